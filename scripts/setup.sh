@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Safe to run again: packages
+# already present are skipped, so a warm machine spends no time here.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config python3 git
+  # libraries
+  libsdl2-dev libimgui-dev libstb-dev libtoml11-dev libfmt-dev zlib1g-dev
+  libzstd-dev liblzma-dev libflac-dev libwebp-dev libxxhash-dev
+  nlohmann-json3-dev libssl-dev libboost-context-dev libfreetype-dev
+  libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev
+  libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+  # test tools
+  mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all packages present"
+fi

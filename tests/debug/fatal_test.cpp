@@ -1,0 +1,68 @@
+#include "debug/psx_fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct FatalExit {
+    int status;
+};
+
+std::vector<std::string> g_events;
+
+[[noreturn]] void throwing_exit(int status) { throw FatalExit{status}; }
+void flush_cards() { g_events.push_back("cards"); }
+void flush_other() { g_events.push_back("other"); }
+
+class FatalHaltTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_fatal_reset_for_test();
+        psx_fatal_set_exit_for_test(throwing_exit);
+        g_events.clear();
+    }
+    void TearDown() override {
+        psx_fatal_set_exit_for_test(nullptr);
+        psx_fatal_reset_for_test();
+    }
+    tamarind::test::TempDir dir_;
+    tamarind::test::ScopedCwd cwd_{dir_.path()};
+};
+
+TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
+    ASSERT_EQ(psx_fatal_register_flush(flush_cards), 1);
+    ASSERT_EQ(psx_fatal_register_flush(flush_other), 1);
+    ASSERT_EQ(psx_fatal_register_flush(flush_cards), 1);  // no double registration
+    try {
+        psx_fatal_halt("bad \"thing\"\n");
+        FAIL() << "psx_fatal_halt returned";
+    } catch (const FatalExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(g_events, (std::vector<std::string>{"cards", "other"}));
+    ASSERT_NE(psx_fatal_reason(), nullptr);
+    EXPECT_STREQ(psx_fatal_reason(), "bad \"thing\"\n");
+    std::string report = tamarind::test::read_file(dir_ / "psx_last_run_report.json");
+    EXPECT_NE(report.find("\"reason\": \"bad \\\"thing\\\"\\u000a\""), std::string::npos) << report;
+}
+
+TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
+    try {
+        psx_fatal_halt(nullptr);
+    } catch (const FatalExit&) {
+    }
+    EXPECT_STREQ(psx_fatal_reason(), "(fatal)");
+}
+
+TEST_F(FatalHaltTest, CrashTxtIsOverwritten) {
+    ASSERT_EQ(psx_crash_txt_write("first report"), 0);
+    ASSERT_EQ(psx_crash_txt_write("second"), 0);
+    EXPECT_EQ(tamarind::test::read_file(dir_ / "psx_crash.txt"), "second\n");
+}
+
+}  // namespace
