@@ -15,3 +15,8 @@ void psx_irq_raise(int line, int note) {
     (void)note;
     i_stat |= 1u << (line & 31);
 }
+
+#include "psx_memory.h"
+
+uint32_t g_psx_ram_mask = 0x1FFFFF;
+uint32_t g_psx_ram_size = 0x200000;

@@ -1,6 +1,7 @@
 // Smallest working form of the GPU ports: accepts words, reports an idle GPU.
 // The GPU core replaces these definitions in place, one by one.
 #include "runtime/gpu/gpu_ports.h"
+#include "psx_memory.h"
 
 extern "C" {
 
@@ -20,5 +21,11 @@ void gpu_timeline_note(int, uint32_t, uint32_t) {}
 void gpu_vblank_tick(void) {}
 void gpu_vblank_flush_present(void) {}
 void gpu_vblank_clear_deferred_present(void) {}
+
+uint32_t psx_ram_apply_size_request(void) {
+    g_psx_ram_mask = 0x1FFFFF;
+    g_psx_ram_size = 0x200000;
+    return g_psx_ram_mask;
+}
 
 }  // extern "C"
