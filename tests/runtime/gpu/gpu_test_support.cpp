@@ -26,14 +26,14 @@ void reset_gpu() {
     sw_set_faithful_authority(0);
     sw_set_texture_filter(0);
     gpu_reset_state(1);
-    gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
 }
 
-void gp0(std::initializer_list<uint32_t> words) {
+void send(std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) gpu_write_gp0(w);
 }
 
-void gp0(const std::vector<uint32_t>& words) {
+void send(const std::vector<uint32_t>& words) {
     for (uint32_t w : words) gpu_write_gp0(w);
 }
 
@@ -41,7 +41,7 @@ uint16_t px(int x, int y) { return vram[y * 1024 + x]; }
 void set_px(int x, int y, uint16_t value) { vram[y * 1024 + x] = value; }
 
 void upload(int x, int y, int w, int h, const std::vector<uint16_t>& pixels) {
-    gp0({0xA0000000u, xy(x, y), xy(w, h)});
+    send({0xA0000000u, xy(x, y), xy(w, h)});
     for (size_t i = 0; i < pixels.size(); i += 2) {
         const uint32_t lo = pixels[i];
         const uint32_t hi = i + 1 < pixels.size() ? pixels[i + 1] : 0;

@@ -12,8 +12,8 @@ namespace gputest {
 // Software backend at 1x, VRAM cleared, drawing area the whole VRAM, offset 0.
 void reset_gpu();
 
-void gp0(std::initializer_list<uint32_t> words);
-void gp0(const std::vector<uint32_t>& words);
+void send(std::initializer_list<uint32_t> words);
+void send(const std::vector<uint32_t>& words);
 
 uint16_t px(int x, int y);
 void set_px(int x, int y, uint16_t value);

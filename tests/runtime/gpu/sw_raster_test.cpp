@@ -61,7 +61,7 @@ TEST_F(SwRaster, DegenerateAndClippedTriangles) {
     sw_draw_flat_triangle(0, 5, 10, 5, 20, 5, 0x7FFF);
     sw_draw_textured_triangle(0, 0, 0, 0, 5, 5, 5, 5, 10, 10, 10, 10, 0, 0, 2 << 7);
     for (int x = 0; x < 30; ++x) EXPECT_EQ(px(x, 5), 0);
-    gp0({0xE3000000u | 8u | (8u << 10)});
+    send({0xE3000000u | 8u | (8u << 10)});
     sw_draw_flat_triangle(-20, 0, 30, 0, -20, 30, 0x1F);
     EXPECT_EQ(px(7, 8), 0);
     EXPECT_EQ(px(8, 7), 0);
