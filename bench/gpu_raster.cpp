@@ -44,6 +44,13 @@ std::vector<uint32_t> triangle_frame() {
     return words;
 }
 
+void report_rates(benchmark::State& state, uint64_t pixels_per_frame) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["Mpixels_per_s"] = benchmark::Counter(
+        frames * static_cast<double>(pixels_per_frame) / 1e6, benchmark::Counter::kIsRate);
+}
+
 // Pixels one frame writes: each triangle drawn alone over a cleared box
 // (the palette has no transparent entry), so Mpixels/s is real coverage.
 uint64_t frame_coverage(const std::vector<uint32_t>& frame) {
@@ -69,10 +76,7 @@ void BM_TexturedTriangles2000(benchmark::State& state) {
         for (uint32_t w : frame) gpu_write_gp0(w);
         benchmark::ClobberMemory();
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
-    state.counters["Mpixels_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * pixels_per_frame / 1e6, benchmark::Counter::kIsRate);
+    report_rates(state, pixels_per_frame);
 }
 BENCHMARK(BM_TexturedTriangles2000)->Unit(benchmark::kMillisecond);
 
@@ -86,10 +90,7 @@ void BM_FullScreenFill(benchmark::State& state) {
         gpu_write_gp0(xy(640, 480));
         benchmark::ClobberMemory();
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
-    state.counters["Mpixels_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 640 * 480 / 1e6, benchmark::Counter::kIsRate);
+    report_rates(state, 640 * 480);
 }
 BENCHMARK(BM_FullScreenFill)->Unit(benchmark::kMicrosecond);
 
@@ -102,10 +103,7 @@ void BM_FullScreenFlatRect(benchmark::State& state) {
         gpu_write_gp0(xy(640, 480));
         benchmark::ClobberMemory();
     }
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
-    state.counters["Mpixels_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 640 * 480 / 1e6, benchmark::Counter::kIsRate);
+    report_rates(state, 640 * 480);
 }
 BENCHMARK(BM_FullScreenFlatRect)->Unit(benchmark::kMicrosecond);
 

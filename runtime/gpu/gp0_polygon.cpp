@@ -96,15 +96,38 @@ bool quad_halves(const int32_t* xs, const int32_t* ys, bool draw[2]) {
     return draw[0] || draw[1];
 }
 
-void half(const int32_t* xs, const int32_t* ys, int h, int32_t* hx, int32_t* hy) {
-    for (int k = 0; k < 3; ++k) {
-        hx[k] = xs[kQuadHalf[h][k]];
-        hy[k] = ys[kQuadHalf[h][k]];
+// Calls fn(h, xs, ys) with the vertices of each surviving half h.
+template <class Fn>
+void for_each_half(const int32_t* xs, const int32_t* ys, const bool draw[2], Fn fn) {
+    for (int h = 0; h < 2; ++h) {
+                int32_t hx[3], hy[3];
+        for (int k = 0; k < 3; ++k) {
+            hx[k] = xs[kQuadHalf[h][k]];
+            hy[k] = ys[kQuadHalf[h][k]];
+        }
+        fn(h, hx, hy);
     }
 }
 
 uint32_t source_of(int word_index) {
     return gp0_cmd_source_addr + 4u * static_cast<uint32_t>(word_index);
+}
+
+// Decodes a triangle, rejects oversized ones, adds the drawing offset and
+// tests the drawing area; false drops the command.
+bool accept_triangle(const int* words, int32_t* xs, int32_t* ys) {
+    decode_vertices(words, 3, xs, ys);
+    if (gpu_triangle_rejected(xs, ys, 0, 2)) return false;
+    add_offset(xs, ys, 3);
+    return !outside_draw_area(xs, ys, 3);
+}
+
+// The same for a quad; draw[] tells which halves survived rejection.
+bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2]) {
+    decode_vertices(words, 4, xs, ys);
+    if (!quad_halves(xs, ys, draw)) return false;
+    add_offset(xs, ys, 4);
+    return !outside_draw_area(xs, ys, 4);
 }
 
 }  // namespace
@@ -114,10 +137,7 @@ namespace gp0 {
 void exec_flat_triangle() {
     static const int kWords[3] = {1, 2, 3};
     int32_t xs[3], ys[3];
-    decode_vertices(kWords, 3, xs, ys);
-    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    add_offset(xs, ys, 3);
-    if (outside_draw_area(xs, ys, 3)) return;
+    if (!accept_triangle(kWords, xs, ys)) return;
     set_semi();
     prepare_precise_triangle(1, 2, 3, xs, ys);
     gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], colour15(gp0_cmd_buf[0]));
@@ -127,11 +147,8 @@ void exec_textured_triangle() {
     static const int kWords[3] = {1, 3, 5};
     const uint32_t* b = gp0_cmd_buf;
     int32_t xs[3], ys[3];
-    decode_vertices(kWords, 3, xs, ys);
     apply_texture_page(b[4]);
-    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    add_offset(xs, ys, 3);
-    if (outside_draw_area(xs, ys, 3)) return;
+    if (!accept_triangle(kWords, xs, ys)) return;
     modulation_from(b[0]);
     set_semi();
     prepare_precise_triangle(1, 3, 5, xs, ys);
@@ -145,10 +162,7 @@ void exec_gouraud_triangle() {
     static const int kWords[3] = {1, 3, 5};
     const uint32_t* b = gp0_cmd_buf;
     int32_t xs[3], ys[3];
-    decode_vertices(kWords, 3, xs, ys);
-    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    add_offset(xs, ys, 3);
-    if (outside_draw_area(xs, ys, 3)) return;
+    if (!accept_triangle(kWords, xs, ys)) return;
     set_semi();
     prepare_precise_triangle(1, 3, 5, xs, ys);
     gr_draw_gouraud_triangle(xs[0], ys[0], colour15(b[0]), xs[1], ys[1], colour15(b[2]), xs[2],
@@ -160,21 +174,15 @@ void exec_gouraud_quad() {
     static const int kColours[4] = {0, 2, 4, 6};
     static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
     int32_t xs[4], ys[4];
-    decode_vertices(kWords, 4, xs, ys);
     bool draw[2];
-    if (!quad_halves(xs, ys, draw)) return;
-    add_offset(xs, ys, 4);
-    if (outside_draw_area(xs, ys, 4)) return;
+    if (!accept_quad(kWords, xs, ys, draw)) return;
     set_semi();
-    for (int h = 0; h < 2; ++h) {
-        if (!draw[h]) continue;
-        int32_t hx[3], hy[3];
-        half(xs, ys, h, hx, hy);
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         uint16_t c[3];
         for (int k = 0; k < 3; ++k) c[k] = colour15(gp0_cmd_buf[kColours[kQuadHalf[h][k]]]);
         prepare_precise_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2], hx, hy);
         gr_draw_gouraud_triangle(hx[0], hy[0], c[0], hx[1], hy[1], c[1], hx[2], hy[2], c[2]);
-    }
+    });
 }
 
 }  // namespace gp0
@@ -281,11 +289,8 @@ void gp0_exec_mono_quad(void) {
     static const int kWords[4] = {1, 2, 3, 4};
     static const int kTriWords[2][3] = {{1, 2, 3}, {3, 2, 4}};
     int32_t xs[4], ys[4];
-    decode_vertices(kWords, 4, xs, ys);
     bool draw[2];
-    if (!quad_halves(xs, ys, draw)) return;
-    add_offset(xs, ys, 4);
-    if (outside_draw_area(xs, ys, 4)) return;
+    if (!accept_quad(kWords, xs, ys, draw)) return;
     set_semi();
     const uint16_t colour = colour15(gp0_cmd_buf[0]);
     int32_t rx, ry, rw, rh;
@@ -295,13 +300,10 @@ void gp0_exec_mono_quad(void) {
         gr_draw_flat_rect(rx, ry, rw, rh, colour);
         return;
     }
-    for (int h = 0; h < 2; ++h) {
-        if (!draw[h]) continue;
-        int32_t hx[3], hy[3];
-        half(xs, ys, h, hx, hy);
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         prepare_precise_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2], hx, hy);
         gr_draw_flat_triangle(hx[0], hy[0], hx[1], hy[1], hx[2], hy[2], colour);
-    }
+    });
 }
 
 namespace {
@@ -356,18 +358,12 @@ void gp0_exec_textured_quad(void) {
     const uint32_t* b = gp0_cmd_buf;
     apply_texture_page(b[4]);
     int32_t xs[4], ys[4];
-    decode_vertices(kWords, 4, xs, ys);
     bool draw[2];
-    if (!quad_halves(xs, ys, draw)) return;
-    add_offset(xs, ys, 4);
-    if (outside_draw_area(xs, ys, 4)) return;
+    if (!accept_quad(kWords, xs, ys, draw)) return;
     modulation_from(b[0]);
     set_semi();
     if (textured_quad_as_sprite(xs, ys)) return;
-    for (int h = 0; h < 2; ++h) {
-        if (!draw[h]) continue;
-        int32_t hx[3], hy[3];
-        half(xs, ys, h, hx, hy);
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         int u[3], v[3];
         for (int k = 0; k < 3; ++k) {
             const uint32_t t = b[kTex[kQuadHalf[h][k]]];
@@ -379,7 +375,7 @@ void gp0_exec_textured_quad(void) {
         gr_draw_textured_triangle(hx[0], hy[0], u[0], v[0], hx[1], hy[1], u[1], v[1], hx[2], hy[2],
                                   u[2], v[2], gp0::palette_x(b[2]), gp0::palette_y(b[2]),
                                   page_of(b[4]));
-    }
+    });
 }
 
 namespace {
@@ -412,11 +408,8 @@ constexpr ShadedTexVertex kShadedTexVertex[4] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}
 void gp0_exec_shaded_textured_tri(void) {
     static const int kWords[3] = {1, 4, 7};
     int32_t xs[3], ys[3];
-    decode_vertices(kWords, 3, xs, ys);
     apply_texture_page(gp0_cmd_buf[5]);
-    if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    add_offset(xs, ys, 3);
-    if (outside_draw_area(xs, ys, 3)) return;
+    if (!accept_triangle(kWords, xs, ys)) return;
     // Mod texture banks exist only on the OpenGL backend.
     bool bank = false;
     if (gr_backend() == 1) {
@@ -431,22 +424,16 @@ void gp0_exec_shaded_textured_tri(void) {
 void gp0_exec_shaded_textured_quad(void) {
     static const int kWords[4] = {1, 4, 7, 10};
     int32_t xs[4], ys[4];
-    decode_vertices(kWords, 4, xs, ys);
     apply_texture_page(gp0_cmd_buf[5]);
     bool draw[2];
-    if (!quad_halves(xs, ys, draw)) return;
-    add_offset(xs, ys, 4);
-    if (outside_draw_area(xs, ys, 4)) return;
+    if (!accept_quad(kWords, xs, ys, draw)) return;
     set_semi();
-    for (int h = 0; h < 2; ++h) {
-        if (!draw[h]) continue;
-        int32_t hx[3], hy[3];
-        half(xs, ys, h, hx, hy);
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         const ShadedTexVertex v[3] = {kShadedTexVertex[kQuadHalf[h][0]],
                                       kShadedTexVertex[kQuadHalf[h][1]],
                                       kShadedTexVertex[kQuadHalf[h][2]]};
         draw_shaded_textured(hx, hy, v);
-    }
+    });
 }
 
 }  // extern "C"
