@@ -100,7 +100,8 @@ bool quad_halves(const int32_t* xs, const int32_t* ys, bool draw[2]) {
 template <class Fn>
 void for_each_half(const int32_t* xs, const int32_t* ys, const bool draw[2], Fn fn) {
     for (int h = 0; h < 2; ++h) {
-                int32_t hx[3], hy[3];
+        if (!draw[h]) continue;
+        int32_t hx[3], hy[3];
         for (int k = 0; k < 3; ++k) {
             hx[k] = xs[kQuadHalf[h][k]];
             hy[k] = ys[kQuadHalf[h][k]];
