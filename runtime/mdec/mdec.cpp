@@ -60,42 +60,6 @@ inline int16_t dequant(int level, int scaled_product) {
     return static_cast<int16_t>(clamp(v, -16384, 16383));
 }
 
-// Reads one block's coefficients from the input at p. Returns false when the
-// input runs out before the block's DC word. `ac_nonzero` tells the IDCT
-// whether the DC-only form applies.
-bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end, uint32_t& p,
-                         int16_t coeffs[64], bool& ac_nonzero) {
-    uint32_t dc = 0;
-    for (;;) {
-        if (p >= end) return false;
-        dc = static_cast<uint16_t>(in[p++]);
-        if (dc != kEndCode) break;
-    }
-    ++mdec.decode_blocks;
-    std::memset(coeffs, 0, 64 * sizeof(int16_t));
-    ac_nonzero = false;
-
-    const int qs = static_cast<int>(dc >> 10);
-    const int c = sext10(dc);
-    const int q0 = q_table[0];
-    coeffs[0] = q0 == 0 ? static_cast<int16_t>(32 * c) : dequant(c, c * q0);
-
-    uint32_t z = 0;
-    while (p < end) {
-        const uint32_t h = static_cast<uint16_t>(in[p++]);
-        if (h == kEndCode) break;
-        z += (h >> 10) + 1;
-        if (z > 63) break;
-        const int q = q_table[z] * qs;
-        const int a = sext10(h);
-        const int16_t v = q == 0 ? static_cast<int16_t>(32 * a) : dequant(a, (a * q) >> 3);
-        coeffs[zigzag_to_linear[z]] = v;
-        ac_nonzero |= v != 0;
-        if (z == 63) break;
-    }
-    return true;
-}
-
 // First pass rounding: bits 16-31 of (2s + 0x8000).
 inline int16_t pass1_round(uint32_t s) { return static_cast<int16_t>((2 * s + 0x8000u) >> 16); }
 // Second pass: bits 15-23 of (s + 0x4000) as a signed 9-bit value, clamped.
@@ -207,7 +171,7 @@ void decode_monochrome(const int16_t* in, uint32_t end, uint32_t& p) {
     int8_t v[64];
     do {
         bool ac_nonzero = false;
-        if (!decode_coefficients(mdec.luma_quant, in, end, p, coeffs, ac_nonzero)) break;
+        if (!mdec_detail::decode_coefficients(mdec.luma_quant, in, end, p, coeffs, ac_nonzero)) break;
         decode_block_samples(coeffs, ac_nonzero, v);
         if (uint8_t* dst = reserve_output(four_bit ? 32 : 64)) {
             if (four_bit) {
@@ -239,7 +203,7 @@ void decode_colour(const int16_t* in, uint32_t end, uint32_t& p) {
         for (int b = 0; b < 6; ++b) {
             const uint8_t* q = b < 2 ? mdec.chroma_quant : mdec.luma_quant;
             bool ac_nonzero = false;
-            if (!decode_coefficients(q, in, end, p, coeffs, ac_nonzero)) {
+            if (!mdec_detail::decode_coefficients(q, in, end, p, coeffs, ac_nonzero)) {
                 mdec.decode_stop_reason = 2 + static_cast<uint32_t>(b);
                 complete = false;
                 break;
@@ -413,6 +377,42 @@ struct Lcg {
 }  // namespace
 
 namespace mdec_detail {
+
+// Reads one block's coefficients from the input at p. Returns false when the
+// input runs out before the block's DC word. `ac_nonzero` tells the IDCT
+// whether the DC-only form applies.
+bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end, uint32_t& p,
+                         int16_t coeffs[64], bool& ac_nonzero) {
+    uint32_t dc = 0;
+    for (;;) {
+        if (p >= end) return false;
+        dc = static_cast<uint16_t>(in[p++]);
+        if (dc != kEndCode) break;
+    }
+    ++mdec.decode_blocks;
+    std::memset(coeffs, 0, 64 * sizeof(int16_t));
+    ac_nonzero = false;
+
+    const int qs = static_cast<int>(dc >> 10);
+    const int c = sext10(dc);
+    const int q0 = q_table[0];
+    coeffs[0] = q0 == 0 ? static_cast<int16_t>(32 * c) : dequant(c, c * q0);
+
+    uint32_t z = 0;
+    while (p < end) {
+        const uint32_t h = static_cast<uint16_t>(in[p++]);
+        if (h == kEndCode) break;
+        z += (h >> 10) + 1;
+        if (z > 63) break;
+        const int q = q_table[z] * qs;
+        const int a = sext10(h);
+        const int16_t v = q == 0 ? static_cast<int16_t>(32 * a) : dequant(a, (a * q) >> 3);
+        coeffs[zigzag_to_linear[z]] = v;
+        ac_nonzero |= v != 0;
+        if (z == 63) break;
+    }
+    return true;
+}
 
 void idct_plain(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64]) {
     int16_t t[64];

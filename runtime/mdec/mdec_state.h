@@ -70,6 +70,11 @@ void mdec_trace_reset();
 
 // Cores of the decode, exposed for the start-up self-test and the tests.
 namespace mdec_detail {
+// Reads one block's dequantised coefficients (storage order) from in[p..end)
+// with quantisation table q_table, advancing p. False when the input runs out
+// before the block's DC word. `ac_nonzero` tells whether the DC-only IDCT applies.
+bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end, uint32_t& p,
+                         int16_t coeffs[64], bool& ac_nonzero);
 // Plain two-pass inverse DCT of one coefficient block into 64 samples.
 void idct_plain(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64]);
 // The fast form the decoder uses (DC-only and zero-row shortcuts).
