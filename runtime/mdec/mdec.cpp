@@ -45,14 +45,10 @@ constexpr std::array<uint8_t, 64> zigzag_to_linear = make_zigzag_to_linear();
 constexpr uint16_t kEndCode = 0xFE00;
 
 inline int sext10(uint32_t v) { return static_cast<int32_t>(v << 22) >> 22; }
-inline int sext9(uint32_t v) { return static_cast<int32_t>(v << 23) >> 23; }
 inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int clamp8(int v) { return clamp(v, -128, 127); }
-// A sample wrapped to a signed 9-bit value, then clamped to a byte.
-inline int wrap9_clamp8(int v) { return clamp8(sext9(static_cast<uint32_t>(v))); }
 
-// Dequantised coefficient: 16 x the product, moved 8 towards zero for a
-// non-zero level (the hardware keeps one bit less than the product has).
+// Dequantised coefficient: 16 x the product, moved 8 towards zero (by the
+// level's sign) for a non-zero level, clamped to 15 bits.
 inline int16_t dequant(int level, int scaled_product) {
     int v = 16 * scaled_product;
     if (level > 0) v -= 8;
@@ -60,101 +56,13 @@ inline int16_t dequant(int level, int scaled_product) {
     return static_cast<int16_t>(clamp(v, -16384, 16383));
 }
 
-// First pass rounding: bits 16-31 of (2s + 0x8000).
-inline int16_t pass1_round(uint32_t s) { return static_cast<int16_t>((2 * s + 0x8000u) >> 16); }
-// Second pass: bits 15-23 of (s + 0x4000) as a signed 9-bit value, clamped.
-inline int8_t pass2_round(uint32_t s) {
-    return static_cast<int8_t>(clamp8(sext9((s + 0x4000u) >> 15)));
-}
-// Products of two 16-bit values fit in 32 bits; sums wrap as the hardware's do.
-inline uint32_t mul(int a, int b) { return static_cast<uint32_t>(a * b); }
-
-void idct_second_pass(const int16_t t[64], const int16_t scale[64], int8_t out[64]) {
-    for (int n = 0; n < 8; ++n) {
-        for (int i = 0; i < 8; ++i) {
-            uint32_t s = 0;
-            for (int k = 0; k < 8; ++k) s += mul(t[8 * n + k], scale[8 * i + k]);
-            out[8 * n + i] = pass2_round(s);
-        }
-    }
-}
-
-void idct_dc_only(int16_t dc, const int16_t scale[64], int8_t out[64]) {
-    int16_t col[8];
-    for (int n = 0; n < 8; ++n) col[n] = pass1_round(mul(dc, scale[8 * n]));
-    for (int n = 0; n < 8; ++n)
-        for (int i = 0; i < 8; ++i) out[8 * n + i] = pass2_round(mul(col[n], scale[8 * i]));
-}
-
-// ---- Colour conversion -------------------------------------------------
-
-// Chroma contributions of one chroma sample, shared by the 2x2 pixels it covers.
-struct ChromaTerms {
-    int r, g, b;
-};
-
-inline ChromaTerms chroma_terms(int cr, int cb) {
-    const int g = (((-88 * cb) & ~31) + ((-183 * cr) & ~7) + 128) >> 8;
-    return {(359 * cr + 128) >> 8, g, (454 * cb + 128) >> 8};
-}
-
-struct MacroblockSamples {
-    int8_t cr[64], cb[64], y[4][64];
-};
-
-inline uint8_t byte_out(int v, bool is_signed) {
-    return static_cast<uint8_t>(is_signed ? v : v + 128);
-}
-
-inline uint32_t five_bits(int v) {
-    const int c = (v + 128 + 4) >> 3;
-    return static_cast<uint32_t>(c > 31 ? 31 : c);
-}
-
-// Writes one converted 16x16 macroblock in raster order: 768 bytes (24-bit)
-// or 512 bytes (15-bit).
-void convert_macroblock(const MacroblockSamples& mb, uint8_t* dst) {
-    ChromaTerms terms[64];
-    for (int i = 0; i < 64; ++i) terms[i] = chroma_terms(mb.cr[i], mb.cb[i]);
-
-    const bool is_signed = mdec.output_signed != 0;
-    const bool depth24 = (mdec.output_depth & 3) == 2;
-    const uint16_t xor_mask =
-        static_cast<uint16_t>((is_signed ? 0x4210 : 0) | (mdec.output_bit15 ? 0x8000 : 0));
-    for (int y = 0; y < 16; ++y) {
-        const int8_t* luma_row[2] = {&mb.y[(y >> 3) * 2][(y & 7) * 8],
-                                     &mb.y[(y >> 3) * 2 + 1][(y & 7) * 8]};
-        const ChromaTerms* term_row = &terms[(y >> 1) * 8];
-        for (int x = 0; x < 16; ++x) {
-            const int luma = luma_row[x >> 3][x & 7];
-            const ChromaTerms& t = term_row[x >> 1];
-            const int r = wrap9_clamp8(luma + t.r);
-            const int g = wrap9_clamp8(luma + t.g);
-            const int b = wrap9_clamp8(luma + t.b);
-            if (depth24) {
-                dst[0] = byte_out(r, is_signed);
-                dst[1] = byte_out(g, is_signed);
-                dst[2] = byte_out(b, is_signed);
-                dst += 3;
-            } else {
-                const uint16_t pixel = static_cast<uint16_t>(
-                    (five_bits(r) | five_bits(g) << 5 | five_bits(b) << 10) ^ xor_mask);
-                dst[0] = static_cast<uint8_t>(pixel);
-                dst[1] = static_cast<uint8_t>(pixel >> 8);
-                dst += 2;
-            }
-        }
-    }
-}
-
 // ---- Decode --------------------------------------------------------------
 
 void decode_block_samples(const int16_t coeffs[64], bool ac_nonzero, int8_t out[64]) {
-    if (ac_nonzero)
-        mdec_detail::idct_fast(coeffs, mdec.idct_scale, out);
-    else
-        idct_dc_only(coeffs[0], mdec.idct_scale, out);
+    mdec_detail::idct_block(coeffs, ac_nonzero, mdec.idct_scale, out);
 }
+
+inline uint8_t byte_out(int v, bool is_signed) { return static_cast<uint8_t>(is_signed ? v : v + 128); }
 
 // Room for n more output bytes; false drops the unit (counters still advance).
 uint8_t* reserve_output(uint32_t n) {
@@ -193,8 +101,10 @@ void decode_monochrome(const int16_t* in, uint32_t end, uint32_t& p) {
 }
 
 void decode_colour(const int16_t* in, uint32_t end, uint32_t& p) {
-    const uint32_t mb_bytes = (mdec.output_depth & 3) == 2 ? 768 : 512;
-    MacroblockSamples mb;
+    const mdec_detail::OutputFormat format{(mdec.output_depth & 3) == 2, mdec.output_signed != 0,
+                                           mdec.output_bit15 != 0};
+    const uint32_t mb_bytes = format.depth24 ? 768 : 512;
+    mdec_detail::MacroblockSamples mb;
     int8_t* blocks[6] = {mb.cr, mb.cb, mb.y[0], mb.y[1], mb.y[2], mb.y[3]};
     int16_t coeffs[64];
     mdec.decode_stop_reason = 1;
@@ -211,7 +121,7 @@ void decode_colour(const int16_t* in, uint32_t end, uint32_t& p) {
             decode_block_samples(coeffs, ac_nonzero, blocks[b]);
         }
         if (!complete) break;
-        if (uint8_t* dst = reserve_output(mb_bytes)) convert_macroblock(mb, dst);
+        if (uint8_t* dst = reserve_output(mb_bytes)) mdec_detail::convert_macroblock(mb, format, dst);
         ++mdec.decode_macroblocks;
     }
     mdec_last_color_decode_cycle = psx_cycle_count;
@@ -368,12 +278,6 @@ void write_control(uint32_t value) {
     mdec_trace_record(MDEC_EV_CTRL_WRITE, value);
 }
 
-// Pseudo-random numbers of the start-up self-test.
-struct Lcg {
-    uint32_t state;
-    uint32_t next() { return state = state * 1664525u + 1013904223u; }
-};
-
 }  // namespace
 
 namespace mdec_detail {
@@ -412,52 +316,6 @@ bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end
         if (z == 63) break;
     }
     return true;
-}
-
-void idct_plain(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64]) {
-    int16_t t[64];
-    for (int k = 0; k < 8; ++k) {
-        for (int n = 0; n < 8; ++n) {
-            uint32_t s = 0;
-            for (int j = 0; j < 8; ++j) s += mul(coeffs[8 * k + j], scale[8 * n + j]);
-            t[8 * n + k] = pass1_round(s);
-        }
-    }
-    idct_second_pass(t, scale, out);
-}
-
-void idct_fast(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64]) {
-    bool ac = false;
-    for (int i = 1; i < 64; ++i) ac |= coeffs[i] != 0;
-    if (!ac) {
-        idct_dc_only(coeffs[0], scale, out);
-        return;
-    }
-    int16_t t[64];
-    for (int k = 0; k < 8; ++k) {
-        const int16_t* row = &coeffs[8 * k];
-        uint64_t low, high;
-        std::memcpy(&low, row, 8);
-        std::memcpy(&high, row + 4, 8);
-        if ((low | high) == 0) {
-            // An all-zero frequency row adds nothing: (0 + 0x8000) >> 16 is 0.
-            for (int n = 0; n < 8; ++n) t[8 * n + k] = 0;
-            continue;
-        }
-        for (int n = 0; n < 8; ++n) {
-            uint32_t s = 0;
-            for (int j = 0; j < 8; ++j) s += mul(row[j], scale[8 * n + j]);
-            t[8 * n + k] = pass1_round(s);
-        }
-    }
-    idct_second_pass(t, scale, out);
-}
-
-void yuv_to_rgb(int y, int cr, int cb, int rgb[3]) {
-    const ChromaTerms t = chroma_terms(cr, cb);
-    rgb[0] = wrap9_clamp8(y + t.r);
-    rgb[1] = wrap9_clamp8(y + t.g);
-    rgb[2] = wrap9_clamp8(y + t.b);
 }
 
 }  // namespace mdec_detail
@@ -506,29 +364,6 @@ uint32_t mdec_output_read_word() {
     return word;
 }
 
-// Runs the fast IDCT against the plain one over fixed pseudo-random blocks.
-// Returns the index of the first disagreeing block, or -1 when all agree.
-int mdec_self_test_idct() {
-    int16_t scale[64];
-    for (int k = 0; k < 64; ++k) scale[k] = static_cast<int16_t>(256 * ((k % 9) - 4));
-    Lcg lcg{0xC0FFEE};
-    for (int b = 0; b < 512; ++b) {
-        int16_t coeffs[64] = {};
-        if (b < 8) {
-            coeffs[0] = static_cast<int16_t>(100 * b);
-            for (int i = 0; i < 64; ++i) lcg.next();
-        } else {
-            for (int i = 0; i < 64; ++i)
-                coeffs[i] = static_cast<int16_t>(static_cast<int32_t>(lcg.next() >> 16) - 32768);
-        }
-        int8_t plain[64], fast[64];
-        mdec_detail::idct_plain(coeffs, scale, plain);
-        mdec_detail::idct_fast(coeffs, scale, fast);
-        if (std::memcmp(plain, fast, sizeof plain) != 0) return b;
-    }
-    return -1;
-}
-
 extern "C" {
 
 void mdec_init(void) {
@@ -541,7 +376,11 @@ void mdec_init(void) {
     std::memset(mdec.chroma_quant, 1, 64);
     mdec.output_depth = 3;
     mdec.current_block = 4;
-    if (mdec_self_test_idct() >= 0) psx_fatal_halt("MDEC self-test: fast IDCT disagrees with the plain form");
+    // The fast arithmetic must agree with the plain form bit for bit; a build
+    // where it does not would decode every movie wrongly.
+    if (mdec_detail::self_test_idct() >= 0) psx_fatal_halt("MDEC self-test: fast IDCT disagrees with the plain form");
+    if (mdec_detail::self_test_convert() >= 0)
+        psx_fatal_halt("MDEC self-test: fast colour conversion disagrees with the plain form");
 }
 
 void mdec_write(uint32_t address, uint32_t value) {

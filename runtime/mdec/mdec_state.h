@@ -68,21 +68,46 @@ inline bool mdec_output_pending() { return mdec.output_pos < mdec.output_size; }
 void mdec_trace_record(uint32_t kind, uint32_t value);
 void mdec_trace_reset();
 
-// Cores of the decode, exposed for the start-up self-test and the tests.
+// The decode's arithmetic (mdec_math.cpp), exposed for the start-up
+// self-test and the tests.
 namespace mdec_detail {
+
 // Reads one block's dequantised coefficients (storage order) from in[p..end)
 // with quantisation table q_table, advancing p. False when the input runs out
 // before the block's DC word. `ac_nonzero` tells whether the DC-only IDCT applies.
 bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end, uint32_t& p,
                          int16_t coeffs[64], bool& ac_nonzero);
+
 // Plain two-pass inverse DCT of one coefficient block into 64 samples.
 void idct_plain(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64]);
-// The fast form the decoder uses (DC-only and zero-row shortcuts).
+// The fast form the decoder uses: the DC-only form when ac_nonzero is false
+// (every coefficient but the first is 0), else the full form.
+void idct_block(const int16_t coeffs[64], bool ac_nonzero, const int16_t scale[64], int8_t out[64]);
+// idct_block with the DC-only test made here.
 void idct_fast(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64]);
-// One pixel of the colour conversion: returns R, G, B each in -128..127.
-void yuv_to_rgb(int y, int cr, int cb, int rgb[3]);
-}  // namespace mdec_detail
 
-// Compares the fast IDCT with the plain one over fixed pseudo-random blocks;
-// returns the first disagreeing block, -1 when all agree. Run at start-up.
-int mdec_self_test_idct();
+// The six blocks of a colour macroblock, as samples in raster order.
+struct MacroblockSamples {
+    alignas(16) int8_t cr[64];
+    alignas(16) int8_t cb[64];
+    alignas(16) int8_t y[4][64];  // top left, top right, bottom left, bottom right
+};
+
+struct OutputFormat {
+    bool depth24;    // else 15-bit
+    bool is_signed;  // samples as signed values, not offset by 128
+    bool bit15;      // 15-bit pixels with bit 15 set
+};
+
+// One pixel of the colour conversion: R, G, B each in -128..127.
+void yuv_to_rgb(int y, int cr, int cb, int rgb[3]);
+// A 16x16 macroblock in raster order: 768 bytes (24-bit) or 512 (15-bit).
+void convert_macroblock_plain(const MacroblockSamples& mb, OutputFormat f, uint8_t* dst);
+void convert_macroblock(const MacroblockSamples& mb, OutputFormat f, uint8_t* dst);
+
+// Compare the fast forms with the plain ones over fixed pseudo-random input;
+// each returns the first disagreeing case, -1 when all agree.
+int self_test_idct();
+int self_test_convert();
+
+}  // namespace mdec_detail

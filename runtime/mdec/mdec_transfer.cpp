@@ -126,7 +126,16 @@ uint32_t mdec_dma_write_words(const uint32_t* words, uint32_t count) {
 uint32_t mdec_dma_read_word(void) { return mdec_output_read_word(); }
 
 uint32_t mdec_dma_read_words(uint32_t* dst, uint32_t count) {
-    uint32_t i = 0;
+    // Whole words straight from the buffer, keeping the last word for the
+    // single-word read, which also ends the output when it is used up.
+    const uint32_t remaining = mdec_output_pending() ? mdec.output_size - mdec.output_pos : 0;
+    const uint32_t whole = remaining == 0 ? 0 : (remaining - 1) / 4;
+    const uint32_t bulk = whole < count ? whole : count;
+    const uint8_t* src = mdec.output_buffer + mdec.output_pos;
+    for (uint32_t i = 0; i < bulk; ++i) dst[i] = get_u32(src + 4 * i);
+    mdec.output_pos += 4 * bulk;
+    mdec.dma_out_words += bulk;
+    uint32_t i = bulk;
     while (i < count && mdec_output_pending()) dst[i++] = mdec_output_read_word();
     return i;
 }

@@ -210,8 +210,9 @@ TEST_F(MdecDecodeTest, BeforeAnyScaleTableEverySampleIsZero) {
     EXPECT_EQ(out, std::vector<uint8_t>(64, 128));
 }
 
-TEST_F(MdecDecodeTest, DcOnlyAndZeroRowShortcutsMatchThePlainIdct) {
-    EXPECT_EQ(mdec_self_test_idct(), -1);
+TEST_F(MdecDecodeTest, FastArithmeticMatchesThePlainForms) {
+    EXPECT_EQ(mdec_detail::self_test_idct(), -1);
+    EXPECT_EQ(mdec_detail::self_test_convert(), -1);
     upload_tables(flat_quant(1), standard_scale());
     for (int level : {-512, -100, -1, 0, 1, 77, 511}) {
         int16_t coeffs[64] = {};
