@@ -28,6 +28,17 @@ inline int8_t pass2_round(uint32_t s) { return static_cast<int8_t>(clamp8(sext9(
 // Products of two 16-bit values fit in 32 bits; sums wrap as the hardware's do.
 inline uint32_t mul(int a, int b) { return static_cast<uint32_t>(a * b); }
 
+// Second pass of the plain IDCT: pixel row n, column i from row n of t.
+void idct_second_pass_plain(const int16_t t[64], const int16_t scale[64], int8_t out[64]) {
+    for (int n = 0; n < 8; ++n) {
+        for (int i = 0; i < 8; ++i) {
+            uint32_t s = 0;
+            for (int k = 0; k < 8; ++k) s += mul(t[8 * n + k], scale[8 * i + k]);
+            out[8 * n + i] = pass2_round(s);
+        }
+    }
+}
+
 struct ChromaTerms {
     int r, g, b;
 };
@@ -140,13 +151,7 @@ void idct_full_fast(const int16_t coeffs[64], const int16_t scale[64], int8_t ou
             t[8 * n + k] = pass1_round(s);
         }
     }
-    for (int n = 0; n < 8; ++n) {
-        for (int i = 0; i < 8; ++i) {
-            uint32_t s = 0;
-            for (int k = 0; k < 8; ++k) s += mul(t[8 * n + k], scale[8 * i + k]);
-            out[8 * n + i] = pass2_round(s);
-        }
-    }
+    idct_second_pass_plain(t, scale, out);
 }
 
 // With only the DC coefficient, pass one leaves one non-zero column.
@@ -267,13 +272,7 @@ void idct_plain(const int16_t coeffs[64], const int16_t scale[64], int8_t out[64
             t[8 * n + k] = pass1_round(s);
         }
     }
-    for (int n = 0; n < 8; ++n) {
-        for (int i = 0; i < 8; ++i) {
-            uint32_t s = 0;
-            for (int k = 0; k < 8; ++k) s += mul(t[8 * n + k], scale[8 * i + k]);
-            out[8 * n + i] = pass2_round(s);
-        }
-    }
+    idct_second_pass_plain(t, scale, out);
 }
 
 void idct_block(const int16_t coeffs[64], bool ac_nonzero, const int16_t scale[64], int8_t out[64]) {
