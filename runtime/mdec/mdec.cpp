@@ -43,6 +43,8 @@ constexpr std::array<uint8_t, 64> make_zigzag_to_linear() {
 constexpr std::array<uint8_t, 64> zigzag_to_linear = make_zigzag_to_linear();
 
 constexpr uint16_t kEndCode = 0xFE00;
+constexpr uint32_t kInitialInputCapacity = 256;    // halfwords
+constexpr uint32_t kInitialOutputCapacity = 4096;  // bytes
 
 inline int sext10(uint32_t v) { return static_cast<int32_t>(v << 22) >> 22; }
 inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -173,6 +175,12 @@ void execute_command() {
     mdec.busy = 0;
     mdec.input_full = 0;
     mdec_trace_record(MDEC_EV_CMD_DONE, mdec.command);
+}
+
+// Append one parameter halfword; runs the command when it was the last.
+void append_halfword(uint16_t half) {
+    mdec.input_buffer[mdec.input_count++] = static_cast<int16_t>(half);
+    if (mdec.input_count == mdec.expected_halfwords) execute_command();
 }
 
 void drop_command() {
@@ -321,23 +329,18 @@ bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end
 }  // namespace mdec_detail
 
 bool mdec_grow_input(uint32_t need) {
-    return grow_buffer(mdec.input_buffer, mdec.input_capacity, need, kMdecInitialInputCapacity);
+    return grow_buffer(mdec.input_buffer, mdec.input_capacity, need, kInitialInputCapacity);
 }
 
 bool mdec_grow_output(uint32_t need) {
-    return grow_buffer(mdec.output_buffer, mdec.output_capacity, need, kMdecInitialOutputCapacity);
-}
-
-void mdec_append_halfword(uint16_t half) {
-    mdec.input_buffer[mdec.input_count++] = static_cast<int16_t>(half);
-    if (mdec.input_count == mdec.expected_halfwords) execute_command();
+    return grow_buffer(mdec.output_buffer, mdec.output_capacity, need, kInitialOutputCapacity);
 }
 
 void mdec_data_write(uint32_t word) {
     if (mdec.busy && mdec.input_count < mdec.expected_halfwords) {
-        mdec_append_halfword(static_cast<uint16_t>(word));
+        append_halfword(static_cast<uint16_t>(word));
         if (mdec.busy && mdec.input_count < mdec.expected_halfwords)
-            mdec_append_halfword(static_cast<uint16_t>(word >> 16));
+            append_halfword(static_cast<uint16_t>(word >> 16));
         return;
     }
     begin_command(word);

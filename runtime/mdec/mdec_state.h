@@ -42,12 +42,9 @@ extern uint32_t g_mdec_decode_count;
 extern uint64_t mdec_last_color_decode_cycle;
 inline constexpr uint64_t kMdecNoColorDecode = static_cast<uint64_t>(-1000);
 
-// Limits of the snapshot block, and the buffer growth both sides share.
-inline constexpr uint32_t kMdecInitialInputCapacity = 256;    // halfwords
-inline constexpr uint32_t kMdecInitialOutputCapacity = 4096;  // bytes
-
-// Grow a buffer to hold at least `need` elements, starting from `initial` (or
-// the current capacity) and doubling. New space is zeroed so stale reads are
+// Grow a buffer to hold at least `need` elements: from 256 halfwords (input)
+// or 4096 bytes (output), or the current capacity, doubling, so a steady
+// movie allocates nothing per frame. New space is zeroed so stale reads are
 // deterministic. Returns false, leaving buffer and capacity as they were, when
 // the memory cannot be had.
 bool mdec_grow_input(uint32_t need);
@@ -55,8 +52,6 @@ bool mdec_grow_output(uint32_t need);
 
 // The data-port write: a command word or a parameter word.
 void mdec_data_write(uint32_t word);
-// Append one parameter halfword; runs the command when it was the last.
-void mdec_append_halfword(uint16_t half);
 // The output-word read of the data port: the next little-endian word (a short
 // last word zero-filled), or 0 and an underflow count when nothing is pending.
 uint32_t mdec_output_read_word();
