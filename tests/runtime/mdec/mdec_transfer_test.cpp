@@ -297,6 +297,9 @@ TEST_F(MdecTransferTest, ColourAgeAcrossVersions) {
     put64(b, 332, 999);
     ASSERT_EQ(mdec_snapshot_read(b.data(), b.size()), 1);
     EXPECT_EQ(mdec_color_age_cycles(), 999);
+    put64(b, 332, static_cast<uint64_t>(-1));
+    ASSERT_EQ(mdec_snapshot_read(b.data(), b.size()), 1);
+    EXPECT_EQ(mdec_color_age_cycles(), -1) << "none recorded";
     put64(b, 332, psx_cycle_count + 1);  // older than guest time itself
     ASSERT_EQ(mdec_snapshot_read(b.data(), b.size()), 1);
     EXPECT_EQ(mdec_color_age_cycles(), -1);
@@ -364,6 +367,54 @@ TEST_F(MdecTransferTest, DamagedBlocksAreRefusedAndChangeNothing) {
     // The undamaged block is taken.
     EXPECT_EQ(mdec_snapshot_read(good.data(), good.size()), 1);
     EXPECT_EQ(mdec.decode_macroblocks, 77u);
+}
+
+// Any block that passes the checks leaves a decoder that every port can
+// drive safely, whatever its flags and counts say.
+TEST_F(MdecTransferTest, AcceptedOddBlocksStaySafeToDrive) {
+    uint32_t seed = 0x5EED;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 200; ++round) {
+        if (round % 25 == 0)
+            mdec_init();  // now and then from empty buffers
+        else
+            mdec_write(kCtrl, 0x80000000u);
+        const uint32_t input_count = next() % 200;
+        const uint32_t output_size = next() % 300;
+        std::vector<uint8_t> b(340 + 2 * input_count + output_size);
+        for (uint8_t& x : b) x = static_cast<uint8_t>(next() >> 24);
+        put32(b, 0, 1 + next() % 2);
+        put32(b, 4, next());                       // any command
+        put32(b, 8, next() % 300);                 // expected halfwords
+        put32(b, 48, output_size ? next() % (output_size + 1) : 0);
+        put32(b, 324, input_count);
+        put32(b, 328, output_size);
+        ASSERT_EQ(mdec_snapshot_read(b.data(), b.size()), 1) << round;
+        for (int op = 0; op < 300; ++op) {
+            const uint32_t w = next();
+            switch (w % 6) {
+            case 0: mdec_write(kData, next()); break;
+            case 1: mdec_read(kData); break;
+            case 2: mdec_read(kCtrl); break;
+            case 3: {
+                const uint32_t words[4] = {next(), next(), next(), next()};
+                mdec_dma_write_words(words, 4);
+                break;
+            }
+            case 4: {
+                uint32_t out[8];
+                mdec_dma_read_words(out, 8);
+                break;
+            }
+            default:
+                if (w % 97 == 0) mdec_write(kCtrl, 0x80000000u);
+                break;
+            }
+            ASSERT_LE(mdec.output_pos, mdec.output_size);
+            ASSERT_LE(mdec.output_size, mdec.output_capacity);
+            ASSERT_LE(mdec.input_count, mdec.input_capacity);
+        }
+    }
 }
 
 }  // namespace
