@@ -38,7 +38,7 @@ std::vector<uint8_t> decode(uint32_t depth, bool is_signed, bool bit15,
 // Drains pending output through the data port.
 std::vector<uint8_t> read_all_output();
 
-// Reference data (read-only): the build's folder (see mdec.cmake for linked
+// Reference data (read-only): the build's shared test data (see tests/CMakeLists.txt for linked
 // worktrees), or the environment variable TAMARIND_TESTDATA_DIR when set.
 std::filesystem::path testdata(const std::string& relative);
 std::vector<uint8_t> read_bytes(const std::filesystem::path& p);
