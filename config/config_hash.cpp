@@ -47,6 +47,11 @@ private:
     uint32_t state_ = 0x811C9DC5u;
 };
 
+// Sort key of records hashed by their full address, then their word.
+constexpr auto by_address_expected = [](const auto& a, const auto& b) {
+    return std::tie(a.address, a.expected) < std::tie(b.address, b.expected);
+};
+
 }  // namespace
 
 uint32_t overlay_codegen_config_hash(const GameConfig& c) {
@@ -136,7 +141,7 @@ uint32_t overlay_codegen_config_hash(const GameConfig& c) {
     h.word(uint32_t(c.activation_guard_pixels));
     h.records(
         "signed_x_bounds", c.signed_x_bounds,
-        [](const auto& a, const auto& b) { return std::tie(a.address, a.expected) < std::tie(b.address, b.expected); },
+        by_address_expected,
         [&](const WidescreenSignedBoundSite& s) {
             h.word(s.address);
             h.word(s.expected);
@@ -178,14 +183,14 @@ uint32_t overlay_codegen_config_hash(const GameConfig& c) {
     }
     h.records(
         "cull_angle", c.angle_sites,
-        [](const auto& a, const auto& b) { return std::tie(a.address, a.expected) < std::tie(b.address, b.expected); },
+        by_address_expected,
         [&](const WidescreenAngleSite& s) {
             h.word(s.address);
             h.word(s.expected);
         });
     h.records(
         "aspect_cone", c.aspect_cone_sites,
-        [](const auto& a, const auto& b) { return std::tie(a.address, a.expected) < std::tie(b.address, b.expected); },
+        by_address_expected,
         [&](const WidescreenAspectConeSite& s) {
             h.word(s.address);
             h.word(s.expected);

@@ -11,6 +11,16 @@
 
 namespace TamarindV4 {
 
+namespace {
+
+// The array of tables root[table][key], or null when either is absent.
+const toml::value* entries(const toml::value& root, const char* table, const char* key) {
+    const toml::value* t = cfg::find(root, table);
+    return t ? cfg::find(*t, key) : nullptr;
+}
+
+}  // namespace
+
 bool draw_distance_clamp_reads(uint32_t word, uint32_t reg) {
     if (reg < 1 || reg > 31) return false;
     const uint32_t op = cfg::op(word);
@@ -24,9 +34,7 @@ bool draw_distance_clamp_reads(uint32_t word, uint32_t reg) {
 
 std::vector<DrawDistanceClampSite> parse_draw_distance_clamps(const toml::value& root, const std::string& path) {
     std::vector<DrawDistanceClampSite> out;
-    const toml::value* table = cfg::find(root, "draw_distance");
-    if (!table) return out;
-    const toml::value* list = cfg::find(*table, "clamp");
+    const toml::value* list = entries(root, "draw_distance", "clamp");
     if (!list) return out;
     std::unordered_set<uint32_t> seen;
     for (const toml::value& e : cfg::array(*list)) {
@@ -72,9 +80,7 @@ std::string mod_immediate_site_error(const ModImmediateSite& site) {
 
 std::vector<ModImmediateSite> parse_mod_immediate_sites(const toml::value& root, const std::string& path) {
     std::vector<ModImmediateSite> out;
-    const toml::value* table = cfg::find(root, "mod_immediate");
-    if (!table) return out;
-    const toml::value* list = cfg::find(*table, "sites");
+    const toml::value* list = entries(root, "mod_immediate", "sites");
     if (!list) return out;
     std::set<std::pair<uint32_t, uint32_t>> seen;
     for (const toml::value& e : cfg::array(*list)) {

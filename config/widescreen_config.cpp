@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace TamarindV4 {
 
@@ -30,11 +31,34 @@ bool lenient_int(const toml::value& t, const char* key, int64_t& out) {
     return true;
 }
 
-void read_signed_x_bounds(const toml::value& w, const std::string& path, GameConfig& c) {
-    const toml::value* list = find(w, "signed_x_bound");
+// An array of site tables, read in order: each entry through read_entry,
+// then the test that its guest site is new to the array, then the count
+// limit (0: none).
+template <typename Site, typename Read>
+void read_sites(const toml::value& table, const char* key, std::vector<Site>& out, Read read_entry,
+                const std::function<std::string(uint32_t)>& duplicate, size_t limit = 0, const char* over_limit = "") {
+    const toml::value* list = find(table, key);
     if (!list) return;
     std::unordered_set<uint32_t> seen;
     for (const toml::value& e : cfg::array(*list)) {
+        const Site s = read_entry(e);
+        if (!seen.insert(cfg::site(s.address)).second) config_fail(duplicate(s.address));
+        out.push_back(s);
+        if (limit && out.size() > limit) config_fail(over_limit);
+    }
+}
+
+// "{path}: <text> 0x{address}" for the duplicate tests that show the address.
+std::function<std::string(uint32_t)> duplicate_at(const std::string& path, const char* text) {
+    return [path, text](uint32_t address) { return fmt::format("{}: {} 0x{:08X}", path, text, address); };
+}
+
+std::function<std::string(uint32_t)> duplicate_plain(const char* text) {
+    return [text](uint32_t) { return std::string(text); };
+}
+
+void read_signed_x_bounds(const toml::value& w, const std::string& path, GameConfig& c) {
+    auto entry = [&](const toml::value& e) {
         WidescreenSignedBoundSite s;
         s.address = need_hex(e, "address", "widescreen.signed_x_bound.address");
         s.expected = need_hex(e, "expected", "widescreen.signed_x_bound.expected");
@@ -53,18 +77,14 @@ void read_signed_x_bounds(const toml::value& w, const std::string& path, GameCon
         } else if (op != kOpLui) {
             config_fail(fmt::format("{}: [[widescreen.signed_x_bound]] expected must be LUI or ADDIU/ORI", path));
         }
-        if (!seen.insert(cfg::site(s.address)).second) {
-            config_fail(fmt::format("{}: duplicate [[widescreen.signed_x_bound]] address 0x{:08X}", path, s.address));
-        }
-        c.signed_x_bounds.push_back(s);
-    }
+        return s;
+    };
+    read_sites(w, "signed_x_bound", c.signed_x_bounds, entry,
+               duplicate_at(path, "duplicate [[widescreen.signed_x_bound]] address"));
 }
 
 void read_masked_rejects(const toml::value& cull, GameConfig& c) {
-    const toml::value* list = find(cull, "masked_reject");
-    if (!list) return;
-    std::unordered_set<uint32_t> seen;
-    for (const toml::value& e : cfg::array(*list)) {
+    auto entry = [](const toml::value& e) {
         WidescreenMaskedRejectSite s;
         s.address = need_hex(e, "address", "widescreen.cull.masked_reject.address");
         s.expected = need_hex(e, "expected", "widescreen.cull.masked_reject.expected");
@@ -74,17 +94,14 @@ void read_masked_rejects(const toml::value& cull, GameConfig& c) {
             s.address % 4 || s.reject_mask == 0) {
             config_fail("masked_reject needs aligned BNE reg,zero or BLTZ reg and nonzero reject_mask");
         }
-        if (!seen.insert(cfg::site(s.address)).second) config_fail("duplicate masked_reject address");
-        c.masked_reject_sites.push_back(s);
-        if (c.masked_reject_sites.size() > 256) config_fail("masked_reject supports at most 256 sites");
-    }
+        return s;
+    };
+    read_sites(cull, "masked_reject", c.masked_reject_sites, entry, duplicate_plain("duplicate masked_reject address"),
+               256, "masked_reject supports at most 256 sites");
 }
 
 void read_packed_x(const toml::value& cull, GameConfig& c) {
-    const toml::value* list = find(cull, "packed_x");
-    if (!list) return;
-    std::unordered_set<uint32_t> seen;
-    for (const toml::value& e : cfg::array(*list)) {
+    auto entry = [](const toml::value& e) {
         WidescreenPackedXSite s;
         s.address = need_hex(e, "address", "widescreen.cull.packed_x.address");
         s.expected = need_hex(e, "expected", "widescreen.cull.packed_x.expected");
@@ -93,10 +110,10 @@ void read_packed_x(const toml::value& cull, GameConfig& c) {
             cfg::rs(w) == 0 || cfg::rt(w) == 0 || cfg::rd(w) == 0) {
             config_fail("packed_x needs aligned SLTU rd,rs,rt with nonzero registers");
         }
-        if (!seen.insert(cfg::site(s.address)).second) config_fail("duplicate packed_x address");
-        c.packed_x_sites.push_back(s);
-        if (c.packed_x_sites.size() > 256) config_fail("packed_x supports at most 256 sites");
-    }
+        return s;
+    };
+    read_sites(cull, "packed_x", c.packed_x_sites, entry, duplicate_plain("duplicate packed_x address"), 256,
+               "packed_x supports at most 256 sites");
 }
 
 bool is_set_less_than(uint32_t w) {
@@ -106,10 +123,7 @@ bool is_set_less_than(uint32_t w) {
 }
 
 void read_keeps(const toml::value& cull, const std::string& path, GameConfig& c) {
-    const toml::value* list = find(cull, "keep");
-    if (!list) return;
-    std::unordered_set<uint32_t> seen;
-    for (const toml::value& e : cfg::array(*list)) {
+    auto entry = [&](const toml::value& e) {
         WidescreenCullKeepSite s;
         s.address = need_hex(e, "address", "widescreen.cull.keep.address");
         s.expected = need_hex(e, "expected", "widescreen.cull.keep.expected");
@@ -119,11 +133,9 @@ void read_keeps(const toml::value& cull, const std::string& path, GameConfig& c)
         }
         if (result != 0 && result != 1) config_fail(fmt::format("{}: [[widescreen.cull.keep]] result must be 0 or 1", path));
         s.result = uint32_t(result);
-        if (!seen.insert(cfg::site(s.address)).second) {
-            config_fail(fmt::format("{}: duplicate [[widescreen.cull.keep]] address 0x{:08X}", path, s.address));
-        }
-        c.keep_sites.push_back(s);
-    }
+        return s;
+    };
+    read_sites(cull, "keep", c.keep_sites, entry, duplicate_at(path, "duplicate [[widescreen.cull.keep]] address"));
 }
 
 void read_sxy(const toml::value& cull, const std::string& path, GameConfig& c) {
@@ -137,10 +149,7 @@ void read_sxy(const toml::value& cull, const std::string& path, GameConfig& c) {
 }
 
 void read_scales(const toml::value& cull, const std::string& path, GameConfig& c) {
-    const toml::value* list = find(cull, "scale");
-    if (!list) return;
-    std::unordered_set<uint32_t> seen;
-    for (const toml::value& e : cfg::array(*list)) {
+    auto entry = [&](const toml::value& e) {
         WidescreenCullScaleSite s;
         s.address = need_hex(e, "address", "widescreen.cull.scale.address");
         s.expected = need_hex(e, "expected", "widescreen.cull.scale.expected");
@@ -156,18 +165,13 @@ void read_scales(const toml::value& cull, const std::string& path, GameConfig& c
             (cfg::funct(s.expected) != kFnSlt && cfg::funct(s.expected) != kFnSltu)) {
             config_fail(fmt::format("{}: [[widescreen.cull.scale]] expected must be SLT/SLTU", path));
         }
-        if (!seen.insert(cfg::site(s.address)).second) {
-            config_fail(fmt::format("{}: duplicate [[widescreen.cull.scale]] address 0x{:08X}", path, s.address));
-        }
-        c.scale_sites.push_back(s);
-    }
+        return s;
+    };
+    read_sites(cull, "scale", c.scale_sites, entry, duplicate_at(path, "duplicate [[widescreen.cull.scale]] address"));
 }
 
 void read_angles(const toml::value& cull, const std::string& path, GameConfig& c) {
-    const toml::value* list = find(cull, "angle");
-    if (!list) return;
-    std::unordered_set<uint32_t> seen;
-    for (const toml::value& e : cfg::array(*list)) {
+    auto entry = [&](const toml::value& e) {
         WidescreenAngleSite s;
         s.address = need_hex(e, "address", "widescreen.cull.angle.address");
         s.expected = need_hex(e, "expected", "widescreen.cull.angle.expected");
@@ -177,11 +181,9 @@ void read_angles(const toml::value& cull, const std::string& path, GameConfig& c
                 "{}: [[widescreen.cull.angle]] expected must be ADDI/ADDIU rt,zero,imm with imm in [1, 1023]", path));
         }
         if (s.address % 4) config_fail(fmt::format("{}: cull-angle address 0x{:08X} is not instruction-aligned", path, s.address));
-        if (!seen.insert(cfg::site(s.address)).second) {
-            config_fail(fmt::format("{}: duplicate cull-angle address 0x{:08X}", path, s.address));
-        }
-        c.angle_sites.push_back(s);
-    }
+        return s;
+    };
+    read_sites(cull, "angle", c.angle_sites, entry, duplicate_at(path, "duplicate cull-angle address"));
 }
 
 // Three integers (forward_offsets, queue_capacities) or three hex strings.
@@ -292,14 +294,8 @@ void read_aspect_cone(const toml::value& cone, const std::string& path, GameConf
 
     const toml::value* sites = find(cone, "sites");
     if (!sites || cfg::array(*sites).empty()) config_fail(pre + "requires at least one [[...sites]] entry");
-    std::unordered_set<uint32_t> seen;
-    for (const toml::value& e : cfg::array(*sites)) {
-        WidescreenAspectConeSite s = read_cone_site(e, path, c);
-        if (!seen.insert(cfg::site(s.address)).second) {
-            config_fail(fmt::format("{}: duplicate aspect-cone address 0x{:08X}", path, s.address));
-        }
-        c.aspect_cone_sites.push_back(s);
-    }
+    read_sites(cone, "sites", c.aspect_cone_sites, [&](const toml::value& e) { return read_cone_site(e, path, c); },
+               duplicate_at(path, "duplicate aspect-cone address"));
 }
 
 void read_guard(const toml::value& cull, const char* key, const std::string& path, int32_t& out) {
