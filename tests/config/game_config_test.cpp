@@ -277,6 +277,10 @@ TEST(GameConfig, AcceptedForms) {
         {tail("[timing]\nguest_cycle_scale_gate = { addr = 0x807FFFFC, value = 5 }"),
          [](const GameConfig& c) { EXPECT_EQ(c.runtime.guest_cycle_scale_gate.at(0).value, 5u); }},
         {tail("[foo]\nbar = 1\n[widescreen]\nfoo = { quality = 1 }"), [](const GameConfig&) {}},
+        // Brackets inside strings and comments are not nesting.
+        {minimal_game("region = \"" + std::string(100, '[') + "\"\nid = '''\n" + std::string(100, '{') +
+                      "'''\n# " + std::string(100, '[')),
+         [](const GameConfig& c) { EXPECT_EQ(c.region, std::string(100, '[')); }},
     };
     GameTomlProject project;
     for (const Case& c : cases) {
@@ -360,6 +364,7 @@ TEST(GameConfig, TruncatedOrDamagedFilesAreRefusedWithTheFileNamed) {
     texts.push_back(std::string("[game]\nname = \"\xFF\xFE\"\n"));
     texts.push_back(std::string(1, '\0'));
     texts.push_back(std::string(4096, '['));
+    texts.push_back("a = " + std::string(100000, '['));  // would overflow the parser's stack
     int loaded = 0;
     for (const std::string& text : texts) {
         const std::string message = project.refusal(text);
@@ -374,8 +379,10 @@ TEST(GameConfig, TruncatedOrDamagedFilesAreRefusedWithTheFileNamed) {
         }
     }
     EXPECT_GE(loaded, 1);
-    const std::string syntax = project.refusal("[game\nname = 1\n");
-    EXPECT_EQ(syntax.rfind("TOML syntax error in " + project.path_text() + ": ", 0), 0u) << syntax;
+    for (const std::string& text : {std::string("[game\nname = 1\n"), "a = " + std::string(65, '[')}) {
+        const std::string syntax = project.refusal(text);
+        EXPECT_EQ(syntax.rfind("TOML syntax error in " + project.path_text() + ": ", 0), 0u) << syntax;
+    }
 }
 
 TEST(GameConfig, AFolderNamedGameTomlIsRefused) {
