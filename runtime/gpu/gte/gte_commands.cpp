@@ -17,123 +17,120 @@ constexpr int64_t kMacMin = -(INT64_C(1) << 43);
 inline int shift_of(unsigned cmd) { return (cmd & (1u << 19)) ? 12 : 0; }
 inline bool lm_of(unsigned cmd) { return (cmd & (1u << 10)) != 0; }
 
-inline int64_t wrap44(int64_t v) { return (int64_t)((uint64_t)v << 20) >> 20; }
+// FLAG bits are gathered in a local accumulator (F&) held in a register:
+// the record's FLAG word may alias its MAC words, which would turn every
+// flag update into a memory round trip.
+#define GTE_INLINE [[gnu::always_inline]] inline
+
+GTE_INLINE int64_t wrap44(int64_t v) { return (int64_t)((uint64_t)v << 20) >> 20; }
 
 // Overflow bits of MAC row i (1..3): 30/29/28 above, 27/26/25 below.
-inline void mac_flags(GTEState* s, int i, int64_t v) {
-    if (v > kMacMax)
-        s->flag |= 1u << (31 - i);
-    else if (v < kMacMin)
-        s->flag |= 1u << (28 - i);
+GTE_INLINE void mac_flags(uint32_t& f, int i, int64_t v) {
+    f |= (uint32_t)(v > kMacMax) << (31 - i);
+    f |= (uint32_t)(v < kMacMin) << (28 - i);
 }
 
 // One addition of the common rules: flags, then the sum goes on wrapped.
-inline int64_t acc(GTEState* s, int i, int64_t v) {
-    mac_flags(s, i, v);
+GTE_INLINE int64_t acc(uint32_t& f, int i, int64_t v) {
+    mac_flags(f, i, v);
     return wrap44(v);
 }
 
-inline void mac0_flags(GTEState* s, int64_t v) {
-    if (v > INT32_MAX)
-        s->flag |= 1u << 16;
-    else if (v < INT32_MIN)
-        s->flag |= 1u << 15;
+GTE_INLINE void mac0_flags(uint32_t& f, int64_t v) {
+    f |= (uint32_t)(v > INT32_MAX) << 16;
+    f |= (uint32_t)(v < INT32_MIN) << 15;
 }
 
+GTE_INLINE int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
 // IRi limited to [lm ? 0 : -0x8000, 0x7FFF]; bits 24/23/22.
-inline int16_t ir_sat(GTEState* s, int i, int64_t v, bool lm) {
+GTE_INLINE int16_t ir_sat(uint32_t& f, int i, int64_t v, bool lm) {
     const int64_t lo = lm ? 0 : -0x8000;
-    if (v < lo) {
-        s->flag |= 1u << (25 - i);
-        return (int16_t)lo;
-    }
-    if (v > 0x7FFF) {
-        s->flag |= 1u << (25 - i);
-        return 0x7FFF;
-    }
-    return (int16_t)v;
+    f |= (uint32_t)(v < lo || v > 0x7FFF) << (25 - i);
+    return (int16_t)clamp64(v, lo, 0x7FFF);
 }
 
 // Final sum of row i into MACi and IRi.
-inline void set_mac_ir(GTEState* s, int i, int64_t sum, int sf, bool lm) {
-    s->mac[i - 1] = (int32_t)(sum >> sf);
-    s->ir[i] = ir_sat(s, i, s->mac[i - 1], lm);
+GTE_INLINE void set_mac_ir(GTEState* s, uint32_t& f, int i, int64_t sum, int sf, bool lm) {
+    const int32_t mac = (int32_t)(sum >> sf);
+    s->mac[i - 1] = mac;
+    s->ir[i] = ir_sat(f, i, mac, lm);
 }
 
-inline uint32_t colour_sat(GTEState* s, int i, int32_t mac) {
-    int32_t c = mac >> 4;
-    if (c < 0) {
-        s->flag |= 1u << (22 - i);
-        return 0;
-    }
-    if (c > 255) {
-        s->flag |= 1u << (22 - i);
-        return 255;
-    }
-    return (uint32_t)c;
+GTE_INLINE uint32_t colour_sat(uint32_t& f, int i, int32_t mac) {
+    const int32_t c = mac >> 4;
+    f |= (uint32_t)(c < 0 || c > 255) << (22 - i);
+    return (uint32_t)clamp64(c, 0, 255);
 }
 
 inline uint8_t rgbc_byte(const GTEState* s, int i) { return (uint8_t)(s->rgbc >> (8 * i)); }
 
 // Matrix * vector rows with a translation start value, by the common rules.
-void matrix_rows(GTEState* s, const int16_t* m, const int32_t* tr, const int16_t* v, int sf,
-                 bool lm) {
+// Start values below 2^30 in magnitude keep every partial sum of three
+// 16x16-bit products inside 44 bits: no flag can rise and nothing wraps.
+GTE_INLINE bool small_starts(const int32_t* t) {
+    return ((uint32_t)(t[0] + 0x40000000) | (uint32_t)(t[1] + 0x40000000) | (uint32_t)(t[2] + 0x40000000)) <
+           0x80000000u;
+}
+
+GTE_INLINE void matrix_rows(GTEState* s, uint32_t& f, const int16_t* m, const int32_t* tr, const int16_t* v,
+                            int sf, bool lm) {
+    if (small_starts(tr)) {
+        for (int i = 0; i < 3; ++i) {
+            const int64_t sum = ((int64_t)tr[i] << 12) + (int32_t)m[3 * i] * v[0] +
+                                (int64_t)((int32_t)m[3 * i + 1] * v[1]) + (int32_t)m[3 * i + 2] * v[2];
+            set_mac_ir(s, f, i + 1, sum, sf, lm);
+        }
+        return;
+    }
     for (int i = 0; i < 3; ++i) {
-        int64_t sum = tr ? (int64_t)tr[i] << 12 : 0;
-        sum = acc(s, i + 1, sum + (int32_t)m[3 * i] * v[0]);
-        sum = acc(s, i + 1, sum + (int32_t)m[3 * i + 1] * v[1]);
-        sum = acc(s, i + 1, sum + (int32_t)m[3 * i + 2] * v[2]);
-        set_mac_ir(s, i + 1, sum, sf, lm);
+        int64_t sum = (int64_t)tr[i] << 12;
+        sum = acc(f, i + 1, sum + (int32_t)m[3 * i] * v[0]);
+        sum = acc(f, i + 1, sum + (int32_t)m[3 * i + 1] * v[1]);
+        sum = acc(f, i + 1, sum + (int32_t)m[3 * i + 2] * v[2]);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
     }
 }
 
-uint32_t unr_table[257];
-bool unr_ready;
-
-void unr_init() {
-    for (int i = 0; i < 257; ++i) {
-        int v = (0x40000 / (i + 0x100) + 1) / 2 - 0x101;
-        unr_table[i] = v > 0 ? (uint32_t)v : 0;
+// The published reciprocal table, built once (at compile time).
+struct UnrTable {
+    uint32_t v[257];
+    constexpr UnrTable() : v() {
+        for (int i = 0; i < 257; ++i) {
+            const int e = (0x40000 / (i + 0x100) + 1) / 2 - 0x101;
+            v[i] = e > 0 ? (uint32_t)e : 0;
+        }
     }
-    unr_ready = true;
-}
+};
+constexpr UnrTable kUnr;
 
 // H / SZ3 in 1.16 by the coprocessor's unsigned Newton-Raphson step.
-uint32_t divide(GTEState* s, uint32_t h, uint32_t sz3) {
+GTE_INLINE uint32_t divide(uint32_t& f, uint32_t h, uint32_t sz3) {
     if (h >= 2 * sz3) {
-        s->flag |= 1u << 17;
+        f |= 1u << 17;
         return 0x1FFFF;
     }
-    if (!unr_ready) unr_init();
     const int shift = __builtin_clz(sz3) - 16;
     const uint64_t n = (uint64_t)h << shift;
     uint64_t d = (uint64_t)sz3 << shift;
-    const uint64_t u = unr_table[(d - 0x7FC0) >> 7] + 0x101;
+    const uint64_t u = kUnr.v[(d - 0x7FC0) >> 7] + 0x101;
     d = (0x2000080 - d * u) >> 8;
     d = (0x80 + d * u) >> 8;
     const uint64_t q = (n * d + 0x8000) >> 16;
     return q > 0x1FFFF ? 0x1FFFF : (uint32_t)q;
 }
 
-int16_t sxy_sat(GTEState* s, int64_t v, int bit) {
-    if (v < -0x400) {
-        s->flag |= 1u << bit;
-        return -0x400;
-    }
-    if (v > 0x3FF) {
-        s->flag |= 1u << bit;
-        return 0x3FF;
-    }
-    return (int16_t)v;
+GTE_INLINE int16_t sxy_sat(uint32_t& f, int64_t v, int bit) {
+    f |= (uint32_t)(v < -0x400 || v > 0x3FF) << bit;
+    return (int16_t)clamp64(v, -0x400, 0x3FF);
 }
-
-inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Hands the new screen point to the precision layer (standard projection:
 // no field-of-view or horizontal scaling).
 void precision_handoff(GTEState* s, unsigned cmd, int64_t X, int64_t Y, int64_t Z, int64_t x16,
                        int64_t y16) {
-    if (gte_replay_sandbox_active()) return;
+    // Every hand-off below does nothing while the precision layer is idle.
+    if (!g_pgxp_active || gte_replay_sandbox_active()) return;
     const uint32_t sxy = s->sxy[2];
     const int32_t x16c = (int32_t)clamp64(x16, -0x10000000, 0x0FFFFFFF);
     const int32_t y16c = (int32_t)clamp64(y16, -0x10000000, 0x0FFFFFFF);
@@ -162,74 +159,84 @@ void precision_handoff(GTEState* s, unsigned cmd, int64_t X, int64_t Y, int64_t 
     }
 }
 
-void push_rgb(GTEState* s) {
-    const uint32_t r = colour_sat(s, 1, s->mac[0]);
-    const uint32_t g = colour_sat(s, 2, s->mac[1]);
-    const uint32_t b = colour_sat(s, 3, s->mac[2]);
+GTE_INLINE void push_rgb(GTEState* s, uint32_t& f) {
+    const uint32_t r = colour_sat(f, 1, s->mac[0]);
+    const uint32_t g = colour_sat(f, 2, s->mac[1]);
+    const uint32_t b = colour_sat(f, 3, s->mac[2]);
     s->rgb[0] = s->rgb[1];
     s->rgb[1] = s->rgb[2];
     s->rgb[2] = r | (g << 8) | (b << 16) | (s->rgbc & 0xFF000000u);
 }
 
 // IR = saturate(light matrix * V); the sum cannot overflow 44 bits.
-void light_transform(GTEState* s, const int16_t* v, int sf, bool lm) {
+GTE_INLINE void light_transform(GTEState* s, uint32_t& f, const int16_t* v, int sf, bool lm) {
     for (int i = 0; i < 3; ++i) {
         int64_t sum = wrap44((int64_t)s->llm[3 * i] * v[0]);
         sum = wrap44(sum + (int32_t)s->llm[3 * i + 1] * v[1]);
         sum = wrap44(sum + (int32_t)s->llm[3 * i + 2] * v[2]);
-        set_mac_ir(s, i + 1, sum, sf, lm);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
     }
 }
 
 // IR = saturate(BK * 0x1000 + light colour matrix * IR).
-void light_color(GTEState* s, int sf, bool lm) {
+GTE_INLINE void light_color(GTEState* s, uint32_t& f, int sf, bool lm) {
     const int16_t ir[3] = {s->ir[1], s->ir[2], s->ir[3]};
-    matrix_rows(s, s->lcm, s->bk, ir, sf, lm);
+    matrix_rows(s, f, s->lcm, s->bk, ir, sf, lm);
 }
 
 // MACi = (colour byte_i * IRi) << 4, shifted; IR saturated.
-void color_multiply(GTEState* s, int sf, bool lm) {
+GTE_INLINE void color_multiply(GTEState* s, uint32_t& f, int sf, bool lm) {
     for (int i = 0; i < 3; ++i) {
-        const int64_t sum = acc(s, i + 1, ((int64_t)rgbc_byte(s, i) * s->ir[i + 1]) << 4);
-        set_mac_ir(s, i + 1, sum, sf, lm);
+        const int64_t sum = acc(f, i + 1, ((int64_t)rgbc_byte(s, i) * s->ir[i + 1]) << 4);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
     }
 }
 
 // MAC = A + (FC - A) * IR0, with the intermediate limited without lm.
-void depth_cue(GTEState* s, const int64_t* a, int sf, bool lm) {
+GTE_INLINE void depth_cue(GTEState* s, uint32_t& f, const int64_t* a, int sf, bool lm) {
     for (int i = 0; i < 3; ++i) {
         // The difference passes through the 32-bit MAC register before it
         // is limited, as every IR value does.
-        const int32_t t = (int32_t)(acc(s, i + 1, ((int64_t)s->fc[i] << 12) - a[i]) >> sf);
-        const int16_t tl = ir_sat(s, i + 1, t, false);
-        const int64_t sum = acc(s, i + 1, a[i] + (int64_t)s->ir[0] * tl);
-        set_mac_ir(s, i + 1, sum, sf, lm);
+        const int32_t t = (int32_t)(acc(f, i + 1, ((int64_t)s->fc[i] << 12) - a[i]) >> sf);
+        const int16_t tl = ir_sat(f, i + 1, t, false);
+        const int64_t sum = acc(f, i + 1, a[i] + (int64_t)s->ir[0] * tl);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
     }
 }
 
-void depth_cue_colour_products(GTEState* s, int sf, bool lm) {
+GTE_INLINE void depth_cue_colour_products(GTEState* s, uint32_t& f, int sf, bool lm) {
     int64_t a[3];
     for (int i = 0; i < 3; ++i) a[i] = ((int64_t)rgbc_byte(s, i) * s->ir[i + 1]) << 4;
-    depth_cue(s, a, sf, lm);
+    depth_cue(s, f, a, sf, lm);
 }
 
-void dpcs_from(GTEState* s, uint32_t colour, int sf, bool lm) {
+GTE_INLINE void dpcs_from(GTEState* s, uint32_t& f, uint32_t colour, int sf, bool lm) {
     int64_t a[3];
     for (int i = 0; i < 3; ++i) a[i] = (int64_t)((colour >> (8 * i)) & 0xFF) << 16;
-    depth_cue(s, a, sf, lm);
-    push_rgb(s);
+    depth_cue(s, f, a, sf, lm);
+    push_rgb(s, f);
 }
 
-void avsz(GTEState* s, int64_t sum) {
-    mac0_flags(s, sum);
+GTE_INLINE void avsz(GTEState* s, int64_t sum) {
+    uint32_t f = s->flag;
+    mac0_flags(f, sum);
     s->mac0 = (uint32_t)sum;
     const int64_t otz = sum >> 12;
-    if (otz < 0 || otz > 0xFFFF) s->flag |= 1u << 18;
+    f |= (uint32_t)(otz < 0 || otz > 0xFFFF) << 18;
     s->otz = (uint16_t)clamp64(otz, 0, 0xFFFF);
+    s->flag = f;
 }
 
-inline void finish_flag(GTEState* s) {
+GTE_INLINE void finish_flag(GTEState* s) {
     if (s->flag & kFlagErrorMask) s->flag |= 0x80000000u;
+}
+
+// Runs body(f) with the record's FLAG in a register.
+template <typename Body>
+GTE_INLINE void with_flags(GTEState* s, Body body) {
+    uint32_t f = s->flag;
+    body(f);
+    s->flag = f;
 }
 
 }  // namespace
@@ -237,49 +244,63 @@ inline void finish_flag(GTEState* s) {
 void gte_rtps_internal(GTEState* s, short* v, bool last, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
+    uint32_t f = s->flag;
     int64_t raw[3];
-    for (int i = 0; i < 3; ++i) {
-        int64_t sum = (int64_t)s->tr[i] << 12;
-        sum = acc(s, i + 1, sum + (int32_t)s->rt[3 * i] * v[0]);
-        sum = acc(s, i + 1, sum + (int32_t)s->rt[3 * i + 1] * v[1]);
-        sum += (int32_t)s->rt[3 * i + 2] * v[2];
-        mac_flags(s, i + 1, sum);  // checked, not wrapped
-        raw[i] = sum;
-        s->mac[i] = (int32_t)(sum >> sf);
+    if (small_starts(s->tr)) {
+        for (int i = 0; i < 3; ++i)
+            raw[i] = ((int64_t)s->tr[i] << 12) + (int32_t)s->rt[3 * i] * v[0] +
+                     (int64_t)((int32_t)s->rt[3 * i + 1] * v[1]) + (int32_t)s->rt[3 * i + 2] * v[2];
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            int64_t sum = (int64_t)s->tr[i] << 12;
+            sum = acc(f, i + 1, sum + (int32_t)s->rt[3 * i] * v[0]);
+            sum = acc(f, i + 1, sum + (int32_t)s->rt[3 * i + 1] * v[1]);
+            sum += (int32_t)s->rt[3 * i + 2] * v[2];
+            mac_flags(f, i + 1, sum);  // checked, not wrapped
+            raw[i] = sum;
+        }
     }
     const int64_t X = raw[0], Y = raw[1], Z = raw[2];
-    s->ir[1] = ir_sat(s, 1, s->mac[0], lm);
-    s->ir[2] = ir_sat(s, 2, s->mac[1], lm);
+    const int32_t mac1 = (int32_t)(X >> sf), mac2 = (int32_t)(Y >> sf), mac3 = (int32_t)(Z >> sf);
+    s->mac[0] = mac1;
+    s->mac[1] = mac2;
+    s->mac[2] = mac3;
+    const int16_t ir1 = ir_sat(f, 1, mac1, lm);
+    const int16_t ir2 = ir_sat(f, 2, mac2, lm);
+    s->ir[1] = ir1;
+    s->ir[2] = ir2;
     // IR3 is limited from MAC3, but its flag follows Z >> 12 whatever sf is.
-    s->ir[3] = (int16_t)clamp64(s->mac[2], lm ? 0 : -0x8000, 0x7FFF);
+    s->ir[3] = (int16_t)clamp64(mac3, lm ? 0 : -0x8000, 0x7FFF);
     const int64_t z12 = Z >> 12;
-    if (z12 < -0x8000 || z12 > 0x7FFF) s->flag |= 1u << 22;
+    f |= (uint32_t)(z12 < -0x8000 || z12 > 0x7FFF) << 22;
 
     s->sz[0] = s->sz[1];
     s->sz[1] = s->sz[2];
     s->sz[2] = s->sz[3];
-    if (z12 < 0 || z12 > 0xFFFF) s->flag |= 1u << 18;
-    s->sz[3] = (uint16_t)clamp64(z12, 0, 0xFFFF);
+    f |= (uint32_t)(z12 < 0 || z12 > 0xFFFF) << 18;
+    const uint32_t sz3 = (uint32_t)clamp64(z12, 0, 0xFFFF);
+    s->sz[3] = (uint16_t)sz3;
 
-    const int64_t q = divide(s, s->h, s->sz[3]);
-    const int64_t x16 = q * s->ir[1] + s->ofx;
-    const int64_t y16 = q * s->ir[2] + s->ofy;
-    mac0_flags(s, x16);
-    mac0_flags(s, y16);
-    const int16_t sx = sxy_sat(s, x16 >> 16, 14);
-    const int16_t sy = sxy_sat(s, y16 >> 16, 13);
+    const int64_t q = divide(f, s->h, sz3);
+    const int64_t x16 = q * ir1 + s->ofx;
+    const int64_t y16 = q * ir2 + s->ofy;
+    mac0_flags(f, x16);
+    mac0_flags(f, y16);
+    const int16_t sx = sxy_sat(f, x16 >> 16, 14);
+    const int16_t sy = sxy_sat(f, y16 >> 16, 13);
     s->sxy[0] = s->sxy[1];
     s->sxy[1] = s->sxy[2];
     s->sxy[2] = s->sxy[3] = (uint16_t)sx | ((uint32_t)(uint16_t)sy << 16);
 
     if (last) {
         const int64_t dq = q * s->dqa + s->dqb;
-        mac0_flags(s, dq);
+        mac0_flags(f, dq);
         s->mac0 = (uint32_t)dq;
         const int64_t ir0 = dq >> 12;
-        if (ir0 < 0 || ir0 > 0x1000) s->flag |= 1u << 12;
+        f |= (uint32_t)(ir0 < 0 || ir0 > 0x1000) << 12;
         s->ir[0] = (int16_t)clamp64(ir0, 0, 0x1000);
     }
+    s->flag = f;
     precision_handoff(s, cmd, X, Y, Z, x16, y16);
 }
 
@@ -288,7 +309,7 @@ void gte_nclip(GTEState* s, unsigned) {
     const int64_t x1 = (int16_t)s->sxy[1], y1 = (int16_t)(s->sxy[1] >> 16);
     const int64_t x2 = (int16_t)s->sxy[2], y2 = (int16_t)(s->sxy[2] >> 16);
     const int64_t v = x0 * (y1 - y2) + x1 * (y2 - y0) + x2 * (y0 - y1);
-    mac0_flags(s, v);
+    with_flags(s, [&](uint32_t& f) { mac0_flags(f, v); });
     s->mac0 = (uint32_t)v;
 }
 
@@ -298,11 +319,13 @@ void gte_op(GTEState* s, unsigned cmd) {
     const int64_t d1 = s->rt[0], d2 = s->rt[4], d3 = s->rt[8];
     const int64_t ir1 = s->ir[1], ir2 = s->ir[2], ir3 = s->ir[3];
     const int64_t terms[3][2] = {{ir3 * d2, ir2 * d3}, {ir1 * d3, ir3 * d1}, {ir2 * d1, ir1 * d2}};
-    for (int i = 0; i < 3; ++i) {
-        int64_t sum = acc(s, i + 1, terms[i][0]);
-        sum = acc(s, i + 1, sum - terms[i][1]);
-        set_mac_ir(s, i + 1, sum, sf, lm);
-    }
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 0; i < 3; ++i) {
+            int64_t sum = acc(f, i + 1, terms[i][0]);
+            sum = acc(f, i + 1, sum - terms[i][1]);
+            set_mac_ir(s, f, i + 1, sum, sf, lm);
+        }
+    });
 }
 
 void gte_mvmva(GTEState* s, unsigned cmd) {
@@ -333,19 +356,21 @@ void gte_mvmva(GTEState* s, unsigned cmd) {
     }
     const int32_t zero[3] = {0, 0, 0};
     const int32_t* tr = cv == 0 ? s->tr : cv == 1 ? s->bk : cv == 2 ? s->fc : zero;
-    if (cv == 2) {
-        // Far colour: the first column only leaves its flags behind.
-        for (int i = 0; i < 3; ++i) {
-            const int64_t first = acc(s, i + 1, ((int64_t)tr[i] << 12) + (int32_t)m[3 * i] * v[0]);
-            ir_sat(s, i + 1, (int32_t)(first >> sf), false);
-            int64_t sum = acc(s, i + 1, (int64_t)((int32_t)m[3 * i + 1] * v[1]));
-            sum = acc(s, i + 1, sum + (int32_t)m[3 * i + 2] * v[2]);
-            set_mac_ir(s, i + 1, sum, sf, lm);
+    with_flags(s, [&](uint32_t& f) {
+        if (cv == 2) {
+            // Far colour: the first column only leaves its flags behind.
+            for (int i = 0; i < 3; ++i) {
+                const int64_t first = acc(f, i + 1, ((int64_t)tr[i] << 12) + (int32_t)m[3 * i] * v[0]);
+                ir_sat(f, i + 1, (int32_t)(first >> sf), false);
+                int64_t sum = acc(f, i + 1, (int64_t)((int32_t)m[3 * i + 1] * v[1]));
+                sum = acc(f, i + 1, sum + (int32_t)m[3 * i + 2] * v[2]);
+                set_mac_ir(s, f, i + 1, sum, sf, lm);
+            }
+        } else {
+            matrix_rows(s, f, m, tr, v, sf, lm);
         }
-    } else {
-        matrix_rows(s, m, tr, v, sf, lm);
-    }
-    if (!gte_replay_sandbox_active()) {
+    });
+    if (g_pgxp_active && !gte_replay_sandbox_active()) {
         PGXPMvmva rec{};
         rec.matrix = mx;
         rec.vector = vx;
@@ -366,51 +391,63 @@ void gte_mvmva(GTEState* s, unsigned cmd) {
 void gte_sqr(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    for (int i = 1; i <= 3; ++i) set_mac_ir(s, i, acc(s, i, (int64_t)s->ir[i] * s->ir[i]), sf, lm);
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 1; i <= 3; ++i) set_mac_ir(s, f, i, acc(f, i, (int64_t)s->ir[i] * s->ir[i]), sf, lm);
+    });
 }
 
 void gte_gpf(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    for (int i = 1; i <= 3; ++i) set_mac_ir(s, i, acc(s, i, (int64_t)s->ir[0] * s->ir[i]), sf, lm);
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 1; i <= 3; ++i) set_mac_ir(s, f, i, acc(f, i, (int64_t)s->ir[0] * s->ir[i]), sf, lm);
+        push_rgb(s, f);
+    });
 }
 
 void gte_gpl(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    for (int i = 1; i <= 3; ++i) {
-        const int64_t product = ((int64_t)s->ir[0] * s->ir[i]) >> sf;
-        s->mac[i - 1] = (int32_t)((uint32_t)s->mac[i - 1] + (uint32_t)product);
-        s->ir[i] = ir_sat(s, i, s->mac[i - 1], lm);
-    }
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 1; i <= 3; ++i) {
+            const int64_t product = ((int64_t)s->ir[0] * s->ir[i]) >> sf;
+            s->mac[i - 1] = (int32_t)((uint32_t)s->mac[i - 1] + (uint32_t)product);
+            s->ir[i] = ir_sat(f, i, s->mac[i - 1], lm);
+        }
+        push_rgb(s, f);
+    });
 }
 
 void gte_ncs_internal(GTEState* s, short* v, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    light_transform(s, v, sf, lm);
-    light_color(s, sf, lm);
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        light_transform(s, f, v, sf, lm);
+        light_color(s, f, sf, lm);
+        push_rgb(s, f);
+    });
 }
 
 void gte_nccs_internal(GTEState* s, short* v, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    light_transform(s, v, sf, lm);
-    light_color(s, sf, lm);
-    color_multiply(s, sf, lm);
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        light_transform(s, f, v, sf, lm);
+        light_color(s, f, sf, lm);
+        color_multiply(s, f, sf, lm);
+        push_rgb(s, f);
+    });
 }
 
 void gte_ncds_internal(GTEState* s, short* v, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    light_transform(s, v, sf, lm);
-    light_color(s, sf, lm);
-    depth_cue_colour_products(s, sf, lm);
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        light_transform(s, f, v, sf, lm);
+        light_color(s, f, sf, lm);
+        depth_cue_colour_products(s, f, sf, lm);
+        push_rgb(s, f);
+    });
 }
 
 void gte_ncdt(GTEState* s, unsigned cmd) {
@@ -424,13 +461,17 @@ void gte_ncct(GTEState* s, unsigned cmd) {
 void gte_cc(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    light_color(s, sf, lm);
-    color_multiply(s, sf, lm);
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        light_color(s, f, sf, lm);
+        color_multiply(s, f, sf, lm);
+        push_rgb(s, f);
+    });
 }
 
 void gte_dpct(GTEState* s, unsigned cmd) {
-    for (int n = 0; n < 3; ++n) dpcs_from(s, s->rgb[0], shift_of(cmd), lm_of(cmd));
+    with_flags(s, [&](uint32_t& f) {
+        for (int n = 0; n < 3; ++n) dpcs_from(s, f, s->rgb[0], shift_of(cmd), lm_of(cmd));
+    });
 }
 
 namespace {
@@ -438,21 +479,27 @@ namespace {
 void cdp(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
-    light_color(s, sf, lm);
-    depth_cue_colour_products(s, sf, lm);
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        light_color(s, f, sf, lm);
+        depth_cue_colour_products(s, f, sf, lm);
+        push_rgb(s, f);
+    });
 }
 
 void dcpl(GTEState* s, unsigned cmd) {
-    depth_cue_colour_products(s, shift_of(cmd), lm_of(cmd));
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        depth_cue_colour_products(s, f, shift_of(cmd), lm_of(cmd));
+        push_rgb(s, f);
+    });
 }
 
 void intpl(GTEState* s, unsigned cmd) {
     int64_t a[3];
     for (int i = 0; i < 3; ++i) a[i] = (int64_t)s->ir[i + 1] << 12;
-    depth_cue(s, a, shift_of(cmd), lm_of(cmd));
-    push_rgb(s);
+    with_flags(s, [&](uint32_t& f) {
+        depth_cue(s, f, a, shift_of(cmd), lm_of(cmd));
+        push_rgb(s, f);
+    });
 }
 
 void avsz3(GTEState* s) { avsz(s, (int64_t)s->zsf3 * ((int64_t)s->sz[1] + s->sz[2] + s->sz[3])); }
@@ -481,7 +528,9 @@ void ncs_op(GTEState* s, unsigned cmd) { gte_ncs_internal(s, s->v[0], cmd); }
 void nct_op(GTEState* s, unsigned cmd) {
     for (auto& v : s->v) gte_ncs_internal(s, v, cmd);
 }
-void dpcs_op(GTEState* s, unsigned cmd) { dpcs_from(s, s->rgbc, shift_of(cmd), lm_of(cmd)); }
+void dpcs_op(GTEState* s, unsigned cmd) {
+    with_flags(s, [&](uint32_t& f) { dpcs_from(s, f, s->rgbc, shift_of(cmd), lm_of(cmd)); });
+}
 void avsz3_op(GTEState* s, unsigned) { avsz3(s); }
 void avsz4_op(GTEState* s, unsigned) { avsz4(s); }
 
@@ -565,13 +614,24 @@ int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     if (!is_defined(number)) {
         note_undefined(command);
     } else {
-        GTEState s{};
-        gte_load_state(s, *ctx);
-        if (!gte_replay_sandbox_active() && (number == 0x01 || number == 0x30))
-            psx_ws_note_gte_project(number == 0x30 ? 3 : 1);
+        GTEState s;  // filled by the load for every field the command uses
+        const bool rtp = number == 0x01 || number == 0x30;
+        if (rtp) {
+            gte_load_rtp(s, *ctx);
+            if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(number == 0x30 ? 3 : 1);
+        } else if (number == 0x12) {
+            gte_load_mvmva(s, *ctx, command);
+        } else {
+            gte_load_state(s, *ctx);
+        }
         gte_run_command(&s, command);
         pgxp_gte_op_end(number);
-        gte_store_state(*ctx, s);
+        if (rtp)
+            gte_store_rtp(*ctx, s);
+        else if (number == 0x12)
+            gte_store_mvmva(*ctx, s);
+        else
+            gte_store_state(*ctx, s);
     }
     if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
     return ctx->gte_ctrl[31];

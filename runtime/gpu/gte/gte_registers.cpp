@@ -167,6 +167,68 @@ void gte_store_state(CPUState& ctx, const GTEState& s) {
     c[kFLAG] = s.flag;
 }
 
+// Perspective transforms and MVMVA are most of the game's commands, so they
+// convert only the registers they read and write. The other words are left
+// alone: every entry point keeps them canonical already.
+void gte_load_rtp(GTEState& s, const CPUState& ctx) {
+    const uint32_t* d = ctx.gte_data;
+    const uint32_t* c = ctx.gte_ctrl;
+    for (int i = 0; i < 3; ++i) {
+        unpack_pair(d[2 * i], s.v[i]);
+        s.v[i][2] = (int16_t)d[2 * i + 1];
+    }
+    s.sxy[0] = d[kSXY0];
+    s.sxy[1] = d[kSXY1];
+    s.sxy[2] = s.sxy[3] = d[kSXY2];
+    for (int i = 0; i < 4; ++i) s.sz[i] = (uint16_t)d[kSZ0 + i];
+    load_matrix(c + 0, s.rt);
+    for (int i = 0; i < 3; ++i) s.tr[i] = (int32_t)c[5 + i];
+    s.ofx = (int32_t)c[24];
+    s.ofy = (int32_t)c[25];
+    s.h = (uint16_t)c[26];
+    s.dqa = (int16_t)c[27];
+    s.dqb = (int32_t)c[28];
+    s.flag = 0;
+}
+
+void gte_store_rtp(CPUState& ctx, const GTEState& s) {
+    uint32_t* d = ctx.gte_data;
+    d[kIR0] = (uint32_t)(int32_t)s.ir[0];
+    for (int i = 1; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
+    d[kSXY0] = s.sxy[0];
+    d[kSXY1] = s.sxy[1];
+    d[kSXY2] = d[kSXYP] = s.sxy[2];
+    for (int i = 0; i < 4; ++i) d[kSZ0 + i] = s.sz[i];
+    d[24] = s.mac0;
+    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
+    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
+    ctx.gte_ctrl[kFLAG] = s.flag;
+}
+
+void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command) {
+    const uint32_t* d = ctx.gte_data;
+    const uint32_t* c = ctx.gte_ctrl;
+    const unsigned mx = (command >> 17) & 3, vx = (command >> 15) & 3, cv = (command >> 13) & 3;
+    if (vx < 3) {
+        unpack_pair(d[2 * vx], s.v[vx]);
+        s.v[vx][2] = (int16_t)d[2 * vx + 1];
+    }
+    for (int i = 0; i < 4; ++i) s.ir[i] = (int16_t)d[kIR0 + i];
+    s.rgbc = d[6];
+    load_matrix(c + (mx == 3 ? 0 : 8 * mx), mx == 1 ? s.llm : mx == 2 ? s.lcm : s.rt);
+    int32_t* tr = cv == 1 ? s.bk : cv == 2 ? s.fc : s.tr;
+    for (int i = 0; i < 3; ++i) tr[i] = (int32_t)c[(cv == 1 ? 13 : cv == 2 ? 21 : 5) + i];
+    s.flag = 0;
+}
+
+void gte_store_mvmva(CPUState& ctx, const GTEState& s) {
+    uint32_t* d = ctx.gte_data;
+    for (int i = 1; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
+    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
+    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
+    ctx.gte_ctrl[kFLAG] = s.flag;
+}
+
 // The record forms go through a scratch context so that one set of rules
 // serves both the guest's words and a caller-held record.
 void gte_mtc2(GTEState* s, unsigned char reg, unsigned value) {
