@@ -88,34 +88,59 @@ uint32_t gte_packed_orgb(int16_t ir1, int16_t ir2, int16_t ir3) {
     return c(ir1) | (c(ir2) << 5) | (c(ir3) << 10);
 }
 
-void gte_load_state(GTEState& s, const CPUState& ctx) {
-    const uint32_t* d = ctx.gte_data;
-    const uint32_t* c = ctx.gte_ctrl;
+namespace {
+
+// What a perspective transform reads.
+void load_projection_inputs(GTEState& s, const uint32_t* d, const uint32_t* c) {
     for (int i = 0; i < 3; ++i) {
         unpack_pair(d[2 * i], s.v[i]);
         s.v[i][2] = (int16_t)d[2 * i + 1];
     }
     s.sxy[0] = d[kSXY0];
     s.sxy[1] = d[kSXY1];
-    s.sxy[2] = d[kSXY2];
-    s.sxy[3] = d[kSXY2];
+    s.sxy[2] = s.sxy[3] = d[kSXY2];  // word 15 is not read
     for (int i = 0; i < 4; ++i) s.sz[i] = (uint16_t)d[kSZ0 + i];
-    s.rgbc = d[6];
-    s.rgb[0] = d[20];
-    s.rgb[1] = d[21];
-    s.rgb[2] = d[22];
-    s.res1 = d[23];
     load_matrix(c + 0, s.rt);
     for (int i = 0; i < 3; ++i) s.tr[i] = (int32_t)c[5 + i];
-    load_matrix(c + 8, s.llm);
-    for (int i = 0; i < 3; ++i) s.bk[i] = (int32_t)c[13 + i];
-    load_matrix(c + 16, s.lcm);
-    for (int i = 0; i < 3; ++i) s.fc[i] = (int32_t)c[21 + i];
     s.ofx = (int32_t)c[24];
     s.ofy = (int32_t)c[25];
     s.h = (uint16_t)c[26];
     s.dqa = (int16_t)c[27];
     s.dqb = (int32_t)c[28];
+}
+
+// IR0-IR3, MAC1-MAC3, the colour ports derived from IR and FLAG.
+void store_results(uint32_t* d, uint32_t* c, const GTEState& s) {
+    for (int i = 0; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
+    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
+    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
+    c[kFLAG] = s.flag;
+}
+
+// What a perspective transform writes besides the results.
+void store_projection_outputs(uint32_t* d, const GTEState& s) {
+    d[kSXY0] = s.sxy[0];
+    d[kSXY1] = s.sxy[1];
+    d[kSXY2] = d[kSXYP] = s.sxy[2];
+    for (int i = 0; i < 4; ++i) d[kSZ0 + i] = s.sz[i];
+    d[24] = s.mac0;
+}
+
+}  // namespace
+
+void gte_load_state(GTEState& s, const CPUState& ctx) {
+    const uint32_t* d = ctx.gte_data;
+    const uint32_t* c = ctx.gte_ctrl;
+    load_projection_inputs(s, d, c);
+    s.rgbc = d[6];
+    s.rgb[0] = d[20];
+    s.rgb[1] = d[21];
+    s.rgb[2] = d[22];
+    s.res1 = d[23];
+    load_matrix(c + 8, s.llm);
+    for (int i = 0; i < 3; ++i) s.bk[i] = (int32_t)c[13 + i];
+    load_matrix(c + 16, s.lcm);
+    for (int i = 0; i < 3; ++i) s.fc[i] = (int32_t)c[21 + i];
     s.zsf3 = (int16_t)c[29];
     s.zsf4 = (int16_t)c[30];
     for (int i = 0; i < 4; ++i) s.ir[i] = (int16_t)d[kIR0 + i];
@@ -136,19 +161,11 @@ void gte_store_state(CPUState& ctx, const GTEState& s) {
     }
     d[6] = s.rgbc;
     d[kOTZ] = s.otz;
-    for (int i = 0; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
-    d[kSXY0] = s.sxy[0];
-    d[kSXY1] = s.sxy[1];
-    d[kSXY2] = s.sxy[2];
-    d[kSXYP] = s.sxy[2];
-    for (int i = 0; i < 4; ++i) d[kSZ0 + i] = s.sz[i];
+    store_projection_outputs(d, s);
     d[20] = s.rgb[0];
     d[21] = s.rgb[1];
     d[22] = s.rgb[2];
     d[23] = s.res1;
-    d[24] = s.mac0;
-    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
-    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
     d[kLZCS] = s.lzcs;
     d[kLZCR] = gte_leading_count(s.lzcs);
     store_matrix(c + 0, s.rt);
@@ -164,45 +181,20 @@ void gte_store_state(CPUState& ctx, const GTEState& s) {
     c[28] = (uint32_t)s.dqb;
     c[29] = (uint32_t)(int32_t)s.zsf3;
     c[30] = (uint32_t)(int32_t)s.zsf4;
-    c[kFLAG] = s.flag;
+    store_results(d, c, s);
 }
 
 // Perspective transforms and MVMVA are most of the game's commands, so they
 // convert only the registers they read and write. The other words are left
 // alone: every entry point keeps them canonical already.
 void gte_load_rtp(GTEState& s, const CPUState& ctx) {
-    const uint32_t* d = ctx.gte_data;
-    const uint32_t* c = ctx.gte_ctrl;
-    for (int i = 0; i < 3; ++i) {
-        unpack_pair(d[2 * i], s.v[i]);
-        s.v[i][2] = (int16_t)d[2 * i + 1];
-    }
-    s.sxy[0] = d[kSXY0];
-    s.sxy[1] = d[kSXY1];
-    s.sxy[2] = s.sxy[3] = d[kSXY2];
-    for (int i = 0; i < 4; ++i) s.sz[i] = (uint16_t)d[kSZ0 + i];
-    load_matrix(c + 0, s.rt);
-    for (int i = 0; i < 3; ++i) s.tr[i] = (int32_t)c[5 + i];
-    s.ofx = (int32_t)c[24];
-    s.ofy = (int32_t)c[25];
-    s.h = (uint16_t)c[26];
-    s.dqa = (int16_t)c[27];
-    s.dqb = (int32_t)c[28];
+    load_projection_inputs(s, ctx.gte_data, ctx.gte_ctrl);
     s.flag = 0;
 }
 
 void gte_store_rtp(CPUState& ctx, const GTEState& s) {
-    uint32_t* d = ctx.gte_data;
-    d[kIR0] = (uint32_t)(int32_t)s.ir[0];
-    for (int i = 1; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
-    d[kSXY0] = s.sxy[0];
-    d[kSXY1] = s.sxy[1];
-    d[kSXY2] = d[kSXYP] = s.sxy[2];
-    for (int i = 0; i < 4; ++i) d[kSZ0 + i] = s.sz[i];
-    d[24] = s.mac0;
-    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
-    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
-    ctx.gte_ctrl[kFLAG] = s.flag;
+    store_projection_outputs(ctx.gte_data, s);
+    store_results(ctx.gte_data, ctx.gte_ctrl, s);
 }
 
 void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command) {
@@ -221,13 +213,7 @@ void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command) {
     s.flag = 0;
 }
 
-void gte_store_mvmva(CPUState& ctx, const GTEState& s) {
-    uint32_t* d = ctx.gte_data;
-    for (int i = 1; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
-    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
-    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
-    ctx.gte_ctrl[kFLAG] = s.flag;
-}
+void gte_store_mvmva(CPUState& ctx, const GTEState& s) { store_results(ctx.gte_data, ctx.gte_ctrl, s); }
 
 // The record forms go through a scratch context so that one set of rules
 // serves both the guest's words and a caller-held record.

@@ -24,10 +24,47 @@ PGXPJournalEntry* s_ck_log = nullptr;
 uint64_t s_ck_n = 0, s_ck_cap = 0;
 PGXPValue* s_ck_ram = nullptr;
 uint32_t s_ck_lossy = 0;
-PGXPValue s_ck_gpr[34], s_ck_gte[32], s_ck_gtc[32];
-PGXPScalar s_ck_gpr_s[34], s_ck_gte_s[32], s_ck_gtc_s[32];
-LoadWindow s_ck_load_window;
-uint32_t s_ck_gen = 0, s_ck_suppress = 0, s_ck_deferred = 0;
+
+// The small stores, copied whole at the outermost begin.
+struct Snapshot {
+    PGXPValue gpr[34], gte[32], gtc[32];
+    PGXPScalar gpr_s[34], gte_s[32], gtc_s[32];
+    LoadWindow load_window;
+    uint32_t gen, suppress, deferred;
+};
+Snapshot s_ck;
+
+template <typename T, size_t N>
+void copy_array(T (&to)[N], const T (&from)[N]) {
+    std::memcpy(to, from, sizeof to);
+}
+
+// Copies between the live stores and the snapshot in either direction.
+template <bool kTake>
+void transfer() {
+    auto move = [](auto& live_store, auto& saved) {
+        if constexpr (kTake)
+            copy_array(saved, live_store);
+        else
+            copy_array(live_store, saved);
+    };
+    move(s_gpr, s_ck.gpr);
+    move(s_gte, s_ck.gte);
+    move(s_gtc, s_ck.gtc);
+    move(s_gpr_s, s_ck.gpr_s);
+    move(s_gte_s, s_ck.gte_s);
+    move(s_gtc_s, s_ck.gtc_s);
+    auto scalar = [](auto& live_value, auto& saved) {
+        if constexpr (kTake)
+            saved = live_value;
+        else
+            live_value = saved;
+    };
+    scalar(s_load_window, s_ck.load_window);
+    scalar(s_gen, s_ck.gen);
+    scalar(s_suppress, s_ck.suppress);
+    scalar(s_deferred_invalidate, s_ck.deferred);
+}
 
 // Journal growth is a test seam: a failing allocator makes the pass lossy.
 void* (*s_ck_realloc)(void*, size_t) = std::realloc;
@@ -83,16 +120,7 @@ void pgxp_checkpoint_begin(void) {
     }
     s_ck_ram = s_ram;
     s_ck_n = 0;
-    std::memcpy(s_ck_gpr, s_gpr, sizeof s_gpr);
-    std::memcpy(s_ck_gte, s_gte, sizeof s_gte);
-    std::memcpy(s_ck_gtc, s_gtc, sizeof s_gtc);
-    s_ck_load_window = s_load_window;
-    std::memcpy(s_ck_gpr_s, s_gpr_s, sizeof s_gpr_s);
-    std::memcpy(s_ck_gte_s, s_gte_s, sizeof s_gte_s);
-    std::memcpy(s_ck_gtc_s, s_gtc_s, sizeof s_gtc_s);
-    s_ck_gen = s_gen;
-    s_ck_suppress = s_suppress;
-    s_ck_deferred = s_deferred_invalidate;
+    transfer<true>();
 }
 
 void pgxp_checkpoint_rollback(void) {
@@ -103,17 +131,8 @@ void pgxp_checkpoint_rollback(void) {
         s_ck_bits[e.bit >> 3] &= (uint8_t)~(1u << (e.bit & 7));
     }
     s_ck_n = 0;
-    std::memcpy(s_gpr, s_ck_gpr, sizeof s_gpr);
-    std::memcpy(s_gte, s_ck_gte, sizeof s_gte);
-    std::memcpy(s_gtc, s_ck_gtc, sizeof s_gtc);
-    s_load_window = s_ck_load_window;
-    std::memcpy(s_gpr_s, s_ck_gpr_s, sizeof s_gpr_s);
-    std::memcpy(s_gte_s, s_ck_gte_s, sizeof s_gte_s);
-    std::memcpy(s_gtc_s, s_ck_gtc_s, sizeof s_gtc_s);
-    s_gen = s_ck_gen;
-    s_suppress = s_ck_suppress;
-    s_deferred_invalidate = s_ck_deferred;
-    g_pgxp_active = psx_pgxp_plain_enabled = (s_enabled || s_source_tracking) && s_suppress == 0;
+    transfer<false>();
+    refresh_active();
     if (s_ck_lossy || s_ram != s_ck_ram) {
         s_ck_lossy = 0;
         pgxp_invalidate_all();

@@ -63,22 +63,16 @@ std::vector<VectorCase> parse_vectors(const std::string& path, std::string* erro
             cur->test = line;
             cur->command = opcode & 0x3F;
             n_in = n_out = 0;
-        } else if (cur && line.rfind("> r[", 0) == 0) {
+        } else if (cur && (line.rfind("> r[", 0) == 0 || line.rfind("< r[", 0) == 0)) {
+            const bool input = line[0] == '>';
+            int& n = input ? n_in : n_out;
             unsigned i;
             uint32_t v;
-            if (!parse_reg_line(line, '>', &i, &v) || i != (unsigned)n_in) {
-                *error = "bad input line: " + line;
+            if (!parse_reg_line(line, line[0], &i, &v) || i != (unsigned)n) {
+                *error = "bad register line: " + line;
                 break;
             }
-            cur->in[n_in++] = v;
-        } else if (cur && line.rfind("< r[", 0) == 0) {
-            unsigned i;
-            uint32_t v;
-            if (!parse_reg_line(line, '<', &i, &v) || i != (unsigned)n_out) {
-                *error = "bad output line: " + line;
-                break;
-            }
-            cur->out[n_out++] = v;
+            (input ? cur->in : cur->out)[n++] = v;
         } else if (cur && line.rfind("GTE 0x", 0) == 0) {
             unsigned sf, lm, tx, vx, mx;
             const char* p = std::strchr(line.c_str(), '(');
