@@ -369,3 +369,8 @@ int pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y
 }
 
 }  // extern "C"
+
+// Handed to compiled overlay code, which calls the hooks beside each guest
+// instruction as the interpreter does.
+extern "C" const PGXPHooksTable pgxp_hooks_table = {psx_pgxp_load, psx_pgxp_store, psx_pgxp_alu, psx_pgxp_muldiv,
+                                                    psx_pgxp_cop2};

@@ -159,3 +159,17 @@ TEST_F(PgxpStore, InactiveHooksDoNothing) {
 
 }  // namespace
 }  // namespace pgxp_test
+
+namespace pgxp_test {
+namespace {
+
+TEST(PgxpHooksTable, ListsTheHooksInOverlayOrder) {
+    EXPECT_EQ(pgxp_hooks_table.load, &psx_pgxp_load);
+    EXPECT_EQ(pgxp_hooks_table.store, &psx_pgxp_store);
+    EXPECT_EQ(pgxp_hooks_table.alu, &psx_pgxp_alu);
+    EXPECT_EQ(pgxp_hooks_table.muldiv, &psx_pgxp_muldiv);
+    EXPECT_EQ(pgxp_hooks_table.cop2, &psx_pgxp_cop2);
+}
+
+}  // namespace
+}  // namespace pgxp_test
