@@ -48,6 +48,19 @@ TEST_F(GteCommands, RtpsDivisionOverflowAtHTwiceSz3) {
     EXPECT_NEAR((double)rd(24), (0x100 * 0x20000 / 0x81 + 1) / 2, 1.0);
 }
 
+TEST_F(GteCommands, RtpsTakesHUnsigned) {
+    wc(26, 0xFFFF);
+    ASSERT_EQ(rc(26), 0xFFFFFFFFu);
+    wc(7, 0x8000);  // SZ3 = 0x8000: 2 * SZ3 > 65535, so the division is taken
+    uint32_t flag = run(kSf | kRTPS);
+    EXPECT_EQ(rd(19), 0x8000u);
+    EXPECT_EQ(flag & (1u << 17), 0u);
+    EXPECT_NEAR((double)rd(24), 65535.0 * 0x10000 / 0x8000, 2.0);
+    wc(7, 0x7FFF);
+    flag = run(kSf | kRTPS);
+    EXPECT_NE(flag & (1u << 17), 0u);
+}
+
 TEST_F(GteCommands, RtpsIr3FlagFollowsDepthWhateverTheShift) {
     wc(7, 0x10);  // Z = 0x10000 raw
     uint32_t flag = run(kRTPS);
