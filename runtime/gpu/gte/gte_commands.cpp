@@ -368,17 +368,13 @@ void gte_mvmva(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
     const unsigned mx = (cmd >> 17) & 3, vx = (cmd >> 15) & 3, cv = (cmd >> 13) & 3;
-    int16_t m[9];
-    switch (mx) {
-    case 0: for (int i = 0; i < 9; ++i) m[i] = s->rt[i]; break;
-    case 1: for (int i = 0; i < 9; ++i) m[i] = s->llm[i]; break;
-    case 2: for (int i = 0; i < 9; ++i) m[i] = s->lcm[i]; break;
-    default: {
+    int16_t substitute[9];
+    const int16_t* m = mx == 0 ? s->rt : mx == 1 ? s->llm : mx == 2 ? s->lcm : substitute;
+    if (mx == 3) {
         const int16_t r = (int16_t)(rgbc_byte(s, 0) << 4);
         const int16_t sub[9] = {(int16_t)-r, r, s->ir[0], s->rt[2], s->rt[2], s->rt[2],
                                 s->rt[4], s->rt[4], s->rt[4]};
-        for (int i = 0; i < 9; ++i) m[i] = sub[i];
-    }
+        for (int i = 0; i < 9; ++i) substitute[i] = sub[i];
     }
     int16_t v[3];
     if (vx == 3) {

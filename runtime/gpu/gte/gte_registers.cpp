@@ -127,7 +127,11 @@ void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command) {
     s.rgbc = d[6];
     load_matrix(c + (mx == 3 ? 0 : 8 * mx), mx == 1 ? s.llm : mx == 2 ? s.lcm : s.rt);
     int32_t* tr = cv == 1 ? s.bk : cv == 2 ? s.fc : s.tr;
-    for (int i = 0; i < 3; ++i) tr[i] = (int32_t)c[(cv == 1 ? 13 : cv == 2 ? 21 : 5) + i];
+    const uint32_t* words = c + (cv == 1 ? 13 : cv == 2 ? 21 : 5);
+    const int32_t t0 = (int32_t)words[0], t1 = (int32_t)words[1], t2 = (int32_t)words[2];
+    tr[0] = t0;
+    tr[1] = t1;
+    tr[2] = t2;
     s.flag = 0;
 }
 
