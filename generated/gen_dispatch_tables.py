@@ -222,6 +222,13 @@ def emit(args, game, bios):
         out.append(f"    {{0x{s:08X}u, 0x{e:08X}u}},")
     out.append("};")
     out.append(f"const uint32_t {b}_kernel_patch_range_count = {len(patches)}u;")
+    out += [
+        f"const PsxBiosTables {b}_tables = {{",
+        f"    {b}_dispatch_table, {len(brows)}u,",
+        f"    {b}_kernel_bodies, {len(bodies)}u,",
+        f"    {b}_kernel_patch_ranges, {len(patches)}u,",
+        "};",
+    ]
     return "\n".join(out) + "\n"
 
 

@@ -19,10 +19,7 @@ typedef struct PsxBiosBackend {
     const char* name;
     PsxDispatchFn dispatch;
     PsxDispatchCallFn dispatch_call;
-    const PsxKernelBody* kernel_bodies;
-    uint32_t kernel_body_count;
-    const PsxKernelPatchRange* kernel_patch_ranges;
-    uint32_t kernel_patch_range_count;
+    const PsxBiosTables* tables; /* kernel bodies and patch ranges */
 } PsxBiosBackend;
 
 extern const PsxBiosBackend* psx_bios_active; /* null: no backend */

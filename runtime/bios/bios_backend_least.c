@@ -12,10 +12,11 @@ PsxBiosHleHookFn g_psx_bios_hle_hook;
 
 void psx_bios_set_active(const PsxBiosBackend* backend) {
     psx_bios_active = backend;
-    psx_bios_kernel_bodies = backend ? backend->kernel_bodies : 0;
-    psx_bios_kernel_body_count = backend ? backend->kernel_body_count : 0;
-    psx_bios_kernel_patch_ranges = backend ? backend->kernel_patch_ranges : 0;
-    psx_bios_kernel_patch_range_count = backend ? backend->kernel_patch_range_count : 0;
+    const PsxBiosTables* t = backend ? backend->tables : 0;
+    psx_bios_kernel_bodies = t ? t->kernel_bodies : 0;
+    psx_bios_kernel_body_count = t ? t->kernel_body_count : 0;
+    psx_bios_kernel_patch_ranges = t ? t->patch_ranges : 0;
+    psx_bios_kernel_patch_range_count = t ? t->patch_range_count : 0;
 }
 
 void psx_dispatch(CPUState* ctx, uint32_t target) {

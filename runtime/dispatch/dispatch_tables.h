@@ -67,6 +67,16 @@ typedef struct PsxKernelPatchRange {
     uint32_t start, end;
 } PsxKernelPatchRange;
 
+/* One generated set of BIOS tables. */
+typedef struct PsxBiosTables {
+    const PsxBiosDispatchEntry* dispatch; /* sorted by key */
+    uint32_t dispatch_count;
+    const PsxKernelBody* kernel_bodies; /* sorted by key */
+    uint32_t kernel_body_count;
+    const PsxKernelPatchRange* patch_ranges; /* sorted, disjoint */
+    uint32_t patch_range_count;
+} PsxBiosTables;
+
 /* Declarations for the table generator. */
 #define PSX_GAME_FUNCTION(func, entry, code_start, code_len)
 #define PSX_GAME_RESUME(func, resume_address)

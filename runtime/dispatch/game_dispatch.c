@@ -1,6 +1,6 @@
 #include "runtime/dispatch/game_dispatch.h"
 
-#include "runtime/core/vsync_query.h"
+#include "runtime/dispatch/core_services.h"
 #include "runtime/interrupts/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "runtime/core/ram_validity.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
