@@ -131,6 +131,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     const uint32_t depth_on_entry = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
     uint32_t t = target;
+    int break_stop = 0;
     for (;;) {
         fntrace_record(ctx, t);
         ctx->pc = 0;
@@ -165,6 +166,10 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
             g_psx_call_bail = 0;
             g_psx_bail_flattened++;
             t = ctx->pc;
+            if (t == 0) {
+                break_stop = 1;
+                break;
+            }
             continue;
         }
         uint32_t n = ctx->pc;
@@ -196,6 +201,17 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         g_psx_call_bail = 0;
         g_psx_bail_flattened++;
         t = ctx->pc;
+        /* Flattening onto PC 0 would dispatch nothing forever: the guest
+         * named no successor, so the dispatch ends as a top-level one does. */
+        if (t == 0) {
+            break_stop = 1;
+            break;
+        }
+    }
+    if (break_stop) {
+        g_psx_dispatch_depth--;
+        psx_check_interrupts(ctx);
+        return;
     }
     /* The return point was reached. */
     g_psx_dispatch_depth--;
