@@ -14,6 +14,7 @@
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
@@ -57,8 +58,8 @@ protected:
     void SetUp() override {
         for (const char* v : kEnv) unsetenv(v);
         cwd_ = std::make_unique<ScopedCwd>(dir_.path());
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
+        reset_machine_core();
+        dirty_ram_reset_for_boot();
         interrupts_init();
         psx_interrupts_reset_env_for_test();
         dirty_ram_reset_for_test();
@@ -84,8 +85,7 @@ protected:
     void TearDown() override {
         psx_game_tables_install(nullptr);
         psx_bios_set_active(nullptr);
-        memory_set_sr_ptr(nullptr);
-        psx_irq_set_cause_ptr(nullptr);
+        reset_machine_core();
         for (const char* v : kEnv) unsetenv(v);
     }
 
