@@ -30,8 +30,13 @@ uint64_t g_spu_sample_deadline_queries, g_spu_sample_mode_rejects, g_spu_sample_
     g_spu_sample_service_pumps;
 uint32_t g_spu_sample_last_query_phase, g_spu_sample_last_query_delta, g_spu_sample_last_service_phase;
 
+static const PsxVblankSerialPort s_machine_sio = {sio_get_seq, sio_card_protocol_active};
+static const PsxVblankSerialPort* s_sio = &s_machine_sio;
+
+void interrupts_vblank_set_serial_port(const PsxVblankSerialPort* port) { s_sio = port ? port : &s_machine_sio; }
+
 void interrupts_vblank_take_sio_marks(void) {
-    last_sio_seq_seen = sio_get_seq();
+    last_sio_seq_seen = s_sio->get_seq();
     last_sio_progress_cycle = psx_get_cycle_count();
 }
 
@@ -48,14 +53,14 @@ void psx_set_midframe_audio_pump(PsxAudioPump pump) { s_midframe_audio_pump = pu
 /* A card transfer that made progress within the last ten periods keeps the
  * vertical blank due but unraised. */
 static int card_holds_vblank(void) {
-    if (!sio_card_protocol_active()) return 0;
+    if (!s_sio->card_protocol_active()) return 0;
     uint64_t now = psx_get_cycle_count();
     uint64_t passed = last_sio_progress_cycle > now ? 0 : now - last_sio_progress_cycle;
     return passed < (uint64_t)CARD_HOLD_PERIODS * g_psx_vblank_cycles;
 }
 
 void interrupts_service_scheduled_events(void) {
-    uint32_t seq = sio_get_seq();
+    uint32_t seq = s_sio->get_seq();
     if (seq != last_sio_seq_seen) {
         last_sio_seq_seen = seq;
         last_sio_progress_cycle = psx_get_cycle_count();

@@ -35,6 +35,14 @@ extern uint64_t g_spu_sample_deadline_queries, g_spu_sample_mode_rejects, g_spu_
     g_spu_sample_service_pumps;
 extern uint32_t g_spu_sample_last_query_phase, g_spu_sample_last_query_delta, g_spu_sample_last_service_phase;
 
+/* The serial-port queries the card hold-back uses; the machine's own serial
+ * port unless another is installed (null restores it). */
+typedef struct PsxVblankSerialPort {
+    uint32_t (*get_seq)(void);
+    int (*card_protocol_active)(void);
+} PsxVblankSerialPort;
+void interrupts_vblank_set_serial_port(const PsxVblankSerialPort* port);
+
 /* Tests: forget the cached PSX_SPU_SAMPLE_EVENTS switch. */
 void psx_spu_sample_events_reset_env_for_test(void);
 
