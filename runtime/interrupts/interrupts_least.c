@@ -1,8 +1,8 @@
-/* Smallest working form of the interrupt controller and its scheduled
- * events: lines are latched into I_STAT and reflected in Cause IP2, but no
- * vertical blank or sample event is ever scheduled and nothing is delivered
- * to the guest. The interrupt controller replaces this file. */
+/* Smallest working form of the interrupt controller: lines are latched into
+ * I_STAT and reflected in Cause IP2, but nothing is delivered to the guest.
+ * The interrupt controller replaces this file. */
 #include "runtime/interrupts/interrupts.h"
+#include "runtime/interrupts/vblank_events.h"
 
 #include "debug/debug_hooks.h"
 #include "psx_irq.h"
@@ -28,9 +28,4 @@ void psx_irq_raise(int line, int note) {
 
 int psx_get_in_exception(void) { return 0; }
 
-void interrupts_init(void) {}
-void interrupts_service_scheduled_events(void) {}
-uint32_t interrupts_cycles_to_vblank(void) { return 0xFFFFFFFFu; }
-void interrupts_advance_cycles(uint32_t n) { (void)n; }
-uint32_t psx_spu_sample_event_cycles_to_next(void) { return 0xFFFFFFFFu; }
-void psx_spu_sample_event_service(void) {}
+void interrupts_init(void) { interrupts_vblank_events_init(); }
