@@ -41,9 +41,9 @@ int s_generation = 0;
 
 extern "C" {
 
-uint32_t g_psx_vblank_cycles = 564480;
-uint32_t g_psx_hblank_cycles = 2146;
-uint32_t g_psx_lines_per_frame = 263;
+uint32_t g_psx_vblank_cycles = PSX_NTSC_VBLANK_CYCLES;
+uint32_t g_psx_hblank_cycles = PSX_NTSC_HBLANK_CYCLES;
+uint32_t g_psx_lines_per_frame = PSX_NTSC_LINES;
 
 void psx_host_time_set_clock(const PsxHostClock* clock) {
     s_clock = (clock && clock->counter && clock->frequency && clock->sleep_ns) ? *clock : kSystemClock;
@@ -119,10 +119,10 @@ int psx_video_timing_set_pal(int pal) {
     const int want = pal ? 1 : 0;
     if (want == s_pal) return 0;
     s_pal = want;
-    g_psx_hblank_cycles = want ? 2157 : 2146;
+    g_psx_hblank_cycles = want ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
     ++s_generation;
-    g_psx_vblank_cycles = want ? 677376 : 564480;
-    g_psx_lines_per_frame = want ? 314 : 263;
+    g_psx_vblank_cycles = want ? PSX_PAL_VBLANK_CYCLES : PSX_NTSC_VBLANK_CYCLES;
+    g_psx_lines_per_frame = want ? PSX_PAL_LINES : PSX_NTSC_LINES;
     return 1;
 }
 

@@ -1,10 +1,11 @@
 /* Host time: a monotonic clock, precise sleeps, deadline waits, the frame
- * pacer, and the guest's video standard (NTSC or PAL) with the frame timing
- * values the machine core reads. */
+ * pacer; the guest's video standard is kept here too (host/video_timing.h). */
 #ifndef TAMARIND_HOST_TIME_H
 #define TAMARIND_HOST_TIME_H
 
 #include <stdint.h>
+
+#include "host/video_timing.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,16 +39,8 @@ uint64_t frame_pacing_sleep_ms(uint64_t now, uint64_t deadline, uint64_t frequen
  * restarts it. */
 void frame_pacer_wait(uint64_t* pacer, double period_ms);
 
-/* Guest video standard. Returns 1 when the standard changed. */
-int psx_video_timing_set_pal(int pal);
-int psx_video_timing_is_pal(void);
-int psx_video_timing_generation(void);
 /* No idle-wait family is chosen at build time: -1. */
 int psx_build_idle_wait_configure(void);
-
-extern uint32_t g_psx_vblank_cycles;   /* guest cycles per frame */
-extern uint32_t g_psx_hblank_cycles;   /* guest cycles per scan line */
-extern uint32_t g_psx_lines_per_frame; /* scan lines per frame */
 
 /* The clock and sleeper the functions above use. Tests install a simulated
  * one; null restores the monotonic system clock. */

@@ -20,8 +20,6 @@ uint32_t psx_gpu_packet_key(uint32_t address);
 /* Word-aligned address of a GPU DMA word: inside the used mod GPU-DMA arena,
  * else folded through the RAM mirror. */
 uint32_t psx_mod_gpu_dma_resolve_address(uint32_t address);
-/* Guest cycles since the last emulated vertical blank. */
-uint32_t interrupts_get_cycles_since_vblank(void);
 /* Guest PC a compiled-code interrupt check resumes at (0 outside one), and
  * the PC of the last interrupt check. */
 uint32_t psx_compiled_irq_resume_pc(void);

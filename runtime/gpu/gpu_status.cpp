@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/interrupts/vblank_events.h"
 
 namespace {
 

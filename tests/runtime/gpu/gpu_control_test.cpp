@@ -11,9 +11,8 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/interrupts/vblank_events.h"
 #include "support/temp_dir.h"
-
-extern "C" void interrupts_set_cycles_since_vblank(uint32_t cycles);
 
 using namespace gputest;
 
