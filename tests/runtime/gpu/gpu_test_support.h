@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -47,5 +48,12 @@ constexpr int kPage15 = 12 | (2 << 7);
 // Compares VRAM (x, y, w, h) with tests/runtime/gpu/expected/<name>.png;
 // with TAMARIND_UPDATE_EXPECTED set, writes the image instead.
 void expect_image(const std::string& name, int x, int y, int w, int h);
+
+// Writes a w x h frame of 0xFFRRGGBB pixels to `written` as a PNG file, reads
+// that file back and compares it pixel for pixel with
+// tests/runtime/gpu/expected/<name>.png (with TAMARIND_UPDATE_EXPECTED set,
+// the written file becomes the expected image).
+void expect_frame_png(const std::string& name, int w, int h, const std::vector<uint32_t>& argb,
+                      const std::filesystem::path& written);
 
 }  // namespace gputest
