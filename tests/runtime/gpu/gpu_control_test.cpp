@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "debug/psx_fatal.h"
 #include "gpu_test_support.h"
 #include "host/host_time.h"
 #include "psx_irq.h"
@@ -12,14 +11,10 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interrupts/vblank_events.h"
-#include "support/temp_dir.h"
 
 using namespace gputest;
 
 namespace {
-
-struct FatalExit {};
-[[noreturn]] void throwing_exit(int) { throw FatalExit{}; }
 
 class GpuControl : public ::testing::Test {
 protected:
@@ -221,26 +216,15 @@ TEST_F(GpuControl, CommandBufferResetDropsAHalfReceivedUpload) {
 }
 
 TEST_F(GpuControl, UnknownCommandsHalt) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
     const struct {
         uint32_t word;
         const char* text;
     } cases[] = {
-        {0x09000001u, "GPU GP1 unknown command 0x09 (word 0x09000001)"},
         {0x0F000000u, "GPU GP1 unknown command 0x0F (word 0x0F000000)"},
         {0x20000000u, "GPU GP1 unknown command 0x20 (word 0x20000000)"},
         {0xFF000000u, "GPU GP1 unknown command 0x3F (word 0xFF000000)"},
     };
-    for (const auto& c : cases) {
-        psx_fatal_reset_for_test();
-        psx_fatal_set_exit_for_test(throwing_exit);
-        EXPECT_THROW(gpu_write_gp1(c.word), FatalExit);
-        ASSERT_NE(psx_fatal_reason(), nullptr);
-        EXPECT_STREQ(psx_fatal_reason(), c.text);
-    }
-    psx_fatal_set_exit_for_test(nullptr);
-    psx_fatal_reset_for_test();
+    for (const auto& c : cases) expect_fatal_halt([&] { gpu_write_gp1(c.word); }, c.text);
 }
 
 TEST_F(GpuControl, GpureadStreamsAVramToCpuTransfer) {

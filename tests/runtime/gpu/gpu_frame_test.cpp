@@ -6,12 +6,12 @@
 
 #include <vector>
 
+#include "gpu_machine_fixture.h"
 #include "gpu_test_support.h"
 #include "host/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
-#include "runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
@@ -51,17 +51,7 @@ std::vector<uint32_t> scan_out_15(const GpuDisplayInfo& info) {
     return frame;
 }
 
-class GpuFrame : public tamarind::test::MachineCoreTest {
-protected:
-    void SetUp() override {
-        MachineCoreTest::SetUp();
-        reset_gpu();
-    }
-    void TearDown() override {
-        gpu_reset_state(1);
-        MachineCoreTest::TearDown();
-    }
-};
+using GpuFrame = GpuMachineTest;
 
 TEST_F(GpuFrame, GuestDrawnFrameIsScannedOutToPng) {
     // The displayed buffer is the lower half of VRAM; drawing goes there too.

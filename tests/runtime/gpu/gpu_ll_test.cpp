@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "gpu_machine_fixture.h"
 #include "gpu_test_support.h"
 #include "psx_memory.h"
-#include "runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_ll_walker.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -16,17 +16,7 @@ using namespace gputest;
 
 namespace {
 
-class GpuLinkedList : public tamarind::test::MachineCoreTest {
-protected:
-    void SetUp() override {
-        MachineCoreTest::SetUp();
-        reset_gpu();
-    }
-    void TearDown() override {
-        gpu_reset_state(1);
-        MachineCoreTest::TearDown();
-    }
-};
+using GpuLinkedList = GpuMachineTest;
 
 // Puts a node into guest RAM: header, then the words.
 void put_node(uint32_t address, uint32_t next, const std::vector<uint32_t>& words) {

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "debug/psx_fatal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "support/temp_dir.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -137,6 +139,23 @@ void expect_image(const std::string& name, int x, int y, int w, int h) {
         return;
     }
     compare_with_expected(name, w, h, actual.data());
+}
+
+namespace {
+struct FatalExit {};
+[[noreturn]] void throwing_exit(int) { throw FatalExit{}; }
+}  // namespace
+
+void expect_fatal_halt(const std::function<void()>& action, const char* text) {
+    tamarind::test::TempDir dir;
+    tamarind::test::ScopedCwd cwd(dir.path());
+    psx_fatal_reset_for_test();
+    psx_fatal_set_exit_for_test(throwing_exit);
+    EXPECT_THROW(action(), FatalExit);
+    const char* reason = psx_fatal_reason();
+    EXPECT_STREQ(reason ? reason : "(no halt)", text);
+    psx_fatal_set_exit_for_test(nullptr);
+    psx_fatal_reset_for_test();
 }
 
 void expect_frame_png(const std::string& name, int w, int h, const std::vector<uint32_t>& argb,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ constexpr int kPage15 = 12 | (2 << 7);
 // Compares VRAM (x, y, w, h) with tests/runtime/gpu/expected/<name>.png;
 // with TAMARIND_UPDATE_EXPECTED set, writes the image instead.
 void expect_image(const std::string& name, int x, int y, int w, int h);
+
+// Runs action with the fatal halt turned into an exception, inside a private
+// folder (the halt writes its report into the current one), and expects it to
+// halt with text.
+void expect_fatal_halt(const std::function<void()>& action, const char* text);
 
 // Writes a w x h frame of 0xFFRRGGBB pixels to `written` as a PNG file, reads
 // that file back and compares it pixel for pixel with
