@@ -1,7 +1,6 @@
 // GP0 intake, command decoding and the VRAM transfer commands.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
-#include "support/temp_dir.h"
 
 using namespace gputest;
 
