@@ -1,7 +1,6 @@
 // Smallest forms of the machine-core services the GPU core calls that the
 // machine core does not provide yet.
 #include "psx_memory.h"
-#include "runtime/core/mod_arena.h"
 #include "runtime/gpu/gpu_neighbours.h"
 
 extern "C" {
@@ -11,12 +10,6 @@ uint32_t g_exec_phase = 0;
 // Packet addresses fold through the RAM mirror (no mod DMA arena yet).
 uint32_t psx_gpu_packet_key(uint32_t address) {
     return address & g_psx_ram_mask & 0x7FFFFCu;
-}
-
-uint32_t psx_mod_gpu_dma_resolve_address(uint32_t address) {
-    const uint32_t a = address & 0xFFFFFCu;
-    if (a >= 0x800000u && a - 0x800000u < mod_gpu_dma_memory_used) return a;
-    return a & g_psx_ram_mask & 0x7FFFFFu;
 }
 
 // No compiled-code interrupt checks are tracked yet.
