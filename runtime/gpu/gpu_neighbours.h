@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/mdec/mdec.h"
 #include "runtime/gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -24,10 +25,6 @@ uint32_t psx_mod_gpu_dma_resolve_address(uint32_t address);
  * the PC of the last interrupt check. */
 uint32_t psx_compiled_irq_resume_pc(void);
 uint32_t psx_last_irq_check_pc(void);
-
-/* Movie decoder: a colour macroblock was decoded within the last n
- * hundredths of a second (plus half of one). */
-int mdec_recently_active(int hundredths);
 
 /* Serial port: 1 while a memory-card transfer asks presents to wait. */
 int sio_hold_present_for_card(void);
