@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "debug/dispatch_diag.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/gpu/gpu_render.h"
 
@@ -42,7 +43,6 @@ extern uint32_t g_exec_phase;
 /* Diagnostics. */
 extern uint32_t g_debug_current_func_addr;
 extern CPUState* debug_cpu_ptr;
-void event_ring_record_aux(int kind, int detail, uint32_t aux);
 
 /* Presentation: screen colour tables for 15-bit scan-out. */
 typedef struct ColorLut ColorLut;
