@@ -50,8 +50,17 @@ void compute_block(const uint8_t* src, uint32_t major_count, uint32_t minor_coun
 }  // namespace
 
 void cd_ecc_generate(uint8_t* sector) {
+    // Mode 2 Form 1 parity treats the header as zero (the sub-header is
+    // protected instead); Mode 1 parity covers the header.
+    uint8_t header[4];
+    const bool mode2 = sector[15] == 2;
+    if (mode2) {
+        std::memcpy(header, sector + 12, 4);
+        std::memset(sector + 12, 0, 4);
+    }
     compute_block(sector + 0xC, 86, 24, 2, 86, sector + kCdEccPOffset);
     compute_block(sector + 0xC, 52, 43, 86, 88, sector + kCdEccQOffset);
+    if (mode2) std::memcpy(sector + 12, header, 4);
 }
 
 bool cd_ecc_verify(const uint8_t* sector) {
