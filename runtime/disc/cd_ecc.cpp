@@ -52,7 +52,7 @@ void compute_block(const uint8_t* src, uint32_t major_count, uint32_t minor_coun
 void cd_ecc_generate(uint8_t* sector) {
     // Mode 2 Form 1 parity treats the header as zero (the sub-header is
     // protected instead); Mode 1 parity covers the header.
-    uint8_t header[4];
+    uint8_t header[4] = {};
     const bool mode2 = sector[15] == 2;
     if (mode2) {
         std::memcpy(header, sector + 12, 4);

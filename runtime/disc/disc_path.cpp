@@ -93,7 +93,12 @@ fs::path find_sibling_image(const fs::path& sheet) {
     return best;
 }
 
-std::string quoted_name(const fs::path& p) { return "\"" + path_to_utf8(p.filename()) + "\""; }
+std::string quoted_name(const fs::path& p) {
+    std::string q(1, '"');
+    q += path_to_utf8(p.filename());
+    q += '"';
+    return q;
+}
 
 }  // namespace
 

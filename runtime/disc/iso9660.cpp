@@ -46,9 +46,9 @@ bool ISOReader::ParseDirectoryRecord(const uint8_t* record, ISOFileEntry& entry)
     const size_t n = std::min<size_t>(id_len, avail);
     if (n == 0) return false;
     if (id_len == 1 && record[33] == 0x00) {
-        entry.name = ".";
+        entry.name.assign(1, '.');
     } else if (id_len == 1 && record[33] == 0x01) {
-        entry.name = "..";
+        entry.name.assign(2, '.');
     } else {
         const char* id = reinterpret_cast<const char*>(record + 33);
         size_t len = 0;
