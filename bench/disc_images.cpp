@@ -3,11 +3,7 @@
 // as child processes (argument vectors, no shell) with bytes processed set
 // to the same amount, so the MB/s figures compare directly.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,29 +15,13 @@
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/digest.h"
 #include "runtime/disc/iso_reader.h"
-
-extern char** environ;
+#include "tests/support/run_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tamarind::test::run_tool;
 
 // About 100 MB of disc: a data track of Mode 2 sectors holding text-like,
 // partly repetitive data, and an audio track of smooth stereo samples.
@@ -92,7 +72,7 @@ struct BenchDisc {
                                         "FILE \"a.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n";
         chd = dir / "d.chd";
         sectors = data_sectors + audio_sectors;
-        ok = run({"chdman", "createcd", "-i", (dir / "d.cue").string(), "-o", chd.string(), "-f"}) == 0;
+        ok = run_tool({"chdman", "createcd", "-i", (dir / "d.cue").string(), "-o", chd.string(), "-f"}) == 0;
     }
     ~BenchDisc() {
         std::error_code ec;
@@ -137,7 +117,7 @@ void BM_ChdmanExtractcd(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (run({"chdman", "extractcd", "-i", d.chd.string(), "-o", (d.dir / "x.cue").string(), "-ob",
+        if (run_tool({"chdman", "extractcd", "-i", d.chd.string(), "-o", (d.dir / "x.cue").string(), "-ob",
                  (d.dir / "x.bin").string(), "-f"}) != 0) {
             state.SkipWithError("chdman extractcd failed");
             return;
@@ -180,7 +160,7 @@ void BM_Sha256sum(benchmark::State& state) {
         out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
     for (auto _ : state) {
-        if (run({"sha256sum", file.string()}) != 0) {
+        if (run_tool({"sha256sum", file.string()}) != 0) {
             state.SkipWithError("sha256sum failed");
             break;
         }

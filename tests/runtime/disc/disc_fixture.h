@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 namespace disc_test {
 
 namespace fs = std::filesystem;
 
-// Runs a program (looked up in PATH) with an argument vector, its output
-// discarded; answers its exit status, or -1 when it could not run.
-int run_tool(const std::vector<std::string>& argv);
+using tamarind::test::run_tool;
 
 std::vector<uint8_t> read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes);
