@@ -13,7 +13,9 @@ constexpr uint32_t kMaxHunkBytes = 16u << 20;
 // Far beyond any CD (an 800 MB disc has about 43,000 hunks of 8 frames) and
 // small enough that a lying header cannot make the map allocation huge.
 constexpr uint64_t kMaxHunks = 1u << 22;
-constexpr uint32_t kMaxMetadataEntries = 65536;
+// A CD has at most 99 track entries and a few others; a longer chain is a
+// loop in a damaged file.
+constexpr uint32_t kMaxMetadataEntries = 4096;
 constexpr uint32_t kMaxMetadataBytes = 65536;
 constexpr int kMaxSelfDepth = 16;
 
@@ -158,6 +160,7 @@ void ChdFile::Close() {
     compressed_ = false;
     map_.clear();
     map_.shrink_to_fit();
+    meta_.clear();
     compressed_buffer_.clear();
     codecs_.reset();
 }
@@ -204,6 +207,7 @@ bool ChdFile::Open(const std::string& path, std::string* error) {
     } else if (!ReadUncompressedMap(map_offset, &why)) {
         return fail(name + ": " + why);
     }
+    if (!ReadMetadataChain(&why)) return fail(name + ": " + why);
     return true;
 }
 
@@ -356,35 +360,34 @@ bool ChdFile::DecodeCompressedMap(uint64_t map_offset, std::string* error) {
     return true;
 }
 
-ChdFile::MetaResult ChdFile::FindMetadata(uint32_t tag, uint32_t index, std::string* out, std::string* error) const {
-    uint64_t offset = meta_offset_;
-    uint32_t seen = 0;
-    for (uint32_t walked = 0; offset != 0; ++walked) {
+bool ChdFile::ReadMetadataChain(std::string* error) {
+    for (uint64_t offset = meta_offset_; offset != 0;) {
         uint8_t mh[16];
-        if (walked >= kMaxMetadataEntries || !file_.ReadAt(offset, mh, sizeof(mh))) {
-            if (error) *error = "metadata chain is damaged";
+        if (meta_.size() >= kMaxMetadataEntries || !file_.ReadAt(offset, mh, sizeof(mh))) {
+            *error = "metadata chain is damaged";
+            return false;
+        }
+        meta_.push_back(MetaEntry{be32(mh), be24(mh + 5), offset + 16});
+        offset = be64(mh + 8);
+    }
+    return true;
+}
+
+ChdFile::MetaResult ChdFile::FindMetadata(uint32_t tag, uint32_t index, std::string* out, std::string* error) const {
+    uint32_t seen = 0;
+    for (const MetaEntry& m : meta_) {
+        if (m.tag != tag || seen++ != index) continue;
+        std::string text;
+        if (m.length <= kMaxMetadataBytes) text.resize(m.length);
+        if (m.length > kMaxMetadataBytes || !file_.ReadAt(m.offset, text.data(), m.length)) {
+            if (error) *error = "metadata entry is damaged";
             return MetaResult::error;
         }
-        uint32_t entry_tag = be32(mh);
-        uint32_t length = be24(mh + 5);
-        uint64_t next = be64(mh + 8);
-        if (entry_tag == tag && seen++ == index) {
-            if (length > kMaxMetadataBytes) {
-                if (error) *error = "metadata entry is damaged";
-                return MetaResult::error;
-            }
-            std::string text(length, '\0');
-            if (!file_.ReadAt(offset + 16, text.data(), length)) {
-                if (error) *error = "metadata entry is truncated";
-                return MetaResult::error;
-            }
-            // Stored with a terminating NUL; keep the text only.
-            size_t nul = text.find('\0');
-            if (nul != std::string::npos) text.resize(nul);
-            if (out) *out = std::move(text);
-            return MetaResult::found;
-        }
-        offset = next;
+        // Stored with a terminating NUL; keep the text only.
+        size_t nul = text.find('\0');
+        if (nul != std::string::npos) text.resize(nul);
+        if (out) *out = std::move(text);
+        return MetaResult::found;
     }
     return MetaResult::not_found;
 }

@@ -74,6 +74,13 @@ private:
     bool DecodeCompressedMap(uint64_t map_offset, std::string* error);
     bool ReadUncompressedMap(uint64_t map_offset, std::string* error);
     bool ReadHunkAt(uint32_t hunk, uint8_t* out, int depth, std::string* error);
+    bool ReadMetadataChain(std::string* error);
+
+    struct MetaEntry {
+        uint32_t tag;
+        uint32_t length;
+        uint64_t offset;  // of the entry's data
+    };
 
     DiscFile file_;
     uint32_t compressors_[4] = {};
@@ -84,6 +91,7 @@ private:
     uint32_t hunk_count_ = 0;
     bool compressed_ = false;
     std::vector<MapEntry> map_;
+    std::vector<MetaEntry> meta_;
     std::vector<uint8_t> compressed_buffer_;
     std::unique_ptr<CdCodecSet> codecs_;
 };

@@ -174,7 +174,7 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
             current = num;
             std::string w(mode);
             audio = w.find("AUDIO") != std::string::npos;
-            if (w == "AUDIO") {
+            if (audio) {
                 sector_size = 2352;
             } else {
                 size_t slash = w.find('/');

@@ -268,9 +268,11 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
     }
 
     // Raw road.
-    std::ifstream in(res.data_path, std::ios::binary | std::ios::ate);
+    // Only regular files: opening a FIFO would block.
     std::error_code ec;
-    if (!in.is_open() || !fs::is_regular_file(res.data_path, ec)) {
+    std::ifstream in;
+    if (fs::is_regular_file(res.data_path, ec)) in.open(res.data_path, std::ios::binary | std::ios::ate);
+    if (!in.is_open()) {
         id.message = !res.message.empty() ? res.message : "Could not open the disc image or its CUE-referenced BIN file.";
         return done(false);
     }

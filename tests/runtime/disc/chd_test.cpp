@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "disc_fixture.h"
@@ -197,6 +198,8 @@ TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
         for (int i = 0; i < 8; ++i) v = (v << 8) | good[40 + size_t(i)];
         return v;
     }();
+    uint64_t meta_offset = 0;
+    for (int i = 0; i < 8; ++i) meta_offset = (meta_offset << 8) | good[48 + size_t(i)];
     struct Case {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> damage;
@@ -210,6 +213,8 @@ TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
         {"parent", [](auto& f) { f[110] = 1; }, "parent"},
         {"map crc", [&](auto& f) { f[map_offset + 10] ^= 0x5A; }, "CRC mismatch"},
         {"map bits", [&](auto& f) { f[map_offset + 16] ^= 0xFF; }, "map"},
+        {"metadata loop", [&](auto& f) { for (int i = 0; i < 8; ++i) f[meta_offset + 8 + size_t(i)] = uint8_t(meta_offset >> (56 - 8 * i)); },
+         "metadata chain is damaged"},
         {"truncated header", [](auto& f) { f.resize(100); }, "too short"},
         {"truncated map", [](auto& f) { f.resize(f.size() - 8); }, "truncated"},
     };
