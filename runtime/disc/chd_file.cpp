@@ -120,17 +120,33 @@ private:
 }  // namespace
 
 uint16_t chd_crc16(const uint8_t* data, size_t size) {
-    static const auto table = [] {
-        std::vector<uint16_t> t(256);
+    // Eight bytes per step: table k gives the effect of a byte followed by k
+    // more bytes (every hunk is checked, so this is on the read path).
+    struct Tables {
+        uint16_t t[8][256];
+    };
+    static const Tables tables = [] {
+        Tables tb{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint16_t c = uint16_t(i << 8);
             for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-            t[i] = c;
+            tb.t[0][i] = c;
         }
-        return t;
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i)
+                tb.t[k][i] = uint16_t((tb.t[k - 1][i] << 8) ^ tb.t[0][tb.t[k - 1][i] >> 8]);
+        return tb;
     }();
+    const auto& t = tables.t;
     uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < size; ++i) crc = uint16_t((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
+    while (size >= 8) {
+        const uint16_t x = uint16_t(crc ^ ((data[0] << 8) | data[1]));
+        crc = uint16_t(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][data[2]] ^ t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^
+                       t[1][data[6]] ^ t[0][data[7]]);
+        data += 8;
+        size -= 8;
+    }
+    while (size--) crc = uint16_t((crc << 8) ^ t[0][((crc >> 8) ^ *data++) & 0xFF]);
     return crc;
 }
 

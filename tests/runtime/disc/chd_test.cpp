@@ -180,6 +180,23 @@ TEST_F(ChdTest, Mode1SectorsGetSyncAndParityBack) {
     }
 }
 
+TEST(ChdCrc16, CheckValueAndSlicedTail) {
+    // CRC-16 with polynomial 0x1021 and initial value 0xFFFF, unreflected.
+    EXPECT_EQ(PS1::chd_crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0x29B1);
+    EXPECT_EQ(PS1::chd_crc16(nullptr, 0), 0xFFFF);
+    uint8_t data[37];
+    for (int i = 0; i < 37; ++i) data[i] = uint8_t(i * 29 + 3);
+    // Against a plain bitwise form, for every length around the 8-byte steps.
+    for (size_t n = 0; n <= sizeof(data); ++n) {
+        uint16_t c = 0xFFFF;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= uint16_t(data[i] << 8);
+            for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
+        }
+        EXPECT_EQ(PS1::chd_crc16(data, n), c) << n;
+    }
+}
+
 // --- damage -----------------------------------------------------------------
 
 std::unique_ptr<PS1::ISOReader> open_reader(const fs::path& p, std::string* error) {
