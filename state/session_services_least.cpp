@@ -4,15 +4,12 @@
 // entry points have nothing to finish.
 #include "state/session_services.h"
 
+#include "host/start_flags.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-bool env_on(const char* name) {
-    const char* v = std::getenv(name);
-    return v && v[0] && v[0] != '0';
-}
 
 void copy_address(char (&dst)[64], const char* src) {
     std::strncpy(dst, src, sizeof dst - 1);
@@ -36,7 +33,7 @@ void psx_netplay_config_defaults(PsxNetplayConfig* config) {
 
 void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (!config) return;
-    if (env_on("PSX_NETPLAY")) config->enabled = 1;
+    if (env_switch_on("PSX_NETPLAY")) config->enabled = 1;
     if (const char* v = std::getenv("PSX_NET_SLOT")) config->local_slot = std::atoi(v);
     if (const char* v = std::getenv("PSX_NET_BIND")) copy_address(config->bind_address, v);
     if (const char* v = std::getenv("PSX_NET_PEER")) copy_address(config->peer_address, v);
