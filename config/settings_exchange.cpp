@@ -57,15 +57,21 @@ void mh_launcher_settings_get(RecompLauncherCSettings* out) {
     }
 }
 
+PsxHostVideoSettings mh_launcher_settings_video(const RecompLauncherCSettings& record,
+                                                const PsxHostVideoSettings& current) {
+    PsxHostVideoSettings v = current;
+    v.fullscreen = record.fullscreen == 0 ? 0 : (v.fullscreen != 0 ? v.fullscreen : 1);
+    v.frame_generation = record.frame_generation != 0;
+    v.renderer = record.renderer;
+    v.render_thread = record.render_thread != 0;
+    v.present_thread = record.present_thread != 0;
+    v.vsync = vsync_value(record.vsync);
+    return v;
+}
+
 int mh_launcher_settings_apply(const RecompLauncherCSettings* record) {
     if (!record) return 0;
-    PsxHostVideoSettings v = current_video();
-    v.fullscreen = record->fullscreen == 0 ? 0 : (v.fullscreen != 0 ? v.fullscreen : 1);
-    v.frame_generation = record->frame_generation != 0;
-    v.renderer = record->renderer;
-    v.render_thread = record->render_thread != 0;
-    v.present_thread = record->present_thread != 0;
-    v.vsync = vsync_value(record->vsync);
+    const PsxHostVideoSettings v = mh_launcher_settings_video(*record, current_video());
     {
         // A second apply before the emulation thread took the first replaces it.
         std::lock_guard<std::mutex> lock(g_ovl_mu);
