@@ -11,6 +11,10 @@
 #include "runtime/gpu/gte/gte_convert.h"
 #include "runtime/gpu/gte/gte_divide.h"
 
+#if GTE_FAST_VECTOR
+#include <immintrin.h>
+#endif
+
 namespace Tamarind::GTE {
 namespace {
 
@@ -188,9 +192,116 @@ void mvmva(uint32_t* d, uint32_t* c, const Matrix& m, const int64_t* v, const in
     c[kFLAG] = with_summary(lim.flag(probe[0], 24) | lim.flag(probe[1], 23) | lim.flag(probe[2], 22));
 }
 
+#if GTE_FAST_VECTOR
+// RTPT with one vertex per vector lane: lanes 0-2 hold V0-V2 and lane 3
+// repeats lane 2, so it raises no flag of its own. (A single RTPS vertex
+// is quicker in the portable form, whose steps are shorter.) Products and the 1.16 quotient times IR
+// need 64-bit lanes; every other step fits 32 bits (|Z >> 12| < 2^31 under
+// the small translation, and SX, SY lie within 2^19).
+#define GTE_VECTOR __attribute__((target("avx2"), always_inline)) inline
+
+GTE_VECTOR __m128i low_dwords(__m256i v) {
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+GTE_VECTOR __m128i clamp4(__m128i v, int32_t lo, int32_t hi) {
+    return _mm_min_epi32(_mm_max_epi32(v, _mm_set1_epi32(lo)), _mm_set1_epi32(hi));
+}
+
+// FLAG bit `bit` when any lane of a and b differ.
+GTE_VECTOR uint32_t differs(__m128i a, __m128i b, int bit) {
+    const __m128i x = _mm_xor_si128(a, b);
+    return (uint32_t)!_mm_testz_si128(x, x) << bit;
+}
+
+GTE_VECTOR __m256i matrix_row(const uint32_t* c, int r, __m256i x, __m256i y, __m256i z) {
+    auto element = [c](int i) { return (int64_t)(int16_t)(c[i >> 1] >> (16 * (i & 1))); };
+    __m256i sum = _mm256_set1_epi64x((int64_t)(int32_t)c[5 + r] * 4096);
+    sum = _mm256_add_epi64(sum, _mm256_mul_epi32(_mm256_set1_epi64x(element(3 * r)), x));
+    sum = _mm256_add_epi64(sum, _mm256_mul_epi32(_mm256_set1_epi64x(element(3 * r + 1)), y));
+    return _mm256_add_epi64(sum, _mm256_mul_epi32(_mm256_set1_epi64x(element(3 * r + 2)), z));
+}
+
+GTE_VECTOR __m128i sign_low_halves(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+
+template <int SF>
+__attribute__((target("avx2"))) void rtpt_vector(uint32_t* d, uint32_t* c, unsigned command) {
+    const __m128i xy = _mm_setr_epi32((int)d[0], (int)d[2], (int)d[4], (int)d[4]);
+    const __m128i zw = _mm_setr_epi32((int)d[1], (int)d[3], (int)d[5], (int)d[5]);
+    const __m256i vx = _mm256_cvtepi32_epi64(sign_low_halves(xy));
+    const __m256i vy = _mm256_cvtepi32_epi64(_mm_srai_epi32(xy, 16));
+    const __m256i vz = _mm256_cvtepi32_epi64(sign_low_halves(zw));
+    const __m256i X = matrix_row(c, 0, vx, vy, vz);
+    const __m256i Y = matrix_row(c, 1, vx, vy, vz);
+    const __m256i Z = matrix_row(c, 2, vx, vy, vz);
+    const __m128i mac1 = low_dwords(SF ? _mm256_srli_epi64(X, SF) : X);
+    const __m128i mac2 = low_dwords(SF ? _mm256_srli_epi64(Y, SF) : Y);
+    const __m128i mac3 = low_dwords(SF ? _mm256_srli_epi64(Z, SF) : Z);
+    const __m128i z12 = SF == 12 ? mac3 : low_dwords(_mm256_srli_epi64(Z, 12));
+
+    const int32_t lo = (command & (1u << 10)) ? 0 : -0x8000;
+    const __m128i ir1 = clamp4(mac1, lo, 0x7FFF), ir2 = clamp4(mac2, lo, 0x7FFF), ir3 = clamp4(mac3, lo, 0x7FFF);
+    const __m128i sz3 = clamp4(z12, 0, 0xFFFF);
+    uint32_t f = differs(ir1, mac1, 24) | differs(ir2, mac2, 23) | differs(clamp4(z12, -0x8000, 0x7FFF), z12, 22) |
+                 differs(sz3, z12, 18);
+
+    // H / SZ3 in every lane; overflowing lanes divide a safe stand-in.
+    const __m128i h = _mm_set1_epi32((int32_t)(uint16_t)c[26]);
+    const __m128i ovf = _mm_xor_si128(_mm_cmpgt_epi32(_mm_add_epi32(sz3, sz3), h), _mm_set1_epi32(-1));
+    f |= (uint32_t)!_mm_testz_si128(ovf, ovf) << 17;
+    const __m128i den = _mm_blendv_epi8(sz3, _mm_set1_epi32(0x8000), ovf);
+    // Leading zeros below bit 16 from the float exponent (exact below 2^24).
+    const __m128i shift =
+        _mm_sub_epi32(_mm_set1_epi32(142), _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(den)), 23));
+    const __m128i dn = _mm_sllv_epi32(den, shift);
+    const __m128i n = _mm_sllv_epi32(h, shift);
+    const __m256i u = _mm256_cvtepu32_epi64(_mm_add_epi32(
+        _mm_i32gather_epi32((const int*)kUnr.v, _mm_srli_epi32(_mm_sub_epi32(dn, _mm_set1_epi32(0x7FC0)), 7), 4),
+        _mm_set1_epi32(0x101)));
+    // The refinement in 64-bit lanes: the 32x32-bit multiply there is the
+    // short one, and the last product needs the width anyway.
+    __m256i r = _mm256_sub_epi64(_mm256_set1_epi64x(0x2000080), _mm256_mul_epu32(_mm256_cvtepu32_epi64(dn), u));
+    r = _mm256_srli_epi64(_mm256_add_epi64(_mm256_set1_epi64x(0x80), _mm256_mul_epu32(_mm256_srli_epi64(r, 8), u)), 8);
+    const __m256i q64 = _mm256_srli_epi64(
+        _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(n), r), _mm256_set1_epi64x(0x8000)), 16);
+    const __m128i q = _mm_blendv_epi8(_mm_min_epu32(low_dwords(q64), _mm_set1_epi32(0x1FFFF)),
+                                      _mm_set1_epi32(0x1FFFF), ovf);
+
+    const __m256i q4 = _mm256_cvtepi32_epi64(q);
+    const __m256i x16 = _mm256_add_epi64(_mm256_mul_epi32(q4, _mm256_cvtepi32_epi64(ir1)),
+                                         _mm256_set1_epi64x((int32_t)c[24]));
+    const __m256i y16 = _mm256_add_epi64(_mm256_mul_epi32(q4, _mm256_cvtepi32_epi64(ir2)),
+                                         _mm256_set1_epi64x((int32_t)c[25]));
+    const __m256i above = _mm256_set1_epi64x(INT32_MAX), below = _mm256_set1_epi64x(INT32_MIN);
+    const __m256i m0_high = _mm256_or_si256(_mm256_cmpgt_epi64(x16, above), _mm256_cmpgt_epi64(y16, above));
+    const __m256i m0_low = _mm256_or_si256(_mm256_cmpgt_epi64(below, x16), _mm256_cmpgt_epi64(below, y16));
+    f |= (uint32_t)!_mm256_testz_si256(m0_high, m0_high) << 16 | (uint32_t)!_mm256_testz_si256(m0_low, m0_low) << 15;
+    const __m128i sx = low_dwords(_mm256_srli_epi64(x16, 16)), sy = low_dwords(_mm256_srli_epi64(y16, 16));
+    const __m128i sxc = clamp4(sx, -0x400, 0x3FF), syc = clamp4(sy, -0x400, 0x3FF);
+    f |= differs(sxc, sx, 14) | differs(syc, sy, 13);
+    const __m128i sxy = _mm_blend_epi16(sxc, _mm_slli_epi32(syc, 16), 0xAA);
+
+    // Depth cue of the last vertex.
+    const int64_t dq = (int64_t)(uint32_t)_mm_extract_epi32(q, 2) * (int16_t)c[27] + (int32_t)c[28];
+    const int64_t dq12 = dq >> 12;
+    const uint32_t ir0 = (uint32_t)clamp64(dq12, 0, 0x1000);
+    f |= (uint32_t)((int64_t)(int32_t)dq != dq) << (dq < 0 ? 15 : 16) | (uint32_t)((int64_t)ir0 != dq12) << 12;
+
+    const __m128i old_sz3 = _mm_set1_epi32((int32_t)(d[kSZ3] & 0xFFFF));
+    _mm_storeu_si128((__m128i*)(d + kSXY0), sxy);  // lane 3 repeats SXY2 into SXYP
+    _mm_storeu_si128((__m128i*)(d + kSZ0), _mm_alignr_epi8(sz3, old_sz3, 12));
+    d[24] = (uint32_t)dq;
+    d[kIR0] = ir0;
+    const int32_t mac[3] = {_mm_extract_epi32(mac1, 2), _mm_extract_epi32(mac2, 2), _mm_extract_epi32(mac3, 2)};
+    const int32_t ir[3] = {_mm_extract_epi32(ir1, 2), _mm_extract_epi32(ir2, 2), _mm_extract_epi32(ir3, 2)};
+    store_ir_mac(d, mac, ir);
+    c[kFLAG] = with_summary(f);
+}
+#endif
+
 }  // namespace
 
-bool gte_fast_projection(CPUState* ctx, unsigned command) {
+bool gte_fast_projection_portable(CPUState* ctx, unsigned command) {
     uint32_t* d = ctx->gte_data;
     uint32_t* c = ctx->gte_ctrl;
     if (!small_starts(c[5], c[6], c[7])) return false;
@@ -200,6 +311,36 @@ bool gte_fast_projection(CPUState* ctx, unsigned command) {
     else
         sf ? rtps<12>(d, c, command) : rtps<0>(d, c, command);
     return true;
+}
+
+#if GTE_FAST_VECTOR
+bool gte_fast_projection_vector(CPUState* ctx, unsigned command) {
+    if ((command & 0x3F) != 0x30) return gte_fast_projection_portable(ctx, command);
+    uint32_t* d = ctx->gte_data;
+    uint32_t* c = ctx->gte_ctrl;
+    if (!small_starts(c[5], c[6], c[7])) return false;
+    (command & (1u << 19)) ? rtpt_vector<12>(d, c, command) : rtpt_vector<0>(d, c, command);
+    return true;
+}
+#endif
+
+bool gte_fast_vector_available() {
+#if GTE_FAST_VECTOR
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+bool gte_fast_projection(CPUState* ctx, unsigned command) {
+#if GTE_FAST_VECTOR
+    if (gte_fast_vector_available()) return gte_fast_projection_vector(ctx, command);
+#endif
+    return gte_fast_projection_portable(ctx, command);
 }
 
 bool gte_fast_mvmva(CPUState* ctx, unsigned command) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_fast.h"
@@ -106,12 +107,23 @@ int cross_check(uint32_t seed, unsigned command, int cases, Fast fast) {
     return taken;
 }
 
+// Both forms of the perspective transforms, where this processor runs them.
+std::vector<bool (*)(CPUState*, unsigned)> projection_forms() {
+    std::vector<bool (*)(CPUState*, unsigned)> forms = {Tamarind::GTE::gte_fast_projection_portable};
+#if GTE_FAST_VECTOR
+    if (Tamarind::GTE::gte_fast_vector_available()) forms.push_back(Tamarind::GTE::gte_fast_projection_vector);
+#endif
+    return forms;
+}
+
 TEST(GteFastPaths, ProjectionsMatchTheGeneralRules) {
-    for (unsigned number : {0x01u, 0x30u}) {
-        for (unsigned flags : {0u, kSf, kLm, kSf | kLm}) {
-            const unsigned command = number | flags;
-            const int taken = cross_check(command, command, 3000, Tamarind::GTE::gte_fast_projection);
-            EXPECT_GT(taken, 1000) << "command 0x" << std::hex << command;
+    for (auto form : projection_forms()) {
+        for (unsigned number : {0x01u, 0x30u}) {
+            for (unsigned flags : {0u, kSf, kLm, kSf | kLm}) {
+                const unsigned command = number | flags;
+                const int taken = cross_check(command, command, 3000, form);
+                EXPECT_GT(taken, 1000) << "command 0x" << std::hex << command;
+            }
         }
     }
 }
@@ -135,7 +147,7 @@ TEST(GteFastPaths, MvmvaMatchesTheGeneralRules) {
 TEST(GteFastPaths, LargeTranslationsTakeTheGeneralRules) {
     CPUState ctx{};
     gte_write_ctrl(&ctx, 5, 0x40000000);
-    EXPECT_FALSE(Tamarind::GTE::gte_fast_projection(&ctx, kSf | 0x30));
+    for (auto form : projection_forms()) EXPECT_FALSE(form(&ctx, kSf | 0x30));
     EXPECT_FALSE(Tamarind::GTE::gte_fast_mvmva(&ctx, kSf | 0x12));
     EXPECT_TRUE(Tamarind::GTE::gte_fast_mvmva(&ctx, kSf | (3u << 13) | 0x12));  // no translation
     gte_write_ctrl(&ctx, 5, 0x3FFFFFFF);
