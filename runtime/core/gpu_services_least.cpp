@@ -5,8 +5,6 @@
 
 extern "C" {
 
-uint32_t g_exec_phase = 0;
-
 // Packet addresses fold through the RAM mirror (no mod DMA arena yet).
 uint32_t psx_gpu_packet_key(uint32_t address) {
     return address & g_psx_ram_mask & 0x7FFFFCu;

@@ -1,11 +1,9 @@
-// Smallest form of the precision layer as the GPU core uses it: geometry
-// correction off and no precise records. Weak, so the real precision layer
-// takes over as soon as it is linked in.
+// Smallest form of the precision layer as the GPU core uses it: no precise
+// records. The precision layer replaces these as it grows.
 #include "runtime/gpu/gpu_neighbours.h"
 
-#define PRECISION_LEAST extern "C" __attribute__((weak))
+#define PRECISION_LEAST extern "C"
 
-PRECISION_LEAST uint32_t gte_geometry_correction_enabled(void) { return 0; }
 PRECISION_LEAST int gte_precision_load_word(uint32_t, uint32_t, int32_t*, int32_t*, uint16_t*) {
     return 0;
 }

@@ -1,0 +1,91 @@
+// LWL/LWR/SWL/SWR and ADD/SUB overflow against a reference MIPS I CPU: a
+// freestanding program built with Debian's mipsel cross compiler for the
+// R3000 and run under qemu-mipsel. Skipped when the tools are missing.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+
+#include "psx_generated.h"
+#include "runtime/dispatch/guest_arith.h"
+#include "tool_runner.h"
+#include "support/temp_dir.h"
+
+namespace tamarind::test {
+namespace {
+
+class MipsReference : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!on_path("mipsel-linux-gnu-gcc") || !on_path("qemu-mipsel")) {
+            GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
+        }
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // the overflow cases die of their trap
+        cwd_ = std::make_unique<ScopedCwd>(dir_.path());
+        exe_ = (dir_ / "reference").string();
+        RunResult cc = run({"mipsel-linux-gnu-gcc", "-march=r3000", "-mfp32", "-msoft-float", "-mno-abicalls",
+                            "-fno-pic", "-ffreestanding", "-nostdlib", "-static", "-O1", "-o", exe_,
+                            std::string(TAMARIND_SOURCE_DIR) + "/tests/runtime/dispatch/mips/reference.c"},
+                           dir_);
+        ASSERT_EQ(cc.code, 0) << "cross compiler failed";
+    }
+    TempDir dir_;
+    std::unique_ptr<ScopedCwd> cwd_;
+    std::string exe_;
+};
+
+constexpr uint32_t kMem0 = 0x44332211u, kMem1 = 0x88776655u, kReg = 0xAABBCCDDu;
+uint32_t g_mem[2];
+uint32_t read_mem(uint32_t a) { return g_mem[(a >> 2) & 1u]; }
+void write_mem(uint32_t a, uint32_t v) { g_mem[(a >> 2) & 1u] = v; }
+
+std::string hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x\n", v);
+    return b;
+}
+
+TEST_F(MipsReference, UnalignedLoadsAndStoresMatch) {
+    RunResult ref = run({"qemu-mipsel", exe_}, dir_);
+    ASSERT_EQ(ref.code, 0);
+    CPUState ctx{};
+    ctx.read_word = read_mem;
+    ctx.write_word = write_mem;
+    std::string ours;
+    for (uint32_t off = 0; off < 4; ++off) {
+        g_mem[0] = kMem0;
+        g_mem[1] = kMem1;
+        ours += hex(psx_lwl(read_mem, 0x1000u + off, kReg));
+        ours += hex(psx_lwr(read_mem, 0x1000u + off, kReg));
+        psx_swl(&ctx, 0x1000u + off, kReg);
+        ours += hex(g_mem[0]);
+        g_mem[0] = kMem0;
+        psx_swr(&ctx, 0x1000u + off, kReg);
+        ours += hex(g_mem[0]);
+    }
+    EXPECT_EQ(ours, ref.out);
+}
+
+TEST_F(MipsReference, AddAndSubOverflowTrapLikeTheCpu) {
+    // Keep in step with k_cases in mips/reference.c.
+    const uint32_t cases[][3] = {
+        {0, 0x7FFFFFFFu, 1}, {0, 0xFFFFFFFFu, 1}, {0, 0x80000000u, 0xFFFFFFFFu}, {0, 0x40000000u, 0x40000000u},
+        {1, 0x80000000u, 1}, {1, 0x7FFFFFFFu, 0xFFFFFFFFu}, {1, 5, 7}, {1, 0, 0x80000000u},
+    };
+    for (int i = 0; i < 8; ++i) {
+        RunResult ref = run({"qemu-mipsel", exe_, std::to_string(i)}, dir_);
+        bool is_add = cases[i][0] == 0;
+        uint32_t a = cases[i][1], b = cases[i][2];
+        int ours = is_add ? psx_add_overflows(a, b) : psx_sub_overflows(a, b);
+        EXPECT_EQ(ours != 0, ref.signaled || ref.code != 0) << "case " << i;
+        if (!ours) {
+            EXPECT_EQ(ref.out, hex(is_add ? a + b : a - b)) << "case " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamarind::test
