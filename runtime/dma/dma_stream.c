@@ -9,6 +9,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/validity/dirty_ram.h"
 
 #define CD_LOG_SIZE 65536u
 /* Loads into this stretch of RAM (the kernel's and BIOS's buffers) are not
@@ -236,6 +237,8 @@ void dma_cdrom_step(uint32_t cycles) {
         g_dma_cur_madr = a;
         psx_write_word(a, w);
         dma_cdrom_history_word(w);
+        /* Code loaded here no longer runs from the static translation. */
+        dirty_ram_mark_executable_range(a, 4);
         a = dma_ram_step(a, c->chcr);
         s->remaining_words--;
         moved++;
@@ -265,6 +268,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
         g_dma_cur_madr = p + i;
         psx_write_word(p + i, w);
     }
+    dirty_ram_mark_executable_range(p, length);
     if (!unreported(p)) {
         if (lba >= 0) cd_log_append(lba, p, length);
         overlay_capture_on_dma(p, length, memory_get_ram_ptr() + p);
