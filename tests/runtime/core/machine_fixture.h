@@ -11,9 +11,12 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/interrupts/interrupts.h"
+#include "runtime/timers/timers.h"
 
 namespace tamarind::test {
 
@@ -59,6 +62,11 @@ inline void reset_machine_core() {
     psx_irq_set_cause_ptr(nullptr);
     psx_scheduler_set_devices(nullptr);
     psx_cycles_reset_for_boot();
+    psx_guest_cycle_scale_reset();
+    dma_set_device_ports(nullptr);
+    dma_init();
+    timers_init();
+    interrupts_init();
 }
 
 class MachineCoreTest : public ::testing::Test {
