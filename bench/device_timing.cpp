@@ -12,10 +12,9 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
-#include "runtime/core/cycle_scale.h"
+#include "runtime/core/device_timing.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_ll_walker.h"
-#include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/spu/spu.h"
 #include "runtime/timers/timers.h"
@@ -28,13 +27,7 @@ void fresh_machine() {
     std::memset(ram, 0, sizeof ram);
     g_psx_ram_mask = 0x1FFFFF;
     g_psx_ram_size = 0x200000;
-    psx_scheduler_set_devices(nullptr);
-    psx_cycles_reset_for_boot();
-    psx_guest_cycle_scale_reset();
-    dma_set_device_ports(nullptr);
-    dma_init();
-    timers_init();
-    interrupts_init();
+    psx_device_timing_reset();
 }
 
 void audio_pump() {}

@@ -678,26 +678,13 @@ int psx_exception_owned_by_current_fiber(void) { return g_exception_owner_fiber 
 void interrupts_init(void) {
     i_stat = 0;
     i_mask = 0;
-    in_exception = 0;
-    exception_nest_depth = 0;
-    s_changethread_in_handler_switch = 0;
-    dispatch_count = 0;
+    psx_irq_delivery_reset_after_restore();
     g_psx_dispatch_depth = 0;
-    total_checks = 0;
-    post_exception_cooldown_until = 0;
     exception_entries_total = 0;
     exception_reentry_blocks = 0;
-    psx_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = 0;
-    s_compiled_interrupt_resume_pc = 0;
-    s_last_interrupt_check_pc = 0;
-    s_last_interrupt_check_cycle = ~0ull;
-    g_exception_real_epc = 0;
-    g_exc_escape_reason = 0;
-    g_rfe_escape_pending = 0;
-    g_pending_exception_longjmp = 0;
-    s_fast_maintenance = 0;
+    psx_irq_clear_resume_latches();
     s_last_outcome = 0xFFFF;
     s_last_istat = 0;
     interrupts_vblank_events_init();

@@ -11,12 +11,10 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/core/cycle_scale.h"
+#include "runtime/core/device_timing.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
-#include "runtime/interrupts/interrupts.h"
-#include "runtime/timers/timers.h"
 
 namespace tamarind::test {
 
@@ -60,13 +58,7 @@ inline void reset_machine_core() {
     psx_cycle_sample_hook = nullptr;
     psx_cycle_sample_period = 0;
     psx_irq_set_cause_ptr(nullptr);
-    psx_scheduler_set_devices(nullptr);
-    psx_cycles_reset_for_boot();
-    psx_guest_cycle_scale_reset();
-    dma_set_device_ports(nullptr);
-    dma_init();
-    timers_init();
-    interrupts_init();
+    psx_device_timing_reset();
 }
 
 class MachineCoreTest : public ::testing::Test {
