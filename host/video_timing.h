@@ -20,8 +20,11 @@ extern uint32_t g_psx_vblank_cycles;   /* guest cycles per vertical blank */
 extern uint32_t g_psx_hblank_cycles;   /* system cycles per scanline */
 extern uint32_t g_psx_lines_per_frame;
 
-/* Nonzero selects PAL timing, zero NTSC. */
-void psx_video_timing_set_pal(int pal);
+/* Guest video standard: nonzero selects PAL, zero NTSC. Returns 1 when the
+ * standard changed; the generation counts the changes. */
+int psx_video_timing_set_pal(int pal);
+int psx_video_timing_is_pal(void);
+int psx_video_timing_generation(void);
 
 #ifdef __cplusplus
 }

@@ -37,7 +37,14 @@ void Zovirarodu_psx_dispatch_call(CPUState* ctx, uint32_t target, uint32_t retur
     psx_dispatch_impl(ctx, target, return_pc);
 }
 
+/* The ROM image this BIOS was translated from. Its CRC-32 arrives with the
+ * translated BIOS code; until then it is 0, so no BIOS file is mistaken for it. */
+const PsxBiosImage Zovirarodu_psx_bios_image = {
+    0x500u, 0x4BA0u, 0x1E4D4u, 0x30000u, 0u, 0x80000u, 0u, 0u, "", "ZOVIRARODU", 1u,
+};
+
 const PsxBiosBackend Zovirarodu_psx_bios_backend = {
+    &Zovirarodu_psx_bios_image,
     "Zovirarodu",
     Zovirarodu_psx_dispatch,
     Zovirarodu_psx_dispatch_call,

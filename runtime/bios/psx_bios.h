@@ -35,4 +35,7 @@ extern uint32_t g_boot_state_cpu_timing_restored;
 }
 #endif
 
+/* The backend record and its registry. */
+#include "runtime/bios/bios_backend.h"
+
 #endif

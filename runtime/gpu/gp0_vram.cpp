@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "runtime/gpu/gpu_internal.h"
-#include "runtime/gpu/gpu_least_display.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
@@ -152,6 +152,14 @@ void cpu_to_vram_word(uint32_t word) {
         return;
     }
     if (--vram_write_remaining == 0) gp0_commit_cpu_to_vram();
+}
+
+void readback_capture(uint32_t word, bool ended) {
+    if (c0_capture_slot_fwd < 0 || c0_capture_slot_fwd >= kReadbackHistory) return;
+    ReadbackRecord& r = c0_history_fwd[c0_capture_slot_fwd];
+    if (r.reads < 4) r.data[r.reads] = word;
+    ++r.reads;
+    if (ended) c0_capture_slot_fwd = -1;
 }
 
 void transfers_reset() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "debug/psx_fatal.h"
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -39,7 +40,7 @@ uint16_t gp0_ot_rank;
 uint32_t gp0_opcode_count[256];
 uint64_t gp0_write_count, gp0_nop_count, gp0_fill_count, gp0_draw_count, gp0_copy_count,
     gp0_env_count;
-int32_t g_doff_min_this, g_doff_max_this;
+int32_t g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = -2147483647;
 uint32_t g_doff_cnt_this;
 
 uint16_t vram[1024 * 512];
@@ -227,11 +228,13 @@ void gp0_dispatch_command(uint8_t opcode) {
             draw_area_top = (w >> 10) & 0x3FF;
             push_draw_area();
             gpu_timeline_note(3, draw_area_left, draw_area_top);
+            split_trace_note_draw_area();
             break;
         case 0xE4:
             draw_area_right = w & 0x3FF;
             draw_area_bottom = (w >> 10) & 0x3FF;
             push_draw_area();
+            split_trace_note_draw_area();
             break;
         case 0xE5:
             exec_draw_offset(w);

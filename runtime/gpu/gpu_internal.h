@@ -53,6 +53,10 @@ void cpu_to_vram_word(uint32_t word);
 void polyline_start(uint32_t word);
 void polyline_word(uint32_t word);
 
+// Notes one GPUREAD word of a VRAM-to-CPU transfer in the read-back history;
+// ended closes the capture.
+void readback_capture(uint32_t word, bool ended);
+
 // Abandons diagnostics capture state of an unfinished transfer (reset).
 void transfers_reset();
 

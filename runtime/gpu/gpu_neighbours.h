@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "debug/dispatch_diag.h"
+#include "runtime/mdec/mdec.h"
 #include "runtime/gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -17,6 +19,23 @@ extern "C" {
 /* Machine core. */
 uint32_t psx_read_word(uint32_t address);
 uint32_t psx_gpu_packet_key(uint32_t address);
+/* Word-aligned address of a GPU DMA word: inside the used mod GPU-DMA arena,
+ * else folded through the RAM mirror. */
+uint32_t psx_mod_gpu_dma_resolve_address(uint32_t address);
+/* Guest PC a compiled-code interrupt check resumes at (0 outside one), and
+ * the PC of the last interrupt check. */
+uint32_t psx_compiled_irq_resume_pc(void);
+uint32_t psx_last_irq_check_pc(void);
+
+/* Serial port: 1 while a memory-card transfer asks presents to wait. */
+int sio_hold_present_for_card(void);
+
+/* Netplay session. */
+int psx_netplay_active(void);
+uint32_t psx_netplay_rb_sticky_bb_pc(void);
+
+/* Mod runtime: per-vertical-blank plugin hooks. */
+void mod_runtime_on_vblank(void);
 
 /* Dynamic code execution: code of the engine running guest work (4 = GPU). */
 extern uint32_t g_exec_phase;
@@ -24,6 +43,25 @@ extern uint32_t g_exec_phase;
 /* Diagnostics. */
 extern uint32_t g_debug_current_func_addr;
 extern CPUState* debug_cpu_ptr;
+
+/* Presentation: screen colour tables for 15-bit scan-out. */
+typedef struct ColorLut ColorLut;
+typedef struct PsxScreenDesc {
+    int kind; /* 0 raw, 1 crt, 2 composite, 3 trinitron */
+    double gamma;
+    int options;
+} PsxScreenDesc;
+int screen_kind_from_name(const char* name, int* kind);
+ColorLut* color_lut_create(const PsxScreenDesc* desc);
+int color_lut_is_passthrough(const ColorLut* lut);
+void color_lut_map555(const ColorLut* lut, uint16_t colour, uint8_t* r, uint8_t* g, uint8_t* b);
+void color_lut_destroy(ColorLut* lut);
+
+/* Widescreen layer. */
+extern int ws_clear_reveal; /* turning the display off clears wide margins */
+extern int ws_mode;         /* 0 off, 1 fixed ratio, 2 native wide */
+/* Returns the per-frame classification state to its initial values. */
+void ws_reset_classification(void);
 
 /* Precision layer. */
 uint32_t gte_geometry_correction_enabled(void);

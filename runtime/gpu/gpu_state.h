@@ -47,6 +47,8 @@ extern uint64_t gp0_write_count, gp0_nop_count, gp0_fill_count, gp0_draw_count, 
 /* Per-frame draw-offset statistics, rolled over at the vertical blank. */
 extern int32_t g_doff_min_this, g_doff_max_this;
 extern uint32_t g_doff_cnt_this;
+extern int32_t g_doff_min_last, g_doff_max_last;
+extern uint32_t g_doff_cnt_last;
 
 /* CPU-side VRAM: 1024 x 512 pixels, row-major. */
 extern uint16_t vram[1024 * 512];
@@ -75,6 +77,8 @@ void prepare_texture_triangle(int w0, int w1, int w2);
 /* Full GPU reset (GP1 0x00 without VRAM clearing) and start-up. */
 void gpu_reset_state(int clear_vram);
 void gpu_init(void);
+/* The console's standard at power-on (1 PAL), from the disc's region. */
+void gpu_set_power_on_video_mode(int pal);
 
 #ifdef __cplusplus
 }

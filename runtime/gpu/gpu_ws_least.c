@@ -14,3 +14,9 @@ void gpu_ws_native_list_end(void) {}
 void gpu_ws_validate_linked_list_header(uint32_t address, uint32_t header) { (void)address; (void)header; }
 void gpu_ws_validate_linked_list_node(uint32_t address, uint32_t words) { (void)address; (void)words; }
 void gpu_ws_restore_linked_list_rank(int32_t rank) { (void)rank; }
+
+/* Widescreen is off: turning the display off clears no wide margins, and
+ * there is no per-frame classification state to reset. */
+int ws_clear_reveal = 0;
+int ws_mode = 0;
+void ws_reset_classification(void) {}

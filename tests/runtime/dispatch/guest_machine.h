@@ -49,7 +49,7 @@ inline void test_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_p
 }
 
 inline const PsxBiosBackend& test_backend() {
-    static const PsxBiosBackend b = {"test", test_dispatch, test_dispatch_call, &test_bios_tables};
+    static const PsxBiosBackend b = {nullptr, "test", test_dispatch, test_dispatch_call, &test_bios_tables};
     return b;
 }
 

@@ -1,24 +1,18 @@
 // GP0 intake, command decoding and the VRAM transfer commands.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "debug/psx_fatal.h"
 #include "gpu_test_support.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
-#include "support/temp_dir.h"
 
 using namespace gputest;
 
 namespace {
-
-struct FatalExit {};
-[[noreturn]] void throwing_exit(int) { throw FatalExit{}; }
 
 class Gp0Command : public ::testing::Test {
 protected:
@@ -99,8 +93,6 @@ TEST_F(Gp0Command, StatisticsCountCategories) {
 }
 
 TEST_F(Gp0Command, FatalWordsGoThroughTheHaltPath) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
     const struct {
         uint32_t word;
         const char* text;
@@ -109,19 +101,11 @@ TEST_F(Gp0Command, FatalWordsGoThroughTheHaltPath) {
         {0x1F000000u, "GPU GP0 unimplemented command 0x1F (word 0x1F000000)"},
     };
     for (const auto& c : cases) {
-        psx_fatal_reset_for_test();
-        psx_fatal_set_exit_for_test(throwing_exit);
         reset_gpu();
-        EXPECT_THROW(gpu_write_gp0(c.word), FatalExit);
-        ASSERT_NE(psx_fatal_reason(), nullptr);
-        EXPECT_STREQ(psx_fatal_reason(), c.text);
+        expect_fatal_halt([&] { gpu_write_gp0(c.word); }, c.text);
     }
-    psx_fatal_reset_for_test();
-    psx_fatal_set_exit_for_test(throwing_exit);
-    EXPECT_THROW(gpu_write_gp1(0x09000001u), FatalExit);
-    EXPECT_STREQ(psx_fatal_reason(), "GPU GP1 unknown command 0x09 (word 0x09000001)");
-    psx_fatal_set_exit_for_test(nullptr);
-    psx_fatal_reset_for_test();
+    expect_fatal_halt([] { gpu_write_gp1(0x09000001u); },
+                      "GPU GP1 unknown command 0x09 (word 0x09000001)");
 }
 
 TEST_F(Gp0Command, TriangleSizeRejection) {

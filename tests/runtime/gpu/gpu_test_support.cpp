@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "debug/psx_fatal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "support/temp_dir.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -96,14 +99,15 @@ std::vector<uint8_t> crop_rgba(int x, int y, int w, int h) {
 
 }  // namespace
 
-void expect_image(const std::string& name, int x, int y, int w, int h) {
-    const std::filesystem::path path =
-        std::filesystem::path(TAMARIND_SOURCE_DIR) / "tests/runtime/gpu/expected" / (name + ".png");
-    const std::vector<uint8_t> actual = crop_rgba(x, y, w, h);
-    if (std::getenv("TAMARIND_UPDATE_EXPECTED")) {
-        ASSERT_NE(stbi_write_png(path.c_str(), w, h, 4, actual.data(), w * 4), 0) << path;
-        return;
-    }
+namespace {
+
+std::filesystem::path expected_path(const std::string& name) {
+    return std::filesystem::path(TAMARIND_SOURCE_DIR) / "tests/runtime/gpu/expected" / (name + ".png");
+}
+
+// Compares RGBA pixels with the expected image of that name.
+void compare_with_expected(const std::string& name, int w, int h, const uint8_t* actual) {
+    const std::filesystem::path path = expected_path(name);
     int ew = 0, eh = 0, channels = 0;
     stbi_uc* expected = stbi_load(path.c_str(), &ew, &eh, &channels, 4);
     ASSERT_NE(expected, nullptr) << "missing expected image " << path;
@@ -113,7 +117,7 @@ void expect_image(const std::string& name, int x, int y, int w, int h) {
     for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
             const size_t o = (static_cast<size_t>(j) * w + i) * 4;
-            if (std::equal(actual.begin() + o, actual.begin() + o + 4, expected + o)) continue;
+            if (std::equal(actual + o, actual + o + 4, expected + o)) continue;
             if (mismatches++ == 0) {
                 first_x = i;
                 first_y = j;
@@ -123,6 +127,59 @@ void expect_image(const std::string& name, int x, int y, int w, int h) {
     stbi_image_free(expected);
     EXPECT_EQ(mismatches, 0) << name << ": first difference at (" << first_x << ", " << first_y
                              << ")";
+}
+
+}  // namespace
+
+void expect_image(const std::string& name, int x, int y, int w, int h) {
+    const std::vector<uint8_t> actual = crop_rgba(x, y, w, h);
+    if (std::getenv("TAMARIND_UPDATE_EXPECTED")) {
+        const std::filesystem::path path = expected_path(name);
+        ASSERT_NE(stbi_write_png(path.c_str(), w, h, 4, actual.data(), w * 4), 0) << path;
+        return;
+    }
+    compare_with_expected(name, w, h, actual.data());
+}
+
+namespace {
+struct FatalExit {};
+[[noreturn]] void throwing_exit(int) { throw FatalExit{}; }
+}  // namespace
+
+void expect_fatal_halt(const std::function<void()>& action, const char* text) {
+    tamarind::test::TempDir dir;
+    tamarind::test::ScopedCwd cwd(dir.path());
+    psx_fatal_reset_for_test();
+    psx_fatal_set_exit_for_test(throwing_exit);
+    EXPECT_THROW(action(), FatalExit);
+    const char* reason = psx_fatal_reason();
+    EXPECT_STREQ(reason ? reason : "(no halt)", text);
+    psx_fatal_set_exit_for_test(nullptr);
+    psx_fatal_reset_for_test();
+}
+
+void expect_frame_png(const std::string& name, int w, int h, const std::vector<uint32_t>& argb,
+                      const std::filesystem::path& written) {
+    ASSERT_EQ(argb.size(), static_cast<size_t>(w) * h);
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(argb[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(argb[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
+    }
+    ASSERT_NE(stbi_write_png(written.c_str(), w, h, 3, rgb.data(), w * 3), 0) << written;
+    if (std::getenv("TAMARIND_UPDATE_EXPECTED")) {
+        std::filesystem::copy_file(written, expected_path(name),
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    int rw = 0, rh = 0, channels = 0;
+    stbi_uc* reread = stbi_load(written.c_str(), &rw, &rh, &channels, 4);
+    ASSERT_NE(reread, nullptr) << written;
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    if (rw == w && rh == h) compare_with_expected(name, w, h, reread);
+    stbi_image_free(reread);
 }
 
 }  // namespace gputest

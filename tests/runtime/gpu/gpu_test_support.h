@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -47,5 +49,17 @@ constexpr int kPage15 = 12 | (2 << 7);
 // Compares VRAM (x, y, w, h) with tests/runtime/gpu/expected/<name>.png;
 // with TAMARIND_UPDATE_EXPECTED set, writes the image instead.
 void expect_image(const std::string& name, int x, int y, int w, int h);
+
+// Runs action with the fatal halt turned into an exception, inside a private
+// folder (the halt writes its report into the current one), and expects it to
+// halt with text.
+void expect_fatal_halt(const std::function<void()>& action, const char* text);
+
+// Writes a w x h frame of 0xFFRRGGBB pixels to `written` as a PNG file, reads
+// that file back and compares it pixel for pixel with
+// tests/runtime/gpu/expected/<name>.png (with TAMARIND_UPDATE_EXPECTED set,
+// the written file becomes the expected image).
+void expect_frame_png(const std::string& name, int w, int h, const std::vector<uint32_t>& argb,
+                      const std::filesystem::path& written);
 
 }  // namespace gputest

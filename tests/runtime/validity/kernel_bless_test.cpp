@@ -15,7 +15,7 @@ namespace {
 const PsxKernelBody kBodies[] = {{0x540, 0x540, 0x560}, {0x550, 0x540, 0x560}, {0x600, 0x600, 0x640}};
 const PsxKernelPatchRange kPatches[] = {{0x610, 0x620}};
 const PsxBiosTables kTables = {nullptr, 0, kBodies, 3, kPatches, 1};
-const PsxBiosBackend kBackend = {"kbless-test", nullptr, nullptr, &kTables};
+const PsxBiosBackend kBackend = {nullptr, "kbless-test", nullptr, nullptr, &kTables};
 
 class KernelBless : public ::testing::Test {
 protected:
