@@ -1,0 +1,76 @@
+/* Smallest working form of the CPU timing model: timed loads read through the
+ * context's bus callbacks and charge nothing, the instruction cache is off,
+ * and the multiply/divide and GTE interlocks stall until their ready cycle.
+ * The timing model replaces this file in place. */
+#include "runtime/core/psx_timing.h"
+
+#include <stdlib.h>
+
+#include "psx_cycles.h"
+
+int32_t g_psx_icache_active = 0;
+uint32_t g_psx_icache_tv[1024];
+
+static int s_load_delay = -1;
+
+int psx_load_delay_enabled(void) {
+    if (s_load_delay < 0) {
+        const char* v = getenv("PSX_LOAD_DELAY");
+        s_load_delay = !(v && v[0] == '0');
+    }
+    return s_load_delay;
+}
+
+uint32_t psx_cyc_load_word_slow(CPUState* ctx, uint32_t address, uint32_t rt, uint32_t mask) {
+    (void)rt;
+    (void)mask;
+    return ctx->read_word(address);
+}
+
+uint32_t psx_cyc_load_half_slow(CPUState* ctx, uint32_t address, uint32_t rt, uint32_t mask) {
+    (void)rt;
+    (void)mask;
+    return ctx->read_half(address) & 0xFFFFu;
+}
+
+uint32_t psx_cyc_load_byte(CPUState* ctx, uint32_t address, uint32_t rt, uint32_t mask) {
+    (void)rt;
+    (void)mask;
+    return ctx->read_byte(address) & 0xFFu;
+}
+
+uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t address) { return ctx->read_word(address); }
+
+void psx_icache_fetch(CPUState* ctx, uint32_t pc) {
+    (void)ctx;
+    (void)pc;
+}
+
+void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc) {
+    (void)ctx;
+    g_psx_icache_tv[(pc >> 2) & 0x3FF] = pc;
+}
+
+static void stall_until(uint64_t ready) {
+    uint64_t now = psx_get_cycle_count();
+    if (now < ready) psx_cycle_count += ready - now;
+}
+
+void psx_muldiv_set(CPUState* ctx, uint32_t cycles) { ctx->muldiv_ready_cycle = psx_get_cycle_count() + cycles; }
+
+void psx_muldiv_stall(CPUState* ctx) { stall_until(ctx->muldiv_ready_cycle); }
+
+uint32_t psx_mult_latency_u(uint32_t v) { return v < 0x800u ? 7 : v < 0x100000u ? 10 : 14; }
+
+uint32_t psx_mult_latency_s(int32_t operand) {
+    uint32_t v = (uint32_t)(operand ^ (operand >> 31));
+    return psx_mult_latency_u(v);
+}
+
+void psx_gte_stall(CPUState* ctx) { stall_until(ctx->gte_ready_cycle); }
+
+void psx_gte_read(CPUState* ctx, uint32_t rt) {
+    stall_until(ctx->gte_ready_cycle);
+    ctx->load_pending_absorb = 0;
+    ctx->load_pending_reg = (uint8_t)rt;
+}

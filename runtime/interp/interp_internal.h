@@ -1,0 +1,76 @@
+/* State and neighbour services shared by the interpreter, the dispatch
+ * fallback and the function trace. */
+#ifndef TAMARIND_RUNTIME_INTERP_INTERP_INTERNAL_H
+#define TAMARIND_RUNTIME_INTERP_INTERP_INTERNAL_H
+
+#include <stdint.h>
+
+#include "cpu_state.h"
+#include "psx_memory.h"
+#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dispatch_seam.h"
+#include "runtime/interp/interp.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+
+/* Switches of the execution engines that are not interpreters themselves:
+ * precise execution, the load/store shadow and the data-shard recorder. */
+extern uint32_t g_precise_mode;
+extern uint32_t g_ls_mode;
+extern uint32_t g_ls_replay_active;
+extern uint32_t g_ds_recording;
+
+/* Native override of a guest function; non-zero means it ran. */
+typedef int (*PsxFuncOverrideHook)(CPUState* ctx, uint32_t physical);
+extern PsxFuncOverrideHook g_psx_func_override_hook;
+
+/* Inline fast loads served from RAM: halfword, word. */
+extern uint64_t psx_hr_runtime_fast_loads[4];
+
+/* Geometry coprocessor and its precision shadow. */
+extern uint32_t g_pgxp_active;
+void gte_execute(CPUState* ctx, uint32_t command);
+uint32_t gte_read_data(CPUState* ctx, uint32_t reg);
+uint32_t gte_read_ctrl(CPUState* ctx, uint32_t reg);
+void gte_write_data(CPUState* ctx, uint32_t reg, uint32_t value);
+void gte_write_ctrl(CPUState* ctx, uint32_t reg, uint32_t value);
+void gte_precision_store_word(uint32_t address, uint32_t reg);
+void psx_pgxp_alu(CPUState* ctx, uint32_t insn, uint32_t result, uint32_t a, uint32_t b);
+void psx_pgxp_muldiv(CPUState* ctx, uint32_t insn, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b);
+void psx_pgxp_load(CPUState* ctx, uint32_t insn, uint32_t address, uint32_t value);
+void psx_pgxp_store(CPUState* ctx, uint32_t insn, uint32_t address, uint32_t value);
+void psx_pgxp_cop2(CPUState* ctx, uint32_t insn, uint32_t value, uint32_t address);
+int psx_pgxp_load_delay_prepare(uint32_t rt);
+int psx_pgxp_load_delay_arm(uint32_t rt);
+void psx_pgxp_load_delay_begin(uint32_t rt);
+void psx_pgxp_load_delay_end(uint32_t rt, int overwritten);
+void psx_pgxp_load_delay_discard(void);
+
+/* Mod runtime hooks on guest execution. */
+extern uint32_t g_psx_mod_instruction_hooks;
+extern uint32_t g_psx_mod_function_entry_hooks;
+void psx_mod_instruction(CPUState* ctx, uint32_t pc, uint32_t insn);
+uint32_t psx_mod_memory_address(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address);
+int psx_mod_function_entry(CPUState* ctx, uint32_t target);
+void mod_runtime_on_dispatch(uint32_t target);
+void text_xlate_on_dispatch(CPUState* ctx, uint32_t target);
+
+/* Interpreter side of the dispatch fallback. */
+extern uint32_t g_dirty_safe_resume_pc;
+int dirty_ram_span_contains(uint32_t pc);
+void interp_charge(uint32_t cycles);
+
+/* RAM offset of a guest address as the fallback and fetch use it. */
+static inline uint32_t interp_ram_offset(uint32_t address) {
+    uint32_t phys = address & 0x1FFFFFFFu;
+    return (address & 0x1F800000u) == 0 ? (phys & g_psx_ram_mask) : phys;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
