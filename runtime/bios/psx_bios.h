@@ -86,6 +86,10 @@ int psx_bios_has_selectable(void);
 /* 1 on success; 0 (nothing changes) for a null backend or image. */
 int psx_bios_activate(const PsxBiosBackend* backend);
 
+/* Set by the machine-state image reader when the image carried the CPU timing
+ * fields; read and cleared by psx_cycles_resync_after_restore. */
+extern uint32_t g_boot_state_cpu_timing_restored;
+
 /* Run guest code from target under the active backend; nothing happens while
  * no backend is active. */
 void psx_dispatch(CPUState* ctx, uint32_t target);

@@ -1,12 +1,13 @@
 /* Smallest working form of the CPU timing model: timed loads read through the
- * context's bus callbacks and charge nothing, the instruction cache is off,
- * and the multiply/divide and GTE interlocks stall until their ready cycle.
- * The timing model replaces this file in place. */
+ * bus and charge nothing, the instruction cache is off, and the
+ * multiply/divide and GTE interlocks stall until their ready cycle. The
+ * timing model replaces this file in place. */
 #include "runtime/core/psx_timing.h"
 
 #include <stdlib.h>
 
-#include "psx_cycles.h"
+#include "psx_cycle_charge.h"
+#include "psx_memory.h"
 
 int32_t g_psx_icache_active = 0;
 uint32_t g_psx_icache_tv[1024];
@@ -22,50 +23,48 @@ int psx_load_delay_enabled(void) {
 }
 
 uint32_t psx_cyc_load_word_slow(CPUState* ctx, uint32_t address, uint32_t rt, uint32_t mask) {
-    (void)rt;
-    (void)mask;
-    return ctx->read_word(address);
+    (void)ctx, (void)rt, (void)mask;
+    return psx_read_word(address);
 }
 
 uint32_t psx_cyc_load_half_slow(CPUState* ctx, uint32_t address, uint32_t rt, uint32_t mask) {
-    (void)rt;
-    (void)mask;
-    return ctx->read_half(address) & 0xFFFFu;
+    (void)ctx, (void)rt, (void)mask;
+    return psx_read_half(address) & 0xFFFFu;
 }
 
 uint32_t psx_cyc_load_byte(CPUState* ctx, uint32_t address, uint32_t rt, uint32_t mask) {
-    (void)rt;
-    (void)mask;
-    return ctx->read_byte(address) & 0xFFu;
+    (void)ctx, (void)rt, (void)mask;
+    return psx_read_byte(address) & 0xFFu;
 }
 
-uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t address) { return ctx->read_word(address); }
-
-void psx_icache_fetch(CPUState* ctx, uint32_t pc) {
+uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t address) {
     (void)ctx;
-    (void)pc;
+    return psx_read_word(address);
 }
+
+void psx_icache_fetch(CPUState* ctx, uint32_t pc) { (void)ctx, (void)pc; }
 
 void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc) {
     (void)ctx;
     g_psx_icache_tv[(pc >> 2) & 0x3FF] = pc;
 }
 
+/* Everything held back is counted first, so the stall is exact. */
 static void stall_until(uint64_t ready) {
-    uint64_t now = psx_get_cycle_count();
-    if (now < ready) psx_cycle_count += ready - now;
+    psx_cyc_batch_flush();
+    if (psx_cycle_count < ready) psx_cyc_add((uint32_t)(ready - psx_cycle_count));
 }
 
-void psx_muldiv_set(CPUState* ctx, uint32_t cycles) { ctx->muldiv_ready_cycle = psx_get_cycle_count() + cycles; }
+void psx_muldiv_set(CPUState* ctx, uint32_t cycles) {
+    psx_cyc_batch_flush();
+    ctx->muldiv_ready_cycle = psx_cycle_count + cycles;
+}
 
 void psx_muldiv_stall(CPUState* ctx) { stall_until(ctx->muldiv_ready_cycle); }
 
 uint32_t psx_mult_latency_u(uint32_t v) { return v < 0x800u ? 7 : v < 0x100000u ? 10 : 14; }
 
-uint32_t psx_mult_latency_s(int32_t operand) {
-    uint32_t v = (uint32_t)(operand ^ (operand >> 31));
-    return psx_mult_latency_u(v);
-}
+uint32_t psx_mult_latency_s(int32_t operand) { return psx_mult_latency_u((uint32_t)(operand ^ (operand >> 31))); }
 
 void psx_gte_stall(CPUState* ctx) { stall_until(ctx->gte_ready_cycle); }
 

@@ -15,13 +15,6 @@
 extern "C" {
 #endif
 
-/* Guest RAM (the 8 MiB window) as the inline fast paths and instruction
- * fetch see it; null until memory exists. */
-extern uint8_t* seam_ram_base;
-
-/* Block charge of guest cycles. */
-void seam_psx_cpu_charge(uint32_t cycles);
-
 /* Traps and system calls. */
 int seam_psx_syscall(CPUState* ctx, uint32_t insn);
 __attribute__((noreturn)) void seam_psx_break(CPUState* ctx, uint32_t code, uint32_t pc);
@@ -65,14 +58,9 @@ extern uint64_t g_psx_bail_first;
 extern uint64_t g_psx_bail_resolved;
 void seam_psx_bail_record(uint32_t return_pc, uint32_t sp_at_call, uint32_t ra_now, uint32_t sp_now);
 
-/* Guest store bookkeeping: PC of the latest guest store. */
-void seam_note_store_pc(uint32_t pc);
-
 /* Debug server: serve requests from inside long runs; host frame counter. */
 void seam_debug_server_poll(void);
 uint64_t seam_frame_count(void);
-/* Guest address of the function currently dispatched. */
-uint32_t seam_current_func_addr(void);
 
 #ifdef __cplusplus
 }

@@ -9,24 +9,16 @@
 #include "runtime/interp/dispatch_seam.h"
 #include "runtime/interp/interp_internal.h"
 
-uint8_t* seam_ram_base;
-
 uint32_t g_psx_call_bail;
 uint64_t g_psx_bail_first;
 uint64_t g_psx_bail_resolved;
 
 /* Switches of engines not in the tree yet: all off. */
 uint32_t g_precise_mode;
-uint32_t g_ls_mode;
-uint32_t g_ls_replay_active;
-uint32_t g_ds_recording;
 PsxFuncOverrideHook g_psx_func_override_hook;
 uint64_t psx_hr_runtime_fast_loads[4];
 
-static uint32_t s_last_store_pc;
 static uint32_t s_dirty_lo, s_dirty_hi;
-
-void seam_psx_cpu_charge(uint32_t cycles) { psx_cycle_count += cycles; }
 
 int seam_psx_syscall(CPUState* ctx, uint32_t insn) {
     (void)insn;
@@ -110,8 +102,5 @@ void seam_psx_bail_record(uint32_t return_pc, uint32_t sp_at_call, uint32_t ra_n
     (void)return_pc, (void)sp_at_call, (void)ra_now, (void)sp_now;
 }
 
-void seam_note_store_pc(uint32_t pc) { s_last_store_pc = pc; }
-
 void seam_debug_server_poll(void) {}
 uint64_t seam_frame_count(void) { return 0; }
-uint32_t seam_current_func_addr(void) { return 0; }

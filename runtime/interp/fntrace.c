@@ -78,7 +78,7 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
     uint64_t flattened = seam_bail_flattened();
     if (flattened != s_bail_flattened_seen) {
         s_bail_flattened_seen = flattened;
-        seam_psx_bail_record(seam_current_func_addr(), sp, target, ra);
+        seam_psx_bail_record(g_debug_current_func_addr, sp, target, ra);
     }
 
     if (!s_game_started && s_game_entry_phys) fntrace_maybe_mark_game_started(ctx, target);

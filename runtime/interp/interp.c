@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "psx_cycle_charge.h"
 #include "psx_div.h"
 #include "psx_memory.h"
 #include "runtime/bios/psx_bios.h"
@@ -55,14 +56,12 @@ static inline void unsupported(uint32_t pc, uint32_t insn, const char* reason) {
     g_dirty_ram_aborts++;
 }
 
-void interp_charge(uint32_t cycles) { seam_psx_cpu_charge(cycles); }
-
 static inline int pgxp_on(void) { return g_pgxp_active != 0; }
 
 uint32_t fetch_word(uint32_t pc) {
     uint32_t off = interp_ram_offset(pc);
     uint32_t w = 0;
-    if (seam_ram_base && off + 4 <= 0x800000u) memcpy(&w, seam_ram_base + off, 4);
+    if (off + 4 <= 0x800000u) memcpy(&w, g_psx_ram + off, 4);
     return w;
 }
 
@@ -97,7 +96,7 @@ static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
     if (ab[idx])
         ab[idx]--;
     else
-        interp_charge(1);
+        psx_cyc_charge(1);
     if (rs) ab[rs] = 0;
     uint32_t p = ctx->load_pending_reg;
     if (p == rt) p = 0;
@@ -107,17 +106,17 @@ static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
     ab[ctx->load_absorb_index | (p & 31)] = 0;
     ctx->load_absorb_index = 0;
     ctx->load_pending_absorb = 5;
-    interp_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
+    psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
     ctx->load_pending_reg = (uint8_t)rt;
 }
 
 static inline int ram_fast_ok(uint32_t address) {
-    return seam_ram_base && address < 0xC0000000u && (address & 0x1F800000u) == 0 && !g_ls_mode &&
+    return address < 0xC0000000u && (address & 0x1F800000u) == 0 && !g_ls_mode &&
            !g_ds_recording;
 }
 
 static inline uint8_t* ram_at(uint32_t address) {
-    return seam_ram_base + (address & 0x1FFFFFFFu & g_psx_ram_mask);
+    return g_psx_ram + (address & 0x1FFFFFFFu & g_psx_ram_mask);
 }
 
 static inline uint32_t load_word(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
@@ -181,7 +180,7 @@ static inline void interlock_step(CPUState* ctx, uint32_t insn) {
     uint8_t* ab = ctx->load_absorb;
     uint8_t idx = ctx->load_absorb_index;
     if (ab[idx] == 0) {
-        if (!g_ls_replay_active) interp_charge(1);
+        if (!g_ls_replay_active) psx_cyc_charge(1);
     } else {
         ab[idx]--;
     }
@@ -871,7 +870,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
             res = address_error(ctx, pc, addr, 5);
             break;
         }
-        seam_note_store_pc(pc);
+        g_debug_last_store_pc = pc;
         uint32_t v = r[rt];
         if (op == 0x28) {
             v &= 0xFFu;
@@ -887,7 +886,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
     }
     case 0x2A: case 0x2E: { /* SWL, SWR */
         MEMADDR();
-        seam_note_store_pc(pc);
+        g_debug_last_store_pc = pc;
         uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[rt], m;
         if (op == 0x2A)
             m = (cur & ~(0xFFFFFFFFu >> (24 - sh))) | (v >> (24 - sh));
@@ -909,7 +908,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         MEMADDR();
         psx_gte_stall(ctx);
         uint32_t v = gte_read_data(ctx, rt);
-        seam_note_store_pc(pc);
+        g_debug_last_store_pc = pc;
         ctx->write_word(addr, v);
         gte_precision_store_word(addr, rt);
         if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);

@@ -7,6 +7,8 @@
 
 #include "cpu_state.h"
 #include "psx_memory.h"
+#include "debug/debug_hooks.h"
+#include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/interp/dirty_ram.h"
 #include "runtime/interp/dispatch_seam.h"
 #include "runtime/interp/interp.h"
@@ -16,12 +18,8 @@ extern "C" {
 #endif
 
 
-/* Switches of the execution engines that are not interpreters themselves:
- * precise execution, the load/store shadow and the data-shard recorder. */
+/* Precise execution is in force for the current block. */
 extern uint32_t g_precise_mode;
-extern uint32_t g_ls_mode;
-extern uint32_t g_ls_replay_active;
-extern uint32_t g_ds_recording;
 
 /* Native override of a guest function; non-zero means it ran. */
 typedef int (*PsxFuncOverrideHook)(CPUState* ctx, uint32_t physical);
@@ -61,7 +59,6 @@ void text_xlate_on_dispatch(CPUState* ctx, uint32_t target);
 /* Interpreter side of the dispatch fallback. */
 extern uint32_t g_dirty_safe_resume_pc;
 int dirty_ram_span_contains(uint32_t pc);
-void interp_charge(uint32_t cycles);
 
 /* RAM offset of a guest address as the fallback and fetch use it. */
 static inline uint32_t interp_ram_offset(uint32_t address) {

@@ -19,7 +19,6 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/interp/dirty_ram.h"
-#include "runtime/interp/dispatch_seam.h"
 #include "runtime/interp/interp.h"
 
 extern "C" char** environ;
@@ -123,37 +122,35 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
     return !img->segments.empty();
 }
 
-// A 2 MiB guest RAM with the context's bus callbacks pointing at it. One
-// machine at a time per process (the callbacks are plain functions).
+// The machine's own 2 MiB RAM with the context's callbacks on the bus.
 class GuestMachine {
 public:
-    GuestMachine() : ram_(0x800000, 0) {
-        current() = this;
+    GuestMachine() {
+        std::memset(ram, 0, sizeof ram);
+        g_psx_ram_mask = 0x1FFFFF;
+        g_psx_ram_size = 0x200000;
         std::memset(&ctx_, 0, sizeof ctx_);
         ctx_.load_pending_reg = PSX_LOAD_NO_REG;
         ctx_.load_prev_reg = PSX_LOAD_NO_REG;
-        ctx_.read_word = [](uint32_t a) { return current()->rd<uint32_t>(a); };
-        ctx_.read_half = [](uint32_t a) { return static_cast<uint32_t>(current()->rd<uint16_t>(a)); };
-        ctx_.read_byte = [](uint32_t a) { return static_cast<uint32_t>(current()->rd<uint8_t>(a)); };
-        ctx_.write_word = [](uint32_t a, uint32_t v) { current()->wr<uint32_t>(a, v); };
-        ctx_.write_half = [](uint32_t a, uint32_t v) { current()->wr<uint16_t>(a, static_cast<uint16_t>(v)); };
-        ctx_.write_byte = [](uint32_t a, uint32_t v) { current()->wr<uint8_t>(a, static_cast<uint8_t>(v)); };
-        seam_ram_base = ram_.data();
-    }
-    ~GuestMachine() {
-        seam_ram_base = nullptr;
-        current() = nullptr;
+        ctx_.read_word = psx_read_word;
+        ctx_.read_half = psx_read_half;
+        ctx_.read_byte = psx_read_byte;
+        ctx_.write_word = psx_write_word;
+        ctx_.write_half = psx_write_half;
+        ctx_.write_byte = psx_write_byte;
     }
 
     CPUState& ctx() { return ctx_; }
-    uint8_t* ram() { return ram_.data(); }
-    bool bad_access() const { return bad_access_; }
 
     void load(const GuestImage& img) {
-        for (const auto& [addr, bytes] : img.segments) std::memcpy(ram_.data() + offset(addr), bytes.data(), bytes.size());
+        for (const auto& [addr, bytes] : img.segments) std::memcpy(ram + offset(addr), bytes.data(), bytes.size());
     }
-    void poke(uint32_t addr, uint32_t word) { wr<uint32_t>(addr, word); }
-    uint32_t peek(uint32_t addr) { return rd<uint32_t>(addr); }
+    void poke(uint32_t addr, uint32_t word) { std::memcpy(ram + offset(addr), &word, 4); }
+    uint32_t peek(uint32_t addr) {
+        uint32_t w;
+        std::memcpy(&w, ram + offset(addr), 4);
+        return w;
+    }
 
     struct Result {
         std::string output;
@@ -182,7 +179,7 @@ public:
                     res.error = "unexpected system call " + std::to_string(r[2]);
                     break;
                 }
-                for (uint32_t i = 0; i < r[6]; i++) res.output += static_cast<char>(rd<uint8_t>(r[5] + i));
+                for (uint32_t i = 0; i < r[6]; i++) res.output += static_cast<char>(psx_read_byte(r[5] + i));
                 r[2] = r[6];
                 r[7] = 0;
                 pc += 4;
@@ -196,10 +193,6 @@ public:
                 g_unsupported_seen = 0;
                 break;
             }
-            if (bad_access_) {
-                res.error = "access outside RAM";
-                break;
-            }
             pc = t ? ctx_.pc : next;
         }
         if (res.instructions >= max_insns) res.error = "instruction limit";
@@ -208,34 +201,8 @@ public:
     }
 
 private:
-    static GuestMachine*& current() {
-        static GuestMachine* m = nullptr;
-        return m;
-    }
     static uint32_t offset(uint32_t a) { return a & 0x1FFFFFFFu & g_psx_ram_mask; }
-    bool in_ram(uint32_t a) const { return (a & 0x1FFFFFFFu) < 0x800000u; }
-    template <typename T>
-    T rd(uint32_t a) {
-        if (!in_ram(a)) {
-            bad_access_ = true;
-            return 0;
-        }
-        T v;
-        std::memcpy(&v, ram_.data() + offset(a), sizeof v);
-        return v;
-    }
-    template <typename T>
-    void wr(uint32_t a, T v) {
-        if (!in_ram(a)) {
-            bad_access_ = true;
-            return;
-        }
-        std::memcpy(ram_.data() + offset(a), &v, sizeof v);
-    }
-
-    std::vector<uint8_t> ram_;
     CPUState ctx_;
-    bool bad_access_ = false;
 };
 
 }  // namespace tamarind::test

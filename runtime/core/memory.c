@@ -1,0 +1,163 @@
+/* Memory start-up, the memory-control snapshot, side-effect-free accessors,
+ * the statistics getters and the host view handed to compiled shards. */
+#include <stdio.h>
+#include <string.h>
+
+#include "debug/debug_hooks.h"
+#include "psx_irq.h"
+#include "psx_mem_access.h"
+#include "psx_memory.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/core/kernel_bless.h"
+#include "runtime/core/ram_validity.h"
+#include "runtime/dma/dma.h"
+#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+
+PsxBusCallbackStats psx_hr_bus_callbacks;
+
+static uint32_t s_bios_checksum;
+static char s_init_error[1024];
+
+int memory_init(const char* bios_path) {
+    s_init_error[0] = '\0';
+    psx_ram_apply_size_request();
+    memset(ram, 0, sizeof ram);
+    memset(scratchpad, 0, sizeof scratchpad);
+    memset(mem_ctrl, 0, sizeof mem_ctrl);
+    ram_size_reg = 0;
+    i_stat = 0;
+    i_mask = 0;
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+
+    const char* shown = bios_path ? bios_path : "(null)";
+    FILE* f = bios_path ? fopen(bios_path, "rb") : NULL;
+    if (!f) {
+        memset(bios_rom, 0, sizeof bios_rom);
+        s_bios_checksum = 0;
+        snprintf(s_init_error, sizeof s_init_error, "FATAL: cannot open BIOS file: %s", shown);
+        return PSX_MEMORY_INIT_CANNOT_OPEN;
+    }
+    size_t got = fread(bios_rom, 1, sizeof bios_rom, f);
+    fclose(f);
+    if (got < sizeof bios_rom) {
+        /* A partial image must not stay behind as if it were a ROM. */
+        memset(bios_rom, 0, sizeof bios_rom);
+        s_bios_checksum = 0;
+        snprintf(s_init_error, sizeof s_init_error, "FATAL: BIOS file %s is %zu bytes (expected %d)", shown, got,
+                 (int)PSX_BIOS_ROM_SIZE);
+        return PSX_MEMORY_INIT_BAD_SIZE;
+    }
+    uint32_t sum = 0;
+    for (size_t i = 0; i < sizeof bios_rom; i += 4) {
+        uint32_t w;
+        memcpy(&w, bios_rom + i, 4);
+        sum += w;
+    }
+    s_bios_checksum = sum;
+    return PSX_MEMORY_INIT_OK;
+}
+
+const char* memory_init_error(void) { return s_init_error; }
+
+uint32_t memory_get_bios_checksum(void) { return s_bios_checksum; }
+
+void memory_control_get(PsxMemoryControlSnapshot* out) {
+    if (!out) return;
+    memcpy(out->mem_ctrl, mem_ctrl, sizeof mem_ctrl);
+    out->ram_size_reg = ram_size_reg;
+    out->cache_ctrl = cache_ctrl;
+}
+
+void memory_control_set(const PsxMemoryControlSnapshot* in) {
+    if (!in) return;
+    memcpy(mem_ctrl, in->mem_ctrl, sizeof mem_ctrl);
+    ram_size_reg = in->ram_size_reg;
+    cache_ctrl = in->cache_ctrl;
+}
+
+_Static_assert(sizeof(PsxMemoryControlSnapshot) == 72, "memory-control snapshot layout");
+
+void memory_set_sr_ptr(uint32_t* sr) { g_psx_memory_sr_ptr = sr; }
+uint32_t memory_get_sr(void) { return g_psx_memory_sr_ptr ? *g_psx_memory_sr_ptr : 0u; }
+uint8_t* memory_get_ram_ptr(void) { return ram; }
+uint8_t* memory_get_scratchpad_ptr(void) { return scratchpad; }
+
+int32_t psx_peek_word(uint32_t address, uint32_t* out) {
+    if (address >= 0xC0000000u || (address & 3u)) return 0;
+    const uint8_t* src;
+    uint32_t p = address & 0x1FFFFFFFu;
+    if ((address & 0x1F800000u) == 0) {
+        src = ram + (p & g_psx_ram_mask);
+    } else if (p - 0x1F800000u <= 0x3FCu) {
+        src = scratchpad + (p - 0x1F800000u);
+    } else if (p - 0x1FC00000u <= 0x7FFFCu) {
+        src = bios_rom + (p - 0x1FC00000u);
+    } else {
+        return 0;
+    }
+    if (out) memcpy(out, src, 4);
+    return 1;
+}
+
+uint32_t psx_peek_word_untraced(uint32_t address) { return psx_read_word_raw(address); }
+
+void psx_memory_get_width_stats(uint64_t* out36) {
+    if (out36) memcpy(out36, &g_psx_memory_width_stats, sizeof g_psx_memory_width_stats);
+}
+
+void psx_direct_memory_get_stats(uint64_t* out12) {
+    if (out12) memcpy(out12, &g_psx_direct_memory_stats, sizeof g_psx_direct_memory_stats);
+}
+
+const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* next_slot, int32_t* total) {
+    if (next_slot) *next_slot = imask_trace_idx;
+    if (total) *total = (int32_t)imask_trace_count;
+    return imask_trace;
+}
+
+uint32_t memory_get_imask_bit7_set_count(void) { return imask_bit7_set_count; }
+uint32_t memory_get_imask_bit7_clear_count(void) { return imask_bit7_clear_count; }
+
+static const PsxDirectMemoryHostView s_host_view = {
+    sizeof(PsxDirectMemoryHostView),
+    1,
+    0,
+    &g_psx_ram,
+    &g_psx_scratchpad,
+    &g_psx_ram_mask,
+    &g_psx_text_write_lo,
+    &g_psx_text_write_hi,
+    &g_psx_memory_sr_ptr,
+    &g_parity_trace_armed,
+    &g_card_data_write_armed,
+    &g_host_store_depth,
+    &g_dma_exec_depth,
+    &g_psx_render_pass_active,
+    &g_ls_mode,
+    &g_ls_replay_active,
+    &g_ds_recording,
+    &g_ram_read_watch_active,
+    &g_guest_store_count,
+    &g_psx_track_last_store,
+    &g_guest_last_store_addr,
+    &g_guest_last_store_val,
+    &g_psx_direct_memory_stats,
+    g_psx_overlay_watch_bitmap,
+    g_dirty_ram_exec_page_bitmap,
+    &g_overlay_flush_pending_cycles,
+    &g_psx_memory_width_stats,
+    debug_server_trace_write_check,
+};
+
+_Static_assert(sizeof(PsxDirectMemoryHostView) == 216, "host view size");
+_Static_assert(offsetof(PsxDirectMemoryHostView, ram) == 16, "host view ram");
+_Static_assert(offsetof(PsxDirectMemoryHostView, sr_ptr) == 56, "host view sr");
+_Static_assert(offsetof(PsxDirectMemoryHostView, ls_mode) == 104, "host view ls_mode");
+_Static_assert(offsetof(PsxDirectMemoryHostView, guest_store_count) == 136, "host view store count");
+_Static_assert(offsetof(PsxDirectMemoryHostView, direct_memory_stats) == 168, "host view stats");
+_Static_assert(offsetof(PsxDirectMemoryHostView, overlay_flush_pending_cycles) == 192, "host view flush");
+_Static_assert(offsetof(PsxDirectMemoryHostView, trace_write_check) == 208, "host view trace");
+
+const PsxDirectMemoryHostView* psx_direct_memory_host_view(void) { return &s_host_view; }
