@@ -44,11 +44,13 @@ static int s_load_timing = -1; /* decided once from the timing model's switch */
 
 enum { SPECIAL = 0x00, REGIMM = 0x01, COP0 = 0x10, COP2 = 0x12 };
 
+#define likely(x) __builtin_expect(!!(x), 1)
+#define unlikely(x) __builtin_expect(!!(x), 0)
 #define SAME29(a, b) ((((a) ^ (b)) & 0x1FFFFFFFu) == 0)
 
 /* ---------------------------------------------------------------- helpers */
 
-static inline void unsupported(uint32_t pc, uint32_t insn, const char* reason) {
+__attribute__((cold, noinline)) static void unsupported(uint32_t pc, uint32_t insn, const char* reason) {
     g_unsupported_seen = 1;
     g_unsupported_reason = reason;
     g_unsupported_insn = insn;
@@ -76,7 +78,7 @@ static inline void note_executed(uint32_t pc) {
 }
 
 /* Address error (AdEL code 4, AdES code 5): the console's exception entry. */
-static int address_error(CPUState* ctx, uint32_t pc, uint32_t address, uint32_t code) {
+__attribute__((cold, noinline)) static int address_error(CPUState* ctx, uint32_t pc, uint32_t address, uint32_t code) {
     uint32_t* c0 = ctx->cop0;
     c0[8] = address;
     c0[PSX_COP0_EPC] = pc;
@@ -88,6 +90,8 @@ static int address_error(CPUState* ctx, uint32_t pc, uint32_t address, uint32_t 
 
 /* ------------------------------------------------------------ load timing */
 
+static inline void step_charge(void);
+
 /* The per-instruction step, dependency clearing, retire and access cost of a
  * RAM load served inline, as the timed load helpers do it (cost 5). */
 static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
@@ -96,7 +100,7 @@ static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
     if (ab[idx])
         ab[idx]--;
     else
-        psx_cyc_charge(1);
+        step_charge();
     if (rs) ab[rs] = 0;
     uint32_t p = ctx->load_pending_reg;
     if (p == rt) p = 0;
@@ -119,9 +123,14 @@ static inline uint8_t* ram_at(uint32_t address) {
     return g_psx_ram + (address & 0x1FFFFFFFu & g_psx_ram_mask);
 }
 
+static inline int load_timing_on(void) {
+    if (__builtin_expect(s_load_timing < 0, 0)) s_load_timing = psx_load_delay_enabled();
+    return s_load_timing;
+}
+
 static inline uint32_t load_word(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
     if (ram_fast_ok(a)) {
-        if (s_load_timing) fast_load_timing(ctx, rt, rs);
+        if (load_timing_on()) fast_load_timing(ctx, rt, rs);
         psx_hr_runtime_fast_loads[1]++;
         uint32_t v;
         memcpy(&v, ram_at(a), 4);
@@ -132,7 +141,7 @@ static inline uint32_t load_word(CPUState* ctx, uint32_t a, uint32_t rt, uint32_
 
 static inline uint32_t load_half(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
     if (ram_fast_ok(a)) {
-        if (s_load_timing) fast_load_timing(ctx, rt, rs);
+        if (load_timing_on()) fast_load_timing(ctx, rt, rs);
         psx_hr_runtime_fast_loads[0]++;
         uint16_t v;
         memcpy(&v, ram_at(a), 2);
@@ -141,46 +150,62 @@ static inline uint32_t load_half(CPUState* ctx, uint32_t a, uint32_t rt, uint32_
     return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
 }
 
-/* The register-interlock step of every instruction that is not a load. */
-enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8 };
+/* The register-interlock step of every instruction that is not a load:
+ * which registers each instruction touches, by primary opcode and by SPECIAL
+ * function code. */
+enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8, ROLE_SPECIAL = 16, ROLE_REGIMM = 32 };
+
+static const uint8_t k_roles_op[64] = {
+    [0x00] = ROLE_SPECIAL, [0x01] = ROLE_REGIMM, [0x03] = ROLE_RA,
+    [0x04] = ROLE_RS | ROLE_RT, [0x05] = ROLE_RS | ROLE_RT, [0x06] = ROLE_RS, [0x07] = ROLE_RS,
+    [0x08] = ROLE_RS | ROLE_RT, [0x09] = ROLE_RS | ROLE_RT, [0x0A] = ROLE_RS | ROLE_RT,
+    [0x0B] = ROLE_RS | ROLE_RT, [0x0C] = ROLE_RS | ROLE_RT, [0x0D] = ROLE_RS | ROLE_RT,
+    [0x0E] = ROLE_RS | ROLE_RT, [0x0F] = ROLE_RT,
+    [0x28] = ROLE_RS | ROLE_RT, [0x29] = ROLE_RS | ROLE_RT, [0x2A] = ROLE_RS | ROLE_RT,
+    [0x2B] = ROLE_RS | ROLE_RT, [0x2E] = ROLE_RS | ROLE_RT,
+};
+
+#define RRR (ROLE_RS | ROLE_RT | ROLE_RD)
+static const uint8_t k_roles_special[64] = {
+    [0x00] = ROLE_RT | ROLE_RD, [0x02] = ROLE_RT | ROLE_RD, [0x03] = ROLE_RT | ROLE_RD,
+    [0x04] = RRR, [0x06] = RRR, [0x07] = RRR,
+    [0x08] = ROLE_RS | ROLE_RD, [0x09] = ROLE_RS | ROLE_RD,
+    [0x10] = ROLE_RD, [0x12] = ROLE_RD, [0x11] = ROLE_RS, [0x13] = ROLE_RS,
+    [0x18] = ROLE_RS | ROLE_RT, [0x19] = ROLE_RS | ROLE_RT, [0x1A] = ROLE_RS | ROLE_RT, [0x1B] = ROLE_RS | ROLE_RT,
+    [0x20] = RRR, [0x21] = RRR, [0x22] = RRR, [0x23] = RRR, [0x24] = RRR, [0x25] = RRR, [0x26] = RRR, [0x27] = RRR,
+    [0x2A] = RRR, [0x2B] = RRR,
+};
+#undef RRR
 
 static inline uint32_t register_roles(uint32_t insn) {
-    uint32_t op = insn >> 26;
-    switch (op) {
-    case SPECIAL:
-        switch (insn & 0x3F) {
-        case 0x00: case 0x02: case 0x03: return ROLE_RT | ROLE_RD;
-        case 0x04: case 0x06: case 0x07: return ROLE_RS | ROLE_RT | ROLE_RD;
-        case 0x08: case 0x09: return ROLE_RS | ROLE_RD;
-        case 0x10: case 0x12: return ROLE_RD;
-        case 0x11: case 0x13: return ROLE_RS;
-        case 0x18: case 0x19: case 0x1A: case 0x1B: return ROLE_RS | ROLE_RT;
-        default:
-            if ((insn & 0x3F) >= 0x20 && (insn & 0x3F) <= 0x27) return ROLE_RS | ROLE_RT | ROLE_RD;
-            if ((insn & 0x3F) == 0x2A || (insn & 0x3F) == 0x2B) return ROLE_RS | ROLE_RT | ROLE_RD;
-            return 0;
-        }
-    case REGIMM: {
+    uint32_t roles = k_roles_op[insn >> 26];
+    if (roles & ROLE_SPECIAL) return k_roles_special[insn & 0x3F];
+    if (roles & ROLE_REGIMM) {
         uint32_t rt = (insn >> 16) & 31;
-        if (rt == 16 || rt == 17) return ROLE_RS | ROLE_RA;
-        return ROLE_RS;
+        return (rt == 16 || rt == 17) ? ROLE_RS | ROLE_RA : ROLE_RS;
     }
-    case 0x03: return ROLE_RA;
-    case 0x04: case 0x05: return ROLE_RS | ROLE_RT;
-    case 0x06: case 0x07: return ROLE_RS;
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E:
-        return ROLE_RS | ROLE_RT;
-    case 0x0F: return ROLE_RT;
-    case 0x28: case 0x29: case 0x2A: case 0x2B: case 0x2E: return ROLE_RS | ROLE_RT;
-    default: return 0;
+    return roles;
+}
+
+/* One guest cycle through the batching charge. The common case (batch open
+ * and below its limit, nothing special in force) is taken inline. */
+static inline void step_charge(void) {
+    uint32_t b = g_psx_cyc_batch;
+    if (__builtin_expect(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
+                             (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+                             !g_psx_cyc_local_acc && g_psx_cyc_bb_defer <= 0,
+                         1)) {
+        g_psx_cyc_batch = b + 1;
+        return;
     }
+    psx_cyc_charge(1);
 }
 
 static inline void interlock_step(CPUState* ctx, uint32_t insn) {
     uint8_t* ab = ctx->load_absorb;
     uint8_t idx = ctx->load_absorb_index;
     if (ab[idx] == 0) {
-        if (!g_ls_replay_active) psx_cyc_charge(1);
+        if (!g_ls_replay_active) step_charge();
     } else {
         ab[idx]--;
     }
@@ -203,7 +228,7 @@ static inline void interlock_step(CPUState* ctx, uint32_t insn) {
 
 /* ------------------------------------------------------- load delay slot */
 
-static inline void ld_land(CPUState* ctx) {
+__attribute__((noinline)) static void ld_land(CPUState* ctx) {
     if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, s_ld.age != 1);
     if (s_ld.age == 1 && s_ld.rt) ctx->gpr[s_ld.rt] = s_ld.value;
     s_ld.armed = 0;
@@ -457,7 +482,7 @@ int dispatch_nonlocal_call(CPUState* ctx, uint32_t target, uint32_t return_pc, u
 }
 
 /* JAL and JALR with rd = 31, after the delay slot ran. */
-static int call_path(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int is_jal) {
+__attribute__((noinline)) static int call_path(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int is_jal) {
     if (g_precise_mode || g_ls_replay_active || dirty_ram_span_contains(pc)) {
         ctx->pc = target;
         return 1;
@@ -533,7 +558,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
     uint32_t in_ds = s_in_delay_slot;
     s_in_delay_slot = 0;
     uint32_t noted_rt = 32, noted_old = 0;
-    if (s_ld.armed && s_ld.age == 0 && SAME29(s_ld.next, pc) && r[s_ld.rt] == s_ld.value) {
+    if (unlikely(s_ld.armed) && s_ld.age == 0 && SAME29(s_ld.next, pc) && r[s_ld.rt] == s_ld.value) {
         noted_rt = s_ld.rt;
         noted_old = s_ld.old;
     }
@@ -541,14 +566,14 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
     uint64_t token = s_ld.armed ? dirty_ram_ld_delay_begin(ctx, pc, insn) : 0;
 
     /* 2. Mod hooks. */
-    if (g_psx_mod_instruction_hooks) psx_mod_instruction(ctx, pc, insn);
+    if (__builtin_expect(g_psx_mod_instruction_hooks != 0, 0)) psx_mod_instruction(ctx, pc, insn);
 
     uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
 
     /* 3. Delayed loads. */
     int delayed = 0, pgxp_ask = 0;
     uint32_t old = 0;
-    if (rt && ((op >= 0x20 && op <= 0x26) || (op == COP2 && (rs == 0 || rs == 2)))) {
+    if (rt && ((op - 0x20u) <= 6u || (op == COP2 && (rs | 2) == 2))) {
         delayed = 1;
         old = (noted_rt == rt) ? noted_old : r[rt];
         if (pgxp_on()) pgxp_ask = psx_pgxp_load_delay_prepare(rt);
@@ -564,14 +589,13 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
     *next = pc + 4;
 
     /* 7. Instruction timing. */
-    if (!g_ls_replay_active) {
+    if (likely(!g_ls_replay_active)) {
         int32_t ia = g_psx_icache_active;
-        if (ia < 0)
+        if (unlikely(ia < 0))
             psx_icache_fetch(ctx, pc);
         else if (ia > 0 && g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc)
             psx_icache_fetch_miss(ctx, pc);
     }
-    if (s_load_timing < 0) s_load_timing = psx_load_delay_enabled();
     if (!(op >= 0x20 && op <= 0x26)) interlock_step(ctx, insn);
 
     /* 9. Execute. */
