@@ -43,7 +43,7 @@ void BM_InterpreterMix(benchmark::State& state) {
     }
     uint64_t insns = 0;
     for (auto _ : state) {
-        GuestMachine m;
+        InterpMachine m;
         m.load(*img);
         auto r = m.run(*img, 100'000'000);
         if (!r.error.empty()) {

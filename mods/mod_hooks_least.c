@@ -1,12 +1,27 @@
-/* Smallest working form of the mod runtime's guest-execution hooks: no mod is
- * active, so every switch is 0 and every hook declines. The mod runtime
- * replaces this file in place. */
-#include <stdint.h>
+/* Smallest working form of the mod runtime's dispatch hooks: no replacement
+ * is ever registered and the entry context is four plain words. The mod
+ * runtime replaces this file. */
+#include "mods/mod_hooks.h"
 
-#include "cpu_state.h"
+uint32_t g_psx_mod_guest_functions;
+static PsxModEntryContext s_entry_context;
 
-uint32_t g_psx_mod_instruction_hooks = 0;
-uint32_t g_psx_mod_function_entry_hooks = 0;
+int psx_mod_dispatch_guest_function(CPUState* ctx, uint32_t target) {
+    (void)ctx; (void)target;
+    return 0;
+}
+void mod_runtime_function_entry_context_save(PsxModEntryContext* buffer) {
+    if (buffer) *buffer = s_entry_context;
+}
+void mod_runtime_function_entry_context_restore(const PsxModEntryContext* buffer) {
+    if (buffer) s_entry_context = *buffer;
+}
+int psx_mod_function_entry_active(void) { return s_entry_context.words[0] != 0; }
+
+/* Hooks on guest execution: no mod is active, so every switch is 0 and
+ * every hook declines. */
+uint32_t g_psx_mod_instruction_hooks;
+uint32_t g_psx_mod_function_entry_hooks;
 
 void psx_mod_instruction(CPUState* ctx, uint32_t pc, uint32_t insn) { (void)ctx, (void)pc, (void)insn; }
 

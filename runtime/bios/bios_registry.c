@@ -11,9 +11,9 @@ uint32_t psx_bios_registry_count;
 
 const PsxBiosBackend* psx_bios_active;
 PsxBiosImage psx_bios_image;
-const PsxBiosKernelBody* psx_bios_kernel_bodies;
+const PsxKernelBody* psx_bios_kernel_bodies;
 uint32_t psx_bios_kernel_body_count;
-const PsxBiosPatchRange* psx_bios_kernel_patch_ranges;
+const PsxKernelPatchRange* psx_bios_kernel_patch_ranges;
 uint32_t psx_bios_kernel_patch_range_count;
 
 static int s_registry_seeded;
@@ -94,6 +94,17 @@ int psx_bios_activate(const PsxBiosBackend* backend) {
     /* The native kernel hook belongs to the previous backend's configuration;
      * callers that want native kernel services configure them again. */
     return 1;
+}
+
+void psx_bios_set_active(const PsxBiosBackend* backend) {
+    if (psx_bios_activate(backend)) return;
+    static const PsxBiosImage none;
+    psx_bios_active = backend;
+    psx_bios_image = none;
+    psx_bios_kernel_bodies = backend ? backend->kernel_bodies : NULL;
+    psx_bios_kernel_body_count = backend ? backend->kernel_body_count : 0;
+    psx_bios_kernel_patch_ranges = backend ? backend->kernel_patch_ranges : NULL;
+    psx_bios_kernel_patch_range_count = backend ? backend->kernel_patch_range_count : 0;
 }
 
 void psx_dispatch(CPUState* ctx, uint32_t target) {

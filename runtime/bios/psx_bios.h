@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/dispatch/dispatch_tables.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,20 +29,6 @@ typedef struct PsxBiosImage {
     uint32_t bundled;           /* 1 = linked into the program */
 } PsxBiosImage;
 
-/* A translated entry point inside the kernel window and the RAM range of the
- * whole guest function it belongs to. */
-typedef struct PsxBiosKernelBody {
-    uint32_t key;
-    uint32_t body_start;
-    uint32_t body_end;
-} PsxBiosKernelBody;
-
-/* Bytes of the kernel window the BIOS rewrites itself at run time. */
-typedef struct PsxBiosPatchRange {
-    uint32_t start;
-    uint32_t end;
-} PsxBiosPatchRange;
-
 typedef void (*PsxBiosDispatchFn)(CPUState* ctx, uint32_t target);
 typedef void (*PsxBiosDispatchCallFn)(CPUState* ctx, uint32_t target, uint32_t return_pc);
 
@@ -49,9 +36,9 @@ typedef struct PsxBiosBackend {
     const PsxBiosImage* image;
     PsxBiosDispatchFn dispatch;
     PsxBiosDispatchCallFn dispatch_call;
-    const PsxBiosKernelBody* kernel_bodies; /* sorted by key */
+    const PsxKernelBody* kernel_bodies; /* sorted by key */
     uint32_t kernel_body_count;
-    const PsxBiosPatchRange* kernel_patch_ranges; /* sorted, disjoint */
+    const PsxKernelPatchRange* kernel_patch_ranges; /* sorted, disjoint */
     uint32_t kernel_patch_range_count;
 } PsxBiosBackend;
 
@@ -68,9 +55,9 @@ extern uint32_t psx_bios_registry_count;
 /* The active backend and copies of its image record and kernel tables. */
 extern const PsxBiosBackend* psx_bios_active;
 extern PsxBiosImage psx_bios_image;
-extern const PsxBiosKernelBody* psx_bios_kernel_bodies;
+extern const PsxKernelBody* psx_bios_kernel_bodies;
 extern uint32_t psx_bios_kernel_body_count;
-extern const PsxBiosPatchRange* psx_bios_kernel_patch_ranges;
+extern const PsxKernelPatchRange* psx_bios_kernel_patch_ranges;
 extern uint32_t psx_bios_kernel_patch_range_count;
 
 /* 1 when registered (or already was); 0 for a null backend or image, or a
@@ -85,6 +72,9 @@ const PsxBiosBackend* psx_bios_bundled(void);
 int psx_bios_has_selectable(void);
 /* 1 on success; 0 (nothing changes) for a null backend or image. */
 int psx_bios_activate(const PsxBiosBackend* backend);
+/* Makes backend the active one even without an image record (test BIOSes);
+ * null deactivates. */
+void psx_bios_set_active(const PsxBiosBackend* backend);
 
 /* Set by the machine-state image reader when the image carried the CPU timing
  * fields; read and cleared by psx_cycles_resync_after_restore. */

@@ -20,8 +20,8 @@ uint32_t g_dirty_safe_resume_pc;
 uint32_t g_cosim_dirty_pump_site;
 
 DirtyPcEntry g_dirty_ram_pc_table[DIRTY_PC_TABLE_SIZE];
-uint32_t g_dirty_ram_dispatch_pc_bitmap[65536];
-uint32_t g_dirty_ram_dispatch_seg_bitmap[3][65536];
+uint8_t g_dirty_ram_dispatch_pc_bitmap[0x800000 / 32];
+uint8_t g_dirty_ram_dispatch_seg_bitmap[3][0x800000 / 32];
 
 uint64_t g_dirty_ram_insns_run;
 uint64_t g_dirty_ram_blocks_run;
@@ -32,7 +32,6 @@ uint64_t g_dirty_window_dispatches;
 uint64_t g_dirty_ram_unsupported_midblock;
 uint64_t g_dirty_pump_count;
 uint64_t g_dirty_pump_max_gap_insns;
-uint64_t g_async_rfe_fire_count;
 uint64_t g_pczero_count;
 
 const char* g_dirty_ram_last_unsupported_reason;
@@ -44,7 +43,7 @@ uint32_t g_dirty_ram_last_unsupported_entry_ra;
 uint32_t g_dirty_ram_last_unsupported_entry_sp;
 
 uint32_t g_pczero_latched, g_pczero_addr, g_pczero_ra, g_pczero_in_exc, g_pczero_dirty_safe;
-uint64_t g_sentinel_reach_dirty, g_sentinel_reach_traps;
+uint64_t g_sentinel_reach_dirty;
 
 DirtySiteStats g_site_dd954 = {.frame = 0xFFFFFFFFu};
 DirtySiteStats g_site_dd264 = {.frame = 0xFFFFFFFFu};
@@ -67,7 +66,7 @@ static const uint32_t EXC_RETURN_SENTINEL = 0x80000048u;
 #define SAME29(a, b) ((((a) ^ (b)) & 0x1FFFFFFFu) == 0)
 
 void dirty_site_count(DirtySiteStats* s) {
-    uint32_t frame = (uint32_t)seam_frame_count();
+    uint32_t frame = (uint32_t)s_frame_count;
     if (s->frame == frame) {
         s->count++;
         return;
@@ -120,7 +119,7 @@ static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
     uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
     g_dirty_safe_resume_pc = resume;
     g_cosim_dirty_pump_site = site;
-    seam_psx_check_interrupts(ctx);
+    psx_check_interrupts(ctx);
     g_dirty_safe_resume_pc = saved_resume;
     g_cosim_dirty_pump_site = saved_site;
     if (ctx->pc == 0 && resume) {
@@ -132,11 +131,11 @@ static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
 
 int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
     s_last_pump_insns = g_dirty_ram_insns_run;
-    if (!seam_psx_interrupts_checked_at_current_cycle(pc)) {
+    if (!psx_interrupts_checked_at_current_cycle(pc)) {
         uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
         g_dirty_safe_resume_pc = pc;
         g_cosim_dirty_pump_site = site;
-        seam_psx_check_interrupts(ctx);
+        psx_check_interrupts(ctx);
         g_dirty_safe_resume_pc = saved_resume;
         g_cosim_dirty_pump_site = saved_site;
     }
@@ -144,7 +143,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
     if (ctx->pc && !SAME29(ctx->pc, pc)) return 1;
     if (pc && ctx->pc == 0) g_async_rfe_fire_count++;
     ctx->pc = pc;
-    if (site == DIRTY_PUMP_TRANSFER && seam_psx_deferred_switch_is_pending() && !seam_psx_get_in_exception())
+    if (site == DIRTY_PUMP_TRANSFER && psx_deferred_switch_is_pending() && !psx_get_in_exception())
         return 1;
     return 0;
 }
@@ -164,10 +163,6 @@ static DirtyPcEntry* pc_table_entry(uint32_t phys) {
     return NULL;
 }
 
-static void set_word_bit(uint32_t* bitmap, uint32_t phys) {
-    if (phys < 0x800000u) bitmap[phys >> 7] |= 1u << ((phys >> 2) & 31);
-}
-
 void dirty_ram_pc_table_game_load(void) {
     if (s_preload_closed) return;
     s_preload.v[0] = g_dirty_ram_blocks_run;
@@ -177,7 +172,7 @@ void dirty_ram_pc_table_game_load(void) {
     s_preload.v[4] = g_dirty_ram_native_handoffs;
     /* Per-region sums (kernel, game text, the rest) of dispatches and
      * instructions; the entries then start afresh for the game. */
-    uint32_t lo = seam_text_image_lo(), floor = seam_overlay_region_floor();
+    uint32_t lo = g_text_image_lo, floor = g_overlay_region_floor;
     for (uint32_t i = 0; i < DIRTY_PC_TABLE_SIZE; i++) {
         DirtyPcEntry* e = &g_dirty_ram_pc_table[i];
         if (!e->key || !e->dispatches) continue;
@@ -189,7 +184,7 @@ void dirty_ram_pc_table_game_load(void) {
         memset(e, 0, sizeof *e);
         e->key = key;
     }
-    s_preload.v[11] = seam_frame_count();
+    s_preload.v[11] = s_frame_count;
     s_preload_closed = 1;
 }
 
@@ -223,13 +218,13 @@ static int entry_poll_enabled(void) {
 
 static int interrupt_deliverable(CPUState* ctx) {
     uint32_t sr = ctx->cop0[PSX_COP0_SR];
-    return (i_stat & i_mask) != 0 && !seam_psx_get_in_exception() && (sr & 0x401u) == 0x401u;
+    return (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
 }
 
 static int clean_target_acceptable(uint32_t target, uint32_t off) {
     if (off >= g_psx_ram_size) return 0;
-    uint32_t floor = seam_overlay_region_floor();
-    if (off < floor && (off < 0x10000u || off >= seam_text_image_lo())) return 0;
+    uint32_t floor = g_overlay_region_floor;
+    if (off < floor && (off < 0x10000u || off >= g_text_image_lo)) return 0;
     uint32_t w = fetch_word(target);
     return dirty_ram_word_looks_decodable(w);
 }
@@ -293,7 +288,7 @@ static int interpret(CPUState* ctx, Run* run) {
                 dirty_ram_ld_delay_flush(ctx);
                 uint32_t saved = g_dirty_safe_resume_pc;
                 g_dirty_safe_resume_pc = resume;
-                seam_psx_check_interrupts(ctx);
+                psx_check_interrupts(ctx);
                 g_dirty_safe_resume_pc = saved;
                 if (ctx->pc && !SAME29(ctx->pc, resume)) res = 1;
             }
@@ -301,20 +296,20 @@ static int interpret(CPUState* ctx, Run* run) {
 
         if (res) {
             if (g_psx_call_bail) return 1;
-            if (seam_rfe_escape_pending()) seam_psx_rfe_escape_check(ctx);
+            psx_rfe_escape_check(ctx); /* acts only when an RFE escape is pending */
             uint32_t npc = ctx->pc;
             if (!npc) return 1;
             if (dirty_ram_pump_boundary(ctx, npc, DIRTY_PUMP_TRANSFER)) return 1;
             npc = ctx->pc;
             if (!npc || npc == run->stop_pc || !run->chaining || interp_ram_offset(npc) <= 0xFFFFu ||
-                !seam_dirty_ram_is_dirty(npc))
+                !dirty_ram_is_dirty(npc))
                 return 1;
             if ((run->in_text && interp_enter_compiled(ctx, npc)) ||
                 (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, npc))) {
                 g_dirty_ram_native_handoffs++;
                 return 1;
             }
-            if (run->insns % PUMP_GAP == 0) seam_debug_server_poll();
+            if (run->insns % PUMP_GAP == 0) debug_server_poll();
             run->page = (npc & 0x1FFFFFFFu) >> 12;
             run->page_dirty = 1;
             pc = npc;
@@ -322,27 +317,27 @@ static int interpret(CPUState* ctx, Run* run) {
         }
 
         uint32_t nphys = next & 0x1FFFFFFFu;
-        if (run->in_text && seam_psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
+        if (run->in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
             g_dirty_ram_native_handoffs++;
             return 1;
         }
         if (run->stop_pc && next == run->stop_pc) {
             ctx->pc = next;
-            if (!seam_psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_STOP_PC);
+            if (!psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_STOP_PC);
             return 1;
         }
-        if ((next & 0x1FFF0000u) == 0 && !dirty_ram_ld_delay_pending() && seam_psx_kernel_patch_range_ends_at(nphys) &&
-            seam_psx_kernel_bless_dispatchable(nphys)) {
+        if ((next & 0x1FFF0000u) == 0 && !dirty_ram_ld_delay_pending() && psx_kernel_patch_range_ends_at(nphys) &&
+            psx_kernel_bless_dispatchable(nphys)) {
             ctx->pc = next;
             g_dirty_ram_native_handoffs++;
             return 1;
         }
         if ((nphys >> 12) != run->page || !run->page_dirty) {
             run->page = nphys >> 12;
-            run->page_dirty = seam_dirty_ram_is_dirty(next);
-            if (!run->page_dirty && (!seam_psx_game_address_in_text(next) || seam_psx_game_text_native_ok(next))) {
+            run->page_dirty = dirty_ram_is_dirty(next);
+            if (!run->page_dirty && (!psx_game_address_in_text(next) || psx_game_text_native_ok(next))) {
                 ctx->pc = next;
-                if (!seam_psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_LEFT_DIRTY);
+                if (!psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_LEFT_DIRTY);
                 return 1;
             }
         }
@@ -357,7 +352,7 @@ static void exit_pump(CPUState* ctx, uint32_t target) {
             g_pczero_latched = 1;
             g_pczero_addr = target;
             g_pczero_ra = ctx->gpr[PSX_REG_RA];
-            g_pczero_in_exc = (uint32_t)seam_psx_get_in_exception();
+            g_pczero_in_exc = (uint32_t)psx_get_in_exception();
             g_pczero_dirty_safe = g_dirty_safe_resume_pc;
         }
     }
@@ -372,7 +367,7 @@ static void exit_pump(CPUState* ctx, uint32_t target) {
 }
 
 int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
-    if (seam_dispatch_depth() > recursion_limit() && !s_recursion_tripped) {
+    if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_tripped) {
         s_recursion_tripped = 1;
         psx_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
                        "dirty_block cycle for the recursing PC)");
@@ -392,38 +387,38 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         g_unsupported_seen = 0;
         g_dirty_interp_chain_target = 0;
         run.page = phys >> 12;
-        run.page_dirty = seam_dirty_ram_is_dirty(target);
+        run.page_dirty = dirty_ram_is_dirty(target);
         goto poll;
     }
 
     if (target == EXC_RETURN_SENTINEL) {
         g_sentinel_reach_dirty++;
-        int in_exc = seam_psx_get_in_exception();
+        int in_exc = psx_get_in_exception();
         if (!in_exc) g_sentinel_reach_traps++;
         ctx->pc = 0;
-        if (in_exc) seam_psx_exception_longjmp();
+        if (in_exc) psx_exception_longjmp();
         goto out;
     }
 
-    if (seam_psx_game_text_native_ok(target)) {
+    if (psx_game_text_native_ok(target)) {
         g_mixed_depth++;
         g_exec_phase = 3;
-        int r = seam_psx_dispatch_game_compiled(ctx, target);
+        int r = psx_dispatch_game_compiled(ctx, target);
         g_exec_phase = 1;
         g_mixed_depth--;
         if (r) goto out;
     }
-    run.in_text = seam_psx_game_address_in_text(target);
+    run.in_text = psx_game_address_in_text(target);
 
-    int dirty = seam_dirty_ram_is_dirty(target);
+    int dirty = dirty_ram_is_dirty(target);
     if (!dirty && !run.in_text) {
         if (!clean_target_acceptable(target, off)) {
             handled = 0;
             goto out_restore;
         }
-        seam_dirty_ram_mark_executable_range(off, 4);
+        dirty_ram_mark_executable_range(off, 4);
     }
-    if ((target & 0x1FFF0000u) == 0 || off >= seam_overlay_region_floor() || dirty) g_dirty_window_dispatches++;
+    if ((target & 0x1FFF0000u) == 0 || off >= g_overlay_region_floor || dirty) g_dirty_window_dispatches++;
 
     g_unsupported_seen = 0;
     run.chaining = off > 0xFFFFu;
@@ -433,16 +428,16 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     run.entry = pc_table_entry(phys);
     if (run.entry) {
         run.entry->dispatches++;
-        set_word_bit(g_dirty_ram_dispatch_pc_bitmap, phys);
+        interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);
         uint32_t seg = target >> 29;
         int plane = seg == 0 ? 0 : seg == 4 ? 1 : seg == 5 ? 2 : -1;
-        if (plane >= 0) set_word_bit(g_dirty_ram_dispatch_seg_bitmap[plane], phys);
+        if (plane >= 0) interp_word_bit_set(g_dirty_ram_dispatch_seg_bitmap[plane], phys);
         if (target != g_dirty_interp_chain_target) {
             run.entry->fresh_entries++;
             run.entry->return_address = ctx->gpr[PSX_REG_RA];
         }
     } else {
-        set_word_bit(g_dirty_ram_dispatch_pc_bitmap, phys);
+        interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);
     }
     g_dirty_interp_chain_target = 0;
     run.page = phys >> 12;
@@ -450,12 +445,12 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
 
 poll:
     if (entry_poll_enabled()) {
-        int now = interrupt_deliverable(ctx) || (seam_psx_deferred_switch_is_pending() && !seam_psx_get_in_exception());
+        int now = interrupt_deliverable(ctx) || (psx_deferred_switch_is_pending() && !psx_get_in_exception());
         if (!now) now = (++s_entry_poll_count % 64) == 0;
         if (now) {
             ctx->pc = target;
             s_last_pump_insns = g_dirty_ram_insns_run;
-            seam_psx_check_interrupts_at(ctx, target);
+            psx_check_interrupts_at(ctx, target);
             if (ctx->pc == 0) ctx->pc = target;
             if (!SAME29(ctx->pc, target)) {
                 g_dirty_interp_chain_target = ctx->pc;

@@ -46,8 +46,8 @@ extern DirtyPcEntry g_dirty_ram_pc_table[DIRTY_PC_TABLE_SIZE];
 
 /* One bit per RAM word: addresses entered through this layer, overall and by
  * segment (KUSEG, KSEG0, KSEG1). */
-extern uint32_t g_dirty_ram_dispatch_pc_bitmap[65536];
-extern uint32_t g_dirty_ram_dispatch_seg_bitmap[3][65536];
+extern uint8_t g_dirty_ram_dispatch_pc_bitmap[0x800000 / 32];
+extern uint8_t g_dirty_ram_dispatch_seg_bitmap[3][0x800000 / 32];
 
 extern uint64_t g_dirty_ram_insns_run;
 extern uint64_t g_dirty_ram_blocks_run;
@@ -58,7 +58,6 @@ extern uint64_t g_dirty_window_dispatches;
 extern uint64_t g_dirty_ram_unsupported_midblock;
 extern uint64_t g_dirty_pump_count;
 extern uint64_t g_dirty_pump_max_gap_insns;
-extern uint64_t g_async_rfe_fire_count;
 extern uint64_t g_pczero_count;
 
 extern const char* g_dirty_ram_last_unsupported_reason;
@@ -70,7 +69,7 @@ extern uint32_t g_dirty_ram_last_unsupported_entry_ra;
 extern uint32_t g_dirty_ram_last_unsupported_entry_sp;
 
 extern uint32_t g_pczero_latched, g_pczero_addr, g_pczero_ra, g_pczero_in_exc, g_pczero_dirty_safe;
-extern uint64_t g_sentinel_reach_dirty, g_sentinel_reach_traps;
+extern uint64_t g_sentinel_reach_dirty;
 
 /* Per-frame event counts at one site. */
 typedef struct DirtySiteStats {

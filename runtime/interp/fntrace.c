@@ -75,10 +75,10 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
 
     text_xlate_on_dispatch(ctx, target);
 
-    uint64_t flattened = seam_bail_flattened();
+    uint64_t flattened = g_psx_bail_flattened;
     if (flattened != s_bail_flattened_seen) {
         s_bail_flattened_seen = flattened;
-        seam_psx_bail_record(g_debug_current_func_addr, sp, target, ra);
+        psx_bail_record(g_debug_current_func_addr, sp, target, ra);
     }
 
     if (!s_game_started && s_game_entry_phys) fntrace_maybe_mark_game_started(ctx, target);
@@ -115,7 +115,7 @@ void fntrace_mark_game_started(CPUState* ctx) {
     if (s_game_started) return;
     s_game_started = 1;
     if (g_fntrace_game_entry_hook) g_fntrace_game_entry_hook();
-    seam_dirty_ram_clear_image_baseline();
+    dirty_ram_clear_image_baseline();
     if (g_fntrace_game_load_hook) g_fntrace_game_load_hook();
     if (g_fntrace_disc_speed_hook) g_fntrace_disc_speed_hook(ctx);
     if (g_fntrace_boot_capture_hook) g_fntrace_boot_capture_hook(ctx);
@@ -124,8 +124,8 @@ void fntrace_mark_game_started(CPUState* ctx) {
 void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target) {
     if (s_game_started || !s_game_entry_phys) return;
     int start = (target & 0x1FFFFFFFu) == s_game_entry_phys ||
-                (seam_dirty_ram_text_image_registered() && seam_psx_game_address_in_text(target) &&
-                 seam_psx_game_text_native_ok(target));
+                (dirty_ram_text_image_registered() && psx_game_address_in_text(target) &&
+                 psx_game_text_native_ok(target));
     if (start) fntrace_mark_game_started(ctx);
 }
 
@@ -186,7 +186,7 @@ void fntrace_arm_from_env(const char* variable) {
 
 void fntrace_clear(void) { g_fntrace_seq = 0; }
 
-uint32_t parity_host_frame(void) { return (uint32_t)seam_frame_count(); }
+uint32_t parity_host_frame(void) { return (uint32_t)s_frame_count; }
 
 uint64_t parity_host_cycle(void) { return psx_get_cycle_count(); }
 

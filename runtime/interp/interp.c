@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "psx_cycle_charge.h"
-#include "psx_div.h"
+#include "runtime/dispatch/guest_arith.h"
 #include "psx_memory.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/psx_timing.h"
@@ -20,7 +20,7 @@ const char* g_unsupported_reason;
 uint32_t g_unsupported_insn;
 uint32_t g_unsupported_pc;
 
-uint32_t g_dirty_ram_exec_pc_bitmap[65536];
+uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
 uint32_t g_dirty_ram_exec_page_bitmap[64];
 uint32_t g_mixed_depth;
 uint32_t g_nl_exit_code;
@@ -70,9 +70,9 @@ uint32_t fetch_word(uint32_t pc) {
 static inline void note_executed(uint32_t pc) {
     uint32_t phys = pc & 0x1FFFFFFFu;
     if ((pc & 3) || phys >= g_psx_ram_size) return;
-    uint32_t word = phys >> 7, bit = 1u << ((phys >> 2) & 31);
-    if (!(g_dirty_ram_exec_pc_bitmap[word] & bit)) {
-        g_dirty_ram_exec_pc_bitmap[word] |= bit;
+    uint32_t byte = phys >> 5, bit = 1u << ((phys >> 2) & 7);
+    if (!(g_dirty_ram_exec_pc_bitmap[byte] & bit)) {
+        g_dirty_ram_exec_pc_bitmap[byte] |= (uint8_t)bit;
         g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
     }
 }
@@ -367,7 +367,7 @@ void dirty_ram_ld_delay_restore_from_state(const InterpLoadDelayRecord* r) {
 
 int is_local_dirty_target(uint32_t target) {
     uint32_t off = interp_ram_offset(target);
-    return off > 0xFFFFu && seam_dirty_ram_is_dirty(target);
+    return off > 0xFFFFu && dirty_ram_is_dirty(target);
 }
 
 int dirty_ram_word_looks_decodable(uint32_t w) {
@@ -401,7 +401,7 @@ int psx_call_contract(CPUState* ctx, uint32_t return_pc, uint32_t sp) {
     if (r[PSX_REG_SP] == sp && r[PSX_REG_RA] == return_pc) return 0;
     g_psx_call_bail = 1;
     g_psx_bail_first++;
-    seam_psx_bail_record(return_pc, sp, r[PSX_REG_RA], r[PSX_REG_SP]);
+    psx_bail_record(return_pc, sp, r[PSX_REG_RA], r[PSX_REG_SP]);
     ctx->pc = r[PSX_REG_RA];
     return 1;
 }
@@ -437,7 +437,7 @@ static uintptr_t host_stack_base(void) {
 
 int interp_enter_compiled(CPUState* ctx, uint32_t target) {
     if (target == 0x8001A954u) dirty_site_count(&g_site_interp);
-    if (!seam_psx_game_text_native_ok(target)) return 0;
+    if (!psx_game_text_native_ok(target)) return 0;
     if (s_mixed_owner < 0) mixed_settings();
     if (s_mixed_owner) {
         uintptr_t here = (uintptr_t)__builtin_frame_address(0);
@@ -451,7 +451,7 @@ int interp_enter_compiled(CPUState* ctx, uint32_t target) {
     g_mixed_depth++;
     uint32_t phase = g_exec_phase;
     g_exec_phase = 3;
-    int r = seam_psx_dispatch_game_compiled(ctx, target);
+    int r = psx_dispatch_game_compiled(ctx, target);
     g_exec_phase = phase;
     g_mixed_depth--;
     return r;
@@ -473,7 +473,7 @@ int dispatch_nonlocal_call(CPUState* ctx, uint32_t target, uint32_t return_pc, u
     }
     ctx->pc = return_pc;
     g_nl_exit_code = 13;
-    if (!seam_psx_interrupts_checked_at_current_cycle(return_pc)) {
+    if (!psx_interrupts_checked_at_current_cycle(return_pc)) {
         if (dirty_ram_pump_boundary(ctx, return_pc, DIRTY_PUMP_NATIVE_RETURN)) return 1;
     }
     ctx->pc = 0;
@@ -664,18 +664,18 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         }
         case 0x0C: /* SYSCALL */
             ctx->pc = pc;
-            seam_psx_syscall(ctx, insn);
+            psx_syscall(ctx, insn);
             res = ctx->pc != 0;
             break;
         case 0x0D: /* BREAK */
             if (!s_break_in_delay) {
                 dirty_ram_ld_delay_flush(ctx);
-                if (seam_psx_break_enter_guest_vector(ctx, pc)) {
+                if (psx_break_enter_guest_vector(ctx, pc)) {
                     res = 1;
                     break;
                 }
             }
-            seam_psx_break(ctx, (insn >> 6) & 0xFFFFFu, pc);
+            psx_break(ctx, (insn >> 6) & 0xFFFFFu, pc);
         case 0x10:
             psx_muldiv_stall(ctx);
             ALU(rd, ctx->hi, ctx->hi, 0);
@@ -709,12 +709,12 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
             break;
         }
         case 0x1A:
-            psx_guest_div(r[rs], r[rt], &ctx->lo, &ctx->hi);
+            psx_guest_div(r[rs], r[rt], &ctx->hi, &ctx->lo);
             psx_muldiv_set(ctx, 37);
             if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
             break;
         case 0x1B:
-            psx_guest_divu(r[rs], r[rt], &ctx->lo, &ctx->hi);
+            psx_guest_divu(r[rs], r[rt], &ctx->hi, &ctx->lo);
             psx_muldiv_set(ctx, 37);
             if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
             break;
@@ -810,14 +810,14 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
                 uint32_t resume = pc + 4;
                 ctx->pc = resume;
                 g_dirty_safe_resume_pc = resume;
-                seam_psx_check_interrupts(ctx);
+                psx_check_interrupts(ctx);
                 g_dirty_safe_resume_pc = 0;
                 res = ctx->pc != resume;
             }
         } else if (rs == 16 && (insn & 0x3F) == 0x10) {
             uint32_t sr = ctx->cop0[PSX_COP0_SR];
             ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-            seam_psx_rfe_mark_escape();
+            psx_rfe_mark_escape();
         } else {
             unsupported(pc, insn, "COP0 op");
             res = 1;

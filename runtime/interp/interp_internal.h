@@ -6,24 +6,29 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
-#include "psx_memory.h"
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
+#include "mods/mod_hooks.h"
+#include "psx_memory.h"
+#include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/game_dispatch.h"
+#include "runtime/dispatch/guest_threads.h"
+#include "runtime/dispatch/traps.h"
+#include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_ram.h"
-#include "runtime/interp/dispatch_seam.h"
 #include "runtime/interp/interp.h"
+#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-
 /* Precise execution is in force for the current block. */
 extern uint32_t g_precise_mode;
-
-/* Native override of a guest function; non-zero means it ran. */
-typedef int (*PsxFuncOverrideHook)(CPUState* ctx, uint32_t physical);
-extern PsxFuncOverrideHook g_psx_func_override_hook;
 
 /* Inline fast loads served from RAM: halfword, word. */
 extern uint64_t psx_hr_runtime_fast_loads[4];
@@ -47,23 +52,19 @@ void psx_pgxp_load_delay_begin(uint32_t rt);
 void psx_pgxp_load_delay_end(uint32_t rt, int overwritten);
 void psx_pgxp_load_delay_discard(void);
 
-/* Mod runtime hooks on guest execution. */
-extern uint32_t g_psx_mod_instruction_hooks;
-extern uint32_t g_psx_mod_function_entry_hooks;
-void psx_mod_instruction(CPUState* ctx, uint32_t pc, uint32_t insn);
-uint32_t psx_mod_memory_address(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address);
-int psx_mod_function_entry(CPUState* ctx, uint32_t target);
-void mod_runtime_on_dispatch(uint32_t target);
-void text_xlate_on_dispatch(CPUState* ctx, uint32_t target);
-
 /* Interpreter side of the dispatch fallback. */
-extern uint32_t g_dirty_safe_resume_pc;
 int dirty_ram_span_contains(uint32_t pc);
 
 /* RAM offset of a guest address as the fallback and fetch use it. */
 static inline uint32_t interp_ram_offset(uint32_t address) {
     uint32_t phys = address & 0x1FFFFFFFu;
     return (address & 0x1F800000u) == 0 ? (phys & g_psx_ram_mask) : phys;
+}
+
+/* One bit per RAM word in a byte-addressed bitmap: the bit (phys >> 2) & 31
+ * of 32-bit word phys >> 7, on a little-endian host. */
+static inline void interp_word_bit_set(uint8_t* bitmap, uint32_t phys) {
+    if (phys < 0x800000u) bitmap[phys >> 5] |= (uint8_t)(1u << ((phys >> 2) & 7));
 }
 
 #ifdef __cplusplus

@@ -26,7 +26,7 @@ TEST_P(Differential, MatchesReferenceCpu) {
 
     GuestImage img;
     ASSERT_TRUE(load_elf(elf, &img));
-    GuestMachine m;
+    InterpMachine m;
     m.load(img);
     auto got = m.run(img, 50'000'000);
     EXPECT_EQ(got.error, "");

@@ -123,9 +123,9 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
 }
 
 // The machine's own 2 MiB RAM with the context's callbacks on the bus.
-class GuestMachine {
+class InterpMachine {
 public:
-    GuestMachine() {
+    InterpMachine() {
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;

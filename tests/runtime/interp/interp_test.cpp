@@ -61,7 +61,7 @@ protected:
         return psx_cycle_count;
     }
 
-    GuestMachine m;
+    InterpMachine m;
 };
 
 TEST_F(Interp, NextInstructionSeesOldValueOfLoadedRegister) {

@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Builds the guest dispatch tables from the declarations in translated sources.
+
+Translated functions declare where they enter and resume; this script turns
+those declarations into the sorted tables the dispatcher searches, so no table
+is ever edited by hand. Declarations (each expands to nothing in C):
+
+  PSX_GAME_FUNCTION(func, entry, code_start, code_len)
+  PSX_GAME_RESUME(func, resume_address)
+  PSX_GAME_ALIAS(thunk_func, entry, owner_func)     secondary entry, owner's code range
+  PSX_BIOS_FUNCTION(func, key, body_start, body_end)
+  PSX_BIOS_RESUME(cont_func, key, owner_func)
+  PSX_BIOS_PATCH_RANGE(start, end)
+
+Game addresses are KSEG0 guest addresses; BIOS keys are physical.
+"""
+import argparse
+import re
+import sys
+import zlib
+
+NUM = r"(0[xX][0-9A-Fa-f]+|\d+)"
+ID = r"([A-Za-z_]\w*)"
+DECLS = {
+    "PSX_GAME_FUNCTION": re.compile(rf"\bPSX_GAME_FUNCTION\(\s*{ID}\s*,\s*{NUM}\s*,\s*{NUM}\s*,\s*{NUM}\s*\)"),
+    "PSX_GAME_RESUME": re.compile(rf"\bPSX_GAME_RESUME\(\s*{ID}\s*,\s*{NUM}\s*\)"),
+    "PSX_GAME_ALIAS": re.compile(rf"\bPSX_GAME_ALIAS\(\s*{ID}\s*,\s*{NUM}\s*,\s*{ID}\s*\)"),
+    "PSX_BIOS_FUNCTION": re.compile(rf"\bPSX_BIOS_FUNCTION\(\s*{ID}\s*,\s*{NUM}\s*,\s*{NUM}\s*,\s*{NUM}\s*\)"),
+    "PSX_BIOS_RESUME": re.compile(rf"\bPSX_BIOS_RESUME\(\s*{ID}\s*,\s*{NUM}\s*,\s*{ID}\s*\)"),
+    "PSX_BIOS_PATCH_RANGE": re.compile(rf"\bPSX_BIOS_PATCH_RANGE\(\s*{NUM}\s*,\s*{NUM}\s*\)"),
+}
+# Lines that define the macros themselves are not declarations.
+DEFINE_LINE = re.compile(r"^\s*#\s*define\b")
+
+
+class TableError(Exception):
+    pass
+
+
+def num(text):
+    return int(text, 0)
+
+
+def scan(paths):
+    found = {k: [] for k in DECLS}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for lineno, line in enumerate(f, 1):
+                if DEFINE_LINE.match(line):
+                    continue
+                for kind, rx in DECLS.items():
+                    for m in rx.finditer(line):
+                        found[kind].append((f"{path}:{lineno}", m.groups()))
+    return found
+
+
+def build_game(found, text_base, text_size, image):
+    funcs = {}  # name -> (entry, range index)
+    ranges = []
+    rows = {}  # guest address -> (resume pc, range index, fn, where)
+
+    def add_row(addr, resume, rng, fn, where):
+        if addr & 3:
+            raise TableError(f"{where}: address 0x{addr:08X} is not word aligned")
+        if addr in rows:
+            raise TableError(f"{where}: address 0x{addr:08X} declared twice (first at {rows[addr][3]})")
+        rows[addr] = (resume, rng, fn, where)
+
+    for where, (fn, entry, start, length) in found["PSX_GAME_FUNCTION"]:
+        entry, start, length = num(entry), num(start), num(length)
+        if fn in funcs:
+            raise TableError(f"{where}: function {fn} declared twice")
+        if length == 0 or not (start <= entry < start + length):
+            raise TableError(f"{where}: entry 0x{entry:08X} lies outside its code range")
+        funcs[fn] = (entry, len(ranges))
+        ranges.append((start, length))
+        add_row(entry, 0, len(ranges) - 1, fn, where)
+    for where, (thunk, entry, owner) in found["PSX_GAME_ALIAS"]:
+        entry = num(entry)
+        if owner not in funcs:
+            raise TableError(f"{where}: alias names unknown owner {owner}")
+        rng = funcs[owner][1]
+        start, length = ranges[rng]
+        if not (start <= entry < start + length):
+            raise TableError(f"{where}: alias 0x{entry:08X} lies outside {owner}'s code range")
+        add_row(entry, 0, rng, thunk, where)
+    for where, (fn, addr) in found["PSX_GAME_RESUME"]:
+        addr = num(addr)
+        if fn not in funcs:
+            raise TableError(f"{where}: resume point names unknown function {fn}")
+        rng = funcs[fn][1]
+        start, length = ranges[rng]
+        if not (start <= addr < start + length):
+            raise TableError(f"{where}: resume point 0x{addr:08X} lies outside {fn}'s code range")
+        add_row(addr, addr, rng, fn, where)
+
+    ordered = sorted(rows.items())
+    if ordered:
+        span_lo = ordered[0][0] & 0x1FFFFFFF
+        span_hi = ordered[-1][0] & 0x1FFFFFFF
+        index_count = (span_hi - span_lo) // 4 + 1
+        if len(ordered) > 0xFFFE:
+            raise TableError("more than 65534 game rows do not fit the 16-bit index")
+    else:
+        span_lo, index_count = 0, 0
+    index = [0] * index_count
+    for i, (addr, _) in enumerate(ordered):
+        index[((addr & 0x1FFFFFFF) - span_lo) // 4] = i + 1
+
+    crcs = []
+    if image is not None:
+        pages = (text_size + 4095) // 4096
+        for p in range(pages):
+            page = image[p * 4096:(p + 1) * 4096]
+            crcs.append(zlib.crc32(page) & 0xFFFFFFFF)
+    return ordered, ranges, span_lo, index, crcs
+
+
+def build_bios(found, kernel_lo, kernel_hi):
+    owners = {}
+    rows = {}
+
+    def add_row(key, fn, body, where):
+        if key in rows:
+            raise TableError(f"{where}: BIOS key 0x{key:08X} declared twice (first at {rows[key][2]})")
+        if key & 0xE0000000:
+            raise TableError(f"{where}: BIOS key 0x{key:08X} is not physical")
+        rows[key] = (fn, body, where)
+
+    for where, (fn, key, start, end) in found["PSX_BIOS_FUNCTION"]:
+        key, start, end = num(key), num(start), num(end)
+        if not (start <= key < end):
+            raise TableError(f"{where}: key 0x{key:08X} lies outside its body")
+        owners[fn] = (start, end)
+        add_row(key, fn, (start, end), where)
+    for where, (fn, key, owner) in found["PSX_BIOS_RESUME"]:
+        key = num(key)
+        if owner not in owners:
+            raise TableError(f"{where}: resume piece names unknown owner {owner}")
+        body = owners[owner]
+        if not (body[0] <= key < body[1]):
+            raise TableError(f"{where}: key 0x{key:08X} lies outside {owner}'s body")
+        add_row(key, fn, body, where)
+    ordered = sorted(rows.items())
+    bodies = [(k, b[0], b[1]) for k, (_, b, _) in ordered if kernel_lo <= k < kernel_hi]
+    patches = sorted((num(s), num(e)) for _, (s, e) in found["PSX_BIOS_PATCH_RANGE"])
+    for (s0, e0), (s1, _) in zip(patches, patches[1:]):
+        if e0 > s1:
+            raise TableError(f"patch ranges [0x{s0:X},0x{e0:X}) and [0x{s1:X},..) overlap")
+    return ordered, bodies, patches
+
+
+def c_array(ctype, name, values, fmt, per_line=8, static=False):
+    out = []
+    storage = "static " if static else ""
+    if not values:
+        out.append(f"{storage}const {ctype} {name}[1] = {{0}};")
+        return out
+    out.append(f"{storage}const {ctype} {name}[{len(values)}] = {{")
+    for i in range(0, len(values), per_line):
+        out.append("    " + ", ".join(fmt(v) for v in values[i:i + per_line]) + ",")
+    out.append("};")
+    return out
+
+
+def emit(args, game, bios):
+    rows, ranges, span_lo, index, crcs = game
+    brows, bodies, patches = bios
+    g, b = args.game_prefix, args.bios_prefix
+    out = [
+        "/* Generated by generated/gen_dispatch_tables.py from the declarations in",
+        " * the translated sources. Do not edit; change the declarations instead. */",
+        '#include "runtime/dispatch/dispatch_tables.h"',
+        "",
+    ]
+    fns = sorted({fn for _, (_, _, fn, _) in rows} | {fn for _, (fn, _, _) in brows})
+    out += [f"void {fn}(CPUState* ctx);" for fn in fns]
+    out.append("")
+    out.append(f"const PsxGameDispatchEntry {g}_dispatch[{max(len(rows), 1)}] = {{")
+    if not rows:
+        out.append("    {0, 0, 0, 0, 0},")
+    for addr, (resume, rng, fn, _) in rows:
+        out.append(f"    {{0x{addr:08X}u, 0x{resume:08X}u, {rng}u, 1u, {fn}}},")
+    out.append("};")
+    out += c_array("uint16_t", f"{g}_dispatch_index", index, str, 24)
+    out.append(f"const PsxCodeRange {g}_code_ranges[{max(len(ranges), 1)}] = {{")
+    if not ranges:
+        out.append("    {0, 0},")
+    for start, length in ranges:
+        out.append(f"    {{0x{start:08X}u, 0x{length:X}u}},")
+    out.append("};")
+    out += c_array("uint32_t", f"{g}_source_page_crc32", crcs, lambda v: f"0x{v:08X}u")
+    text_lo = args.text_base & 0x1FFFFFFF
+    out += [
+        f"const PsxGameTables {g}_tables = {{",
+        f"    {g}_dispatch, {len(rows)}u,",
+        f"    {g}_dispatch_index, 0x{span_lo:08X}u, {len(index)}u,",
+        f"    {g}_code_ranges, {len(ranges)}u,",
+        f"    {g}_source_page_crc32, {len(crcs)}u, 0x{text_lo:08X}u, 0x{len(crcs) * 4096:X}u,",
+        f"    0x{text_lo:08X}u, 0x{text_lo + args.text_size:08X}u,",
+        "};",
+        "",
+        f"const PsxBiosDispatchEntry {b}_dispatch_table[{max(len(brows), 1)}] = {{",
+    ]
+    if not brows:
+        out.append("    {0, 0, 0},")
+    for key, (fn, _, _) in brows:
+        out.append(f"    {{0x{key:08X}u, 0u, {fn}}},")
+    out.append("};")
+    out.append(f"const uint32_t {b}_dispatch_count = {len(brows)}u;")
+    out.append(f"const PsxKernelBody {b}_kernel_bodies[{max(len(bodies), 1)}] = {{")
+    if not bodies:
+        out.append("    {0, 0, 0},")
+    for key, s, e in bodies:
+        out.append(f"    {{0x{key:08X}u, 0x{s:08X}u, 0x{e:08X}u}},")
+    out.append("};")
+    out.append(f"const uint32_t {b}_kernel_body_count = {len(bodies)}u;")
+    out.append(f"const PsxKernelPatchRange {b}_kernel_patch_ranges[{max(len(patches), 1)}] = {{")
+    if not patches:
+        out.append("    {0, 0},")
+    for s, e in patches:
+        out.append(f"    {{0x{s:08X}u, 0x{e:08X}u}},")
+    out.append("};")
+    out.append(f"const uint32_t {b}_kernel_patch_range_count = {len(patches)}u;")
+    out += [
+        f"const PsxBiosTables {b}_tables = {{",
+        f"    {b}_dispatch_table, {len(brows)}u,",
+        f"    {b}_kernel_bodies, {len(bodies)}u,",
+        f"    {b}_kernel_patch_ranges, {len(patches)}u,",
+        "};",
+    ]
+    return "\n".join(out) + "\n"
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--game-prefix", default="k_psx_game")
+    ap.add_argument("--bios-prefix", default="Zovirarodu_psx_bios")
+    ap.add_argument("--text-base", type=lambda s: int(s, 0), default=0x80010000)
+    ap.add_argument("--text-size", type=lambda s: int(s, 0), default=0x8E000)
+    ap.add_argument("--kernel-window", nargs=2, type=lambda s: int(s, 0), default=[0x500, 0x4BA0])
+    ap.add_argument("--source-image", help="text image the game code was translated from")
+    ap.add_argument("sources", nargs="*")
+    args = ap.parse_args(argv)
+    image = None
+    if args.source_image:
+        with open(args.source_image, "rb") as f:
+            image = f.read()
+        if len(image) < args.text_size:
+            print(f"error: {args.source_image} is shorter than the text size", file=sys.stderr)
+            return 1
+    try:
+        found = scan(args.sources)
+        text = emit(args, build_game(found, args.text_base, args.text_size, image),
+                    build_bios(found, *args.kernel_window))
+    except (TableError, OSError) as e:
+        print(f"error: {e}", file=sys.stderr)
+        return 1
+    tmp = args.out + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    import os
+    os.replace(tmp, args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

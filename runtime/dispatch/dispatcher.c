@@ -1,0 +1,223 @@
+#include "runtime/dispatch/dispatcher.h"
+
+#include "debug/debug_hooks.h"
+#include "mods/mod_hooks.h"
+#include "psx_cycle_charge.h"
+#include "psx_memory.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/dispatch/core_services.h"
+#include "runtime/dispatch/game_dispatch.h"
+#include "runtime/dispatch/traps.h"
+#include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
+
+uint32_t g_psx_dispatch_depth;
+uint32_t g_psx_call_bail;
+uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
+uint64_t g_dispatch_static_hits;
+
+/* One instruction step of the pipeline timing model for an emulated stub
+ * word: fetch, absorb or charge one cycle, retire the load in flight. */
+static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
+    psx_icache_fetch(ctx, address);
+    uint8_t i = ctx->load_absorb_index;
+    if (i > PSX_LOAD_NO_REG) i = PSX_LOAD_NO_REG;
+    if (ctx->load_absorb[i]) {
+        ctx->load_absorb[i]--;
+    } else {
+        psx_cyc_charge(1);
+    }
+    uint8_t old = ctx->load_pending_reg;
+    if (old > PSX_LOAD_NO_REG) old = PSX_LOAD_NO_REG;
+    ctx->load_absorb[old] = (uint8_t)ctx->load_pending_absorb;
+    /* (old & 31) | i can name no register (37 for r5 with no index); such an
+     * index would read past the counters, so it means "no register". */
+    uint8_t next = (uint8_t)((old & 31u) | i);
+    ctx->load_absorb_index = next > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : next;
+    ctx->load_prev_reg = old;
+    ctx->load_pending_reg = PSX_LOAD_NO_REG;
+    if (!last) ctx->load_absorb[PSX_REG_T0] = 0;
+}
+
+/* The kernel call vectors at 0xA0/0xB0/0xC0 hold a four-word stub that loads
+ * t0 and jumps through it; the dispatcher runs the stub itself. */
+static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p) {
+    if ((t & 0x1FFFFFEFu) != 0xA0u && p != 0xC0u) return 0;
+    uint32_t w0 = ctx->read_word(p), w1 = ctx->read_word(p + 4), w2 = ctx->read_word(p + 8),
+             w3 = ctx->read_word(p + 12);
+    uint32_t dest;
+    int words;
+    if ((w0 & 0xFFFF0000u) == 0x24080000u && w1 == 0x01000008u && w2 == 0 && w3 == 0) {
+        dest = (uint32_t)(int32_t)(int16_t)(w0 & 0xFFFFu);
+        words = 3;
+    } else if ((w0 & 0xFFFF0000u) == 0x3C080000u && (w1 & 0xFFFF0000u) == 0x25080000u && w2 == 0x01000008u &&
+               w3 == 0) {
+        dest = (w0 << 16) + (uint32_t)(int32_t)(int16_t)(w1 & 0xFFFFu);
+        words = 4;
+    } else {
+        return 0;
+    }
+    for (int k = 0; k < words; ++k) stub_word_step(ctx, t + 4u * (uint32_t)k, k == words - 1);
+    ctx->gpr[PSX_REG_T0] = dest;
+    ctx->pc = dest;
+    return 1;
+}
+
+static int in_window(uint32_t x, uint32_t lo, uint32_t hi) { return x - lo < hi - lo; }
+
+/* Boot-program RAM and modified game text belong to the dynamic layer. */
+static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
+    if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || dirty_ram_text_native_ok(p))) {
+        return dirty_ram_dispatch(ctx, t, return_pc);
+    }
+    if (psx_game_address_in_text(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
+    return 0;
+}
+
+const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint32_t key) {
+    if (!d || d->count == 0) return 0;
+    uint32_t lo = 0, hi = d->count - 1;
+    while (lo <= hi) {
+        uint32_t mid = (lo + hi) / 2;
+        uint32_t k = d->table[mid].key;
+        if (k == key) return &d->table[mid];
+        if (k < key) {
+            lo = mid + 1;
+        } else {
+            if (mid == 0) break;
+            hi = mid - 1;
+        }
+    }
+    return 0;
+}
+
+static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
+    uint32_t k = p;
+    if ((t & 0x1F800000u) == 0) k = p & g_psx_ram_mask;
+    if (in_window(k, d->kernel_rom_lo, d->kernel_rom_hi)) {
+        k -= d->kernel_rom_lo - d->kernel_lo;
+    } else if (in_window(k, d->boot_lo, d->boot_hi)) {
+        k += d->boot_rom_delta;
+    }
+    const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
+    int kernel = in_window(k, d->kernel_lo, d->kernel_hi);
+    if (row && kernel && !psx_kernel_bless_dispatchable(k)) row = 0;
+    if (!row) {
+        if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, k);
+        return;
+    }
+    g_debug_current_func_addr = k;
+    uint32_t home;
+    if (kernel) {
+        home = k;
+    } else if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) {
+        home = k + d->boot_home_delta;
+    } else {
+        home = k | 0xA0000000u;
+    }
+    if ((t ^ home) > 0x1FFFFFFFu) {
+        psx_segment_miss_record_kind(t, home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], (uint32_t)s_frame_count, 1);
+    }
+    row->fn(ctx);
+    g_dispatch_static_hits++;
+}
+
+static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F800000u < 0x400u; }
+
+void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
+    const uint32_t depth_on_entry = g_psx_dispatch_depth++;
+    const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
+    uint32_t t = target;
+    int break_stop = 0;
+    for (;;) {
+        fntrace_record(ctx, t);
+        ctx->pc = 0;
+        uint32_t p = t & 0x1FFFFFFFu;
+        int handled = 0;
+        if (g_psx_mod_guest_functions && psx_mod_dispatch_guest_function(ctx, t)) {
+            handled = 1;
+        } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
+            ctx->pc = ctx->gpr[PSX_REG_RA];
+            handled = 1;
+        } else if (emulate_vector_stub(ctx, t, p)) {
+            handled = 1;
+        } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {
+            ctx->pc = ctx->gpr[PSX_REG_RA];
+            handled = 1;
+        } else {
+            handled = route_dynamic(d, ctx, t, p, return_pc);
+        }
+        if (!handled) run_from_table(d, ctx, t, p, return_pc);
+
+        psx_rfe_escape_check(ctx);
+        if (g_psx_call_bail) {
+            if (return_pc && ctx->pc == return_pc && ctx->gpr[PSX_REG_SP] == entry_sp) {
+                g_psx_call_bail = 0;
+                g_psx_bail_resolved++;
+                break;
+            }
+            if (depth_on_entry > 0) {
+                g_psx_dispatch_depth--;
+                return;
+            }
+            g_psx_call_bail = 0;
+            g_psx_bail_flattened++;
+            t = ctx->pc;
+            if (t == 0) {
+                break_stop = 1;
+                break;
+            }
+            continue;
+        }
+        uint32_t n = ctx->pc;
+        if (n != 0 && (return_pc == 0 || n != return_pc)) {
+            t = n;
+            continue;
+        }
+        if (n != 0) {
+            uint32_t sp = ctx->gpr[PSX_REG_SP];
+            if (sp == entry_sp) break;
+            if (sp_in_scratchpad(sp) != sp_in_scratchpad(entry_sp) && ctx->gpr[PSX_REG_RA] == return_pc) break;
+            t = n; /* the same address at another stack depth: recursion */
+            continue;
+        }
+        if (return_pc == 0) {
+            g_psx_dispatch_depth--;
+            if (depth_on_entry == 0) psx_check_interrupts(ctx);
+            return;
+        }
+        if (ctx->gpr[PSX_REG_SP] == entry_sp && ctx->gpr[PSX_REG_RA] == return_pc) break;
+        /* The callee broke the call contract: unwind to the outermost level. */
+        g_psx_call_bail = 1;
+        ctx->pc = ctx->gpr[PSX_REG_RA];
+        g_psx_bail_first++;
+        if (depth_on_entry > 0) {
+            g_psx_dispatch_depth--;
+            return;
+        }
+        g_psx_call_bail = 0;
+        g_psx_bail_flattened++;
+        t = ctx->pc;
+        /* Flattening onto PC 0 would dispatch nothing forever: the guest
+         * named no successor, so the dispatch ends as a top-level one does. */
+        if (t == 0) {
+            break_stop = 1;
+            break;
+        }
+    }
+    if (break_stop) {
+        g_psx_dispatch_depth--;
+        psx_check_interrupts(ctx);
+        return;
+    }
+    /* The return point was reached. */
+    g_psx_dispatch_depth--;
+    ctx->pc = 0;
+    if (depth_on_entry > 0) return;
+    psx_cyc_batch_flush();
+    psx_check_interrupts_at(ctx, return_pc);
+    if (ctx->pc == return_pc) ctx->pc = 0;
+}

@@ -1,0 +1,108 @@
+/* What every guest store that reaches main RAM, the scratchpad or a mod arena
+ * tells the rest of the machine, in a fixed order, and the store rules that
+ * may drop a word store to main RAM. */
+#include "runtime/dispatch/store_bookkeeping.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
+#include "psx_memory.h"
+#include "runtime/bios/psx_bios.h"
+#include "runtime/dma/dma.h"
+#include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/pgxp_hooks.h"
+#include "runtime/sio/sio.h"
+#include "runtime/validity/dirty_ram.h"
+
+#define PSX_REFERENCE_BIOS_CRC32 0x37157331u
+
+PsxWatchedStore g_d44_ring[32];
+uint64_t g_d44_seq;
+static int s_card_evcb_guard = -1;
+
+static uint32_t le_at(const uint8_t* base, uint32_t off, int w) {
+    uint32_t v = 0;
+    memcpy(&v, base + off, (size_t)w);
+    return v;
+}
+
+static uint32_t ram_word(uint32_t p) { return le_at(ram, p & g_psx_ram_mask & ~3u, 4); }
+static uint32_t rom_word(uint32_t off) { return off + 4u <= PSX_BIOS_ROM_SIZE ? le_at(bios_rom, off, 4) : 0; }
+
+/* The reference BIOS's code at pc is still in RAM as the ROM holds it. */
+static int reference_bios_code_at(uint32_t pc, uint32_t rom_off) {
+    return psx_bios_image.crc32 == PSX_REFERENCE_BIOS_CRC32 && ram_word(pc & 0x1FFFFFFFu) == rom_word(rom_off);
+}
+
+static int address0_filter_drops(void) {
+    switch (g_debug_last_store_pc) {
+    case 0x80012434u: case 0x800125ACu:
+    case 0xBFC04E90u: case 0xBFC04EF0u: case 0xBFC05164u: case 0xBFC0D634u:
+        return 1;
+    case 0x80056EB4u: case 0x800585E4u: case 0x80058788u: case 0x80059C50u:
+        return reference_bios_code_at(g_debug_last_store_pc, (g_debug_last_store_pc & 0x1FFFFFFFu) - 0x18000u);
+    default:
+        return 0;
+    }
+}
+
+static int card_evcb_guard_drops(uint32_t p, uint32_t v) {
+    if (s_card_evcb_guard < 0) {
+        const char* e = getenv("PSX_QUILL_CARD_EVCB_PROTECT");
+        s_card_evcb_guard = (e && e[0] == '1') ? 1 : 0;
+    }
+    if (!s_card_evcb_guard || !fntrace_is_game_started()) return 0;
+    if (g_debug_last_store_pc != 0x1CE4u || !reference_bios_code_at(0x1CE4u, 0x117E4u)) return 0;
+    if (v != 0x2000u || p <= 3u || p + 8u > 0x7FFFFFu) return 0;
+    uint32_t spec = ram_word(p + 4u);
+    return ram_word(p) == 0x4000u && ram_word(p - 4u) == 0xF0000011u && ram_word(p + 8u) == 0x2000u &&
+           (spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u);
+}
+
+static void watched_word_record(uint32_t v) {
+    PsxWatchedStore* r = &g_d44_ring[g_d44_seq & 31u];
+    r->seq = g_d44_seq;
+    r->value = v;
+    r->old_value = ram_word(PSX_WATCHED_WORD);
+    r->pc = g_debug_last_store_pc;
+    r->dma_depth = g_dma_exec_depth;
+    r->dma_ch = (uint32_t)g_dma_cur_ch;
+    r->dma_madr = g_dma_cur_madr;
+    r->dma_bcr = g_dma_cur_bcr;
+    r->frame = (uint32_t)s_frame_count;
+    g_d44_seq++;
+}
+
+static void pgxp_rule(uint32_t p) {
+    if (g_dma_exec_depth > 0 || g_host_store_depth > 0) pgxp_invalidate_word(p);
+}
+
+int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
+    if (w == 4) {
+        if (fntrace_is_game_started() && p == 0 && address0_filter_drops()) return 0;
+        if (card_evcb_guard_drops(p, v)) return 0;
+        if (p == PSX_WATCHED_WORD) watched_word_record(v);
+    }
+    debug_server_trace_write_check(p, le_at(ram, p, w), v, w);
+    uint32_t pc = (g_dma_exec_depth > 0 && g_dma_initiator_pc) ? g_dma_initiator_pc : g_debug_last_store_pc;
+    parity_trace_note_write(p, w, pc);
+    card_data_writes_check(p, v, w);
+    dirty_ram_note_store(p, v, w);
+    pgxp_rule(p);
+    return 1;
+}
+
+void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w) {
+    debug_server_trace_write_check(p, le_at(scratchpad, p - 0x1F800000u, w), v, w);
+    pgxp_rule(p);
+}
+
+void psx_store_bookkeeping_arena(uint32_t p, int w) {
+    (void)w;
+    pgxp_rule(p);
+}
+
+void psx_store_rules_reset_for_test(void) { s_card_evcb_guard = -1; }

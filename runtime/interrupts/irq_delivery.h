@@ -1,0 +1,72 @@
+/* Interrupt delivery into translated code. Interrupts are taken
+ * synchronously at interrupt checks: the check performs the CPU's exception
+ * entry, runs the guest's handler as a nested dispatch on the host stack
+ * under a jump context, and the handler's RFE long-jumps back into the check,
+ * which restores the interrupted registers and returns. Long jumps stay on
+ * the fiber that entered the exception; one requested on another fiber is
+ * parked and taken when that fiber runs again. */
+#ifndef TAMARIND_INTERRUPTS_IRQ_DELIVERY_H
+#define TAMARIND_INTERRUPTS_IRQ_DELIVERY_H
+
+#include <stdint.h>
+
+#include "cpu_state.h"
+#include "psx_irq.h"
+#include "runtime/interrupts/interrupts.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    PSX_EXC_RUNNING = 0,
+    PSX_EXC_RFE = 1,
+    PSX_EXC_THREAD_RESTORED = 2,
+    PSX_EXC_NO_RESUME = 3
+};
+
+void psx_check_interrupts(CPUState* ctx);
+void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc);
+void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
+int psx_interrupts_checked_at_current_cycle(uint32_t pc);
+int psx_interrupt_delivery_needed(CPUState* ctx);
+int psx_rfe_mark_escape(void);
+void psx_rfe_escape_check(CPUState* ctx);
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void psx_exception_longjmp(void);
+int psx_restore_state_escape(void);
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void deferred_exception_longjmp(int value);
+
+int psx_get_in_exception(void);
+uint32_t psx_exception_nest_depth(void);
+int psx_deferred_switch_is_pending(void);
+uint64_t psx_exception_setjmp_epoch(void);
+void psx_note_changethread_in_handler_switch(void);
+/* The run loop arms the PC it resumes at as the interrupted PC. */
+void psx_irq_arm_compiled_resume_pc(uint32_t pc);
+/* Sets the escape reason of the current handler (thread-switch syscalls). */
+void psx_exception_set_escape_reason(uint32_t reason);
+void psx_exception_clear_rfe_pending(void);
+/* A long jump parked for the fiber that owns the exception; 0 none. */
+uint32_t psx_exception_take_parked_longjmp(void);
+int psx_exception_owned_by_current_fiber(void);
+
+extern uint64_t psx_hr_interrupt_at_calls;
+extern uint64_t total_checks;
+extern uint32_t s_fast_maintenance;
+extern uint32_t dispatch_count;
+extern uint64_t exception_entries_total, exception_reentry_blocks;
+uint32_t psx_irq_last_outcome(void);
+/* Tests: forget the cached environment switches. */
+void psx_interrupts_reset_env_for_test(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,86 @@
+/* Native-code validity over guest RAM: per 4 KiB page, whether the guest
+ * bytes translated code came from are still intact. Three mechanisms: the
+ * dirty-page bitmap with a fixed address policy, the text image guard (a
+ * reference copy of the game executable), and the overlay watch (per-page
+ * write generations). Emulation thread only. */
+#ifndef TAMARIND_VALIDITY_DIRTY_RAM_H
+#define TAMARIND_VALIDITY_DIRTY_RAM_H
+
+#include <stdint.h>
+
+#include "runtime/core/ram_validity.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One bit per 4 KiB page of the 8 MiB RAM window; page p is bit p & 31 of
+ * word p >> 5. Operations clip to g_psx_ram_size. */
+extern uint32_t dirty_ram_bitmap[64];
+extern uint32_t text_modified_bitmap[64];
+extern uint32_t text_diverged_bitmap[64];
+extern uint32_t text_foreign_bitmap[64];
+extern uint32_t g_psx_overlay_watch_bitmap[64];
+extern uint32_t overlay_page_gen[2048];
+extern uint32_t g_psx_text_write_lo, g_psx_text_write_hi;
+extern uint64_t text_validation_revision;
+extern uint32_t g_dirty_ram_code_gen;
+extern uint32_t g_text_image_lo;        /* default 0x10000 */
+extern uint32_t g_overlay_region_floor; /* default 0x98000 */
+
+extern uint64_t g_text_native_blocked;
+extern uint32_t g_text_diverged_pages;
+extern uint32_t g_text_foreign_pages;
+extern uint64_t text_compare_calls;
+extern uint64_t g_text_exact_mismatches;
+extern uint32_t g_text_exact_last_range_lo, g_text_exact_last_range_len, g_text_exact_last_mismatch,
+    g_text_exact_last_live, g_text_exact_last_ref;
+
+int dirty_ram_is_dirty(uint32_t address);
+int dirty_ram_text_native_ok(uint32_t physical);
+/* pairs: {start, length} u32 pairs. */
+int dirty_ram_text_native_ok_ranges_from(const uint32_t* pairs, uint32_t count, uint32_t ignored);
+int dirty_ram_text_native_ok_ranges(const uint32_t* pairs, uint32_t count);
+void dirty_ram_mark_executable_range(uint32_t physical, uint32_t length);
+void dirty_ram_clear_image_baseline(void);
+/* Registers the reference image; the tracker keeps its own copy. */
+void dirty_ram_register_text_image(uint32_t physical, const uint8_t* bytes, uint32_t length);
+int dirty_ram_text_image_registered(void);
+int dirty_ram_text_image_range(uint32_t* lo, uint32_t* hi);
+uint32_t dirty_ram_text_note_source_image(const uint8_t* bytes, uint32_t physical, uint32_t length,
+                                          const uint32_t* crcs, uint32_t crc_count, uint32_t crc_base,
+                                          uint32_t crc_span, uint32_t* first_out);
+void dirty_ram_text_bless(uint32_t physical, const uint8_t* bytes, uint32_t length);
+uint64_t dirty_ram_text_validation_revision(void);
+uint64_t dirty_ram_text_compare_calls(void);
+uint64_t dirty_ram_text_native_blocked(void);
+uint32_t dirty_ram_text_diverged_pages(void);
+uint32_t dirty_ram_text_foreign_pages(void);
+/* last: {range start, length, first differing address, live byte, reference byte}. */
+void dirty_ram_text_exact_mismatch_stats(uint64_t* mismatches, uint32_t last[5]);
+uint32_t dirty_ram_text_modified_bitmap_word(uint32_t index);
+uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t index);
+uint32_t dirty_ram_get_bitmap_word(uint32_t index);
+uint32_t dirty_ram_get_bitmap(void);
+uint32_t dirty_ram_get_bitmap_word_count(void);
+void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t count);
+void overlay_watch_set_range(uint32_t physical, uint32_t length);
+void overlay_watch_clear_range(uint32_t physical, uint32_t length);
+uint32_t overlay_watch_pagegen_sum(uint32_t physical, uint32_t length);
+uint64_t overlay_watch_pagegen_sum64(uint32_t physical, uint32_t length);
+void dirty_ram_text_guard_resync_after_restore(void);
+void overlay_watch_invalidate_after_ram_restore(void);
+void dirty_ram_reset_for_boot(void);
+
+/* The store-side maintenance, called by the store bookkeeping before a main
+ * RAM store of w bytes at reduced address p with value v writes its bytes. */
+void dirty_ram_note_store(uint32_t p, uint32_t v, int w);
+
+/* Tests: forget the cached environment switches and the registered image. */
+void dirty_ram_reset_for_test(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,47 @@
+/* Kernel bless: a translated kernel function may run natively only while its
+ * body in guest RAM still equals the ROM bytes it was translated from (patch
+ * ranges the game's library rewrites excepted). Verdicts are kept per body
+ * and forgotten when anything writes into the kernel. */
+#ifndef TAMARIND_VALIDITY_KERNEL_BLESS_H
+#define TAMARIND_VALIDITY_KERNEL_BLESS_H
+
+#include <stdint.h>
+
+#include "runtime/core/kernel_bless.h"
+#include "runtime/dispatch/dispatch_tables.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { PSX_KBLESS_CAPACITY = 4096 };
+
+extern int kbless_enabled; /* -1 undecided, 0 off, 1 on */
+extern int kbless_paranoid;
+extern uint8_t kbless_state[PSX_KBLESS_CAPACITY]; /* 0 untested, 1 blessed, 2 mismatch */
+extern uint64_t kbless_native_hits, kbless_verifies, kbless_mismatches, kbless_invalidations, kbless_patch_skips;
+extern uint64_t kbless_paranoid_checks, kbless_paranoid_bytes, kbless_paranoid_stale_clean,
+    kbless_paranoid_stale_mismatch;
+
+int psx_kernel_bless_dispatchable(uint32_t key);
+void psx_kernel_bless_note_range(uint32_t physical, uint32_t length);
+/* The store path: a guest store whose first byte is at physical p. */
+void psx_kernel_bless_note_store(uint32_t p);
+int psx_kernel_patch_range_ends_at(uint32_t physical);
+int psx_kernel_patch_cmp(const PsxKernelPatchRange* ranges, uint32_t count, const uint8_t* ram, const uint8_t* rom,
+                         uint32_t window_start, uint32_t rom_offset, uint32_t body_start, uint32_t body_end,
+                         uint64_t* skip_counter);
+int psx_kernel_patch_ends_at(const PsxKernelPatchRange* ranges, uint32_t count, uint32_t address);
+/* {entries, clean, mismatch, native_hits, verifies, invalidations, patch_ranges, patch_skips} */
+void psx_kernel_bless_stats(uint64_t out[8]);
+/* {paranoid, checks, bytes, stale_clean, stale_mismatch} */
+void psx_kernel_bless_paranoid_stats(uint64_t out[5]);
+int psx_kernel_bless_table_fits(uint32_t* count, uint32_t* capacity);
+int psx_kernel_bless_state(void);
+void psx_kernel_bless_resync_after_restore(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,29 @@
+/* Savestate, rewind, self-check and netplay services polled at points where
+ * the guest can be resumed (interrupt checks and the run loop). */
+#ifndef TAMARIND_STATE_STATE_HOOKS_H
+#define TAMARIND_STATE_STATE_HOOKS_H
+
+#include <stdint.h>
+
+#include "cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern uint32_t g_psx_savestate_pending; /* makes every interrupt check poll */
+
+void savestate_poll(CPUState* ctx, uint32_t pc);
+void psx_rewind_poll(CPUState* ctx, uint32_t pc);
+void psx_selfcheck_poll(CPUState* ctx, uint32_t pc);
+void psx_netplay_poll_snap(CPUState* ctx, uint32_t pc);
+int psx_netplay_active(void);
+int psx_selfcheck_enabled(void);
+/* Whether the netplay rollback can supply a PC when the guest stops. */
+int psx_netplay_rb_recover_null_pc(CPUState* ctx, uint32_t* pc_out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,230 @@
+#include "guest_machine.h"
+
+#include "debug/dispatch_diag.h"
+
+namespace tamarind::test {
+namespace {
+
+using DispatcherTest = GuestMachine;
+
+TEST_F(DispatcherTest, MainRunsItsLoopCallsAndReturnsThroughTheDispatcher) {
+    ctx.gpr[PSX_REG_A0] = 5;
+    ctx.gpr[PSX_REG_RA] = 0;
+    uint32_t sp = ctx.gpr[PSX_REG_SP];
+    psx_dispatch(&ctx, TP_MAIN);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S0], 15u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S2], 30u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
+    EXPECT_EQ(ctx.pc, 0u);
+    EXPECT_EQ(g_psx_dispatch_depth, 0u);
+    EXPECT_GT(psx_get_cycle_count(), 5u * 4u);
+}
+
+TEST_F(DispatcherTest, EachResumePointContinuesWhereItNames) {
+    // The loop head: s0 and s1 as a suspended pass left them.
+    ctx.gpr[PSX_REG_SP] -= 8;
+    set_word(ctx.gpr[PSX_REG_SP] + 4, 0);
+    ctx.gpr[PSX_REG_S0] = 100;
+    ctx.gpr[PSX_REG_S1] = 0;
+    ctx.gpr[PSX_REG_A0] = 2;
+    psx_dispatch(&ctx, TP_MAIN_LOOP);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S0], 106u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S2], 212u);
+
+    // After the call: only the tail runs, taking v0 as the callee's result.
+    ctx.gpr[PSX_REG_SP] -= 8;
+    set_word(ctx.gpr[PSX_REG_SP] + 4, 0);
+    ctx.gpr[PSX_REG_S0] = 1;
+    ctx.gpr[PSX_REG_V0] = 77;
+    psx_dispatch(&ctx, TP_MAIN_AFTER_CALL);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S2], 77u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S0], 1u);
+}
+
+TEST_F(DispatcherTest, RowLookupTakesExactAddressesOnly) {
+    struct Case {
+        uint32_t address;
+        bool found;
+        uint32_t resume_pc;
+    } cases[] = {
+        {TP_MAIN, true, 0},
+        {TP_MAIN_LOOP, true, TP_MAIN_LOOP},
+        {TP_MAIN + 2, false, 0},              // misaligned
+        {TP_MAIN - 4, false, 0},              // below the span
+        {TP_MAIN & 0x1FFFFFFFu, false, 0},    // KUSEG alias of the entry
+        {TP_MAIN | 0xA0000000u, false, 0},    // KSEG1 alias
+        {TP_MAIN + 8, false, 0},              // inside, neither entry nor resume point
+        {TP_SPIN, true, 0},
+        {TP_CODE_END + 0x1000, false, 0},     // past the span
+    };
+    for (const Case& c : cases) {
+        const PsxGameDispatchEntry* row = psx_game_row_lookup(c.address);
+        EXPECT_EQ(row != nullptr, c.found) << std::hex << c.address;
+        EXPECT_EQ(psx_game_is_function_entry(c.address), c.found ? 1 : 0) << std::hex << c.address;
+        if (row) EXPECT_EQ(row->resume_pc, c.resume_pc) << std::hex << c.address;
+    }
+}
+
+TEST_F(DispatcherTest, TextRangeAndSourcePageTable) {
+    EXPECT_TRUE(psx_game_address_in_text(0x80011000u));
+    EXPECT_TRUE(psx_game_address_in_text(0x80012FFFu));
+    EXPECT_FALSE(psx_game_address_in_text(0x80013000u));
+    EXPECT_FALSE(psx_game_address_in_text(0x80010FFFu));
+    uint32_t count = 9, base = 9, size = 9;
+    EXPECT_NE(psx_game_source_page_crc32(nullptr, nullptr, nullptr), nullptr);
+    psx_game_source_page_crc32(&count, &base, &size);
+    EXPECT_EQ(count, 0u);  // the test tables are generated without a source image
+    EXPECT_EQ(base, 0x11000u);
+}
+
+TEST_F(DispatcherTest, DispatchCallReturnsAtItsReturnAddressOnlyAtTheEntryStack) {
+    // Each level returns to the same resume address, at a deeper stack.
+    uint32_t sp = ctx.gpr[PSX_REG_SP];
+    ctx.gpr[PSX_REG_A0] = 3;
+    ctx.gpr[PSX_REG_RA] = TP_RECURSE_RET;
+    psx_dispatch_call(&ctx, TP_RECURSE, TP_RECURSE_RET);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 3u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
+    EXPECT_EQ(ctx.pc, 0u);
+    EXPECT_EQ(g_psx_dispatch_depth, 0u);
+}
+
+TEST_F(DispatcherTest, NestedDispatchCallFromNativeCode) {
+    ctx.gpr[PSX_REG_A0] = 21;
+    ctx.gpr[PSX_REG_RA] = 0x80011024u;
+    psx_dispatch_call(&ctx, TP_DOUBLE, 0x80011024u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 42u);
+    EXPECT_EQ(ctx.pc, 0u);
+}
+
+TEST_F(DispatcherTest, CallContractBreakIsFlattenedAtTheOutermostLevel) {
+    // The callee comes back with PC 0 and another stack: it broke the
+    // contract; the outermost activation continues at ra (here 0: stop).
+    uint64_t flattened = g_psx_bail_flattened, first = g_psx_bail_first;
+    psx_bios_image.kbless_ram_lo = 0x500;
+    psx_bios_image.kbless_ram_hi = 0x4BA0;
+    psx_bios_image.kbless_rom_off = 0x1E4D4;
+    // The kernel function returns to ra = 0, not to the return address.
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_dispatch_call(&ctx, 0x80000540u, 0x80011110u);
+    EXPECT_EQ(g_psx_bail_first, first + 1);
+    EXPECT_EQ(g_psx_bail_flattened, flattened + 1);
+    EXPECT_EQ(g_psx_call_bail, 0u);
+}
+
+TEST_F(DispatcherTest, VectorStubsAreEmulatedWithTheirTiming) {
+    struct Case {
+        uint32_t at;
+        uint32_t w[4];
+        uint32_t dest;
+        uint64_t cycles;
+    } cases[] = {
+        {0x800000A0u, {0x3C088001u, 0x25081100u, 0x01000008u, 0}, TP_DOUBLE, 4},
+        {0x000000B0u, {0x24081100u, 0x01000008u, 0, 0}, 0x00001100u, 3},
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 4; ++k) set_word(c.at + 4u * k, c.w[k]);
+        uint64_t before = psx_get_cycle_count();
+        ctx.gpr[PSX_REG_RA] = 0;
+        ctx.gpr[PSX_REG_A0] = 4;
+        setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+        psx_traps_reset_for_test();
+        psx_dispatch(&ctx, c.at);
+        EXPECT_EQ(ctx.gpr[PSX_REG_T0], c.dest) << std::hex << c.at;
+        EXPECT_GE(psx_get_cycle_count() - before, c.cycles) << std::hex << c.at;
+    }
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 8u);  // the A0 stub reached the doubling function
+}
+
+TEST_F(DispatcherTest, StubWithANonzeroFourthWordIsNotEmulated) {
+    set_word(0x800000A0u, 0x3C088001u);
+    set_word(0x800000A4u, 0x25081100u);
+    set_word(0x800000A8u, 0x01000008u);
+    set_word(0x800000ACu, 0x00000001u);
+    ctx.gpr[PSX_REG_A0] = 5;
+    uint64_t before = psx_get_cycle_count();
+    psx_dispatch(&ctx, 0x800000A0u);
+    // Not emulated (t0 untouched, no stub timing): the unknown-target path
+    // follows the LUI/ADDIU/JR shape as a plain trampoline instead.
+    EXPECT_EQ(ctx.gpr[PSX_REG_T0], 0u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 10u);
+    EXPECT_EQ(psx_get_cycle_count() - before, 2u);
+}
+
+TEST_F(DispatcherTest, AStoreIntoTranslatedCodeStopsItsTranslation) {
+    setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+    ASSERT_TRUE(psx_game_text_native_ok(TP_DOUBLE));
+    psx_write_word(TP_DOUBLE + 4, 0x12345678u);
+    EXPECT_FALSE(psx_game_text_native_ok(TP_DOUBLE));
+    EXPECT_TRUE(psx_game_text_native_ok(TP_MAIN));  // other functions are untouched
+
+    uint64_t unknown = psx_unknown_dispatch_count();
+    ctx.gpr[PSX_REG_A0] = 4;
+    ctx.gpr[PSX_REG_V0] = 0;
+    psx_dispatch(&ctx, TP_DOUBLE);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
+    EXPECT_EQ(psx_unknown_dispatch_count(), unknown + 1);
+
+    // The translated bytes written back: the translation runs again.
+    psx_write_word(TP_DOUBLE + 4, tp_code_word(TP_DOUBLE + 4));
+    EXPECT_TRUE(psx_game_text_native_ok(TP_DOUBLE));
+    psx_dispatch(&ctx, TP_DOUBLE);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 8u);
+}
+
+class KernelRows : public GuestMachine {
+protected:
+    void SetUp() override {
+        GuestMachine::SetUp();
+        psx_bios_image.kbless_ram_lo = 0x500;
+        psx_bios_image.kbless_ram_hi = 0x4BA0;
+        psx_bios_image.kbless_rom_off = 0x1E4D4;
+        for (uint32_t a = 0x500; a < 0x4BA0; ++a) {
+            uint8_t b = static_cast<uint8_t>(a * 7u + 3u);
+            ram[a] = b;
+            bios_rom[0x1E4D4 + (a - 0x500)] = b;
+        }
+        setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+    }
+};
+
+TEST_F(KernelRows, KernelRowsRunFromAnySegmentWhileBlessed) {
+    for (uint32_t target : {0x00000540u, 0x80000540u, 0xBFC1E514u}) {
+        ctx.gpr[PSX_REG_V0] = 0;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, target);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x540u) << std::hex << target;
+    }
+    ctx.gpr[PSX_REG_V0] = 0;
+    psx_dispatch(&ctx, 0x80000550u);  // a resume row runs its continuation
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x550u);
+    ctx.gpr[PSX_REG_V0] = 0;
+    psx_dispatch(&ctx, 0xBFC00100u);  // a ROM row
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x1FC00100u);
+}
+
+TEST_F(KernelRows, AModifiedKernelBodyIsNotRunFromTheTable) {
+    psx_write_byte(0x80000548u, ram[0x548] ^ 0xFFu);
+    ctx.gpr[PSX_REG_V0] = 0;
+    ctx.gpr[PSX_REG_RA] = 0;
+    uint64_t unknown = psx_unknown_dispatch_count();
+    psx_dispatch(&ctx, 0x80000540u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
+    EXPECT_EQ(psx_unknown_dispatch_count(), unknown + 1);
+    psx_dispatch(&ctx, 0x80000600u);  // another body is still blessed
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x600u);
+}
+
+TEST_F(DispatcherTest, NoActiveBackendDoesNothing) {
+    psx_bios_set_active(nullptr);
+    ctx.pc = 0x1234;
+    psx_dispatch(&ctx, TP_MAIN);
+    EXPECT_EQ(ctx.pc, 0x1234u);
+}
+
+TEST_F(DispatcherTest, UnknownTargetStopsTheRunByDefault) {
+    EXPECT_EXIT(psx_dispatch(&ctx, 0x80050000u), ::testing::ExitedWithCode(1), "FAIL-FAST unknown dispatch");
+}
+
+}  // namespace
+}  // namespace tamarind::test
