@@ -150,18 +150,23 @@ int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
 
 /* ------------------------------------------------------------- pc table */
 
-static DirtyPcEntry* pc_table_entry(uint32_t phys) {
+/* Bounded open addressing: the entry for phys, a free slot claimed for it
+ * (when claim is set), or null. */
+static DirtyPcEntry* pc_table_probe(uint32_t phys, int claim) {
     uint32_t h = phys * 0x9E3779B1u;
     for (uint32_t k = 0; k < PROBE_LIMIT; k++) {
         DirtyPcEntry* e = &g_dirty_ram_pc_table[(h + k) % DIRTY_PC_TABLE_SIZE];
         if (e->key == phys) return e;
         if (e->key == 0) {
+            if (!claim) return NULL;
             e->key = phys;
             return e;
         }
     }
     return NULL;
 }
+
+const DirtyPcEntry* dirty_ram_pc_table_find(uint32_t phys) { return phys ? pc_table_probe(phys, 0) : NULL; }
 
 void dirty_ram_pc_table_game_load(void) {
     if (s_preload_closed) return;
@@ -195,16 +200,15 @@ DirtyPreloadRecord* dirty_ram_pc_table_preload(DirtyPreloadRecord* out) {
 
 /* ------------------------------------------------------------ dispatch */
 
+uint32_t dirty_ram_recursion_limit_parse(const char* v) {
+    if (!v || !*v) return 256;
+    unsigned long n = strtoul(v, NULL, 10);
+    if (n > 0xFFFFFFFFul) n = 0xFFFFFFFFul;
+    return n < 32 ? 32 : (uint32_t)n;
+}
+
 static uint32_t recursion_limit(void) {
-    if (!s_recursion_limit) {
-        const char* v = getenv("PSX_RECURSION_LIMIT");
-        uint32_t n = 256;
-        if (v && *v) {
-            n = (uint32_t)strtoul(v, NULL, 10);
-            if (n < 32) n = 32;
-        }
-        s_recursion_limit = n;
-    }
+    if (!s_recursion_limit) s_recursion_limit = dirty_ram_recursion_limit_parse(getenv("PSX_RECURSION_LIMIT"));
     return s_recursion_limit;
 }
 
@@ -425,7 +429,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
 
     if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) goto out;
 
-    run.entry = pc_table_entry(phys);
+    run.entry = pc_table_probe(phys, 1);
     if (run.entry) {
         run.entry->dispatches++;
         interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);

@@ -126,6 +126,10 @@ void dirty_ram_pc_table_game_load(void);
 DirtyPreloadRecord* dirty_ram_pc_table_preload(DirtyPreloadRecord* out);
 void dirty_ram_irq_ambient_resync_after_restore(void);
 int dirty_ram_dispatch_game_direct(void);
+/* The pc-table entry of a physical entry address; null when none. */
+const DirtyPcEntry* dirty_ram_pc_table_find(uint32_t phys);
+/* The recursion limit a PSX_RECURSION_LIMIT text gives (null = unset). */
+uint32_t dirty_ram_recursion_limit_parse(const char* text);
 
 #ifdef __cplusplus
 }
