@@ -1,8 +1,10 @@
 /* Smallest working form of the CPU timing model: timed loads read through the
- * bus and charge nothing, the instruction cache is off, and the
- * multiply/divide and GTE interlocks stall until their ready cycle. The
- * timing model replaces this file in place. */
+ * bus and charge nothing, the instruction cache is off, the multiply/divide
+ * and GTE interlocks stall until their ready cycle, and the coprocessor's
+ * per-command latency table and busy-until cycle (without the guest cycle
+ * scale). The timing model replaces this file in place. */
 #include "runtime/core/psx_timing.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 
 #include <stdlib.h>
 
@@ -72,4 +74,19 @@ void psx_gte_read(CPUState* ctx, uint32_t rt) {
     stall_until(ctx->gte_ready_cycle);
     ctx->load_pending_absorb = 0;
     ctx->load_pending_reg = (uint8_t)rt;
+}
+
+/* Cycles per command number, minus one (0 for undefined numbers). */
+static const uint8_t PSX_GTE_LAT_M1[64] = {
+    [0x01] = 14, [0x06] = 7,  [0x0C] = 5,  [0x10] = 7,  [0x11] = 7,  [0x12] = 7,
+    [0x13] = 18, [0x14] = 12, [0x16] = 43, [0x1B] = 16, [0x1C] = 10, [0x1E] = 13,
+    [0x20] = 29, [0x28] = 4,  [0x29] = 7,  [0x2A] = 16, [0x2D] = 4,  [0x2E] = 5,
+    [0x30] = 22, [0x3D] = 4,  [0x3E] = 4,  [0x3F] = 38,
+};
+
+uint32_t psx_gte_cmd_latency(unsigned command) { return PSX_GTE_LAT_M1[command & 0x3F]; }
+
+int64_t psx_gte_set(CPUState* ctx, unsigned latency) {
+    ctx->gte_ready_cycle = psx_get_cycle_count() + latency;
+    return (int64_t)latency;
 }

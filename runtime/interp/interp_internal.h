@@ -17,6 +17,8 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/interp/dirty_ram.h"
 #include "runtime/interp/interp.h"
 #include "runtime/interrupts/irq_delivery.h"
@@ -32,25 +34,6 @@ extern uint32_t g_precise_mode;
 
 /* Inline fast loads served from RAM: halfword, word. */
 extern uint64_t psx_hr_runtime_fast_loads[4];
-
-/* Geometry coprocessor and its precision shadow. */
-extern uint32_t g_pgxp_active;
-void gte_execute(CPUState* ctx, uint32_t command);
-uint32_t gte_read_data(CPUState* ctx, uint32_t reg);
-uint32_t gte_read_ctrl(CPUState* ctx, uint32_t reg);
-void gte_write_data(CPUState* ctx, uint32_t reg, uint32_t value);
-void gte_write_ctrl(CPUState* ctx, uint32_t reg, uint32_t value);
-void gte_precision_store_word(uint32_t address, uint32_t reg);
-void psx_pgxp_alu(CPUState* ctx, uint32_t insn, uint32_t result, uint32_t a, uint32_t b);
-void psx_pgxp_muldiv(CPUState* ctx, uint32_t insn, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b);
-void psx_pgxp_load(CPUState* ctx, uint32_t insn, uint32_t address, uint32_t value);
-void psx_pgxp_store(CPUState* ctx, uint32_t insn, uint32_t address, uint32_t value);
-void psx_pgxp_cop2(CPUState* ctx, uint32_t insn, uint32_t value, uint32_t address);
-int psx_pgxp_load_delay_prepare(uint32_t rt);
-int psx_pgxp_load_delay_arm(uint32_t rt);
-void psx_pgxp_load_delay_begin(uint32_t rt);
-void psx_pgxp_load_delay_end(uint32_t rt, int overwritten);
-void psx_pgxp_load_delay_discard(void);
 
 /* Interpreter side of the dispatch fallback. */
 int dirty_ram_span_contains(uint32_t pc);

@@ -1,0 +1,153 @@
+/* The geometry coprocessor (COP2). Its 64 registers live as words inside the
+ * CPU context (gte_data, gte_ctrl); every entry point leaves them in canonical
+ * form, so translated code may also read them directly. Commands run on a
+ * typed working copy (GTEState) built from the words and written back. */
+#ifndef TAMARIND_GPU_GTE_H
+#define TAMARIND_GPU_GTE_H
+
+#include <stdint.h>
+
+#include "cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Register moves: MFC2/SWC2, CFC2, MTC2/LWC2, CTC2. Numbers 32..255 read 0
+ * and are ignored on write. */
+uint32_t gte_read_data(CPUState* ctx, unsigned reg);
+uint32_t gte_read_ctrl(const CPUState* ctx, unsigned reg);
+void gte_write_data(CPUState* ctx, unsigned reg, uint32_t value);
+void gte_write_ctrl(CPUState* ctx, unsigned reg, uint32_t value);
+
+/* After the CPU context was replaced wholesale (machine-state load): brings
+ * the words to canonical form and invalidates every precise shadow. */
+void gte_canonicalize_cpu_state(CPUState* ctx);
+
+/* Runs one command word. gte_execute starts the coprocessor's busy time and
+ * returns the scaled latency; psx_hle_gte_execute skips timing and returns
+ * the new FLAG. */
+int64_t gte_execute(CPUState* ctx, unsigned command);
+int64_t psx_hle_gte_execute(CPUState* ctx, unsigned command);
+
+/* Number of undefined command words seen so far (each changes nothing). */
+uint64_t gte_undefined_command_count(void);
+
+/* Debug-server queries; the rings behind them are not kept in this build. */
+uint64_t gte_get_exec_count(void);
+uint64_t gte_rtp_ring_total(void);
+uint64_t gte_latch_total(void);
+uint64_t gte_intpl_ring_total(void);
+int gte_rtp_ring_dump_json(char* buf, int size, ...);
+int gte_latch_dump_json(char* buf, int size, ...);
+int gte_intpl_ring_dump_json(char* buf, int size, ...);
+int gte_fstat_dump_json(char* buf, int size, ...);
+
+/* Precision timeline (shadows that are only valid for the run of guest code
+ * that produced them). */
+void gte_precision_timeline_invalidate(void);
+int gte_precision_speculative_begin(void);
+void gte_precision_speculative_end(void);
+void gte_precision_tracking_set(int on);
+void gte_precision_store_word(unsigned address, unsigned reg);
+void gte_precision_invalidate_word(void);
+uint32_t gte_precision_checkpoint_begin(void);
+void gte_precision_checkpoint_rollback(void);
+int gte_replay_side_effects_begin(void);
+uint32_t gte_replay_side_effects_end(void);
+int gte_replay_sandbox_active(void);
+uint32_t gte_geometry_generation(void);
+void gte_geometry_correction_set(int on);
+int gte_geometry_correction_enabled(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+namespace Tamarind::GTE {
+
+// Working record of one command, in the register file's declared order.
+struct GTEState {
+    int16_t v[3][3];      // V0..V2: X, Y, Z
+    uint32_t sxy[4];      // SXY0, SXY1, SXY2, SXYP
+    uint16_t sz[4];       // SZ0..SZ3 (SZ3 newest)
+    uint32_t rgbc;
+    uint32_t rgb[3];      // colour FIFO, RGB2 newest
+    uint32_t res1;
+    int16_t rt[9];        // rotation matrix, row-major
+    int32_t tr[3];
+    int16_t llm[9];       // light matrix
+    int32_t bk[3];
+    int16_t lcm[9];       // light colour matrix
+    int32_t fc[3];
+    int32_t ofx, ofy;
+    uint16_t h;
+    int16_t dqa;
+    int32_t dqb;
+    int16_t zsf3, zsf4;
+    int16_t ir[4];        // IR0..IR3
+    uint32_t mac0;
+    int32_t mac[3];       // MAC1..MAC3
+    uint16_t otz;
+    uint32_t lzcs, lzcr;
+    uint32_t flag;
+};
+
+void gte_load_state(GTEState& s, const CPUState& ctx);
+void gte_store_state(CPUState& ctx, const GTEState& s);
+// Partial conversions for the hot commands (perspective transforms, MVMVA):
+// only the registers the command reads or writes.
+void gte_load_rtp(GTEState& s, const CPUState& ctx);
+void gte_store_rtp(CPUState& ctx, const GTEState& s);
+void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command);
+void gte_store_mvmva(CPUState& ctx, const GTEState& s);
+// Runs a defined command on a record; returns false for an undefined number.
+bool gte_run_command(GTEState* s, unsigned command);
+
+uint32_t gte_leading_count(uint32_t lzcs);
+uint32_t gte_packed_orgb(int16_t ir1, int16_t ir2, int16_t ir3);
+
+// The register rules applied to a working record.
+void gte_mtc2(GTEState* s, unsigned char reg, unsigned value);
+unsigned gte_mfc2(GTEState* s, unsigned char reg);
+void gte_ctc2(GTEState* s, unsigned char reg, unsigned value);
+unsigned gte_cfc2(GTEState* s, unsigned char reg);
+
+// Per-command operations on a working record.
+void gte_rtps_internal(GTEState* s, short* vector, bool last, unsigned command);
+void gte_nclip(GTEState* s, unsigned command);
+void gte_op(GTEState* s, unsigned command);
+void gte_mvmva(GTEState* s, unsigned command);
+void gte_sqr(GTEState* s, unsigned command);
+void gte_gpf(GTEState* s, unsigned command);
+void gte_gpl(GTEState* s, unsigned command);
+void gte_dpct(GTEState* s, unsigned command);
+void gte_ncdt(GTEState* s, unsigned command);
+void gte_cc(GTEState* s, unsigned command);
+void gte_ncct(GTEState* s, unsigned command);
+void gte_nccs_internal(GTEState* s, short* vector, unsigned command);
+void gte_ncds_internal(GTEState* s, short* vector, unsigned command);
+void gte_ncs_internal(GTEState* s, short* vector, unsigned command);
+
+// Whole commands (clear FLAG first, set bit 31 last); return FLAG.
+unsigned gte_rtps(GTEState* s, unsigned command);
+unsigned gte_rtpt(GTEState* s, unsigned command);
+unsigned gte_nccs(GTEState* s, unsigned command);
+unsigned gte_ncds(GTEState* s, unsigned command);
+unsigned gte_ncs(GTEState* s, unsigned command);
+unsigned gte_nct(GTEState* s, unsigned command);
+unsigned gte_dpcs(GTEState* s, unsigned command);
+unsigned gte_dpcl(GTEState* s, unsigned command);
+unsigned gte_intpl(GTEState* s, unsigned command);
+unsigned gte_cdp(GTEState* s, unsigned command);
+unsigned gte_avsz3(GTEState* s, unsigned command);
+unsigned gte_avsz4(GTEState* s, unsigned command);
+
+}  // namespace Tamarind::GTE
+
+// Conversions for a working record held by the caller (HLE helpers).
+void psx_hle_gte_packet_load(Tamarind::GTE::GTEState& s, const CPUState& ctx);
+void psx_hle_gte_packet_store(CPUState& ctx, const Tamarind::GTE::GTEState& s);
+int psx_hle_gte_packet_command(Tamarind::GTE::GTEState& s, unsigned command);
+#endif
+
+#endif

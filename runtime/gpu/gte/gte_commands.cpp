@@ -1,0 +1,676 @@
+// GTE command execution: the arithmetic of the 22 commands on a working
+// record, with the 44-bit accumulators, saturation and FLAG rules of the
+// console's coprocessor.
+#include <cstdio>
+
+#include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/pgxp/pgxp.h"
+
+namespace Tamarind::GTE {
+namespace {
+
+constexpr uint32_t kFlagErrorMask = 0x7F87E000u;
+constexpr int64_t kMacMax = (INT64_C(1) << 43) - 1;
+constexpr int64_t kMacMin = -(INT64_C(1) << 43);
+
+inline int shift_of(unsigned cmd) { return (cmd & (1u << 19)) ? 12 : 0; }
+inline bool lm_of(unsigned cmd) { return (cmd & (1u << 10)) != 0; }
+
+// FLAG bits are gathered in a local accumulator (F&) held in a register:
+// the record's FLAG word may alias its MAC words, which would turn every
+// flag update into a memory round trip.
+#define GTE_INLINE [[gnu::always_inline]] inline
+
+GTE_INLINE int64_t wrap44(int64_t v) { return (int64_t)((uint64_t)v << 20) >> 20; }
+
+// Overflow bits of MAC row i (1..3): 30/29/28 above, 27/26/25 below.
+GTE_INLINE void mac_flags(uint32_t& f, int i, int64_t v) {
+    f |= (uint32_t)(v > kMacMax) << (31 - i);
+    f |= (uint32_t)(v < kMacMin) << (28 - i);
+}
+
+// One addition of the common rules: flags, then the sum goes on wrapped.
+GTE_INLINE int64_t acc(uint32_t& f, int i, int64_t v) {
+    mac_flags(f, i, v);
+    return wrap44(v);
+}
+
+GTE_INLINE void mac0_flags(uint32_t& f, int64_t v) {
+    f |= (uint32_t)(v > INT32_MAX) << 16;
+    f |= (uint32_t)(v < INT32_MIN) << 15;
+}
+
+GTE_INLINE int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// IRi limited to [lm ? 0 : -0x8000, 0x7FFF]; bits 24/23/22.
+GTE_INLINE int16_t ir_sat(uint32_t& f, int i, int64_t v, bool lm) {
+    const int64_t lo = lm ? 0 : -0x8000;
+    f |= (uint32_t)(v < lo || v > 0x7FFF) << (25 - i);
+    return (int16_t)clamp64(v, lo, 0x7FFF);
+}
+
+// Final sum of row i into MACi and IRi.
+GTE_INLINE void set_mac_ir(GTEState* s, uint32_t& f, int i, int64_t sum, int sf, bool lm) {
+    const int32_t mac = (int32_t)(sum >> sf);
+    s->mac[i - 1] = mac;
+    s->ir[i] = ir_sat(f, i, mac, lm);
+}
+
+GTE_INLINE uint32_t colour_sat(uint32_t& f, int i, int32_t mac) {
+    const int32_t c = mac >> 4;
+    f |= (uint32_t)(c < 0 || c > 255) << (22 - i);
+    return (uint32_t)clamp64(c, 0, 255);
+}
+
+inline uint8_t rgbc_byte(const GTEState* s, int i) { return (uint8_t)(s->rgbc >> (8 * i)); }
+
+// Matrix * vector rows with a translation start value, by the common rules.
+// Start values below 2^30 in magnitude keep every partial sum of three
+// 16x16-bit products inside 44 bits: no flag can rise and nothing wraps.
+GTE_INLINE bool small_starts(const int32_t* t) {
+    return ((uint32_t)(t[0] + 0x40000000) | (uint32_t)(t[1] + 0x40000000) | (uint32_t)(t[2] + 0x40000000)) <
+           0x80000000u;
+}
+
+GTE_INLINE void matrix_rows(GTEState* s, uint32_t& f, const int16_t* m, const int32_t* tr, const int16_t* v,
+                            int sf, bool lm) {
+    if (small_starts(tr)) {
+        for (int i = 0; i < 3; ++i) {
+            const int64_t sum = ((int64_t)tr[i] << 12) + (int32_t)m[3 * i] * v[0] +
+                                (int64_t)((int32_t)m[3 * i + 1] * v[1]) + (int32_t)m[3 * i + 2] * v[2];
+            set_mac_ir(s, f, i + 1, sum, sf, lm);
+        }
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        int64_t sum = (int64_t)tr[i] << 12;
+        sum = acc(f, i + 1, sum + (int32_t)m[3 * i] * v[0]);
+        sum = acc(f, i + 1, sum + (int32_t)m[3 * i + 1] * v[1]);
+        sum = acc(f, i + 1, sum + (int32_t)m[3 * i + 2] * v[2]);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
+    }
+}
+
+// The published reciprocal table, built once (at compile time).
+struct UnrTable {
+    uint32_t v[257];
+    constexpr UnrTable() : v() {
+        for (int i = 0; i < 257; ++i) {
+            const int e = (0x40000 / (i + 0x100) + 1) / 2 - 0x101;
+            v[i] = e > 0 ? (uint32_t)e : 0;
+        }
+    }
+};
+constexpr UnrTable kUnr;
+
+// H / SZ3 in 1.16 by the coprocessor's unsigned Newton-Raphson step.
+GTE_INLINE uint32_t divide(uint32_t& f, uint32_t h, uint32_t sz3) {
+    if (h >= 2 * sz3) {
+        f |= 1u << 17;
+        return 0x1FFFF;
+    }
+    const int shift = __builtin_clz(sz3) - 16;
+    const uint64_t n = (uint64_t)h << shift;
+    uint64_t d = (uint64_t)sz3 << shift;
+    const uint64_t u = kUnr.v[(d - 0x7FC0) >> 7] + 0x101;
+    d = (0x2000080 - d * u) >> 8;
+    d = (0x80 + d * u) >> 8;
+    const uint64_t q = (n * d + 0x8000) >> 16;
+    return q > 0x1FFFF ? 0x1FFFF : (uint32_t)q;
+}
+
+GTE_INLINE int16_t sxy_sat(uint32_t& f, int64_t v, int bit) {
+    f |= (uint32_t)(v < -0x400 || v > 0x3FF) << bit;
+    return (int16_t)clamp64(v, -0x400, 0x3FF);
+}
+
+// Hands the new screen point to the precision layer (standard projection:
+// no field-of-view or horizontal scaling).
+void precision_handoff(GTEState* s, unsigned cmd, int64_t X, int64_t Y, int64_t Z, int64_t x16,
+                       int64_t y16) {
+    // Every hand-off below does nothing while the precision layer is idle.
+    if (!g_pgxp_active || gte_replay_sandbox_active()) return;
+    const uint32_t sxy = s->sxy[2];
+    const int32_t x16c = (int32_t)clamp64(x16, -0x10000000, 0x0FFFFFFF);
+    const int32_t y16c = (int32_t)clamp64(y16, -0x10000000, 0x0FFFFFFF);
+    if (pgxp_preserve_projection() && pgxp_active()) {
+        int32_t px = 0, py = 0;
+        const int verdict = pgxp_project_precise(X, Y, Z, shift_of(cmd), s->ir[1], s->ir[2],
+                                                 s->sz[3], s->h, s->ofx, s->ofy, 1, 1, &px, &py);
+        if (verdict == 2) {
+            pgxp_gte_push_sxy(px, py, s->sz[3], sxy);
+            pgxp_gte_mark_unclamped((uint32_t)(Z >> 12));
+        } else if (verdict == 1 && pgxp_ppp_accept(px, py, sxy)) {
+            pgxp_gte_push_sxy(px, py, s->sz[3], sxy);
+        } else {
+            pgxp_gte_push_sxy(x16c, y16c, s->sz[3], sxy);
+        }
+    } else {
+        pgxp_gte_push_sxy(x16c, y16c, s->sz[3], sxy);
+    }
+    if (pgxp_projection_tracking() && shift_of(cmd) && !lm_of(cmd)) {
+        const double zs = (double)(Z >> 12);
+        const double h = s->h;
+        const float rec[4] = {(float)(s->ofx / 65536.0 * zs + (double)s->mac[0] * h),
+                              (float)(s->ofy / 65536.0 * zs + (double)s->mac[1] * h), (float)zs,
+                              (float)(h * 0.5)};
+        pgxp_gte_set_projection(rec);
+    }
+}
+
+GTE_INLINE void push_rgb(GTEState* s, uint32_t& f) {
+    const uint32_t r = colour_sat(f, 1, s->mac[0]);
+    const uint32_t g = colour_sat(f, 2, s->mac[1]);
+    const uint32_t b = colour_sat(f, 3, s->mac[2]);
+    s->rgb[0] = s->rgb[1];
+    s->rgb[1] = s->rgb[2];
+    s->rgb[2] = r | (g << 8) | (b << 16) | (s->rgbc & 0xFF000000u);
+}
+
+// IR = saturate(light matrix * V); the sum cannot overflow 44 bits.
+GTE_INLINE void light_transform(GTEState* s, uint32_t& f, const int16_t* v, int sf, bool lm) {
+    for (int i = 0; i < 3; ++i) {
+        int64_t sum = wrap44((int64_t)s->llm[3 * i] * v[0]);
+        sum = wrap44(sum + (int32_t)s->llm[3 * i + 1] * v[1]);
+        sum = wrap44(sum + (int32_t)s->llm[3 * i + 2] * v[2]);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
+    }
+}
+
+// IR = saturate(BK * 0x1000 + light colour matrix * IR).
+GTE_INLINE void light_color(GTEState* s, uint32_t& f, int sf, bool lm) {
+    const int16_t ir[3] = {s->ir[1], s->ir[2], s->ir[3]};
+    matrix_rows(s, f, s->lcm, s->bk, ir, sf, lm);
+}
+
+// MACi = (colour byte_i * IRi) << 4, shifted; IR saturated.
+GTE_INLINE void color_multiply(GTEState* s, uint32_t& f, int sf, bool lm) {
+    for (int i = 0; i < 3; ++i) {
+        const int64_t sum = acc(f, i + 1, ((int64_t)rgbc_byte(s, i) * s->ir[i + 1]) << 4);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
+    }
+}
+
+// MAC = A + (FC - A) * IR0, with the intermediate limited without lm.
+GTE_INLINE void depth_cue(GTEState* s, uint32_t& f, const int64_t* a, int sf, bool lm) {
+    for (int i = 0; i < 3; ++i) {
+        // The difference passes through the 32-bit MAC register before it
+        // is limited, as every IR value does.
+        const int32_t t = (int32_t)(acc(f, i + 1, ((int64_t)s->fc[i] << 12) - a[i]) >> sf);
+        const int16_t tl = ir_sat(f, i + 1, t, false);
+        const int64_t sum = acc(f, i + 1, a[i] + (int64_t)s->ir[0] * tl);
+        set_mac_ir(s, f, i + 1, sum, sf, lm);
+    }
+}
+
+GTE_INLINE void depth_cue_colour_products(GTEState* s, uint32_t& f, int sf, bool lm) {
+    int64_t a[3];
+    for (int i = 0; i < 3; ++i) a[i] = ((int64_t)rgbc_byte(s, i) * s->ir[i + 1]) << 4;
+    depth_cue(s, f, a, sf, lm);
+}
+
+GTE_INLINE void dpcs_from(GTEState* s, uint32_t& f, uint32_t colour, int sf, bool lm) {
+    int64_t a[3];
+    for (int i = 0; i < 3; ++i) a[i] = (int64_t)((colour >> (8 * i)) & 0xFF) << 16;
+    depth_cue(s, f, a, sf, lm);
+    push_rgb(s, f);
+}
+
+GTE_INLINE void avsz(GTEState* s, int64_t sum) {
+    uint32_t f = s->flag;
+    mac0_flags(f, sum);
+    s->mac0 = (uint32_t)sum;
+    const int64_t otz = sum >> 12;
+    f |= (uint32_t)(otz < 0 || otz > 0xFFFF) << 18;
+    s->otz = (uint16_t)clamp64(otz, 0, 0xFFFF);
+    s->flag = f;
+}
+
+GTE_INLINE void finish_flag(GTEState* s) {
+    if (s->flag & kFlagErrorMask) s->flag |= 0x80000000u;
+}
+
+// Runs body(f) with the record's FLAG in a register.
+template <typename Body>
+GTE_INLINE void with_flags(GTEState* s, Body body) {
+    uint32_t f = s->flag;
+    body(f);
+    s->flag = f;
+}
+
+}  // namespace
+
+void gte_rtps_internal(GTEState* s, short* v, bool last, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    uint32_t f = s->flag;
+    int64_t raw[3];
+    if (small_starts(s->tr)) {
+        for (int i = 0; i < 3; ++i)
+            raw[i] = ((int64_t)s->tr[i] << 12) + (int32_t)s->rt[3 * i] * v[0] +
+                     (int64_t)((int32_t)s->rt[3 * i + 1] * v[1]) + (int32_t)s->rt[3 * i + 2] * v[2];
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            int64_t sum = (int64_t)s->tr[i] << 12;
+            sum = acc(f, i + 1, sum + (int32_t)s->rt[3 * i] * v[0]);
+            sum = acc(f, i + 1, sum + (int32_t)s->rt[3 * i + 1] * v[1]);
+            sum += (int32_t)s->rt[3 * i + 2] * v[2];
+            mac_flags(f, i + 1, sum);  // checked, not wrapped
+            raw[i] = sum;
+        }
+    }
+    const int64_t X = raw[0], Y = raw[1], Z = raw[2];
+    const int32_t mac1 = (int32_t)(X >> sf), mac2 = (int32_t)(Y >> sf), mac3 = (int32_t)(Z >> sf);
+    s->mac[0] = mac1;
+    s->mac[1] = mac2;
+    s->mac[2] = mac3;
+    const int16_t ir1 = ir_sat(f, 1, mac1, lm);
+    const int16_t ir2 = ir_sat(f, 2, mac2, lm);
+    s->ir[1] = ir1;
+    s->ir[2] = ir2;
+    // IR3 is limited from MAC3, but its flag follows Z >> 12 whatever sf is.
+    s->ir[3] = (int16_t)clamp64(mac3, lm ? 0 : -0x8000, 0x7FFF);
+    const int64_t z12 = Z >> 12;
+    f |= (uint32_t)(z12 < -0x8000 || z12 > 0x7FFF) << 22;
+
+    s->sz[0] = s->sz[1];
+    s->sz[1] = s->sz[2];
+    s->sz[2] = s->sz[3];
+    f |= (uint32_t)(z12 < 0 || z12 > 0xFFFF) << 18;
+    const uint32_t sz3 = (uint32_t)clamp64(z12, 0, 0xFFFF);
+    s->sz[3] = (uint16_t)sz3;
+
+    const int64_t q = divide(f, s->h, sz3);
+    const int64_t x16 = q * ir1 + s->ofx;
+    const int64_t y16 = q * ir2 + s->ofy;
+    mac0_flags(f, x16);
+    mac0_flags(f, y16);
+    const int16_t sx = sxy_sat(f, x16 >> 16, 14);
+    const int16_t sy = sxy_sat(f, y16 >> 16, 13);
+    s->sxy[0] = s->sxy[1];
+    s->sxy[1] = s->sxy[2];
+    s->sxy[2] = s->sxy[3] = (uint16_t)sx | ((uint32_t)(uint16_t)sy << 16);
+
+    if (last) {
+        const int64_t dq = q * s->dqa + s->dqb;
+        mac0_flags(f, dq);
+        s->mac0 = (uint32_t)dq;
+        const int64_t ir0 = dq >> 12;
+        f |= (uint32_t)(ir0 < 0 || ir0 > 0x1000) << 12;
+        s->ir[0] = (int16_t)clamp64(ir0, 0, 0x1000);
+    }
+    s->flag = f;
+    precision_handoff(s, cmd, X, Y, Z, x16, y16);
+}
+
+void gte_nclip(GTEState* s, unsigned) {
+    const int64_t x0 = (int16_t)s->sxy[0], y0 = (int16_t)(s->sxy[0] >> 16);
+    const int64_t x1 = (int16_t)s->sxy[1], y1 = (int16_t)(s->sxy[1] >> 16);
+    const int64_t x2 = (int16_t)s->sxy[2], y2 = (int16_t)(s->sxy[2] >> 16);
+    const int64_t v = x0 * (y1 - y2) + x1 * (y2 - y0) + x2 * (y0 - y1);
+    with_flags(s, [&](uint32_t& f) { mac0_flags(f, v); });
+    s->mac0 = (uint32_t)v;
+}
+
+void gte_op(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    const int64_t d1 = s->rt[0], d2 = s->rt[4], d3 = s->rt[8];
+    const int64_t ir1 = s->ir[1], ir2 = s->ir[2], ir3 = s->ir[3];
+    const int64_t terms[3][2] = {{ir3 * d2, ir2 * d3}, {ir1 * d3, ir3 * d1}, {ir2 * d1, ir1 * d2}};
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 0; i < 3; ++i) {
+            int64_t sum = acc(f, i + 1, terms[i][0]);
+            sum = acc(f, i + 1, sum - terms[i][1]);
+            set_mac_ir(s, f, i + 1, sum, sf, lm);
+        }
+    });
+}
+
+void gte_mvmva(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    const unsigned mx = (cmd >> 17) & 3, vx = (cmd >> 15) & 3, cv = (cmd >> 13) & 3;
+    int16_t m[9];
+    switch (mx) {
+    case 0: for (int i = 0; i < 9; ++i) m[i] = s->rt[i]; break;
+    case 1: for (int i = 0; i < 9; ++i) m[i] = s->llm[i]; break;
+    case 2: for (int i = 0; i < 9; ++i) m[i] = s->lcm[i]; break;
+    default: {
+        const int16_t r = (int16_t)(rgbc_byte(s, 0) << 4);
+        const int16_t sub[9] = {(int16_t)-r, r, s->ir[0], s->rt[2], s->rt[2], s->rt[2],
+                                s->rt[4], s->rt[4], s->rt[4]};
+        for (int i = 0; i < 9; ++i) m[i] = sub[i];
+    }
+    }
+    int16_t v[3];
+    if (vx == 3) {
+        v[0] = s->ir[1];
+        v[1] = s->ir[2];
+        v[2] = s->ir[3];
+    } else {
+        v[0] = s->v[vx][0];
+        v[1] = s->v[vx][1];
+        v[2] = s->v[vx][2];
+    }
+    const int32_t zero[3] = {0, 0, 0};
+    const int32_t* tr = cv == 0 ? s->tr : cv == 1 ? s->bk : cv == 2 ? s->fc : zero;
+    with_flags(s, [&](uint32_t& f) {
+        if (cv == 2) {
+            // Far colour: the first column only leaves its flags behind.
+            for (int i = 0; i < 3; ++i) {
+                const int64_t first = acc(f, i + 1, ((int64_t)tr[i] << 12) + (int32_t)m[3 * i] * v[0]);
+                ir_sat(f, i + 1, (int32_t)(first >> sf), false);
+                int64_t sum = acc(f, i + 1, (int64_t)((int32_t)m[3 * i + 1] * v[1]));
+                sum = acc(f, i + 1, sum + (int32_t)m[3 * i + 2] * v[2]);
+                set_mac_ir(s, f, i + 1, sum, sf, lm);
+            }
+        } else {
+            matrix_rows(s, f, m, tr, v, sf, lm);
+        }
+    });
+    if (g_pgxp_active && !gte_replay_sandbox_active()) {
+        PGXPMvmva rec{};
+        rec.matrix = mx;
+        rec.vector = vx;
+        rec.translation = cv;
+        rec.shift = (uint32_t)sf;
+        for (int i = 0; i < 9; ++i) rec.elements[i] = m[i];
+        for (int i = 0; i < 3; ++i) {
+            rec.elements[9 + i] = v[i];
+            rec.terms[i] = (int64_t)tr[i] << 12;
+            rec.mac[i] = s->mac[i];
+            rec.ir[i] = (uint32_t)(int32_t)s->ir[i + 1];
+        }
+        rec.flag = s->flag | ((s->flag & kFlagErrorMask) ? 0x80000000u : 0);
+        pgxp_gte_mvmva(&rec);
+    }
+}
+
+void gte_sqr(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 1; i <= 3; ++i) set_mac_ir(s, f, i, acc(f, i, (int64_t)s->ir[i] * s->ir[i]), sf, lm);
+    });
+}
+
+void gte_gpf(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 1; i <= 3; ++i) set_mac_ir(s, f, i, acc(f, i, (int64_t)s->ir[0] * s->ir[i]), sf, lm);
+        push_rgb(s, f);
+    });
+}
+
+void gte_gpl(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        for (int i = 1; i <= 3; ++i) {
+            const int64_t product = ((int64_t)s->ir[0] * s->ir[i]) >> sf;
+            s->mac[i - 1] = (int32_t)((uint32_t)s->mac[i - 1] + (uint32_t)product);
+            s->ir[i] = ir_sat(f, i, s->mac[i - 1], lm);
+        }
+        push_rgb(s, f);
+    });
+}
+
+void gte_ncs_internal(GTEState* s, short* v, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        light_transform(s, f, v, sf, lm);
+        light_color(s, f, sf, lm);
+        push_rgb(s, f);
+    });
+}
+
+void gte_nccs_internal(GTEState* s, short* v, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        light_transform(s, f, v, sf, lm);
+        light_color(s, f, sf, lm);
+        color_multiply(s, f, sf, lm);
+        push_rgb(s, f);
+    });
+}
+
+void gte_ncds_internal(GTEState* s, short* v, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        light_transform(s, f, v, sf, lm);
+        light_color(s, f, sf, lm);
+        depth_cue_colour_products(s, f, sf, lm);
+        push_rgb(s, f);
+    });
+}
+
+void gte_ncdt(GTEState* s, unsigned cmd) {
+    for (auto& v : s->v) gte_ncds_internal(s, v, cmd);
+}
+
+void gte_ncct(GTEState* s, unsigned cmd) {
+    for (auto& v : s->v) gte_nccs_internal(s, v, cmd);
+}
+
+void gte_cc(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        light_color(s, f, sf, lm);
+        color_multiply(s, f, sf, lm);
+        push_rgb(s, f);
+    });
+}
+
+void gte_dpct(GTEState* s, unsigned cmd) {
+    with_flags(s, [&](uint32_t& f) {
+        for (int n = 0; n < 3; ++n) dpcs_from(s, f, s->rgb[0], shift_of(cmd), lm_of(cmd));
+    });
+}
+
+namespace {
+
+void cdp(GTEState* s, unsigned cmd) {
+    const int sf = shift_of(cmd);
+    const bool lm = lm_of(cmd);
+    with_flags(s, [&](uint32_t& f) {
+        light_color(s, f, sf, lm);
+        depth_cue_colour_products(s, f, sf, lm);
+        push_rgb(s, f);
+    });
+}
+
+void dcpl(GTEState* s, unsigned cmd) {
+    with_flags(s, [&](uint32_t& f) {
+        depth_cue_colour_products(s, f, shift_of(cmd), lm_of(cmd));
+        push_rgb(s, f);
+    });
+}
+
+void intpl(GTEState* s, unsigned cmd) {
+    int64_t a[3];
+    for (int i = 0; i < 3; ++i) a[i] = (int64_t)s->ir[i + 1] << 12;
+    with_flags(s, [&](uint32_t& f) {
+        depth_cue(s, f, a, shift_of(cmd), lm_of(cmd));
+        push_rgb(s, f);
+    });
+}
+
+void avsz3(GTEState* s) { avsz(s, (int64_t)s->zsf3 * ((int64_t)s->sz[1] + s->sz[2] + s->sz[3])); }
+void avsz4(GTEState* s) {
+    avsz(s, (int64_t)s->zsf4 * ((int64_t)s->sz[0] + s->sz[1] + s->sz[2] + s->sz[3]));
+}
+
+void rtpt(GTEState* s, unsigned cmd) {
+    gte_rtps_internal(s, s->v[0], false, cmd);
+    gte_rtps_internal(s, s->v[1], false, cmd);
+    gte_rtps_internal(s, s->v[2], true, cmd);
+}
+
+template <void (*Op)(GTEState*, unsigned)>
+unsigned whole(GTEState* s, unsigned cmd) {
+    s->flag = 0;
+    Op(s, cmd);
+    finish_flag(s);
+    return s->flag;
+}
+
+void rtps_op(GTEState* s, unsigned cmd) { gte_rtps_internal(s, s->v[0], true, cmd); }
+void nccs_op(GTEState* s, unsigned cmd) { gte_nccs_internal(s, s->v[0], cmd); }
+void ncds_op(GTEState* s, unsigned cmd) { gte_ncds_internal(s, s->v[0], cmd); }
+void ncs_op(GTEState* s, unsigned cmd) { gte_ncs_internal(s, s->v[0], cmd); }
+void nct_op(GTEState* s, unsigned cmd) {
+    for (auto& v : s->v) gte_ncs_internal(s, v, cmd);
+}
+void dpcs_op(GTEState* s, unsigned cmd) {
+    with_flags(s, [&](uint32_t& f) { dpcs_from(s, f, s->rgbc, shift_of(cmd), lm_of(cmd)); });
+}
+void avsz3_op(GTEState* s, unsigned) { avsz3(s); }
+void avsz4_op(GTEState* s, unsigned) { avsz4(s); }
+
+}  // namespace
+
+unsigned gte_rtps(GTEState* s, unsigned c) { return whole<rtps_op>(s, c); }
+unsigned gte_rtpt(GTEState* s, unsigned c) { return whole<rtpt>(s, c); }
+unsigned gte_nccs(GTEState* s, unsigned c) { return whole<nccs_op>(s, c); }
+unsigned gte_ncds(GTEState* s, unsigned c) { return whole<ncds_op>(s, c); }
+unsigned gte_ncs(GTEState* s, unsigned c) { return whole<ncs_op>(s, c); }
+unsigned gte_nct(GTEState* s, unsigned c) { return whole<nct_op>(s, c); }
+unsigned gte_dpcs(GTEState* s, unsigned c) { return whole<dpcs_op>(s, c); }
+unsigned gte_dpcl(GTEState* s, unsigned c) { return whole<dcpl>(s, c); }
+unsigned gte_intpl(GTEState* s, unsigned c) { return whole<intpl>(s, c); }
+unsigned gte_cdp(GTEState* s, unsigned c) { return whole<cdp>(s, c); }
+unsigned gte_avsz3(GTEState* s, unsigned c) { return whole<avsz3_op>(s, c); }
+unsigned gte_avsz4(GTEState* s, unsigned c) { return whole<avsz4_op>(s, c); }
+
+bool gte_run_command(GTEState* s, unsigned cmd) {
+    s->flag = 0;
+    switch (cmd & 0x3F) {
+    case 0x01: rtps_op(s, cmd); break;
+    case 0x06: gte_nclip(s, cmd); break;
+    case 0x0C: gte_op(s, cmd); break;
+    case 0x10: dpcs_op(s, cmd); break;
+    case 0x11: intpl(s, cmd); break;
+    case 0x12: gte_mvmva(s, cmd); break;
+    case 0x13: ncds_op(s, cmd); break;
+    case 0x14: cdp(s, cmd); break;
+    case 0x16: gte_ncdt(s, cmd); break;
+    case 0x1B: nccs_op(s, cmd); break;
+    case 0x1C: gte_cc(s, cmd); break;
+    case 0x1E: ncs_op(s, cmd); break;
+    case 0x20: nct_op(s, cmd); break;
+    case 0x28: gte_sqr(s, cmd); break;
+    case 0x29: dcpl(s, cmd); break;
+    case 0x2A: gte_dpct(s, cmd); break;
+    case 0x2D: avsz3(s); break;
+    case 0x2E: avsz4(s); break;
+    case 0x30: rtpt(s, cmd); break;
+    case 0x3D: gte_gpf(s, cmd); break;
+    case 0x3E: gte_gpl(s, cmd); break;
+    case 0x3F: gte_ncct(s, cmd); break;
+    default: return false;
+    }
+    finish_flag(s);
+    return true;
+}
+
+}  // namespace Tamarind::GTE
+
+using namespace Tamarind::GTE;
+
+namespace {
+
+uint64_t s_undefined_commands;
+
+bool is_defined(unsigned number) {
+    // Bit n set: command number n exists.
+    constexpr uint64_t kDefined = (1ull << 0x01) | (1ull << 0x06) | (1ull << 0x0C) |
+                                  (1ull << 0x10) | (1ull << 0x11) | (1ull << 0x12) |
+                                  (1ull << 0x13) | (1ull << 0x14) | (1ull << 0x16) |
+                                  (1ull << 0x1B) | (1ull << 0x1C) | (1ull << 0x1E) |
+                                  (1ull << 0x20) | (1ull << 0x28) | (1ull << 0x29) |
+                                  (1ull << 0x2A) | (1ull << 0x2D) | (1ull << 0x2E) |
+                                  (1ull << 0x30) | (1ull << 0x3D) | (1ull << 0x3E) |
+                                  (1ull << 0x3F);
+    return (kDefined >> (number & 0x3F)) & 1;
+}
+
+// The coprocessor ignores an undefined number: nothing changes. It is
+// reported once, since it points at a translation or interpreter fault.
+void note_undefined(unsigned command) {
+    if (s_undefined_commands++ == 0)
+        std::fprintf(stderr, "tamarind gte: undefined command number 0x%02X (word 0x%08X) ignored\n",
+                     command & 0x3F, command);
+}
+
+int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
+    const unsigned number = command & 0x3F;
+    if (!is_defined(number)) {
+        note_undefined(command);
+    } else {
+        GTEState s;  // filled by the load for every field the command uses
+        const bool rtp = number == 0x01 || number == 0x30;
+        if (rtp) {
+            gte_load_rtp(s, *ctx);
+            if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(number == 0x30 ? 3 : 1);
+        } else if (number == 0x12) {
+            gte_load_mvmva(s, *ctx, command);
+        } else {
+            gte_load_state(s, *ctx);
+        }
+        gte_run_command(&s, command);
+        pgxp_gte_op_end(number);
+        if (rtp)
+            gte_store_rtp(*ctx, s);
+        else if (number == 0x12)
+            gte_store_mvmva(*ctx, s);
+        else
+            gte_store_state(*ctx, s);
+    }
+    if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
+    return ctx->gte_ctrl[31];
+}
+
+}  // namespace
+
+int psx_hle_gte_packet_command(GTEState& s, unsigned command) {
+    switch (command & 0x3F) {
+    case 0x06: case 0x10: case 0x12: case 0x2A: case 0x2D: case 0x2E:
+        gte_run_command(&s, command);
+        pgxp_gte_op_end(command & 0x3F);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+extern "C" {
+
+int64_t gte_execute(CPUState* ctx, unsigned command) { return gte_execute_impl(ctx, command, true); }
+int64_t psx_hle_gte_execute(CPUState* ctx, unsigned command) {
+    return gte_execute_impl(ctx, command, false);
+}
+
+uint64_t gte_undefined_command_count(void) { return s_undefined_commands; }
+
+uint64_t gte_get_exec_count(void) { return 0; }
+uint64_t gte_rtp_ring_total(void) { return 0; }
+uint64_t gte_latch_total(void) { return 0; }
+uint64_t gte_intpl_ring_total(void) { return 0; }
+
+static int empty_json(char* buf, int size) {
+    if (buf && size != 0) buf[0] = '\0';
+    return 0;
+}
+int gte_rtp_ring_dump_json(char* buf, int size, ...) { return empty_json(buf, size); }
+int gte_latch_dump_json(char* buf, int size, ...) { return empty_json(buf, size); }
+int gte_intpl_ring_dump_json(char* buf, int size, ...) { return empty_json(buf, size); }
+int gte_fstat_dump_json(char* buf, int size, ...) { return empty_json(buf, size); }
+
+}  // extern "C"

@@ -1,0 +1,142 @@
+// Checkpoints: a render pass that re-runs guest code is undone by restoring
+// the small stores from copies and the memory slots from a journal written
+// before each slot's first change.
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/gpu/pgxp/pgxp_internal.h"
+
+namespace Tamarind::PGXP {
+namespace {
+
+struct PGXPJournalEntry {
+    PGXPValue* slot;
+    uint64_t bit;
+    PGXPValue old;
+    uint64_t tag;
+};
+
+constexpr uint64_t kBits = kRamSlots + kScratchSlots;
+
+uint32_t s_ck_depth = 0;
+uint8_t* s_ck_bits = nullptr;
+PGXPJournalEntry* s_ck_log = nullptr;
+uint64_t s_ck_n = 0, s_ck_cap = 0;
+PGXPValue* s_ck_ram = nullptr;
+uint32_t s_ck_lossy = 0;
+
+// The small stores, copied whole at the outermost begin.
+struct Snapshot {
+    PGXPValue gpr[34], gte[32], gtc[32];
+    PGXPScalar gpr_s[34], gte_s[32], gtc_s[32];
+    LoadWindow load_window;
+    uint32_t gen, suppress, deferred;
+};
+Snapshot s_ck;
+
+template <typename T, size_t N>
+void copy_array(T (&to)[N], const T (&from)[N]) {
+    std::memcpy(to, from, sizeof to);
+}
+
+// Copies between the live stores and the snapshot in either direction.
+template <bool kTake>
+void transfer() {
+    auto move = [](auto& live_store, auto& saved) {
+        if constexpr (kTake)
+            copy_array(saved, live_store);
+        else
+            copy_array(live_store, saved);
+    };
+    move(s_gpr, s_ck.gpr);
+    move(s_gte, s_ck.gte);
+    move(s_gtc, s_ck.gtc);
+    move(s_gpr_s, s_ck.gpr_s);
+    move(s_gte_s, s_ck.gte_s);
+    move(s_gtc_s, s_ck.gtc_s);
+    auto scalar = [](auto& live_value, auto& saved) {
+        if constexpr (kTake)
+            saved = live_value;
+        else
+            live_value = saved;
+    };
+    scalar(s_load_window, s_ck.load_window);
+    scalar(s_gen, s_ck.gen);
+    scalar(s_suppress, s_ck.suppress);
+    scalar(s_deferred_invalidate, s_ck.deferred);
+}
+
+// Journal growth is a test seam: a failing allocator makes the pass lossy.
+void* (*s_ck_realloc)(void*, size_t) = std::realloc;
+
+uint64_t bit_of(const PGXPValue* slot) {
+    if (slot >= s_scratch && slot < s_scratch + kScratchSlots) return kRamSlots + (uint64_t)(slot - s_scratch);
+    return (uint64_t)(slot - s_ram);
+}
+
+}  // namespace
+
+void journal(PGXPValue* slot) {
+    if (s_ck_depth == 0) return;
+    if (s_ck_lossy || !s_ck_bits || s_ram != s_ck_ram) {
+        s_ck_lossy = 1;
+        return;
+    }
+    const uint64_t bit = bit_of(slot);
+    uint8_t& byte = s_ck_bits[bit >> 3];
+    const uint8_t mask = (uint8_t)(1u << (bit & 7));
+    if (byte & mask) return;
+    if (s_ck_n == s_ck_cap) {
+        const uint64_t cap = s_ck_cap ? s_ck_cap * 2 : 65536;
+        void* grown = s_ck_realloc(s_ck_log, cap * sizeof(PGXPJournalEntry));
+        if (!grown) {
+            s_ck_lossy = 1;
+            return;
+        }
+        s_ck_log = static_cast<PGXPJournalEntry*>(grown);
+        s_ck_cap = cap;
+    }
+    byte |= mask;
+    s_ck_log[s_ck_n++] = PGXPJournalEntry{slot, bit, *slot, 0};
+}
+
+void mark_checkpoint_lossy() {
+    if (s_ck_depth) s_ck_lossy = 1;
+}
+
+void checkpoint_set_realloc_for_test(void* (*fn)(void*, size_t)) { s_ck_realloc = fn ? fn : std::realloc; }
+
+}  // namespace Tamarind::PGXP
+
+using namespace Tamarind::PGXP;
+
+extern "C" {
+
+void pgxp_checkpoint_begin(void) {
+    if (s_ck_depth++ != 0) return;
+    if (!s_ck_bits) {
+        s_ck_bits = static_cast<uint8_t*>(std::calloc((kBits + 7) / 8, 1));
+        if (!s_ck_bits) s_ck_lossy = 1;
+    }
+    s_ck_ram = s_ram;
+    s_ck_n = 0;
+    transfer<true>();
+}
+
+void pgxp_checkpoint_rollback(void) {
+    if (s_ck_depth == 0 || --s_ck_depth != 0) return;
+    for (uint64_t i = s_ck_n; i-- > 0;) {
+        const PGXPJournalEntry& e = s_ck_log[i];
+        *e.slot = e.old;
+        s_ck_bits[e.bit >> 3] &= (uint8_t)~(1u << (e.bit & 7));
+    }
+    s_ck_n = 0;
+    transfer<false>();
+    refresh_active();
+    if (s_ck_lossy || s_ram != s_ck_ram) {
+        s_ck_lossy = 0;
+        pgxp_invalidate_all();
+    }
+}
+
+}  // extern "C"

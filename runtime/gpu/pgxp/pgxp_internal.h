@@ -1,0 +1,148 @@
+// State and helpers shared by the precision-shadow modules. Only the
+// emulation thread touches any of it, so nothing here is locked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "runtime/gpu/pgxp/pgxp.h"
+
+namespace Tamarind::PGXP {
+
+constexpr uint32_t kRamSlots = 0x440000;
+constexpr uint32_t kScratchSlots = 256;
+constexpr uint32_t kStoreRingSize = 262144;
+constexpr uint32_t kHi = 32;
+constexpr uint32_t kLo = 33;
+
+extern uint32_t s_gen;
+extern uint32_t s_enabled;
+extern uint32_t s_source_tracking;
+extern uint32_t s_suppress;
+extern uint32_t s_deferred_invalidate;
+extern uint32_t s_cpu_mode;
+extern uint32_t s_projection_tracking;
+extern uint32_t s_preserve_projection;
+extern uint32_t s_culling;
+extern float s_tolerance;
+extern uint32_t s_position_fallback;
+
+extern PGXPValue s_gpr[34];
+extern PGXPValue s_gte[32];
+extern PGXPValue s_gtc[32];
+extern PGXPValue s_scratch[kScratchSlots];
+extern PGXPValue* s_ram;
+extern PGXPScalar s_gpr_s[34];
+extern PGXPScalar s_gte_s[32];
+extern PGXPScalar s_gtc_s[32];
+
+extern PGXPStats s_stats;
+extern PGXPHookStats s_hook_stats;
+extern PGXPStoreNote* s_store_ring;
+extern uint64_t s_store_seq;
+
+// A register's whole precision state, as the load-delay window keeps it.
+struct PGXPRegisterState {
+    PGXPValue value;
+    PGXPScalar scalar;
+    uint64_t tag;
+};
+
+struct LoadWindow {
+    PGXPRegisterState staged;
+    PGXPRegisterState pre;
+    PGXPRegisterState loaded;
+    uint32_t prepared;
+    uint32_t armed_reg;
+    uint32_t armed_generation;
+    uint8_t armed;
+    uint8_t begun;
+};
+extern LoadWindow s_load_window;
+
+inline constexpr PGXPValue kNoShadow{};
+
+inline bool live(const PGXPValue& v) { return v.generation == s_gen; }
+inline bool live(const PGXPScalar& s) { return s.generation == s_gen; }
+
+inline PGXPValue plain(uint32_t v) {
+    PGXPValue r{};
+    r.value = v;
+    r.generation = s_gen;
+    return r;
+}
+
+inline void drop(PGXPScalar& s) { s.generation = 0; }
+
+inline PGXPScalar make_scalar(double real, uint32_t value) { return PGXPScalar{real, value, s_gen}; }
+
+// A live record read for a different current word keeps only the halves
+// whose 16 bits did not change.
+inline void rekey(PGXPValue& r, uint32_t v) {
+    if (r.value == v) return;
+    r.flags &= (uint16_t)~(PGXP_PROJECTED | PGXP_UNCLAMPED);
+    if ((r.flags & PGXP_VALID_X) && ((r.value ^ v) & 0xFFFFu)) r.flags &= 0xFFA2;
+    if ((r.flags & PGXP_VALID_Y) && ((r.value ^ v) >> 16)) r.flags &= 0xFFD9;
+    r.value = v;
+}
+
+// Live copy re-keyed to v, or a plain record for v.
+inline PGXPValue carried(const PGXPValue& src, uint32_t v) {
+    if (!live(src)) return plain(v);
+    PGXPValue r = src;
+    rekey(r, v);
+    return r;
+}
+
+// The low (half 0) or high (half 1) precise value and its flags.
+inline int32_t half_precise(const PGXPValue& r, int half) { return half ? r.y : r.x; }
+inline uint16_t valid_flag(int half) { return half ? PGXP_VALID_Y : PGXP_VALID_X; }
+inline uint16_t loose_flag(int half) { return half ? PGXP_LOOSE_Y : PGXP_LOOSE_X; }
+inline uint16_t half_bits(uint32_t v, int half) { return (uint16_t)(half ? v >> 16 : v); }
+
+// Usable half: live, valid, not unclamped, same 16 bits as v.
+inline bool usable(const PGXPValue& r, int half, uint32_t v) {
+    return live(r) && (r.flags & valid_flag(half)) && !(r.flags & PGXP_UNCLAMPED) &&
+           half_bits(r.value, half) == half_bits(v, half);
+}
+
+inline bool has_depth(const PGXPValue& r) {
+    return live(r) && (r.flags & PGXP_VALID_Z) && r.z != 0;
+}
+
+inline bool fits_s16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)v == v; }
+
+inline int64_t floor_fixed(double g) {
+    double f = g * 65536.0;
+    int64_t i = (int64_t)f;
+    if ((double)i > f) --i;
+    return i;
+}
+
+inline int64_t floor_int(double g) {
+    int64_t i = (int64_t)g;
+    if ((double)i > g) --i;
+    return i;
+}
+
+// Word slot of a guest address; null when the address is not shadowed.
+PGXPValue* slot_of(uint32_t addr);
+// Records a RAM or scratchpad slot before its first change in a checkpoint.
+void journal(PGXPValue* slot);
+// Real value of a register value v with record r and scalar s (may be null).
+bool real_of(const PGXPValue& r, const PGXPScalar* s, uint32_t v, double* out);
+void note_store(uint8_t op, uint8_t reg, const PGXPValue* src, uint32_t addr, uint32_t v,
+                const PGXPValue* dst);
+// Writes a halfword into slot s as SH does (shared with the native bridge).
+void publish_half(PGXPValue& s, uint32_t addr, uint32_t value, uint32_t r, const PGXPValue* rec);
+void refresh_active();
+bool ensure_stores();
+void clear_load_window();
+void mark_checkpoint_lossy();
+// Replaces the journal's allocator (null restores the standard one).
+void checkpoint_set_realloc_for_test(void* (*fn)(void*, size_t));
+// Tolerance distance of a precise half from its native 16-bit value.
+float tolerance_distance(int32_t diff16, bool loose);
+
+}  // namespace Tamarind::PGXP

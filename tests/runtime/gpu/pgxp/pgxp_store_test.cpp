@@ -1,0 +1,175 @@
+#include "pgxp_fixture.h"
+
+#include "psx_memory.h"
+
+namespace pgxp_test {
+namespace {
+
+enum { LB = 0x20, LH = 0x21, LWL = 0x22, LW = 0x23, LHU = 0x25, LWR = 0x26, SB = 0x28, SH = 0x29, SWL = 0x2A,
+       SW = 0x2B, SWR = 0x2E };
+
+using PgxpStore = PgxpTest;
+
+TEST_F(PgxpStore, WordLoadKeepsOnlyUnchangedHalves) {
+    PGXPValue p = precise(0x00200010, fx(16.25), fx(32.5), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 77);
+    p.projection[1] = 3.0f;
+    *slot(0x80001000) = p;
+    load(LW, 5, 0x80001000, 0x00200010);
+    EXPECT_EQ(s_gpr[5].x, fx(16.25));
+    EXPECT_EQ(s_gpr[5].y, fx(32.5));
+    EXPECT_EQ(s_gpr[5].z, 77);
+    EXPECT_EQ(s_gpr[5].projection[1], 3.0f);
+
+    load(LW, 6, 0x80001000, 0x00210010);  // the high half changed in memory
+    EXPECT_EQ(s_gpr[6].flags & (PGXP_VALID_X | PGXP_VALID_Y), PGXP_VALID_X);
+    EXPECT_EQ(s_gpr[6].x, fx(16.25));
+    EXPECT_EQ(s_gpr[6].value, 0x00210010u);
+    EXPECT_EQ(slot(0x80001000)->value, 0x00210010u);  // the slot was re-keyed too
+}
+
+TEST_F(PgxpStore, UnalignedWordLoadsAreFullLoadsOnlyAtTheirWholeWordAlignment) {
+    *slot(0x1000) = precise(0x00020001, fx(1.5), fx(2.5));
+    struct Case {
+        uint32_t op, addr;
+        bool precise;
+    } cases[] = {{LWL, 0x1003, true}, {LWR, 0x1000, true}, {LWL, 0x1001, false}, {LWR, 0x1002, false},
+                 {LB, 0x1000, false}};
+    for (const Case& c : cases) {
+        load(c.op, 7, c.addr, 0x00020001);
+        EXPECT_EQ((s_gpr[7].flags & PGXP_VALID_X) != 0, c.precise) << c.op << " " << c.addr;
+        EXPECT_TRUE(live(s_gpr[7]));
+    }
+}
+
+TEST_F(PgxpStore, HalfwordLoads) {
+    load(LH, 8, 0x1F801000, 0xFFFF8000);  // I/O: no slot
+    EXPECT_EQ(s_gpr[8].flags, PGXP_VALID_Y);
+    EXPECT_EQ((uint32_t)s_gpr[8].y, 0xFFFF0000u);
+    load(LHU, 8, 0x1F801000, 0x00008000);
+    EXPECT_EQ(s_gpr[8].y, 0);
+
+    *slot(0x2000) = precise(0x00300010, fx(16.75), fx(48.25), PGXP_VALID_X | PGXP_VALID_Y | PGXP_LOOSE_Y);
+    load(LH, 9, 0x2002, 0x00000030);
+    EXPECT_EQ(s_gpr[9].flags, PGXP_VALID_X | PGXP_VALID_Y | PGXP_LOOSE_X);
+    EXPECT_EQ(s_gpr[9].x, fx(48.25));
+    load(LH, 9, 0x2000, 0x00000011);  // another value than recorded
+    EXPECT_EQ(s_gpr[9].flags, PGXP_VALID_Y);
+}
+
+TEST_F(PgxpStore, AddressesFoldOntoOneSlot) {
+    ASSERT_EQ(g_psx_ram_mask, 0x1FFFFFu);
+    PGXPValue* s = slot(0x00001234);
+    for (uint32_t a : {0x80001234u, 0xA0001234u, 0x00201234u, 0x80601236u}) EXPECT_EQ(slot(a), s) << std::hex << a;
+    EXPECT_EQ(slot(0x1F800010), slot(0x9F800013));
+    EXPECT_EQ(slot(0x1F800010), &s_scratch[4]);
+    EXPECT_NE(slot(0x00800000), nullptr);
+    EXPECT_NE(slot(0x1F0FFFFC), nullptr);
+    for (uint32_t a : {0x1F100000u, 0x1F801810u, 0xBFC00000u, 0x1F800400u}) EXPECT_EQ(slot(a), nullptr) << std::hex << a;
+}
+
+TEST_F(PgxpStore, WordStoreCarriesTheRegisterRecord) {
+    s_gpr[4] = precise(0x00050006, fx(6.5), fx(5.25));
+    store(SW, 4, 0x3000, 0x00050006);
+    EXPECT_EQ(slot(0x3000)->x, fx(6.5));
+    store(SW, 4, 0x3004, 0x00050007);  // the register changed: only the high half survives
+    EXPECT_EQ(slot(0x3004)->flags & (PGXP_VALID_X | PGXP_VALID_Y), PGXP_VALID_Y);
+    store(SW, 0, 0x3008, 0);
+    EXPECT_TRUE(live(*slot(0x3008)));
+    EXPECT_EQ(slot(0x3008)->flags, 0);
+    store(SWL, 4, 0x3001, 0x00050007);
+    EXPECT_FALSE(live(*slot(0x3000)));
+    store(SWR, 4, 0x3004, 0x00050007);
+    EXPECT_TRUE(live(*slot(0x3004)));
+}
+
+TEST_F(PgxpStore, ByteStoreKeepsTheOtherHalf) {
+    *slot(0x4000) = precise(0x00200010, fx(16.5), fx(32.5));
+    store(SB, 3, 0x4002, 0x7F);
+    const PGXPValue& s = *slot(0x4000);
+    EXPECT_EQ(s.value, 0x007F0010u);
+    EXPECT_EQ(s.flags, PGXP_VALID_X);
+    EXPECT_EQ(s.x, fx(16.5));
+}
+
+TEST_F(PgxpStore, HalfwordStorePublishesAPreciseHalf) {
+    s_gpr[2] = precise(0x00000040, fx(64.75), 0);
+    store(SH, 2, 0x5002, 0x0040);
+    const PGXPValue& s = *slot(0x5000);
+    EXPECT_EQ(s.value, 0x00400000u);
+    EXPECT_EQ(s.flags, PGXP_VALID_Y);
+    EXPECT_EQ(s.y, fx(64.75));
+}
+
+TEST_F(PgxpStore, NonCpuStoresDropTheWord) {
+    *slot(0x6000) = precise(1, 0, 0);
+    pgxp_invalidate_word(0x80006002);
+    EXPECT_FALSE(live(*slot(0x6000)));
+}
+
+TEST_F(PgxpStore, GenerationWrapClearsEverything) {
+    *slot(0x7000) = precise(1, fx(1), 0);
+    s_gpr[3] = precise(1, fx(1), 0);
+    pgxp_test_set_generation(0xFFFFFFFF);
+    *slot(0x7004) = precise(2, fx(2), 0);  // recorded in the last generation
+    pgxp_invalidate_all();
+    EXPECT_EQ(pgxp_test_generation(), 1u);
+    EXPECT_EQ(slot(0x7000)->generation, 0u);
+    EXPECT_EQ(slot(0x7004)->generation, 0u);
+    EXPECT_EQ(s_gpr[3].generation, 0u);
+}
+
+TEST_F(PgxpStore, StoreRingNotesWordAndHalfStores) {
+    PGXPStoreNote* ring = nullptr;
+    uint32_t cap = 0;
+    const uint64_t before = pgxp_store_ring(&ring, &cap);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(cap, 262144u);
+    uint32_t pc = 0x80012340, frame = 9;
+    pgxp_set_trace_sources(&pc, &frame);
+    s_gpr[4] = precise(0x00010002, fx(2.5), fx(1.5));
+    store(SW, 4, 0x8000, 0x00010002);
+    store(SH, 4, 0x8006, 0x00010002);
+    pgxp_set_trace_sources(nullptr, nullptr);
+    EXPECT_EQ(pgxp_store_ring(nullptr, nullptr), before + 2);
+    const PGXPStoreNote& w = ring[before & (cap - 1)];
+    EXPECT_EQ(w.op, 43);
+    EXPECT_EQ(w.pc, pc);
+    EXPECT_EQ(w.frame, 9u);
+    EXPECT_EQ(w.src_live, 1);
+    EXPECT_EQ(w.x16, fx(2.5));
+    const PGXPStoreNote& h = ring[(before + 1) & (cap - 1)];
+    EXPECT_EQ(h.op, 41);
+    EXPECT_EQ(h.v, 0x0002u);
+}
+
+TEST_F(PgxpStore, InactiveHooksDoNothing) {
+    pgxp_set_enabled(0);
+    PGXPHookStats a{}, b{};
+    pgxp_get_hook_stats(&a);
+    load(LW, 5, 0x1000, 1);
+    store(SW, 5, 0x1000, 1);
+    pgxp_get_hook_stats(&b);
+    EXPECT_EQ(a.load, b.load);
+    EXPECT_EQ(a.store, b.store);
+    int32_t live_out = 0;
+    EXPECT_EQ(pgxp_debug_shadow(1, 5, &live_out, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(pgxp_debug_shadow(1, 34, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(pgxp_debug_shadow(0, 0x1F801000, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace pgxp_test
+
+namespace pgxp_test {
+namespace {
+
+TEST(PgxpHooksTable, ListsTheHooksInOverlayOrder) {
+    EXPECT_EQ(pgxp_hooks_table.load, &psx_pgxp_load);
+    EXPECT_EQ(pgxp_hooks_table.store, &psx_pgxp_store);
+    EXPECT_EQ(pgxp_hooks_table.alu, &psx_pgxp_alu);
+    EXPECT_EQ(pgxp_hooks_table.muldiv, &psx_pgxp_muldiv);
+    EXPECT_EQ(pgxp_hooks_table.cop2, &psx_pgxp_cop2);
+}
+
+}  // namespace
+}  // namespace pgxp_test
