@@ -160,6 +160,14 @@ static inline void ram_store(uint32_t p, uint32_t v, unsigned n) {
 static inline uint32_t lane16(uint32_t word, uint32_t a) { return (a & 2u) ? word >> 16 : word & 0xFFFFu; }
 static inline uint32_t lane8(uint32_t word, uint32_t a) { return (word >> (8u * (a & 3u))) & 0xFFu; }
 
+/* The plain-storage registers of the I/O page (memory control and RAM size)
+ * under a byte or halfword address; null for any other address. */
+static uint32_t* plain_register(uint32_t a) {
+    if (a - 0x1F801000u < 0x40u) return &mem_ctrl[(a - 0x1F801000u) >> 2];
+    if (a - 0x1F801060u < 4u) return &ram_size_reg;
+    return NULL;
+}
+
 static uint32_t read_istat(void) {
     if (!g_psx_render_pass_active) sio_tick(0);
     return i_stat;
@@ -184,9 +192,9 @@ static uint32_t io_table_read32(uint32_t a) {
 }
 
 static uint32_t io_table_read16(uint32_t a) {
-    if (a - 0x1F801000u < 0x40u) return lane16(mem_ctrl[(a - 0x1F801000u) >> 2], a);
+    const uint32_t* reg = plain_register(a);
+    if (reg) return lane16(*reg, a);
     if (a - 0x1F801040u < 0x20u) return sio_read(a);
-    if (a - 0x1F801060u < 4u) return lane16(ram_size_reg, a);
     if (a - 0x1F801070u <= 2u) return lane16(read_istat(), a);
     if (a - 0x1F801074u <= 2u) return lane16(i_mask, a);
     if (a - 0x1F801080u < 0x80u) return lane16(dma_read(a & ~3u), a);
@@ -198,9 +206,9 @@ static uint32_t io_table_read16(uint32_t a) {
 }
 
 static uint32_t io_table_read8(uint32_t a) {
-    if (a - 0x1F801000u < 0x40u) return lane8(mem_ctrl[(a - 0x1F801000u) >> 2], a);
+    const uint32_t* reg = plain_register(a);
+    if (reg) return lane8(*reg, a);
     if (a - 0x1F801040u < 0x10u) return sio_read(a & ~3u) & 0xFFu;
-    if (a - 0x1F801060u < 4u) return lane8(ram_size_reg, a);
     if (a - 0x1F801070u < 4u) return lane8(read_istat(), a);
     if (a - 0x1F801074u < 4u) return lane8(i_mask, a);
     if (a - 0x1F801080u < 0x80u) return lane8(dma_read(a & ~3u), a);
@@ -303,10 +311,8 @@ void mmio_write16(uint32_t a, uint32_t value) {
     uint32_t lane = 0xFFFFu << shift;
     io_enter();
     debug_server_trace_mmio_write(a, v, 2);
-    if (a - 0x1F801000u < 0x40u) {
-        uint32_t* w = &mem_ctrl[(a - 0x1F801000u) >> 2];
-        *w = replace_bits(*w, v, lane, shift);
-    } else if (a - 0x1F801060u < 4u) ram_size_reg = replace_bits(ram_size_reg, v, lane, shift);
+    uint32_t* reg = plain_register(a);
+    if (reg) *reg = replace_bits(*reg, v, lane, shift);
     else if (a - 0x1F801040u < 0x20u) sio_write(a, v);
     else if (a - 0x1F801070u <= 2u) istat_ack(v << shift, lane);
     else if (a - 0x1F801074u <= 2u) interrupt_write_mask_masked(v << shift, lane, 16);
@@ -325,10 +331,8 @@ void mmio_write8(uint32_t a, uint32_t value) {
     uint32_t lane = 0xFFu << shift;
     io_enter();
     debug_server_trace_mmio_write(a, b, 1);
-    if (a - 0x1F801000u < 0x40u) {
-        uint32_t* w = &mem_ctrl[(a - 0x1F801000u) >> 2];
-        *w = replace_bits(*w, b, lane, shift);
-    } else if (a - 0x1F801060u < 4u) ram_size_reg = replace_bits(ram_size_reg, b, lane, shift);
+    uint32_t* reg = plain_register(a);
+    if (reg) *reg = replace_bits(*reg, b, lane, shift);
     else if (a - 0x1F801070u < 4u) istat_ack(b << shift, lane);
     else if (a - 0x1F801074u < 4u) interrupt_write_mask_masked(b << shift, lane, 8);
     else if (a - 0x1F801040u < 0x20u) sio_write(a & ~3u, b);
@@ -365,87 +369,45 @@ static void split_write(uint32_t a, uint32_t v, unsigned n) {
     }
 }
 
-static inline uint32_t read_word_raw(uint32_t a) {
+/* Decode of an n-byte read. KSEG2 holds only the cache control word (for
+ * word reads); RAM is tested before anything else. */
+static inline uint32_t read_raw(uint32_t a, unsigned n) {
     if (a >= KSEG2_START) {
-        if (a == PSX_CACHE_CTRL_ADDR) return cache_ctrl;
+        if (n == 4 && a == PSX_CACHE_CTRL_ADDR) return cache_ctrl;
         g_kseg2_ignored_reads++;
         return 0;
     }
     uint32_t p = a & 0x1FFFFFFFu;
+    int misaligned = (a & (n - 1u)) != 0;
+    if (p < PSX_RAM_WINDOW_SIZE) return misaligned ? split_read(a, n) : load_le(ram + (p & g_psx_ram_mask), n);
+    if (in_io_page(p)) return io_read(p, n);
+    return misaligned ? split_read(a, n) : phys_read(p, n);
+}
+
+uint32_t psx_read_word_raw(uint32_t a) { return read_raw(a, 4); }
+uint32_t psx_read_half_raw(uint32_t a) { return read_raw(a, 2); }
+uint32_t psx_read_byte_raw(uint32_t a) { return read_raw(a, 1); }
+
+/* The physical-map part of an n-byte store (address below KSEG2). */
+static inline void write_map(uint32_t a, uint32_t v, unsigned n) {
+    uint32_t p = a & 0x1FFFFFFFu;
+    int misaligned = (a & (n - 1u)) != 0;
     if (p < PSX_RAM_WINDOW_SIZE) {
-        if (a & 3u) return split_read(a, 4);
-        return load_le(ram + (p & g_psx_ram_mask), 4);
-    }
-    if (in_io_page(p)) return io_read(p, 4);
-    if (a & 3u) return split_read(a, 4);
-    return phys_read(p, 4);
-}
-
-static inline uint32_t read_half_raw(uint32_t a) {
-    if (a >= KSEG2_START) {
-        g_kseg2_ignored_reads++;
-        return 0;
-    }
-    uint32_t p = a & 0x1FFFFFFFu;
-    if (p < PSX_RAM_WINDOW_SIZE) {
-        if (a & 1u) return split_read(a, 2);
-        return load_le(ram + (p & g_psx_ram_mask), 2);
-    }
-    if (in_io_page(p)) return io_read(p, 2);
-    if (a & 1u) return split_read(a, 2);
-    return phys_read(p, 2);
-}
-
-static inline uint32_t read_byte_raw(uint32_t a) {
-    if (a >= KSEG2_START) {
-        g_kseg2_ignored_reads++;
-        return 0;
-    }
-    uint32_t p = a & 0x1FFFFFFFu;
-    if (p < PSX_RAM_WINDOW_SIZE) return ram[p & g_psx_ram_mask];
-    if (in_io_page(p)) return io_read(p, 1);
-    return phys_read(p, 1);
-}
-
-uint32_t psx_read_word_raw(uint32_t a) { return read_word_raw(a); }
-uint32_t psx_read_half_raw(uint32_t a) { return read_half_raw(a); }
-uint32_t psx_read_byte_raw(uint32_t a) { return read_byte_raw(a); }
-
-void store_byte(uint32_t a, uint32_t v) {
-    uint32_t p = a & 0x1FFFFFFFu;
-    if (p < PSX_RAM_WINDOW_SIZE) ram_store(p & g_psx_ram_mask, v & 0xFFu, 1);
-    else if (in_io_page(p)) mmio_write8(p, v);
-    else phys_write(p, v & 0xFFu, 1);
-}
-
-void psx_write_half_raw(uint32_t a, uint32_t v) {
-    uint32_t p = a & 0x1FFFFFFFu;
-    v &= 0xFFFFu;
-    if (p < PSX_RAM_WINDOW_SIZE) {
-        if (a & 1u) split_write(a, v, 2);
-        else ram_store(p & g_psx_ram_mask, v, 2);
+        if (misaligned) split_write(a, v, n);
+        else ram_store(p & g_psx_ram_mask, v, n);
     } else if (in_io_page(p)) {
-        mmio_write16(p, v);
-    } else if (a & 1u) {
-        split_write(a, v, 2);
+        if (n == 4) mmio_write32(p, v);
+        else if (n == 2) mmio_write16(p, v);
+        else mmio_write8(p, v);
+    } else if (misaligned) {
+        split_write(a, v, n);
     } else {
-        phys_write(p, v, 2);
+        phys_write(p, v, n);
     }
 }
 
-static void write_word_map(uint32_t a, uint32_t v) {
-    uint32_t p = a & 0x1FFFFFFFu;
-    if (p < PSX_RAM_WINDOW_SIZE) {
-        if (a & 3u) split_write(a, v, 4);
-        else ram_store(p & g_psx_ram_mask, v, 4);
-    } else if (in_io_page(p)) {
-        mmio_write32(p, v);
-    } else if (a & 3u) {
-        split_write(a, v, 4);
-    } else {
-        phys_write(p, v, 4);
-    }
-}
+void store_byte(uint32_t a, uint32_t v) { write_map(a, v & 0xFFu, 1); }
+void psx_write_half_raw(uint32_t a, uint32_t v) { write_map(a, v & 0xFFFFu, 2); }
 
 /* Steps a to d of the store step, shared by every width; returns 1 when the
  * store goes on to the physical map. */
@@ -475,14 +437,11 @@ static inline int store_step_prefix(uint32_t a, uint32_t v, unsigned n) {
 }
 
 void psx_write_word_raw(uint32_t a, uint32_t v) {
-    if (store_step_prefix(a, v, 4)) write_word_map(a, v);
+    if (store_step_prefix(a, v, 4)) write_map(a, v, 4);
 }
 
 static void store_step(uint32_t a, uint32_t v, unsigned n) {
-    if (!store_step_prefix(a, v, n)) return;
-    if (n == 4) write_word_map(a, v);
-    else if (n == 2) psx_write_half_raw(a, v);
-    else store_byte(a, v);
+    if (store_step_prefix(a, v, n)) write_map(a, v, n);
 }
 
 /* ---- Pipelines ------------------------------------------------------------ */
@@ -497,12 +456,12 @@ static inline uint32_t read_pipeline(uint32_t a, unsigned n) {
     if (g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) ds_note_read(a, (int)n);
     if (ls_may_record()) {
         s_ls_op_active = 1;
-        uint32_t v = n == 4 ? read_word_raw(a) : n == 2 ? read_half_raw(a) : read_byte_raw(a);
+        uint32_t v = read_raw(a, n);
         s_ls_op_active = 0;
         if (!psx_get_in_exception()) ls_read_hook(a, (int)n, cut(v, n));
         return v;
     }
-    return n == 4 ? read_word_raw(a) : n == 2 ? read_half_raw(a) : read_byte_raw(a);
+    return read_raw(a, n);
 }
 
 uint32_t psx_read_word(uint32_t a) {

@@ -104,13 +104,14 @@ TEST_F(MemAccessTest, UnalignedStoreMerges) {
         {2, 0x33A3A2A1, 0xA1A01100},  // SWR: r1 r0 m1 m0
         {3, 0xA3A2A1A0, 0xA0221100},
     };
+    auto stored = [&](void (*op)(CPUState*, uint32_t, uint32_t), uint32_t offset) {
+        std::memcpy(ram + 0x100, "\x00\x11\x22\x33", 4);
+        op(&ctx, 0x80000100 + offset, r);
+        return word_at(0x100);
+    };
     for (const Case& c : cases) {
-        std::memcpy(ram + 0x100, "\x00\x11\x22\x33", 4);
-        psx_swl(&ctx, 0x80000100 + c.offset, r);
-        EXPECT_EQ(word_at(0x100), c.swl) << c.offset;
-        std::memcpy(ram + 0x100, "\x00\x11\x22\x33", 4);
-        psx_swr(&ctx, 0x80000100 + c.offset, r);
-        EXPECT_EQ(word_at(0x100), c.swr) << c.offset;
+        EXPECT_EQ(stored(psx_swl, c.offset), c.swl) << c.offset;
+        EXPECT_EQ(stored(psx_swr, c.offset), c.swr) << c.offset;
     }
     EXPECT_EQ(g_psx_direct_memory_stats.load_inline_ram + g_psx_direct_memory_stats.load_helper_ram, 0u);
 }
