@@ -105,11 +105,11 @@ static void set_outcome(uint16_t outcome) {
     s_last_outcome = outcome;
 }
 
-static void suppress_lower(void) {
+static inline void suppress_lower(void) {
     if (g_ls_suppress_record > 0) g_ls_suppress_record--;
 }
 
-static void exit_check(int netplay_flag) {
+static inline void exit_check(int netplay_flag) {
     if (netplay_flag && !psx_defer_switch_pending) gpu_vblank_flush_present();
     suppress_lower();
 }
@@ -122,9 +122,11 @@ static void polls(CPUState* ctx, uint32_t pc, int with_debug) {
     if (with_debug) debug_server_poll();
 }
 
-static void fast_maintenance(CPUState* ctx) {
+static inline void fast_maintenance(CPUState* ctx) {
     s_fast_maintenance++;
-    if ((s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending) polls(ctx, s_compiled_interrupt_resume_pc, 1);
+    if (__builtin_expect((s_fast_maintenance & 0x3FFFu) == 0 || g_psx_savestate_pending, 0)) {
+        polls(ctx, s_compiled_interrupt_resume_pc, 1);
+    }
 }
 
 static void record_check(uint32_t pc) {

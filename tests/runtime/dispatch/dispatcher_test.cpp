@@ -61,7 +61,9 @@ TEST_F(DispatcherTest, RowLookupTakesExactAddressesOnly) {
         const PsxGameDispatchEntry* row = psx_game_row_lookup(c.address);
         EXPECT_EQ(row != nullptr, c.found) << std::hex << c.address;
         EXPECT_EQ(psx_game_is_function_entry(c.address), c.found ? 1 : 0) << std::hex << c.address;
-        if (row) EXPECT_EQ(row->resume_pc, c.resume_pc) << std::hex << c.address;
+        if (row) {
+            EXPECT_EQ(row->resume_pc, c.resume_pc) << std::hex << c.address;
+        }
     }
 }
 

@@ -121,11 +121,12 @@ protected:
     }
     void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
 
-    // Installs the exception vector stub "lui k0, hi; addiu k0, k0, lo".
+    // Installs the exception vector stub "lui k0, hi; addiu k0, k0, lo; jr k0".
     void install_vector(uint32_t handler) {
         uint32_t lo = handler & 0xFFFFu, hi = (handler >> 16) + ((lo & 0x8000u) ? 1u : 0u);
         set_word(0x80000080u, 0x3C1A0000u | hi);
         set_word(0x80000084u, 0x275A0000u | lo);
+        set_word(0x80000088u, 0x03400008u);
     }
 
     static constexpr const char* kEnv[] = {

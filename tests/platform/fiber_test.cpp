@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/fiber.h"
+
+namespace {
+
+struct PingPong {
+    PsxFiber main = nullptr;
+    PsxFiber other = nullptr;
+    std::vector<int> trace;
+};
+
+void pong(void* p) {
+    auto* s = static_cast<PingPong*>(p);
+    for (int i = 0; i < 3; ++i) {
+        s->trace.push_back(100 + i);
+        psx_fiber_switch(s->main);
+    }
+    for (;;) psx_fiber_switch(s->main);
+}
+
+TEST(Fiber, ConvertTwiceGivesTheSameHandle) {
+    PsxFiber a = psx_fiber_convert_thread();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(psx_fiber_convert_thread(), a);
+    EXPECT_EQ(psx_fiber_current(), a);
+}
+
+TEST(Fiber, DestroyingNullIsHarmless) { psx_fiber_destroy(nullptr); }
+
+TEST(Fiber, TwoFibersTakeTurns) {
+    PingPong s;
+    s.main = psx_fiber_convert_thread();
+    s.other = psx_fiber_create(64 * 1024, pong, &s);
+    ASSERT_NE(s.other, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        s.trace.push_back(i);
+        psx_fiber_switch(s.other);
+        EXPECT_EQ(psx_fiber_current(), s.main);
+    }
+    EXPECT_EQ(s.trace, (std::vector<int>{0, 100, 1, 101, 2, 102}));
+    psx_fiber_destroy(s.other);  // suspended, not running: only its stack is freed
+}
+
+TEST(Fiber, SwitchingToTheRunningFiberReturnsAtOnce) {
+    PsxFiber f = psx_fiber_convert_thread();
+    psx_fiber_switch(f);
+    EXPECT_EQ(psx_fiber_current(), f);
+}
+
+TEST(Fiber, CreateWithoutARoutineFails) { EXPECT_EQ(psx_fiber_create(65536, nullptr, nullptr), nullptr); }
+
+}  // namespace

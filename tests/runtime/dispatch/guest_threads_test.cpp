@@ -1,0 +1,165 @@
+#include "guest_machine.h"
+
+#include <vector>
+
+namespace tamarind::test {
+namespace {
+
+constexpr uint32_t kPcb = 0x200, kTcbs = 0x1000, kTcb0 = 0x1000, kTcb1 = 0x10C0;
+
+class GuestThreads : public GuestMachine {
+protected:
+    // The kernel's system table: process control block, two TCBs in use.
+    void make_threads() {
+        set_word(0x108, kPcb);
+        set_word(0x110, kTcbs);
+        set_word(0x114, 4 * PSX_TCB_SIZE);
+        set_word(kPcb, kTcb0);
+        set_word(kTcb0, PSX_TCB_STATUS_IN_USE);
+        set_word(kTcb1, PSX_TCB_STATUS_IN_USE);
+        set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_THREAD1);
+        set_word(kTcb1 + 8 + 4 * PSX_REG_SP, 0x801F0000u);
+        set_word(kTcb1 + PSX_TCB_SR, 0x404);  // pushed IEc: restores as enabled
+        set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_THREAD0);
+        set_word(kTcb0 + 8 + 4 * PSX_REG_SP, 0x801FFF00u);
+        ctx.pc = TP_THREAD0;
+        ctx.gpr[PSX_REG_RA] = 0;
+    }
+    std::vector<uint32_t> log() const {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < word(TP_LOG_LEN) && i < 16; ++i) out.push_back(word(TP_LOG + 4 * i));
+        return out;
+    }
+};
+
+TEST_F(GuestThreads, TwoThreadsSwitchUnderTheDeterministicScheduler) {
+    make_threads();
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(log(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_STOP));
+    EXPECT_EQ(g_psx_dispatch_depth, 0u);
+    // Thread 1 ran on its own stack from its TCB.
+    EXPECT_EQ(word(kTcb0 + PSX_TCB_RESUME_PC), TP_THREAD0_R2);
+    EXPECT_GT(g_thread_ctx_ring_seq, 0u);
+}
+
+TEST_F(GuestThreads, TwoThreadsSwitchOnFibers) {
+    setenv("PSX_HLE_SCHEDULER", "0", 1);
+    make_threads();
+    ASSERT_EQ(psx_hle_scheduler_enabled(), 0);
+    psx_scheduler_run(&ctx);
+    // Thread 1 stays suspended inside its second ChangeThread when thread 0 ends.
+    EXPECT_EQ(log(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ((psx_sched_current_tcb(&ctx)), kTcb0);
+}
+
+TEST_F(GuestThreads, SchedulerChoiceFromTheEnvironment) {
+    struct Case {
+        const char* value;
+        int default_on;
+        int expect;
+    } cases[] = {{nullptr, 1, 1}, {nullptr, 0, 0}, {"", 0, 0}, {"0", 1, 0}, {"1", 0, 1}, {"yes", 0, 1}};
+    for (const Case& c : cases) {
+        psx_guest_threads_reset_for_test();
+        if (c.value) setenv("PSX_HLE_SCHEDULER", c.value, 1); else unsetenv("PSX_HLE_SCHEDULER");
+        psx_hle_scheduler_set_default(c.default_on);
+        EXPECT_EQ(psx_hle_scheduler_enabled(), c.expect) << (c.value ? c.value : "(unset)");
+        psx_hle_scheduler_set_default(!c.default_on);  // cached: no effect now
+        EXPECT_EQ(psx_hle_scheduler_enabled(), c.expect);
+    }
+    psx_hle_scheduler_set_default(1);
+}
+
+TEST_F(GuestThreads, FiberStackSizeFromTheEnvironment) {
+    struct Case {
+        const char* value;
+        size_t bytes;
+    } cases[] = {{nullptr, 1024 * 1024}, {"", 1024 * 1024}, {"64", 256 * 1024}, {"255", 256 * 1024},
+                 {"512", 512 * 1024}};
+    for (const Case& c : cases) {
+        psx_guest_threads_reset_for_test();
+        if (c.value) setenv("PSX_FIBER_STACK_KB", c.value, 1); else unsetenv("PSX_FIBER_STACK_KB");
+        EXPECT_EQ(psx_thread_fiber_stack_bytes(), c.bytes) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST_F(GuestThreads, CriticalSections) {
+    make_threads();
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_A0] = 1;
+    ctx.pc = 0x80011100;
+    EXPECT_EQ(psx_syscall(&ctx, 0), 0);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 1u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 1u, 0u);
+    EXPECT_EQ(word(kTcb0 + PSX_TCB_SR) & 0x404u, 0u);
+    EXPECT_EQ(word(kTcb0 + 8 + 4 * PSX_REG_V0), 1u);
+    EXPECT_EQ(word(kTcb0 + PSX_TCB_RESUME_PC), 0x80011104u);
+    EXPECT_EQ(word(kTcb0 + PSX_TCB_CAUSE) & 0x7Cu, 0x20u);
+    ctx.gpr[PSX_REG_A0] = 2;
+    EXPECT_EQ(psx_syscall(&ctx, 0), 0);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x401u, 0x401u);
+    EXPECT_EQ(word(kTcb0 + PSX_TCB_SR) & 0x404u, 0x404u);
+    EXPECT_EQ(ctx.pc, 0u);
+}
+
+TEST_F(GuestThreads, ChangeThreadToItselfOrToAFreeTcbDoesNotSwitch) {
+    make_threads();
+    ctx.gpr[PSX_REG_A0] = 3;
+    ctx.gpr[PSX_REG_A1] = kTcb0;
+    ctx.pc = 0x80011508;
+    EXPECT_EQ(psx_syscall(&ctx, 0), 0);
+    EXPECT_EQ(ctx.pc, 0u);
+    set_word(kTcb1, PSX_TCB_STATUS_FREE);
+    set_word(kTcb0 + PSX_TCB_RESUME_PC, 0x80011420u);
+    ctx.gpr[PSX_REG_A1] = kTcb1;
+    EXPECT_EQ(psx_syscall(&ctx, 0), 1);  // exception return: back into the current thread
+    EXPECT_EQ(ctx.pc, 0x80011420u);
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb0);
+}
+
+TEST_F(GuestThreads, OtherSyscallsEnterTheGuestVectorOrStop) {
+    ctx.gpr[PSX_REG_A0] = 0;
+    ctx.pc = 0x80011508;
+    EXPECT_EXIT(psx_syscall(&ctx, 0), ::testing::ExitedWithCode(1), "SYSCALL 0 with no handler @ PC=0x80011508");
+    install_vector(TP_DOUBLE);
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ctx.gpr[PSX_REG_A0] = 7;
+    EXPECT_EQ(psx_syscall(&ctx, 0), 1);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], 0x80011508u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_CAUSE] & 0x7Cu, 0x20u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x3Fu, 0x04u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 14u);  // the vector stub reached the doubling function
+}
+
+TEST_F(GuestThreads, SavingTheSentinelAsResumePcStops) {
+    make_threads();
+    EXPECT_EXIT(psx_save_context_to_tcb(&ctx, kTcb0, PSX_EXC_SENTINEL), ::testing::ExitedWithCode(1),
+                "exception sentinel 0x80000048 persisted in TCB 0x00001000 resume PC \\(save_context_to_tcb\\)");
+}
+
+TEST_F(GuestThreads, ThirtyThirdFiberThreadStops) {
+    setenv("PSX_HLE_SCHEDULER", "0", 1);
+    set_word(0x108, kPcb);
+    set_word(0x110, kTcbs);
+    set_word(0x114, 40 * PSX_TCB_SIZE);
+    for (uint32_t i = 0; i < 40; ++i) {
+        uint32_t t = kTcbs + i * PSX_TCB_SIZE;
+        set_word(t, PSX_TCB_STATUS_IN_USE);
+        set_word(t + PSX_TCB_RESUME_PC, 0);  // a thread with nothing to run ends at once
+    }
+    set_word(kPcb, kTcbs);
+    // Each new thread ends at once and returns to the switcher.
+    EXPECT_EXIT(
+        {
+            for (uint32_t i = 1; i < 40; ++i) {
+                ctx.gpr[PSX_REG_A0] = 3;
+                ctx.gpr[PSX_REG_A1] = kTcbs + i * PSX_TCB_SIZE;
+                psx_syscall(&ctx, 0);
+            }
+        },
+        ::testing::ExitedWithCode(1), "BIOS thread fiber table full");
+}
+
+}  // namespace
+}  // namespace tamarind::test

@@ -1,0 +1,160 @@
+#include "guest_machine.h"
+
+namespace tamarind::test {
+namespace {
+
+// A device that raises one interrupt line once a countdown of guest cycles
+// has passed, driven by the machine's device scheduler.
+struct CountdownDevice {
+    static inline uint32_t remaining = 0;
+    static inline int line = 4;
+    static void advance(uint32_t n) {
+        if (remaining == 0) return;
+        if (n >= remaining) {
+            remaining = 0;
+            psx_irq_raise(line, 0);
+        } else {
+            remaining -= n;
+        }
+    }
+    static uint32_t to_irq(uint32_t mask) {
+        if (remaining == 0 || !(mask & (1u << line))) return 0xFFFFFFFFu;
+        return remaining;
+    }
+};
+
+class InterruptDelivery : public GuestMachine {
+protected:
+    void SetUp() override {
+        GuestMachine::SetUp();
+        devices_ = *psx_scheduler_machine_devices();
+        test_devices_ = devices_;
+        test_devices_.timers_advance = CountdownDevice::advance;
+        test_devices_.timers_cycles_to_irq = CountdownDevice::to_irq;
+        psx_scheduler_set_devices(&test_devices_);
+        psx_devices_recompute_deadline();
+        install_vector(TP_HANDLER);
+    }
+    void TearDown() override {
+        CountdownDevice::remaining = 0;
+        psx_scheduler_set_devices(nullptr);
+        GuestMachine::TearDown();
+    }
+    PsxSchedulerDevices devices_{};
+    PsxSchedulerDevices test_devices_{};  // the scheduler keeps the pointer
+};
+
+TEST_F(InterruptDelivery, DeviceInterruptReachesTheHandlerAndRfeResumesWithRegisters) {
+    i_mask = 1u << 4;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    CountdownDevice::remaining = 100;
+    psx_devices_recompute_deadline();
+    ctx.gpr[PSX_REG_A0] = 200;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ctx.gpr[PSX_REG_T0] = 0x1111;
+    ctx.gpr[PSX_REG_V0] = 0x2222;
+    ctx.hi = 3;
+    ctx.lo = 4;
+    uint64_t entries = exception_entries_total;
+    psx_dispatch(&ctx, TP_MAIN);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    EXPECT_EQ(i_stat & (1u << 4), 0u);      // the handler acknowledged it
+    EXPECT_EQ(ctx.gpr[PSX_REG_S0], 600u);   // the loop lost nothing (the handler clobbers s0)
+    EXPECT_EQ(ctx.gpr[PSX_REG_S2], 1200u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_T0], 0x1111u);
+    EXPECT_EQ(ctx.hi, 3u);
+    EXPECT_EQ(ctx.lo, 4u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x3Fu, 0x01u);  // the mode stack is back
+    EXPECT_EQ(psx_get_in_exception(), 0);
+    uint32_t epc = ctx.cop0[PSX_COP0_EPC];
+    EXPECT_TRUE(epc == TP_MAIN_LOOP || epc == 0x80011020u) << std::hex << epc;
+    EXPECT_EQ(exception_entries_total, entries + 1);
+}
+
+TEST_F(InterruptDelivery, MaskedOrDisabledInterruptsAreNotDelivered) {
+    struct Case {
+        uint32_t sr;
+        uint32_t mask;
+    } cases[] = {{0x001, 1u << 4}, {0x400, 1u << 4}, {0x401, 0}};
+    for (const Case& c : cases) {
+        i_stat = 1u << 4;
+        i_mask = c.mask;
+        ctx.cop0[PSX_COP0_SR] = c.sr;
+        psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+        EXPECT_EQ(word(TP_HANDLER_COUNT), 0u) << std::hex << c.sr;
+        EXPECT_EQ(psx_interrupt_delivery_needed(&ctx), 0);
+    }
+}
+
+TEST_F(InterruptDelivery, SoftwareInterruptAloneIsDelivered) {
+    ctx.cop0[PSX_COP0_SR] = 0x101;
+    ctx.cop0[PSX_COP0_CAUSE] = 0x100;
+    ctx.cop0[PSX_COP0_SR] |= 0x100;
+    // The handler clears the software bit by leaving Cause alone: deliver once.
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+}
+
+TEST_F(InterruptDelivery, NoResumePointUsesTheSentinelAndRestoresRegisters) {
+    i_stat = 1;
+    i_mask = 1;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    set_word(0x80000048u, 0xFFFFFFFFu);
+    ctx.gpr[PSX_REG_T0] = 0x77;
+    psx_check_interrupts(&ctx);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], PSX_EXC_SENTINEL);
+    EXPECT_EQ(word(0x80000048u), 0u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_T0], 0x77u);
+    EXPECT_EQ(psx_get_in_exception(), 0);
+}
+
+TEST_F(InterruptDelivery, UnacknowledgedInterruptCoolsDownFor8192Cycles) {
+    // A handler that acknowledges nothing: point the vector at the doubling
+    // function, which just returns (no RFE), ending its dispatch.
+    install_vector(TP_DOUBLE);
+    i_stat = 1;
+    i_mask = 1;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+    EXPECT_EQ(psx_irq_last_outcome(), 0x100u);
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP + 4);
+    EXPECT_EQ(psx_irq_last_outcome(), 0x202u);
+    psx_cycle_count += 0x2000;
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP + 8);
+    EXPECT_EQ(psx_irq_last_outcome(), 0x100u);
+}
+
+TEST_F(InterruptDelivery, DispatchEntryCheckSkipsASecondCheckAtTheSameCycleAndPc) {
+    i_stat = 1;
+    i_mask = 1;
+    ctx.cop0[PSX_COP0_SR] = 0x400;  // IEc clear: evaluated (outer level, hardware path), not delivered
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    install_vector(TP_HANDLER);
+    psx_check_interrupts_dispatch_entry(&ctx, TP_MAIN_LOOP);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    EXPECT_TRUE(psx_interrupts_checked_at_current_cycle(TP_MAIN_LOOP));
+    i_stat = 1;
+    psx_check_interrupts_dispatch_entry(&ctx, TP_MAIN_LOOP);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+}
+
+TEST_F(InterruptDelivery, ReturnToLobbyIsTakenAtTheNextCheck) {
+    i_mask = 1u << 4;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    CountdownDevice::remaining = 0;
+    ctx.gpr[PSX_REG_A0] = 1000000;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ctx.pc = TP_MAIN;
+    psx_request_return_to_lobby();
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(psx_return_to_lobby_requested(), 1u);
+    EXPECT_LT(ctx.gpr[PSX_REG_S1], 10u);  // left at the first checks, not after the loop
+    EXPECT_EQ(g_in_scheduler_run, 0u);
+    EXPECT_EQ(g_psx_dispatch_depth, 0u);
+}
+
+}  // namespace
+}  // namespace tamarind::test

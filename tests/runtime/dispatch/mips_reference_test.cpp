@@ -1,0 +1,137 @@
+// LWL/LWR/SWL/SWR and ADD/SUB overflow against a reference MIPS I CPU: a
+// freestanding program built with Debian's mipsel cross compiler for the
+// R3000 and run under qemu-mipsel. Skipped when the tools are missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "psx_generated.h"
+#include "runtime/dispatch/guest_arith.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace tamarind::test {
+namespace {
+
+struct RunResult {
+    bool signaled = false;
+    int code = -1;
+    std::string out;
+};
+
+bool on_path(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// Runs argv (no shell) with standard output into a file of dir.
+RunResult run(const std::vector<std::string>& args, const TempDir& dir) {
+    RunResult r;
+    std::string out_path = (dir / "stdout.txt").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.signaled = WIFSIGNALED(status);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_file(out_path);
+    return r;
+}
+
+class MipsReference : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!on_path("mipsel-linux-gnu-gcc") || !on_path("qemu-mipsel")) {
+            GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
+        }
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // the overflow cases die of their trap
+        cwd_ = std::make_unique<ScopedCwd>(dir_.path());
+        exe_ = (dir_ / "reference").string();
+        RunResult cc = run({"mipsel-linux-gnu-gcc", "-march=r3000", "-mfp32", "-msoft-float", "-mno-abicalls",
+                            "-fno-pic", "-ffreestanding", "-nostdlib", "-static", "-O1", "-o", exe_,
+                            std::string(TAMARIND_SOURCE_DIR) + "/tests/runtime/dispatch/mips/reference.c"},
+                           dir_);
+        ASSERT_EQ(cc.code, 0) << "cross compiler failed";
+    }
+    TempDir dir_;
+    std::unique_ptr<ScopedCwd> cwd_;
+    std::string exe_;
+};
+
+constexpr uint32_t kMem0 = 0x44332211u, kMem1 = 0x88776655u, kReg = 0xAABBCCDDu;
+uint32_t g_mem[2];
+uint32_t read_mem(uint32_t a) { return g_mem[(a >> 2) & 1u]; }
+void write_mem(uint32_t a, uint32_t v) { g_mem[(a >> 2) & 1u] = v; }
+
+std::string hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x\n", v);
+    return b;
+}
+
+TEST_F(MipsReference, UnalignedLoadsAndStoresMatch) {
+    RunResult ref = run({"qemu-mipsel", exe_}, dir_);
+    ASSERT_EQ(ref.code, 0);
+    CPUState ctx{};
+    ctx.read_word = read_mem;
+    ctx.write_word = write_mem;
+    std::string ours;
+    for (uint32_t off = 0; off < 4; ++off) {
+        g_mem[0] = kMem0;
+        g_mem[1] = kMem1;
+        ours += hex(psx_lwl(read_mem, 0x1000u + off, kReg));
+        ours += hex(psx_lwr(read_mem, 0x1000u + off, kReg));
+        psx_swl(&ctx, 0x1000u + off, kReg);
+        ours += hex(g_mem[0]);
+        g_mem[0] = kMem0;
+        psx_swr(&ctx, 0x1000u + off, kReg);
+        ours += hex(g_mem[0]);
+    }
+    EXPECT_EQ(ours, ref.out);
+}
+
+TEST_F(MipsReference, AddAndSubOverflowTrapLikeTheCpu) {
+    // Keep in step with k_cases in mips/reference.c.
+    const uint32_t cases[][3] = {
+        {0, 0x7FFFFFFFu, 1}, {0, 0xFFFFFFFFu, 1}, {0, 0x80000000u, 0xFFFFFFFFu}, {0, 0x40000000u, 0x40000000u},
+        {1, 0x80000000u, 1}, {1, 0x7FFFFFFFu, 0xFFFFFFFFu}, {1, 5, 7}, {1, 0, 0x80000000u},
+    };
+    for (int i = 0; i < 8; ++i) {
+        RunResult ref = run({"qemu-mipsel", exe_, std::to_string(i)}, dir_);
+        bool is_add = cases[i][0] == 0;
+        uint32_t a = cases[i][1], b = cases[i][2];
+        int ours = is_add ? psx_add_overflows(a, b) : psx_sub_overflows(a, b);
+        EXPECT_EQ(ours != 0, ref.signaled || ref.code != 0) << "case " << i;
+        if (!ours) {
+            EXPECT_EQ(ref.out, hex(is_add ? a + b : a - b)) << "case " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamarind::test

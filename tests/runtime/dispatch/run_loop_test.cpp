@@ -1,0 +1,61 @@
+#include "guest_machine.h"
+
+namespace tamarind::test {
+namespace {
+
+using RunLoop = GuestMachine;
+
+TEST_F(RunLoop, WithoutAKernelTableTheContextPcIsDispatched) {
+    ctx.pc = TP_DOUBLE;
+    ctx.gpr[PSX_REG_A0] = 9;
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 18u);
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_STOP));
+    EXPECT_EQ(g_in_scheduler_run, 0u);
+}
+
+TEST_F(RunLoop, ResumeAtARefusedPcStops) {
+    for (uint32_t pc : {0u, PSX_EXC_SENTINEL}) {
+        EXPECT_EXIT(psx_scheduler_resume_at(pc), ::testing::ExitedWithCode(1),
+                    "savestate restore: non-dispatchable resume PC");
+        EXPECT_EQ(psx_scheduler_arm_resume(pc), 0);
+    }
+}
+
+TEST_F(RunLoop, ArmedResumeTakesPendingInterruptsFirst) {
+    install_vector(TP_HANDLER);
+    i_stat = 1;
+    i_mask = 1;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_A0] = 6;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ASSERT_EQ(psx_scheduler_arm_resume(TP_DOUBLE), 1);
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], TP_DOUBLE);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 12u);
+    EXPECT_EQ(psx_scheduler_top_level_resume_active(), 1u);
+    psx_scheduler_top_level_resume_clear();
+}
+
+TEST_F(RunLoop, CurrentTcbWithResumePcZeroStops) {
+    set_word(0x108, 0x200);
+    set_word(0x110, 0x1000);
+    set_word(0x114, PSX_TCB_SIZE);
+    set_word(0x200, 0x1000);
+    EXPECT_EXIT(psx_scheduler_run(&ctx), ::testing::ExitedWithCode(1),
+                "scheduler: TCB 0x00001000 has non-dispatchable resume PC 0x00000000");
+    set_word(0x1000 + PSX_TCB_RESUME_PC, PSX_EXC_SENTINEL);
+    EXPECT_EXIT(psx_scheduler_run(&ctx), ::testing::ExitedWithCode(1), "restore_context_from_tcb");
+}
+
+TEST_F(RunLoop, LobbyRequestOutsideTheLoopOnlySetsTheFlag) {
+    psx_request_return_to_lobby();
+    EXPECT_EQ(psx_return_to_lobby_requested(), 1u);
+    psx_clear_return_to_lobby();
+    EXPECT_EQ(psx_return_to_lobby_requested(), 0u);
+}
+
+}  // namespace
+}  // namespace tamarind::test

@@ -1,0 +1,60 @@
+#include "guest_machine.h"
+
+#include "runtime/dynamic/dispatch_hooks.h"
+
+namespace tamarind::test {
+namespace {
+
+class StoreRules : public GuestMachine {};
+
+// The function trace marks the game as started; its smallest form never
+// does, so the address-0 filter is exercised through its precondition.
+TEST_F(StoreRules, AddressZeroStoresAreWrittenBeforeTheGameStarts) {
+    ASSERT_EQ(fntrace_is_game_started(), 0);
+    g_debug_last_store_pc = 0x800125ACu;
+    psx_write_word(0x80000000u, 0x1234u);
+    EXPECT_EQ(word(0), 0x1234u);
+    psx_write_byte(0x80000000u, 0x56u);
+    EXPECT_EQ(word(0) & 0xFFu, 0x56u);
+}
+
+TEST_F(StoreRules, WatchedWordRingKeepsTheOldValue) {
+    set_word(0x80079D44u, 0xAAAAu);
+    g_debug_last_store_pc = 0x80020000u;
+    psx_write_word(0x80079D44u, 0xBBBBu);
+    ASSERT_EQ(g_d44_seq, 1u);
+    EXPECT_EQ(g_d44_ring[0].old_value, 0xAAAAu);
+    EXPECT_EQ(g_d44_ring[0].value, 0xBBBBu);
+    EXPECT_EQ(g_d44_ring[0].pc, 0x80020000u);
+    for (int i = 0; i < 32; ++i) psx_write_word(0x80079D44u, static_cast<uint32_t>(i));
+    EXPECT_EQ(g_d44_seq, 33u);
+    EXPECT_EQ(g_d44_ring[0].seq, 32u);  // the 33rd store overwrote the first record
+    psx_write_half(0x80079D44u, 1);    // halfword stores pass no rule
+    EXPECT_EQ(g_d44_seq, 33u);
+}
+
+TEST_F(StoreRules, CardGuardOffUnlessSwitchedOnWithTheReferenceBios) {
+    // Re-arming a memory-card event block: stays a plain store without the guard.
+    set_word(0x80050000u - 4, 0xF0000011u);
+    set_word(0x80050000u, 0x4000u);
+    set_word(0x80050004u, 0x4u);
+    set_word(0x80050008u, 0x2000u);
+    g_debug_last_store_pc = 0x1CE4u;
+    psx_write_word(0x80050000u, 0x2000u);
+    EXPECT_EQ(word(0x80050000u), 0x2000u);
+    setenv("PSX_QUILL_CARD_EVCB_PROTECT", "1", 1);
+    psx_store_rules_reset_for_test();
+    set_word(0x80050000u, 0x4000u);
+    psx_write_word(0x80050000u, 0x2000u);  // another BIOS image: still written
+    EXPECT_EQ(word(0x80050000u), 0x2000u);
+}
+
+TEST_F(StoreRules, ScratchpadStoresMarkNoPage) {
+    uint32_t gen = g_dirty_ram_code_gen;
+    psx_write_word(0x1F800000u, 7);
+    EXPECT_EQ(g_dirty_ram_code_gen, gen);
+    EXPECT_EQ(dirty_ram_get_bitmap(), 0u);
+}
+
+}  // namespace
+}  // namespace tamarind::test

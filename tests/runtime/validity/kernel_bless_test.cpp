@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "psx_memory.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/bios/psx_bios.h"
+#include "runtime/validity/kernel_bless.h"
+
+namespace {
+
+// Two bodies, [0x540, 0x560) keyed at 0x540 and 0x550, and [0x600, 0x640)
+// with a patch range [0x610, 0x620) inside it.
+const PsxKernelBody kBodies[] = {{0x540, 0x540, 0x560}, {0x550, 0x540, 0x560}, {0x600, 0x600, 0x640}};
+const PsxKernelPatchRange kPatches[] = {{0x610, 0x620}};
+const PsxBiosTables kTables = {nullptr, 0, kBodies, 3, kPatches, 1};
+const PsxBiosBackend kBackend = {"kbless-test", nullptr, nullptr, &kTables};
+
+class KernelBless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES", "PSX_KERNEL_BLESS_PARANOID"}) unsetenv(v);
+        memory_init(nullptr);
+        psx_bios_set_active(&kBackend);
+        std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
+        psx_bios_image.kbless_ram_lo = 0x500;
+        psx_bios_image.kbless_ram_hi = 0x4BA0;
+        psx_bios_image.kbless_rom_off = 0x1E4D4;
+        for (uint32_t a = 0x500; a < 0x4BA0; ++a) {
+            ram[a] = static_cast<uint8_t>(a * 13u + 1u);
+            bios_rom[0x1E4D4 + a - 0x500] = ram[a];
+        }
+        psx_kernel_bless_reset_for_boot();
+    }
+    void TearDown() override {
+        psx_bios_set_active(nullptr);
+        for (const char* v : {"PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES", "PSX_KERNEL_BLESS_PARANOID"}) unsetenv(v);
+    }
+    uint64_t stat(int i) {
+        uint64_t s[8];
+        psx_kernel_bless_stats(s);
+        return s[i];
+    }
+};
+
+TEST_F(KernelBless, IntactBodiesAreBlessedOnceAndUnknownKeysRefused) {
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+    EXPECT_EQ(stat(4), 1u);  // one comparison
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x544), 0);   // inside, not a key
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x4C0), 0);   // below the window
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x5000), 0);  // above it
+    EXPECT_EQ(stat(4), 1u);
+    EXPECT_EQ(psx_kernel_bless_state(), 1);
+}
+
+TEST_F(KernelBless, SwitchValues) {
+    struct Case {
+        const char* value;
+        int expect;
+    } cases[] = {{"0", 0}, {"0ff", 0}, {"1", 1}, {"", 1}, {nullptr, 1}};
+    for (const Case& c : cases) {
+        if (c.value) setenv("PSX_KERNEL_BLESS", c.value, 1); else unsetenv("PSX_KERNEL_BLESS");
+        psx_kernel_bless_reset_for_boot();
+        EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), c.expect) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST_F(KernelBless, PatchRangeDifferencesAreSkippedUnlessDisabled) {
+    ram[0x614] ^= 0xFF;
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), 1);
+    EXPECT_EQ(psx_kernel_patch_range_ends_at(0x620), 1);
+    EXPECT_EQ(psx_kernel_patch_range_ends_at(0x610), 0);
+    setenv("PSX_KERNEL_PATCH_RANGES", "0", 1);
+    psx_kernel_bless_reset_for_boot();
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), 0);
+    EXPECT_EQ(psx_kernel_patch_range_ends_at(0x620), 0);
+}
+
+TEST_F(KernelBless, GuestStoresResetCoveringBodiesHostWritesResetAll) {
+    ASSERT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+    ASSERT_EQ(psx_kernel_bless_dispatchable(0x600), 1);
+    psx_write_byte(0x80000548u, ram[0x548]);  // a guest store into the first body
+    EXPECT_EQ(stat(1), 1u);                   // only the second body stays blessed
+    EXPECT_EQ(stat(5), 1u);                   // the tested key of the first body reset
+    ASSERT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+    psx_kernel_bless_note_range(0x4000, 1);   // a host write anywhere in the window
+    EXPECT_EQ(stat(1), 0u);
+}
+
+TEST_F(KernelBless, MismatchHealsOnlyThroughAnInvalidation) {
+    ram[0x548] ^= 0x55;
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 0);
+    ram[0x548] ^= 0x55;                        // changed back without telling anyone
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 0);
+    psx_write_byte(0x80000548u, ram[0x548]);   // a guest store resets the verdict
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+}
+
+TEST_F(KernelBless, ParanoidModeCatchesStaleVerdicts) {
+    setenv("PSX_KERNEL_BLESS_PARANOID", "1", 1);
+    psx_kernel_bless_reset_for_boot();
+    ASSERT_EQ(psx_kernel_bless_dispatchable(0x600), 1);
+    ram[0x604] ^= 1;  // unreported change
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), 0);
+    uint64_t p[5];
+    psx_kernel_bless_paranoid_stats(p);
+    EXPECT_EQ(p[0], 1u);
+    EXPECT_EQ(p[3], 1u);
+}
+
+TEST_F(KernelBless, WindowBeyondTheRomStopsAtTheFirstQuery) {
+    psx_bios_image.kbless_rom_off = 0x80000 - 0x46A0 + 1;
+    EXPECT_EXIT(psx_kernel_bless_dispatchable(0x540), ::testing::ExitedWithCode(1),
+                "kbless window \\[0x7B961,\\+0x46A0\\) exceeds the 524288-byte ROM");
+}
+
+TEST_F(KernelBless, WindowEndingAtTheRomEndIsAccepted) {
+    psx_bios_image.kbless_rom_off = 0x80000 - 0x46A0;
+    std::memcpy(bios_rom + 0x80000 - 0x46A0, ram + 0x500, 0x46A0);
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+}
+
+}  // namespace
