@@ -1,6 +1,7 @@
 /* Run-time registry of BIOS backends and the two process-wide dispatch
  * entries. The registry holds pointers only: backends live in the program or
  * in BIOS module libraries that stay loaded until the process ends. */
+#include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
 
 #include <stddef.h>
@@ -91,8 +92,9 @@ int psx_bios_activate(const PsxBiosBackend* backend) {
     psx_bios_kernel_body_count = backend->kernel_body_count;
     psx_bios_kernel_patch_ranges = backend->kernel_patch_ranges;
     psx_bios_kernel_patch_range_count = backend->kernel_patch_range_count;
-    /* The native kernel hook belongs to the previous backend's configuration;
-     * callers that want native kernel services configure them again. */
+    /* Native kernel services were configured for the previous backend; a
+     * caller that wants them configures them again after activating. */
+    g_psx_bios_hle_hook = NULL;
     return 1;
 }
 

@@ -75,6 +75,8 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
 
     text_xlate_on_dispatch(ctx, target);
 
+    if (parity_trace_is_armed()) parity_trace_record(0, target, ra, sp, 0, parity_rw_cb, ctx);
+
     uint64_t flattened = g_psx_bail_flattened;
     if (flattened != s_bail_flattened_seen) {
         s_bail_flattened_seen = flattened;

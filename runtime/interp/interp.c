@@ -180,10 +180,7 @@ static const uint8_t k_roles_special[64] = {
 static inline uint32_t register_roles(uint32_t insn) {
     uint32_t roles = k_roles_op[insn >> 26];
     if (roles & ROLE_SPECIAL) return k_roles_special[insn & 0x3F];
-    if (roles & ROLE_REGIMM) {
-        uint32_t rt = (insn >> 16) & 31;
-        return (rt == 16 || rt == 17) ? ROLE_RS | ROLE_RA : ROLE_RS;
-    }
+    if (roles & ROLE_REGIMM) return ROLE_RS | ((((insn >> 16) & 0x1E) == 16) ? ROLE_RA : 0);
     return roles;
 }
 
@@ -193,7 +190,7 @@ static inline void step_charge(void) {
     uint32_t b = g_psx_cyc_batch;
     if (__builtin_expect(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
                              (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
-                             !g_psx_cyc_local_acc && g_psx_cyc_bb_defer <= 0,
+                             !g_psx_cyc_local_acc,
                          1)) {
         g_psx_cyc_batch = b + 1;
         return;
@@ -209,14 +206,16 @@ static inline void interlock_step(CPUState* ctx, uint32_t insn) {
     } else {
         ab[idx]--;
     }
+    /* Clear the counters of the registers the instruction touches. Written
+     * without branches: an untouched role clears slot 0, whose value is put
+     * back afterwards (r0 has no counter of its own to clear). */
     uint32_t roles = register_roles(insn);
-    if (roles) {
-        uint32_t rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
-        if ((roles & ROLE_RS) && rs) ab[rs] = 0;
-        if ((roles & ROLE_RT) && rt) ab[rt] = 0;
-        if ((roles & ROLE_RD) && rd) ab[rd] = 0;
-        if (roles & ROLE_RA) ab[31] = 0;
-    }
+    uint8_t keep0 = ab[0];
+    ab[((insn >> 21) & 31) & (0u - (roles & ROLE_RS))] = 0;
+    ab[((insn >> 16) & 31) & (0u - ((roles & ROLE_RT) >> 1))] = 0;
+    ab[((insn >> 11) & 31) & (0u - ((roles & ROLE_RD) >> 2))] = 0;
+    ab[31 & (0u - ((roles & ROLE_RA) >> 3))] = 0;
+    ab[0] = keep0;
     uint32_t p = ctx->load_pending_reg;
     if (p != PSX_LOAD_NO_REG) {
         ab[p] = (uint8_t)ctx->load_pending_absorb;

@@ -62,7 +62,9 @@ TEST(BiosRegistry, RegistrationLookupAndActivation) {
     EXPECT_EQ(psx_bios_registry_seeded_count(), 8u);
     EXPECT_EQ(psx_bios_register(&modules[3]), 1);  // already there
 
+    g_psx_bios_hle_hook = [](CPUState*, uint32_t) { return 1; };
     ASSERT_EQ(psx_bios_activate(&modules[2]), 1);
+    EXPECT_EQ(g_psx_bios_hle_hook, nullptr);  // native services are configured again by the caller
     EXPECT_EQ(psx_bios_active, &modules[2]);
     EXPECT_EQ(std::memcmp(&psx_bios_image, &images[2], sizeof images[2]), 0);
     EXPECT_EQ(psx_bios_kernel_bodies, kBodies);

@@ -22,6 +22,10 @@ class DirtyDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
         psx_cycles_reset_for_boot();
+        dirty_ram_reset_for_test();
+        psx_game_tables_install(nullptr);
+        g_exec_phase = 0;
+        g_dirty_interp_active = 0;
         dirty_ram_ld_delay_discard();
         dirty_ram_span_set(0, 0);
         g_unsupported_seen = 0;
@@ -114,23 +118,28 @@ TEST_F(DirtyDispatch, CountsEntriesAndContinuations) {
     const uint32_t mid = CODE + 0x40;
     code({addiu(2, 0, 1), addiu(2, 2, 1), jr(31), NOP});
     code({addiu(3, 0, 1), jr(31), NOP}, mid);
+    // The table lives for the whole run: compare against what it held.
+    auto counts = [](uint32_t a) {
+        const DirtyPcEntry* e = dirty_ram_pc_table_find(a & 0x1FFFFFFFu);
+        return e ? DirtyPcEntry(*e) : DirtyPcEntry{};
+    };
+    DirtyPcEntry before = counts(mid);
     ASSERT_EQ(dirty_ram_dispatch(&ctx(), mid, 0), 1);
     ASSERT_EQ(dirty_ram_dispatch(&ctx(), mid, 0), 1);
-    const DirtyPcEntry* e = dirty_ram_pc_table_find(mid & 0x1FFFFFFFu);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->dispatches, 2u);
-    EXPECT_EQ(e->fresh_entries, 2u);
-    EXPECT_EQ(e->return_address, CLEAN_LOW);
+    DirtyPcEntry e = counts(mid);
+    EXPECT_EQ(e.dispatches - before.dispatches, 2u);
+    EXPECT_EQ(e.fresh_entries - before.fresh_entries, 2u);
+    EXPECT_EQ(e.return_address, CLEAN_LOW);
     // addiu and jr, twice; delay slots count only in the global counter.
-    EXPECT_EQ(e->instructions, 4u);
+    EXPECT_EQ(e.instructions - before.instructions, 4u);
 
     // A run stopped at CODE + 4; entering exactly there continues it.
+    before = counts(CODE + 4);
     ASSERT_EQ(dirty_ram_dispatch(&ctx(), CODE, CODE + 4), 1);
     ASSERT_EQ(dirty_ram_dispatch(&ctx(), CODE + 4, 0), 1);
-    const DirtyPcEntry* cont = dirty_ram_pc_table_find((CODE + 4) & 0x1FFFFFFFu);
-    ASSERT_NE(cont, nullptr);
-    EXPECT_EQ(cont->dispatches, 1u);
-    EXPECT_EQ(cont->fresh_entries, 0u);
+    DirtyPcEntry cont = counts(CODE + 4);
+    EXPECT_EQ(cont.dispatches - before.dispatches, 1u);
+    EXPECT_EQ(cont.fresh_entries - before.fresh_entries, 0u);
 
     uint32_t phys = mid & 0x1FFFFFFFu;
     EXPECT_TRUE(g_dirty_ram_dispatch_pc_bitmap[phys >> 5] & (1u << ((phys >> 2) & 7)));

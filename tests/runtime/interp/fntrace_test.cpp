@@ -17,6 +17,10 @@ class Fntrace : public ::testing::Test {
 protected:
     void SetUp() override {
         fntrace_set_game_range(0);
+        dirty_ram_reset_for_test();
+        psx_game_tables_install(nullptr);
+        g_exec_phase = 0;
+        g_dirty_interp_active = 0;
         fntrace_arm_clear();
         fntrace_clear();
         g_entry_hook_calls = g_load_hook_calls = 0;

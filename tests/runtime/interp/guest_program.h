@@ -145,6 +145,7 @@ public:
     void load(const GuestImage& img) {
         for (const auto& [addr, bytes] : img.segments) std::memcpy(ram + offset(addr), bytes.data(), bytes.size());
     }
+    uint8_t* ram_at(uint32_t addr) { return ram + offset(addr); }
     void poke(uint32_t addr, uint32_t word) { std::memcpy(ram + offset(addr), &word, 4); }
     uint32_t peek(uint32_t addr) {
         uint32_t w;

@@ -23,6 +23,10 @@ class Interp : public ::testing::Test {
 protected:
     void SetUp() override {
         psx_cycles_reset_for_boot();
+        dirty_ram_reset_for_test();
+        psx_game_tables_install(nullptr);
+        g_exec_phase = 0;
+        g_dirty_interp_active = 0;
         dirty_ram_ld_delay_discard();
         g_unsupported_seen = 0;
         g_psx_call_bail = 0;
