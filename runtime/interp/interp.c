@@ -11,6 +11,7 @@
 #include "psx_cycle_charge.h"
 #include "runtime/dispatch/guest_arith.h"
 #include "psx_memory.h"
+#include "platform/fiber.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/interp/interp_internal.h"
@@ -410,7 +411,6 @@ int psx_call_contract(CPUState* ctx, uint32_t return_pc, uint32_t sp) {
  * run loop instead. */
 static int s_mixed_owner = -1;
 static uint32_t s_mixed_stack_kb;
-static __thread uintptr_t s_stack_base;
 
 static void mixed_settings(void) {
     const char* v = getenv("PSX_MIXED_OWNER");
@@ -420,8 +420,20 @@ static void mixed_settings(void) {
     if (s_mixed_stack_kb < 64) s_mixed_stack_kb = 64;
 }
 
-static uintptr_t host_stack_base(void) {
-    if (!s_stack_base) {
+/* The thread's own stack, found once per thread. */
+static __thread uintptr_t s_thread_stack_lo, s_thread_stack_hi;
+
+/* Fibers run on stacks of their own whose bounds the fiber layer does not
+ * report: each fiber's base is the highest frame seen on it here. */
+enum { FIBER_BASES = 32 };
+static __thread struct {
+    PsxFiber fiber;
+    uintptr_t base;
+} s_fiber_bases[FIBER_BASES];
+static __thread uint32_t s_fiber_next;
+
+static uintptr_t host_stack_base(uintptr_t here) {
+    if (!s_thread_stack_hi) {
         pthread_attr_t attr;
         void* addr = NULL;
         size_t size = 0;
@@ -429,9 +441,21 @@ static uintptr_t host_stack_base(void) {
             pthread_attr_getstack(&attr, &addr, &size);
             pthread_attr_destroy(&attr);
         }
-        s_stack_base = (uintptr_t)addr + size; /* stacks grow down from here */
+        s_thread_stack_lo = (uintptr_t)addr;
+        s_thread_stack_hi = (uintptr_t)addr + size; /* stacks grow down from here */
     }
-    return s_stack_base;
+    if (here >= s_thread_stack_lo && here < s_thread_stack_hi) return s_thread_stack_hi;
+    PsxFiber f = psx_fiber_current();
+    for (uint32_t i = 0; i < FIBER_BASES; i++) {
+        if (s_fiber_bases[i].fiber == f) {
+            if (here > s_fiber_bases[i].base) s_fiber_bases[i].base = here;
+            return s_fiber_bases[i].base;
+        }
+    }
+    uint32_t slot = s_fiber_next++ % FIBER_BASES;
+    s_fiber_bases[slot].fiber = f;
+    s_fiber_bases[slot].base = here;
+    return here;
 }
 
 int interp_enter_compiled(CPUState* ctx, uint32_t target) {
@@ -440,8 +464,8 @@ int interp_enter_compiled(CPUState* ctx, uint32_t target) {
     if (s_mixed_owner < 0) mixed_settings();
     if (s_mixed_owner) {
         uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-        uintptr_t base = host_stack_base();
-        if (base > here && base - here > (uintptr_t)s_mixed_stack_kb * 1024u) {
+        uintptr_t base = host_stack_base(here);
+        if (base - here > (uintptr_t)s_mixed_stack_kb * 1024u) {
             ctx->pc = target;
             g_psx_call_bail = 1;
             return 1;
