@@ -113,15 +113,21 @@ void dirty_ram_irq_ambient_resync_after_restore(void) {
 
 /* ---------------------------------------------------------------- pumps */
 
-/* Lets interrupts in at a safe point; returns 1 when one redirected control. */
-static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
-    s_last_pump_insns = g_dirty_ram_insns_run;
+/* Interrupt delivery with the interrupted stream's resume PC and the pump
+ * site published, both restored afterwards. */
+static void check_interrupts_from(CPUState* ctx, uint32_t resume, uint32_t site) {
     uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
     g_dirty_safe_resume_pc = resume;
     g_cosim_dirty_pump_site = site;
     psx_check_interrupts(ctx);
     g_dirty_safe_resume_pc = saved_resume;
     g_cosim_dirty_pump_site = saved_site;
+}
+
+/* Lets interrupts in at a safe point; returns 1 when one redirected control. */
+static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
+    s_last_pump_insns = g_dirty_ram_insns_run;
+    check_interrupts_from(ctx, resume, site);
     if (ctx->pc == 0 && resume) {
         g_async_rfe_fire_count++;
         ctx->pc = resume;
@@ -131,14 +137,7 @@ static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
 
 int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
     s_last_pump_insns = g_dirty_ram_insns_run;
-    if (!psx_interrupts_checked_at_current_cycle(pc)) {
-        uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
-        g_dirty_safe_resume_pc = pc;
-        g_cosim_dirty_pump_site = site;
-        psx_check_interrupts(ctx);
-        g_dirty_safe_resume_pc = saved_resume;
-        g_cosim_dirty_pump_site = saved_site;
-    }
+    if (!psx_interrupts_checked_at_current_cycle(pc)) check_interrupts_from(ctx, pc, site);
     if (g_psx_call_bail) return 1;
     if (ctx->pc && !SAME29(ctx->pc, pc)) return 1;
     if (pc && ctx->pc == 0) g_async_rfe_fire_count++;
@@ -290,10 +289,7 @@ static int interpret(CPUState* ctx, Run* run) {
                 if (!resume) resume = pc + 4;
                 ctx->pc = resume;
                 dirty_ram_ld_delay_flush(ctx);
-                uint32_t saved = g_dirty_safe_resume_pc;
-                g_dirty_safe_resume_pc = resume;
-                psx_check_interrupts(ctx);
-                g_dirty_safe_resume_pc = saved;
+                check_interrupts_from(ctx, resume, g_cosim_dirty_pump_site);
                 if (ctx->pc && !SAME29(ctx->pc, resume)) res = 1;
             }
         }

@@ -570,6 +570,23 @@ static inline int run_delay_slot(CPUState* ctx, uint32_t pc) {
     return 0;
 }
 
+/* A jump (link already written): the delay slot, then the transfer or,
+ * for a call, the call path. */
+static inline int jump_after_slot(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call, int is_jal) {
+    if (run_delay_slot(ctx, pc)) return 1;
+    if (call) return call_path(ctx, pc, target, next, is_jal);
+    ctx->pc = target;
+    return 1;
+}
+
+/* A conditional branch (condition already evaluated): the delay slot, then
+ * the target or the instruction after the slot. */
+static inline int branch_after_slot(CPUState* ctx, uint32_t pc, int taken, uint32_t target) {
+    if (run_delay_slot(ctx, pc)) return 1;
+    ctx->pc = taken ? target : pc + 8;
+    return 1;
+}
+
 /* ------------------------------------------------------------ execution */
 
 static inline uint32_t sext16(uint32_t insn) { return (uint32_t)(int32_t)(int16_t)(insn & 0xFFFF); }
@@ -657,12 +674,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
                 break;
             }
             dest1 = target;
-            if (run_delay_slot(ctx, pc)) {
-                res = 1;
-                break;
-            }
-            ctx->pc = target;
-            res = 1;
+            res = jump_after_slot(ctx, pc, target, next, 0, 0);
             break;
         }
         case 0x09: { /* JALR */
@@ -673,16 +685,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
             }
             if (rd) WR(rd, pc + 8);
             dest1 = target;
-            if (run_delay_slot(ctx, pc)) {
-                res = 1;
-                break;
-            }
-            if (rd == 31) {
-                res = call_path(ctx, pc, target, next, 0);
-            } else {
-                ctx->pc = target;
-                res = 1;
-            }
+            res = jump_after_slot(ctx, pc, target, next, rd == 31, 0);
             break;
         }
         case 0x0C: /* SYSCALL */
@@ -764,28 +767,14 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         if (rt & 16) WR(31, pc + 8);
         dest1 = target;
         dest2 = pc + 8;
-        if (run_delay_slot(ctx, pc)) {
-            res = 1;
-            break;
-        }
-        ctx->pc = taken ? target : pc + 8;
-        res = 1;
+        res = branch_after_slot(ctx, pc, taken, target);
         break;
     }
     case 0x02: case 0x03: {
         uint32_t target = ((insn << 2) & 0x0FFFFFFCu) | ((pc + 4) & 0xF0000000u);
         if (op == 0x03) WR(31, pc + 8);
         dest1 = target;
-        if (run_delay_slot(ctx, pc)) {
-            res = 1;
-            break;
-        }
-        if (op == 0x03) {
-            res = call_path(ctx, pc, target, next, 1);
-        } else {
-            ctx->pc = target;
-            res = 1;
-        }
+        res = jump_after_slot(ctx, pc, target, next, op == 0x03, 1);
         break;
     }
     case 0x04: case 0x05: case 0x06: case 0x07: {
@@ -800,12 +789,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         uint32_t target = pc + 4 + (imm << 2);
         dest1 = target;
         dest2 = pc + 8;
-        if (run_delay_slot(ctx, pc)) {
-            res = 1;
-            break;
-        }
-        ctx->pc = taken ? target : pc + 8;
-        res = 1;
+        res = branch_after_slot(ctx, pc, taken, target);
         break;
     }
     case 0x08: case 0x09: ALU(rt, r[rs] + imm, r[rs], imm); break;

@@ -5,7 +5,7 @@
 #include "psx_cycles.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/interp/interp_internal.h"
-#include "tests/runtime/interp/guest_program.h"
+#include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
 namespace tamarind::test {
@@ -18,34 +18,17 @@ using namespace mips;
 constexpr uint32_t CODE = 0x80100000u;
 constexpr uint32_t CLEAN_LOW = 0x80001000u;
 
-class DirtyDispatch : public ::testing::Test {
+class DirtyDispatch : public InterpTest {
 protected:
     void SetUp() override {
-        psx_cycles_reset_for_boot();
-        dirty_ram_reset_for_test();
-        psx_game_tables_install(nullptr);
-        g_exec_phase = 0;
-        g_dirty_interp_active = 0;
-        dirty_ram_ld_delay_discard();
-        dirty_ram_span_set(0, 0);
-        g_unsupported_seen = 0;
-        g_psx_call_bail = 0;
-        ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
+        InterpTest::SetUp();
         ctx().gpr[PSX_REG_RA] = CLEAN_LOW;
     }
     void TearDown() override {
-        dirty_ram_span_set(0, 0);
         psx_bios_set_active(nullptr);
+        InterpTest::TearDown();
     }
-    CPUState& ctx() { return m.ctx(); }
-    uint32_t* r() { return m.ctx().gpr; }
-    void code(std::initializer_list<uint32_t> words, uint32_t at = CODE) {
-        for (uint32_t w : words) {
-            m.poke(at, w);
-            at += 4;
-        }
-    }
-    InterpMachine m;
+    void code(std::initializer_list<uint32_t> words, uint32_t at = CODE) { InterpTest::code(words, at); }
 };
 
 TEST_F(DirtyDispatch, InterpretsUntilControlLeavesRunTimeCode) {

@@ -4,7 +4,7 @@
 
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
-#include "tests/runtime/interp/guest_program.h"
+#include "tests/runtime/interp/interp_fixture.h"
 
 namespace tamarind::test {
 namespace {
@@ -13,14 +13,11 @@ int g_entry_hook_calls, g_load_hook_calls;
 void entry_hook() { g_entry_hook_calls++; }
 void load_hook() { g_load_hook_calls++; }
 
-class Fntrace : public ::testing::Test {
+class Fntrace : public InterpTest {
 protected:
     void SetUp() override {
+        InterpTest::SetUp();
         fntrace_set_game_range(0);
-        dirty_ram_reset_for_test();
-        psx_game_tables_install(nullptr);
-        g_exec_phase = 0;
-        g_dirty_interp_active = 0;
         fntrace_arm_clear();
         fntrace_clear();
         g_entry_hook_calls = g_load_hook_calls = 0;
@@ -34,8 +31,8 @@ protected:
         g_fntrace_game_load_hook = nullptr;
         fntrace_set_game_range(0);
         fntrace_arm_clear();
+        InterpTest::TearDown();
     }
-    InterpMachine m;
 };
 
 TEST_F(Fntrace, EntryReachedThroughAnotherSegmentStartsTheGame) {

@@ -7,7 +7,7 @@
 #include "runtime/bios/bios_backend.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
-#include "tests/runtime/interp/guest_program.h"
+#include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
 namespace tamarind::test {
@@ -38,41 +38,31 @@ const PsxCodeRange kRanges[] = {{F1, 12}, {F2, 12}};
 uint16_t g_index[0x1000 / 4];
 PsxGameTables g_tables;
 
-class Handoff : public ::testing::Test {
+class Handoff : public InterpTest {
 protected:
     void SetUp() override {
-        psx_cycles_reset_for_boot();
-        dirty_ram_reset_for_test();
-        dirty_ram_ld_delay_discard();
-        dirty_ram_span_set(0, 0);
-        g_unsupported_seen = 0;
-        g_psx_call_bail = 0;
+        InterpTest::SetUp();
         g_native_runs = 0;
         g_index[(F1 - TEXT) / 4] = 1;
         g_index[(F2 - TEXT) / 4] = 2;
         g_tables = {kRows, 2, g_index, TEXT & 0x1FFFFFFFu, 0x400, kRanges, 2, nullptr, 0, 0, 0,
                     TEXT & 0x1FFFFFFFu, (TEXT & 0x1FFFFFFFu) + 0x1000};
         psx_game_tables_install(&g_tables);
-        // The text as translated: F1 and F2 are two words each; untranslated
-        // code at F2 - 4 falls into F2.
+        // The text as translated: F1 and F2 are jr-terminated leaves; the
+        // untranslated word at F2 - 4 falls into F2.
         poke_all({{F1, addiu(2, 0, 99)}, {F1 + 4, jr(31)}, {F1 + 8, NOP}, {F2 - 4, addiu(4, 0, 5)},
                   {F2, addiu(3, 0, 7)}, {F2 + 4, jr(31)}, {F2 + 8, NOP}});
         dirty_ram_register_text_image(TEXT & 0x1FFFFFFFu, m.ram_at(TEXT), 0x1000);
         psx_bios_set_active(&Zovirarodu_psx_bios_backend);
-        ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
     }
     void TearDown() override {
         psx_bios_set_active(nullptr);
-        psx_game_tables_install(nullptr);
-        dirty_ram_reset_for_test();
         fntrace_set_game_range(0);
+        InterpTest::TearDown();
     }
     void poke_all(std::initializer_list<std::pair<uint32_t, uint32_t>> words) {
         for (auto [a, w] : words) m.poke(a, w);
     }
-    CPUState& ctx() { return m.ctx(); }
-    uint32_t* r() { return m.ctx().gpr; }
-    InterpMachine m;
 };
 
 TEST_F(Handoff, DispatcherInterpretsRunTimeCodeAndStartsTheGameAtItsEntry) {

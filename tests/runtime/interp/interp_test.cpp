@@ -8,7 +8,7 @@
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "runtime/interp/interp_internal.h"
-#include "tests/runtime/interp/guest_program.h"
+#include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
 namespace tamarind::test {
@@ -19,35 +19,9 @@ using namespace mips;
 constexpr uint32_t CODE = 0x80100000u;
 constexpr uint32_t DATA = 0x80180000u;
 
-class Interp : public ::testing::Test {
+class Interp : public InterpTest {
 protected:
-    void SetUp() override {
-        psx_cycles_reset_for_boot();
-        dirty_ram_reset_for_test();
-        psx_game_tables_install(nullptr);
-        g_exec_phase = 0;
-        g_dirty_interp_active = 0;
-        dirty_ram_ld_delay_discard();
-        g_unsupported_seen = 0;
-        g_psx_call_bail = 0;
-        g_psx_func_override_hook = nullptr;
-        ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
-    }
-    void TearDown() override {
-        g_psx_func_override_hook = nullptr;
-        g_psx_call_bail = 0;
-        dirty_ram_ld_delay_discard();
-    }
-
-    CPUState& ctx() { return m.ctx(); }
-    uint32_t* r() { return m.ctx().gpr; }
-
-    void code(std::initializer_list<uint32_t> words, uint32_t at = CODE) {
-        for (uint32_t w : words) {
-            m.poke(at, w);
-            at += 4;
-        }
-    }
+    void code(std::initializer_list<uint32_t> words, uint32_t at = CODE) { InterpTest::code(words, at); }
 
     // Executes n instructions from pc the way a driver does; returns the PC
     // to continue at.
@@ -64,8 +38,6 @@ protected:
         psx_cyc_batch_flush();
         return psx_cycle_count;
     }
-
-    InterpMachine m;
 };
 
 TEST_F(Interp, NextInstructionSeesOldValueOfLoadedRegister) {
