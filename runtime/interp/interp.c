@@ -129,26 +129,18 @@ static inline int load_timing_on(void) {
     return s_load_timing;
 }
 
-static inline uint32_t load_word(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
+/* A halfword (half set) or word load: the inline RAM path, or the timed
+ * load helper for everything else. */
+static inline uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs, int half) {
     if (ram_fast_ok(a)) {
         if (load_timing_on()) fast_load_timing(ctx, rt, rs);
-        psx_hr_runtime_fast_loads[1]++;
-        uint32_t v;
-        memcpy(&v, ram_at(a), 4);
+        psx_hr_runtime_fast_loads[half ? 0 : 1]++;
+        uint32_t v = 0;
+        memcpy(&v, ram_at(a), half ? 2 : 4);
         return v;
     }
+    if (half) return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
     return psx_cyc_load_word_slow(ctx, a, rt, 1u << rs);
-}
-
-static inline uint32_t load_half(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
-    if (ram_fast_ok(a)) {
-        if (load_timing_on()) fast_load_timing(ctx, rt, rs);
-        psx_hr_runtime_fast_loads[0]++;
-        uint16_t v;
-        memcpy(&v, ram_at(a), 2);
-        return v;
-    }
-    return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
 }
 
 /* The register-interlock step of every instruction that is not a load:
@@ -865,7 +857,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
             res = address_error(ctx, pc, addr, 4);
             break;
         }
-        uint32_t v = load_half(ctx, addr, rt, rs);
+        uint32_t v = load_ram(ctx, addr, rt, rs, 1);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
         WR(rt, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
@@ -878,14 +870,14 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
             res = address_error(ctx, pc, addr, 4);
             break;
         }
-        uint32_t v = load_word(ctx, addr, rt, rs);
+        uint32_t v = load_ram(ctx, addr, rt, rs, 0);
         WR(rt, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x22: case 0x26: { /* LWL, LWR */
         MEMADDR();
-        uint32_t w = load_word(ctx, addr & ~3u, rt, rs);
+        uint32_t w = load_ram(ctx, addr & ~3u, rt, rs, 0);
         uint32_t sh = (addr & 3) * 8, cur = r[rt], v;
         if (op == 0x22)
             v = (cur & (0x00FFFFFFu >> sh)) | (w << (24 - sh));
