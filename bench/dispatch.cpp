@@ -8,6 +8,7 @@
 
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
+#include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/interrupts/irq_delivery.h"
 
@@ -55,13 +56,7 @@ struct Machine {
         memory_init(nullptr);
         psx_cycles_reset_for_boot();
         interrupts_init();
-        ctx.read_word = psx_read_word;
-        ctx.write_word = psx_write_word;
-        ctx.read_half = psx_read_half;
-        ctx.write_half = psx_write_half;
-        ctx.read_byte = psx_read_byte;
-        ctx.write_byte = psx_write_byte;
-        ctx.load_pending_reg = PSX_LOAD_NO_REG;
+        psx_cpu_context_reset(&ctx);
         ctx.cop0[PSX_COP0_SR] = 0x401;
         i_mask = 0x7FF;
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;

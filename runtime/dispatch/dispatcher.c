@@ -125,13 +125,29 @@ static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t
     g_dispatch_static_hits++;
 }
 
+/* A broken call contract: a nested activation returns at once (0) and
+ * leaves the flag for the one above; the outermost clears it and carries on
+ * at the PC the guest reached (1). Flattening onto PC 0 would dispatch
+ * nothing forever: the guest named no successor, so the dispatch ends as a
+ * top-level one does (0). */
+static int flatten(CPUState* ctx, uint32_t depth_on_entry, uint32_t* t) {
+    if (depth_on_entry == 0) {
+        g_psx_call_bail = 0;
+        g_psx_bail_flattened++;
+        *t = ctx->pc;
+        if (*t != 0) return 1;
+    }
+    g_psx_dispatch_depth--;
+    if (depth_on_entry == 0) psx_check_interrupts(ctx);
+    return 0;
+}
+
 static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F800000u < 0x400u; }
 
 void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
     const uint32_t depth_on_entry = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
     uint32_t t = target;
-    int break_stop = 0;
     for (;;) {
         fntrace_record(ctx, t);
         ctx->pc = 0;
@@ -159,17 +175,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
                 g_psx_bail_resolved++;
                 break;
             }
-            if (depth_on_entry > 0) {
-                g_psx_dispatch_depth--;
-                return;
-            }
-            g_psx_call_bail = 0;
-            g_psx_bail_flattened++;
-            t = ctx->pc;
-            if (t == 0) {
-                break_stop = 1;
-                break;
-            }
+            if (!flatten(ctx, depth_on_entry, &t)) return;
             continue;
         }
         uint32_t n = ctx->pc;
@@ -194,24 +200,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         g_psx_call_bail = 1;
         ctx->pc = ctx->gpr[PSX_REG_RA];
         g_psx_bail_first++;
-        if (depth_on_entry > 0) {
-            g_psx_dispatch_depth--;
-            return;
-        }
-        g_psx_call_bail = 0;
-        g_psx_bail_flattened++;
-        t = ctx->pc;
-        /* Flattening onto PC 0 would dispatch nothing forever: the guest
-         * named no successor, so the dispatch ends as a top-level one does. */
-        if (t == 0) {
-            break_stop = 1;
-            break;
-        }
-    }
-    if (break_stop) {
-        g_psx_dispatch_depth--;
-        psx_check_interrupts(ctx);
-        return;
+        if (!flatten(ctx, depth_on_entry, &t)) return;
     }
     /* The return point was reached. */
     g_psx_dispatch_depth--;

@@ -57,9 +57,9 @@ static int card_evcb_guard_drops(uint32_t p, uint32_t v) {
     if (!s_card_evcb_guard || !fntrace_is_game_started()) return 0;
     if (g_debug_last_store_pc != 0x1CE4u || !reference_bios_code_at(0x1CE4u, 0x117E4u)) return 0;
     if (v != 0x2000u || p <= 3u || p + 8u > 0x7FFFFFu) return 0;
-    uint32_t spec = ram_word(p + 4u);
+    uint32_t event_spec = ram_word(p + 4u);
     return ram_word(p) == 0x4000u && ram_word(p - 4u) == 0xF0000011u && ram_word(p + 8u) == 0x2000u &&
-           (spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u);
+           (event_spec == 0x4u || event_spec == 0x100u || event_spec == 0x200u || event_spec == 0x2000u || event_spec == 0x8000u);
 }
 
 static void watched_word_record(uint32_t v) {

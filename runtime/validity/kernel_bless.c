@@ -46,11 +46,10 @@ static void kbless_decide(void) {
         return;
     }
     if ((uint64_t)s_kb_rom_off + s_kb_span > PSX_BIOS_ROM_SIZE) {
+        /* The fatal-halt path prints "FATAL: " and the text on standard error. */
         char text[160];
-        snprintf(text, sizeof text, "FATAL: psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM\n",
-                 s_kb_rom_off, s_kb_span, (unsigned)PSX_BIOS_ROM_SIZE);
-        fputs(text, stderr);
-        text[strlen(text) - 1] = '\0';
+        snprintf(text, sizeof text, "psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM", s_kb_rom_off,
+                 s_kb_span, (unsigned)PSX_BIOS_ROM_SIZE);
         psx_fatal_halt(text);
     }
 }

@@ -14,6 +14,8 @@
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -62,8 +64,8 @@ protected:
     void SetUp() override {
         for (const char* v : kEnv) unsetenv(v);
         cwd_ = std::make_unique<ScopedCwd>(dir_.path());
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
+        reset_machine_core();
+        dirty_ram_reset_for_boot();
         interrupts_init();
         psx_interrupts_reset_env_for_test();
         dirty_ram_reset_for_test();
@@ -71,14 +73,7 @@ protected:
         psx_traps_reset_for_test();
         psx_guest_threads_reset_for_test();
         psx_store_rules_reset_for_test();
-        std::memset(&ctx, 0, sizeof ctx);
-        ctx.read_word = psx_read_word;
-        ctx.write_word = psx_write_word;
-        ctx.read_half = psx_read_half;
-        ctx.write_half = psx_write_half;
-        ctx.read_byte = psx_read_byte;
-        ctx.write_byte = psx_write_byte;
-        ctx.load_pending_reg = PSX_LOAD_NO_REG;
+        psx_cpu_context_reset(&ctx);
         memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
         psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
         std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
@@ -96,8 +91,7 @@ protected:
     void TearDown() override {
         psx_game_tables_install(nullptr);
         psx_bios_set_active(nullptr);
-        memory_set_sr_ptr(nullptr);
-        psx_irq_set_cause_ptr(nullptr);
+        reset_machine_core();
         for (const char* v : kEnv) unsetenv(v);
     }
 
