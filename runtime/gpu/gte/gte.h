@@ -94,10 +94,7 @@ struct GTEState {
 
 void gte_load_state(GTEState& s, const CPUState& ctx);
 void gte_store_state(CPUState& ctx, const GTEState& s);
-// Partial conversions for the hot commands (perspective transforms, MVMVA):
-// only the registers the command reads or writes.
-void gte_load_rtp(GTEState& s, const CPUState& ctx);
-void gte_store_rtp(CPUState& ctx, const GTEState& s);
+// Partial conversions for MVMVA: only the registers it reads or writes.
 void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command);
 void gte_store_mvmva(CPUState& ctx, const GTEState& s);
 // Runs a defined command on a record; returns false for an undefined number.

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_convert.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 namespace Tamarind::GTE {
 namespace {
 
-constexpr uint32_t kFlagErrorMask = 0x7F87E000u;
 constexpr int64_t kMacMax = (INT64_C(1) << 43) - 1;
 constexpr int64_t kMacMin = -(INT64_C(1) << 43);
 
@@ -36,18 +36,23 @@ GTE_INLINE int64_t acc(uint32_t& f, int i, int64_t v) {
     return wrap44(v);
 }
 
+// MAC0 outside 32 bits: bit 16 above, bit 15 below.
 GTE_INLINE void mac0_flags(uint32_t& f, int64_t v) {
-    f |= (uint32_t)(v > INT32_MAX) << 16;
-    f |= (uint32_t)(v < INT32_MIN) << 15;
+    f |= (uint32_t)((int64_t)(int32_t)v != v) << (v < 0 ? 15 : 16);
 }
 
 GTE_INLINE int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // IRi limited to [lm ? 0 : -0x8000, 0x7FFF]; bits 24/23/22.
+// Limits v to [lo, hi], raising `bit` when it had to.
+GTE_INLINE int64_t limit(uint32_t& f, int64_t v, int64_t lo, int64_t hi, int bit) {
+    const int64_t c = clamp64(v, lo, hi);
+    f |= (uint32_t)(c != v) << bit;
+    return c;
+}
+
 GTE_INLINE int16_t ir_sat(uint32_t& f, int i, int64_t v, bool lm) {
-    const int64_t lo = lm ? 0 : -0x8000;
-    f |= (uint32_t)(v < lo || v > 0x7FFF) << (25 - i);
-    return (int16_t)clamp64(v, lo, 0x7FFF);
+    return (int16_t)limit(f, v, lm ? 0 : -0x8000, 0x7FFF, 25 - i);
 }
 
 // Final sum of row i into MACi and IRi.
@@ -57,11 +62,7 @@ GTE_INLINE void set_mac_ir(GTEState* s, uint32_t& f, int i, int64_t sum, int sf,
     s->ir[i] = ir_sat(f, i, mac, lm);
 }
 
-GTE_INLINE uint32_t colour_sat(uint32_t& f, int i, int32_t mac) {
-    const int32_t c = mac >> 4;
-    f |= (uint32_t)(c < 0 || c > 255) << (22 - i);
-    return (uint32_t)clamp64(c, 0, 255);
-}
+GTE_INLINE uint32_t colour_sat(uint32_t& f, int i, int32_t mac) { return (uint32_t)limit(f, mac >> 4, 0, 255, 22 - i); }
 
 inline uint8_t rgbc_byte(const GTEState* s, int i) { return (uint8_t)(s->rgbc >> (8 * i)); }
 
@@ -120,41 +121,43 @@ GTE_INLINE uint32_t divide(uint32_t& f, uint32_t h, uint32_t sz3) {
     return q > 0x1FFFF ? 0x1FFFF : (uint32_t)q;
 }
 
-GTE_INLINE int16_t sxy_sat(uint32_t& f, int64_t v, int bit) {
-    f |= (uint32_t)(v < -0x400 || v > 0x3FF) << bit;
-    return (int16_t)clamp64(v, -0x400, 0x3FF);
-}
+GTE_INLINE int16_t sxy_sat(uint32_t& f, int64_t v, int bit) { return (int16_t)limit(f, v, -0x400, 0x3FF, bit); }
+
+// What the precision layer gets of one projected point.
+struct ProjectedPoint {
+    int64_t X, Y, Z, x16, y16;
+    int32_t mac1, mac2, ofx, ofy;
+    int16_t ir1, ir2;
+    uint16_t sz3, h;
+    uint32_t sxy;
+};
 
 // Hands the new screen point to the precision layer (standard projection:
-// no field-of-view or horizontal scaling).
-void precision_handoff(GTEState* s, unsigned cmd, int64_t X, int64_t Y, int64_t Z, int64_t x16,
-                       int64_t y16) {
-    // Every hand-off below does nothing while the precision layer is idle.
-    if (!g_pgxp_active || gte_replay_sandbox_active()) return;
-    const uint32_t sxy = s->sxy[2];
-    const int32_t x16c = (int32_t)clamp64(x16, -0x10000000, 0x0FFFFFFF);
-    const int32_t y16c = (int32_t)clamp64(y16, -0x10000000, 0x0FFFFFFF);
+// no field-of-view or horizontal scaling). Called only while it is active.
+[[gnu::noinline]] void precision_handoff(unsigned cmd, const ProjectedPoint& p) {
+    if (gte_replay_sandbox_active()) return;
+    const int32_t x16c = (int32_t)clamp64(p.x16, -0x10000000, 0x0FFFFFFF);
+    const int32_t y16c = (int32_t)clamp64(p.y16, -0x10000000, 0x0FFFFFFF);
     if (pgxp_preserve_projection() && pgxp_active()) {
         int32_t px = 0, py = 0;
-        const int verdict = pgxp_project_precise(X, Y, Z, shift_of(cmd), s->ir[1], s->ir[2],
-                                                 s->sz[3], s->h, s->ofx, s->ofy, 1, 1, &px, &py);
+        const int verdict = pgxp_project_precise(p.X, p.Y, p.Z, shift_of(cmd), p.ir1, p.ir2, p.sz3, p.h, p.ofx,
+                                                 p.ofy, 1, 1, &px, &py);
         if (verdict == 2) {
-            pgxp_gte_push_sxy(px, py, s->sz[3], sxy);
-            pgxp_gte_mark_unclamped((uint32_t)(Z >> 12));
-        } else if (verdict == 1 && pgxp_ppp_accept(px, py, sxy)) {
-            pgxp_gte_push_sxy(px, py, s->sz[3], sxy);
+            pgxp_gte_push_sxy(px, py, p.sz3, p.sxy);
+            pgxp_gte_mark_unclamped((uint32_t)(p.Z >> 12));
+        } else if (verdict == 1 && pgxp_ppp_accept(px, py, p.sxy)) {
+            pgxp_gte_push_sxy(px, py, p.sz3, p.sxy);
         } else {
-            pgxp_gte_push_sxy(x16c, y16c, s->sz[3], sxy);
+            pgxp_gte_push_sxy(x16c, y16c, p.sz3, p.sxy);
         }
     } else {
-        pgxp_gte_push_sxy(x16c, y16c, s->sz[3], sxy);
+        pgxp_gte_push_sxy(x16c, y16c, p.sz3, p.sxy);
     }
     if (pgxp_projection_tracking() && shift_of(cmd) && !lm_of(cmd)) {
-        const double zs = (double)(Z >> 12);
-        const double h = s->h;
-        const float rec[4] = {(float)(s->ofx / 65536.0 * zs + (double)s->mac[0] * h),
-                              (float)(s->ofy / 65536.0 * zs + (double)s->mac[1] * h), (float)zs,
-                              (float)(h * 0.5)};
+        const double zs = (double)(p.Z >> 12);
+        const double h = p.h;
+        const float rec[4] = {(float)(p.ofx / 65536.0 * zs + (double)p.mac1 * h),
+                              (float)(p.ofy / 65536.0 * zs + (double)p.mac2 * h), (float)zs, (float)(h * 0.5)};
         pgxp_gte_set_projection(rec);
     }
 }
@@ -221,9 +224,7 @@ GTE_INLINE void avsz(GTEState* s, int64_t sum) {
     uint32_t f = s->flag;
     mac0_flags(f, sum);
     s->mac0 = (uint32_t)sum;
-    const int64_t otz = sum >> 12;
-    f |= (uint32_t)(otz < 0 || otz > 0xFFFF) << 18;
-    s->otz = (uint16_t)clamp64(otz, 0, 0xFFFF);
+    s->otz = (uint16_t)limit(f, sum >> 12, 0, 0xFFFF, 18);
     s->flag = f;
 }
 
@@ -239,23 +240,50 @@ GTE_INLINE void with_flags(GTEState* s, Body body) {
     s->flag = f;
 }
 
-}  // namespace
+// One perspective transform; `last` produces the depth cue IR0/MAC0.
+// The inputs of a perspective transform, copied once per command into a
+// local so that the record's stores cannot force them to be re-read.
+struct RtpParams {
+    const int16_t* rt;  // 16-bit loads are as cheap as a copy
+    int64_t tr12[3];
+    int64_t ofx, ofy, dqa, dqb;
+    uint32_t h;
+    int sf;
+    bool lm, small;
+};
 
-void gte_rtps_internal(GTEState* s, short* v, bool last, unsigned cmd) {
-    const int sf = shift_of(cmd);
-    const bool lm = lm_of(cmd);
-    uint32_t f = s->flag;
+GTE_INLINE RtpParams rtp_params(const GTEState* s, unsigned cmd) {
+    RtpParams p;
+    p.rt = s->rt;
+    for (int i = 0; i < 3; ++i) p.tr12[i] = (int64_t)s->tr[i] << 12;
+    p.ofx = s->ofx;
+    p.ofy = s->ofy;
+    p.dqa = s->dqa;
+    p.dqb = s->dqb;
+    p.h = s->h;
+    p.sf = shift_of(cmd);
+    p.lm = lm_of(cmd);
+    p.small = small_starts(s->tr);
+    return p;
+}
+
+// One perspective transform; `last` produces the depth cue IR0/MAC0.
+GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const int16_t* vp, bool last,
+                           unsigned cmd) {
+    const int32_t v[3] = {vp[0], vp[1], vp[2]};
+    const int sf = p.sf;
+    const bool lm = p.lm;
     int64_t raw[3];
-    if (small_starts(s->tr)) {
+    if (p.small) {
         for (int i = 0; i < 3; ++i)
-            raw[i] = ((int64_t)s->tr[i] << 12) + (int32_t)s->rt[3 * i] * v[0] +
-                     (int64_t)((int32_t)s->rt[3 * i + 1] * v[1]) + (int32_t)s->rt[3 * i + 2] * v[2];
+            raw[i] = p.tr12[i] + (int64_t)((int32_t)p.rt[3 * i] * v[0]) + (int64_t)((int32_t)p.rt[3 * i + 1] * v[1]) +
+                     (int64_t)((int32_t)p.rt[3 * i + 2] * v[2]);
     } else {
         for (int i = 0; i < 3; ++i) {
-            int64_t sum = (int64_t)s->tr[i] << 12;
-            sum = acc(f, i + 1, sum + (int32_t)s->rt[3 * i] * v[0]);
-            sum = acc(f, i + 1, sum + (int32_t)s->rt[3 * i + 1] * v[1]);
-            sum += (int32_t)s->rt[3 * i + 2] * v[2];
+            int64_t sum = p.tr12[i];
+            sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i] * v[0]);
+            sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 1] * v[1]);
+            sum += (int32_t)p.rt[3 * i + 2] * v[2];
             mac_flags(f, i + 1, sum);  // checked, not wrapped
             raw[i] = sum;
         }
@@ -277,31 +305,39 @@ void gte_rtps_internal(GTEState* s, short* v, bool last, unsigned cmd) {
     s->sz[0] = s->sz[1];
     s->sz[1] = s->sz[2];
     s->sz[2] = s->sz[3];
-    f |= (uint32_t)(z12 < 0 || z12 > 0xFFFF) << 18;
-    const uint32_t sz3 = (uint32_t)clamp64(z12, 0, 0xFFFF);
+    const uint32_t sz3 = (uint32_t)limit(f, z12, 0, 0xFFFF, 18);
     s->sz[3] = (uint16_t)sz3;
 
-    const int64_t q = divide(f, s->h, sz3);
-    const int64_t x16 = q * ir1 + s->ofx;
-    const int64_t y16 = q * ir2 + s->ofy;
+    const int64_t q = divide(f, p.h, sz3);
+    const int64_t x16 = q * ir1 + p.ofx;
+    const int64_t y16 = q * ir2 + p.ofy;
     mac0_flags(f, x16);
     mac0_flags(f, y16);
     const int16_t sx = sxy_sat(f, x16 >> 16, 14);
     const int16_t sy = sxy_sat(f, y16 >> 16, 13);
+    const uint32_t sxy = (uint16_t)sx | ((uint32_t)(uint16_t)sy << 16);
     s->sxy[0] = s->sxy[1];
     s->sxy[1] = s->sxy[2];
-    s->sxy[2] = s->sxy[3] = (uint16_t)sx | ((uint32_t)(uint16_t)sy << 16);
+    s->sxy[2] = s->sxy[3] = sxy;
 
     if (last) {
-        const int64_t dq = q * s->dqa + s->dqb;
+        const int64_t dq = q * p.dqa + p.dqb;
         mac0_flags(f, dq);
         s->mac0 = (uint32_t)dq;
-        const int64_t ir0 = dq >> 12;
-        f |= (uint32_t)(ir0 < 0 || ir0 > 0x1000) << 12;
-        s->ir[0] = (int16_t)clamp64(ir0, 0, 0x1000);
+        s->ir[0] = (int16_t)limit(f, dq >> 12, 0, 0x1000, 12);
     }
-    s->flag = f;
-    precision_handoff(s, cmd, X, Y, Z, x16, y16);
+    if (g_pgxp_active) {
+        const ProjectedPoint pt{X, Y, Z, x16, y16, mac1, mac2, (int32_t)p.ofx, (int32_t)p.ofy, ir1, ir2,
+                                (uint16_t)sz3, (uint16_t)p.h, sxy};
+        precision_handoff(cmd, pt);
+    }
+}
+
+}  // namespace
+
+void gte_rtps_internal(GTEState* s, short* v, bool last, unsigned cmd) {
+    const RtpParams p = rtp_params(s, cmd);
+    with_flags(s, [&](uint32_t& f) { rtp_vertex(s, p, f, v, last, cmd); });
 }
 
 void gte_nclip(GTEState* s, unsigned) {
@@ -332,17 +368,13 @@ void gte_mvmva(GTEState* s, unsigned cmd) {
     const int sf = shift_of(cmd);
     const bool lm = lm_of(cmd);
     const unsigned mx = (cmd >> 17) & 3, vx = (cmd >> 15) & 3, cv = (cmd >> 13) & 3;
-    int16_t m[9];
-    switch (mx) {
-    case 0: for (int i = 0; i < 9; ++i) m[i] = s->rt[i]; break;
-    case 1: for (int i = 0; i < 9; ++i) m[i] = s->llm[i]; break;
-    case 2: for (int i = 0; i < 9; ++i) m[i] = s->lcm[i]; break;
-    default: {
+    int16_t substitute[9];
+    const int16_t* m = mx == 0 ? s->rt : mx == 1 ? s->llm : mx == 2 ? s->lcm : substitute;
+    if (mx == 3) {
         const int16_t r = (int16_t)(rgbc_byte(s, 0) << 4);
         const int16_t sub[9] = {(int16_t)-r, r, s->ir[0], s->rt[2], s->rt[2], s->rt[2],
                                 s->rt[4], s->rt[4], s->rt[4]};
-        for (int i = 0; i < 9; ++i) m[i] = sub[i];
-    }
+        for (int i = 0; i < 9; ++i) substitute[i] = sub[i];
     }
     int16_t v[3];
     if (vx == 3) {
@@ -508,9 +540,12 @@ void avsz4(GTEState* s) {
 }
 
 void rtpt(GTEState* s, unsigned cmd) {
-    gte_rtps_internal(s, s->v[0], false, cmd);
-    gte_rtps_internal(s, s->v[1], false, cmd);
-    gte_rtps_internal(s, s->v[2], true, cmd);
+    const RtpParams p = rtp_params(s, cmd);
+    with_flags(s, [&](uint32_t& f) {
+        rtp_vertex(s, p, f, s->v[0], false, cmd);
+        rtp_vertex(s, p, f, s->v[1], false, cmd);
+        rtp_vertex(s, p, f, s->v[2], true, cmd);
+    });
 }
 
 template <void (*Op)(GTEState*, unsigned)>
@@ -521,7 +556,10 @@ unsigned whole(GTEState* s, unsigned cmd) {
     return s->flag;
 }
 
-void rtps_op(GTEState* s, unsigned cmd) { gte_rtps_internal(s, s->v[0], true, cmd); }
+void rtps_op(GTEState* s, unsigned cmd) {
+    const RtpParams p = rtp_params(s, cmd);
+    with_flags(s, [&](uint32_t& f) { rtp_vertex(s, p, f, s->v[0], true, cmd); });
+}
 void nccs_op(GTEState* s, unsigned cmd) { gte_nccs_internal(s, s->v[0], cmd); }
 void ncds_op(GTEState* s, unsigned cmd) { gte_ncds_internal(s, s->v[0], cmd); }
 void ncs_op(GTEState* s, unsigned cmd) { gte_ncs_internal(s, s->v[0], cmd); }
@@ -609,29 +647,47 @@ void note_undefined(unsigned command) {
                      command & 0x3F, command);
 }
 
+// RTPS and RTPT are most of the game's commands: they convert only the
+// registers they touch (the others are canonical already), with the record
+// local to this function so that it can live in registers.
+void execute_projection(CPUState* ctx, unsigned command) {
+    const bool three = (command & 0x3F) == 0x30;
+    if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(three ? 3 : 1);
+    GTEState s;
+    load_projection_inputs(s, ctx->gte_data, ctx->gte_ctrl);
+    const RtpParams p = rtp_params(&s, command);
+    uint32_t f = 0;
+    if (three) {
+        rtp_vertex(&s, p, f, s.v[0], false, command);
+        rtp_vertex(&s, p, f, s.v[1], false, command);
+    }
+    rtp_vertex(&s, p, f, s.v[three ? 2 : 0], true, command);
+    s.flag = f | ((f & kFlagErrorMask) ? 0x80000000u : 0);
+    pgxp_gte_op_end(command & 0x3F);
+    store_projection_outputs(ctx->gte_data, s);
+    store_results(ctx->gte_data, ctx->gte_ctrl, s);
+}
+
 int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     const unsigned number = command & 0x3F;
     if (!is_defined(number)) {
         note_undefined(command);
     } else {
-        GTEState s;  // filled by the load for every field the command uses
-        const bool rtp = number == 0x01 || number == 0x30;
-        if (rtp) {
-            gte_load_rtp(s, *ctx);
-            if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(number == 0x30 ? 3 : 1);
-        } else if (number == 0x12) {
-            gte_load_mvmva(s, *ctx, command);
+        if (number == 0x01 || number == 0x30) {
+            execute_projection(ctx, command);
         } else {
-            gte_load_state(s, *ctx);
+            GTEState s;  // filled by the load for every field the command uses
+            if (number == 0x12)
+                gte_load_mvmva(s, *ctx, command);
+            else
+                gte_load_state(s, *ctx);
+            gte_run_command(&s, command);
+            pgxp_gte_op_end(number);
+            if (number == 0x12)
+                gte_store_mvmva(*ctx, s);
+            else
+                gte_store_state(*ctx, s);
         }
-        gte_run_command(&s, command);
-        pgxp_gte_op_end(number);
-        if (rtp)
-            gte_store_rtp(*ctx, s);
-        else if (number == 0x12)
-            gte_store_mvmva(*ctx, s);
-        else
-            gte_store_state(*ctx, s);
     }
     if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
     return ctx->gte_ctrl[31];

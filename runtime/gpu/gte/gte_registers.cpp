@@ -3,24 +3,13 @@
 #include <initializer_list>
 
 #include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_convert.h"
 
 #include "runtime/gpu/pgxp/pgxp.h"
 
 namespace Tamarind::GTE {
 namespace {
 
-// Data registers.
-enum : unsigned {
-    kVZ0 = 1, kVZ1 = 3, kVZ2 = 5, kOTZ = 7, kIR0 = 8, kIR1 = 9, kIR3 = 11,
-    kSXY0 = 12, kSXY1 = 13, kSXY2 = 14, kSXYP = 15, kSZ0 = 16, kSZ3 = 19,
-    kIRGB = 28, kORGB = 29, kLZCS = 30, kLZCR = 31
-};
-// Control registers.
-enum : unsigned { kFLAG = 31 };
-
-constexpr uint32_t kFlagErrorMask = 0x7F87E000u;
-
-inline uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)(uint16_t)v; }
 inline uint32_t zext16(uint32_t v) { return v & 0xFFFFu; }
 
 // Control registers holding a sign-extended 16-bit value.
@@ -53,19 +42,6 @@ void canonicalize(CPUState* ctx) {
     for (unsigned r : {4u, 12u, 20u, 26u, 27u, 29u, 30u}) c[r] = sext16(c[r]);
 }
 
-inline void unpack_pair(uint32_t w, int16_t* lo_hi) {
-    lo_hi[0] = (int16_t)(w & 0xFFFF);
-    lo_hi[1] = (int16_t)(w >> 16);
-}
-
-inline uint32_t pack_pair(int16_t lo, int16_t hi) { return (uint16_t)lo | ((uint32_t)(uint16_t)hi << 16); }
-
-// A 3x3 matrix is five words: four pairs then the last element alone.
-void load_matrix(const uint32_t* w, int16_t* m) {
-    for (int i = 0; i < 4; ++i) unpack_pair(w[i], m + 2 * i);
-    m[8] = (int16_t)w[4];
-}
-
 void store_matrix(uint32_t* w, const int16_t* m) {
     for (int i = 0; i < 4; ++i) w[i] = pack_pair(m[2 * i], m[2 * i + 1]);
     w[4] = (uint32_t)(int32_t)m[8];
@@ -79,54 +55,7 @@ uint32_t gte_leading_count(uint32_t lzcs) {
     return x == 0 ? 32u : (uint32_t)__builtin_clz(x);
 }
 
-uint32_t gte_packed_orgb(int16_t ir1, int16_t ir2, int16_t ir3) {
-    auto c = [](int16_t v) -> uint32_t {
-        if (v <= 0) return 0;
-        uint32_t q = (uint32_t)v >> 7;
-        return q > 31 ? 31 : q;
-    };
-    return c(ir1) | (c(ir2) << 5) | (c(ir3) << 10);
-}
-
-namespace {
-
-// What a perspective transform reads.
-void load_projection_inputs(GTEState& s, const uint32_t* d, const uint32_t* c) {
-    for (int i = 0; i < 3; ++i) {
-        unpack_pair(d[2 * i], s.v[i]);
-        s.v[i][2] = (int16_t)d[2 * i + 1];
-    }
-    s.sxy[0] = d[kSXY0];
-    s.sxy[1] = d[kSXY1];
-    s.sxy[2] = s.sxy[3] = d[kSXY2];  // word 15 is not read
-    for (int i = 0; i < 4; ++i) s.sz[i] = (uint16_t)d[kSZ0 + i];
-    load_matrix(c + 0, s.rt);
-    for (int i = 0; i < 3; ++i) s.tr[i] = (int32_t)c[5 + i];
-    s.ofx = (int32_t)c[24];
-    s.ofy = (int32_t)c[25];
-    s.h = (uint16_t)c[26];
-    s.dqa = (int16_t)c[27];
-    s.dqb = (int32_t)c[28];
-}
-
-// IR0-IR3, MAC1-MAC3, the colour ports derived from IR and FLAG.
-void store_results(uint32_t* d, uint32_t* c, const GTEState& s) {
-    for (int i = 0; i < 4; ++i) d[kIR0 + i] = (uint32_t)(int32_t)s.ir[i];
-    for (int i = 0; i < 3; ++i) d[25 + i] = (uint32_t)s.mac[i];
-    d[kIRGB] = d[kORGB] = gte_packed_orgb(s.ir[1], s.ir[2], s.ir[3]);
-    c[kFLAG] = s.flag;
-}
-
-// What a perspective transform writes besides the results.
-void store_projection_outputs(uint32_t* d, const GTEState& s) {
-    d[kSXY0] = s.sxy[0];
-    d[kSXY1] = s.sxy[1];
-    d[kSXY2] = d[kSXYP] = s.sxy[2];
-    for (int i = 0; i < 4; ++i) d[kSZ0 + i] = s.sz[i];
-    d[24] = s.mac0;
-}
-
-}  // namespace
+uint32_t gte_packed_orgb(int16_t ir1, int16_t ir2, int16_t ir3) { return packed_orgb(ir1, ir2, ir3); }
 
 void gte_load_state(GTEState& s, const CPUState& ctx) {
     const uint32_t* d = ctx.gte_data;
@@ -184,19 +113,8 @@ void gte_store_state(CPUState& ctx, const GTEState& s) {
     store_results(d, c, s);
 }
 
-// Perspective transforms and MVMVA are most of the game's commands, so they
-// convert only the registers they read and write. The other words are left
-// alone: every entry point keeps them canonical already.
-void gte_load_rtp(GTEState& s, const CPUState& ctx) {
-    load_projection_inputs(s, ctx.gte_data, ctx.gte_ctrl);
-    s.flag = 0;
-}
-
-void gte_store_rtp(CPUState& ctx, const GTEState& s) {
-    store_projection_outputs(ctx.gte_data, s);
-    store_results(ctx.gte_data, ctx.gte_ctrl, s);
-}
-
+// MVMVA converts only the registers it reads and writes; the other words are
+// left alone, as every entry point keeps them canonical already.
 void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command) {
     const uint32_t* d = ctx.gte_data;
     const uint32_t* c = ctx.gte_ctrl;
@@ -209,7 +127,11 @@ void gte_load_mvmva(GTEState& s, const CPUState& ctx, unsigned command) {
     s.rgbc = d[6];
     load_matrix(c + (mx == 3 ? 0 : 8 * mx), mx == 1 ? s.llm : mx == 2 ? s.lcm : s.rt);
     int32_t* tr = cv == 1 ? s.bk : cv == 2 ? s.fc : s.tr;
-    for (int i = 0; i < 3; ++i) tr[i] = (int32_t)c[(cv == 1 ? 13 : cv == 2 ? 21 : 5) + i];
+    const uint32_t* words = c + (cv == 1 ? 13 : cv == 2 ? 21 : 5);
+    const int32_t t0 = (int32_t)words[0], t1 = (int32_t)words[1], t2 = (int32_t)words[2];
+    tr[0] = t0;
+    tr[1] = t1;
+    tr[2] = t2;
     s.flag = 0;
 }
 
