@@ -1,44 +1,49 @@
 // Guest MIPS of the interpreter on a compiled compute mix (CRC, sort, sieve).
-// The program is built with the cross compiler at start; without it the
-// benchmark reports an error and does nothing.
+// The program is built with the cross compiler when the benchmark starts;
+// without it the benchmark reports an error and does nothing.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include "tests/runtime/interp/guest_program.h"
+
+extern "C" char** environ;
 
 namespace {
 
 using namespace tamarind::test;
 
-const GuestImage* mix_image(std::string* why) {
+// Runs the compiler as an argument vector (no shell); true on success.
+bool build(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const GuestImage* mix_image() {
     static GuestImage img;
-    static bool tried = false, ok = false;
-    static std::string reason;
-    if (!tried) {
-        tried = true;
-        CrossTools tools = find_cross_tools();
+    static int state = -1;  // -1 not tried, 0 failed, 1 ready
+    if (state < 0) {
+        state = 0;
         char dir[] = "/tmp/bench_interp_XXXXXX";
-        if (!tools.available()) {
-            reason = "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
-        } else if (!mkdtemp(dir)) {
-            reason = "no temporary folder";
-        } else {
+        if (mkdtemp(dir)) {
             std::filesystem::path elf = std::filesystem::path(dir) / "bench_mix";
-            std::string log;
-            ok = build_program(tools, "bench_mix", elf, &log) && load_elf(elf, &img);
-            if (!ok) reason = "build failed: " + log;
+            if (build(program_build_command("bench_mix", elf)) && load_elf(elf, &img)) state = 1;
             std::filesystem::remove_all(dir);
         }
     }
-    *why = reason;
-    return ok ? &img : nullptr;
+    return state == 1 ? &img : nullptr;
 }
 
 void BM_InterpreterMix(benchmark::State& state) {
-    std::string why;
-    const GuestImage* img = mix_image(&why);
+    const GuestImage* img = mix_image();
     if (!img) {
-        state.SkipWithError(why.c_str());
+        state.SkipWithError("the mipsel cross compiler is missing or failed");
         return;
     }
     uint64_t insns = 0;

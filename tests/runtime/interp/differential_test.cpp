@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include "tests/runtime/dispatch/tool_runner.h"
 #include "tests/runtime/interp/guest_program.h"
 
 namespace tamarind::test {
@@ -12,17 +13,17 @@ namespace {
 class Differential : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Differential, MatchesReferenceCpu) {
-    CrossTools tools = find_cross_tools();
-    if (!tools.available()) GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
+    if (!on_path("mipsel-linux-gnu-gcc") || !on_path("qemu-mipsel"))
+        GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
     TempDir dir;
     auto elf = dir / GetParam();
-    std::string log;
-    ASSERT_TRUE(build_program(tools, GetParam(), elf, &log)) << log;
+    RunResult cc = run(program_build_command(GetParam(), elf), dir);
+    ASSERT_EQ(cc.code, 0) << cc.err;
 
-    std::string expected;
-    int expected_rc = run_command({tools.qemu, elf.string()}, &expected);
-    ASSERT_GE(expected_rc, 0) << "qemu-mipsel did not run: " << expected;
-    ASSERT_FALSE(expected.empty());
+    RunResult expected = run({"qemu-mipsel", elf.string()}, dir);
+    ASSERT_FALSE(expected.signaled);
+    ASSERT_GE(expected.code, 0);
+    ASSERT_FALSE(expected.out.empty());
 
     GuestImage img;
     ASSERT_TRUE(load_elf(elf, &img));
@@ -30,8 +31,8 @@ TEST_P(Differential, MatchesReferenceCpu) {
     m.load(img);
     auto got = m.run(img, 50'000'000);
     EXPECT_EQ(got.error, "");
-    EXPECT_EQ(got.output, expected);
-    EXPECT_EQ(got.exit_code, expected_rc);
+    EXPECT_EQ(got.output, expected.out);
+    EXPECT_EQ(got.exit_code, expected.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Differential, ::testing::Values("control", "arith", "packed", "bench_mix"));

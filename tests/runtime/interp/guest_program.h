@@ -1,12 +1,8 @@
 // Freestanding MIPS test programs: built with the cross compiler, run under
-// qemu-mipsel as the reference CPU, and run through the interpreter on a
-// small guest machine with a system-call double (write, exit). Header-only so
-// the interpreter benchmark can use it too.
+// qemu-mipsel as the reference CPU, and run through the interpreter on the
+// machine with a system-call double (write, exit). Header-only so the
+// interpreter benchmark can use it too.
 #pragma once
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -18,79 +14,23 @@
 
 #include "cpu_state.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/cpu_context.h"
 #include "runtime/interp/dirty_ram.h"
 #include "runtime/interp/interp.h"
 
-extern "C" char** environ;
-
 namespace tamarind::test {
-
-inline std::string find_on_path(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(':', start);
-        if (end == std::string::npos) end = p.size();
-        std::filesystem::path candidate = std::filesystem::path(p.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs argv (no shell) and collects its standard output and error together.
-// Returns the exit status, or -1 when it could not run or was killed.
-inline int run_command(const std::vector<std::string>& argv, std::string* output) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return -1;
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        if (output) output->append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-struct CrossTools {
-    std::string gcc, qemu;
-    bool available() const { return !gcc.empty() && !qemu.empty(); }
-};
-
-inline CrossTools find_cross_tools() { return {find_on_path("mipsel-linux-gnu-gcc"), find_on_path("qemu-mipsel")}; }
 
 inline std::filesystem::path program_source_dir() {
     return std::filesystem::path(TAMARIND_SOURCE_DIR) / "tests/runtime/interp/programs";
 }
 
-// Builds programs/<name>.c into elf; false with the compiler's text in log.
-inline bool build_program(const CrossTools& tools, const std::string& name, const std::filesystem::path& elf,
-                          std::string* log) {
+// The cross-compiler command that builds programs/<name>.c into elf.
+inline std::vector<std::string> program_build_command(const std::string& name, const std::filesystem::path& elf) {
     auto dir = program_source_dir();
-    std::vector<std::string> argv = {tools.gcc, "-march=r3000", "-msoft-float", "-mno-abicalls", "-fno-pic",
-                                     "-G0", "-ffreestanding", "-nostdlib", "-static", "-O2",
-                                     "-mno-check-zero-division", "-Wl,--build-id=none",
-                                     "-T", (dir / "link.ld").string(), "-o", elf.string(),
-                                     (dir / "start.S").string(), (dir / (name + ".c")).string()};
-    return run_command(argv, log) == 0;
+    return {"mipsel-linux-gnu-gcc", "-march=r3000", "-msoft-float", "-mno-abicalls", "-fno-pic", "-G0",
+            "-ffreestanding", "-nostdlib", "-static", "-O2", "-mno-check-zero-division", "-Wl,--build-id=none",
+            "-T", (dir / "link.ld").string(), "-o", elf.string(), (dir / "start.S").string(),
+            (dir / (name + ".c")).string()};
 }
 
 struct GuestImage {
@@ -129,15 +69,7 @@ public:
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;
-        std::memset(&ctx_, 0, sizeof ctx_);
-        ctx_.load_pending_reg = PSX_LOAD_NO_REG;
-        ctx_.load_prev_reg = PSX_LOAD_NO_REG;
-        ctx_.read_word = psx_read_word;
-        ctx_.read_half = psx_read_half;
-        ctx_.read_byte = psx_read_byte;
-        ctx_.write_word = psx_write_word;
-        ctx_.write_half = psx_write_half;
-        ctx_.write_byte = psx_write_byte;
+        psx_cpu_context_reset(&ctx_);
     }
 
     CPUState& ctx() { return ctx_; }
