@@ -850,27 +850,16 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
-    case 0x21: case 0x25: { /* LH, LHU */
+    case 0x21: case 0x23: case 0x25: { /* LH, LW, LHU */
         MEMADDR();
-        if (addr & 1) {
+        int half = op != 0x23;
+        if (addr & (half ? 1u : 3u)) {
             delayed = 0;
             res = address_error(ctx, pc, addr, 4);
             break;
         }
-        uint32_t v = load_ram(ctx, addr, rt, rs, 1);
+        uint32_t v = load_ram(ctx, addr, rt, rs, half);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
-        WR(rt, v);
-        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
-        break;
-    }
-    case 0x23: { /* LW */
-        MEMADDR();
-        if (addr & 3) {
-            delayed = 0;
-            res = address_error(ctx, pc, addr, 4);
-            break;
-        }
-        uint32_t v = load_ram(ctx, addr, rt, rs, 0);
         WR(rt, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
