@@ -18,6 +18,15 @@ extern uint32_t mod_memory_used;
 extern uint8_t mod_gpu_dma_memory[PSX_MOD_GPU_DMA_MEMORY_SIZE];
 extern uint32_t mod_gpu_dma_memory_used;
 
+/* A GPU-DMA address (24 bits, word-aligned) as the DMA controller follows
+ * it: unchanged inside the allocated GPU-DMA arena, otherwise folded into
+ * main RAM. */
+uint32_t psx_mod_gpu_dma_resolve_address(uint32_t address);
+/* 1 when [address, address + size) lies inside the allocated GPU-DMA arena. */
+int psx_mod_gpu_dma_memory_contains(uint32_t address, uint32_t size);
+/* Host pointer to those bytes, or null when the arena does not hold them. */
+const uint8_t* psx_mod_gpu_dma_read_view(uint32_t address, uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

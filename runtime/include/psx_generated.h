@@ -19,5 +19,9 @@
 #include "psx_irq.h"
 #include "psx_mem_access.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/guest_arith.h"
+#include "runtime/dispatch/guest_threads.h"
+#include "runtime/dispatch/traps.h"
+#include "runtime/interrupts/irq_delivery.h"
 
 #endif

@@ -20,6 +20,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/interrupts/vblank_events.h"
 #include "state/state_hooks.h"
 
 enum { SR_IEC = 1u, SR_IEC_IM2 = 0x401u, SR_BEV = 1u << 22 };
@@ -630,4 +631,5 @@ void interrupts_init(void) {
     s_fast_maintenance = 0;
     s_last_outcome = 0xFFFF;
     s_last_istat = 0;
+    interrupts_vblank_events_init();
 }

@@ -6,6 +6,7 @@
 #include "debug/debug_hooks.h"
 #include "machine_fixture.h"
 #include "psx_memory.h"
+#include "runtime/gpu/gpu_ports.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ TEST_F(BusTest, OpenBusAndKseg2Counting) {
         {"byte read of CD-ROM status", Op::R8, 0x1F801800, 0x18, 0, 0},
         {"byte read of CD-ROM mirror 0x1804", Op::R8, 0x1F801804, 0x18, 0, 0},
         {"byte read of CD-ROM port 1", Op::R8, 0x1F801805, 0, 0, 0},
-        {"word read of GPUSTAT", Op::R32, 0x1F801814, 0x1C802000, 0, 0},
+        // GPUSTAT reads pass the GPU's own status word through unchanged.
+        {"word read of GPUSTAT", Op::R32, 0x1F801814, gpu_read_gpustat(), 0, 0},
         {"byte read of GPUSTAT", Op::R8, 0x1F801814, 0, 1, 0},
         {"half read of cache control", Op::R16, 0xFFFE0130, 0, 0, 1},
         {"word read of cache control", Op::R32, 0xFFFE0130, 0, 0, 0},

@@ -115,14 +115,7 @@ size_t replay(const std::string& path) {
     return cases.size();
 }
 
-// The reference data sits beside the project root; a worktree checkout is
-// one folder deeper than the main one.
-std::string sample_path() {
-    const std::string name = "/gte/gte_vectors_sample.log";
-    for (const std::string& dir : {std::string(TAMARIND_TESTDATA_DIR), std::string(TAMARIND_SOURCE_DIR) + "/../../shared/testdata"})
-        if (std::ifstream(dir + name)) return dir + name;
-    return std::string(TAMARIND_TESTDATA_DIR) + name;
-}
+std::string sample_path() { return std::string(TAMARIND_TESTDATA_DIR) + "/gte/gte_vectors_sample.log"; }
 
 }  // namespace
 

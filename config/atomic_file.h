@@ -1,0 +1,19 @@
+// Replacing a file so that readers see either its old or its new content,
+// never a half-written one. Every configuration or user file the program
+// writes goes through here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace psx {
+
+// Writes content to "<dest>.<pid>.tmp" in dest's folder, flushes it to disk
+// and renames it over dest. Returns true when dest now holds content. On
+// failure returns false, removes the temporary file and, when error is not
+// null, sets it to "destination has no filename", "temporary write failed"
+// or "atomic replace failed"; dest is left as it was.
+bool atomic_write_file(const std::filesystem::path& dest, std::string_view content, std::string* error);
+
+}  // namespace psx

@@ -1,0 +1,105 @@
+#include "config/config_toml.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace TamarindV4 {
+
+uint32_t parse_hex(std::string_view text, std::string_view context) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    // "0x" counts as a prefix only when a digit follows, as strtoul reads it.
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        digit(text[i + 2]) >= 0) {
+        i += 2;
+    }
+    uint64_t v = 0;
+    bool any = false, too_big = false;
+    for (; i < text.size() && digit(text[i]) >= 0; ++i) {
+        any = true;
+        v = (v << 4) | uint64_t(digit(text[i]));
+        if (v > 0xFFFFFFFFull) too_big = true;  // keeps reading; the text is refused anyway
+    }
+    if (neg) v = uint64_t(0) - v;
+    if (!any || too_big || v > 0xFFFFFFFFull) {
+        config_fail(fmt::format("config field '{}': expected hex string, got '{}' ({})", context, text, "stoul"));
+    }
+    return uint32_t(v);
+}
+
+double toml_number(const toml::value& table, const std::string& key) {
+    const toml::value& v = toml::find(table, key);
+    if (v.is_integer()) return double(v.as_integer());
+    return v.as_floating();
+}
+
+void config_fail(const std::string& message) { throw std::runtime_error(message); }
+
+namespace cfg {
+
+const toml::value* find(const toml::value& table, const std::string& key) {
+    const auto& t = table.as_table();
+    auto it = t.find(key);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+const toml::value& need(const toml::value& table, const std::string& key) { return toml::find(table, key); }
+
+bool boolean(const toml::value& v) { return v.as_boolean(); }
+int64_t integer(const toml::value& v) { return v.as_integer(); }
+const std::string& text(const toml::value& v) { return v.as_string().str; }
+const std::vector<toml::value>& array(const toml::value& v) { return v.as_array(); }
+
+uint32_t hex(const toml::value& v, std::string_view context) { return parse_hex(text(v), context); }
+
+std::vector<uint32_t> hex_list(const toml::value& v, std::string_view context) {
+    std::vector<uint32_t> out;
+    const auto& a = array(v);
+    out.reserve(a.size());
+    for (const toml::value& e : a) out.push_back(hex(e, context));
+    return out;
+}
+
+bool read(const toml::value& table, const std::string& key, bool& out) {
+    const toml::value* v = find(table, key);
+    if (v) out = boolean(*v);
+    return v != nullptr;
+}
+
+bool read(const toml::value& table, const std::string& key, std::string& out) {
+    const toml::value* v = find(table, key);
+    if (v) out = text(*v);
+    return v != nullptr;
+}
+
+bool read(const toml::value& table, const std::string& key, int64_t& out) {
+    const toml::value* v = find(table, key);
+    if (v) out = integer(*v);
+    return v != nullptr;
+}
+
+bool read_hex(const toml::value& table, const std::string& key, std::string_view context, uint32_t& out) {
+    const toml::value* v = find(table, key);
+    if (v) out = hex(*v, context);
+    return v != nullptr;
+}
+
+bool read_hex_list(const toml::value& table, const std::string& key, std::string_view context,
+                   std::vector<uint32_t>& out) {
+    const toml::value* v = find(table, key);
+    if (v) out = hex_list(*v, context);
+    return v != nullptr;
+}
+
+}  // namespace cfg
+
+}  // namespace TamarindV4

@@ -1,0 +1,33 @@
+/* What the disc image layer asks of the mod runtime: data extents appended
+ * after the stock disc, patches to stock sectors, and an optional CD audio
+ * view with appended audio tracks. */
+#ifndef TAMARIND_MODS_MOD_RUNTIME_H
+#define TAMARIND_MODS_MOD_RUNTIME_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* First LBA of the appended data extents, or 0 when there are none. */
+uint32_t mod_runtime_disc_extent_start(void);
+/* The larger of `stock_sector_count` and the end of the last extent. */
+uint32_t mod_runtime_disc_sector_count(uint32_t stock_sector_count);
+/* 1 when `lba` lies in an appended extent and the sector was written
+ * (2352 bytes when raw, else 2048), else 0. */
+int mod_runtime_read_disc_extent(uint32_t lba, int raw, uint8_t* out, uint32_t out_length);
+/* Applies committed disc patches covering the sector, in place. */
+int mod_runtime_patch_disc_sector(int lba, int raw, uint8_t* sector, int length);
+/* 0 without a CD audio view, else 1 + the number of appended audio records. */
+int mod_runtime_cdda_track_count(void);
+/* Start LBA of a track of the view (track 0: the view's end), 0 when none. */
+uint32_t mod_runtime_cdda_track_start(int track);
+/* 1: `out` holds the sector; 2: read stock LBA *stock_lba raw instead; 0: none. */
+int mod_runtime_read_cdda_sector(uint32_t lba, uint8_t* out, uint32_t length, int* stock_lba);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

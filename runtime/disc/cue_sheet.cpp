@@ -1,0 +1,222 @@
+#include "runtime/disc/cue_sheet.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace TamarindV4 {
+namespace fs = std::filesystem;
+
+namespace {
+
+char upper_c(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string upper_copy(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = upper_c(c);
+    return u;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+// The first blank-separated word at or after `pos`; `end` receives the index
+// just past it. Empty when there is none.
+std::string word_at(const std::string& s, size_t pos, size_t* end) {
+    while (pos < s.size() && is_blank(s[pos])) ++pos;
+    size_t start = pos;
+    while (pos < s.size() && !is_blank(s[pos])) ++pos;
+    if (end) *end = pos;
+    return s.substr(start, pos - start);
+}
+
+int64_t msf_to_sectors(int m, int s, int f) { return (int64_t(m) * 60 + s) * 75 + f; }
+
+bool exists_not_dir(const fs::path& p) {
+    std::error_code ec;
+    fs::file_status st = fs::status(p, ec);
+    if (ec || !fs::exists(st)) return false;
+    return !fs::is_directory(st);
+}
+
+bool is_network_form(const std::string& s) {
+    auto sep = [](char c) { return c == '/' || c == '\\'; };
+    return s.size() >= 3 && sep(s[0]) && sep(s[1]) && !sep(s[2]);
+}
+
+}  // namespace
+
+std::string path_to_utf8(const fs::path& path) {
+    std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+fs::path path_from_utf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+bool CueSheet::usable() const {
+    if (!ok || files.empty()) return false;
+    for (const CueFileRef& f : files)
+        if (!f.binary || !f.exists) return false;
+    return true;
+}
+
+bool CueSheet::has_non_binary_file() const {
+    for (const CueFileRef& f : files)
+        if (!f.binary) return true;
+    return false;
+}
+
+uint64_t CueSheet::data_file_index() const {
+    for (const CueTrackRef& t : tracks)
+        if (!t.audio && t.file_index < files.size()) return t.file_index;
+    return 0;
+}
+
+bool path_has_extension_ci(const fs::path& path, const char* extension) {
+    std::string ext = path_to_utf8(path.extension());
+    std::string want = extension ? extension : "";
+    return ext.size() == want.size() && upper_copy(ext) == upper_copy(want);
+}
+
+fs::path resolve_cue_relative_file(const fs::path& folder, const std::string& name) {
+    std::string n = name;
+    for (char& c : n)
+        if (c == '\\') c = '/';
+    fs::path as_path = path_from_utf8(n);
+    fs::path candidate;
+    if (is_network_form(n) || (as_path.has_root_name() && as_path.has_root_directory()))
+        candidate = as_path;
+    else
+        candidate = folder / as_path;
+
+    std::error_code ec;
+    if (fs::exists(candidate, ec) && !ec) return candidate;
+
+    // Dumps made on case-insensitive systems often name files in another case.
+    fs::path parent = candidate.parent_path();
+    if (parent.empty()) parent = ".";
+    ec.clear();
+    if (fs::is_directory(parent, ec) && !ec) {
+        std::string want = upper_copy(path_to_utf8(candidate.filename()));
+        fs::directory_iterator it(parent, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::string have = path_to_utf8(it->path().filename());
+            if (have.size() == want.size() && upper_copy(have) == want) {
+                return candidate.parent_path().empty() ? it->path().filename() : candidate.parent_path() / it->path().filename();
+            }
+        }
+    }
+    return candidate;
+}
+
+CueSheet parse_cue_sheet(const fs::path& cue) {
+    CueSheet sheet;
+    std::ifstream in(cue);
+    if (!in.is_open()) return sheet;
+    sheet.ok = true;
+    const fs::path folder = cue.parent_path();
+
+    int current = -1;    // track whose TRACK line was seen, until its INDEX 01
+    int completed = -1;  // track completed by its INDEX 01
+    bool audio = false;
+    uint32_t sector_size = 0;
+    bool has_index0 = false;
+    uint32_t index0 = 0;
+    uint32_t pregap = 0;
+
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string u = upper_copy(line);
+
+        size_t file_kw = u.find("FILE");
+        if (file_kw != std::string::npos) {
+            size_t p = file_kw + 4;
+            std::string name;
+            bool have_name = false;
+            size_t q1 = line.find('"', p);
+            if (q1 != std::string::npos) {
+                size_t q2 = line.find('"', q1 + 1);
+                if (q2 != std::string::npos && q2 > q1 + 1) {
+                    name = line.substr(q1 + 1, q2 - q1 - 1);
+                    have_name = true;
+                    p = q2 + 1;
+                }
+            } else {
+                size_t wend = 0;
+                name = word_at(line, p, &wend);
+                if (!name.empty()) {
+                    have_name = true;
+                    p = line.find(name, p) + name.size();
+                }
+            }
+            if (have_name) {
+                std::string type = word_at(line, p, nullptr);
+                CueFileRef ref;
+                ref.name = name;
+                ref.path = resolve_cue_relative_file(folder, name);
+                ref.binary = upper_copy(type) == "BINARY";
+                ref.exists = exists_not_dir(ref.path);
+                sheet.files.push_back(std::move(ref));
+            }
+            current = -1;
+            completed = -1;
+            has_index0 = false;
+            index0 = 0;
+            pregap = 0;
+            continue;
+        }
+
+        int num = 0, m = 0, s = 0, f = 0;
+        char mode[32] = {};
+        if (std::sscanf(u.c_str(), " TRACK %d %31s", &num, mode) == 2) {
+            current = num;
+            std::string w(mode);
+            audio = w.find("AUDIO") != std::string::npos;
+            if (audio) {
+                sector_size = 2352;
+            } else {
+                size_t slash = w.find('/');
+                sector_size = 0;
+                if (slash != std::string::npos) {
+                    long v = std::strtol(w.c_str() + slash + 1, nullptr, 10);
+                    if (v == 2048 || v == 2336 || v == 2352) sector_size = uint32_t(v);
+                }
+            }
+            pregap = 0;
+            has_index0 = false;
+            index0 = 0;
+            completed = -1;
+        } else if (std::sscanf(u.c_str(), " PREGAP %d:%d:%d", &m, &s, &f) == 3) {
+            if (current > 0) pregap = uint32_t(msf_to_sectors(m, s, f));
+        } else if (std::sscanf(u.c_str(), " POSTGAP %d:%d:%d", &m, &s, &f) == 3) {
+            if (completed >= 0 && !sheet.tracks.empty() && sheet.tracks.back().number == completed)
+                sheet.tracks.back().postgap = uint32_t(msf_to_sectors(m, s, f));
+        } else if (std::sscanf(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) == 4) {
+            if (current <= 0 || sheet.files.empty()) continue;
+            uint32_t pos = uint32_t(msf_to_sectors(m, s, f));
+            if (num == 0) {
+                has_index0 = true;
+                index0 = pos;
+            } else if (num == 1) {
+                CueTrackRef t;
+                t.number = current;
+                t.audio = audio;
+                t.file_index = sheet.files.size() - 1;
+                t.index1 = pos;
+                t.index0 = index0;
+                t.has_index0 = has_index0;
+                t.pregap = pregap;
+                t.postgap = 0;
+                t.sector_size = sector_size;
+                sheet.tracks.push_back(t);
+                completed = current;
+                current = -1;
+            }
+        }
+    }
+    return sheet;
+}
+
+}  // namespace TamarindV4

@@ -1,0 +1,12 @@
+// Smallest form of the OpenGL renderer as the GPU core sees it: there is no
+// OpenGL backend yet, so a request for it falls back to software.
+#include "runtime/gpu/gpu_neighbours.h"
+
+extern "C" {
+
+const GpuRenderBackend* gl_backend_get(void) { return nullptr; }
+void gl_renderer_note_wide_triangle_recovery(int) {}
+int gl_renderer_pgxp_render_wanted(void) { return 0; }
+int gl_renderer_select_texture_bank(uint16_t) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,440 @@
+// GP0 polygon commands 0x20..0x3F: decoding, size rejection, quad splitting,
+// the drawing-area test and the sub-pixel and perspective hand-off.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "runtime/gpu/gpu_internal.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_render.h"
+
+using gp0::colour15;
+using gp0::parse_vertex;
+
+namespace {
+
+// Texture-correction switch (set by the diagnostics layer) and its counters:
+// calls, applied, correction off, no source address, precision missing.
+int s_texture_correction_enabled = 0;
+uint64_t s_texcorr[5];
+
+struct Tri {
+    int32_t x[3], y[3];
+};
+
+void decode_vertices(const int* word_index, int n, int32_t* xs, int32_t* ys) {
+    for (int k = 0; k < n; ++k) parse_vertex(gp0_cmd_buf[word_index[k]], &xs[k], &ys[k]);
+}
+
+void add_offset(int32_t* xs, int32_t* ys, int n) {
+    for (int k = 0; k < n; ++k) {
+        xs[k] += draw_offset_x;
+        ys[k] += draw_offset_y;
+    }
+}
+
+// True when the bounding box of the n vertices misses the drawing area.
+bool outside_draw_area(const int32_t* xs, const int32_t* ys, int n) {
+    const int32_t min_x = *std::min_element(xs, xs + n), max_x = *std::max_element(xs, xs + n);
+    const int32_t min_y = *std::min_element(ys, ys + n), max_y = *std::max_element(ys, ys + n);
+    return max_x < static_cast<int32_t>(draw_area_left) ||
+           min_x > static_cast<int32_t>(draw_area_right) ||
+           max_y < static_cast<int32_t>(draw_area_top) ||
+           min_y > static_cast<int32_t>(draw_area_bottom);
+}
+
+// Textured polygons carry the texture page into the draw mode, even when the
+// polygon is then rejected.
+void apply_texture_page(uint32_t page_word) {
+    const uint32_t page = page_word >> 16;
+    texpage_x = page & 0xF;
+    texpage_y = (page >> 4) & 1;
+    semi_transparency = (page >> 5) & 3;
+    texpage_colors = (page >> 7) & 3;
+}
+
+void modulation_from(uint32_t w) {
+    gr_set_color_modulation(static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF),
+                            static_cast<int>((w >> 16) & 0xFF), gp0::raw_bit(w));
+}
+
+void set_semi() {
+    gr_set_semi_transparency(gp0::semi_bit(gp0_cmd_buf[0]), static_cast<int>(semi_transparency));
+}
+
+int tex_u(uint32_t t) { return static_cast<int>(t & 0xFF); }
+int tex_v(uint32_t t) { return static_cast<int>((t >> 8) & 0xFF); }
+int page_of(uint32_t t1) { return static_cast<int>((t1 >> 16) & 0x1FF); }
+
+bool axis_aligned_rect(const int32_t* xs, const int32_t* ys, int32_t* x, int32_t* y, int32_t* w,
+                       int32_t* h) {
+    const int32_t min_x = *std::min_element(xs, xs + 4), max_x = *std::max_element(xs, xs + 4);
+    const int32_t min_y = *std::min_element(ys, ys + 4), max_y = *std::max_element(ys, ys + 4);
+    if (max_x <= min_x || max_y <= min_y) return false;
+    bool corner[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        const bool left = xs[k] == min_x, right = xs[k] == max_x;
+        const bool top = ys[k] == min_y, bottom = ys[k] == max_y;
+        if (!(left || right) || !(top || bottom)) return false;
+        corner[(right ? 1 : 0) + (bottom ? 2 : 0)] = true;
+    }
+    if (!(corner[0] && corner[1] && corner[2] && corner[3])) return false;
+    *x = min_x;
+    *y = min_y;
+    *w = max_x - min_x;
+    *h = max_y - min_y;
+    return true;
+}
+
+// Both halves of a quad: (P0, P1, P2) and (P2, P1, P3).
+constexpr int kQuadHalf[2][3] = {{0, 1, 2}, {2, 1, 3}};
+
+// Rejection of each half; returns false when both are rejected.
+bool quad_halves(const int32_t* xs, const int32_t* ys, bool draw[2]) {
+    draw[0] = !gpu_triangle_rejected(xs, ys, 0, 2);
+    draw[1] = !gpu_triangle_rejected(xs, ys, 2, 3);
+    return draw[0] || draw[1];
+}
+
+// Calls fn(h, xs, ys) with the vertices of each surviving half h.
+template <class Fn>
+void for_each_half(const int32_t* xs, const int32_t* ys, const bool draw[2], Fn fn) {
+    for (int h = 0; h < 2; ++h) {
+        if (!draw[h]) continue;
+        int32_t hx[3], hy[3];
+        for (int k = 0; k < 3; ++k) {
+            hx[k] = xs[kQuadHalf[h][k]];
+            hy[k] = ys[kQuadHalf[h][k]];
+        }
+        fn(h, hx, hy);
+    }
+}
+
+uint32_t source_of(int word_index) {
+    return gp0_cmd_source_addr + 4u * static_cast<uint32_t>(word_index);
+}
+
+// Decodes a triangle, rejects oversized ones, adds the drawing offset and
+// tests the drawing area; false drops the command.
+bool accept_triangle(const int* words, int32_t* xs, int32_t* ys) {
+    decode_vertices(words, 3, xs, ys);
+    if (gpu_triangle_rejected(xs, ys, 0, 2)) return false;
+    add_offset(xs, ys, 3);
+    return !outside_draw_area(xs, ys, 3);
+}
+
+// The same for a quad; draw[] tells which halves survived rejection.
+bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2]) {
+    decode_vertices(words, 4, xs, ys);
+    if (!quad_halves(xs, ys, draw)) return false;
+    add_offset(xs, ys, 4);
+    return !outside_draw_area(xs, ys, 4);
+}
+
+}  // namespace
+
+namespace gp0 {
+
+void exec_flat_triangle() {
+    static const int kWords[3] = {1, 2, 3};
+    int32_t xs[3], ys[3];
+    if (!accept_triangle(kWords, xs, ys)) return;
+    set_semi();
+    prepare_precise_triangle(1, 2, 3, xs, ys);
+    gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], colour15(gp0_cmd_buf[0]));
+}
+
+void exec_textured_triangle() {
+    static const int kWords[3] = {1, 3, 5};
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t xs[3], ys[3];
+    apply_texture_page(b[4]);
+    if (!accept_triangle(kWords, xs, ys)) return;
+    modulation_from(b[0]);
+    set_semi();
+    prepare_precise_triangle(1, 3, 5, xs, ys);
+    prepare_texture_triangle(1, 3, 5);
+    gr_draw_textured_triangle(xs[0], ys[0], tex_u(b[2]), tex_v(b[2]), xs[1], ys[1], tex_u(b[4]),
+                              tex_v(b[4]), xs[2], ys[2], tex_u(b[6]), tex_v(b[6]),
+                              palette_x(b[2]), palette_y(b[2]), page_of(b[4]));
+}
+
+void exec_gouraud_triangle() {
+    static const int kWords[3] = {1, 3, 5};
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t xs[3], ys[3];
+    if (!accept_triangle(kWords, xs, ys)) return;
+    set_semi();
+    prepare_precise_triangle(1, 3, 5, xs, ys);
+    gr_draw_gouraud_triangle(xs[0], ys[0], colour15(b[0]), xs[1], ys[1], colour15(b[2]), xs[2],
+                             ys[2], colour15(b[4]));
+}
+
+void exec_gouraud_quad() {
+    static const int kWords[4] = {1, 3, 5, 7};
+    static const int kColours[4] = {0, 2, 4, 6};
+    static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
+    int32_t xs[4], ys[4];
+    bool draw[2];
+    if (!accept_quad(kWords, xs, ys, draw)) return;
+    set_semi();
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
+        uint16_t c[3];
+        for (int k = 0; k < 3; ++k) c[k] = colour15(gp0_cmd_buf[kColours[kQuadHalf[h][k]]]);
+        prepare_precise_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2], hx, hy);
+        gr_draw_gouraud_triangle(hx[0], hy[0], c[0], hx[1], hy[1], c[1], hx[2], hy[2], c[2]);
+    });
+}
+
+}  // namespace gp0
+
+extern "C" {
+
+int gpu_triangle_rejected(const int32_t* xs, const int32_t* ys, int i, int j) {
+    const int32_t tx[3] = {xs[i], xs[1], xs[j]}, ty[3] = {ys[i], ys[1], ys[j]};
+    const int32_t span_x = *std::max_element(tx, tx + 3) - *std::min_element(tx, tx + 3);
+    const int32_t span_y = *std::max_element(ty, ty + 3) - *std::min_element(ty, ty + 3);
+    // Native-wide projection recovery needs the widescreen layer and the
+    // OpenGL backend; neither applies here, so an oversized triangle is final.
+    return span_x >= 1024 || span_y >= 512;
+}
+
+void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const int32_t* ys) {
+    const bool gl = gr_backend() == 1;
+    gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    const bool want_depth = gl && gl_renderer_pgxp_render_wanted();
+    if (want_depth) gr_set_depth_triangle(0, 0.0f, 0.0f, 0.0f);
+    if (!gte_geometry_correction_enabled()) {
+        gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+        return;
+    }
+    const int words[3] = {w0, w1, w2};
+    int32_t px[3], py[3];
+    float depth[3];
+    int precise = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t word = gp0_cmd_buf[words[k]];
+        int32_t x, y;
+        parse_vertex(word, &x, &y);
+        px[k] = x * 65536;
+        py[k] = y * 65536;
+        depth[k] = 0.0f;
+        if (gp0_cmd_source_addr != gp0::kNoSource) {
+            const uint32_t address = source_of(words[k]);
+            int32_t qx = 0, qy = 0;
+            uint16_t z = 0;
+            if (pgxp_get_precise_vertex(address, word, x, y, &qx, &qy, &z)) {
+                ++precise;
+                px[k] = qx;
+                py[k] = qy;
+                depth[k] = static_cast<float>(z);
+                if (z == 0xFFFF) {
+                    const float unclamped = pgxp_get_unclamped_depth(address, word);
+                    if (unclamped > 0.0f) depth[k] = unclamped;
+                }
+            }
+        }
+        // Follow the final screen vertex (drawing offset included).
+        px[k] += (xs[k] - x) * 65536;
+        py[k] += (ys[k] - y) * 65536;
+    }
+    pgxp_note_triangle(precise);
+    if (want_depth && depth[0] != 0.0f && depth[1] != 0.0f && depth[2] != 0.0f) {
+        gr_set_precise_triangle(1, px[0], py[0], px[1], py[1], px[2], py[2]);
+        gr_set_depth_triangle(1, depth[0], depth[1], depth[2]);
+    } else if (precise > 0) {
+        gr_set_precise_triangle(1, px[0], py[0], px[1], py[1], px[2], py[2]);
+    } else {
+        gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+    }
+}
+
+void prepare_texture_triangle(int w0, int w1, int w2) {
+    gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    ++s_texcorr[0];
+    if (!s_texture_correction_enabled) {
+        ++s_texcorr[2];
+        return;
+    }
+    if (gp0_cmd_source_addr == gp0::kNoSource) {
+        ++s_texcorr[3];
+        return;
+    }
+    const int words[3] = {w0, w1, w2};
+    float w[3];
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t word = gp0_cmd_buf[words[k]];
+        const uint32_t key = psx_gpu_packet_key(source_of(words[k]));
+        uint16_t z = 0;
+        if (!gte_precision_load_word(key, word, nullptr, nullptr, &z) || z == 0) {
+            ++s_texcorr[4];
+            return;
+        }
+        float depth = static_cast<float>(z);
+        if (z == 0xFFFF) {
+            const float unclamped = pgxp_get_unclamped_depth(key, word);
+            if (unclamped > 0.0f) depth = unclamped;
+        }
+        w[k] = 1.0f / depth;
+    }
+    const float m = std::max({w[0], w[1], w[2]});
+    if (m <= 0.0f) {
+        ++s_texcorr[4];
+        return;
+    }
+    ++s_texcorr[1];
+    gr_set_perspective_triangle(1, w[0] / m, w[1] / m, w[2] / m);
+}
+
+void gp0_exec_mono_quad(void) {
+    static const int kWords[4] = {1, 2, 3, 4};
+    static const int kTriWords[2][3] = {{1, 2, 3}, {3, 2, 4}};
+    int32_t xs[4], ys[4];
+    bool draw[2];
+    if (!accept_quad(kWords, xs, ys, draw)) return;
+    set_semi();
+    const uint16_t colour = colour15(gp0_cmd_buf[0]);
+    int32_t rx, ry, rw, rh;
+    // A blended rectangle drawn as two triangles would not blend its
+    // diagonal twice anyway, but one rectangle is cheaper and exact.
+    if (gp0::semi_bit(gp0_cmd_buf[0]) && axis_aligned_rect(xs, ys, &rx, &ry, &rw, &rh)) {
+        gr_draw_flat_rect(rx, ry, rw, rh, colour);
+        return;
+    }
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
+        prepare_precise_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2], hx, hy);
+        gr_draw_flat_triangle(hx[0], hy[0], hx[1], hy[1], hx[2], hy[2], colour);
+    });
+}
+
+namespace {
+
+// Draws an axis-aligned textured quad as a sprite; false sends it to the
+// triangle path.
+bool textured_quad_as_sprite(const int32_t* xs, const int32_t* ys) {
+    const uint32_t* b = gp0_cmd_buf;
+    const int u[4] = {tex_u(b[2]), tex_u(b[4]), tex_u(b[6]), tex_u(b[8])};
+    const int v[4] = {tex_v(b[2]), tex_v(b[4]), tex_v(b[6]), tex_v(b[8])};
+    if (!(ys[1] == ys[0] && ys[3] == ys[2] && xs[2] == xs[0] && xs[3] == xs[1])) return false;
+    if (!(v[1] == v[0] && v[3] == v[2] && u[2] == u[0] && u[3] == u[1])) return false;
+    if ((gte_geometry_correction_enabled() || s_texture_correction_enabled) &&
+        gp0_cmd_source_addr != gp0::kNoSource) {
+        static const int kWords[4] = {1, 3, 5, 7};
+        int precise = 0;
+        for (int idx : kWords) {
+            int32_t x, y;
+            parse_vertex(b[idx], &x, &y);
+            if (pgxp_probe_precise_vertex(source_of(idx), b[idx], x, y) == 2) ++precise;
+        }
+        if (precise == 4) {
+            pgxp_note_rect_bypass(1);
+            return false;
+        }
+        if (precise > 0) pgxp_note_rect_bypass(0);
+    }
+    const int width = std::abs(xs[1] - xs[0]);
+    const int height = std::abs(ys[2] - ys[0]);
+    if (width < 1 || height < 1) return false;
+    const bool mirrored_x = xs[0] > xs[1];
+    const bool mirrored_y = ys[0] > ys[2];
+    const int left = std::min(xs[0], xs[1]), top = std::min(ys[0], ys[2]);
+    const int u_left = mirrored_x ? u[1] : u[0], u_right = mirrored_x ? u[0] : u[1];
+    const int v_top = mirrored_y ? v[2] : v[0], v_bottom = mirrored_y ? v[0] : v[2];
+    if (u_right - u_left == width && v_bottom - v_top == height) {
+        gr_draw_textured_rect(left, top, width, height, u_left, v_top, gp0::palette_x(b[2]),
+                              gp0::palette_y(b[2]), page_of(b[4]));
+    } else {
+        gr_draw_textured_rect_scaled(left, top, width, height, u_left, v_top, u_right, v_bottom,
+                                     gp0::palette_x(b[2]), gp0::palette_y(b[2]), page_of(b[4]));
+    }
+    return true;
+}
+
+}  // namespace
+
+void gp0_exec_textured_quad(void) {
+    static const int kWords[4] = {1, 3, 5, 7};
+    static const int kTex[4] = {2, 4, 6, 8};
+    static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
+    const uint32_t* b = gp0_cmd_buf;
+    apply_texture_page(b[4]);
+    int32_t xs[4], ys[4];
+    bool draw[2];
+    if (!accept_quad(kWords, xs, ys, draw)) return;
+    modulation_from(b[0]);
+    set_semi();
+    if (textured_quad_as_sprite(xs, ys)) return;
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
+        int u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t t = b[kTex[kQuadHalf[h][k]]];
+            u[k] = tex_u(t);
+            v[k] = tex_v(t);
+        }
+        prepare_precise_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2], hx, hy);
+        prepare_texture_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2]);
+        gr_draw_textured_triangle(hx[0], hy[0], u[0], v[0], hx[1], hy[1], u[1], v[1], hx[2], hy[2],
+                                  u[2], v[2], gp0::palette_x(b[2]), gp0::palette_y(b[2]),
+                                  page_of(b[4]));
+    });
+}
+
+namespace {
+
+// Word layout of a Gouraud textured vertex k: colour, position, texture.
+struct ShadedTexVertex {
+    int colour, pos, tex;
+};
+
+void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexVertex* v) {
+    const uint32_t* b = gp0_cmd_buf;
+    uint32_t c[3];
+    int u[3], tv[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = b[v[k].colour] & 0xFFFFFF;
+        u[k] = tex_u(b[v[k].tex]);
+        tv[k] = tex_v(b[v[k].tex]);
+    }
+    prepare_precise_triangle(v[0].pos, v[1].pos, v[2].pos, xs, ys);
+    prepare_texture_triangle(v[0].pos, v[1].pos, v[2].pos);
+    gr_draw_shaded_textured_triangle(xs[0], ys[0], u[0], tv[0], c[0], xs[1], ys[1], u[1], tv[1],
+                                     c[1], xs[2], ys[2], u[2], tv[2], c[2], gp0::palette_x(b[2]),
+                                     gp0::palette_y(b[2]), page_of(b[5]), gp0::raw_bit(b[0]));
+}
+
+constexpr ShadedTexVertex kShadedTexVertex[4] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}};
+
+}  // namespace
+
+void gp0_exec_shaded_textured_tri(void) {
+    static const int kWords[3] = {1, 4, 7};
+    int32_t xs[3], ys[3];
+    apply_texture_page(gp0_cmd_buf[5]);
+    if (!accept_triangle(kWords, xs, ys)) return;
+    // Mod texture banks exist only on the OpenGL backend.
+    bool bank = false;
+    if (gr_backend() == 1) {
+        const uint16_t id = mod_texture_packet_bank(gp0_cmd_source_addr, gp0_cmd_buf, 9);
+        bank = id != 0 && gl_renderer_select_texture_bank(id);
+    }
+    set_semi();
+    draw_shaded_textured(xs, ys, kShadedTexVertex);
+    if (bank) gl_renderer_select_texture_bank(0);
+}
+
+void gp0_exec_shaded_textured_quad(void) {
+    static const int kWords[4] = {1, 4, 7, 10};
+    int32_t xs[4], ys[4];
+    apply_texture_page(gp0_cmd_buf[5]);
+    bool draw[2];
+    if (!accept_quad(kWords, xs, ys, draw)) return;
+    set_semi();
+    for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
+        const ShadedTexVertex v[3] = {kShadedTexVertex[kQuadHalf[h][0]],
+                                      kShadedTexVertex[kQuadHalf[h][1]],
+                                      kShadedTexVertex[kQuadHalf[h][2]]};
+        draw_shaded_textured(hx, hy, v);
+    });
+}
+
+}  // extern "C"

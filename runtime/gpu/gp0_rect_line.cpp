@@ -1,0 +1,187 @@
+// GP0 line, polyline and rectangle commands 0x40..0x7F.
+#include <cstdint>
+#include <cstdlib>
+
+#include "runtime/gpu/gpu_internal.h"
+#include "runtime/gpu/gpu_render.h"
+
+using gp0::colour15;
+using gp0::parse_vertex;
+
+namespace {
+
+constexpr uint32_t kPolylineEnd = 0x50005000u;
+
+bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
+
+int32_t left() { return static_cast<int32_t>(draw_area_left); }
+int32_t right() { return static_cast<int32_t>(draw_area_right); }
+int32_t top() { return static_cast<int32_t>(draw_area_top); }
+int32_t bottom() { return static_cast<int32_t>(draw_area_bottom); }
+
+bool segment_fits(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return std::abs(x1 - x0) <= 1023 && std::abs(y1 - y0) <= 511;
+}
+
+void vertex_with_offset(uint32_t word, int32_t* x, int32_t* y) {
+    parse_vertex(word, x, y);
+    *x += draw_offset_x;
+    *y += draw_offset_y;
+}
+
+void set_semi(uint32_t w) {
+    gr_set_semi_transparency(gp0::semi_bit(w), static_cast<int>(semi_transparency));
+}
+
+void modulation_from(uint32_t w) {
+    gr_set_color_modulation(static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF),
+                            static_cast<int>((w >> 16) & 0xFF), gp0::raw_bit(w));
+}
+
+// Rectangle outside the drawing area (sizes already known to be positive).
+bool rect_outside(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return w <= 0 || h <= 0 || x + w <= left() || x > right() || y + h <= top() || y > bottom();
+}
+
+}  // namespace
+
+namespace gp0 {
+
+void exec_line(bool shaded) {
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t x0, y0, x1, y1;
+    parse_vertex(b[1], &x0, &y0);
+    parse_vertex(shaded ? b[3] : b[2], &x1, &y1);
+    if (!segment_fits(x0, y0, x1, y1)) return;
+    x0 += draw_offset_x;
+    x1 += draw_offset_x;
+    y0 += draw_offset_y;
+    y1 += draw_offset_y;
+    if ((x0 > x1 ? x0 : x1) < left() || (x0 < x1 ? x0 : x1) > right() ||
+        (y0 > y1 ? y0 : y1) < top() || (y0 < y1 ? y0 : y1) > bottom()) {
+        return;
+    }
+    set_semi(b[0]);
+    if (shaded) {
+        gr_draw_shaded_line(x0, y0, colour15(b[0]), x1, y1, colour15(b[2]));
+    } else {
+        gr_draw_line(x0, y0, x1, y1, colour15(b[0]));
+    }
+}
+
+void polyline_start(uint32_t word) {
+    polyline_has_prev = 0;
+    polyline_semi_trans = semi_bit(word);
+    polyline_color = polyline_prev_c = colour15(word);
+    set_semi(word);
+    ++gp0_draw_count;
+    ++gp0_opcode_count[word >> 24];
+    gp0_state = (word & (1u << 28)) ? 4 : 3;
+}
+
+void polyline_word(uint32_t word) {
+    if (gp0_state == 3) {
+        if (polyline_has_prev >= 2 && is_terminator(word)) {
+            gp0_state = 0;
+            return;
+        }
+        int32_t x, y;
+        vertex_with_offset(word, &x, &y);
+        if (polyline_has_prev != 0 && segment_fits(polyline_prev_x, polyline_prev_y, x, y)) {
+            gr_draw_line(polyline_prev_x, polyline_prev_y, x, y, polyline_color);
+        }
+        polyline_prev_x = x;
+        polyline_prev_y = y;
+        if (polyline_has_prev < 2) ++polyline_has_prev;
+        return;
+    }
+    // Shaded: phase 0 first vertex, 1/3 colour expected, 2 vertex expected.
+    switch (polyline_has_prev) {
+        case 0:
+            vertex_with_offset(word, &polyline_prev_x, &polyline_prev_y);
+            polyline_prev_c = polyline_color;
+            polyline_has_prev = 1;
+            break;
+        case 2: {
+            int32_t x, y;
+            vertex_with_offset(word, &x, &y);
+            if (segment_fits(polyline_prev_x, polyline_prev_y, x, y)) {
+                gr_draw_shaded_line(polyline_prev_x, polyline_prev_y, polyline_prev_c, x, y,
+                                    polyline_color);
+            }
+            polyline_prev_x = x;
+            polyline_prev_y = y;
+            polyline_prev_c = polyline_color;
+            polyline_has_prev = 3;
+            break;
+        }
+        default:
+            if (polyline_has_prev == 3 && is_terminator(word)) {
+                gp0_state = 0;
+                return;
+            }
+            polyline_color = colour15(word);
+            polyline_has_prev = 2;
+            break;
+    }
+}
+
+void exec_flat_rect_variable() {
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t x, y;
+    parse_vertex(b[1], &x, &y);
+    int32_t w = static_cast<int32_t>(b[2] & 0xFFFF);
+    if (w & 0xFC00) w = 1023;
+    int32_t h = static_cast<int32_t>(b[2] >> 16);
+    if (h > 511) h = 511;
+    x += draw_offset_x;
+    y += draw_offset_y;
+    if (rect_outside(x, y, w, h)) return;
+    set_semi(b[0]);
+    gr_draw_flat_rect(x, y, w, h, colour15(b[0]));
+}
+
+void exec_fixed_rect(uint8_t opcode) {
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t x, y;
+    vertex_with_offset(b[1], &x, &y);
+    const bool textured = (opcode & 0x04) != 0;
+    const int size = (opcode >> 3) & 3;  // 1: 1 x 1, 2: 8 x 8, 3: 16 x 16
+    const int32_t n = size == 1 ? 1 : (size == 2 ? 8 : 16);
+    const bool tested = opcode < 0x6C ? true : (opcode >= 0x70 && opcode <= 0x77) || opcode >= 0x7C;
+    if (tested) {
+        const bool outside = n == 1 ? (x < left() || x > right() || y < top() || y > bottom())
+                                    : (left() >= x + n || right() < x || top() >= y + n ||
+                                       bottom() < y);
+        // 0x6C (textured 1 x 1) and 0x78 (flat 16 x 16) reach the renderer
+        // whatever the drawing area.
+        if (outside) return;
+    }
+    set_semi(b[0]);
+    if (!textured) {
+        gr_draw_flat_rect(x, y, n, n, colour15(b[0]));
+        return;
+    }
+    modulation_from(b[0]);
+    gr_draw_textured_rect(x, y, n, n, static_cast<int>(b[2] & 0xFF),
+                          static_cast<int>((b[2] >> 8) & 0xFF), palette_x(b[2]), palette_y(b[2]),
+                          state_texpage());
+}
+
+}  // namespace gp0
+
+extern "C" void gp0_exec_textured_rect(void) {
+    const uint32_t* b = gp0_cmd_buf;
+    int32_t x, y;
+    parse_vertex(b[1], &x, &y);
+    const int32_t w = static_cast<int32_t>(b[3] & 0x3FF);
+    const int32_t h = static_cast<int32_t>((b[3] >> 16) & 0x1FF);
+    x += draw_offset_x;
+    y += draw_offset_y;
+    if (w < 1 || h < 1 || rect_outside(x, y, w, h)) return;
+    modulation_from(b[0]);
+    set_semi(b[0]);
+    gr_draw_textured_rect(x, y, w, h, static_cast<int>(b[2] & 0xFF),
+                          static_cast<int>((b[2] >> 8) & 0xFF), gp0::palette_x(b[2]),
+                          gp0::palette_y(b[2]), gp0::state_texpage());
+}

@@ -1,0 +1,85 @@
+#include "runtime/gpu/gpu_ll_walker.h"
+
+#include <string.h>
+
+void dma_gpu_ll_start(DmaGpuLinkedList* w, uint32_t address, uint32_t budget) {
+    memset(w, 0, sizeof *w);
+    w->active = 1;
+    w->phase = GPU_LL_PHASE_HEADER;
+    w->start = address;
+    w->current = address;
+    w->wait_cycles = 1;
+    w->budget = budget;
+    w->ot_rank = -1;
+}
+
+void dma_gpu_ll_cancel(DmaGpuLinkedList* w) { memset(w, 0, sizeof *w); }
+
+uint32_t dma_gpu_ll_cycles_to_event(const DmaGpuLinkedList* w) {
+    if (!w->active) return 0xFFFFFFFFu;
+    return w->wait_cycles ? w->wait_cycles : 1u;
+}
+
+/* After a node's last word (or an empty node): on to the next header, or
+ * idle at the end marker. */
+static void follow_next(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
+    if (w->next == GPU_LL_END_MARKER) {
+        w->active = 0;
+        w->phase = 0;
+        w->wait_cycles = 0;
+        ops->complete(user, w->aborted);
+        return;
+    }
+    w->current = ops->resolve_address(user, w->next);
+    w->phase = GPU_LL_PHASE_HEADER;
+}
+
+/* Phase 2: begin the node; an empty one counts as an ordering-table entry
+ * and the walk moves straight on to the next node. */
+static void begin_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
+    w->deliver = (uint8_t)(ops->begin_node(user, w->current, w->node_words) != 0);
+    if (w->node_words == 0) {
+        w->ot_rank++;
+        follow_next(w, ops, user);
+        return;
+    }
+    w->phase = GPU_LL_PHASE_WORDS;
+}
+
+/* Phase 1, going on to phase 2 in the same cycle. */
+static void header_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
+    uint32_t addr = ops->resolve_address(user, w->current);
+    w->current = addr;
+    uint32_t header = ops->read_word(user, addr);
+    ops->observe_header(user, addr, header);
+    w->nodes++;
+    w->words++;
+    w->next = header & 0xFFFFFFu;
+    w->node_words = header >> 24;
+    w->node_done = 0;
+    w->phase = GPU_LL_PHASE_BEGIN;
+    begin_step(w, ops, user);
+}
+
+static void word_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
+    uint32_t addr = ops->resolve_address(user, w->current + 4u + 4u * w->node_done);
+    uint32_t word = ops->read_word(user, addr);
+    if (w->deliver) ops->emit_word(user, addr, word);
+    w->words++;
+    w->node_done++;
+    if (w->node_done >= w->node_words) follow_next(w, ops, user);
+}
+
+void dma_gpu_ll_advance(DmaGpuLinkedList* w, uint32_t cycles, const DmaGpuLinkedListOps* ops, void* user) {
+    while (cycles && w->active) {
+        cycles--;
+        if (w->phase == GPU_LL_PHASE_WORDS) {
+            word_step(w, ops, user);
+        } else if (w->phase == GPU_LL_PHASE_BEGIN) {
+            /* A record restored between the header and the begin. */
+            begin_step(w, ops, user);
+        } else {
+            header_step(w, ops, user);
+        }
+    }
+}

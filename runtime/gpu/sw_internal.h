@@ -1,0 +1,150 @@
+// Software rasteriser internals shared by its translation units: module state,
+// drawing targets, texel fetch and the per-pixel pipeline.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gpu/gpu_vram_dirty.h"
+
+namespace sw {
+
+constexpr int kVramW = 1024;
+constexpr int kVramH = 512;
+
+// Where one pass of a primitive draws. The clip rectangle is inclusive and
+// already lies inside the surface.
+struct SwRasterTarget {
+    uint16_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t scale;
+    int32_t clip_x1, clip_y1, clip_x2, clip_y2;
+};
+
+extern uint16_t* g_vram;
+extern uint16_t* g_hr;
+extern int32_t g_hr_w, g_hr_h, g_scale;
+extern int32_t g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2;
+extern int32_t g_semi_trans_enabled, g_semi_trans_mode;
+extern int32_t g_mask_set_bit, g_mask_check_bit;
+extern uint8_t g_tw_mask_x, g_tw_mask_y, g_tw_off_x, g_tw_off_y;
+extern uint8_t g_mod_r, g_mod_g, g_mod_b;
+extern int32_t g_raw_texture;
+extern int32_t g_texture_filter_req, g_texture_filter, g_faithful_authority;
+extern int32_t g_precise_valid, g_precise_x16[3], g_precise_y16[3];
+extern int32_t g_perspective_valid;
+extern float g_perspective_q[3];
+extern int32_t g_perspective_triangles;
+extern int32_t g_uv_lim[4];
+
+// Fills the passes of the current primitive: native first, then the
+// high-resolution surface when there is one. Returns the count (1 or 2).
+int pass_targets(SwRasterTarget out[2]);
+
+// Texel sampling bias of the bilinear filter for a target of this scale.
+inline float sampling_bias(int scale) {
+    return 0.5f / static_cast<float>(scale > 0 ? scale : 1) - 0.015625f;
+}
+
+inline uint16_t blend(uint16_t back, uint16_t front, int mode) {
+    int br = back & 31, bg = (back >> 5) & 31, bb = (back >> 10) & 31;
+    int fr = front & 31, fg = (front >> 5) & 31, fb = (front >> 10) & 31;
+    int r, g, b;
+    switch (mode) {
+        case 0: r = (br + fr) >> 1; g = (bg + fg) >> 1; b = (bb + fb) >> 1; break;
+        case 1:
+            r = br + fr; g = bg + fg; b = bb + fb;
+            r = r > 31 ? 31 : r; g = g > 31 ? 31 : g; b = b > 31 ? 31 : b;
+            break;
+        case 2:
+            r = br - fr; g = bg - fg; b = bb - fb;
+            r = r < 0 ? 0 : r; g = g < 0 ? 0 : g; b = b < 0 ? 0 : b;
+            break;
+        default:
+            r = br + (fr >> 2); g = bg + (fg >> 2); b = bb + (fb >> 2);
+            r = r > 31 ? 31 : r; g = g > 31 ? 31 : g; b = b > 31 ? 31 : b;
+            break;
+    }
+    return static_cast<uint16_t>(r | (g << 5) | (b << 10));
+}
+
+inline void note_written(const SwRasterTarget& t, int y) {
+    if (g_psx_vram_dirty_tracking && t.pixels == g_vram) gpu_vram_dirty_mark_row_impl(static_cast<uint32_t>(y));
+}
+
+// Untextured pipeline for one pixel already known to be inside the clip.
+inline void put_untextured(const SwRasterTarget& t, int x, int y, uint16_t c) {
+    uint16_t* p = t.pixels + static_cast<intptr_t>(y) * t.width + x;
+    const uint16_t d = *p;
+    if (g_mask_check_bit && (d & 0x8000)) return;
+    if (g_semi_trans_enabled) c = blend(d, c, g_semi_trans_mode);
+    if (g_mask_set_bit) c |= 0x8000;
+    *p = c;
+    note_written(t, y);
+}
+
+inline int modulate_channel(int m, int t) {
+    int c = (m * t) >> 4;
+    return c > 31 ? 31 : c;
+}
+
+// Textured pipeline for one pixel inside the clip: texel t, modulation
+// (mr, mg, mb) in 5-bit units where 16 leaves the texel unchanged.
+inline void put_textured(const SwRasterTarget& t, int x, int y, uint16_t texel, int mr, int mg,
+                         int mb, bool raw) {
+    if (texel == 0) return;
+    uint16_t* p = t.pixels + static_cast<intptr_t>(y) * t.width + x;
+    const uint16_t d = *p;
+    if (g_mask_check_bit && (d & 0x8000)) return;
+    uint16_t c;
+    if (raw) {
+        c = texel & 0x7FFF;
+    } else {
+        c = static_cast<uint16_t>(modulate_channel(mr, texel & 31) |
+                                  (modulate_channel(mg, (texel >> 5) & 31) << 5) |
+                                  (modulate_channel(mb, (texel >> 10) & 31) << 10));
+    }
+    if (g_semi_trans_enabled && (texel & 0x8000)) c = blend(d, c, g_semi_trans_mode);
+    c |= texel & 0x8000;
+    if (g_mask_set_bit) c |= 0x8000;
+    *p = c;
+    note_written(t, y);
+}
+
+inline bool texture_window_active() { return (g_tw_mask_x | g_tw_mask_y) != 0; }
+
+inline int window_u(int u) {
+    return (u & ~(8 * g_tw_mask_x)) | (8 * (g_tw_mask_x & g_tw_off_x));
+}
+inline int window_v(int v) {
+    return (v & ~(8 * g_tw_mask_y)) | (8 * (g_tw_mask_y & g_tw_off_y));
+}
+
+// Nearest texel at (u, v), 0..255 inside the page, after the texture window.
+inline uint16_t texel_fetch(int u, int v, int texpage, int clut_x, int clut_y) {
+    if (g_tw_mask_x | g_tw_mask_y) {
+        u = window_u(u);
+        v = window_v(v);
+    }
+    const int bx = (texpage & 0xF) * 64;
+    const int row = (v + 256 * ((texpage >> 4) & 1)) & 511;
+    const uint16_t* line = g_vram + row * kVramW;
+    switch ((texpage >> 7) & 3) {
+        case 0: {
+            const uint16_t word = line[(bx + (u >> 2)) & 1023];
+            const int index = (word >> (4 * (u & 3))) & 0xF;
+            return g_vram[(clut_y & 511) * kVramW + ((index + clut_x) & 1023)];
+        }
+        case 1: {
+            const uint16_t word = line[(bx + (u >> 1)) & 1023];
+            const int index = (word >> (8 * (u & 1))) & 0xFF;
+            return g_vram[(clut_y & 511) * kVramW + ((index + clut_x) & 1023)];
+        }
+        default:
+            return line[(bx + u) & 1023];
+    }
+}
+
+uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
+
+}  // namespace sw

@@ -1,0 +1,314 @@
+// Software rasteriser: triangles. One scan converter serves all four kinds;
+// edges are exact 32.32 fixed point (top-left fill rule), attributes are
+// interpolated in single precision.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/sw_internal.h"
+#include "runtime/gpu/sw_renderer.h"
+
+using namespace sw;
+
+namespace {
+
+struct Attr {
+    float r, g, b, u, v, q, uq, vq;
+};
+
+struct Vertex {
+    int x, y;
+    Attr a;
+};
+
+// What a triangle kind interpolates and how it colours a pixel.
+struct Kind {
+    bool shade;        // per-vertex colour
+    bool trunc_edges;  // Gouraud: colours become integers at the edges
+    bool tex;
+    bool persp;
+    bool filter;
+};
+
+// Texture inputs of one textured draw.
+struct TexSource {
+    int clut_x, clut_y, texpage;
+    bool raw;
+    float bias;
+};
+
+int64_t edge_slope(int xa, int ya, int xb, int yb) {
+    const int64_t num = static_cast<int64_t>(xb - xa) * (int64_t{1} << 32);
+    const int64_t den = yb - ya;
+    int64_t q = num / den;
+    if (num % den != 0) q += num > 0 ? 1 : -1;
+    return q;
+}
+
+// Ceiling of the exact edge position; fractions below 2048 / 2^32 round down.
+int edge_x(int xa, int ya, int64_t slope, int y) {
+    const int64_t fixed = static_cast<int64_t>(xa) * (int64_t{1} << 32) + slope * (y - ya) +
+                          int64_t{0xFFFFF800};
+    return static_cast<int>(fixed >> 32);
+}
+
+template <bool kTruncEdges, bool kShade, bool kTex, bool kPersp>
+Attr lerp_edge(const Attr& a, const Attr& b, float f) {
+    Attr o{};
+    if constexpr (kShade) {
+        if constexpr (kTruncEdges) {
+            o.r = a.r + std::trunc((b.r - a.r) * f);
+            o.g = a.g + std::trunc((b.g - a.g) * f);
+            o.b = a.b + std::trunc((b.b - a.b) * f);
+        } else {
+            o.r = a.r + (b.r - a.r) * f;
+            o.g = a.g + (b.g - a.g) * f;
+            o.b = a.b + (b.b - a.b) * f;
+        }
+    }
+    if constexpr (kTex) {
+        o.u = a.u + (b.u - a.u) * f;
+        o.v = a.v + (b.v - a.v) * f;
+        if constexpr (kPersp) {
+            o.q = a.q + (b.q - a.q) * f;
+            o.uq = a.uq + (b.uq - a.uq) * f;
+            o.vq = a.vq + (b.vq - a.vq) * f;
+        }
+    }
+    return o;
+}
+
+int channel(float value) {
+    const int c = static_cast<int>(value);
+    return c < 0 ? 0 : (c > 31 ? 31 : c);
+}
+
+template <bool kTruncEdges, bool kShade, bool kTex, bool kPersp, bool kFilter>
+void scan_triangle(const SwRasterTarget& t, Vertex v0, Vertex v1, Vertex v2, uint16_t flat,
+                   const TexSource& tex) {
+    // Sort by y: top, middle, bottom.
+    if (v1.y < v0.y) std::swap(v0, v1);
+    if (v2.y < v1.y) std::swap(v1, v2);
+    if (v1.y < v0.y) std::swap(v0, v1);
+    const Vertex& top = v0;
+    const Vertex& mid = v1;
+    const Vertex& bot = v2;
+    if (top.y == bot.y) return;
+
+    const int64_t long_slope = edge_slope(top.x, top.y, bot.x, bot.y);
+    const int64_t upper_slope = mid.y > top.y ? edge_slope(top.x, top.y, mid.x, mid.y) : 0;
+    const int64_t lower_slope = bot.y > mid.y ? edge_slope(mid.x, mid.y, bot.x, bot.y) : 0;
+    const int y_first = std::max(top.y, t.clip_y1);
+    const int y_last = std::min(bot.y - 1, t.clip_y2);
+    const int x_min = std::max(t.clip_x1, 0);
+    const int x_end = std::min(t.clip_x2 + 1, t.width);
+
+    for (int y = y_first; y <= y_last; ++y) {
+        const int x_long = edge_x(top.x, top.y, long_slope, y);
+        const float fl = static_cast<float>(y - top.y) / static_cast<float>(bot.y - top.y);
+        const Attr a_long = lerp_edge<kTruncEdges, kShade, kTex, kPersp>(top.a, bot.a, fl);
+        int x_short;
+        Attr a_short;
+        if (y < mid.y) {
+            x_short = edge_x(top.x, top.y, upper_slope, y);
+            const float fs = static_cast<float>(y - top.y) / static_cast<float>(mid.y - top.y);
+            a_short = lerp_edge<kTruncEdges, kShade, kTex, kPersp>(top.a, mid.a, fs);
+        } else {
+            x_short = edge_x(mid.x, mid.y, lower_slope, y);
+            const float fs = static_cast<float>(y - mid.y) / static_cast<float>(bot.y - mid.y);
+            a_short = lerp_edge<kTruncEdges, kShade, kTex, kPersp>(mid.a, bot.a, fs);
+        }
+        int xl = x_long, xr = x_short;
+        const Attr* al = &a_long;
+        const Attr* ar = &a_short;
+        if (xr < xl) {
+            std::swap(xl, xr);
+            std::swap(al, ar);
+        }
+        const int x_from = std::max(xl, x_min);
+        const int x_to = std::min(xr, x_end);
+        if (x_from >= x_to) continue;
+        const float span = static_cast<float>(xr - xl);
+        for (int x = x_from; x < x_to; ++x) {
+            const float f = static_cast<float>(x - xl) / span;
+            if constexpr (!kTex) {
+                uint16_t c = flat;
+                if constexpr (kShade) {
+                    const int r = channel(al->r + std::trunc((ar->r - al->r) * f));
+                    const int g = channel(al->g + std::trunc((ar->g - al->g) * f));
+                    const int b = channel(al->b + std::trunc((ar->b - al->b) * f));
+                    c = static_cast<uint16_t>(r | (g << 5) | (b << 10));
+                }
+                put_untextured(t, x, y, c);
+            } else {
+                float u = al->u + (ar->u - al->u) * f;
+                float v = al->v + (ar->v - al->v) * f;
+                if constexpr (kPersp) {
+                    const float q = al->q + (ar->q - al->q) * f;
+                    if (q > 1e-12f) {
+                        u = (al->uq + (ar->uq - al->uq) * f) / q;
+                        v = (al->vq + (ar->vq - al->vq) * f) / q;
+                    }
+                }
+                uint16_t texel;
+                if constexpr (kFilter) {
+                    texel = texel_fetch_bilinear(u + tex.bias, v + tex.bias, tex.texpage,
+                                                 tex.clut_x, tex.clut_y);
+                } else {
+                    texel = texel_fetch(static_cast<int>(u) & 0xFF, static_cast<int>(v) & 0xFF,
+                                        tex.texpage, tex.clut_x, tex.clut_y);
+                }
+                if constexpr (kShade) {
+                    put_textured(t, x, y, texel, channel(al->r + (ar->r - al->r) * f),
+                                 channel(al->g + (ar->g - al->g) * f),
+                                 channel(al->b + (ar->b - al->b) * f), tex.raw);
+                } else {
+                    put_textured(t, x, y, texel, g_mod_r, g_mod_g, g_mod_b, tex.raw);
+                }
+            }
+        }
+    }
+}
+
+template <bool kShade>
+void scan_textured(const SwRasterTarget& t, const Vertex v[3], const TexSource& tex, bool persp,
+                   bool filter) {
+    if (persp) {
+        if (filter) scan_triangle<false, kShade, true, true, true>(t, v[0], v[1], v[2], 0, tex);
+        else scan_triangle<false, kShade, true, true, false>(t, v[0], v[1], v[2], 0, tex);
+    } else {
+        if (filter) scan_triangle<false, kShade, true, false, true>(t, v[0], v[1], v[2], 0, tex);
+        else scan_triangle<false, kShade, true, false, false>(t, v[0], v[1], v[2], 0, tex);
+    }
+}
+
+// Half-away-from-zero rounding of s * p / 65536 for a 16.16 position p.
+int scaled_precise(int s, int32_t p) {
+    const int64_t n = static_cast<int64_t>(s) * p;
+    return n >= 0 ? static_cast<int>((n + 0x8000) >> 16) : -static_cast<int>((0x8000 - n) >> 16);
+}
+
+// Runs `draw` for each pass with the vertices placed in that pass's pixels,
+// then forgets the per-triangle announcements.
+template <class Draw>
+void for_each_pass(Vertex v[3], Draw draw) {
+    SwRasterTarget targets[2];
+    const int n = pass_targets(targets);
+    draw(targets[0], v);
+    if (n > 1) {
+        const int s = targets[1].scale;
+        Vertex hv[3] = {v[0], v[1], v[2]};
+        for (int k = 0; k < 3; ++k) {
+            if (g_precise_valid) {
+                hv[k].x = scaled_precise(s, g_precise_x16[k]);
+                hv[k].y = scaled_precise(s, g_precise_y16[k]);
+            } else {
+                hv[k].x = v[k].x * s;
+                hv[k].y = v[k].y * s;
+            }
+        }
+        draw(targets[1], hv);
+    }
+}
+
+void end_triangle() {
+    g_precise_valid = 0;
+    g_perspective_valid = 0;
+}
+
+Attr colour15_attr(uint16_t c) {
+    Attr a{};
+    a.r = static_cast<float>(c & 31);
+    a.g = static_cast<float>((c >> 5) & 31);
+    a.b = static_cast<float>((c >> 10) & 31);
+    return a;
+}
+
+bool zero_area(const Vertex v[3]) {
+    const int64_t area = static_cast<int64_t>(v[2].y - v[0].y) * (v[1].x - v[0].x) -
+                         static_cast<int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
+    return area == 0;
+}
+
+void set_texture_coords(Vertex v[3], const int u[3], const int tv[3]) {
+    for (int k = 0; k < 3; ++k) {
+        v[k].a.u = static_cast<float>(u[k]);
+        v[k].a.v = static_cast<float>(tv[k]);
+        v[k].a.q = g_perspective_q[k];
+        v[k].a.uq = v[k].a.u * g_perspective_q[k];
+        v[k].a.vq = v[k].a.v * g_perspective_q[k];
+    }
+}
+
+// Common course of the two textured slots.
+template <bool kShade>
+void draw_textured(Vertex v[3], const int u[3], const int tv[3], int clut_x, int clut_y,
+                   int texpage, bool raw) {
+    if (zero_area(v)) {
+        end_triangle();
+        return;
+    }
+    const bool persp = g_perspective_valid != 0;
+    const bool filter = g_texture_filter != 0;
+    if (filter) {
+        const int xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
+        gr_triangle_texel_box(xs, ys, u, tv, persp, g_uv_lim);
+    }
+    set_texture_coords(v, u, tv);
+    for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
+        const TexSource tex{clut_x, clut_y, texpage, raw, sampling_bias(t.scale)};
+        scan_textured<kShade>(t, pv, tex, persp, filter);
+    });
+    end_triangle();
+}
+
+Attr colour24_attr(uint32_t c) {
+    Attr a{};
+    a.r = static_cast<float>((c & 0xFF) >> 3);
+    a.g = static_cast<float>(((c >> 8) & 0xFF) >> 3);
+    a.b = static_cast<float>(((c >> 16) & 0xFF) >> 3);
+    return a;
+}
+
+}  // namespace
+
+extern "C" {
+
+void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    Vertex v[3] = {{x0, y0, {}}, {x1, y1, {}}, {x2, y2, {}}};
+    for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
+        scan_triangle<false, false, false, false, false>(t, pv[0], pv[1], pv[2], colour, {});
+    });
+    end_triangle();
+}
+
+void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
+                              int y2, uint16_t c2) {
+    Vertex v[3] = {{x0, y0, colour15_attr(c0)}, {x1, y1, colour15_attr(c1)},
+                   {x2, y2, colour15_attr(c2)}};
+    for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
+        scan_triangle<true, true, false, false, false>(t, pv[0], pv[1], pv[2], 0, {});
+    });
+    end_triangle();
+}
+
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                               int x2, int y2, int u2, int v2, int clut_x, int clut_y,
+                               int texpage) {
+    Vertex v[3] = {{x0, y0, {}}, {x1, y1, {}}, {x2, y2, {}}};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+    draw_textured<false>(v, us, vs, clut_x, clut_y, texpage, g_raw_texture != 0);
+}
+
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
+                                      int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
+                                      uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
+    Vertex v[3] = {{x0, y0, colour24_attr(c0)}, {x1, y1, colour24_attr(c1)},
+                   {x2, y2, colour24_attr(c2)}};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+    draw_textured<true>(v, us, vs, clut_x, clut_y, texpage, raw != 0);
+}
+
+}  // extern "C"

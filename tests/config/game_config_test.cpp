@@ -1,0 +1,399 @@
+// game.toml: every default, the accepted forms, EXE header detection, and
+// broken files ending in a refusal rather than a crash.
+#include "game_toml_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tamarind::test::full_game_text;
+using tamarind::test::GameTomlProject;
+using tamarind::test::minimal_game;
+using tamarind::test::ScopedCwd;
+using tamarind::test::TempDir;
+using TamarindV4::GameConfig;
+using TamarindV4::RuntimeConfig;
+using U32s = std::vector<uint32_t>;
+
+TEST(GameConfig, MinimalFileHasEveryDefault) {
+    GameTomlProject project;
+    const GameConfig c = project.load(minimal_game());
+    EXPECT_EQ(c.config_path, project.config_path());
+    EXPECT_EQ(c.project_root, project.root());
+    EXPECT_EQ(c.exe_path, project.root() / "SLUS_999.99");
+    EXPECT_EQ(c.players, 1);
+    EXPECT_TRUE(c.discs.empty());
+    EXPECT_FALSE(c.has_disc_crc);
+    EXPECT_EQ(c.seeds, project.root() / "seeds.toml");
+    EXPECT_EQ(c.out_dir, project.root() / "generated");
+    EXPECT_TRUE(c.bios_thunks.empty());
+    EXPECT_TRUE(c.strict);
+    EXPECT_EQ(c.discovery, "whole-image");
+    EXPECT_EQ(c.out_stem, "SLUS_999.99");
+    EXPECT_TRUE(c.patches.empty());
+    EXPECT_FALSE(c.netplay_has_required_leadout);
+    EXPECT_EQ(c.vsync_query_func, 0u);
+    EXPECT_TRUE(c.native_wide);
+    EXPECT_TRUE(c.offer);
+    EXPECT_FALSE(c.offer_vulkan);
+    EXPECT_EQ(c.screen_w_imms, (U32s{320, 321}));
+    EXPECT_EQ(c.screen_h_imms, (U32s{224, 241}));
+    EXPECT_EQ(c.forward_offsets, (std::array<uint32_t, 3>{0, 2, 4}));
+    EXPECT_EQ(c.bg2d_layer_base, 0x800971F8u);
+    EXPECT_EQ(c.bg2d_ring_base, 0x800A21B8u);
+    EXPECT_EQ(c.bg2d_map_size_addr, 0x800CD338u);
+    EXPECT_EQ(c.bg2d_layer_stride_addr, 0x8008EC10u);
+    EXPECT_EQ(c.bg2d_ring_cols, 64u);
+    EXPECT_EQ(c.bg2d_layer_count, 3u);
+    EXPECT_EQ(c.bg2d_layer_struct_stride, 84u);
+    EXPECT_EQ(c.bg2d_packet_cap, 1000u);
+    EXPECT_TRUE(c.sxy_sites.empty() && c.aspect_cone_sites.empty() && c.draw_distance_clamps.empty());
+    EXPECT_TRUE(c.mod_immediate_sites.empty() && c.geometry_control_frames.empty());
+
+    const RuntimeConfig& r = c.runtime;
+    EXPECT_EQ(r.language, "en");
+    EXPECT_EQ(r.corvane_timing_mode, "stock");
+    EXPECT_FALSE(r.corvane_timing_present);
+    EXPECT_EQ(r.supersampling, 1);
+    EXPECT_EQ(r.depth24_trailing_margin, 8);
+    EXPECT_EQ(r.internal_resolution, 0);
+    EXPECT_EQ(r.dynamic_resolution_min, 720);
+    EXPECT_EQ(r.resolution_reference_lines, 240);
+    EXPECT_EQ(r.supersample, 1000);
+    EXPECT_EQ(r.renderer, 1);
+    EXPECT_EQ(r.anisotropic_filtering, 1);
+    EXPECT_EQ(r.dithering, 1);
+    EXPECT_EQ(r.pgxp_tolerance, 0.5);
+    EXPECT_EQ(r.pgxp_depth_threshold, 4096.0);
+    EXPECT_EQ(r.guest_cycle_scale, 1);
+    EXPECT_EQ(r.vsync, 1);
+    EXPECT_EQ(r.scanline_strength, 0.5);
+    EXPECT_EQ(r.fmv_skip_no_xa_hold, 4);
+    EXPECT_EQ(r.aspect_width, 4);
+    EXPECT_EQ(r.aspect_height, 3);
+    EXPECT_EQ(r.audio_buffer_ms, 180);
+    EXPECT_EQ(r.p1_pad_mode, 1);
+    EXPECT_EQ(r.p2_pad_mode, 1);
+    EXPECT_EQ(r.multitap_port, 1);
+    // The switches that default on; every other switch and presence mark is off.
+    for (bool on : {r.zovirarodu, r.bios_hle, r.hle_scheduler, r.antialiasing, r.accurate_blending,
+                    r.pgxp_position_fallback, r.offer_render_pipeline, r.low_latency_input, r.offer_frame_interpolation,
+                    r.offer_skip_fmv, r.select_shortcuts, r.multitap, r.multitap_analog}) {
+        EXPECT_TRUE(on);
+    }
+    for (bool off : {r.debug_port_set, r.window_title_set, r.controller_set, r.memcard_dir_set, r.disc_speed_set,
+                     r.instant_max_per_frame_set, r.fast_boot, r.overlay_cache, r.turbo_loads_set,
+                     r.offer_turbo_loads_set, r.idle_skip, r.overlay_autocompile_cmd_set,
+                     r.overlay_autocompile_cmd_tcc_set, r.overlay_region_floor_set, r.pgxp_tolerance_set,
+                     r.pgxp_position_fallback_set, r.pad_modes_set, r.p1_device_set, r.deadzone_set,
+                     r.multitap_port_set, r.multitap_analog_set, r.multitap_set, r.anti_deadzone_set,
+                     r.launcher_quick_controls, r.offer_vulkan, r.dynamic_resolution}) {
+        EXPECT_FALSE(off);
+    }
+}
+
+TEST(GameConfig, FullFixtureFillsEveryTable) {
+    GameTomlProject project;
+    const GameConfig c = project.load(full_game_text());
+    const fs::path& root = project.root();
+    EXPECT_EQ(c.name, "Ruckus");
+    EXPECT_EQ(c.players, 2);
+    EXPECT_EQ(c.exe_path, root / "disc/SLUS_999.99");
+    EXPECT_EQ(c.entry_pc, 0x80010800u);
+    EXPECT_EQ(c.text_size, 0x2B000u);
+    EXPECT_EQ(c.stack_base, 0x801FFF00u);
+    EXPECT_EQ(c.discs, (std::vector<fs::path>{root / "disc/ruckus1.cue", root / "disc/ruckus2.cue"}));
+    EXPECT_EQ(c.program_discs, (std::vector<int32_t>{2, 1}));
+    EXPECT_TRUE(c.has_disc_crc);
+    EXPECT_EQ(c.disc_crc, 0xDEADBEEFu);
+    EXPECT_EQ(c.disc_sha1, "abcdef0123456789abcdef0123456789abcdef01");
+    EXPECT_EQ(c.required_disc_sha256.at(0), "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
+
+    EXPECT_TRUE(c.netplay_content_negotiation && c.netplay_require_cue && c.netplay_has_required_leadout);
+    EXPECT_EQ(c.netplay_required_leadout_lba, 123456);
+    EXPECT_EQ(c.netplay_required_disc_fp, "abc");
+    EXPECT_EQ(c.netplay_required_disc_fps, (std::vector<std::string>{"def", "aaa"}));
+    EXPECT_EQ(c.netplay_local_viewport, "vertical_split");
+    EXPECT_EQ(c.netplay_local_viewport_renderer, "projection");
+    EXPECT_EQ(c.netplay_local_viewport_state_values, (U32s{1, 2}));
+
+    EXPECT_EQ(c.bios_config, root / "bios/bios.toml");
+    EXPECT_EQ(c.out_dir, root / "gen");
+    EXPECT_FALSE(c.strict);
+    EXPECT_EQ(c.discovery, "reachable");
+    EXPECT_EQ(c.out_stem, "SLUS_999.99");  // last component of the exe text only
+    ASSERT_EQ(c.patches.size(), 2u);
+    EXPECT_EQ(c.patches[0].note, "skip a region check");
+    EXPECT_EQ(c.patches[1].replacement, 0x24020002u);
+    EXPECT_EQ(c.load_charge_batch_funcs, (U32s{0x80070100, 0x80070000, 0x80070000}));
+    EXPECT_EQ(c.geometry_control_frames.at(0x80080100), "_geo_guard_b");
+    EXPECT_EQ(c.geometry_scratch_frames.count(0x80080000), 1u);
+    EXPECT_EQ(c.data_shard_funcs, (U32s{0x80090000, 0x80090100}));
+    EXPECT_EQ(c.vsync_query_timer1_cache_addr, 0x800A100Cu);
+    EXPECT_TRUE(c.vsync_query_event_horizon_any);
+
+    EXPECT_TRUE(c.auto_ui_in_place && c.auto_ui_proportional && !c.native_wide && !c.offer);
+    EXPECT_TRUE(c.offer_vulkan && c.offer_ultrawide && c.adaptive_view);
+    EXPECT_EQ(c.nw_textured_edge_scale, 150);
+    EXPECT_EQ(c.signed_x_bounds.size(), 2u);
+    EXPECT_EQ(c.bltz_sites, (U32s{0x800D0020, 0x800D0020}));  // duplicates kept
+    EXPECT_EQ(c.clip_edge_width, 352u);
+    EXPECT_EQ(c.masked_reject_sites.size(), 2u);
+    ASSERT_EQ(c.sxy_sites.size(), 1u);
+    EXPECT_EQ(c.sxy_sites[0].kind, 3u);
+    EXPECT_EQ(c.scale_sites.at(0).operand, 1u);
+    EXPECT_EQ(c.forward_offsets, (std::array<uint32_t, 3>{4, 0, 2}));
+    ASSERT_EQ(c.aspect_cone_sites.size(), 2u);
+    EXPECT_EQ(c.aspect_cone_sites[0].cosine_threshold, 700);  // the SLTI immediate
+    EXPECT_EQ(c.aspect_cone_sites[1].x_reg, 11);
+    EXPECT_EQ(c.aspect_cone_sites[1].object_reg, 16);  // from the table
+    EXPECT_FALSE(c.aspect_cone_sites[1].queue_guard);
+    EXPECT_EQ(c.bg2d_ring_cols, 32u);
+    EXPECT_EQ(c.bg2d_init_func, 0x80100500u);
+    EXPECT_EQ(c.call_sites, (U32s{0x80120000}));
+    EXPECT_EQ(c.draw_distance_clamps.at(0).max, 4096);
+    EXPECT_EQ(c.mod_immediate_sites.at(0).values, (std::vector<uint16_t>{1, 2, 0xFFFF}));
+
+    const RuntimeConfig& r = c.runtime;
+    EXPECT_EQ(r.language, "de");
+    ASSERT_EQ(r.languages.size(), 2u);
+    EXPECT_EQ(r.languages[1].label, "de");
+    EXPECT_EQ(r.controller, "dualshock");
+    EXPECT_EQ(r.memcard_dir, root / "cards");
+    EXPECT_EQ(r.overlay_autocompile_cmd, (std::vector<std::string>{"tools/cc", "-O2", "out dir/x.c"}));
+    EXPECT_EQ(r.overlay_autocompile_cmd_tcc, (std::vector<std::string>{"tcc", "-run", "a b.c"}));
+    EXPECT_TRUE(r.overlay_autocompile_cmd_set && r.overlay_autocompile_cmd_tcc_set);
+    EXPECT_EQ(r.overlay_region_floor, 0x80010000u);
+    ASSERT_EQ(r.warm_cd_routes.size(), 2u);
+    EXPECT_EQ(r.warm_cd_routes[1].instant_max_per_frame, 32);
+    EXPECT_EQ(r.corvane_timing_mode, "fast");
+    ASSERT_EQ(r.guest_cycle_scale_gate.size(), 2u);
+    EXPECT_EQ(r.guest_cycle_scale_gate[0].size, 4u);
+    EXPECT_EQ(r.guest_cycle_scale_gate[0].mask, 0xFFFFFFFFu);
+    EXPECT_EQ(r.guest_cycle_scale_gate[1].mask, 0xFFu);
+    EXPECT_EQ(r.internal_resolution, -104);
+    EXPECT_EQ(r.dynamic_resolution_min, 1080);
+    EXPECT_FLOAT_EQ(r.bloom, 0.75f);
+    EXPECT_EQ(r.post_shader, root / "shaders/crt.glsl");
+    EXPECT_EQ(r.supersample, 1250);
+    EXPECT_EQ(r.renderer, 2);
+    EXPECT_EQ(r.pgxp_tolerance, 1.0);
+    EXPECT_TRUE(r.pgxp_tolerance_set && r.pgxp_position_fallback_set && !r.pgxp_position_fallback);
+    EXPECT_EQ(r.scanline_strength, 1.0);
+    EXPECT_EQ(r.fmv_skip_total_table, 0xFFFFFFFFu);
+    EXPECT_EQ(r.vsync, -1);
+    EXPECT_EQ(r.aspect_width, 16);
+    EXPECT_EQ(r.aspect_height, 9);
+    EXPECT_EQ(r.p1_pad_mode, 2);  // p1_mode beats default_analog
+    EXPECT_EQ(r.p2_pad_mode, 1);
+    EXPECT_TRUE(r.p1_device_set);
+    EXPECT_FALSE(r.p2_device_set);
+    EXPECT_EQ(r.direct_shortcut_button, "l2");
+    EXPECT_EQ(r.anti_deadzone, 2000);
+}
+
+// Accepted forms that differ from the plain spelling: each case loads and
+// checks the field it shapes.
+TEST(GameConfig, AcceptedForms) {
+    struct Case {
+        std::string text;
+        std::function<void(const GameConfig&)> check;
+    };
+    auto tail = [](const std::string& t) { return minimal_game("", "", t); };
+    const std::vector<Case> cases = {
+        {"[program]\nname = \"P\"\nrom = \"a/b\\\\GAME.EXE\"\nload_address = \"80010000zz\"\nentry_pc = \"  0X80010000\"\n"
+         "text_size = \"1000\"\nstack_base = \"0\"\n[recompiler]\nseeds = \"s\"\n",
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.name, "P");
+             EXPECT_EQ(c.load_address, 0x80010000u);
+             EXPECT_EQ(c.entry_pc, 0x80010000u);
+             EXPECT_EQ(c.stack_base, 0u);  // given as 0: the default is only for an absent key
+             EXPECT_EQ(c.out_stem, "GAME");
+         }},
+        {"[game]\nname = \"G\"\nexe = \"x\"\n" + std::string("load_address = \"1\"\nentry_pc = \"1\"\ntext_size = \"1\"\n"
+                                                              "stack_base = \"1\"\n[program]\nname = \"P\"\n[recompiler]\nseeds = \"s\"\n"),
+         [](const GameConfig& c) { EXPECT_EQ(c.name, "G"); }},
+        {minimal_game("disc = \"one.cue\""), [](const GameConfig& c) { EXPECT_EQ(c.discs.size(), 1u); }},
+        {minimal_game("disc = \"one.cue\"\ndiscs = [\"a\", \"b\"]"), [](const GameConfig& c) { EXPECT_EQ(c.discs.size(), 2u); }},
+        {minimal_game("", "out_dir = \"/abs/out\""), [](const GameConfig& c) { EXPECT_EQ(c.out_dir, "/abs/out"); }},
+        {minimal_game("", "load_charge_batch = true\nhot_funcs = [\"2\", \"1\"]"),
+         [](const GameConfig& c) { EXPECT_EQ(c.load_charge_batch_funcs, (U32s{2, 1})); }},
+        {minimal_game("", "hot_funcs = [\"2\"]"), [](const GameConfig& c) { EXPECT_TRUE(c.load_charge_batch_funcs.empty()); }},
+        {minimal_game("", "mod_instruction_sites = [\"0x00001000\", \"0x80001000\", \"0xA07FFFFC\"]"),
+         [](const GameConfig& c) { EXPECT_EQ(c.mod_instruction_sites.size(), 3u); }},
+        {tail("[load_accel.vsync_query]\nevent_horizon_sites = [\"zz\"]"),
+         [](const GameConfig& c) { EXPECT_TRUE(c.vsync_query_event_horizon_sites.empty()); }},
+        {tail("[widescreen]\n[widescreen.cull]\nscreen_w_imms = []"), [](const GameConfig& c) { EXPECT_TRUE(c.screen_w_imms.empty()); }},
+        {tail("[widescreen]\nnw_textured_edge_scale = 400\n[[widescreen.signed_x_bound]]\naddress = \"0x800C0002\"\nexpected = \"0x3C000000\""),
+         [](const GameConfig& c) { EXPECT_EQ(c.signed_x_bounds.at(0).address, 0x800C0002u); }},
+        {tail("[widescreen.cull.aspect_cone]\nforward_addr = \"0\"\nobject_type_offset = 0\nobject_reg = 0\nx_reg = 0\n"
+              "z_reg = 0\ny_reg = 0\nhysteresis_pixels = \"x\"\nqueue_count_addrs = [\"0\", \"0\", \"0\"]\n"
+              "queue_capacities = [1, 1, 1]\nqueue_type_masks = [\"0\", \"0\", \"0\"]\n[[widescreen.cull.aspect_cone.sites]]\n"
+              "address = \"0x800F3000\"\nexpected = \"0x28827FFF\"\ncosine_threshold = 512\n"),
+         [](const GameConfig& c) {  // a hysteresis of another type counts as absent
+             EXPECT_EQ(c.hysteresis_pixels, 0u);
+             EXPECT_EQ(c.aspect_cone_sites.at(0).cosine_threshold, 512);
+         }},
+        {tail("[runtime]\ncontroller = \"DualShock\"\noverlay_capture_persist_dir = \"a..b/c\"\noverlay_region_floor = 0x80010000\n"
+              "overlay_autocompile_cmd = \"   \""),
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.runtime.controller, "dualshock");
+             EXPECT_EQ(c.runtime.overlay_region_floor, 0x80010000u);
+             EXPECT_FALSE(c.runtime.overlay_autocompile_cmd_set);
+         }},
+        {tail("[localization]\nlanguages = \"en\"\n[runtime]\nlanguage = \"ja\""),
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.runtime.language, "ja");
+             EXPECT_TRUE(c.runtime.languages.empty());
+         }},
+        {tail("[corvane_timing]"), [](const GameConfig& c) { EXPECT_TRUE(c.runtime.corvane_timing_present); }},
+        {tail("[video]\ninternal_resolution = \"auto\"\ndithering = \"scaled\"\nvsync = \"immediate\"\nsupersample = 2\n"
+              "scanline_strength = -3\nanisotropic_filtering = 16\nbloom = 2"),
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.runtime.internal_resolution, -2);
+             EXPECT_EQ(c.runtime.dithering, 1);
+             EXPECT_EQ(c.runtime.vsync, 0);
+             EXPECT_EQ(c.runtime.supersample, 2000);
+             EXPECT_EQ(c.runtime.scanline_strength, 0.0);
+             EXPECT_FALSE(c.offer_vulkan);
+         }},
+        {tail("[video]\ninternal_resolution = 900\nvsync = \"vsync\"\noffer_vulkan = true"),
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.runtime.internal_resolution, 900);
+             EXPECT_EQ(c.runtime.vsync, 1);
+             EXPECT_TRUE(c.offer_vulkan && c.runtime.offer_vulkan);
+         }},
+        {tail("[controller]\ndefault_mode = \"digital\"\np2_analog = true\np2_mode = \"negcon\""),
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.runtime.p1_pad_mode, 2);
+             EXPECT_EQ(c.runtime.p2_pad_mode, 1);  // negcon falls back to analog
+             EXPECT_TRUE(c.runtime.pad_modes_set);
+         }},
+        {tail("[timing]\nguest_cycle_scale_gate = { addr = 0x807FFFFC, value = 5 }"),
+         [](const GameConfig& c) { EXPECT_EQ(c.runtime.guest_cycle_scale_gate.at(0).value, 5u); }},
+        {tail("[foo]\nbar = 1\n[widescreen]\nfoo = { quality = 1 }"), [](const GameConfig&) {}},
+        // Brackets inside strings and comments are not nesting.
+        {minimal_game("region = \"" + std::string(100, '[') + "\"\nid = '''\n" + std::string(100, '{') +
+                      "'''\n# " + std::string(100, '[')),
+         [](const GameConfig& c) { EXPECT_EQ(c.region, std::string(100, '[')); }},
+    };
+    GameTomlProject project;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            c.check(project.load(c.text));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(GameConfig, RelativePathIsMadeAbsoluteFirst) {
+    GameTomlProject project;
+    tamarind::test::write_file(project.config_path(), "[recompiler]\nseeds = \"x\"\n");
+    ScopedCwd cwd(project.root());
+    try {
+        TamarindV4::load_game_config("game.toml");
+        FAIL() << "accepted a file without [game]";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), project.path_text() + ": missing [game] (or [program]) block");
+    }
+    try {
+        TamarindV4::load_game_config("missing.toml");
+        FAIL() << "accepted a missing file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "game config not found: " + (project.root() / "missing.toml").string());
+    }
+}
+
+// Writes a PS-X EXE with the given header words and a zero-filled program.
+void write_exe(const fs::path& p, uint32_t pc, uint32_t load, uint32_t size, uint32_t word38) {
+    std::vector<char> bytes(2048 + size, 0);
+    std::memcpy(bytes.data(), "PS-X EXE", 8);
+    std::memcpy(bytes.data() + 0x10, &pc, 4);
+    std::memcpy(bytes.data() + 0x18, &load, 4);
+    std::memcpy(bytes.data() + 0x1C, &size, 4);
+    std::memcpy(bytes.data() + 0x38, &word38, 4);
+    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+TEST(GameConfig, MissingHeaderValuesComeFromTheExecutable) {
+    GameTomlProject project;
+    const std::string head = "[game]\nname = \"R\"\nexe = \"GAME.EXE\"\n";
+    const std::string rec = "[recompiler]\nseeds = \"s\"\n";
+    write_exe(project.root() / "GAME.EXE", 0x80010800, 0x80010000, 0x2A800, 0x801FFF00);
+    GameConfig c = project.load(head + rec);
+    EXPECT_EQ(c.load_address, 0x80010000u);
+    EXPECT_EQ(c.entry_pc, 0x80010800u);
+    EXPECT_EQ(c.text_size, 0x2B000u);  // rounded up to a page
+    EXPECT_EQ(c.stack_base, 0x801FFF00u);
+    EXPECT_EQ(c.out_stem, "GAME");
+
+    write_exe(project.root() / "GAME.EXE", 0x80010800, 0x80010000, 0x2B000, 0);
+    c = project.load(head + "entry_pc = \"0x80011000\"\n" + rec);
+    EXPECT_EQ(c.text_size, 0x2B000u);
+    EXPECT_EQ(c.entry_pc, 0x80011000u);
+    EXPECT_EQ(c.stack_base, 0x801FFFF0u);  // header word 0 gives the default
+
+    // Unreadable executable: the entry falls back to the given load address.
+    fs::remove(project.root() / "GAME.EXE");
+    c = project.load(head + "load_address = \"0x80020000\"\ntext_size = \"0x1000\"\n" + rec);
+    EXPECT_EQ(c.entry_pc, 0x80020000u);
+    EXPECT_EQ(c.stack_base, 0x801FFFF0u);
+
+    // A folder where the executable should be is not an executable.
+    fs::create_directory(project.root() / "GAME.EXE");
+    EXPECT_EQ(project.refusal(head + rec),
+              "game.toml: missing 'load_address' in [game] and could not auto-detect from EXE header");
+}
+
+// Prefixes of a full file, and a few damaged forms, either load or end in a
+// refusal; the TOML library's own errors (syntax, types, missing keys) name
+// the file. Nothing crashes.
+TEST(GameConfig, TruncatedOrDamagedFilesAreRefusedWithTheFileNamed) {
+    GameTomlProject project;
+    const std::string full = full_game_text();
+    std::vector<std::string> texts;
+    for (size_t n = 0; n < full.size(); n += 29) texts.push_back(full.substr(0, n));
+    texts.push_back(std::string("\xEF\xBB\xBF") + "[game\n");
+    texts.push_back(std::string("[game]\nname = \"\xFF\xFE\"\n"));
+    texts.push_back(std::string(1, '\0'));
+    texts.push_back(std::string(4096, '['));
+    texts.push_back("a = " + std::string(100000, '['));  // would overflow the parser's stack
+    int loaded = 0;
+    for (const std::string& text : texts) {
+        const std::string message = project.refusal(text);
+        if (message == "(loaded)") {
+            ++loaded;
+            continue;
+        }
+        EXPECT_FALSE(message.empty());
+        const bool from_library = message.rfind("[error]", 0) == 0 || message.rfind("TOML syntax error", 0) == 0;
+        if (from_library) {
+            EXPECT_NE(message.find(project.path_text()), std::string::npos) << text.size() << " bytes: " << message;
+        }
+    }
+    EXPECT_GE(loaded, 1);
+    for (const std::string& text : {std::string("[game\nname = 1\n"), "a = " + std::string(65, '[')}) {
+        const std::string syntax = project.refusal(text);
+        EXPECT_EQ(syntax.rfind("TOML syntax error in " + project.path_text() + ": ", 0), 0u) << syntax;
+    }
+}
+
+TEST(GameConfig, AFolderNamedGameTomlIsRefused) {
+    GameTomlProject project;
+    fs::create_directory(project.config_path());
+    try {
+        TamarindV4::load_game_config(project.config_path());
+        FAIL() << "read a folder as game.toml";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot read game config: " + project.path_text());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Project root, relative_to_folder and derive_out_stem.
+#include "config/project_root.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tamarind::test::ScopedCwd;
+using tamarind::test::TempDir;
+using tamarind::test::write_file;
+using TamarindV4::find_project_root;
+
+TEST(ProjectRoot, NearestMarkerWithinEightFolders) {
+    TempDir t;
+    write_file(t / "CMakeLists.txt", "");
+    const fs::path three = t.path() / "a/b/c";
+    const fs::path nine = t.path() / "a/b/c/d/e/f/g/h/i";
+    fs::create_directories(nine);
+    EXPECT_EQ(find_project_root(three / "game.toml"), t.path());
+    EXPECT_EQ(find_project_root(nine / "game.toml"), nine);  // eight folders looked at, marker is the ninth
+    EXPECT_EQ(find_project_root(t.path() / "a/b/c/d/e/f/g/game.toml"), t.path());  // the eighth folder
+    EXPECT_EQ(find_project_root(t / "game.toml"), t.path());
+}
+
+TEST(ProjectRoot, EachMarkerCountsAndNearestWins) {
+    TempDir t;
+    fs::create_directories(t.path() / "outer/inner/cfg");
+    fs::create_directory(t.path() / "outer/.git");
+    EXPECT_EQ(find_project_root(t.path() / "outer/inner/cfg/game.toml"), t.path() / "outer");
+    write_file(t.path() / "outer/inner/.gitignore", "");
+    EXPECT_EQ(find_project_root(t.path() / "outer/inner/cfg/game.toml"), t.path() / "outer/inner");
+}
+
+TEST(ProjectRoot, NoMarkerMeansTheFilesFolder) {
+    TempDir t;
+    fs::create_directories(t.path() / "ship");
+    EXPECT_EQ(find_project_root(t.path() / "ship/game.toml"), t.path() / "ship");
+}
+
+TEST(ProjectRoot, RelativePathIsMadeAbsolute) {
+    TempDir t;
+    fs::create_directories(t.path() / "proj/sub");
+    write_file(t.path() / "proj/.gitignore", "");
+    ScopedCwd cwd(t.path() / "proj/sub");
+    EXPECT_EQ(find_project_root("game.toml"), t.path() / "proj");
+    EXPECT_EQ(find_project_root("./x/../game.toml"), t.path() / "proj");
+}
+
+// A folder that does not exist anchors no search: its own spelling is the root.
+TEST(ProjectRoot, MissingFolderIsItsOwnRoot) {
+    TempDir t;
+    write_file(t / "CMakeLists.txt", "");
+    EXPECT_EQ(find_project_root(t.path() / "gone/game.toml"), t.path() / "gone");
+}
+
+TEST(ProjectRoot, RelativeToFolder) {
+    using TamarindV4::relative_to_folder;
+    TempDir t;
+    const fs::path root = t.path();
+    const fs::path folder = root / "app";
+    fs::create_directories(folder / "bios");
+    fs::create_directories(root / "cards");
+    EXPECT_EQ(relative_to_folder(folder / "bios/x.bin", folder, ""), "bios/x.bin");
+    EXPECT_EQ(relative_to_folder(folder, folder, ""), ".");
+    EXPECT_EQ(relative_to_folder(root / "cards/a.mcd", folder, root), "../cards/a.mcd");
+    EXPECT_EQ(relative_to_folder(root / "cards/a.mcd", folder, ""), root / "cards/a.mcd");
+    EXPECT_EQ(relative_to_folder(root / "cards/a.mcd", folder, root / "cards"), root / "cards/a.mcd");
+    EXPECT_EQ(relative_to_folder("/elsewhere/x", folder, root), "/elsewhere/x");
+    EXPECT_EQ(relative_to_folder("rel/x", folder, root), "rel/x");
+    EXPECT_EQ(relative_to_folder("", folder, root), "");
+    EXPECT_EQ(relative_to_folder(folder / "x", "", root), folder / "x");
+}
+
+TEST(ProjectRoot, DeriveOutStem) {
+    using TamarindV4::derive_out_stem;
+    const std::pair<const char*, const char*> cases[] = {
+        {"game.EXE", "game"}, {"boot.bin", "boot"}, {"SLUS_999.99", "SLUS_999.99"}, {"main.elf", "main.elf"},
+        {"abc", "abc"}, {".bin", ""}, {"x.BiN", "x"}, {"bin", "bin"},
+    };
+    for (const auto& [name, stem] : cases) EXPECT_EQ(derive_out_stem(name), stem) << name;
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// CHD images made by chdman (and by the zstd test writer) read exactly like
+// the cue/bin they were made from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "disc_fixture.h"
+#include "runtime/disc/cd_ecc.h"
+#include "runtime/disc/disc_identity.h"
+#include "runtime/disc/iso_reader.h"
+
+namespace {
+
+using namespace disc_test;
+
+class ChdTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new tamarind::test::TempDir();
+        disc_ = new GameDisc(make_game_disc(dir_->path()));
+    }
+    static void TearDownTestSuite() {
+        delete disc_;
+        delete dir_;
+    }
+    static fs::path Chd(const std::string& codec) {
+        fs::path out = dir_->path() / ("game_" + codec + ".chd");
+        if (!fs::exists(out)) make_chd(disc_->cue, out, codec);
+        return out;
+    }
+    static fs::path ZstdChd(bool map_first, bool self_refs) {
+        fs::path out = dir_->path() / ("game_zstd_" + std::to_string(map_first) + std::to_string(self_refs) + ".chd");
+        if (!fs::exists(out)) {
+            EXPECT_TRUE(write_zstd_chd(Chd("cdlz"), out, map_first, self_refs));
+        }
+        return out;
+    }
+
+    static void ExpectSameDisc(PS1::ISOReader& want, PS1::ISOReader& got) {
+        ASSERT_EQ(want.GetSectorCount(), got.GetSectorCount());
+        ASSERT_EQ(want.TrackCount(), got.TrackCount());
+        for (int t = 1; t <= want.TrackCount(); ++t) {
+            EXPECT_EQ(want.TrackStartLBA(t), got.TrackStartLBA(t)) << "track " << t;
+            EXPECT_EQ(want.TrackPregapLBA(t), got.TrackPregapLBA(t)) << "track " << t;
+            EXPECT_EQ(want.TrackIsAudio(t), got.TrackIsAudio(t)) << "track " << t;
+        }
+        EXPECT_EQ(TamarindV4::disc_toc_fingerprint(want), TamarindV4::disc_toc_fingerprint(got));
+        EXPECT_EQ(want.GetVolumeID(), got.GetVolumeID());
+        uint8_t a[2352], b[2352];
+        int raw_mismatch = 0, user_mismatch = 0, q_mismatch = 0;
+        for (uint32_t lba = 0; lba < want.GetSectorCount(); ++lba) {
+            ASSERT_TRUE(want.ReadRawSector(lba, a)) << lba;
+            ASSERT_TRUE(got.ReadRawSector(lba, b)) << lba << ": " << got.LastError();
+            raw_mismatch += std::memcmp(a, b, 2352) != 0;
+            ASSERT_TRUE(want.ReadSector(lba, a));
+            ASSERT_TRUE(got.ReadSector(lba, b));
+            user_mismatch += std::memcmp(a, b, 2048) != 0;
+            bool va = false, vb = false;
+            ASSERT_TRUE(want.ReadSubChannelQ(lba, a, &va));
+            ASSERT_TRUE(got.ReadSubChannelQ(lba, b, &vb));
+            q_mismatch += std::memcmp(a, b, 12) != 0;
+        }
+        EXPECT_EQ(raw_mismatch, 0);
+        EXPECT_EQ(user_mismatch, 0);
+        EXPECT_EQ(q_mismatch, 0);
+    }
+
+    static tamarind::test::TempDir* dir_;
+    static GameDisc* disc_;
+};
+
+tamarind::test::TempDir* ChdTest::dir_ = nullptr;
+GameDisc* ChdTest::disc_ = nullptr;
+
+class ChdCodecTest : public ChdTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ChdCodecTest, EverySectorTrackAndSubQMatchesTheCueBin) {
+    fs::path chd = Chd(GetParam());
+    ASSERT_FALSE(chd.empty());
+    PS1::ISOReader bin, c;
+    ASSERT_TRUE(bin.Open(disc_->cue.string())) << bin.LastError();
+    ASSERT_TRUE(c.Open(chd.string())) << c.LastError();
+    EXPECT_EQ(c.GetBinPath(), chd.string());
+    ExpectSameDisc(bin, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, ChdCodecTest, ::testing::Values("cdlz", "cdzl", "cdfl", "none", "cdlz,cdzl,cdfl"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (ch == ',') ch = '_';
+                             return n;
+                         });
+
+TEST_F(ChdTest, ZstdHunksWithSelfReferencesMatchTheCueBin) {
+    for (bool self_refs : {false, true}) {
+        PS1::ISOReader bin, c;
+        ASSERT_TRUE(bin.Open(disc_->cue.string()));
+        ASSERT_TRUE(c.Open(ZstdChd(false, self_refs).string())) << c.LastError();
+        ExpectSameDisc(bin, c);
+    }
+}
+
+TEST_F(ChdTest, TrackLayoutFollowsTheMetadata) {
+    PS1::ISOReader c;
+    ASSERT_TRUE(c.Open(Chd("cdlz").string()));
+    const uint32_t d = disc_->data_sectors;
+    ASSERT_EQ(c.TrackCount(), 3);
+    EXPECT_FALSE(c.TrackIsAudio(1));
+    EXPECT_EQ(c.TrackStartLBA(1), 0u);
+    // Stored pregap (INDEX 00): the pregap is part of the track's frames.
+    EXPECT_EQ(c.TrackPregapLBA(2), d);
+    EXPECT_EQ(c.TrackStartLBA(2), d + 10);
+    // PREGAP not stored: five zero sectors come first.
+    EXPECT_EQ(c.TrackPregapLBA(3), d + disc_->audio2_sectors);
+    EXPECT_EQ(c.TrackStartLBA(3), d + disc_->audio2_sectors + 5);
+    EXPECT_EQ(c.GetSectorCount(), d + disc_->audio2_sectors + 5 + disc_->audio3_sectors);
+    uint8_t s[2352];
+    ASSERT_TRUE(c.ReadRawSector(d + disc_->audio2_sectors + 2, s));
+    for (uint8_t b : s) ASSERT_EQ(b, 0);
+    EXPECT_FALSE(c.ReadRawSector(c.GetSectorCount(), s));
+}
+
+TEST_F(ChdTest, ChdMadeFromAnIsoReadsUserDataFromTheFrameStart) {
+    fs::path chd = make_chd(disc_->iso, dir_->path() / "from_iso.chd", "cdlz,cdzl");
+    ASSERT_FALSE(chd.empty());
+    PS1::ISOReader iso, c;
+    ASSERT_TRUE(iso.Open(disc_->iso.string()));
+    ASSERT_TRUE(c.Open(chd.string())) << c.LastError();
+    ASSERT_EQ(c.GetSectorCount(), iso.GetSectorCount());
+    EXPECT_EQ(c.GetVolumeID(), "RUCKUSDISC");
+    EXPECT_FALSE(c.TrackIsRaw(1));
+    uint8_t a[2352], b[2352];
+    for (uint32_t lba = 0; lba < iso.GetSectorCount(); ++lba) {
+        ASSERT_TRUE(iso.ReadSector(lba, a));
+        ASSERT_TRUE(c.ReadSector(lba, b));
+        ASSERT_EQ(std::memcmp(a, b, 2048), 0) << lba;
+    }
+    // No sync or header is made up, as for the .iso itself.
+    EXPECT_FALSE(c.ReadRawSector(0, b));
+    EXPECT_FALSE(iso.ReadRawSector(0, a));
+    uint8_t cnf[64] = {};
+    EXPECT_GT(c.ReadFile("SYSTEM.CNF", cnf, sizeof(cnf)), 0u);
+    EXPECT_EQ(std::memcmp(cnf, "BOOT = cdrom:", 13), 0);
+    EXPECT_EQ(TamarindV4::disc_toc_fingerprint(iso), TamarindV4::disc_toc_fingerprint(c));
+}
+
+TEST_F(ChdTest, Mode1SectorsGetSyncAndParityBack) {
+    // chdman drops sync and parity of Mode 1 sectors whose parity checks out;
+    // the reader must regenerate them bit for bit.
+    const fs::path dir = dir_->path() / "mode1";
+    fs::create_directories(dir);
+    std::vector<uint8_t> bin;
+    // chdman 0.251 writes a broken hunk map for images of only a few hunks
+    // (its own verify rejects them), so the image is not made smaller.
+    const uint32_t kSectors = 200;
+    for (uint32_t lba = 0; lba < kSectors; ++lba) {
+        uint8_t user[2048];
+        for (int i = 0; i < 2048; ++i) user[i] = uint8_t((i * (lba + 3)) ^ (i >> 3));
+        std::vector<uint8_t> s = mode1_sector(lba, user);
+        ASSERT_TRUE(PS1::cd_ecc_verify(s.data()));
+        bin.insert(bin.end(), s.begin(), s.end());
+    }
+    write_bytes(dir / "m1.bin", bin);
+    tamarind::test::write_file(dir / "m1.cue", "FILE \"m1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    for (const char* codec : {"cdzl", "cdlz"}) {
+        fs::path chd = make_chd(dir / "m1.cue", dir / (std::string(codec) + ".chd"), codec);
+        ASSERT_FALSE(chd.empty());
+        PS1::ISOReader c;
+        ASSERT_TRUE(c.Open(chd.string())) << c.LastError();
+        uint8_t s[2352];
+        for (uint32_t lba = 0; lba < kSectors; ++lba) {
+            ASSERT_TRUE(c.ReadRawSector(lba, s));
+            ASSERT_EQ(std::memcmp(s, &bin[size_t(lba) * 2352], 2352), 0) << codec << " lba " << lba;
+            ASSERT_TRUE(c.ReadSector(lba, s));
+            ASSERT_EQ(std::memcmp(s, &bin[size_t(lba) * 2352 + 16], 2048), 0);
+        }
+    }
+}
+
+TEST(ChdCrc16, CheckValueAndSlicedTail) {
+    // CRC-16 with polynomial 0x1021 and initial value 0xFFFF, unreflected.
+    EXPECT_EQ(PS1::chd_crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0x29B1);
+    EXPECT_EQ(PS1::chd_crc16(nullptr, 0), 0xFFFF);
+    uint8_t data[37];
+    for (int i = 0; i < 37; ++i) data[i] = uint8_t(i * 29 + 3);
+    // Against a plain bitwise form, for every length around the 8-byte steps.
+    for (size_t n = 0; n <= sizeof(data); ++n) {
+        uint16_t c = 0xFFFF;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= uint16_t(data[i] << 8);
+            for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
+        }
+        EXPECT_EQ(PS1::chd_crc16(data, n), c) << n;
+    }
+}
+
+// --- damage -----------------------------------------------------------------
+
+std::unique_ptr<PS1::ISOReader> open_reader(const fs::path& p, std::string* error) {
+    auto r = std::make_unique<PS1::ISOReader>();
+    if (!r->Open(p.string())) {
+        *error = r->LastError();
+        return nullptr;
+    }
+    return r;
+}
+
+TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
+    const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
+    const uint64_t map_offset = [&] {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | good[40 + size_t(i)];
+        return v;
+    }();
+    uint64_t meta_offset = 0;
+    for (int i = 0; i < 8; ++i) meta_offset = (meta_offset << 8) | good[48 + size_t(i)];
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"signature", [](auto& f) { f[0] = 'X'; }, "bad signature"},
+        {"version", [](auto& f) { f[15] = 4; }, "version 4"},
+        {"hunk size", [](auto& f) { f[56] = f[57] = f[58] = f[59] = 0; }, "hunk size"},
+        {"codec", [](auto& f) { f[16] = 'x'; }, "codec"},
+        {"parent", [](auto& f) { f[110] = 1; }, "parent"},
+        {"map crc", [&](auto& f) { f[map_offset + 10] ^= 0x5A; }, "CRC mismatch"},
+        {"map bits", [&](auto& f) { f[map_offset + 16] ^= 0xFF; }, "map"},
+        {"metadata loop", [&](auto& f) { for (int i = 0; i < 8; ++i) f[meta_offset + 8 + size_t(i)] = uint8_t(meta_offset >> (56 - 8 * i)); },
+         "metadata chain is damaged"},
+        {"truncated header", [](auto& f) { f.resize(100); }, "too short"},
+        {"truncated map", [](auto& f) { f.resize(f.size() - 8); }, "truncated"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> f = good;
+        c.damage(f);
+        const fs::path p = dir_->path() / "damaged.chd";
+        write_bytes(p, f);
+        std::string why;
+        EXPECT_EQ(open_reader(p, &why), nullptr) << c.name;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+        EXPECT_NE(why.find("damaged.chd"), std::string::npos) << c.name << ": " << why;
+    }
+}
+
+TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {
+    // Map before the data, so cutting the file loses hunks, not the map.
+    const std::vector<uint8_t> good = read_bytes(ZstdChd(true, false));
+    PS1::ISOReader ref;
+    ASSERT_TRUE(ref.Open(ZstdChd(true, false).string()));
+    const uint32_t sectors = ref.GetSectorCount();
+    const fs::path p = dir_->path() / "hunks.chd";
+
+    // Truncated: the early sectors still read, the last ones give an error.
+    std::vector<uint8_t> f(good.begin(), good.begin() + good.size() * 3 / 4);
+    write_bytes(p, f);
+    std::string why;
+    auto r = open_reader(p, &why);
+    ASSERT_NE(r, nullptr) << why;
+    uint8_t s[2352];
+    EXPECT_TRUE(r->ReadRawSector(0, s));
+    EXPECT_FALSE(r->ReadRawSector(sectors - 1, s));
+    EXPECT_NE(r->LastError().find("truncated"), std::string::npos) << r->LastError();
+    EXPECT_FALSE(r->ReadRawSector(sectors - 1, s));  // tried again, still an error
+    EXPECT_TRUE(r->ReadRawSector(1, s));
+
+    // Bytes changed inside compressed data: a codec error or a CRC mismatch
+    // for the sectors of that hunk only.
+    f = good;
+    for (size_t i = good.size() / 2; i < good.size() / 2 + 64; ++i) f[i] ^= 0xA5;
+    write_bytes(p, f);
+    r = open_reader(p, &why);
+    ASSERT_NE(r, nullptr) << why;
+    int failed = 0;
+    for (uint32_t lba = 0; lba < sectors; ++lba)
+        if (!r->ReadRawSector(lba, s)) {
+            ++failed;
+            const std::string& e = r->LastError();
+            EXPECT_TRUE(e.find("CRC mismatch") != std::string::npos || e.find("cdzs decode failed") != std::string::npos) << e;
+            EXPECT_NE(e.find("sector " + std::to_string(lba)), std::string::npos) << e;
+        }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, int(sectors) / 2);
+}
+
+TEST_F(ChdTest, RandomCorruptionNeverCrashes) {
+    for (const char* codec : {"cdlz", "cdzl", "cdfl"}) {
+        const std::vector<uint8_t> good = read_bytes(Chd(codec));
+        uint32_t seed = 99;
+        for (int round = 0; round < 60; ++round) {
+            std::vector<uint8_t> f = good;
+            for (int k = 0; k < 8; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                // Half the flips land in the first 2 KiB (header, metadata).
+                size_t at = (k & 1) ? seed % std::min<size_t>(2048, f.size()) : seed % f.size();
+                f[at] ^= uint8_t(1u << (seed >> 29));
+            }
+            if (round % 5 == 0) f.resize(f.size() - (seed % f.size()));
+            const fs::path p = dir_->path() / "fuzz.chd";
+            write_bytes(p, f);
+            PS1::ISOReader r;
+            if (!r.Open(p.string())) {
+                EXPECT_FALSE(r.LastError().empty());
+                continue;
+            }
+            uint8_t s[2352];
+            const uint32_t n = std::min<uint32_t>(r.GetSectorCount(), 400);
+            for (uint32_t lba = 0; lba < n; ++lba) {
+                if (!r.ReadRawSector(lba, s)) {
+                    EXPECT_FALSE(r.LastError().empty());
+                }
+                r.ReadSector(lba, s);
+            }
+        }
+    }
+}
+
+}  // namespace

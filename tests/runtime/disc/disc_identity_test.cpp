@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "disc_fixture.h"
+#include "runtime/disc/digest.h"
+#include "runtime/disc/disc_identity.h"
+#include "runtime/disc/iso_reader.h"
+
+namespace {
+
+using namespace disc_test;
+using namespace TamarindV4;
+
+class DiscIdentityTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new tamarind::test::TempDir();
+        disc_ = new GameDisc(make_game_disc(dir_->path()));
+        chd_ = new fs::path(make_chd(disc_->cue, dir_->path() / "game.chd", "cdlz,cdzl,cdfl"));
+        iso_chd_ = new fs::path(make_chd(disc_->iso, dir_->path() / "iso.chd", "cdzl"));
+    }
+    static void TearDownTestSuite() {
+        delete iso_chd_;
+        delete chd_;
+        delete disc_;
+        delete dir_;
+    }
+    static uint32_t FileCrc(const fs::path& p) {
+        std::vector<uint8_t> b = read_bytes(p);
+        return crc32_compute(b.data(), b.size());
+    }
+    static tamarind::test::TempDir* dir_;
+    static GameDisc* disc_;
+    static fs::path* chd_;
+    static fs::path* iso_chd_;
+};
+
+tamarind::test::TempDir* DiscIdentityTest::dir_ = nullptr;
+GameDisc* DiscIdentityTest::disc_ = nullptr;
+fs::path* DiscIdentityTest::chd_ = nullptr;
+fs::path* DiscIdentityTest::iso_chd_ = nullptr;
+
+TEST_F(DiscIdentityTest, SameDiscIdentifiesAlikeInEveryContainer) {
+    ASSERT_FALSE(chd_->empty());
+    const uint32_t data_crc = FileCrc(disc_->data_bin);
+    const DiscIdentity cue = identify_disc(disc_->cue, "SLUS-99999", data_crc, true, true);
+    const DiscIdentity chd = identify_disc(*chd_, "SLUS-99999", data_crc, true, true);
+    const DiscIdentity track = identify_disc(disc_->data_bin, "SLUS-99999", data_crc, true, true);
+    for (const DiscIdentity* id : {&cue, &chd, &track}) {
+        EXPECT_TRUE(id->toc_opened);
+        EXPECT_TRUE(id->image_opened);
+        EXPECT_TRUE(id->iso_header_found);
+        EXPECT_EQ(id->volume_id, "RUCKUS DISC");
+        EXPECT_EQ(id->serial, "SLUS-99999");
+        EXPECT_EQ(id->region, "NTSC-U");
+        EXPECT_TRUE(id->serial_matches);
+        EXPECT_TRUE(id->crc_computed);
+        // The check value of a one-file-per-track dump is its data file's CRC.
+        EXPECT_EQ(id->image_crc32, data_crc);
+        EXPECT_TRUE(id->crc_matches);
+        EXPECT_EQ(id->track_count, 3u);
+        EXPECT_EQ(id->leadout_lba, cue.leadout_lba);
+        EXPECT_EQ(id->toc_fingerprint, cue.toc_fingerprint);
+        EXPECT_TRUE(id->message.empty()) << id->message;
+    }
+    EXPECT_TRUE(cue.is_cue);
+    EXPECT_TRUE(track.substituted && track.is_cue);
+    EXPECT_TRUE(chd.is_chd);
+
+    // An ISO and the CHD made from it: the 2048-byte form is what is checked.
+    const DiscIdentity iso = identify_disc(disc_->iso, "", 0, false, true);
+    const DiscIdentity iso_chd = identify_disc(*iso_chd_, "", 0, false, true);
+    EXPECT_EQ(iso.image_crc32, FileCrc(disc_->iso));
+    EXPECT_EQ(iso_chd.image_crc32, iso.image_crc32);
+    EXPECT_EQ(iso_chd.toc_fingerprint, iso.toc_fingerprint);
+    EXPECT_EQ(iso_chd.serial, "SLUS-99999");
+    EXPECT_FALSE(iso.crc_matches);  // computed, not compared
+}
+
+TEST_F(DiscIdentityTest, SerialMatching) {
+    DiscIdentity id = identify_disc(disc_->cue, "slus-99999");
+    EXPECT_TRUE(id.serial_matches);
+    EXPECT_FALSE(id.crc_computed);
+    id = identify_disc(disc_->cue, "SLES-12345");
+    EXPECT_FALSE(id.serial_matches);
+    EXPECT_EQ(id.serial, "SLUS-99999");
+    EXPECT_EQ(id.region, "NTSC-U");
+    EXPECT_FALSE(identify_disc(disc_->cue).expected_serial_given);
+}
+
+TEST_F(DiscIdentityTest, FingerprintText) {
+    PS1::ISOReader r;
+    ASSERT_TRUE(r.Open(disc_->cue.string()));
+    const uint32_t d = disc_->data_sectors;
+    const std::string want = "tamarind-toc-v1\ntracks=3\nleadout=" + std::to_string(r.GetSectorCount()) +
+                             "\nt=1,a=0,start=0,pregap=0\nt=2,a=1,start=" + std::to_string(d + 10) +
+                             ",pregap=" + std::to_string(d) + "\nt=3,a=1,start=" + std::to_string(d + 65) +
+                             ",pregap=" + std::to_string(d + 60) + "\n";
+    EXPECT_EQ(disc_toc_text(r), want);
+    uint8_t digest[32];
+    psx_sha256_compute(want.data(), want.size(), digest);
+    char hex[65];
+    psx_digest_hex(digest, 32, hex);
+    EXPECT_EQ(disc_toc_fingerprint(r), hex);
+}
+
+TEST_F(DiscIdentityTest, NetplayExpectations) {
+    const DiscIdentity cue = identify_disc(disc_->cue);
+    NetplayDiscExpect any;
+    struct Case {
+        NetplayDiscExpect expect;
+        const fs::path* disc;
+        const char* message;
+    };
+    NetplayDiscExpect need_cue;
+    need_cue.require_cue = true;
+    NetplayDiscExpect tracks;
+    tracks.required_tracks = 2;
+    NetplayDiscExpect leadout;
+    leadout.check_leadout = true;
+    leadout.required_leadout_lba = 1;
+    NetplayDiscExpect upper;
+    upper.fingerprint = cue.toc_fingerprint;
+    for (char& c : upper.fingerprint) c = char(std::toupper(static_cast<unsigned char>(c)));
+    NetplayDiscExpect exact;
+    exact.fingerprint = cue.toc_fingerprint;
+    exact.require_cue = true;
+    exact.required_tracks = 3;
+    exact.check_leadout = true;
+    exact.required_leadout_lba = cue.leadout_lba;
+    const fs::path missing = dir_->path() / "missing.cue";
+    const std::string lead_text = "Disc lead-out LBA " + std::to_string(cue.leadout_lba) + " != required 1.";
+    const Case cases[] = {
+        {any, &disc_->cue, ""},
+        {any, &missing, "Disc TOC could not be opened for netplay."},
+        {need_cue, &disc_->iso, "Netplay requires the full .cue (with all track files), not a bare .bin / incomplete dump."},
+        {need_cue, chd_, ""},
+        {tracks, &disc_->cue, "Disc has 3 track(s); netplay requires 2 (use the supported multi-track .cue dump)."},
+        {leadout, chd_, lead_text.c_str()},
+        {upper, &disc_->cue, "Disc TOC fingerprint does not match this build's required dump."},
+        {exact, &disc_->cue, ""},
+        {exact, chd_, ""},
+        {exact, &disc_->data_bin, ""},
+    };
+    for (const Case& c : cases) {
+        const DiscIdentity id = identify_disc(*c.disc, "", 0, false, false, &c.expect);
+        EXPECT_EQ(id.netplay_message, c.message) << c.disc->string();
+        EXPECT_EQ(id.netplay_ok, std::string(c.message).empty()) << c.disc->string();
+    }
+    // Without an expectation a disc that cannot be opened is not netplay-ready.
+    EXPECT_FALSE(identify_disc(missing).netplay_ok);
+}
+
+TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
+    // An audio-only CHD opens but has no volume descriptor.
+    const fs::path dir = dir_->path() / "audio";
+    fs::create_directories(dir);
+    write_bytes(dir / "a.bin", audio_sectors(300, 5));
+    tamarind::test::write_file(dir / "a.cue", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+    const fs::path chd = make_chd(dir / "a.cue", dir / "a.chd", "cdfl");
+    ASSERT_FALSE(chd.empty());
+    DiscIdentity id = identify_disc(chd, "SCES-00001");
+    EXPECT_TRUE(id.image_opened);
+    EXPECT_FALSE(id.iso_header_found);
+    EXPECT_EQ(id.message, "No ISO9660 CD001 header was found in the CHD data track.");
+    EXPECT_EQ(id.region, "PAL");
+    EXPECT_TRUE(id.netplay_ok);
+
+    id = identify_disc(dir / "a.cue", "SCPS-00001");
+    EXPECT_EQ(id.message, "No ISO9660 CD001 header was found at the standard PS1 disc locations.");
+    EXPECT_EQ(id.region, "NTSC-J");
+
+    tamarind::test::write_file(dir / "tiny.iso", std::string(34815, 'x'));
+    id = identify_disc(dir / "tiny.iso");
+    EXPECT_EQ(id.message, "No ISO9660 CD001 header was found at the standard PS1 disc locations.");
+
+    id = identify_disc(dir / "gone.chd");
+    EXPECT_FALSE(id.toc_opened);
+    EXPECT_EQ(id.message, "Could not open or decode the CHD disc image.");
+    id = identify_disc(dir / "gone.iso");
+    EXPECT_EQ(id.message, "Could not open the disc image or its CUE-referenced BIN file.");
+}
+
+}  // namespace
