@@ -1,6 +1,14 @@
-// Process-wide window-less mode flags set by the command line and the
-// environment at start.
+// Process-wide start flags: the window-less modes set by the command line
+// and the environment, the interactive flag that decides whether dialogs may
+// be shown, and the standalone presentation switch.
 #pragma once
 
-extern int g_headless;
-extern int g_hidden_window;
+extern int g_headless;         // no window at all
+extern int g_headless_opengl;  // headless, but with an OpenGL context
+extern int g_hidden_window;    // a window exists but is never shown
+extern bool s_start_interactive;
+extern bool g_standalone;
+
+// An environment switch of the start-up counts as on when the variable is
+// set, not empty and does not begin with "0".
+bool env_switch_on(const char* name);

@@ -1,0 +1,119 @@
+// Time from process start to the first refusal decision, without a window:
+// the real executable is started with no BIOS and no disc (it refuses at the
+// BIOS step and exits), and the same start sequence is timed in-process up to
+// its return.
+#include "host/runtime_paths.h"
+#include "host/start_refusal.h"
+#include "host/start_sequence.h"
+#include "host/teardown.h"
+#include "state/session_services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private folder holding a link to the game executable built beside the
+// benchmarks (build/bench/.. /Ruckus_Zovirarodu).
+struct Sandbox {
+    fs::path dir;
+    fs::path exe;
+    Sandbox() {
+        std::string tmpl = (fs::temp_directory_path() / "tamarind-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) return;
+        dir = tmpl;
+        std::FILE* marker = std::fopen((dir / ".gitignore").c_str(), "wb");
+        if (marker) std::fclose(marker);
+        std::error_code ec;
+        const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "Ruckus_Zovirarodu";
+        exe = dir / "Ruckus_Zovirarodu";
+        fs::create_hard_link(built, exe, ec);
+        if (ec) fs::copy_file(built, exe, ec);
+        if (ec) exe.clear();
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+Sandbox& sandbox() {
+    static Sandbox s;
+    return s;
+}
+
+void BM_ProcessStartToRefusal(benchmark::State& state) {
+    Sandbox& box = sandbox();
+    if (box.exe.empty()) {
+        state.SkipWithError("game executable not found beside the benchmarks");
+        return;
+    }
+    std::string exe = box.exe.string(), headless = "--headless";
+    std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "SDL_VIDEODRIVER=dummy"};
+    std::vector<char*> envp;
+    for (std::string& s : env_text) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    char* argv[] = {exe.data(), headless.data(), nullptr};
+    int failures = 0;
+    for (auto _ : state) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null_fd = ::open("/dev/null", O_RDWR);
+            if (null_fd < 0 || ::chdir(box.dir.c_str()) != 0) _exit(127);
+            ::dup2(null_fd, 1);
+            ::dup2(null_fd, 2);
+            ::execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) ++failures;
+    }
+    if (failures) state.SkipWithError("the start did not end with the refusal status");
+}
+BENCHMARK(BM_ProcessStartToRefusal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartSequenceToRefusal(benchmark::State& state) {
+    Sandbox& box = sandbox();
+    if (box.dir.empty()) {
+        state.SkipWithError("no private folder");
+        return;
+    }
+    runtime_paths_set_module_path_for_test((box.dir / "Ruckus_Zovirarodu").c_str(), true);
+    std::error_code ec;
+    const fs::path old_cwd = fs::current_path(ec);
+    fs::current_path(box.dir, ec);
+    std::string exe = (box.dir / "Ruckus_Zovirarodu").string(), headless = "--headless";
+    char* argv[] = {exe.data(), headless.data(), nullptr};
+    // The start's log lines are not part of what is measured.
+    std::fflush(nullptr);
+    const int saved_out = ::dup(1), saved_err = ::dup(2), null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    for (auto _ : state) {
+        start_refusal_reset_for_test();
+        teardown_steps_clear();
+        benchmark::DoNotOptimize(tamarind_main(2, argv));
+    }
+    std::fflush(nullptr);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_err, 2);
+    ::close(saved_out);
+    ::close(saved_err);
+    ::close(null_fd);
+    fs::current_path(old_cwd, ec);
+    runtime_paths_set_module_path_for_test(nullptr, false);
+}
+BENCHMARK(BM_StartSequenceToRefusal)->Unit(benchmark::kMillisecond);
+
+}  // namespace

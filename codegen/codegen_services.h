@@ -1,0 +1,14 @@
+// What the start-up and the teardown use of native code production: the
+// code-generation host's self-check pre-pass and the shutdown of the compile
+// tier and of overlay capture.
+#pragma once
+
+// Handles "--setup-selfcheck": prints the self-check report and answers the
+// process exit status; answers -1 (start goes on) without that option.
+int psx_game_codegen_forward_if_built(int argc, char** argv);
+
+void autocompile_shutdown();
+void code_provider_session_end_interpreted();
+void overlay_autocapture_shutdown();
+void overlay_capture_wait_pending();
+void overlay_capture_write_json();

@@ -1,0 +1,53 @@
+// The process arguments, read before any configuration file. The main pass
+// only records values; the start sequence applies them later so that the
+// command line wins over settings.toml, which wins over game.toml.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PsxNetplayConfig;
+
+struct CommandLine {
+    int renderer = -1;  // -1 none, 0 software, 1 OpenGL, 2 Vulkan
+    bool memcard_dir_given = false;
+    std::string memcard_dir;
+    std::string bios_path = "bios/Zovirarodu.BIN";
+    bool bios_selected = false;
+    bool game_config_given = false;
+    std::string game_config;
+    bool disc_given = false;
+    std::string disc;
+    bool window_title_given = false;
+    std::string window_title;
+    int debug_port = -1;
+    bool launcher_requested = false;
+    bool no_launcher = false;
+    bool launcher_disc_check = false;
+    int game_mode = -1;  // -1 undecided, 0 off, 1 on
+    bool capture_requested = false;
+};
+
+// Index of the first "--audit-mod-plugins", or -1.
+int command_line_audit_index(int argc, char** argv);
+
+// The value of the option at index: the longest run of following arguments
+// that, joined with single blanks, names an existing file system entry (so a
+// path a shell split at its blanks is rebuilt), else the next argument alone.
+// Leaves index on the last argument used. Requires index + 1 < argc.
+std::string command_line_take_path(int argc, char** argv, int& index);
+
+// The main pass over argv[1..]: fills cli and the netplay configuration,
+// sets the process-wide replay values and window-less flags.
+void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayConfig& netplay);
+
+// What follows the main pass: PSX_HEADLESS, the capture defaults, the
+// interactive flag and PSX_HIDDEN_WINDOW, in that order.
+void command_line_after_pass(CommandLine& cli);
+
+// Whether the player may see dialogs during this start.
+bool start_is_interactive(bool launcher_requested, bool no_launcher, bool skip_launcher);
+
+// A decimal integer as the command line reads it: text that is not a number
+// gives 0.
+int command_line_decimal(const char* text);

@@ -1,0 +1,68 @@
+// Start refusals: when the game cannot start, the player gets one clear
+// dialog, the process ends with status 1, and the reason stays in a small
+// record (kind, title, message) that the diagnostics report publishes as
+// JSON so the launcher can show it after the process has ended. Also the
+// player-message calls, the launcher's verification notes, the mounted-disc
+// warning and the program-set lock.
+#pragma once
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+#include <string>
+
+extern "C" {
+#endif
+
+void psx_start_refusal_set(const char* kind, const char* title, const char* message);
+/* The recorded kind, or null when no refusal was recorded. */
+const char* psx_start_refusal_kind(void);
+const char* psx_start_refusal_title(void);
+const char* psx_start_refusal_message(void);
+/* Empties the record and both launcher notes (not the disc warning). */
+void psx_start_refusal_reset(void);
+/* which: "bios" or "disc"; anything else is ignored. */
+void psx_start_note_launcher(const char* which, const char* text);
+void psx_disc_warning_set(const char* text);
+
+/* Copies text into destination (capacity bytes, always NUL-ended) with the
+ * folders of every path dropped, line by line, so that records shown to the
+ * player or sent elsewhere name files but not the player's folders. */
+void psx_start_refusal_without_folders(char* destination, size_t capacity, const char* text);
+
+/* JSON of the refusal record, the launcher notes and the disc warning; "null"
+ * when there is nothing (or when it does not fit), an empty text for buffers
+ * of 4 bytes or fewer. Answer: characters written. */
+size_t psx_start_refusal_json(char* buffer, size_t size);
+size_t psx_start_launcher_status_json(char* buffer, size_t size);
+size_t psx_disc_warning_json(char* buffer, size_t size);
+
+/* 1 acquired (or already held), 0 held by another program of the set, -1
+ * error. The lock lives until the process ends. */
+int psx_program_set_lock_acquire(const char* folder);
+
+#ifdef __cplusplus
+}
+
+// Counter of player messages shown; callers read it before preparing a
+// refusal so that a more precise message shown meanwhile wins.
+extern unsigned s_player_message_seq;
+
+// Records the refusal, shows it once, logs it; always answers 1 (the exit
+// status of the start).
+int refuse_start(const char* kind, const char* title, const char* message, unsigned seq);
+void launcher_warning(const char* title, const char* message);
+void launcher_info(const char* title, const char* message);
+// In the standalone layout replaces a technical title and message by plain
+// wording; answers whether it did.
+bool standalone_plain_message(const char* kind, std::string& title, std::string& message);
+// The last player message (title, text).
+const std::string& player_message_title();
+const std::string& player_message_text();
+
+// A JSON string literal of text by the refusal writers' rules.
+std::string start_refusal_json_string(const char* text);
+
+// Tests: forget the record, notes, warning, player messages and the lock.
+void start_refusal_reset_for_test();
+#endif

@@ -1,0 +1,162 @@
+#include "host/teardown.h"
+
+#include "codegen/codegen_services.h"
+#include "debug/debug_server.h"
+#include "host/host_services.h"
+#include "host/start_seams.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/sio/memcard.h"
+#include "state/session_services.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::vector<std::string> s_steps;
+
+void step(const char* name) { s_steps.emplace_back(name); }
+
+void close_audio(HostSession& h) {
+    step("audio");
+    if (h.audio_device == 0) return;
+    ++h.audio_clear_count;
+    psx_sdl_audio_clear();
+    ++h.audio_close_count;
+    psx_sdl_audio_close(h.audio_device);
+    h.audio_device = 0;
+}
+
+void release_bridge(HostSession& h) {
+    step("resampler");
+    if (!h.bridge_ready) return;
+    for (float*& b : h.bridge_buffers) {
+        std::free(b);
+        b = nullptr;
+    }
+    h.bridge_ready = false;
+}
+
+void close_players(HostSession& h) {
+    step("players");
+    for (HostPlayer& p : h.players) {
+        if (p.haptic) {
+            if (p.haptic_active) SDL_HapticStopAll(p.haptic);
+            SDL_HapticClose(p.haptic);
+            p.haptic = nullptr;
+            p.haptic_active = false;
+        }
+        if (p.pad) {
+            if (p.rumble != 0) SDL_GameControllerRumble(p.pad, 0, 0, 0);
+            SDL_GameControllerClose(p.pad);
+        }
+        p.pad = nullptr;
+        p.instance_id = -1;
+        p.rumble = 0;
+        p.flags = 0;
+    }
+}
+
+void shutdown_vulkan(HostSession& h) {
+    step("vulkan");
+    h.vulkan_active = false;
+}
+
+void compile_tier() {
+    step("compile_tier");
+    autocompile_shutdown();
+    code_provider_session_end_interpreted();
+}
+
+void netplay_rewind_memcards() {
+    step("netplay");
+    psx_netplay_shutdown();
+    step("rewind");
+    psx_rewind_shutdown();
+    step("memcards");
+    memcard_flush_all();
+}
+
+void destroy_window_side(HostSession& h) {
+    step("stream_texture");
+    if (h.stream_texture) SDL_DestroyTexture(h.stream_texture);
+    h.stream_texture = nullptr;
+    h.stream_width = h.stream_height = 0;
+    step("sdl_renderer");
+    if (h.renderer) SDL_DestroyRenderer(h.renderer);
+    h.renderer = nullptr;
+    step("window");
+    if (h.window) SDL_DestroyWindow(h.window);
+    h.window = nullptr;
+    step("hidden_window");
+    if (h.hidden_window) SDL_DestroyWindow(h.hidden_window);
+    h.hidden_window = nullptr;
+}
+
+}  // namespace
+
+HostSession& host_session() {
+    static HostSession session;
+    return session;
+}
+
+const std::vector<std::string>& teardown_steps_run() { return s_steps; }
+void teardown_steps_clear() { s_steps.clear(); }
+
+void shutdown_runtime() {
+    HostSession& h = host_session();
+    step("capture");
+    psx_capture_finish();
+    step("replay");
+    if (replay_terminal_boundary_pending()) replay_session_checkpoint_at_boundary();
+    replay_frontend_shutdown();
+    step("mouse");
+    psx_local_mouse_clear();
+    netplay_rewind_memcards();
+    compile_tier();
+    step("overlay_capture");
+    overlay_autocapture_shutdown();
+    overlay_capture_wait_pending();
+    overlay_capture_write_json();
+    close_audio(h);
+    release_bridge(h);
+    close_players(h);
+    step("debug_server");
+    debug_server_shutdown();
+    shutdown_vulkan(h);
+}
+
+void teardown_game_session_keep_lobby() {
+    HostSession& h = host_session();
+    compile_tier();
+    step("present_cadence");
+    netplay_rewind_memcards();
+    close_audio(h);
+    release_bridge(h);
+    close_players(h);
+    shutdown_vulkan(h);
+    step("gl_renderer");
+    if (h.gl_active) {
+        gl_renderer_render_thread_stop();
+        h.overlay_menu_attached = false;
+        gl_renderer_shutdown();
+        h.gl_active = false;
+    }
+    destroy_window_side(h);
+    std::free(h.pixel_buffer);
+    h.pixel_buffer = nullptr;
+    h.pixel_capacity = 0;
+    step("lobby");
+    psx_clear_return_to_lobby();
+}
+
+void host_release_after_run() {
+    HostSession& h = host_session();
+    step("gl_renderer");
+    if (h.gl_active) {
+        gl_renderer_shutdown();
+        h.gl_active = false;
+    }
+    destroy_window_side(h);
+    step("sdl_quit");
+    SDL_Quit();
+}

@@ -1,0 +1,57 @@
+/* What the start-up and the teardown use of the savestate, rewind, replay,
+ * capture and netplay services: the netplay configuration, the capture
+ * option reader and the shutdown entry points. */
+#ifndef TAMARIND_STATE_SESSION_SERVICES_H
+#define TAMARIND_STATE_SESSION_SERVICES_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct PsxNetplayConfig {
+    int enabled;
+    int local_slot;
+    int input_player;
+    char bind_address[64];
+    char peer_address[64];
+    int input_delay;
+    uint32_t session_id;
+    int slot_count;
+} PsxNetplayConfig;
+
+/* Zeroes the configuration and fills its defaults. */
+void psx_netplay_config_defaults(PsxNetplayConfig* config);
+/* Applies "PSX_NETPLAY" and the "PSX_NET_" variables. */
+void psx_netplay_apply_env(PsxNetplayConfig* config);
+void psx_netplay_cold_reset(void);
+void psx_netplay_shutdown(void);
+
+/* Replay values given on the command line. */
+extern const char* g_replay_cli_path;
+extern const char* g_replay_cli_verdict;
+extern int g_replay_cli_fast;
+void replay_frontend_reset(void);
+/* 1 when a recording waits for its terminal boundary checkpoint. */
+int replay_terminal_boundary_pending(void);
+void replay_session_checkpoint_at_boundary(void);
+void replay_frontend_shutdown(void);
+
+void psx_rewind_shutdown(void);
+
+/* Reads one capture-family option at *index; non-zero (index moved onto its
+ * value) when accepted. Prints its own messages for refused ones. */
+int psx_capture_parse_arg(int argc, char** argv, int* index);
+int psx_capture_requested(void);
+void psx_capture_size(int* width, int* height);
+const char* psx_capture_load_state_path(void);
+void psx_capture_finish(void);
+/* Tests: forget every accepted capture option. */
+void psx_capture_reset_for_test(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

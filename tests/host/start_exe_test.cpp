@@ -1,0 +1,249 @@
+// The game executable started as a player would, in a private folder beside
+// a private copy (hard link) of the program, with a controlled environment
+// and no window: each refused start must give its kind, title, message, log
+// lines, refusal JSON and exit status.
+#include "config/game_toml_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using tamarind::test::read_file;
+using tamarind::test::TempDir;
+using tamarind::test::write_file;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string report;
+};
+
+// The program hard-linked (or copied) into dir, so that "beside the program"
+// is dir; a marker file keeps file searches from climbing out of it.
+fs::path install_program(const fs::path& dir) {
+    const fs::path exe = dir / "Ruckus_Zovirarodu";
+    std::error_code ec;
+    fs::create_hard_link(TAMARIND_GAME_EXE, exe, ec);
+    if (ec) fs::copy_file(TAMARIND_GAME_EXE, exe);
+    write_file(dir / ".gitignore", "");
+    return exe;
+}
+
+RunResult run_program(const fs::path& dir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extra_env = {}) {
+    const fs::path exe = install_program(dir);
+    std::vector<std::string> argv_text{exe.string()};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
+                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> argv, envp;
+    for (std::string& s : argv_text) argv.push_back(s.data());
+    for (std::string& s : env_text) envp.push_back(s.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = ::open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || in < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    RunResult r;
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    r.out = read_file(out);
+    r.err = read_file(err);
+    r.report = read_file(dir / "psx_last_run_report.json");
+    return r;
+}
+
+// The "start_refused" member of the diagnostics report, as written.
+std::string refusal_json(const std::string& report) {
+    const std::string key = "\"start_refused\": ";
+    size_t b = report.find(key);
+    if (b == std::string::npos) return "(no report)";
+    b += key.size();
+    size_t e = report.find(",\n  \"launcher_status\"", b);
+    return report.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+std::string json_text(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '"') out += "\\\"";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+std::string refusal(const std::string& kind, const std::string& title, const std::string& message) {
+    return "{\"kind\": " + json_text(kind) + ", \"title\": " + json_text(title) +
+           ", \"message\": " + json_text(message) + "}";
+}
+
+const std::string kBundledMissing =
+    "This build ships its own BIOS (ZOVIRARODU), but the bundled image is missing or does not match.\n\nExpected "
+    "next to the executable:\nbios/Zovirarodu.BIN\n\nReinstall or rebuild.";
+
+struct StartCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool with_game_config;
+    std::string kind;
+    std::string title;
+    std::string message;  // exact unless message_prefix is set
+    bool message_prefix;
+    std::vector<std::string> err_lines;  // each must appear as a whole line
+    std::vector<std::string> absent_err;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartRefusal : public testing::TestWithParam<StartCase> {};
+
+TEST_P(StartRefusal, RefusesWithItsRecordLogAndStatus) {
+    const StartCase& c = GetParam();
+    TempDir dir;
+    if (c.with_game_config) write_file(dir / "game.toml", tamarind::test::minimal_game());
+    write_file(dir / "broken.toml", "[game]\nname = = \"Ruckus\"\n");
+    write_file(dir / "blocked", "a file where a folder is wanted");
+    write_file(dir / "wrong.bin", std::string(512 * 1024, '\0'));
+    RunResult r = run_program(dir.path(), c.args, c.env);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string json = refusal_json(r.report);
+    if (c.message_prefix) {
+        EXPECT_EQ(json.rfind("{\"kind\": " + json_text(c.kind) + ", \"title\": " + json_text(c.title) +
+                                 ", \"message\": " + json_text(c.message).substr(0, json_text(c.message).size() - 1),
+                             0),
+                  0u)
+            << json;
+        EXPECT_EQ(json.find(dir.path().string()), std::string::npos) << "folders must not reach the record";
+    } else {
+        EXPECT_EQ(json, refusal(c.kind, c.title, c.message));
+    }
+    EXPECT_NE(r.report.find("\"exit_origin\": \"start_refused\""), std::string::npos) << r.report;
+    EXPECT_NE(r.err.find("tamarind: main() entered\n"), std::string::npos);
+    for (std::string line : c.err_lines) {
+        for (size_t at = line.find("{DIR}"); at != std::string::npos; at = line.find("{DIR}")) {
+            line.replace(at, 5, dir.path().string());
+        }
+        EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << "missing: " << line << "\n--- stderr:\n" << r.err;
+    }
+    for (const std::string& line : c.absent_err) EXPECT_EQ(r.err.find(line), std::string::npos) << line;
+}
+
+const StartCase kCases[] = {
+    {"NoBios", {"--headless"}, {}, false, "no_bios", "Bundled BIOS Missing", kBundledMissing, false,
+     {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)",
+      "Bundled BIOS Missing: This build ships its own BIOS (ZOVIRARODU), but the bundled image is missing or does "
+      "not match."},
+     {"No PlayStation BIOS selected"}},
+    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", "Bundled BIOS Missing",
+     kBundledMissing, false, {"tamarind: start refused (no_bios)"}, {}},
+    // Without a selectable backend a requested BIOS is never used: the
+    // shipped image decides.
+    {"WrongBiosFallsBackToShippedImage", {"--hidden-window", "--bios", "wrong.bin"}, {}, false, "no_bios",
+     "Bundled BIOS Missing", kBundledMissing, false,
+     {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)"}, {"BIOS Mismatch"}},
+    {"NoDisc", {"--headless"}, {}, true, "no_disc", "No disc selected",
+     "No disc image was selected, so the game cannot start.", false,
+     {"tamarind: no disc image selected; exiting.", "tamarind: start refused (no_disc)"},
+     {"no BIOS selected"}},
+    {"MissingDiscFile", {"--headless", "--disc", "missing.cue"}, {}, true, "no_disc", "Disc Image Not Found",
+     "The disc image could not be opened: No such file or directory\n\nSelected path:\nmissing.cue", false,
+     {"tamarind: no disc image selected; exiting.", "tamarind: start refused (no_disc)"}, {}},
+    {"BadOptionsAreIgnored",
+     {"--frobnicate", "--renderer", "bogus", "--capture-bogus", "first", "second", "--headless", "--net-slot"},
+     {}, false, "no_bios", "Bundled BIOS Missing", kBundledMissing, false,
+     {"tamarind capture: unknown option --capture-bogus",
+      "tamarind: ignoring unexpected positional argument after BIOS selection: second",
+      "tamarind: start refused (no_bios)"},
+     {"positional argument after BIOS selection: bogus", "after BIOS selection: first"}},
+    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", "Bundled BIOS Missing",
+     kBundledMissing, false,
+     {"tamarind capture: bad --capture-size '10x10' (want WxH)", "tamarind: start refused (no_bios)"}, {}},
+    {"MemcardFolderCannotBeCreated", {"--headless", "--memcard-dir", "blocked/cards"}, {}, false, "memcard_dir",
+     "Save folder could not be created",
+     "The folder for memory cards could not be created, so the game cannot start.\n\ncards\n\nNot a directory",
+     false,
+     {"tamarind: cannot create --memcard-dir {DIR}/blocked/cards: Not a directory",
+      "tamarind: start refused (memcard_dir)"},
+     {}},
+    {"UnreadableConfiguration", {"--headless", "--game", "broken.toml"}, {}, false, "config_unreadable",
+     "Configuration could not be read",
+     "This program could not read its configuration file and cannot start.\n\nbroken.toml\n\n", true,
+     {}, {"tamarind: start refused"}},
+    {"MissingConfiguration", {"--headless", "--game", "absent.toml"}, {}, false, "config_unreadable",
+     "Configuration could not be read",
+     "This program could not read its configuration file and cannot start.\n\nabsent.toml\n\n", true,
+     {"tamarind: failed to load --game absent.toml: game config not found: {DIR}/absent.toml"},
+     {"tamarind: start refused"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Player, StartRefusal, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST(StartExe, UnreadableConfigurationLogsThePathAndTheReadersText) {
+    TempDir dir;
+    write_file(dir / "broken.toml", "[game]\nname = = \"Ruckus\"\n");
+    RunResult r = run_program(dir.path(), {"--headless", "--game", "broken.toml"});
+    EXPECT_EQ(r.status, 1);
+    const std::string head = "tamarind: failed to load --game " + (dir / "broken.toml").string() + ": ";
+    EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
+}
+
+TEST(StartExe, PluginAuditWinsOverEveryOtherOption) {
+    TempDir dir;
+    RunResult r = run_program(dir.path(), {"--launcher", "--audit-mod-plugins"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "mod plugin audit: 0 manifest(s), 0 declared id(s), 0 registered id(s)\nmod plugin audit: FAIL\n");
+    EXPECT_NE(r.report.find("\"start_refused\": null"), std::string::npos) << r.report;
+}
+
+TEST(StartExe, PluginAuditPassesForAFolderWithReadableManifests) {
+    TempDir dir;
+    fs::create_directories(dir / "mods/one");
+    write_file(dir / "mods/one/manifest.toml", "id = \"one\"\n");
+    RunResult r = run_program(dir.path(), {"--audit-mod-plugins", "mods", "--headless"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "mod plugin audit: 1 manifest(s), 0 declared id(s), 0 registered id(s)\nmod plugin audit: PASS\n");
+}
+
+TEST(StartExe, BannerNamesTheExecutionAndIdentity) {
+    TempDir dir;
+    RunResult r = run_program(dir.path(), {"--headless"});
+    const std::string err = r.err;
+    const size_t at = err.find("tamarind: execution=ENHANCED identity=");
+    ASSERT_NE(at, std::string::npos) << err;
+    const size_t from = at + std::string("tamarind: execution=ENHANCED identity=").size();
+    const std::string id = err.substr(from, err.find('\n', at) - from);
+    EXPECT_EQ(id.size(), 64u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_LT(err.find("tamarind: main() entered\n"), at);
+    EXPECT_EQ(err.find("UTF-8 code page not active"), std::string::npos) << "the test runs under C.UTF-8";
+}
+
+}  // namespace
