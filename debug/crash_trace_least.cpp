@@ -33,7 +33,9 @@ void psx_crash_trace_set_exit_origin(const char* origin) {
 
 const char* psx_crash_trace_exit_origin(void) { return s_exit_origin_set ? s_exit_origin.c_str() : nullptr; }
 
-int psx_crash_trace_dump(void) {
+int psx_crash_trace_dump(const char* reason, const char* extra) {
+    (void)reason;
+    (void)extra;
     std::string origin = s_exit_origin_set ? start_refusal_json_string(s_exit_origin.c_str()) : "null";
     std::string text = "{\n  \"exit_origin\": " + origin +
                        ",\n  \"start_refused\": " + member(psx_start_refusal_json, 7072) +

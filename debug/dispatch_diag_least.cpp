@@ -11,7 +11,6 @@ extern "C" {
 
 void psx_unknown_dispatch_record(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { ++g_unknown_dispatch_count; }
 uint64_t psx_unknown_dispatch_count(void) { return g_unknown_dispatch_count; }
-void psx_crash_trace_dump(const char*, const char*) {}
 uint32_t crash_trace_dispatch_ring_get(uint32_t) { return 0; }
 uint64_t crash_trace_dispatch_seq_get(void) { return 0; }
 void debug_server_poll(void) {}

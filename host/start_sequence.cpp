@@ -406,7 +406,7 @@ void end_of_process(StartState& st) {
         shutdown_runtime();
         host_release_after_run();
     }
-    psx_crash_trace_dump();
+    psx_crash_trace_dump(nullptr, nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
 }

@@ -76,26 +76,6 @@ int psx_bios_activate(const PsxBiosBackend* backend);
  * null deactivates. */
 void psx_bios_set_active(const PsxBiosBackend* backend);
 
-/* A BIOS backend: the translation of one ROM image. The start-up reads only
- * its image description. */
-typedef struct PsxBiosBackend {
-    const PsxBiosImage* image;
-} PsxBiosBackend;
-
-enum { PSX_BIOS_REGISTRY_SLOTS = 8 };
-
-/* Run-time registry, filled from slot 0 without gaps; built-ins come first. */
-extern const PsxBiosBackend* psx_bios_registry[PSX_BIOS_REGISTRY_SLOTS];
-extern uint32_t psx_bios_registry_count;
-extern const PsxBiosBackend* psx_bios_active;
-
-/* First backend linked into the program; null if none. */
-const PsxBiosBackend* psx_bios_bundled(void);
-/* 1 when a backend that the player's BIOS choice can select is registered. */
-int psx_bios_has_selectable(void);
-/* 1 on success; 0 (nothing changes) for a null backend or image. */
-int psx_bios_activate(const PsxBiosBackend* backend);
-
 /* Set by the machine-state image reader when the image carried the CPU timing
  * fields; read and cleared by psx_cycles_resync_after_restore. */
 extern uint32_t g_boot_state_cpu_timing_restored;
