@@ -46,6 +46,34 @@ void config_fail(const std::string& message) { throw std::runtime_error(message)
 
 namespace cfg {
 
+bool nesting_within(std::string_view t, int max_depth) {
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '#') {
+            while (i < t.size() && t[i] != '\n') ++i;
+        } else if (c == '"' || c == '\'') {
+            const bool multi = t.compare(i, 3, std::string(3, c)) == 0;
+            i += multi ? 3 : 1;
+            for (; i < t.size(); ++i) {
+                if (c == '"' && t[i] == '\\') {
+                    ++i;
+                } else if (!multi && t[i] == '\n') {
+                    break;
+                } else if (t[i] == c && (!multi || t.compare(i, 3, std::string(3, c)) == 0)) {
+                    if (multi) i += 2;
+                    break;
+                }
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 const toml::value* find(const toml::value& table, const std::string& key) {
     const auto& t = table.as_table();
     auto it = t.find(key);

@@ -23,10 +23,24 @@ uint32_t parse_hex(std::string_view text, std::string_view context);
 // the library's type error, a missing key its key-not-found error.
 double toml_number(const toml::value& table, const std::string& key);
 
+// text as a TOML basic string: quotes and backslashes escaped, every control
+// character in its escape form, and bytes that are not UTF-8 replaced by
+// U+FFFD, so a writer can never produce a file that fails to parse.
+std::string toml_quoted(std::string_view text);
+
 // Throws std::runtime_error(message).
 [[noreturn]] void config_fail(const std::string& message);
 
 namespace cfg {
+
+// The TOML library parses nested arrays and inline tables recursively; a
+// file nested thousands deep would overflow the stack. No configuration
+// needs more than a few levels, so deep nesting is refused before parsing.
+inline constexpr int kMaxNesting = 64;
+
+// False when brackets or braces outside comments and strings nest deeper
+// than max_depth.
+bool nesting_within(std::string_view text, int max_depth);
 
 // The key's value, or null when absent. table must be a table (else the
 // library's type error).

@@ -23,38 +23,10 @@ using cfg::find;
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// The TOML library parses nested arrays and inline tables recursively; a
-// file nested thousands deep would overflow the stack. No configuration
-// needs more than a few levels, so deep nesting is refused up front.
-constexpr int kMaxNesting = 64;
-
 void check_nesting(std::string_view t, const std::string& shown) {
-    int depth = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '#') {
-            while (i < t.size() && t[i] != '\n') ++i;
-        } else if (c == '"' || c == '\'') {
-            const bool multi = t.compare(i, 3, std::string(3, c)) == 0;
-            i += multi ? 3 : 1;
-            for (; i < t.size(); ++i) {
-                if (c == '"' && t[i] == '\\') {
-                    ++i;
-                } else if (!multi && t[i] == '\n') {
-                    break;
-                } else if (t[i] == c && (!multi || t.compare(i, 3, std::string(3, c)) == 0)) {
-                    if (multi) i += 2;
-                    break;
-                }
-            }
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNesting) {
-                config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
-                                        kMaxNesting));
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
+    if (!cfg::nesting_within(t, cfg::kMaxNesting)) {
+        config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
+                                cfg::kMaxNesting));
     }
 }
 

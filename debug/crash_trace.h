@@ -12,12 +12,11 @@ void psx_crash_trace_install_handlers(void);
 void psx_crash_trace_set_exit_origin(const char* origin);
 /* Null until set. */
 const char* psx_crash_trace_exit_origin(void);
-/* Writes psx_last_run_report.json in the current folder (replacing it) with
- * the exit origin and the members "start_refused", "launcher_status" and
- * "disc_warning". reason (may be null) names the path that asked for the
- * report; extra is null outside a native crash. Returns 0 on success, -1
- * when it could not. */
-int psx_crash_trace_dump(const char* reason, const char* extra);
+/* Writes the run report psx_last_run_report.json in the current folder
+ * (replacing it) with the fatal reason and extra text (null when there is
+ * none), the exit origin and the members "start_refused", "launcher_status"
+ * and "disc_warning". */
+void psx_crash_trace_dump(const char* reason, const char* extra);
 
 #ifdef __cplusplus
 }

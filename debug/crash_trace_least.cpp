@@ -33,15 +33,16 @@ void psx_crash_trace_set_exit_origin(const char* origin) {
 
 const char* psx_crash_trace_exit_origin(void) { return s_exit_origin_set ? s_exit_origin.c_str() : nullptr; }
 
-int psx_crash_trace_dump(const char* reason, const char* extra) {
-    (void)reason;
-    (void)extra;
+void psx_crash_trace_dump(const char* reason, const char* extra) {
     std::string origin = s_exit_origin_set ? start_refusal_json_string(s_exit_origin.c_str()) : "null";
-    std::string text = "{\n  \"exit_origin\": " + origin +
+    std::string text = "{\n  \"fatal\": " + std::string(reason ? "true" : "false") +
+                       ",\n  \"reason\": " + (reason ? start_refusal_json_string(reason) : "null") +
+                       ",\n  \"extra\": " + (extra ? start_refusal_json_string(extra) : "null") +
+                       ",\n  \"exit_origin\": " + origin +
                        ",\n  \"start_refused\": " + member(psx_start_refusal_json, 7072) +
                        ",\n  \"launcher_status\": " + member(psx_start_launcher_status_json, 3904) +
                        ",\n  \"disc_warning\": " + member(psx_disc_warning_json, 6148) + "\n}\n";
-    return psx::atomic_write_file("psx_last_run_report.json", text, nullptr) ? 0 : -1;
+    psx::atomic_write_file("psx_last_run_report.json", text, nullptr);
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #include "debug/psx_fatal.h"
 
+#include "debug/crash_trace.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,35 +24,6 @@ PsxFatalExitFn g_exit_fn = nullptr;
         g_exit_fn(status);
     }
     _exit(status);
-}
-
-// The run report; the debug subsystem adds its sections as they are built.
-void write_run_report() {
-    const char* tmp = "psx_last_run_report.json.tmp";
-    FILE* f = std::fopen(tmp, "wb");
-    if (!f) return;
-    std::string escaped;
-    for (char c : g_fatal_reason) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            escaped += '\\';
-            escaped += c;
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            escaped += buf;
-        } else {
-            escaped += c;
-        }
-    }
-    std::fprintf(f, "{\n  \"fatal\": true,\n  \"reason\": \"%s\"\n}\n", escaped.c_str());
-    bool ok = std::fflush(f) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) {
-        std::rename(tmp, "psx_last_run_report.json");
-    } else {
-        std::remove(tmp);
-    }
 }
 
 }  // namespace
@@ -88,7 +61,7 @@ extern "C" void psx_fatal_halt(const char* text) {
     for (int i = 0; i < g_flush_hook_count; ++i) {
         g_flush_hooks[i]();
     }
-    write_run_report();
+    psx_crash_trace_dump(g_fatal_reason.c_str(), nullptr);
     finish(1);
 }
 

@@ -1,5 +1,6 @@
 // Smallest form of the OpenGL renderer as the GPU core sees it: there is no
 // OpenGL backend yet, so a request for it falls back to software.
+#include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
 
 extern "C" {
@@ -8,5 +9,11 @@ const GpuRenderBackend* gl_backend_get(void) { return nullptr; }
 void gl_renderer_note_wide_triangle_recovery(int) {}
 int gl_renderer_pgxp_render_wanted(void) { return 0; }
 int gl_renderer_select_texture_bank(uint16_t) { return 0; }
+
+static int s_texture_window_batching = 0;
+int gl_renderer_set_texture_window_batching(int on) {
+    s_texture_window_batching = on ? 1 : 0;
+    return s_texture_window_batching;
+}
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "debug/psx_fatal.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
     ASSERT_NE(psx_fatal_reason(), nullptr);
     EXPECT_STREQ(psx_fatal_reason(), "bad \"thing\"\n");
     std::string report = tamarind::test::read_file(dir_ / "psx_last_run_report.json");
-    EXPECT_NE(report.find("\"reason\": \"bad \\\"thing\\\"\\u000a\""), std::string::npos) << report;
+    const nlohmann::json parsed = nlohmann::json::parse(report);
+    EXPECT_EQ(parsed.at("fatal"), true);
+    EXPECT_EQ(parsed.at("reason"), "bad \"thing\"\n") << report;
 }
 
 TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {

@@ -1,0 +1,47 @@
+#include "config/c_number.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <locale.h>
+
+namespace TamarindV4 {
+
+namespace {
+
+locale_t c_locale() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return loc;
+}
+
+}  // namespace
+
+double c_strtod(const char* text, char** end) { return strtod_l(text, end, c_locale()); }
+
+bool c_whole_number(std::string_view text, double& out) {
+    // strtod needs a terminated string; an embedded NUL must not end the
+    // text early and pass as a whole number.
+    if (text.find('\0') != std::string_view::npos) return false;
+    const std::string s(text);
+    char* end = nullptr;
+    errno = 0;
+    const double v = c_strtod(s.c_str(), &end);
+    if (errno == ERANGE || end == s.c_str() || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+std::string format_general(double value, int digits) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    return std::string(buf, r.ptr);
+}
+
+std::string format_double_exact(double value) {
+    std::string s = format_general(value, 6);
+    double back = 0;
+    if (value == value && (!c_whole_number(s, back) || back != value)) s = format_general(value, 17);
+    return s;
+}
+
+}  // namespace TamarindV4

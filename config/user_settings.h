@@ -1,0 +1,173 @@
+// settings.toml: the player's own settings, beside the program. They override
+// the shipped game.toml and are overridden by the command line. The file is
+// always read whole into a UserSettings and written whole again; every value
+// carries a presence flag, and only present values are written or applied.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace TamarindV4 {
+
+inline constexpr int kUserPlayers = 5;
+
+struct UserSettings {
+    bool has_volume = false;
+    int32_t volume = 100;  // [audio] volume, 0..100
+    // Launcher option pages: "section.key" -> text accepted by
+    // player_setting_valid for its row of kExtraPlayerSettings.
+    std::map<std::string, std::string> extra_settings;
+    bool legacy_builtin_settings_migrated = false;
+    bool load_failed = false;  // the file exists but is not usable TOML; never written
+    int32_t settings_format = 0;
+    bool legacy_boot_lines_ignored = false;  // fast_boot/bios_hle of an old launcher dropped; never written
+
+    // [video]
+    bool has_renderer = false;
+    int32_t renderer = 1;  // 0 software, 1 OpenGL, 2 Vulkan
+    bool has_window_width = false;
+    int32_t window_width = 1280;
+    bool has_fov_scale = false;
+    double fov_scale = 1.0;
+    bool has_auto_skip_fmv = false;
+    bool auto_skip_fmv = false;
+    bool has_turbo_loads = false;  // read, never written
+    bool turbo_loads = false;
+    bool has_fast_boot = false;
+    bool fast_boot = false;
+    bool has_bios_hle = false;
+    bool bios_hle = false;
+    bool has_fullscreen = false;
+    int32_t fullscreen = 0;  // 0, 1 or 2
+    bool has_low_latency_input = false;
+    bool low_latency_input = true;
+    bool has_render_thread = false;
+    bool render_thread = false;
+    bool has_present_thread = false;
+    bool present_thread = false;
+    bool has_frame_generation = false;
+    bool frame_generation = false;
+    bool has_vsync = false;
+    int32_t vsync = 1;  // 0 immediate, 1 on, -1 adaptive, 2 variable refresh
+    bool has_frame_interpolation = false;
+    bool frame_interpolation = false;
+    bool has_frame_interpolation_fps = false;
+    int32_t frame_interpolation_fps = 0;
+
+    // [launcher]
+    bool has_skip_launcher = false;
+    bool skip_launcher = false;
+    bool has_plain_defaults = false;
+    int32_t plain_defaults = 0;
+
+    // [netplay]
+    bool has_player_name = false;
+    std::string player_name;
+    bool has_lobby_url = false;
+    std::string lobby_url;
+
+    // [video]
+    bool has_aspect_ratio = false;
+    int32_t aspect_width = 4;
+    int32_t aspect_height = 3;
+    bool has_adaptive_view = false;
+    bool adaptive_view = false;
+
+    // [hotkeys]: packed gamepad binding codes 0..2098151
+    bool has_rewind_pad = false;
+    int32_t rewind_pad = 1272;
+    bool has_save_state_menu_pad = false;
+    int32_t save_state_menu_pad = 2040;
+    bool has_fast_forward_pad = false;
+    int32_t fast_forward_pad = 1528;
+    bool has_fast_forward_speed = false;
+    double fast_forward_speed = 4.0;
+    bool has_fast_forward_mode = false;
+    bool fast_forward_toggle = false;  // false: hold, true: toggle
+    bool has_fast_forward_toggle_pad = false;
+    int32_t fast_forward_toggle_pad = 0;
+
+    // [bios], [disc], [memcard]
+    bool has_bios_path = false;
+    std::filesystem::path bios_path;
+    bool has_disc_path = false;
+    std::filesystem::path disc_path;
+    bool has_disc_selected = false;
+    int32_t disc_selected = 1;
+    bool has_memcard_dir = false;
+    std::filesystem::path memcard_dir;
+    bool has_card1 = false;
+    std::filesystem::path card1;
+    bool has_card2 = false;
+    std::filesystem::path card2;
+    bool has_enable1 = false;
+    bool enable1 = true;
+    bool has_enable2 = false;
+    bool enable2 = true;
+
+    // [controller]
+    std::array<bool, kUserPlayers> has_pad_device{};
+    std::array<std::string, kUserPlayers> pad_device{"keyboard", "none", "none", "none", "none"};
+    std::array<bool, kUserPlayers> has_pad_mode{};
+    std::array<int32_t, kUserPlayers> pad_mode{1, 1, 1, 1, 1};  // 1 analog, 2 digital, 3 NeGcon
+    std::array<bool, kUserPlayers> has_pad_deadzone{};
+    std::array<int32_t, kUserPlayers> pad_deadzone{3277, 3277, 3277, 3277, 3277};  // 0..32767
+    bool has_deadzone = false;
+    int32_t deadzone = 3277;
+    bool has_multitap = false;
+    bool multitap = true;
+    bool has_multitap_analog = false;
+    bool multitap_analog = true;
+    bool has_mouse_sensitivity = false;
+    double mouse_sensitivity = 1.0;
+    bool has_mouse_capture = false;
+    bool mouse_capture = true;
+    bool has_jogcon_force_feedback = false;
+    bool jogcon_force_feedback = false;
+
+    // [localization], [corvane_timing]
+    bool has_language = false;
+    std::string language = "en";
+    bool has_timing_mode = false;
+    std::string timing_mode = "stock";
+    bool has_timing_extra_early = false;
+    int32_t timing_extra_early = 0;
+    bool has_timing_extra_late = false;
+    int32_t timing_extra_late = 0;
+
+    bool operator==(const UserSettings&) const = default;
+};
+
+// Reads settings.toml. Never throws: an empty path or a missing file gives
+// the defaults; a file that is not usable TOML (syntax error, a table name
+// holding something other than a table, nesting too deep, unreadable) gives
+// the defaults with load_failed set. Keys of the wrong type or out of range
+// are skipped silently.
+UserSettings load_user_settings(const std::filesystem::path& path);
+
+// Writes the whole file in its fixed layout, through a temporary file in the
+// same folder that is renamed over the old one. False when the file could
+// not be written; the old file is then left as it was.
+bool save_user_settings(const std::filesystem::path& path, const UserSettings& settings);
+
+// The text save_user_settings writes for a settings file at path.
+std::string user_settings_text(const std::filesystem::path& path, const UserSettings& settings);
+
+// The install root that memory-card paths are written relative to when they
+// lie inside it. Set once at start.
+void set_user_settings_install_root(const std::filesystem::path& root);
+
+// Moves a settings file that could not be read to "<name>.bad" beside it,
+// replacing an older one, so the next save starts a fresh file while the
+// player's broken one is kept. Returns the new path, or empty when the move
+// failed (the file then stays where it was).
+std::filesystem::path set_aside_broken_user_settings(const std::filesystem::path& path);
+
+// Fast-forward speed as stored: not finite 4, clamped to 1..5, rounded to
+// one decimal (halves up).
+double normalize_fast_forward_speed(double speed);
+
+}  // namespace TamarindV4

@@ -1,0 +1,13 @@
+/* OpenGL renderer switches that may be set before the renderer exists. */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Stores the texture-window batching switch; returns it as 0 or 1. */
+int gl_renderer_set_texture_window_batching(int on);
+
+#ifdef __cplusplus
+}
+#endif
