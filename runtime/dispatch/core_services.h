@@ -9,11 +9,13 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/core/psx_timing.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/* Instruction fetch through the cache model: psx_icache_fetch (psx_timing.h). */
 /* Idle skip: whether it is on, and its note of an idle interrupt check. */
 extern uint32_t g_idle_skip_enabled;
 void psx_idle_note_check(CPUState* ctx, uint32_t pc);
