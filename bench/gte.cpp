@@ -2,9 +2,16 @@
 // translated game uses (register words in, timed execute, words out).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_fast.h"
 
 namespace {
+
+constexpr unsigned kSf = 1u << 19;
 
 void setup(CPUState& ctx) {
     const uint32_t ctrl[32] = {0x0FA00010, 0x00200030, 0x0F800040, 0x00500060, 0x00000F70, 100, 0xFFFFFF38, 3000,
@@ -31,13 +38,68 @@ void run(benchmark::State& state, unsigned command) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_gte_rtpt(benchmark::State& state) { run(state, (1u << 19) | 0x30); }
-void BM_gte_rtps(benchmark::State& state) { run(state, (1u << 19) | 0x01); }
+void BM_gte_rtpt(benchmark::State& state) { run(state, kSf | 0x30); }
+void BM_gte_rtps(benchmark::State& state) { run(state, kSf | 0x01); }
 // MVMVA rotation * V0 + TR, shifted (the common transform form).
-void BM_gte_mvmva(benchmark::State& state) { run(state, (1u << 19) | 0x12); }
+void BM_gte_mvmva(benchmark::State& state) { run(state, kSf | 0x12); }
+
+// RTPT over a mesh of 1024 triangles: vertices near and far, some off
+// screen and some behind the projection plane, so the saturation and
+// division branches see varied data. The vertex words are copied in as a
+// translated LWC2 sequence would leave them.
+void BM_gte_rtpt_mesh(benchmark::State& state) {
+    CPUState ctx{};
+    setup(ctx);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> xy(-3000, 3000), z(-200, 4000);
+    std::vector<uint32_t> words(1024 * 6);
+    for (size_t i = 0; i < words.size(); i += 2) {
+        words[i] = (uint16_t)xy(rng) | ((uint32_t)(uint16_t)xy(rng) << 16);
+        words[i + 1] = (uint32_t)(int32_t)z(rng);
+    }
+    size_t at = 0;
+    for (auto _ : state) {
+        std::memcpy(ctx.gte_data, &words[at], 6 * sizeof(uint32_t));
+        at = (at + 6) % words.size();
+        benchmark::DoNotOptimize(gte_execute(&ctx, kSf | 0x30));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The perspective-transform kernels alone, each form, on the same registers
+// (argument: command number, RTPT 0x30 or RTPS 0x01).
+void kernel(benchmark::State& state, bool (*form)(CPUState*, unsigned)) {
+    CPUState ctx{};
+    setup(ctx);
+    const unsigned command = kSf | (unsigned)state.range(0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(form(&ctx, command));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_gte_projection_kernel_portable(benchmark::State& state) {
+    kernel(state, Tamarind::GTE::gte_fast_projection_portable);
+}
+#if GTE_FAST_VECTOR
+void BM_gte_projection_kernel_vector(benchmark::State& state) {
+    if (!Tamarind::GTE::gte_fast_vector_available()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    kernel(state, Tamarind::GTE::gte_fast_projection_vector);
+}
+#endif
 
 }  // namespace
 
 BENCHMARK(BM_gte_rtpt);
 BENCHMARK(BM_gte_rtps);
 BENCHMARK(BM_gte_mvmva);
+BENCHMARK(BM_gte_rtpt_mesh);
+BENCHMARK(BM_gte_projection_kernel_portable)->Arg(0x30)->Arg(0x01);
+#if GTE_FAST_VECTOR
+BENCHMARK(BM_gte_projection_kernel_vector)->Arg(0x30)->Arg(0x01);
+#endif

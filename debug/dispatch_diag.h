@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "debug/crash_trace.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,7 +16,7 @@ extern "C" {
 void psx_unknown_dispatch_record(uint32_t target, uint32_t physical, uint32_t ra, uint32_t a0, uint32_t a1);
 /* Number of unknown-dispatch records so far. */
 uint64_t psx_unknown_dispatch_count(void);
-void psx_crash_trace_dump(const char* reason, const char* extra);
+/* psx_crash_trace_dump: debug/crash_trace.h */
 uint32_t crash_trace_dispatch_ring_get(uint32_t index);
 uint64_t crash_trace_dispatch_seq_get(void);
 void debug_server_poll(void);

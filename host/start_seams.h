@@ -1,8 +1,7 @@
 /* Entry points the start sequence calls whose owners (the run loop, the
  * dirty-RAM tracker, the dispatch tables, the disc digests, the netplay
- * session) are built separately; each is declared exactly as its owner
- * declares it. start_seams_least.cpp holds their smallest forms until the
- * owners arrive. */
+ * session, the function trace and the dispatch fallback) are built
+ * separately: their owners' headers. */
 #ifndef TAMARIND_HOST_START_SEAMS_H
 #define TAMARIND_HOST_START_SEAMS_H
 
@@ -12,23 +11,9 @@
 #include "runtime/disc/digest.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/run_loop.h"
+#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
 #include "state/state_hooks.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-
-
-
-typedef void (*FntraceHook)(void);
-extern FntraceHook g_fntrace_game_load_hook;
-void dirty_ram_pc_table_game_load(void);
-
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

@@ -24,6 +24,19 @@ void mod_runtime_function_entry_context_save(PsxModEntryContext* buffer);
 void mod_runtime_function_entry_context_restore(const PsxModEntryContext* buffer);
 int psx_mod_function_entry_active(void);
 
+/* Hooks on guest execution: a per-instruction hook and the address a load
+ * or store really uses (while g_psx_mod_instruction_hooks is non-zero), and
+ * function-entry hooks (while g_psx_mod_function_entry_hooks is non-zero;
+ * non-zero result: the hook took the entry). */
+extern uint32_t g_psx_mod_instruction_hooks;
+extern uint32_t g_psx_mod_function_entry_hooks;
+void psx_mod_instruction(CPUState* ctx, uint32_t pc, uint32_t insn);
+uint32_t psx_mod_memory_address(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address);
+int psx_mod_function_entry(CPUState* ctx, uint32_t target);
+/* Observers of every dispatch: the committed mod plan and text translation. */
+void mod_runtime_on_dispatch(uint32_t target);
+void text_xlate_on_dispatch(CPUState* ctx, uint32_t target);
+
 #ifdef __cplusplus
 }
 #endif

@@ -37,19 +37,27 @@ void Zovirarodu_psx_dispatch_call(CPUState* ctx, uint32_t target, uint32_t retur
     psx_dispatch_impl(ctx, target, return_pc);
 }
 
-/* The ROM image this BIOS was translated from. Its CRC-32 arrives with the
- * translated BIOS code; until then it is 0, so no BIOS file is mistaken for it. */
+/* The ROM image the translation was made from. Its CRC-32, word sum and
+ * SHA-256 arrive with the translated BIOS code; until then they are 0 and
+ * empty, so no BIOS file is mistaken for it. */
 const PsxBiosImage Zovirarodu_psx_bios_image = {
     0x500u, 0x4BA0u, 0x1E4D4u, 0x30000u, 0u, 0x80000u, 0u, 0u, "", "ZOVIRARODU", 1u,
 };
 
-const PsxBiosBackend Zovirarodu_psx_bios_backend = {
+PsxBiosBackend Zovirarodu_psx_bios_backend = {
     &Zovirarodu_psx_bios_image,
-    "Zovirarodu",
     Zovirarodu_psx_dispatch,
     Zovirarodu_psx_dispatch_call,
-    &Zovirarodu_psx_bios_tables,
+    0, 0, 0, 0,
 };
 
-/* Runs before main: translated BIOS code returns the next PC to the loop. */
-__attribute__((constructor)) static void psx_cps_mark_bios_ctor(void) { g_psx_cps_mode = 1; }
+/* Runs before main: translated BIOS code returns the next PC to the loop,
+ * and the backend takes its kernel tables from the generated ones (another
+ * object's constants cannot initialise it statically). */
+__attribute__((constructor)) static void psx_cps_mark_bios_ctor(void) {
+    g_psx_cps_mode = 1;
+    Zovirarodu_psx_bios_backend.kernel_bodies = Zovirarodu_psx_bios_tables.kernel_bodies;
+    Zovirarodu_psx_bios_backend.kernel_body_count = Zovirarodu_psx_bios_tables.kernel_body_count;
+    Zovirarodu_psx_bios_backend.kernel_patch_ranges = Zovirarodu_psx_bios_tables.patch_ranges;
+    Zovirarodu_psx_bios_backend.kernel_patch_range_count = Zovirarodu_psx_bios_tables.patch_range_count;
+}

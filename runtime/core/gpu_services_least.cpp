@@ -10,8 +10,4 @@ uint32_t psx_gpu_packet_key(uint32_t address) {
     return address & g_psx_ram_mask & 0x7FFFFCu;
 }
 
-// No compiled-code interrupt checks are tracked yet.
-uint32_t psx_compiled_irq_resume_pc(void) { return 0; }
-uint32_t psx_last_irq_check_pc(void) { return 0; }
-
 }  // extern "C"

@@ -352,7 +352,7 @@ uint64_t psx_cycle_replay_end(void) {
 void psx_cycles_watchdog_fire(void) { starvation_watchdog_check(); }
 void psx_cycles_pc_sample_fire(void) { starvation_ring_pc_sample(); }
 
-static void clear_batching(void) {
+void psx_cyc_batch_discard(void) {
     if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
     g_psx_cyc_local_acc = NULL;
     g_psx_cyc_batch = 0;
@@ -362,7 +362,7 @@ static void clear_batching(void) {
 
 void psx_cycles_reset_for_boot(void) {
     psx_hr_gpu_hold_depth = 0;
-    clear_batching();
+    psx_cyc_batch_discard();
     psx_cycle_count = 0;
     s_devices_synced_cycle = 0;
     psx_next_service_cycle = 0;
@@ -374,7 +374,7 @@ void psx_cycles_reset_for_boot(void) {
 
 void psx_cycles_resync_after_restore(CPUState* ctx) {
     psx_hr_gpu_hold_depth = 0;
-    clear_batching();
+    psx_cyc_batch_discard();
     s_devices_synced_cycle = psx_cycle_count;
     psx_next_cycle_sample = 0;
     psx_next_service_cycle = 0;

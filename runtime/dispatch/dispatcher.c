@@ -12,6 +12,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/core/icache.h"
 #include "runtime/validity/kernel_bless.h"
 
 uint32_t g_psx_dispatch_depth;
@@ -22,7 +23,7 @@ uint64_t g_dispatch_static_hits;
 /* One instruction step of the pipeline timing model for an emulated stub
  * word: fetch, absorb or charge one cycle, retire the load in flight. */
 static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
-    psx_icache_fetch(address);
+    psx_icache_fetch(ctx, address);
     uint8_t i = ctx->load_absorb_index;
     if (i > PSX_LOAD_NO_REG) i = PSX_LOAD_NO_REG;
     if (ctx->load_absorb[i]) {

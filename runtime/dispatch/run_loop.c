@@ -33,11 +33,7 @@ static void reset_after_escape(void) {
     g_psx_dispatch_depth = 0;
     psx_in_device_service = 0;
     g_call_unit_depth = 0;
-    if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
-    g_psx_cyc_local_acc = 0;
-    g_psx_cyc_bb_defer = 0;
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
+    psx_cyc_batch_discard();
 }
 
 void psx_scheduler_run(CPUState* ctx) {

@@ -8,12 +8,14 @@
 #include <string.h>
 
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "debug/psx_fatal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/mdec/mdec.h"
 #include "runtime/spu/spu.h"
 
 int32_t g_dma_cur_ch = -1;
@@ -33,6 +35,20 @@ uint32_t s_dma_ch_initiator_pc[7];
 #define NEVER 0xFFFFFFFFu
 
 static char s_fatal_msg[160];
+
+static const DmaDevicePorts s_machine_ports = {
+    gpu_write_gp0,           gpu_set_gp0_source,       gpu_read_gpuread,          gpu_submit_gp0_node,
+    gpu_set_gp0_linked_list_node, gpu_timeline_note,   mdec_dma_write_ready,      mdec_dma_write_word,
+    mdec_dma_write_words,    mdec_dma_read_ready,      mdec_dma_read_word,        mdec_debug_dma_in_start,
+    mdec_debug_dma_in_end,   mdec_debug_dma_out_start, mdec_debug_dma_out_end,    cdrom_dma_ready,
+    cdrom_dma_read,          cdrom_dma_sector_word_count, cdrom_get_setloc_lba,   spu_dma_write,
+    spu_dma_read,            audio_trace_event,
+};
+
+const DmaDevicePorts* dma_dev = &s_machine_ports;
+
+void dma_set_device_ports(const DmaDevicePorts* ports) { dma_dev = ports ? ports : &s_machine_ports; }
+const DmaDevicePorts* dma_machine_device_ports(void) { return &s_machine_ports; }
 
 uint32_t dma_ram_start(uint32_t madr) { return madr & g_psx_ram_mask & 0x7FFFFCu; }
 
@@ -72,6 +88,8 @@ void dma_complete_transfer(uint32_t n) {
         if (!was_master) psx_irq_raise(3, (int)((dma_dicr >> 24) & 0x7Fu));
     }
     dma_trace(DMA_TRACE_COMPLETE, (int32_t)n, 0, 0, 0, dicr_before, i_stat_before);
+    event_ring_record_aux(6, n, dma_channels[n].chcr);
+    event_ring_record_aux(10, n + 1u, dma_channels[n].chcr);
 }
 
 void dma_delay_completion(uint32_t n, uint32_t words, uint32_t cycles) {
@@ -82,6 +100,7 @@ void dma_delay_completion(uint32_t n, uint32_t words, uint32_t cycles) {
     dma_delayed[n].pending = 1;
     dma_delayed[n].words = words;
     dma_delayed[n].cycles_left = cycles;
+    event_ring_record_aux(8, n, dma_channels[n].chcr);
 }
 
 /* ---- Channel actions --------------------------------------------------------- */
@@ -95,7 +114,7 @@ static uint32_t block_size(uint32_t bcr) {
 static uint32_t start_length(uint32_t n) {
     const DmaChannelRegs* c = &dma_channels[n];
     if (n == DMA_CDROM && (c->bcr & 0xFFFFu) == 0) {
-        int words = cdrom_dma_sector_word_count();
+        int words = dma_dev->cdrom_dma_sector_word_count();
         return words > 0 ? (uint32_t)words : 0u;
     }
     uint64_t len = block_size(c->bcr);
@@ -112,8 +131,8 @@ static void gpu_block_to_gpu(DmaChannelRegs* c) {
     uint32_t a = dma_ram_start(c->madr);
     for (uint32_t i = 0; i < words; ++i) {
         uint32_t w = psx_read_word(a);
-        gpu_set_gp0_source(a);
-        gpu_write_gp0(w);
+        dma_dev->gpu_set_gp0_source(a);
+        dma_dev->gpu_write_gp0(w);
         a = dma_ram_step(a, c->chcr);
     }
     c->madr = a;
@@ -125,7 +144,7 @@ static void gpu_block_from_gpu(DmaChannelRegs* c) {
     uint32_t words = dma_sync_mode(c->chcr) == 1 ? (c->bcr >> 16) * (c->bcr & 0xFFFFu) : 0u;
     uint32_t a = dma_ram_start(c->madr);
     for (uint32_t i = 0; i < words; ++i) {
-        psx_write_word(a, gpu_read_gpuread());
+        psx_write_word(a, dma_dev->gpu_read_gpuread());
         a = dma_ram_step(a, c->chcr);
     }
     c->madr = a;
@@ -138,11 +157,11 @@ static void spu_transfer(DmaChannelRegs* c, uint32_t words) {
     uint32_t first = a;
     int to_spu = (c->chcr & CHCR_FROM_RAM) != 0;
     for (uint32_t i = 0; i < words; ++i) {
-        if (to_spu) spu_dma_write(psx_read_word(a));
-        else psx_write_word(a, spu_dma_read());
+        if (to_spu) dma_dev->spu_dma_write(psx_read_word(a));
+        else psx_write_word(a, dma_dev->spu_dma_read());
         a = dma_ram_step(a, c->chcr);
     }
-    audio_trace_event(to_spu ? 8 : 11, words, first);
+    dma_dev->audio_trace_event(to_spu ? 8 : 11, words, first);
     c->madr = a;
     uint64_t cycles = 48ull * words;
     dma_delay_completion(DMA_SPU, words, cycles > NEVER ? NEVER : (uint32_t)cycles);
@@ -206,6 +225,8 @@ static void start_channel(uint32_t n) {
     c->chcr &= ~CHCR_TRIGGER;
     uint32_t length = start_length(n);
     dma_trace(DMA_TRACE_START, (int32_t)n, length, 0, 0, dicr_before, i_stat_before);
+    event_ring_record_aux(5, n, c->chcr);
+    event_ring_record_aux(9, n + 1u, length);
 
     int guarded = (n == DMA_CDROM && (c->bcr & 0xFFFFu) == 0) || dma_sync_mode(c->chcr) == 1;
     if (guarded && length > DMA_MAX_TRANSFER_WORDS) {
@@ -333,7 +354,7 @@ uint32_t dma_cycles_to_internal_event(void) {
     const DmaStream* cd = &dma_cdrom_async;
     const DmaChannelRegs* c3 = &dma_channels[DMA_CDROM];
     if (cd->active && cd->remaining_words && (c3->chcr & CHCR_BUSY) && dma_channel_enabled(DMA_CDROM)) {
-        if ((c3->chcr & CHCR_FROM_RAM) || cdrom_dma_ready()) m = min_u32(m, 1);
+        if ((c3->chcr & CHCR_FROM_RAM) || dma_dev->cdrom_dma_ready()) m = min_u32(m, 1);
     }
     if (walker_running()) m = min_u32(m, dma_gpu_ll_cycles_to_event(&gpu_linked_list));
     for (uint32_t n = 0; n < 7; ++n) {

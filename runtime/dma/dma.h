@@ -36,6 +36,37 @@ int dma_cdrom_transfer_active(void);
 /* The paced GPU linked-list walker is running. */
 int dma_gpu_linked_list_active(void);
 
+/* The device ports the controller moves words through: the machine's own
+ * devices unless another set is installed (tests install doubles); null
+ * restores the machine's own. */
+typedef struct DmaDevicePorts {
+    void (*gpu_write_gp0)(uint32_t word);
+    void (*gpu_set_gp0_source)(uint32_t address);
+    uint32_t (*gpu_read_gpuread)(void);
+    void (*gpu_submit_gp0_node)(uint32_t address, uint32_t words, const uint32_t* values);
+    void (*gpu_set_gp0_linked_list_node)(uint32_t address, uint32_t words);
+    void (*gpu_timeline_note)(int kind, uint32_t a, uint32_t b);
+    int (*mdec_dma_write_ready)(void);
+    void (*mdec_dma_write_word)(uint32_t word);
+    uint32_t (*mdec_dma_write_words)(const uint32_t* words, uint32_t count);
+    int (*mdec_dma_read_ready)(void);
+    uint32_t (*mdec_dma_read_word)(void);
+    void (*mdec_debug_dma_in_start)(uint32_t address);
+    void (*mdec_debug_dma_in_end)(uint32_t address, uint32_t words);
+    void (*mdec_debug_dma_out_start)(uint32_t address);
+    void (*mdec_debug_dma_out_end)(uint32_t address, uint32_t words);
+    int (*cdrom_dma_ready)(void);
+    uint32_t (*cdrom_dma_read)(void);
+    int (*cdrom_dma_sector_word_count)(void);
+    int (*cdrom_get_setloc_lba)(void);
+    void (*spu_dma_write)(uint32_t word);
+    uint32_t (*spu_dma_read)(void);
+    void (*audio_trace_event)(int kind, uint32_t a, uint32_t b);
+} DmaDevicePorts;
+
+void dma_set_device_ports(const DmaDevicePorts* ports);
+const DmaDevicePorts* dma_machine_device_ports(void);
+
 /* ---- GPU linked lists ------------------------------------------------------ */
 
 /* Sets (size > 0) or clears (size 0) host draw range slot 0 or 1: a stretch

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "debug/psx_fatal.h"
 #include "mods/mod_scope.h"
 #include "psx_cycles.h"
@@ -157,13 +158,13 @@ static void gpu_ll_observe_header(void* user, uint32_t address, uint32_t header)
 static int gpu_ll_begin_node(void* user, uint32_t address, uint32_t words) {
     (void)user;
     gpu_ws_validate_linked_list_node(address, words);
-    gpu_set_gp0_linked_list_node(address, words);
+    dma_dev->gpu_set_gp0_linked_list_node(address, words);
     return 1;
 }
 static void gpu_ll_emit_word(void* user, uint32_t address, uint32_t word) {
     (void)user;
-    gpu_set_gp0_source(address);
-    gpu_write_gp0(word);
+    dma_dev->gpu_set_gp0_source(address);
+    dma_dev->gpu_write_gp0(word);
 }
 
 static const DmaGpuLinkedListOps gpu_ll_ops = {
@@ -187,7 +188,7 @@ static void gpu_ll_complete(void* user, int aborted) {
     (void)user;
     gpu_ot_stats.completes++;
     note_walk_end();
-    gpu_timeline_note(5, gpu_linked_list.nodes, gpu_linked_list.words);
+    dma_dev->gpu_timeline_note(5, gpu_linked_list.nodes, gpu_linked_list.words);
     dma_channels[DMA_GPU].madr = aborted ? gpu_linked_list.current : GPU_LL_END_MARKER;
     gpu_ws_end_linked_list();
     dma_complete_transfer(DMA_GPU);
@@ -225,7 +226,8 @@ void dma_gpu_list_advance(uint32_t cycles) {
 /* ---- Starts ---------------------------------------------------------------------- */
 
 static void walk_started(uint32_t address, uint64_t start_cycle) {
-    gpu_timeline_note(4, address, 0);
+    dma_dev->gpu_timeline_note(4, address, 0);
+    event_ring_record_aux(8, DMA_GPU, dma_channels[DMA_GPU].chcr);
     gpu_ot_stats.starts++;
     gpu_ot_polls_this_walk = 0;
     gpu_ot_start_cycle = start_cycle;
@@ -319,7 +321,7 @@ static void native_submission(void) {
 
     for (uint32_t i = 0; i < nodes; ++i) {
         const NativeNode* nd = &s_native_nodes[i];
-        gpu_submit_gp0_node(nd->address, nd->header >> 24, s_native_words + nd->first_word);
+        dma_dev->gpu_submit_gp0_node(nd->address, nd->header >> 24, s_native_words + nd->first_word);
     }
 
     DmaGpuLinkedList* w = &gpu_linked_list;

@@ -44,6 +44,7 @@ typedef struct DmaStream {
     uint32_t start_addr;
 } DmaStream;
 
+extern const DmaDevicePorts* dma_dev; /* the ports in use */
 extern DmaChannelRegs dma_channels[7];
 extern uint32_t dma_dpcr;
 extern uint32_t dma_dicr;

@@ -9,6 +9,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/validity/dirty_ram.h"
 
 #define CD_LOG_SIZE 65536u
 /* Loads into this stretch of RAM (the kernel's and BIOS's buffers) are not
@@ -79,8 +80,8 @@ void dma_stream_arm(uint32_t n, uint32_t length) {
     }
     s->start_addr = 0;
     uint32_t a = dma_ram_start(dma_channels[n].madr);
-    if (n == DMA_MDEC_IN) mdec_debug_dma_in_start(a);
-    else mdec_debug_dma_out_start(a);
+    if (n == DMA_MDEC_IN) dma_dev->mdec_debug_dma_in_start(a);
+    else dma_dev->mdec_debug_dma_out_start(a);
     s->armed = 1;
 }
 
@@ -91,13 +92,13 @@ void dma_stream_cancel(uint32_t n) {
     memset(&dma_delayed[n], 0, sizeof dma_delayed[n]);
 }
 
-static int mdec_ready(uint32_t n) { return n == DMA_MDEC_IN ? mdec_dma_write_ready() : mdec_dma_read_ready(); }
+static int mdec_ready(uint32_t n) { return n == DMA_MDEC_IN ? dma_dev->mdec_dma_write_ready() : dma_dev->mdec_dma_read_ready(); }
 static int mdec_wrong_direction(uint32_t n, uint32_t chcr) {
     return n == DMA_MDEC_IN ? !(chcr & CHCR_FROM_RAM) : (chcr & CHCR_FROM_RAM) != 0;
 }
 static void mdec_end_hook(uint32_t n, uint32_t address, uint32_t words) {
-    if (n == DMA_MDEC_IN) mdec_debug_dma_in_end(address, words);
-    else mdec_debug_dma_out_end(address, words);
+    if (n == DMA_MDEC_IN) dma_dev->mdec_debug_dma_in_end(address, words);
+    else dma_dev->mdec_debug_dma_out_end(address, words);
 }
 
 static void mdec_finish(uint32_t n, uint32_t address) {
@@ -120,9 +121,9 @@ static uint32_t mdec_out_words(DmaStream* s, uint32_t* a, uint32_t allowed, uint
     g_dma_cur_bcr = dma_channels[DMA_MDEC_OUT].bcr;
     g_dma_initiator_pc = s_dma_ch_initiator_pc[DMA_MDEC_OUT];
     g_dma_exec_depth++;
-    while (s->remaining_words && moved < allowed && mdec_dma_read_ready()) {
+    while (s->remaining_words && moved < allowed && dma_dev->mdec_dma_read_ready()) {
         g_dma_cur_madr = *a;
-        psx_write_word(*a, mdec_dma_read_word());
+        psx_write_word(*a, dma_dev->mdec_dma_read_word());
         *a = dma_ram_step(*a, chcr);
         s->remaining_words--;
         moved++;
@@ -135,13 +136,13 @@ static uint32_t mdec_out_words(DmaStream* s, uint32_t* a, uint32_t allowed, uint
 /* MDEC in, stepping forward: whole runs straight from guest RAM. */
 static uint32_t mdec_in_runs(DmaStream* s, uint32_t* a, uint32_t allowed) {
     uint32_t moved = 0;
-    while (mdec_dma_write_ready() && s->remaining_words && moved < allowed) {
+    while (dma_dev->mdec_dma_write_ready() && s->remaining_words && moved < allowed) {
         if (*a + 4u > g_psx_ram_size) break;
         uint32_t k = s->remaining_words;
         if (allowed - moved < k) k = allowed - moved;
         uint32_t room = (g_psx_ram_size - *a) / 4u;
         if (room < k) k = room;
-        uint32_t took = mdec_dma_write_words((const uint32_t*)(ram + *a), k);
+        uint32_t took = dma_dev->mdec_dma_write_words((const uint32_t*)(ram + *a), k);
         if (took == 0) break;
         if (took > k) took = k;
         *a += 4u * took;
@@ -154,8 +155,8 @@ static uint32_t mdec_in_runs(DmaStream* s, uint32_t* a, uint32_t allowed) {
 /* MDEC in, stepping backward: word by word through the bus. */
 static uint32_t mdec_in_words(DmaStream* s, uint32_t* a, uint32_t allowed, uint32_t chcr) {
     uint32_t moved = 0;
-    while (s->remaining_words && moved < allowed && mdec_dma_write_ready()) {
-        mdec_dma_write_word(psx_read_word(*a));
+    while (s->remaining_words && moved < allowed && dma_dev->mdec_dma_write_ready()) {
+        dma_dev->mdec_dma_write_word(psx_read_word(*a));
         *a = dma_ram_step(*a, chcr);
         s->remaining_words--;
         moved++;
@@ -209,7 +210,7 @@ static void cdrom_finished(DmaStream* s, uint32_t a, uint32_t chcr) {
     dma_cdrom_history_close(1, a);
     if (!(chcr & CHCR_STEP_BACK) && s->requested_words > 0 && !unreported(s->start_addr)) {
         uint32_t len = loaded_length(s->start_addr, s->requested_words);
-        int lba = cdrom_get_setloc_lba();
+        int lba = dma_dev->cdrom_get_setloc_lba();
         if (lba >= 0) cd_log_append(lba, s->start_addr, len);
         overlay_capture_on_dma(s->start_addr, len, memory_get_ram_ptr() + s->start_addr);
     }
@@ -222,7 +223,7 @@ void dma_cdrom_step(uint32_t cycles) {
     DmaStream* s = &dma_cdrom_async;
     DmaChannelRegs* c = &dma_channels[DMA_CDROM];
     if (!(c->chcr & CHCR_BUSY) || !dma_channel_enabled(DMA_CDROM) || (c->chcr & CHCR_FROM_RAM)) return;
-    if (!cdrom_dma_ready()) return;
+    if (!dma_dev->cdrom_dma_ready()) return;
     uint32_t a = dma_ram_start(c->madr);
     uint32_t budget = accumulate(s, cycles);
     g_dma_cur_ch = DMA_CDROM;
@@ -231,11 +232,13 @@ void dma_cdrom_step(uint32_t cycles) {
     if (s->remaining_words == s->requested_words && budget > 0 && !unreported(a))
         overlay_capture_before_dma(a, loaded_length(a, s->requested_words));
     uint32_t moved = 0;
-    while (s->remaining_words && moved < budget && cdrom_dma_ready()) {
-        uint32_t w = cdrom_dma_read();
+    while (s->remaining_words && moved < budget && dma_dev->cdrom_dma_ready()) {
+        uint32_t w = dma_dev->cdrom_dma_read();
         g_dma_cur_madr = a;
         psx_write_word(a, w);
         dma_cdrom_history_word(w);
+        /* Code loaded here no longer runs from the static translation. */
+        dirty_ram_mark_executable_range(a, 4);
         a = dma_ram_step(a, c->chcr);
         s->remaining_words--;
         moved++;
@@ -265,6 +268,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
         g_dma_cur_madr = p + i;
         psx_write_word(p + i, w);
     }
+    dirty_ram_mark_executable_range(p, length);
     if (!unreported(p)) {
         if (lba >= 0) cd_log_append(lba, p, length);
         overlay_capture_on_dma(p, length, memory_get_ram_ptr() + p);

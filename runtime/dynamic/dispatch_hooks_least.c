@@ -7,24 +7,9 @@
 #include "runtime/dispatch/game_dispatch.h"
 
 PsxGuestHookFn g_psx_func_override_hook;
-uint32_t g_dirty_safe_resume_pc;
-uint32_t g_dirty_interp_active;
-uint32_t g_cosim_dirty_pump_site;
 uint32_t g_async_rfe_resume_pc;
 uint32_t g_call_unit_depth;
-uint32_t g_exec_phase;
 uint32_t g_psx_precise_slice;
-uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
-uint8_t g_dirty_ram_dispatch_pc_bitmap[0x800000 / 32];
-uint8_t g_dirty_ram_dispatch_seg_bitmap[3][0x800000 / 32];
-
-int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t return_pc) {
-    (void)return_pc;
-    return psx_dispatch_game_compiled(ctx, target);
-}
-
-void fntrace_record(CPUState* ctx, uint32_t target) { (void)ctx; (void)target; }
-int fntrace_is_game_started(void) { return 0; }
 void psx_segment_miss_record_kind(uint32_t target, uint32_t home, uint32_t ra, uint32_t sp,
                                   uint32_t frame, int kind) {
     (void)target; (void)home; (void)ra; (void)sp; (void)frame; (void)kind;
@@ -33,7 +18,6 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block, uint32_t count, uint32_t
     (void)ctx; (void)block; (void)count; (void)flags;
     return 0;
 }
-void dirty_ram_ld_delay_flush(CPUState* ctx) { (void)ctx; }
 void ls_note_exception_entry(void) {}
 void ds_note_thread_switch(void) {}
 void overlay_loader_note_code_write(void) {}

@@ -9,7 +9,6 @@ int g_ls_suppress_record;
 uint32_t g_ds_recording;
 void (*g_overlay_flush_pending_cycles)(void);
 int32_t g_shadow_mmio_watch;
-uint32_t g_dirty_ram_exec_page_bitmap[64];
 
 uint32_t ls_read_hook(uint32_t address, int size, uint32_t live_value) {
     (void)address; (void)size;
@@ -20,5 +19,3 @@ void ls_shadow_record_unreplayable(void) {}
 void ds_note_read(uint32_t address, int size) { (void)address; (void)size; }
 void ds_note_write(uint32_t address, int size) { (void)address; (void)size; }
 void ds_note_dma_write(void) {}
-void dirty_ram_ld_delay_discard(void) {}
-void dirty_ram_irq_ambient_resync_after_restore(void) {}

@@ -101,6 +101,9 @@ uint64_t psx_cycle_replay_end(void);
 void psx_cycles_watchdog_fire(void);
 void psx_cycles_pc_sample_fire(void);
 void psx_cycles_reset_for_boot(void);
+/* Drops cycles held back by batching and block deferral without charging
+ * them (boot, restore, and escapes that abandon native frames). */
+void psx_cyc_batch_discard(void);
 /* After a state load: keeps the counter, resynchronises everything around
  * it; resets the CPU timing fields of ctx (when given) unless the image
  * restored them. */

@@ -20,6 +20,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/interrupts/irq_snapshot.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "state/state_hooks.h"
 
@@ -137,11 +138,27 @@ static void record_check(uint32_t pc) {
 
 int psx_interrupt_delivery_needed(CPUState* ctx) {
     if (g_psx_guest_time_frozen) return 0;
-    if (psx_defer_switch_pending) return 1;
-    if ((i_stat & i_mask) == 0) return 0;
-    if ((ctx->cop0[PSX_COP0_SR] & SR_IEC_IM2) != SR_IEC_IM2) return 0;
-    if (post_exception_cooldown_until && psx_get_cycle_count() < post_exception_cooldown_until) return 0;
-    if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) return 0;
+    if (psx_defer_switch_pending) {
+        s_need_defer++;
+        return 1;
+    }
+    if ((i_stat & i_mask) == 0) {
+        s_skip_none++;
+        return 0;
+    }
+    if ((ctx->cop0[PSX_COP0_SR] & SR_IEC_IM2) != SR_IEC_IM2) {
+        s_skip_sr++;
+        return 0;
+    }
+    if (post_exception_cooldown_until && psx_get_cycle_count() < post_exception_cooldown_until) {
+        s_skip_cooldown++;
+        return 0;
+    }
+    if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) {
+        s_skip_nested++;
+        return 0;
+    }
+    s_need_irq++;
     return 1;
 }
 
@@ -193,6 +210,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
     event_ring_record(1, hint);
     ls_note_exception_entry();
 
+    const uint64_t record = psx_irqctx_open(ctx);
     s.prev_in_exception = in_exception;
     in_exception = 1;
     exception_nest_depth++;
@@ -254,6 +272,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
     mod_runtime_function_entry_context_save(&s.mod);
     s.host_call_depth = psx_snapshot_host_call_depth();
     g_exc_setjmp_epoch++;
+    psx_irqctx_before_handler(record, cand, s.epc);
 
     /* The handler runs until its RFE (long jump 1), a restored register state
      * (long jump 2: dispatch again from the PC) or the end of its dispatch. */
@@ -268,6 +287,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         psx_snapshot_host_call_restore(s.host_call_depth);
         g_psx_dispatch_depth = 0;
         if (v == 2) {
+            psx_irqctx_note_restore(record);
             debug_server_log_restore_event(1, ctx->pc, 2);
             target = ctx->pc;
             continue;
@@ -323,6 +343,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         }
     }
 
+    psx_irqctx_exit(record, ctx, s.gpr, reason, (uint32_t)same, (uint32_t)same);
     uint32_t ct_switch = s_changethread_in_handler_switch;
     g_rfe_escape_pending = 0;
     s_changethread_in_handler_switch = 0;
@@ -425,6 +446,7 @@ void psx_check_interrupts(CPUState* ctx) {
             return;
         }
     }
+    s_irq_path_entry++;
     if (in_exception) goto full;
     if (g_psx_savestate_pending) {
         savestate_poll(ctx, hint);
@@ -432,6 +454,7 @@ void psx_check_interrupts(CPUState* ctx) {
     }
     pend = i_stat & i_mask;
     if (!psx_defer_switch_pending && pend && (sr & SR_IEC_IM2) != SR_IEC_IM2) {
+        s_irq_path_fast_sr++;
         fast_maintenance(ctx);
         exit_check(netplay_flag);
         return;
@@ -447,6 +470,7 @@ void psx_check_interrupts(CPUState* ctx) {
                 goto hardware;
             }
         }
+        s_irq_path_fast_none++;
         fast_maintenance(ctx);
         exit_check(netplay_flag);
         return;
@@ -483,6 +507,7 @@ full_record:
         event_ring_record(4, i_stat);
     }
 evaluate:
+    s_irq_path_eval++;
     pend = i_stat & i_mask;
     sw = ctx->cop0[PSX_COP0_CAUSE] & ctx->cop0[PSX_COP0_SR] & 0x300u;
     if (!pend && !sw) {
@@ -493,6 +518,10 @@ evaluate:
     {
         uint32_t srn = ctx->cop0[PSX_COP0_SR];
         if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason || !(srn & SR_IEC))) {
+            if (exception_nest_depth > 1) g_nestgate_depth++;
+            else if (g_rfe_escape_pending) g_nestgate_rfepend++;
+            else if (g_exc_escape_reason) g_nestgate_escreason++;
+            else g_nestgate_iec++;
             exception_reentry_blocks++;
             set_outcome(0x201);
             exit_check(netplay_flag);
@@ -593,7 +622,47 @@ uint32_t psx_exception_nest_depth(void) { return exception_nest_depth; }
 int psx_deferred_switch_is_pending(void) { return (int)psx_defer_switch_pending; }
 uint64_t psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
 void psx_note_changethread_in_handler_switch(void) { s_changethread_in_handler_switch = 1; }
-void psx_irq_arm_compiled_resume_pc(uint32_t pc) { s_compiled_interrupt_resume_pc = pc; }
+void psx_irq_arm_compiled_resume_pc(uint32_t pc) {
+    if (pc == 0 || (pc & 3u)) return;
+    s_compiled_interrupt_resume_pc = pc;
+    s_last_interrupt_check_pc = pc;
+}
+uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_pc; }
+uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
+uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
+uint64_t psx_interrupt_total_checks(void) { return total_checks; }
+uint32_t psx_interrupt_fast_maintenance(void) { return s_fast_maintenance; }
+void psx_irq_clear_resume_latches(void) {
+    s_compiled_interrupt_resume_pc = 0;
+    s_last_interrupt_check_pc = 0;
+    s_last_interrupt_check_cycle = ~0ull;
+}
+uint64_t psx_irq_cooldown_until(void) { return post_exception_cooldown_until; }
+void psx_irq_cooldown_put(uint64_t until) { post_exception_cooldown_until = until; }
+void psx_irq_deferred_switch_get(uint32_t* from, uint32_t* target, uint32_t* pending) {
+    *from = s_defer_switch_from;
+    *target = s_defer_switch_target;
+    *pending = psx_defer_switch_pending;
+}
+void psx_irq_deferred_switch_put(uint32_t from, uint32_t target, uint32_t pending) {
+    s_defer_switch_from = from;
+    s_defer_switch_target = target;
+    psx_defer_switch_pending = pending;
+}
+void psx_irq_delivery_reset_after_restore(void) {
+    dispatch_count = 0;
+    in_exception = 0;
+    exception_nest_depth = 0;
+    s_changethread_in_handler_switch = 0;
+    post_exception_cooldown_until = 0;
+    psx_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+    g_exception_real_epc = 0;
+    g_exc_escape_reason = 0;
+    g_rfe_escape_pending = 0;
+    g_pending_exception_longjmp = 0;
+    s_fast_maintenance = 0;
+    total_checks = 0;
+}
 void psx_exception_set_escape_reason(uint32_t reason) { g_exc_escape_reason = reason; }
 void psx_exception_clear_rfe_pending(void) { g_rfe_escape_pending = 0; }
 uint32_t psx_irq_last_outcome(void) { return s_last_outcome; }
@@ -609,26 +678,13 @@ int psx_exception_owned_by_current_fiber(void) { return g_exception_owner_fiber 
 void interrupts_init(void) {
     i_stat = 0;
     i_mask = 0;
-    in_exception = 0;
-    exception_nest_depth = 0;
-    s_changethread_in_handler_switch = 0;
-    dispatch_count = 0;
+    psx_irq_delivery_reset_after_restore();
     g_psx_dispatch_depth = 0;
-    total_checks = 0;
-    post_exception_cooldown_until = 0;
     exception_entries_total = 0;
     exception_reentry_blocks = 0;
-    psx_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = 0;
-    s_compiled_interrupt_resume_pc = 0;
-    s_last_interrupt_check_pc = 0;
-    s_last_interrupt_check_cycle = ~0ull;
-    g_exception_real_epc = 0;
-    g_exc_escape_reason = 0;
-    g_rfe_escape_pending = 0;
-    g_pending_exception_longjmp = 0;
-    s_fast_maintenance = 0;
+    psx_irq_clear_resume_latches();
     s_last_outcome = 0xFFFF;
     s_last_istat = 0;
     interrupts_vblank_events_init();

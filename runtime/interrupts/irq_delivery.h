@@ -13,6 +13,7 @@
 #include "cpu_state.h"
 #include "psx_irq.h"
 #include "runtime/interrupts/interrupts.h"
+#include "runtime/interrupts/irq_snapshot.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,8 +48,6 @@ uint32_t psx_exception_nest_depth(void);
 int psx_deferred_switch_is_pending(void);
 uint64_t psx_exception_setjmp_epoch(void);
 void psx_note_changethread_in_handler_switch(void);
-/* The run loop arms the PC it resumes at as the interrupted PC. */
-void psx_irq_arm_compiled_resume_pc(uint32_t pc);
 /* Sets the escape reason of the current handler (thread-switch syscalls). */
 void psx_exception_set_escape_reason(uint32_t reason);
 void psx_exception_clear_rfe_pending(void);

@@ -4,18 +4,23 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "debug/dispatch_diag.h"
 #include "host/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/interrupts.h"
+#include "runtime/interrupts/irq_delivery.h"
 #include "runtime/sio/sio.h"
 #include "runtime/spu/spu.h"
 
 /* A memory-card transfer holds a vertical blank back for at most this many
  * periods without progress. */
 #define CARD_HOLD_PERIODS 10u
+/* Event-ring source number of the vertical blank (DMA channels are 1..7,
+ * root counters 24..26). */
+#define VBLANK_EVENT_DETAIL 0x10u
 
 static uint32_t cycles_since_vblank;
 uint32_t last_sio_seq_seen;
@@ -68,8 +73,13 @@ void interrupts_service_scheduled_events(void) {
     while (cycles_since_vblank >= g_psx_vblank_cycles) {
         if (card_holds_vblank()) return;
         cycles_since_vblank -= g_psx_vblank_cycles;
+        dispatch_count = 0;
+        uint64_t now = psx_get_cycle_count();
+        event_ring_record_aux(10, VBLANK_EVENT_DETAIL, (uint32_t)now);
+        event_ring_record_aux(9, VBLANK_EVENT_DETAIL, (uint32_t)(now + g_psx_vblank_cycles - cycles_since_vblank));
         psx_irq_raise(0, 0);
         g_vblank_raise_count++;
+        event_ring_record(3, i_stat);
         gpu_vblank_tick();
         psx_guest_cycle_scale_vblank();
         if (s_midframe_audio_pump) s_midframe_audio_pump();

@@ -5,6 +5,8 @@
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_convert.h"
+#include "runtime/gpu/gte/gte_divide.h"
+#include "runtime/gpu/gte/gte_fast.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
@@ -67,13 +69,6 @@ GTE_INLINE uint32_t colour_sat(uint32_t& f, int i, int32_t mac) { return (uint32
 inline uint8_t rgbc_byte(const GTEState* s, int i) { return (uint8_t)(s->rgbc >> (8 * i)); }
 
 // Matrix * vector rows with a translation start value, by the common rules.
-// Start values below 2^30 in magnitude keep every partial sum of three
-// 16x16-bit products inside 44 bits: no flag can rise and nothing wraps.
-GTE_INLINE bool small_starts(const int32_t* t) {
-    return ((uint32_t)(t[0] + 0x40000000) | (uint32_t)(t[1] + 0x40000000) | (uint32_t)(t[2] + 0x40000000)) <
-           0x80000000u;
-}
-
 GTE_INLINE void matrix_rows(GTEState* s, uint32_t& f, const int16_t* m, const int32_t* tr, const int16_t* v,
                             int sf, bool lm) {
     if (small_starts(tr)) {
@@ -93,32 +88,13 @@ GTE_INLINE void matrix_rows(GTEState* s, uint32_t& f, const int16_t* m, const in
     }
 }
 
-// The published reciprocal table, built once (at compile time).
-struct UnrTable {
-    uint32_t v[257];
-    constexpr UnrTable() : v() {
-        for (int i = 0; i < 257; ++i) {
-            const int e = (0x40000 / (i + 0x100) + 1) / 2 - 0x101;
-            v[i] = e > 0 ? (uint32_t)e : 0;
-        }
-    }
-};
-constexpr UnrTable kUnr;
-
-// H / SZ3 in 1.16 by the coprocessor's unsigned Newton-Raphson step.
+// H / SZ3 in 1.16; overflow gives 0x1FFFF and FLAG bit 17.
 GTE_INLINE uint32_t divide(uint32_t& f, uint32_t h, uint32_t sz3) {
-    if (h >= 2 * sz3) {
+    if (divide_overflows(h, sz3)) {
         f |= 1u << 17;
         return 0x1FFFF;
     }
-    const int shift = __builtin_clz(sz3) - 16;
-    const uint64_t n = (uint64_t)h << shift;
-    uint64_t d = (uint64_t)sz3 << shift;
-    const uint64_t u = kUnr.v[(d - 0x7FC0) >> 7] + 0x101;
-    d = (0x2000080 - d * u) >> 8;
-    d = (0x80 + d * u) >> 8;
-    const uint64_t q = (n * d + 0x8000) >> 16;
-    return q > 0x1FFFF ? 0x1FFFF : (uint32_t)q;
+    return unr_quotient(h, sz3);
 }
 
 GTE_INLINE int16_t sxy_sat(uint32_t& f, int64_t v, int bit) { return (int16_t)limit(f, v, -0x400, 0x3FF, bit); }
@@ -647,12 +623,11 @@ void note_undefined(unsigned command) {
                      command & 0x3F, command);
 }
 
-// RTPS and RTPT are most of the game's commands: they convert only the
-// registers they touch (the others are canonical already), with the record
-// local to this function so that it can live in registers.
-void execute_projection(CPUState* ctx, unsigned command) {
+// The general form of RTPS and RTPT: every rule, and the precision
+// layer's hand-offs. It converts only the registers the commands touch (the
+// others are canonical already), with the record local to this function.
+void projection_general(CPUState* ctx, unsigned command) {
     const bool three = (command & 0x3F) == 0x30;
-    if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(three ? 3 : 1);
     GTEState s;
     load_projection_inputs(s, ctx->gte_data, ctx->gte_ctrl);
     const RtpParams p = rtp_params(&s, command);
@@ -663,31 +638,47 @@ void execute_projection(CPUState* ctx, unsigned command) {
     }
     rtp_vertex(&s, p, f, s.v[three ? 2 : 0], true, command);
     s.flag = f | ((f & kFlagErrorMask) ? 0x80000000u : 0);
-    pgxp_gte_op_end(command & 0x3F);
     store_projection_outputs(ctx->gte_data, s);
     store_results(ctx->gte_data, ctx->gte_ctrl, s);
 }
 
+void mvmva_general(CPUState* ctx, unsigned command) {
+    GTEState s;  // filled by the load for every field MVMVA uses
+    gte_load_mvmva(s, *ctx, command);
+    gte_mvmva(&s, command);
+    finish_flag(&s);
+    gte_store_mvmva(*ctx, s);
+}
+
+// RTPS, RTPT and MVMVA are most of the game's commands. While the precision
+// layer is off (one predictable test) their fast forms serve every case they
+// cover; the rest, and every command while the layer is on, take the
+// general forms.
+void execute_projection(CPUState* ctx, unsigned command) {
+    if (!gte_replay_sandbox_active()) psx_ws_note_gte_project((command & 0x3F) == 0x30 ? 3 : 1);
+    if (g_pgxp_active || !gte_fast_projection(ctx, command)) projection_general(ctx, command);
+    pgxp_gte_op_end(command & 0x3F);
+}
+
+void execute_mvmva(CPUState* ctx, unsigned command) {
+    if (g_pgxp_active || !gte_fast_mvmva(ctx, command)) mvmva_general(ctx, command);
+    pgxp_gte_op_end(0x12);
+}
+
 int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     const unsigned number = command & 0x3F;
-    if (!is_defined(number)) {
+    if (number == 0x30 || number == 0x01) {
+        execute_projection(ctx, command);
+    } else if (number == 0x12) {
+        execute_mvmva(ctx, command);
+    } else if (!is_defined(number)) {
         note_undefined(command);
     } else {
-        if (number == 0x01 || number == 0x30) {
-            execute_projection(ctx, command);
-        } else {
-            GTEState s;  // filled by the load for every field the command uses
-            if (number == 0x12)
-                gte_load_mvmva(s, *ctx, command);
-            else
-                gte_load_state(s, *ctx);
-            gte_run_command(&s, command);
-            pgxp_gte_op_end(number);
-            if (number == 0x12)
-                gte_store_mvmva(*ctx, s);
-            else
-                gte_store_state(*ctx, s);
-        }
+        GTEState s;
+        gte_load_state(s, *ctx);
+        gte_run_command(&s, command);
+        pgxp_gte_op_end(number);
+        gte_store_state(*ctx, s);
     }
     if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
     return ctx->gte_ctrl[31];

@@ -35,6 +35,14 @@ inline void load_matrix(const uint32_t* w, int16_t* m) {
     m[8] = (int16_t)w[4];
 }
 
+// Matrix rows started from translation words below 2^30 in magnitude keep
+// every partial sum of three 16x16-bit products inside 44 bits: no
+// accumulator flag can rise and nothing wraps.
+inline bool small_starts(uint32_t t0, uint32_t t1, uint32_t t2) {
+    return ((t0 + 0x40000000u) | (t1 + 0x40000000u) | (t2 + 0x40000000u)) < 0x80000000u;
+}
+inline bool small_starts(const int32_t* t) { return small_starts((uint32_t)t[0], (uint32_t)t[1], (uint32_t)t[2]); }
+
 inline uint32_t packed_orgb(int16_t ir1, int16_t ir2, int16_t ir3) {
     auto c = [](int16_t v) -> uint32_t {
         if (v <= 0) return 0;

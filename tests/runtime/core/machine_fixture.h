@@ -11,6 +11,7 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/device_timing.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -57,8 +58,7 @@ inline void reset_machine_core() {
     psx_cycle_sample_hook = nullptr;
     psx_cycle_sample_period = 0;
     psx_irq_set_cause_ptr(nullptr);
-    psx_scheduler_set_devices(nullptr);
-    psx_cycles_reset_for_boot();
+    psx_device_timing_reset();
 }
 
 class MachineCoreTest : public ::testing::Test {

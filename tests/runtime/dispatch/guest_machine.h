@@ -49,7 +49,13 @@ inline void test_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_p
 }
 
 inline const PsxBiosBackend& test_backend() {
-    static const PsxBiosBackend b = {nullptr, "test", test_dispatch, test_dispatch_call, &test_bios_tables};
+    static const PsxBiosBackend b = {nullptr,
+                                     test_dispatch,
+                                     test_dispatch_call,
+                                     test_bios_tables.kernel_bodies,
+                                     test_bios_tables.kernel_body_count,
+                                     test_bios_tables.patch_ranges,
+                                     test_bios_tables.patch_range_count};
     return b;
 }
 

@@ -10,7 +10,6 @@
 #include "psx_irq.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/timers/timers.h"
-#include "support/testdata.h"
 
 namespace {
 
@@ -209,7 +208,7 @@ TEST_F(RootCounters, SnapshotRoundTripIncludesLatchAndHold) {
 // reached flag, so the sequence of distinct mode values is the table of how
 // bits 10 and 11 move through one-shot/repeat and pulse/toggle.
 std::vector<std::vector<std::pair<uint32_t, uint32_t>>> hw_dump_sections() {
-    std::ifstream in(tamarind::test::testdata_path("hwlogs/timer-dump.log"));
+    std::ifstream in(std::string(TAMARIND_TESTDATA_DIR) + "/hwlogs/timer-dump.log");
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> sections;
     const std::regex line(R"(^% [01], counter: 0x([0-9a-f]+), mode: 0x([0-9a-f]+), target: 0x0005, istat: 0x([0-9a-f]+))");
     std::string s;

@@ -14,8 +14,7 @@ namespace {
 // with a patch range [0x610, 0x620) inside it.
 const PsxKernelBody kBodies[] = {{0x540, 0x540, 0x560}, {0x550, 0x540, 0x560}, {0x600, 0x600, 0x640}};
 const PsxKernelPatchRange kPatches[] = {{0x610, 0x620}};
-const PsxBiosTables kTables = {nullptr, 0, kBodies, 3, kPatches, 1};
-const PsxBiosBackend kBackend = {nullptr, "kbless-test", nullptr, nullptr, &kTables};
+const PsxBiosBackend kBackend = {nullptr, nullptr, nullptr, kBodies, 3, kPatches, 1};
 
 class KernelBless : public ::testing::Test {
 protected:

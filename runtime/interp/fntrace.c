@@ -1,0 +1,195 @@
+/* Function trace rings and the game-start rule. */
+#include "runtime/interp/fntrace.h"
+
+#include <ctype.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "psx_cycles.h"
+#include "runtime/interp/interp_internal.h"
+
+FntraceDispatchRecord g_disp_tail[FNTRACE_DISP_TAIL];
+uint64_t g_disp_tail_seq;
+FntraceStackSwitchRecord g_spdom_ring[FNTRACE_SPDOM_RING];
+uint64_t g_spdom_seq;
+uint32_t (*g_fntrace_ring)[9];
+uint64_t g_fntrace_seq;
+uint32_t g_insn_log_frozen;
+
+FntraceHook g_fntrace_game_entry_hook;
+FntraceHook g_fntrace_game_load_hook;
+FntraceStartHook g_fntrace_disc_speed_hook;
+FntraceStartHook g_fntrace_boot_capture_hook;
+
+static uint32_t s_game_entry_phys;
+static uint32_t s_game_started;
+static uint32_t s_spdom_prev_sp;
+static uint64_t s_bail_flattened_seen;
+
+static uint32_t s_arm_record_all;
+static uint32_t s_arm_targets[FNTRACE_MAX_ARMED];
+static uint32_t s_arm_count;
+static int s_env_record_all = -1;
+
+static int env_record_all(void) {
+    if (s_env_record_all < 0) {
+        const char* v = getenv("PSX_FNTRACE_ALL");
+        s_env_record_all = v && *v && v[0] != '0';
+    }
+    return s_env_record_all;
+}
+
+static int armed_target(uint32_t target) {
+    for (uint32_t i = 0; i < s_arm_count; i++)
+        if (s_arm_targets[i] == target) return 1;
+    return 0;
+}
+
+void fntrace_record(CPUState* ctx, uint32_t target) {
+    const uint32_t* r = ctx->gpr;
+    uint32_t sp = r[PSX_REG_SP], ra = r[PSX_REG_RA];
+    mod_runtime_on_dispatch(target);
+
+    FntraceDispatchRecord* d = &g_disp_tail[g_disp_tail_seq++ % FNTRACE_DISP_TAIL];
+    d->cycle = psx_cycle_count;
+    d->target = target;
+    d->ra = ra;
+    d->sp = sp;
+
+    if ((sp ^ s_spdom_prev_sp) > 0xFFFFu) {
+        if (s_spdom_prev_sp) {
+            uint32_t thread = 0, pcb = ctx->read_word ? ctx->read_word(0x108) : 0;
+            if (pcb) thread = ctx->read_word(pcb & 0x1FFFFFFFu);
+            FntraceStackSwitchRecord* s = &g_spdom_ring[g_spdom_seq % FNTRACE_SPDOM_RING];
+            s->seq = g_spdom_seq++;
+            s->cycle = psx_cycle_count;
+            s->prev_sp = s_spdom_prev_sp;
+            s->new_sp = sp;
+            s->target = target;
+            s->ra = ra;
+            s->thread = thread;
+            s->frame = parity_host_frame();
+        }
+        s_spdom_prev_sp = sp;
+    }
+
+    text_xlate_on_dispatch(ctx, target);
+
+    if (parity_trace_is_armed()) parity_trace_record(0, target, ra, sp, 0, parity_rw_cb, ctx);
+
+    uint64_t flattened = g_psx_bail_flattened;
+    if (flattened != s_bail_flattened_seen) {
+        s_bail_flattened_seen = flattened;
+        psx_bail_record(g_debug_current_func_addr, sp, target, ra);
+    }
+
+    if (!s_game_started && s_game_entry_phys) fntrace_maybe_mark_game_started(ctx, target);
+
+    uint32_t was_frozen = g_insn_log_frozen;
+    if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
+
+    if (!was_frozen && (s_arm_record_all || env_record_all() || (s_arm_count && armed_target(target)))) {
+        if (!g_fntrace_ring) {
+            g_fntrace_ring = calloc(FNTRACE_RING, sizeof *g_fntrace_ring);
+            if (!g_fntrace_ring) return;
+        }
+        uint32_t* e = g_fntrace_ring[g_fntrace_seq++ % FNTRACE_RING];
+        e[0] = parity_host_frame();
+        e[1] = target;
+        e[2] = ra;
+        e[3] = r[PSX_REG_A0];
+        e[4] = r[PSX_REG_A1];
+        e[5] = r[PSX_REG_A2];
+        e[6] = r[PSX_REG_A3];
+        e[7] = r[19];
+        e[8] = sp;
+    }
+}
+
+void fntrace_set_game_range(uint32_t address) {
+    s_game_entry_phys = address & 0x1FFFFFFFu;
+    s_game_started = 0;
+}
+
+int fntrace_is_game_started(void) { return s_game_started != 0; }
+
+void fntrace_mark_game_started(CPUState* ctx) {
+    if (s_game_started) return;
+    s_game_started = 1;
+    if (g_fntrace_game_entry_hook) g_fntrace_game_entry_hook();
+    dirty_ram_clear_image_baseline();
+    if (g_fntrace_game_load_hook) g_fntrace_game_load_hook();
+    if (g_fntrace_disc_speed_hook) g_fntrace_disc_speed_hook(ctx);
+    if (g_fntrace_boot_capture_hook) g_fntrace_boot_capture_hook(ctx);
+}
+
+void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target) {
+    if (s_game_started || !s_game_entry_phys) return;
+    int start = (target & 0x1FFFFFFFu) == s_game_entry_phys ||
+                (dirty_ram_text_image_registered() && psx_game_address_in_text(target) &&
+                 psx_game_text_native_ok(target));
+    if (start) fntrace_mark_game_started(ctx);
+}
+
+void fntrace_restore_game_started(int started) {
+    if (!s_game_started && started && g_fntrace_game_load_hook) g_fntrace_game_load_hook();
+    s_game_started = started != 0;
+}
+
+void fntrace_arm_clear(void) {
+    s_arm_count = 0;
+    s_arm_record_all = 0;
+}
+
+void fntrace_arm(uint32_t value) {
+    if (value == 0) {
+        fntrace_arm_clear();
+        return;
+    }
+    if (value == 0xFFFFFFFFu) {
+        s_arm_record_all = 1;
+        return;
+    }
+    if (armed_target(value) || s_arm_count >= FNTRACE_MAX_ARMED) return;
+    s_arm_targets[s_arm_count++] = value;
+}
+
+uint32_t fntrace_arm_count(void) { return s_arm_count; }
+
+uint32_t fntrace_arm_get(uint32_t index) { return index < s_arm_count ? s_arm_targets[index] : 0; }
+
+static int is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';'; }
+
+void fntrace_arm_from_env(const char* variable) {
+    const char* v = variable ? getenv(variable) : NULL;
+    if (!v || !*v) return;
+    const char* p = v;
+    while (*p) {
+        while (*p && is_separator(*p)) p++;
+        if (!*p) break;
+        const char* tok = p;
+        while (*p && !is_separator(*p)) p++;
+        size_t len = (size_t)(p - tok);
+        if (len == 3 && tolower((unsigned char)tok[0]) == 'a' && tolower((unsigned char)tok[1]) == 'l' &&
+            tolower((unsigned char)tok[2]) == 'l') {
+            s_arm_record_all = 1;
+            continue;
+        }
+        char buf[32];
+        if (len >= sizeof buf) continue;
+        memcpy(buf, tok, len);
+        buf[len] = 0;
+        char* end = NULL;
+        unsigned long long n = strtoull(buf, &end, 0);
+        if (end == buf || *end || buf[0] == '-' || n > 0xFFFFFFFFull) continue;
+        fntrace_arm((uint32_t)n);
+    }
+}
+
+void fntrace_clear(void) { g_fntrace_seq = 0; }
+
+uint32_t parity_host_frame(void) { return (uint32_t)s_frame_count; }
+
+uint64_t parity_host_cycle(void) { return psx_get_cycle_count(); }
+
+uint32_t parity_rw_cb(CPUState* ctx, uint32_t address) { return ctx->read_word(address); }

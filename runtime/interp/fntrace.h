@@ -1,0 +1,74 @@
+/* Function trace and game-started detection. The dispatcher reports every
+ * guest control transfer it resolves here; that feeds the mod runtime and
+ * text translation, keeps short diagnostic rings, writes the full function
+ * trace for armed targets, and decides when the game's own code has started
+ * (as opposed to the BIOS). */
+#ifndef TAMARIND_RUNTIME_INTERP_FNTRACE_H
+#define TAMARIND_RUNTIME_INTERP_FNTRACE_H
+
+#include <stdint.h>
+
+#include "cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct FntraceDispatchRecord {
+    uint64_t cycle;
+    uint32_t target, ra, sp;
+} FntraceDispatchRecord;
+
+typedef struct FntraceStackSwitchRecord {
+    uint64_t seq;
+    uint64_t cycle;
+    uint32_t prev_sp, new_sp, target, ra, thread, frame;
+} FntraceStackSwitchRecord;
+
+enum { FNTRACE_DISP_TAIL = 128, FNTRACE_SPDOM_RING = 512, FNTRACE_RING = 0x400000, FNTRACE_MAX_ARMED = 32 };
+
+extern FntraceDispatchRecord g_disp_tail[FNTRACE_DISP_TAIL];
+extern uint64_t g_disp_tail_seq;
+extern FntraceStackSwitchRecord g_spdom_ring[FNTRACE_SPDOM_RING];
+extern uint64_t g_spdom_seq;
+/* Nine words per record: frame, target, ra, a0, a1, a2, a3, s3, sp. */
+extern uint32_t (*g_fntrace_ring)[9];
+extern uint64_t g_fntrace_seq;
+
+typedef void (*FntraceHook)(void);
+extern FntraceHook g_fntrace_game_entry_hook;
+extern FntraceHook g_fntrace_game_load_hook;
+
+/* Instruction-log freeze: a dispatch below physical 0x40 freezes the log. */
+extern uint32_t g_insn_log_frozen;
+
+void fntrace_record(CPUState* ctx, uint32_t target);
+void fntrace_set_game_range(uint32_t address);
+int fntrace_is_game_started(void);
+void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target);
+void fntrace_mark_game_started(CPUState* ctx);
+void fntrace_restore_game_started(int started);
+void fntrace_arm(uint32_t value);
+void fntrace_arm_clear(void);
+uint32_t fntrace_arm_count(void);
+uint32_t fntrace_arm_get(uint32_t index);
+void fntrace_arm_from_env(const char* variable);
+void fntrace_clear(void);
+
+/* Parity trace accessors. */
+uint32_t parity_host_frame(void);
+uint64_t parity_host_cycle(void);
+uint32_t parity_rw_cb(CPUState* ctx, uint32_t address);
+
+/* Called on the game-start moment with the context: switch the drive to the
+ * game's disc speed and take the boot-state capture. Null until those
+ * services install themselves. */
+typedef void (*FntraceStartHook)(CPUState* ctx);
+extern FntraceStartHook g_fntrace_disc_speed_hook;
+extern FntraceStartHook g_fntrace_boot_capture_hook;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

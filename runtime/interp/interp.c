@@ -1,0 +1,964 @@
+/* The MIPS R3000A interpreter. One call executes one instruction word; branch
+ * delay slots run nested inside their branch. Loads are modelled with an
+ * explicit delay slot: the instruction after a load still sees the old
+ * register value, as on the console. */
+#define _GNU_SOURCE
+#include <pthread.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "psx_cycle_charge.h"
+#include "runtime/dispatch/guest_arith.h"
+#include "psx_memory.h"
+#include "platform/fiber.h"
+#include "runtime/bios/psx_bios.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/interp/interp_internal.h"
+
+uint32_t g_unsupported_seen;
+const char* g_unsupported_reason;
+uint32_t g_unsupported_insn;
+uint32_t g_unsupported_pc;
+
+uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
+uint32_t g_dirty_ram_exec_page_bitmap[64];
+uint32_t g_mixed_depth;
+uint32_t g_nl_exit_code;
+
+/* The load delay slot: exactly one pending load at a time. */
+static struct {
+    uint32_t armed;
+    uint32_t age; /* 0 armed; 1 next instruction running with the old value; 2 armed in a delay slot */
+    uint32_t rt;
+    uint32_t value;
+    uint32_t old;
+    uint32_t next;
+    uint32_t seq;
+    uint32_t step;
+    uint32_t from_state;
+} s_ld;
+static uint32_t s_in_delay_slot;    /* read and cleared by each instruction */
+static uint32_t s_break_in_delay;   /* BREAK inside a delay slot goes straight to the trap */
+
+static int s_load_timing = -1; /* decided once from the timing model's switch */
+
+enum { SPECIAL = 0x00, REGIMM = 0x01, COP0 = 0x10, COP2 = 0x12 };
+
+#define likely(x) __builtin_expect(!!(x), 1)
+#define unlikely(x) __builtin_expect(!!(x), 0)
+#define SAME29(a, b) ((((a) ^ (b)) & 0x1FFFFFFFu) == 0)
+
+/* ---------------------------------------------------------------- helpers */
+
+__attribute__((cold, noinline)) static void unsupported(uint32_t pc, uint32_t insn, const char* reason) {
+    g_unsupported_seen = 1;
+    g_unsupported_reason = reason;
+    g_unsupported_insn = insn;
+    g_unsupported_pc = pc;
+    g_dirty_ram_aborts++;
+}
+
+static inline int pgxp_on(void) { return g_pgxp_active != 0; }
+
+uint32_t fetch_word(uint32_t pc) {
+    uint32_t off = interp_ram_offset(pc);
+    uint32_t w = 0;
+    if (off + 4 <= 0x800000u) memcpy(&w, g_psx_ram + off, 4);
+    return w;
+}
+
+static inline void note_executed(uint32_t pc) {
+    uint32_t phys = pc & 0x1FFFFFFFu;
+    if ((pc & 3) || phys >= g_psx_ram_size) return;
+    uint32_t byte = phys >> 5, bit = 1u << ((phys >> 2) & 7);
+    if (!(g_dirty_ram_exec_pc_bitmap[byte] & bit)) {
+        g_dirty_ram_exec_pc_bitmap[byte] |= (uint8_t)bit;
+        g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
+    }
+}
+
+/* Address error (AdEL code 4, AdES code 5): the console's exception entry. */
+__attribute__((cold, noinline)) static int address_error(CPUState* ctx, uint32_t pc, uint32_t address, uint32_t code) {
+    uint32_t* c0 = ctx->cop0;
+    c0[8] = address;
+    c0[PSX_COP0_EPC] = pc;
+    c0[PSX_COP0_CAUSE] = (c0[PSX_COP0_CAUSE] & 0x7FFFFF83u) | (code << 2);
+    c0[PSX_COP0_SR] = (c0[PSX_COP0_SR] & 0xFFFFFFC0u) | ((c0[PSX_COP0_SR] << 2) & 0x3Cu);
+    ctx->pc = (c0[PSX_COP0_SR] & (1u << 22)) ? 0xBFC00180u : 0x80000080u;
+    return 1;
+}
+
+/* ------------------------------------------------------------ load timing */
+
+static inline void step_charge(void);
+
+/* The per-instruction step, dependency clearing, retire and access cost of a
+ * RAM load served inline, as the timed load helpers do it (cost 5). */
+static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
+    uint8_t* ab = ctx->load_absorb;
+    uint8_t idx = ctx->load_absorb_index;
+    if (ab[idx])
+        ab[idx]--;
+    else
+        step_charge();
+    if (rs) ab[rs] = 0;
+    uint32_t p = ctx->load_pending_reg;
+    if (p == rt) p = 0;
+    ab[p] = (uint8_t)ctx->load_pending_absorb;
+    ctx->load_prev_reg = (uint8_t)p;
+    ctx->load_pending_reg = PSX_LOAD_NO_REG;
+    ab[ctx->load_absorb_index | (p & 31)] = 0;
+    ctx->load_absorb_index = 0;
+    ctx->load_pending_absorb = 5;
+    psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
+    ctx->load_pending_reg = (uint8_t)rt;
+}
+
+static inline int ram_fast_ok(uint32_t address) {
+    return address < 0xC0000000u && (address & 0x1F800000u) == 0 && !g_ls_mode &&
+           !g_ds_recording;
+}
+
+static inline uint8_t* ram_at(uint32_t address) {
+    return g_psx_ram + (address & 0x1FFFFFFFu & g_psx_ram_mask);
+}
+
+static inline int load_timing_on(void) {
+    if (__builtin_expect(s_load_timing < 0, 0)) s_load_timing = psx_load_delay_enabled();
+    return s_load_timing;
+}
+
+/* A halfword (half set) or word load: the inline RAM path, or the timed
+ * load helper for everything else. */
+static inline uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs, int half) {
+    if (ram_fast_ok(a)) {
+        if (load_timing_on()) fast_load_timing(ctx, rt, rs);
+        psx_hr_runtime_fast_loads[half ? 0 : 1]++;
+        uint32_t v = 0;
+        memcpy(&v, ram_at(a), half ? 2 : 4);
+        return v;
+    }
+    if (half) return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
+    return psx_cyc_load_word_slow(ctx, a, rt, 1u << rs);
+}
+
+/* The register-interlock step of every instruction that is not a load:
+ * which registers each instruction touches, by primary opcode and by SPECIAL
+ * function code. */
+enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8, ROLE_SPECIAL = 16, ROLE_REGIMM = 32 };
+
+static const uint8_t k_roles_op[64] = {
+    [0x00] = ROLE_SPECIAL, [0x01] = ROLE_REGIMM, [0x03] = ROLE_RA,
+    [0x04] = ROLE_RS | ROLE_RT, [0x05] = ROLE_RS | ROLE_RT, [0x06] = ROLE_RS, [0x07] = ROLE_RS,
+    [0x08] = ROLE_RS | ROLE_RT, [0x09] = ROLE_RS | ROLE_RT, [0x0A] = ROLE_RS | ROLE_RT,
+    [0x0B] = ROLE_RS | ROLE_RT, [0x0C] = ROLE_RS | ROLE_RT, [0x0D] = ROLE_RS | ROLE_RT,
+    [0x0E] = ROLE_RS | ROLE_RT, [0x0F] = ROLE_RT,
+    [0x28] = ROLE_RS | ROLE_RT, [0x29] = ROLE_RS | ROLE_RT, [0x2A] = ROLE_RS | ROLE_RT,
+    [0x2B] = ROLE_RS | ROLE_RT, [0x2E] = ROLE_RS | ROLE_RT,
+};
+
+#define RRR (ROLE_RS | ROLE_RT | ROLE_RD)
+static const uint8_t k_roles_special[64] = {
+    [0x00] = ROLE_RT | ROLE_RD, [0x02] = ROLE_RT | ROLE_RD, [0x03] = ROLE_RT | ROLE_RD,
+    [0x04] = RRR, [0x06] = RRR, [0x07] = RRR,
+    [0x08] = ROLE_RS | ROLE_RD, [0x09] = ROLE_RS | ROLE_RD,
+    [0x10] = ROLE_RD, [0x12] = ROLE_RD, [0x11] = ROLE_RS, [0x13] = ROLE_RS,
+    [0x18] = ROLE_RS | ROLE_RT, [0x19] = ROLE_RS | ROLE_RT, [0x1A] = ROLE_RS | ROLE_RT, [0x1B] = ROLE_RS | ROLE_RT,
+    [0x20] = RRR, [0x21] = RRR, [0x22] = RRR, [0x23] = RRR, [0x24] = RRR, [0x25] = RRR, [0x26] = RRR, [0x27] = RRR,
+    [0x2A] = RRR, [0x2B] = RRR,
+};
+#undef RRR
+
+static inline uint32_t register_roles(uint32_t insn) {
+    uint32_t roles = k_roles_op[insn >> 26];
+    if (roles & ROLE_SPECIAL) return k_roles_special[insn & 0x3F];
+    if (roles & ROLE_REGIMM) return ROLE_RS | ((((insn >> 16) & 0x1E) == 16) ? ROLE_RA : 0);
+    return roles;
+}
+
+/* One guest cycle through the batching charge. The common case (batch open
+ * and below its limit, nothing special in force) is taken inline. */
+static inline void step_charge(void) {
+    uint32_t b = g_psx_cyc_batch;
+    if (__builtin_expect(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
+                             (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+                             !g_psx_cyc_local_acc,
+                         1)) {
+        g_psx_cyc_batch = b + 1;
+        return;
+    }
+    psx_cyc_charge(1);
+}
+
+static inline void interlock_step(CPUState* ctx, uint32_t insn) {
+    uint8_t* ab = ctx->load_absorb;
+    uint8_t idx = ctx->load_absorb_index;
+    if (ab[idx] == 0) {
+        if (!g_ls_replay_active) step_charge();
+    } else {
+        ab[idx]--;
+    }
+    /* Clear the counters of the registers the instruction touches. Written
+     * without branches: an untouched role clears slot 0, whose value is put
+     * back afterwards (r0 has no counter of its own to clear). */
+    uint32_t roles = register_roles(insn);
+    uint8_t keep0 = ab[0];
+    ab[((insn >> 21) & 31) & (0u - (roles & ROLE_RS))] = 0;
+    ab[((insn >> 16) & 31) & (0u - ((roles & ROLE_RT) >> 1))] = 0;
+    ab[((insn >> 11) & 31) & (0u - ((roles & ROLE_RD) >> 2))] = 0;
+    ab[31 & (0u - ((roles & ROLE_RA) >> 3))] = 0;
+    ab[0] = keep0;
+    uint32_t p = ctx->load_pending_reg;
+    if (p != PSX_LOAD_NO_REG) {
+        ab[p] = (uint8_t)ctx->load_pending_absorb;
+        ctx->load_prev_reg = (uint8_t)p;
+        ctx->load_absorb_index = (uint8_t)p;
+        ctx->load_pending_reg = PSX_LOAD_NO_REG;
+    }
+}
+
+/* ------------------------------------------------------- load delay slot */
+
+__attribute__((noinline)) static void ld_land(CPUState* ctx) {
+    if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, s_ld.age != 1);
+    if (s_ld.age == 1 && s_ld.rt) ctx->gpr[s_ld.rt] = s_ld.value;
+    s_ld.armed = 0;
+    s_ld.age = 0;
+    ctx->gpr[0] = 0;
+}
+
+int dirty_ram_ld_delay_pending(void) { return s_ld.armed != 0; }
+
+uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
+    if (!s_ld.armed) return 0;
+    uint32_t op = insn >> 26, rt = (insn >> 16) & 31;
+    int unaligned_same = (op == 0x22 || op == 0x26) && rt == s_ld.rt;
+    int trap = op == SPECIAL && ((insn & 0x3F) == 0x0C || (insn & 0x3F) == 0x0D);
+    if (s_ld.age == 0 && SAME29(pc, s_ld.next) && ctx->gpr[s_ld.rt] == s_ld.value && !unaligned_same && !trap) {
+        ctx->gpr[s_ld.rt] = s_ld.old;
+        ctx->gpr[0] = 0;
+        if (pgxp_on()) psx_pgxp_load_delay_begin(s_ld.rt);
+        s_ld.age = 1;
+        return (uint64_t)s_ld.seq * 2 + 1;
+    }
+    ld_land(ctx);
+    return 0;
+}
+
+/* Whether insn writes general register r itself (its value then wins over a
+ * load landing in its delay slot). */
+static int insn_writes_reg(uint32_t insn, uint32_t r) {
+    uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
+    switch (op) {
+    case SPECIAL: {
+        uint32_t f = insn & 0x3F;
+        if (rd != r) return 0;
+        return f == 0x00 || f == 0x02 || f == 0x03 || f == 0x04 || f == 0x06 || f == 0x07 || f == 0x09 ||
+               f == 0x10 || f == 0x12 || (f >= 0x20 && f <= 0x27) || f == 0x2A || f == 0x2B;
+    }
+    case 0x03: return r == 31;
+    case REGIMM: return (rt == 16 || rt == 17) && r == 31;
+    case COP0: return rs == 0 && rt == r;
+    case COP2: return (rs == 0 || rs == 2) && rt == r;
+    default:
+        if ((op >= 0x08 && op <= 0x0F) || (op >= 0x20 && op <= 0x26)) return rt == r;
+        return 0;
+    }
+}
+
+void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) {
+    if (!(token & 1) || !s_ld.armed || s_ld.age != 1 || s_ld.seq != (uint32_t)(token >> 1)) return;
+    if (insn_writes_reg(insn, s_ld.rt)) {
+        if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, 1);
+        s_ld.armed = 0;
+        s_ld.age = 0;
+        return;
+    }
+    if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, 0);
+    if (s_ld.rt) ctx->gpr[s_ld.rt] = s_ld.value;
+    s_ld.armed = 0;
+    s_ld.age = 0;
+    ctx->gpr[0] = 0;
+}
+
+void dirty_ram_ld_delay_stage(uint32_t* gpr, uint32_t rt, uint32_t value, uint32_t next_pc) {
+    if (!gpr || rt < 1 || rt > 31) return;
+    if (s_ld.armed) {
+        /* Land through a context view of gpr: only the register file is touched. */
+        if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, s_ld.age != 1);
+        if (s_ld.age == 1 && s_ld.rt) gpr[s_ld.rt] = s_ld.value;
+        s_ld.armed = 0;
+        s_ld.age = 0;
+        gpr[0] = 0;
+    }
+    int ask = pgxp_on() ? psx_pgxp_load_delay_prepare(rt) : 0;
+    uint32_t old = gpr[rt];
+    gpr[rt] = value;
+    if (old == value && !ask) return;
+    s_ld.armed = 1;
+    s_ld.age = 0;
+    s_ld.rt = rt;
+    s_ld.value = value;
+    s_ld.old = old;
+    s_ld.next = next_pc;
+    s_ld.seq = ++s_ld.step;
+    if (pgxp_on()) psx_pgxp_load_delay_arm(rt);
+}
+
+void dirty_ram_ld_delay_flush(CPUState* ctx) {
+    if (s_ld.armed) ld_land(ctx);
+}
+
+void dirty_ram_ld_delay_discard(void) {
+    if (s_ld.from_state) {
+        s_ld.from_state = 0;
+        return;
+    }
+    uint32_t step = s_ld.step;
+    memset(&s_ld, 0, sizeof s_ld);
+    s_ld.step = step;
+    if (pgxp_on()) psx_pgxp_load_delay_discard();
+    s_in_delay_slot = 0;
+    s_break_in_delay = 0;
+}
+
+void dirty_ram_ld_delay_save(InterpLoadDelayRecord* r) {
+    if (!r) return;
+    r->rt = s_ld.rt;
+    r->value = s_ld.value;
+    r->age = s_ld.age;
+    r->armed = s_ld.armed;
+    r->old = s_ld.old;
+    r->next = s_ld.next;
+    r->seq = s_ld.seq;
+}
+
+void dirty_ram_ld_delay_restore(const InterpLoadDelayRecord* r) {
+    if (!r) return;
+    s_in_delay_slot = 0;
+    s_break_in_delay = 0;
+    s_ld.rt = r->rt & 31;
+    s_ld.value = r->value;
+    s_ld.age = r->age;
+    s_ld.armed = r->armed;
+    s_ld.old = r->old;
+    s_ld.next = r->next;
+    s_ld.seq = r->seq;
+}
+
+void dirty_ram_ld_delay_restore_from_state(const InterpLoadDelayRecord* r) {
+    if (!r) return;
+    dirty_ram_ld_delay_restore(r);
+    psx_pgxp_load_delay_discard();
+    s_ld.from_state = 1;
+    s_ld.seq = ++s_ld.step;
+}
+
+/* ------------------------------------------------------------- call path */
+
+int is_local_dirty_target(uint32_t target) {
+    uint32_t off = interp_ram_offset(target);
+    return off > 0xFFFFu && dirty_ram_is_dirty(target);
+}
+
+int dirty_ram_word_looks_decodable(uint32_t w) {
+    if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu) return 0;
+    uint32_t op = w >> 26;
+    if (op == SPECIAL) {
+        uint32_t f = w & 0x3F;
+        return f == 0x00 || f == 0x02 || f == 0x03 || f == 0x04 || f == 0x06 || f == 0x07 || f == 0x08 ||
+               f == 0x09 || f == 0x0C || f == 0x0D || (f >= 0x10 && f <= 0x13) || (f >= 0x18 && f <= 0x1B) ||
+               (f >= 0x20 && f <= 0x27) || f == 0x2A || f == 0x2B;
+    }
+    if (op == REGIMM) {
+        uint32_t rt = (w >> 16) & 31;
+        return rt == 0 || rt == 1 || rt == 16 || rt == 17;
+    }
+    return (op >= 0x02 && op <= 0x10) || op == 0x12 || (op >= 0x20 && op <= 0x26) || (op >= 0x28 && op <= 0x2B) ||
+           op == 0x2E || op == 0x30 || op == 0x32 || op == 0x38 || op == 0x3A;
+}
+
+int psx_call_contract(CPUState* ctx, uint32_t return_pc, uint32_t sp) {
+    uint32_t* r = ctx->gpr;
+    if (g_psx_call_bail) {
+        if (ctx->pc == return_pc && r[PSX_REG_SP] == sp) {
+            g_psx_call_bail = 0;
+            ctx->pc = 0;
+            g_psx_bail_resolved++;
+            return 0;
+        }
+        return 1;
+    }
+    if (r[PSX_REG_SP] == sp && r[PSX_REG_RA] == return_pc) return 0;
+    g_psx_call_bail = 1;
+    g_psx_bail_first++;
+    psx_bail_record(return_pc, sp, r[PSX_REG_RA], r[PSX_REG_SP]);
+    ctx->pc = r[PSX_REG_RA];
+    return 1;
+}
+
+/* The mixed-stack limit keeps a chain of interpreted -> compiled -> ...
+ * calls from overflowing the host stack: past it the chain unwinds to the
+ * run loop instead. */
+static int s_mixed_owner = -1;
+static uint32_t s_mixed_stack_kb;
+
+static void mixed_settings(void) {
+    const char* v = getenv("PSX_MIXED_OWNER");
+    s_mixed_owner = !(v && v[0] == '0');
+    v = getenv("PSX_MIXED_STACK_KB");
+    s_mixed_stack_kb = (v && *v) ? (uint32_t)strtoul(v, NULL, 10) : 700;
+    if (s_mixed_stack_kb < 64) s_mixed_stack_kb = 64;
+}
+
+/* The thread's own stack, found once per thread. */
+static __thread uintptr_t s_thread_stack_lo, s_thread_stack_hi;
+
+/* Fibers run on stacks of their own whose bounds the fiber layer does not
+ * report: each fiber's base is the highest frame seen on it here. */
+enum { FIBER_BASES = 32 };
+static __thread struct {
+    PsxFiber fiber;
+    uintptr_t base;
+} s_fiber_bases[FIBER_BASES];
+static __thread uint32_t s_fiber_next;
+
+static uintptr_t host_stack_base(uintptr_t here) {
+    if (!s_thread_stack_hi) {
+        pthread_attr_t attr;
+        void* addr = NULL;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &addr, &size);
+            pthread_attr_destroy(&attr);
+        }
+        s_thread_stack_lo = (uintptr_t)addr;
+        s_thread_stack_hi = (uintptr_t)addr + size; /* stacks grow down from here */
+    }
+    if (here >= s_thread_stack_lo && here < s_thread_stack_hi) return s_thread_stack_hi;
+    PsxFiber f = psx_fiber_current();
+    for (uint32_t i = 0; i < FIBER_BASES; i++) {
+        if (s_fiber_bases[i].fiber == f) {
+            if (here > s_fiber_bases[i].base) s_fiber_bases[i].base = here;
+            return s_fiber_bases[i].base;
+        }
+    }
+    uint32_t slot = s_fiber_next++ % FIBER_BASES;
+    s_fiber_bases[slot].fiber = f;
+    s_fiber_bases[slot].base = here;
+    return here;
+}
+
+int interp_enter_compiled(CPUState* ctx, uint32_t target) {
+    if (target == 0x8001A954u) dirty_site_count(&g_site_interp);
+    if (!psx_game_text_native_ok(target)) return 0;
+    if (s_mixed_owner < 0) mixed_settings();
+    if (s_mixed_owner) {
+        uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+        uintptr_t base = host_stack_base(here);
+        if (base - here > (uintptr_t)s_mixed_stack_kb * 1024u) {
+            ctx->pc = target;
+            g_psx_call_bail = 1;
+            return 1;
+        }
+    }
+    g_mixed_depth++;
+    uint32_t phase = g_exec_phase;
+    g_exec_phase = 3;
+    int r = psx_dispatch_game_compiled(ctx, target);
+    g_exec_phase = phase;
+    g_mixed_depth--;
+    return r;
+}
+
+int dispatch_nonlocal_call(CPUState* ctx, uint32_t target, uint32_t return_pc, uint32_t* next) {
+    uint32_t phase = g_exec_phase;
+    g_exec_phase = 3;
+    ctx->pc = 0;
+    psx_dispatch_call(ctx, target, return_pc);
+    g_exec_phase = phase;
+    if (g_psx_call_bail) {
+        g_nl_exit_code = 11;
+        return 1;
+    }
+    if (ctx->pc) {
+        g_nl_exit_code = 12;
+        return 1;
+    }
+    ctx->pc = return_pc;
+    g_nl_exit_code = 13;
+    if (!psx_interrupts_checked_at_current_cycle(return_pc)) {
+        if (dirty_ram_pump_boundary(ctx, return_pc, DIRTY_PUMP_NATIVE_RETURN)) return 1;
+    }
+    ctx->pc = 0;
+    *next = return_pc;
+    return 0;
+}
+
+/* JAL and JALR with rd = 31, after the delay slot ran. */
+__attribute__((noinline)) static int call_path(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int is_jal) {
+    if (g_precise_mode || g_ls_replay_active || dirty_ram_span_contains(pc)) {
+        ctx->pc = target;
+        return 1;
+    }
+    uint32_t ret = pc + 8, sp = ctx->gpr[PSX_REG_SP];
+    int ran = 0;
+    if (g_psx_func_override_hook) {
+        ctx->pc = 0;
+        ran = g_psx_func_override_hook(ctx, target & 0x1FFFFFFFu);
+    }
+    if (!ran) {
+        ctx->pc = 0;
+        ran = interp_enter_compiled(ctx, target);
+    }
+    if (ran) {
+        if (g_psx_call_bail || ctx->pc) return 1;
+        if (psx_call_contract(ctx, ret, sp)) return 1;
+        ctx->pc = ret;
+        if (dirty_ram_pump_boundary(ctx, ret, DIRTY_PUMP_NATIVE_RETURN)) return 1;
+        ctx->pc = 0;
+        *next = ret;
+        return 0;
+    }
+    if (is_local_dirty_target(target)) {
+        uint32_t w = is_jal ? fetch_word(target) : 0;
+        if (!is_jal || dirty_ram_word_looks_decodable(w)) {
+            ctx->pc = target;
+            return 1;
+        }
+    }
+    return dispatch_nonlocal_call(ctx, target, ret, next);
+}
+
+/* ---------------------------------------------------------- delay slots */
+
+static inline int is_control_transfer(uint32_t w) {
+    uint32_t op = w >> 26;
+    if (op >= 0x01 && op <= 0x07) return 1;
+    return op == SPECIAL && ((w & 0x3F) == 0x08 || (w & 0x3F) == 0x09);
+}
+
+int exec_delay_slot(CPUState* ctx, uint32_t pc) {
+    uint32_t w = fetch_word(pc);
+    if (is_control_transfer(w)) {
+        unsupported(pc, w, "control-transfer in delay slot");
+        return 1;
+    }
+    uint32_t saved_break = s_break_in_delay;
+    s_in_delay_slot = 1;
+    s_break_in_delay = 1;
+    uint32_t scratch;
+    int r = exec_one_fetched(ctx, pc, w, &scratch);
+    g_dirty_ram_insns_run++;
+    s_break_in_delay = saved_break;
+    return r;
+}
+
+/* Runs the delay slot of the branch at pc. Non-zero when the slot itself
+ * moved control (an exception): its PC then wins over the branch. */
+static inline int run_delay_slot(CPUState* ctx, uint32_t pc) {
+    if (exec_delay_slot(ctx, pc + 4) && !g_unsupported_seen) return 1;
+    return 0;
+}
+
+/* A jump (link already written): the delay slot, then the transfer or,
+ * for a call, the call path. */
+static inline int jump_after_slot(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call, int is_jal) {
+    if (run_delay_slot(ctx, pc)) return 1;
+    if (call) return call_path(ctx, pc, target, next, is_jal);
+    ctx->pc = target;
+    return 1;
+}
+
+/* A conditional branch (condition already evaluated): the delay slot, then
+ * the target or the instruction after the slot. */
+static inline int branch_after_slot(CPUState* ctx, uint32_t pc, int taken, uint32_t target) {
+    if (run_delay_slot(ctx, pc)) return 1;
+    ctx->pc = taken ? target : pc + 8;
+    return 1;
+}
+
+/* ------------------------------------------------------------ execution */
+
+static inline uint32_t sext16(uint32_t insn) { return (uint32_t)(int32_t)(int16_t)(insn & 0xFFFF); }
+
+int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
+    uint32_t* r = ctx->gpr;
+
+    /* 1. Load delay entry. */
+    uint32_t in_ds = s_in_delay_slot;
+    s_in_delay_slot = 0;
+    uint32_t noted_rt = 32, noted_old = 0;
+    if (unlikely(s_ld.armed) && s_ld.age == 0 && SAME29(s_ld.next, pc) && r[s_ld.rt] == s_ld.value) {
+        noted_rt = s_ld.rt;
+        noted_old = s_ld.old;
+    }
+    uint32_t S = ++s_ld.step;
+    uint64_t token = s_ld.armed ? dirty_ram_ld_delay_begin(ctx, pc, insn) : 0;
+
+    /* 2. Mod hooks. */
+    if (__builtin_expect(g_psx_mod_instruction_hooks != 0, 0)) psx_mod_instruction(ctx, pc, insn);
+
+    uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
+
+    /* 3. Delayed loads. */
+    int delayed = 0, pgxp_ask = 0;
+    uint32_t old = 0;
+    if (rt && ((op - 0x20u) <= 6u || (op == COP2 && (rs | 2) == 2))) {
+        delayed = 1;
+        old = (noted_rt == rt) ? noted_old : r[rt];
+        if (pgxp_on()) pgxp_ask = psx_pgxp_load_delay_prepare(rt);
+    }
+
+    /* 4. Branch destinations (for a load armed in this branch's delay slot). */
+    uint32_t dest1 = 0xFFFFFFFFu, dest2 = 0xFFFFFFFFu;
+
+    /* 5. Executed-code bitmaps. */
+    note_executed(pc);
+
+    /* 6. */
+    *next = pc + 4;
+
+    /* 7. Instruction timing. */
+    if (likely(!g_ls_replay_active)) {
+        int32_t ia = g_psx_icache_active;
+        if (unlikely(ia < 0))
+            psx_icache_fetch(ctx, pc);
+        else if (ia > 0 && g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc)
+            psx_icache_fetch_miss(ctx, pc);
+    }
+    if (!(op >= 0x20 && op <= 0x26)) interlock_step(ctx, insn);
+
+    /* 9. Execute. */
+    int res = 0;
+    uint32_t imm = sext16(insn);
+
+#define WR(reg, v) \
+    do { \
+        r[reg] = (v); \
+        r[0] = 0; \
+    } while (0)
+#define ALU(reg, v, a, b) \
+    do { \
+        uint32_t res_ = (v); \
+        WR(reg, res_); \
+        if (pgxp_on()) psx_pgxp_alu(ctx, insn, res_, (a), (b)); \
+    } while (0)
+#define MEMADDR() \
+    uint32_t addr = r[rs] + imm; \
+    if (g_psx_mod_instruction_hooks) addr = psx_mod_memory_address(ctx, pc, insn, addr)
+
+    switch (op) {
+    case SPECIAL: {
+        uint32_t sa = (insn >> 6) & 31;
+        switch (insn & 0x3F) {
+        case 0x00: ALU(rd, r[rt] << sa, r[rt], sa); break;
+        case 0x02: ALU(rd, r[rt] >> sa, r[rt], sa); break;
+        case 0x03: ALU(rd, (uint32_t)((int32_t)r[rt] >> sa), r[rt], sa); break;
+        case 0x04: ALU(rd, r[rt] << (r[rs] & 31), r[rt], r[rs]); break;
+        case 0x06: ALU(rd, r[rt] >> (r[rs] & 31), r[rt], r[rs]); break;
+        case 0x07: ALU(rd, (uint32_t)((int32_t)r[rt] >> (r[rs] & 31)), r[rt], r[rs]); break;
+        case 0x08: { /* JR */
+            uint32_t target = r[rs];
+            if (target & 3) {
+                res = address_error(ctx, pc, target, 4);
+                break;
+            }
+            dest1 = target;
+            res = jump_after_slot(ctx, pc, target, next, 0, 0);
+            break;
+        }
+        case 0x09: { /* JALR */
+            uint32_t target = r[rs];
+            if (target & 3) {
+                res = address_error(ctx, pc, target, 4);
+                break;
+            }
+            if (rd) WR(rd, pc + 8);
+            dest1 = target;
+            res = jump_after_slot(ctx, pc, target, next, rd == 31, 0);
+            break;
+        }
+        case 0x0C: /* SYSCALL */
+            ctx->pc = pc;
+            psx_syscall(ctx, insn);
+            res = ctx->pc != 0;
+            break;
+        case 0x0D: /* BREAK */
+            if (!s_break_in_delay) {
+                dirty_ram_ld_delay_flush(ctx);
+                if (psx_break_enter_guest_vector(ctx, pc)) {
+                    res = 1;
+                    break;
+                }
+            }
+            psx_break(ctx, (insn >> 6) & 0xFFFFFu, pc);
+        case 0x10:
+            psx_muldiv_stall(ctx);
+            ALU(rd, ctx->hi, ctx->hi, 0);
+            break;
+        case 0x12:
+            psx_muldiv_stall(ctx);
+            ALU(rd, ctx->lo, ctx->lo, 0);
+            break;
+        case 0x11:
+            ctx->hi = r[rs];
+            if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->hi, ctx->hi, 0);
+            break;
+        case 0x13:
+            ctx->lo = r[rs];
+            if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->lo, ctx->lo, 0);
+            break;
+        case 0x18: {
+            int64_t p = (int64_t)(int32_t)r[rs] * (int64_t)(int32_t)r[rt];
+            ctx->lo = (uint32_t)p;
+            ctx->hi = (uint32_t)((uint64_t)p >> 32);
+            psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)r[rs]));
+            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+            break;
+        }
+        case 0x19: {
+            uint64_t p = (uint64_t)r[rs] * (uint64_t)r[rt];
+            ctx->lo = (uint32_t)p;
+            ctx->hi = (uint32_t)(p >> 32);
+            psx_muldiv_set(ctx, psx_mult_latency_u(r[rs]));
+            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+            break;
+        }
+        case 0x1A:
+            psx_guest_div(r[rs], r[rt], &ctx->hi, &ctx->lo);
+            psx_muldiv_set(ctx, 37);
+            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+            break;
+        case 0x1B:
+            psx_guest_divu(r[rs], r[rt], &ctx->hi, &ctx->lo);
+            psx_muldiv_set(ctx, 37);
+            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+            break;
+        case 0x20: case 0x21: ALU(rd, r[rs] + r[rt], r[rs], r[rt]); break;
+        case 0x22: case 0x23: ALU(rd, r[rs] - r[rt], r[rs], r[rt]); break;
+        case 0x24: ALU(rd, r[rs] & r[rt], r[rs], r[rt]); break;
+        case 0x25: ALU(rd, r[rs] | r[rt], r[rs], r[rt]); break;
+        case 0x26: ALU(rd, r[rs] ^ r[rt], r[rs], r[rt]); break;
+        case 0x27: ALU(rd, ~(r[rs] | r[rt]), r[rs], r[rt]); break;
+        case 0x2A: ALU(rd, (int32_t)r[rs] < (int32_t)r[rt], 0, 0); break;
+        case 0x2B: ALU(rd, r[rs] < r[rt], 0, 0); break;
+        default: break; /* unknown function codes do nothing */
+        }
+        break;
+    }
+    case REGIMM: {
+        if (rt != 0 && rt != 1 && rt != 16 && rt != 17) {
+            unsupported(pc, insn, "REGIMM rt");
+            res = 1;
+            break;
+        }
+        int taken = (rt & 1) ? (int32_t)r[rs] >= 0 : (int32_t)r[rs] < 0;
+        uint32_t target = pc + 4 + (imm << 2);
+        if (rt & 16) WR(31, pc + 8);
+        dest1 = target;
+        dest2 = pc + 8;
+        res = branch_after_slot(ctx, pc, taken, target);
+        break;
+    }
+    case 0x02: case 0x03: {
+        uint32_t target = ((insn << 2) & 0x0FFFFFFCu) | ((pc + 4) & 0xF0000000u);
+        if (op == 0x03) WR(31, pc + 8);
+        dest1 = target;
+        res = jump_after_slot(ctx, pc, target, next, op == 0x03, 1);
+        break;
+    }
+    case 0x04: case 0x05: case 0x06: case 0x07: {
+        int taken;
+        uint32_t a = r[rs];
+        switch (op) {
+        case 0x04: taken = a == r[rt]; break;
+        case 0x05: taken = a != r[rt]; break;
+        case 0x06: taken = (int32_t)a <= 0; break;
+        default: taken = (int32_t)a > 0; break;
+        }
+        uint32_t target = pc + 4 + (imm << 2);
+        dest1 = target;
+        dest2 = pc + 8;
+        res = branch_after_slot(ctx, pc, taken, target);
+        break;
+    }
+    case 0x08: case 0x09: ALU(rt, r[rs] + imm, r[rs], imm); break;
+    case 0x0A: ALU(rt, (int32_t)r[rs] < (int32_t)imm, 0, 0); break;
+    case 0x0B: ALU(rt, r[rs] < imm, 0, 0); break;
+    case 0x0C: ALU(rt, r[rs] & (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
+    case 0x0D: ALU(rt, r[rs] | (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
+    case 0x0E: ALU(rt, r[rs] ^ (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
+    case 0x0F: ALU(rt, insn << 16, 0, 0); break;
+    case COP0:
+        if (rs == 0 || rs == 2) {
+            WR(rt, ctx->cop0[rd]);
+            ctx->load_pending_reg = (uint8_t)(rt ? rt : PSX_LOAD_NO_REG);
+            ctx->load_pending_absorb = 0;
+            if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rt], 0, 0);
+        } else if (rs == 4 || rs == 6) {
+            uint32_t v = r[rt];
+            uint32_t* c0 = ctx->cop0;
+            if (rd == PSX_COP0_CAUSE)
+                c0[rd] = (c0[rd] & ~0x300u) | (v & 0x300u);
+            else
+                c0[rd] = v;
+            if ((rd == PSX_COP0_SR || rd == PSX_COP0_CAUSE) &&
+                (c0[PSX_COP0_CAUSE] & c0[PSX_COP0_SR] & 0x300u) && (c0[PSX_COP0_SR] & 1)) {
+                uint32_t resume = pc + 4;
+                ctx->pc = resume;
+                g_dirty_safe_resume_pc = resume;
+                psx_check_interrupts(ctx);
+                g_dirty_safe_resume_pc = 0;
+                res = ctx->pc != resume;
+            }
+        } else if (rs == 16 && (insn & 0x3F) == 0x10) {
+            uint32_t sr = ctx->cop0[PSX_COP0_SR];
+            ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+            psx_rfe_mark_escape();
+        } else {
+            unsupported(pc, insn, "COP0 op");
+            res = 1;
+        }
+        break;
+    case COP2:
+        if (rs == 0 || rs == 2) {
+            psx_gte_read(ctx, rt);
+            uint32_t v = rs == 0 ? gte_read_data(ctx, rd) : gte_read_ctrl(ctx, rd);
+            WR(rt, v);
+            if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, 0);
+        } else if (rs == 4 || rs == 6) {
+            psx_gte_stall(ctx);
+            if (rs == 4)
+                gte_write_data(ctx, rd, r[rt]);
+            else
+                gte_write_ctrl(ctx, rd, r[rt]);
+            if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[rt], 0);
+        } else if (rs >= 16) {
+            gte_execute(ctx, insn & 0x1FFFFFFu);
+        } else {
+            unsupported(pc, insn, "COP2 op");
+            res = 1;
+        }
+        break;
+    case 0x20: case 0x24: { /* LB, LBU */
+        MEMADDR();
+        uint32_t v = psx_cyc_load_byte(ctx, addr, rt, 1u << rs) & 0xFFu;
+        if (op == 0x20) v = (uint32_t)(int32_t)(int8_t)v;
+        WR(rt, v);
+        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+        break;
+    }
+    case 0x21: case 0x23: case 0x25: { /* LH, LW, LHU */
+        MEMADDR();
+        int half = op != 0x23;
+        if (addr & (half ? 1u : 3u)) {
+            delayed = 0;
+            res = address_error(ctx, pc, addr, 4);
+            break;
+        }
+        uint32_t v = load_ram(ctx, addr, rt, rs, half);
+        if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
+        WR(rt, v);
+        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+        break;
+    }
+    case 0x22: case 0x26: { /* LWL, LWR */
+        MEMADDR();
+        uint32_t w = load_ram(ctx, addr & ~3u, rt, rs, 0);
+        uint32_t sh = (addr & 3) * 8, cur = r[rt], v;
+        if (op == 0x22)
+            v = (cur & (0x00FFFFFFu >> sh)) | (w << (24 - sh));
+        else
+            v = (cur & ~(0xFFFFFFFFu >> sh)) | (w >> sh);
+        WR(rt, v);
+        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+        break;
+    }
+    case 0x28: case 0x29: case 0x2B: { /* SB, SH, SW */
+        MEMADDR();
+        if ((op == 0x29 && (addr & 1)) || (op == 0x2B && (addr & 3))) {
+            res = address_error(ctx, pc, addr, 5);
+            break;
+        }
+        g_debug_last_store_pc = pc;
+        uint32_t v = r[rt];
+        if (op == 0x28) {
+            v &= 0xFFu;
+            ctx->write_byte(addr, v);
+        } else if (op == 0x29) {
+            v &= 0xFFFFu;
+            ctx->write_half(addr, v);
+        } else {
+            ctx->write_word(addr, v);
+        }
+        if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+        break;
+    }
+    case 0x2A: case 0x2E: { /* SWL, SWR */
+        MEMADDR();
+        g_debug_last_store_pc = pc;
+        uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[rt], m;
+        if (op == 0x2A)
+            m = (cur & ~(0xFFFFFFFFu >> (24 - sh))) | (v >> (24 - sh));
+        else
+            m = (cur & ~(0xFFFFFFFFu << sh)) | (v << sh);
+        ctx->write_word(a, m);
+        if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+        break;
+    }
+    case 0x32: { /* LWC2 */
+        MEMADDR();
+        psx_gte_stall(ctx);
+        uint32_t v = psx_cyc_lwc2_read(ctx, addr);
+        gte_write_data(ctx, rt, v);
+        if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
+        break;
+    }
+    case 0x3A: { /* SWC2 */
+        MEMADDR();
+        psx_gte_stall(ctx);
+        uint32_t v = gte_read_data(ctx, rt);
+        g_debug_last_store_pc = pc;
+        ctx->write_word(addr, v);
+        gte_precision_store_word(addr, rt);
+        if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
+        break;
+    }
+    default:
+        unsupported(pc, insn, "primary opcode");
+        res = 1;
+        break;
+    }
+#undef WR
+#undef ALU
+#undef MEMADDR
+
+    /* 10. */
+    if (token & 1) dirty_ram_ld_delay_end(ctx, token, insn);
+
+    /* 11. Arm the slot for a delayed load whose value changed the register. */
+    if (delayed && (r[rt] != old || pgxp_ask)) {
+        s_ld.armed = 1;
+        s_ld.old = old;
+        s_ld.rt = rt;
+        s_ld.value = r[rt];
+        s_ld.next = pc + 4;
+        s_ld.seq = S;
+        s_ld.age = in_ds ? 2 : 0;
+        if (pgxp_on()) psx_pgxp_load_delay_arm(rt);
+    } else if (s_ld.armed && s_ld.age == 2) {
+        /* 12. A load armed in this branch's delay slot waits for the branch's
+         * destination; anywhere else it just keeps the loaded value. */
+        if (res == 1 && s_ld.seq == S + 1 && s_ld.step == S + 1 && (ctx->pc == dest1 || ctx->pc == dest2)) {
+            s_ld.age = 0;
+            s_ld.next = ctx->pc;
+        } else {
+            if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, 1);
+            s_ld.armed = 0;
+            s_ld.age = 0;
+        }
+    }
+    return res;
+}

@@ -1,0 +1,393 @@
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "machine_fixture.h"
+#include "psx_cycle_charge.h"
+#include "runtime/core/cpu_timing.h"
+#include "runtime/core/cycle_scale.h"
+#include "runtime/core/icache.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+
+namespace {
+
+class CpuTiming : public tamarind::test::MachineCoreTest {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        for (const char* v : {"PSX_LOAD_DELAY", "PSX_MMIO_WAIT", "PSX_POLL_PROOF", "PSX_ICACHE"}) unsetenv(v);
+        psx_cpu_timing_reset_env_for_test();
+        psx_icache_reset_env_for_test();
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.load_pending_reg = PSX_LOAD_NO_REG;
+        ctx.load_prev_reg = PSX_LOAD_NO_REG;
+        psx_next_service_cycle = ~0ull;  // no device service in the way
+    }
+    void TearDown() override {
+        for (const char* v : {"PSX_LOAD_DELAY", "PSX_MMIO_WAIT", "PSX_POLL_PROOF", "PSX_ICACHE"}) unsetenv(v);
+        psx_cpu_timing_reset_env_for_test();
+        psx_icache_reset_env_for_test();
+        MachineCoreTest::TearDown();
+    }
+    // Guest time including cycles held in the batch.
+    static uint64_t now() { return psx_get_cycle_count(); }
+    static void env(const char* name, const char* value) {
+        setenv(name, value, 1);
+        psx_cpu_timing_reset_env_for_test();
+    }
+    CPUState ctx{};
+};
+
+// ---- Loads ----------------------------------------------------------------------
+
+TEST_F(CpuTiming, AccessCostsByRegionAndWidth) {
+    struct Case {
+        uint32_t address;
+        uint32_t word, half, byte;
+    } cases[] = {
+        {0x80001000, 5, 5, 5},   {0x00001000, 5, 5, 5},   {0xBFC00000, 2, 2, 2},   {0x1F000000, 2, 2, 2},
+        {0x1F801C00, 38, 18, 18}, {0x1F801800, 26, 14, 8}, {0x1F801810, 3, 3, 3},   {0x1F801824, 3, 3, 3},
+        {0x1F801000, 3, 3, 3},   {0x1F801044, 3, 3, 3},   {0x1F801070, 3, 3, 3},   {0x1F801100, 3, 3, 3},
+        {0x1F801060, 2, 2, 2},   {0x1F802000, 2, 2, 2},   {0x00800000, 2, 2, 2},   {0xFFFE0130, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        const uint32_t expect[3] = {c.word, c.half, c.byte};
+        for (int width = 0; width < 3; ++width) {
+            ctx.load_pending_reg = 5;  // a load retires now: no issue surcharge
+            ctx.load_absorb[0] = 1;  // the instruction step is absorbed
+            ctx.load_absorb_index = 0;
+            uint64_t t = now();
+            if (width == 0) psx_cyc_load_word_timing_only(&ctx, c.address, 7, 0);
+            if (width == 1) (void)psx_cyc_load_half_slow(&ctx, c.address & ~1u, 7, 0);
+            if (width == 2) (void)psx_cyc_load_byte(&ctx, c.address, 7, 0);
+            EXPECT_EQ(now() - t, expect[width]) << std::hex << c.address << " width " << width;
+            EXPECT_EQ(ctx.load_pending_absorb, expect[width]);
+        }
+        ctx.load_prev_reg = 5;
+        ctx.load_pending_reg = PSX_LOAD_NO_REG;
+        uint64_t t = now();
+        (void)psx_cyc_lwc2_read(&ctx, c.address);
+        EXPECT_EQ(now() - t, c.word - 1) << std::hex << c.address << " lwc2";
+    }
+}
+
+TEST_F(CpuTiming, SpuWordLoadWithAndWithoutALoadInFlight) {
+    uint64_t t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0x1F801C00, 4, 0);
+    EXPECT_EQ(now() - t, 1u + 38u + 2u);  // step, access, issue surcharge
+    EXPECT_EQ(ctx.load_pending_absorb, 38u);
+    EXPECT_EQ(ctx.load_pending_reg, 4);
+    ctx.load_pending_reg = 5;
+    t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0x1F801C00, 6, 0);
+    EXPECT_EQ(now() - t, 1u + 38u);
+    EXPECT_EQ(ctx.load_prev_reg, 5);
+}
+
+TEST_F(CpuTiming, SecondLoadIntoTheSameRegisterRetiresTheFirstIntoSlotZero) {
+    ctx.load_pending_reg = 9;
+    ctx.load_pending_absorb = 5;
+    uint64_t t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0x80000100, 9, 0);
+    EXPECT_EQ(ctx.load_prev_reg, 0);
+    EXPECT_EQ(now() - t, 1u + 5u);  // no issue surcharge
+}
+
+TEST_F(CpuTiming, AbsorbedStepAndDependencyClearing) {
+    ctx.load_absorb[3] = 4;
+    ctx.load_absorb_index = 3;
+    ctx.load_absorb[7] = 9;
+    ctx.load_pending_reg = 1;
+    uint64_t t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0x80000100, 2, (1u << 7) | 1u);
+    EXPECT_EQ(now() - t, 5u);  // the step came out of register 3's counter
+    EXPECT_EQ(ctx.load_absorb[7], 0);
+    EXPECT_EQ(ctx.load_absorb_index, 0);
+}
+
+TEST_F(CpuTiming, ScratchpadLoadsCostOnlyTheStep) {
+    for (uint32_t a : {0x9F800010u, 0xBF800010u}) {
+        uint64_t t = now();
+        (void)psx_cyc_load_word_slow(&ctx, a, 3, 0);
+        EXPECT_EQ(now() - t, 1u);
+        EXPECT_EQ(ctx.load_pending_absorb, 0u);
+        EXPECT_EQ(ctx.load_pending_reg, 3);
+    }
+}
+
+TEST_F(CpuTiming, LoadDelayOffOnlyByALeadingZero) {
+    env("PSX_LOAD_DELAY", "0");
+    CPUState before = ctx;
+    uint64_t t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0x1F801C00, 4, 0);
+    EXPECT_EQ(now(), t);
+    EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
+    EXPECT_EQ(psx_load_delay_enabled(), 0);
+    env("PSX_LOAD_DELAY", "false");
+    EXPECT_EQ(psx_load_delay_enabled(), 1);
+}
+
+TEST_F(CpuTiming, MmioWaitOffMakesDevicesCostTheBase) {
+    env("PSX_MMIO_WAIT", "0");
+    ctx.load_pending_reg = 5;
+    uint64_t t = now();
+    (void)psx_cyc_load_half_slow(&ctx, 0x1F801800, 4, 0);
+    EXPECT_EQ(now() - t, 1u + 2u);
+    ctx.load_prev_reg = 5;
+    t = now();
+    (void)psx_cyc_lwc2_read(&ctx, 0x1F801800);
+    EXPECT_EQ(now() - t, 1u);
+}
+
+TEST_F(CpuTiming, PollProofSurchargesRamLoadsOnly) {
+    struct Case {
+        const char* value;
+        uint32_t extra;
+    } cases[] = {{"8", 8}, {"-3", 0}, {"abc", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        env("PSX_POLL_PROOF", c.value);
+        ctx.load_pending_reg = 5;
+        uint64_t t = now();
+        (void)psx_cyc_load_word_slow(&ctx, 0x80000010, 4, 0);
+        EXPECT_EQ(now() - t, 1u + 5u + c.extra) << c.value;
+    }
+    env("PSX_POLL_PROOF", "8");
+    ctx.load_pending_reg = 5;
+    uint64_t t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0xBFC00000, 4, 0);
+    EXPECT_EQ(now() - t, 1u + 2u);
+}
+
+TEST_F(CpuTiming, ByteLoadAboveKseg1IsTimedAsRamButReadThroughTheBus) {
+    env("PSX_POLL_PROOF", "8");
+    ram[0x10] = 0x5A;
+    ctx.load_pending_reg = 5;
+    const uint64_t fast = psx_hr_runtime_fast_loads[0];
+    uint64_t t = now();
+    (void)psx_cyc_load_byte(&ctx, 0xC0000010, 4, 0);
+    EXPECT_EQ(now() - t, 1u + 5u + 8u);
+    EXPECT_EQ(psx_hr_runtime_fast_loads[0], fast);
+    EXPECT_EQ(psx_cyc_load_byte(&ctx, 0x80000010, 4, 0), 0x5Au);
+    EXPECT_EQ(psx_hr_runtime_fast_loads[0], fast + 1);
+    g_dma_exec_depth = 1;
+    EXPECT_EQ(psx_cyc_load_byte(&ctx, 0x80000010, 4, 0), 0x5Au);
+    EXPECT_EQ(psx_hr_runtime_fast_loads[0], fast + 1);
+    g_dma_exec_depth = 0;
+}
+
+TEST_F(CpuTiming, Lwc2NeverLeavesARegisterPending) {
+    ctx.load_pending_reg = 6;
+    (void)psx_cyc_lwc2_read(&ctx, 0x80000010);
+    EXPECT_EQ(ctx.load_pending_reg, PSX_LOAD_NO_REG);
+    (void)psx_cyc_lwc2_read(&ctx, 0x1F800010);
+    EXPECT_EQ(ctx.load_pending_reg, PSX_LOAD_NO_REG);
+    EXPECT_EQ(ctx.load_pending_absorb, 0u);
+}
+
+// ---- Instruction cache ---------------------------------------------------------------
+
+TEST_F(CpuTiming, CacheLineFillAndHits) {
+    psx_icache_reset();
+    uint64_t t = now();
+    psx_icache_fetch(&ctx, 0x80010000);
+    EXPECT_EQ(now() - t, 7u);
+    for (uint32_t a : {0x80010004u, 0x80010008u, 0x8001000Cu}) {
+        t = now();
+        psx_icache_fetch(&ctx, a);
+        EXPECT_EQ(now(), t) << std::hex << a;
+    }
+}
+
+TEST_F(CpuTiming, PartialLineFillMissesEarlierWords) {
+    psx_icache_reset();
+    uint64_t t = now();
+    psx_icache_fetch(&ctx, 0x8001000C);
+    EXPECT_EQ(now() - t, 4u);
+    t = now();
+    psx_icache_fetch(&ctx, 0x80010000);
+    EXPECT_EQ(now() - t, 7u);
+}
+
+TEST_F(CpuTiming, UncachedFetchesAlwaysCostFour) {
+    psx_icache_reset();
+    uint32_t tags[PSX_ICACHE_ENTRIES];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    for (int i = 0; i < 2; ++i) {
+        uint64_t t = now();
+        psx_icache_fetch(&ctx, 0xBFC00000);
+        EXPECT_EQ(now() - t, 4u);
+    }
+    EXPECT_EQ(std::memcmp(tags, g_psx_icache_tv, sizeof tags), 0);
+}
+
+TEST_F(CpuTiming, KusegAndKseg0NeverHitForEachOther) {
+    psx_icache_reset();
+    psx_icache_fetch(&ctx, 0x00010000);
+    uint64_t t = now();
+    psx_icache_fetch(&ctx, 0x80010000);
+    EXPECT_EQ(now() - t, 7u);
+}
+
+TEST_F(CpuTiming, MissClearsTheSelectedAbsorbCounter) {
+    psx_icache_reset();
+    ctx.load_absorb[5] = 3;
+    ctx.load_absorb_index = 5;
+    psx_icache_fetch(&ctx, 0x80020000);
+    EXPECT_EQ(ctx.load_absorb[5], 0);
+    EXPECT_EQ(ctx.load_absorb_index, 0);
+}
+
+TEST_F(CpuTiming, IsolatedStoresInvalidateOrValidateALine) {
+    psx_icache_reset();
+    psx_icache_fetch(&ctx, 0x80030000);
+    psx_icache_isc_store(0x804, 0x80030004, 0);
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(g_psx_icache_tv[((0x80030000u >> 2) & 0x3FF) + k], 0x80030002u + 4 * k);
+    psx_icache_isc_store(0x80F, 0x80030004, 0xF);
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(g_psx_icache_tv[((0x80030000u >> 2) & 0x3FF) + k], 0x80030000u + 4 * k);
+    uint32_t tags[PSX_ICACHE_ENTRIES];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    psx_icache_isc_store(0x004, 0x80030000, 0);  // cache not enabled
+    psx_icache_isc_store(0x800, 0x80030000, 0);  // no mode bit
+    EXPECT_EQ(std::memcmp(tags, g_psx_icache_tv, sizeof tags), 0);
+}
+
+TEST_F(CpuTiming, IsolatedStoreThroughTheBusReachesTheTags) {
+    psx_icache_reset();
+    psx_icache_fetch(&ctx, 0x80040000);
+    uint32_t sr = 0x10000;  // cache isolated
+    g_psx_memory_sr_ptr = &sr;
+    cache_ctrl = 0x804;
+    psx_write_word(0x80040000, 0);
+    g_psx_memory_sr_ptr = nullptr;
+    EXPECT_EQ(g_psx_icache_tv[(0x80040000u >> 2) & 0x3FF], 0x80040002u);
+}
+
+TEST_F(CpuTiming, CacheSwitchedOffIsFree) {
+    setenv("PSX_ICACHE", "0", 1);
+    psx_icache_reset_env_for_test();
+    psx_icache_reset();
+    EXPECT_EQ(psx_icache_enabled(), 0);
+    uint64_t t = now();
+    psx_icache_fetch(&ctx, 0x80010000);
+    EXPECT_EQ(now(), t);
+    uint32_t tags[PSX_ICACHE_ENTRIES];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    psx_icache_isc_store(0x804, 0x80010000, 0);
+    EXPECT_EQ(std::memcmp(tags, g_psx_icache_tv, sizeof tags), 0);
+}
+
+TEST_F(CpuTiming, ShadowReplayStartsFromTheRecordedStateAndLeavesNoTrace) {
+    psx_icache_reset();
+    EXPECT_EQ(psx_icache_shadow_replay_begin(), 0);
+    psx_icache_shadow_replay_end();  // outside a replay: nothing
+    ASSERT_EQ(psx_icache_shadow_record_begin(), 1);
+    EXPECT_EQ(psx_icache_shadow_record_begin(), 0);
+    psx_icache_fetch(&ctx, 0x80050000);  // the recorded run fills a line
+    uint32_t live[PSX_ICACHE_ENTRIES];
+    std::memcpy(live, g_psx_icache_tv, sizeof live);
+    ASSERT_EQ(psx_icache_shadow_replay_begin(), 1);
+    const uint32_t entry = (0x80050000u >> 2) & 0x3FF;
+    EXPECT_EQ(g_psx_icache_tv[entry], 1u);  // the replay starts from the recorded (cold) state
+    g_ls_replay_active = 1;
+    psx_icache_fetch(&ctx, 0x80050000);  // and the cache runs although replay is active
+    g_ls_replay_active = 0;
+    EXPECT_EQ(g_psx_icache_tv[entry], 0x80050000u);
+    psx_icache_shadow_replay_end();
+    EXPECT_EQ(std::memcmp(live, g_psx_icache_tv, sizeof live), 0);
+}
+
+// ---- Multiply/divide and GTE ------------------------------------------------------------
+
+TEST_F(CpuTiming, MultiplyLatencies) {
+    struct Case {
+        int32_t operand;
+        uint32_t latency;
+    } cases[] = {{0x7FF, 7}, {0x800, 10}, {0xFFFFF, 10}, {0x100000, 14}, {-1, 7}, {-0x800, 7}, {-0x801, 10}};
+    for (const Case& c : cases) EXPECT_EQ(psx_mult_latency_s(c.operand), c.latency) << c.operand;
+    EXPECT_EQ(psx_mult_latency_u(0xFFFFFFFF), 14u);
+    EXPECT_EQ(psx_mult_latency_u(0x7FF), 7u);
+}
+
+TEST_F(CpuTiming, DivisionStallsOnlyWhenTheResultIsNotReady) {
+    psx_muldiv_set(&ctx, PSX_DIV_LATENCY);
+    psx_cycle_count += 30;
+    uint64_t t = now();
+    psx_muldiv_stall(&ctx);
+    EXPECT_EQ(now() - t, 7u);
+    psx_muldiv_set(&ctx, PSX_DIV_LATENCY);
+    psx_cycle_count += 36;
+    t = now();
+    psx_muldiv_stall(&ctx);
+    EXPECT_EQ(now(), t);
+    EXPECT_EQ(ctx.muldiv_ready_cycle, psx_cycle_count);
+}
+
+TEST_F(CpuTiming, StallLowersTheSelectedAbsorbCounter) {
+    struct Case {
+        uint8_t counter, left;
+    } cases[] = {{3, 0}, {9, 4}};
+    for (const Case& c : cases) {
+        ctx.muldiv_ready_cycle = psx_cycle_count + 5;
+        ctx.load_absorb_index = 2;
+        ctx.load_absorb[2] = c.counter;
+        uint64_t t = now();
+        psx_muldiv_stall(&ctx);
+        EXPECT_EQ(now() - t, 5u);
+        EXPECT_EQ(ctx.load_absorb[2], c.left);
+    }
+}
+
+TEST_F(CpuTiming, ScaledLatencyCarriesTheFraction) {
+    g_psx_gcs_recip_q16 = 0x8000;
+    g_psx_gcs_frac = 0;
+    psx_muldiv_set(&ctx, PSX_DIV_LATENCY);
+    EXPECT_EQ(ctx.muldiv_ready_cycle - psx_cycle_count, 18u);
+    EXPECT_EQ(g_psx_gcs_frac, 0x8000u);
+    g_psx_gcs_recip_q16 = 0x10000;
+    g_psx_gcs_frac = 0;
+}
+
+TEST_F(CpuTiming, SynchronisationTakesInTheBatchFirst) {
+    psx_muldiv_set(&ctx, PSX_DIV_LATENCY);
+    g_psx_cyc_batch = 30;  // charged but not yet added
+    uint64_t t = psx_cycle_count;
+    psx_muldiv_stall(&ctx);
+    EXPECT_EQ(psx_cycle_count - t, 37u);
+    EXPECT_EQ(g_psx_cyc_batch, 0u);
+}
+
+TEST_F(CpuTiming, BackToBackGteCommandsWaitForEachOther) {
+    EXPECT_EQ(psx_gte_cmd_latency(0x30), 22u);
+    EXPECT_EQ(psx_gte_cmd_latency(0x02), 0u);
+    EXPECT_EQ(psx_gte_cmd_latency(0x4A00002E), 4u);
+    psx_gte_set(&ctx, psx_gte_cmd_latency(0x30));
+    uint64_t t = now();
+    psx_gte_set(&ctx, psx_gte_cmd_latency(0x30));
+    EXPECT_EQ(now() - t, 22u);
+    EXPECT_EQ(ctx.gte_ready_cycle, psx_cycle_count + 22);
+    psx_cycle_count += 30;
+    t = now();
+    psx_gte_set(&ctx, 0);
+    EXPECT_EQ(now(), t);
+    EXPECT_EQ(ctx.gte_ready_cycle, psx_cycle_count);
+}
+
+TEST_F(CpuTiming, GteReadBehavesLikeALoadInFlight) {
+    ctx.gte_ready_cycle = psx_cycle_count + 10;
+    uint64_t t = now();
+    psx_gte_read(&ctx, 12);
+    EXPECT_EQ(now() - t, 10u);
+    EXPECT_EQ(ctx.load_pending_reg, 12);
+    EXPECT_EQ(ctx.load_pending_absorb, 10u);
+    psx_gte_read(&ctx, 13);
+    EXPECT_EQ(ctx.load_pending_reg, 13);
+    EXPECT_EQ(ctx.load_pending_absorb, 0u);
+    ctx.gte_ready_cycle = psx_cycle_count + 3;
+    t = now();
+    psx_gte_stall(&ctx);
+    EXPECT_EQ(now() - t, 3u);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The delivery records and counters kept for every interrupt the guest takes.
+#include "guest_machine.h"
+#include "runtime/interrupts/irq_snapshot.h"
+
+namespace tamarind::test {
+namespace {
+
+struct OneShotTimer {
+    static inline uint32_t remaining = 0;
+    static void advance(uint32_t n) {
+        if (remaining == 0) return;
+        if (n >= remaining) {
+            remaining = 0;
+            psx_irq_raise(4, 0);
+        } else {
+            remaining -= n;
+        }
+    }
+    static uint32_t to_irq(uint32_t mask) { return remaining && (mask & 0x10u) ? remaining : 0xFFFFFFFFu; }
+};
+
+class InterruptDiagnostics : public GuestMachine {
+protected:
+    void SetUp() override {
+        GuestMachine::SetUp();
+        devices_ = *psx_scheduler_machine_devices();
+        devices_.timers_advance = OneShotTimer::advance;
+        devices_.timers_cycles_to_irq = OneShotTimer::to_irq;
+        psx_scheduler_set_devices(&devices_);
+        install_vector(TP_HANDLER);
+    }
+    void TearDown() override {
+        OneShotTimer::remaining = 0;
+        psx_scheduler_set_devices(nullptr);
+        GuestMachine::TearDown();
+    }
+    PsxSchedulerDevices devices_{};
+};
+
+TEST_F(InterruptDiagnostics, ADeliveryIsCountedAndRecordedFromEntryToExit) {
+    i_mask = 1u << 4;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_A0] = 200;
+    ctx.gpr[PSX_REG_RA] = 0;
+    OneShotTimer::remaining = 100;
+    psx_devices_recompute_deadline();
+    const uint64_t deliveries = g_irq_deliver_count, seq = g_irqctx_seq, exits = g_exc_exits_total;
+    const uint64_t timer_src = g_exc_src_deliveries[4], vblanks = g_vblank_deliver_count;
+    psx_dispatch(&ctx, TP_MAIN);
+    ASSERT_EQ(g_irq_deliver_count, deliveries + 1);
+    EXPECT_EQ(g_vblank_deliver_count, vblanks);
+    EXPECT_EQ(g_exc_exits_total, exits + 1);
+    EXPECT_EQ(g_exc_src_deliveries[4], timer_src + 1);
+    ASSERT_EQ(g_irqctx_seq, seq + 1);
+    const PsxIrqCtxRecord& r = g_irqctx_ring[seq & (PSX_IRQCTX_RING_SIZE - 1)];
+    EXPECT_EQ(r.seq, seq);
+    EXPECT_EQ(r.i_stat & 0x10u, 0x10u);
+    EXPECT_EQ(r.i_mask, 0x10u);
+    EXPECT_EQ(r.sr, 0x401u);
+    EXPECT_EQ(r.epc, ctx.cop0[PSX_COP0_EPC]);
+    EXPECT_EQ(r.vblank, 0u);
+    EXPECT_GE(r.exit_cycle, r.entry_cycle);
+    EXPECT_EQ(r.restored, 1u);
+    uint64_t path_eval = 0, delivered = 0;
+    psx_interrupt_check_path_diag(nullptr, nullptr, nullptr, nullptr, &path_eval, &delivered);
+    EXPECT_GE(path_eval, 1u);
+    EXPECT_EQ(delivered, g_irq_deliver_count);
+}
+
+}  // namespace
+}  // namespace tamarind::test

@@ -1,0 +1,217 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dma_test_support.h"
+#include "psx_irq.h"
+
+namespace {
+
+using tamarind::test::DmaTest;
+
+constexpr uint32_t kBusy = 1u << 24;
+
+class Streams : public DmaTest {
+protected:
+    void cd_words(uint32_t n, uint32_t first = 0) {
+        for (uint32_t i = 0; i < n; ++i) dev.cd_data.push_back(first + i);
+    }
+};
+
+TEST_F(Streams, MdecOutMovesInChunksOfAtLeast32Words) {
+    for (uint32_t i = 0; i < 64; ++i) dev.mdec_out.push_back(0x100 + i);
+    start(1, 0x80005000, 64, kBusy);
+    EXPECT_EQ(dev.mdec_out_starts, std::vector<uint32_t>{0x5000});
+    dma_advance(447);  // 31 words allowed
+    EXPECT_EQ(dev.mdec_out.size(), 64u);
+    dma_advance(1);
+    EXPECT_EQ(dev.mdec_out.size(), 32u);
+    EXPECT_EQ(get(0x5000), 0x100u);
+    EXPECT_EQ(madr(1), 0x5080u);
+    DmaDebugState st;
+    dma_debug_get_state(&st);
+    EXPECT_EQ(st.ch[1].cycles_accum, 0u);
+    EXPECT_EQ(st.ch[1].remaining_words, 32u);
+    dma_advance(448);
+    EXPECT_EQ(chcr(1) & kBusy, 0u);
+}
+
+TEST_F(Streams, MdecInTakesTheRestOfAShortTransferAtOnce) {
+    dev.mdec_in_ready = true;
+    for (uint32_t i = 0; i < 10; ++i) put(0x6000 + 4 * i, 0x7000 + i);
+    start(0, 0x80006000, 10, kBusy | 1u);
+    EXPECT_EQ(dma_cycles_to_internal_event(), 10u);
+    dma_advance(10);
+    ASSERT_EQ(dev.mdec_in.size(), 10u);
+    EXPECT_EQ(dev.mdec_in[9], 0x7009u);
+    EXPECT_EQ(chcr(0) & kBusy, 0u);
+}
+
+TEST_F(Streams, WrongDirectionMdecStartCompletesAtOnce) {
+    start(0, 0x80006000, 10, kBusy);  // channel 0 must read RAM
+    EXPECT_EQ(dma_cycles_to_internal_event(), 1u);
+    dma_advance(1);
+    EXPECT_EQ(chcr(0) & kBusy, 0u);
+}
+
+TEST_F(Streams, CdromSectorMovesAsTheBudgetAllowsAndIsLogged) {
+    cd_words(512);
+    const uint32_t total = cd_dma_log_get_total();
+    start(3, 0x80080000, 0, kBusy);  // BCR 0: the drive's sector length
+    EXPECT_EQ(dma_cdrom_transfer_active(), 1);
+    dma_advance(200);
+    EXPECT_EQ(dev.cd_data.size(), 312u);
+    dma_advance(311);
+    EXPECT_EQ(chcr(3) & kBusy, kBusy);
+    dma_advance(1);
+    EXPECT_EQ(chcr(3) & kBusy, 0u);
+    EXPECT_EQ(get(0x80000 + 4 * 511), 511u);
+    ASSERT_EQ(cd_dma_log_get_total(), total + 1);
+    int32_t lba = 0;
+    uint32_t addr = 0, len = 0;
+    cd_dma_log_get_entry(total, &lba, &addr, &len);
+    EXPECT_EQ(lba, 100);
+    EXPECT_EQ(addr, 0x80000u);
+    EXPECT_EQ(len, 2048u);
+}
+
+TEST_F(Streams, CdromIntoTheKernelBufferAreaIsNotLogged) {
+    cd_words(4);
+    const uint32_t total = cd_dma_log_get_total();
+    start(3, 0x801C0000, 4, kBusy);
+    dma_advance(4);
+    EXPECT_EQ(get(0x1C000C), 3u);
+    EXPECT_EQ(chcr(3) & kBusy, 0u);
+    EXPECT_EQ(cd_dma_log_get_total(), total);
+}
+
+TEST_F(Streams, CdromWaitsWhileNoDataArrives) {
+    start(3, 0x80010000, 8, kBusy);
+    dma_advance(1000);
+    EXPECT_EQ(chcr(3) & kBusy, kBusy);
+    EXPECT_EQ(dma_cycles_to_internal_event(), 0xFFFFFFFFu);
+    cd_words(8);
+    EXPECT_EQ(dma_cycles_to_internal_event(), 1u);
+    dma_advance(8);
+    EXPECT_EQ(chcr(3) & kBusy, 0u);
+}
+
+TEST_F(Streams, CdromHistoryKeepsFirstAndLastWords) {
+    dma_debug_clear_cdrom_history();
+    cd_words(40, 1000);
+    start(3, 0x80020000, 40, kBusy);
+    dma_advance(40);
+    const DmaCdromHistoryEntry* ring = nullptr;
+    ASSERT_EQ(dma_debug_get_cdrom_history(&ring), 1u);
+    const DmaCdromHistoryEntry& e = ring[0];
+    EXPECT_EQ(e.moved_words, 40u);
+    EXPECT_EQ(e.requested_words, 40u);
+    EXPECT_EQ(e.completed, 1);
+    EXPECT_EQ(e.start_addr, 0x20000u);
+    EXPECT_EQ(e.final_addr, 0x200A0u);
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(e.first_words[i], 1000 + i);
+        EXPECT_EQ(e.last_words[i], 1024 + i);
+    }
+}
+
+TEST_F(Streams, CdromCancelClosesTheHistoryAsIncomplete) {
+    dma_debug_clear_cdrom_history();
+    cd_words(4);
+    start(3, 0x80020000, 40, kBusy);
+    dma_advance(4);
+    dma_write(0x1F8010B8, 0);
+    EXPECT_EQ(dma_cdrom_transfer_active(), 0);
+    const DmaCdromHistoryEntry* ring = nullptr;
+    ASSERT_EQ(dma_debug_get_cdrom_history(&ring), 1u);
+    EXPECT_EQ(ring[0].completed, 0);
+    EXPECT_EQ(ring[0].moved_words, 4u);
+}
+
+TEST_F(Streams, HostCdromWriteChecksAndStores) {
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t total = cd_dma_log_get_total();
+    EXPECT_EQ(dma_host_cdrom_write(0x80010002, data, 4, 20), 0);
+    EXPECT_EQ(dma_host_cdrom_write(0x80010000, data, 6, 20), 0);
+    EXPECT_EQ(dma_host_cdrom_write(0x80010000, nullptr, 4, 20), 0);
+    EXPECT_EQ(dma_host_cdrom_write(0x801FFFFC, data, 8, 20), 0);  // runs past RAM
+    EXPECT_EQ(dma_host_cdrom_write(0x80010000, nullptr, 0, -1), 1);
+    EXPECT_EQ(cd_dma_log_get_total(), total);
+    EXPECT_EQ(dma_host_cdrom_write(0x80010000, data, 8, 20), 1);
+    EXPECT_EQ(get(0x10004), 0x08070605u);
+    EXPECT_EQ(cd_dma_log_get_total(), total + 1);
+    EXPECT_EQ(chcr(3), 0u);
+    EXPECT_EQ(g_dma_cur_ch, -1);
+}
+
+TEST_F(Streams, LoadLogKeepsTheNewest65536Entries) {
+    const uint8_t data[4] = {};
+    const uint32_t base = cd_dma_log_get_total();
+    for (uint32_t i = 0; i < 65541; ++i) dma_host_cdrom_write(0x80010000, data, 4, int32_t(base + i));
+    int32_t lba = 0;
+    cd_dma_log_get_entry(base + 4, &lba, nullptr, nullptr);
+    EXPECT_EQ(lba, -1);
+    cd_dma_log_get_entry(base + 5, &lba, nullptr, nullptr);
+    EXPECT_EQ(lba, int32_t(base + 5));
+    cd_dma_log_get_entry(base + 65541, &lba, nullptr, nullptr);
+    EXPECT_EQ(lba, -1);
+}
+
+// ---- Snapshot block ------------------------------------------------------------
+
+std::vector<uint8_t> snapshot() {
+    std::vector<uint8_t> b(dma_snapshot_bytes());
+    dma_snapshot_write(b.data());
+    return b;
+}
+
+TEST_F(Streams, SnapshotRoundTripsByteForByte) {
+    EXPECT_EQ(dma_snapshot_bytes(), 253u);
+    // Transfers in flight on every kind of channel.
+    dma_write(0x1F8010F4, 0x00FF0000);
+    cd_words(4);
+    start(3, 0x80030000, 8, kBusy);
+    dma_advance(4);
+    for (uint32_t i = 0; i < 64; ++i) dev.mdec_out.push_back(i);
+    start(1, 0x80040000, 64, kBusy);
+    dma_advance(100);
+    start(4, 0x80001000, 3, kBusy | 1u);
+    node(0x1000, 0x1004, {});
+    node(0x1004, 0xFFFFFF, {1, 2, 3});
+    psx_in_device_service = 1;
+    start(2, 0x80001000, 0, kBusy | 1u | (2u << 9));
+    psx_in_device_service = 0;
+    dma_advance(2);
+    const std::vector<uint8_t> saved = snapshot();
+
+    dma_init();
+    dma_write(0x1F8010F0, 0);
+    EXPECT_NE(snapshot(), saved);
+    ASSERT_EQ(dma_snapshot_read(saved.data(), 253), 1);
+    EXPECT_EQ(snapshot(), saved);
+    EXPECT_EQ(dma_gpu_linked_list_active(), 1);
+    dma_advance(3);  // the restored walk sends its last three words
+    EXPECT_EQ(dma_gpu_linked_list_active(), 0);
+}
+
+TEST_F(Streams, DamagedOrShortBlocksAreRefusedAndChangeNothing) {
+    start(4, 0x80001000, 3, kBusy | 1u);
+    const std::vector<uint8_t> before = snapshot();
+    std::vector<uint8_t> other = before;
+    other[0] ^= 0xFF;
+    EXPECT_EQ(dma_snapshot_read(other.data(), 252), 0);
+    EXPECT_EQ(dma_snapshot_read(nullptr, 253), 0);
+    // node_done 5 of node_words 4.
+    other[162] = 4;
+    other[166] = 5;
+    EXPECT_EQ(dma_snapshot_read(other.data(), 253), 0);
+    EXPECT_EQ(snapshot(), before);
+    other[166] = 0;
+    other[147] = 4;  // phase beyond 3
+    EXPECT_EQ(dma_snapshot_read(other.data(), 253), 0);
+    EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace

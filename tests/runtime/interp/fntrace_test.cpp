@@ -1,0 +1,151 @@
+// Game-start detection and function-trace arming.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "runtime/interp/fntrace.h"
+#include "runtime/interp/interp_internal.h"
+#include "tests/runtime/interp/interp_fixture.h"
+
+namespace tamarind::test {
+namespace {
+
+int g_entry_hook_calls, g_load_hook_calls;
+void entry_hook() { g_entry_hook_calls++; }
+void load_hook() { g_load_hook_calls++; }
+
+class Fntrace : public InterpTest {
+protected:
+    void SetUp() override {
+        InterpTest::SetUp();
+        fntrace_set_game_range(0);
+        fntrace_arm_clear();
+        fntrace_clear();
+        g_entry_hook_calls = g_load_hook_calls = 0;
+        g_insn_log_frozen = 0;
+        g_fntrace_game_entry_hook = entry_hook;
+        g_fntrace_game_load_hook = load_hook;
+        unsetenv("PSX_TEST_FNTRACE_ARM");
+    }
+    void TearDown() override {
+        g_fntrace_game_entry_hook = nullptr;
+        g_fntrace_game_load_hook = nullptr;
+        fntrace_set_game_range(0);
+        fntrace_arm_clear();
+        InterpTest::TearDown();
+    }
+};
+
+TEST_F(Fntrace, EntryReachedThroughAnotherSegmentStartsTheGame) {
+    fntrace_set_game_range(0x8005832Cu);
+    fntrace_record(&m.ctx(), 0x80012345u);
+    EXPECT_FALSE(fntrace_is_game_started());
+    fntrace_record(&m.ctx(), 0xA005832Cu);
+    EXPECT_TRUE(fntrace_is_game_started());
+    EXPECT_EQ(g_entry_hook_calls, 1);
+    EXPECT_EQ(g_load_hook_calls, 1);
+    fntrace_record(&m.ctx(), 0x8005832Cu);  // once only
+    fntrace_mark_game_started(&m.ctx());
+    EXPECT_EQ(g_entry_hook_calls, 1);
+}
+
+TEST_F(Fntrace, NoEntryAddressNeverStarts) {
+    fntrace_record(&m.ctx(), 0x00000000u);
+    fntrace_maybe_mark_game_started(&m.ctx(), 0x8005832Cu);
+    EXPECT_FALSE(fntrace_is_game_started());
+}
+
+TEST_F(Fntrace, GameTextBeforeImageRegistrationDoesNotStart) {
+    ASSERT_FALSE(dirty_ram_text_image_registered());
+    fntrace_set_game_range(0x8005832Cu);
+    fntrace_maybe_mark_game_started(&m.ctx(), 0x80011A0Cu);
+    EXPECT_FALSE(fntrace_is_game_started());
+}
+
+TEST_F(Fntrace, RestoringTheFlag) {
+    fntrace_set_game_range(0x8005832Cu);
+    fntrace_restore_game_started(1);  // 0 -> 1 runs the load hook
+    EXPECT_TRUE(fntrace_is_game_started());
+    EXPECT_EQ(g_load_hook_calls, 1);
+    fntrace_restore_game_started(1);  // already started: no hook
+    EXPECT_EQ(g_load_hook_calls, 1);
+    EXPECT_EQ(g_entry_hook_calls, 0);
+    fntrace_restore_game_started(0);
+    EXPECT_FALSE(fntrace_is_game_started());
+}
+
+TEST_F(Fntrace, ArmingFromTheEnvironment) {
+    setenv("PSX_TEST_FNTRACE_ARM", "0x80011A0C, 0x8005832C;all", 1);
+    fntrace_arm_from_env("PSX_TEST_FNTRACE_ARM");
+    ASSERT_EQ(fntrace_arm_count(), 2u);
+    EXPECT_EQ(fntrace_arm_get(0), 0x80011A0Cu);
+    EXPECT_EQ(fntrace_arm_get(1), 0x8005832Cu);
+    EXPECT_EQ(fntrace_arm_get(2), 0u);
+    // Record-all is on: any target is traced.
+    uint64_t seq = g_fntrace_seq;
+    fntrace_record(&m.ctx(), 0x80040000u);
+    EXPECT_EQ(g_fntrace_seq, seq + 1);
+
+    setenv("PSX_TEST_FNTRACE_ARM", "0", 1);
+    fntrace_arm_from_env("PSX_TEST_FNTRACE_ARM");
+    EXPECT_EQ(fntrace_arm_count(), 0u);
+    fntrace_record(&m.ctx(), 0x80040000u);
+    EXPECT_EQ(g_fntrace_seq, seq + 1);
+
+    setenv("PSX_TEST_FNTRACE_ARM", "junk 010 ALLx", 1);  // octal 8; "ALLx" is no number
+    fntrace_arm_from_env("PSX_TEST_FNTRACE_ARM");
+    ASSERT_EQ(fntrace_arm_count(), 1u);
+    EXPECT_EQ(fntrace_arm_get(0), 8u);
+}
+
+TEST_F(Fntrace, ArmedTargetsAreRecordedWithTheirArguments) {
+    fntrace_arm(0x80011A0Cu);
+    fntrace_arm(0x80011A0Cu);  // no duplicate
+    EXPECT_EQ(fntrace_arm_count(), 1u);
+    m.ctx().gpr[PSX_REG_A0] = 0x1234;
+    m.ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
+    fntrace_record(&m.ctx(), 0x80022222u);
+    EXPECT_EQ(g_fntrace_seq, 0u);
+    fntrace_record(&m.ctx(), 0x80011A0Cu);
+    ASSERT_EQ(g_fntrace_seq, 1u);
+    EXPECT_EQ(g_fntrace_ring[0][1], 0x80011A0Cu);
+    EXPECT_EQ(g_fntrace_ring[0][3], 0x1234u);
+    EXPECT_EQ(g_fntrace_ring[0][8], 0x801FFF00u);
+}
+
+TEST_F(Fntrace, DispatchIntoTheVectorsFreezesTheTrace) {
+    fntrace_arm(0xFFFFFFFFu);
+    fntrace_record(&m.ctx(), 0x80000080u);  // above 0x40: traced
+    EXPECT_EQ(g_fntrace_seq, 1u);
+    fntrace_record(&m.ctx(), 0x80000000u);  // freezes; the freezing call is still traced
+    fntrace_record(&m.ctx(), 0x80010000u);
+    EXPECT_EQ(g_fntrace_seq, 2u);
+    EXPECT_EQ(g_insn_log_frozen, 1u);
+}
+
+TEST_F(Fntrace, AThirtyThirdTargetIsIgnored) {
+    for (uint32_t i = 1; i <= 33; i++) fntrace_arm(0x80010000u + i * 4);
+    EXPECT_EQ(fntrace_arm_count(), 32u);
+    EXPECT_EQ(fntrace_arm_get(31), 0x80010000u + 32 * 4);
+    fntrace_arm(0xFFFFFFFFu);
+    EXPECT_EQ(fntrace_arm_count(), 32u);
+}
+
+TEST_F(Fntrace, DispatchTailAndStackSwitchRings) {
+    uint64_t tail = g_disp_tail_seq, sw = g_spdom_seq;
+    m.ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
+    fntrace_record(&m.ctx(), 0x80010000u);
+    m.ctx().gpr[PSX_REG_SP] = 0x801FFE00u;  // same 64 KiB: not a stack switch
+    fntrace_record(&m.ctx(), 0x80010004u);
+    m.ctx().gpr[PSX_REG_SP] = 0x800F0000u;  // another stack
+    fntrace_record(&m.ctx(), 0x80010008u);
+    EXPECT_EQ(g_disp_tail_seq, tail + 3);
+    EXPECT_EQ(g_disp_tail[(tail + 2) % FNTRACE_DISP_TAIL].target, 0x80010008u);
+    ASSERT_GE(g_spdom_seq, sw + 1);
+    const auto& rec = g_spdom_ring[(g_spdom_seq - 1) % FNTRACE_SPDOM_RING];
+    EXPECT_EQ(rec.new_sp, 0x800F0000u);
+    EXPECT_EQ(rec.prev_sp, 0x801FFF00u);  // the last stack seen switching
+    EXPECT_EQ(rec.target, 0x80010008u);
+}
+
+}  // namespace
+}  // namespace tamarind::test
