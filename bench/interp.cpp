@@ -22,8 +22,8 @@ const GuestImage* mix_image() {
             // The compiler's complaints, if any, go to the console as they are.
             tamarind::platform::ProcessOptions show;
             show.stdout_to = show.stderr_to = tamarind::platform::ProcessOutput::inherit;
-            const bool built = tamarind::platform::run_process(program_build_command("bench_mix", elf), show).succeeded();
-            if (built && load_elf(elf, &img)) state = 1;
+            const auto built = tamarind::platform::run_process(program_build_command("bench_mix", elf), show);
+            if (built.succeeded() && load_elf(elf, &img)) state = 1;
             std::filesystem::remove_all(dir);
         }
     }

@@ -310,8 +310,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     const Fd* out_ends[2] = {&out_write, &err_write};
     const ProcessOutput modes[2] = {options.stdout_to, options.stderr_to};
     for (int i = 0; i < 2; ++i) {
-        if (modes[i] == ProcessOutput::capture) setup.step(posix_spawn_file_actions_adddup2(fa, out_ends[i]->get(), i + 1));
-        else if (modes[i] == ProcessOutput::discard) setup.step(posix_spawn_file_actions_addopen(fa, i + 1, "/dev/null", O_WRONLY, 0));
+        const int target = i + 1;
+        if (modes[i] == ProcessOutput::capture) {
+            setup.step(posix_spawn_file_actions_adddup2(fa, out_ends[i]->get(), target));
+        } else if (modes[i] == ProcessOutput::discard) {
+            setup.step(posix_spawn_file_actions_addopen(fa, target, "/dev/null", O_WRONLY, 0));
+        }
     }
     // Descriptors the caller opened without close-on-exec stay out of the child.
     setup.step(posix_spawn_file_actions_addclosefrom_np(fa, 3));

@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -253,6 +255,30 @@ TEST(Process, NoChildOrDescriptorIsLeftBehind) {
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child is left, not even a zombie";
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(Process, ThreadsRunChildrenAtOnceWithoutSharingDescriptors) {
+    // Each thread's pipes are open while the others start children: none of
+    // them may reach another thread's child.
+    std::vector<std::string> outs(8), listings(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < outs.size(); ++t) {
+        threads.emplace_back([t, &outs, &listings] {
+            ProcessOptions o;
+            o.stdin_text = std::string(100000, char('a' + t));
+            for (int i = 0; i < 10; ++i) {
+                outs[t] += run_process({"tr", "a-z", "A-Z"}, o).out.substr(0, 1);
+                listings[t] += run_process({"ls", "/proc/self/fd"}).out;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    std::string one_listing;
+    for (int i = 0; i < 10; ++i) one_listing += "0\n1\n2\n3\n";
+    for (size_t t = 0; t < outs.size(); ++t) {
+        EXPECT_EQ(outs[t], std::string(10, char('A' + t)));
+        EXPECT_EQ(listings[t], one_listing) << "thread " << t;
+    }
 }
 
 TEST(Process, FindProgramSearchesThePath) {

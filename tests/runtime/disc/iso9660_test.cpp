@@ -24,7 +24,8 @@ protected:
             tamarind::test::write_file(tree / "MANY" / name, std::string(size_t(i + 1), char('a' + i % 26)));
         }
         iso_ = dir_->path() / "t.iso";
-        const auto made = run_process({"xorriso", "-as", "mkisofs", "-V", "RUCKUS DISC", "-o", iso_.string(), tree.string()});
+        const auto made =
+            run_process({"xorriso", "-as", "mkisofs", "-V", "RUCKUS DISC", "-o", iso_.string(), tree.string()});
         ASSERT_TRUE(made.succeeded()) << describe(made) << "\n" << made.err;
     }
     static void TearDownTestSuite() { delete dir_; }
