@@ -168,6 +168,9 @@ void psx_thread_fibers_reset_for_test(void) {
     }
     memset(s_host_threads, 0, sizeof s_host_threads);
     s_stack_kib = -1;
+    s_main_fiber = NULL;
 }
+
+PsxFiber psx_thread_fibers_main(void) { return s_main_fiber; }
 
 size_t psx_thread_fiber_stack_bytes(void) { return fiber_stack_bytes(); }
