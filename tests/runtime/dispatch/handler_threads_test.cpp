@@ -1,5 +1,5 @@
 // Guest thread switches made by interrupt handlers, the RFE escape out of a
-// nested dispatch, and exception long jumps requested on a foreign fiber.
+// nested dispatch, and long jumps requested on a foreign fiber.
 #include "guest_machine.h"
 
 #include <string>
@@ -259,6 +259,35 @@ TEST_F(ForeignFiber, ResumingTheFiberThatParkedTheLongJumpStopsTheRun) {
         ::testing::ExitedWithCode(1), "exception long jump parked for another fiber was resumed on the parking fiber");
     EXPECT_EQ(read_file(dir_.path() / "psx_crash.txt"),
               "exception long jump parked for another fiber was resumed on the parking fiber\n");
+}
+
+// The player asks for the lobby while thread 1 runs on its own fiber: the
+// run loop is left from the emulation thread's own stack, and thread 1's code
+// goes no further than the check that saw the request.
+struct LobbyRequest {
+    static int hook(CPUState*, uint32_t physical) {
+        if (physical == (TP_THREAD1 & 0x1FFFFFFFu)) psx_request_return_to_lobby();
+        return 0;
+    }
+};
+
+TEST_F(ForeignFiber, ReturnToLobbyFromAnotherFiberLeavesOnTheEmulationThreadsStack) {
+    PsxFiber after = nullptr, main_fiber = nullptr;
+    std::thread host([&] {
+        setenv("PSX_HLE_SCHEDULER", "0", 1);
+        make_threads();
+        g_psx_bios_hle_hook = LobbyRequest::hook;
+        psx_scheduler_run(&ctx);
+        after = psx_fiber_current();
+        main_fiber = psx_thread_fibers_main();
+    });
+    host.join();
+    EXPECT_EQ(log(), (std::vector<uint32_t>{1}));  // thread 1 stopped at its entry check
+    EXPECT_EQ(psx_return_to_lobby_requested(), 1u);
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_LOBBY));
+    EXPECT_EQ(g_in_scheduler_run, 0u);
+    ASSERT_NE(main_fiber, nullptr);
+    EXPECT_EQ(after, main_fiber);
 }
 
 }  // namespace
