@@ -26,6 +26,14 @@
         return;                      \
     } while (0)
 
+/* ChangeThread(tcb) through the library stub, resuming at ret. */
+#define CHANGE_THREAD(ctx, tcb, ret)          \
+    do {                                      \
+        (ctx)->gpr[PSX_REG_A0] = (tcb);       \
+        (ctx)->gpr[PSX_REG_RA] = (ret);       \
+        JUMP_OUT((ctx), TP_CHANGE_THREAD);    \
+    } while (0)
+
 uint32_t tp_code_word(uint32_t address) { return (address * 2654435761u) ^ 0x5A5A1234u; }
 
 static uint32_t load(CPUState* ctx, uint32_t a) { return psx_native_span_word(ctx->read_word, a); }
@@ -155,7 +163,6 @@ PSX_GAME_FUNCTION(func_80011400, 0x80011400, 0x80011400, 0x40)
 PSX_GAME_RESUME(func_80011400, 0x80011410)
 PSX_GAME_RESUME(func_80011400, 0x80011420)
 void func_80011400(CPUState* ctx) {
-    uint32_t* r = ctx->gpr;
     uint32_t resume = ctx->pc;
     ENTER();
     ctx->pc = 0;
@@ -163,15 +170,11 @@ void func_80011400(CPUState* ctx) {
     if (resume == TP_THREAD0_R2) goto r2;
     psx_cpu_charge(5);
     log_value(ctx, 0x80011400u, 1);
-    r[PSX_REG_A0] = TP_TCB1;
-    r[PSX_REG_RA] = TP_THREAD0_R1;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB1, TP_THREAD0_R1);
 r1:
     psx_cpu_charge(5);
     log_value(ctx, 0x80011410u, 3);
-    r[PSX_REG_A0] = TP_TCB1;
-    r[PSX_REG_RA] = TP_THREAD0_R2;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB1, TP_THREAD0_R2);
 r2:
     psx_cpu_charge(3);
     log_value(ctx, 0x80011420u, 5);
@@ -182,7 +185,6 @@ PSX_GAME_FUNCTION(func_80011300, 0x80011300, 0x80011300, 0x40)
 PSX_GAME_RESUME(func_80011300, 0x80011310)
 PSX_GAME_RESUME(func_80011300, 0x80011320)
 void func_80011300(CPUState* ctx) {
-    uint32_t* r = ctx->gpr;
     uint32_t resume = ctx->pc;
     ENTER();
     ctx->pc = 0;
@@ -190,15 +192,11 @@ void func_80011300(CPUState* ctx) {
     if (resume == TP_THREAD1_R2) goto r2;
     psx_cpu_charge(5);
     log_value(ctx, 0x80011300u, 2);
-    r[PSX_REG_A0] = TP_TCB0;
-    r[PSX_REG_RA] = TP_THREAD1_R1;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB0, TP_THREAD1_R1);
 r1:
     psx_cpu_charge(5);
     log_value(ctx, 0x80011310u, 4);
-    r[PSX_REG_A0] = TP_TCB0;
-    r[PSX_REG_RA] = TP_THREAD1_R2;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB0, TP_THREAD1_R2);
 r2:
     psx_cpu_charge(3);
     log_value(ctx, 0x80011320u, 6);
@@ -323,16 +321,13 @@ after:
 PSX_GAME_FUNCTION(func_80011A00, 0x80011A00, 0x80011A00, 0x20)
 PSX_GAME_RESUME(func_80011A00, 0x80011A10)
 void func_80011A00(CPUState* ctx) {
-    uint32_t* r = ctx->gpr;
     uint32_t resume = ctx->pc;
     ENTER();
     ctx->pc = 0;
     if (resume == TP_WORKER_R1) goto r1;
     psx_cpu_charge(5);
     log_value(ctx, 0x80011A00u, 0x20);
-    r[PSX_REG_A0] = TP_TCB0;
-    r[PSX_REG_RA] = TP_WORKER_R1;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB0, TP_WORKER_R1);
 r1:
     psx_cpu_charge(3);
     log_value(ctx, 0x80011A10u, 0x21);
