@@ -657,12 +657,12 @@ void mvmva_general(CPUState* ctx, unsigned command) {
 void execute_projection(CPUState* ctx, unsigned command) {
     if (!gte_replay_sandbox_active()) psx_ws_note_gte_project((command & 0x3F) == 0x30 ? 3 : 1);
     if (g_pgxp_active || !gte_fast_projection(ctx, command)) projection_general(ctx, command);
-    pgxp_gte_op_end(command & 0x3F);
+    pgxp_gte_op_end_if_live(command & 0x3F);
 }
 
 void execute_mvmva(CPUState* ctx, unsigned command) {
     if (g_pgxp_active || !gte_fast_mvmva(ctx, command)) mvmva_general(ctx, command);
-    pgxp_gte_op_end(0x12);
+    pgxp_gte_op_end_if_live(0x12);
 }
 
 int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
@@ -677,7 +677,7 @@ int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
         GTEState s;
         gte_load_state(s, *ctx);
         gte_run_command(&s, command);
-        pgxp_gte_op_end(number);
+        pgxp_gte_op_end_if_live(number);
         gte_store_state(*ctx, s);
     }
     if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
@@ -690,7 +690,7 @@ int psx_hle_gte_packet_command(GTEState& s, unsigned command) {
     switch (command & 0x3F) {
     case 0x06: case 0x10: case 0x12: case 0x2A: case 0x2D: case 0x2E:
         gte_run_command(&s, command);
-        pgxp_gte_op_end(command & 0x3F);
+        pgxp_gte_op_end_if_live(command & 0x3F);
         return 1;
     default:
         return 0;
