@@ -626,7 +626,9 @@ void note_undefined(unsigned command) {
 // The general form of RTPS and RTPT: every rule, and the precision
 // layer's hand-offs. It converts only the registers the commands touch (the
 // others are canonical already), with the record local to this function.
-void projection_general(CPUState* ctx, unsigned command) {
+// The general forms stay out of line, so the fast paths' dispatch needs no
+// stack frame for their records.
+[[gnu::noinline]] void projection_general(CPUState* ctx, unsigned command) {
     const bool three = (command & 0x3F) == 0x30;
     GTEState s;
     load_projection_inputs(s, ctx->gte_data, ctx->gte_ctrl);
@@ -642,7 +644,7 @@ void projection_general(CPUState* ctx, unsigned command) {
     store_results(ctx->gte_data, ctx->gte_ctrl, s);
 }
 
-void mvmva_general(CPUState* ctx, unsigned command) {
+[[gnu::noinline]] void mvmva_general(CPUState* ctx, unsigned command) {
     GTEState s;  // filled by the load for every field MVMVA uses
     gte_load_mvmva(s, *ctx, command);
     gte_mvmva(&s, command);
@@ -665,6 +667,14 @@ void execute_mvmva(CPUState* ctx, unsigned command) {
     pgxp_gte_op_end_if_live(0x12);
 }
 
+[[gnu::noinline]] void execute_other(CPUState* ctx, unsigned command) {
+    GTEState s;
+    gte_load_state(s, *ctx);
+    gte_run_command(&s, command);
+    pgxp_gte_op_end_if_live(command & 0x3F);
+    gte_store_state(*ctx, s);
+}
+
 int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     const unsigned number = command & 0x3F;
     if (number == 0x30 || number == 0x01) {
@@ -674,11 +684,7 @@ int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     } else if (!is_defined(number)) {
         note_undefined(command);
     } else {
-        GTEState s;
-        gte_load_state(s, *ctx);
-        gte_run_command(&s, command);
-        pgxp_gte_op_end_if_live(number);
-        gte_store_state(*ctx, s);
+        execute_other(ctx, command);
     }
     if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
     return ctx->gte_ctrl[31];
