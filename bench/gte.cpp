@@ -52,27 +52,19 @@ std::vector<uint32_t> register_words() {
     return words;
 }
 
-void BM_gte_mtc2(benchmark::State& state) {
+void register_writes(benchmark::State& state, void (*write)(CPUState*, unsigned, uint32_t)) {
     CPUState ctx{};
     setup(ctx);
     const std::vector<uint32_t> words = register_words();
     for (auto _ : state) {
-        for (unsigned r = 0; r < 32; ++r) gte_write_data(&ctx, r, words[r]);
+        for (unsigned r = 0; r < 32; ++r) write(&ctx, r, words[r]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 32);
 }
 
-void BM_gte_ctc2(benchmark::State& state) {
-    CPUState ctx{};
-    setup(ctx);
-    const std::vector<uint32_t> words = register_words();
-    for (auto _ : state) {
-        for (unsigned r = 0; r < 32; ++r) gte_write_ctrl(&ctx, r, words[r]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 32);
-}
+void BM_gte_mtc2(benchmark::State& state) { register_writes(state, gte_write_data); }
+void BM_gte_ctc2(benchmark::State& state) { register_writes(state, gte_write_ctrl); }
 
 // RTPT over a mesh of 1024 triangles: vertices near and far, some off
 // screen and some behind the projection plane, so the saturation and
