@@ -79,7 +79,7 @@ protected:
         interrupts_init();
         psx_interrupts_reset_env_for_test();
         dirty_ram_reset_for_test();
-        psx_kernel_bless_reset_for_boot();
+        psx_kernel_bless_reset_for_test();
         psx_traps_reset_for_test();
         psx_guest_threads_reset_for_test();
         psx_store_rules_reset_for_test();

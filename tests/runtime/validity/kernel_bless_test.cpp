@@ -30,7 +30,7 @@ protected:
             ram[a] = static_cast<uint8_t>(a * 13u + 1u);
             bios_rom[0x1E4D4 + a - 0x500] = ram[a];
         }
-        psx_kernel_bless_reset_for_boot();
+        psx_kernel_bless_reset_for_test();
     }
     void TearDown() override {
         psx_bios_set_active(nullptr);
