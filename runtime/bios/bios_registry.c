@@ -44,6 +44,13 @@ int psx_bios_register(const PsxBiosBackend* backend) {
     return 1;
 }
 
+void psx_bios_registry_reset_for_test(void) {
+    memset(psx_bios_registry, 0, sizeof psx_bios_registry);
+    psx_bios_registry_count = 0;
+    s_registry_seeded = 0;
+    registry_seed();
+}
+
 uint32_t psx_bios_registry_seeded_count(void) {
     registry_seed();
     return psx_bios_registry_count;

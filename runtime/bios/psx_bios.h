@@ -64,6 +64,8 @@ extern uint32_t psx_bios_kernel_patch_range_count;
  * full registry. */
 int psx_bios_register(const PsxBiosBackend* backend);
 uint32_t psx_bios_registry_seeded_count(void);
+/* Tests: the registry back to the built-ins alone, as at program start. */
+void psx_bios_registry_reset_for_test(void);
 /* First backend whose image_id equals the text exactly; null if none. */
 const PsxBiosBackend* psx_bios_find(const char* image_id);
 /* First backend linked into the program; null if none. */

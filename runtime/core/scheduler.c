@@ -1,5 +1,6 @@
 /* The guest cycle counter and the device event scheduler. */
 #include <stdlib.h>
+#include <string.h>
 
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -370,6 +371,19 @@ void psx_cycles_reset_for_boot(void) {
     s_next_pc_sample = 0;
     psx_next_cycle_sample = 0;
     psx_in_device_service = 0;
+}
+
+void psx_scheduler_reset_for_test(void) {
+    psx_cycles_reset_for_boot();
+    psx_device_service_calls = 0;
+    memset(psx_hr_service_requests, 0, sizeof psx_hr_service_requests);
+    memset(psx_hr_service_deadlines, 0, sizeof psx_hr_service_deadlines);
+    psx_hr_gpu_hold_implicit_services = 0;
+    g_plp_cycle_diag = 0;
+    g_plp_svc_calls = 0;
+    s_hr_deadline_source = PSX_DEADLINE_NONE_YET;
+    s_cycle_replay_active = 0;
+    s_cycle_replay_live = 0;
 }
 
 void psx_cycles_resync_after_restore(CPUState* ctx) {

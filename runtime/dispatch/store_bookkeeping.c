@@ -105,4 +105,8 @@ void psx_store_bookkeeping_arena(uint32_t p, int w) {
     pgxp_rule(p);
 }
 
-void psx_store_rules_reset_for_test(void) { s_card_evcb_guard = -1; }
+void psx_store_rules_reset_for_test(void) {
+    s_card_evcb_guard = -1;
+    memset(g_d44_ring, 0, sizeof g_d44_ring);
+    g_d44_seq = 0;
+}

@@ -20,7 +20,8 @@ typedef struct PsxWatchedStore {
 extern PsxWatchedStore g_d44_ring[32];
 extern uint64_t g_d44_seq;
 
-/* Tests: read the card event-block guard switch again. */
+/* Tests: read the card event-block guard switch again and empty the
+ * watched-word ring, which a run never does. */
 void psx_store_rules_reset_for_test(void);
 
 #ifdef __cplusplus

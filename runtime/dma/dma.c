@@ -76,6 +76,15 @@ void dma_init(void) {
     dma_diag_init();
 }
 
+void dma_reset_for_test(void) {
+    dma_init();
+    g_dma_cur_madr = g_dma_cur_bcr = g_dma_initiator_pc = 0;
+    memset(s_dma_ch_initiator_pc, 0, sizeof s_dma_ch_initiator_pc);
+    dma_gpu_list_reset_for_test();
+    dma_stream_reset_for_test();
+    dma_diag_reset_for_test();
+}
+
 /* ---- Completion ------------------------------------------------------------ */
 
 void dma_complete_transfer(uint32_t n) {

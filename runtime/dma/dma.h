@@ -20,6 +20,9 @@ extern uint32_t g_dma_initiator_pc; /* guest PC of the store that started it */
 extern uint32_t g_dma_exec_depth;   /* nonzero while the controller moves words */
 
 void dma_init(void);
+/* Tests: dma_init plus what a run never resets (statistics, the GPU hold
+ * ring, the CD-ROM load log). */
+void dma_reset_for_test(void);
 uint32_t dma_read(uint32_t address);
 void dma_write(uint32_t address, uint32_t value);
 /* Partial write for byte and halfword stores: bits of value where mask is 1. */

@@ -32,6 +32,12 @@ void dma_diag_init(void) {
     dma_debug_clear_cdrom_history();
 }
 
+void dma_diag_reset_for_test(void) {
+    dma_diag_init();
+    memset(&s_hold_stats, 0, sizeof s_hold_stats);
+    memset(s_hold_ring, 0, sizeof s_hold_ring);
+}
+
 /* ---- Trace ring ---------------------------------------------------------------- */
 
 void dma_trace(uint32_t kind, int32_t ch, uint32_t words, uint32_t reg_value, uint32_t reg_mask,

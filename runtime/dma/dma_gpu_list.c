@@ -55,6 +55,15 @@ void dma_gpu_list_init(void) {
     memset(s_host_draw_view, 0, sizeof s_host_draw_view);
 }
 
+void dma_gpu_list_reset_for_test(void) {
+    dma_gpu_list_init();
+    memset(&gpu_ot_stats, 0, sizeof gpu_ot_stats);
+    gpu_ot_start_cycle = 0;
+    gpu_ot_polls_this_walk = 0;
+    memset(&s_native_stats, 0, sizeof s_native_stats);
+    s_host_draw_nodes = s_host_draw_words = 0;
+}
+
 /* ---- Host draw ranges ----------------------------------------------------------- */
 
 static int host_draw_set(void) { return s_host_draw[0].size || s_host_draw[1].size; }

@@ -74,6 +74,7 @@ void dma_gpu_list_start(void);
 void dma_gpu_list_advance(uint32_t cycles);
 void dma_gpu_list_cancel(void);
 void dma_gpu_list_init(void);
+void dma_gpu_list_reset_for_test(void); /* the statistics too */
 void dma_gpu_list_note_chcr_read(void);
 
 /* Streamed transfers. */
@@ -82,12 +83,14 @@ void dma_stream_cancel(uint32_t n);
 void dma_mdec_step(uint32_t n, uint32_t cycles);
 void dma_cdrom_step(uint32_t cycles);
 void dma_stream_init(void);
+void dma_stream_reset_for_test(void); /* the CD-ROM load log too */
 uint32_t dma_mdec_cycles_to_event(uint32_t n);
 
 /* Diagnostics. */
 void dma_trace(uint32_t kind, int32_t ch, uint32_t words, uint32_t reg_value, uint32_t reg_mask,
                uint32_t dicr_before, uint32_t i_stat_before);
 void dma_diag_init(void);
+void dma_diag_reset_for_test(void); /* the hold totals and ring too */
 void dma_cdrom_history_open(uint32_t requested_words);
 void dma_cdrom_history_word(uint32_t word);
 void dma_cdrom_history_close(int completed, uint32_t final_addr);

@@ -38,6 +38,13 @@ void dma_stream_init(void) {
     memset(&dma_cdrom_async, 0, sizeof dma_cdrom_async);
 }
 
+void dma_stream_reset_for_test(void) {
+    dma_stream_init();
+    memset(cd_dma_log, 0, sizeof cd_dma_log);
+    cd_dma_log_head = 0;
+    cd_dma_log_total = 0;
+}
+
 static DmaStream* stream_of(uint32_t n) { return n == DMA_CDROM ? &dma_cdrom_async : &dma_mdec_async[n]; }
 
 static int unreported(uint32_t p) { return p >= UNREPORTED_LO && p <= UNREPORTED_HI; }

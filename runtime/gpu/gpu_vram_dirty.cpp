@@ -92,4 +92,6 @@ int gpu_vram_dirty_verify_enabled(void) {
     return s_verify;
 }
 
+void gpu_vram_dirty_reset_env_for_test(void) { s_verify = -1; }
+
 }  // extern "C"

@@ -22,6 +22,8 @@ int gpu_vram_dirty_any(void);
 int gpu_vram_dirty_row_count(void);
 const uint64_t* gpu_vram_dirty_mask(void); /* eight words, bit (row & 63) of word (row >> 6) */
 int gpu_vram_dirty_verify_enabled(void);
+/* Tests: PSX_NET_VRAM_DIRTY_VERIFY is read again at the next query. */
+void gpu_vram_dirty_reset_env_for_test(void);
 
 #ifdef __cplusplus
 }

@@ -101,6 +101,9 @@ uint64_t psx_cycle_replay_end(void);
 void psx_cycles_watchdog_fire(void);
 void psx_cycles_pc_sample_fire(void);
 void psx_cycles_reset_for_boot(void);
+/* Tests: the boot reset plus what a run never resets (the diagnostic totals,
+ * the last deadline source, an unfinished cycle replay). */
+void psx_scheduler_reset_for_test(void);
 /* Drops cycles held back by batching and block deferral without charging
  * them (boot, restore, and escapes that abandon native frames). */
 void psx_cyc_batch_discard(void);

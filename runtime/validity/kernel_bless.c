@@ -208,3 +208,10 @@ void psx_kernel_bless_reset_for_boot(void) {
     s_kb_pr = 0;
     s_kb_pr_n = 0;
 }
+
+void psx_kernel_bless_reset_for_test(void) {
+    psx_kernel_bless_reset_for_boot();
+    kbless_native_hits = kbless_verifies = kbless_mismatches = kbless_invalidations = kbless_patch_skips = 0;
+    kbless_paranoid_checks = kbless_paranoid_bytes = 0;
+    kbless_paranoid_stale_clean = kbless_paranoid_stale_mismatch = 0;
+}

@@ -39,6 +39,8 @@ void psx_kernel_bless_paranoid_stats(uint64_t out[5]);
 int psx_kernel_bless_table_fits(uint32_t* count, uint32_t* capacity);
 int psx_kernel_bless_state(void);
 void psx_kernel_bless_resync_after_restore(void);
+/* Tests: the boot reset plus the counters, which a run never resets. */
+void psx_kernel_bless_reset_for_test(void);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,17 @@ protected:
         g_headless = g_headless_opengl = g_hidden_window = 0;
         write_file(dir_ / ".gitignore", "");
         runtime_paths_set_module_path_for_test((dir_ / "Ruckus_Zovirarodu").c_str(), true);
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        saved_driver_ = driver ? std::optional<std::string>(driver) : std::nullopt;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
     void TearDown() override {
+        if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
         runtime_paths_set_module_path_for_test(nullptr, false);
         start_refusal_reset_for_test();
-        g_headless = g_hidden_window = 0;
+        teardown_steps_clear();
+        psx_capture_reset_for_test();
+        g_headless = g_headless_opengl = g_hidden_window = 0;
     }
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), (dir_ / "Ruckus_Zovirarodu").string());
@@ -58,6 +64,7 @@ protected:
     }
     TempDir dir_;
     std::string err_;
+    std::optional<std::string> saved_driver_;
 };
 
 TEST_F(TeardownOrder, RefusedStartTearsDownInOrder) {

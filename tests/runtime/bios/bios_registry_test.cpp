@@ -30,8 +30,23 @@ int g_dispatched;
 void count_dispatch(CPUState*, uint32_t target) { g_dispatched = static_cast<int>(target); }
 void count_dispatch_call(CPUState*, uint32_t target, uint32_t ret) { g_dispatched = static_cast<int>(target + ret); }
 
-// One story in order: the registry is process-wide and never shrinks.
-TEST(BiosRegistry, RegistrationLookupAndActivation) {
+// The registry is process-wide and never shrinks in a run: each test starts
+// from the built-ins alone and leaves no backend active.
+class BiosRegistry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_bios_registry_reset_for_test();
+        psx_bios_set_active(nullptr);
+    }
+    void TearDown() override {
+        psx_bios_registry_reset_for_test();
+        psx_bios_set_active(nullptr);
+        g_psx_bios_hle_hook = nullptr;
+    }
+};
+
+// One story in order.
+TEST_F(BiosRegistry, RegistrationLookupAndActivation) {
     ASSERT_EQ(psx_bios_registry_seeded_count(), 1u);
     EXPECT_EQ(psx_bios_registry[0], &Zovirarodu_psx_bios_backend);
     EXPECT_EQ(psx_bios_bundled(), &Zovirarodu_psx_bios_backend);
@@ -79,7 +94,7 @@ TEST(BiosRegistry, RegistrationLookupAndActivation) {
     psx_bios_set_active(nullptr);
 }
 
-TEST(BiosRegistry, DispatchGoesToTheActiveBackendOnly) {
+TEST_F(BiosRegistry, DispatchGoesToTheActiveBackendOnly) {
     psx_bios_set_active(nullptr);
     CPUState ctx{};
     g_dispatched = -1;
@@ -99,7 +114,7 @@ TEST(BiosRegistry, DispatchGoesToTheActiveBackendOnly) {
     EXPECT_EQ(psx_bios_kernel_body_count, 0u);
 }
 
-TEST(BiosRegistry, BuiltInImageDescribesTheTranslatedBuild) {
+TEST_F(BiosRegistry, BuiltInImageDescribesTheTranslatedBuild) {
     const PsxBiosImage* img = Zovirarodu_psx_bios_backend.image;
     ASSERT_NE(img, nullptr);
     EXPECT_STREQ(img->image_id, "ZOVIRARODU");

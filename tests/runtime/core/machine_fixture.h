@@ -1,6 +1,6 @@
 // Puts the machine core back into its start-up state between tests: memories
-// and registers cleared, counters zero, the scheduler reset and driving the
-// machine's own (smallest-form) devices.
+// and registers cleared, counters (the diagnostic totals too) zero, the
+// scheduler reset and driving the machine's own (smallest-form) devices.
 #pragma once
 
 #include <cstring>
@@ -9,7 +9,9 @@
 
 #include "psx_cycles.h"
 #include "psx_irq.h"
+#include "psx_mem_access.h"
 #include "psx_memory.h"
+#include "runtime/core/cpu_timing.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/device_timing.h"
 #include "runtime/core/mod_arena.h"
@@ -33,6 +35,8 @@ inline void reset_machine_core() {
     g_host_store_depth = 0;
     std::memset(&g_psx_memory_width_stats, 0, sizeof g_psx_memory_width_stats);
     std::memset(&g_psx_direct_memory_stats, 0, sizeof g_psx_direct_memory_stats);
+    std::memset(&psx_hr_bus_callbacks, 0, sizeof psx_hr_bus_callbacks);
+    std::memset(psx_hr_runtime_fast_loads, 0, sizeof psx_hr_runtime_fast_loads);
     g_io_openbus_reads = g_io_openbus_writes = 0;
     g_kseg2_ignored_reads = g_kseg2_ignored_writes = 0;
     g_mmio_access_count = g_shadow_mmio_hits = 0;
@@ -59,6 +63,9 @@ inline void reset_machine_core() {
     psx_cycle_sample_period = 0;
     psx_irq_set_cause_ptr(nullptr);
     psx_device_timing_reset();
+    // What a run never resets: the scheduler's and DMA controller's totals.
+    psx_scheduler_reset_for_test();
+    dma_reset_for_test();
 }
 
 class MachineCoreTest : public ::testing::Test {

@@ -18,6 +18,7 @@ class MemAccessTest : public MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
+        g_ignored_stores = 0;
         ctx = CPUState{};
         ctx.read_word = psx_read_word;
         ctx.write_word = psx_write_word;

@@ -73,16 +73,9 @@ protected:
     // A cleared machine with the test program loaded; table-driven tests
     // call it again between cases.
     virtual void reset_machine() {
-        for (const char* v : kEnv) unsetenv(v);
+        reset_switches();
         reset_machine_core();
-        dirty_ram_reset_for_boot();
         interrupts_init();
-        psx_interrupts_reset_env_for_test();
-        dirty_ram_reset_for_test();
-        psx_kernel_bless_reset_for_boot();
-        psx_traps_reset_for_test();
-        psx_guest_threads_reset_for_test();
-        psx_store_rules_reset_for_test();
         psx_cpu_context_reset(&ctx);
         memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
         psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
@@ -102,7 +95,19 @@ protected:
         psx_game_tables_install(nullptr);
         psx_bios_set_active(nullptr);
         reset_machine_core();
+        reset_switches();
+    }
+
+    // The switches below are read once and kept: unset, and their kept values
+    // forgotten with the rest of each module's state.
+    void reset_switches() {
         for (const char* v : kEnv) unsetenv(v);
+        psx_interrupts_reset_env_for_test();
+        dirty_ram_reset_for_test();
+        psx_kernel_bless_reset_for_test();
+        psx_traps_reset_for_test();
+        psx_guest_threads_reset_for_test();
+        psx_store_rules_reset_for_test();
     }
 
     // Writes the program's code words and registers them as the text image.

@@ -27,8 +27,12 @@ protected:
         if (platform::find_program("mipsel-linux-gnu-gcc").empty() || platform::find_program("qemu-mipsel").empty()) {
             GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
         }
-        struct rlimit no_core = {0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);  // the overflow cases die of their trap
+        // The overflow cases die of their trap: no core files, for this test
+        // only (the hard limit stays, so the soft one can be put back).
+        if (getrlimit(RLIMIT_CORE, &saved_core_) == 0) {
+            const struct rlimit no_core = {0, saved_core_.rlim_max};
+            core_limited_ = setrlimit(RLIMIT_CORE, &no_core) == 0;
+        }
         cwd_ = std::make_unique<ScopedCwd>(dir_.path());
         exe_ = (dir_ / "reference").string();
         ProcessResult cc = run_process({"mipsel-linux-gnu-gcc", "-march=r3000", "-mfp32", "-msoft-float",
@@ -37,9 +41,14 @@ protected:
                                         std::string(TAMARIND_SOURCE_DIR) + "/tests/runtime/dispatch/mips/reference.c"});
         ASSERT_EQ(cc.exit_code, 0) << "cross compiler failed: " << platform::describe(cc) << "\n" << cc.err;
     }
+    void TearDown() override {
+        if (core_limited_) setrlimit(RLIMIT_CORE, &saved_core_);
+    }
     TempDir dir_;
     std::unique_ptr<ScopedCwd> cwd_;
     std::string exe_;
+    struct rlimit saved_core_ {};
+    bool core_limited_ = false;
 };
 
 constexpr uint32_t kMem0 = 0x44332211u, kMem1 = 0x88776655u, kReg = 0xAABBCCDDu;

@@ -55,12 +55,15 @@ TEST_F(VramDirty, WritersMarkTheirRows) {
 }
 
 TEST(VramDirtyVerify, ReadsSwitchOnce) {
-    // Only the first call reads the environment; this process sets it first.
+    // Only the first call after start-up reads the environment.
+    gpu_vram_dirty_reset_env_for_test();
     setenv("PSX_NET_VRAM_DIRTY_VERIFY", "yes", 1);
     EXPECT_EQ(gpu_vram_dirty_verify_enabled(), 1);
     setenv("PSX_NET_VRAM_DIRTY_VERIFY", "0", 1);
     EXPECT_EQ(gpu_vram_dirty_verify_enabled(), 1);
     unsetenv("PSX_NET_VRAM_DIRTY_VERIFY");
+    gpu_vram_dirty_reset_env_for_test();
+    EXPECT_EQ(gpu_vram_dirty_verify_enabled(), 0);
 }
 
 TEST(RamSize, RequestAppliesOnlyAtInitialisation) {

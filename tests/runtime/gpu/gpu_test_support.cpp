@@ -11,6 +11,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "runtime/mdec/mdec.h"
 #include "support/temp_dir.h"
 
 #define STB_IMAGE_STATIC
@@ -29,6 +30,9 @@ void reset_gpu() {
     sw_set_faithful_authority(0);
     sw_set_texture_filter(0);
     gpu_reset_state(1);
+    // The display hides rows not uploaded while a movie plays: no decode an
+    // earlier test left may count as one.
+    mdec_init();
     send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
 }
 

@@ -23,11 +23,11 @@ constexpr uint16_t ac_word(int run, int level) {
     return static_cast<uint16_t>(run << 10 | (level & 0x3FF));
 }
 
-class MdecDecodeTest : public ::testing::Test {
+class MdecDecodeTest : public DecoderTest {
 protected:
     void SetUp() override {
         psx_cycle_count = 1000000;
-        fresh_decoder();
+        DecoderTest::SetUp();
     }
     // Coefficients of the single block in `halves`, decoded with table q.
     static std::vector<int16_t> coefficients(const std::vector<uint16_t>& halves, const uint8_t* q,

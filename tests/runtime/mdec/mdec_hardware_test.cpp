@@ -14,10 +14,10 @@ namespace {
 
 using namespace tamarind::test::mdec;
 
-class MdecHardwareTest : public ::testing::Test {
+class MdecHardwareTest : public DecoderTest {
 protected:
     void SetUp() override {
-        fresh_decoder();
+        DecoderTest::SetUp();
         const std::vector<uint8_t> quant = read_bytes(testdata("mdec/quant.bin"));
         const std::vector<uint16_t> idct = read_halfwords(testdata("mdec/idct.bin"));
         ASSERT_EQ(quant.size(), 128u);

@@ -18,6 +18,11 @@ void fresh_decoder() {
     mdec_write(kCtrl, 0x60000000u);
 }
 
+void DecoderTest::TearDown() {
+    mdec_init();
+    psx_cycle_count = cycle_count_before_;
+}
+
 std::vector<uint32_t> pack_halfwords(const std::vector<uint16_t>& halves) {
     std::vector<uint32_t> words;
     for (size_t i = 0; i < halves.size(); i += 2) {

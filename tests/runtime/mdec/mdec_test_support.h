@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "psx_cycles.h"
+
 namespace tamarind::test::mdec {
 
 constexpr uint32_t kData = 0x1F801820;
@@ -19,6 +23,15 @@ constexpr uint32_t decode_cmd(uint32_t depth, bool is_signed, bool bit15, uint32
 
 // Fresh decoder, reset and both DMA directions enabled, as a game sets it up.
 void fresh_decoder();
+
+// Decoder tests move guest time and leave a decode behind, which the display
+// would take for a movie playing: both are put back afterwards.
+class DecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override { fresh_decoder(); }
+    void TearDown() override;
+    const uint64_t cycle_count_before_ = psx_cycle_count;
+};
 
 // Parameter halfwords packed two to a word, low halfword first (an odd count
 // is padded with an end code).

@@ -15,11 +15,11 @@ using namespace tamarind::test::mdec;
 
 constexpr uint16_t kEnd = 0xFE00;
 
-class MdecTransferTest : public ::testing::Test {
+class MdecTransferTest : public DecoderTest {
 protected:
     void SetUp() override {
         psx_cycle_count = 5000000;
-        fresh_decoder();
+        DecoderTest::SetUp();
         upload_tables(flat_quant(2), standard_scale());
     }
     // A colour stream of `macroblocks` macroblocks with some AC content.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "psx_memory.h"
+#include "runtime/core/machine_fixture.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/validity/kernel_bless.h"
@@ -16,9 +17,10 @@ const PsxKernelBody kBodies[] = {{0x540, 0x540, 0x560}, {0x550, 0x540, 0x560}, {
 const PsxKernelPatchRange kPatches[] = {{0x610, 0x620}};
 const PsxBiosBackend kBackend = {nullptr, nullptr, nullptr, kBodies, 3, kPatches, 1};
 
-class KernelBless : public ::testing::Test {
+class KernelBless : public tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
+        MachineCoreTest::SetUp();
         for (const char* v : {"PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES", "PSX_KERNEL_BLESS_PARANOID"}) unsetenv(v);
         memory_init(nullptr);
         psx_bios_set_active(&kBackend);
@@ -30,11 +32,13 @@ protected:
             ram[a] = static_cast<uint8_t>(a * 13u + 1u);
             bios_rom[0x1E4D4 + a - 0x500] = ram[a];
         }
-        psx_kernel_bless_reset_for_boot();
+        psx_kernel_bless_reset_for_test();
     }
     void TearDown() override {
         psx_bios_set_active(nullptr);
         for (const char* v : {"PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES", "PSX_KERNEL_BLESS_PARANOID"}) unsetenv(v);
+        psx_kernel_bless_reset_for_test();  // forget the switches read under this test's settings
+        MachineCoreTest::TearDown();
     }
     uint64_t stat(int i) {
         uint64_t s[8];
