@@ -41,8 +41,6 @@ static struct {
 static uint32_t s_in_delay_slot;    /* read and cleared by each instruction */
 static uint32_t s_break_in_delay;   /* BREAK inside a delay slot goes straight to the trap */
 
-static int s_load_timing = -1; /* decided once from the timing model's switch */
-
 enum { SPECIAL = 0x00, REGIMM = 0x01, COP0 = 0x10, COP2 = 0x12 };
 
 #define likely(x) __builtin_expect(!!(x), 1)
@@ -113,6 +111,9 @@ static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
     ctx->load_pending_absorb = 5;
     psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
     ctx->load_pending_reg = (uint8_t)rt;
+    /* The address is in the RAM window, so the polling surcharge applies. */
+    uint32_t poll = psx_poll_proof_cycles();
+    if (poll && !g_ls_replay_active) psx_cpu_charge(poll);
 }
 
 static inline int ram_fast_ok(uint32_t address) {
@@ -125,8 +126,8 @@ static inline uint8_t* ram_at(uint32_t address) {
 }
 
 static inline int load_timing_on(void) {
-    if (__builtin_expect(s_load_timing < 0, 0)) s_load_timing = psx_load_delay_enabled();
-    return s_load_timing;
+    int32_t on = g_psx_load_delay;
+    return __builtin_expect(on >= 0, 1) ? on : psx_load_delay_enabled();
 }
 
 /* A halfword (half set) or word load: the inline RAM path, or the timed
