@@ -11,6 +11,7 @@
 #include "psx_cycle_charge.h"
 #include "runtime/dispatch/guest_arith.h"
 #include "psx_memory.h"
+#include "psx_mem_access.h"
 #include "platform/fiber.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/psx_timing.h"
@@ -89,31 +90,51 @@ __attribute__((cold, noinline)) static int address_error(CPUState* ctx, uint32_t
 
 /* ------------------------------------------------------------ load timing */
 
-static inline void step_charge(void);
+/* One guest cycle through the batching charge. The common case (batch open
+ * and below its limit, nothing special in force) is taken inline; the full
+ * charge stays out of line so that the callers keep a small frame. */
+__attribute__((noinline)) static void step_charge_slow(void) { psx_cyc_charge(1); }
 
-/* The per-instruction step, dependency clearing, retire and access cost of a
- * RAM load served inline, as the timed load helpers do it (cost 5). */
-static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
+static inline __attribute__((always_inline)) void step_charge(void) {
+    uint32_t b = g_psx_cyc_batch;
+    if (likely(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
+               (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+               !g_psx_cyc_local_acc)) {
+        g_psx_cyc_batch = b + 1;
+        return;
+    }
+    step_charge_slow();
+}
+
+/* The per-instruction step, dependency clearing, retire, access cost and
+ * polling surcharge of a load from the RAM window served inline: the steps
+ * the timed load helpers take for such an address (cost 5). */
+static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
     uint8_t* ab = ctx->load_absorb;
-    uint8_t idx = ctx->load_absorb_index;
-    if (ab[idx])
-        ab[idx]--;
+    uint32_t idx = ctx->load_absorb_index;
+    uint8_t* step = &ab[idx > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : idx];
+    if (*step)
+        (*step)--;
     else
         step_charge();
     if (rs) ab[rs] = 0;
     uint32_t p = ctx->load_pending_reg;
+    if (p > PSX_LOAD_NO_REG) p = PSX_LOAD_NO_REG;
     if (p == rt) p = 0;
     ab[p] = (uint8_t)ctx->load_pending_absorb;
     ctx->load_prev_reg = (uint8_t)p;
     ctx->load_pending_reg = PSX_LOAD_NO_REG;
-    ab[ctx->load_absorb_index | (p & 31)] = 0;
+    uint32_t k = ctx->load_absorb_index | (p & 31);
+    ab[k > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : k] = 0;
     ctx->load_absorb_index = 0;
     ctx->load_pending_absorb = 5;
     psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
     ctx->load_pending_reg = (uint8_t)rt;
-    /* The address is in the RAM window, so the polling surcharge applies. */
-    uint32_t poll = psx_poll_proof_cycles();
-    if (poll && !g_ls_replay_active) psx_cpu_charge(poll);
+    int32_t poll = g_psx_poll_proof;
+    if (unlikely(poll != 0)) {
+        uint32_t n = poll > 0 ? (uint32_t)poll : psx_poll_proof_cycles();
+        if (n && !g_ls_replay_active) psx_cpu_charge(n);
+    }
 }
 
 static inline int ram_fast_ok(uint32_t address) {
@@ -127,37 +148,39 @@ static inline uint8_t* ram_at(uint32_t address) {
 
 static inline int load_timing_on(void) {
     int32_t on = g_psx_load_delay;
-    return __builtin_expect(on >= 0, 1) ? on : psx_load_delay_enabled();
+    return likely(on >= 0) ? on : psx_load_delay_enabled();
 }
 
 /* A halfword (half set) or word load: the inline RAM path, or the timed
  * load helper for everything else. */
-static inline uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs, int half) {
-    if (ram_fast_ok(a)) {
+static inline __attribute__((always_inline)) uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs,
+                                                               int half) {
+    if (likely(ram_fast_ok(a))) {
         if (load_timing_on()) fast_load_timing(ctx, rt, rs);
-        psx_hr_runtime_fast_loads[half ? 0 : 1]++;
-        uint32_t v = 0;
-        memcpy(&v, ram_at(a), half ? 2 : 4);
+        if (half) {
+            uint16_t v;
+            memcpy(&v, ram_at(a), 2);
+            psx_hr_runtime_fast_loads[1]++;
+            return v;
+        }
+        uint32_t v;
+        memcpy(&v, ram_at(a), 4);
+        psx_hr_runtime_fast_loads[2]++;
         return v;
     }
     if (half) return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
     return psx_cyc_load_word_slow(ctx, a, rt, 1u << rs);
 }
 
-/* One guest cycle through the batching charge. The common case (batch open
- * and below its limit, nothing special in force) is taken inline; the full
- * charge stays out of line so that the callers keep a small frame. */
-__attribute__((noinline)) static void step_charge_slow(void) { psx_cyc_charge(1); }
-
-static inline void step_charge(void) {
-    uint32_t b = g_psx_cyc_batch;
-    if (likely(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
-               (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
-               !g_psx_cyc_local_acc)) {
-        g_psx_cyc_batch = b + 1;
-        return;
-    }
-    step_charge_slow();
+/* LB and LBU: the timed byte load, with its timing and its direct RAM read
+ * taken inline for an address in the RAM window (below KSEG2); the helper
+ * does everything else. */
+static inline __attribute__((always_inline)) uint32_t load_byte(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
+    if (unlikely(a > 0xBFFFFFFFu || (a & 0x1F800000u))) return psx_cyc_load_byte(ctx, a, rt, 1u << rs) & 0xFFu;
+    if (load_timing_on()) fast_load_timing(ctx, rt, rs);
+    if (unlikely(!psx_mem_direct_allowed())) return psx_read_byte(a) & 0xFFu;
+    psx_hr_runtime_fast_loads[0]++;
+    return ram[a & g_psx_ram_mask & 0x1FFFFFFFu];
 }
 
 /* The register-interlock step of every instruction that is not a load: one
@@ -855,7 +878,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         LOAD_OLD();
         DELAYED();
         MEMADDR();
-        uint32_t v = psx_cyc_load_byte(ctx, addr, rt, 1u << rs) & 0xFFu;
+        uint32_t v = load_byte(ctx, addr, rt, rs);
         if (op == 0x20) v = (uint32_t)(int32_t)(int8_t)v;
         WR(rt, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);

@@ -8,6 +8,7 @@
 
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
+#include "runtime/dma/dma.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
@@ -136,22 +137,43 @@ protected:
 };
 
 TEST_P(InterpFastLoad, InlineRamLoadMatchesTheTimedHelper) {
-    for (const Load& l : kLoads) {
-        for (const Start& s : kStarts) {
-            SCOPED_TRACE(testing::Message() << l.name << " from index " << int(s.index) << " pending "
-                                            << int(s.pending));
-            prepare(s);
-            Outcome want = helper(l);
-            prepare(s);
-            Outcome got = interpreted(l);
-            EXPECT_EQ(got.cycles, want.cycles);
-            EXPECT_EQ(0, std::memcmp(got.absorb, want.absorb, 33));
-            EXPECT_EQ(got.index, want.index);
-            EXPECT_EQ(got.prev, want.prev);
-            EXPECT_EQ(got.pending, want.pending);
-            EXPECT_EQ(got.pending_absorb, want.pending_absorb);
-            EXPECT_EQ(got.value, want.value);
+    // A DMA transfer executing keeps byte loads off the direct read.
+    for (uint32_t dma : {0u, 1u}) {
+        for (const Load& l : kLoads) {
+            for (const Start& s : kStarts) {
+                SCOPED_TRACE(testing::Message() << l.name << " from index " << int(s.index) << " pending "
+                                                << int(s.pending) << " dma " << dma);
+                g_dma_exec_depth = dma;
+                prepare(s);
+                Outcome want = helper(l);
+                prepare(s);
+                Outcome got = interpreted(l);
+                g_dma_exec_depth = 0;
+                EXPECT_EQ(got.cycles, want.cycles);
+                EXPECT_EQ(0, std::memcmp(got.absorb, want.absorb, 33));
+                EXPECT_EQ(got.index, want.index);
+                EXPECT_EQ(got.prev, want.prev);
+                EXPECT_EQ(got.pending, want.pending);
+                EXPECT_EQ(got.pending_absorb, want.pending_absorb);
+                EXPECT_EQ(got.value, want.value);
+            }
         }
+    }
+}
+
+// Inline loads are counted by width: bytes, halfwords, words.
+TEST_P(InterpFastLoad, InlineLoadsAreCountedByWidth) {
+    const struct {
+        Load load;
+        int counter;
+    } cases[] = {{kLoads[5], 0}, {kLoads[1], 1}, {kLoads[0], 2}, {kLoads[3], 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.load.name);
+        prepare(kStarts[0]);
+        uint64_t before[3];
+        std::memcpy(before, psx_hr_runtime_fast_loads, sizeof before);
+        interpreted(c.load);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(psx_hr_runtime_fast_loads[i], before[i] + (i == c.counter ? 1u : 0u));
     }
 }
 
