@@ -70,11 +70,13 @@ static inline void note_executed(uint32_t pc) {
     /* A misaligned PC carries its low bits to the top and fails the size test. */
     uint32_t phys = (pc & 0x1FFFFFFFu) | (pc << 30);
     if (unlikely(phys >= g_psx_ram_size)) return;
-    uint32_t byte = phys >> 5, bit = 1u << ((phys >> 2) & 7);
-    if (!(g_dirty_ram_exec_pc_bitmap[byte] & bit)) {
-        g_dirty_ram_exec_pc_bitmap[byte] |= (uint8_t)bit;
-        g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
-    }
+    /* Test before set: the bitmap is read as 32-bit words (little-endian
+     * host), so the common case is one load and a bit test. */
+    uint32_t word;
+    memcpy(&word, g_dirty_ram_exec_pc_bitmap + ((phys >> 7) << 2), 4);
+    if (likely((word >> ((phys >> 2) & 31)) & 1)) return;
+    g_dirty_ram_exec_pc_bitmap[phys >> 5] |= (uint8_t)(1u << ((phys >> 2) & 7));
+    g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
 }
 
 /* Address error (AdEL code 4, AdES code 5): the console's exception entry. */
@@ -609,7 +611,12 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     /* 2. Mod hooks. */
     if (!lean && g_psx_mod_instruction_hooks != 0) psx_mod_instruction(ctx, pc, insn);
 
-    uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
+    uint32_t op = insn >> 26;
+    /* The register fields are taken from the word where used, which keeps
+     * them out of the stack frame. */
+#define RS ((insn >> 21) & 31)
+#define RT ((insn >> 16) & 31)
+#define RD ((insn >> 11) & 31)
 
     /* 3. Delayed loads (LB to LWR, MFC2, CFC2 with rt != 0) keep rt's old
      * value; the load cases below mark themselves delayed. Without a
@@ -617,9 +624,9 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     int delayed = 0, pgxp_ask = 0;
     uint32_t old = 0;
     if (!lean) {
-        old = (noted_rt == rt) ? noted_old : r[rt];
-        if (pgxp_on() && rt && ((op - 0x20u) <= 6u || (op == COP2 && (rs | 2) == 2)))
-            pgxp_ask = psx_pgxp_load_delay_prepare(rt);
+        old = (noted_rt == RT) ? noted_old : r[RT];
+        if (pgxp_on() && RT && ((op - 0x20u) <= 6u || (op == COP2 && (RS | 2) == 2)))
+            pgxp_ask = psx_pgxp_load_delay_prepare(RT);
     }
 
     /* 4. Branch destinations (for a load armed in this branch's delay slot). */
@@ -658,27 +665,27 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         if (pgxp_on()) psx_pgxp_alu(ctx, insn, res_, (a), (b)); \
     } while (0)
 #define MEMADDR() \
-    uint32_t addr = r[rs] + imm; \
+    uint32_t addr = r[RS] + imm; \
     if (g_psx_mod_instruction_hooks) addr = psx_mod_memory_address(ctx, pc, insn, addr)
 #define LOAD_OLD() \
     do { \
-        if (lean) old = r[rt]; \
+        if (lean) old = r[RT]; \
     } while (0)
-#define DELAYED() (delayed = rt != 0)
+#define DELAYED() (delayed = RT != 0)
 
     switch (op ? op : SPC(insn & 0x3F)) {
-    case SPC(0x00): STEP(ROLE_RT | ROLE_RD); ALU(rd, r[rt] << ((insn >> 6) & 31), r[rt], (insn >> 6) & 31); break;
-    case SPC(0x02): STEP(ROLE_RT | ROLE_RD); ALU(rd, r[rt] >> ((insn >> 6) & 31), r[rt], (insn >> 6) & 31); break;
+    case SPC(0x00): STEP(ROLE_RT | ROLE_RD); ALU(RD, r[RT] << ((insn >> 6) & 31), r[RT], (insn >> 6) & 31); break;
+    case SPC(0x02): STEP(ROLE_RT | ROLE_RD); ALU(RD, r[RT] >> ((insn >> 6) & 31), r[RT], (insn >> 6) & 31); break;
     case SPC(0x03):
         STEP(ROLE_RT | ROLE_RD);
-        ALU(rd, (uint32_t)((int32_t)r[rt] >> ((insn >> 6) & 31)), r[rt], (insn >> 6) & 31);
+        ALU(RD, (uint32_t)((int32_t)r[RT] >> ((insn >> 6) & 31)), r[RT], (insn >> 6) & 31);
         break;
-    case SPC(0x04): STEP(RRR); ALU(rd, r[rt] << (r[rs] & 31), r[rt], r[rs]); break;
-    case SPC(0x06): STEP(RRR); ALU(rd, r[rt] >> (r[rs] & 31), r[rt], r[rs]); break;
-    case SPC(0x07): STEP(RRR); ALU(rd, (uint32_t)((int32_t)r[rt] >> (r[rs] & 31)), r[rt], r[rs]); break;
+    case SPC(0x04): STEP(RRR); ALU(RD, r[RT] << (r[RS] & 31), r[RT], r[RS]); break;
+    case SPC(0x06): STEP(RRR); ALU(RD, r[RT] >> (r[RS] & 31), r[RT], r[RS]); break;
+    case SPC(0x07): STEP(RRR); ALU(RD, (uint32_t)((int32_t)r[RT] >> (r[RS] & 31)), r[RT], r[RS]); break;
     case SPC(0x08): { /* JR */
         STEP(ROLE_RS | ROLE_RD);
-        uint32_t target = r[rs];
+        uint32_t target = r[RS];
         if (target & 3) {
             res = address_error(ctx, pc, target, 4);
             break;
@@ -689,14 +696,14 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     }
     case SPC(0x09): { /* JALR */
         STEP(ROLE_RS | ROLE_RD);
-        uint32_t target = r[rs];
+        uint32_t target = r[RS];
         if (target & 3) {
             res = address_error(ctx, pc, target, 4);
             break;
         }
-        if (rd) WR(rd, pc + 8);
+        if (RD) WR(RD, pc + 8);
         dest1 = target;
-        res = jump_after_slot(ctx, pc, target, next, rd == 31, 0);
+        res = jump_after_slot(ctx, pc, target, next, RD == 31, 0);
         break;
     }
     case SPC(0x0C): /* SYSCALL */
@@ -718,71 +725,71 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     case SPC(0x10):
         STEP(ROLE_RD);
         psx_muldiv_stall(ctx);
-        ALU(rd, ctx->hi, ctx->hi, 0);
+        ALU(RD, ctx->hi, ctx->hi, 0);
         break;
     case SPC(0x12):
         STEP(ROLE_RD);
         psx_muldiv_stall(ctx);
-        ALU(rd, ctx->lo, ctx->lo, 0);
+        ALU(RD, ctx->lo, ctx->lo, 0);
         break;
     case SPC(0x11):
         STEP(ROLE_RS);
-        ctx->hi = r[rs];
+        ctx->hi = r[RS];
         if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->hi, ctx->hi, 0);
         break;
     case SPC(0x13):
         STEP(ROLE_RS);
-        ctx->lo = r[rs];
+        ctx->lo = r[RS];
         if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->lo, ctx->lo, 0);
         break;
     case SPC(0x18): {
         STEP(ROLE_RS | ROLE_RT);
-        int64_t p = (int64_t)(int32_t)r[rs] * (int64_t)(int32_t)r[rt];
+        int64_t p = (int64_t)(int32_t)r[RS] * (int64_t)(int32_t)r[RT];
         ctx->lo = (uint32_t)p;
         ctx->hi = (uint32_t)((uint64_t)p >> 32);
-        psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)r[rs]));
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+        psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)r[RS]));
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     }
     case SPC(0x19): {
         STEP(ROLE_RS | ROLE_RT);
-        uint64_t p = (uint64_t)r[rs] * (uint64_t)r[rt];
+        uint64_t p = (uint64_t)r[RS] * (uint64_t)r[RT];
         ctx->lo = (uint32_t)p;
         ctx->hi = (uint32_t)(p >> 32);
-        psx_muldiv_set(ctx, psx_mult_latency_u(r[rs]));
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+        psx_muldiv_set(ctx, psx_mult_latency_u(r[RS]));
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     }
     case SPC(0x1A):
         STEP(ROLE_RS | ROLE_RT);
-        psx_guest_div(r[rs], r[rt], &ctx->hi, &ctx->lo);
+        psx_guest_div(r[RS], r[RT], &ctx->hi, &ctx->lo);
         psx_muldiv_set(ctx, 37);
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     case SPC(0x1B):
         STEP(ROLE_RS | ROLE_RT);
-        psx_guest_divu(r[rs], r[rt], &ctx->hi, &ctx->lo);
+        psx_guest_divu(r[RS], r[RT], &ctx->hi, &ctx->lo);
         psx_muldiv_set(ctx, 37);
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
-    case SPC(0x20): case SPC(0x21): STEP(RRR); ALU(rd, r[rs] + r[rt], r[rs], r[rt]); break;
-    case SPC(0x22): case SPC(0x23): STEP(RRR); ALU(rd, r[rs] - r[rt], r[rs], r[rt]); break;
-    case SPC(0x24): STEP(RRR); ALU(rd, r[rs] & r[rt], r[rs], r[rt]); break;
-    case SPC(0x25): STEP(RRR); ALU(rd, r[rs] | r[rt], r[rs], r[rt]); break;
-    case SPC(0x26): STEP(RRR); ALU(rd, r[rs] ^ r[rt], r[rs], r[rt]); break;
-    case SPC(0x27): STEP(RRR); ALU(rd, ~(r[rs] | r[rt]), r[rs], r[rt]); break;
-    case SPC(0x2A): STEP(RRR); ALU(rd, (int32_t)r[rs] < (int32_t)r[rt], 0, 0); break;
-    case SPC(0x2B): STEP(RRR); ALU(rd, r[rs] < r[rt], 0, 0); break;
+    case SPC(0x20): case SPC(0x21): STEP(RRR); ALU(RD, r[RS] + r[RT], r[RS], r[RT]); break;
+    case SPC(0x22): case SPC(0x23): STEP(RRR); ALU(RD, r[RS] - r[RT], r[RS], r[RT]); break;
+    case SPC(0x24): STEP(RRR); ALU(RD, r[RS] & r[RT], r[RS], r[RT]); break;
+    case SPC(0x25): STEP(RRR); ALU(RD, r[RS] | r[RT], r[RS], r[RT]); break;
+    case SPC(0x26): STEP(RRR); ALU(RD, r[RS] ^ r[RT], r[RS], r[RT]); break;
+    case SPC(0x27): STEP(RRR); ALU(RD, ~(r[RS] | r[RT]), r[RS], r[RT]); break;
+    case SPC(0x2A): STEP(RRR); ALU(RD, (int32_t)r[RS] < (int32_t)r[RT], 0, 0); break;
+    case SPC(0x2B): STEP(RRR); ALU(RD, r[RS] < r[RT], 0, 0); break;
     case REGIMM: {
-        STEP(ROLE_RS | (((rt & 0x1E) == 16) ? ROLE_RA : 0));
-        if (rt != 0 && rt != 1 && rt != 16 && rt != 17) {
+        STEP(ROLE_RS | (((RT & 0x1E) == 16) ? ROLE_RA : 0));
+        if (RT != 0 && RT != 1 && RT != 16 && RT != 17) {
             unsupported(pc, insn, "REGIMM rt");
             res = 1;
             break;
         }
-        int taken = (rt & 1) ? (int32_t)r[rs] >= 0 : (int32_t)r[rs] < 0;
+        int taken = (RT & 1) ? (int32_t)r[RS] >= 0 : (int32_t)r[RS] < 0;
         uint32_t target = pc + 4 + (imm << 2);
-        if (rt & 16) WR(31, pc + 8);
+        if (RT & 16) WR(31, pc + 8);
         dest1 = target;
         dest2 = pc + 8;
         res = branch_after_slot(ctx, pc, taken, target);
@@ -799,10 +806,10 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     case 0x04: case 0x05: case 0x06: case 0x07: {
         if (op <= 0x05) STEP(ROLE_RS | ROLE_RT); else STEP(ROLE_RS);
         int taken;
-        uint32_t a = r[rs];
+        uint32_t a = r[RS];
         switch (op) {
-        case 0x04: taken = a == r[rt]; break;
-        case 0x05: taken = a != r[rt]; break;
+        case 0x04: taken = a == r[RT]; break;
+        case 0x05: taken = a != r[RT]; break;
         case 0x06: taken = (int32_t)a <= 0; break;
         default: taken = (int32_t)a > 0; break;
         }
@@ -812,28 +819,28 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         res = branch_after_slot(ctx, pc, taken, target);
         break;
     }
-    case 0x08: case 0x09: STEP(ROLE_RS | ROLE_RT); ALU(rt, r[rs] + imm, r[rs], imm); break;
-    case 0x0A: STEP(ROLE_RS | ROLE_RT); ALU(rt, (int32_t)r[rs] < (int32_t)imm, 0, 0); break;
-    case 0x0B: STEP(ROLE_RS | ROLE_RT); ALU(rt, r[rs] < imm, 0, 0); break;
-    case 0x0C: STEP(ROLE_RS | ROLE_RT); ALU(rt, r[rs] & (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
-    case 0x0D: STEP(ROLE_RS | ROLE_RT); ALU(rt, r[rs] | (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
-    case 0x0E: STEP(ROLE_RS | ROLE_RT); ALU(rt, r[rs] ^ (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
-    case 0x0F: STEP(ROLE_RT); ALU(rt, insn << 16, 0, 0); break;
+    case 0x08: case 0x09: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] + imm, r[RS], imm); break;
+    case 0x0A: STEP(ROLE_RS | ROLE_RT); ALU(RT, (int32_t)r[RS] < (int32_t)imm, 0, 0); break;
+    case 0x0B: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] < imm, 0, 0); break;
+    case 0x0C: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] & (insn & 0xFFFF), r[RS], insn & 0xFFFF); break;
+    case 0x0D: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] | (insn & 0xFFFF), r[RS], insn & 0xFFFF); break;
+    case 0x0E: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] ^ (insn & 0xFFFF), r[RS], insn & 0xFFFF); break;
+    case 0x0F: STEP(ROLE_RT); ALU(RT, insn << 16, 0, 0); break;
     case COP0:
         STEP(0);
-        if (rs == 0 || rs == 2) {
-            WR(rt, ctx->cop0[rd]);
-            ctx->load_pending_reg = (uint8_t)(rt ? rt : PSX_LOAD_NO_REG);
+        if (RS == 0 || RS == 2) {
+            WR(RT, ctx->cop0[RD]);
+            ctx->load_pending_reg = (uint8_t)(RT ? RT : PSX_LOAD_NO_REG);
             ctx->load_pending_absorb = 0;
-            if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rt], 0, 0);
-        } else if (rs == 4 || rs == 6) {
-            uint32_t v = r[rt];
+            if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[RT], 0, 0);
+        } else if (RS == 4 || RS == 6) {
+            uint32_t v = r[RT];
             uint32_t* c0 = ctx->cop0;
-            if (rd == PSX_COP0_CAUSE)
-                c0[rd] = (c0[rd] & ~0x300u) | (v & 0x300u);
+            if (RD == PSX_COP0_CAUSE)
+                c0[RD] = (c0[RD] & ~0x300u) | (v & 0x300u);
             else
-                c0[rd] = v;
-            if ((rd == PSX_COP0_SR || rd == PSX_COP0_CAUSE) &&
+                c0[RD] = v;
+            if ((RD == PSX_COP0_SR || RD == PSX_COP0_CAUSE) &&
                 (c0[PSX_COP0_CAUSE] & c0[PSX_COP0_SR] & 0x300u) && (c0[PSX_COP0_SR] & 1)) {
                 uint32_t resume = pc + 4;
                 ctx->pc = resume;
@@ -842,7 +849,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
                 g_dirty_safe_resume_pc = 0;
                 res = ctx->pc != resume;
             }
-        } else if (rs == 16 && (insn & 0x3F) == 0x10) {
+        } else if (RS == 16 && (insn & 0x3F) == 0x10) {
             uint32_t sr = ctx->cop0[PSX_COP0_SR];
             ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
             psx_rfe_mark_escape();
@@ -853,21 +860,21 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         break;
     case COP2:
         STEP(0);
-        if (rs == 0 || rs == 2) {
+        if (RS == 0 || RS == 2) {
             LOAD_OLD();
             DELAYED();
-            psx_gte_read(ctx, rt);
-            uint32_t v = rs == 0 ? gte_read_data(ctx, rd) : gte_read_ctrl(ctx, rd);
-            WR(rt, v);
+            psx_gte_read(ctx, RT);
+            uint32_t v = RS == 0 ? gte_read_data(ctx, RD) : gte_read_ctrl(ctx, RD);
+            WR(RT, v);
             if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, 0);
-        } else if (rs == 4 || rs == 6) {
+        } else if (RS == 4 || RS == 6) {
             psx_gte_stall(ctx);
-            if (rs == 4)
-                gte_write_data(ctx, rd, r[rt]);
+            if (RS == 4)
+                gte_write_data(ctx, RD, r[RT]);
             else
-                gte_write_ctrl(ctx, rd, r[rt]);
-            if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[rt], 0);
-        } else if (rs >= 16) {
+                gte_write_ctrl(ctx, RD, r[RT]);
+            if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[RT], 0);
+        } else if (RS >= 16) {
             gte_execute(ctx, insn & 0x1FFFFFFu);
         } else {
             unsupported(pc, insn, "COP2 op");
@@ -878,9 +885,9 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         LOAD_OLD();
         DELAYED();
         MEMADDR();
-        uint32_t v = load_byte(ctx, addr, rt, rs);
+        uint32_t v = load_byte(ctx, addr, RT, RS);
         if (op == 0x20) v = (uint32_t)(int32_t)(int8_t)v;
-        WR(rt, v);
+        WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
@@ -893,9 +900,9 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             break;
         }
         DELAYED();
-        uint32_t v = load_ram(ctx, addr, rt, rs, half);
+        uint32_t v = load_ram(ctx, addr, RT, RS, half);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
-        WR(rt, v);
+        WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
@@ -903,13 +910,13 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         LOAD_OLD();
         DELAYED();
         MEMADDR();
-        uint32_t w = load_ram(ctx, addr & ~3u, rt, rs, 0);
-        uint32_t sh = (addr & 3) * 8, cur = r[rt], v;
+        uint32_t w = load_ram(ctx, addr & ~3u, RT, RS, 0);
+        uint32_t sh = (addr & 3) * 8, cur = r[RT], v;
         if (op == 0x22)
             v = (cur & (0x00FFFFFFu >> sh)) | (w << (24 - sh));
         else
             v = (cur & ~(0xFFFFFFFFu >> sh)) | (w >> sh);
-        WR(rt, v);
+        WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
@@ -921,7 +928,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             break;
         }
         g_debug_last_store_pc = pc;
-        uint32_t v = r[rt];
+        uint32_t v = r[RT];
         if (op == 0x28) {
             v &= 0xFFu;
             ctx->write_byte(addr, v);
@@ -938,7 +945,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         STEP(ROLE_RS | ROLE_RT);
         MEMADDR();
         g_debug_last_store_pc = pc;
-        uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[rt], m;
+        uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[RT], m;
         if (op == 0x2A)
             m = (cur & ~(0xFFFFFFFFu >> (24 - sh))) | (v >> (24 - sh));
         else
@@ -952,7 +959,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         MEMADDR();
         psx_gte_stall(ctx);
         uint32_t v = psx_cyc_lwc2_read(ctx, addr);
-        gte_write_data(ctx, rt, v);
+        gte_write_data(ctx, RT, v);
         if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
         break;
     }
@@ -960,10 +967,10 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         STEP(0);
         MEMADDR();
         psx_gte_stall(ctx);
-        uint32_t v = gte_read_data(ctx, rt);
+        uint32_t v = gte_read_data(ctx, RT);
         g_debug_last_store_pc = pc;
         ctx->write_word(addr, v);
-        gte_precision_store_word(addr, rt);
+        gte_precision_store_word(addr, RT);
         if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
         break;
     }
@@ -988,15 +995,15 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     if (!lean && (token & 1)) dirty_ram_ld_delay_end(ctx, token, insn);
 
     /* 11. Arm the slot for a delayed load whose value changed the register. */
-    if (delayed && (r[rt] != old || pgxp_ask)) {
+    if (delayed && (r[RT] != old || pgxp_ask)) {
         s_ld.armed = 1;
         s_ld.old = old;
-        s_ld.rt = rt;
-        s_ld.value = r[rt];
+        s_ld.rt = RT;
+        s_ld.value = r[RT];
         s_ld.next = pc + 4;
         s_ld.seq = S;
         s_ld.age = in_ds ? 2 : 0;
-        if (pgxp_on()) psx_pgxp_load_delay_arm(rt);
+        if (pgxp_on()) psx_pgxp_load_delay_arm(RT);
     } else if (unlikely(s_ld.armed) && s_ld.age == 2) {
         /* 12. A load armed in this branch's delay slot waits for the branch's
          * destination; anywhere else it just keeps the loaded value. */
@@ -1010,6 +1017,9 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         }
     }
     return res;
+#undef RS
+#undef RT
+#undef RD
 }
 
 __attribute__((noinline)) static int exec_top_lean(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
