@@ -231,7 +231,9 @@ __attribute__((noinline)) static void ld_land(CPUState* ctx) {
 
 int dirty_ram_ld_delay_pending(void) { return s_ld.armed != 0; }
 
-uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
+/* The protocol steps, inline for the interpreter's own use and behind the
+ * exported entries for compiled shards. */
+static inline __attribute__((always_inline)) uint64_t ld_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
     if (!s_ld.armed) return 0;
     uint32_t op = insn >> 26, rt = (insn >> 16) & 31;
     int unaligned_same = (op == 0x22 || op == 0x26) && rt == s_ld.rt;
@@ -249,7 +251,7 @@ uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
 
 /* Whether insn writes general register r itself (its value then wins over a
  * load landing in its delay slot). */
-static int insn_writes_reg(uint32_t insn, uint32_t r) {
+static inline int insn_writes_reg(uint32_t insn, uint32_t r) {
     uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
     switch (op) {
     case SPECIAL: {
@@ -268,7 +270,7 @@ static int insn_writes_reg(uint32_t insn, uint32_t r) {
     }
 }
 
-void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) {
+static inline __attribute__((always_inline)) void ld_end(CPUState* ctx, uint64_t token, uint32_t insn) {
     if (!(token & 1) || !s_ld.armed || s_ld.age != 1 || s_ld.seq != (uint32_t)(token >> 1)) return;
     if (insn_writes_reg(insn, s_ld.rt)) {
         if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, 1);
@@ -282,6 +284,10 @@ void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) {
     s_ld.age = 0;
     ctx->gpr[0] = 0;
 }
+
+uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) { return ld_begin(ctx, pc, insn); }
+
+void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) { ld_end(ctx, token, insn); }
 
 void dirty_ram_ld_delay_stage(uint32_t* gpr, uint32_t rt, uint32_t value, uint32_t next_pc) {
     if (!gpr || rt < 1 || rt > 31) return;
@@ -605,7 +611,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             noted_rt = s_ld.rt;
             noted_old = s_ld.old;
         }
-        token = dirty_ram_ld_delay_begin(ctx, pc, insn);
+        token = ld_begin(ctx, pc, insn);
     }
 
     /* 2. Mod hooks. */
@@ -992,7 +998,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
 #undef LOAD_OLD
 
     /* 10. */
-    if (!lean && (token & 1)) dirty_ram_ld_delay_end(ctx, token, insn);
+    if (!lean && (token & 1)) ld_end(ctx, token, insn);
 
     /* 11. Arm the slot for a delayed load whose value changed the register. */
     if (delayed && (r[RT] != old || pgxp_ask)) {
