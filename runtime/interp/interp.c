@@ -766,16 +766,13 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     }
-    case SPC(0x1A):
+    case SPC(0x1A): case SPC(0x1B): /* DIV, DIVU */
         STEP(ROLE_RS | ROLE_RT);
-        psx_guest_div(r[RS], r[RT], &ctx->hi, &ctx->lo);
-        psx_muldiv_set(ctx, 37);
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
-        break;
-    case SPC(0x1B):
-        STEP(ROLE_RS | ROLE_RT);
-        psx_guest_divu(r[RS], r[RT], &ctx->hi, &ctx->lo);
-        psx_muldiv_set(ctx, 37);
+        if (insn & 1)
+            psx_guest_divu(r[RS], r[RT], &ctx->hi, &ctx->lo);
+        else
+            psx_guest_div(r[RS], r[RT], &ctx->hi, &ctx->lo);
+        psx_muldiv_set(ctx, PSX_DIV_LATENCY);
         if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     case SPC(0x20): case SPC(0x21): STEP(RRR); ALU(RD, r[RS] + r[RT], r[RS], r[RT]); break;
