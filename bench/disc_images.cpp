@@ -15,13 +15,19 @@
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/digest.h"
 #include "runtime/disc/iso_reader.h"
-#include "tests/support/run_tool.h"
+#include "platform/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using tamarind::test::run_tool;
+// Runs a tool with its output discarded (only its time counts); true when it
+// succeeded.
+bool run_quietly(const std::vector<std::string>& argv) {
+    tamarind::platform::ProcessOptions quiet;
+    quiet.stdout_to = quiet.stderr_to = tamarind::platform::ProcessOutput::discard;
+    return tamarind::platform::run_process(argv, quiet).succeeded();
+}
 
 // About 100 MB of disc: a data track of Mode 2 sectors holding text-like,
 // partly repetitive data, and an audio track of smooth stereo samples.
@@ -72,7 +78,7 @@ struct BenchDisc {
                                         "FILE \"a.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n";
         chd = dir / "d.chd";
         sectors = data_sectors + audio_sectors;
-        ok = run_tool({"chdman", "createcd", "-i", (dir / "d.cue").string(), "-o", chd.string(), "-f"}) == 0;
+        ok = run_quietly({"chdman", "createcd", "-i", (dir / "d.cue").string(), "-o", chd.string(), "-f"});
     }
     ~BenchDisc() {
         std::error_code ec;
@@ -117,8 +123,8 @@ void BM_ChdmanExtractcd(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (run_tool({"chdman", "extractcd", "-i", d.chd.string(), "-o", (d.dir / "x.cue").string(), "-ob",
-                 (d.dir / "x.bin").string(), "-f"}) != 0) {
+        if (!run_quietly({"chdman", "extractcd", "-i", d.chd.string(), "-o", (d.dir / "x.cue").string(), "-ob",
+                          (d.dir / "x.bin").string(), "-f"})) {
             state.SkipWithError("chdman extractcd failed");
             return;
         }
@@ -160,7 +166,7 @@ void BM_Sha256sum(benchmark::State& state) {
         out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
     for (auto _ : state) {
-        if (run_tool({"sha256sum", file.string()}) != 0) {
+        if (!run_quietly({"sha256sum", file.string()})) {
             state.SkipWithError("sha256sum failed");
             break;
         }

@@ -43,6 +43,29 @@ void BM_gte_rtps(benchmark::State& state) { run(state, kSf | 0x01); }
 // MVMVA rotation * V0 + TR, shifted (the common transform form).
 void BM_gte_mvmva(benchmark::State& state) { run(state, kSf | 0x12); }
 
+// Register writes (MTC2/LWC2 and CTC2): every register in turn with words
+// drawn once, so each kind of write rule is in the mix. Items are writes.
+std::vector<uint32_t> register_words() {
+    std::mt19937 rng(11);
+    std::vector<uint32_t> words(32);
+    for (uint32_t& w : words) w = (uint32_t)rng();
+    return words;
+}
+
+void register_writes(benchmark::State& state, void (*write)(CPUState*, unsigned, uint32_t)) {
+    CPUState ctx{};
+    setup(ctx);
+    const std::vector<uint32_t> words = register_words();
+    for (auto _ : state) {
+        for (unsigned r = 0; r < 32; ++r) write(&ctx, r, words[r]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 32);
+}
+
+void BM_gte_mtc2(benchmark::State& state) { register_writes(state, gte_write_data); }
+void BM_gte_ctc2(benchmark::State& state) { register_writes(state, gte_write_ctrl); }
+
 // RTPT over a mesh of 1024 triangles: vertices near and far, some off
 // screen and some behind the projection plane, so the saturation and
 // division branches see varied data. The vertex words are copied in as a
@@ -99,6 +122,8 @@ BENCHMARK(BM_gte_rtpt);
 BENCHMARK(BM_gte_rtps);
 BENCHMARK(BM_gte_mvmva);
 BENCHMARK(BM_gte_rtpt_mesh);
+BENCHMARK(BM_gte_mtc2);
+BENCHMARK(BM_gte_ctc2);
 BENCHMARK(BM_gte_projection_kernel_portable)->Arg(0x30)->Arg(0x01);
 #if GTE_FAST_VECTOR
 BENCHMARK(BM_gte_projection_kernel_vector)->Arg(0x30)->Arg(0x01);

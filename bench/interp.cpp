@@ -2,28 +2,14 @@
 // The program is built with the cross compiler when the benchmark starts;
 // without it the benchmark reports an error and does nothing.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
+#include "platform/process.h"
 #include "tests/runtime/interp/guest_program.h"
-
-extern "C" char** environ;
 
 namespace {
 
 using namespace tamarind::test;
-
-// Runs the compiler as an argument vector (no shell); true on success.
-bool build(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 const GuestImage* mix_image() {
     static GuestImage img;
@@ -33,7 +19,11 @@ const GuestImage* mix_image() {
         char dir[] = "/tmp/bench_interp_XXXXXX";
         if (mkdtemp(dir)) {
             std::filesystem::path elf = std::filesystem::path(dir) / "bench_mix";
-            if (build(program_build_command("bench_mix", elf)) && load_elf(elf, &img)) state = 1;
+            // The compiler's complaints, if any, go to the console as they are.
+            tamarind::platform::ProcessOptions show;
+            show.stdout_to = show.stderr_to = tamarind::platform::ProcessOutput::inherit;
+            const auto built = tamarind::platform::run_process(program_build_command("bench_mix", elf), show);
+            if (built.succeeded() && load_elf(elf, &img)) state = 1;
             std::filesystem::remove_all(dir);
         }
     }

@@ -6,6 +6,7 @@
 #include "host/start_refusal.h"
 #include "host/start_sequence.h"
 #include "host/teardown.h"
+#include "platform/process.h"
 #include "state/session_services.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,26 +58,14 @@ void BM_ProcessStartToRefusal(benchmark::State& state) {
         state.SkipWithError("game executable not found beside the benchmarks");
         return;
     }
-    std::string exe = box.exe.string(), headless = "--headless";
-    std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "SDL_VIDEODRIVER=dummy"};
-    std::vector<char*> envp;
-    for (std::string& s : env_text) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    char* argv[] = {exe.data(), headless.data(), nullptr};
+    tamarind::platform::ProcessOptions options;
+    options.working_dir = box.dir;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "SDL_VIDEODRIVER=dummy"};
+    options.stdout_to = options.stderr_to = tamarind::platform::ProcessOutput::discard;
+    const std::vector<std::string> argv{box.exe.string(), "--headless"};
     int failures = 0;
     for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null_fd = ::open("/dev/null", O_RDWR);
-            if (null_fd < 0 || ::chdir(box.dir.c_str()) != 0) _exit(127);
-            ::dup2(null_fd, 1);
-            ::dup2(null_fd, 2);
-            ::execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) ++failures;
+        if (tamarind::platform::run_process(argv, options).exit_code != 1) ++failures;
     }
     if (failures) state.SkipWithError("the start did not end with the refusal status");
 }

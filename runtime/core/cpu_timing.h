@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "psx_cycle_charge.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,8 +45,33 @@ void psx_muldiv_set(CPUState* ctx, uint32_t latency);
 void psx_muldiv_stall(CPUState* ctx);
 void psx_gte_stall(CPUState* ctx);
 void psx_gte_read(CPUState* ctx, uint32_t target);
-/* psx_gte_cmd_latency and psx_gte_set are declared with the coprocessor's
- * hooks (runtime/gpu/gte/gte_hooks.h). */
+
+/* GTE command latency minus one, by command number. */
+extern const uint8_t psx_gte_latency_m1[64];
+
+/* Latency of a command word minus one, from bits 0-5. */
+static inline uint32_t psx_gte_cmd_latency(unsigned command) { return psx_gte_latency_m1[command & 0x3Fu]; }
+
+/* psx_gte_set for every state, held-back cycles included. */
+int64_t psx_gte_set_slow(CPUState* ctx, unsigned latency);
+
+/* Starts the busy time: waits for the previous command, then the scaled
+ * latency after now becomes the context's GTE ready cycle; returns the
+ * scaled latency. Runs after every GTE command, so the usual state (no
+ * cycles held back) is handled here and the rest out of line. The scale is
+ * read after the wait, whose device service may change it. */
+static inline int64_t psx_gte_set(CPUState* ctx, unsigned latency) {
+    if (g_psx_cyc_batch || (g_psx_cyc_local_acc && *g_psx_cyc_local_acc)) return psx_gte_set_slow(ctx, latency);
+    uint64_t now = psx_cycle_count;
+    if (now < ctx->gte_ready_cycle) {
+        uint32_t wait = (uint32_t)(ctx->gte_ready_cycle - now);
+        if (wait) psx_cyc_add(wait);
+        now = psx_cycle_count;
+    }
+    uint32_t l = g_psx_gcs_recip_q16 != PSX_GCS_UNITY ? psx_cyc_scale(latency) : latency;
+    ctx->gte_ready_cycle = now + l;
+    return (int64_t)l;
+}
 
 /* Tests: forget the cached environment switches. */
 void psx_cpu_timing_reset_env_for_test(void);

@@ -3,14 +3,12 @@
  * cycles are in the counter's (scaled) units. */
 #include "psx_cycle_charge.h"
 #include "runtime/core/cpu_timing.h"
-#include "runtime/gpu/gte/gte_hooks.h"
 
 /* Multiply latency by the operand's leading-zero count. */
 static const uint8_t PSX_MULT_TAB24[24] = {14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14,
                                            10, 10, 10, 10, 10, 10, 10, 10, 10, 7,  7,  7};
 
-/* GTE command latency minus one, by command number. */
-static const uint8_t PSX_GTE_LAT_M1[64] = {
+const uint8_t psx_gte_latency_m1[64] = {
     [0x00] = 14, [0x01] = 14, [0x06] = 7,  [0x0C] = 5,  [0x10] = 7,  [0x11] = 7,  [0x12] = 7,  [0x13] = 18,
     [0x14] = 12, [0x16] = 43, [0x1A] = 7,  [0x1B] = 16, [0x1C] = 10, [0x1E] = 13, [0x20] = 29, [0x28] = 4,
     [0x29] = 7,  [0x2A] = 16, [0x2D] = 4,  [0x2E] = 4,  [0x30] = 22, [0x3D] = 4,  [0x3E] = 4,  [0x3F] = 38,
@@ -25,8 +23,6 @@ uint32_t psx_mult_latency_s(int32_t operand) {
 }
 
 uint32_t psx_mult_latency_u(uint32_t operand) { return mult_latency(operand); }
-
-uint32_t psx_gte_cmd_latency(unsigned command) { return PSX_GTE_LAT_M1[command & 0x3Fu]; }
 
 /* Everything held back reaches the counter, so the comparison with a ready
  * cycle is exact. */
@@ -65,7 +61,7 @@ void psx_muldiv_stall(CPUState* ctx) {
     stall(s);
 }
 
-int64_t psx_gte_set(CPUState* ctx, unsigned latency) {
+int64_t psx_gte_set_slow(CPUState* ctx, unsigned latency) {
     uint64_t now = synchronise();
     if (now < ctx->gte_ready_cycle) {
         stall((uint32_t)(ctx->gte_ready_cycle - now));

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "platform/fiber.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -53,6 +54,9 @@ int psx_thread_exception_return(CPUState* ctx);
 /* The fiber scheduler's ChangeThread (PSX_HLE_SCHEDULER=0). */
 int psx_fiber_change_thread(CPUState* ctx, uint32_t new_tcb);
 
+/* The emulation thread converted to a fiber by the first fiber switch; null
+ * before that. */
+PsxFiber psx_thread_fibers_main(void);
 void psx_thread_fibers_reset_for_test(void);
 /* Stack size of new guest-thread fibers (PSX_FIBER_STACK_KB, read once). */
 size_t psx_thread_fiber_stack_bytes(void);

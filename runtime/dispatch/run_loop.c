@@ -144,7 +144,16 @@ void psx_scheduler_set_return_tcb(uint32_t tcb) { g_sched_return_tcb = tcb; }
 void psx_request_return_to_lobby(void) { g_return_to_lobby_req = 1; }
 
 void psx_scheduler_take_lobby_request(void) {
-    if (g_return_to_lobby_req && g_in_scheduler_run) psx_scheduler_escape(PSX_SCHED_LOBBY, 0, 0);
+    if (!g_return_to_lobby_req || !g_in_scheduler_run) return;
+    /* The loop's jump context is on the emulation thread's own stack: a guest
+     * thread on another fiber hands over to it, and the emulation thread
+     * leaves from its own suspended ChangeThread. */
+    PsxFiber main_fiber = psx_thread_fibers_main();
+    if (main_fiber && psx_fiber_current() != main_fiber) {
+        psx_fiber_switch(main_fiber);
+        trap_crash("guest thread fiber resumed after the run loop was left for the lobby");
+    }
+    psx_scheduler_escape(PSX_SCHED_LOBBY, 0, 0);
 }
 
 uint32_t psx_return_to_lobby_requested(void) { return g_return_to_lobby_req; }

@@ -76,7 +76,8 @@ static void start_fresh_fiber(PsxHostThread* rec, uint32_t tcb, CPUState* ctx) {
     if (!rec->fiber) trap_crash("psx_fiber_create failed for BIOS thread");
 }
 
-/* After a switch back: a parked exception long jump of this fiber goes first. */
+/* After a switch back: a parked exception long jump of this fiber goes first,
+ * then a return to the lobby that another fiber handed over. */
 static int resumed(CPUState* ctx, uint32_t cur, int cur_was_in_use) {
     if (cur_was_in_use && psx_tcb_valid(ctx, cur)) {
         psx_sched_set_current_tcb(ctx, cur);
@@ -86,6 +87,7 @@ static int resumed(CPUState* ctx, uint32_t cur, int cur_was_in_use) {
         uint32_t v = psx_exception_take_parked_longjmp();
         if (v) deferred_exception_longjmp((int)v);
     }
+    if (!psx_get_in_exception()) psx_scheduler_take_lobby_request();
     ctx->pc = 0;
     return 0;
 }
@@ -168,6 +170,9 @@ void psx_thread_fibers_reset_for_test(void) {
     }
     memset(s_host_threads, 0, sizeof s_host_threads);
     s_stack_kib = -1;
+    s_main_fiber = NULL;
 }
+
+PsxFiber psx_thread_fibers_main(void) { return s_main_fiber; }
 
 size_t psx_thread_fiber_stack_bytes(void) { return fiber_stack_bytes(); }

@@ -94,6 +94,13 @@ void psx_interrupts_reset_env_for_test(void) {
     s_defer_switch = -1;
 }
 
+/* The fiber an exception frame belongs to. A frame entered before the
+ * emulation thread became a fiber (its first fiber switch may happen inside
+ * the handler) belongs to that thread's fiber. */
+static PsxFiber exception_owner(void) {
+    return g_exception_owner_fiber ? g_exception_owner_fiber : psx_thread_fibers_main();
+}
+
 static uint32_t resume_hint(void) { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc; }
 
 /* The kernel's current thread, through the word at 0x108. */
@@ -576,7 +583,7 @@ int psx_rfe_mark_escape(void) {
 void psx_rfe_escape_check(CPUState* ctx) {
     if (!g_rfe_escape_pending) return;
     if (in_exception) {
-        if (ctx->pc == PSX_EXC_SENTINEL || psx_fiber_current() != g_exception_owner_fiber) return;
+        if (ctx->pc == PSX_EXC_SENTINEL || psx_fiber_current() != exception_owner()) return;
         g_rfe_escape_pending = 0;
         if (g_exc_escape_reason == PSX_EXC_NO_RESUME) g_exc_escape_reason = PSX_EXC_RFE;
         overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
@@ -597,10 +604,11 @@ void psx_rfe_escape_check(CPUState* ctx) {
 
 void deferred_exception_longjmp(int value) {
     overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
-    if (g_exception_owner_fiber && psx_fiber_current() != g_exception_owner_fiber) {
+    PsxFiber owner = exception_owner();
+    if (owner && psx_fiber_current() != owner) {
         /* Never long-jump across fiber stacks: the owner takes it on return. */
         g_pending_exception_longjmp = (uint32_t)value;
-        psx_fiber_switch(g_exception_owner_fiber);
+        psx_fiber_switch(owner);
         trap_crash("exception long jump parked for another fiber was resumed on the parking fiber");
     }
     longjmp(exception_jmpbuf, value);
@@ -673,7 +681,7 @@ uint32_t psx_exception_take_parked_longjmp(void) {
     return v;
 }
 
-int psx_exception_owned_by_current_fiber(void) { return g_exception_owner_fiber == psx_fiber_current(); }
+int psx_exception_owned_by_current_fiber(void) { return exception_owner() == psx_fiber_current(); }
 
 void interrupts_init(void) {
     i_stat = 0;

@@ -1,6 +1,6 @@
 #include "config/user_settings.h"
 
-#include "support/run_process.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 #include <toml.hpp>
@@ -588,8 +588,9 @@ walk('', doc)
 )PY";
 
 Leaves python_leaves(const fs::path& path) {
-    const auto r = tamarind::test::run_process({"python3", "-c", kPythonFlatten, path.string()});
-    EXPECT_EQ(r.status, 0) << "python3 could not read " << path;
+    const auto r = tamarind::platform::run_process({"python3", "-c", kPythonFlatten, path.string()});
+    EXPECT_EQ(r.exit_code, 0) << "python3 could not read " << path << ": " << tamarind::platform::describe(r) << "\n"
+                              << r.err;
     Leaves out;
     std::istringstream in(r.out);
     std::string line;

@@ -3,17 +3,14 @@
 // and no window: each refused start must give its kind, title, message, log
 // lines, refusal JSON and exit status.
 #include "config/game_toml_fixture.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,36 +40,18 @@ fs::path install_program(const fs::path& dir) {
 
 RunResult run_program(const fs::path& dir, const std::vector<std::string>& args,
                       const std::vector<std::string>& extra_env = {}) {
-    const fs::path exe = install_program(dir);
-    std::vector<std::string> argv_text{exe.string()};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
-                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> argv, envp;
-    for (std::string& s : argv_text) argv.push_back(s.data());
-    for (std::string& s : env_text) envp.push_back(s.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = ::open("/dev/null", O_RDONLY);
-        if (o < 0 || e < 0 || in < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    std::vector<std::string> argv{install_program(dir).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    tamarind::platform::ProcessOptions options;
+    options.working_dir = dir;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
+                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    options.environment->insert(options.environment->end(), extra_env.begin(), extra_env.end());
+    const tamarind::platform::ProcessResult p = tamarind::platform::run_process(argv, options);
     RunResult r;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    r.out = read_file(out);
-    r.err = read_file(err);
+    r.status = p.exit_code;
+    r.out = p.out;
+    r.err = p.end == tamarind::platform::ProcessEnd::failed ? p.error_text : p.err;
     r.report = read_file(dir / "psx_last_run_report.json");
     return r;
 }

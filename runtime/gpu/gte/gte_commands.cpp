@@ -626,7 +626,9 @@ void note_undefined(unsigned command) {
 // The general form of RTPS and RTPT: every rule, and the precision
 // layer's hand-offs. It converts only the registers the commands touch (the
 // others are canonical already), with the record local to this function.
-void projection_general(CPUState* ctx, unsigned command) {
+// The general forms stay out of line, so the fast paths' dispatch needs no
+// stack frame for their records.
+[[gnu::noinline]] void projection_general(CPUState* ctx, unsigned command) {
     const bool three = (command & 0x3F) == 0x30;
     GTEState s;
     load_projection_inputs(s, ctx->gte_data, ctx->gte_ctrl);
@@ -642,7 +644,7 @@ void projection_general(CPUState* ctx, unsigned command) {
     store_results(ctx->gte_data, ctx->gte_ctrl, s);
 }
 
-void mvmva_general(CPUState* ctx, unsigned command) {
+[[gnu::noinline]] void mvmva_general(CPUState* ctx, unsigned command) {
     GTEState s;  // filled by the load for every field MVMVA uses
     gte_load_mvmva(s, *ctx, command);
     gte_mvmva(&s, command);
@@ -657,12 +659,20 @@ void mvmva_general(CPUState* ctx, unsigned command) {
 void execute_projection(CPUState* ctx, unsigned command) {
     if (!gte_replay_sandbox_active()) psx_ws_note_gte_project((command & 0x3F) == 0x30 ? 3 : 1);
     if (g_pgxp_active || !gte_fast_projection(ctx, command)) projection_general(ctx, command);
-    pgxp_gte_op_end(command & 0x3F);
+    pgxp_gte_op_end_if_live(command & 0x3F);
 }
 
 void execute_mvmva(CPUState* ctx, unsigned command) {
     if (g_pgxp_active || !gte_fast_mvmva(ctx, command)) mvmva_general(ctx, command);
-    pgxp_gte_op_end(0x12);
+    pgxp_gte_op_end_if_live(0x12);
+}
+
+[[gnu::noinline]] void execute_other(CPUState* ctx, unsigned command) {
+    GTEState s;
+    gte_load_state(s, *ctx);
+    gte_run_command(&s, command);
+    pgxp_gte_op_end_if_live(command & 0x3F);
+    gte_store_state(*ctx, s);
 }
 
 int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
@@ -674,11 +684,7 @@ int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     } else if (!is_defined(number)) {
         note_undefined(command);
     } else {
-        GTEState s;
-        gte_load_state(s, *ctx);
-        gte_run_command(&s, command);
-        pgxp_gte_op_end(number);
-        gte_store_state(*ctx, s);
+        execute_other(ctx, command);
     }
     if (timed) return psx_gte_set(ctx, psx_gte_cmd_latency(command));
     return ctx->gte_ctrl[31];
@@ -690,7 +696,7 @@ int psx_hle_gte_packet_command(GTEState& s, unsigned command) {
     switch (command & 0x3F) {
     case 0x06: case 0x10: case 0x12: case 0x2A: case 0x2D: case 0x2E:
         gte_run_command(&s, command);
-        pgxp_gte_op_end(command & 0x3F);
+        pgxp_gte_op_end_if_live(command & 0x3F);
         return 1;
     default:
         return 0;

@@ -1,5 +1,6 @@
 // GTE register file: the 64 words in the CPU context, their read and write
 // rules, and the conversions to and from the working record of a command.
+#include <cstring>
 #include <initializer_list>
 
 #include "runtime/gpu/gte/gte.h"
@@ -27,17 +28,45 @@ uint32_t orgb_from_words(const uint32_t* d) {
     return gte_packed_orgb((int16_t)d[kIR1], (int16_t)d[kIR1 + 1], (int16_t)d[kIR3]);
 }
 
-void canonicalize(CPUState* ctx) {
+// Every register write recomputes the packed ORGB value, yet IR1-IR3
+// rarely change between two writes: the last words and their value are
+// kept (per thread, as it is only a cache of a pure function).
+struct OrgbMemo {
+    uint32_t ir[3];
+    uint32_t orgb;
+};
+thread_local OrgbMemo t_orgb_memo{{0, 0, 0}, 0};
+
+inline uint32_t orgb_memoized(const uint32_t* d) {
+    OrgbMemo& m = t_orgb_memo;
+    if (d[kIR1] != m.ir[0] || d[kIR1 + 1] != m.ir[1] || d[kIR3] != m.ir[2]) [[unlikely]]
+        m = OrgbMemo{{d[kIR1], d[kIR1 + 1], d[kIR3]}, orgb_from_words(d)};
+    return m.orgb;
+}
+
+// Four consecutive words (IR0-IR3, SZ0-SZ3) handled as one vector.
+typedef int32_t Words4 __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Words4 load4(const uint32_t* w) {
+    Words4 v;
+    std::memcpy(&v, w, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void store4(uint32_t* w, Words4 v) { std::memcpy(w, &v, sizeof v); }
+
+[[gnu::always_inline]] inline void canonicalize(CPUState* ctx) {
     uint32_t* d = ctx->gte_data;
     uint32_t* c = ctx->gte_ctrl;
     d[kVZ0] = sext16(d[kVZ0]);
     d[kVZ1] = sext16(d[kVZ1]);
     d[kVZ2] = sext16(d[kVZ2]);
-    for (unsigned r = kIR0; r <= kIR3; ++r) d[r] = sext16(d[r]);
     d[kOTZ] = zext16(d[kOTZ]);
-    for (unsigned r = kSZ0; r <= kSZ3; ++r) d[r] = zext16(d[r]);
+    const Words4 ir = load4(d + kIR0);
+    store4(d + kIR0, (ir << 16) >> 16);
+    store4(d + kSZ0, load4(d + kSZ0) & 0xFFFF);
     d[kSXYP] = d[kSXY2];
-    d[kIRGB] = d[kORGB] = orgb_from_words(d);
+    d[kIRGB] = d[kORGB] = orgb_memoized(d);
     d[kLZCR] = gte_leading_count(d[kLZCS]);
     for (unsigned r : {4u, 12u, 20u, 26u, 27u, 29u, 30u}) c[r] = sext16(c[r]);
 }
@@ -172,7 +201,7 @@ unsigned gte_cfc2(GTEState* s, unsigned char reg) {
 
 using namespace Tamarind::GTE;
 
-static void gte_cpu_canonicalize_backing(CPUState* ctx) { canonicalize(ctx); }
+[[gnu::always_inline]] static inline void gte_cpu_canonicalize_backing(CPUState* ctx) { canonicalize(ctx); }
 
 extern "C" {
 
@@ -207,7 +236,7 @@ void gte_write_data(CPUState* ctx, unsigned reg, uint32_t value) {
         break;
     case kIR1: case kIR1 + 1: case kIR3:
         d[reg] = sext16(value);
-        d[kIRGB] = d[kORGB] = orgb_from_words(d);
+        d[kIRGB] = d[kORGB] = orgb_memoized(d);
         break;
     case kOTZ: case kSZ0: case kSZ0 + 1: case kSZ0 + 2: case kSZ3:
         d[reg] = zext16(value);
@@ -233,7 +262,7 @@ void gte_write_data(CPUState* ctx, unsigned reg, uint32_t value) {
         d[kIRGB] = d[kORGB] = value & 0x7FFF;
         break;
     case kORGB:
-        d[kIRGB] = d[kORGB] = orgb_from_words(d);
+        d[kIRGB] = d[kORGB] = orgb_memoized(d);
         break;
     case kLZCS:
         d[kLZCS] = value;

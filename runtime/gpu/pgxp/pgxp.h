@@ -128,6 +128,17 @@ int pgxp_get_gte_sxy(uint32_t index, int32_t* x, int32_t* y);
 void pgxp_gte_mvmva(PGXPMvmva* m);
 void pgxp_gte_op_end(uint32_t command);
 
+/* Non-zero while a real-value shadow of an IR, MAC0 or MAC register may be
+ * live. It is cleared only when every one of them has been dropped, so
+ * while it is zero the end-of-command notice would change nothing. */
+extern uint32_t g_pgxp_gte_scalars_live;
+
+/* The end-of-command notice as the GTE gives it after every command: only
+ * when there is something to drop. */
+static inline void pgxp_gte_op_end_if_live(uint32_t command) {
+    if (g_pgxp_gte_scalars_live) pgxp_gte_op_end(command);
+}
+
 /* Switches. */
 void pgxp_set_enabled(int on);
 uint32_t pgxp_enabled(void);

@@ -132,6 +132,7 @@ void pgxp_checkpoint_rollback(void) {
     }
     s_ck_n = 0;
     transfer<false>();
+    g_pgxp_gte_scalars_live = 1;  // the restored scalars may be live again
     refresh_active();
     if (s_ck_lossy || s_ram != s_ck_ram) {
         s_ck_lossy = 0;

@@ -95,7 +95,7 @@ void psx_pgxp_cop2(CPUState*, uint32_t insn, uint32_t value, uint32_t addr) {
         drop(s_gte_s[rd]);
         if (s_cpu_mode && rd >= 8 && rd <= 11 && rt != 0 && live(s_gpr_s[rt]) &&
             s_gpr_s[rt].value == value && fits_s16(value))
-            s_gte_s[rd] = make_scalar(s_gpr_s[rt].real, value);
+            set_gte_scalar(rd, s_gpr_s[rt].real, value);
         after_fifo_write(rd);
         break;
     }

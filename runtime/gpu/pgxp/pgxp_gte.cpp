@@ -235,9 +235,8 @@ void pgxp_gte_mvmva(PGXPMvmva* m) {
         double real = t[k];
         for (int j = 0; j < 3; ++j) real += e[3 * k + j] * v[j];
         if (m->shift) real /= 4096.0;
-        s_gte_s[25 + k] = make_scalar(real, (uint32_t)m->mac[k]);
-        if (!(m->flag & kIrBits[k]) && (int32_t)m->ir[k] == m->mac[k])
-            s_gte_s[9 + k] = make_scalar(real, m->ir[k]);
+        set_gte_scalar(25 + k, real, (uint32_t)m->mac[k]);
+        if (!(m->flag & kIrBits[k]) && (int32_t)m->ir[k] == m->mac[k]) set_gte_scalar(9 + k, real, m->ir[k]);
     }
 }
 
@@ -246,6 +245,7 @@ void pgxp_gte_op_end(uint32_t command) {
     if (command == 0x06 || command == 0x12 || command == 0x2D || command == 0x2E) return;
     for (int r = 8; r <= 11; ++r) drop(s_gte_s[r]);
     for (int r = 25; r <= 27; ++r) drop(s_gte_s[r]);
+    g_pgxp_gte_scalars_live = 0;  // all of 8-11 and 24-27 are dropped now
 }
 
 }  // extern "C"

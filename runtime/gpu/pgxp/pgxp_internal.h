@@ -77,6 +77,13 @@ inline void drop(PGXPScalar& s) { s.generation = 0; }
 
 inline PGXPScalar make_scalar(double real, uint32_t value) { return PGXPScalar{real, value, s_gen}; }
 
+// Gives GTE data register r a live real value (every such write goes
+// through here, so the end-of-command notice knows it has work).
+inline void set_gte_scalar(uint32_t r, double real, uint32_t value) {
+    s_gte_s[r] = make_scalar(real, value);
+    g_pgxp_gte_scalars_live = 1;
+}
+
 // A live record read for a different current word keeps only the halves
 // whose 16 bits did not change.
 inline void rekey(PGXPValue& r, uint32_t v) {

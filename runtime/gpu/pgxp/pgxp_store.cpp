@@ -11,6 +11,7 @@ extern "C" {
 uint32_t g_pgxp_active = 0;
 uint32_t psx_pgxp_plain_enabled = 0;
 uint32_t psx_pgxp_plain_mask = 0;
+uint32_t g_pgxp_gte_scalars_live = 0;
 }
 
 namespace Tamarind::PGXP {

@@ -374,6 +374,75 @@ TEST_F(CpuTiming, BackToBackGteCommandsWaitForEachOther) {
     EXPECT_EQ(ctx.gte_ready_cycle, psx_cycle_count);
 }
 
+// The inline start of a GTE command handles the usual state itself and
+// hands the rest to the general form; both must leave the machine alike.
+TEST_F(CpuTiming, InlineGteSetAgreesWithTheGeneralForm) {
+    struct Case {
+        const char* name;
+        uint64_t ready_ahead;  // GTE ready cycle minus now
+        uint32_t batch, local, deadline_in, recip;
+        bool local_acc, conservative, in_service;
+    } cases[] = {
+        {"idle coprocessor", 0, 0, 0, 1000, 0x10000, false, false, false},
+        {"busy coprocessor", 17, 0, 0, 1000, 0x10000, false, false, false},
+        {"wait reaches the deadline", 17, 0, 0, 5, 0x10000, false, false, false},
+        {"wait of 2^32 cycles truncates to none", 1ull << 32, 0, 0, 1000, 0x10000, false, false, false},
+        {"held-back batch", 17, 9, 0, 1000, 0x10000, false, false, false},
+        {"published accumulator, empty", 17, 0, 0, 1000, 0x10000, true, false, false},
+        {"published accumulator, holding cycles", 17, 0, 6, 1000, 0x10000, true, false, false},
+        {"scaled guest time", 17, 0, 0, 1000, 0x8000, false, false, false},
+        {"conservative stepping", 17, 0, 0, 1000, 0x10000, false, true, false},
+        {"inside device service", 17, 0, 0, 5, 0x10000, false, false, true},
+    };
+    struct Outcome {
+        int64_t result;
+        uint64_t ready, count, services;
+        uint32_t batch, local, frac;
+    };
+    auto run = [this](const Case& c, int64_t (*set)(CPUState*, unsigned)) {
+        tamarind::test::reset_machine_core();
+        std::memset(&ctx, 0, sizeof ctx);
+        uint32_t local = c.local;
+        psx_cycle_count = 1000;
+        psx_next_service_cycle = psx_cycle_count + c.deadline_in;
+        ctx.gte_ready_cycle = psx_cycle_count + c.ready_ahead;
+        g_psx_cyc_batch = c.batch;
+        g_psx_cyc_batch_limit = c.batch ? PSX_CYC_BATCH_MAX : 0;
+        g_psx_cyc_local_acc = c.local_acc ? &local : nullptr;
+        g_psx_gcs_recip_q16 = c.recip;
+        g_psx_gcs_frac = 0x4000;
+        g_event_step_conservative = c.conservative;
+        psx_in_device_service = c.in_service;
+        const uint64_t services = psx_device_service_calls;
+        Outcome o{};
+        o.result = set(&ctx, 22);
+        o.ready = ctx.gte_ready_cycle;
+        o.count = psx_cycle_count;
+        o.services = psx_device_service_calls - services;
+        o.batch = g_psx_cyc_batch;
+        o.local = local;
+        o.frac = g_psx_gcs_frac;
+        g_psx_cyc_local_acc = nullptr;
+        psx_in_device_service = 0;
+        return o;
+    };
+    for (const Case& c : cases) {
+        const Outcome inl = run(c, [](CPUState* x, unsigned l) { return psx_gte_set(x, l); });
+        const Outcome gen = run(c, psx_gte_set_slow);
+        EXPECT_EQ(inl.result, gen.result) << c.name;
+        EXPECT_EQ(inl.ready, gen.ready) << c.name;
+        EXPECT_EQ(inl.count, gen.count) << c.name;
+        EXPECT_EQ(inl.services, gen.services) << c.name;
+        EXPECT_EQ(inl.batch, gen.batch) << c.name;
+        EXPECT_EQ(inl.local, gen.local) << c.name;
+        EXPECT_EQ(inl.frac, gen.frac) << c.name;
+    }
+    // The table reaches both a wait and a device service.
+    const Outcome due = run(cases[2], psx_gte_set_slow);
+    EXPECT_EQ(due.count, 1017u);
+    EXPECT_EQ(due.services, 1u);
+}
+
 TEST_F(CpuTiming, GteReadBehavesLikeALoadInFlight) {
     ctx.gte_ready_cycle = psx_cycle_count + 10;
     uint64_t t = now();

@@ -117,7 +117,9 @@ TEST(Digests, MatchPythonOnRandomData) {
         "    out.append(f'{hashlib.sha256(b).hexdigest()} {hashlib.sha1(b).hexdigest()} {zlib.crc32(b) & 0xffffffff:08x}\\n')\n"
         "open(f'{d}/python.txt', 'w').write(''.join(out))\n";
     tamarind::test::write_file(dir / "digests.py", script);
-    ASSERT_EQ(disc_test::run_tool({"python3", (dir / "digests.py").string(), dir.path().string(), std::to_string(lengths.size())}), 0);
+    const auto py = disc_test::run_process(
+        {"python3", (dir / "digests.py").string(), dir.path().string(), std::to_string(lengths.size())});
+    ASSERT_TRUE(py.succeeded()) << disc_test::describe(py) << "\n" << py.err;
     EXPECT_EQ(tamarind::test::read_file(dir / "python.txt"), ours);
 }
 

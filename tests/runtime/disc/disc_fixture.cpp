@@ -98,8 +98,9 @@ GameDisc make_game_disc(const fs::path& dir) {
     d.dir = dir;
     write_game_tree(dir / "tree");
     d.iso = dir / "game.iso";
-    if (run_tool({"xorriso", "-as", "mkisofs", "-V", "RUCKUS DISC", "-o", d.iso.string(), (dir / "tree").string()}) != 0)
-        throw std::runtime_error("xorriso failed");
+    const auto made =
+        run_process({"xorriso", "-as", "mkisofs", "-V", "RUCKUS DISC", "-o", d.iso.string(), (dir / "tree").string()});
+    if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + describe(made) + "\n" + made.err);
     std::vector<uint8_t> iso = read_bytes(d.iso);
     // Pad the data track with some incompressible sectors so hunks of every
     // kind turn up.
@@ -135,7 +136,8 @@ GameDisc make_game_disc(const fs::path& dir) {
 }
 
 fs::path make_chd(const fs::path& input, const fs::path& out, const std::string& codec) {
-    if (run_tool({"chdman", "createcd", "-i", input.string(), "-o", out.string(), "-c", codec, "-f"}) != 0) return {};
+    if (!run_process({"chdman", "createcd", "-i", input.string(), "-o", out.string(), "-c", codec, "-f"}).succeeded())
+        return {};
     return out;
 }
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "support/run_tool.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 namespace disc_test {
 
 namespace fs = std::filesystem;
 
-using tamarind::test::run_tool;
+using tamarind::platform::describe;
+using tamarind::platform::run_process;
 
 std::vector<uint8_t> read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes);

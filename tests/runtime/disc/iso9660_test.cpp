@@ -24,7 +24,9 @@ protected:
             tamarind::test::write_file(tree / "MANY" / name, std::string(size_t(i + 1), char('a' + i % 26)));
         }
         iso_ = dir_->path() / "t.iso";
-        ASSERT_EQ(run_tool({"xorriso", "-as", "mkisofs", "-V", "RUCKUS DISC", "-o", iso_.string(), tree.string()}), 0);
+        const auto made =
+            run_process({"xorriso", "-as", "mkisofs", "-V", "RUCKUS DISC", "-o", iso_.string(), tree.string()});
+        ASSERT_TRUE(made.succeeded()) << describe(made) << "\n" << made.err;
     }
     static void TearDownTestSuite() { delete dir_; }
     void SetUp() override { ASSERT_TRUE(r_.Open(iso_.string())); }

@@ -4,27 +4,28 @@
 
 #include <string>
 
+#include "platform/process.h"
 #include "support/temp_dir.h"
-#include "tool_runner.h"
 
 namespace tamarind::test {
 namespace {
 
-RunResult generate(const TempDir& dir, const std::string& source) {
+using platform::ProcessResult;
+
+ProcessResult generate(const TempDir& dir, const std::string& source) {
     write_file(dir / "unit.c", source);
-    return run({"python3", std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py", "--out",
-                (dir / "tables.c").string(), "--game-prefix", "k_x", "--text-base", "0x80010000", "--text-size",
-                "0x2000", (dir / "unit.c").string()},
-               dir);
+    return platform::run_process({"python3", std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py",
+                                  "--out", (dir / "tables.c").string(), "--game-prefix", "k_x", "--text-base",
+                                  "0x80010000", "--text-size", "0x2000", (dir / "unit.c").string()});
 }
 
 TEST(DispatchTableGenerator, RowsAreSortedAndIndexed) {
     TempDir dir;
-    RunResult r = generate(dir,
+    ProcessResult r = generate(dir,
                            "PSX_GAME_FUNCTION(func_80010100, 0x80010100, 0x80010100, 0x20)\n"
                            "PSX_GAME_RESUME(func_80010100, 0x80010110)\n"
                            "PSX_GAME_FUNCTION(func_80010020, 0x80010020, 0x80010020, 0x10)\n");
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string c = read_file(dir / "tables.c");
     size_t a = c.find("{0x80010020u, 0x00000000u, 1u, 1u, func_80010020}");
     size_t b = c.find("{0x80010100u, 0x00000000u, 0u, 1u, func_80010100}");
@@ -52,8 +53,8 @@ TEST(DispatchTableGenerator, RefusesDeclarationsThatCannotFormATable) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        RunResult r = generate(dir, c.source);
-        EXPECT_EQ(r.code, 1) << c.source;
+        ProcessResult r = generate(dir, c.source);
+        EXPECT_EQ(r.exit_code, 1) << c.source;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cpu_state.h"
 #include "psx_cycles.h"
@@ -59,11 +60,20 @@ inline const PsxBiosBackend& test_backend() {
     return b;
 }
 
+// Guest addresses of the kernel's thread table that make_threads() builds.
+inline constexpr uint32_t kPcb = 0x200, kTcbs = 0x1000, kTcb0 = 0x1000, kTcb1 = 0x10C0;
+
 class GuestMachine : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : kEnv) unsetenv(v);
         cwd_ = std::make_unique<ScopedCwd>(dir_.path());
+        reset_machine();
+    }
+
+    // A cleared machine with the test program loaded; table-driven tests
+    // call it again between cases.
+    virtual void reset_machine() {
+        for (const char* v : kEnv) unsetenv(v);
         reset_machine_core();
         dirty_ram_reset_for_boot();
         interrupts_init();
@@ -123,6 +133,31 @@ protected:
         set_word(0x80000088u, 0x03400008u);
     }
 
+    // The kernel's system table: a process control block and two TCBs in use,
+    // thread 0 current and resuming at TP_THREAD0, thread 1 at TP_THREAD1.
+    void make_threads() {
+        set_word(0x108, kPcb);
+        set_word(0x110, kTcbs);
+        set_word(0x114, 4 * PSX_TCB_SIZE);
+        set_word(kPcb, kTcb0);
+        set_word(kTcb0, PSX_TCB_STATUS_IN_USE);
+        set_word(kTcb1, PSX_TCB_STATUS_IN_USE);
+        set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_THREAD1);
+        set_word(kTcb1 + 8 + 4 * PSX_REG_SP, 0x801F0000u);
+        set_word(kTcb1 + PSX_TCB_SR, 0x404);  // pushed IEc: restores as enabled
+        set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_THREAD0);
+        set_word(kTcb0 + 8 + 4 * PSX_REG_SP, 0x801FFF00u);
+        ctx.pc = TP_THREAD0;
+        ctx.gpr[PSX_REG_RA] = 0;
+    }
+    void set_tcb_reg(uint32_t tcb, int reg, uint32_t v) { set_word(tcb + 8 + 4 * reg, v); }
+    // The values the test program logged, in order.
+    std::vector<uint32_t> log() const {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < word(TP_LOG_LEN) && i < 16; ++i) out.push_back(word(TP_LOG + 4 * i));
+        return out;
+    }
+
     static constexpr const char* kEnv[] = {
         "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES",
         "PSX_KERNEL_BLESS_PARANOID", "PSX_FORCE_INTERP", "PSX_SHELLWIN_INTERP", "PSX_HLE_SCHEDULER",
@@ -131,6 +166,55 @@ protected:
     CPUState ctx{};
     TempDir dir_;
     std::unique_ptr<ScopedCwd> cwd_;
+};
+
+// A device in the root counters' slot that raises one interrupt line once a
+// countdown of guest cycles has passed, driven by the device scheduler.
+struct CountdownDevice {
+    static inline uint32_t remaining = 0;
+    static inline int line = 4;
+    static void advance(uint32_t n) {
+        if (remaining == 0) return;
+        if (n >= remaining) {
+            remaining = 0;
+            psx_irq_raise(line, 0);
+        } else {
+            remaining -= n;
+        }
+    }
+    static uint32_t to_irq(uint32_t mask) {
+        if (remaining == 0 || !(mask & (1u << line))) return 0xFFFFFFFFu;
+        return remaining;
+    }
+};
+
+// The guest machine with the countdown device and the exception vector at
+// the test program's handler.
+class InterruptMachine : public GuestMachine {
+protected:
+    void reset_machine() override {
+        GuestMachine::reset_machine();
+        CountdownDevice::remaining = 0;
+        devices_ = *psx_scheduler_machine_devices();
+        devices_.timers_advance = CountdownDevice::advance;
+        devices_.timers_cycles_to_irq = CountdownDevice::to_irq;
+        psx_scheduler_set_devices(&devices_);
+        psx_devices_recompute_deadline();
+        install_vector(TP_HANDLER);
+    }
+    void TearDown() override {
+        CountdownDevice::remaining = 0;
+        psx_scheduler_set_devices(nullptr);
+        GuestMachine::TearDown();
+    }
+    // Line 4 enabled with interrupts on; it is raised after `cycles`.
+    void raise_after(uint32_t cycles) {
+        i_mask = 1u << CountdownDevice::line;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        CountdownDevice::remaining = cycles;
+        psx_devices_recompute_deadline();
+    }
+    PsxSchedulerDevices devices_{};  // the scheduler keeps the pointer
 };
 
 }  // namespace tamarind::test

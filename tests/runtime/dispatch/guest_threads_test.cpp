@@ -1,36 +1,9 @@
 #include "guest_machine.h"
 
-#include <vector>
-
 namespace tamarind::test {
 namespace {
 
-constexpr uint32_t kPcb = 0x200, kTcbs = 0x1000, kTcb0 = 0x1000, kTcb1 = 0x10C0;
-
-class GuestThreads : public GuestMachine {
-protected:
-    // The kernel's system table: process control block, two TCBs in use.
-    void make_threads() {
-        set_word(0x108, kPcb);
-        set_word(0x110, kTcbs);
-        set_word(0x114, 4 * PSX_TCB_SIZE);
-        set_word(kPcb, kTcb0);
-        set_word(kTcb0, PSX_TCB_STATUS_IN_USE);
-        set_word(kTcb1, PSX_TCB_STATUS_IN_USE);
-        set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_THREAD1);
-        set_word(kTcb1 + 8 + 4 * PSX_REG_SP, 0x801F0000u);
-        set_word(kTcb1 + PSX_TCB_SR, 0x404);  // pushed IEc: restores as enabled
-        set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_THREAD0);
-        set_word(kTcb0 + 8 + 4 * PSX_REG_SP, 0x801FFF00u);
-        ctx.pc = TP_THREAD0;
-        ctx.gpr[PSX_REG_RA] = 0;
-    }
-    std::vector<uint32_t> log() const {
-        std::vector<uint32_t> out;
-        for (uint32_t i = 0; i < word(TP_LOG_LEN) && i < 16; ++i) out.push_back(word(TP_LOG + 4 * i));
-        return out;
-    }
-};
+using GuestThreads = GuestMachine;
 
 TEST_F(GuestThreads, TwoThreadsSwitchUnderTheDeterministicScheduler) {
     make_threads();

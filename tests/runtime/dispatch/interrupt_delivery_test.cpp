@@ -3,46 +3,7 @@
 namespace tamarind::test {
 namespace {
 
-// A device that raises one interrupt line once a countdown of guest cycles
-// has passed, driven by the machine's device scheduler.
-struct CountdownDevice {
-    static inline uint32_t remaining = 0;
-    static inline int line = 4;
-    static void advance(uint32_t n) {
-        if (remaining == 0) return;
-        if (n >= remaining) {
-            remaining = 0;
-            psx_irq_raise(line, 0);
-        } else {
-            remaining -= n;
-        }
-    }
-    static uint32_t to_irq(uint32_t mask) {
-        if (remaining == 0 || !(mask & (1u << line))) return 0xFFFFFFFFu;
-        return remaining;
-    }
-};
-
-class InterruptDelivery : public GuestMachine {
-protected:
-    void SetUp() override {
-        GuestMachine::SetUp();
-        devices_ = *psx_scheduler_machine_devices();
-        test_devices_ = devices_;
-        test_devices_.timers_advance = CountdownDevice::advance;
-        test_devices_.timers_cycles_to_irq = CountdownDevice::to_irq;
-        psx_scheduler_set_devices(&test_devices_);
-        psx_devices_recompute_deadline();
-        install_vector(TP_HANDLER);
-    }
-    void TearDown() override {
-        CountdownDevice::remaining = 0;
-        psx_scheduler_set_devices(nullptr);
-        GuestMachine::TearDown();
-    }
-    PsxSchedulerDevices devices_{};
-    PsxSchedulerDevices test_devices_{};  // the scheduler keeps the pointer
-};
+using InterruptDelivery = InterruptMachine;
 
 TEST_F(InterruptDelivery, DeviceInterruptReachesTheHandlerAndRfeResumesWithRegisters) {
     i_mask = 1u << 4;

@@ -5,44 +5,14 @@
 namespace tamarind::test {
 namespace {
 
-struct OneShotTimer {
-    static inline uint32_t remaining = 0;
-    static void advance(uint32_t n) {
-        if (remaining == 0) return;
-        if (n >= remaining) {
-            remaining = 0;
-            psx_irq_raise(4, 0);
-        } else {
-            remaining -= n;
-        }
-    }
-    static uint32_t to_irq(uint32_t mask) { return remaining && (mask & 0x10u) ? remaining : 0xFFFFFFFFu; }
-};
-
-class InterruptDiagnostics : public GuestMachine {
-protected:
-    void SetUp() override {
-        GuestMachine::SetUp();
-        devices_ = *psx_scheduler_machine_devices();
-        devices_.timers_advance = OneShotTimer::advance;
-        devices_.timers_cycles_to_irq = OneShotTimer::to_irq;
-        psx_scheduler_set_devices(&devices_);
-        install_vector(TP_HANDLER);
-    }
-    void TearDown() override {
-        OneShotTimer::remaining = 0;
-        psx_scheduler_set_devices(nullptr);
-        GuestMachine::TearDown();
-    }
-    PsxSchedulerDevices devices_{};
-};
+using InterruptDiagnostics = InterruptMachine;
 
 TEST_F(InterruptDiagnostics, ADeliveryIsCountedAndRecordedFromEntryToExit) {
     i_mask = 1u << 4;
     ctx.cop0[PSX_COP0_SR] = 0x401;
     ctx.gpr[PSX_REG_A0] = 200;
     ctx.gpr[PSX_REG_RA] = 0;
-    OneShotTimer::remaining = 100;
+    CountdownDevice::remaining = 100;
     psx_devices_recompute_deadline();
     const uint64_t deliveries = g_irq_deliver_count, seq = g_irqctx_seq, exits = g_exc_exits_total;
     const uint64_t timer_src = g_exc_src_deliveries[4], vblanks = g_vblank_deliver_count;

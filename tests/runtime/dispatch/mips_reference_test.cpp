@@ -6,31 +6,36 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "psx_generated.h"
+#include "platform/process.h"
 #include "runtime/dispatch/guest_arith.h"
-#include "tool_runner.h"
 #include "support/temp_dir.h"
 
 namespace tamarind::test {
 namespace {
 
+using platform::ProcessEnd;
+using platform::ProcessResult;
+using platform::run_process;
+
 class MipsReference : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!on_path("mipsel-linux-gnu-gcc") || !on_path("qemu-mipsel")) {
+        if (platform::find_program("mipsel-linux-gnu-gcc").empty() || platform::find_program("qemu-mipsel").empty()) {
             GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
         }
         struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);  // the overflow cases die of their trap
         cwd_ = std::make_unique<ScopedCwd>(dir_.path());
         exe_ = (dir_ / "reference").string();
-        RunResult cc = run({"mipsel-linux-gnu-gcc", "-march=r3000", "-mfp32", "-msoft-float", "-mno-abicalls",
-                            "-fno-pic", "-ffreestanding", "-nostdlib", "-static", "-O1", "-o", exe_,
-                            std::string(TAMARIND_SOURCE_DIR) + "/tests/runtime/dispatch/mips/reference.c"},
-                           dir_);
-        ASSERT_EQ(cc.code, 0) << "cross compiler failed";
+        ProcessResult cc = run_process({"mipsel-linux-gnu-gcc", "-march=r3000", "-mfp32", "-msoft-float",
+                                        "-mno-abicalls", "-fno-pic", "-ffreestanding", "-nostdlib", "-static", "-O1",
+                                        "-o", exe_,
+                                        std::string(TAMARIND_SOURCE_DIR) + "/tests/runtime/dispatch/mips/reference.c"});
+        ASSERT_EQ(cc.exit_code, 0) << "cross compiler failed: " << platform::describe(cc) << "\n" << cc.err;
     }
     TempDir dir_;
     std::unique_ptr<ScopedCwd> cwd_;
@@ -49,8 +54,8 @@ std::string hex(uint32_t v) {
 }
 
 TEST_F(MipsReference, UnalignedLoadsAndStoresMatch) {
-    RunResult ref = run({"qemu-mipsel", exe_}, dir_);
-    ASSERT_EQ(ref.code, 0);
+    ProcessResult ref = run_process({"qemu-mipsel", exe_});
+    ASSERT_EQ(ref.exit_code, 0) << platform::describe(ref);
     CPUState ctx{};
     ctx.read_word = read_mem;
     ctx.write_word = write_mem;
@@ -76,11 +81,11 @@ TEST_F(MipsReference, AddAndSubOverflowTrapLikeTheCpu) {
         {1, 0x80000000u, 1}, {1, 0x7FFFFFFFu, 0xFFFFFFFFu}, {1, 5, 7}, {1, 0, 0x80000000u},
     };
     for (int i = 0; i < 8; ++i) {
-        RunResult ref = run({"qemu-mipsel", exe_, std::to_string(i)}, dir_);
+        ProcessResult ref = run_process({"qemu-mipsel", exe_, std::to_string(i)});
         bool is_add = cases[i][0] == 0;
         uint32_t a = cases[i][1], b = cases[i][2];
         int ours = is_add ? psx_add_overflows(a, b) : psx_sub_overflows(a, b);
-        EXPECT_EQ(ours != 0, ref.signaled || ref.code != 0) << "case " << i;
+        EXPECT_EQ(ours != 0, ref.end == ProcessEnd::signaled || ref.exit_code != 0) << "case " << i;
         if (!ours) {
             EXPECT_EQ(ref.out, hex(is_add ? a + b : a - b)) << "case " << i;
         }

@@ -3,26 +3,30 @@
 // must match.
 #include <gtest/gtest.h>
 
+#include "platform/process.h"
 #include "support/temp_dir.h"
-#include "tests/runtime/dispatch/tool_runner.h"
 #include "tests/runtime/interp/guest_program.h"
 
 namespace tamarind::test {
 namespace {
 
+using platform::ProcessEnd;
+using platform::ProcessResult;
+using platform::run_process;
+
 class Differential : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Differential, MatchesReferenceCpu) {
-    if (!on_path("mipsel-linux-gnu-gcc") || !on_path("qemu-mipsel"))
+    if (platform::find_program("mipsel-linux-gnu-gcc").empty() || platform::find_program("qemu-mipsel").empty())
         GTEST_SKIP() << "mipsel-linux-gnu-gcc or qemu-mipsel not installed";
     TempDir dir;
     auto elf = dir / GetParam();
-    RunResult cc = run(program_build_command(GetParam(), elf), dir);
-    ASSERT_EQ(cc.code, 0) << cc.err;
+    ProcessResult cc = run_process(program_build_command(GetParam(), elf));
+    ASSERT_EQ(cc.exit_code, 0) << platform::describe(cc) << "\n" << cc.err;
 
-    RunResult expected = run({"qemu-mipsel", elf.string()}, dir);
-    ASSERT_FALSE(expected.signaled);
-    ASSERT_GE(expected.code, 0);
+    ProcessResult expected = run_process({"qemu-mipsel", elf.string()});
+    ASSERT_NE(expected.end, ProcessEnd::signaled) << platform::describe(expected);
+    ASSERT_GE(expected.exit_code, 0) << platform::describe(expected);
     ASSERT_FALSE(expected.out.empty());
 
     GuestImage img;
@@ -32,7 +36,7 @@ TEST_P(Differential, MatchesReferenceCpu) {
     auto got = m.run(img, 50'000'000);
     EXPECT_EQ(got.error, "");
     EXPECT_EQ(got.output, expected.out);
-    EXPECT_EQ(got.exit_code, expected.code);
+    EXPECT_EQ(got.exit_code, expected.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Differential, ::testing::Values("control", "arith", "packed", "bench_mix"));

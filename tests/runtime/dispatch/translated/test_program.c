@@ -26,6 +26,14 @@
         return;                      \
     } while (0)
 
+/* ChangeThread(tcb) through the library stub, resuming at ret. */
+#define CHANGE_THREAD(ctx, tcb, ret)          \
+    do {                                      \
+        (ctx)->gpr[PSX_REG_A0] = (tcb);       \
+        (ctx)->gpr[PSX_REG_RA] = (ret);       \
+        JUMP_OUT((ctx), TP_CHANGE_THREAD);    \
+    } while (0)
+
 uint32_t tp_code_word(uint32_t address) { return (address * 2654435761u) ^ 0x5A5A1234u; }
 
 static uint32_t load(CPUState* ctx, uint32_t a) { return psx_native_span_word(ctx->read_word, a); }
@@ -155,7 +163,6 @@ PSX_GAME_FUNCTION(func_80011400, 0x80011400, 0x80011400, 0x40)
 PSX_GAME_RESUME(func_80011400, 0x80011410)
 PSX_GAME_RESUME(func_80011400, 0x80011420)
 void func_80011400(CPUState* ctx) {
-    uint32_t* r = ctx->gpr;
     uint32_t resume = ctx->pc;
     ENTER();
     ctx->pc = 0;
@@ -163,15 +170,11 @@ void func_80011400(CPUState* ctx) {
     if (resume == TP_THREAD0_R2) goto r2;
     psx_cpu_charge(5);
     log_value(ctx, 0x80011400u, 1);
-    r[PSX_REG_A0] = TP_TCB1;
-    r[PSX_REG_RA] = TP_THREAD0_R1;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB1, TP_THREAD0_R1);
 r1:
     psx_cpu_charge(5);
     log_value(ctx, 0x80011410u, 3);
-    r[PSX_REG_A0] = TP_TCB1;
-    r[PSX_REG_RA] = TP_THREAD0_R2;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB1, TP_THREAD0_R2);
 r2:
     psx_cpu_charge(3);
     log_value(ctx, 0x80011420u, 5);
@@ -182,7 +185,6 @@ PSX_GAME_FUNCTION(func_80011300, 0x80011300, 0x80011300, 0x40)
 PSX_GAME_RESUME(func_80011300, 0x80011310)
 PSX_GAME_RESUME(func_80011300, 0x80011320)
 void func_80011300(CPUState* ctx) {
-    uint32_t* r = ctx->gpr;
     uint32_t resume = ctx->pc;
     ENTER();
     ctx->pc = 0;
@@ -190,15 +192,11 @@ void func_80011300(CPUState* ctx) {
     if (resume == TP_THREAD1_R2) goto r2;
     psx_cpu_charge(5);
     log_value(ctx, 0x80011300u, 2);
-    r[PSX_REG_A0] = TP_TCB0;
-    r[PSX_REG_RA] = TP_THREAD1_R1;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB0, TP_THREAD1_R1);
 r1:
     psx_cpu_charge(5);
     log_value(ctx, 0x80011310u, 4);
-    r[PSX_REG_A0] = TP_TCB0;
-    r[PSX_REG_RA] = TP_THREAD1_R2;
-    JUMP_OUT(ctx, TP_CHANGE_THREAD);
+    CHANGE_THREAD(ctx, TP_TCB0, TP_THREAD1_R2);
 r2:
     psx_cpu_charge(3);
     log_value(ctx, 0x80011320u, 6);
@@ -221,4 +219,134 @@ void func_80011700(CPUState* ctx) {
         XFER(ctx, r[PSX_REG_T0] < r[PSX_REG_A0] ? 0x80011704u : 0x80011714u);
     } while (r[PSX_REG_T0] < r[PSX_REG_A0]);
     JUMP_OUT(ctx, r[PSX_REG_RA]);
+}
+
+/* The kernel's current thread: word 0x108 names the process control block,
+ * whose first word is the current TCB. */
+static uint32_t current_tcb(CPUState* ctx) { return load(ctx, load(ctx, 0x108u)); }
+
+/* What the kernel's exception entry does: the interrupted registers and the
+ * EPC as resume point go into the current thread's TCB (k0 already holds the
+ * handler address). */
+static void save_interrupted_context(CPUState* ctx, uint32_t pc) {
+    uint32_t t = current_tcb(ctx);
+    for (uint32_t i = 1; i < 32; ++i) {
+        if (i != PSX_REG_K0) store(ctx, pc, t + 8u + 4u * i, ctx->gpr[i]);
+    }
+    store(ctx, pc, t + PSX_TCB_RESUME_PC, ctx->cop0[PSX_COP0_EPC]);
+    store(ctx, pc, t + PSX_TCB_HI, ctx->hi);
+    store(ctx, pc, t + PSX_TCB_LO, ctx->lo);
+    store(ctx, pc, t + PSX_TCB_SR, ctx->cop0[PSX_COP0_SR]);
+}
+
+static void acknowledge_and_count(CPUState* ctx, uint32_t pc) {
+    store(ctx, pc, TP_HANDLER_COUNT, load(ctx, TP_HANDLER_COUNT) + 1u);
+    store(ctx, pc + 4u, 0x1F801070u, ~load(ctx, 0x1F801070u));
+}
+
+static void rfe(CPUState* ctx) {
+    uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_rfe_mark_escape();
+}
+
+PSX_GAME_FUNCTION(func_80011800, 0x80011800, 0x80011800, 0x80)
+PSX_GAME_RESUME(func_80011800, 0x80011840)
+void func_80011800(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    uint32_t resume = ctx->pc;
+    ENTER();
+    ctx->pc = 0;
+    if (resume == TP_KRETURN) goto kreturn;
+    psx_cpu_charge(40);
+    save_interrupted_context(ctx, 0x80011800u);
+    acknowledge_and_count(ctx, 0x80011810u);
+    {
+        uint32_t wake = load(ctx, TP_WAKE_TCB);
+        if (wake) {
+            log_value(ctx, 0x80011820u, 0x30);
+            store(ctx, 0x80011828u, load(ctx, 0x108u), wake);
+            store(ctx, 0x8001182Cu, TP_WAKE_TCB, 0);
+        }
+    }
+    XFER(ctx, TP_KRETURN);
+kreturn:
+    psx_cpu_charge(40);
+    {
+        uint32_t t = current_tcb(ctx);
+        for (uint32_t i = 1; i < 32; ++i) {
+            if (i != PSX_REG_K0) r[i] = load(ctx, t + 8u + 4u * i);
+        }
+        ctx->hi = load(ctx, t + PSX_TCB_HI);
+        ctx->lo = load(ctx, t + PSX_TCB_LO);
+        r[PSX_REG_K0] = load(ctx, t + PSX_TCB_RESUME_PC);
+    }
+    rfe(ctx);
+    JUMP_OUT(ctx, r[PSX_REG_K0]);
+}
+
+PSX_GAME_FUNCTION(func_80011900, 0x80011900, 0x80011900, 0x80)
+PSX_GAME_RESUME(func_80011900, 0x80011940)
+void func_80011900(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    uint32_t resume = ctx->pc;
+    ENTER();
+    ctx->pc = 0;
+    if (resume == TP_CT_HANDLER_AFTER) goto after;
+    psx_cpu_charge(40);
+    save_interrupted_context(ctx, 0x80011900u);
+    store(ctx, 0x80011904u, TP_HANDLER_SAVE, r[PSX_REG_A0]);
+    store(ctx, 0x80011908u, TP_HANDLER_SAVE + 4u, r[PSX_REG_A1]);
+    store(ctx, 0x8001190Cu, TP_HANDLER_SAVE + 8u, ctx->cop0[PSX_COP0_EPC]);
+    acknowledge_and_count(ctx, 0x80011910u);
+    log_value(ctx, 0x80011920u, 0x10);
+    r[PSX_REG_A0] = 3;
+    r[PSX_REG_A1] = load(ctx, TP_WAKE_TCB);
+    psx_cyc_batch_flush();
+    ctx->pc = TP_CT_HANDLER_SYSCALL;
+    if (psx_syscall(ctx, 0)) {
+        psx_cyc_bb_defer_end();
+        return;
+    }
+after:
+    psx_cpu_charge(8);
+    log_value(ctx, 0x80011940u, 0x11);
+    r[PSX_REG_A0] = load(ctx, TP_HANDLER_SAVE);
+    r[PSX_REG_A1] = load(ctx, TP_HANDLER_SAVE + 4u);
+    r[PSX_REG_K0] = load(ctx, TP_HANDLER_SAVE + 8u);
+    rfe(ctx);
+    JUMP_OUT(ctx, r[PSX_REG_K0]);
+}
+
+PSX_GAME_FUNCTION(func_80011A00, 0x80011A00, 0x80011A00, 0x20)
+PSX_GAME_RESUME(func_80011A00, 0x80011A10)
+void func_80011A00(CPUState* ctx) {
+    uint32_t resume = ctx->pc;
+    ENTER();
+    ctx->pc = 0;
+    if (resume == TP_WORKER_R1) goto r1;
+    psx_cpu_charge(5);
+    log_value(ctx, 0x80011A00u, 0x20);
+    CHANGE_THREAD(ctx, TP_TCB0, TP_WORKER_R1);
+r1:
+    psx_cpu_charge(3);
+    log_value(ctx, 0x80011A10u, 0x21);
+    JUMP_OUT(ctx, 0);
+}
+
+PSX_GAME_FUNCTION(func_80011A40, 0x80011A40, 0x80011A40, 0x10)
+void func_80011A40(CPUState* ctx) {
+    ENTER();
+    ctx->pc = 0;
+    psx_cpu_charge(3);
+    log_value(ctx, 0x80011A40u, ctx->gpr[PSX_REG_S2]);
+    JUMP_OUT(ctx, 0);
+}
+
+PSX_GAME_FUNCTION(func_80011A80, 0x80011A80, 0x80011A80, 0x8)
+void func_80011A80(CPUState* ctx) {
+    ENTER();
+    ctx->pc = 0;
+    psx_cpu_charge(2);
+    JUMP_OUT(ctx, PSX_EXC_SENTINEL);
 }

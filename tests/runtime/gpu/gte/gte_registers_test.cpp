@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "runtime/gpu/gte/gte.h"
 
@@ -123,6 +125,56 @@ TEST_F(GteRegisters, WritesLeaveEveryWordCanonical) {
     EXPECT_EQ(ctx.gte_data[31], Tamarind::GTE::gte_leading_count(ctx.gte_data[30]));
     EXPECT_EQ(ctx.gte_ctrl[26], 0xFFFF8888u);
     EXPECT_EQ(ctx.gte_ctrl[25], 0x00018888u);
+}
+
+// The pass that brings the words to canonical form on every write reuses
+// the last packed ORGB value while IR1-IR3 stay the same. On register files
+// with words in any form (IR drawn from a few values, so the reuse happens)
+// a write must leave every word as the read rules give it, and the same
+// words as when the file was canonical beforehand.
+TEST_F(GteRegisters, WritesMatchTheReadRulesOnAnyRegisterFile) {
+    std::mt19937 rng(5);
+    const uint32_t kIr[] = {0x00000F80, 0x12340F80, 0xFFFF8000, 0x00008000, 0x00001000, 0x0000007F, 0xFFFFFFFF, 0};
+    auto any = [&rng] { return (uint32_t)rng(); };
+    auto canonical_by_reads = [](const CPUState& in) {
+        CPUState out = in;
+        for (unsigned r = 0; r < 32; ++r) {
+            out.gte_data[r] = gte_read_data(const_cast<CPUState*>(&in), r);
+            out.gte_ctrl[r] = gte_read_ctrl(&in, r);
+        }
+        return out;
+    };
+    auto words = [](const CPUState& c) {
+        std::string s;
+        for (unsigned r = 0; r < 32; ++r) s += std::to_string(c.gte_data[r]) + ' ';
+        for (unsigned r = 0; r < 32; ++r) s += std::to_string(c.gte_ctrl[r]) + ' ';
+        return s;
+    };
+    CPUState file{};
+    for (int round = 0; round < 4000; ++round) {
+        // Mostly small changes to the last file, sometimes a fresh one.
+        if (round % 50 == 0)
+            for (unsigned r = 0; r < 32; ++r) file.gte_data[r] = any(), file.gte_ctrl[r] = any();
+        for (int k = (int)(rng() % 3); k-- > 0;) (rng() & 1 ? file.gte_data : file.gte_ctrl)[rng() % 32] = any();
+        for (unsigned r = 9; r <= 11; ++r)
+            if (rng() % 4 == 0) file.gte_data[r] = kIr[rng() % 8];
+        const bool data = rng() & 1;
+        const unsigned reg = rng() % 36;
+        const uint32_t value = rng() % 3 ? any() : kIr[rng() % 8];
+        auto write = [&](CPUState& c) { data ? gte_write_data(&c, reg, value) : gte_write_ctrl(&c, reg, value); };
+        CPUState from_any = file, from_canonical = canonical_by_reads(file);
+        write(from_any);
+        write(from_canonical);
+        const std::string where = std::string(data ? "data " : "control ") + std::to_string(reg) + " round " +
+                                  std::to_string(round);
+        if (reg < 32) {
+            EXPECT_EQ(words(from_any), words(canonical_by_reads(from_any))) << where;
+            EXPECT_EQ(words(from_any), words(from_canonical)) << where;
+        } else {
+            EXPECT_EQ(words(from_any), words(file)) << where;
+        }
+        file = from_any;
+    }
 }
 
 TEST_F(GteRegisters, RecordFormsFollowTheSameRules) {

@@ -18,6 +18,18 @@ protected:
         gte_write_ctrl(&ctx, 25, 0x4000);  // OFY = 0.25
         gte_write_ctrl(&ctx, 26, 0x100);
     }
+    // In CPU mode, an MVMVA whose rotation element RT11 = 1 has 1.5 behind
+    // it: MAC1 and IR1 = 10 get the real value 15.
+    void precise_mvmva() {
+        pgxp_set_cpu_mode(1);
+        s_gtc[0] = precise(0x00000001, fx(1.5), 0);
+        gte_write_ctrl(&ctx, 0, 1);
+        gte_write_ctrl(&ctx, 2, 0);
+        gte_write_ctrl(&ctx, 4, 0);
+        gte_write_data(&ctx, 0, 10);
+        gte_write_data(&ctx, 1, 0);
+        gte_execute(&ctx, 0x12 | (3u << 13));  // rotation * V0, no translation
+    }
     // Projects (x, y, z) at H = z, so the screen point is (x + 0.5, y + 0.25).
     void rtps(int16_t x, int16_t y, int16_t z, unsigned cmd = kSf | 0x01) {
         gte_write_data(&ctx, 0, (uint16_t)x | ((uint32_t)(uint16_t)y << 16));
@@ -112,14 +124,7 @@ TEST_F(PgxpGte, MvmvaScalarsInCpuMode) {
     EXPECT_EQ(s_gte[25].value, 7u);
     EXPECT_EQ(s_gte[25].flags, 0);
 
-    pgxp_set_cpu_mode(1);
-    s_gtc[0] = precise(0x00000001, fx(1.5), 0);  // RT11 = 1 with 1.5 behind it
-    gte_write_ctrl(&ctx, 0, 1);
-    gte_write_ctrl(&ctx, 2, 0);
-    gte_write_ctrl(&ctx, 4, 0);
-    gte_write_data(&ctx, 0, 10);
-    gte_write_data(&ctx, 1, 0);
-    gte_execute(&ctx, 0x12 | (3u << 13));  // rotation * V0, no translation
+    precise_mvmva();
     ASSERT_EQ(gte_read_data(&ctx, 25), 10u);
     ASSERT_TRUE(live(s_gte_s[25]));
     EXPECT_DOUBLE_EQ(s_gte_s[25].real, 15.0);
@@ -140,6 +145,35 @@ TEST_F(PgxpGte, CommandEndDropsStaleScalars) {
         EXPECT_FALSE(live(s_gte_s[24]));
         EXPECT_TRUE(live(s_gte_s[8]) && live(s_gte_s[9]) && live(s_gte_s[25])) << cmd;
     }
+}
+
+// The GTE skips the end-of-command notice while no IR or MAC scalar can be
+// live; every way a scalar comes to life must re-arm it.
+TEST_F(PgxpGte, CommandEndNoticeFollowsLiveScalars) {
+    precise_mvmva();
+    ASSERT_TRUE(live(s_gte_s[25]) && live(s_gte_s[9]));
+    EXPECT_NE(g_pgxp_gte_scalars_live, 0u);
+    gte_execute(&ctx, 0x2D);  // AVSZ3 keeps them
+    EXPECT_TRUE(live(s_gte_s[25]) && live(s_gte_s[9]));
+
+    pgxp_checkpoint_begin();
+    gte_execute(&ctx, kSf | 0x28);  // SQR drops them
+    EXPECT_FALSE(live(s_gte_s[25]) || live(s_gte_s[9]));
+    EXPECT_EQ(g_pgxp_gte_scalars_live, 0u);
+    gte_execute(&ctx, kSf | 0x28);
+    pgxp_checkpoint_rollback();  // brings them back
+    ASSERT_TRUE(live(s_gte_s[25]) && live(s_gte_s[9]));
+    gte_execute(&ctx, kSf | 0x01);
+    EXPECT_FALSE(live(s_gte_s[25]) || live(s_gte_s[9]));
+
+    // MTC2 of a general register with a real value behind it.
+    s_gpr_s[5] = make_scalar(2.5, 3);
+    gte_write_data(&ctx, 8, 3);
+    psx_pgxp_cop2(&ctx, cop2(4, 5, 8), 3, 0);
+    ASSERT_TRUE(live(s_gte_s[8]));
+    EXPECT_NE(g_pgxp_gte_scalars_live, 0u);
+    gte_execute(&ctx, kSf | 0x30);
+    EXPECT_FALSE(live(s_gte_s[8]));
 }
 
 TEST_F(PgxpGte, ReplaySandboxKeepsThePrecisionLayerOut) {

@@ -1,0 +1,83 @@
+/* Running another program and waiting for it: the external tools (compiler
+ * toolchain, patchers, disc tools) and the tests that start the game itself.
+ * A program is always run from an argument vector, never through a shell, so
+ * no argument is ever parsed as shell text. */
+#ifndef TAMARIND_PLATFORM_PROCESS_H
+#define TAMARIND_PLATFORM_PROCESS_H
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamarind::platform {
+
+/* Where one output stream of the child goes. */
+enum class ProcessOutput {
+    capture, /* into ProcessResult::out / err */
+    discard, /* /dev/null */
+    inherit, /* the caller's own stream */
+};
+
+struct ProcessOptions {
+    /* The child's working folder; empty keeps the caller's. */
+    std::filesystem::path working_dir;
+    /* The child's whole environment as "NAME=value" entries; unset passes
+     * on the caller's environment as it is at the call. */
+    std::optional<std::vector<std::string>> environment;
+    /* Written to the child's standard input, which is then closed; unset
+     * gives the child an empty input (/dev/null), never the caller's. */
+    std::optional<std::string> stdin_text;
+    ProcessOutput stdout_to = ProcessOutput::capture;
+    ProcessOutput stderr_to = ProcessOutput::capture;
+    /* Zero waits for as long as it takes. When the time runs out the child
+     * and everything it started in its process group are killed. */
+    std::chrono::milliseconds timeout{0};
+};
+
+enum class ProcessEnd {
+    exited,    /* ended by itself; exit_code holds its status */
+    signaled,  /* killed by a signal; signal holds it */
+    timed_out, /* killed because the timeout ran out */
+    failed,    /* could not be started or watched; error / error_text say why
+                * (a program that is missing or not executable, a working
+                * folder that cannot be entered, a NUL inside an argument) */
+};
+
+struct ProcessResult {
+    ProcessEnd end = ProcessEnd::failed;
+    int exit_code = -1; /* the exit status when end is exited, else -1 */
+    int signal = 0;     /* the killing signal when end is signaled or timed_out */
+    int error = 0;      /* errno of the failure when end is failed */
+    std::string error_text;
+    std::string out; /* captured standard output (also what came before a kill) */
+    std::string err; /* captured standard error */
+
+    bool succeeded() const { return end == ProcessEnd::exited && exit_code == 0; }
+};
+
+/* Runs argv[0] with arguments argv and waits until it has ended and its
+ * captured outputs are closed. argv[0] is looked up with find_program unless
+ * it holds a slash; a relative path with a slash is taken from the working
+ * folder. Both outputs are read at once, so neither can fill its pipe and
+ * stall the child, and any amount of output is collected. The child gets only
+ * its three standard streams (no other descriptor of the caller), default
+ * signal handling, an empty signal mask and a process group of its own; no
+ * child is left unreaped. Safe to call from several threads at once. */
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+/* The program a bare name stands for: the first regular, executable file of
+ * that name in the caller's PATH (the system default path when PATH is unset).
+ * Empty entries of PATH are skipped rather than read as the current folder.
+ * A name holding a slash is answered as it is if it names such a file. Empty
+ * when there is none. */
+std::filesystem::path find_program(const std::string& name);
+
+/* One line for logs and test messages: "exited with status 2", "killed by
+ * signal 9 (Killed)", "timed out and was killed", or the failure text. */
+std::string describe(const ProcessResult& result);
+
+}  // namespace tamarind::platform
+
+#endif
