@@ -36,19 +36,25 @@ void BM_InterpreterMix(benchmark::State& state) {
         state.SkipWithError("the mipsel cross compiler is missing or failed");
         return;
     }
-    uint64_t insns = 0;
+    uint64_t insns = 0, slots = 0;
     for (auto _ : state) {
         InterpMachine m;
         m.load(*img);
+        uint64_t slots_before = g_dirty_ram_insns_run;  // counts the delay slots run inside branches
         auto r = m.run(*img, 100'000'000);
+        slots += g_dirty_ram_insns_run - slots_before;
         if (!r.error.empty()) {
             state.SkipWithError(r.error.c_str());
             return;
         }
         insns += r.instructions;
     }
+    // Instructions the driver stepped (a branch and its delay slot count
+    // once), and every guest instruction executed.
     state.counters["guest_MIPS"] =
         benchmark::Counter(static_cast<double>(insns) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["guest_MIPS_all"] =
+        benchmark::Counter(static_cast<double>(insns + slots) / 1e6, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(static_cast<int64_t>(insns));
 }
 BENCHMARK(BM_InterpreterMix)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,11 @@ extern int32_t g_psx_load_delay;
 /* Loads served by the direct RAM path: [0] bytes, [2] LWC2 words. */
 extern uint64_t psx_hr_runtime_fast_loads[3];
 
+/* PSX_POLL_PROOF: -1 unread, else the surcharge of a timed RAM load. */
+extern int32_t g_psx_poll_proof;
+
 int psx_load_delay_enabled(void);
+uint32_t psx_poll_proof_cycles(void);
 /* Timed loads: address aligned to the access size; target register 0..31;
  * dep_mask bit r = register r's absorb counter is cleared. */
 uint32_t psx_cyc_load_word_slow(CPUState* ctx, uint32_t address, uint32_t target, uint32_t dep_mask);

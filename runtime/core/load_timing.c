@@ -12,7 +12,7 @@
 int32_t g_psx_load_delay = -1;
 uint64_t psx_hr_runtime_fast_loads[3];
 static int32_t s_mmio_wait = -1;
-static int32_t s_poll_proof = -1; /* the surcharge once read; -1 unread */
+int32_t g_psx_poll_proof = -1;
 
 enum { W_WORD = 0, W_HALF = 1, W_BYTE = 2 };
 
@@ -34,19 +34,19 @@ static int mmio_wait_enabled(void) {
 
 /* The leading decimal integer (optional sign) of PSX_POLL_PROOF; 0 when
  * unset, empty or not a number. Only a positive value charges. */
-static uint32_t poll_proof(void) {
-    if (s_poll_proof < 0) {
+uint32_t psx_poll_proof_cycles(void) {
+    if (g_psx_poll_proof < 0) {
         const char* v = getenv("PSX_POLL_PROOF");
         long n = v ? strtol(v, NULL, 10) : 0;
-        s_poll_proof = n > 0 ? (n > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)n) : 0;
+        g_psx_poll_proof = n > 0 ? (n > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)n) : 0;
     }
-    return (uint32_t)s_poll_proof;
+    return (uint32_t)g_psx_poll_proof;
 }
 
 void psx_cpu_timing_reset_env_for_test(void) {
     g_psx_load_delay = -1;
     s_mmio_wait = -1;
-    s_poll_proof = -1;
+    g_psx_poll_proof = -1;
 }
 
 static int in_ram_window(uint32_t a) { return ((a >> 23) & 0x3Fu) == 0; }
@@ -96,7 +96,7 @@ static uint8_t* absorb_slot(CPUState* ctx, uint32_t index) {
 static uint32_t issue_surcharge(const CPUState* ctx) { return ((uint32_t)ctx->load_prev_reg >> 4) & 2u; }
 
 static void poll_surcharge(uint32_t a) {
-    uint32_t n = poll_proof();
+    uint32_t n = psx_poll_proof_cycles();
     if (n && in_ram_window(a) && !g_ls_replay_active) psx_cpu_charge(n);
 }
 

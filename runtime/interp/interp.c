@@ -11,6 +11,7 @@
 #include "psx_cycle_charge.h"
 #include "runtime/dispatch/guest_arith.h"
 #include "psx_memory.h"
+#include "psx_mem_access.h"
 #include "platform/fiber.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/psx_timing.h"
@@ -38,10 +39,7 @@ static struct {
     uint32_t step;
     uint32_t from_state;
 } s_ld;
-static uint32_t s_in_delay_slot;    /* read and cleared by each instruction */
 static uint32_t s_break_in_delay;   /* BREAK inside a delay slot goes straight to the trap */
-
-static int s_load_timing = -1; /* decided once from the timing model's switch */
 
 enum { SPECIAL = 0x00, REGIMM = 0x01, COP0 = 0x10, COP2 = 0x12 };
 
@@ -69,13 +67,16 @@ uint32_t fetch_word(uint32_t pc) {
 }
 
 static inline void note_executed(uint32_t pc) {
-    uint32_t phys = pc & 0x1FFFFFFFu;
-    if ((pc & 3) || phys >= g_psx_ram_size) return;
-    uint32_t byte = phys >> 5, bit = 1u << ((phys >> 2) & 7);
-    if (!(g_dirty_ram_exec_pc_bitmap[byte] & bit)) {
-        g_dirty_ram_exec_pc_bitmap[byte] |= (uint8_t)bit;
-        g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
-    }
+    /* A misaligned PC carries its low bits to the top and fails the size test. */
+    uint32_t phys = (pc & 0x1FFFFFFFu) | (pc << 30);
+    if (unlikely(phys >= g_psx_ram_size)) return;
+    /* Test before set: the bitmap is read as 32-bit words (little-endian
+     * host), so the common case is one load and a bit test. */
+    uint32_t word;
+    memcpy(&word, g_dirty_ram_exec_pc_bitmap + ((phys >> 7) << 2), 4);
+    if (likely((word >> ((phys >> 2) & 31)) & 1)) return;
+    g_dirty_ram_exec_pc_bitmap[phys >> 5] |= (uint8_t)(1u << ((phys >> 2) & 7));
+    g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31);
 }
 
 /* Address error (AdEL code 4, AdES code 5): the console's exception entry. */
@@ -91,28 +92,51 @@ __attribute__((cold, noinline)) static int address_error(CPUState* ctx, uint32_t
 
 /* ------------------------------------------------------------ load timing */
 
-static inline void step_charge(void);
+/* One guest cycle through the batching charge. The common case (batch open
+ * and below its limit, nothing special in force) is taken inline; the full
+ * charge stays out of line so that the callers keep a small frame. */
+__attribute__((noinline)) static void step_charge_slow(void) { psx_cyc_charge(1); }
 
-/* The per-instruction step, dependency clearing, retire and access cost of a
- * RAM load served inline, as the timed load helpers do it (cost 5). */
-static inline void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
+static inline __attribute__((always_inline)) void step_charge(void) {
+    uint32_t b = g_psx_cyc_batch;
+    if (likely(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
+               (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+               !g_psx_cyc_local_acc)) {
+        g_psx_cyc_batch = b + 1;
+        return;
+    }
+    step_charge_slow();
+}
+
+/* The per-instruction step, dependency clearing, retire, access cost and
+ * polling surcharge of a load from the RAM window served inline: the steps
+ * the timed load helpers take for such an address (cost 5). */
+static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
     uint8_t* ab = ctx->load_absorb;
-    uint8_t idx = ctx->load_absorb_index;
-    if (ab[idx])
-        ab[idx]--;
+    uint32_t idx = ctx->load_absorb_index;
+    uint8_t* step = &ab[idx > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : idx];
+    if (*step)
+        (*step)--;
     else
         step_charge();
     if (rs) ab[rs] = 0;
     uint32_t p = ctx->load_pending_reg;
+    if (p > PSX_LOAD_NO_REG) p = PSX_LOAD_NO_REG;
     if (p == rt) p = 0;
     ab[p] = (uint8_t)ctx->load_pending_absorb;
     ctx->load_prev_reg = (uint8_t)p;
     ctx->load_pending_reg = PSX_LOAD_NO_REG;
-    ab[ctx->load_absorb_index | (p & 31)] = 0;
+    uint32_t k = ctx->load_absorb_index | (p & 31);
+    ab[k > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : k] = 0;
     ctx->load_absorb_index = 0;
     ctx->load_pending_absorb = 5;
     psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
     ctx->load_pending_reg = (uint8_t)rt;
+    int32_t poll = g_psx_poll_proof;
+    if (unlikely(poll != 0)) {
+        uint32_t n = poll > 0 ? (uint32_t)poll : psx_poll_proof_cycles();
+        if (n && !g_ls_replay_active) psx_cpu_charge(n);
+    }
 }
 
 static inline int ram_fast_ok(uint32_t address) {
@@ -125,73 +149,51 @@ static inline uint8_t* ram_at(uint32_t address) {
 }
 
 static inline int load_timing_on(void) {
-    if (__builtin_expect(s_load_timing < 0, 0)) s_load_timing = psx_load_delay_enabled();
-    return s_load_timing;
+    int32_t on = g_psx_load_delay;
+    return likely(on >= 0) ? on : psx_load_delay_enabled();
 }
 
 /* A halfword (half set) or word load: the inline RAM path, or the timed
  * load helper for everything else. */
-static inline uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs, int half) {
-    if (ram_fast_ok(a)) {
+static inline __attribute__((always_inline)) uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs,
+                                                               int half) {
+    if (likely(ram_fast_ok(a))) {
         if (load_timing_on()) fast_load_timing(ctx, rt, rs);
-        psx_hr_runtime_fast_loads[half ? 0 : 1]++;
-        uint32_t v = 0;
-        memcpy(&v, ram_at(a), half ? 2 : 4);
+        if (half) {
+            uint16_t v;
+            memcpy(&v, ram_at(a), 2);
+            psx_hr_runtime_fast_loads[1]++;
+            return v;
+        }
+        uint32_t v;
+        memcpy(&v, ram_at(a), 4);
+        psx_hr_runtime_fast_loads[2]++;
         return v;
     }
     if (half) return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
     return psx_cyc_load_word_slow(ctx, a, rt, 1u << rs);
 }
 
-/* The register-interlock step of every instruction that is not a load:
- * which registers each instruction touches, by primary opcode and by SPECIAL
- * function code. */
-enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8, ROLE_SPECIAL = 16, ROLE_REGIMM = 32 };
+/* LB and LBU: the timed byte load, with its timing and its direct RAM read
+ * taken inline for an address in the RAM window (below KSEG2); the helper
+ * does everything else. */
+static inline __attribute__((always_inline)) uint32_t load_byte(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
+    if (unlikely(a > 0xBFFFFFFFu || (a & 0x1F800000u))) return psx_cyc_load_byte(ctx, a, rt, 1u << rs) & 0xFFu;
+    if (load_timing_on()) fast_load_timing(ctx, rt, rs);
+    if (unlikely(!psx_mem_direct_allowed())) return psx_read_byte(a) & 0xFFu;
+    psx_hr_runtime_fast_loads[0]++;
+    return ram[a & g_psx_ram_mask & 0x1FFFFFFFu];
+}
 
-static const uint8_t k_roles_op[64] = {
-    [0x00] = ROLE_SPECIAL, [0x01] = ROLE_REGIMM, [0x03] = ROLE_RA,
-    [0x04] = ROLE_RS | ROLE_RT, [0x05] = ROLE_RS | ROLE_RT, [0x06] = ROLE_RS, [0x07] = ROLE_RS,
-    [0x08] = ROLE_RS | ROLE_RT, [0x09] = ROLE_RS | ROLE_RT, [0x0A] = ROLE_RS | ROLE_RT,
-    [0x0B] = ROLE_RS | ROLE_RT, [0x0C] = ROLE_RS | ROLE_RT, [0x0D] = ROLE_RS | ROLE_RT,
-    [0x0E] = ROLE_RS | ROLE_RT, [0x0F] = ROLE_RT,
-    [0x28] = ROLE_RS | ROLE_RT, [0x29] = ROLE_RS | ROLE_RT, [0x2A] = ROLE_RS | ROLE_RT,
-    [0x2B] = ROLE_RS | ROLE_RT, [0x2E] = ROLE_RS | ROLE_RT,
-};
-
+/* The register-interlock step of every instruction that is not a load: one
+ * cycle unless a completed load's shadow absorbs it, the counters of the
+ * registers the instruction touches cleared, and the load in flight retired.
+ * Each instruction passes its register roles as a constant, so only its own
+ * clears are compiled in. */
+enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8 };
 #define RRR (ROLE_RS | ROLE_RT | ROLE_RD)
-static const uint8_t k_roles_special[64] = {
-    [0x00] = ROLE_RT | ROLE_RD, [0x02] = ROLE_RT | ROLE_RD, [0x03] = ROLE_RT | ROLE_RD,
-    [0x04] = RRR, [0x06] = RRR, [0x07] = RRR,
-    [0x08] = ROLE_RS | ROLE_RD, [0x09] = ROLE_RS | ROLE_RD,
-    [0x10] = ROLE_RD, [0x12] = ROLE_RD, [0x11] = ROLE_RS, [0x13] = ROLE_RS,
-    [0x18] = ROLE_RS | ROLE_RT, [0x19] = ROLE_RS | ROLE_RT, [0x1A] = ROLE_RS | ROLE_RT, [0x1B] = ROLE_RS | ROLE_RT,
-    [0x20] = RRR, [0x21] = RRR, [0x22] = RRR, [0x23] = RRR, [0x24] = RRR, [0x25] = RRR, [0x26] = RRR, [0x27] = RRR,
-    [0x2A] = RRR, [0x2B] = RRR,
-};
-#undef RRR
 
-static inline uint32_t register_roles(uint32_t insn) {
-    uint32_t roles = k_roles_op[insn >> 26];
-    if (roles & ROLE_SPECIAL) return k_roles_special[insn & 0x3F];
-    if (roles & ROLE_REGIMM) return ROLE_RS | ((((insn >> 16) & 0x1E) == 16) ? ROLE_RA : 0);
-    return roles;
-}
-
-/* One guest cycle through the batching charge. The common case (batch open
- * and below its limit, nothing special in force) is taken inline. */
-static inline void step_charge(void) {
-    uint32_t b = g_psx_cyc_batch;
-    if (__builtin_expect(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
-                             (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
-                             !g_psx_cyc_local_acc,
-                         1)) {
-        g_psx_cyc_batch = b + 1;
-        return;
-    }
-    psx_cyc_charge(1);
-}
-
-static inline void interlock_step(CPUState* ctx, uint32_t insn) {
+static inline __attribute__((always_inline)) void interlock(CPUState* ctx, uint32_t insn, uint32_t roles) {
     uint8_t* ab = ctx->load_absorb;
     uint8_t idx = ctx->load_absorb_index;
     if (ab[idx] == 0) {
@@ -199,16 +201,15 @@ static inline void interlock_step(CPUState* ctx, uint32_t insn) {
     } else {
         ab[idx]--;
     }
-    /* Clear the counters of the registers the instruction touches. Written
-     * without branches: an untouched role clears slot 0, whose value is put
-     * back afterwards (r0 has no counter of its own to clear). */
-    uint32_t roles = register_roles(insn);
-    uint8_t keep0 = ab[0];
-    ab[((insn >> 21) & 31) & (0u - (roles & ROLE_RS))] = 0;
-    ab[((insn >> 16) & 31) & (0u - ((roles & ROLE_RT) >> 1))] = 0;
-    ab[((insn >> 11) & 31) & (0u - ((roles & ROLE_RD) >> 2))] = 0;
-    ab[31 & (0u - ((roles & ROLE_RA) >> 3))] = 0;
-    ab[0] = keep0;
+    if (roles & RRR) {
+        /* r0 has no counter of its own: slot 0 is put back afterwards. */
+        uint8_t keep0 = ab[0];
+        if (roles & ROLE_RS) ab[(insn >> 21) & 31] = 0;
+        if (roles & ROLE_RT) ab[(insn >> 16) & 31] = 0;
+        if (roles & ROLE_RD) ab[(insn >> 11) & 31] = 0;
+        ab[0] = keep0;
+    }
+    if (roles & ROLE_RA) ab[31] = 0;
     uint32_t p = ctx->load_pending_reg;
     if (p != PSX_LOAD_NO_REG) {
         ab[p] = (uint8_t)ctx->load_pending_absorb;
@@ -230,7 +231,9 @@ __attribute__((noinline)) static void ld_land(CPUState* ctx) {
 
 int dirty_ram_ld_delay_pending(void) { return s_ld.armed != 0; }
 
-uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
+/* The protocol steps, inline for the interpreter's own use and behind the
+ * exported entries for compiled shards. */
+static inline __attribute__((always_inline)) uint64_t ld_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
     if (!s_ld.armed) return 0;
     uint32_t op = insn >> 26, rt = (insn >> 16) & 31;
     int unaligned_same = (op == 0x22 || op == 0x26) && rt == s_ld.rt;
@@ -248,7 +251,7 @@ uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) {
 
 /* Whether insn writes general register r itself (its value then wins over a
  * load landing in its delay slot). */
-static int insn_writes_reg(uint32_t insn, uint32_t r) {
+static inline int insn_writes_reg(uint32_t insn, uint32_t r) {
     uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
     switch (op) {
     case SPECIAL: {
@@ -267,7 +270,7 @@ static int insn_writes_reg(uint32_t insn, uint32_t r) {
     }
 }
 
-void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) {
+static inline __attribute__((always_inline)) void ld_end(CPUState* ctx, uint64_t token, uint32_t insn) {
     if (!(token & 1) || !s_ld.armed || s_ld.age != 1 || s_ld.seq != (uint32_t)(token >> 1)) return;
     if (insn_writes_reg(insn, s_ld.rt)) {
         if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, 1);
@@ -281,6 +284,10 @@ void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) {
     s_ld.age = 0;
     ctx->gpr[0] = 0;
 }
+
+uint64_t dirty_ram_ld_delay_begin(CPUState* ctx, uint32_t pc, uint32_t insn) { return ld_begin(ctx, pc, insn); }
+
+void dirty_ram_ld_delay_end(CPUState* ctx, uint64_t token, uint32_t insn) { ld_end(ctx, token, insn); }
 
 void dirty_ram_ld_delay_stage(uint32_t* gpr, uint32_t rt, uint32_t value, uint32_t next_pc) {
     if (!gpr || rt < 1 || rt > 31) return;
@@ -319,7 +326,6 @@ void dirty_ram_ld_delay_discard(void) {
     memset(&s_ld, 0, sizeof s_ld);
     s_ld.step = step;
     if (pgxp_on()) psx_pgxp_load_delay_discard();
-    s_in_delay_slot = 0;
     s_break_in_delay = 0;
 }
 
@@ -336,7 +342,6 @@ void dirty_ram_ld_delay_save(InterpLoadDelayRecord* r) {
 
 void dirty_ram_ld_delay_restore(const InterpLoadDelayRecord* r) {
     if (!r) return;
-    s_in_delay_slot = 0;
     s_break_in_delay = 0;
     s_ld.rt = r->rt & 31;
     s_ld.value = r->value;
@@ -539,17 +544,17 @@ static inline int is_control_transfer(uint32_t w) {
     return op == SPECIAL && ((w & 0x3F) == 0x08 || (w & 0x3F) == 0x09);
 }
 
+static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn);
+
 int exec_delay_slot(CPUState* ctx, uint32_t pc) {
     uint32_t w = fetch_word(pc);
-    if (is_control_transfer(w)) {
+    if (unlikely(is_control_transfer(w))) {
         unsupported(pc, w, "control-transfer in delay slot");
         return 1;
     }
     uint32_t saved_break = s_break_in_delay;
-    s_in_delay_slot = 1;
     s_break_in_delay = 1;
-    uint32_t scratch;
-    int r = exec_one_fetched(ctx, pc, w, &scratch);
+    int r = exec_in_delay_slot(ctx, pc, w);
     g_dirty_ram_insns_run++;
     s_break_in_delay = saved_break;
     return r;
@@ -583,32 +588,51 @@ static inline int branch_after_slot(CPUState* ctx, uint32_t pc, int taken, uint3
 
 static inline uint32_t sext16(uint32_t insn) { return (uint32_t)(int32_t)(int16_t)(insn & 0xFFFF); }
 
-int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
+/* Instructions dispatch on one flat index: the primary opcode, or 64 plus
+ * the function code for SPECIAL. */
+#define SPC(f) (64 + (f))
+
+/* One instruction; in_ds is set for a branch delay slot. lean is set when,
+ * at entry, no load is pending and neither instruction hooks nor PGXP are
+ * on: the load-delay entry, the hooks and PGXP's early question then drop
+ * out at compile time. Compiled once per combination so that each copy
+ * keeps its state in registers. */
+static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next,
+                                                           uint32_t in_ds, int lean) {
     uint32_t* r = ctx->gpr;
 
-    /* 1. Load delay entry. */
-    uint32_t in_ds = s_in_delay_slot;
-    s_in_delay_slot = 0;
-    uint32_t noted_rt = 32, noted_old = 0;
-    if (unlikely(s_ld.armed) && s_ld.age == 0 && SAME29(s_ld.next, pc) && r[s_ld.rt] == s_ld.value) {
-        noted_rt = s_ld.rt;
-        noted_old = s_ld.old;
-    }
+    /* 1. Load delay entry: the step number, and the pending load when this
+     * instruction is the one that must see the old value. */
     uint32_t S = ++s_ld.step;
-    uint64_t token = s_ld.armed ? dirty_ram_ld_delay_begin(ctx, pc, insn) : 0;
+    uint32_t noted_rt = 32, noted_old = 0;
+    uint64_t token = 0;
+    if (!lean && s_ld.armed) {
+        if (s_ld.age == 0 && SAME29(s_ld.next, pc) && r[s_ld.rt] == s_ld.value) {
+            noted_rt = s_ld.rt;
+            noted_old = s_ld.old;
+        }
+        token = ld_begin(ctx, pc, insn);
+    }
 
     /* 2. Mod hooks. */
-    if (__builtin_expect(g_psx_mod_instruction_hooks != 0, 0)) psx_mod_instruction(ctx, pc, insn);
+    if (!lean && g_psx_mod_instruction_hooks != 0) psx_mod_instruction(ctx, pc, insn);
 
-    uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31, rd = (insn >> 11) & 31;
+    uint32_t op = insn >> 26;
+    /* The register fields are taken from the word where used, which keeps
+     * them out of the stack frame. */
+#define RS ((insn >> 21) & 31)
+#define RT ((insn >> 16) & 31)
+#define RD ((insn >> 11) & 31)
 
-    /* 3. Delayed loads. */
+    /* 3. Delayed loads (LB to LWR, MFC2, CFC2 with rt != 0) keep rt's old
+     * value; the load cases below mark themselves delayed. Without a
+     * pending load the old value is rt's own, read by the load itself. */
     int delayed = 0, pgxp_ask = 0;
     uint32_t old = 0;
-    if (rt && ((op - 0x20u) <= 6u || (op == COP2 && (rs | 2) == 2))) {
-        delayed = 1;
-        old = (noted_rt == rt) ? noted_old : r[rt];
-        if (pgxp_on()) pgxp_ask = psx_pgxp_load_delay_prepare(rt);
+    if (!lean) {
+        old = (noted_rt == RT) ? noted_old : r[RT];
+        if (pgxp_on() && RT && ((op - 0x20u) <= 6u || (op == COP2 && (RS | 2) == 2)))
+            pgxp_ask = psx_pgxp_load_delay_prepare(RT);
     }
 
     /* 4. Branch destinations (for a load armed in this branch's delay slot). */
@@ -620,20 +644,21 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
     /* 6. */
     *next = pc + 4;
 
-    /* 7. Instruction timing. */
+    /* 7. Instruction fetch timing; the interlock step follows in each case
+     * (loads are timed by the load path instead). */
     if (likely(!g_ls_replay_active)) {
         int32_t ia = g_psx_icache_active;
         if (unlikely(ia < 0))
             psx_icache_fetch(ctx, pc);
-        else if (ia > 0 && g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc)
+        else if (ia > 0 && unlikely(g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc))
             psx_icache_fetch_miss(ctx, pc);
     }
-    if (!(op >= 0x20 && op <= 0x26)) interlock_step(ctx, insn);
 
     /* 9. Execute. */
     int res = 0;
     uint32_t imm = sext16(insn);
 
+#define STEP(roles) interlock(ctx, insn, (roles))
 #define WR(reg, v) \
     do { \
         r[reg] = (v); \
@@ -646,123 +671,135 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         if (pgxp_on()) psx_pgxp_alu(ctx, insn, res_, (a), (b)); \
     } while (0)
 #define MEMADDR() \
-    uint32_t addr = r[rs] + imm; \
+    uint32_t addr = r[RS] + imm; \
     if (g_psx_mod_instruction_hooks) addr = psx_mod_memory_address(ctx, pc, insn, addr)
+#define LOAD_OLD() \
+    do { \
+        if (lean) old = r[RT]; \
+    } while (0)
+#define DELAYED() (delayed = RT != 0)
 
-    switch (op) {
-    case SPECIAL: {
-        uint32_t sa = (insn >> 6) & 31;
-        switch (insn & 0x3F) {
-        case 0x00: ALU(rd, r[rt] << sa, r[rt], sa); break;
-        case 0x02: ALU(rd, r[rt] >> sa, r[rt], sa); break;
-        case 0x03: ALU(rd, (uint32_t)((int32_t)r[rt] >> sa), r[rt], sa); break;
-        case 0x04: ALU(rd, r[rt] << (r[rs] & 31), r[rt], r[rs]); break;
-        case 0x06: ALU(rd, r[rt] >> (r[rs] & 31), r[rt], r[rs]); break;
-        case 0x07: ALU(rd, (uint32_t)((int32_t)r[rt] >> (r[rs] & 31)), r[rt], r[rs]); break;
-        case 0x08: { /* JR */
-            uint32_t target = r[rs];
-            if (target & 3) {
-                res = address_error(ctx, pc, target, 4);
-                break;
-            }
-            dest1 = target;
-            res = jump_after_slot(ctx, pc, target, next, 0, 0);
+    switch (op ? op : SPC(insn & 0x3F)) {
+    case SPC(0x00): STEP(ROLE_RT | ROLE_RD); ALU(RD, r[RT] << ((insn >> 6) & 31), r[RT], (insn >> 6) & 31); break;
+    case SPC(0x02): STEP(ROLE_RT | ROLE_RD); ALU(RD, r[RT] >> ((insn >> 6) & 31), r[RT], (insn >> 6) & 31); break;
+    case SPC(0x03):
+        STEP(ROLE_RT | ROLE_RD);
+        ALU(RD, (uint32_t)((int32_t)r[RT] >> ((insn >> 6) & 31)), r[RT], (insn >> 6) & 31);
+        break;
+    case SPC(0x04): STEP(RRR); ALU(RD, r[RT] << (r[RS] & 31), r[RT], r[RS]); break;
+    case SPC(0x06): STEP(RRR); ALU(RD, r[RT] >> (r[RS] & 31), r[RT], r[RS]); break;
+    case SPC(0x07): STEP(RRR); ALU(RD, (uint32_t)((int32_t)r[RT] >> (r[RS] & 31)), r[RT], r[RS]); break;
+    case SPC(0x08): { /* JR */
+        STEP(ROLE_RS | ROLE_RD);
+        uint32_t target = r[RS];
+        if (target & 3) {
+            res = address_error(ctx, pc, target, 4);
             break;
         }
-        case 0x09: { /* JALR */
-            uint32_t target = r[rs];
-            if (target & 3) {
-                res = address_error(ctx, pc, target, 4);
-                break;
-            }
-            if (rd) WR(rd, pc + 8);
-            dest1 = target;
-            res = jump_after_slot(ctx, pc, target, next, rd == 31, 0);
-            break;
-        }
-        case 0x0C: /* SYSCALL */
-            ctx->pc = pc;
-            psx_syscall(ctx, insn);
-            res = ctx->pc != 0;
-            break;
-        case 0x0D: /* BREAK */
-            if (!s_break_in_delay) {
-                dirty_ram_ld_delay_flush(ctx);
-                if (psx_break_enter_guest_vector(ctx, pc)) {
-                    res = 1;
-                    break;
-                }
-            }
-            psx_break(ctx, (insn >> 6) & 0xFFFFFu, pc);
-        case 0x10:
-            psx_muldiv_stall(ctx);
-            ALU(rd, ctx->hi, ctx->hi, 0);
-            break;
-        case 0x12:
-            psx_muldiv_stall(ctx);
-            ALU(rd, ctx->lo, ctx->lo, 0);
-            break;
-        case 0x11:
-            ctx->hi = r[rs];
-            if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->hi, ctx->hi, 0);
-            break;
-        case 0x13:
-            ctx->lo = r[rs];
-            if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->lo, ctx->lo, 0);
-            break;
-        case 0x18: {
-            int64_t p = (int64_t)(int32_t)r[rs] * (int64_t)(int32_t)r[rt];
-            ctx->lo = (uint32_t)p;
-            ctx->hi = (uint32_t)((uint64_t)p >> 32);
-            psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)r[rs]));
-            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
-            break;
-        }
-        case 0x19: {
-            uint64_t p = (uint64_t)r[rs] * (uint64_t)r[rt];
-            ctx->lo = (uint32_t)p;
-            ctx->hi = (uint32_t)(p >> 32);
-            psx_muldiv_set(ctx, psx_mult_latency_u(r[rs]));
-            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
-            break;
-        }
-        case 0x1A:
-            psx_guest_div(r[rs], r[rt], &ctx->hi, &ctx->lo);
-            psx_muldiv_set(ctx, 37);
-            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
-            break;
-        case 0x1B:
-            psx_guest_divu(r[rs], r[rt], &ctx->hi, &ctx->lo);
-            psx_muldiv_set(ctx, 37);
-            if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[rs], r[rt]);
-            break;
-        case 0x20: case 0x21: ALU(rd, r[rs] + r[rt], r[rs], r[rt]); break;
-        case 0x22: case 0x23: ALU(rd, r[rs] - r[rt], r[rs], r[rt]); break;
-        case 0x24: ALU(rd, r[rs] & r[rt], r[rs], r[rt]); break;
-        case 0x25: ALU(rd, r[rs] | r[rt], r[rs], r[rt]); break;
-        case 0x26: ALU(rd, r[rs] ^ r[rt], r[rs], r[rt]); break;
-        case 0x27: ALU(rd, ~(r[rs] | r[rt]), r[rs], r[rt]); break;
-        case 0x2A: ALU(rd, (int32_t)r[rs] < (int32_t)r[rt], 0, 0); break;
-        case 0x2B: ALU(rd, r[rs] < r[rt], 0, 0); break;
-        default: break; /* unknown function codes do nothing */
-        }
+        dest1 = target;
+        res = jump_after_slot(ctx, pc, target, next, 0, 0);
         break;
     }
+    case SPC(0x09): { /* JALR */
+        STEP(ROLE_RS | ROLE_RD);
+        uint32_t target = r[RS];
+        if (target & 3) {
+            res = address_error(ctx, pc, target, 4);
+            break;
+        }
+        if (RD) WR(RD, pc + 8);
+        dest1 = target;
+        res = jump_after_slot(ctx, pc, target, next, RD == 31, 0);
+        break;
+    }
+    case SPC(0x0C): /* SYSCALL */
+        STEP(0);
+        ctx->pc = pc;
+        psx_syscall(ctx, insn);
+        res = ctx->pc != 0;
+        break;
+    case SPC(0x0D): /* BREAK */
+        STEP(0);
+        if (!s_break_in_delay) {
+            dirty_ram_ld_delay_flush(ctx);
+            if (psx_break_enter_guest_vector(ctx, pc)) {
+                res = 1;
+                break;
+            }
+        }
+        psx_break(ctx, (insn >> 6) & 0xFFFFFu, pc);
+    case SPC(0x10):
+        STEP(ROLE_RD);
+        psx_muldiv_stall(ctx);
+        ALU(RD, ctx->hi, ctx->hi, 0);
+        break;
+    case SPC(0x12):
+        STEP(ROLE_RD);
+        psx_muldiv_stall(ctx);
+        ALU(RD, ctx->lo, ctx->lo, 0);
+        break;
+    case SPC(0x11):
+        STEP(ROLE_RS);
+        ctx->hi = r[RS];
+        if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->hi, ctx->hi, 0);
+        break;
+    case SPC(0x13):
+        STEP(ROLE_RS);
+        ctx->lo = r[RS];
+        if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->lo, ctx->lo, 0);
+        break;
+    case SPC(0x18): {
+        STEP(ROLE_RS | ROLE_RT);
+        int64_t p = (int64_t)(int32_t)r[RS] * (int64_t)(int32_t)r[RT];
+        ctx->lo = (uint32_t)p;
+        ctx->hi = (uint32_t)((uint64_t)p >> 32);
+        psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)r[RS]));
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
+        break;
+    }
+    case SPC(0x19): {
+        STEP(ROLE_RS | ROLE_RT);
+        uint64_t p = (uint64_t)r[RS] * (uint64_t)r[RT];
+        ctx->lo = (uint32_t)p;
+        ctx->hi = (uint32_t)(p >> 32);
+        psx_muldiv_set(ctx, psx_mult_latency_u(r[RS]));
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
+        break;
+    }
+    case SPC(0x1A): case SPC(0x1B): /* DIV, DIVU */
+        STEP(ROLE_RS | ROLE_RT);
+        if (insn & 1)
+            psx_guest_divu(r[RS], r[RT], &ctx->hi, &ctx->lo);
+        else
+            psx_guest_div(r[RS], r[RT], &ctx->hi, &ctx->lo);
+        psx_muldiv_set(ctx, PSX_DIV_LATENCY);
+        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
+        break;
+    case SPC(0x20): case SPC(0x21): STEP(RRR); ALU(RD, r[RS] + r[RT], r[RS], r[RT]); break;
+    case SPC(0x22): case SPC(0x23): STEP(RRR); ALU(RD, r[RS] - r[RT], r[RS], r[RT]); break;
+    case SPC(0x24): STEP(RRR); ALU(RD, r[RS] & r[RT], r[RS], r[RT]); break;
+    case SPC(0x25): STEP(RRR); ALU(RD, r[RS] | r[RT], r[RS], r[RT]); break;
+    case SPC(0x26): STEP(RRR); ALU(RD, r[RS] ^ r[RT], r[RS], r[RT]); break;
+    case SPC(0x27): STEP(RRR); ALU(RD, ~(r[RS] | r[RT]), r[RS], r[RT]); break;
+    case SPC(0x2A): STEP(RRR); ALU(RD, (int32_t)r[RS] < (int32_t)r[RT], 0, 0); break;
+    case SPC(0x2B): STEP(RRR); ALU(RD, r[RS] < r[RT], 0, 0); break;
     case REGIMM: {
-        if (rt != 0 && rt != 1 && rt != 16 && rt != 17) {
+        STEP(ROLE_RS | (((RT & 0x1E) == 16) ? ROLE_RA : 0));
+        if (RT != 0 && RT != 1 && RT != 16 && RT != 17) {
             unsupported(pc, insn, "REGIMM rt");
             res = 1;
             break;
         }
-        int taken = (rt & 1) ? (int32_t)r[rs] >= 0 : (int32_t)r[rs] < 0;
+        int taken = (RT & 1) ? (int32_t)r[RS] >= 0 : (int32_t)r[RS] < 0;
         uint32_t target = pc + 4 + (imm << 2);
-        if (rt & 16) WR(31, pc + 8);
+        if (RT & 16) WR(31, pc + 8);
         dest1 = target;
         dest2 = pc + 8;
         res = branch_after_slot(ctx, pc, taken, target);
         break;
     }
     case 0x02: case 0x03: {
+        if (op == 0x03) STEP(ROLE_RA); else STEP(0);
         uint32_t target = ((insn << 2) & 0x0FFFFFFCu) | ((pc + 4) & 0xF0000000u);
         if (op == 0x03) WR(31, pc + 8);
         dest1 = target;
@@ -770,11 +807,12 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         break;
     }
     case 0x04: case 0x05: case 0x06: case 0x07: {
+        if (op <= 0x05) STEP(ROLE_RS | ROLE_RT); else STEP(ROLE_RS);
         int taken;
-        uint32_t a = r[rs];
+        uint32_t a = r[RS];
         switch (op) {
-        case 0x04: taken = a == r[rt]; break;
-        case 0x05: taken = a != r[rt]; break;
+        case 0x04: taken = a == r[RT]; break;
+        case 0x05: taken = a != r[RT]; break;
         case 0x06: taken = (int32_t)a <= 0; break;
         default: taken = (int32_t)a > 0; break;
         }
@@ -784,27 +822,28 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         res = branch_after_slot(ctx, pc, taken, target);
         break;
     }
-    case 0x08: case 0x09: ALU(rt, r[rs] + imm, r[rs], imm); break;
-    case 0x0A: ALU(rt, (int32_t)r[rs] < (int32_t)imm, 0, 0); break;
-    case 0x0B: ALU(rt, r[rs] < imm, 0, 0); break;
-    case 0x0C: ALU(rt, r[rs] & (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
-    case 0x0D: ALU(rt, r[rs] | (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
-    case 0x0E: ALU(rt, r[rs] ^ (insn & 0xFFFF), r[rs], insn & 0xFFFF); break;
-    case 0x0F: ALU(rt, insn << 16, 0, 0); break;
+    case 0x08: case 0x09: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] + imm, r[RS], imm); break;
+    case 0x0A: STEP(ROLE_RS | ROLE_RT); ALU(RT, (int32_t)r[RS] < (int32_t)imm, 0, 0); break;
+    case 0x0B: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] < imm, 0, 0); break;
+    case 0x0C: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] & (insn & 0xFFFF), r[RS], insn & 0xFFFF); break;
+    case 0x0D: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] | (insn & 0xFFFF), r[RS], insn & 0xFFFF); break;
+    case 0x0E: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] ^ (insn & 0xFFFF), r[RS], insn & 0xFFFF); break;
+    case 0x0F: STEP(ROLE_RT); ALU(RT, insn << 16, 0, 0); break;
     case COP0:
-        if (rs == 0 || rs == 2) {
-            WR(rt, ctx->cop0[rd]);
-            ctx->load_pending_reg = (uint8_t)(rt ? rt : PSX_LOAD_NO_REG);
+        STEP(0);
+        if (RS == 0 || RS == 2) {
+            WR(RT, ctx->cop0[RD]);
+            ctx->load_pending_reg = (uint8_t)(RT ? RT : PSX_LOAD_NO_REG);
             ctx->load_pending_absorb = 0;
-            if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rt], 0, 0);
-        } else if (rs == 4 || rs == 6) {
-            uint32_t v = r[rt];
+            if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[RT], 0, 0);
+        } else if (RS == 4 || RS == 6) {
+            uint32_t v = r[RT];
             uint32_t* c0 = ctx->cop0;
-            if (rd == PSX_COP0_CAUSE)
-                c0[rd] = (c0[rd] & ~0x300u) | (v & 0x300u);
+            if (RD == PSX_COP0_CAUSE)
+                c0[RD] = (c0[RD] & ~0x300u) | (v & 0x300u);
             else
-                c0[rd] = v;
-            if ((rd == PSX_COP0_SR || rd == PSX_COP0_CAUSE) &&
+                c0[RD] = v;
+            if ((RD == PSX_COP0_SR || RD == PSX_COP0_CAUSE) &&
                 (c0[PSX_COP0_CAUSE] & c0[PSX_COP0_SR] & 0x300u) && (c0[PSX_COP0_SR] & 1)) {
                 uint32_t resume = pc + 4;
                 ctx->pc = resume;
@@ -813,7 +852,7 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
                 g_dirty_safe_resume_pc = 0;
                 res = ctx->pc != resume;
             }
-        } else if (rs == 16 && (insn & 0x3F) == 0x10) {
+        } else if (RS == 16 && (insn & 0x3F) == 0x10) {
             uint32_t sr = ctx->cop0[PSX_COP0_SR];
             ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
             psx_rfe_mark_escape();
@@ -823,19 +862,22 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         }
         break;
     case COP2:
-        if (rs == 0 || rs == 2) {
-            psx_gte_read(ctx, rt);
-            uint32_t v = rs == 0 ? gte_read_data(ctx, rd) : gte_read_ctrl(ctx, rd);
-            WR(rt, v);
+        STEP(0);
+        if (RS == 0 || RS == 2) {
+            LOAD_OLD();
+            DELAYED();
+            psx_gte_read(ctx, RT);
+            uint32_t v = RS == 0 ? gte_read_data(ctx, RD) : gte_read_ctrl(ctx, RD);
+            WR(RT, v);
             if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, 0);
-        } else if (rs == 4 || rs == 6) {
+        } else if (RS == 4 || RS == 6) {
             psx_gte_stall(ctx);
-            if (rs == 4)
-                gte_write_data(ctx, rd, r[rt]);
+            if (RS == 4)
+                gte_write_data(ctx, RD, r[RT]);
             else
-                gte_write_ctrl(ctx, rd, r[rt]);
-            if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[rt], 0);
-        } else if (rs >= 16) {
+                gte_write_ctrl(ctx, RD, r[RT]);
+            if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[RT], 0);
+        } else if (RS >= 16) {
             gte_execute(ctx, insn & 0x1FFFFFFu);
         } else {
             unsupported(pc, insn, "COP2 op");
@@ -843,47 +885,53 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         }
         break;
     case 0x20: case 0x24: { /* LB, LBU */
+        LOAD_OLD();
+        DELAYED();
         MEMADDR();
-        uint32_t v = psx_cyc_load_byte(ctx, addr, rt, 1u << rs) & 0xFFu;
+        uint32_t v = load_byte(ctx, addr, RT, RS);
         if (op == 0x20) v = (uint32_t)(int32_t)(int8_t)v;
-        WR(rt, v);
+        WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x21: case 0x23: case 0x25: { /* LH, LW, LHU */
+        LOAD_OLD();
         MEMADDR();
         int half = op != 0x23;
         if (addr & (half ? 1u : 3u)) {
-            delayed = 0;
             res = address_error(ctx, pc, addr, 4);
             break;
         }
-        uint32_t v = load_ram(ctx, addr, rt, rs, half);
+        DELAYED();
+        uint32_t v = load_ram(ctx, addr, RT, RS, half);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
-        WR(rt, v);
+        WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x22: case 0x26: { /* LWL, LWR */
+        LOAD_OLD();
+        DELAYED();
         MEMADDR();
-        uint32_t w = load_ram(ctx, addr & ~3u, rt, rs, 0);
-        uint32_t sh = (addr & 3) * 8, cur = r[rt], v;
+        uint32_t w = load_ram(ctx, addr & ~3u, RT, RS, 0);
+        uint32_t sh = (addr & 3) * 8, cur = r[RT], v;
         if (op == 0x22)
             v = (cur & (0x00FFFFFFu >> sh)) | (w << (24 - sh));
         else
             v = (cur & ~(0xFFFFFFFFu >> sh)) | (w >> sh);
-        WR(rt, v);
+        WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x28: case 0x29: case 0x2B: { /* SB, SH, SW */
+        STEP(ROLE_RS | ROLE_RT);
         MEMADDR();
         if ((op == 0x29 && (addr & 1)) || (op == 0x2B && (addr & 3))) {
             res = address_error(ctx, pc, addr, 5);
             break;
         }
         g_debug_last_store_pc = pc;
-        uint32_t v = r[rt];
+        uint32_t v = r[RT];
         if (op == 0x28) {
             v &= 0xFFu;
             ctx->write_byte(addr, v);
@@ -897,9 +945,10 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         break;
     }
     case 0x2A: case 0x2E: { /* SWL, SWR */
+        STEP(ROLE_RS | ROLE_RT);
         MEMADDR();
         g_debug_last_store_pc = pc;
-        uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[rt], m;
+        uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[RT], m;
         if (op == 0x2A)
             m = (cur & ~(0xFFFFFFFFu >> (24 - sh))) | (v >> (24 - sh));
         else
@@ -909,46 +958,56 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         break;
     }
     case 0x32: { /* LWC2 */
+        STEP(0);
         MEMADDR();
         psx_gte_stall(ctx);
         uint32_t v = psx_cyc_lwc2_read(ctx, addr);
-        gte_write_data(ctx, rt, v);
+        gte_write_data(ctx, RT, v);
         if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
         break;
     }
     case 0x3A: { /* SWC2 */
+        STEP(0);
         MEMADDR();
         psx_gte_stall(ctx);
-        uint32_t v = gte_read_data(ctx, rt);
+        uint32_t v = gte_read_data(ctx, RT);
         g_debug_last_store_pc = pc;
         ctx->write_word(addr, v);
-        gte_precision_store_word(addr, rt);
+        gte_precision_store_word(addr, RT);
         if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
         break;
     }
     default:
-        unsupported(pc, insn, "primary opcode");
-        res = 1;
+        STEP(0);
+        /* Unknown SPECIAL function codes do nothing; other opcodes are
+         * not supported. */
+        if (op != SPECIAL) {
+            unsupported(pc, insn, "primary opcode");
+            res = 1;
+        }
         break;
     }
+#undef STEP
 #undef WR
 #undef ALU
 #undef MEMADDR
+#undef DELAYED
+#undef LOAD_OLD
 
     /* 10. */
-    if (token & 1) dirty_ram_ld_delay_end(ctx, token, insn);
+    if (!lean && (token & 1)) ld_end(ctx, token, insn);
 
     /* 11. Arm the slot for a delayed load whose value changed the register. */
-    if (delayed && (r[rt] != old || pgxp_ask)) {
+    if (delayed && (r[RT] != old || pgxp_ask)) {
         s_ld.armed = 1;
         s_ld.old = old;
-        s_ld.rt = rt;
-        s_ld.value = r[rt];
+        s_ld.rt = RT;
+        s_ld.value = r[RT];
         s_ld.next = pc + 4;
         s_ld.seq = S;
         s_ld.age = in_ds ? 2 : 0;
-        if (pgxp_on()) psx_pgxp_load_delay_arm(rt);
-    } else if (s_ld.armed && s_ld.age == 2) {
+        if (pgxp_on()) psx_pgxp_load_delay_arm(RT);
+    } else if (unlikely(s_ld.armed) && s_ld.age == 2) {
         /* 12. A load armed in this branch's delay slot waits for the branch's
          * destination; anywhere else it just keeps the loaded value. */
         if (res == 1 && s_ld.seq == S + 1 && s_ld.step == S + 1 && (ctx->pc == dest1 || ctx->pc == dest2)) {
@@ -961,4 +1020,38 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
         }
     }
     return res;
+#undef RS
+#undef RT
+#undef RD
+}
+
+__attribute__((noinline)) static int exec_top_lean(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
+    return exec_core(ctx, pc, insn, next, 0, 1);
+}
+
+__attribute__((noinline)) static int exec_top_full(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
+    return exec_core(ctx, pc, insn, next, 0, 0);
+}
+
+/* The lean copy whenever nothing needs the full entry. */
+static inline int lean_entry(void) { return (s_ld.armed | g_psx_mod_instruction_hooks | g_pgxp_active) == 0; }
+
+int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
+    if (likely(lean_entry())) return exec_top_lean(ctx, pc, insn, next);
+    return exec_top_full(ctx, pc, insn, next);
+}
+
+__attribute__((noinline)) static int exec_slot_lean(CPUState* ctx, uint32_t pc, uint32_t insn) {
+    uint32_t scratch;
+    return exec_core(ctx, pc, insn, &scratch, 1, 1);
+}
+
+__attribute__((noinline)) static int exec_slot_full(CPUState* ctx, uint32_t pc, uint32_t insn) {
+    uint32_t scratch;
+    return exec_core(ctx, pc, insn, &scratch, 1, 0);
+}
+
+static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {
+    if (likely(lean_entry())) return exec_slot_lean(ctx, pc, insn);
+    return exec_slot_full(ctx, pc, insn);
 }
