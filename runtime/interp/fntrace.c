@@ -188,6 +188,11 @@ void fntrace_arm_from_env(const char* variable) {
 
 void fntrace_clear(void) { g_fntrace_seq = 0; }
 
+void fntrace_reset_for_test(void) {
+    fntrace_clear();
+    s_spdom_prev_sp = 0;
+}
+
 uint32_t parity_host_frame(void) { return (uint32_t)s_frame_count; }
 
 uint64_t parity_host_cycle(void) { return psx_get_cycle_count(); }

@@ -54,6 +54,9 @@ uint32_t fntrace_arm_count(void);
 uint32_t fntrace_arm_get(uint32_t index);
 void fntrace_arm_from_env(const char* variable);
 void fntrace_clear(void);
+/* Tests: fntrace_clear plus the stack-switch ring's remembered stack pointer,
+ * which a run keeps for the whole process. */
+void fntrace_reset_for_test(void);
 
 /* Parity trace accessors. */
 uint32_t parity_host_frame(void);

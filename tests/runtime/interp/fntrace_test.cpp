@@ -19,7 +19,7 @@ protected:
         InterpTest::SetUp();
         fntrace_set_game_range(0);
         fntrace_arm_clear();
-        fntrace_clear();
+        fntrace_reset_for_test();
         g_entry_hook_calls = g_load_hook_calls = 0;
         g_insn_log_frozen = 0;
         g_fntrace_game_entry_hook = entry_hook;
