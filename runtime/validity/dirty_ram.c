@@ -352,7 +352,10 @@ void dirty_ram_note_store(uint32_t p, uint32_t v, int w) {
         ref_bytes_at(p, w) != v) {
         bit_set(text_modified_bitmap, page);
     }
-    if (page < (g_psx_ram_size >> 12)) {
+    /* Most stores hit pages that hold neither executed code nor a watched
+     * overlay: one combined bit test settles them. */
+    if (page < (g_psx_ram_size >> 12) &&
+        (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u)) {
         if (bit_test(g_dirty_ram_exec_page_bitmap, page)) {
             uint32_t off = page * 128u;
             memset(g_dirty_ram_exec_pc_bitmap + off, 0, 128);
