@@ -31,23 +31,26 @@ void BM_BusReadWord(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-template <uint32_t Base, uint32_t Span>
+template <uint32_t Base, uint32_t Span, uint32_t Stride = 4>
 void BM_BusWriteWord(benchmark::State& state) {
     fresh_machine();
     uint32_t off = 0, v = 0;
     for (auto _ : state) {
         psx_write_word(Base + off, v++);
-        off = (off + 4) & (Span - 1);
+        off = (off + Stride) & (Span - 1);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-// RAM through KSEG0, the scratchpad, and the memory-control words of the
+// RAM through KSEG0 (the kernel's first 64 KiB), the scratchpad, and the memory-control words of the
 // I/O page (plain registers, so the figure is the I/O protocol's own cost).
 BENCHMARK(BM_BusReadWord<0x80000000u, 0x10000u>)->Name("bus_read_word/ram");
 BENCHMARK(BM_BusReadWord<0x1F800000u, 0x400u>)->Name("bus_read_word/scratchpad");
 BENCHMARK(BM_BusReadWord<0x1F801000u, 0x40u>)->Name("bus_read_word/io");
 BENCHMARK(BM_BusWriteWord<0x80000000u, 0x10000u>)->Name("bus_write_word/ram");
+// Stores striding over every page of RAM, nearly all outside the kernel's
+// pages: the usual mix of a game's data stores.
+BENCHMARK(BM_BusWriteWord<0x80000000u, 0x200000u, 0x1004u>)->Name("bus_write_word/ram_all");
 BENCHMARK(BM_BusWriteWord<0x1F800000u, 0x400u>)->Name("bus_write_word/scratchpad");
 BENCHMARK(BM_BusWriteWord<0x1F801000u, 0x40u>)->Name("bus_write_word/io");
 

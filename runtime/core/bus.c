@@ -478,8 +478,15 @@ uint32_t psx_guest_read_word(uint32_t a) { return psx_read_word(a); }
 uint32_t psx_guest_read_half(uint32_t a) { return psx_read_half(a); }
 uint32_t psx_guest_read_byte(uint32_t a) { return psx_read_byte(a); }
 
-static void write_pipeline(uint32_t a, uint32_t v, unsigned n) {
-    v = cut(v, n);
+/* Nothing that watches, records, redirects or isolates stores is on. The
+ * flags are or-ed together so the hot path takes one predictable branch. */
+static inline int store_watchers_off(void) {
+    return ((uintptr_t)g_overlay_flush_pending_cycles | g_psx_render_pass_active | g_ls_mode | g_ds_recording |
+            g_psx_track_last_store) == 0 &&
+           !cache_isolated();
+}
+
+static void write_pipeline_full(uint32_t a, uint32_t v, unsigned n) {
     count_width(8, a, n);
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     if (g_psx_render_pass_active) {
@@ -505,6 +512,21 @@ static void write_pipeline(uint32_t a, uint32_t v, unsigned n) {
         return;
     }
     store_step(a, v, n);
+}
+
+/* The common case, an aligned store to main RAM (below KSEG2, outside the
+ * upper physical map) with every watcher off, decodes the address once and
+ * goes straight to the RAM bookkeeping, leaving exactly the state the full
+ * pipeline would. */
+static inline __attribute__((always_inline)) void write_pipeline(uint32_t a, uint32_t v, unsigned n) {
+    v = cut(v, n);
+    if (a < KSEG2_START && (a & (0x1F800000u | (n - 1u))) == 0 && store_watchers_off()) {
+        ((uint64_t*)&g_psx_memory_width_stats)[(8u + REGION_RAM) * 3u + width_index(n)] += 1;
+        g_guest_store_count++;
+        ram_store(a & 0x1FFFFFFFu & g_psx_ram_mask, v, n);
+        return;
+    }
+    write_pipeline_full(a, v, n);
 }
 
 void psx_write_word(uint32_t a, uint32_t v) { write_pipeline(a, v, 4); }

@@ -23,10 +23,19 @@ PsxWatchedStore g_d44_ring[32];
 uint64_t g_d44_seq;
 static int s_card_evcb_guard = -1;
 
-static uint32_t le_at(const uint8_t* base, uint32_t off, int w) {
-    uint32_t v = 0;
-    memcpy(&v, base + off, (size_t)w);
-    return v;
+/* Constant-size copies per width, so the hot path never calls memcpy. */
+static inline uint32_t le_at(const uint8_t* base, uint32_t off, int w) {
+    if (w == 4) {
+        uint32_t v;
+        memcpy(&v, base + off, 4);
+        return v;
+    }
+    if (w == 2) {
+        uint16_t v;
+        memcpy(&v, base + off, 2);
+        return v;
+    }
+    return base[off];
 }
 
 static uint32_t ram_word(uint32_t p) { return le_at(ram, p & g_psx_ram_mask & ~3u, 4); }
@@ -50,6 +59,7 @@ static int address0_filter_drops(void) {
 }
 
 static int card_evcb_guard_drops(uint32_t p, uint32_t v) {
+    if (s_card_evcb_guard == 0) return 0; /* the usual case: decided off */
     if (s_card_evcb_guard < 0) {
         const char* e = getenv("PSX_QUILL_CARD_EVCB_PROTECT");
         s_card_evcb_guard = (e && e[0] == '1') ? 1 : 0;
@@ -77,12 +87,12 @@ static void watched_word_record(uint32_t v) {
 }
 
 static void pgxp_rule(uint32_t p) {
-    if (g_dma_exec_depth > 0 || g_host_store_depth > 0) pgxp_invalidate_word(p);
+    if ((g_dma_exec_depth | g_host_store_depth) != 0) pgxp_invalidate_word(p);
 }
 
 int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
     if (w == 4) {
-        if (fntrace_is_game_started() && p == 0 && address0_filter_drops()) return 0;
+        if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
         if (card_evcb_guard_drops(p, v)) return 0;
         if (p == PSX_WATCHED_WORD) watched_word_record(v);
     }
