@@ -20,24 +20,34 @@ uint32_t dma_gpu_ll_cycles_to_event(const DmaGpuLinkedList* w) {
     return w->wait_cycles ? w->wait_cycles : 1u;
 }
 
+/* Only read_word is required; an absent resolve keeps the address, an
+ * absent begin delivers, absent observers are skipped. */
+static uint32_t resolve(const DmaGpuLinkedListOps* ops, void* user, uint32_t address) {
+    return ops->resolve_address ? ops->resolve_address(user, address) : address;
+}
+
+static void finish(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
+    w->active = 0;
+    w->phase = 0;
+    w->wait_cycles = 0;
+    if (ops->complete) ops->complete(user, w->aborted);
+}
+
 /* After a node's last word (or an empty node): on to the next header, or
  * idle at the end marker. */
 static void follow_next(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
     if (w->next == GPU_LL_END_MARKER) {
-        w->active = 0;
-        w->phase = 0;
-        w->wait_cycles = 0;
-        ops->complete(user, w->aborted);
+        finish(w, ops, user);
         return;
     }
-    w->current = ops->resolve_address(user, w->next);
+    w->current = resolve(ops, user, w->next);
     w->phase = GPU_LL_PHASE_HEADER;
 }
 
 /* Phase 2: begin the node; an empty one counts as an ordering-table entry
  * and the walk moves straight on to the next node. */
 static void begin_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
-    w->deliver = (uint8_t)(ops->begin_node(user, w->current, w->node_words) != 0);
+    w->deliver = ops->begin_node ? (uint8_t)(ops->begin_node(user, w->current, w->node_words) != 0) : 1;
     if (w->node_words == 0) {
         w->ot_rank++;
         follow_next(w, ops, user);
@@ -48,10 +58,10 @@ static void begin_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void
 
 /* Phase 1, going on to phase 2 in the same cycle. */
 static void header_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
-    uint32_t addr = ops->resolve_address(user, w->current);
+    uint32_t addr = resolve(ops, user, w->current);
     w->current = addr;
     uint32_t header = ops->read_word(user, addr);
-    ops->observe_header(user, addr, header);
+    if (ops->observe_header) ops->observe_header(user, addr, header);
     w->nodes++;
     w->words++;
     w->next = header & 0xFFFFFFu;
@@ -62,15 +72,16 @@ static void header_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, voi
 }
 
 static void word_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
-    uint32_t addr = ops->resolve_address(user, w->current + 4u + 4u * w->node_done);
+    uint32_t addr = resolve(ops, user, w->current + 4u + 4u * w->node_done);
     uint32_t word = ops->read_word(user, addr);
-    if (w->deliver) ops->emit_word(user, addr, word);
+    if (w->deliver && ops->emit_word) ops->emit_word(user, addr, word);
     w->words++;
     w->node_done++;
     if (w->node_done >= w->node_words) follow_next(w, ops, user);
 }
 
 void dma_gpu_ll_advance(DmaGpuLinkedList* w, uint32_t cycles, const DmaGpuLinkedListOps* ops, void* user) {
+    if (!ops || !ops->read_word) return;
     while (cycles && w->active) {
         cycles--;
         if (w->phase == GPU_LL_PHASE_WORDS) {
@@ -78,8 +89,12 @@ void dma_gpu_ll_advance(DmaGpuLinkedList* w, uint32_t cycles, const DmaGpuLinked
         } else if (w->phase == GPU_LL_PHASE_BEGIN) {
             /* A record restored between the header and the begin. */
             begin_step(w, ops, user);
-        } else {
+        } else if (w->phase == GPU_LL_PHASE_HEADER) {
             header_step(w, ops, user);
+        } else {
+            /* A damaged record: end the walk as failed. */
+            w->aborted = 1;
+            finish(w, ops, user);
         }
     }
 }

@@ -152,3 +152,42 @@ TEST(GpuLinkedListWalker, CancelZeroesTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the word reader is required: with every other operation absent the walk
+// still reads every word at the usual pace and ends quietly.
+TEST(GpuLinkedListWalker, OnlyTheReaderIsRequired) {
+    FakeBus b = small_table();
+    DmaGpuLinkedListOps ops{};
+    ops.read_word = [](void* u, uint32_t a) { return bus(u).mem[a]; };
+    DmaGpuLinkedList w;
+    dma_gpu_ll_start(&w, 0x100, 0x40000);
+    dma_gpu_ll_advance(&w, 1000, &ops, &b);
+    EXPECT_EQ(w.active, 0);
+    EXPECT_EQ(w.nodes, 4u);
+    EXPECT_EQ(w.words, 6u);
+
+    // Without a reader (or without a table) nothing moves.
+    dma_gpu_ll_start(&w, 0x100, 0x40000);
+    ops.read_word = nullptr;
+    dma_gpu_ll_advance(&w, 1000, &ops, &b);
+    dma_gpu_ll_advance(&w, 1000, nullptr, &b);
+    EXPECT_EQ(w.active, 1);
+    EXPECT_EQ(w.nodes, 0u);
+}
+
+// A record whose phase is damaged (a bad snapshot) ends the walk as failed.
+TEST(GpuLinkedListWalker, UnknownPhaseEndsTheWalkAsFailed) {
+    FakeBus b = small_table();
+    DmaGpuLinkedList w;
+    dma_gpu_ll_start(&w, 0x100, 0x40000);
+    w.phase = 9;
+    dma_gpu_ll_advance(&w, 5, &kOps, &b);
+    EXPECT_EQ(w.active, 0);
+    EXPECT_EQ(b.completions, 1);
+    EXPECT_EQ(b.last_aborted, 1);
+    EXPECT_TRUE(b.log.empty());
+}
+
+}  // namespace
