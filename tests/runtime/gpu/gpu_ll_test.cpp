@@ -7,6 +7,7 @@
 #include "gpu_machine_fixture.h"
 #include "gpu_test_support.h"
 #include "psx_memory.h"
+#include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ll_walker.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -151,6 +152,26 @@ TEST_F(GpuLinkedList, NodeCommandsRunDirectlyWithTheirOwnSourceAddresses) {
     const uint16_t rank = gp0_ot_rank;
     gpu_submit_gp0_node(0x7200, 0, nullptr);
     EXPECT_EQ(gp0_ot_rank, static_cast<uint16_t>(rank + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A walk starts the ordering-table rank at 0xFFFF, so during the walk it holds
+// the number of empty nodes passed minus one; a snapshot can put it back.
+TEST(GpuOrderingTableRank, WalkStartsBeforeTheFirstEmptyNode) {
+    gp0_ot_rank = 123;
+    gpu_ws_begin_linked_list();
+    EXPECT_EQ(gp0_ot_rank, 0xFFFF);
+    gpu_set_gp0_linked_list_node(0x100, 0);
+    gpu_set_gp0_linked_list_node(0x104, 0);
+    gpu_set_gp0_linked_list_node(0x108, 3);  // a packet node leaves it alone
+    EXPECT_EQ(gp0_ot_rank, 1);
+    gpu_ws_end_linked_list();
+    EXPECT_EQ(gp0_ot_rank, 0xFFFF);
+    gpu_ws_restore_linked_list_rank(7);
+    EXPECT_EQ(gp0_ot_rank, 7);
 }
 
 }  // namespace
