@@ -99,9 +99,9 @@ const std::array<PlayerSettingSpec, kExtraPlayerSettingCount> kExtraPlayerSettin
 
 std::string PlayerSettingSpec::full_key() const { return std::string(section) + "." + key; }
 
-bool player_setting_valid(const PlayerSettingSpec& spec, std::string_view text) {
+bool player_setting_valid(const PlayerSettingSpec& setting, std::string_view text) {
     if (text.size() >= 256 || text.find_first_of("\r\n") != std::string_view::npos) return false;
-    switch (spec.type) {
+    switch (setting.type) {
     case kSettingBool:
         return text == "true" || text == "false";
     case kSettingText:
@@ -109,7 +109,7 @@ bool player_setting_valid(const PlayerSettingSpec& spec, std::string_view text) 
     case kSettingChoice: {
         // One word: "off,on" must not pass for the list "off,on,fine".
         if (text.empty() || text.find(',') != std::string_view::npos) return false;
-        const std::string list = std::string(",") + spec.choices + ",";
+        const std::string list = std::string(",") + setting.choices + ",";
         return list.find("," + std::string(text) + ",") != std::string::npos;
     }
     case kSettingResolutionFloor: {
@@ -125,9 +125,9 @@ bool player_setting_valid(const PlayerSettingSpec& spec, std::string_view text) 
         return false;
     }
     double v = 0;
-    if (!c_whole_number(text, v) || !std::isfinite(v) || v < spec.minimum || v > spec.maximum) return false;
-    if (spec.type == kSettingInt && v != std::floor(v)) return false;
-    const std::string_view key = spec.key;
+    if (!c_whole_number(text, v) || !std::isfinite(v) || v < setting.minimum || v > setting.maximum) return false;
+    if (setting.type == kSettingInt && v != std::floor(v)) return false;
+    const std::string_view key = setting.key;
     if ((key == "match_display_max_lines" || key == "supersample_disable_at_lines") && v != 0 && v < 240) return false;
     if (key == "rewind_depth") return v == 50 || v == 100 || v == 150 || v == 200;
     if (key == "rewind_interval") return v == 1 || v == 4 || v == 8 || v == 12 || v == 15;

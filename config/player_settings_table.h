@@ -45,7 +45,7 @@ extern const std::array<PlayerSettingSpec, kExtraPlayerSettingCount> kExtraPlaye
 
 // True when text is an acceptable value for the row: shorter than 256 bytes,
 // a single line, and of the row's type and range.
-bool player_setting_valid(const PlayerSettingSpec& spec, std::string_view text);
+bool player_setting_valid(const PlayerSettingSpec& setting, std::string_view text);
 
 // True when path names a ".bin" or ".rom" file (any case) whose model token
 // equals model exactly.
