@@ -21,9 +21,13 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/interrupts/interrupts.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/timers/timers.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
 #include "state/session_services.h"
 
 #include <SDL.h>
@@ -317,6 +321,10 @@ int session_reset_and_bios_activation(StartState& st) {
 // devices that exist, the guest runs headless until the run loop returns.
 int construct_and_run(StartState& st) {
     const std::string bios = st.bios.string();
+    psx_machine_wire();
+    psx_store_bookkeeping_install();
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
     if (memory_init(bios.c_str()) != PSX_MEMORY_INIT_OK) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;

@@ -23,12 +23,17 @@ layers=${2:-$here/layers.txt}
 allow=${3:-$here/layering_allow.txt}
 
 # Objects of our static libraries only (tests, benchmarks and the entry file
-# sit above everything).
+# sit above everything), and only those whose source still exists: a build
+# folder keeps the objects of deleted sources.
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 objects=$(for dir in "$build"/CMakeFiles/*.dir; do
   [ -d "$dir" ] || continue
   lib=$(basename "$dir" .dir)
   [ -f "$build/lib$lib.a" ] || continue
-  find "$dir" -name '*.o'
+  find "$dir" -name '*.o' | while read -r obj; do
+    src=${obj#"$dir"/}
+    if [ -z "$source_dir" ] || [ -f "$source_dir/${src%.o}" ]; then echo "$obj"; fi
+  done
 done | sort)
 if [ -z "$objects" ]; then
   echo "no library objects under $build"

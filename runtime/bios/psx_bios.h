@@ -79,7 +79,7 @@ int psx_bios_activate(const PsxBiosBackend* backend);
 void psx_bios_set_active(const PsxBiosBackend* backend);
 
 /* Set by the machine-state image reader when the image carried the CPU timing
- * fields; read and cleared by psx_cycles_resync_after_restore. */
+ * fields; read and cleared by psx_cycles_resync_after_restore (runtime/dispatch/restore_resync.h). */
 extern uint32_t g_boot_state_cpu_timing_restored;
 
 /* Run guest code from target under the active backend; nothing happens while

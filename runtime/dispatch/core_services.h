@@ -2,7 +2,7 @@
  * built yet (idle skip, the vertical-blank query shortcut). Their smallest
  * forms live in core_services_least.c until those Parts replace them. The
  * instruction cache and the snapshot host-call depth have their own
- * headers (runtime/core/icache.h, runtime/interrupts/irq_snapshot.h). */
+ * headers (runtime/core/icache.h, runtime/dispatch/irq_snapshot.h). */
 #ifndef TAMARIND_DISPATCH_CORE_SERVICES_H
 #define TAMARIND_DISPATCH_CORE_SERVICES_H
 

@@ -11,7 +11,7 @@
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 PsxThreadCtxRecord g_thread_ctx_ring[256];
 uint64_t g_thread_ctx_ring_seq;

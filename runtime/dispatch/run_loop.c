@@ -8,7 +8,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "state/state_hooks.h"
 
 PsxSchedEscape g_sched_escape;

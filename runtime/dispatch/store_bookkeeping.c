@@ -120,3 +120,9 @@ void psx_store_rules_reset_for_test(void) {
     memset(g_d44_ring, 0, sizeof g_d44_ring);
     g_d44_seq = 0;
 }
+
+void psx_store_bookkeeping_install(void) {
+    static const PsxStoreObserver observer = {psx_store_bookkeeping_ram, psx_store_bookkeeping_scratchpad,
+                                              psx_store_bookkeeping_arena};
+    psx_bus_set_store_observer(&observer);
+}

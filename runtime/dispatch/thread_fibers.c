@@ -13,7 +13,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 enum { HOST_THREADS = 32 };
 

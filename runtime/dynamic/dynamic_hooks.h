@@ -18,9 +18,6 @@ extern uint32_t g_ds_recording;     /* a data-shard recording window is open */
  * store so the shard's pending cycles reach the clock first. */
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern int32_t g_shadow_mmio_watch; /* added to g_shadow_mmio_hits per I/O access */
-/* One bit per 4 KiB page of the 8 MiB RAM window: the page holds code the
- * dynamic layer ran. */
-extern uint32_t g_dirty_ram_exec_page_bitmap[64];
 
 /* Record mode: notes and returns the live value; replay mode: returns the
  * recorded value. */

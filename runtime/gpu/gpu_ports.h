@@ -19,9 +19,6 @@ void gpu_timeline_note(int kind, uint32_t a, uint32_t b);
 void gpu_vblank_tick(void);
 void gpu_vblank_flush_present(void);
 void gpu_vblank_clear_deferred_present(void);
-/* Applies the main-RAM size request; sets g_psx_ram_mask and g_psx_ram_size
- * and returns the mask. */
-uint32_t psx_ram_apply_size_request(void);
 
 extern uint64_t s_frame_count; /* one per presented guest vertical blank */
 

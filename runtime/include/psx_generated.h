@@ -22,6 +22,6 @@
 #include "runtime/dispatch/guest_arith.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 #endif

@@ -23,7 +23,6 @@ uint32_t g_unsupported_insn;
 uint32_t g_unsupported_pc;
 
 uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
-uint32_t g_dirty_ram_exec_page_bitmap[64];
 uint32_t g_mixed_depth;
 uint32_t g_nl_exit_code;
 

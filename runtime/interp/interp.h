@@ -20,9 +20,9 @@ extern const char* g_unsupported_reason;
 extern uint32_t g_unsupported_insn;
 extern uint32_t g_unsupported_pc;
 
-/* One bit per executed RAM word (8 MiB window) and per 4 KiB page. */
+/* One bit per executed RAM word (8 MiB window); the page bits are code
+ * validity's (g_dirty_ram_exec_page_bitmap). */
 extern uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
-extern uint32_t g_dirty_ram_exec_page_bitmap[64];
 
 /* Nested entries from interpreted into compiled code. */
 extern uint32_t g_mixed_depth;

@@ -22,7 +22,7 @@
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/interp/dirty_ram.h"
 #include "runtime/interp/interp.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 

@@ -5,13 +5,13 @@
 #include <string.h>
 
 #include "debug/dispatch_diag.h"
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/interrupts.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/sio/sio.h"
 #include "runtime/spu/spu.h"
 

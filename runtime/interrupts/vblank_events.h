@@ -15,7 +15,7 @@ extern "C" {
 
 typedef void (*PsxAudioPump)(void);
 
-/* Called by interrupts_init: no time since the vertical blank, no raises
+/* At machine reset: no time since the vertical blank, no raises
  * counted, progress marks taken from the serial port now. */
 void interrupts_vblank_events_init(void);
 /* Takes the serial-port progress marks afresh (after a restore). */

@@ -14,6 +14,7 @@ uint32_t text_modified_bitmap[64];
 uint32_t text_diverged_bitmap[64];
 uint32_t text_foreign_bitmap[64];
 uint32_t g_psx_overlay_watch_bitmap[64];
+uint32_t g_dirty_ram_exec_page_bitmap[64];
 uint32_t overlay_page_gen[2048];
 uint32_t g_psx_text_write_lo, g_psx_text_write_hi;
 uint64_t text_validation_revision = 1;

@@ -23,7 +23,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "support/temp_dir.h"
@@ -200,16 +200,13 @@ protected:
     void reset_machine() override {
         GuestMachine::reset_machine();
         CountdownDevice::remaining = 0;
-        devices_ = *psx_scheduler_machine_devices();
-        devices_.timers_advance = CountdownDevice::advance;
-        devices_.timers_cycles_to_irq = CountdownDevice::to_irq;
-        psx_scheduler_set_devices(&devices_);
+        install_timers_double<CountdownDevice::advance, CountdownDevice::to_irq>();
         psx_devices_recompute_deadline();
         install_vector(TP_HANDLER);
     }
     void TearDown() override {
         CountdownDevice::remaining = 0;
-        psx_scheduler_set_devices(nullptr);
+        psx_scheduler_set_devices(nullptr, 0);
         GuestMachine::TearDown();
     }
     // Line 4 enabled with interrupts on; it is raised after `cycles`.
@@ -219,7 +216,6 @@ protected:
         CountdownDevice::remaining = cycles;
         psx_devices_recompute_deadline();
     }
-    PsxSchedulerDevices devices_{};  // the scheduler keeps the pointer
 };
 
 }  // namespace tamarind::test

@@ -10,7 +10,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
-#include "runtime/gpu/psx_ram_size.h"
+#include "runtime/core/ram_size.h"
 #include "runtime/gpu/sw_renderer.h"
 
 namespace {

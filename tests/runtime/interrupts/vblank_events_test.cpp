@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/spu/spu.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "psx_memory.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/validity/dirty_ram.h"
 
 namespace {
@@ -14,6 +15,7 @@ protected:
     void SetUp() override {
         unsetenv("PSX_FORCE_INTERP");
         unsetenv("PSX_SHELLWIN_INTERP");
+        psx_runtime_reset_all();
         memory_init(nullptr);
         dirty_ram_reset_for_test();
     }

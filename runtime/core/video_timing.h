@@ -1,7 +1,7 @@
 /* Video timing of the emulated console: the vertical-blank period, the
  * scanline length and the lines per frame, NTSC or PAL. */
-#ifndef TAMARIND_HOST_VIDEO_TIMING_H
-#define TAMARIND_HOST_VIDEO_TIMING_H
+#ifndef TAMARIND_CORE_VIDEO_TIMING_H
+#define TAMARIND_CORE_VIDEO_TIMING_H
 
 #include <stdint.h>
 

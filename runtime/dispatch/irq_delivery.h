@@ -5,15 +5,15 @@
  * which restores the interrupted registers and returns. Long jumps stay on
  * the fiber that entered the exception; one requested on another fiber is
  * parked and taken when that fiber runs again. */
-#ifndef TAMARIND_INTERRUPTS_IRQ_DELIVERY_H
-#define TAMARIND_INTERRUPTS_IRQ_DELIVERY_H
+#ifndef TAMARIND_DISPATCH_IRQ_DELIVERY_H
+#define TAMARIND_DISPATCH_IRQ_DELIVERY_H
 
 #include <stdint.h>
 
 #include "cpu_state.h"
 #include "psx_irq.h"
 #include "runtime/interrupts/interrupts.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -26,6 +26,8 @@ enum {
     PSX_EXC_NO_RESUME = 3
 };
 
+/* The interrupt controller and the delivery state at power-on. */
+void interrupts_init(void);
 void psx_check_interrupts(CPUState* ctx);
 void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc);
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);

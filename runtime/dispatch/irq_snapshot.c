@@ -1,4 +1,4 @@
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -11,7 +11,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/vblank_events.h"
 
 #define FNV_PRIME 0x100000001B3ull

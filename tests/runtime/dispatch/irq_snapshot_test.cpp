@@ -9,7 +9,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dynamic/dispatch_hooks.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/interrupts/vblank_events.h"
 
 namespace {

@@ -1,15 +1,10 @@
-// The main-RAM size request is only a wish until memory initialisation applies
-// it; from then on every RAM access follows the applied mask.
-#include "runtime/gpu/psx_ram_size.h"
+/* The main-RAM size request is only a wish until memory initialisation applies
+ * it; from then on every RAM access follows the applied mask. */
+#include "runtime/core/ram_size.h"
 
 #include "psx_memory.h"
-#include "runtime/gpu/gpu_ports.h"
 
-namespace {
-int s_ram_8mb_requested = 0;
-}
-
-extern "C" {
+static int s_ram_8mb_requested;
 
 int psx_mod_set_main_ram_8mb(int on) {
     s_ram_8mb_requested = on != 0;
@@ -32,5 +27,3 @@ uint32_t psx_ram_apply_size_request(void) {
 uint32_t memory_get_ram_bytes(void) { return g_psx_ram_size; }
 
 int psx_ram_8mb_active(void) { return g_psx_ram_size > 0x200000 ? 1 : 0; }
-
-}  // extern "C"

@@ -2,8 +2,8 @@
  * snapshot may be taken, the host calls that make a point unsafe, the reset
  * and partial put-back of the delivery state after a restore, and the
  * counters and per-delivery context ring that record every delivery. */
-#ifndef TAMARIND_INTERRUPTS_IRQ_SNAPSHOT_H
-#define TAMARIND_INTERRUPTS_IRQ_SNAPSHOT_H
+#ifndef TAMARIND_DISPATCH_IRQ_SNAPSHOT_H
+#define TAMARIND_DISPATCH_IRQ_SNAPSHOT_H
 
 #include <stdint.h>
 

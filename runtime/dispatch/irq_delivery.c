@@ -1,4 +1,4 @@
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 #include <setjmp.h>
 #include <stdlib.h>
@@ -20,7 +20,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "state/state_hooks.h"
 
@@ -28,7 +28,6 @@ enum { SR_IEC = 1u, SR_IEC_IM2 = 0x401u, SR_BEV = 1u << 22 };
 #define PSX_NETPLAY_VBLANK_HOLD_PC0 0x8006CD54u
 #define PSX_NETPLAY_VBLANK_HOLD_PC1 0x800768C8u
 
-static uint32_t in_exception;
 static uint32_t exception_nest_depth;
 static uint32_t g_exc_escape_reason;
 static uint32_t g_rfe_escape_pending;
@@ -161,7 +160,7 @@ int psx_interrupt_delivery_needed(CPUState* ctx) {
         s_skip_cooldown++;
         return 0;
     }
-    if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) {
+    if (g_psx_in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) {
         s_skip_nested++;
         return 0;
     }
@@ -218,8 +217,8 @@ static void deliver(CPUState* ctx, int netplay_flag) {
     ls_note_exception_entry();
 
     const uint64_t record = psx_irqctx_open(ctx);
-    s.prev_in_exception = in_exception;
-    in_exception = 1;
+    s.prev_in_exception = g_psx_in_exception;
+    g_psx_in_exception = 1;
     exception_nest_depth++;
     const int nested = exception_nest_depth > 1;
     exception_entries_total++;
@@ -359,7 +358,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         uint32_t sr = ctx->cop0[PSX_COP0_SR];
         ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
     }
-    in_exception = s.prev_in_exception;
+    g_psx_in_exception = s.prev_in_exception;
     if (exception_nest_depth) exception_nest_depth--;
 
     uint32_t pend = i_stat & i_mask;
@@ -435,14 +434,14 @@ static int try_deferred_switch(CPUState* ctx) {
 void psx_check_interrupts(CPUState* ctx) {
     if (g_psx_guest_time_frozen) return;
     psx_cyc_batch_flush();
-    if (g_return_to_lobby_req && !in_exception) psx_scheduler_take_lobby_request();
+    if (g_return_to_lobby_req && !g_psx_in_exception) psx_scheduler_take_lobby_request();
     int netplay_flag = 0;
     uint32_t hint = resume_hint();
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
     uint32_t pend, sw;
     if (psx_netplay_active()) {
         if (hint) s_last_interrupt_check_pc = hint;
-        if (in_exception) goto full;
+        if (g_psx_in_exception) goto full;
         if (!psx_defer_switch_pending) {
             gpu_vblank_flush_present();
             netplay_flag = psx_interrupt_delivery_needed(ctx);
@@ -454,10 +453,10 @@ void psx_check_interrupts(CPUState* ctx) {
         }
     }
     s_irq_path_entry++;
-    if (in_exception) goto full;
+    if (g_psx_in_exception) goto full;
     if (g_psx_savestate_pending) {
         savestate_poll(ctx, hint);
-        if (in_exception) goto full;
+        if (g_psx_in_exception) goto full;
     }
     pend = i_stat & i_mask;
     if (!psx_defer_switch_pending && pend && (sr & SR_IEC_IM2) != SR_IEC_IM2) {
@@ -472,7 +471,7 @@ void psx_check_interrupts(CPUState* ctx) {
             record_check(hint);
             psx_idle_note_check(ctx, hint);
             if (i_stat & i_mask) {
-                if (in_exception) goto full;
+                if (g_psx_in_exception) goto full;
                 if (psx_defer_switch_pending) goto full_record;
                 goto hardware;
             }
@@ -501,7 +500,7 @@ full_record:
     if ((total_checks & 0x3FFFu) == 0) debug_server_poll();
     interrupts_service_scheduled_events();
     if ((i_stat & i_mask) == 0) psx_idle_note_check(ctx, s_last_interrupt_check_pc);
-    if (!in_exception) {
+    if (!g_psx_in_exception) {
         polls(ctx, s_last_interrupt_check_pc, 0);
         if (psx_defer_switch_pending && try_deferred_switch(ctx)) {
             exit_check(netplay_flag);
@@ -524,7 +523,7 @@ evaluate:
     }
     {
         uint32_t srn = ctx->cop0[PSX_COP0_SR];
-        if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason || !(srn & SR_IEC))) {
+        if (g_psx_in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason || !(srn & SR_IEC))) {
             if (exception_nest_depth > 1) g_nestgate_depth++;
             else if (g_rfe_escape_pending) g_nestgate_rfepend++;
             else if (g_exc_escape_reason) g_nestgate_escreason++;
@@ -542,7 +541,7 @@ evaluate:
             }
             post_exception_cooldown_until = 0;
         }
-        if (!in_exception && !(srn & SR_IEC)) {
+        if (!g_psx_in_exception && !(srn & SR_IEC)) {
             set_outcome(0x203);
             exit_check(netplay_flag);
             return;
@@ -576,13 +575,13 @@ void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
 
 int psx_rfe_mark_escape(void) {
     g_rfe_escape_pending = 1;
-    if (in_exception && g_exc_escape_reason != PSX_EXC_NO_RESUME) g_exc_escape_reason = PSX_EXC_RFE;
-    return (int)in_exception;
+    if (g_psx_in_exception && g_exc_escape_reason != PSX_EXC_NO_RESUME) g_exc_escape_reason = PSX_EXC_RFE;
+    return (int)g_psx_in_exception;
 }
 
 void psx_rfe_escape_check(CPUState* ctx) {
     if (!g_rfe_escape_pending) return;
-    if (in_exception) {
+    if (g_psx_in_exception) {
         if (ctx->pc == PSX_EXC_SENTINEL || psx_fiber_current() != exception_owner()) return;
         g_rfe_escape_pending = 0;
         if (g_exc_escape_reason == PSX_EXC_NO_RESUME) g_exc_escape_reason = PSX_EXC_RFE;
@@ -620,12 +619,11 @@ void psx_exception_longjmp(void) {
 }
 
 int psx_restore_state_escape(void) {
-    if (!in_exception) return 0;
+    if (!g_psx_in_exception) return 0;
     debug_server_log_restore_event(1, debug_cpu_ptr ? debug_cpu_ptr->pc : 0, 2);
     deferred_exception_longjmp(2);
 }
 
-int psx_get_in_exception(void) { return (int)in_exception; }
 uint32_t psx_exception_nest_depth(void) { return exception_nest_depth; }
 int psx_deferred_switch_is_pending(void) { return (int)psx_defer_switch_pending; }
 uint64_t psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
@@ -659,7 +657,7 @@ void psx_irq_deferred_switch_put(uint32_t from, uint32_t target, uint32_t pendin
 }
 void psx_irq_delivery_reset_after_restore(void) {
     dispatch_count = 0;
-    in_exception = 0;
+    g_psx_in_exception = 0;
     exception_nest_depth = 0;
     s_changethread_in_handler_switch = 0;
     post_exception_cooldown_until = 0;
@@ -684,8 +682,7 @@ uint32_t psx_exception_take_parked_longjmp(void) {
 int psx_exception_owned_by_current_fiber(void) { return exception_owner() == psx_fiber_current(); }
 
 void interrupts_init(void) {
-    i_stat = 0;
-    i_mask = 0;
+    psx_irq_controller_reset();
     psx_irq_delivery_reset_after_restore();
     g_psx_dispatch_depth = 0;
     exception_entries_total = 0;
