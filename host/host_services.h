@@ -1,13 +1,8 @@
-// What the start-up and the teardown use of the host frame loop (audio
-// device, on-screen display wording) and of host input (pause service,
-// mouse state).
+// What the start-up, the teardown and the host frame use of host audio
+// output and of host input (pause service, mouse state).
 #pragma once
 
 #include <SDL.h>
-
-// True when the text (first 255 characters, lowercased) holds a technical
-// word that the plain presentation never shows to the player.
-bool host_osd_plain_banned(const char* text);
 
 // The pause service refuses to pause while the probe answers non-zero.
 typedef int (*PsxPauseRefuseProbe)(void);
@@ -18,3 +13,5 @@ void psx_local_mouse_clear();
 
 void psx_sdl_audio_clear();
 void psx_sdl_audio_close(SDL_AudioDeviceID device);
+// Once per host frame: the sound processor's output to the host audio stream.
+void sdl_audio_update();
