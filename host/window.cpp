@@ -177,26 +177,31 @@ int psx_window_fullscreen_set(SDL_Window* window, int mode) {
     return 0;
 }
 
-void clamp_window_aspect(int* width, int* height, int num, int den) {
+void clamp_window_aspect_within(int* width, int* height, int num, int den, const SDL_Rect* usable) {
     if (!width || !height || num <= 0 || den <= 0) return;
     const int wanted = *width;
     long long d = static_cast<long long>(num) * 480;
     long long w;
-    SDL_Rect usable{};
-    if (sdl3::GetDisplayUsableBounds(sdl3::GetPrimaryDisplay(), &usable) && usable.w > 0 && usable.h > 0) {
+    if (usable && usable->w > 0 && usable->h > 0) {
         if (wanted <= 0) {
-            if (usable.h >= 720) d = static_cast<long long>(num) * (usable.h / 360) * 240;
+            if (usable->h >= 720) d = static_cast<long long>(num) * (usable->h / 360) * 240;
             w = std::max<long long>(d / den, 640);
         } else {
             w = std::max<long long>(wanted, 640);
         }
-        w = std::min<long long>(w, usable.w);
-        if (static_cast<long long>(den) * w / num > usable.h) w = static_cast<long long>(num) * usable.h / den;
+        w = std::min<long long>(w, usable->w);
+        if (static_cast<long long>(den) * w / num > usable->h) w = static_cast<long long>(num) * usable->h / den;
     } else {
         w = wanted <= 0 ? std::max<long long>(d / den, 640) : std::max<long long>(wanted, 640);
     }
     *width = static_cast<int>(w);
     *height = static_cast<int>(static_cast<long long>(den) * w / num);
+}
+
+void clamp_window_aspect(int* width, int* height, int num, int den) {
+    SDL_Rect usable{};
+    const bool known = sdl3::GetDisplayUsableBounds(sdl3::GetPrimaryDisplay(), &usable);
+    clamp_window_aspect_within(width, height, num, den, known ? &usable : nullptr);
 }
 
 int psx_sdl_display_pixel_height(SDL_Window* window) {

@@ -33,6 +33,8 @@ int psx_window_fullscreen_set(SDL_Window* window, int mode);
 // A wanted width (0 or less: none) made into a num:den window that fits the
 // primary display.
 void clamp_window_aspect(int* width, int* height, int num, int den);
+// The same against given usable bounds (null: none known).
+void clamp_window_aspect_within(int* width, int* height, int num, int den, const SDL_Rect* usable);
 // Pixel height of the window's display (the primary one for null); 0 when
 // unknown.
 int psx_sdl_display_pixel_height(SDL_Window* window);
