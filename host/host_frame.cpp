@@ -311,8 +311,10 @@ bool run_body(HostFrameResult* result) {
             frame_pacer_wait(&s_frame_pacer, g_frame_period_ms / multiplier);
             if (dynres_enabled()) dynres_add_pacing_wait(psx_host_counter() - t0);
             latency_ring_mark(1);
-            paced = true;
         }
+        // A fast-forward frame never waits a whole guest period: uncapped
+        // fast forward runs free.
+        paced = true;
         turbo_skip = (turbo_skip + 1) % (factor > 0 ? factor : 1);
         if (turbo_skip != 0) {
             result->skipped = 1;
