@@ -200,7 +200,7 @@ const PsxIoRange* psx_bus_io_range_at(uint32_t a) {
 
 /* The plain-storage registers of the core (memory control and RAM size)
  * under an address; word accesses take only the aligned word. */
-static uint32_t* plain_register(uint32_t a, unsigned n) {
+static inline uint32_t* plain_register(uint32_t a, unsigned n) {
     if (n == 4) {
         if (a - 0x1F801000u <= 0x3Cu) return &mem_ctrl[(a - 0x1F801000u) >> 2];
         return a == 0x1F801060u ? &ram_size_reg : NULL;
@@ -217,7 +217,7 @@ static inline void io_enter(void) {
     g_shadow_mmio_hits += (uint64_t)(int64_t)g_shadow_mmio_watch;
 }
 
-static uint32_t io_read(uint32_t a, unsigned n) {
+static inline __attribute__((always_inline)) uint32_t io_read(uint32_t a, unsigned n) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(a, (int)n)) return 0;
     io_enter();
     uint32_t v = 0;
