@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "debug/debug_hooks.h"
+#include "runtime/core/core_reset.h"
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/core/cpu_timing.h"
@@ -166,4 +167,9 @@ uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t a) {
     ctx->load_pending_reg = PSX_LOAD_NO_REG;
     poll_surcharge(a);
     return read_word(a);
+}
+
+void psx_load_timing_reset(void) {
+    psx_cpu_timing_reset_env_for_test();
+    memset(psx_hr_runtime_fast_loads, 0, sizeof psx_hr_runtime_fast_loads);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "psx_cycles.h"
+#include "runtime/core/core_reset.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/cycle_profile.h"
@@ -431,4 +432,12 @@ void psx_cycles_resync_to_now(void) {
     psx_next_cycle_sample = 0;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
+}
+
+void psx_scheduler_reset(void) {
+    psx_scheduler_reset_for_test();
+    g_event_step_conservative = 0;
+    psx_cycle_sample_hook = 0;
+    psx_cycle_sample_period = 0;
+    psx_cycle_count = 0;
 }

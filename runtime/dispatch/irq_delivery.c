@@ -694,3 +694,19 @@ void interrupts_init(void) {
     s_last_istat = 0;
     interrupts_vblank_events_init();
 }
+
+void psx_irq_delivery_reset(void) {
+    psx_interrupts_reset_env_for_test();
+    psx_irq_delivery_reset_after_restore();
+    memset(&exception_jmpbuf, 0, sizeof exception_jmpbuf);
+    g_exc_setjmp_epoch = 0;
+    g_exception_owner_fiber = NULL;
+    s_compiled_interrupt_resume_pc = 0;
+    s_last_interrupt_check_pc = 0;
+    s_last_interrupt_check_cycle = ~0ull;
+    s_last_outcome = 0xFFFF;
+    s_last_istat = 0;
+    psx_hr_interrupt_at_calls = 0;
+    exception_entries_total = exception_reentry_blocks = 0;
+    g_psx_bail_anomaly = 0;
+}

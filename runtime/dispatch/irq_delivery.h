@@ -66,6 +66,9 @@ uint32_t psx_irq_last_outcome(void);
 /* Tests: forget the cached environment switches. */
 void psx_interrupts_reset_env_for_test(void);
 
+/* All delivery state, switches and totals back to program start. */
+void psx_irq_delivery_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,6 +30,9 @@ void ds_note_dma_write(void);
 void dirty_ram_ld_delay_discard(void);
 void dirty_ram_irq_ambient_resync_after_restore(void);
 
+/* Every recorder off, no hook armed. */
+void psx_dynamic_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -198,3 +198,23 @@ uint32_t parity_host_frame(void) { return (uint32_t)s_frame_count; }
 uint64_t parity_host_cycle(void) { return psx_get_cycle_count(); }
 
 uint32_t parity_rw_cb(CPUState* ctx, uint32_t address) { return ctx->read_word(address); }
+
+void fntrace_reset(void) {
+    fntrace_reset_for_test();
+    memset(g_disp_tail, 0, sizeof g_disp_tail);
+    g_disp_tail_seq = 0;
+    memset(g_spdom_ring, 0, sizeof g_spdom_ring);
+    g_spdom_seq = 0;
+    g_insn_log_frozen = 0;
+    g_fntrace_game_entry_hook = NULL;
+    g_fntrace_game_load_hook = NULL;
+    g_fntrace_disc_speed_hook = NULL;
+    g_fntrace_boot_capture_hook = NULL;
+    s_game_entry_phys = 0;
+    s_game_started = 0;
+    s_bail_flattened_seen = 0;
+    s_arm_record_all = 0;
+    memset(s_arm_targets, 0, sizeof s_arm_targets);
+    s_arm_count = 0;
+    s_env_record_all = -1;
+}

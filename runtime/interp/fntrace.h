@@ -70,6 +70,9 @@ typedef void (*FntraceStartHook)(CPUState* ctx);
 extern FntraceStartHook g_fntrace_disc_speed_hook;
 extern FntraceStartHook g_fntrace_boot_capture_hook;
 
+/* The function trace, its rings, hooks and switches back to program start. */
+void fntrace_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1054,3 +1054,16 @@ static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {
     if (likely(lean_entry())) return exec_slot_lean(ctx, pc, insn);
     return exec_slot_full(ctx, pc, insn);
 }
+
+void interp_reset(void) {
+    g_unsupported_seen = 0;
+    g_unsupported_insn = 0;
+    g_unsupported_pc = 0;
+    memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+    g_mixed_depth = 0;
+    g_nl_exit_code = 0;
+    memset(&s_ld, 0, sizeof s_ld);
+    s_break_in_delay = 0;
+    s_mixed_owner = -1;
+    s_mixed_stack_kb = 0;
+}

@@ -397,3 +397,9 @@ void dirty_ram_reset_for_test(void) {
     g_text_foreign_pages = 0;
     dirty_ram_reset_for_boot();
 }
+
+void dirty_ram_reset(void) {
+    dirty_ram_reset_for_test();
+    text_validation_revision = 1;
+    g_dirty_ram_code_gen = 1;
+}

@@ -75,18 +75,12 @@ protected:
     virtual void reset_machine() {
         reset_switches();
         reset_machine_core();
-        interrupts_init();
         psx_cpu_context_reset(&ctx);
         memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
         psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
         std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
         psx_game_tables_install(&k_test_game_tables);
         psx_bios_set_active(&test_backend());
-        g_sched_return_tcb = 0;
-        g_sched_top_level_resume = 0;
-        g_sched_restore_edge_check = 0;
-        g_sched_resume_armed = 0;
-        psx_clear_return_to_lobby();
         load_program();
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
@@ -98,16 +92,10 @@ protected:
         reset_switches();
     }
 
-    // The switches below are read once and kept: unset, and their kept values
-    // forgotten with the rest of each module's state.
+    // The switches below are read once and kept: unset (their kept values go
+    // with the one reset).
     void reset_switches() {
         for (const char* v : kEnv) unsetenv(v);
-        psx_interrupts_reset_env_for_test();
-        dirty_ram_reset_for_test();
-        psx_kernel_bless_reset_for_test();
-        psx_traps_reset_for_test();
-        psx_guest_threads_reset_for_test();
-        psx_store_rules_reset_for_test();
     }
 
     // Writes the program's code words and registers them as the text image.
