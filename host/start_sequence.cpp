@@ -1,4 +1,5 @@
 #include "host/start_sequence.h"
+#include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
@@ -112,8 +113,8 @@ bool legacy_precision_rejected(int argc, char** argv) {
                 g_hidden_window = 1;
             }
         }
-        if (env_switch_on("PSX_HEADLESS")) g_headless = 1;
-        if (env_switch_on("PSX_HIDDEN_WINDOW")) g_hidden_window = 1;
+        if (env_switch_on(PSX_SW_HEADLESS)) g_headless = 1;
+        if (env_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
         launcher_warning("Deprecated PGXP method", e.what());
         return true;
     }
@@ -200,7 +201,7 @@ int launcher_disc_check(const StartState& st) {
 
 bool launcher_wanted(const StartState& st) {
     if (st.cli.launcher_requested) return true;
-    return !(std::getenv("PSX_NO_LAUNCHER") || st.cli.no_launcher || st.skip_launcher);
+    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
 }
 
 // Steps 19 and 20. Answers -1 to go on, else the exit status.

@@ -3,8 +3,10 @@
 #include "psx_cycles.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/ram_size.h"
+#include "runtime/core/switches.h"
 
 void psx_core_reset(void) {
+    psx_switches_clear();
     psx_bus_reset();
     psx_memory_reset();
     psx_cycle_accounting_reset();

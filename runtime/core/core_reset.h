@@ -1,6 +1,7 @@
 /* The machine core's reset: every file of runtime/core back to its state at
  * program start (memories cleared, counters and diagnostic totals zero,
- * switches undecided, the scheduler without a deadline). The core's part of
+ * every switch of the switches record unset, the scheduler without a
+ * deadline). The core's part of
  * psx_runtime_reset_all; each file's own reset is listed for the files that
  * call each other's. */
 #ifndef TAMARIND_CORE_CORE_RESET_H

@@ -1,4 +1,5 @@
 #include "runtime/core/icache.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/core_reset.h"
 
 #include <stdlib.h>
@@ -19,7 +20,7 @@ static uint32_t s_icache_shadow_live[PSX_ICACHE_ENTRIES];
 
 int psx_icache_enabled(void) {
     if (s_env < 0) {
-        const char* v = getenv("PSX_ICACHE");
+        const char* v = psx_switch(PSX_SW_ICACHE);
         s_env = (v && v[0] == '0') ? 0 : 1;
     }
     return s_env;

@@ -4,6 +4,7 @@
 #include "runtime/core/core_reset.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include "psx_memory.h"
 

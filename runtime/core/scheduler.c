@@ -1,5 +1,6 @@
 /* The guest cycle counter and the device event scheduler. */
 #include <stdlib.h>
+#include "runtime/core/switches.h"
 #include <string.h>
 
 #include "psx_cycles.h"
@@ -368,7 +369,7 @@ uint32_t cycles_to_next_event(void) {
 /* ---- Switches, replay, resets ------------------------------------------------ */
 
 void psx_event_step_conservative_env_init(void) {
-    const char* v = getenv("PSX_EVENT_STEP_CONSERVATIVE");
+    const char* v = psx_switch(PSX_SW_EVENT_STEP_CONSERVATIVE);
     g_event_step_conservative = (v && v[0] == '1') ? 1u : 0u;
 }
 

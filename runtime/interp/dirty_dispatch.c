@@ -3,6 +3,7 @@
  * interrupt delivery at safe points, and hands control back to native code
  * at the first address that has it. */
 #include <stdlib.h>
+#include "runtime/core/switches.h"
 #include <string.h>
 
 #include "debug/psx_fatal.h"
@@ -207,13 +208,13 @@ uint32_t dirty_ram_recursion_limit_parse(const char* v) {
 }
 
 static uint32_t recursion_limit(void) {
-    if (!s_recursion_limit) s_recursion_limit = dirty_ram_recursion_limit_parse(getenv("PSX_RECURSION_LIMIT"));
+    if (!s_recursion_limit) s_recursion_limit = dirty_ram_recursion_limit_parse(psx_switch(PSX_SW_RECURSION_LIMIT));
     return s_recursion_limit;
 }
 
 static int entry_poll_enabled(void) {
     if (s_entry_poll < 0) {
-        const char* v = getenv("PSX_DIRTY_ENTRY_POLL");
+        const char* v = psx_switch(PSX_SW_DIRTY_ENTRY_POLL);
         s_entry_poll = !(v && v[0] == '0');
     }
     return s_entry_poll;

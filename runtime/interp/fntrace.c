@@ -1,5 +1,6 @@
 /* Function trace rings and the game-start rule. */
 #include "runtime/interp/fntrace.h"
+#include "runtime/core/switches.h"
 
 #include <ctype.h>
 #include <stdlib.h>
@@ -33,7 +34,7 @@ static int s_env_record_all = -1;
 
 static int env_record_all(void) {
     if (s_env_record_all < 0) {
-        const char* v = getenv("PSX_FNTRACE_ALL");
+        const char* v = psx_switch(PSX_SW_FNTRACE_ALL);
         s_env_record_all = v && *v && v[0] != '0';
     }
     return s_env_record_all;
@@ -160,8 +161,7 @@ uint32_t fntrace_arm_get(uint32_t index) { return index < s_arm_count ? s_arm_ta
 
 static int is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';'; }
 
-void fntrace_arm_from_env(const char* variable) {
-    const char* v = variable ? getenv(variable) : NULL;
+void fntrace_arm_from_text(const char* v) {
     if (!v || !*v) return;
     const char* p = v;
     while (*p) {

@@ -4,6 +4,7 @@
  * register value, as on the console. */
 #define _GNU_SOURCE
 #include <pthread.h>
+#include "runtime/core/switches.h"
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -409,9 +410,9 @@ static int s_mixed_owner = -1;
 static uint32_t s_mixed_stack_kb;
 
 static void mixed_settings(void) {
-    const char* v = getenv("PSX_MIXED_OWNER");
+    const char* v = psx_switch(PSX_SW_MIXED_OWNER);
     s_mixed_owner = !(v && v[0] == '0');
-    v = getenv("PSX_MIXED_STACK_KB");
+    v = psx_switch(PSX_SW_MIXED_STACK_KB);
     s_mixed_stack_kb = (v && *v) ? (uint32_t)strtoul(v, NULL, 10) : 700;
     if (s_mixed_stack_kb < 64) s_mixed_stack_kb = 64;
 }

@@ -1,5 +1,6 @@
 /* The machine's frame clock and the sound processor's sample clock. */
 #include "runtime/interrupts/vblank_events.h"
+#include "runtime/core/switches.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -100,7 +101,7 @@ void interrupts_advance_cycles(uint32_t n) {
 
 static int sample_events_on(void) {
     if (s_sample_events < 0) {
-        const char* v = getenv("PSX_SPU_SAMPLE_EVENTS");
+        const char* v = psx_switch(PSX_SW_SPU_SAMPLE_EVENTS);
         s_sample_events = (v && strcmp(v, "0") == 0) ? 0 : 1;
     }
     return s_sample_events;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu_state.h"
+#include "runtime/core/switches.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -95,7 +96,7 @@ protected:
     // The switches below are read once and kept: unset (their kept values go
     // with the one reset).
     void reset_switches() {
-        for (const char* v : kEnv) unsetenv(v);
+        for (PsxSwitchId v : kSwitches) psx_switch_set(v, nullptr);
     }
 
     // Writes the program's code words and registers them as the text image.
@@ -151,10 +152,10 @@ protected:
         return out;
     }
 
-    static constexpr const char* kEnv[] = {
-        "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES",
-        "PSX_KERNEL_BLESS_PARANOID", "PSX_FORCE_INTERP", "PSX_SHELLWIN_INTERP", "PSX_HLE_SCHEDULER",
-        "PSX_FIBER_STACK_KB", "PSX_SAME_THREAD_RESTORE", "PSX_DEFER_SWITCH", "PSX_QUILL_CARD_EVCB_PROTECT"};
+    static constexpr PsxSwitchId kSwitches[] = {
+        PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, PSX_SW_KERNEL_BLESS, PSX_SW_KERNEL_PATCH_RANGES,
+        PSX_SW_KERNEL_BLESS_PARANOID, PSX_SW_FORCE_INTERP, PSX_SW_SHELLWIN_INTERP, PSX_SW_HLE_SCHEDULER,
+        PSX_SW_FIBER_STACK_KB, PSX_SW_SAME_THREAD_RESTORE, PSX_SW_DEFER_SWITCH, PSX_SW_QUILL_CARD_EVCB_PROTECT};
 
     CPUState ctx{};
     TempDir dir_;
