@@ -12,7 +12,11 @@
 
 namespace {
 
-double ignored(const std::string& why) {
+// The reason goes on one line: the parser's own messages span several.
+double ignored(std::string why) {
+    for (char& c : why)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!why.empty() && why.back() == ' ') why.pop_back();
     std::fprintf(stderr, "tamarind: [video] fov_scale ignored (%s); using 1.0 (faithful)\n", why.c_str());
     return 1.0;
 }
