@@ -17,17 +17,17 @@ namespace {
 
 constexpr int kStatSlots = 256;
 
+// One NCLIP result with the winding its precise positions give.
+struct Latch {
+    int32_t native = 0;  // MAC0 after the culling correction
+    int8_t precise_sign = 0;
+    uint8_t precise_valid = 0;
+    uint8_t horizontal_saturated = 0;
+    uint32_t generation = 0;
+};
+
 int32_t s_nclip_exact_enabled = 1;
-int32_t s_nclip_last_native = 0;
-int8_t s_nclip_last_precise_sign = 0;
-uint8_t s_nclip_last_precise_valid = 0;
-uint8_t s_nclip_last_horizontal_saturated = 0;
-uint32_t s_nclip_last_generation = 0;
-int32_t s_nclip_previous_native = 0;
-int8_t s_nclip_previous_precise_sign = 0;
-uint8_t s_nclip_previous_precise_valid = 0;
-uint8_t s_nclip_previous_horizontal_saturated = 0;
-uint32_t s_nclip_previous_generation = 0;
+Latch s_nclip_last, s_nclip_previous;
 uint64_t s_nclip_precise_hits = 0, s_nclip_fallbacks = 0, s_nclip_disagreements = 0;
 GTENclipStatEntry s_nclip_func[kStatSlots];
 GTENclipStatEntry s_nclip_site[kStatSlots];
@@ -97,9 +97,9 @@ bool evaluate_precise(const GTEState* s, int64_t m) {
     ++s_nclip_precise_hits;
     const int64_t r = ((int64_t)x[1] - x[0]) * ((int64_t)y[2] - y[0]);
     const int64_t q = ((int64_t)y[1] - y[0]) * ((int64_t)x[2] - x[0]);
-    s_nclip_last_precise_sign = (int8_t)(r < q ? -1 : (r > q ? 1 : 0));
-    s_nclip_last_precise_valid = 1;
-    s_nclip_last_generation = s_geom_generation;
+    s_nclip_last.precise_sign = (int8_t)(r < q ? -1 : (r > q ? 1 : 0));
+    s_nclip_last.precise_valid = 1;
+    s_nclip_last.generation = s_geom_generation;
 
     const uint32_t h = scaled_h(s->h);
     bool all_consistent = true, any_saturated = false, division_safe = true, at_limit = false;
@@ -112,7 +112,7 @@ bool evaluate_precise(const GTEState* s, int64_t m) {
         if (sx < -1023 || sx > 1022 || sy < -1023 || sy > 1022 || !(h < 2 * depth)) division_safe = false;
         if (sx == -1024 || sx == 1023 || sy == -1024 || sy == 1023) at_limit = true;
     }
-    s_nclip_last_horizontal_saturated = all_consistent && any_saturated;
+    s_nclip_last.horizontal_saturated = all_consistent && any_saturated;
     s_nclip_last_zero_safe = all_consistent && !any_saturated && division_safe && m == 0;
     const int64_t d = r - q;
     const bool disagree = (d > 0 && m <= 0) || (d < 0 && m >= 0);
@@ -154,9 +154,9 @@ int64_t render_pass_winding(const GTEState* s, int64_t m) {
 }  // namespace
 
 void nclip_clear_precise_latches() {
-    s_nclip_last_precise_valid = 0;
+    s_nclip_last.precise_valid = 0;
     s_nclip_last_zero_safe = 0;
-    s_nclip_previous_precise_valid = 0;
+    s_nclip_previous.precise_valid = 0;
 }
 
 int64_t nclip_extended(const GTEState* s, int64_t m) {
@@ -176,15 +176,13 @@ int64_t nclip_extended(const GTEState* s, int64_t m) {
             pgxp_note_nclip(1, culling);
         }
     }
-    // Latch shift.
-    s_nclip_previous_native = s_nclip_last_native;
-    s_nclip_previous_precise_sign = s_nclip_last_precise_sign;
-    if (!quiet) s_nclip_previous_precise_valid = s_nclip_last_precise_valid;
-    s_nclip_previous_horizontal_saturated = s_nclip_last_horizontal_saturated;
-    s_nclip_previous_generation = s_nclip_last_generation;
-    s_nclip_last_native = (int32_t)m;
-    s_nclip_last_precise_valid = 0;
-    s_nclip_last_horizontal_saturated = 0;
+    // Latch shift; the previous precise mark only moves outside quiet runs.
+    const uint8_t previous_valid = s_nclip_previous.precise_valid;
+    s_nclip_previous = s_nclip_last;
+    if (quiet) s_nclip_previous.precise_valid = previous_valid;
+    s_nclip_last.native = (int32_t)m;
+    s_nclip_last.precise_valid = 0;
+    s_nclip_last.horizontal_saturated = 0;
     s_nclip_last_zero_safe = 0;
 
     if (!quiet && gpu_ws_precise_nclip_enabled() && !evaluate_precise(s, m)) ++s_nclip_fallbacks;
@@ -200,8 +198,12 @@ namespace {
 
 // A latched precise sign answers for a horizontally saturated NCLIP whose
 // MAC0 the caller still holds, in the current timeline.
-bool wide_latch(uint8_t valid, uint8_t saturated, int32_t latched, uint32_t generation, int32_t native) {
-    return valid && saturated && native == latched && generation == s_geom_generation && !precision_quiet();
+int wide_sign(const Latch& l, int32_t native, int32_t* sign) {
+    if (!l.precise_valid || !l.horizontal_saturated || native != l.native || l.generation != s_geom_generation ||
+        precision_quiet())
+        return 0;
+    if (sign) *sign = l.precise_sign;
+    return 1;
 }
 
 }  // namespace
@@ -213,36 +215,25 @@ int gte_nclip_exact_enabled(void) { return s_nclip_exact_enabled; }
 
 int32_t gte_nclip_exact_sign(int32_t native, int32_t site) {
     const int native_sign = sign_of(native);
-    const bool precise = s_nclip_exact_enabled && s_nclip_last_precise_valid && native == s_nclip_last_native;
-    const int answer = precise ? s_nclip_last_precise_sign : native_sign;
+    const bool precise = s_nclip_exact_enabled && s_nclip_last.precise_valid && native == s_nclip_last.native;
+    const int answer = precise ? s_nclip_last.precise_sign : native_sign;
     if (!precision_quiet())
         count(s_nclip_site, &s_nclip_site_dropped, (uint32_t)site, precise && answer != native_sign, !precise);
     return answer;
 }
 
-int gte_nclip_native_wide_sign(int32_t native, int32_t* sign) {
-    if (!wide_latch(s_nclip_last_precise_valid, s_nclip_last_horizontal_saturated, s_nclip_last_native,
-                    s_nclip_last_generation, native))
-        return 0;
-    if (sign) *sign = s_nclip_last_precise_sign;
-    return 1;
-}
-
+int gte_nclip_native_wide_sign(int32_t native, int32_t* sign) { return wide_sign(s_nclip_last, native, sign); }
 int gte_nclip_native_wide_previous_sign(int32_t native, int32_t* sign) {
-    if (!wide_latch(s_nclip_previous_precise_valid, s_nclip_previous_horizontal_saturated, s_nclip_previous_native,
-                    s_nclip_previous_generation, native))
-        return 0;
-    if (sign) *sign = s_nclip_previous_precise_sign;
-    return 1;
+    return wide_sign(s_nclip_previous, native, sign);
 }
 
 int gte_nclip_zero_positive(int32_t native, int32_t site) {
-    const bool eligible = native == 0 && s_nclip_last_native == 0 && s_nclip_exact_enabled &&
-                          gpu_ws_precise_nclip_enabled() && s_nclip_last_precise_valid && s_nclip_last_zero_safe &&
-                          s_nclip_last_generation == s_geom_generation;
+    const bool eligible = native == 0 && s_nclip_last.native == 0 && s_nclip_exact_enabled &&
+                          gpu_ws_precise_nclip_enabled() && s_nclip_last.precise_valid && s_nclip_last_zero_safe &&
+                          s_nclip_last.generation == s_geom_generation;
     if (eligible && precision_quiet()) return 0;
     const bool answered = eligible && !psx_overlay_shadow_diff_active();
-    const int answer = answered && s_nclip_last_precise_sign > 0;
+    const int answer = answered && s_nclip_last.precise_sign > 0;
     if (!precision_quiet()) count(s_nclip_site, &s_nclip_site_dropped, (uint32_t)site, answer != 0, !answered);
     return answer;
 }

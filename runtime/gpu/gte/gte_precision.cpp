@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/gpu/first_change_journal.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 namespace Tamarind::GTE {
+
+using Tamarind::FirstChangeJournal;
 
 uint32_t s_geom_generation = 1;
 int32_t s_geom_enabled = 0;
@@ -37,9 +40,7 @@ int32_t s_geom_lookups = 0, s_geom_hits = 0, s_geom_miss_unrec = 0, s_geom_miss_
 int32_t s_speculative_timeline_invalidated = 0;
 
 int32_t s_gck_depth = 0;
-uint8_t* s_gck_bits = nullptr;
-JournalEntry* s_gck_log = nullptr;
-int64_t s_gck_n = 0, s_gck_cap = 0;
+FirstChangeJournal<JournalEntry> s_gck;
 CacheEntry* s_gck_cache = nullptr;
 uint32_t s_gck_generation = 0;
 int32_t s_gck_spec_depth = 0, s_gck_spec_invalidated = 0;
@@ -64,26 +65,13 @@ void advance_generation() {
 // outermost checkpoint.
 void journal(CacheEntry* e) {
     if (s_gck_depth == 0) return;
-    if (s_gck_cache != s_geom_cache || !s_gck_bits) {
+    if (s_gck_cache != s_geom_cache || !s_gck.bits) {
         s_gck_lossy = 1;
         return;
     }
-    const size_t index = (size_t)(e - s_geom_cache);
-    uint8_t& byte = s_gck_bits[index >> 3];
-    const uint8_t bit = (uint8_t)(1u << (index & 7));
-    if (byte & bit) return;
-    if (s_gck_n == s_gck_cap) {
-        const int64_t cap = s_gck_cap ? s_gck_cap * 2 : 0x4000;
-        void* grown = std::realloc(s_gck_log, (size_t)cap * sizeof(JournalEntry));
-        if (!grown) {
-            s_gck_lossy = 1;
-            return;
-        }
-        s_gck_log = static_cast<JournalEntry*>(grown);
-        s_gck_cap = cap;
-    }
-    byte |= bit;
-    s_gck_log[s_gck_n++] = JournalEntry{e, *e};
+    const uint64_t index = (uint64_t)(e - s_geom_cache);
+    if (!s_gck.record(index, 0x4000, std::realloc, [e] { return JournalEntry{e, *e}; }))
+        s_gck_lossy = 1;
 }
 
 inline bool on_grid(int32_t sx, int32_t sy) { return sx >= -1024 && sx <= 1023 && sy >= -1024 && sy <= 1023; }
@@ -185,9 +173,9 @@ uint32_t gte_precision_checkpoint_begin(void) {
     pgxp_checkpoint_begin();
     const int32_t previous = s_gck_depth++;
     if (previous > 0) return (uint32_t)previous;
-    if (s_geom_cache && !s_gck_bits) s_gck_bits = static_cast<uint8_t*>(std::calloc(kCacheEntries / 8, 1));
+    if (s_geom_cache && !s_gck.bits) s_gck.bits = static_cast<uint8_t*>(std::calloc(kCacheEntries / 8, 1));
     s_gck_cache = s_geom_cache;
-    s_gck_n = 0;
+    s_gck.n = 0;
     s_gck_generation = s_geom_generation;
     s_gck_spec_depth = s_speculative_depth;
     s_gck_spec_invalidated = s_speculative_timeline_invalidated;
@@ -196,13 +184,12 @@ uint32_t gte_precision_checkpoint_begin(void) {
 
 void gte_precision_checkpoint_rollback(void) {
     if (s_gck_depth > 0 && --s_gck_depth == 0) {
-        for (int64_t i = s_gck_n; i-- > 0;) {
-            const JournalEntry& j = s_gck_log[i];
+        for (uint64_t i = s_gck.n; i-- > 0;) {
+            const JournalEntry& j = s_gck.log[i];
             *j.entry = j.old;
-            const size_t index = (size_t)(j.entry - s_gck_cache);
-            s_gck_bits[index >> 3] &= (uint8_t)~(1u << (index & 7));
+            s_gck.forget((uint64_t)(j.entry - s_gck_cache));
         }
-        s_gck_n = 0;
+        s_gck.n = 0;
         s_speculative_depth = s_gck_spec_depth;
         s_speculative_timeline_invalidated = s_gck_spec_invalidated;
         if (s_gck_lossy || s_gck_cache != s_geom_cache) {

@@ -83,6 +83,14 @@ PGXPValue exact(uint32_t v, bool low, bool high) {
     return r;
 }
 
+// A register takes a captured record (or a plain one) and loses its scalar.
+bool import_into(PGXPValue& reg, PGXPScalar& scalar, const PGXPWordCapture* record) {
+    if (!record || record->present > 1) return false;
+    put(reg, *record);
+    drop(scalar);
+    return true;
+}
+
 bool restore_into(uint32_t addr, uint32_t word, const PGXPWordCapture* record, bool relocated) {
     if (!record || !checkpoint_open() || checkpoint_lossy() || !valid_bridge_address(addr)) return false;
     if (!relocated && record->address != capture_address(addr)) return false;
@@ -215,35 +223,25 @@ int pgxp_native_publish_half(uint32_t addr, uint32_t half, uint32_t reg, const P
 }
 
 int pgxp_native_import_gpr(uint32_t r, const PGXPWordCapture* record) {
-    if (!g_pgxp_active || r < 1 || r > 31 || !record || record->present > 1) return 0;
-    put(s_gpr[r], *record);
-    drop(s_gpr_s[r]);
+    if (!g_pgxp_active || r < 1 || r > 31 || !import_into(s_gpr[r], s_gpr_s[r], record)) return 0;
     psx_pgxp_plain_mask &= ~(1u << r);
     ++s_hook_stats.native_gpr_imports;
     return 1;
 }
 
 int pgxp_native_import_sxy(uint32_t g, const PGXPWordCapture* record) {
-    if (!g_pgxp_active || g < 12 || g > 14 || !record || record->present > 1) return 0;
-    put(s_gte[g], *record);
-    drop(s_gte_s[g]);
+    if (!g_pgxp_active || g < 12 || g > 14 || !import_into(s_gte[g], s_gte_s[g], record)) return 0;
     if (g == 14) assign(s_gte[15], s_gte[14]);
     ++s_hook_stats.native_sxy_imports;
     return 1;
 }
 
 int pgxp_native_import_control(uint32_t c, const PGXPWordCapture* record) {
-    if (!g_pgxp_active || c > 31 || !record || record->present > 1) return 0;
-    put(s_gtc[c], *record);
-    drop(s_gtc_s[c]);
-    return 1;
+    return g_pgxp_active && c <= 31 && import_into(s_gtc[c], s_gtc_s[c], record);
 }
 
 int pgxp_native_import_data(uint32_t g, const PGXPWordCapture* record) {
-    if (!g_pgxp_active || g > 31 || (g >= 12 && g <= 15) || !record || record->present > 1) return 0;
-    put(s_gte[g], *record);
-    drop(s_gte_s[g]);
-    return 1;
+    return g_pgxp_active && g <= 31 && (g < 12 || g > 15) && import_into(s_gte[g], s_gte_s[g], record);
 }
 
 void pgxp_native_clobber(const uint32_t* regs, uint32_t gpr_mask, uint32_t gte_mask) {
