@@ -16,6 +16,7 @@
 #include "host/sdl_shim.h"
 #include "host/video_settings.h"
 #include "host/window.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/render_thread.h"
@@ -182,14 +183,14 @@ void dynres_setup() {
     dynres_init(&g_dynres.main, &pm, floor, ceiling, ceiling);
     dynrt_init(&g_dynres.rt, &pr, floor, ceiling, ceiling);
     g_dynres.enabled = ceiling > floor ? 1 : 0;
-    if (const char* v = std::getenv("PSX_DYNRES_FORCE"); v && std::atoi(v) > 0) {
+    if (const char* v = psx_switch(PSX_SW_DYNRES_FORCE); v && std::atoi(v) > 0) {
         const int n = std::atoi(v);
         g_dynres.enabled = 1;
         dynres_force(&g_dynres.main, n);
         dynrt_force(&g_dynres.rt, n);
         gl_renderer_step_internal_scale_now(g_dynres.main.level);
     }
-    if (const char* path = std::getenv("PSX_DYNRES_TRACE"); path && *path) {
+    if (const char* path = psx_switch(PSX_SW_DYNRES_TRACE); path && *path) {
         g_dynres.trace = std::fopen(path, "w");
         trace_line("t_s,level,load,late,vblank_hz,decision\n");
     }

@@ -21,6 +21,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
 #include "psx_cycles.h"
 #include "state/host_frame_state.h"

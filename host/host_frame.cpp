@@ -30,7 +30,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"

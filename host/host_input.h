@@ -1,5 +1,5 @@
-// What the host frame uses of host input, hotkeys and the in-game menus:
-// sampling host input into the emulated pads, draining host events, the
+// What the start-up, the teardown and the host frame use of host input,
+// hotkeys and the in-game menus: the pause refusal probe, sampling host input into the emulated pads, draining host events, the
 // pause service and the nested menu loops, pad and keyboard hotkeys, the
 // local mouse, rumble, and the menu overlay image.
 #pragma once
@@ -7,6 +7,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+
+// The pause service refuses to pause while the probe answers non-zero.
+typedef int (*PsxPauseRefuseProbe)(void);
+void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe);
+PsxPauseRefuseProbe psx_host_pause_refuse_probe();
+void psx_local_mouse_clear();
 
 // Latched fast forward (toggle mode), set by fast_forward_toggle_poll_buttons.
 extern int g_manual_turbo_latched;

@@ -1,10 +1,19 @@
 // Smallest working form of host input, hotkeys and the in-game menus as the
 // host frame calls them: host events are drained (a quit request ends the
-// run), no pad is sampled, no hotkey is held and no menu opens.
+// run), no pad is sampled, no hotkey is held, no menu opens and no mouse
+// state is kept. Host input replaces this file.
 #include "host/host_input.h"
 
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+PsxPauseRefuseProbe s_refuse_probe = nullptr;
+}  // namespace
+
+void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe) { s_refuse_probe = probe; }
+PsxPauseRefuseProbe psx_host_pause_refuse_probe() { return s_refuse_probe; }
+void psx_local_mouse_clear() {}
 
 int g_manual_turbo_latched = 0;
 

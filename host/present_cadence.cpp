@@ -13,6 +13,7 @@
 #include "host/sw_present.h"
 #include "host/video_settings.h"
 #include "host/window.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_render.h"
@@ -40,8 +41,8 @@ namespace {
 
 PresentCadenceEnv s_env;
 
-double positive_env(const char* name) {
-    const char* v = std::getenv(name);
+double positive_switch(PsxSwitchId id) {
+    const char* v = psx_switch(id);
     if (!v || !*v) return 0;
     const double d = std::atof(v);
     return d > 0 && std::isfinite(d) ? d : 0;
@@ -66,11 +67,11 @@ void out(const char* line) {
 
 void present_cadence_read_env() {
     s_env = PresentCadenceEnv{};
-    const char* trust = std::getenv("PSX_TRUST_DRIVER_VSYNC");
+    const char* trust = psx_switch(PSX_SW_TRUST_DRIVER_VSYNC);
     s_env.trust_driver_vsync = trust && *trust && trust[0] != '0';
-    s_env.host_refresh_hz = positive_env("PSX_HOST_REFRESH_HZ");
-    s_env.host_refresh_max_hz = positive_env("PSX_HOST_REFRESH_MAX_HZ");
-    const char* ff = std::getenv("PSX_FAST_FORWARD_SPEED");
+    s_env.host_refresh_hz = positive_switch(PSX_SW_HOST_REFRESH_HZ);
+    s_env.host_refresh_max_hz = positive_switch(PSX_SW_HOST_REFRESH_MAX_HZ);
+    const char* ff = psx_switch(PSX_SW_FAST_FORWARD_SPEED);
     if (ff && *ff) {
         if (std::strcmp(ff, "max") == 0 || std::strcmp(ff, "MAX") == 0 || std::strcmp(ff, "0") == 0) {
             s_env.fast_forward_set = true;

@@ -2,6 +2,7 @@
 
 #include "codegen/codegen_services.h"
 #include "debug/debug_server.h"
+#include "host/host_input.h"
 #include "host/host_services.h"
 #include "host/present_cadence.h"
 #include "host/sw_present.h"

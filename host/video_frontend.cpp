@@ -17,6 +17,7 @@
 #include "host/sw_present.h"
 #include "host/video_settings.h"
 #include "host/window.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vblank.h"
 
@@ -37,8 +38,8 @@ bool netplay_scale_locked() { return s_netplay_sw_gpu_locked || s_netplay_gl_pre
 
 void host_video_read_env() {
     present_cadence_read_env();
-    if (const char* v = std::getenv("PSX_VSYNC"); v && *v) g_video_vsync = std::atoi(v);
-    if (const char* v = std::getenv("PSX_LOW_LATENCY_INPUT"); v && *v) g_low_latency_input = std::atoi(v) != 0;
+    if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = std::atoi(v);
+    if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v) g_low_latency_input = std::atoi(v) != 0;
 }
 
 int host_video_open(const HostVideoOptions& options, std::string* error) {

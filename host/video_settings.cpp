@@ -21,6 +21,7 @@
 #include "host/sdl_shim.h"
 #include "host/start_flags.h"
 #include "host/window.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
@@ -177,8 +178,9 @@ bool parse_int(const char* text, int* out) {
     return true;
 }
 
-void read_resolution_env(const char* name, int* out) {
-    const char* v = std::getenv(name);
+void read_resolution_switch(PsxSwitchId id, int* out) {
+    const char* name = psx_switch_info(id)->name;
+    const char* v = psx_switch(id);
     if (!v || !*v) return;
     int code = 0;
     if (psx_ir_parse(v, &code)) {
@@ -190,9 +192,9 @@ void read_resolution_env(const char* name, int* out) {
 }
 
 void read_startup_env() {
-    read_resolution_env("PSX_INTERNAL_RESOLUTION", &g_video_internal_res_env);
-    read_resolution_env("PSX_DYNRES_MIN", &g_video_dynres_min_env);
-    if (const char* v = std::getenv("PSX_SUPERSAMPLE"); v && *v) {
+    read_resolution_switch(PSX_SW_INTERNAL_RESOLUTION, &g_video_internal_res_env);
+    read_resolution_switch(PSX_SW_DYNRES_MIN, &g_video_dynres_min_env);
+    if (const char* v = psx_switch(PSX_SW_SUPERSAMPLE); v && *v) {
         int milli = 0;
         if (parse_supersample(v, &milli)) {
             g_video_ss_milli = milli;
@@ -202,22 +204,22 @@ void read_startup_env() {
         }
     }
     int n = 0;
-    if (const char* v = std::getenv("PSX_DYNRES"); v && *v && parse_int(v, &n)) g_video_dynres_env = n != 0 ? 1 : 0;
-    if (const char* v = std::getenv("PSX_TEXTURE_FILTER"); v && *v && parse_int(v, &n)) {
+    if (const char* v = psx_switch(PSX_SW_DYNRES); v && *v && parse_int(v, &n)) g_video_dynres_env = n != 0 ? 1 : 0;
+    if (const char* v = psx_switch(PSX_SW_TEXTURE_FILTER); v && *v && parse_int(v, &n)) {
         g_video_texfilter = n;
         g_video_texfilter_from_env = 1;
     }
-    if (const char* v = std::getenv("PSX_GTE_FOV_SCALE"); v && *v) {
+    if (const char* v = psx_switch(PSX_SW_GTE_FOV_SCALE); v && *v) {
         double fov = 0;
         if (psx_projection_scale_parse(v, &fov)) g_fov_scale = fov;
     }
-    if (const char* v = std::getenv("PSX_AA_MODE"); v && *v) {
+    if (const char* v = psx_switch(PSX_SW_AA_MODE); v && *v) {
         const int word = psx_host_enh_parse_post_aa(v);
         if (word >= 0) g_video_post_aa_env = word;
         else if (parse_int(v, &n) && n >= 0 && n <= 2) g_video_post_aa_env = n;
     }
     s_env = VideoEnv{};
-    if (const char* v = std::getenv("PSX_DITHERING"); v && parse_int(v, &n)) {
+    if (const char* v = psx_switch(PSX_SW_DITHERING); v && parse_int(v, &n)) {
         s_env.dithering_set = true;
         s_env.dithering = n;
     }

@@ -16,6 +16,7 @@
 #include "host/image_files.h"
 #include "host/runtime_paths.h"
 #include "host/sdl_shim.h"
+#include "runtime/core/switches.h"
 
 SDL_Window* sdl_window = nullptr;
 
@@ -31,7 +32,7 @@ std::string s_icon_path;
 
 // PSX_EXCLUSIVE_REFRESH_HZ when it names a refresh rate from 30 to 1000 Hz.
 double exclusive_refresh_request() {
-    const char* v = std::getenv("PSX_EXCLUSIVE_REFRESH_HZ");
+    const char* v = psx_switch(PSX_SW_EXCLUSIVE_REFRESH_HZ);
     if (!v || !*v) return 0;
     char* end = nullptr;
     errno = 0;

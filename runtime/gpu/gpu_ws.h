@@ -20,9 +20,9 @@ void gpu_ws_validate_linked_list_header(uint32_t address, uint32_t header);
 void gpu_ws_validate_linked_list_node(uint32_t address, uint32_t words);
 void gpu_ws_restore_linked_list_rank(int32_t rank);
 
-/* Presentation: 1 when this frame is shown as native 4:3; whether native
- * widescreen is drawn; the extra width it adds beside the display. */
-int gpu_ws_present_native_43(void);
+/* Presentation: whether native widescreen is drawn, and the extra width it
+ * adds beside the display (gpu_ws_present_native_43 is the coprocessor
+ * side's, gte/gte_hooks.h). */
 int ws_native_wide_active(void);
 int ws_nw_extra(void);
 

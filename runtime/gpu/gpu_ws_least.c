@@ -23,7 +23,6 @@ int ws_clear_reveal = 0;
 int ws_mode = 0;
 void ws_reset_classification(void) {}
 
-/* Without a widescreen view every frame is presented as native 4:3. */
-int gpu_ws_present_native_43(void) { return 1; }
+/* Without a widescreen view nothing is drawn beside the display. */
 int ws_native_wide_active(void) { return 0; }
 int ws_nw_extra(void) { return 0; }

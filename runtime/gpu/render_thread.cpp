@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/core/switches.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define RT_PAUSE() _mm_pause()
@@ -96,7 +98,7 @@ Ring s_ring;
 thread_local int t_render = 0;
 
 int publish_batch_from_env() {
-    const char* v = std::getenv("PSX_RENDER_THREAD_PUBLISH");
+    const char* v = psx_switch(PSX_SW_RENDER_THREAD_PUBLISH);
     if (!v || !*v) return kDefaultPublishBatch;
     char* end = nullptr;
     const long n = std::strtol(v, &end, 10);

@@ -30,6 +30,9 @@ void sio_card_handoff_on_imask(uint32_t old_mask, uint32_t new_mask);
 /* Card write verifier; 1 when it matched and disarmed. */
 int card_data_writes_check(uint32_t address, uint32_t value, int width);
 
+/* 1 while a memory-card transfer asks presents to wait. */
+int sio_hold_present_for_card(void);
+
 #ifdef __cplusplus
 }
 #endif

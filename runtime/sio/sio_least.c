@@ -1,6 +1,9 @@
-/* Smallest working form of the serial port: no controller or card answers,
- * the transmitter always reports ready so guest pollers move on, and no
- * interrupt is ever scheduled. The serial-port module replaces this file. */
+/* Smallest working form of the serial port with its pads and memory cards:
+ * no controller or card answers, the transmitter always reports ready so
+ * guest pollers move on, no interrupt is ever scheduled, no card file is
+ * loaded (nothing to flush) and no card transfer asks a present to wait.
+ * The serial-port module replaces this file. */
+#include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 
 uint32_t sio_read(uint32_t address) {
@@ -18,3 +21,5 @@ int card_data_writes_check(uint32_t address, uint32_t value, int width) {
     (void)address; (void)value; (void)width;
     return 0;
 }
+int sio_hold_present_for_card(void) { return 0; }
+void memcard_flush_all(void) {}

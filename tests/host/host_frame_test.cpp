@@ -14,6 +14,7 @@
 #include "host/start_flags.h"
 #include "host/sw_present.h"
 #include "host/video_settings.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_ports.h"
 
@@ -38,13 +39,13 @@ protected:
         g_sim = &sim_;
         const PsxHostClock clock{sim_counter, 1000000000ull, sim_sleep};
         psx_host_time_set_clock(&clock);
-        unsetenv("PSX_FAST_FORWARD_SPEED");
+        psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         reset();
     }
     void TearDown() override {
         reset();
-        unsetenv("PSX_FAST_FORWARD_SPEED");
+        psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_host_time_set_clock(nullptr);
         g_sim = nullptr;
     }
@@ -81,7 +82,7 @@ TEST_F(HostFrame, EveryVblankIsPresentedAtTheGuestPeriod) {
 }
 
 TEST_F(HostFrame, FastForwardPresentsEveryThirdVblankAtAThirdOfThePeriod) {
-    setenv("PSX_FAST_FORWARD_SPEED", "3", 1);
+    psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, "3");
     present_cadence_read_env();
     g_manual_turbo_latched = 1;
     const std::vector<uint64_t> t = run(12);
@@ -94,7 +95,7 @@ TEST_F(HostFrame, FastForwardPresentsEveryThirdVblankAtAThirdOfThePeriod) {
 }
 
 TEST_F(HostFrame, UncappedFastForwardPresentsEveryFourthVblankWithoutPacing) {
-    setenv("PSX_FAST_FORWARD_SPEED", "max", 1);
+    psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, "max");
     present_cadence_read_env();
     g_manual_turbo_latched = 1;
     const std::vector<uint64_t> t = run(12);

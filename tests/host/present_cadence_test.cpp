@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/present_cadence.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 
 namespace {
@@ -15,21 +16,20 @@ namespace {
 class Cadence : public testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("PSX_HOST_REFRESH_HZ");
-        unsetenv("PSX_FAST_FORWARD_SPEED");
+        psx_switch_set(PSX_SW_HOST_REFRESH_HZ, nullptr);
+        psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         present_cadence_reset();
     }
     void TearDown() override {
-        unsetenv("PSX_HOST_REFRESH_HZ");
-        unsetenv("PSX_FAST_FORWARD_SPEED");
+        psx_switch_set(PSX_SW_HOST_REFRESH_HZ, nullptr);
+        psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         present_cadence_reset();
     }
     // The panel as the environment reports it (no window: no display mode).
     static std::string panel(const char* hz) {
-        if (hz) setenv("PSX_HOST_REFRESH_HZ", hz, 1);
-        else unsetenv("PSX_HOST_REFRESH_HZ");
+        psx_switch_set(PSX_SW_HOST_REFRESH_HZ, hz);
         present_cadence_read_env();
         testing::internal::CaptureStdout();
         refresh_host_display_cadence(1, 1);
@@ -129,8 +129,7 @@ TEST_F(Cadence, FastForwardMultiplier) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env ? c.env : "preference");
-        if (c.env) setenv("PSX_FAST_FORWARD_SPEED", c.env, 1);
-        else unsetenv("PSX_FAST_FORWARD_SPEED");
+        psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, c.env);
         present_cadence_read_env();
         g_fast_forward_preference = c.preference;
         EXPECT_DOUBLE_EQ(manual_fast_forward_multiplier(), c.expected);
