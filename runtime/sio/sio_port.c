@@ -116,10 +116,15 @@ static void nobody_answers(void) {
     sio_stat |= 5u;
 }
 
-static void start_controller(void) {
+static void start_controller(uint8_t address) {
     mc_save_live();
     active_device = 1;
-    pad_process_byte(0x01);
+    pad_process_byte(address);
+}
+
+/* The multitap's seats B-D are addressed by 0x02..0x04 on its port. */
+static int multitap_seat_address(uint8_t b) {
+    return b >= 0x02 && b <= 0x04 && sio_multitap_enabled && selected_slot == sio_multitap_port;
 }
 
 void sio_process_byte(unsigned byte) {
@@ -130,8 +135,8 @@ void sio_process_byte(unsigned byte) {
     switch (active_device) {
     case 0:
         selected_slot = (sio_ctrl & SIO_CTRL_PORT) ? 1u : 0u;
-        if (b == 0x01) {
-            start_controller();
+        if (b == 0x01 || multitap_seat_address(b)) {
+            start_controller(b);
             break;
         }
         mc_load_slot((int)selected_slot);
@@ -155,7 +160,7 @@ void sio_process_byte(unsigned byte) {
         } else {
             active_device = 0;
             selected_slot = (sio_ctrl & SIO_CTRL_PORT) ? 1u : 0u;
-            if (b == 0x01) start_controller();
+            if (b == 0x01 || multitap_seat_address(b)) start_controller(b);
             else nobody_answers();
         }
         break;
