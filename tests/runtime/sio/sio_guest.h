@@ -51,6 +51,11 @@ public:
 
     Exchanged byte(uint8_t b) {
         psx_write_byte(kSioData, b);
+        return finish();
+    }
+
+    // Waits for the byte in flight: its answer, then its ACK, if any.
+    Exchanged finish() {
         int polls = 0;
         while (!(psx_read_half(kSioStat) & 2u) && polls++ < 1000) pass_cycles(8);
         const uint8_t rx = static_cast<uint8_t>(psx_read_byte(kSioData));
