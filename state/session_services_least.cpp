@@ -3,6 +3,7 @@
 // environment, nothing is ever recorded or played back, and the shutdown
 // entry points have nothing to finish.
 #include "state/session_services.h"
+#include "runtime/core/switches.h"
 
 #include "host/start_flags.h"
 
@@ -33,11 +34,11 @@ void psx_netplay_config_defaults(PsxNetplayConfig* config) {
 
 void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (!config) return;
-    if (env_switch_on("PSX_NETPLAY")) config->enabled = 1;
-    if (const char* v = std::getenv("PSX_NET_SLOT")) config->local_slot = std::atoi(v);
-    if (const char* v = std::getenv("PSX_NET_BIND")) copy_address(config->bind_address, v);
-    if (const char* v = std::getenv("PSX_NET_PEER")) copy_address(config->peer_address, v);
-    if (const char* v = std::getenv("PSX_NET_DELAY")) config->input_delay = std::atoi(v);
+    if (env_switch_on(PSX_SW_NETPLAY)) config->enabled = 1;
+    if (const char* v = psx_switch(PSX_SW_NET_SLOT)) config->local_slot = std::atoi(v);
+    if (const char* v = psx_switch(PSX_SW_NET_BIND)) copy_address(config->bind_address, v);
+    if (const char* v = psx_switch(PSX_SW_NET_PEER)) copy_address(config->peer_address, v);
+    if (const char* v = psx_switch(PSX_SW_NET_DELAY)) config->input_delay = std::atoi(v);
 }
 
 void psx_netplay_cold_reset(void) {}

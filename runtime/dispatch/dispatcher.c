@@ -211,3 +211,10 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     psx_check_interrupts_at(ctx, return_pc);
     if (ctx->pc == return_pc) ctx->pc = 0;
 }
+
+void psx_dispatcher_reset(void) {
+    g_psx_dispatch_depth = 0;
+    g_psx_call_bail = 0;
+    g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
+    g_dispatch_static_hits = 0;
+}

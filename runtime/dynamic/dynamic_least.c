@@ -19,3 +19,14 @@ void ls_shadow_record_unreplayable(void) {}
 void ds_note_read(uint32_t address, int size) { (void)address; (void)size; }
 void ds_note_write(uint32_t address, int size) { (void)address; (void)size; }
 void ds_note_dma_write(void) {}
+/* No compiled overlay code is ever compared against the interpreter. */
+int psx_overlay_shadow_diff_active(void) { return 0; }
+
+void psx_dynamic_reset(void) {
+    g_ls_mode = 0;
+    g_ls_replay_active = 0;
+    g_ls_suppress_record = 0;
+    g_ds_recording = 0;
+    g_overlay_flush_pending_cycles = 0;
+    g_shadow_mmio_watch = 0;
+}

@@ -2,10 +2,10 @@
  * byte time and ACK delay, the choice of the device that answers, and the
  * second port's storage registers. The device byte protocols are in
  * sio_pad.c and sio_card.c. */
-#include <stdlib.h>
 #include <string.h>
 
 #include "psx_irq.h"
+#include "runtime/core/switches.h"
 #include "runtime/sio/sio_internal.h"
 
 uint8_t sio_tx_data, sio_rx_data = 0xFF;
@@ -49,7 +49,7 @@ void sio_ctx_event(int kind, uint32_t detail, uint32_t value) {
 
 static int pad_sync_rx(void) {
     if (s_pad_sync_rx < 0) {
-        const char* v = getenv("PSX_SIO_PAD_SYNC_RX");
+        const char* v = psx_switch(PSX_SW_SIO_PAD_SYNC_RX);
         s_pad_sync_rx = v && v[0] == '1';
     }
     return s_pad_sync_rx;

@@ -3,8 +3,7 @@
 // reset, the synchronous controller mode and the deferred interrupt.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "runtime/core/switches.h"
 #include "sio_guest.h"
 
 namespace {
@@ -130,7 +129,7 @@ TEST_F(SioPortTest, SecondPortRegistersAreStorage) {
 }
 
 TEST_F(SioPortTest, SynchronousControllerModeAnswersAtOnceAndAcksAWholeByteLater) {
-    setenv("PSX_SIO_PAD_SYNC_RX", "1", 1);
+    psx_switch_set(PSX_SW_SIO_PAD_SYNC_RX, "1");
     sio_reset_all();
     sio_set_pad_connected(0, 1);
     guest.select(0);
@@ -144,8 +143,6 @@ TEST_F(SioPortTest, SynchronousControllerModeAnswersAtOnceAndAcksAWholeByteLater
     sio_get_card_arm_audit(audit);
     EXPECT_EQ(audit[7], 1u);  // pad record: one exchange
     EXPECT_EQ(audit[8], 1u);  // which armed the interrupt
-    unsetenv("PSX_SIO_PAD_SYNC_RX");
-    sio_reset_all();
 }
 
 TEST_F(SioPortTest, BytesCountIntoTheTraceRingAndItWraps) {
