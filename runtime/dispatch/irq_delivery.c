@@ -22,6 +22,7 @@
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "state/state_hooks.h"
 

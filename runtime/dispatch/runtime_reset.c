@@ -12,6 +12,7 @@
 #include "runtime/dispatch/traps.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
@@ -39,6 +40,7 @@ void psx_runtime_reset_all(void) {
     psx_irq_controller_reset();
     psx_vblank_events_reset();
     gpu_init();
+    gpu_vblank_reset();
     mdec_init();
     spu_reset();
     sio_reset_all();
