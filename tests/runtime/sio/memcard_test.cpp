@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "debug/psx_fatal.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/sio/memcard.h"
 #include "support/temp_dir.h"
@@ -208,6 +209,25 @@ TEST_F(MemcardTest, CodecInstalledAfterLoadingRefusesTheWriteBack) {
     memcard_set_extension_codec(nullptr, nullptr);
     memcard_flush(0);
     EXPECT_EQ(memcard_last_flush_result(0), 0);
+}
+
+struct HaltExit {};
+[[noreturn]] void halt_exit(int) { throw HaltExit{}; }
+
+TEST_F(MemcardTest, FatalHaltWritesTheDirtyCardFirst) {
+    psx_fatal_reset_for_test();
+    psx_fatal_set_exit_for_test(halt_exit);
+    memcard_init(dir.path().c_str());
+    uint8_t sector[128];
+    std::fill(sector, sector + 128, 0x77);
+    memcard_write_sector(1, 3, sector);  // not flushed: the halt must do it
+    {
+        tamarind::test::ScopedCwd cwd(dir.path());  // the halt writes its report here
+        EXPECT_THROW(psx_fatal_halt("test halt"), HaltExit);
+    }
+    psx_fatal_set_exit_for_test(nullptr);
+    psx_fatal_reset_for_test();
+    EXPECT_EQ(read_file(dir / "card2.mcd").substr(3 * 128, 128), std::string(128, 0x77));
 }
 
 }  // namespace
