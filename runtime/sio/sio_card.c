@@ -229,7 +229,7 @@ static void card_exchange(uint8_t b) {
 
 /* ---- Select, save and load ---------------------------------------------- */
 
-static void slot_from_live(SioCardSlot* s) {
+void mc_live_store(SioCardSlot* s) {
     s->state = mc_state;
     s->cmd = mc_cmd;
     s->sector = mc_sector;
@@ -241,9 +241,7 @@ static void slot_from_live(SioCardSlot* s) {
     s->flag = mc_flag;
 }
 
-void mc_load_slot(int card) {
-    if (card < 0 || card > 1) return;
-    const SioCardSlot* s = &mc_slots[card];
+void mc_live_load(const SioCardSlot* s) {
     mc_state = s->state;
     mc_cmd = s->cmd;
     mc_sector = s->sector;
@@ -255,9 +253,13 @@ void mc_load_slot(int card) {
     mc_flag = s->flag;
 }
 
+void mc_load_slot(int card) {
+    if (card == 0 || card == 1) mc_live_load(&mc_slots[card]);
+}
+
 void mc_save_live(void) {
     if (mc_state == 0) return;
-    if (mc_slot == 0 || mc_slot == 1) slot_from_live(&mc_slots[mc_slot]);
+    if (mc_slot == 0 || mc_slot == 1) mc_live_store(&mc_slots[mc_slot]);
     mc_state = 0;
 }
 

@@ -145,6 +145,9 @@ void pad_settings_reset(void);
 /* Cards (sio_card.c). */
 void mc_process_byte(unsigned byte);
 void mc_load_slot(int card);
+/* The live transfer to and from a saved-transfer record. */
+void mc_live_store(SioCardSlot* s);
+void mc_live_load(const SioCardSlot* s);
 void mc_save_live(void);
 void mc_card_select(void);
 void mc_continue(unsigned byte);

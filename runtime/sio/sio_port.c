@@ -336,6 +336,15 @@ static void port_reset(void) {
     g_sio_timing_active = 0;
 }
 
+/* TX enable dropped while a byte was in flight: the byte and its ACK are
+ * lost. */
+static void drop_in_flight(int end_bus) {
+    pipeline_empty();
+    sio_stat |= 5u;
+    g_sio_timing_active = 0;
+    if (end_bus) bus_reset();
+}
+
 static void ctrl_write(uint16_t v) {
     const uint16_t old = sio_ctrl;
     sio_ctrl = v;
@@ -351,12 +360,7 @@ static void ctrl_write(uint16_t v) {
     const int selected = (v & SIO_CTRL_SELECT) != 0;
     const int tx_gated_off = (old & SIO_CTRL_TX_ENABLE) && !(v & SIO_CTRL_TX_ENABLE) && in_flight();
     if (was_selected) {
-        if (tx_gated_off) {
-            pipeline_empty();
-            sio_stat |= 5u;
-            g_sio_timing_active = 0;
-            if (!selected) bus_reset();
-        }
+        if (tx_gated_off) drop_in_flight(!selected);
         if (selected) return;
         /* Select falling: every device transaction ends. */
         mc_select_falling(active_device == 2);
@@ -368,12 +372,7 @@ static void ctrl_write(uint16_t v) {
         g_sio_timing_active = 0;
     } else {
         if (selected) bus_reset();
-        if (tx_gated_off) {
-            pipeline_empty();
-            sio_stat |= 5u;
-            g_sio_timing_active = 0;
-            if (!selected) bus_reset();
-        }
+        if (tx_gated_off) drop_in_flight(!selected);
     }
 }
 

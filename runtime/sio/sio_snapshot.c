@@ -10,16 +10,6 @@
 
 enum { LAYOUT_559 = 559, LAYOUT_599 = 599, LAYOUT_609 = 609, LAYOUT_619 = 619, LAYOUT_790 = 790 };
 
-typedef struct SnapCard {
-    uint32_t state;
-    uint8_t cmd;
-    uint16_t sector;
-    uint8_t msb, lsb;
-    uint8_t data[MC_SECTOR_BYTES];
-    uint32_t idx;
-    uint8_t checksum, flag;
-} SnapCard;
-
 typedef struct SnapImage {
     uint8_t tx, rx;
     uint16_t stat, mode, ctrl, baud, s1_mode, s1_ctrl, s1_baud;
@@ -30,9 +20,9 @@ typedef struct SnapImage {
     uint8_t response_len, response_idx, cmd;
     uint8_t in_config[SIO_PAD_SLOTS];
     uint16_t type_req[SIO_PAD_SLOTS];
-    SnapCard live;
+    SioCardSlot live;
     uint32_t mc_slot;
-    SnapCard saved[2];
+    SioCardSlot saved[2];
     uint32_t active_device;
     uint32_t timing, shift_active;
     uint8_t shift_byte;
@@ -96,14 +86,14 @@ static void bytes(Cursor* c, uint8_t* p, unsigned n) {
 static void u8s(Cursor* c, uint8_t* p) { bytes(c, p, SIO_PAD_SLOTS); }
 #define F(c, x) field((c), &(x), sizeof(x))
 
-static void card_record(Cursor* c, SnapCard* k) {
+static void card_record(Cursor* c, SioCardSlot* k) {
     F(c, k->state);
     F(c, k->cmd);
     F(c, k->sector);
-    F(c, k->msb);
-    F(c, k->lsb);
+    F(c, k->sector_msb);
+    F(c, k->sector_lsb);
     bytes(c, k->data, MC_SECTOR_BYTES);
-    F(c, k->idx);
+    F(c, k->data_idx);
     F(c, k->checksum);
     F(c, k->flag);
 }
@@ -138,10 +128,10 @@ static uint32_t walk(Cursor* c, SnapImage* s) {
     F(c, s->mc_slot);
     F(c, s->live.cmd);
     F(c, s->live.sector);
-    F(c, s->live.msb);
-    F(c, s->live.lsb);
+    F(c, s->live.sector_msb);
+    F(c, s->live.sector_lsb);
     bytes(c, s->live.data, MC_SECTOR_BYTES);
-    F(c, s->live.idx);
+    F(c, s->live.data_idx);
     F(c, s->live.checksum);
     F(c, s->live.flag);
     card_record(c, &s->saved[0]);
@@ -200,30 +190,6 @@ static uint32_t walk(Cursor* c, SnapImage* s) {
 
 /* ---- Capture and apply -------------------------------------------------------- */
 
-static void capture_card(SnapCard* k, const SioCardSlot* s) {
-    k->state = s->state;
-    k->cmd = s->cmd;
-    k->sector = s->sector;
-    k->msb = s->sector_msb;
-    k->lsb = s->sector_lsb;
-    memcpy(k->data, s->data, MC_SECTOR_BYTES);
-    k->idx = (uint32_t)s->data_idx;
-    k->checksum = s->checksum;
-    k->flag = s->flag;
-}
-
-static void apply_card(SioCardSlot* s, const SnapCard* k) {
-    s->state = k->state;
-    s->cmd = k->cmd;
-    s->sector = k->sector;
-    s->sector_msb = k->msb;
-    s->sector_lsb = k->lsb;
-    memcpy(s->data, k->data, MC_SECTOR_BYTES);
-    s->data_idx = (int32_t)k->idx;
-    s->checksum = k->checksum;
-    s->flag = k->flag;
-}
-
 static void capture(SnapImage* s) {
     memset(s, 0, sizeof *s);
     s->tx = sio_tx_data;
@@ -245,20 +211,10 @@ static void capture(SnapImage* s) {
     s->cmd = pad_current_cmd;
     memcpy(s->in_config, pad_in_config, SIO_PAD_SLOTS);
     for (int i = 0; i < SIO_PAD_SLOTS; ++i) s->type_req[i] = (uint16_t)(int16_t)(int8_t)pad_type_req[i];
-    SioCardSlot live;
-    live.state = mc_state;
-    live.cmd = mc_cmd;
-    live.sector = mc_sector;
-    live.sector_msb = mc_sector_msb;
-    live.sector_lsb = mc_sector_lsb;
-    memcpy(live.data, mc_data, MC_SECTOR_BYTES);
-    live.data_idx = mc_data_idx;
-    live.checksum = mc_checksum;
-    live.flag = mc_flag;
-    capture_card(&s->live, &live);
+    mc_live_store(&s->live);
     s->mc_slot = (uint32_t)mc_slot;
-    capture_card(&s->saved[0], &mc_slots[0]);
-    capture_card(&s->saved[1], &mc_slots[1]);
+    s->saved[0] = mc_slots[0];
+    s->saved[1] = mc_slots[1];
     s->active_device = (uint32_t)active_device;
     s->timing = g_sio_timing_active;
     s->shift_active = sio_shift_active;
@@ -343,19 +299,9 @@ static void apply(const SnapImage* s, uint32_t layout) {
     memcpy(pad_in_config, s->in_config, SIO_PAD_SLOTS);
     for (int i = 0; i < SIO_PAD_SLOTS; ++i) pad_type_req[i] = (uint8_t)s->type_req[i];
     mc_slot = (int32_t)s->mc_slot;
-    SioCardSlot live;
-    apply_card(&live, &s->live);
-    mc_state = live.state;
-    mc_cmd = live.cmd;
-    mc_sector = live.sector;
-    mc_sector_msb = live.sector_msb;
-    mc_sector_lsb = live.sector_lsb;
-    memcpy(mc_data, live.data, MC_SECTOR_BYTES);
-    mc_data_idx = live.data_idx;
-    mc_checksum = live.checksum;
-    mc_flag = live.flag;
-    apply_card(&mc_slots[0], &s->saved[0]);
-    apply_card(&mc_slots[1], &s->saved[1]);
+    mc_live_load(&s->live);
+    mc_slots[0] = s->saved[0];
+    mc_slots[1] = s->saved[1];
     active_device = (int32_t)s->active_device;
     g_sio_timing_active = s->timing;
     sio_shift_active = s->shift_active;
@@ -429,9 +375,9 @@ static int is_layout_length(uint32_t len) {
 
 static int flag_ok(uint32_t v) { return v <= 1; }
 
-static const char* check_card(const SnapCard* k) {
+static const char* check_card(const SioCardSlot* k) {
     if (k->state > 22) return "card protocol state out of range";
-    if (k->idx > MC_SECTOR_BYTES) return "card data index outside the sector";
+    if ((uint32_t)k->data_idx > MC_SECTOR_BYTES) return "card data index outside the sector";
     return 0;
 }
 
