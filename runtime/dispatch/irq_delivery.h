@@ -40,7 +40,6 @@ __attribute__((noreturn))
 #endif
 void deferred_exception_longjmp(int value);
 
-int psx_get_in_exception(void);
 uint32_t psx_exception_nest_depth(void);
 int psx_deferred_switch_is_pending(void);
 uint64_t psx_exception_setjmp_epoch(void);
