@@ -18,6 +18,7 @@
 #include "runtime/interp/dirty_dispatch.h" /* g_exec_phase */
 #include "state/state_hooks.h"          /* psx_netplay_active */
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/sio.h"
 #include "runtime/gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -26,9 +27,6 @@ extern "C" {
 
 /* Machine core. */
 uint32_t psx_gpu_packet_key(uint32_t address);
-
-/* Serial port: 1 while a memory-card transfer asks presents to wait. */
-int sio_hold_present_for_card(void);
 
 /* Netplay session. */
 uint32_t psx_netplay_rb_sticky_bb_pc(void);
