@@ -1,6 +1,8 @@
-// Smallest working form of the debug server's hooks: nothing is armed and
-// every trace is dropped. The debug server replaces these in place.
+// Smallest working form of the debug server: it is never started (nothing to
+// shut down), nothing is armed and every trace is dropped. The debug server
+// replaces this file.
 #include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
 
 extern "C" {
 
@@ -17,3 +19,5 @@ void debug_server_trace_ram_read_watch(uint32_t, uint32_t) {}
 void device_trace_note(int, int) {}
 
 }  // extern "C"
+
+void debug_server_shutdown() {}

@@ -16,6 +16,7 @@
 #include "runtime/gpu/gte/gte.h"        /* gte_geometry_correction_enabled, gte_precision_load_word */
 #include "runtime/gpu/pgxp/pgxp.h"      /* the precise-vertex queries and notes */
 #include "runtime/interp/dirty_dispatch.h" /* g_exec_phase */
+#include "runtime/sio/sio.h"               /* sio_hold_present_for_card */
 #include "state/state_hooks.h"          /* psx_netplay_active */
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio.h"
