@@ -19,7 +19,6 @@
 #include "runtime/sio/sio.h"               /* sio_hold_present_for_card */
 #include "state/state_hooks.h"          /* psx_netplay_active */
 #include "runtime/mdec/mdec.h"
-#include "runtime/sio/sio.h"
 #include "runtime/gpu/gpu_render.h"
 
 #ifdef __cplusplus
