@@ -5,6 +5,7 @@
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "host/command_line.h"
 #include "host/host_frame.h"
 #include "host/host_osd.h"
@@ -34,6 +35,8 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
@@ -334,6 +337,14 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
+// What the serial port records of the running guest in its diagnostics.
+const SioContextHooks kSioContext = {
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    debug_server_poll,
+    event_ring_record_aux,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -355,6 +366,9 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    sio_set_context_hooks(&kSioContext);
+    sio_init();
+    memcard_init(st.memcard_dir.string().c_str());
     host_video_read_env();
     host_osd_set_plain(g_standalone ? 1 : 0);
     present_shot_set_folder(st.memcard_dir / "screenshots");
