@@ -31,49 +31,15 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "runtime/mdec/mdec.h"
+#include "support/guest_gpu.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kGp0 = 0x1F801810u;
-constexpr uint32_t kGp1 = 0x1F801814u;
-
-uint32_t xy(int x, int y) { return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) << 16); }
-uint32_t rgb(int r, int g, int b) { return static_cast<uint32_t>(r | g << 8 | b << 16); }
-uint16_t c15(int r, int g, int b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
-
-void gp0(std::initializer_list<uint32_t> words) {
-    for (uint32_t w : words) psx_write_word(kGp0, w);
-}
-void gp1(uint32_t word) { psx_write_word(kGp1, word); }
-
-// What a game's start-up and frame loop send: a 320 x 240 NTSC display of the
-// VRAM area at (0, 256), then a frame drawn there.
-void guest_draws_frame() {
-    gp1(0x00000000u);
-    gp1(0x08000001u);
-    gp1(0x06000000u | 0x260u | (0xC60u << 12));
-    gp1(0x07000000u | 16u | (256u << 10));
-    gp1(0x05000000u | (256u << 10));
-    gp1(0x03000000u);
-    gp0({0xE1000000u | 0x10Au, 0xE3000000u | (256u << 10), 0xE4000000u | 319u | (495u << 10),
-         0xE5000000u | (256u << 11), 0xE6000000u});
-    gp0({0x02000000u | rgb(16, 32, 96), xy(0, 256), xy(320, 240)});
-    gp0({0x30000000u | rgb(255, 0, 0), xy(40, 200), rgb(0, 255, 0), xy(160, 20), rgb(0, 0, 255), xy(280, 200)});
-    gp0({0x2A000000u | rgb(255, 255, 0), xy(100, 150), xy(220, 150), xy(100, 230), xy(220, 230)});
-    gp0({0x40000000u | rgb(255, 255, 255), xy(0, 0), xy(319, 239)});
-    gp0({0xA0000000u, xy(640, 0), xy(16, 16)});
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; x += 2) {
-            const uint16_t a = ((x / 4 + y / 4) & 1) ? c15(31, 31, 31) : c15(31, 0, 31);
-            psx_write_word(kGp0, a | static_cast<uint32_t>(a) << 16);
-        }
-    }
-    gp0({0x65000000u, xy(8, 8), 0, xy(16, 16)});
-    gp0({0x65000000u, xy(296, 216), 0, xy(16, 16)});
-}
+void guest_draws_frame() { tamarind::test::guest_draw_first_frame(); }
+void gp1(uint32_t word) { tamarind::test::guest_gp1(word); }
 
 // One emulated frame: the vertical blank runs the host frame.
 void run_frames(int n) {
