@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/core/switches.h"
 #include "runtime/gpu/present_thread.h"
 #include "runtime/gpu/render_thread.h"
 
@@ -105,6 +107,24 @@ TEST_F(RenderRing, RefusesOversizeOpenAndKindZeroRecords) {
     rt_cmd_commit();  // nothing open: nothing happens
     rt_drain();
     EXPECT_EQ(log_.executed.size(), 1u);
+}
+
+TEST_F(RenderRing, PublishBatchFromTheSwitch) {
+    for (const char* value : {"1", "0", "5000", "abc", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(value ? value : "unset");
+        psx_switch_set(PSX_SW_RENDER_THREAD_PUBLISH, value);
+        start();
+        // Let the render thread fall asleep: only a publish it is woken for,
+        // or one it finds while awake, reaches it.
+        std::this_thread::sleep_for(50ms);
+        record(1, 16, 1);
+        const bool one = value && std::string(value) == "1";
+        EXPECT_EQ(rt_has_pending_records(), one ? 1 : 0) << "published at once only with a batch of 1";
+        rt_drain();
+        EXPECT_EQ(rt_has_pending_records(), 0);
+        rt_stop();
+    }
+    psx_switch_set(PSX_SW_RENDER_THREAD_PUBLISH, nullptr);
 }
 
 TEST_F(RenderRing, FramesAheadLimitHoldsTheProducer) {
