@@ -84,13 +84,13 @@ void present_blank() {
 }
 
 // Fills the host pixel buffer with the displayed picture; answers its size.
-bool fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
+void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
     uint32_t* buf = sdl_pixel_buf;
     if (info.depth24) {
         depth24_stage_scanout(&info, buf, info.width);
         *pw = static_cast<int>(info.width);
         *ph = static_cast<int>(info.frame_height);
-        return true;
+        return;
     }
     const int scale = gr_scale();
     if (scale > 1) {
@@ -99,7 +99,7 @@ bool fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
                                     src_w, static_cast<int>(info.height)) > 0) {
             *pw = w;
             *ph = static_cast<int>(info.height) * scale;
-            return true;
+            return;
         }
     }
     for (uint32_t y = 0; y < info.height; ++y) {
@@ -108,7 +108,6 @@ bool fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
     }
     *pw = src_w;
     *ph = static_cast<int>(info.height);
-    return true;
 }
 
 void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) {
@@ -211,7 +210,7 @@ void host_present_frame(bool fast_forward) {
         return;
     }
     int pw = 0, ph = 0;
-    if (!fill_picture(info, static_cast<int>(info.width), &pw, &ph)) return;
+    fill_picture(info, static_cast<int>(info.width), &pw, &ph);
     if (g_gl_active) {
         gl_renderer_set_fmv_filter(g_video_fmv_filter);
         gl_renderer_note_present_depth24(info.depth24 ? 1 : 0);

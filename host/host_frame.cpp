@@ -280,7 +280,7 @@ bool run_body(HostFrameResult* result) {
     latency_ring_frame_begin();
 
     const bool ff = fast_forward_key_down();
-    if (!psx_netplay_is_resimulating()) sdl_audio_update();
+    if (!psx_netplay_is_resimulating() && !psx_selfcheck_resim_active()) sdl_audio_update();
     // Load turbo and movie skip follow the CD-ROM drive's load state.
     s_presentation_fast_forward = 0;
     int hook_count = 0;

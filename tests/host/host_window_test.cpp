@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -199,6 +200,63 @@ TEST_P(GameWindow, DisabledDisplayShowsOneBlackFrame) {
     guest_draws_frame();
     gp1(0x03000001u);  // display off
     screenshot_matches("window_black");
+    // Nothing more is presented while it stays off ...
+    const unsigned seq = present_shot_seq();
+    ASSERT_EQ(present_shot_request("again.png"), 1);
+    run_frames(2);
+    EXPECT_EQ(present_shot_seq(), seq);
+    // ... until a state load forces one more blank frame.
+    host_frame_force_present_after_load();
+    run_frames(1);
+    EXPECT_EQ(present_shot_seq(), seq + 1);
+    expect_screenshot(dir_ / "again.png", "window_black");
+}
+
+// A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a
+// 640 x 448 picture, centred across and 16 lines from the top.
+TEST_P(GameWindow, NativePictureIsCentredInAWideArea) {
+    host_video_close();
+    opened_ = false;
+    g_video_aspect_num = 16;
+    g_video_aspect_den = 9;
+    HostVideoOptions options;
+    options.window_width = 853;
+    options.window_height = 480;
+    std::string error;
+    testing::internal::CaptureStdout();
+    const int rc = host_video_open(options, &error);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0) << error;
+    opened_ = true;
+    EXPECT_EQ(g_logical_w, 853);
+    tamarind::test::guest_set_display(0x01, 0);
+    gp1(0x07000000u | 16u | (240u << 10));  // 224 lines
+    tamarind::test::guest_gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    tamarind::test::guest_gp0({0x02FFFFFFu, 0, (224u << 16) | 320u});
+    const unsigned before = present_shot_seq();
+    ASSERT_EQ(present_shot_request("wide.png"), 1);
+    run_frames(2);
+    ASSERT_NE(present_shot_seq(), before);
+    const std::vector<uint8_t> bytes = read_bytes(dir_ / "wide.png");
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(bytes.data(), bytes.size(), px, w, h));
+    ASSERT_EQ(w, 853);
+    ASSERT_EQ(h, 480);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (px[(static_cast<size_t>(y) * w + x) * 4] < 128) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_EQ(left, (853 - 640) / 2);
+    EXPECT_EQ(right - left + 1, 640);
+    EXPECT_EQ(top, 16);
+    EXPECT_EQ(bottom - top + 1, 448);
 }
 
 // Window modes on a real X server: windowed, borderless, exclusive and back
