@@ -11,7 +11,6 @@ uint32_t g_debug_last_store_pc = 0;
 uint32_t g_debug_current_func_addr = 0;
 CPUState* debug_cpu_ptr = nullptr;
 uint32_t g_parity_trace_armed = 0;
-uint32_t g_card_data_write_armed = 0;
 
 void debug_server_trace_mmio_read(uint32_t, uint32_t, int) {}
 void debug_server_trace_mmio_write(uint32_t, uint32_t, int) {}

@@ -5,6 +5,7 @@
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "host/command_line.h"
 #include "host/host_services.h"
 #include "host/launch_timing.h"
@@ -26,6 +27,8 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
@@ -326,6 +329,14 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
+// What the serial port records of the running guest in its diagnostics.
+const SioContextHooks kSioContext = {
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    debug_server_poll,
+    event_ring_record_aux,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -344,6 +355,9 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    sio_set_context_hooks(&kSioContext);
+    sio_init();
+    memcard_init(st.memcard_dir.string().c_str());
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }

@@ -25,6 +25,8 @@ extern "C" {
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
     X(NET_VRAM_DIRTY_VERIFY, "PSX_NET_VRAM_DIRTY_VERIFY", "off",                                              \
       "not empty nor \"0...\": VRAM dirty tracking is checked against a full compare")                        \
+    X(SIO_PAD_SYNC_RX, "PSX_SIO_PAD_SYNC_RX", "off",                                                      \
+      "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
       "empty or \"0...\" off, else on: precision geometry correction")                                       \

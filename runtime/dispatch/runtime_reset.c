@@ -19,6 +19,8 @@
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/spu/spu.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
@@ -41,6 +43,8 @@ void psx_runtime_reset_all(void) {
     gpu_vblank_reset();
     mdec_init();
     spu_reset();
+    sio_reset_all();
+    memcard_reset_all();
 
     /* wiring */
     psx_machine_wire();
