@@ -17,7 +17,7 @@ enum { C_TABLE = PSX_KCOST(8, 1), C_FOURTH = PSX_KCOST(7, 1) };
         PSX_BLOCK(C_TABLE);                     \
         T0 = (base);                            \
         T2 = T1 << 2;                           \
-        PSX_ADD(T2, T2, T0);                    \
+        PSX_ADD(T2, T2, T0, (load_pc) - 4u);    \
         PSX_LW(T2, T2, (load_pc));              \
         T0 = (letter);                          \
         PSX_JUMP(T2);                           \
@@ -44,7 +44,7 @@ PSX_ROUTINE(Zovirarodu_func_00002AE0) {
     PSX_BLOCK(C_FOURTH);
     T0 = 0x4B7Cu;
     T2 = T1 << 2;
-    PSX_ADD(T2, T2, T0);
+    PSX_ADD(T2, T2, T0, 0x2AE8u);
     PSX_LW(T2, T2, 0x2AECu);
     PSX_JUMP(T2);
 }

@@ -57,7 +57,7 @@ L_000027CC:
 L_000027D0:
     PSX_PATCH_GUARD(000027B4, 0x27D0u);
     PSX_BLOCK(C_PATCH_NOP);
-    PSX_ADD(K0, K0, 8u);
+    PSX_ADD(K0, K0, 8u, 0x27D0u);
 L_000027D4:
     PSX_PATCH_GUARD(000027B4, 0x27D4u);
     PSX_BLOCK(C_PATCH_NOP);
@@ -116,7 +116,7 @@ PSX_ROUTINE(Zovirarodu_func_00002810) {
     PSX_BLOCK(C_2810);
 L_00002814:
     PSX_BLOCK(C_2814);
-    PSX_ADD(r[PSX_REG_V1], r[PSX_REG_V1], 4u);
+    PSX_ADD(r[PSX_REG_V1], r[PSX_REG_V1], 4u, 0x2814u);
 L_00002818:
     PSX_BLOCK(C_2818);
     PSX_SW(K0 + 0x80u, r[PSX_REG_V1], 0x2818u);
@@ -160,7 +160,7 @@ L_0000282C: {
     r[PSX_REG_FP] = r[PSX_REG_SP];
 }
     PSX_BLOCK(C_2910);
-    PSX_ADD(r[PSX_REG_S0 + 4], r[PSX_REG_S0 + 3], 0x20u);
+    PSX_ADD(r[PSX_REG_S0 + 4], r[PSX_REG_S0 + 3], 0x20u, 0x2910u);
 #define S0 r[PSX_REG_S0]
 #define S1 r[PSX_REG_S1]
 #define S3 r[PSX_REG_S0 + 3]
@@ -196,7 +196,7 @@ L_00002954: /* next element */
     PSX_GOTO_IF(S6 != 0, L_00002924, 0x2924u, 0x2964u);
 L_00002964: /* next class */
     PSX_BLOCK(C_2964);
-    PSX_ADD(S3, S3, 8u);
+    PSX_ADD(S3, S3, 8u, 0x2964u);
     PSX_BLOCK(C_296C); /* the delay slot at 0x296C */
     if (S3 != S4) PSX_GOTO(L_00002914, 0x2914u);
     PSX_JUMP(0x2970u); /* all classes walked */
@@ -218,7 +218,7 @@ L_00002970: {
     PSX_BLOCK(C_2970);
     PSX_LW(K0, 0x108u, 0x2970u);
     PSX_LW(K0, K0, 0x2978u);
-    PSX_ADD(K0, K0, 8u);
+    PSX_ADD(K0, K0, 8u, 0x2980u);
     PSX_LW(r[PSX_REG_A0], 0x4BF8u, 0x2984u);
     r[PSX_REG_A1] = 1;
     for (uint32_t i = 0; i < 12; ++i) PSX_LW(r[s_regs[i]], r[PSX_REG_A0] + 4u * i, 0x2990u + 4u * i);
@@ -247,7 +247,7 @@ PSX_ROUTINE(Zovirarodu_func_000029CC) {
     PSX_LW(r[PSX_REG_AT], *k1 + 0x8Cu, 0x29E0u);
     ctx->lo = K0;
     ctx->hi = r[PSX_REG_AT];
-    PSX_ADD(*k1, *k1, 8u);
+    PSX_ADD(*k1, *k1, 8u, 0x29E8u);
     PSX_LW(K0, *k1 + 0x80u, 0x29ECu);
     PSX_LW(r[PSX_REG_AT], *k1 + 0x8Cu, 0x29F0u);
     PSX_MTC0(PSX_COP0_SR, r[PSX_REG_AT]);

@@ -115,22 +115,22 @@ static inline int psx_frame_misaligned(CPUState* ctx, uint32_t a, uint32_t mask,
     psx_unaligned_access(ctx, a, pc);
     return 1;
 }
-#define PSX_LW(dst, addr, pc)                                                   \
+#define PSX_LW(dst, addr, ipc)                                                   \
     do {                                                                        \
         uint32_t a_ = (addr);                                                   \
-        if (psx_frame_misaligned(ctx, a_, 3u, (pc))) PSX_EXIT();                \
+        if (psx_frame_misaligned(ctx, a_, 3u, (ipc))) PSX_EXIT();                \
         (dst) = psx_native_span_word(ctx->read_word, a_);                       \
     } while (0)
-#define PSX_LH(dst, addr, pc)                                                   \
+#define PSX_LH(dst, addr, ipc)                                                   \
     do {                                                                        \
         uint32_t a_ = (addr);                                                   \
-        if (psx_frame_misaligned(ctx, a_, 1u, (pc))) PSX_EXIT();                \
+        if (psx_frame_misaligned(ctx, a_, 1u, (ipc))) PSX_EXIT();                \
         (dst) = (uint32_t)(int32_t)(int16_t)psx_native_span_half(ctx->read_half, a_); \
     } while (0)
-#define PSX_LHU(dst, addr, pc)                                                  \
+#define PSX_LHU(dst, addr, ipc)                                                  \
     do {                                                                        \
         uint32_t a_ = (addr);                                                   \
-        if (psx_frame_misaligned(ctx, a_, 1u, (pc))) PSX_EXIT();                \
+        if (psx_frame_misaligned(ctx, a_, 1u, (ipc))) PSX_EXIT();                \
         (dst) = psx_native_span_half(ctx->read_half, a_) & 0xFFFFu;             \
     } while (0)
 #define PSX_LB(dst, addr) ((dst) = (uint32_t)(int32_t)(int8_t)psx_native_span_byte(ctx->read_byte, (addr)))
@@ -138,40 +138,43 @@ static inline int psx_frame_misaligned(CPUState* ctx, uint32_t a, uint32_t mask,
 
 /* Stores: the store's guest address is noted first; the write always goes
  * through the callback. */
-#define PSX_SW(addr, value, pc)                                                 \
+#define PSX_SW(addr, value, ipc)                                                 \
     do {                                                                        \
         uint32_t a_ = (addr);                                                   \
-        if (psx_frame_misaligned(ctx, a_, 3u, (pc))) PSX_EXIT();                \
-        g_debug_last_store_pc = (pc);                                           \
+        if (psx_frame_misaligned(ctx, a_, 3u, (ipc))) PSX_EXIT();                \
+        g_debug_last_store_pc = (ipc);                                           \
         psx_native_store_word(ctx->write_word, a_, (value));                    \
     } while (0)
-#define PSX_SH(addr, value, pc)                                                 \
+#define PSX_SH(addr, value, ipc)                                                 \
     do {                                                                        \
         uint32_t a_ = (addr);                                                   \
-        if (psx_frame_misaligned(ctx, a_, 1u, (pc))) PSX_EXIT();                \
-        g_debug_last_store_pc = (pc);                                           \
+        if (psx_frame_misaligned(ctx, a_, 1u, (ipc))) PSX_EXIT();                \
+        g_debug_last_store_pc = (ipc);                                           \
         psx_native_store_half(ctx->write_half, a_, (value));                    \
     } while (0)
-#define PSX_SB(addr, value, pc)                                                 \
+#define PSX_SB(addr, value, ipc)                                                 \
     do {                                                                        \
-        g_debug_last_store_pc = (pc);                                           \
+        g_debug_last_store_pc = (ipc);                                           \
         psx_native_store_byte(ctx->write_byte, (addr), (value));                \
     } while (0)
 
-/* ADD/ADDI and SUB: an overflow traps and the destination keeps its value. */
-#define PSX_ADD(dst, a, b)                                           \
+/* ADD/ADDI and SUB at guest address pc: an overflow traps (the report names
+ * pc) and the destination keeps its value. */
+#define PSX_ADD(dst, a, b, ipc)                                       \
     do {                                                             \
         uint32_t x_ = (a), y_ = (b);                                 \
         if (psx_add_overflows(x_, y_)) {                             \
+            ctx->pc = (ipc);                                          \
             psx_arith_overflow(ctx);                                 \
             PSX_EXIT();                                              \
         }                                                            \
         (dst) = x_ + y_;                                             \
     } while (0)
-#define PSX_SUB(dst, a, b)                                           \
+#define PSX_SUB(dst, a, b, ipc)                                       \
     do {                                                             \
         uint32_t x_ = (a), y_ = (b);                                 \
         if (psx_sub_overflows(x_, y_)) {                             \
+            ctx->pc = (ipc);                                          \
             psx_arith_overflow(ctx);                                 \
             PSX_EXIT();                                              \
         }                                                            \
@@ -207,20 +210,20 @@ static inline void psx_frame_mult(CPUState* ctx, uint32_t a, uint32_t b) {
 
 /* SYSCALL at guest address pc: the service either names where to go on
  * (the routine leaves) or lets the next instruction run. */
-#define PSX_SYSCALL(pc)                              \
+#define PSX_SYSCALL(ipc)                              \
     do {                                             \
-        ctx->pc = (pc);                              \
+        ctx->pc = (ipc);                              \
         if (psx_syscall(ctx, r[PSX_REG_V0])) PSX_EXIT(); \
         ctx->pc = 0;                                 \
     } while (0)
-#define PSX_BREAK(code, pc) psx_break(ctx, (code), (pc))
+#define PSX_BREAK(code, ipc) psx_break(ctx, (code), (ipc))
 
 /* Guard before the instruction at pc inside the patch range that starts at
  * start: once guest software has changed a word of the range, the range runs
  * in the interpreter from pc and comes back at the range's end. */
-#define PSX_PATCH_GUARD(start_hex, pc)                      \
+#define PSX_PATCH_GUARD(start_hex, ipc)                      \
     do {                                                    \
-        if (!psx_patch_intact_##start_hex(ctx)) PSX_JUMP(pc); \
+        if (!psx_patch_intact_##start_hex(ctx)) PSX_JUMP(ipc); \
     } while (0)
 
 /* The end of a routine, or the state restore of an exception: inside an

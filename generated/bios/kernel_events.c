@@ -1,0 +1,162 @@
+/* Event delivery (0x2610) and reset (0x26E4) over the event table named by
+ * the words 0x120 (base) and 0x124 (byte size); records of 28 bytes:
+ * +0 class, +4 status, +8 spec, +12 mode, +16 handler. */
+#include "zovirarodu_routines.h"
+
+#define A0 r[PSX_REG_A0]
+#define A1 r[PSX_REG_A1]
+#define V0 r[PSX_REG_V0]
+#define V1 r[PSX_REG_V1]
+#define S0 r[PSX_REG_S0]
+#define S1 r[PSX_REG_S1]
+#define S2 r[PSX_REG_S2]
+#define RA r[PSX_REG_RA]
+#define SP r[PSX_REG_SP]
+
+enum { EV_ENABLED = 0x2000u, EV_READY = 0x4000u, EV_MODE_READY = 0x2000u, EV_MODE_CALL = 0x1000u };
+
+enum {
+    C_2610 = PSX_KSPAN(0x2610, 0x263C, 2), /* frame, table bounds, first bound test */
+    C_263C = PSX_KSPAN(0x263C, 0x2648, 1), /* status */
+    C_2648 = PSX_KSPAN(0x2648, 0x2660, 2), /* class, spec */
+    C_2660 = PSX_KSPAN(0x2660, 0x2670, 1), /* mode */
+    C_2670 = PSX_KSPAN(0x2670, 0x2680, 0), /* mark ready */
+    C_2680 = PSX_KSPAN(0x2680, 0x2690, 1), /* handler */
+    C_2690 = PSX_KSPAN(0x2690, 0x26A0, 0), /* next record */
+    C_26A0 = PSX_KSPAN(0x26A0, 0x26A8, 0),
+    C_26A8 = PSX_KSPAN(0x26A8, 0x26B0, 2), /* epilogue */
+    C_26B0 = PSX_KSPAN(0x26B0, 0x26B8, 2),
+    C_26B8 = PSX_KSPAN(0x26B8, 0x26C8, 0),
+    C_26C8 = PSX_KSPAN(0x26C8, 0x26D4, 0), /* handler call */
+    C_26D4 = PSX_KSPAN(0x26D4, 0x26E4, 2), /* after the handler */
+};
+
+/* Delivers (a0 = class, a1 = spec) to every enabled matching record in table
+ * order; v0 = 0. s0 walks the table, s1 is its end, s2 = 0x2000. */
+PSX_ROUTINE(Zovirarodu_func_00002610) {
+    PSX_ENTER(Zovirarodu_func_00002610);
+    PSX_BLOCK(C_2610);
+    {
+        uint32_t size;
+        SP -= 32u;
+        PSX_SW(SP + 16u, S0, 0x2614u);
+        PSX_SW(SP + 20u, S1, 0x2618u);
+        PSX_SW(SP + 24u, S2, 0x261Cu);
+        PSX_SW(SP + 28u, RA, 0x2620u);
+        PSX_LW(S0, 0x120u, 0x2624u);
+        PSX_LW(size, 0x124u, 0x2628u);
+        S1 = S0 + size;
+        S2 = EV_ENABLED;
+        PSX_GOTO_IF(!(S0 < S1), L_000026A8, 0x26A8u, 0x263Cu);
+    }
+L_0000263C:
+    PSX_BLOCK(C_263C);
+    PSX_LW(V0, S0 + 4u, 0x263Cu);
+    PSX_GOTO_IF(V0 != S2, L_00002690, 0x2690u, 0x2648u);
+L_00002648:
+    PSX_BLOCK(C_2648);
+    PSX_LW(V0, S0, 0x2648u);
+    if (V0 != A0) PSX_GOTO(L_00002690, 0x2690u);
+    PSX_LW(V0, S0 + 8u, 0x2654u);
+    PSX_GOTO_IF(V0 != A1, L_00002690, 0x2690u, 0x2660u);
+L_00002660:
+    PSX_BLOCK(C_2660);
+    PSX_LW(V1, S0 + 12u, 0x2660u);
+    PSX_GOTO_IF(V1 != EV_MODE_READY, L_00002680, 0x2680u, 0x2670u);
+L_00002670:
+    PSX_BLOCK(C_2670);
+    PSX_SW(S0 + 4u, EV_READY, 0x2674u);
+    PSX_GOTO(L_00002690, 0x2690u);
+L_00002680:
+    PSX_BLOCK(C_2680);
+    PSX_LW(V0, S0 + 16u, 0x2684u);
+    if (V1 != EV_MODE_CALL || V0 == 0) PSX_GOTO(L_00002690, 0x2690u);
+    PSX_GOTO(L_000026C8, 0x26C8u);
+L_00002690:
+    PSX_BLOCK(C_2690);
+    S0 += 28u;
+    PSX_GOTO_IF(S0 < S1, L_0000263C, 0x263Cu, 0x26A0u);
+L_000026A0:
+    PSX_BLOCK(C_26A0);
+L_000026A8:
+    PSX_BLOCK(C_26A8);
+    PSX_LW(RA, SP + 28u, 0x26A8u);
+    PSX_LW(S2, SP + 24u, 0x26ACu);
+L_000026B0:
+    PSX_BLOCK(C_26B0);
+    PSX_LW(S1, SP + 20u, 0x26B0u);
+    PSX_LW(S0, SP + 16u, 0x26B4u);
+L_000026B8:
+    PSX_BLOCK(C_26B8);
+    SP += 32u;
+    V0 = 0;
+    PSX_JUMP(RA);
+L_000026C8:
+    PSX_BLOCK(C_26C8);
+    PSX_SW(SP + 36u, A1, 0x26C8u);
+    PSX_SW(SP + 32u, A0, 0x26CCu);
+    PSX_CALL(V0, 0x26D4u);
+L_000026D4:
+    PSX_BLOCK(C_26D4);
+    PSX_LW(A0, SP + 32u, 0x26D4u);
+    PSX_LW(A1, SP + 36u, 0x26D8u);
+    PSX_GOTO(L_00002690, 0x2690u);
+}
+
+enum {
+    C_26E4 = PSX_KSPAN(0x26E4, 0x26FC, 2),
+    C_26FC = PSX_KSPAN(0x26FC, 0x2708, 1),
+    C_2708 = PSX_KSPAN(0x2708, 0x2710, 0),
+    C_2710 = PSX_KSPAN(0x2710, 0x2720, 1),
+    C_2720 = PSX_KSPAN(0x2720, 0x2730, 1),
+    C_2730 = PSX_KSPAN(0x2730, 0x2740, 1),
+    C_2740 = PSX_KSPAN(0x2740, 0x2750, 0),
+    C_2750 = PSX_KSPAN(0x2750, 0x2754, 0),
+    C_2754 = PSX_KSPAN(0x2754, 0x275C, 0),
+};
+
+/* Ready records of mode 0x2000 matching (a0, a1) go back to enabled. The
+ * record pointer is v1, the table end a2; v0 is left as scratch. */
+PSX_ROUTINE(Zovirarodu_func_000026E4) {
+    PSX_ENTER(Zovirarodu_func_000026E4);
+#define REC V1
+#define END r[PSX_REG_A2]
+    PSX_BLOCK(C_26E4);
+    {
+        uint32_t size;
+        PSX_LW(REC, 0x120u, 0x26E4u);
+        PSX_LW(size, 0x124u, 0x26E8u);
+        END = REC + size;
+        PSX_GOTO_IF(!(REC < END), L_00002754, 0x2754u, 0x26FCu);
+    }
+L_000026FC:
+    PSX_BLOCK(C_26FC);
+    PSX_LW(V0, REC + 4u, 0x26FCu);
+    PSX_GOTO_IF(V0 != EV_READY, L_00002750, 0x2750u, 0x2708u);
+L_00002708:
+    PSX_BLOCK(C_2708);
+L_00002710:
+    PSX_BLOCK(C_2710);
+    PSX_LW(V0, REC, 0x2710u);
+    PSX_GOTO_IF(V0 != A0, L_00002750, 0x2750u, 0x2720u);
+L_00002720:
+    PSX_BLOCK(C_2720);
+    PSX_LW(V0, REC + 8u, 0x2720u);
+    PSX_GOTO_IF(V0 != A1, L_00002750, 0x2750u, 0x2730u);
+L_00002730:
+    PSX_BLOCK(C_2730);
+    PSX_LW(V0, REC + 12u, 0x2730u);
+    PSX_GOTO_IF(V0 != EV_MODE_READY, L_00002750, 0x2750u, 0x2740u);
+L_00002740:
+    PSX_BLOCK(C_2740);
+    PSX_SW(REC + 4u, EV_ENABLED, 0x2740u);
+L_00002750:
+    PSX_BLOCK(C_2750);
+    REC += 28u;
+    PSX_GOTO_IF(REC < END, L_000026FC, 0x26FCu, 0x2754u);
+L_00002754:
+    PSX_BLOCK(C_2754);
+    PSX_JUMP(RA);
+#undef REC
+#undef END
+}
