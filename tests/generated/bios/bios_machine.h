@@ -243,7 +243,7 @@ private:
     static int hook(CPUState* c, uint32_t physical) {
         BiosMachine* self = s_self;
         if (!self) return 0;
-        if (++self->steps_ > self->step_limit_) longjmp(self->abort_, 1);
+        if (++self->steps_ > self->step_limit_ && self->fatal_armed_) longjmp(self->abort_, 1);
         auto it = self->stubs_.find(physical);
         if (it == self->stubs_.end()) return 0;
         it->second(*c);
@@ -251,6 +251,7 @@ private:
     }
     static void fatal_exit(int) {
         if (s_self && s_self->fatal_armed_) longjmp(s_self->abort_, 2);
+        // A trap outside call(): end as the real path would.
         std::_Exit(1);
     }
 
@@ -259,7 +260,7 @@ private:
     PsxBiosBackend backend_{};
     std::map<uint32_t, std::function<void(CPUState&)>> stubs_;
     jmp_buf abort_;
-    uint64_t steps_ = 0, step_limit_ = 0;
+    uint64_t steps_ = 0, step_limit_ = 0;  // the limit holds inside call() only
     bool fatal_armed_ = false;
 };
 
