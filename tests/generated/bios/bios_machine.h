@@ -46,7 +46,7 @@ namespace tamarind::test {
 inline constexpr uint32_t kChainTable = 0x6000u;  // four classes of 8 bytes
 inline constexpr uint32_t kProcess = 0x6100u;     // word 0: running record
 inline constexpr uint32_t kTcb0 = 0x6200u, kTcb1 = 0x62C0u;
-inline constexpr uint32_t kEventTable = 0x6400u;
+inline constexpr uint32_t kEventTable = 0x7400u;
 inline constexpr uint32_t kExcStack = 0x7F00u;
 inline constexpr uint32_t kJumpBuffer = 0x4B4Cu;
 inline constexpr uint32_t kSentinel = 0x80FF0000u;  // return address of a test's call
