@@ -22,8 +22,7 @@ file per list, '#' starting a comment:
   resumes.list        owner address kind    a resume point; kind "thunk" or
                                             "piece" (a piece names code of the
                                             owner's own, entered the same way)
-  patch_ranges.list   start end words...    kernel RAM guest software may rewrite,
-                                            with the image words it must hold
+  patch_ranges.list   start end             kernel RAM guest software may rewrite
   unknown_stubs.list  name                  an address without translation
 
 From them it writes every row, kernel body record and patch range, the
@@ -203,7 +202,7 @@ class BiosLists:
         self.kernel = (kernel_lo, kernel_hi)
         self.routines = {}  # name -> dict(key, start, end, resumes{key: (word, kind)}, where)
         self.stubs = []  # (name, key)
-        self.patches = []  # (start, end, words)
+        self.patches = []  # (start, end)
         self.load(directory)
         self.check_bodies(sources)
 
@@ -236,12 +235,11 @@ class BiosLists:
             self.add_resume(owner, addr & 0x1FFFFFFF, kind, where)
         for where, f in read_list(os.path.join(d, "patch_ranges.list"), 2):
             start, end = num(f[0]), num(f[1])
-            words = [num(w) for w in f[2:]]
-            if start & 3 or end & 3 or end <= start:
-                raise TableError(f"{where}: patch range [0x{start:X}, 0x{end:X}) is not a word range")
-            if len(words) != (end - start) // 4:
-                raise TableError(f"{where}: patch range [0x{start:X}, 0x{end:X}) needs {(end - start) // 4} image words")
-            self.patches.append((start, end, words))
+            if len(f) != 2 or start & 3 or end & 3 or end <= start:
+                raise TableError(f"{where}: a patch range is two word-aligned addresses, start < end")
+            if not (self.is_kernel(start) and self.is_kernel(end - 1)):
+                raise TableError(f"{where}: patch range [0x{start:X}, 0x{end:X}) is not kernel RAM")
+            self.patches.append((start, end))
             for name, r in self.routines.items():
                 if r["start"] <= start < r["end"]:
                     if end > r["end"]:
@@ -250,7 +248,7 @@ class BiosLists:
                         if a != r["key"]:
                             self.add_resume(name, a, "thunk", where, again_ok=True)
         self.patches.sort()
-        for (s0, e0, _), (s1, _, _) in zip(self.patches, self.patches[1:]):
+        for (s0, e0), (s1, _) in zip(self.patches, self.patches[1:]):
             if e0 > s1:
                 raise TableError(f"patch ranges [0x{s0:X},0x{e0:X}) and [0x{s1:X},..) overlap")
         for where, f in read_list(os.path.join(d, "unknown_stubs.list"), 1):
@@ -302,7 +300,7 @@ class BiosLists:
                 found["PSX_BIOS_RESUME"].append((r["where"], (self.cont_name(name, key), str(key), name)))
         for name, key in self.stubs:
             found["PSX_BIOS_FUNCTION"].append(("unknown_stubs.list", (name, str(key), str(key), str(key + 4))))
-        for s, e, _ in self.patches:
+        for s, e in self.patches:
             found["PSX_BIOS_PATCH_RANGE"].append(("patch_ranges.list", (str(s), str(e))))
         return found
 
@@ -343,12 +341,12 @@ class BiosLists:
             cases = "".join(f" case 0x{word:08X}u: goto L_{self.guest_address(key):08X};"
                             for key, (word, _) in sorted(r["resumes"].items()))
             out.append(f"#define PSX_LADDER_{name}(rw) switch (rw) {{{cases} default: break; }}")
-        for s, e, words in self.patches:
-            out.append(f"/* 1 while kernel RAM [0x{s:X}, 0x{e:X}) holds the image's words. */")
+        for s, e in self.patches:
+            out.append(f"/* 1 while kernel RAM [0x{s:X}, 0x{e:X}) holds the words of the image's kernel copy")
+            out.append(" * (the copy of address a is at its resume word), as the dispatcher checks too. */")
             out.append(f"static inline int psx_patch_intact_{s:08X}(CPUState* ctx) {{")
-            out.append("    static const uint32_t image[] = {" + ", ".join(f"0x{w:08X}u" for w in words) + "};")
-            out.append(f"    for (uint32_t i = 0; i < {len(words)}u; ++i)")
-            out.append(f"        if (psx_native_span_word(ctx->read_word, 0x{s:08X}u + 4u * i) != image[i]) return 0;")
+            out.append(f"    for (uint32_t a = 0x{s:08X}u; a < 0x{e:08X}u; a += 4u)")
+            out.append(f"        if (psx_native_span_word(ctx->read_word, a) != ctx->read_word(a + 0x{KERNEL_RESUME_DELTA:08X}u)) return 0;")
             out.append("    return 1;")
             out.append("}")
         return "\n".join(out) + "\n"

@@ -171,6 +171,21 @@ TEST_F(RootCounters, VerticalBlankBecomesItsEventAndIsAcknowledged) {
     }
 }
 
+TEST_F(RootCounters, EveryVerticalBlankIsHandled) {
+    kcall(0x1CE0u, 1, 0);
+    set_record(0, {0xF2000003u, 0x2000u, 2u, 0x2000u, 0});
+    for (int n = 0; n < 50; ++n) {
+        psx_cpu_charge(0x2000);  // past the pause the machine keeps after an exception
+        set_word(kEventTable + 4, 0x2000u);
+        ctx.cop0[PSX_COP0_SR] = 0x401u;
+        i_mask = 1;
+        psx_irq_raise(0, 0);
+        psx_check_interrupts_at(&ctx, 0x80010000u);
+        ASSERT_EQ(status(0), 0x4000u) << n;
+        ASSERT_EQ(i_stat & 1u, 0u) << n;
+    }
+}
+
 TEST_F(RootCounters, FirstHandlerOfAMaskedSourceDeliversNothing) {
     set_record(0, {0xF2000001u, 0x2000u, 2u, 0x2000u, 0});
     i_stat = 0x20;

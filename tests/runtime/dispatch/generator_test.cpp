@@ -83,7 +83,7 @@ TEST(DispatchTableGenerator, BiosListsBecomeRowsThunksAndLadders) {
                                     "k_func_00002B20 0x2B3C thunk\nk_func_00002B20 0x2B54 piece\n"
                                     "k_func_1FC06950 0xBFC06960 thunk\n",
                                     "PSX_ROUTINE(k_func_00002B20) {}\nPSX_ROUTINE(k_func_1FC06950) {}\n",
-                                    "0x2B44 0x2B4C 0x1 0x2\n");
+                                    "0x2B44 0x2B4C\n");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string tables = read_file(dir / "tables.c"), glue = read_file(dir / "glue.c"),
                       meta = read_file(dir / "meta.h");
@@ -99,7 +99,7 @@ TEST(DispatchTableGenerator, BiosListsBecomeRowsThunksAndLadders) {
         << meta;
     EXPECT_NE(meta.find("case 0xBFC06960u: goto L_BFC06960;"), std::string::npos);
     EXPECT_NE(meta.find("#define PSX_ENTRY_k_func_1FC06950 0x1FC06950u"), std::string::npos);
-    EXPECT_NE(meta.find("0x00000001u, 0x00000002u"), std::string::npos);
+    EXPECT_NE(meta.find("psx_patch_intact_00002B44"), std::string::npos);
     EXPECT_NE(tables.find("{0x00002B54u, 0u, k_func_00002B20_cont_BFC20B28}"), std::string::npos);
     EXPECT_NE(tables.find("{0x00002B54u, 0x00002B20u, 0x00002B5Cu}"), std::string::npos);  // kernel body record
     EXPECT_NE(tables.find("{0x00004800u, 0x00004800u, 0x00004804u}"), std::string::npos);
@@ -126,8 +126,8 @@ TEST(DispatchTableGenerator, ListsAndBodiesMustAgree) {
         {"k_func_00002B20 0x2B20 0x2B5C\n", "nobody 0x2B3C thunk\n", "PSX_ROUTINE(k_func_00002B20) {}\n", "",
          "unknown routine nobody"},
         {"k_func_00002B20 0x2B24 0x2B5C\n", "", "PSX_ROUTINE(k_func_00002B20) {}\n", "", "outside its code"},
-        {"k_func_00002B20 0x2B20 0x2B5C\n", "", "PSX_ROUTINE(k_func_00002B20) {}\n", "0x2B40 0x2B48 0x0\n",
-         "needs 2 image words"},
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "", "PSX_ROUTINE(k_func_00002B20) {}\n", "0x2B40 0x2B46\n",
+         "two word-aligned addresses"},
     };
     for (const Case& c : cases) {
         TempDir dir;
