@@ -441,7 +441,7 @@ def main(argv):
     ap.add_argument("--bios-prefix", default="Zovirarodu_psx_bios")
     ap.add_argument("--text-base", type=lambda s: int(s, 0), default=0x80010000)
     ap.add_argument("--text-size", type=lambda s: int(s, 0), default=0x8E000)
-    ap.add_argument("--kernel-window", nargs=2, type=lambda s: int(s, 0), default=[0x500, 0x50A0])
+    ap.add_argument("--kernel-window", nargs=2, type=lambda s: int(s, 0), default=[0x500, 0x4BA0])
     ap.add_argument("--source-image", help="text image the game code was translated from")
     ap.add_argument("--bios-lists", help="folder of the BIOS list data")
     ap.add_argument("--bios-glue-out", help="generated thunks and stubs (with --bios-lists)")

@@ -1,8 +1,7 @@
 /* The built-in BIOS backend: the dispatcher over the translated BIOS's
  * generated table, with the windows of the image it was translated from.
- * Kernel RAM 0x500..0x509F (0x4BA0 bytes) is copied from ROM 0x1FC1E4D4;
- * the boot program runs in RAM 0x30000..0x43D43 and is keyed by its ROM
- * image address. */
+ * Kernel RAM 0x500..0x4B9F is copied from ROM 0x1FC1E4D4; the boot program
+ * runs in RAM 0x30000..0x43D43 and is keyed by its ROM image address. */
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
@@ -11,8 +10,8 @@ extern const PsxBiosTables Zovirarodu_psx_bios_tables;
 
 static PsxBiosDispatcher s_dispatcher = {
     0, 0,
-    0x500u, 0x50A0u,
-    0x1FC1E4D4u, 0x1FC23074u,
+    0x500u, 0x4BA0u,
+    0x1FC1E4D4u, 0x1FC22B74u,
     0x30000u, 0x43D44u,
     0x1FBDA500u, 0x60425B00u,
 };
@@ -37,7 +36,7 @@ void Zovirarodu_psx_dispatch_call(CPUState* ctx, uint32_t target, uint32_t retur
  * SHA-256 arrive with the translated BIOS code; until then they are 0 and
  * empty, so no BIOS file is mistaken for it. */
 const PsxBiosImage Zovirarodu_psx_bios_image = {
-    0x500u, 0x50A0u, 0x1E4D4u, 0x30000u, 0u, 0x80000u, 0u, 0u, "", "ZOVIRARODU", 1u,
+    0x500u, 0x4BA0u, 0x1E4D4u, 0x30000u, 0u, 0x80000u, 0u, 0u, "", "ZOVIRARODU", 1u,
 };
 
 PsxBiosBackend Zovirarodu_psx_bios_backend = {
