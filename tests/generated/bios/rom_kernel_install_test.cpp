@@ -103,6 +103,7 @@ TEST_F(KernelInstall, TableQueriesAndSmallRoutines) {
     EXPECT_EQ(rcall(0x1FC05E6Cu), 0u);
     EXPECT_EQ(rcall(0x1FC05BA4u), 0xBFC00080u);
     // The output stub continues as A0 function 0x3F with the caller's ra.
+    rcall(0x1FC05E10u);  // the kernel in RAM
     install_vectors();
     set_word(0x200 + 4 * 0x3F, 0x8007D100u);
     CPUState seen{};
