@@ -160,3 +160,103 @@ L_00002754:
 #undef REC
 #undef END
 }
+
+/* CD-ROM event clear: B0 function 0x20 (event reset) with class 0xF0000003
+ * for each spec of a fixed list; the last spec, 0x200, as a tail call after
+ * the frame is released. Frame of 32 bytes: ra +28, s1 +24, s0 +20; s1 =
+ * 0xF0000000, s0 = 0xB0. */
+#define CD_RESET_CALL(spec, ret)       \
+    do {                               \
+        A0 = S1 | 3u;                  \
+        A1 = (spec);                   \
+        r[9] = 0x20u;                  \
+        PSX_CALL(S0, (ret));           \
+    } while (0)
+
+/* 0x06F8: the frame, then on into 0x070C. */
+PSX_ROUTINE(Zovirarodu_func_000006F8) {
+    PSX_ENTER(Zovirarodu_func_000006F8);
+    PSX_BLOCK(PSX_KSPAN(0x06F8, 0x070C, 0));
+    SP -= 32u;
+    PSX_SW(SP + 28u, RA, 0x06FCu);
+    PSX_SW(SP + 24u, S1, 0x0700u);
+    PSX_SW(SP + 20u, S0, 0x0704u);
+    S1 = 0xF0000000u;
+    PSX_JUMP(0x070Cu);
+}
+
+/* Specs 0x20, 0x80, 0x8000, 0x100, then 0x200. */
+PSX_ROUTINE(Zovirarodu_func_0000070C) {
+    PSX_ENTER(Zovirarodu_func_0000070C);
+    PSX_BLOCK(PSX_KSPAN(0x070C, 0x0720, 0));
+    S0 = 0xB0u;
+    CD_RESET_CALL(0x20u, 0x0720u);
+L_00000720:
+    PSX_BLOCK(PSX_KSPAN(0x0720, 0x0730, 0));
+    CD_RESET_CALL(0x80u, 0x0730u);
+L_00000730:
+    PSX_BLOCK(PSX_KSPAN(0x0730, 0x0740, 0));
+    CD_RESET_CALL(0x8000u, 0x0740u);
+L_00000740:
+    PSX_BLOCK(PSX_KSPAN(0x0740, 0x0750, 0));
+    CD_RESET_CALL(0x100u, 0x0750u);
+L_00000750:
+    PSX_BLOCK(PSX_KSPAN(0x0750, 0x0774, 3));
+    PSX_LW(RA, SP + 28u, 0x0750u);
+    PSX_LW(S1, SP + 24u, 0x0754u);
+    PSX_LW(S0, SP + 20u, 0x0758u);
+    SP += 32u;
+    A0 = 0xF0000003u;
+    A1 = 0x200u;
+    r[9] = 0x20u;
+    PSX_JUMP(0xB0u);
+}
+
+/* Specs 0x40, 0x10, 0x20, 0x80, 0x8000, 0x100, then 0x200 through the two
+ * epilogue pieces 0x0800 and 0x0808. */
+PSX_ROUTINE(Zovirarodu_func_00000774) {
+    PSX_ENTER(Zovirarodu_func_00000774);
+    PSX_BLOCK(PSX_KSPAN(0x0774, 0x079C, 0));
+    SP -= 32u;
+    PSX_SW(SP + 28u, RA, 0x0778u);
+    PSX_SW(SP + 24u, S1, 0x077Cu);
+    PSX_SW(SP + 20u, S0, 0x0780u);
+    S1 = 0xF0000000u;
+    S0 = 0xB0u;
+    CD_RESET_CALL(0x40u, 0x079Cu);
+L_0000079C:
+    PSX_BLOCK(PSX_KSPAN(0x079C, 0x07AC, 0));
+    CD_RESET_CALL(0x10u, 0x07ACu);
+L_000007AC:
+    PSX_BLOCK(PSX_KSPAN(0x07AC, 0x07BC, 0));
+    CD_RESET_CALL(0x20u, 0x07BCu);
+L_000007BC:
+    PSX_BLOCK(PSX_KSPAN(0x07BC, 0x07CC, 0));
+    CD_RESET_CALL(0x80u, 0x07CCu);
+L_000007CC:
+    PSX_BLOCK(PSX_KSPAN(0x07CC, 0x07DC, 0));
+    CD_RESET_CALL(0x8000u, 0x07DCu);
+L_000007DC:
+    PSX_BLOCK(PSX_KSPAN(0x07DC, 0x07EC, 0));
+    CD_RESET_CALL(0x100u, 0x07ECu);
+L_000007EC:
+    PSX_BLOCK(PSX_KSPAN(0x07EC, 0x0800, 3));
+    PSX_LW(RA, SP + 28u, 0x07ECu);
+    PSX_LW(S1, SP + 24u, 0x07F0u);
+    PSX_LW(S0, SP + 20u, 0x07F4u);
+    A0 = 0xF0000003u;
+    A1 = 0x200u;
+    PSX_JUMP(0x0800u);
+}
+PSX_ROUTINE(Zovirarodu_func_00000800) {
+    PSX_ENTER(Zovirarodu_func_00000800);
+    PSX_BLOCK(PSX_KSPAN(0x0800, 0x0808, 0));
+    r[9] = 0x20u;
+    SP += 32u;
+    PSX_JUMP(0x0808u);
+}
+PSX_ROUTINE(Zovirarodu_func_00000808) {
+    PSX_ENTER(Zovirarodu_func_00000808);
+    PSX_BLOCK(PSX_KSPAN(0x0808, 0x0810, 0));
+    PSX_JUMP(0xB0u);
+}

@@ -71,6 +71,26 @@ TEST_F(KernelEvents, EmptyTableReturnsAtOnce) {
     EXPECT_EQ(status(0), 0x2000u);
 }
 
+TEST_F(KernelEvents, CdromEventClearResetsItsSpecsInOrder) {
+    std::vector<uint32_t> specs;
+    set_word(0x49CC + 4 * 0x20, 0x8007F000u);
+    stub(0x8007F000u, [&](CPUState& c) {
+        EXPECT_EQ(c.gpr[PSX_REG_A0], 0xF0000003u);
+        specs.push_back(c.gpr[PSX_REG_A1]);
+    });
+    ctx.gpr[PSX_REG_S0] = 0x1010u;
+    ctx.gpr[PSX_REG_S1] = 0x1111u;
+    const uint32_t sp = ctx.gpr[PSX_REG_SP];
+    kcall(0x06F8u, 0, 0);
+    EXPECT_EQ(specs, (std::vector<uint32_t>{0x20, 0x80, 0x8000, 0x100, 0x200}));
+    specs.clear();
+    kcall(0x0774u, 0, 0);
+    EXPECT_EQ(specs, (std::vector<uint32_t>{0x40, 0x10, 0x20, 0x80, 0x8000, 0x100, 0x200}));
+    EXPECT_EQ(ctx.gpr[PSX_REG_S0], 0x1010u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S1], 0x1111u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
+}
+
 class RootCounters : public KernelEvents {
 protected:
     void SetUp() override {
