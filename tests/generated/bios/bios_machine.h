@@ -225,6 +225,28 @@ protected:
         return out;
     }
 
+    // Calls routine with a0..a3 through call() and returns v0; the guest
+    // must come back to the sentinel.
+    uint32_t call_routine(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+        ctx.gpr[PSX_REG_A0] = a0;
+        ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
+        Outcome o = call(routine);
+        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal << (o.step_limit ? " step limit" : "");
+        return ctx.gpr[PSX_REG_V0];
+    }
+
+    // The four root-counter and vertical-blank chain elements as the kernel
+    // image holds them (element n at 0x45EC + 16n: second, first handler).
+    void install_rcnt_elements() {
+        const uint32_t first[4] = {0x1B7C, 0x1B24, 0x1ACC, 0x1A74}, second[4] = {0x1C6C, 0x1C38, 0x1C04, 0x1BD0};
+        for (uint32_t n = 0; n < 4; ++n) {
+            set_kernel_word(0x45EC + 16 * n + 4, second[n]);
+            set_kernel_word(0x45EC + 16 * n + 8, first[n]);
+        }
+    }
+
     // Runs one translated routine natively (no dispatcher), as the
     // dispatcher would; returns the cycles it charged.
     uint64_t run_native(void (*fn)(CPUState*)) {

@@ -27,14 +27,7 @@ protected:
     void clear_records() {
         for (uint32_t i = 0; i < kRecords; ++i) set_record(i, {0, 0, 0, 0, 0});
     }
-    // Calls a kernel routine with a0, a1.
-    void kcall(uint32_t routine, uint32_t a0, uint32_t a1, uint32_t a2 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        Outcome o = call(routine);
-        ASSERT_TRUE(o.returned) << std::hex << routine << " " << o.fatal << (o.step_limit ? " step limit" : "");
-    }
+    void kcall(uint32_t routine, uint32_t a0, uint32_t a1, uint32_t a2 = 0) { call_routine(routine, a0, a1, a2); }
 };
 
 TEST_F(KernelEvents, DeliveryServesRecordsByModeInTableOrder) {
@@ -96,12 +89,7 @@ protected:
     void SetUp() override {
         KernelEvents::SetUp();
         clear_records();
-        // The four chain elements, as the kernel image holds them.
-        const uint32_t first[4] = {0x1B7C, 0x1B24, 0x1ACC, 0x1A74}, second[4] = {0x1C6C, 0x1C38, 0x1C04, 0x1BD0};
-        for (uint32_t n = 0; n < 4; ++n) {
-            set_kernel_word(0x45EC + 16 * n + 4, second[n]);
-            set_kernel_word(0x45EC + 16 * n + 8, first[n]);
-        }
+        install_rcnt_elements();
     }
     void arm_jump_buffer() {
         set_word(kJumpBuffer + 0, kSentinel);

@@ -13,14 +13,10 @@ protected:
     static constexpr uint32_t kHeap0 = 0x6544, kHeap1 = 0x6540, kEnd = 0x6538, kRegion = 0x80100000u;
 
     uint32_t kcall(uint32_t routine, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
         const uint32_t sp = ctx.gpr[PSX_REG_SP];
-        Outcome o = call(routine);
-        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal << (o.step_limit ? "step limit" : "");
+        const uint32_t v0 = call_routine(routine, a0, a1, a2);
         EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
-        return ctx.gpr[PSX_REG_V0];
+        return v0;
     }
     uint32_t malloc0(uint32_t n) { return kcall(0x2580, n); }
     void free0(uint32_t p) { kcall(0x2588, p); }

@@ -18,13 +18,7 @@ protected:
         });
     }
     uint32_t rcall(uint32_t routine, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        ctx.gpr[PSX_REG_A3] = a3;
-        Outcome o = call(routine);
-        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal;
-        return ctx.gpr[PSX_REG_V0];
+        return call_routine(routine, a0, a1, a2, a3);
     }
     uint32_t status(uint32_t i) const { return word(kTable + 28 * i + 4); }
     uint32_t open(uint32_t cls, uint32_t spec, uint32_t mode) { return rcall(0x1FC05648u, cls, spec, mode, 0); }
@@ -83,11 +77,7 @@ TEST_F(RomEvents, HandlesAndStatusChanges) {
 TEST_F(RomEvents, WaitEndsWhenTheVerticalBlankIsDelivered) {
     // The kernel: exception path, root-counter elements in class 1.
     make_kernel_tables();
-    const uint32_t first[4] = {0x1B7C, 0x1B24, 0x1ACC, 0x1A74}, second[4] = {0x1C6C, 0x1C38, 0x1C04, 0x1BD0};
-    for (uint32_t n = 0; n < 4; ++n) {
-        set_kernel_word(0x45EC + 16 * n + 4, second[n]);
-        set_kernel_word(0x45EC + 16 * n + 8, first[n]);
-    }
+    install_rcnt_elements();
     rcall(0x1CE0u, 1);
     set_word(0x120, kTable);
     set_word(0x124, 28);

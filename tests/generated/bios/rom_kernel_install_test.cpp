@@ -24,11 +24,9 @@ protected:
         for (uint32_t a = 0x80; a < 0xD0; a += 4) set_word(a, 0);
     }
     void rom_word(uint32_t offset, uint32_t v) { std::memcpy(bios_rom + offset, &v, 4); }
-    uint32_t rcall(uint32_t routine, uint32_t a0 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        Outcome o = call(routine);
-        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal;
-        return ctx.gpr[PSX_REG_V0];
+    template <typename... Args>
+    uint32_t rcall(uint32_t routine, Args... args) {
+        return call_routine(routine, static_cast<uint32_t>(args)...);
     }
 };
 

@@ -17,14 +17,9 @@ namespace {
 class RomMemory : public BiosMachine {
 protected:
     static constexpr uint32_t kBuf = 0x80120000u;
-    uint32_t rcall(uint32_t routine, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        ctx.gpr[PSX_REG_A3] = a3;
-        Outcome o = call(routine);
-        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal;
-        return ctx.gpr[PSX_REG_V0];
+    template <typename... Args>
+    uint32_t rcall(uint32_t routine, Args... args) {
+        return call_routine(routine, static_cast<uint32_t>(args)...);
     }
     void fill_pattern(uint32_t at, uint32_t n) {
         for (uint32_t i = 0; i < n; ++i) ram[off(at + i)] = static_cast<uint8_t>(0x10 + i);

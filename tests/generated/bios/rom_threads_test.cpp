@@ -25,13 +25,9 @@ protected:
             next_ += (c.gpr[PSX_REG_A0] + 0xFu) & ~0xFu;
         });
     }
-    uint32_t rcall(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        Outcome o = call(routine);
-        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal;
-        return ctx.gpr[PSX_REG_V0];
+    template <typename... Args>
+    uint32_t rcall(uint32_t routine, Args... args) {
+        return call_routine(routine, static_cast<uint32_t>(args)...);
     }
     uint32_t tcb(uint32_t n) const { return word(0x110) + 192 * n; }
 
