@@ -1,6 +1,7 @@
 // Translated kernel routines against their guest instruction sequences: the
 // sequence is assembled with the cross assembler and run by the interpreter
-// from the same state; registers and memory must agree. Skipped when the
+// from the same state; registers, memory and the number of interrupt-check
+// points (one per branch or jump executed) must agree. Skipped when the
 // assembler is missing.
 #include "bios_machine.h"
 
@@ -104,20 +105,29 @@ protected:
         return words;
     }
 
-    // Interprets from entry until control reaches stop.
-    void interpret(uint32_t entry, uint32_t stop) {
+    static bool is_transfer(uint32_t w) {
+        const uint32_t op = w >> 26, funct = w & 0x3Fu;
+        return (op >= 1 && op <= 7) || (op == 0 && (funct == 8 || funct == 9));
+    }
+
+    // Interprets from entry until control reaches stop; returns the number
+    // of branches and jumps executed.
+    uint64_t interpret(uint32_t entry, uint32_t stop) {
         dirty_ram_span_set(0, 0x200000);
         uint32_t pc = entry;
+        uint64_t transfers = 0;
         for (int n = 0; n < 100000 && pc != stop; ++n) {
             uint32_t next = 0;
+            transfers += is_transfer(word(pc));
             const int t = exec_one_fetched(&ctx, pc, word(pc), &next);
-            ASSERT_EQ(g_unsupported_seen, 0u) << g_unsupported_reason;
+            EXPECT_EQ(g_unsupported_seen, 0u) << g_unsupported_reason;
             pc = t ? ctx.pc : next;
         }
         dirty_ram_ld_delay_flush(&ctx);
         dirty_ram_span_set(0, 0);
         EXPECT_EQ(pc, stop);
         ctx.pc = pc;
+        return transfers;
     }
 
     // Runs the translation and the assembled sequence from the same state
@@ -126,8 +136,10 @@ protected:
                  const std::vector<uint32_t>& watch) {
         const CPUState start = ctx;
         std::vector<uint8_t> ram_before(ram, ram + 0x200000);
+        const uint64_t checks_before = psx_hr_interrupt_at_calls;
         fn(&ctx);
         psx_cyc_batch_flush();
+        const uint64_t checks = psx_hr_interrupt_at_calls - checks_before;
         const CPUState translated = ctx;
         std::vector<uint32_t> mem_translated;
         for (uint32_t a : watch) mem_translated.push_back(word(a));
@@ -135,7 +147,7 @@ protected:
         std::memcpy(ram, ram_before.data(), ram_before.size());
         ctx = start;
         for (size_t i = 0; i < code.size(); ++i) set_word(at + 4 * static_cast<uint32_t>(i), code[i]);
-        interpret(at, stop);
+        EXPECT_EQ(interpret(at, stop), checks);
         for (int i = 1; i < 32; ++i) EXPECT_EQ(ctx.gpr[i], translated.gpr[i]) << "r" << i;
         EXPECT_EQ(ctx.hi, translated.hi);
         EXPECT_EQ(ctx.lo, translated.lo);
