@@ -19,10 +19,11 @@
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
-#include "runtime/interrupts/irq_delivery.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/irq_snapshot.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ struct KernelMachine {
     PsxBiosBackend backend{};
 
     KernelMachine() {
+        psx_runtime_reset_all();
         memory_init(nullptr);
         psx_cycles_reset_for_boot();
         interrupts_init();

@@ -21,6 +21,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
+#include "runtime/core/switches.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/machine_fixture.h"
@@ -31,7 +32,7 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "support/temp_dir.h"
@@ -85,17 +86,12 @@ protected:
     }
 
     void reset_machine() {
-        for (const char* v : {"PSX_FAIL_FAST_UNKNOWN_DISPATCH", "PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES",
-                              "PSX_KERNEL_BLESS_PARANOID", "PSX_FORCE_INTERP"})
-            unsetenv(v);
-        psx_interrupts_reset_env_for_test();
-        dirty_ram_reset_for_test();
-        psx_kernel_bless_reset_for_test();
-        psx_traps_reset_for_test();
-        psx_guest_threads_reset_for_test();
-        psx_store_rules_reset_for_test();
+        // The switches the dispatch road reads: unset (their kept values go
+        // with the one reset).
+        for (PsxSwitchId v : {PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, PSX_SW_KERNEL_BLESS, PSX_SW_KERNEL_PATCH_RANGES,
+                              PSX_SW_KERNEL_BLESS_PARANOID, PSX_SW_FORCE_INTERP, PSX_SW_HLE_SCHEDULER})
+            psx_switch_set(v, nullptr);
         reset_machine_core();
-        interrupts_init();
         psx_cpu_context_reset(&ctx);
         memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
         psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);

@@ -3,7 +3,7 @@
 // the system-call handler and the chain services.
 #include "bios_machine.h"
 
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 
 extern "C" {
 void Zovirarodu_func_000029CC(CPUState* ctx);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
 extern "C" {
