@@ -7,6 +7,7 @@ extern "C" {
 void Zovirarodu_func_00001E8C(CPUState* ctx);
 void Zovirarodu_func_00001E8C_cont_BFC1FE84(CPUState* ctx);
 void Zovirarodu_func_00002A80(CPUState* ctx);
+void Zovirarodu_func_00000540(CPUState* ctx);
 void Zovirarodu_func_00002B20(CPUState* ctx);
 void Zovirarodu_func_000029CC(CPUState* ctx);
 void Zovirarodu_func_000046A0(CPUState* ctx);
@@ -63,6 +64,12 @@ TEST_F(KernelFrame, StatedBlockCharges) {
     ctx.gpr[PSX_REG_A0] = 0;
     EXPECT_EQ(run_native(Zovirarodu_func_00002B20), 13u);  // one pass
     EXPECT_EQ(word(0x801FFE00u), 0xFFFFFFFFu);
+    // The fill's return at 0x0568 (1) with its delay slot 0x056C, which
+    // begins a 15-instruction block with one load (17).
+    ctx.gpr[PSX_REG_RA] = 0x80010000u;
+    ctx.pc = 0x0568u + 0xBFC1DFD4u;
+    EXPECT_EQ(run_native(Zovirarodu_func_00000540), 18u);
+    EXPECT_EQ(ctx.pc, 0x80010000u);
     // The context restore: 45 instructions, 36 loads.
     make_kernel_tables();
     set_word(kTcb0 + 0x88, 0x80010000u);
