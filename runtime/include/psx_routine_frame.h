@@ -18,8 +18,8 @@
  * checks interrupts at the address where execution continues; every
  * transfer that leaves the routine sets the pc word and returns to the
  * dispatcher. Registers are r[n] (r[0] is never written); a routine with
- * resume points declares no initialised local before PSX_ENTER's ladder
- * could jump past it (keep values in guest registers). The generated
+ * resume points declares no initialised local that the ladder of
+ * PSX_ENTER could jump past (keep values in guest registers). The generated
  * header of the routine lists (PSX_ENTRY_name, PSX_RESUMES_name,
  * PSX_LADDER_name) supplies the entry and the resume ladder, so a resume
  * point in the lists without its label in the body does not compile.
