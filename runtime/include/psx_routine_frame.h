@@ -207,6 +207,14 @@ static inline void psx_frame_mult(CPUState* ctx, uint32_t a, uint32_t b) {
     psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
 }
 #define PSX_MULT(a, b) psx_frame_mult(ctx, (a), (b))
+/* DIVU: a zero divisor leaves lo = 0xFFFFFFFF and hi = the dividend, as the
+ * processor does (the compiler's check before it traps first). */
+static inline void psx_frame_divu(CPUState* ctx, uint32_t a, uint32_t b) {
+    ctx->lo = b ? a / b : 0xFFFFFFFFu;
+    ctx->hi = b ? a % b : a;
+    psx_muldiv_set(ctx, 37u);
+}
+#define PSX_DIVU(a, b) psx_frame_divu(ctx, (a), (b))
 
 /* SYSCALL at guest address pc: the service either names where to go on
  * (the routine leaves) or lets the next instruction run. */
