@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bios_machine.h"
+#include "runtime/dispatch/irq_snapshot.h"
 
 namespace tamarind::test {
 
@@ -33,6 +34,24 @@ protected:
     }
     std::vector<uint8_t> bytes(uint32_t at, uint32_t n) const {
         return std::vector<uint8_t>(ram + off(at), ram + off(at) + n);
+    }
+
+    // Routines that spin for ever: the next interrupt check delivers the
+    // vertical blank, and the exception entry (a stand-in) ends the run with
+    // this text; EPC then names where the guest was.
+    static constexpr const char* kInterrupted = "interrupt taken";
+    void interrupt_next_check() {
+        ctx.cop0[PSX_COP0_SR] |= 0x401u;
+        i_mask |= 1u;
+        psx_irq_cooldown_put(0);
+        psx_irq_raise(0, 0);
+        stub(0x27ACu, [](CPUState&) { psx_fatal_halt(kInterrupted); });
+    }
+    void no_interrupts() {
+        ctx.cop0[PSX_COP0_SR] &= ~0x401u;
+        i_mask = 0;
+        i_stat = 0;
+        psx_fatal_reset_for_test();
     }
 
     // Kernel function n behind vector 0xA0, 0xB0 or 0xC0.
