@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bios_machine.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
 
 namespace tamarind::test {
@@ -47,10 +48,13 @@ protected:
         psx_irq_raise(0, 0);
         stub(0x27ACu, [](CPUState&) { psx_fatal_halt(kInterrupted); });
     }
+    // After such a run: interrupts off, and the delivery that the run left
+    // through the fatal path forgotten.
     void no_interrupts() {
         ctx.cop0[PSX_COP0_SR] &= ~0x401u;
         i_mask = 0;
         i_stat = 0;
+        psx_irq_delivery_reset();
         psx_fatal_reset_for_test();
     }
 
