@@ -60,7 +60,12 @@ protected:
 
     // Kernel function n behind vector 0xA0, 0xB0 or 0xC0.
     static uint32_t table_of(uint32_t vector) { return vector == 0xA0u ? 0x200u : vector == 0xB0u ? 0x49CCu : 0x494Cu; }
-    void kernel_fn(uint32_t vector, uint32_t n, uint32_t target) { set_word(table_of(vector) + 4 * n, target); }
+    // The A0 table is also written in its template at RAM 0x464C, which the
+    // start-up copies over it.
+    void kernel_fn(uint32_t vector, uint32_t n, uint32_t target) {
+        set_word(table_of(vector) + 4 * n, target);
+        if (vector == 0xA0u) set_word(0x464Cu + 4 * n, target);
+    }
     // A native stand-in for kernel function n.
     void kernel_stub(uint32_t vector, uint32_t n, std::function<void(CPUState&)> fn) {
         const uint32_t at = 0x80070000u + (vector << 8) + 4 * n;
