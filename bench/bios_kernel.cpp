@@ -6,16 +6,11 @@
 // ratio is what the translation gains); without the cross assembler that
 // benchmark reports an error.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "guest_code.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -42,30 +37,7 @@ void set_kernel_word(uint32_t a, uint32_t v) {
     std::memcpy(bios_rom + kRomKernel + (a - 0x500u), &v, 4);
 }
 
-// Assembles a guest sequence with the cross assembler; empty when missing.
-std::vector<uint32_t> assemble(const std::string& body) {
-    std::vector<uint32_t> words;
-    char dir[] = "/tmp/bench_bios_XXXXXX";
-    if (!mkdtemp(dir)) return words;
-    const std::filesystem::path d(dir);
-    {
-        std::ofstream(d / "seq.s") << ".set noreorder\n.set noat\n.text\n" << body;
-    }
-    namespace p = tamarind::platform;
-    if (p::run_process({"mipsel-linux-gnu-as", "-EL", "-march=r3000", "-o", (d / "seq.o").string(),
-                        (d / "seq.s").string()})
-            .succeeded() &&
-        p::run_process({"mipsel-linux-gnu-objcopy", "-O", "binary", "-j", ".text", (d / "seq.o").string(),
-                        (d / "seq.bin").string()})
-            .succeeded()) {
-        std::ifstream f(d / "seq.bin", std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        words.resize(bytes.size() / 4);
-        std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    }
-    std::filesystem::remove_all(d);
-    return words;
-}
+using tamarind::bench::assemble;
 
 struct KernelMachine {
     CPUState ctx{};
