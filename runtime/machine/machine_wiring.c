@@ -4,6 +4,7 @@
  * (address, width) accesses into each device's own register calls, keeping
  * the widths each register block answers (others are open bus). */
 #include "runtime/machine/machine.h"
+#include "runtime/machine/guest_tty.h"
 
 #include "debug/debug_hooks.h"
 #include "psx_cycles.h"
@@ -223,7 +224,7 @@ static int expansion2_read(uint32_t a, unsigned n, uint32_t* v) {
     return 1;
 }
 static int expansion2_write(uint32_t a, uint32_t v, unsigned n) {
-    (void)a, (void)v;
+    if (n == 1 && a == 0x1F802080u) psx_guest_tty_put(v);
     return n != 2;
 }
 
@@ -248,6 +249,7 @@ void psx_machine_wire(void) {
 
 void psx_device_timing_reset(void) {
     psx_machine_wire();
+    psx_guest_tty_reset();
     psx_scheduler_set_devices(0, 0);
     psx_cycles_reset_for_boot();
     psx_guest_cycle_scale_reset();
