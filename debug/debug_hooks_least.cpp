@@ -35,6 +35,9 @@ void psx_headroom_record_frame(void) {}
 int debug_server_get_input_override(void) { return -1; }
 int debug_server_get_input_override_port2(void) { return -1; }
 int debug_server_get_host_pad(uint16_t*, uint8_t*, uint8_t*, uint8_t*) { return 0; }
+int debug_server_get_input_override_seat(int) { return -1; }
+int debug_server_input_override_active(void) { return 0; }
+void freeze_heartbeat_set_paused(int) {}
 void host_frame_stamp(uint64_t, uint32_t, uint32_t) {}
 
 void latency_ring_frame_begin(void) {}

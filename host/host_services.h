@@ -8,3 +8,5 @@ void psx_sdl_audio_clear();
 void psx_sdl_audio_close(SDL_AudioDeviceID device);
 // Once per host frame: the sound processor's output to the host audio stream.
 void sdl_audio_update();
+// Pauses (true) or resumes the host audio device (the pause loops).
+void psx_sdl_audio_set_paused(bool paused);

@@ -9,3 +9,5 @@ void psx_sdl_audio_close(SDL_AudioDeviceID device) {
 }
 
 void sdl_audio_update() {}
+
+void psx_sdl_audio_set_paused(bool) {}

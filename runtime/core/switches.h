@@ -89,7 +89,14 @@ extern "C" {
     X(TEXTURE_FILTER, "PSX_TEXTURE_FILTER", "the settings", "integer texture filter over every other choice")  \
     X(GTE_FOV_SCALE, "PSX_GTE_FOV_SCALE", "1", "field-of-view scale, a decimal above 0 and at most 8")         \
     X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa, fxaa_hq or 0..2")               \
-    X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")
+    X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")                    \
+    /* host input */                                                                                          \
+    X(PAD_RAW_OPPOSITES, "PSX_PAD_RAW_OPPOSITES", "off", "\"1...\": opposite directions reach the game as pressed") \
+    X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
+    X(HOLD_PADS, "PSX_HOLD_PADS", "off", "\"%x,%x\": pad words held on ports 1 and 2 for the whole run")       \
+    X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
+    X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
+    X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,
