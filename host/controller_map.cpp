@@ -13,12 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 ControllerMap controller_map;
-std::map<std::string, ControllerMap> controller_maps_by_guid;
+std::map<std::string, ControllerMap, std::less<>> controller_maps_by_guid;
 int controller_deadzone = 3277;
 
 namespace {
@@ -294,7 +296,8 @@ void load_input_config(const char* argv0) {
 
 const ControllerMap& controller_map_for(const PlayerInput& player) {
     if (player.device_text[0]) {
-        const auto it = controller_maps_by_guid.find(player.device_text);
+        const auto it = controller_maps_by_guid.find(
+            std::string_view(player.device_text, strnlen(player.device_text, sizeof player.device_text)));
         if (it != controller_maps_by_guid.end()) return it->second;
     }
     return controller_map;

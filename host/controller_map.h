@@ -41,7 +41,7 @@ using ControllerMap = std::array<PsxButtonMap, kControllerMapEntries>;
 enum : int { kMapLsUp = 16, kMapLsDown, kMapLsLeft, kMapLsRight, kMapRsUp, kMapRsDown, kMapRsLeft, kMapRsRight };
 
 extern ControllerMap controller_map;
-extern std::map<std::string, ControllerMap> controller_maps_by_guid;
+extern std::map<std::string, ControllerMap, std::less<>> controller_maps_by_guid;  // found by string_view: no allocation
 extern int controller_deadzone;  // 0..32767; threshold of players whose own is below 1
 
 // Loads input.ini beside the program (creating it with the default text,
