@@ -259,9 +259,9 @@ GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const i
             int64_t sum = p.tr12[i];
             sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i] * v[0]);
             sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 1] * v[1]);
-            sum += (int32_t)p.rt[3 * i + 2] * v[2];
-            mac_flags(f, i + 1, sum);  // checked, not wrapped
-            raw[i] = sum;
+            // The last addition wraps too: screen Z, the divide and the IR3
+            // flag all follow the wrapped 44-bit value, as on the console.
+            raw[i] = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 2] * v[2]);
         }
     }
     const int64_t X = raw[0], Y = raw[1], Z = raw[2];
