@@ -245,4 +245,5 @@ void psx_device_timing_reset(void) {
     timers_init();
     psx_irq_controller_reset();
     interrupts_vblank_events_init();
+    cdrom_init(0);
 }

@@ -15,6 +15,10 @@ uint16_t spu_ctrl_read(void); /* bit 6: interrupt enable */
 void spu_dma_write(uint32_t word);
 uint32_t spu_dma_read(void);
 void audio_trace_event(int kind, uint32_t a, uint32_t b);
+/* The CD audio input: appends count interleaved stereo 16-bit frames to the
+ * CD ring (nothing for a null pointer or count <= 0); reset empties it. */
+void spu_cd_audio_push(const int16_t* frames, int count);
+void spu_cd_audio_reset(void);
 
 #ifdef __cplusplus
 }

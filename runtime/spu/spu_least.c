@@ -16,3 +16,5 @@ uint16_t spu_ctrl_read(void) { return s_regs[(0x1F801DAAu - 0x1F801C00u) >> 1]; 
 void spu_dma_write(uint32_t word) { (void)word; }
 uint32_t spu_dma_read(void) { return 0; }
 void audio_trace_event(int kind, uint32_t a, uint32_t b) { (void)kind; (void)a; (void)b; }
+void spu_cd_audio_push(const int16_t* frames, int count) { (void)frames; (void)count; }
+void spu_cd_audio_reset(void) {}
