@@ -596,8 +596,17 @@ static void acknowledge(uint8_t value) {
     if (before && g_cd.queued_cmd.queued && !g_cd.irq_flag) g_cd.queued_release_due = cd_now() + CD_IRQ_PRESENT_DELAY;
 }
 
+static void register_write(uint32_t port, uint8_t v);
+
+/* A write can start a delay (a command, an acknowledge releasing a queued
+ * one): the scheduler's deadline is recomputed so the event is not seen up
+ * to one deadline cap late. */
 void cdrom_write(uint32_t port, uint32_t value) {
-    uint8_t v = (uint8_t)value;
+    register_write(port, (uint8_t)value);
+    if (!psx_in_device_service) psx_devices_recompute_deadline();
+}
+
+static void register_write(uint32_t port, uint8_t v) {
     trace_cdrom('W', port, v, 1);
     uint8_t index = g_cd.index_reg & 3u;
     switch (port & 3u) {
