@@ -7,6 +7,7 @@
  * whole before any of it is applied. */
 #include <string.h>
 
+#include "psx_cycles.h"
 #include "runtime/cdrom/cdrom_internal.h"
 
 enum {
@@ -363,6 +364,9 @@ int cdrom_snapshot_bytes(void) { return cdrom_snap_emit(0, 0); }
 
 int cdrom_snapshot_write(uint8_t* buffer) {
     if (!buffer) return 0;
+    /* Countdowns are kept per step: bring the drive up to the counter first
+     * so that every delay in the block is relative to it. */
+    psx_devices_service_to_now();
     return cdrom_snap_emit(buffer, CDROM_SNAPSHOT_BYTES);
 }
 
