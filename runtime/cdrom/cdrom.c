@@ -596,14 +596,20 @@ static void acknowledge(uint8_t value) {
     if (before && g_cd.queued_cmd.queued && !g_cd.irq_flag) g_cd.queued_release_due = cd_now() + CD_IRQ_PRESENT_DELAY;
 }
 
+void cd_host_enter(void) {
+    if (!psx_in_device_service) psx_devices_mmio_sync();
+}
+
+void cd_reschedule(void) {
+    if (!psx_in_device_service) psx_devices_recompute_deadline();
+}
+
 static void register_write(uint32_t port, uint8_t v);
 
-/* A write can start a delay (a command, an acknowledge releasing a queued
- * one): the scheduler's deadline is recomputed so the event is not seen up
- * to one deadline cap late. */
+/* The bus brought the devices up to now before the access. */
 void cdrom_write(uint32_t port, uint32_t value) {
     register_write(port, (uint8_t)value);
-    if (!psx_in_device_service) psx_devices_recompute_deadline();
+    cd_reschedule();
 }
 
 static void register_write(uint32_t port, uint8_t v) {

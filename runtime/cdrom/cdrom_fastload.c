@@ -134,6 +134,7 @@ static int image_holds(int32_t lba, const uint8_t* user, uint8_t* raw) {
 }
 
 int cdrom_resident_complete_read(int32_t a, uint32_t n, const uint8_t* last, int (*fn)(void* user), void* user) {
+    cd_host_enter();
     if (!last || !fn || n == 0 || !cdrom_has_disc() || a < 0) return 0;
     uint32_t count = iso_sector_count(g_cd_image);
     uint32_t ua = (uint32_t)a;
@@ -183,10 +184,12 @@ int cdrom_resident_complete_read(int32_t a, uint32_t n, const uint8_t* last, int
     cd_set_read_position_lba(a + (int32_t)n);
     cd_history_sector(lba, s->size, 1, 0, s->data);
     trace_cdrom('H', (uint32_t)a, n, 0);
+    cd_reschedule();
     return 1;
 }
 
 int cdrom_resident_feed_sector(int32_t a, const uint8_t* data) {
+    cd_host_enter();
     if (!data || !cdrom_has_disc() || a < 0 || a > 0x7FFFFF00 || (uint32_t)a >= iso_sector_count(g_cd_image)) return 0;
     if (!g_cd.reading || g_cd.read_cmd != 0x06 || (g_cd.mode_reg & 0xDF) != 0x80) return 0;
     if (g_cd.xa_stream_active || g_cd.xa_data_end_pending || g_cd.cdda_playing || g_cd.cdda_data_end_pending ||
@@ -209,6 +212,7 @@ int cdrom_resident_feed_sector(int32_t a, const uint8_t* data) {
     g_cd.read_delay = cd_scaled_sector_delay(base);
     g_cd.next_sector_due = cd_now() + (uint32_t)g_cd.read_delay;
     trace_cdrom('H', (uint32_t)a, 1, 0);
+    cd_reschedule();
     return 1;
 }
 
@@ -231,16 +235,20 @@ static void cap_delays(int log) {
 }
 
 void cdrom_accelerate_after_savestate(void) {
+    cd_host_enter();
     g_cd_warm.s_savestate_cd_boost_vblanks = BOOST_VBLANKS;
     int log = cd_post_load_probe_on();
     cap_delays(log);
     if (log) fprintf(stderr, "cdrom: savestate boost armed for %d vblanks (delay cap %d)\n", BOOST_VBLANKS, BOOST_CAP);
+    cd_reschedule();
 }
 
 void cdrom_savestate_boost_vblank(void) {
     if (g_cd_warm.s_savestate_cd_boost_vblanks <= 0) return;
+    cd_host_enter();
     cap_delays(0);
     g_cd_warm.s_savestate_cd_boost_vblanks--;
+    cd_reschedule();
 }
 
 int cdrom_savestate_cd_wait_active(void) {

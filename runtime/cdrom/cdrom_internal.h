@@ -189,6 +189,14 @@ extern CdromWarmState g_cd_warm;
 
 /* ---- Shared helpers (cdrom.c) ---------------------------------------------- */
 
+/* A change can bring the drive's next event closer (a command, a fed
+ * sector, a cut delay, the lid): host-side entries first bring the devices
+ * up to now, and afterwards every change has the scheduler's deadline
+ * recomputed, so the event is not seen up to one deadline cap late. Both do
+ * nothing inside the device service, which recomputes anyway. */
+void cd_host_enter(void);
+void cd_reschedule(void);
+
 uint64_t cd_now(void);
 /* Cycles until t: 0 when reached, else at most 0x7FFFFFFF. */
 uint32_t cd_until(uint64_t t);

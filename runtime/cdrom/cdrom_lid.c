@@ -52,6 +52,7 @@ void cd_deliver_lid_irq(void) {
 }
 
 void begin_tray_open_cycle(void) {
+    cd_host_enter();
     cd_stop_reading();
     cd_stop_audio();
     cd_xa_forget();
@@ -63,6 +64,7 @@ void begin_tray_open_cycle(void) {
     g_cd.s_lid_irq_pending = 1;
     if (g_cd.irq_flag == 0) cd_deliver_lid_irq();
     trace_cdrom('O', 0, CD_LID_OPEN_CYCLES, 0);
+    cd_reschedule();
 }
 
 void debug_force_cd_reinsert(void) { begin_tray_open_cycle(); }
