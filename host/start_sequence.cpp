@@ -4,6 +4,7 @@
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "host/cdrom_hooks.h"
 #include "host/command_line.h"
 #include "host/host_services.h"
 #include "host/launch_timing.h"
@@ -19,6 +20,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/dispatch/irq_delivery.h"
@@ -343,6 +345,8 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    install_cdrom_host_hooks();
+    cdrom_init(st.disc.string().c_str());
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }
