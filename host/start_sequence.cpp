@@ -1,10 +1,11 @@
 #include "host/start_sequence.h"
+#include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
-#include "host/cdrom_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "host/command_line.h"
 #include "host/host_services.h"
 #include "host/launch_timing.h"
@@ -27,6 +28,8 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
@@ -115,8 +118,8 @@ bool legacy_precision_rejected(int argc, char** argv) {
                 g_hidden_window = 1;
             }
         }
-        if (env_switch_on("PSX_HEADLESS")) g_headless = 1;
-        if (env_switch_on("PSX_HIDDEN_WINDOW")) g_hidden_window = 1;
+        if (env_switch_on(PSX_SW_HEADLESS)) g_headless = 1;
+        if (env_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
         launcher_warning("Deprecated PGXP method", e.what());
         return true;
     }
@@ -205,7 +208,7 @@ int launcher_disc_check(const StartState& st) {
 
 bool launcher_wanted(const StartState& st) {
     if (st.cli.launcher_requested) return true;
-    return !(std::getenv("PSX_NO_LAUNCHER") || st.cli.no_launcher || st.skip_launcher);
+    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
 }
 
 // Opens the launcher window when wanted and takes the disc it chose.
@@ -327,6 +330,27 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
+// What the serial port records of the running guest in its diagnostics.
+const SioContextHooks kSioContext = {
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    debug_server_poll,
+    event_ring_record_aux,
+};
+
+// What the CD-ROM drive records of the running guest and asks of the
+// session (netplay's CD log, savestate names scoped by disc).
+const CdromHostHooks kCdromHooks = {
+    event_ring_record,
+    event_ring_record_aux,
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    psx_netplay_cd_bisect_active,
+    psx_netplay_sim_tick,
+    psx_netplay_is_resimulating,
+    savestate_set_disc_scope,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -345,7 +369,11 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
-    install_cdrom_host_hooks();
+    sio_set_context_hooks(&kSioContext);
+    sio_init();
+    memcard_init(st.memcard_dir.string().c_str());
+    cdrom_set_host_hooks(&kCdromHooks);
+    g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
     cdrom_init(st.disc.string().c_str());
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());

@@ -4,12 +4,12 @@
  * rings; formatting happens only in the JSON writers and the opt-in logs. */
 #include <inttypes.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/core/switches.h"
 #include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/disc/disc_image.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -53,18 +53,19 @@ static uint64_t host_ms(void) {
 static int s_switches_read;
 static int s_dma_trace, s_post_load_probe, s_rb_bisect;
 
-static int switch_on(const char* name) {
-    const char* v = getenv(name);
+static int switch_on(PsxSwitchId id) {
+    const char* v = psx_switch(id);
     return v && v[0] && v[0] != '0';
 }
 
+/* Read at the first use after a reset (tests change the record between). */
 static void read_switches(void) {
     if (s_switches_read) return;
     s_switches_read = 1;
-    s_dma_trace = switch_on("PSX_CD_DMA_TRACE");
-    const char* probe = getenv("PSX_POST_LOAD_PROBE");
+    s_dma_trace = switch_on(PSX_SW_CD_DMA_TRACE);
+    const char* probe = psx_switch(PSX_SW_POST_LOAD_PROBE);
     s_post_load_probe = probe && probe[0] == '1';
-    s_rb_bisect = switch_on("PSX_RB_CD_BISECT");
+    s_rb_bisect = switch_on(PSX_SW_RB_CD_BISECT);
 }
 
 int cd_dma_trace_on(void) {

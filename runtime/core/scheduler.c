@@ -1,8 +1,10 @@
 /* The guest cycle counter and the device event scheduler. */
 #include <stdlib.h>
+#include "runtime/core/switches.h"
 #include <string.h>
 
 #include "psx_cycles.h"
+#include "runtime/core/core_reset.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/cycle_profile.h"
@@ -39,8 +41,27 @@ enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, NEVER = PSX_NEV
  * being driven, which tests may replace. */
 static PsxDeviceEntry s_machine[PSX_MAX_DEVICES];
 static uint32_t s_machine_count;
-static PsxDeviceEntry s_dev[PSX_MAX_DEVICES];
 static uint32_t s_dev_count;
+
+/* The driven table in the form the hot loops want: null members replaced by
+ * ones that do nothing or answer "never", and the event queries in deadline
+ * order (lower source first), so the nearest event is the first strictly
+ * nearer one. */
+static void (*s_advance[PSX_MAX_DEVICES])(uint32_t);
+static void (*s_service[PSX_MAX_DEVICES])(void);
+static uint32_t s_service_count;
+static uint32_t (*s_event[PSX_MAX_DEVICES])(void);
+static uint32_t s_event_source[PSX_MAX_DEVICES];
+static uint32_t (*s_irq[PSX_MAX_DEVICES])(uint32_t);
+static uint32_t (*s_observable[PSX_MAX_DEVICES])(uint32_t);
+static uint32_t (*s_vblank_event)(void);
+
+static void advance_nothing(uint32_t k) { (void)k; }
+static uint32_t never_event(void) { return PSX_NEVER_CYCLES; }
+static uint32_t never_irq(uint32_t mask) {
+    (void)mask;
+    return PSX_NEVER_CYCLES;
+}
 
 static uint32_t copy_table(PsxDeviceEntry* to, const PsxDeviceEntry* from, uint32_t count) {
     if (!from) return 0;
@@ -49,9 +70,36 @@ static uint32_t copy_table(PsxDeviceEntry* to, const PsxDeviceEntry* from, uint3
     return count;
 }
 
+static void drive(const PsxDeviceEntry* table, uint32_t count) {
+    PsxDeviceEntry t[PSX_MAX_DEVICES];
+    s_dev_count = copy_table(t, table, count);
+    s_service_count = 0;
+    s_vblank_event = never_event;
+    uint32_t order[PSX_MAX_DEVICES];
+    for (uint32_t i = 0; i < s_dev_count; ++i) {
+        s_advance[i] = t[i].advance ? t[i].advance : advance_nothing;
+        if (t[i].service) s_service[s_service_count++] = t[i].service;
+        s_irq[i] = t[i].cycles_to_irq ? t[i].cycles_to_irq : never_irq;
+        s_observable[i] = t[i].cycles_to_observable ? t[i].cycles_to_observable : s_irq[i];
+        if (t[i].deadline_source == PSX_DEADLINE_VBLANK && t[i].cycles_to_event) s_vblank_event = t[i].cycles_to_event;
+        /* insertion by deadline source, stable */
+        uint32_t j = i;
+        while (j > 0 && t[order[j - 1]].deadline_source > t[i].deadline_source) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = i;
+    }
+    for (uint32_t i = 0; i < s_dev_count; ++i) {
+        const PsxDeviceEntry* e = &t[order[i]];
+        s_event[i] = e->cycles_to_event ? e->cycles_to_event : never_event;
+        s_event_source[i] = e->deadline_source;
+    }
+}
+
 void psx_scheduler_set_machine_devices(const PsxDeviceEntry* entries, uint32_t count) {
     s_machine_count = copy_table(s_machine, entries, count);
-    s_dev_count = copy_table(s_dev, s_machine, s_machine_count);
+    drive(s_machine, s_machine_count);
 }
 
 const PsxDeviceEntry* psx_scheduler_machine_devices(uint32_t* count) {
@@ -61,9 +109,9 @@ const PsxDeviceEntry* psx_scheduler_machine_devices(uint32_t* count) {
 
 void psx_scheduler_set_devices(const PsxDeviceEntry* entries, uint32_t count) {
     if (entries && count) {
-        s_dev_count = copy_table(s_dev, entries, count);
+        drive(entries, count);
     } else {
-        s_dev_count = copy_table(s_dev, s_machine, s_machine_count);
+        drive(s_machine, s_machine_count);
     }
 }
 
@@ -73,30 +121,29 @@ uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
 
 static void step_devices(uint32_t k) {
     psx_cycle_count += k;
-    for (uint32_t i = 0; i < s_dev_count; ++i) {
-        if (s_dev[i].advance) s_dev[i].advance(k);
-    }
+    for (uint32_t i = 0; i < s_dev_count; ++i) s_advance[i](k);
 }
 
 /* After every chunk of steps. */
 static void service_devices(void) {
-    for (uint32_t i = 0; i < s_dev_count; ++i) {
-        if (s_dev[i].service) s_dev[i].service();
-    }
+    for (uint32_t i = 0; i < s_service_count; ++i) s_service[i]();
 }
 
 /* Nearest event of all entries; on a tie the lower deadline source wins. */
 static uint32_t nearest_source(uint32_t* source) {
-    uint32_t best = NEVER, which = PSX_DEADLINE_CAPPED;
-    for (uint32_t i = 0; i < s_dev_count; ++i) {
-        if (!s_dev[i].cycles_to_event) continue;
-        uint32_t d = s_dev[i].cycles_to_event();
-        if (d < best || (d == best && s_dev[i].deadline_source < which)) {
+    if (s_dev_count == 0) {
+        if (source) *source = PSX_DEADLINE_CAPPED;
+        return NEVER;
+    }
+    uint32_t best = s_event[0](), which = 0;
+    for (uint32_t i = 1; i < s_dev_count; ++i) {
+        uint32_t d = s_event[i]();
+        if (d < best) {
             best = d;
-            which = s_dev[i].deadline_source;
+            which = i;
         }
     }
-    if (source) *source = which;
+    if (source) *source = s_event_source[which];
     return best;
 }
 
@@ -200,14 +247,7 @@ void psx_devices_service_to_now(void) { psx_devices_service_to_now_cause(PSX_SER
 /* ---- Charges ------------------------------------------------------------ */
 
 /* The vertical-blank source's distance (conservative stepping stops there). */
-static uint32_t cycles_to_vblank(void) {
-    for (uint32_t i = 0; i < s_dev_count; ++i) {
-        if (s_dev[i].deadline_source == PSX_DEADLINE_VBLANK && s_dev[i].cycles_to_event) {
-            return s_dev[i].cycles_to_event();
-        }
-    }
-    return NEVER;
-}
+static uint32_t cycles_to_vblank(void) { return s_vblank_event(); }
 
 static void conservative_steps(uint32_t n) {
     /* Device callbacks may charge while we step: they only add to the
@@ -315,27 +355,21 @@ static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 uint32_t psx_idle_cycles_to_next_observable_event(void) {
     uint32_t mask = i_mask;
     uint32_t m = NEVER;
-    for (uint32_t i = 0; i < s_dev_count; ++i) {
-        const PsxDeviceEntry* e = &s_dev[i];
-        if (e->cycles_to_observable) m = min_u32(m, e->cycles_to_observable(mask));
-        else if (e->cycles_to_irq) m = min_u32(m, e->cycles_to_irq(mask));
-    }
+    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_observable[i](mask));
     return m ? m : 1u;
 }
 
 uint32_t cycles_to_next_event(void) {
     uint32_t mask = i_mask;
     uint32_t m = NEVER;
-    for (uint32_t i = 0; i < s_dev_count; ++i) {
-        if (s_dev[i].cycles_to_irq) m = min_u32(m, s_dev[i].cycles_to_irq(mask));
-    }
+    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_irq[i](mask));
     return m;
 }
 
 /* ---- Switches, replay, resets ------------------------------------------------ */
 
 void psx_event_step_conservative_env_init(void) {
-    const char* v = getenv("PSX_EVENT_STEP_CONSERVATIVE");
+    const char* v = psx_switch(PSX_SW_EVENT_STEP_CONSERVATIVE);
     g_event_step_conservative = (v && v[0] == '1') ? 1u : 0u;
 }
 
@@ -399,4 +433,12 @@ void psx_cycles_resync_to_now(void) {
     psx_next_cycle_sample = 0;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
+}
+
+void psx_scheduler_reset(void) {
+    psx_scheduler_reset_for_test();
+    g_event_step_conservative = 0;
+    psx_cycle_sample_hook = 0;
+    psx_cycle_sample_period = 0;
+    psx_cycle_count = 0;
 }

@@ -20,6 +20,9 @@ void audio_trace_event(int kind, uint32_t a, uint32_t b);
 void spu_cd_audio_push(const int16_t* frames, int count);
 void spu_cd_audio_reset(void);
 
+/* The register file back to zero. */
+void spu_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
  * control register's mode bits so guest waits on it complete. The sound
  * processor module replaces this file. */
 #include "runtime/spu/spu.h"
+#include <string.h>
 
 static uint16_t s_regs[0x200];
 
@@ -18,3 +19,5 @@ uint32_t spu_dma_read(void) { return 0; }
 void audio_trace_event(int kind, uint32_t a, uint32_t b) { (void)kind; (void)a; (void)b; }
 void spu_cd_audio_push(const int16_t* frames, int count) { (void)frames; (void)count; }
 void spu_cd_audio_reset(void) {}
+
+void spu_reset(void) { memset(s_regs, 0, sizeof s_regs); }
