@@ -166,20 +166,9 @@ int cdrom_resident_complete_read(int32_t a, uint32_t n, const uint8_t* last, int
     g_cd.request_reg |= 0x80;
 
     memcpy(g_cd.last_sector_buffer, s->data, sizeof g_cd.last_sector_buffer);
-    g_cd.last_sector_lba = lba;
     g_cd.last_sector_size = s->size;
-    g_cd.last_sector_frame = cd_frame();
-    g_cd.last_sector_mode = g_cd.mode_reg;
-    g_cd.last_sector_have_raw = 1;
-    g_cd.last_sector_raw_mode = raw[15];
-    g_cd.last_sector_xa_file = raw[16];
-    g_cd.last_sector_xa_channel = raw[17];
-    g_cd.last_sector_xa_submode = raw[18];
-    g_cd.last_sector_xa_coding = raw[19];
-    if (g_cd.last_sector_header_stale) {
-        g_cd.last_sector_header_stale = 0;
-        if (g_cd.stat_reg & CD_STAT_SEEKING) g_cd.stat_reg = (uint8_t)((g_cd.stat_reg & 0x9F) | CD_STAT_READING);
-    }
+    const CdromSectorHeader h = {raw[15], raw[16], raw[17], raw[18], raw[19]};
+    cd_note_last_sector(lba, &h, 1);
     g_cd.setloc_pending = 0;
     cd_set_read_position_lba(a + (int32_t)n);
     cd_history_sector(lba, s->size, 1, 0, s->data);

@@ -236,6 +236,8 @@ void cd_start_read(uint8_t command);
 int read_sector_at_with_raw(int32_t m, int32_t s, int32_t f, const uint8_t* raw);
 void deliver_read_sector_with_raw(const uint8_t* raw);
 void cd_advance_position(void);
+/* The last-sector record takes a sector read at lba (frame, header, raw). */
+void cd_note_last_sector(int32_t lba, const CdromSectorHeader* h, int have_raw);
 /* The image's sector log: a sector that cannot be read is named once. */
 void cd_read_log_reset(void);
 void cd_image_mounted(const char* path);

@@ -277,6 +277,23 @@ static void store_in_slot(int32_t lba, const uint8_t* raw, const uint8_t* user, 
     g_cd.last_sector_size = length;
 }
 
+void cd_note_last_sector(int32_t lba, const CdromSectorHeader* h, int have_raw) {
+    g_cd.last_sector_lba = lba;
+    g_cd.last_sector_mode = g_cd.mode_reg;
+    /* The first sector after a seek ends the seeking status. */
+    if (g_cd.last_sector_header_stale) {
+        g_cd.last_sector_header_stale = 0;
+        if (g_cd.stat_reg & CD_STAT_SEEKING) g_cd.stat_reg = (uint8_t)((g_cd.stat_reg & 0x9F) | CD_STAT_READING);
+    }
+    g_cd.last_sector_frame = cd_frame();
+    g_cd.last_sector_have_raw = (uint8_t)have_raw;
+    g_cd.last_sector_raw_mode = h->mode;
+    g_cd.last_sector_xa_file = h->file;
+    g_cd.last_sector_xa_channel = h->channel;
+    g_cd.last_sector_xa_submode = h->submode;
+    g_cd.last_sector_xa_coding = h->coding;
+}
+
 int read_sector_at_with_raw(int32_t m, int32_t s, int32_t f, const uint8_t* given) {
     uint8_t raw[CD_SECTOR_RAW], user[CD_SECTOR_USER];
     int32_t lba = cd_msf_to_lba(m, s, f);
@@ -307,19 +324,7 @@ int read_sector_at_with_raw(int32_t m, int32_t s, int32_t f, const uint8_t* give
         g_cd.last_sector_size = CD_SECTOR_USER;
         trace_cdrom('s', 0, (uint32_t)h.file << 24 | (uint32_t)h.channel << 16 | (uint32_t)h.submode << 8 | h.coding, 0);
     }
-    g_cd.last_sector_lba = lba;
-    g_cd.last_sector_mode = g_cd.mode_reg;
-    if (g_cd.last_sector_header_stale) {
-        g_cd.last_sector_header_stale = 0;
-        if (g_cd.stat_reg & CD_STAT_SEEKING) g_cd.stat_reg = (uint8_t)((g_cd.stat_reg & 0x9F) | CD_STAT_READING);
-    }
-    g_cd.last_sector_frame = cd_frame();
-    g_cd.last_sector_have_raw = (uint8_t)have_raw;
-    g_cd.last_sector_raw_mode = h.mode;
-    g_cd.last_sector_xa_file = h.file;
-    g_cd.last_sector_xa_channel = h.channel;
-    g_cd.last_sector_xa_submode = h.submode;
-    g_cd.last_sector_xa_coding = h.coding;
+    cd_note_last_sector(lba, &h, have_raw);
     cd_history_sector(lba, delivered ? g_cd.last_sector_size : CD_SECTOR_USER, delivered, played,
                       g_cd.last_sector_buffer);
     trace_cdrom('S', 0, (uint32_t)lba, 0);

@@ -20,9 +20,7 @@ class CdromCommandTest : public CdromGuestTest {
 public:
     // Reads sector 16 and pauses, so that a last-sector header exists.
     static void ReadOneAndPause() {
-        ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-        setloc(16);
-        ASSERT_EQ(command(0x06).kind, 3);
+        start_read(16, 0x80);
         ASSERT_EQ(next().kind, 1);
         ASSERT_EQ(command(0x09).kind, 3);
         ASSERT_EQ(next().kind, 2);

@@ -85,11 +85,6 @@ protected:
         const Bytes& bin = test_disc().data_bin;
         return Bytes(bin.begin() + long(lba) * 2352 + 24, bin.begin() + long(lba) * 2352 + 24 + 2048);
     }
-    static void read_started(uint32_t a, uint8_t mode) {
-        ASSERT_EQ(command(0x0E, {mode}).kind, 3);
-        setloc(a);
-        ASSERT_EQ(command(0x06).kind, 3);
-    }
     static int transferred;
     static int transfer(void*) { return ++transferred; }
 };
@@ -139,7 +134,7 @@ TEST_F(CdromResidentTest, ACompletedReadLeavesTheDriveAsAfterThoseSectorsAndAPau
 }
 
 TEST_F(CdromResidentTest, AFedSectorIsDeliveredOnlyWhenItMatchesTheDisc) {
-    read_started(20, 0x80);
+    start_read(20, 0x80);
     Bytes data = user(20);
     data[7] ^= 0x40;
     EXPECT_EQ(cdrom_resident_feed_sector(20, data.data()), 0);
@@ -157,7 +152,7 @@ TEST_F(CdromResidentTest, AFedSectorIsDeliveredOnlyWhenItMatchesTheDisc) {
 }
 
 TEST_F(CdromResidentTest, AfterALoadLongDelaysAreCutShortForAWhile) {
-    read_started(20, 0x00);
+    start_read(20, 0x00);
     ASSERT_EQ(next().kind, 1);
     send(0x09);  // at single speed: over two million cycles
     ASSERT_EQ(next().kind, 3);
@@ -177,7 +172,7 @@ TEST_F(CdromResidentTest, AfterALoadLongDelaysAreCutShortForAWhile) {
 
 TEST_F(CdromResidentTest, LoadQueriesFollowTheReadAndItsLastBurst) {
     EXPECT_EQ(cdrom_load_in_progress(), 0);
-    read_started(20, 0x80);
+    start_read(20, 0x80);
     EXPECT_EQ(cdrom_load_in_progress(), 1);
     EXPECT_EQ(cdrom_data_read_active(), 1);
     EXPECT_EQ(cdrom_data_load_read_now(), 1);
@@ -221,7 +216,7 @@ TEST_F(CdromResidentTest, DiagnosticsCountWhatTheDriveDid) {
     // A read started and stopped before its first sector is silent.
     uint64_t starts = 0;
     uint32_t silent = 0, longest = 0;
-    read_started(20, 0x80);
+    start_read(20, 0x80);
     ASSERT_EQ(command(0x09).kind, 3);
     cdrom_silent_read_stats(&starts, &silent, &longest);
     EXPECT_EQ(starts, 1u);

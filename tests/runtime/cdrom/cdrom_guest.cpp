@@ -129,6 +129,12 @@ void CdromGuestTest::setloc(uint32_t lba) {
     EXPECT_EQ(rep.kind, 3) << "Setloc " << lba;
 }
 
+void CdromGuestTest::start_read(uint32_t lba, uint8_t mode) {
+    EXPECT_EQ(command(0x0E, {mode}).kind, 3);
+    setloc(lba);
+    EXPECT_EQ(command(0x06).kind, 3);
+}
+
 bool CdromGuestTest::dma_to_ram(uint32_t address, uint32_t words, uint64_t limit) {
     psx_write_word(0x1F8010B0, address);
     psx_write_word(0x1F8010B4, 0x00010000u | words);
@@ -148,9 +154,7 @@ std::vector<uint8_t> CdromGuestTest::ram_bytes(uint32_t address, uint32_t length
 
 std::vector<uint8_t> CdromGuestTest::read_sectors(uint32_t lba, uint32_t count, uint8_t mode, uint32_t words) {
     std::vector<uint8_t> out;
-    EXPECT_EQ(command(0x0E, {mode}).kind, 3);
-    setloc(lba);
-    EXPECT_EQ(command(0x06).kind, 3);
+    start_read(lba, mode);
     if (words == 0) words = (mode & 0x20) ? 585 : 512;
     for (uint32_t i = 0; i < count; ++i) {
         Reply rep = next(4'000'000);

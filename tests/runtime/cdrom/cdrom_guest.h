@@ -67,6 +67,8 @@ protected:
     // send + next.
     static Reply command(uint8_t command, const std::vector<uint8_t>& params = {}, uint64_t limit = 80'000'000);
     static void setloc(uint32_t lba);
+    // Setmode, Setloc and ReadN, each answered with INT3.
+    static void start_read(uint32_t lba, uint8_t mode);
 
     // DMA channel 3: `words` words into RAM at `address`; answers whether the
     // transfer finished within the limit.

@@ -105,9 +105,7 @@ TEST_F(CdromLidTest, TheLidInterruptWaitsForTheGuestToAcknowledgeTheOneStanding)
 }
 
 TEST_F(CdromLidTest, AReinsertRunsTheWholeLidCycleOnTheSameDisc) {
-    ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-    setloc(16);
-    ASSERT_EQ(command(0x06).kind, 3);
+    start_read(16, 0x80);
     ASSERT_EQ(next().kind, 1);
     debug_force_cd_reinsert();
     EXPECT_EQ(next(100000).bytes, (Bytes{0x11, 0x08}));

@@ -109,9 +109,7 @@ TEST_F(CdromGuestTest, SectorTimingFollowsSpeedDivisorAndInstantRate) {
 
 TEST_F(CdromGuestTest, AnAdvancePastTheSectorCarriesItsOvershoot) {
     mount(test_disc().game.cue);
-    ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-    setloc(16);
-    ASSERT_EQ(command(0x06).kind, 3);
+    start_read(16, 0x80);
     ASSERT_EQ(next().kind, 1);  // the next sector is one period after the first
     CdromDebugSnapshot s;
     cdrom_debug_snapshot(&s);
@@ -127,9 +125,7 @@ TEST_F(CdromGuestTest, AnAdvancePastTheSectorCarriesItsOvershoot) {
 
 TEST_F(CdromGuestTest, AnUnacknowledgedInt1HoldsTheNextAndLosesTheOneAfter) {
     mount(test_disc().game.cue);
-    ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-    setloc(16);
-    ASSERT_EQ(command(0x06).kind, 3);
+    start_read(16, 0x80);
     ASSERT_NE(wait_line(1'000'000), ~0ull);
     ASSERT_EQ(flag(), 1);
     // The guest leaves INT1 standing past the next sector: held, not lost.
@@ -154,9 +150,7 @@ TEST_F(CdromGuestTest, AnUnacknowledgedInt1HoldsTheNextAndLosesTheOneAfter) {
 
 TEST_F(CdromGuestTest, ReadNAtTheCurrentPositionContinuesWithoutAFirstSectorDelay) {
     mount(test_disc().game.cue);
-    ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-    setloc(16);
-    ASSERT_EQ(command(0x06).kind, 3);
+    start_read(16, 0x80);
     ASSERT_EQ(next().kind, 1);
     ASSERT_EQ(next().kind, 1);  // sectors 16 and 17 read; the head is at 18
     setloc(18);
@@ -179,9 +173,7 @@ TEST_F(CdromGuestTest, ReadNAtTheCurrentPositionContinuesWithoutAFirstSectorDela
 TEST_F(CdromGuestTest, TheRequestBitEmptiesAndReloadsTheDataFifo) {
     mount(test_disc().game.cue);
     const TestDisc& d = test_disc();
-    ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-    setloc(d.cnf_lba);
-    ASSERT_EQ(command(0x06).kind, 3);
+    start_read(d.cnf_lba, 0x80);
     ASSERT_EQ(next().kind, 1);
     EXPECT_EQ(status() & 0x40, 0);  // no data until the guest asks
     w(0, 0);

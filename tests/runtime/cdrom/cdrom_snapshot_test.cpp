@@ -52,9 +52,7 @@ protected:
     // next sector is held behind it, and a Getstat waits in the queue.
     static void busy_drive() {
         mount(test_disc().game.cue);
-        ASSERT_EQ(command(0x0E, {0x80}).kind, 3);
-        setloc(16);
-        ASSERT_EQ(command(0x06).kind, 3);
+        start_read(16, 0x80);
         ASSERT_NE(wait_line(1'000'000), ~0ull);
         run(225792 + 3000, 1);
         send(0x01);
