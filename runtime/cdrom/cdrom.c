@@ -631,7 +631,6 @@ static void register_write(uint32_t port, uint8_t v) {
             if (g_cd.param_count < CD_FIFO_BYTES) g_cd.param_fifo[g_cd.param_count++] = v;
         } else if (index == 1) {
             g_cd.irq_enable = v & 0x1Fu;
-            fire_cdrom_irq();
         } else if (index == 2) {
             g_cd.cd_pending_vol[0] = v;
         } else {
@@ -694,6 +693,5 @@ void cdrom_reset_all(void) {
     g_instant_max_per_frame = 32;
     cdrom_set_host_hooks(0);
     cd_diag_reset_all();
-    memset(&g_cd_warm, 0, sizeof g_cd_warm);
     cdrom_init(0);
 }

@@ -208,7 +208,7 @@ static void log_unreadable(int32_t lba) {
         if (s_logged_outside) return;
         s_logged_outside = 1;
     }
-    const char* why = iso_last_error(g_cd_image);
+    const char* why = lba < 0 ? "before the image's first sector" : iso_last_error(g_cd_image);
     fprintf(stderr, "tamarind: cdrom: sector %d of %s cannot be read%s%s%s; the guest gets zeros\n", (int)lba,
             s_image_path, why && *why ? " (" : "", why ? why : "", why && *why ? ")" : "");
 }

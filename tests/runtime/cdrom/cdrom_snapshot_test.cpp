@@ -112,6 +112,22 @@ TEST_F(CdromSnapshotTest, TimesAreRelativeToTheCycleCounter) {
     EXPECT_EQ(wait_line(10000), 1000u);
 }
 
+// The lid is not in the block: a status that shows it open reopens it for
+// the whole time, one that shows only the shell bit reports it once.
+TEST_F(CdromSnapshotTest, TheStatusBringsTheLidBack) {
+    mount(test_disc().game.cue);
+    debug_force_cd_reinsert();
+    ASSERT_EQ(next(100000).kind, 5);
+    const Bytes open = snapshot();
+    tamarind::test::reset_machine_core();
+    mount(test_disc().game.cue);
+    ASSERT_EQ(cdrom_snapshot_read(open.data(), int(open.size())), 1);
+    EXPECT_EQ(command(0x06).kind, 5);  // no disc while the lid is open
+    run(67737600);
+    EXPECT_EQ(command(0x01).bytes, Bytes{0x12});
+    EXPECT_EQ(command(0x01).bytes, Bytes{0x02});
+}
+
 TEST_F(CdromSnapshotTest, OlderLayoutsAreAccepted) {
     busy_drive();
     // Volumes the guest set, to see that only "CDF5" carries them.
