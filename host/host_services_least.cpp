@@ -1,40 +1,11 @@
-// Smallest working form of the host frame loop's and host input's services
-// the start-up and teardown call: no mouse state is kept, the audio device is
-// closed through SDL, and the plain presentation knows a short list of
-// technical words.
+// Smallest working form of host audio output: no sound is pumped, and the
+// audio device is closed through SDL. Host audio output replaces this file.
 #include "host/host_services.h"
-
-#include <cctype>
-#include <string>
-
-namespace {
-PsxPauseRefuseProbe s_refuse_probe = nullptr;
-
-const char* const kTechnicalWords[] = {
-    "bios", "crc", "toml", "json", "sha", "cue", "chd", "iso", "exe", ".bin", "errno", "overlay", "shard",
-    "backend", "opengl", "vulkan", "sdl", "gpu", "spu", "gte", "pgxp", "hle", "dll", "0x", "cache", "config",
-};
-}  // namespace
-
-bool host_osd_plain_banned(const char* text) {
-    if (!text) return false;
-    std::string lower;
-    for (size_t i = 0; text[i] && i < 255; ++i) {
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    }
-    for (const char* word : kTechnicalWords) {
-        if (lower.find(word) != std::string::npos) return true;
-    }
-    return false;
-}
-
-void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe) { s_refuse_probe = probe; }
-PsxPauseRefuseProbe psx_host_pause_refuse_probe() { return s_refuse_probe; }
-
-void psx_local_mouse_clear() {}
 
 void psx_sdl_audio_clear() {}
 
 void psx_sdl_audio_close(SDL_AudioDeviceID device) {
     if (device != 0) SDL_CloseAudioDevice(device);
 }
+
+void sdl_audio_update() {}
