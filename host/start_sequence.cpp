@@ -41,6 +41,7 @@
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "state/host_frame_state.h"
 #include "state/session_services.h"
 
 #include <SDL.h>

@@ -50,10 +50,8 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
 
 void psx_netplay_cold_reset(void) {}
 
-// No session: never re-simulating, tick 0, no CD bisect log. The scope is
-// kept for the slot names the savestate service will make.
-int psx_netplay_is_resimulating(void) { return 0; }
-uint32_t psx_netplay_sim_tick(void) { return 0; }
+// No session, so no CD bisect log. The scope is kept for the slot names the
+// savestate service will make.
 int psx_netplay_cd_bisect_active(void) { return 0; }
 
 static int s_disc_scope = 0;
