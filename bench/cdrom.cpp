@@ -2,8 +2,8 @@
 // second when it reads the way guest code does (Setloc, ReadN, then per INT1
 // an acknowledge, the request bit and a DMA of the sector, waiting by
 // charging cycles), with the drive at console speed (fast loading off) and
-// in the instant mode at its highest rate (on); and what an idle drive costs
-// the host per emulated second.
+// in the instant mode (on) at its default and its highest rate; and what an
+// idle drive costs the host per emulated second.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -113,25 +113,36 @@ void restart_read() {
     command(0x06, {});
 }
 
+// Argument: 0 for console speed (fast loading off), else the instant mode's
+// sectors per 60 Hz frame (32 is its default, 4096 its most).
 void BM_SectorsAtTheGuestInterface(benchmark::State& state) {
-    const bool fast = state.range(0) != 0;
+    const int rate = int(state.range(0));
     const fs::path cue = bench_disc().cue;
     fresh_machine();
     cdrom_init(cue.string().c_str());
-    if (fast) {
+    if (rate) {
         cdrom_set_speed(0);
-        cdrom_set_instant_rate(4096);
+        cdrom_set_instant_rate(rate);
     }
     command(0x0E, {0x80});
     command(0x02, {0x00, 0x02, 0x00});
     command(0x06, {});
     uint64_t sectors = 0;
     uint32_t position = 0;
-    const uint64_t start = psx_cycle_count;
+    const uint64_t start = psx_cycle_count, services = psx_device_service_calls;
     for (auto _ : state) {
         if (take_interrupt() != 1) {
             state.SkipWithError("no data-ready interrupt");
             break;
+        }
+        ++sectors;
+        // Back to the start before the disc ends. The Pause goes out at once,
+        // while no interrupt stands (a command queued behind one would wait
+        // for a gap the instant mode at its highest rate never leaves).
+        if (++position == kSectors - 200) {
+            restart_read();
+            position = 0;
+            continue;
         }
         w(0, 0);
         w(3, 0x00);
@@ -143,18 +154,14 @@ void BM_SectorsAtTheGuestInterface(benchmark::State& state) {
             psx_cpu_charge(64);
             psx_cyc_batch_flush();
         }
-        ++sectors;
-        if (++position == kSectors - 200) {  // back to the start before the disc ends
-            restart_read();
-            position = 0;
-        }
     }
     const double guest_s = double(psx_cycle_count - start) / kGuestHz;
     state.counters["sectors_per_host_s"] = benchmark::Counter(double(sectors), benchmark::Counter::kIsRate);
     state.counters["sectors_per_emulated_s"] = guest_s > 0 ? double(sectors) / guest_s : 0;
+    state.counters["services_per_sector"] = sectors ? double(psx_device_service_calls - services) / double(sectors) : 0;
     cdrom_reset_all();
 }
-BENCHMARK(BM_SectorsAtTheGuestInterface)->Arg(0)->Arg(1)->ArgName("fast_load")->UseRealTime();
+BENCHMARK(BM_SectorsAtTheGuestInterface)->Arg(0)->Arg(32)->Arg(4096)->ArgName("instant_rate")->UseRealTime();
 
 // The scheduler driving only the drive (no other device): one emulated
 // second of an idle drive with a disc, per iteration.
