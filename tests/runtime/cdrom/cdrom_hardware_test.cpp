@@ -1,7 +1,7 @@
 // The drive beside logs of a real console (tests/data/hardware/hwlogs):
-// command timing and GetlocL/GetlocP answers. Where this drive's specified
-// behaviour and the hardware agree the test holds them to each other; where
-// they differ the specified answer holds and the table below says so.
+// command timing and GetlocL/GetlocP answers. Where the drive and the
+// hardware agree the test holds them to each other; where the drive answers
+// otherwise by design, the tables below give the drive's answer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,7 +42,7 @@ std::vector<HardwareRead> hardware_reads(const std::string& speed) {
 
 // Sector periods agree with the hardware (within every run's range, within
 // 2% of its average) and so does the single-speed first sector (within the
-// range of the runs). Not compared, because the specification sets other
+// range of the runs). Not compared, because the drive is built to other
 // values: the first sector at double speed (451,584; hardware 553,960 to
 // 1,024,016), the acknowledge of a command (5,000; hardware 24,024 to
 // 182,160), Init's acknowledge and completion (5,000 and 131,072 + 5,000;
@@ -92,9 +92,9 @@ TEST_F(CdromGuestTest, SectorTimingAgreesWithTheHardwareLog) {
 
 // The getloc log replayed on the test disc. Each answer is printed the way
 // the hardware test printed it and compared with the log's line: whole, up
-// to a length (the part that agrees), or not at all where the specification
-// answers otherwise (then with its own answer).
-TEST_F(CdromGuestTest, GetlocAnswersAgreeWithTheHardwareLogWhereTheSpecificationDoes) {
+// to a length (the part that agrees), or not at all where the drive answers
+// otherwise by design (then with the drive's answer).
+TEST_F(CdromGuestTest, GetlocAnswersAgreeWithTheHardwareLogWhereTheDesignDoes) {
     mount(test_disc().game.cue);
     std::vector<std::string> ours;
     char text[160];
@@ -174,7 +174,7 @@ TEST_F(CdromGuestTest, GetlocAnswersAgreeWithTheHardwareLogWhereTheSpecification
     constexpr size_t kWhole = ~size_t(0);
     struct Check {
         size_t agree;         // leading characters that agree (kWhole: all)
-        const char* differs;  // the specified answer where it differs, else null
+        const char* differs;  // the drive's answer where it differs by design, else null
     };
     const Check checks[] = {
         {kWhole, nullptr},  // GetStat after reset: 0x02
