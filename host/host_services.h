@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "host/psx_sdl_audio.h"  // the audio device the teardown closes
+
 // True when the text (first 255 characters, lowercased) holds a technical
 // word that the plain presentation never shows to the player.
 bool host_osd_plain_banned(const char* text);
@@ -15,6 +17,3 @@ void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe);
 PsxPauseRefuseProbe psx_host_pause_refuse_probe();
 
 void psx_local_mouse_clear();
-
-void psx_sdl_audio_clear();
-void psx_sdl_audio_close(SDL_AudioDeviceID device);

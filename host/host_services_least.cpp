@@ -1,7 +1,6 @@
 // Smallest working form of the host frame loop's and host input's services
-// the start-up and teardown call: no mouse state is kept, the audio device is
-// closed through SDL, and the plain presentation knows a short list of
-// technical words.
+// the start-up and teardown call: no mouse state is kept and the plain
+// presentation knows a short list of technical words.
 #include "host/host_services.h"
 
 #include <cctype>
@@ -32,9 +31,3 @@ void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe) { s_refuse_probe
 PsxPauseRefuseProbe psx_host_pause_refuse_probe() { return s_refuse_probe; }
 
 void psx_local_mouse_clear() {}
-
-void psx_sdl_audio_clear() {}
-
-void psx_sdl_audio_close(SDL_AudioDeviceID device) {
-    if (device != 0) SDL_CloseAudioDevice(device);
-}

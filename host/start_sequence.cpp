@@ -25,6 +25,9 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/spu/audio_trace.h"
+#include "runtime/spu/spu.h"
+#include "runtime/spu/spu_shadow.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
@@ -343,6 +346,13 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    // The player's settings are not handed to the start yet: the sound
+    // processor's high-quality mix and the audio buffer take their defaults.
+    spu_shadow_set_enabled(0);
+    spu_init();
+    audio_trace_init();
+    psx_audio_sync_set_enabled(0);
+    host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }
