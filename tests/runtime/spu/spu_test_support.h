@@ -1,6 +1,6 @@
 // Helpers for the sound-processor tests: a machine at start-up with the
-// processor enabled, register access, guest time in output frames, a small
-// ADPCM encoder of our own, and signal measurements.
+// processor enabled, register access and guest time in output frames (the
+// ADPCM encoder and signal measurements are in support/audio_signal.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
+#include "support/audio_signal.h"
 
 namespace tamarind::test {
 
@@ -40,21 +41,6 @@ std::vector<int16_t> render(uint64_t n);
 
 // Writes bytes into sound RAM at a byte address.
 void load_sound_ram(uint32_t address, const std::vector<uint8_t>& bytes);
-
-// A small ADPCM encoder: 28 samples per 16-byte block, the filter and shift
-// of each block chosen for the least squared error under the decoder's own
-// arithmetic. The last block gets end_flags (0x01 stop, 0x03 repeat), the
-// first one loop_start_flag (0x04) when asked.
-std::vector<uint8_t> adpcm_encode(const std::vector<int16_t>& pcm, uint8_t end_flags, bool loop_start = false);
-// A sine of the given frequency, amplitude and sample rate.
-std::vector<int16_t> sine(double hz, double amplitude, double rate, size_t samples);
-
-// Frequency of one channel (0 or 1, of an interleaved stereo signal; channel
-// -1 for mono) from rising zero crossings, in Hz at the given rate.
-double zero_crossing_hz(const std::vector<int16_t>& s, int channel, double rate);
-// Largest magnitude and RMS of one channel.
-int peak_of(const std::vector<int16_t>& s, int channel);
-double rms_of(const std::vector<int16_t>& s, int channel);
 
 // Sound-processor tests: machine reset, processor enabled, main volume full.
 class SpuTest : public MachineCoreTest {
