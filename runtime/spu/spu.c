@@ -207,6 +207,11 @@ static void fifo_write(uint16_t value) {
     g_spu.transfer_addr = (a + 2u) & 0x7FFFFu;
 }
 
+/* The low or high halfword of a key latch. */
+static void set_latch_half(uint32_t* latch, int high, uint16_t value) {
+    *latch = high ? (*latch & 0xFFFFu) | ((uint32_t)value << 16) : (*latch & 0xFFFF0000u) | value;
+}
+
 void spu_write(uint32_t address, uint16_t value) {
     spu_catch_up();
     audio_trace_event(AUDIO_EV_REG, address, value);
@@ -223,21 +228,19 @@ void spu_write(uint32_t address, uint16_t value) {
     case SPU_R_MAIN_L:
     case SPU_R_MAIN_R: spu_volume_write(&g_spu.sweep_main[k - SPU_R_MAIN_L], value); break;
     case SPU_R_KON_LO:
-        g_spu.kon_latch = (g_spu.kon_latch & 0xFFFF0000u) | value;
-        key_on(value, 0);
+    case SPU_R_KON_HI: {
+        int high = k == SPU_R_KON_HI;
+        set_latch_half(&g_spu.kon_latch, high, value);
+        key_on(value, high ? 16 : 0);
         break;
-    case SPU_R_KON_HI:
-        g_spu.kon_latch = (g_spu.kon_latch & 0xFFFFu) | ((uint32_t)value << 16);
-        key_on(value, 16);
-        break;
+    }
     case SPU_R_KOFF_LO:
-        g_spu.koff_latch = (g_spu.koff_latch & 0xFFFF0000u) | value;
-        key_off(value, 0);
+    case SPU_R_KOFF_HI: {
+        int high = k == SPU_R_KOFF_HI;
+        set_latch_half(&g_spu.koff_latch, high, value);
+        key_off(value, high ? 16 : 0);
         break;
-    case SPU_R_KOFF_HI:
-        g_spu.koff_latch = (g_spu.koff_latch & 0xFFFFu) | ((uint32_t)value << 16);
-        key_off(value, 16);
-        break;
+    }
     case SPU_R_REV_BASE: g_spu.rev_cur = (uint32_t)value * 8u; break;
     case SPU_R_IRQ_ADDR: spu_irq_test(g_spu.transfer_addr, 2); break;
     case SPU_R_XFER_ADDR:

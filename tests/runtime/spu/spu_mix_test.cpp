@@ -30,12 +30,7 @@ TEST_F(SpuMix, FramesRenderEvery768CyclesInChunksOf2048WithOneGateCall) {
     s_gate_frames = 0;
     s_gate_answer = 0;
     spu_set_output_gate(count_gate);
-    psx_cycle_count += 767;
-    spu_catch_up();
-    EXPECT_EQ(spu_output_available(), 0u);
-    psx_cycle_count += 1;
-    spu_catch_up();
-    EXPECT_EQ(spu_output_available(), 1u);
+    expect_next_frame_in(768);
     spu_output_flush();
     uint64_t blocks = g_spu_render_blocks;
     s_gate_calls = 0;

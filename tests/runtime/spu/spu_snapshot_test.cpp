@@ -89,20 +89,10 @@ TEST_F(SpuSnapshot, TheClockPhaseDecidesWhenTheNextFrameRenders) {
     ASSERT_EQ(block.size(), SPU_SNAPSHOT_GUEST_BYTES);
     psx_cycle_count += 5000;
     ASSERT_EQ(spu_snapshot_read(block.data(), SPU_SNAPSHOT_GUEST_BYTES), 1);
-    psx_cycle_count += 667;
-    spu_catch_up();
-    EXPECT_EQ(spu_output_available(), 0u);
-    psx_cycle_count += 1;
-    spu_catch_up();
-    EXPECT_EQ(spu_output_available(), 1u);
+    expect_next_frame_in(668);
     // The short form has no phase: the next frame is a whole frame away.
     ASSERT_EQ(spu_snapshot_read(block.data(), 3312), 1);
-    psx_cycle_count += 767;
-    spu_catch_up();
-    EXPECT_EQ(spu_output_available(), 0u);
-    psx_cycle_count += 1;
-    spu_catch_up();
-    EXPECT_EQ(spu_output_available(), 1u);
+    expect_next_frame_in(768);
 }
 
 TEST_F(SpuSnapshot, AGuestOnlyBlockSilencesAndFreesPrivateVoices) {

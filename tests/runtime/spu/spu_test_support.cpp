@@ -24,6 +24,16 @@ void advance_frames(uint64_t n) {
     spu_catch_up();
 }
 
+void expect_next_frame_in(uint64_t cycles) {
+    const uint32_t before = spu_output_available();
+    psx_cycle_count += cycles - 1;
+    spu_catch_up();
+    EXPECT_EQ(spu_output_available(), before) << "a cycle early";
+    psx_cycle_count += 1;
+    spu_catch_up();
+    EXPECT_EQ(spu_output_available(), before + 1) << "on time";
+}
+
 std::vector<int16_t> pop_output() {
     std::vector<int16_t> out(2u * spu_output_available());
     out.resize(2u * spu_output_pop(out.data(), spu_output_available()));

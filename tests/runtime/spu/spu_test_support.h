@@ -34,6 +34,8 @@ void key_off(uint32_t mask);
 
 // Moves guest time on by n output frames and lets the processor catch up.
 void advance_frames(uint64_t n);
+// The next output frame renders exactly `cycles` of guest time from now.
+void expect_next_frame_in(uint64_t cycles);
 // Everything in the output queue, interleaved.
 std::vector<int16_t> pop_output();
 // Renders n frames and answers them.
