@@ -1,9 +1,11 @@
 #include "host/start_sequence.h"
+#include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "host/command_line.h"
 #include "host/host_services.h"
 #include "host/launch_timing.h"
@@ -25,6 +27,8 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
 #include "runtime/spu/spu_shadow.h"
@@ -116,8 +120,8 @@ bool legacy_precision_rejected(int argc, char** argv) {
                 g_hidden_window = 1;
             }
         }
-        if (env_switch_on("PSX_HEADLESS")) g_headless = 1;
-        if (env_switch_on("PSX_HIDDEN_WINDOW")) g_hidden_window = 1;
+        if (env_switch_on(PSX_SW_HEADLESS)) g_headless = 1;
+        if (env_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
         launcher_warning("Deprecated PGXP method", e.what());
         return true;
     }
@@ -206,7 +210,7 @@ int launcher_disc_check(const StartState& st) {
 
 bool launcher_wanted(const StartState& st) {
     if (st.cli.launcher_requested) return true;
-    return !(std::getenv("PSX_NO_LAUNCHER") || st.cli.no_launcher || st.skip_launcher);
+    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
 }
 
 // Opens the launcher window when wanted and takes the disc it chose.
@@ -328,6 +332,14 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
+// What the serial port records of the running guest in its diagnostics.
+const SioContextHooks kSioContext = {
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    debug_server_poll,
+    event_ring_record_aux,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -346,10 +358,13 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    sio_set_context_hooks(&kSioContext);
+    sio_init();
     // The player's settings are not handed to the start yet: the sound
     // processor's high-quality mix and the audio buffer take their defaults.
     spu_shadow_set_enabled(0);
     spu_init();
+    memcard_init(st.memcard_dir.string().c_str());
     audio_trace_init();
     psx_audio_sync_set_enabled(0);
     host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));

@@ -48,6 +48,17 @@ void cdrom_audio_reset(void) {
     cdrom_audio_forget_xa();
 }
 
+/* Static, not on the stack: the drive may be stepped from a guest fiber. */
+static int16_t s_xa_decoded[4032 * 2];
+static int16_t s_xa_out[CDROM_XA_MAX_FRAMES * 2];
+
+void cdrom_audio_reset_all(void) {
+    cdrom_audio_set_drive_port(0);
+    memset(s_xa_decoded, 0, sizeof s_xa_decoded);
+    memset(s_xa_out, 0, sizeof s_xa_out);
+    cdrom_audio_reset();
+}
+
 void cdrom_audio_play(int32_t track, int32_t lba) {
     spu_cd_audio_reset();
     s_state.cdda_playing = 1;
@@ -185,9 +196,8 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const CdromSectorHea
         s_state.xa_stream_coding = h->coding;
         s_state.xa_stream_active = 1;
     }
-    /* Static, not on the stack: the drive may be stepped from a guest fiber. */
-    static int16_t decoded[4032 * 2];
-    static int16_t out[CDROM_XA_MAX_FRAMES * 2];
+    int16_t* decoded = s_xa_decoded;
+    int16_t* out = s_xa_out;
     int n = cdrom_xa_decode_sector(raw, h->coding & 1u, s_state.xa_hist_l, s_state.xa_hist_r, decoded);
     int m = cdrom_audio_resample(decoded, n, rate, out, CDROM_XA_MAX_FRAMES);
     uint8_t vol[4];

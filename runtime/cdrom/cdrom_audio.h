@@ -58,8 +58,11 @@ typedef struct CdromAudioState {
 } CdromAudioState;
 
 CdromAudioState* cdrom_audio_state(void);
-/* Everything back to the drive's power-on state (no stream, no play). */
+/* The streams back to the drive's power-on state (no stream, no play); the
+ * drive calls it at its own reset. */
 void cdrom_audio_reset(void);
+/* Program start: cdrom_audio_reset, the port removed, buffers cleared. */
+void cdrom_audio_reset_all(void);
 
 /* Sector header bytes as the reader passes them. */
 typedef struct CdromSectorHeader {

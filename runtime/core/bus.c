@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "cpu_state.h"
+#include "runtime/core/core_reset.h"
 #include "debug/debug_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -446,3 +447,33 @@ static void host_write(uint32_t a, uint32_t v, unsigned n) {
 void psx_host_write_word(uint32_t a, uint32_t v) { host_write(a, v, 4); }
 void psx_host_write_half(uint32_t a, uint32_t v) { host_write(a, v, 2); }
 void psx_host_write_byte(uint32_t a, uint32_t v) { host_write(a, v, 1); }
+
+void psx_bus_reset(void) {
+    memset(ram, 0, sizeof ram);
+    memset(scratchpad, 0, sizeof scratchpad);
+    memset(bios_rom, 0, sizeof bios_rom);
+    memset(mem_ctrl, 0, sizeof mem_ctrl);
+    g_psx_ram = ram;
+    g_psx_scratchpad = scratchpad;
+    g_psx_ram_mask = 0x1FFFFFu;
+    g_psx_ram_size = 0x200000u;
+    ram_size_reg = 0;
+    cache_ctrl = 0;
+    i_stat = 0;
+    i_mask = 0;
+    g_psx_memory_sr_ptr = NULL;
+    g_host_store_depth = 0;
+    g_dma_exec_depth = 0;
+    g_psx_in_exception = 0;
+    memset(&g_psx_memory_width_stats, 0, sizeof g_psx_memory_width_stats);
+    memset(&g_psx_direct_memory_stats, 0, sizeof g_psx_direct_memory_stats);
+    g_io_openbus_reads = g_io_openbus_writes = 0;
+    g_kseg2_ignored_reads = g_kseg2_ignored_writes = 0;
+    g_mmio_access_count = 0;
+    g_shadow_mmio_hits = 0;
+    g_guest_store_count = 0;
+    g_psx_track_last_store = 0;
+    g_guest_last_store_addr = 0xFFFFFFFFu;
+    g_guest_last_store_val = 0;
+    s_ls_op_active = 0;
+}

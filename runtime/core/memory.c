@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "psx_irq.h"
+#include "runtime/core/core_reset.h"
 #include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/core/ram_size.h"
@@ -101,4 +102,10 @@ void psx_memory_get_width_stats(uint64_t* out36) {
 
 void psx_direct_memory_get_stats(uint64_t* out12) {
     if (out12) memcpy(out12, &g_psx_direct_memory_stats, sizeof g_psx_direct_memory_stats);
+}
+
+void psx_memory_reset(void) {
+    memset(&psx_hr_bus_callbacks, 0, sizeof psx_hr_bus_callbacks);
+    s_bios_checksum = 0;
+    s_init_error[0] = '\0';
 }

@@ -1,8 +1,10 @@
 /* The guest cycle counter and the device event scheduler. */
 #include <stdlib.h>
+#include "runtime/core/switches.h"
 #include <string.h>
 
 #include "psx_cycles.h"
+#include "runtime/core/core_reset.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/cycle_profile.h"
@@ -367,7 +369,7 @@ uint32_t cycles_to_next_event(void) {
 /* ---- Switches, replay, resets ------------------------------------------------ */
 
 void psx_event_step_conservative_env_init(void) {
-    const char* v = getenv("PSX_EVENT_STEP_CONSERVATIVE");
+    const char* v = psx_switch(PSX_SW_EVENT_STEP_CONSERVATIVE);
     g_event_step_conservative = (v && v[0] == '1') ? 1u : 0u;
 }
 
@@ -431,4 +433,12 @@ void psx_cycles_resync_to_now(void) {
     psx_next_cycle_sample = 0;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
+}
+
+void psx_scheduler_reset(void) {
+    psx_scheduler_reset_for_test();
+    g_event_step_conservative = 0;
+    psx_cycle_sample_hook = 0;
+    psx_cycle_sample_period = 0;
+    psx_cycle_count = 0;
 }

@@ -1,5 +1,6 @@
 /* The guest's video standard and the timing that follows from it. */
 #include "runtime/core/video_timing.h"
+#include "runtime/core/core_reset.h"
 
 uint32_t g_psx_vblank_cycles = PSX_NTSC_VBLANK_CYCLES;
 uint32_t g_psx_hblank_cycles = PSX_NTSC_HBLANK_CYCLES;
@@ -21,3 +22,8 @@ int psx_video_timing_set_pal(int pal) {
 
 int psx_video_timing_is_pal(void) { return s_pal; }
 int psx_video_timing_generation(void) { return s_generation; }
+
+void psx_video_timing_reset(void) {
+    psx_video_timing_set_pal(0);
+    s_generation = 0;
+}

@@ -5,7 +5,8 @@
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/dispatch/core_services.h"
+#include "runtime/core/idle_skip.h"
+#include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
@@ -210,4 +211,11 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     psx_cyc_batch_flush();
     psx_check_interrupts_at(ctx, return_pc);
     if (ctx->pc == return_pc) ctx->pc = 0;
+}
+
+void psx_dispatcher_reset(void) {
+    g_psx_dispatch_depth = 0;
+    g_psx_call_bail = 0;
+    g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
+    g_dispatch_static_hits = 0;
 }

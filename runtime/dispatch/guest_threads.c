@@ -1,4 +1,5 @@
 #include "runtime/dispatch/guest_threads.h"
+#include "runtime/core/switches.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -114,7 +115,7 @@ void psx_save_critical_context(CPUState* ctx, uint32_t pc, int mode) {
 
 int psx_hle_scheduler_enabled(void) {
     if (s_hle_sched_mode < 0) {
-        const char* v = getenv("PSX_HLE_SCHEDULER");
+        const char* v = psx_switch(PSX_SW_HLE_SCHEDULER);
         s_hle_sched_mode = (!v || !*v) ? s_hle_sched_default : (v[0] != '0');
     }
     return s_hle_sched_mode;

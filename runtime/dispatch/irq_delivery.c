@@ -1,4 +1,5 @@
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/core/switches.h"
 
 #include <setjmp.h>
 #include <stdlib.h>
@@ -12,7 +13,8 @@
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/dispatch/core_services.h"
+#include "runtime/core/idle_skip.h"
+#include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/run_loop.h"
@@ -21,6 +23,7 @@
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "state/state_hooks.h"
 
@@ -59,7 +62,7 @@ static int s_defer_switch = -1;
 
 static int restore_mode(void) {
     if (s_restore_mode == -2) {
-        const char* v = getenv("PSX_SAME_THREAD_RESTORE");
+        const char* v = psx_switch(PSX_SW_SAME_THREAD_RESTORE);
         int m = -1;
         if (v && *v) {
             m = atoi(v);
@@ -73,7 +76,7 @@ static int restore_mode(void) {
 
 static int clear_latch(void) {
     if (s_clear_latch < 0) {
-        const char* v = getenv("PSX_EXC_CLEAR_RESUME_LATCH");
+        const char* v = psx_switch(PSX_SW_EXC_CLEAR_RESUME_LATCH);
         s_clear_latch = (v && *v) ? (atoi(v) != 0) : 1;
     }
     return s_clear_latch;
@@ -81,7 +84,7 @@ static int clear_latch(void) {
 
 static int defer_switch_enabled(void) {
     if (s_defer_switch < 0) {
-        const char* v = getenv("PSX_DEFER_SWITCH");
+        const char* v = psx_switch(PSX_SW_DEFER_SWITCH);
         s_defer_switch = v ? (v[0] != '0') : 1;
     }
     return s_defer_switch;
@@ -693,4 +696,20 @@ void interrupts_init(void) {
     s_last_outcome = 0xFFFF;
     s_last_istat = 0;
     interrupts_vblank_events_init();
+}
+
+void psx_irq_delivery_reset(void) {
+    psx_interrupts_reset_env_for_test();
+    psx_irq_delivery_reset_after_restore();
+    memset(&exception_jmpbuf, 0, sizeof exception_jmpbuf);
+    g_exc_setjmp_epoch = 0;
+    g_exception_owner_fiber = NULL;
+    s_compiled_interrupt_resume_pc = 0;
+    s_last_interrupt_check_pc = 0;
+    s_last_interrupt_check_cycle = ~0ull;
+    s_last_outcome = 0xFFFF;
+    s_last_istat = 0;
+    psx_hr_interrupt_at_calls = 0;
+    exception_entries_total = exception_reentry_blocks = 0;
+    g_psx_bail_anomaly = 0;
 }

@@ -11,8 +11,8 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/dispatch/guest_calls.h"
 #include "psx_irq.h"
-#include "runtime/interrupts/interrupts.h"
 #include "runtime/dispatch/irq_snapshot.h"
 
 #ifdef __cplusplus
@@ -28,13 +28,8 @@ enum {
 
 /* The interrupt controller and the delivery state at power-on. */
 void interrupts_init(void);
-void psx_check_interrupts(CPUState* ctx);
-void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc);
-void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 int psx_interrupt_delivery_needed(CPUState* ctx);
-int psx_rfe_mark_escape(void);
-void psx_rfe_escape_check(CPUState* ctx);
 #if defined(__GNUC__)
 __attribute__((noreturn))
 #endif
@@ -45,7 +40,6 @@ __attribute__((noreturn))
 #endif
 void deferred_exception_longjmp(int value);
 
-int psx_get_in_exception(void);
 uint32_t psx_exception_nest_depth(void);
 int psx_deferred_switch_is_pending(void);
 uint64_t psx_exception_setjmp_epoch(void);
@@ -65,6 +59,9 @@ extern uint64_t exception_entries_total, exception_reentry_blocks;
 uint32_t psx_irq_last_outcome(void);
 /* Tests: forget the cached environment switches. */
 void psx_interrupts_reset_env_for_test(void);
+
+/* All delivery state, switches and totals back to program start. */
+void psx_irq_delivery_reset(void);
 
 #ifdef __cplusplus
 }

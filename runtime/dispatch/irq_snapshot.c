@@ -244,3 +244,19 @@ void interrupts_cosim_dump(uint32_t* cycles_since_vblank, uint32_t* in_exc) {
     if (cycles_since_vblank) *cycles_since_vblank = interrupts_get_cycles_since_vblank();
     if (in_exc) *in_exc = (uint32_t)psx_get_in_exception();
 }
+
+void psx_irq_snapshot_reset(void) {
+    s_snapshot_host_call_depth = 0;
+    s_resume_timing_from_state = 0;
+    memset(&s_resume_timing, 0, sizeof s_resume_timing);
+    memset(g_irqctx_ring, 0, sizeof g_irqctx_ring);
+    g_irqctx_seq = 0;
+    g_irq_deliver_count = g_vblank_deliver_count = g_cdrom_deliver_count = 0;
+    g_exc_exits_total = g_exc_cycles_total = 0;
+    memset(g_exc_src_deliveries, 0, sizeof g_exc_src_deliveries);
+    memset(g_exc_src_cycles, 0, sizeof g_exc_src_cycles);
+    g_nestgate_depth = g_nestgate_rfepend = g_nestgate_escreason = g_nestgate_iec = 0;
+    s_need_defer = s_need_irq = s_skip_none = s_skip_sr = s_skip_cooldown = s_skip_nested = 0;
+    s_irq_path_entry = s_irq_path_fast_sr = s_irq_path_fast_none = s_irq_path_eval = 0;
+    psx_irq_clear_resume_latches();
+}

@@ -124,6 +124,9 @@ void psx_irq_cooldown_put(uint64_t until);
 /* Step two of the restore: the delivery's own state back to idle. */
 void psx_irq_delivery_reset_after_restore(void);
 
+/* Snapshot state, rings and delivery counters back to program start. */
+void psx_irq_snapshot_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,7 +3,8 @@
 #include "psx_cycles.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/idle_skip.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/interp.h"
 
 void psx_cycles_resync_after_restore(CPUState* ctx) {
     psx_cycles_resync_to_now();

@@ -6,6 +6,7 @@
 #include "debug/debug_hooks.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/sio/card_diag.h"
 #include "runtime/validity/dirty_ram.h"
 
 static const PsxDirectMemoryHostView s_host_view = {

@@ -17,6 +17,9 @@ void gpu_submit_gp0_node(uint32_t address, uint32_t words, const uint32_t* value
 void gpu_set_gp0_linked_list_node(uint32_t address, uint32_t words);
 void gpu_timeline_note(int kind, uint32_t a, uint32_t b);
 void gpu_vblank_tick(void);
+/* The vertical-blank side back to program start: no callback, no present
+ * pending, the draw-offset and split statistics empty. */
+void gpu_vblank_reset(void);
 void gpu_vblank_flush_present(void);
 void gpu_vblank_clear_deferred_present(void);
 

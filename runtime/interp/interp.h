@@ -62,6 +62,11 @@ int dirty_ram_word_looks_decodable(uint32_t word);
 /* Exit code of the last non-local call (11 bail, 12 redirected, 13 returned). */
 extern uint32_t g_nl_exit_code;
 
+/* The interpreter's and the dirty-code dispatch's state back to program
+ * start. */
+void interp_reset(void);
+void dirty_dispatch_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

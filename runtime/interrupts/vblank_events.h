@@ -46,6 +46,9 @@ void interrupts_vblank_set_serial_port(const PsxVblankSerialPort* port);
 /* Tests: forget the cached PSX_SPU_SAMPLE_EVENTS switch. */
 void psx_spu_sample_events_reset_env_for_test(void);
 
+/* Everything here back to program start (counters, switches, serial port). */
+void psx_vblank_events_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

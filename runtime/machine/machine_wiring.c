@@ -68,17 +68,28 @@ static const PsxDeviceEntry s_devices[] = {
 
 /* ---- I/O adapters ------------------------------------------------------------- */
 
+/* The data port answers every width at 0x1F801040..43; the other registers
+ * are halfwords: a byte access reaches its half of the register. */
 static int sio_io_read(uint32_t a, unsigned n, uint32_t* v) {
     if (n == 1) {
         if (a - 0x1F801040u >= 0x10u) return 0;
-        *v = sio_read(a & ~3u) & 0xFFu;
+        if (a - 0x1F801040u < 4u) *v = sio_read(0x1F801040u) & 0xFFu;
+        else *v = (sio_read(a & ~1u) >> (8u * (a & 1u))) & 0xFFu;
     } else {
         *v = sio_read(a);
     }
     return 1;
 }
 static int sio_io_write(uint32_t a, uint32_t v, unsigned n) {
-    sio_write(n == 1 ? a & ~3u : a, v);
+    if (n == 1 && a - 0x1F801040u < 4u) {
+        sio_write(0x1F801040u, v & 0xFFu);
+    } else if (n == 1) {
+        const uint32_t reg = a & ~1u, shift = 8u * (a & 1u);
+        const uint32_t old = (reg == 0x1F801044u) ? 0 : sio_read_register(reg);
+        sio_write(reg, (old & ~(0xFFu << shift)) | ((v & 0xFFu) << shift));
+    } else {
+        sio_write(a, v);
+    }
     return 1;
 }
 
@@ -243,6 +254,7 @@ void psx_device_timing_reset(void) {
     dma_set_device_ports(0);
     dma_init();
     timers_init();
+    sio_init();
     psx_irq_controller_reset();
     interrupts_vblank_events_init();
 }

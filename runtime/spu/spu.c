@@ -427,7 +427,13 @@ void spu_reset(void) {
     spu_set_output_gate(0);
     spu_set_pcm_overlay(0);
     spu_shadow_forget_setting();
+    spu_banks_free_all();
+    spu_banks_reset_epoch();
     spu_init();
-    spu_output_reset_drops();
+    spu_output_reset_all();
+    spu_mixer_clear_buffers();
+    spu_snapshot_free_scratch();
+    audio_trace_reset();
+    psx_audio_sync_reset();
     g_spu_render_blocks = 0;
 }

@@ -31,7 +31,8 @@ extern "C" {
  * The output gate, the PCM overlay and the output-queue drop counter stay. */
 void spu_init(void);
 /* Program start: spu_init plus what it keeps (callbacks, drop counter, the
- * shadow setting and switch, the audio trace). */
+ * shadow setting and switch, sample-bank epoch), and the audio trace and
+ * audio sync settings. */
 void spu_reset(void);
 
 /* ---- Registers and transfers ----------------------------------------------- */
@@ -179,6 +180,7 @@ void spu_event_reset(void);
 /* The audio trace's event entry, as the DMA controller calls it (declared in
  * runtime/spu/audio_trace.h with the rest of the trace). */
 void audio_trace_event(int kind, uint32_t a, uint32_t b);
+
 
 #ifdef __cplusplus
 }

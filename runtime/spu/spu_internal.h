@@ -165,6 +165,7 @@ void spu_decode_block(int v);
 /* Sample banks (private voices). */
 const uint8_t* spu_bank_data(uint32_t bank, uint32_t* len);
 void spu_banks_free_all(void);
+void spu_banks_reset_epoch(void);
 void spu_private_reset(void);
 
 /* CD ring: the oldest frame into l, r; 0 when empty. */
@@ -172,7 +173,7 @@ int spu_cd_ring_take(int16_t* l, int16_t* r);
 void spu_cd_ring_clear(void);
 void spu_output_append(const int16_t* frames, uint32_t count);
 void spu_output_reset(void);
-void spu_output_reset_drops(void);
+void spu_output_reset_all(void); /* contents and drop counter too */
 
 /* Mixer state back to power-on (noise, reverb, capture, clock now). */
 void spu_mixer_reset(void);
@@ -180,8 +181,10 @@ void spu_mixer_reset(void);
 void spu_mixer_set_clock_phase(uint32_t phase);
 uint32_t spu_mixer_clock_phase(void);
 
-/* The mixer's shadow tap back to empty. */
+/* The mixer's shadow tap back to empty; its buffers cleared. */
 void spu_shadow_tap_reset(void);
+void spu_mixer_clear_buffers(void);
+void spu_snapshot_free_scratch(void);
 extern const int16_t spu_gauss_table[512];
 
 #ifdef __cplusplus

@@ -172,4 +172,8 @@ void spu_output_drop(uint32_t n) {
 void spu_output_flush(void) { s_out_head = s_out_count = 0; }
 uint64_t spu_output_overflow_drops(void) { return s_out_drops; }
 void spu_output_reset(void) { spu_output_flush(); }
-void spu_output_reset_drops(void) { s_out_drops = 0; }
+void spu_output_reset_all(void) {
+    memset(s_out, 0, sizeof s_out);
+    s_out_head = s_out_count = 0;
+    s_out_drops = 0;
+}

@@ -21,6 +21,7 @@ static int16_t s_chunk[CHUNK_FRAMES * 2];
 static int16_t s_voice_sum[CHUNK_FRAMES * 2];
 static SpuTapFrame s_shadow_tap[CHUNK_FRAMES];
 static uint32_t s_shadow_tap_frame;
+static uint32_t s_shadow_tap_used; /* frames of the tap written since it was last cleared */
 static int s_shadow_tap_on;
 
 /* The console's published Gaussian interpolation weights. */
@@ -89,6 +90,14 @@ uint32_t spu_shadow_tap_count(void) { return s_shadow_tap_frame; }
 void spu_shadow_tap_reset(void) {
     s_shadow_tap_frame = 0;
     s_shadow_tap_on = 0;
+}
+
+void spu_mixer_clear_buffers(void) {
+    memset(s_chunk, 0, sizeof s_chunk);
+    memset(s_voice_sum, 0, sizeof s_voice_sum);
+    memset(s_shadow_tap, 0, (size_t)s_shadow_tap_used * sizeof s_shadow_tap[0]);
+    s_shadow_tap_used = 0;
+    spu_shadow_tap_reset();
 }
 
 /* ---- Block decode ----------------------------------------------------------- */
@@ -453,7 +462,10 @@ static void render_chunk(uint32_t c, int queue) {
     fc.voices = g_spu.private_enabled ? SPU_ALL_VOICES : SPU_VOICES;
     s_shadow_tap_on = spu_shadow_enabled();
     s_shadow_tap_frame = 0;
-    if (s_shadow_tap_on) memset(s_shadow_tap, 0, c * sizeof s_shadow_tap[0]);
+    if (s_shadow_tap_on) {
+        memset(s_shadow_tap, 0, c * sizeof s_shadow_tap[0]);
+        if (c > s_shadow_tap_used) s_shadow_tap_used = c;
+    }
     fc.tap = s_shadow_tap_on;
     int enabled = (fc.cnt & SPU_CNT_ENABLE) != 0;
     if (enabled) {

@@ -54,6 +54,7 @@ int spu_register_sample_bank(uint32_t index, const void* data, uint32_t len) {
 }
 
 uint32_t spu_sample_bank_epoch(void) { return s_bank_epoch; }
+void spu_banks_reset_epoch(void) { s_bank_epoch = 0; }
 
 static int bank_registered(uint32_t bank) { return bank >= 1 && bank < SPU_BANKS && s_banks[bank].data; }
 

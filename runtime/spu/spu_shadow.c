@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "runtime/core/switches.h"
 #include "runtime/spu/spu.h"
 
 static int s_cfg;
@@ -25,7 +26,7 @@ void spu_shadow_set_enabled(int on) {
 
 int spu_shadow_enabled(void) {
     if (s_enabled < 0) {
-        const char* v = getenv("PSX_AUDIO_SHADOW");
+        const char* v = psx_switch(PSX_SW_AUDIO_SHADOW);
         if (v) s_enabled = v[0] && strchr("1yYtToO", v[0]) != 0;
         else s_enabled = s_cfg;
     }
@@ -35,6 +36,8 @@ int spu_shadow_enabled(void) {
 void spu_shadow_forget_setting(void) {
     s_cfg = 0;
     s_enabled = -1;
+    memset(shadow_l, 0, sizeof shadow_l);
+    memset(shadow_r, 0, sizeof shadow_r);
 }
 
 void shadow_verifier_init(ShadowVerifier* v) {

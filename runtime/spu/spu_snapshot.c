@@ -182,10 +182,22 @@ static int decode(const void* src, uint32_t size, Decoded* d) {
     return c.ok && c.at == size;
 }
 
+/* Scratch space for a decoded block and for the digests, kept between calls. */
+static Decoded* s_decoded;
+static uint8_t* s_digest_buf;
+static uint32_t s_digest_cap;
+
 static Decoded* scratch(void) {
-    static Decoded* d;
-    if (!d) d = (Decoded*)malloc(sizeof *d);
-    return d;
+    if (!s_decoded) s_decoded = (Decoded*)malloc(sizeof *s_decoded);
+    return s_decoded;
+}
+
+void spu_snapshot_free_scratch(void) {
+    free(s_decoded);
+    free(s_digest_buf);
+    s_decoded = 0;
+    s_digest_buf = 0;
+    s_digest_cap = 0;
 }
 
 int spu_snapshot_validate(const void* src, uint32_t size) {
@@ -232,17 +244,16 @@ int spu_snapshot_read(const void* src, uint32_t size) {
 }
 
 void spu_snapshot_part_digests(uint32_t out[3]) {
-    static uint8_t* buf;
-    static uint32_t cap;
     if (!out) return;
     out[0] = out[1] = out[2] = 0;
     uint32_t n = spu_snapshot_bytes();
-    if (cap < n) {
-        uint8_t* grown = (uint8_t*)realloc(buf, n);
+    if (s_digest_cap < n) {
+        uint8_t* grown = (uint8_t*)realloc(s_digest_buf, n);
         if (!grown) return;
-        buf = grown;
-        cap = n;
+        s_digest_buf = grown;
+        s_digest_cap = n;
     }
+    uint8_t* buf = s_digest_buf;
     spu_snapshot_write(buf);
     out[0] = crc32_update(0xFFFFFFFFu, buf, VOICES_AT) ^ 0xFFFFFFFFu;
     out[1] = crc32_update(0xFFFFFFFFu, buf + VOICES_AT, MODULE_AT - VOICES_AT) ^ 0xFFFFFFFFu;

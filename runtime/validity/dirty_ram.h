@@ -79,6 +79,9 @@ void dirty_ram_note_store(uint32_t p, uint32_t v, int w);
 /* Tests: forget the cached environment switches and the registered image. */
 void dirty_ram_reset_for_test(void);
 
+/* Everything here back to program start, the generation counters too. */
+void dirty_ram_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu_state.h"
+#include "runtime/core/switches.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -75,18 +76,12 @@ protected:
     virtual void reset_machine() {
         reset_switches();
         reset_machine_core();
-        interrupts_init();
         psx_cpu_context_reset(&ctx);
         memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
         psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
         std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
         psx_game_tables_install(&k_test_game_tables);
         psx_bios_set_active(&test_backend());
-        g_sched_return_tcb = 0;
-        g_sched_top_level_resume = 0;
-        g_sched_restore_edge_check = 0;
-        g_sched_resume_armed = 0;
-        psx_clear_return_to_lobby();
         load_program();
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
@@ -98,16 +93,10 @@ protected:
         reset_switches();
     }
 
-    // The switches below are read once and kept: unset, and their kept values
-    // forgotten with the rest of each module's state.
+    // The switches below are read once and kept: unset (their kept values go
+    // with the one reset).
     void reset_switches() {
-        for (const char* v : kEnv) unsetenv(v);
-        psx_interrupts_reset_env_for_test();
-        dirty_ram_reset_for_test();
-        psx_kernel_bless_reset_for_test();
-        psx_traps_reset_for_test();
-        psx_guest_threads_reset_for_test();
-        psx_store_rules_reset_for_test();
+        for (PsxSwitchId v : kSwitches) psx_switch_set(v, nullptr);
     }
 
     // Writes the program's code words and registers them as the text image.
@@ -163,10 +152,10 @@ protected:
         return out;
     }
 
-    static constexpr const char* kEnv[] = {
-        "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES",
-        "PSX_KERNEL_BLESS_PARANOID", "PSX_FORCE_INTERP", "PSX_SHELLWIN_INTERP", "PSX_HLE_SCHEDULER",
-        "PSX_FIBER_STACK_KB", "PSX_SAME_THREAD_RESTORE", "PSX_DEFER_SWITCH", "PSX_QUILL_CARD_EVCB_PROTECT"};
+    static constexpr PsxSwitchId kSwitches[] = {
+        PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, PSX_SW_KERNEL_BLESS, PSX_SW_KERNEL_PATCH_RANGES,
+        PSX_SW_KERNEL_BLESS_PARANOID, PSX_SW_FORCE_INTERP, PSX_SW_SHELLWIN_INTERP, PSX_SW_HLE_SCHEDULER,
+        PSX_SW_FIBER_STACK_KB, PSX_SW_SAME_THREAD_RESTORE, PSX_SW_DEFER_SWITCH, PSX_SW_QUILL_CARD_EVCB_PROTECT};
 
     CPUState ctx{};
     TempDir dir_;

@@ -16,7 +16,7 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/runtime_reset.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
 namespace tamarind::test {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/switches.h"
 #include "runtime/spu/spu_shadow.h"
 #include "runtime/spu/spu_test_support.h"
 
@@ -16,7 +17,7 @@ constexpr int kWindow = 65536;
 class SpuShadow : public SpuTest {
 protected:
     void TearDown() override {
-        unsetenv("PSX_AUDIO_SHADOW");
+        psx_switch_set(PSX_SW_AUDIO_SHADOW, nullptr);
         spu_shadow_set_enabled(0);
         SpuTest::TearDown();
     }
@@ -46,8 +47,7 @@ TEST_F(SpuShadow, TheEnvironmentOverridesTheSetting) {
     for (Case c : {Case{"yes", 0, 1}, Case{"0", 1, 0}, Case{"no", 1, 0}, Case{"off", 0, 1}, Case{"", 1, 0},
                    Case{"True", 0, 1}, Case{nullptr, 1, 1}, Case{nullptr, 0, 0}}) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
-        if (c.env) setenv("PSX_AUDIO_SHADOW", c.env, 1);
-        else unsetenv("PSX_AUDIO_SHADOW");
+        psx_switch_set(PSX_SW_AUDIO_SHADOW, c.env);
         spu_shadow_set_enabled(c.setting);
         EXPECT_EQ(spu_shadow_enabled(), c.on);
     }

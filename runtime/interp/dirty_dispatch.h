@@ -2,8 +2,8 @@
  * (code loaded or changed in RAM at run time, the kernel's low RAM) through
  * the compiled game function after all, a mod hook, or the interpreter,
  * handing back to native code as soon as native code exists. */
-#ifndef TAMARIND_RUNTIME_INTERP_DIRTY_RAM_H
-#define TAMARIND_RUNTIME_INTERP_DIRTY_RAM_H
+#ifndef TAMARIND_RUNTIME_INTERP_DIRTY_DISPATCH_H
+#define TAMARIND_RUNTIME_INTERP_DIRTY_DISPATCH_H
 
 #include <stdint.h>
 
