@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_frame.h"
 #include "host/host_volume.h"
+#include "host/present_cadence.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
+#include "state/host_frame_state.h"
+#include "state/state_hooks.h"
 
 int g_audio_cycle_resync = 0;
 int g_audio_unmute_resync = 0;
@@ -45,10 +49,7 @@ int s_had_audio = 0;
 uint64_t s_diag_last = 0;
 bool s_diag_any = false;
 
-bool resimulating() {
-    return (s_hooks.netplay_resimulating && s_hooks.netplay_resimulating()) ||
-           (s_hooks.selfcheck_resimulating && s_hooks.selfcheck_resimulating());
-}
+bool resimulating() { return psx_netplay_is_resimulating() || psx_selfcheck_resim_active(); }
 
 int16_t clamp16(double v) { return static_cast<int16_t>(v < -32768.0 ? -32768.0 : v > 32767.0 ? 32767.0 : v); }
 
@@ -331,7 +332,19 @@ void movie_skip_fade_out() {
 
 }  // namespace
 
-void sdl_audio_update(const PsxAudioFrame& f) {
+void sdl_audio_update() {
+    PsxAudioFrame f;
+    f.fast_forward = psx_presentation_fast_forward() != 0;
+    f.netplay_active = psx_netplay_active() != 0;
+    f.wall_paced = present_should_wall_pace() != 0;
+    f.pacer_deadline = s_frame_pacer;
+    const double ticks_per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    f.period_ticks = g_frame_period_ms > 0 ? static_cast<uint64_t>(g_frame_period_ms * ticks_per_ms) : 0;
+    f.now_ticks = SDL_GetPerformanceCounter();
+    sdl_audio_update_frame(f);
+}
+
+void sdl_audio_update_frame(const PsxAudioFrame& f) {
     if (resimulating()) return;
     bool sink = false, bypass = false;
     if (psx_audio_sync_enabled() && (f.boot_turbo || f.fast_forward)) {

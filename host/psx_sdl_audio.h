@@ -45,10 +45,8 @@ void sdl_drc_callback(void* user, uint8_t* buffer, int bytes);
 
 // ---- What other parts of the host install -----------------------------------------
 
-// Null members: never resimulating, no capture.
+// The scripted capture's audio sink (null: no capture).
 struct PsxHostAudioHooks {
-    int (*netplay_resimulating)() = nullptr;
-    int (*selfcheck_resimulating)() = nullptr;
     void (*capture_audio)(const int16_t* frames, uint32_t count) = nullptr;
 };
 void psx_host_audio_set_hooks(const PsxHostAudioHooks* hooks);
@@ -81,7 +79,12 @@ struct PsxAudioFrame {
     uint64_t period_ticks = 0;           // one frame period in counter ticks
     uint64_t now_ticks = 0;
 };
-void sdl_audio_update(const PsxAudioFrame& frame);
+// Once per host frame (not while netplay or the self-check resimulates): the
+// mutes, sinks and fades of this frame and the pump. The first form reads
+// the frame from the host frame's state (movie skips and load turbo are not
+// known yet: the CD-ROM drive's load state is to decide them).
+void sdl_audio_update();
+void sdl_audio_update_frame(const PsxAudioFrame& frame);
 // At most once per second of the counter (with audio sync diagnostics on):
 // one "audio-buffer ..." line on standard error.
 void audio_buffer_diagnostics_tick(uint64_t now_ticks, uint64_t ticks_per_second);

@@ -67,7 +67,7 @@ protected:
     // frame runs.
     static void host_frame(const PsxAudioFrame& f = PsxAudioFrame{}) {
         psx_cycle_count += kFrameCycles;
-        sdl_audio_update(f);
+        sdl_audio_update_frame(f);
     }
     static uint64_t pushed() {
         RabBuffer* b = psx_host_audio_buffer();
@@ -127,7 +127,7 @@ TEST_F(HostAudio, WithoutADeviceThePumpDrainsIntoTheCapture) {
     host_frame();
     EXPECT_EQ(s_captured.size(), 2u * 735u);
     psx_cycle_count += 768 * 3000;
-    sdl_audio_update(PsxAudioFrame{});
+    sdl_audio_update_frame(PsxAudioFrame{});
     EXPECT_EQ(s_captured.size(), 2u * (735u + 2048u));
     EXPECT_EQ(spu_output_available(), 0u);  // the excess was dropped
     EXPECT_GT(peak_of(s_captured, 0), 10000);
