@@ -38,6 +38,9 @@
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
+#include "runtime/spu/audio_trace.h"
+#include "runtime/spu/spu.h"
+#include "runtime/spu/spu_shadow.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
@@ -383,7 +386,19 @@ int construct_and_run(StartState& st) {
     interrupts_init();
     sio_set_context_hooks(&kSioContext);
     sio_init();
+    // The high-quality mix follows the player's setting (applied with the
+    // video settings above); the audio buffer target is not handed to the
+    // start yet and keeps its default.
+    spu_shadow_set_enabled(g_audio_spu_hq);
+    if (g_audio_spu_hq) {
+        std::printf("tamarind: SPU float-shadow enabled (verified-enhancement)\n");
+        std::fflush(stdout);
+    }
+    spu_init();
     memcard_init(st.memcard_dir.string().c_str());
+    audio_trace_init();
+    psx_audio_sync_set_enabled(0);
+    host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
     cdrom_set_host_hooks(&kCdromHooks);
     g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
     cdrom_init(st.disc.string().c_str());

@@ -128,18 +128,9 @@ void cd_stop_reading(void) {
     g_cd.pending_present_due = 0;
 }
 
-void cd_stop_audio(void) {
-    g_cd.cdda_playing = 0;
-    g_cd.cdda_track = 0;
-    g_cd.cdda_delay = 0;
-    g_cd.cdda_data_end_pending = 0;
-}
+void cd_stop_audio(void) { cdrom_audio_stop(); }
 
-void cd_xa_forget(void) {
-    g_cd.xa_hist_l[0] = g_cd.xa_hist_l[1] = g_cd.xa_hist_r[0] = g_cd.xa_hist_r[1] = 0;
-    g_cd.xa_stream_file = g_cd.xa_stream_channel = g_cd.xa_stream_coding = 0xFF;
-    g_cd.xa_stream_active = 0;
-}
+void cd_xa_forget(void) { cdrom_audio_forget_xa(); }
 
 void cd_xa_reset(void) {
     cd_xa_forget();
@@ -266,12 +257,7 @@ static void cmd_setloc(void) {
 
 static void start_cdda(int32_t track, int32_t lba) {
     cd_stop_reading();
-    spu_cd_audio_reset();
-    g_cd.cdda_playing = 1;
-    g_cd.cdda_track = track;
-    g_cd.cdda_lba = lba;
-    g_cd.cdda_delay = CD_CDDA_SECTOR;
-    g_cd.cdda_data_end_pending = 0;
+    cdrom_audio_play(track, lba);
 }
 
 static void cmd_play(void) {
@@ -321,7 +307,7 @@ static int32_t pause_delay(void) {
 }
 
 static void cmd_getlocl(void) {
-    if ((g_cd.stat_reg & CD_STAT_SEEKING) || g_cd.last_sector_header_stale || g_cd.cdda_playing ||
+    if ((g_cd.stat_reg & CD_STAT_SEEKING) || g_cd.last_sector_header_stale || g_cda.cdda_playing ||
         g_cd.last_sector_have_raw == 0xFF) {
         error_reply(CD_STAT_ERROR, 1, 0x80);
         return;
@@ -340,10 +326,10 @@ static void cmd_getlocl(void) {
 
 static void cmd_getlocp(void) {
     int32_t track = 1, relative, absolute;
-    if (g_cd.cdda_playing) {
-        track = g_cd.cdda_track;
-        relative = g_cd.cdda_lba - (int32_t)iso_cdda_track_start_lba(g_cd_image, track);
-        absolute = g_cd.cdda_lba + 150;
+    if (g_cda.cdda_playing) {
+        track = g_cda.cdda_track;
+        relative = g_cda.cdda_lba - (int32_t)iso_cdda_track_start_lba(g_cd_image, track);
+        absolute = g_cda.cdda_lba + 150;
     } else {
         absolute = cd_read_position();
         relative = absolute - 150;
@@ -646,6 +632,35 @@ static void register_write(uint32_t port, uint8_t v) {
     }
 }
 
+/* ---- The audio streams' view of the drive --------------------------------------------- */
+
+static uint8_t port_mode(void) { return g_cd.mode_reg; }
+static int port_muted(void) { return g_cd.cd_muted; }
+static void port_filter(uint8_t* file, uint8_t* channel) {
+    *file = g_cd.filter_file;
+    *channel = g_cd.filter_channel;
+}
+static void port_volumes(uint8_t out[4]) { memcpy(out, g_cd.cd_decode_vol, 4); }
+static int port_irq_pending(void) { return g_cd.irq_flag != 0; }
+static uint8_t port_status(void) { return g_cd.stat_reg; }
+static void port_set_status(uint8_t status) { g_cd.stat_reg = status; }
+static void port_answer(int irq, const uint8_t* bytes, int count) {
+    answer((uint8_t)irq, bytes, count);
+    fire_cdrom_irq();
+}
+static void* port_image(void) { return g_cd_image; }
+static void port_trace(int kind, int32_t lba, uint32_t detail) {
+    static const uint8_t k_kinds[5] = {0, 'A', 'a', 'X', 'd'};
+    trace_cdrom(kind >= 1 && kind <= 4 ? k_kinds[kind] : '?', (uint32_t)lba, detail, 0);
+}
+
+void cd_audio_port_install(void) {
+    static const CdromAudioDrivePort port = {port_mode,        port_muted,  port_filter, port_volumes,
+                                             port_irq_pending, port_status, port_set_status, port_answer,
+                                             port_image,       port_trace};
+    cdrom_audio_set_drive_port(&port);
+}
+
 /* ---- Reset ---------------------------------------------------------------------------------- */
 
 static void controller_reset(void) {
@@ -664,7 +679,9 @@ static void controller_reset(void) {
     g_cd.s_stream_generation = 1;
     g_cd.masked_traced_generation = -1;
     cd_lid_reset();
-    cd_xa_reset();
+    cdrom_audio_reset();
+    spu_cd_audio_reset();
+    cd_audio_port_install();
     cd_warm_reset();
     cd_diag_reset_rings();
 }

@@ -62,9 +62,8 @@ int cdrom_get_delivered_lba(void);
 uint64_t cdrom_get_stream_generation(void);
 void cdrom_resync_deadlines_after_restore(void);
 
-/* ---- Audio streams (state the sound side reads) ------------------------------ */
+/* ---- Audio streams (cdrom_audio.h has the rest) ----------------------------- */
 
-int cdrom_xa_stream_active(void);
 /* An XA stream plays, or a streaming read (filter, whole-sector or XA mode)
  * runs, as movies use. */
 int cdrom_fmv_stream_pending(void);

@@ -140,7 +140,7 @@ int cdrom_resident_complete_read(int32_t a, uint32_t n, const uint8_t* last, int
     uint32_t ua = (uint32_t)a;
     if (ua >= count || ua > 0x7FFFFF00u || n > 0x7FFFFF00u - ua || ua + n > count) return 0;
     if (!g_cd.reading || g_cd.read_cmd != 0x06 || (g_cd.mode_reg & 0xDF) != 0x80) return 0;
-    if (g_cd.xa_stream_active || g_cd.cdda_playing) return 0;
+    if (g_cda.xa_stream_active || g_cda.cdda_playing) return 0;
     if (a != g_cd.s_setloc_lba || cd_msf_to_lba(g_cd.read_min, g_cd.read_sec, g_cd.read_sect) != a) return 0;
     if (!guest_idle_on_drive() || g_cd.setloc_pending || !cd_fifo_consumed()) return 0;
     uint8_t raw[CD_SECTOR_RAW];
@@ -181,7 +181,7 @@ int cdrom_resident_feed_sector(int32_t a, const uint8_t* data) {
     cd_host_enter();
     if (!data || !cdrom_has_disc() || a < 0 || a > 0x7FFFFF00 || (uint32_t)a >= iso_sector_count(g_cd_image)) return 0;
     if (!g_cd.reading || g_cd.read_cmd != 0x06 || (g_cd.mode_reg & 0xDF) != 0x80) return 0;
-    if (g_cd.xa_stream_active || g_cd.xa_data_end_pending || g_cd.cdda_playing || g_cd.cdda_data_end_pending ||
+    if (g_cda.xa_stream_active || g_cda.xa_data_end_pending || g_cda.cdda_playing || g_cda.cdda_data_end_pending ||
         g_cd.setloc_pending)
         return 0;
     if (cd_msf_to_lba(g_cd.read_min, g_cd.read_sec, g_cd.read_sect) != a || !guest_idle_on_drive()) return 0;
@@ -215,7 +215,7 @@ static void cap_delays(int log) {
                     (int)cd_until(g_cd.pending.due), BOOST_CAP);
         g_cd.pending.due = cap;
     }
-    if (g_cd.reading && !g_cd.xa_stream_active && g_cd.read_delay > BOOST_CAP) {
+    if (g_cd.reading && !g_cda.xa_stream_active && g_cd.read_delay > BOOST_CAP) {
         if (log) fprintf(stderr, "cdrom: savestate clamped read_delay %d -> %d\n", (int)g_cd.read_delay, BOOST_CAP);
         g_cd.read_delay = BOOST_CAP;
         g_cd.next_sector_due = cap;
@@ -242,7 +242,7 @@ void cdrom_savestate_boost_vblank(void) {
 
 int cdrom_savestate_cd_wait_active(void) {
     if (g_cd_warm.s_savestate_cd_boost_vblanks <= 0) return 0;
-    return (g_cd.pending.active && cd_now() < g_cd.pending.due) || (g_cd.reading && !g_cd.xa_stream_active);
+    return (g_cd.pending.active && cd_now() < g_cd.pending.due) || (g_cd.reading && !g_cda.xa_stream_active);
 }
 
 int cdrom_savestate_boost_vblanks_remaining(void) { return g_cd_warm.s_savestate_cd_boost_vblanks; }
@@ -250,15 +250,15 @@ int cdrom_savestate_boost_vblanks_remaining(void) { return g_cd_warm.s_savestate
 /* ---- Load queries ------------------------------------------------------------------------ */
 
 int cdrom_load_in_progress(void) {
-    if (g_cd.xa_stream_active) return 0;
+    if (g_cda.xa_stream_active) return 0;
     if (g_cd.reading) return 1;
     return cd_burst_within(30);
 }
 
-int cdrom_data_read_active(void) { return g_cd.reading && !g_cd.xa_stream_active; }
+int cdrom_data_read_active(void) { return g_cd.reading && !g_cda.xa_stream_active; }
 
 int cdrom_data_load_read_now(void) {
-    return g_cd.reading && !(g_cd.mode_reg & CD_MODE_XA) && !g_cd.xa_stream_active && !g_cd.cdda_playing;
+    return g_cd.reading && !(g_cd.mode_reg & CD_MODE_XA) && !g_cda.xa_stream_active && !g_cda.cdda_playing;
 }
 
 int cdrom_xa_mode_enabled(void) { return (g_cd.mode_reg & CD_MODE_XA) != 0; }

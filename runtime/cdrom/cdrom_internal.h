@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_audio.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -63,8 +64,7 @@ enum {
     CD_LID_OPEN_CYCLES = 67737600,
     CD_INIT_DELAY = 131072,
     CD_GETID_DELAY = 33868,
-    CD_READTOC_DELAY = 30000000,
-    CD_CDDA_SECTOR = 451584
+    CD_READTOC_DELAY = 30000000
 };
 
 typedef struct CdromSlot {
@@ -98,11 +98,6 @@ typedef struct CdromLid {
     uint8_t open;
     uint8_t shell_open_latch;
 } CdromLid;
-
-/* Header bytes of a sector as read (all 0 without a raw header). */
-typedef struct CdromSectorHeader {
-    uint8_t mode, file, channel, submode, coding;
-} CdromSectorHeader;
 
 typedef struct CdromWarmRoute {
     int32_t arm_lba;
@@ -153,14 +148,6 @@ typedef struct CdromDrive {
     uint8_t last_sector_mode, last_sector_have_raw, last_sector_raw_mode;
     uint8_t last_sector_xa_file, last_sector_xa_channel, last_sector_xa_submode, last_sector_xa_coding;
     uint8_t last_sector_header_stale;
-
-    /* Audio streams (the sound side's decoder and player work on these). */
-    int32_t xa_stream_active;
-    uint8_t xa_stream_file, xa_stream_channel, xa_stream_coding;
-    int32_t xa_hist_l[2], xa_hist_r[2];
-    int32_t xa_data_end_pending;
-    int32_t cdda_playing, cdda_track, cdda_lba, cdda_delay, cdda_data_end_pending;
-    uint64_t cdda_sectors_played;
 
     /* Lid. */
     CdromLid s_lid;
@@ -250,13 +237,13 @@ void cd_deliver_lid_irq(void);
 /* The image cdrom_init mounted (null: none), for the host log. */
 void cd_note_init_mount(const char* path);
 
-/* ---- Audio streams (cdrom_audio_least.c, the sound side's) -------------------- */
+/* ---- Audio streams (cdrom_audio.c) ------------------------------------------------ */
 
-/* Offered every sector read with its raw form (2352 bytes, zeros without a
- * raw header) and header; answers 1 when the sector was played as audio. */
-int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const CdromSectorHeader* header);
-/* The CD-DA step of cdrom_advance. */
-void process_cdda_stream(uint32_t n);
+/* The streams' state (XA stream, CD-DA play, their end flags): the audio
+ * unit keeps it, the drive reads and sets it and stores it in its block. */
+#define g_cda (*cdrom_audio_state())
+/* The port through which the streams read the drive and answer. */
+void cd_audio_port_install(void);
 
 /* ---- Faster loading (cdrom_fastload.c) ------------------------------------------ */
 

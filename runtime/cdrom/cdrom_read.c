@@ -36,10 +36,8 @@ void cdrom_resync_deadlines_after_restore(void) {
     g_cd.s_lid_irq_pending = 0;
 }
 
-int cdrom_xa_stream_active(void) { return g_cd.xa_stream_active; }
-
 int cdrom_fmv_stream_pending(void) {
-    return g_cd.xa_stream_active ||
+    return g_cda.xa_stream_active ||
            (g_cd.reading && (g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_WHOLE_SECTOR | CD_MODE_XA)));
 }
 
@@ -52,13 +50,13 @@ static int32_t divided(int32_t value) {
 }
 
 int32_t cd_scaled_sector_delay(int32_t base) {
-    if (g_cd.xa_stream_active || (g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_XA))) return base;
+    if (g_cda.xa_stream_active || (g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_XA))) return base;
     if (g_cd_warm.s_warm_route_active) return cd_warm_route_sector_delay();
     return divided(base);
 }
 
 int32_t cd_scaled_action_delay(int32_t value) {
-    if (g_cd.xa_stream_active) return value < CD_MIN_DELAY ? CD_MIN_DELAY : value;
+    if (g_cda.xa_stream_active) return value < CD_MIN_DELAY ? CD_MIN_DELAY : value;
     return divided(value);
 }
 
@@ -311,7 +309,7 @@ int read_sector_at_with_raw(int32_t m, int32_t s, int32_t f, const uint8_t* give
     int played = maybe_deliver_xa_audio(raw, lba, &h) ? 1 : 0;
     if (h.mode == 2 && (h.submode & 0x84) == 0x84 &&
         (!(g_cd.mode_reg & CD_MODE_FILTER) || (h.file == g_cd.filter_file && h.channel == g_cd.filter_channel))) {
-        g_cd.xa_data_end_pending = 1;
+        g_cda.xa_data_end_pending = 1;
         if (g_cd.mode_reg & CD_MODE_AUTO_PAUSE) cd_stop_reading();
     }
     int realtime_audio = h.mode == 2 && (h.submode & 0x44) == 0x44;
@@ -334,8 +332,8 @@ int read_sector_at_with_raw(int32_t m, int32_t s, int32_t f, const uint8_t* give
 void deliver_read_sector_with_raw(const uint8_t* raw) {
     int stored = read_sector_at_with_raw(g_cd.read_min, g_cd.read_sec, g_cd.read_sect, raw);
     cd_advance_position();
-    if (g_cd.xa_data_end_pending) {
-        g_cd.xa_data_end_pending = 0;
+    if (g_cda.xa_data_end_pending) {
+        g_cda.xa_data_end_pending = 0;
         cd_respond1(g_cd.stat_reg, CD_INT_DATA_END);
     } else if (stored) {
         cd_timing_flag(cd_timing_current(), 0x01);
@@ -417,7 +415,7 @@ static void read_step(uint32_t n) {
         g_cd_warm.s_warm_route_consumer_wait_cycles += n;
         return;
     }
-    if (!g_cd.xa_stream_active && !(g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_WHOLE_SECTOR | CD_MODE_XA)) &&
+    if (!g_cda.xa_stream_active && !(g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_WHOLE_SECTOR | CD_MODE_XA)) &&
         g_disc_speed_divisor != 1 && consumer_behind() && g_cd.s_accel_block_accum < sector_base()) {
         g_cd.s_accel_block_accum += (int32_t)(n > 0x7FFFFFFFu ? 0x7FFFFFFF : n);
         s_accel_consumer_waits++;
@@ -451,8 +449,8 @@ void cdrom_advance(uint32_t n) {
     if (g_cd.pending_present_due && cd_now() >= g_cd.pending_present_due) present_held_dataready();
     if (g_cd.reading) read_step(n);
     process_cdda_stream(n);
-    if (g_cd.xa_data_end_pending && g_cd.irq_flag == 0) {
-        g_cd.xa_data_end_pending = 0;
+    if (g_cda.xa_data_end_pending && g_cd.irq_flag == 0) {
+        g_cda.xa_data_end_pending = 0;
         cd_respond1(g_cd.stat_reg, CD_INT_DATA_END);
     }
     process_lid_state();
@@ -508,7 +506,7 @@ uint32_t cdrom_cycles_to_internal_event(void) {
         int32_t wait = held ? hold : g_cd.read_delay;
         r = min_u32(r, at_least_1(wait > 0 ? (uint32_t)wait : 0));
     }
-    if (g_cd.cdda_playing) r = min_u32(r, at_least_1(g_cd.cdda_delay > 0 ? (uint32_t)g_cd.cdda_delay : 0));
+    if (g_cda.cdda_playing) r = min_u32(r, at_least_1(g_cda.cdda_delay > 0 ? (uint32_t)g_cda.cdda_delay : 0));
     if (g_cd.s_lid.open && g_cd.s_lid.close_cycle) r = min_u32(r, at_least_1(cd_until(g_cd.s_lid.close_cycle)));
     return r;
 }

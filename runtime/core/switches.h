@@ -25,6 +25,8 @@ extern "C" {
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
     X(NET_VRAM_DIRTY_VERIFY, "PSX_NET_VRAM_DIRTY_VERIFY", "off",                                              \
       "not empty nor \"0...\": VRAM dirty tracking is checked against a full compare")                        \
+    X(AUDIO_SHADOW, "PSX_AUDIO_SHADOW", "the setting",                                                       \
+      "first character one of 1 y Y t T o O: the high-quality sound mix on; any other value off")             \
     X(SIO_PAD_SYNC_RX, "PSX_SIO_PAD_SYNC_RX", "off",                                                      \
       "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
     X(CD_DMA_TRACE, "PSX_CD_DMA_TRACE", "off", "not empty nor \"0...\": every CD-ROM DMA word is traced")      \
