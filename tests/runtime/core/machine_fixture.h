@@ -20,7 +20,7 @@
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 inline void reset_machine_core() { psx_runtime_reset_all(); }
 
@@ -62,4 +62,4 @@ protected:
     void TearDown() override { reset_machine_core(); }
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

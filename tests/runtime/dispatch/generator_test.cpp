@@ -7,7 +7,7 @@
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using platform::ProcessResult;
@@ -60,4 +60,4 @@ TEST(DispatchTableGenerator, RefusesDeclarationsThatCannotFormATable) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -20,7 +20,7 @@
 #include "runtime/interrupts/interrupts.h"
 #include "support/temp_dir.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(GpuFrame, GuestDrawnFrameIsScannedOutToPng) {
     ASSERT_EQ(info.height, 240u);
     EXPECT_EQ(info.display_y, 256u);
     EXPECT_EQ(info.depth24, 0u);
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     expect_frame_png("first_frame", 320, 240, scan_out_15(info), dir / "frame.png");
 
     // GPUREAD through the bus returns the sprite's first two texels.
@@ -121,7 +121,7 @@ TEST_F(GpuFrame, TwentyFourBitFrameIsScannedOutToPng) {
     EXPECT_EQ(frame[0], 0xFF000000u);
     EXPECT_EQ(frame[239 * 320 + 319], 0xFFFFEF00u);
     EXPECT_EQ(gpu_display_pixel_argb(&info, 319, 239), 0xFFFFEF00u);
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     expect_frame_png("first_frame_24", 320, 240, frame, dir / "frame24.png");
 }
 
