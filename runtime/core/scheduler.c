@@ -119,9 +119,19 @@ uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
 
 /* ---- Stepping -------------------------------------------------------------- */
 
+/* The loops below are unrolled so that every entry has its own call site:
+ * one shared indirect call with a different target each time would be
+ * mispredicted on nearly every call. */
+#define PSX_EACH_DEVICE(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15)
+_Static_assert(PSX_MAX_DEVICES == 16, "the unrolled loops cover every entry");
+
 static void step_devices(uint32_t k) {
     psx_cycle_count += k;
-    for (uint32_t i = 0; i < s_dev_count; ++i) s_advance[i](k);
+    const uint32_t n = s_dev_count;
+#define STEP(i) \
+    if ((i) < n) s_advance[i](k);
+    PSX_EACH_DEVICE(STEP)
+#undef STEP
 }
 
 /* After every chunk of steps. */
@@ -135,14 +145,18 @@ static uint32_t nearest_source(uint32_t* source) {
         if (source) *source = PSX_DEADLINE_CAPPED;
         return NEVER;
     }
+    const uint32_t n = s_dev_count;
     uint32_t best = s_event[0](), which = 0;
-    for (uint32_t i = 1; i < s_dev_count; ++i) {
-        uint32_t d = s_event[i]();
-        if (d < best) {
-            best = d;
-            which = i;
-        }
+#define NEAREST(i)                     \
+    if ((i) > 0 && (i) < n) {          \
+        uint32_t d = s_event[i]();     \
+        if (d < best) {                \
+            best = d;                  \
+            which = (i);               \
+        }                              \
     }
+    PSX_EACH_DEVICE(NEAREST)
+#undef NEAREST
     if (source) *source = s_event_source[which];
     return best;
 }
@@ -355,14 +369,22 @@ static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 uint32_t psx_idle_cycles_to_next_observable_event(void) {
     uint32_t mask = i_mask;
     uint32_t m = NEVER;
-    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_observable[i](mask));
+    const uint32_t n = s_dev_count;
+#define OBSERVABLE(i) \
+    if ((i) < n) m = min_u32(m, s_observable[i](mask));
+    PSX_EACH_DEVICE(OBSERVABLE)
+#undef OBSERVABLE
     return m ? m : 1u;
 }
 
 uint32_t cycles_to_next_event(void) {
     uint32_t mask = i_mask;
     uint32_t m = NEVER;
-    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_irq[i](mask));
+    const uint32_t n = s_dev_count;
+#define IRQ(i) \
+    if ((i) < n) m = min_u32(m, s_irq[i](mask));
+    PSX_EACH_DEVICE(IRQ)
+#undef IRQ
     return m;
 }
 
