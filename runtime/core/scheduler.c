@@ -35,7 +35,7 @@ static uint64_t s_next_pc_sample;
 static uint32_t s_cycle_replay_active;
 static uint64_t s_cycle_replay_live;
 
-enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, NEVER = PSX_NEVER_CYCLES };
+enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, NEVER = PSX_NEVER_CYCLES, ALL_LINES = 0xFFFFFFFFu };
 
 /* The machine's own devices (installed by the machine wiring) and the table
  * being driven, which tests may replace. */
@@ -51,6 +51,7 @@ static void (*s_advance[PSX_MAX_DEVICES])(uint32_t);
 static void (*s_service[PSX_MAX_DEVICES])(void);
 static uint32_t s_service_count;
 static uint32_t (*s_event[PSX_MAX_DEVICES])(void);
+static uint32_t (*s_event_irq[PSX_MAX_DEVICES])(uint32_t); /* when s_event is null */
 static uint32_t s_event_source[PSX_MAX_DEVICES];
 static uint32_t (*s_irq[PSX_MAX_DEVICES])(uint32_t);
 static uint32_t (*s_observable[PSX_MAX_DEVICES])(uint32_t);
@@ -92,7 +93,8 @@ static void drive(const PsxDeviceEntry* table, uint32_t count) {
     }
     for (uint32_t i = 0; i < s_dev_count; ++i) {
         const PsxDeviceEntry* e = &t[order[i]];
-        s_event[i] = e->cycles_to_event ? e->cycles_to_event : never_event;
+        s_event[i] = e->cycles_to_event;
+        s_event_irq[i] = e->cycles_to_irq ? e->cycles_to_irq : never_irq;
         s_event_source[i] = e->deadline_source;
     }
 }
@@ -128,8 +130,9 @@ _Static_assert(PSX_MAX_DEVICES == 16, "the unrolled loops cover every entry");
 static void step_devices(uint32_t k) {
     psx_cycle_count += k;
     const uint32_t n = s_dev_count;
-#define STEP(i) \
-    if ((i) < n) s_advance[i](k);
+#define STEP(i)         \
+    if ((i) >= n) return; \
+    s_advance[i](k);
     PSX_EACH_DEVICE(STEP)
 #undef STEP
 }
@@ -146,10 +149,11 @@ static uint32_t nearest_source(uint32_t* source) {
         return NEVER;
     }
     const uint32_t n = s_dev_count;
-    uint32_t best = s_event[0](), which = 0;
+    uint32_t best = s_event[0] ? s_event[0]() : s_event_irq[0](ALL_LINES), which = 0;
 #define NEAREST(i)                     \
-    if ((i) > 0 && (i) < n) {          \
-        uint32_t d = s_event[i]();     \
+    if ((i) > 0) {                     \
+        if ((i) >= n) goto done;       \
+        uint32_t d = s_event[i] ? s_event[i]() : s_event_irq[i](ALL_LINES); \
         if (d < best) {                \
             best = d;                  \
             which = (i);               \
@@ -157,6 +161,7 @@ static uint32_t nearest_source(uint32_t* source) {
     }
     PSX_EACH_DEVICE(NEAREST)
 #undef NEAREST
+done:
     if (source) *source = s_event_source[which];
     return best;
 }
@@ -370,10 +375,12 @@ uint32_t psx_idle_cycles_to_next_observable_event(void) {
     uint32_t mask = i_mask;
     uint32_t m = NEVER;
     const uint32_t n = s_dev_count;
-#define OBSERVABLE(i) \
-    if ((i) < n) m = min_u32(m, s_observable[i](mask));
+#define OBSERVABLE(i)      \
+    if ((i) >= n) goto done; \
+    m = min_u32(m, s_observable[i](mask));
     PSX_EACH_DEVICE(OBSERVABLE)
 #undef OBSERVABLE
+done:
     return m ? m : 1u;
 }
 
@@ -381,10 +388,12 @@ uint32_t cycles_to_next_event(void) {
     uint32_t mask = i_mask;
     uint32_t m = NEVER;
     const uint32_t n = s_dev_count;
-#define IRQ(i) \
-    if ((i) < n) m = min_u32(m, s_irq[i](mask));
+#define IRQ(i)             \
+    if ((i) >= n) goto done; \
+    m = min_u32(m, s_irq[i](mask));
     PSX_EACH_DEVICE(IRQ)
 #undef IRQ
+done:
     return m;
 }
 
