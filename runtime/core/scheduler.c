@@ -9,7 +9,7 @@
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/cycle_profile.h"
 #include "runtime/core/machine_tables.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/core/bus_modes.h"
 
 uint64_t psx_cycle_count;
 uint64_t psx_next_service_cycle;
