@@ -1,8 +1,10 @@
 // Smallest working form of the debug server: it is never started (nothing to
-// shut down), nothing is armed and every trace is dropped. The debug server
-// replaces this file.
+// shut down), nothing is armed and every trace is dropped; no client forces
+// input, and the host frame's frame, latency and present records are not
+// kept. The debug server replaces this file.
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "debug/host_frame_diag.h"
 
 extern "C" {
 
@@ -21,3 +23,26 @@ void device_trace_note(int, int) {}
 }  // extern "C"
 
 void debug_server_shutdown() {}
+
+// ---- As the host frame feeds it ----
+
+extern "C" {
+
+void debug_server_set_fmv_quiet(int) {}
+void debug_server_record_display_frame(void) {}
+void debug_server_history_frame(void) {}
+void psx_headroom_record_frame(void) {}
+int debug_server_get_input_override(void) { return -1; }
+int debug_server_get_input_override_port2(void) { return -1; }
+int debug_server_get_host_pad(uint16_t*, uint8_t*, uint8_t*, uint8_t*) { return 0; }
+void host_frame_stamp(uint64_t, uint32_t, uint32_t) {}
+
+void latency_ring_frame_begin(void) {}
+void latency_ring_mark(int) {}
+void latency_ring_restamp_input(void) {}
+void latency_ring_set_present_mode(int) {}
+
+void psx_video_telemetry_compose(int, int, int, int, int, int, int, int) {}
+void psx_video_telemetry_present(int) {}
+
+}  // extern "C"
