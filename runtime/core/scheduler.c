@@ -371,31 +371,26 @@ uint64_t psx_get_cycle_count(void) {
 
 static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
-uint32_t psx_idle_cycles_to_next_observable_event(void) {
-    uint32_t mask = i_mask;
+/* The nearest answer of one query over every entry (inlined into each
+ * caller, so each keeps its own call sites). */
+static inline __attribute__((always_inline)) uint32_t nearest_of(uint32_t (*const* query)(uint32_t),
+                                                                 uint32_t mask) {
     uint32_t m = NEVER;
     const uint32_t n = s_dev_count;
-#define OBSERVABLE(i)      \
-    if ((i) >= n) goto done; \
-    m = min_u32(m, s_observable[i](mask));
-    PSX_EACH_DEVICE(OBSERVABLE)
-#undef OBSERVABLE
-done:
+#define QUERY(i)             \
+    if ((i) >= n) return m;  \
+    m = min_u32(m, query[i](mask));
+    PSX_EACH_DEVICE(QUERY)
+#undef QUERY
+    return m;
+}
+
+uint32_t psx_idle_cycles_to_next_observable_event(void) {
+    uint32_t m = nearest_of(s_observable, i_mask);
     return m ? m : 1u;
 }
 
-uint32_t cycles_to_next_event(void) {
-    uint32_t mask = i_mask;
-    uint32_t m = NEVER;
-    const uint32_t n = s_dev_count;
-#define IRQ(i)             \
-    if ((i) >= n) goto done; \
-    m = min_u32(m, s_irq[i](mask));
-    PSX_EACH_DEVICE(IRQ)
-#undef IRQ
-done:
-    return m;
-}
+uint32_t cycles_to_next_event(void) { return nearest_of(s_irq, i_mask); }
 
 /* ---- Switches, replay, resets ------------------------------------------------ */
 
