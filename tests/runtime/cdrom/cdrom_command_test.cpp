@@ -11,7 +11,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/iso_reader.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -105,7 +105,7 @@ TEST_F(CdromCommandTest, AnswersAndInterruptKindsOfEveryCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         if (c.disc) mount(d.game.cue);
         c.setup();
         send(c.cmd, c.params);
@@ -205,4 +205,4 @@ TEST_F(CdromCommandTest, ParametersBeyondSixteenAreDroppedAndTheStatusBitsFollow
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

@@ -13,7 +13,7 @@
 #include "runtime/cdrom/turbo_loads_gate.h"
 #include "runtime/gpu/gpu_ports.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -61,7 +61,7 @@ TEST_F(CdromGuestTest, AWarmRouteSetsTheSectorRate) {
         int32_t delay;
     };
     for (const Case& c : {Case{4096, 500}, Case{1, 564480}, Case{32, 17640}}) {
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         mount(test_disc().game.cue);
         const int32_t route[] = {20};
         ASSERT_EQ(cdrom_register_warm_route(16, route, 1, c.rate), 1);
@@ -266,4 +266,4 @@ TEST_F(CdromResidentTest, DiagnosticsCountWhatTheDriveDid) {
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

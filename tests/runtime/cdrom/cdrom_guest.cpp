@@ -10,12 +10,12 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/iso_reader.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 
 namespace {
 
-tamarind::test::TempDir& process_dir() {
-    static tamarind::test::TempDir dir;
+test::TempDir& process_dir() {
+    static test::TempDir dir;
     return dir;
 }
 
@@ -174,4 +174,4 @@ std::vector<uint8_t> CdromGuestTest::read_sectors(uint32_t lba, uint32_t count, 
     return out;
 }
 
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

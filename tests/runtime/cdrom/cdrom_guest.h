@@ -12,7 +12,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/disc/disc_fixture.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ struct Reply {
     uint64_t waited = 0;  // cycles from the start of the wait to I_STAT bit 2
 };
 
-class CdromGuestTest : public tamarind::test::MachineCoreTest {
+class CdromGuestTest : public test::MachineCoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -82,4 +82,4 @@ protected:
     static std::vector<uint8_t> read_sectors(uint32_t lba, uint32_t count, uint8_t mode, uint32_t words = 0);
 };
 
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

@@ -12,7 +12,7 @@
 #include "psx_cycles.h"
 #include "runtime/cdrom/cdrom.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 std::vector<std::string> log_lines(const char* name) {
@@ -58,7 +58,7 @@ TEST_F(CdromGuestTest, SectorTimingAgreesWithTheHardwareLog) {
         SCOPED_TRACE(s.name);
         const std::vector<HardwareRead> hw = hardware_reads(s.name);
         ASSERT_EQ(hw.size(), 5u);
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         mount(test_disc().game.cue);
         ASSERT_EQ(command(0x0E, {s.mode}).kind, 3);
         setloc(16);
@@ -217,4 +217,4 @@ TEST_F(CdromGuestTest, GetlocAnswersAgreeWithTheHardwareLogWhereTheDesignDoes) {
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

@@ -9,7 +9,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -38,7 +38,7 @@ protected:
 };
 
 TEST(CdromRoster, EntriesThatCannotBeKeptAreSkippedAndLaterDiscsMoveUp) {
-    tamarind::test::reset_machine_core();
+    test::reset_machine_core();
     const std::string longest(1023, 'x'), too_long(1024, 'y');
     struct Case {
         std::vector<const char*> paths;
@@ -60,7 +60,7 @@ TEST(CdromRoster, EntriesThatCannotBeKeptAreSkippedAndLaterDiscsMoveUp) {
         EXPECT_EQ(cdrom_disc_roster_path(int(c.kept.size()) + 1), nullptr);
         EXPECT_EQ(cdrom_disc_selected(), c.kept_selected);
     }
-    tamarind::test::reset_machine_core();
+    test::reset_machine_core();
 }
 
 TEST_F(CdromLidTest, ChangingDiscsOpensTheLidForTwoSecondsAndTheGuestSeesItOnce) {
@@ -151,4 +151,4 @@ TEST_F(CdromLidTest, ARestoreSwitchCommitsOrRollsBackExactly) {
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

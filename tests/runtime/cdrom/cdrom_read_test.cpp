@@ -12,7 +12,7 @@
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/disc/iso_reader.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 std::vector<uint8_t> slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
@@ -35,7 +35,7 @@ TEST_F(CdromGuestTest, SystemCnfReachesRamThroughDmaAtBothSpeedsAndSectorSizes) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.image) + " mode " + std::to_string(c.mode));
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         psx_write_word(0x1F8010F0, 0x0FEDCBA9);
         mount(c.path);
         const bool whole = (c.mode & 0x20) != 0;
@@ -86,7 +86,7 @@ TEST_F(CdromGuestTest, SectorTimingFollowsSpeedDivisorAndInstantRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " divisor " + std::to_string(c.divisor));
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         mount(test_disc().game.cue);
         cdrom_set_speed(c.divisor);
         cdrom_set_instant_rate(c.instant);
@@ -192,7 +192,7 @@ TEST_F(CdromGuestTest, AnAllAudioDiscRefusesDataReadsUnlessCddaReadsAreAllowed) 
     const fs::path dir = scratch_dir() / "audio_only";
     fs::create_directories(dir);
     disc_test::write_bytes(dir / "a.bin", disc_test::audio_sectors(40, 3));
-    tamarind::test::write_file(dir / "a.cue", "FILE \"a.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    test::write_file(dir / "a.cue", "FILE \"a.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
     mount(dir / "a.cue");
     setloc(4);
     Reply refused = command(0x06);
@@ -213,7 +213,7 @@ TEST_F(CdromGuestTest, UnreadableSectorsArriveAsZerosAndAreLoggedOncePerSector) 
     std::vector<uint8_t> bin = d.data_bin;
     bin.resize(bin.size() - 4 * 2352);
     disc_test::write_bytes(dir / "track01.bin", bin);
-    tamarind::test::write_file(dir / "short.cue", "FILE \"track01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+    test::write_file(dir / "short.cue", "FILE \"track01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
     const uint32_t first_missing = d.game.data_sectors - 4;
 
     struct Case {
@@ -248,7 +248,7 @@ TEST_F(CdromGuestTest, UnreadableSectorsArriveAsZerosAndAreLoggedOncePerSector) 
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         psx_write_word(0x1F8010F0, 0x0FEDCBA9);
         mount(c.image);
         testing::internal::CaptureStderr();
@@ -271,4 +271,4 @@ TEST_F(CdromGuestTest, UnreadableSectorsArriveAsZerosAndAreLoggedOncePerSector) 
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

@@ -13,7 +13,7 @@
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/gpu/gpu_ports.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -87,7 +87,7 @@ TEST_F(CdromSnapshotTest, ARoundTripInTheMiddleOfAReadIsExact) {
 
     // Another machine, another cycle count, another host frame: the same
     // bytes come back out, and the guest sees the same from then on.
-    tamarind::test::reset_machine_core();
+    test::reset_machine_core();
     psx_write_word(0x1F8010F0, 0x0FEDCBA9);
     mount(test_disc().game.cue);
     psx_cycle_count = 987654321;
@@ -104,7 +104,7 @@ TEST_F(CdromSnapshotTest, TimesAreRelativeToTheCycleCounter) {
     send(0x01);
     run(4000, 1);  // the answer is seen at 5,000
     const Bytes saved = snapshot();
-    tamarind::test::reset_machine_core();
+    test::reset_machine_core();
     mount(test_disc().game.cue);
     psx_cycle_count = 5'000'000'000ull;
     psx_cycles_resync_to_now();
@@ -119,7 +119,7 @@ TEST_F(CdromSnapshotTest, TheStatusBringsTheLidBack) {
     debug_force_cd_reinsert();
     ASSERT_EQ(next(100000).kind, 5);
     const Bytes open = snapshot();
-    tamarind::test::reset_machine_core();
+    test::reset_machine_core();
     mount(test_disc().game.cue);
     ASSERT_EQ(cdrom_snapshot_read(open.data(), int(open.size())), 1);
     EXPECT_EQ(command(0x06).kind, 5);  // no disc while the lid is open
@@ -226,4 +226,4 @@ TEST_F(CdromSnapshotTest, OutOfRangeBaseValuesAreKeptInBounds) {
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test

@@ -10,7 +10,7 @@
 #include "runtime/disc/iso_reader.h"
 #include "runtime/spu/spu.h"
 
-namespace cdrom_test {
+namespace Tamarind::cdrom_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -55,7 +55,7 @@ fs::path disc_with_xa(uint32_t lba) {
         s[19] = s[23] = 0x01;
     }
     disc_test::write_bytes(dir / "track01.bin", bin);
-    tamarind::test::write_file(dir / "xa.cue", "FILE \"track01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+    test::write_file(dir / "xa.cue", "FILE \"track01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
     return dir / "xa.cue";
 }
 
@@ -73,7 +73,7 @@ TEST_F(CdromGuestTest, XaSectorsInADataReadArePlayedOrPassedOverByTheFilter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("filter channel " + std::to_string(c.channel));
-        tamarind::test::reset_machine_core();
+        test::reset_machine_core();
         mount(cue);
         ASSERT_EQ(command(0x0D, {0x01, c.channel}).kind, 3);
         const uint32_t before = cd_ring_frames();
@@ -86,4 +86,4 @@ TEST_F(CdromGuestTest, XaSectorsInADataReadArePlayedOrPassedOverByTheFilter) {
 }
 
 }  // namespace
-}  // namespace cdrom_test
+}  // namespace Tamarind::cdrom_test
