@@ -196,8 +196,8 @@ std::vector<ControllerSource> parse_source_list(const std::string& text) {
         else if (t == "rsleft") axis(2, true);
         else if (t == "rsdown") axis(3, false);
         else if (t == "rsup") axis(3, true);
-        else if (const int b = sdl3::GetGamepadButtonFromString(t.c_str()); b >= 0) button(static_cast<uint32_t>(b));
-        else if (const int a = sdl3::GetGamepadAxisFromString(t.c_str()); a >= 0) axis(static_cast<uint32_t>(a), sign < 0);
+        else if (const int b = Tamarind::sdl3::GetGamepadButtonFromString(t.c_str()); b >= 0) button(static_cast<uint32_t>(b));
+        else if (const int a = Tamarind::sdl3::GetGamepadAxisFromString(t.c_str()); a >= 0) axis(static_cast<uint32_t>(a), sign < 0);
     }
     return out;
 }
@@ -305,11 +305,11 @@ const ControllerMap& controller_map_for(const PlayerInput& player) {
 
 bool controller_source_active(SDL_GameController* pad, const ControllerSource& s, int threshold, bool sticks_too) {
     switch (s.kind) {
-    case kSourceButton: return sdl3::GetGamepadButton(pad, static_cast<int>(s.index));
+    case kSourceButton: return Tamarind::sdl3::GetGamepadButton(pad, static_cast<int>(s.index));
     case kSourceAxisPlus:
     case kSourceAxisMinus: {
         if (!sticks_too && s.index <= 3) return false;
-        const int v = sdl3::GetGamepadAxis(pad, static_cast<int>(s.index));
+        const int v = Tamarind::sdl3::GetGamepadAxis(pad, static_cast<int>(s.index));
         return s.kind == kSourceAxisPlus ? v > threshold : v < -threshold;
     }
     default: return false;
@@ -356,8 +356,8 @@ void pad_sticks_for(const PlayerInput& player, int player_number, uint8_t sticks
         const uint32_t xa = stick == 0 ? 0 : 2, ya = xa + 1;
         uint8_t* xy = sticks + stick * 2;
         if (stick_is_default(map, up, xa, ya)) {
-            psx_stick_to_dualshock(sdl3::GetGamepadAxis(player.gamepad, static_cast<int>(xa)),
-                                   sdl3::GetGamepadAxis(player.gamepad, static_cast<int>(ya)), t,
+            psx_stick_to_dualshock(Tamarind::sdl3::GetGamepadAxis(player.gamepad, static_cast<int>(xa)),
+                                   Tamarind::sdl3::GetGamepadAxis(player.gamepad, static_cast<int>(ya)), t,
                                    controller_anti_deadzone, &xy[0], &xy[1]);
             continue;
         }

@@ -243,7 +243,7 @@ int key_down(const SDL_KeyboardEvent& key) {
 void mouse_down(const SDL_MouseButtonEvent& b) {
     if (b.button != SDL_BUTTON_LEFT && b.button != SDL_BUTTON_RIGHT) return;
     if (!g_mouse_captured || !sdl_window || b.windowID != SDL_GetWindowID(sdl_window)) return;
-    if (sdl3::MouseIdIsTouchOrPen(b.which) || !mouse_capture_requested() || savestate_input_guard_active()) return;
+    if (Tamarind::sdl3::MouseIdIsTouchOrPen(b.which) || !mouse_capture_requested() || savestate_input_guard_active()) return;
     for (int i = 0; i < kInputPlayers; ++i) {
         if (g_players[i].device == kDeviceMouse) {
             sio_mouse_latch_press(i, b.button == SDL_BUTTON_LEFT, b.button == SDL_BUTTON_RIGHT);
@@ -314,15 +314,15 @@ int drain_host_events() {
 bool steam_desktop_echo_guard() {
     const PlayerInput& p = g_players[0];
     if (p.device != kDeviceGamepad || !p.gamepad) return false;
-    if (sdl3::GamepadVendor(p.gamepad) != 0x28DE || sdl3::GamepadProduct(p.gamepad) == 0x11FF) return false;
+    if (Tamarind::sdl3::GamepadVendor(p.gamepad) != 0x28DE || Tamarind::sdl3::GamepadProduct(p.gamepad) == 0x11FF) return false;
     bool active = false;
-    for (int b = 0; b < 26 && !active; ++b) active = sdl3::GetGamepadButton(p.gamepad, b);
+    for (int b = 0; b < 26 && !active; ++b) active = Tamarind::sdl3::GetGamepadButton(p.gamepad, b);
     const int dz = player_threshold(p);
     for (int a = 0; a < 4 && !active; ++a) {
-        const int v = sdl3::GetGamepadAxis(p.gamepad, a);
+        const int v = Tamarind::sdl3::GetGamepadAxis(p.gamepad, a);
         active = v > dz || v < -dz;
     }
-    for (int a = 4; a < 6 && !active; ++a) active = sdl3::GetGamepadAxis(p.gamepad, a) > 4096;
+    for (int a = 4; a < 6 && !active; ++a) active = Tamarind::sdl3::GetGamepadAxis(p.gamepad, a) > 4096;
     const uint64_t now = SDL_GetTicks64();
     if (active) {
         g_valve_echo_last_held_ms = now ? now : 1;

@@ -35,7 +35,7 @@ void clear_mouse_ports() {
 void set_relative(bool relative) {
     if (relative == g_mouse_captured || !sdl_window) return;
     if (!relative) clear_mouse_ports();
-    if (sdl3::SetWindowRelativeMouseMode(sdl_window, relative)) g_mouse_captured = relative;
+    if (Tamarind::sdl3::SetWindowRelativeMouseMode(sdl_window, relative)) g_mouse_captured = relative;
 }
 
 void crosshair(bool on) {
@@ -53,7 +53,7 @@ void crosshair(bool on) {
 void mouse_frame() {
     if (mouse_capture_requested() != g_mouse_captured && sdl_window) set_relative(mouse_capture_requested());
     float dx = 0, dy = 0;
-    const uint32_t buttons = sdl3::GetRelativeMouseState(&dx, &dy);
+    const uint32_t buttons = Tamarind::sdl3::GetRelativeMouseState(&dx, &dy);
     if (g_mouse_captured && mouse_capture_requested()) {
         const double fx = dx * g_mouse_sensitivity + s_frac[0];
         const double fy = dy * g_mouse_sensitivity + s_frac[1];
@@ -78,7 +78,7 @@ void guncon_frame() {
     if (aiming) {
         crosshair(true);
         float px = 0, py = 0;
-        sdl3::GetMouseState(&px, &py);
+        Tamarind::sdl3::GetMouseState(&px, &py);
         const uint8_t* keys = psx_host_key_state();
         const bool off_screen = psx_keybinds_guncon_held(keys, 3) || psx_keybinds_guncon_held(keys, 4);
         if (psx_keybinds_guncon_held(keys, 0) || psx_keybinds_guncon_held(keys, 4)) buttons &= ~0x2000u;

@@ -12,6 +12,7 @@
 #include "host/pad_input.h"
 #include "host/present_cadence.h"
 #include "host/rumble.h"
+#include "host/teardown.h"
 #include "host/start_flags.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "state/host_frame_state.h"
@@ -69,7 +70,7 @@ void nested_loop_enter(bool audio) {
     mouse_set_relative(false);
     psx_local_mouse_reset();
     freeze_heartbeat_set_paused(1);
-    if (audio) psx_sdl_audio_set_paused(true);
+    if (audio) psx_sdl_audio_set_paused(host_session().audio_device, 1);
     else jogcon_ffb_stop_all();
 }
 
@@ -80,7 +81,7 @@ void nested_loop_leave() {
 }
 
 void nested_loop_leave_with_pacing() {
-    psx_sdl_audio_set_paused(false);
+    psx_sdl_audio_set_paused(host_session().audio_device, 0);
     freeze_heartbeat_set_paused(0);
     host_frame_restart_pacing();
     psx_local_mouse_reset();

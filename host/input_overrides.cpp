@@ -115,7 +115,7 @@ int psx_debug_push_host_key(const char* key_name, int down, int modifiers) {
 }
 
 int psx_debug_push_host_button(const char* button_name, int down) {
-    const int b = sdl3::GetGamepadButtonFromString(button_name);
+    const int b = Tamarind::sdl3::GetGamepadButtonFromString(button_name);
     if (b < 0) return 0;
     SDL_Event e{};
     e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;

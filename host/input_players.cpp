@@ -91,12 +91,12 @@ void open_player(PlayerInput& player, int slot) {
     const auto self = static_cast<size_t>(&player - g_players);
     const bool in_table = self < kInputPlayers;
     int text_match = -1, ordinary = -1, second_choice = -1, chosen = -1;
-    const int count = sdl3::GetJoystickCount();
+    const int count = Tamarind::sdl3::GetJoystickCount();
     for (int i = 0; i < count && chosen < 0; ++i) {
-        const sdl3::JoystickEntry j = sdl3::GetJoystickEntry(i);
-        if (!sdl3::IsGamepad(j)) continue;
+        const Tamarind::sdl3::JoystickEntry j = Tamarind::sdl3::GetJoystickEntry(i);
+        if (!Tamarind::sdl3::IsGamepad(j)) continue;
         const uint32_t id = static_cast<uint32_t>(j.id);
-        const std::string guid = sdl3::JoystickGUIDString(j);
+        const std::string guid = Tamarind::sdl3::JoystickGUIDString(j);
         bool taken = false, pinned_elsewhere = false;
         for (size_t k = 0; k < kInputPlayers; ++k) {
             if (in_table && k == self) continue;
@@ -114,20 +114,20 @@ void open_player(PlayerInput& player, int slot) {
             text_match = i;
             continue;
         }
-        const bool valve_desktop = sdl3::JoystickVendor(j) == 0x28DE && sdl3::JoystickProduct(j) != 0x11FF;
+        const bool valve_desktop = Tamarind::sdl3::JoystickVendor(j) == 0x28DE && Tamarind::sdl3::JoystickProduct(j) != 0x11FF;
         int& group = valve_desktop ? second_choice : ordinary;
         if (group < 0) group = i;
     }
     if (chosen < 0) chosen = text_match >= 0 ? text_match : ordinary >= 0 ? ordinary : second_choice;
     if (chosen < 0) return;
-    const sdl3::JoystickEntry j = sdl3::GetJoystickEntry(chosen);
-    SDL_GameController* pad = sdl3::OpenGamepad(j);
+    const Tamarind::sdl3::JoystickEntry j = Tamarind::sdl3::GetJoystickEntry(chosen);
+    SDL_GameController* pad = Tamarind::sdl3::OpenGamepad(j);
     if (!pad) return;
     player.gamepad = pad;
-    const SDL_JoystickID id = sdl3::GetJoystickID(sdl3::GetGamepadJoystick(pad));
+    const SDL_JoystickID id = Tamarind::sdl3::GetJoystickID(Tamarind::sdl3::GetGamepadJoystick(pad));
     player.instance = player.pinned_instance = static_cast<uint32_t>(id);
-    set_text(player, sdl3::GamepadGUIDString(pad));
-    const char* name = sdl3::GetGamepadName(pad);
+    set_text(player, Tamarind::sdl3::GamepadGUIDString(pad));
+    const char* name = Tamarind::sdl3::GetGamepadName(pad);
     player.steering_wheel = psx_controller_name_is_wheel(name) ? 1 : 0;
     player.rumble_sent = 0;
     player.rumble_refusal_logged = 0;
@@ -146,8 +146,8 @@ void close_player(PlayerInput& player) {
     psx_jogcon_haptic_close(&player.jogcon);
     player.haptic_tried = 0;
     if (player.gamepad) {
-        if (player.last_small || player.last_large) sdl3::RumbleGamepad(player.gamepad, 0, 0, 0);
-        sdl3::CloseGamepad(player.gamepad);
+        if (player.last_small || player.last_large) Tamarind::sdl3::RumbleGamepad(player.gamepad, 0, 0, 0);
+        Tamarind::sdl3::CloseGamepad(player.gamepad);
         player.gamepad = nullptr;
         player.instance = kNoInstance;
     }
@@ -166,8 +166,8 @@ void refresh_player_devices() {
     for (int i = 0; i < kInputPlayers; ++i) {
         PlayerInput& p = g_players[i];
         if (p.gamepad) {
-            const bool connected = sdl3::GamepadConnected(p.gamepad);
-            const std::string guid = sdl3::GamepadGUIDString(p.gamepad);
+            const bool connected = Tamarind::sdl3::GamepadConnected(p.gamepad);
+            const std::string guid = Tamarind::sdl3::GamepadGUIDString(p.gamepad);
             const bool same = !p.device_text[0] || guid.empty() || guid == p.device_text;
             if (!(p.device == kDeviceGamepad && connected && same)) close_player(p);
         } else if (p.device != kDeviceGamepad) {
@@ -234,8 +234,8 @@ void refresh_player_devices() {
 
 void input_players_reset() {
     for (PlayerInput& p : g_players) {
-        if (p.gamepad) sdl3::CloseGamepad(p.gamepad);
-        if (p.jogcon.haptic) sdl3::CloseHaptic(p.jogcon.haptic);
+        if (p.gamepad) Tamarind::sdl3::CloseGamepad(p.gamepad);
+        if (p.jogcon.haptic) Tamarind::sdl3::CloseHaptic(p.jogcon.haptic);
         p = PlayerInput{};
     }
     for (Presented& m : s_presented) m = Presented{};

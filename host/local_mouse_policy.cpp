@@ -19,26 +19,26 @@ namespace {
 SDL_Window* s_window = nullptr;
 uint64_t (*s_clock)() = nullptr;
 
-uint64_t now_ns() { return s_clock ? s_clock() : sdl3::GetTicksNS(); }
+uint64_t now_ns() { return s_clock ? s_clock() : Tamarind::sdl3::GetTicksNS(); }
 
 // Key codes of the keyboard-binding layer for the policy's controls.
 int control_code(int control) {
     switch (control) {
-    case psx::kEscape: return SDL_SCANCODE_ESCAPE;
-    case psx::kLeftAlt: return SDL_SCANCODE_LALT;
+    case Tamarind::psx::kEscape: return SDL_SCANCODE_ESCAPE;
+    case Tamarind::psx::kLeftAlt: return SDL_SCANCODE_LALT;
     default: return control >= 1 && control <= 5 ? kKeybindMouseBase + control : 0;
     }
 }
 
 bool glue_capture(void*, bool on) {
     if (!s_window) return !on;
-    return sdl3::SetWindowRelativeMouseMode(s_window, on);
+    return Tamarind::sdl3::SetWindowRelativeMouseMode(s_window, on);
 }
 void glue_suppress(void*, int control) { psx_keybinds_suppress_control(1, control_code(control)); }
 void glue_notice(void*, const char* text) { host_osd_push(text, 2000); }
 
-psx::LocalMousePolicy& policy() {
-    static psx::LocalMousePolicy p({glue_capture, glue_suppress, glue_notice, nullptr});
+Tamarind::psx::LocalMousePolicy& policy() {
+    static Tamarind::psx::LocalMousePolicy p({glue_capture, glue_suppress, glue_notice, nullptr});
     return p;
 }
 
@@ -57,13 +57,13 @@ bool hold_bound_to_p1(int control) {
 }
 
 bool hold_physically_held(int control) {
-    if (control == psx::kHoldRight) return (sdl3::GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;
-    if (control == psx::kLeftAlt) return sdl3::GetKeyboardState()[SDL_SCANCODE_LALT] != 0;
+    if (control == Tamarind::psx::kHoldRight) return (Tamarind::sdl3::GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;
+    if (control == Tamarind::psx::kLeftAlt) return Tamarind::sdl3::GetKeyboardState()[SDL_SCANCODE_LALT] != 0;
     return false;
 }
 
 // A control event: reports suppression, releases it on the up event.
-bool control_event(psx::LocalMousePolicy& p, uint64_t t, uint64_t now, int control, bool down, bool repeat) {
+bool control_event(Tamarind::psx::LocalMousePolicy& p, uint64_t t, uint64_t now, int control, bool down, bool repeat) {
     const int code = control_code(control);
     const bool suppressed = psx_keybinds_control_suppressed(1, code);
     const bool consumed = p.installed() && p.control(t, now, control, down, repeat);
@@ -80,7 +80,7 @@ int psx_mod_set_local_mouse_persistent_capture(unsigned on) { return policy().pe
 int psx_mod_set_local_mouse_capture_across_transitions(unsigned on) { return policy().capture_across_transitions(on); }
 
 void psx_local_mouse_begin(SDL_Window* window, bool game_active) {
-    psx::LocalMousePolicy& p = policy();
+    Tamarind::psx::LocalMousePolicy& p = policy();
     if (!p.installed()) return;
     if (window != s_window) p.reset();
     s_window = window;
@@ -89,14 +89,14 @@ void psx_local_mouse_begin(SDL_Window* window, bool game_active) {
     p.host().hold_bound = hold_bound_to_p1(p.hold_control());
     const uint64_t now = now_ns();
     p.update(now);
-    p.sync_left(now, (sdl3::GetGlobalMouseState() & SDL_BUTTON_LMASK) != 0);
+    p.sync_left(now, (Tamarind::sdl3::GetGlobalMouseState() & SDL_BUTTON_LMASK) != 0);
     if (p.hold_control() && !hold_physically_held(p.hold_control())) p.control(0, now, p.hold_control(), false, false);
 }
 
 bool psx_local_mouse_event(const SDL_Event& e) {
-    psx::LocalMousePolicy& p = policy();
+    Tamarind::psx::LocalMousePolicy& p = policy();
     const uint64_t now = now_ns();
-    const uint64_t t = sdl3::EventTimeNS(e);
+    const uint64_t t = Tamarind::sdl3::EventTimeNS(e);
     if (p.installed()) p.update(now);
     switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -107,7 +107,7 @@ bool psx_local_mouse_event(const SDL_Event& e) {
         }
         return false;
     case SDL_MOUSEMOTION:
-        if (p.installed() && in_game_window(e.motion.windowID) && !sdl3::MouseIdIsTouchOrPen(e.motion.which)) {
+        if (p.installed() && in_game_window(e.motion.windowID) && !Tamarind::sdl3::MouseIdIsTouchOrPen(e.motion.which)) {
             p.motion(t, now, e.motion.xrel, e.motion.yrel);
         }
         return false;
@@ -119,7 +119,7 @@ bool psx_local_mouse_event(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (e.button.button < 1 || e.button.button > 5 || sdl3::MouseIdIsTouchOrPen(e.button.which)) return false;
+        if (e.button.button < 1 || e.button.button > 5 || Tamarind::sdl3::MouseIdIsTouchOrPen(e.button.which)) return false;
         if (down && !in_game_window(e.button.windowID)) return false;
         return control_event(p, t, now, e.button.button, down, false);
     }
@@ -128,7 +128,7 @@ bool psx_local_mouse_event(const SDL_Event& e) {
         const int sc = e.key.keysym.scancode;
         if (sc != SDL_SCANCODE_ESCAPE && sc != SDL_SCANCODE_LALT) return false;
         if (e.type == SDL_KEYDOWN && !in_game_window(e.key.windowID)) return false;
-        return control_event(p, t, now, sc == SDL_SCANCODE_ESCAPE ? psx::kEscape : psx::kLeftAlt,
+        return control_event(p, t, now, sc == SDL_SCANCODE_ESCAPE ? Tamarind::psx::kEscape : Tamarind::psx::kLeftAlt,
                              e.type == SDL_KEYDOWN, e.key.repeat != 0);
     }
     default: return false;
@@ -136,9 +136,9 @@ bool psx_local_mouse_event(const SDL_Event& e) {
 }
 
 void psx_local_mouse_pad(bool valid, bool analog, uint16_t buttons, uint8_t& right_x, uint8_t& right_y) {
-    psx::LocalMousePolicy& p = policy();
+    Tamarind::psx::LocalMousePolicy& p = policy();
     if (!p.installed()) return;
-    psx::LocalMouseHost& h = p.host();
+    Tamarind::psx::LocalMouseHost& h = p.host();
     h.pad_valid = valid;
     h.pad_analog = analog;
     h.stick_moved = right_x != 128 || right_y != 128;

@@ -11,7 +11,7 @@
 
 #include "host/mod_input.h"
 
-namespace psx {
+namespace Tamarind::psx {
 
 // Controls the policy watches.
 enum MouseControl : int { kLeft = 1, kHoldRight = 3, kEscape = 6, kLeftAlt = 7 };
@@ -314,4 +314,4 @@ private:
     bool persistent_ = false, across_ = false, suspended_ = false;
 };
 
-}  // namespace psx
+}  // namespace Tamarind::psx

@@ -38,7 +38,7 @@ bool multitap_without_analog(int port) {
 bool policy_installed(int port) { return port >= 0 && port < 5 && g_mod_controller_policy[port].callback; }
 
 bool stick_beyond(SDL_GameController* pad, int threshold) {
-    const double x = sdl3::GetGamepadAxis(pad, 0), y = sdl3::GetGamepadAxis(pad, 1);
+    const double x = Tamarind::sdl3::GetGamepadAxis(pad, 0), y = Tamarind::sdl3::GetGamepadAxis(pad, 1);
     return std::sqrt(x * x + y * y) > threshold;
 }
 
@@ -58,7 +58,7 @@ int call_policy(int port, int base_mode, const PsxControllerPolicyRecord& r) {
 }
 
 uint8_t gamepad_trigger(const PlayerInput& p, int axis) {
-    return p.gamepad ? trigger_to_byte(sdl3::GetGamepadAxis(p.gamepad, axis)) : 0;
+    return p.gamepad ? trigger_to_byte(Tamarind::sdl3::GetGamepadAxis(p.gamepad, axis)) : 0;
 }
 
 void make_neutral(PsxNetPad* out, uint8_t type) {
@@ -190,7 +190,7 @@ void dev_any_controller_sticks(uint8_t sticks[4]) {
     for_each_connected_gamepad([&](const PlayerInput& pad) {
         for (int s = 0; s < 2; ++s) {
             uint8_t x = 128, y = 128;
-            psx_stick_to_dualshock(sdl3::GetGamepadAxis(pad.gamepad, s * 2), sdl3::GetGamepadAxis(pad.gamepad, s * 2 + 1),
+            psx_stick_to_dualshock(Tamarind::sdl3::GetGamepadAxis(pad.gamepad, s * 2), Tamarind::sdl3::GetGamepadAxis(pad.gamepad, s * 2 + 1),
                                    controller_deadzone, controller_anti_deadzone, &x, &y);
             if (x != 128 || y != 128) {
                 sticks[s * 2] = x;
@@ -392,7 +392,7 @@ int p1_host_button_down(int button) {
         }
     }
     if (button < 0 || button > 25) return 0;
-    return sdl3::GetGamepadButton(g_players[0].gamepad, button) ? 1 : 0;
+    return Tamarind::sdl3::GetGamepadButton(g_players[0].gamepad, button) ? 1 : 0;
 }
 
 int p1_host_axis_value(int axis) {
@@ -407,7 +407,7 @@ int p1_host_axis_value(int axis) {
         }
     }
     if (axis < 0 || axis > 5) return 0;
-    return sdl3::GetGamepadAxis(g_players[0].gamepad, axis);
+    return Tamarind::sdl3::GetGamepadAxis(g_players[0].gamepad, axis);
 }
 
 int title_pad_default(int) { return 1000 + (1 << g_title_direct_button); }

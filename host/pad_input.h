@@ -170,17 +170,17 @@ void host_mouse_reset();
 
 template <typename F>
 void for_each_connected_gamepad(F&& f) {
-    for (int i = 0; i < sdl3::GetJoystickCount(); ++i) {
-        const sdl3::JoystickEntry j = sdl3::GetJoystickEntry(i);
-        if (!sdl3::IsGamepad(j)) continue;
+    for (int i = 0; i < Tamarind::sdl3::GetJoystickCount(); ++i) {
+        const Tamarind::sdl3::JoystickEntry j = Tamarind::sdl3::GetJoystickEntry(i);
+        if (!Tamarind::sdl3::IsGamepad(j)) continue;
         SDL_GameController* pad = SDL_GameControllerFromInstanceID(j.id);
-        if (!pad) pad = sdl3::OpenGamepad(j);  // kept open: SDL counts opens, players share it
+        if (!pad) pad = Tamarind::sdl3::OpenGamepad(j);  // kept open: SDL counts opens, players share it
         if (!pad) continue;
         PlayerInput probe;
         probe.device = kDeviceGamepad;
         probe.gamepad = pad;
         probe.deadzone = 0;  // the global dead zone
-        const std::string guid = sdl3::JoystickGUIDString(j);
+        const std::string guid = Tamarind::sdl3::JoystickGUIDString(j);
         std::snprintf(probe.device_text, sizeof probe.device_text, "%s", guid.c_str());
         if (f(probe)) return;
     }

@@ -322,7 +322,7 @@ bool input_guard_anything_held() {
     if ((pad_from_keyboard(1) & 0xFFFF) != 0xFFFF) return true;
     bool held = false;
     for_each_connected_gamepad([&](const PlayerInput& pad) {
-        for (int b = 0; b < 26 && !held; ++b) held = sdl3::GetGamepadButton(pad.gamepad, b);
+        for (int b = 0; b < 26 && !held; ++b) held = Tamarind::sdl3::GetGamepadButton(pad.gamepad, b);
         return held;
     });
     return held;
@@ -358,13 +358,13 @@ void pad_ext_host_extras(void*, int port, uint32_t* flags, uint32_t* left_trigge
     const PlayerInput& p = g_players[port];
     if (p.device != kDeviceGamepad || !p.gamepad) return;
     *flags = 1;
-    if (sdl3::GamepadHasAxis(p.gamepad, 4)) {
+    if (Tamarind::sdl3::GamepadHasAxis(p.gamepad, 4)) {
         *flags |= 2;
-        *left_trigger = trigger_to_byte(sdl3::GetGamepadAxis(p.gamepad, 4));
+        *left_trigger = trigger_to_byte(Tamarind::sdl3::GetGamepadAxis(p.gamepad, 4));
     }
-    if (sdl3::GamepadHasAxis(p.gamepad, 5)) {
+    if (Tamarind::sdl3::GamepadHasAxis(p.gamepad, 5)) {
         *flags |= 4;
-        *right_trigger = trigger_to_byte(sdl3::GetGamepadAxis(p.gamepad, 5));
+        *right_trigger = trigger_to_byte(Tamarind::sdl3::GetGamepadAxis(p.gamepad, 5));
     }
 }
 

@@ -437,7 +437,7 @@ const char* psx_keybinds_guncon_name(int control) {
 // ---- The host key state ----
 
 const uint8_t* psx_host_key_state() {
-    const uint8_t* sdl = SDL_WasInit(SDL_INIT_VIDEO) ? sdl3::GetKeyboardState() : nullptr;
+    const uint8_t* sdl = SDL_WasInit(SDL_INIT_VIDEO) ? Tamarind::sdl3::GetKeyboardState() : nullptr;
     if (s_event_key_count == 0) {
         if (sdl) return sdl;
         std::memset(s_merged_keys, 0, sizeof s_merged_keys);
@@ -448,7 +448,7 @@ const uint8_t* psx_host_key_state() {
 }
 
 uint32_t psx_host_mouse_buttons() {
-    const uint32_t sdl = SDL_WasInit(SDL_INIT_VIDEO) ? sdl3::GetMouseState(nullptr, nullptr) : 0;
+    const uint32_t sdl = SDL_WasInit(SDL_INIT_VIDEO) ? Tamarind::sdl3::GetMouseState(nullptr, nullptr) : 0;
     return sdl | s_event_mouse;
 }
 
@@ -458,7 +458,7 @@ void psx_host_input_note_event(const SDL_Event& e) {
     case SDL_KEYUP: {
         const int sc = e.key.keysym.scancode;
         if (sc <= 0 || sc >= SDL_NUM_SCANCODES) return;
-        const uint8_t* sdl = SDL_WasInit(SDL_INIT_VIDEO) ? sdl3::GetKeyboardState() : nullptr;
+        const uint8_t* sdl = SDL_WasInit(SDL_INIT_VIDEO) ? Tamarind::sdl3::GetKeyboardState() : nullptr;
         const bool want = e.type == SDL_KEYDOWN && !(sdl && sdl[sc]);
         if (want != (s_event_keys[sc] != 0)) {
             s_event_keys[sc] = want ? 1 : 0;
@@ -471,7 +471,7 @@ void psx_host_input_note_event(const SDL_Event& e) {
         const int b = e.button.button;
         if (b < 1 || b > 5) return;
         const uint32_t bit = 1u << (b - 1);
-        const uint32_t sdl = SDL_WasInit(SDL_INIT_VIDEO) ? sdl3::GetMouseState(nullptr, nullptr) : 0;
+        const uint32_t sdl = SDL_WasInit(SDL_INIT_VIDEO) ? Tamarind::sdl3::GetMouseState(nullptr, nullptr) : 0;
         if (e.type == SDL_MOUSEBUTTONDOWN && !(sdl & bit)) s_event_mouse |= bit;
         else s_event_mouse &= ~bit;
         return;

@@ -45,9 +45,9 @@ void ffb_play(JogconHaptic* r, const PsxJogconFfb* cmd, uint32_t length_ms) {
         e.constant.direction.dir[0] = 1;
         e.constant.length = length_ms;
         e.constant.level = cmd->constant;
-        sdl3::UpdateHapticEffect(r->haptic, r->constant_id, &e);
-        if (cmd->constant != 0) sdl3::RunHapticEffect(r->haptic, r->constant_id, 1);
-        else sdl3::StopHapticEffect(r->haptic, r->constant_id);
+        Tamarind::sdl3::UpdateHapticEffect(r->haptic, r->constant_id, &e);
+        if (cmd->constant != 0) Tamarind::sdl3::RunHapticEffect(r->haptic, r->constant_id, 1);
+        else Tamarind::sdl3::StopHapticEffect(r->haptic, r->constant_id);
     }
     if (r->spring_id >= 0) {
         SDL_HapticEffect e{};
@@ -58,14 +58,14 @@ void ffb_play(JogconHaptic* r, const PsxJogconFfb* cmd, uint32_t length_ms) {
         e.condition.right_sat[0] = e.condition.left_sat[0] = 0xFFFF;
         const int16_t coeff = static_cast<int16_t>(std::min<int>(cmd->spring, 32767));
         e.condition.right_coeff[0] = e.condition.left_coeff[0] = coeff;
-        sdl3::UpdateHapticEffect(r->haptic, r->spring_id, &e);
-        if (cmd->spring != 0) sdl3::RunHapticEffect(r->haptic, r->spring_id, 1);
-        else sdl3::StopHapticEffect(r->haptic, r->spring_id);
+        Tamarind::sdl3::UpdateHapticEffect(r->haptic, r->spring_id, &e);
+        if (cmd->spring != 0) Tamarind::sdl3::RunHapticEffect(r->haptic, r->spring_id, 1);
+        else Tamarind::sdl3::StopHapticEffect(r->haptic, r->spring_id);
     }
 }
 
 void ffb_stop(JogconHaptic* r) {
-    if (r && r->haptic) sdl3::StopHapticEffects(r->haptic);
+    if (r && r->haptic) Tamarind::sdl3::StopHapticEffects(r->haptic);
 }
 
 // Force feedback of one player for this frame.
@@ -77,7 +77,7 @@ void jogcon_frame(int i, PlayerInput& p, bool trace) {
         sio_get_pad_jogcon_motor(i, &command, &strength);
         if (!p.haptic_tried && p.gamepad) {
             p.haptic_tried = 1;
-            if (psx_jogcon_haptic_open(&p.jogcon, sdl3::GetGamepadJoystick(p.gamepad))) {
+            if (psx_jogcon_haptic_open(&p.jogcon, Tamarind::sdl3::GetGamepadJoystick(p.gamepad))) {
                 std::printf("tamarind runtime: EXPERIMENTAL JogCon force feedback on slot %d (constant %s, spring "
                             "%s)\n",
                             i + 1, p.jogcon.constant_id >= 0 ? "yes" : "no", p.jogcon.spring_id >= 0 ? "yes" : "no");
@@ -127,7 +127,7 @@ void motors_frame(int i, PlayerInput& p, bool trace) {
             send = small || large;
         }
         if (send) {
-            if (!sdl3::RumbleGamepad(p.gamepad, low, high, ms) && !p.rumble_refusal_logged) {
+            if (!Tamarind::sdl3::RumbleGamepad(p.gamepad, low, high, ms) && !p.rumble_refusal_logged) {
                 p.rumble_refusal_logged = 1;
                 std::fprintf(stderr, "tamarind runtime: controller for slot %d rejected rumble: %s\n", i + 1,
                              SDL_GetError());
@@ -203,16 +203,16 @@ int psx_jogcon_haptic_open(JogconHaptic* r, SDL_Joystick* joystick) {
     r->constant_id = r->spring_id = -1;
     if (!joystick) return 0;
     if (!SDL_WasInit(SDL_INIT_HAPTIC) && SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return 0;
-    SDL_Haptic* h = sdl3::OpenHapticFromJoystick(joystick);
+    SDL_Haptic* h = Tamarind::sdl3::OpenHapticFromJoystick(joystick);
     if (!h) return 0;
-    const uint32_t features = sdl3::GetHapticFeatures(h);
+    const uint32_t features = Tamarind::sdl3::GetHapticFeatures(h);
     if (features & SDL_HAPTIC_CONSTANT) {
         SDL_HapticEffect e{};
         e.type = SDL_HAPTIC_CONSTANT;
         e.constant.direction.type = SDL_HAPTIC_CARTESIAN;
         e.constant.direction.dir[0] = 1;
         e.constant.length = kEffectMs;
-        r->constant_id = sdl3::CreateHapticEffect(h, &e);
+        r->constant_id = Tamarind::sdl3::CreateHapticEffect(h, &e);
     }
     if (features & SDL_HAPTIC_SPRING) {
         SDL_HapticEffect e{};
@@ -220,10 +220,10 @@ int psx_jogcon_haptic_open(JogconHaptic* r, SDL_Joystick* joystick) {
         e.condition.direction.type = SDL_HAPTIC_CARTESIAN;
         e.condition.length = kEffectMs;
         e.condition.right_sat[0] = e.condition.left_sat[0] = 0xFFFF;
-        r->spring_id = sdl3::CreateHapticEffect(h, &e);
+        r->spring_id = Tamarind::sdl3::CreateHapticEffect(h, &e);
     }
     if (r->constant_id < 0 && r->spring_id < 0) {
-        sdl3::CloseHaptic(h);
+        Tamarind::sdl3::CloseHaptic(h);
         r->constant_id = r->spring_id = -1;
         return 0;
     }
@@ -236,8 +236,8 @@ int psx_jogcon_haptic_open(JogconHaptic* r, SDL_Joystick* joystick) {
 void psx_jogcon_haptic_close(JogconHaptic* r) {
     if (!r) return;
     if (r->haptic) {
-        sdl3::StopHapticEffects(r->haptic);
-        sdl3::CloseHaptic(r->haptic);
+        Tamarind::sdl3::StopHapticEffects(r->haptic);
+        Tamarind::sdl3::CloseHaptic(r->haptic);
     }
     r->haptic = nullptr;
     r->constant_id = r->spring_id = -1;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sdl3 {
+namespace Tamarind::sdl3 {
 
 // Window and display.
 inline int GetDisplayForWindow(SDL_Window* window) {
@@ -232,4 +232,4 @@ inline SDL_Surface* RenderReadPixelsRGB24(SDL_Renderer* renderer) {
     return s;
 }
 
-}  // namespace sdl3
+}  // namespace Tamarind::sdl3

@@ -28,6 +28,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
@@ -38,6 +39,9 @@
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
+#include "runtime/spu/audio_trace.h"
+#include "runtime/spu/spu.h"
+#include "runtime/spu/spu_shadow.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
@@ -347,6 +351,19 @@ const SioContextHooks kSioContext = {
     event_ring_record_aux,
 };
 
+// What the CD-ROM drive records of the running guest and asks of the
+// session (netplay's CD log, savestate names scoped by disc).
+const CdromHostHooks kCdromHooks = {
+    event_ring_record,
+    event_ring_record_aux,
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    psx_netplay_cd_bisect_active,
+    psx_netplay_sim_tick,
+    psx_netplay_is_resimulating,
+    savestate_set_disc_scope,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -370,7 +387,22 @@ int construct_and_run(StartState& st) {
     interrupts_init();
     sio_set_context_hooks(&kSioContext);
     sio_init();
+    // The high-quality mix follows the player's setting (applied with the
+    // video settings above); the audio buffer target is not handed to the
+    // start yet and keeps its default.
+    spu_shadow_set_enabled(g_audio_spu_hq);
+    if (g_audio_spu_hq) {
+        std::printf("tamarind: SPU float-shadow enabled (verified-enhancement)\n");
+        std::fflush(stdout);
+    }
+    spu_init();
     memcard_init(st.memcard_dir.string().c_str());
+    audio_trace_init();
+    psx_audio_sync_set_enabled(0);
+    host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
+    cdrom_set_host_hooks(&kCdromHooks);
+    g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
+    cdrom_init(st.disc.string().c_str());
     host_video_read_env();
     host_osd_set_plain(g_standalone ? 1 : 0);
     present_shot_set_folder(st.memcard_dir / "screenshots");

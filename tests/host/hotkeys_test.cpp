@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 
 class Hotkeys : public HostInputTest {
 protected:
@@ -225,7 +225,7 @@ TEST_F(Hotkeys, PauseLoopKeepsTheWindowAliveAndDropsHotkeys) {
     ASSERT_NE(sdl_window, nullptr);
     sdl_renderer = psx_sdl_create_renderer(sdl_window, 0);
     ASSERT_NE(sdl_renderer, nullptr);
-    tamarind::test::TempDir shots;
+    Tamarind::test::TempDir shots;
     present_shot_set_folder(shots.path());
     set_player(0, "gamepad");
     ASSERT_EQ(psx_host_pause_push("overlay"), 1);

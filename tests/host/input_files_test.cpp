@@ -19,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 constexpr uint16_t kCross = 0x4000, kStart = 0x0008;
 
@@ -49,7 +49,7 @@ protected:
         host_keymap_reset();
         controller_map_reset();
         runtime_paths_set_module_path_for_test(nullptr, false);
-        tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
+        Tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
     }
     // Every control of a player's section set to None, then the extra lines.
     static std::string section(int player, const std::string& extra) {
@@ -161,7 +161,7 @@ TEST_F(InputFiles, KeybindsWrittenByRenameAndReadBackTheSame) {
     TempDir dir;
     const std::string argv0 = (dir / "Ruckus").string();
     static fs::path s_seen_temp;
-    tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& dest) {
+    Tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& dest) {
         s_seen_temp = temp;
         EXPECT_FALSE(fs::exists(dest)) << "the file appears only by the rename";
     });
@@ -175,7 +175,7 @@ TEST_F(InputFiles, KeybindsWrittenByRenameAndReadBackTheSame) {
     EXPECT_NE(text.find("\ntrigger        = Mouse1\n"), std::string::npos);
     EXPECT_NE(text.find("\na              = Mouse3, A\n"), std::string::npos);
     EXPECT_EQ(text.back(), '\n');
-    tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
+    Tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
 
     psx_keybinds_reset();
     psx_keybinds_init(argv0.c_str());
@@ -292,7 +292,7 @@ TEST_F(InputFiles, FirstRunWritesTheDefaultInputIniWhichReadsBackAsTheDefaults) 
     const std::string exe = (dir / "bin" / "Ruckus").string();
     runtime_paths_set_module_path_for_test(exe.c_str(), true);
     static int s_renames = 0;
-    tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& dest) {
+    Tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& dest) {
         ++s_renames;
         EXPECT_EQ(temp.parent_path(), dest.parent_path());
         EXPECT_FALSE(fs::exists(dest));

@@ -19,7 +19,7 @@
 #include "host/window.h"
 #include "runtime/sio/sio_guest.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // A virtual controller with SDL's standard gamepad layout (21 buttons, six
 // axes); every rumble SDL is asked for is recorded.
@@ -145,4 +145,4 @@ private:
     std::vector<std::unique_ptr<VirtualPad>> pads_;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

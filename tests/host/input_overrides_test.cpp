@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 
 class Overrides : public HostInputTest {};
 

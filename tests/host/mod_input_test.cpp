@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 
 constexpr uint16_t kCross = 0x4000, kUp = 0x0010;
 
@@ -275,7 +275,7 @@ class LocalMouse : public testing::Test {
 protected:
     void SetUp() override {
         s_mouse = &h_;
-        policy_ = std::make_unique<psx::LocalMousePolicy>(psx::LocalMousePolicy::Callbacks{
+        policy_ = std::make_unique<Tamarind::psx::LocalMousePolicy>(Tamarind::psx::LocalMousePolicy::Callbacks{
             [](void*, bool on) {
                 if (on && !s_mouse->capture_ok) return false;
                 s_mouse->captured = on;
@@ -287,7 +287,7 @@ protected:
                                     [](const PSXModMouseEvent* e) { s_mouse->events.push_back(*e); },
                                     [](uint64_t, PSXModMouseStick* s) { *s = s_mouse->stick; }};
         ASSERT_EQ(policy_->install(&rec), 1);
-        psx::LocalMouseHost& host = policy_->host();
+        Tamarind::psx::LocalMouseHost& host = policy_->host();
         host.game_active = host.window_focused = host.pad_valid = host.pad_analog = true;
         policy_->update(now_);
         h_.events.clear();
@@ -297,8 +297,8 @@ protected:
         now_ += ms * kMs;
         policy_->update(now_);
     }
-    bool click_down() { return policy_->control(now_, now_, psx::kLeft, true, false); }
-    bool click_up() { return policy_->control(now_, now_, psx::kLeft, false, false); }
+    bool click_down() { return policy_->control(now_, now_, Tamarind::psx::kLeft, true, false); }
+    bool click_up() { return policy_->control(now_, now_, Tamarind::psx::kLeft, false, false); }
     std::vector<uint32_t> kinds() const {
         std::vector<uint32_t> k;
         for (const auto& e : h_.events) k.push_back(e.kind);
@@ -307,7 +307,7 @@ protected:
 
     static constexpr uint64_t kMs = 1000000;
     MouseHarness h_;
-    std::unique_ptr<psx::LocalMousePolicy> policy_;
+    std::unique_ptr<Tamarind::psx::LocalMousePolicy> policy_;
     uint64_t now_ = 1000 * kMs;
 };
 
@@ -322,7 +322,7 @@ TEST_F(LocalMouse, ClickWithTheStickPushedReachesTheGame) {
 TEST_F(LocalMouse, PlainModeCaptureEndsOnRelease) {
     EXPECT_TRUE(click_down());
     EXPECT_TRUE(policy_->captured());
-    EXPECT_EQ(h_.suppressed, std::vector<int>{psx::kLeft});
+    EXPECT_EQ(h_.suppressed, std::vector<int>{Tamarind::psx::kLeft});
     policy_->motion(now_, now_, 3, -2);
     uint8_t x = 128, y = 128;
     policy_->sample(now_, x, y);
@@ -342,7 +342,7 @@ TEST_F(LocalMouse, PersistentCaptureSurvivesReleaseUntilEscape) {
     tick(16);
     click_up();
     EXPECT_TRUE(policy_->captured());
-    EXPECT_TRUE(policy_->control(now_, now_, psx::kEscape, true, false)) << "Escape does not reach the game";
+    EXPECT_TRUE(policy_->control(now_, now_, Tamarind::psx::kEscape, true, false)) << "Escape does not reach the game";
     EXPECT_FALSE(policy_->captured());
 }
 
@@ -358,7 +358,7 @@ TEST_F(LocalMouse, HoldBoundToPlayerOneNeverStartsAndIsNoticedOnce) {
     tick(16);
     EXPECT_EQ(h_.notices, std::vector<std::string>{"Mouse hold disabled: control is bound to P1"});
     click_down();
-    policy_->control(now_, now_, psx::kHoldRight, true, false);
+    policy_->control(now_, now_, Tamarind::psx::kHoldRight, true, false);
     for (const auto& e : h_.events) EXPECT_NE(e.kind, 3u) << "no hold";
 }
 

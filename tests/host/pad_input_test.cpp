@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 
 constexpr uint16_t kCross = 0x4000, kCircle = 0x2000, kUp = 0x0010, kDown = 0x0040;
 
@@ -136,7 +136,7 @@ TEST_F(PadInput, AssignmentPrefersTheNamedControllerAndSkipsValveDesktopPads) {
     for (PlayerInput& p : g_players) p = PlayerInput{};
     const std::string guid = [&] {
         for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == valve.id()) return sdl3::JoystickGUIDString(sdl3::GetJoystickEntry(i));
+            if (SDL_JoystickGetDeviceInstanceID(i) == valve.id()) return Tamarind::sdl3::JoystickGUIDString(Tamarind::sdl3::GetJoystickEntry(i));
         }
         return std::string();
     }();
