@@ -61,17 +61,6 @@ constexpr EntryDefault kEntries[kControllerMapEntries] = {
 
 bool s_enabled = true;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
 
 void apply_defaults(ControllerMap& map) {
     for (int i = 0; i < kControllerMapEntries; ++i) {
@@ -156,7 +145,7 @@ std::vector<ControllerSource> parse_source_list(const std::string& text) {
     std::stringstream in(text);
     std::string raw;
     while (std::getline(in, raw, ',')) {
-        std::string t = lower(trim(raw));
+        std::string t = ascii_lower_copy(trim_copy(raw));
         if (t.empty() || t == "none" || t == "disabled") continue;
         int sign = 0;
         if (t.size() > 1 && (t.back() == '+' || t.back() == '-')) {
@@ -219,10 +208,10 @@ void load_input_config_text(const std::string& text) {
     while (std::getline(in, line)) {
         const size_t cut = line.find_first_of(";#");
         if (cut != std::string::npos) line.resize(cut);
-        line = trim(line);
+        line = trim_copy(line);
         if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {
-            const std::string name = lower(trim(line.substr(1, line.size() - 2)));
+            const std::string name = ascii_lower_copy(trim_copy(line.substr(1, line.size() - 2)));
             guid_map = nullptr;
             section = kOther;
             if (name == "controller") {
@@ -242,10 +231,10 @@ void load_input_config_text(const std::string& text) {
         }
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string key = lower(trim(line.substr(0, eq)));
-        const std::string value = trim(line.substr(eq + 1));
+        const std::string key = ascii_lower_copy(trim_copy(line.substr(0, eq)));
+        const std::string value = trim_copy(line.substr(eq + 1));
         if (section == kController) {
-            const std::string v = lower(value);
+            const std::string v = ascii_lower_copy(value);
             if (key == "enabled") {
                 if (v == "1" || v == "true" || v == "yes" || v == "on") s_enabled = true;
                 else if (v == "0" || v == "false" || v == "no" || v == "off") s_enabled = false;

@@ -4,6 +4,7 @@
 #include "host/mod_input.h"
 #include "host/pad_input.h"
 #include "host/rumble.h"
+#include "host/runtime_paths.h"
 #include "host/sdl_shim.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
@@ -31,18 +32,7 @@ constexpr const char* kWheelTokens[] = {"wheel", "g29",  "g920", "g923",       "
                                         "driving force", "t150", "t300", "t500", "t248", "tx racing",
                                         "thrustmaster", "fanatec", "moza"};
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return std::string(s.substr(a, b - a));
-}
 
 void set_text(PlayerInput& p, const std::string& text) {
     std::snprintf(p.device_text, sizeof p.device_text, "%s", text.c_str());
@@ -52,7 +42,7 @@ void set_text(PlayerInput& p, const std::string& text) {
 
 bool psx_controller_name_is_wheel(const char* name) {
     if (!name) return false;
-    const std::string n = lower(name);
+    const std::string n = ascii_lower_copy(name);
     for (const char* token : kWheelTokens) {
         if (n.find(token) != std::string::npos) return true;
     }
@@ -74,8 +64,8 @@ void set_player_device(PlayerInput& player, const std::string& name, int mode) {
     player.mode = static_cast<uint32_t>(mode);
     player.device_text[0] = '\0';
     player.adopted = 0;
-    const std::string trimmed = trim(name);
-    const std::string n = lower(trimmed);
+    const std::string trimmed = trim_copy(name);
+    const std::string n = ascii_lower_copy(trimmed);
     if (n.empty() || n == "none") player.device = kDeviceNone;
     else if (n == "keyboard") player.device = kDeviceKeyboard;
     else if (n == "mouse") player.device = kDeviceMouse;

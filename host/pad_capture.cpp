@@ -10,6 +10,7 @@
 #include "host/ingame_menu.h"
 #include "host/mod_input.h"
 #include "host/psx_keybinds.h"
+#include "host/runtime_paths.h"
 #include "host/player_runtime_settings.h"
 #include "host/start_flags.h"
 #include "runtime/sio/sio_pads.h"
@@ -174,13 +175,8 @@ int controller_policy_ask(int port, int base_mode, uint32_t requested, uint32_t 
 
 bool dev_any_input_enabled() {
     if (s_dev_input < 0) {
-        std::string v;
-        if (const char* t = psx_switch(PSX_SW_DEV_INPUT)) v = t;
-        size_t a = 0, b = v.size();
-        while (a < b && std::isspace(static_cast<unsigned char>(v[a]))) ++a;
-        while (b > a && std::isspace(static_cast<unsigned char>(v[b - 1]))) --b;
-        std::string w = v.substr(a, b - a);
-        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char* v = psx_switch(PSX_SW_DEV_INPUT);
+        const std::string w = ascii_lower_copy(trim_copy(v ? v : ""));
         s_dev_input = (w == "1" || w == "true" || w == "yes" || w == "on") ? 1 : 0;
     }
     return s_dev_input != 0;

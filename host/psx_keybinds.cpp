@@ -1,6 +1,7 @@
 #include "host/psx_keybinds.h"
 
 #include "config/atomic_file.h"
+#include "host/runtime_paths.h"
 #include "host/sdl_shim.h"
 #include "host/window.h"
 
@@ -66,18 +67,7 @@ void defaults_into(int (&row)[kKeybindButtons]) { std::memcpy(row, kDefaultBinds
 
 void reset_guncon() { std::memcpy(s_guncon, kGunconDefaults, sizeof s_guncon); }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return std::string(s.substr(a, b - a));
-}
 
 // Whether code is held in the given states (suppression aside).
 bool code_down(const uint8_t* keys, uint32_t mouse, int code) {
@@ -161,11 +151,11 @@ void append_line(std::string& out, int width, const char* name, int primary, int
 
 int psx_keybinds_code_from_name(const char* name) {
     if (!name) return 0;
-    const std::string t = trim(name);
+    const std::string t = trim_copy(name);
     if (t.empty()) return 0;
     const SDL_Scancode sc = SDL_GetScancodeFromName(t.c_str());
     if (sc != SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES) return static_cast<int>(sc);
-    const std::string n = lower(t.substr(0, 31));
+    const std::string n = ascii_lower_copy(t.substr(0, 31));
     struct Alias {
         const char* name;
         int code;
@@ -223,11 +213,11 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
     bool guncon = false;
     while (std::getline(in, raw)) {
         if (raw.size() > 255) raw.resize(255);
-        const std::string line = trim(raw);
+        const std::string line = trim_copy(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            const std::string name = lower(trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            const std::string name = ascii_lower_copy(trim_copy(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
             player = -1;
             guncon = false;
             if (name == "guncon") {
@@ -241,11 +231,11 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
         if (player < 0 && !guncon) continue;
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string key = lower(trim(line.substr(0, eq)));
-        const std::string value = trim(line.substr(eq + 1));
+        const std::string key = ascii_lower_copy(trim_copy(line.substr(0, eq)));
+        const std::string value = trim_copy(line.substr(eq + 1));
         const size_t comma = value.find(',');
-        const int primary = psx_keybinds_code_from_name(trim(value.substr(0, comma)).c_str());
-        const int alternate = comma == std::string::npos ? 0 : psx_keybinds_code_from_name(trim(value.substr(comma + 1)).c_str());
+        const int primary = psx_keybinds_code_from_name(trim_copy(value.substr(0, comma)).c_str());
+        const int alternate = comma == std::string::npos ? 0 : psx_keybinds_code_from_name(trim_copy(value.substr(comma + 1)).c_str());
         if (guncon) {
             for (int c = 0; c < kGunconControls; ++c) {
                 if (key == kGunconNames[c]) {
