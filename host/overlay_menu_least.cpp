@@ -46,7 +46,7 @@ int psx_host_video_restart_bits_backend(const PsxHostVideoSettings* boot, const 
 }
 
 // ---- The menus as host input and the host frame reach them ----
-// No menu opens, nothing is posted, no input is taken and nothing is drawn;
+// No menu opens (asking for one is logged), nothing is posted, no input is taken and nothing is drawn;
 // a save-state submit goes straight to the save-state layer.
 
 #include "host/ingame_menu.h"
@@ -56,7 +56,7 @@ int psx_host_video_restart_bits_backend(const PsxHostVideoSettings* boot, const 
 
 #include <cstdio>
 
-void psx_runtime_menu_open() {}
+void psx_runtime_menu_open() { std::printf("tamarind: the runtime menu is not available in this build\n"); }
 int psx_runtime_menu_is_open() { return 0; }
 void runtime_menu_host_loop() {}
 void savestate_menu_host_pause_loop() {}
