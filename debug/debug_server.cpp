@@ -56,11 +56,14 @@ const char kReadTimeout[] = "{\"id\":0,\"ok\":false,\"error\":\"no complete requ
 SocketHandle s_listen = kInvalidSocket;
 unsigned s_port = DEBUG_SERVER_DEFAULT_PORT;
 int s_listen_err = 0;
-std::thread s_io_thread;
+// Process-lifetime objects are never destroyed: a soft exit runs the exit
+// handlers while the I/O thread may still use them.
+std::thread* s_io_thread = nullptr;
 std::atomic<int> s_io_running{0};
-std::unique_ptr<std::mutex> s_io_mutex;
-std::unique_ptr<WakeSignal> s_wake;
-std::condition_variable s_sent_cv;
+std::mutex* s_io_mutex = nullptr;
+WakeSignal* s_wake = nullptr;
+bool s_mutex_live = false;  // the server runs: requests may be posted
+std::condition_variable& s_sent_cv = *new std::condition_variable;
 
 // Hand-over, guarded by s_io_mutex.
 int s_io_state = 0;  // 0 idle, 1 request posted, 2 reply ready
@@ -416,16 +419,17 @@ void debug_server_init(int port) {
     std::printf("tamarind: debug server LISTENING on 127.0.0.1:%u\n", s_port);
     std::fflush(stdout);
     debug_phase_sampler_start();
-    s_io_mutex = std::make_unique<std::mutex>();
-    s_wake = std::make_unique<WakeSignal>();
+    if (!s_io_mutex) s_io_mutex = new std::mutex;
+    s_wake = new WakeSignal;
     if (!s_wake->valid() || !ensure_reply_buffer()) {
         debug_server_shutdown();
         return;
     }
     s_io_state = 0;
+    s_mutex_live = true;
     s_io_running.store(1);
     try {
-        s_io_thread = std::thread([] {
+        s_io_thread = new std::thread([] {
             pthread_setname_np(pthread_self(), "psx-dbg-io");
             io_thread_main();
         });
@@ -437,20 +441,23 @@ void debug_server_init(int port) {
 
 int debug_server_shutdown(void) {
     s_io_running.store(0);
-    if (s_io_thread.joinable()) {
+    if (s_io_thread) {
         if (s_wake) s_wake->notify();
-        s_io_thread.join();
+        s_io_thread->join();
+        delete s_io_thread;
+        s_io_thread = nullptr;
     }
     socket_close(s_listen);
     s_listen = kInvalidSocket;
-    s_wake.reset();
-    s_io_mutex.reset();
+    delete s_wake;
+    s_wake = nullptr;
     s_io_state = 0;
+    s_mutex_live = false;
     return 0;
 }
 
 void debug_server_poll(void) {
-    if (!s_io_mutex || s_in_command) return;
+    if (!s_mutex_live || s_in_command) return;
     std::unique_lock<std::mutex> lock(*s_io_mutex);
     if (s_io_state != 1 || s_taken_seq == s_req_seq) return;
     char line[kLineLimit + 1];

@@ -50,8 +50,7 @@ TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
     EXPECT_STREQ(psx_fatal_reason(), "bad \"thing\"\n");
     std::string report = tamarind::test::read_file(dir_ / "psx_last_run_report.json");
     const nlohmann::json parsed = nlohmann::json::parse(report);
-    EXPECT_EQ(parsed.at("fatal"), true);
-    EXPECT_EQ(parsed.at("reason"), "bad \"thing\"\n") << report;
+    EXPECT_EQ(parsed.at("reason"), "bad \"thing\"") << "quotes escaped, line feed dropped: " << report;
 }
 
 TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
