@@ -41,7 +41,8 @@ void copy_net_address(char (&dst)[64], const char* src) {
     dst[sizeof dst - 1] = '\0';
 }
 
-// Options of the netplay family (rows 21 to 27); true when one matched.
+// Options of the netplay family (--netplay and the --net-* options); true
+// when one matched.
 bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np) {
     const char* a = argv[i];
     if (std::strcmp(a, "--netplay") == 0) {

@@ -38,3 +38,6 @@ int psx_mod_function_entry(CPUState* ctx, uint32_t target) {
 void mod_runtime_on_dispatch(uint32_t target) { (void)target; }
 
 void text_xlate_on_dispatch(CPUState* ctx, uint32_t target) { (void)ctx, (void)target; }
+
+/* No mod reads statistics counters, so nothing is kept. */
+void psx_mod_counter_add(const char* name, int n) { (void)name, (void)n; }

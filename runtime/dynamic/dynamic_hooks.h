@@ -32,6 +32,8 @@ void ds_note_write(uint32_t address, int size);
 void ds_note_dma_write(void);
 void dirty_ram_ld_delay_discard(void);
 void dirty_ram_irq_ambient_resync_after_restore(void);
+/* Non-zero while compiled overlay code is compared against the interpreter. */
+int psx_overlay_shadow_diff_active(void);
 
 #ifdef __cplusplus
 }

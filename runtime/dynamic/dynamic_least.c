@@ -19,3 +19,5 @@ void ls_shadow_record_unreplayable(void) {}
 void ds_note_read(uint32_t address, int size) { (void)address; (void)size; }
 void ds_note_write(uint32_t address, int size) { (void)address; (void)size; }
 void ds_note_dma_write(void) {}
+/* No compiled overlay code is ever compared against the interpreter. */
+int psx_overlay_shadow_diff_active(void) { return 0; }

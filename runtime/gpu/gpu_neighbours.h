@@ -64,8 +64,8 @@ extern int ws_mode;         /* 0 off, 1 fixed ratio, 2 native wide */
 void ws_reset_classification(void);
 
 /* Precision layer. */
-uint32_t gte_geometry_correction_enabled(void);
-int gte_precision_load_word(uint32_t address, uint32_t word, int32_t* x, int32_t* y,
+int gte_geometry_correction_enabled(void);
+int gte_precision_load_word(unsigned address, int word, int32_t* x, int32_t* y,
                             uint16_t* depth);
 int pgxp_get_precise_vertex(uint32_t address, uint32_t word, int32_t x, int32_t y, int32_t* px,
                             int32_t* py, uint16_t* depth);
