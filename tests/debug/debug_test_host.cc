@@ -11,6 +11,7 @@
 //   term         serve 300 ms, then send itself SIGTERM and wait for it
 //   wedge  MS   start the freeze heartbeat, then spin without frames for MS
 //   fatal       serve 300 ms, then halt fatally (the server stays up)
+//   fast   MS   poll without pausing for MS milliseconds (request floods)
 #include "debug/crash_trace.h"
 #include "debug/debug_server.h"
 #include "debug/freeze_heartbeat.h"
@@ -101,6 +102,12 @@ int main(int argc, char** argv) {
         freeze_heartbeat_start("psx-runtime");
         serve_for(300);
         test_wedged_emulation_loop(ms);
+    } else if (mode == "fast") {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            debug_server_poll();
+            std::this_thread::yield();
+        }
     } else if (mode == "fatal") {
         serve_for(300);
         psx_fatal_halt("test fatal stop");
