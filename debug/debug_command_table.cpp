@@ -8,8 +8,20 @@
 #include <cstring>
 
 void cmd_continue(uint32_t id, const char* line);
+void cmd_cycles_to_next_event(uint32_t id, const char* line);
+void cmd_d44_ring(uint32_t id, const char* line);
+void cmd_dma_cdrom_history(uint32_t id, const char* line);
+void cmd_dma_hold_ring(uint32_t id, const char* line);
+void cmd_dma_hold_stats(uint32_t id, const char* line);
+void cmd_dma_state(uint32_t id, const char* line);
+void cmd_dma_trace_clear(uint32_t id, const char* line);
+void cmd_dma_trace_dump(uint32_t id, const char* line);
 void cmd_frame(uint32_t id, const char* line);
 void cmd_get_registers(uint32_t id, const char* line);
+void cmd_imask_trace(uint32_t id, const char* line);
+void cmd_irq_exc_stats(uint32_t id, const char* line);
+void cmd_irq_state(uint32_t id, const char* line);
+void cmd_irqctx_ring(uint32_t id, const char* line);
 void cmd_mem_words(uint32_t id, const char* line);
 void cmd_pause(uint32_t id, const char* line);
 void cmd_ping(uint32_t id, const char* line);
@@ -17,6 +29,8 @@ void cmd_quit(uint32_t id, const char* line);
 void cmd_read_ram(uint32_t id, const char* line);
 void cmd_run_to_frame(uint32_t id, const char* line);
 void cmd_step(uint32_t id, const char* line);
+void cmd_timers_state(uint32_t id, const char* line);
+void cmd_vblank_rate(uint32_t id, const char* line);
 void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
 
@@ -384,20 +398,20 @@ const DebugCommand s_commands[] = {
     {"card_handoff", na_sio},
     {"card_mgr_trace", na_sio},
     {"card_mgr_clear", na_sio},
-    {"irq_state", na_unbuilt},
-    {"vblank_rate", na_unbuilt},
-    {"cycles_to_next_event", na_unbuilt},
-    {"timers_state", na_unbuilt},
-    {"dma_state", na_unbuilt},
-    {"dma_trace_dump", na_unbuilt},
-    {"dma_trace_clear", na_unbuilt},
-    {"dma_cdrom_history", na_unbuilt},
-    {"imask_trace", na_unbuilt},
-    {"d44_ring", na_unbuilt},
-    {"irqctx_ring", na_unbuilt},
-    {"irq_exc_stats", na_unbuilt},
-    {"dma_hold_stats", na_unbuilt},
-    {"dma_hold_ring", na_unbuilt},
+    {"irq_state", cmd_irq_state},
+    {"vblank_rate", cmd_vblank_rate},
+    {"cycles_to_next_event", cmd_cycles_to_next_event},
+    {"timers_state", cmd_timers_state},
+    {"dma_state", cmd_dma_state},
+    {"dma_trace_dump", cmd_dma_trace_dump},
+    {"dma_trace_clear", cmd_dma_trace_clear},
+    {"dma_cdrom_history", cmd_dma_cdrom_history},
+    {"imask_trace", cmd_imask_trace},
+    {"d44_ring", cmd_d44_ring},
+    {"irqctx_ring", cmd_irqctx_ring},
+    {"irq_exc_stats", cmd_irq_exc_stats},
+    {"dma_hold_stats", cmd_dma_hold_stats},
+    {"dma_hold_ring", cmd_dma_hold_ring},
     {"spu_status", na_spu},
     {"spu_voices", na_spu},
     {"spu_ram", na_spu},

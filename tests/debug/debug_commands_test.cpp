@@ -17,10 +17,14 @@ namespace {
 
 using json = nlohmann::json;
 
+// A reply may span several lines; joined they are one object.
 json run(const std::string& line) {
     debug_server_run_command(line.c_str());
-    const std::string text = debug_server_reply_text();
-    return json::parse(text.substr(0, text.find('\n')));
+    std::string joined;
+    for (const char* p = debug_server_reply_text(); *p; ++p) {
+        if (*p != '\n') joined += *p;
+    }
+    return json::parse(joined);
 }
 
 TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {

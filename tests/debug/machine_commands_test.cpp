@@ -1,0 +1,80 @@
+// DMA, interrupt and timer commands read the machine core's histories.
+#include "debug/debug_server.h"
+#include "psx_memory.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/dma/dma.h"
+#include "runtime/timers/timers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+
+// A reply may span several lines; joined they are one object.
+json run(const std::string& line) {
+    debug_server_run_command(line.c_str());
+    std::string joined;
+    for (const char* p = debug_server_reply_text(); *p; ++p) {
+        if (*p != '\n') joined += *p;
+    }
+    return json::parse(joined);
+}
+
+TEST(MachineCommands, InterruptMaskTraceAndState) {
+    debug_server_set_cpu(nullptr);
+    const json st = run(R"({"cmd":"irq_state","id":1})");
+    EXPECT_EQ(st["cop0_sr"], "0x00000000");
+    EXPECT_EQ(st["IEc"], 0);
+    const uint32_t before = imask_trace_count;
+    psx_write_word(0x1F801074u, 0x0FF);
+    psx_write_word(0x1F801074u, 0x07F);
+    const json all = run(R"({"cmd":"imask_trace","count":-5})");
+    EXPECT_EQ(all["total"], before + 2);
+    ASSERT_EQ(all["entries"].size(), 1u) << "a count below 1 lists the newest";
+    EXPECT_EQ(all["entries"][0]["old"], "0x0FF");
+    EXPECT_EQ(all["entries"][0]["new"], "0x07F");
+    EXPECT_EQ(all["entries"][0]["b7c"], 1);
+    const json cleared = run(R"({"cmd":"imask_trace","count":2,"only_b7c":1})");
+    EXPECT_EQ(cleared["count"], 2);
+    EXPECT_EQ(cleared["entries"].size(), 1u);
+}
+
+TEST(MachineCommands, TimersShowThirteenModeBits) {
+    timers_init();
+    timers_write(0x1F801104u, 0xFFFF);
+    const json t = run(R"({"cmd":"timers_state"})");
+    ASSERT_EQ(t["timers"].size(), 3u);
+    const uint32_t mode = std::stoul(t["timers"][0]["mode"].get<std::string>(), nullptr, 16);
+    EXPECT_EQ(mode & ~0x1FFFu, 0u);
+    EXPECT_EQ(t["timers"][2]["irq_line"], 6);
+}
+
+TEST(MachineCommands, WatchedWordRingListsTheNewest32) {
+    psx_store_rules_reset_for_test();
+    for (uint64_t s = 0; s < 40; ++s) {
+        g_d44_ring[s % 32] = PsxWatchedStore{s, uint32_t(s), 0, 0, 0, 0, 0, 0, 0};
+    }
+    g_d44_seq = 40;
+    const json r = run(R"({"cmd":"d44_ring"})");
+    ASSERT_EQ(r["entries"].size(), 32u);
+    EXPECT_EQ(r["entries"][0]["seq"], 8);
+    EXPECT_EQ(r["entries"][31]["seq"], 39);
+    psx_store_rules_reset_for_test();
+}
+
+TEST(MachineCommands, DmaRingsFilterAndClamp) {
+    dma_init();
+    EXPECT_EQ(run(R"({"cmd":"dma_state"})")["channels"].size(), 7u);
+    const json hold = run(R"({"cmd":"dma_hold_ring","frame_lo":99999999})");
+    EXPECT_EQ(hold["emitted"], 0);
+    EXPECT_EQ(run(R"({"cmd":"dma_trace_clear","id":4})"), json::parse(R"({"id":4,"ok":true})"));
+    EXPECT_EQ(run(R"({"cmd":"dma_trace_dump","count":0})")["total"], 0);
+    EXPECT_TRUE(run(R"({"cmd":"vblank_rate"})")["video_standard"].is_string());
+    EXPECT_TRUE(run(R"({"cmd":"cycles_to_next_event"})")["cycles_to_next_event"].is_number());
+}
+
+}  // namespace
