@@ -1,5 +1,7 @@
-// One-time set-up of the command families' stores, run before the server
-// first listens (or when the CPU context is registered).
+// One-time set-up of the stores the command families keep, run before the
+// server first listens (or when the CPU context is registered).
 #include "debug/debug_commands.h"
 
-extern "C" void debug_command_families_init(void) {}
+void debug_dispatch_family_init();
+
+extern "C" void debug_command_families_init(void) { debug_dispatch_family_init(); }

@@ -506,6 +506,23 @@ void crash_signal(const CrashContext& context) {
     freeze_heartbeat_fatal_dump("seh");
 }
 
+void count_unique(uint32_t phys) {
+    uint32_t slot = (phys >> 2) % kUnknownUnique;
+    for (uint32_t k = 0; k < kUnknownUnique; ++k, slot = (slot + 1) % kUnknownUnique) {
+        UniqueSlot& u = s_unknown_unique[slot];
+        if (u.hits && u.phys == phys) {
+            ++u.hits;
+            return;
+        }
+        if (u.hits == 0) {
+            u.phys = phys;
+            u.hits = 1;
+            ++s_unknown_unique_count;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -544,6 +561,7 @@ int psx_fatal_reason_claim(const char* reason) {
     return 1;
 }
 
+
 void psx_unknown_dispatch_record(uint32_t addr, uint32_t phys, uint32_t ra, uint32_t a0, uint32_t a1) {
     const uint64_t s = s_unknown_seq++;
     UnknownDispatchRecord& e = s_unknown_ring[s % kUnknownRing];
@@ -554,20 +572,33 @@ void psx_unknown_dispatch_record(uint32_t addr, uint32_t phys, uint32_t ra, uint
     e.a0 = a0;
     e.a1 = a1;
     e.frame = static_cast<uint32_t>(s_frame_count);
-    uint32_t slot = (phys >> 2) % kUnknownUnique;
-    for (uint32_t k = 0; k < kUnknownUnique; ++k, slot = (slot + 1) % kUnknownUnique) {
-        UniqueSlot& u = s_unknown_unique[slot];
-        if (u.hits && u.phys == phys) {
-            ++u.hits;
-            return;
+    count_unique(phys);
+}
+
+int crash_trace_unknown_take_top(UniqueCount* out, int max) {
+    int n = 0;
+    while (n < max) {
+        int best = -1;
+        for (uint32_t k = 0; k < kUnknownUnique; ++k) {
+            if (s_unknown_unique[k].hits && (best < 0 || s_unknown_unique[k].hits > s_unknown_unique[best].hits)) {
+                best = static_cast<int>(k);
+            }
         }
-        if (u.hits == 0) {
-            u.phys = phys;
-            u.hits = 1;
-            ++s_unknown_unique_count;
-            return;
-        }
+        if (best < 0) break;
+        out[n].phys = s_unknown_unique[best].phys;
+        out[n].count = s_unknown_unique[best].hits;
+        s_unknown_unique[best].hits = 0;
+        ++n;
     }
+    return n;
+}
+
+void crash_trace_unknown_rebuild_unique(void) {
+    std::memset(s_unknown_unique, 0, sizeof s_unknown_unique);
+    s_unknown_unique_count = 0;
+    const uint64_t total = s_unknown_seq;
+    const uint64_t held = total < kUnknownRing ? total : kUnknownRing;
+    for (uint64_t s = total - held; s < total; ++s) count_unique(s_unknown_ring[s % kUnknownRing].phys);
 }
 
 uint64_t psx_unknown_dispatch_count(void) { return s_unknown_seq; }

@@ -37,6 +37,16 @@ UnknownDispatchRecord* crash_trace_unknown_get(UnknownDispatchRecord* out, uint3
 uint32_t crash_trace_unknown_unique_count(void);
 /* The hit count of one physical address (0 when not counted). */
 uint64_t crash_trace_unknown_hits(uint32_t phys);
+typedef struct UniqueCount {
+    uint32_t phys;
+    uint64_t count;
+} UniqueCount;
+/* The addresses with the highest counts (ties: lower slot first), at most
+ * max; each listed count is set to 0. */
+int crash_trace_unknown_take_top(UniqueCount* out, int max);
+/* Empties the per-address table and counts the records still in the ring
+ * again. */
+void crash_trace_unknown_rebuild_unique(void);
 uint64_t crash_trace_dispatch_seq_get(void);
 uint32_t crash_trace_dispatch_ring_get(uint32_t index);
 

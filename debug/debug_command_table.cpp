@@ -10,14 +10,37 @@
 void cmd_continue(uint32_t id, const char* line);
 void cmd_cycles_to_next_event(uint32_t id, const char* line);
 void cmd_d44_ring(uint32_t id, const char* line);
+void cmd_dispatch_check(uint32_t id, const char* line);
+void cmd_dispatch_stats(uint32_t id, const char* line);
+void cmd_dispatch_tail(uint32_t id, const char* line);
 void cmd_dma_cdrom_history(uint32_t id, const char* line);
 void cmd_dma_hold_ring(uint32_t id, const char* line);
 void cmd_dma_hold_stats(uint32_t id, const char* line);
 void cmd_dma_state(uint32_t id, const char* line);
 void cmd_dma_trace_clear(uint32_t id, const char* line);
 void cmd_dma_trace_dump(uint32_t id, const char* line);
+void cmd_event_ring_clear(uint32_t id, const char* line);
+void cmd_event_ring_dump(uint32_t id, const char* line);
+void cmd_event_ring_tail(uint32_t id, const char* line);
+void cmd_fn_clear(uint32_t id, const char* line);
+void cmd_fn_disable(uint32_t id, const char* line);
+void cmd_fn_entry_dump(uint32_t id, const char* line);
+void cmd_fn_entry_tail(uint32_t id, const char* line);
+void cmd_fn_exit_dump(uint32_t id, const char* line);
+void cmd_fn_filter(uint32_t id, const char* line);
+void cmd_fn_stats(uint32_t id, const char* line);
+void cmd_fntrace_arm(uint32_t id, const char* line);
+void cmd_fntrace_arm_clear(uint32_t id, const char* line);
+void cmd_fntrace_armed(uint32_t id, const char* line);
+void cmd_fntrace_clear(uint32_t id, const char* line);
+void cmd_fntrace_dump(uint32_t id, const char* line);
 void cmd_frame(uint32_t id, const char* line);
+void cmd_frame_wall_ring(uint32_t id, const char* line);
+void cmd_func_override(uint32_t id, const char* line);
 void cmd_get_registers(uint32_t id, const char* line);
+void cmd_host_profile(uint32_t id, const char* line);
+void cmd_host_span_ring(uint32_t id, const char* line);
+void cmd_hr_profile_dump(uint32_t id, const char* line);
 void cmd_imask_trace(uint32_t id, const char* line);
 void cmd_irq_exc_stats(uint32_t id, const char* line);
 void cmd_irq_state(uint32_t id, const char* line);
@@ -28,8 +51,11 @@ void cmd_ping(uint32_t id, const char* line);
 void cmd_quit(uint32_t id, const char* line);
 void cmd_read_ram(uint32_t id, const char* line);
 void cmd_run_to_frame(uint32_t id, const char* line);
+void cmd_segment_misses(uint32_t id, const char* line);
 void cmd_step(uint32_t id, const char* line);
+void cmd_synth_recurse(uint32_t id, const char* line);
 void cmd_timers_state(uint32_t id, const char* line);
+void cmd_unknown_dispatch_log(uint32_t id, const char* line);
 void cmd_vblank_rate(uint32_t id, const char* line);
 void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
@@ -259,11 +285,11 @@ const DebugCommand s_commands[] = {
     {"lockstep_func", na_unbuilt},
     {"latency", na_unbuilt},
     {"ce_profile", na_unbuilt},
-    {"host_profile", na_unbuilt},
-    {"hr_profile_dump", na_unbuilt},
+    {"host_profile", cmd_host_profile},
+    {"hr_profile_dump", cmd_hr_profile_dump},
     {"hr_counters", na_unbuilt},
-    {"host_span_ring", na_unbuilt},
-    {"frame_wall_ring", na_unbuilt},
+    {"host_span_ring", cmd_host_span_ring},
+    {"frame_wall_ring", cmd_frame_wall_ring},
     {"data_shards", na_other},
     {"overlay_status", na_other},
     {"overlay_image", na_other},
@@ -276,9 +302,9 @@ const DebugCommand s_commands[] = {
     {"overlay_irq_suppress_off", na_other},
     {"overlay_irq_ratelimit", na_other},
     {"overlay_native_event_granularity", na_other},
-    {"event_ring_dump", na_other},
-    {"event_ring_tail", na_other},
-    {"event_ring_clear", na_other},
+    {"event_ring_dump", cmd_event_ring_dump},
+    {"event_ring_tail", cmd_event_ring_tail},
+    {"event_ring_clear", cmd_event_ring_clear},
     {"overlay_diff_on", na_other},
     {"overlay_diff_off", na_other},
     {"overlay_shadow_dump", na_other},
@@ -306,25 +332,25 @@ const DebugCommand s_commands[] = {
     {"insn_freeze_status", na_unbuilt},
     {"insn_freeze_target", na_unbuilt},
     {"insn_freeze_snapshot", na_unbuilt},
-    {"func_override", na_unbuilt},
-    {"synth_recurse", na_unbuilt},
-    {"fntrace_arm", na_unbuilt},
-    {"fntrace_arm_clear", na_unbuilt},
-    {"fntrace_armed", na_unbuilt},
-    {"fntrace_clear", na_unbuilt},
-    {"fntrace_dump", na_unbuilt},
-    {"unknown_dispatch_log", na_unbuilt},
-    {"dispatch_stats", na_unbuilt},
-    {"segment_misses", na_unbuilt},
-    {"dispatch_check", na_unbuilt},
-    {"dispatch_tail", na_unbuilt},
-    {"fn_filter", na_unbuilt},
-    {"fn_disable", na_unbuilt},
-    {"fn_clear", na_unbuilt},
-    {"fn_stats", na_unbuilt},
-    {"fn_entry_dump", na_unbuilt},
-    {"fn_entry_tail", na_unbuilt},
-    {"fn_exit_dump", na_unbuilt},
+    {"func_override", cmd_func_override},
+    {"synth_recurse", cmd_synth_recurse},
+    {"fntrace_arm", cmd_fntrace_arm},
+    {"fntrace_arm_clear", cmd_fntrace_arm_clear},
+    {"fntrace_armed", cmd_fntrace_armed},
+    {"fntrace_clear", cmd_fntrace_clear},
+    {"fntrace_dump", cmd_fntrace_dump},
+    {"unknown_dispatch_log", cmd_unknown_dispatch_log},
+    {"dispatch_stats", cmd_dispatch_stats},
+    {"segment_misses", cmd_segment_misses},
+    {"dispatch_check", cmd_dispatch_check},
+    {"dispatch_tail", cmd_dispatch_tail},
+    {"fn_filter", cmd_fn_filter},
+    {"fn_disable", cmd_fn_disable},
+    {"fn_clear", cmd_fn_clear},
+    {"fn_stats", cmd_fn_stats},
+    {"fn_entry_dump", cmd_fn_entry_dump},
+    {"fn_entry_tail", cmd_fn_entry_tail},
+    {"fn_exit_dump", cmd_fn_exit_dump},
     {"ws_aspect_cone_site", na_other},
     {"ws_margin", na_other},
     {"ws_hud_mode", na_other},

@@ -1,15 +1,19 @@
 // Commands run in-process as the emulation thread runs them: the table, the
 // server's own commands and the CPU and memory family.
+#include "debug/crash_trace.h"
 #include "debug/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/interp/fntrace.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -28,6 +32,8 @@ json run(const std::string& line) {
 }
 
 TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
+    tamarind::test::TempDir dir;  // commands that write files write here
+    tamarind::test::ScopedCwd cwd(dir.path());
     EXPECT_EQ(debug_command_count(), 382u);
     std::set<std::string> names;
     for (const DebugCommand* c = debug_command_table(); c->name; ++c) {
@@ -35,6 +41,11 @@ TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
         // Every row answers with one parseable object that carries its id,
         // whatever its subject (no arguments: the error paths).
         if (std::strcmp(c->name, "quit") == 0) continue;
+        if (std::strcmp(c->name, "synth_recurse") == 0) {
+            debug_server_run_command("synth_recurse");
+            EXPECT_STREQ(debug_server_reply_text(), "") << "synth_recurse sends no reply";
+            continue;
+        }
         const json reply = run(std::string("{\"cmd\":\"") + c->name + "\",\"id\":31}");
         EXPECT_EQ(reply["id"], 31) << c->name;
     }
@@ -125,6 +136,54 @@ TEST_F(MemoryCommands, WritesValidateEverythingFirst) {
     EXPECT_EQ(g_psx_ram[1], 0x0B);
     EXPECT_EQ(run(R"({"cmd":"write_bulk","addr":"0xA0000000","hex":"5a"})")["ok"], true);
     EXPECT_EQ(g_psx_ram[0], 0x5A);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DispatchCommands, UnknownDispatchLogSummaryIsRebuiltFromTheRing) {
+    psx_crash_trace_reset_for_test();
+    for (int i = 0; i < 5; ++i) psx_unknown_dispatch_record(0x80100000u, 0x00100000u, 0, 0, 0);
+    psx_unknown_dispatch_record(0x80200000u, 0x00200000u, 0x80010008u, 1, 2);
+    const json first = run(R"({"cmd":"unknown_dispatch_log"})");
+    ASSERT_EQ(first["summary"].size(), 2u);
+    EXPECT_EQ(first["summary"][0], json::parse(R"({"phys":"0x00100000","count":5})"));
+    EXPECT_EQ(run(R"({"cmd":"unknown_dispatch_log"})")["summary"], first["summary"]) << "rebuilt, not zeroed";
+    const json tail = run(R"({"cmd":"unknown_dispatch_log","tail":10})");
+    EXPECT_EQ(tail["tail"], 6);
+    EXPECT_EQ(tail["entries"][5]["ra"], "0x80010008");
+    EXPECT_EQ(run(R"({"cmd":"dispatch_stats"})")["miss_unique"], 2);
+    EXPECT_EQ(run(R"({"cmd":"dispatch_check"})")["found"], false);
+    psx_crash_trace_reset_for_test();
+}
+
+TEST(DispatchCommands, FunctionTraceArming) {
+    fntrace_arm_clear();
+    EXPECT_EQ(run(R"({"cmd":"fntrace_arm"})")["error"], "missing target");
+    EXPECT_EQ(run(R"({"cmd":"fntrace_arm","target":"0x80012340"})")["armed"], 1);
+    EXPECT_EQ(run(R"({"cmd":"fntrace_armed"})")["targets"][0], "0x80012340");
+    EXPECT_EQ(run(R"({"cmd":"fntrace_arm","target":"0"})"), json::parse(R"({"id":0,"ok":true})"));
+    EXPECT_EQ(run(R"({"cmd":"fntrace_armed"})")["count"], 0);
+    const json dump = run(R"({"cmd":"fntrace_dump","seq_lo":"99999"})");
+    EXPECT_EQ(dump["seq_lo"], dump["seq_hi"]);
+    EXPECT_EQ(run(R"({"cmd":"fn_filter","lo":"0x80010000","hi":"0x80020000"})")["active"], 1);
+    EXPECT_EQ(run(R"({"cmd":"fn_stats"})")["filter_hi"], "0x80020000");
+}
+
+TEST(ProfileCommands, RingsAndFilesStayInTheFolder) {
+    tamarind::test::TempDir dir;
+    tamarind::test::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(run(R"({"cmd":"event_ring_clear"})")["cleared"], true);
+    EXPECT_EQ(run(R"({"cmd":"event_ring_tail","n":5})")["ring"]["total"], 0);
+    EXPECT_EQ(run(R"({"cmd":"event_ring_dump","path":"../x.json"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"event_ring_dump","path":"ev.json"})")["entries"], 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "ev.json"));
+    EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":"/tmp/abs.bin"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})")["record_bytes"], 24);
+    EXPECT_TRUE(run(R"({"cmd":"host_span_ring","n":3})")["events"].is_array());
+    EXPECT_EQ(run(R"({"cmd":"frame_wall_ring"})")["stride"], 6);
+    EXPECT_TRUE(run(R"({"cmd":"host_profile"})")["top"].is_array());
 }
 
 }  // namespace
