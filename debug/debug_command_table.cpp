@@ -38,6 +38,11 @@ void cmd_frame(uint32_t id, const char* line);
 void cmd_frame_wall_ring(uint32_t id, const char* line);
 void cmd_func_override(uint32_t id, const char* line);
 void cmd_get_registers(uint32_t id, const char* line);
+void cmd_gte_frame_stats(uint32_t id, const char* line);
+void cmd_gte_intpl_dump(uint32_t id, const char* line);
+void cmd_gte_latch_dump(uint32_t id, const char* line);
+void cmd_gte_ring_dump(uint32_t id, const char* line);
+void cmd_gte_state(uint32_t id, const char* line);
 void cmd_host_profile(uint32_t id, const char* line);
 void cmd_host_span_ring(uint32_t id, const char* line);
 void cmd_hr_profile_dump(uint32_t id, const char* line);
@@ -45,6 +50,9 @@ void cmd_imask_trace(uint32_t id, const char* line);
 void cmd_irq_exc_stats(uint32_t id, const char* line);
 void cmd_irq_state(uint32_t id, const char* line);
 void cmd_irqctx_ring(uint32_t id, const char* line);
+void cmd_mdec_state(uint32_t id, const char* line);
+void cmd_mdec_trace(uint32_t id, const char* line);
+void cmd_mdec_trace_clear(uint32_t id, const char* line);
 void cmd_mem_words(uint32_t id, const char* line);
 void cmd_pause(uint32_t id, const char* line);
 void cmd_ping(uint32_t id, const char* line);
@@ -375,11 +383,11 @@ const DebugCommand s_commands[] = {
     {"pgxp_miss_ring", na_unbuilt},
     {"nclip_stats", na_unbuilt},
     {"pgxp_hook_stats", na_unbuilt},
-    {"gte_state", na_unbuilt},
-    {"gte_ring_dump", na_unbuilt},
-    {"gte_intpl_dump", na_unbuilt},
-    {"gte_frame_stats", na_unbuilt},
-    {"gte_latch_dump", na_unbuilt},
+    {"gte_state", cmd_gte_state},
+    {"gte_ring_dump", cmd_gte_ring_dump},
+    {"gte_intpl_dump", cmd_gte_intpl_dump},
+    {"gte_frame_stats", cmd_gte_frame_stats},
+    {"gte_latch_dump", cmd_gte_latch_dump},
     {"warm_cd_route", na_cdrom},
     {"cdrom_state", na_cdrom},
     {"cdrom_sector_dump", na_cdrom},
@@ -446,10 +454,10 @@ const DebugCommand s_commands[] = {
     {"audio_stats", na_spu},
     {"audio_wav", na_spu},
     {"audio_events", na_spu},
-    {"mdec_state", na_unbuilt},
-    {"mdec_trace", na_unbuilt},
+    {"mdec_state", cmd_mdec_state},
+    {"mdec_trace", cmd_mdec_trace},
     {"fmv_state", na_unbuilt},
-    {"mdec_trace_clear", na_unbuilt},
+    {"mdec_trace_clear", cmd_mdec_trace_clear},
     {"stack_profile", na_kernel},
     {"kernel_bless", na_kernel},
     {"bioscall_dump", na_kernel},

@@ -3,6 +3,7 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dma/dma.h"
+#include "runtime/mdec/mdec.h"
 #include "runtime/timers/timers.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,33 @@ TEST(MachineCommands, DmaRingsFilterAndClamp) {
     EXPECT_EQ(run(R"({"cmd":"dma_trace_dump","count":0})")["total"], 0);
     EXPECT_TRUE(run(R"({"cmd":"vblank_rate"})")["video_standard"].is_string());
     EXPECT_TRUE(run(R"({"cmd":"cycles_to_next_event"})")["cycles_to_next_event"].is_number());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceCommands, MovieDecoderAndGte) {
+    debug_server_set_cpu(nullptr);
+    EXPECT_EQ(run(R"({"cmd":"gte_state"})")["error"], "no cpu");
+    CPUState cpu{};
+    cpu.gte_ctrl[31] = 0x80000000u;
+    debug_server_set_cpu(&cpu);
+    const json g = run(R"({"cmd":"gte_state"})");
+    EXPECT_EQ(g["gte_ctrl"][31], "0x80000000");
+    EXPECT_EQ(g["gte_data"].size(), 32u);
+    debug_server_set_cpu(nullptr);
+    EXPECT_EQ(run(R"({"cmd":"gte_intpl_dump","offset":-4})")["offset"], 0);
+    EXPECT_EQ(run(R"({"cmd":"gte_latch_dump"})")["latch_total"], 0);
+    mdec_init();
+    EXPECT_EQ(run(R"({"cmd":"mdec_trace_clear","id":2})")["ok"], true);
+    mdec_write(0x1F801824u, 0x80000000u);  // reset: one event
+    const json st = run(R"({"cmd":"mdec_state"})");
+    EXPECT_GE(st["trace_total"].get<uint64_t>(), 1u);
+    const json tr = run(R"({"cmd":"mdec_trace"})");
+    ASSERT_GE(tr["entries"].size(), 1u);
+    EXPECT_EQ(tr["entries"][0]["kind"], "reset");
+    EXPECT_EQ(run(R"({"cmd":"mdec_trace","seq_lo":5,"seq_hi":2})")["emitted"], 0);
 }
 
 }  // namespace
