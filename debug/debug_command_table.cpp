@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+void cmd_capture_freeze(uint32_t id, const char* line);
 void cmd_continue(uint32_t id, const char* line);
 void cmd_cycles_to_next_event(uint32_t id, const char* line);
 void cmd_d44_ring(uint32_t id, const char* line);
@@ -22,6 +23,7 @@ void cmd_dma_trace_dump(uint32_t id, const char* line);
 void cmd_event_ring_clear(uint32_t id, const char* line);
 void cmd_event_ring_dump(uint32_t id, const char* line);
 void cmd_event_ring_tail(uint32_t id, const char* line);
+void cmd_first_failure(uint32_t id, const char* line);
 void cmd_fn_clear(uint32_t id, const char* line);
 void cmd_fn_disable(uint32_t id, const char* line);
 void cmd_fn_entry_dump(uint32_t id, const char* line);
@@ -35,14 +37,19 @@ void cmd_fntrace_armed(uint32_t id, const char* line);
 void cmd_fntrace_clear(uint32_t id, const char* line);
 void cmd_fntrace_dump(uint32_t id, const char* line);
 void cmd_frame(uint32_t id, const char* line);
+void cmd_frame_range(uint32_t id, const char* line);
+void cmd_frame_timeseries(uint32_t id, const char* line);
 void cmd_frame_wall_ring(uint32_t id, const char* line);
 void cmd_func_override(uint32_t id, const char* line);
+void cmd_get_frame(uint32_t id, const char* line);
 void cmd_get_registers(uint32_t id, const char* line);
+void cmd_get_snapshots(uint32_t id, const char* line);
 void cmd_gte_frame_stats(uint32_t id, const char* line);
 void cmd_gte_intpl_dump(uint32_t id, const char* line);
 void cmd_gte_latch_dump(uint32_t id, const char* line);
 void cmd_gte_ring_dump(uint32_t id, const char* line);
 void cmd_gte_state(uint32_t id, const char* line);
+void cmd_history(uint32_t id, const char* line);
 void cmd_host_profile(uint32_t id, const char* line);
 void cmd_host_span_ring(uint32_t id, const char* line);
 void cmd_hr_profile_dump(uint32_t id, const char* line);
@@ -57,9 +64,14 @@ void cmd_mem_words(uint32_t id, const char* line);
 void cmd_pause(uint32_t id, const char* line);
 void cmd_ping(uint32_t id, const char* line);
 void cmd_quit(uint32_t id, const char* line);
+void cmd_read_frame_ram(uint32_t id, const char* line);
 void cmd_read_ram(uint32_t id, const char* line);
+void cmd_record_frame(uint32_t id, const char* line);
+void cmd_record_frame_dump(uint32_t id, const char* line);
+void cmd_record_reads_dump(uint32_t id, const char* line);
 void cmd_run_to_frame(uint32_t id, const char* line);
 void cmd_segment_misses(uint32_t id, const char* line);
+void cmd_set_snapshot(uint32_t id, const char* line);
 void cmd_step(uint32_t id, const char* line);
 void cmd_synth_recurse(uint32_t id, const char* line);
 void cmd_timers_state(uint32_t id, const char* line);
@@ -106,18 +118,18 @@ const DebugCommand s_commands[] = {
     {"dirty_break_clear", na_unbuilt},
     {"dirty_break_state", na_unbuilt},
     {"frame", cmd_frame},
-    {"record_frame", na_unbuilt},
-    {"record_frame_dump", na_unbuilt},
-    {"record_reads_dump", na_unbuilt},
-    {"capture_freeze", na_unbuilt},
-    {"history", na_unbuilt},
-    {"get_frame", na_unbuilt},
-    {"frame_range", na_unbuilt},
-    {"frame_timeseries", na_unbuilt},
-    {"first_failure", na_unbuilt},
-    {"read_frame_ram", na_unbuilt},
-    {"set_snapshot", na_unbuilt},
-    {"get_snapshots", na_unbuilt},
+    {"record_frame", cmd_record_frame},
+    {"record_frame_dump", cmd_record_frame_dump},
+    {"record_reads_dump", cmd_record_reads_dump},
+    {"capture_freeze", cmd_capture_freeze},
+    {"history", cmd_history},
+    {"get_frame", cmd_get_frame},
+    {"frame_range", cmd_frame_range},
+    {"frame_timeseries", cmd_frame_timeseries},
+    {"first_failure", cmd_first_failure},
+    {"read_frame_ram", cmd_read_frame_ram},
+    {"set_snapshot", cmd_set_snapshot},
+    {"get_snapshots", cmd_get_snapshots},
     {"debug_key", na_pads},
     {"host_pause", na_pads},
     {"host_key", na_pads},

@@ -15,6 +15,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_switches.h"
+#include "debug/frame_history.h"
 #include "platform/socket.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 
@@ -419,6 +420,7 @@ void debug_server_init(int port) {
     std::printf("tamarind: debug server LISTENING on 127.0.0.1:%u\n", s_port);
     std::fflush(stdout);
     debug_phase_sampler_start();
+    debug_frame_history_alloc();
     if (!s_io_mutex) s_io_mutex = new std::mutex;
     s_wake = new WakeSignal;
     if (!s_wake->valid() || !ensure_reply_buffer()) {
