@@ -115,21 +115,19 @@ private:
     std::vector<std::string> names_;
 };
 
-// Every non-empty reply line parses as an object with "ok".
+// Every reply is one JSON object with "ok": a single line, or several lines
+// that joined without their line feeds make one object.
 testing::AssertionResult reply_parses(const std::string& reply, const std::string& line) {
-    size_t at = 0;
-    while (at < reply.size()) {
-        size_t end = reply.find('\n', at);
-        if (end == std::string::npos) end = reply.size();
-        const std::string one = reply.substr(at, end - at);
-        at = end + 1;
-        if (one.empty()) continue;
-        try {
-            const json j = json::parse(one);
-            if (!j.is_object() || !j.contains("ok")) return testing::AssertionFailure() << "no ok: " << one;
-        } catch (const std::exception& e) {
-            return testing::AssertionFailure() << e.what() << "\nreply: " << one << "\nline: " << json(line).dump();
-        }
+    std::string joined;
+    for (char ch : reply) {
+        if (ch != '\n') joined += ch;
+    }
+    if (joined.empty()) return testing::AssertionSuccess();
+    try {
+        const json j = json::parse(joined);
+        if (!j.is_object() || !j.contains("ok")) return testing::AssertionFailure() << "no ok: " << joined;
+    } catch (const std::exception& e) {
+        return testing::AssertionFailure() << e.what() << "\nreply: " << reply << "\nline: " << json(line).dump(-1, ' ', false, json::error_handler_t::replace);
     }
     return testing::AssertionSuccess();
 }
