@@ -190,8 +190,10 @@ void cmd_fn_entry_tail(uint32_t id, const char*) {
     ReplyText(id).add(",\"total\":%llu,\"entries\":[],\"emitted\":0}", (ull)s_fn.entry_seq).send();
 }
 
-void cmd_fn_entry_dump(uint32_t id, const char*) {
-    const uint64_t total = s_fn.entry_seq;
+namespace {
+
+// Nothing records into the entry/exit rings yet: a dump lists no entries.
+void empty_fn_dump(uint32_t id, uint64_t total) {
     const uint64_t oldest = total > kFnRing ? total - kFnRing : 0;
     ReplyText(id)
         .add(",\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[],\"emitted\":0}", (ull)total,
@@ -199,14 +201,10 @@ void cmd_fn_entry_dump(uint32_t id, const char*) {
         .send();
 }
 
-void cmd_fn_exit_dump(uint32_t id, const char*) {
-    const uint64_t total = s_fn.exit_seq;
-    const uint64_t oldest = total > kFnRing ? total - kFnRing : 0;
-    ReplyText(id)
-        .add(",\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[],\"emitted\":0}", (ull)total,
-             (ull)oldest, (ull)oldest, (ull)total)
-        .send();
-}
+}  // namespace
+
+void cmd_fn_entry_dump(uint32_t id, const char*) { empty_fn_dump(id, s_fn.entry_seq); }
+void cmd_fn_exit_dump(uint32_t id, const char*) { empty_fn_dump(id, s_fn.exit_seq); }
 
 void cmd_dispatch_stats(uint32_t id, const char*) {
     // The dynamic layer records no segment misses yet.

@@ -64,25 +64,6 @@ uint32_t s_unknown_unique_count = 0;
 
 // ---- small helpers -----------------------------------------------------
 
-// Guest memory without side effects: scratchpad or RAM, never devices.
-uint32_t peek_guest(uint32_t addr, uint8_t* out, uint32_t len) {
-    const uint32_t phys = addr & 0x1FFFFFFFu;
-    if (phys >= 0x1F800000u && phys < 0x1F800400u) {
-        if (!g_psx_scratchpad) return 0;
-        const uint32_t off = phys - 0x1F800000u;
-        const uint32_t n = len < PSX_SCRATCHPAD_SIZE - off ? len : PSX_SCRATCHPAD_SIZE - off;
-        std::memcpy(out, g_psx_scratchpad + off, n);
-        return n;
-    }
-    if (addr & 0x1F800000u) return 0;
-    if (!g_psx_ram || g_psx_ram_size == 0) return 0;
-    const uint32_t off = addr & 0x7FFFFFu & g_psx_ram_mask;
-    if (off >= g_psx_ram_size) return 0;
-    const uint32_t n = len < g_psx_ram_size - off ? len : g_psx_ram_size - off;
-    std::memcpy(out, g_psx_ram + off, n);
-    return n;
-}
-
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
 void civil_from_days(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     z += 719468;
@@ -168,13 +149,6 @@ public:
 private:
     SafeText text_;
 };
-
-void peek_entry(SafeText& t, const char* name, uint32_t addr, uint32_t len, bool first) {
-    static uint8_t bytes[1024];
-    const uint32_t n = peek_guest(addr, bytes, len > 1024 ? 1024 : len);
-    if (!first) t.c(',');
-    t.c('"').s(name).s("\":{\"addr\":").q_hex8(addr).s(",\"len\":").u(n).s(",\"hex\":\"").hex_bytes(bytes, n).s("\"}");
-}
 
 void section_header(Report& r, const char* reason) {
     SafePiece<1024> p;
@@ -334,24 +308,24 @@ void section_peeks(Report& r) {
     const uint32_t s0 = cpu ? cpu->gpr[PSX_REG_S0] & ~3u : 0;
     SafePiece<8192> p;
     p.s("  \"ram_peeks\": {");
-    peek_entry(p, "ra", ra >= 32 ? ra - 32 : ra, 64, true);
-    peek_entry(p, "s0", s0 >= 16 ? s0 - 16 : s0, 48, false);
+    safe_peek_entry(p, "ra", ra >= 32 ? ra - 32 : ra, 64, true);
+    safe_peek_entry(p, "s0", s0 >= 16 ? s0 - 16 : s0, 48, false);
     uint32_t target = 0;
     if (ra >= 8) {
         uint8_t w[4];
-        if (peek_guest(ra - 8, w, 4) == 4) {
+        if (safe_peek_guest(ra - 8, w, 4) == 4) {
             const uint32_t word = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
             const uint32_t op = word >> 26;
             if (op == 2 || op == 3) target = ((ra - 8) & 0xF0000000u) | ((word << 2) & 0x0FFFFFFCu);
         }
     }
     if (target) {
-        peek_entry(p, "jal_target", target, 64, false);
+        safe_peek_entry(p, "jal_target", target, 64, false);
     } else {
         p.s(",\"jal_target\":{\"addr\":").q_hex8(0).s(",\"len\":0,\"hex\":\"\"}");
     }
-    peek_entry(p, "overlay_80165000", 0x80165000u, 64, false);
-    peek_entry(p, "scratchpad", 0x1F800000u, 1024, false);
+    safe_peek_entry(p, "overlay_80165000", 0x80165000u, 64, false);
+    safe_peek_entry(p, "scratchpad", 0x1F800000u, 1024, false);
     p.s("},\n");
     r.add(p);
     // No CD-ROM drive, overlay loader or compile tier is built yet: their

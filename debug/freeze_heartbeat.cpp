@@ -135,25 +135,6 @@ void put_ring(SafeText& out, const char* key) {
     out.s("  ]");
 }
 
-void put_peek(SafeText& t, const char* name, uint32_t addr, uint32_t len, bool first) {
-    uint8_t bytes[64];
-    uint32_t n = 0;
-    const uint32_t phys = addr & 0x1FFFFFFFu;
-    if (phys >= 0x1F800000u && phys < 0x1F800400u && g_psx_scratchpad) {
-        const uint32_t off = phys - 0x1F800000u;
-        n = len < PSX_SCRATCHPAD_SIZE - off ? len : PSX_SCRATCHPAD_SIZE - off;
-        std::memcpy(bytes, g_psx_scratchpad + off, n);
-    } else if (!(addr & 0x1F800000u) && g_psx_ram && g_psx_ram_size) {
-        const uint32_t off = addr & 0x7FFFFFu & g_psx_ram_mask;
-        if (off < g_psx_ram_size) {
-            n = len < g_psx_ram_size - off ? len : g_psx_ram_size - off;
-            std::memcpy(bytes, g_psx_ram + off, n);
-        }
-    }
-    if (!first) t.c(',');
-    t.c('"').s(name).s("\":{\"addr\":").q_hex8(addr).s(",\"len\":").u(n).s(",\"hex\":\"").hex_bytes(bytes, n).s("\"}");
-}
-
 void put_cpu_block(SafeText& out) {
     static char buf[6144];
     SafeText t(buf, sizeof buf);
@@ -170,20 +151,20 @@ void put_cpu_block(SafeText& out) {
     t.s("\",\n  \"ram_peeks\": {");
     const uint32_t ra = reg(PSX_REG_RA) & ~3u;
     const uint32_t s0 = reg(PSX_REG_S0) & ~3u;
-    put_peek(t, "ra", ra >= 32 ? ra - 32 : ra, 64, true);
-    put_peek(t, "s0", s0 >= 16 ? s0 - 16 : s0, 48, false);
+    safe_peek_entry(t, "ra", ra >= 32 ? ra - 32 : ra, 64, true);
+    safe_peek_entry(t, "s0", s0 >= 16 ? s0 - 16 : s0, 48, false);
     uint32_t target = 0;
-    if (ra >= 8 && !((ra - 8) & 0x1F800000u) && g_psx_ram) {
-        uint32_t word = 0;
-        std::memcpy(&word, g_psx_ram + (((ra - 8) & 0x7FFFFFu & g_psx_ram_mask) & ~3u), 4);
+    uint8_t w[4];
+    if (ra >= 8 && safe_peek_guest(ra - 8, w, 4) == 4) {
+        const uint32_t word = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
         if ((word >> 26) == 2 || (word >> 26) == 3) target = ((ra - 8) & 0xF0000000u) | ((word << 2) & 0x0FFFFFFCu);
     }
     if (target) {
-        put_peek(t, "jal_target", target, 64, false);
+        safe_peek_entry(t, "jal_target", target, 64, false);
     } else {
         t.s(",\"jal_target\":{\"addr\":").q_hex8(0).s(",\"len\":0,\"hex\":\"\"}");
     }
-    put_peek(t, "overlay_80165000", 0x80165000u, 64, false);
+    safe_peek_entry(t, "overlay_80165000", 0x80165000u, 64, false);
     t.s("}");
     out.piece(t);
 }
@@ -210,24 +191,6 @@ void put_heartbeat_keys(SafeText& t, const Snapshot& s, bool dump) {
 void put_bail_keys(SafeText& t) {
     t.s(",\n  \"bail_first\":").u(g_psx_bail_first).s(",\n  \"bail_resolved\":").u(g_psx_bail_resolved);
     t.s(",\n  \"bail_flattened\":").u(g_psx_bail_flattened).s(",\n  \"bail_anomaly\":0");
-}
-
-bool write_plain_file(const char* name, const char* data, size_t size) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        const ssize_t w = write(fd, data + done, size - done);
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (close(fd) != 0) ok = false;
-    if (!ok) unlink(name);
-    return ok;
 }
 
 // Stack samples of the emulation thread, named after it runs again.
@@ -310,7 +273,7 @@ int write_dump(const Snapshot& s) {
     t.s("]\n,\n");
     put_cpu_block(t);
     t.s("\n}\n");
-    const bool ok = t.ok() && write_plain_file(name, t.data(), t.size());
+    const bool ok = t.ok() && safe_write_file(name, t.data(), t.size());
     s_dump_in_progress.store(0);
     return ok ? 1 : 0;
 }

@@ -1,21 +1,11 @@
 #include "debug/png_writer.h"
 
+#include "runtime/disc/digest.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-uint32_t s_crc_table[256];
-std::once_flag s_crc_once;
-
-void build_table() {
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        s_crc_table[n] = c;
-    }
-}
 
 void put_be32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
@@ -35,10 +25,7 @@ uint64_t zlib_size(uint64_t s) { return 2 + 5 * ((s + kStoredBlock - 1) / kStore
 extern "C" {
 
 uint32_t png_crc32(uint32_t crc, const uint8_t* data, size_t length) {
-    std::call_once(s_crc_once, build_table);
-    uint32_t c = crc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) c = s_crc_table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return crc32_update(crc ^ 0xFFFFFFFFu, data, length) ^ 0xFFFFFFFFu;
 }
 
 uint32_t png_adler32(const uint8_t* data, size_t length) {

@@ -1,5 +1,7 @@
 #include "debug/safe_text.h"
 
+#include "psx_memory.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,13 +108,8 @@ SafeText& SafeText::piece(const SafeText& other) {
     return *this;
 }
 
-bool safe_write_file_replacing(const char* name, const char* data, size_t size) {
-    char tmp[512];
-    const size_t n = std::strlen(name);
-    if (n + 5 > sizeof tmp) return false;
-    std::memcpy(tmp, name, n);
-    std::memcpy(tmp + n, ".tmp", 5);
-    const int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+bool safe_write_file(const char* name, const char* data, size_t size) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;
@@ -125,9 +122,45 @@ bool safe_write_file_replacing(const char* name, const char* data, size_t size) 
         done += static_cast<size_t>(w);
     }
     if (close(fd) != 0) ok = false;
-    if (!ok || rename(tmp, name) != 0) {
+    if (!ok) unlink(name);
+    return ok;
+}
+
+bool safe_write_file_replacing(const char* name, const char* data, size_t size) {
+    char tmp[512];
+    const size_t n = std::strlen(name);
+    if (n + 5 > sizeof tmp) return false;
+    std::memcpy(tmp, name, n);
+    std::memcpy(tmp + n, ".tmp", 5);
+    if (!safe_write_file(tmp, data, size)) return false;
+    if (rename(tmp, name) != 0) {
         unlink(tmp);
         return false;
     }
     return true;
+}
+
+uint32_t safe_peek_guest(uint32_t addr, uint8_t* out, uint32_t len) {
+    const uint32_t phys = addr & 0x1FFFFFFFu;
+    if (phys >= 0x1F800000u && phys < 0x1F800000u + PSX_SCRATCHPAD_SIZE) {
+        if (!g_psx_scratchpad) return 0;
+        const uint32_t off = phys - 0x1F800000u;
+        const uint32_t n = len < PSX_SCRATCHPAD_SIZE - off ? len : PSX_SCRATCHPAD_SIZE - off;
+        std::memcpy(out, g_psx_scratchpad + off, n);
+        return n;
+    }
+    if (addr & 0x1F800000u) return 0;
+    if (!g_psx_ram || g_psx_ram_size == 0) return 0;
+    const uint32_t off = addr & 0x7FFFFFu & g_psx_ram_mask;
+    if (off >= g_psx_ram_size) return 0;
+    const uint32_t n = len < g_psx_ram_size - off ? len : g_psx_ram_size - off;
+    std::memcpy(out, g_psx_ram + off, n);
+    return n;
+}
+
+void safe_peek_entry(SafeText& t, const char* name, uint32_t addr, uint32_t len, bool first) {
+    static uint8_t bytes[PSX_SCRATCHPAD_SIZE];
+    const uint32_t n = safe_peek_guest(addr, bytes, len > sizeof bytes ? sizeof bytes : len);
+    if (!first) t.c(',');
+    t.c('"').s(name).s("\":{\"addr\":").q_hex8(addr).s(",\"len\":").u(n).s(",\"hex\":\"").hex_bytes(bytes, n).s("\"}");
 }

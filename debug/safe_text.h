@@ -62,3 +62,13 @@ private:
 // Writes bytes to name.tmp and renames it over name with async-signal-safe
 // calls only (relative to the current folder). False when it failed.
 bool safe_write_file_replacing(const char* name, const char* data, size_t size);
+// Writes bytes to name directly (a file that fails is removed); same calls.
+bool safe_write_file(const char* name, const char* data, size_t size);
+
+// Guest memory without side effects (async-signal-safe): the scratchpad or
+// RAM, never devices or ROM; clipped at the end of the memory. The count
+// copied.
+uint32_t safe_peek_guest(uint32_t addr, uint8_t* out, uint32_t len);
+// One peek entry: ,"name":{"addr":"0x...","len":N,"hex":"..."} (no comma
+// when first).
+void safe_peek_entry(SafeText& t, const char* name, uint32_t addr, uint32_t len, bool first);

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include "debug_reply.h"
 #include <nlohmann/json.hpp>
 
 #include <cstring>
@@ -21,15 +23,7 @@ namespace {
 
 using json = nlohmann::json;
 
-// A reply may span several lines; joined they are one object.
-json run(const std::string& line) {
-    debug_server_run_command(line.c_str());
-    std::string joined;
-    for (const char* p = debug_server_reply_text(); *p; ++p) {
-        if (*p != '\n') joined += *p;
-    }
-    return json::parse(joined);
-}
+json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
 
 TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
     tamarind::test::TempDir dir;  // commands that write files write here

@@ -5,6 +5,8 @@
 #include "runtime/gpu/gpu_ports.h"
 
 #include <gtest/gtest.h>
+
+#include "debug_reply.h"
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -13,11 +15,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json run(const std::string& line) {
-    debug_server_run_command(line.c_str());
-    const std::string text = debug_server_reply_text();
-    return json::parse(text.substr(0, text.find('\n')));
-}
+json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
 
 TEST(FrameHistory, RecordsFramesAndSnapshotWindows) {
     debug_frame_history_alloc();

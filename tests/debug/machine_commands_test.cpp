@@ -7,6 +7,8 @@
 #include "runtime/timers/timers.h"
 
 #include <gtest/gtest.h>
+
+#include "debug_reply.h"
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -15,15 +17,7 @@ namespace {
 
 using json = nlohmann::json;
 
-// A reply may span several lines; joined they are one object.
-json run(const std::string& line) {
-    debug_server_run_command(line.c_str());
-    std::string joined;
-    for (const char* p = debug_server_reply_text(); *p; ++p) {
-        if (*p != '\n') joined += *p;
-    }
-    return json::parse(joined);
-}
+json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
 
 TEST(MachineCommands, InterruptMaskTraceAndState) {
     debug_server_set_cpu(nullptr);
