@@ -1,7 +1,11 @@
 // One-time set-up of the stores the command families keep, run before the
 // server first listens (or when the CPU context is registered).
 #include "debug/debug_commands.h"
+#include "debug/write_trace.h"
 
 void debug_dispatch_family_init();
 
-extern "C" void debug_command_families_init(void) { debug_dispatch_family_init(); }
+extern "C" void debug_command_families_init(void) {
+    write_trace_init();
+    debug_dispatch_family_init();
+}

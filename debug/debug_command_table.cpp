@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_call_focus_reset(uint32_t id, const char* line);
+void cmd_call_focus_stats(uint32_t id, const char* line);
 void cmd_capture_freeze(uint32_t id, const char* line);
 void cmd_continue(uint32_t id, const char* line);
 void cmd_cycles_to_next_event(uint32_t id, const char* line);
@@ -79,6 +82,24 @@ void cmd_unknown_dispatch_log(uint32_t id, const char* line);
 void cmd_vblank_rate(uint32_t id, const char* line);
 void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
+void cmd_wtrace_add(uint32_t id, const char* line);
+void cmd_wtrace_all_dump(uint32_t id, const char* line);
+void cmd_wtrace_all_reset(uint32_t id, const char* line);
+void cmd_wtrace_all_stats(uint32_t id, const char* line);
+void cmd_wtrace_boot_dump(uint32_t id, const char* line);
+void cmd_wtrace_boot_reset(uint32_t id, const char* line);
+void cmd_wtrace_boot_stats(uint32_t id, const char* line);
+void cmd_wtrace_boot_summary(uint32_t id, const char* line);
+void cmd_wtrace_clear(uint32_t id, const char* line);
+void cmd_wtrace_del(uint32_t id, const char* line);
+void cmd_wtrace_disarm_all(uint32_t id, const char* line);
+void cmd_wtrace_dump(uint32_t id, const char* line);
+void cmd_wtrace_range(uint32_t id, const char* line);
+void cmd_wtrace_ranges(uint32_t id, const char* line);
+void cmd_wtrace_stats(uint32_t id, const char* line);
+void cmd_wtrace_trans_dump(uint32_t id, const char* line);
+void cmd_wtrace_trans_reset(uint32_t id, const char* line);
+void cmd_wtrace_trans_stats(uint32_t id, const char* line);
 
 namespace {
 
@@ -240,30 +261,30 @@ const DebugCommand s_commands[] = {
     {"gl_coh_ring", na_other},
     {"gl_present_ring", na_other},
     {"present_ring", na_other},
-    {"wtrace_arm", na_unbuilt},
-    {"wtrace_disarm", na_unbuilt},
-    {"wtrace_disarm_all", na_unbuilt},
-    {"wtrace_reset", na_unbuilt},
-    {"wtrace_ranges", na_unbuilt},
-    {"wtrace_dump", na_unbuilt},
-    {"wtrace_stats", na_unbuilt},
-    {"wtrace_range", na_unbuilt},
-    {"wtrace_add", na_unbuilt},
-    {"wtrace_del", na_unbuilt},
-    {"wtrace_clear", na_unbuilt},
-    {"wtrace_boot_dump", na_unbuilt},
-    {"wtrace_boot_summary", na_unbuilt},
-    {"wtrace_boot_stats", na_unbuilt},
-    {"wtrace_boot_reset", na_unbuilt},
-    {"wtrace_all_dump", na_unbuilt},
-    {"wtrace_all_stats", na_unbuilt},
-    {"wtrace_all_reset", na_unbuilt},
-    {"wtrace_trans_dump", na_unbuilt},
-    {"wtrace_trans_stats", na_unbuilt},
-    {"wtrace_trans_reset", na_unbuilt},
-    {"call_focus_dump", na_unbuilt},
-    {"call_focus_stats", na_unbuilt},
-    {"call_focus_reset", na_unbuilt},
+    {"wtrace_arm", cmd_wtrace_add},
+    {"wtrace_disarm", cmd_wtrace_del},
+    {"wtrace_disarm_all", cmd_wtrace_disarm_all},
+    {"wtrace_reset", cmd_wtrace_clear},
+    {"wtrace_ranges", cmd_wtrace_ranges},
+    {"wtrace_dump", cmd_wtrace_dump},
+    {"wtrace_stats", cmd_wtrace_stats},
+    {"wtrace_range", cmd_wtrace_range},
+    {"wtrace_add", cmd_wtrace_add},
+    {"wtrace_del", cmd_wtrace_del},
+    {"wtrace_clear", cmd_wtrace_clear},
+    {"wtrace_boot_dump", cmd_wtrace_boot_dump},
+    {"wtrace_boot_summary", cmd_wtrace_boot_summary},
+    {"wtrace_boot_stats", cmd_wtrace_boot_stats},
+    {"wtrace_boot_reset", cmd_wtrace_boot_reset},
+    {"wtrace_all_dump", cmd_wtrace_all_dump},
+    {"wtrace_all_stats", cmd_wtrace_all_stats},
+    {"wtrace_all_reset", cmd_wtrace_all_reset},
+    {"wtrace_trans_dump", cmd_wtrace_trans_dump},
+    {"wtrace_trans_stats", cmd_wtrace_trans_stats},
+    {"wtrace_trans_reset", cmd_wtrace_trans_reset},
+    {"call_focus_dump", cmd_call_focus_dump},
+    {"call_focus_stats", cmd_call_focus_stats},
+    {"call_focus_reset", cmd_call_focus_reset},
     {"mmio_dump", na_unbuilt},
     {"mmio_clear", na_unbuilt},
     {"rtrace_dump", na_unbuilt},

@@ -33,6 +33,8 @@ void debug_command_families_init(void);
 void debug_server_request_quit();
 /* The cold-boot pad override of PSX_DEBUG_INITIAL_PAD_TYPE. */
 void debug_input_arm_cold_boot_pad(int pad_type);
+/* The call-focus ring exists once the server listens. */
+void debug_call_focus_init();
 /* Starts the phase sampler thread with the server (once per process). */
 void debug_phase_sampler_start();
 /* An error reply {"id":N,"ok":false,"error":"text"} (text is escaped). */

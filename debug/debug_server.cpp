@@ -421,6 +421,7 @@ void debug_server_init(int port) {
     std::fflush(stdout);
     debug_phase_sampler_start();
     debug_frame_history_alloc();
+    debug_call_focus_init();
     if (!s_io_mutex) s_io_mutex = new std::mutex;
     s_wake = new WakeSignal;
     if (!s_wake->valid() || !ensure_reply_buffer()) {

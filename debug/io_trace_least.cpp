@@ -1,19 +1,16 @@
-// Smallest working form of the debug server's hooks: nothing is armed and
-// every trace is dropped. The debug server replaces these in place.
+// Smallest working form of the I/O register traces, the RAM read watch and
+// the device trace: nothing is armed and nothing is recorded. Their own
+// modules replace this file.
 #include "debug/debug_hooks.h"
 
 extern "C" {
 
 uint32_t g_ram_read_watch_active = 0;
-uint32_t g_debug_last_store_pc = 0;
-uint32_t g_debug_current_func_addr = 0;
-CPUState* debug_cpu_ptr = nullptr;
 uint32_t g_parity_trace_armed = 0;
 uint32_t g_card_data_write_armed = 0;
 
 void debug_server_trace_mmio_read(uint32_t, uint32_t, int) {}
 void debug_server_trace_mmio_write(uint32_t, uint32_t, int) {}
-void debug_server_trace_write_check(uint32_t, uint32_t, uint32_t, int) {}
 void debug_server_trace_ram_read_watch(uint32_t, uint32_t) {}
 void device_trace_note(int, int) {}
 
