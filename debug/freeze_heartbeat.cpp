@@ -13,6 +13,7 @@
 #include "debug/debug_switches.h"
 #include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
+#include "debug/write_trace.h"
 #include "platform/stack_trace.h"
 #include "platform/thread_sampler.h"
 #include "psx_cycles.h"
@@ -44,7 +45,10 @@ namespace {
 constexpr uint32_t kRing = 64;
 constexpr uint32_t kWindow = 20;
 constexpr int kStackFrames = 128;
-constexpr size_t kDumpBytes = 1 << 20;
+constexpr size_t kDumpBytes = 8 << 20;
+// The newest write records a dump carries: what fits in its 8 MiB.
+constexpr uint64_t kDumpAllWrites = 16384;
+constexpr uint64_t kDumpWrites = 4096;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -230,6 +234,42 @@ void put_stack_sample(SafeText& out) {
     out.s("]");
 }
 
+// The newest write records, oldest first, as far as the dump's budget goes
+// (the caps key names the limits).
+void put_write_traces(SafeText& t) {
+    uint64_t total = 0, capacity = 0;
+    const WtraceAllEntry* all = write_trace_all_ring(&total, &capacity);
+    t.s("  \"wtrace_all\": [");
+    uint64_t n = total < capacity ? total : capacity;
+    if (n > kDumpAllWrites) n = kDumpAllWrites;
+    for (uint64_t s = total - n; all && s < total; ++s) {
+        const WtraceAllEntry& e = all[s % capacity];
+        SafePiece<192> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr).s(",\"new\":");
+        p.q_hex8(e.new_value).s(",\"pc\":").q_hex8(e.pc).s(",\"ra\":").q_hex8(e.ra).s(",\"frame\":").u(e.frame);
+        p.s(",\"w\":").u(e.width).c('}');
+        t.piece(p);
+    }
+    t.s("],\n  \"wtrace\": [");
+    const WtraceEntry* ring = write_trace_ring(&total, &capacity);
+    n = total < capacity ? total : capacity;
+    if (n > kDumpWrites) n = kDumpWrites;
+    for (uint64_t s = total - n; ring && s < total; ++s) {
+        const WtraceEntry& e = ring[s % capacity];
+        SafePiece<640> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr);
+        p.s(",\"old\":").q_hex8(e.old_value).s(",\"new\":").q_hex8(e.new_value).s(",\"ra\":").q_hex8(e.ra);
+        p.s(",\"func\":").q_hex8(e.func).s(",\"pc\":").q_hex8(e.pc).s(",\"cpu_pc\":").q_hex8(e.cpu_pc);
+        p.s(",\"sp\":").q_hex8(e.sp).s(",\"v0\":").q_hex8(e.v0).s(",\"v1\":").q_hex8(e.v1);
+        p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"a2\":").q_hex8(e.a2).s(",\"a3\":").q_hex8(e.a3);
+        p.s(",\"t0\":").q_hex8(e.t0).s(",\"t1\":").q_hex8(e.t1);
+        for (int i = 0; i < 6; ++i) p.s(",\"s").u(static_cast<uint64_t>(i)).s("\":").q_hex8(e.s[i]);
+        p.s(",\"frame\":").u(e.frame).s(",\"w\":").u(e.width).s(",\"dma_ch\":").i(e.dma_ch).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
 int write_dump(const Snapshot& s) {
     int expected = 0;
     if (!s_dump_in_progress.compare_exchange_strong(expected, 1)) return 0;
@@ -248,12 +288,13 @@ int write_dump(const Snapshot& s) {
     put_bail_keys(t);
     t.s(",\n  \"present_slow_count\":0,\n  \"present_vsync_disabled\":0");
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
-    t.s(",\n  \"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
+    t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites).s(",\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
         "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},\n");
     put_ring(t, "heartbeat_ring");
     t.s(",\n");
+    put_write_traces(t);
     // Trace rings not built yet are empty lists.
-    t.s("  \"wtrace_all\": [],\n  \"wtrace\": [],\n  \"frame_history\": [],\n  \"sio_pc_trace\": [],\n");
+    t.s("  \"frame_history\": [],\n  \"sio_pc_trace\": [],\n");
     t.s("  \"thread_trace\": [],\n  \"restore_trace\": [],\n  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
     t.s("  \"main_stack\": ");
     if (kind == WEDGE_HARD_FREEZE) {
