@@ -4,8 +4,10 @@
 #include "debug/write_trace.h"
 
 void debug_dispatch_family_init();
+void io_trace_init();
 
 extern "C" void debug_command_families_init(void) {
     write_trace_init();
+    io_trace_init();
     debug_dispatch_family_init();
 }

@@ -64,6 +64,8 @@ void cmd_mdec_state(uint32_t id, const char* line);
 void cmd_mdec_trace(uint32_t id, const char* line);
 void cmd_mdec_trace_clear(uint32_t id, const char* line);
 void cmd_mem_words(uint32_t id, const char* line);
+void cmd_mmio_clear(uint32_t id, const char* line);
+void cmd_mmio_dump(uint32_t id, const char* line);
 void cmd_pause(uint32_t id, const char* line);
 void cmd_ping(uint32_t id, const char* line);
 void cmd_quit(uint32_t id, const char* line);
@@ -72,6 +74,11 @@ void cmd_read_ram(uint32_t id, const char* line);
 void cmd_record_frame(uint32_t id, const char* line);
 void cmd_record_frame_dump(uint32_t id, const char* line);
 void cmd_record_reads_dump(uint32_t id, const char* line);
+void cmd_rtrace_arm(uint32_t id, const char* line);
+void cmd_rtrace_clear(uint32_t id, const char* line);
+void cmd_rtrace_dump(uint32_t id, const char* line);
+void cmd_rtrace_ranges(uint32_t id, const char* line);
+void cmd_rtrace_stats(uint32_t id, const char* line);
 void cmd_run_to_frame(uint32_t id, const char* line);
 void cmd_segment_misses(uint32_t id, const char* line);
 void cmd_set_snapshot(uint32_t id, const char* line);
@@ -285,13 +292,13 @@ const DebugCommand s_commands[] = {
     {"call_focus_dump", cmd_call_focus_dump},
     {"call_focus_stats", cmd_call_focus_stats},
     {"call_focus_reset", cmd_call_focus_reset},
-    {"mmio_dump", na_unbuilt},
-    {"mmio_clear", na_unbuilt},
-    {"rtrace_dump", na_unbuilt},
-    {"rtrace_clear", na_unbuilt},
-    {"rtrace_arm", na_unbuilt},
-    {"rtrace_ranges", na_unbuilt},
-    {"rtrace_stats", na_unbuilt},
+    {"mmio_dump", cmd_mmio_dump},
+    {"mmio_clear", cmd_mmio_clear},
+    {"rtrace_dump", cmd_rtrace_dump},
+    {"rtrace_clear", cmd_rtrace_clear},
+    {"rtrace_arm", cmd_rtrace_arm},
+    {"rtrace_ranges", cmd_rtrace_ranges},
+    {"rtrace_stats", cmd_rtrace_stats},
     {"sreg_trace_dump", na_unbuilt},
     {"sreg_trace_find", na_unbuilt},
     {"sreg_trace_stats", na_unbuilt},

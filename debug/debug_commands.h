@@ -33,6 +33,8 @@ void debug_command_families_init(void);
 void debug_server_request_quit();
 /* The cold-boot pad override of PSX_DEBUG_INITIAL_PAD_TYPE. */
 void debug_input_arm_cold_boot_pad(int pad_type);
+/* PSX_READ_WATCH arms the RAM read watch at server start. */
+void io_trace_read_watch_from_switch();
 /* The call-focus ring exists once the server listens. */
 void debug_call_focus_init();
 /* Starts the phase sampler thread with the server (once per process). */

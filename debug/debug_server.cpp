@@ -343,6 +343,7 @@ bool listening() { return s_listen != kInvalidSocket; }
 
 void read_start_switches() {
     const DebugSwitches& sw = debug_switches();
+    io_trace_read_watch_from_switch();
     if (sw.initial_pad_type) {
         const std::string& v = *sw.initial_pad_type;
         char* end = nullptr;

@@ -357,13 +357,11 @@ void write_trace_reset_for_test() {
 }
 
 void write_trace_fingerprint_mmio(uint32_t addr, uint32_t value) {
-    if (debug_server_fmv_quiet()) {
-        ++s_fp[kQc];
-        return;
-    }
-    s_fp[kMmio] = ((s_fp[kMmio] ^ addr) * kPrime ^ value) * kPrime;
+    s_fp[kMmio] = (((s_fp[kMmio] ^ addr) * kPrime ^ value) * kPrime ^ g_debug_last_store_pc) * kPrime;
     ++s_fp[kMc];
 }
+
+void write_trace_fingerprint_quiet() { ++s_fp[kQc]; }
 
 const uint64_t* write_trace_fingerprint() { return s_fp; }
 

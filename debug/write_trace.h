@@ -35,8 +35,10 @@ struct WtraceAllEntry {
 void write_trace_init();
 // Tests: the default tables again (switches read anew) and empty rings.
 void write_trace_reset_for_test();
-// The fingerprint word qc counts, and the I/O writes feed mmio and mc.
+// I/O register writes feed the fingerprint words mmio and mc; accesses while
+// movies keep the traces quiet count in qc.
 void write_trace_fingerprint_mmio(uint32_t addr, uint32_t value);
+void write_trace_fingerprint_quiet();
 // Nine words: wr, pc, wc, ws, mmio, mc, sp, sc, qc.
 const uint64_t* write_trace_fingerprint();
 

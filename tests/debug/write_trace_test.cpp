@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -126,6 +127,31 @@ TEST_F(WriteTrace, BusStoresReachTheHook) {
     const json dump = run(R"({"cmd":"wtrace_dump","newest":1,"count":1})");
     ASSERT_EQ(dump["emitted"], 1);
     EXPECT_EQ(dump["entries"][0]["new"], "0x12345678");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IoTrace, RegisterWritesReadsAndRanges) {
+    tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
+    tamarind::test::run_debug_command(R"({"cmd":"rtrace_clear"})");
+    debug_server_trace_mmio_write(0x1F801814u, 0x03000000u, 4);
+    const json m = run(R"({"cmd":"mmio_dump","addr":"0x1F801814","newest":1,"count":1})");
+    ASSERT_EQ(m["emitted"], 1);
+    EXPECT_EQ(m["entries"][0]["val"], "0x03000000");
+    debug_server_trace_mmio_read(0x1F80106Cu, 0, 4);  // ends just before the status register
+    debug_server_trace_mmio_read(0x1F801074u, 0, 4);
+    debug_server_trace_mmio_read(0x1F801803u, 0, 1);
+    debug_server_trace_mmio_read(0x1F801804u, 0, 1);
+    EXPECT_EQ(run(R"({"cmd":"rtrace_stats"})")["total"], 2);
+    EXPECT_EQ(run(R"({"cmd":"rtrace_dump","addr":"0xBF801074"})")["emitted"], 0) << "addr is compared unmasked";
+    for (int i = 0; i < 6; ++i) run(R"({"cmd":"rtrace_arm","lo":"0x1F801100","hi":"0x1F801104"})");
+    EXPECT_EQ(run(R"({"cmd":"rtrace_arm","lo":"0","hi":"4"})")["error"], "max ranges reached");
+    debug_server_run_command(R"({"cmd":"rtrace_ranges"})");
+    const std::string text = debug_server_reply_text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << "head, 8 ranges, 7 commas, closing line";
+    EXPECT_EQ(run(R"({"cmd":"rtrace_ranges"})")["count"], 8);
 }
 
 }  // namespace
