@@ -14,6 +14,9 @@ void cmd_capture_freeze(uint32_t id, const char* line);
 void cmd_continue(uint32_t id, const char* line);
 void cmd_cycles_to_next_event(uint32_t id, const char* line);
 void cmd_d44_ring(uint32_t id, const char* line);
+void cmd_dirty_break_clear(uint32_t id, const char* line);
+void cmd_dirty_break_range(uint32_t id, const char* line);
+void cmd_dirty_break_state(uint32_t id, const char* line);
 void cmd_dispatch_check(uint32_t id, const char* line);
 void cmd_dispatch_stats(uint32_t id, const char* line);
 void cmd_dispatch_tail(uint32_t id, const char* line);
@@ -86,7 +89,9 @@ void cmd_step(uint32_t id, const char* line);
 void cmd_synth_recurse(uint32_t id, const char* line);
 void cmd_timers_state(uint32_t id, const char* line);
 void cmd_unknown_dispatch_log(uint32_t id, const char* line);
+void cmd_unwatch(uint32_t id, const char* line);
 void cmd_vblank_rate(uint32_t id, const char* line);
+void cmd_watch(uint32_t id, const char* line);
 void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
 void cmd_wtrace_add(uint32_t id, const char* line);
@@ -140,11 +145,11 @@ const DebugCommand s_commands[] = {
     {"write_ram", cmd_write_ram},
     {"write_bulk", cmd_write_bulk},
     {"mem_words", cmd_mem_words},
-    {"watch", na_unbuilt},
-    {"unwatch", na_unbuilt},
-    {"dirty_break_range", na_unbuilt},
-    {"dirty_break_clear", na_unbuilt},
-    {"dirty_break_state", na_unbuilt},
+    {"watch", cmd_watch},
+    {"unwatch", cmd_unwatch},
+    {"dirty_break_range", cmd_dirty_break_range},
+    {"dirty_break_clear", cmd_dirty_break_clear},
+    {"dirty_break_state", cmd_dirty_break_state},
     {"frame", cmd_frame},
     {"record_frame", cmd_record_frame},
     {"record_frame_dump", cmd_record_frame_dump},

@@ -35,6 +35,10 @@ void debug_server_request_quit();
 void debug_input_arm_cold_boot_pad(int pad_type);
 /* PSX_READ_WATCH arms the RAM read watch at server start. */
 void io_trace_read_watch_from_switch();
+/* Watchpoints: cleared at server start; their change events travel as extra
+ * lines after the reply of the next request. */
+void debug_watch_reset();
+void debug_watch_flush_events();
 /* The call-focus ring exists once the server listens. */
 void debug_call_focus_init();
 /* Starts the phase sampler thread with the server (once per process). */

@@ -115,6 +115,7 @@ void run_line(const char* line) {
         const uint32_t id = static_cast<uint32_t>(json_get_int(line, "id", 0));
         ++g_ls_suppress_record;
         debug_command_dispatch(name, id, line);
+        debug_watch_flush_events();
         --g_ls_suppress_record;
     }
     s_in_command = 0;
@@ -423,6 +424,7 @@ void debug_server_init(int port) {
     debug_phase_sampler_start();
     debug_frame_history_alloc();
     debug_call_focus_init();
+    debug_watch_reset();
     if (!s_io_mutex) s_io_mutex = new std::mutex;
     s_wake = new WakeSignal;
     if (!s_wake->valid() || !ensure_reply_buffer()) {
@@ -462,6 +464,7 @@ int debug_server_shutdown(void) {
 
 void debug_server_poll(void) {
     if (!s_mutex_live || s_in_command) return;
+    debug_server_check_watchpoints();
     std::unique_lock<std::mutex> lock(*s_io_mutex);
     if (s_io_state != 1 || s_taken_seq == s_req_seq) return;
     char line[kLineLimit + 1];

@@ -43,6 +43,12 @@ uint32_t debug_guest_ra(void);
 uint32_t debug_guest_sp(void);
 void debug_server_log_call_entry_fn(unsigned addr);
 
+/* Byte watchpoints: compares the watched bytes (each debug poll does). */
+void debug_server_check_watchpoints(void);
+/* One-shot break on the first dispatch into the armed window: 1 when it
+ * fired (records the registers; nothing is paused). */
+int debug_server_dirty_break_maybe_pause(unsigned addr, CPUState* cpu);
+
 /* Hooks the runtime calls on hot paths; they do nothing. */
 void debug_server_log_probe(void);
 void debug_server_log_sio_write(uint64_t a, uint64_t b, uint64_t c);

@@ -115,20 +115,36 @@ private:
     std::vector<std::string> names_;
 };
 
-// Every reply is one JSON object with "ok": a single line, or several lines
-// that joined without their line feeds make one object.
+bool parses_as_object(const std::string& text) {
+    try {
+        return json::parse(text).is_object();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Every reply is JSON: one object per line (a reply, or watchpoint events
+// after it), or several lines that joined without their line feeds make one
+// object; the first object carries "ok".
 testing::AssertionResult reply_parses(const std::string& reply, const std::string& line) {
     std::string joined;
-    for (char ch : reply) {
-        if (ch != '\n') joined += ch;
+    bool every_line = true;
+    size_t at = 0;
+    while (at < reply.size()) {
+        size_t end = reply.find('\n', at);
+        if (end == std::string::npos) end = reply.size();
+        const std::string one = reply.substr(at, end - at);
+        at = end + 1;
+        joined += one;
+        if (!one.empty() && !parses_as_object(one)) every_line = false;
     }
     if (joined.empty()) return testing::AssertionSuccess();
-    try {
-        const json j = json::parse(joined);
-        if (!j.is_object() || !j.contains("ok")) return testing::AssertionFailure() << "no ok: " << joined;
-    } catch (const std::exception& e) {
-        return testing::AssertionFailure() << e.what() << "\nreply: " << reply << "\nline: " << json(line).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (!every_line && !parses_as_object(joined)) {
+        return testing::AssertionFailure() << "not JSON\nreply: " << reply << "\nline: "
+                                           << json(line).dump(-1, ' ', false, json::error_handler_t::replace);
     }
+    const std::string first = every_line ? reply.substr(0, reply.find('\n')) : joined;
+    if (!json::parse(first).contains("ok")) return testing::AssertionFailure() << "no ok: " << first;
     return testing::AssertionSuccess();
 }
 

@@ -1,5 +1,6 @@
 // The guest write traces: range tables, the interest set's fast path, the
 // four rings and their commands.
+#include "debug/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
@@ -152,6 +153,43 @@ TEST(IoTrace, RegisterWritesReadsAndRanges) {
     const std::string text = debug_server_reply_text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << "head, 8 ranges, 7 commas, closing line";
     EXPECT_EQ(run(R"({"cmd":"rtrace_ranges"})")["count"], 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Watchpoints, SlotsEventsAndTheDirtyBreak) {
+    debug_watch_reset();
+    g_psx_ram[0x300] = 1;
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000300"})")["slot"], 0);
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000300"})")["slot"], 1);
+    for (int i = 2; i < 8; ++i) run(R"({"cmd":"watch","addr":"0x80000304"})");
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000308"})")["error"], "all watchpoint slots full (max 8)");
+    EXPECT_EQ(run(R"({"cmd":"unwatch","addr":"0x80000300"})")["ok"], true);
+    EXPECT_EQ(run(R"({"cmd":"unwatch","addr":"0x80000399"})")["error"], "watchpoint not found");
+    g_psx_ram[0x300] = 2;
+    debug_server_check_watchpoints();
+    debug_server_run_command(R"({"cmd":"frame","id":4})");
+    const std::string reply = debug_server_reply_text();
+    const size_t second = reply.find('\n') + 1;
+    const json event = json::parse(reply.substr(second, reply.find('\n', second) - second));
+    EXPECT_EQ(event["event"], "watchpoint");
+    EXPECT_EQ(event["old"], "0x01");
+    EXPECT_EQ(event["new"], "0x02");
+    debug_watch_reset();
+
+    EXPECT_EQ(run(R"({"cmd":"dirty_break_range","lo":"0x80100000","hi":"0x80100000"})")["error"], "invalid range");
+    EXPECT_EQ(run(R"({"cmd":"dirty_break_range","lo":"0x80100000","hi":"0x80200000"})")["active"], true);
+    CPUState cpu{};
+    cpu.gpr[31] = 0x80012344u;
+    EXPECT_EQ(debug_server_dirty_break_maybe_pause(0x80100010u, &cpu), 1);
+    EXPECT_EQ(debug_server_dirty_break_maybe_pause(0x80100010u, &cpu), 0) << "one shot";
+    const json st = run(R"({"cmd":"dirty_break_state"})");
+    EXPECT_EQ(st["active"], false);
+    EXPECT_EQ(st["hits"], 1);
+    EXPECT_EQ(st["ra"], "0x80012344");
+    EXPECT_EQ(st["paused"], false);
 }
 
 }  // namespace
