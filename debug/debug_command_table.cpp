@@ -14,6 +14,8 @@ void cmd_capture_freeze(uint32_t id, const char* line);
 void cmd_continue(uint32_t id, const char* line);
 void cmd_cycles_to_next_event(uint32_t id, const char* line);
 void cmd_d44_ring(uint32_t id, const char* line);
+void cmd_devtrace_ctl(uint32_t id, const char* line);
+void cmd_devtrace_dump(uint32_t id, const char* line);
 void cmd_dirty_break_clear(uint32_t id, const char* line);
 void cmd_dirty_break_range(uint32_t id, const char* line);
 void cmd_dirty_break_state(uint32_t id, const char* line);
@@ -77,6 +79,9 @@ void cmd_read_ram(uint32_t id, const char* line);
 void cmd_record_frame(uint32_t id, const char* line);
 void cmd_record_frame_dump(uint32_t id, const char* line);
 void cmd_record_reads_dump(uint32_t id, const char* line);
+void cmd_restore_trace(uint32_t id, const char* line);
+void cmd_restore_trace_clear(uint32_t id, const char* line);
+void cmd_restore_trace_window(uint32_t id, const char* line);
 void cmd_rtrace_arm(uint32_t id, const char* line);
 void cmd_rtrace_clear(uint32_t id, const char* line);
 void cmd_rtrace_dump(uint32_t id, const char* line);
@@ -87,6 +92,9 @@ void cmd_segment_misses(uint32_t id, const char* line);
 void cmd_set_snapshot(uint32_t id, const char* line);
 void cmd_step(uint32_t id, const char* line);
 void cmd_synth_recurse(uint32_t id, const char* line);
+void cmd_thread_ctx_ring(uint32_t id, const char* line);
+void cmd_thread_trace(uint32_t id, const char* line);
+void cmd_thread_trace_clear(uint32_t id, const char* line);
 void cmd_timers_state(uint32_t id, const char* line);
 void cmd_unknown_dispatch_log(uint32_t id, const char* line);
 void cmd_unwatch(uint32_t id, const char* line);
@@ -199,12 +207,12 @@ const DebugCommand s_commands[] = {
     {"capture_mark", na_unbuilt},
     {"capture_quads", na_unbuilt},
     {"get_quads", na_unbuilt},
-    {"restore_trace", na_unbuilt},
-    {"restore_trace_window", na_unbuilt},
-    {"restore_trace_clear", na_unbuilt},
-    {"thread_trace", na_unbuilt},
-    {"thread_trace_clear", na_unbuilt},
-    {"thread_ctx_ring", na_unbuilt},
+    {"restore_trace", cmd_restore_trace},
+    {"restore_trace_window", cmd_restore_trace_window},
+    {"restore_trace_clear", cmd_restore_trace_clear},
+    {"thread_trace", cmd_thread_trace},
+    {"thread_trace_clear", cmd_thread_trace_clear},
+    {"thread_ctx_ring", cmd_thread_ctx_ring},
     {"frame_trace", na_unbuilt},
     {"frame_fingerprint", na_other},
     {"gpu_state", na_other},
@@ -326,8 +334,8 @@ const DebugCommand s_commands[] = {
     {"pc_probe_clear", na_unbuilt},
     {"parity_dump", na_unbuilt},
     {"parity_ctl", na_unbuilt},
-    {"devtrace_dump", na_unbuilt},
-    {"devtrace_ctl", na_unbuilt},
+    {"devtrace_dump", cmd_devtrace_dump},
+    {"devtrace_ctl", cmd_devtrace_ctl},
     {"phase_profile", na_unbuilt},
     {"starv_ring", na_unbuilt},
     {"vsync_query_hle", na_unbuilt},

@@ -23,6 +23,8 @@ DebugSwitches read_all() {
     s.fn_filter = env("PSX_FN_FILTER");
     s.wtrace_boot_ranges = env("PSX_WTRACE_BOOT_RANGES");
     s.dump_at_frame = env("PSX_DUMP_AT_FRAME");
+    s.parity_trace = env("PSX_PARITY_TRACE");
+    s.devtrace = env("PSX_DEVTRACE");
     s.fmv_quiet = env("PSX_DEBUG_FMV_QUIET");
     s.debug_dir = env("PSX_DEBUG_DIR");
     return s;

@@ -2,6 +2,7 @@
 #include "debug/debug_server.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
+#include "debug/device_trace.h"
 #include "runtime/dma/dma.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/timers/timers.h"
@@ -97,6 +98,35 @@ TEST(DeviceCommands, MovieDecoderAndGte) {
     ASSERT_GE(tr["entries"].size(), 1u);
     EXPECT_EQ(tr["entries"][0]["kind"], "reset");
     EXPECT_EQ(run(R"({"cmd":"mdec_trace","seq_lo":5,"seq_hi":2})")["emitted"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceTrace, ArmsRecordsAndFilters) {
+    EXPECT_EQ(run(R"({"cmd":"devtrace_ctl","reset":1,"arm":1})")["armed"], 1);
+    device_trace_note(0, 0);
+    device_trace_note(2, 7);
+    device_trace_note(0, 0);
+    const json vbl = run(R"({"cmd":"devtrace_dump","src":0})");
+    EXPECT_EQ(vbl["count"], 3);
+    EXPECT_EQ(vbl["emitted"], 2);
+    EXPECT_EQ(vbl["events"][0]["src"], "vblank");
+    EXPECT_EQ(run(R"({"cmd":"devtrace_dump","src":11})")["emitted"], 0);
+    run(R"({"cmd":"devtrace_ctl","arm":0})");
+    device_trace_note(1, 0);
+    EXPECT_EQ(run(R"({"cmd":"devtrace_ctl"})")["total"], 3) << "unarmed lines are not counted";
+    debug_server_run_command(R"({"cmd":"devtrace_ctl"})");
+    const std::string text = debug_server_reply_text();
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "an empty line follows the reply";
+}
+
+TEST(ThreadTraces, EmptyRingsAnswer) {
+    EXPECT_EQ(run(R"({"cmd":"thread_trace"})")["oldest_seq"], 0);
+    EXPECT_EQ(run(R"({"cmd":"restore_trace_window"})")["error"], "missing byte_seq");
+    EXPECT_LE(run(R"({"cmd":"thread_ctx_ring","count":1000})")["entries"].size(), 256u);
+    EXPECT_EQ(run(R"({"cmd":"thread_ctx_ring","count":0})")["entries"].size(), 0u);
 }
 
 }  // namespace
