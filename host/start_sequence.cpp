@@ -1,10 +1,12 @@
 #include "host/start_sequence.h"
+#include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "debug/dispatch_diag.h"
 #include "debug/freeze_heartbeat.h"
 #include "debug/host_sampler.h"
 #include "host/command_line.h"
@@ -24,9 +26,15 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/interrupts/interrupts.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/timers/timers.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
 #include "state/session_services.h"
 
 #include <SDL.h>
@@ -112,8 +120,8 @@ bool legacy_precision_rejected(int argc, char** argv) {
                 g_hidden_window = 1;
             }
         }
-        if (env_switch_on("PSX_HEADLESS")) g_headless = 1;
-        if (env_switch_on("PSX_HIDDEN_WINDOW")) g_hidden_window = 1;
+        if (env_switch_on(PSX_SW_HEADLESS)) g_headless = 1;
+        if (env_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
         launcher_warning("Deprecated PGXP method", e.what());
         return true;
     }
@@ -202,7 +210,7 @@ int launcher_disc_check(const StartState& st) {
 
 bool launcher_wanted(const StartState& st) {
     if (st.cli.launcher_requested) return true;
-    return !(std::getenv("PSX_NO_LAUNCHER") || st.cli.no_launcher || st.skip_launcher);
+    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
 }
 
 // Opens the launcher window when wanted and takes the disc it chose.
@@ -324,11 +332,23 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
+// What the serial port records of the running guest in its diagnostics.
+const SioContextHooks kSioContext = {
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    debug_server_poll,
+    event_ring_record_aux,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
 int construct_and_run(StartState& st) {
     const std::string bios = st.bios.string();
+    psx_machine_wire();
+    psx_store_bookkeeping_install();
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
     if (memory_init(bios.c_str()) != PSX_MEMORY_INIT_OK) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
@@ -338,6 +358,9 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    sio_set_context_hooks(&kSioContext);
+    sio_init();
+    memcard_init(st.memcard_dir.string().c_str());
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }

@@ -11,6 +11,9 @@
 #include "runtime/core/cpu_timing.h" /* psx_gte_cmd_latency, psx_gte_set (inline) */
 #include "runtime/dynamic/dynamic_hooks.h" /* psx_overlay_shadow_diff_active */
 #include "mods/mod_hooks.h"                /* psx_mod_counter_add */
+#include "debug/debug_hooks.h"             /* g_debug_last_store_pc */
+#include "runtime/gpu/gpu_ports.h"         /* s_frame_count */
+#include "state/state_hooks.h"             /* psx_netplay_active */
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,13 +34,6 @@ int gpu_ws_precise_nclip_enabled(void);
  * a feature needs it. */
 int gpu_render_projective_enabled(void);
 void gpu_pgxp_rederive_enable(void);
-
-/* Netplay session. */
-int psx_netplay_active(void);
-
-/* Diagnostics: guest PC of the latest store and the host frame counter. */
-extern uint32_t g_debug_last_store_pc;
-extern uint64_t s_frame_count;
 
 #ifdef __cplusplus
 }

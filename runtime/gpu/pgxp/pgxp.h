@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/gpu/pgxp_hooks.h" /* pgxp_invalidate_word */
 
 #ifdef __cplusplus
 extern "C" {
@@ -106,7 +107,6 @@ typedef struct PGXPHooksTable {
 extern const PGXPHooksTable pgxp_hooks_table;
 
 /* Stores that do not come from a CPU instruction (DMA, host). */
-void pgxp_invalidate_word(uint32_t addr);
 void pgxp_invalidate_all(void);
 void pgxp_write_owned(void);
 
