@@ -4,19 +4,21 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
-#include "host/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
+#include "runtime/core/machine_tables.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/interrupts/irq_snapshot.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/timers/timers.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -305,14 +307,26 @@ void cmd_vblank_rate(uint32_t id, const char*) {
     r.send();
 }
 
+namespace {
+
+// The named device's cycles to its next interrupt on the enabled lines.
+uint32_t device_cycles_to_irq(const char* name, uint32_t mask) {
+    uint32_t count = 0;
+    const PsxDeviceEntry* dev = psx_scheduler_machine_devices(&count);
+    for (uint32_t i = 0; dev && i < count; ++i) {
+        if (dev[i].name && std::strcmp(dev[i].name, name) == 0 && dev[i].cycles_to_irq) return dev[i].cycles_to_irq(mask);
+    }
+    return PSX_NEVER_CYCLES;
+}
+
+}  // namespace
+
 void cmd_cycles_to_next_event(uint32_t id, const char*) {
-    const PsxSchedulerDevices* dev = psx_scheduler_machine_devices();
-    auto ask = [](uint32_t (*fn)(uint32_t), uint32_t mask) { return fn ? fn(mask) : 0xFFFFFFFFu; };
     ReplyText r(id);
     r.add(",\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"cycles_to_next_event\":%u,\"timers\":%u,\"cdrom\":%u,"
           "\"dma\":%u,\"sio\":%u}",
-          i_stat, i_mask, cycles_to_next_event(), ask(dev ? dev->timers_cycles_to_irq : nullptr, i_mask),
-          ask(dev ? dev->cdrom_cycles_to_irq : nullptr, i_mask), ask(dev ? dev->dma_cycles_to_irq : nullptr, i_mask),
-          ask(dev ? dev->sio_cycles_to_irq : nullptr, i_mask));
+          i_stat, i_mask, cycles_to_next_event(), device_cycles_to_irq("timers", i_mask),
+          device_cycles_to_irq("cd-rom", i_mask), device_cycles_to_irq("dma", i_mask),
+          device_cycles_to_irq("serial port", i_mask));
     r.send();
 }

@@ -9,6 +9,7 @@
 #include "debug/crash_trace.h"
 
 #include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
 #include "debug/freeze_heartbeat.h"
 #include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
@@ -21,7 +22,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/validity/kernel_bless.h"
 
 #include <atomic>
@@ -42,9 +43,6 @@ constexpr int kMaxRegions = 4096;
 constexpr const char* kReportName = "psx_last_run_report.json";
 
 char s_exit_origin[64] = "unknown";
-char s_fatal_text[1024];
-std::atomic<const char*> s_fatal_reason{nullptr};
-std::atomic<int> s_fatal_claim{0};
 std::atomic<int> s_report_busy{0};
 bool s_installed = false;
 bool s_in_signal = false;
@@ -501,9 +499,24 @@ void count_unique(uint32_t phys) {
 
 extern "C" {
 
+void psx_crash_trace_install_fatal_hooks(void) {
+    static const PsxFatalReportHooks hooks = {
+        [](const char* reason) { psx_crash_trace_dump(reason, nullptr); },
+        freeze_heartbeat_fatal_dump,
+        [](unsigned* port) {
+            int listening = 0;
+            debug_server_get_status(&listening, port, nullptr);
+            return listening;
+        },
+        debug_server_poll,
+    };
+    psx_fatal_set_report_hooks(&hooks);
+}
+
 int psx_crash_trace_install_handlers(void) {
     if (s_installed) return 0;
     s_installed = true;
+    psx_crash_trace_install_fatal_hooks();
     tamarind::platform::stack_trace_prepare();
     tamarind::platform::program_text_range(&s_text_base, &s_text_lo, &s_text_hi);
     tamarind::platform::install_soft_exit_signals(soft_exit);
@@ -523,18 +536,6 @@ const char* psx_crash_trace_exit_origin(void) { return s_exit_origin; }
 void psx_crash_trace_dump(const char* reason, const void* crash_context) {
     write_report(reason, static_cast<const CrashContext*>(crash_context));
 }
-
-const char* psx_fatal_reason(void) { return s_fatal_reason.load(); }
-
-int psx_fatal_reason_claim(const char* reason) {
-    int expected = 0;
-    if (!s_fatal_claim.compare_exchange_strong(expected, 1)) return 0;
-    SafeText t(s_fatal_text, sizeof s_fatal_text);
-    t.s(reason ? reason : "(fatal)");
-    s_fatal_reason.store(s_fatal_text);
-    return 1;
-}
-
 
 void psx_unknown_dispatch_record(uint32_t addr, uint32_t phys, uint32_t ra, uint32_t a0, uint32_t a1) {
     const uint64_t s = s_unknown_seq++;
@@ -599,8 +600,6 @@ uint64_t crash_trace_dispatch_seq_get(void) { return 0; }
 uint32_t crash_trace_dispatch_ring_get(uint32_t) { return 0; }
 
 void psx_crash_trace_reset_for_test(void) {
-    s_fatal_reason.store(nullptr);
-    s_fatal_claim.store(0);
     std::strcpy(s_exit_origin, "unknown");
     s_unknown_seq = 0;
     s_unknown_unique_count = 0;

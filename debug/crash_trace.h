@@ -13,6 +13,9 @@ extern "C" {
 /* Installs the exit, signal and crash handlers; returns the result of the
  * atexit registration (0 on success). Safe to call more than once. */
 int psx_crash_trace_install_handlers(void);
+/* Only the fatal halt's report hooks (the report, the fatal dump, the
+ * debug server after the halt); install_handlers does this too. */
+void psx_crash_trace_install_fatal_hooks(void);
 /* Why the process ends ("start_refused", "tcp_quit", ...); null is ignored. */
 void psx_crash_trace_set_exit_origin(const char* origin);
 /* "unknown" until set. */
@@ -21,9 +24,6 @@ const char* psx_crash_trace_exit_origin(void);
  * crash_context is a platform CrashContext from a crash handler, else null. */
 void psx_crash_trace_dump(const char* reason, const void* crash_context);
 
-/* The first fatal reason is psx_fatal_reason() (debug/psx_fatal.h). Sets the fatal reason when none is set yet (async-signal-safe); returns
- * nonzero when this call set it. */
-int psx_fatal_reason_claim(const char* reason);
 
 typedef struct UnknownDispatchRecord {
     uint64_t seq;
@@ -50,7 +50,7 @@ void crash_trace_unknown_rebuild_unique(void);
 uint64_t crash_trace_dispatch_seq_get(void);
 uint32_t crash_trace_dispatch_ring_get(uint32_t index);
 
-/* Tests: forget the fatal reason, the exit origin and the ring. */
+/* Tests: forget the exit origin and the unknown-dispatch ring. */
 void psx_crash_trace_reset_for_test(void);
 
 #ifdef __cplusplus

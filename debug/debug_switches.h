@@ -1,5 +1,5 @@
-// Every environment switch of the debug server and diagnostics, read once at
-// first use (all PSX_* reads of this folder happen here).
+// The switches of the debug server and diagnostics, taken from the program's
+// switches record at first use.
 #pragma once
 
 #include <optional>
@@ -26,5 +26,5 @@ struct DebugSwitches {
 
 // The switches as read at first use.
 const DebugSwitches& debug_switches();
-// Tests change the environment and read it again.
+// Tests change the switches record and read it again.
 void debug_switches_reload_for_test();

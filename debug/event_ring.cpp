@@ -4,7 +4,7 @@
 #include "debug/diag_files.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,11 @@
 #include "debug/psx_fatal.h"
 
-#include "debug/crash_trace.h"
-#include "debug/debug_server.h"
-#include "debug/freeze_heartbeat.h"
-
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -17,6 +15,11 @@ PsxFatalFlushFn g_flush_hooks[kMaxFlushHooks];
 int g_flush_hook_count = 0;
 bool g_halted = false;
 PsxFatalExitFn g_exit_fn = nullptr;
+PsxFatalReportHooks g_report{};
+
+char g_reason_text[1024];
+std::atomic<const char*> g_reason{nullptr};
+std::atomic<int> g_reason_claim{0};
 
 [[noreturn]] void finish(int status) {
     std::fflush(stdout);
@@ -45,6 +48,26 @@ extern "C" int psx_fatal_register_flush(PsxFatalFlushFn fn) {
     return 1;
 }
 
+extern "C" const char* psx_fatal_reason(void) { return g_reason.load(); }
+
+extern "C" int psx_fatal_reason_claim(const char* reason) {
+    int expected = 0;
+    if (!g_reason_claim.compare_exchange_strong(expected, 1)) return 0;
+    const char* text = reason ? reason : "(fatal)";
+    size_t n = 0;
+    while (text[n] && n + 1 < sizeof g_reason_text) {
+        g_reason_text[n] = text[n];
+        ++n;
+    }
+    g_reason_text[n] = '\0';
+    g_reason.store(g_reason_text);
+    return 1;
+}
+
+extern "C" void psx_fatal_set_report_hooks(const PsxFatalReportHooks* hooks) {
+    g_report = hooks ? *hooks : PsxFatalReportHooks{};
+}
+
 // The first call records the reason, flushes the memory cards and the other
 // hooks, writes the run report and the fatal freeze dump. With the debug
 // server listening the process then stays alive for post-mortem queries;
@@ -53,18 +76,16 @@ extern "C" int psx_fatal_register_flush(PsxFatalFlushFn fn) {
 extern "C" void psx_fatal_halt(const char* text) {
     if (g_halted) finish(1);
     g_halted = true;
-    const char* reason = text ? text : "(fatal)";
-    psx_fatal_reason_claim(reason);
-    reason = psx_fatal_reason();
+    psx_fatal_reason_claim(text ? text : "(fatal)");
+    const char* reason = psx_fatal_reason();
     for (int i = 0; i < g_flush_hook_count; ++i) {
         g_flush_hooks[i]();
     }
-    psx_crash_trace_dump(reason, nullptr);
-    freeze_heartbeat_fatal_dump(reason);
-    int listening = 0;
+    if (g_report.write_report) g_report.write_report(reason);
+    if (g_report.fatal_dump) g_report.fatal_dump(reason);
     unsigned port = 0;
-    debug_server_get_status(&listening, &port, nullptr);
-    if (!listening || g_exit_fn) {
+    const bool listening = g_report.server_listening && g_report.server_listening(&port);
+    if (!listening || g_exit_fn || !g_report.server_poll) {
         std::fprintf(stderr, "FATAL: %s\n", reason);
         finish(1);
     }
@@ -74,7 +95,7 @@ extern "C" void psx_fatal_halt(const char* text) {
                  reason, port);
     std::fflush(stderr);
     for (;;) {
-        debug_server_poll();
+        g_report.server_poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -84,5 +105,6 @@ extern "C" void psx_fatal_set_exit_for_test(PsxFatalExitFn fn) { g_exit_fn = fn;
 extern "C" void psx_fatal_reset_for_test(void) {
     g_flush_hook_count = 0;
     g_halted = false;
-    psx_crash_trace_reset_for_test();
+    g_reason.store(nullptr);
+    g_reason_claim.store(0);
 }

@@ -337,7 +337,7 @@ const SioContextHooks kSioContext = {
     [] { return g_debug_current_func_addr; },
     [] { return g_debug_last_store_pc; },
     debug_server_poll,
-    event_ring_record_aux,
+    [](int kind, uint32_t detail, uint32_t aux) { event_ring_record_aux(kind, detail, aux); },
 };
 
 // Builds the machine and runs it, in the smallest form: the machine is built

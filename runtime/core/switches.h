@@ -65,7 +65,24 @@ extern "C" {
     X(NET_SLOT, "PSX_NET_SLOT", "the configuration", "netplay local slot (decimal)")                          \
     X(NET_BIND, "PSX_NET_BIND", "the configuration", "netplay bind address")                                  \
     X(NET_PEER, "PSX_NET_PEER", "the configuration", "netplay peer address")                                  \
-    X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")
+    X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")             \
+    /* debug server and diagnostics */                                                                        \
+    X(DEBUG_SERVER, "PSX_DEBUG_SERVER", "the builtin mod decides", "exactly \"1\" starts, exactly \"0\" forbids the server") \
+    X(DEBUG_INITIAL_PAD_TYPE, "PSX_DEBUG_INITIAL_PAD_TYPE", "off", "0, 1 or 2: cold-boot pad type override")      \
+    X(RECORD_FRAME, "PSX_RECORD_FRAME", "off", "frame number whose guest accesses are recorded")             \
+    X(READ_WATCH, "PSX_READ_WATCH", "off", "\"lo,hi\": RAM word reads recorded in the armed frame")           \
+    X(ND_INTRO_PROBE, "PSX_ND_INTRO_PROBE", "off", "PC-probe preset number")                                  \
+    X(PC_PROBE, "PSX_PC_PROBE", "off", "list of guest PCs to probe")                                          \
+    X(CYC_WATCH, "PSX_CYC_WATCH", "off", "guest PC[-end PC]: cycle watch from boot")                          \
+    X(CYC_WATCH_N, "PSX_CYC_WATCH_N", "16", "cycle watch record count")                                       \
+    X(FNTRACE_ARM, "PSX_FNTRACE_ARM", "off", "function-trace targets to arm at start")                        \
+    X(FN_FILTER, "PSX_FN_FILTER", "off", "\"lo,hi\": function entry/exit trace window")                      \
+    X(WTRACE_BOOT_RANGES, "PSX_WTRACE_BOOT_RANGES", "off", "up to 8 \"lo-hi\" ranges for the boot and transition write traces") \
+    X(DUMP_AT_FRAME, "PSX_DUMP_AT_FRAME", "off", "frame count (1 or more) at which a freeze dump is written")  \
+    X(PARITY_TRACE, "PSX_PARITY_TRACE", "off", "not empty nor \"0...\": parity and device traces armed")       \
+    X(DEVTRACE, "PSX_DEVTRACE", "off", "not empty nor \"0...\": device event trace armed")                    \
+    X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
+    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/switches.h"
+
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -47,11 +49,11 @@ TEST(DiagFiles, WritesRegularFilesOnlyAndNeverFollowsALink) {
 
 TEST(DiagFiles, TheFolderComesFromItsSwitch) {
     TempDir dir;
-    setenv("PSX_DEBUG_DIR", dir.path().c_str(), 1);
+    psx_switch_set(PSX_SW_DEBUG_DIR, dir.path().c_str());
     debug_switches_reload_for_test();
     std::string error;
     EXPECT_TRUE(diag_write_text("here.txt", "x", &error)) << error;
-    unsetenv("PSX_DEBUG_DIR");
+    psx_switch_set(PSX_SW_DEBUG_DIR, nullptr);
     debug_switches_reload_for_test();
     EXPECT_EQ(read_file(dir / "here.txt"), "x");
 }

@@ -1,5 +1,7 @@
 #include "debug/psx_fatal.h"
 
+#include "debug/crash_trace.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,7 @@ class FatalHaltTest : public ::testing::Test {
 protected:
     void SetUp() override {
         psx_fatal_reset_for_test();
+        psx_crash_trace_install_fatal_hooks();
         psx_fatal_set_exit_for_test(throwing_exit);
         g_events.clear();
     }

@@ -1,5 +1,6 @@
 // DMA, interrupt and timer commands read the machine core's histories.
 #include "debug/debug_server.h"
+#include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/device_trace.h"

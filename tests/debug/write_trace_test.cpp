@@ -9,6 +9,8 @@
 #include "runtime/dma/dma.h"
 
 #include <gtest/gtest.h>
+
+#include "runtime/core/switches.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -110,7 +112,7 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
         {"1-2,3-4,5-6,7-8,9-a,b-c,d-e,f-10,11-12", 1, "more than 8 ranges"},
     };
     for (const auto& c : cases) {
-        setenv("PSX_WTRACE_BOOT_RANGES", c.value, 1);
+        psx_switch_set(PSX_SW_WTRACE_BOOT_RANGES, c.value);
         debug_switches_reload_for_test();
         write_trace_reset_for_test();
         const json st = run(R"({"cmd":"wtrace_trans_stats"})");
@@ -118,7 +120,7 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
         EXPECT_EQ(st["env_error"], c.error) << c.value;
         EXPECT_EQ(run(R"({"cmd":"wtrace_boot_stats"})")["ranges"], c.ranges);
     }
-    unsetenv("PSX_WTRACE_BOOT_RANGES");
+    psx_switch_set(PSX_SW_WTRACE_BOOT_RANGES, nullptr);
     debug_switches_reload_for_test();
 }
 
