@@ -1,6 +1,7 @@
 // DMA, interrupt and timer commands read the machine core's histories.
 #include "debug/debug_server.h"
 #include "psx_irq.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/device_trace.h"
@@ -22,6 +23,7 @@ using json = nlohmann::json;
 json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
 
 TEST(MachineCommands, InterruptMaskTraceAndState) {
+    psx_runtime_reset_all();  // the bus wired to the devices
     debug_server_set_cpu(nullptr);
     const json st = run(R"({"cmd":"irq_state","id":1})");
     EXPECT_EQ(st["cop0_sr"], "0x00000000");

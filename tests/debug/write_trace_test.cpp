@@ -6,6 +6,7 @@
 #include "debug/debug_switches.h"
 #include "debug/write_trace.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dma/dma.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,7 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
 }
 
 TEST_F(WriteTrace, BusStoresReachTheHook) {
+    psx_runtime_reset_all();  // the bus with its store observer installed
     run(R"({"cmd":"wtrace_range","lo":"0x2000","hi":"0x2004"})");
     psx_write_word(0x80002000u, 0x12345678u);
     const json dump = run(R"({"cmd":"wtrace_dump","newest":1,"count":1})");
