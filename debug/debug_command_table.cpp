@@ -16,9 +16,18 @@ void cmd_cycles_to_next_event(uint32_t id, const char* line);
 void cmd_d44_ring(uint32_t id, const char* line);
 void cmd_devtrace_ctl(uint32_t id, const char* line);
 void cmd_devtrace_dump(uint32_t id, const char* line);
+void cmd_direct_memory_stats(uint32_t id, const char* line);
+void cmd_dirty_block_dump_file(uint32_t id, const char* line);
+void cmd_dirty_block_log(uint32_t id, const char* line);
 void cmd_dirty_break_clear(uint32_t id, const char* line);
 void cmd_dirty_break_range(uint32_t id, const char* line);
 void cmd_dirty_break_state(uint32_t id, const char* line);
+void cmd_dirty_flow_log(uint32_t id, const char* line);
+void cmd_dirty_insn_dump_file(uint32_t id, const char* line);
+void cmd_dirty_insn_gate(uint32_t id, const char* line);
+void cmd_dirty_insn_log(uint32_t id, const char* line);
+void cmd_dirty_ram_stats(uint32_t id, const char* line);
+void cmd_dirty_ram_unsupported(uint32_t id, const char* line);
 void cmd_dispatch_check(uint32_t id, const char* line);
 void cmd_dispatch_stats(uint32_t id, const char* line);
 void cmd_dispatch_tail(uint32_t id, const char* line);
@@ -62,6 +71,10 @@ void cmd_host_profile(uint32_t id, const char* line);
 void cmd_host_span_ring(uint32_t id, const char* line);
 void cmd_hr_profile_dump(uint32_t id, const char* line);
 void cmd_imask_trace(uint32_t id, const char* line);
+void cmd_insn_freeze(uint32_t id, const char* line);
+void cmd_insn_freeze_snapshot(uint32_t id, const char* line);
+void cmd_insn_freeze_status(uint32_t id, const char* line);
+void cmd_insn_freeze_target(uint32_t id, const char* line);
 void cmd_irq_exc_stats(uint32_t id, const char* line);
 void cmd_irq_state(uint32_t id, const char* line);
 void cmd_irqctx_ring(uint32_t id, const char* line);
@@ -90,6 +103,7 @@ void cmd_rtrace_stats(uint32_t id, const char* line);
 void cmd_run_to_frame(uint32_t id, const char* line);
 void cmd_segment_misses(uint32_t id, const char* line);
 void cmd_set_snapshot(uint32_t id, const char* line);
+void cmd_static_call_stats(uint32_t id, const char* line);
 void cmd_step(uint32_t id, const char* line);
 void cmd_synth_recurse(uint32_t id, const char* line);
 void cmd_thread_ctx_ring(uint32_t id, const char* line);
@@ -379,20 +393,20 @@ const DebugCommand s_commands[] = {
     {"autocompile_status", na_other},
     {"autocompile_run", na_other},
     {"overlay_rescan", na_other},
-    {"static_call_stats", na_unbuilt},
-    {"direct_memory_stats", na_unbuilt},
-    {"dirty_ram_stats", na_unbuilt},
-    {"dirty_ram_unsupported", na_unbuilt},
-    {"dirty_block_log", na_unbuilt},
-    {"dirty_flow_log", na_unbuilt},
-    {"dirty_insn_log", na_unbuilt},
-    {"dirty_insn_dump_file", na_unbuilt},
-    {"dirty_block_dump_file", na_unbuilt},
-    {"dirty_insn_gate", na_unbuilt},
-    {"insn_freeze", na_unbuilt},
-    {"insn_freeze_status", na_unbuilt},
-    {"insn_freeze_target", na_unbuilt},
-    {"insn_freeze_snapshot", na_unbuilt},
+    {"static_call_stats", cmd_static_call_stats},
+    {"direct_memory_stats", cmd_direct_memory_stats},
+    {"dirty_ram_stats", cmd_dirty_ram_stats},
+    {"dirty_ram_unsupported", cmd_dirty_ram_unsupported},
+    {"dirty_block_log", cmd_dirty_block_log},
+    {"dirty_flow_log", cmd_dirty_flow_log},
+    {"dirty_insn_log", cmd_dirty_insn_log},
+    {"dirty_insn_dump_file", cmd_dirty_insn_dump_file},
+    {"dirty_block_dump_file", cmd_dirty_block_dump_file},
+    {"dirty_insn_gate", cmd_dirty_insn_gate},
+    {"insn_freeze", cmd_insn_freeze},
+    {"insn_freeze_status", cmd_insn_freeze_status},
+    {"insn_freeze_target", cmd_insn_freeze_target},
+    {"insn_freeze_snapshot", cmd_insn_freeze_snapshot},
     {"func_override", cmd_func_override},
     {"synth_recurse", cmd_synth_recurse},
     {"fntrace_arm", cmd_fntrace_arm},

@@ -7,6 +7,7 @@
 #include "debug/device_trace.h"
 #include "runtime/dma/dma.h"
 #include "runtime/mdec/mdec.h"
+#include "support/temp_dir.h"
 #include "runtime/timers/timers.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,30 @@ TEST(ThreadTraces, EmptyRingsAnswer) {
     EXPECT_EQ(run(R"({"cmd":"restore_trace_window"})")["error"], "missing byte_seq");
     EXPECT_LE(run(R"({"cmd":"thread_ctx_ring","count":1000})")["entries"].size(), 256u);
     EXPECT_EQ(run(R"({"cmd":"thread_ctx_ring","count":0})")["entries"].size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
+    tamarind::test::TempDir dir;
+    tamarind::test::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(run(R"({"cmd":"insn_freeze","addr":"0x80012340","nth":3})")["freeze_addr"], "0x00012340");
+    const json kept = run(R"({"cmd":"insn_freeze"})");
+    EXPECT_EQ(kept["freeze_addr"], "0x00012340") << "no addr keeps the address";
+    EXPECT_EQ(run(R"({"cmd":"insn_freeze_status"})")["count"], 0);
+    const json snap = run(R"({"cmd":"insn_freeze_snapshot"})");
+    EXPECT_EQ(snap["valid"], 0);
+    EXPECT_EQ(snap["regs"]["ra"], "0x00000000");
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file"})")["entries"], 0);
+    EXPECT_EQ(tamarind::test::read_file(dir / "dirty_insn_log.json"), "[]\n");
+    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["ok"], false);
+    const json st = run(R"({"cmd":"dirty_ram_stats","lo":"0x2000","hi":"0x1000","skip":5})");
+    EXPECT_EQ(st["per_pc_matching"], 0);
+    EXPECT_EQ(st["per_pc"].size(), 0u);
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","pc_hi":"0x100"})")["emitted"], 0);
+    EXPECT_TRUE(run(R"({"cmd":"direct_memory_stats"})")["store_helper_other"].is_number());
 }
 
 }  // namespace
