@@ -11,6 +11,7 @@ void cmd_call_focus_dump(uint32_t id, const char* line);
 void cmd_call_focus_reset(uint32_t id, const char* line);
 void cmd_call_focus_stats(uint32_t id, const char* line);
 void cmd_capture_freeze(uint32_t id, const char* line);
+void cmd_capture_mark(uint32_t id, const char* line);
 void cmd_continue(uint32_t id, const char* line);
 void cmd_cycles_to_next_event(uint32_t id, const char* line);
 void cmd_d44_ring(uint32_t id, const char* line);
@@ -218,7 +219,7 @@ const DebugCommand s_commands[] = {
     {"runtime_menu", na_host},
     {"turbo_loads", na_host},
     {"turbo_audio_sink", na_host},
-    {"capture_mark", na_unbuilt},
+    {"capture_mark", cmd_capture_mark},
     {"capture_quads", na_unbuilt},
     {"get_quads", na_unbuilt},
     {"restore_trace", cmd_restore_trace},

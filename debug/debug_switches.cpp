@@ -25,6 +25,7 @@ DebugSwitches read_all() {
     s.dump_at_frame = sw(PSX_SW_DUMP_AT_FRAME);
     s.parity_trace = sw(PSX_SW_PARITY_TRACE);
     s.devtrace = sw(PSX_SW_DEVTRACE);
+    s.display_ring = sw(PSX_SW_DISPLAY_RING);
     s.fmv_quiet = sw(PSX_SW_DEBUG_FMV_QUIET);
     s.debug_dir = sw(PSX_SW_DEBUG_DIR);
     return s;

@@ -20,6 +20,7 @@ struct DebugSwitches {
     std::optional<std::string> dump_at_frame;       // PSX_DUMP_AT_FRAME
     std::optional<std::string> parity_trace;        // PSX_PARITY_TRACE
     std::optional<std::string> devtrace;            // PSX_DEVTRACE
+    std::optional<std::string> display_ring;        // PSX_DISPLAY_RING
     std::optional<std::string> fmv_quiet;           // PSX_DEBUG_FMV_QUIET
     std::optional<std::string> debug_dir;           // PSX_DEBUG_DIR: folder of files named by commands
 };

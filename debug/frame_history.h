@@ -19,6 +19,11 @@ int debug_server_fmv_quiet(void);
 /* Records the current frame into the history (unless FMV quiet) and
  * advances the frame counter; returns the frame recorded. */
 uint64_t debug_server_record_frame(void);
+/* Copies this frame's VRAM and display description into the display ring
+ * (the host frame calls it once per frame); nothing while a mark holds it. */
+void debug_server_record_display_frame(void);
+/* Takes a capture mark (freezes the display ring); 1 when one was held. */
+int debug_server_capture_mark(void);
 
 #ifdef __cplusplus
 }

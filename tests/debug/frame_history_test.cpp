@@ -67,3 +67,21 @@ TEST(FrameHistory, CaptureFreezeAndRecorderArming) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaptureMark, MarksOnceAndReleases) {
+    EXPECT_EQ(run(R"({"cmd":"capture_mark","op":""})")["error"], "op must be status|mark|release");
+    EXPECT_EQ(run(R"({"cmd":"capture_mark"})")["frozen"], 0);
+    s_frame_count = 77;
+    const json first = run(R"({"cmd":"capture_mark","op":"mark"})");
+    s_frame_count = 80;
+    const json second = run(R"({"cmd":"capture_mark","op":"mark"})");
+    EXPECT_EQ(second["count"], first["count"]) << "a held mark is not taken again";
+    EXPECT_EQ(second["mark_frame"], 77);
+    EXPECT_EQ(second["wide_path"], "capture_mark_77_wide.png");
+    EXPECT_EQ(second["wide_ok"], 0);
+    EXPECT_EQ(run(R"({"cmd":"capture_mark","op":"release"})")["frozen"], 0);
+}
+
+}  // namespace
