@@ -14,13 +14,6 @@
 
 namespace {
 
-// An address value: a string or bare number (bare numbers arrive as 0x...).
-bool request_addr(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text)) return false;
-    return debug_parse_hex_u32(text, out) != 0;
-}
-
 const char kHexDigits[] = "0123456789abcdef";
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -130,7 +123,7 @@ void cmd_get_registers(uint32_t id, const char*) {
 
 void cmd_read_ram(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (!request_addr(line, "addr", &addr)) {
+    if (!debug_request_hex(line, "addr", &addr)) {
         debug_reply_error(id, "missing addr");
         return;
     }
@@ -154,7 +147,7 @@ void cmd_read_ram(uint32_t id, const char* line) {
 
 void cmd_mem_words(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (!request_addr(line, "addr", &addr)) {
+    if (!debug_request_hex(line, "addr", &addr)) {
         debug_reply_error(id, "missing addr");
         return;
     }
@@ -175,12 +168,12 @@ void cmd_mem_words(uint32_t id, const char* line) {
 
 void cmd_write_ram(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (!request_addr(line, "addr", &addr)) {
+    if (!debug_request_hex(line, "addr", &addr)) {
         debug_reply_error(id, "missing addr");
         return;
     }
     uint32_t val = 0;
-    if (!request_addr(line, "val", &val)) {
+    if (!debug_request_hex(line, "val", &val)) {
         debug_reply_error(id, "missing val");
         return;
     }

@@ -20,13 +20,6 @@ const char* mdec_kind_name(uint32_t kind) {
     return kind >= 1 && kind <= 11 ? kNames[kind] : "unknown";
 }
 
-bool auto_key(const char* line, const char* key, uint64_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return false;
-    char* end = nullptr;
-    *out = std::strtoull(text, &end, 0);
-    return end != text;
-}
 
 }  // namespace
 
@@ -53,8 +46,8 @@ void cmd_mdec_trace(uint32_t id, const char* line) {
     const uint32_t count = static_cast<uint32_t>(request_int_clamped(line, "count", 256, 1, MDEC_TRACE_ENTRIES));
     uint64_t lo = total > 256 ? total - 256 : oldest;
     uint64_t hi = total;
-    if (auto_key(line, "seq_lo", &lo) && lo < oldest) lo = oldest;
-    if (auto_key(line, "seq_hi", &hi) && hi > total) hi = total;
+    if (debug_request_u64(line, "seq_lo", &lo) && lo < oldest) lo = oldest;
+    if (debug_request_u64(line, "seq_hi", &hi) && hi > total) hi = total;
     std::vector<MdecTraceEntry> items(count);
     const uint32_t n = lo < hi ? mdec_debug_copy_events(lo, hi, items.data(), count) : 0;
     ReplyText r(id);

@@ -32,19 +32,7 @@ struct FnTrace {
     uint32_t lo = 0, hi = 0xFFFFFFFFu;
 } s_fn;
 
-bool hex_key(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
-}
 
-// A sequence key: decimal, hex after 0x or octal after a leading 0.
-bool seq_key(const char* line, const char* key, uint64_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return false;
-    char* end = nullptr;
-    *out = std::strtoull(text, &end, 0);
-    return end != text;
-}
 
 // Parses "lo<sep>hi" with sep one of , - : ; and blanks or tabs around it.
 bool parse_filter(const std::string& v, uint32_t* lo, uint32_t* hi) {
@@ -77,7 +65,7 @@ void debug_dispatch_family_init() {
 
 void cmd_fntrace_arm(uint32_t id, const char* line) {
     uint32_t target = 0;
-    if (!hex_key(line, "target", &target)) {
+    if (!debug_request_hex(line, "target", &target)) {
         debug_reply_error(id, "missing target");
         return;
     }
@@ -111,15 +99,15 @@ void cmd_fntrace_clear(uint32_t id, const char*) {
 
 void cmd_fntrace_dump(uint32_t id, const char* line) {
     uint32_t target_lo = 0, target_hi = 0xFFFFFFFFu;
-    hex_key(line, "target_lo", &target_lo);
-    hex_key(line, "target_hi", &target_hi);
+    debug_request_hex(line, "target_lo", &target_lo);
+    debug_request_hex(line, "target_hi", &target_hi);
     const uint64_t count = static_cast<uint64_t>(request_int_clamped(line, "count", 256, 1, FNTRACE_RING));
     const uint64_t total = g_fntrace_seq;
     const uint64_t ring = FNTRACE_RING;
     const uint64_t available = total < ring ? total : ring;
     uint64_t seq_lo = 0, seq_hi = 0;
-    const bool have_lo = seq_key(line, "seq_lo", &seq_lo);
-    const bool have_hi = seq_key(line, "seq_hi", &seq_hi);
+    const bool have_lo = debug_request_u64(line, "seq_lo", &seq_lo);
+    const bool have_hi = debug_request_u64(line, "seq_hi", &seq_hi);
     const bool ranged = have_lo || have_hi;
     if (ranged) {
         if (!have_hi || seq_hi == 0 || seq_hi > total) seq_hi = total;
@@ -153,8 +141,8 @@ void cmd_fntrace_dump(uint32_t id, const char* line) {
 }
 
 void cmd_fn_filter(uint32_t id, const char* line) {
-    hex_key(line, "lo", &s_fn.lo);
-    hex_key(line, "hi", &s_fn.hi);
+    debug_request_hex(line, "lo", &s_fn.lo);
+    debug_request_hex(line, "hi", &s_fn.hi);
     s_fn.active = 1;
     ReplyText(id).add(",\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"active\":1}", s_fn.lo, s_fn.hi).send();
 }

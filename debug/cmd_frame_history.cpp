@@ -61,11 +61,6 @@ const FrameRecord* held(int64_t f) {
     return &s_history[static_cast<uint64_t>(f) % kHistory];
 }
 
-bool hex_addr(const char* line, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, "addr", text, sizeof text) && debug_parse_hex_u32(text, out);
-}
-
 const char* access_kind_name(uint8_t kind) {
     static const char* const kNames[] = {"ramw", "spw", "mmiow", "mmior", "ramr"};
     return kind < 5 ? kNames[kind] : "?";
@@ -255,7 +250,7 @@ void cmd_read_frame_ram(uint32_t id, const char* line) {
         return;
     }
     uint32_t addr = 0;
-    if (!hex_addr(line, &addr)) {
+    if (!debug_request_hex(line, "addr", &addr)) {
         debug_reply_error(id, "missing addr");
         return;
     }
@@ -287,7 +282,7 @@ void cmd_set_snapshot(uint32_t id, const char* line) {
         return;
     }
     uint32_t addr = 0;
-    if (!hex_addr(line, &addr)) {
+    if (!debug_request_hex(line, "addr", &addr)) {
         debug_reply_error(id, "missing addr");
         return;
     }

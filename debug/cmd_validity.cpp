@@ -23,10 +23,6 @@ struct FreezeControls {
     uint32_t addr = 0, nth = 0, count = 0, on_target = 0, gate_lo = 0, gate_hi = 0;
 } s_freeze;
 
-bool hex_key(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
-}
 
 void add_words(ReplyText& r, const char* key, uint32_t count, uint32_t (*word)(uint32_t)) {
     r.add(",\"%s\":[", key);
@@ -55,8 +51,8 @@ void empty_log_file(uint32_t id, const char* line, const char* default_name) {
 
 void cmd_dirty_ram_stats(uint32_t id, const char* line) {
     uint32_t lo = 0, hi = 0xFFFFFFFFu;
-    if (hex_key(line, "lo", &lo)) lo &= 0x1FFFFFFFu;
-    if (hex_key(line, "hi", &hi)) hi &= 0x1FFFFFFFu;
+    if (debug_request_hex(line, "lo", &lo)) lo &= 0x1FFFFFFFu;
+    if (debug_request_hex(line, "hi", &hi)) hi &= 0x1FFFFFFFu;
     int skip = json_get_int(line, "skip", 0);
     if (skip < 0) skip = 0;
     ReplyText r(id);
@@ -111,16 +107,16 @@ void cmd_dirty_ram_unsupported(uint32_t id, const char*) {
 
 void cmd_dirty_insn_log(uint32_t id, const char* line) {
     uint32_t lo = 0, hi = 0xFFFFFFFFu;
-    hex_key(line, "pc_lo", &lo);
-    hex_key(line, "pc_hi", &hi);
+    debug_request_hex(line, "pc_lo", &lo);
+    debug_request_hex(line, "pc_hi", &hi);
     const std::string extra = ",\"changed_only\":" + std::to_string(json_get_int(line, "changed_only", 0) ? 1 : 0);
     empty_log_reply(id, "pc_lo", lo, "pc_hi", hi, extra.c_str());
 }
 
 void cmd_dirty_flow_log(uint32_t id, const char* line) {
     uint32_t lo = 0, hi = 0xFFFFFFFFu;
-    hex_key(line, "target_lo", &lo);
-    hex_key(line, "target_hi", &hi);
+    debug_request_hex(line, "target_lo", &lo);
+    debug_request_hex(line, "target_hi", &hi);
     empty_log_reply(id, "target_lo", lo, "target_hi", hi, "");
 }
 
@@ -131,14 +127,14 @@ void cmd_dirty_insn_dump_file(uint32_t id, const char* line) { empty_log_file(id
 void cmd_dirty_block_dump_file(uint32_t id, const char* line) { empty_log_file(id, line, "dirty_block_log.json"); }
 
 void cmd_dirty_insn_gate(uint32_t id, const char* line) {
-    hex_key(line, "lo", &s_freeze.gate_lo);
-    hex_key(line, "hi", &s_freeze.gate_hi);
+    debug_request_hex(line, "lo", &s_freeze.gate_lo);
+    debug_request_hex(line, "hi", &s_freeze.gate_hi);
     ReplyText(id).add(",\"gate_lo\":\"0x%08X\",\"gate_hi\":\"0x%08X\"}", s_freeze.gate_lo, s_freeze.gate_hi).send();
 }
 
 void cmd_insn_freeze(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (hex_key(line, "addr", &addr)) s_freeze.addr = addr & 0x1FFFFFFFu;
+    if (debug_request_hex(line, "addr", &addr)) s_freeze.addr = addr & 0x1FFFFFFFu;
     s_freeze.nth = static_cast<uint32_t>(json_get_int(line, "nth", 1));
     s_freeze.count = 0;
     g_insn_log_frozen = 0;
@@ -153,7 +149,7 @@ void cmd_insn_freeze_status(uint32_t id, const char*) {
 }
 
 void cmd_insn_freeze_target(uint32_t id, const char* line) {
-    hex_key(line, "target", &s_freeze.on_target);
+    debug_request_hex(line, "target", &s_freeze.on_target);
     g_insn_log_frozen = 0;
     ReplyText(id).add(",\"freeze_on_target\":\"0x%08X\"}", s_freeze.on_target).send();
 }

@@ -36,10 +36,6 @@ struct DirtyBreak {
     uint64_t frame;
 } s_break;
 
-bool hex_key(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
-}
 
 // The debug server's own reads never enter a determinism recording.
 uint8_t read_byte(uint32_t addr) {
@@ -98,7 +94,7 @@ extern "C" int debug_server_dirty_break_maybe_pause(unsigned addr, CPUState* cpu
 
 void cmd_watch(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (!hex_key(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
+    if (!debug_request_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
     for (int i = 0; i < 8; ++i) {
         if (s_watch[i].active) continue;
         s_watch[i] = {addr, read_byte(addr), 1};
@@ -111,7 +107,7 @@ void cmd_watch(uint32_t id, const char* line) {
 
 void cmd_unwatch(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (!hex_key(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
+    if (!debug_request_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
     for (Watchpoint& w : s_watch) {
         if (w.active && w.addr == addr) {
             w.active = 0;
@@ -124,8 +120,8 @@ void cmd_unwatch(uint32_t id, const char* line) {
 
 void cmd_dirty_break_range(uint32_t id, const char* line) {
     uint32_t lo = 0, hi = 0;
-    if (!hex_key(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
-    if (!hex_key(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
+    if (!debug_request_hex(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
+    if (!debug_request_hex(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
     if (lo >= hi) return debug_reply_error(id, "invalid range");
     const uint64_t hits = s_break.hits;
     s_break = DirtyBreak{};

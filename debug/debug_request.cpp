@@ -119,6 +119,21 @@ int debug_parse_hex_u32(const char* text, uint32_t* out) {
     return 1;
 }
 
+int debug_request_hex(const char* line, const char* key, uint32_t* out) {
+    char text[32];
+    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+}
+
+int debug_request_u64(const char* line, const char* key, uint64_t* out) {
+    char text[32];
+    if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 0);
+    if (end == text) return 0;
+    *out = v;
+    return 1;
+}
+
 void debug_request_command_name(const char* line, char out[64]) {
     if (json_get_str(line, "cmd", out, 64)) return;
     size_t n = 0;

@@ -33,6 +33,14 @@ int debug_parse_auto_u32(const char* text, uint32_t* out);
 /* An address value: an optional 0x prefix, then hexadecimal digits. */
 int debug_parse_hex_u32(const char* text, uint32_t* out);
 
+/* A hexadecimal request value (text of at most 31 characters, optional 0x;
+ * a bare decimal arrives as 0x...): false when the key is missing or holds
+ * no number. */
+int debug_request_hex(const char* line, const char* key, uint32_t* out);
+/* An unsigned request value with base prefixes (decimal, 0x, leading-0
+ * octal): false when the key is missing, negative or holds no number. */
+int debug_request_u64(const char* line, const char* key, uint64_t* out);
+
 /* The command name of a request line (the "cmd" value, or the line itself
  * with trailing blanks removed), at most 63 characters, into out[64]. */
 void debug_request_command_name(const char* line, char out[64]);

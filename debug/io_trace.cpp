@@ -78,9 +78,8 @@ void record(uint8_t kind, uint32_t addr, uint32_t value, bool with_context) {
 void dump(uint32_t id, const char* line, const MmioTraceEntry* ring, uint64_t total, uint64_t capacity,
           const char* missing) {
     if (!ring) return debug_reply_error(id, missing);
-    char text[32];
     uint32_t addr = 0;
-    const bool by_addr = json_get_str(line, "addr", text, sizeof text) && debug_parse_hex_u32(text, &addr);
+    const bool by_addr = debug_request_hex(line, "addr", &addr);
     const int frame_lo = json_get_int(line, "frame_lo", -1);
     const int frame_hi = json_get_int(line, "frame_hi", -1);
     const int count = request_int_clamped(line, "count", 65536, 1, 262144);
@@ -178,14 +177,9 @@ void debug_server_trace_ram_read_watch(uint32_t addr, uint32_t value) {
 }  // extern "C"
 
 void cmd_rtrace_arm(uint32_t id, const char* line) {
-    char text[32];
     uint32_t lo = 0, hi = 0;
-    if (!json_get_str(line, "lo", text, sizeof text) || !debug_parse_hex_u32(text, &lo)) {
-        return debug_reply_error(id, "missing lo");
-    }
-    if (!json_get_str(line, "hi", text, sizeof text) || !debug_parse_hex_u32(text, &hi)) {
-        return debug_reply_error(id, "missing hi");
-    }
+    if (!debug_request_hex(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
+    if (!debug_request_hex(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
     if (s_rrange_count >= kMaxRanges) return debug_reply_error(id, "max ranges reached");
     const int slot = s_rrange_count;
     s_rranges[s_rrange_count++] = {lo & 0x1FFFFFFFu, hi & 0x1FFFFFFFu};

@@ -255,24 +255,13 @@ void parse_env_ranges(const std::string& text) {
     s_interest_dirty = true;
 }
 
-bool hex_key(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
-}
 
-bool seq_key(const char* line, const char* key, uint64_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return false;
-    char* end = nullptr;
-    *out = std::strtoull(text, &end, 0);
-    return end != text;
-}
 
 struct AddrWindow {
     uint32_t lo = 0, hi = 0xFFFFFFFFu;
     explicit AddrWindow(const char* line) {
-        if (hex_key(line, "addr_lo", &lo)) lo &= 0x1FFFFFFFu;
-        if (hex_key(line, "addr_hi", &hi)) hi &= 0x1FFFFFFFu;
+        if (debug_request_hex(line, "addr_lo", &lo)) lo &= 0x1FFFFFFFu;
+        if (debug_request_hex(line, "addr_hi", &hi)) hi &= 0x1FFFFFFFu;
     }
     bool has(uint32_t a) const { return a >= lo && a < hi; }
 };
@@ -418,8 +407,8 @@ extern "C" void debug_server_trace_write_check(uint32_t addr, uint32_t old_value
 
 void cmd_wtrace_add(uint32_t id, const char* line) {
     uint32_t lo = 0, hi = 0;
-    if (!hex_key(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
-    if (!hex_key(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
+    if (!debug_request_hex(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
+    if (!debug_request_hex(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
     if (s_range_count >= kMaxRanges) return debug_reply_error(id, "max ranges (64) reached");
     const int slot = s_range_count;
     s_ranges[s_range_count++] = {lo & 0x1FFFFFFFu, hi & 0x1FFFFFFFu};
@@ -444,8 +433,8 @@ void cmd_wtrace_disarm_all(uint32_t id, const char*) {
 
 void cmd_wtrace_range(uint32_t id, const char* line) {
     uint32_t lo = 0, hi = 0;
-    if (!hex_key(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
-    if (!hex_key(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
+    if (!debug_request_hex(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
+    if (!debug_request_hex(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
     lo &= 0x1FFFFFFFu;
     hi &= 0x1FFFFFFFu;
     s_range_count = 0;
@@ -478,8 +467,8 @@ void cmd_wtrace_dump(uint32_t id, const char* line) {
     if (!s_wtrace) return debug_reply_error(id, "trace not initialized");
     const AddrWindow win(line);
     uint32_t pc_lo = 0, pc_hi = 0xFFFFFFFFu;
-    const bool have_lo = hex_key(line, "pc_lo", &pc_lo);
-    const bool have_hi = hex_key(line, "pc_hi", &pc_hi);
+    const bool have_lo = debug_request_hex(line, "pc_lo", &pc_lo);
+    const bool have_hi = debug_request_hex(line, "pc_hi", &pc_hi);
     const bool pc_filter = have_lo || have_hi;
     const uint32_t mlo = have_lo ? pc_lo & 0x1FFFFFFFu : 0;
     const uint32_t mhi = have_hi ? pc_hi & 0x1FFFFFFFu : 0x20000000u;
@@ -663,7 +652,7 @@ void cmd_wtrace_trans_dump(uint32_t id, const char* line) {
     const uint64_t available = total < kTrans ? total : kTrans;
     uint64_t start = total - available;
     uint64_t given = 0;
-    if (!newest && seq_key(line, "seq_lo", &given)) start = given < start ? start : given > total ? total : given;
+    if (!newest && debug_request_u64(line, "seq_lo", &given)) start = given < start ? start : given > total ? total : given;
     ReplyText r(id);
     r.add(",\"total\":%llu,\"available\":%llu,\"entries\":[", (ull)total, (ull)available);
     int emitted = 0;
