@@ -8,6 +8,8 @@
 #include "debug/debug_switches.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
+#include "debug/write_trace.h"
+#include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_display.h"
@@ -44,6 +46,17 @@ uint64_t s_history_count = 0;
 uint32_t s_snapshot_addrs[4];
 bool s_fmv_quiet = false;
 int s_fmv_quiet_allowed = -1;
+
+// The frame fingerprint ring (read by the GPU inspection commands).
+constexpr uint32_t kFingerprints = 32768;
+struct FingerprintEntry {
+    uint32_t frame;
+    uint64_t words[9];
+    uint64_t cycle;
+};
+FingerprintEntry s_fp_ring[kFingerprints];
+uint32_t s_fp_head = 0;
+uint64_t s_fp_total = 0;
 
 std::unique_ptr<AccessRecord[]> s_rec_buf;
 uint32_t s_rec_count = 0;
@@ -100,6 +113,16 @@ int debug_server_set_fmv_quiet(int fmv_active) {
 }
 
 int debug_server_fmv_quiet(void) { return s_fmv_quiet ? 1 : 0; }
+
+void debug_server_history_frame(void) {
+    if (s_fmv_quiet) return;
+    FingerprintEntry& e = s_fp_ring[s_fp_head];
+    e.frame = static_cast<uint32_t>(s_frame_count);
+    std::memcpy(e.words, write_trace_fingerprint(), sizeof e.words);
+    e.cycle = psx_get_cycle_count();
+    ++s_fp_total;
+    s_fp_head = (s_fp_head + 1) % kFingerprints;
+}
 
 uint64_t debug_server_record_frame(void) {
     const uint64_t frame = s_frame_count;

@@ -145,9 +145,9 @@ void not_available(uint32_t id, const char* what) {
 void na_cdrom(uint32_t id, const char*) { not_available(id, "the CD-ROM drive is not built yet"); }
 void na_sio(uint32_t id, const char*) { not_available(id, "the serial port, pads and memory cards are not built yet"); }
 void na_pads(uint32_t id, const char*) { not_available(id, "pad input overrides need the pads, which are not built yet"); }
-void na_spu(uint32_t id, const char*) { not_available(id, "the sound processor and host audio are not built yet"); }
+void na_spu(uint32_t id, const char*) { not_available(id, "the sound and audio commands are not built yet"); }
 void na_host(uint32_t id, const char*) {
-    not_available(id, "the host frame loop, menus, savestates and mods are not built yet");
+    not_available(id, "the menus, savestates and mods these commands steer are not built yet");
 }
 void na_kernel(uint32_t id, const char*) { not_available(id, "the kernel services and translated BIOS are not built yet"); }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }

@@ -16,6 +16,9 @@ extern uint32_t g_capture_freeze_frame;
  * 0) from whether a movie is decoding; returns it. */
 int debug_server_set_fmv_quiet(int fmv_active);
 int debug_server_fmv_quiet(void);
+/* Pushes the frame fingerprint of the current frame into its ring (the host
+ * frame calls it after advancing the frame counter); nothing while FMV quiet. */
+void debug_server_history_frame(void);
 /* Records the current frame into the history (unless FMV quiet) and
  * advances the frame counter; returns the frame recorded. */
 uint64_t debug_server_record_frame(void);

@@ -110,7 +110,8 @@ const char* host_span_kind_name(uint32_t kind) {
     return kind <= 16 ? kNames[kind] : "?";
 }
 
-void host_frame_stamp(uint32_t frame, uint32_t value1, uint32_t value2) {
+void host_frame_stamp(uint64_t frame64, uint32_t value1, uint32_t value2) {
+    const uint32_t frame = static_cast<uint32_t>(frame64);
     s_emu_tid.store(tamarind::platform::current_thread_id());
     s_cur_frame.store(frame);
     const uint64_t seq = s_frame_seq.fetch_add(1);

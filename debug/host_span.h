@@ -51,7 +51,8 @@ uint64_t host_span_recorded(void);
 int host_span_get(uint64_t seq, HostSpan* out);
 const char* host_span_kind_name(uint32_t kind);
 
-void host_frame_stamp(uint32_t frame, uint32_t value1, uint32_t value2);
+/* frame keeps its low 32 bits. */
+void host_frame_stamp(uint64_t frame, uint32_t value1, uint32_t value2);
 uint64_t host_frame_stamp_total(void);
 int host_frame_stamp_get(uint64_t seq, uint32_t* frame, uint64_t* time_us, uint32_t* value1, uint32_t* value2,
                          uint32_t* page_faults, uint32_t* read_kib);

@@ -218,7 +218,7 @@ static inline void io_enter(void) {
     g_shadow_mmio_hits += (uint64_t)(int64_t)g_shadow_mmio_watch;
 }
 
-static inline __attribute__((always_inline)) uint32_t io_read(uint32_t a, unsigned n) {
+static inline __attribute__((always_inline)) uint32_t io_read_width(uint32_t a, unsigned n) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(a, (int)n)) return 0;
     io_enter();
     uint32_t v = 0;
@@ -237,7 +237,17 @@ static inline __attribute__((always_inline)) uint32_t io_read(uint32_t a, unsign
     return v;
 }
 
-static void io_write(uint32_t a, uint32_t v, unsigned n) {
+/* One out-of-line reader per width, so the RAM path that calls them keeps a
+ * small frame and each is specialised to its width. */
+static __attribute__((noinline)) uint32_t io_read32(uint32_t a) { return io_read_width(a, 4); }
+static __attribute__((noinline)) uint32_t io_read16(uint32_t a) { return io_read_width(a, 2); }
+static __attribute__((noinline)) uint32_t io_read8(uint32_t a) { return io_read_width(a, 1); }
+
+static inline uint32_t io_read(uint32_t a, unsigned n) {
+    return n == 4 ? io_read32(a) : n == 2 ? io_read16(a) : io_read8(a);
+}
+
+static inline __attribute__((always_inline)) void io_write(uint32_t a, uint32_t v, unsigned n) {
     v = cut(v, n);
     io_enter();
     debug_server_trace_mmio_write(a, v, (int)n);

@@ -25,6 +25,8 @@ extern "C" {
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
     X(NET_VRAM_DIRTY_VERIFY, "PSX_NET_VRAM_DIRTY_VERIFY", "off",                                              \
       "not empty nor \"0...\": VRAM dirty tracking is checked against a full compare")                        \
+    X(AUDIO_SHADOW, "PSX_AUDIO_SHADOW", "the setting",                                                       \
+      "first character one of 1 y Y t T o O: the high-quality sound mix on; any other value off")             \
     X(SIO_PAD_SYNC_RX, "PSX_SIO_PAD_SYNC_RX", "off",                                                      \
       "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
@@ -34,6 +36,8 @@ extern "C" {
       "empty or \"0...\" off, else on: perspective-correct texturing")                                       \
     X(PGXP_CPU_MODE, "PSX_PGXP_CPU_MODE", "the configuration", "empty or \"0...\" off, else on: precision CPU mode") \
     X(PGXP_CULLING, "PSX_PGXP_CULLING", "the configuration", "empty or \"0...\" off, else on: precision culling") \
+    X(RENDER_THREAD_PUBLISH, "PSX_RENDER_THREAD_PUBLISH", "32",                                                \
+      "render-thread ring publish batch in records (decimal 1..4096)")                                       \
     /* execution */                                                                                           \
     X(DEFER_SWITCH, "PSX_DEFER_SWITCH", "on", "\"0...\": a thread switch asked in a handler is not deferred") \
     X(EXC_CLEAR_RESUME_LATCH, "PSX_EXC_CLEAR_RESUME_LATCH", "on", "a number, 0 off: clear the resume latch")   \
@@ -66,6 +70,28 @@ extern "C" {
     X(NET_BIND, "PSX_NET_BIND", "the configuration", "netplay bind address")                                  \
     X(NET_PEER, "PSX_NET_PEER", "the configuration", "netplay peer address")                                  \
     X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")             \
+    /* host frame and presentation */                                                                         \
+    X(VSYNC, "PSX_VSYNC", "the settings", "vsync mode over the settings: 0 off, 1 on, -1 adaptive, 2 variable refresh") \
+    X(LOW_LATENCY_INPUT, "PSX_LOW_LATENCY_INPUT", "the settings", "integer, non-zero: input sampled again after pacing") \
+    X(TRUST_DRIVER_VSYNC, "PSX_TRUST_DRIVER_VSYNC", "off", "not empty nor \"0...\": the driver's vsync is trusted") \
+    X(HOST_REFRESH_HZ, "PSX_HOST_REFRESH_HZ", "the display", "positive decimal: the panel's refresh rate in Hz") \
+    X(HOST_REFRESH_MAX_HZ, "PSX_HOST_REFRESH_MAX_HZ", "the display",                                            \
+      "positive decimal: the panel's highest refresh rate in Hz")                                             \
+    X(FAST_FORWARD_SPEED, "PSX_FAST_FORWARD_SPEED", "the settings",                                            \
+      "\"max\" or \"0\" uncapped, else a speed 1..16 (nearest 0.1)")                                          \
+    X(EXCLUSIVE_REFRESH_HZ, "PSX_EXCLUSIVE_REFRESH_HZ", "the desktop's",                                      \
+      "decimal 30..1000: the refresh rate exclusive fullscreen asks for")                                     \
+    X(INTERNAL_RESOLUTION, "PSX_INTERNAL_RESOLUTION", "the settings",                                          \
+      "internal resolution (native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, auto, Nx or lines)")             \
+    X(SUPERSAMPLE, "PSX_SUPERSAMPLE", "the settings", "supersampling factor 1.0..4.0 (an \"x\" may follow)")    \
+    X(DYNRES, "PSX_DYNRES", "the settings", "integer: 0 dynamic resolution off, else on")                     \
+    X(DYNRES_MIN, "PSX_DYNRES_MIN", "the settings", "dynamic-resolution floor, as the internal resolution")   \
+    X(DYNRES_FORCE, "PSX_DYNRES_FORCE", "off", "positive integer: dynamic resolution held at that level")     \
+    X(DYNRES_TRACE, "PSX_DYNRES_TRACE", "off", "file that receives the dynamic-resolution CSV trace")         \
+    X(TEXTURE_FILTER, "PSX_TEXTURE_FILTER", "the settings", "integer texture filter over every other choice")  \
+    X(GTE_FOV_SCALE, "PSX_GTE_FOV_SCALE", "1", "field-of-view scale, a decimal above 0 and at most 8")         \
+    X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa, fxaa_hq or 0..2")               \
+    X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")                      \
     /* debug server and diagnostics */                                                                        \
     X(DEBUG_SERVER, "PSX_DEBUG_SERVER", "the builtin mod decides", "exactly \"1\" starts, exactly \"0\" forbids the server") \
     X(DEBUG_INITIAL_PAD_TYPE, "PSX_DEBUG_INITIAL_PAD_TYPE", "off", "0, 1 or 2: cold-boot pad type override")      \

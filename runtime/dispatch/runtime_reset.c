@@ -8,6 +8,7 @@
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/run_loop.h"
+#include "runtime/cdrom/cdrom_audio.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dma/dma.h"
@@ -43,6 +44,7 @@ void psx_runtime_reset_all(void) {
     gpu_vblank_reset();
     mdec_init();
     spu_reset();
+    cdrom_audio_reset_all();
     sio_reset_all();
     memcard_reset_all();
 

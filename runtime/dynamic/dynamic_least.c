@@ -32,6 +32,10 @@ void psx_dynamic_reset(void) {
     g_ds_recording = 0;
     g_overlay_flush_pending_cycles = 0;
     g_shadow_mmio_watch = 0;
+    g_psx_func_override_hook = 0;
+    g_async_rfe_resume_pc = 0;
+    g_call_unit_depth = 0;
+    g_psx_precise_slice = 0;
 }
 
 /* ---- As the dispatch road sees it ---- */

@@ -74,6 +74,9 @@ bool within(uint32_t a, uint32_t b, uint32_t tolerance) {
 
 extern "C" {
 
+// Counted by the host frame; kept here so devices can stamp records with it.
+uint64_t s_frame_count = 0;
+
 SplitTraceRecord split_trace_this, split_trace_last;
 uint16_t split_recent_display_w, split_recent_display_h;
 uint8_t split_recent_left_age = 255, split_recent_right_age = 255;

@@ -255,6 +255,7 @@ void psx_device_timing_reset(void) {
     dma_init();
     timers_init();
     sio_init();
+    spu_init();
     psx_irq_controller_reset();
     interrupts_vblank_events_init();
 }

@@ -364,10 +364,10 @@ TEST_F(BusTest, IoRangeTableRefusesBadRangesAndKeepsTheOldOne) {
 }
 
 TEST_F(BusTest, SpuWordAccessesSplitIntoTwoHalfwords) {
-    psx_write_word(0x1F801C00, 0xBBBBAAAA);
-    EXPECT_EQ(psx_read_half(0x1F801C00), 0xAAAAu);
-    EXPECT_EQ(psx_read_half(0x1F801C02), 0xBBBBu);
-    EXPECT_EQ(psx_read_word(0x1F801C00), 0xBBBBAAAAu);
+    psx_write_word(0x1F801C04, 0xBBBBAAAA);
+    EXPECT_EQ(psx_read_half(0x1F801C04), 0xAAAAu);
+    EXPECT_EQ(psx_read_half(0x1F801C06), 0xBBBBu);
+    EXPECT_EQ(psx_read_word(0x1F801C04), 0xBBBBAAAAu);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"
-#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/machine/machine.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
@@ -67,7 +68,10 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
 class InterpMachine {
 public:
     InterpMachine() {
-        psx_runtime_reset_all();
+        // What a started machine has: its device tables and the store
+        // bookkeeping (fixtures reset the rest with psx_runtime_reset_all).
+        psx_machine_wire();
+        psx_store_bookkeeping_install();
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;
