@@ -5,9 +5,11 @@
 // through an emulation thread that polls without pause. Both report round
 // trips per second and the 99th percentile in microseconds.
 //
-// BM_GuestMips/samplers_off and /samplers_on: the interpreter's compute mix
-// alone, then with the host thread sampler (1,000 interruptions a second)
-// and the freeze heartbeat (10 ticks a second) watching the bench thread.
+// BM_GuestMips/samplers_on:0 and :1: the interpreter's compute mix alone,
+// then with the host thread sampler (1,000 interruptions a second) and the
+// freeze heartbeat (10 ticks a second) watching the bench thread. The
+// samplers cannot be stopped once started, so compare the two in separate
+// processes: --benchmark_filter='BM_GuestMips/samplers_on:0/' and ':1/'.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
