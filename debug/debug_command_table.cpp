@@ -70,6 +70,7 @@ void cmd_gte_state(uint32_t id, const char* line);
 void cmd_history(uint32_t id, const char* line);
 void cmd_host_profile(uint32_t id, const char* line);
 void cmd_host_span_ring(uint32_t id, const char* line);
+void cmd_hr_counters(uint32_t id, const char* line);
 void cmd_hr_profile_dump(uint32_t id, const char* line);
 void cmd_imask_trace(uint32_t id, const char* line);
 void cmd_insn_freeze(uint32_t id, const char* line);
@@ -363,7 +364,7 @@ const DebugCommand s_commands[] = {
     {"ce_profile", na_unbuilt},
     {"host_profile", cmd_host_profile},
     {"hr_profile_dump", cmd_hr_profile_dump},
-    {"hr_counters", na_unbuilt},
+    {"hr_counters", cmd_hr_counters},
     {"host_span_ring", cmd_host_span_ring},
     {"frame_wall_ring", cmd_frame_wall_ring},
     {"data_shards", na_other},

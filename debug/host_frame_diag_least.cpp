@@ -1,12 +1,11 @@
 // Smallest working form of the host frame's diagnostics that are not built
-// yet: no headroom counters, no debug-client input overrides or host pad, no
-// input-to-present latency ring and no video present telemetry. Their own
+// yet: no debug-client input overrides or host pad, no input-to-present
+// latency ring and no video present telemetry. Their own
 // modules replace this file.
 #include "debug/host_frame_diag.h"
 
 extern "C" {
 
-void psx_headroom_record_frame(void) {}
 int debug_server_get_input_override(void) { return -1; }
 int debug_server_get_input_override_port2(void) { return -1; }
 int debug_server_get_host_pad(uint16_t*, uint8_t*, uint8_t*, uint8_t*) { return 0; }

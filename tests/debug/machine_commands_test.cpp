@@ -5,6 +5,8 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/device_trace.h"
+#include "debug/headroom.h"
+#include "runtime/spu/spu.h"
 #include "runtime/dma/dma.h"
 #include "runtime/mdec/mdec.h"
 #include "support/temp_dir.h"
@@ -155,6 +157,42 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     EXPECT_EQ(st["per_pc"].size(), 0u);
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","pc_hi":"0x100"})")["emitted"], 0);
     EXPECT_TRUE(run(R"({"cmd":"direct_memory_stats"})")["store_helper_other"].is_number());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Headroom, PerFrameIncrementsAndResets) {
+    psx_headroom_reset_for_test();
+    g_spu_render_blocks = 100;
+    psx_headroom_record_frame();
+    g_spu_render_blocks = 130;
+    psx_headroom_record_frame();
+    g_spu_render_blocks = 5;  // reset by its owner
+    psx_headroom_record_frame();
+    int field = -1;
+    for (int e = 0; e < PSX_HEADROOM_COUNTERS; ++e) {
+        if (std::string(psx_headroom_field_names[e]) == "spu_render_blocks") field = e;
+    }
+    ASSERT_GE(field, 0);
+    uint64_t rec[PSX_HEADROOM_WORDS];
+    ASSERT_EQ(psx_headroom_get(0, rec), 1);
+    EXPECT_EQ(rec[5 + field], 100u) << "the first frame holds the totals";
+    ASSERT_EQ(psx_headroom_get(1, rec), 1);
+    EXPECT_EQ(rec[5 + field], 30u);
+    ASSERT_EQ(psx_headroom_get(2, rec), 1);
+    EXPECT_EQ(rec[5 + field], 5u) << "a reset counter keeps its raw total";
+    EXPECT_NE(rec[3 + field / 64] & (uint64_t(1) << (field % 64)), 0u);
+    EXPECT_EQ(rec[5 + 1], rec[5 + 2]) << "block_edges and slow_edges are one count";
+    const json r = run(R"({"cmd":"hr_counters","frames":2})");
+    EXPECT_EQ(r["history"].size(), 2u);
+    EXPECT_EQ(r["history_from"], 1);
+    EXPECT_EQ(r["fields"].size(), 120u);
+    EXPECT_EQ(r["spu_render_blocks"], 5);
+    for (int i = 0; i < 5000; ++i) psx_headroom_record_frame();
+    EXPECT_EQ(psx_headroom_get(906, rec), 0);
+    EXPECT_EQ(psx_headroom_get(907, rec), 1);
 }
 
 }  // namespace
