@@ -86,6 +86,8 @@ void cmd_mdec_trace_clear(uint32_t id, const char* line);
 void cmd_mem_words(uint32_t id, const char* line);
 void cmd_mmio_clear(uint32_t id, const char* line);
 void cmd_mmio_dump(uint32_t id, const char* line);
+void cmd_parity_ctl(uint32_t id, const char* line);
+void cmd_parity_dump(uint32_t id, const char* line);
 void cmd_pause(uint32_t id, const char* line);
 void cmd_ping(uint32_t id, const char* line);
 void cmd_quit(uint32_t id, const char* line);
@@ -348,8 +350,8 @@ const DebugCommand s_commands[] = {
     {"pc_probe_arm", na_unbuilt},
     {"pc_probe_dump", na_unbuilt},
     {"pc_probe_clear", na_unbuilt},
-    {"parity_dump", na_unbuilt},
-    {"parity_ctl", na_unbuilt},
+    {"parity_dump", cmd_parity_dump},
+    {"parity_ctl", cmd_parity_ctl},
     {"devtrace_dump", cmd_devtrace_dump},
     {"devtrace_ctl", cmd_devtrace_ctl},
     {"phase_profile", na_unbuilt},

@@ -24,6 +24,9 @@ DebugSwitches read_all() {
     s.wtrace_boot_ranges = sw(PSX_SW_WTRACE_BOOT_RANGES);
     s.dump_at_frame = sw(PSX_SW_DUMP_AT_FRAME);
     s.parity_trace = sw(PSX_SW_PARITY_TRACE);
+    s.parity_tcb = sw(PSX_SW_PARITY_TCB);
+    s.parity_trigger = sw(PSX_SW_PARITY_TRIGGER);
+    s.parity_watch = sw(PSX_SW_PARITY_WATCH);
     s.devtrace = sw(PSX_SW_DEVTRACE);
     s.display_ring = sw(PSX_SW_DISPLAY_RING);
     s.fmv_quiet = sw(PSX_SW_DEBUG_FMV_QUIET);

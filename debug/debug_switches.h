@@ -19,6 +19,9 @@ struct DebugSwitches {
     std::optional<std::string> wtrace_boot_ranges;  // PSX_WTRACE_BOOT_RANGES
     std::optional<std::string> dump_at_frame;       // PSX_DUMP_AT_FRAME
     std::optional<std::string> parity_trace;        // PSX_PARITY_TRACE
+    std::optional<std::string> parity_tcb;          // PSX_PARITY_TCB
+    std::optional<std::string> parity_trigger;      // PSX_PARITY_TRIGGER
+    std::optional<std::string> parity_watch;        // PSX_PARITY_WATCH
     std::optional<std::string> devtrace;            // PSX_DEVTRACE
     std::optional<std::string> display_ring;        // PSX_DISPLAY_RING
     std::optional<std::string> fmv_quiet;           // PSX_DEBUG_FMV_QUIET

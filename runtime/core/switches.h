@@ -106,6 +106,9 @@ extern "C" {
     X(WTRACE_BOOT_RANGES, "PSX_WTRACE_BOOT_RANGES", "off", "up to 8 \"lo-hi\" ranges for the boot and transition write traces") \
     X(DUMP_AT_FRAME, "PSX_DUMP_AT_FRAME", "off", "frame count (1 or more) at which a freeze dump is written")  \
     X(PARITY_TRACE, "PSX_PARITY_TRACE", "off", "not empty nor \"0...\": parity and device traces armed")       \
+    X(PARITY_TCB, "PSX_PARITY_TCB", "0xA000E35C", "guest TCB the parity trace follows (0: every thread)")      \
+    X(PARITY_TRIGGER, "PSX_PARITY_TRIGGER", "0x800CD3F8", "dispatch target that freezes the parity trace")     \
+    X(PARITY_WATCH, "PSX_PARITY_WATCH", "six game words", "comma-separated guest words the parity trace watches (at most 6)") \
     X(DEVTRACE, "PSX_DEVTRACE", "off", "not empty nor \"0...\": device event trace armed")                    \
     X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
     X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \

@@ -5,7 +5,9 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/device_trace.h"
+#include "debug/dispatch_diag.h"
 #include "debug/headroom.h"
+#include "debug/parity_trace.h"
 #include "runtime/spu/spu.h"
 #include "runtime/dma/dma.h"
 #include "runtime/mdec/mdec.h"
@@ -193,6 +195,41 @@ TEST(Headroom, PerFrameIncrementsAndResets) {
     for (int i = 0; i < 5000; ++i) psx_headroom_record_frame();
     EXPECT_EQ(psx_headroom_get(906, rec), 0);
     EXPECT_EQ(psx_headroom_get(907, rec), 1);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t fake_word(CPUState*, uint32_t addr) {
+    if (addr == 0x108) return 0x2000;  // the current-thread pointer
+    if (addr == 0x2000) return 0x3000;  // the current TCB
+    if (addr == 0x80010000u) return 0x55;
+    return 0;
+}
+
+TEST(ParityTrace, RecordsFreezesAndCollapses) {
+    const uint32_t watch[1] = {0x80010000u};
+    parity_trace_config(0, 0x800CD3F8u, 136, 0, watch, 1);
+    parity_trace_arm(1);
+    parity_trace_reset();
+    for (int i = 0; i < 10; ++i) parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, fake_word, nullptr);
+    parity_trace_note_write(0x00010003u, 1, 0x80030000u);  // the last byte of the watched word
+    parity_trace_note_write(0x0000FFFCu, 4, 0x80040000u);  // ends just before it
+    parity_trace_record(0, 0x800CD3F8u, 0, 0, 0x800CD3F8u, fake_word, nullptr);
+    parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, fake_word, nullptr);  // frozen: not recorded
+    const json all = run(R"({"cmd":"parity_dump"})");
+    EXPECT_EQ(all["total"], 11);
+    EXPECT_EQ(all["frozen"], 1);
+    EXPECT_EQ(all["entries"][0]["cur_tcb"], "0x00003000");
+    EXPECT_EQ(all["entries"][0]["w"][0], "0x00000055");
+    EXPECT_EQ(all["entries"][10]["kind"], "trigger");
+    EXPECT_EQ(all["entries"][10]["wwpc"][0], "0x80030000");
+    const json runs = run(R"({"cmd":"parity_dump","transitions":1})");
+    ASSERT_EQ(runs["emitted"], 2);
+    EXPECT_EQ(runs["entries"][0]["reps"], 10);
+    EXPECT_EQ(run(R"({"cmd":"parity_ctl","arm":2})")["armed"], 1);
+    EXPECT_EQ(run(R"({"cmd":"parity_ctl","reset":1,"arm":0})")["total"], 0);
 }
 
 }  // namespace
