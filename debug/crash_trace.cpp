@@ -11,6 +11,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/freeze_heartbeat.h"
+#include "debug/interp_report.h"
 #include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
 #include "host/launch_timing.h"
@@ -337,7 +338,13 @@ void section_peeks(Report& r) {
     o.s(",\n    \"stale_blocked\": 0,\n    \"disp_native\": 0,\n    \"disp_interp\": 0");
     o.s(",\n    \"disp_interp_preload\": 0,\n    \"disp_interp_after_game_entry\": 0\n  },\n");
     r.add(o);
-    r.raw("  \"interp_detail\": {},\n");
+    SafePiece<64> key;
+    key.s("  \"interp_detail\": ");
+    r.add(key);
+    const size_t before = r.text().size();
+    interp_report_append(r.text());
+    if (r.text().size() == before) r.raw("{}");
+    r.raw(",\n");
     r.raw("  \"recursion_func\": \"0x00000000\",\n  \"recent_fn\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
 }
 
