@@ -35,8 +35,8 @@ protected:
         psx_fatal_set_exit_for_test(nullptr);
         psx_fatal_reset_for_test();
     }
-    tamarind::test::TempDir dir_;
-    tamarind::test::ScopedCwd cwd_{dir_.path()};
+    Tamarind::test::TempDir dir_;
+    Tamarind::test::ScopedCwd cwd_{dir_.path()};
 };
 
 TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
@@ -52,7 +52,7 @@ TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"cards", "other"}));
     ASSERT_NE(psx_fatal_reason(), nullptr);
     EXPECT_STREQ(psx_fatal_reason(), "bad \"thing\"\n");
-    std::string report = tamarind::test::read_file(dir_ / "psx_last_run_report.json");
+    std::string report = Tamarind::test::read_file(dir_ / "psx_last_run_report.json");
     const nlohmann::json parsed = nlohmann::json::parse(report);
     EXPECT_EQ(parsed.at("reason"), "bad \"thing\"") << "quotes escaped, line feed dropped: " << report;
 }
@@ -68,7 +68,7 @@ TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
 TEST_F(FatalHaltTest, CrashTxtIsOverwritten) {
     ASSERT_EQ(psx_crash_txt_write("first report"), 0);
     ASSERT_EQ(psx_crash_txt_write("second"), 0);
-    EXPECT_EQ(tamarind::test::read_file(dir_ / "psx_crash.txt"), "second\n");
+    EXPECT_EQ(Tamarind::test::read_file(dir_ / "psx_crash.txt"), "second\n");
 }
 
 }  // namespace
