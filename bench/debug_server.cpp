@@ -29,7 +29,7 @@
 
 namespace {
 
-using namespace tamarind::platform;
+using namespace Tamarind::platform;
 using Clock = std::chrono::steady_clock;
 
 uint16_t server_port() {
@@ -81,8 +81,8 @@ BENCHMARK(BM_PingRoundTrip)->MinTime(2.0)->UseRealTime();
 void BM_CommandRoundTrip(benchmark::State& state) { round_trips(state, "{\"cmd\":\"frame\",\"id\":1}\n"); }
 BENCHMARK(BM_CommandRoundTrip)->MinTime(2.0)->UseRealTime();
 
-const tamarind::test::GuestImage* mix_image() {
-    static tamarind::test::GuestImage img;
+const Tamarind::test::GuestImage* mix_image() {
+    static Tamarind::test::GuestImage img;
     static int state = -1;
     if (state < 0) {
         state = 0;
@@ -91,8 +91,8 @@ const tamarind::test::GuestImage* mix_image() {
             std::filesystem::path elf = std::filesystem::path(dir) / "bench_mix";
             ProcessOptions show;
             show.stdout_to = show.stderr_to = ProcessOutput::inherit;
-            if (run_process(tamarind::test::program_build_command("bench_mix", elf), show).succeeded() &&
-                tamarind::test::load_elf(elf, &img)) {
+            if (run_process(Tamarind::test::program_build_command("bench_mix", elf), show).succeeded() &&
+                Tamarind::test::load_elf(elf, &img)) {
                 state = 1;
             }
             std::filesystem::remove_all(dir);
@@ -102,7 +102,7 @@ const tamarind::test::GuestImage* mix_image() {
 }
 
 void BM_GuestMips(benchmark::State& state) {
-    const tamarind::test::GuestImage* img = mix_image();
+    const Tamarind::test::GuestImage* img = mix_image();
     if (!img) {
         state.SkipWithError("the mipsel cross compiler is missing or failed");
         return;
@@ -116,7 +116,7 @@ void BM_GuestMips(benchmark::State& state) {
     uint64_t insns = 0;
     const uint64_t samples_before = host_sampler_seq();
     for (auto _ : state) {
-        tamarind::test::InterpMachine m;
+        Tamarind::test::InterpMachine m;
         m.load(*img);
         auto r = m.run(*img, 100'000'000);
         if (!r.error.empty()) {

@@ -116,8 +116,8 @@ void cmd_host_profile(uint32_t id, const char* line) {
             std::string path;
             uintptr_t off = 0;
             uintptr_t prog_base = 0;
-            tamarind::platform::program_text_range(&prog_base, nullptr, nullptr);
-            if (!tamarind::platform::module_of(reinterpret_cast<const void*>(base + b.offset), &path, &off)) {
+            Tamarind::platform::program_text_range(&prog_base, nullptr, nullptr);
+            if (!Tamarind::platform::module_of(reinterpret_cast<const void*>(base + b.offset), &path, &off)) {
                 name = "(unknown)";
             } else if (base + b.offset - off == prog_base) {
                 name = "(exe)";

@@ -31,9 +31,9 @@
 #include <cstring>
 #include <ctime>
 
-using tamarind::platform::CrashContext;
-using tamarind::platform::FaultAccess;
-using tamarind::platform::MemoryRegion;
+using Tamarind::platform::CrashContext;
+using Tamarind::platform::FaultAccess;
+using Tamarind::platform::MemoryRegion;
 
 namespace {
 
@@ -111,7 +111,7 @@ uintptr_t module_base_of(const MemoryRegion* r, int count) {
 }
 
 bool slot_readable(uintptr_t addr, int count) {
-    const MemoryRegion* r = tamarind::platform::find_region(s_regions, count, addr);
+    const MemoryRegion* r = Tamarind::platform::find_region(s_regions, count, addr);
     return r && r->readable && addr + 8 <= r->hi;
 }
 
@@ -236,13 +236,13 @@ void section_seh(Report& r, const CrashContext& c, int region_count) {
         p.s("?\",\n    \"fault_addr\": \"0x").x(0, 16, false).s("\",\n");
     }
     p.s("    \"rip\": \"0x").x(c.pc, 1).s("\",\n    \"rsp\": \"0x").x(c.sp, 1).s("\",\n");
-    const MemoryRegion* stack = tamarind::platform::find_region(s_regions, region_count, c.sp);
+    const MemoryRegion* stack = Tamarind::platform::find_region(s_regions, region_count, c.sp);
     p.s("    \"stack_base\": \"0x").x(stack ? stack->hi : 0, 1).s("\",\n    \"stack_limit\": \"0x");
     p.x(stack ? stack->lo : 0, 1).s("\",\n");
-    p.s("    \"thread_id\": ").u(tamarind::platform::current_thread_id()).s(",\n");
+    p.s("    \"thread_id\": ").u(Tamarind::platform::current_thread_id()).s(",\n");
     p.s("    \"registers\": {\"rax\":\"0x").x(c.rax, 1).s("\",\"rcx\":\"0x").x(c.rcx, 1).s("\",\"rdx\":\"0x");
     p.x(c.rdx, 1).s("\",\"r8\":\"0x").x(c.r8, 1).s("\",\"r9\":\"0x").x(c.r9, 1).s("\"},\n");
-    const MemoryRegion* mod = tamarind::platform::find_region(s_regions, region_count, c.pc);
+    const MemoryRegion* mod = Tamarind::platform::find_region(s_regions, region_count, c.pc);
     if (mod && mod->path[0]) {
         const uintptr_t base = module_base_of(mod, region_count);
         p.s("    \"module\": \"").esc(mod->path, 519, false).s("\",\n    \"module_base\": \"0x").x(base, 16, false);
@@ -258,7 +258,7 @@ void section_seh(Report& r, const CrashContext& c, int region_count) {
         if (!slot_readable(slot, region_count)) break;
         const uintptr_t v = *reinterpret_cast<const uintptr_t*>(slot);
         if (v <= 0xFFFF) continue;
-        const MemoryRegion* m = tamarind::platform::find_region(s_regions, region_count, v);
+        const MemoryRegion* m = Tamarind::platform::find_region(s_regions, region_count, v);
         if (!m || !m->executable || !m->path[0] || m->path[0] == '[') continue;
         SafePiece<512> e;
         e.s(entries ? "," : "").s("\n      {\"module\": \"").esc(base_name(m->path), 519, false);
@@ -375,7 +375,7 @@ void section_native_stack(Report& r, uintptr_t start, int region_count) {
         r.add(e);
         ++runs;
     };
-    const MemoryRegion* stack = tamarind::platform::find_region(s_regions, region_count, start);
+    const MemoryRegion* stack = Tamarind::platform::find_region(s_regions, region_count, start);
     if (stack && s_text_hi > s_text_lo) {
         for (uintptr_t slot = start & ~uintptr_t(7); slot + 8 <= stack->hi && total < 300000; slot += 8) {
             const uintptr_t v = *reinterpret_cast<const uintptr_t*>(slot);
@@ -436,7 +436,7 @@ void write_report(const char* reason, const CrashContext* crash) {
     int expected = 0;
     if (!s_report_busy.compare_exchange_strong(expected, 1)) return;
     Report r;
-    const int region_count = tamarind::platform::read_memory_regions(s_regions, kMaxRegions);
+    const int region_count = Tamarind::platform::read_memory_regions(s_regions, kMaxRegions);
     section_header(r, reason);
     section_machine(r);
     section_start_texts(r);
@@ -524,11 +524,11 @@ int psx_crash_trace_install_handlers(void) {
     if (s_installed) return 0;
     s_installed = true;
     psx_crash_trace_install_fatal_hooks();
-    tamarind::platform::stack_trace_prepare();
-    tamarind::platform::program_text_range(&s_text_base, &s_text_lo, &s_text_hi);
-    tamarind::platform::install_soft_exit_signals(soft_exit);
-    tamarind::platform::install_abort_signal(abort_signal);
-    tamarind::platform::install_crash_signals(crash_signal);
+    Tamarind::platform::stack_trace_prepare();
+    Tamarind::platform::program_text_range(&s_text_base, &s_text_lo, &s_text_hi);
+    Tamarind::platform::install_soft_exit_signals(soft_exit);
+    Tamarind::platform::install_abort_signal(abort_signal);
+    Tamarind::platform::install_crash_signals(crash_signal);
     return std::atexit(atexit_handler);
 }
 

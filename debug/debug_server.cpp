@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-using namespace tamarind::platform;
+using namespace Tamarind::platform;
 
 namespace {
 

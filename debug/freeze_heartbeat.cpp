@@ -72,7 +72,7 @@ struct Snapshot {
 
 char s_backend[32] = "psx-runtime";
 std::atomic<int> s_started{0};
-tamarind::platform::SampledThread s_main;
+Tamarind::platform::SampledThread s_main;
 Beat s_ring[kRing];
 uint32_t s_ring_head = 0;
 uint32_t s_ring_count = 0;
@@ -200,16 +200,16 @@ void put_bail_keys(SafeText& t) {
 // Stack samples of the emulation thread, named after it runs again.
 void put_stack_sample(SafeText& out) {
     void* frames[kStackFrames];
-    const bool self = tamarind::platform::sampled_thread_current().tid == s_main.tid;
+    const bool self = Tamarind::platform::sampled_thread_current().tid == s_main.tid;
     const int n = self || s_main.tid == 0
                       ? 0
-                      : tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, 500);
+                      : Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, 500);
     out.s("[");
     for (int i = 0; i < n; ++i) {
         SafePiece<1024> p;
         p.s(i ? "," : "").s("{\"depth\":").u(static_cast<uint64_t>(i)).s(",\"addr\":\"0x");
         p.x(reinterpret_cast<uintptr_t>(frames[i]), 16).c('"');
-        std::string name = tamarind::platform::symbol_name(frames[i]);
+        std::string name = Tamarind::platform::symbol_name(frames[i]);
         if (!name.empty()) {
             for (char& c : name) {
                 if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
@@ -222,7 +222,7 @@ void put_stack_sample(SafeText& out) {
         }
         std::string module;
         uintptr_t offset = 0;
-        if (tamarind::platform::module_of(frames[i], &module, &offset) && !module.empty()) {
+        if (Tamarind::platform::module_of(frames[i], &module, &offset) && !module.empty()) {
             for (char& c : module) {
                 if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
             }
@@ -304,7 +304,7 @@ int write_dump(const Snapshot& s) {
     }
     t.s(",\n  \"main_stack_samples\": [");
     const bool sampled_kind = kind == WEDGE_REENTRY_STORM || kind == WEDGE_SLOW_FRAMES || kind == WEDGE_SPIN_FREEZE;
-    if (sampled_kind && tamarind::platform::sampled_thread_current().tid != s_main.tid) {
+    if (sampled_kind && Tamarind::platform::sampled_thread_current().tid != s_main.tid) {
         for (int i = 0; i < 8; ++i) {
             if (i) t.c(',');
             put_stack_sample(t);
@@ -510,8 +510,8 @@ int freeze_heartbeat_start(const char* label) {
         t.esc(label, sizeof s_backend - 1, false);
     }
     requested_dump_init();
-    s_main = tamarind::platform::sampled_thread_current();
-    tamarind::platform::stack_trace_prepare();
+    s_main = Tamarind::platform::sampled_thread_current();
+    Tamarind::platform::stack_trace_prepare();
     try {
         std::thread([] {
             pthread_setname_np(pthread_self(), "psx-freeze-hb");

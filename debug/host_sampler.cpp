@@ -27,7 +27,7 @@ std::atomic<int> s_supported{0};
 std::atomic<int> s_stopped{0};
 std::mutex s_sample_lock;
 uintptr_t s_image_base = 0;
-tamarind::platform::SampledThread s_target;
+Tamarind::platform::SampledThread s_target;
 
 struct Probe {
     uint32_t frame, render_pass, function, in_exception;
@@ -55,7 +55,7 @@ void sampler_main() {
         if (s_stopped.load()) return;
         uintptr_t pc = 0;
         Probe probe{};
-        if (!tamarind::platform::sample_thread(s_target, &pc, read_guest, &probe, 50)) continue;
+        if (!Tamarind::platform::sample_thread(s_target, &pc, read_guest, &probe, 50)) continue;
         const uint64_t seq = s_seq.load(std::memory_order_relaxed);
         HostSample& r = s_ring[seq % kRing];
         r.pc_offset = pc >= s_image_base ? pc - s_image_base : 0;
@@ -73,8 +73,8 @@ extern "C" {
 
 int host_sampler_start(void) {
     if (s_supported.load()) return 1;
-    tamarind::platform::program_text_range(&s_image_base, nullptr, nullptr);
-    s_target = tamarind::platform::sampled_thread_current();
+    Tamarind::platform::program_text_range(&s_image_base, nullptr, nullptr);
+    s_target = Tamarind::platform::sampled_thread_current();
     try {
         std::thread([] {
             pthread_setname_np(pthread_self(), "psx-host-sampler");

@@ -75,7 +75,7 @@ void host_span_record(int kind, uint64_t start_us, uint64_t duration_us, uint32_
         slot.span.frame = s_cur_frame.load(std::memory_order_relaxed);
         slot.span.argument = argument;
         slot.span.kind = static_cast<uint16_t>(kind);
-        slot.span.on_frame_thread = tamarind::platform::current_thread_id() == s_emu_tid.load() ? 1 : 0;
+        slot.span.on_frame_thread = Tamarind::platform::current_thread_id() == s_emu_tid.load() ? 1 : 0;
         slot.stamp = seq + 1;
     }
     unlock(slot.lock);
@@ -112,7 +112,7 @@ const char* host_span_kind_name(uint32_t kind) {
 
 void host_frame_stamp(uint64_t frame64, uint32_t value1, uint32_t value2) {
     const uint32_t frame = static_cast<uint32_t>(frame64);
-    s_emu_tid.store(tamarind::platform::current_thread_id());
+    s_emu_tid.store(Tamarind::platform::current_thread_id());
     s_cur_frame.store(frame);
     const uint64_t seq = s_frame_seq.fetch_add(1);
     FrameSlot& slot = s_frames[seq % kFrameSlots];

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 constexpr size_t kAltStackBytes = 256 * 1024;
@@ -167,4 +167,4 @@ bool install_soft_exit_signals(SignalFunction fn) {
 
 uint32_t current_thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 enum class FaultAccess { unknown, read, write, execute };
 
@@ -52,6 +52,6 @@ bool prepare_thread_alternate_stack();
 /* Thread id of the caller, as the operating system names it. */
 uint32_t current_thread_id();
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
 
 #endif

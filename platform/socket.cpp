@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <chrono>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 sockaddr_in loopback(uint16_t port) {
@@ -226,4 +226,4 @@ SocketHandle tcp_connect_loopback(uint16_t port, int receive_timeout_ms) {
     return s;
 }
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

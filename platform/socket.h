@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 using SocketHandle = int;
 constexpr SocketHandle kInvalidSocket = -1;
@@ -100,6 +100,6 @@ private:
  * tools); kInvalidSocket on failure. */
 SocketHandle tcp_connect_loopback(uint16_t port, int receive_timeout_ms);
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
 
 #endif

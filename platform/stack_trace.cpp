@@ -22,7 +22,7 @@
 #include <mutex>
 #include <vector>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 struct Symbol {
@@ -242,4 +242,4 @@ bool program_text_range(uintptr_t* base, uintptr_t* lo, uintptr_t* hi) {
     return true;
 }
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 /* Loads what stack capture needs up front, so that a later capture inside a
  * signal handler does not allocate. Call once at start-up. */
@@ -45,6 +45,6 @@ const MemoryRegion* find_region(const MemoryRegion* regions, int count, uintptr_
  * text; false when unknown. */
 bool program_text_range(uintptr_t* base, uintptr_t* lo, uintptr_t* hi);
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
 
 #endif

@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 constexpr int kMaxFrames = 128;
@@ -157,4 +157,4 @@ int sample_thread_stack(const SampledThread& target, void** frames, int max, int
     return n;
 }
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

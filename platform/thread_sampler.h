@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 struct SampledThread {
     uint64_t handle = 0; /* the thread's pthread handle */
@@ -28,6 +28,6 @@ bool sample_thread(const SampledThread& target, uintptr_t* pc, SampleProbe probe
  * the count, 0 when the target did not answer in time. */
 int sample_thread_stack(const SampledThread& target, void** frames, int max, int timeout_ms);
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
 
 #endif

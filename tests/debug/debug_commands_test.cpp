@@ -23,11 +23,11 @@ namespace {
 
 using json = nlohmann::json;
 
-json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
 
 TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
-    tamarind::test::TempDir dir;  // commands that write files write here
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;  // commands that write files write here
+    Tamarind::test::ScopedCwd cwd(dir.path());
     EXPECT_EQ(debug_command_count(), 382u);
     std::set<std::string> names;
     for (const DebugCommand* c = debug_command_table(); c->name; ++c) {
@@ -166,8 +166,8 @@ TEST(DispatchCommands, FunctionTraceArming) {
 }
 
 TEST(ProfileCommands, RingsAndFilesStayInTheFolder) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     EXPECT_EQ(run(R"({"cmd":"event_ring_clear"})")["cleared"], true);
     EXPECT_EQ(run(R"({"cmd":"event_ring_tail","n":5})")["ring"]["total"], 0);
     EXPECT_EQ(run(R"({"cmd":"event_ring_dump","path":"../x.json"})")["ok"], false);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 inline nlohmann::json run_debug_command(const std::string& line) {
     debug_server_run_command(line.c_str());
@@ -19,4 +19,4 @@ inline nlohmann::json run_debug_command(const std::string& line) {
     return nlohmann::json::parse(joined);
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

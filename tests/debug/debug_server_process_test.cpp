@@ -20,9 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace tamarind::platform;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
+using namespace Tamarind::platform;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 

@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
 
 TEST(DiagFiles, NamesMustBeBare) {
     for (const char* bad : {"", ".", "..", "a/b", "/etc/passwd", "..\\x", "a\nb"}) {
@@ -26,9 +26,9 @@ TEST(DiagFiles, NamesMustBeBare) {
 
 TEST(DiagFiles, WritesRegularFilesOnlyAndNeverFollowsALink) {
     TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::ScopedCwd cwd(dir.path());
     fs::create_directory(dir / "outside");
-    tamarind::test::write_file(dir / "outside" / "victim", "keep");
+    Tamarind::test::write_file(dir / "outside" / "victim", "keep");
     fs::create_symlink(dir / "outside" / "victim", dir / "link.json");
     fs::create_directory(dir / "folder.json");
     std::string error;

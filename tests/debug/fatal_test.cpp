@@ -76,14 +76,14 @@ TEST_F(FatalHaltTest, CrashTxtIsOverwritten) {
 namespace {
 
 TEST(RunReport, InterpreterMissReportIsEmbedded) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     for (uint32_t i = 0; i < 40; ++i) {
         g_dirty_ram_pc_table[i] = DirtyPcEntry{0x10000u + 4 * i, 100u - (i % 3), 7, 1, 0, 0, 0};
     }
     psx_crash_trace_dump("report test", nullptr);
     for (uint32_t i = 0; i < 40; ++i) g_dirty_ram_pc_table[i] = DirtyPcEntry{};
-    const nlohmann::json report = nlohmann::json::parse(tamarind::test::read_file(dir / "psx_last_run_report.json"));
+    const nlohmann::json report = nlohmann::json::parse(Tamarind::test::read_file(dir / "psx_last_run_report.json"));
     const nlohmann::json& hot = report["interp_detail"]["per_address"]["hottest"];
     ASSERT_EQ(hot.size(), 32u);
     EXPECT_EQ(hot[0]["pc"], "0x00010000");

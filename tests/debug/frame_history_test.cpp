@@ -15,7 +15,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
 
 TEST(FrameHistory, RecordsFramesAndSnapshotWindows) {
     debug_frame_history_alloc();

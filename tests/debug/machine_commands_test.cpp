@@ -25,7 +25,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
 
 TEST(MachineCommands, InterruptMaskTraceAndState) {
     psx_runtime_reset_all();  // the bus wired to the devices
@@ -142,8 +142,8 @@ TEST(ThreadTraces, EmptyRingsAnswer) {
 namespace {
 
 TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     EXPECT_EQ(run(R"({"cmd":"insn_freeze","addr":"0x80012340","nth":3})")["freeze_addr"], "0x00012340");
     const json kept = run(R"({"cmd":"insn_freeze"})");
     EXPECT_EQ(kept["freeze_addr"], "0x00012340") << "no addr keeps the address";
@@ -152,7 +152,7 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     EXPECT_EQ(snap["valid"], 0);
     EXPECT_EQ(snap["regs"]["ra"], "0x00000000");
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file"})")["entries"], 0);
-    EXPECT_EQ(tamarind::test::read_file(dir / "dirty_insn_log.json"), "[]\n");
+    EXPECT_EQ(Tamarind::test::read_file(dir / "dirty_insn_log.json"), "[]\n");
     EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["ok"], false);
     const json st = run(R"({"cmd":"dirty_ram_stats","lo":"0x2000","hi":"0x1000","skip":5})");
     EXPECT_EQ(st["per_pc_matching"], 0);

@@ -27,7 +27,7 @@
 namespace {
 
 using json = nlohmann::json;
-using namespace tamarind::platform;
+using namespace Tamarind::platform;
 
 class LineMaker {
 public:
@@ -155,8 +155,8 @@ bool is_quit(const std::string& line) {
 }
 
 TEST(RequestFuzz, HundredThousandLinesThroughTheCommandPath) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     LineMaker maker(20240601);
     for (int i = 0; i < 100000; ++i) {
         std::string line = maker.next();
@@ -169,7 +169,7 @@ TEST(RequestFuzz, HundredThousandLinesThroughTheCommandPath) {
 }
 
 TEST(RequestFuzz, LinesThroughARunningServer) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     const uint16_t port = tcp_free_loopback_port();
     ProcessOptions o;
     o.working_dir = dir.path();

@@ -27,10 +27,10 @@ TEST(EventRing, KeepsTheNewestAndDumpsThem) {
     ASSERT_EQ(event_ring_get(4464, &e), 1);
     EXPECT_EQ(e.aux, 4464u);
     EXPECT_EQ(e.mode, 1) << "translated code";
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     ASSERT_EQ(event_ring_dump_file(nullptr), 65536);
-    const json dumped = json::parse(tamarind::test::read_file(dir / "event_ring.json"));
+    const json dumped = json::parse(Tamarind::test::read_file(dir / "event_ring.json"));
     EXPECT_EQ(dumped.front()["seq"], 4464);
     EXPECT_EQ(dumped.back()["seq"], 69999);
     EXPECT_EQ(dumped.back()["kind"], "DMA_KICK");

@@ -23,7 +23,7 @@
 namespace {
 
 using json = nlohmann::json;
-json run(const std::string& line) { return tamarind::test::run_debug_command(line); }
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
 
 void store(uint32_t addr, uint32_t old_value, uint32_t new_value, int width = 4) {
     debug_server_trace_write_check(addr, old_value, new_value, width);
@@ -139,8 +139,8 @@ TEST_F(WriteTrace, BusStoresReachTheHook) {
 namespace {
 
 TEST(IoTrace, RegisterWritesReadsAndRanges) {
-    tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
-    tamarind::test::run_debug_command(R"({"cmd":"rtrace_clear"})");
+    Tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
+    Tamarind::test::run_debug_command(R"({"cmd":"rtrace_clear"})");
     debug_server_trace_mmio_write(0x1F801814u, 0x03000000u, 4);
     const json m = run(R"({"cmd":"mmio_dump","addr":"0x1F801814","newest":1,"count":1})");
     ASSERT_EQ(m["emitted"], 1);

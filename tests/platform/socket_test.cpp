@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 TEST(Sockets, ListenerIsExclusiveAndLoopback) {
@@ -53,4 +53,4 @@ TEST(Sockets, WakeSignalEndsAPoll) {
 }
 
 }  // namespace
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 std::atomic<bool> g_run{true};
@@ -64,4 +64,4 @@ TEST(StackTrace, MemoryMapAndProgramText) {
 }
 
 }  // namespace
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
