@@ -327,8 +327,8 @@ void section_peeks(Report& r) {
     safe_peek_entry(p, "scratchpad", 0x1F800000u, 1024, false);
     p.s("},\n");
     r.add(p);
-    // No CD-ROM drive, overlay loader or compile tier is built yet: their
-    // counters stand at zero.
+    // The drive's silent-read counters and the overlay loader are not kept
+    // yet: their values stand at zero.
     r.raw("  \"cdrom\": {\"read_starts\": 0, \"silent_reads\": 0, \"silent_run_max\": 0},\n");
     SafePiece<1024> o;
     o.s("  \"overlay_loader\": {\n    \"inprogress\": ").q_hex8(0);

@@ -145,7 +145,7 @@ void not_available(uint32_t id, const char* what) {
     debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"not available: %s\"}", static_cast<int>(id), what);
 }
 
-void na_cdrom(uint32_t id, const char*) { not_available(id, "the CD-ROM drive is not built yet"); }
+void na_cdrom(uint32_t id, const char*) { not_available(id, "the CD-ROM and disc commands are not built yet"); }
 void na_sio(uint32_t id, const char*) { not_available(id, "the serial port, pads and memory cards are not built yet"); }
 void na_pads(uint32_t id, const char*) { not_available(id, "pad input overrides need the pads, which are not built yet"); }
 void na_spu(uint32_t id, const char*) { not_available(id, "the sound and audio commands are not built yet"); }

@@ -29,6 +29,10 @@ extern "C" {
       "first character one of 1 y Y t T o O: the high-quality sound mix on; any other value off")             \
     X(SIO_PAD_SYNC_RX, "PSX_SIO_PAD_SYNC_RX", "off",                                                      \
       "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
+    X(CD_DMA_TRACE, "PSX_CD_DMA_TRACE", "off", "not empty nor \"0...\": every CD-ROM DMA word is traced")      \
+    X(POST_LOAD_PROBE, "PSX_POST_LOAD_PROBE", "off",                                                          \
+      "\"1...\": the CD-ROM post-load boost logs its arming and every delay it cuts")                           \
+    X(RB_CD_BISECT, "PSX_RB_CD_BISECT", "off", "not empty nor \"0...\": every CD-ROM read start is logged")     \
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
       "empty or \"0...\" off, else on: precision geometry correction")                                       \

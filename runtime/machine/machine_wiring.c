@@ -254,4 +254,5 @@ void psx_device_timing_reset(void) {
     spu_init();
     psx_irq_controller_reset();
     interrupts_vblank_events_init();
+    cdrom_init(0);
 }
