@@ -49,7 +49,7 @@ const char* event_ring_mode_name(int mode) {
     }
 }
 
-int event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
+void event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
     const uint64_t s = s_seq++;
     EventRecord& e = s_ring[s % kCapacity];
     // No overlay loader exists yet, so no load is ever in progress.
@@ -66,10 +66,9 @@ int event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
     e.kind = static_cast<uint16_t>(kind);
     e.mode = static_cast<uint8_t>(mode);
     e.detail = static_cast<uint8_t>(detail);
-    return mode;
 }
 
-int event_ring_record(int kind, uint32_t detail) { return event_ring_record_aux(kind, detail, 0); }
+void event_ring_record(int kind, uint32_t detail) { event_ring_record_aux(kind, detail, 0); }
 
 void event_ring_clear(void) {
     s_seq = 0;

@@ -350,7 +350,7 @@ const SioContextHooks kSioContext = {
     [] { return g_debug_current_func_addr; },
     [] { return g_debug_last_store_pc; },
     debug_server_poll,
-    [](int kind, uint32_t detail, uint32_t aux) { event_ring_record_aux(kind, detail, aux); },
+    event_ring_record_aux,
 };
 
 // What the CD-ROM drive records of the running guest and asks of the
