@@ -1,6 +1,7 @@
 #include "host/host_overlay.h"
 
 #include "debug/dispatch_diag.h"
+#include "debug/freeze_heartbeat.h"
 #include "debug/host_frame_diag.h"
 #include "host/host_frame.h"
 #include "host/host_hotkeys.h"

@@ -6,7 +6,10 @@
 #include "config/user_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
 #include "debug/dispatch_diag.h"
+#include "debug/freeze_heartbeat.h"
+#include "debug/host_sampler.h"
 #include "host/command_line.h"
 #include "host/host_frame.h"
 #include "host/host_osd.h"
@@ -436,6 +439,11 @@ int construct_and_run(StartState& st) {
     st.cpu->write_half = psx_write_half;
     st.cpu->read_byte = psx_read_byte;
     st.cpu->write_byte = psx_write_byte;
+    debug_server_set_shutdown_callback(shutdown_runtime);
+    debug_server_apply_request(st.debug_port);
+    debug_server_set_cpu(st.cpu.get());
+    host_sampler_start();
+    freeze_heartbeat_start("psx-runtime");
     psx_start_refusal_reset();
     psx_scheduler_run(st.cpu.get());
     st.returned_to_lobby = psx_return_to_lobby_requested() != 0;
