@@ -37,7 +37,7 @@ void set_kernel_word(uint32_t a, uint32_t v) {
     std::memcpy(bios_rom + kRomKernel + (a - 0x500u), &v, 4);
 }
 
-using tamarind::bench::assemble;
+using Tamarind::bench::assemble;
 
 struct KernelMachine {
     CPUState ctx{};

@@ -126,7 +126,7 @@ BENCHMARK(BM_StringLengthTranslated);
 
 // The length loop as the guest code has it: v0 counts, the byte at a0+v0.
 void BM_StringLengthInterpreted(benchmark::State& state) {
-    const std::vector<uint32_t> code = tamarind::bench::assemble(
+    const std::vector<uint32_t> code = Tamarind::bench::assemble(
         "move $v0, $zero\n1: addu $v1, $a0, $v0\n lb $v1, 0($v1)\n nop\n bnez $v1, 2f\n nop\n jr $ra\n nop\n"
         "2: b 1b\n addiu $v0, $v0, 1\n");
     if (code.size() < 10) {
@@ -155,7 +155,7 @@ BENCHMARK(BM_StringCompareTranslated);
 
 // The compare loop through its own entry, as the guest code has it.
 void BM_StringCompareInterpreted(benchmark::State& state) {
-    const std::vector<uint32_t> code = tamarind::bench::assemble(
+    const std::vector<uint32_t> code = Tamarind::bench::assemble(
         "1: lb $v0, 0($a0)\n lb $v1, 0($a1)\n addiu $a0, $a0, 1\n bne $v0, $v1, 2f\n nop\n"
         " bnez $v0, 1b\n addiu $a1, $a1, 1\n2: jr $ra\n subu $v0, $v0, $v1\n");
     if (code.size() < 9) {
@@ -234,7 +234,7 @@ int guest_entry(const char* f, const u32* a) {
 )";
 
 void BM_FormattedOutputInterpreted(benchmark::State& state) {
-    const std::vector<uint32_t> code = tamarind::bench::compile_c(kGuestFormatter, kCode);
+    const std::vector<uint32_t> code = Tamarind::bench::compile_c(kGuestFormatter, kCode);
     if (code.empty()) {
         state.SkipWithError("the mipsel cross compiler is missing or failed");
         return;

@@ -16,7 +16,7 @@
 
 #include "platform/process.h"
 
-namespace tamarind::bench {
+namespace Tamarind::bench {
 
 inline std::vector<uint32_t> guest_words(const std::string& source, const std::string& suffix, uint32_t address) {
     std::vector<uint32_t> words;
@@ -26,7 +26,7 @@ inline std::vector<uint32_t> guest_words(const std::string& source, const std::s
     {
         std::ofstream(d / ("code" + suffix)) << source;
     }
-    namespace p = tamarind::platform;
+    namespace p = Tamarind::platform;
     const std::string src = (d / ("code" + suffix)).string(), obj = (d / "code.o").string();
     const std::string bin = (d / "code.bin").string();
     bool made;
@@ -63,4 +63,4 @@ inline std::vector<uint32_t> compile_c(const std::string& source, uint32_t addre
     return guest_words(source, ".c", address);
 }
 
-}  // namespace tamarind::bench
+}  // namespace Tamarind::bench

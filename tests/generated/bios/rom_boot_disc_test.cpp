@@ -9,7 +9,7 @@
 #include "rom_machine.h"
 #include "runtime/disc/iso_reader.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -216,4 +216,4 @@ TEST_F(RomBootDisc, WithoutABootLineTheStartUpStopsWith906) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

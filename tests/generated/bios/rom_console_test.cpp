@@ -7,7 +7,7 @@
 
 #include <deque>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kTemplate = 0x80190000u, kName = 0x80190100u, kBuf = 0x801B0000u;
@@ -230,4 +230,4 @@ TEST_F(RomConsole, DeviceReadWriteAndControl) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

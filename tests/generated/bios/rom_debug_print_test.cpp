@@ -3,7 +3,7 @@
 #include "rom_machine.h"
 #include "runtime/machine/guest_tty.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 std::string* g_port_text = nullptr;
@@ -115,4 +115,4 @@ TEST_F(RomDebugPrint, TerminalLinesAreCleanAndBounded) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -4,7 +4,7 @@
 // service's path rules, and the start routine.
 #include "rom_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kKey = 0x80120000u, kDest = 0x80121000u, kRecord = 0x80122000u;
@@ -229,4 +229,4 @@ TEST_F(RomExec, StartAndLoadAndRun) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -7,7 +7,7 @@
 
 #include <map>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kTemplate = 0x80190000u, kName = 0x80190100u, kDev = 0x801A0000u;
@@ -373,4 +373,4 @@ TEST_F(RomFiles, RenameAndOnePathOperation) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

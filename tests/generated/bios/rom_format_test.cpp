@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kOut = 0x80170000u;   // the output routine (a native stand-in)
@@ -218,4 +218,4 @@ TEST_F(RomFormat, PiecesThatReuseThePreviousField) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

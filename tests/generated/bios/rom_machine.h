@@ -10,7 +10,7 @@
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 class RomMachine : public BiosMachine {
 protected:
@@ -74,4 +74,4 @@ protected:
     }
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

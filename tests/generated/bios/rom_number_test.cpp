@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kText = 0x80120000u, kEnd = 0x80121000u, kErr = 0x7000u;
@@ -188,4 +188,4 @@ TEST_F(RomNumber, JumpBufferRestoreReturnsAgainFromTheSave) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

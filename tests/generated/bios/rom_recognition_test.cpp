@@ -4,7 +4,7 @@
 // machine) and what the patch routines write.
 #include "rom_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kCode = 0x80050000u, kMasks = 0x80051000u;
@@ -205,4 +205,4 @@ TEST_F(RomRecognition, PatchRoutinesWriteWhatTheyState) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

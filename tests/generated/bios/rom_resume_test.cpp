@@ -13,7 +13,7 @@ void Zovirarodu_func_1FC088F0_cont_BFC08958(CPUState* ctx);
 void Zovirarodu_func_1FC08C58_cont_BFC08C84(CPUState* ctx);
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class RomResume : public RomMachine {};
@@ -114,4 +114,4 @@ TEST_F(RomResume, BlocksOnlyTheLadderReaches) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using Write = std::pair<uint32_t, uint32_t>;  // physical address, value
@@ -334,4 +334,4 @@ TEST_F(RomServices, CardRequestsAndWaits) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kA = 0x80120000u, kB = 0x80121000u;
@@ -176,4 +176,4 @@ TEST_F(RomString, ResumeKeysContinueTheLoops) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test
