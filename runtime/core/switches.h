@@ -21,8 +21,6 @@ extern "C" {
     X(MMIO_WAIT, "PSX_MMIO_WAIT", "on", "\"0...\": I/O register loads charge no wait states")                 \
     X(POLL_PROOF, "PSX_POLL_PROOF", "0", "cycles charged per polling load (leading decimal; positive only)")   \
     /* devices */                                                                                             \
-    X(GUEST_TTY, "PSX_GUEST_TTY", "off",                                                                      \
-      "not empty nor \"0...\": the guest's debug-port text is shown on standard error")                     \
     X(SPU_SAMPLE_EVENTS, "PSX_SPU_SAMPLE_EVENTS", "on", "exactly \"0\": no sound-processor sample events")     \
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
     X(NET_VRAM_DIRTY_VERIFY, "PSX_NET_VRAM_DIRTY_VERIFY", "off",                                              \

@@ -4,7 +4,6 @@
  * (address, width) accesses into each device's own register calls, keeping
  * the widths each register block answers (others are open bus). */
 #include "runtime/machine/machine.h"
-#include "runtime/machine/guest_tty.h"
 
 #include "debug/debug_hooks.h"
 #include "psx_cycles.h"
@@ -219,8 +218,12 @@ static int expansion2_read(uint32_t a, unsigned n, uint32_t* v) {
     *v = 0;
     return 1;
 }
+static PsxGuestTextSink s_guest_text;
+
+void psx_machine_set_guest_text_sink(PsxGuestTextSink sink) { s_guest_text = sink; }
+
 static int expansion2_write(uint32_t a, uint32_t v, unsigned n) {
-    if (n == 1 && a == 0x1F802080u) psx_guest_tty_put(v);
+    if (n == 1 && a == 0x1F802080u && s_guest_text) s_guest_text((int)(v & 0xFFu));
     return n != 2;
 }
 
@@ -245,7 +248,6 @@ void psx_machine_wire(void) {
 
 void psx_device_timing_reset(void) {
     psx_machine_wire();
-    psx_guest_tty_reset();
     psx_scheduler_set_devices(0, 0);
     psx_cycles_reset_for_boot();
     psx_guest_cycle_scale_reset();

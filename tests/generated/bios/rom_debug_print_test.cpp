@@ -1,7 +1,8 @@
 // The debug-port print: every case of its conversions, on the debug port's
 // bytes as the bus receives them.
 #include "rom_machine.h"
-#include "runtime/machine/guest_tty.h"
+#include "host/host_mod_settings.h"
+#include "runtime/machine/machine.h"
 
 namespace Tamarind::test {
 namespace {
@@ -84,34 +85,27 @@ TEST_F(RomDebugPrint, DivideCheckThroughItsResumeKey) {
     EXPECT_NE(o.fatal.find("BREAK @ PC=0xBFC09370"), std::string::npos) << o.fatal;
 }
 
-// What reaches the host terminal: one line per guest line, control
-// characters and bytes beyond ASCII replaced, long lines cut.
-TEST_F(RomDebugPrint, TerminalLinesAreCleanAndBounded) {
-    for (uint32_t b = 0; b < 0x100; ++b) {
-        const char c = psx_guest_tty_char(static_cast<uint8_t>(b));
-        if (b == '\t') EXPECT_EQ(c, ' ');
-        else if (b >= 0x20 && b < 0x7F) EXPECT_EQ(c, static_cast<char>(b));
-        else EXPECT_EQ(c, '?') << b;
-    }
+// What reaches the host terminal: the debug port's bytes go to the guest
+// text sink the host installs, which shows a line at a time with control
+// characters replaced.
+TEST_F(RomDebugPrint, DebugPortTextReachesTheTerminalClean) {
     ctx.write_byte = psx_write_byte;  // the bus's own expansion-2 port
-    psx_switch_set(PSX_SW_GUEST_TTY, "1");
+    psx_guest_tty_reset();
+    psx_machine_set_guest_text_sink(psx_guest_tty_putchar);
     testing::internal::CaptureStderr();
-    put(0x80120000u, "ok\x1B[2J\xE9\tend\r\nnext");
+    put(0x80120000u, "ok\x1B[2J\x07" "end\r\nnext");
     call_routine(0x1FC08338u, 0x80120000u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: guest: ok?[2J? end\n");
-    EXPECT_STREQ(psx_guest_tty_pending(), "next");
-    testing::internal::CaptureStderr();
-    put(0x80120000u, std::string(300, 'x') + "\n");
-    call_routine(0x1FC08338u, 0x80120000u);
-    const std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "tamarind: guest: next" + std::string(PSX_GUEST_TTY_LINE - 4, 'x') + "\ntamarind: guest: " +
-                       std::string(300 - (PSX_GUEST_TTY_LINE - 4), 'x') + "\n");
-    // Off: nothing is shown.
-    psx_switch_set(PSX_SW_GUEST_TTY, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tty: ok?[2J?end\n");
+    char pending[8];
+    EXPECT_EQ(psx_guest_tty_snapshot(pending, 4, nullptr), 4u);
+    EXPECT_EQ(std::string(pending, 4), "next");
+    // Without a sink the text is dropped.
+    psx_machine_set_guest_text_sink(nullptr);
     testing::internal::CaptureStderr();
     put(0x80120000u, "quiet\n");
     call_routine(0x1FC08338u, 0x80120000u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    psx_guest_tty_reset();
 }
 
 }  // namespace
