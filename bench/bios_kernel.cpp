@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "guest_code.h"
+#include "bios_bench.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -39,25 +39,8 @@ void set_kernel_word(uint32_t a, uint32_t v) {
 
 using Tamarind::bench::assemble;
 
-struct KernelMachine {
-    CPUState ctx{};
-    PsxBiosImage image{};
-    PsxBiosBackend backend{};
-
+struct KernelMachine : Tamarind::bench::BiosBenchMachine {
     KernelMachine() {
-        psx_runtime_reset_all();
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        psx_cpu_context_reset(&ctx);
-        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        image = *Zovirarodu_psx_bios_backend.image;
-        image.size = 0x80000u;
-        image.crc32 = 1;
-        backend = Zovirarodu_psx_bios_backend;
-        backend.image = &image;
-        psx_bios_activate(&backend);
         // Vectors: the exception stub and the kernel-call stubs.
         set_word(0x80, 0x3C1A0000u);
         set_word(0x84, 0x275A27ACu);
@@ -88,7 +71,6 @@ struct KernelMachine {
         set_word(0x49CC + 4 * 0x10, 0x1D84u);  // set an auto-end flag
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
-    ~KernelMachine() { psx_bios_set_active(nullptr); }
 
     void interrupt() {
         psx_irq_cooldown_put(0);  // no pause after the previous exception

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "guest_code.h"
+#include "bios_bench.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -40,25 +40,8 @@ void count_port(uint32_t a, uint32_t v) {
     psx_write_byte(a, v);
 }
 
-struct RomMachine {
-    CPUState ctx{};
-    PsxBiosImage image{};
-    PsxBiosBackend backend{};
-
+struct RomMachine : Tamarind::bench::BiosBenchMachine {
     RomMachine() {
-        psx_runtime_reset_all();
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        psx_cpu_context_reset(&ctx);
-        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        image = *Zovirarodu_psx_bios_backend.image;
-        image.size = 0x80000u;
-        image.crc32 = 1;
-        backend = Zovirarodu_psx_bios_backend;
-        backend.image = &image;
-        psx_bios_activate(&backend);
         ctx.write_byte = count_port;
         // The B0 vector and B0 0x3D: the debug-port character output.
         set_word(0xB0, 0x24082AA0u);
@@ -78,7 +61,6 @@ struct RomMachine {
                 rom_word(0x1E2B0 + 24 * n + 4 * f, n < 5 ? entries[n][f] : (f ? 0 : 0xFFFF0000u));
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
-    ~RomMachine() { psx_bios_set_active(nullptr); }
 
     uint32_t call(uint32_t target, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;

@@ -49,6 +49,15 @@ PSX_ROUTINE(Zovirarodu_func_1FC091E0) {
  * table, s3 '%', s4 the width, s5 the argument, s6 and s7 the conversions'
  * own; the next argument's address is kept at sp+0x38. ---- */
 
+/* a1 = the length of the string at base, counted in the loop at x. */
+#define COUNT_BYTES(x, base)  \
+    RBLOCK(x);                \
+    PSX_LB(V0, (base) + A1);  \
+    if (V0 != 0) {            \
+        A1 += 1u;             \
+        RGOTO(x);             \
+    }
+
 #define ONE_BYTE ROM(91E0)
 #define BYTES ROM(9198)
 #define NEXT_ARG(dst, pc)                               \
@@ -237,12 +246,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC091EC) {
     RIF(V1 == 0, 9374, 93B0);
     RBLOCK(93B0);
     A1 = 0;
-    RBLOCK(93B8);
-    PSX_LB(V0, S6 + A1);
-    if (V0 != 0) {
-        A1 += 1u;
-        RGOTO(93B8);
-    }
+    COUNT_BYTES(93B8, S6);
     RBLOCK(93CC);
     A0 = S6;
     PSX_CALL(BYTES, ROM(95D8));
@@ -272,12 +276,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC091EC) {
     RGOTO(9454);
     RBLOCK(9488); /* measured again for the write */
     A1 = 0;
-    RBLOCK(949C);
-    PSX_LB(V0, S5 + A1);
-    if (V0 != 0) {
-        A1 += 1u;
-        RGOTO(949C);
-    }
+    COUNT_BYTES(949C, S5);
     RBLOCK(94A4);
     A0 = S5;
     PSX_CALL(BYTES, ROM(95D8));

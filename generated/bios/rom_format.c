@@ -28,6 +28,13 @@
 
 /* ---- Front: scan, literal runs, specification parser, table lookup. ---- */
 
+/* A flag's block: set it, step over it, back to the flags. */
+#define FLAG(x, reg) \
+    RBLOCK(x);       \
+    reg = 1;         \
+    S1 += 1u;        \
+    RGOTO(89DC)
+
 enum {
     C_8958 = PSX_RSPAN(0x8958, 0x8968, 1), C_8968 = PSX_RSPAN(0x8968, 0x8974, 0),
     C_8974 = PSX_RSPAN(0x8974, 0x8978, 0), C_8978 = PSX_RSPAN(0x8978, 0x898C, 1),
@@ -126,30 +133,12 @@ PSX_ROUTINE(Zovirarodu_func_1FC088F0) {
     if (V1 == 0x30u) RGOTO(8A64);
     if (V1 == 0x3Du) RGOTO(8A6C);
     RGOTO(8A70);
-    RBLOCK(8A44);
-    S6 = 1;
-    S1 += 1u;
-    RGOTO(89DC);
-    RBLOCK(8A4C);
-    T3 = 1;
-    S1 += 1u;
-    RGOTO(89DC);
-    RBLOCK(8A54);
-    T6 = 1;
-    S1 += 1u;
-    RGOTO(89DC);
-    RBLOCK(8A5C);
-    T5 = 1;
-    S1 += 1u;
-    RGOTO(89DC);
-    RBLOCK(8A64);
-    T4 = 1;
-    S1 += 1u;
-    RGOTO(89DC);
-    RBLOCK(8A6C);
-    S5 = 1;
-    S1 += 1u;
-    RGOTO(89DC);
+    FLAG(8A44, S6);
+    FLAG(8A4C, T3);
+    FLAG(8A54, T6);
+    FLAG(8A5C, T5);
+    FLAG(8A64, T4);
+    FLAG(8A6C, S5);
     RBLOCK(8A70); /* left-justify only without centring */
     S6 = S6 != 0 && S5 == 0;
     RBLOCK(8A80); /* width */

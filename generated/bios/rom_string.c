@@ -450,10 +450,43 @@ PSX_ROUTINE(Zovirarodu_func_1FC05F08) {
 }
 
 /* ---- Longest run of bytes inside (0x5F48) or outside (0x5FA8) the set;
- * v0 the best run, v1 the current one (changes v1, a0, a2, a3, t0). ---- */
+ * v0 the best run, v1 the current one (changes v1, a0, a2, a3, t0). The two
+ * routines are one loop with the found and not-found paths swapped. ---- */
+
+#define LONGEST_RUN(name, head, set, scan, test, match, on_found, on_exhausted, grow, best, reset, out) \
+    PSX_ENTER(name);                                                                                   \
+    PSX_BLOCK(C_run_entry);                                                                            \
+    V0 = 0;                                                                                            \
+    V1 = 0;                                                                                            \
+    RBLOCK(head);                                                                                      \
+    PSX_LB(A3, A0);                                                                                    \
+    RIF(A3 == 0, out, set);                                                                            \
+    RBLOCK(set);                                                                                       \
+    A2 = A1;                                                                                           \
+    RBLOCK(scan);                                                                                      \
+    PSX_LB(T0, A2);                                                                                    \
+    RBLOCK(test);                                                                                      \
+    RIF(T0 == 0, on_exhausted, match);                                                                 \
+    RBLOCK(match);                                                                                     \
+    if (T0 == A3) RGOTO(on_found);                                                                     \
+    A2 += 1u;                                                                                          \
+    RGOTO(scan);                                                                                       \
+    RBLOCK(grow);                                                                                      \
+    V1 += 1u;                                                                                          \
+    RBLOCK(best);                                                                                      \
+    T0 = V0 < V1;                                                                                      \
+    if (T0 != 0) V0 = V1;                                                                              \
+    A0 += 1u;                                                                                          \
+    RGOTO(head);                                                                                       \
+    RBLOCK(reset);                                                                                     \
+    V1 = 0;                                                                                            \
+    A0 += 1u;                                                                                          \
+    RGOTO(head);                                                                                       \
+    RBLOCK(out);                                                                                       \
+    PSX_JUMP(RA)
+
 
 enum {
-    C_5F48 = PSX_RSPAN(0x5F48, 0x5F50, 0),
     C_5F50 = PSX_RSPAN(0x5F50, 0x5F60, 1),
     C_5F60 = PSX_RSPAN(0x5F60, 0x5F68, 0),
     C_5F68 = PSX_RSPAN(0x5F68, 0x5F70, 1),
@@ -465,40 +498,11 @@ enum {
     C_5FA0 = PSX_RSPAN(0x5FA0, 0x5FA8, 0),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC05F48) {
-    PSX_ENTER(Zovirarodu_func_1FC05F48);
-    PSX_BLOCK(C_5F48);
-    V0 = 0;
-    V1 = 0;
-    RBLOCK(5F50);
-    PSX_LB(A3, A0);
-    RIF(A3 == 0, 5FA0, 5F60);
-    RBLOCK(5F60);
-    A2 = A1;
-    RBLOCK(5F68);
-    PSX_LB(T0, A2);
-    RBLOCK(5F70);
-    RIF(T0 == 0, 5F90, 5F74);
-    RBLOCK(5F74);
-    if (T0 == A3) RGOTO(5F84);
-    A2 += 1u;
-    RGOTO(5F68);
-    RBLOCK(5F84);
-    V1 += 1u; /* in the set: the run grows */
-    RBLOCK(5F88);
-    T0 = V0 < V1;
-    if (T0 != 0) V0 = V1;
-    A0 += 1u;
-    RGOTO(5F50);
-    RBLOCK(5F90);
-    V1 = 0;
-    A0 += 1u;
-    RGOTO(5F50);
-    RBLOCK(5FA0);
-    PSX_JUMP(RA);
+    enum { C_run_entry = PSX_RSPAN(0x5F48, 0x5F50, 0) };
+    LONGEST_RUN(Zovirarodu_func_1FC05F48, 5F50, 5F60, 5F68, 5F70, 5F74, 5F84, 5F90, 5F84, 5F88, 5F90, 5FA0);
 }
 
 enum {
-    C_5FA8 = PSX_RSPAN(0x5FA8, 0x5FB0, 0),
     C_5FB0 = PSX_RSPAN(0x5FB0, 0x5FC0, 1),
     C_5FC0 = PSX_RSPAN(0x5FC0, 0x5FC8, 0),
     C_5FC8 = PSX_RSPAN(0x5FC8, 0x5FD0, 1),
@@ -510,36 +514,8 @@ enum {
     C_6000 = PSX_RSPAN(0x6000, 0x6008, 0),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC05FA8) {
-    PSX_ENTER(Zovirarodu_func_1FC05FA8);
-    PSX_BLOCK(C_5FA8);
-    V0 = 0;
-    V1 = 0;
-    RBLOCK(5FB0);
-    PSX_LB(A3, A0);
-    RIF(A3 == 0, 6000, 5FC0);
-    RBLOCK(5FC0);
-    A2 = A1;
-    RBLOCK(5FC8);
-    PSX_LB(T0, A2);
-    RBLOCK(5FD0);
-    RIF(T0 == 0, 5FF4, 5FD4);
-    RBLOCK(5FD4);
-    if (T0 == A3) RGOTO(5FE4);
-    A2 += 1u;
-    RGOTO(5FC8);
-    RBLOCK(5FE4);
-    V1 = 0; /* in the set: the run ends */
-    A0 += 1u;
-    RGOTO(5FB0);
-    RBLOCK(5FF4);
-    V1 += 1u;
-    RBLOCK(5FF8);
-    T0 = V0 < V1;
-    if (T0 != 0) V0 = V1;
-    A0 += 1u;
-    RGOTO(5FB0);
-    RBLOCK(6000);
-    PSX_JUMP(RA);
+    enum { C_run_entry = PSX_RSPAN(0x5FA8, 0x5FB0, 0) };
+    LONGEST_RUN(Zovirarodu_func_1FC05FA8, 5FB0, 5FC0, 5FC8, 5FD0, 5FD4, 5FE4, 5FF4, 5FF4, 5FF8, 5FE4, 6000);
 }
 
 /* ---- Tokenizer: the position kept at RAM 0x854C is the delimiter found,

@@ -1,7 +1,9 @@
-// Guest code for the interpreted side of the translated-versus-interpreted
-// benchmarks, made with the MIPS cross tools at run time: an assembled
-// sequence or a compiled C routine, as little-endian words. Empty when the
-// tools are missing or fail (the benchmark then reports an error).
+// What the BIOS benchmarks share: a cleared machine running the built-in
+// translated BIOS over a test image record, and guest code for the
+// interpreted side of the translated-versus-interpreted benchmarks, made
+// with the MIPS cross tools at run time (an assembled sequence or a compiled
+// C routine, as little-endian words; empty when the tools are missing or
+// fail, and the benchmark then reports an error).
 #pragma once
 
 #include <stdlib.h>
@@ -15,8 +17,40 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "psx_generated.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/runtime_reset.h"
 
 namespace Tamarind::bench {
+
+// A cleared machine whose active backend is the built-in one over a 512 KiB
+// test image record (the ROM is whatever the benchmark puts there).
+struct BiosBenchMachine {
+    CPUState ctx{};
+    PsxBiosImage image{};
+    PsxBiosBackend backend{};
+
+    BiosBenchMachine() {
+        psx_runtime_reset_all();
+        memory_init(nullptr);
+        psx_cycles_reset_for_boot();
+        interrupts_init();
+        psx_cpu_context_reset(&ctx);
+        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+        image = *Zovirarodu_psx_bios_backend.image;
+        image.size = 0x80000u;
+        image.crc32 = 1;
+        backend = Zovirarodu_psx_bios_backend;
+        backend.image = &image;
+        psx_bios_activate(&backend);
+    }
+    ~BiosBenchMachine() { psx_bios_set_active(nullptr); }
+    BiosBenchMachine(const BiosBenchMachine&) = delete;
+    BiosBenchMachine& operator=(const BiosBenchMachine&) = delete;
+};
 
 inline std::vector<uint32_t> guest_words(const std::string& source, const std::string& suffix, uint32_t address) {
     std::vector<uint32_t> words;
