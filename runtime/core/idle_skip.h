@@ -13,6 +13,7 @@ extern "C" {
 
 extern uint32_t g_idle_skip_enabled;
 void psx_idle_note_check(CPUState* ctx, uint32_t pc);
+int psx_idle_skip_is_enabled(void);
 /* Empties the detector after a state restore. */
 void psx_idle_skip_reset_after_restore(void);
 

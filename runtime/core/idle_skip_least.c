@@ -6,3 +6,4 @@ uint32_t g_idle_skip_enabled;
 
 void psx_idle_note_check(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 void psx_idle_skip_reset_after_restore(void) {}
+int psx_idle_skip_is_enabled(void) { return (int)g_idle_skip_enabled; }

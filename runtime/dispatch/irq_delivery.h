@@ -51,7 +51,11 @@ void psx_exception_clear_rfe_pending(void);
 uint32_t psx_exception_take_parked_longjmp(void);
 int psx_exception_owned_by_current_fiber(void);
 
+/* Counts the checks made inline since the last full check into the totals
+ * below and the check-path counters; every reader of those calls it first. */
+void psx_irq_fold_fast_checks(void);
 extern uint64_t psx_hr_interrupt_at_calls;
+extern uint64_t psx_hr_interrupt_inline_checks; /* of those, the checks that stayed inline */
 extern uint64_t total_checks;
 extern uint32_t s_fast_maintenance;
 extern uint32_t dispatch_count;

@@ -37,7 +37,9 @@ extern uint32_t g_event_step_conservative; /* step devices one cycle at a time *
 extern uint32_t g_psx_cyc_batch;       /* charged but not yet added to the counter */
 extern uint32_t g_psx_cyc_batch_limit; /* size the batch may reach before it is added */
 /* A private accumulator running code may publish; null when none (nothing in
- * this system publishes one, but every routine honours it). */
+ * this system publishes one, but every routine honours it). Publishing one
+ * calls psx_irq_check_request() (psx_irq_check.h): no interrupt check stays
+ * inline while one is published. */
 extern uint32_t* g_psx_cyc_local_acc;
 /* Nesting depth of running translated functions; while positive the
  * batching charge holds every unscaled charge back. */
