@@ -16,6 +16,7 @@ void psx_core_reset(void) {
     psx_icache_reset_all();
     psx_load_timing_reset();
     psx_mod_arena_reset();
+    psx_isolated_store_reset();
     psx_ram_reset_size_request();
     psx_video_timing_reset();
     psx_scheduler_reset();

@@ -117,6 +117,7 @@ void psx_scheduler_set_devices(const PsxDeviceEntry* entries, uint32_t count) {
 }
 
 uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
+uint64_t psx_devices_synced_cycle(void) { return s_devices_synced_cycle; }
 
 /* ---- Stepping -------------------------------------------------------------- */
 

@@ -1,7 +1,6 @@
 #include "runtime/dispatch/game_dispatch.h"
 
 #include "runtime/bios/bios_backend.h"
-#include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"

@@ -14,7 +14,7 @@
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/core/idle_skip.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"

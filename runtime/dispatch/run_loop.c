@@ -5,7 +5,6 @@
 #include "psx_cycles.h"
 #include "psx_irq_check.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"

@@ -92,6 +92,9 @@ uint64_t psx_get_cycle_count(void);
 /* Cycles until the next event the guest can observe while it waits (events
  * on enabled lines, sample events only when line 9 is enabled); at least 1. */
 uint32_t psx_idle_cycles_to_next_observable_event(void);
+/* The cycle up to which the devices have been stepped (at most the counter
+ * outside device service). */
+uint64_t psx_devices_synced_cycle(void);
 /* Cycles until the nearest event that would raise an enabled interrupt;
  * 0xFFFFFFFF when none. */
 uint32_t cycles_to_next_event(void);
