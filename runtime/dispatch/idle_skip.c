@@ -120,18 +120,16 @@ static void skip(CPUState* ctx, uint32_t pc) {
     if (s_idle_hw_countdown_timing && s_idle_audited_only && s_idle_mem_progress) q *= psx_guest_cycle_scale();
     uint64_t t = psx_idle_cycles_to_next_observable_event();
     if (t == 0) t = 1;
-    uint64_t n;
-    if (s_idle_iter_edges || s_idle_mem_progress) {
-        uint64_t now = psx_cycle_count, synced = psx_devices_synced_cycle();
-        uint64_t ahead = now > synced ? now - synced : 0;
-        if (ahead >= t) return;
-        t -= ahead;
-        if (q >= t) return;
-        n = s_idle_iter_edges ? (t - 1) / q : (t + q - 1) / q;
-    } else {
-        if (q >= t) return;
-        n = (t + q - 1) / q;
-    }
+    /* The distance is the devices' own, and they lag the counter: take the
+     * lag off, or the skip would carry the guest past the event by it. */
+    const uint64_t now = psx_cycle_count, synced = psx_devices_synced_cycle();
+    const uint64_t ahead = now > synced ? now - synced : 0;
+    if (ahead >= t) return;
+    t -= ahead;
+    if (q >= t) return;
+    /* A loop with edges stops short of the event, any other reaches it. */
+    const uint64_t n_max = s_idle_iter_edges ? (t - 1) / q : (t + q - 1) / q;
+    uint64_t n = n_max;
     const int r = s_idle_progress_reg;
     if (r > 0) {
         uint32_t value = ctx->gpr[r];

@@ -248,6 +248,19 @@ void func_80011B40(CPUState* ctx) {
     JUMP_OUT(ctx, r[PSX_REG_RA]);
 }
 
+PSX_GAME_FUNCTION(func_80011B80, 0x80011B80, 0x80011B80, 0x10)
+void func_80011B80(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    ENTER();
+    ctx->pc = 0;
+    do {
+        psx_cpu_charge(4 + 2);
+        r[PSX_REG_V0] = load(ctx, TP_HANDLER_COUNT);
+        XFER(ctx, r[PSX_REG_V0] < r[PSX_REG_A0] ? TP_POLL : 0x80011B8Cu);
+    } while (r[PSX_REG_V0] < r[PSX_REG_A0]);
+    JUMP_OUT(ctx, r[PSX_REG_RA]);
+}
+
 /* The kernel's current thread: word 0x108 names the process control block,
  * whose first word is the current TCB. */
 static uint32_t current_tcb(CPUState* ctx) { return load(ctx, load(ctx, 0x108u)); }

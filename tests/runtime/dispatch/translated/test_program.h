@@ -44,6 +44,8 @@ extern "C" {
 /* Tight loop that every 16 passes writes I_MASK and Cause's software bits
  * from TP_MASK_TABLE, as guest code does. */
 #define TP_MASKER 0x80011B40u
+/* Waits, polling TP_HANDLER_COUNT, until the handler has run a0 times. */
+#define TP_POLL 0x80011B80u
 #define TP_CODE_END 0x80011C00u
 
 /* Guest RAM the program writes. */
