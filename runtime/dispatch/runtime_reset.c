@@ -11,6 +11,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
+#include "runtime/dispatch/vsync_query.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -61,6 +62,7 @@ void psx_runtime_reset_all(void) {
     psx_run_loop_reset();
     psx_irq_delivery_reset();
     psx_idle_skip_reset();
+    psx_vsync_query_reset();
     psx_irq_snapshot_reset();
     psx_traps_reset_for_test();
     psx_guest_threads_reset_for_test();
