@@ -8,7 +8,7 @@
 #include "psx_irq.h"
 #include "psx_irq_check.h"
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/core/cycle_profile.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/machine_tables.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 

@@ -3,6 +3,7 @@
 #include "psx_irq.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/core_reset.h"
+#include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
@@ -63,6 +64,7 @@ void psx_runtime_reset_all(void) {
     psx_irq_delivery_reset();
     psx_idle_skip_reset();
     psx_vsync_query_reset();
+    guest_cycle_profile_reset();
     psx_irq_snapshot_reset();
     psx_traps_reset_for_test();
     psx_guest_threads_reset_for_test();
