@@ -14,12 +14,15 @@
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/core/switches.h"
 
 namespace {
 
-constexpr uint32_t kDouble = 0x1FC00100u, kSpin = 0x1FC00200u, kReturn = 0xBFC00300u, kHandler = 0xBFC00400u;
+constexpr uint32_t kDouble = 0x1FC00100u, kSpin = 0x1FC00200u, kReturn = 0xBFC00300u, kHandler = 0xBFC00400u,
+                   kPoll = 0xBFC00500u;
+constexpr uint32_t kInterruptCount = 0x80080000u; // the handler counts here
 
 void bench_double(CPUState* ctx) {
     g_psx_cyc_bb_defer++;
@@ -55,9 +58,11 @@ void bench_spin(CPUState* ctx) {
 void bench_handler(CPUState* ctx) {
     g_psx_cyc_bb_defer++;
     ctx->pc = 0;
-    psx_cpu_charge(8);
+    psx_cpu_charge(12);
     g_debug_last_store_pc = kHandler + 4u;
     psx_native_store_word(ctx->write_word, 0x1F801070u, ~psx_native_span_word(ctx->read_word, 0x1F801070u));
+    g_debug_last_store_pc = kHandler + 8u;
+    psx_native_store_word(ctx->write_word, kInterruptCount, psx_native_span_word(ctx->read_word, kInterruptCount) + 1u);
     uint32_t sr = ctx->cop0[PSX_COP0_SR];
     ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
     psx_rfe_mark_escape();
@@ -68,9 +73,29 @@ void bench_handler(CPUState* ctx) {
     psx_cyc_bb_defer_end();
 }
 
-const PsxBiosDispatchEntry kRows[] = {
-    {kDouble, 0, bench_double}, {kSpin, 0, bench_spin}, {kHandler & 0x1FFFFFFFu, 0, bench_handler}};
-const PsxBiosDispatcher kDispatcher = {kRows, 3, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,
+// A guest waiting for interrupts: polls the handler's count until it reaches
+// a0 (a load, a compare and a branch per pass).
+void bench_poll(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    g_psx_cyc_bb_defer++;
+    ctx->pc = 0;
+    do {
+        psx_cpu_charge(3 + 2);
+        r[PSX_REG_V0] = psx_native_span_word(ctx->read_word, kInterruptCount);
+        psx_cyc_batch_flush();
+        psx_check_interrupts_at(ctx, r[PSX_REG_V0] < r[PSX_REG_A0] ? kPoll : kPoll + 12u);
+    } while (r[PSX_REG_V0] < r[PSX_REG_A0]);
+    psx_cyc_batch_flush();
+    psx_check_interrupts_at(ctx, r[PSX_REG_RA]);
+    ctx->pc = r[PSX_REG_RA];
+    psx_cyc_bb_defer_end();
+}
+
+const PsxBiosDispatchEntry kRows[] = {{kDouble, 0, bench_double},
+                                      {kSpin, 0, bench_spin},
+                                      {kHandler & 0x1FFFFFFFu, 0, bench_handler},
+                                      {kPoll & 0x1FFFFFFFu, 0, bench_poll}};
+const PsxBiosDispatcher kDispatcher = {kRows, 4, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,
                                        0x30000u, 0x43D44u, 0x1FBDA500u, 0x60425B00u};
 
 void backend_dispatch(CPUState* ctx, uint32_t target) { psx_dispatch_run(&kDispatcher, ctx, target, 0); }
@@ -170,5 +195,25 @@ void BM_TranslatedTightLoop(benchmark::State& state) {
     state.counters["interrupts"] = static_cast<double>(exception_entries_total);
 }
 BENCHMARK(BM_TranslatedTightLoop);
+
+// The guest waits for each vertical blank in a polling loop, with idle skip
+// off (0) and on (1): wall time per guest frame and guest time against real
+// time.
+void BM_PollingLoopWaitsForVblank(benchmark::State& state) {
+    Machine m;
+    psx_idle_skip_configure(static_cast<int>(state.range(0)), 0);
+    interrupt_write_mask_masked(1u, 0x7FFu, 32);  // the vertical blank only
+    uint32_t frames = 0;
+    for (auto _ : state) {
+        m.ctx.gpr[PSX_REG_A0] = ++frames;
+        m.ctx.gpr[PSX_REG_RA] = kReturn;
+        psx_dispatch_run(&kDispatcher, &m.ctx, kPoll, kReturn);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(psx_cycle_count) / 33868800.0,
+                                                       benchmark::Counter::kIsRate);
+    state.counters["skips"] = static_cast<double>(g_idle_skip_count);
+}
+BENCHMARK(BM_PollingLoopWaitsForVblank)->Arg(0)->Arg(1);
 
 }  // namespace
