@@ -7,6 +7,7 @@
 
 #include "mods/mod_scope.h"
 #include "psx_memory.h"
+#include "runtime/core/byte_order.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/core/cycle_freeze.h"
 
@@ -148,17 +149,6 @@ uint64_t render_pass_mod_arenas_hash(void) {
 
 /* ---- Snapshot ------------------------------------------------------------------ */
 
-static void put32(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-static uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
 uint32_t psx_mod_memory_snapshot_bytes(void) {
     if (mod_memory_used == 0 && mod_gpu_dma_memory_used == 0) return 0;
     return 16u + mod_memory_used + mod_gpu_dma_memory_used;
@@ -167,10 +157,10 @@ uint32_t psx_mod_memory_snapshot_bytes(void) {
 void psx_mod_memory_snapshot_write(void* buffer) {
     if (!buffer || psx_mod_memory_snapshot_bytes() == 0) return;
     uint8_t* p = buffer;
-    put32(p, SNAPSHOT_VERSION);
-    put32(p + 4, SNAPSHOT_MARK);
-    put32(p + 8, mod_memory_used);
-    put32(p + 12, mod_gpu_dma_memory_used);
+    psx_put_le32(p, SNAPSHOT_VERSION);
+    psx_put_le32(p + 4, SNAPSHOT_MARK);
+    psx_put_le32(p + 8, mod_memory_used);
+    psx_put_le32(p + 12, mod_gpu_dma_memory_used);
     memcpy(p + 16, mod_memory, mod_memory_used);
     memcpy(p + 16 + mod_memory_used, mod_gpu_dma_memory, mod_gpu_dma_memory_used);
 }
@@ -178,9 +168,9 @@ void psx_mod_memory_snapshot_write(void* buffer) {
 int psx_mod_memory_snapshot_validate(const void* buffer, uint32_t size) {
     const uint8_t* p = buffer;
     uint32_t expected = psx_mod_memory_snapshot_bytes();
-    return p && size >= 16u && expected != 0 && size == expected && get32(p) == SNAPSHOT_VERSION &&
-           get32(p + 4) == SNAPSHOT_MARK && get32(p + 8) == mod_memory_used &&
-           get32(p + 12) == mod_gpu_dma_memory_used;
+    return p && size >= 16u && expected != 0 && size == expected && psx_get_le32(p) == SNAPSHOT_VERSION &&
+           psx_get_le32(p + 4) == SNAPSHOT_MARK && psx_get_le32(p + 8) == mod_memory_used &&
+           psx_get_le32(p + 12) == mod_gpu_dma_memory_used;
 }
 
 int psx_mod_memory_snapshot_read(const void* buffer, uint32_t size) {

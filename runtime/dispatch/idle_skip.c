@@ -60,22 +60,19 @@ static int resolve(int* value, PsxSwitchId id) {
     return *value;
 }
 
-static void full_reset(void) {
-    s_idle_pc = 0;
-    s_idle_have_snap = 0;
-    s_idle_edges = 0;
-    s_idle_streak = 0;
-    s_idle_quantum = 0;
-    s_idle_progress_reg = NO_PATTERN;
-    s_idle_progress_delta = 0;
-    s_idle_mem_progress = 0;
-}
-
 static void partial_reset(void) {
     s_idle_pc = 0;
     s_idle_streak = 0;
     s_idle_have_snap = 0;
     s_idle_edges = 0;
+}
+
+static void full_reset(void) {
+    partial_reset();
+    s_idle_quantum = 0;
+    s_idle_progress_reg = NO_PATTERN;
+    s_idle_progress_delta = 0;
+    s_idle_mem_progress = 0;
 }
 
 static void release_tracker(void) {
