@@ -193,9 +193,8 @@ uint32_t psx_mod_memory_layout_cookie(void) {
 
 /* ---- Session ------------------------------------------------------------------- */
 
-int psx_mod_memory_begin_session(int flag) {
-    if (!flag) return 1;
-    if (g_psx_render_pass_active) return 0;
+/* Both arenas empty and zeroed, the journal rolled back and cleared. */
+static void empty_session(void) {
     render_pass_mod_arenas_rollback();
     memset(s_rp_mod_bits, 0, sizeof s_rp_mod_bits);
     memset(mod_memory, 0, sizeof mod_memory);
@@ -203,20 +202,21 @@ int psx_mod_memory_begin_session(int flag) {
     mod_memory_used = 0;
     mod_gpu_dma_memory_used = 0;
     g_render_pass_mod_pages = 0;
+}
+
+int psx_mod_memory_begin_session(int flag) {
+    if (!flag) return 1;
+    if (g_psx_render_pass_active) return 0;
+    empty_session();
     return 1;
 }
 
 int psx_mod_memory_reset_session(void) { return psx_mod_memory_begin_session(1); }
 
 void psx_mod_arena_reset(void) {
-    memset(mod_memory, 0, sizeof mod_memory);
-    memset(mod_gpu_dma_memory, 0, sizeof mod_gpu_dma_memory);
-    mod_memory_used = 0;
-    mod_gpu_dma_memory_used = 0;
-    g_render_pass_mod_pages = 0;
+    empty_session();
     free(s_rp_mod_log);
     s_rp_mod_log = NULL;
-    s_rp_mod_n = s_rp_mod_cap = 0;
+    s_rp_mod_cap = 0;
     s_rp_mod_limit = 0;
-    memset(s_rp_mod_bits, 0, sizeof s_rp_mod_bits);
 }
