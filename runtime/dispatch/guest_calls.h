@@ -50,6 +50,10 @@ static inline void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc) {
  * nonzero when one is taken. */
 int psx_rfe_mark_escape(void);
 void psx_rfe_escape_check(CPUState* ctx);
+/* A state restore that leaves the exception (the kernel's jump-buffer exit):
+ * inside an exception delivery it long-jumps out and does not return;
+ * otherwise it returns 0. */
+int psx_restore_state_escape(void);
 
 #ifdef __cplusplus
 }
