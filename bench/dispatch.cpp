@@ -130,9 +130,8 @@ struct Machine {
 
 // Share of the interrupt checks that stayed inline.
 double inline_share() {
-    psx_irq_fold_fast_checks();
-    return psx_hr_interrupt_at_calls ? static_cast<double>(psx_hr_interrupt_inline_checks) /
-                                           static_cast<double>(psx_hr_interrupt_at_calls)
+    return psx_interrupt_at_calls() ? static_cast<double>(psx_interrupt_inline_checks()) /
+                                           static_cast<double>(psx_interrupt_at_calls())
                                      : 0.0;
 }
 

@@ -49,10 +49,10 @@ static uint64_t s_last_interrupt_check_cycle = ~0ull;
 static uint16_t s_last_outcome = 0xFFFF;
 static uint32_t s_last_istat;
 
-uint64_t psx_hr_interrupt_at_calls;
-uint64_t psx_hr_interrupt_inline_checks;
+static uint64_t psx_hr_interrupt_at_calls;
+static uint64_t psx_hr_interrupt_inline_checks;
+static uint32_t s_fast_maintenance;
 uint64_t total_checks;
-uint32_t s_fast_maintenance;
 uint32_t dispatch_count;
 uint64_t exception_entries_total, exception_reentry_blocks;
 uint64_t g_psx_bail_anomaly;
@@ -691,6 +691,16 @@ uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_p
 uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
 uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
 uint64_t psx_interrupt_total_checks(void) { return total_checks; }
+uint64_t psx_interrupt_at_calls(void) {
+    psx_irq_fold_fast_checks();
+    return psx_hr_interrupt_at_calls;
+}
+
+uint64_t psx_interrupt_inline_checks(void) {
+    psx_irq_fold_fast_checks();
+    return psx_hr_interrupt_inline_checks;
+}
+
 uint32_t psx_interrupt_fast_maintenance(void) {
     psx_irq_fold_fast_checks();
     return s_fast_maintenance;

@@ -12,7 +12,7 @@
 #include "runtime/core/store_observer.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 struct Routed {
@@ -149,4 +149,4 @@ TEST_F(IsolatedStore, WiredRouterAppliesScreenedRegistersAndCountsRefusals) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

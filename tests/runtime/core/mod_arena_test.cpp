@@ -9,7 +9,7 @@
 #include "machine_fixture.h"
 #include "runtime/core/mod_arena.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class ModArena : public MachineCoreTest {
@@ -197,4 +197,4 @@ TEST_F(ModArena, SessionResetEmptiesBothArenas) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -10,10 +10,11 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/cycle_profile.h"
+#include "debug/debug_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class CycleProfile : public MachineCoreTest {
@@ -82,13 +83,20 @@ TEST_F(CycleProfile, CsvHoldsTheFramesAskedFor) {
     EXPECT_EQ(rows, 0u);
 
     g_psx_last_fn_entry = 0x8001ABCDu;
+    g_debug_current_func_addr = 0x80013000u;
+    CPUState inspected{};
+    inspected.gpr[PSX_REG_RA] = 0x80014444u;
+    CPUState* const before = debug_cpu_ptr;
+    debug_cpu_ptr = &inspected;
     for (uint32_t frame = 1; frame <= 4; ++frame) {
         s_frame_count = frame;
         gcp_record(frame * 1000, frame, 0);
     }
+    debug_cpu_ptr = before;
+    g_debug_current_func_addr = 0;
     ASSERT_EQ(guest_cycle_profile_write_csv(path.c_str(), 2, 3, &rows, &weight), 1);
-    EXPECT_EQ(read_file(path), header + "1,2000,2,2,0,0,00000000,8001ABCD,00000000,00000000,00000000\n" +
-                                   "2,3000,3,3,0,0,00000000,8001ABCD,00000000,00000000,00000000\n");
+    EXPECT_EQ(read_file(path), header + "1,2000,2,2,0,0,00000000,8001ABCD,80014444,00000000,80013000\n" +
+                                   "2,3000,3,3,0,0,00000000,8001ABCD,80014444,00000000,80013000\n");
     EXPECT_EQ(rows, 2u);
     EXPECT_EQ(weight, 5u);
 
@@ -103,4 +111,4 @@ TEST_F(CycleProfile, CsvHoldsTheFramesAskedFor) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

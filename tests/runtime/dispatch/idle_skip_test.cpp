@@ -6,7 +6,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/idle_skip.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kLoopPc = 0x80012000u;
@@ -223,8 +223,7 @@ TEST_F(IdlePolling, TranslatedWaitForInterruptsIsSkippedAndKeepsItsInterrupts) {
         ctx.gpr[PSX_REG_RA] = 0;
         psx_dispatch(&ctx, TP_POLL);
         EXPECT_EQ(word(TP_HANDLER_COUNT), 3u) << on;
-        psx_irq_fold_fast_checks();
-        checks[on] = psx_hr_interrupt_at_calls;
+        checks[on] = psx_interrupt_at_calls();
         cycles[on] = psx_cycle_count;
         EXPECT_EQ(g_idle_skip_count > 0, on == 1);
     }
@@ -235,4 +234,4 @@ TEST_F(IdlePolling, TranslatedWaitForInterruptsIsSkippedAndKeepsItsInterrupts) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

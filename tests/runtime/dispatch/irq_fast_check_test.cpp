@@ -13,7 +13,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/restore_resync.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 enum EventKind { kRaise, kMaskWrite, kSoftwareOn, kSoftwareOff, kDisable, kEnable };
@@ -176,7 +176,7 @@ protected:
                       static_cast<unsigned long long>(entry), static_cast<unsigned long long>(fast_sr),
                       static_cast<unsigned long long>(fast_none), static_cast<unsigned long long>(checks),
                       static_cast<unsigned long long>(eval), static_cast<unsigned long long>(deliveries),
-                      static_cast<unsigned long long>(psx_hr_interrupt_at_calls), psx_interrupt_fast_maintenance(),
+                      static_cast<unsigned long long>(psx_interrupt_at_calls()), psx_interrupt_fast_maintenance(),
                       static_cast<unsigned long long>(exception_entries_total),
                       static_cast<unsigned long long>(exception_reentry_blocks), psx_irq_last_outcome());
         trace.push_back(line);
@@ -195,7 +195,7 @@ protected:
         std::string logged = "log";
         for (uint32_t v : log()) logged += " " + std::to_string(v);
         trace.push_back(logged);
-        *inline_count = psx_hr_interrupt_inline_checks;
+        *inline_count = psx_interrupt_inline_checks();
         ScheduleDevice::trace = nullptr;
         return trace;
     }
@@ -231,10 +231,9 @@ TEST_F(IrqFastCheck, QuietLoopStaysInlineAndCountsEveryCheck) {
     ctx.gpr[PSX_REG_A0] = 100000;
     ctx.gpr[PSX_REG_RA] = 0;
     psx_dispatch(&ctx, TP_SPIN);
-    psx_irq_fold_fast_checks();
-    const uint64_t checks = psx_hr_interrupt_at_calls;
+    const uint64_t checks = psx_interrupt_at_calls();
     EXPECT_GE(checks, 100000u);
-    EXPECT_GT(psx_hr_interrupt_inline_checks, checks * 9 / 10);
+    EXPECT_GT(psx_interrupt_inline_checks(), checks * 9 / 10);
     uint64_t entry = 0, fast_none = 0;
     psx_interrupt_check_path_diag(&entry, nullptr, &fast_none, nullptr, nullptr, nullptr);
     EXPECT_EQ(fast_none, entry);
@@ -294,4 +293,4 @@ TEST_F(IrqFastCheck, ANearerDeviceDeadlineLowersTheWordAndAFartherOneDoesNot) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -7,7 +7,7 @@
 
 #include "runtime/dispatch/vsync_query.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kFunc = 0x80030000u;
@@ -195,4 +195,4 @@ TEST_F(VsyncQuery, StepSpendsTheLoadDelayOfItsTargetRegister) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test
