@@ -299,7 +299,15 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc) {
 
 int psx_idle_skip_is_enabled(void) {
     if (psx_netplay_active() || psx_selfcheck_enabled()) return 0;
-    return resolve(&g_idle_skip_enabled, PSX_SW_IDLE_SKIP);
+    return psx_idle_skip_setting();
+}
+
+int psx_idle_skip_setting(void) { return resolve(&g_idle_skip_enabled, PSX_SW_IDLE_SKIP); }
+
+void psx_idle_skip_set_enabled(int on) {
+    g_idle_skip_enabled = on != 0;
+    /* The detector sees every idle check: none may stay inline now. */
+    psx_irq_check_request();
 }
 
 /* ---- Set-up ------------------------------------------------------------------- */
@@ -309,8 +317,7 @@ void psx_idle_skip_configure(int idle_skip, int store_counters) {
     g_idle_skip_enabled = v ? (v[0] == '1') : (idle_skip != 0);
     v = psx_switch(PSX_SW_IDLE_SKIP_EXT);
     g_idle_skip_ext = v ? (v[0] == '1') : (store_counters != 0);
-    /* The detector sees every idle check: none may stay inline now. */
-    psx_irq_check_request();
+    psx_idle_skip_set_enabled(g_idle_skip_enabled);
 }
 
 void psx_idle_skip_set_host_writer(PsxIdleHostWriter writer) { s_idle_host_write = writer; }

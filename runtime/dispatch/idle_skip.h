@@ -40,6 +40,9 @@ typedef void (*PsxIdleHostWriter)(uint32_t address, uint32_t value);
 void psx_idle_note_check(CPUState* ctx, uint32_t pc);
 /* 0 under netplay or the self-check, else the resolved switch. */
 int psx_idle_skip_is_enabled(void);
+/* The switch itself (resolved), and setting it (a replay's settings). */
+int psx_idle_skip_setting(void);
+void psx_idle_skip_set_enabled(int on);
 
 /* Start-up: each switch from its environment variable when set (on when it
  * begins with "1"), else from the configuration. */
