@@ -37,6 +37,16 @@
         EXCHANGE(AT, ((code_ & 0x0Fu) - 0x7Fu) & 0xFFu, (pc) + 24u);  \
     } while (0)
 
+/* A step whose reply (into reg) must equal expected: v0 = mismatch (0/1),
+ * then the tail that turns it into 0 / -1. */
+#define STEP_EXPECT(E, END, reg, expected, store_pc, tail) \
+    PSX_ENTER(Zovirarodu_func_##E);                       \
+    PSX_BLOCK(PSX_KSPAN(0x##E, 0x##END, 2));              \
+    EXCHANGE(reg, 0, (store_pc));                         \
+    SIO_ACK(V0, (store_pc) + 12u);                        \
+    V0 = ((reg) ^ (expected)) != 0;                       \
+    PSX_JUMP(tail)
+
 /* ---- Read ---------------------------------------------------------------- */
 
 /* Read step handler: a0 = port, a2 = 4 x port, v0 = the sector, v1 = the
@@ -62,7 +72,7 @@ L_00002B90:
     PSX_JUMP(A1);
 }
 
-/* Step 1: port select; v0 = 0. */
+/* card_step 1: port select; v0 = 0. */
 PSX_ROUTINE(Zovirarodu_func_00002BAC) {
     PSX_ENTER(Zovirarodu_func_00002BAC);
     PSX_BLOCK(PSX_KSPAN(0x2BAC, 0x2C10, 3));
@@ -78,7 +88,7 @@ L_00002C10:
     PSX_JUMP(RA);
 }
 
-/* Step 2: the read command 0x52; acknowledge (0x2C28), v0 = 0. */
+/* card_step 2: the read command 0x52; acknowledge (0x2C28), v0 = 0. */
 PSX_ROUTINE(Zovirarodu_func_00002C18) {
     PSX_ENTER(Zovirarodu_func_00002C18);
     PSX_BLOCK(PSX_KSPAN(0x2C18, 0x2C28, 1));
@@ -89,7 +99,7 @@ L_00002C28:
     PSX_JUMP(0x2C10u);
 }
 
-/* Step 3: the card's status byte (a1). A newly inserted card (bit 3) is
+/* card_step 3: the card's status byte (a1). A newly inserted card (bit 3) is
  * reported, unless card_flag_ignore is set: A0 function 0xAA, event
  * 0x2000, the port idle again, -1. */
 PSX_ROUTINE(Zovirarodu_func_00002C4C) {
@@ -129,7 +139,7 @@ L_00002CDC:
     PSX_JUMP(RA);
 }
 
-/* Step 4: the reply must be 0x5A; v0 = 0 - mismatch (0x2D24). */
+/* card_step 4: the reply must be 0x5A; v0 = 0 - mismatch (0x2D24). */
 PSX_ROUTINE(Zovirarodu_func_00002CF8) {
     PSX_ENTER(Zovirarodu_func_00002CF8);
     PSX_BLOCK(PSX_KSPAN(0x2CF8, 0x2D24, 2));
@@ -142,7 +152,7 @@ L_00002D24:
     PSX_JUMP(RA);
 }
 
-/* Step 5: the reply must be 0x5D; sends the sector's high byte. Step 9
+/* card_step 5: the reply must be 0x5D; sends the sector's high byte. Step 9
  * joins at 0x2D3C. */
 PSX_ROUTINE(Zovirarodu_func_00002D2C) {
     PSX_ENTER(Zovirarodu_func_00002D2C);
@@ -155,7 +165,7 @@ L_00002D3C:
     PSX_JUMP(0x2D24u);
 }
 
-/* Step 6: sends the sector's low byte. */
+/* card_step 6: sends the sector's low byte. */
 PSX_ROUTINE(Zovirarodu_func_00002D60) {
     PSX_ENTER(Zovirarodu_func_00002D60);
     PSX_BLOCK(PSX_KSPAN(0x2D60, 0x2D74, 1));
@@ -163,7 +173,7 @@ PSX_ROUTINE(Zovirarodu_func_00002D60) {
     PSX_JUMP(0x2C28u);
 }
 
-/* Step 7: 0x00 out; the reply (a0) is not examined. */
+/* card_step 7: 0x00 out; the reply (a0) is not examined. */
 PSX_ROUTINE(Zovirarodu_func_00002D74) {
     PSX_ENTER(Zovirarodu_func_00002D74);
     PSX_BLOCK(PSX_KSPAN(0x2D74, 0x2D88, 1));
@@ -171,17 +181,10 @@ PSX_ROUTINE(Zovirarodu_func_00002D74) {
     PSX_JUMP(0x2C28u);
 }
 
-/* Step 8: the reply must be 0x5C. */
-PSX_ROUTINE(Zovirarodu_func_00002D88) {
-    PSX_ENTER(Zovirarodu_func_00002D88);
-    PSX_BLOCK(PSX_KSPAN(0x2D88, 0x2DB8, 2));
-    EXCHANGE(A1, 0, 0x2D90u);
-    SIO_ACK(V0, 0x2D9Cu);
-    V0 = (A1 ^ 0x5Cu) != 0;
-    PSX_JUMP(0x2D24u);
-}
+/* card_step 8: the reply must be 0x5C. */
+PSX_ROUTINE(Zovirarodu_func_00002D88) { STEP_EXPECT(00002D88, 00002DB8, A1, 0x5Cu, 0x2D90u, 0x2D24u); }
 
-/* Step 9: the reply must be 0x5D (compared by step 5's code). */
+/* card_step 9: the reply must be 0x5D (compared by card_step 5's code). */
 PSX_ROUTINE(Zovirarodu_func_00002DB8) {
     PSX_ENTER(Zovirarodu_func_00002DB8);
     PSX_BLOCK(PSX_KSPAN(0x2DB8, 0x2DCC, 1));
@@ -189,8 +192,8 @@ PSX_ROUTINE(Zovirarodu_func_00002DB8) {
     PSX_JUMP(0x2D3Cu);
 }
 
-/* Step 10: the card echoes the sector's high byte; the checksum starts as
- * high XOR low, and the index byte sent by step 11 is cleared. */
+/* card_step 10: the card echoes the sector's high byte; the checksum starts as
+ * high XOR low, and the index byte sent by card_step 11 is cleared. */
 PSX_ROUTINE(Zovirarodu_func_00002DCC) {
     PSX_ENTER(Zovirarodu_func_00002DCC);
     PSX_BLOCK(PSX_KSPAN(0x2DCC, 0x2E00, 2));
@@ -211,7 +214,7 @@ L_00002E00:
     PSX_JUMP(0x2C10u);
 }
 
-/* Step 11: sends the port's index byte; the card echoes the sector's low
+/* card_step 11: sends the port's index byte; the card echoes the sector's low
  * byte; then the fast path takes data bytes 0-126. */
 PSX_ROUTINE(Zovirarodu_func_00002E28) {
     PSX_ENTER(Zovirarodu_func_00002E28);
@@ -233,7 +236,7 @@ L_00002E68:
     PSX_JUMP(RA);
 }
 
-/* Step 12: data byte 127 into the buffer and the checksum. */
+/* card_step 12: data byte 127 into the buffer and the checksum. */
 PSX_ROUTINE(Zovirarodu_func_00002E74) {
     PSX_ENTER(Zovirarodu_func_00002E74);
     PSX_BLOCK(PSX_KSPAN(0x2E74, 0x2ED0, 4));
@@ -248,7 +251,7 @@ PSX_ROUTINE(Zovirarodu_func_00002E74) {
     PSX_JUMP(RA);
 }
 
-/* Step 13: the card's checksum must match; then the end byte, polled for
+/* card_step 13: the card's checksum must match; then the end byte, polled for
  * without limit, must be 0x47. */
 PSX_ROUTINE(Zovirarodu_func_00002ED0) {
     PSX_ENTER(Zovirarodu_func_00002ED0);
@@ -304,7 +307,7 @@ L_00002F78:
     PSX_JUMP(A2);
 }
 
-/* Step 1: port select with the offset in a1. */
+/* card_step 1: port select with the offset in a1. */
 PSX_ROUTINE(Zovirarodu_func_00002F9C) {
     PSX_ENTER(Zovirarodu_func_00002F9C);
     PSX_BLOCK(PSX_KSPAN(0x2F9C, 0x3000, 3));
@@ -316,7 +319,7 @@ PSX_ROUTINE(Zovirarodu_func_00002F9C) {
 }
 
 /* The write's epilogue, entered at any of its words: v0 = 0, ra back, the
- * frame popped (0x3010 also pops, then runs step 2). */
+ * frame popped (0x3010 also pops, then runs card_step 2). */
 PSX_ROUTINE(Zovirarodu_func_00003000) {
     PSX_ENTER(Zovirarodu_func_00003000);
     PSX_BLOCK(PSX_KCOST(1, 0));
@@ -348,7 +351,7 @@ PSX_ROUTINE(Zovirarodu_func_00003010) {
     PSX_JUMP(0x3014u);
 }
 
-/* Step 2: the write command 0x57, in pieces; 0x3024 onward is the
+/* card_step 2: the write command 0x57, in pieces; 0x3024 onward is the
  * acknowledge that steps 7 and 8 share. */
 PSX_ROUTINE(Zovirarodu_func_00003014) {
     PSX_ENTER(Zovirarodu_func_00003014);
@@ -384,7 +387,7 @@ PSX_ROUTINE(Zovirarodu_func_00003040) {
     PSX_JUMP(0x3004u);
 }
 
-/* Step 3, in pieces: the status byte into a1, acknowledged, then kept in
+/* card_step 3, in pieces: the status byte into a1, acknowledged, then kept in
  * card_write_flag and examined at 0x3078. */
 PSX_ROUTINE(Zovirarodu_func_00003048) {
     PSX_ENTER(Zovirarodu_func_00003048);
@@ -455,7 +458,7 @@ L_000030E4:
     PSX_JUMP(0x3004u);
 }
 
-/* Step 4: the reply must be 0x5A; v0 = 0 - mismatch (0x3118). */
+/* card_step 4: the reply must be 0x5A; v0 = 0 - mismatch (0x3118). */
 PSX_ROUTINE(Zovirarodu_func_000030EC) {
     PSX_ENTER(Zovirarodu_func_000030EC);
     PSX_BLOCK(PSX_KSPAN(0x30EC, 0x3118, 2));
@@ -468,7 +471,7 @@ L_00003118:
     PSX_JUMP(0x3004u);
 }
 
-/* Step 5: sends the sector's high byte; the reply must be 0x5D; the
+/* card_step 5: sends the sector's high byte; the reply must be 0x5D; the
  * checksum starts as that high byte. */
 PSX_ROUTINE(Zovirarodu_func_00003120) {
     PSX_ENTER(Zovirarodu_func_00003120);
@@ -490,7 +493,7 @@ L_00003158:
     PSX_JUMP(0x3000u);
 }
 
-/* Step 6: sends the sector's low byte into the checksum; then the fast
+/* card_step 6: sends the sector's low byte into the checksum; then the fast
  * path sends data bytes 0-127. */
 PSX_ROUTINE(Zovirarodu_func_00003168) {
     PSX_ENTER(Zovirarodu_func_00003168);
@@ -509,7 +512,7 @@ PSX_ROUTINE(Zovirarodu_func_00003168) {
     PSX_JUMP(0x3000u);
 }
 
-/* Step 7: the checksum out (two data-register reads before the write). */
+/* card_step 7: the checksum out (two data-register reads before the write). */
 PSX_ROUTINE(Zovirarodu_func_000031BC) {
     PSX_ENTER(Zovirarodu_func_000031BC);
     PSX_BLOCK(PSX_KSPAN(0x31BC, 0x31E4, 3));
@@ -520,7 +523,7 @@ PSX_ROUTINE(Zovirarodu_func_000031BC) {
     PSX_JUMP(0x3024u);
 }
 
-/* Step 8: 0x00 out; the reply (a0) is not examined. */
+/* card_step 8: 0x00 out; the reply (a0) is not examined. */
 PSX_ROUTINE(Zovirarodu_func_000031E4) {
     PSX_ENTER(Zovirarodu_func_000031E4);
     PSX_BLOCK(PSX_KSPAN(0x31E4, 0x31F8, 1));
@@ -528,18 +531,11 @@ PSX_ROUTINE(Zovirarodu_func_000031E4) {
     PSX_JUMP(0x3024u);
 }
 
-/* Step 9: the reply must be 0x5C. */
-PSX_ROUTINE(Zovirarodu_func_000031F8) {
-    PSX_ENTER(Zovirarodu_func_000031F8);
-    PSX_BLOCK(PSX_KSPAN(0x31F8, 0x3228, 2));
-    EXCHANGE(A2, 0, 0x3200u);
-    SIO_ACK(V0, 0x320Cu);
-    V0 = (A2 ^ 0x5Cu) != 0;
-    PSX_JUMP(0x3118u);
-}
+/* card_step 9: the reply must be 0x5C. */
+PSX_ROUTINE(Zovirarodu_func_000031F8) { STEP_EXPECT(000031F8, 00003228, A2, 0x5Cu, 0x3200u, 0x3118u); }
 
-/* Step 10: the reply must be 0x5D; then, after the end byte arrived, a
- * failed earlier write (status bit 2 kept by step 3) is reported with event
+/* card_step 10: the reply must be 0x5D; then, after the end byte arrived, a
+ * failed earlier write (status bit 2 kept by card_step 3) is reported with event
  * 0x8001, and the end byte 0x47 decides. */
 PSX_ROUTINE(Zovirarodu_func_00003228) {
     PSX_ENTER(Zovirarodu_func_00003228);
@@ -632,7 +628,7 @@ L_0000334C:
     PSX_BLOCK(PSX_KSPAN(0x334C, 0x3358, 0));
     if (V0 == 2u) PSX_GOTO(L_0000340C, 0x340Cu);
     PSX_GOTO(L_00003344, 0x3344u);
-L_00003358: /* step 4 */
+L_00003358: /* card_step 4 */
     PSX_BLOCK(PSX_KSPAN(0x3358, 0x3370, 2));
     PSX_LW(V1, CARD_PROBE_QUIET, 0x3358u);
     V0 = IO_BASE;
@@ -652,7 +648,7 @@ L_00003374:
 L_000033A0:
     PSX_BLOCK(PSX_KSPAN(0x33A0, 0x33A8, 0));
     PSX_JUMP(RA);
-L_000033A8: /* step 1 */
+L_000033A8: /* card_step 1 */
     PSX_BLOCK(PSX_KSPAN(0x33A8, 0x3404, 3));
     PORT_SELECT(V1, V1 << 2, 0x33B4u);
     A0 = SIO_ACK_ISTAT;
@@ -667,13 +663,13 @@ L_00003404:
     PSX_BLOCK(PSX_KSPAN(0x3404, 0x340C, 0));
     V0 = 0;
     PSX_JUMP(RA);
-L_0000340C: /* step 2 */
+L_0000340C: /* card_step 2 */
     PSX_BLOCK(PSX_KSPAN(0x340C, 0x3440, 2));
     V0 = IO_BASE;
     EXCHANGE(AT, 0x52u, 0x3418u);
     SIO_ACK(V1, 0x3424u);
     PSX_GOTO(L_00003404, 0x3404u);
-L_00003440: /* step 3: the status byte in a0 */
+L_00003440: /* card_step 3: the status byte in a0 */
     PSX_BLOCK(PSX_KSPAN(0x3440, 0x347C, 3));
     V0 = IO_BASE;
     EXCHANGE(A0, 0, 0x344Cu);

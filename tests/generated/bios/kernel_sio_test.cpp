@@ -33,7 +33,11 @@ protected:
         s_self = this;
         ctx.write_half = [](uint32_t a, uint32_t v) {
             if ((a & 0x1FFFFFF0u) == 0x1F801040u) s_self->half_writes_.push_back({a & 0x1FFFFFFFu, v & 0xFFFFu});
-            if ((a & 0x1FFFFFFFu) == 0x1F80104Au) s_self->control_ = v & 0xFFFFu;
+            if ((a & 0x1FFFFFFFu) == 0x1F80104Au) {
+                // Transmit switched on: a new exchange on that port.
+                if (!(s_self->control_ & 1u) && (v & 1u)) s_self->sent_[(v >> 13) & 1].clear();
+                s_self->control_ = v & 0xFFFFu;
+            }
             psx_write_half(a, v);
         };
         // The handler's acknowledge of the vertical blank, counted.
@@ -42,10 +46,15 @@ protected:
             psx_write_word(a, v);
         };
         ctx.write_byte = [](uint32_t a, uint32_t v) {
-            // An address byte sent to a selected port, counted per port.
-            // An address byte sent to a selected port, counted per port.
-            if ((a & 0x1FFFFFFFu) == 0x1F801040u && (v & 0xFFu) == 0x01u && (s_self->control_ & 0x1000u))
-                ++s_self->address_bytes_[(s_self->control_ >> 13) & 1];
+            // The bytes of each exchange, and its pad address byte counted
+            // per port.
+            // The bytes of each exchange, and its pad address byte counted
+            // per port.
+            if ((a & 0x1FFFFFFFu) == 0x1F801040u && (s_self->control_ & 0x1000u)) {
+                const uint32_t port = (s_self->control_ >> 13) & 1;
+                if ((v & 0xFFu) == 0x01u && s_self->sent_[port].empty()) ++s_self->address_bytes_[port];
+                s_self->sent_[port].push_back(uint8_t(v));
+            }
             psx_write_byte(a, v);
         };
     }
@@ -108,6 +117,7 @@ protected:
     std::vector<std::pair<uint32_t, uint32_t>> half_writes_;
     uint32_t control_ = 0;
     std::array<int, 2> address_bytes_{};
+    std::array<std::vector<uint8_t>, 2> sent_;  // bytes of each port's last exchange
     int vblanks_ = 0;
 };
 
@@ -132,6 +142,24 @@ TEST_F(KernelSio, TypedPadsPollBothPortsEachFrameAndFillTheButtonWord) {
     EXPECT_EQ(button_word(), 0xF77Fu << 16 | 0xFEBFu);
     // B0 0x16 answers the same word.
     EXPECT_EQ(call_routine(0x45A4), 0xF77FFEBFu);
+}
+
+TEST_F(KernelSio, OutputBlocksRawAndInTheirZeroOneForm) {
+    sio_set_pad_type(0, SIO_PAD_ANALOG, 0x80, 0x80, 0x80, 0x80);  // three data pairs
+    ASSERT_EQ(call_routine(0x44C8, 0x20000001u, kButtons), 2u);
+    const uint32_t block = 0x80121000u;
+    const uint8_t out[7] = {0x01, 0x00, 0x7F, 0x20, 0x00, 0x05, 0x06};
+    std::memcpy(ram + off(block), out, sizeof out);
+    EXPECT_EQ(call_routine(0x40B0, block, 0, 0), 0xAEC0u);
+    frames(1);
+    EXPECT_EQ(sent_[0], (std::vector<uint8_t>{0x01, 0x42, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x01}));
+    EXPECT_EQ(sent_[1], (std::vector<uint8_t>{0x01, 0x42, 0x00, 0x00, 0x00})) << "no block: zeros";
+    set_word(0xAEEC, 1);  // output bytes as stored
+    frames(1);
+    EXPECT_EQ(sent_[0], (std::vector<uint8_t>{0x01, 0x42, 0x00, 0x00, 0x7F, 0x20, 0x00, 0x05, 0x06}));
+    ram[off(block)] = 0;  // the block's enable byte off: zeros whatever the mode
+    frames(1);
+    EXPECT_EQ(sent_[0], (std::vector<uint8_t>{0x01, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(KernelSio, OtherDevicesAndMissingAcknowledgesLeaveTheirHalfReleased) {
@@ -207,9 +235,11 @@ TEST_F(KernelSio, CardSectorsReadAndWrittenAgainstTheCardFile) {
     EXPECT_EQ(byte(kCardState), 1u);
     EXPECT_EQ(word(0x4C50), 0u) << "event-sent flag reset by the driver";
 
-    // A write with the status byte ignored, as the library's card reset does.
+    // A write with the status byte ignored, as the library's card reset
+    // does, and the step driver's delay loop set as its patches set it.
     events_.clear();
     set_word(kFlagIgnore, 1);
+    set_word(0x4C04, 40);
     std::memcpy(ram + off(kCardBuffer), written.data(), 128);
     request(0x2F44, 4, 0x0045);
     run_request();
@@ -219,6 +249,8 @@ TEST_F(KernelSio, CardSectorsReadAndWrittenAgainstTheCardFile) {
     EXPECT_EQ(word(0x4C30), 128u) << "bytes moved by the fast path";
     EXPECT_EQ(word(kFlagIgnore), 0u);
     EXPECT_EQ(file_sector(0x0045), written);
+    EXPECT_EQ(call_routine(0x350C, 0), 1u) << "state query";
+    EXPECT_EQ(call_routine(0x3524, 0), 1u) << "wait for idle, idle at once";
 
     // Now the card's flag is clear: reads complete.
     for (const auto& [sector, want] : {std::pair{0x0123u, stored}, std::pair{0x0045u, written}}) {
