@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bios_bench_machine.h"
 #include "platform/process.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
@@ -28,7 +27,20 @@
 
 namespace {
 
-using namespace Tamarind::bench;
+constexpr uint32_t kSentinel = 0x80FF0000u, kRomKernel = 0x1E4D4u;
+constexpr uint32_t kChainTable = 0x6000u, kProcess = 0x6100u, kTcb0 = 0x6200u, kEvents = 0x7400u;
+
+uint32_t word(uint32_t a) {
+    uint32_t v;
+    std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
+    return v;
+}
+void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
+// Kernel image words: in RAM and in the ROM's kernel copy alike.
+void set_kernel_word(uint32_t a, uint32_t v) {
+    set_word(a, v);
+    std::memcpy(bios_rom + kRomKernel + (a - 0x500u), &v, 4);
+}
 
 // Assembles a guest sequence with the cross assembler; empty when missing.
 std::vector<uint32_t> assemble(const std::string& body) {
@@ -55,12 +67,42 @@ std::vector<uint32_t> assemble(const std::string& body) {
     return words;
 }
 
-struct KernelMachine : BiosBenchMachine {
+struct KernelMachine {
+    CPUState ctx{};
+    PsxBiosImage image{};
+    PsxBiosBackend backend{};
+
     KernelMachine() {
-        // The vertical-blank element in class 1 with its auto-end flag set,
-        // one event record for it.
+        psx_runtime_reset_all();
+        memory_init(nullptr);
+        psx_cycles_reset_for_boot();
+        interrupts_init();
+        psx_cpu_context_reset(&ctx);
+        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+        image = *Zovirarodu_psx_bios_backend.image;
+        image.size = 0x80000u;
+        image.crc32 = 1;
+        backend = Zovirarodu_psx_bios_backend;
+        backend.image = &image;
+        psx_bios_activate(&backend);
+        // Vectors: the exception stub and the kernel-call stubs.
+        set_word(0x80, 0x3C1A0000u);
+        set_word(0x84, 0x275A27ACu);
+        set_word(0x88, 0x03400008u);
+        const uint32_t tables[3] = {0x2A80u, 0x2AA0u, 0x2AC0u};
+        for (uint32_t i = 0; i < 3; ++i) {
+            set_word(0xA0 + 0x10 * i, 0x24080000u | tables[i]);
+            set_word(0xA4 + 0x10 * i, 0x01000008u);
+        }
+        // Kernel tables: one thread, the vertical-blank element in class 1
+        // with its auto-end flag set, one event record for it.
+        set_word(0x100, kChainTable);
+        set_word(0x108, kProcess);
+        set_word(kProcess, kTcb0);
         set_word(0x120, kEvents);
         set_word(0x124, 28);
+        set_word(0x4B84, 0x7F00u);
         set_kernel_word(0x461C + 4, 0x1BD0u);
         set_kernel_word(0x461C + 8, 0x1A74u);
         set_word(0x461C, 0);
@@ -72,7 +114,9 @@ struct KernelMachine : BiosBenchMachine {
         // Kernel calls: A0 0x10 and B0 0x10.
         set_word(0x200 + 4 * 0x10, 0x2B20u);   // the delay
         set_word(0x49CC + 4 * 0x10, 0x1D84u);  // set an auto-end flag
+        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
+    ~KernelMachine() { psx_bios_set_active(nullptr); }
 
     void interrupt() {
         psx_irq_cooldown_put(0);  // no pause after the previous exception
