@@ -3,6 +3,7 @@
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/vsync_query.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 

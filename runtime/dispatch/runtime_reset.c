@@ -1,7 +1,9 @@
 #include "runtime/dispatch/runtime_reset.h"
 
 #include "psx_irq.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/boot/boot_services.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/dispatch/dispatcher.h"
@@ -70,4 +72,7 @@ void psx_runtime_reset_all(void) {
     dirty_ram_reset();
     psx_kernel_bless_reset_for_test();
     psx_bios_registry_reset_for_test();
+    psx_bios_hle_reset();
+    psx_native_boot_reset();
+    bios_phase_report_reset();
 }
