@@ -102,6 +102,7 @@ fs::path make_boot_disc(const fs::path& dir, const std::map<std::string, std::ve
     const fs::path tree = dir / "tree";
     fs::create_directories(tree);
     for (const auto& [name, bytes] : files) {
+        fs::create_directories((tree / name).parent_path());
         std::ofstream out(tree / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }

@@ -39,7 +39,7 @@ std::vector<uint8_t> make_psx_exe(const GuestProgram& program, uint32_t stack = 
 std::string system_cnf(const std::string& boot_name, const std::string& tcb = "4", const std::string& event = "10",
                        const std::string& stack = "801FFF00");
 
-// A disc holding the given root files (name -> bytes) as a Mode 2 cue/bin in
+// A disc holding the given files ("NAME" or "DIR/NAME" -> bytes) as a Mode 2 cue/bin in
 // dir; returns the cue sheet.
 fs::path make_boot_disc(const fs::path& dir, const std::map<std::string, std::vector<uint8_t>>& files);
 
