@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -66,6 +68,55 @@ protected:
     TempDir dir_;
     std::unique_ptr<ScopedCwd> cwd_;
     CPUState ctx{};
+};
+
+// The native kernel of the hello disc, booted and configured, with helpers
+// that make kernel calls as the guest does and read guest memory.
+class NativeKernel : public NativeMachine {
+protected:
+    static constexpr uint32_t kReturn = 0x80FF0000u;  // ra of the test's calls
+
+    void SetUp() override {
+        NativeMachine::SetUp();
+        std::string message;
+        ASSERT_TRUE(boot(native_boot_disc("hello").cue, message)) << message;
+    }
+
+    // A kernel call through the vector: t1 = fn, the arguments in a0..a3;
+    // the hook's answer (1 served), v0 in *v0.
+    int call(uint32_t vector, uint32_t fn, std::initializer_list<uint32_t> args = {}, uint32_t* v0 = nullptr) {
+        int i = 0;
+        for (uint32_t a : args) ctx.gpr[PSX_REG_A0 + i++] = a;
+        ctx.gpr[9] = fn;
+        ctx.gpr[PSX_REG_RA] = kReturn;
+        ctx.pc = 0;
+        const int served = g_psx_bios_hle_hook ? g_psx_bios_hle_hook(&ctx, vector) : 0;
+        if (v0) *v0 = ctx.gpr[PSX_REG_V0];
+        return served;
+    }
+    uint32_t v0_of(uint32_t vector, uint32_t fn, std::initializer_list<uint32_t> args = {}) {
+        uint32_t v0 = 0xDEADBEEFu;
+        EXPECT_EQ(call(vector, fn, args, &v0), 1) << std::hex << vector << ":" << fn;
+        return v0;
+    }
+
+    static uint32_t word(uint32_t a) {
+        uint32_t v;
+        std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
+        return v;
+    }
+    static void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
+    static void set_bytes(uint32_t a, const void* p, size_t n) { std::memcpy(ram + (a & 0x1FFFFFu), p, n); }
+    static std::string text(uint32_t a) { return std::string(reinterpret_cast<const char*>(ram + (a & 0x1FFFFFu))); }
+
+    // A guest function at address: counts its calls in the word at
+    // address + 0x100 and returns v0 = value.
+    static void counting_function(uint32_t address, uint16_t value) {
+        const uint32_t hi = address >> 16, lo = (address & 0xFFFFu) + 0x100u;
+        const uint32_t code[] = {0x3C080000u | hi, 0x8D090000u | lo, 0, 0x25290001u, 0xAD090000u | lo,
+                                 0x03E00008u, 0x24020000u | value};
+        for (uint32_t i = 0; i < 7; ++i) set_word(address + 4 * i, code[i]);
+    }
 };
 
 }  // namespace Tamarind::test
