@@ -88,11 +88,17 @@ void bios_phase_on_exit(void) {
     else print_line("exit_no_game_entry", 1);
 }
 
+/* A reset (a new run in the same process) uninstalls the report; the exit
+ * handler registered once stays and asks whether it is still installed. */
+static void on_process_exit(void) {
+    if (s_installed) bios_phase_on_exit();
+}
+
 int bios_phase_report_install(void) {
     if (s_installed) return 0;
     s_installed = 1;
     g_fntrace_game_entry_hook = bios_phase_on_game_entry;
-    if (!s_exit_registered && atexit(bios_phase_on_exit) == 0) s_exit_registered = 1;
+    if (!s_exit_registered && atexit(on_process_exit) == 0) s_exit_registered = 1;
     return 1;
 }
 
@@ -101,5 +107,4 @@ uint32_t bios_phase_report_lines(void) { return s_lines; }
 void bios_phase_report_reset(void) {
     s_installed = 0;
     s_lines = 0;
-    s_exit_registered = 0;
 }
