@@ -17,6 +17,15 @@ extern "C" {
 extern PsxBiosBackend Zovirarodu_psx_bios_backend;
 extern const PsxBiosImage Zovirarodu_psx_bios_image;
 
+/* The ROM's sector read (guest 0xBFC03A78) runs natively in place of its
+ * translation, which takes the resume points the replacement leaves; the
+ * statistics count reads begun, returns, failed returns, idle skips and the
+ * guest cycles skipped. */
+void Zovirarodu_func_1FC03A78(CPUState* ctx);
+void psx_lle_Zovirarodu_func_1FC03A78(CPUState* ctx);
+extern uint64_t g_psx_zovirarodu_read_jobs[5];
+void psx_zovirarodu_read_jobs_reset(void);
+
 /* Native kernel services: nonzero when the address was served natively;
  * the dispatcher goes on at the next guest PC the hook left (the caller's
  * return address when it left none). */
