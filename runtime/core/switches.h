@@ -20,6 +20,11 @@ extern "C" {
     X(LOAD_DELAY, "PSX_LOAD_DELAY", "on", "\"0...\": loads charge no load-delay cycles")                       \
     X(MMIO_WAIT, "PSX_MMIO_WAIT", "on", "\"0...\": I/O register loads charge no wait states")                 \
     X(POLL_PROOF, "PSX_POLL_PROOF", "0", "cycles charged per polling load (leading decimal; positive only)")   \
+    X(IDLE_SKIP, "PSX_IDLE_SKIP", "the configuration", "\"1...\" on, anything else off: idle loops are skipped") \
+    X(IDLE_SKIP_EXT, "PSX_IDLE_SKIP_EXT", "the configuration",                                                \
+      "\"1...\" on, anything else off: idle skip also takes loops that count down a word in memory")         \
+    X(GCP_PERIOD, "PSX_GCP_PERIOD", "4096",                                                                   \
+      "guest cycle profile period in guest cycles (C base prefixes); 0 turns the profile off")                \
     /* devices */                                                                                             \
     X(SPU_SAMPLE_EVENTS, "PSX_SPU_SAMPLE_EVENTS", "on", "exactly \"0\": no sound-processor sample events")     \
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
@@ -44,6 +49,8 @@ extern "C" {
       "render-thread ring publish batch in records (decimal 1..4096)")                                       \
     /* execution */                                                                                           \
     X(DEFER_SWITCH, "PSX_DEFER_SWITCH", "on", "\"0...\": a thread switch asked in a handler is not deferred") \
+    X(IRQ_FAST_CHECK, "PSX_IRQ_FAST_CHECK", "on",                                                             \
+      "\"0...\": every interrupt check of translated code runs in full, none inline")                       \
     X(EXC_CLEAR_RESUME_LATCH, "PSX_EXC_CLEAR_RESUME_LATCH", "on", "a number, 0 off: clear the resume latch")   \
     X(SAME_THREAD_RESTORE, "PSX_SAME_THREAD_RESTORE", "auto", "restore mode 0..3 (-1 auto)")                  \
     X(FAIL_FAST_UNKNOWN_DISPATCH, "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "on",                                     \
@@ -95,7 +102,35 @@ extern "C" {
     X(TEXTURE_FILTER, "PSX_TEXTURE_FILTER", "the settings", "integer texture filter over every other choice")  \
     X(GTE_FOV_SCALE, "PSX_GTE_FOV_SCALE", "1", "field-of-view scale, a decimal above 0 and at most 8")         \
     X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa, fxaa_hq or 0..2")               \
-    X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")
+    X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")                      \
+    /* debug server and diagnostics */                                                                        \
+    X(DEBUG_SERVER, "PSX_DEBUG_SERVER", "the builtin mod decides", "exactly \"1\" starts, exactly \"0\" forbids the server") \
+    X(DEBUG_INITIAL_PAD_TYPE, "PSX_DEBUG_INITIAL_PAD_TYPE", "off", "0, 1 or 2: cold-boot pad type override")      \
+    X(RECORD_FRAME, "PSX_RECORD_FRAME", "off", "frame number whose guest accesses are recorded")             \
+    X(READ_WATCH, "PSX_READ_WATCH", "off", "\"lo,hi\": RAM word reads recorded in the armed frame")           \
+    X(ND_INTRO_PROBE, "PSX_ND_INTRO_PROBE", "off", "PC-probe preset number")                                  \
+    X(PC_PROBE, "PSX_PC_PROBE", "off", "list of guest PCs to probe")                                          \
+    X(CYC_WATCH, "PSX_CYC_WATCH", "off", "guest PC[-end PC]: cycle watch from boot")                          \
+    X(CYC_WATCH_N, "PSX_CYC_WATCH_N", "16", "cycle watch record count")                                       \
+    X(FNTRACE_ARM, "PSX_FNTRACE_ARM", "off", "function-trace targets to arm at start")                        \
+    X(FN_FILTER, "PSX_FN_FILTER", "off", "\"lo,hi\": function entry/exit trace window")                      \
+    X(WTRACE_BOOT_RANGES, "PSX_WTRACE_BOOT_RANGES", "off", "up to 8 \"lo-hi\" ranges for the boot and transition write traces") \
+    X(DUMP_AT_FRAME, "PSX_DUMP_AT_FRAME", "off", "frame count (1 or more) at which a freeze dump is written")  \
+    X(PARITY_TRACE, "PSX_PARITY_TRACE", "off", "not empty nor \"0...\": parity and device traces armed")       \
+    X(PARITY_TCB, "PSX_PARITY_TCB", "0xA000E35C", "guest TCB the parity trace follows (0: every thread)")      \
+    X(PARITY_TRIGGER, "PSX_PARITY_TRIGGER", "0x800CD3F8", "dispatch target that freezes the parity trace")     \
+    X(PARITY_WATCH, "PSX_PARITY_WATCH", "six game words", "comma-separated guest words the parity trace watches (at most 6)") \
+    X(DEVTRACE, "PSX_DEVTRACE", "off", "not empty nor \"0...\": device event trace armed")                    \
+    X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
+    X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
+    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")            \
+    /* host input */                                                                                          \
+    X(PAD_RAW_OPPOSITES, "PSX_PAD_RAW_OPPOSITES", "off", "\"1...\": opposite directions reach the game as pressed") \
+    X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
+    X(HOLD_PADS, "PSX_HOLD_PADS", "off", "\"%x,%x\": pad words held on ports 1 and 2 for the whole run")       \
+    X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
+    X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
+    X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,
