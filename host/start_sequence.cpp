@@ -30,7 +30,9 @@
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/dispatch/guest_threads.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_render.h"
@@ -369,6 +371,24 @@ const CdromHostHooks kCdromHooks = {
     savestate_set_disc_scope,
 };
 
+// Boots the disc's executable into the native kernel: the guest's first
+// instruction is the executable's entry point. Answers -1 to go on, else the
+// exit status.
+int native_kernel_boot(StartState& st) {
+    std::string error;
+    if (!psx_prepare_native_bios_boot(*st.cpu, st.disc.string(), error)) {
+        std::fprintf(stderr, "tamarind: native kernel startup: %s\n", error.c_str());
+        return 1;
+    }
+    psx_bios_hle_configure_native();
+    psx_native_card_bind(st.cpu.get());
+    psx_idle_skip_set_hw_countdown_timing(1);
+    psx_sched_save_context(st.cpu.get(), psx_sched_current_tcb(st.cpu.get()), st.cpu->pc);
+    std::printf("tamarind: native kernel boot entry=0x%08x\n", st.cpu->pc);
+    std::fflush(stdout);
+    return -1;
+}
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -446,6 +466,7 @@ int construct_and_run(StartState& st) {
     st.cpu->write_half = psx_write_half;
     st.cpu->read_byte = psx_read_byte;
     st.cpu->write_byte = psx_write_byte;
+    if (int rc = native_kernel_boot(st); rc >= 0) return rc;
     debug_server_set_shutdown_callback(shutdown_runtime);
     debug_server_apply_request(st.debug_port);
     debug_server_set_cpu(st.cpu.get());
