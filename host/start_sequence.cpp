@@ -30,6 +30,8 @@
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "mods/mod_hooks.h"
+#include "runtime/bios/bios_module.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -371,6 +373,16 @@ const CdromHostHooks kCdromHooks = {
     savestate_set_disc_scope,
 };
 
+// The BIOS module callback slots that name the debug server's and the mod
+// runtime's entries.
+void fill_module_host_slots(PsxBiosModuleCallbacks* r) {
+    r->slots[11] = reinterpret_cast<void*>(debug_server_trace_dispatch);
+    r->slots[12] = reinterpret_cast<void*>(debug_server_log_probe);
+    r->slots[17] = &g_debug_current_func_addr;
+    r->slots[21] = &g_psx_mod_guest_functions;
+    r->slots[22] = reinterpret_cast<void*>(psx_mod_dispatch_guest_function);
+}
+
 // Boots the disc's executable into the native kernel: the guest's first
 // instruction is the executable's entry point. Answers -1 to go on, else the
 // exit status.
@@ -495,6 +507,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     psx_crash_trace_install_handlers();
     bios_phase_report_install();
+    psx_bios_module_set_host_slots(fill_module_host_slots);
     g_fntrace_game_load_hook = dirty_ram_pc_table_game_load;
     launcher_boot_timing_mark("host:crash_handlers");
 

@@ -2,6 +2,7 @@
 
 #include "psx_irq.h"
 #include "runtime/bios/bios_backend.h"
+#include "runtime/bios/bios_module.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/boot/boot_services.h"
@@ -82,6 +83,7 @@ void psx_runtime_reset_all(void) {
     psx_kernel_bless_reset_for_test();
     psx_bios_registry_reset_for_test();
     psx_bios_hle_reset();
+    psx_bios_module_reset();
     psx_zovirarodu_read_jobs_reset();
     psx_native_boot_reset();
     bios_phase_report_reset();
