@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "bench_disc.h"
+#include "bios_bench.h"
 #include "psx_generated.h"
 #include "psx_cycle_charge.h"
 #include "runtime/bios/bios_backend.h"
@@ -39,25 +40,8 @@ void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4
 // A ROM word of the image.
 void set_rom_word(uint32_t a, uint32_t v) { std::memcpy(bios_rom + (a & 0x7FFFFu), &v, 4); }
 
-struct BiosBenchMachine {
-    CPUState ctx{};
-    PsxBiosImage image{};
-    PsxBiosBackend backend{};
-
-    BiosBenchMachine() {
-        psx_runtime_reset_all();
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        psx_cpu_context_reset(&ctx);
-        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        image = *Zovirarodu_psx_bios_backend.image;
-        image.size = 0x80000u;
-        image.crc32 = 1;
-        backend = Zovirarodu_psx_bios_backend;
-        backend.image = &image;
-        psx_bios_activate(&backend);
+struct KernelMachine : Tamarind::bench::BiosBenchMachine {
+    KernelMachine() {
         // Vectors: the exception stub and the kernel-call stubs.
         set_word(0x80, 0x3C1A0000u);
         set_word(0x84, 0x275A27ACu);
@@ -74,10 +58,6 @@ struct BiosBenchMachine {
         set_word(0x4B84, 0x7F00u);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
-    ~BiosBenchMachine() { psx_bios_set_active(nullptr); }
-    BiosBenchMachine(const BiosBenchMachine&) = delete;
-    BiosBenchMachine& operator=(const BiosBenchMachine&) = delete;
-
     // Calls a guest routine with ra = the sentinel; answers v0.
     uint32_t call(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;
@@ -95,7 +75,7 @@ constexpr uint64_t kFrameCycles = 564480;
 constexpr uint32_t kIdlePc = 0x80070000u, kJumpBuffer = 0x4B4Cu, kBuffer = 0x80100000u;
 constexpr uint32_t kCdState = 0x5F10u, kSectorsLeft = 0x5EFCu, kCardState = 0x4C4Cu;
 
-struct DriverMachine : BiosBenchMachine {
+struct DriverMachine : KernelMachine {
     DriverMachine() {
         set_word(0x120, kEvents);  // an empty event table
         set_word(0x124, 0);
