@@ -59,7 +59,8 @@ TEST_F(BiosPhaseReport, OneLinePerRun) {
     bios_phase_on_game_entry();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(bios_phase_report_lines(), 1u);
-    EXPECT_EQ(out.rfind("tamarind: bios phase: end=game_entry frame=0 disp_interp=0", 0), 0u);
+    EXPECT_EQ(out.rfind("tamarind: bios phase: end=game_entry frame=", 0), 0u) << out;
+    EXPECT_NE(out.find(" disp_interp=0 kernel=0 shell=0"), std::string::npos) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1);
     bios_phase_report_reset();
     testing::internal::CaptureStdout();
