@@ -4,11 +4,8 @@
  * the exception entry and the built-in interrupt handlers, each only while
  * the guest has left the native kernel's words there as the boot laid them
  * down. */
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
-#include "debug/psx_fatal.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/bios/bios_backend.h"
@@ -16,6 +13,7 @@
 #include "runtime/bios/psx_bios.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dispatch/run_loop.h"
+#include "runtime/dispatch/traps.h"
 #include "runtime/interp/fntrace.h"
 
 PsxBiosHleHookFn g_psx_bios_hle_hook;
@@ -162,20 +160,8 @@ void hle_record(uint32_t vector, uint32_t fn, CPUState* ctx, uint32_t v0, uint8_
 
 /* ---------------------------------------------------------- fatal stops */
 
-void nk_fatal(const char* format, ...) {
-    char text[256];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    /* The messages end in a newline; the fatal path adds its own. */
-    size_t n = strlen(text);
-    if (n && text[n - 1] == '\n') text[n - 1] = '\0';
-    psx_fatal_halt(text);
-}
-
 void native_bios_unavailable(CPUState* ctx, uint32_t vector, uint32_t fn) {
-    nk_fatal("native BIOS service unavailable: %02x:%02x ra=%08x args=%08x,%08x,%08x,%08x\n", vector, fn,
+    trap_crashf("native BIOS service unavailable: %02x:%02x ra=%08x args=%08x,%08x,%08x,%08x", vector, fn,
              NK_RA(ctx), NK_A0(ctx), NK_A1(ctx), NK_A2(ctx), NK_A3(ctx));
 }
 
@@ -301,7 +287,7 @@ static int native_hook(CPUState* ctx, uint32_t t) {
     if (t >= 0x1FC00000u && t <= 0x1FC7FFFFu) goto entry_unavailable;
     return 0;
 entry_unavailable:
-    nk_fatal("native BIOS entry unavailable: %08x ra=%08x\n", t, NK_RA(ctx));
+    trap_crashf("native BIOS entry unavailable: %08x ra=%08x", t, NK_RA(ctx));
 }
 
 static int lle_hook(CPUState* ctx, uint32_t t) {

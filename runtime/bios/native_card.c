@@ -616,16 +616,16 @@ int psx_native_card_service(CPUState* ctx, uint32_t vector, uint32_t fn) {
 /* ----------------------------------------------------- vertical blank */
 
 static void copy_pads(CPUState* ctx) {
-    if (nk_rw(ctx, PSX_NKV_PAD_READY) != 1) nk_fatal("native BIOS PAD provider gap: active driver has no InitPAD buffers\n");
+    if (nk_rw(ctx, PSX_NKV_PAD_READY) != 1) trap_crashf("native BIOS PAD provider gap: active driver has no InitPAD buffers");
     for (uint32_t port = 0; port < 2; ++port) {
         uint8_t packet[64];
         const uint32_t n = sio_read_pad_packet(port, packet);
         const uint32_t buf = nk_rw(ctx, PSX_NKV_PAD_BUF1 + 4u * port);
-        if (n < 1 || n > 34 || !nk_in_ram(buf, n)) nk_fatal("native BIOS PAD provider gap: invalid packet/buffer on port %u\n", port);
+        if (n < 1 || n > 34 || !nk_in_ram(buf, n)) trap_crashf("native BIOS PAD provider gap: invalid packet/buffer on port %u", port);
         for (uint32_t i = 0; i < n; ++i) nk_wb(ctx, buf + i, packet[i]);
     }
     if (nk_rw(ctx, PSX_NKV_PAD_LEGACY_DEST) != 0 && !psx_native_pad_read_legacy(ctx, NULL))
-        nk_fatal("native BIOS PAD provider gap: invalid legacy button buffer\n");
+        trap_crashf("native BIOS PAD provider gap: invalid legacy button buffer");
 }
 
 /* A file request's control block as the request names it, checked against

@@ -181,7 +181,7 @@ void native_exception_return(CPUState* ctx) {
     NK_A0(ctx) = 3;
     NK_A1(ctx) = psx_sched_current_tcb(ctx);
     psx_syscall(ctx, 0);
-    nk_fatal("native exception return did not leave the exception\n");
+    trap_crashf("native exception return did not leave the exception");
 }
 
 /* A built-in handler address of a chain node or a dispatch: 0xA120 + 8i
@@ -202,10 +202,10 @@ static uint32_t run_handler(CPUState* ctx, uint32_t function) {
 
 static uint32_t syscall_verifier(CPUState* ctx) {
     const uint32_t tcb = psx_sched_current_tcb(ctx);
-    if (tcb == 0 || !nk_in_ram(tcb, PSX_TCB_SIZE)) nk_fatal("native syscall verifier: invalid current thread\n");
+    if (tcb == 0 || !nk_in_ram(tcb, PSX_TCB_SIZE)) trap_crashf("native syscall verifier: invalid current thread");
     const uint32_t c = nk_rw(ctx, tcb + PSX_TCB_CAUSE) & 0x3Cu;
     if (c == 0) return 0;
-    if (c != 0x20u) nk_fatal("native syscall verifier: unsupported exception %02x\n", c);
+    if (c != 0x20u) trap_crashf("native syscall verifier: unsupported exception %02x", c);
     nk_ww(ctx, tcb + PSX_TCB_RESUME_PC, nk_rw(ctx, tcb + PSX_TCB_RESUME_PC) + 4u);
     const uint32_t sr = nk_rw(ctx, tcb + PSX_TCB_SR);
     switch (nk_rw(ctx, tcb + TCB_A0)) {
@@ -222,7 +222,7 @@ static uint32_t syscall_verifier(CPUState* ctx) {
         const uint32_t target = nk_rw(ctx, tcb + TCB_A1);
         const uint32_t current_word = nk_rw(ctx, PSX_NK_PROCESS_WORD);
         if (!nk_in_ram(target, PSX_TCB_SIZE) || !nk_in_ram(current_word, 4))
-            nk_fatal("native syscall verifier: invalid thread target\n");
+            trap_crashf("native syscall verifier: invalid thread target");
         nk_ww(ctx, current_word, target);
         nk_ww(ctx, tcb + TCB_V0, 1);
         break;
@@ -276,17 +276,17 @@ void native_exception_entry(CPUState* ctx, int continuation) {
     if (continuation) {
         const uint32_t tcb = psx_sched_current_tcb(ctx);
         if (tcb == 0 || !psx_get_in_exception() || !nk_in_ram(tcb, PSX_TCB_SIZE))
-            nk_fatal("native exception continuation without a live TCB\n");
+            trap_crashf("native exception continuation without a live TCB");
         NK_V0(ctx) = nk_rw(ctx, tcb + TCB_V0);
     }
     const uint32_t tcb = psx_sched_current_tcb(ctx);
-    if (tcb == 0 || !psx_get_in_exception()) nk_fatal("native exception entry without an active TCB\n");
+    if (tcb == 0 || !psx_get_in_exception()) trap_crashf("native exception entry without an active TCB");
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
     ctx->cop0[PSX_COP0_SR] = (sr & ~0x3Fu) | ((sr >> 2) & 0xFu);
     psx_sched_save_context(ctx, tcb, ctx->cop0[PSX_COP0_EPC]);
     ctx->cop0[PSX_COP0_SR] = sr;
     if (nk_rw(ctx, PSX_NKV_CD_HANDLERS) != 0 && (pending_irqs(ctx) & 0xCu))
-        nk_fatal("native BIOS CD IRQ provider gap: kernel CD handlers still active\n");
+        trap_crashf("native BIOS CD IRQ provider gap: kernel CD handlers still active");
     ctx->gpr[PSX_REG_GP] = 0;
     ctx->gpr[PSX_REG_SP] = ctx->gpr[PSX_REG_FP] = 0x80000000u | PSX_NK_EXC_STACK;
 
@@ -294,10 +294,10 @@ void native_exception_entry(CPUState* ctx, int continuation) {
     for (uint32_t p = 0; p < 4; ++p) {
         const uint32_t table = nk_rw(ctx, PSX_NK_PRIORITY_TABLE_WORD);
         if (table == 0) continue;
-        if (!nk_in_ram(table, 32)) nk_fatal("native IRQ: invalid priority table\n");
+        if (!nk_in_ram(table, 32)) trap_crashf("native IRQ: invalid priority table");
         uint32_t node = nk_rw(ctx, table + 8u * p);
         for (uint32_t k = 0; node != 0 && k < limit; ++k) {
-            if ((node & 3u) || !nk_in_ram(node, 12)) nk_fatal("native IRQ: invalid handler chain at priority %u\n", p);
+            if ((node & 3u) || !nk_in_ram(node, 12)) trap_crashf("native IRQ: invalid handler chain at priority %u", p);
             const uint32_t second = nk_rw(ctx, node + 4), first = nk_rw(ctx, node + 8);
             if (first != 0) {
                 const uint32_t v = run_handler(ctx, first);
@@ -313,11 +313,11 @@ void native_exception_entry(CPUState* ctx, int continuation) {
     const uint32_t exit = nk_rw(ctx, PSX_NKV_CUSTOM_EXIT);
     if (exit == 0) native_exception_return(ctx);
     if (!nk_in_ram(exit, 48))
-        nk_fatal("native IRQ provider gap: no usable custom exception hook (I_STAT=%04x I_MASK=%04x)\n",
+        trap_crashf("native IRQ provider gap: no usable custom exception hook (I_STAT=%04x I_MASK=%04x)",
                  nk_rw(ctx, I_STAT_ADDR) & 0xFFFFu, nk_rw(ctx, I_MASK_ADDR) & 0xFFFFu);
     NK_A0(ctx) = exit;
     NK_A1(ctx) = 1;
-    if (nk_longjmp(ctx) != 2) nk_fatal("native exception hook failed to restore its jump buffer\n");
+    if (nk_longjmp(ctx) != 2) trap_crashf("native exception hook failed to restore its jump buffer");
     psx_restore_state_escape();
-    nk_fatal("native exception hook failed to restore its jump buffer\n");
+    trap_crashf("native exception hook failed to restore its jump buffer");
 }

@@ -10,6 +10,7 @@
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/bios/native_kernel.h"
+#include "runtime/dispatch/traps.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,15 +53,11 @@ static inline void nk_charge(uint32_t cycles) { psx_cpu_charge(cycles); }
  * its NUL never walks the bus for ever. */
 static inline uint32_t nk_string_bound(void) { return g_psx_ram_size; }
 
-/* ---- 6.120: the fatal stops and the record ---- */
+/* ---- the fatal stop of an unavailable service, and the call record ---- */
 #if defined(__GNUC__)
 __attribute__((noreturn))
 #endif
 void native_bios_unavailable(CPUState* ctx, uint32_t vector, uint32_t fn);
-#if defined(__GNUC__)
-__attribute__((noreturn, format(printf, 1, 2)))
-#endif
-void nk_fatal(const char* format, ...);
 void hle_record(uint32_t vector, uint32_t fn, CPUState* ctx, uint32_t v0, uint8_t route);
 
 /* ---- events, interrupt chains, exception return ---- */
