@@ -13,6 +13,8 @@ extern "C" {
 
 extern uint32_t g_idle_skip_enabled;
 void psx_idle_note_check(CPUState* ctx, uint32_t pc);
+/* While non-zero, interrupt checks are not idle-loop evidence. */
+extern uint32_t g_idle_note_suppress;
 /* Empties the detector after a state restore. */
 void psx_idle_skip_reset_after_restore(void);
 

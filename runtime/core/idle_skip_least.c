@@ -6,3 +6,5 @@ uint32_t g_idle_skip_enabled;
 
 void psx_idle_note_check(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 void psx_idle_skip_reset_after_restore(void) {}
+/* Raised around interrupt checks that must not count as idle polling. */
+uint32_t g_idle_note_suppress;
