@@ -361,9 +361,9 @@ static int overlay_loader_dispatch_seg(CPUState* ctx, uint32_t address) {
     for (;;) {
         int any = 0;
         for (int32_t c = ovl_exact_head(phys); c >= 0; c = s_ol.cand[c].next) {
-            if (s_ol.cand[c].segment != segment || s_ol.cand[c].state == CAND_BLACKLISTED) continue;
+            if (s_ol.cand[c].segment != segment) continue;
             any = had = 1;
-            if (ovl_validate(c, 1)) return run_gated(ctx, c, address, 1);
+            if (s_ol.cand[c].state != CAND_BLACKLISTED && ovl_validate(c, 1)) return run_gated(ctx, c, address, 1);
         }
         if (!any) {
             int32_t rc = overlay_find_by_range(segment, phys);
