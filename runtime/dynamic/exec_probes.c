@@ -182,7 +182,8 @@ static int watched_target(uint32_t target) {
 }
 
 static void put_detail(PsxTextOut* o, const XDetail* d, const char* sep, int with_irq) {
-    const char* op = d->op < 6 ? OP_NAME[d->op] : "?";
+    /* The watched list names all seven operations, the detail list six. */
+    const char* op = d->op < (with_irq ? 6 : 7) ? OP_NAME[d->op] : "?";
     psx_text_put(o,
                  "%s{\"f\":%u,\"cyc\":%llu,\"op\":\"%s\",\"site\":%u,\"src\":\"0x%08X\",\"tgt\":\"0x%08X\",\"ds\":\"0x%08X\","
                  "\"sp\":\"0x%08X\",\"ra\":\"0x%08X\",\"d\":%u,\"stk\":%u",
