@@ -18,6 +18,8 @@
 #include "runtime/core/psx_timing.h"
 #include "runtime/interp/interp_internal.h"
 #include "runtime/interp/precise.h"
+#include "runtime/interp/ws_sites.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/dynamic/exec_probes.h"
 #include "runtime/dynamic/ls_shadow.h"
 #include "runtime/dynamic/mod_code.h"
@@ -668,6 +670,16 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     if (!lean && g_psx_mod_instruction_hooks != 0) psx_mod_instruction(ctx, pc, insn);
     if (!lean && g_psx_mod_immediate_live) insn = psx_mod_immediate_patch(pc, insn);
 
+    /* Widescreen and draw-distance sites see the operands as they were
+     * before the instruction. */
+    const int ws = !lean && (g_psx_ws_sites_live | g_psx_draw_distance_clamp_live);
+    uint32_t ws_rs = 0, ws_rt = 0;
+    if (ws) {
+        interp_ws_clamp(ctx, pc, insn);
+        ws_rs = r[(insn >> 21) & 31];
+        ws_rt = r[(insn >> 16) & 31];
+    }
+
     uint32_t op = insn >> 26;
     /* The register fields are taken from the word where used, which keeps
      * them out of the stack frame. */
@@ -845,6 +857,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             break;
         }
         int taken = (RT & 1) ? (int32_t)r[RS] >= 0 : (int32_t)r[RS] < 0;
+        if (ws) taken = interp_ws_branch(pc, insn, ws_rs, taken);
         uint32_t target = pc + 4 + (imm << 2);
         if (RT & 16) WR(31, pc + 8);
         dest1 = target;
@@ -870,6 +883,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         case 0x06: taken = (int32_t)a <= 0; break;
         default: taken = (int32_t)a > 0; break;
         }
+        if (ws) taken = interp_ws_branch(pc, insn, ws_rs, taken);
         uint32_t target = pc + 4 + (imm << 2);
         dest1 = target;
         dest2 = pc + 8;
@@ -959,6 +973,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         DELAYED();
         uint32_t v = load_ram(ctx, addr, RT, RS, half);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
+        if (ws) v = interp_ws_load(pc, insn, v);
         WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
@@ -991,6 +1006,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             ctx->write_byte(addr, v);
         } else if (op == 0x29) {
             v &= 0xFFFFu;
+            if (ws) v = interp_ws_store_half(pc, v);
             ctx->write_half(addr, v);
         } else {
             ctx->write_word(addr, v);
@@ -1048,6 +1064,14 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
 #undef DELAYED
 #undef LOAD_OLD
 
+    if (ws && !res) {
+        uint32_t dest, value;
+        if (interp_ws_alu(ctx, pc, insn, ws_rs, ws_rt, &dest, &value)) {
+            r[dest] = value;
+            r[0] = 0;
+        }
+    }
+
     /* 10. */
     if (!lean && (token & 1)) ld_end(ctx, token, insn);
 
@@ -1089,7 +1113,8 @@ __attribute__((noinline)) static int exec_top_full(CPUState* ctx, uint32_t pc, u
 
 /* The lean copy whenever nothing needs the full entry. */
 static inline int lean_entry(void) {
-    return (s_ld.armed | g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live) == 0;
+    return (s_ld.armed | g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
+            g_psx_draw_distance_clamp_live) == 0;
 }
 
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
@@ -1114,6 +1139,7 @@ static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {
 
 void interp_reset(void) {
     psx_precise_reset();
+    ws_sites_reset();
     g_unsupported_seen = 0;
     g_unsupported_insn = 0;
     g_unsupported_pc = 0;
