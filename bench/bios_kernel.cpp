@@ -51,7 +51,7 @@ std::vector<uint32_t> assemble(const std::string& body) {
     {
         std::ofstream(d / "seq.s") << ".set noreorder\n.set noat\n.text\n" << body;
     }
-    namespace p = tamarind::platform;
+    namespace p = Tamarind::platform;
     if (p::run_process({"mipsel-linux-gnu-as", "-EL", "-march=r3000", "-o", (d / "seq.o").string(),
                         (d / "seq.s").string()})
             .succeeded() &&

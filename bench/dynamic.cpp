@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::InterpMachine;
+using Tamarind::test::InterpMachine;
 
 constexpr uint32_t kBase = 0x80100000u;
 constexpr uint32_t kFunctions = 64, kFnBytes = 1024;  // 64 KiB of overlay code
@@ -84,9 +84,9 @@ const Cache& cache(InterpMachine& m) {
     write(c.dir / "shard.c", src);
     c.library = c.folder / "00100000_00000000.so";
     const fs::path source = TAMARIND_SOURCE_DIR;
-    tamarind::platform::ProcessOptions show;
-    show.stdout_to = show.stderr_to = tamarind::platform::ProcessOutput::inherit;
-    auto r = tamarind::platform::run_process({"gcc", "-shared", "-fPIC", "-O2", "-o", c.library.string(),
+    Tamarind::platform::ProcessOptions show;
+    show.stdout_to = show.stderr_to = Tamarind::platform::ProcessOutput::inherit;
+    auto r = Tamarind::platform::run_process({"gcc", "-shared", "-fPIC", "-O2", "-o", c.library.string(),
                                               (c.dir / "shard.c").string(), "-I" + source.string(),
                                               "-I" + (source / "runtime/include").string()},
                                              show);

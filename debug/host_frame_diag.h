@@ -10,7 +10,9 @@
 extern "C" {
 #endif
 
-void debug_server_set_fmv_quiet(int on);
+/* The FMV-quiet flag, the display ring and the fingerprint ring
+ * (debug/frame_history.h). */
+int debug_server_set_fmv_quiet(int fmv_active);
 void debug_server_record_display_frame(void);
 void debug_server_history_frame(void);
 void psx_headroom_record_frame(void);

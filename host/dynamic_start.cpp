@@ -26,6 +26,6 @@ void dynamic_layer_start(const std::filesystem::path& exe_dir, const std::string
                          uint32_t config_hash, const std::string& backend) {
     dynamic_services_install();
     psx_precise_slice_init_from_env();
-    overlay_backend_resolve(backend.c_str(), !tamarind::platform::find_program("gcc").empty());
+    overlay_backend_resolve(backend.c_str(), !Tamarind::platform::find_program("gcc").empty());
     if (overlay_cache) overlay_loader_init((exe_dir / "cache").string().c_str(), game_id.c_str(), config_hash);
 }

@@ -138,7 +138,7 @@ Reasons collect_reasons(double hold_before) {
     if (resim) set("resim", 1.0, true);
     if (sdl_window) {
         int w = 0, h = 0;
-        sdl3::GetWindowSizeInPixels(sdl_window, &w, &h);
+        Tamarind::sdl3::GetWindowSizeInPixels(sdl_window, &w, &h);
         if (g_dynres.win_w != 0 && (w != g_dynres.win_w || h != g_dynres.win_h)) set("window resize", 1.0, false);
         if (w != g_dynres.win_w || h != g_dynres.win_h) {
             g_dynres.win_w = w;

@@ -65,7 +65,7 @@ void sdl_present_timed() {
     latency_ring_mark(3);
     netplay_note_present();
     if (SDL_GetTicks64() - start > kSlowPresentMs && !psx_present_vsync_disabled() && psx_present_note_slow() > 2 &&
-        sdl3::SetRenderVSync(sdl_renderer, 0)) {
+        Tamarind::sdl3::SetRenderVSync(sdl_renderer, 0)) {
         psx_present_disable_vsync();
     }
 }
@@ -138,13 +138,13 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) 
     }
     const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
     if (nearest != s_sw_scale_nearest) {
-        sdl3::SetTextureScaleMode(sdl_texture, nearest ? sdl3::SCALEMODE_NEAREST : sdl3::SCALEMODE_LINEAR);
+        Tamarind::sdl3::SetTextureScaleMode(sdl_texture, nearest ? Tamarind::sdl3::SCALEMODE_NEAREST : Tamarind::sdl3::SCALEMODE_LINEAR);
         s_sw_scale_nearest = nearest;
     }
     SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl_renderer);
     const SDL_FRect src{0, 0, static_cast<float>(pw), static_cast<float>(ph)};
-    sdl3::RenderTexture(sdl_renderer, sdl_texture, &src, &dst);
+    Tamarind::sdl3::RenderTexture(sdl_renderer, sdl_texture, &src, &dst);
     host_osd_draw_sdl(sdl_renderer);
     s_sw_hold_valid = 1;
     s_sw_hold_src = picture;
@@ -229,7 +229,7 @@ void host_represent_held_frame() {
     if (s_sw_hold_valid && sdl_texture) {
         const SDL_FRect src{static_cast<float>(s_sw_hold_src.x), static_cast<float>(s_sw_hold_src.y),
                             static_cast<float>(s_sw_hold_src.w), static_cast<float>(s_sw_hold_src.h)};
-        sdl3::RenderTexture(sdl_renderer, sdl_texture, &src, &s_sw_hold_dst);
+        Tamarind::sdl3::RenderTexture(sdl_renderer, sdl_texture, &src, &s_sw_hold_dst);
     }
     host_osd_draw_sdl(sdl_renderer);
     software_present_with_telemetry(sdl_renderer);

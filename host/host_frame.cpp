@@ -329,7 +329,7 @@ bool run_body(HostFrameResult* result) {
         if (!paced && present_should_wall_pace()) pace();
         latency_ring_mark(1);
         if (g_low_latency_input && !psx_selfcheck_input_locked()) {
-            sdl3::UpdateGamepads();
+            Tamarind::sdl3::UpdateGamepads();
             if (!psx_local_mouse_installed()) {
                 SDL_PumpEvents();
             } else {

@@ -225,14 +225,14 @@ void rebuild_volume() {
 
 void output_size(SDL_Renderer* renderer, int* w, int* h) {
     int lw = 0, lh = 0;
-    sdl3::GetRenderLogicalPresentation(renderer, &lw, &lh);
+    Tamarind::sdl3::GetRenderLogicalPresentation(renderer, &lw, &lh);
     if (lw > 0 && lh > 0) {
         *w = lw;
         *h = lh;
         return;
     }
     int ow = 0, oh = 0;
-    sdl3::GetRenderOutputSize(renderer, &ow, &oh);
+    Tamarind::sdl3::GetRenderOutputSize(renderer, &ow, &oh);
     *w = ow > 0 ? ow : 640;
     *h = oh > 0 ? oh : 480;
 }
@@ -261,7 +261,7 @@ void sdl_blit_argb(SDL_Renderer* renderer, CachedTexture& slot, const uint32_t* 
     SDL_UnlockTexture(slot.texture);
     const SDL_FRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(dw > 0 ? dw : w),
                          static_cast<float>(dh > 0 ? dh : h)};
-    sdl3::RenderTexture(renderer, slot.texture, nullptr, &rect);
+    Tamarind::sdl3::RenderTexture(renderer, slot.texture, nullptr, &rect);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ void sync_guest_cadence_to_video_standard() {
 }
 
 void refresh_host_display_cadence(int force, int reprobe) {
-    const int display = sdl3::GetDisplayForWindow(sdl_window);
+    const int display = Tamarind::sdl3::GetDisplayForWindow(sdl_window);
     const uint64_t now = SDL_GetTicks64();
     if (!reprobe && display == g_host_refresh_display_idx && g_host_refresh_last_probe_ms != 0 &&
         now - g_host_refresh_last_probe_ms < 1000) {
@@ -123,13 +123,13 @@ void refresh_host_display_cadence(int force, int reprobe) {
     g_host_refresh_last_probe_ms = now != 0 ? now : 1;
     double rate = 0, max_rate = 0;
     SDL_DisplayMode mode{};
-    if (sdl3::GetCurrentDisplayMode(display, &mode)) {
+    if (Tamarind::sdl3::GetCurrentDisplayMode(display, &mode)) {
         rate = mode.refresh_rate;
         max_rate = rate;
-        const int n = sdl3::GetNumFullscreenDisplayModes(display);
+        const int n = Tamarind::sdl3::GetNumFullscreenDisplayModes(display);
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
-            if (sdl3::GetFullscreenDisplayMode(display, i, &m) && m.w == mode.w && m.h == mode.h &&
+            if (Tamarind::sdl3::GetFullscreenDisplayMode(display, i, &m) && m.w == mode.w && m.h == mode.h &&
                 m.refresh_rate > max_rate) {
                 max_rate = m.refresh_rate;
             }
@@ -188,7 +188,7 @@ void apply_present_cadence() {
     const int interval = present_effective_swap_interval();
     if (g_gl_active) gl_renderer_set_swap_interval(interval);
     if (g_vk_active) vk_renderer_set_present_mode(interval);
-    if (sdl_renderer) sdl3::SetRenderVSync(sdl_renderer, interval);
+    if (sdl_renderer) Tamarind::sdl3::SetRenderVSync(sdl_renderer, interval);
     latency_ring_set_present_mode(interval);
 }
 

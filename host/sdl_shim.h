@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace sdl3 {
+namespace Tamarind::sdl3 {
 
 // Window and display.
 inline int GetDisplayForWindow(SDL_Window* window) {
@@ -124,4 +124,4 @@ inline SDL_Surface* RenderReadPixelsRGB24(SDL_Renderer* renderer) {
     return s;
 }
 
-}  // namespace sdl3
+}  // namespace Tamarind::sdl3

@@ -5,7 +5,10 @@
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
 #include "debug/dispatch_diag.h"
+#include "debug/freeze_heartbeat.h"
+#include "debug/host_sampler.h"
 #include "host/command_line.h"
 #include "host/dynamic_start.h"
 #include "host/host_frame.h"
@@ -28,6 +31,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
@@ -44,6 +48,7 @@
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "state/host_frame_state.h"
 #include "state/session_services.h"
 
 #include <SDL.h>
@@ -349,6 +354,19 @@ const SioContextHooks kSioContext = {
     event_ring_record_aux,
 };
 
+// What the CD-ROM drive records of the running guest and asks of the
+// session (netplay's CD log, savestate names scoped by disc).
+const CdromHostHooks kCdromHooks = {
+    event_ring_record,
+    event_ring_record_aux,
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    psx_netplay_cd_bisect_active,
+    psx_netplay_sim_tick,
+    psx_netplay_is_resimulating,
+    savestate_set_disc_scope,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -387,6 +405,9 @@ int construct_and_run(StartState& st) {
     audio_trace_init();
     psx_audio_sync_set_enabled(0);
     host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
+    cdrom_set_host_hooks(&kCdromHooks);
+    g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
+    cdrom_init(st.disc.string().c_str());
     host_video_read_env();
     host_osd_set_plain(g_standalone ? 1 : 0);
     present_shot_set_folder(st.memcard_dir / "screenshots");
@@ -416,6 +437,11 @@ int construct_and_run(StartState& st) {
     st.cpu->write_half = psx_write_half;
     st.cpu->read_byte = psx_read_byte;
     st.cpu->write_byte = psx_write_byte;
+    debug_server_set_shutdown_callback(shutdown_runtime);
+    debug_server_apply_request(st.debug_port);
+    debug_server_set_cpu(st.cpu.get());
+    host_sampler_start();
+    freeze_heartbeat_start("psx-runtime");
     psx_start_refusal_reset();
     psx_scheduler_run(st.cpu.get());
     st.returned_to_lobby = psx_return_to_lobby_requested() != 0;

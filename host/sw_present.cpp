@@ -82,7 +82,7 @@ int ensure_sdl_present_texture(int w, int h) {
         std::fflush(stderr);
         return -1;
     }
-    sdl3::SetTextureScaleMode(t, g_video_aa ? sdl3::SCALEMODE_LINEAR : sdl3::SCALEMODE_NEAREST);
+    Tamarind::sdl3::SetTextureScaleMode(t, g_video_aa ? Tamarind::sdl3::SCALEMODE_LINEAR : Tamarind::sdl3::SCALEMODE_NEAREST);
     if (sdl_texture) SDL_DestroyTexture(sdl_texture);
     sdl_texture = t;
     sdl_texture_width = nw;
@@ -101,10 +101,10 @@ int ensure_sw_sdl_present() {
     const int k = locked ? 1 : std::max(g_video_scale, 1);
     if (!sdl_renderer) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        sdl_renderer = sdl3::CreateRenderer(sdl_window);
-        if (sdl_renderer && present_effective_swap_interval() != 0 && !sdl3::SetRenderVSync(sdl_renderer, 1)) {
+        sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
+        if (sdl_renderer && present_effective_swap_interval() != 0 && !Tamarind::sdl3::SetRenderVSync(sdl_renderer, 1)) {
             SDL_DestroyRenderer(sdl_renderer);
-            sdl_renderer = sdl3::CreateRenderer(sdl_window);
+            sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
         }
         if (!sdl_renderer) {
             std::fprintf(stderr, "tamarind: netplay SW present: SDL_CreateRenderer failed: %s\n", SDL_GetError());
@@ -115,7 +115,7 @@ int ensure_sw_sdl_present() {
         int width = g_video_aspect_den > 0 ? k * g_video_aspect_num * 480 / g_video_aspect_den : 0;
         if (width <= 0) width = 640;
         g_logical_w = width;
-        sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, width, height);
+        Tamarind::sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, width, height);
     }
     if (!sdl_texture) {
         const int rc = locked ? ensure_sdl_present_texture(640, 576) : ensure_sdl_present_texture(640 * k, 576 * k);
@@ -140,7 +140,7 @@ int ensure_sw_sdl_present() {
 void software_present_with_telemetry(SDL_Renderer* renderer) {
     software_present_capture(renderer);
     int w = 0, h = 0;
-    sdl3::GetRenderOutputSize(renderer, &w, &h);
+    Tamarind::sdl3::GetRenderOutputSize(renderer, &w, &h);
     psx_video_telemetry_compose(1, gr_scale(), 0, 0, w, h, 0, 0);
     SDL_RenderPresent(renderer);
     // SDL 2's present reports no failure.
@@ -156,7 +156,7 @@ int software_present_capture(SDL_Renderer* renderer) {
         s_present_shot_pending = 0;
     }
     bool ok = false;
-    if (SDL_Surface* s = renderer ? sdl3::RenderReadPixelsRGB24(renderer) : nullptr) {
+    if (SDL_Surface* s = renderer ? Tamarind::sdl3::RenderReadPixelsRGB24(renderer) : nullptr) {
         const int w = s->w, h = s->h;
         std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
         for (int y = 0; y < h; ++y) {
@@ -164,7 +164,7 @@ int software_present_capture(SDL_Renderer* renderer) {
                         static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
                         static_cast<size_t>(w) * 3);
         }
-        sdl3::DestroySurface(s);
+        Tamarind::sdl3::DestroySurface(s);
         ok = present_shot_write_png(name, rgb.data(), w, h);
     }
     present_shot_done(ok ? 1 : 0);

@@ -77,7 +77,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
                 static_cast<unsigned long long>(SDL_GetWindowFlags(sdl_window)), ww, wh);
     std::fflush(stdout);
     if (g_standalone) {
-        sdl3::HideCursor();
+        Tamarind::sdl3::HideCursor();
         std::printf("tamarind: mouse pointer hidden over the game window\n");
         std::fflush(stdout);
     }
@@ -86,14 +86,14 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
     const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     sdl_renderer = psx_sdl_create_renderer(sdl_window, present_effective_swap_interval() >= 1 ? 3 : 1);
-    if (!sdl_renderer) sdl_renderer = sdl3::CreateRenderer(sdl_window);
+    if (!sdl_renderer) sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
     if (!sdl_renderer) {
         return fail(error, "SDL_CreateRenderer",
                     "The picture output could not be created, so the game cannot start.\n\nSDL_CreateRenderer: ");
     }
     g_logical_w = g_video_aspect_den > 0 ? g_video_aspect_num * s * 480 / g_video_aspect_den : 640;
     if (g_logical_w <= 0) g_logical_w = 640;
-    sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, g_logical_w, 480 * s);
+    Tamarind::sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, g_logical_w, 480 * s);
     const size_t staging = static_cast<size_t>(std::min(s, 4));
     if (!ensure_sdl_pixel_buf_capacity(staging * staging * kBasePixels)) {
         std::fprintf(stderr, "failed to allocate %dx staging buffer\n", static_cast<int>(staging));

@@ -502,7 +502,7 @@ void psx_video_resolution_info(int* code, int* ref_lines, int* requested_scale, 
     int ww = 0, wh = 0, pw = 0, ph = 0;
     if (sdl_window) {
         SDL_GetWindowSize(sdl_window, &ww, &wh);
-        sdl3::GetWindowSizeInPixels(sdl_window, &pw, &ph);
+        Tamarind::sdl3::GetWindowSizeInPixels(sdl_window, &pw, &ph);
     }
     if (win_w) *win_w = ww;
     if (win_h) *win_h = wh;

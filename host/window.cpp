@@ -43,17 +43,17 @@ double exclusive_refresh_request() {
 
 // Leaves every fullscreen state; false when SDL refuses.
 bool leave_fullscreen(SDL_Window* window, const SDL_DisplayMode* mode) {
-    return sdl3::SetWindowFullscreen(window, false) && sdl3::SetWindowFullscreenMode(window, mode);
+    return Tamarind::sdl3::SetWindowFullscreen(window, false) && Tamarind::sdl3::SetWindowFullscreenMode(window, mode);
 }
 
 void restore_and_sync(SDL_Window* window) {
     SDL_RestoreWindow(window);
-    sdl3::SyncWindow(window);
+    Tamarind::sdl3::SyncWindow(window);
 }
 
 void put_back_placement(SDL_Window* window, const PsxWindowFullscreen& s) {
-    sdl3::SetWindowBordered(window, s.was_bordered != 0);
-    sdl3::SetWindowResizable(window, s.was_resizable != 0);
+    Tamarind::sdl3::SetWindowBordered(window, s.was_bordered != 0);
+    Tamarind::sdl3::SetWindowResizable(window, s.was_resizable != 0);
     if (s.saved_w > 0 && s.saved_h > 0) SDL_SetWindowSize(window, s.saved_w, s.saved_h);
     SDL_SetWindowPosition(window, s.saved_x, s.saved_y);
 }
@@ -66,35 +66,35 @@ void remember_windowed_state(SDL_Window* window, PsxWindowFullscreen& s) {
     if (s.was_maximized) restore_and_sync(window);
     SDL_GetWindowPosition(window, &s.saved_x, &s.saved_y);
     SDL_GetWindowSize(window, &s.saved_w, &s.saved_h);
-    s.cursor_was_visible = sdl3::CursorVisible() ? 1 : 0;
+    s.cursor_was_visible = Tamarind::sdl3::CursorVisible() ? 1 : 0;
 }
 
 int enter_borderless(SDL_Window* window, int display) {
     SDL_Rect bounds{};
-    if (!sdl3::GetDisplayBounds(display, &bounds)) return -1;
+    if (!Tamarind::sdl3::GetDisplayBounds(display, &bounds)) return -1;
     if (!leave_fullscreen(window, nullptr)) return -1;
     restore_and_sync(window);
-    sdl3::SetWindowBordered(window, false);
-    sdl3::SetWindowResizable(window, false);
+    Tamarind::sdl3::SetWindowBordered(window, false);
+    Tamarind::sdl3::SetWindowResizable(window, false);
     SDL_SetWindowPosition(window, bounds.x, bounds.y);
     // One line taller than the display, so no compositor treats the window
     // as an exclusive fullscreen one.
     SDL_SetWindowSize(window, bounds.w, bounds.h + 1);
-    sdl3::SyncWindow(window);
+    Tamarind::sdl3::SyncWindow(window);
     return 0;
 }
 
 int enter_exclusive(SDL_Window* window, int display, const PsxWindowFullscreen& s) {
     SDL_DisplayMode desktop{};
-    if (!sdl3::GetDesktopDisplayMode(display, &desktop)) return -1;
+    if (!Tamarind::sdl3::GetDesktopDisplayMode(display, &desktop)) return -1;
     SDL_DisplayMode chosen{};
-    if (!sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(desktop.refresh_rate),
+    if (!Tamarind::sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(desktop.refresh_rate),
                                                &chosen)) {
         return -1;
     }
     if (const double hz = exclusive_refresh_request(); hz > 0) {
         SDL_DisplayMode at_rate{};
-        if (sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(hz), &at_rate) &&
+        if (Tamarind::sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(hz), &at_rate) &&
             at_rate.w == desktop.w && at_rate.h == desktop.h &&
             std::fabs(at_rate.refresh_rate - hz) <= 0.002 * hz) {
             chosen = at_rate;
@@ -103,7 +103,7 @@ int enter_exclusive(SDL_Window* window, int display, const PsxWindowFullscreen& 
     if (!leave_fullscreen(window, &chosen)) return -1;
     restore_and_sync(window);
     put_back_placement(window, s);
-    if (!sdl3::SetWindowFullscreen(window, true)) return -1;
+    if (!Tamarind::sdl3::SetWindowFullscreen(window, true)) return -1;
     return 0;
 }
 
@@ -135,7 +135,7 @@ std::string icon_base_folder(const char* argv0) {
     if (argv0 && *argv0) {
         if (std::string folder = folder_of_absolute(argv0); !folder.empty()) return folder;
     }
-    if (std::string base = sdl3::GetBasePath(); !base.empty()) return base;
+    if (std::string base = Tamarind::sdl3::GetBasePath(); !base.empty()) return base;
     return ".";
 }
 
@@ -155,7 +155,7 @@ int psx_window_fullscreen_set(SDL_Window* window, int mode) {
     if (mode == s_window_fullscreen.mode) return 0;
     PsxWindowFullscreen next = s_window_fullscreen;
     if (s_window_fullscreen.mode == 0) remember_windowed_state(window, next);
-    const int display = sdl3::GetDisplayForWindow(window);
+    const int display = Tamarind::sdl3::GetDisplayForWindow(window);
     int rc = -1;
     switch (mode) {
     case 1: rc = enter_borderless(window, display); break;
@@ -170,10 +170,10 @@ int psx_window_fullscreen_set(SDL_Window* window, int mode) {
     next.mode = mode;
     s_window_fullscreen = next;
     if (mode == 0) {
-        if (next.cursor_was_visible) sdl3::ShowCursor();
-        else sdl3::HideCursor();
+        if (next.cursor_was_visible) Tamarind::sdl3::ShowCursor();
+        else Tamarind::sdl3::HideCursor();
     } else {
-        sdl3::HideCursor();
+        Tamarind::sdl3::HideCursor();
     }
     return 0;
 }
@@ -201,16 +201,16 @@ void clamp_window_aspect_within(int* width, int* height, int num, int den, const
 
 void clamp_window_aspect(int* width, int* height, int num, int den) {
     SDL_Rect usable{};
-    const bool known = sdl3::GetDisplayUsableBounds(sdl3::GetPrimaryDisplay(), &usable);
+    const bool known = Tamarind::sdl3::GetDisplayUsableBounds(Tamarind::sdl3::GetPrimaryDisplay(), &usable);
     clamp_window_aspect_within(width, height, num, den, known ? &usable : nullptr);
 }
 
 int psx_sdl_display_pixel_height(SDL_Window* window) {
-    int display = window ? sdl3::GetDisplayForWindow(window) : -1;
-    if (display < 0) display = sdl3::GetPrimaryDisplay();
+    int display = window ? Tamarind::sdl3::GetDisplayForWindow(window) : -1;
+    if (display < 0) display = Tamarind::sdl3::GetPrimaryDisplay();
     SDL_DisplayMode mode{};
-    if (!sdl3::GetCurrentDisplayMode(display, &mode)) return 0;
-    float density = sdl3::DisplayModePixelDensity(mode);
+    if (!Tamarind::sdl3::GetCurrentDisplayMode(display, &mode)) return 0;
+    float density = Tamarind::sdl3::DisplayModePixelDensity(mode);
     if (density <= 0) density = 1;
     return static_cast<int>(std::lround(static_cast<double>(mode.h) * density));
 }
@@ -224,8 +224,8 @@ void configure_core_gl_context_attributes() {
 }
 
 SDL_Renderer* psx_sdl_create_renderer(SDL_Window* window, int flags) {
-    SDL_Renderer* renderer = sdl3::CreateRenderer(window);
-    if (renderer && (flags & 2)) sdl3::SetRenderVSync(renderer, 1);
+    SDL_Renderer* renderer = Tamarind::sdl3::CreateRenderer(window);
+    if (renderer && (flags & 2)) Tamarind::sdl3::SetRenderVSync(renderer, 1);
     return renderer;
 }
 
@@ -260,8 +260,8 @@ void psx_apply_window_icon(SDL_Window* window, const char* argv0) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!image_decode_rgba(bytes.data(), bytes.size(), rgba, w, h)) return;
-    SDL_Surface* surface = sdl3::CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4);
+    SDL_Surface* surface = Tamarind::sdl3::CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4);
     if (!surface) return;
     SDL_SetWindowIcon(window, surface);
-    sdl3::DestroySurface(surface);
+    Tamarind::sdl3::DestroySurface(surface);
 }

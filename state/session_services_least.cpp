@@ -49,6 +49,14 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
 }
 
 void psx_netplay_cold_reset(void) {}
+
+// No session, so no CD bisect log. The scope is kept for the slot names the
+// savestate service will make.
+int psx_netplay_cd_bisect_active(void) { return 0; }
+
+static int s_disc_scope = 0;
+void savestate_set_disc_scope(int disc) { s_disc_scope = disc < 0 ? 0 : disc; }
+int savestate_disc_scope(void) { return s_disc_scope; }
 void psx_netplay_shutdown(void) {}
 void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }

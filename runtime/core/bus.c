@@ -34,6 +34,13 @@ uint32_t g_host_store_depth;
 uint32_t g_dma_exec_depth;
 uint32_t g_psx_in_exception;
 
+uint32_t g_ls_mode;
+uint32_t g_ls_replay_active;
+int g_ls_suppress_record;
+uint32_t g_ds_recording;
+void (*g_overlay_flush_pending_cycles)(void);
+int32_t g_shadow_mmio_watch;
+
 PsxMemoryWidthStats g_psx_memory_width_stats;
 PsxDirectMemoryStats g_psx_direct_memory_stats;
 uint64_t g_io_openbus_reads, g_io_openbus_writes;
@@ -486,4 +493,10 @@ void psx_bus_reset(void) {
     g_guest_last_store_addr = 0xFFFFFFFFu;
     g_guest_last_store_val = 0;
     s_ls_op_active = 0;
+    g_ls_mode = 0;
+    g_ls_replay_active = 0;
+    g_ls_suppress_record = 0;
+    g_ds_recording = 0;
+    g_overlay_flush_pending_cycles = NULL;
+    g_shadow_mmio_watch = 0;
 }

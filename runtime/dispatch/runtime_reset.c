@@ -2,6 +2,7 @@
 
 #include "psx_irq.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -47,6 +48,7 @@ void psx_runtime_reset_all(void) {
     cdrom_audio_reset_all();
     sio_reset_all();
     memcard_reset_all();
+    cdrom_reset_all();
 
     /* wiring */
     psx_machine_wire();

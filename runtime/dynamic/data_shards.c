@@ -22,8 +22,6 @@ enum { HEADER_SIZE = 124, BUCKETS = 64, PAGES = DS_POSITIONS / 4096 + 1, CHARGE_
  * registers; hi and lo follow. */
 static const uint8_t RET_REGS[17] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25};
 
-uint32_t g_ds_recording;
-
 static struct {
     int enabled;
     uint8_t *rd_flag, *wr_flag, *rd_orig;

@@ -15,8 +15,6 @@
 PsxGuestHookFn g_psx_func_override_hook;
 uint32_t g_async_rfe_resume_pc;
 uint32_t g_call_unit_depth;
-void (*g_overlay_flush_pending_cycles)(void);
-int32_t g_shadow_mmio_watch;
 
 static PsxDynamicHostServices s_services;
 

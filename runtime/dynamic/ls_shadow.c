@@ -13,9 +13,6 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/interp.h"
 
-uint32_t g_ls_mode;
-uint32_t g_ls_replay_active;
-int g_ls_suppress_record;
 uint32_t g_psx_debug_block_interest;
 
 typedef struct LsRec {

@@ -152,7 +152,7 @@ void split_trace_reset(void) {
 }
 
 void split_trace_note_draw_area(void) {
-    const uint32_t w = gpu_display::width_now();
+    const uint32_t w = Tamarind::gpu_display::width_now();
     const uint32_t h = split_display_height();
     const uint32_t x = display_area_x;
     if ((display_depth & 1) || h < 128 || w < 256 || (w & 1) || (display_disabled & 1)) return;

@@ -20,7 +20,7 @@
 #include "support/audio_signal.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint64_t kFrameCycles = 33868800 / 60;
@@ -258,4 +258,4 @@ TEST_F(HostAudio, AHeadlessRunWritesAWavThatSoxReads) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -39,8 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void guest_draws_frame() { tamarind::test::guest_draw_first_frame(); }
-void gp1(uint32_t word) { tamarind::test::guest_gp1(word); }
+void guest_draws_frame() { Tamarind::test::guest_draw_first_frame(); }
+void gp1(uint32_t word) { Tamarind::test::guest_gp1(word); }
 
 // One emulated frame: the vertical blank runs the host frame.
 void run_frames(int n) {
@@ -52,7 +52,7 @@ fs::path expected_path(const std::string& name) {
 }
 
 std::vector<uint8_t> read_bytes(const fs::path& p) {
-    const std::string s = tamarind::test::read_file(p);
+    const std::string s = Tamarind::test::read_file(p);
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
@@ -83,7 +83,7 @@ void expect_screenshot(const fs::path& shot, const std::string& name) {
                              << (first / 4) / static_cast<size_t>(w) << ")";
 }
 
-class GameWindow : public tamarind::test::MachineCoreTest, public testing::WithParamInterface<const char*> {
+class GameWindow : public Tamarind::test::MachineCoreTest, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
@@ -140,7 +140,7 @@ protected:
         expect_screenshot(dir_ / (name + ".png"), name);
     }
 
-    tamarind::test::TempDir dir_;
+    Tamarind::test::TempDir dir_;
     std::optional<std::string> saved_driver_;
     std::string opened_output_;
     bool opened_ = false;
@@ -229,10 +229,10 @@ TEST_P(GameWindow, NativePictureIsCentredInAWideArea) {
     ASSERT_EQ(rc, 0) << error;
     opened_ = true;
     EXPECT_EQ(g_logical_w, 853);
-    tamarind::test::guest_set_display(0x01, 0);
+    Tamarind::test::guest_set_display(0x01, 0);
     gp1(0x07000000u | 16u | (240u << 10));  // 224 lines
-    tamarind::test::guest_gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-    tamarind::test::guest_gp0({0x02FFFFFFu, 0, (224u << 16) | 320u});
+    Tamarind::test::guest_gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    Tamarind::test::guest_gp0({0x02FFFFFFu, 0, (224u << 16) | 320u});
     const unsigned before = present_shot_seq();
     ASSERT_EQ(present_shot_request("wide.png"), 1);
     run_frames(2);

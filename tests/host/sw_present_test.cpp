@@ -50,7 +50,7 @@ protected:
         SDL_RenderFillRect(renderer_, &right);
         return renderer_;
     }
-    tamarind::test::TempDir dir_;
+    Tamarind::test::TempDir dir_;
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
 };
@@ -96,7 +96,7 @@ TEST_F(Screenshots, CaptureWritesThePresentedPictureAndCountsEachAttempt) {
     EXPECT_EQ(present_shot_seq(), seq + 1);
     EXPECT_EQ(present_shot_ok(), 1);
     EXPECT_FALSE(fs::exists(dir_ / "frame.png"));
-    const std::string bytes = tamarind::test::read_file(dir_ / "frame2.png");
+    const std::string bytes = Tamarind::test::read_file(dir_ / "frame2.png");
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h));

@@ -140,7 +140,7 @@ TEST_F(VideoSettings, ScanlinesAndTextureFilter) {
 }
 
 TEST_F(VideoSettings, LiveChangeWithoutOpenGLNeedsARelaunchAndIsSaved) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     g_overlay_settings_path = (dir / "settings.toml").string();
     g_video_internal_res = -104;
     g_video_scale = 4;

@@ -40,18 +40,18 @@ TEST(WindowSize, FitsTheAspectIntoTheUsableDisplay) {
 }
 
 TEST(WindowIcon, FoundBesideTheProgramOrInTheParentsAssets) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     std::filesystem::create_directories(dir / "bin");
     std::filesystem::create_directories(dir / "assets");
     runtime_paths_set_module_path_for_test((dir / "bin" / "Ruckus_Zovirarodu").c_str(), true);
     psx_window_icon_forget();
     EXPECT_STREQ(psx_window_icon_path(nullptr), "");
-    tamarind::test::write_file(dir / "assets" / kWindowIconFile, "x");
+    Tamarind::test::write_file(dir / "assets" / kWindowIconFile, "x");
     EXPECT_STREQ(psx_window_icon_path(nullptr), "") << "the search ran once; its result is kept";
     psx_window_icon_forget();
     EXPECT_EQ(std::string(psx_window_icon_path(nullptr)), (dir / "bin" / ".." / "assets" / kWindowIconFile).string());
     std::filesystem::create_directories(dir / "bin" / "assets");
-    tamarind::test::write_file(dir / "bin" / "assets" / kWindowIconFile, "x");
+    Tamarind::test::write_file(dir / "bin" / "assets" / kWindowIconFile, "x");
     psx_window_icon_forget();
     EXPECT_EQ(std::string(psx_window_icon_path(nullptr)), (dir / "bin" / "assets" / kWindowIconFile).string());
     psx_window_icon_forget();
@@ -60,7 +60,7 @@ TEST(WindowIcon, FoundBesideTheProgramOrInTheParentsAssets) {
 
 TEST(WindowIcon, ShippedIconDecodes) {
     const std::string bytes =
-        tamarind::test::read_file(std::filesystem::path(TAMARIND_SOURCE_DIR) / "assets" / kWindowIconFile);
+        Tamarind::test::read_file(std::filesystem::path(TAMARIND_SOURCE_DIR) / "assets" / kWindowIconFile);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h));

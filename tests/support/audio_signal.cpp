@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 namespace {
 
@@ -111,4 +111,4 @@ double rms_of(const std::vector<int16_t>& s, int channel) {
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // A small ADPCM encoder: 28 samples per 16-byte block, the filter and shift
 // of each block chosen for the least squared error under the decoder's own
@@ -24,4 +24,4 @@ double zero_crossing_hz(const std::vector<int16_t>& s, int channel, double rate)
 int peak_of(const std::vector<int16_t>& s, int channel);
 double rms_of(const std::vector<int16_t>& s, int channel);
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -2,7 +2,7 @@
 
 #include "psx_memory.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 namespace {
 
@@ -55,4 +55,4 @@ void guest_draw_first_frame() {
     guest_gp0({0x65000000u, xy(296, 216), 0, xy(16, 16)});
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 void guest_gp0(std::initializer_list<uint32_t> words);
 void guest_gp1(uint32_t word);
@@ -16,4 +16,4 @@ void guest_set_display(uint32_t mode, uint32_t y);
 // a blended quad, a line and a checker sprite drawn twice.
 void guest_draw_first_frame();
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

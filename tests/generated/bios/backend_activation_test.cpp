@@ -8,7 +8,7 @@
 #include "host/start_steps.h"
 #include "runtime/disc/digest.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class BackendActivation : public BiosMachine {
@@ -72,4 +72,4 @@ TEST_F(BackendActivation, RegisteredTestImageActivatesTheTranslation) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -41,7 +41,7 @@ extern "C" {
 extern const PsxBiosTables Zovirarodu_psx_bios_tables;
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // Kernel layout the tests build (the start-up would build it from the image).
 inline constexpr uint32_t kChainTable = 0x6000u;  // four classes of 8 bytes
@@ -282,4 +282,4 @@ private:
     bool fatal_armed_ = false;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -2,7 +2,7 @@
 // with their services, and the default interrupt verifier.
 #include "bios_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class KernelEvents : public BiosMachine {
@@ -266,4 +266,4 @@ TEST_F(Verifier, InstallerAndSetter) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -9,7 +9,7 @@ extern "C" {
 void Zovirarodu_func_000029CC(CPUState* ctx);
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class KernelException : public BiosMachine {
@@ -313,4 +313,4 @@ TEST_F(KernelException, CounterServicesOfTheSystemCallBlock) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -13,7 +13,7 @@ void Zovirarodu_func_000029CC(CPUState* ctx);
 void Zovirarodu_func_000046A0(CPUState* ctx);
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using KernelFrame = BiosMachine;
@@ -191,4 +191,4 @@ TEST_F(KernelFrame, UnknownDispatchStubForwardsBothAddressForms) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

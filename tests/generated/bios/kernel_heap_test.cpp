@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class KernelHeap : public BiosMachine {
@@ -127,4 +127,4 @@ TEST_F(KernelHeap, ZeroFilledArrayCallsA0Function2B) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -19,7 +19,7 @@ void Zovirarodu_func_00002B20(CPUState* ctx);
 void Zovirarodu_func_000029CC(CPUState* ctx);
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using platform::ProcessResult;
@@ -190,4 +190,4 @@ TEST_F(KernelOracle, ReturnFromException) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -2,7 +2,7 @@
 // test, and a wait that an interrupt ends.
 #include "bios_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class RomEvents : public BiosMachine {
@@ -95,4 +95,4 @@ TEST_F(RomEvents, WaitEndsWhenTheVerticalBlankIsDelivered) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -3,7 +3,7 @@
 // re-pointing and the small table routines.
 #include "bios_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class KernelInstall : public BiosMachine {
@@ -113,4 +113,4 @@ TEST_F(KernelInstall, TableQueriesAndSmallRoutines) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -11,7 +11,7 @@ void Zovirarodu_func_1FC08330(CPUState* ctx);
 void Zovirarodu_func_1FC083B0(CPUState* ctx);
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class RomMemory : public BiosMachine {
@@ -150,4 +150,4 @@ TEST_F(RomMemory, StartupCallListsAndFixedRoutines) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

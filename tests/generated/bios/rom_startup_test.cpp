@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class Startup : public BiosMachine {
@@ -191,4 +191,4 @@ TEST_F(Startup, FullSizeFileEndsItsTextInTheHeaderRecord) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class RomThreads : public BiosMachine {
@@ -92,4 +92,4 @@ TEST_F(RomThreads, OpenFreeAndSwitch) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

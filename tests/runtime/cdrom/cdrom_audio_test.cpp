@@ -16,7 +16,7 @@
 #include "runtime/spu/spu_test_support.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 // ---- A small XA-ADPCM encoder -----------------------------------------------------
@@ -433,4 +433,4 @@ TEST_F(CdromCdda, AnOverdueBacklogIsDroppedAfter16Sectors) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

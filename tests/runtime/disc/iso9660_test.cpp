@@ -7,12 +7,12 @@
 
 namespace {
 
-using namespace disc_test;
+using namespace Tamarind::disc_test;
 
 class Iso9660Test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new tamarind::test::TempDir();
+        dir_ = new Tamarind::test::TempDir();
         const fs::path tree = dir_->path() / "tree";
         write_game_tree(tree);
         // A directory of three sectors: records never straddle a sector, so
@@ -21,7 +21,7 @@ protected:
         for (int i = 0; i < 60; ++i) {
             char name[64];
             std::snprintf(name, sizeof(name), "FILE_WITH_A_LONG_NAME_%02d.DAT", i);
-            tamarind::test::write_file(tree / "MANY" / name, std::string(size_t(i + 1), char('a' + i % 26)));
+            Tamarind::test::write_file(tree / "MANY" / name, std::string(size_t(i + 1), char('a' + i % 26)));
         }
         iso_ = dir_->path() / "t.iso";
         const auto made =
@@ -31,12 +31,12 @@ protected:
     static void TearDownTestSuite() { delete dir_; }
     void SetUp() override { ASSERT_TRUE(r_.Open(iso_.string())); }
 
-    static tamarind::test::TempDir* dir_;
+    static Tamarind::test::TempDir* dir_;
     static fs::path iso_;
     PS1::ISOReader r_;
 };
 
-tamarind::test::TempDir* Iso9660Test::dir_ = nullptr;
+Tamarind::test::TempDir* Iso9660Test::dir_ = nullptr;
 fs::path Iso9660Test::iso_;
 
 TEST_F(Iso9660Test, VolumeIdDropsBlanks) {

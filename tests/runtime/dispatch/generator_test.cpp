@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using platform::ProcessResult;
@@ -139,4 +139,4 @@ TEST(DispatchTableGenerator, ListsAndBodiesMustAgree) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -5,7 +5,7 @@
 #include "runtime/dynamic/data_shards.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kKey = 0x80100000u, kIn = 0x80150000u, kOut = 0x80150010u;
@@ -135,4 +135,4 @@ TEST(DataShardFiles, RangesMustFitThePositionSpaceAndTheirByteCounts) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

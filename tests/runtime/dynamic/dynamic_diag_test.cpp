@@ -5,7 +5,7 @@
 #include "runtime/validity/static_validity.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -135,4 +135,4 @@ TEST_F(Probes, TheCallReturnWatchRecordsInterpretedCalls) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -7,7 +7,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -235,4 +235,4 @@ TEST_F(ModCode, ImmediateSites) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -5,7 +5,7 @@
 #include "psx_irq.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -204,4 +204,4 @@ TEST_F(OverlayControl, TheHotTableIsResetWhenRead) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -6,7 +6,7 @@
 
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -278,4 +278,4 @@ TEST_F(OverlayLoader, ShardsOfAnotherCodeGeneratorAreReportedWhenTheCacheIsEmpty
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

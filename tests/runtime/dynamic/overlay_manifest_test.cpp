@@ -2,7 +2,7 @@
 // structural and delay-slot rules, and matching a manifest entry with RAM.
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -167,4 +167,4 @@ TEST_F(Manifest, ALazyRowIsCheckedAgainstRamOnlyAfterAWrite) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -2,7 +2,7 @@
 #include "runtime/dynamic/ls_shadow.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -127,4 +127,4 @@ TEST_F(ShadowDiff, ThirtyTwoCleanPassesEarnTrust) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -19,7 +19,7 @@
 #include "tests/runtime/interp/mips_asm.h"
 #include "tests/support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 namespace fs = std::filesystem;
 
@@ -190,4 +190,4 @@ inline ShardFn add_one_fn(uint32_t entry = kFnAddr) {
     return ShardFn{entry, {{entry, 12}}, b};
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -21,15 +21,15 @@
 #include "support/guest_gpu.h"
 #include "support/temp_dir.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 
 constexpr uint32_t kGp0 = 0x1F801810u;
 constexpr uint32_t kGp1 = 0x1F801814u;
 
-using tamarind::test::guest_set_display;
-void gp0(std::initializer_list<uint32_t> words) { tamarind::test::guest_gp0(words); }
+using Tamarind::test::guest_set_display;
+void gp0(std::initializer_list<uint32_t> words) { Tamarind::test::guest_gp0(words); }
 
 std::vector<uint32_t> scan_out_15(const GpuDisplayInfo& info) {
     std::vector<uint32_t> frame(static_cast<size_t>(info.width) * info.height);
@@ -44,7 +44,7 @@ std::vector<uint32_t> scan_out_15(const GpuDisplayInfo& info) {
 using GpuFrame = GpuMachineTest;
 
 TEST_F(GpuFrame, GuestDrawnFrameIsScannedOutToPng) {
-    tamarind::test::guest_draw_first_frame();
+    Tamarind::test::guest_draw_first_frame();
     EXPECT_EQ(psx_read_word(kGp1) & 0x14800000u, 0x14000000u);  // ready, display on
 
     GpuDisplayInfo info{};
@@ -53,7 +53,7 @@ TEST_F(GpuFrame, GuestDrawnFrameIsScannedOutToPng) {
     ASSERT_EQ(info.height, 240u);
     EXPECT_EQ(info.display_y, 256u);
     EXPECT_EQ(info.depth24, 0u);
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     expect_frame_png("first_frame", 320, 240, scan_out_15(info), dir / "frame.png");
 
     // GPUREAD through the bus returns the sprite's first two texels.
@@ -88,7 +88,7 @@ TEST_F(GpuFrame, TwentyFourBitFrameIsScannedOutToPng) {
     EXPECT_EQ(frame[0], 0xFF000000u);
     EXPECT_EQ(frame[239 * 320 + 319], 0xFFFFEF00u);
     EXPECT_EQ(gpu_display_pixel_argb(&info, 319, 239), 0xFFFFEF00u);
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     expect_frame_png("first_frame_24", 320, 240, frame, dir / "frame24.png");
 }
 

@@ -20,7 +20,7 @@
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 inline std::filesystem::path program_source_dir() {
     return std::filesystem::path(TAMARIND_SOURCE_DIR) / "tests/runtime/interp/programs";
@@ -144,4 +144,4 @@ private:
     CPUState ctx_;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -14,7 +14,7 @@
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/guest_program.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 class InterpTest : public ::testing::Test {
 protected:
@@ -45,4 +45,4 @@ protected:
     InterpMachine m;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

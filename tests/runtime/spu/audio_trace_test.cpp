@@ -7,7 +7,7 @@
 #include "support/temp_dir.h"
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class AudioTrace : public SpuTest {
@@ -144,4 +144,4 @@ TEST_F(AudioTrace, AudioSyncTargetsAreTwentyTo180InStepsOfFive) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -10,7 +10,7 @@
 #include "runtime/dma/dma.h"
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kMadr4 = 0x1F8010C0, kBcr4 = 0x1F8010C4, kChcr4 = 0x1F8010C8, kDpcr = 0x1F8010F0;
@@ -144,4 +144,4 @@ TEST_F(SpuTransfers, TransfersAtTheEndOfSoundRamWrap) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -11,7 +11,7 @@
 #include "runtime/spu/spu_shadow.h"
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class SpuMix : public SpuTest {};
@@ -374,4 +374,4 @@ TEST_F(SpuMix, AnEncodedSineComesOutAtThePitchedFrequency) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

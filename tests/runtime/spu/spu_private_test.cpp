@@ -4,7 +4,7 @@
 
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class SpuPrivate : public SpuTest {
@@ -140,4 +140,4 @@ TEST_F(SpuPrivate, InitFreesBanksAndChangesTheEpoch) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -5,7 +5,7 @@
 #include "psx_irq.h"
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class SpuRegisters : public SpuTest {};
@@ -186,4 +186,4 @@ TEST_F(SpuRegisters, RamPeekStopsAtTheEndOfSoundRam) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

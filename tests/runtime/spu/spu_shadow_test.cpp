@@ -9,7 +9,7 @@
 #include "runtime/spu/spu_shadow.h"
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr int kWindow = 65536;
@@ -155,4 +155,4 @@ TEST_F(SpuShadowMix, CdAudioKeepsTheCanonicalMix) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -6,7 +6,7 @@
 
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class SpuSnapshot : public SpuTest {
@@ -200,4 +200,4 @@ TEST_F(SpuSnapshot, PartDigestsFollowTheirParts) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <limits>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 void key_on(uint32_t mask) {
     spu_write(0x1F801D88u, static_cast<uint16_t>(mask));
@@ -71,4 +71,4 @@ std::string hardware_file(const std::string& relative) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

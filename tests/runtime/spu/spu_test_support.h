@@ -15,7 +15,7 @@
 #include "runtime/spu/spu.h"
 #include "support/audio_signal.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 constexpr uint32_t kSpuBase = 0x1F801C00u;
 constexpr uint32_t kSpuCnt = 0x1F801DAAu;
@@ -54,4 +54,4 @@ protected:
 // Reference data in the repository, by path below tests/data/hardware.
 std::string hardware_file(const std::string& relative);
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

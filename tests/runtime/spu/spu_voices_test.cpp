@@ -5,7 +5,7 @@
 #include "runtime/spu/spu_internal.h"
 #include "runtime/spu/spu_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class SpuVoices : public SpuTest {
@@ -313,4 +313,4 @@ TEST_F(SpuVoices, FiltersFiveToFifteenAndShiftsAboveTwelveAreClamped) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test
