@@ -1,5 +1,6 @@
 // The load/store shadow and the shadow diff of native overlay functions.
 #include "runtime/dynamic/ls_shadow.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 namespace Tamarind::test {
@@ -54,7 +55,8 @@ TEST_F(LsShadow, TheFunctionLockstepReportsTheFirstDivergence) {
     // Guest code stores a0 at 0(a1); the "native" run stored a0 + 1.
     const uint32_t fn = 0x80100000u, data = 0x80100100u;
     code({sw(4, 0, 5), jr(31), NOP}, fn);
-    ls_func_set_window(0, 10);
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    ls_func_set_window(frame, frame + 10);
     r()[4] = 5;
     r()[5] = data;
     ctx().gpr[PSX_REG_RA] = 0x80001000u;
