@@ -98,15 +98,24 @@ const Cache& cache(InterpMachine& m) {
     return c;
 }
 
-void BM_ShardDispatch(benchmark::State& state) {
-    psx_runtime_reset_all();
-    InterpMachine m;
+// A fresh machine with the overlay code in RAM and the shard cache built;
+// null (the benchmark skipped) when the shard could not be built.
+const Cache* prepare(benchmark::State& state, InterpMachine& m) {
     const Cache& c = cache(m);
     if (!c.ok) {
         state.SkipWithError("the system C compiler is missing or failed");
-        return;
+        return nullptr;
     }
     place_code(m);
+    return &c;
+}
+
+void BM_ShardDispatch(benchmark::State& state) {
+    psx_runtime_reset_all();
+    InterpMachine m;
+    const Cache* cp = prepare(state, m);
+    if (!cp) return;
+    const Cache& c = *cp;
     overlay_loader_init(c.root.c_str(), "RUCKUS", kConfig);
     CPUState& ctx = m.ctx();
     ctx.gpr[31] = 0x80001000u;
@@ -123,12 +132,9 @@ BENCHMARK(BM_ShardDispatch);
 void BM_AdmitOverlay64K(benchmark::State& state) {
     psx_runtime_reset_all();
     InterpMachine m;
-    const Cache& c = cache(m);
-    if (!c.ok) {
-        state.SkipWithError("the system C compiler is missing or failed");
-        return;
-    }
-    place_code(m);
+    const Cache* cp = prepare(state, m);
+    if (!cp) return;
+    const Cache& c = *cp;
     for (auto _ : state) {
         state.PauseTiming();
         overlay_loader_reset();

@@ -278,34 +278,30 @@ static void count_byte(void) {
     if (++s_ds.bytes_touched > DS_BUDGET) poison(&s_ds.st.poison_budget);
 }
 
-void ds_note_read(uint32_t address, int size) {
+/* Flags each byte of one access: a read of a byte neither written nor
+ * captured yet is an input (its value now is kept), a write flags the byte
+ * as an output. */
+static void note_access(uint32_t address, int size, int write) {
     if (!g_ds_recording || s_ds.poisoned) return;
     for (int i = 0; i < size && !s_ds.poisoned; i++) {
         int64_t p = position_of(address + (uint32_t)i);
         if (p == -2) poison(&s_ds.st.poison_mmio);
         if (p < 0) continue;
         uint32_t pos = (uint32_t)p;
-        if (s_ds.wr_flag[pos] || s_ds.rd_flag[pos]) continue;
-        s_ds.rd_flag[pos] = 1;
-        s_ds.rd_orig[pos] = byte_at(pos);
+        if (s_ds.wr_flag[pos] || (!write && s_ds.rd_flag[pos])) continue;
+        if (write) {
+            s_ds.wr_flag[pos] = 1;
+        } else {
+            s_ds.rd_flag[pos] = 1;
+            s_ds.rd_orig[pos] = byte_at(pos);
+        }
         touch_page(pos);
         count_byte();
     }
 }
 
-void ds_note_write(uint32_t address, int size) {
-    if (!g_ds_recording || s_ds.poisoned) return;
-    for (int i = 0; i < size && !s_ds.poisoned; i++) {
-        int64_t p = position_of(address + (uint32_t)i);
-        if (p == -2) poison(&s_ds.st.poison_mmio);
-        if (p < 0) continue;
-        uint32_t pos = (uint32_t)p;
-        if (s_ds.wr_flag[pos]) continue;
-        s_ds.wr_flag[pos] = 1;
-        touch_page(pos);
-        count_byte();
-    }
-}
+void ds_note_read(uint32_t address, int size) { note_access(address, size, 0); }
+void ds_note_write(uint32_t address, int size) { note_access(address, size, 1); }
 
 void ds_note_dma_write(void) {
     if (g_ds_recording) poison(&s_ds.st.poison_dma);

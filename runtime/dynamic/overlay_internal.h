@@ -90,6 +90,17 @@ typedef struct OvlLink {
     int32_t next;
 } OvlLink;
 
+/* Per-page lists of items (lazy rows or candidates) over one link table. */
+typedef struct OvlPageLists {
+    int32_t* head;
+    int32_t* tail;
+    OvlLink* links;
+    int32_t* count;
+    int32_t cap;
+} OvlPageLists;
+/* Appends item to the page's list (once per page); 0 when the links ran out. */
+int ovl_page_link(OvlPageLists* lists, uint32_t page, int32_t item);
+
 typedef void (*OvlNativeFn)(CPUState* ctx);
 
 enum { CAND_VALID = 0, CAND_STALE = 1, CAND_BLACKLISTED = 2 };

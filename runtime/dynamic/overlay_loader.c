@@ -126,16 +126,9 @@ static void idx_insert(int32_t c) {
 }
 
 static int range_link_page(uint32_t page, int32_t c) {
-    int32_t tail = s_ol.range_page_tail[page];
-    if (tail >= 0 && s_ol.range_links[tail].item == c) return 1;
-    if (s_ol.range_links_n >= RANGE_LINK_CAP) return 0;
-    int32_t k = s_ol.range_links_n++;
-    s_ol.range_links[k].item = c;
-    s_ol.range_links[k].next = -1;
-    if (tail >= 0) s_ol.range_links[tail].next = k;
-    else s_ol.range_page_head[page] = k;
-    s_ol.range_page_tail[page] = k;
-    return 1;
+    OvlPageLists l = {s_ol.range_page_head, s_ol.range_page_tail, s_ol.range_links, &s_ol.range_links_n,
+                      RANGE_LINK_CAP};
+    return ovl_page_link(&l, page, c);
 }
 
 static void register_candidate(const OvlManEntry* e, OvlNativeFn fn, int tier, int32_t lib) {

@@ -316,19 +316,23 @@ int lazy_man_matches(int32_t row) {
 
 /* ------------------------------------------------------------ the index */
 
-/* Links row into the list of one page; 0 when the links ran out. */
-static int lazy_link_page(uint32_t page, int32_t row) {
-    /* A row appears at most once per page: it was appended last if at all. */
-    int32_t tail = s_ol.lazy_page_tail[page];
-    if (tail >= 0 && s_ol.lazy_links[tail].item == row) return 1;
-    if (s_ol.lazy_links_n >= LAZY_LINK_CAP) return 0;
-    int32_t k = s_ol.lazy_links_n++;
-    s_ol.lazy_links[k].item = row;
-    s_ol.lazy_links[k].next = -1;
-    if (tail >= 0) s_ol.lazy_links[tail].next = k;
-    else s_ol.lazy_page_head[page] = k;
-    s_ol.lazy_page_tail[page] = k;
+int ovl_page_link(OvlPageLists* lists, uint32_t page, int32_t item) {
+    /* An item appears at most once per page: it was appended last if at all. */
+    int32_t tail = lists->tail[page];
+    if (tail >= 0 && lists->links[tail].item == item) return 1;
+    if (*lists->count >= lists->cap) return 0;
+    int32_t k = (*lists->count)++;
+    lists->links[k].item = item;
+    lists->links[k].next = -1;
+    if (tail >= 0) lists->links[tail].next = k;
+    else lists->head[page] = k;
+    lists->tail[page] = k;
     return 1;
+}
+
+static int lazy_link_page(uint32_t page, int32_t row) {
+    OvlPageLists l = {s_ol.lazy_page_head, s_ol.lazy_page_tail, s_ol.lazy_links, &s_ol.lazy_links_n, LAZY_LINK_CAP};
+    return ovl_page_link(&l, page, row);
 }
 
 void rebuild_lazy_manifest_index(void) {
