@@ -6,6 +6,7 @@
 #ifndef TAMARIND_DYNAMIC_OVERLAY_INTERNAL_H
 #define TAMARIND_DYNAMIC_OVERLAY_INTERNAL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "cpu_state.h"
@@ -340,6 +341,9 @@ void loader_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 /* Manifests. */
 OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair_id, int* out_has_pair,
                             int* out_kind, uint32_t* out_segment);
+/* The same for a manifest's bytes in memory. */
+OvlManEntry* parse_manifest_bytes(const uint8_t* data, size_t size, int* out_count, uint64_t* out_pair_id,
+                                  int* out_has_pair, int* out_kind, uint32_t* out_segment);
 int man_structurally_valid(const OvlManEntry* e);
 int ranges_delay_slots_hashed(const uint32_t* starts, const uint32_t* lengths, int count);
 /* CRC-32 of the ranges' RAM bytes; 0 with *ok = 0 when a range is outside RAM. */

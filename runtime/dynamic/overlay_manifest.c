@@ -157,19 +157,28 @@ static int entries_set_ok(const OvlManEntry* e, int n) {
     return 1;
 }
 
-OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair_id, int* out_has_pair,
-                            int* out_kind, uint32_t* out_segment) {
-    if (out_count) *out_count = 0;
-    if (out_pair_id) *out_pair_id = 0;
-    if (out_has_pair) *out_has_pair = 0;
-    if (out_kind) *out_kind = 0;
-    if (out_segment) *out_segment = SEG_KSEG0;
-    FILE* f = path ? fopen(path, "rb") : NULL;
-    if (!f) return NULL;
+typedef int (*ByteSource)(void* src); /* the next byte, or EOF */
+
+static int file_byte(void* src) { return fgetc((FILE*)src); }
+
+typedef struct Bytes {
+    const uint8_t* p;
+    size_t left;
+} Bytes;
+
+static int buffer_byte(void* src) {
+    Bytes* b = src;
+    if (b->left == 0) return EOF;
+    b->left--;
+    return *b->p++;
+}
+
+static OvlManEntry* parse_source(ByteSource next, void* src, int* out_count, uint64_t* out_pair_id, int* out_has_pair,
+                                 int* out_kind, uint32_t* out_segment) {
     ParseState st = {.segment = SEG_KSEG0};
     char line[MAN_LINE_MAX + 2];
     int len = 0, ok = 1, c, cr = 0;
-    while (ok && (c = fgetc(f)) != EOF) {
+    while (ok && (c = next(src)) != EOF) {
         if (c == 0 || c >= 0x80) {
             ok = 0;
         } else if (c == '\n') {
@@ -194,7 +203,6 @@ OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair
         line[len] = '\0';
         ok = parse_line(&st, line);
     }
-    fclose(f);
     if (out_kind) *out_kind = st.kind;
     if (out_segment) *out_segment = st.segment;
     if (out_has_pair) *out_has_pair = st.seen_p;
@@ -205,6 +213,32 @@ OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair
     }
     if (out_count) *out_count = st.n;
     return st.e;
+}
+
+static void clear_outputs(int* out_count, uint64_t* out_pair_id, int* out_has_pair, int* out_kind,
+                          uint32_t* out_segment) {
+    if (out_count) *out_count = 0;
+    if (out_pair_id) *out_pair_id = 0;
+    if (out_has_pair) *out_has_pair = 0;
+    if (out_kind) *out_kind = 0;
+    if (out_segment) *out_segment = SEG_KSEG0;
+}
+
+OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair_id, int* out_has_pair,
+                            int* out_kind, uint32_t* out_segment) {
+    clear_outputs(out_count, out_pair_id, out_has_pair, out_kind, out_segment);
+    FILE* f = path ? fopen(path, "rb") : NULL;
+    if (!f) return NULL;
+    OvlManEntry* e = parse_source(file_byte, f, out_count, out_pair_id, out_has_pair, out_kind, out_segment);
+    fclose(f);
+    return e;
+}
+
+OvlManEntry* parse_manifest_bytes(const uint8_t* data, size_t size, int* out_count, uint64_t* out_pair_id,
+                                  int* out_has_pair, int* out_kind, uint32_t* out_segment) {
+    clear_outputs(out_count, out_pair_id, out_has_pair, out_kind, out_segment);
+    Bytes b = {data, data ? size : 0};
+    return parse_source(buffer_byte, &b, out_count, out_pair_id, out_has_pair, out_kind, out_segment);
 }
 
 /* --------------------------------------------------------------- checks */

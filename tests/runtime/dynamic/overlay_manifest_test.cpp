@@ -115,7 +115,14 @@ TEST_F(Manifest, TheFormatsRules) {
         {"no entries", "# nothing\n", -1},
         {"other letters are ignored", "X 1 2 3\n" + f, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.entries) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.text), c.entries) << c.what;
+        int n = -7;
+        OvlManEntry* e = parse_manifest_bytes(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &n,
+                                              nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(e ? n : -1, c.entries) << c.what << " (from memory)";
+        free(e);
+    }
 
     uint32_t seg = 0;
     int kind = 0;
