@@ -3,6 +3,7 @@
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
+#include "config/user_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -36,6 +37,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
@@ -390,6 +393,11 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    // Idle skip counts a memory countdown down through a host store and sees
+    // the guest's last store through the bus.
+    psx_idle_skip_set_host_writer(psx_host_write_word);
+    psx_idle_skip_set_store_tracker(&g_psx_track_last_store, &g_guest_last_store_addr, &g_guest_last_store_val);
+    psx_mod_memory_begin_session(0);
     sio_set_context_hooks(&kSioContext);
     sio_init();
     // The high-quality mix follows the player's setting (applied with the
@@ -426,6 +434,10 @@ int construct_and_run(StartState& st) {
         std::printf("tamarind: headless frontend enabled\n");
         gpu_set_vblank_callback(sdl_vblank_present);
     }
+    {
+        const char* argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
+        host_input_startup(argv0, TamarindV4::load_user_settings(exe_dir_from_argv(argv0) / "settings.toml"));
+    }
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }
@@ -458,7 +470,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     print_banner();
     launcher_boot_timing_mark("host:main_enter");
-    psx_host_pause_set_refuse_probe(psx_netplay_active);
+    psx_host_pause_set_refuse_probe(host_pause_refuse_netplay);
 
     if (int at = command_line_audit_index(argc, argv); at >= 0) return run_mod_plugin_audit(argc, argv, at);
     if (int rc = psx_game_codegen_forward_if_built(argc, argv); rc >= 0) return rc;

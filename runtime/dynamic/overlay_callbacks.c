@@ -6,11 +6,12 @@
 
 #include "psx_cycle_charge.h"
 #include "psx_irq.h"
+#include "psx_irq_check.h"
 #include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/core/cpu_timing.h"
 #include "runtime/core/icache.h"
-#include "runtime/core/idle_skip.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
@@ -224,11 +225,18 @@ static uint32_t cdrom_hide(void) {
     return 4u;
 }
 
+/* The hidden interrupt is pending again: the next check must see it. */
+static void cdrom_unhide(uint32_t hidden) {
+    if (!hidden) return;
+    i_stat |= hidden;
+    psx_irq_check_request();
+}
+
 void overlay_ci_wrapper(CPUState* ctx) {
     if (!ci_wanted(ctx)) return;
     uint32_t hidden = cdrom_hide();
     psx_check_interrupts(ctx);
-    i_stat |= hidden;
+    cdrom_unhide(hidden);
 }
 
 void overlay_ci_at_wrapper(CPUState* ctx, uint32_t target) {
@@ -238,7 +246,7 @@ void overlay_ci_at_wrapper(CPUState* ctx, uint32_t target) {
     if (idle_quiet) g_idle_note_suppress++;
     psx_check_interrupts_at(ctx, target);
     if (idle_quiet) g_idle_note_suppress--;
-    i_stat |= hidden;
+    cdrom_unhide(hidden);
 }
 
 void ovl_read_irq_settings(void) {
