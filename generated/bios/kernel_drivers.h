@@ -5,29 +5,7 @@
 
 #include "zovirarodu_routines.h"
 
-#define AT r[PSX_REG_AT]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T9 r[PSX_REG_T9]
-#define S0 r[PSX_REG_S0]
-#define S1 r[PSX_REG_S1]
-#define S2 r[PSX_REG_S2]
-#define S3 r[19]
-#define S4 r[20]
-#define S5 r[21]
-#define S6 r[22]
-#define S7 r[23]
-#define K0 r[PSX_REG_K0]
-#define SP r[PSX_REG_SP]
-#define FP r[PSX_REG_FP]
-#define RA r[PSX_REG_RA]
-
+#include "guest_registers.h"
 /* I/O page as the drivers address it: physical and uncached views. */
 #define IO_BASE 0x1F800000u
 #define IO_K1 0xBF800000u
@@ -110,13 +88,5 @@
 
 /* Kernel calls: t1 = the function number, then a call (or a tail jump) to
  * the table's vector. */
-#define KCALL(table, fn, ret)   \
-    do {                        \
-        T1 = (fn);              \
-        PSX_CALL((table), (ret)); \
-    } while (0)
-#define KJUMP(table, fn)        \
-    do {                        \
-        T1 = (fn);              \
-        PSX_JUMP(table);        \
-    } while (0)
+#define KCALL(table, fn, ret) PSX_KERNEL_CALL((table), (fn), (ret))
+#define KJUMP(table, fn) PSX_KERNEL_JUMP((table), (fn))

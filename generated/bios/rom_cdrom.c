@@ -5,6 +5,7 @@
  * and two pieces of the driver's state. Kernel errors are reported through
  * A0 0xA1 with 'D' and a code; the routines then give -1. */
 #include "rom_services.h"
+#include "runtime/bios/bios_backend.h"
 
 #define EV_DATA 0x4BE4u     /* spec 0x0010 */
 #define EV_COMPLETE 0x4BE0u /* spec 0x0020 */
@@ -218,7 +219,11 @@ PSX_ROUTINE(Zovirarodu_func_1FC03000) {
     PSX_JUMP(RA);
 }
 
-/* ---- Sector read (a0 = count, a1 = first sector, a2 = destination): the
+/* ---- Sector read (a0 = count, a1 = first sector, a2 = destination), the
+ * translation its native replacement (Zovirarodu_func_1FC03A78, which owns
+ * the address and the resume points after the kernel calls) hands the other
+ * resume points and the entries it does not take; the resume ladder is the
+ * listed routine's. The
  * seek to (a1 + 150) as BCD minute, second, frame on the frame at sp+16,
  * its end awaited, then the read of a0 sectors, its end awaited; an error
  * event during the read starts again from the seek, ten times at most.
@@ -259,8 +264,8 @@ enum {
     C_3CD0 = PSX_RSPAN(0x3CD0, 0x3CD8, 0), C_3CD8 = PSX_RSPAN(0x3CD8, 0x3CE4, 0),
     C_3CE4 = PSX_RSPAN(0x3CE4, 0x3CEC, 0),
 };
-PSX_ROUTINE(psx_lle_Zovirarodu_func_1FC03A78) {
-    PSX_ENTER(psx_lle_Zovirarodu_func_1FC03A78);
+void psx_lle_Zovirarodu_func_1FC03A78(CPUState* ctx) {
+    PSX_ENTER(Zovirarodu_func_1FC03A78);
     PSX_BLOCK(C_3A78);
     SP -= 64u;
     SAVE(60, RA, 3A7C);

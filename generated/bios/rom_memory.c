@@ -3,18 +3,8 @@
  * block routines work a byte at a time, each byte a load and a store. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
+#include "guest_registers.h"
 #define S(n) r[PSX_REG_S0 + (n)]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
 /* Copy forwards: v0 = a0; a2 bytes from a1 to a0, lowest first. v1 counts,
  * a0 walks the source, a3 holds the byte. */
 enum {

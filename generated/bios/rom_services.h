@@ -7,36 +7,7 @@
 
 #include "zovirarodu_routines.h"
 
-#define AT r[1]
-#define V0 r[2]
-#define V1 r[3]
-#define A0 r[4]
-#define A1 r[5]
-#define A2 r[6]
-#define A3 r[7]
-#define T0 r[8]
-#define T1 r[9]
-#define T2 r[10]
-#define T3 r[11]
-#define T4 r[12]
-#define T5 r[13]
-#define T6 r[14]
-#define T7 r[15]
-#define S0 r[16]
-#define S1 r[17]
-#define S2 r[18]
-#define S3 r[19]
-#define S4 r[20]
-#define S5 r[21]
-#define S6 r[22]
-#define S7 r[23]
-#define T8 r[24]
-#define T9 r[25]
-#define GP r[28]
-#define SP r[29]
-#define FP r[30]
-#define RA r[31]
-
+#include "guest_registers.h"
 /* A ROM address of the routine's own code. */
 #define ROM(x) (0xBFC00000u | (uint32_t)(0x##x))
 
@@ -52,14 +23,10 @@
     RBLOCK(x)
 
 /* Kernel function n of the table behind vector (0xA0, 0xB0 or 0xC0). */
-#define KCALL(vector, n, x) \
-    T1 = (n);               \
-    RCALL((vector), x)
-#define KJUMP(vector, n) \
-    do {                 \
-        T1 = (n);        \
-        PSX_JUMP(vector); \
-    } while (0)
+#define KCALL(vector, n, x)                    \
+    PSX_KERNEL_CALL((vector), (n), ROM(x)); \
+    RBLOCK(x)
+#define KJUMP(vector, n) PSX_KERNEL_JUMP((vector), (n))
 
 /* Branch to resume point x of the routine, with its interrupt check; the
  * not-taken path continues at resume point f. */
