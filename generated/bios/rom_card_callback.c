@@ -12,20 +12,6 @@
 #define STEP_TABLE 0xBFC09FACu
 #define COUNTS (SP + 16u) /* 15 words of the callback's frame */
 
-/* The callback's frame restored and freed. */
-#define POP_CALLBACK(pc) \
-    LOAD(RA, 0x74, pc);  \
-    LOAD(FP, 0x70, pc);  \
-    LOAD(S7, 0x6C, pc);  \
-    LOAD(S6, 0x68, pc);  \
-    LOAD(S5, 0x64, pc);  \
-    LOAD(S4, 0x60, pc);  \
-    LOAD(S3, 0x5C, pc);  \
-    LOAD(S2, 0x58, pc);  \
-    LOAD(S1, 0x54, pc);  \
-    LOAD(S0, 0x50, pc);  \
-    SP += 120u
-
 /* Leave for the resume point x of another step (a jump inside the guest's
  * one routine). */
 #define STEP_JUMP(x) PSX_JUMP(ROM(x))
@@ -144,7 +130,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC00FB8) {
     A1 = 4;
     T1 = 0x07u;
     T9 = 0xB0u;
-    POP_CALLBACK(0FFC); /* +10 loads */
+    POP_FRAME120(0FFC); /* +10 loads */
     PSX_JUMP(T9);
     RBLOCK(102C);
     PSX_LW(V0, CARD_REQ_BUFFER + S1, ROM(1030));
@@ -234,7 +220,7 @@ enum {
 PSX_ROUTINE(Zovirarodu_func_1FC01124) {
     PSX_ENTER(Zovirarodu_func_1FC01124);
     PSX_BLOCK(C_1124);
-    POP_CALLBACK(1124); /* +10 loads */
+    POP_FRAME120(1124); /* +10 loads */
     PSX_JUMP(RA);
 }
 
@@ -341,7 +327,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC011E0) {
     A1 = 0x2000u;
     RBLOCK(127C); /* end with spec a1 */
     A0 = S0;
-    POP_CALLBACK(127C); /* +10 loads */
+    POP_FRAME120(127C); /* +10 loads */
     PSX_JUMP(ROM(0E98));
     RBLOCK(12B0); /* the cache entries free, then sector 1 */
     S7 = 0;

@@ -390,19 +390,6 @@ PSX_ROUTINE(Zovirarodu_func_1FC006C8) {
  * read, failed wait or bad check byte leaves the cache zeroed and the table
  * all -1 and answers 0. Counts are 15 words at sp+16. ---- */
 
-#define POP_0894(pc)    \
-    LOAD(RA, 0x74, pc); \
-    LOAD(FP, 0x70, pc); \
-    LOAD(S7, 0x6C, pc); \
-    LOAD(S6, 0x68, pc); \
-    LOAD(S5, 0x64, pc); \
-    LOAD(S4, 0x60, pc); \
-    LOAD(S3, 0x5C, pc); \
-    LOAD(S2, 0x58, pc); \
-    LOAD(S1, 0x54, pc); \
-    LOAD(S0, 0x50, pc); \
-    SP += 120u
-
 enum {
     C_0894 = PSX_RSPAN(0x0894, 0x08C0, 0), C_08C0 = PSX_RSPAN(0x08C0, 0x08C4, 0),
     C_08C4 = PSX_RSPAN(0x08C4, 0x08E8, 0), C_08E8 = PSX_RSPAN(0x08E8, 0x08FC, 0),
@@ -477,7 +464,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC00894) {
     RIF(V0 == 0, 0BC4, 0938);
     RBLOCK(0938); /* no header, formatting allowed: the format answers */
     A0 = S4;
-    POP_0894(0938); /* +10 loads */
+    POP_FRAME120(0938); /* +10 loads */
     PSX_JUMP(ROM(06C8));
     RBLOCK(0960);
     KCALL(0xB0u, 0x50u, 096C);
@@ -637,7 +624,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC00894) {
     RBLOCK(0C08);
     V0 = 0;
     RBLOCK(0C24);
-    POP_0894(0C24); /* +10 loads */
+    POP_FRAME120(0C24); /* +10 loads */
     PSX_JUMP(RA);
 }
 

@@ -49,6 +49,21 @@
     RBLOCK(b);                          \
     (dst) = (uint32_t)((int32_t)V0 >> 4)
 
+/* Restores and frees the 120-byte frame of the card callback and of the
+ * checked directory read: ra at +0x74, fp, s7 .. s0 below it. */
+#define POP_FRAME120(pc) \
+    LOAD(RA, 0x74, pc);  \
+    LOAD(FP, 0x70, pc);  \
+    LOAD(S7, 0x6C, pc);  \
+    LOAD(S6, 0x68, pc);  \
+    LOAD(S5, 0x64, pc);  \
+    LOAD(S4, 0x60, pc);  \
+    LOAD(S3, 0x5C, pc);  \
+    LOAD(S2, 0x58, pc);  \
+    LOAD(S1, 0x54, pc);  \
+    LOAD(S0, 0x50, pc);  \
+    SP += 120u
+
 /* Block count of a size word: signed division by 8192 towards zero. */
 static inline uint32_t card_blocks(uint32_t size) {
     int32_t s = (int32_t)size;

@@ -200,44 +200,31 @@ PSX_ROUTINE(Zovirarodu_func_1FC0153C) {
     RGOTO(1568);
 }
 
-enum {
-    C_1A44 = PSX_RSPAN(0x1A44, 0x1A68, 0), C_1A68 = PSX_RSPAN(0x1A68, 0x1A74, 0),
-    C_1A74 = PSX_RSPAN(0x1A74, 0x1A7C, 0), C_1A7C = PSX_RSPAN(0x1A7C, 0x1A84, 0),
-};
-PSX_ROUTINE(Zovirarodu_func_1FC01A44) {
-    PSX_ENTER(Zovirarodu_func_1FC01A44);
-    PSX_BLOCK(C_1A44);
-    SP -= 24u;
-    A0 = 0xBFC09690u;
-    A1 = 0xBFC09684u;
-    PSX_SW(SP + 20u, RA, ROM(1A58));
-    A2 = RA;
-    RCALL(PRINTF, 1A68);
-    A0 = 0xBFC09670u;
-    RCALL(PRINTF, 1A74);
-    V0 = IO;
-    PSX_SB(V0 + 0x2081u, 0, ROM(1A78));
-    RBLOCK(1A7C);
-    RGOTO(1A7C);
-}
+#define CALLER_HALT_CHARGES(s, a, b, c, end)                                                      \
+    C_##s = PSX_RSPAN(0x##s, 0x##a, 0), C_##a = PSX_RSPAN(0x##a, 0x##b, 0),                       \
+    C_##b = PSX_RSPAN(0x##b, 0x##c, 0), C_##c = PSX_RSPAN(0x##c, 0x##end, 0)
 
-enum {
-    C_2554 = PSX_RSPAN(0x2554, 0x2578, 0), C_2578 = PSX_RSPAN(0x2578, 0x2584, 0),
-    C_2584 = PSX_RSPAN(0x2584, 0x258C, 0), C_258C = PSX_RSPAN(0x258C, 0x2594, 0),
-};
+#define CALLER_HALT(name, s, text, ra_pc, a, b, byte_pc, c) \
+    PSX_ENTER(name);                                        \
+    PSX_BLOCK(C_##s);                                       \
+    SP -= 24u;                                              \
+    A0 = 0xBFC09690u;                                       \
+    A1 = (text);                                            \
+    PSX_SW(SP + 20u, RA, ROM(ra_pc));                       \
+    A2 = RA;                                                \
+    RCALL(PRINTF, a);                                       \
+    A0 = 0xBFC09670u;                                       \
+    RCALL(PRINTF, b);                                       \
+    V0 = IO;                                                \
+    PSX_SB(V0 + 0x2081u, 0, ROM(byte_pc));                  \
+    RBLOCK(c);                                              \
+    RGOTO(c)
+
+enum { CALLER_HALT_CHARGES(1A44, 1A68, 1A74, 1A7C, 1A84) /* by hand */ };
+PSX_ROUTINE(Zovirarodu_func_1FC01A44) {
+    CALLER_HALT(Zovirarodu_func_1FC01A44, 1A44, 0xBFC09684u, 1A58, 1A68, 1A74, 1A78, 1A7C);
+}
+enum { CALLER_HALT_CHARGES(2554, 2578, 2584, 258C, 2594) /* by hand */ };
 PSX_ROUTINE(Zovirarodu_func_1FC02554) {
-    PSX_ENTER(Zovirarodu_func_1FC02554);
-    PSX_BLOCK(C_2554);
-    SP -= 24u;
-    A0 = 0xBFC09690u;
-    A1 = 0xBFC096C8u;
-    PSX_SW(SP + 20u, RA, ROM(2568));
-    A2 = RA;
-    RCALL(PRINTF, 2578);
-    A0 = 0xBFC09670u;
-    RCALL(PRINTF, 2584);
-    V0 = IO;
-    PSX_SB(V0 + 0x2081u, 0, ROM(2588));
-    RBLOCK(258C);
-    RGOTO(258C);
+    CALLER_HALT(Zovirarodu_func_1FC02554, 2554, 0xBFC096C8u, 2568, 2578, 2584, 2588, 258C);
 }
