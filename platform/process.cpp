@@ -445,6 +445,52 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     return result;
 }
 
+int start_program(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                  const std::optional<std::vector<std::string>>& environment, std::string* error_text,
+                  int* child_id) {
+    const auto refuse = [&](int error, const std::string& why) {
+        if (error_text) *error_text = "cannot start '" + program.string() + "': " + (why.empty() ? error_message(error) : why);
+        return error;
+    };
+    if (argv.empty() || program.empty()) return refuse(EINVAL, "no program given");
+    for (const std::string& a : argv) {
+        if (holds_nul(a)) return refuse(EINVAL, "an argument holds a NUL byte");
+    }
+    if (environment) {
+        for (const std::string& e : *environment) {
+            if (holds_nul(e) || e.find('=') == std::string::npos) {
+                return refuse(EINVAL, "an environment entry is not NAME=value");
+            }
+        }
+    }
+    SpawnSetup setup;
+    setup.step(posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3));
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    setup.step(posix_spawnattr_setsigdefault(&setup.attr, &all));
+    setup.step(posix_spawnattr_setsigmask(&setup.attr, &none));
+    setup.step(posix_spawnattr_setflags(&setup.attr, short(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)));
+    if (setup.failed != 0) return refuse(setup.failed, {});
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    char** envp = environ;
+    if (environment) {
+        env.reserve(environment->size() + 1);
+        for (const std::string& e : *environment) env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+        envp = env.data();
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), envp);
+    if (spawned != 0) return refuse(spawned, {});
+    if (child_id) *child_id = int(pid);
+    return 0;
+}
+
 std::string describe(const ProcessResult& result) {
     switch (result.end) {
     case ProcessEnd::exited:
