@@ -396,6 +396,8 @@ void runtime_menu_chord_poll() {
     runtime_menu_chord_was = down;
 }
 
+void runtime_menu_chord_settle() { runtime_menu_chord_was = runtime_menu_chord_down(); }
+
 void savestate_menu_shortcut_poll() {
     const bool down = hotkey_shortcut_down(1, g_hotkey_pad_save_state_menu);
     const bool rising = down && !s_savestate_shortcut_was_down;

@@ -38,6 +38,9 @@ void fast_forward_toggle_poll_buttons();
 bool runtime_menu_chord_down();
 // The runtime-menu chord and the save-state menu shortcut of this frame.
 void runtime_menu_chord_poll();
+// Takes the chord's current state as its last one, so a chord still held
+// when a menu closes does not open the runtime menu again.
+void runtime_menu_chord_settle();
 void savestate_menu_shortcut_poll();
 // Publishes the save-state menu's availability and state to its overlay.
 void savestate_menu_sync_overlay();

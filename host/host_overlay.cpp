@@ -20,6 +20,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace {
 
 const char* s_reasons[kPauseStackDepth];
@@ -58,6 +60,16 @@ int psx_host_pause_push(const char* name) {
 
 void psx_host_pause_pop() {
     if (s_depth > 0) s_reasons[--s_depth] = nullptr;
+}
+
+void psx_host_pause_pop_reason(const char* name) {
+    if (!name) return;
+    for (int i = s_depth - 1; i >= 0; --i) {
+        if (std::strcmp(s_reasons[i], name) != 0) continue;
+        for (int j = i; j + 1 < s_depth; ++j) s_reasons[j] = s_reasons[j + 1];
+        s_reasons[--s_depth] = nullptr;
+        return;
+    }
 }
 
 int psx_host_pause_depth() { return s_depth; }
