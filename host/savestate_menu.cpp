@@ -55,6 +55,7 @@ MenuEdges s_edges;
 int s_post_load_probe = -1;  // -1 not read yet
 uint32_t s_movie_epoch = 0;
 PsxPostLoadProbe s_probe{};
+void (*s_pass_observer)(int) = nullptr;
 
 bool held(uint16_t word, uint16_t bit) { return (word & bit) == 0; }
 
@@ -299,13 +300,15 @@ void savestate_menu_host_pause_loop() {
     if (!savestate_menu_open) return;
     nested_loop_enter(false);
     seed_edges();
-    while (savestate_menu_open) {
+    for (int pass = 0; savestate_menu_open; ++pass) {
         drain_menu_events();
-        if (!savestate_menu_open) break;
-        const uint16_t word = p1_pad_word();
-        navigate(word, SDL_GetTicks());
-        pad_buttons(word);
-        rewind_pause_present();
+        if (savestate_menu_open) {
+            const uint16_t word = p1_pad_word();
+            navigate(word, SDL_GetTicks());
+            pad_buttons(word);
+            rewind_pause_present();
+        }
+        if (s_pass_observer) s_pass_observer(pass);
         if (savestate_menu_open) psx_host_sleep_ms(8);
     }
     nested_loop_leave();
@@ -415,7 +418,10 @@ uint32_t psx_movie_timeline_epoch() { return s_movie_epoch; }
 
 const PsxPostLoadProbe& psx_post_load_probe() { return s_probe; }
 
+void savestate_menu_set_pass_observer(void (*observer)(int)) { s_pass_observer = observer; }
+
 void savestate_menu_reset() {
+    s_pass_observer = nullptr;
     s_edges = MenuEdges{};
     s_post_load_probe = -1;
     s_movie_epoch = 0;

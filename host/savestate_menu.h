@@ -31,4 +31,6 @@ const PsxPostLoadProbe& psx_post_load_probe();
 // Advanced at every state load and rewind restore.
 uint32_t psx_movie_timeline_epoch();
 
+// Tests: called once per pass of the save-state menu loop.
+void savestate_menu_set_pass_observer(void (*observer)(int pass));
 void savestate_menu_reset();
