@@ -213,5 +213,6 @@ void ingame_menus_reset() {
     savestate_menu_reset();
     rui_psx::reset_for_test();
     menu_host_reset();
+    menu_service_set_exit_for_test(nullptr);
     self_relaunch_reset();
 }

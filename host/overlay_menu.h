@@ -95,5 +95,8 @@ const MenuDiscOps& menu_discs();
 void menu_host_set_mods_for_test(const MenuModOps* ops);
 void menu_host_set_discs_for_test(const MenuDiscOps* ops);
 
+// Tests: what ends the process after a quit request (std::exit by default).
+void menu_service_set_exit_for_test(void (*exit_fn)(int));
+
 // The mailbox, snapshots and registration back to program start (tests).
 void menu_host_reset();
