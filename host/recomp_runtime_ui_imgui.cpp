@@ -69,8 +69,10 @@ Layout make_layout(const RecompRuntimeUi* ui, const LauncherTheme& t, float W, f
     return L;
 }
 
+}  // namespace
+
 // The value of an item row as this renderer words it.
-void value_text(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* item, char* out, size_t size) {
+void Tamarind::rui::imgui_value_text(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* item, char* out, size_t size) {
     if (item->kind == RUI_ITEM_ACTION) {
         std::snprintf(out, size, "OPEN");
         return;
@@ -105,6 +107,8 @@ void value_text(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* item, char
     }
     std::snprintf(out, size, "%d", v);
 }
+
+namespace {
 
 void reveal_changed_row(const ImVec2& top_left, const ImVec2& bottom_right) {
     const float pad = ImGui::GetStyle().WindowPadding.y;
@@ -222,7 +226,7 @@ void draw_items(RecompRuntimeUi* ui, const LauncherTheme& t, const Layout& L) {
         const bool range_buttons = item->kind == RUI_ITEM_RANGE && enabled;
         if (!editing) {
             char value[RUI_ROW_TEXT_BYTES];
-            value_text(ui, item, value, sizeof value);
+            imgui_value_text(ui, item, value, sizeof value);
             float right = row_max.x - L.inset;
             if (range_buttons) right -= 2 * size_u + button_gap + L.gap;
             const float vw = ImGui::CalcTextSize(value).x;
@@ -286,11 +290,12 @@ void count_status_down(RecompRuntimeUi* ui) {
     ui->status_carry = e - whole;
 }
 
-void draw_footer(RecompRuntimeUi* ui, const LauncherTheme& t, const Layout& L, float button_w, float button_h,
+void draw_footer(RecompRuntimeUi* ui, const LauncherTheme& t, float button_w, float button_h,
                  const char* hint, float hint_wrap, float height) {
     ImGui::BeginChild("##footer", ImVec2(0, height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 start = ImGui::GetCursorPos();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + hint_wrap);
     ImGui::TextDisabled("%s", hint);
     ImGui::PopTextWrapPos();
@@ -298,9 +303,8 @@ void draw_footer(RecompRuntimeUi* ui, const LauncherTheme& t, const Layout& L, f
         ImGui::TextColored(colour(t.accent2), "%s", ui->status);
         count_status_down(ui);
     }
-    ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x + width - button_w, ImGui::GetStyle().WindowPadding.y));
+    ImGui::SetCursorPos(ImVec2(start.x + width - button_w, start.y));
     if (ImGui::Button("Resume", ImVec2(button_w, button_h))) recomp_runtime_ui_close(ui);
-    (void)L;
     ImGui::EndChild();
 }
 
@@ -425,7 +429,7 @@ void draw_menu(RecompRuntimeUi* ui, const LauncherTheme& t, const Layout& L, flo
             }
             ImGui::EndChild();
         }
-        draw_footer(ui, t, L, button_w, button_h, hint, hint_wrap, footer_h);
+        draw_footer(ui, t, button_w, button_h, hint, hint_wrap, footer_h);
     }
     ImGui::End();
     ImGui::PopStyleColor(colours);

@@ -30,4 +30,7 @@ void reset_view(RecompRuntimeUi* ui);
 // Opens a closed menu and tells the owner.
 void mark_open(RecompRuntimeUi* ui);
 
+// The value of an item row as the Dear ImGui renderer words it.
+void imgui_value_text(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* item, char* out, size_t size);
+
 }  // namespace Tamarind::rui
