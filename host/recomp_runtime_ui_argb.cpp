@@ -79,16 +79,20 @@ void rect(const Frame& f, int x, int y, int w, int h, uint32_t colour, int alpha
         for (int yy = y0; yy < y1; ++yy) std::fill(f.row(yy) + x0, f.row(yy) + x1, v);
         return;
     }
+    // The colour and alpha are fixed for the whole rectangle, so each
+    // channel's result depends on its old value only: one table per channel.
     const uint32_t a = static_cast<uint32_t>(std::max(alpha, 0)), na = 255 - a;
-    const uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
+    uint32_t red[256], green[256], blue[256];
+    for (uint32_t v = 0; v < 256; ++v) {
+        red[v] = ((a * ((colour >> 16) & 0xFF) + na * v) / 255) << 16;
+        green[v] = ((a * ((colour >> 8) & 0xFF) + na * v) / 255) << 8;
+        blue[v] = (a * (colour & 0xFF) + na * v) / 255;
+    }
     for (int yy = y0; yy < y1; ++yy) {
         uint32_t* p = f.row(yy);
         for (int xx = x0; xx < x1; ++xx) {
             const uint32_t old = p[xx];
-            const uint32_t r = (a * cr + na * ((old >> 16) & 0xFF)) / 255;
-            const uint32_t g = (a * cg + na * ((old >> 8) & 0xFF)) / 255;
-            const uint32_t b = (a * cb + na * (old & 0xFF)) / 255;
-            p[xx] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            p[xx] = 0xFF000000u | red[(old >> 16) & 0xFF] | green[(old >> 8) & 0xFF] | blue[old & 0xFF];
         }
     }
 }
