@@ -55,6 +55,10 @@ bool host_event_prefilter(const SDL_Event& e, bool consult_guard_and_sink);
 // A window close: records the exit origin, shuts the runtime down and ends
 // the process with status 0.
 [[noreturn]] void host_exit_on_window_close();
+// What every nested loop (pause, menus, rewind) does with an event of the
+// window or the devices: a window close ends the process, a gamepad that
+// comes or goes is re-assigned. True when the event was one of those.
+bool nested_loop_common_event(const SDL_Event& e);
 
 extern "C" {
 int psx_mod_allow_direct_shortcut(unsigned slot);

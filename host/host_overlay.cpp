@@ -35,16 +35,7 @@ void (*s_pass_observer)(int) = nullptr;
 void drain_paused() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, true)) continue;
-        switch (e.type) {
-        case SDL_QUIT: host_exit_on_window_close();
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_all_players();
-            refresh_player_devices();
-            break;
-        case SDL_CONTROLLERDEVICEADDED: refresh_player_devices(); break;
-        default: break;
-        }
+        if (host_event_prefilter(e, true)) nested_loop_common_event(e);
     }
 }
 

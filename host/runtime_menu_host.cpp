@@ -69,15 +69,9 @@ void drain_menu_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (!host_event_prefilter(e, false)) continue;
+        if (e.type == SDL_QUIT) psx_runtime_menu_close();
+        if (nested_loop_common_event(e)) continue;
         switch (e.type) {
-        case SDL_QUIT:
-            psx_runtime_menu_close();
-            host_exit_on_window_close();
-        case SDL_CONTROLLERDEVICEADDED: refresh_player_devices(); break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_all_players();
-            refresh_player_devices();
-            break;
         case SDL_KEYDOWN: {
             const SDL_Keysym& k = e.key.keysym;
             if (!e.key.repeat && host_keymap_match_event(kHkOpenLauncher, k.sym, k.scancode, k.mod)) {

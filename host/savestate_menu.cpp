@@ -147,19 +147,10 @@ void menu_key_down(const SDL_KeyboardEvent& key) {
 void drain_menu_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, false)) continue;
-        switch (e.type) {
-        case SDL_QUIT: host_exit_on_window_close();
-        case SDL_KEYDOWN: menu_key_down(e.key); break;
-        case SDL_KEYUP:
-            if (savestate_menu_open_key != 0 && e.key.keysym.sym == savestate_menu_open_key) savestate_menu_open_key = 0;
-            break;
-        case SDL_CONTROLLERDEVICEADDED: refresh_player_devices(); break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_all_players();
-            refresh_player_devices();
-            break;
-        default: break;
+        if (!host_event_prefilter(e, false) || nested_loop_common_event(e)) continue;
+        if (e.type == SDL_KEYDOWN) menu_key_down(e.key);
+        if (e.type == SDL_KEYUP && savestate_menu_open_key != 0 && e.key.keysym.sym == savestate_menu_open_key) {
+            savestate_menu_open_key = 0;
         }
     }
 }
@@ -220,21 +211,10 @@ void seed_edges() {
 void drain_rewind_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, false)) continue;
-        switch (e.type) {
-        case SDL_QUIT: host_exit_on_window_close();
-        case SDL_CONTROLLERDEVICEADDED: refresh_player_devices(); break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_all_players();
-            refresh_player_devices();
-            break;
-        case SDL_KEYDOWN:
-            if (!e.key.repeat &&
-                host_keymap_match_event(kHkRewind, e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod)) {
-                psx_rewind_toggle();
-            }
-            break;
-        default: break;
+        if (!host_event_prefilter(e, false) || nested_loop_common_event(e)) continue;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+            host_keymap_match_event(kHkRewind, e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod)) {
+            psx_rewind_toggle();
         }
     }
 }

@@ -33,9 +33,14 @@
 #include "host/teardown.h"
 #include "platform/process.h"
 #include "runtime/core/switches.h"
+#include "menu_doubles.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using Tamarind::test::FakeTray;
+using Tamarind::test::g_tray;
+using Tamarind::test::kFakeTray;
 
 // ---- Doubles: a mod runtime with two presentation mods, a disc tray and a
 // menu provider ----
@@ -96,20 +101,6 @@ const MenuModOps kFakeMods = {
     [] { return &kCatalog; },
 };
 
-struct FakeTray {
-    int count = 2, mounted = 1, result = 0;
-    std::vector<int> cycled;
-};
-FakeTray* g_tray = nullptr;
-const MenuDiscOps kFakeTray = {
-    [] { return g_tray->count; },
-    [] { return g_tray->mounted; },
-    [](int n) -> const char* { return n == 2 ? "/discs/disc two.cue" : (n == 1 ? "/discs/disc one.cue" : nullptr); },
-    [](int disc, int) {
-        g_tray->cycled.push_back(disc);
-        return g_tray->result;
-    },
-};
 
 struct FakeProvider {
     bool open = false;

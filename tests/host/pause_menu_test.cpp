@@ -37,6 +37,8 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "runtime/mdec/mdec.h"
+#include "game_window_fixture.h"
+#include "menu_doubles.h"
 #include "support/golden_image.h"
 #include "support/guest_gpu.h"
 #include "support/temp_dir.h"
@@ -44,6 +46,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using Tamarind::test::FakeTray;
+using Tamarind::test::g_tray;
+using Tamarind::test::kFakeTray;
 
 // A host whose settings are plain values.
 struct FakeHost {
@@ -69,21 +75,6 @@ const PsxRuntimeMenuHost kFakeHost = {
 };
 
 // A tray of a number of discs; cycle answers `result`.
-struct FakeTray {
-    int count = 2, mounted = 1, result = 0;
-    std::vector<int> cycled;
-};
-FakeTray* g_tray = nullptr;
-const MenuDiscOps kFakeTray = {
-    [] { return g_tray->count; },
-    [] { return g_tray->mounted; },
-    [](int n) -> const char* { return n == 2 ? "/discs/disc two.cue" : (n == 1 ? "/discs/disc one.cue" : nullptr); },
-    [](int disc, int) {
-        g_tray->cycled.push_back(disc);
-        if (g_tray->result == 0 && disc > 0) g_tray->mounted = disc;
-        return g_tray->result;
-    },
-};
 
 std::vector<std::string> ids(RecompRuntimeUi* ui) {
     std::vector<std::string> out;
@@ -251,35 +242,11 @@ TEST(RuntimeMenuHost, WindowWidthsAsScales) {
 
 // ---- End to end in the game window ----
 
-void run_frames(int n) {
-    for (int i = 0; i < n; ++i) psx_advance_cycles_slow(g_psx_vblank_cycles);
-}
-
-class PauseMenuWindow : public Tamarind::test::MachineCoreTest {
+class PauseMenuWindow : public Tamarind::test::GameWindowFixture {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
-        const char* old = std::getenv("SDL_VIDEODRIVER");
-        saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        reset_host();
-        gr_set_backend(0);
-        sw_renderer_set_scale(1);
-        sw_set_texture_filter(0);
-        gpu_reset_state(1);
-        mdec_init();
-        g_video_aa = 0;
-        g_video_vsync = 0;
-        present_shot_set_folder(dir_.path());
-        HostVideoOptions options;
-        options.window_width = 640;
-        options.window_height = 480;
-        std::string error;
-        testing::internal::CaptureStdout();
-        const int rc = host_video_open(options, &error);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(rc, 0) << error;
-        opened_ = true;
+        open_window("offscreen");
         host_input_reset_all();
         host_keymap_load_text("");
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -287,22 +254,8 @@ protected:
     }
     void TearDown() override {
         ingame_menus_reset();
-        if (opened_) host_video_close();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1);
-        else unsetenv("SDL_VIDEODRIVER");
-        reset_host();
-        gpu_reset_state(1);
-        MachineCoreTest::TearDown();
-    }
-    static void reset_host() {
-        host_frame_reset();
-        present_cadence_reset();
-        video_settings_reset();
-        sw_present_reset();
-        host_osd_reset();
-        psx_window_fullscreen_reset();
         host_input_reset_all();
+        GameWindowFixture::TearDown();
     }
     static void push_key(SDL_Keycode key, bool down) {
         SDL_Event e{};
@@ -316,9 +269,6 @@ protected:
         push_key(key, true);
         push_key(key, false);
     }
-    Tamarind::test::TempDir dir_;
-    std::optional<std::string> saved_driver_;
-    bool opened_ = false;
 };
 
 std::function<void(int)> s_pass;
