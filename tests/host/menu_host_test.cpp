@@ -489,12 +489,14 @@ TEST_F(MenuHost, SlotsAreSafeFromManyThreads) {
         std::lock_guard<std::mutex> lock(g_ovl_mu);
         g_ovl_host.window = g_ovl_host.windowed = true;
     }
-    std::atomic<bool> stop{false};
+    // Four callers of a fixed number of rounds each, while the emulation
+    // thread serves the mailbox until they are done.
+    constexpr int kRounds = 3000;
+    std::atomic<int> running{4};
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t) {
         callers.emplace_back([&, t] {
-            int i = 0;
-            while (!stop.load()) {
+            for (int i = 0; i < kRounds; ++i) {
                 PsxHostVideoSettings v;
                 h.video_get(&v);
                 v.vsync = i % 2;
@@ -510,18 +512,17 @@ TEST_F(MenuHost, SlotsAreSafeFromManyThreads) {
                 h.netplay_active();
                 RecompLauncherCSettings r{};
                 h.launcher_settings_get(&r);
-                ++i;
             }
+            running.fetch_sub(1);
         });
     }
-    for (int pass = 0; pass < 200; ++pass) {
+    while (running.load() > 0) {
         testing::internal::CaptureStdout();
         host_pause_service();
         testing::internal::GetCapturedStdout();
         char json[1024];
         psx_debug_menu_host_json(json, sizeof json);
     }
-    stop.store(true);
     for (std::thread& c : callers) c.join();
     testing::internal::CaptureStdout();
     host_pause_service();
