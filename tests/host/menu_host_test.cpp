@@ -421,6 +421,8 @@ TEST_F(MenuHost, LauncherSettingsDeadZonesAndTheSettingsFile) {
 }
 
 TEST_F(MenuHost, QuitShutsTheRuntimeDownAndExits) {
+    Tamarind::test::TempDir dir;
+    const Tamarind::test::ScopedCwd cwd(dir.path());  // the shutdown writes its run report here
     attach_fake();
     static int code = -1;
     menu_service_set_exit_for_test([](int c) { code = c; });
@@ -457,6 +459,7 @@ TEST_F(MenuHost, RelaunchIntoTheGameTakesTheMountedDiscAndForgetsTheStateSlot) {
     const std::filesystem::path python = Tamarind::platform::find_program("python3");
     if (python.empty()) GTEST_SKIP() << "no python3";
     Tamarind::test::TempDir dir;
+    const Tamarind::test::ScopedCwd cwd(dir.path());  // the shutdown writes its run report here
     const std::filesystem::path out = dir / "child.txt";
     const std::vector<std::string> own = {
         "Ruckus_Zovirarodu", "-c",
