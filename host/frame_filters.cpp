@@ -192,7 +192,7 @@ void recomp_frame_blend_reset(RecompFrameBlend* fb) {
 
 namespace {
 
-// Step 1 of apply: a new size (or no buffer) gets a store and is not valid.
+// A new size (or no buffer) gets a store, which holds no frame yet.
 bool prepare_blend(RecompFrameBlend* fb, int width, int height) {
     if (fb->previous && fb->width == width && fb->height == height) return true;
     if (!grow(&fb->previous, &fb->capacity, static_cast<size_t>(width) * height)) return false;
