@@ -27,6 +27,16 @@ int psx_mod_gpu_dma_memory_contains(uint32_t address, uint32_t size);
 /* Host pointer to those bytes, or null when the arena does not hold them. */
 const uint8_t* psx_mod_gpu_dma_read_view(uint32_t address, uint32_t size);
 
+/* The arenas in the machine-state image: the block's size (0 when both are
+ * empty), writing it, checking a block against the arenas as they are now
+ * (1 when it fits them), restoring it (1 on success; a refused block changes
+ * nothing), and a cookie of the arenas' layout (0 when both are empty). */
+uint32_t psx_mod_memory_snapshot_bytes(void);
+void psx_mod_memory_snapshot_write(uint8_t* buffer);
+int psx_mod_memory_snapshot_validate(const uint8_t* block, uint32_t length);
+int psx_mod_memory_snapshot_read(const uint8_t* block, uint32_t length);
+uint32_t psx_mod_memory_layout_cookie(void);
+
 #ifdef __cplusplus
 }
 #endif

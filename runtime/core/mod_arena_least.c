@@ -1,5 +1,6 @@
 /* Smallest working form of the mod arenas: both exist and stay empty, since
- * nothing allocates from them yet. The mod arena module replaces this file. */
+ * nothing allocates from them yet; their machine-state block carries the
+ * used part of each. The mod arena module replaces this file. */
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/core_reset.h"
 
@@ -43,4 +44,43 @@ void psx_mod_arena_reset(void) {
     mod_memory_used = 0;
     memset(mod_gpu_dma_memory, 0, sizeof mod_gpu_dma_memory);
     mod_gpu_dma_memory_used = 0;
+}
+
+/* The image block: the two used sizes, then the used bytes of each arena. */
+static void put_u32(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8), p[2] = (uint8_t)(v >> 16), p[3] = (uint8_t)(v >> 24);
+}
+static uint32_t get_u32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+uint32_t psx_mod_memory_snapshot_bytes(void) {
+    if (mod_memory_used == 0 && mod_gpu_dma_memory_used == 0) return 0;
+    return 8u + mod_memory_used + mod_gpu_dma_memory_used;
+}
+
+void psx_mod_memory_snapshot_write(uint8_t* buffer) {
+    if (!buffer || psx_mod_memory_snapshot_bytes() == 0) return;
+    put_u32(buffer, mod_memory_used);
+    put_u32(buffer + 4, mod_gpu_dma_memory_used);
+    memcpy(buffer + 8, mod_memory, mod_memory_used);
+    memcpy(buffer + 8 + mod_memory_used, mod_gpu_dma_memory, mod_gpu_dma_memory_used);
+}
+
+int psx_mod_memory_snapshot_validate(const uint8_t* block, uint32_t length) {
+    if (!block || length < 8) return 0;
+    return get_u32(block) == mod_memory_used && get_u32(block + 4) == mod_gpu_dma_memory_used &&
+           psx_mod_memory_snapshot_bytes() == length;
+}
+
+int psx_mod_memory_snapshot_read(const uint8_t* block, uint32_t length) {
+    if (!psx_mod_memory_snapshot_validate(block, length)) return 0;
+    memcpy(mod_memory, block + 8, mod_memory_used);
+    memcpy(mod_gpu_dma_memory, block + 8 + mod_memory_used, mod_gpu_dma_memory_used);
+    return 1;
+}
+
+uint32_t psx_mod_memory_layout_cookie(void) {
+    if (mod_memory_used == 0 && mod_gpu_dma_memory_used == 0) return 0;
+    return (mod_memory_used * 0x9E3779B1u) ^ (mod_gpu_dma_memory_used + 0x7F4A7C15u);
 }

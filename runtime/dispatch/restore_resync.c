@@ -1,7 +1,7 @@
 #include "runtime/dispatch/restore_resync.h"
 
 #include "psx_cycles.h"
-#include "runtime/bios/psx_bios.h"
+#include "runtime/bios/boot_state.h"
 #include "runtime/core/idle_skip.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"

@@ -1,6 +1,7 @@
 #include "runtime/dispatch/runtime_reset.h"
 
 #include "psx_irq.h"
+#include "runtime/bios/boot_state.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
@@ -70,4 +71,5 @@ void psx_runtime_reset_all(void) {
     dirty_ram_reset();
     psx_kernel_bless_reset_for_test();
     psx_bios_registry_reset_for_test();
+    boot_state_reset();
 }
