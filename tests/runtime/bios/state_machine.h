@@ -1,0 +1,179 @@
+// A whole machine driven directly for machine-state image tests: guest code
+// run by the interpreter on the machine's own RAM, with every device on the
+// scheduler, and a guest loop that keeps RAM, the scratchpad, the GPU (VRAM
+// fills), the sound processor (a keyed-on voice playing what the loop writes
+// through the data port), the root counters, the multiplier and the GTE
+// busy. Header-only so the benchmark can use it too.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cpu_state.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/bios/boot_state.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/restore_resync.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/interp.h"
+#include "tests/runtime/interp/mips_asm.h"
+
+namespace Tamarind::test {
+
+// Identity words the test images carry.
+inline constexpr uint32_t kStateBios = 0x0BADB105u;
+inline constexpr uint32_t kStateEntry = 0x80010000u;
+
+class StateMachine {
+public:
+    static constexpr uint32_t kCode = 0x80010000u;
+    static constexpr uint32_t kLoop = kCode + 4u * 15u;  // first word of the loop
+
+    // A machine at program start with the loop program at kCode.
+    void reset() {
+        psx_runtime_reset_all();
+        psx_cpu_context_reset(&ctx);
+        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+        dirty_ram_span_set(kCode & 0x1FFFFFFFu, (kCode & 0x1FFFFFFFu) + 0x1000u);
+        const std::vector<uint32_t> words = program();
+        uint8_t* ram = memory_get_ram_ptr();
+        for (size_t i = 0; i < words.size(); ++i) std::memcpy(ram + (kCode & 0x1FFFFFu) + 4 * i, &words[i], 4);
+        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
+        pc = kCode;
+    }
+
+    // A fresh machine with nothing loaded, to restore an image into.
+    void reset_empty() {
+        psx_runtime_reset_all();
+        psx_cpu_context_reset(&ctx);
+        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+        dirty_ram_span_set(kCode & 0x1FFFFFFFu, (kCode & 0x1FFFFFFFu) + 0x1000u);
+        pc = 0;
+    }
+
+    void release() {
+        dirty_ram_span_set(0, 0);
+        psx_runtime_reset_all();
+    }
+
+    // Interprets n instructions; false when the interpreter met one it does
+    // not run.
+    bool run(uint64_t n) {
+        const uint8_t* ram = memory_get_ram_ptr();
+        for (uint64_t i = 0; i < n; ++i) {
+            uint32_t insn;
+            std::memcpy(&insn, ram + (pc & 0x1FFFFCu), 4);
+            uint32_t next = 0;
+            const int transfer = exec_one_fetched(&ctx, pc, insn, &next);
+            if (g_unsupported_seen) return false;
+            pc = transfer ? ctx.pc : next;
+        }
+        ctx.pc = pc;
+        return true;
+    }
+
+    // Runs on to the top of the loop, where no load is in flight: the point
+    // the guest is stopped at for a save.
+    bool run_to_loop_top() {
+        for (int i = 0; i < 64; ++i) {
+            if (pc == kLoop) return true;
+            if (!run(1)) return false;
+        }
+        return pc == kLoop;
+    }
+
+    // What the caller of a load completes: guest time, interrupt delivery and
+    // the drive around the restored state, then the restored PC.
+    void resync_after_load() {
+        psx_cycles_resync_after_restore(&ctx);
+        interrupts_resync_after_restore();
+        cdrom_resync_deadlines_after_restore();
+        pc = ctx.pc;
+    }
+
+    // A raw image of the machine as it is (uncompressed: equal machines give
+    // equal bytes).
+    std::vector<uint8_t> raw_image() {
+        ctx.pc = pc;
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        std::vector<uint8_t> out;
+        if (boot_state_save_buffer_raw(&ctx, kStateBios, kStateEntry, &data, &size)) out.assign(data, data + size);
+        std::free(data);
+        return out;
+    }
+
+    // A file-form (compressed) image in memory.
+    std::vector<uint8_t> image() {
+        ctx.pc = pc;
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        std::vector<uint8_t> out;
+        if (boot_state_save_buffer(&ctx, kStateBios, kStateEntry, &data, &size)) out.assign(data, data + size);
+        std::free(data);
+        return out;
+    }
+
+    int load(const std::vector<uint8_t>& image) {
+        const int ok = boot_state_load_buffer(image.data(), image.size(), kStateBios, kStateEntry, &ctx);
+        if (ok) resync_after_load();
+        return ok;
+    }
+
+    CPUState ctx{};
+    uint32_t pc = 0;
+
+private:
+    static std::vector<uint32_t> program() {
+        using namespace Tamarind::test::mips;
+        enum : uint32_t { zero = 0, t0 = 8, t1 = 9, t2 = 10, t3 = 11, t4 = 12, t5 = 13, t6 = 14, t7 = 15 };
+        enum : uint32_t { s0 = 16, s1 = 17, s2 = 18, t8 = 24, t9 = 25 };
+        auto andi = [](uint32_t rt, uint32_t rs, uint32_t imm) { return i_type(0x0C, rs, rt, imm); };
+        auto sh = [](uint32_t rt, int32_t off, uint32_t base) {
+            return i_type(0x29, base, rt, static_cast<uint32_t>(off));
+        };
+        auto sll = [](uint32_t rd, uint32_t rt, uint32_t sa) { return r_type(0, rt, rd, sa, 0x00); };
+        auto mtc2 = [](uint32_t rt, uint32_t rd) { return (0x12u << 26) | (4u << 21) | (rt << 16) | (rd << 11); };
+        auto mfc2 = [](uint32_t rt, uint32_t rd) { return (0x12u << 26) | (0u << 21) | (rt << 16) | (rd << 11); };
+        constexpr uint32_t kRtps = 0x4A180001u;
+        std::vector<uint32_t> p = {
+            lui(s0, 0x1F80),  // I/O and scratchpad base
+            lui(s1, 0x8002),  // data
+            addiu(s2, zero, 0),
+            // Sound: on, voice 0 at pitch 0x1000 from sound RAM 0x1000 with
+            // a slow envelope, keyed on.
+            ori(t0, zero, 0xC000), sh(t0, 0x1DAA, s0),
+            ori(t0, zero, 0x3FFF), sh(t0, 0x1C00, s0),
+            ori(t0, zero, 0x1000), sh(t0, 0x1C04, s0),
+            ori(t0, zero, 0x0200), sh(t0, 0x1C06, s0),
+            ori(t0, zero, 1), sh(t0, 0x1D88, s0),
+            ori(t0, zero, 0x0200), sh(t0, 0x1DA6, s0),  // data port at sound RAM 0x1000
+            // The loop (kLoop).
+            addiu(s2, s2, 1),
+            sw(s2, 0, s1),
+            mult(s2, s2),
+            mflo(t0),
+            sw(t0, 4, s1),
+            andi(t5, s2, 0xFF), sll(t5, t5, 2), addu(t5, t5, s0), sw(s2, 0, t5),  // scratchpad
+            lui(t1, 0x0200), andi(t6, s2, 0x7FFF), addu(t1, t1, t6), sw(t1, 0x1810, s0),  // GP0 fill
+            sll(t7, s2, 4), andi(t7, t7, 0x3F0), sw(t7, 0x1810, s0),
+            lui(t2, 0x0010), ori(t2, t2, 0x0010), sw(t2, 0x1810, s0),
+            sh(s2, 0x1C02, s0),                    // voice 0 right volume
+            sh(s2, 0x1DA8, s0),                    // the voice's samples, through the data port
+            lw(t3, 0x1100, s0), sw(t3, 8, s1),     // root counter 0
+            mtc2(s2, 0), kRtps, mfc2(t4, 14), NOP, sw(t4, 12, s1),
+            lw(t8, 8, s1), addu(t9, t8, s2), sw(t9, 16, s1),
+            j(kLoop), NOP,
+        };
+        return p;
+    }
+};
+
+}  // namespace Tamarind::test
