@@ -2,7 +2,6 @@
 // process runs on exactly as the original; damaged, foreign and mismatched
 // images are refused and leave the machine as it was; the format's details.
 #include <gtest/gtest.h>
-#include <xxhash.h>
 
 #include <cstdio>
 #include <cstring>
@@ -42,63 +41,21 @@ uint64_t get64(const Bytes& b, size_t o) {
     return v;
 }
 
-struct Sec {
-    uint32_t id, flag;
-    Bytes payload;
-};
+using Sec = Tamarind::test::ImageSection;
 
-// The image's header words and sections as stored, the digest section
-// dropped (rebuild() makes a fresh one).
+// The image's header words and its sections, the digests left out.
 struct Parsed {
     Bytes header;
     std::vector<Sec> secs;
 };
 
 Parsed parse(const Bytes& img) {
-    Parsed p;
-    p.header.assign(img.begin(), img.begin() + 36);
-    size_t pos = 36;
-    for (uint32_t i = 0; i < get32(img, 28); ++i) {
-        Sec s{get32(img, pos), get32(img, pos + 4), {}};
-        const size_t len = get64(img, pos + 8);
-        s.payload.assign(img.begin() + pos + 16, img.begin() + pos + 16 + len);
-        pos += 16 + len;
-        if (s.id != BOOT_STATE_SEC_DIGESTS) p.secs.push_back(std::move(s));
-    }
-    return p;
+    return {Bytes(img.begin(), img.begin() + 36), Tamarind::test::image_sections(img.data(), img.size())};
 }
 
-// Writes the sections back with a correct count and fresh digests, as a
-// writer would have: a test edits one thing and only that thing is wrong.
-Bytes rebuild(Parsed p) {
-    put32(p.header, 28, static_cast<uint32_t>(p.secs.size() + 1));
-    Bytes out = p.header;
-    Bytes digests(16 + 16 * p.secs.size(), 0);
-    put32(digests, 0, static_cast<uint32_t>(p.secs.size()));
-    const uint64_t hh = XXH3_64bits(out.data(), 36);
-    std::memcpy(digests.data() + 8, &hh, 8);
-    for (size_t i = 0; i < p.secs.size(); ++i) {
-        const Sec& s = p.secs[i];
-        Bytes h(16, 0);
-        put32(h, 0, s.id);
-        put32(h, 4, s.flag);
-        const uint64_t len = s.payload.size();
-        std::memcpy(h.data() + 8, &len, 8);
-        Bytes whole = h;
-        whole.insert(whole.end(), s.payload.begin(), s.payload.end());
-        const uint64_t dh = XXH3_64bits(whole.data(), whole.size());
-        put32(digests, 16 + 16 * i, s.id);
-        std::memcpy(digests.data() + 16 + 16 * i + 8, &dh, 8);
-        out.insert(out.end(), whole.begin(), whole.end());
-    }
-    Bytes dh(16, 0);
-    put32(dh, 0, BOOT_STATE_SEC_DIGESTS);
-    const uint64_t dl = digests.size();
-    std::memcpy(dh.data() + 8, &dl, 8);
-    out.insert(out.end(), dh.begin(), dh.end());
-    out.insert(out.end(), digests.begin(), digests.end());
-    return out;
-}
+// Writes the sections back with a correct count and fresh digests: a test
+// edits one thing and only that thing is wrong.
+Bytes rebuild(const Parsed& p) { return Tamarind::test::seal_image(p.header.data(), p.secs); }
 
 Sec* find(Parsed& p, uint32_t id) {
     for (Sec& s : p.secs)

@@ -6,6 +6,8 @@
 // busy. Header-only so the benchmark can use it too.
 #pragma once
 
+#include <xxhash.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,67 @@
 #include "tests/runtime/interp/mips_asm.h"
 
 namespace Tamarind::test {
+
+// One section of an image as stored.
+struct ImageSection {
+    uint32_t id = 0, flag = 0;
+    std::vector<uint8_t> payload;
+};
+
+// The header and the sections of an image, read as far as its structure
+// holds (no more than the header's count, each inside the bytes); the digest
+// section is left out.
+inline std::vector<ImageSection> image_sections(const uint8_t* data, size_t size) {
+    std::vector<ImageSection> out;
+    if (size < BOOT_STATE_HEADER_BYTES) return out;
+    uint32_t count;
+    std::memcpy(&count, data + 28, 4);
+    size_t pos = BOOT_STATE_HEADER_BYTES;
+    for (uint32_t i = 0; i < count && size - pos >= BOOT_STATE_SECTION_HEADER_BYTES; ++i) {
+        ImageSection s;
+        uint64_t len;
+        std::memcpy(&s.id, data + pos, 4);
+        std::memcpy(&s.flag, data + pos + 4, 4);
+        std::memcpy(&len, data + pos + 8, 8);
+        if (len > size - pos - BOOT_STATE_SECTION_HEADER_BYTES) break;
+        s.payload.assign(data + pos + 16, data + pos + 16 + len);
+        pos += 16 + static_cast<size_t>(len);
+        if (s.id != BOOT_STATE_SEC_DIGESTS) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// An image of the given header words and sections with a correct count and
+// fresh digests, as the writer makes them: an edit made to a section then
+// meets that section's own checks rather than the digest.
+inline std::vector<uint8_t> seal_image(const uint8_t* header, const std::vector<ImageSection>& secs) {
+    std::vector<uint8_t> out(header, header + BOOT_STATE_HEADER_BYTES);
+    const uint32_t count = static_cast<uint32_t>(secs.size() + 1);
+    std::memcpy(out.data() + 28, &count, 4);
+    std::vector<uint8_t> digests(16 + 16 * secs.size(), 0);
+    const uint32_t covered = count - 1;
+    std::memcpy(digests.data(), &covered, 4);
+    const uint64_t hh = XXH3_64bits(out.data(), BOOT_STATE_HEADER_BYTES);
+    std::memcpy(digests.data() + 8, &hh, 8);
+    auto put_header = [&out](uint32_t id, uint32_t flag, uint64_t len) {
+        uint8_t h[16];
+        std::memcpy(h, &id, 4);
+        std::memcpy(h + 4, &flag, 4);
+        std::memcpy(h + 8, &len, 8);
+        out.insert(out.end(), h, h + 16);
+    };
+    for (size_t i = 0; i < secs.size(); ++i) {
+        const size_t start = out.size();
+        put_header(secs[i].id, secs[i].flag, secs[i].payload.size());
+        out.insert(out.end(), secs[i].payload.begin(), secs[i].payload.end());
+        const uint64_t dh = XXH3_64bits(out.data() + start, out.size() - start);
+        std::memcpy(digests.data() + 16 + 16 * i, &secs[i].id, 4);
+        std::memcpy(digests.data() + 16 + 16 * i + 8, &dh, 8);
+    }
+    put_header(BOOT_STATE_SEC_DIGESTS, 0, digests.size());
+    out.insert(out.end(), digests.begin(), digests.end());
+    return out;
+}
 
 // Identity words the test images carry.
 inline constexpr uint32_t kStateBios = 0x0BADB105u;
