@@ -273,8 +273,13 @@ bool fields_valid(const Fields& f) {
     if (!at_most(f.gp0_state, 4) || !at_most(f.gp0_words_collected, 16) || !at_most(f.gp0_words_needed, 16)) {
         return false;
     }
-    if (f.gp0_state == 1 && (f.gp0_words_collected == 0 || f.gp0_words_collected >= f.gp0_words_needed)) {
-        return false;
+    if (f.gp0_state == 1) {
+        // A command being collected is one that takes that many words.
+        const int words = gp0_command_word_count(static_cast<uint8_t>(f.gp0_cmd_buf[0] >> 24));
+        if (words < 2 || f.gp0_words_needed != static_cast<uint32_t>(words) || f.gp0_words_collected == 0 ||
+            f.gp0_words_collected >= f.gp0_words_needed) {
+            return false;
+        }
     }
     if (!at_most(f.polyline_has_prev, 3)) return false;
     const bool write_rect = at_most(f.vram_write_x, 1023) && at_most(f.vram_write_y, 511) &&

@@ -113,6 +113,7 @@ TEST_F(GpuSnapshot, RefusedBlocksChangeNothing) {
         {"draw area right", 56, 0x400},
         {"draw offset", 64, 5000},
         {"semi-transparency", 8, 4},
+        {"a one-word command being collected", 144, 0xE1000000u},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
