@@ -23,12 +23,7 @@ using Tamarind::test::StateMachine;
 StateMachine& machine() {
     static StateMachine m;
     static bool ready = false;
-    if (!ready) {
-        m.reset();
-        m.run(200000);
-        m.run_to_loop_top();
-        ready = true;
-    }
+    if (!ready) ready = m.start(200000);
     return m;
 }
 

@@ -547,6 +547,24 @@ const char* section_name(uint32_t id) {
     }
 }
 
+// The root counters' section as the arrays the counters take.
+struct TimerArrays {
+    uint16_t counts[3], targets[3];
+    uint32_t modes[3], toggles[3], fracs[3];
+};
+
+TimerArrays timer_arrays(const uint8_t* d) {
+    TimerArrays t{};
+    for (int i = 0; i < 3; ++i) {
+        t.counts[i] = static_cast<uint16_t>(d[2 * i] | d[2 * i + 1] << 8);
+        t.modes[i] = get32(d + 6 + 4 * i);
+        t.targets[i] = static_cast<uint16_t>(d[18 + 2 * i] | d[18 + 2 * i + 1] << 8);
+        t.toggles[i] = get32(d + 24 + 4 * i);
+        t.fracs[i] = get32(d + 36 + 4 * i);
+    }
+    return t;
+}
+
 // Appends one cause to the reason text: "," between causes, cut to the room
 // left, dropped when none is left.
 void add_cause(char* reason, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -578,16 +596,8 @@ bool section_valid(const Section& s, const BootStateHeader& hdr) {
         case BOOT_STATE_SEC_IRQ: return n == 12 || n == 8;
         case BOOT_STATE_SEC_TIMERS: {
             if (n != 48) return false;
-            uint16_t counts[3], targets[3];
-            uint32_t modes[3], toggles[3], fracs[3];
-            for (int i = 0; i < 3; ++i) {
-                counts[i] = static_cast<uint16_t>(d[2 * i] | d[2 * i + 1] << 8);
-                modes[i] = get32(d + 6 + 4 * i);
-                targets[i] = static_cast<uint16_t>(d[18 + 2 * i] | d[18 + 2 * i + 1] << 8);
-                toggles[i] = get32(d + 24 + 4 * i);
-                fracs[i] = get32(d + 36 + 4 * i);
-            }
-            return timers_snapshot_validate(counts, modes, targets, toggles, fracs) != 0;
+            const TimerArrays t = timer_arrays(d);
+            return timers_snapshot_validate(t.counts, t.modes, t.targets, t.toggles, t.fracs) != 0;
         }
         case BOOT_STATE_SEC_CYCLES: return n == 8;
         case BOOT_STATE_SEC_GPU: return n == gpu_snapshot_bytes() && gpu_snapshot_validate(d, n32);
@@ -813,16 +823,8 @@ bool apply_section(const Section& s, CPUState* cpu, double* ms_ram, double* ms_v
             interrupts_set_cycles_since_vblank(s.length == 12 ? get32(d + 8) : 0u);
             return true;
         case BOOT_STATE_SEC_TIMERS: {
-            uint16_t counts[3], targets[3];
-            uint32_t modes[3], toggles[3], fracs[3];
-            for (int i = 0; i < 3; ++i) {
-                counts[i] = static_cast<uint16_t>(d[2 * i] | d[2 * i + 1] << 8);
-                modes[i] = get32(d + 6 + 4 * i);
-                targets[i] = static_cast<uint16_t>(d[18 + 2 * i] | d[18 + 2 * i + 1] << 8);
-                toggles[i] = get32(d + 24 + 4 * i);
-                fracs[i] = get32(d + 36 + 4 * i);
-            }
-            timers_set_snapshot(counts, modes, targets, toggles, fracs);
+            const TimerArrays t = timer_arrays(d);
+            timers_set_snapshot(t.counts, t.modes, t.targets, t.toggles, t.fracs);
             return true;
         }
         case BOOT_STATE_SEC_CYCLES:

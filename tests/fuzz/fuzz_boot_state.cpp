@@ -26,9 +26,7 @@ StateMachine& machine() {
 const std::vector<uint8_t>& base() {
     static const std::vector<uint8_t> image = [] {
         StateMachine& m = machine();
-        m.reset();
-        m.run(20000);
-        m.run_to_loop_top();
+        if (!m.start(20000)) std::abort();
         return m.raw_image();
     }();
     return image;

@@ -123,8 +123,7 @@ TEST(BootStateChild, DISABLED_RestoreRunAndSave) {
 }
 
 TEST_F(BootState, RoundTripIntoAFreshProcess) {
-    ASSERT_TRUE(m.run(kBefore));
-    ASSERT_TRUE(m.run_to_loop_top());
+    ASSERT_TRUE(m.start(kBefore));
     ASSERT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "mid.state"), 1);
     ASSERT_TRUE(m.run(kAfter));
     const Bytes original = m.raw_image();
@@ -153,8 +152,7 @@ TEST_F(BootState, RoundTripIntoAFreshProcess) {
 // The file form, the growing buffer and the raw capture hold the same
 // machine: each restores to the same state.
 TEST_F(BootState, EveryWriteModeRestoresTheSameMachine) {
-    ASSERT_TRUE(m.run(kBefore));
-    ASSERT_TRUE(m.run_to_loop_top());
+    ASSERT_TRUE(m.start(kBefore));
     const Bytes want = m.raw_image();
     const Bytes packed = m.image();
     ASSERT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "s.state"), 1);
@@ -178,8 +176,7 @@ TEST_F(BootState, EveryWriteModeRestoresTheSameMachine) {
 // Each damaged or foreign image is refused with a reason, and the machine
 // (every section of its state and the CPU context) is exactly as before.
 TEST_F(BootState, DamagedAndForeignImagesAreRefusedAndChangeNothing) {
-    ASSERT_TRUE(m.run(kBefore));
-    ASSERT_TRUE(m.run_to_loop_top());
+    ASSERT_TRUE(m.start(kBefore));
     const Bytes good = m.image();
     const Bytes raw = m.raw_image();
     ASSERT_TRUE(m.run(5000));  // the machine moves on from the saved state
@@ -368,8 +365,7 @@ TEST_F(BootState, ModMemoryInUseAddsItsSection) {
 // The resume-PC callback refuses after the image was applied: the machine
 // is put back as it was.
 TEST_F(BootState, RefusedResumePcPutsTheMachineBack) {
-    ASSERT_TRUE(m.run(kBefore));
-    ASSERT_TRUE(m.run_to_loop_top());
+    ASSERT_TRUE(m.start(kBefore));
     const Bytes img = m.image();
     ASSERT_TRUE(m.run(3000));
     ASSERT_TRUE(m.run_to_loop_top());

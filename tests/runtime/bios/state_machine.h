@@ -100,11 +100,7 @@ public:
 
     // A machine at program start with the loop program at kCode.
     void reset() {
-        psx_runtime_reset_all();
-        psx_cpu_context_reset(&ctx);
-        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        dirty_ram_span_set(kCode & 0x1FFFFFFFu, (kCode & 0x1FFFFFFFu) + 0x1000u);
+        reset_empty();
         const std::vector<uint32_t> words = program();
         uint8_t* ram = memory_get_ram_ptr();
         for (size_t i = 0; i < words.size(); ++i) std::memcpy(ram + (kCode & 0x1FFFFFu) + 4 * i, &words[i], 4);
@@ -163,27 +159,9 @@ public:
     }
 
     // A raw image of the machine as it is (uncompressed: equal machines give
-    // equal bytes).
-    std::vector<uint8_t> raw_image() {
-        ctx.pc = pc;
-        uint8_t* data = nullptr;
-        size_t size = 0;
-        std::vector<uint8_t> out;
-        if (boot_state_save_buffer_raw(&ctx, kStateBios, kStateEntry, &data, &size)) out.assign(data, data + size);
-        std::free(data);
-        return out;
-    }
-
-    // A file-form (compressed) image in memory.
-    std::vector<uint8_t> image() {
-        ctx.pc = pc;
-        uint8_t* data = nullptr;
-        size_t size = 0;
-        std::vector<uint8_t> out;
-        if (boot_state_save_buffer(&ctx, kStateBios, kStateEntry, &data, &size)) out.assign(data, data + size);
-        std::free(data);
-        return out;
-    }
+    // equal bytes), and the file form (compressed) in memory.
+    std::vector<uint8_t> raw_image() { return saved(boot_state_save_buffer_raw); }
+    std::vector<uint8_t> image() { return saved(boot_state_save_buffer); }
 
     int load(const std::vector<uint8_t>& image) {
         const int ok = boot_state_load_buffer(image.data(), image.size(), kStateBios, kStateEntry, &ctx);
@@ -191,10 +169,27 @@ public:
         return ok;
     }
 
+    // A machine n instructions into its run, stopped where it can be saved.
+    bool start(uint64_t n) {
+        reset();
+        return run(n) && run_to_loop_top();
+    }
+
     CPUState ctx{};
     uint32_t pc = 0;
 
 private:
+    using SaveFn = int (*)(CPUState*, uint32_t, uint32_t, uint8_t**, size_t*);
+    std::vector<uint8_t> saved(SaveFn save) {
+        ctx.pc = pc;
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        std::vector<uint8_t> out;
+        if (save(&ctx, kStateBios, kStateEntry, &data, &size)) out.assign(data, data + size);
+        std::free(data);
+        return out;
+    }
+
     static std::vector<uint32_t> program() {
         using namespace Tamarind::test::mips;
         enum : uint32_t { zero = 0, t0 = 8, t1 = 9, t2 = 10, t3 = 11, t4 = 12, t5 = 13, t6 = 14, t7 = 15 };
