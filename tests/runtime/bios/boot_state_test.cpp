@@ -14,6 +14,7 @@
 
 #include "platform/process.h"
 #include "runtime/bios/boot_state.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
@@ -360,6 +361,63 @@ TEST_F(BootState, ModMemoryInUseAddsItsSection) {
     mod_memory_used = 128;
     EXPECT_EQ(m.load(img), 0);
     mod_memory_used = 0;
+}
+
+// Mod snapshot providers: their blob travels as section 22 of a version-14
+// image, is checked before anything is applied, read back and announced.
+struct FakeMods {
+    static inline uint32_t state = 0, cookie = 0;
+    static inline int reads = 0, notes = 0;
+    static BootStateModSnapshot providers() {
+        BootStateModSnapshot p{};
+        p.ready = [] { return 1; };
+        p.capture = [](uint8_t** blob, size_t* len) {
+            *blob = static_cast<uint8_t*>(std::malloc(4));
+            std::memcpy(*blob, &state, 4);
+            *len = 4;
+            return 1;
+        };
+        p.layout_cookie = [] { return cookie; };
+        p.layout_cookie_matches = [](uint32_t c) { return c == cookie ? 1 : 0; };
+        p.validate = [](const uint8_t* b, size_t n) { return n == 4 && b[3] == 0 ? 1 : 0; };
+        p.read = [](const uint8_t* b, size_t) {
+            std::memcpy(&state, b, 4);
+            ++reads;
+            return 1;
+        };
+        p.notify_loaded = [](const uint8_t*, size_t) { ++notes; };
+        return p;
+    }
+};
+
+TEST_F(BootState, ModSnapshotTravelsInItsOwnSection) {
+    FakeMods::state = 0x00ABCDEFu, FakeMods::cookie = 0x77u, FakeMods::reads = FakeMods::notes = 0;
+    const BootStateModSnapshot p = FakeMods::providers();
+    boot_state_set_mod_snapshot(&p);
+    psx_guest_cycle_scale_set(2);
+    const Bytes img = m.image();
+    EXPECT_EQ(get32(img, 4), 14u);
+    EXPECT_EQ(get32(img, 28), 23u);  // 20, the cycle scale, the mod snapshot and the digests
+    Parsed parsed = parse(img);
+    EXPECT_EQ(parsed.secs.back().id, static_cast<uint32_t>(BOOT_STATE_SEC_MOD_SNAPSHOT));
+
+    FakeMods::state = 5;
+    ASSERT_EQ(m.load(img), 1) << boot_state_last_error();
+    EXPECT_EQ(FakeMods::state, 0x00ABCDEFu);
+    EXPECT_EQ(FakeMods::notes, 1);
+    EXPECT_EQ(boot_state_load_buffer_quiet(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx), 1);
+    EXPECT_EQ(FakeMods::notes, 1);  // the quiet load tells no one
+
+    // A blob its providers refuse, and a registry laid out otherwise.
+    parsed.secs.back().payload[3] = 1;
+    const int reads = FakeMods::reads;
+    EXPECT_EQ(m.load(rebuild(parsed)), 0);
+    EXPECT_EQ(FakeMods::reads, reads);
+    FakeMods::cookie = 0x78u;
+    char reason[128];
+    EXPECT_EQ(boot_state_check_buffer(img.data(), img.size(), kStateBios, kStateEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "enhancement_memory_layout_or_execution_profile_or_host_provider");
+    boot_state_set_mod_snapshot(nullptr);
 }
 
 // The resume-PC callback refuses after the image was applied: the machine
