@@ -3,6 +3,7 @@
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
+#include "config/user_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -423,6 +424,10 @@ int construct_and_run(StartState& st) {
         std::printf("tamarind: headless frontend enabled\n");
         gpu_set_vblank_callback(sdl_vblank_present);
     }
+    {
+        const char* argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
+        host_input_startup(argv0, TamarindV4::load_user_settings(exe_dir_from_argv(argv0) / "settings.toml"));
+    }
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }
@@ -455,7 +460,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     print_banner();
     launcher_boot_timing_mark("host:main_enter");
-    psx_host_pause_set_refuse_probe(psx_netplay_active);
+    psx_host_pause_set_refuse_probe(host_pause_refuse_netplay);
 
     if (int at = command_line_audit_index(argc, argv); at >= 0) return run_mod_plugin_audit(argc, argv, at);
     if (int rc = psx_game_codegen_forward_if_built(argc, argv); rc >= 0) return rc;

@@ -130,3 +130,9 @@ int psx_disc_tray_auto_poll(int disc, int armed) {
     // No disc roster exists yet, so a request has nothing to mount.
     return (armed && disc > 0) ? 1 : -1;
 }
+
+// No disc roster exists yet: the one disc cannot be reinserted or changed.
+int psx_disc_tray_cycle(int, int) { return 1; }
+
+// The player's settings are not written back from here yet.
+void standalone_persist_display() {}

@@ -116,7 +116,14 @@ extern "C" {
     X(DEVTRACE, "PSX_DEVTRACE", "off", "not empty nor \"0...\": device event trace armed")                    \
     X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
     X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
-    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")
+    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")            \
+    /* host input */                                                                                          \
+    X(PAD_RAW_OPPOSITES, "PSX_PAD_RAW_OPPOSITES", "off", "\"1...\": opposite directions reach the game as pressed") \
+    X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
+    X(HOLD_PADS, "PSX_HOLD_PADS", "off", "\"%x,%x\": pad words held on ports 1 and 2 for the whole run")       \
+    X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
+    X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
+    X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,
