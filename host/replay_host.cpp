@@ -10,7 +10,7 @@
 #include "host/video_settings.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
-#include "runtime/core/idle_skip.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "runtime/sio/memcard.h"
@@ -65,8 +65,8 @@ const Setting kSettings[] = {
     {"p1_connected", [] { return pad_connected(0); }, [](long v) { sio_set_pad_connected(0, v != 0); }},
     {"p1_config_capable", [] { return pad_capable(0); }, [](long v) { sio_set_pad_config_capable(0, v != 0); }},
     {"auto_skip_fmv", [] { return static_cast<long>(g_auto_skip_fmv); }, [](long v) { g_auto_skip_fmv = v != 0; }},
-    {"idle_skip", [] { return static_cast<long>(g_idle_skip_enabled); },
-     [](long v) { g_idle_skip_enabled = v != 0; }},
+    {"idle_skip", [] { return static_cast<long>(psx_idle_skip_setting()); },
+     [](long v) { psx_idle_skip_set_enabled(v != 0); }},
     {"p1_analog", [] { return pad_analog(0); }, [](long v) { set_pad_analog(0, v); }},
     {"p2_connected", [] { return pad_connected(1); }, [](long v) { sio_set_pad_connected(1, v != 0); }},
     {"p2_config_capable", [] { return pad_capable(1); }, [](long v) { sio_set_pad_config_capable(1, v != 0); }},

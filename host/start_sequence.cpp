@@ -36,6 +36,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
@@ -388,6 +390,11 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    // Idle skip counts a memory countdown down through a host store and sees
+    // the guest's last store through the bus.
+    psx_idle_skip_set_host_writer(psx_host_write_word);
+    psx_idle_skip_set_store_tracker(&g_psx_track_last_store, &g_guest_last_store_addr, &g_guest_last_store_val);
+    psx_mod_memory_begin_session(0);
     sio_set_context_hooks(&kSioContext);
     sio_init();
     // The high-quality mix follows the player's setting (applied with the

@@ -20,6 +20,11 @@ extern "C" {
     X(LOAD_DELAY, "PSX_LOAD_DELAY", "on", "\"0...\": loads charge no load-delay cycles")                       \
     X(MMIO_WAIT, "PSX_MMIO_WAIT", "on", "\"0...\": I/O register loads charge no wait states")                 \
     X(POLL_PROOF, "PSX_POLL_PROOF", "0", "cycles charged per polling load (leading decimal; positive only)")   \
+    X(IDLE_SKIP, "PSX_IDLE_SKIP", "the configuration", "\"1...\" on, anything else off: idle loops are skipped") \
+    X(IDLE_SKIP_EXT, "PSX_IDLE_SKIP_EXT", "the configuration",                                                \
+      "\"1...\" on, anything else off: idle skip also takes loops that count down a word in memory")         \
+    X(GCP_PERIOD, "PSX_GCP_PERIOD", "4096",                                                                   \
+      "guest cycle profile period in guest cycles (C base prefixes); 0 turns the profile off")                \
     /* devices */                                                                                             \
     X(SPU_SAMPLE_EVENTS, "PSX_SPU_SAMPLE_EVENTS", "on", "exactly \"0\": no sound-processor sample events")     \
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
@@ -44,6 +49,8 @@ extern "C" {
       "render-thread ring publish batch in records (decimal 1..4096)")                                       \
     /* execution */                                                                                           \
     X(DEFER_SWITCH, "PSX_DEFER_SWITCH", "on", "\"0...\": a thread switch asked in a handler is not deferred") \
+    X(IRQ_FAST_CHECK, "PSX_IRQ_FAST_CHECK", "on",                                                             \
+      "\"0...\": every interrupt check of translated code runs in full, none inline")                       \
     X(EXC_CLEAR_RESUME_LATCH, "PSX_EXC_CLEAR_RESUME_LATCH", "on", "a number, 0 off: clear the resume latch")   \
     X(SAME_THREAD_RESTORE, "PSX_SAME_THREAD_RESTORE", "auto", "restore mode 0..3 (-1 auto)")                  \
     X(FAIL_FAST_UNKNOWN_DISPATCH, "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "on",                                     \

@@ -5,7 +5,6 @@
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"

@@ -46,5 +46,6 @@ void overlay_loader_note_code_write(void) {}
 void overlay_loader_active_write_check(uint32_t address, uint32_t length) { (void)address; (void)length; }
 void overlay_loader_resync_validation_after_restore(void) {}
 int overlay_loader_shadow_native_thread_switch_bail(void) { return 0; }
+uint32_t overlay_loader_native_inprogress(void) { return 0; }
 void overlay_loader_shadow_escape_fixup(uint64_t epoch) { (void)epoch; }
 void overlay_loader_shadow_scheduler_escape_fixup(void) {}

@@ -9,8 +9,9 @@
 extern "C" {
 #endif
 
-/* Installs this machine's device table and I/O range table (again: the
- * tables are constant, so wiring twice changes nothing). */
+/* Installs this machine's device table and I/O range table, and the render
+ * pass's screens on the bus (again: the tables are constant, so wiring twice
+ * changes nothing). */
 void psx_machine_wire(void);
 
 /* The device timing of a freshly built machine: the machine wired, the

@@ -6,7 +6,7 @@
 #include "host/host_frame.h"
 #include "host/host_mod_settings.h"
 #include "host/replay_host.h"
-#include "runtime/core/idle_skip.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/gpu/gpu_state.h"
 
 #include <cmath>
@@ -162,13 +162,13 @@ TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
     EXPECT_NE(std::string(text).find("p1_connected="), std::string::npos);
     EXPECT_NE(std::string(text).find("\nmods=none\n"), std::string::npos);
     char mismatch[128];
-    const uint32_t idle = g_idle_skip_enabled;
+    const int idle = psx_idle_skip_setting();
     replay_settings_apply_text("mods=other\nidle_skip=1\nfoo=3\nno equals sign\np2_connected=1\n", mismatch,
                                sizeof mismatch);
     EXPECT_STREQ(mismatch, "enabled mods, foo");
-    EXPECT_EQ(g_idle_skip_enabled, 1u);
+    EXPECT_EQ(psx_idle_skip_setting(), 1);
     EXPECT_EQ(sio_get_pad_connected(1), 1);
-    g_idle_skip_enabled = idle;
+    psx_idle_skip_set_enabled(idle);
     char reason[64] = {};
     g_offline_pad_count = 3;
     EXPECT_EQ(replay_host_can_record(reason, sizeof reason), 0);
