@@ -40,6 +40,7 @@
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/store_bookkeeping.h"
+#include "host/host_mod_settings.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/memcard.h"
@@ -411,6 +412,7 @@ int construct_and_run(StartState& st) {
     psx_audio_sync_set_enabled(0);
     host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
     cdrom_set_host_hooks(&kCdromHooks);
+    psx_machine_set_guest_text_sink(psx_guest_tty_putchar);
     g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
     cdrom_init(st.disc.string().c_str());
     host_video_read_env();
