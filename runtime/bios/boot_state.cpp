@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "runtime/bios/bios_module.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -56,9 +57,9 @@ uint32_t g_boot_state_cpu_timing_restored;
 
 namespace {
 
-// Identity words of this build: images of builds with other values are
-// refused.
-constexpr uint32_t kCodegenHash = 0x5EED0A71u;
+// The layout constant of this build: images of builds with another value
+// are refused (as are those of another code generator, whose hash the
+// header also carries).
 constexpr uint32_t kLayoutConstant = 0x2C6B9E11u;
 
 constexpr uint32_t kVramBytes = 1024u * 512u * 2u;
@@ -490,7 +491,7 @@ bool write_image(BootStateTarget* t, CPUState* cpu, uint32_t checksum, uint32_t 
                                blob_len ? BOOT_STATE_VERSION_MODS : BOOT_STATE_VERSION,
                                checksum,
                                entry,
-                               kCodegenHash,
+                               psx_bios_module_host_codegen_hash(),
                                BOOT_STATE_ABI_TAG,
                                BOOT_STATE_CODEGEN_VER,
                                count,
@@ -1149,8 +1150,9 @@ int boot_state_check_buffer(const uint8_t* data, size_t size, uint32_t checksum,
         add_cause(reason, reason_size, "entry=%08X(want %08X)", h.entry, entry);
         ok = 0;
     }
-    if (h.codegen_hash != kCodegenHash) {
-        add_cause(reason, reason_size, "codegen_hash=%08X(want %08X)", h.codegen_hash, kCodegenHash);
+    if (h.codegen_hash != psx_bios_module_host_codegen_hash()) {
+        add_cause(reason, reason_size, "codegen_hash=%08X(want %08X)", h.codegen_hash,
+                  psx_bios_module_host_codegen_hash());
         ok = 0;
     }
     if (h.abi_tag != BOOT_STATE_ABI_TAG) {
