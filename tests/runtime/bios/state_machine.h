@@ -199,6 +199,7 @@ private:
             return i_type(0x29, base, rt, static_cast<uint32_t>(off));
         };
         auto sll = [](uint32_t rd, uint32_t rt, uint32_t sa) { return r_type(0, rt, rd, sa, 0x00); };
+        auto and_ = [](uint32_t rd, uint32_t rs, uint32_t rt) { return r_type(rs, rt, rd, 0, 0x24); };
         auto mtc2 = [](uint32_t rt, uint32_t rd) { return (0x12u << 26) | (4u << 21) | (rt << 16) | (rd << 11); };
         auto mfc2 = [](uint32_t rt, uint32_t rd) { return (0x12u << 26) | (0u << 21) | (rt << 16) | (rd << 11); };
         constexpr uint32_t kRtps = 0x4A180001u;
@@ -222,7 +223,10 @@ private:
             sw(t0, 4, s1),
             andi(t5, s2, 0xFF), sll(t5, t5, 2), addu(t5, t5, s0), sw(s2, 0, t5),  // scratchpad
             lui(t1, 0x0200), andi(t6, s2, 0x7FFF), addu(t1, t1, t6), sw(t1, 0x1810, s0),  // GP0 fill
-            sll(t7, s2, 4), andi(t7, t7, 0x3F0), sw(t7, 0x1810, s0),
+            // x from the counter's low bits, y from the next ones: the blocks
+            // walk VRAM and what was drawn before a save stays there.
+            sll(t7, s2, 4), andi(t7, t7, 0x3F0), sll(t9, s2, 14), lui(t8, 0x01F0), and_(t9, t9, t8),
+            addu(t7, t7, t9), sw(t7, 0x1810, s0),
             lui(t2, 0x0010), ori(t2, t2, 0x0010), sw(t2, 0x1810, s0),
             sh(s2, 0x1C02, s0),                    // voice 0 right volume
             sh(s2, 0x1DA8, s0),                    // the voice's samples, through the data port
