@@ -82,22 +82,25 @@ uint32_t s_capture_checksum = 0, s_capture_entry_pc = 0;
 BootStateModSnapshot s_mods{};
 char s_last_error[320];
 
+// Why the last load or check failed, kept for callers to show; a refusal
+// also goes to standard error as "boot_state: reject — <why>".
+void vset_error(bool print, const char* fmt, va_list ap) {
+    std::vsnprintf(s_last_error, sizeof s_last_error, fmt, ap);
+    if (print) std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 %s\n", s_last_error);
+}
 void set_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void set_error(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(s_last_error, sizeof s_last_error, fmt, ap);
+    vset_error(false, fmt, ap);
     va_end(ap);
 }
-
-// "boot_state: reject — <why>" on standard error, kept for callers to show.
 void reject(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void reject(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(s_last_error, sizeof s_last_error, fmt, ap);
+    vset_error(true, fmt, ap);
     va_end(ap);
-    std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 %s\n", s_last_error);
 }
 
 // ---- Mod snapshot providers (none installed: no providers) ----
