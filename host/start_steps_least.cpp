@@ -1,7 +1,7 @@
 // Smallest forms of the start-up steps declared in start_steps.h other than
-// the BIOS: no retired precision switch is checked, there is no regional
-// program set, game.toml hands over only what the start sequence reads, a
-// disc is accepted when its file opens, and every session starts.
+// the BIOS: no retired precision switch is checked, game.toml hands over
+// only what the start sequence reads, a disc is accepted when its file
+// opens, and every session starts.
 #include "host/start_steps.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/core/switches.h"
@@ -28,13 +28,6 @@ namespace TamarindV4 {
 namespace precision {
 void validate_legacy_environment() {}
 }  // namespace precision
-
-namespace regional {
-int startup(int, char**) { return -1; }
-std::string selected_disc() { return {}; }
-bool has_profiles() { return false; }
-int handoff() { return 1; }
-}  // namespace regional
 
 bool required_original_disc_matches(const fs::path&, std::string&) { return true; }
 }  // namespace TamarindV4
@@ -155,5 +148,3 @@ int psx_disc_tray_disc_count() { return 0; }
 int psx_disc_tray_mounted_disc() { return 0; }
 const char* psx_disc_tray_disc_path(int) { return nullptr; }
 
-// The player's settings are not written back from here yet.
-void standalone_persist_display() {}
