@@ -230,7 +230,7 @@ int ae_bios_verify(const char* path, RecompLauncherCBiosVerify* v) {
 int ae_memcard_inspect(const char* path, RecompLauncherCMemcard* card) {
     if (!path || !path[0] || !card) return 0;
     MemcardSummary s{};
-    if (!memcard_summary_path(path, &s)) return 0;
+    if (memcard_summary_path(path, &s) < 0) return 0;
     card->valid = s.valid;
     card->used_blocks = s.used_blocks;
     std::memcpy(card->block_used, s.block_used, sizeof card->block_used);

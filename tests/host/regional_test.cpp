@@ -29,14 +29,6 @@ std::string sha256_hex(const fs::path& p) {
     return hex;
 }
 
-// A disc whose SYSTEM.CNF boots the given file name; the cue sheet.
-fs::path boot_disc(const fs::path& dir, const std::string& boot) {
-    fs::create_directories(dir);
-    const std::string cnf = "BOOT = cdrom:\\" + boot + ";1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
-    return Tamarind::test::make_boot_disc(
-        dir, {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {boot, std::vector<uint8_t>(4096, 1)}});
-}
-
 std::string profile(const std::string& id, const fs::path& cue, const std::string& backend) {
     const fs::path bin = cue.parent_path() / "boot.bin";
     return fmt::format("[[profile]]\nid = \"{}\"\nsha256 = \"{}\"\nsize = {}\nbackend = \"{}\"\n\n", id,
@@ -50,7 +42,8 @@ struct Discs {
 const Discs& discs() {
     static const Discs d = [] {
         const fs::path base = Tamarind::test::native_boot_scratch() / "regional";
-        return Discs{boot_disc(base / "usa", "SLUS_999.99"), boot_disc(base / "eur", "SLES_123.45")};
+        return Discs{Tamarind::test::make_serial_disc(base / "usa", "SLUS_999.99"),
+                    Tamarind::test::make_serial_disc(base / "eur", "SLES_123.45")};
     }();
     return d;
 }
