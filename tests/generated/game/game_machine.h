@@ -19,7 +19,7 @@ namespace Tamarind::test {
 
 // Guest addresses of the test's own stand-ins (outside the game text).
 inline constexpr uint32_t kTracePrint = 0x80FE0000u;    // the library's trace printer
-inline constexpr uint32_t kIrqTable = 0x80FE1000u;      // interrupt-service table
+inline constexpr uint32_t kIrqTable = 0x801E1000u;      // interrupt-service table (RAM)
 inline constexpr uint32_t kIrqCallbackSet = 0x80FE0010u; // its +0x04: DMA callback setter
 inline constexpr uint32_t kIrqReset = 0x80FE0020u;      // its +0x0C: service reset
 inline constexpr uint32_t kDriverStatus = 0x80FE0030u;  // driver slot +0x38
