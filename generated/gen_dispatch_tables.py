@@ -212,6 +212,19 @@ def key_of(name, where):
     return int(m.group(1), 16)
 
 
+def read_routines(d, listed):
+    """The lines of routines.list in d as (where, name, key, start, end): each
+    name new to listed, its entry inside its word-aligned code range."""
+    for where, f in read_list(os.path.join(d, "routines.list"), 3):
+        name, start, end = f[0], num(f[1]), num(f[2])
+        key = key_of(name, where)
+        if name in listed:
+            raise TableError(f"{where}: routine {name} listed twice")
+        if not (start <= key < end) or start & 3 or end & 3:
+            raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
+        yield where, name, key, start, end
+
+
 class BiosLists:
     """The routines, resume points, patch ranges and stubs of list data."""
 
@@ -233,13 +246,7 @@ class BiosLists:
         return key if self.is_kernel(key) else key | 0xA0000000
 
     def load(self, d):
-        for where, f in read_list(os.path.join(d, "routines.list"), 3):
-            name, start, end = f[0], num(f[1]), num(f[2])
-            key = key_of(name, where)
-            if name in self.routines:
-                raise TableError(f"{where}: routine {name} listed twice")
-            if not (start <= key < end) or start & 3 or end & 3:
-                raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
+        for where, name, key, start, end in read_routines(d, self.routines):
             self.routines[name] = dict(key=key, start=start, end=end, resumes={}, where=where)
         for where, f in read_list(os.path.join(d, "resumes.list"), 3):
             owner, addr, kind = f[0], num(f[1]), f[2]
@@ -391,13 +398,7 @@ class GameLists:
         return lo <= a <= hi if end else lo <= a < hi
 
     def load(self, d):
-        for where, f in read_list(os.path.join(d, "routines.list"), 3):
-            name, start, end = f[0], num(f[1]), num(f[2])
-            key = key_of(name, where)
-            if name in self.routines:
-                raise TableError(f"{where}: routine {name} listed twice")
-            if not (start <= key < end) or start & 3 or end & 3:
-                raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
+        for where, name, key, start, end in read_routines(d, self.routines):
             if not (self.in_text(start) and self.in_text(end, True)):
                 raise TableError(f"{where}: {name}: code [0x{start:X}, 0x{end:X}) lies outside the game text")
             self.routines[name] = dict(key=key, start=start, end=end, resumes=set(), where=where)
