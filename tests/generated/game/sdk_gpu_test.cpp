@@ -239,6 +239,27 @@ TEST_F(GameGpu, OrderingTablesEndAtTheEndPacket) {
     EXPECT_EQ(call_routine(kStatus), 1u);
 }
 
+TEST_F(GameGpu, OnePacketGoesAtOnceWithTheLengthReadBeforeTheWait) {
+    // Driver slots +0x3C (the wait, which here changes the length byte) and
+    // +0x14 (the words to the GPU) as test stand-ins.
+    constexpr uint32_t kWait = 0x80FE0040u, kWords = 0x80FE0050u, P = 0x80140000u;
+    set_word(kDriverTable + 0x3C, kWait);
+    set_word(kDriverTable + 0x14, kWords);
+    std::vector<uint32_t> calls;
+    stub(kWait, [&](CPUState& c) {
+        calls.push_back(c.gpr[PSX_REG_A0]);
+        set_byte(P + 3, 9);
+    });
+    stub(kWords, [&](CPUState& c) {
+        calls.push_back(c.gpr[PSX_REG_A0]);
+        calls.push_back(c.gpr[PSX_REG_A1]);
+        c.gpr[PSX_REG_V0] = 0x55;
+    });
+    set_word(P, 0x03FFFFFFu);
+    EXPECT_EQ(call_routine(kSendPacket, P), 0x55u);
+    EXPECT_EQ(calls, (std::vector<uint32_t>{0, P + 4, 3}));
+}
+
 struct DrawEnv {
     int x, y, w, h, ox, oy;
     int tw[4];

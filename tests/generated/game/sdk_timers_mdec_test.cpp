@@ -200,6 +200,17 @@ TEST_F(GameMdec, TablesReadAndReplaced) {
     EXPECT_EQ(call_routine(0x800588ACu, 0x80120000u), 0u);
 }
 
+TEST_F(GameMdec, CallbackSettersNameTheirChannel) {
+    std::vector<std::pair<uint32_t, uint32_t>> sets;
+    stub(0x80068710u, [&sets](CPUState& c) {
+        sets.push_back({c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1]});
+        c.gpr[PSX_REG_V0] = 0x77;
+    });
+    EXPECT_EQ(call_routine(0x80058994u, 0x80023000u), 0x77u);
+    EXPECT_EQ(call_routine(0x800589B8u, 0x80023160u), 0x77u);
+    EXPECT_EQ(sets, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0x80023000u}, {1, 0x80023160u}}));
+}
+
 TEST_F(GameMdec, WaitsTimeOutAfterTheirPollsReportAndResetTheDecoder) {
     // A decoder that stays busy: the counter runs down past 0, three prints
     // (the message; both channels' busy bits and addresses; seven status
