@@ -35,23 +35,22 @@ std::string profile(const std::string& id, const fs::path& cue, const std::strin
                        sha256_hex(bin), fs::file_size(bin), backend);
 }
 
-// The discs are made once: xorriso takes a moment.
 struct Discs {
     fs::path usa, europe;
 };
-const Discs& discs() {
-    static const Discs d = [] {
-        const fs::path base = Tamarind::test::native_boot_scratch() / "regional";
-        return Discs{Tamarind::test::make_serial_disc(base / "usa", "SLUS_999.99"),
-                    Tamarind::test::make_serial_disc(base / "eur", "SLES_123.45")};
-    }();
-    return d;
+
+// Each test makes its own discs: a folder shared across tests could be
+// removed by a test whose forked child exits through the static destructors.
+Discs make_discs(const fs::path& base) {
+    return Discs{Tamarind::test::make_serial_disc(base / "usa", "SLUS_999.99"),
+                 Tamarind::test::make_serial_disc(base / "eur", "SLES_123.45")};
 }
 
 class RegionalCatalog : public ::testing::Test {
 protected:
     void SetUp() override {
         regional::reset_for_test();
+        discs_ = make_discs(dir / "discs");
         fs::create_directories(dir / "a");
         fs::create_directories(dir / "b");
         write_file(dir / "a" / "ruckus", "");
@@ -78,8 +77,10 @@ protected:
         for (std::string& a : args) argv.push_back(a.data());
         return regional::startup(static_cast<int>(argv.size()), argv.data());
     }
+    const Discs& discs() const { return discs_; }
     TempDir dir;
     std::string self;
+    Discs discs_;
 };
 
 TEST_F(RegionalCatalog, CatalogRulesRefuseWithTheirMessages) {
@@ -161,6 +162,8 @@ TEST_F(RegionalCatalog, SelectOnlyAndProbeAnswerWithoutStartingAnything) {
 // which reports that it was entered.
 TEST(RegionalHandOff, TwoCopiesOfTheProgramHandTheDiscOver) {
     TempDir dir;
+    const Discs d = make_discs(dir / "discs");
+    const auto discs = [&d]() -> const Discs& { return d; };
     for (const char* sub : {"usa", "eur"}) {
         fs::create_directories(dir / sub);
         fs::copy_file(TAMARIND_GAME_EXE, dir / sub / "ruckus");
