@@ -32,6 +32,7 @@ std::string g_launcher_disc_path;
 std::string g_session_disc_fp;
 bool g_session_netplay_disc_ok = false;
 bool (*g_lnch_required_disc_check)(const fs::path&, std::string&) = nullptr;
+LauncherDiscRoster g_lnch_disc_roster = {nullptr, nullptr};
 
 const char* const kPrepareDiscLabel = "Convert 2448-byte dump\u2026";
 const char* const kPrepareDiscHelp =
@@ -164,16 +165,27 @@ int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* v) {
             return 1;
         }
     }
-    const std::string expected = g_lnch_expected_serial;
+    const std::string expected = g_lnch_disc_roster.expected_serial
+                                     ? g_lnch_disc_roster.expected_serial(path, g_lnch_expected_serial)
+                                     : g_lnch_expected_serial;
     const TamarindV4::DiscIdentity id =
         TamarindV4::identify_disc(path, expected, g_lnch_expected_crc, g_lnch_has_crc, g_lnch_has_crc);
     const bool expected_missing = !expected.empty() && !id.serial_matches;
     put(v->serial, expected_missing ? id.serial : (id.serial.empty() ? expected : id.serial));
     put(v->region, id.region);
     v->recognised = id.iso_header_found ? 1 : 0;
+    std::string shown_expected = expected;
     if (id.image_opened && id.iso_header_found && !expected.empty()) {
         v->serial_state = id.serial_matches ? 1 : 2;
         put(v->expected, expected);
+    } else if (id.image_opened && id.iso_header_found && g_lnch_disc_roster.roster_judgement) {
+        std::string list;
+        bool matches = false;
+        if (g_lnch_disc_roster.roster_judgement(path, id.serial, list, matches)) {
+            v->serial_state = matches ? 1 : 2;
+            put(v->expected, list);
+            shown_expected = list;
+        }
     }
     if (g_lnch_netplay_available) {
         v->tracks = static_cast<int32_t>(id.track_count);
@@ -214,7 +226,7 @@ int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* v) {
     char line[320];
     std::snprintf(line, sizeof line, "verdict=%s serial=%s expected=%s tracks=%d%s%s",
                   v->verdict == 1 ? "ok" : v->verdict == 2 ? "warning" : "refused", id.serial.c_str(),
-                  expected.c_str(), static_cast<int>(id.track_count), detail.empty() ? "" : "; ", detail.c_str());
+                  shown_expected.c_str(), static_cast<int>(id.track_count), detail.empty() ? "" : "; ", detail.c_str());
     psx_start_note_launcher("disc", line);
     return 1;
 }

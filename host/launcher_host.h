@@ -29,6 +29,18 @@ extern int g_offer_frame_interpolation;
 extern int g_offer_render_pipeline;
 // The required original disc check the start-up installs (null: none).
 extern bool (*g_lnch_required_disc_check)(const std::filesystem::path& disc, std::string& reason);
+// The disc roster of a multi-disc game, as the start-up installs it (null
+// members: no roster). expected_serial answers the serial expected of the
+// disc (fallback when the roster names none); roster_judgement answers
+// whether the roster judges a disc with no expected serial (the disc is no
+// roster entry and every entry has a serial), with the roster's serial list
+// and whether the disc's serial is one of them.
+struct LauncherDiscRoster {
+    std::string (*expected_serial)(const std::filesystem::path& disc, const std::string& fallback);
+    bool (*roster_judgement)(const std::filesystem::path& disc, const std::string& disc_serial, std::string& list,
+                             bool& matches);
+};
+extern LauncherDiscRoster g_lnch_disc_roster;
 
 int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* verify);
 int ae_bios_verify(const char* path, RecompLauncherCBiosVerify* verify);

@@ -219,6 +219,19 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     g_lnch_required_disc_check = nullptr;
     EXPECT_EQ(v.verdict, 3);
     EXPECT_STREQ(v.note, "not the original disc");
+    // A multi-disc roster judges a disc when no serial is expected.
+    g_lnch_disc_roster.roster_judgement = [](const fs::path&, const std::string& serial, std::string& list,
+                                             bool& matches) {
+        list = "SLUS-11111, SLUS-22222";
+        matches = serial == "SLUS-11111";
+        return true;
+    };
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    g_lnch_disc_roster.roster_judgement = nullptr;
+    EXPECT_EQ(v.serial_state, 2);
+    EXPECT_EQ(v.verdict, 3);
+    EXPECT_STREQ(v.expected, "SLUS-11111, SLUS-22222");
+    EXPECT_NE(launcher_notes().find("expected=SLUS-11111, SLUS-22222 tracks="), std::string::npos);
     // An image that does not open.
     ASSERT_EQ(ae_disc_verify((dir / "missing.cue").string().c_str(), &v), 1);
     EXPECT_EQ(v.verdict, 3);
