@@ -22,6 +22,9 @@ file per list, '#' starting a comment:
   resumes.list        owner address kind    a resume point; kind "thunk" or
                                             "piece" (a piece names code of the
                                             owner's own, entered the same way)
+
+  A group of routines may keep its own pair, routines_<group>.list and
+  resumes_<group>.list; every routines*.list is read before any resumes*.list.
   patch_ranges.list   start end             kernel RAM guest software may rewrite
   unknown_stubs.list  name                  an address without translation
 
@@ -216,9 +219,16 @@ class BiosLists:
         """The address the routine's own code uses: RAM for the kernel, KSEG1 for ROM."""
         return key if self.is_kernel(key) else key | 0xA0000000
 
+    @staticmethod
+    def list_files(d, stem):
+        """stem.list and every stem_<group>.list of the folder, in name order."""
+        import glob
+        import os
+        return sorted(glob.glob(os.path.join(d, stem + ".list")) + glob.glob(os.path.join(d, stem + "_*.list")))
+
     def load(self, d):
         import os
-        for where, f in read_list(os.path.join(d, "routines.list"), 3):
+        for where, f in (row for path in self.list_files(d, "routines") for row in read_list(path, 3)):
             name, start, end = f[0], num(f[1]), num(f[2])
             key = key_of(name, where)
             if name in self.routines:
@@ -226,7 +236,7 @@ class BiosLists:
             if not (start <= key < end) or start & 3 or end & 3:
                 raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
             self.routines[name] = dict(key=key, start=start, end=end, resumes={}, where=where)
-        for where, f in read_list(os.path.join(d, "resumes.list"), 3):
+        for where, f in (row for path in self.list_files(d, "resumes") for row in read_list(path, 3)):
             owner, addr, kind = f[0], num(f[1]), f[2]
             if owner not in self.routines:
                 raise TableError(f"{where}: resume point names unknown routine {owner}")
