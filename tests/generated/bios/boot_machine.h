@@ -1,0 +1,80 @@
+// The boot program's routines on the BIOS test machine: they run from RAM
+// 0x80030000 and are reached by their RAM addresses, which the dispatcher
+// maps to their ROM rows. The fixture records what they write to the GPU
+// ports and the sound processor, and gives Q24 helpers for the models.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bios_machine.h"
+
+namespace Tamarind::test {
+
+// RAM address of the boot program's code or data at ROM 0x1FC0xxxx.
+constexpr uint32_t boot_ram(uint32_t rom_low) { return 0x80025B00u + rom_low; }
+
+inline int32_t q24_product(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>((static_cast<int64_t>(a) * b) >> 24));
+}
+
+struct PortWrite {
+    uint32_t address, value;
+    bool operator==(const PortWrite&) const = default;
+};
+
+class BootMachine : public BiosMachine {
+protected:
+    void SetUp() override {
+        BiosMachine::SetUp();
+        s_boot = this;
+        ctx.write_word = record_word;
+        ctx.write_half = record_half;
+    }
+    void TearDown() override {
+        s_boot = nullptr;
+        BiosMachine::TearDown();
+    }
+
+    void set_half(uint32_t a, uint16_t v) { std::memcpy(ram + off(a), &v, 2); }
+    void set_byte(uint32_t a, uint8_t v) { ram[off(a)] = v; }
+    uint16_t half(uint32_t a) const {
+        uint16_t v;
+        std::memcpy(&v, ram + off(a), 2);
+        return v;
+    }
+    int32_t sword(uint32_t a) const { return static_cast<int32_t>(word(a)); }
+    void set_words(uint32_t a, const std::vector<uint32_t>& v) {
+        for (size_t i = 0; i < v.size(); ++i) set_word(a + 4 * static_cast<uint32_t>(i), v[i]);
+    }
+    // A stack argument word of the next call (sp + 16 + 4 i).
+    void stack_arg(uint32_t i, uint32_t v) { set_word(ctx.gpr[PSX_REG_SP] + 16u + 4u * i, v); }
+    // The ROM byte the boot program reads for the region ('E': 50 frames).
+    static void set_region(uint8_t b) { bios_rom[0x7FF52] = b; }
+
+    // Word writes to GP0/GP1 and halfword writes to the sound processor, in
+    // order.
+    std::vector<PortWrite> gpu_writes, spu_writes;
+    std::vector<uint32_t> gp0() const {
+        std::vector<uint32_t> out;
+        for (const PortWrite& w : gpu_writes)
+            if (w.address == 0x1F801810u) out.push_back(w.value);
+        return out;
+    }
+
+private:
+    static void record_word(uint32_t a, uint32_t v) {
+        const uint32_t p = a & 0x1FFFFFFFu;
+        if (s_boot && (p == 0x1F801810u || p == 0x1F801814u)) s_boot->gpu_writes.push_back({p, v});
+        psx_write_word(a, v);
+    }
+    static void record_half(uint32_t a, uint32_t v) {
+        const uint32_t p = a & 0x1FFFFFFFu;
+        if (s_boot && p >= 0x1F801C00u && p < 0x1F801DC0u) s_boot->spu_writes.push_back({p, v & 0xFFFFu});
+        psx_write_half(a, v);
+    }
+    static inline BootMachine* s_boot = nullptr;
+};
+
+}  // namespace Tamarind::test
