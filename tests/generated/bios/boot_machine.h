@@ -28,10 +28,19 @@ class BootMachine : public BiosMachine {
 protected:
     void SetUp() override {
         BiosMachine::SetUp();
-        s_boot = this;
-        ctx.write_word = record_word;
-        ctx.write_half = record_half;
+        hook_ports();
+        prepare();
     }
+    // A cleared machine again inside a test (for tables of cases).
+    void fresh() {
+        reset_machine();
+        gpu_writes.clear();
+        spu_writes.clear();
+        hook_ports();
+        prepare();
+    }
+    // What a test class puts in place on every cleared machine.
+    virtual void prepare() {}
     void TearDown() override {
         s_boot = nullptr;
         BiosMachine::TearDown();
@@ -64,6 +73,11 @@ protected:
     }
 
 private:
+    void hook_ports() {
+        s_boot = this;
+        ctx.write_word = record_word;
+        ctx.write_half = record_half;
+    }
     static void record_word(uint32_t a, uint32_t v) {
         const uint32_t p = a & 0x1FFFFFFFu;
         if (s_boot && (p == 0x1F801810u || p == 0x1F801814u)) s_boot->gpu_writes.push_back({p, v});
