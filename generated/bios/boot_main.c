@@ -92,6 +92,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0A500) {
 /* Colour blend into sp+96 of the bytes at first and second with weight t. */
 #define BLEND_CALL(first, second, t, ret)                 \
     do {                                                  \
+        SAVE(28, (t), ret);                               \
         PSX_LBU(A1, (first));                             \
         PSX_LBU(A2, (first) + 1u);                        \
         PSX_LBU(A3, (first) + 2u);                        \
@@ -101,7 +102,6 @@ PSX_ROUTINE(Zovirarodu_func_1FC0A500) {
         SAVE(20, V0, ret);                                \
         PSX_LBU(V0, (second) + 2u);                       \
         SAVE(24, V0, ret);                                \
-        SAVE(28, (t), ret);                               \
         A0 = SP + 96u;                                    \
         BCALL(BOOT_BLEND, ret);                           \
     } while (0)

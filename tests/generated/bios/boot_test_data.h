@@ -117,7 +117,7 @@ inline std::vector<uint8_t> demo_module() {
         for (uint32_t c = 0; c < 4; ++c) {
             Note& n = patterns[r / 32][r % 64][c];
             n.sample = static_cast<uint8_t>(1 + (r + c) % 3);
-            n.period = kPeriods0[(r * 5 + c * 7) % 36];
+            n.period = kPeriods0[(r * 5 + c * 7) % 35];  // the search does not reach entry 35
             n.command = static_cast<uint8_t>(c == 1 ? 0 : c == 2 ? 4 : 10);
             n.param = static_cast<uint8_t>(c == 1 ? 0x37 : c == 2 ? 0x46 : 0x02);
         }

@@ -1,0 +1,275 @@
+// The boot program from its entry on a synthetic ROM: the image's data (the
+// two boot-file names, messages, the disc check's jump tables, the figure,
+// the tweens and a music module) copied to RAM as the ROM's boot sequence
+// does, the machine's CD-ROM drive with discs made by xorriso, its GPU with
+// the software rasteriser, its sound processor and root counters. Kernel
+// services A0:18 and A0:3F are stand-ins.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "boot_machine.h"
+#include "boot_test_data.h"
+#include "host/image_files.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/disc/disc_fixture.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
+
+namespace Tamarind::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kEntry = 0x80030000u, kImageSize = 0x13D44u;
+constexpr uint32_t kDiscState = 0x80043D8Cu, kFps = 0x80044DD8u, kClosingCount = 0x80044DACu;
+constexpr uint32_t kPrint = 0x80070400u, kCompare = 0x80070500u;
+
+// The boot program's image data at its RAM addresses (code stays zero: the
+// translation runs).
+std::vector<uint8_t> synthetic_image() {
+    std::vector<uint8_t> img(kImageSize, 0);
+    auto at = [&](uint32_t ram) -> uint8_t* { return &img[ram - kEntry]; };
+    auto w32 = [&](uint32_t ram, uint32_t v) { std::memcpy(at(ram), &v, 4); };
+    auto text = [&](uint32_t ram, const char* s) { std::memcpy(at(ram), s, std::strlen(s) + 1); };
+    const auto module = boot::demo_module();
+    std::memcpy(at(boot::kModule), module.data(), module.size());
+    text(0x800434E8u, "PSX.EXE;1");
+    text(0x800434F4u, "SYSTEM.CNF;1");
+    text(0x80043504u, "start-up\n");
+    text(0x8004352Cu, "drive trouble\n");
+    text(0x80043588u, "disc found\n");
+    // Responses 1..5: data ready, complete (by state), acknowledge (by
+    // state), end, error. The way: Init twice, GetTN, GetID, Setmode,
+    // Setloc to sector 16, ReadN, the descriptor on Pause's completion,
+    // Setloc to the root directory, ReadN, the scan on Pause's acknowledge.
+    const uint32_t epilogue = 0x80030E78u, drop = 0x800312D4u;
+    const uint32_t by_response[5] = {0x80030F84u, 0x800312A0u, 0x80030FD0u, epilogue, 0x80031388u};
+    const uint32_t acknowledge[13] = {drop, drop, 0x800312ECu, drop, 0x80031310u, 0x80031344u, drop,
+                                      drop, drop, 0x80031368u, drop, drop, 0x80031260u};
+    const uint32_t complete[10] = {0x80031014u, 0x80031038u, epilogue, 0x80031058u, epilogue,
+                                   epilogue,    epilogue,    epilogue, 0x80031094u, epilogue};
+    for (uint32_t i = 0; i < 5; ++i) w32(0x800435B4u + 4 * i, by_response[i]);
+    for (uint32_t i = 0; i < 13; ++i) w32(0x800435C8u + 4 * i, acknowledge[i]);
+    for (uint32_t i = 0; i < 10; ++i) w32(0x800435FCu + 4 * i, complete[i]);
+    // A cube: corners at +-0.5 (x, y, z from bits 0, 1, 2 of the index), faces in
+    // ring order with their outward normals.
+    const int32_t h = 0x00800000;
+    for (uint32_t v = 0; v < 8; ++v) {
+        w32(0x800436CCu + 12 * v, static_cast<uint32_t>(v & 1 ? h : -h));
+        w32(0x800436CCu + 12 * v + 4, static_cast<uint32_t>(v & 2 ? h : -h));
+        w32(0x800436CCu + 12 * v + 8, static_cast<uint32_t>(v & 4 ? h : -h));
+    }
+    const int32_t one = 0x01000000;
+    const int32_t normals[6][3] = {{0, 0, -one}, {0, 0, one}, {-one, 0, 0}, {one, 0, 0}, {0, -one, 0}, {0, one, 0}};
+    const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}};
+    for (uint32_t f = 0; f < 6; ++f)
+        for (uint32_t k = 0; k < 4; ++k) {
+            if (k < 3) w32(0x80043624u + 12 * f + 4 * k, static_cast<uint32_t>(normals[f][k]));
+            w32(0x8004366Cu + 16 * f + 4 * k, faces[f][k]);
+        }
+    // Tweens: the base, face and clear colours, three spin rates, the scale.
+    const uint32_t dests[7] = {0x80044DC8u, 0x80044DCCu, 0x80044DD0u, 0x80043D24u, 0x80043D28u, 0x80043D2Cu,
+                               0x80043D1Cu};
+    for (uint32_t r = 0; r < 7; ++r) {
+        const uint32_t rec = 0x80043C74u + 24 * r;
+        w32(rec + 4, r == 6 ? 0x01400000u : 0);
+        w32(rec + 8, dests[r]);
+        w32(rec + 20, r < 3 ? 3u : 2u);
+    }
+    w32(0x80043D1Cu, static_cast<uint32_t>(one));
+    return img;
+}
+
+class BootProgram : public BootMachine {
+protected:
+    void prepare() override {
+        psx_write_word(0x1F8010F0u, 0x0FEDCBA9u);
+        // The ROM holds the image; its boot sequence has copied it to RAM.
+        const std::vector<uint8_t> img = synthetic_image();
+        std::memcpy(bios_rom + 0xA500, img.data(), img.size());
+        std::memcpy(ram + 0x30000, img.data(), img.size());
+        boot::install_player_tables(ram, 0x4000u);
+        set_word(0x200 + 4 * 0x3F, kPrint);
+        stub(kPrint, [this](CPUState& c) { printed_.push_back(cstring(c.gpr[PSX_REG_A0])); });
+        set_word(0x200 + 4 * 0x18, kCompare);
+        stub(kCompare, [this](CPUState& c) {
+            c.gpr[PSX_REG_V0] = std::strncmp(reinterpret_cast<const char*>(ram + off(c.gpr[PSX_REG_A0])),
+                                             reinterpret_cast<const char*>(ram + off(c.gpr[PSX_REG_A1])),
+                                             c.gpr[PSX_REG_A2]) != 0;
+        });
+        gr_set_backend(0);
+        sw_renderer_set_scale(1);
+        ctx.cop0[PSX_COP0_SR] = 0x401u;
+    }
+    std::string cstring(uint32_t a) const { return reinterpret_cast<const char*>(ram + off(a)); }
+
+    static const disc_test::GameDisc& disc_with_boot_file() {
+        static TempDir dir;
+        static const disc_test::GameDisc d = disc_test::make_game_disc(dir.path());
+        return d;
+    }
+    // An ISO 9660 disc whose root holds no boot file.
+    static fs::path disc_without_boot_file() {
+        static TempDir dir;
+        static const fs::path iso = [] {
+            fs::create_directories(dir.path() / "tree" / "DATA");
+            write_file(dir.path() / "tree" / "README.TXT", "no boot file here");
+            write_file(dir.path() / "tree" / "DATA" / "SYSTEM.CNF", "only below the root");
+            const fs::path out = dir.path() / "plain.iso";
+            const auto made = platform::run_process(
+                {"xorriso", "-as", "mkisofs", "-V", "PLAIN", "-o", out.string(), (dir.path() / "tree").string()});
+            if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + made.err);
+            return out;
+        }();
+        return iso;
+    }
+
+    // Runs the boot program from its entry; a run that does not come back
+    // within the limit names the register it was polling.
+    Outcome run(uint64_t steps) {
+        ctx.gpr[PSX_REG_A0] = 7;
+        return call(kEntry, steps);
+    }
+    std::vector<std::string> printed_;
+};
+
+TEST_F(BootProgram, EntryWidensTheExpansionRegionAndClearsItsData) {
+    for (const auto& [before, after] : {std::pair<uint32_t, uint32_t>{0, 0x00080000u}, {0x00012345u, 0x00082345u},
+                                        {0x00080000u, 0x00080000u}, {0x001F0000u, 0x001F0000u}}) {
+        fresh();
+        psx_write_word(0x1F80101Cu, before);
+        set_word(0x80045084u, 0xFFFFFFFFu);
+        set_word(0x80045088u, 0x12345678u);
+        stub(0x80030064u, [](CPUState& c) { c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A1]; });  // main
+        ctx.gpr[PSX_REG_A0] = 7;
+        ASSERT_TRUE(call(kEntry).returned);
+        EXPECT_EQ(psx_read_word(0x1F80101Cu), after) << std::hex << before;
+        EXPECT_EQ(ctx.gpr[PSX_REG_A0], 1u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x80033B5Cu);
+        EXPECT_EQ(word(0x80045084u), 0u);
+        EXPECT_EQ(word(0x80045088u), 0x12345678u);
+    }
+}
+
+TEST_F(BootProgram, DiscWithTheBootFileEndsTheScreen) {
+    cdrom_init(disc_with_boot_file().cue.string().c_str());
+    ctx.cop0[PSX_COP0_SR] = 0x400u;  // interrupts off: the closing exit turns them on
+    const Outcome o = run(60'000'000);
+    ASSERT_TRUE(o.returned) << (o.step_limit ? "step limit" : o.fatal) << " frame " << word(0x80044DE0u) << " disc state "
+                            << word(kDiscState) << " errors " << word(0x80044590u) << " delay " << word(0x80044594u)
+                            << " cycles " << psx_cycle_count << " closing " << word(0x80044DB0u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
+    EXPECT_EQ(word(kDiscState), 14u);
+    EXPECT_EQ(word(kFps), 60u);
+    EXPECT_EQ(word(kClosingCount), 4 * 60u + 1);  // the closing step ran 4 x fps + 1 times
+    EXPECT_EQ(printed_, (std::vector<std::string>{"start-up\n", "disc found\n"}));
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x401u, 0x401u);  // the closing critical-section exit
+    EXPECT_EQ(word(0x801FFF00u - 208u + 160u), 0u);   // what the opening SYSCALL returned
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFF00u);
+    EXPECT_EQ(psx_read_half(0x1F801DAAu), 0x8000u);  // music stopped
+}
+
+TEST_F(BootProgram, DiscWithoutTheBootFileKeepsRetrying) {
+    cdrom_init(disc_without_boot_file().string().c_str());
+    // The drive's commands, and every state the disc check stores.
+    static std::vector<uint32_t>* commands;
+    static std::vector<uint32_t>* states;
+    std::vector<uint32_t> cmd, st;
+    commands = &cmd;
+    states = &st;
+    ctx.write_byte = [](uint32_t a, uint32_t v) {
+        if ((a & 0x1FFFFFFFu) == 0x1F801801u && (psx_read_byte(0x1F801800u) & 3u) == 0) commands->push_back(v & 0xFFu);
+        psx_write_byte(a, v);
+    };
+    ctx.write_word = [](uint32_t a, uint32_t v) {
+        if ((a & 0x1FFFFFu) == (kDiscState & 0x1FFFFFu)) states->push_back(v);
+        psx_write_word(a, v);
+    };
+    const Outcome o = run(20'000'000);
+    EXPECT_TRUE(o.step_limit) << "the screen stays: " << o.fatal;
+    EXPECT_EQ(std::count(st.begin(), st.end(), 14u), 0);
+    EXPECT_GE(std::count(st.begin(), st.end(), 13u), 2) << "the root directory was read again and again";
+    EXPECT_GE(std::count(cmd.begin(), cmd.end(), 0x0Au), 4) << "the drive was initialised anew";
+    EXPECT_GE(std::count(cmd.begin(), cmd.end(), 0x06u), 4);
+    EXPECT_EQ(printed_, std::vector<std::string>{"start-up\n"});
+    commands = nullptr;
+    states = nullptr;
+}
+
+TEST_F(BootProgram, NoDiscShowsDriveTrouble) {
+    cdrom_init(nullptr);
+    std::vector<uint32_t> expansion;
+    static std::vector<uint32_t>* sink;
+    sink = &expansion;
+    ctx.write_word = [](uint32_t a, uint32_t v) {
+        if ((a & 0x1FFFFFFFu) == 0x1F802084u) sink->push_back(v);
+        psx_write_word(a, v);
+    };
+    const Outcome o = run(25'000'000);
+    EXPECT_FALSE(o.returned);
+    EXPECT_TRUE(o.step_limit) << o.fatal;
+    EXPECT_EQ(word(0x80044DA8u), 1u) << "the drive-trouble look";
+    ASSERT_FALSE(expansion.empty());
+    EXPECT_EQ(expansion.front(), 0x8004352Cu);
+    EXPECT_NE(word(kDiscState), 14u);
+    sink = nullptr;
+}
+
+// VRAM 640x480 from (0, 0) as RGB.
+std::vector<uint8_t> screen_rgb() {
+    std::vector<uint8_t> out(640 * 480 * 3);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint16_t p = vram[y * 1024 + x];
+            uint8_t* o = &out[(static_cast<size_t>(y) * 640 + x) * 3];
+            o[0] = static_cast<uint8_t>((p & 31) << 3 | (p & 31) >> 2);
+            o[1] = static_cast<uint8_t>(((p >> 5) & 31) << 3 | ((p >> 5) & 31) >> 2);
+            o[2] = static_cast<uint8_t>(((p >> 10) & 31) << 3 | ((p >> 10) & 31) >> 2);
+        }
+    return out;
+}
+
+TEST_F(BootProgram, StartUpFigureRendersToTheExpectedImage) {
+    cdrom_init(disc_with_boot_file().cue.string().c_str());
+    // The picture of frame 100 is complete when frame 101 starts its clear.
+    static int fills;
+    static std::vector<uint8_t>* shot;
+    std::vector<uint8_t> frame;
+    fills = 0;
+    shot = &frame;
+    ctx.write_word = [](uint32_t a, uint32_t v) {
+        if ((a & 0x1FFFFFFFu) == 0x1F801810u && (v >> 24) == 0x02 && ++fills == 101) {
+            *shot = screen_rgb();
+            psx_fatal_halt("frame 100 taken");
+        }
+        psx_write_word(a, v);
+    };
+    const Outcome o = run(60'000'000);
+    ASSERT_EQ(o.fatal, "frame 100 taken");
+    const fs::path expected = fs::path(TAMARIND_SOURCE_DIR) / "tests/generated/bios/expected/boot_figure.png";
+    std::string png;
+    ASSERT_TRUE(png_encode_rgb(frame.data(), 640, 480, png));
+    if (std::getenv("TAMARIND_UPDATE_EXPECTED")) {
+        write_file(expected, png);
+        return;
+    }
+    const std::string want = read_file(expected);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(want.data()), want.size(), rgba, w, h)) << expected;
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    int differ = 0;
+    for (size_t i = 0; i < size_t(640) * 480; ++i)
+        if (rgba[4 * i] != frame[3 * i] || rgba[4 * i + 1] != frame[3 * i + 1] || rgba[4 * i + 2] != frame[3 * i + 2])
+            ++differ;
+    EXPECT_EQ(differ, 0);
+    shot = nullptr;
+}
+
+
+
+}  // namespace
+}  // namespace Tamarind::test
