@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +63,28 @@ protected:
     void stack_arg(uint32_t i, uint32_t v) { set_word(ctx.gpr[PSX_REG_SP] + 16u + 4u * i, v); }
     // The ROM byte the boot program reads for the region ('E': 50 frames).
     static void set_region(uint8_t b) { bios_rom[0x7FF52] = b; }
+
+    // Why a run did not come back: the trap's text, or, at the step limit,
+    // the device register that the routine last entered polls.
+    static std::string why(const Outcome& o) {
+        if (!o.step_limit) return o.fatal;
+        struct Poll {
+            uint32_t routine;
+            const char* reg;
+        };
+        static const Poll polls[] = {
+            {0x1FC0B928u, "GPU status 0x1F801814 bit 26"},
+            {0x1FC0BAA8u, "GPU status 0x1F801814 bits 31 and 13, or I_STAT 0x1F801070 bit 0"},
+            {0x1FC0CF90u, "sound processor status 0x1F801DAE"},
+            {0x1FC0D588u, "sound processor control 0x1F801DAA or DMA 4 control 0x1F8010C8"},
+        };
+        for (const Poll& p : polls)
+            if (g_psx_last_fn_entry == p.routine) return std::string("step limit, still polling ") + p.reg;
+        char text[96];
+        std::snprintf(text, sizeof text, "step limit in 0x%08X (CD-ROM flags 0x1F801803 at disc state %u)",
+                      g_psx_last_fn_entry, static_cast<unsigned>(psx_read_word(0x80043D8Cu)));
+        return text;
+    }
 
     // Word writes to GP0/GP1 and halfword writes to the sound processor, in
     // order.

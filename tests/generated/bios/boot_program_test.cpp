@@ -144,7 +144,8 @@ TEST_F(BootProgram, EntryWidensTheExpansionRegionAndClearsItsData) {
         set_word(0x80045088u, 0x12345678u);
         stub(0x80030064u, [](CPUState& c) { c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A1]; });  // main
         ctx.gpr[PSX_REG_A0] = 7;
-        ASSERT_TRUE(call(kEntry).returned);
+        const Outcome o = call(kEntry);
+        ASSERT_TRUE(o.returned) << why(o);
         EXPECT_EQ(psx_read_word(0x1F80101Cu), after) << std::hex << before;
         EXPECT_EQ(ctx.gpr[PSX_REG_A0], 1u);
         EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x80033B5Cu);
@@ -157,9 +158,7 @@ TEST_F(BootProgram, DiscWithTheBootFileEndsTheScreen) {
     cdrom_init(disc_with_boot_file().cue.string().c_str());
     ctx.cop0[PSX_COP0_SR] = 0x400u;  // interrupts off: the closing exit turns them on
     const Outcome o = run(60'000'000);
-    ASSERT_TRUE(o.returned) << (o.step_limit ? "step limit" : o.fatal) << " frame " << word(0x80044DE0u) << " disc state "
-                            << word(kDiscState) << " errors " << word(0x80044590u) << " delay " << word(0x80044594u)
-                            << " cycles " << psx_cycle_count << " closing " << word(0x80044DB0u);
+    ASSERT_TRUE(o.returned) << why(o) << ", frame " << word(0x80044DE0u);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
     EXPECT_EQ(word(kDiscState), 14u);
     EXPECT_EQ(word(kFps), 60u);
@@ -247,7 +246,7 @@ TEST_F(BootProgram, StartUpFigureRendersToTheExpectedImage) {
         psx_write_word(a, v);
     };
     const Outcome o = run(60'000'000);
-    ASSERT_EQ(o.fatal, "frame 100 taken");
+    ASSERT_EQ(o.fatal, "frame 100 taken") << why(o);
     const fs::path expected = fs::path(TAMARIND_SOURCE_DIR) / "tests/generated/bios/expected/boot_figure.png";
     std::string png;
     ASSERT_TRUE(png_encode_rgb(frame.data(), 640, 480, png));

@@ -79,7 +79,8 @@ TEST_F(BootVblank, InterruptMethodWaitsForTheBlankAndAcknowledgesIt) {
     const uint64_t start = psx_cycle_count;
     ctx.gpr[PSX_REG_A0] = 0;
     ctx.gpr[PSX_REG_A1] = kIdle;
-    ASSERT_TRUE(call(kVblank, 2'000'000).returned) << "I_STAT 0x1F801070 bit 0 never set";
+    const Outcome o = call(kVblank, 2'000'000);
+    ASSERT_TRUE(o.returned) << why(o);
     EXPECT_GT(idle_calls_, 10);
     EXPECT_LT(psx_cycle_count - start, 700'000u);  // at most one frame
     EXPECT_EQ(psx_read_word(0x1F801070u) & 1u, 0u);
@@ -92,12 +93,27 @@ TEST_F(BootVblank, StatusMethodAlternatesFields) {
         idle_calls_ = 0;
         ctx.gpr[PSX_REG_A0] = 1;
         ctx.gpr[PSX_REG_A1] = kIdle;
-        ASSERT_TRUE(call(kVblank, 2'000'000).returned) << "GPUSTAT 0x1F801814 bits 31 and 13 never matched";
+        const Outcome o = call(kVblank, 2'000'000);
+        ASSERT_TRUE(o.returned) << why(o);
         EXPECT_EQ(word(0x80044D98u), (pass + 1) & 1u);
         EXPECT_GT(idle_calls_, 0);
         if (pass >= 2) EXPECT_GT(psx_cycle_count - last, 200'000u) << "one field apart";
         last = psx_cycle_count;
     }
+}
+
+// Without interlace the field bit never reads 1: the wait for the odd field
+// does not end, and the run stops at the step limit naming the register.
+TEST_F(BootVblank, AWaitThatCannotEndStopsAtTheStepLimit) {
+    psx_write_word(0x1F801814u, 0x08000001u);  // 256 lines, progressive
+    ctx.gpr[PSX_REG_A0] = 1;
+    ctx.gpr[PSX_REG_A1] = kIdle;
+    ASSERT_TRUE(call(kVblank, 2'000'000).returned);  // the even field comes
+    ctx.gpr[PSX_REG_A0] = 1;
+    ctx.gpr[PSX_REG_A1] = kIdle;
+    const Outcome o = call(kVblank, 200'000);
+    EXPECT_TRUE(o.step_limit);
+    EXPECT_NE(why(o).find("0x1F801814"), std::string::npos) << why(o);
 }
 
 TEST_F(BootScreen, TurnTestInPixels) {
