@@ -106,15 +106,7 @@ struct BootMachine {
         std::memcpy(guest(Tamarind::test::boot::kModule), module.data(), module.size());
         std::memcpy(guest(0x800434E8u), "PSX.EXE;1", 10);
         std::memcpy(guest(0x800434F4u), "SYSTEM.CNF;1", 13);
-        const uint32_t epilogue = 0x80030E78u, drop = 0x800312D4u;
-        const uint32_t by_response[5] = {0x80030F84u, 0x800312A0u, 0x80030FD0u, epilogue, 0x80031388u};
-        const uint32_t acknowledge[13] = {drop, drop, 0x800312ECu, drop, 0x80031310u, 0x80031344u, drop,
-                                          drop, drop, 0x80031368u, drop, drop, 0x80031260u};
-        const uint32_t complete[10] = {0x80031014u, 0x80031038u, epilogue, 0x80031058u, epilogue,
-                                       epilogue,    epilogue,    epilogue, 0x80031094u, epilogue};
-        for (uint32_t i = 0; i < 5; ++i) set_word(0x800435B4u + 4 * i, by_response[i]);
-        for (uint32_t i = 0; i < 13; ++i) set_word(0x800435C8u + 4 * i, acknowledge[i]);
-        for (uint32_t i = 0; i < 10; ++i) set_word(0x800435FCu + 4 * i, complete[i]);
+        Tamarind::test::boot::install_disc_check_tables(ram);
         set_word(0x80043D1Cu, 0x01000000u);
     }
     bool call(uint32_t target) {

@@ -26,6 +26,18 @@
 #define TAIL_DELAY BRAM(B604)   /* delay <- v0, epilogue */
 #define EPILOGUE BOOT_DC_EPILOGUE
 #define STATE_SET(v, x) SW(DC_STATE, (v), x)
+/* The step's 56-byte frame released: ra, s5..s0 back. */
+#define STEP_FRAME_CLOSE(x)     \
+    do {                        \
+        LOAD(RA, 52, x);        \
+        LOAD(S5, 48, x);        \
+        LOAD(S4, 44, x);        \
+        LOAD(S3, 40, x);        \
+        LOAD(S2, 36, x);        \
+        LOAD(S1, 32, x);        \
+        LOAD(S0, 28, x);        \
+        UNFRAME(56);            \
+    } while (0)
 /* Bank 0 and one response byte, discarded. */
 #define DROP_RESPONSE_BYTE(x)                 \
     do {                                      \
@@ -185,14 +197,7 @@ enum { C_B378 = PSX_KSPAN(0xB378, 0xB39C, 7) };
 PSX_ROUTINE(Zovirarodu_func_1FC0B378) {
     PSX_ENTER(Zovirarodu_func_1FC0B378);
     PSX_BLOCK(C_B378);
-    LOAD(RA, 52, B378);
-    LOAD(S5, 48, B378);
-    LOAD(S4, 44, B378);
-    LOAD(S3, 40, B378);
-    LOAD(S2, 36, B378);
-    LOAD(S1, 32, B378);
-    LOAD(S0, 28, B378);
-    UNFRAME(56);
+    STEP_FRAME_CLOSE(B378);
     PSX_JUMP(RA);
 }
 
@@ -231,14 +236,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0B3E0) {
     V1 = 0x1Au;
     PSX_JUMP(TAIL_COMMAND);
     BLOCK(B3EC);
-    LOAD(RA, 52, B3EC);
-    LOAD(S5, 48, B3EC);
-    LOAD(S4, 44, B3EC);
-    LOAD(S3, 40, B3EC);
-    LOAD(S2, 36, B3EC);
-    LOAD(S1, 32, B3EC);
-    LOAD(S0, 28, B3EC);
-    UNFRAME(56);
+    STEP_FRAME_CLOSE(B3EC);
     PSX_JUMP(BOOT_DC_START);
 }
 

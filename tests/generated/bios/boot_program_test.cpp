@@ -40,19 +40,6 @@ std::vector<uint8_t> synthetic_image() {
     text(0x80043504u, "start-up\n");
     text(0x8004352Cu, "drive trouble\n");
     text(0x80043588u, "disc found\n");
-    // Responses 1..5: data ready, complete (by state), acknowledge (by
-    // state), end, error. The way: Init twice, GetTN, GetID, Setmode,
-    // Setloc to sector 16, ReadN, the descriptor on Pause's completion,
-    // Setloc to the root directory, ReadN, the scan on Pause's acknowledge.
-    const uint32_t epilogue = 0x80030E78u, drop = 0x800312D4u;
-    const uint32_t by_response[5] = {0x80030F84u, 0x800312A0u, 0x80030FD0u, epilogue, 0x80031388u};
-    const uint32_t acknowledge[13] = {drop, drop, 0x800312ECu, drop, 0x80031310u, 0x80031344u, drop,
-                                      drop, drop, 0x80031368u, drop, drop, 0x80031260u};
-    const uint32_t complete[10] = {0x80031014u, 0x80031038u, epilogue, 0x80031058u, epilogue,
-                                   epilogue,    epilogue,    epilogue, 0x80031094u, epilogue};
-    for (uint32_t i = 0; i < 5; ++i) w32(0x800435B4u + 4 * i, by_response[i]);
-    for (uint32_t i = 0; i < 13; ++i) w32(0x800435C8u + 4 * i, acknowledge[i]);
-    for (uint32_t i = 0; i < 10; ++i) w32(0x800435FCu + 4 * i, complete[i]);
     // A cube: corners at +-0.5 (x, y, z from bits 0, 1, 2 of the index), faces in
     // ring order with their outward normals.
     const int32_t h = 0x00800000;
@@ -90,6 +77,7 @@ protected:
         const std::vector<uint8_t> img = synthetic_image();
         std::memcpy(bios_rom + 0xA500, img.data(), img.size());
         std::memcpy(ram + 0x30000, img.data(), img.size());
+        boot::install_disc_check_tables(ram);
         boot::install_player_tables(ram, 0x4000u);
         set_word(0x200 + 4 * 0x3F, kPrint);
         stub(kPrint, [this](CPUState& c) { printed_.push_back(cstring(c.gpr[PSX_REG_A0])); });

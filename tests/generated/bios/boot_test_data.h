@@ -110,6 +110,23 @@ inline std::vector<uint8_t> make_module(uint32_t channels, const std::vector<Sam
     return m;
 }
 
+// The disc check's jump tables (responses 1..5: data ready, complete by
+// state, acknowledge by state, end, error). The way: Init twice, GetTN,
+// GetID, Setmode, Setloc to sector 16, ReadN, the descriptor on Pause's
+// completion, Setloc to the root directory, ReadN, the scan on Pause's
+// acknowledge.
+inline void install_disc_check_tables(uint8_t* ram) {
+    const uint32_t epilogue = 0x80030E78u, drop = 0x800312D4u;
+    const uint32_t by_response[5] = {0x80030F84u, 0x800312A0u, 0x80030FD0u, epilogue, 0x80031388u};
+    const uint32_t acknowledge[13] = {drop, drop, 0x800312ECu, drop, 0x80031310u, 0x80031344u, drop,
+                                      drop, drop, 0x80031368u, drop, drop, 0x80031260u};
+    const uint32_t complete[10] = {0x80031014u, 0x80031038u, epilogue, 0x80031058u, epilogue,
+                                   epilogue,    epilogue,    epilogue, 0x80031094u, epilogue};
+    for (uint32_t i = 0; i < 5; ++i) put32(ram, 0x800435B4u + 4 * i, by_response[i]);
+    for (uint32_t i = 0; i < 13; ++i) put32(ram, 0x800435C8u + 4 * i, acknowledge[i]);
+    for (uint32_t i = 0; i < 10; ++i) put32(ram, 0x800435FCu + 4 * i, complete[i]);
+}
+
 // A four-channel song of two patterns that plays notes on every channel.
 inline std::vector<uint8_t> demo_module() {
     std::vector<Pattern> patterns(2, Pattern(64, std::vector<Note>(4)));
