@@ -7,36 +7,8 @@
 #ifndef TAMARIND_GENERATED_BIOS_BOOT_PROGRAM_H
 #define TAMARIND_GENERATED_BIOS_BOOT_PROGRAM_H
 
+#include "guest_registers.h"
 #include "zovirarodu_routines.h"
-
-#define AT r[1]
-#define V0 r[2]
-#define V1 r[3]
-#define A0 r[4]
-#define A1 r[5]
-#define A2 r[6]
-#define A3 r[7]
-#define T0 r[8]
-#define T1 r[9]
-#define T2 r[10]
-#define T3 r[11]
-#define T4 r[12]
-#define T5 r[13]
-#define T6 r[14]
-#define T7 r[15]
-#define S0 r[16]
-#define S1 r[17]
-#define S2 r[18]
-#define S3 r[19]
-#define S4 r[20]
-#define S5 r[21]
-#define S6 r[22]
-#define S7 r[23]
-#define T8 r[24]
-#define T9 r[25]
-#define SP r[29]
-#define FP r[30]
-#define RA r[31]
 
 /* The RAM address of the boot program's ROM address 0x1FC0xxxx. */
 #define BRAM(x) (0x80025B00u + (uint32_t)(0x##x))

@@ -20,6 +20,12 @@ void psx_machine_wire(void);
  * controller (with its vertical blank) at their start-up state. */
 void psx_device_timing_reset(void);
 
+/* Where the text the guest writes to the expansion-2 debug port goes (one
+ * character per byte store to 0x1F802080: the BIOS's banner and reports).
+ * The host installs it at start; without one the text is dropped. */
+typedef void (*PsxGuestTextSink)(int ch);
+void psx_machine_set_guest_text_sink(PsxGuestTextSink sink);
+
 #ifdef __cplusplus
 }
 #endif

@@ -219,8 +219,12 @@ static int expansion2_read(uint32_t a, unsigned n, uint32_t* v) {
     *v = 0;
     return 1;
 }
+static PsxGuestTextSink s_guest_text;
+
+void psx_machine_set_guest_text_sink(PsxGuestTextSink sink) { s_guest_text = sink; }
+
 static int expansion2_write(uint32_t a, uint32_t v, unsigned n) {
-    (void)a, (void)v;
+    if (n == 1 && a == 0x1F802080u && s_guest_text) s_guest_text((int)(v & 0xFFu));
     return n != 2;
 }
 
