@@ -12,14 +12,9 @@
 #include <string>
 
 #include "../tests/generated/bios/boot_test_data.h"
+#include "bios_bench.h"
 #include "platform/process.h"
-#include "psx_generated.h"
-#include "psx_irq.h"
-#include "psx_memory.h"
-#include "runtime/bios/bios_backend.h"
 #include "runtime/cdrom/cdrom.h"
-#include "runtime/dispatch/cpu_context.h"
-#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/sw_renderer.h"
@@ -65,22 +60,8 @@ struct BootDisc {
     }
 };
 
-struct BootMachine {
-    CPUState ctx{};
-    PsxBiosImage image{};
-    PsxBiosBackend backend{};
-
+struct BootMachine : Tamarind::bench::BiosBenchMachine {
     BootMachine() {
-        psx_runtime_reset_all();
-        psx_cpu_context_reset(&ctx);
-        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        image = *Zovirarodu_psx_bios_backend.image;
-        image.size = 0x80000u;
-        image.crc32 = 1;
-        backend = Zovirarodu_psx_bios_backend;
-        backend.image = &image;
-        psx_bios_activate(&backend);
         for (uint32_t i = 0; i < 3; ++i) {
             set_word(0xA0 + 0x10 * i, 0x24080000u | (0x2A80u + 0x20u * i));
             set_word(0xA4 + 0x10 * i, 0x01000008u);
@@ -95,10 +76,7 @@ struct BootMachine {
         ctx.cop0[PSX_COP0_SR] = 0x400u;
         Tamarind::test::boot::install_player_tables(ram, 0x4000u);
     }
-    ~BootMachine() {
-        g_psx_func_override_hook = nullptr;
-        psx_bios_set_active(nullptr);
-    }
+    ~BootMachine() { g_psx_func_override_hook = nullptr; }
     // The image data the screen needs: the module, the boot-file names and
     // the disc check's jump tables (the figure stays empty).
     void boot_image() {

@@ -97,7 +97,9 @@ TEST_F(BootVblank, StatusMethodAlternatesFields) {
         ASSERT_TRUE(o.returned) << why(o);
         EXPECT_EQ(word(0x80044D98u), (pass + 1) & 1u);
         EXPECT_GT(idle_calls_, 0);
-        if (pass >= 2) EXPECT_GT(psx_cycle_count - last, 200'000u) << "one field apart";
+        if (pass >= 2) {
+            EXPECT_GT(psx_cycle_count - last, 200'000u) << "one field apart";
+        }
         last = psx_cycle_count;
     }
 }
