@@ -10,12 +10,12 @@
 
 #include "boot_machine.h"
 #include "boot_test_data.h"
-#include "host/image_files.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "support/golden_image.h"
 
 namespace Tamarind::test {
 namespace {
@@ -204,16 +204,18 @@ TEST_F(BootProgram, NoDiscShowsDriveTrouble) {
     sink = nullptr;
 }
 
-// VRAM 640x480 from (0, 0) as RGB.
-std::vector<uint8_t> screen_rgb() {
-    std::vector<uint8_t> out(640 * 480 * 3);
+// VRAM 640x480 from (0, 0) as RGBA.
+std::vector<uint8_t> screen_rgba() {
+    std::vector<uint8_t> out(640 * 480 * 4);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const uint16_t p = vram[y * 1024 + x];
-            uint8_t* o = &out[(static_cast<size_t>(y) * 640 + x) * 3];
-            o[0] = static_cast<uint8_t>((p & 31) << 3 | (p & 31) >> 2);
-            o[1] = static_cast<uint8_t>(((p >> 5) & 31) << 3 | ((p >> 5) & 31) >> 2);
-            o[2] = static_cast<uint8_t>(((p >> 10) & 31) << 3 | ((p >> 10) & 31) >> 2);
+            uint8_t* o = &out[(static_cast<size_t>(y) * 640 + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (p >> (5 * c)) & 31u;
+                o[c] = static_cast<uint8_t>(v << 3 | v >> 2);
+            }
+            o[3] = 255;
         }
     return out;
 }
@@ -228,31 +230,14 @@ TEST_F(BootProgram, StartUpFigureRendersToTheExpectedImage) {
     shot = &frame;
     ctx.write_word = [](uint32_t a, uint32_t v) {
         if ((a & 0x1FFFFFFFu) == 0x1F801810u && (v >> 24) == 0x02 && ++fills == 101) {
-            *shot = screen_rgb();
+            *shot = screen_rgba();
             psx_fatal_halt("frame 100 taken");
         }
         psx_write_word(a, v);
     };
     const Outcome o = run(60'000'000);
     ASSERT_EQ(o.fatal, "frame 100 taken") << why(o);
-    const fs::path expected = fs::path(TAMARIND_SOURCE_DIR) / "tests/generated/bios/expected/boot_figure.png";
-    std::string png;
-    ASSERT_TRUE(png_encode_rgb(frame.data(), 640, 480, png));
-    if (std::getenv("TAMARIND_UPDATE_EXPECTED")) {
-        write_file(expected, png);
-        return;
-    }
-    const std::string want = read_file(expected);
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(want.data()), want.size(), rgba, w, h)) << expected;
-    ASSERT_EQ(w, 640);
-    ASSERT_EQ(h, 480);
-    int differ = 0;
-    for (size_t i = 0; i < size_t(640) * 480; ++i)
-        if (rgba[4 * i] != frame[3 * i] || rgba[4 * i + 1] != frame[3 * i + 1] || rgba[4 * i + 2] != frame[3 * i + 2])
-            ++differ;
-    EXPECT_EQ(differ, 0);
+    expect_rgba_matches_golden(frame.data(), 640, 480, "tests/generated/bios/expected/boot_figure.png", 0, 0.0);
     shot = nullptr;
 }
 
