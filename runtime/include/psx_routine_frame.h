@@ -220,6 +220,14 @@ static inline void psx_frame_mult(CPUState* ctx, uint32_t a, uint32_t b) {
     psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
 }
 #define PSX_MULT(a, b) psx_frame_mult(ctx, (a), (b))
+/* MULTU: the unsigned 64-bit product. */
+static inline void psx_frame_multu(CPUState* ctx, uint32_t a, uint32_t b) {
+    const uint64_t p = (uint64_t)a * b;
+    ctx->lo = (uint32_t)p;
+    ctx->hi = (uint32_t)(p >> 32);
+    psx_muldiv_set(ctx, psx_mult_latency_u(a));
+}
+#define PSX_MULTU(a, b) psx_frame_multu(ctx, (a), (b))
 /* DIVU: a zero divisor leaves lo = 0xFFFFFFFF and hi = the dividend, as the
  * processor does (the compiler's check before it traps first). */
 static inline void psx_frame_divu(CPUState* ctx, uint32_t a, uint32_t b) {
@@ -256,32 +264,6 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
         ctx->pc = 0;                                 \
     } while (0)
 #define PSX_BREAK(code, ipc) psx_break(ctx, (code), (ipc))
-
-/* DIV as the processor does it: a zero divisor gives lo = -1 (1 for a
- * negative dividend) and hi = the dividend; 0x80000000 / -1 gives lo =
- * 0x80000000 and hi = 0. MULTU: the unsigned 64-bit product. */
-static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
-    const int32_t x = (int32_t)a, y = (int32_t)b;
-    if (y == 0) {
-        ctx->lo = x < 0 ? 1u : 0xFFFFFFFFu;
-        ctx->hi = a;
-    } else if (a == 0x80000000u && y == -1) {
-        ctx->lo = a;
-        ctx->hi = 0;
-    } else {
-        ctx->lo = (uint32_t)(x / y);
-        ctx->hi = (uint32_t)(x % y);
-    }
-    psx_muldiv_set(ctx, 37u);
-}
-#define PSX_DIV(a, b) psx_frame_div(ctx, (a), (b))
-static inline void psx_frame_multu(CPUState* ctx, uint32_t a, uint32_t b) {
-    const uint64_t p = (uint64_t)a * b;
-    ctx->lo = (uint32_t)p;
-    ctx->hi = (uint32_t)(p >> 32);
-    psx_muldiv_set(ctx, psx_mult_latency_u(a));
-}
-#define PSX_MULTU(a, b) psx_frame_multu(ctx, (a), (b))
 
 /* Guard before the instruction at pc inside the patch range that starts at
  * start: once guest software has changed a word of the range, the range runs
