@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boot_machine.h"
+#include "boot_models.h"
 #include "boot_test_data.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/disc/disc_fixture.h"
@@ -241,7 +242,72 @@ TEST_F(BootProgram, StartUpFigureRendersToTheExpectedImage) {
     shot = nullptr;
 }
 
+TEST_F(BootProgram, FiftyHertzImageWithInterruptsOnKeepsItsCriticalSection) {
+    cdrom_init(disc_with_boot_file().cue.string().c_str());
+    set_region('E');
+    ctx.cop0[PSX_COP0_SR] = 0x401u;  // interrupts on: the opening SYSCALL returns 1
+    const Outcome o = run(60'000'000);
+    ASSERT_TRUE(o.returned) << why(o) << ", frame " << word(0x80044DE0u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
+    EXPECT_EQ(word(kFps), 50u);
+    EXPECT_EQ(word(0x80044DD4u), 0x147AE1u);  // the tween step base, 0x04000000 / 50
+    EXPECT_EQ(word(0x80043D44u), 312u);       // the tick period on a PAL display with the 'E' image
+    EXPECT_EQ(word(kClosingCount), 4 * 50u + 1);
+    EXPECT_EQ(word(0x801FFF00u - 208u + 160u), 1u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 1u, 0u) << "no closing SYSCALL: interrupts stay off";
+}
 
+// The first second: the figure turns about axis 2 only, shrinks from about
+// 1.58 to 1.0 and is drawn flat with face 0 alone in the full face colour.
+// Each frame's polygon against the model of the matrix and projection.
+TEST_F(BootProgram, FirstSecondDrawsFaceZeroFromTheTimedMatrix) {
+    cdrom_init(nullptr);
+    struct Stream {
+        std::vector<uint32_t> gp0, face_colour;
+        int fills = 0;
+    };
+    static Stream* stream;
+    Stream st;
+    stream = &st;
+    ctx.write_word = [](uint32_t a, uint32_t v) {
+        if ((a & 0x1FFFFFFFu) == 0x1F801810u) {
+            if ((v >> 24) == 0x02 && ++stream->fills == 61) psx_fatal_halt("second frame 0");
+            stream->gp0.push_back(v);
+            if ((v >> 24) == 0x28) stream->face_colour.push_back(psx_read_word(0x80044DCCu) & 0xFFFFFFu);
+        }
+        psx_write_word(a, v);
+    };
+    const Outcome o = run(20'000'000);
+    ASSERT_EQ(o.fatal, "second frame 0") << why(o);
+    stream = nullptr;
+
+    const Table t = cos_model();
+    const uint32_t fps = 60;
+    // Face 0's corners in drawing order 0, 1, 3, 2 (vertices 0, 1, 2, 3).
+    const int32_t h = 0x00800000;
+    const int32_t corners[4][3] = {{-h, -h, -h}, {h, -h, -h}, {-h, h, -h}, {h, h, -h}};
+    size_t i = 0;
+    while (i < st.gp0.size() && (st.gp0[i] >> 24) != 0x02) ++i;  // the set-up's environment words
+    for (uint32_t frame = 0; frame < fps; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_LE(i + 8, st.gp0.size());
+        EXPECT_EQ(st.gp0[i] >> 24, 0x02u);
+        EXPECT_EQ(st.gp0[i + 1], 0u);
+        EXPECT_EQ(st.gp0[i + 2], 0x01E00280u);
+        EXPECT_EQ(st.gp0[i + 3], 0x28000000u | st.face_colour[frame]) << "weight 256: the face colour itself";
+        const uint32_t time = (frame << 24) / fps;
+        const int32_t scale = static_cast<int32_t>(time + static_cast<uint32_t>(q24_product(0x01947AE1, kOne - time)));
+        const uint32_t angle = 2048u - ((3u * ((frame << 8) / fps)) & 0x00FFFFFFu);
+        const Matrix m = scale_model(rotation_model(t, angle, 2), scale);
+        for (int c = 0; c < 4; ++c) {
+            const int32_t x = row_model(m, 0, corners[c]), y = row_model(m, 1, corners[c]);
+            const uint32_t vertex = static_cast<uint32_t>((y >> 17) + 240) << 16 | (static_cast<uint32_t>((x >> 17) + 320) & 0xFFFFu);
+            EXPECT_EQ(st.gp0[i + 4 + c], vertex) << "corner " << c;
+        }
+        i += 8;  // no other face, no outline
+    }
+    EXPECT_EQ(i, st.gp0.size());
+}
 
 }  // namespace
 }  // namespace Tamarind::test
