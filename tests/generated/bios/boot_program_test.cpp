@@ -309,5 +309,209 @@ TEST_F(BootProgram, FirstSecondDrawsFaceZeroFromTheTimedMatrix) {
     EXPECT_EQ(i, st.gp0.size());
 }
 
+// The colour blend: (first (256 - t) + second t) >> 8 per byte, with
+// 32-bit products and a logical shift, as B << 16 | G << 8 | R.
+uint32_t blend_model(uint32_t first, uint32_t second, uint32_t t) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t a = (first >> (8 * c)) & 0xFF, b = (second >> (8 * c)) & 0xFF;
+        out |= (((a * (256u - t) + b * t) >> 8) & 0xFFu) << (8 * c);
+    }
+    return out;
+}
+
+uint32_t vertex_word(int32_t x, int32_t y) {
+    return static_cast<uint32_t>((y >> 17) + 240) << 16 | (static_cast<uint32_t>((x >> 17) + 320) & 0xFFFFu);
+}
+
+// What a frame has computed by its clear, and what it sent to GP0 from the
+// clear on.
+struct FrameState {
+    uint32_t index = 0;
+    int32_t depth[6], point[8][2], hull[8][2];
+    uint32_t base, face, clear, outline_count, outline_index;
+    int32_t angle[3], rate[3];   // axes 0, 1, 2
+    int32_t next_angle[3];       // what the next frame's matrix starts from
+    int32_t scale;
+    uint32_t angle_writes;       // stores to the three angles by this frame's spin
+    std::vector<uint32_t> gp0;
+};
+constexpr uint32_t kAngles[3] = {0x80044DB8u, 0x80044DB4u, 0x80043D20u};
+constexpr uint32_t kRates[3] = {0x80043D2Cu, 0x80043D28u, 0x80043D24u};
+
+// The drawing steps of a frame: the clear, the outline while it runs, the
+// faces of positive depth from the farthest, each shaded by its depth.
+std::vector<uint32_t> drawing_model(const FrameState& f, uint32_t fps) {
+    std::vector<uint32_t> out = {0x02000000u | (f.clear & 0xFFFFFFu), 0, 0x01E00280u};
+    if (f.outline_count) {
+        const uint32_t k = f.outline_index;
+        out.push_back(0x48000000u | blend_model(f.face, f.clear, 768 * k / (2 * fps)));
+        const int32_t v = static_cast<int32_t>((3 * k << 24) / (2 * fps));
+        const int32_t scale = kOne - v + q24_product(v, 0x01C00000);
+        for (uint32_t i = 0; i < f.outline_count; ++i)
+            out.push_back(vertex_word(q24_product(scale, f.hull[i][0]), q24_product(scale, f.hull[i][1])));
+        out.push_back(vertex_word(q24_product(scale, f.hull[0][0]), q24_product(scale, f.hull[0][1])));
+        out.push_back(0x50005000u);
+    }
+    std::vector<int> faces;
+    for (int i = 0; i < 6; ++i)
+        if (f.depth[i] > 0) faces.push_back(i);
+    std::stable_sort(faces.begin(), faces.end(), [&](int a, int b) { return f.depth[a] < f.depth[b]; });
+    static const uint32_t corners[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 2, 6, 4},
+                                           {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}};
+    for (int i : faces) {
+        out.push_back(0x28000000u | blend_model(f.base, f.face, static_cast<uint32_t>(f.depth[i] >> 16)));
+        for (int c : {0, 1, 3, 2}) {
+            const uint32_t p = corners[i][c];
+            out.push_back(vertex_word(f.point[p][0], f.point[p][1]));
+        }
+    }
+    return out;
+}
+
+// From the second second on: each frame's outline and faces against the
+// model, from the state the frame has computed by its clear. Two frames get
+// depths of their own: equal, zero and negative ones, and none visible; one
+// gets angles that its successor's spin takes past a full turn and below 0.
+TEST_F(BootProgram, OutlineAndFacesFollowTheFrameState) {
+    cdrom_init(nullptr);
+    static std::vector<FrameState>* frames;
+    static uint32_t fills, angle_writes;
+    std::vector<FrameState> taken;
+    frames = &taken;
+    fills = angle_writes = 0;
+    ctx.write_word = [](uint32_t a, uint32_t v) {
+        for (uint32_t angle : kAngles) angle_writes += (a & 0x1FFFFFu) == (angle & 0x1FFFFFu);
+        if ((a & 0x1FFFFFFFu) == 0x1F801810u) {
+            if ((v >> 24) == 0x02) {
+                const uint32_t frame = fills++;
+                if (frame == 112) psx_fatal_halt("frames taken");
+                const int32_t own[2][6] = {{0, 0x00800000, 0x00800000, -1, 0x01000000, 0x00400000},
+                                           {0, INT32_MIN, -0x01000000, 0, -1, 0}};
+                if (frame == 70 || frame == 71)
+                    for (int i = 0; i < 6; ++i)
+                        psx_write_word(0x80044DECu + 4 * i, static_cast<uint32_t>(own[frame - 70][i]));
+                if (frame >= 60) {
+                    FrameState f;
+                    f.index = frame;
+                    for (int i = 0; i < 6; ++i) f.depth[i] = static_cast<int32_t>(psx_read_word(0x80044DECu + 4 * i));
+                    for (int i = 0; i < 8; ++i)
+                        for (int k = 0; k < 2; ++k) {
+                            f.point[i][k] = static_cast<int32_t>(psx_read_word(0x80044E04u + 8 * i + 4 * k));
+                            f.hull[i][k] = static_cast<int32_t>(psx_read_word(0x80044E44u + 8 * i + 4 * k));
+                        }
+                    f.base = psx_read_word(0x80044DC8u);
+                    f.face = psx_read_word(0x80044DCCu);
+                    f.clear = psx_read_word(0x80044DD0u);
+                    f.outline_count = psx_read_word(0x80044DE8u);
+                    f.outline_index = psx_read_word(0x80044DE4u);
+                    for (int i = 0; i < 3; ++i) {
+                        f.angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
+                        f.rate[i] = static_cast<int32_t>(psx_read_word(kRates[i]));
+                    }
+                    f.angle_writes = angle_writes;
+                    f.scale = static_cast<int32_t>(psx_read_word(0x80043D1Cu));
+                    frames->push_back(f);
+                }
+                if (frame == 80) {
+                    psx_write_word(kAngles[0], 0x00FFFFF0u);
+                    psx_write_word(kAngles[1], 0xFFF00000u);
+                }
+                if (frame >= 60)
+                    for (int i = 0; i < 3; ++i)
+                        frames->back().next_angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
+                angle_writes = 0;
+            }
+            if (fills > 60) frames->back().gp0.push_back(v);
+        }
+        psx_write_word(a, v);
+    };
+    const Outcome o = run(60'000'000);
+    frames = nullptr;
+    ASSERT_EQ(o.fatal, "frames taken") << why(o);
+    ASSERT_EQ(taken.size(), 52u);
+    int outlined = 0;
+    for (const FrameState& f : taken) {
+        EXPECT_EQ(f.gp0, drawing_model(f, 60)) << "frame " << f.index;
+        if (f.outline_count) {
+            ++outlined;
+            EXPECT_EQ(f.outline_index, f.index - 61) << "the outline starts at frame fps + 1";
+        }
+    }
+    EXPECT_EQ(outlined, 41) << "the outline shows for k = 0..40";
+    for (const FrameState& f : taken) {
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.angle[i] >= 0 && f.angle[i] < kOne) << f.index << " " << i;
+        EXPECT_EQ(f.angle_writes, f.index == 81 ? 5u : 3u) << "only a wrapped angle is stored again, frame " << f.index;
+    }
+    const FrameState& wrapped = taken[81 - 60];
+    EXPECT_EQ(wrapped.angle[0], 0x00FFFFF0 + wrapped.rate[0] - kOne);
+    EXPECT_EQ(wrapped.angle[1], static_cast<int32_t>(0xFFF00000u) + wrapped.rate[1] + kOne);
+    EXPECT_EQ(wrapped.angle[2], taken[80 - 60].angle[2] + wrapped.rate[2]);
+    EXPECT_GE(taken[0].gp0.size(), 3u + 5u) << "faces are drawn after the first second";
+    EXPECT_EQ(taken[10].gp0.size(), 3u + 4 * 5u + (taken[10].outline_count ? taken[10].outline_count + 3 : 0));
+    EXPECT_EQ(taken[11].gp0.size(), 3u + (taken[11].outline_count ? taken[11].outline_count + 3 : 0)) << "no face visible";
+}
+
+// With perspective: the matrix is the scale times R1 x R0 x R2 from the
+// angles the frame starts with; each corner is projected by 12 / (13 - z),
+// each face's depth is the z row times its normal.
+TEST_F(BootProgram, TurningFigureProjectsWithPerspective) {
+    cdrom_init(nullptr);
+    static std::vector<FrameState>* frames;
+    static uint32_t fills;
+    std::vector<FrameState> taken;
+    frames = &taken;
+    fills = 0;
+    ctx.write_word = [](uint32_t a, uint32_t v) {
+        if ((a & 0x1FFFFFFFu) == 0x1F801810u && (v >> 24) == 0x02) {
+            const uint32_t frame = fills++;
+            if (frame == 90) psx_fatal_halt("frames taken");
+            if (frame >= 60) {
+                FrameState f;
+                f.index = frame;
+                for (int i = 0; i < 6; ++i) f.depth[i] = static_cast<int32_t>(psx_read_word(0x80044DECu + 4 * i));
+                for (int i = 0; i < 8; ++i)
+                    for (int k = 0; k < 2; ++k)
+                        f.point[i][k] = static_cast<int32_t>(psx_read_word(0x80044E04u + 8 * i + 4 * k));
+                for (int i = 0; i < 3; ++i) f.angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
+                f.scale = static_cast<int32_t>(psx_read_word(0x80043D1Cu));
+                frames->push_back(f);
+            }
+            if (frame == 75) {  // angles that need the whole circle of the look-up
+                psx_write_word(kAngles[0], 0x00C12345u);
+                psx_write_word(kAngles[1], 0x00876543u);
+            }
+            if (frame >= 60)
+                for (int i = 0; i < 3; ++i)
+                    frames->back().next_angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
+        }
+        psx_write_word(a, v);
+    };
+    const Outcome o = run(60'000'000);
+    frames = nullptr;
+    ASSERT_EQ(o.fatal, "frames taken") << why(o);
+    ASSERT_EQ(taken.size(), 30u);
+
+    const Table t = cos_model();
+    const int32_t h = 0x00800000;
+    const int32_t normals[6][3] = {{0, 0, -kOne}, {0, 0, kOne}, {-kOne, 0, 0}, {kOne, 0, 0}, {0, -kOne, 0}, {0, kOne, 0}};
+    for (size_t n = 1; n < taken.size(); ++n) {
+        const FrameState &before = taken[n - 1], &f = taken[n];
+        SCOPED_TRACE(f.index);
+        Matrix m = rotation_model(t, static_cast<uint32_t>(before.next_angle[2] >> 13), 2);
+        m = product_model(m, rotation_model(t, static_cast<uint32_t>(before.next_angle[0] >> 13), 0));
+        m = product_model(m, rotation_model(t, static_cast<uint32_t>(before.next_angle[1] >> 13), 1));
+        m = scale_model(m, f.scale);
+        for (uint32_t v = 0; v < 8; ++v) {
+            const int32_t corner[3] = {v & 1 ? h : -h, v & 2 ? h : -h, v & 4 ? h : -h};
+            const int32_t x = row_model(m, 0, corner), y = row_model(m, 1, corner), z = row_model(m, 2, corner);
+            const int32_t factor = divide_model(0x0C000000, static_cast<int32_t>(0x0D000000u - static_cast<uint32_t>(z)));
+            EXPECT_EQ(f.point[v][0], q24_product(factor, x)) << "corner " << v;
+            EXPECT_EQ(f.point[v][1], q24_product(factor, y)) << "corner " << v;
+        }
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(f.depth[i], row_model(m, 2, normals[i])) << "face " << i;
+    }
+}
+
 }  // namespace
 }  // namespace Tamarind::test
