@@ -186,23 +186,39 @@ TEST_F(BootProgram, DiscWithoutTheBootFileKeepsRetrying) {
     states = nullptr;
 }
 
-TEST_F(BootProgram, NoDiscShowsDriveTrouble) {
+// Without a disc the error count passes 9 and the drive-trouble look is
+// shown; the 21st error restarts the drive, whose initialisation clears the
+// count, and the look is left. A disc inserted then is found. The look's
+// message address goes to the expansion port when it is shown.
+TEST_F(BootProgram, DriveTroubleIsLeftWhenTheDriveRestarts) {
     cdrom_init(nullptr);
+    static const char* inserted;
+    static std::vector<std::pair<uint32_t, uint32_t>>* looks;  // (frame, 1 shown / 0 left)
+    static std::vector<uint32_t>* port;
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
     std::vector<uint32_t> expansion;
-    static std::vector<uint32_t>* sink;
-    sink = &expansion;
+    port = &expansion;
+    inserted = disc_with_boot_file().cue.c_str();
+    looks = &seen;
     ctx.write_word = [](uint32_t a, uint32_t v) {
-        if ((a & 0x1FFFFFFFu) == 0x1F802084u) sink->push_back(v);
+        const bool look = (a & 0x1FFFFFu) == 0x44DA8u && psx_read_word(0x80044DA8u) != v;
         psx_write_word(a, v);
+        if ((a & 0x1FFFFFFFu) == 0x1F802084u) port->push_back(v);
+        if (!look) return;
+        looks->push_back({psx_read_word(0x80044DE0u), v});
+        if (v == 0) cdrom_init(inserted);
     };
-    const Outcome o = run(25'000'000);
-    EXPECT_FALSE(o.returned);
-    EXPECT_TRUE(o.step_limit) << o.fatal;
-    EXPECT_EQ(word(0x80044DA8u), 1u) << "the drive-trouble look";
-    ASSERT_FALSE(expansion.empty());
-    EXPECT_EQ(expansion.front(), 0x8004352Cu);
-    EXPECT_NE(word(kDiscState), 14u);
-    sink = nullptr;
+    const Outcome o = run(100'000'000);
+    looks = nullptr;
+    port = nullptr;
+    ASSERT_TRUE(o.returned) << why(o) << ", frame " << word(0x80044DE0u);
+    EXPECT_EQ(expansion, std::vector<uint32_t>{0x8004352Cu});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, 1u);
+    EXPECT_EQ(seen[1].second, 0u);
+    EXPECT_GT(seen[1].first - seen[0].first, 60u * 10) << "eleven more errors, one a second";
+    EXPECT_EQ(word(kDiscState), 14u);
+    EXPECT_EQ(printed_, (std::vector<std::string>{"start-up\n", "disc found\n"}));
 }
 
 // VRAM 640x480 from (0, 0) as RGBA.
