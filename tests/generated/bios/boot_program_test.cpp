@@ -152,6 +152,7 @@ TEST_F(BootProgram, DiscWithTheBootFileEndsTheScreen) {
     EXPECT_EQ(word(kDiscState), 14u);
     EXPECT_EQ(word(kFps), 60u);
     EXPECT_EQ(word(kClosingCount), 4 * 60u + 1);  // the closing step ran 4 x fps + 1 times
+    EXPECT_GE(word(0x80044DE0u), 60u + 4 * 60u) << "the closing waits for the first second";
     EXPECT_EQ(printed_, (std::vector<std::string>{"start-up\n", "disc found\n"}));
     EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x401u, 0x401u);  // the closing critical-section exit
     EXPECT_EQ(word(0x801FFF00u - 208u + 160u), 0u);   // what the opening SYSCALL returned
