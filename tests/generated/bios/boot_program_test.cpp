@@ -350,11 +350,34 @@ struct FrameState {
     int32_t angle[3], rate[3];   // axes 0, 1, 2
     int32_t next_angle[3];       // what the next frame's matrix starts from
     int32_t scale;
-    uint32_t angle_writes;       // stores to the three angles by this frame's spin
+    uint32_t angle_writes = 0;   // stores to the three angles by this frame's spin
     std::vector<uint32_t> gp0;
 };
 constexpr uint32_t kAngles[3] = {0x80044DB8u, 0x80044DB4u, 0x80043D20u};
 constexpr uint32_t kRates[3] = {0x80043D2Cu, 0x80043D28u, 0x80043D24u};
+
+// The state a frame has computed by its clear.
+FrameState frame_state(uint32_t frame) {
+    FrameState f;
+    f.index = frame;
+    for (int i = 0; i < 6; ++i) f.depth[i] = static_cast<int32_t>(psx_read_word(0x80044DECu + 4 * i));
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 2; ++k) {
+            f.point[i][k] = static_cast<int32_t>(psx_read_word(0x80044E04u + 8 * i + 4 * k));
+            f.hull[i][k] = static_cast<int32_t>(psx_read_word(0x80044E44u + 8 * i + 4 * k));
+        }
+    f.base = psx_read_word(0x80044DC8u);
+    f.face = psx_read_word(0x80044DCCu);
+    f.clear = psx_read_word(0x80044DD0u);
+    f.outline_count = psx_read_word(0x80044DE8u);
+    f.outline_index = psx_read_word(0x80044DE4u);
+    for (int i = 0; i < 3; ++i) {
+        f.angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
+        f.rate[i] = static_cast<int32_t>(psx_read_word(kRates[i]));
+    }
+    f.scale = static_cast<int32_t>(psx_read_word(0x80043D1Cu));
+    return f;
+}
 
 // The drawing steps of a frame: the clear, the outline while it runs, the
 // faces of positive depth from the farthest, each shaded by its depth.
@@ -409,26 +432,8 @@ TEST_F(BootProgram, OutlineAndFacesFollowTheFrameState) {
                     for (int i = 0; i < 6; ++i)
                         psx_write_word(0x80044DECu + 4 * i, static_cast<uint32_t>(own[frame - 70][i]));
                 if (frame >= 60) {
-                    FrameState f;
-                    f.index = frame;
-                    for (int i = 0; i < 6; ++i) f.depth[i] = static_cast<int32_t>(psx_read_word(0x80044DECu + 4 * i));
-                    for (int i = 0; i < 8; ++i)
-                        for (int k = 0; k < 2; ++k) {
-                            f.point[i][k] = static_cast<int32_t>(psx_read_word(0x80044E04u + 8 * i + 4 * k));
-                            f.hull[i][k] = static_cast<int32_t>(psx_read_word(0x80044E44u + 8 * i + 4 * k));
-                        }
-                    f.base = psx_read_word(0x80044DC8u);
-                    f.face = psx_read_word(0x80044DCCu);
-                    f.clear = psx_read_word(0x80044DD0u);
-                    f.outline_count = psx_read_word(0x80044DE8u);
-                    f.outline_index = psx_read_word(0x80044DE4u);
-                    for (int i = 0; i < 3; ++i) {
-                        f.angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
-                        f.rate[i] = static_cast<int32_t>(psx_read_word(kRates[i]));
-                    }
-                    f.angle_writes = angle_writes;
-                    f.scale = static_cast<int32_t>(psx_read_word(0x80043D1Cu));
-                    frames->push_back(f);
+                    frames->push_back(frame_state(frame));
+                    frames->back().angle_writes = angle_writes;
                 }
                 if (frame == 80) {
                     psx_write_word(kAngles[0], 0x00FFFFF0u);
@@ -483,17 +488,7 @@ TEST_F(BootProgram, TurningFigureProjectsWithPerspective) {
         if ((a & 0x1FFFFFFFu) == 0x1F801810u && (v >> 24) == 0x02) {
             const uint32_t frame = fills++;
             if (frame == 90) psx_fatal_halt("frames taken");
-            if (frame >= 60) {
-                FrameState f;
-                f.index = frame;
-                for (int i = 0; i < 6; ++i) f.depth[i] = static_cast<int32_t>(psx_read_word(0x80044DECu + 4 * i));
-                for (int i = 0; i < 8; ++i)
-                    for (int k = 0; k < 2; ++k)
-                        f.point[i][k] = static_cast<int32_t>(psx_read_word(0x80044E04u + 8 * i + 4 * k));
-                for (int i = 0; i < 3; ++i) f.angle[i] = static_cast<int32_t>(psx_read_word(kAngles[i]));
-                f.scale = static_cast<int32_t>(psx_read_word(0x80043D1Cu));
-                frames->push_back(f);
-            }
+            if (frame >= 60) frames->push_back(frame_state(frame));
             if (frame == 75) {  // angles that need the whole circle of the look-up
                 psx_write_word(kAngles[0], 0x00C12345u);
                 psx_write_word(kAngles[1], 0x00876543u);
