@@ -36,8 +36,9 @@ void put(uint32_t a, const std::string& s) {
 }
 
 uint64_t g_port_bytes = 0;
+std::string g_port_text;  // the first bytes written to the port
 void count_port(uint32_t a, uint32_t v) {
-    if ((a & 0x1FFFFFFFu) == 0x1F802080u) ++g_port_bytes;
+    if ((a & 0x1FFFFFFFu) == 0x1F802080u && ++g_port_bytes <= 64) g_port_text.push_back(static_cast<char>(v));
     psx_write_byte(a, v);
 }
 
@@ -151,11 +152,20 @@ BENCHMARK(BM_StringCompareInterpreted);
 
 const char kFormat[] = "x=%d y=%5x name=%-8s|%c%%\n";
 // The text both sides print, by the host's snprintf.
-uint64_t formatted_length() {
+std::string formatted_text() {
     char host[64];
-    return static_cast<uint64_t>(std::snprintf(host, sizeof host, kFormat, -1234, 0xBEEF, "ruckus", 'Z'));
+    std::snprintf(host, sizeof host, kFormat, -1234, 0xBEEF, "ruckus", 'Z');
+    return host;
 }
-const uint64_t kFormatted = formatted_length();
+const std::string kFormatted = formatted_text();
+
+// Every run printed the host's text and returned its length.
+void check_printed(benchmark::State& state, const CPUState& ctx) {
+    const uint64_t n = kFormatted.size();
+    if (g_port_bytes != state.iterations() * n || ctx.gpr[PSX_REG_V0] != n || g_port_text.compare(0, n, kFormatted) != 0)
+        state.SkipWithError("the text differs");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
 
 void BM_FormattedOutputTranslated(benchmark::State& state) {
     RomMachine m;
@@ -163,10 +173,9 @@ void BM_FormattedOutputTranslated(benchmark::State& state) {
     put(kA, "ruckus");
     set_word(m.ctx.gpr[PSX_REG_SP] + 16, 'Z');
     g_port_bytes = 0;
+    g_port_text.clear();
     for (auto _ : state) benchmark::DoNotOptimize(m.call(0x1FC04F64u, kFmt, 0xFFFFFB2Eu, 0xBEEF, kA));
-    if (g_port_bytes != state.iterations() * kFormatted || m.ctx.gpr[PSX_REG_V0] != kFormatted)
-        state.SkipWithError("the text differs");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFormatted));
+    check_printed(state, m.ctx);
 }
 BENCHMARK(BM_FormattedOutputTranslated);
 
@@ -194,11 +203,12 @@ void BM_FormattedOutputInterpreted(benchmark::State& state) {
     put(kA, "ruckus");
     set_word(m.ctx.gpr[PSX_REG_SP] + 16, 'Z');
     g_port_bytes = 0;
-    for (auto _ : state) m.interpret(print_shadow(0xBFC04F64u), kFmt, 0xFFFFFB2Eu, 0xBEEF, kA);
+    g_port_text.clear();
+    uint64_t steps = 0;
+    for (auto _ : state) steps = m.interpret(print_shadow(0xBFC04F64u), kFmt, 0xFFFFFB2Eu, 0xBEEF, kA);
     dirty_ram_span_set(0, 0);
-    if (g_port_bytes != state.iterations() * kFormatted || m.ctx.gpr[PSX_REG_V0] != kFormatted)
-        state.SkipWithError("the text differs");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFormatted));
+    check_printed(state, m.ctx);
+    state.counters["guest_insns"] = static_cast<double>(steps);
 }
 BENCHMARK(BM_FormattedOutputInterpreted);
 
