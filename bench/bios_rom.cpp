@@ -162,7 +162,8 @@ const std::string kFormatted = formatted_text();
 // Every run printed the host's text and returned its length.
 void check_printed(benchmark::State& state, const CPUState& ctx) {
     const uint64_t n = kFormatted.size();
-    if (g_port_bytes != state.iterations() * n || ctx.gpr[PSX_REG_V0] != n || g_port_text.compare(0, n, kFormatted) != 0)
+    const bool same = g_port_text.compare(0, n, kFormatted) == 0;
+    if (!same || g_port_bytes != state.iterations() * n || ctx.gpr[PSX_REG_V0] != n)
         state.SkipWithError("the text differs");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }

@@ -9,7 +9,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${TAMARIND_TSAN_BUILD_DIR:-build-tsan}
 jobs=${TAMARIND_JOBS:-6}
-filter=${1:-'MenuHost.*:OverlayHooks.*:MenuLoops.*:RewindNavigation.*:RuntimeMenu.*:RuntimeMenuHost.*:PauseMenuWindow.*:PsxProvider.*:ImGuiMenu.*:ImGuiMenuPicture.*:SoftwareMenuRenderer.*:RuntimeUiModel.*:RuntimeUiStandard.*:SelfRelaunch.*:FrameBlend.*:FlashGuard.*:FrameFilters.*'}
+menus='MenuHost.*:OverlayHooks.*:MenuLoops.*:RewindNavigation.*:RuntimeMenu.*:RuntimeMenuHost.*'
+menus+=':PauseMenuWindow.*:PsxProvider.*:ImGuiMenu.*:ImGuiMenuPicture.*:SoftwareMenuRenderer.*'
+menus+=':RuntimeUiModel.*:RuntimeUiStandard.*:SelfRelaunch.*:FrameBlend.*:FlashGuard.*:FrameFilters.*'
+filter=${1:-$menus}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARIND_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
