@@ -56,7 +56,7 @@ extern const char* const kBiosPrepareTexts[5];
 // Fills the record for this PlayStation game (the fields the caller did not
 // prepare are left as they are).
 void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* subtitle,
-                                    int player_count, bool mode_changeable, int default_pad_mode, bool device_locked,
+                                    int player_count, bool mode_locked, int default_pad_mode, bool device_locked,
                                     const char* const* extra_texts, int extra_count);
 // The platform profile: always the PlayStation's.
 void launcher_profile_apply(RecompLauncherCGameInfo* info);

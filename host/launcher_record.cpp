@@ -95,7 +95,7 @@ bool launcher_shortcut_pad_defaults(int select_shortcuts, int direct_index, int 
 }
 
 void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* subtitle,
-                                    int player_count, bool mode_changeable, int default_pad_mode, bool device_locked,
+                                    int player_count, bool mode_locked, int default_pad_mode, bool device_locked,
                                     const char* const* extra_texts, int extra_count) {
     if (!info) return;
     launcher_profile_apply(info);
@@ -104,8 +104,8 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     info->player_count = player_count;
     info->config_ini_path = g_rui_config_ini_path.empty() ? nullptr : g_rui_config_ini_path.c_str();
     info->keybinds_ini_path = g_rui_keybinds_path.empty() ? nullptr : g_rui_keybinds_path.c_str();
-    info->controller_mode_changeable = mode_changeable ? 0 : 1;
-    info->controller_mode_locked = !mode_changeable;
+    info->controller_mode_changeable = mode_locked ? 0 : 1;
+    info->controller_mode_locked = mode_locked ? 1 : 0;
     info->locked_mode_p1 = default_pad_mode;
     info->default_pad_mode = default_pad_mode;
     info->device_locked = device_locked ? 1 : 0;

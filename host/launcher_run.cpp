@@ -351,7 +351,7 @@ int launcher_run(LauncherRun& run) {
     for (const std::string& l : run.languages) language_labels.push_back(l.c_str());
 
     RecompLauncherCGameInfo info{};
-    ae_fill_psx_launcher_game_info(&info, run.title.c_str(), region.c_str(), run.players, !run.lock_mode,
+    ae_fill_psx_launcher_game_info(&info, run.title.c_str(), region.c_str(), run.players, run.lock_mode,
                                    run.default_pad_mode, run.lock_device, language_labels.data(),
                                    static_cast<int>(language_labels.size()));
     psx_game_launcher_setup(&info);
