@@ -106,7 +106,7 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     info->keybinds_ini_path = g_rui_keybinds_path.empty() ? nullptr : g_rui_keybinds_path.c_str();
     info->controller_mode_changeable = mode_locked ? 0 : 1;
     info->controller_mode_locked = mode_locked ? 1 : 0;
-    info->locked_mode_p1 = default_pad_mode;
+    info->locked_mode_p1 = mode_locked ? default_pad_mode : 0;
     info->default_pad_mode = default_pad_mode;
     info->device_locked = device_locked ? 1 : 0;
     info->frame_interpolation_offered = g_offer_frame_interpolation;
