@@ -261,7 +261,27 @@ void save_settings(const LauncherRun& run) {
     TamarindV4::save_user_settings(run.settings_path, copy);
 }
 
-void apply_play(LauncherRun& run) {
+void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
+    run.netplay_from_lobby = false;
+    if (!record.netplay_launch_set || !run.netplay) return;
+    const RecompLauncherCNetplayLaunch& l = record.netplay;
+    PsxNetplayConfig& c = *run.netplay;
+    c.enabled = 1;
+    c.local_slot = l.slot;
+    c.input_player = l.input_player;
+    c.input_delay = l.input_delay;
+    c.session_id = l.session_id;
+    std::snprintf(c.bind_address, sizeof c.bind_address, "%.63s", l.bind_address);
+    std::snprintf(c.peer_address, sizeof c.peer_address, "%.63s", l.peer_address);
+    c.slot_count = launcher_netplay_slots(l, run.players);
+    run.netplay_from_lobby = !run.lobby_handoff_active;
+    std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.local_slot,
+                c.slot_count, l.player_mask, c.bind_address, c.peer_address, c.session_id);
+    std::fflush(stdout);
+}
+
+void apply_play(LauncherRun& run, const RecompLauncherCSettings& record) {
+    apply_netplay(run, record);
     UserSettings& s = run.snapshot;
     player_settings_merge(s);
     apply_extra_player_settings(s, run.keep_bios_intro, run.audio_buffer_ms);
@@ -397,7 +417,7 @@ int launcher_run(LauncherRun& run) {
     switch (run.result) {
     case 0:
         read_back(run, record, out, true, choice);
-        apply_play(run);
+        apply_play(run, record);
         return -1;
     case 1:
         read_back(run, record, out, false, choice);
@@ -426,8 +446,21 @@ int launcher_run(LauncherRun& run) {
     }
 }
 
+int launcher_netplay_slots(const RecompLauncherCNetplayLaunch& l, int game_players) {
+    const int largest = l.host_spectates ? 6 : 5;
+    int n = 0;
+    if (l.slot_count >= 2) {
+        n = l.slot >= l.slot_count ? l.slot + 1 : l.slot_count;
+    } else {
+        n = l.second_slot_count >= 2 ? l.second_slot_count : std::max(game_players, 2);
+        if (l.slot >= n) n = l.slot + 1;
+    }
+    return std::min(n, largest);
+}
+
 int launcher_disc_check(const std::string& game_id, uint32_t expected_crc, bool crc_required,
                         const std::string& disc, const std::string& config_path, const char* argv0) {
+    (void)overlay_worker_join();
     g_lnch_expected_serial = game_id;
     g_lnch_expected_crc = expected_crc;
     g_lnch_has_crc = crc_required;

@@ -8,6 +8,7 @@
 
 #include "config/user_settings.h"
 #include "launcher/launcher_c_api_least.h"
+#include "state/session_services.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -57,6 +58,12 @@ struct LauncherRun {
     int pad_number[5] = {};  // gamepad number per pad (1-based, 0 none)
     bool keep_bios_intro = false;
     int audio_buffer_ms = 180;
+    // Netplay from the launcher (result 0): the run's configuration, filled
+    // when the launcher started a match; from_lobby says it came from the
+    // lobby rather than a lobby hand-off.
+    PsxNetplayConfig* netplay = nullptr;
+    bool lobby_handoff_active = false;
+    bool netplay_from_lobby = false;
 
     // ---- Seams (defaults: the real window system, worker and programs) ----
     std::function<bool()> init_video;
@@ -74,7 +81,14 @@ int launcher_run(LauncherRun& run);
 void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& record);
 void launcher_settings_from_record(const RecompLauncherCSettings& record, LauncherRun& run);
 
-// The launcher's disc check ("--launcher-disc-check"): prints its line and
-// answers the exit status.
+// The number of netplay slots of a launched match: the launch's slot count
+// when it is 2 or more, else its second count when that is 2 or more, else
+// the game's players (at least 2); raised to hold the local slot and limited
+// to 5 (6 when the host spectates).
+int launcher_netplay_slots(const RecompLauncherCNetplayLaunch& launch, int game_players);
+
+// The launcher's disc check ("--launcher-disc-check"): joins the overlay
+// worker when it runs, checks the disc, prints its line and answers the exit
+// status (0 only for a good disc of this executable).
 int launcher_disc_check(const std::string& game_id, uint32_t expected_crc, bool crc_required,
                         const std::string& disc, const std::string& config_path, const char* argv0);

@@ -70,6 +70,26 @@ typedef struct RecompLauncherCPlayer {
     int32_t device_instance;
 } RecompLauncherCPlayer;
 
+/* A netplay match the launcher's lobby set up. */
+typedef struct RecompLauncherCNetplayLaunch {
+    int32_t slot;
+    int32_t input_player;
+    int32_t input_delay;
+    int32_t prediction_depth;
+    uint32_t session_id;
+    char bind_address[64];
+    char peer_address[64];
+    int32_t force_relay;
+    int32_t rollback;
+    int32_t guest_cards;
+    int32_t host_spectates;
+    int32_t seats[9];
+    int32_t seat_count; /* 0: no seats */
+    uint32_t player_mask;
+    int32_t slot_count;
+    int32_t second_slot_count;
+} RecompLauncherCNetplayLaunch;
+
 /* The host settings record exchanged with the launcher. */
 typedef struct RecompLauncherCSettings {
     int32_t fullscreen;
@@ -99,6 +119,8 @@ typedef struct RecompLauncherCSettings {
     int32_t multitap_analog;
     int32_t auto_skip_movies;
     int32_t turbo_loads;
+    int32_t netplay_launch_set; /* the launcher started a netplay match */
+    RecompLauncherCNetplayLaunch netplay;
 } RecompLauncherCSettings;
 
 /* ---- The host's launcher callbacks ---- */

@@ -238,6 +238,22 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     EXPECT_NE(launcher_notes().find("verdict=refused"), std::string::npos);
 }
 
+TEST(LauncherCallbacks, DiscCheckModePrintsItsLineAndStatus) {
+    TempDir dir;
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "usa", "SLUS_999.99");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(launcher_disc_check("SLUS-99999", 0, false, disc.string(), "/g/game.toml", nullptr), 0);
+    EXPECT_EQ(launcher_disc_check("SLES-12345", 0, true, disc.string(), "", nullptr), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("launcher-disc-check expected=SLUS-99999 serial=SLUS-99999 verdict=1 iso=1 handoff=0 "
+                       "crc_required=0 config=/g/game.toml\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("expected=SLES-12345 serial=SLUS-99999 verdict=3 iso=1 handoff=0 crc_required=1 config=\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {
     TempDir dir;
     write_file(dir / "big.bin", std::string(1 << 20, '\0'));
@@ -377,6 +393,49 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
     EXPECT_EQ(saved.player_name, "Ann");
     EXPECT_EQ(saved.pad_deadzone[0], 3276);
     EXPECT_EQ(joins, 0);
+}
+
+TEST(LauncherNetplay, SlotCountOfALaunchedMatch) {
+    RecompLauncherCNetplayLaunch l{};
+    l.slot_count = 3;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 3);
+    l.slot = 4;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 5);
+    l.slot = 7;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 5);
+    l.host_spectates = 1;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 6);
+    l = {};
+    EXPECT_EQ(launcher_netplay_slots(l, 1), 2);  // the game's players, at least two
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 4);
+    l.second_slot_count = 3;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 3);
+    l.slot = 3;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 4);
+}
+
+TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
+    PsxNetplayConfig config{};
+    run.netplay = &config;
+    run.players = 4;
+    window.result = 0;
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
+        s.netplay_launch_set = 1;
+        s.netplay.slot = 1;
+        s.netplay.session_id = 77;
+        std::snprintf(s.netplay.peer_address, sizeof s.netplay.peer_address, "127.0.0.1:7000");
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(launcher_run(run), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(config.enabled, 1);
+    EXPECT_EQ(config.local_slot, 1);
+    EXPECT_EQ(config.slot_count, 4);
+    EXPECT_STREQ(config.peer_address, "127.0.0.1:7000");
+    EXPECT_TRUE(run.netplay_from_lobby);
+    EXPECT_NE(out.find("tamarind: launcher netplay slot=1 slots=4 mask=0x0 bind= peer=127.0.0.1:7000 session=77\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(LauncherRunTest, MemoryCardFolderFromTheCommandLineIsKept) {
