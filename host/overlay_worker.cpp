@@ -1,10 +1,13 @@
 #include "host/overlay_worker.h"
 
 #include "codegen/overlay_compile.h"
+#include "config/game_config.h"
+#include "config/runtime_config.h"
 #include "host/compiler_store.h"
 #include "host/launch_timing.h"
 #include "host/runtime_paths.h"
 #include "runtime/core/switches.h"
+#include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dynamic/overlay_loader.h"
 
 #include <cstdio>
@@ -65,6 +68,26 @@ fs::path joined(const fs::path& base, const std::string& p) {
 }
 
 }  // namespace
+
+OverlayWorkerInputs overlay_worker_inputs(const TamarindV4::GameConfig& c, const char* argv0) {
+    const TamarindV4::RuntimeConfig& r = c.runtime;
+    OverlayWorkerInputs in;
+    in.argv0 = argv0 ? argv0 : "";
+    in.project_root = c.project_root;
+    in.game_id = c.id;
+    in.history_on = r.overlay_capture_history;
+    in.history_dir = r.overlay_capture_persist_dir;
+    in.config_hash = TamarindV4::overlay_codegen_config_hash(c);
+    in.native_block = r.overlay_native_block;
+    in.backend = r.overlay_backend;
+    in.game_config = c.config_path;
+    in.compile_cmd_set = r.overlay_autocompile_cmd_set;
+    in.compile_cmd = r.overlay_autocompile_cmd;
+    in.tcc_cmd_set = r.overlay_autocompile_cmd_tcc_set;
+    in.tcc_cmd = r.overlay_autocompile_cmd_tcc;
+    in.cps_mode = g_psx_cps_mode != 0;
+    return in;
+}
 
 fs::path resolve_overlay_capture_path(const fs::path& project_root, const fs::path& exe_dir,
                                       const std::string& game_id) {
@@ -133,31 +156,6 @@ std::vector<std::string> overlay_compile_command(const OverlayToolchain& t, cons
         argv.push_back(t.tcc().string());
     }
     return argv;
-}
-
-std::vector<std::string> split_command_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (char c : text) {
-        if (quote) {
-            if (c == quote) quote = 0;
-            else word += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            in_word = true;
-        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
 }
 
 void overlay_worker_run(const OverlayWorkerInputs& in) {
@@ -234,8 +232,13 @@ void overlay_worker_run(const OverlayWorkerInputs& in) {
                     compiler.empty() ? "gcc from PATH" : compiler.c_str());
     }
     if (const std::string env = switch_text(PSX_SW_OVERLAY_AUTOCOMPILE_CMD); !env.empty()) {
-        command = split_command_words(env);
-        std::printf("tamarind: overlay autocompile command overridden by environment\n");
+        std::vector<std::string> words;
+        if (TamarindV4::split_command_words(env, words)) {
+            command = std::move(words);
+            std::printf("tamarind: overlay autocompile command overridden by environment\n");
+        } else {
+            std::fprintf(stderr, "tamarind: PSX_OVERLAY_AUTOCOMPILE_CMD has an unterminated quote; ignored\n");
+        }
     }
     if (set_not_zero(PSX_SW_OVERLAY_AUTOCOMPILE_OFF)) {
         std::printf("tamarind: overlay autocompile disabled by environment\n");

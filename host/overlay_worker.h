@@ -28,6 +28,12 @@ struct OverlayWorkerInputs {
     bool cps_mode = false;
 };
 
+namespace TamarindV4 {
+struct GameConfig;
+}
+// The worker's inputs from the game configuration as read at start.
+OverlayWorkerInputs overlay_worker_inputs(const TamarindV4::GameConfig& config, const char* argv0);
+
 // The toolchain folder beside the program and its files.
 struct OverlayToolchain {
     std::filesystem::path dir;  // "overlay_toolchain"
@@ -49,10 +55,6 @@ std::vector<std::string> overlay_compile_command(const OverlayToolchain& t, cons
                                                  const std::string& store,
                                                  const std::filesystem::path& game_config, bool cps_mode,
                                                  const std::string& compiler_name, const std::string& compiler);
-
-// A command text split into words at blanks; double or single quotes group
-// (no other shell meaning: no variables, globs or escapes).
-std::vector<std::string> split_command_words(const std::string& text);
 
 // The worker's body; throws on the errors that end the worker.
 void overlay_worker_run(const OverlayWorkerInputs& in);

@@ -7,6 +7,7 @@
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "support/temp_dir.h"
+#include "config/game_toml_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,33 @@ TEST_F(OverlayWorker, EnvironmentSwitchesReplaceOrStopLiveCompilation) {
     EXPECT_NE(out.find("overlay autocompile disabled by environment"), std::string::npos);
     EXPECT_TRUE(autocompile_config().command.empty());
     EXPECT_FALSE(autocompile_config().autocapture);
-    EXPECT_EQ(split_command_words("my-cc 'one arg' \"two\"x"), (std::vector<std::string>{"my-cc", "one arg", "twox"}));
+    // Without the switch that stops it, the override is the command, split
+    // into words without a shell.
+    psx_switch_set(PSX_SW_OVERLAY_AUTOCOMPILE_OFF, nullptr);
+    testing::internal::CaptureStdout();
+    overlay_worker_run(in);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(autocompile_config().command, (std::vector<std::string>{"my-cc", "one arg", "two"}));
+}
+
+TEST_F(OverlayWorker, InputsComeFromTheGameConfiguration) {
+    Tamarind::test::GameTomlProject project;
+    const TamarindV4::GameConfig c = project.load(Tamarind::test::minimal_game(
+        "", "", "[runtime]\noverlay_cache = true\noverlay_capture_history = true\n"
+                "overlay_capture_persist_dir = \"captures/history\"\noverlay_backend = \"tcc\"\n"
+                "overlay_native_block = [\"0x80100000\", \"0x80100040\"]\n"
+                "overlay_autocompile_cmd = [\"cc\", \"-O2\"]\n"));
+    const OverlayWorkerInputs got = overlay_worker_inputs(c, "/opt/ruckus/ruckus");
+    EXPECT_EQ(got.project_root, project.root());
+    EXPECT_EQ(got.game_config, project.config_path());
+    EXPECT_TRUE(got.history_on);
+    EXPECT_EQ(got.history_dir, "captures/history");
+    EXPECT_EQ(got.backend, "tcc");
+    EXPECT_EQ(got.native_block, (std::vector<uint32_t>{0x80100000u, 0x80100040u}));
+    EXPECT_TRUE(got.compile_cmd_set);
+    EXPECT_EQ(got.compile_cmd, (std::vector<std::string>{"cc", "-O2"}));
+    EXPECT_FALSE(got.tcc_cmd_set);
+    EXPECT_EQ(got.config_hash, TamarindV4::overlay_codegen_config_hash(c));
 }
 
 TEST_F(OverlayWorker, StaleOrMissingToolchainGivesNoCommand) {
