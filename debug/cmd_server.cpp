@@ -9,10 +9,6 @@
 
 #include <cstdio>
 
-namespace {
-int s_cold_boot_pad_type = -1;
-}
-
 void debug_reply_error(uint32_t id, const char* text) {
     char escaped[1024];
     json_escape_string(escaped, sizeof escaped, text);
@@ -20,9 +16,6 @@ void debug_reply_error(uint32_t id, const char* text) {
 }
 
 void debug_reply_ok(uint32_t id) { debug_server_send_fmt("{\"id\":%d,\"ok\":true}", static_cast<int>(id)); }
-
-// The pads are not built yet: the wish is kept for them.
-void debug_input_arm_cold_boot_pad(int pad_type) { s_cold_boot_pad_type = pad_type; }
 
 void cmd_ping(uint32_t id, const char*) {
     // No segment-miss counter exists yet (the dynamic layer records none).

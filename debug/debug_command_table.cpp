@@ -139,16 +139,84 @@ void cmd_wtrace_trans_dump(uint32_t id, const char* line);
 void cmd_wtrace_trans_reset(uint32_t id, const char* line);
 void cmd_wtrace_trans_stats(uint32_t id, const char* line);
 
+void cmd_sio_state(uint32_t id, const char* line);
+void cmd_mc_status(uint32_t id, const char* line);
+void cmd_card_buffer_dump(uint32_t id, const char* line);
+void cmd_sio_arm_audit(uint32_t id, const char* line);
+void cmd_sio_burst_stats(uint32_t id, const char* line);
+void cmd_pace_state(uint32_t id, const char* line);
+void cmd_chain_trace(uint32_t id, const char* line);
+void cmd_sio_trace(uint32_t id, const char* line);
+void cmd_sio_trace_window(uint32_t id, const char* line);
+void cmd_sio_pc_trace(uint32_t id, const char* line);
+void cmd_sio_pc_window(uint32_t id, const char* line);
+void cmd_sio_ctrl_reg_trace(uint32_t id, const char* line);
+void cmd_sio_ctrl_reg_window(uint32_t id, const char* line);
+void cmd_sio_ctrl_reg_clear(uint32_t id, const char* line);
+void cmd_card_trace_dump(uint32_t id, const char* line);
+void cmd_card_txn_dump(uint32_t id, const char* line);
+void cmd_card_read_summary(uint32_t id, const char* line);
+void cmd_card_read_summary_reset(uint32_t id, const char* line);
+void cmd_card_data_writes(uint32_t id, const char* line);
+void cmd_card_data_writes_reset(uint32_t id, const char* line);
+void cmd_sio_irq_dump(uint32_t id, const char* line);
+void cmd_sio_irq_window(uint32_t id, const char* line);
+void cmd_card_handoff(uint32_t id, const char* line);
+void cmd_card_mgr_trace(uint32_t id, const char* line);
+void cmd_card_mgr_clear(uint32_t id, const char* line);
+void cmd_warm_cd_route(uint32_t id, const char* line);
+void cmd_cdrom_state(uint32_t id, const char* line);
+void cmd_cdrom_sector_dump(uint32_t id, const char* line);
+void cmd_cdrom_sector_history(uint32_t id, const char* line);
+void cmd_cdrom_sector_history_clear(uint32_t id, const char* line);
+void cmd_cdrom_command_history(uint32_t id, const char* line);
+void cmd_cdrom_command_history_clear(uint32_t id, const char* line);
+void cmd_cdrom_trace_dump(uint32_t id, const char* line);
+void cmd_cdrom_trace_clear(uint32_t id, const char* line);
+void cmd_cdrom_timing_dump(uint32_t id, const char* line);
+void cmd_cd_read_log(uint32_t id, const char* line);
+void cmd_disc_select(uint32_t id, const char* line);
+void cmd_cd_reinsert(uint32_t id, const char* line);
+void cmd_cdrom_instant_rate(uint32_t id, const char* line);
+void cmd_cd_overwrite(uint32_t id, const char* line);
+void cmd_cdrom_bursts(uint32_t id, const char* line);
+void cmd_cdrom_timing(uint32_t id, const char* line);
+void cmd_spu_status(uint32_t id, const char* line);
+void cmd_spu_voices(uint32_t id, const char* line);
+void cmd_spu_ram(uint32_t id, const char* line);
+void cmd_spu_events(uint32_t id, const char* line);
+void cmd_spu_events_reset(uint32_t id, const char* line);
+void cmd_audio_stats(uint32_t id, const char* line);
+void cmd_audio_wav(uint32_t id, const char* line);
+void cmd_audio_events(uint32_t id, const char* line);
+void cmd_fmv_state(uint32_t id, const char* line);
+void cmd_debug_key(uint32_t id, const char* line);
+void cmd_host_pause(uint32_t id, const char* line);
+void cmd_host_key(uint32_t id, const char* line);
+void cmd_host_button(uint32_t id, const char* line);
+void cmd_host_mouse(uint32_t id, const char* line);
+void cmd_set_input(uint32_t id, const char* line);
+void cmd_press(uint32_t id, const char* line);
+void cmd_pad_status(uint32_t id, const char* line);
+void cmd_clear_input(uint32_t id, const char* line);
+void cmd_input_route_clear(uint32_t id, const char* line);
+void cmd_input_route_append(uint32_t id, const char* line);
+void cmd_input_route_start(uint32_t id, const char* line);
+void cmd_input_route_stop(uint32_t id, const char* line);
+void cmd_input_route_status(uint32_t id, const char* line);
+
 namespace {
 
 void not_available(uint32_t id, const char* what) {
     debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"not available: %s\"}", static_cast<int>(id), what);
 }
 
-void na_cdrom(uint32_t id, const char*) { not_available(id, "the CD-ROM and disc commands are not built yet"); }
-void na_sio(uint32_t id, const char*) { not_available(id, "the serial port, pads and memory cards are not built yet"); }
-void na_pads(uint32_t id, const char*) { not_available(id, "pad input overrides need the pads, which are not built yet"); }
-void na_spu(uint32_t id, const char*) { not_available(id, "the sound and audio commands are not built yet"); }
+void na_tray_log(uint32_t id, const char*) {
+    not_available(id, "the disc-tray service keeps no event log yet");
+}
+void na_load_transitions(uint32_t id, const char*) {
+    not_available(id, "the host frame records no load transitions yet");
+}
 void na_host(uint32_t id, const char*) {
     not_available(id, "the menus, savestates and mods these commands steer are not built yet");
 }
@@ -189,20 +257,20 @@ const DebugCommand s_commands[] = {
     {"read_frame_ram", cmd_read_frame_ram},
     {"set_snapshot", cmd_set_snapshot},
     {"get_snapshots", cmd_get_snapshots},
-    {"debug_key", na_pads},
-    {"host_pause", na_pads},
-    {"host_key", na_pads},
-    {"host_button", na_pads},
-    {"host_mouse", na_pads},
-    {"set_input", na_pads},
-    {"press", na_pads},
-    {"pad_status", na_pads},
-    {"clear_input", na_pads},
-    {"input_route_clear", na_pads},
-    {"input_route_append", na_pads},
-    {"input_route_start", na_pads},
-    {"input_route_stop", na_pads},
-    {"input_route_status", na_pads},
+    {"debug_key", cmd_debug_key},
+    {"host_pause", cmd_host_pause},
+    {"host_key", cmd_host_key},
+    {"host_button", cmd_host_button},
+    {"host_mouse", cmd_host_mouse},
+    {"set_input", cmd_set_input},
+    {"press", cmd_press},
+    {"pad_status", cmd_pad_status},
+    {"clear_input", cmd_clear_input},
+    {"input_route_clear", cmd_input_route_clear},
+    {"input_route_append", cmd_input_route_append},
+    {"input_route_start", cmd_input_route_start},
+    {"input_route_stop", cmd_input_route_stop},
+    {"input_route_status", cmd_input_route_status},
     {"xlate", na_host},
     {"game_options", na_host},
     {"mod_counters", na_host},
@@ -459,50 +527,50 @@ const DebugCommand s_commands[] = {
     {"gte_intpl_dump", cmd_gte_intpl_dump},
     {"gte_frame_stats", cmd_gte_frame_stats},
     {"gte_latch_dump", cmd_gte_latch_dump},
-    {"warm_cd_route", na_cdrom},
-    {"cdrom_state", na_cdrom},
-    {"cdrom_sector_dump", na_cdrom},
-    {"cdrom_sector_history", na_cdrom},
-    {"cdrom_sector_history_clear", na_cdrom},
-    {"cdrom_command_history", na_cdrom},
-    {"cdrom_command_history_clear", na_cdrom},
-    {"cdrom_trace_dump", na_cdrom},
-    {"cdrom_trace_clear", na_cdrom},
-    {"cdrom_timing_dump", na_cdrom},
-    {"cd_read_log", na_cdrom},
-    {"disc_tray_log", na_cdrom},
-    {"disc_select", na_cdrom},
-    {"cd_reinsert", na_cdrom},
-    {"cdrom_instant_rate", na_cdrom},
-    {"cd_overwrite", na_cdrom},
-    {"cdrom_bursts", na_cdrom},
-    {"cdrom_timing", na_cdrom},
-    {"load_transitions", na_cdrom},
-    {"sio_state", na_sio},
-    {"mc_status", na_sio},
-    {"card_buffer_dump", na_sio},
-    {"sio_arm_audit", na_sio},
-    {"sio_burst_stats", na_sio},
-    {"pace_state", na_sio},
-    {"chain_trace", na_sio},
-    {"sio_trace", na_sio},
-    {"sio_trace_window", na_sio},
-    {"sio_pc_trace", na_sio},
-    {"sio_pc_window", na_sio},
-    {"sio_ctrl_reg_trace", na_sio},
-    {"sio_ctrl_reg_window", na_sio},
-    {"sio_ctrl_reg_clear", na_sio},
-    {"card_trace_dump", na_sio},
-    {"card_txn_dump", na_sio},
-    {"card_read_summary", na_sio},
-    {"card_read_summary_reset", na_sio},
-    {"card_data_writes", na_sio},
-    {"card_data_writes_reset", na_sio},
-    {"sio_irq_dump", na_sio},
-    {"sio_irq_window", na_sio},
-    {"card_handoff", na_sio},
-    {"card_mgr_trace", na_sio},
-    {"card_mgr_clear", na_sio},
+    {"warm_cd_route", cmd_warm_cd_route},
+    {"cdrom_state", cmd_cdrom_state},
+    {"cdrom_sector_dump", cmd_cdrom_sector_dump},
+    {"cdrom_sector_history", cmd_cdrom_sector_history},
+    {"cdrom_sector_history_clear", cmd_cdrom_sector_history_clear},
+    {"cdrom_command_history", cmd_cdrom_command_history},
+    {"cdrom_command_history_clear", cmd_cdrom_command_history_clear},
+    {"cdrom_trace_dump", cmd_cdrom_trace_dump},
+    {"cdrom_trace_clear", cmd_cdrom_trace_clear},
+    {"cdrom_timing_dump", cmd_cdrom_timing_dump},
+    {"cd_read_log", cmd_cd_read_log},
+    {"disc_tray_log", na_tray_log},
+    {"disc_select", cmd_disc_select},
+    {"cd_reinsert", cmd_cd_reinsert},
+    {"cdrom_instant_rate", cmd_cdrom_instant_rate},
+    {"cd_overwrite", cmd_cd_overwrite},
+    {"cdrom_bursts", cmd_cdrom_bursts},
+    {"cdrom_timing", cmd_cdrom_timing},
+    {"load_transitions", na_load_transitions},
+    {"sio_state", cmd_sio_state},
+    {"mc_status", cmd_mc_status},
+    {"card_buffer_dump", cmd_card_buffer_dump},
+    {"sio_arm_audit", cmd_sio_arm_audit},
+    {"sio_burst_stats", cmd_sio_burst_stats},
+    {"pace_state", cmd_pace_state},
+    {"chain_trace", cmd_chain_trace},
+    {"sio_trace", cmd_sio_trace},
+    {"sio_trace_window", cmd_sio_trace_window},
+    {"sio_pc_trace", cmd_sio_pc_trace},
+    {"sio_pc_window", cmd_sio_pc_window},
+    {"sio_ctrl_reg_trace", cmd_sio_ctrl_reg_trace},
+    {"sio_ctrl_reg_window", cmd_sio_ctrl_reg_window},
+    {"sio_ctrl_reg_clear", cmd_sio_ctrl_reg_clear},
+    {"card_trace_dump", cmd_card_trace_dump},
+    {"card_txn_dump", cmd_card_txn_dump},
+    {"card_read_summary", cmd_card_read_summary},
+    {"card_read_summary_reset", cmd_card_read_summary_reset},
+    {"card_data_writes", cmd_card_data_writes},
+    {"card_data_writes_reset", cmd_card_data_writes_reset},
+    {"sio_irq_dump", cmd_sio_irq_dump},
+    {"sio_irq_window", cmd_sio_irq_window},
+    {"card_handoff", cmd_card_handoff},
+    {"card_mgr_trace", cmd_card_mgr_trace},
+    {"card_mgr_clear", cmd_card_mgr_clear},
     {"irq_state", cmd_irq_state},
     {"vblank_rate", cmd_vblank_rate},
     {"cycles_to_next_event", cmd_cycles_to_next_event},
@@ -517,17 +585,17 @@ const DebugCommand s_commands[] = {
     {"irq_exc_stats", cmd_irq_exc_stats},
     {"dma_hold_stats", cmd_dma_hold_stats},
     {"dma_hold_ring", cmd_dma_hold_ring},
-    {"spu_status", na_spu},
-    {"spu_voices", na_spu},
-    {"spu_ram", na_spu},
-    {"spu_events", na_spu},
-    {"spu_events_reset", na_spu},
-    {"audio_stats", na_spu},
-    {"audio_wav", na_spu},
-    {"audio_events", na_spu},
+    {"spu_status", cmd_spu_status},
+    {"spu_voices", cmd_spu_voices},
+    {"spu_ram", cmd_spu_ram},
+    {"spu_events", cmd_spu_events},
+    {"spu_events_reset", cmd_spu_events_reset},
+    {"audio_stats", cmd_audio_stats},
+    {"audio_wav", cmd_audio_wav},
+    {"audio_events", cmd_audio_events},
     {"mdec_state", cmd_mdec_state},
     {"mdec_trace", cmd_mdec_trace},
-    {"fmv_state", na_unbuilt},
+    {"fmv_state", cmd_fmv_state},
     {"mdec_trace_clear", cmd_mdec_trace_clear},
     {"stack_profile", na_kernel},
     {"kernel_bless", na_kernel},

@@ -74,6 +74,12 @@ bool DiagFile::open(const char* name, std::string* error) {
     return true;
 }
 
+std::string DiagFile::writer_path() const {
+    const auto& folder = debug_switches().debug_dir;
+    const std::string dir = folder && !folder->empty() ? *folder : ".";
+    return temp_.empty() ? std::string() : dir + "/" + temp_;
+}
+
 bool DiagFile::commit(std::string* error) {
     if (!stream_) {
         *error = "cannot open file";

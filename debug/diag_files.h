@@ -21,6 +21,10 @@ public:
     // False with *error set when the name or the folder is refused.
     bool open(const char* name, std::string* error);
     FILE* stream() const { return stream_; }
+    // The open temporary file by path, for a writer that takes a path and
+    // writes the whole content itself (write nothing through stream() then);
+    // commit() moves what it wrote into place.
+    std::string writer_path() const;
     // Finishes the file and moves it into place; false with *error set when
     // writing failed (the target then stays as it was).
     bool commit(std::string* error);

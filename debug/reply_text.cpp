@@ -35,6 +35,12 @@ ReplyText& ReplyText::item(bool& first) {
 
 void ReplyText::send() const { debug_server_send_line(text_.c_str()); }
 
+ReplyText& ReplyText::line() {
+    debug_server_send_line(text_.c_str());
+    text_.clear();
+    return *this;
+}
+
 int request_int_clamped(const char* line, const char* key, int def, int lo, int hi) {
     int v = json_get_int(line, key, def);
     if (v < lo) v = lo;

@@ -20,6 +20,9 @@ public:
     const std::string& text() const { return text_; }
     // Sends the text as one reply line.
     void send() const;
+    // Sends the text so far as one line of a reply of several lines and
+    // starts the next line empty.
+    ReplyText& line();
 
 private:
     std::string text_;
