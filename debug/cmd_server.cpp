@@ -57,6 +57,3 @@ void cmd_frame(uint32_t id, const char*) {
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"frame\":%llu}", static_cast<int>(id),
                           static_cast<unsigned long long>(s_frame_count));
 }
-
-// The phase sampler is not built yet: the server starts no sampler thread.
-void debug_phase_sampler_start() {}

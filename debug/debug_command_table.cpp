@@ -204,6 +204,14 @@ void cmd_input_route_append(uint32_t id, const char* line);
 void cmd_input_route_start(uint32_t id, const char* line);
 void cmd_input_route_stop(uint32_t id, const char* line);
 void cmd_input_route_status(uint32_t id, const char* line);
+void cmd_phase_profile(uint32_t id, const char* line);
+void cmd_starv_ring(uint32_t id, const char* line);
+void cmd_vsync_query_hle(uint32_t id, const char* line);
+void cmd_phase_hot(uint32_t id, const char* line);
+void cmd_gcp_ring(uint32_t id, const char* line);
+void cmd_idle_skip(uint32_t id, const char* line);
+void cmd_latency(uint32_t id, const char* line);
+void cmd_ce_profile(uint32_t id, const char* line);
 
 namespace {
 
@@ -221,6 +229,9 @@ void na_host(uint32_t id, const char*) {
     not_available(id, "the menus, savestates and mods these commands steer are not built yet");
 }
 void na_kernel(uint32_t id, const char*) { not_available(id, "the kernel services and translated BIOS are not built yet"); }
+void na_lockstep(uint32_t id, const char*) {
+    not_available(id, "the load/store lock-step shadow of the dynamic code layer is not built yet");
+}
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 void na_unbuilt(uint32_t id, const char*) { not_available(id, "this command is not built yet"); }
 
@@ -422,16 +433,16 @@ const DebugCommand s_commands[] = {
     {"parity_ctl", cmd_parity_ctl},
     {"devtrace_dump", cmd_devtrace_dump},
     {"devtrace_ctl", cmd_devtrace_ctl},
-    {"phase_profile", na_unbuilt},
-    {"starv_ring", na_unbuilt},
-    {"vsync_query_hle", na_unbuilt},
-    {"phase_hot", na_unbuilt},
-    {"gcp_ring", na_unbuilt},
-    {"idle_skip", na_unbuilt},
-    {"lockstep", na_unbuilt},
-    {"lockstep_func", na_unbuilt},
-    {"latency", na_unbuilt},
-    {"ce_profile", na_unbuilt},
+    {"phase_profile", cmd_phase_profile},
+    {"starv_ring", cmd_starv_ring},
+    {"vsync_query_hle", cmd_vsync_query_hle},
+    {"phase_hot", cmd_phase_hot},
+    {"gcp_ring", cmd_gcp_ring},
+    {"idle_skip", cmd_idle_skip},
+    {"lockstep", na_lockstep},
+    {"lockstep_func", na_lockstep},
+    {"latency", cmd_latency},
+    {"ce_profile", cmd_ce_profile},
     {"host_profile", cmd_host_profile},
     {"hr_profile_dump", cmd_hr_profile_dump},
     {"hr_counters", cmd_hr_counters},

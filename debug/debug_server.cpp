@@ -15,6 +15,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_switches.h"
+#include "runtime/dispatch/cycle_profile.h"
 #include "debug/frame_history.h"
 #include "platform/socket.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -507,6 +508,7 @@ void debug_server_set_cpu(CPUState* cpu) {
     s_cpu = cpu;
     debug_cpu_ptr = cpu;
     debug_server_history_init();
+    guest_cycle_profile_install();
 }
 
 uint32_t debug_guest_ra(void) { return s_cpu ? s_cpu->gpr[PSX_REG_RA] : 0; }
