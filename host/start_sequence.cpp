@@ -30,7 +30,11 @@
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "mods/mod_hooks.h"
+#include "runtime/bios/bios_module.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/dispatch/guest_threads.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_render.h"
@@ -370,6 +374,34 @@ const CdromHostHooks kCdromHooks = {
     savestate_set_disc_scope,
 };
 
+// The BIOS module callback slots that name the debug server's and the mod
+// runtime's entries.
+void fill_module_host_slots(PsxBiosModuleCallbacks* r) {
+    r->slots[11] = reinterpret_cast<void*>(debug_server_trace_dispatch);
+    r->slots[12] = reinterpret_cast<void*>(debug_server_log_probe);
+    r->slots[17] = &g_debug_current_func_addr;
+    r->slots[21] = &g_psx_mod_guest_functions;
+    r->slots[22] = reinterpret_cast<void*>(psx_mod_dispatch_guest_function);
+}
+
+// Boots the disc's executable into the native kernel: the guest's first
+// instruction is the executable's entry point. Answers -1 to go on, else the
+// exit status.
+int native_kernel_boot(StartState& st) {
+    std::string error;
+    if (!psx_prepare_native_bios_boot(*st.cpu, st.disc.string(), error)) {
+        std::fprintf(stderr, "tamarind: native kernel startup: %s\n", error.c_str());
+        return 1;
+    }
+    psx_bios_hle_configure_native();
+    psx_native_card_bind(st.cpu.get());
+    psx_idle_skip_set_hw_countdown_timing(1);
+    psx_sched_save_context(st.cpu.get(), psx_sched_current_tcb(st.cpu.get()), st.cpu->pc);
+    std::printf("tamarind: native kernel boot entry=0x%08x\n", st.cpu->pc);
+    std::fflush(stdout);
+    return -1;
+}
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -448,6 +480,7 @@ int construct_and_run(StartState& st) {
     st.cpu->write_half = psx_write_half;
     st.cpu->read_byte = psx_read_byte;
     st.cpu->write_byte = psx_write_byte;
+    if (int rc = native_kernel_boot(st); rc >= 0) return rc;
     debug_server_set_shutdown_callback(shutdown_runtime);
     debug_server_apply_request(st.debug_port);
     debug_server_set_cpu(st.cpu.get());
@@ -476,6 +509,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     psx_crash_trace_install_handlers();
     bios_phase_report_install();
+    psx_bios_module_set_host_slots(fill_module_host_slots);
     g_fntrace_game_load_hook = dirty_ram_pc_table_game_load;
     launcher_boot_timing_mark("host:crash_handlers");
 

@@ -157,7 +157,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         if (g_psx_mod_guest_functions && psx_mod_dispatch_guest_function(ctx, t)) {
             handled = 1;
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
-            ctx->pc = ctx->gpr[PSX_REG_RA];
+            if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
             handled = 1;
         } else if (emulate_vector_stub(ctx, t, p)) {
             handled = 1;

@@ -1,7 +1,11 @@
 #include "runtime/dispatch/runtime_reset.h"
 
 #include "psx_irq.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/bios/bios_module.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/boot/boot_services.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/dispatch/cycle_profile.h"
@@ -78,4 +82,9 @@ void psx_runtime_reset_all(void) {
     dirty_ram_reset();
     psx_kernel_bless_reset_for_test();
     psx_bios_registry_reset_for_test();
+    psx_bios_hle_reset();
+    psx_bios_module_reset();
+    psx_zovirarodu_read_jobs_reset();
+    psx_native_boot_reset();
+    bios_phase_report_reset();
 }
