@@ -212,6 +212,32 @@ void cmd_gcp_ring(uint32_t id, const char* line);
 void cmd_idle_skip(uint32_t id, const char* line);
 void cmd_latency(uint32_t id, const char* line);
 void cmd_ce_profile(uint32_t id, const char* line);
+void cmd_kernel_bless(uint32_t id, const char* line);
+void cmd_bioscall_dump(uint32_t id, const char* line);
+void cmd_guest_tty_dump(uint32_t id, const char* line);
+void cmd_bios_info(uint32_t id, const char* line);
+void cmd_hle_dump(uint32_t id, const char* line);
+void cmd_evcb_snapshot(uint32_t id, const char* line);
+void cmd_evcb_walk_dump(uint32_t id, const char* line);
+void cmd_evcb_walk_stats(uint32_t id, const char* line);
+void cmd_freeze_check(uint32_t id, const char* line);
+void cmd_sreg_trace_dump(uint32_t id, const char* line);
+void cmd_sreg_trace_find(uint32_t id, const char* line);
+void cmd_sreg_trace_stats(uint32_t id, const char* line);
+void cmd_sreg_trace_clear(uint32_t id, const char* line);
+void cmd_probe_trace(uint32_t id, const char* line);
+void cmd_probe_clear(uint32_t id, const char* line);
+void cmd_sp_ring(uint32_t id, const char* line);
+void cmd_disp_ring(uint32_t id, const char* line);
+void cmd_s3_smear_watch(uint32_t id, const char* line);
+void cmd_callret_watch(uint32_t id, const char* line);
+void cmd_ra_load_watch(uint32_t id, const char* line);
+void cmd_cyc_watch(uint32_t id, const char* line);
+void cmd_cyc_watch_dump(uint32_t id, const char* line);
+void cmd_cyc_watch_clear(uint32_t id, const char* line);
+void cmd_pc_probe_arm(uint32_t id, const char* line);
+void cmd_pc_probe_dump(uint32_t id, const char* line);
+void cmd_pc_probe_clear(uint32_t id, const char* line);
 
 namespace {
 
@@ -228,9 +254,17 @@ void na_load_transitions(uint32_t id, const char*) {
 void na_host(uint32_t id, const char*) {
     not_available(id, "the menus, savestates and mods these commands steer are not built yet");
 }
-void na_kernel(uint32_t id, const char*) { not_available(id, "the kernel services and translated BIOS are not built yet"); }
+void na_stack_profile(uint32_t id, const char*) {
+    not_available(id, "the host frame keeps no emulation-thread stack profile");
+}
+void na_gpu_history(uint32_t id, const char*) {
+    not_available(id, "the GPU keeps no VRAM upload or read history yet");
+}
 void na_lockstep(uint32_t id, const char*) {
     not_available(id, "the load/store lock-step shadow of the dynamic code layer is not built yet");
+}
+void na_xprobe(uint32_t id, const char*) {
+    not_available(id, "the interpreter/compiled boundary probe of the dynamic code layer is not built yet");
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 void na_unbuilt(uint32_t id, const char*) { not_available(id, "this command is not built yet"); }
@@ -409,26 +443,26 @@ const DebugCommand s_commands[] = {
     {"rtrace_arm", cmd_rtrace_arm},
     {"rtrace_ranges", cmd_rtrace_ranges},
     {"rtrace_stats", cmd_rtrace_stats},
-    {"sreg_trace_dump", na_unbuilt},
-    {"sreg_trace_find", na_unbuilt},
-    {"sreg_trace_stats", na_unbuilt},
-    {"sreg_trace_clear", na_unbuilt},
-    {"probe_trace", na_unbuilt},
-    {"probe_clear", na_unbuilt},
-    {"xprobe", na_unbuilt},
-    {"xprobe_arm", na_unbuilt},
-    {"xprobe_watch", na_unbuilt},
-    {"sp_ring", na_unbuilt},
-    {"disp_ring", na_unbuilt},
-    {"s3_smear_watch", na_unbuilt},
-    {"callret_watch", na_unbuilt},
-    {"ra_load_watch", na_unbuilt},
-    {"cyc_watch", na_unbuilt},
-    {"cyc_watch_dump", na_unbuilt},
-    {"cyc_watch_clear", na_unbuilt},
-    {"pc_probe_arm", na_unbuilt},
-    {"pc_probe_dump", na_unbuilt},
-    {"pc_probe_clear", na_unbuilt},
+    {"sreg_trace_dump", cmd_sreg_trace_dump},
+    {"sreg_trace_find", cmd_sreg_trace_find},
+    {"sreg_trace_stats", cmd_sreg_trace_stats},
+    {"sreg_trace_clear", cmd_sreg_trace_clear},
+    {"probe_trace", cmd_probe_trace},
+    {"probe_clear", cmd_probe_clear},
+    {"xprobe", na_xprobe},
+    {"xprobe_arm", na_xprobe},
+    {"xprobe_watch", na_xprobe},
+    {"sp_ring", cmd_sp_ring},
+    {"disp_ring", cmd_disp_ring},
+    {"s3_smear_watch", cmd_s3_smear_watch},
+    {"callret_watch", cmd_callret_watch},
+    {"ra_load_watch", cmd_ra_load_watch},
+    {"cyc_watch", cmd_cyc_watch},
+    {"cyc_watch_dump", cmd_cyc_watch_dump},
+    {"cyc_watch_clear", cmd_cyc_watch_clear},
+    {"pc_probe_arm", cmd_pc_probe_arm},
+    {"pc_probe_dump", cmd_pc_probe_dump},
+    {"pc_probe_clear", cmd_pc_probe_clear},
     {"parity_dump", cmd_parity_dump},
     {"parity_ctl", cmd_parity_ctl},
     {"devtrace_dump", cmd_devtrace_dump},
@@ -608,18 +642,18 @@ const DebugCommand s_commands[] = {
     {"mdec_trace", cmd_mdec_trace},
     {"fmv_state", cmd_fmv_state},
     {"mdec_trace_clear", cmd_mdec_trace_clear},
-    {"stack_profile", na_kernel},
-    {"kernel_bless", na_kernel},
-    {"bioscall_dump", na_kernel},
-    {"guest_tty_dump", na_kernel},
-    {"bios_info", na_kernel},
-    {"hle_dump", na_kernel},
-    {"evcb_snapshot", na_kernel},
-    {"evcb_walk_dump", na_kernel},
-    {"evcb_walk_stats", na_kernel},
-    {"freeze_check", na_kernel},
-    {"a0_history", na_kernel},
-    {"c0_history", na_kernel},
+    {"stack_profile", na_stack_profile},
+    {"kernel_bless", cmd_kernel_bless},
+    {"bioscall_dump", cmd_bioscall_dump},
+    {"guest_tty_dump", cmd_guest_tty_dump},
+    {"bios_info", cmd_bios_info},
+    {"hle_dump", cmd_hle_dump},
+    {"evcb_snapshot", cmd_evcb_snapshot},
+    {"evcb_walk_dump", cmd_evcb_walk_dump},
+    {"evcb_walk_stats", cmd_evcb_walk_stats},
+    {"freeze_check", cmd_freeze_check},
+    {"a0_history", na_gpu_history},
+    {"c0_history", na_gpu_history},
     {nullptr, nullptr},
 };
 
