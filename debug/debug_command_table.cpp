@@ -238,6 +238,14 @@ void cmd_cyc_watch_clear(uint32_t id, const char* line);
 void cmd_pc_probe_arm(uint32_t id, const char* line);
 void cmd_pc_probe_dump(uint32_t id, const char* line);
 void cmd_pc_probe_clear(uint32_t id, const char* line);
+void cmd_geom_correction(uint32_t id, const char* line);
+void cmd_pgxp(uint32_t id, const char* line);
+void cmd_pgxp_tri_ring(uint32_t id, const char* line);
+void cmd_pgxp_store_ring(uint32_t id, const char* line);
+void cmd_pgxp_shadow(uint32_t id, const char* line);
+void cmd_pgxp_miss_ring(uint32_t id, const char* line);
+void cmd_nclip_stats(uint32_t id, const char* line);
+void cmd_pgxp_hook_stats(uint32_t id, const char* line);
 
 namespace {
 
@@ -559,14 +567,14 @@ const DebugCommand s_commands[] = {
     {"ws_dome_probe", na_other},
     {"ws_census", na_other},
     {"brin_freshfix", na_other},
-    {"geom_correction", na_unbuilt},
-    {"pgxp", na_unbuilt},
-    {"pgxp_tri_ring", na_unbuilt},
-    {"pgxp_store_ring", na_unbuilt},
-    {"pgxp_shadow", na_unbuilt},
-    {"pgxp_miss_ring", na_unbuilt},
-    {"nclip_stats", na_unbuilt},
-    {"pgxp_hook_stats", na_unbuilt},
+    {"geom_correction", cmd_geom_correction},
+    {"pgxp", cmd_pgxp},
+    {"pgxp_tri_ring", cmd_pgxp_tri_ring},
+    {"pgxp_store_ring", cmd_pgxp_store_ring},
+    {"pgxp_shadow", cmd_pgxp_shadow},
+    {"pgxp_miss_ring", cmd_pgxp_miss_ring},
+    {"nclip_stats", cmd_nclip_stats},
+    {"pgxp_hook_stats", cmd_pgxp_hook_stats},
     {"gte_state", cmd_gte_state},
     {"gte_ring_dump", cmd_gte_ring_dump},
     {"gte_intpl_dump", cmd_gte_intpl_dump},
