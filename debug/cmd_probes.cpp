@@ -363,6 +363,7 @@ void debug_probes_reset_for_test() {
     g_callret_seq = 0;
     std::memset(g_callret_ring, 0, sizeof g_callret_ring);
     s_open_depth = 0;
+    debug_dirty_break_reset();
 }
 
 void cmd_pc_probe_arm(uint32_t id, const char* line) {

@@ -55,6 +55,11 @@ void debug_watch_reset() {
     s_events.clear();
 }
 
+void debug_dirty_break_reset() {
+    s_break = DirtyBreak{};
+    g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
+}
+
 extern "C" void debug_server_check_watchpoints(void) {
     if (s_active_watches == 0 || debug_server_fmv_quiet()) return;
     for (Watchpoint& w : s_watch) {

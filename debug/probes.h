@@ -14,7 +14,10 @@ void cyc_watch_arm(uint32_t anchor, uint32_t end, int32_t max_hits);
 void pc_probe_parse_list(const char* text);
 // PSX_ND_INTRO_PROBE, PSX_PC_PROBE, PSX_CYC_WATCH and PSX_CYC_WATCH_N.
 void debug_probes_arm_from_switches();
-// Tests: probes, cycle watch and call/return watch disarmed and empty.
+// The dirty break disarmed with no hit.
+void debug_dirty_break_reset();
+// Tests: probes, cycle watch, call/return watch and dirty break disarmed and
+// empty.
 void debug_probes_reset_for_test();
 
 extern "C" void debug_server_cyc_observe(void);
