@@ -246,6 +246,14 @@ void cmd_pgxp_shadow(uint32_t id, const char* line);
 void cmd_pgxp_miss_ring(uint32_t id, const char* line);
 void cmd_nclip_stats(uint32_t id, const char* line);
 void cmd_pgxp_hook_stats(uint32_t id, const char* line);
+void cmd_savestate(uint32_t id, const char* line);
+void cmd_rewind_status(uint32_t id, const char* line);
+void cmd_snapshot_status(uint32_t id, const char* line);
+void cmd_turbo(uint32_t id, const char* line);
+void cmd_turbo_state(uint32_t id, const char* line);
+void cmd_turbo_audio_sink(uint32_t id, const char* line);
+void cmd_host_launch_timings(uint32_t id, const char* line);
+void cmd_runtime_menu(uint32_t id, const char* line);
 
 namespace {
 
@@ -260,7 +268,7 @@ void na_load_transitions(uint32_t id, const char*) {
     not_available(id, "the host frame records no load transitions yet");
 }
 void na_host(uint32_t id, const char*) {
-    not_available(id, "the menus, savestates and mods these commands steer are not built yet");
+    not_available(id, "the subsystem this command reads offers no entry point for it yet");
 }
 void na_stack_profile(uint32_t id, const char*) {
     not_available(id, "the host frame keeps no emulation-thread stack profile");
@@ -328,21 +336,21 @@ const DebugCommand s_commands[] = {
     {"game_options", na_host},
     {"mod_counters", na_host},
     {"mod_cmd", na_host},
-    {"host_launch_timings", na_host},
+    {"host_launch_timings", cmd_host_launch_timings},
     {"resident_status", na_host},
     {"netplay_status", na_host},
     {"resident_events", na_host},
     {"window_size", na_host},
     {"menu_host", na_host},
-    {"rewind_status", na_host},
-    {"savestate", na_host},
+    {"rewind_status", cmd_rewind_status},
+    {"savestate", cmd_savestate},
     {"savestate_status", na_host},
-    {"snapshot_status", na_host},
-    {"turbo", na_host},
-    {"turbo_state", na_host},
-    {"runtime_menu", na_host},
+    {"snapshot_status", cmd_snapshot_status},
+    {"turbo", cmd_turbo},
+    {"turbo_state", cmd_turbo_state},
+    {"runtime_menu", cmd_runtime_menu},
     {"turbo_loads", na_host},
-    {"turbo_audio_sink", na_host},
+    {"turbo_audio_sink", cmd_turbo_audio_sink},
     {"capture_mark", cmd_capture_mark},
     {"capture_quads", na_unbuilt},
     {"get_quads", na_unbuilt},

@@ -234,3 +234,33 @@ TEST(VideoTelemetry, CadenceOverAWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuntimeCommands, SavestateTurboAndMenu) {
+    struct Case {
+        const char* request;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"savestate","op":"save"})", "missing slot"},
+        {R"({"cmd":"savestate","slot":12,"op":"save"})", "slot 12 out of range (0..11)"},
+        {R"({"cmd":"savestate","slot":1})", "missing op"},
+        {R"({"cmd":"savestate","slot":1,"op":"Save"})", "op must be save|load"},
+        {R"({"cmd":"turbo"})", "missing enabled"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
+    EXPECT_EQ(run(R"({"cmd":"turbo","on":1})")["enabled"], 1);
+    EXPECT_EQ(run(R"({"cmd":"turbo_state"})")["enabled"], 1);
+    EXPECT_EQ(run(R"({"cmd":"turbo","enabled":0})")["enabled"], 0);
+    const int sink = run(R"({"cmd":"turbo_audio_sink"})")["enabled"];
+    EXPECT_EQ(run(R"({"cmd":"turbo_audio_sink","n":5})")["enabled"], sink) << "5 only reports";
+    EXPECT_EQ(run(R"({"cmd":"runtime_menu","op":"image"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"runtime_menu"})")["ok"], true);
+    const json t = run(R"({"cmd":"host_launch_timings","count":0})");
+    EXPECT_EQ(t["capacity"], 256);
+    EXPECT_TRUE(t["entries"].is_array());
+    EXPECT_TRUE(run(R"({"cmd":"snapshot_status"})")["safe"].is_boolean());
+    EXPECT_EQ(run(R"({"cmd":"window_size","w":32,"h":32})")["ok"], false);
+}
+
+}  // namespace
