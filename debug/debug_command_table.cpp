@@ -254,6 +254,8 @@ void cmd_turbo_state(uint32_t id, const char* line);
 void cmd_turbo_audio_sink(uint32_t id, const char* line);
 void cmd_host_launch_timings(uint32_t id, const char* line);
 void cmd_runtime_menu(uint32_t id, const char* line);
+void cmd_capture_quads(uint32_t id, const char* line);
+void cmd_get_quads(uint32_t id, const char* line);
 
 namespace {
 
@@ -352,8 +354,8 @@ const DebugCommand s_commands[] = {
     {"turbo_loads", na_host},
     {"turbo_audio_sink", cmd_turbo_audio_sink},
     {"capture_mark", cmd_capture_mark},
-    {"capture_quads", na_unbuilt},
-    {"get_quads", na_unbuilt},
+    {"capture_quads", cmd_capture_quads},
+    {"get_quads", cmd_get_quads},
     {"restore_trace", cmd_restore_trace},
     {"restore_trace_window", cmd_restore_trace_window},
     {"restore_trace_clear", cmd_restore_trace_clear},

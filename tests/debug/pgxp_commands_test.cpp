@@ -6,6 +6,8 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
+#include "runtime/gpu/gpu_state.h"
+#include "support/guest_gpu.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,23 @@ TEST_F(PgxpCommands, ShadowsAndRings) {
     } else {
         EXPECT_TRUE(stores["stores"].is_array());
     }
+}
+
+TEST_F(PgxpCommands, ShadedQuadCapture) {
+    gpu_init();
+    Tamarind::test::guest_gp0({0xE3000000u, 0xE4077E7Fu});  // drawing area 0,0 .. 1023,511
+    const auto quad = [] {
+        Tamarind::test::guest_gp0({0x38102030u, 0x00000000u, 0x00405060u, 0x00000010u, 0x00708090u, 0x00100000u,
+                                   0x00A0B0C0u, 0x00100010u});
+    };
+    quad();  // before arming: not kept
+    EXPECT_EQ(run(R"({"cmd":"capture_quads","id":3})"), json::parse(R"({"id":3,"ok":true})"));
+    quad();
+    const json q = run(R"({"cmd":"get_quads"})");
+    ASSERT_EQ(q["count"], 1);
+    EXPECT_EQ(q["quads"][0]["v"], json::parse("[0,0,16,0,0,16,16,16]"));
+    EXPECT_EQ(q["quads"][0]["c"][0], "0x102030");
+    EXPECT_EQ(q["quads"][0]["c"][3], "0xA0B0C0");
 }
 
 }  // namespace
