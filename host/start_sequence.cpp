@@ -11,6 +11,7 @@
 #include "debug/freeze_heartbeat.h"
 #include "debug/host_sampler.h"
 #include "host/command_line.h"
+#include "host/dynamic_start.h"
 #include "host/host_frame.h"
 #include "host/host_osd.h"
 #include "host/host_input.h"
@@ -415,6 +416,8 @@ int construct_and_run(StartState& st) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
     }
+    dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
+                        st.game.overlay_cache, st.game.overlay_config_hash, st.game.overlay_backend);
     gr_set_backend(st.renderer);
     g_video_renderer = st.renderer;
     gpu_init();

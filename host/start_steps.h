@@ -51,6 +51,8 @@ struct GameConfigHandoff {
     std::string language = "en";
     int renderer = 1;
     bool overlay_cache = false;
+    uint32_t overlay_config_hash = 0;
+    std::string overlay_backend;
 };
 
 // Copies the values of game.toml into the runtime and into handoff.
