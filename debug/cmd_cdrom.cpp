@@ -55,6 +55,27 @@ void add_byte_list(ReplyText& r, const uint8_t* bytes, unsigned n) {
     r.add("]");
 }
 
+// The command and sector histories: records newest first, skipping slots
+// that hold another sequence and records keep() refuses, until count entries
+// or the text's stop mark (count x per_entry - slack bytes) is reached.
+template <typename Entry, typename Keep, typename Emit>
+void list_newest_first(uint32_t id, const Entry* ring, uint64_t total, uint64_t capacity, uint64_t count,
+                       size_t per_entry, size_t slack, Keep keep, Emit emit) {
+    const uint64_t oldest = total >= capacity ? total - capacity : 0;
+    const size_t stop = static_cast<size_t>(count * per_entry - slack);
+    ReplyText r(id);
+    r.add(",\"total\":%llu,\"oldest\":%llu,\"entries\":[", (ull)total, (ull)oldest);
+    const size_t head = r.size();
+    uint64_t emitted = 0;
+    for (uint64_t s = total; ring && s-- > oldest && emitted < count && r.size() - head < stop;) {
+        const Entry& e = ring[s % capacity];
+        if (e.seq != s || !keep(e)) continue;
+        if (emitted++) r.add(",");
+        emit(r, e);
+    }
+    r.add("],\"emitted\":%llu}", (ull)emitted).send();
+}
+
 }  // namespace
 
 void cmd_cdrom_state(uint32_t id, const char*) {
@@ -141,32 +162,25 @@ void cmd_cdrom_command_history(uint32_t id, const char* line) {
     const int frame_hi = json_get_int(line, "frame_hi", -1);
     const CdromCommandEntry* ring = nullptr;
     const uint64_t total = cdrom_debug_get_command_history(&ring);
-    const uint64_t oldest = total >= CDROM_COMMAND_HISTORY_SIZE ? total - CDROM_COMMAND_HISTORY_SIZE : 0;
-    const size_t stop = static_cast<size_t>(count * 800 - 544);
-    ReplyText r(id);
-    r.add(",\"total\":%llu,\"oldest\":%llu,\"entries\":[", (ull)total, (ull)oldest);
-    const size_t head = r.size();
-    uint64_t emitted = 0;
-    for (uint64_t s = total; ring && s-- > oldest && emitted < count && r.size() - head < stop;) {
-        const CdromCommandEntry& e = ring[s % CDROM_COMMAND_HISTORY_SIZE];
-        if (e.seq != s || !in_bounds(e.frame, frame_lo, frame_hi)) continue;
-        const char* kind = e.kind == 'C' ? "exec" : e.kind == 'Q' ? "queued" : "unknown";
-        r.add("%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"kind\":\"%s\",\"cmd\":\"0x%02X\",\"param_count\":%u,"
-              "\"params\":",
-              emitted ? "," : "", (ull)e.seq, (ull)e.cycle, e.frame, kind, e.command, e.param_count);
-        add_byte_list(r, e.params, e.param_count);
-        r.add(",\"stat\":%u,\"request\":%u,\"irq_enable\":%u,\"irq_flag\":%u,\"mode\":\"0x%02X\","
-              "\"seek_msf\":[%u,%u,%u],\"read_msf\":[%u,%u,%u],\"read_cmd\":\"0x%02X\",\"reading\":%u,"
-              "\"pending_cmd\":\"0x%02X\",\"pending\":%u,\"queued_cmd\":\"0x%02X\",\"queued\":%u,"
-              "\"func\":\"0x%08X\",\"pc\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"response\":",
-              e.stat, e.request, e.irq_enable, e.irq_flag, e.mode, e.setloc_min, e.setloc_sec, e.setloc_sect,
-              e.read_min, e.read_sec, e.read_sect, e.read_cmd, e.reading, e.pending_cmd, e.pending_active,
-              e.queued_cmd, e.queued, e.func_addr, e.last_store_pc, e.i_stat);
-        add_byte_list(r, e.response, e.response_count);
-        r.add("}");
-        ++emitted;
-    }
-    r.add("],\"emitted\":%llu}", (ull)emitted).send();
+    list_newest_first(
+        id, ring, total, CDROM_COMMAND_HISTORY_SIZE, count, 800, 544,
+        [&](const CdromCommandEntry& e) { return in_bounds(e.frame, frame_lo, frame_hi); },
+        [](ReplyText& r, const CdromCommandEntry& e) {
+            const char* kind = e.kind == 'C' ? "exec" : e.kind == 'Q' ? "queued" : "unknown";
+            r.add("{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"kind\":\"%s\",\"cmd\":\"0x%02X\",\"param_count\":%u,"
+                  "\"params\":",
+                  (ull)e.seq, (ull)e.cycle, e.frame, kind, e.command, e.param_count);
+            add_byte_list(r, e.params, e.param_count);
+            r.add(",\"stat\":%u,\"request\":%u,\"irq_enable\":%u,\"irq_flag\":%u,\"mode\":\"0x%02X\","
+                  "\"seek_msf\":[%u,%u,%u],\"read_msf\":[%u,%u,%u],\"read_cmd\":\"0x%02X\",\"reading\":%u,"
+                  "\"pending_cmd\":\"0x%02X\",\"pending\":%u,\"queued_cmd\":\"0x%02X\",\"queued\":%u,"
+                  "\"func\":\"0x%08X\",\"pc\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"response\":",
+                  e.stat, e.request, e.irq_enable, e.irq_flag, e.mode, e.setloc_min, e.setloc_sec, e.setloc_sect,
+                  e.read_min, e.read_sec, e.read_sect, e.read_cmd, e.reading, e.pending_cmd, e.pending_active,
+                  e.queued_cmd, e.queued, e.func_addr, e.last_store_pc, e.i_stat);
+            add_byte_list(r, e.response, e.response_count);
+            r.add("}");
+        });
 }
 
 void cmd_cdrom_command_history_clear(uint32_t id, const char*) {
@@ -180,27 +194,20 @@ void cmd_cdrom_sector_history(uint32_t id, const char* line) {
     const bool filtered = debug_request_hex(line, "lba", &lba_filter) != 0;
     const CdromSectorEntry* ring = nullptr;
     const uint64_t total = cdrom_debug_get_sector_history(&ring);
-    const uint64_t oldest = total >= CDROM_SECTOR_HISTORY_SIZE ? total - CDROM_SECTOR_HISTORY_SIZE : 0;
-    const size_t stop = static_cast<size_t>(count * 760 - 504);
-    ReplyText r(id);
-    r.add(",\"total\":%llu,\"oldest\":%llu,\"entries\":[", (ull)total, (ull)oldest);
-    const size_t head = r.size();
-    uint64_t emitted = 0;
-    for (uint64_t s = total; ring && s-- > oldest && emitted < count && r.size() - head < stop;) {
-        const CdromSectorEntry& e = ring[s % CDROM_SECTOR_HISTORY_SIZE];
-        if (e.seq != s || (filtered && static_cast<uint32_t>(e.lba) != lba_filter)) continue;
-        const unsigned n = e.bytes_copied < 128 ? e.bytes_copied : 128;
-        r.add("%s{\"seq\":%llu,\"lba\":%d,\"size\":%d,\"frame\":%u,\"mode\":\"0x%02X\",\"have_raw\":%u,"
-              "\"raw_mode\":\"0x%02X\",\"xa_file\":%u,\"xa_channel\":%u,\"xa_submode\":\"0x%02X\","
-              "\"xa_coding\":\"0x%02X\",\"data_delivered\":%u,\"xa_audio_delivered\":%u,\"skip_reason\":%u,"
-              "\"bytes_len\":%u,\"hex\":\"",
-              emitted ? "," : "", (ull)e.seq, e.lba, e.length, e.frame, e.mode_reg, e.have_raw, e.raw_mode, e.file,
-              e.channel, e.submode, e.coding, e.stored, e.played, e.not_stored, n);
-        add_hex_bytes(r, e.bytes, n);
-        r.add("\"}");
-        ++emitted;
-    }
-    r.add("],\"emitted\":%llu}", (ull)emitted).send();
+    list_newest_first(
+        id, ring, total, CDROM_SECTOR_HISTORY_SIZE, count, 760, 504,
+        [&](const CdromSectorEntry& e) { return !filtered || static_cast<uint32_t>(e.lba) == lba_filter; },
+        [](ReplyText& r, const CdromSectorEntry& e) {
+            const unsigned n = e.bytes_copied < 128 ? e.bytes_copied : 128;
+            r.add("{\"seq\":%llu,\"lba\":%d,\"size\":%d,\"frame\":%u,\"mode\":\"0x%02X\",\"have_raw\":%u,"
+                  "\"raw_mode\":\"0x%02X\",\"xa_file\":%u,\"xa_channel\":%u,\"xa_submode\":\"0x%02X\","
+                  "\"xa_coding\":\"0x%02X\",\"data_delivered\":%u,\"xa_audio_delivered\":%u,\"skip_reason\":%u,"
+                  "\"bytes_len\":%u,\"hex\":\"",
+                  (ull)e.seq, e.lba, e.length, e.frame, e.mode_reg, e.have_raw, e.raw_mode, e.file, e.channel,
+                  e.submode, e.coding, e.stored, e.played, e.not_stored, n);
+            add_hex_bytes(r, e.bytes, n);
+            r.add("\"}");
+        });
 }
 
 void cmd_cdrom_sector_history_clear(uint32_t id, const char*) {

@@ -16,6 +16,8 @@
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dynamic/exec_probes.h"
+#include "runtime/dynamic/ls_shadow.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
@@ -168,81 +170,6 @@ void block_observer(CPUState* ctx, uint32_t address) {
     debug_server_dirty_break_maybe_pause(address, ctx);
 }
 
-// ---- call/return watch ---------------------------------------------------------
-
-constexpr uint32_t kCallRet = 64;
-constexpr int kCallStack = 64;
-
-struct CallRetRecord {
-    uint64_t cyc;
-    uint32_t f, pc, tgt, path, sp_b, ra_b, s0_b, s3_b, pc_a, ra_a, sp_a, s0_a, s3_a, v0_a;
-    uint32_t bail, rfe, esc, in_exc, dstatic, dblocks, dexc, last_func;
-};
-
-struct OpenCall {
-    CallRetRecord r;
-    uint64_t static_hits, blocks, exceptions;
-};
-
-uint32_t g_callret_lo, g_callret_hi;
-uint64_t g_callret_seq;
-CallRetRecord g_callret_ring[kCallRet];
-OpenCall s_open_calls[kCallStack];
-int s_open_depth;
-
-bool callret_armed() { return g_callret_lo < g_callret_hi; }
-
-void call_observer(CPUState* ctx, uint32_t target, uint32_t return_pc, int phase) {
-    if (phase == 0) {
-        // A guest exception can leave a dispatch without its return: calls
-        // open deeper than the dispatcher's own nesting are stale.
-        if (s_open_depth > static_cast<int>(g_psx_dispatch_depth)) s_open_depth = static_cast<int>(g_psx_dispatch_depth);
-        const int depth = s_open_depth++;
-        if (depth >= kCallStack) return;
-        OpenCall& o = s_open_calls[depth];
-        o.r = CallRetRecord{};
-        o.r.tgt = target;
-        if (!callret_armed() || target < g_callret_lo || target >= g_callret_hi) {
-            o.r.tgt = 0;  // not watched: nothing is recorded at the return
-            return;
-        }
-        o.r.cyc = psx_get_cycle_count();
-        o.r.f = static_cast<uint32_t>(s_frame_count);
-        o.r.pc = return_pc - 8;
-        o.r.sp_b = ctx->gpr[PSX_REG_SP];
-        o.r.ra_b = ctx->gpr[PSX_REG_RA];
-        o.r.s0_b = ctx->gpr[16];
-        o.r.s3_b = ctx->gpr[19];
-        o.r.in_exc = psx_get_in_exception() ? 1 : 0;
-        o.static_hits = g_dispatch_static_hits;
-        o.blocks = g_dirty_ram_blocks_run;
-        o.exceptions = exception_entries_total;
-        return;
-    }
-    if (s_open_depth == 0) return;
-    const int depth = --s_open_depth;
-    if (depth >= kCallStack || s_open_calls[depth].r.tgt == 0 || !callret_armed()) return;
-    OpenCall& o = s_open_calls[depth];
-    CallRetRecord& r = o.r;
-    r.pc_a = ctx->pc;
-    r.ra_a = ctx->gpr[PSX_REG_RA];
-    r.sp_a = ctx->gpr[PSX_REG_SP];
-    r.s0_a = ctx->gpr[16];
-    r.s3_a = ctx->gpr[19];
-    r.v0_a = ctx->gpr[2];
-    r.bail = g_psx_call_bail;
-    r.dstatic = static_cast<uint32_t>(g_dispatch_static_hits - o.static_hits);
-    r.dblocks = static_cast<uint32_t>(g_dirty_ram_blocks_run - o.blocks);
-    r.dexc = static_cast<uint32_t>(exception_entries_total - o.exceptions);
-    r.last_func = g_psx_last_fn_entry;
-    g_callret_ring[g_callret_seq++ % kCallRet] = r;
-}
-
-void install_call_observer() {
-    s_open_depth = 0;
-    g_psx_call_observer = call_observer;
-}
-
 // ---- register watches --------------------------------------------------------
 
 uint32_t g_ra_load_watch, g_ra_load_snap_valid, g_ra_load_snap_pc, g_ra_load_snap_insn, g_ra_load_snap_before_ra,
@@ -359,10 +286,6 @@ void debug_probes_reset_for_test() {
     s_pc_probe_sample_max = 32;
     s_cyc = CycWatch{};
     update_interest();
-    g_callret_lo = g_callret_hi = 0;
-    g_callret_seq = 0;
-    std::memset(g_callret_ring, 0, sizeof g_callret_ring);
-    s_open_depth = 0;
     debug_dirty_break_reset();
 }
 
@@ -465,7 +388,6 @@ void cmd_callret_watch(uint32_t id, const char* line) {
         g_callret_lo = lo;
         g_callret_hi = hi;
         g_callret_seq = 0;
-        install_call_observer();
         ReplyText r(id);
         r.add(",\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"armed\":%s", lo, hi, callret_armed() ? "true" : "false");
         if (!callret_armed()) r.add(",\"note\":\"empty window (hi <= lo) - NOT recording\"");
@@ -487,20 +409,79 @@ void cmd_callret_watch(uint32_t id, const char* line) {
             .send();
         return;
     }
-    const uint64_t n = std::min<uint64_t>(g_callret_seq, kCallRet);
+    const uint64_t n = std::min<uint64_t>(g_callret_seq, CALLRET_RING);
     ReplyText r(id);
     r.add(",\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"total\":%llu,\"entries\":[",
           callret_armed() ? "true" : "false", g_callret_lo, g_callret_hi, (ull)g_callret_seq);
     for (uint64_t i = 0; i < n; ++i) {
-        const CallRetRecord& e = g_callret_ring[(g_callret_seq - n + i) % kCallRet];
+        const CallRetRecord& e = g_callret_ring[(g_callret_seq - n + i) % CALLRET_RING];
         r.add("%s{\"cyc\":%llu,\"f\":%u,\"pc\":\"0x%08X\",\"tgt\":\"0x%08X\",\"path\":%u,\"sp_b\":\"0x%08X\","
               "\"ra_b\":\"0x%08X\",\"s0_b\":\"0x%08X\",\"s3_b\":\"0x%08X\",\"pc_a\":\"0x%08X\",\"ra_a\":\"0x%08X\","
               "\"sp_a\":\"0x%08X\",\"s0_a\":\"0x%08X\",\"s3_a\":\"0x%08X\",\"v0_a\":\"0x%08X\",\"bail\":%u,\"rfe\":%u,"
-              "\"esc\":%u,\"in_exc\":%u,\"dstatic\":%u,\"dblocks\":%u,\"dexc\":%u,\"last_func\":\"0x%08X\"}",
-              i ? "," : "", (ull)e.cyc, e.f, e.pc, e.tgt, e.path, e.sp_b, e.ra_b, e.s0_b, e.s3_b, e.pc_a, e.ra_a, e.sp_a,
-              e.s0_a, e.s3_a, e.v0_a, e.bail, e.rfe, e.esc, e.in_exc, e.dstatic, e.dblocks, e.dexc, e.last_func);
+              "\"esc\":%u,\"in_exc\":%u,\"dstatic\":%llu,\"dblocks\":%llu,\"dexc\":%llu,\"last_func\":\"0x%08X\"}",
+              i ? "," : "", (ull)e.cycle, e.frame, e.site, e.target, e.exit_code, e.sp, e.ra, e.s0, e.s3, e.pc_after,
+              e.ra_after, e.sp_after, e.s0_after, e.s3_after, e.result_after, e.bail, e.rfe_pending, e.escape_reason,
+              e.in_exception, (ull)e.static_hits, (ull)e.blocks, (ull)e.exceptions, e.function);
     }
     r.add("]}").send();
+}
+
+void cmd_xprobe(uint32_t id, const char*) {
+    std::vector<char> text(56000);
+    const int n = dirty_ram_xprobe_json(text.data(), static_cast<int>(text.size()));
+    ReplyText(id).add(",\"xprobe\":%s}", n > 0 ? text.data() : "{}").send();
+}
+
+void cmd_xprobe_arm(uint32_t id, const char* line) {
+    const int frame_trip = json_get_int(line, "frame_trip", 0);
+    const int stk_kb = json_get_int(line, "stk_kb", 0);
+    const int warmup = json_get_int(line, "warmup", 0);
+    dirty_ram_xprobe_arm(frame_trip, stk_kb, warmup);
+    ReplyText(id).add(",\"frame_trip\":%d,\"stk_kb\":%d,\"warmup\":%d}", frame_trip, stk_kb, warmup).send();
+}
+
+void cmd_xprobe_watch(uint32_t id, const char* line) {
+    char targets[512];
+    if (json_get_str(line, "targets", targets, sizeof targets)) dirty_ram_xprobe_watch_set(targets);
+    const int count = dirty_ram_xprobe_watch_count();
+    ReplyText r(id);
+    r.add(",\"count\":%d,\"watching\":[", count);
+    const size_t start = r.size();
+    for (int i = 0; i < count && r.size() - start <= 743; ++i) {
+        uint32_t a = 0;
+        if (dirty_ram_xprobe_watch_get(i, &a)) r.add("%s\"0x%08X\"", i ? "," : "", a);
+    }
+    r.add("]");
+    if (count == 0) {
+        r.add(",\"note\":\"no targets watched - the xprobe watched dump will be empty regardless of what the game "
+              "calls; pass targets=0x... to watch\"");
+    }
+    r.add("}").send();
+}
+
+namespace {
+
+void lockstep_command(uint32_t id, const char* line, void (*set_record_only)(uint32_t),
+                      void (*set_window)(uint32_t, uint32_t), int (*report)(char*, int), const char* key,
+                      size_t size) {
+    const int lo = json_get_int(line, "lo", -1);
+    const int hi = json_get_int(line, "hi", -1);
+    const int record_only = json_get_int(line, "record_only", -1);
+    if (record_only >= 0) set_record_only(static_cast<uint32_t>(record_only));
+    if (lo >= 0 && hi >= 0) set_window(static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
+    std::vector<char> text(size);
+    const int n = report(text.data(), static_cast<int>(text.size()));
+    ReplyText(id).add(",\"%s\":%s}", key, n > 0 ? text.data() : "{}").send();
+}
+
+}  // namespace
+
+void cmd_lockstep(uint32_t id, const char* line) {
+    lockstep_command(id, line, ls_set_record_only, ls_set_window, ls_get_diverge_json, "lockstep", 4096);
+}
+
+void cmd_lockstep_func(uint32_t id, const char* line) {
+    lockstep_command(id, line, ls_func_set_record_only, ls_func_set_window, ls_get_func_json, "lockstep_func", 8192);
 }
 
 void cmd_disp_ring(uint32_t id, const char* line) {

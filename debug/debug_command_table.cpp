@@ -256,6 +256,11 @@ void cmd_host_launch_timings(uint32_t id, const char* line);
 void cmd_runtime_menu(uint32_t id, const char* line);
 void cmd_capture_quads(uint32_t id, const char* line);
 void cmd_get_quads(uint32_t id, const char* line);
+void cmd_xprobe(uint32_t id, const char* line);
+void cmd_xprobe_arm(uint32_t id, const char* line);
+void cmd_xprobe_watch(uint32_t id, const char* line);
+void cmd_lockstep(uint32_t id, const char* line);
+void cmd_lockstep_func(uint32_t id, const char* line);
 
 namespace {
 
@@ -277,12 +282,6 @@ void na_stack_profile(uint32_t id, const char*) {
 }
 void na_gpu_history(uint32_t id, const char*) {
     not_available(id, "the GPU keeps no VRAM upload or read history yet");
-}
-void na_lockstep(uint32_t id, const char*) {
-    not_available(id, "the load/store lock-step shadow of the dynamic code layer is not built yet");
-}
-void na_xprobe(uint32_t id, const char*) {
-    not_available(id, "the interpreter/compiled boundary probe of the dynamic code layer is not built yet");
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 void na_unbuilt(uint32_t id, const char*) { not_available(id, "this command is not built yet"); }
@@ -467,9 +466,9 @@ const DebugCommand s_commands[] = {
     {"sreg_trace_clear", cmd_sreg_trace_clear},
     {"probe_trace", cmd_probe_trace},
     {"probe_clear", cmd_probe_clear},
-    {"xprobe", na_xprobe},
-    {"xprobe_arm", na_xprobe},
-    {"xprobe_watch", na_xprobe},
+    {"xprobe", cmd_xprobe},
+    {"xprobe_arm", cmd_xprobe_arm},
+    {"xprobe_watch", cmd_xprobe_watch},
     {"sp_ring", cmd_sp_ring},
     {"disp_ring", cmd_disp_ring},
     {"s3_smear_watch", cmd_s3_smear_watch},
@@ -491,8 +490,8 @@ const DebugCommand s_commands[] = {
     {"phase_hot", cmd_phase_hot},
     {"gcp_ring", cmd_gcp_ring},
     {"idle_skip", cmd_idle_skip},
-    {"lockstep", na_lockstep},
-    {"lockstep_func", na_lockstep},
+    {"lockstep", cmd_lockstep},
+    {"lockstep_func", cmd_lockstep_func},
     {"latency", cmd_latency},
     {"ce_profile", cmd_ce_profile},
     {"host_profile", cmd_host_profile},

@@ -1,9 +1,7 @@
-/* Observers a higher layer (the debug server) installs on guest execution:
- * the block observer sees every guest address the dispatcher resolves and
- * every block the interpreter enters, while the interest mask asks for it;
- * the call observer sees every guest call the dispatcher runs, before the
- * callee and after its return. Both cost one load and a branch while off.
- * Emulation thread only. */
+/* The block observer a higher layer (the debug server) installs on guest
+ * execution: it sees every guest address the dispatcher resolves and every
+ * block the interpreter enters, while the interest mask asks for it; one
+ * load and a branch while off. Emulation thread only. */
 #ifndef TAMARIND_DISPATCH_DEBUG_OBSERVERS_H
 #define TAMARIND_DISPATCH_DEBUG_OBSERVERS_H
 
@@ -16,7 +14,8 @@ extern "C" {
 #endif
 
 /* Which block observers are armed: bit 0 the cycle watch, bit 1 the PC
- * probes, bit 2 the load/store shadow, bit 3 a dirty break window. */
+ * probes, bit 2 the load/store shadow, bit 3 a dirty break window. The
+ * word lives with the load/store shadow (runtime/dynamic/ls_shadow.c). */
 enum {
     PSX_BLOCK_INTEREST_CYCLE_WATCH = 1u,
     PSX_BLOCK_INTEREST_PC_PROBES = 2u,
@@ -28,10 +27,6 @@ extern uint32_t g_psx_debug_block_interest;
 typedef void (*PsxBlockObserver)(CPUState* ctx, uint32_t address);
 extern PsxBlockObserver g_psx_block_observer;
 
-/* phase 0 before the callee runs, 1 after it returned (or bailed). */
-typedef void (*PsxCallObserver)(CPUState* ctx, uint32_t target, uint32_t return_pc, int phase);
-extern PsxCallObserver g_psx_call_observer;
-
 static inline void psx_observe_block(CPUState* ctx, uint32_t address) {
     if ((g_psx_debug_block_interest & (PSX_BLOCK_INTEREST_CYCLE_WATCH | PSX_BLOCK_INTEREST_PC_PROBES |
                                        PSX_BLOCK_INTEREST_DIRTY_BREAK)) &&
@@ -40,7 +35,7 @@ static inline void psx_observe_block(CPUState* ctx, uint32_t address) {
     }
 }
 
-/* No observer, nothing of interest. */
+/* No observer installed. */
 void psx_debug_observers_reset(void);
 
 #ifdef __cplusplus

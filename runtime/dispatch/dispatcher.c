@@ -146,7 +146,7 @@ static int flatten(CPUState* ctx, uint32_t depth_on_entry, uint32_t* t) {
 
 static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F800000u < 0x400u; }
 
-static void dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
+void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
     const uint32_t depth_on_entry = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
     uint32_t t = target;
@@ -212,17 +212,6 @@ static void dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t tar
     psx_cyc_batch_flush();
     psx_check_interrupts_at(ctx, return_pc);
     if (ctx->pc == return_pc) ctx->pc = 0;
-}
-
-void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
-    const PsxCallObserver observer = return_pc ? g_psx_call_observer : 0;
-    if (!observer) {
-        dispatch_run(d, ctx, target, return_pc);
-        return;
-    }
-    observer(ctx, target, return_pc, 0);
-    dispatch_run(d, ctx, target, return_pc);
-    observer(ctx, target, return_pc, 1);
 }
 
 void psx_dispatcher_reset(void) {

@@ -8,6 +8,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dynamic/exec_probes.h"
 #include "runtime/interp/fntrace.h"
 
 #include <gtest/gtest.h>
@@ -121,20 +122,17 @@ TEST_F(ProbeCommands, CallReturnWatch) {
     EXPECT_EQ(run(R"({"cmd":"callret_watch","lo":0})")["note"], "disarmed (legacy lo=0 spelling; prefer disarm=true)");
 
     ASSERT_EQ(run(R"({"cmd":"callret_watch","lo":"0x80040000","hi":"0x80050000"})")["armed"], true);
-    ASSERT_NE(g_psx_call_observer, nullptr);
+    // A watched call as the interpreter records it.
     cpu.gpr[PSX_REG_SP] = 0x801FFF00u;
-    g_psx_call_observer(&cpu, 0x80040100u, 0x80001008u, 0);
-    g_psx_dispatch_depth = 1;  // the callee's dispatch runs
-    g_psx_call_observer(&cpu, 0x80060000u, 0x80040120u, 0);  // nested, outside the window
-    g_psx_call_observer(&cpu, 0x80060000u, 0x80040120u, 1);
-    g_psx_dispatch_depth = 0;
+    const int slot = callret_begin(&cpu, 0x80040100u, 0x80060000u);
     cpu.gpr[2] = 7;
-    g_psx_call_observer(&cpu, 0x80040100u, 0x80001008u, 1);
+    callret_end(slot, &cpu, 13);
     const json list = run(R"({"cmd":"callret_watch"})");
     EXPECT_EQ(list["total"], 1);
     ASSERT_EQ(list["entries"].size(), 1u);
-    EXPECT_EQ(list["entries"][0]["tgt"], "0x80040100");
-    EXPECT_EQ(list["entries"][0]["pc"], "0x80001000");
+    EXPECT_EQ(list["entries"][0]["pc"], "0x80040100");
+    EXPECT_EQ(list["entries"][0]["tgt"], "0x80060000");
+    EXPECT_EQ(list["entries"][0]["path"], 13);
     EXPECT_EQ(list["entries"][0]["v0_a"], "0x00000007");
     EXPECT_EQ(run(R"({"cmd":"callret_watch","disarm":1})")["armed"], false);
 }
@@ -158,6 +156,14 @@ TEST_F(ProbeCommands, RingsAndReportOnlyWatches) {
     EXPECT_EQ(run(R"({"cmd":"sreg_trace_dump"})")["emitted"], 0);
     EXPECT_TRUE(run(R"({"cmd":"probe_trace","count":-5})")["entries"].empty());
     EXPECT_EQ(run(R"({"cmd":"sreg_trace_stats"})")["capacity"], 262144);
+    const json xw = run(R"({"cmd":"xprobe_watch"})");
+    EXPECT_EQ(xw["count"], 0);
+    EXPECT_TRUE(xw["note"].is_string());
+    const json xw2 = run(R"({"cmd":"xprobe_watch","targets":"0x80010000,0x80020000"})");
+    EXPECT_EQ(xw2["watching"].size(), 2u) << "as the boundary probe holds them";
+    EXPECT_TRUE(run(R"({"cmd":"xprobe"})")["xprobe"].is_object());
+    EXPECT_TRUE(run(R"({"cmd":"lockstep"})")["lockstep"].is_object());
+    EXPECT_TRUE(run(R"({"cmd":"lockstep_func","record_only":0})")["lockstep_func"].is_object());
 }
 
 }  // namespace

@@ -119,7 +119,6 @@ TEST_F(PhaseProfiling, SwitchesAndEmptyRings) {
     const json lat = run(R"({"cmd":"latency","raw":1})");
     EXPECT_TRUE(lat["summary"].contains("frame_period"));
     EXPECT_TRUE(lat["frames"].is_array());
-    EXPECT_EQ(run(R"({"cmd":"lockstep"})")["ok"], false);
 }
 
 }  // namespace
