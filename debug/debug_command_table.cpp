@@ -261,6 +261,7 @@ void cmd_xprobe_arm(uint32_t id, const char* line);
 void cmd_xprobe_watch(uint32_t id, const char* line);
 void cmd_lockstep(uint32_t id, const char* line);
 void cmd_lockstep_func(uint32_t id, const char* line);
+void cmd_frame_trace(uint32_t id, const char* line);
 
 namespace {
 
@@ -284,7 +285,6 @@ void na_gpu_history(uint32_t id, const char*) {
     not_available(id, "the GPU keeps no VRAM upload or read history yet");
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
-void na_unbuilt(uint32_t id, const char*) { not_available(id, "this command is not built yet"); }
 
 const DebugCommand s_commands[] = {
     // server
@@ -361,7 +361,7 @@ const DebugCommand s_commands[] = {
     {"thread_trace", cmd_thread_trace},
     {"thread_trace_clear", cmd_thread_trace_clear},
     {"thread_ctx_ring", cmd_thread_ctx_ring},
-    {"frame_trace", na_unbuilt},
+    {"frame_trace", cmd_frame_trace},
     {"frame_fingerprint", na_other},
     {"gpu_state", na_other},
     {"vram_peek", na_other},
