@@ -1,4 +1,5 @@
 #include "host/start_sequence.h"
+#include "host/ingame_menu.h"
 #include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
@@ -471,6 +472,7 @@ int construct_and_run(StartState& st) {
     {
         const char* argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
         host_input_startup(argv0, TamarindV4::load_user_settings(exe_dir_from_argv(argv0) / "settings.toml"));
+        ingame_menus_startup(argv0, st.disc.string().c_str());
     }
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());

@@ -148,8 +148,12 @@ int psx_disc_tray_auto_poll(int disc, int armed) {
     return (armed && disc > 0) ? 1 : -1;
 }
 
-// No disc roster exists yet: the one disc cannot be reinserted or changed.
+// No disc roster exists yet: the one disc cannot be reinserted or changed,
+// and the roster is empty.
 int psx_disc_tray_cycle(int, int) { return 1; }
+int psx_disc_tray_disc_count() { return 0; }
+int psx_disc_tray_mounted_disc() { return 0; }
+const char* psx_disc_tray_disc_path(int) { return nullptr; }
 
 // The player's settings are not written back from here yet.
 void standalone_persist_display() {}

@@ -170,8 +170,10 @@ int psx_dynlib_read_exports(int fd, PsxDynlibExportFn fn, void* user) {
 /* ------------------------------------------------------------- loading */
 
 /* A loaded library keeps a descriptor of its own open: the dynamic loader
- * knows a library by the name it was loaded under, "/proc/self/fd/N", and a
- * later library opened on a reused N would be answered with the old one. */
+ * knows a library by the names it was loaded under, "/proc/self/fd/N", and a
+ * later library opened on a reused N would be answered with the old one. The
+ * descriptor is given back only once no loaded library answers to its name,
+ * so every such name stays unique. */
 struct PsxDynlib {
     void* handle;
     int fd;
@@ -198,16 +200,6 @@ PsxDynlib* psx_dynlib_load_fd(int fd) {
      * the library loaded is the one that was checked. */
     char path[64];
     snprintf(path, sizeof path, "/proc/self/fd/%d", lib->fd);
-    void* old = dlopen(path, RTLD_NOLOAD | RTLD_LAZY);
-    if (old) {
-        dlclose(old);
-        /* A library still loaded under this name (one whose unloading the
-         * loader refused) would be answered instead of this file. */
-        set_error("a library is still loaded under this descriptor's name", EEXIST);
-        close(lib->fd);
-        free(lib);
-        return NULL;
-    }
     lib->handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!lib->handle) {
         const char* e = dlerror();

@@ -177,3 +177,30 @@ uint64_t replay_frontend_frame(void) { return 0; }
 int savestate_restored_into_guest(void) { return 0; }
 
 }  // extern "C"
+
+// ---- What the in-game menus ask of savestates, rewind and netplay ----
+// No slot file exists, the save-state menu draws nothing, the rewind strip
+// never opens, and there is no netplay session to save or load through.
+
+extern "C" {
+
+int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h) {
+    if (pixels) *pixels = nullptr;
+    if (w) *w = 0;
+    if (h) *h = 0;
+    return 0;
+}
+void psx_savestate_menu_note_slots_changed(void) {}
+int savestate_slot_exists(int) { return 0; }
+int savestate_slot_mtime(int, int64_t* mtime) {
+    if (mtime) *mtime = 0;
+    return 0;
+}
+int savestate_read_thumb(int, uint32_t*, int, int) { return 0; }
+void psx_rewind_nav_held(int, int, int, int, uint32_t) {}
+int psx_netplay_request_save(void) { return 0; }
+int psx_netplay_request_load(void) { return 0; }
+void psx_netplay_on_rb_snap_loaded(void) {}
+void replay_session_on_state_restore(void) {}
+
+}  // extern "C"
