@@ -6,12 +6,20 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
+#include "debug/diag_files.h"
 #include "host/ingame_menu.h"
+#include "host/psx_menu_host.h"
+#include "host/psx_runtime_menu.h"
+#include "host/start_steps.h"
+#include "host/window.h"
 #include "host/launch_timing.h"
 #include "host/psx_sdl_audio.h"
+#include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "state/host_frame_state.h"
+#include "state/session_services.h"
 #include "state/state_hooks.h"
 
 #include <cstdio>
@@ -45,10 +53,14 @@ void cmd_savestate(uint32_t id, const char* line) {
     if (!json_get_str(line, "op", op, sizeof op)) return debug_reply_error(id, "missing op");
     const bool save = std::strcmp(op, "save") == 0;
     if (!save && std::strcmp(op, "load") != 0) return debug_reply_error(id, "op must be save|load");
-    // The netplay session offers no host-side save request yet: during
-    // netplay every request is refused.
-    if (psx_netplay_active()) return debug_reply_error(id, "savestate refused (netplay guest; host-only)");
-    const int accepted = save ? savestate_request_save(slot) : savestate_request_load(slot);
+    // During netplay only the host may ask, and the session carries it out.
+    int accepted = 0;
+    if (psx_netplay_active()) {
+        if (!psx_netplay_is_host()) return debug_reply_error(id, "savestate refused (netplay guest; host-only)");
+        accepted = save ? psx_netplay_request_save() : psx_netplay_request_load();
+    } else {
+        accepted = save ? savestate_request_save(slot) : savestate_request_load(slot);
+    }
     if (!accepted) {
         return debug_reply_error(
             id, "savestate request refused (LLE run cannot load states; check slot / configuration / netplay host)");
@@ -57,11 +69,41 @@ void cmd_savestate(uint32_t id, const char* line) {
 }
 
 void cmd_rewind_status(uint32_t id, const char*) {
-    // The rewind buffer reports no snapshot count or residency yet.
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%s,\"open\":%s,\"title_blocked\":%s,\"snaps\":0,"
-                          "\"hd_residency_bytes\":0}",
-                          static_cast<int>(id), psx_rewind_title_blocked() ? "false" : "true",
-                          psx_rewind_is_open() ? "true" : "false", psx_rewind_title_blocked() ? "true" : "false");
+    ReplyText(id)
+        .add(",\"enabled\":%s,\"open\":%s,\"title_blocked\":%s,\"snaps\":%u,\"hd_residency_bytes\":%llu}",
+             psx_rewind_enabled() ? "true" : "false", psx_rewind_is_open() ? "true" : "false",
+             psx_rewind_title_blocked() ? "true" : "false", psx_rewind_snap_count(),
+             (ull)psx_rewind_hd_residency_bytes())
+        .send();
+}
+
+void cmd_savestate_status(uint32_t id, const char*) {
+    char members[256];
+    const int n = savestate_status_json(members, sizeof members);
+    ReplyText r(id);
+    if (n > 0) r.add(",%s", members);
+    r.add("}").send();
+}
+
+void cmd_netplay_status(uint32_t id, const char*) {
+    char arch[32], stall[64];
+    int max_players = 0, players = 0, remote_lead = 0;
+    uint32_t tick = 0, desync_tick = 0, local_hash = 0, remote_hash = 0;
+    psx_netplay_diag_snapshot(arch, &max_players, &players);
+    psx_netplay_admit_wait_info(stall, sizeof stall, &tick, &remote_lead);
+    const int desync = psx_netplay_input_desync(&desync_tick, &local_hash, &remote_hash);
+    arch[sizeof arch - 1] = stall[sizeof stall - 1] = '\0';
+    char arch_text[200], stall_text[400];
+    json_escape_string(arch_text, sizeof arch_text, arch);
+    json_escape_string(stall_text, sizeof stall_text, stall);
+    ReplyText(id)
+        .add(",\"active\":%d,\"host\":%d,\"rollback\":%d,\"architecture\":\"%s\",\"max_players\":%d,"
+             "\"players\":%d,\"tick\":%u,\"resolved_through\":%u,\"stall\":\"%s\",\"remote_lead\":%d,"
+             "\"desync\":%d,\"desync_tick\":%u,\"local_hash\":%u,\"remote_hash\":%u}",
+             psx_netplay_active() ? 1 : 0, psx_netplay_is_host() ? 1 : 0, psx_netplay_rollback_mode(), arch_text,
+             max_players, players, tick, psx_netplay_resolved_through(), stall_text, remote_lead, desync ? 1 : 0,
+             desync_tick, local_hash, remote_hash)
+        .send();
 }
 
 void cmd_snapshot_status(uint32_t id, const char*) {
@@ -124,20 +166,189 @@ void cmd_host_launch_timings(uint32_t id, const char* line) {
     r.add("]}").send();
 }
 
-// The runtime menu offers opening and its overlay picture; disc selection,
-// insertion, closing and menu input from outside are not offered yet and
-// answer ok false.
+namespace {
+
+// The menu's overlay picture as a binary PPM in the diagnostics folder:
+// false when there is no picture or the file could not be written.
+bool write_menu_image(const char* name) {
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (!psx_runtime_menu_overlay_image(&px, &w, &h) || !px || w <= 0 || h <= 0) return false;
+    DiagFile f;
+    std::string error;
+    if (!f.open(name, &error)) return false;
+    std::fprintf(f.stream(), "P6\n%d %d\n255\n", w, h);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = px[static_cast<size_t>(y) * w + x];
+            row[x * 3] = static_cast<unsigned char>(p >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(p >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(p);
+        }
+        std::fwrite(row.data(), 1, row.size(), f.stream());
+    }
+    return f.commit(&error);
+}
+
+}  // namespace
+
+// The disc-tray log belongs to start-up, which keeps none yet: the tray
+// counters read 0 until it does.
 void cmd_runtime_menu(uint32_t id, const char* line) {
     char op[32] = "";
     json_get_str(line, "op", op, sizeof op);
+    const int n = json_get_int(line, "n", 0);
     bool ok = false;
     if (std::strcmp(op, "open") == 0) {
-        psx_runtime_menu_open();
-        ok = psx_runtime_menu_is_open() != 0;
+        ok = psx_runtime_menu_open() != 0;
+    } else if (std::strcmp(op, "close") == 0) {
+        psx_runtime_menu_close();
+        ok = true;
+    } else if (std::strcmp(op, "select") == 0) {
+        ok = psx_runtime_menu_select_disc(n) != 0;
+    } else if (std::strcmp(op, "insert") == 0) {
+        ok = psx_runtime_menu_insert() != 0;
+    } else if (std::strcmp(op, "input") == 0) {
+        psx_runtime_menu_input(json_get_int(line, "button", -1), 0);
+        ok = true;
+    } else if (std::strcmp(op, "image") == 0) {
+        char path[1024];
+        ok = json_get_str(line, "path", path, sizeof path) && path[0] && write_menu_image(path);
     } else if (std::strcmp(op, "status") == 0 || op[0] == '\0') {
         ok = true;
     }
-    debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"open\":%s,\"selected\":0,\"mounted\":0,\"tray_events\":0,"
+    debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"open\":%s,\"selected\":%d,\"mounted\":%d,\"tray_events\":0,"
                           "\"last_result\":0}",
-                          static_cast<int>(id), ok ? "true" : "false", psx_runtime_menu_is_open() ? "true" : "false");
+                          static_cast<int>(id), ok ? "true" : "false", psx_runtime_menu_is_open() ? "true" : "false",
+                          psx_runtime_menu_selected_disc(), psx_disc_tray_mounted_disc());
+}
+
+void cmd_menu_host(uint32_t id, const char*) {
+    char members[768];
+    const int n = psx_debug_menu_host_json(members, sizeof members);
+    ReplyText r(id);
+    if (n > 0) r.add(",%s", members);
+    r.add("}").send();
+}
+
+// ---- Mods, resident packs and text translation ----
+
+namespace {
+
+// A mod's output in a reply string: quote and backslash escaped, a line
+// feed as \n, other control characters dropped, cut once the text passes
+// 2,044 characters.
+std::string escape_mod_output(const char* text) {
+    std::string out;
+    for (const char* p = text; *p && out.size() <= 2044; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c >= 0x20) {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Runs a JSON writer into a buffer that starts at first bytes and grows by 4
+// up to attempts tries; false when it never fitted.
+template <typename Writer>
+bool write_growing(std::vector<char>& buf, size_t first, int attempts, Writer write) {
+    size_t size = first;
+    for (int i = 0; i < attempts; ++i, size *= 4) {
+        buf.assign(size, '\0');
+        if (write(buf.data(), static_cast<uint32_t>(size)) > 0) return true;
+    }
+    return false;
+}
+
+// The members of a JSON object text, without its braces (empty when the
+// text is no object).
+std::string object_members(const char* text) {
+    std::string t(text);
+    const size_t open = t.find('{');
+    const size_t close = t.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close <= open) return {};
+    std::string inner = t.substr(open + 1, close - open - 1);
+    return inner.find_first_not_of(" \t\r\n") == std::string::npos ? std::string() : inner;
+}
+
+}  // namespace
+
+void cmd_mod_cmd(uint32_t id, const char* line) {
+    char name[64], args[1024] = "";
+    if (!json_get_str(line, "name", name, sizeof name) || !name[0]) return debug_reply_error(id, "name required");
+    json_get_str(line, "args", args, sizeof args);
+    char out[1024] = "";
+    const int result = psx_mod_run_command(name, args, out, sizeof out);
+    if (result == -1) return debug_reply_error(id, "unknown mod command");
+    out[sizeof out - 1] = '\0';
+    ReplyText(id).add(",\"result\":%d,\"reply\":\"%s\"}", result, escape_mod_output(out).c_str()).send();
+}
+
+void cmd_mod_counters(uint32_t id, const char*) {
+    constexpr int kMax = 128;
+    const char* names[kMax] = {};
+    uint64_t counts[kMax] = {}, frames[kMax] = {}, overflow = 0;
+    int n = psx_mod_counters_snapshot(names, counts, frames, kMax, &overflow);
+    if (n > kMax) n = kMax;
+    ReplyText r(id);
+    r.add(",\"frame\":%llu,\"counters\":[", (ull)s_frame_count);
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        std::string clean;
+        for (const char* p = names[i] ? names[i] : ""; *p && clean.size() < 94; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c != '"' && c != '\\' && c >= 0x20) clean += static_cast<char>(c);
+        }
+        r.item(first).add("{\"name\":\"%s\",\"count\":%llu,\"last_frame\":%llu}", clean.c_str(), (ull)counts[i],
+                          (ull)frames[i]);
+    }
+    r.add("],\"overflow\":%llu}", (ull)overflow).send();
+}
+
+void cmd_resident_status(uint32_t id, const char*) {
+    std::vector<char> buf;
+    if (!write_growing(buf, 4096, 6, [](char* b, uint32_t cap) { return psx_resident_status_json(b, cap); })) {
+        return debug_reply_error(id, "resident status too large");
+    }
+    ReplyText(id).add(",\"packs\":%s}", buf.data()).send();
+}
+
+void cmd_resident_events(uint32_t id, const char* line) {
+    int lo = json_get_int(line, "frame_lo", 0);
+    if (lo < 0) lo = 0;
+    const int hi = json_get_int(line, "frame_hi", -1);
+    const int count = json_get_int(line, "count", 4096);
+    if (count <= 0) return debug_reply_error(id, "count must be positive");
+    std::vector<char> buf;
+    if (!write_growing(buf, 65536, 5, [&](char* b, uint32_t cap) {
+            return psx_resident_events_json(b, cap, lo, hi, count);
+        })) {
+        return debug_reply_error(id, "resident events too large");
+    }
+    const std::string members = object_members(buf.data());
+    ReplyText r(id);
+    if (!members.empty()) r.add(",%s", members.c_str());
+    r.add("}").send();
+}
+
+// A view that fails answers null: an empty value would break the reply.
+void cmd_xlate(uint32_t id, const char* line) {
+    char sub[32] = "stats";
+    json_get_str(line, "sub", sub, sizeof sub);
+    static char s_xlate_buf[1u << 20];
+    const int n = text_xlate_debug_json(sub, s_xlate_buf, sizeof s_xlate_buf);
+    ReplyText(id).add(",\"xlate\":%s}", n > 0 ? s_xlate_buf : "null").send();
+}
+
+void cmd_window_size(uint32_t id, const char* line) {
+    const int w = json_get_int(line, "w", 0), h = json_get_int(line, "h", 0);
+    if (!psx_debug_window_size(w, h)) return debug_reply_error(id, "need a window and 64<=w,h<=16384");
+    ReplyText(id).add(",\"w\":%d,\"h\":%d}", w, h).send();
 }

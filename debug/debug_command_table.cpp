@@ -254,6 +254,15 @@ void cmd_turbo_state(uint32_t id, const char* line);
 void cmd_turbo_audio_sink(uint32_t id, const char* line);
 void cmd_host_launch_timings(uint32_t id, const char* line);
 void cmd_runtime_menu(uint32_t id, const char* line);
+void cmd_menu_host(uint32_t id, const char* line);
+void cmd_window_size(uint32_t id, const char* line);
+void cmd_mod_cmd(uint32_t id, const char* line);
+void cmd_mod_counters(uint32_t id, const char* line);
+void cmd_resident_status(uint32_t id, const char* line);
+void cmd_resident_events(uint32_t id, const char* line);
+void cmd_xlate(uint32_t id, const char* line);
+void cmd_savestate_status(uint32_t id, const char* line);
+void cmd_netplay_status(uint32_t id, const char* line);
 void cmd_capture_quads(uint32_t id, const char* line);
 void cmd_get_quads(uint32_t id, const char* line);
 void cmd_xprobe(uint32_t id, const char* line);
@@ -275,8 +284,11 @@ void na_tray_log(uint32_t id, const char*) {
 void na_load_transitions(uint32_t id, const char*) {
     not_available(id, "the host frame records no load transitions yet");
 }
-void na_host(uint32_t id, const char*) {
-    not_available(id, "the subsystem this command reads offers no entry point for it yet");
+void na_game_options(uint32_t id, const char*) {
+    not_available(id, "the game configuration has no game options yet");
+}
+void na_turbo_loads(uint32_t id, const char*) {
+    not_available(id, "the host frame has no turbo-loads aid yet");
 }
 void na_stack_profile(uint32_t id, const char*) {
     not_available(id, "the host frame keeps no emulation-thread stack profile");
@@ -333,24 +345,24 @@ const DebugCommand s_commands[] = {
     {"input_route_start", cmd_input_route_start},
     {"input_route_stop", cmd_input_route_stop},
     {"input_route_status", cmd_input_route_status},
-    {"xlate", na_host},
-    {"game_options", na_host},
-    {"mod_counters", na_host},
-    {"mod_cmd", na_host},
+    {"xlate", cmd_xlate},
+    {"game_options", na_game_options},
+    {"mod_counters", cmd_mod_counters},
+    {"mod_cmd", cmd_mod_cmd},
     {"host_launch_timings", cmd_host_launch_timings},
-    {"resident_status", na_host},
-    {"netplay_status", na_host},
-    {"resident_events", na_host},
-    {"window_size", na_host},
-    {"menu_host", na_host},
+    {"resident_status", cmd_resident_status},
+    {"netplay_status", cmd_netplay_status},
+    {"resident_events", cmd_resident_events},
+    {"window_size", cmd_window_size},
+    {"menu_host", cmd_menu_host},
     {"rewind_status", cmd_rewind_status},
     {"savestate", cmd_savestate},
-    {"savestate_status", na_host},
+    {"savestate_status", cmd_savestate_status},
     {"snapshot_status", cmd_snapshot_status},
     {"turbo", cmd_turbo},
     {"turbo_state", cmd_turbo_state},
     {"runtime_menu", cmd_runtime_menu},
-    {"turbo_loads", na_host},
+    {"turbo_loads", na_turbo_loads},
     {"turbo_audio_sink", cmd_turbo_audio_sink},
     {"capture_mark", cmd_capture_mark},
     {"capture_quads", cmd_capture_quads},
