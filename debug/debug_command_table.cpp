@@ -255,6 +255,8 @@ void cmd_turbo_audio_sink(uint32_t id, const char* line);
 void cmd_host_launch_timings(uint32_t id, const char* line);
 void cmd_runtime_menu(uint32_t id, const char* line);
 void cmd_menu_host(uint32_t id, const char* line);
+void cmd_a0_history(uint32_t id, const char* line);
+void cmd_c0_history(uint32_t id, const char* line);
 void cmd_window_size(uint32_t id, const char* line);
 void cmd_mod_cmd(uint32_t id, const char* line);
 void cmd_mod_counters(uint32_t id, const char* line);
@@ -292,9 +294,6 @@ void na_turbo_loads(uint32_t id, const char*) {
 }
 void na_stack_profile(uint32_t id, const char*) {
     not_available(id, "the host frame keeps no emulation-thread stack profile");
-}
-void na_gpu_history(uint32_t id, const char*) {
-    not_available(id, "the GPU keeps no VRAM upload or read history yet");
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 
@@ -681,8 +680,8 @@ const DebugCommand s_commands[] = {
     {"evcb_walk_dump", cmd_evcb_walk_dump},
     {"evcb_walk_stats", cmd_evcb_walk_stats},
     {"freeze_check", cmd_freeze_check},
-    {"a0_history", na_gpu_history},
-    {"c0_history", na_gpu_history},
+    {"a0_history", cmd_a0_history},
+    {"c0_history", cmd_c0_history},
     {nullptr, nullptr},
 };
 
