@@ -22,6 +22,7 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
+#include "runtime/dynamic/segment_miss.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/validity/kernel_bless.h"
@@ -427,8 +428,23 @@ void section_tails(Report& r) {
         r.add(p);
     }
     r.raw("]},\n");
-    // The dynamic layer records no segment misses and keeps no block log yet.
-    r.raw("  \"segment_misses\": {\"total\": 0, \"unique\": 0, \"top\": []},\n");
+    // Static arrays: the report allocates nothing.
+    static uint32_t s_miss_pcs[50], s_miss_homes[50], s_miss_kinds[50];
+    static uint64_t s_miss_counts[50];
+    const uint32_t misses = psx_segment_miss_summary(s_miss_pcs, s_miss_homes, s_miss_counts, s_miss_kinds, 50);
+    SafePiece<128> mh;
+    mh.s("  \"segment_misses\": {\"total\": ").u(psx_segment_miss_total()).s(", \"unique\": ");
+    mh.u(psx_segment_miss_unique()).s(", \"top\": [");
+    r.add(mh);
+    for (uint32_t k = 0; k < misses; ++k) {
+        SafePiece<160> p;
+        p.s(k ? "," : "").s("{\"pc\":").q_hex8(s_miss_pcs[k]).s(",\"home\":").q_hex8(s_miss_homes[k]);
+        p.s(",\"count\":").u(s_miss_counts[k]).s(",\"kind\":\"").s(psx_segment_miss_kind_name(s_miss_kinds[k]));
+        p.s("\"}");
+        r.add(p);
+    }
+    r.raw("]},\n");
+    // No part of the system records into the dirty-RAM block log.
     r.raw("  \"dirty_block_tail\": {\"total\": 0, \"count\": 0, \"entries\": []}\n}\n");
 }
 

@@ -286,3 +286,26 @@ TEST(GpuTransferHistory, UploadsKeepTheFirstAndReadsTheNewest) {
 }
 
 }  // namespace
+
+#include "runtime/validity/static_validity.h"
+
+namespace {
+
+TEST(ValidityCommands, StaticCallStatsReadTheValidityCache) {
+    psx_runtime_reset_all();
+    psx_static_validity_reset();
+    PsxStaticValidityCache cache{};
+    const uint32_t ranges[2] = {0x80010000u, 64};
+    psx_static_code_valid(&cache, ranges, 1);
+    psx_static_code_valid(&cache, ranges, 1);
+    PsxStaticCallStats st{};
+    psx_static_call_get_stats(&st);
+    const json r = run(R"({"cmd":"static_call_stats"})");
+    EXPECT_EQ(r["validity_queries"], 2);
+    EXPECT_EQ(r["validity_hits"], st.hits);
+    EXPECT_EQ(r["validity_verifies"], st.slow_checks);
+    EXPECT_GE(st.slow_checks, 1u) << "the first query checks the bytes";
+    psx_static_validity_reset();
+}
+
+}  // namespace
