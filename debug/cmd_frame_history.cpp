@@ -14,6 +14,8 @@
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_pads.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +149,9 @@ uint64_t debug_server_record_frame(void) {
         r.disp_w = static_cast<uint16_t>(d.width);
         r.disp_h = static_cast<uint16_t>(d.height);
         r.disp_off = static_cast<uint16_t>(d.disabled);
-        // The serial port is not built: pad and serial words stay 0.
+        r.pad_buttons = static_cast<uint16_t>(sio_get_pad_buttons());
+        r.sio_stat = sio_peek_stat();
+        r.sio_ctrl = sio_peek_ctrl();
         r.total_dispatches = frame;
         for (int w = 0; w < 4; ++w) {
             r.snap_addr[w] = s_snapshot_addrs[w];

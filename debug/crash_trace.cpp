@@ -19,6 +19,7 @@
 #include "platform/signals.h"
 #include "platform/stack_trace.h"
 #include "psx_memory.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
@@ -328,9 +329,14 @@ void section_peeks(Report& r) {
     safe_peek_entry(p, "scratchpad", 0x1F800000u, 1024, false);
     p.s("},\n");
     r.add(p);
-    // The drive's silent-read counters and the overlay loader are not kept
-    // yet: their values stand at zero.
-    r.raw("  \"cdrom\": {\"read_starts\": 0, \"silent_reads\": 0, \"silent_run_max\": 0},\n");
+    uint64_t read_starts = 0;
+    uint32_t silent = 0, silent_max = 0;
+    cdrom_silent_read_stats(&read_starts, &silent, &silent_max);
+    SafePiece<160> cd;
+    cd.s("  \"cdrom\": {\"read_starts\": ").u(read_starts).s(", \"silent_reads\": ").u(silent);
+    cd.s(", \"silent_run_max\": ").u(silent_max).s("},\n");
+    r.add(cd);
+    // No overlay loader exists: its values stand at zero.
     SafePiece<1024> o;
     o.s("  \"overlay_loader\": {\n    \"inprogress\": ").q_hex8(0);
     o.s(",\n    \"load_freeze\": 0,\n    \"resimulating\": 0,\n    \"loads_allowed\": 1,\n    \"active\": 0");
