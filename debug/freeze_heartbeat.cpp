@@ -11,6 +11,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
+#include "debug/frame_history.h"
 #include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
 #include "debug/write_trace.h"
@@ -51,6 +52,7 @@ constexpr size_t kDumpBytes = 8 << 20;
 // The newest write records a dump carries: what fits in its 8 MiB.
 constexpr uint64_t kDumpAllWrites = 16384;
 constexpr uint64_t kDumpWrites = 4096;
+constexpr uint64_t kDumpFrames = 3600;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -298,13 +300,17 @@ int write_dump(const Snapshot& s) {
     put_bail_keys(t);
     t.s(",\n  \"present_slow_count\":0,\n  \"present_vsync_disabled\":0");
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
-    t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites).s(",\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
+    t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites);
+    t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":65536,"
         "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},\n");
     put_ring(t, "heartbeat_ring");
     t.s(",\n");
     put_write_traces(t);
-    // Trace rings not built yet are empty lists.
-    t.s("  \"frame_history\": [],\n  \"sio_pc_trace\": [],\n");
+    t.s("  \"frame_history\": [");
+    debug_frame_history_entries(t, kDumpFrames);
+    // No part of the system records the serial PC, thread, restore,
+    // function-entry or dirty-block traces: they are empty lists.
+    t.s("],\n  \"sio_pc_trace\": [],\n");
     t.s("  \"thread_trace\": [],\n  \"restore_trace\": [],\n  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
     t.s("  \"main_stack\": ");
     if (kind == WEDGE_HARD_FREEZE) {
