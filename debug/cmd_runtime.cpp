@@ -36,6 +36,14 @@ int s_turbo_enabled = 0;
 
 void reply_enabled(uint32_t id) { ReplyText(id).add(",\"enabled\":%d}", s_turbo_enabled).send(); }
 
+// A reply whose keys are another subsystem's JSON members (trusted to be
+// valid members; empty adds none).
+void reply_with_members(uint32_t id, const char* members) {
+    ReplyText r(id);
+    if (members[0]) r.add(",%s", members);
+    r.add("}").send();
+}
+
 }  // namespace
 
 extern "C" int debug_server_turbo_enabled(void) { return s_turbo_enabled; }
@@ -79,10 +87,7 @@ void cmd_rewind_status(uint32_t id, const char*) {
 
 void cmd_savestate_status(uint32_t id, const char*) {
     char members[256];
-    const int n = savestate_status_json(members, sizeof members);
-    ReplyText r(id);
-    if (n > 0) r.add(",%s", members);
-    r.add("}").send();
+    reply_with_members(id, savestate_status_json(members, sizeof members) > 0 ? members : "");
 }
 
 void cmd_netplay_status(uint32_t id, const char*) {
@@ -226,10 +231,7 @@ void cmd_runtime_menu(uint32_t id, const char* line) {
 
 void cmd_menu_host(uint32_t id, const char*) {
     char members[768];
-    const int n = psx_debug_menu_host_json(members, sizeof members);
-    ReplyText r(id);
-    if (n > 0) r.add(",%s", members);
-    r.add("}").send();
+    reply_with_members(id, psx_debug_menu_host_json(members, sizeof members) > 0 ? members : "");
 }
 
 // ---- Mods, resident packs and text translation ----
@@ -332,10 +334,7 @@ void cmd_resident_events(uint32_t id, const char* line) {
         })) {
         return debug_reply_error(id, "resident events too large");
     }
-    const std::string members = object_members(buf.data());
-    ReplyText r(id);
-    if (!members.empty()) r.add(",%s", members.c_str());
-    r.add("}").send();
+    reply_with_members(id, object_members(buf.data()).c_str());
 }
 
 // A view that fails answers null: an empty value would break the reply.

@@ -3,9 +3,9 @@
 #include "debug/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/reply_text.h"
 #include "runtime/core/switches.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,22 +54,6 @@ void configure_once() {
 }
 
 void copy_text(char* dst, size_t cap, const char* text) { std::snprintf(dst, cap, "%s", text ? text : ""); }
-
-// Appends to a buffer that may be null or too small while counting the
-// length of the whole text.
-struct Out {
-    char* buf;
-    int size;
-    int len = 0;
-    void add(const char* format, ...) {
-        va_list ap;
-        va_start(ap, format);
-        const int room = buf && len < size ? size - len : 0;
-        const int n = std::vsnprintf(room ? buf + len : nullptr, static_cast<size_t>(room), format, ap);
-        va_end(ap);
-        if (n > 0) len += n;
-    }
-};
 
 // The export's escaping: quote and backslash escaped, newline as \n, other
 // control bytes as \u00xx; stops before an escape that would pass limit.
@@ -352,7 +336,7 @@ char* psx_frame_trace_flag_names(uint32_t flags, char* out, int size) {
 int psx_frame_trace_to_json(char* out, int size, int max) {
     if (size_refused(out, size)) return 0;
     configure_once();
-    Out o{out, size};
+    CountedText o{out, size};
     o.add("{\"enabled\":%d,\"capacity\":%u,\"count\":%llu,\"dropped\":%llu,\"missing\":%llu,\"runtime\":\"%s\","
           "\"target_period_us\":%u,\"records\":[",
           s_ft.enabled ? 1 : 0, s_ft.capacity, (ull)s_ft.committed, (ull)psx_frame_trace_dropped(), (ull)s_ft.missing,
@@ -380,7 +364,7 @@ int psx_frame_trace_to_json(char* out, int size, int max) {
 
 int psx_frame_trace_to_csv(char* out, int size, int max) {
     if (size_refused(out, size)) return 0;
-    Out o{out, size};
+    CountedText o{out, size};
     o.add("seq,open_ms,guest_frame,guest_cycle,attempt,pair_id,pair_age_ms,source,eye_failed,flags,shed,streak_ms,"
           "prims,tex_prims,prims_l,prims_r,tex_prims_l,tex_prims_r,cycles_l,cycles_r,vram_leaks,tex_bytes,"
           "xr_display_delta_us,xr_submit_fresh,gpu_scene_us,gpu_present_us,gpu_sample_age_frames");
@@ -401,7 +385,7 @@ int psx_frame_trace_to_csv(char* out, int size, int max) {
 
 int psx_frame_trace_to_chrome_json(char* out, int size, int max) {
     if (size_refused(out, size)) return 0;
-    Out o{out, size};
+    CountedText o{out, size};
     o.add("{\"traceEvents\":[");
     bool first = true;
     for_each_record(max, [&](const PsxFrameTraceRecord& r) {

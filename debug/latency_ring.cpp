@@ -1,11 +1,11 @@
 #include "debug/latency_ring.h"
 
 #include "debug/host_frame_diag.h"
+#include "debug/reply_text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -93,23 +93,6 @@ Stats collect(uint64_t window, int start, int end) {
     return st;
 }
 
-// Appends to a text cut at size while counting the whole length.
-struct Appender {
-    char* buf;
-    int size;
-    int len = 0;
-    void add(const char* format, ...) {
-        va_list ap;
-        va_start(ap, format);
-        char* at = buf && len < size ? buf + len : nullptr;
-        const int room = at ? size - len : 0;
-        const int n = std::vsnprintf(at, static_cast<size_t>(room), format, ap);
-        va_end(ap);
-        if (n > 0) len += n;
-    }
-    int remaining() const { return size - len; }
-};
-
 }  // namespace
 
 extern "C" {
@@ -152,7 +135,7 @@ void latency_ring_set_present_mode(int mode) { s_present_mode.store(mode); }
 
 int latency_ring_summary_json(char* buffer, int size, int window) {
     const uint64_t w = window <= 0 ? 240 : static_cast<uint64_t>(window);
-    Appender out{buffer, size};
+    CountedText out{buffer, size};
     out.add("{\"backend\":\"%s\",\"present_mode\":%d,\"frames\":%llu", s_backend, s_present_mode.load(),
             static_cast<unsigned long long>(s_counter.load()));
     static const struct {
@@ -171,7 +154,7 @@ int latency_ring_summary_json(char* buffer, int size, int window) {
 int latency_ring_dump_json(char* buffer, int size, int count) {
     const uint64_t c = count <= 0 ? 120 : static_cast<uint64_t>(count);
     const uint64_t f = s_counter.load();
-    Appender out{buffer, size};
+    CountedText out{buffer, size};
     out.add("[");
     bool first = true;
     uint64_t base = 0;
