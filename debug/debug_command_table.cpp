@@ -255,6 +255,25 @@ void cmd_turbo_audio_sink(uint32_t id, const char* line);
 void cmd_host_launch_timings(uint32_t id, const char* line);
 void cmd_runtime_menu(uint32_t id, const char* line);
 void cmd_menu_host(uint32_t id, const char* line);
+void cmd_overlay_loader_status(uint32_t id, const char* line);
+void cmd_overlay_candidates(uint32_t id, const char* line);
+void cmd_overlay_native_ring(uint32_t id, const char* line);
+void cmd_overlay_shadow_dump(uint32_t id, const char* line);
+void cmd_overlay_shadow_detail(uint32_t id, const char* line);
+void cmd_overlay_native_on(uint32_t id, const char* line);
+void cmd_overlay_native_off(uint32_t id, const char* line);
+void cmd_overlay_diff_on(uint32_t id, const char* line);
+void cmd_overlay_diff_off(uint32_t id, const char* line);
+void cmd_overlay_native_block(uint32_t id, const char* line);
+void cmd_overlay_cps_probe(uint32_t id, const char* line);
+void cmd_overlay_fp_dump(uint32_t id, const char* line);
+void cmd_overlay_irq_suppress_on(uint32_t id, const char* line);
+void cmd_overlay_irq_ratelimit(uint32_t id, const char* line);
+void cmd_overlay_irq_suppress_off(uint32_t id, const char* line);
+void cmd_overlay_native_event_granularity(uint32_t id, const char* line);
+void cmd_overlay_static_entries(uint32_t id, const char* line);
+void cmd_overlay_rescan(uint32_t id, const char* line);
+void cmd_data_shards(uint32_t id, const char* line);
 void cmd_a0_history(uint32_t id, const char* line);
 void cmd_c0_history(uint32_t id, const char* line);
 void cmd_window_size(uint32_t id, const char* line);
@@ -296,6 +315,15 @@ void na_stack_profile(uint32_t id, const char*) {
     not_available(id, "the host frame keeps no emulation-thread stack profile");
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
+void na_compile_tier(uint32_t id, const char*) {
+    not_available(id, "there is no compile tier or overlay capture in this program");
+}
+void na_menu_overlays(uint32_t id, const char*) {
+    not_available(id, "the save-state menu and the rewind strip are not built yet");
+}
+void na_overlay_dump(uint32_t id, const char*) {
+    not_available(id, "writing a folder of RAM regions is not offered");
+}
 
 const DebugCommand s_commands[] = {
     // server
@@ -510,34 +538,34 @@ const DebugCommand s_commands[] = {
     {"hr_counters", cmd_hr_counters},
     {"host_span_ring", cmd_host_span_ring},
     {"frame_wall_ring", cmd_frame_wall_ring},
-    {"data_shards", na_other},
-    {"overlay_status", na_other},
-    {"overlay_image", na_other},
-    {"overlay_dump", na_other},
-    {"overlay_loader_status", na_other},
-    {"overlay_candidates", na_other},
-    {"overlay_static_entries", na_other},
-    {"overlay_native_ring", na_other},
-    {"overlay_irq_suppress_on", na_other},
-    {"overlay_irq_suppress_off", na_other},
-    {"overlay_irq_ratelimit", na_other},
-    {"overlay_native_event_granularity", na_other},
+    {"data_shards", cmd_data_shards},
+    {"overlay_status", na_menu_overlays},
+    {"overlay_image", na_menu_overlays},
+    {"overlay_dump", na_overlay_dump},
+    {"overlay_loader_status", cmd_overlay_loader_status},
+    {"overlay_candidates", cmd_overlay_candidates},
+    {"overlay_static_entries", cmd_overlay_static_entries},
+    {"overlay_native_ring", cmd_overlay_native_ring},
+    {"overlay_irq_suppress_on", cmd_overlay_irq_suppress_on},
+    {"overlay_irq_suppress_off", cmd_overlay_irq_suppress_off},
+    {"overlay_irq_ratelimit", cmd_overlay_irq_ratelimit},
+    {"overlay_native_event_granularity", cmd_overlay_native_event_granularity},
     {"event_ring_dump", cmd_event_ring_dump},
     {"event_ring_tail", cmd_event_ring_tail},
     {"event_ring_clear", cmd_event_ring_clear},
-    {"overlay_diff_on", na_other},
-    {"overlay_diff_off", na_other},
-    {"overlay_shadow_dump", na_other},
-    {"overlay_shadow_detail", na_other},
-    {"overlay_fp_dump", na_other},
-    {"overlay_native_on", na_other},
-    {"overlay_native_off", na_other},
-    {"overlay_native_block", na_other},
-    {"overlay_cps_probe", na_other},
-    {"overlay_capture_dump", na_other},
-    {"autocompile_status", na_other},
-    {"autocompile_run", na_other},
-    {"overlay_rescan", na_other},
+    {"overlay_diff_on", cmd_overlay_diff_on},
+    {"overlay_diff_off", cmd_overlay_diff_off},
+    {"overlay_shadow_dump", cmd_overlay_shadow_dump},
+    {"overlay_shadow_detail", cmd_overlay_shadow_detail},
+    {"overlay_fp_dump", cmd_overlay_fp_dump},
+    {"overlay_native_on", cmd_overlay_native_on},
+    {"overlay_native_off", cmd_overlay_native_off},
+    {"overlay_native_block", cmd_overlay_native_block},
+    {"overlay_cps_probe", cmd_overlay_cps_probe},
+    {"overlay_capture_dump", na_compile_tier},
+    {"autocompile_status", na_compile_tier},
+    {"autocompile_run", na_compile_tier},
+    {"overlay_rescan", cmd_overlay_rescan},
     {"static_call_stats", cmd_static_call_stats},
     {"direct_memory_stats", cmd_direct_memory_stats},
     {"dirty_ram_stats", cmd_dirty_ram_stats},
