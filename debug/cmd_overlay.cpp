@@ -9,10 +9,14 @@
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
 #include "psx_cycles.h"
+#include "psx_memory.h"
+#include "runtime/disc/digest.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dynamic/data_shards.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/validity/dirty_ram.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,4 +237,45 @@ void cmd_data_shards(uint32_t id, const char* line) {
     ReplyText r(id);
     if (n > 0 && n < static_cast<int>(sizeof members)) r.add(",%s", members);
     r.add("}").send();
+}
+
+// Every run of written RAM pages from the start page on, saved as
+// "<crc32>.bin" in the subfolder "dir" (a bare name) of the diagnostics
+// folder. A file that cannot be written is skipped; its region is listed.
+void cmd_overlay_dump(uint32_t id, const char* line) {
+    char text[32];
+    uint32_t lo = 0x98000u;
+    if (json_get_str(line, "lo", text, sizeof text) && !debug_parse_auto_u32(text, &lo)) lo = 0;
+    char dir[512];
+    if (!json_get_str(line, "dir", dir, sizeof dir)) std::strcpy(dir, "overlays");
+    if (const char* why = diag_file_name_error(dir)) return debug_reply_error(id, (std::string("dir: ") + why).c_str());
+    const uint32_t pages = g_psx_ram_size / 4096u;
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    const auto dirty = [&](uint32_t page) {
+        return page / 32u < words && ((dirty_ram_get_bitmap_word(page / 32u) >> (page % 32u)) & 1u) != 0;
+    };
+    ReplyText r(id);
+    r.add(",\"regions\":[");
+    bool first = true;
+    for (uint32_t page = lo / 4096u; page < pages && r.size() < 65000;) {
+        if (!dirty(page)) {
+            ++page;
+            continue;
+        }
+        const uint32_t start = page;
+        while (page < pages && dirty(page)) ++page;
+        const uint32_t offset = start * 4096u, size = (page - start) * 4096u;
+        const uint32_t crc = crc32_compute(g_psx_ram + offset, size);
+        char name[16];
+        std::snprintf(name, sizeof name, "%08X.bin", crc);
+        DiagFile f;
+        std::string error;
+        if (f.open_in(dir, name, &error)) {
+            std::fwrite(g_psx_ram + offset, 1, size, f.stream());
+            f.commit(&error);
+        }
+        r.item(first).add("{\"addr\":\"0x%08X\",\"size\":%u,\"crc32\":\"0x%08X\",\"file\":\"%s\"}", offset, size, crc,
+                          name);
+    }
+    r.add("]}").send();
 }

@@ -7,6 +7,7 @@
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
 #include "debug/diag_files.h"
+#include "debug/png_writer.h"
 #include "host/ingame_menu.h"
 #include "host/psx_menu_host.h"
 #include "host/psx_runtime_menu.h"
@@ -350,4 +351,49 @@ void cmd_window_size(uint32_t id, const char* line) {
     const int w = json_get_int(line, "w", 0), h = json_get_int(line, "h", 0);
     if (!psx_debug_window_size(w, h)) return debug_reply_error(id, "need a window and 64<=w,h<=16384");
     ReplyText(id).add(",\"w\":%d,\"h\":%d}", w, h).send();
+}
+
+// ---- The in-game menu overlays: the save-state menu and the rewind strip ----
+
+void cmd_overlay_status(uint32_t id, const char*) {
+    int open = 0, slot = 0, unavailable = 0;
+    psx_savestate_menu_get_state(&open, &slot, &unavailable);
+    ReplyText(id)
+        .add(",\"save_menu_open\":%s,\"save_slot\":%d,\"save_unavailable\":%s,\"rewind_open\":%s,"
+             "\"rewind_blocked\":%s}",
+             open ? "true" : "false", slot, unavailable ? "true" : "false", psx_rewind_is_open() ? "true" : "false",
+             psx_rewind_title_blocked() ? "true" : "false")
+        .send();
+}
+
+// "path" names a bare file in the diagnostics folder.
+void cmd_overlay_image(uint32_t id, const char* line) {
+    char panel[32], path[1024];
+    if (!json_get_str(line, "panel", panel, sizeof panel) || !json_get_str(line, "path", path, sizeof path)) {
+        return debug_reply_error(id, "panel and path required");
+    }
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (std::strcmp(panel, "save_states") == 0) {
+        psx_savestate_menu_overlay_image(&px, &w, &h);
+    } else if (std::strcmp(panel, "rewind") == 0) {
+        psx_rewind_overlay_image(&px, &w, &h);
+    } else {
+        return debug_reply_error(id, "panel must be save_states or rewind");
+    }
+    if (!px || w < 1 || w > 2048 || h < 1 || h > 2048) return debug_reply_error(id, "overlay is not open");
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(px[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(px[i]);
+    }
+    DiagFile f;
+    std::string error;
+    if (!f.open(path, &error)) return debug_reply_error(id, error.c_str());
+    if (!png_write_channels(f.stream(), rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h)) ||
+        !f.commit(&error)) {
+        return debug_reply_error(id, "overlay PNG write failed");
+    }
+    ReplyText(id).add(",\"width\":%d,\"height\":%d}", w, h).send();
 }

@@ -274,6 +274,9 @@ void cmd_overlay_native_event_granularity(uint32_t id, const char* line);
 void cmd_overlay_static_entries(uint32_t id, const char* line);
 void cmd_overlay_rescan(uint32_t id, const char* line);
 void cmd_data_shards(uint32_t id, const char* line);
+void cmd_overlay_status(uint32_t id, const char* line);
+void cmd_overlay_image(uint32_t id, const char* line);
+void cmd_overlay_dump(uint32_t id, const char* line);
 void cmd_a0_history(uint32_t id, const char* line);
 void cmd_c0_history(uint32_t id, const char* line);
 void cmd_window_size(uint32_t id, const char* line);
@@ -317,12 +320,6 @@ void na_stack_profile(uint32_t id, const char*) {
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 void na_compile_tier(uint32_t id, const char*) {
     not_available(id, "there is no compile tier or overlay capture in this program");
-}
-void na_menu_overlays(uint32_t id, const char*) {
-    not_available(id, "the save-state menu and the rewind strip are not built yet");
-}
-void na_overlay_dump(uint32_t id, const char*) {
-    not_available(id, "writing a folder of RAM regions is not offered");
 }
 
 const DebugCommand s_commands[] = {
@@ -539,9 +536,9 @@ const DebugCommand s_commands[] = {
     {"host_span_ring", cmd_host_span_ring},
     {"frame_wall_ring", cmd_frame_wall_ring},
     {"data_shards", cmd_data_shards},
-    {"overlay_status", na_menu_overlays},
-    {"overlay_image", na_menu_overlays},
-    {"overlay_dump", na_overlay_dump},
+    {"overlay_status", cmd_overlay_status},
+    {"overlay_image", cmd_overlay_image},
+    {"overlay_dump", cmd_overlay_dump},
     {"overlay_loader_status", cmd_overlay_loader_status},
     {"overlay_candidates", cmd_overlay_candidates},
     {"overlay_static_entries", cmd_overlay_static_entries},

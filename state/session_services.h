@@ -62,6 +62,9 @@ int savestate_disc_scope(void);
 /* JSON object members (no braces) describing the savestate service; the
  * length written, 0 when cap is too small. */
 int savestate_status_json(char* buf, int cap);
+/* The save-state slot menu: open flag, selected slot, whether its
+ * "unavailable" notice is set (outputs may be null). */
+void psx_savestate_menu_get_state(int* open, int* slot, int* unavailable);
 int psx_rewind_enabled(void);
 uint32_t psx_rewind_snap_count(void);
 uint64_t psx_rewind_hd_residency_bytes(void);

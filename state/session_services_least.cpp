@@ -280,6 +280,11 @@ int savestate_status_json(char* buf, int cap) {
     }
     return n;
 }
+void psx_savestate_menu_get_state(int* open, int* slot, int* unavailable) {
+    if (open) *open = 0;
+    if (slot) *slot = 0;
+    if (unavailable) *unavailable = 0;
+}
 int psx_rewind_enabled(void) { return 0; }
 uint32_t psx_rewind_snap_count(void) { return 0; }
 uint64_t psx_rewind_hd_residency_bytes(void) { return 0; }

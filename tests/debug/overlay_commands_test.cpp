@@ -2,8 +2,12 @@
 // here: no cache was scanned), its switches and its diagnostic rings.
 #include "debug/debug_server.h"
 #include "psx_cycles.h"
+#include "psx_memory.h"
+#include "runtime/disc/digest.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dynamic/data_shards.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/validity/dirty_ram.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +95,55 @@ TEST(OverlayCommands, StatusRingsAndTheFingerprintFile) {
     EXPECT_EQ(fp["entries"], 0);
     EXPECT_TRUE(json::parse(Tamarind::test::read_file(dir / "overlay_fp.json")).is_array());
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "fp.json"));
+}
+
+TEST(OverlayCommands, DumpSavesRunsOfWrittenPagesInAFolderOfTheDiagnosticsFolder) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    psx_runtime_reset_all();
+    std::vector<uint32_t> words(dirty_ram_get_bitmap_word_count(), 0);
+    ASSERT_GT(words.size(), 8u);
+    for (uint32_t page : {0x97u, 0x98u, 0x99u, 0x100u}) words[page / 32] |= 1u << (page % 32);
+    dirty_ram_set_bitmap_words(words.data(), static_cast<uint32_t>(words.size()));
+    for (uint32_t i = 0; i < 0x2000; ++i) g_psx_ram[0x98000 + i] = static_cast<uint8_t>(i * 7);
+
+    EXPECT_EQ(run(R"({"cmd":"overlay_dump","dir":"../out"})")["error"],
+              "dir: file name must be a bare name without a folder part");
+    const json all = run(R"({"cmd":"overlay_dump","dir":"ovl"})");
+    ASSERT_EQ(all["regions"].size(), 2u) << "the default start page is 0x98";
+    EXPECT_EQ(all["regions"][0]["addr"], "0x00098000");
+    EXPECT_EQ(all["regions"][0]["size"], 0x2000);
+    EXPECT_EQ(all["regions"][1]["addr"], "0x00100000");
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X", crc32_compute(g_psx_ram + 0x98000, 0x2000));
+    EXPECT_EQ(all["regions"][0]["crc32"], crc);
+    const std::string file = all["regions"][0]["file"];
+    EXPECT_EQ(Tamarind::test::read_file(dir / "ovl" / file),
+              std::string(reinterpret_cast<const char*>(g_psx_ram) + 0x98000, 0x2000));
+    const json from = run(R"({"cmd":"overlay_dump","lo":"0x99000","dir":"ovl"})");
+    EXPECT_EQ(from["regions"][0]["addr"], "0x00099000");
+    EXPECT_EQ(from["regions"][0]["size"], 0x1000);
+    EXPECT_TRUE(run(R"({"cmd":"overlay_dump","lo":"0x101000","dir":"none"})")["regions"].empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "none")) << "no region, no file";
+    dirty_ram_reset_for_test();
+}
+
+TEST(OverlayCommands, MenuOverlaysWhileClosed) {
+    const json st = run(R"({"cmd":"overlay_status"})");
+    EXPECT_EQ(st["save_menu_open"], false);
+    EXPECT_EQ(st["rewind_open"], false);
+    EXPECT_EQ(st["save_slot"], 0);
+    struct Case {
+        const char* request;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"overlay_image","panel":"rewind"})", "panel and path required"},
+        {R"({"cmd":"overlay_image","panel":"menu","path":"a.png"})", "panel must be save_states or rewind"},
+        {R"({"cmd":"overlay_image","panel":"Rewind","path":"a.png"})", "panel must be save_states or rewind"},
+        {R"({"cmd":"overlay_image","panel":"rewind","path":"a.png"})", "overlay is not open"},
+        {R"({"cmd":"overlay_image","panel":"save_states","path":"a.png"})", "overlay is not open"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
 }
 
 }  // namespace
