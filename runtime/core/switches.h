@@ -149,6 +149,8 @@ extern "C" {
     X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
     X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
     X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")            \
+    X(FRAME_TRACE, "PSX_FRAME_TRACE", "off", "not empty nor \"0...\": the render-pair frame trace records")   \
+    X(FRAME_TRACE_CAP, "PSX_FRAME_TRACE_CAP", "2048", "frame trace records kept (64..4096, rounded up to a power of two)") \
     /* host input */                                                                                          \
     X(PAD_RAW_OPPOSITES, "PSX_PAD_RAW_OPPOSITES", "off", "\"1...\": opposite directions reach the game as pressed") \
     X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
