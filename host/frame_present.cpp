@@ -259,4 +259,5 @@ void present_session_reset() {
     s_sw_hold_valid = 0;
     s_sw_scale_nearest = -1;
     s_frame_pacer = 0;
+    host_frame_turbo_session_reset();
 }

@@ -44,6 +44,15 @@ void sdl_vblank_present_body(HostFrameResult* result);
 // 1 while this frame runs faster than real time.
 int psx_presentation_fast_forward();
 
+// This vblank's load turbo, movie skip and fast-forward key (the audio
+// update reads them).
+int host_frame_load_turbo();
+int host_frame_movie_skip();
+int host_frame_fast_forward_engaged();
+// A new session: the load-turbo and movie-skip present counters and the
+// movie-skip hold start again.
+void host_frame_turbo_session_reset();
+
 // The present step: the displayed picture to the window through the active
 // presenter (entered from the body with its fast-forward flag).
 void host_present_frame(bool fast_forward);

@@ -1,0 +1,27 @@
+// What the host frame records about itself for the debug server and the
+// diagnostics: the ring of load-state changes (drive reading, game loading,
+// load turbo), one entry whenever one of the three flags changes.
+#pragma once
+
+#include <cstdint>
+
+struct LoadTransition {
+    uint32_t frame;         // host frame number
+    uint32_t ticks_ms;      // SDL ticks
+    uint16_t window_reads;  // the turbo gate's vblanks with reads among its last 60
+    uint8_t read;           // the drive reads data
+    uint8_t load;           // the game is loading
+    uint8_t turbo;          // load turbo runs
+};
+
+inline constexpr uint64_t kLoadTransitionRing = 512;
+
+// Appends an entry when a flag differs from the last vblank's (the first
+// call always appends).
+void load_transition_note(bool read, bool load, bool turbo, int window_reads);
+uint64_t load_transition_total();
+// Copies entry seq when it was written and is still in the ring.
+bool load_transition_get(uint64_t seq, LoadTransition* out);
+
+// Everything back to program start (tests).
+void frame_reports_reset();
