@@ -19,6 +19,7 @@
 #include "host/host_input.h"
 #include "host/host_osd.h"
 #include "host/host_services.h"
+#include "host/input_players.h"
 #include "host/host_time.h"
 #include "host/player_runtime_settings.h"
 #include "host/present_cadence.h"
@@ -82,6 +83,10 @@ int s_frame_load_turbo = 0;
 int s_frame_movie_skip = 0;
 int s_frame_fast_forward = 0;
 
+// When a gamepad player without a controller last tried to get one back.
+uint64_t s_controller_retry_ms = 0;
+constexpr uint64_t kControllerRetryMs = 500;
+
 // Counts frames that reach the present step.
 uint64_t s_presented = 0;
 
@@ -127,6 +132,7 @@ bool host_input_and_menus(int port1) {
     if (!drain_host_events()) return false;
     host_pause_service();
     runtime_menu_chord_poll();
+    recover_disconnected_controllers();
     savestate_menu_shortcut_poll();
     rewind_poll_toggle_buttons();
     fast_forward_toggle_poll_buttons();
@@ -430,6 +436,24 @@ void sdl_vblank_present() {
 
 int psx_presentation_fast_forward() { return s_presentation_fast_forward; }
 
+void recover_disconnected_controllers() {
+    const uint64_t now = psx_host_mono_ms();
+    for (int i = 0; i < kInputPlayers; ++i) {
+        const PlayerInput& p = g_players[i];
+        if (p.device != kDeviceGamepad) continue;
+        if (p.gamepad) {
+            if (Tamarind::sdl3::GamepadConnected(p.gamepad)) continue;
+            std::fprintf(stderr, "tamarind input: detached controller slot=%d instance=%d; recovering\n", i + 1,
+                         static_cast<int>(p.instance));
+        } else if (s_controller_retry_ms != 0 && now - s_controller_retry_ms < kControllerRetryMs) {
+            continue;
+        }
+        s_controller_retry_ms = now;
+        refresh_player_devices();
+        return;
+    }
+}
+
 int host_frame_load_turbo() { return s_frame_load_turbo; }
 int host_frame_movie_skip() { return s_frame_movie_skip; }
 int host_frame_fast_forward_engaged() { return s_frame_fast_forward; }
@@ -461,6 +485,7 @@ void host_frame_reset() {
     s_presented = 0;
     turbo_loads_gate_reset(&s_turbo_gate);
     frame_reports_reset();
+    s_controller_retry_ms = 0;
     s_frame_load_turbo = s_frame_movie_skip = s_frame_fast_forward = 0;
     g_turbo_loads_enabled = 0;
     g_turbo_load_wall_multiplier = 0;

@@ -53,6 +53,11 @@ int host_frame_fast_forward_engaged();
 // movie-skip hold start again.
 void host_frame_turbo_session_reset();
 
+// Gets gamepad players their controllers back: a detached one is dropped
+// and looked for again at once, a player without one retries every 500 ms;
+// at most one re-evaluation of the players per call.
+void recover_disconnected_controllers();
+
 // The present step: the displayed picture to the window through the active
 // presenter (entered from the body with its fast-forward flag).
 void host_present_frame(bool fast_forward);
