@@ -27,6 +27,7 @@
 #include "host/start_flags.h"
 #include "host/start_steps.h"
 #include "host/video_settings.h"
+#include "host/widescreen_projection.h"
 #include "host/window.h"
 #include "mods/mod_runtime.h"
 #include "runtime/cdrom/cdrom.h"
@@ -36,6 +37,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
@@ -293,6 +295,11 @@ bool run_body(HostFrameResult* result) {
     if (const PsxModFrameHook* hooks = mod_frame_hooks(&hook_count)) {
         for (int i = 0; i < hook_count; ++i) hooks[i]();
     }
+    if (!g_ws_engaged && fntrace_is_game_started()) {
+        g_ws_engaged = 1;
+        g_ws_projection_mode = -1;
+    }
+    if (g_ws_engaged) refresh_widescreen_projection();
 
     if (g_headless) {
         result->skipped = 1;
@@ -504,6 +511,9 @@ void host_frame_reset() {
     g_gl_fbo_present = 1;
     g_ws_engaged = 0;
     g_ws_projection_mode = -1;
+    g_ws_projection_num = 4;
+    g_ws_projection_den = 3;
+    g_ws_native_wide = 0;
     g_fast_forward_toggle_mode = 0;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
     present_session_reset();
