@@ -1,6 +1,7 @@
 // What the host frame records about itself for the debug server and the
 // diagnostics: the ring of load-state changes (drive reading, game loading,
-// load turbo), one entry whenever one of the three flags changes.
+// load turbo), one entry whenever one of the three flags changes, and the
+// periodic frame report (PSX_FRAME_REPORT_MS).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,14 @@ void load_transition_note(bool read, bool load, bool turbo, int window_reads);
 uint64_t load_transition_total();
 // Copies entry seq when it was written and is still in the ring.
 bool load_transition_get(uint64_t seq, LoadTransition* out);
+
+// Counter ticks the host frame spent waiting in its pacer (the frame report's
+// idle share).
+extern uint64_t g_frame_report_wait_ticks;
+// Once per host frame: with a positive PSX_FRAME_REPORT_MS, one line on
+// standard output per interval (frame rate, busy shares of the emulation and
+// render threads, dynamic resolution).
+void frame_report_tick();
 
 // Everything back to program start (tests).
 void frame_reports_reset();

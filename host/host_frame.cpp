@@ -154,10 +154,13 @@ void sample_input_again(int port1, int port2) {
     latency_ring_restamp_input();
 }
 
-void pace(double period_ms) {
+// Answers the counter ticks waited.
+uint64_t pace(double period_ms) {
     const uint64_t t0 = psx_host_counter();
     frame_pacer_wait(&s_frame_pacer, period_ms);
-    if (dynres_enabled()) dynres_add_pacing_wait(psx_host_counter() - t0);
+    const uint64_t waited = psx_host_counter() - t0;
+    if (dynres_enabled()) dynres_add_pacing_wait(waited);
+    return waited;
 }
 
 // Load turbo and movie skip present one vblank in this many.
@@ -230,6 +233,7 @@ bool run_body(HostFrameResult* result) {
     s_digital_pad_injected_frame = port1 >= 0 ? 1 : 0;
     host_frame_stamp(s_frame_count, static_cast<uint32_t>(g_dirty_ram_insns_run), 0);
     psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
+    frame_report_tick();
 
     {
         const uint64_t start = host_span_begin();
@@ -357,7 +361,7 @@ bool run_body(HostFrameResult* result) {
     }
 
     if (!psx_netplay_active() && !psx_selfcheck_resim_active()) {
-        if (!paced && present_should_wall_pace()) pace(g_frame_period_ms);
+        if (!paced && present_should_wall_pace()) g_frame_report_wait_ticks += pace(g_frame_period_ms);
         latency_ring_mark(1);
         if (g_low_latency_input && !psx_selfcheck_input_locked()) {
             Tamarind::sdl3::UpdateGamepads();

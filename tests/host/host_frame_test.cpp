@@ -3,7 +3,10 @@
 // headless runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "host/host_frame.h"
@@ -46,6 +49,7 @@ protected:
     void TearDown() override {
         reset();
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
+        psx_switch_set(PSX_SW_FRAME_REPORT_MS, nullptr);
         psx_host_time_set_clock(nullptr);
         g_sim = nullptr;
     }
@@ -113,6 +117,42 @@ TEST_F(HostFrame, HeadlessNeverPacesNorPresents) {
     sdl_vblank_present_body(&r);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.netplay_step, 0);
+}
+
+TEST_F(HostFrame, FrameReportGivesTheRateAndTheBusyShareEachInterval) {
+    psx_switch_set(PSX_SW_FRAME_REPORT_MS, "1000");
+    testing::internal::CaptureStdout();
+    run(125);  // about 2.08 s
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line));
+    EXPECT_EQ(line, "tamarind: frame report every 1000 ms");
+    int reports = 0;
+    while (std::getline(out, line)) {
+        unsigned long long frames = 0, elapsed = 0;
+        double fps = 0, avg = 0, emu = 0, render = 0, load = 0, gen = 0, real = 0;
+        int dynres = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "tamarind: frames=%llu elapsed_ms=%llu fps=%lf avg_fps=%lf emu_busy=%lf%% "
+                              "render_busy=%lf%% dynres=%d load=%lf gen_fps=%lf real_fps=%lf",
+                              &frames, &elapsed, &fps, &avg, &emu, &render, &dynres, &load, &gen, &real),
+                  10)
+            << line;
+        ++reports;
+        EXPECT_GE(elapsed, 1000u * reports);
+        EXPECT_NEAR(fps, 59.94, 1.5) << line;
+        EXPECT_NEAR(avg, 59.94, 1.5) << line;
+        EXPECT_LT(emu, 10.0) << "the simulated frame spends its time in the pacer: " << line;
+        EXPECT_EQ(render, 0.0);
+    }
+    EXPECT_EQ(reports, 2);
+}
+
+TEST_F(HostFrame, ANegativeFrameReportIntervalIsSilent) {
+    psx_switch_set(PSX_SW_FRAME_REPORT_MS, "-5");
+    testing::internal::CaptureStdout();
+    run(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
