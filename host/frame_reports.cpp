@@ -12,6 +12,7 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/render_thread.h"
+#include "runtime/interp/interp.h"
 
 namespace {
 
@@ -110,9 +111,48 @@ void frame_report_tick() {
     r.last_busy_ns = rt.render_busy_ns;
 }
 
+// ---- Stack profile --------------------------------------------------------------------------------
+
+uint32_t g_stack_frame_now = 0;
+uint32_t g_stack_used_now_kb = 0;
+uint32_t g_stack_used_max_kb = 0;
+StackSample g_stack_prof[kStackProfileRing];
+uint64_t g_stack_prof_seq = 0;
+
+void stack_profile_sample() {
+    volatile char here = 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&here);
+    const uintptr_t base = interp_host_stack_base(at);
+    g_stack_frame_now = static_cast<uint32_t>(s_frame_count);
+    g_stack_used_now_kb = base > at ? static_cast<uint32_t>((base - at) >> 10) : 0;
+    g_stack_used_max_kb = std::max(g_stack_used_max_kb, g_stack_used_now_kb);
+    if (g_stack_frame_now % kStackProfileStride == 0) {
+        g_stack_prof[g_stack_prof_seq % kStackProfileRing] = {g_stack_frame_now, g_stack_used_now_kb};
+        ++g_stack_prof_seq;
+    }
+}
+
+int stack_profile_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(g_stack_prof_seq, kStackProfileRing));
+    int n = std::snprintf(buf, static_cast<size_t>(size),
+                          "{\"now\":{\"f\":%u,\"kb\":%u},\"max_kb\":%u,\"stride\":%u,\"count\":%u,\"samples\":[",
+                          g_stack_frame_now, g_stack_used_now_kb, g_stack_used_max_kb, kStackProfileStride, count);
+    if (n < 0 || n >= size) return n < 0 ? 0 : size - 1;
+    for (uint32_t i = 0; i < count && size - n >= 48; ++i) {
+        const StackSample& e = g_stack_prof[(g_stack_prof_seq - count + i) % kStackProfileRing];
+        n += std::snprintf(buf + n, static_cast<size_t>(size - n), "%s{\"f\":%u,\"kb\":%u}", i ? "," : "", e.frame,
+                           e.kb);
+    }
+    if (size - n >= 3) n += std::snprintf(buf + n, static_cast<size_t>(size - n), "]}");
+    return n;
+}
+
 void frame_reports_reset() {
     s_load_transition_total = 0;
     prev_read = prev_load = prev_turbo = -1;
     s_report = FrameReport{};
     g_frame_report_wait_ticks = 0;
+    g_stack_frame_now = g_stack_used_now_kb = g_stack_used_max_kb = 0;
+    g_stack_prof_seq = 0;
 }

@@ -32,5 +32,23 @@ extern uint64_t g_frame_report_wait_ticks;
 // render threads, dynamic resolution).
 void frame_report_tick();
 
+// The emulation thread's stack use, sampled once per host frame: the depth
+// now, the deepest seen, and every 128th frame into a ring of 512 samples.
+struct StackSample {
+    uint32_t frame;
+    uint32_t kb;
+};
+inline constexpr uint32_t kStackProfileRing = 512;
+inline constexpr uint32_t kStackProfileStride = 128;
+extern uint32_t g_stack_frame_now;
+extern uint32_t g_stack_used_now_kb;
+extern uint32_t g_stack_used_max_kb;
+extern StackSample g_stack_prof[kStackProfileRing];
+extern uint64_t g_stack_prof_seq;
+void stack_profile_sample();
+// {"now":{"f":..,"kb":..},"max_kb":..,"stride":128,"count":..,"samples":[..]}
+// with the samples oldest first, as many as fit; answers the characters written.
+int stack_profile_json(char* buf, int size);
+
 // Everything back to program start (tests).
 void frame_reports_reset();

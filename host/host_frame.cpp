@@ -23,6 +23,7 @@
 #include "host/host_time.h"
 #include "host/player_runtime_settings.h"
 #include "host/present_cadence.h"
+#include "host/psx_sdl_audio.h"
 #include "host/sdl_shim.h"
 #include "host/start_flags.h"
 #include "host/start_steps.h"
@@ -39,6 +40,7 @@
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
@@ -166,6 +168,19 @@ uint64_t pace(double period_ms) {
 // Load turbo and movie skip present one vblank in this many.
 constexpr int kTurboPresentEvery = 30;
 
+// More than two players: once the game runs the multitap goes in, and its
+// seats are digital pads unless multitap analog is on.
+void automatic_multitap() {
+    if (g_offline_pad_count <= 2 || !fntrace_is_game_started() || sio_get_multitap()) return;
+    sio_set_multitap(1);
+    if (sio_get_multitap_analog()) return;
+    for (int slot = 0; slot < 5; ++slot) {
+        if (!sio_pad_on_multitap(static_cast<unsigned>(slot))) continue;
+        sio_set_pad_config_capable(slot, 0);
+        sio_set_pad_analog(slot, 0, 128, 128, 128, 128);
+    }
+}
+
 // Decides this vblank's load turbo from the drive's gate and its movie skip
 // from the decoder and the XA stream; a skipped movie is told it ended.
 void load_turbo_and_movie_skip() {
@@ -234,6 +249,8 @@ bool run_body(HostFrameResult* result) {
     host_frame_stamp(s_frame_count, static_cast<uint32_t>(g_dirty_ram_insns_run), 0);
     psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
     frame_report_tick();
+    audio_buffer_diagnostics_tick(psx_host_counter(), psx_host_counter_frequency());
+    stack_profile_sample();
 
     {
         const uint64_t start = host_span_begin();
@@ -272,6 +289,7 @@ bool run_body(HostFrameResult* result) {
     if (psx_netplay_active()) {
         psx_netplay_finish_frame();
     } else {
+        automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
         if (g_headless) {
@@ -282,7 +300,7 @@ bool run_body(HostFrameResult* result) {
         apply_input_override_port2(port2);
         apply_input_override_seats();
         env_pad_hold_apply();
-        psx_selfcheck_finish_frame(1);
+        psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
     }
     if (!g_headless) update_controller_rumble();
     latency_ring_frame_begin();
@@ -519,6 +537,7 @@ void host_frame_reset() {
     g_ws_projection_den = 3;
     g_ws_native_wide = 0;
     g_fast_forward_toggle_mode = 0;
+    g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
     present_session_reset();
 }

@@ -1,8 +1,12 @@
-// The geometry coprocessor's projection as the host frame sets it: nothing
-// before the game starts, then the field-of-view scale and, by projection
-// mode, the display aspect; a reset game returns to 4:3.
+// Steps of the host frame that follow the game's start, run headless: the
+// geometry coprocessor's projection (nothing before the game starts, then
+// the field-of-view scale and, by projection mode, the display aspect; a
+// reset game returns to 4:3), the automatic multitap, and the stack profile.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "host/frame_reports.h"
 #include "host/host_frame.h"
 #include "host/player_runtime_settings.h"
 #include "host/start_flags.h"
@@ -12,13 +16,14 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/sio/sio_pads.h"
 
 namespace Tamarind::test {
 namespace {
 
 using Tamarind::GTE::g_projection;
 
-class WidescreenProjection : public MachineCoreTest {
+class GameFrames : public MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
@@ -34,6 +39,7 @@ protected:
         host_frame_reset();
         video_settings_reset();
         g_headless = 0;
+        g_offline_pad_count = 2;
         g_fov_scale = 1.0;
         gte_set_display_aspect(0, 0);
         gte_set_fov_scale(1, 1);
@@ -41,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(WidescreenProjection, EngagesOnceTheGameRunsAndDisengagesOnReset) {
+TEST_F(GameFrames, EngagesOnceTheGameRunsAndDisengagesOnReset) {
     g_video_aspect_num = 16;
     g_video_aspect_den = 9;
     g_fov_scale = 1.25;
@@ -63,7 +69,7 @@ TEST_F(WidescreenProjection, EngagesOnceTheGameRunsAndDisengagesOnReset) {
     EXPECT_EQ(g_projection.ws_xnum, g_projection.ws_xden);
 }
 
-TEST_F(WidescreenProjection, TheModeFollowsTheAspectAndNativeWide) {
+TEST_F(GameFrames, TheModeFollowsTheAspectAndNativeWide) {
     struct Case {
         int num, den, native_wide, mode, xnum, xden;
     } const cases[] = {
@@ -85,6 +91,45 @@ TEST_F(WidescreenProjection, TheModeFollowsTheAspectAndNativeWide) {
         EXPECT_EQ(g_projection.ws_xnum, c.xnum) << c.num << ":" << c.den << " native wide " << c.native_wide;
         EXPECT_EQ(g_projection.ws_xden, c.xden) << c.num << ":" << c.den << " native wide " << c.native_wide;
     }
+}
+
+TEST_F(GameFrames, MoreThanTwoPlayersGetTheMultitapOnceTheGameRuns) {
+    g_offline_pad_count = 3;
+    for (int slot = 0; slot < 5; ++slot) sio_set_pad_analog(slot, 1, 128, 128, 128, 128);
+    sdl_vblank_present();
+    EXPECT_EQ(sio_get_multitap(), 0) << "not before the game runs";
+    fntrace_restore_game_started(1);
+    sdl_vblank_present();
+    EXPECT_EQ(sio_get_multitap(), 1);
+    for (int slot = 0; slot < 5; ++slot) {
+        if (sio_pad_on_multitap(static_cast<unsigned>(slot))) EXPECT_EQ(sio_get_pad_analog(slot), 0) << slot;
+        else EXPECT_EQ(sio_get_pad_analog(slot), 1) << "the pad beside the multitap keeps its mode";
+    }
+}
+
+TEST_F(GameFrames, TwoPlayersKeepThePortsAsTheyAre) {
+    fntrace_restore_game_started(1);
+    sdl_vblank_present();
+    EXPECT_EQ(sio_get_multitap(), 0);
+}
+
+TEST_F(GameFrames, TheStackProfileSamplesEvery128thFrameAndItsJsonFitsTheBuffer) {
+    const uint64_t seq_before = g_stack_prof_seq;
+    for (int i = 0; i < 256; ++i) sdl_vblank_present();
+    EXPECT_EQ(g_stack_prof_seq - seq_before, 2u);
+    EXPECT_GT(g_stack_used_max_kb, 0u);
+    EXPECT_EQ(g_stack_prof[(g_stack_prof_seq - 1) % kStackProfileRing].frame % kStackProfileStride, 0u);
+
+    g_stack_prof_seq = 600;  // the ring wrapped
+    char big[32768];
+    const int n = stack_profile_json(big, sizeof big);
+    const std::string all(big, static_cast<size_t>(n));
+    EXPECT_NE(all.find("\"stride\":128,\"count\":512,\"samples\":[{"), std::string::npos) << all.substr(0, 120);
+    EXPECT_EQ(all.substr(all.size() - 2), "]}");
+    char small[160];
+    const std::string cut(small, static_cast<size_t>(stack_profile_json(small, sizeof small)));
+    EXPECT_LT(cut.size(), sizeof small);
+    EXPECT_EQ(cut.substr(cut.size() - 2), "]}") << "whole samples only: " << cut;
 }
 
 }  // namespace
