@@ -250,6 +250,7 @@ bool run_body(HostFrameResult* result) {
     psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
     frame_report_tick();
     audio_buffer_diagnostics_tick(psx_host_counter(), psx_host_counter_frequency());
+    fps_telemetry_tick();
     stack_profile_sample();
 
     {

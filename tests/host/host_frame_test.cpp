@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host_frame.h"
+#include "host/host_hotkeys.h"
 #include "host/host_input.h"
 #include "host/host_osd.h"
 #include "host/host_time.h"
@@ -50,6 +51,8 @@ protected:
         reset();
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_switch_set(PSX_SW_FRAME_REPORT_MS, nullptr);
+        psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
+        s_fps_telemetry_enabled = -1;
         psx_host_time_set_clock(nullptr);
         g_sim = nullptr;
     }
@@ -153,6 +156,27 @@ TEST_F(HostFrame, ANegativeFrameReportIntervalIsSilent) {
     testing::internal::CaptureStdout();
     run(20);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(HostFrame, TheFpsReadoutGivesTheGameRateEverySecond) {
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
+    s_fps_telemetry_enabled = -1;
+    testing::internal::CaptureStderr();
+    run(125);  // about 2.08 s
+    std::istringstream out(testing::internal::GetCapturedStderr());
+    std::string line;
+    int readouts = 0;
+    while (std::getline(out, line)) {
+        double fps = 0, speed = 0;
+        unsigned long long frames = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[FPS] game: %lf fps (%lfx) | frames: %llu", &fps, &speed, &frames), 3)
+            << line;
+        EXPECT_NEAR(fps, 59.94, 1.5) << line;  // whole frames in a second
+        EXPECT_NEAR(speed, 1.0, 0.03) << line;
+        ++readouts;
+    }
+    EXPECT_EQ(readouts, 2);
+    EXPECT_EQ(host_osd_needs_present(), 1) << "the status line is shown";
 }
 
 }  // namespace
