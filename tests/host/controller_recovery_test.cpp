@@ -4,31 +4,26 @@
 #include "input_fixture.h"
 
 #include "host/host_frame.h"
-#include "host/host_time.h"
+#include "frame_fixture.h"
 
 namespace {
 
 using namespace Tamarind::test;
 
-uint64_t s_now_ns = 0;
-uint64_t sim_counter() { return s_now_ns; }
-void sim_sleep(uint64_t ns) { s_now_ns += ns; }
-
 class ControllerRecovery : public HostInputTest {
 protected:
     void SetUp() override {
         HostInputTest::SetUp();
-        s_now_ns = 5'000'000'000ull;
-        const PsxHostClock clock{sim_counter, 1'000'000'000ull, sim_sleep};
-        psx_host_time_set_clock(&clock);
+        clock_.emplace();
         host_frame_reset();
     }
     void TearDown() override {
         host_frame_reset();
-        psx_host_time_set_clock(nullptr);
+        clock_.reset();
         HostInputTest::TearDown();
     }
-    static void advance_ms(uint64_t ms) { s_now_ns += ms * 1'000'000ull; }
+    void advance_ms(uint64_t ms) { clock_->advance_ms(ms); }
+    std::optional<SimHostClock> clock_;
 };
 
 TEST_F(ControllerRecovery, ADetachedControllerIsDroppedAndAnotherTakenWithin500Ms) {

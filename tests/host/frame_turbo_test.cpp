@@ -14,7 +14,6 @@
 #include "host/host_hotkeys.h"
 #include "host/host_mod_settings.h"
 #include "host/host_osd.h"
-#include "host/host_time.h"
 #include "host/present_cadence.h"
 #include "host/psx_sdl_audio.h"
 #include "host/start_flags.h"
@@ -24,6 +23,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/sio/sio_pads.h"
+#include "frame_fixture.h"
 
 namespace Tamarind::test {
 namespace {
@@ -193,24 +193,10 @@ int script_no() { return 0; }
 int script_boot() { return s_script.boot; }
 uint32_t script_decodes() { return s_script.movie ? ++s_script.decodes : s_script.decodes; }
 
-struct SimClock {
-    uint64_t now = 1000000000ull;
-    uint64_t slept = 0;
-};
-SimClock* g_sim = nullptr;
-uint64_t sim_counter() { return g_sim->now += 1000; }
-void sim_sleep(uint64_t ns) {
-    g_sim->slept += ns;
-    g_sim->now += ns;
-}
-
 class TurboFrames : public MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
-        g_sim = &sim_;
-        const PsxHostClock clock{sim_counter, 1000000000ull, sim_sleep};
-        psx_host_time_set_clock(&clock);
         psx_video_timing_set_pal(0);
         reset();
         s_script = Script{};
@@ -229,20 +215,12 @@ protected:
     void TearDown() override {
         host_load_probe_set(nullptr);
         reset();
-        psx_host_time_set_clock(nullptr);
-        g_sim = nullptr;
         MachineCoreTest::TearDown();
     }
     static void reset() {
-        host_frame_reset();
+        reset_host_frame_side();
         host_mod_settings_reset();
         psx_host_audio_reset();
-        present_cadence_reset();
-        video_settings_reset();
-        sw_present_reset();
-        host_osd_reset();
-        g_manual_turbo_latched = 0;
-        g_headless = 0;
     }
     // Runs n vblanks; answers how many were presented.
     int run(int n) {
@@ -250,7 +228,7 @@ protected:
         for (int i = 0; i < n; ++i) sdl_vblank_present();
         return static_cast<int>(host_frame_presented_count() - before);
     }
-    SimClock sim_;
+    SimHostClock sim_;
 };
 
 struct FrameCase {

@@ -13,7 +13,6 @@
 #include "host/host_hotkeys.h"
 #include "host/host_input.h"
 #include "host/host_osd.h"
-#include "host/host_time.h"
 #include "host/present_cadence.h"
 #include "host/start_flags.h"
 #include "host/sw_present.h"
@@ -21,28 +20,18 @@
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "frame_fixture.h"
 
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000ull;
 
-struct SimClock {
-    uint64_t now = 1000000000ull;
-    uint64_t slept = 0;
-};
-SimClock* g_sim = nullptr;
-uint64_t sim_counter() { return g_sim->now += 1000; }
-void sim_sleep(uint64_t ns) {
-    g_sim->slept += ns;
-    g_sim->now += ns;
-}
+using Tamarind::test::reset_host_frame_side;
+using Tamarind::test::SimHostClock;
 
 class HostFrame : public testing::Test {
 protected:
     void SetUp() override {
-        g_sim = &sim_;
-        const PsxHostClock clock{sim_counter, 1000000000ull, sim_sleep};
-        psx_host_time_set_clock(&clock);
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         reset();
@@ -53,17 +42,9 @@ protected:
         psx_switch_set(PSX_SW_FRAME_REPORT_MS, nullptr);
         psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
         s_fps_telemetry_enabled = -1;
-        psx_host_time_set_clock(nullptr);
-        g_sim = nullptr;
     }
     static void reset() {
-        host_frame_reset();
-        present_cadence_reset();
-        video_settings_reset();
-        sw_present_reset();
-        host_osd_reset();
-        g_manual_turbo_latched = 0;
-        g_headless = 0;
+        reset_host_frame_side();
     }
     // Runs n vblanks; answers the simulated time of each presented frame.
     std::vector<uint64_t> run(int n) {
@@ -75,7 +56,7 @@ protected:
         }
         return presents;
     }
-    SimClock sim_;
+    SimHostClock sim_;
 };
 
 TEST_F(HostFrame, EveryVblankIsPresentedAtTheGuestPeriod) {
