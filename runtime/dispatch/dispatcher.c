@@ -1,4 +1,5 @@
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/debug_observers.h"
 
 #include "debug/debug_hooks.h"
 #include "mods/mod_hooks.h"
@@ -153,6 +154,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     uint32_t t = target;
     for (;;) {
         fntrace_record(ctx, t);
+        psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
         int handled = 0;
