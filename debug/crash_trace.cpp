@@ -16,6 +16,7 @@
 #include "debug/safe_text.h"
 #include "host/launch_timing.h"
 #include "host/start_refusal.h"
+#include "platform/exit_handlers.h"
 #include "platform/signals.h"
 #include "platform/stack_trace.h"
 #include "psx_memory.h"
@@ -486,7 +487,8 @@ void atexit_handler() {
 
 void soft_exit(int sig) {
     psx_crash_trace_set_exit_origin(sig == 2 ? "signal_sigint" : sig == 15 ? "signal_sigterm" : "signal_soft");
-    std::exit(0);
+    // The emulation thread is still running: end without destroying statics.
+    psx_exit_from_any_thread(0);
 }
 
 char s_signal_reason[64];
@@ -551,7 +553,7 @@ int psx_crash_trace_install_handlers(void) {
     Tamarind::platform::install_soft_exit_signals(soft_exit);
     Tamarind::platform::install_abort_signal(abort_signal);
     Tamarind::platform::install_crash_signals(crash_signal);
-    return std::atexit(atexit_handler);
+    return psx_register_exit_handler(atexit_handler);
 }
 
 void psx_crash_trace_set_exit_origin(const char* origin) {
