@@ -399,8 +399,6 @@ void embed(Report& r, const char* prefix, char* side, int cap, int (*producer)(c
     if (!t.ok()) t.truncate(mark);
 }
 
-int stack_profile_writer(char* buf, int size) { return stack_profile_json(buf, size); }
-
 void section_profiles(Report& r) {
     // These producers format through stdio (and the probe updates its own
     // summary ring): inside a signal handler they are left out.
@@ -408,7 +406,7 @@ void section_profiles(Report& r) {
     static char sites[8192], stack[24576], probe[1048576], ce[49152];
     // The site report carries its own keys and trailing commas.
     embed(r, "", sites, sizeof sites, dirty_ram_re954_json, "");
-    embed(r, "  \"stack_profile\": ", stack, sizeof stack, stack_profile_writer, ",\n");
+    embed(r, "  \"stack_profile\": ", stack, sizeof stack, stack_profile_json, ",\n");
     embed(r, "  \"xprobe\": ", probe, sizeof probe, dirty_ram_xprobe_json, ",\n");
     embed(r, "  \"ce_profile\": ", ce, sizeof ce, ce_profile_json, ",\n");
 }
