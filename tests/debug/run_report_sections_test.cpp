@@ -156,19 +156,11 @@ TEST_F(RunReportSections, OverlayLoaderCountersAndMissesAtEntry) {
     fntrace_restore_game_started(1);
     s_ol.disp_miss[0][2] = 12;
     const ordered report = dump();
-    const ordered& o = report["overlay_loader"];
-    EXPECT_EQ(o["inprogress"], "0x80100000");
-    EXPECT_EQ(o["active"], 1);
-    EXPECT_EQ(o["valid_count"], 3);
-    EXPECT_EQ(o["registered"], 3);
-    EXPECT_EQ(o["regions_checked"], 2);
-    EXPECT_EQ(o["last_crc"], "0xDEADBEEF");
-    EXPECT_EQ(o["last_file_found"], 1);
-    EXPECT_EQ(o["loads"], 2);
-    EXPECT_EQ(o["invalidations"], 5);
-    EXPECT_EQ(o["revalidations"], 4);
-    EXPECT_EQ(o["stale_blocked"], 6);
-    EXPECT_EQ(o["disp_native"], 70);
+    EXPECT_EQ(report["overlay_loader"], ordered::parse(R"({"inprogress":"0x80100000","load_freeze":0,
+        "resimulating":0,"loads_allowed":1,"active":1,"valid_count":3,"registered":3,"regions_checked":2,
+        "last_crc":"0xDEADBEEF","last_file_found":1,"loads":2,"invalidations":5,"revalidations":4,
+        "stale_blocked":6,"disp_native":70,"disp_interp":0,"disp_interp_preload":9,
+        "disp_interp_after_game_entry":0})"));
     const ordered& detail = report["interp_detail"];
     EXPECT_EQ(detail["loader_miss"]["above_kernel"]["stale_bytes"], 12);
     EXPECT_EQ(detail["loader_miss_preload"]["above_kernel"]["stale_bytes"], 9);
