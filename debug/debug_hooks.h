@@ -26,8 +26,6 @@ void debug_server_trace_mmio_write(uint32_t address, uint32_t value, int width);
 void debug_server_trace_write_check(uint32_t address, uint32_t old_value, uint32_t new_value, int width);
 /* Word reads of main RAM while g_ram_read_watch_active is set. */
 void debug_server_trace_ram_read_watch(uint32_t address, uint32_t value);
-/* Appends (line, note) to the device trace when it is armed. */
-void device_trace_note(int line, int note);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include "psx_cycles.h"
 #include "psx_irq_check.h"
 #include "runtime/core/cycle_scale.h"
+#include "runtime/core/isolated_store.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/core/switches.h"
 
