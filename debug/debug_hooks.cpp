@@ -1,10 +1,9 @@
-// The context the traces stamp their records with.
+// The context the debug server inspects (the trace context words are the
+// core's, runtime/core/trace_context.c).
 #include "debug/debug_hooks.h"
 
 extern "C" {
 
-uint32_t g_debug_last_store_pc = 0;
-uint32_t g_debug_current_func_addr = 0;
 CPUState* debug_cpu_ptr = nullptr;
 
 }  // extern "C"

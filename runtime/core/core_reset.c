@@ -20,6 +20,7 @@ void psx_core_reset(void) {
     psx_isolated_store_reset();
     psx_ram_reset_size_request();
     psx_video_timing_reset();
+    psx_trace_context_reset();
     psx_scheduler_reset();
     psx_irq_check_deadline_reset();
 }

@@ -21,6 +21,7 @@ void psx_icache_reset_all(void);
 void psx_load_timing_reset(void);
 void psx_mod_arena_reset(void);
 void psx_video_timing_reset(void);
+void psx_trace_context_reset(void);
 void psx_scheduler_reset(void);
 
 #ifdef __cplusplus
