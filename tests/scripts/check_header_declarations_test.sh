@@ -29,21 +29,9 @@ cat > "$tmp/src/build/made.h" <<'H'
 int owned_call(int value);
 H
 
-passed=0 failed=0
-expect() { # expect NAME STATUS PATTERN ALLOW_LINES...
-  local name=$1 want=$2 pattern=$3
-  shift 3
-  printf '%s\n' "# test" "$@" > "$tmp/allow.txt"
-  local out status
-  out=$(bash "$checker" "$tmp/src" "$tmp/allow.txt" 2>&1)
-  status=$?
-  if { [ "$want" = fail ] && [ $status -ne 0 ]; } || { [ "$want" = pass ] && [ $status -eq 0 ]; }; then
-    if grep -q -- "$pattern" <<< "$out"; then passed=$((passed + 1)); return; fi
-  fi
-  failed=$((failed + 1))
-  echo "FAILED: $name (exit $status)"
-  echo "$out"
-}
+run_checker() { bash "$checker" "$tmp/src" "$1"; }
+# shellcheck source=checker_expect.sh
+. "$(dirname "$0")/checker_expect.sh"
 
 expect "one declaration each passes (the build folder's header unread)" pass "checked 2 headers"
 printf 'long owned_call(long value);\n' >> "$tmp/src/dev/user.h"
