@@ -1,6 +1,6 @@
 /* The debug server's hooks and flags that the machine feeds: I/O and store
- * traces, the RAM read watch and the inspected CPU context. The read-watch
- * flag and the trace context words are the core's (included below); the bus
+ * traces and the RAM read watch. The read-watch flag and the trace context
+ * (with the inspected CPU context) are the core's (included below); the bus
  * reaches the I/O and read-watch traces through the hooks
  * debug_install_bus_traces installs. All are called on the emulation
  * thread. */
@@ -11,13 +11,12 @@
 
 #include "cpu_state.h"
 #include "runtime/core/bus_modes.h"     /* g_ram_read_watch_active */
-#include "runtime/core/trace_context.h" /* g_debug_last_store_pc, g_debug_current_func_addr */
+#include "runtime/core/trace_context.h" /* g_debug_last_store_pc, g_debug_current_func_addr, debug_cpu_ptr */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-extern CPUState* debug_cpu_ptr;          /* context the debug server inspects; null before set */
 extern uint32_t g_parity_trace_armed;
 
 /* Every I/O register read (after it) and write (before the register changes);
