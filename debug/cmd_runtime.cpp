@@ -1,6 +1,6 @@
 // Runtime control and status commands: savestate requests, the rewind and
-// interrupt-snapshot state, the debug turbo flag and the turbo audio sink,
-// the launch timings and the runtime menu. Each is a thin layer over its
+// interrupt-snapshot state, the debug turbo flag, the host frame's turbo aids,
+// load transitions and stack profile, the launch timings and the runtime menu. Each is a thin layer over its
 // owner; commands whose owner offers nothing yet answer "not available".
 #include "debug/debug_commands.h"
 #include "debug/debug_request.h"
@@ -13,6 +13,8 @@
 #include "host/psx_runtime_menu.h"
 #include "host/start_steps.h"
 #include "host/window.h"
+#include "host/frame_reports.h"
+#include "host/frame_turbo.h"
 #include "host/launch_timing.h"
 #include "host/psx_sdl_audio.h"
 #include "mods/mod_debug.h"
@@ -138,6 +140,45 @@ void cmd_turbo_audio_sink(uint32_t id, const char* line) {
         .add(",\"enabled\":%d,\"active\":%d,\"discarded_spu_frames\":%llu}", g_turbo_audio_sink_enabled,
              g_turbo_audio_sink_active, (ull)g_turbo_audio_sink_frames)
         .send();
+}
+
+// The host frame's own switch and counters; load_active and game_started are
+// read where the host frame reads them (the drive and the function trace
+// unless a probe stands in).
+void cmd_turbo_loads(uint32_t id, const char* line) {
+    const int n = json_get_int(line, "n", -1);
+    if (n == 0 || n == 1) g_turbo_loads_enabled = n;
+    const HostLoadProbe& probe = host_load_probe();
+    ReplyText(id)
+        .add(",\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,\"turbo_frames\":%llu}", g_turbo_loads_enabled,
+             probe.load_in_progress() ? 1 : 0, probe.game_started() ? 1 : 0, (ull)g_turbo_loads_frames)
+        .send();
+}
+
+// One reply line per edge, like the drive's timing dump: 512 entries would
+// make one very long line.
+void cmd_load_transitions(uint32_t id, const char* line) {
+    const uint64_t count =
+        static_cast<uint64_t>(request_int_clamped(line, "count", 128, 1, static_cast<int>(kLoadTransitionRing)));
+    const uint64_t total = load_transition_total();
+    ReplyText r(id);
+    r.add(",\"total\":%llu,\"edges\":[", (ull)total).line();
+    bool first = true;
+    for (uint64_t seq = total > count ? total - count : 0; seq < total; ++seq) {
+        LoadTransition e{};
+        if (!load_transition_get(seq, &e)) continue;
+        r.item(first)
+            .add("{\"seq\":%llu,\"frame\":%u,\"host_ms\":%u,\"read\":%u,\"load\":%u,\"turbo\":%u,\"load_run\":%u}",
+                 (ull)seq, e.frame, e.ticks_ms, e.read, e.load, e.turbo, e.window_reads)
+            .line();
+    }
+    r.add("]}").send();
+}
+
+void cmd_stack_profile(uint32_t id, const char*) {
+    static char s_profile[24 * 1024];
+    const int n = stack_profile_json(s_profile, sizeof s_profile);
+    ReplyText(id).add(",\"sp\":%s}", n > 0 ? s_profile : "null").send();
 }
 
 void cmd_host_launch_timings(uint32_t id, const char* line) {

@@ -252,6 +252,9 @@ void cmd_snapshot_status(uint32_t id, const char* line);
 void cmd_turbo(uint32_t id, const char* line);
 void cmd_turbo_state(uint32_t id, const char* line);
 void cmd_turbo_audio_sink(uint32_t id, const char* line);
+void cmd_turbo_loads(uint32_t id, const char* line);
+void cmd_load_transitions(uint32_t id, const char* line);
+void cmd_stack_profile(uint32_t id, const char* line);
 void cmd_host_launch_timings(uint32_t id, const char* line);
 void cmd_runtime_menu(uint32_t id, const char* line);
 void cmd_menu_host(uint32_t id, const char* line);
@@ -305,17 +308,8 @@ void not_available(uint32_t id, const char* what) {
 void na_tray_log(uint32_t id, const char*) {
     not_available(id, "the disc-tray service keeps no event log yet");
 }
-void na_load_transitions(uint32_t id, const char*) {
-    not_available(id, "the host frame records no load transitions yet");
-}
 void na_game_options(uint32_t id, const char*) {
     not_available(id, "the game configuration has no game options yet");
-}
-void na_turbo_loads(uint32_t id, const char*) {
-    not_available(id, "the host frame has no turbo-loads aid yet");
-}
-void na_stack_profile(uint32_t id, const char*) {
-    not_available(id, "the host frame keeps no emulation-thread stack profile");
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 void na_compile_tier(uint32_t id, const char*) {
@@ -386,7 +380,7 @@ const DebugCommand s_commands[] = {
     {"turbo", cmd_turbo},
     {"turbo_state", cmd_turbo_state},
     {"runtime_menu", cmd_runtime_menu},
-    {"turbo_loads", na_turbo_loads},
+    {"turbo_loads", cmd_turbo_loads},
     {"turbo_audio_sink", cmd_turbo_audio_sink},
     {"capture_mark", cmd_capture_mark},
     {"capture_quads", cmd_capture_quads},
@@ -643,7 +637,7 @@ const DebugCommand s_commands[] = {
     {"cd_overwrite", cmd_cd_overwrite},
     {"cdrom_bursts", cmd_cdrom_bursts},
     {"cdrom_timing", cmd_cdrom_timing},
-    {"load_transitions", na_load_transitions},
+    {"load_transitions", cmd_load_transitions},
     {"sio_state", cmd_sio_state},
     {"mc_status", cmd_mc_status},
     {"card_buffer_dump", cmd_card_buffer_dump},
@@ -695,7 +689,7 @@ const DebugCommand s_commands[] = {
     {"mdec_trace", cmd_mdec_trace},
     {"fmv_state", cmd_fmv_state},
     {"mdec_trace_clear", cmd_mdec_trace_clear},
-    {"stack_profile", na_stack_profile},
+    {"stack_profile", cmd_stack_profile},
     {"kernel_bless", cmd_kernel_bless},
     {"bioscall_dump", cmd_bioscall_dump},
     {"guest_tty_dump", cmd_guest_tty_dump},

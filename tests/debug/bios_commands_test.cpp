@@ -102,7 +102,7 @@ TEST_F(BiosCommands, ImageKernelAndConsole) {
     const json tty = run(R"({"cmd":"guest_tty_dump","tail":0})");
     EXPECT_EQ(tty["tail"], 0);
     EXPECT_EQ(tty["hex"], "");
-    EXPECT_EQ(run(R"({"cmd":"stack_profile"})")["ok"], false) << "the host frame keeps no stack profile";
+    EXPECT_TRUE(run(R"({"cmd":"stack_profile"})")["sp"].is_object());
 }
 
 }  // namespace
