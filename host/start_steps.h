@@ -1,9 +1,12 @@
 // Start-up steps that the start sequence walks through but that are built
-// only in their smallest form so far: the legacy precision check, the
-// regional start-up, the game configuration hand-off, the disc and BIOS
-// resolution, the required-disc check and the session start hook.
+// only in their smallest form so far: the legacy precision check, the game
+// configuration hand-off, the disc and BIOS resolution, the required-disc
+// check and the session start hook. The regional start-up and standalone
+// mode have their own headers.
 #pragma once
 
+#include "host/regional.h"
+#include "host/standalone.h"
 #include "runtime/bios/psx_bios.h"
 
 #include <cstdint>
@@ -18,15 +21,6 @@ namespace precision {
 // Throws std::runtime_error when a retired precision switch is set.
 void validate_legacy_environment();
 }
-
-namespace regional {
-// 0 or more: the process exit status, decided by the regional start-up;
-// negative: the start goes on.
-int startup(int argc, char** argv);
-std::string selected_disc();
-bool has_profiles();
-int handoff();
-}  // namespace regional
 
 bool required_original_disc_matches(const std::filesystem::path& disc, std::string& reason);
 }  // namespace TamarindV4
@@ -103,6 +97,3 @@ int psx_disc_tray_cycle(int disc, int mode);
 int psx_disc_tray_disc_count();
 int psx_disc_tray_mounted_disc();
 const char* psx_disc_tray_disc_path(int n);
-// Standalone mode: the remembered fullscreen mode and the volume written
-// back to the player's settings.
-void standalone_persist_display();
