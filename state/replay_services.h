@@ -1,0 +1,38 @@
+/* What the replay host hooks ask of the savestate and replay subsystem: the
+ * anchor snapshot a recording starts from, and the serial port's input
+ * contract for recording. Emulation thread only. */
+#ifndef TAMARIND_STATE_REPLAY_SERVICES_H
+#define TAMARIND_STATE_REPLAY_SERVICES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Both memory cards of the anchor's moment: card 1, then card 2. */
+#define SAVESTATE_ANCHOR_CARD_BYTES 0x40000u
+
+/* Queues an anchor snapshot at the next safe point (dropping one nobody
+ * took); 1 when accepted, 0 while netplay runs, an anchor is pending or
+ * another checkpoint is queued. */
+int savestate_request_anchor(void);
+/* 0 while pending (or none asked), -1 when it failed, 1 when ready: then the
+ * machine-state image (the caller frees it), its size, the 256 KiB of card
+ * images (cards may be null) and the mask of exported cards (1 card 1, 2
+ * card 2). The result is taken: the next call answers 0. */
+int savestate_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* cards_mask);
+/* Tests: forget any anchor. */
+void savestate_anchor_reset(void);
+
+/* Recording input profile: bit 2p pad p connected, bit 2p+1 pad p accepts
+ * configuration mode (p 0, 1 for ports 1, 2), the host pad-type generation
+ * from bit 4. 1 with the profile, or 0 with the reason. */
+int replay_sio_input_contract(uint64_t* profile, char* reason, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

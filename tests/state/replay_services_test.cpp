@@ -1,0 +1,127 @@
+// The replay anchor (a machine-state image and both cards taken at a safe
+// point, handed over once) and the input contract a recording needs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/bios/boot_state.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_pads.h"
+#include "state/replay_services.h"
+#include "state/state_hooks.h"
+#include "tests/runtime/bios/state_machine.h"
+
+namespace Tamarind::test {
+namespace {
+
+TEST(ReplayAnchor, IsTakenOnceAtTheNextSafePointAndRestoresTheMachine) {
+    StateMachine m;
+    ASSERT_TRUE(m.start(4000));
+    savestate_anchor_reset();
+    uint8_t* blob = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> cards(SAVESTATE_ANCHOR_CARD_BYTES, 0xAA);
+    uint32_t mask = 99;
+    EXPECT_EQ(savestate_take_anchor(&blob, &size, cards.data(), &mask), 0) << "nothing asked";
+    ASSERT_EQ(savestate_request_anchor(), 1);
+    EXPECT_EQ(savestate_request_anchor(), 0) << "one is pending";
+    EXPECT_EQ(savestate_take_anchor(&blob, &size, cards.data(), &mask), 0) << "still pending";
+    const std::vector<uint8_t> expected = m.image();
+    savestate_poll(&m.ctx, m.pc);
+    ASSERT_EQ(savestate_take_anchor(&blob, &size, cards.data(), &mask), 1);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(savestate_take_anchor(nullptr, nullptr, nullptr, nullptr), 0) << "taken once";
+
+    uint32_t want_mask = 0;
+    std::vector<uint8_t> want(SAVESTATE_ANCHOR_CARD_BYTES / 2);
+    for (int card = 0; card < 2; ++card) {
+        if (memcard_export_raw(card, want.data()) == 0) {
+            want_mask |= 1u << card;
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), cards.begin() + card * want.size())) << card;
+        }
+    }
+    EXPECT_EQ(mask, want_mask);
+
+    // The anchor holds the machine of that moment: run on, restore it, and
+    // the machine is the one the direct image shows.
+    ASSERT_TRUE(m.run(3000));
+    ASSERT_EQ(boot_state_load_buffer_quiet(blob, size, 0, 0, &m.ctx), 1) << boot_state_last_error();
+    m.resync_after_load();
+    std::free(blob);
+    EXPECT_EQ(m.image(), expected);
+    savestate_anchor_reset();
+    m.release();
+}
+
+TEST(ReplayInputContract, RefusesWhatARecordingCannotReproduce) {
+    struct Case {
+        const char* name;
+        void (*arrange)();
+        const char* reason;  // null: accepted
+    };
+    const Case cases[] = {
+        {"two idle pads", [] {}, nullptr},
+        {"multitap", [] { sio_set_multitap(1); }, "this controller layout is not supported"},
+        {"swapped ports", [] { sio_set_pads_swapped(1); }, "this controller layout is not supported"},
+        {"mouse on port 1", [] { sio_set_port_device(0, SIO_DEVICE_MOUSE); }, "special peripherals are not supported"},
+        {"jog pad on port 2", [] { sio_set_pad_type(1, SIO_PAD_JOGCON, 128, 128, 128, 128); },
+         "special peripherals are not supported"},
+        {"player 2 holds a button", [] { sio_set_pad_state_slot(1, 0xFFFE); }, "Player 2 input is not recorded"},
+        {"player 2 analog stick off centre",
+         [] {
+             sio_set_pad_type(1, SIO_PAD_ANALOG, 128, 128, 128, 128);
+             sio_set_pad_sticks(1, 128, 128, 200, 128);
+         },
+         "Player 2 input is not recorded"},
+        {"player 2 digital sticks do not count", [] { sio_set_pad_sticks(1, 0, 0, 0, 0); }, nullptr},
+        {"player 2 unplugged may hold anything",
+         [] {
+             sio_set_pad_connected(1, 0);
+             sio_set_pad_state_slot(1, 0);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sio_reset_all();
+        for (int p = 0; p < 2; ++p) {
+            sio_set_pad_connected(p, 1);
+            sio_set_pad_type(p, SIO_PAD_DIGITAL, 128, 128, 128, 128);
+            sio_set_pad_state_slot(p, 0xFFFF);
+        }
+        c.arrange();
+        uint64_t profile = 0xDEAD;
+        char reason[64] = "stale";
+        const int ok = replay_sio_input_contract(&profile, reason, sizeof reason);
+        if (!c.reason) {
+            EXPECT_EQ(ok, 1) << reason;
+            EXPECT_STREQ(reason, "");
+            uint64_t want = sio_pad_host_type_generation() << 4;
+            for (int p = 0; p < 2; ++p) {
+                if (sio_get_pad_connected(static_cast<unsigned>(p))) want |= 1ull << (2 * p);
+                if (sio_get_pad_config_capable(p)) want |= 1ull << (2 * p + 1);
+            }
+            EXPECT_EQ(profile, want);
+        } else {
+            EXPECT_EQ(ok, 0);
+            EXPECT_STREQ(reason, c.reason);
+        }
+    }
+    sio_reset_all();
+}
+
+TEST(ReplayInputContract, ProfileFollowsThePadTypeGeneration) {
+    sio_reset_all();
+    uint64_t before = 0, after = 0;
+    ASSERT_EQ(replay_sio_input_contract(&before, nullptr, 0), 1);
+    sio_request_pad_type(0, SIO_PAD_ANALOG);
+    ASSERT_EQ(replay_sio_input_contract(&after, nullptr, 0), 1);
+    EXPECT_NE(before >> 4, after >> 4) << "a host pad-type change is part of the contract";
+    EXPECT_EQ(before & 0xF, after & 0xF);
+    sio_reset_all();
+}
+
+}  // namespace
+}  // namespace Tamarind::test
