@@ -12,6 +12,7 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/sio/memcard.h"
@@ -286,6 +287,15 @@ int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t
         return 0;
     }
     return replay_sio_input_contract(profile, reason, size);
+}
+
+int replay_host_state_digest(ReplayStateDigest* out) {
+    if (!out || !debug_cpu_ptr) return 0;
+    out->core = netplay_core_digest(debug_cpu_ptr);
+    out->av = netplay_av_digest();
+    out->aux = netplay_aux_digest();
+    out->ext = netplay_baseline_ext_digest();
+    return 1;
 }
 
 void replay_host_code_watch(ReplayCodeObserver observer) { overlay_loader_set_code_observer(observer); }

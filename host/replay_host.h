@@ -34,6 +34,12 @@ int replay_host_can_record(char* reason, size_t size);
  * images (256 KiB into cards) and their mask. */
 int replay_host_request_anchor(void);
 int replay_host_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* cards_mask);
+/* Four digests of the running machine; 1 when filled, 0 (record untouched)
+ * before the host has registered the CPU context. */
+typedef struct ReplayStateDigest {
+    uint32_t core, av, aux, ext;
+} ReplayStateDigest;
+int replay_host_state_digest(ReplayStateDigest* out);
 /* 1 with the recording input profile; 0 with the reason. */
 int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t size);
 

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "cpu_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -30,6 +32,15 @@ void savestate_anchor_reset(void);
  * configuration mode (p 0, 1 for ports 1, 2), the host pad-type generation
  * from bit 4. 1 with the profile, or 0 with the reason. */
 int replay_sio_input_contract(uint64_t* profile, char* reason, size_t size);
+
+/* Digests of the running machine (CRC-32s): the CPU core with timing,
+ * counters and RAM (0 for a null cpu), the GPU block with VRAM, the sound
+ * and movie blocks with sound RAM, and the auxiliary one extended by the
+ * CD-ROM, scratchpad, DMA and serial-port blocks. */
+uint32_t netplay_core_digest(const CPUState* cpu);
+uint32_t netplay_av_digest(void);
+uint32_t netplay_aux_digest(void);
+uint32_t netplay_baseline_ext_digest(void);
 
 #ifdef __cplusplus
 }

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "host/replay_host.h"
+#include "psx_memory.h"
 #include "runtime/bios/boot_state.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/spu/spu.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_pads.h"
@@ -52,6 +58,52 @@ TEST(ReplayAnchor, IsTakenOnceAtTheNextSafePointAndRestoresTheMachine) {
     std::free(blob);
     EXPECT_EQ(m.image(), expected);
     savestate_anchor_reset();
+    m.release();
+}
+
+TEST(ReplayStateDigest, EachDigestSeesItsOwnPartOfTheMachine) {
+    StateMachine m;
+    ASSERT_TRUE(m.start(2000));
+    CPUState* const before_cpu = debug_cpu_ptr;
+    debug_cpu_ptr = nullptr;
+    ReplayStateDigest d0{1, 2, 3, 4};
+    EXPECT_EQ(replay_host_state_digest(&d0), 0) << "no CPU context registered yet";
+    EXPECT_EQ(d0.core, 1u);
+    EXPECT_EQ(netplay_core_digest(nullptr), 0u);
+    debug_cpu_ptr = &m.ctx;
+    // Writing the devices' blocks first brings them up to the current cycle
+    // (a catch-up can change interrupt or timing state); from then on
+    // reading digests changes nothing.
+    ASSERT_EQ(replay_host_state_digest(&d0), 1);
+    ASSERT_EQ(replay_host_state_digest(&d0), 1);
+    ReplayStateDigest again{};
+    ASSERT_EQ(replay_host_state_digest(&again), 1);
+    EXPECT_EQ(std::memcmp(&d0, &again, sizeof d0), 0) << "nothing ran, nothing changed";
+
+    struct Case {
+        const char* name;
+        void (*poke)(CPUState&);
+        bool core, av, aux, ext;
+    };
+    const Case cases[] = {
+        {"a register", [](CPUState& c) { c.gpr[9] ^= 1; }, true, false, false, false},
+        {"a RAM byte", [](CPUState&) { memory_get_ram_ptr()[0x1234] ^= 1; }, true, false, false, false},
+        {"a VRAM pixel", [](CPUState&) { gpu_get_vram_ptr()[777] ^= 1; }, false, true, false, false},
+        {"a sound RAM byte", [](CPUState&) { spu_get_ram_ptr()[0x4000] ^= 1; }, false, false, true, true},
+        {"a scratchpad byte", [](CPUState&) { memory_get_scratchpad_ptr()[5] ^= 1; }, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayStateDigest a{}, b{};
+        ASSERT_EQ(replay_host_state_digest(&a), 1);
+        c.poke(m.ctx);
+        ASSERT_EQ(replay_host_state_digest(&b), 1);
+        EXPECT_EQ(a.core != b.core, c.core);
+        EXPECT_EQ(a.av != b.av, c.av);
+        EXPECT_EQ(a.aux != b.aux, c.aux);
+        EXPECT_EQ(a.ext != b.ext, c.ext);
+    }
+    debug_cpu_ptr = before_cpu;
     m.release();
 }
 
