@@ -11,6 +11,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/idle_skip.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/disc/digest.h"
@@ -281,12 +282,27 @@ int replay_host_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32
     return savestate_take_anchor(blob, size, cards, cards_mask);
 }
 
+int replay_host_load_anchor(const uint8_t* blob, size_t size) {
+    return savestate_request_load_blob_quiet(blob, size);
+}
+
+int replay_host_take_load_result(void) {
+    // Both flags are taken, whichever is set.
+    const int failed = savestate_take_load_failed();
+    const int completed = savestate_take_load_completed();
+    return failed ? -1 : completed ? 1 : 0;
+}
+
 int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t size) {
     if (psx_netplay_active()) {
         if (reason && size > 0) std::snprintf(reason, size, "%s", "netplay is active");
         return 0;
     }
     return replay_sio_input_contract(profile, reason, size);
+}
+
+int replay_host_identity(ReplayIdentity* out, char* reason, size_t size) {
+    return replay_identity_current(out, psx_bios_hle_enabled(), psx_bios_hle_boot_skip_enabled(), reason, size);
 }
 
 int replay_host_state_digest(ReplayStateDigest* out) {

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "state/replay_services.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -34,12 +36,19 @@ int replay_host_can_record(char* reason, size_t size);
  * images (256 KiB into cards) and their mask. */
 int replay_host_request_anchor(void);
 int replay_host_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* cards_mask);
+/* The identity of the current run with the BIOS services' two switches; 0
+ * with the reason when it cannot be formed. */
+int replay_host_identity(ReplayIdentity* out, char* reason, size_t size);
 /* Four digests of the running machine; 1 when filled, 0 (record untouched)
  * before the host has registered the CPU context. */
 typedef struct ReplayStateDigest {
     uint32_t core, av, aux, ext;
 } ReplayStateDigest;
 int replay_host_state_digest(ReplayStateDigest* out);
+/* 1 when a quiet load of the anchor image was queued; the result is then 1
+ * loaded, -1 failed, 0 pending (reading takes it). */
+int replay_host_load_anchor(const uint8_t* blob, size_t size);
+int replay_host_take_load_result(void);
 /* 1 with the recording input profile; 0 with the reason. */
 int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t size);
 

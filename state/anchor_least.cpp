@@ -67,6 +67,14 @@ int savestate_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t
     return 1;
 }
 
+// Restoring into a running guest needs the save-state layer's resume
+// protocol, which does not exist yet: no quiet load is ever queued.
+int savestate_request_load_blob_quiet(const void* blob, size_t size) {
+    (void)blob;
+    (void)size;
+    return 0;
+}
+
 void savestate_anchor_reset(void) {
     drop_blob();
     s_pending = false;

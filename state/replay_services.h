@@ -25,8 +25,32 @@ int savestate_request_anchor(void);
  * images (cards may be null) and the mask of exported cards (1 card 1, 2
  * card 2). The result is taken: the next call answers 0. */
 int savestate_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* cards_mask);
+/* Queues a load of a machine-state image without the load's notices; 1 when
+ * queued (its end is told by the host frame's load flags). */
+int savestate_request_load_blob_quiet(const void* blob, size_t size);
 /* Tests: forget any anchor. */
 void savestate_anchor_reset(void);
+
+/* The run a replay is tied to: NUL-terminated texts and the disc digest
+ * (kind 1 a cue sheet and its tracks, 2 a single image file). */
+typedef struct ReplayIdentity {
+    char build[128];
+    char serial[128];
+    char bios[128];
+    char boot_mode[128];
+    uint32_t disc_kind;
+    uint8_t disc_digest[32];
+} ReplayIdentity;
+/* Start-up names the boot serial, the disc image and the BIOS file once they
+ * are chosen; the disc digest is computed again afterwards. */
+void replay_identity_set_product(const char* serial, const char* disc_path, const char* bios_path);
+/* 1 with out filled (null out only checks), or 0 with the reason; a disc
+ * that could not be read is tried again on the next call. */
+int replay_identity_current(ReplayIdentity* out, int calls_native, int boot_skipped, char* err, size_t err_size);
+/* "hle", "hle-calls", "hle-boot" or "lle". */
+const char* replay_identity_boot_mode(int calls_native, int boot_skipped);
+/* Null with the kind and the digest, or the reason. */
+const char* replay_identity_disc_digest(const char* disc, uint32_t* kind, uint8_t digest[32]);
 
 /* Recording input profile: bit 2p pad p connected, bit 2p+1 pad p accepts
  * configuration mode (p 0, 1 for ports 1, 2), the host pad-type generation

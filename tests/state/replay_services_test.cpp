@@ -17,7 +17,9 @@
 #include "runtime/sio/sio_pads.h"
 #include "state/replay_services.h"
 #include "state/state_hooks.h"
+#include "runtime/disc/digest.h"
 #include "tests/runtime/bios/state_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace Tamarind::test {
 namespace {
@@ -105,6 +107,91 @@ TEST(ReplayStateDigest, EachDigestSeesItsOwnPartOfTheMachine) {
     }
     debug_cpu_ptr = before_cpu;
     m.release();
+}
+
+std::string sha_hex(const std::string& bytes) {
+    uint8_t d[32];
+    char h[65];
+    psx_sha256_compute(bytes.data(), bytes.size(), d);
+    psx_digest_hex(d, 32, h);
+    return h;
+}
+
+TEST(ReplayIdentity, DiscDigestOfImagesAndCueSheets) {
+    TempDir tmp;
+    const auto disc = tmp.path() / "other folder";
+    std::filesystem::create_directories(disc);
+    write_file(disc / "track one.bin", "first track");
+    write_file(disc / "track two.bin", "second");
+    write_file(disc / "plain.bin", "a whole image");
+    const std::string good = "\xEF\xBB\xBF  FILE \"track one.bin\" BINARY\r\n  TRACK 01 MODE2/2352\n"
+                             "FILENAME ignored\nfile \"track two.bin\" binary  \n";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;  // cue sheet text ("" for plain.bin)
+        const char* reason;
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {"single image", "plain.bin", "", nullptr, 2},
+        {"cue with two tracks", "game.CUE", good, nullptr, 1},
+        {"WAVE track", "wave.cue", "FILE \"track one.bin\" WAVE\n", "cue FILE line is not a quoted BINARY track", 0},
+        {"unquoted name", "bare.cue", "FILE track.bin BINARY\n", "cue FILE line is not a quoted BINARY track", 0},
+        {"missing track", "lost.cue", "FILE \"nowhere.bin\" BINARY\n", "cannot read a cue track", 0},
+        {"no tracks", "empty.cue", "REM nothing\n", "cue sheet has no tracks", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (disc / c.file).string();
+        if (!c.text.empty()) write_file(path, c.text);
+        uint32_t kind = 0;
+        uint8_t digest[32] = {};
+        const char* why = replay_identity_disc_digest(path.c_str(), &kind, digest);
+        if (c.reason) {
+            EXPECT_STREQ(why, c.reason);
+            continue;
+        }
+        ASSERT_EQ(why, nullptr) << why;
+        EXPECT_EQ(kind, c.kind);
+        char h[65];
+        psx_digest_hex(digest, 32, h);
+        const std::string want = c.kind == 2 ? sha_hex("a whole image")
+                                             : sha_hex(sha_hex(good) + "\n" + sha_hex("first track") + "\n" +
+                                                       sha_hex("second"));
+        EXPECT_EQ(h, want);
+    }
+    EXPECT_STREQ(replay_identity_disc_digest("", nullptr, nullptr), "no disc is mounted");
+}
+
+TEST(ReplayIdentity, CurrentRunNeedsSerialBiosAndDisc) {
+    TempDir tmp;
+    write_file(tmp / "disc.bin", "image");
+    ReplayIdentity id;
+    char reason[96];
+    replay_identity_set_product("SLUS-99999", nullptr, "/bios/scph1001.bin");
+    EXPECT_EQ(replay_identity_current(&id, 1, 1, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "no disc is mounted");
+    replay_identity_set_product("", (tmp / "disc.bin").c_str(), "/bios/scph1001.bin");
+    EXPECT_EQ(replay_identity_current(&id, 1, 1, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "a disc with a boot serial and a BIOS file are required");
+    replay_identity_set_product("SLUS-99999", (tmp / "disc.bin").c_str(), "C:\\bios\\scph1001.rom.bin");
+    const struct {
+        int calls, skip;
+        const char* mode;
+    } modes[] = {{1, 1, "hle"}, {1, 0, "hle-calls"}, {0, 1, "hle-boot"}, {0, 0, "lle"}};
+    for (const auto& m : modes) {
+        ASSERT_EQ(replay_identity_current(&id, m.calls, m.skip, reason, sizeof reason), 1) << reason;
+        EXPECT_STREQ(id.boot_mode, m.mode);
+    }
+    EXPECT_STREQ(id.serial, "SLUS-99999");
+    EXPECT_STREQ(id.bios, "scph1001.rom");
+    EXPECT_EQ(std::strlen(id.build), 40u);
+    EXPECT_EQ(id.disc_kind, 2u);
+    // The digest is cached: the image may go away once it is known.
+    std::filesystem::remove(tmp / "disc.bin");
+    EXPECT_EQ(replay_identity_current(&id, 0, 0, reason, sizeof reason), 1);
+    replay_identity_set_product(nullptr, nullptr, nullptr);
 }
 
 TEST(ReplayInputContract, RefusesWhatARecordingCannotReproduce) {
