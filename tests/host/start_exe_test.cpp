@@ -81,9 +81,14 @@ std::string refusal(const std::string& kind, const std::string& title, const std
            ", \"message\": " + json_text(message) + "}";
 }
 
+// The built-in BIOS's image identity is not known in this build: no file is
+// accepted for it, and the refusal says so.
 const std::string kBundledMissing =
-    "This build ships its own BIOS (ZOVIRARODU), but the bundled image is missing or does not match.\n\nExpected "
-    "next to the executable:\nbios/Zovirarodu.BIN\n\nReinstall or rebuild.";
+    "This build ships its own BIOS (ZOVIRARODU), but the identity of the image it was translated from (its size, "
+    "CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked against it and none is "
+    "accepted.\n\nName the image in a BIOS profile ([program.image] sha256) that game.toml's [recompiler] "
+    "bios_config points to, or build the program with the translated BIOS of that image.";
+const std::string kIdentityUnknown = "BIOS Image Identity Unknown";
 
 struct StartCase {
     const char* name;
@@ -135,17 +140,18 @@ TEST_P(StartRefusal, RefusesWithItsRecordLogAndStatus) {
 }
 
 const StartCase kCases[] = {
-    {"NoBios", {"--headless"}, {}, false, "no_bios", "Bundled BIOS Missing", kBundledMissing, false,
+    {"NoBios", {"--headless"}, {}, false, "no_bios", kIdentityUnknown, kBundledMissing, false,
      {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)",
-      "Bundled BIOS Missing: This build ships its own BIOS (ZOVIRARODU), but the bundled image is missing or does "
-      "not match."},
+      "BIOS Image Identity Unknown: This build ships its own BIOS (ZOVIRARODU), but the identity of the image it "
+      "was translated from (its size, CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked "
+      "against it and none is accepted."},
      {"No PlayStation BIOS selected"}},
-    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", "Bundled BIOS Missing",
+    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", kIdentityUnknown,
      kBundledMissing, false, {"tamarind: start refused (no_bios)"}, {}},
     // Without a selectable backend a requested BIOS is never used: the
     // shipped image decides.
     {"WrongBiosFallsBackToShippedImage", {"--hidden-window", "--bios", "wrong.bin"}, {}, false, "no_bios",
-     "Bundled BIOS Missing", kBundledMissing, false,
+     kIdentityUnknown, kBundledMissing, false,
      {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)"}, {"BIOS Mismatch"}},
     {"NoDisc", {"--headless"}, {}, true, "no_disc", "No disc selected",
      "No disc image was selected, so the game cannot start.", false,
@@ -156,12 +162,12 @@ const StartCase kCases[] = {
      {"tamarind: no disc image selected; exiting.", "tamarind: start refused (no_disc)"}, {}},
     {"BadOptionsAreIgnored",
      {"--frobnicate", "--renderer", "bogus", "--capture-bogus", "first", "second", "--headless", "--net-slot"},
-     {}, false, "no_bios", "Bundled BIOS Missing", kBundledMissing, false,
+     {}, false, "no_bios", kIdentityUnknown, kBundledMissing, false,
      {"tamarind capture: unknown option --capture-bogus",
       "tamarind: ignoring unexpected positional argument after BIOS selection: second",
       "tamarind: start refused (no_bios)"},
      {"positional argument after BIOS selection: bogus", "after BIOS selection: first"}},
-    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", "Bundled BIOS Missing",
+    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", kIdentityUnknown,
      kBundledMissing, false,
      {"tamarind capture: bad --capture-size '10x10' (want WxH)", "tamarind: start refused (no_bios)"}, {}},
     {"MemcardFolderCannotBeCreated", {"--headless", "--memcard-dir", "blocked/cards"}, {}, false, "memcard_dir",
