@@ -46,6 +46,14 @@ int video_refusal(const std::string& message) {
     return refuse_start("video_init", "Game window could not be opened", message.c_str(), s_player_message_seq);
 }
 
+// A capture run without a state to load begins at once; a capture that
+// cannot begin ends the process with status 2.
+int begin_capture() {
+    if (!psx_capture_requested() || psx_capture_load_state_path()) return -1;
+    psx_capture_begin();
+    return psx_capture_failed() ? 2 : -1;
+}
+
 }  // namespace
 
 int host_start_deadzone(int configured, int fallback) { return configured < 0 ? fallback : std::min(configured, 32767); }
@@ -67,7 +75,7 @@ int host_start(StartState& st, const char* argv0) {
         }
         std::printf("tamarind: headless frontend enabled\n");
         std::fflush(stdout);
-        return -1;
+        return begin_capture();
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_video_aa ? "1" : "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -102,9 +110,5 @@ int host_start(StartState& st, const char* argv0) {
     }
     std::string error;
     if (host_video_open(video, &error) != 0) return video_refusal(error);
-    if (capture && !psx_capture_load_state_path()) {
-        psx_capture_begin();
-        if (psx_capture_failed()) return 2;
-    }
-    return -1;
+    return begin_capture();
 }
