@@ -237,3 +237,93 @@ TEST(DiscRoster, KeysIndexesSerialsAndSubsets) {
 }
 
 }  // namespace
+
+// The disc tray on the drive's roster of real images.
+#include "host/disc_tray.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/core/machine_fixture.h"
+
+namespace {
+
+class DiscTray : public Tamarind::test::MachineCoreTest {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        psx_disc_tray_reset();
+    }
+    void TearDown() override {
+        psx_disc_tray_reset();
+        MachineCoreTest::TearDown();
+    }
+    void mount_roster() {
+        a_ = (discs_.dir / "A.cue").string();
+        b_ = (discs_.dir / "B.cue").string();
+        const char* paths[] = {a_.c_str(), b_.c_str()};
+        cdrom_init(a_.c_str());
+        cdrom_disc_roster_set(paths, 2, 1);
+    }
+    static void hook(void* self, int disc, const char* path) {
+        static_cast<DiscTray*>(self)->changes_.push_back(std::to_string(disc) + ":" + (path ? path : ""));
+    }
+    Discs discs_;
+    std::string a_, b_;
+    std::vector<std::string> changes_;
+};
+
+TEST_F(DiscTray, ASingleDiscGameOnlyReinserts) {
+    cdrom_init((discs_.dir / "A.cue").string().c_str());
+    EXPECT_EQ(psx_disc_tray_disc_count(), 0);
+    EXPECT_EQ(mh_disc_insert(2), -1);
+    EXPECT_EQ(psx_disc_tray_cycle(2, PSX_DISC_TRAY_ORIGIN_MENU), PSX_DISC_TRAY_NO_ROSTER);
+    EXPECT_EQ(psx_disc_tray_cycle(0, PSX_DISC_TRAY_ORIGIN_HOTKEY_REINSERT), PSX_DISC_TRAY_OK);
+    const PsxDiscTrayLogEntry* ring = nullptr;
+    ASSERT_EQ(psx_disc_tray_log(&ring), 2u);
+    EXPECT_EQ(ring[0].result, PSX_DISC_TRAY_NO_ROSTER);
+    EXPECT_EQ(ring[0].requested, 2);
+    EXPECT_EQ(ring[1].origin, PSX_DISC_TRAY_ORIGIN_HOTKEY_REINSERT);
+    EXPECT_STREQ(psx_disc_tray_result_name(ring[0].result), "no_roster");
+    EXPECT_STREQ(psx_disc_tray_origin_name(6), "auto");
+    EXPECT_STREQ(psx_disc_tray_result_name(9), "unknown");
+}
+
+TEST_F(DiscTray, ChangesGoThroughTheRosterAndTellTheHost) {
+    mount_roster();
+    psx_disc_tray_set_host_hook(hook, this);
+    EXPECT_EQ(psx_disc_tray_disc_count(), 2);
+    EXPECT_EQ(psx_disc_tray_cycle(3, PSX_DISC_TRAY_ORIGIN_MENU), PSX_DISC_TRAY_OUT_OF_RANGE);
+    EXPECT_EQ(psx_disc_tray_cycle(1, PSX_DISC_TRAY_ORIGIN_MENU), PSX_DISC_TRAY_OK);
+    EXPECT_TRUE(changes_.empty()) << "the mounted disc again is no change";
+    EXPECT_EQ(psx_disc_tray_cycle(2, PSX_DISC_TRAY_ORIGIN_MENU), PSX_DISC_TRAY_OK);
+    ASSERT_EQ(changes_.size(), 1u);
+    EXPECT_EQ(changes_[0], "2:" + b_);
+    EXPECT_EQ(psx_disc_tray_mounted_disc(), 2);
+    EXPECT_STREQ(psx_disc_tray_disc_path(1), a_.c_str());
+    EXPECT_EQ(psx_disc_tray_disc_path(3), nullptr);
+    EXPECT_EQ(mh_disc_insert(1), 0);
+    EXPECT_EQ(psx_disc_tray_take_menu_request(), 1);
+    EXPECT_EQ(psx_disc_tray_take_menu_request(), 0);
+}
+
+TEST_F(DiscTray, AnAutomaticRequestIsTriedOnceUntilItChanges) {
+    mount_roster();
+    fs::remove(discs_.dir / "B.bin");  // disc 2 cannot open
+    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), PSX_DISC_TRAY_OPEN_FAILED);
+    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), -1);
+    EXPECT_EQ(psx_disc_tray_auto_poll(1, 1), -1) << "disc 1 is mounted";
+    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), PSX_DISC_TRAY_OPEN_FAILED) << "a new request";
+    EXPECT_EQ(psx_disc_tray_auto_poll(2, 0), -1);
+    psx_disc_tray_reset_session();
+    EXPECT_EQ(psx_disc_tray_auto_poll(0, 1), -1);
+}
+
+TEST_F(DiscTray, TheLogKeepsTheLast32Changes) {
+    cdrom_init((discs_.dir / "A.cue").string().c_str());
+    for (int i = 0; i < 33; ++i) psx_disc_tray_cycle(i, PSX_DISC_TRAY_ORIGIN_DEBUG_SELECT);
+    const PsxDiscTrayLogEntry* ring = nullptr;
+    EXPECT_EQ(psx_disc_tray_log(&ring), 33u);
+    EXPECT_EQ(ring[0].seq, 32u) << "entry 0 overwritten";
+    EXPECT_EQ(ring[1].seq, 1u);
+    EXPECT_EQ(ring[0].requested, 32);
+}
+
+}  // namespace
