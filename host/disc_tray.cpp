@@ -2,12 +2,11 @@
 
 #include "psx_cycles.h"
 #include "runtime/cdrom/cdrom.h"
+#include "state/host_frame_state.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
 #include <cstring>
-
-int32_t g_ovl_disc_req = 0;
 
 namespace {
 
@@ -120,19 +119,6 @@ const char* psx_disc_tray_origin_name(int code) {
     return code >= 0 && code < 7 ? kNames[code] : "unknown";
 }
 
-int mh_disc_count(void) { return psx_disc_tray_disc_count(); }
-int mh_disc_mounted(void) { return psx_disc_tray_mounted_disc(); }
-const char* mh_disc_path(int index) { return psx_disc_tray_disc_path(index); }
-
-int mh_disc_insert(int disc) {
-    if (disc <= 0 || disc > psx_disc_tray_disc_count()) return -1;
-    if (psx_netplay_active()) return PSX_DISC_TRAY_NETPLAY;
-    __atomic_exchange_n(&g_ovl_disc_req, disc, __ATOMIC_SEQ_CST);
-    return 0;
-}
-
-int psx_disc_tray_take_menu_request(void) { return __atomic_exchange_n(&g_ovl_disc_req, 0, __ATOMIC_SEQ_CST); }
-
 void psx_disc_tray_reset(void) {
     std::memset(s_log, 0, sizeof s_log);
     s_log_total = 0;
@@ -140,7 +126,6 @@ void psx_disc_tray_reset(void) {
     s_attempted = false;
     s_hook = nullptr;
     s_hook_ctx = nullptr;
-    g_ovl_disc_req = 0;
 }
 
 }  // extern "C"

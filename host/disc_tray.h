@@ -3,8 +3,8 @@
  * automatic request from a mod). It checks the request, refuses changes
  * during netplay, changes or reinserts the disc, drops rewind history that no
  * longer fits, tells the save-state menu and the host, and logs every attempt
- * in a ring of 32 entries. Emulation thread only, except the menu's request,
- * which crosses by an atomic exchange. */
+ * in a ring of 32 entries. Emulation thread only (the in-game menu posts its
+ * request to the menu service, which calls the tray there). */
 #ifndef TAMARIND_HOST_DISC_TRAY_H
 #define TAMARIND_HOST_DISC_TRAY_H
 
@@ -64,18 +64,6 @@ void psx_disc_tray_reset_session(void);
 uint64_t psx_disc_tray_log(const PsxDiscTrayLogEntry** ring_out);
 const char* psx_disc_tray_result_name(int code);
 const char* psx_disc_tray_origin_name(int code);
-
-/* The in-game menu host's disc entries. mh_disc_insert: -1 for a disc out of
- * range, 3 during netplay, else 0 with the request posted to the pause
- * service (g_ovl_disc_req). */
-int mh_disc_count(void);
-int mh_disc_mounted(void);
-const char* mh_disc_path(int index);
-int mh_disc_insert(int disc);
-/* The disc the menu asked for (0 none); taken with an atomic exchange. */
-extern int32_t g_ovl_disc_req;
-/* The pause service's side: takes a posted request (0 when none). */
-int psx_disc_tray_take_menu_request(void);
 
 /* Everything back to program start (tests). */
 void psx_disc_tray_reset(void);

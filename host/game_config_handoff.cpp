@@ -25,6 +25,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/vsync_query.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/projection_scale_config.h"
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -239,6 +241,17 @@ void pacing_and_look(const TamarindV4::GameConfig& c) {
     g_auto_skip_fmv = r.auto_skip_fmv;
 }
 
+// The immediate-operand sites mods may switch between choices.
+void mod_immediate_sites(const TamarindV4::GameConfig& c) {
+    std::vector<PsxModImmediateSite> sites;
+    for (const TamarindV4::ModImmediateSite& m : c.mod_immediate_sites) {
+        PsxModImmediateSite s{m.address, m.expected, m.group, static_cast<uint32_t>(m.values.size()), {}};
+        for (size_t i = 0; i < m.values.size() && i < 16; i++) s.values[i] = m.values[i];
+        sites.push_back(s);
+    }
+    psx_mod_immediate_set_sites(sites.data(), static_cast<int>(sites.size()));
+}
+
 void controller_table(const TamarindV4::RuntimeConfig& r, GameConfigHandoff& h) {
     g_title_select_shortcuts = r.select_shortcuts ? 1 : 0;
     g_title_direct_shortcut = -1;
@@ -323,6 +336,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     video_table(c);
     cycle_scale(r);
     pacing_and_look(c);
+    mod_immediate_sites(c);
     controller_table(r, h);
     s_zovirarodu_allowed = r.zovirarodu;
     h.fast_boot = r.fast_boot;
@@ -334,6 +348,8 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     h.load_address = c.load_address;
     h.renderer = r.renderer;
     h.overlay_cache = r.overlay_cache;
+    h.overlay_config_hash = TamarindV4::overlay_codegen_config_hash(c);
+    h.overlay_backend = r.overlay_backend;
     overlay_floor(c);
     bios_profile(c);
     std::printf("tamarind: loaded game config %s (%s, %s)\n", c.config_path.string().c_str(), c.name.c_str(),

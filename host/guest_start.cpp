@@ -21,7 +21,8 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/interp/fntrace.h"
-#include "runtime/interp/precise_slices.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/precise.h"
 #include "state/host_frame_state.h"
 #include "state/state_hooks.h"
 
@@ -106,13 +107,12 @@ void exit_report(const CPUState& ctx) {
         psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
     }
     std::printf("tamarind runtime: execution completed, PC=0x%08X\n", ctx.pc);
-    PsxPreciseSliceDiag d{};
-    psx_precise_slice_diag(&d);
     std::printf("tamarind runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu "
                 "exit_pc=0x%08X reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
-                static_cast<unsigned long long>(d.slice_fired), static_cast<unsigned long long>(d.slice_irq_taken),
-                static_cast<unsigned long long>(d.dirty_insns), d.exit_pc, d.reason, d.iteration, d.dispatchable,
-                d.dirty, d.in_text, d.wanted);
+                static_cast<unsigned long long>(g_slice_fired), static_cast<unsigned long long>(g_slice_irq_taken),
+                static_cast<unsigned long long>(g_dirty_ram_insns_run), g_slice_exit_pc, g_slice_exit_reason,
+                g_slice_exit_iter, g_slice_exit_dispatchable, g_slice_exit_dirty, g_slice_exit_in_text,
+                g_slice_exit_want);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "host/host_start.h"
 
 #include "host/controller_map.h"
+#include "host/ingame_menu.h"
 #include "host/input_players.h"
 #include "host/player_runtime_settings.h"
 #include "host/psx_sdl_audio.h"
@@ -46,6 +47,9 @@ int video_refusal(const std::string& message) {
     return refuse_start("video_init", "Game window could not be opened", message.c_str(), s_player_message_seq);
 }
 
+// The in-game menus once the window (if any) and host input exist.
+void menus(const StartState& st, const char* argv0) { ingame_menus_startup(argv0, st.disc.string().c_str()); }
+
 // A capture run without a state to load begins at once; a capture that
 // cannot begin ends the process with status 2.
 int begin_capture() {
@@ -75,6 +79,7 @@ int host_start(StartState& st, const char* argv0) {
         }
         std::printf("tamarind: headless frontend enabled\n");
         std::fflush(stdout);
+        menus(st, argv0);
         return begin_capture();
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_video_aa ? "1" : "0");
@@ -110,5 +115,6 @@ int host_start(StartState& st, const char* argv0) {
     }
     std::string error;
     if (host_video_open(video, &error) != 0) return video_refusal(error);
+    menus(st, argv0);
     return begin_capture();
 }

@@ -12,12 +12,15 @@
 #include "debug/freeze_heartbeat.h"
 #include "debug/host_sampler.h"
 #include "host/disc_tray.h"
+#include "host/dynamic_start.h"
 #include "host/host_frame.h"
 #include "host/host_mod_settings.h"
 #include "host/host_osd.h"
 #include "host/input_players.h"
 #include "host/mod_input.h"
 #include "host/pad_input.h"
+#include "host/runtime_paths.h"
+#include "host/start_sequence.h"
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
 #include "host/sw_present.h"
@@ -280,6 +283,8 @@ int construct_machine(StartState& st) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
     }
+    dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
+                        st.game.overlay_cache, st.game.overlay_config_hash, st.game.overlay_backend);
     choose_renderer(st);
     gpu_init();
     video_startup_options(st.netplay.enabled != 0);

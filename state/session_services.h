@@ -42,9 +42,6 @@ void psx_rewind_shutdown(void);
 /* Drops the rewind history (a disc change makes it unusable); how many
  * entries were dropped. */
 int psx_rewind_discard_history(void);
-/* The save-state menu rereads its slots (the disc, and so the slot scope,
- * may have changed). */
-void psx_savestate_menu_note_slots_changed(void);
 
 /* Reads one capture-family option at *index; non-zero (index moved onto its
  * value) when accepted. Prints its own messages for refused ones. */

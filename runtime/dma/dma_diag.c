@@ -267,6 +267,10 @@ static int snapshot_block_valid(const uint8_t* b) {
     return node_done <= node_words && phase <= 3;
 }
 
+int dma_snapshot_validate(const uint8_t* b, uint32_t size) {
+    return b && size == DMA_SNAPSHOT_BYTES && snapshot_block_valid(b);
+}
+
 int dma_snapshot_read(const uint8_t* b, uint32_t size) {
     if (!b || size != DMA_SNAPSHOT_BYTES || !snapshot_block_valid(b)) return 0;
     int was_walking = gpu_linked_list.active != 0;

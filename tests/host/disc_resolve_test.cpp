@@ -273,7 +273,6 @@ protected:
 TEST_F(DiscTray, ASingleDiscGameOnlyReinserts) {
     cdrom_init((discs_.dir / "A.cue").string().c_str());
     EXPECT_EQ(psx_disc_tray_disc_count(), 0);
-    EXPECT_EQ(mh_disc_insert(2), -1);
     EXPECT_EQ(psx_disc_tray_cycle(2, PSX_DISC_TRAY_ORIGIN_MENU), PSX_DISC_TRAY_NO_ROSTER);
     EXPECT_EQ(psx_disc_tray_cycle(0, PSX_DISC_TRAY_ORIGIN_HOTKEY_REINSERT), PSX_DISC_TRAY_OK);
     const PsxDiscTrayLogEntry* ring = nullptr;
@@ -299,21 +298,27 @@ TEST_F(DiscTray, ChangesGoThroughTheRosterAndTellTheHost) {
     EXPECT_EQ(psx_disc_tray_mounted_disc(), 2);
     EXPECT_STREQ(psx_disc_tray_disc_path(1), a_.c_str());
     EXPECT_EQ(psx_disc_tray_disc_path(3), nullptr);
-    EXPECT_EQ(mh_disc_insert(1), 0);
-    EXPECT_EQ(psx_disc_tray_take_menu_request(), 1);
-    EXPECT_EQ(psx_disc_tray_take_menu_request(), 0);
 }
 
 TEST_F(DiscTray, AnAutomaticRequestIsTriedOnceUntilItChanges) {
     mount_roster();
     fs::remove(discs_.dir / "B.bin");  // disc 2 cannot open
     EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), PSX_DISC_TRAY_OPEN_FAILED);
-    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), -1);
-    EXPECT_EQ(psx_disc_tray_auto_poll(1, 1), -1) << "disc 1 is mounted";
-    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), PSX_DISC_TRAY_OPEN_FAILED) << "a new request";
-    EXPECT_EQ(psx_disc_tray_auto_poll(2, 0), -1);
-    psx_disc_tray_reset_session();
+    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), -1) << "one attempt per request, even a failed one";
+    EXPECT_EQ(psx_disc_tray_mounted_disc(), 0) << "the failed change left the drive empty";
+    EXPECT_EQ(psx_disc_tray_auto_poll(1, 1), PSX_DISC_TRAY_OK) << "a new request";
+    EXPECT_EQ(psx_disc_tray_mounted_disc(), 1);
+    EXPECT_EQ(psx_disc_tray_auto_poll(2, 1), PSX_DISC_TRAY_OPEN_FAILED) << "disc 2 again is a new request";
+    EXPECT_EQ(psx_disc_tray_auto_poll(3, 0), -1) << "automatic changes disabled";
     EXPECT_EQ(psx_disc_tray_auto_poll(0, 1), -1);
+    ASSERT_EQ(psx_disc_tray_cycle(1, PSX_DISC_TRAY_ORIGIN_MENU), PSX_DISC_TRAY_OK);
+    psx_disc_tray_reset_session();
+    EXPECT_EQ(psx_disc_tray_auto_poll(1, 1), -1) << "disc 1 is mounted";
+    const PsxDiscTrayLogEntry* ring = nullptr;
+    ASSERT_EQ(psx_disc_tray_log(&ring), 4u);
+    EXPECT_EQ(ring[0].origin, PSX_DISC_TRAY_ORIGIN_AUTO);
+    EXPECT_EQ(ring[0].before, 1);
+    EXPECT_EQ(ring[0].after, 0);
 }
 
 TEST_F(DiscTray, TheLogKeepsTheLast32Changes) {

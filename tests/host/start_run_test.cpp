@@ -89,11 +89,15 @@ TEST(StartRun, WindowShowsWhatTheGuestDrew) {
     if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
     TempDir dir;
     install_game_folder(dir.path());
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display};
+    // An X server started with access control (as the test command's Xvfb
+    // is) admits only holders of its cookie.
+    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
     const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
         dir.path(),
         {"--disc", forever_disc().string(), "--capture-out", "frames", "--capture-from", "30", "--capture-to", "130",
          "--capture-every", "100"},
-        {"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display});
+        env);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("tamarind: window: requested fullscreen=0"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("headless frontend"), std::string::npos);
