@@ -393,5 +393,6 @@ void host_frame_reset() {
     g_ws_projection_mode = -1;
     g_fast_forward_toggle_mode = 0;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
+    g_offline_pad_count = 2;
     present_session_reset();
 }
