@@ -4,9 +4,7 @@
 // its console output shows, the exit trace is written and the run ends with
 // status 0. Under a real X server the same run opens the window, and the
 // frames it presents show what the test program drew.
-#include "config/game_toml_fixture.h"
 #include "host/image_files.h"
-#include "support/bios_image.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -25,19 +23,7 @@ using Tamarind::test::write_file;
 
 namespace {
 
-// A program folder holding game.toml, the BIOS profile that names the test
-// image as the built-in BIOS's image, and that image.
-void install_game_folder(const fs::path& dir) {
-    const std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(25);
-    fs::create_directories(dir / "bios");
-    write_file(dir / "bios/test.bin", std::string(rom.begin(), rom.end()));
-    write_file(dir / "bios.toml", "[program]\nname = \"Test BIOS\"\nrom = \"bios/test.bin\"\n"
-                                  "load_address = \"0xBFC00000\"\ntext_size = \"0x80000\"\n"
-                                  "[program.image]\nsha256 = \"" +
-                                      Tamarind::test::sha256_hex(rom) + "\"\n[recompiler]\nseeds = \"seeds.toml\"\n");
-    write_file(dir / "game.toml", Tamarind::test::minimal_game("", "bios_config = \"bios.toml\""));
-    Tamarind::test::install_game_program(dir);
-}
+void install_game_folder(const fs::path& dir) { Tamarind::test::install_test_game_folder(dir); }
 
 const fs::path& forever_disc() { return Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue; }
 

@@ -1,6 +1,8 @@
 #include "support/game_process.h"
 
+#include "config/game_toml_fixture.h"
 #include "platform/process.h"
+#include "support/bios_image.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +17,18 @@ fs::path install_game_program(const fs::path& dir) {
     if (ec) fs::copy_file(TAMARIND_GAME_EXE, exe);
     if (!fs::exists(dir / ".gitignore", ec)) write_file(dir / ".gitignore", "");
     return exe;
+}
+
+void install_test_game_folder(const fs::path& dir) {
+    const std::vector<uint8_t> rom = synthetic_bios_image(25);
+    fs::create_directories(dir / "bios");
+    write_file(dir / "bios/test.bin", std::string(rom.begin(), rom.end()));
+    write_file(dir / "bios.toml", "[program]\nname = \"Test BIOS\"\nrom = \"bios/test.bin\"\n"
+                                  "load_address = \"0xBFC00000\"\ntext_size = \"0x80000\"\n"
+                                  "[program.image]\nsha256 = \"" +
+                                      sha256_hex(rom) + "\"\n[recompiler]\nseeds = \"seeds.toml\"\n");
+    write_file(dir / "game.toml", minimal_game("", "bios_config = \"bios.toml\""));
+    install_game_program(dir);
 }
 
 GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& args,

@@ -20,6 +20,11 @@ struct GameRun {
 // is dir; a marker file keeps file searches from climbing out of it.
 std::filesystem::path install_game_program(const std::filesystem::path& dir);
 
+// A program folder as a player's install holds it: game.toml, the BIOS
+// profile that names a synthetic test image as the built-in BIOS's image,
+// that image, and the program.
+void install_test_game_folder(const std::filesystem::path& dir);
+
 // Runs the program in dir (working folder dir, no window system unless the
 // environment names one) and waits for it.
 GameRun run_game_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
