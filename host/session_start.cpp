@@ -12,6 +12,7 @@
 #include "host/present_cadence.h"
 #include "host/video_settings.h"
 #include "runtime/core/mod_arena.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/render_pass.h"
@@ -50,12 +51,18 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
         return false;
     }
+    // Immediate patches follow the session kind: a match admits only the
+    // stock choice of every selector.
+    psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);
     if (audio_sync_target) *audio_sync_target = psx_audio_sync_target(audio_buffer_ms);
+    if (!psx_mod_immediate_session_valid()) {
+        std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");
+        return false;
+    }
     for (int i = 0; i < 5; ++i) {
         if (controller_modes && g_mod_controller_mode_override[i] >= 0) {
             controller_modes[i] = g_mod_controller_mode_override[i];
         }
     }
-    (void)netplay_enabled;
     return true;
 }
