@@ -1,12 +1,14 @@
 #include "host/host_start.h"
 
 #include "host/controller_map.h"
+#include "host/host_frame.h"
 #include "host/ingame_menu.h"
 #include "host/input_players.h"
 #include "host/player_runtime_settings.h"
 #include "host/psx_sdl_audio.h"
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
+#include "host/sw_present.h"
 #include "host/teardown.h"
 #include "host/video_frontend.h"
 #include "host/video_settings.h"
@@ -64,6 +66,11 @@ int host_start_deadzone(int configured, int fallback) { return configured < 0 ? 
 
 int host_start(StartState& st, const char* argv0) {
     const bool capture = psx_capture_requested() != 0;
+    // The presentation side of the session: its pacing switches, where
+    // screenshots go, and a fresh present state.
+    host_video_read_env();
+    present_shot_set_folder(st.memcard_dir / "screenshots");
+    present_session_reset();
     if (g_headless) {
         host_audio(st, false);
         if (g_headless_opengl) {

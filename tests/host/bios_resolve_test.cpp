@@ -38,6 +38,7 @@ protected:
     void TearDown() override {
         runtime_paths_set_module_path_for_test(nullptr, false);
         reset();
+        g_headless = 0;
     }
     void reset() {
         psx_bios_registry_reset_for_test();

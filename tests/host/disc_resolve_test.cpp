@@ -120,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Discs, DiscRefusal, testing::ValuesIn(kCases),
 class DiscCheck : public testing::Test {
 protected:
     void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void TearDown() override {
+        reset();
+        g_headless = 0;
+    }
     void reset() {
         disc_resolve_reset();
         start_refusal_reset_for_test();

@@ -19,7 +19,7 @@ fs::path install_game_program(const fs::path& dir) {
     return exe;
 }
 
-void install_test_game_folder(const fs::path& dir) {
+void install_test_game_folder(const fs::path& dir, const std::string& game_toml_tail) {
     const std::vector<uint8_t> rom = synthetic_bios_image(25);
     fs::create_directories(dir / "bios");
     write_file(dir / "bios/test.bin", std::string(rom.begin(), rom.end()));
@@ -27,7 +27,7 @@ void install_test_game_folder(const fs::path& dir) {
                                   "load_address = \"0xBFC00000\"\ntext_size = \"0x80000\"\n"
                                   "[program.image]\nsha256 = \"" +
                                       sha256_hex(rom) + "\"\n[recompiler]\nseeds = \"seeds.toml\"\n");
-    write_file(dir / "game.toml", minimal_game("", "bios_config = \"bios.toml\""));
+    write_file(dir / "game.toml", minimal_game("", "bios_config = \"bios.toml\"", game_toml_tail));
     install_game_program(dir);
 }
 

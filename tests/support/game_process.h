@@ -22,8 +22,8 @@ std::filesystem::path install_game_program(const std::filesystem::path& dir);
 
 // A program folder as a player's install holds it: game.toml, the BIOS
 // profile that names a synthetic test image as the built-in BIOS's image,
-// that image, and the program.
-void install_test_game_folder(const std::filesystem::path& dir);
+// that image, and the program. game_toml_tail is appended to game.toml.
+void install_test_game_folder(const std::filesystem::path& dir, const std::string& game_toml_tail = "");
 
 // Runs the program in dir (working folder dir, no window system unless the
 // environment names one) and waits for it.
