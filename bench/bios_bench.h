@@ -23,6 +23,8 @@
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/runtime_reset.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/interp.h"
 
 namespace Tamarind::bench {
 
@@ -140,6 +142,21 @@ struct DriverBenchMachine : BiosBenchMachine {
         call(0x435C);
     }
 };
+
+// Interprets the guest code in RAM from pc until it jumps to sentinel;
+// returns the instructions run.
+inline uint64_t interpret_until(CPUState& ctx, uint32_t pc, uint32_t sentinel) {
+    uint64_t steps = 0;
+    while (pc != sentinel) {
+        uint32_t next = 0, insn;
+        std::memcpy(&insn, ram + (pc & 0x1FFFFCu), 4);
+        const int t = exec_one_fetched(&ctx, pc, insn, &next);
+        pc = t ? ctx.pc : next;
+        ++steps;
+    }
+    dirty_ram_ld_delay_flush(&ctx);
+    return steps;
+}
 
 inline std::vector<uint32_t> guest_words(const std::string& source, const std::string& suffix, uint32_t address) {
     std::vector<uint32_t> words;

@@ -78,16 +78,7 @@ struct RomMachine : Tamarind::bench::BiosBenchMachine {
         ctx.gpr[PSX_REG_A1] = a1;
         ctx.gpr[PSX_REG_RA] = kSentinel;
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
-        uint64_t steps = 0;
-        while (pc != kSentinel) {
-            uint32_t next = 0, insn;
-            std::memcpy(&insn, ram + (pc & 0x1FFFFCu), 4);
-            const int t = exec_one_fetched(&ctx, pc, insn, &next);
-            pc = t ? ctx.pc : next;
-            ++steps;
-        }
-        dirty_ram_ld_delay_flush(&ctx);
-        return steps;
+        return Tamarind::bench::interpret_until(ctx, pc, kSentinel);
     }
     void load(uint32_t at, const std::vector<uint32_t>& words) {
         for (size_t i = 0; i < words.size(); ++i) set_word(at + 4 * static_cast<uint32_t>(i), words[i]);
