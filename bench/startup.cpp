@@ -13,6 +13,7 @@
 #include "state/session_services.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,18 +114,12 @@ BENCHMARK(BM_StartSequenceToRefusal)->Unit(benchmark::kMillisecond);
 
 // A player's install of the game in a private folder, and the test disc.
 struct Install {
-    fs::path dir;
+    Tamarind::test::TempDir folder;
+    fs::path dir = folder.path();
     std::string disc;
     Install() {
-        std::string tmpl = (fs::temp_directory_path() / "tamarind-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) return;
-        dir = tmpl;
         Tamarind::test::install_test_game_folder(dir);
         disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
-    }
-    ~Install() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
     }
     Tamarind::platform::ProcessOptions options() const {
         Tamarind::platform::ProcessOptions o;

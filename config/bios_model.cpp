@@ -1,4 +1,5 @@
 #include "config/bios_model.h"
+#include "config/value_words.h"
 
 #include <system_error>
 
@@ -8,13 +9,8 @@ namespace TamarindV4 {
 
 namespace {
 
-std::string upper_ascii(std::string s) {
-    for (char& c : s) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return s;
-}
-
 bool is_rom_extension(const fs::path& p) {
-    const std::string ext = upper_ascii(p.extension().string());
+    const std::string ext = ascii_upper(p.extension().string());
     return ext == ".BIN" || ext == ".ROM";
 }
 
@@ -24,7 +20,7 @@ std::string bios_model_token(const fs::path& path) {
     std::string stem = path.stem().string();
     const size_t dash = stem.rfind('-');
     if (dash != std::string::npos) stem.erase(0, dash + 1);
-    return upper_ascii(stem);
+    return ascii_upper(stem);
 }
 
 fs::path bios_rom_with_token(const fs::path& folder, const std::string& token) {

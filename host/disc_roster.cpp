@@ -1,5 +1,6 @@
 #include "host/disc_roster.h"
 
+#include "config/value_words.h"
 #include "runtime/disc/cue_sheet.h"
 #include "runtime/disc/digest.h"
 #include "runtime/disc/disc_identity.h"
@@ -15,11 +16,6 @@ namespace fs = std::filesystem;
 namespace TamarindV4 {
 
 namespace {
-
-std::string upper_ascii(std::string s) {
-    for (char& c : s) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return s;
-}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -55,7 +51,7 @@ std::string disc_roster_key(fs::path path) {
     path = path.lexically_normal();
     path.replace_extension();
     const std::u8string generic = path.generic_u8string();
-    return upper_ascii(std::string(generic.begin(), generic.end()));
+    return ascii_upper(std::string(generic.begin(), generic.end()));
 }
 
 int disc_roster_index(const DiscRoster& roster, const fs::path& path) {
@@ -64,10 +60,10 @@ int disc_roster_index(const DiscRoster& roster, const fs::path& path) {
     for (size_t i = 0; i < roster.size(); ++i) {
         if (disc_roster_key(roster[i]) == key) return int(i);
     }
-    const std::string stem = upper_ascii(path_to_utf8(path.stem()));
+    const std::string stem = ascii_upper(path_to_utf8(path.stem()));
     int found = -1;
     for (size_t i = 0; i < roster.size(); ++i) {
-        if (upper_ascii(path_to_utf8(roster[i].stem())) != stem) continue;
+        if (ascii_upper(path_to_utf8(roster[i].stem())) != stem) continue;
         if (found >= 0) return -1;
         found = int(i);
     }
@@ -79,7 +75,7 @@ std::string disc_roster_serial_key(const std::string& serial) {
     for (char c : serial.substr(0, serial.find(';'))) {
         if (is_letter(c) || is_digit(c)) kept.push_back(c);
     }
-    kept = upper_ascii(kept);
+    kept = ascii_upper(kept);
     static const char* const kPrefixes[] = {"SLUS", "SCUS", "SLES", "SCES", "SLED", "SCED",
                                             "SLPS", "SCPS", "ESPM", "SCPM", "SLPM"};
     if (kept.size() == 10 && is_letter(kept[4])) {
@@ -94,7 +90,7 @@ std::string disc_roster_serial_key(const std::string& serial) {
         std::all_of(kept.begin() + 4, kept.begin() + 9, is_digit)) {
         return kept.substr(0, 4) + "-" + kept.substr(4, 5);
     }
-    return upper_ascii(serial);
+    return ascii_upper(serial);
 }
 
 std::string disc_roster_serial_list(const std::vector<std::string>& serials) {
