@@ -6,6 +6,7 @@
 #include "config/bios_config.h"
 #include "config/game_config.h"
 #include "config/user_settings.h"
+#include "host/guest_start.h"
 #include "host/host_frame.h"
 #include "host/host_keymap.h"
 #include "host/host_mod_settings.h"
@@ -47,6 +48,8 @@ namespace fs = std::filesystem;
 
 int g_title_direct_shortcut = -1;
 
+TamarindV4::NetplayDiscExpect g_netplay_disc_expect;
+
 namespace {
 
 // An unsigned number whose base follows its prefix (0x hexadecimal, a
@@ -75,6 +78,16 @@ void game_table(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
     TamarindV4::required_disc_sha256() = c.required_disc_sha256;
     TamarindV4::required_disc_fps() = c.required_disc_fps;
     h.audio_buffer_ms = r.audio_buffer_ms;
+}
+
+// What a disc must be for online play.
+void netplay_disc_expectations(const TamarindV4::GameConfig& c) {
+    g_netplay_disc_expect = {};
+    g_netplay_disc_expect.require_cue = c.netplay_require_cue;
+    g_netplay_disc_expect.required_tracks = c.netplay_required_tracks;
+    g_netplay_disc_expect.check_leadout = c.netplay_has_required_leadout;
+    g_netplay_disc_expect.required_leadout_lba = uint32_t(c.netplay_required_leadout_lba);
+    g_netplay_disc_expect.fingerprint = c.netplay_required_disc_fp;
 }
 
 void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
@@ -330,6 +343,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     h.in_use = true;
     h.path = c.config_path;
     game_table(c, h);
+    netplay_disc_expectations(c);
     disc_set(c, h);
     runtime_table(c, h);
     idle_skip(c);

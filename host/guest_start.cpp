@@ -7,7 +7,10 @@
 #include "debug/psx_fatal.h"
 #include "host/host_frame.h"
 #include "host/host_keymap.h"
+#include "host/input_players.h"
 #include "host/start_flags.h"
+#include "host/disc_resolve.h"
+#include "host/disc_roster.h"
 #include "host/start_refusal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -15,6 +18,7 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/core/icache.h"
 #include "runtime/core/switches.h"
+#include "runtime/disc/disc_identity.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
@@ -79,17 +83,43 @@ int initial_state(const StartState& st) {
     return -1;
 }
 
-// The netplay checks this start can make; -1 to go on, else the exit status.
-int netplay_preconditions(const StartState& st) {
-    if (!st.netplay.enabled) return -1;
+// A match's disc: the one selected must pass the game's online disc
+// expectations with a table-of-contents fingerprint; with none selected, a
+// disc verified earlier in the process stands. -1 to go on, else the exit
+// status.
+int netplay_disc(const StartState& st) {
+    const unsigned seq = s_player_message_seq;
     if (st.disc.empty()) {
+        if (g_session_netplay_disc_ok && !g_session_disc_fp.empty()) return -1;
         std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the "
                              "supported .cue dump)\n");
         return refuse_start("netplay_disc", "Disc not valid for online play",
                             "Online play needs a verified disc image and none is selected, so the match cannot "
                             "start. Select the disc image this build needs, with its .cue file.",
-                            s_player_message_seq);
+                            seq);
     }
+    const std::string serial = TamarindV4::disc_roster_expected_serial(g_disc_metadata_roster, g_disc_serials,
+                                                                       g_program_discs, st.disc, std::string());
+    const TamarindV4::DiscIdentity id =
+        TamarindV4::identify_disc(st.disc, serial, 0, false, false, &g_netplay_disc_expect);
+    g_session_disc_fp = id.toc_fingerprint;
+    g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
+    if (g_session_netplay_disc_ok) return -1;
+    const std::string& reason = id.netplay_message;
+    std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
+                 reason.empty() ? "TOC fingerprint missing or policy failed" : reason.c_str());
+    const std::string message =
+        "This disc image cannot be used for online play, so the match cannot start.\n\n" +
+        (reason.empty() ? std::string("Its track list could not be read or does not match the disc this build needs.")
+                        : reason);
+    return refuse_start("netplay_disc", "Disc not valid for online play", message.c_str(), seq);
+}
+
+// The netplay checks this start can make, and the match's local slot and
+// slot count; -1 to go on, else the exit status.
+int netplay_preconditions(StartState& st) {
+    if (!st.netplay.enabled) return -1;
+    if (int rc = netplay_disc(st); rc >= 0) return rc;
     if (!st.netplay.bind_address[0]) {
         std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
                      st.netplay.bind_address, st.netplay.peer_address, st.netplay.session_id);
@@ -97,6 +127,10 @@ int netplay_preconditions(const StartState& st) {
                             "No address to listen on was given for this match, so it cannot start.",
                             s_player_message_seq);
     }
+    int devices[kInputPlayers] = {};
+    for (int i = 0; i < kInputPlayers; ++i) devices[i] = g_players[i].device != kDeviceNone ? 1 : 0;
+    st.netplay.local_slot = netplay_local_slot(st.netplay.local_slot, st.netplay.input_player, devices);
+    st.netplay.slot_count = netplay_slot_count(st.netplay.slot_count, st.game.players);
     return -1;
 }
 
@@ -117,6 +151,28 @@ void exit_report(const CPUState& ctx) {
 }
 
 }  // namespace
+
+std::string g_session_disc_fp;
+bool g_session_netplay_disc_ok = false;
+
+int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5]) {
+    if (chosen >= 0 && chosen < 5) return chosen;
+    if (has_device[0]) return 0;
+    if (input_player_hint >= 0 && input_player_hint < 5 && has_device[input_player_hint]) return input_player_hint;
+    int only = -1, count = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (has_device[i]) {
+            only = i;
+            ++count;
+        }
+    }
+    return count == 1 ? only : 0;
+}
+
+int netplay_slot_count(int count, int game_players) {
+    if (count <= 1) return game_players < 2 ? 2 : game_players > 5 ? 5 : game_players;
+    return count > 5 ? 5 : count;
+}
 
 void guest_cpu_context_create(CPUState& ctx) {
     psx_cpu_context_reset(&ctx);
