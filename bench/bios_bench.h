@@ -177,7 +177,7 @@ inline std::vector<uint32_t> guest_words(const std::string& source, const std::s
         const std::string elf = (d / "code.elf").string();
         char text_at[32];
         std::snprintf(text_at, sizeof text_at, "-Wl,-Ttext=0x%08X", address);
-        made = p::run_process({"mipsel-linux-gnu-gcc", "-O2", "-march=r3000", "-mabi=32", "-mfp32", "-msoft-float", "-mno-abicalls", "-fno-pic",
+        made = p::run_process({"mipsel-linux-gnu-gcc", "-O2", "-march=r3000", "-mabi=32", "-mfp32", "-msoft-float", "-mno-abicalls", "-fno-pic", "-no-pie",
                                "-G0", "-ffreestanding", "-fno-builtin", "-fno-jump-tables", "-mno-check-zero-division",
                                "-nostdlib", "-Wl,-e,guest_entry", text_at, "-o", elf, src})
                    .succeeded() &&
@@ -201,6 +201,12 @@ inline std::vector<uint32_t> assemble(const std::string& body) {
 // A C routine named guest_entry, linked to run at address.
 inline std::vector<uint32_t> compile_c(const std::string& source, uint32_t address) {
     return guest_words(source, ".c", address);
+}
+
+// Preprocessed assembly linked to run at address (the assembler fills the
+// branch and load delay slots); it defines guest_entry.
+inline std::vector<uint32_t> link_assembly(const std::string& source, uint32_t address) {
+    return guest_words(".set reorder\n.text\n" + source, ".S", address);
 }
 
 }  // namespace Tamarind::bench
