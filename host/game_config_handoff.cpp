@@ -6,6 +6,7 @@
 #include "config/bios_config.h"
 #include "config/game_config.h"
 #include "config/user_settings.h"
+#include "host/frame_turbo.h"
 #include "host/guest_start.h"
 #include "host/host_frame.h"
 #include "host/host_keymap.h"
@@ -127,10 +128,7 @@ void runtime_table(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
                     r.turbo_loads_set ? "turbo_loads" : "", r.turbo_loads_set && r.offer_turbo_loads_set ? " / " : "",
                     r.offer_turbo_loads_set ? "offer_turbo_loads" : "");
     }
-    if (r.turbo_audio_sink) {
-        g_turbo_audio_sink_enabled = 1;
-        std::printf("tamarind: turbo_audio_sink enabled (opt-in)\n");
-    }
+    host_frame_take_movie_config(r);
 }
 
 void idle_skip(const TamarindV4::GameConfig& c) {

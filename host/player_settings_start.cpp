@@ -9,6 +9,7 @@
 #include "host/host_mod_settings.h"
 #include "host/host_volume.h"
 #include "host/pad_input.h"
+#include "host/frame_turbo.h"
 #include "host/player_runtime_settings.h"
 #include "host/present_cadence.h"
 #include "host/rumble.h"
@@ -154,6 +155,10 @@ void retired_settings() {
     if (g_auto_skip_fmv) {
         std::printf("tamarind: Skip FMVs is mod-owned on PSX; ignoring the legacy Settings value\n");
         g_auto_skip_fmv = 0;
+    }
+    if (g_turbo_loads_enabled) {
+        std::printf("tamarind: Turbo loads is mod-owned on PSX; ignoring the legacy value\n");
+        g_turbo_loads_enabled = 0;
     }
     if (g_frame_interpolation || g_frame_interpolation_fps) {
         std::printf("tamarind: Legacy frame interpolation is retired; ignoring the legacy Settings value\n");

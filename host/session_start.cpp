@@ -5,11 +5,13 @@
 
 #include "config/host_enhancements.h"
 #include "debug/debug_server.h"
+#include "host/frame_turbo.h"
 #include "host/host_frame.h"
 #include "host/host_input.h"
 #include "host/host_mod_settings.h"
 #include "host/pad_input.h"
 #include "host/present_cadence.h"
+#include "host/psx_sdl_audio.h"
 #include "host/video_settings.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dynamic/mod_code.h"
@@ -34,6 +36,10 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_mod_load_wall_multiplier = g_mod_load_release_frames = 0;
     g_mod_disc_speed_divisor = 0;
     g_mod_disc_instant_rate = 0;
+    g_turbo_loads_enabled = 0;
+    g_turbo_load_wall_multiplier = 0;
+    g_turbo_load_release_frames = 6;
+    g_turbo_audio_sink_enabled = g_turbo_audio_sink_config_enabled;
     memcard_set_extension_codec(nullptr, nullptr);
     debug_server_request(0);
     // Mod-owned presentation: interpolation off, the host's own pacing and

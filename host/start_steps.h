@@ -8,6 +8,7 @@
 #include "host/bios_resolve.h"
 #include "host/disc_resolve.h"
 #include "host/disc_roster.h"
+#include "host/disc_tray.h"
 #include "host/remembered_paths.h"
 
 #include <cstdint>
