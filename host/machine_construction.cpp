@@ -54,6 +54,7 @@
 #include "state/state_hooks.h"
 #include "config/user_settings.h"
 #include "host/present_cadence.h"
+#include "platform/exit_handlers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -312,7 +313,9 @@ int construct_machine(StartState& st) {
     static bool registered = false;
     if (!registered) {
         registered = true;
-        std::atexit(flush_cards_at_exit);
+        // Also at a soft exit (an interrupt signal), which ends the process
+        // from another thread.
+        psx_register_exit_handler(flush_cards_at_exit);
     }
     host_sampler_start();
     freeze_heartbeat_start("psx-runtime");
