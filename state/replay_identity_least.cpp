@@ -34,7 +34,11 @@ std::string hex(const uint8_t d[32]) {
     return out;
 }
 
+// Only regular files: a cue line naming a device or a pipe would otherwise
+// be read for ever.
 bool sha256_of(const std::string& path, uint8_t out[32]) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     return psx_sha256_file(std::filesystem::path(path), out) == PsxFileHashResult::ok;
 }
 

@@ -139,6 +139,7 @@ TEST(ReplayIdentity, DiscDigestOfImagesAndCueSheets) {
         {"WAVE track", "wave.cue", "FILE \"track one.bin\" WAVE\n", "cue FILE line is not a quoted BINARY track", 0},
         {"unquoted name", "bare.cue", "FILE track.bin BINARY\n", "cue FILE line is not a quoted BINARY track", 0},
         {"missing track", "lost.cue", "FILE \"nowhere.bin\" BINARY\n", "cannot read a cue track", 0},
+        {"a track that is a folder", "folder.cue", "FILE \".\" BINARY\n", "cannot read a cue track", 0},
         {"no tracks", "empty.cue", "REM nothing\n", "cue sheet has no tracks", 0},
     };
     for (const Case& c : cases) {
