@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/regular_file.h"
+
+#include <sstream>
 #include <stdexcept>
 
 namespace TamarindV4 {
@@ -45,6 +48,24 @@ double toml_number(const toml::value& table, const std::string& key) {
 void config_fail(const std::string& message) { throw std::runtime_error(message); }
 
 namespace cfg {
+
+toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what) {
+    std::string content;
+    // Never a blocking open: a pipe or a device named as the file is refused.
+    if (!Tamarind::platform::read_regular_file(path, content, nullptr)) {
+        config_fail(fmt::format("cannot read {}: {}", what, shown));
+    }
+    if (!nesting_within(content, kMaxNesting)) {
+        config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
+                                kMaxNesting));
+    }
+    std::istringstream text(std::move(content));
+    try {
+        return toml::parse(text, shown);
+    } catch (const toml::syntax_error& e) {
+        config_fail(fmt::format("TOML syntax error in {}: {}", shown, e.what()));
+    }
+}
 
 bool nesting_within(std::string_view t, int max_depth) {
     int depth = 0;

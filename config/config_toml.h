@@ -7,6 +7,7 @@
 #include <toml.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ inline constexpr int kMaxNesting = 64;
 // False when brackets or braces outside comments and strings nest deeper
 // than max_depth.
 bool nesting_within(std::string_view text, int max_depth);
+
+// The whole TOML document of a configuration file, or the refusal naming it:
+// "cannot read {what}: {shown}" when it is not a readable regular file,
+// "TOML syntax error in {shown}: ..." for bad syntax or too deep nesting.
+toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what);
 
 // The key's value, or null when absent. table must be a table (else the
 // library's type error).

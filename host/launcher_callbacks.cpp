@@ -1,6 +1,6 @@
 #include "host/launcher_host.h"
 
-#include "host/launcher_startup_seams.h"
+#include "host/guest_start.h"
 #include "host/regional.h"
 #include "host/runtime_paths.h"
 #include "host/start_refusal.h"
@@ -29,8 +29,6 @@ uint32_t g_lnch_expected_crc = 0;
 bool g_lnch_netplay_available = false;
 int g_lnch_direct_shortcut = -1;
 std::string g_launcher_disc_path;
-std::string g_session_disc_fp;
-bool g_session_netplay_disc_ok = false;
 bool (*g_lnch_required_disc_check)(const fs::path&, std::string&) = nullptr;
 LauncherDiscRoster g_lnch_disc_roster = {nullptr, nullptr};
 
@@ -318,6 +316,6 @@ int ae_prepare_disc(const char* source, char* out, size_t out_size, char* error,
         put_buffer(error, error_size, "prepare_disc finished but no .cue/.bin was written.");
         return 0;
     }
-    put_buffer(out, out_size, launcher_normalize_disc_path(chosen).string());
+    put_buffer(out, out_size, normalize_disc_path_for_launch(chosen).string());
     return 1;
 }

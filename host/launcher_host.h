@@ -22,8 +22,6 @@ extern uint32_t g_lnch_expected_crc;
 extern bool g_lnch_netplay_available;
 extern int g_lnch_direct_shortcut;  // the title's direct shortcut index, -1 none
 extern std::string g_launcher_disc_path;
-extern std::string g_session_disc_fp;
-extern bool g_session_netplay_disc_ok;
 extern int g_launcher_quick_controls;
 extern int g_offer_frame_interpolation;
 extern int g_offer_render_pipeline;

@@ -5,7 +5,7 @@
 #include "debug/crash_trace.h"
 #include "host/host_volume.h"
 #include "host/launcher_host.h"
-#include "host/launcher_startup_seams.h"
+#include "host/start_state.h"
 #include "host/overlay_worker.h"
 #include "host/present_cadence.h"
 #include "host/regional.h"
@@ -42,12 +42,6 @@ void put(char (&field)[N], const std::string& text) {
     std::snprintf(field, N, "%s", text.c_str());
 }
 
-// Hotkey pad codes: 0, 1..26, 100..111 and above 1000 are codes; anything
-// else gives the fallback.
-int pad_code(int v, int fallback) {
-    return (v == 0 || (v >= 1 && v <= 26) || (v >= 100 && v <= 111) || v > 1000) ? v : fallback;
-}
-
 bool names_gamepad(const std::string& word, const LauncherRun& run) {
     return TamarindV4::launcher_source_from_device(word, run.mouse_allowed, run.gun_allowed) == 2;
 }
@@ -75,12 +69,7 @@ bool disc_validates(const fs::path& disc, const std::string& serial) {
 }
 
 std::string region_label(const LauncherRun& run) {
-    if (!run.region_text.empty()) return run.region_text;
-    const std::string p = run.game_id.substr(0, 4);
-    if (p == "SCUS" || p == "SLUS") return "(USA)";
-    if (p == "SCES" || p == "SLES") return "(Europe)";
-    if (p == "SCPS" || p == "SLPS" || p == "SLPM") return "(Japan)";
-    return {};
+    return run.region_text.empty() ? region_label_from_serial(run.game_id) : run.region_text;
 }
 
 void set_expected_disc(const LauncherRun& run) {
@@ -122,7 +111,7 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
     r.deadzone_pct = (s.deadzone * 100 + 16383) / 32767;
     const int32_t pads[4] = {s.rewind_pad, s.save_state_menu_pad, s.fast_forward_pad, s.fast_forward_toggle_pad};
     const int32_t fallback[4] = {1272, 2040, 1528, 0};
-    for (int i = 0; i < 4; ++i) r.hotkey_pads[i] = pad_code(pads[i], fallback[i]);
+    for (int i = 0; i < 4; ++i) r.hotkey_pads[i] = hotkey_pad_code(pads[i], fallback[i]);
     r.fast_forward_tenths = static_cast<int32_t>(std::lround(s.fast_forward_speed * 10.0));
     r.fast_forward_toggle = s.fast_forward_toggle;
     const auto lang = std::find(run.languages.begin(), run.languages.end(), s.language);
@@ -185,10 +174,10 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.has_deadzone = true;
     s.deadzone = r.deadzone_pct * 32767 / 100;
     s.has_rewind_pad = s.has_save_state_menu_pad = s.has_fast_forward_pad = s.has_fast_forward_toggle_pad = true;
-    s.rewind_pad = pad_code(r.hotkey_pads[0], 1272);
-    s.save_state_menu_pad = pad_code(r.hotkey_pads[1], 2040);
-    s.fast_forward_pad = pad_code(r.hotkey_pads[2], 1528);
-    s.fast_forward_toggle_pad = pad_code(r.hotkey_pads[3], 0);
+    s.rewind_pad = hotkey_pad_code(r.hotkey_pads[0], 1272);
+    s.save_state_menu_pad = hotkey_pad_code(r.hotkey_pads[1], 2040);
+    s.fast_forward_pad = hotkey_pad_code(r.hotkey_pads[2], 1528);
+    s.fast_forward_toggle_pad = hotkey_pad_code(r.hotkey_pads[3], 0);
     const double ff = r.fast_forward_tenths / 10.0;
     s.has_fast_forward_speed = true;
     s.fast_forward_speed = std::isfinite(ff) ? psx_fast_forward_preference(ff) : 4.0;

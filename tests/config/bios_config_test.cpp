@@ -1,7 +1,3 @@
-// The BIOS profile reader lives with the start-up's BIOS resolution; these
-// cases run once it is part of the build.
-#if __has_include("config/bios_config.h")
-
 #include "config/bios_config.h"
 
 #include "support/temp_dir.h"
@@ -78,5 +74,3 @@ TEST_F(BiosProfile, RefusalsCarryTheProfilePath) {
 }
 
 }  // namespace
-
-#endif

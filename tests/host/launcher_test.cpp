@@ -385,7 +385,9 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
     EXPECT_FALSE(run.bios_selected);
     EXPECT_EQ(read_file(dir / "bios.cfg"), "\n");
     EXPECT_EQ(run.current_disc, disc.string());
-    EXPECT_EQ(read_file(dir / "disc.cfg"), disc.generic_string() + "\n");
+    // Remembered relative to the program's folder, and read back to the same disc.
+    EXPECT_EQ(read_file(dir / "disc.cfg"), "disc/boot.cue\n");
+    EXPECT_EQ(read_cached_path(run.argv0, "disc.cfg"), disc);
     EXPECT_EQ(read_file(dir / "game.toml"), "# mine\n[controller]\nmultitap_analog = false\n");
     const TamarindV4::UserSettings saved = TamarindV4::load_user_settings(dir / "settings.toml");
     EXPECT_EQ(saved.renderer, 0);
