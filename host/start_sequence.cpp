@@ -3,6 +3,7 @@
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
+#include "config/game_options.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -12,6 +13,8 @@
 #include "host/host_input.h"
 #include "host/host_start.h"
 #include "host/launch_timing.h"
+#include "host/launcher_host.h"
+#include "host/launcher_run.h"
 #include "host/machine_construction.h"
 #include "host/psx_sdl_audio.h"
 #include "host/runtime_paths.h"
@@ -31,9 +34,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <langinfo.h>
 #include <locale.h>
 #include <string>
@@ -121,6 +126,9 @@ int load_game_config_step(StartState& st, const char* argv0) {
     try {
         TamarindV4::GameConfig config = TamarindV4::load_game_config(path);
         game_config_handoff(config, st.game);
+        for (const auto& language : config.runtime.languages) st.languages.push_back(language.code);
+        st.overlay_worker_wanted = config.runtime.overlay_cache;
+        if (st.overlay_worker_wanted) st.overlay_inputs = overlay_worker_inputs(config, argv0);
     } catch (const std::exception& e) {
         const std::string p = path.string();
         std::fprintf(stderr, "tamarind: failed to load --game %s: %s\n", p.c_str(), e.what());
@@ -186,55 +194,122 @@ int memcard_dir_step(StartState& st, const char* argv0) {
     return -1;
 }
 
-// The launcher's disc check in its smallest form: no disc verification
-// exists yet, so the check reports an unverified disc and fails.
-int launcher_disc_check(const StartState& st) {
-    std::printf("launcher-disc-check expected=%s serial=%s verdict=%d iso=%d handoff=%d crc_required=%d config=%s\n",
-                st.game.game_id.c_str(), "", 0, 0, 0, st.game.has_disc_crc ? 1 : 0, st.active_config_path.c_str());
-    return 1;
-}
-
 bool launcher_wanted(const StartState& st) {
-    if (st.cli.launcher_requested) return true;
-    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
+    return ::launcher_wanted(st.cli.launcher_requested, psx_switch(PSX_SW_NO_LAUNCHER) != nullptr, st.cli.no_launcher,
+                           st.skip_launcher);
 }
 
-// Opens the launcher window when wanted and takes the disc it chose.
+// The launcher's required-disc check and roster, over the start-up's own.
+bool required_disc_check(const fs::path& disc, std::string& reason) {
+    return TamarindV4::required_original_disc_matches(disc, &reason);
+}
+
+std::string roster_expected_serial(const fs::path& disc, const std::string& fallback) {
+    return TamarindV4::disc_roster_expected_serial(g_disc_metadata_roster, g_disc_serials, g_program_discs, disc,
+                                                   fallback);
+}
+
+bool roster_judgement(const fs::path& disc, const std::string& disc_serial, std::string& list, bool& matches) {
+    if (g_disc_serials.empty() || TamarindV4::disc_roster_index(g_disc_metadata_roster, disc) >= 0) return false;
+    for (const std::string& serial : g_disc_serials) {
+        if (serial.empty()) return false;
+    }
+    list = TamarindV4::disc_roster_serial_list(g_disc_serials);
+    const std::string key = TamarindV4::disc_roster_serial_key(disc_serial);
+    matches = std::any_of(g_disc_serials.begin(), g_disc_serials.end(), [&](const std::string& serial) {
+        return TamarindV4::disc_roster_serial_key(serial) == key;
+    });
+    return true;
+}
+
+void install_launcher_hooks() {
+    g_lnch_required_disc_check = required_disc_check;
+    g_lnch_disc_roster = {roster_expected_serial, roster_judgement};
+    g_lnch_direct_shortcut = g_title_direct_shortcut;
+}
+
+// The launcher's view of the start so far.
+LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
+    LauncherRun run;
+    run.argv0 = argv0;
+    run.title = st.game.name;
+    run.game_id = st.game.game_id;
+    run.region_text = st.game.region;
+    run.expected_crc = st.game.disc_crc;
+    run.crc_required = st.game.has_disc_crc;
+    run.players = st.game.players;
+    run.lock_mode = st.game.lock_mode;
+    run.lock_device = st.game.lock_device;
+    run.default_pad_mode = st.game.pad_mode[0];
+    run.languages = st.languages;
+    run.discs = st.game.discs;
+    if (st.game.in_use) run.game_toml = st.game.path;
+    run.settings_path = st.settings_path;
+    run.memcard_dir_from_command_line = st.cli.memcard_dir_given;
+    if (st.cli.disc_given) run.command_line_disc = st.cli.disc;
+    run.snapshot = TamarindV4::load_user_settings(st.settings_path);
+    if (run.snapshot.load_failed) run.snapshot = TamarindV4::UserSettings{};
+    run.current_disc = st.current_disc.string();
+    run.disc_number = st.disc_number;
+    run.keep_bios_intro = st.keep_bios_intro;
+    run.audio_buffer_ms = st.audio_buffer_ms;
+    run.netplay = &st.netplay;
+    for (int i = 0; i < 5; ++i) run.pad_number[i] = st.pad_number[i];
+    if (st.cli.bios_selected) {
+        run.bios = st.cli.bios_path;
+        run.bios_selected = true;
+    }
+    return run;
+}
+
+// Opens the launcher window when wanted and carries out its result.
 // Answers -1 to go on, else the exit status.
 int launcher_step(StartState& st, const char* argv0) {
+    install_launcher_hooks();
     if (!launcher_wanted(st)) return -1;
-    launcher_boot_timing_mark("host:before_sdl_init");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return -1;
-    launcher_boot_timing_mark("host:after_sdl_init");
-    recomp_launcher_set_preserve_sdl(true);
-    launcher_boot_timing_mark("host:setup_checks_done");
-    char out[1024] = {};
-    launcher_boot_timing_mark("host:before_run_window");
-    const std::string folder = exe_dir_from_argv(argv0).string();
-    const std::string disc = st.current_disc.string();
-    const int result = recomp_launcher_run_window(st.window_title.c_str(), nullptr, nullptr, folder.c_str(),
-                                                  disc.c_str(), out, sizeof out);
-    launcher_boot_timing_mark("host:after_run_window");
-    switch (result) {
-    case 0:
-        if (out[0]) {
-            st.cli.disc = out;
-            st.cli.disc_given = true;
-            write_cached_path(argv0, "disc.cfg", normalize_disc_path_for_launch(out));
-        }
-        return -1;
-    case 1:
-        psx_crash_trace_set_exit_origin("launcher_closed");
-        return 0;
-    case 3:
-        // A relaunch needs the code-generation host, which this build lacks.
-        std::fprintf(stderr, "tamarind: cannot relaunch: %s\n", out);
-        return 1;
-    case 4:
-        return TamarindV4::regional::handoff();
-    default:
-        return -1;
+    LauncherRun run = launcher_run_from_start(st, argv0);
+    const int rc = launcher_run(run);
+    if (rc >= 0 || run.result != 0) return rc;
+    st.cli.bios_path = run.bios.string();
+    st.cli.bios_selected = run.bios_selected;
+    if (!run.current_disc.empty()) {
+        st.current_disc = run.current_disc;
+        st.cli.disc = run.current_disc;
+        st.cli.disc_given = true;
     }
+    st.disc_number = run.disc_number;
+    st.keep_bios_intro = run.keep_bios_intro;
+    st.audio_buffer_ms = run.audio_buffer_ms;
+    for (int i = 0; i < 5; ++i) st.pad_number[i] = run.pad_number[i];
+    apply_launcher_snapshot(st, run.snapshot, argv0);
+    return -1;
+}
+
+// Standalone mode without a memory-card folder on the command line: the
+// runtime's files move into "internal" and the second card goes with them.
+void standalone_card_layout(StartState& st) {
+    if (!g_standalone || st.cli.memcard_dir_given) return;
+    const fs::path card2 = st.card_path[1].empty() ? st.memcard_dir / "card2.mcd" : st.card_path[1];
+    st.card_path[1] = standalone_internal_layout(st.memcard_dir, card2);
+}
+
+// Joins the overlay worker; its error refuses the start. Answers -1 to go
+// on, else the exit status.
+int overlay_join_step() {
+    const unsigned seq = s_player_message_seq;
+    const std::exception_ptr error = overlay_worker_join();
+    if (!error) return -1;
+    std::string why = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "tamarind: overlay cache setup failed: %s\n", why.c_str());
+    const std::string message = "The cache for code the game loads while it runs could not be set up, so the game "
+                                "cannot start.\n\n" + why;
+    return refuse_start("overlay_cache", "Overlay cache could not be set up", message.c_str(), seq);
 }
 
 // Settles the disc image for the run. Answers -1 to go on, else the exit
@@ -367,6 +442,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
     launcher_boot_timing_mark("host:game_config_done");
     player_settings_at_start(st, argv0);
     if (int rc = memcard_dir_step(st, argv0); rc >= 0) return rc;
+    standalone_card_layout(st);
+    if (st.game.in_use) TamarindV4::game_options_start(st.game.path, st.memcard_dir, st.game.game_id);
 
     std::string mods_reason;
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
@@ -374,8 +451,13 @@ int start_and_run(int argc, char** argv, StartState& st) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());
     }
     launcher_boot_timing_mark("host:pre_overlay_worker");
-    if (st.cli.launcher_disc_check) return launcher_disc_check(st);
-    game_mode_and_game_data(st);
+    if (st.overlay_worker_wanted) overlay_worker_start(st.overlay_inputs);
+    if (st.cli.launcher_disc_check) {
+        const std::string disc = st.cli.disc_given ? st.cli.disc : st.current_disc.string();
+        return launcher_disc_check(st.game.game_id, st.game.disc_crc, st.game.has_disc_crc, disc,
+                                   st.active_config_path, argv0);
+    }
+    game_mode_and_game_data(st, argv0);
 
     if (int rc = launcher_step(st, argv0); rc >= 0) return rc;
     if (int rc = disc_step(st, argv0); rc >= 0) return rc;
@@ -388,6 +470,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     command_line_overrides(st, argv0);
     if (int rc = bios_step(st, argv0); rc >= 0) return rc;
     if (int rc = session_reset_and_bios_activation(st); rc >= 0) return rc;
+    if (int rc = overlay_join_step(); rc >= 0) return rc;
     if (int rc = construct_machine(st); rc >= 0) return rc;
     if (int rc = host_start(st, argv0); rc >= 0) return rc;
     const int rc = guest_start_and_run(st, argv0);
