@@ -1,10 +1,15 @@
 #include "host/launcher_host.h"
 #include "host/launcher_run.h"
+#include "host/launcher_start.h"
 
 #include "config/user_settings.h"
+#include "host/player_runtime_settings.h"
+#include "host/present_cadence.h"
 #include "host/runtime_paths.h"
 #include "host/start_refusal.h"
 #include "host/start_steps.h"
+#include "host/video_settings.h"
+#include "host/window.h"
 #include "launcher/launcher_services.h"
 #include "runtime/bios/psx_bios.h"
 #include "support/native_boot_disc.h"
@@ -395,6 +400,66 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
     EXPECT_EQ(saved.player_name, "Ann");
     EXPECT_EQ(saved.pad_deadzone[0], 3276);
     EXPECT_EQ(joins, 0);
+}
+
+// The start's launcher step: the run is seeded from the start so far, and a
+// play result comes back as the BIOS, disc and gamepads of the start with
+// its settings applied to the runtime.
+TEST_F(LauncherRunTest, PlayResultGoesBackIntoTheStart) {
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "disc", "SLUS_999.99");
+    StartState st;
+    st.settings_path = dir / "settings.toml";
+    st.game.name = "Ruckus";
+    st.game.game_id = "SLUS-99999";
+    st.language = "fr";
+    st.languages = {"en", "fr"};
+    st.pad_mode[1] = 2;
+    st.cli.bios_path = (dir / "bios" / "mine.bin").string();
+    st.cli.bios_selected = true;
+    LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
+    EXPECT_EQ(seeded.title, "Ruckus");
+    EXPECT_EQ(seeded.snapshot.language, "fr");  // settings.toml is silent: the start's value
+    EXPECT_EQ(seeded.snapshot.pad_mode[1], 2);
+    EXPECT_TRUE(seeded.bios_selected);
+    EXPECT_EQ(seeded.netplay, &st.netplay);
+    seeded.init_video = run.init_video;
+    seeded.shutdown_video = run.shutdown_video;
+    seeded.join_overlay_worker = run.join_overlay_worker;
+
+    window.result = 0;
+    window.out = disc.string();
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
+        s.renderer = 0;
+        s.fullscreen = 1;
+        s.vsync = 2;  // off
+        s.aspect = 1;
+        s.bios_path[0] = '\0';
+        s.players[0].device_kind = 2;
+        s.players[0].device_instance = 3;
+    };
+    g_fullscreen = 0;
+    g_video_renderer = 1;
+    g_video_vsync = 1;
+    const int rc = launcher_run(seeded);
+    EXPECT_EQ(launcher_result_to_start(st, seeded, rc, exe.c_str()), -1);
+    EXPECT_FALSE(st.cli.bios_selected);  // the player cleared the BIOS
+    EXPECT_TRUE(st.cli.disc_given);
+    EXPECT_EQ(st.cli.disc, disc.string());
+    EXPECT_EQ(st.current_disc, disc);
+    EXPECT_EQ(st.pad_number[0], 3);
+    EXPECT_EQ(g_fullscreen, 1);
+    EXPECT_EQ(g_video_renderer, 0);
+    EXPECT_EQ(g_video_vsync, 0);
+    g_fullscreen = 0;
+    g_video_renderer = 1;
+    g_video_vsync = 1;
+
+    // Any other result leaves the start as it was.
+    StartState untouched;
+    LauncherRun closed;
+    closed.result = 1;
+    EXPECT_EQ(launcher_result_to_start(untouched, closed, 0, exe.c_str()), 0);
+    EXPECT_FALSE(untouched.cli.disc_given);
 }
 
 TEST(LauncherNetplay, SlotCountOfALaunchedMatch) {

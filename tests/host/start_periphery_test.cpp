@@ -1,7 +1,8 @@
 // The start-up's side steps as a player's run meets them: choices an earlier
 // version kept as builtin mod features move into settings.toml once, the
 // game's options are armed from game_options.toml, and the launcher's disc
-// check judges the disc it is given.
+// check judges the disc it is given, and the overlay worker's failure
+// refuses the start.
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -67,6 +68,23 @@ TEST(StartPeriphery, LauncherDiscCheckJudgesTheGivenDisc) {
         dir.path(), {"--launcher-disc-check", "--disc", (dir / "junk.bin").string()});
     EXPECT_EQ(junk.status, 1);
     EXPECT_NE(junk.out.find(" iso=0 "), std::string::npos) << junk.out;
+}
+
+TEST(StartPeriphery, OverlayWorkerRunsBeforeTheLauncherAndItsErrorRefusesTheStart) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(), "[runtime]\noverlay_cache = true\n");
+    const Tamarind::test::GameRun ok = short_run(dir.path());
+    ASSERT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_NE(ok.out.find("tamarind: additive overlay capture store = "), std::string::npos) << ok.out;
+
+    // The toolchain names a bundled compiler that is not there.
+    fs::create_directories(dir / "overlay_toolchain");
+    write_file(dir / "overlay_toolchain" / "compiler.txt", "bin/cc\n");
+    const Tamarind::test::GameRun refused = short_run(dir.path());
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    const std::string refusal = Tamarind::test::refusal_json_of(refused.report);
+    EXPECT_NE(refusal.find("\"overlay_cache\""), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("bundled overlay compiler is missing"), std::string::npos) << refusal;
 }
 
 }  // namespace
