@@ -190,7 +190,7 @@ void player_settings_at_start(StartState& st, const char* argv0) {
     std::string migrate_error;
     if (!TamarindV4::preserve_legacy_player_settings(st.settings_path, &migrate_error,
                                                      st.game.in_use ? st.game.path : fs::path())) {
-        std::fprintf(stderr, "tamarind: legacy settings were not migrated: %s\n", migrate_error.c_str());
+        std::fprintf(stderr, "tamarind: legacy player settings were not preserved: %s\n", migrate_error.c_str());
     }
     const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path);
     if (loaded.load_failed) {
@@ -283,7 +283,12 @@ void apply_launcher_snapshot(StartState& st, const TamarindV4::UserSettings& s, 
 void game_mode_and_game_data(StartState& st, const char* argv0) {
     if (g_standalone && !st.cli.disc_given) {
         const fs::path found = standalone_game_data_find(exe_dir_from_argv(argv0));
-        if (!found.empty()) st.current_disc = found;
+        if (!found.empty()) {
+            st.current_disc = found;
+            std::printf("tamarind: game data: %s\n", found.string().c_str());
+        } else {
+            std::printf("tamarind: no game data beside the program (%s)\n", g_standalone_game_data.c_str());
+        }
     }
     if (g_standalone && !st.plain_defaults) {
         g_fullscreen = 1;

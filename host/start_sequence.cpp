@@ -351,7 +351,6 @@ int start_and_run(int argc, char** argv, StartState& st) {
     launcher_boot_timing_mark("host:game_config_done");
     player_settings_at_start(st, argv0);
     if (int rc = memcard_dir_step(st, argv0); rc >= 0) return rc;
-    standalone_card_layout(st);
     if (st.game.in_use) TamarindV4::game_options_start(st.game.path, st.memcard_dir, st.game.game_id);
 
     std::string mods_reason;
@@ -369,6 +368,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     game_mode_and_game_data(st, argv0);
 
     if (int rc = launcher_step(st, argv0); rc >= 0) return rc;
+    if (int rc = overlay_join_step(); rc >= 0) return rc;
     if (int rc = disc_step(st, argv0); rc >= 0) return rc;
     if (int rc = mod_commit_step(st); rc >= 0) return rc;
     if (!session_start_hook(st.netplay.enabled != 0, st.audio_buffer_ms, &st.audio_sync_target, st.pad_mode)) {
@@ -379,7 +379,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     command_line_overrides(st, argv0);
     if (int rc = bios_step(st, argv0); rc >= 0) return rc;
     if (int rc = session_reset_and_bios_activation(st); rc >= 0) return rc;
-    if (int rc = overlay_join_step(); rc >= 0) return rc;
+    standalone_card_layout(st);
     if (int rc = construct_machine(st); rc >= 0) return rc;
     if (int rc = host_start(st, argv0); rc >= 0) return rc;
     const int rc = guest_start_and_run(st, argv0);
