@@ -87,4 +87,29 @@ TEST(StartPeriphery, OverlayWorkerRunsBeforeTheLauncherAndItsErrorRefusesTheStar
     EXPECT_NE(refusal.find("bundled overlay compiler is missing"), std::string::npos) << refusal;
 }
 
+// A standalone build finds its disc beside the program and keeps only the
+// first card in sight: the second moves into "internal" (verified move).
+TEST(StartPeriphery, StandaloneFindsItsGameDataAndTucksAwayTheRuntimeFiles) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(),
+                                             "[runtime]\nstandalone = true\ngame_data = \"game/ruckus.cue\"\n");
+    fs::create_directories(dir / "game");
+    const fs::path cue = forever_disc();
+    for (const fs::directory_entry& e : fs::directory_iterator(cue.parent_path())) {
+        if (e.path().stem() == cue.stem()) {
+            fs::copy_file(e.path(), dir / "game" / e.path().filename());
+        }
+    }
+    write_file(dir / "card2.mcd", std::string(128 * 1024, 'c'));
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--exit-at-frame", "5"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The named image is not there: the one image in its folder is taken.
+    EXPECT_NE(r.out.find("tamarind: game data: " + (dir / "game" / cue.filename()).string() + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir / "card2.mcd"));
+    EXPECT_EQ(read_file(dir / "internal" / "slot2.dat"), std::string(128 * 1024, 'c'));
+}
+
 }  // namespace
