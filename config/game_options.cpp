@@ -6,6 +6,7 @@
 #include "psx_memory.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,16 @@ extern "C" void game_options_save_now(void) {
     psx::atomic_write_file(g_table.path, text, nullptr);
 }
 
+namespace {
+
+// The path and the option names come from the player's files: quote them as
+// JSON strings so a quote or a control byte cannot break the reply.
+std::string json_text(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 extern "C" int game_options_debug_json(char* buffer, size_t size) {
     std::string path = g_table.path;
     for (char& c : path) {
@@ -147,13 +158,13 @@ extern "C" int game_options_debug_json(char* buffer, size_t size) {
     }
     std::string out = fmt::format(
         "{{\"count\":{},\"have_file\":{},\"fopen\":{},\"matched\":{},\"rejected\":{},\"version_rejected\":{},"
-        "\"format_version\":{},\"path\":\"{}\",\"fields\":[",
+        "\"format_version\":{},\"path\":{},\"fields\":[",
         g_table.count, g_table.have_file, g_table.dbg_fopen, g_table.dbg_matched, g_table.dbg_rejected,
-        g_table.dbg_ver_bad, kFormatVersion, path);
+        g_table.dbg_ver_bad, kFormatVersion, json_text(path));
     for (int i = 0; i < g_table.count; ++i) {
-        out += fmt::format("{}{{\"name\":\"{}\",\"addr\":\"0x{:08X}\",\"size\":{},\"min\":{},\"max\":{},\"loaded\":{},"
+        out += fmt::format("{}{{\"name\":{},\"addr\":\"0x{:08X}\",\"size\":{},\"min\":{},\"max\":{},\"loaded\":{},"
                            "\"valid\":{},\"cur\":{}}}",
-                           i ? "," : "", g_table.name[i], g_table.addr[i], g_table.size[i], g_table.vmin[i],
+                           i ? "," : "", json_text(g_table.name[i]), g_table.addr[i], g_table.size[i], g_table.vmin[i],
                            g_table.vmax[i], static_cast<uint32_t>(g_table.loaded[i]), g_table.loaded_valid[i],
                            current_value(i));
     }

@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <string>
@@ -87,6 +88,19 @@ TEST_F(GameOptionsTable, SavedValuesAreCheckedAgainstTheirRanges) {
                      "\"valid\":1,\"cur\":0}"),
               std::string::npos)
         << j;
+}
+
+TEST_F(GameOptionsTable, DebugViewStaysJsonWhateverTheNamesAndPathHold) {
+    path = (dir / "quote\"d.options").string();
+    const char* odd[3] = {"a\"b", "back\\slash", "tab\there"};
+    game_options_configure(path.c_str(), addrs, sizes, odd, mins, maxs, 3);
+    char json[2048];
+    game_options_debug_json(json, sizeof json);
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(json)) << json;
+    EXPECT_EQ(j["fields"][0]["name"], "a\"b");
+    EXPECT_EQ(j["fields"][2]["name"], "tab\there");
+    EXPECT_NE(j["path"].get<std::string>().find("quote\"d.options"), std::string::npos);
 }
 
 TEST_F(GameOptionsTable, ATooNewFormatDiscardsTheWholeFile) {
