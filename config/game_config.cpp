@@ -41,6 +41,9 @@ toml::value parse_document(const fs::path& path, const std::string& shown) {
     bytes << in.rdbuf();
     if (in.bad()) config_fail(fmt::format("cannot read game config: {}", shown));
     std::string content = std::move(bytes).str();
+    if (const std::string fault = utf8_fault(content); !fault.empty()) {
+        config_fail(fmt::format("TOML syntax error in {}: {}", shown, fault));
+    }
     check_nesting(content, shown);
     std::istringstream text(std::move(content));
     try {

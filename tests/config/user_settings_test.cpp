@@ -186,6 +186,7 @@ TEST(UserSettingsReader, BrokenFilesAreReportedNeverThrown) {
         "a = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
         "a = " + std::string(100000, '{'),
         "[netplay]\nplayer_name = \"\xff\xfe\"\n",  // not UTF-8
+        "[netplay]\nplayer_name = 'Jos\xe9'\n",      // not UTF-8, single-quoted
         "x = \"\\uD800\"\n",
     };
     TempDir dir;
@@ -201,6 +202,38 @@ TEST(UserSettingsReader, BrokenFilesAreReportedNeverThrown) {
 
     fs::create_directory(dir / "folder.toml");
     EXPECT_TRUE(load_user_settings(dir / "folder.toml").load_failed);
+}
+
+// Text that is not UTF-8 is refused before the TOML library sees it (the
+// library read past its buffer on a single-quoted string holding it); the
+// reason names the line. A syntax error names its line too.
+TEST(UserSettingsReader, ReasonForABrokenFileNamesTheLine) {
+    TempDir dir;
+    const fs::path path = dir / "settings.toml";
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"[netplay]\nplayer_name = 'Jos\xe9'\n",
+         "line 2: byte 0xE9 at column 19 is not UTF-8 (a TOML file must be UTF-8 text)"},
+        {"[video]\n# \x80\n", "line 2: byte 0x80 at column 3 is not UTF-8 (a TOML file must be UTF-8 text)"},
+        {"[video]\n\nrenderer = = 1\n", " 3 | renderer = = 1"},
+        {"video = 3\n", "a table name holds something other than a table"},
+    };
+    for (const Case& c : cases) {
+        write_file(path, c.text);
+        std::string why = "stale";
+        EXPECT_TRUE(load_user_settings(path, &why).load_failed) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(read_file(path), c.text);
+    }
+    write_file(path, "[netplay]\nplayer_name = 'Jos\xc3\xa9'\n");
+    std::string why = "stale";
+    const UserSettings good = load_user_settings(path, &why);
+    EXPECT_FALSE(good.load_failed);
+    EXPECT_EQ(good.player_name, "Jos\xc3\xa9");
+    EXPECT_EQ(why, "");
 }
 
 TEST(UserSettingsReader, BrokenFileIsSetAsideBesideTheOthers) {
@@ -607,7 +640,9 @@ TEST(UserSettingsWriter, IndependentReaderAgrees) {
     TempDir dir;
     const fs::path path = dir / "settings.toml";
     UserSettings odd;
-    odd.has_player_name = true, odd.player_name = std::string("nul\0x \x1b[0m \xe2\x82\xac \xf0\x9f\x8e\xae", 22);
+    // A NUL, an escape sequence, a 3-byte and a 4-byte UTF-8 letter.
+    static const char kOddName[] = "nul\0x \x1b[0m \xe2\x82\xac \xf0\x9f\x8e\xae";
+    odd.has_player_name = true, odd.player_name = std::string(kOddName, sizeof kOddName - 1);
     odd.has_lobby_url = true, odd.lobby_url = "tab\there \"q\" back\\slash\r\n";
     odd.has_language = true, odd.language = "\x7f";
     odd.extra_settings["video.post_shader"] = "C:\\shaders\\crt.pfx";
