@@ -224,8 +224,23 @@ void timers_get_snapshot(uint16_t counts[3], uint32_t modes[3], uint16_t targets
     }
 }
 
-void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
-                         const uint32_t toggles[3], const uint32_t fracs[3]) {
+/* The largest divider remainder counter n can carry: its slowest clock
+ * (counter 1's line clock in either video standard). */
+static uint32_t frac_limit(uint32_t n) {
+    if (n == 0) return 5u;
+    if (n == 2) return 8u;
+    return PSX_PAL_HBLANK_CYCLES > PSX_NTSC_HBLANK_CYCLES ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
+}
+
+int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
+                        const uint32_t toggles[3], const uint32_t fracs[3]) {
+    /* Checked whole before anything changes: a remainder beyond the divider
+     * would count billions of ticks in one step, and the toggle phase and the
+     * reset hold have only the values a running counter gives them. */
+    for (uint32_t n = 0; n < 3; ++n) {
+        if (fracs[n] >= frac_limit(n) || toggles[n] > 1u || ((modes[n] >> 17) & 3u) > 2u) return 0;
+        if (modes[n] & ~(MODE_STORED_BITS | 0x70000u)) return 0;
+    }
     for (int n = 0; n < 3; ++n) {
         RootCounter* t = &timers[n];
         t->counter = counts[n];
@@ -236,6 +251,7 @@ void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], cons
         t->toggle_phase = toggles[n];
         timer_frac[n] = fracs[n];
     }
+    return 1;
 }
 
 void timers_get_debug(uint32_t n, uint16_t* count, uint16_t* target, uint32_t* mode, uint64_t* irq_count) {
