@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the whole test suite.
+# Sets the machine up, builds everything and runs the whole test suite; then
+# builds it again under AddressSanitizer and UndefinedBehaviorSanitizer (in a
+# second build folder, TAMARIND_SANITIZE_BUILD_DIR, by default the first one's
+# name with "-sanitize") and runs it there too, with the fuzz targets over
+# their seeds and for a few seconds each. Any sanitizer report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 build=${TAMARIND_BUILD_DIR:-build}
+checked=${TAMARIND_SANITIZE_BUILD_DIR:-${build%/}-sanitize}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$jobs"
-cd "$build"
+
 # Window and OpenGL tests need a display; give them a virtual one when the
 # machine has none.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600
-fi
-exec ctest --output-on-failure --parallel "$jobs" --timeout 600
+run_suite() {
+  local dir=$1
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  else
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  fi
+}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$jobs"
+run_suite "$build"
+
+bash scripts/sanitize_build.sh "$checked" "$jobs"
+# The first report ends the process with a failure (the build also makes
+# every undefined-behaviour check fatal); leaks count as reports.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+run_suite "$checked"

@@ -1,0 +1,351 @@
+// Writes every fuzz target's seed corpus, from the tests' own fixtures, into
+// <out>/<target>/: make_seeds OUT. Disc images come from the disc fixture
+// (xorriso and chdman, as in the disc tests); snapshot blocks are written by
+// the modules themselves after the scenarios their tests run.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/game_toml_fixture.h"
+#include "config/user_settings_fixture.h"
+#include "cpu_state.h"
+#include "runtime/mdec/mdec_test_support.h"
+#include "psx_cycles.h"
+#include "psx_memory.h"
+#include "runtime/core/cycle_scale.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/disc/disc_fixture.h"
+#include "runtime/disc/chd_file.h"
+#include "runtime/dma/dma.h"
+#include "runtime/dma/dma_test_support.h"
+#include "runtime/interp/interp.h"
+#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/mdec/mdec.h"
+#include "runtime/timers/timers.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path g_out;
+
+void seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(g_out / target);
+    disc_test::write_bytes(g_out / target / name, bytes);
+}
+void seed(const std::string& target, const std::string& name, const std::string& text) {
+    seed(target, name, Bytes(text.begin(), text.end()));
+}
+template <typename T>
+void put(Bytes& b, T v) {
+    const size_t at = b.size();
+    b.resize(at + sizeof v);
+    std::memcpy(&b[at], &v, sizeof v);
+}
+
+// ---- Discs -------------------------------------------------------------------
+
+// A small tree, an ISO9660 image of it without padding, and a one-data-track
+// plus one-audio-track cue/bin wrapping it.
+struct SmallDisc {
+    fs::path iso, cue;
+};
+
+SmallDisc small_disc(const fs::path& dir) {
+    SmallDisc d;
+    disc_test::write_game_tree(dir / "tree");
+    d.iso = dir / "small.iso";
+    const auto made = disc_test::run_process(
+        {"xorriso", "-as", "mkisofs", "-no-pad", "-V", "RUCKUS", "-o", d.iso.string(), (dir / "tree").string()});
+    if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + made.err);
+    Bytes iso = disc_test::read_bytes(d.iso);
+    // 64 data sectors and 45 of audio: chdman 0.251 writes a hunk map that
+    // neither it nor we can read for some discs of only a few hunks.
+    iso.resize(std::max<size_t>(iso.size(), 64 * 2048), 0);
+    Bytes bin;
+    for (uint32_t lba = 0; lba * 2048 < iso.size(); ++lba) {
+        const Bytes s = disc_test::mode2_form1_sector(lba, &iso[size_t(lba) * 2048]);
+        bin.insert(bin.end(), s.begin(), s.end());
+    }
+    disc_test::write_bytes(dir / "data.bin", bin);
+    disc_test::write_bytes(dir / "audio.bin", disc_test::audio_sectors(45, 1));
+    d.cue = dir / "small.cue";
+    tamarind::test::write_file(d.cue,
+                               "FILE \"data.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+                               "FILE \"audio.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                               "    INDEX 01 00:00:02\r\n");
+    return d;
+}
+
+void disc_seeds(const fs::path& dir) {
+    const SmallDisc d = small_disc(dir);
+    // Cue sheets: the fixtures' sheets, naming the images the target keeps
+    // beside the sheet.
+    seed("cue_sheet", "small.cue", tamarind::test::read_file(d.cue));
+    const disc_test::GameDisc game = disc_test::make_game_disc(dir / "game");
+    std::string sheet = tamarind::test::read_file(game.cue);
+    for (const char* from : {"track01.bin", "track02.bin", "track03.bin"}) {
+        const std::string to = std::string(from) == "track01.bin" ? "data.bin" : "audio.bin";
+        sheet.replace(sheet.find(from), std::strlen(from), to);
+    }
+    seed("cue_sheet", "game.cue", sheet);
+    seed("cue_sheet", "gaps.cue",
+         "REM comment\nFILE data.bin BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  POSTGAP 00:00:30\n"
+         "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    TITLE \"Profile Theme\"\n    PREGAP 00:02:00\n"
+         "    INDEX 00 00:00:00\n    INDEX 01 00:00:05\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:08\n");
+
+    // Single images: the raw track and the bare ISO (the first byte picks
+    // the file name the target gives it).
+    // The first 30 sectors hold the file system's structures.
+    Bytes raw{0};
+    const Bytes bin = disc_test::read_bytes(dir / "data.bin");
+    raw.insert(raw.end(), bin.begin(), bin.begin() + 30 * 2352);
+    seed("disc_image", "raw.bin", raw);
+    Bytes iso{1};
+    const Bytes iso_bytes = disc_test::read_bytes(d.iso);
+    iso.insert(iso.end(), iso_bytes.begin(), iso_bytes.begin() + 30 * 2048);
+    seed("disc_image", "plain.iso", iso);
+
+    // The file system from the volume descriptor on.
+    seed("iso9660", "small", Bytes(iso_bytes.begin() + 16 * 2048, iso_bytes.end()));
+
+    // CHDs with every codec chdman offers, and the zstd writer's forms: the
+    // data track and a silent audio track (small once compressed); the
+    // uncompressed one holds only the first 20 data sectors.
+    disc_test::write_bytes(dir / "silence.bin", Bytes(45 * 2352, 0));
+    disc_test::write_bytes(dir / "head.bin", Bytes(bin.begin(), bin.begin() + 20 * 2352));
+    tamarind::test::write_file(dir / "chd.cue",
+                               "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                               "FILE \"silence.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    tamarind::test::write_file(dir / "head.cue", "FILE \"head.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    for (const char* codec : {"cdlz", "cdzl", "cdfl", "none"}) {
+        const bool raw_hunks = std::string(codec) == "none";
+        const fs::path chd = disc_test::make_chd(dir / (raw_hunks ? "head.cue" : "chd.cue"),
+                                                 dir / (std::string(codec) + ".chd"), codec);
+        PS1::ChdFile check;
+        std::string why;
+        if (chd.empty() || !check.Open(chd.string(), &why))
+            throw std::runtime_error(std::string("chdman made no readable CHD with ") + codec + ": " + why);
+        seed("chd", std::string(codec) + ".chd", disc_test::read_bytes(chd));
+    }
+    for (bool map_first : {false, true}) {
+        const fs::path out = dir / (map_first ? "zstd_map_first.chd" : "zstd_refs.chd");
+        if (!disc_test::write_zstd_chd(dir / "cdlz.chd", out, map_first, !map_first))
+            throw std::runtime_error("the zstd CHD writer failed");
+        seed("chd", out.filename().string(), disc_test::read_bytes(out));
+    }
+}
+
+// ---- Configuration and executables ---------------------------------------------
+
+void config_seeds(const fs::path& dir) {
+    using tamarind::test::minimal_game;
+    seed("game_toml", "minimal.toml", minimal_game());
+    seed("game_toml", "full.toml", tamarind::test::full_game_text());
+    seed("game_toml", "detected.toml", "[game]\nname = 'R'\nexe = 'SLUS_999.99'\n[recompiler]\nseeds = 's.toml'\n");
+
+    seed("settings_toml", "full.toml", TamarindV4::user_settings_text(dir / "settings.toml",
+                                                                       tamarind::test::full_record(dir)));
+    seed("settings_toml", "empty.toml",
+         TamarindV4::user_settings_text(dir / "settings.toml", TamarindV4::UserSettings{}));
+
+    const std::pair<const char*, std::vector<uint32_t>> exes[] = {
+        {"plain.exe", {0x80010000u, 0x80010000u, 0x800u}},
+        {"entry_elsewhere.exe", {0x80020000u, 0x80010000u, 0x800u}},
+        {"kseg1.exe", {0xA0010000u, 0xA0010000u, 0x1000u}},
+    };
+    for (const auto& [name, w] : exes) {
+        tamarind::test::write_exe(dir / name, w[0], w[1], w[2], 0x801FFFF0u);
+        seed("psx_exe", name, disc_test::read_bytes(dir / name));
+    }
+
+    // Arguments one after another, each ended by a NUL.
+    auto args = [](std::initializer_list<const char*> list) {
+        std::string out;
+        for (const char* a : list) out += std::string(a) + '\0';
+        return out;
+    };
+    seed("command_line", "start", args({"--game", "game.toml", "--disc", "my", "disc.cue", "--renderer", "software"}));
+    seed("command_line", "netplay", args({"--netplay", "--net-slot", "1", "--net-peer", "127.0.0.1:7000",
+                                          "--net-delay", "2", "--headless"}));
+    seed("command_line", "launcher", args({"--launcher", "--bios", "bios/x.bin", "--debug-port", "8123"}));
+    for (const char* word : {"4x", "1080p", "display", "16:9", "analog", "hybrid", "0x80010000", "on", "50", "fine"})
+        seed("setting_words", word, std::string(word));
+}
+
+// ---- Snapshot blocks and machine records --------------------------------------------
+
+Bytes dma_block() {
+    Bytes b(DMA_SNAPSHOT_BYTES);
+    dma_snapshot_write(b.data());
+    return b;
+}
+
+void dma_seeds() {
+    using tamarind::test::DmaTest;
+    struct Scenario : DmaTest {
+        void TestBody() override {}
+        void begin() { SetUp(); }
+        void end() { TearDown(); }
+        using DmaTest::dev;
+        using DmaTest::node;
+        using DmaTest::start;
+    };
+    constexpr uint32_t kBusy = 1u << 24, kList = kBusy | 1u | (2u << 9);
+    Scenario s;
+    s.begin();
+    seed("dma_snapshot", "idle", dma_block());
+    // A paced walk inside a node, a CD-ROM transfer in flight, an SPU
+    // completion waiting, an MDEC-out stream armed.
+    Scenario::node(0x1000, 0x1004, {});
+    Scenario::node(0x1004, 0xFFFFFF, {0xE1000001, 0xE2000002, 0xE3000003});
+    psx_in_device_service = 1;
+    Scenario::start(2, 0x80001000, 0, kList);
+    psx_in_device_service = 0;
+    dma_advance(3);
+    for (uint32_t i = 0; i < 4; ++i) s.dev.cd_data.push_back(i);
+    Scenario::start(3, 0x80030000, 8, kBusy);
+    dma_advance(2);
+    Scenario::start(4, 0x80001000, 3, kBusy | 1u);
+    Scenario::start(1, 0x80040000, 64, kBusy);
+    seed("dma_snapshot", "in_flight", dma_block());
+    // Followed by a script: a second list start, time, a cancel.
+    Bytes scripted = dma_block();
+    for (uint8_t b : {uint8_t(1), uint8_t(2), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0),
+                      uint8_t(0), uint8_t(0x10), uint8_t(0), uint8_t(8)})
+        scripted.push_back(b);
+    seed("dma_snapshot", "scripted", scripted);
+    s.end();
+    s.begin();
+    Scenario::node(0x3000, 0x3000, {});  // endless, held until the node limit
+    psx_in_device_service = 1;
+    Scenario::start(2, 0x80003000, 0, kList);
+    psx_in_device_service = 0;
+    dma_advance(100);
+    seed("dma_snapshot", "endless_walk", dma_block());
+    s.end();
+}
+
+void mdec_seeds() {
+    namespace md = tamarind::test::mdec;
+    auto block = [] {
+        Bytes b(static_cast<size_t>(mdec_snapshot_bytes()));
+        mdec_snapshot_write(b.data());
+        Bytes framed;
+        put<uint16_t>(framed, uint16_t(b.size()));
+        framed.insert(framed.end(), b.begin(), b.end());
+        return framed;
+    };
+    md::fresh_decoder();
+    seed("mdec_snapshot", "fresh", block());
+    md::upload_tables(md::flat_quant(2), md::standard_scale());
+    // A colour macroblock decoded, its output not yet read.
+    std::vector<uint16_t> halves;
+    for (int b = 0; b < 6; ++b) halves.insert(halves.end(), {uint16_t(1 << 10 | (13 * b & 0x3FF)), 0x0402, 0xFE00});
+    const std::vector<uint32_t> words = md::pack_halfwords(halves);
+    md::send(md::decode_cmd(3, false, false, uint32_t(words.size())), words);
+    seed("mdec_snapshot", "output_pending", block());
+    // A decode waiting for the rest of its parameters.
+    md::read_all_output();
+    mdec_write(md::kData, md::decode_cmd(2, true, false, 40));
+    for (int i = 0; i < 5; ++i) mdec_write(md::kData, words[size_t(i)]);
+    seed("mdec_snapshot", "input_waiting", block());
+    mdec_init();
+}
+
+void record_seeds() {
+    // Interrupt state: the fields, then a script of checks.
+    auto irq = [](uint16_t stat, uint16_t mask, uint32_t since_vblank, uint64_t cooldown, uint32_t from, uint32_t to,
+                  uint32_t pending) {
+        Bytes b;
+        put(b, stat), put(b, mask), put(b, since_vblank);
+        put(b, cooldown), put<uint32_t>(b, 0), put<uint64_t>(b, 0), put(b, from), put(b, to), put(b, pending);
+        put<uint8_t>(b, 0);
+        for (uint8_t op : {0x01, 0x00, 0x10, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00}) b.push_back(op);
+        return b;
+    };
+    seed("irq_state", "quiet", irq(0, 0, 0, 0, 0, 0, 0));
+    seed("irq_state", "vblank_due", irq(1, 1, 560000, 0, 0, 0, 0));
+    seed("irq_state", "cooling_down", irq(1, 1, 1000, 0x2000, 0, 0, 0));
+    seed("irq_state", "switch_deferred", irq(0x10, 0x10, 0, 0, 0x1000, 0x10C0, 1));
+
+    // Root counters as a game sets them up, after some time.
+    timers_init();
+    timers_write(0x1F801104u, 0x58);  // counter 0: IRQ at target, repeat, reset at target
+    timers_write(0x1F801108u, 0x1000);
+    timers_write(0x1F801114u, 0x100);  // counter 1: hblank clock
+    timers_write(0x1F801124u, 0x2F0);  // counter 2: system clock / 8, toggle
+    timers_write(0x1F801128u, 0x80);
+    timers_advance(12345);
+    uint16_t counts[3], targets[3];
+    uint32_t modes[3], toggles[3], fracs[3];
+    timers_get_snapshot(counts, modes, targets, toggles, fracs);
+    Bytes t;
+    for (int n = 0; n < 3; ++n) put(t, counts[n]), put(t, modes[n]), put(t, targets[n]), put(t, toggles[n]), put(t, fracs[n]);
+    for (uint8_t op : {0x00, 0x10, 0x27, 0x01, 0x13, 0xFF}) t.push_back(op);
+    seed("timers_snapshot", "running", t);
+    timers_init();
+
+    // Memory control as the BIOS leaves it.
+    tamarind::test::reset_machine_core();
+    PsxMemoryControlSnapshot mc;
+    const uint32_t kMemCtrl[16] = {0x1F000000u, 0x1F802000u, 0x0013243Fu, 0x00003022u, 0x0013243Fu, 0x200931E1u,
+                                   0x00020843u, 0x00070777u, 0x00031125u};
+    std::memcpy(mc.mem_ctrl, kMemCtrl, sizeof kMemCtrl);
+    mc.ram_size_reg = 0x00000B88u;
+    mc.cache_ctrl = 0x0001E988u;
+    Bytes m(sizeof mc);
+    std::memcpy(m.data(), &mc, sizeof mc);
+    for (uint8_t op : {0x00, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x48, 0x34, 0x12}) m.push_back(op);
+    seed("memory_control", "bios", m);
+
+    // Cycle scale: scale 4 with the gates open and shut.
+    for (uint32_t open : {0u, 1u}) {
+        Bytes c;
+        put<uint8_t>(c, 4), put<uint8_t>(c, 1), put<uint32_t>(c, 0x8000u), put(c, open), put(c, open);
+        seed("cycle_scale", open ? "open" : "shut", c);
+    }
+
+    // A load staged by the interpreter, saved as the image saves it.
+    uint32_t gpr[32] = {};
+    dirty_ram_ld_delay_discard();
+    dirty_ram_ld_delay_stage(gpr, 5, 0x1234, 0x80010010u);
+    InterpLoadDelayRecord r;
+    dirty_ram_ld_delay_save(&r);
+    Bytes l;
+    put(l, r.rt), put(l, r.value), put(l, r.age), put(l, r.armed), put(l, r.old), put(l, r.next), put(l, r.seq);
+    for (int i = 0; i < 32; ++i) put<uint32_t>(l, uint32_t(i));
+    put<uint8_t>(l, 1), put<uint32_t>(l, 0x8C850000u), put<uint32_t>(l, 0x00A53021u);
+    seed("load_delay", "staged", l);
+    dirty_ram_ld_delay_discard();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+        return 2;
+    }
+    g_out = argv[1];
+    try {
+        tamarind::test::TempDir dir;
+        disc_seeds(dir.path());
+        config_seeds(dir.path());
+        dma_seeds();
+        mdec_seeds();
+        record_seeds();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
