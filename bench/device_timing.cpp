@@ -12,7 +12,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
-#include "runtime/core/device_timing.h"
+#include "runtime/machine/machine.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_ll_walker.h"
 #include "runtime/interrupts/vblank_events.h"

@@ -10,7 +10,8 @@
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/runtime_reset.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ const PsxBiosDispatcher kDispatcher = {kRows, 2, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0
 struct Machine {
     CPUState ctx{};
     Machine() {
+        psx_runtime_reset_all();
         memory_init(nullptr);
         psx_cycles_reset_for_boot();
         interrupts_init();

@@ -8,6 +8,7 @@
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_fast.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void BM_gte_ctc2(benchmark::State& state) { register_writes(state, gte_write_ctr
 // screen and some behind the projection plane, so the saturation and
 // division branches see varied data. The vertex words are copied in as a
 // translated LWC2 sequence would leave them.
-void BM_gte_rtpt_mesh(benchmark::State& state) {
+void rtpt_over_mesh(benchmark::State& state) {
     CPUState ctx{};
     setup(ctx);
     std::mt19937 rng(7);
@@ -88,6 +89,22 @@ void BM_gte_rtpt_mesh(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_gte_rtpt_mesh(benchmark::State& state) { rtpt_over_mesh(state); }
+
+// The same mesh with the precision shadow off (argument 0: the fast path),
+// with PGXP on (1: the general transform and the hand-off of every precise
+// point) and with geometry correction on (2: PGXP plus the cache the
+// renderers look screen points up in).
+void BM_gte_rtpt_shadow(benchmark::State& state) {
+    const int mode = (int)state.range(0);
+    if (mode == 2) gte_geometry_correction_set(1);
+    else pgxp_set_enabled(mode == 1);
+    if (mode != 0 && !pgxp_active()) state.SkipWithError("precision shadow could not be switched on");
+    else rtpt_over_mesh(state);
+    gte_geometry_correction_set(0);
+    pgxp_set_enabled(0);
 }
 
 // The perspective-transform kernels alone, each form, on the same registers
@@ -122,6 +139,7 @@ BENCHMARK(BM_gte_rtpt);
 BENCHMARK(BM_gte_rtps);
 BENCHMARK(BM_gte_mvmva);
 BENCHMARK(BM_gte_rtpt_mesh);
+BENCHMARK(BM_gte_rtpt_shadow)->ArgName("shadow")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_gte_mtc2);
 BENCHMARK(BM_gte_ctc2);
 BENCHMARK(BM_gte_projection_kernel_portable)->Arg(0x30)->Arg(0x01);

@@ -8,12 +8,14 @@
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/runtime_reset.h"
 
 namespace {
 
 constexpr double kGuestHz = 33868800.0;  // the console CPU clock
 
 void fresh_machine() {
+    psx_runtime_reset_all();
     g_psx_ram_mask = 0x1FFFFF;
     g_psx_ram_size = 0x200000;
     psx_cycles_reset_for_boot();

@@ -9,8 +9,8 @@
 
 namespace psx {
 
-// Writes content to "<dest>.<pid>.tmp" in dest's folder, flushes it to disk
-// and renames it over dest. Returns true when dest now holds content. On
+// Writes content to a fresh temporary file in dest's folder (see
+// platform/atomic_file.h), flushes it to disk and renames it over dest. Returns true when dest now holds content. On
 // failure returns false, removes the temporary file and, when error is not
 // null, sets it to "destination has no filename", "temporary write failed"
 // or "atomic replace failed"; dest is left as it was.

@@ -17,7 +17,6 @@ extern uint32_t g_debug_last_store_pc;   /* guest PC of the latest store instruc
 extern uint32_t g_debug_current_func_addr;
 extern CPUState* debug_cpu_ptr;          /* context the debug server inspects; null before set */
 extern uint32_t g_parity_trace_armed;
-extern uint32_t g_card_data_write_armed;
 
 /* Every I/O register read (after it) and write (before the register changes);
  * value cut to width bytes. */

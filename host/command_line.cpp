@@ -1,4 +1,5 @@
 #include "host/command_line.h"
+#include "runtime/core/switches.h"
 
 #include "host/runtime_paths.h"
 #include "host/start_flags.h"
@@ -14,8 +15,8 @@ int g_hidden_window = 0;
 bool s_start_interactive = false;
 bool g_standalone = false;
 
-bool env_switch_on(const char* name) {
-    const char* v = std::getenv(name);
+bool env_switch_on(PsxSwitchId id) {
+    const char* v = psx_switch(id);
     return v && v[0] != '\0' && v[0] != '0';
 }
 
@@ -41,7 +42,8 @@ void copy_net_address(char (&dst)[64], const char* src) {
     dst[sizeof dst - 1] = '\0';
 }
 
-// Options of the netplay family (rows 21 to 27); true when one matched.
+// Options of the netplay family (--netplay and the --net-* options); true
+// when one matched.
 bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np) {
     const char* a = argv[i];
     if (std::strcmp(a, "--netplay") == 0) {
@@ -170,11 +172,11 @@ bool start_is_interactive(bool launcher_requested, bool no_launcher, bool skip_l
     if (g_headless || g_hidden_window) return false;
     if (launcher_requested) return true;
     if (no_launcher) return false;
-    return std::getenv("PSX_NO_LAUNCHER") == nullptr && !skip_launcher;
+    return psx_switch(PSX_SW_NO_LAUNCHER) == nullptr && !skip_launcher;
 }
 
 void command_line_after_pass(CommandLine& cli) {
-    if (env_switch_on("PSX_HEADLESS")) {
+    if (env_switch_on(PSX_SW_HEADLESS)) {
         g_headless = 1;
         cli.no_launcher = true;
     }
@@ -184,5 +186,5 @@ void command_line_after_pass(CommandLine& cli) {
         if (cli.renderer == -1) cli.renderer = 1;
     }
     s_start_interactive = start_is_interactive(cli.launcher_requested, cli.no_launcher, false);
-    if (env_switch_on("PSX_HIDDEN_WINDOW")) g_hidden_window = 1;
+    if (env_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
 }

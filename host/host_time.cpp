@@ -1,4 +1,4 @@
-// Host time and the guest video standard. Every clock reading and every sleep
+// Host time. Every clock reading and every sleep
 // goes through the monotonic clock, so wall-clock adjustments never stretch or
 // cut a frame.
 #include "host/host_time.h"
@@ -34,16 +34,9 @@ uint64_t ticks_to_us(uint64_t ticks, uint64_t frequency) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(ticks) * 1000000u / frequency);
 }
 
-int s_pal = 0;
-int s_generation = 0;
-
 }  // namespace
 
 extern "C" {
-
-uint32_t g_psx_vblank_cycles = PSX_NTSC_VBLANK_CYCLES;
-uint32_t g_psx_hblank_cycles = PSX_NTSC_HBLANK_CYCLES;
-uint32_t g_psx_lines_per_frame = PSX_NTSC_LINES;
 
 void psx_host_time_set_clock(const PsxHostClock* clock) {
     s_clock = (clock && clock->counter && clock->frequency && clock->sleep_ns) ? *clock : kSystemClock;
@@ -115,19 +108,6 @@ void frame_pacer_wait(uint64_t* pacer, double period_ms) {
     *pacer = deadline + period;
 }
 
-int psx_video_timing_set_pal(int pal) {
-    const int want = pal ? 1 : 0;
-    if (want == s_pal) return 0;
-    s_pal = want;
-    g_psx_hblank_cycles = want ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
-    ++s_generation;
-    g_psx_vblank_cycles = want ? PSX_PAL_VBLANK_CYCLES : PSX_NTSC_VBLANK_CYCLES;
-    g_psx_lines_per_frame = want ? PSX_PAL_LINES : PSX_NTSC_LINES;
-    return 1;
-}
-
-int psx_video_timing_is_pal(void) { return s_pal; }
-int psx_video_timing_generation(void) { return s_generation; }
 int psx_build_idle_wait_configure(void) { return -1; }
 
 }  // extern "C"

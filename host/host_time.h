@@ -1,11 +1,12 @@
 /* Host time: a monotonic clock, precise sleeps, deadline waits, the frame
- * pacer; the guest's video standard is kept here too (host/video_timing.h). */
+ * pacer. The guest's video standard, which sets the frame period, is the
+ * core's (runtime/core/video_timing.h). */
 #ifndef TAMARIND_HOST_TIME_H
 #define TAMARIND_HOST_TIME_H
 
 #include <stdint.h>
 
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -11,7 +11,7 @@
 #include "runtime/disc/digest.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/run_loop.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
 #include "state/state_hooks.h"

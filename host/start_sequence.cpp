@@ -1,9 +1,11 @@
 #include "host/start_sequence.h"
+#include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/dispatch_diag.h"
 #include "host/command_line.h"
 #include "host/host_services.h"
 #include "host/launch_timing.h"
@@ -21,9 +23,15 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/interrupts/interrupts.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
 #include "runtime/timers/timers.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
 #include "state/session_services.h"
 
 #include <SDL.h>
@@ -95,7 +103,8 @@ void print_banner() {
     std::fflush(stderr);
 }
 
-// Step 1: a rejected legacy precision environment ends the start at once.
+// Before anything else: a rejected legacy precision environment ends the
+// start at once.
 bool legacy_precision_rejected(int argc, char** argv) {
     try {
         TamarindV4::precision::validate_legacy_environment();
@@ -108,8 +117,8 @@ bool legacy_precision_rejected(int argc, char** argv) {
                 g_hidden_window = 1;
             }
         }
-        if (env_switch_on("PSX_HEADLESS")) g_headless = 1;
-        if (env_switch_on("PSX_HIDDEN_WINDOW")) g_hidden_window = 1;
+        if (env_switch_on(PSX_SW_HEADLESS)) g_headless = 1;
+        if (env_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
         launcher_warning("Deprecated PGXP method", e.what());
         return true;
     }
@@ -127,7 +136,8 @@ fs::path locate_game_config(const StartState& st, const char* argv0) {
     return resolve_existing_runtime_path("game.toml", argv0);
 }
 
-// Step 10. Answers -1 to go on, else the exit status.
+// Reads game.toml into the start state. Answers -1 to go on, else the exit
+// status.
 int load_game_config_step(StartState& st, const char* argv0) {
     if (!st.cli.game_config_given && TamarindV4::regional::has_profiles()) {
         std::fprintf(stderr, "Missing regional backend game.toml\n");
@@ -161,7 +171,8 @@ fs::path command_line_memcard_dir(const StartState& st, const char* argv0) {
     return anchor_card_path(argv0, fs::path(st.cli.memcard_dir));
 }
 
-// Step 12. Answers -1 to go on, else the exit status.
+// Chooses (and for the command line's, creates) the memory-card folder.
+// Answers -1 to go on, else the exit status.
 int memcard_dir_step(StartState& st, const char* argv0) {
     if (st.cli.memcard_dir_given) {
         const fs::path dir = command_line_memcard_dir(st, argv0);
@@ -186,8 +197,8 @@ int memcard_dir_step(StartState& st, const char* argv0) {
     return -1;
 }
 
-// Step 16 in its smallest form: no disc verification exists yet, so the
-// check reports an unverified disc and fails.
+// The launcher's disc check in its smallest form: no disc verification
+// exists yet, so the check reports an unverified disc and fails.
 int launcher_disc_check(const StartState& st) {
     std::printf("launcher-disc-check expected=%s serial=%s verdict=%d iso=%d handoff=%d crc_required=%d config=%s\n",
                 st.game.game_id.c_str(), "", 0, 0, 0, st.game.has_disc_crc ? 1 : 0, st.active_config_path.c_str());
@@ -196,10 +207,11 @@ int launcher_disc_check(const StartState& st) {
 
 bool launcher_wanted(const StartState& st) {
     if (st.cli.launcher_requested) return true;
-    return !(std::getenv("PSX_NO_LAUNCHER") || st.cli.no_launcher || st.skip_launcher);
+    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
 }
 
-// Steps 19 and 20. Answers -1 to go on, else the exit status.
+// Opens the launcher window when wanted and takes the disc it chose.
+// Answers -1 to go on, else the exit status.
 int launcher_step(StartState& st, const char* argv0) {
     if (!launcher_wanted(st)) return -1;
     launcher_boot_timing_mark("host:before_sdl_init");
@@ -235,7 +247,8 @@ int launcher_step(StartState& st, const char* argv0) {
     }
 }
 
-// Step 22. Answers -1 to go on, else the exit status.
+// Settles the disc image for the run. Answers -1 to go on, else the exit
+// status.
 int disc_step(StartState& st, const char* argv0) {
     if (!st.cli.disc_given && !st.game.in_use && st.current_disc.empty()) return -1;
     const unsigned seq = s_player_message_seq;
@@ -251,7 +264,8 @@ int disc_step(StartState& st, const char* argv0) {
     return refuse_start("no_disc", "No disc selected", "No disc image was selected, so the game cannot start.", seq);
 }
 
-// Step 23. Answers -1 to go on, else the exit status.
+// Commits the selected mods (none for netplay). Answers -1 to go on, else
+// the exit status.
 int mod_commit_step(StartState& st) {
     const unsigned seq = s_player_message_seq;
     HostLaunchTimingScope scope(HostLaunchStage::runtime_commit, nullptr, nullptr,
@@ -269,7 +283,7 @@ int mod_commit_step(StartState& st) {
     return refuse_start("mods", "Mods could not be applied", message.c_str(), seq);
 }
 
-// Step 26: the command line wins over every file.
+// The command line wins over every file.
 void command_line_overrides(StartState& st, const char* argv0) {
     if (st.cli.debug_port >= 0) st.debug_port = static_cast<uint16_t>(st.cli.debug_port & 0xFFFF);
     else if (st.game.debug_port_set) st.debug_port = st.game.debug_port;
@@ -279,7 +293,8 @@ void command_line_overrides(StartState& st, const char* argv0) {
     if (st.cli.memcard_dir_given) st.memcard_dir = command_line_memcard_dir(st, argv0);
 }
 
-// Step 27. Answers -1 to go on, else the exit status.
+// Settles the BIOS image for the run. Answers -1 to go on, else the exit
+// status.
 int bios_step(StartState& st, const char* argv0) {
     const unsigned seq = s_player_message_seq;
     st.bios = resolve_bios_for_runtime(st.cli.bios_path, argv0, st.cli.bios_selected);
@@ -289,7 +304,8 @@ int bios_step(StartState& st, const char* argv0) {
                         "No PlayStation BIOS was selected, so the game cannot start.", seq);
 }
 
-// Steps 28 to 31. Answers -1 to go on, else the exit status.
+// Resets the session, checks the original disc and makes the BIOS active.
+// Answers -1 to go on, else the exit status.
 int session_reset_and_bios_activation(StartState& st) {
     st.disc = fs::path(session_disc_path(st.disc));
     replay_frontend_reset();
@@ -313,10 +329,23 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
-// Steps 32 to 36 in their smallest form: the machine is built from the
-// devices that exist, the guest runs headless until the run loop returns.
+// What the serial port records of the running guest in its diagnostics.
+const SioContextHooks kSioContext = {
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    debug_server_poll,
+    event_ring_record_aux,
+};
+
+// Builds the machine and runs it, in the smallest form: the machine is built
+// from the devices that exist, the guest runs headless until the run loop
+// returns.
 int construct_and_run(StartState& st) {
     const std::string bios = st.bios.string();
+    psx_machine_wire();
+    psx_store_bookkeeping_install();
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
     if (memory_init(bios.c_str()) != PSX_MEMORY_INIT_OK) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
@@ -326,6 +355,9 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    sio_set_context_hooks(&kSioContext);
+    sio_init();
+    memcard_init(st.memcard_dir.string().c_str());
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }

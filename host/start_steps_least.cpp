@@ -3,6 +3,7 @@
 // program set, game.toml hands over only what the start sequence reads, a
 // disc is accepted when its file opens, and every session starts.
 #include "host/start_steps.h"
+#include "runtime/core/switches.h"
 
 #include "config/game_config.h"
 #include "host/runtime_paths.h"
@@ -56,7 +57,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     h.renderer = r.renderer;
     h.overlay_cache = r.overlay_cache;
     g_standalone = r.standalone;
-    if (const char* v = std::getenv("PSX_STANDALONE"); v && (v[0] == '0' || v[0] == '1')) g_standalone = v[0] == '1';
+    if (const char* v = psx_switch(PSX_SW_STANDALONE); v && (v[0] == '0' || v[0] == '1')) g_standalone = v[0] == '1';
     s_zovirarodu_allowed = r.zovirarodu;
     if (!c.name.empty()) s_picker_game_name = c.name;
 }

@@ -2,6 +2,7 @@
 // boot timing marks work as specified, and since no launcher window exists
 // yet, every launcher run answers "no window" so the start goes on directly.
 #include "launcher/launcher_services.h"
+#include "runtime/core/switches.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,7 @@
 namespace {
 
 bool boot_timing_on() {
-    const char* v = std::getenv("PSX_LAUNCHER_BOOT_TIMING");
+    const char* v = psx_switch(PSX_SW_LAUNCHER_BOOT_TIMING);
     if (!v || !v[0]) v = std::getenv("DUD_BOOT_TIMING");
     return v && v[0] && v[0] != '0';
 }

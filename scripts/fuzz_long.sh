@@ -53,6 +53,9 @@ run_one() {
   printf '%-16s inputs %9s  time %6ss  peak RSS %5s MB  findings %s%s\n' "$name" "$ran" $((end - start)) "$rss" \
     "$found" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
 }
+# Allocation stacks kept short: the long runs are allocation-heavy, and a
+# failing input replays with the full stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:malloc_context_size=5}
 export -f run_one
 export root checked out inputs seed
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} | tee "$out/summary.txt"

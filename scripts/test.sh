@@ -33,3 +33,20 @@ bash scripts/sanitize_build.sh "$checked" "$jobs"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_suite "$checked"
+
+# Tests and benchmarks write only into their own temporary folders: after the
+# run the checkout (the build folders aside) must have nothing changed or new.
+cd "$root"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  exclude=()
+  for dir in "$build" "$checked"; do
+    dir_abs=$(cd "$dir" && pwd)
+    case "$dir_abs/" in "$root"/*) exclude+=(":(exclude)${dir_abs#"$root"/}") ;; esac
+  done
+  dirty=$(git status --porcelain --untracked-files=all -- . "${exclude[@]}")
+  if [ -n "$dirty" ]; then
+    echo "test.sh: the checkout is not clean after the test run (commit work in progress first):" >&2
+    echo "$dirty" >&2
+    exit 1
+  fi
+fi

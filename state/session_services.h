@@ -23,7 +23,7 @@ typedef struct PsxNetplayConfig {
 
 /* Zeroes the configuration and fills its defaults. */
 void psx_netplay_config_defaults(PsxNetplayConfig* config);
-/* Applies "PSX_NETPLAY" and the "PSX_NET_" variables. */
+/* Applies the "PSX_NETPLAY" and "PSX_NET_" switches of the switches record. */
 void psx_netplay_apply_env(PsxNetplayConfig* config);
 void psx_netplay_cold_reset(void);
 void psx_netplay_shutdown(void);

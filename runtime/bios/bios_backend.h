@@ -20,6 +20,8 @@ extern const PsxBiosImage Zovirarodu_psx_bios_image;
 /* Native kernel services: nonzero when the address was served natively. */
 typedef int (*PsxBiosHleHookFn)(CPUState* ctx, uint32_t physical);
 extern PsxBiosHleHookFn g_psx_bios_hle_hook;
+/* Answers the guest's vertical-blank query natively (1) or not (0). */
+int psx_vsync_query_hle_try(CPUState* ctx, uint32_t address);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/dispatch/guest_calls.h"
 #include "runtime/dispatch/dispatch_tables.h"
 
 #ifdef __cplusplus
@@ -79,13 +80,10 @@ int psx_bios_activate(const PsxBiosBackend* backend);
 void psx_bios_set_active(const PsxBiosBackend* backend);
 
 /* Set by the machine-state image reader when the image carried the CPU timing
- * fields; read and cleared by psx_cycles_resync_after_restore. */
+ * fields; read and cleared by psx_cycles_resync_after_restore (runtime/dispatch/restore_resync.h). */
 extern uint32_t g_boot_state_cpu_timing_restored;
 
-/* Run guest code from target under the active backend; nothing happens while
- * no backend is active. */
-void psx_dispatch(CPUState* ctx, uint32_t target);
-void psx_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_pc);
+/* psx_dispatch and psx_dispatch_call: runtime/dispatch/guest_calls.h. */
 
 #ifdef __cplusplus
 }

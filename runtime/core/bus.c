@@ -3,23 +3,17 @@
 #include <string.h>
 
 #include "cpu_state.h"
+#include "runtime/core/core_reset.h"
 #include "debug/debug_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
-#include "runtime/bios/psx_bios.h"
-#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/isolated_store.h"
+#include "runtime/core/machine_tables.h"
 #include "runtime/core/mod_arena.h"
-#include "runtime/core/store_bookkeeping.h"
-#include "runtime/dma/dma.h"
+#include "runtime/core/store_observer.h"
 #include "runtime/dynamic/dynamic_hooks.h"
-#include "runtime/gpu/gpu_ports.h"
-#include "runtime/mdec/mdec.h"
-#include "runtime/sio/sio.h"
-#include "runtime/spu/spu.h"
-#include "runtime/timers/timers.h"
 
 /* ---- State ---------------------------------------------------------------- */
 
@@ -37,6 +31,8 @@ uint32_t i_stat;
 uint32_t i_mask;
 uint32_t* g_psx_memory_sr_ptr;
 uint32_t g_host_store_depth;
+uint32_t g_dma_exec_depth;
+uint32_t g_psx_in_exception;
 
 PsxMemoryWidthStats g_psx_memory_width_stats;
 PsxDirectMemoryStats g_psx_direct_memory_stats;
@@ -44,27 +40,42 @@ uint64_t g_io_openbus_reads, g_io_openbus_writes;
 uint64_t g_kseg2_ignored_reads, g_kseg2_ignored_writes;
 uint64_t g_mmio_access_count;
 uint64_t g_shadow_mmio_hits;
-uint64_t g_vblank_ack_count;
 uint64_t g_guest_store_count;
 uint32_t g_psx_track_last_store;
 uint32_t g_guest_last_store_addr = 0xFFFFFFFFu;
 uint32_t g_guest_last_store_val;
-
-PsxImaskTraceRecord imask_trace[PSX_IMASK_TRACE_SIZE];
-int32_t imask_trace_idx;
-uint32_t imask_trace_count, imask_bit7_set_count, imask_bit7_clear_count;
 
 /* Set while the load/store shadow records one bus operation, so the accesses
  * that operation makes internally are not recorded again. */
 static uint32_t s_ls_op_active;
 
 _Static_assert(sizeof(PsxMemoryWidthStats) == 36 * sizeof(uint64_t), "width stats layout");
-_Static_assert(sizeof(PsxImaskTraceRecord) == 20, "imask trace record layout");
+
+int psx_get_in_exception(void) { return (int)g_psx_in_exception; }
+
+/* ---- Store observer ----------------------------------------------------- */
+
+static int observe_nothing_ram(uint32_t p, uint32_t v, int w) {
+    (void)p, (void)v, (void)w;
+    return 1;
+}
+static void observe_nothing_scratchpad(uint32_t p, uint32_t v, int w) { (void)p, (void)v, (void)w; }
+static void observe_nothing_arena(uint32_t p, int w) { (void)p, (void)w; }
+
+static int (*s_observe_ram)(uint32_t, uint32_t, int) = observe_nothing_ram;
+static void (*s_observe_scratchpad)(uint32_t, uint32_t, int) = observe_nothing_scratchpad;
+static void (*s_observe_arena)(uint32_t, int) = observe_nothing_arena;
+
+void psx_bus_set_store_observer(const PsxStoreObserver* o) {
+    s_observe_ram = o && o->ram ? o->ram : observe_nothing_ram;
+    s_observe_scratchpad = o && o->scratchpad ? o->scratchpad : observe_nothing_scratchpad;
+    s_observe_arena = o && o->arena ? o->arena : observe_nothing_arena;
+}
 
 /* ---- Small helpers ------------------------------------------------------- */
 
 enum { REGION_RAM = 0, REGION_SCRATCH = 1, REGION_MMIO = 2, REGION_OTHER = 3 };
-enum { KSEG2_START = 0xC0000000u, IO_PAGE = 0x1F801000u, IO_PAGE_SIZE = 0x3000u };
+enum { KSEG2_START = 0xC0000000u, IO_PAGE = PSX_IO_PAGE, IO_PAGE_SIZE = PSX_IO_PAGE_SIZE };
 
 static inline uint32_t load_le(const uint8_t* p, unsigned n) {
     uint32_t v = 0;
@@ -130,7 +141,7 @@ static void phys_write(uint32_t p, uint32_t v, unsigned n) {
     if (p < 0x1000000u) {
         uint32_t off = p - 0x800000u;
         if (gpu_dma_arena_holds(off, n)) {
-            psx_store_bookkeeping_arena(p, (int)n);
+            s_observe_arena(p, (int)n);
             store_le(mod_gpu_dma_memory + off, v, n);
         }
         return;
@@ -138,13 +149,13 @@ static void phys_write(uint32_t p, uint32_t v, unsigned n) {
     if (p - 0x1F000000u < 0x800000u) {
         uint32_t off = p - 0x1F000000u;
         if (mod_arena_holds(off, n)) {
-            psx_store_bookkeeping_arena(p, (int)n);
+            s_observe_arena(p, (int)n);
             store_le(mod_memory + off, v, n);
         }
         return;
     }
     if (p - 0x1F800000u < PSX_SCRATCHPAD_SIZE) {
-        psx_store_bookkeeping_scratchpad(p, v, (int)n);
+        s_observe_scratchpad(p, v, (int)n);
         store_le(scratchpad + (p - 0x1F800000u), v, n);
     }
     /* ROM and unmapped ranges ignore writes. */
@@ -152,71 +163,52 @@ static void phys_write(uint32_t p, uint32_t v, unsigned n) {
 
 /* p is already mirrored into the RAM window. */
 static inline void ram_store(uint32_t p, uint32_t v, unsigned n) {
-    if (psx_store_bookkeeping_ram(p, v, (int)n)) store_le(ram + p, v, n);
+    if (s_observe_ram(p, v, (int)n)) store_le(ram + p, v, n);
 }
 
-/* ---- I/O page: read tables ---------------------------------------------- */
+/* ---- I/O page ------------------------------------------------------------ */
 
-static inline uint32_t lane16(uint32_t word, uint32_t a) { return (a & 2u) ? word >> 16 : word & 0xFFFFu; }
-static inline uint32_t lane8(uint32_t word, uint32_t a) { return (word >> (8u * (a & 3u))) & 0xFFu; }
+/* The installed ranges, and for every word of the page the index + 1 of the
+ * range holding it (0: none). */
+static PsxIoRange s_io_ranges[PSX_MAX_IO_RANGES];
+static uint8_t s_io_slot[IO_PAGE_SIZE / 4u];
 
-/* The plain-storage registers of the I/O page (memory control and RAM size)
- * under a byte or halfword address; null for any other address. */
-static uint32_t* plain_register(uint32_t a) {
+int psx_bus_set_io_ranges(const PsxIoRange* ranges, uint32_t count) {
+    uint8_t slot[IO_PAGE_SIZE / 4u];
+    memset(slot, 0, sizeof slot);
+    if (count > PSX_MAX_IO_RANGES || (count && !ranges)) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PsxIoRange* r = &ranges[i];
+        if ((r->base & 3u) || (r->size & 3u) || r->base < IO_PAGE || r->size > IO_PAGE_SIZE ||
+            r->base - IO_PAGE > IO_PAGE_SIZE - r->size) {
+            return 0;
+        }
+        for (uint32_t w = (r->base - IO_PAGE) >> 2; w < (r->base - IO_PAGE + r->size) >> 2; ++w) {
+            if (slot[w]) return 0;
+            slot[w] = (uint8_t)(i + 1u);
+        }
+    }
+    if (count) memcpy(s_io_ranges, ranges, count * sizeof *ranges);
+    memcpy(s_io_slot, slot, sizeof slot);
+    return 1;
+}
+
+const PsxIoRange* psx_bus_io_range_at(uint32_t a) {
+    if (a - IO_PAGE >= IO_PAGE_SIZE) return NULL;
+    uint8_t i = s_io_slot[(a - IO_PAGE) >> 2];
+    return i ? &s_io_ranges[i - 1u] : NULL;
+}
+
+/* The plain-storage registers of the core (memory control and RAM size)
+ * under an address; word accesses take only the aligned word. */
+static inline uint32_t* plain_register(uint32_t a, unsigned n) {
+    if (n == 4) {
+        if (a - 0x1F801000u <= 0x3Cu) return &mem_ctrl[(a - 0x1F801000u) >> 2];
+        return a == 0x1F801060u ? &ram_size_reg : NULL;
+    }
     if (a - 0x1F801000u < 0x40u) return &mem_ctrl[(a - 0x1F801000u) >> 2];
     if (a - 0x1F801060u < 4u) return &ram_size_reg;
     return NULL;
-}
-
-static uint32_t read_istat(void) {
-    if (!g_psx_render_pass_active) sio_tick(0);
-    return i_stat;
-}
-
-static uint32_t io_table_read32(uint32_t a) {
-    if (a - 0x1F801000u <= 0x3Cu) return mem_ctrl[(a - 0x1F801000u) >> 2];
-    if (a - 0x1F801040u < 0x20u) return sio_read(a);
-    if (a == 0x1F801060u) return ram_size_reg;
-    if (a == 0x1F801070u) return read_istat();
-    if (a == 0x1F801074u) return i_mask;
-    if (a - 0x1F801080u < 0x80u) return dma_read(a);
-    if (a - 0x1F801100u < 0x30u) return timers_read(a);
-    if (a - 0x1F801800u < 0x10u) return cdrom_read(0x1F801800u + (a & 3u));
-    if (a == 0x1F801810u) return gpu_read_gpuread();
-    if (a == 0x1F801814u) return gpu_read_gpustat();
-    if (a == 0x1F801820u || a == 0x1F801824u) return mdec_read(a);
-    if (a - 0x1F801C00u < 0x400u) return (uint32_t)spu_read(a) | ((uint32_t)spu_read(a + 2u) << 16);
-    if (a - 0x1F802000u < 0x1000u) return 0;
-    g_io_openbus_reads++;
-    return 0;
-}
-
-static uint32_t io_table_read16(uint32_t a) {
-    const uint32_t* reg = plain_register(a);
-    if (reg) return lane16(*reg, a);
-    if (a - 0x1F801040u < 0x20u) return sio_read(a);
-    if (a - 0x1F801070u <= 2u) return lane16(read_istat(), a);
-    if (a - 0x1F801074u <= 2u) return lane16(i_mask, a);
-    if (a - 0x1F801080u < 0x80u) return lane16(dma_read(a & ~3u), a);
-    if (a - 0x1F801100u < 0x30u) return timers_read(a);
-    if (a - 0x1F801820u < 8u) return lane16(mdec_read(a & ~3u), a);
-    if (a - 0x1F801C00u < 0x400u) return spu_read(a);
-    g_io_openbus_reads++;
-    return 0;
-}
-
-static uint32_t io_table_read8(uint32_t a) {
-    const uint32_t* reg = plain_register(a);
-    if (reg) return lane8(*reg, a);
-    if (a - 0x1F801040u < 0x10u) return sio_read(a & ~3u) & 0xFFu;
-    if (a - 0x1F801070u < 4u) return lane8(read_istat(), a);
-    if (a - 0x1F801074u < 4u) return lane8(i_mask, a);
-    if (a - 0x1F801080u < 0x80u) return lane8(dma_read(a & ~3u), a);
-    if (a - 0x1F801800u < 0x10u) return cdrom_read(0x1F801800u + (a & 3u));
-    if (a - 0x1F801820u < 8u) return lane8(mdec_read(a & ~3u), a);
-    if (a - 0x1F802000u < 0x1000u) return 0;
-    g_io_openbus_reads++;
-    return 0;
 }
 
 /* Bring the devices up to now and count the access. */
@@ -226,128 +218,41 @@ static inline void io_enter(void) {
     g_shadow_mmio_hits += (uint64_t)(int64_t)g_shadow_mmio_watch;
 }
 
-static uint32_t io_read(uint32_t a, unsigned n) {
+static inline __attribute__((always_inline)) uint32_t io_read(uint32_t a, unsigned n) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(a, (int)n)) return 0;
     io_enter();
-    uint32_t v = n == 4 ? io_table_read32(a) : n == 2 ? io_table_read16(a) : io_table_read8(a);
+    uint32_t v = 0;
+    const uint32_t* reg = plain_register(a, n);
+    if (reg) {
+        v = psx_io_lane(*reg, a, n);
+    } else {
+        const PsxIoRange* r = psx_bus_io_range_at(a);
+        if (!r || !r->read || !r->read(a, n, &v)) {
+            g_io_openbus_reads++;
+            v = 0;
+        }
+    }
     v = cut(v, n);
     debug_server_trace_mmio_read(a, v, (int)n);
     return v;
 }
 
-/* ---- I/O page: write tables ---------------------------------------------- */
-
-static void istat_ack(uint32_t value, uint32_t lane) {
-    uint32_t before = i_stat;
-    i_stat &= ~(before & 0x7FFu & lane & ~value);
-    if ((before & 1u) && !(i_stat & 1u)) g_vblank_ack_count++;
-    psx_irq_refresh_cause_ip2();
-}
-
-void interrupt_write_mask_masked(uint32_t value, uint32_t mask, int32_t width) {
-    uint32_t old = i_mask;
-    uint32_t now = (((value ^ old) & mask) ^ old) & 0x7FFu;
-    i_mask = now;
-    PsxImaskTraceRecord* r = &imask_trace[imask_trace_idx];
-    r->old_mask = old;
-    r->new_mask = now;
-    r->func_addr = g_debug_current_func_addr;
-    r->last_store_pc = g_debug_last_store_pc;
-    r->width = (uint8_t)width;
-    r->bit7_on = (uint8_t)(!(old & 0x80u) && (now & 0x80u));
-    r->bit7_off = (uint8_t)((old & 0x80u) && !(now & 0x80u));
-    r->in_exception = (uint8_t)psx_get_in_exception();
-    if (r->bit7_on) imask_bit7_set_count++;
-    if (r->bit7_off) imask_bit7_clear_count++;
-    imask_trace_count++;
-    imask_trace_idx = (imask_trace_idx + 1) % PSX_IMASK_TRACE_SIZE;
-    sio_card_handoff_on_imask(old, now);
-    psx_irq_refresh_cause_ip2();
-}
-
-/* Where the next GP0 word comes from: the port itself, except for one BIOS
- * routine whose source buffer is named by a0 of the inspected context. */
-static uint32_t gp0_source(void) {
-    if (debug_cpu_ptr && g_debug_last_store_pc == 0x80050B1Cu && psx_bios_image.crc32 == 0x37157331u &&
-        load_le(ram + 0x50B1Cu, 4) == load_le(bios_rom + 0x38B1Cu, 4)) {
-        uint32_t src = (debug_cpu_ptr->gpr[PSX_REG_A0] - 4u) & 0x1FFFFFFCu;
-        if (src - 0x800000u < 0x800000u && gpu_dma_arena_holds(src - 0x800000u, 4)) return src;
-        return src & g_psx_ram_mask & 0x7FFFFFu;
+static void io_write(uint32_t a, uint32_t v, unsigned n) {
+    v = cut(v, n);
+    io_enter();
+    debug_server_trace_mmio_write(a, v, (int)n);
+    uint32_t* reg = plain_register(a, n);
+    if (reg) {
+        *reg = n == 4 ? v : psx_io_merge(*reg, v, a, n);
+        return;
     }
-    return 0x1F801810u;
+    const PsxIoRange* r = psx_bus_io_range_at(a);
+    if (!r || !r->write || !r->write(a, v, n)) g_io_openbus_writes++;
 }
 
-static inline uint32_t replace_bits(uint32_t word, uint32_t v, uint32_t lane_mask, unsigned shift) {
-    return (word & ~lane_mask) | ((v << shift) & lane_mask);
-}
-
-void mmio_write32(uint32_t a, uint32_t v) {
-    io_enter();
-    debug_server_trace_mmio_write(a, v, 4);
-    if (a - 0x1F801000u <= 0x3Cu) mem_ctrl[(a - 0x1F801000u) >> 2] = v;
-    else if (a - 0x1F801040u < 0x20u) sio_write(a, v);
-    else if (a == 0x1F801060u) ram_size_reg = v;
-    else if (a == 0x1F801070u) istat_ack(v, 0xFFFFFFFFu);
-    else if (a == 0x1F801074u) interrupt_write_mask_masked(v, 0xFFFFFFFFu, 32);
-    else if (a - 0x1F801080u < 0x80u) dma_write(a, v);
-    else if (a - 0x1F801100u < 0x30u) timers_write(a, v);
-    else if (a - 0x1F801800u < 0x10u) cdrom_write(0x1F801800u + (a & 3u), v);
-    else if (a == 0x1F801810u) {
-        gpu_set_gp0_source(gp0_source());
-        gpu_write_gp0(v);
-    } else if (a == 0x1F801814u) gpu_write_gp1(v);
-    else if (a == 0x1F801820u || a == 0x1F801824u) mdec_write(a, v);
-    else if (a - 0x1F801C00u < 0x400u) {
-        spu_write(a, (uint16_t)(v & 0xFFFFu));
-        spu_write(a + 2u, (uint16_t)(v >> 16));
-    } else if (a - 0x1F802000u < 0x1000u) {
-        /* expansion region 2: ignored, not counted */
-    } else g_io_openbus_writes++;
-}
-
-void mmio_write16(uint32_t a, uint32_t value) {
-    uint32_t v = value & 0xFFFFu;
-    unsigned shift = (a & 2u) ? 16u : 0u;
-    uint32_t lane = 0xFFFFu << shift;
-    io_enter();
-    debug_server_trace_mmio_write(a, v, 2);
-    uint32_t* reg = plain_register(a);
-    if (reg) *reg = replace_bits(*reg, v, lane, shift);
-    else if (a - 0x1F801040u < 0x20u) sio_write(a, v);
-    else if (a - 0x1F801070u <= 2u) istat_ack(v << shift, lane);
-    else if (a - 0x1F801074u <= 2u) interrupt_write_mask_masked(v << shift, lane, 16);
-    else if (a - 0x1F801100u < 0x30u) timers_write(a, v);
-    else if (a - 0x1F801080u < 0x80u) dma_write_masked(a & ~3u, v << shift, lane);
-    else if (a - 0x1F801820u < 8u) {
-        uint32_t w = mdec_read(a & ~3u);
-        mdec_write(a & ~3u, replace_bits(w, v, lane, shift));
-    } else if (a - 0x1F801C00u < 0x400u) spu_write(a, (uint16_t)v);
-    else g_io_openbus_writes++;
-}
-
-void mmio_write8(uint32_t a, uint32_t value) {
-    uint32_t b = value & 0xFFu;
-    unsigned shift = 8u * (a & 3u);
-    uint32_t lane = 0xFFu << shift;
-    io_enter();
-    debug_server_trace_mmio_write(a, b, 1);
-    uint32_t* reg = plain_register(a);
-    if (reg) *reg = replace_bits(*reg, b, lane, shift);
-    else if (a - 0x1F801070u < 4u) istat_ack(b << shift, lane);
-    else if (a - 0x1F801074u < 4u) interrupt_write_mask_masked(b << shift, lane, 8);
-    else if (a - 0x1F801040u < 0x20u) sio_write(a & ~3u, b);
-    else if (a - 0x1F801080u < 0x80u) dma_write_masked(a & ~3u, b << shift, lane);
-    else if (a - 0x1F801100u < 0x30u) {
-        uint32_t w = timers_read(a & ~3u);
-        timers_write(a & ~3u, replace_bits(w, b, lane, shift));
-    } else if (a - 0x1F801820u < 8u) {
-        uint32_t w = mdec_read(a & ~3u);
-        mdec_write(a & ~3u, replace_bits(w, b, lane, shift));
-    } else if (a - 0x1F801800u < 0x10u) cdrom_write(0x1F801800u + (a & 3u), b);
-    else if (a - 0x1F802000u < 0x1000u) {
-        /* expansion region 2: ignored, not counted */
-    } else g_io_openbus_writes++;
-}
+void mmio_write32(uint32_t a, uint32_t v) { io_write(a, v, 4); }
+void mmio_write16(uint32_t a, uint32_t v) { io_write(a, v, 2); }
+void mmio_write8(uint32_t a, uint32_t v) { io_write(a, v, 1); }
 
 /* ---- Raw decoders ---------------------------------------------------------- */
 
@@ -542,3 +447,33 @@ static void host_write(uint32_t a, uint32_t v, unsigned n) {
 void psx_host_write_word(uint32_t a, uint32_t v) { host_write(a, v, 4); }
 void psx_host_write_half(uint32_t a, uint32_t v) { host_write(a, v, 2); }
 void psx_host_write_byte(uint32_t a, uint32_t v) { host_write(a, v, 1); }
+
+void psx_bus_reset(void) {
+    memset(ram, 0, sizeof ram);
+    memset(scratchpad, 0, sizeof scratchpad);
+    memset(bios_rom, 0, sizeof bios_rom);
+    memset(mem_ctrl, 0, sizeof mem_ctrl);
+    g_psx_ram = ram;
+    g_psx_scratchpad = scratchpad;
+    g_psx_ram_mask = 0x1FFFFFu;
+    g_psx_ram_size = 0x200000u;
+    ram_size_reg = 0;
+    cache_ctrl = 0;
+    i_stat = 0;
+    i_mask = 0;
+    g_psx_memory_sr_ptr = NULL;
+    g_host_store_depth = 0;
+    g_dma_exec_depth = 0;
+    g_psx_in_exception = 0;
+    memset(&g_psx_memory_width_stats, 0, sizeof g_psx_memory_width_stats);
+    memset(&g_psx_direct_memory_stats, 0, sizeof g_psx_direct_memory_stats);
+    g_io_openbus_reads = g_io_openbus_writes = 0;
+    g_kseg2_ignored_reads = g_kseg2_ignored_writes = 0;
+    g_mmio_access_count = 0;
+    g_shadow_mmio_hits = 0;
+    g_guest_store_count = 0;
+    g_psx_track_last_store = 0;
+    g_guest_last_store_addr = 0xFFFFFFFFu;
+    g_guest_last_store_val = 0;
+    s_ls_op_active = 0;
+}

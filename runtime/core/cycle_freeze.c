@@ -1,4 +1,5 @@
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/core_reset.h"
 
 #include <stddef.h>
 
@@ -116,4 +117,14 @@ void psx_cycle_freeze_limit_check(void) {
         s_freeze_overrun = NULL;
         fn();
     }
+}
+
+void psx_cycle_freeze_reset(void) {
+    g_psx_guest_time_frozen = 0;
+    g_psx_render_pass_active = 0;
+    s_freeze_start = 0;
+    s_freeze_limit = 0;
+    s_freeze_overrun = 0;
+    s_uncharged_active = 0;
+    s_uncharged_thawed = 0;
 }

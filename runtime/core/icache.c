@@ -1,4 +1,6 @@
 #include "runtime/core/icache.h"
+#include "runtime/core/switches.h"
+#include "runtime/core/core_reset.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -18,7 +20,7 @@ static uint32_t s_icache_shadow_live[PSX_ICACHE_ENTRIES];
 
 int psx_icache_enabled(void) {
     if (s_env < 0) {
-        const char* v = getenv("PSX_ICACHE");
+        const char* v = psx_switch(PSX_SW_ICACHE);
         s_env = (v && v[0] == '0') ? 0 : 1;
     }
     return s_env;
@@ -96,4 +98,12 @@ void psx_icache_shadow_replay_end(void) {
 void psx_icache_shadow_abort(void) {
     if (s_icache_shadow_state == SHADOW_REPLAYING) memcpy(g_psx_icache_tv, s_icache_shadow_live, sizeof g_psx_icache_tv);
     s_icache_shadow_state = SHADOW_IDLE;
+}
+
+void psx_icache_reset_all(void) {
+    psx_icache_reset_env_for_test();
+    s_icache_shadow_state = 0;
+    memset(s_icache_shadow_entry, 0, sizeof s_icache_shadow_entry);
+    memset(s_icache_shadow_live, 0, sizeof s_icache_shadow_live);
+    memset(g_psx_icache_tv, 0, sizeof g_psx_icache_tv);
 }

@@ -1,8 +1,11 @@
 /* Timed loads: the access cost by region and width, the load-delay overlap
  * and the polling surcharge. */
 #include <stdlib.h>
+#include <string.h>
+#include "runtime/core/switches.h"
 
 #include "debug/debug_hooks.h"
+#include "runtime/core/core_reset.h"
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/core/cpu_timing.h"
@@ -17,18 +20,18 @@ int32_t g_psx_poll_proof = -1;
 enum { W_WORD = 0, W_HALF = 1, W_BYTE = 2 };
 
 /* On unless the value's first character is "0" (unset and empty are on). */
-static int32_t env_switch(const char* name) {
-    const char* v = getenv(name);
+static int32_t env_switch(PsxSwitchId id) {
+    const char* v = psx_switch(id);
     return (v && v[0] == '0') ? 0 : 1;
 }
 
 int psx_load_delay_enabled(void) {
-    if (g_psx_load_delay < 0) g_psx_load_delay = env_switch("PSX_LOAD_DELAY");
+    if (g_psx_load_delay < 0) g_psx_load_delay = env_switch(PSX_SW_LOAD_DELAY);
     return g_psx_load_delay;
 }
 
 static int mmio_wait_enabled(void) {
-    if (s_mmio_wait < 0) s_mmio_wait = env_switch("PSX_MMIO_WAIT");
+    if (s_mmio_wait < 0) s_mmio_wait = env_switch(PSX_SW_MMIO_WAIT);
     return s_mmio_wait;
 }
 
@@ -36,7 +39,7 @@ static int mmio_wait_enabled(void) {
  * unset, empty or not a number. Only a positive value charges. */
 uint32_t psx_poll_proof_cycles(void) {
     if (g_psx_poll_proof < 0) {
-        const char* v = getenv("PSX_POLL_PROOF");
+        const char* v = psx_switch(PSX_SW_POLL_PROOF);
         long n = v ? strtol(v, NULL, 10) : 0;
         g_psx_poll_proof = n > 0 ? (n > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)n) : 0;
     }
@@ -166,4 +169,9 @@ uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t a) {
     ctx->load_pending_reg = PSX_LOAD_NO_REG;
     poll_surcharge(a);
     return read_word(a);
+}
+
+void psx_load_timing_reset(void) {
+    psx_cpu_timing_reset_env_for_test();
+    memset(psx_hr_runtime_fast_loads, 0, sizeof psx_hr_runtime_fast_loads);
 }

@@ -1,18 +1,13 @@
-/* Memory start-up, the memory-control snapshot, side-effect-free accessors,
- * the statistics getters and the host view handed to compiled shards. */
+/* Memory start-up, the memory-control snapshot, the side-effect-free
+ * accessors and the statistics getters. */
 #include <stdio.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
 #include "psx_irq.h"
+#include "runtime/core/core_reset.h"
 #include "psx_mem_access.h"
 #include "psx_memory.h"
-#include "runtime/core/cycle_freeze.h"
-#include "runtime/core/kernel_bless.h"
-#include "runtime/core/ram_validity.h"
-#include "runtime/dma/dma.h"
-#include "runtime/dynamic/dynamic_hooks.h"
-#include "runtime/gpu/gpu_ports.h"
+#include "runtime/core/ram_size.h"
 
 PsxBusCallbackStats psx_hr_bus_callbacks;
 
@@ -28,8 +23,6 @@ int memory_init(const char* bios_path) {
     ram_size_reg = 0;
     i_stat = 0;
     i_mask = 0;
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
 
     const char* shown = bios_path ? bios_path : "(null)";
     FILE* f = bios_path ? fopen(bios_path, "rb") : NULL;
@@ -111,53 +104,8 @@ void psx_direct_memory_get_stats(uint64_t* out12) {
     if (out12) memcpy(out12, &g_psx_direct_memory_stats, sizeof g_psx_direct_memory_stats);
 }
 
-const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* next_slot, int32_t* total) {
-    if (next_slot) *next_slot = imask_trace_idx;
-    if (total) *total = (int32_t)imask_trace_count;
-    return imask_trace;
+void psx_memory_reset(void) {
+    memset(&psx_hr_bus_callbacks, 0, sizeof psx_hr_bus_callbacks);
+    s_bios_checksum = 0;
+    s_init_error[0] = '\0';
 }
-
-uint32_t memory_get_imask_bit7_set_count(void) { return imask_bit7_set_count; }
-uint32_t memory_get_imask_bit7_clear_count(void) { return imask_bit7_clear_count; }
-
-static const PsxDirectMemoryHostView s_host_view = {
-    sizeof(PsxDirectMemoryHostView),
-    1,
-    0,
-    &g_psx_ram,
-    &g_psx_scratchpad,
-    &g_psx_ram_mask,
-    &g_psx_text_write_lo,
-    &g_psx_text_write_hi,
-    &g_psx_memory_sr_ptr,
-    &g_parity_trace_armed,
-    &g_card_data_write_armed,
-    &g_host_store_depth,
-    &g_dma_exec_depth,
-    &g_psx_render_pass_active,
-    &g_ls_mode,
-    &g_ls_replay_active,
-    &g_ds_recording,
-    &g_ram_read_watch_active,
-    &g_guest_store_count,
-    &g_psx_track_last_store,
-    &g_guest_last_store_addr,
-    &g_guest_last_store_val,
-    &g_psx_direct_memory_stats,
-    g_psx_overlay_watch_bitmap,
-    g_dirty_ram_exec_page_bitmap,
-    &g_overlay_flush_pending_cycles,
-    &g_psx_memory_width_stats,
-    debug_server_trace_write_check,
-};
-
-_Static_assert(sizeof(PsxDirectMemoryHostView) == 216, "host view size");
-_Static_assert(offsetof(PsxDirectMemoryHostView, ram) == 16, "host view ram");
-_Static_assert(offsetof(PsxDirectMemoryHostView, sr_ptr) == 56, "host view sr");
-_Static_assert(offsetof(PsxDirectMemoryHostView, ls_mode) == 104, "host view ls_mode");
-_Static_assert(offsetof(PsxDirectMemoryHostView, guest_store_count) == 136, "host view store count");
-_Static_assert(offsetof(PsxDirectMemoryHostView, direct_memory_stats) == 168, "host view stats");
-_Static_assert(offsetof(PsxDirectMemoryHostView, overlay_flush_pending_cycles) == 192, "host view flush");
-_Static_assert(offsetof(PsxDirectMemoryHostView, trace_write_check) == 208, "host view trace");
-
-const PsxDirectMemoryHostView* psx_direct_memory_host_view(void) { return &s_host_view; }

@@ -1,8 +1,10 @@
 /* Smallest working form of the mod arenas: both exist and stay empty, since
  * nothing allocates from them yet. The mod arena module replaces this file. */
 #include "runtime/core/mod_arena.h"
+#include "runtime/core/core_reset.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include "psx_memory.h"
 
@@ -34,4 +36,11 @@ int psx_mod_gpu_dma_memory_contains(uint32_t address, uint32_t size) { return gp
 const uint8_t* psx_mod_gpu_dma_read_view(uint32_t address, uint32_t size) {
     int64_t off = gpu_dma_offset(address, size);
     return off < 0 ? NULL : mod_gpu_dma_memory + off;
+}
+
+void psx_mod_arena_reset(void) {
+    memset(mod_memory, 0, sizeof mod_memory);
+    mod_memory_used = 0;
+    memset(mod_gpu_dma_memory, 0, sizeof mod_gpu_dma_memory);
+    mod_gpu_dma_memory_used = 0;
 }

@@ -1,19 +1,15 @@
 /* The guest cycle counter and the device event scheduler. */
 #include <stdlib.h>
+#include "runtime/core/switches.h"
 #include <string.h>
 
 #include "psx_cycles.h"
+#include "runtime/core/core_reset.h"
 #include "psx_irq.h"
-#include "runtime/bios/psx_bios.h"
-#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/cycle_profile.h"
-#include "runtime/core/idle_skip.h"
-#include "runtime/dma/dma.h"
+#include "runtime/core/machine_tables.h"
 #include "runtime/dynamic/dynamic_hooks.h"
-#include "runtime/interrupts/interrupts.h"
-#include "runtime/sio/sio.h"
-#include "runtime/timers/timers.h"
 
 uint64_t psx_cycle_count;
 uint64_t psx_next_service_cycle;
@@ -39,33 +35,85 @@ static uint64_t s_next_pc_sample;
 static uint32_t s_cycle_replay_active;
 static uint64_t s_cycle_replay_live;
 
-enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, ALL_LINES = 0xFFFFFFFFu, NEVER = 0xFFFFFFFFu };
+enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, NEVER = PSX_NEVER_CYCLES };
 
-static const PsxSchedulerDevices s_machine_devices = {
-    sio_advance,
-    cdrom_advance,
-    dma_advance,
-    timers_advance,
-    interrupts_advance_cycles,
-    psx_spu_sample_event_service,
-    interrupts_service_scheduled_events,
-    interrupts_cycles_to_vblank,
-    timers_cycles_to_irq,
-    cdrom_cycles_to_irq,
-    dma_cycles_to_internal_event,
-    sio_cycles_to_irq,
-    psx_spu_sample_event_cycles_to_next,
-    dma_cycles_to_irq,
-    dma_cycles_to_deliverable_irq,
-};
+/* The machine's own devices (installed by the machine wiring) and the table
+ * being driven, which tests may replace. */
+static PsxDeviceEntry s_machine[PSX_MAX_DEVICES];
+static uint32_t s_machine_count;
+static uint32_t s_dev_count;
 
-static const PsxSchedulerDevices* s_dev = &s_machine_devices;
+/* The driven table in the form the hot loops want: null members replaced by
+ * ones that do nothing or answer "never", and the event queries in deadline
+ * order (lower source first), so the nearest event is the first strictly
+ * nearer one. */
+static void (*s_advance[PSX_MAX_DEVICES])(uint32_t);
+static void (*s_service[PSX_MAX_DEVICES])(void);
+static uint32_t s_service_count;
+static uint32_t (*s_event[PSX_MAX_DEVICES])(void);
+static uint32_t s_event_source[PSX_MAX_DEVICES];
+static uint32_t (*s_irq[PSX_MAX_DEVICES])(uint32_t);
+static uint32_t (*s_observable[PSX_MAX_DEVICES])(uint32_t);
+static uint32_t (*s_vblank_event)(void);
 
-void psx_scheduler_set_devices(const PsxSchedulerDevices* devices) {
-    s_dev = devices ? devices : &s_machine_devices;
+static void advance_nothing(uint32_t k) { (void)k; }
+static uint32_t never_event(void) { return PSX_NEVER_CYCLES; }
+static uint32_t never_irq(uint32_t mask) {
+    (void)mask;
+    return PSX_NEVER_CYCLES;
 }
 
-const PsxSchedulerDevices* psx_scheduler_machine_devices(void) { return &s_machine_devices; }
+static uint32_t copy_table(PsxDeviceEntry* to, const PsxDeviceEntry* from, uint32_t count) {
+    if (!from) return 0;
+    if (count > PSX_MAX_DEVICES) count = PSX_MAX_DEVICES;
+    memcpy(to, from, count * sizeof *from);
+    return count;
+}
+
+static void drive(const PsxDeviceEntry* table, uint32_t count) {
+    PsxDeviceEntry t[PSX_MAX_DEVICES];
+    s_dev_count = copy_table(t, table, count);
+    s_service_count = 0;
+    s_vblank_event = never_event;
+    uint32_t order[PSX_MAX_DEVICES];
+    for (uint32_t i = 0; i < s_dev_count; ++i) {
+        s_advance[i] = t[i].advance ? t[i].advance : advance_nothing;
+        if (t[i].service) s_service[s_service_count++] = t[i].service;
+        s_irq[i] = t[i].cycles_to_irq ? t[i].cycles_to_irq : never_irq;
+        s_observable[i] = t[i].cycles_to_observable ? t[i].cycles_to_observable : s_irq[i];
+        if (t[i].deadline_source == PSX_DEADLINE_VBLANK && t[i].cycles_to_event) s_vblank_event = t[i].cycles_to_event;
+        /* insertion by deadline source, stable */
+        uint32_t j = i;
+        while (j > 0 && t[order[j - 1]].deadline_source > t[i].deadline_source) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = i;
+    }
+    for (uint32_t i = 0; i < s_dev_count; ++i) {
+        const PsxDeviceEntry* e = &t[order[i]];
+        s_event[i] = e->cycles_to_event ? e->cycles_to_event : never_event;
+        s_event_source[i] = e->deadline_source;
+    }
+}
+
+void psx_scheduler_set_machine_devices(const PsxDeviceEntry* entries, uint32_t count) {
+    s_machine_count = copy_table(s_machine, entries, count);
+    drive(s_machine, s_machine_count);
+}
+
+const PsxDeviceEntry* psx_scheduler_machine_devices(uint32_t* count) {
+    if (count) *count = s_machine_count;
+    return s_machine;
+}
+
+void psx_scheduler_set_devices(const PsxDeviceEntry* entries, uint32_t count) {
+    if (entries && count) {
+        drive(entries, count);
+    } else {
+        drive(s_machine, s_machine_count);
+    }
+}
 
 uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
 
@@ -73,33 +121,29 @@ uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
 
 static void step_devices(uint32_t k) {
     psx_cycle_count += k;
-    s_dev->sio_advance(k);
-    s_dev->cdrom_advance(k);
-    s_dev->dma_advance(k);
-    s_dev->timers_advance(k);
-    s_dev->interrupts_advance_cycles(k);
-    s_dev->spu_sample_event_service();
+    for (uint32_t i = 0; i < s_dev_count; ++i) s_advance[i](k);
 }
 
-/* Nearest event of the six sources, in table order; a later source wins
- * only when strictly nearer. */
+/* After every chunk of steps. */
+static void service_devices(void) {
+    for (uint32_t i = 0; i < s_service_count; ++i) s_service[i]();
+}
+
+/* Nearest event of all entries; on a tie the lower deadline source wins. */
 static uint32_t nearest_source(uint32_t* source) {
-    uint32_t d[6] = {
-        s_dev->interrupts_cycles_to_vblank(),
-        s_dev->timers_cycles_to_irq(ALL_LINES),
-        s_dev->cdrom_cycles_to_irq(ALL_LINES),
-        s_dev->dma_cycles_to_internal_event(),
-        s_dev->sio_cycles_to_irq(ALL_LINES),
-        s_dev->spu_sample_event_cycles_to_next(),
-    };
-    uint32_t best = d[0], which = 0;
-    for (uint32_t i = 1; i < 6; ++i) {
-        if (d[i] < best) {
-            best = d[i];
+    if (s_dev_count == 0) {
+        if (source) *source = PSX_DEADLINE_CAPPED;
+        return NEVER;
+    }
+    uint32_t best = s_event[0](), which = 0;
+    for (uint32_t i = 1; i < s_dev_count; ++i) {
+        uint32_t d = s_event[i]();
+        if (d < best) {
+            best = d;
             which = i;
         }
     }
-    if (source) *source = which;
+    if (source) *source = s_event_source[which];
     return best;
 }
 
@@ -164,7 +208,7 @@ void psx_devices_service_to_now_cause(int cause) {
 
     if (s_devices_synced_cycle < target) {
         psx_cycle_count = s_devices_synced_cycle;
-        s_dev->interrupts_service_scheduled_events();
+        service_devices();
         while (psx_cycle_count < target) {
             uint32_t u = (uint32_t)(target - psx_cycle_count);
             if (u == 0) u = 1;
@@ -178,7 +222,7 @@ void psx_devices_service_to_now_cause(int cause) {
             } else {
                 step_devices(n);
             }
-            s_dev->interrupts_service_scheduled_events();
+            service_devices();
         }
         s_devices_synced_cycle = target;
     }
@@ -202,19 +246,22 @@ void psx_devices_service_to_now(void) { psx_devices_service_to_now_cause(PSX_SER
 
 /* ---- Charges ------------------------------------------------------------ */
 
+/* The vertical-blank source's distance (conservative stepping stops there). */
+static uint32_t cycles_to_vblank(void) { return s_vblank_event(); }
+
 static void conservative_steps(uint32_t n) {
     /* Device callbacks may charge while we step: they only add to the
      * counter instead of stepping again underneath us. */
     psx_in_device_service = 1;
     for (;;) {
-        s_dev->interrupts_service_scheduled_events();
+        service_devices();
         while (n != 1 && g_event_step_conservative) {
             step_devices(1);
             n--;
-            s_dev->interrupts_service_scheduled_events();
+            service_devices();
         }
         if (!g_event_step_conservative && n > 1) {
-            uint32_t vb = s_dev->interrupts_cycles_to_vblank();
+            uint32_t vb = cycles_to_vblank();
             if (vb != 0 && vb < n) {
                 step_devices(vb);
                 n -= vb;
@@ -224,7 +271,7 @@ static void conservative_steps(uint32_t n) {
         break;
     }
     step_devices(n);
-    s_dev->interrupts_service_scheduled_events();
+    service_devices();
     psx_in_device_service = 0;
     psx_next_service_cycle = 0;
     s_devices_synced_cycle = psx_cycle_count;
@@ -307,29 +354,22 @@ static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 uint32_t psx_idle_cycles_to_next_observable_event(void) {
     uint32_t mask = i_mask;
-    uint32_t m = s_dev->interrupts_cycles_to_vblank();
-    m = min_u32(m, s_dev->timers_cycles_to_irq(mask));
-    m = min_u32(m, s_dev->cdrom_cycles_to_irq(mask));
-    m = min_u32(m, s_dev->dma_cycles_to_deliverable_irq(mask));
-    m = min_u32(m, s_dev->sio_cycles_to_irq(mask));
-    if (mask & (1u << 9)) m = min_u32(m, s_dev->spu_sample_event_cycles_to_next());
+    uint32_t m = NEVER;
+    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_observable[i](mask));
     return m ? m : 1u;
 }
 
 uint32_t cycles_to_next_event(void) {
     uint32_t mask = i_mask;
-    uint32_t m = (mask & 1u) ? s_dev->interrupts_cycles_to_vblank() : NEVER;
-    m = min_u32(m, s_dev->timers_cycles_to_irq(mask));
-    m = min_u32(m, s_dev->cdrom_cycles_to_irq(mask));
-    m = min_u32(m, s_dev->dma_cycles_to_irq(mask));
-    m = min_u32(m, s_dev->sio_cycles_to_irq(mask));
+    uint32_t m = NEVER;
+    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_irq[i](mask));
     return m;
 }
 
 /* ---- Switches, replay, resets ------------------------------------------------ */
 
 void psx_event_step_conservative_env_init(void) {
-    const char* v = getenv("PSX_EVENT_STEP_CONSERVATIVE");
+    const char* v = psx_switch(PSX_SW_EVENT_STEP_CONSERVATIVE);
     g_event_step_conservative = (v && v[0] == '1') ? 1u : 0u;
 }
 
@@ -386,24 +426,19 @@ void psx_scheduler_reset_for_test(void) {
     s_cycle_replay_live = 0;
 }
 
-void psx_cycles_resync_after_restore(CPUState* ctx) {
+void psx_cycles_resync_to_now(void) {
     psx_hr_gpu_hold_depth = 0;
     psx_cyc_batch_discard();
     s_devices_synced_cycle = psx_cycle_count;
     psx_next_cycle_sample = 0;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
-    psx_idle_skip_reset_after_restore();
-    if (ctx && !g_boot_state_cpu_timing_restored) {
-        ctx->muldiv_ready_cycle = psx_cycle_count;
-        ctx->gte_ready_cycle = psx_cycle_count;
-        for (int i = 0; i < 33; ++i) ctx->load_absorb[i] = 0;
-        ctx->load_absorb_index = 0;
-        ctx->load_prev_reg = PSX_LOAD_NO_REG;
-        ctx->load_pending_reg = PSX_LOAD_NO_REG;
-        ctx->load_pending_absorb = 0;
-    }
-    g_boot_state_cpu_timing_restored = 0;
-    dirty_ram_ld_delay_discard();
-    dirty_ram_irq_ambient_resync_after_restore();
+}
+
+void psx_scheduler_reset(void) {
+    psx_scheduler_reset_for_test();
+    g_event_step_conservative = 0;
+    psx_cycle_sample_hook = 0;
+    psx_cycle_sample_period = 0;
+    psx_cycle_count = 0;
 }

@@ -31,9 +31,10 @@ struct DiscIdentity {
     bool expected_serial_given = false;
     bool serial_matches = false;
     bool crc_computed = false;
-    uint32_t image_crc32 = 0;
+    uint32_t image_crc32 = 0;        // the first data track's check value, alike in every container
+    uint32_t whole_image_crc32 = 0;  // the whole data file, or every raw sector of a CHD
     bool crc_check = false;
-    bool crc_matches = false;
+    bool crc_matches = false;  // the expected value equals either of the two
     bool is_cue = false;
     bool fell_back = false;
     bool substituted = false;

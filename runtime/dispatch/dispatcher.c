@@ -5,12 +5,13 @@
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/dispatch/core_services.h"
+#include "runtime/core/idle_skip.h"
+#include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/core/icache.h"
 #include "runtime/validity/kernel_bless.h"
@@ -210,4 +211,11 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     psx_cyc_batch_flush();
     psx_check_interrupts_at(ctx, return_pc);
     if (ctx->pc == return_pc) ctx->pc = 0;
+}
+
+void psx_dispatcher_reset(void) {
+    g_psx_dispatch_depth = 0;
+    g_psx_call_bail = 0;
+    g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
+    g_dispatch_static_hits = 0;
 }

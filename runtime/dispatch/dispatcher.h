@@ -40,6 +40,9 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
 void psx_dispatch_impl(CPUState* ctx, uint32_t target, uint32_t return_pc);
 const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint32_t key);
 
+/* Depth, bail state and totals back to program start. */
+void psx_dispatcher_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

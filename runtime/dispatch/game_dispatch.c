@@ -1,7 +1,9 @@
 #include "runtime/dispatch/game_dispatch.h"
 
-#include "runtime/dispatch/core_services.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/core/idle_skip.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 
 const PsxGameTables* psx_game_tables = &k_psx_game_tables;

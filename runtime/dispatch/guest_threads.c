@@ -1,4 +1,5 @@
 #include "runtime/dispatch/guest_threads.h"
+#include "runtime/core/switches.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -11,7 +12,7 @@
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 PsxThreadCtxRecord g_thread_ctx_ring[256];
 uint64_t g_thread_ctx_ring_seq;
@@ -114,7 +115,7 @@ void psx_save_critical_context(CPUState* ctx, uint32_t pc, int mode) {
 
 int psx_hle_scheduler_enabled(void) {
     if (s_hle_sched_mode < 0) {
-        const char* v = getenv("PSX_HLE_SCHEDULER");
+        const char* v = psx_switch(PSX_SW_HLE_SCHEDULER);
         s_hle_sched_mode = (!v || !*v) ? s_hle_sched_default : (v[0] != '0');
     }
     return s_hle_sched_mode;

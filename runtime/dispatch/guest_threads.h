@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/dispatch/guest_calls.h"
 #include "platform/fiber.h"
 
 #ifdef __cplusplus
@@ -36,7 +37,6 @@ typedef struct PsxThreadCtxRecord {
 extern PsxThreadCtxRecord g_thread_ctx_ring[256];
 extern uint64_t g_thread_ctx_ring_seq;
 
-int psx_syscall(CPUState* ctx, uint32_t code);
 void psx_save_context_to_tcb(CPUState* ctx, uint32_t tcb, uint32_t pc);
 uint32_t psx_restore_context_from_tcb(CPUState* ctx, uint32_t tcb);
 void psx_sched_save_context(CPUState* ctx, uint32_t tcb, uint32_t pc);

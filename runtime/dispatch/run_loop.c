@@ -1,14 +1,16 @@
 #include "runtime/dispatch/run_loop.h"
+#include <string.h>
 
 #include "mods/mod_hooks.h"
 #include "psx_cycles.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/dispatch/core_services.h"
+#include "runtime/core/idle_skip.h"
+#include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "state/state_hooks.h"
 
 PsxSchedEscape g_sched_escape;
@@ -158,3 +160,14 @@ void psx_scheduler_take_lobby_request(void) {
 
 uint32_t psx_return_to_lobby_requested(void) { return g_return_to_lobby_req; }
 void psx_clear_return_to_lobby(void) { g_return_to_lobby_req = 0; }
+
+void psx_run_loop_reset(void) {
+    memset(&g_sched_escape, 0, sizeof g_sched_escape);
+    memset(&g_scheduler_jmpbuf, 0, sizeof g_scheduler_jmpbuf);
+    g_in_scheduler_run = 0;
+    g_sched_return_tcb = 0;
+    g_sched_top_level_resume = 0;
+    g_sched_restore_edge_check = 0;
+    g_sched_resume_armed = 0;
+    g_return_to_lobby_req = 0;
+}

@@ -68,6 +68,9 @@ void psx_scheduler_take_lobby_request(void);
 /* Neither 0 nor the exception-return sentinel 0x80000048. */
 int psx_is_dispatchable(uint32_t pc);
 
+/* The run loop's escape and resume state back to program start. */
+void psx_run_loop_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

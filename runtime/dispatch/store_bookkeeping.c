@@ -2,6 +2,7 @@
  * tells the rest of the machine, in a fixed order, and the store rules that
  * may drop a word store to main RAM. */
 #include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/core/switches.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -61,7 +62,7 @@ static int address0_filter_drops(void) {
 static int card_evcb_guard_drops(uint32_t p, uint32_t v) {
     if (s_card_evcb_guard == 0) return 0; /* the usual case: decided off */
     if (s_card_evcb_guard < 0) {
-        const char* e = getenv("PSX_QUILL_CARD_EVCB_PROTECT");
+        const char* e = psx_switch(PSX_SW_QUILL_CARD_EVCB_PROTECT);
         s_card_evcb_guard = (e && e[0] == '1') ? 1 : 0;
     }
     if (!s_card_evcb_guard || !fntrace_is_game_started()) return 0;
@@ -119,4 +120,10 @@ void psx_store_rules_reset_for_test(void) {
     s_card_evcb_guard = -1;
     memset(g_d44_ring, 0, sizeof g_d44_ring);
     g_d44_seq = 0;
+}
+
+void psx_store_bookkeeping_install(void) {
+    static const PsxStoreObserver observer = {psx_store_bookkeeping_ram, psx_store_bookkeeping_scratchpad,
+                                              psx_store_bookkeeping_arena};
+    psx_bus_set_store_observer(&observer);
 }

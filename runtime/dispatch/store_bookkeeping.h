@@ -1,16 +1,28 @@
-/* State of the store rules: the ring of stores to the watched game word. */
+/* The store bookkeeping the bus calls on every store to guest memory (see
+ * runtime/core/store_observer.h), and the state of its store rules: the
+ * ring of stores to the watched game word. */
 #ifndef TAMARIND_DISPATCH_STORE_BOOKKEEPING_H
 #define TAMARIND_DISPATCH_STORE_BOOKKEEPING_H
 
 #include <stdint.h>
 
-#include "runtime/core/store_bookkeeping.h"
+#include "runtime/core/store_observer.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define PSX_WATCHED_WORD 0x79D44u
+
+/* Main RAM store of w bytes at p. Returns 1 when the bytes are to be
+ * written, 0 when a store rule dropped the store (word stores only). */
+int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w);
+/* Scratchpad store; p is the reduced address 0x1F800000 + offset. */
+void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w);
+/* Store into a mod arena at reduced address p. */
+void psx_store_bookkeeping_arena(uint32_t p, int w);
+/* Installs the three above as the bus's store observer. */
+void psx_store_bookkeeping_install(void);
 
 typedef struct PsxWatchedStore {
     uint64_t seq;

@@ -4,6 +4,7 @@
  * emulation thread; fibers only interleave, at ChangeThread and when a
  * thread's code ends. */
 #include <setjmp.h>
+#include "runtime/core/switches.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -13,7 +14,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 enum { HOST_THREADS = 32 };
 
@@ -34,7 +35,7 @@ static int s_stack_kib = -1;
 
 static size_t fiber_stack_bytes(void) {
     if (s_stack_kib < 0) {
-        const char* v = getenv("PSX_FIBER_STACK_KB");
+        const char* v = psx_switch(PSX_SW_FIBER_STACK_KB);
         if (!v || !*v) {
             s_stack_kib = 1024;
         } else {

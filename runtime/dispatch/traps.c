@@ -1,4 +1,5 @@
 #include "runtime/dispatch/traps.h"
+#include "runtime/core/switches.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -11,7 +12,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 uint32_t g_bail_first_site_ra, g_bail_first_site_sp, g_bail_first_wild_pc, g_bail_first_guest_sp, g_bail_first_frame,
     g_bail_first_in_exc;
@@ -112,7 +113,7 @@ void psx_unaligned_access(CPUState* ctx, uint32_t addr, uint32_t pc) {
 
 static int fail_fast(void) {
     if (s_fail_fast < 0) {
-        const char* v = getenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH");
+        const char* v = psx_switch(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH);
         s_fail_fast = v ? (v[0] != '0') : 1;
     }
     return s_fail_fast;

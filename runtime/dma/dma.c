@@ -22,7 +22,6 @@ int32_t g_dma_cur_ch = -1;
 uint32_t g_dma_cur_madr;
 uint32_t g_dma_cur_bcr;
 uint32_t g_dma_initiator_pc;
-uint32_t g_dma_exec_depth;
 
 DmaChannelRegs dma_channels[7];
 uint32_t dma_dpcr = 0x07654321u;

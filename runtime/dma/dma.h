@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "psx_memory.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -17,7 +19,7 @@ extern int32_t g_dma_cur_ch;       /* channel moving words, -1 when none */
 extern uint32_t g_dma_cur_madr;
 extern uint32_t g_dma_cur_bcr;
 extern uint32_t g_dma_initiator_pc; /* guest PC of the store that started it */
-extern uint32_t g_dma_exec_depth;   /* nonzero while the controller moves words */
+/* g_dma_exec_depth (psx_memory.h) is raised while the controller moves words. */
 
 void dma_init(void);
 /* Tests: dma_init plus what a run never resets (statistics, the GPU hold

@@ -7,18 +7,17 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
+#include "runtime/interp/interp.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Runs guest code at target that has no valid table translation; nonzero
- * when it ran something (PC then holds the next target). */
-int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t return_pc);
-/* Called at the start of every dispatch step. */
-void fntrace_record(CPUState* ctx, uint32_t target);
-/* Nonzero once the game's own code has been entered. */
-int fntrace_is_game_started(void);
+/* The interpreter's dispatch fallback (dirty_ram_dispatch), the function
+ * trace (fntrace_record, fntrace_is_game_started) and the interpreter's
+ * caches and load delay come from their own headers above. */
 /* A code address reached through another segment than its home
  * (kind 1 "bios", 0 "game"). */
 void psx_segment_miss_record_kind(uint32_t target, uint32_t home, uint32_t ra, uint32_t sp,
@@ -28,22 +27,12 @@ void psx_segment_miss_record_kind(uint32_t target, uint32_t home, uint32_t ra, u
 typedef int (*PsxGuestHookFn)(CPUState* ctx, uint32_t physical);
 extern PsxGuestHookFn g_psx_func_override_hook;
 
-extern uint32_t g_dirty_safe_resume_pc;  /* interpreter's safe resume point, 0 none */
-extern uint32_t g_dirty_interp_active;   /* an interpreted span is active */
-extern uint32_t g_cosim_dirty_pump_site; /* interpreted resume site, 0 none */
 extern uint32_t g_async_rfe_resume_pc;   /* asynchronous RFE resume PC, 0 none */
 extern uint32_t g_call_unit_depth;       /* overlay call-unit nesting */
-extern uint32_t g_exec_phase;            /* execution engine running guest code */
 extern uint32_t g_psx_precise_slice;     /* precise slicing is on */
 
-/* Per-word caches of the dynamic layer: one bit per guest word of the 8 MiB
- * RAM window (128 bytes per page); three segment planes for dispatches. */
-extern uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
-extern uint8_t g_dirty_ram_dispatch_pc_bitmap[0x800000 / 32];
-extern uint8_t g_dirty_ram_dispatch_seg_bitmap[3][0x800000 / 32];
 
 int psx_slice_block_impl(CPUState* ctx, uint32_t block, uint32_t count, uint32_t flags);
-void dirty_ram_ld_delay_flush(CPUState* ctx);
 void ls_note_exception_entry(void);
 void ds_note_thread_switch(void);
 

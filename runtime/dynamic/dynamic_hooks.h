@@ -1,6 +1,6 @@
 /* What the machine core uses of the dynamic execution layer: the load/store
- * shadow recorder, the data-shard recorder, the overlay hooks around stores
- * and I/O accesses, and the restore hooks. */
+ * shadow recorder, the data-shard recorder and the overlay hooks around
+ * stores and I/O accesses. */
 #ifndef TAMARIND_DYNAMIC_HOOKS_H
 #define TAMARIND_DYNAMIC_HOOKS_H
 
@@ -18,9 +18,6 @@ extern uint32_t g_ds_recording;     /* a data-shard recording window is open */
  * store so the shard's pending cycles reach the clock first. */
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern int32_t g_shadow_mmio_watch; /* added to g_shadow_mmio_hits per I/O access */
-/* One bit per 4 KiB page of the 8 MiB RAM window: the page holds code the
- * dynamic layer ran. */
-extern uint32_t g_dirty_ram_exec_page_bitmap[64];
 
 /* Record mode: notes and returns the live value; replay mode: returns the
  * recorded value. */
@@ -30,8 +27,11 @@ void ls_shadow_record_unreplayable(void);
 void ds_note_read(uint32_t address, int size);
 void ds_note_write(uint32_t address, int size);
 void ds_note_dma_write(void);
-void dirty_ram_ld_delay_discard(void);
-void dirty_ram_irq_ambient_resync_after_restore(void);
+/* Non-zero while compiled overlay code is compared against the interpreter. */
+int psx_overlay_shadow_diff_active(void);
+
+/* Every recorder off, no hook armed. */
+void psx_dynamic_reset(void);
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,9 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 
 using gp0::colour15;
 using gp0::parse_vertex;
@@ -212,6 +214,11 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
     int32_t px[3], py[3];
     float depth[3];
     int precise = 0;
+    // The outcome for the precision layer's triangle ring.
+    PGXPTriangleNote note{};
+    note.frame = (uint32_t)s_frame_count;
+    note.packet_addr = gp0_cmd_source_addr;
+    note.command = gp0_cmd_buf[0];
     for (int k = 0; k < 3; ++k) {
         const uint32_t word = gp0_cmd_buf[words[k]];
         int32_t x, y;
@@ -219,11 +226,16 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         px[k] = x * 65536;
         py[k] = y * 65536;
         depth[k] = 0.0f;
+        note.nx[k] = x;
+        note.ny[k] = y;
         if (gp0_cmd_source_addr != gp0::kNoSource) {
             const uint32_t address = source_of(words[k]);
             int32_t qx = 0, qy = 0;
             uint16_t z = 0;
-            if (pgxp_get_precise_vertex(address, word, x, y, &qx, &qy, &z)) {
+            const int result = pgxp_get_precise_vertex(address, word, x, y, &qx, &qy, &z);
+            note.result[k] = (uint8_t)result;
+            note.depth[k] = z;
+            if (result) {
                 ++precise;
                 px[k] = qx;
                 py[k] = qy;
@@ -234,11 +246,15 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
                 }
             }
         }
+        note.px[k] = px[k];
+        note.py[k] = py[k];
         // Follow the final screen vertex (drawing offset included).
         px[k] += (xs[k] - x) * 65536;
         py[k] += (ys[k] - y) * 65536;
     }
+    note.precise = (uint8_t)precise;
     pgxp_note_triangle(precise);
+    pgxp_note_triangle_detail(&note);
     if (want_depth && depth[0] != 0.0f && depth[1] != 0.0f && depth[2] != 0.0f) {
         gr_set_precise_triangle(1, px[0], py[0], px[1], py[1], px[2], py[2]);
         gr_set_depth_triangle(1, depth[0], depth[1], depth[2]);

@@ -2,6 +2,7 @@
 // 8-bit RGB, and the 24-bit staging that keeps half-uploaded movie frames off
 // the screen.
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/core/switches.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void ensure_screen_lut() {
     }
     int kind = static_cast<int>(s_screen_kind_cfg);
     int named = 0;
-    if (const char* env = std::getenv("PSX_SCREEN"); env && screen_kind_from_name(env, &named)) {
+    if (const char* env = psx_switch(PSX_SW_SCREEN); env && screen_kind_from_name(env, &named)) {
         kind = named;
     }
     if (kind == 0) return;

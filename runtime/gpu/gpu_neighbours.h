@@ -8,7 +8,16 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "debug/debug_hooks.h"          /* g_debug_current_func_addr, debug_cpu_ptr */
 #include "debug/dispatch_diag.h"
+#include "psx_memory.h"                 /* psx_read_word */
+#include "runtime/core/mod_arena.h"     /* psx_mod_gpu_dma_resolve_address */
+#include "runtime/dispatch/irq_snapshot.h" /* psx_compiled_irq_resume_pc, psx_last_irq_check_pc */
+#include "runtime/gpu/gte/gte.h"        /* gte_geometry_correction_enabled, gte_precision_load_word */
+#include "runtime/gpu/pgxp/pgxp.h"      /* the precise-vertex queries and notes */
+#include "runtime/interp/dirty_dispatch.h" /* g_exec_phase */
+#include "runtime/sio/sio.h"               /* sio_hold_present_for_card */
+#include "state/state_hooks.h"          /* psx_netplay_active */
 #include "runtime/mdec/mdec.h"
 #include "runtime/gpu/gpu_render.h"
 
@@ -17,32 +26,13 @@ extern "C" {
 #endif
 
 /* Machine core. */
-uint32_t psx_read_word(uint32_t address);
 uint32_t psx_gpu_packet_key(uint32_t address);
-/* Word-aligned address of a GPU DMA word: inside the used mod GPU-DMA arena,
- * else folded through the RAM mirror. */
-uint32_t psx_mod_gpu_dma_resolve_address(uint32_t address);
-/* Guest PC a compiled-code interrupt check resumes at (0 outside one), and
- * the PC of the last interrupt check. */
-uint32_t psx_compiled_irq_resume_pc(void);
-uint32_t psx_last_irq_check_pc(void);
-
-/* Serial port: 1 while a memory-card transfer asks presents to wait. */
-int sio_hold_present_for_card(void);
 
 /* Netplay session. */
-int psx_netplay_active(void);
 uint32_t psx_netplay_rb_sticky_bb_pc(void);
 
 /* Mod runtime: per-vertical-blank plugin hooks. */
 void mod_runtime_on_vblank(void);
-
-/* Dynamic code execution: code of the engine running guest work (4 = GPU). */
-extern uint32_t g_exec_phase;
-
-/* Diagnostics. */
-extern uint32_t g_debug_current_func_addr;
-extern CPUState* debug_cpu_ptr;
 
 /* Presentation: screen colour tables for 15-bit scan-out. */
 typedef struct ColorLut ColorLut;
@@ -62,17 +52,6 @@ extern int ws_clear_reveal; /* turning the display off clears wide margins */
 extern int ws_mode;         /* 0 off, 1 fixed ratio, 2 native wide */
 /* Returns the per-frame classification state to its initial values. */
 void ws_reset_classification(void);
-
-/* Precision layer. */
-uint32_t gte_geometry_correction_enabled(void);
-int gte_precision_load_word(uint32_t address, uint32_t word, int32_t* x, int32_t* y,
-                            uint16_t* depth);
-int pgxp_get_precise_vertex(uint32_t address, uint32_t word, int32_t x, int32_t y, int32_t* px,
-                            int32_t* py, uint16_t* depth);
-float pgxp_get_unclamped_depth(uint32_t address, uint32_t word);
-int pgxp_probe_precise_vertex(uint32_t address, uint32_t word, int32_t x, int32_t y);
-void pgxp_note_triangle(int precise_vertices);
-void pgxp_note_rect_bypass(int all_precise);
 
 /* OpenGL renderer. */
 const GpuRenderBackend* gl_backend_get(void);

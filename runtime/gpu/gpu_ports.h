@@ -17,11 +17,11 @@ void gpu_submit_gp0_node(uint32_t address, uint32_t words, const uint32_t* value
 void gpu_set_gp0_linked_list_node(uint32_t address, uint32_t words);
 void gpu_timeline_note(int kind, uint32_t a, uint32_t b);
 void gpu_vblank_tick(void);
+/* The vertical-blank side back to program start: no callback, no present
+ * pending, the draw-offset and split statistics empty. */
+void gpu_vblank_reset(void);
 void gpu_vblank_flush_present(void);
 void gpu_vblank_clear_deferred_present(void);
-/* Applies the main-RAM size request; sets g_psx_ram_mask and g_psx_ram_size
- * and returns the mask. */
-uint32_t psx_ram_apply_size_request(void);
 
 extern uint64_t s_frame_count; /* one per presented guest vertical blank */
 

@@ -1,6 +1,7 @@
 // The GPU's read ports: GPUSTAT composed from the register state, and
 // GPUREAD, which returns the information latch or streams VRAM to the CPU.
 #include <cstdlib>
+#include "runtime/core/switches.h"
 
 #include "host/host_time.h"
 #include "psx_irq.h"
@@ -17,7 +18,7 @@ int s_poll_fire = -1;  // PSX_POLLHACK_VBLANK, read on the first thousandth poll
 
 bool poll_hack_on() {
     if (s_poll_fire < 0) {
-        const char* v = std::getenv("PSX_POLLHACK_VBLANK");
+        const char* v = psx_switch(PSX_SW_POLLHACK_VBLANK);
         s_poll_fire = (v && v[0] == '1') ? 1 : 0;
     }
     return s_poll_fire == 1;

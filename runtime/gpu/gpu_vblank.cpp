@@ -82,6 +82,20 @@ uint32_t g_doff_cnt_last;
 
 void gpu_set_vblank_callback(void (*fn)(void)) { vblank_callback = fn; }
 
+void gpu_vblank_reset(void) {
+    vblank_callback = nullptr;
+    s_present_pending = 0;
+    s_flushing_present = 0;
+    split_trace_this = split_trace_last = SplitTraceRecord{};
+    split_recent_display_w = split_recent_display_h = 0;
+    split_recent_left_age = split_recent_right_age = 255;
+    g_doff_cnt_this = 0;
+    g_doff_min_this = 0x7FFFFFFF;
+    g_doff_max_this = -2147483647;
+    g_doff_min_last = g_doff_max_last = 0;
+    g_doff_cnt_last = 0;
+}
+
 void gpu_vblank_tick(void) {
     lcf ^= 1;
     gpu_timeline_note(1, lcf, 0);

@@ -1,6 +1,7 @@
 // VRAM dirty-row tracking: lets the machine-state writer copy only the rows
 // that changed since its last image.
 #include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/core/switches.h"
 
 #include <bit>
 #include <cstdlib>
@@ -86,7 +87,7 @@ const uint64_t* gpu_vram_dirty_mask(void) { return s_mask; }
 
 int gpu_vram_dirty_verify_enabled(void) {
     if (s_verify < 0) {
-        const char* v = std::getenv("PSX_NET_VRAM_DIRTY_VERIFY");
+        const char* v = psx_switch(PSX_SW_NET_VRAM_DIRTY_VERIFY);
         s_verify = (v && v[0] != '\0' && v[0] != '0') ? 1 : 0;
     }
     return s_verify;

@@ -4,8 +4,9 @@
  * Translated code charges its cycles with the inline routines of
  * psx_cycle_charge.h; when a charge carries the counter to or past the
  * deadline the scheduler steps the devices, in chunks that end exactly on the
- * next device event, in a fixed order: serial port, CD-ROM, DMA, root
- * counters, vertical blank, sound-processor sample events. The deadline is at
+ * next device event, in the order of its device table (the machine's: serial
+ * port, CD-ROM, DMA, root counters, vertical blank, sound-processor sample
+ * events). The deadline is at
  * most 16,384 cycles ahead, so devices lag the counter by less than that, and
  * every I/O access first brings them up to now (psx_devices_mmio_sync).
  * Everything here runs on the emulation thread only. */
@@ -107,10 +108,11 @@ void psx_scheduler_reset_for_test(void);
 /* Drops cycles held back by batching and block deferral without charging
  * them (boot, restore, and escapes that abandon native frames). */
 void psx_cyc_batch_discard(void);
-/* After a state load: keeps the counter, resynchronises everything around
- * it; resets the CPU timing fields of ctx (when given) unless the image
- * restored them. */
-void psx_cycles_resync_after_restore(CPUState* ctx);
+/* After a state load: keeps the counter and resynchronises the scheduler
+ * around it (batches dropped, devices synced to now, deadline and sample
+ * disarmed). psx_cycles_resync_after_restore (runtime/dispatch) does this and
+ * the rest of the machine. */
+void psx_cycles_resync_to_now(void);
 
 /* Periodic cycle-sample callback (the guest cycle profile installs it). */
 typedef void (*PsxCycleSampleHook)(uint64_t now, uint32_t periods, uint64_t due);
@@ -127,29 +129,8 @@ extern uint32_t psx_hr_gpu_hold_depth; /* raised by the DMA controller around GP
 extern uint32_t g_plp_cycle_diag;
 extern uint64_t g_plp_svc_calls;
 
-/* The device operations the scheduler drives, in their fixed order. The
- * machine's own devices are used unless another set is installed (tests
- * install recording doubles); null restores the machine's own. */
-typedef struct PsxSchedulerDevices {
-    void (*sio_advance)(uint32_t cycles);
-    void (*cdrom_advance)(uint32_t cycles);
-    void (*dma_advance)(uint32_t cycles);
-    void (*timers_advance)(uint32_t cycles);
-    void (*interrupts_advance_cycles)(uint32_t cycles);
-    void (*spu_sample_event_service)(void);
-    void (*interrupts_service_scheduled_events)(void);
-    uint32_t (*interrupts_cycles_to_vblank)(void);
-    uint32_t (*timers_cycles_to_irq)(uint32_t mask);
-    uint32_t (*cdrom_cycles_to_irq)(uint32_t mask);
-    uint32_t (*dma_cycles_to_internal_event)(void);
-    uint32_t (*sio_cycles_to_irq)(uint32_t mask);
-    uint32_t (*spu_sample_event_cycles_to_next)(void);
-    uint32_t (*dma_cycles_to_irq)(uint32_t mask);
-    uint32_t (*dma_cycles_to_deliverable_irq)(uint32_t mask);
-} PsxSchedulerDevices;
-
-void psx_scheduler_set_devices(const PsxSchedulerDevices* devices);
-const PsxSchedulerDevices* psx_scheduler_machine_devices(void);
+/* The devices the scheduler drives come from its device table
+ * (runtime/core/machine_tables.h), which the machine wiring fills. */
 
 #ifdef __cplusplus
 }

@@ -12,16 +12,14 @@
 #ifndef TAMARIND_PSX_GENERATED_H
 #define TAMARIND_PSX_GENERATED_H
 
+/* Only what translated code calls: nothing here may include a device's
+ * header (checked from the build's dependency files). */
 #include "cpu_state.h"
 #include "debug/debug_hooks.h"
 #include "psx_cycle_charge.h"
-#include "psx_cycles.h"
-#include "psx_irq.h"
 #include "psx_mem_access.h"
-#include "psx_memory.h"
 #include "runtime/dispatch/guest_arith.h"
-#include "runtime/dispatch/guest_threads.h"
+#include "runtime/dispatch/guest_calls.h"
 #include "runtime/dispatch/traps.h"
-#include "runtime/interrupts/irq_delivery.h"
 
 #endif

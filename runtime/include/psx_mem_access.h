@@ -11,7 +11,6 @@
 #include "cpu_state.h"
 #include "debug/debug_hooks.h"
 #include "psx_memory.h"
-#include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 
 #ifdef __cplusplus

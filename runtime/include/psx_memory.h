@@ -1,5 +1,5 @@
 /* Guest memory and the bus: main RAM window, scratchpad, BIOS ROM, the
- * memory-control, cache-control and interrupt registers, the six bus entry
+ * memory-control and cache-control registers, the six bus entry
  * points with their host-store twins and raw decoders, memory start-up, the
  * side-effect-free accessors and the bus statistics.
  *
@@ -20,7 +20,6 @@ extern "C" {
 #define PSX_SCRATCHPAD_SIZE 0x400u
 #define PSX_BIOS_ROM_SIZE 0x80000u
 #define PSX_CACHE_CTRL_ADDR 0xFFFE0130u
-#define PSX_IMASK_TRACE_SIZE 4096
 
 /* ---- Memories and registers ------------------------------------------ */
 
@@ -38,6 +37,12 @@ extern uint32_t* g_psx_memory_sr_ptr;  /* guest SR; null disables the isolation 
 /* Raised while a host store (psx_host_write_*) runs: such a store is never
  * diverted by cache isolation. */
 extern uint32_t g_host_store_depth;
+/* Nonzero while the DMA controller moves words (it raises and lowers it):
+ * such stores are never diverted by cache isolation nor recorded. */
+extern uint32_t g_dma_exec_depth;
+/* Nonzero while the guest's exception handler runs (interrupt delivery sets
+ * it; psx_get_in_exception reads it). */
+extern uint32_t g_psx_in_exception;
 
 /* ---- Counters ---------------------------------------------------------- */
 
@@ -74,28 +79,11 @@ extern uint64_t g_io_openbus_reads, g_io_openbus_writes;
 extern uint64_t g_kseg2_ignored_reads, g_kseg2_ignored_writes;
 extern uint64_t g_mmio_access_count;
 extern uint64_t g_shadow_mmio_hits;
-extern uint64_t g_vblank_ack_count;   /* guest writes that cleared I_STAT bit 0 */
 extern uint64_t g_guest_store_count;  /* stores that reached the store step */
 /* Last-store tracking for the idle-skip detector (which switches it). */
 extern uint32_t g_psx_track_last_store;
 extern uint32_t g_guest_last_store_addr; /* 0xFFFFFFFF = none */
 extern uint32_t g_guest_last_store_val;
-
-/* I_MASK write trace: one 20-byte record per write. */
-typedef struct PsxImaskTraceRecord {
-    uint32_t old_mask;
-    uint32_t new_mask;
-    uint32_t func_addr;     /* g_debug_current_func_addr */
-    uint32_t last_store_pc; /* g_debug_last_store_pc */
-    uint8_t width;          /* 8, 16 or 32 */
-    uint8_t bit7_on;
-    uint8_t bit7_off;
-    uint8_t in_exception;
-} PsxImaskTraceRecord;
-
-extern PsxImaskTraceRecord imask_trace[PSX_IMASK_TRACE_SIZE];
-extern int32_t imask_trace_idx; /* next slot */
-extern uint32_t imask_trace_count, imask_bit7_set_count, imask_bit7_clear_count;
 
 /* ---- Bus entry points (the CPU context's default memory callbacks) ------- */
 
@@ -136,9 +124,6 @@ void mmio_write16(uint32_t address, uint32_t value);
 /* The word write table of the I/O page (device catch-up, counters and the
  * write trace included); address reduced. */
 void mmio_write32(uint32_t address, uint32_t value);
-/* The I_MASK write: bits of value under mask replace I_MASK (11 bits kept),
- * traced with the given width in bits. */
-void interrupt_write_mask_masked(uint32_t value, uint32_t mask, int32_t width);
 
 /* ---- Memory start-up ---------------------------------------------------- */
 
@@ -187,45 +172,7 @@ uint32_t psx_peek_word_untraced(uint32_t address);
 
 void psx_memory_get_width_stats(uint64_t* out36);
 void psx_direct_memory_get_stats(uint64_t* out12);
-/* The I_MASK trace ring; next slot and total through the pointers. */
-const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* next_slot, int32_t* total);
-uint32_t memory_get_imask_bit7_set_count(void);
-uint32_t memory_get_imask_bit7_clear_count(void);
 
-/* ---- Host view handed to compiled overlay shards (216 bytes) ----------- */
-
-typedef struct PsxDirectMemoryHostView {
-    uint32_t size;    /* 216 */
-    uint32_t version; /* 1 */
-    uint64_t reserved;
-    uint8_t** ram;
-    uint8_t** scratchpad;
-    uint32_t* ram_mask;
-    uint32_t* text_write_lo;
-    uint32_t* text_write_hi;
-    uint32_t** sr_ptr;
-    uint32_t* parity_trace_armed;
-    uint32_t* card_data_write_armed;
-    uint32_t* host_store_depth;
-    uint32_t* dma_exec_depth;
-    uint32_t* render_pass_active;
-    uint32_t* ls_mode;
-    uint32_t* ls_replay_active;
-    uint32_t* ds_recording;
-    uint32_t* ram_read_watch_active;
-    uint64_t* guest_store_count;
-    uint32_t* track_last_store;
-    uint32_t* guest_last_store_addr;
-    uint32_t* guest_last_store_val;
-    PsxDirectMemoryStats* direct_memory_stats;
-    uint32_t* overlay_watch_bitmap;
-    uint32_t* dirty_ram_exec_page_bitmap;
-    void (**overlay_flush_pending_cycles)(void);
-    PsxMemoryWidthStats* memory_width_stats;
-    void (*trace_write_check)(uint32_t address, uint32_t old_value, uint32_t new_value, int width);
-} PsxDirectMemoryHostView;
-
-const PsxDirectMemoryHostView* psx_direct_memory_host_view(void);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
  * interrupt delivery at safe points, and hands control back to native code
  * at the first address that has it. */
 #include <stdlib.h>
+#include "runtime/core/switches.h"
 #include <string.h>
 
 #include "debug/psx_fatal.h"
@@ -207,13 +208,13 @@ uint32_t dirty_ram_recursion_limit_parse(const char* v) {
 }
 
 static uint32_t recursion_limit(void) {
-    if (!s_recursion_limit) s_recursion_limit = dirty_ram_recursion_limit_parse(getenv("PSX_RECURSION_LIMIT"));
+    if (!s_recursion_limit) s_recursion_limit = dirty_ram_recursion_limit_parse(psx_switch(PSX_SW_RECURSION_LIMIT));
     return s_recursion_limit;
 }
 
 static int entry_poll_enabled(void) {
     if (s_entry_poll < 0) {
-        const char* v = getenv("PSX_DIRTY_ENTRY_POLL");
+        const char* v = psx_switch(PSX_SW_DIRTY_ENTRY_POLL);
         s_entry_poll = !(v && v[0] == '0');
     }
     return s_entry_poll;
@@ -525,4 +526,35 @@ int dirty_ram_run_span(CPUState* ctx, uint32_t lo, uint32_t hi, uint64_t max_ins
     s_span_lo = s_span_hi = 0;
     dirty_ram_ld_delay_flush(ctx);
     return 1;
+}
+
+void dirty_dispatch_reset(void) {
+    g_exec_phase = 0;
+    g_dirty_interp_active = 0;
+    g_dirty_interp_chain_target = 0;
+    g_dirty_safe_resume_pc = 0;
+    g_cosim_dirty_pump_site = 0;
+    memset(g_dirty_ram_pc_table, 0, sizeof g_dirty_ram_pc_table);
+    memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
+    memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+    g_dirty_ram_insns_run = g_dirty_ram_blocks_run = g_dirty_ram_native_handoffs = 0;
+    g_dirty_ram_guard_yields = g_dirty_ram_aborts = g_dirty_window_dispatches = 0;
+    g_dirty_ram_unsupported_midblock = g_dirty_pump_count = g_dirty_pump_max_gap_insns = 0;
+    g_pczero_count = 0;
+    g_dirty_ram_last_unsupported_insn = g_dirty_ram_last_unsupported_pc = 0;
+    g_dirty_ram_last_unsupported_insns = g_dirty_ram_last_unsupported_entry = 0;
+    g_dirty_ram_last_unsupported_entry_ra = g_dirty_ram_last_unsupported_entry_sp = 0;
+    g_pczero_latched = g_pczero_addr = g_pczero_ra = g_pczero_in_exc = g_pczero_dirty_safe = 0;
+    g_sentinel_reach_dirty = 0;
+    const DirtySiteStats fresh = {.frame = 0xFFFFFFFFu};
+    g_site_dd954 = g_site_dd264 = g_site_interp = fresh;
+    s_span_lo = s_span_hi = 0;
+    memset(&s_span_failure, 0, sizeof s_span_failure);
+    memset(&s_preload, 0, sizeof s_preload);
+    s_preload_closed = 0;
+    s_last_pump_insns = 0;
+    s_entry_poll_count = 0;
+    s_entry_poll = -1;
+    s_recursion_limit = 0;
+    s_recursion_tripped = 0;
 }

@@ -1,5 +1,6 @@
 /* Function trace rings and the game-start rule. */
 #include "runtime/interp/fntrace.h"
+#include "runtime/core/switches.h"
 
 #include <ctype.h>
 #include <stdlib.h>
@@ -33,7 +34,7 @@ static int s_env_record_all = -1;
 
 static int env_record_all(void) {
     if (s_env_record_all < 0) {
-        const char* v = getenv("PSX_FNTRACE_ALL");
+        const char* v = psx_switch(PSX_SW_FNTRACE_ALL);
         s_env_record_all = v && *v && v[0] != '0';
     }
     return s_env_record_all;
@@ -160,8 +161,7 @@ uint32_t fntrace_arm_get(uint32_t index) { return index < s_arm_count ? s_arm_ta
 
 static int is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';'; }
 
-void fntrace_arm_from_env(const char* variable) {
-    const char* v = variable ? getenv(variable) : NULL;
+void fntrace_arm_from_text(const char* v) {
     if (!v || !*v) return;
     const char* p = v;
     while (*p) {
@@ -198,3 +198,23 @@ uint32_t parity_host_frame(void) { return (uint32_t)s_frame_count; }
 uint64_t parity_host_cycle(void) { return psx_get_cycle_count(); }
 
 uint32_t parity_rw_cb(CPUState* ctx, uint32_t address) { return ctx->read_word(address); }
+
+void fntrace_reset(void) {
+    fntrace_reset_for_test();
+    memset(g_disp_tail, 0, sizeof g_disp_tail);
+    g_disp_tail_seq = 0;
+    memset(g_spdom_ring, 0, sizeof g_spdom_ring);
+    g_spdom_seq = 0;
+    g_insn_log_frozen = 0;
+    g_fntrace_game_entry_hook = NULL;
+    g_fntrace_game_load_hook = NULL;
+    g_fntrace_disc_speed_hook = NULL;
+    g_fntrace_boot_capture_hook = NULL;
+    s_game_entry_phys = 0;
+    s_game_started = 0;
+    s_bail_flattened_seen = 0;
+    s_arm_record_all = 0;
+    memset(s_arm_targets, 0, sizeof s_arm_targets);
+    s_arm_count = 0;
+    s_env_record_all = -1;
+}

@@ -52,7 +52,7 @@ void fntrace_arm(uint32_t value);
 void fntrace_arm_clear(void);
 uint32_t fntrace_arm_count(void);
 uint32_t fntrace_arm_get(uint32_t index);
-void fntrace_arm_from_env(const char* variable);
+void fntrace_arm_from_text(const char* text);
 void fntrace_clear(void);
 /* Tests: fntrace_clear plus the stack-switch ring's remembered stack pointer,
  * which a run keeps for the whole process. */
@@ -69,6 +69,9 @@ uint32_t parity_rw_cb(CPUState* ctx, uint32_t address);
 typedef void (*FntraceStartHook)(CPUState* ctx);
 extern FntraceStartHook g_fntrace_disc_speed_hook;
 extern FntraceStartHook g_fntrace_boot_capture_hook;
+
+/* The function trace, its rings, hooks and switches back to program start. */
+void fntrace_reset(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
  * register value, as on the console. */
 #define _GNU_SOURCE
 #include <pthread.h>
+#include "runtime/core/switches.h"
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,7 +24,6 @@ uint32_t g_unsupported_insn;
 uint32_t g_unsupported_pc;
 
 uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
-uint32_t g_dirty_ram_exec_page_bitmap[64];
 uint32_t g_mixed_depth;
 uint32_t g_nl_exit_code;
 
@@ -410,9 +410,9 @@ static int s_mixed_owner = -1;
 static uint32_t s_mixed_stack_kb;
 
 static void mixed_settings(void) {
-    const char* v = getenv("PSX_MIXED_OWNER");
+    const char* v = psx_switch(PSX_SW_MIXED_OWNER);
     s_mixed_owner = !(v && v[0] == '0');
-    v = getenv("PSX_MIXED_STACK_KB");
+    v = psx_switch(PSX_SW_MIXED_STACK_KB);
     s_mixed_stack_kb = (v && *v) ? (uint32_t)strtoul(v, NULL, 10) : 700;
     if (s_mixed_stack_kb < 64) s_mixed_stack_kb = 64;
 }
@@ -1054,4 +1054,17 @@ __attribute__((noinline)) static int exec_slot_full(CPUState* ctx, uint32_t pc, 
 static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {
     if (likely(lean_entry())) return exec_slot_lean(ctx, pc, insn);
     return exec_slot_full(ctx, pc, insn);
+}
+
+void interp_reset(void) {
+    g_unsupported_seen = 0;
+    g_unsupported_insn = 0;
+    g_unsupported_pc = 0;
+    memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+    g_mixed_depth = 0;
+    g_nl_exit_code = 0;
+    memset(&s_ld, 0, sizeof s_ld);
+    s_break_in_delay = 0;
+    s_mixed_owner = -1;
+    s_mixed_stack_kb = 0;
 }

@@ -20,9 +20,9 @@ extern const char* g_unsupported_reason;
 extern uint32_t g_unsupported_insn;
 extern uint32_t g_unsupported_pc;
 
-/* One bit per executed RAM word (8 MiB window) and per 4 KiB page. */
+/* One bit per executed RAM word (8 MiB window); the page bits are code
+ * validity's (g_dirty_ram_exec_page_bitmap). */
 extern uint8_t g_dirty_ram_exec_pc_bitmap[0x800000 / 32];
-extern uint32_t g_dirty_ram_exec_page_bitmap[64];
 
 /* Nested entries from interpreted into compiled code. */
 extern uint32_t g_mixed_depth;
@@ -61,6 +61,11 @@ int dirty_ram_word_looks_decodable(uint32_t word);
 
 /* Exit code of the last non-local call (11 bail, 12 redirected, 13 returned). */
 extern uint32_t g_nl_exit_code;
+
+/* The interpreter's and the dirty-code dispatch's state back to program
+ * start. */
+void interp_reset(void);
+void dirty_dispatch_reset(void);
 
 #ifdef __cplusplus
 }

@@ -20,9 +20,9 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/pgxp/pgxp.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 

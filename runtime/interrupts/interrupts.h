@@ -9,7 +9,6 @@
 extern "C" {
 #endif
 
-void interrupts_init(void);
 /* Raises every vertical blank that is due. */
 void interrupts_service_scheduled_events(void);
 /* Cycles to the next vertical blank; 0 when one is due. */

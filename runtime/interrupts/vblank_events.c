@@ -1,17 +1,18 @@
 /* The machine's frame clock and the sound processor's sample clock. */
 #include "runtime/interrupts/vblank_events.h"
+#include "runtime/core/switches.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "debug/dispatch_diag.h"
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/interrupts.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/sio/sio.h"
 #include "runtime/spu/spu.h"
 
@@ -100,7 +101,7 @@ void interrupts_advance_cycles(uint32_t n) {
 
 static int sample_events_on(void) {
     if (s_sample_events < 0) {
-        const char* v = getenv("PSX_SPU_SAMPLE_EVENTS");
+        const char* v = psx_switch(PSX_SW_SPU_SAMPLE_EVENTS);
         s_sample_events = (v && strcmp(v, "0") == 0) ? 0 : 1;
     }
     return s_sample_events;
@@ -153,4 +154,20 @@ void psx_spu_sample_event_service(void) {
         g_spu_sample_service_pumps++;
         s_midframe_audio_pump();
     }
+}
+
+void psx_vblank_events_reset(void) {
+    cycles_since_vblank = 0;
+    last_sio_seq_seen = 0;
+    last_sio_progress_cycle = 0;
+    g_vblank_raise_count = 0;
+    s_midframe_audio_pump = NULL;
+    s_sample_events = -1;
+    g_spu_sample_deadline_queries = g_spu_sample_mode_rejects = g_spu_sample_pump_null_rejects = 0;
+    g_spu_sample_ctrl_rejects = g_spu_sample_enabled_queries = g_spu_sample_service_checks = 0;
+    g_spu_sample_enabled_services = g_spu_sample_raw_boundaries = g_spu_sample_deferred_mismatches = 0;
+    g_spu_sample_service_pumps = 0;
+    g_spu_sample_last_query_phase = g_spu_sample_last_query_delta = g_spu_sample_last_service_phase = 0;
+    s_sio = &s_machine_sio;
+    interrupts_vblank_events_init();
 }

@@ -15,7 +15,7 @@ extern "C" {
 
 typedef void (*PsxAudioPump)(void);
 
-/* Called by interrupts_init: no time since the vertical blank, no raises
+/* At machine reset: no time since the vertical blank, no raises
  * counted, progress marks taken from the serial port now. */
 void interrupts_vblank_events_init(void);
 /* Takes the serial-port progress marks afresh (after a restore). */
@@ -45,6 +45,9 @@ void interrupts_vblank_set_serial_port(const PsxVblankSerialPort* port);
 
 /* Tests: forget the cached PSX_SPU_SAMPLE_EVENTS switch. */
 void psx_spu_sample_events_reset_env_for_test(void);
+
+/* Everything here back to program start (counters, switches, serial port). */
+void psx_vblank_events_reset(void);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,9 @@ void spu_dma_write(uint32_t word);
 uint32_t spu_dma_read(void);
 void audio_trace_event(int kind, uint32_t a, uint32_t b);
 
+/* The register file back to zero. */
+void spu_reset(void);
+
 #ifdef __cplusplus
 }
 #endif

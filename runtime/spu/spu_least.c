@@ -3,6 +3,7 @@
  * control register's mode bits so guest waits on it complete. The sound
  * processor module replaces this file. */
 #include "runtime/spu/spu.h"
+#include <string.h>
 
 static uint16_t s_regs[0x200];
 
@@ -16,3 +17,5 @@ uint16_t spu_ctrl_read(void) { return s_regs[(0x1F801DAAu - 0x1F801C00u) >> 1]; 
 void spu_dma_write(uint32_t word) { (void)word; }
 uint32_t spu_dma_read(void) { return 0; }
 void audio_trace_event(int kind, uint32_t a, uint32_t b) { (void)kind; (void)a; (void)b; }
+
+void spu_reset(void) { memset(s_regs, 0, sizeof s_regs); }

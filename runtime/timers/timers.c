@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "debug/dispatch_diag.h"
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 #include "psx_irq.h"
 
 enum {

@@ -1,4 +1,5 @@
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/core/switches.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +15,7 @@ uint32_t text_modified_bitmap[64];
 uint32_t text_diverged_bitmap[64];
 uint32_t text_foreign_bitmap[64];
 uint32_t g_psx_overlay_watch_bitmap[64];
+uint32_t g_dirty_ram_exec_page_bitmap[64];
 uint32_t overlay_page_gen[2048];
 uint32_t g_psx_text_write_lo, g_psx_text_write_hi;
 uint64_t text_validation_revision = 1;
@@ -37,9 +39,9 @@ static uint32_t s_text_ref_len;
 static int s_force_interp = -1;
 static int s_shellwin_interp = -1;
 
-static int env_switch(const char* name, int* cache) {
+static int env_switch(PsxSwitchId id, int* cache) {
     if (*cache < 0) {
-        const char* v = getenv(name);
+        const char* v = psx_switch(id);
         *cache = (v && v[0] != '\0' && v[0] != '0') ? 1 : 0;
     }
     return *cache;
@@ -72,8 +74,8 @@ static void set_page_bits(uint32_t* bm, uint32_t p, uint32_t len, int on) {
 int dirty_ram_is_dirty(uint32_t address) {
     uint32_t p = reduce(address);
     if (p >= g_psx_ram_size) return 0;
-    if (env_switch("PSX_FORCE_INTERP", &s_force_interp) && p > 0xFFFFu) return 1;
-    if (env_switch("PSX_SHELLWIN_INTERP", &s_shellwin_interp) && p >= 0x30000u && p <= 0x5AFFFu) return 1;
+    if (env_switch(PSX_SW_FORCE_INTERP, &s_force_interp) && p > 0xFFFFu) return 1;
+    if (env_switch(PSX_SW_SHELLWIN_INTERP, &s_shellwin_interp) && p >= 0x30000u && p <= 0x5AFFFu) return 1;
     if (p >= g_overlay_region_floor) return 1;
     if (p >= 0x10000u && p < g_text_image_lo) return 1;
     return bit_test(dirty_ram_bitmap, p >> 12);
@@ -82,7 +84,7 @@ int dirty_ram_is_dirty(uint32_t address) {
 static const uint8_t* ram_bytes(void) { return g_psx_ram; }
 
 int dirty_ram_text_native_ok(uint32_t p) {
-    if (env_switch("PSX_FORCE_INTERP", &s_force_interp) && p > 0xFFFFu) return 0;
+    if (env_switch(PSX_SW_FORCE_INTERP, &s_force_interp) && p > 0xFFFFu) return 0;
     if (!s_text_ref_image || p < g_psx_text_write_lo || p >= g_psx_text_write_hi) return !dirty_ram_is_dirty(p);
     uint32_t page = p >> 12;
     if ((g_text_foreign_pages && bit_test(text_foreign_bitmap, page)) || bit_test(text_diverged_bitmap, page)) {
@@ -122,7 +124,7 @@ static int range_exact_equal(uint32_t s, uint32_t len) {
 int dirty_ram_text_native_ok_ranges_from(const uint32_t* pairs, uint32_t count, uint32_t ignored) {
     (void)ignored;
     if (!s_text_ref_image || !pairs || count == 0) return 0;
-    if (env_switch("PSX_FORCE_INTERP", &s_force_interp)) return 0;
+    if (env_switch(PSX_SW_FORCE_INTERP, &s_force_interp)) return 0;
     const uint32_t lo = g_psx_text_write_lo, hi = g_psx_text_write_hi;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t s = pairs[2 * i] & 0x1FFFFFFFu, len = pairs[2 * i + 1];
@@ -395,4 +397,10 @@ void dirty_ram_reset_for_test(void) {
     memset(text_foreign_bitmap, 0, sizeof text_foreign_bitmap);
     g_text_foreign_pages = 0;
     dirty_ram_reset_for_boot();
+}
+
+void dirty_ram_reset(void) {
+    dirty_ram_reset_for_test();
+    text_validation_revision = 1;
+    g_dirty_ram_code_gen = 1;
 }

@@ -8,8 +8,6 @@
 
 #include <stdint.h>
 
-#include "runtime/core/ram_validity.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -21,6 +19,8 @@ extern uint32_t text_modified_bitmap[64];
 extern uint32_t text_diverged_bitmap[64];
 extern uint32_t text_foreign_bitmap[64];
 extern uint32_t g_psx_overlay_watch_bitmap[64];
+/* Pages the dynamic layer ran code from (the interpreter sets the bits). */
+extern uint32_t g_dirty_ram_exec_page_bitmap[64];
 extern uint32_t overlay_page_gen[2048];
 extern uint32_t g_psx_text_write_lo, g_psx_text_write_hi;
 extern uint64_t text_validation_revision;
@@ -78,6 +78,9 @@ void dirty_ram_note_store(uint32_t p, uint32_t v, int w);
 
 /* Tests: forget the cached environment switches and the registered image. */
 void dirty_ram_reset_for_test(void);
+
+/* Everything here back to program start, the generation counters too. */
+void dirty_ram_reset(void);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
 #include "runtime/validity/kernel_bless.h"
+#include "runtime/core/switches.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,22 +20,22 @@ static uint32_t s_kb_lo, s_kb_span, s_kb_rom_off;
 static const PsxKernelPatchRange* s_kb_pr;
 static uint32_t s_kb_pr_n;
 
-static int env_first_char_is(const char* name, char c) {
-    const char* v = getenv(name);
+static int env_first_char_is(PsxSwitchId id, char c) {
+    const char* v = psx_switch(id);
     return v && v[0] == c;
 }
 
 /* Reads the configuration and latches the backend's window and ranges. */
 static void kbless_decide(void) {
-    kbless_enabled = env_first_char_is("PSX_KERNEL_BLESS", '0') ? 0 : 1;
+    kbless_enabled = env_first_char_is(PSX_SW_KERNEL_BLESS, '0') ? 0 : 1;
     if (psx_bios_kernel_body_count > PSX_KBLESS_CAPACITY) kbless_enabled = 0;
     s_kb_lo = psx_bios_image.kbless_ram_lo;
     s_kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
     s_kb_rom_off = psx_bios_image.kbless_rom_off;
     s_kb_pr = psx_bios_kernel_patch_ranges;
     s_kb_pr_n = s_kb_pr ? psx_bios_kernel_patch_range_count : 0;
-    if (env_first_char_is("PSX_KERNEL_PATCH_RANGES", '0')) s_kb_pr_n = 0;
-    if (env_first_char_is("PSX_KERNEL_BLESS_PARANOID", '1')) {
+    if (env_first_char_is(PSX_SW_KERNEL_PATCH_RANGES, '0')) s_kb_pr_n = 0;
+    if (env_first_char_is(PSX_SW_KERNEL_BLESS_PARANOID, '1')) {
         kbless_paranoid = 1;
         fputs("tamarind: kernel-bless paranoid mode ON (diagnostic: every kernel dispatch re-compares its body)\n",
               stderr);

@@ -7,7 +7,6 @@
 
 #include <stdint.h>
 
-#include "runtime/core/kernel_bless.h"
 #include "runtime/dispatch/dispatch_tables.h"
 
 #ifdef __cplusplus
@@ -23,6 +22,9 @@ extern uint64_t kbless_native_hits, kbless_verifies, kbless_mismatches, kbless_i
 extern uint64_t kbless_paranoid_checks, kbless_paranoid_bytes, kbless_paranoid_stale_clean,
     kbless_paranoid_stale_mismatch;
 
+/* Clears every verdict and the latched window; the next query reads the
+ * configuration again. Called at boot. */
+void psx_kernel_bless_reset_for_boot(void);
 int psx_kernel_bless_dispatchable(uint32_t key);
 void psx_kernel_bless_note_range(uint32_t physical, uint32_t length);
 /* The store path: a guest store whose first byte is at physical p. */

@@ -2,6 +2,7 @@
 
 #include "user_settings_fixture.h"
 
+#include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
@@ -496,12 +497,13 @@ TEST(UserSettingsWriter, FailedSaveLeavesTheOldFileWhole) {
     TempDir dir;
     const fs::path path = dir / "settings.toml";
     write_file(path, "[audio]\nvolume = 40\n");
-    // The temporary name is taken by a folder, so the new file cannot be made.
-    const fs::path tmp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    fs::create_directories(tmp / "x");
+    // The finished temporary file vanishes before it can replace the old one.
+    tamarind::platform::atomic_file_set_before_rename_hook(
+        [](const fs::path& temp, const fs::path&) { fs::remove(temp); });
     UserSettings s;
     s.has_volume = true, s.volume = 90;
     EXPECT_FALSE(save_user_settings(path, s));
+    tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
     EXPECT_EQ(read_file(path), "[audio]\nvolume = 40\n");
     // A parent that is a file cannot hold the settings.
     write_file(dir / "plain", "x");

@@ -11,7 +11,8 @@
 
 #include "guest_machine.h"
 #include "harness.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "config/value_words.h"
 #include "harness.h"
 #include "host/command_line.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/interp/dirty_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

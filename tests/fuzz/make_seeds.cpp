@@ -25,8 +25,9 @@
 #include "runtime/dma/dma.h"
 #include "runtime/dma/dma_test_support.h"
 #include "runtime/interp/interp.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/sio_guest.h"
 #include "runtime/timers/timers.h"
 #include "support/temp_dir.h"
 
@@ -328,6 +329,63 @@ void record_seeds() {
     dirty_ram_ld_delay_discard();
 }
 
+void serial_seeds(const fs::path& dir) {
+    using tamarind::test::SioGuest;
+    auto block = [] {
+        Bytes b(sio_snapshot_bytes());
+        sio_snapshot_write(b.data());
+        Bytes framed;
+        put<uint16_t>(framed, uint16_t(b.size()));
+        framed.insert(framed.end(), b.begin(), b.end());
+        return framed;
+    };
+    tamarind::test::reset_machine_core();
+    sio_reset_all();
+    memcard_reset_all();
+    memcard_init(dir.c_str());
+    i_mask = 0x80u;
+    sio_set_pad_connected(0, 1);
+    seed("sio_snapshot", "idle", block());
+    // In the middle of a card sector read, and of a pad poll; the older
+    // layouts are the current block cut short.
+    SioGuest guest;
+    guest.select(0);
+    for (uint8_t b : Bytes{0x81, 0x52, 0x00, 0x00, 0x00, 0x21, 0, 0, 0, 0, 0, 0}) guest.byte(b);
+    psx_write_byte(tamarind::test::kSioData, 0x00);
+    tamarind::test::pass_cycles(500);
+    const Bytes card = block();
+    seed("sio_snapshot", "card_read", card);
+    for (uint32_t len : {619u, 609u, 599u, 559u}) {
+        Bytes older(card.begin(), card.begin() + 2 + len);
+        older[0] = uint8_t(len), older[1] = uint8_t(len >> 8);
+        seed("sio_snapshot", "card_read_" + std::to_string(len), older);
+    }
+    guest.deselect();
+    guest.select(0);
+    guest.byte(0x01);
+    guest.byte(0x42);
+    Bytes pad = block();
+    for (uint8_t op : {2, 0, 2, 0, 4, 0, 1, 1}) pad.push_back(op);
+    seed("sio_snapshot", "pad_poll", pad);
+    sio_reset_all();
+    memcard_reset_all();
+
+    // Card files: a formatted image, one with a trailer, one cut short (the
+    // first byte picks the length, the header and directory follow).
+    Bytes image(MEMCARD_IMAGE_BYTES);
+    memcard_format(image.data());
+    const Bytes head(image.begin(), image.begin() + 16 * 128);
+    auto card_file = [&](uint8_t shape) {
+        Bytes f{shape};
+        if (shape >= 128) f.push_back(0);  // the trailer's last bytes
+        f.insert(f.end(), head.begin(), head.end());
+        return f;
+    };
+    seed("memcard_file", "formatted", card_file(64));
+    seed("memcard_file", "trailer", card_file(200));
+    seed("memcard_file", "short", card_file(16));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +401,7 @@ int main(int argc, char** argv) {
         dma_seeds();
         mdec_seeds();
         record_seeds();
+        serial_seeds(dir.path());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

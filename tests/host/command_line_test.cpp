@@ -1,4 +1,5 @@
 #include "host/command_line.h"
+#include "runtime/core/switches.h"
 
 #include "host/start_flags.h"
 #include "state/session_services.h"
@@ -22,9 +23,9 @@ protected:
         g_headless = g_headless_opengl = g_hidden_window = 0;
         s_start_interactive = false;
         psx_capture_reset_for_test();
-        unsetenv("PSX_HEADLESS");
-        unsetenv("PSX_HIDDEN_WINDOW");
-        unsetenv("PSX_NO_LAUNCHER");
+        psx_switch_set(PSX_SW_HEADLESS, nullptr);
+        psx_switch_set(PSX_SW_HIDDEN_WINDOW, nullptr);
+        psx_switch_set(PSX_SW_NO_LAUNCHER, nullptr);
         psx_netplay_config_defaults(&netplay);
     }
     void TearDown() override { SetUp(); }
@@ -121,7 +122,7 @@ TEST_F(CommandLineTest, InteractiveRules) {
     EXPECT_TRUE(start_is_interactive(true, true, true)) << "a requested launcher wins";
     EXPECT_FALSE(start_is_interactive(false, true, false));
     EXPECT_FALSE(start_is_interactive(false, false, true));
-    setenv("PSX_NO_LAUNCHER", "0", 1);
+    psx_switch_set(PSX_SW_NO_LAUNCHER, "0");
     EXPECT_FALSE(start_is_interactive(false, false, false)) << "any value counts, even 0";
     g_hidden_window = 1;
     EXPECT_FALSE(start_is_interactive(true, false, false));
@@ -169,12 +170,12 @@ TEST_F(CommandLineTest, NetplayOptionsEnableNetplay) {
 }
 
 TEST_F(CommandLineTest, EnvironmentAfterThePass) {
-    setenv("PSX_HEADLESS", "0", 1);
+    psx_switch_set(PSX_SW_HEADLESS, "0");
     CommandLine cli = parse({});
     command_line_after_pass(cli);
     EXPECT_EQ(g_headless, 0) << "a value beginning with 0 is off";
-    setenv("PSX_HEADLESS", "yes", 1);
-    setenv("PSX_HIDDEN_WINDOW", "1", 1);
+    psx_switch_set(PSX_SW_HEADLESS, "yes");
+    psx_switch_set(PSX_SW_HIDDEN_WINDOW, "1");
     command_line_after_pass(cli);
     EXPECT_EQ(g_headless, 1);
     EXPECT_EQ(g_hidden_window, 1);

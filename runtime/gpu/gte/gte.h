@@ -57,8 +57,70 @@ int gte_replay_side_effects_begin(void);
 uint32_t gte_replay_side_effects_end(void);
 int gte_replay_sandbox_active(void);
 uint32_t gte_geometry_generation(void);
+int gte_precision_load_word(unsigned address, int word, int32_t* x, int32_t* y, uint16_t* depth);
+
+/* Geometry correction: the exact 16.16 screen position behind each integer
+ * screen point of the current generation, for the renderers. */
 void gte_geometry_correction_set(int on);
 int gte_geometry_correction_enabled(void);
+int gte_geometry_correction_hits(void);
+void gte_geometry_correction_stats(int32_t* lookups, int32_t* hits, int32_t* unrecognised,
+                                   int32_t* ambiguous);
+int gte_geometry_correction_lookup(uint32_t sxy, int32_t* x, int32_t* y);
+int gte_geometry_correction_lookup_probe(uint32_t sxy, int32_t* x, int32_t* y);
+
+/* Widescreen and field-of-view projection inside RTPS/RTPT. */
+void gte_set_display_aspect(int num, int den);
+void gte_set_fov_scale(int num, int den);
+int gte_ws_set_suppress(int on);
+void gte_ws_set_far_threshold(int threshold);
+int gte_ws_get_far_threshold(void);
+void gte_ws_get_sz_stats(int32_t* min, int32_t* max, int32_t* count, int32_t* far_count);
+void gte_ws_set_dome_expand(int on, int num, int den);
+void gte_ws_configure_dome_sites(const uint32_t* sites, int n);
+void gte_dome_probe(int on, int threshold);
+int gte_dome_probe_dump(int32_t* sites, int32_t* counts, int32_t* depths, int n);
+int gte_presentation_capture(int on);
+int gte_presentation_projection(unsigned index, uint32_t sxy, uint32_t sz, double out[5]);
+/* Post-effect projection record: published by the emulation thread, read
+ * by the presentation side (H, OFX, OFY). */
+uint32_t gte_postfx_projection_enable(int on);
+int gte_postfx_projection_read(uint32_t out[3]);
+
+/* Render pose: a camera applied to every perspective transform of a render
+ * pass, with an optional projective screen mapping. */
+typedef struct GTERenderPose {
+    int32_t enabled;
+    int32_t rotation[3][3]; /* 4.12 fixed point, row-major */
+    int32_t view[3];
+    int32_t projective;
+    uint32_t projection_distance;
+    int32_t scale_x, scale_y;   /* 16.16 screen units per unit of IR / SZ */
+    int32_t offset_x, offset_y; /* 16.16, added to OFX and OFY */
+    int32_t float_matrix;
+    double matrix[3][3];
+    double translation[3];
+} GTERenderPose;
+int32_t gte_render_pose_set(const GTERenderPose* pose);
+void gte_render_pose_get(GTERenderPose* pose);
+int32_t gte_render_view_set(const int32_t view[3]);
+void gte_render_view_get(int32_t view[3]);
+
+/* Normal clipping with precise signs: switches, latch queries and the
+ * statistics of the debug server. */
+typedef struct GTENclipStatEntry {
+    uint32_t key, calls, second, third, last_frame;
+} GTENclipStatEntry;
+void gte_nclip_exact_set_enabled(int on);
+int gte_nclip_exact_enabled(void);
+int32_t gte_nclip_exact_sign(int32_t native, int32_t site);
+int gte_nclip_native_wide_sign(int32_t native, int32_t* sign);
+int gte_nclip_native_wide_previous_sign(int32_t native, int32_t* sign);
+int gte_nclip_zero_positive(int32_t native, int32_t site);
+void gte_nclip_precise_stats(uint64_t* hits, uint64_t* fallbacks, uint64_t* disagreements);
+int gte_nclip_func_stats(GTENclipStatEntry* out, int n);
+int gte_nclip_site_stats(GTENclipStatEntry* out, int n);
+void gte_nclip_stats_reset(void);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -2,12 +2,14 @@
 // record, with the 44-bit accumulators, saturation and FLAG rules of the
 // console's coprocessor.
 #include <cstdio>
+#include <type_traits>
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_convert.h"
 #include "runtime/gpu/gte/gte_divide.h"
 #include "runtime/gpu/gte/gte_fast.h"
 #include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 namespace Tamarind::GTE {
@@ -99,17 +101,19 @@ GTE_INLINE uint32_t divide(uint32_t& f, uint32_t h, uint32_t sz3) {
 
 GTE_INLINE int16_t sxy_sat(uint32_t& f, int64_t v, int bit) { return (int16_t)limit(f, v, -0x400, 0x3FF, bit); }
 
-// What the precision layer gets of one projected point.
+// What the precision layer gets of one projected point: h is the projection
+// distance in use (field-of-view scaled), xnum/xden the horizontal factor.
 struct ProjectedPoint {
     int64_t X, Y, Z, x16, y16;
     int32_t mac1, mac2, ofx, ofy;
     int16_t ir1, ir2;
     uint16_t sz3, h;
     uint32_t sxy;
+    int64_t xnum, xden;
 };
 
-// Hands the new screen point to the precision layer (standard projection:
-// no field-of-view or horizontal scaling). Called only while it is active.
+// Hands the new screen point to the precision layer. Called only while it
+// is active.
 [[gnu::noinline]] void precision_handoff(unsigned cmd, const ProjectedPoint& p) {
     if (gte_replay_sandbox_active()) return;
     const int32_t x16c = (int32_t)clamp64(p.x16, -0x10000000, 0x0FFFFFFF);
@@ -117,7 +121,7 @@ struct ProjectedPoint {
     if (pgxp_preserve_projection() && pgxp_active()) {
         int32_t px = 0, py = 0;
         const int verdict = pgxp_project_precise(p.X, p.Y, p.Z, shift_of(cmd), p.ir1, p.ir2, p.sz3, p.h, p.ofx,
-                                                 p.ofy, 1, 1, &px, &py);
+                                                 p.ofy, p.xnum, p.xden, &px, &py);
         if (verdict == 2) {
             pgxp_gte_push_sxy(px, py, p.sz3, p.sxy);
             pgxp_gte_mark_unclamped((uint32_t)(p.Z >> 12));
@@ -132,7 +136,9 @@ struct ProjectedPoint {
     if (pgxp_projection_tracking() && shift_of(cmd) && !lm_of(cmd)) {
         const double zs = (double)(p.Z >> 12);
         const double h = p.h;
-        const float rec[4] = {(float)(p.ofx / 65536.0 * zs + (double)p.mac1 * h),
+        double x_term = (double)p.mac1 * h;
+        if (p.xnum != p.xden) x_term = x_term * (double)p.xnum / (double)p.xden;
+        const float rec[4] = {(float)(p.ofx / 65536.0 * zs + x_term),
                               (float)(p.ofy / 65536.0 * zs + (double)p.mac2 * h), (float)zs, (float)(h * 0.5)};
         pgxp_gte_set_projection(rec);
     }
@@ -223,9 +229,11 @@ struct RtpParams {
     const int16_t* rt;  // 16-bit loads are as cheap as a copy
     int64_t tr12[3];
     int64_t ofx, ofy, dqa, dqb;
-    uint32_t h;
+    uint32_t h;      // the projection distance the division uses
+    uint32_t h_reg;  // the H register
     int sf;
     bool lm, small;
+    PoseCommand pose;
 };
 
 GTE_INLINE RtpParams rtp_params(const GTEState* s, unsigned cmd) {
@@ -236,14 +244,38 @@ GTE_INLINE RtpParams rtp_params(const GTEState* s, unsigned cmd) {
     p.ofy = s->ofy;
     p.dqa = s->dqa;
     p.dqb = s->dqb;
-    p.h = s->h;
+    p.h = p.h_reg = s->h;
     p.sf = shift_of(cmd);
     p.lm = lm_of(cmd);
     p.small = small_starts(s->tr);
+    p.pose = PoseCommand{};
     return p;
 }
 
-// One perspective transform; `last` produces the depth cue IR0/MAC0.
+// The same with the widescreen, field-of-view and render-pose settings in
+// force: the scaled distance, and the view offset moved into TR while no
+// camera rotation carries it.
+RtpParams rtp_params_hooked(const GTEState* s, unsigned cmd) {
+    RtpParams p = rtp_params(s, cmd);
+    p.h = scaled_h(s->h);
+    p.pose = pose_command();
+    if (!p.pose.float_matrix && !p.pose.rotate) {
+        const int32_t* view = g_projection.render_view;
+        bool small = true;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t t = (int64_t)s->tr[i] + view[i];
+            p.tr12[i] = t * 4096;
+            small = small && t > -0x40000000 && t < 0x40000000;
+        }
+        p.small = small;
+    }
+    return p;
+}
+
+// One perspective transform; `last` produces the depth cue IR0/MAC0. With
+// Hooks the widescreen, field-of-view, render-pose and geometry-correction
+// steps run around the console's own.
+template <bool Hooks>
 GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const int16_t* vp, bool last,
                            unsigned cmd) {
     const int32_t v[3] = {vp[0], vp[1], vp[2]};
@@ -259,9 +291,16 @@ GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const i
             int64_t sum = p.tr12[i];
             sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i] * v[0]);
             sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 1] * v[1]);
-            sum += (int32_t)p.rt[3 * i + 2] * v[2];
-            mac_flags(f, i + 1, sum);  // checked, not wrapped
-            raw[i] = sum;
+            // The last addition wraps too: screen Z, the divide and the IR3
+            // flag all follow the wrapped 44-bit value, as on the console.
+            raw[i] = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 2] * v[2]);
+        }
+    }
+    if constexpr (Hooks) {
+        // The camera of a render pass; overflow is judged on its sums.
+        if (p.pose.rotate || p.pose.float_matrix) {
+            pose_transform(p.pose, raw[0], raw[1], raw[2]);
+            for (int i = 0; i < 3; ++i) mac_flags(f, i + 1, raw[i]);
         }
     }
     const int64_t X = raw[0], Y = raw[1], Z = raw[2];
@@ -285,8 +324,18 @@ GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const i
     s->sz[3] = (uint16_t)sz3;
 
     const int64_t q = divide(f, p.h, sz3);
-    const int64_t x16 = q * ir1 + p.ofx;
-    const int64_t y16 = q * ir2 + p.ofy;
+    int64_t x_product = q * ir1;
+    HorizontalFactor factor;
+    if constexpr (Hooks) {
+        x_product = scale_horizontal(x_product, sz3, &factor);
+        observe_projection(sz3, p.h_reg, (int32_t)p.ofx, (int32_t)p.ofy);
+    }
+    int64_t x16 = x_product + p.ofx;
+    int64_t y16 = q * ir2 + p.ofy;
+    bool pose_mapped = false;
+    if constexpr (Hooks)
+        pose_mapped = pose_screen(p.pose, X, Y, Z, ir1, ir2, sz3, p.h, p.h_reg, (int32_t)p.ofx, (int32_t)p.ofy,
+                                  sf != 0, lm, x16, y16);
     mac0_flags(f, x16);
     mac0_flags(f, y16);
     const int16_t sx = sxy_sat(f, x16 >> 16, 14);
@@ -302,18 +351,43 @@ GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const i
         s->mac0 = (uint32_t)dq;
         s->ir[0] = (int16_t)limit(f, dq >> 12, 0, 0x1000, 12);
     }
-    if (g_pgxp_active) {
-        const ProjectedPoint pt{X, Y, Z, x16, y16, mac1, mac2, (int32_t)p.ofx, (int32_t)p.ofy, ir1, ir2,
-                                (uint16_t)sz3, (uint16_t)p.h, sxy};
-        precision_handoff(cmd, pt);
+    if constexpr (Hooks) {
+        capture_presentation(p.h, factor, (int32_t)p.ofx, (int32_t)p.ofy, sxy, sz3, sf && !lm && !pose_mapped);
+        gpu_ws_note_gte_sxy(sx, sy);
     }
+    if (g_pgxp_active) {
+        if (Hooks && pose_mapped) {
+            if (!gte_replay_sandbox_active())
+                pgxp_gte_push_sxy((int32_t)clamp64(x16, -0x10000000, 0x0FFFFFFF),
+                                  (int32_t)clamp64(y16, -0x10000000, 0x0FFFFFFF), (uint16_t)sz3, sxy);
+        } else {
+            const ProjectedPoint pt{X, Y, Z, x16, y16, mac1, mac2, (int32_t)p.ofx, (int32_t)p.ofy, ir1, ir2,
+                                    (uint16_t)sz3, (uint16_t)p.h, sxy, factor.num, factor.den};
+            precision_handoff(cmd, pt);
+        }
+    }
+    if constexpr (Hooks) {
+        if (p.pose.pass && !gte_replay_sandbox_active() && pgxp_projection_tracking() && sf && !lm)
+            pose_projective_vertex(X, Y, Z, p.h, (int32_t)p.ofx, (int32_t)p.ofy);
+        geometry_cache_write(sx, sy, (int32_t)x16, (int32_t)y16);
+    }
+}
+
+// Runs body(params, hooked) with the command's parameters, hooked or not.
+template <typename Body>
+GTE_INLINE void with_projection(GTEState* s, unsigned cmd, Body body) {
+    if (g_projection.hooks) [[unlikely]]
+        body(rtp_params_hooked(s, cmd), std::true_type{});
+    else
+        body(rtp_params(s, cmd), std::false_type{});
 }
 
 }  // namespace
 
 void gte_rtps_internal(GTEState* s, short* v, bool last, unsigned cmd) {
-    const RtpParams p = rtp_params(s, cmd);
-    with_flags(s, [&](uint32_t& f) { rtp_vertex(s, p, f, v, last, cmd); });
+    with_projection(s, cmd, [&](const RtpParams& p, auto hooked) {
+        with_flags(s, [&](uint32_t& f) { rtp_vertex<decltype(hooked)::value>(s, p, f, v, last, cmd); });
+    });
 }
 
 void gte_nclip(GTEState* s, unsigned) {
@@ -322,7 +396,7 @@ void gte_nclip(GTEState* s, unsigned) {
     const int64_t x2 = (int16_t)s->sxy[2], y2 = (int16_t)(s->sxy[2] >> 16);
     const int64_t v = x0 * (y1 - y2) + x1 * (y2 - y0) + x2 * (y0 - y1);
     with_flags(s, [&](uint32_t& f) { mac0_flags(f, v); });
-    s->mac0 = (uint32_t)v;
+    s->mac0 = (uint32_t)nclip_extended(s, v);
 }
 
 void gte_op(GTEState* s, unsigned cmd) {
@@ -516,11 +590,13 @@ void avsz4(GTEState* s) {
 }
 
 void rtpt(GTEState* s, unsigned cmd) {
-    const RtpParams p = rtp_params(s, cmd);
-    with_flags(s, [&](uint32_t& f) {
-        rtp_vertex(s, p, f, s->v[0], false, cmd);
-        rtp_vertex(s, p, f, s->v[1], false, cmd);
-        rtp_vertex(s, p, f, s->v[2], true, cmd);
+    with_projection(s, cmd, [&](const RtpParams& p, auto hooked) {
+        constexpr bool kHooks = decltype(hooked)::value;
+        with_flags(s, [&](uint32_t& f) {
+            rtp_vertex<kHooks>(s, p, f, s->v[0], false, cmd);
+            rtp_vertex<kHooks>(s, p, f, s->v[1], false, cmd);
+            rtp_vertex<kHooks>(s, p, f, s->v[2], true, cmd);
+        });
     });
 }
 
@@ -532,10 +608,7 @@ unsigned whole(GTEState* s, unsigned cmd) {
     return s->flag;
 }
 
-void rtps_op(GTEState* s, unsigned cmd) {
-    const RtpParams p = rtp_params(s, cmd);
-    with_flags(s, [&](uint32_t& f) { rtp_vertex(s, p, f, s->v[0], true, cmd); });
-}
+void rtps_op(GTEState* s, unsigned cmd) { gte_rtps_internal(s, s->v[0], true, cmd); }
 void nccs_op(GTEState* s, unsigned cmd) { gte_nccs_internal(s, s->v[0], cmd); }
 void ncds_op(GTEState* s, unsigned cmd) { gte_ncds_internal(s, s->v[0], cmd); }
 void ncs_op(GTEState* s, unsigned cmd) { gte_ncs_internal(s, s->v[0], cmd); }
@@ -564,6 +637,7 @@ unsigned gte_avsz3(GTEState* s, unsigned c) { return whole<avsz3_op>(s, c); }
 unsigned gte_avsz4(GTEState* s, unsigned c) { return whole<avsz4_op>(s, c); }
 
 bool gte_run_command(GTEState* s, unsigned cmd) {
+    s_nclip_last_zero_safe = 0;
     s->flag = 0;
     switch (cmd & 0x3F) {
     case 0x01: rtps_op(s, cmd); break;
@@ -628,17 +702,18 @@ void note_undefined(unsigned command) {
 // others are canonical already), with the record local to this function.
 // The general forms stay out of line, so the fast paths' dispatch needs no
 // stack frame for their records.
+template <bool Hooks>
 [[gnu::noinline]] void projection_general(CPUState* ctx, unsigned command) {
     const bool three = (command & 0x3F) == 0x30;
     GTEState s;
     load_projection_inputs(s, ctx->gte_data, ctx->gte_ctrl);
-    const RtpParams p = rtp_params(&s, command);
+    const RtpParams p = Hooks ? rtp_params_hooked(&s, command) : rtp_params(&s, command);
     uint32_t f = 0;
     if (three) {
-        rtp_vertex(&s, p, f, s.v[0], false, command);
-        rtp_vertex(&s, p, f, s.v[1], false, command);
+        rtp_vertex<Hooks>(&s, p, f, s.v[0], false, command);
+        rtp_vertex<Hooks>(&s, p, f, s.v[1], false, command);
     }
-    rtp_vertex(&s, p, f, s.v[three ? 2 : 0], true, command);
+    rtp_vertex<Hooks>(&s, p, f, s.v[three ? 2 : 0], true, command);
     s.flag = f | ((f & kFlagErrorMask) ? 0x80000000u : 0);
     store_projection_outputs(ctx->gte_data, s);
     store_results(ctx->gte_data, ctx->gte_ctrl, s);
@@ -653,12 +728,18 @@ void note_undefined(unsigned command) {
 }
 
 // RTPS, RTPT and MVMVA are most of the game's commands. While the precision
-// layer is off (one predictable test) their fast forms serve every case they
-// cover; the rest, and every command while the layer is on, take the
-// general forms.
+// layer is off and no projection setting is in force (predictable tests)
+// their fast forms serve every case they cover; the rest, and every command
+// while the layer is on, take the general forms.
 void execute_projection(CPUState* ctx, unsigned command) {
     if (!gte_replay_sandbox_active()) psx_ws_note_gte_project((command & 0x3F) == 0x30 ? 3 : 1);
-    if (g_pgxp_active || !gte_fast_projection(ctx, command)) projection_general(ctx, command);
+    if (g_projection.hooks) [[unlikely]] {
+        // The routine that issued the projection, for the dome sites.
+        g_projection.caller_ra = ctx->gpr[31];
+        projection_general<true>(ctx, command);
+    } else if (g_pgxp_active || !gte_fast_projection(ctx, command)) {
+        projection_general<false>(ctx, command);
+    }
     pgxp_gte_op_end_if_live(command & 0x3F);
 }
 
@@ -677,6 +758,7 @@ void execute_mvmva(CPUState* ctx, unsigned command) {
 
 int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     const unsigned number = command & 0x3F;
+    s_nclip_last_zero_safe = 0;
     if (number == 0x30 || number == 0x01) {
         execute_projection(ctx, command);
     } else if (number == 0x12) {

@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_convert.h"
+#include "runtime/gpu/gte/gte_internal.h"
 
 #include "runtime/gpu/pgxp/pgxp.h"
 
@@ -228,6 +229,7 @@ uint32_t gte_read_ctrl(const CPUState* ctx, unsigned reg) {
 
 void gte_write_data(CPUState* ctx, unsigned reg, uint32_t value) {
     if (reg >= 32) return;
+    s_nclip_last_zero_safe = 0;
     gte_cpu_canonicalize_backing(ctx);
     uint32_t* d = ctx->gte_data;
     switch (reg) {
@@ -279,6 +281,7 @@ void gte_write_data(CPUState* ctx, unsigned reg, uint32_t value) {
 
 void gte_write_ctrl(CPUState* ctx, unsigned reg, uint32_t value) {
     if (reg >= 32) return;
+    s_nclip_last_zero_safe = 0;
     gte_cpu_canonicalize_backing(ctx);
     uint32_t* c = ctx->gte_ctrl;
     if (ctrl_is_half(reg))

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/gpu/pgxp_hooks.h" /* pgxp_invalidate_word */
 
 #ifdef __cplusplus
 extern "C" {
@@ -106,7 +107,6 @@ typedef struct PGXPHooksTable {
 extern const PGXPHooksTable pgxp_hooks_table;
 
 /* Stores that do not come from a CPU instruction (DMA, host). */
-void pgxp_invalidate_word(uint32_t addr);
 void pgxp_invalidate_all(void);
 void pgxp_write_owned(void);
 
@@ -217,7 +217,51 @@ void psx_pgxp_load_delay_discard(void);
 void pgxp_checkpoint_begin(void);
 void pgxp_checkpoint_rollback(void);
 
+/* Precise vertices for the renderers. A vertex query answers 2 (from the
+ * word shadow), 1 (from the GTE's geometry-correction cache) or 0 (native;
+ * the outputs are then the native coordinates shifted left by 16). */
+int pgxp_get_precise_vertex(uint32_t addr, uint32_t word, int32_t nx, int32_t ny, int32_t* x, int32_t* y,
+                            uint16_t* z);
+int pgxp_probe_precise_vertex(uint32_t addr, uint32_t word, int32_t nx, int32_t ny);
+float pgxp_get_unclamped_depth(uint32_t addr, uint32_t word);
+int pgxp_load_projection(uint32_t addr, uint32_t word, float* out4);
+int pgxp_load_precise_word(uint32_t addr, uint32_t word, int32_t* x, int32_t* y, uint16_t* z);
+
+#pragma pack(push, 1)
+/* A word query that found no precise position with a depth. */
+typedef struct PGXPWordMiss {
+    uint64_t seq;
+    uint32_t addr;
+    uint32_t packet;
+    uint32_t shadow;
+    uint8_t flags;
+    uint8_t live;
+    uint8_t reason; /* 1 untracked, 2 mismatch, 3 partial, 4 no_z */
+} PGXPWordMiss;
+#pragma pack(pop)
+
+/* One precise triangle as the GPU core prepared it; the precision layer
+ * stamps seq and pass (1 while a precision checkpoint is open). */
+typedef struct PGXPTriangleNote {
+    uint64_t seq;
+    uint32_t frame;
+    uint32_t packet_addr;
+    uint32_t command;
+    uint8_t pass;
+    uint8_t precise;   /* vertices that got a precise position */
+    uint8_t result[3]; /* per-vertex query result */
+    uint16_t depth[3];
+    int32_t nx[3], ny[3];
+    int32_t px[3], py[3];
+} PGXPTriangleNote;
+
+void pgxp_note_triangle(int precise_vertices);
+void pgxp_note_triangle_detail(const PGXPTriangleNote* note);
+void pgxp_note_rect_bypass(int all_precise);
+
 /* Inspection. */
+uint64_t pgxp_tri_ring(PGXPTriangleNote** ring, uint32_t* capacity);
+uint64_t pgxp_word_miss_ring(PGXPWordMiss** ring, uint32_t* capacity);
 void pgxp_get_stats(PGXPStats* out);
 void pgxp_get_hook_stats(PGXPHookStats* out);
 uint64_t pgxp_store_ring(PGXPStoreNote** ring, uint32_t* capacity);
@@ -231,6 +275,56 @@ void pgxp_test_set_generation(uint32_t generation);
 void pgxp_test_seed_gte_sxy(uint32_t index, uint32_t word, int32_t x, int32_t y, uint16_t z, int live);
 int pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y, uint16_t* z,
                           uint8_t* valid);
+
+/* Native bridge: native code that replaces guest code exchanges precise
+ * records in batches; source tags remember where a slot's value came from. */
+#pragma pack(push, 1)
+typedef struct PGXPWordCapture {
+    uint32_t address; /* main RAM: the mirror-masked physical address */
+    uint32_t word;
+    uint32_t generation;
+    uint32_t present; /* 1: a live record was captured; 0: none */
+    int32_t x;
+    int32_t y;
+    uint16_t z;
+    uint16_t flags;
+    float projection[4];
+    uint64_t source;
+} PGXPWordCapture;
+#pragma pack(pop)
+
+typedef struct PGXPImmediateAdd {
+    uint8_t destination;
+    uint8_t source;
+    int16_t immediate;
+} PGXPImmediateAdd;
+
+int pgxp_set_source_tracking(int on);
+int pgxp_tag_gte_source(uint32_t index, uint32_t word, uint64_t tag);
+uint64_t pgxp_load_source(uint32_t addr, uint32_t word);
+int pgxp_tag_word_source(uint32_t addr, uint32_t word, uint64_t tag);
+int pgxp_capture_word_shadow(uint32_t addr, uint32_t word, PGXPWordCapture* out);
+int pgxp_native_capture_words(const uint32_t* addrs, const uint32_t* words, PGXPWordCapture* out, uint32_t count);
+int pgxp_native_capture_half(uint32_t addr, uint32_t half, PGXPWordCapture* out);
+int pgxp_native_publish_words(const uint32_t* addrs, const PGXPWordCapture* records, uint32_t count);
+int pgxp_native_publish_half(uint32_t addr, uint32_t half, uint32_t reg, const PGXPWordCapture* record);
+int pgxp_native_import_gpr(uint32_t r, const PGXPWordCapture* record);
+int pgxp_native_import_sxy(uint32_t g, const PGXPWordCapture* record);
+int pgxp_native_import_control(uint32_t c, const PGXPWordCapture* record);
+int pgxp_native_import_data(uint32_t g, const PGXPWordCapture* record);
+void pgxp_native_clobber(const uint32_t* regs, uint32_t gpr_mask, uint32_t gte_mask);
+void pgxp_native_exact_gpr(const uint32_t* regs, uint32_t mask);
+int pgxp_native_scalar_gpr(uint32_t* regs, uint32_t r, double real, int set);
+int pgxp_native_gpr_scalar(uint32_t r, uint32_t value, double* out);
+int pgxp_native_gte_scalar(uint32_t g, uint32_t value, double* out);
+int pgxp_native_scalar_data(uint32_t g, uint32_t value, double real, int set);
+int pgxp_native_word_exact(uint32_t addr, uint32_t word);
+int pgxp_restore_word_shadow(uint32_t addr, uint32_t word, const PGXPWordCapture* record);
+int pgxp_restore_relocated_word_shadow(uint32_t addr, uint32_t word, const PGXPWordCapture* record);
+int pgxp_store_flagged_gte_sxy(uint32_t addr, uint32_t reg, uint32_t native, uint32_t flagged);
+void psx_pgxp_region_materialize(const uint32_t* regs, uint32_t mask, uint32_t low_plain, uint32_t high_plain,
+                                 uint32_t low_cpu, uint32_t high_cpu);
+void psx_pgxp_region_add_immediates(const uint32_t* regs, const PGXPImmediateAdd* ops, uint32_t count);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -36,7 +36,12 @@ bool matches(int32_t p, uint16_t m16, bool loose) {
     return (p >> 16) == m;
 }
 
-void move(PGXPValue& d, const PGXPValue& src, uint32_t result) { d = carried(src, result); }
+// A move keeps the source's tag when it carries the source's record.
+uint64_t s_move_tag = 0;
+void move(PGXPValue& d, const PGXPValue& src, uint32_t result) {
+    s_move_tag = live(src) ? tag_of(&src) : 0;
+    d = carried(src, result);
+}
 
 // Bitwise operations keep a half's precise value while they leave its 11
 // coordinate bits alone.
@@ -222,11 +227,10 @@ bool alu_real(uint32_t insn, uint32_t result, uint32_t a, uint32_t b, double* ou
 
 }  // namespace
 
-extern "C" {
 
-void psx_pgxp_alu(CPUState*, uint32_t insn, uint32_t result, uint32_t a, uint32_t b) {
-    if (!g_pgxp_active) return;
-    ++s_hook_stats.alu;
+namespace Tamarind::PGXP {
+
+void alu_apply(uint32_t insn, uint32_t result, uint32_t a, uint32_t b) {
     const uint32_t op = insn >> 26, rs = (insn >> 21) & 31, rt = (insn >> 16) & 31;
     const uint32_t rd = (insn >> 11) & 31, funct = insn & 63;
     uint32_t dest = op != 0 ? rt : rd;
@@ -236,6 +240,7 @@ void psx_pgxp_alu(CPUState*, uint32_t insn, uint32_t result, uint32_t a, uint32_
     double real = 0;
     const bool has_real = s_cpu_mode && alu_real(insn, result, a, b, &real);
 
+    s_move_tag = 0;
     if (dest != 0) {
         PGXPValue& d = s_gpr[dest];
         if (op != 0) {
@@ -292,17 +297,20 @@ void psx_pgxp_alu(CPUState*, uint32_t insn, uint32_t result, uint32_t a, uint32_
             }
         }
     }
+    if (dest != 0) set_tag(&s_gpr[dest], s_move_tag);
     if (s_cpu_mode && dest != 0) {
         if (has_real) s_gpr_s[dest] = make_scalar(real, result);
         else drop(s_gpr_s[dest]);
     }
 }
 
-void psx_pgxp_muldiv(CPUState*, uint32_t insn, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b) {
-    if (!g_pgxp_active) return;
-    ++s_hook_stats.muldiv;
-    s_gpr[kHi] = plain(hi);
-    s_gpr[kLo] = plain(lo);
+}  // namespace Tamarind::PGXP
+
+namespace {
+
+void muldiv_apply(uint32_t insn, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b) {
+    assign_new(s_gpr[kHi], plain(hi));
+    assign_new(s_gpr[kLo], plain(lo));
     drop(s_gpr_s[kHi]);
     drop(s_gpr_s[kLo]);
     if (!s_cpu_mode) return;
@@ -320,6 +328,22 @@ void psx_pgxp_muldiv(CPUState*, uint32_t insn, uint32_t hi, uint32_t lo, uint32_
         if (b != 0 && y != 0 && !(a == 0x80000000u && b == 0xFFFFFFFFu))
             s_gpr_s[kLo] = make_scalar(x / y, lo);
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+void psx_pgxp_alu(CPUState*, uint32_t insn, uint32_t result, uint32_t a, uint32_t b) {
+    if (!g_pgxp_active) return;
+    ++s_hook_stats.alu;
+    alu_apply(insn, result, a, b);
+}
+
+void psx_pgxp_muldiv(CPUState*, uint32_t insn, uint32_t hi, uint32_t lo, uint32_t a, uint32_t b) {
+    if (!g_pgxp_active) return;
+    ++s_hook_stats.muldiv;
+    muldiv_apply(insn, hi, lo, a, b);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/gpu/first_change_journal.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
 
 namespace Tamarind::PGXP {
@@ -19,9 +20,7 @@ struct PGXPJournalEntry {
 constexpr uint64_t kBits = kRamSlots + kScratchSlots;
 
 uint32_t s_ck_depth = 0;
-uint8_t* s_ck_bits = nullptr;
-PGXPJournalEntry* s_ck_log = nullptr;
-uint64_t s_ck_n = 0, s_ck_cap = 0;
+Tamarind::FirstChangeJournal<PGXPJournalEntry> s_ck_journal;
 PGXPValue* s_ck_ram = nullptr;
 uint32_t s_ck_lossy = 0;
 
@@ -29,10 +28,25 @@ uint32_t s_ck_lossy = 0;
 struct Snapshot {
     PGXPValue gpr[34], gte[32], gtc[32];
     PGXPScalar gpr_s[34], gte_s[32], gtc_s[32];
+    uint64_t gpr_source[34], gte_source[32], gtc_source[32];
     LoadWindow load_window;
     uint32_t gen, suppress, deferred;
+    uint64_t source_revision;
 };
 Snapshot s_ck;
+
+// The register stores' tags, copied in either direction with the records.
+template <bool kTake, size_t N>
+void transfer_tags(PGXPValue (&store)[N], uint64_t (&saved)[N]) {
+    // Tags saved under another tracking switch mean nothing now.
+    if (!s_sources || (!kTake && s_source_revision != s_ck.source_revision)) return;
+    for (size_t i = 0; i < N; ++i) {
+        if constexpr (kTake)
+            saved[i] = tag_of(&store[i]);
+        else
+            set_tag(&store[i], saved[i]);
+    }
+}
 
 template <typename T, size_t N>
 void copy_array(T (&to)[N], const T (&from)[N]) {
@@ -54,6 +68,9 @@ void transfer() {
     move(s_gpr_s, s_ck.gpr_s);
     move(s_gte_s, s_ck.gte_s);
     move(s_gtc_s, s_ck.gtc_s);
+    transfer_tags<kTake>(s_gpr, s_ck.gpr_source);
+    transfer_tags<kTake>(s_gte, s_ck.gte_source);
+    transfer_tags<kTake>(s_gtc, s_ck.gtc_source);
     auto scalar = [](auto& live_value, auto& saved) {
         if constexpr (kTake)
             saved = live_value;
@@ -78,31 +95,22 @@ uint64_t bit_of(const PGXPValue* slot) {
 
 void journal(PGXPValue* slot) {
     if (s_ck_depth == 0) return;
-    if (s_ck_lossy || !s_ck_bits || s_ram != s_ck_ram) {
+    if (s_ck_lossy || !s_ck_journal.bits || s_ram != s_ck_ram) {
         s_ck_lossy = 1;
         return;
     }
     const uint64_t bit = bit_of(slot);
-    uint8_t& byte = s_ck_bits[bit >> 3];
-    const uint8_t mask = (uint8_t)(1u << (bit & 7));
-    if (byte & mask) return;
-    if (s_ck_n == s_ck_cap) {
-        const uint64_t cap = s_ck_cap ? s_ck_cap * 2 : 65536;
-        void* grown = s_ck_realloc(s_ck_log, cap * sizeof(PGXPJournalEntry));
-        if (!grown) {
-            s_ck_lossy = 1;
-            return;
-        }
-        s_ck_log = static_cast<PGXPJournalEntry*>(grown);
-        s_ck_cap = cap;
-    }
-    byte |= mask;
-    s_ck_log[s_ck_n++] = PGXPJournalEntry{slot, bit, *slot, 0};
+    if (!s_ck_journal.record(bit, 65536, s_ck_realloc,
+                             [&] { return PGXPJournalEntry{slot, bit, *slot, tag_of(slot)}; }))
+        s_ck_lossy = 1;
 }
 
 void mark_checkpoint_lossy() {
     if (s_ck_depth) s_ck_lossy = 1;
 }
+
+bool checkpoint_open() { return s_ck_depth != 0; }
+bool checkpoint_lossy() { return s_ck_lossy != 0; }
 
 void checkpoint_set_realloc_for_test(void* (*fn)(void*, size_t)) { s_ck_realloc = fn ? fn : std::realloc; }
 
@@ -114,27 +122,29 @@ extern "C" {
 
 void pgxp_checkpoint_begin(void) {
     if (s_ck_depth++ != 0) return;
-    if (!s_ck_bits) {
-        s_ck_bits = static_cast<uint8_t*>(std::calloc((kBits + 7) / 8, 1));
-        if (!s_ck_bits) s_ck_lossy = 1;
+    if (!s_ck_journal.bits) {
+        s_ck_journal.bits = static_cast<uint8_t*>(std::calloc((kBits + 7) / 8, 1));
+        if (!s_ck_journal.bits) s_ck_lossy = 1;
     }
+    s_ck.source_revision = s_source_revision;
     s_ck_ram = s_ram;
-    s_ck_n = 0;
+    s_ck_journal.n = 0;
     transfer<true>();
 }
 
 void pgxp_checkpoint_rollback(void) {
     if (s_ck_depth == 0 || --s_ck_depth != 0) return;
-    for (uint64_t i = s_ck_n; i-- > 0;) {
-        const PGXPJournalEntry& e = s_ck_log[i];
+    for (uint64_t i = s_ck_journal.n; i-- > 0;) {
+        const PGXPJournalEntry& e = s_ck_journal.log[i];
         *e.slot = e.old;
-        s_ck_bits[e.bit >> 3] &= (uint8_t)~(1u << (e.bit & 7));
+        set_tag(e.slot, e.tag);
+        s_ck_journal.forget(e.bit);
     }
-    s_ck_n = 0;
+    s_ck_journal.n = 0;
     transfer<false>();
     g_pgxp_gte_scalars_live = 1;  // the restored scalars may be live again
     refresh_active();
-    if (s_ck_lossy || s_ram != s_ck_ram) {
+    if (s_ck_lossy || s_ram != s_ck_ram || s_source_revision != s_ck.source_revision) {
         s_ck_lossy = 0;
         pgxp_invalidate_all();
     }

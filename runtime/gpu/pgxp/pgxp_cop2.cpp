@@ -10,8 +10,8 @@ enum : uint32_t { kCOP2 = 0x12, kLWC2 = 0x32, kSWC2 = 0x3A };
 enum : uint32_t { kMFC2 = 0, kCFC2 = 2, kMTC2 = 4, kCTC2 = 6 };
 
 // SXYP reads as SXY2, so its record always mirrors SXY2's.
-inline void mirror() { s_gte[15] = s_gte[14]; }
-inline void pull() { s_gte[14] = s_gte[15]; }
+inline void mirror() { assign(s_gte[15], s_gte[14]); }
+inline void pull() { assign(s_gte[14], s_gte[15]); }
 
 void after_fifo_write(uint32_t g) {
     if (g == 14) mirror();
@@ -20,9 +20,12 @@ void after_fifo_write(uint32_t g) {
 
 void lwc2(uint32_t g, uint32_t value, uint32_t addr) {
     PGXPValue* s = slot_of(addr);
-    if (s) journal(s);
-    s_gte[g] = s ? carried(*s, value) : plain(value);
-    if (s && live(*s)) rekey(*s, value);
+    if (s) {
+        journal(s);
+        assign_carried(s_gte[g], *s, value);
+    } else {
+        assign_new(s_gte[g], plain(value));
+    }
     drop(s_gte_s[g]);
     after_fifo_write(g);
 }
@@ -32,24 +35,14 @@ void swc2(uint32_t g, uint32_t value, uint32_t addr) {
     if (!s) return;
     journal(s);
     const PGXPValue snapshot = s_gte[g];
-    if (live(s_gte[g])) {
-        rekey(s_gte[g], value);
-        *s = s_gte[g];
-    } else {
-        *s = plain(value);
-    }
+    assign_carried(*s, s_gte[g], value);
     note_store(58, (uint8_t)g, &snapshot, addr, value, s);
 }
 
 // Register-to-register move of a record and its scalar.
 void move_record(PGXPValue& dst, PGXPScalar& dst_s, PGXPValue& src, const PGXPScalar& src_s,
                  uint32_t value) {
-    if (live(src)) {
-        rekey(src, value);
-        dst = src;
-    } else {
-        dst = plain(value);
-    }
+    assign_carried(dst, src, value);
     if (s_cpu_mode && live(src_s) && src_s.value == value) dst_s = src_s;
     else drop(dst_s);
 }
@@ -81,17 +74,13 @@ void psx_pgxp_cop2(CPUState*, uint32_t insn, uint32_t value, uint32_t addr) {
         if (s_cpu_mode) {
             move_record(s_gpr[rt], s_gpr_s[rt], s_gtc[rd], s_gtc_s[rd], value);
         } else {
-            s_gpr[rt] = plain(value);
+            assign_new(s_gpr[rt], plain(value));
             drop(s_gpr_s[rt]);
         }
         break;
     case kMTC2: {
-        if (rt != 0 && live(s_gpr[rt])) {
-            rekey(s_gpr[rt], value);
-            s_gte[rd] = s_gpr[rt];
-        } else {
-            s_gte[rd] = plain(value);
-        }
+        if (rt != 0) assign_carried(s_gte[rd], s_gpr[rt], value);
+        else assign_new(s_gte[rd], plain(value));
         drop(s_gte_s[rd]);
         if (s_cpu_mode && rd >= 8 && rd <= 11 && rt != 0 && live(s_gpr_s[rt]) &&
             s_gpr_s[rt].value == value && fits_s16(value))
@@ -103,7 +92,7 @@ void psx_pgxp_cop2(CPUState*, uint32_t insn, uint32_t value, uint32_t addr) {
         if (s_cpu_mode && rt != 0) {
             move_record(s_gtc[rd], s_gtc_s[rd], s_gpr[rt], s_gpr_s[rt], value);
         } else {
-            s_gtc[rd] = plain(value);
+            assign_new(s_gtc[rd], plain(value));
             drop(s_gtc_s[rd]);
         }
         break;
@@ -115,13 +104,13 @@ void psx_pgxp_cop2(CPUState*, uint32_t insn, uint32_t value, uint32_t addr) {
 void pgxp_gte_reg_written(int reg, uint32_t value) {
     if (s_suppress != 0 || reg < 0 || reg > 31) return;
     if (reg == 15) {
-        s_gte[12] = s_gte[13];
-        s_gte[13] = s_gte[14];
-        s_gte[14] = plain(value);
+        assign(s_gte[12], s_gte[13]);
+        assign(s_gte[13], s_gte[14]);
+        assign_new(s_gte[14], plain(value));
         mirror();
         return;
     }
-    s_gte[reg] = plain(value);
+    assign_new(s_gte[reg], plain(value));
     if (reg == 14) mirror();
 }
 
@@ -133,7 +122,7 @@ void pgxp_store_gte_reg(uint32_t addr, uint32_t reg) {
     const PGXPValue& r = s_gte[reg & 31];
     if (live(r)) {
         ++s_stats.swc2_stores;
-        *s = r;
+        assign(*s, r);
     }
 }
 

@@ -50,8 +50,8 @@ bool precise_half(const PGXPValue& r, int half, int16_t e, double* out) {
 
 void reset_mvmva_results(const PGXPMvmva* m) {
     for (int k = 0; k < 3; ++k) {
-        s_gte[25 + k] = plain((uint32_t)m->mac[k]);
-        s_gte[9 + k] = plain(m->ir[k]);
+        assign_new(s_gte[25 + k], plain((uint32_t)m->mac[k]));
+        assign_new(s_gte[9 + k], plain(m->ir[k]));
         drop(s_gte_s[25 + k]);
         drop(s_gte_s[9 + k]);
     }
@@ -98,8 +98,8 @@ int pgxp_ppp_accept(int32_t sx, int32_t sy, uint32_t sxy) {
 void pgxp_gte_push_sxy(int32_t sx, int32_t sy, uint16_t sz3, uint32_t sxy) {
     if (!g_pgxp_active) return;
     ++s_stats.produced;
-    s_gte[12] = s_gte[13];
-    s_gte[13] = s_gte[14];
+    assign(s_gte[12], s_gte[13]);
+    assign(s_gte[13], s_gte[14]);
     PGXPValue r{};
     r.x = sx;
     r.y = sy;
@@ -107,22 +107,22 @@ void pgxp_gte_push_sxy(int32_t sx, int32_t sy, uint16_t sz3, uint32_t sxy) {
     r.flags = PGXP_VALID_X | PGXP_VALID_Y | (sz3 ? PGXP_VALID_Z : 0);
     r.value = sxy;
     r.generation = s_gen;
-    s_gte[14] = r;
-    s_gte[15] = r;
+    assign_new(s_gte[14], r);
+    assign(s_gte[15], s_gte[14]);
 }
 
 void pgxp_gte_mark_unclamped(uint32_t depth) {
     if (!g_pgxp_active) return;
     s_gte[14].flags |= PGXP_UNCLAMPED;
     s_gte[14].projection[2] = (float)(int32_t)depth;
-    s_gte[15] = s_gte[14];
+    assign(s_gte[15], s_gte[14]);
 }
 
 void pgxp_gte_set_projection(const float* p) {
     if (!g_pgxp_active || !s_projection_tracking || !p) return;
     s_gte[14].flags |= PGXP_PROJECTED;
     for (int i = 0; i < 4; ++i) s_gte[14].projection[i] = p[i];
-    s_gte[15] = s_gte[14];
+    assign(s_gte[15], s_gte[14]);
 }
 
 int pgxp_gte_nclip_precise(const uint32_t sxy[3], int64_t* out) {

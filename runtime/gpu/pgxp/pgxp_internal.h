@@ -150,6 +150,56 @@ void mark_checkpoint_lossy();
 // Replaces the journal's allocator (null restores the standard one).
 void checkpoint_set_realloc_for_test(void* (*fn)(void*, size_t));
 // Tolerance distance of a precise half from its native 16-bit value.
-float tolerance_distance(int32_t diff16, bool loose);
+float tolerance_distance(int64_t diff16, bool loose);
+// A precision checkpoint is open; its journal missed a change.
+bool checkpoint_open();
+bool checkpoint_lossy();
+// The ALU rule for one instruction (the hook without its counter).
+void alu_apply(uint32_t insn, uint32_t result, uint32_t a, uint32_t b);
+
+// ---- Source tags (one per shadow slot while source tracking is on) ------
+
+constexpr size_t kSourceSlots = (size_t)kRamSlots + kScratchSlots + 34 + 32 + 32;
+extern uint64_t* s_sources;
+extern uint64_t s_source_revision;
+// The tag word of a shadow slot; null without a table or for a record that
+// is not a slot.
+uint64_t* source_of(const PGXPValue* slot);
+inline uint64_t tag_of(const PGXPValue* slot) {
+    if (!s_sources) return 0;
+    const uint64_t* t = source_of(slot);
+    return t ? *t : 0;
+}
+inline void set_tag(const PGXPValue* slot, uint64_t tag) {
+    if (!s_sources) return;
+    if (uint64_t* t = source_of(slot)) *t = tag;
+}
+// A record copied to another slot takes its tag along.
+inline void copy_tag(const PGXPValue* dst, const PGXPValue* src) {
+    if (s_sources) set_tag(dst, tag_of(src));
+}
+// A record written from scratch has no source.
+inline void clear_tag(const PGXPValue* slot) {
+    if (s_sources) set_tag(slot, 0);
+}
+// Record moves between slots, keeping the tags in step.
+inline void assign(PGXPValue& dst, const PGXPValue& src) {
+    const uint64_t tag = tag_of(&src);
+    dst = src;
+    set_tag(&dst, tag);
+}
+inline void assign_new(PGXPValue& dst, const PGXPValue& v) {
+    dst = v;
+    clear_tag(&dst);
+}
+// A live source re-keyed to v (the source changes too), else a plain record.
+inline void assign_carried(PGXPValue& dst, PGXPValue& src, uint32_t v) {
+    if (!live(src)) {
+        assign_new(dst, plain(v));
+        return;
+    }
+    rekey(src, v);
+    assign(dst, src);
+}
 
 }  // namespace Tamarind::PGXP

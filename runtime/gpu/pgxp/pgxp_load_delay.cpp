@@ -14,10 +14,11 @@ using namespace Tamarind::PGXP;
 
 namespace {
 
-PGXPRegisterState capture(uint32_t r) { return PGXPRegisterState{s_gpr[r], s_gpr_s[r], 0}; }
+PGXPRegisterState capture(uint32_t r) { return PGXPRegisterState{s_gpr[r], s_gpr_s[r], tag_of(&s_gpr[r])}; }
 
 void restore(uint32_t r, const PGXPRegisterState& st) {
     s_gpr[r] = st.value;
+    set_tag(&s_gpr[r], st.tag);
     s_gpr_s[r] = st.scalar;
     psx_pgxp_plain_mask &= ~(1u << r);
 }

@@ -2,6 +2,7 @@
 // projective scopes, and the once-per-session decision of which precision
 // features are on.
 #include <cstdlib>
+#include "runtime/core/switches.h"
 #include <stdexcept>
 
 #include "runtime/gpu/gte/gte.h"
@@ -33,8 +34,8 @@ void switch_off() {
 }
 
 // -1 unset; 0 for an empty value or one that begins with '0'; else 1.
-int env_switch(const char* name) {
-    const char* v = std::getenv(name);
+int env_switch(PsxSwitchId id) {
+    const char* v = psx_switch(id);
     if (!v) return -1;
     return (v[0] == '\0' || v[0] == '0') ? 0 : 1;
 }
@@ -158,10 +159,10 @@ PsxPgxpSessionSwitches* psx_pgxp_session_arm(PsxPgxpSessionSwitches* out, const 
                                              PsxPgxpSessionReport* report) {
     const PsxPgxpSessionSettings zero{};
     if (!in) in = &zero;
-    const int env_geometry = env_switch("PSX_GEOMETRY_CORRECTION");
-    const int env_texture = env_switch("PSX_PERSPECTIVE_TEXTURING");
-    const int env_cpu = env_switch("PSX_PGXP_CPU_MODE");
-    const int env_cull = env_switch("PSX_PGXP_CULLING");
+    const int env_geometry = env_switch(PSX_SW_GEOMETRY_CORRECTION);
+    const int env_texture = env_switch(PSX_SW_PERSPECTIVE_TEXTURING);
+    const int env_cpu = env_switch(PSX_SW_PGXP_CPU_MODE);
+    const int env_cull = env_switch(PSX_SW_PGXP_CULLING);
 
     int req_cpu = 0, req_cull = 0;
     const bool req = pgxp_mod_request_take(&req_cpu, &req_cull) != 0;

@@ -41,6 +41,8 @@ PGXPStats s_stats;
 PGXPHookStats s_hook_stats;
 PGXPStoreNote* s_store_ring = nullptr;
 uint64_t s_store_seq = 0;
+uint64_t* s_sources = nullptr;
+uint64_t s_source_revision = 0;
 
 namespace {
 uint32_t* s_trace_pc = nullptr;
@@ -61,6 +63,26 @@ PGXPValue* slot_of(uint32_t a) {
     if (p >= 0x1F000000u && p <= 0x1F0FFFFFu)
         return s_ram ? &s_ram[0x400000u + ((p - 0x1F000000u) >> 2)] : nullptr;
     if ((a & 0x1FFFFC00u) == 0x1F800000u) return &s_scratch[(a >> 2) & 0xFFu];
+    return nullptr;
+}
+
+// Tag words follow the slots in the order RAM, scratchpad, general, GTE
+// data and GTE control registers.
+uint64_t* source_of(const PGXPValue* p) {
+    if (!s_sources || !p) return nullptr;
+    struct Store {
+        const PGXPValue* first;
+        size_t n;
+    };
+    const Store stores[] = {{s_ram, kRamSlots}, {s_scratch, kScratchSlots}, {s_gpr, 34}, {s_gte, 32}, {s_gtc, 32}};
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    size_t base = 0;
+    for (const Store& st : stores) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(st.first);
+        if (st.first && at >= first && at < first + st.n * sizeof(PGXPValue))
+            return &s_sources[base + (at - first) / sizeof(PGXPValue)];
+        base += st.n;
+    }
     return nullptr;
 }
 
@@ -108,6 +130,7 @@ void publish_half(PGXPValue& s, uint32_t addr, uint32_t value, uint32_t r, const
     s.value = half ? ((s.value & 0xFFFFu) | (h << 16)) : ((s.value & 0xFFFF0000u) | h);
     s.flags &= half ? 0xFF91 : 0xFFA2;
     s.z = 0;
+    clear_tag(&s);
     int32_t& target = half ? s.y : s.x;
     if (s_cpu_mode && r != 0 && live(s_gpr_s[r]) && (uint16_t)s_gpr_s[r].value == h) {
         const double g = s_gpr_s[r].real;
@@ -138,7 +161,7 @@ bool ensure_stores() {
     return s_ram != nullptr;
 }
 
-float tolerance_distance(int32_t diff16, bool loose) {
+float tolerance_distance(int64_t diff16, bool loose) {
     const float d = (float)diff16 / 65536.0f;
     if (loose) return d < 0 ? -d : (d > 1 ? d - 1 : 0.0f);
     return std::fabs(d);
@@ -154,15 +177,18 @@ void full_word_load(PGXPValue& t, uint32_t addr, uint32_t loaded) {
     PGXPValue* s = slot_of(addr);
     if (!s) {
         t = plain(loaded);
+        clear_tag(&t);
         return;
     }
     journal(s);
     if (!live(*s)) {
         t = plain(loaded);
+        clear_tag(&t);
         return;
     }
     rekey(*s, loaded);
     t = *s;
+    copy_tag(&t, s);
 }
 
 void half_load(PGXPValue& t, uint32_t addr, uint32_t loaded) {
@@ -180,6 +206,7 @@ void half_load(PGXPValue& t, uint32_t addr, uint32_t loaded) {
         if (s->flags & loose_flag(half)) r.flags |= PGXP_LOOSE_X;
     }
     t = r;
+    clear_tag(&t);
 }
 
 // In CPU mode a stored 16-bit value whose register carries a real value
@@ -198,6 +225,7 @@ void cpu_mode_word_override(PGXPValue& s, uint32_t r, uint32_t value) {
     n.value = value;
     n.generation = s_gen;
     s = n;
+    clear_tag(&s);
 }
 
 }  // namespace
@@ -213,16 +241,20 @@ void psx_pgxp_load(CPUState*, uint32_t insn, uint32_t addr, uint32_t loaded) {
     PGXPValue& t = s_gpr[rt];
     switch (insn >> 26) {
     case kLWL:
-        if ((addr & 3) == 3) full_word_load(t, addr, loaded);
-        else t = plain(loaded);
-        break;
     case kLWR:
-        if ((addr & 3) == 0) full_word_load(t, addr, loaded);
-        else t = plain(loaded);
+        if ((addr & 3) == ((insn >> 26) == kLWL ? 3u : 0u)) {
+            full_word_load(t, addr, loaded);
+        } else {
+            t = plain(loaded);
+            clear_tag(&t);
+        }
         break;
     case kLW: full_word_load(t, addr, loaded); break;
     case kLH: case kLHU: half_load(t, addr, loaded); break;
-    default: t = plain(loaded); break;
+    default:
+        t = plain(loaded);
+        clear_tag(&t);
+        break;
     }
 }
 
@@ -242,6 +274,7 @@ void psx_pgxp_store(CPUState*, uint32_t insn, uint32_t addr, uint32_t value) {
         s->value = (s->value & ~(0xFFu << shift)) | ((value & 0xFFu) << shift);
         s->flags &= (addr & 2) ? 0xFF91 : 0xFFA2;
         s->z = 0;
+        clear_tag(s);
         break;
     }
     case kSH:
@@ -257,8 +290,10 @@ void psx_pgxp_store(CPUState*, uint32_t insn, uint32_t addr, uint32_t value) {
         if (rec && live(*rec)) {
             rekey(*rec, value);
             *s = *rec;
+            copy_tag(s, rec);
         } else {
             *s = plain(value);
+            clear_tag(s);
         }
         cpu_mode_word_override(*s, r, value);
         note_store(43, (uint8_t)r, r ? &snapshot : nullptr, addr, value, s);
@@ -297,6 +332,7 @@ void pgxp_invalidate_all(void) {
     std::memset(s_gpr_s, 0, sizeof s_gpr_s);
     std::memset(s_gte_s, 0, sizeof s_gte_s);
     std::memset(s_gtc_s, 0, sizeof s_gtc_s);
+    if (s_sources) std::memset(s_sources, 0, sizeof(uint64_t) * kSourceSlots);
     s_gen = 1;
 }
 
@@ -355,6 +391,7 @@ void pgxp_test_seed_gte_sxy(uint32_t index, uint32_t word, int32_t x, int32_t y,
     r.flags = PGXP_VALID_X | PGXP_VALID_Y | (z ? PGXP_VALID_Z : 0);
     r.value = word;
     r.generation = is_live ? s_gen : 0;
+    clear_tag(&r);
 }
 
 int pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y, uint16_t* z,

@@ -1,10 +1,14 @@
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "debug/debug_hooks.h"
 #include "machine_fixture.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/core/machine_tables.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
 
@@ -113,9 +117,11 @@ uint32_t run(Op op, uint32_t a) {
 TEST_F(BusTest, OpenBusAndKseg2Counting) {
     const CountCase cases[] = {
         {"half read of CD-ROM port", Op::R16, 0x1F801800, 0, 1, 0},
-        {"byte read of CD-ROM status", Op::R8, 0x1F801800, 0x18, 0, 0},
-        {"byte read of CD-ROM mirror 0x1804", Op::R8, 0x1F801804, 0x18, 0, 0},
-        {"byte read of CD-ROM port 1", Op::R8, 0x1F801805, 0, 0, 0},
+        // Byte reads reach the drive's ports (repeated every 4 bytes) and
+        // give the drive's own answer, whatever drive is built in.
+        {"byte read of CD-ROM status", Op::R8, 0x1F801800, cdrom_read(0x1F801800), 0, 0},
+        {"byte read of CD-ROM mirror 0x1804", Op::R8, 0x1F801804, cdrom_read(0x1F801800), 0, 0},
+        {"byte read of CD-ROM port 1", Op::R8, 0x1F801805, cdrom_read(0x1F801801), 0, 0},
         // GPUSTAT reads pass the GPU's own status word through unchanged.
         {"word read of GPUSTAT", Op::R32, 0x1F801814, gpu_read_gpustat(), 0, 0},
         {"byte read of GPUSTAT", Op::R8, 0x1F801814, 0, 1, 0},
@@ -302,6 +308,59 @@ TEST_F(BusTest, RawDecodersDoNotCount) {
     psx_write_word_raw(0x80000020, 0x42);
     EXPECT_EQ(ram_word(0x20), 0x42u);
     EXPECT_EQ(g_psx_memory_width_stats.mem_helper_store_ram_u32, 0u);
+}
+
+// A register block of the I/O range table that records what reaches it and
+// answers only halfword accesses.
+struct IoDouble {
+    static inline std::vector<std::string> seen;
+    static int read(uint32_t a, unsigned n, uint32_t* v) {
+        seen.push_back("r" + std::to_string(n) + "@" + std::to_string(a & 0xFFFu));
+        if (n != 2) return 0;
+        *v = 0xBEEF0000u | (a & 0xFFu);
+        return 1;
+    }
+    static int write(uint32_t a, uint32_t v, unsigned n) {
+        seen.push_back("w" + std::to_string(n) + "@" + std::to_string(a & 0xFFFu) + "=" + std::to_string(v));
+        return n == 2;
+    }
+};
+
+TEST_F(BusTest, IoRangeTableReachesTheBlockOrCountsOpenBus) {
+    const PsxIoRange table[] = {{0x1F801200u, 0x10u, "double", IoDouble::read, IoDouble::write}};
+    ASSERT_EQ(psx_bus_set_io_ranges(table, 1), 1);
+    IoDouble::seen.clear();
+    EXPECT_EQ(psx_read_half(0x1F801206), 0x0006u);  // cut to the width
+    EXPECT_EQ(g_io_openbus_reads, 0u);
+    EXPECT_EQ(psx_read_word(0x1F801204), 0u);  // not answered: open bus
+    EXPECT_EQ(g_io_openbus_reads, 1u);
+    psx_write_half(0x1F80120E, 0x12345);
+    psx_write_byte(0x1F801201, 0x1FF);
+    EXPECT_EQ(g_io_openbus_writes, 1u);
+    EXPECT_EQ(psx_read_half(0x1F801210), 0u);  // past the block
+    EXPECT_EQ(g_io_openbus_reads, 2u);
+    EXPECT_EQ(IoDouble::seen, (std::vector<std::string>{"r2@518", "r4@516", "w2@526=9029", "w1@513=255"}));
+    EXPECT_EQ(psx_bus_io_range_at(0x1F80120C), psx_bus_io_range_at(0x1F801200));
+    EXPECT_EQ(psx_bus_io_range_at(0x1F801210), nullptr);
+}
+
+TEST_F(BusTest, IoRangeTableRefusesBadRangesAndKeepsTheOldOne) {
+    const PsxIoRange good[] = {{0x1F801200u, 0x10u, "double", IoDouble::read, IoDouble::write}};
+    ASSERT_EQ(psx_bus_set_io_ranges(good, 1), 1);
+    const PsxIoRange misaligned[] = {{0x1F801202u, 0x10u, "x", IoDouble::read, IoDouble::write}};
+    const PsxIoRange odd_size[] = {{0x1F801300u, 0x6u, "x", IoDouble::read, IoDouble::write}};
+    const PsxIoRange outside[] = {{0x1F803FF0u, 0x20u, "x", IoDouble::read, IoDouble::write}};
+    const PsxIoRange below[] = {{0x1F800FF0u, 0x20u, "x", IoDouble::read, IoDouble::write}};
+    const PsxIoRange overlap[] = {{0x1F801200u, 0x10u, "a", IoDouble::read, IoDouble::write},
+                                  {0x1F80120Cu, 0x10u, "b", IoDouble::read, IoDouble::write}};
+    EXPECT_EQ(psx_bus_set_io_ranges(misaligned, 1), 0);
+    EXPECT_EQ(psx_bus_set_io_ranges(odd_size, 1), 0);
+    EXPECT_EQ(psx_bus_set_io_ranges(outside, 1), 0);
+    EXPECT_EQ(psx_bus_set_io_ranges(below, 1), 0);
+    EXPECT_EQ(psx_bus_set_io_ranges(overlap, 2), 0);
+    EXPECT_EQ(psx_bus_set_io_ranges(nullptr, 1), 0);
+    ASSERT_NE(psx_bus_io_range_at(0x1F801200), nullptr);
+    EXPECT_STREQ(psx_bus_io_range_at(0x1F801200)->name, "double");
 }
 
 TEST_F(BusTest, SpuWordAccessesSplitIntoTwoHalfwords) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "runtime/core/switches.h"
 #include "psx_cycle_charge.h"
 #include "runtime/core/cpu_timing.h"
 #include "runtime/core/cycle_scale.h"
@@ -17,24 +18,16 @@ class CpuTiming : public tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
-        for (const char* v : {"PSX_LOAD_DELAY", "PSX_MMIO_WAIT", "PSX_POLL_PROOF", "PSX_ICACHE"}) unsetenv(v);
-        psx_cpu_timing_reset_env_for_test();
-        psx_icache_reset_env_for_test();
         std::memset(&ctx, 0, sizeof ctx);
         ctx.load_pending_reg = PSX_LOAD_NO_REG;
         ctx.load_prev_reg = PSX_LOAD_NO_REG;
         psx_next_service_cycle = ~0ull;  // no device service in the way
     }
-    void TearDown() override {
-        for (const char* v : {"PSX_LOAD_DELAY", "PSX_MMIO_WAIT", "PSX_POLL_PROOF", "PSX_ICACHE"}) unsetenv(v);
-        psx_cpu_timing_reset_env_for_test();
-        psx_icache_reset_env_for_test();
-        MachineCoreTest::TearDown();
-    }
+    void TearDown() override { MachineCoreTest::TearDown(); }
     // Guest time including cycles held in the batch.
     static uint64_t now() { return psx_get_cycle_count(); }
-    static void env(const char* name, const char* value) {
-        setenv(name, value, 1);
+    static void env(PsxSwitchId id, const char* value) {
+        psx_switch_set(id, value);
         psx_cpu_timing_reset_env_for_test();
     }
     CPUState ctx{};
@@ -118,19 +111,19 @@ TEST_F(CpuTiming, ScratchpadLoadsCostOnlyTheStep) {
 }
 
 TEST_F(CpuTiming, LoadDelayOffOnlyByALeadingZero) {
-    env("PSX_LOAD_DELAY", "0");
+    env(PSX_SW_LOAD_DELAY, "0");
     CPUState before = ctx;
     uint64_t t = now();
     (void)psx_cyc_load_word_slow(&ctx, 0x1F801C00, 4, 0);
     EXPECT_EQ(now(), t);
     EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
     EXPECT_EQ(psx_load_delay_enabled(), 0);
-    env("PSX_LOAD_DELAY", "false");
+    env(PSX_SW_LOAD_DELAY, "false");
     EXPECT_EQ(psx_load_delay_enabled(), 1);
 }
 
 TEST_F(CpuTiming, MmioWaitOffMakesDevicesCostTheBase) {
-    env("PSX_MMIO_WAIT", "0");
+    env(PSX_SW_MMIO_WAIT, "0");
     ctx.load_pending_reg = 5;
     uint64_t t = now();
     (void)psx_cyc_load_half_slow(&ctx, 0x1F801800, 4, 0);
@@ -147,13 +140,13 @@ TEST_F(CpuTiming, PollProofSurchargesRamLoadsOnly) {
         uint32_t extra;
     } cases[] = {{"8", 8}, {"-3", 0}, {"abc", 0}, {"", 0}};
     for (const Case& c : cases) {
-        env("PSX_POLL_PROOF", c.value);
+        env(PSX_SW_POLL_PROOF, c.value);
         ctx.load_pending_reg = 5;
         uint64_t t = now();
         (void)psx_cyc_load_word_slow(&ctx, 0x80000010, 4, 0);
         EXPECT_EQ(now() - t, 1u + 5u + c.extra) << c.value;
     }
-    env("PSX_POLL_PROOF", "8");
+    env(PSX_SW_POLL_PROOF, "8");
     ctx.load_pending_reg = 5;
     uint64_t t = now();
     (void)psx_cyc_load_word_slow(&ctx, 0xBFC00000, 4, 0);
@@ -161,7 +154,7 @@ TEST_F(CpuTiming, PollProofSurchargesRamLoadsOnly) {
 }
 
 TEST_F(CpuTiming, ByteLoadAboveKseg1IsTimedAsRamButReadThroughTheBus) {
-    env("PSX_POLL_PROOF", "8");
+    env(PSX_SW_POLL_PROOF, "8");
     ram[0x10] = 0x5A;
     ctx.load_pending_reg = 5;
     const uint64_t fast = psx_hr_runtime_fast_loads[0];
@@ -265,7 +258,7 @@ TEST_F(CpuTiming, IsolatedStoreThroughTheBusReachesTheTags) {
 }
 
 TEST_F(CpuTiming, CacheSwitchedOffIsFree) {
-    setenv("PSX_ICACHE", "0", 1);
+    psx_switch_set(PSX_SW_ICACHE, "0");
     psx_icache_reset_env_for_test();
     psx_icache_reset();
     EXPECT_EQ(psx_icache_enabled(), 0);

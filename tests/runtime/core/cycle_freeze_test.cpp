@@ -13,10 +13,10 @@ namespace {
 std::vector<uint32_t> g_steps;
 int g_overruns = 0;
 
-PsxSchedulerDevices recording_devices() {
-    PsxSchedulerDevices d = *psx_scheduler_machine_devices();
-    d.timers_advance = [](uint32_t n) { g_steps.push_back(n); };
-    return d;
+void install_recording_devices() {
+    auto table = tamarind::test::machine_devices();
+    tamarind::test::device_named(table, "timers").advance = [](uint32_t n) { g_steps.push_back(n); };
+    tamarind::test::install_devices(table);
 }
 
 class CycleFreeze : public tamarind::test::MachineCoreTest {
@@ -26,8 +26,7 @@ protected:
         psx_guest_cycle_scale_reset();
         g_steps.clear();
         g_overruns = 0;
-        devices_ = recording_devices();
-        psx_scheduler_set_devices(&devices_);
+        install_recording_devices();
         // Some ordinary guest time first, with cycles held back in the batch.
         for (int i = 0; i < 100; ++i) psx_cpu_charge(50);
         psx_cyc_charge(3);
@@ -43,7 +42,6 @@ protected:
     static void spend(uint32_t cycles) {
         for (uint32_t i = 0; i < cycles / 10; ++i) psx_cpu_charge(10);
     }
-    PsxSchedulerDevices devices_{};
 };
 
 struct Accounting {

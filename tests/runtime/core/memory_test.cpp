@@ -6,6 +6,7 @@
 
 #include "machine_fixture.h"
 #include "psx_memory.h"
+#include "runtime/dynamic/direct_memory_view.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "machine_fixture.h"
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
+#include "runtime/dispatch/restore_resync.h"
 
 namespace {
 
@@ -62,10 +63,22 @@ uint32_t f_dma_event(void) { return g_fake->distance(3); }
 uint32_t f_sio_irq(uint32_t) { return g_fake->distance(4); }
 uint32_t f_spu_next(void) { return g_fake->distance(5); }
 uint32_t f_dma_irq(uint32_t) { return kNever; }
+uint32_t f_vblank_irq(uint32_t mask) { return (mask & 1u) ? f_vblank() : kNever; }
+uint32_t f_vblank_seen(uint32_t) { return f_vblank(); }
+void f_spu_step(uint32_t) { f_spu_service(); }
+uint32_t f_spu_seen(uint32_t mask) { return (mask & (1u << 9)) ? f_spu_next() : kNever; }
+uint32_t f_timers_event(void) { return f_timers_irq(kNever); }
+uint32_t f_cdrom_event(void) { return f_cdrom_irq(kNever); }
+uint32_t f_sio_event(void) { return f_sio_irq(kNever); }
 
-const PsxSchedulerDevices kFakeOps = {
-    f_sio, f_cdrom, f_dma, f_timers, f_irq_advance, f_spu_service, f_scheduled, f_vblank,
-    f_timers_irq, f_cdrom_irq, f_dma_event, f_sio_irq, f_spu_next, f_dma_irq, f_dma_irq,
+// The machine's table shape: stepping order, deadline sources and masks.
+const PsxDeviceEntry kFakeOps[] = {
+    {"sio", PSX_DEADLINE_SIO, f_sio, nullptr, f_sio_event, f_sio_irq, nullptr},
+    {"cdrom", PSX_DEADLINE_CDROM, f_cdrom, nullptr, f_cdrom_event, f_cdrom_irq, nullptr},
+    {"dma", PSX_DEADLINE_DMA, f_dma, nullptr, f_dma_event, f_dma_irq, f_dma_irq},
+    {"timers", PSX_DEADLINE_TIMERS, f_timers, nullptr, f_timers_event, f_timers_irq, nullptr},
+    {"vblank", PSX_DEADLINE_VBLANK, f_irq_advance, f_scheduled, f_vblank, f_vblank_irq, f_vblank_seen},
+    {"spu", PSX_DEADLINE_SPU_SAMPLE, f_spu_step, nullptr, f_spu_next, nullptr, f_spu_seen},
 };
 
 class SchedulerTest : public MachineCoreTest {
@@ -73,10 +86,10 @@ protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
         g_fake = &fake;
-        psx_scheduler_set_devices(&kFakeOps);
+        psx_scheduler_set_devices(kFakeOps, 6);
     }
     void TearDown() override {
-        psx_scheduler_set_devices(nullptr);
+        psx_scheduler_set_devices(nullptr, 0);
         g_fake = nullptr;
         MachineCoreTest::TearDown();
     }

@@ -76,6 +76,68 @@ TEST_F(DiscIdentityTest, SameDiscIdentifiesAlikeInEveryContainer) {
     EXPECT_FALSE(iso.crc_matches);  // computed, not compared
 }
 
+// One .bin holding all three tracks: a stored expected value may be the
+// whole file's CRC or the data track's, and both come out of one pass. The
+// track's value, taken from the streamed file bytes, must equal a sector by
+// sector reading, also when the data track has an unstored pregap.
+TEST_F(DiscIdentityTest, SingleFileImagePassesWithTheWholeImageOrTheTrackValue) {
+    const fs::path dir = dir_->path() / "single";
+    fs::create_directories(dir);
+    std::vector<uint8_t> bin = read_bytes(disc_->data_bin);
+    for (const char* name : {"track02.bin", "track03.bin"}) {
+        const std::vector<uint8_t> t = read_bytes(disc_->dir / name);
+        bin.insert(bin.end(), t.begin(), t.end());
+    }
+    write_bytes(dir / "single.bin", bin);
+    auto msf = [](uint32_t f) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", f / 4500, f / 75 % 60, f % 75);
+        return std::string(text);
+    };
+    const uint32_t d = disc_->data_sectors;
+    auto sheet = [&](const std::string& data_pregap) {
+        return "FILE \"single.bin\" BINARY\n  TRACK 01 MODE2/2352\n" + data_pregap + "    INDEX 01 00:00:00\n" +
+               "  TRACK 02 AUDIO\n    INDEX 00 " + msf(d) + "\n    INDEX 01 " + msf(d + 10) + "\n" +
+               "  TRACK 03 AUDIO\n    PREGAP 00:00:05\n    INDEX 01 " + msf(d + 60) + "\n";
+    };
+    tamarind::test::write_file(dir / "single.cue", sheet(""));
+    tamarind::test::write_file(dir / "gap.cue", sheet("    PREGAP 00:00:03\n"));
+
+    const uint32_t whole = crc32_compute(bin.data(), bin.size());
+    const uint32_t track = FileCrc(disc_->data_bin);
+    ASSERT_NE(whole, track);
+    for (const fs::path& disc : {dir / "single.cue", dir / "single.bin"}) {
+        SCOPED_TRACE(disc.filename().string());
+        for (uint32_t expected : {whole, track}) {
+            const DiscIdentity id = identify_disc(disc, "SLUS-99999", expected, true, true);
+            EXPECT_TRUE(id.crc_computed);
+            EXPECT_EQ(id.image_crc32, track);
+            EXPECT_EQ(id.whole_image_crc32, whole);
+            EXPECT_TRUE(id.crc_matches);
+            EXPECT_EQ(id.track_count, 3u);
+        }
+        EXPECT_FALSE(identify_disc(disc, "", whole ^ 1, true, true).crc_matches);
+    }
+
+    const DiscIdentity gap = identify_disc(dir / "gap.cue", "", whole, true, true);
+    PS1::ISOReader reader;
+    ASSERT_TRUE(reader.Open((dir / "gap.cue").string()));
+    uint32_t read_back = 0;
+    ASSERT_TRUE(disc_content_crc32(reader, &read_back, nullptr));
+    EXPECT_EQ(gap.image_crc32, read_back);
+    EXPECT_NE(gap.image_crc32, track);  // the three unstored sectors count as zeros
+    EXPECT_EQ(gap.whole_image_crc32, whole);
+    EXPECT_TRUE(gap.crc_matches);  // by the whole file
+
+    // The CHD of the same disc checks by the same track value.
+    const fs::path chd = make_chd(dir / "single.cue", dir / "single.chd", "cdzl");
+    ASSERT_FALSE(chd.empty());
+    const DiscIdentity from_chd = identify_disc(chd, "", track, true, true);
+    EXPECT_EQ(from_chd.image_crc32, track);
+    EXPECT_TRUE(from_chd.crc_matches);
+    EXPECT_TRUE(identify_disc(chd, "", from_chd.whole_image_crc32, true, true).crc_matches);
+}
+
 TEST_F(DiscIdentityTest, SerialMatching) {
     DiscIdentity id = identify_disc(disc_->cue, "slus-99999");
     EXPECT_TRUE(id.serial_matches);

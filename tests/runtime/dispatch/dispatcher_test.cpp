@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/core/switches.h"
 
 #include "debug/dispatch_diag.h"
 
@@ -129,7 +130,7 @@ TEST_F(DispatcherTest, VectorStubsAreEmulatedWithTheirTiming) {
         uint64_t before = psx_get_cycle_count();
         ctx.gpr[PSX_REG_RA] = 0;
         ctx.gpr[PSX_REG_A0] = 4;
-        setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+        psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
         psx_traps_reset_for_test();
         psx_dispatch(&ctx, c.at);
         EXPECT_EQ(ctx.gpr[PSX_REG_T0], c.dest) << std::hex << c.at;
@@ -154,7 +155,7 @@ TEST_F(DispatcherTest, StubWithANonzeroFourthWordIsNotEmulated) {
 }
 
 TEST_F(DispatcherTest, AStoreIntoTranslatedCodeStopsItsTranslation) {
-    setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+    psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
     ASSERT_TRUE(psx_game_text_native_ok(TP_DOUBLE));
     psx_write_word(TP_DOUBLE + 4, 0x12345678u);
     EXPECT_FALSE(psx_game_text_native_ok(TP_DOUBLE));
@@ -186,7 +187,7 @@ protected:
             ram[a] = b;
             bios_rom[0x1E4D4 + (a - 0x500)] = b;
         }
-        setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+        psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
     }
 };
 

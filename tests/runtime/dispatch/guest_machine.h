@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu_state.h"
+#include "runtime/core/switches.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -23,7 +24,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "support/temp_dir.h"
@@ -75,18 +76,12 @@ protected:
     virtual void reset_machine() {
         reset_switches();
         reset_machine_core();
-        interrupts_init();
         psx_cpu_context_reset(&ctx);
         memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
         psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
         std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
         psx_game_tables_install(&k_test_game_tables);
         psx_bios_set_active(&test_backend());
-        g_sched_return_tcb = 0;
-        g_sched_top_level_resume = 0;
-        g_sched_restore_edge_check = 0;
-        g_sched_resume_armed = 0;
-        psx_clear_return_to_lobby();
         load_program();
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
@@ -98,16 +93,10 @@ protected:
         reset_switches();
     }
 
-    // The switches below are read once and kept: unset, and their kept values
-    // forgotten with the rest of each module's state.
+    // The switches below are read once and kept: unset (their kept values go
+    // with the one reset).
     void reset_switches() {
-        for (const char* v : kEnv) unsetenv(v);
-        psx_interrupts_reset_env_for_test();
-        dirty_ram_reset_for_test();
-        psx_kernel_bless_reset_for_test();
-        psx_traps_reset_for_test();
-        psx_guest_threads_reset_for_test();
-        psx_store_rules_reset_for_test();
+        for (PsxSwitchId v : kSwitches) psx_switch_set(v, nullptr);
     }
 
     // Writes the program's code words and registers them as the text image.
@@ -163,10 +152,10 @@ protected:
         return out;
     }
 
-    static constexpr const char* kEnv[] = {
-        "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES",
-        "PSX_KERNEL_BLESS_PARANOID", "PSX_FORCE_INTERP", "PSX_SHELLWIN_INTERP", "PSX_HLE_SCHEDULER",
-        "PSX_FIBER_STACK_KB", "PSX_SAME_THREAD_RESTORE", "PSX_DEFER_SWITCH", "PSX_QUILL_CARD_EVCB_PROTECT"};
+    static constexpr PsxSwitchId kSwitches[] = {
+        PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, PSX_SW_KERNEL_BLESS, PSX_SW_KERNEL_PATCH_RANGES,
+        PSX_SW_KERNEL_BLESS_PARANOID, PSX_SW_FORCE_INTERP, PSX_SW_SHELLWIN_INTERP, PSX_SW_HLE_SCHEDULER,
+        PSX_SW_FIBER_STACK_KB, PSX_SW_SAME_THREAD_RESTORE, PSX_SW_DEFER_SWITCH, PSX_SW_QUILL_CARD_EVCB_PROTECT};
 
     CPUState ctx{};
     TempDir dir_;
@@ -200,16 +189,13 @@ protected:
     void reset_machine() override {
         GuestMachine::reset_machine();
         CountdownDevice::remaining = 0;
-        devices_ = *psx_scheduler_machine_devices();
-        devices_.timers_advance = CountdownDevice::advance;
-        devices_.timers_cycles_to_irq = CountdownDevice::to_irq;
-        psx_scheduler_set_devices(&devices_);
+        install_timers_double<CountdownDevice::advance, CountdownDevice::to_irq>();
         psx_devices_recompute_deadline();
         install_vector(TP_HANDLER);
     }
     void TearDown() override {
         CountdownDevice::remaining = 0;
-        psx_scheduler_set_devices(nullptr);
+        psx_scheduler_set_devices(nullptr, 0);
         GuestMachine::TearDown();
     }
     // Line 4 enabled with interrupts on; it is raised after `cycles`.
@@ -219,7 +205,6 @@ protected:
         CountdownDevice::remaining = cycles;
         psx_devices_recompute_deadline();
     }
-    PsxSchedulerDevices devices_{};  // the scheduler keeps the pointer
 };
 
 }  // namespace tamarind::test

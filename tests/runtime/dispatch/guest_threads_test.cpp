@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/core/switches.h"
 
 namespace tamarind::test {
 namespace {
@@ -17,7 +18,7 @@ TEST_F(GuestThreads, TwoThreadsSwitchUnderTheDeterministicScheduler) {
 }
 
 TEST_F(GuestThreads, TwoThreadsSwitchOnFibers) {
-    setenv("PSX_HLE_SCHEDULER", "0", 1);
+    psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
     make_threads();
     ASSERT_EQ(psx_hle_scheduler_enabled(), 0);
     psx_scheduler_run(&ctx);
@@ -34,7 +35,7 @@ TEST_F(GuestThreads, SchedulerChoiceFromTheEnvironment) {
     } cases[] = {{nullptr, 1, 1}, {nullptr, 0, 0}, {"", 0, 0}, {"0", 1, 0}, {"1", 0, 1}, {"yes", 0, 1}};
     for (const Case& c : cases) {
         psx_guest_threads_reset_for_test();
-        if (c.value) setenv("PSX_HLE_SCHEDULER", c.value, 1); else unsetenv("PSX_HLE_SCHEDULER");
+        if (c.value) psx_switch_set(PSX_SW_HLE_SCHEDULER, c.value); else psx_switch_set(PSX_SW_HLE_SCHEDULER, nullptr);
         psx_hle_scheduler_set_default(c.default_on);
         EXPECT_EQ(psx_hle_scheduler_enabled(), c.expect) << (c.value ? c.value : "(unset)");
         psx_hle_scheduler_set_default(!c.default_on);  // cached: no effect now
@@ -51,7 +52,7 @@ TEST_F(GuestThreads, FiberStackSizeFromTheEnvironment) {
                  {"512", 512 * 1024}};
     for (const Case& c : cases) {
         psx_guest_threads_reset_for_test();
-        if (c.value) setenv("PSX_FIBER_STACK_KB", c.value, 1); else unsetenv("PSX_FIBER_STACK_KB");
+        if (c.value) psx_switch_set(PSX_SW_FIBER_STACK_KB, c.value); else psx_switch_set(PSX_SW_FIBER_STACK_KB, nullptr);
         EXPECT_EQ(psx_thread_fiber_stack_bytes(), c.bytes) << (c.value ? c.value : "(unset)");
     }
 }
@@ -112,7 +113,7 @@ TEST_F(GuestThreads, SavingTheSentinelAsResumePcStops) {
 }
 
 TEST_F(GuestThreads, ThirtyThirdFiberThreadStops) {
-    setenv("PSX_HLE_SCHEDULER", "0", 1);
+    psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
     set_word(0x108, kPcb);
     set_word(0x110, kTcbs);
     set_word(0x114, 40 * PSX_TCB_SIZE);

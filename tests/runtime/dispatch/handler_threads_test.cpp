@@ -1,6 +1,7 @@
 // Guest thread switches made by interrupt handlers, the RFE escape out of a
 // nested dispatch, and long jumps requested on a foreign fiber.
 #include "guest_machine.h"
+#include "runtime/core/switches.h"
 
 #include <string>
 #include <thread>
@@ -82,7 +83,7 @@ TEST_F(HandlerThreads, KernelHandlerSwitchIsDeferredToTheNextCheckUnlessDisabled
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defer ? c.defer : "(unset)");
         reset_machine();
-        if (c.defer) setenv("PSX_DEFER_SWITCH", c.defer, 1);
+        if (c.defer) psx_switch_set(PSX_SW_DEFER_SWITCH, c.defer);
         make_scene(TP_KHANDLER);
         psx_scheduler_run(&ctx);
         EXPECT_EQ(log(), (std::vector<uint32_t>{0x30, 0x20, 6 * kPasses, 0x21}));
@@ -116,8 +117,8 @@ TEST_F(HandlerThreads, ChangeThreadInsideAHandler) {
         SCOPED_TRACE(std::string("PSX_HLE_SCHEDULER=") + (c.hle ? c.hle : "(unset)") +
                      " PSX_DEFER_SWITCH=" + (c.defer ? c.defer : "(unset)"));
         reset_machine();
-        if (c.hle) setenv("PSX_HLE_SCHEDULER", c.hle, 1);
-        if (c.defer) setenv("PSX_DEFER_SWITCH", c.defer, 1);
+        if (c.hle) psx_switch_set(PSX_SW_HLE_SCHEDULER, c.hle);
+        if (c.defer) psx_switch_set(PSX_SW_DEFER_SWITCH, c.defer);
         make_scene(TP_CT_HANDLER);
         psx_scheduler_run(&ctx);
         EXPECT_EQ(log(), c.log);
@@ -159,7 +160,7 @@ TEST_F(HandlerThreads, RfeIntoTheCurrentThreadLeavesANestedDispatchForTheRunLoop
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hle ? c.hle : "(unset)");
         reset_machine();
-        if (c.hle) setenv("PSX_HLE_SCHEDULER", c.hle, 1);
+        if (c.hle) psx_switch_set(PSX_SW_HLE_SCHEDULER, c.hle);
         make_threads();
         set_word(0x110, 0);  // no TCB array: the run loop starts at the context's PC
         set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_REPORT);
@@ -205,7 +206,7 @@ protected:
     // Runs on a fresh host thread, so the exception is entered before that
     // thread is a fiber whatever earlier tests did.
     void deliver_into_foreign_fiber() {
-        setenv("PSX_HLE_SCHEDULER", "0", 1);
+        psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
         make_threads();
         set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_TO_SENTINEL);
         install_vector(kServiceAt);
@@ -274,7 +275,7 @@ struct LobbyRequest {
 TEST_F(ForeignFiber, ReturnToLobbyFromAnotherFiberLeavesOnTheEmulationThreadsStack) {
     PsxFiber after = nullptr, main_fiber = nullptr;
     std::thread host([&] {
-        setenv("PSX_HLE_SCHEDULER", "0", 1);
+        psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
         make_threads();
         g_psx_bios_hle_hook = LobbyRequest::hook;
         psx_scheduler_run(&ctx);

@@ -1,6 +1,6 @@
 // The delivery records and counters kept for every interrupt the guest takes.
 #include "guest_machine.h"
-#include "runtime/interrupts/irq_snapshot.h"
+#include "runtime/dispatch/irq_snapshot.h"
 
 namespace tamarind::test {
 namespace {

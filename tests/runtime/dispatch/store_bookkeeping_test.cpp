@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/core/switches.h"
 
 #include "runtime/dynamic/dispatch_hooks.h"
 
@@ -42,7 +43,7 @@ TEST_F(StoreRules, CardGuardOffUnlessSwitchedOnWithTheReferenceBios) {
     g_debug_last_store_pc = 0x1CE4u;
     psx_write_word(0x80050000u, 0x2000u);
     EXPECT_EQ(word(0x80050000u), 0x2000u);
-    setenv("PSX_QUILL_CARD_EVCB_PROTECT", "1", 1);
+    psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, "1");
     psx_store_rules_reset_for_test();
     set_word(0x80050000u, 0x4000u);
     psx_write_word(0x80050000u, 0x2000u);  // another BIOS image: still written

@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/core/switches.h"
 
 #include "debug/dispatch_diag.h"
 #include "runtime/dispatch/guest_arith.h"
@@ -60,7 +61,7 @@ TEST_F(Traps, TrivialTrampolinesAreFollowed) {
 }
 
 TEST_F(Traps, UnknownTargetsSurviveWithFailFastOff) {
-    setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+    psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
     uint64_t n = psx_unknown_dispatch_count();
     ctx.pc = 5;
     psx_unknown_dispatch(&ctx, 0x80090000u, 0x90000u);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "gpu_test_support.h"
+#include "runtime/core/switches.h"
 #include "host/host_time.h"
 #include "psx_irq.h"
 #include "runtime/gpu/gpu_control.h"
@@ -291,9 +292,8 @@ int count_flips(int reads, uint32_t* vblanks) {
 }
 
 TEST_F(GpuControl, PollHackStandsInForTheVerticalBlank) {
-    const char* saved = std::getenv("PSX_POLLHACK_VBLANK");
     gpustat_poll_count = 0;
-    setenv("PSX_POLLHACK_VBLANK", "1", 1);
+    psx_switch_set(PSX_SW_POLLHACK_VBLANK, "1");
     gpu_status_forget_poll_switch();
     const uint64_t fired = g_pollhack_vblank_count;
     uint32_t vblanks = 0;
@@ -301,16 +301,14 @@ TEST_F(GpuControl, PollHackStandsInForTheVerticalBlank) {
     EXPECT_EQ(vblanks, 2u);
     EXPECT_EQ(g_pollhack_vblank_count, fired + 2);
     for (const char* off : {"0", ""}) {
-        setenv("PSX_POLLHACK_VBLANK", off, 1);
+        psx_switch_set(PSX_SW_POLLHACK_VBLANK, off);
         gpu_status_forget_poll_switch();
         EXPECT_EQ(count_flips(2000, &vblanks), 0) << off;
         EXPECT_EQ(vblanks, 0u);
     }
-    unsetenv("PSX_POLLHACK_VBLANK");
+    psx_switch_set(PSX_SW_POLLHACK_VBLANK, nullptr);
     gpu_status_forget_poll_switch();
     EXPECT_EQ(count_flips(2000, &vblanks), 0);
-    if (saved) setenv("PSX_POLLHACK_VBLANK", saved, 1);
-    gpu_status_forget_poll_switch();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "gpu_machine_fixture.h"
 #include "gpu_test_support.h"
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -16,6 +16,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/interrupts.h"
 #include "support/temp_dir.h"
 

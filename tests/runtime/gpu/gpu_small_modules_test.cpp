@@ -5,12 +5,13 @@
 #include <string>
 
 #include "gpu_test_support.h"
+#include "runtime/core/switches.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
-#include "runtime/gpu/psx_ram_size.h"
+#include "runtime/core/ram_size.h"
 #include "runtime/gpu/sw_renderer.h"
 
 namespace {
@@ -57,11 +58,11 @@ TEST_F(VramDirty, WritersMarkTheirRows) {
 TEST(VramDirtyVerify, ReadsSwitchOnce) {
     // Only the first call after start-up reads the environment.
     gpu_vram_dirty_reset_env_for_test();
-    setenv("PSX_NET_VRAM_DIRTY_VERIFY", "yes", 1);
+    psx_switch_set(PSX_SW_NET_VRAM_DIRTY_VERIFY, "yes");
     EXPECT_EQ(gpu_vram_dirty_verify_enabled(), 1);
-    setenv("PSX_NET_VRAM_DIRTY_VERIFY", "0", 1);
+    psx_switch_set(PSX_SW_NET_VRAM_DIRTY_VERIFY, "0");
     EXPECT_EQ(gpu_vram_dirty_verify_enabled(), 1);
-    unsetenv("PSX_NET_VRAM_DIRTY_VERIFY");
+    psx_switch_set(PSX_SW_NET_VRAM_DIRTY_VERIFY, nullptr);
     gpu_vram_dirty_reset_env_for_test();
     EXPECT_EQ(gpu_vram_dirty_verify_enabled(), 0);
 }

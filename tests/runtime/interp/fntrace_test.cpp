@@ -24,7 +24,6 @@ protected:
         g_insn_log_frozen = 0;
         g_fntrace_game_entry_hook = entry_hook;
         g_fntrace_game_load_hook = load_hook;
-        unsetenv("PSX_TEST_FNTRACE_ARM");
     }
     void TearDown() override {
         g_fntrace_game_entry_hook = nullptr;
@@ -73,9 +72,8 @@ TEST_F(Fntrace, RestoringTheFlag) {
     EXPECT_FALSE(fntrace_is_game_started());
 }
 
-TEST_F(Fntrace, ArmingFromTheEnvironment) {
-    setenv("PSX_TEST_FNTRACE_ARM", "0x80011A0C, 0x8005832C;all", 1);
-    fntrace_arm_from_env("PSX_TEST_FNTRACE_ARM");
+TEST_F(Fntrace, ArmingFromAListOfTargets) {
+    fntrace_arm_from_text("0x80011A0C, 0x8005832C;all");
     ASSERT_EQ(fntrace_arm_count(), 2u);
     EXPECT_EQ(fntrace_arm_get(0), 0x80011A0Cu);
     EXPECT_EQ(fntrace_arm_get(1), 0x8005832Cu);
@@ -85,14 +83,12 @@ TEST_F(Fntrace, ArmingFromTheEnvironment) {
     fntrace_record(&m.ctx(), 0x80040000u);
     EXPECT_EQ(g_fntrace_seq, seq + 1);
 
-    setenv("PSX_TEST_FNTRACE_ARM", "0", 1);
-    fntrace_arm_from_env("PSX_TEST_FNTRACE_ARM");
+    fntrace_arm_from_text("0");
     EXPECT_EQ(fntrace_arm_count(), 0u);
     fntrace_record(&m.ctx(), 0x80040000u);
     EXPECT_EQ(g_fntrace_seq, seq + 1);
 
-    setenv("PSX_TEST_FNTRACE_ARM", "junk 010 ALLx", 1);  // octal 8; "ALLx" is no number
-    fntrace_arm_from_env("PSX_TEST_FNTRACE_ARM");
+    fntrace_arm_from_text("junk 010 ALLx");  // octal 8; "ALLx" is no number
     ASSERT_EQ(fntrace_arm_count(), 1u);
     EXPECT_EQ(fntrace_arm_get(0), 8u);
 }

@@ -15,7 +15,8 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"
-#include "runtime/interp/dirty_ram.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
 namespace tamarind::test {
@@ -66,6 +67,7 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
 class InterpMachine {
 public:
     InterpMachine() {
+        psx_runtime_reset_all();
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "psx_cycle_charge.h"
+#include "runtime/core/switches.h"
 #include "psx_cycles.h"
 #include "runtime/dma/dma.h"
 #include "runtime/interp/interp_internal.h"
@@ -63,9 +64,9 @@ protected:
     void SetUp() override {
         InterpTest::SetUp();
         if (*GetParam())
-            setenv("PSX_POLL_PROOF", GetParam(), 1);
+            psx_switch_set(PSX_SW_POLL_PROOF, GetParam());
         else
-            unsetenv("PSX_POLL_PROOF");
+            psx_switch_set(PSX_SW_POLL_PROOF, nullptr);
         psx_cpu_timing_reset_env_for_test();
         m.poke(DATA & ~15u, 0x8899AABBu);
         m.poke((DATA & ~15u) + 4, 0xCCDDEEF1u);
@@ -73,7 +74,7 @@ protected:
         m.poke((DATA & ~15u) + 12, 0x85667788u);
     }
     void TearDown() override {
-        unsetenv("PSX_POLL_PROOF");
+        psx_switch_set(PSX_SW_POLL_PROOF, nullptr);
         psx_cpu_timing_reset_env_for_test();
         InterpTest::TearDown();
     }

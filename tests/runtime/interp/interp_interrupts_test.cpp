@@ -31,10 +31,7 @@ class InterpInterrupts : public GuestMachine {
 protected:
     void SetUp() override {
         GuestMachine::SetUp();
-        devices_ = *psx_scheduler_machine_devices();
-        devices_.timers_advance = Countdown::advance;
-        devices_.timers_cycles_to_irq = Countdown::to_irq;
-        psx_scheduler_set_devices(&devices_);
+        install_timers_double<Countdown::advance, Countdown::to_irq>();
         install_vector(TP_HANDLER);
         // s0 += 3 a0 times, then return to ra.
         const uint32_t code[] = {addiu(16, 16, 3), addiu(4, 4, -1), i_type(0x05, 4, 0, static_cast<uint32_t>(-3)),
@@ -44,10 +41,9 @@ protected:
     }
     void TearDown() override {
         Countdown::remaining = 0;
-        psx_scheduler_set_devices(nullptr);
+        psx_scheduler_set_devices(nullptr, 0);
         GuestMachine::TearDown();
     }
-    PsxSchedulerDevices devices_{};  // the scheduler keeps the pointer
 };
 
 TEST_F(InterpInterrupts, DeviceInterruptDuringInterpretedLoopIsDeliveredAndResumed) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/core/switches.h"
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/spu/spu.h"
@@ -38,7 +40,7 @@ protected:
         psx_video_timing_set_pal(0);
         psx_set_midframe_audio_pump(nullptr);
         spu_write(kSpuCtrl, 0);
-        unsetenv("PSX_SPU_SAMPLE_EVENTS");
+        psx_switch_set(PSX_SW_SPU_SAMPLE_EVENTS, nullptr);
         psx_spu_sample_events_reset_env_for_test();
         interrupts_init();
     }
@@ -47,7 +49,7 @@ protected:
         psx_set_midframe_audio_pump(nullptr);
         psx_video_timing_set_pal(0);
         spu_write(kSpuCtrl, 0);
-        unsetenv("PSX_SPU_SAMPLE_EVENTS");
+        psx_switch_set(PSX_SW_SPU_SAMPLE_EVENTS, nullptr);
         psx_spu_sample_events_reset_env_for_test();
         interrupts_init();
         MachineCoreTest::TearDown();
@@ -147,10 +149,10 @@ TEST_F(VblankEvents, OnlyExactlyZeroTurnsSampleEventsOff) {
     psx_set_midframe_audio_pump(count_pump);
     spu_write(kSpuCtrl, 0x40);
     psx_cycle_count = 100;
-    setenv("PSX_SPU_SAMPLE_EVENTS", "00", 1);
+    psx_switch_set(PSX_SW_SPU_SAMPLE_EVENTS, "00");
     psx_spu_sample_events_reset_env_for_test();
     EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 668u);
-    setenv("PSX_SPU_SAMPLE_EVENTS", "0", 1);
+    psx_switch_set(PSX_SW_SPU_SAMPLE_EVENTS, "0");
     psx_spu_sample_events_reset_env_for_test();
     EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);
 }

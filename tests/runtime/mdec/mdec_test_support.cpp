@@ -77,10 +77,7 @@ std::vector<uint8_t> decode(uint32_t depth, bool is_signed, bool bit15,
 }
 
 std::filesystem::path testdata(const std::string& relative) {
-    const char* env = std::getenv("TAMARIND_TESTDATA_DIR");
-    const char* built_in = TAMARIND_TESTDATA_DIR;
-    const std::filesystem::path root = env && *env ? env : built_in;
-    return root / relative;
+    return std::filesystem::path(TAMARIND_TESTDATA_DIR) / relative;
 }
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& p) {

@@ -51,8 +51,7 @@ std::vector<uint8_t> decode(uint32_t depth, bool is_signed, bool bit15,
 // Drains pending output through the data port.
 std::vector<uint8_t> read_all_output();
 
-// Reference data (read-only): the build's shared test data (see tests/CMakeLists.txt for linked
-// worktrees), or the environment variable TAMARIND_TESTDATA_DIR when set.
+// Hardware reference data in the repository (read-only), by path below tests/data/hardware.
 std::filesystem::path testdata(const std::string& relative);
 std::vector<uint8_t> read_bytes(const std::filesystem::path& p);
 std::vector<uint16_t> read_halfwords(const std::filesystem::path& p);

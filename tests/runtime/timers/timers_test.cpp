@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/video_timing.h"
+#include "runtime/core/video_timing.h"
 #include "psx_irq.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/timers/timers.h"

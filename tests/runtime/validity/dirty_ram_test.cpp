@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "psx_memory.h"
+#include "runtime/core/switches.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/validity/dirty_ram.h"
 
 namespace {
@@ -12,14 +14,15 @@ namespace {
 class DirtyRam : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("PSX_FORCE_INTERP");
-        unsetenv("PSX_SHELLWIN_INTERP");
+        psx_switch_set(PSX_SW_FORCE_INTERP, nullptr);
+        psx_switch_set(PSX_SW_SHELLWIN_INTERP, nullptr);
+        psx_runtime_reset_all();
         memory_init(nullptr);
         dirty_ram_reset_for_test();
     }
     void TearDown() override {
-        unsetenv("PSX_FORCE_INTERP");
-        unsetenv("PSX_SHELLWIN_INTERP");
+        psx_switch_set(PSX_SW_FORCE_INTERP, nullptr);
+        psx_switch_set(PSX_SW_SHELLWIN_INTERP, nullptr);
         dirty_ram_reset_for_test();
     }
     // A text image at 0x10000 of 0x3000 bytes, copied into RAM.
@@ -56,7 +59,7 @@ TEST_F(DirtyRam, ForceInterpSwitchParsing) {
         int dirty;
     } cases[] = {{"0", 0}, {"1", 1}, {"yes", 1}, {"", 0}};
     for (const Case& c : cases) {
-        setenv("PSX_FORCE_INTERP", c.value, 1);
+        psx_switch_set(PSX_SW_FORCE_INTERP, c.value);
         dirty_ram_reset_for_test();
         EXPECT_EQ(dirty_ram_is_dirty(0x80020000u), c.dirty) << c.value;
         EXPECT_EQ(dirty_ram_is_dirty(0x80001000u), 0) << c.value;  // the kernel area follows the bitmap

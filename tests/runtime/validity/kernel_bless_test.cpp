@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "psx_memory.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
@@ -21,7 +22,7 @@ class KernelBless : public tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
-        for (const char* v : {"PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES", "PSX_KERNEL_BLESS_PARANOID"}) unsetenv(v);
+        for (PsxSwitchId v : {PSX_SW_KERNEL_BLESS, PSX_SW_KERNEL_PATCH_RANGES, PSX_SW_KERNEL_BLESS_PARANOID}) psx_switch_set(v, nullptr);
         memory_init(nullptr);
         psx_bios_set_active(&kBackend);
         std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
@@ -36,7 +37,7 @@ protected:
     }
     void TearDown() override {
         psx_bios_set_active(nullptr);
-        for (const char* v : {"PSX_KERNEL_BLESS", "PSX_KERNEL_PATCH_RANGES", "PSX_KERNEL_BLESS_PARANOID"}) unsetenv(v);
+        for (PsxSwitchId v : {PSX_SW_KERNEL_BLESS, PSX_SW_KERNEL_PATCH_RANGES, PSX_SW_KERNEL_BLESS_PARANOID}) psx_switch_set(v, nullptr);
         psx_kernel_bless_reset_for_test();  // forget the switches read under this test's settings
         MachineCoreTest::TearDown();
     }
@@ -64,7 +65,7 @@ TEST_F(KernelBless, SwitchValues) {
         int expect;
     } cases[] = {{"0", 0}, {"0ff", 0}, {"1", 1}, {"", 1}, {nullptr, 1}};
     for (const Case& c : cases) {
-        if (c.value) setenv("PSX_KERNEL_BLESS", c.value, 1); else unsetenv("PSX_KERNEL_BLESS");
+        if (c.value) psx_switch_set(PSX_SW_KERNEL_BLESS, c.value); else psx_switch_set(PSX_SW_KERNEL_BLESS, nullptr);
         psx_kernel_bless_reset_for_boot();
         EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), c.expect) << (c.value ? c.value : "(unset)");
     }
@@ -75,7 +76,7 @@ TEST_F(KernelBless, PatchRangeDifferencesAreSkippedUnlessDisabled) {
     EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), 1);
     EXPECT_EQ(psx_kernel_patch_range_ends_at(0x620), 1);
     EXPECT_EQ(psx_kernel_patch_range_ends_at(0x610), 0);
-    setenv("PSX_KERNEL_PATCH_RANGES", "0", 1);
+    psx_switch_set(PSX_SW_KERNEL_PATCH_RANGES, "0");
     psx_kernel_bless_reset_for_boot();
     EXPECT_EQ(psx_kernel_bless_dispatchable(0x600), 0);
     EXPECT_EQ(psx_kernel_patch_range_ends_at(0x620), 0);
@@ -102,7 +103,7 @@ TEST_F(KernelBless, MismatchHealsOnlyThroughAnInvalidation) {
 }
 
 TEST_F(KernelBless, ParanoidModeCatchesStaleVerdicts) {
-    setenv("PSX_KERNEL_BLESS_PARANOID", "1", 1);
+    psx_switch_set(PSX_SW_KERNEL_BLESS_PARANOID, "1");
     psx_kernel_bless_reset_for_boot();
     ASSERT_EQ(psx_kernel_bless_dispatchable(0x600), 1);
     ram[0x604] ^= 1;  // unreported change

@@ -6,7 +6,7 @@
 
 #include "runtime/dispatch/dispatch_tables.h"
 #include "runtime/dispatch/guest_threads.h"
-#include "runtime/interrupts/irq_delivery.h"
+#include "runtime/dispatch/irq_delivery.h"
 
 #define TP_TCB0 0x1000u
 #define TP_TCB1 0x10C0u

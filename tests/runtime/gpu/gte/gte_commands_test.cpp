@@ -81,6 +81,40 @@ TEST_F(GteCommands, RtpsNegativeDepth) {
     EXPECT_EQ(rd(24), 0x1FFFFu);
 }
 
+// The depth row's last addition crosses the 44-bit boundary (the first two
+// stay inside it): screen Z, the divide, IR0 and SX follow the wrapped sum,
+// while MAC3 keeps only the low bits and is the same either way.
+TEST_F(GteCommands, RtpsDepthFollowsTheWrappedLastAddition) {
+    struct Case {
+        const char* name;
+        uint32_t trz, vz;      // TRZ << 12 at one end of the range, VZ pushes past it
+        uint32_t flag_bit;     // MAC3 overflow: 28 above, 25 below
+        uint32_t sz3, mac3;
+        uint32_t sx, ir0;      // q = 0x1FFFF on a divide overflow, 0xFFFF at H = SZ3 = 0xFFFF
+    };
+    const Case cases[] = {
+        {"up past +2^43", 0x7FFFFFFF, 1, 28, 0x0000, 0x80000000u, 0x1F, 0x1F},
+        {"down past -2^43", 0x80000000, 0xFFFF, 25, 0xFFFF, 0x7FFFFFFFu, 0x0F, 0x0F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wc(26, 0xFFFF);  // H
+        wc(7, c.trz);
+        wd(0, 0x10);  // VX = 0x10, VY = 0, so IR1 = 0x10
+        wd(1, c.vz);
+        const uint32_t flag = run(kSf | kRTPS);
+        EXPECT_EQ(rd(19), c.sz3);
+        EXPECT_EQ(rd(27), c.mac3);
+        EXPECT_EQ(rd(11), c.mac3 == 0x80000000u ? 0xFFFF8000u : 0x7FFFu);
+        EXPECT_EQ(rd(14) & 0xFFFF, c.sx);
+        EXPECT_EQ(rd(8), c.ir0);
+        EXPECT_NE(flag & (1u << c.flag_bit), 0u);
+        EXPECT_NE(flag & (1u << 18), 0u);  // SZ3 limited
+        EXPECT_NE(flag & (1u << 22), 0u);  // IR3 flag from the same wrapped depth
+        EXPECT_EQ(flag & (1u << (c.flag_bit == 28 ? 25 : 28)), 0u);
+    }
+}
+
 TEST_F(GteCommands, DepthCueInterpolationFactorSaturates) {
     wd(1, 0x1000);
     wc(27, 0);

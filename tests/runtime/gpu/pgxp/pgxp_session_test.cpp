@@ -1,4 +1,5 @@
 #include "pgxp_fixture.h"
+#include "runtime/core/switches.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -79,15 +80,15 @@ TEST(PgxpLegacy, OperationsAreRefused) {
 
 class PgxpSessionArm : public PgxpTest {
 protected:
-    const char* vars[4] = {"PSX_GEOMETRY_CORRECTION", "PSX_PERSPECTIVE_TEXTURING", "PSX_PGXP_CPU_MODE",
-                           "PSX_PGXP_CULLING"};
+    const PsxSwitchId vars[4] = {PSX_SW_GEOMETRY_CORRECTION, PSX_SW_PERSPECTIVE_TEXTURING, PSX_SW_PGXP_CPU_MODE,
+                                 PSX_SW_PGXP_CULLING};
     void SetUp() override {
         PgxpTest::SetUp();
-        for (const char* v : vars) unsetenv(v);
+        for (PsxSwitchId v : vars) psx_switch_set(v, nullptr);
         psx_pgxp_session_reset();
     }
     void TearDown() override {
-        for (const char* v : vars) unsetenv(v);
+        for (PsxSwitchId v : vars) psx_switch_set(v, nullptr);
         gte_geometry_correction_set(0);
         PsxPgxpSessionSettings none{};
         PsxPgxpSessionSwitches out{};
@@ -131,18 +132,18 @@ TEST_F(PgxpSessionArm, EnvironmentOverrides) {
         uint32_t on;
     } cases[] = {{"", 0}, {"0", 0}, {"0yes", 0}, {"1", 1}, {"yes", 1}};
     for (const Case& c : cases) {
-        setenv("PSX_PGXP_CPU_MODE", c.value, 1);
+        psx_switch_set(PSX_SW_PGXP_CPU_MODE, c.value);
         PsxPgxpSessionReport r{};
         EXPECT_EQ(arm(in, &r).cpu_mode, c.on) << "'" << c.value << "'";
         EXPECT_EQ(r.env_cpu_mode, (int32_t)c.on);
         EXPECT_EQ(r.env_geometry, -1);
     }
-    setenv("PSX_PGXP_CULLING", "1", 1);
+    psx_switch_set(PSX_SW_PGXP_CULLING, "1");
     EXPECT_EQ(arm(in).culling, 1u);
     in.netplay = 1;
     EXPECT_EQ(arm(in).culling, 0u);
     in.netplay = 0;
-    setenv("PSX_GEOMETRY_CORRECTION", "0", 1);
+    psx_switch_set(PSX_SW_GEOMETRY_CORRECTION, "0");
     EXPECT_EQ(arm(in).culling, 0u);
 }
 

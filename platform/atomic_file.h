@@ -1,0 +1,39 @@
+/* Replacing a file so that readers see either its old or its new content,
+ * never a half-written one: the one write path of every user and
+ * configuration file (config/atomic_file.h and the memory-card images build
+ * on it). */
+#ifndef TAMARIND_PLATFORM_ATOMIC_FILE_H
+#define TAMARIND_PLATFORM_ATOMIC_FILE_H
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+namespace tamarind::platform {
+
+enum class AtomicWriteError {
+    none,
+    no_filename, /* dest is empty or names a folder */
+    temp_create, /* no fresh temporary file could be created beside dest */
+    temp_write,  /* writing, syncing or closing the temporary file failed */
+    replace,     /* the rename over dest failed */
+};
+
+/* Writes the parts, in order, to a new temporary file beside dest
+ * ("<dest>.tmp.<pid>.<n>", created exclusively with the given permission
+ * bits, trying up to 32 names), forces it to disk and renames it over dest.
+ * Returns true when dest now holds the new content. On failure dest is left
+ * as it was, the temporary file is removed and *error (when given) says
+ * which step failed. */
+bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std::string_view> parts,
+                         AtomicWriteError* error, unsigned mode = 0666);
+
+/* Test seam: called with the finished, closed temporary file just before it
+ * is renamed over dest, so a test can stop the process there and check that
+ * dest is still whole. Null removes it. */
+using AtomicBeforeRenameHook = void (*)(const std::filesystem::path& temp, const std::filesystem::path& dest);
+void atomic_file_set_before_rename_hook(AtomicBeforeRenameHook hook);
+
+}  // namespace tamarind::platform
+
+#endif

@@ -1,0 +1,70 @@
+/* Interrupt delivery into translated code. Interrupts are taken
+ * synchronously at interrupt checks: the check performs the CPU's exception
+ * entry, runs the guest's handler as a nested dispatch on the host stack
+ * under a jump context, and the handler's RFE long-jumps back into the check,
+ * which restores the interrupted registers and returns. Long jumps stay on
+ * the fiber that entered the exception; one requested on another fiber is
+ * parked and taken when that fiber runs again. */
+#ifndef TAMARIND_DISPATCH_IRQ_DELIVERY_H
+#define TAMARIND_DISPATCH_IRQ_DELIVERY_H
+
+#include <stdint.h>
+
+#include "cpu_state.h"
+#include "runtime/dispatch/guest_calls.h"
+#include "psx_irq.h"
+#include "runtime/dispatch/irq_snapshot.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    PSX_EXC_RUNNING = 0,
+    PSX_EXC_RFE = 1,
+    PSX_EXC_THREAD_RESTORED = 2,
+    PSX_EXC_NO_RESUME = 3
+};
+
+/* The interrupt controller and the delivery state at power-on. */
+void interrupts_init(void);
+int psx_interrupts_checked_at_current_cycle(uint32_t pc);
+int psx_interrupt_delivery_needed(CPUState* ctx);
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void psx_exception_longjmp(void);
+int psx_restore_state_escape(void);
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void deferred_exception_longjmp(int value);
+
+uint32_t psx_exception_nest_depth(void);
+int psx_deferred_switch_is_pending(void);
+uint64_t psx_exception_setjmp_epoch(void);
+void psx_note_changethread_in_handler_switch(void);
+/* Sets the escape reason of the current handler (thread-switch syscalls). */
+void psx_exception_set_escape_reason(uint32_t reason);
+void psx_exception_clear_rfe_pending(void);
+/* A long jump parked for the fiber that owns the exception; 0 none. */
+uint32_t psx_exception_take_parked_longjmp(void);
+int psx_exception_owned_by_current_fiber(void);
+
+extern uint64_t psx_hr_interrupt_at_calls;
+extern uint64_t total_checks;
+extern uint32_t s_fast_maintenance;
+extern uint32_t dispatch_count;
+extern uint64_t exception_entries_total, exception_reentry_blocks;
+uint32_t psx_irq_last_outcome(void);
+/* Tests: forget the cached environment switches. */
+void psx_interrupts_reset_env_for_test(void);
+
+/* All delivery state, switches and totals back to program start. */
+void psx_irq_delivery_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

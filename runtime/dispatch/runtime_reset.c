@@ -1,0 +1,69 @@
+#include "runtime/dispatch/runtime_reset.h"
+
+#include "psx_irq.h"
+#include "runtime/bios/psx_bios.h"
+#include "runtime/core/core_reset.h"
+#include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/guest_threads.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/run_loop.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/dispatch/traps.h"
+#include "runtime/dma/dma.h"
+#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/interp/fntrace.h"
+#include "runtime/interp/interp.h"
+#include "runtime/interrupts/vblank_events.h"
+#include "runtime/machine/machine.h"
+#include "runtime/mdec/mdec.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/sio.h"
+#include "runtime/spu/spu.h"
+#include "runtime/timers/timers.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
+
+/* Layer by layer, lowest first, so a module's reset may rely on the ones
+ * below it being done. */
+void psx_runtime_reset_all(void) {
+    /* core */
+    psx_core_reset();
+
+    /* devices */
+    dma_set_device_ports(0);
+    dma_reset_for_test();
+    timers_init();
+    psx_irq_set_cause_ptr(0);
+    psx_irq_controller_reset();
+    psx_vblank_events_reset();
+    gpu_init();
+    gpu_vblank_reset();
+    mdec_init();
+    spu_reset();
+    sio_reset_all();
+    memcard_reset_all();
+
+    /* wiring */
+    psx_machine_wire();
+    psx_device_timing_reset();
+
+    /* execution */
+    psx_dynamic_reset();
+    psx_store_bookkeeping_install();
+    psx_store_rules_reset_for_test();
+    psx_dispatcher_reset();
+    psx_run_loop_reset();
+    psx_irq_delivery_reset();
+    psx_irq_snapshot_reset();
+    psx_traps_reset_for_test();
+    psx_guest_threads_reset_for_test();
+    fntrace_reset();
+    interp_reset();
+    dirty_dispatch_reset();
+    dirty_ram_reset();
+    psx_kernel_bless_reset_for_test();
+    psx_bios_registry_reset_for_test();
+}

@@ -1,0 +1,26 @@
+/* The machine wiring: the one place that knows every device. It fills the
+ * scheduler's device table and the bus's I/O range table
+ * (runtime/core/machine_tables.h) and puts device timing into its power-on
+ * state. ARCHITECTURE.md says how to register a new device. */
+#ifndef TAMARIND_MACHINE_MACHINE_H
+#define TAMARIND_MACHINE_MACHINE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Installs this machine's device table and I/O range table (again: the
+ * tables are constant, so wiring twice changes nothing). */
+void psx_machine_wire(void);
+
+/* The device timing of a freshly built machine: the machine wired, the
+ * scheduler on its own devices, guest time at 0 with scale 1, and the DMA
+ * controller, root counters and interrupt controller (with its vertical
+ * blank) at their start-up state. */
+void psx_device_timing_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,112 @@
+// psx_runtime_reset_all puts every global of the runtime library back: the
+// bytes of each of its data symbols after a reset are the same whatever ran
+// before. A global that no module reset covers shows up here by name as soon
+// as the run below touches it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "guest_machine.h"
+#include "platform/process.h"
+#include "psx_cycles.h"
+#include "runtime/dispatch/runtime_reset.h"
+
+namespace {
+
+using tamarind::test::InterruptMachine;
+
+struct DataSymbol {
+    std::string name;
+    const uint8_t* at;
+    size_t size;
+};
+
+// "name type value size" lines of nm's portable format.
+std::map<std::string, std::vector<std::vector<std::string>>> nm_symbols(const std::vector<std::string>& argv) {
+    const auto r = tamarind::platform::run_process(argv);
+    EXPECT_TRUE(r.succeeded()) << tamarind::platform::describe(r) << r.err;
+    std::map<std::string, std::vector<std::vector<std::string>>> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::vector<std::string> w;
+        for (std::string s; f >> s;) w.push_back(s);
+        if (w.size() >= 2 && w[0].back() != ':') out[w[0]].push_back(w);
+    }
+    return out;
+}
+
+bool is_data(const std::string& type) { return type == "b" || type == "B" || type == "d" || type == "D"; }
+
+// Every data symbol the runtime library defines once, located in this
+// executable (position independent: placed by the address of one we know).
+std::vector<DataSymbol> runtime_data() {
+    const auto lib = nm_symbols({"nm", "-P", "--defined-only", TAMARIND_BINARY_DIR "/libruntime.a"});
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto exe = nm_symbols({"nm", "-P", "-S", "--defined-only", self});
+    const auto anchor = exe.find("psx_cycle_count");
+    if (anchor == exe.end()) return {};
+    const uintptr_t base =
+        reinterpret_cast<uintptr_t>(&psx_cycle_count) - std::stoull(anchor->second[0][2], nullptr, 16);
+    std::vector<DataSymbol> out;
+    for (const auto& [name, defs] : lib) {
+        if (defs.size() != 1 || !is_data(defs[0][1])) continue;
+        const auto e = exe.find(name);
+        if (e == exe.end() || e->second.size() != 1 || e->second[0].size() < 4) continue;
+        const uintptr_t value = std::stoull(e->second[0][2], nullptr, 16);
+        const size_t size = std::stoull(e->second[0][3], nullptr, 16);
+        out.push_back({name, reinterpret_cast<const uint8_t*>(base + value), size});
+    }
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> snapshot(const std::vector<DataSymbol>& syms) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& s : syms) out.emplace_back(s.at, s.at + s.size);
+    return out;
+}
+
+class RuntimeReset : public InterruptMachine {};
+
+TEST_F(RuntimeReset, PutsEveryRuntimeGlobalBack) {
+    const std::vector<DataSymbol> syms = runtime_data();
+    ASSERT_GT(syms.size(), 100u) << "the runtime's data symbols were not found";
+
+    psx_runtime_reset_all();
+    const auto before = snapshot(syms);
+
+    // A run that touches most of the machine: the test program with timer
+    // interrupts taken, I/O registers of every device, a DMA transfer.
+    reset_machine();
+    raise_after(100);
+    ctx.gpr[PSX_REG_A0] = 200;
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_dispatch(&ctx, TP_MAIN);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    for (uint32_t a = 0x1F801040u; a < 0x1F801130u; a += 4) psx_read_word(0xA0000000u | a);
+    psx_write_word(0x1F801074u, 0x7FFu);
+    psx_write_word(0x1F8010F0u, 0x0FFFFFFFu);
+    psx_write_word(0x1F8010E0u, 0x100u);
+    psx_write_word(0x1F8010E4u, 16u);
+    psx_write_word(0x1F8010E8u, 0x11000002u);
+    psx_write_half(0x1F801D80u, 0x3FFFu);
+    psx_write_word(0x1F801814u, 0x08000001u);
+    psx_write_word(0x1F801824u, 0x80000000u);
+    for (int i = 0; i < 2000; ++i) psx_cpu_charge(600);
+
+    psx_runtime_reset_all();
+    const auto after = snapshot(syms);
+    std::string kept;
+    for (size_t i = 0; i < syms.size(); ++i) {
+        if (before[i] != after[i]) kept += " " + syms[i].name;
+    }
+    EXPECT_EQ(kept, "") << "not put back by psx_runtime_reset_all";
+}
+
+}  // namespace

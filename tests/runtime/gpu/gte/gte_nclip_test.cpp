@@ -1,0 +1,150 @@
+// NCLIP with precise positions: culling correction, the latches behind the
+// branch-site queries, statistics, and agreement with the integer formula
+// where no shadow exists.
+#include <random>
+
+#include "gte_settings_fixture.h"
+#include "runtime/gpu/pgxp/pgxp_internal.h"
+
+namespace gte_test {
+namespace {
+
+inline uint32_t word(int16_t x, int16_t y) { return (uint16_t)x | ((uint32_t)(uint16_t)y << 16); }
+inline int32_t fx(double v) { return (int32_t)(v * 65536.0); }
+
+class GteNclip : public GteSettings {
+protected:
+    void SetUp() override {
+        GteSettings::SetUp();
+        pgxp_set_culling(0);
+        pgxp_set_preserve_projection(0);
+        pgxp_set_tolerance(0.5f);
+        gte_geometry_correction_set(1);
+        ASSERT_TRUE(pgxp_active());
+        for (unsigned r = 17; r <= 19; ++r) wd(r, 0x200);  // SZ1..SZ3
+    }
+    void TearDown() override {
+        pgxp_set_culling(0);
+        pgxp_set_preserve_projection(0);
+        pgxp_set_tolerance(0.5f);
+        GteSettings::TearDown();
+    }
+    // Native screen words, then the precise positions behind them.
+    void triangle(const uint32_t native[3], const double precise[3][2]) {
+        for (int i = 0; i < 3; ++i) wd(12 + i, native[i]);
+        for (uint32_t i = 0; i < 3; ++i)
+            pgxp_test_seed_gte_sxy(i, native[i], fx(precise[i][0]), fx(precise[i][1]), 0x200, 1);
+    }
+    int32_t nclip() {
+        gte_execute(&ctx, kNCLIP);
+        return (int32_t)rd(24);
+    }
+};
+
+TEST_F(GteNclip, CullingTakesThePreciseSign) {
+    const uint32_t native[3] = {word(3, 1), word(2, 6), word(1, 6)};
+    const double precise[3][2] = {{7.25, -2.0}, {5.75, 6.25}, {5.25, 10.0}};  // area -1.5
+    pgxp_set_preserve_projection(1);  // the wide match window
+    pgxp_set_tolerance(-1.0f);
+    PGXPStats before, after;
+    pgxp_get_stats(&before);
+    triangle(native, precise);
+    EXPECT_EQ(nclip(), 5);  // culling off: only counted
+    pgxp_set_culling(1);
+    triangle(native, precise);
+    EXPECT_EQ(nclip(), -2);
+    pgxp_get_stats(&after);
+    EXPECT_EQ(after.nclip_disagree - before.nclip_disagree, 2u);
+    EXPECT_EQ(after.nclip_corrected - before.nclip_corrected, 1u);
+}
+
+TEST_F(GteNclip, ZeroAnswersPositiveOnlyWhileItIsTheLatestActivity) {
+    psx_ws_least_precise_nclip = 1;
+    const uint32_t native[3] = {word(0, 0), word(1, 1), word(2, 2)};
+    const double precise[3][2] = {{0.0, 0.5}, {1.0, 1.0}, {2.0, 2.0}};  // area +0.5
+    triangle(native, precise);
+    ASSERT_EQ(nclip(), 0);
+    EXPECT_EQ(gte_nclip_zero_positive(0, 7), 1);
+    EXPECT_EQ(gte_nclip_zero_positive(1, 7), 0);
+    wd(0, 0);  // any register write ends it
+    EXPECT_EQ(gte_nclip_zero_positive(0, 7), 0);
+    triangle(native, precise);
+    nclip();
+    gte_execute(&ctx, kSf | 0x2D);  // and any further command
+    EXPECT_EQ(gte_nclip_zero_positive(0, 7), 0);
+
+    GTENclipStatEntry sites[4];
+    ASSERT_EQ(gte_nclip_site_stats(sites, 4), 1);
+    EXPECT_EQ(sites[0].key, 7u);
+    EXPECT_EQ(sites[0].calls, 4u);
+    EXPECT_EQ(sites[0].second, 1u);  // the one positive answer
+    EXPECT_EQ(sites[0].third, 3u);   // the others had no precise answer
+}
+
+TEST_F(GteNclip, SaturatedVertexAnswersTheWideSign) {
+    psx_ws_least_precise_nclip = 1;
+    const uint32_t native[3] = {word(1023, 0), word(0, 10), word(0, -10)};
+    const double precise[3][2] = {{1100.0, 0.0}, {0.0, 10.0}, {0.0, -10.0}};
+    triangle(native, precise);
+    const int32_t m = nclip();
+    int32_t sign = 0;
+    ASSERT_EQ(gte_nclip_native_wide_sign(m, &sign), 1);
+    EXPECT_EQ(sign, 1);  // the precise winding: (-1100)(-10) - (10)(-1100) > 0
+    EXPECT_EQ(gte_nclip_native_wide_sign(m + 1, &sign), 0);
+    // The next NCLIP moves it to the previous latches.
+    nclip();
+    EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 1);
+    gte_precision_timeline_invalidate();
+    EXPECT_EQ(gte_nclip_native_wide_sign(m, &sign), 0);
+    EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 0);
+}
+
+TEST_F(GteNclip, ExactSignFollowsTheSwitchAndTheSiteTableFills) {
+    psx_ws_least_precise_nclip = 1;
+    const uint32_t native[3] = {word(0, 0), word(1, 1), word(2, 2)};
+    const double precise[3][2] = {{0.0, 0.5}, {1.0, 1.0}, {2.0, 2.0}};
+    triangle(native, precise);
+    nclip();
+    EXPECT_EQ(gte_nclip_exact_sign(0, 1), 1);
+    gte_nclip_exact_set_enabled(0);
+    EXPECT_EQ(gte_nclip_exact_sign(0, 1), 0);
+    EXPECT_EQ(gte_nclip_exact_sign(-3, 1), -1);
+    GTENclipStatEntry e{};
+    ASSERT_EQ(gte_nclip_site_stats(&e, 1), 1);
+    EXPECT_EQ(e.calls, 3u);
+    EXPECT_EQ(e.second, 1u);
+    EXPECT_EQ(e.third, 2u);
+
+    for (int32_t site = 2; site <= 257; ++site) gte_nclip_exact_sign(1, site);
+    std::vector<GTENclipStatEntry> all(300);
+    EXPECT_EQ(gte_nclip_site_stats(all.data(), 300), 256);  // the 257th site is dropped
+    gte_nclip_stats_reset();
+    EXPECT_EQ(gte_nclip_site_stats(all.data(), 300), 0);
+}
+
+// Without shadows every extension falls back to the integer formula.
+TEST_F(GteNclip, AgreesWithTheIntegerFormulaWhereNoShadowExists) {
+    psx_ws_least_precise_nclip = 1;
+    pgxp_set_culling(1);
+    uint64_t hits0, fallbacks0, dis0, hits1, fallbacks1, dis1;
+    gte_nclip_precise_stats(&hits0, &fallbacks0, &dis0);
+    std::mt19937 rng(6);
+    for (int n = 0; n < 1000; ++n) {
+        int64_t x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t w = rng();
+            wd(12 + i, w);
+            x[i] = (int16_t)w;
+            y[i] = (int16_t)(w >> 16);
+        }
+        const int64_t v = x[0] * (y[1] - y[2]) + x[1] * (y[2] - y[0]) + x[2] * (y[0] - y[1]);
+        ASSERT_EQ(nclip(), (int32_t)v);
+        ASSERT_EQ(gte_nclip_exact_sign((int32_t)v, 9), ((int32_t)v > 0) - ((int32_t)v < 0));
+    }
+    gte_nclip_precise_stats(&hits1, &fallbacks1, &dis1);
+    EXPECT_EQ(hits1 - hits0, 0u);
+    EXPECT_EQ(fallbacks1 - fallbacks0, 1000u);
+}
+
+}  // namespace
+}  // namespace gte_test

@@ -1,0 +1,131 @@
+// The render pose: a camera applied to the game's own transform, and the
+// pose's screen mappings.
+#include <cmath>
+#include <cstring>
+
+#include "gte_settings_fixture.h"
+
+namespace gte_test {
+namespace {
+
+class GteRenderPose : public GteSettings {
+protected:
+    GTERenderPose pose{};
+    void SetUp() override {
+        GteSettings::SetUp();
+        for (int i = 0; i < 3; ++i) pose.rotation[i][i] = 4096;
+        wc(5, 10);  // TR
+        wc(6, -20);
+        wc(7, 300);
+        vertex(0, 100, 50, 100);
+        vertex(1, -80, 20, 200);
+        vertex(2, 7, -9, 50);
+    }
+    // The three data results of RTPT on a copy of this context.
+    CPUState run(CPUState c, unsigned command = kSf | kRTPT) {
+        gte_execute(&c, command);
+        return c;
+    }
+    void expect_same_data(const CPUState& a, const CPUState& b) {
+        EXPECT_EQ(0, std::memcmp(a.gte_data, b.gte_data, sizeof a.gte_data));
+        EXPECT_EQ(a.gte_ctrl[31], b.gte_ctrl[31]);
+    }
+};
+
+TEST_F(GteRenderPose, ViewOffsetMovesTheTranslationUnlessARotationCarriesIt) {
+    const CPUState original = run(ctx);
+    CPUState moved = ctx;
+    gte_write_ctrl(&moved, 5, 10 + 4);
+    gte_write_ctrl(&moved, 6, -20 - 6);
+    gte_write_ctrl(&moved, 7, 300 + 100);
+    const CPUState expected = run(moved);
+    pose.view[0] = 4;
+    pose.view[1] = -6;
+    pose.view[2] = 100;
+    // Identity rotation: the offset simply joins TR.
+    pose.enabled = 1;
+    EXPECT_EQ(gte_render_pose_set(&pose), 100);
+    expect_same_data(run(ctx), expected);
+    // A rotation with enabled = 0 is not in force either.
+    pose.enabled = 0;
+    pose.rotation[0][1] = 1;
+    gte_render_pose_set(&pose);
+    expect_same_data(run(ctx), expected);
+    const int32_t view[3] = {0, 0, 0};
+    EXPECT_EQ(gte_render_view_set(view), 0);
+    expect_same_data(run(ctx), original);
+    GTERenderPose back{};
+    gte_render_pose_get(&back);
+    EXPECT_EQ(back.view[2], 0);
+    EXPECT_EQ(back.rotation[0][1], 1);
+}
+
+TEST_F(GteRenderPose, RotationActsOnTheGamesSums) {
+    // Swapping the camera's X and Y equals a game whose rotation and
+    // translation rows are swapped.
+    CPUState swapped = ctx;
+    gte_write_ctrl(&swapped, 0, 0x10000000);  // RT11 = 0, RT12 = 0x1000
+    gte_write_ctrl(&swapped, 1, 0x10000000);  // RT13 = 0, RT21 = 0x1000
+    gte_write_ctrl(&swapped, 2, 0);           // RT22 = 0, RT23 = 0
+    gte_write_ctrl(&swapped, 5, -20);
+    gte_write_ctrl(&swapped, 6, 10);
+    const CPUState expected = run(swapped);
+    pose.enabled = 1;
+    pose.rotation[0][0] = pose.rotation[1][1] = 0;
+    pose.rotation[0][1] = pose.rotation[1][0] = 4096;
+    gte_render_pose_set(&pose);
+    expect_same_data(run(ctx), expected);
+}
+
+TEST_F(GteRenderPose, ProjectiveMappingReplacesTheScreenStep) {
+    pose.projective = 1;
+    pose.scale_x = 3 << 16;
+    pose.scale_y = -(2 << 16);
+    pose.offset_x = 5 << 16;
+    pose.offset_y = 0;
+    gte_render_pose_set(&pose);
+    // Without a projection distance: scale * IR / SZ3, unscaled by H.
+    const CPUState c = run(ctx, kSf | kRTPS);
+    const int32_t ir1 = 100 + 10, ir2 = 50 - 20, sz3 = 100 + 300;
+    const int64_t tx = (int64_t)pose.scale_x * ir1 / sz3, ty = (int64_t)pose.scale_y * ir2 / sz3;
+    EXPECT_EQ(sx_of(c.gte_data[14]), sat(((160 << 16) + pose.offset_x + tx) >> 16));
+    EXPECT_EQ(sy_of(c.gte_data[14]), sat(((120 << 16) + ty) >> 16));
+    // With one: further times H / distance.
+    pose.projection_distance = 0x80;
+    gte_render_pose_set(&pose);
+    const CPUState d = run(ctx, kSf | kRTPS);
+    EXPECT_EQ(sx_of(d.gte_data[14]), sat(((160 << 16) + pose.offset_x + tx * 0x100 / 0x80) >> 16));
+    // SZ3 = 0: the console's mapping (no division by zero).
+    CPUState behind = ctx;
+    gte_write_ctrl(&behind, 7, -1000);
+    const CPUState e = run(behind, kSf | kRTPS);
+    const GTERenderPose neutral{};
+    gte_render_pose_set(&neutral);
+    expect_same_data(e, run(behind, kSf | kRTPS));
+}
+
+TEST_F(GteRenderPose, FloatMatrixInAProjectivePass) {
+    pose.projective = 1;
+    pose.float_matrix = 1;
+    pose.scale_x = 1 << 16;
+    pose.scale_y = 1 << 16;
+    pose.view[0] = 1000;  // ignored in float-matrix mode
+    for (int i = 0; i < 3; ++i) pose.matrix[i][i] = 1.0;
+    gte_render_pose_set(&pose);
+    gpu_least_render_projective = 1;
+    // Identity matrix, no translation: the game's own sums; the float
+    // override maps them with scale * X / Z.
+    const CPUState c = run(ctx, kSf | kRTPS);
+    const int64_t X = (100 + 10) * 4096, Y = (50 - 20) * 4096, Z = (100 + 300) * 4096;
+    EXPECT_EQ((int32_t)c.gte_data[25], (int32_t)(X >> 12));
+    EXPECT_EQ((int32_t)c.gte_data[27], (int32_t)(Z >> 12));
+    EXPECT_EQ(sx_of(c.gte_data[14]), sat(((160 << 16) + (int64_t)std::llround(65536.0 * X / Z)) >> 16));
+    EXPECT_EQ(sy_of(c.gte_data[14]), sat(((120 << 16) + (int64_t)std::llround(65536.0 * Y / Z)) >> 16));
+    // Without sf the override stays off: the integer pose mapping holds.
+    const CPUState d = run(ctx, kRTPS);
+    const int64_t sz3 = 400;
+    EXPECT_EQ(sx_of(d.gte_data[14]), sat(((160 << 16) + (int64_t)pose.scale_x * (int16_t)d.gte_data[9] / sz3) >> 16));
+}
+
+}  // namespace
+}  // namespace gte_test

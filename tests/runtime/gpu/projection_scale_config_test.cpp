@@ -1,0 +1,68 @@
+// The default field-of-view scale from game.toml: accepted values, silent
+// defaults and the one-line reasons for ignoring a value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/gpu/projection_scale_config.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using tamarind::test::TempDir;
+using tamarind::test::write_file;
+
+struct Case {
+    const char* text;
+    double scale;
+    const char* reason;  // null: nothing printed
+};
+
+TEST(ProjectionScaleConfig, ValuesAndReasons) {
+    const Case cases[] = {
+        {"[video]\nfov_scale = 8\n", 8.0, nullptr},
+        {"[video]\nfov_scale = 2\n", 2.0, nullptr},
+        {"[video]\nfov_scale = 0.75\n", 0.75, nullptr},
+        {"[video]\nfov_scale = 8.0001\n", 1.0, "must be > 0 and <= 8"},
+        {"[video]\nfov_scale = 0\n", 1.0, "must be > 0 and <= 8"},
+        {"[video]\nfov_scale = -1.5\n", 1.0, "must be > 0 and <= 8"},
+        {"[video]\nfov_scale = inf\n", 1.0, "must be > 0 and <= 8"},
+        {"[video]\nfov_scale = nan\n", 1.0, "must be > 0 and <= 8"},
+        {"[video]\nfov_scale = \"1.5\"\n", 1.0, "must be a number"},
+        {"[video]\nwidth = 3\n", 1.0, nullptr},
+        {"[game]\nfov_scale = 2\n", 1.0, nullptr},
+        {"", 1.0, nullptr},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write_file(dir / "game.toml", c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(psx_projection_scale_load_config(dir / "game.toml"), c.scale);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.reason)
+            EXPECT_EQ(err, std::string("tamarind: [video] fov_scale ignored (") + c.reason + "); using 1.0 (faithful)\n");
+        else
+            EXPECT_EQ(err, "");
+    }
+}
+
+TEST(ProjectionScaleConfig, ParserFailuresKeepTheFaithfulScale) {
+    TempDir dir;
+    const char* broken[] = {"video = 2\n", "[video\nfov_scale = 2\n"};
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        write_file(dir / "game.toml", text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(psx_projection_scale_load_config(dir / "game.toml"), 1.0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("tamarind: [video] fov_scale ignored (", 0), 0u) << err;
+        EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos);
+        EXPECT_EQ(err.find('\n'), err.size() - 1);  // the parser's text stays on one line
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_projection_scale_load_config(dir / "missing.toml"), 1.0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("fov_scale ignored ("), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The serial port's registers and byte timing as guest code meets them: the
+// byte time, the ACK delay and its interrupt, the one-byte TX buffer, the
+// reset, the synchronous controller mode and the deferred interrupt.
+#include <gtest/gtest.h>
+
+#include "runtime/core/switches.h"
+#include "sio_guest.h"
+
+namespace {
+
+using namespace tamarind::test;
+
+class SioPortTest : public SioTest {};
+
+TEST_F(SioPortTest, NothingConnectedAnswersFfWithoutAckAfterOneByteTime) {
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    pass_cycles(1087);
+    EXPECT_EQ(psx_read_half(kSioStat) & 7u, 0u) << "still shifting";
+    pass_cycles(1);
+    EXPECT_EQ(psx_read_half(kSioStat) & 0x87u, 7u);
+    pass_cycles(2000);
+    EXPECT_FALSE(serial_irq());
+    EXPECT_EQ(psx_read_byte(kSioData), 0xFFu);
+    EXPECT_EQ(psx_read_half(kSioStat) & 2u, 0u) << "reading the data clears RX ready";
+}
+
+TEST_F(SioPortTest, PadAddressIsAcknowledgedOneAckDelayAfterTheByte) {
+    sio_set_pad_connected(0, 1);
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    pass_cycles(1088);
+    EXPECT_EQ(psx_read_half(kSioStat) & 0x80u, 0u) << "ACK not visible yet";
+    pass_cycles(169);
+    EXPECT_FALSE(serial_irq());
+    pass_cycles(1);
+    EXPECT_TRUE(serial_irq());
+    EXPECT_EQ(psx_read_half(kSioStat) & 0x280u, 0x280u);
+    EXPECT_EQ(psx_read_half(kSioStat) & 0x80u, 0x80u) << "visible for two status reads";
+    EXPECT_EQ(psx_read_half(kSioStat) & 0x80u, 0u);
+    psx_write_half(kSioCtrl, kCtrlTxEnable | kCtrlSelect | kCtrlAck);
+    EXPECT_EQ(psx_read_half(kSioStat) & 0x200u, 0u) << "control bit 4 clears the request";
+}
+
+TEST_F(SioPortTest, ScheduledDeadlinesLandOnTheByteAndTheAck) {
+    sio_set_pad_connected(0, 1);
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    EXPECT_EQ(sio_cycles_to_irq(0xFFFFFFFFu), 1088u);
+    EXPECT_EQ(sio_cycles_to_irq(0x7Fu), 0xFFFFFFFFu) << "line 7 masked out";
+    pass_cycles(1088);
+    EXPECT_EQ(sio_cycles_to_irq(0xFFFFFFFFu), 170u);
+    pass_cycles(170);
+    EXPECT_EQ(sio_cycles_to_irq(0xFFFFFFFFu), 0xFFFFFFFFu);
+}
+
+TEST_F(SioPortTest, SecondByteWaitsBehindTheShiftingOneAndAThirdIsDropped) {
+    guest.select(0);
+    psx_write_byte(kSioData, 0x11);
+    psx_write_byte(kSioData, 0x22);
+    psx_write_byte(kSioData, 0x33);
+    EXPECT_EQ(psx_read_half(kSioStat) & 4u, 0u);
+    uint64_t pace[16];
+    sio_get_pace_state(pace);
+    EXPECT_EQ(pace[9], 1u);   // buffered
+    EXPECT_EQ(pace[10], 1u);  // dropped
+    pass_cycles(1088);
+    EXPECT_EQ(sio_get_seq(), 1u);
+    pass_cycles(1087);
+    EXPECT_EQ(sio_get_seq(), 1u);
+    pass_cycles(1);
+    EXPECT_EQ(sio_get_seq(), 2u) << "the waiting byte started the moment the first completed";
+    pass_cycles(5000);
+    const SioTraceRecord* ring = nullptr;
+    sio_get_trace(&ring, nullptr);
+    EXPECT_EQ(ring[0].tx, 0x11);
+    EXPECT_EQ(ring[1].tx, 0x22);
+    EXPECT_EQ(sio_get_seq(), 2u);
+}
+
+TEST_F(SioPortTest, AckInterruptFollowsControlBit12AtTheAckWhenItWasOffAtTheWrite) {
+    sio_set_pad_connected(0, 1);
+    psx_write_half(kSioCtrl, kCtrlTxEnable | kCtrlSelect);
+    psx_write_byte(kSioData, 0x01);
+    pass_cycles(1100);
+    psx_write_half(kSioCtrl, kCtrlTxEnable | kCtrlSelect | kCtrlAckIrq);
+    pass_cycles(200);
+    EXPECT_TRUE(serial_irq());
+}
+
+TEST_F(SioPortTest, AckWhileTheRequestIsStillSetRaisesNothingNew) {
+    sio_set_pad_connected(0, 1);
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    pass_cycles(1258);
+    ASSERT_TRUE(serial_irq());
+    psx_write_half(0x1F801070u, 0xFF7Fu);  // acknowledge in I_STAT only; status bit 9 stays
+    psx_write_byte(kSioData, 0x42);
+    pass_cycles(1258);
+    EXPECT_FALSE(serial_irq());
+    EXPECT_EQ(sio_get_irq_ring(nullptr, nullptr), 1u);
+}
+
+TEST_F(SioPortTest, ResetLeavesStatus5AndControl0WhateverElseWasWritten) {
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    psx_write_half(kSioCtrl, 0xFFFFu);
+    EXPECT_EQ(psx_read_half(kSioStat), 5u);
+    EXPECT_EQ(psx_read_half(kSioCtrl), 0u);
+    EXPECT_EQ(sio_cycles_to_irq(0xFFFFFFFFu), 0xFFFFFFFFu);
+}
+
+TEST_F(SioPortTest, WritesWithTxDisabledAreCountedAndIgnored) {
+    psx_write_half(kSioCtrl, kCtrlSelect);
+    psx_write_byte(kSioData, 0x01);
+    EXPECT_EQ(sio_get_tx_gated(), 1u);
+    EXPECT_EQ(sio_cycles_to_irq(0xFFFFFFFFu), 0xFFFFFFFFu);
+}
+
+TEST_F(SioPortTest, SecondPortRegistersAreStorage) {
+    psx_write_half(0x1F80105Au, 0xFFFFu);
+    EXPECT_EQ(psx_read_half(0x1F80105Au), 0xFFAFu);
+    psx_write_half(0x1F80105Eu, 0x1234u);
+    EXPECT_EQ(psx_read_half(0x1F80105Eu), 0x1234u);
+    psx_write_half(0x1F80104Eu, 0x0088u);
+    psx_write_byte(0x1F80104Fu, 0x12u);
+    EXPECT_EQ(psx_read_half(0x1F80104Eu), 0x1288u) << "a byte reaches its half of the register";
+    EXPECT_EQ(psx_read_half(0x1F801050u), 0u);
+}
+
+TEST_F(SioPortTest, SynchronousControllerModeAnswersAtOnceAndAcksAWholeByteLater) {
+    psx_switch_set(PSX_SW_SIO_PAD_SYNC_RX, "1");
+    sio_reset_all();
+    sio_set_pad_connected(0, 1);
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    EXPECT_EQ(psx_read_half(kSioStat) & 2u, 2u) << "answer there at once";
+    pass_cycles(1257);
+    EXPECT_FALSE(serial_irq());
+    pass_cycles(1);
+    EXPECT_TRUE(serial_irq());
+    uint32_t audit[21];
+    sio_get_card_arm_audit(audit);
+    EXPECT_EQ(audit[7], 1u);  // pad record: one exchange
+    EXPECT_EQ(audit[8], 1u);  // which armed the interrupt
+}
+
+TEST_F(SioPortTest, BytesCountIntoTheTraceRingAndItWraps) {
+    guest.select(0);
+    for (uint32_t i = 0; i < SIO_TRACE_RING + 1; ++i) {
+        psx_write_byte(kSioData, 0x00);
+        pass_cycles(1088);
+    }
+    int index = -1;
+    EXPECT_EQ(sio_get_trace(nullptr, &index), SIO_TRACE_RING + 1);
+    EXPECT_EQ(index, 1);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+# The layering checker itself, on a miniature build it makes.
+add_test(NAME scripts_check_layering_catches_upward_calls
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_layering_test.sh
+    ${PROJECT_SOURCE_DIR}/scripts/check_layering.sh ${CMAKE_C_COMPILER})
+set_tests_properties(scripts_check_layering_catches_upward_calls PROPERTIES
+  ENVIRONMENT "TAMARIND_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+
+# PSX_* switches are read only by the switches record, and tests set the
+# record, not the environment.
+add_test(NAME scripts_switches_only_through_the_record
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_switches.sh ${PROJECT_SOURCE_DIR})
