@@ -71,12 +71,7 @@ SmallDisc small_disc(const fs::path& dir) {
     // 64 data sectors and 45 of audio: chdman 0.251 writes a hunk map that
     // neither it nor we can read for some discs of only a few hunks.
     iso.resize(std::max<size_t>(iso.size(), 64 * 2048), 0);
-    Bytes bin;
-    for (uint32_t lba = 0; lba * 2048 < iso.size(); ++lba) {
-        const Bytes s = disc_test::mode2_form1_sector(lba, &iso[size_t(lba) * 2048]);
-        bin.insert(bin.end(), s.begin(), s.end());
-    }
-    disc_test::write_bytes(dir / "data.bin", bin);
+    disc_test::write_bytes(dir / "data.bin", disc_test::mode2_form1_track(iso));
     disc_test::write_bytes(dir / "audio.bin", disc_test::audio_sectors(45, 1));
     d.cue = dir / "small.cue";
     tamarind::test::write_file(d.cue,
