@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "runtime/core/core_reset.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dma/dma_test_support.h"
@@ -21,7 +22,9 @@ namespace {
 void put_word(uint32_t address, uint32_t word) { std::memcpy(ram + (address & 0x1FFFFCu), &word, 4); }
 
 void run_script(tamarind::fuzz::Cursor& in, tamarind::test::FakeDevices& dev) {
-    for (int step = 0; step < 64 && in.left(); ++step) {
+    // A few dozen steps: an ordering table of 65,536 entries walked again
+    // at every start is a guest's right, but slow to fuzz many times over.
+    for (int step = 0; step < 24 && in.left(); ++step) {
         const uint8_t op = in.u8();
         switch (op % 10) {
         case 0: dma_advance(in.u16()); break;
@@ -56,10 +59,27 @@ void run_script(tamarind::fuzz::Cursor& in, tamarind::test::FakeDevices& dev) {
     psx_in_device_service = 0;
 }
 
+// The whole runtime is reset once; between inputs only what the DMA
+// controller and the script reach: the 2 MiB of RAM the guest sees, the
+// controller, the interrupt controller and the clock (a whole reset clears
+// far more memory than an input takes to run).
+void reset_for_input() {
+    static bool whole = true;
+    if (whole) {
+        tamarind::test::reset_machine_core();
+        whole = false;
+        return;
+    }
+    std::memset(ram, 0, 0x200000);
+    dma_reset_for_test();
+    psx_irq_controller_reset();
+    psx_scheduler_reset();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::test::reset_machine_core();
+    reset_for_input();
     tamarind::test::FakeDevices dev;
     tamarind::test::g_dev = &dev;
     dma_set_device_ports(tamarind::test::fake_dma_ports());

@@ -24,7 +24,6 @@ public:
         SetUp();
         make_threads();
     }
-    void end() { TearDown(); }
     CPUState& cpu() { return ctx; }
 };
 
@@ -72,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     g_in_scheduler_run = 0;
-    m.end();
-    return 0;
+    return 0;  // the next input's machine starts with a whole reset
 }

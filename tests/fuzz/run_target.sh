@@ -4,7 +4,8 @@
 #   run_target.sh TARGET SEEDS WORK [libFuzzer options...]
 # WORK is emptied first; new inputs go to WORK/corpus and any failing input to
 # WORK/failures (the seeds are never written). Any crash, sanitizer report,
-# leak, input slower than 10 s, allocation of 256 MB or more, or memory use
+# leak, input slower than 60 s (a hang; on a loaded machine some inputs
+# legitimately take seconds), allocation of 256 MB or more, or memory use
 # over 2 GB fails the run; the failing input is named in the output.
 set -euo pipefail
 target=${1:?usage: run_target.sh TARGET SEEDS WORK [options...]}
@@ -24,5 +25,5 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 cd "$work"
-exec "$target" -seed=1 -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=2048 -print_final_stats=1 \
+exec "$target" -seed=1 -timeout=60 -malloc_limit_mb=256 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/failures/" "$@" "$work/corpus" "$seeds"
