@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 // Runs a tool with its output discarded (only its time counts); true when it
 // succeeded.
 bool run_quietly(const std::vector<std::string>& argv) {
-    tamarind::platform::ProcessOptions quiet;
-    quiet.stdout_to = quiet.stderr_to = tamarind::platform::ProcessOutput::discard;
-    return tamarind::platform::run_process(argv, quiet).succeeded();
+    Tamarind::platform::ProcessOptions quiet;
+    quiet.stdout_to = quiet.stderr_to = Tamarind::platform::ProcessOutput::discard;
+    return Tamarind::platform::run_process(argv, quiet).succeeded();
 }
 
 // About 100 MB of disc: a data track of Mode 2 sectors holding text-like,

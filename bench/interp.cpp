@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 
 const GuestImage* mix_image() {
     static GuestImage img;
@@ -20,9 +20,9 @@ const GuestImage* mix_image() {
         if (mkdtemp(dir)) {
             std::filesystem::path elf = std::filesystem::path(dir) / "bench_mix";
             // The compiler's complaints, if any, go to the console as they are.
-            tamarind::platform::ProcessOptions show;
-            show.stdout_to = show.stderr_to = tamarind::platform::ProcessOutput::inherit;
-            const auto built = tamarind::platform::run_process(program_build_command("bench_mix", elf), show);
+            Tamarind::platform::ProcessOptions show;
+            show.stdout_to = show.stderr_to = Tamarind::platform::ProcessOutput::inherit;
+            const auto built = Tamarind::platform::run_process(program_build_command("bench_mix", elf), show);
             if (built.succeeded() && load_elf(elf, &img)) state = 1;
             std::filesystem::remove_all(dir);
         }

@@ -58,14 +58,14 @@ void BM_ProcessStartToRefusal(benchmark::State& state) {
         state.SkipWithError("game executable not found beside the benchmarks");
         return;
     }
-    tamarind::platform::ProcessOptions options;
+    Tamarind::platform::ProcessOptions options;
     options.working_dir = box.dir;
     options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "SDL_VIDEODRIVER=dummy"};
-    options.stdout_to = options.stderr_to = tamarind::platform::ProcessOutput::discard;
+    options.stdout_to = options.stderr_to = Tamarind::platform::ProcessOutput::discard;
     const std::vector<std::string> argv{box.exe.string(), "--headless"};
     int failures = 0;
     for (auto _ : state) {
-        if (tamarind::platform::run_process(argv, options).exit_code != 1) ++failures;
+        if (Tamarind::platform::run_process(argv, options).exit_code != 1) ++failures;
     }
     if (failures) state.SkipWithError("the start did not end with the refusal status");
 }

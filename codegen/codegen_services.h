@@ -1,6 +1,6 @@
 // What the start-up and the teardown use of native code production: the
-// code-generation host's self-check pre-pass and the shutdown of the compile
-// tier and of overlay capture.
+// code-generation host's self-check pre-pass, the shutdown of the compile
+// tier and of overlay capture, and the per-frame work the host frame drives.
 #pragma once
 
 // Handles "--setup-selfcheck": prints the self-check report and answers the
@@ -12,3 +12,14 @@ void code_provider_session_end_interpreted();
 void overlay_autocapture_shutdown();
 void overlay_capture_wait_pending();
 void overlay_capture_write_json();
+
+// Per host frame: automatic overlay capture.
+void overlay_autocapture_tick();
+// The active code provider; its per-frame poll may be null.
+struct CodeProviderOps {
+    const char* name;
+    void (*frame_poll)();
+};
+const CodeProviderOps* code_provider_active();
+// Non-zero while an overlay compile runs.
+int autocompile_busy();

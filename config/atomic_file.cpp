@@ -5,10 +5,10 @@
 namespace psx {
 
 bool atomic_write_file(const std::filesystem::path& dest, std::string_view content, std::string* error) {
-    using tamarind::platform::AtomicWriteError;
+    using Tamarind::platform::AtomicWriteError;
     AtomicWriteError why = AtomicWriteError::none;
     const std::string_view parts[] = {content};
-    if (tamarind::platform::atomic_replace_file(dest, parts, &why)) return true;
+    if (Tamarind::platform::atomic_replace_file(dest, parts, &why)) return true;
     if (error) {
         switch (why) {
         case AtomicWriteError::no_filename: *error = "destination has no filename"; break;

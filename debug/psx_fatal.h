@@ -26,8 +26,25 @@ int psx_crash_txt_write(const char* text);
 typedef void (*PsxFatalFlushFn)(void);
 int psx_fatal_register_flush(PsxFatalFlushFn fn);
 
-/* The recorded fatal reason; null until psx_fatal_halt ran. */
+/* The recorded fatal reason; null until psx_fatal_halt ran (or a crash
+ * handler claimed it). */
 const char* psx_fatal_reason(void);
+/* Sets the fatal reason when none is set yet (async-signal-safe: an atomic
+ * claim and a copy into a static buffer); nonzero when this call set it. */
+int psx_fatal_reason_claim(const char* reason);
+
+/* What the fatal halt asks of the diagnostics above it, installed by them at
+ * start (the run report, the fatal freeze dump, and the debug server that
+ * keeps answering after the halt). Null members are skipped; without a
+ * listening server the process exits. */
+typedef struct PsxFatalReportHooks {
+    void (*write_report)(const char* reason);
+    void (*fatal_dump)(const char* reason);
+    /* Nonzero when a server listens; stores its port. */
+    int (*server_listening)(unsigned* port);
+    void (*server_poll)(void);
+} PsxFatalReportHooks;
+void psx_fatal_set_report_hooks(const PsxFatalReportHooks* hooks);
 
 /* Tests replace the final exit so the path can be observed in-process. The
  * replacement must not return (throw or longjmp). Null restores _exit. */

@@ -13,6 +13,25 @@ is ever edited by hand. Declarations (each expands to nothing in C):
   PSX_BIOS_PATCH_RANGE(start, end)
 
 Game addresses are KSEG0 guest addresses; BIOS keys are physical.
+
+The translated BIOS is described by list data instead (--bios-lists DIR), one
+file per list, '#' starting a comment:
+
+  routines.list       name start end        a routine with a hand-written body;
+                                            its key is the name's 8 hex digits
+  resumes.list        owner address kind    a resume point; kind "thunk" or
+                                            "piece" (a piece names code of the
+                                            owner's own, entered the same way)
+  patch_ranges.list   start end             kernel RAM guest software may rewrite
+  unknown_stubs.list  name                  an address without translation
+
+From them it writes every row, kernel body record and patch range, the
+re-entry thunks and unknown-dispatch stubs (--bios-glue-out) and the frame
+header the bodies include (--bios-meta-out: entry address and resume ladder
+of each routine, patch-range guards). Bodies are written by hand as
+PSX_ROUTINE(name); a routine without a body, or a body without a list
+entry, is refused. Every instruction of a patch range is a resume point of
+the routine that holds it.
 """
 import argparse
 import re
@@ -150,6 +169,189 @@ def build_bios(found, kernel_lo, kernel_hi):
     return ordered, bodies, patches
 
 
+# Hand-written bodies of listed routines.
+BODY = re.compile(rf"\bPSX_ROUTINE\(\s*{ID}\s*\)")
+HEX8 = re.compile(r"_([0-9A-F]{8})$")
+KERNEL_RESUME_DELTA = 0xBFC1DFD4  # resume word of a kernel address: its copy in the ROM image
+
+
+def read_list(path, min_fields):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for lineno, line in enumerate(f, 1):
+            fields = line.split("#", 1)[0].split()
+            if not fields:
+                continue
+            if len(fields) < min_fields:
+                raise TableError(f"{path}:{lineno}: expected at least {min_fields} fields")
+            rows.append((f"{path}:{lineno}", fields))
+    return rows
+
+
+def key_of(name, where):
+    m = HEX8.search(name)
+    if not m:
+        raise TableError(f"{where}: {name} does not end in the 8 hex digits of its address")
+    return int(m.group(1), 16)
+
+
+class BiosLists:
+    """The routines, resume points, patch ranges and stubs of list data."""
+
+    def __init__(self, directory, sources, kernel_lo, kernel_hi):
+        self.kernel = (kernel_lo, kernel_hi)
+        self.routines = {}  # name -> dict(key, start, end, resumes{key: (word, kind)}, where)
+        self.stubs = []  # (name, key)
+        self.patches = []  # (start, end)
+        self.load(directory)
+        self.check_bodies(sources)
+
+    def is_kernel(self, key):
+        return self.kernel[0] <= key < self.kernel[1]
+
+    def resume_word(self, key):
+        return (key + KERNEL_RESUME_DELTA) & 0xFFFFFFFF if self.is_kernel(key) else key | 0xA0000000
+
+    def guest_address(self, key):
+        """The address the routine's own code uses: RAM for the kernel, KSEG1 for ROM."""
+        return key if self.is_kernel(key) else key | 0xA0000000
+
+    def load(self, d):
+        import os
+        for where, f in read_list(os.path.join(d, "routines.list"), 3):
+            name, start, end = f[0], num(f[1]), num(f[2])
+            key = key_of(name, where)
+            if name in self.routines:
+                raise TableError(f"{where}: routine {name} listed twice")
+            if not (start <= key < end) or start & 3 or end & 3:
+                raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
+            self.routines[name] = dict(key=key, start=start, end=end, resumes={}, where=where)
+        for where, f in read_list(os.path.join(d, "resumes.list"), 3):
+            owner, addr, kind = f[0], num(f[1]), f[2]
+            if owner not in self.routines:
+                raise TableError(f"{where}: resume point names unknown routine {owner}")
+            if kind not in ("thunk", "piece"):
+                raise TableError(f"{where}: kind must be thunk or piece, not {kind}")
+            self.add_resume(owner, addr & 0x1FFFFFFF, kind, where)
+        for where, f in read_list(os.path.join(d, "patch_ranges.list"), 2):
+            start, end = num(f[0]), num(f[1])
+            if len(f) != 2 or start & 3 or end & 3 or end <= start:
+                raise TableError(f"{where}: a patch range is two word-aligned addresses, start < end")
+            if not (self.is_kernel(start) and self.is_kernel(end - 1)):
+                raise TableError(f"{where}: patch range [0x{start:X}, 0x{end:X}) is not kernel RAM")
+            self.patches.append((start, end))
+            for name, r in self.routines.items():
+                if r["start"] <= start < r["end"]:
+                    if end > r["end"]:
+                        raise TableError(f"{where}: patch range runs past the end of {name}")
+                    for a in range(start, end, 4):
+                        if a != r["key"]:
+                            self.add_resume(name, a, "thunk", where, again_ok=True)
+        self.patches.sort()
+        for (s0, e0), (s1, _) in zip(self.patches, self.patches[1:]):
+            if e0 > s1:
+                raise TableError(f"patch ranges [0x{s0:X},0x{e0:X}) and [0x{s1:X},..) overlap")
+        for where, f in read_list(os.path.join(d, "unknown_stubs.list"), 1):
+            key = key_of(f[0], where)
+            if f[0] in self.routines:
+                raise TableError(f"{where}: {f[0]} is a routine and a stub")
+            self.stubs.append((f[0], key))
+
+    def add_resume(self, owner, key, kind, where, again_ok=False):
+        r = self.routines[owner]
+        if not (r["start"] <= key < r["end"]) or key & 3:
+            raise TableError(f"{where}: resume point 0x{key:08X} lies outside {owner}'s code")
+        if key == r["key"]:
+            raise TableError(f"{where}: resume point 0x{key:08X} is {owner}'s entry")
+        if key in r["resumes"]:
+            if again_ok:
+                return
+            raise TableError(f"{where}: resume point 0x{key:08X} of {owner} listed twice")
+        r["resumes"][key] = (self.resume_word(key), kind)
+
+    def check_bodies(self, sources):
+        bodies = {}
+        for path in sources:
+            with open(path, encoding="utf-8") as f:
+                for lineno, line in enumerate(f, 1):
+                    if DEFINE_LINE.match(line):
+                        continue
+                    for m in BODY.finditer(line):
+                        name = m.group(1)
+                        if name in bodies:
+                            raise TableError(f"{path}:{lineno}: body of {name} written twice (first at {bodies[name]})")
+                        bodies[name] = f"{path}:{lineno}"
+        for name, where in sorted(bodies.items()):
+            if name not in self.routines:
+                raise TableError(f"{where}: body of {name} has no entry in routines.list")
+        for name, r in sorted(self.routines.items()):
+            if name not in bodies:
+                raise TableError(f"{r['where']}: routine {name} has no body (PSX_ROUTINE({name}))")
+
+    def cont_name(self, owner, key):
+        return f"{owner}_cont_{self.resume_word(key):08X}"
+
+    def declarations(self):
+        """The same records the source declarations give: functions, resumes, patch ranges."""
+        found = {"PSX_BIOS_FUNCTION": [], "PSX_BIOS_RESUME": [], "PSX_BIOS_PATCH_RANGE": []}
+        for name, r in self.routines.items():
+            found["PSX_BIOS_FUNCTION"].append((r["where"], (name, str(r["key"]), str(r["start"]), str(r["end"]))))
+            for key in r["resumes"]:
+                found["PSX_BIOS_RESUME"].append((r["where"], (self.cont_name(name, key), str(key), name)))
+        for name, key in self.stubs:
+            found["PSX_BIOS_FUNCTION"].append(("unknown_stubs.list", (name, str(key), str(key), str(key + 4))))
+        for s, e in self.patches:
+            found["PSX_BIOS_PATCH_RANGE"].append(("patch_ranges.list", (str(s), str(e))))
+        return found
+
+    def glue(self, meta_name):
+        out = [
+            "/* Generated by generated/gen_dispatch_tables.py from the BIOS list data.",
+            " * Do not edit; change the lists instead. */",
+            f'#include "{meta_name}"',
+            "",
+        ]
+        for name, r in sorted(self.routines.items(), key=lambda kv: kv[1]["key"]):
+            out.append(f"void {name}(CPUState* ctx);")
+            for key, (word, _) in sorted(r["resumes"].items()):
+                cont = self.cont_name(name, key)
+                out.append(f"void {cont}(CPUState* ctx);")
+                out.append(f"void {cont}(CPUState* ctx) {{")
+                out.append(f"    ctx->pc = 0x{word:08X}u;")
+                out.append(f"    {name}(ctx);")
+                out.append("}")
+        for name, key in self.stubs:
+            out.append(f"void {name}(CPUState* ctx);")
+            out.append(f"void {name}(CPUState* ctx) {{ psx_unknown_dispatch(ctx, 0x{self.resume_word(key):08X}u, 0x{key:08X}u); }}")
+        return "\n".join(out) + "\n"
+
+    def meta(self):
+        out = [
+            "/* Generated by generated/gen_dispatch_tables.py from the BIOS list data:",
+            " * the entry address and resume ladder of every listed routine and the",
+            " * patch-range guards. Included by the routine bodies through",
+            " * psx_routine_frame.h. Do not edit; change the lists instead. */",
+            "#pragma once",
+            '#include "psx_routine_frame.h"',
+            "",
+        ]
+        for name, r in sorted(self.routines.items(), key=lambda kv: kv[1]["key"]):
+            out.append(f"#define PSX_ENTRY_{name} 0x{r['key']:08X}u")
+            out.append(f"#define PSX_RESUMES_{name} {1 if r['resumes'] else 0}")
+            cases = "".join(f" case 0x{word:08X}u: goto L_{self.guest_address(key):08X};"
+                            for key, (word, _) in sorted(r["resumes"].items()))
+            out.append(f"#define PSX_LADDER_{name}(rw) switch (rw) {{{cases} default: break; }}")
+        for s, e in self.patches:
+            out.append(f"/* 1 while kernel RAM [0x{s:X}, 0x{e:X}) holds the words of the image's kernel copy")
+            out.append(" * (the copy of address a is at its resume word), as the dispatcher checks too. */")
+            out.append(f"static inline int psx_patch_intact_{s:08X}(CPUState* ctx) {{")
+            out.append(f"    for (uint32_t a = 0x{s:08X}u; a < 0x{e:08X}u; a += 4u)")
+            out.append(f"        if (psx_native_span_word(ctx->read_word, a) != ctx->read_word(a + 0x{KERNEL_RESUME_DELTA:08X}u)) return 0;")
+            out.append("    return 1;")
+            out.append("}")
+        return "\n".join(out) + "\n"
+
+
 def c_array(ctype, name, values, fmt, per_line=8, static=False):
     out = []
     storage = "static " if static else ""
@@ -241,6 +443,9 @@ def main(argv):
     ap.add_argument("--text-size", type=lambda s: int(s, 0), default=0x8E000)
     ap.add_argument("--kernel-window", nargs=2, type=lambda s: int(s, 0), default=[0x500, 0x4BA0])
     ap.add_argument("--source-image", help="text image the game code was translated from")
+    ap.add_argument("--bios-lists", help="folder of the BIOS list data")
+    ap.add_argument("--bios-glue-out", help="generated thunks and stubs (with --bios-lists)")
+    ap.add_argument("--bios-meta-out", help="generated frame header of the bodies (with --bios-lists)")
     ap.add_argument("sources", nargs="*")
     args = ap.parse_args(argv)
     image = None
@@ -250,18 +455,29 @@ def main(argv):
         if len(image) < args.text_size:
             print(f"error: {args.source_image} is shorter than the text size", file=sys.stderr)
             return 1
+    outputs = []
     try:
         found = scan(args.sources)
-        text = emit(args, build_game(found, args.text_base, args.text_size, image),
-                    build_bios(found, *args.kernel_window))
+        if args.bios_lists:
+            if not (args.bios_glue_out and args.bios_meta_out):
+                raise TableError("--bios-lists needs --bios-glue-out and --bios-meta-out")
+            lists = BiosLists(args.bios_lists, args.sources, *args.kernel_window)
+            for kind, records in lists.declarations().items():
+                found[kind] += records
+            import os
+            outputs.append((args.bios_meta_out, lists.meta()))
+            outputs.append((args.bios_glue_out, lists.glue(os.path.basename(args.bios_meta_out))))
+        outputs.append((args.out, emit(args, build_game(found, args.text_base, args.text_size, image),
+                                       build_bios(found, *args.kernel_window))))
     except (TableError, OSError) as e:
         print(f"error: {e}", file=sys.stderr)
         return 1
-    tmp = args.out + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
     import os
-    os.replace(tmp, args.out)
+    for path, text in outputs:
+        tmp = path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.replace(tmp, path)
     return 0
 
 

@@ -1,20 +1,5 @@
-// What the start-up and the teardown use of the host frame loop (audio
-// device, on-screen display wording) and of host input (pause service,
-// mouse state).
+// What the start-up, the teardown and the host frame use of host audio
+// output (the audio device and the per-frame pump): host/psx_sdl_audio.h.
 #pragma once
 
-#include <SDL.h>
-
-// True when the text (first 255 characters, lowercased) holds a technical
-// word that the plain presentation never shows to the player.
-bool host_osd_plain_banned(const char* text);
-
-// The pause service refuses to pause while the probe answers non-zero.
-typedef int (*PsxPauseRefuseProbe)(void);
-void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe);
-PsxPauseRefuseProbe psx_host_pause_refuse_probe();
-
-void psx_local_mouse_clear();
-
-void psx_sdl_audio_clear();
-void psx_sdl_audio_close(SDL_AudioDeviceID device);
+#include "host/psx_sdl_audio.h"

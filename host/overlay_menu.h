@@ -3,23 +3,13 @@
 // and the host input's player table.
 #pragma once
 
+#include "host/host_video_settings.h"
 #include "launcher/launcher_c_api_least.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-struct PsxHostVideoSettings {
-    int32_t fullscreen;  // 0 windowed, 1 borderless, 2 exclusive
-    int32_t frame_generation;
-    int32_t renderer;  // 0 software, 1 OpenGL, 2 Vulkan
-    int32_t internal_resolution;
-    int32_t supersampling;
-    int32_t render_thread;
-    int32_t present_thread;
-    int32_t frame_interpolation;
-    int32_t vsync;  // 0 immediate, 1 on, -1 adaptive, 2 variable refresh
-};
 
 struct HostPlayer {
     int device_kind;  // 0 none, 1 keyboard, 2 or more a gamepad

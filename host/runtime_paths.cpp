@@ -29,6 +29,8 @@ std::optional<std::string> module_file_path() {
 
 }  // namespace
 
+std::string running_executable_path() { return module_file_path().value_or(std::string()); }
+
 void runtime_paths_set_module_path_for_test(const char* path, bool override) {
     s_module_override = override;
     if (override && path) {

@@ -32,6 +32,9 @@ std::filesystem::path normal_folder(const std::filesystem::path& p);
 
 }  // namespace TamarindV4
 
+// The running executable's own path; empty when the system reports none.
+std::string running_executable_path();
+
 // Folder of the running executable; never empty (at worst ".").
 std::filesystem::path exe_dir_from_argv(const char* argv0);
 

@@ -1,6 +1,7 @@
 #include "host/start_refusal.h"
 
 #include "debug/crash_trace.h"
+#include "host/host_osd.h"
 #include "host/host_services.h"
 #include "host/start_flags.h"
 

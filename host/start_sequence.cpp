@@ -5,8 +5,14 @@
 #include "config/game_config.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
 #include "debug/dispatch_diag.h"
+#include "debug/freeze_heartbeat.h"
+#include "debug/host_sampler.h"
 #include "host/command_line.h"
+#include "host/host_frame.h"
+#include "host/host_osd.h"
+#include "host/host_input.h"
 #include "host/host_services.h"
 #include "host/launch_timing.h"
 #include "host/runtime_paths.h"
@@ -15,23 +21,33 @@
 #include "host/start_seams.h"
 #include "host/start_steps.h"
 #include "host/teardown.h"
+#include "host/sw_present.h"
 #include "host/text_image_guard.h"
+#include "host/video_frontend.h"
+#include "host/video_settings.h"
 #include "launcher/launcher_services.h"
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
+#include "runtime/spu/audio_trace.h"
+#include "runtime/spu/spu.h"
+#include "runtime/spu/spu_shadow.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "state/host_frame_state.h"
 #include "state/session_services.h"
 
 #include <SDL.h>
@@ -65,7 +81,7 @@ struct StartState {
     fs::path memcard_dir;
     fs::path disc;
     fs::path bios;
-    std::string window_title;
+    std::string window_title = "Ruckus Zovirarodu";
     std::string language = "en";
     uint16_t debug_port = kDefaultDebugPort;
     int renderer = 1;
@@ -337,6 +353,19 @@ const SioContextHooks kSioContext = {
     event_ring_record_aux,
 };
 
+// What the CD-ROM drive records of the running guest and asks of the
+// session (netplay's CD log, savestate names scoped by disc).
+const CdromHostHooks kCdromHooks = {
+    event_ring_record,
+    event_ring_record_aux,
+    [] { return g_debug_current_func_addr; },
+    [] { return g_debug_last_store_pc; },
+    psx_netplay_cd_bisect_active,
+    psx_netplay_sim_tick,
+    psx_netplay_is_resimulating,
+    savestate_set_disc_scope,
+};
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -350,14 +379,50 @@ int construct_and_run(StartState& st) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
     }
+    gr_set_backend(st.renderer);
+    g_video_renderer = st.renderer;
     gpu_init();
+    video_settings_startup();
     dma_init();
     mdec_init();
     timers_init();
     interrupts_init();
     sio_set_context_hooks(&kSioContext);
     sio_init();
+    // The high-quality mix follows the player's setting (applied with the
+    // video settings above); the audio buffer target is not handed to the
+    // start yet and keeps its default.
+    spu_shadow_set_enabled(g_audio_spu_hq);
+    if (g_audio_spu_hq) {
+        std::printf("tamarind: SPU float-shadow enabled (verified-enhancement)\n");
+        std::fflush(stdout);
+    }
+    spu_init();
     memcard_init(st.memcard_dir.string().c_str());
+    audio_trace_init();
+    psx_audio_sync_set_enabled(0);
+    host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
+    cdrom_set_host_hooks(&kCdromHooks);
+    g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
+    cdrom_init(st.disc.string().c_str());
+    host_video_read_env();
+    host_osd_set_plain(g_standalone ? 1 : 0);
+    present_shot_set_folder(st.memcard_dir / "screenshots");
+    present_session_reset();
+    if (!g_headless) {
+        HostVideoOptions video;
+        if (!st.window_title.empty()) video.title = st.window_title;
+        video.hidden = g_hidden_window != 0;
+        video.argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
+        std::string error;
+        const unsigned seq = s_player_message_seq;
+        if (host_video_open(video, &error) != 0) {
+            return refuse_start("video_init", "Game window could not be opened", error.c_str(), seq);
+        }
+    } else {
+        std::printf("tamarind: headless frontend enabled\n");
+        gpu_set_vblank_callback(sdl_vblank_present);
+    }
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }
@@ -369,6 +434,11 @@ int construct_and_run(StartState& st) {
     st.cpu->write_half = psx_write_half;
     st.cpu->read_byte = psx_read_byte;
     st.cpu->write_byte = psx_write_byte;
+    debug_server_set_shutdown_callback(shutdown_runtime);
+    debug_server_apply_request(st.debug_port);
+    debug_server_set_cpu(st.cpu.get());
+    host_sampler_start();
+    freeze_heartbeat_start("psx-runtime");
     psx_start_refusal_reset();
     psx_scheduler_run(st.cpu.get());
     st.returned_to_lobby = psx_return_to_lobby_requested() != 0;

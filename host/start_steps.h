@@ -86,3 +86,8 @@ const PsxBiosBackend* bios_backend_for_file(const std::filesystem::path& path, u
 std::string bios_accepted_images();
 bool validate_bios_for_launch(const std::filesystem::path& path);
 std::filesystem::path resolve_bios_for_runtime(const std::string& requested, const char* argv0, bool use_requested);
+
+// An automatic disc change asked for by the running session: -1 nothing
+// attempted, 0 mounted, else the failure kind (1 no roster, 2 out of range,
+// 3 netplay, 4 open failed).
+int psx_disc_tray_auto_poll(int disc, int armed);

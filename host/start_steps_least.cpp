@@ -125,3 +125,8 @@ std::string session_disc_path(const fs::path& path) {
 }
 
 bool session_start_hook(bool) { return true; }
+
+int psx_disc_tray_auto_poll(int disc, int armed) {
+    // No disc roster exists yet, so a request has nothing to mount.
+    return (armed && disc > 0) ? 1 : -1;
+}

@@ -2,9 +2,15 @@
 
 #include "codegen/codegen_services.h"
 #include "debug/debug_server.h"
+#include "host/host_input.h"
 #include "host/host_services.h"
+#include "host/present_cadence.h"
+#include "host/sw_present.h"
+#include "host/window.h"
 #include "host/start_seams.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/sio/memcard.h"
 #include "state/session_services.h"
 
@@ -56,9 +62,10 @@ void close_players(HostSession& h) {
     }
 }
 
-void shutdown_vulkan(HostSession& h) {
+void shutdown_vulkan() {
     step("vulkan");
-    h.vulkan_active = false;
+    vk_renderer_shutdown();
+    g_vk_active = 0;
 }
 
 void compile_tier() {
@@ -77,16 +84,15 @@ void netplay_rewind_memcards() {
 }
 
 void destroy_window_side(HostSession& h) {
+    gpu_set_vblank_callback(nullptr);
     step("stream_texture");
-    if (h.stream_texture) SDL_DestroyTexture(h.stream_texture);
-    h.stream_texture = nullptr;
-    h.stream_width = h.stream_height = 0;
+    sw_present_release_texture();
     step("sdl_renderer");
-    if (h.renderer) SDL_DestroyRenderer(h.renderer);
-    h.renderer = nullptr;
+    sw_present_release_renderer();
     step("window");
-    if (h.window) SDL_DestroyWindow(h.window);
-    h.window = nullptr;
+    if (sdl_window) SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+    psx_window_fullscreen_reset();
     step("hidden_window");
     if (h.hidden_window) SDL_DestroyWindow(h.hidden_window);
     h.hidden_window = nullptr;
@@ -122,7 +128,7 @@ void shutdown_runtime() {
     close_players(h);
     step("debug_server");
     debug_server_shutdown();
-    shutdown_vulkan(h);
+    shutdown_vulkan();
 }
 
 void teardown_game_session_keep_lobby() {
@@ -133,18 +139,16 @@ void teardown_game_session_keep_lobby() {
     close_audio(h);
     release_bridge(h);
     close_players(h);
-    shutdown_vulkan(h);
+    shutdown_vulkan();
     step("gl_renderer");
-    if (h.gl_active) {
+    if (g_gl_active) {
         gl_renderer_render_thread_stop();
         h.overlay_menu_attached = false;
         gl_renderer_shutdown();
-        h.gl_active = false;
+        g_gl_active = 0;
     }
     destroy_window_side(h);
-    std::free(h.pixel_buffer);
-    h.pixel_buffer = nullptr;
-    h.pixel_capacity = 0;
+    sw_present_release_pixels();
     step("lobby");
     psx_clear_return_to_lobby();
 }
@@ -152,11 +156,12 @@ void teardown_game_session_keep_lobby() {
 void host_release_after_run() {
     HostSession& h = host_session();
     step("gl_renderer");
-    if (h.gl_active) {
+    if (g_gl_active) {
         gl_renderer_shutdown();
-        h.gl_active = false;
+        g_gl_active = 0;
     }
     destroy_window_side(h);
+    sw_present_release_pixels();
     step("sdl_quit");
     SDL_Quit();
 }

@@ -20,23 +20,16 @@ struct HostPlayer {
 
 constexpr int kHostPlayers = 5;
 
-// What the host side of a session holds: window, renderer, audio and pads.
+// What the host side of a session holds besides the game window and its
+// presenter (host/window.h, host/sw_present.h): the hidden OpenGL window,
+// audio and pads.
 struct HostSession {
-    SDL_Window* window = nullptr;
     SDL_Window* hidden_window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* stream_texture = nullptr;
-    int stream_width = 0;
-    int stream_height = 0;
-    unsigned char* pixel_buffer = nullptr;
-    size_t pixel_capacity = 0;
     SDL_AudioDeviceID audio_device = 0;
     unsigned audio_clear_count = 0;
     unsigned audio_close_count = 0;
     bool bridge_ready = false;
     float* bridge_buffers[2] = {nullptr, nullptr};
-    bool gl_active = false;
-    bool vulkan_active = false;
     bool overlay_menu_attached = false;
     HostPlayer players[kHostPlayers];
 };

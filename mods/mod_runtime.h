@@ -26,6 +26,13 @@ uint32_t mod_runtime_cdda_track_start(int track);
 /* 1: `out` holds the sector; 2: read stock LBA *stock_lba raw instead; 0: none. */
 int mod_runtime_read_cdda_sector(uint32_t lba, uint8_t* out, uint32_t length, int* stock_lba);
 
+/* The disc a mod's disc-request provider asks to mount (0 none); *armed is
+ * set by the provider. */
+int mod_runtime_disc_request(int* armed);
+/* The functions mods registered to run once per host frame, in order. */
+typedef void (*PsxModFrameHook)(void);
+const PsxModFrameHook* mod_frame_hooks(int* count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,17 @@ int mod_runtime_read_cdda_sector(uint32_t, uint8_t*, uint32_t, int*) { return 0;
 
 void mod_runtime_on_vblank(void) {}
 
+/* No provider asks for a disc and no mod registered a frame hook. */
+int mod_runtime_disc_request(int* armed) {
+    if (armed) *armed = 0;
+    return 0;
+}
+
+const PsxModFrameHook* mod_frame_hooks(int* count) {
+    if (count) *count = 0;
+    return nullptr;
+}
+
 int psx_mod_host_output_scope(void) { return 0; }
 
 /* ---- Dispatch and execution hooks ---- */

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std:
     return true;
 }
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

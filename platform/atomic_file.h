@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 enum class AtomicWriteError {
     none,
@@ -34,6 +34,6 @@ bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std:
 using AtomicBeforeRenameHook = void (*)(const std::filesystem::path& temp, const std::filesystem::path& dest);
 void atomic_file_set_before_rename_hook(AtomicBeforeRenameHook hook);
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
 
 #endif

@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
 class Fd {
@@ -462,4 +462,4 @@ std::string describe(const ProcessResult& result) {
     return result.error_text;
 }
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

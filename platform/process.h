@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 
 /* Where one output stream of the child goes. */
 enum class ProcessOutput {
@@ -78,6 +78,6 @@ std::filesystem::path find_program(const std::string& name);
  * signal 9 (Killed)", "timed out and was killed", or the failure text. */
 std::string describe(const ProcessResult& result);
 
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform
 
 #endif

@@ -14,7 +14,7 @@ PACKAGES=(
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # test tools
-  mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3
+  mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   # the sanitizer build and the fuzz targets (libFuzzer, symbolized reports)
   clang libclang-rt-14-dev llvm
 )

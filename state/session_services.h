@@ -50,6 +50,14 @@ void psx_capture_finish(void);
 /* Tests: forget every accepted capture option. */
 void psx_capture_reset_for_test(void);
 
+/* What the CD-ROM drive asks through its host hooks (with the netplay tick
+ * and re-simulation of state/host_frame_state.h): whether the netplay CD
+ * bisect log is on, and the disc that scopes savestate slot file names (a
+ * negative disc becomes 0). */
+int psx_netplay_cd_bisect_active(void);
+void savestate_set_disc_scope(int disc);
+int savestate_disc_scope(void);
+
 #ifdef __cplusplus
 }
 #endif

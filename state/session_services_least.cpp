@@ -3,10 +3,13 @@
 // nothing is ever recorded or played back, no snapshot request is ever
 // pending, no netplay session runs (the rollback layer holds no block
 // address) and the shutdown entry points have nothing to finish. The
-// savestate, rewind and netplay subsystem replaces this file.
+// savestate, rewind and netplay subsystem replaces this file. As the host
+// frame calls it: no state load is pending, rewind and the save-state menu
+// stay closed and draw nothing, no capture runs and the self-check is off.
 #include "state/session_services.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
+#include "state/host_frame_state.h"
 #include "state/state_hooks.h"
 
 #include "host/start_flags.h"
@@ -46,6 +49,14 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
 }
 
 void psx_netplay_cold_reset(void) {}
+
+// No session, so no CD bisect log. The scope is kept for the slot names the
+// savestate service will make.
+int psx_netplay_cd_bisect_active(void) { return 0; }
+
+static int s_disc_scope = 0;
+void savestate_set_disc_scope(int disc) { s_disc_scope = disc < 0 ? 0 : disc; }
+int savestate_disc_scope(void) { return s_disc_scope; }
 void psx_netplay_shutdown(void) {}
 void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
@@ -73,5 +84,60 @@ int psx_netplay_rb_recover_null_pc(CPUState* ctx, uint32_t* pc_out) {
     return 0;
 }
 uint32_t psx_netplay_rb_sticky_bb_pc(void) { return 0; }
+
+}  // extern "C"
+
+// ---- As the host frame calls it ----
+
+extern "C" {
+
+int savestate_take_load_failed(void) { return 0; }
+int savestate_take_load_completed(void) { return 0; }
+int savestate_title_blocked(void) { return 0; }
+int psx_mod_netplay_savestates_supported(void) { return 1; }
+void psx_savestate_menu_set_unavailable(const char*) {}
+void psx_savestate_menu_set_state(int, int) {}
+int psx_savestate_menu_needs_present(void) { return 0; }
+
+int psx_rewind_is_open(void) { return 0; }
+int psx_rewind_title_blocked(void) { return 0; }
+void psx_rewind_note_frame(void) {}
+void psx_rewind_present_tick(uint32_t) {}
+int psx_rewind_needs_present(void) { return 0; }
+int psx_rewind_overlay_image(const uint32_t** pixels, int* w, int* h) {
+    if (pixels) *pixels = nullptr;
+    if (w) *w = 0;
+    if (h) *h = 0;
+    return 0;
+}
+float psx_rewind_slide(void) { return 0.0f; }
+
+void psx_capture_begin(void) {}
+int psx_capture_vblank(void) { return 0; }
+void psx_capture_input(int* port1, int* port2) {
+    if (port1) *port1 = 0xFFFF;
+    if (port2) *port2 = 0xFFFF;
+}
+
+void psx_selfcheck_flush_load(void) {}
+int psx_selfcheck_input_locked(void) { return 0; }
+int psx_selfcheck_resim_active(void) { return 0; }
+void psx_selfcheck_finish_frame(int) {}
+
+}  // extern "C"
+
+// Netplay queries of the host frame: no session, nothing resimulated.
+extern "C" {
+
+int psx_netplay_is_resimulating(void) { return 0; }
+int psx_netplay_is_host(void) { return 0; }
+void psx_netplay_finish_frame(void) {}
+int psx_netplay_catchup_budget(void) { return 0; }
+void psx_netplay_catchup_consume_frame(void) {}
+void psx_netplay_rb_flush_resume(void) {}
+int psx_netplay_rb_tip_holding(void) { return 0; }
+void netplay_barrier_admit(int) {}
+void netplay_note_present(void) {}
+uint32_t psx_netplay_sim_tick(void) { return 0; }
 
 }  // extern "C"

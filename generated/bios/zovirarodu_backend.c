@@ -6,11 +6,6 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
 
-/* Kernel RAM the game's library rewrites at run time. */
-PSX_BIOS_PATCH_RANGE(0x27B4, 0x27E4)
-PSX_BIOS_PATCH_RANGE(0x281C, 0x282C)
-PSX_BIOS_PATCH_RANGE(0x357C, 0x358C)
-
 extern const PsxBiosTables Zovirarodu_psx_bios_tables;
 
 static PsxBiosDispatcher s_dispatcher = {

@@ -34,6 +34,13 @@ uint32_t g_host_store_depth;
 uint32_t g_dma_exec_depth;
 uint32_t g_psx_in_exception;
 
+uint32_t g_ls_mode;
+uint32_t g_ls_replay_active;
+int g_ls_suppress_record;
+uint32_t g_ds_recording;
+void (*g_overlay_flush_pending_cycles)(void);
+int32_t g_shadow_mmio_watch;
+
 PsxMemoryWidthStats g_psx_memory_width_stats;
 PsxDirectMemoryStats g_psx_direct_memory_stats;
 uint64_t g_io_openbus_reads, g_io_openbus_writes;
@@ -218,7 +225,7 @@ static inline void io_enter(void) {
     g_shadow_mmio_hits += (uint64_t)(int64_t)g_shadow_mmio_watch;
 }
 
-static inline __attribute__((always_inline)) uint32_t io_read(uint32_t a, unsigned n) {
+static inline __attribute__((always_inline)) uint32_t io_read_width(uint32_t a, unsigned n) {
     if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(a, (int)n)) return 0;
     io_enter();
     uint32_t v = 0;
@@ -237,7 +244,17 @@ static inline __attribute__((always_inline)) uint32_t io_read(uint32_t a, unsign
     return v;
 }
 
-static void io_write(uint32_t a, uint32_t v, unsigned n) {
+/* One out-of-line reader per width, so the RAM path that calls them keeps a
+ * small frame and each is specialised to its width. */
+static __attribute__((noinline)) uint32_t io_read32(uint32_t a) { return io_read_width(a, 4); }
+static __attribute__((noinline)) uint32_t io_read16(uint32_t a) { return io_read_width(a, 2); }
+static __attribute__((noinline)) uint32_t io_read8(uint32_t a) { return io_read_width(a, 1); }
+
+static inline uint32_t io_read(uint32_t a, unsigned n) {
+    return n == 4 ? io_read32(a) : n == 2 ? io_read16(a) : io_read8(a);
+}
+
+static inline __attribute__((always_inline)) void io_write(uint32_t a, uint32_t v, unsigned n) {
     v = cut(v, n);
     io_enter();
     debug_server_trace_mmio_write(a, v, (int)n);
@@ -476,4 +493,10 @@ void psx_bus_reset(void) {
     g_guest_last_store_addr = 0xFFFFFFFFu;
     g_guest_last_store_val = 0;
     s_ls_op_active = 0;
+    g_ls_mode = 0;
+    g_ls_replay_active = 0;
+    g_ls_suppress_record = 0;
+    g_ds_recording = 0;
+    g_overlay_flush_pending_cycles = NULL;
+    g_shadow_mmio_watch = 0;
 }

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "psx_cycle_charge.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/core/bus_modes.h"
 
 enum { SHADOW_IDLE = 0, SHADOW_RECORDING = 1, SHADOW_REPLAYING = 2 };
 #define TAG_INVALID 2u

@@ -10,7 +10,7 @@
 #include "psx_memory.h"
 #include "runtime/core/cpu_timing.h"
 #include "runtime/dma/dma.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/core/bus_modes.h"
 
 int32_t g_psx_load_delay = -1;
 uint64_t psx_hr_runtime_fast_loads[3];

@@ -17,13 +17,15 @@ extern "C" {
 
 /* One device as the scheduler drives it. Every step of k cycles calls each
  * entry's advance in table order; after every chunk of steps each service
- * runs, in table order. A null member does nothing or answers "never". */
+ * runs, in table order. A null member does nothing or answers "never"
+ * (cycles_to_event excepted, see there). */
 typedef struct PsxDeviceEntry {
     const char* name;
     uint32_t deadline_source; /* PSX_DEADLINE_* reported when this entry sets the deadline */
     void (*advance)(uint32_t cycles);
     void (*service)(void);
-    /* Cycles to the entry's next event of any kind (sets the deadline). */
+    /* Cycles to the entry's next event of any kind (sets the deadline); null
+     * asks cycles_to_irq with every line instead. */
     uint32_t (*cycles_to_event)(void);
     /* Cycles to the next interrupt it raises on a line in mask. */
     uint32_t (*cycles_to_irq)(uint32_t mask);

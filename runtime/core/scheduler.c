@@ -9,7 +9,7 @@
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/cycle_profile.h"
 #include "runtime/core/machine_tables.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/core/bus_modes.h"
 
 uint64_t psx_cycle_count;
 uint64_t psx_next_service_cycle;
@@ -35,7 +35,7 @@ static uint64_t s_next_pc_sample;
 static uint32_t s_cycle_replay_active;
 static uint64_t s_cycle_replay_live;
 
-enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, NEVER = PSX_NEVER_CYCLES };
+enum { WATCHDOG_PERIOD = 0x10000u, PC_SAMPLE_PERIOD = 0x100000u, NEVER = PSX_NEVER_CYCLES, ALL_LINES = 0xFFFFFFFFu };
 
 /* The machine's own devices (installed by the machine wiring) and the table
  * being driven, which tests may replace. */
@@ -51,6 +51,7 @@ static void (*s_advance[PSX_MAX_DEVICES])(uint32_t);
 static void (*s_service[PSX_MAX_DEVICES])(void);
 static uint32_t s_service_count;
 static uint32_t (*s_event[PSX_MAX_DEVICES])(void);
+static uint32_t (*s_event_irq[PSX_MAX_DEVICES])(uint32_t); /* when s_event is null */
 static uint32_t s_event_source[PSX_MAX_DEVICES];
 static uint32_t (*s_irq[PSX_MAX_DEVICES])(uint32_t);
 static uint32_t (*s_observable[PSX_MAX_DEVICES])(uint32_t);
@@ -92,7 +93,8 @@ static void drive(const PsxDeviceEntry* table, uint32_t count) {
     }
     for (uint32_t i = 0; i < s_dev_count; ++i) {
         const PsxDeviceEntry* e = &t[order[i]];
-        s_event[i] = e->cycles_to_event ? e->cycles_to_event : never_event;
+        s_event[i] = e->cycles_to_event;
+        s_event_irq[i] = e->cycles_to_irq ? e->cycles_to_irq : never_irq;
         s_event_source[i] = e->deadline_source;
     }
 }
@@ -119,9 +121,20 @@ uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
 
 /* ---- Stepping -------------------------------------------------------------- */
 
+/* The loops below are unrolled so that every entry has its own call site:
+ * one shared indirect call with a different target each time would be
+ * mispredicted on nearly every call. */
+#define PSX_EACH_DEVICE(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15)
+_Static_assert(PSX_MAX_DEVICES == 16, "the unrolled loops cover every entry");
+
 static void step_devices(uint32_t k) {
     psx_cycle_count += k;
-    for (uint32_t i = 0; i < s_dev_count; ++i) s_advance[i](k);
+    const uint32_t n = s_dev_count;
+#define STEP(i)         \
+    if ((i) >= n) return; \
+    s_advance[i](k);
+    PSX_EACH_DEVICE(STEP)
+#undef STEP
 }
 
 /* After every chunk of steps. */
@@ -135,14 +148,20 @@ static uint32_t nearest_source(uint32_t* source) {
         if (source) *source = PSX_DEADLINE_CAPPED;
         return NEVER;
     }
-    uint32_t best = s_event[0](), which = 0;
-    for (uint32_t i = 1; i < s_dev_count; ++i) {
-        uint32_t d = s_event[i]();
-        if (d < best) {
-            best = d;
-            which = i;
-        }
+    const uint32_t n = s_dev_count;
+    uint32_t best = s_event[0] ? s_event[0]() : s_event_irq[0](ALL_LINES), which = 0;
+#define NEAREST(i)                     \
+    if ((i) > 0) {                     \
+        if ((i) >= n) goto done;       \
+        uint32_t d = s_event[i] ? s_event[i]() : s_event_irq[i](ALL_LINES); \
+        if (d < best) {                \
+            best = d;                  \
+            which = (i);               \
+        }                              \
     }
+    PSX_EACH_DEVICE(NEAREST)
+#undef NEAREST
+done:
     if (source) *source = s_event_source[which];
     return best;
 }
@@ -352,19 +371,26 @@ uint64_t psx_get_cycle_count(void) {
 
 static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
-uint32_t psx_idle_cycles_to_next_observable_event(void) {
-    uint32_t mask = i_mask;
+/* The nearest answer of one query over every entry (inlined into each
+ * caller, so each keeps its own call sites). */
+static inline __attribute__((always_inline)) uint32_t nearest_of(uint32_t (*const* query)(uint32_t),
+                                                                 uint32_t mask) {
     uint32_t m = NEVER;
-    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_observable[i](mask));
+    const uint32_t n = s_dev_count;
+#define QUERY(i)             \
+    if ((i) >= n) return m;  \
+    m = min_u32(m, query[i](mask));
+    PSX_EACH_DEVICE(QUERY)
+#undef QUERY
+    return m;
+}
+
+uint32_t psx_idle_cycles_to_next_observable_event(void) {
+    uint32_t m = nearest_of(s_observable, i_mask);
     return m ? m : 1u;
 }
 
-uint32_t cycles_to_next_event(void) {
-    uint32_t mask = i_mask;
-    uint32_t m = NEVER;
-    for (uint32_t i = 0; i < s_dev_count; ++i) m = min_u32(m, s_irq[i](mask));
-    return m;
-}
+uint32_t cycles_to_next_event(void) { return nearest_of(s_irq, i_mask); }
 
 /* ---- Switches, replay, resets ------------------------------------------------ */
 

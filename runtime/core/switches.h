@@ -25,8 +25,14 @@ extern "C" {
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
     X(NET_VRAM_DIRTY_VERIFY, "PSX_NET_VRAM_DIRTY_VERIFY", "off",                                              \
       "not empty nor \"0...\": VRAM dirty tracking is checked against a full compare")                        \
+    X(AUDIO_SHADOW, "PSX_AUDIO_SHADOW", "the setting",                                                       \
+      "first character one of 1 y Y t T o O: the high-quality sound mix on; any other value off")             \
     X(SIO_PAD_SYNC_RX, "PSX_SIO_PAD_SYNC_RX", "off",                                                      \
       "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
+    X(CD_DMA_TRACE, "PSX_CD_DMA_TRACE", "off", "not empty nor \"0...\": every CD-ROM DMA word is traced")      \
+    X(POST_LOAD_PROBE, "PSX_POST_LOAD_PROBE", "off",                                                          \
+      "\"1...\": the CD-ROM post-load boost logs its arming and every delay it cuts")                           \
+    X(RB_CD_BISECT, "PSX_RB_CD_BISECT", "off", "not empty nor \"0...\": every CD-ROM read start is logged")     \
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
       "empty or \"0...\" off, else on: precision geometry correction")                                       \
@@ -34,6 +40,8 @@ extern "C" {
       "empty or \"0...\" off, else on: perspective-correct texturing")                                       \
     X(PGXP_CPU_MODE, "PSX_PGXP_CPU_MODE", "the configuration", "empty or \"0...\" off, else on: precision CPU mode") \
     X(PGXP_CULLING, "PSX_PGXP_CULLING", "the configuration", "empty or \"0...\" off, else on: precision culling") \
+    X(RENDER_THREAD_PUBLISH, "PSX_RENDER_THREAD_PUBLISH", "32",                                                \
+      "render-thread ring publish batch in records (decimal 1..4096)")                                       \
     /* execution */                                                                                           \
     X(DEFER_SWITCH, "PSX_DEFER_SWITCH", "on", "\"0...\": a thread switch asked in a handler is not deferred") \
     X(EXC_CLEAR_RESUME_LATCH, "PSX_EXC_CLEAR_RESUME_LATCH", "on", "a number, 0 off: clear the resume latch")   \
@@ -65,7 +73,50 @@ extern "C" {
     X(NET_SLOT, "PSX_NET_SLOT", "the configuration", "netplay local slot (decimal)")                          \
     X(NET_BIND, "PSX_NET_BIND", "the configuration", "netplay bind address")                                  \
     X(NET_PEER, "PSX_NET_PEER", "the configuration", "netplay peer address")                                  \
-    X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")
+    X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")             \
+    /* host frame and presentation */                                                                         \
+    X(VSYNC, "PSX_VSYNC", "the settings", "vsync mode over the settings: 0 off, 1 on, -1 adaptive, 2 variable refresh") \
+    X(LOW_LATENCY_INPUT, "PSX_LOW_LATENCY_INPUT", "the settings", "integer, non-zero: input sampled again after pacing") \
+    X(TRUST_DRIVER_VSYNC, "PSX_TRUST_DRIVER_VSYNC", "off", "not empty nor \"0...\": the driver's vsync is trusted") \
+    X(HOST_REFRESH_HZ, "PSX_HOST_REFRESH_HZ", "the display", "positive decimal: the panel's refresh rate in Hz") \
+    X(HOST_REFRESH_MAX_HZ, "PSX_HOST_REFRESH_MAX_HZ", "the display",                                            \
+      "positive decimal: the panel's highest refresh rate in Hz")                                             \
+    X(FAST_FORWARD_SPEED, "PSX_FAST_FORWARD_SPEED", "the settings",                                            \
+      "\"max\" or \"0\" uncapped, else a speed 1..16 (nearest 0.1)")                                          \
+    X(EXCLUSIVE_REFRESH_HZ, "PSX_EXCLUSIVE_REFRESH_HZ", "the desktop's",                                      \
+      "decimal 30..1000: the refresh rate exclusive fullscreen asks for")                                     \
+    X(INTERNAL_RESOLUTION, "PSX_INTERNAL_RESOLUTION", "the settings",                                          \
+      "internal resolution (native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, auto, Nx or lines)")             \
+    X(SUPERSAMPLE, "PSX_SUPERSAMPLE", "the settings", "supersampling factor 1.0..4.0 (an \"x\" may follow)")    \
+    X(DYNRES, "PSX_DYNRES", "the settings", "integer: 0 dynamic resolution off, else on")                     \
+    X(DYNRES_MIN, "PSX_DYNRES_MIN", "the settings", "dynamic-resolution floor, as the internal resolution")   \
+    X(DYNRES_FORCE, "PSX_DYNRES_FORCE", "off", "positive integer: dynamic resolution held at that level")     \
+    X(DYNRES_TRACE, "PSX_DYNRES_TRACE", "off", "file that receives the dynamic-resolution CSV trace")         \
+    X(TEXTURE_FILTER, "PSX_TEXTURE_FILTER", "the settings", "integer texture filter over every other choice")  \
+    X(GTE_FOV_SCALE, "PSX_GTE_FOV_SCALE", "1", "field-of-view scale, a decimal above 0 and at most 8")         \
+    X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa, fxaa_hq or 0..2")               \
+    X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")                      \
+    /* debug server and diagnostics */                                                                        \
+    X(DEBUG_SERVER, "PSX_DEBUG_SERVER", "the builtin mod decides", "exactly \"1\" starts, exactly \"0\" forbids the server") \
+    X(DEBUG_INITIAL_PAD_TYPE, "PSX_DEBUG_INITIAL_PAD_TYPE", "off", "0, 1 or 2: cold-boot pad type override")      \
+    X(RECORD_FRAME, "PSX_RECORD_FRAME", "off", "frame number whose guest accesses are recorded")             \
+    X(READ_WATCH, "PSX_READ_WATCH", "off", "\"lo,hi\": RAM word reads recorded in the armed frame")           \
+    X(ND_INTRO_PROBE, "PSX_ND_INTRO_PROBE", "off", "PC-probe preset number")                                  \
+    X(PC_PROBE, "PSX_PC_PROBE", "off", "list of guest PCs to probe")                                          \
+    X(CYC_WATCH, "PSX_CYC_WATCH", "off", "guest PC[-end PC]: cycle watch from boot")                          \
+    X(CYC_WATCH_N, "PSX_CYC_WATCH_N", "16", "cycle watch record count")                                       \
+    X(FNTRACE_ARM, "PSX_FNTRACE_ARM", "off", "function-trace targets to arm at start")                        \
+    X(FN_FILTER, "PSX_FN_FILTER", "off", "\"lo,hi\": function entry/exit trace window")                      \
+    X(WTRACE_BOOT_RANGES, "PSX_WTRACE_BOOT_RANGES", "off", "up to 8 \"lo-hi\" ranges for the boot and transition write traces") \
+    X(DUMP_AT_FRAME, "PSX_DUMP_AT_FRAME", "off", "frame count (1 or more) at which a freeze dump is written")  \
+    X(PARITY_TRACE, "PSX_PARITY_TRACE", "off", "not empty nor \"0...\": parity and device traces armed")       \
+    X(PARITY_TCB, "PSX_PARITY_TCB", "0xA000E35C", "guest TCB the parity trace follows (0: every thread)")      \
+    X(PARITY_TRIGGER, "PSX_PARITY_TRIGGER", "0x800CD3F8", "dispatch target that freezes the parity trace")     \
+    X(PARITY_WATCH, "PSX_PARITY_WATCH", "six game words", "comma-separated guest words the parity trace watches (at most 6)") \
+    X(DEVTRACE, "PSX_DEVTRACE", "off", "not empty nor \"0...\": device event trace armed")                    \
+    X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
+    X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
+    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,

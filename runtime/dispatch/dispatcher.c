@@ -106,7 +106,7 @@ static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t
     }
     const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
     int kernel = in_window(k, d->kernel_lo, d->kernel_hi);
-    if (row && kernel && !psx_kernel_bless_dispatchable(k)) row = 0;
+    if (row && kernel && (!psx_kernel_bless_dispatchable(k) || psx_kernel_patch_rewritten_at(k))) row = 0;
     if (!row) {
         if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, k);
         return;

@@ -32,6 +32,10 @@ void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
  * nonzero when one is taken. */
 int psx_rfe_mark_escape(void);
 void psx_rfe_escape_check(CPUState* ctx);
+/* A state restore that leaves the exception (the kernel's jump-buffer exit):
+ * inside an exception delivery it long-jumps out and does not return;
+ * otherwise it returns 0. */
+int psx_restore_state_escape(void);
 
 #ifdef __cplusplus
 }

@@ -2,12 +2,14 @@
 
 #include "psx_irq.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/run_loop.h"
+#include "runtime/cdrom/cdrom_audio.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dma/dma.h"
@@ -43,8 +45,10 @@ void psx_runtime_reset_all(void) {
     gpu_vblank_reset();
     mdec_init();
     spu_reset();
+    cdrom_audio_reset_all();
     sio_reset_all();
     memcard_reset_all();
+    cdrom_reset_all();
 
     /* wiring */
     psx_machine_wire();

@@ -160,16 +160,16 @@ static void gpu_block_from_gpu(DmaChannelRegs* c) {
     else dma_delay_completion(DMA_GPU, words, words);
 }
 
+/* The audio trace gets (words, end address) of each block. */
 static void spu_transfer(DmaChannelRegs* c, uint32_t words) {
     uint32_t a = dma_ram_start(c->madr);
-    uint32_t first = a;
     int to_spu = (c->chcr & CHCR_FROM_RAM) != 0;
     for (uint32_t i = 0; i < words; ++i) {
         if (to_spu) dma_dev->spu_dma_write(psx_read_word(a));
         else psx_write_word(a, dma_dev->spu_dma_read());
         a = dma_ram_step(a, c->chcr);
     }
-    dma_dev->audio_trace_event(to_spu ? 8 : 11, words, first);
+    dma_dev->audio_trace_event(to_spu ? 8 : 11, words, a);
     c->madr = a;
     uint64_t cycles = 48ull * words;
     dma_delay_completion(DMA_SPU, words, cycles > NEVER ? NEVER : (uint32_t)cycles);

@@ -6,12 +6,6 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 
-uint32_t g_ls_mode;
-uint32_t g_ls_replay_active;
-int g_ls_suppress_record;
-uint32_t g_ds_recording;
-void (*g_overlay_flush_pending_cycles)(void);
-int32_t g_shadow_mmio_watch;
 
 uint32_t ls_read_hook(uint32_t address, int size, uint32_t live_value) {
     (void)address; (void)size;
@@ -26,12 +20,10 @@ void ds_note_dma_write(void) {}
 int psx_overlay_shadow_diff_active(void) { return 0; }
 
 void psx_dynamic_reset(void) {
-    g_ls_mode = 0;
-    g_ls_replay_active = 0;
-    g_ls_suppress_record = 0;
-    g_ds_recording = 0;
-    g_overlay_flush_pending_cycles = 0;
-    g_shadow_mmio_watch = 0;
+    g_psx_func_override_hook = 0;
+    g_async_rfe_resume_pc = 0;
+    g_call_unit_depth = 0;
+    g_psx_precise_slice = 0;
 }
 
 /* ---- As the dispatch road sees it ---- */

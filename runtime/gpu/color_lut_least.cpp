@@ -1,9 +1,15 @@
-// Smallest form of the presentation layer's screen colour tables: every kind
+// Smallest form of the presentation layer. Screen colour tables: every kind
 // yields the plain 5-to-8-bit expansion, which the GPU recognises as a
-// pass-through and drops.
+// pass-through and drops. As the host frame sees it: there is no OpenGL
+// presentation yet, so nothing is presented through it and the internal
+// scale cannot change live; the slow-present vsync fallback, which the
+// software presenter shares, keeps its count and its switch; the
+// dynamic-resolution controllers hold their level.
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_neighbours.h"
 
 struct ColorLut {
@@ -49,5 +55,108 @@ void color_lut_map555(const ColorLut* lut, uint16_t colour, uint8_t* r, uint8_t*
 }
 
 void color_lut_destroy(ColorLut* lut) { delete lut; }
+
+}  // extern "C"
+
+namespace {
+
+int s_vsync_disabled = 0;
+int s_slow_presents = 0;
+
+void init_controller(DynresController* c, const DynresParams* p, int floor, int ceiling, int start) {
+    if (!c) return;
+    std::memset(c, 0, sizeof *c);
+    if (p) c->params = *p;
+    c->floor = floor;
+    c->ceiling = ceiling;
+    c->level = start;
+    c->last_reason = "";
+}
+
+int force_controller(DynresController* c, int level) {
+    if (!c) return 0;
+    if (level <= 0) {
+        c->forced = 0;
+    } else {
+        c->forced = level < c->floor ? c->floor : (level > c->ceiling && c->ceiling > 0 ? c->ceiling : level);
+        c->level = c->forced;
+    }
+    return c->level;
+}
+}  // namespace
+
+extern "C" {
+
+void gl_renderer_set_present_thread(int, int) {}
+void gl_renderer_set_frame_generation(int) {}
+void gl_renderer_set_frame_generation_method(int) {}
+void gl_renderer_frame_gen_configure(double, double) {}
+void gl_renderer_set_interpolation(int, double, int, double) {}
+void gl_renderer_set_interpolation_suspended(int) {}
+int gl_renderer_interpolation_owns_cadence(void) { return 0; }
+void gl_renderer_set_swap_interval(int) {}
+void gl_renderer_invalidate_display_rate(void) {}
+void gl_renderer_set_display_rate_timing(uint64_t, uint64_t, uint64_t) {}
+void gl_renderer_present_vram(int, int, int, int, uint8_t, int) {}
+int gl_renderer_present_wide_fbo(int, int, int, uint8_t) { return 0; }
+void gl_renderer_present(const uint32_t*, int, int, uint8_t, int, int, uint64_t, uint64_t, uint32_t, uint32_t, int,
+                         int, uint32_t) {}
+void gl_renderer_present_blank(void) {}
+void gl_renderer_set_fmv_filter(int) {}
+void gl_renderer_note_present_depth24(int) {}
+void gl_renderer_set_display_aspect(int, int) {}
+int gl_renderer_set_scanlines(int, float) { return 0; }
+
+int psx_present_vsync_disabled(void) { return s_vsync_disabled; }
+void psx_present_disable_vsync(void) { s_vsync_disabled = 1; }
+int psx_present_note_slow(void) { return ++s_slow_presents; }
+
+int gl_renderer_internal_scale_live_capable(void) { return 0; }
+int gl_renderer_set_internal_scale_live(int) { return 0; }
+int gl_renderer_dynamic_resolution_ceiling(void) { return 0; }
+int gl_renderer_step_internal_scale_now(int) { return 0; }
+void gl_renderer_host_ledger(uint64_t* a, uint64_t* b, uint64_t* c, uint64_t* swap_ticks, uint64_t* e,
+                             uint64_t* swaps) {
+    for (uint64_t* p : {a, b, c, swap_ticks, e, swaps}) {
+        if (p) *p = 0;
+    }
+}
+void gl_renderer_dynres_stats(GlDynresStats* out) {
+    if (!out) return;
+    *out = GlDynresStats{};
+    out->level = 1;
+}
+int psx_mod_internal_resolution_request(void) { return 0; }
+
+void dynres_default_params(DynresParams* p) {
+    if (p) *p = DynresParams{1.1, 0.15};
+}
+void dynrt_default_params(DynresParams* p) {
+    if (p) *p = DynresParams{1.1, 0.15};
+}
+void dynres_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start) {
+    init_controller(c, p, floor, ceiling, start);
+}
+void dynrt_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start) {
+    init_controller(c, p, floor, ceiling, start);
+}
+int dynres_sample(DynresController* c, double, DynresSample) { return c ? c->level : 1; }
+int dynrt_sample(DynresController* c, double, DynrtSample) { return c ? c->level : 1; }
+void dynres_hold(DynresController* c, double now_s, double seconds) {
+    if (c) c->hold_until = now_s + seconds;
+}
+void dynrt_hold(DynresController* c, double now_s, double seconds) {
+    if (c) c->hold_until = now_s + seconds;
+}
+int dynres_force(DynresController* c, int level) { return force_controller(c, level); }
+int dynrt_force(DynresController* c, int level) { return force_controller(c, level); }
+void dynres_note_step_cost(DynresController* c, double seconds) {
+    if (c) c->step_cost_s = seconds;
+}
+double dynres_up_blocked_s(const DynresController*, int, double) { return 0.0; }
+double dynrt_up_blocked_s(const DynresController*, int, double) { return 0.0; }
+void dynrt_arm_descent(DynresController* c) {
+    if (c) c->descent_armed = 1;
+}
 
 }  // extern "C"

@@ -10,8 +10,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
-using gp0::colour15;
-using gp0::parse_vertex;
+using Tamarind::gp0::colour15;
+using Tamarind::gp0::parse_vertex;
 
 namespace {
 
@@ -57,11 +57,11 @@ void apply_texture_page(uint32_t page_word) {
 
 void modulation_from(uint32_t w) {
     gr_set_color_modulation(static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF),
-                            static_cast<int>((w >> 16) & 0xFF), gp0::raw_bit(w));
+                            static_cast<int>((w >> 16) & 0xFF), Tamarind::gp0::raw_bit(w));
 }
 
 void set_semi() {
-    gr_set_semi_transparency(gp0::semi_bit(gp0_cmd_buf[0]), static_cast<int>(semi_transparency));
+    gr_set_semi_transparency(Tamarind::gp0::semi_bit(gp0_cmd_buf[0]), static_cast<int>(semi_transparency));
 }
 
 int tex_u(uint32_t t) { return static_cast<int>(t & 0xFF); }
@@ -135,7 +135,7 @@ bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2]) {
 
 }  // namespace
 
-namespace gp0 {
+namespace Tamarind::gp0 {
 
 void exec_flat_triangle() {
     static const int kWords[3] = {1, 2, 3};
@@ -188,7 +188,7 @@ void exec_gouraud_quad() {
     });
 }
 
-}  // namespace gp0
+}  // namespace Tamarind::gp0
 
 extern "C" {
 
@@ -228,7 +228,7 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         depth[k] = 0.0f;
         note.nx[k] = x;
         note.ny[k] = y;
-        if (gp0_cmd_source_addr != gp0::kNoSource) {
+        if (gp0_cmd_source_addr != Tamarind::gp0::kNoSource) {
             const uint32_t address = source_of(words[k]);
             int32_t qx = 0, qy = 0;
             uint16_t z = 0;
@@ -272,7 +272,7 @@ void prepare_texture_triangle(int w0, int w1, int w2) {
         ++s_texcorr[2];
         return;
     }
-    if (gp0_cmd_source_addr == gp0::kNoSource) {
+    if (gp0_cmd_source_addr == Tamarind::gp0::kNoSource) {
         ++s_texcorr[3];
         return;
     }
@@ -313,7 +313,7 @@ void gp0_exec_mono_quad(void) {
     int32_t rx, ry, rw, rh;
     // A blended rectangle drawn as two triangles would not blend its
     // diagonal twice anyway, but one rectangle is cheaper and exact.
-    if (gp0::semi_bit(gp0_cmd_buf[0]) && axis_aligned_rect(xs, ys, &rx, &ry, &rw, &rh)) {
+    if (Tamarind::gp0::semi_bit(gp0_cmd_buf[0]) && axis_aligned_rect(xs, ys, &rx, &ry, &rw, &rh)) {
         gr_draw_flat_rect(rx, ry, rw, rh, colour);
         return;
     }
@@ -334,7 +334,7 @@ bool textured_quad_as_sprite(const int32_t* xs, const int32_t* ys) {
     if (!(ys[1] == ys[0] && ys[3] == ys[2] && xs[2] == xs[0] && xs[3] == xs[1])) return false;
     if (!(v[1] == v[0] && v[3] == v[2] && u[2] == u[0] && u[3] == u[1])) return false;
     if ((gte_geometry_correction_enabled() || s_texture_correction_enabled) &&
-        gp0_cmd_source_addr != gp0::kNoSource) {
+        gp0_cmd_source_addr != Tamarind::gp0::kNoSource) {
         static const int kWords[4] = {1, 3, 5, 7};
         int precise = 0;
         for (int idx : kWords) {
@@ -357,11 +357,11 @@ bool textured_quad_as_sprite(const int32_t* xs, const int32_t* ys) {
     const int u_left = mirrored_x ? u[1] : u[0], u_right = mirrored_x ? u[0] : u[1];
     const int v_top = mirrored_y ? v[2] : v[0], v_bottom = mirrored_y ? v[0] : v[2];
     if (u_right - u_left == width && v_bottom - v_top == height) {
-        gr_draw_textured_rect(left, top, width, height, u_left, v_top, gp0::palette_x(b[2]),
-                              gp0::palette_y(b[2]), page_of(b[4]));
+        gr_draw_textured_rect(left, top, width, height, u_left, v_top, Tamarind::gp0::palette_x(b[2]),
+                              Tamarind::gp0::palette_y(b[2]), page_of(b[4]));
     } else {
         gr_draw_textured_rect_scaled(left, top, width, height, u_left, v_top, u_right, v_bottom,
-                                     gp0::palette_x(b[2]), gp0::palette_y(b[2]), page_of(b[4]));
+                                     Tamarind::gp0::palette_x(b[2]), Tamarind::gp0::palette_y(b[2]), page_of(b[4]));
     }
     return true;
 }
@@ -390,7 +390,7 @@ void gp0_exec_textured_quad(void) {
         prepare_precise_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2], hx, hy);
         prepare_texture_triangle(kTriWords[h][0], kTriWords[h][1], kTriWords[h][2]);
         gr_draw_textured_triangle(hx[0], hy[0], u[0], v[0], hx[1], hy[1], u[1], v[1], hx[2], hy[2],
-                                  u[2], v[2], gp0::palette_x(b[2]), gp0::palette_y(b[2]),
+                                  u[2], v[2], Tamarind::gp0::palette_x(b[2]), Tamarind::gp0::palette_y(b[2]),
                                   page_of(b[4]));
     });
 }
@@ -414,8 +414,8 @@ void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexV
     prepare_precise_triangle(v[0].pos, v[1].pos, v[2].pos, xs, ys);
     prepare_texture_triangle(v[0].pos, v[1].pos, v[2].pos);
     gr_draw_shaded_textured_triangle(xs[0], ys[0], u[0], tv[0], c[0], xs[1], ys[1], u[1], tv[1],
-                                     c[1], xs[2], ys[2], u[2], tv[2], c[2], gp0::palette_x(b[2]),
-                                     gp0::palette_y(b[2]), page_of(b[5]), gp0::raw_bit(b[0]));
+                                     c[1], xs[2], ys[2], u[2], tv[2], c[2], Tamarind::gp0::palette_x(b[2]),
+                                     Tamarind::gp0::palette_y(b[2]), page_of(b[5]), Tamarind::gp0::raw_bit(b[0]));
 }
 
 constexpr ShadedTexVertex kShadedTexVertex[4] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}};

@@ -5,8 +5,8 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 
-using gp0::colour15;
-using gp0::parse_vertex;
+using Tamarind::gp0::colour15;
+using Tamarind::gp0::parse_vertex;
 
 namespace {
 
@@ -30,12 +30,12 @@ void vertex_with_offset(uint32_t word, int32_t* x, int32_t* y) {
 }
 
 void set_semi(uint32_t w) {
-    gr_set_semi_transparency(gp0::semi_bit(w), static_cast<int>(semi_transparency));
+    gr_set_semi_transparency(Tamarind::gp0::semi_bit(w), static_cast<int>(semi_transparency));
 }
 
 void modulation_from(uint32_t w) {
     gr_set_color_modulation(static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF),
-                            static_cast<int>((w >> 16) & 0xFF), gp0::raw_bit(w));
+                            static_cast<int>((w >> 16) & 0xFF), Tamarind::gp0::raw_bit(w));
 }
 
 // Rectangle outside the drawing area (sizes already known to be positive).
@@ -45,7 +45,7 @@ bool rect_outside(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 }  // namespace
 
-namespace gp0 {
+namespace Tamarind::gp0 {
 
 void exec_line(bool shaded) {
     const uint32_t* b = gp0_cmd_buf;
@@ -168,7 +168,7 @@ void exec_fixed_rect(uint8_t opcode) {
                           state_texpage());
 }
 
-}  // namespace gp0
+}  // namespace Tamarind::gp0
 
 extern "C" void gp0_exec_textured_rect(void) {
     const uint32_t* b = gp0_cmd_buf;
@@ -182,6 +182,6 @@ extern "C" void gp0_exec_textured_rect(void) {
     modulation_from(b[0]);
     set_semi(b[0]);
     gr_draw_textured_rect(x, y, w, h, static_cast<int>(b[2] & 0xFF),
-                          static_cast<int>((b[2] >> 8) & 0xFF), gp0::palette_x(b[2]),
-                          gp0::palette_y(b[2]), gp0::state_texpage());
+                          static_cast<int>((b[2] >> 8) & 0xFF), Tamarind::gp0::palette_x(b[2]),
+                          Tamarind::gp0::palette_y(b[2]), Tamarind::gp0::state_texpage());
 }

@@ -19,10 +19,10 @@ uint16_t vram_write_pixels[512 * 1024];
 
 // Transfer histories for diagnostics, allocated by the first transfer so
 // that a run without uploads or read-backs keeps them out of memory.
-std::unique_ptr<gp0::UploadRecord[]> a0_history;
+std::unique_ptr<Tamarind::gp0::UploadRecord[]> a0_history;
 int a0_history_count = 0;
 int a0_capture_slot = -1;
-std::unique_ptr<gp0::ReadbackRecord[]> c0_history_fwd;
+std::unique_ptr<Tamarind::gp0::ReadbackRecord[]> c0_history_fwd;
 uint64_t c0_history_count_fwd = 0;
 int c0_capture_slot_fwd = -1;
 
@@ -35,10 +35,10 @@ uint32_t reg(int index) { return debug_cpu_ptr ? debug_cpu_ptr->gpr[index] : 0; 
 
 void record_upload() {
     a0_capture_slot = -1;
-    if (a0_history_count >= gp0::kUploadHistory) return;
-    if (!a0_history) a0_history = std::make_unique<gp0::UploadRecord[]>(gp0::kUploadHistory);
-    gp0::UploadRecord& r = a0_history[a0_history_count];
-    r = gp0::UploadRecord{};
+    if (a0_history_count >= Tamarind::gp0::kUploadHistory) return;
+    if (!a0_history) a0_history = std::make_unique<Tamarind::gp0::UploadRecord[]>(Tamarind::gp0::kUploadHistory);
+    Tamarind::gp0::UploadRecord& r = a0_history[a0_history_count];
+    r = Tamarind::gp0::UploadRecord{};
     r.x = vram_write_x;
     r.y = vram_write_y;
     r.w = vram_write_w;
@@ -62,11 +62,11 @@ void record_upload() {
 
 void record_readback() {
     if (!c0_history_fwd) {
-        c0_history_fwd = std::make_unique<gp0::ReadbackRecord[]>(gp0::kReadbackHistory);
+        c0_history_fwd = std::make_unique<Tamarind::gp0::ReadbackRecord[]>(Tamarind::gp0::kReadbackHistory);
     }
-    const int slot = static_cast<int>(c0_history_count_fwd % gp0::kReadbackHistory);
-    gp0::ReadbackRecord& r = c0_history_fwd[slot];
-    r = gp0::ReadbackRecord{};
+    const int slot = static_cast<int>(c0_history_count_fwd % Tamarind::gp0::kReadbackHistory);
+    Tamarind::gp0::ReadbackRecord& r = c0_history_fwd[slot];
+    r = Tamarind::gp0::ReadbackRecord{};
     r.x = vram_read_x;
     r.y = vram_read_y;
     r.w = vram_read_w;
@@ -96,7 +96,7 @@ bool upload_pixel(uint16_t p) {
 
 }  // namespace
 
-namespace gp0 {
+namespace Tamarind::gp0 {
 
 void exec_fill() {
     const uint32_t w1 = gp0_cmd_buf[1], w2 = gp0_cmd_buf[2];
@@ -172,7 +172,7 @@ int upload_history_count() { return a0_history_count; }
 const ReadbackRecord* readback_history() { return c0_history_fwd.get(); }
 uint64_t readback_history_total() { return c0_history_count_fwd; }
 
-}  // namespace gp0
+}  // namespace Tamarind::gp0
 
 extern "C" void gp0_commit_cpu_to_vram(void) {
     const int x = vram_write_x, y = vram_write_y, w = vram_write_w, h = vram_write_h;

@@ -25,7 +25,7 @@ uint32_t gpuread_latch;
 uint32_t gp0_state;
 uint32_t gp0_cmd_buf[16];
 int32_t gp0_words_collected, gp0_words_needed;
-uint32_t gp0_next_source_addr = gp0::kNoSource, gp0_cmd_source_addr = gp0::kNoSource;
+uint32_t gp0_next_source_addr = Tamarind::gp0::kNoSource, gp0_cmd_source_addr = Tamarind::gp0::kNoSource;
 uint16_t polyline_color;
 int32_t polyline_prev_x, polyline_prev_y;
 uint16_t polyline_prev_c;
@@ -98,8 +98,8 @@ void push_draw_area() {
 }
 
 void exec_draw_offset(uint32_t w) {
-    draw_offset_x = gp0::sext11(w & 0x7FF);
-    draw_offset_y = gp0::sext11((w >> 11) & 0x7FF);
+    draw_offset_x = Tamarind::gp0::sext11(w & 0x7FF);
+    draw_offset_y = Tamarind::gp0::sext11((w >> 11) & 0x7FF);
     if (g_doff_cnt_this == 0 || draw_offset_y < g_doff_min_this) g_doff_min_this = draw_offset_y;
     if (g_doff_cnt_this == 0 || draw_offset_y > g_doff_max_this) g_doff_max_this = draw_offset_y;
     ++g_doff_cnt_this;
@@ -135,11 +135,11 @@ void gpu_write_gp0_body(uint32_t word) {
     ++gp0_write_count;
     switch (gp0_state) {
         case 2:
-            gp0::cpu_to_vram_word(word);
+            Tamarind::gp0::cpu_to_vram_word(word);
             return;
         case 3:
         case 4:
-            gp0::polyline_word(word);
+            Tamarind::gp0::polyline_word(word);
             return;
         case 1:
             gp0_cmd_buf[gp0_words_collected++] = word;
@@ -159,7 +159,7 @@ void gpu_write_gp0_body(uint32_t word) {
         psx_fatal_halt(s_unknown_msg);
     }
     if (n < 0) {
-        gp0::polyline_start(word);
+        Tamarind::gp0::polyline_start(word);
         return;
     }
     gp0_cmd_buf[0] = word;
@@ -197,24 +197,24 @@ void gp0_dispatch_command(uint8_t opcode) {
     if (opcode >= 0x58 && opcode <= 0x5F) fatal_unimplemented(opcode);
     if (opcode >= 0xF0 && opcode <= 0xFE) fatal_unimplemented(opcode);
     if (opcode == 0x1F) fatal_unimplemented(opcode);
-    if (opcode == 0x02) return gp0::exec_fill();
+    if (opcode == 0x02) return Tamarind::gp0::exec_fill();
     if (opcode < 0x20) return;  // no-ops and ignored codes
-    if (opcode <= 0x23) return gp0::exec_flat_triangle();
-    if (opcode <= 0x27) return gp0::exec_textured_triangle();
+    if (opcode <= 0x23) return Tamarind::gp0::exec_flat_triangle();
+    if (opcode <= 0x27) return Tamarind::gp0::exec_textured_triangle();
     if (opcode <= 0x2B) return gp0_exec_mono_quad();
     if (opcode <= 0x2F) return gp0_exec_textured_quad();
-    if (opcode <= 0x33) return gp0::exec_gouraud_triangle();
+    if (opcode <= 0x33) return Tamarind::gp0::exec_gouraud_triangle();
     if (opcode <= 0x37) return gp0_exec_shaded_textured_tri();
-    if (opcode <= 0x3B) return gp0::exec_gouraud_quad();
+    if (opcode <= 0x3B) return Tamarind::gp0::exec_gouraud_quad();
     if (opcode <= 0x3F) return gp0_exec_shaded_textured_quad();
-    if (opcode <= 0x47) return gp0::exec_line(false);
-    if (opcode <= 0x57) return gp0::exec_line(true);
-    if (opcode <= 0x63) return gp0::exec_flat_rect_variable();
+    if (opcode <= 0x47) return Tamarind::gp0::exec_line(false);
+    if (opcode <= 0x57) return Tamarind::gp0::exec_line(true);
+    if (opcode <= 0x63) return Tamarind::gp0::exec_flat_rect_variable();
     if (opcode <= 0x67) return gp0_exec_textured_rect();
-    if (opcode <= 0x7F) return gp0::exec_fixed_rect(opcode);
-    if (opcode <= 0x9F) return gp0::exec_copy();
-    if (opcode <= 0xBF) return gp0::exec_cpu_to_vram_setup();
-    if (opcode <= 0xDF) return gp0::exec_vram_to_cpu_setup();
+    if (opcode <= 0x7F) return Tamarind::gp0::exec_fixed_rect(opcode);
+    if (opcode <= 0x9F) return Tamarind::gp0::exec_copy();
+    if (opcode <= 0xBF) return Tamarind::gp0::exec_cpu_to_vram_setup();
+    if (opcode <= 0xDF) return Tamarind::gp0::exec_vram_to_cpu_setup();
     switch (opcode) {
         case 0xE1:
             exec_draw_mode(w);

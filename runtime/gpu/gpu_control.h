@@ -42,11 +42,11 @@ void split_trace_reset(void);
 
 }  // extern "C"
 
-namespace gpu_display {
+namespace Tamarind::gpu_display {
 
 // Display width in pixels from the horizontal range and resolution (4..640).
 uint32_t width_now();
 // Clears every 24-bit row flag.
 void clear_rows();
 
-}  // namespace gpu_display
+}  // namespace Tamarind::gpu_display

@@ -85,7 +85,7 @@ bool movie_streaming() {
         s_d24_streaming = 0;
         return false;
     }
-    if (!s_d24_streaming) gpu_display::clear_rows();
+    if (!s_d24_streaming) Tamarind::gpu_display::clear_rows();
     s_d24_streaming = 1;
     return true;
 }
@@ -108,7 +108,7 @@ uint32_t right_band_start(const GpuDisplayInfo* info, uint32_t width, uint32_t r
 
 }  // namespace
 
-namespace gpu_display {
+namespace Tamarind::gpu_display {
 
 uint32_t width_now() {
     const uint32_t x1 = h_display_x1, x2 = h_display_x2;
@@ -124,7 +124,7 @@ uint32_t width_now() {
 
 void clear_rows() { std::memset(s_d24_rows, 0, sizeof s_d24_rows); }
 
-}  // namespace gpu_display
+}  // namespace Tamarind::gpu_display
 
 extern "C" {
 
@@ -169,7 +169,7 @@ void gpu_get_display_info(GpuDisplayInfo* out) {
     }
     out->display_x = display_area_x;
     out->display_y = display_area_y;
-    out->width = gpu_display::width_now();
+    out->width = Tamarind::gpu_display::width_now();
     out->depth24 = display_depth & 1;
     out->disabled = display_disabled & 1;
     out->screen_offset_y = valid ? offset : 0;

@@ -72,7 +72,7 @@ void set_display_mode(uint32_t word) {
     if (depth != display_depth) {
         s_d24_upload_x1 = 0;
         s_d24_streaming = 0;
-        gpu_display::clear_rows();
+        Tamarind::gpu_display::clear_rows();
     }
     display_depth = depth;
     vertical_interlace = (word >> 5) & 1;
@@ -122,7 +122,7 @@ void gpu_reset_state(int clear_vram) {
     gr_init(vram);
     gp0_state = 0;
     gp0_words_collected = gp0_words_needed = 0;
-    gp0_next_source_addr = gp0_cmd_source_addr = gp0::kNoSource;
+    gp0_next_source_addr = gp0_cmd_source_addr = Tamarind::gp0::kNoSource;
     std::memset(gp0_cmd_buf, 0, sizeof gp0_cmd_buf);
     polyline_color = polyline_prev_c = 0;
     polyline_prev_x = polyline_prev_y = 0;
@@ -132,7 +132,7 @@ void gpu_reset_state(int clear_vram) {
     vram_write_remaining = 0;
     vram_read_x = vram_read_y = vram_read_w = vram_read_h = vram_read_col = vram_read_row = 0;
     vram_read_active = 0;
-    gp0::transfers_reset();
+    Tamarind::gp0::transfers_reset();
     texpage_x = texpage_y = semi_transparency = texpage_colors = dither_enabled = 0;
     gr_set_dither(0);
     split_trace_reset();
@@ -146,7 +146,7 @@ void gpu_reset_state(int clear_vram) {
     display_depth = vertical_interlace = 0;
     display_disabled = 1;
     irq1_flag = 0;
-    gpu_display::clear_rows();
+    Tamarind::gpu_display::clear_rows();
     dma_direction = lcf = 0;
     display_area_x = display_area_y = 0;
     h_display_x1 = 0x200;

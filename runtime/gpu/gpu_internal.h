@@ -5,7 +5,7 @@
 
 #include "runtime/gpu/gpu_state.h"
 
-namespace gp0 {
+namespace Tamarind::gp0 {
 
 constexpr uint32_t kNoSource = 0xFFFFFFFFu;
 
@@ -92,4 +92,4 @@ int upload_history_count();
 const ReadbackRecord* readback_history();  // null until the first read-back
 uint64_t readback_history_total();
 
-}  // namespace gp0
+}  // namespace Tamarind::gp0

@@ -94,7 +94,7 @@ uint32_t gpu_read_gpuread(void) {
     advance_read();
     word |= static_cast<uint32_t>(next_read_pixel()) << 16;
     if (vram_read_active) advance_read();
-    gp0::readback_capture(word, vram_read_active == 0);
+    Tamarind::gp0::readback_capture(word, vram_read_active == 0);
     gpuread_data_last = word;
     return word;
 }

@@ -74,6 +74,9 @@ bool within(uint32_t a, uint32_t b, uint32_t tolerance) {
 
 extern "C" {
 
+// Counted by the host frame; kept here so devices can stamp records with it.
+uint64_t s_frame_count = 0;
+
 SplitTraceRecord split_trace_this, split_trace_last;
 uint16_t split_recent_display_w, split_recent_display_h;
 uint8_t split_recent_left_age = 255, split_recent_right_age = 255;
@@ -149,7 +152,7 @@ void split_trace_reset(void) {
 }
 
 void split_trace_note_draw_area(void) {
-    const uint32_t w = gpu_display::width_now();
+    const uint32_t w = Tamarind::gpu_display::width_now();
     const uint32_t h = split_display_height();
     const uint32_t x = display_area_x;
     if ((display_depth & 1) || h < 128 || w < 256 || (w & 1) || (display_disabled & 1)) return;

@@ -22,3 +22,7 @@ void gpu_ws_restore_linked_list_rank(int32_t rank) { gp0_ot_rank = (uint16_t)ran
 int ws_clear_reveal = 0;
 int ws_mode = 0;
 void ws_reset_classification(void) {}
+
+/* Without a widescreen view nothing is drawn beside the display. */
+int ws_native_wide_active(void) { return 0; }
+int ws_nw_extra(void) { return 0; }

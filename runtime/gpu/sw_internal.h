@@ -6,7 +6,7 @@
 
 #include "runtime/gpu/gpu_vram_dirty.h"
 
-namespace sw {
+namespace Tamarind::sw {
 
 constexpr int kVramW = 1024;
 constexpr int kVramH = 512;
@@ -147,4 +147,4 @@ inline uint16_t texel_fetch(int u, int v, int texpage, int clut_x, int clut_y) {
 
 uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clut_y);
 
-}  // namespace sw
+}  // namespace Tamarind::sw

@@ -9,7 +9,7 @@
 #include "runtime/gpu/sw_internal.h"
 #include "runtime/gpu/sw_renderer.h"
 
-using namespace sw;
+using namespace Tamarind::sw;
 
 namespace {
 

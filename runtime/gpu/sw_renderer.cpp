@@ -10,7 +10,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/sw_internal.h"
 
-namespace sw {
+namespace Tamarind::sw {
 
 uint16_t* g_vram = nullptr;
 uint16_t* g_hr = nullptr;
@@ -97,9 +97,9 @@ uint16_t texel_fetch_bilinear(float u, float v, int texpage, int clut_x, int clu
     return out;
 }
 
-}  // namespace sw
+}  // namespace Tamarind::sw
 
-using namespace sw;
+using namespace Tamarind::sw;
 
 extern "C" {
 

@@ -16,7 +16,7 @@
 #include <stdint.h>
 
 #include "psx_cycles.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/core/bus_modes.h"
 
 #ifdef __cplusplus
 extern "C" {

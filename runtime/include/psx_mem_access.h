@@ -11,7 +11,7 @@
 #include "cpu_state.h"
 #include "debug/debug_hooks.h"
 #include "psx_memory.h"
-#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/core/bus_modes.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -15,8 +15,8 @@ void psx_machine_wire(void);
 
 /* The device timing of a freshly built machine: the machine wired, the
  * scheduler on its own devices, guest time at 0 with scale 1, and the DMA
- * controller, root counters and interrupt controller (with its vertical
- * blank) at their start-up state. */
+ * controller, root counters, serial port, sound processor and interrupt
+ * controller (with its vertical blank) at their start-up state. */
 void psx_device_timing_reset(void);
 
 #ifdef __cplusplus

@@ -23,13 +23,9 @@
 #include "runtime/spu/spu.h"
 #include "runtime/timers/timers.h"
 
-enum { ALL_LINES = 0xFFFFFFFFu };
 
 /* ---- Scheduler entries ------------------------------------------------------ */
 
-static uint32_t timers_next_event(void) { return timers_cycles_to_irq(ALL_LINES); }
-static uint32_t cdrom_next_event(void) { return cdrom_cycles_to_irq(ALL_LINES); }
-static uint32_t sio_next_event(void) { return sio_cycles_to_irq(ALL_LINES); }
 
 /* Vertical blank: always observable by a waiting guest, an interrupt only
  * while line 0 is enabled. */
@@ -55,11 +51,11 @@ static uint32_t never_irq(uint32_t mask) {
 
 static const PsxDeviceEntry s_devices[] = {
     /* name, deadline source, advance, service, next event, irq, observable */
-    {"serial port", PSX_DEADLINE_SIO, sio_advance, 0, sio_next_event, sio_cycles_to_irq, 0},
-    {"cd-rom", PSX_DEADLINE_CDROM, cdrom_advance, 0, cdrom_next_event, cdrom_cycles_to_irq, 0},
+    {"serial port", PSX_DEADLINE_SIO, sio_advance, 0, 0, sio_cycles_to_irq, 0},
+    {"cd-rom", PSX_DEADLINE_CDROM, cdrom_advance, 0, 0, cdrom_cycles_to_irq, 0},
     {"dma", PSX_DEADLINE_DMA, dma_advance, 0, dma_cycles_to_internal_event, dma_cycles_to_irq,
      dma_cycles_to_deliverable_irq},
-    {"timers", PSX_DEADLINE_TIMERS, timers_advance, 0, timers_next_event, timers_cycles_to_irq, 0},
+    {"timers", PSX_DEADLINE_TIMERS, timers_advance, 0, 0, timers_cycles_to_irq, 0},
     {"vblank", PSX_DEADLINE_VBLANK, interrupts_advance_cycles, interrupts_service_scheduled_events,
      interrupts_cycles_to_vblank, vblank_irq, vblank_observable},
     {"spu samples", PSX_DEADLINE_SPU_SAMPLE, spu_sample_step, 0, psx_spu_sample_event_cycles_to_next, never_irq,
@@ -255,6 +251,8 @@ void psx_device_timing_reset(void) {
     dma_init();
     timers_init();
     sio_init();
+    spu_init();
     psx_irq_controller_reset();
     interrupts_vblank_events_init();
+    cdrom_init(0);
 }

@@ -61,7 +61,7 @@ inline int16_t dequant(int level, int scaled_product) {
 // ---- Decode --------------------------------------------------------------
 
 void decode_block_samples(const int16_t coeffs[64], bool ac_nonzero, int8_t out[64]) {
-    mdec_detail::idct_block(coeffs, ac_nonzero, mdec.idct_scale, out);
+    Tamarind::mdec_detail::idct_block(coeffs, ac_nonzero, mdec.idct_scale, out);
 }
 
 inline uint8_t byte_out(int v, bool is_signed) { return static_cast<uint8_t>(is_signed ? v : v + 128); }
@@ -81,7 +81,7 @@ void decode_monochrome(const int16_t* in, uint32_t end, uint32_t& p) {
     int8_t v[64];
     do {
         bool ac_nonzero = false;
-        if (!mdec_detail::decode_coefficients(mdec.luma_quant, in, end, p, coeffs, ac_nonzero)) break;
+        if (!Tamarind::mdec_detail::decode_coefficients(mdec.luma_quant, in, end, p, coeffs, ac_nonzero)) break;
         decode_block_samples(coeffs, ac_nonzero, v);
         if (uint8_t* dst = reserve_output(four_bit ? 32 : 64)) {
             if (four_bit) {
@@ -103,10 +103,10 @@ void decode_monochrome(const int16_t* in, uint32_t end, uint32_t& p) {
 }
 
 void decode_colour(const int16_t* in, uint32_t end, uint32_t& p) {
-    const mdec_detail::OutputFormat format{(mdec.output_depth & 3) == 2, mdec.output_signed != 0,
+    const Tamarind::mdec_detail::OutputFormat format{(mdec.output_depth & 3) == 2, mdec.output_signed != 0,
                                            mdec.output_bit15 != 0};
     const uint32_t mb_bytes = format.depth24 ? 768 : 512;
-    mdec_detail::MacroblockSamples mb;
+    Tamarind::mdec_detail::MacroblockSamples mb;
     int8_t* blocks[6] = {mb.cr, mb.cb, mb.y[0], mb.y[1], mb.y[2], mb.y[3]};
     int16_t coeffs[64];
     mdec.decode_stop_reason = 1;
@@ -115,7 +115,7 @@ void decode_colour(const int16_t* in, uint32_t end, uint32_t& p) {
         for (int b = 0; b < 6; ++b) {
             const uint8_t* q = b < 2 ? mdec.chroma_quant : mdec.luma_quant;
             bool ac_nonzero = false;
-            if (!mdec_detail::decode_coefficients(q, in, end, p, coeffs, ac_nonzero)) {
+            if (!Tamarind::mdec_detail::decode_coefficients(q, in, end, p, coeffs, ac_nonzero)) {
                 mdec.decode_stop_reason = 2 + static_cast<uint32_t>(b);
                 complete = false;
                 break;
@@ -123,7 +123,7 @@ void decode_colour(const int16_t* in, uint32_t end, uint32_t& p) {
             decode_block_samples(coeffs, ac_nonzero, blocks[b]);
         }
         if (!complete) break;
-        if (uint8_t* dst = reserve_output(mb_bytes)) mdec_detail::convert_macroblock(mb, format, dst);
+        if (uint8_t* dst = reserve_output(mb_bytes)) Tamarind::mdec_detail::convert_macroblock(mb, format, dst);
         ++mdec.decode_macroblocks;
     }
     mdec_last_color_decode_cycle = psx_cycle_count;
@@ -288,7 +288,7 @@ void write_control(uint32_t value) {
 
 }  // namespace
 
-namespace mdec_detail {
+namespace Tamarind::mdec_detail {
 
 // Reads one block's coefficients from the input at p. Returns false when the
 // input runs out before the block's DC word. `ac_nonzero` tells the IDCT
@@ -326,7 +326,7 @@ bool decode_coefficients(const uint8_t* q_table, const int16_t* in, uint32_t end
     return true;
 }
 
-}  // namespace mdec_detail
+}  // namespace Tamarind::mdec_detail
 
 bool mdec_grow_input(uint32_t need) {
     return grow_buffer(mdec.input_buffer, mdec.input_capacity, need, kInitialInputCapacity);
@@ -384,8 +384,8 @@ void mdec_init(void) {
     // build, so checked once per process (every machine reset starts here).
     static bool s_arithmetic_checked = false;
     if (s_arithmetic_checked) return;
-    if (mdec_detail::self_test_idct() >= 0) psx_fatal_halt("MDEC self-test: fast IDCT disagrees with the plain form");
-    if (mdec_detail::self_test_convert() >= 0)
+    if (Tamarind::mdec_detail::self_test_idct() >= 0) psx_fatal_halt("MDEC self-test: fast IDCT disagrees with the plain form");
+    if (Tamarind::mdec_detail::self_test_convert() >= 0)
         psx_fatal_halt("MDEC self-test: fast colour conversion disagrees with the plain form");
     s_arithmetic_checked = true;
 }

@@ -13,7 +13,7 @@
 #define MDEC_HAVE_SSE2 0
 #endif
 
-namespace mdec_detail {
+namespace Tamarind::mdec_detail {
 namespace {
 
 inline int sext9(uint32_t v) { return static_cast<int32_t>(v << 23) >> 23; }
@@ -368,4 +368,4 @@ int self_test_convert() {
     return -1;
 }
 
-}  // namespace mdec_detail
+}  // namespace Tamarind::mdec_detail

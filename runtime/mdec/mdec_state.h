@@ -65,7 +65,7 @@ void mdec_trace_reset();
 
 // The decode's arithmetic (mdec_math.cpp), exposed for the start-up
 // self-test and the tests.
-namespace mdec_detail {
+namespace Tamarind::mdec_detail {
 
 // Reads one block's dequantised coefficients (storage order) from in[p..end)
 // with quantisation table q_table, advancing p. False when the input runs out
@@ -105,4 +105,4 @@ void convert_macroblock(const MacroblockSamples& mb, OutputFormat f, uint8_t* ds
 int self_test_idct();
 int self_test_convert();
 
-}  // namespace mdec_detail
+}  // namespace Tamarind::mdec_detail

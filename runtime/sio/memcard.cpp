@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::platform::atomic_replace_file;
+using Tamarind::platform::atomic_replace_file;
 
 constexpr uint32_t kImage = MEMCARD_IMAGE_BYTES;
 constexpr uint32_t kTrailerMax = MEMCARD_IMAGE_BYTES;

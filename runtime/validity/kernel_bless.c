@@ -165,6 +165,17 @@ int psx_kernel_patch_ends_at(const PsxKernelPatchRange* ranges, uint32_t count, 
 
 int psx_kernel_patch_range_ends_at(uint32_t a) { return psx_kernel_patch_ends_at(s_kb_pr, s_kb_pr_n, a); }
 
+int psx_kernel_patch_rewritten_at(uint32_t key) {
+    if (kbless_enabled < 0) kbless_decide();
+    for (uint32_t i = 0; s_kb_pr && i < s_kb_pr_n; ++i) {
+        const PsxKernelPatchRange* r = &s_kb_pr[i];
+        if (key < r->start || key >= r->end) continue;
+        if (r->start < s_kb_lo || r->end - s_kb_lo > s_kb_span) return 0;
+        return memcmp(ram + r->start, bios_rom + s_kb_rom_off + (r->start - s_kb_lo), r->end - r->start) != 0;
+    }
+    return 0;
+}
+
 void psx_kernel_bless_stats(uint64_t out[8]) {
     if (!out) return;
     uint64_t clean = 0, mismatch = 0;

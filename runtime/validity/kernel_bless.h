@@ -30,6 +30,9 @@ void psx_kernel_bless_note_range(uint32_t physical, uint32_t length);
 /* The store path: a guest store whose first byte is at physical p. */
 void psx_kernel_bless_note_store(uint32_t p);
 int psx_kernel_patch_range_ends_at(uint32_t physical);
+/* 1 when key lies in a patch range whose RAM words differ from the image:
+ * the range then runs in the interpreter up to its end. */
+int psx_kernel_patch_rewritten_at(uint32_t key);
 int psx_kernel_patch_cmp(const PsxKernelPatchRange* ranges, uint32_t count, const uint8_t* ram, const uint8_t* rom,
                          uint32_t window_start, uint32_t rom_offset, uint32_t body_start, uint32_t body_end,
                          uint64_t* skip_counter);

@@ -8,8 +8,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
 
 size_t entries(const fs::path& dir) {
     size_t n = 0;
@@ -34,7 +34,7 @@ TEST(AtomicFile, WritesAndReplaces) {
 TEST(AtomicFile, Failures) {
     TempDir t;
     fs::create_directory(t / "folder");
-    tamarind::test::write_file(t / "folder/keep", "x");
+    Tamarind::test::write_file(t / "folder/keep", "x");
     const std::pair<fs::path, const char*> cases[] = {
         {"", "destination has no filename"},
         {t.path() / "sub/", "destination has no filename"},

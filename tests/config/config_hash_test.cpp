@@ -12,8 +12,8 @@
 
 namespace {
 
-using tamarind::test::full_game_text;
-using tamarind::test::GameTomlProject;
+using Tamarind::test::full_game_text;
+using Tamarind::test::GameTomlProject;
 using TamarindV4::overlay_codegen_config_hash;
 
 // The stream as the format defines it, fed by hand.
@@ -203,13 +203,13 @@ TEST(ConfigHash, EquivalentSpellingsOfDefaults) {
         "queue_type_masks = [\"0\", \"0\", \"0\"]\n{}[[widescreen.cull.aspect_cone.sites]]\naddress = \"0x800F3000\"\n"
         "expected = \"0x28820100\"\n";
     auto with_cone = [&](const std::string& offsets) {
-        return hash_of(project, tamarind::test::minimal_game("", "", fmt::format(fmt::runtime(cone), offsets)));
+        return hash_of(project, Tamarind::test::minimal_game("", "", fmt::format(fmt::runtime(cone), offsets)));
     };
     EXPECT_EQ(with_cone("forward_offsets = [0, 2, 4]\n"), with_cone(""));
     EXPECT_NE(with_cone("forward_offsets = [2, 0, 4]\n"), with_cone(""));
 
     auto with_cull = [&](const std::string& keys) {
-        return hash_of(project, tamarind::test::minimal_game("", "", "[widescreen.cull]\n" + keys));
+        return hash_of(project, Tamarind::test::minimal_game("", "", "[widescreen.cull]\n" + keys));
     };
     EXPECT_EQ(with_cull("clip_edge_width = 320"), with_cull(""));
     EXPECT_EQ(with_cull("screen_w_imms = []\nclip_edge_width = 320"), with_cull("screen_w_imms = []"));

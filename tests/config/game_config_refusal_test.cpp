@@ -10,9 +10,9 @@
 
 namespace {
 
-using tamarind::test::GameTomlProject;
-using tamarind::test::minimal_game;
-using tamarind::test::with_path;
+using Tamarind::test::GameTomlProject;
+using Tamarind::test::minimal_game;
+using Tamarind::test::with_path;
 
 struct Refusal {
     std::string text;      // the whole game.toml

@@ -11,12 +11,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::full_game_text;
-using tamarind::test::GameTomlProject;
-using tamarind::test::minimal_game;
-using tamarind::test::ScopedCwd;
-using tamarind::test::TempDir;
-using tamarind::test::write_exe;
+using Tamarind::test::full_game_text;
+using Tamarind::test::GameTomlProject;
+using Tamarind::test::minimal_game;
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_exe;
 using TamarindV4::GameConfig;
 using TamarindV4::RuntimeConfig;
 using U32s = std::vector<uint32_t>;
@@ -296,7 +296,7 @@ TEST(GameConfig, AcceptedForms) {
 
 TEST(GameConfig, RelativePathIsMadeAbsoluteFirst) {
     GameTomlProject project;
-    tamarind::test::write_file(project.config_path(), "[recompiler]\nseeds = \"x\"\n");
+    Tamarind::test::write_file(project.config_path(), "[recompiler]\nseeds = \"x\"\n");
     ScopedCwd cwd(project.root());
     try {
         TamarindV4::load_game_config("game.toml");

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // The smallest game.toml the reader accepts: [game] with all four header
 // values (so no executable is opened) and [recompiler] with its seeds.
@@ -68,4 +68,4 @@ inline std::string with_path(std::string text, const std::string& path) {
     return text;
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

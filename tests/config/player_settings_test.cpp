@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace TamarindV4;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 // A mod runtime table with a given number of features of its own.
 struct FakeMods {

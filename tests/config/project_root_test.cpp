@@ -7,9 +7,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::ScopedCwd;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 using TamarindV4::find_project_root;
 
 TEST(ProjectRoot, NearestMarkerWithinEightFolders) {

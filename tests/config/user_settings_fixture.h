@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // Paths are made inside folder.
 inline TamarindV4::UserSettings full_record(const std::filesystem::path& folder) {
@@ -72,4 +72,4 @@ inline TamarindV4::UserSettings full_record(const std::filesystem::path& folder)
     return s;
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

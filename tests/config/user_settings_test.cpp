@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace TamarindV4;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
-using tamarind::test::full_record;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+using Tamarind::test::full_record;
 
 UserSettings read_text(const TempDir& dir, const std::string& text) {
     write_file(dir / "settings.toml", text);
@@ -498,12 +498,12 @@ TEST(UserSettingsWriter, FailedSaveLeavesTheOldFileWhole) {
     const fs::path path = dir / "settings.toml";
     write_file(path, "[audio]\nvolume = 40\n");
     // The finished temporary file vanishes before it can replace the old one.
-    tamarind::platform::atomic_file_set_before_rename_hook(
+    Tamarind::platform::atomic_file_set_before_rename_hook(
         [](const fs::path& temp, const fs::path&) { fs::remove(temp); });
     UserSettings s;
     s.has_volume = true, s.volume = 90;
     EXPECT_FALSE(save_user_settings(path, s));
-    tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
+    Tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
     EXPECT_EQ(read_file(path), "[audio]\nvolume = 40\n");
     // A parent that is a file cannot hold the settings.
     write_file(dir / "plain", "x");
@@ -563,8 +563,8 @@ walk('', doc)
 )PY";
 
 Leaves python_leaves(const fs::path& path) {
-    const auto r = tamarind::platform::run_process({"python3", "-c", kPythonFlatten, path.string()});
-    EXPECT_EQ(r.exit_code, 0) << "python3 could not read " << path << ": " << tamarind::platform::describe(r) << "\n"
+    const auto r = Tamarind::platform::run_process({"python3", "-c", kPythonFlatten, path.string()});
+    EXPECT_EQ(r.exit_code, 0) << "python3 could not read " << path << ": " << Tamarind::platform::describe(r) << "\n"
                               << r.err;
     Leaves out;
     std::istringstream in(r.out);

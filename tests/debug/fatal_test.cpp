@@ -1,5 +1,8 @@
 #include "debug/psx_fatal.h"
 
+#include "debug/crash_trace.h"
+#include "runtime/interp/dirty_dispatch.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +27,7 @@ class FatalHaltTest : public ::testing::Test {
 protected:
     void SetUp() override {
         psx_fatal_reset_for_test();
+        psx_crash_trace_install_fatal_hooks();
         psx_fatal_set_exit_for_test(throwing_exit);
         g_events.clear();
     }
@@ -31,8 +35,8 @@ protected:
         psx_fatal_set_exit_for_test(nullptr);
         psx_fatal_reset_for_test();
     }
-    tamarind::test::TempDir dir_;
-    tamarind::test::ScopedCwd cwd_{dir_.path()};
+    Tamarind::test::TempDir dir_;
+    Tamarind::test::ScopedCwd cwd_{dir_.path()};
 };
 
 TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
@@ -48,10 +52,9 @@ TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"cards", "other"}));
     ASSERT_NE(psx_fatal_reason(), nullptr);
     EXPECT_STREQ(psx_fatal_reason(), "bad \"thing\"\n");
-    std::string report = tamarind::test::read_file(dir_ / "psx_last_run_report.json");
+    std::string report = Tamarind::test::read_file(dir_ / "psx_last_run_report.json");
     const nlohmann::json parsed = nlohmann::json::parse(report);
-    EXPECT_EQ(parsed.at("fatal"), true);
-    EXPECT_EQ(parsed.at("reason"), "bad \"thing\"\n") << report;
+    EXPECT_EQ(parsed.at("reason"), "bad \"thing\"") << "quotes escaped, line feed dropped: " << report;
 }
 
 TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
@@ -65,7 +68,30 @@ TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
 TEST_F(FatalHaltTest, CrashTxtIsOverwritten) {
     ASSERT_EQ(psx_crash_txt_write("first report"), 0);
     ASSERT_EQ(psx_crash_txt_write("second"), 0);
-    EXPECT_EQ(tamarind::test::read_file(dir_ / "psx_crash.txt"), "second\n");
+    EXPECT_EQ(Tamarind::test::read_file(dir_ / "psx_crash.txt"), "second\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunReport, InterpreterMissReportIsEmbedded) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    for (uint32_t i = 0; i < 40; ++i) {
+        g_dirty_ram_pc_table[i] = DirtyPcEntry{0x10000u + 4 * i, 100u - (i % 3), 7, 1, 0, 0, 0};
+    }
+    psx_crash_trace_dump("report test", nullptr);
+    for (uint32_t i = 0; i < 40; ++i) g_dirty_ram_pc_table[i] = DirtyPcEntry{};
+    const nlohmann::json report = nlohmann::json::parse(Tamarind::test::read_file(dir / "psx_last_run_report.json"));
+    const nlohmann::json& hot = report["interp_detail"]["per_address"]["hottest"];
+    ASSERT_EQ(hot.size(), 32u);
+    EXPECT_EQ(hot[0]["pc"], "0x00010000");
+    EXPECT_EQ(hot[1]["pc"], "0x0001000C") << "equal hits: lower pc first";
+    EXPECT_EQ(report["interp_detail"]["per_address"]["by_place"]["text"]["addresses"], 40);
+    EXPECT_EQ(report["interp_detail"]["loader_miss"]["kernel"]["rank"], 0);
+    EXPECT_EQ(report["reason"], "report test");
+    EXPECT_TRUE(report["native_stack"].is_object());
 }
 
 }  // namespace

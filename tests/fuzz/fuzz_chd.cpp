@@ -10,7 +10,7 @@
 #include "runtime/disc/iso_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto path = tamarind::fuzz::put("image.chd", data, size);
+    const auto path = Tamarind::fuzz::put("image.chd", data, size);
     PS1::ChdFile chd;
     std::string why;
     if (chd.Open(path.string(), &why)) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < 4; ++i) chd.FindMetadata(PS1::kChdMetaCdTrack2, i, &text, &why);
     }
     PS1::ISOReader reader;
-    if (reader.Open(path.string())) tamarind::fuzz::read_around(reader);
+    if (reader.Open(path.string())) Tamarind::fuzz::read_around(reader);
     (void)TamarindV4::identify_disc(path, "SLUS_999.99", 0, false, true);
     return 0;
 }

@@ -20,25 +20,25 @@ void make_images() {
     uint8_t user[2048] = {};
     for (uint32_t lba = 0; lba < 24; ++lba) {
         user[0] = uint8_t(lba);
-        const std::vector<uint8_t> s = disc_test::mode2_form1_sector(lba, user);
+        const std::vector<uint8_t> s = Tamarind::disc_test::mode2_form1_sector(lba, user);
         data.insert(data.end(), s.begin(), s.end());
     }
-    tamarind::fuzz::put("data.bin", data.data(), data.size());
-    const std::vector<uint8_t> audio = disc_test::audio_sectors(12, 1);
-    tamarind::fuzz::put("audio.bin", audio.data(), audio.size());
+    Tamarind::fuzz::put("data.bin", data.data(), data.size());
+    const std::vector<uint8_t> audio = Tamarind::disc_test::audio_sectors(12, 1);
+    Tamarind::fuzz::put("audio.bin", audio.data(), audio.size());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     make_images();
-    const auto cue = tamarind::fuzz::put("sheet.cue", data, size);
+    const auto cue = Tamarind::fuzz::put("sheet.cue", data, size);
     const TamarindV4::CueSheet sheet = TamarindV4::parse_cue_sheet(cue);
     (void)sheet.usable();
     (void)sheet.data_file_index();
     bool raw = false;
     PS1::ISOReader::FirstFileIsRaw(cue.string(), &raw);
     PS1::ISOReader reader;
-    if (reader.Open(cue.string())) tamarind::fuzz::read_around(reader);
+    if (reader.Open(cue.string())) Tamarind::fuzz::read_around(reader);
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "runtime/core/cycle_scale.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     psx_guest_cycle_scale_reset();
     psx_guest_cycle_scale_set(in.u8());
     psx_guest_cycle_scale_set_gated(in.u8() & 1);

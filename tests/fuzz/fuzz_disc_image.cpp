@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // alike, but the identity check looks at the name.
     const char* const names[] = {"image.bin", "image.iso", "image.img"};
     const char* name = names[size ? data[0] % 3 : 0];
-    const auto path = tamarind::fuzz::put(name, size ? data + 1 : data, size ? size - 1 : 0);
+    const auto path = Tamarind::fuzz::put(name, size ? data + 1 : data, size ? size - 1 : 0);
     bool raw = false;
     PS1::ISOReader::FirstFileIsRaw(path.string(), &raw);
     PS1::ISOReader reader;
-    if (reader.Open(path.string())) tamarind::fuzz::read_around(reader);
+    if (reader.Open(path.string())) Tamarind::fuzz::read_around(reader);
     (void)TamarindV4::identify_disc(path, "SLUS_999.99", 0x12345678u, true, true);
     return 0;
 }

@@ -21,7 +21,7 @@ namespace {
 
 void put_word(uint32_t address, uint32_t word) { std::memcpy(ram + (address & 0x1FFFFCu), &word, 4); }
 
-void run_script(tamarind::fuzz::Cursor& in, tamarind::test::FakeDevices& dev) {
+void run_script(Tamarind::fuzz::Cursor& in, Tamarind::test::FakeDevices& dev) {
     // A few dozen steps: an ordering table of 65,536 entries walked again
     // at every start is a guest's right, but slow to fuzz many times over.
     for (int step = 0; step < 24 && in.left(); ++step) {
@@ -66,7 +66,7 @@ void run_script(tamarind::fuzz::Cursor& in, tamarind::test::FakeDevices& dev) {
 void reset_for_input() {
     static bool whole = true;
     if (whole) {
-        tamarind::test::reset_machine_core();
+        Tamarind::test::reset_machine_core();
         whole = false;
         return;
     }
@@ -80,9 +80,9 @@ void reset_for_input() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_for_input();
-    tamarind::test::FakeDevices dev;
-    tamarind::test::g_dev = &dev;
-    dma_set_device_ports(tamarind::test::fake_dma_ports());
+    Tamarind::test::FakeDevices dev;
+    Tamarind::test::g_dev = &dev;
+    dma_set_device_ports(Tamarind::test::fake_dma_ports());
     put_word(0, 0x00FFFFFFu);  // a list anywhere in cleared RAM ends at address 0
 
     const uint32_t block = size < DMA_SNAPSHOT_BYTES ? uint32_t(size) : DMA_SNAPSHOT_BYTES;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    tamarind::fuzz::Cursor script(data + block, size - block);
+    Tamarind::fuzz::Cursor script(data + block, size - block);
     run_script(script, dev);
     // A second start of channel 2 while a walk runs holds until it ends.
     dma_write(0x1F8010F0u, 0x0FEDCBA9u);
@@ -103,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dma_advance(1000);
 
     dma_set_device_ports(nullptr);
-    tamarind::test::g_dev = nullptr;
+    Tamarind::test::g_dev = nullptr;
     return 0;
 }

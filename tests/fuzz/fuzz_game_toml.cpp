@@ -12,9 +12,9 @@ namespace {
 
 const std::filesystem::path& project() {
     static const std::filesystem::path root = [] {
-        const std::filesystem::path p = tamarind::fuzz::scratch() / "project";
+        const std::filesystem::path p = Tamarind::fuzz::scratch() / "project";
         std::filesystem::create_directories(p / ".git");
-        tamarind::test::write_exe(p / "SLUS_999.99", 0x80010000u, 0x80010000u, 0x800u, 0x801FFFF0u);
+        Tamarind::test::write_exe(p / "SLUS_999.99", 0x80010000u, 0x80010000u, 0x800u, 0x801FFFF0u);
         return p;
     }();
     return root;
@@ -24,7 +24,7 @@ const std::filesystem::path& project() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = project() / "game.toml";
-    tamarind::test::write_file(path, std::string(reinterpret_cast<const char*>(data), size));
+    Tamarind::test::write_file(path, std::string(reinterpret_cast<const char*>(data), size));
     try {
         (void)TamarindV4::load_game_config(path);
     } catch (const std::exception&) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-class Machine : public tamarind::test::InterruptMachine {
+class Machine : public Tamarind::test::InterruptMachine {
 public:
     void TestBody() override {}
     void begin() {
@@ -30,7 +30,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     Machine m;
     m.begin();
     i_stat = in.u16() & 0x7FFu;

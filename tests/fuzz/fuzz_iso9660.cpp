@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> image(16 * 2048, 0);
     image.insert(image.end(), data, data + size);
     image.resize((image.size() + 2047) / 2048 * 2048, 0);
-    const auto path = tamarind::fuzz::put("fs.iso", image.data(), image.size());
+    const auto path = Tamarind::fuzz::put("fs.iso", image.data(), image.size());
     PS1::ISOReader reader;
     if (!reader.Open(path.string())) return 0;
-    tamarind::fuzz::read_around(reader);
+    Tamarind::fuzz::read_around(reader);
     // Paths one and two levels deep, as mods and the start-up name them.
     PS1::ISOFileEntry e;
     for (const char* p : {"DATA/SOUND.BIN", "data\\sub\\x.bin", "/SLUS_999.99", "DATA", ""}) {

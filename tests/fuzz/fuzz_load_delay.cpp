@@ -10,7 +10,7 @@
 #include "runtime/interp/interp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     InterpLoadDelayRecord record;
     record.rt = in.u32();
     record.value = in.u32();

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kData = 0x1F801820u, kCtrl = 0x1F801824u;
 
-void run_script(tamarind::fuzz::Cursor& in) {
+void run_script(Tamarind::fuzz::Cursor& in) {
     std::vector<uint32_t> words(256);
     for (int step = 0; step < 64 && in.left(); ++step) {
         switch (in.u8() % 8) {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t>& fresh = fresh_block();
     psx_cycle_count = 5000000;
     if (!mdec_snapshot_read(fresh.data(), fresh.size())) std::abort();
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     const size_t claimed = in.u16();
     const size_t length = claimed < in.left() ? claimed : in.left();
     const std::vector<uint8_t> block(in.here(), in.here() + length);
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    tamarind::fuzz::Cursor script(rest, size - size_t(rest - data));
+    Tamarind::fuzz::Cursor script(rest, size - size_t(rest - data));
     run_script(script);
     return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // or an image with a trailer (up to a bit more than a card's worth); the
     // rest of the input is the start of the file (the header and directory
     // frames), zeros after it.
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     const uint8_t shape = in.u8();
     size_t length = MEMCARD_IMAGE_BYTES;
     if (shape < 32) length = size_t(shape) * 4096;
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < length && in.left(); ++i) file[i] = in.u8();
 
     memcard_reset_all();
-    const std::string dir = (tamarind::fuzz::scratch() / "cards").string();
+    const std::string dir = (Tamarind::fuzz::scratch() / "cards").string();
     std::filesystem::create_directories(dir);
-    const auto path = tamarind::fuzz::put("cards/card1.mcd", file.data(), file.size());
+    const auto path = Tamarind::fuzz::put("cards/card1.mcd", file.data(), file.size());
     MemcardSummary summary;
     if (memcard_summary_path(path.c_str(), &summary) != 0 || summary.used_blocks > summary.total_blocks) {
         std::fprintf(stderr, "a summary out of range\n");
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint8_t& b : sector) b = 0xA5;
         memcard_write_sector(0, 7, sector);
         memcard_flush(0);
-        const std::string after = tamarind::test::read_file(path);
+        const std::string after = Tamarind::test::read_file(path);
         const std::string before(file.begin(), file.end());
         bool kept;
         if (memcard_last_flush_result(0) == 0) {

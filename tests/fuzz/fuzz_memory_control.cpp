@@ -12,8 +12,8 @@
 #include "runtime/core/machine_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::fuzz::Cursor in(data, size);
-    tamarind::test::reset_machine_core();
+    Tamarind::fuzz::Cursor in(data, size);
+    Tamarind::test::reset_machine_core();
     uint32_t sr = 0;
     memory_set_sr_ptr(&sr);
     PsxMemoryControlSnapshot record;

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "refused an image without a reason\n");
         std::abort();
     }
-    const auto path = tamarind::fuzz::put("game.exe", data, size);
+    const auto path = Tamarind::fuzz::put("game.exe", data, size);
     std::string file_error;
     const auto from_file = Tamarind::PS1ExeParser::parse_file(path, file_error);
     if (bool(from_file) != bool(exe)) {

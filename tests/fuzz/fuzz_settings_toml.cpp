@@ -10,7 +10,7 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto path = tamarind::fuzz::put("settings.toml", data, size);
+    const auto path = Tamarind::fuzz::put("settings.toml", data, size);
     std::string why;
     const TamarindV4::UserSettings first = TamarindV4::load_user_settings(path, &why);
     if (first.load_failed) {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // one save the file is settled: read back and saved again, it is the
     // same text, with the same values.
     const std::string text = TamarindV4::user_settings_text(path, first);
-    const auto saved = tamarind::fuzz::put("saved.toml", text);
+    const auto saved = Tamarind::fuzz::put("saved.toml", text);
     const TamarindV4::UserSettings second = TamarindV4::load_user_settings(saved, &why);
     if (second.load_failed || TamarindV4::user_settings_text(path, second) != text) {
         std::fprintf(stderr, "a saved settings file does not read back the same%s%s\n", why.empty() ? "" : ": ",

@@ -13,18 +13,18 @@
 
 namespace {
 
-void run_script(tamarind::fuzz::Cursor& in) {
-    tamarind::test::SioGuest guest;
+void run_script(Tamarind::fuzz::Cursor& in) {
+    Tamarind::test::SioGuest guest;
     for (int step = 0; step < 48 && in.left(); ++step) {
         const uint8_t op = in.u8();
         switch (op % 7) {
         case 0: guest.select(op >> 7); break;
         case 1: guest.deselect(); break;
         case 2: guest.byte(in.u8()); break;
-        case 3: psx_write_byte(tamarind::test::kSioData, in.u8()); break;
-        case 4: tamarind::test::pass_cycles(in.u16()); break;
-        case 5: (void)psx_read_half(tamarind::test::kSioStat); (void)psx_read_byte(tamarind::test::kSioData); break;
-        default: psx_write_half(tamarind::test::kSioCtrl, in.u16()); break;
+        case 3: psx_write_byte(Tamarind::test::kSioData, in.u8()); break;
+        case 4: Tamarind::test::pass_cycles(in.u16()); break;
+        case 5: (void)psx_read_half(Tamarind::test::kSioStat); (void)psx_read_byte(Tamarind::test::kSioData); break;
+        default: psx_write_half(Tamarind::test::kSioCtrl, in.u16()); break;
         }
         (void)sio_cycles_to_irq(0xFFFFFFFFu);
     }
@@ -33,14 +33,14 @@ void run_script(tamarind::fuzz::Cursor& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::test::reset_machine_core();
+    Tamarind::test::reset_machine_core();
     sio_reset_all();
     memcard_reset_all();
-    memcard_init(tamarind::fuzz::scratch().c_str());  // two formatted cards, never written back
+    memcard_init(Tamarind::fuzz::scratch().c_str());  // two formatted cards, never written back
     i_mask = 0x80u;
     sio_set_pad_connected(0, 1);
 
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     const size_t claimed = in.u16();
     const size_t length = claimed < in.left() ? claimed : in.left();
     const std::vector<uint8_t> block(in.here(), in.here() + length);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    tamarind::fuzz::Cursor script(in.here() + length, in.left() - length);
+    Tamarind::fuzz::Cursor script(in.here() + length, in.left() - length);
     run_script(script);
     sio_reset_all();
     memcard_reset_all();

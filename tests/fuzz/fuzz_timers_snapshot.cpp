@@ -9,7 +9,7 @@
 #include "runtime/timers/timers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tamarind::fuzz::Cursor in(data, size);
+    Tamarind::fuzz::Cursor in(data, size);
     timers_init();
     uint16_t counts[3], targets[3];
     uint32_t modes[3], toggles[3], fracs[3];

@@ -12,10 +12,10 @@
 #include "runtime/disc/iso_reader.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::fuzz {
+namespace Tamarind::fuzz {
 
 const std::filesystem::path& scratch() {
-    static const std::unique_ptr<tamarind::test::TempDir> dir = std::make_unique<tamarind::test::TempDir>();
+    static const std::unique_ptr<Tamarind::test::TempDir> dir = std::make_unique<Tamarind::test::TempDir>();
     return dir->path();
 }
 
@@ -91,4 +91,4 @@ void read_around(PS1::ISOReader& r) {
     }
 }
 
-}  // namespace tamarind::fuzz
+}  // namespace Tamarind::fuzz

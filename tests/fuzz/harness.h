@@ -12,7 +12,7 @@ namespace PS1 {
 class ISOReader;
 }
 
-namespace tamarind::fuzz {
+namespace Tamarind::fuzz {
 
 // The process's own folder, made on first use and removed at exit.
 const std::filesystem::path& scratch();
@@ -45,4 +45,4 @@ private:
 // table-of-contents fingerprint. Bounded: a few dozen sectors per image.
 void read_around(PS1::ISOReader& reader);
 
-}  // namespace tamarind::fuzz
+}  // namespace Tamarind::fuzz

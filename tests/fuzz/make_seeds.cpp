@@ -40,7 +40,7 @@ fs::path g_out;
 
 void seed(const std::string& target, const std::string& name, const Bytes& bytes) {
     fs::create_directories(g_out / target);
-    disc_test::write_bytes(g_out / target / name, bytes);
+    Tamarind::disc_test::write_bytes(g_out / target / name, bytes);
 }
 void seed(const std::string& target, const std::string& name, const std::string& text) {
     seed(target, name, Bytes(text.begin(), text.end()));
@@ -62,19 +62,19 @@ struct SmallDisc {
 
 SmallDisc small_disc(const fs::path& dir) {
     SmallDisc d;
-    disc_test::write_game_tree(dir / "tree");
+    Tamarind::disc_test::write_game_tree(dir / "tree");
     d.iso = dir / "small.iso";
-    const auto made = disc_test::run_process(
+    const auto made = Tamarind::disc_test::run_process(
         {"xorriso", "-as", "mkisofs", "-no-pad", "-V", "RUCKUS", "-o", d.iso.string(), (dir / "tree").string()});
     if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + made.err);
-    Bytes iso = disc_test::read_bytes(d.iso);
+    Bytes iso = Tamarind::disc_test::read_bytes(d.iso);
     // 64 data sectors and 45 of audio: chdman 0.251 writes a hunk map that
     // neither it nor we can read for some discs of only a few hunks.
     iso.resize(std::max<size_t>(iso.size(), 64 * 2048), 0);
-    disc_test::write_bytes(dir / "data.bin", disc_test::mode2_form1_track(iso));
-    disc_test::write_bytes(dir / "audio.bin", disc_test::audio_sectors(45, 1));
+    Tamarind::disc_test::write_bytes(dir / "data.bin", Tamarind::disc_test::mode2_form1_track(iso));
+    Tamarind::disc_test::write_bytes(dir / "audio.bin", Tamarind::disc_test::audio_sectors(45, 1));
     d.cue = dir / "small.cue";
-    tamarind::test::write_file(d.cue,
+    Tamarind::test::write_file(d.cue,
                                "FILE \"data.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
                                "FILE \"audio.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n"
                                "    INDEX 01 00:00:02\r\n");
@@ -85,9 +85,9 @@ void disc_seeds(const fs::path& dir) {
     const SmallDisc d = small_disc(dir);
     // Cue sheets: the fixtures' sheets, naming the images the target keeps
     // beside the sheet.
-    seed("cue_sheet", "small.cue", tamarind::test::read_file(d.cue));
-    const disc_test::GameDisc game = disc_test::make_game_disc(dir / "game");
-    std::string sheet = tamarind::test::read_file(game.cue);
+    seed("cue_sheet", "small.cue", Tamarind::test::read_file(d.cue));
+    const Tamarind::disc_test::GameDisc game = Tamarind::disc_test::make_game_disc(dir / "game");
+    std::string sheet = Tamarind::test::read_file(game.cue);
     for (const char* from : {"track01.bin", "track02.bin", "track03.bin"}) {
         const std::string to = std::string(from) == "track01.bin" ? "data.bin" : "audio.bin";
         sheet.replace(sheet.find(from), std::strlen(from), to);
@@ -102,11 +102,11 @@ void disc_seeds(const fs::path& dir) {
     // the file name the target gives it).
     // The first 30 sectors hold the file system's structures.
     Bytes raw{0};
-    const Bytes bin = disc_test::read_bytes(dir / "data.bin");
+    const Bytes bin = Tamarind::disc_test::read_bytes(dir / "data.bin");
     raw.insert(raw.end(), bin.begin(), bin.begin() + 30 * 2352);
     seed("disc_image", "raw.bin", raw);
     Bytes iso{1};
-    const Bytes iso_bytes = disc_test::read_bytes(d.iso);
+    const Bytes iso_bytes = Tamarind::disc_test::read_bytes(d.iso);
     iso.insert(iso.end(), iso_bytes.begin(), iso_bytes.begin() + 30 * 2048);
     seed("disc_image", "plain.iso", iso);
 
@@ -116,40 +116,40 @@ void disc_seeds(const fs::path& dir) {
     // CHDs with every codec chdman offers, and the zstd writer's forms: the
     // data track and a silent audio track (small once compressed); the
     // uncompressed one holds only the first 20 data sectors.
-    disc_test::write_bytes(dir / "silence.bin", Bytes(45 * 2352, 0));
-    disc_test::write_bytes(dir / "head.bin", Bytes(bin.begin(), bin.begin() + 20 * 2352));
-    tamarind::test::write_file(dir / "chd.cue",
+    Tamarind::disc_test::write_bytes(dir / "silence.bin", Bytes(45 * 2352, 0));
+    Tamarind::disc_test::write_bytes(dir / "head.bin", Bytes(bin.begin(), bin.begin() + 20 * 2352));
+    Tamarind::test::write_file(dir / "chd.cue",
                                "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
                                "FILE \"silence.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-    tamarind::test::write_file(dir / "head.cue", "FILE \"head.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    Tamarind::test::write_file(dir / "head.cue", "FILE \"head.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
     for (const char* codec : {"cdlz", "cdzl", "cdfl", "none"}) {
         const bool raw_hunks = std::string(codec) == "none";
-        const fs::path chd = disc_test::make_chd(dir / (raw_hunks ? "head.cue" : "chd.cue"),
+        const fs::path chd = Tamarind::disc_test::make_chd(dir / (raw_hunks ? "head.cue" : "chd.cue"),
                                                  dir / (std::string(codec) + ".chd"), codec);
         PS1::ChdFile check;
         std::string why;
         if (chd.empty() || !check.Open(chd.string(), &why))
             throw std::runtime_error(std::string("chdman made no readable CHD with ") + codec + ": " + why);
-        seed("chd", std::string(codec) + ".chd", disc_test::read_bytes(chd));
+        seed("chd", std::string(codec) + ".chd", Tamarind::disc_test::read_bytes(chd));
     }
     for (bool map_first : {false, true}) {
         const fs::path out = dir / (map_first ? "zstd_map_first.chd" : "zstd_refs.chd");
-        if (!disc_test::write_zstd_chd(dir / "cdlz.chd", out, map_first, !map_first))
+        if (!Tamarind::disc_test::write_zstd_chd(dir / "cdlz.chd", out, map_first, !map_first))
             throw std::runtime_error("the zstd CHD writer failed");
-        seed("chd", out.filename().string(), disc_test::read_bytes(out));
+        seed("chd", out.filename().string(), Tamarind::disc_test::read_bytes(out));
     }
 }
 
 // ---- Configuration and executables ---------------------------------------------
 
 void config_seeds(const fs::path& dir) {
-    using tamarind::test::minimal_game;
+    using Tamarind::test::minimal_game;
     seed("game_toml", "minimal.toml", minimal_game());
-    seed("game_toml", "full.toml", tamarind::test::full_game_text());
+    seed("game_toml", "full.toml", Tamarind::test::full_game_text());
     seed("game_toml", "detected.toml", "[game]\nname = 'R'\nexe = 'SLUS_999.99'\n[recompiler]\nseeds = 's.toml'\n");
 
     seed("settings_toml", "full.toml", TamarindV4::user_settings_text(dir / "settings.toml",
-                                                                       tamarind::test::full_record(dir)));
+                                                                       Tamarind::test::full_record(dir)));
     seed("settings_toml", "empty.toml",
          TamarindV4::user_settings_text(dir / "settings.toml", TamarindV4::UserSettings{}));
 
@@ -159,8 +159,8 @@ void config_seeds(const fs::path& dir) {
         {"kseg1.exe", {0xA0010000u, 0xA0010000u, 0x1000u}},
     };
     for (const auto& [name, w] : exes) {
-        tamarind::test::write_exe(dir / name, w[0], w[1], w[2], 0x801FFFF0u);
-        seed("psx_exe", name, disc_test::read_bytes(dir / name));
+        Tamarind::test::write_exe(dir / name, w[0], w[1], w[2], 0x801FFFF0u);
+        seed("psx_exe", name, Tamarind::disc_test::read_bytes(dir / name));
     }
 
     // Arguments one after another, each ended by a NUL.
@@ -186,7 +186,7 @@ Bytes dma_block() {
 }
 
 void dma_seeds() {
-    using tamarind::test::DmaTest;
+    using Tamarind::test::DmaTest;
     struct Scenario : DmaTest {
         void TestBody() override {}
         void begin() { SetUp(); }
@@ -231,7 +231,7 @@ void dma_seeds() {
 }
 
 void mdec_seeds() {
-    namespace md = tamarind::test::mdec;
+    namespace md = Tamarind::test::mdec;
     auto block = [] {
         Bytes b(static_cast<size_t>(mdec_snapshot_bytes()));
         mdec_snapshot_write(b.data());
@@ -291,7 +291,7 @@ void record_seeds() {
     timers_init();
 
     // Memory control as the BIOS leaves it.
-    tamarind::test::reset_machine_core();
+    Tamarind::test::reset_machine_core();
     PsxMemoryControlSnapshot mc;
     const uint32_t kMemCtrl[16] = {0x1F000000u, 0x1F802000u, 0x0013243Fu, 0x00003022u, 0x0013243Fu, 0x200931E1u,
                                    0x00020843u, 0x00070777u, 0x00031125u};
@@ -325,7 +325,7 @@ void record_seeds() {
 }
 
 void serial_seeds(const fs::path& dir) {
-    using tamarind::test::SioGuest;
+    using Tamarind::test::SioGuest;
     auto block = [] {
         Bytes b(sio_snapshot_bytes());
         sio_snapshot_write(b.data());
@@ -334,7 +334,7 @@ void serial_seeds(const fs::path& dir) {
         framed.insert(framed.end(), b.begin(), b.end());
         return framed;
     };
-    tamarind::test::reset_machine_core();
+    Tamarind::test::reset_machine_core();
     sio_reset_all();
     memcard_reset_all();
     memcard_init(dir.c_str());
@@ -346,8 +346,8 @@ void serial_seeds(const fs::path& dir) {
     SioGuest guest;
     guest.select(0);
     for (uint8_t b : Bytes{0x81, 0x52, 0x00, 0x00, 0x00, 0x21, 0, 0, 0, 0, 0, 0}) guest.byte(b);
-    psx_write_byte(tamarind::test::kSioData, 0x00);
-    tamarind::test::pass_cycles(500);
+    psx_write_byte(Tamarind::test::kSioData, 0x00);
+    Tamarind::test::pass_cycles(500);
     const Bytes card = block();
     seed("sio_snapshot", "card_read", card);
     for (uint32_t len : {619u, 609u, 599u, 559u}) {
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     }
     g_out = argv[1];
     try {
-        tamarind::test::TempDir dir;
+        Tamarind::test::TempDir dir;
         disc_seeds(dir.path());
         config_seeds(dir.path());
         dma_seeds();

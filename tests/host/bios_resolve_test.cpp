@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using tamarind::test::ScopedCwd;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 namespace fs = std::filesystem;
 
 namespace {

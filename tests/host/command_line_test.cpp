@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-using tamarind::test::ScopedCwd;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 namespace {
 

@@ -11,8 +11,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 // Restores the real module path and APPIMAGE after each test.
 class RuntimePaths : public ::testing::Test {

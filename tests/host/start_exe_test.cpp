@@ -14,9 +14,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 namespace {
 
@@ -42,16 +42,16 @@ RunResult run_program(const fs::path& dir, const std::vector<std::string>& args,
                       const std::vector<std::string>& extra_env = {}) {
     std::vector<std::string> argv{install_program(dir).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    tamarind::platform::ProcessOptions options;
+    Tamarind::platform::ProcessOptions options;
     options.working_dir = dir;
     options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
                                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     options.environment->insert(options.environment->end(), extra_env.begin(), extra_env.end());
-    const tamarind::platform::ProcessResult p = tamarind::platform::run_process(argv, options);
+    const Tamarind::platform::ProcessResult p = Tamarind::platform::run_process(argv, options);
     RunResult r;
     r.status = p.exit_code;
     r.out = p.out;
-    r.err = p.end == tamarind::platform::ProcessEnd::failed ? p.error_text : p.err;
+    r.err = p.end == Tamarind::platform::ProcessEnd::failed ? p.error_text : p.err;
     r.report = read_file(dir / "psx_last_run_report.json");
     return r;
 }
@@ -105,7 +105,7 @@ class StartRefusal : public testing::TestWithParam<StartCase> {};
 TEST_P(StartRefusal, RefusesWithItsRecordLogAndStatus) {
     const StartCase& c = GetParam();
     TempDir dir;
-    if (c.with_game_config) write_file(dir / "game.toml", tamarind::test::minimal_game());
+    if (c.with_game_config) write_file(dir / "game.toml", Tamarind::test::minimal_game());
     write_file(dir / "broken.toml", "[game]\nname = = \"Ruckus\"\n");
     write_file(dir / "blocked", "a file where a folder is wanted");
     write_file(dir / "wrong.bin", std::string(512 * 1024, '\0'));

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using tamarind::test::TempDir;
+using Tamarind::test::TempDir;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
 #include "host/teardown.h"
+#include "host/window.h"
 #include "state/session_services.h"
 #include "support/temp_dir.h"
 
@@ -16,9 +17,9 @@
 #include <string>
 #include <vector>
 
-using tamarind::test::ScopedCwd;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(TeardownOrder, ShutdownTwiceTouchesNothingTwice) {
     shutdown_runtime();
     teardown_game_session_keep_lobby();
     host_release_after_run();
-    EXPECT_EQ(h.window, nullptr);
+    EXPECT_EQ(sdl_window, nullptr);
     EXPECT_EQ(h.audio_device, 0u);
     EXPECT_EQ(h.audio_close_count, 0u) << "no audio device was open";
     for (const HostPlayer& p : h.players) EXPECT_EQ(p.instance_id, -1);

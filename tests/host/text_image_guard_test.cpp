@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 namespace {
 

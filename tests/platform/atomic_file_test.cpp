@@ -10,11 +10,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamarind::platform::atomic_replace_file;
-using tamarind::platform::AtomicWriteError;
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::platform::atomic_replace_file;
+using Tamarind::platform::AtomicWriteError;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 size_t entries(const fs::path& dir) {
     size_t n = 0;
@@ -61,13 +61,13 @@ TEST(PlatformAtomicFile, HookSeesTheCompleteTemporaryBeforeTheRename) {
     const fs::path dest = t / "settings.toml";
     write_file(dest, "old");
     static std::string seen_temp, seen_dest;
-    tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& d) {
+    Tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& d) {
         seen_temp = read_file(temp);
         seen_dest = read_file(d);
     });
     const std::string_view parts[] = {"new"};
     EXPECT_TRUE(atomic_replace_file(dest, parts, nullptr));
-    tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
+    Tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
     EXPECT_EQ(seen_temp, "new");
     EXPECT_EQ(seen_dest, "old");
     EXPECT_EQ(read_file(dest), "new");

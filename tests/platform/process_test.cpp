@@ -19,11 +19,11 @@
 
 #include "support/temp_dir.h"
 
-namespace tamarind::platform {
+namespace Tamarind::platform {
 namespace {
 
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 ProcessResult sh(const std::string& script, ProcessOptions options = {}) {
     return run_process({"sh", "-c", script}, options);
@@ -302,7 +302,7 @@ TEST(Process, FindProgramSearchesThePath) {
     const ProcessResult r = run_process({"mytool"});
     const std::filesystem::path plain = find_program("plain");
     {
-        tamarind::test::ScopedCwd cwd(dir.path());
+        Tamarind::test::ScopedCwd cwd(dir.path());
         setenv("PATH", ":/nonexistent", 1);
         EXPECT_EQ(find_program("mytool"), "");
     }
@@ -313,4 +313,4 @@ TEST(Process, FindProgramSearchesThePath) {
 }
 
 }  // namespace
-}  // namespace tamarind::platform
+}  // namespace Tamarind::platform

@@ -2,7 +2,7 @@
 
 #include <sys/resource.h>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 uint64_t peak_resident_bytes() {
     struct rusage use {};
@@ -10,4 +10,4 @@ uint64_t peak_resident_bytes() {
     return uint64_t(use.ru_maxrss) * 1024;  // reported in KiB
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 uint64_t peak_resident_bytes();
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

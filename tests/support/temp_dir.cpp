@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tamarind-test-XXXXXX").string();
@@ -40,4 +40,4 @@ void write_file(const std::filesystem::path& p, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

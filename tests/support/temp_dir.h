@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 class TempDir {
 public:
@@ -32,4 +32,4 @@ private:
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

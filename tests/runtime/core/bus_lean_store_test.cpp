@@ -17,7 +17,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 struct Store {
     uint32_t addr, value;
@@ -70,7 +70,7 @@ std::vector<Store> random_stores(uint32_t seed, int count) {
 }
 
 MachineState run(const std::vector<Store>& stores, uint32_t track_last_store) {
-    tamarind::test::reset_machine_core();
+    Tamarind::test::reset_machine_core();
     dirty_ram_reset_for_test();
     psx_store_rules_reset_for_test();
     static uint32_t sr = 0;  // the status register, caches not isolated

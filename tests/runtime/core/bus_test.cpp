@@ -14,7 +14,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 void put_ram_word(uint32_t offset, uint32_t v) { std::memcpy(ram + offset, &v, 4); }
 uint32_t ram_word(uint32_t offset) {
@@ -139,7 +139,7 @@ TEST_F(BusTest, OpenBusAndKseg2Counting) {
         {"half write to GPU", Op::W16, 0x1F801810, 0, 1, 0},
     };
     for (const CountCase& c : cases) {
-        tamarind::test::reset_machine_core();
+        Tamarind::test::reset_machine_core();
         uint32_t got = run(c.op, c.address);
         if (c.op == Op::R8 || c.op == Op::R16 || c.op == Op::R32) {
             EXPECT_EQ(got, c.expected) << c.what;
@@ -203,7 +203,7 @@ TEST_F(BusTest, IStatAcknowledgeByByteHalfAndWord) {
         {"a write never sets bits", Op::W32, 0x1F801070, 0xFFFFFFFF, 0x0010, 0x0010, 0},
     };
     for (const AckCase& c : cases) {
-        tamarind::test::reset_machine_core();
+        Tamarind::test::reset_machine_core();
         i_stat = c.before;
         if (c.op == Op::W8) psx_write_byte(c.address, c.value);
         if (c.op == Op::W16) psx_write_half(c.address, c.value);
@@ -364,10 +364,10 @@ TEST_F(BusTest, IoRangeTableRefusesBadRangesAndKeepsTheOldOne) {
 }
 
 TEST_F(BusTest, SpuWordAccessesSplitIntoTwoHalfwords) {
-    psx_write_word(0x1F801C00, 0xBBBBAAAA);
-    EXPECT_EQ(psx_read_half(0x1F801C00), 0xAAAAu);
-    EXPECT_EQ(psx_read_half(0x1F801C02), 0xBBBBu);
-    EXPECT_EQ(psx_read_word(0x1F801C00), 0xBBBBAAAAu);
+    psx_write_word(0x1F801C04, 0xBBBBAAAA);
+    EXPECT_EQ(psx_read_half(0x1F801C04), 0xAAAAu);
+    EXPECT_EQ(psx_read_half(0x1F801C06), 0xBBBBu);
+    EXPECT_EQ(psx_read_word(0x1F801C04), 0xBBBBAAAAu);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-class CpuTiming : public tamarind::test::MachineCoreTest {
+class CpuTiming : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
@@ -393,7 +393,7 @@ TEST_F(CpuTiming, InlineGteSetAgreesWithTheGeneralForm) {
         uint32_t batch, local, frac;
     };
     auto run = [this](const Case& c, int64_t (*set)(CPUState*, unsigned)) {
-        tamarind::test::reset_machine_core();
+        Tamarind::test::reset_machine_core();
         std::memset(&ctx, 0, sizeof ctx);
         uint32_t local = c.local;
         psx_cycle_count = 1000;

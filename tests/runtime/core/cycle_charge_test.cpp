@@ -7,7 +7,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 class CycleChargeTest : public MachineCoreTest {
 protected:

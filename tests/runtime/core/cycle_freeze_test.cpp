@@ -14,12 +14,12 @@ std::vector<uint32_t> g_steps;
 int g_overruns = 0;
 
 void install_recording_devices() {
-    auto table = tamarind::test::machine_devices();
-    tamarind::test::device_named(table, "timers").advance = [](uint32_t n) { g_steps.push_back(n); };
-    tamarind::test::install_devices(table);
+    auto table = Tamarind::test::machine_devices();
+    Tamarind::test::device_named(table, "timers").advance = [](uint32_t n) { g_steps.push_back(n); };
+    Tamarind::test::install_devices(table);
 }
 
-class CycleFreeze : public tamarind::test::MachineCoreTest {
+class CycleFreeze : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();

@@ -8,7 +8,7 @@
 
 namespace {
 
-class CycleScale : public tamarind::test::MachineCoreTest {
+class CycleScale : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();

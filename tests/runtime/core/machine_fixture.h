@@ -20,7 +20,7 @@
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 inline void reset_machine_core() { psx_runtime_reset_all(); }
 
@@ -44,15 +44,14 @@ inline void install_devices(const std::vector<PsxDeviceEntry>& table) {
 }
 
 // The machine's devices with the root counters replaced by a double: its
-// step, and its interrupt query, which also sets the deadline (asked for
-// every line).
+// step and its interrupt query, which also sets the deadline.
 template <void (*Advance)(uint32_t), uint32_t (*ToIrq)(uint32_t)>
 inline void install_timers_double() {
     auto table = machine_devices();
     PsxDeviceEntry& t = device_named(table, "timers");
     t.advance = Advance;
     t.cycles_to_irq = ToIrq;
-    t.cycles_to_event = [] { return ToIrq(0xFFFFFFFFu); };
+    t.cycles_to_event = nullptr;  // the deadline asks ToIrq for every line
     install_devices(table);
 }
 
@@ -62,4 +61,4 @@ protected:
     void TearDown() override { reset_machine_core(); }
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -8,7 +8,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 uint32_t g_ignored_stores = 0;
 void ignore_store(uint32_t, uint32_t) { ++g_ignored_stores; }

@@ -11,9 +11,9 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::MachineCoreTest;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 class MemoryInitTest : public MachineCoreTest {};
 

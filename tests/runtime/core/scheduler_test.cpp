@@ -12,7 +12,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 constexpr uint32_t kNever = 0xFFFFFFFF;
 constexpr uint64_t kNone = ~uint64_t{0};

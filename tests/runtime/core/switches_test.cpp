@@ -8,7 +8,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 TEST(SwitchesTable, NamesEveryPsxSwitchOnceWithItsDefaultAndMeaning) {
     std::set<std::string> names;

@@ -14,12 +14,12 @@
 
 namespace {
 
-using namespace disc_test;
+using namespace Tamarind::disc_test;
 
 class ChdTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new tamarind::test::TempDir();
+        dir_ = new Tamarind::test::TempDir();
         disc_ = new GameDisc(make_game_disc(dir_->path()));
     }
     static void TearDownTestSuite() {
@@ -68,11 +68,11 @@ protected:
         EXPECT_EQ(q_mismatch, 0);
     }
 
-    static tamarind::test::TempDir* dir_;
+    static Tamarind::test::TempDir* dir_;
     static GameDisc* disc_;
 };
 
-tamarind::test::TempDir* ChdTest::dir_ = nullptr;
+Tamarind::test::TempDir* ChdTest::dir_ = nullptr;
 GameDisc* ChdTest::disc_ = nullptr;
 
 class ChdCodecTest : public ChdTest, public ::testing::WithParamInterface<std::string> {};
@@ -165,7 +165,7 @@ TEST_F(ChdTest, Mode1SectorsGetSyncAndParityBack) {
         bin.insert(bin.end(), s.begin(), s.end());
     }
     write_bytes(dir / "m1.bin", bin);
-    tamarind::test::write_file(dir / "m1.cue", "FILE \"m1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    Tamarind::test::write_file(dir / "m1.cue", "FILE \"m1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     for (const char* codec : {"cdzl", "cdlz"}) {
         fs::path chd = make_chd(dir / "m1.cue", dir / (std::string(codec) + ".chd"), codec);
         ASSERT_FALSE(chd.empty());
@@ -265,7 +265,7 @@ TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
     be(f, 56, 8 * 2448, 4);                // hunk bytes
     be(f, 60, 2448, 4);                    // unit bytes
     be(f, 124, 0xFFFFFFFFu, 4);            // compressed map bytes
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     PS1::ChdFile chd;
     std::string why;
     write_bytes(dir / "map.chd", f);
@@ -279,7 +279,7 @@ TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
     write_bytes(dir / "raw.chd", f);
     EXPECT_FALSE(chd.Open((dir / "raw.chd").string(), &why));
     EXPECT_NE(why.find("hunk map is truncated"), std::string::npos) << why;
-    EXPECT_LT(tamarind::test::peak_resident_bytes(), 1ull << 30);
+    EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
 }
 
 TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {

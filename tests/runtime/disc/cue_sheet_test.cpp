@@ -6,8 +6,8 @@
 namespace {
 
 using namespace TamarindV4;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 CueSheet parse(const TempDir& dir, const std::string& text) {
     write_file(dir / "d.cue", text);

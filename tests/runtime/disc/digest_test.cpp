@@ -93,7 +93,7 @@ TEST(Sha256, UpdatesSplitAtEveryPositionGiveTheSameDigest) {
 // Lengths around the padding boundaries and random data, against Python's
 // hashlib and zlib.
 TEST(Digests, MatchPythonOnRandomData) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     std::mt19937 rng(20261217);
     std::vector<size_t> lengths = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 65536, 1u << 20, (1u << 20) + 13};
     for (int i = 0; i < 8; ++i) lengths.push_back(rng() % 300000);
@@ -101,7 +101,7 @@ TEST(Digests, MatchPythonOnRandomData) {
     for (size_t i = 0; i < lengths.size(); ++i) {
         std::vector<uint8_t> data(lengths[i]);
         for (uint8_t& b : data) b = uint8_t(rng());
-        disc_test::write_bytes(dir / ("in" + std::to_string(i)), data);
+        Tamarind::disc_test::write_bytes(dir / ("in" + std::to_string(i)), data);
         uint8_t s256[32], s1[20];
         psx_sha256_compute(data.data(), data.size(), s256);
         psx_sha1_compute(data.data(), data.size(), s1);
@@ -116,27 +116,27 @@ TEST(Digests, MatchPythonOnRandomData) {
         "    b = open(f'{d}/in{i}', 'rb').read()\n"
         "    out.append(f'{hashlib.sha256(b).hexdigest()} {hashlib.sha1(b).hexdigest()} {zlib.crc32(b) & 0xffffffff:08x}\\n')\n"
         "open(f'{d}/python.txt', 'w').write(''.join(out))\n";
-    tamarind::test::write_file(dir / "digests.py", script);
-    const auto py = disc_test::run_process(
+    Tamarind::test::write_file(dir / "digests.py", script);
+    const auto py = Tamarind::disc_test::run_process(
         {"python3", (dir / "digests.py").string(), dir.path().string(), std::to_string(lengths.size())});
-    ASSERT_TRUE(py.succeeded()) << disc_test::describe(py) << "\n" << py.err;
-    EXPECT_EQ(tamarind::test::read_file(dir / "python.txt"), ours);
+    ASSERT_TRUE(py.succeeded()) << Tamarind::disc_test::describe(py) << "\n" << py.err;
+    EXPECT_EQ(Tamarind::test::read_file(dir / "python.txt"), ours);
 }
 
 TEST(Sha256File, ResultsAndLargeFiles) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     uint8_t d[32];
     std::memset(d, 0xEE, sizeof(d));
     EXPECT_EQ(psx_sha256_file(dir / "missing", d), PsxFileHashResult::open_failed);
     for (uint8_t b : d) EXPECT_EQ(b, 0xEE);  // untouched
 
-    tamarind::test::write_file(dir / "empty", "");
+    Tamarind::test::write_file(dir / "empty", "");
     ASSERT_EQ(psx_sha256_file(dir / "empty", d), PsxFileHashResult::ok);
     EXPECT_EQ(hex(d, 32), sha256_hex(""));
 
     std::string big((3u << 20) + 777, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 31 + (i >> 12));
-    tamarind::test::write_file(dir / "big", big);
+    Tamarind::test::write_file(dir / "big", big);
     ASSERT_EQ(psx_sha256_file(dir / "big", d), PsxFileHashResult::ok);
     EXPECT_EQ(hex(d, 32), sha256_hex(big));
     EXPECT_EQ(psx_sha256_file_utf8((dir / "big").string().c_str(), d), 0);

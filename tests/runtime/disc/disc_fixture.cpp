@@ -11,7 +11,7 @@
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/chd_file.h"
 
-namespace disc_test {
+namespace Tamarind::disc_test {
 
 std::vector<uint8_t> read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -90,16 +90,16 @@ std::vector<uint8_t> audio_sectors(uint32_t count, uint32_t seed) {
 
 void write_game_tree(const fs::path& root) {
     fs::create_directories(root / "DATA");
-    tamarind::test::write_file(root / "SYSTEM.CNF", "BOOT = cdrom:\\SLUS_999.99;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFFF0\r\n");
+    Tamarind::test::write_file(root / "SYSTEM.CNF", "BOOT = cdrom:\\SLUS_999.99;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFFF0\r\n");
     std::string exe(6000, '\0');
     std::memcpy(exe.data(), "PS-X EXE", 8);
     for (size_t i = 8; i < exe.size(); ++i) exe[i] = char((i * 7) ^ (i >> 5));
-    tamarind::test::write_file(root / "SLUS_999.99", exe);
+    Tamarind::test::write_file(root / "SLUS_999.99", exe);
     std::string sound(5000, '\0');
     for (size_t i = 0; i < sound.size(); ++i) sound[i] = char(i * 13 + 1);
-    tamarind::test::write_file(root / "DATA" / "SOUND.BIN", sound);
+    Tamarind::test::write_file(root / "DATA" / "SOUND.BIN", sound);
     fs::create_directories(root / "DATA" / "SUB");
-    tamarind::test::write_file(root / "DATA" / "SUB" / "X.BIN", "deep");
+    Tamarind::test::write_file(root / "DATA" / "SUB" / "X.BIN", "deep");
 }
 
 GameDisc make_game_disc(const fs::path& dir) {
@@ -129,7 +129,7 @@ GameDisc make_game_disc(const fs::path& dir) {
     write_bytes(dir / "track02.bin", audio_sectors(d.audio2_sectors, 1));
     write_bytes(dir / "track03.bin", audio_sectors(d.audio3_sectors, 2));
     d.cue = dir / "game.cue";
-    tamarind::test::write_file(d.cue,
+    Tamarind::test::write_file(d.cue,
                                "FILE \"track01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
                                "FILE \"track02.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n    INDEX 01 00:00:10\r\n"
                                "FILE \"track03.bin\" BINARY\r\n  TRACK 03 AUDIO\r\n    PREGAP 00:00:05\r\n    INDEX 01 00:00:00\r\n");
@@ -315,4 +315,4 @@ bool write_zstd_chd(const fs::path& source_chd, const fs::path& out, bool map_fi
     return true;
 }
 
-}  // namespace disc_test
+}  // namespace Tamarind::disc_test

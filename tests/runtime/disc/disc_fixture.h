@@ -11,12 +11,12 @@
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
-namespace disc_test {
+namespace Tamarind::disc_test {
 
 namespace fs = std::filesystem;
 
-using tamarind::platform::describe;
-using tamarind::platform::run_process;
+using Tamarind::platform::describe;
+using Tamarind::platform::run_process;
 
 std::vector<uint8_t> read_bytes(const fs::path& p);
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes);
@@ -58,4 +58,4 @@ fs::path make_chd(const fs::path& input, const fs::path& out, const std::string&
 // stores repeated hunks as references to their first copy.
 bool write_zstd_chd(const fs::path& source_chd, const fs::path& out, bool map_first, bool self_refs);
 
-}  // namespace disc_test
+}  // namespace Tamarind::disc_test

@@ -7,13 +7,13 @@
 
 namespace {
 
-using namespace disc_test;
+using namespace Tamarind::disc_test;
 using namespace TamarindV4;
 
 class DiscIdentityTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new tamarind::test::TempDir();
+        dir_ = new Tamarind::test::TempDir();
         disc_ = new GameDisc(make_game_disc(dir_->path()));
         chd_ = new fs::path(make_chd(disc_->cue, dir_->path() / "game.chd", "cdlz,cdzl,cdfl"));
         iso_chd_ = new fs::path(make_chd(disc_->iso, dir_->path() / "iso.chd", "cdzl"));
@@ -28,13 +28,13 @@ protected:
         std::vector<uint8_t> b = read_bytes(p);
         return crc32_compute(b.data(), b.size());
     }
-    static tamarind::test::TempDir* dir_;
+    static Tamarind::test::TempDir* dir_;
     static GameDisc* disc_;
     static fs::path* chd_;
     static fs::path* iso_chd_;
 };
 
-tamarind::test::TempDir* DiscIdentityTest::dir_ = nullptr;
+Tamarind::test::TempDir* DiscIdentityTest::dir_ = nullptr;
 GameDisc* DiscIdentityTest::disc_ = nullptr;
 fs::path* DiscIdentityTest::chd_ = nullptr;
 fs::path* DiscIdentityTest::iso_chd_ = nullptr;
@@ -100,8 +100,8 @@ TEST_F(DiscIdentityTest, SingleFileImagePassesWithTheWholeImageOrTheTrackValue) 
                "  TRACK 02 AUDIO\n    INDEX 00 " + msf(d) + "\n    INDEX 01 " + msf(d + 10) + "\n" +
                "  TRACK 03 AUDIO\n    PREGAP 00:00:05\n    INDEX 01 " + msf(d + 60) + "\n";
     };
-    tamarind::test::write_file(dir / "single.cue", sheet(""));
-    tamarind::test::write_file(dir / "gap.cue", sheet("    PREGAP 00:00:03\n"));
+    Tamarind::test::write_file(dir / "single.cue", sheet(""));
+    Tamarind::test::write_file(dir / "gap.cue", sheet("    PREGAP 00:00:03\n"));
 
     const uint32_t whole = crc32_compute(bin.data(), bin.size());
     const uint32_t track = FileCrc(disc_->data_bin);
@@ -217,7 +217,7 @@ TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
     const fs::path dir = dir_->path() / "audio";
     fs::create_directories(dir);
     write_bytes(dir / "a.bin", audio_sectors(300, 5));
-    tamarind::test::write_file(dir / "a.cue", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+    Tamarind::test::write_file(dir / "a.cue", "FILE \"a.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
     const fs::path chd = make_chd(dir / "a.cue", dir / "a.chd", "cdfl");
     ASSERT_FALSE(chd.empty());
     DiscIdentity id = identify_disc(chd, "SCES-00001");
@@ -231,7 +231,7 @@ TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
     EXPECT_EQ(id.message, "No ISO9660 CD001 header was found at the standard PS1 disc locations.");
     EXPECT_EQ(id.region, "NTSC-J");
 
-    tamarind::test::write_file(dir / "tiny.iso", std::string(34815, 'x'));
+    Tamarind::test::write_file(dir / "tiny.iso", std::string(34815, 'x'));
     id = identify_disc(dir / "tiny.iso");
     EXPECT_EQ(id.message, "No ISO9660 CD001 header was found at the standard PS1 disc locations.");
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace disc_test;
+using namespace Tamarind::disc_test;
 
 TEST(DiscImage, NullHandleAndShortBuffers) {
     uint8_t buf[2352];
@@ -33,7 +33,7 @@ TEST(DiscImage, NullHandleAndShortBuffers) {
 }
 
 TEST(DiscImage, ReadsTracksAndQThroughTheHandle) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     const GameDisc disc = make_game_disc(dir.path());
     void* h = iso_open(disc.cue.string().c_str());
     ASSERT_NE(h, nullptr);

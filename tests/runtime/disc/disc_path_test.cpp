@@ -6,8 +6,8 @@
 namespace {
 
 using namespace TamarindV4;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 namespace fs = std::filesystem;
 
 const char* kThreeTracks =
@@ -95,7 +95,7 @@ TEST(DiscPath, UnusableSheetsFallBackOrExplain) {
 
 TEST(DiscPath, RelativeInputIsMadeAbsolute) {
     TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::ScopedCwd cwd(dir.path());
     write_file(dir / "a.iso", "x");
     DiscPathResolution r = resolve_disc_path("a.iso");
     EXPECT_TRUE(r.requested.is_absolute());

@@ -8,12 +8,12 @@
 
 namespace {
 
-using namespace disc_test;
+using namespace Tamarind::disc_test;
 
 class Iso9660Test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new tamarind::test::TempDir();
+        dir_ = new Tamarind::test::TempDir();
         const fs::path tree = dir_->path() / "tree";
         write_game_tree(tree);
         // A directory of three sectors: records never straddle a sector, so
@@ -22,7 +22,7 @@ protected:
         for (int i = 0; i < 60; ++i) {
             char name[64];
             std::snprintf(name, sizeof(name), "FILE_WITH_A_LONG_NAME_%02d.DAT", i);
-            tamarind::test::write_file(tree / "MANY" / name, std::string(size_t(i + 1), char('a' + i % 26)));
+            Tamarind::test::write_file(tree / "MANY" / name, std::string(size_t(i + 1), char('a' + i % 26)));
         }
         iso_ = dir_->path() / "t.iso";
         const auto made =
@@ -32,12 +32,12 @@ protected:
     static void TearDownTestSuite() { delete dir_; }
     void SetUp() override { ASSERT_TRUE(r_.Open(iso_.string())); }
 
-    static tamarind::test::TempDir* dir_;
+    static Tamarind::test::TempDir* dir_;
     static fs::path iso_;
     PS1::ISOReader r_;
 };
 
-tamarind::test::TempDir* Iso9660Test::dir_ = nullptr;
+Tamarind::test::TempDir* Iso9660Test::dir_ = nullptr;
 fs::path Iso9660Test::iso_;
 
 TEST_F(Iso9660Test, VolumeIdDropsBlanks) {
@@ -143,7 +143,7 @@ std::vector<uint8_t> tiny_iso(uint32_t root_size, uint32_t big_size) {
 // claiming nearly 4 GiB on an 18-sector image lists nothing, and takes no
 // memory in proportion to the claim.
 TEST(Iso9660Damage, DirectorySizesBeyondTheDiscListNothing) {
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     PS1::ISOReader r;
     write_bytes(dir / "root.iso", tiny_iso(0xFFFFF800u, 2048));
     ASSERT_TRUE(r.Open((dir / "root.iso").string()));
@@ -158,7 +158,7 @@ TEST(Iso9660Damage, DirectorySizesBeyondTheDiscListNothing) {
     // One sector past the disc's end is refused too; the last sector is not.
     EXPECT_TRUE(r.ListFilesByLBA(17, 2 * 2048).empty());
     EXPECT_EQ(r.ListFilesByLBA(17, 2048).size(), 1u);
-    EXPECT_LT(tamarind::test::peak_resident_bytes(), 1ull << 30);
+    EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 
 namespace {
 
-using disc_test::write_bytes;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::disc_test::write_bytes;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 std::vector<uint8_t> raw_sectors(uint32_t count, uint8_t fill) {
     std::vector<uint8_t> out;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t user[2048];
         std::memset(user, fill + i, sizeof(user));
-        std::vector<uint8_t> s = disc_test::mode2_form1_sector(i, user);
+        std::vector<uint8_t> s = Tamarind::disc_test::mode2_form1_sector(i, user);
         out.insert(out.end(), s.begin(), s.end());
     }
     return out;

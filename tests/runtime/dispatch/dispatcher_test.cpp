@@ -3,7 +3,7 @@
 
 #include "debug/dispatch_diag.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using DispatcherTest = GuestMachine;
@@ -230,4 +230,4 @@ TEST_F(DispatcherTest, UnknownTargetStopsTheRunByDefault) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

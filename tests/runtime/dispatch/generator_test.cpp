@@ -2,12 +2,13 @@
 // clear refusal for declarations that cannot form a table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using platform::ProcessResult;
@@ -59,5 +60,83 @@ TEST(DispatchTableGenerator, RefusesDeclarationsThatCannotFormATable) {
     }
 }
 
+// BIOS list data in dir/lists and bodies in dir/bodies.c.
+ProcessResult generate_bios(const TempDir& dir, const std::string& routines, const std::string& resumes,
+                            const std::string& bodies, const std::string& patches = "") {
+    std::filesystem::create_directories(dir / "lists");
+    write_file(dir / "lists/routines.list", routines);
+    write_file(dir / "lists/resumes.list", resumes);
+    write_file(dir / "lists/patch_ranges.list", patches);
+    write_file(dir / "lists/unknown_stubs.list", "k_func_00004800  # a stub\n");
+    write_file(dir / "bodies.c", bodies);
+    return platform::run_process({"python3", std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py",
+                                  "--out", (dir / "tables.c").string(), "--bios-prefix", "k_b", "--bios-lists",
+                                  (dir / "lists").string(), "--bios-glue-out", (dir / "glue.c").string(),
+                                  "--bios-meta-out", (dir / "meta.h").string(), (dir / "bodies.c").string()});
+}
+
+TEST(DispatchTableGenerator, BiosListsBecomeRowsThunksAndLadders) {
+    TempDir dir;
+    ProcessResult r = generate_bios(dir,
+                                    "k_func_00002B20 0x2B20 0x2B5C\n"
+                                    "k_func_1FC06950 0x1FC06950 0x1FC06980  # a ROM routine\n",
+                                    "k_func_00002B20 0x2B3C thunk\nk_func_00002B20 0x2B54 piece\n"
+                                    "k_func_1FC06950 0xBFC06960 thunk\n",
+                                    "PSX_ROUTINE(k_func_00002B20) {}\nPSX_ROUTINE(k_func_1FC06950) {}\n",
+                                    "0x2B44 0x2B4C\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string tables = read_file(dir / "tables.c"), glue = read_file(dir / "glue.c"),
+                      meta = read_file(dir / "meta.h");
+    // Kernel resume words are the ROM-copy addresses, ROM ones KSEG1.
+    EXPECT_NE(glue.find("void k_func_00002B20_cont_BFC20B10(CPUState* ctx) {\n    ctx->pc = 0xBFC20B10u;\n"
+                        "    k_func_00002B20(ctx);"),
+              std::string::npos)
+        << glue;
+    EXPECT_NE(glue.find("k_func_1FC06950_cont_BFC06960"), std::string::npos);
+    EXPECT_NE(glue.find("psx_unknown_dispatch(ctx, 0xBFC227D4u, 0x00004800u)"), std::string::npos);
+    // Every instruction of a patch range is a resume point of its routine.
+    EXPECT_NE(meta.find("case 0xBFC20B18u: goto L_00002B44; case 0xBFC20B1Cu: goto L_00002B48;"), std::string::npos)
+        << meta;
+    EXPECT_NE(meta.find("case 0xBFC06960u: goto L_BFC06960;"), std::string::npos);
+    EXPECT_NE(meta.find("#define PSX_ENTRY_k_func_1FC06950 0x1FC06950u"), std::string::npos);
+    EXPECT_NE(meta.find("psx_patch_intact_00002B44"), std::string::npos);
+    EXPECT_NE(tables.find("{0x00002B54u, 0u, k_func_00002B20_cont_BFC20B28}"), std::string::npos);
+    EXPECT_NE(tables.find("{0x00002B54u, 0x00002B20u, 0x00002B5Cu}"), std::string::npos);  // kernel body record
+    EXPECT_NE(tables.find("{0x00004800u, 0x00004800u, 0x00004804u}"), std::string::npos);
+    EXPECT_NE(tables.find("{0x00002B44u, 0x00002B4Cu}"), std::string::npos);              // patch range
+    EXPECT_EQ(tables.find("{0x1FC06950u, 0x1FC06950u"), std::string::npos);               // ROM: no body record
+}
+
+TEST(DispatchTableGenerator, ListsAndBodiesMustAgree) {
+    struct Case {
+        const char* routines;
+        const char* resumes;
+        const char* bodies;
+        const char* patches;
+        const char* message;
+    } cases[] = {
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "", "", "", "routine k_func_00002B20 has no body"},
+        {"", "", "PSX_ROUTINE(k_func_00002B20) {}\n", "", "body of k_func_00002B20 has no entry in routines.list"},
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "", "PSX_ROUTINE(k_func_00002B20) {}\nPSX_ROUTINE(k_func_00002B20) {}\n",
+         "", "written twice"},
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "k_func_00002B20 0x2B60 thunk\n", "PSX_ROUTINE(k_func_00002B20) {}\n",
+         "", "lies outside k_func_00002B20's code"},
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "k_func_00002B20 0x2B3C jump\n", "PSX_ROUTINE(k_func_00002B20) {}\n",
+         "", "kind must be thunk or piece"},
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "nobody 0x2B3C thunk\n", "PSX_ROUTINE(k_func_00002B20) {}\n", "",
+         "unknown routine nobody"},
+        {"k_func_00002B20 0x2B24 0x2B5C\n", "", "PSX_ROUTINE(k_func_00002B20) {}\n", "", "outside its code"},
+        {"k_func_00002B20 0x2B20 0x2B5C\n", "", "PSX_ROUTINE(k_func_00002B20) {}\n", "0x2B40 0x2B46\n",
+         "two word-aligned addresses"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ProcessResult r = generate_bios(dir, c.routines, c.resumes, c.bodies, c.patches);
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "tables.c")) << c.message;
+    }
+}
+
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -35,7 +35,7 @@ extern const PsxGameTables k_test_game_tables;
 extern const PsxBiosTables test_bios_tables;
 }
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // The test BIOS's dispatcher uses the built-in BIOS's windows.
 inline PsxBiosDispatcher& test_dispatcher() {
@@ -207,4 +207,4 @@ protected:
     }
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

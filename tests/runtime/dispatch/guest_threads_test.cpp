@@ -1,7 +1,7 @@
 #include "guest_machine.h"
 #include "runtime/core/switches.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using GuestThreads = GuestMachine;
@@ -136,4 +136,4 @@ TEST_F(GuestThreads, ThirtyThirdFiberThreadStops) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

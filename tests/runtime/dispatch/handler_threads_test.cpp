@@ -9,7 +9,7 @@
 
 #include "platform/fiber.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kPasses = 200;               // thread 0's loop: s2 ends as 6 * kPasses
@@ -292,4 +292,4 @@ TEST_F(ForeignFiber, ReturnToLobbyFromAnotherFiberLeavesOnTheEmulationThreadsSta
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -1,6 +1,6 @@
 #include "guest_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using InterruptDelivery = InterruptMachine;
@@ -118,4 +118,4 @@ TEST_F(InterruptDelivery, ReturnToLobbyIsTakenAtTheNextCheck) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

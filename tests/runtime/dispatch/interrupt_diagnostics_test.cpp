@@ -2,7 +2,7 @@
 #include "guest_machine.h"
 #include "runtime/dispatch/irq_snapshot.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using InterruptDiagnostics = InterruptMachine;
@@ -38,4 +38,4 @@ TEST_F(InterruptDiagnostics, ADeliveryIsCountedAndRecordedFromEntryToExit) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

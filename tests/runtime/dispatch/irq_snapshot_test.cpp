@@ -14,7 +14,7 @@
 
 namespace {
 
-class IrqSnapshot : public tamarind::test::MachineCoreTest {
+class IrqSnapshot : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();

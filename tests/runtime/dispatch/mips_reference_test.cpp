@@ -14,7 +14,7 @@
 #include "runtime/dispatch/guest_arith.h"
 #include "support/temp_dir.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using platform::ProcessEnd;
@@ -102,4 +102,4 @@ TEST_F(MipsReference, AddAndSubOverflowTrapLikeTheCpu) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -1,6 +1,6 @@
 #include "guest_machine.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using RunLoop = GuestMachine;
@@ -58,4 +58,4 @@ TEST_F(RunLoop, LobbyRequestOutsideTheLoopOnlySetsTheFlag) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

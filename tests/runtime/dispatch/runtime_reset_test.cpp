@@ -19,7 +19,7 @@
 
 namespace {
 
-using tamarind::test::InterruptMachine;
+using Tamarind::test::InterruptMachine;
 
 struct DataSymbol {
     std::string name;
@@ -29,8 +29,8 @@ struct DataSymbol {
 
 // "name type value size" lines of nm's portable format.
 std::map<std::string, std::vector<std::vector<std::string>>> nm_symbols(const std::vector<std::string>& argv) {
-    const auto r = tamarind::platform::run_process(argv);
-    EXPECT_TRUE(r.succeeded()) << tamarind::platform::describe(r) << r.err;
+    const auto r = Tamarind::platform::run_process(argv);
+    EXPECT_TRUE(r.succeeded()) << Tamarind::platform::describe(r) << r.err;
     std::map<std::string, std::vector<std::vector<std::string>>> out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {

@@ -3,7 +3,7 @@
 
 #include "runtime/dynamic/dispatch_hooks.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 class StoreRules : public GuestMachine {};
@@ -58,4 +58,4 @@ TEST_F(StoreRules, ScratchpadStoresMarkNoPage) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -5,7 +5,7 @@
 #include "runtime/dispatch/guest_arith.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using Traps = GuestMachine;
@@ -157,4 +157,4 @@ TEST(GuestArith, DivisionGivesTheConsolesResults) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -13,7 +13,7 @@
 
 namespace {
 
-using tamarind::test::DmaTest;
+using Tamarind::test::DmaTest;
 
 constexpr uint32_t kDicr = 0x1F8010F4, kDpcr = 0x1F8010F0;
 constexpr uint32_t kBusy = 1u << 24, kTrigger = 1u << 28, kFromRam = 1;
@@ -185,8 +185,8 @@ std::jmp_buf g_fatal_jump;
 [[noreturn]] void jumping_exit(int) { std::longjmp(g_fatal_jump, 1); }
 
 TEST_F(DmaTest, InsaneLengthStopsTheEmulationAndTheLimitPasses) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     psx_fatal_reset_for_test();
     psx_fatal_set_exit_for_test(jumping_exit);
     volatile bool stopped = false;
@@ -209,11 +209,11 @@ TEST_F(DmaTest, InsaneLengthStopsTheEmulationAndTheLimitPasses) {
 }
 
 TEST_F(DmaTest, DisabledChannelKeepsItsStartBitAndWaitsForANewWrite) {
-    dma_write(kDpcr, tamarind::test::kAllChannels & ~(8u << 16));
+    dma_write(kDpcr, Tamarind::test::kAllChannels & ~(8u << 16));
     start(4, 0x80001000, 4, kBusy | kFromRam);
     EXPECT_EQ(chcr(4) & kBusy, kBusy);
     EXPECT_TRUE(dev.spu_in.empty());
-    dma_write(kDpcr, tamarind::test::kAllChannels);
+    dma_write(kDpcr, Tamarind::test::kAllChannels);
     EXPECT_TRUE(dev.spu_in.empty());
     dma_write(0x1F8010C8, kBusy | kFromRam);
     EXPECT_EQ(dev.spu_in.size(), 4u);

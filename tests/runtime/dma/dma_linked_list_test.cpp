@@ -10,8 +10,8 @@
 
 namespace {
 
-using tamarind::test::DmaTest;
-using tamarind::test::FakeNode;
+using Tamarind::test::DmaTest;
+using Tamarind::test::FakeNode;
 
 constexpr uint32_t kDicr = 0x1F8010F4;
 constexpr uint32_t kBusy = 1u << 24;

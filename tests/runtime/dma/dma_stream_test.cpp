@@ -9,7 +9,7 @@
 
 namespace {
 
-using tamarind::test::DmaTest;
+using Tamarind::test::DmaTest;
 
 constexpr uint32_t kBusy = 1u << 24;
 

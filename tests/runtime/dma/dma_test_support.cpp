@@ -1,6 +1,6 @@
 #include "dma_test_support.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 FakeDevices* g_dev = nullptr;
 
@@ -46,4 +46,4 @@ const DmaDevicePorts kPorts = {
 
 const DmaDevicePorts* fake_dma_ports() { return &kPorts; }
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

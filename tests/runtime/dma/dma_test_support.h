@@ -9,7 +9,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dma/dma.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 // Every channel enabled, priorities as at reset.
 constexpr uint32_t kAllChannels = 0x0FEDCBA9;
@@ -80,4 +80,4 @@ protected:
     FakeDevices dev;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -10,7 +10,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(Gp0Command, DrawingEnvironment) {
 
 TEST_F(Gp0Command, VertexDecoding) {
     int32_t x, y;
-    gp0::parse_vertex(0x07FF0400u, &x, &y);
+    Tamarind::gp0::parse_vertex(0x07FF0400u, &x, &y);
     EXPECT_EQ(x, -1024);
     EXPECT_EQ(y, -1);
 }
@@ -166,7 +166,7 @@ TEST_F(Gp0Command, PolylineTerminators) {
     // Shaded: a terminator-shaped word in phase 1 is a colour.
     send({0x58000000u | rgb(0, 0, 0), xy(10, 10), 0x55555555u, xy(14, 10), 0x50005000u});
     EXPECT_EQ(gp0_state, 0u);
-    EXPECT_EQ(px(14, 10), gputest::c15(0x55 >> 3, 0x55 >> 3, 0x55 >> 3));
+    EXPECT_EQ(px(14, 10), Tamarind::gputest::c15(0x55 >> 3, 0x55 >> 3, 0x55 >> 3));
     // A segment spanning 1024 pixels is skipped; the next starts at its end.
     send({0x48000000u | rgb(255, 0, 0), xy(-512, 20), xy(512, 20), xy(512, 24), 0x50005000u});
     EXPECT_EQ(px(0, 20), 0);
@@ -215,10 +215,10 @@ TEST_F(Gp0Command, UploadWrapsAndHonoursMaskBits) {
 
 TEST_F(Gp0Command, UploadHistoryStopsAfter128) {
     // Earlier tests in the process may have uploaded already; fill it up.
-    while (gp0::upload_history_count() < gp0::kUploadHistory) upload(0, 0, 2, 1, {1, 2});
-    ASSERT_NE(gp0::upload_history(), nullptr);
+    while (Tamarind::gp0::upload_history_count() < Tamarind::gp0::kUploadHistory) upload(0, 0, 2, 1, {1, 2});
+    ASSERT_NE(Tamarind::gp0::upload_history(), nullptr);
     upload(0, 0, 2, 1, {3, 4});
-    EXPECT_EQ(gp0::upload_history_count(), gp0::kUploadHistory);
+    EXPECT_EQ(Tamarind::gp0::upload_history_count(), Tamarind::gp0::kUploadHistory);
     EXPECT_EQ(px(0, 0), 3);
 }
 
@@ -233,7 +233,7 @@ TEST_F(Gp0Command, ReadbackSetUpAndGpuread) {
     EXPECT_EQ(gpu_read_gpuread(), 0x00020001u);
     EXPECT_EQ(gpu_read_gpuread(), 0x00040003u);
     EXPECT_EQ(vram_read_active, 0u);
-    ASSERT_NE(gp0::readback_history(), nullptr);
+    ASSERT_NE(Tamarind::gp0::readback_history(), nullptr);
 }
 
 // Status bits as the hardware logs describe them (gpu-gp0-e1, gpu-mask-bit,

@@ -5,7 +5,7 @@
 
 #include "gpu_test_support.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 

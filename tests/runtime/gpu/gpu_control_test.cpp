@@ -13,7 +13,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interrupts/vblank_events.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 
@@ -231,7 +231,7 @@ TEST_F(GpuControl, UnknownCommandsHalt) {
 TEST_F(GpuControl, GpureadStreamsAVramToCpuTransfer) {
     upload(10, 20, 4, 1, {0x1111, 0x2222, 0x3333, 0x4444});
     gpu_write_gp1(0x10000007u);
-    const uint64_t before = gp0::readback_history_total();
+    const uint64_t before = Tamarind::gp0::readback_history_total();
     send({0xC0000000u, xy(10, 20), xy(3, 1)});
     EXPECT_EQ(gpu_read_gpustat() & (1u << 27), 1u << 27);
     EXPECT_EQ(gpu_read_gpuread(), 0x22221111u);
@@ -242,8 +242,8 @@ TEST_F(GpuControl, GpureadStreamsAVramToCpuTransfer) {
     EXPECT_EQ(gpu_read_gpustat() & (1u << 27), 0u);
     EXPECT_EQ(gpu_read_gpuread(), 2u);  // the latch again
     EXPECT_EQ(gpuread_data_last, 0x44443333u);
-    ASSERT_EQ(gp0::readback_history_total(), before + 1);
-    const gp0::ReadbackRecord& r = gp0::readback_history()[before % gp0::kReadbackHistory];
+    ASSERT_EQ(Tamarind::gp0::readback_history_total(), before + 1);
+    const Tamarind::gp0::ReadbackRecord& r = Tamarind::gp0::readback_history()[before % Tamarind::gp0::kReadbackHistory];
     EXPECT_EQ(r.reads, 2u);
     EXPECT_EQ(r.data[0], 0x22221111u);
     EXPECT_EQ(r.data[1], 0x44443333u);

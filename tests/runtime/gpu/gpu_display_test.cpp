@@ -10,7 +10,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 

@@ -18,29 +18,18 @@
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/interrupts.h"
+#include "support/guest_gpu.h"
 #include "support/temp_dir.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 
 constexpr uint32_t kGp0 = 0x1F801810u;
 constexpr uint32_t kGp1 = 0x1F801814u;
 
-void gp0(std::initializer_list<uint32_t> words) {
-    for (uint32_t w : words) psx_write_word(kGp0, w);
-}
-void gp1(uint32_t word) { psx_write_word(kGp1, word); }
-
-// 320 x 240 NTSC display of the VRAM area at (0, y), display on.
-void guest_set_display(uint32_t mode, uint32_t y) {
-    gp1(0x00000000u);
-    gp1(0x08000000u | mode);
-    gp1(0x06000000u | 0x260u | (0xC60u << 12));
-    gp1(0x07000000u | 16u | (256u << 10));
-    gp1(0x05000000u | (y << 10));
-    gp1(0x03000000u);
-}
+using Tamarind::test::guest_set_display;
+void gp0(std::initializer_list<uint32_t> words) { Tamarind::test::guest_gp0(words); }
 
 std::vector<uint32_t> scan_out_15(const GpuDisplayInfo& info) {
     std::vector<uint32_t> frame(static_cast<size_t>(info.width) * info.height);
@@ -55,29 +44,7 @@ std::vector<uint32_t> scan_out_15(const GpuDisplayInfo& info) {
 using GpuFrame = GpuMachineTest;
 
 TEST_F(GpuFrame, GuestDrawnFrameIsScannedOutToPng) {
-    // The displayed buffer is the lower half of VRAM; drawing goes there too.
-    guest_set_display(0x01, 256);
-    gp0({0xE1000000u | 0x10Au,                    // 15-bit texture page at x 640
-         0xE3000000u | (256u << 10),              // draw area top left (0, 256)
-         0xE4000000u | 319u | (495u << 10),       // bottom right (319, 495)
-         0xE5000000u | (256u << 11),              // offset (0, 256)
-         0xE6000000u});
-    gp0({0x02000000u | rgb(16, 32, 96), xy(0, 256), xy(320, 240)});
-    gp0({0x30000000u | rgb(255, 0, 0), xy(40, 200), rgb(0, 255, 0), xy(160, 20),
-         rgb(0, 0, 255), xy(280, 200)});
-    gp0({0x2A000000u | rgb(255, 255, 0), xy(100, 150), xy(220, 150), xy(100, 230),
-         xy(220, 230)});
-    gp0({0x40000000u | rgb(255, 255, 255), xy(0, 0), xy(319, 239)});
-    // A 16 x 16 checker sprite uploaded to the texture page, then drawn twice.
-    gp0({0xA0000000u, xy(640, 0), xy(16, 16)});
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; x += 2) {
-            const uint16_t a = ((x / 4 + y / 4) & 1) ? c15(31, 31, 31) : c15(31, 0, 31);
-            psx_write_word(kGp0, a | static_cast<uint32_t>(a) << 16);
-        }
-    }
-    gp0({0x65000000u, xy(8, 8), 0, xy(16, 16)});
-    gp0({0x65000000u, xy(296, 216), 0, xy(16, 16)});
+    Tamarind::test::guest_draw_first_frame();
     EXPECT_EQ(psx_read_word(kGp1) & 0x14800000u, 0x14000000u);  // ready, display on
 
     GpuDisplayInfo info{};
@@ -86,7 +53,7 @@ TEST_F(GpuFrame, GuestDrawnFrameIsScannedOutToPng) {
     ASSERT_EQ(info.height, 240u);
     EXPECT_EQ(info.display_y, 256u);
     EXPECT_EQ(info.depth24, 0u);
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     expect_frame_png("first_frame", 320, 240, scan_out_15(info), dir / "frame.png");
 
     // GPUREAD through the bus returns the sprite's first two texels.
@@ -121,7 +88,7 @@ TEST_F(GpuFrame, TwentyFourBitFrameIsScannedOutToPng) {
     EXPECT_EQ(frame[0], 0xFF000000u);
     EXPECT_EQ(frame[239 * 320 + 319], 0xFFFFEF00u);
     EXPECT_EQ(gpu_display_pixel_argb(&info, 319, 239), 0xFFFFEF00u);
-    tamarind::test::TempDir dir;
+    Tamarind::test::TempDir dir;
     expect_frame_png("first_frame_24", 320, 240, frame, dir / "frame24.png");
 }
 

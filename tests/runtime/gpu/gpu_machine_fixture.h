@@ -6,9 +6,9 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_state.h"
 
-namespace gputest {
+namespace Tamarind::gputest {
 
-class GpuMachineTest : public tamarind::test::MachineCoreTest {
+class GpuMachineTest : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
@@ -20,4 +20,4 @@ protected:
     }
 };
 
-}  // namespace gputest
+}  // namespace Tamarind::gputest

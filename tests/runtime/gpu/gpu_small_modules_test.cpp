@@ -19,7 +19,7 @@ namespace {
 class VramDirty : public ::testing::Test {
 protected:
     void SetUp() override {
-        gputest::reset_gpu();
+        Tamarind::gputest::reset_gpu();
         gpu_vram_dirty_set_tracking(1);
         gpu_vram_dirty_clear();
     }
@@ -48,9 +48,9 @@ TEST_F(VramDirty, OffMeansEverythingCounts) {
 }
 
 TEST_F(VramDirty, WritersMarkTheirRows) {
-    gputest::send({0x60000000u, gputest::xy(0, 40), gputest::xy(4, 2)});  // rect rows 40, 41
-    gputest::upload(0, 100, 2, 1, {1, 2});                                 // upload row 100
-    gputest::send({0x80000000u, gputest::xy(0, 0), gputest::xy(0, 200), gputest::xy(1, 1)});
+    Tamarind::gputest::send({0x60000000u, Tamarind::gputest::xy(0, 40), Tamarind::gputest::xy(4, 2)});  // rect rows 40, 41
+    Tamarind::gputest::upload(0, 100, 2, 1, {1, 2});                                 // upload row 100
+    Tamarind::gputest::send({0x80000000u, Tamarind::gputest::xy(0, 0), Tamarind::gputest::xy(0, 200), Tamarind::gputest::xy(1, 1)});
     EXPECT_EQ(gpu_vram_dirty_row_count(), 4);
     for (int r : {40, 41, 100, 200}) EXPECT_TRUE(row(r)) << r;
 }
@@ -100,7 +100,7 @@ TEST(RenderLayer, UnavailableBackendsFallBackToSoftware) {
 }
 
 TEST(RenderLayer, NullSlotsAreHarmless) {
-    gputest::reset_gpu();
+    Tamarind::gputest::reset_gpu();
     gr_set_dither(1);
     gr_display_mode_changed();
     gr_set_depth_triangle(1, 1.0f, 1.0f, 1.0f);
@@ -132,8 +132,8 @@ TEST(RenderLayer, TexelBoxes) {
 }
 
 TEST(RenderLayer, PeekOutsideVramIsZero) {
-    gputest::reset_gpu();
-    gputest::set_px(0, 0, 0x1234);
+    Tamarind::gputest::reset_gpu();
+    Tamarind::gputest::set_px(0, 0, 0x1234);
     EXPECT_EQ(gpu_vram_peek(0, 0), 0x1234);
     EXPECT_EQ(gpu_vram_peek(1024, 0), 0);
     EXPECT_EQ(gpu_vram_peek(0, 512), 0);

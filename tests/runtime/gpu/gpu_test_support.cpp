@@ -22,7 +22,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-namespace gputest {
+namespace Tamarind::gputest {
 
 void reset_gpu() {
     gr_set_backend(0);
@@ -151,8 +151,8 @@ struct FatalExit {};
 }  // namespace
 
 void expect_fatal_halt(const std::function<void()>& action, const char* text) {
-    tamarind::test::TempDir dir;
-    tamarind::test::ScopedCwd cwd(dir.path());
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     psx_fatal_reset_for_test();
     psx_fatal_set_exit_for_test(throwing_exit);
     EXPECT_THROW(action(), FatalExit);
@@ -186,4 +186,4 @@ void expect_frame_png(const std::string& name, int w, int h, const std::vector<u
     stbi_image_free(reread);
 }
 
-}  // namespace gputest
+}  // namespace Tamarind::gputest

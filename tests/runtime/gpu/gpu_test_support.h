@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace gputest {
+namespace Tamarind::gputest {
 
 // Software backend at 1x, VRAM cleared, drawing area the whole VRAM, offset 0.
 void reset_gpu();
@@ -62,4 +62,4 @@ void expect_fatal_halt(const std::function<void()>& action, const char* text);
 void expect_frame_png(const std::string& name, int w, int h, const std::vector<uint32_t>& argb,
                       const std::filesystem::path& written);
 
-}  // namespace gputest
+}  // namespace Tamarind::gputest

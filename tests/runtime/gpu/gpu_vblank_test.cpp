@@ -9,7 +9,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vblank.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 

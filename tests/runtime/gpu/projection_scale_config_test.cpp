@@ -9,8 +9,8 @@
 
 namespace {
 
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 
 struct Case {
     const char* text;

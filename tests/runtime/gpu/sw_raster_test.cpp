@@ -9,7 +9,7 @@
 #include "runtime/gpu/sw_internal.h"
 #include "runtime/gpu/sw_renderer.h"
 
-using namespace gputest;
+using namespace Tamarind::gputest;
 
 namespace {
 
@@ -131,14 +131,14 @@ TEST_F(SwRaster, BilinearCentreAndTransparentNeighbours) {
     EXPECT_EQ(sw_texture_filter(), 1);
     set_px(128 + 3, 0, c15(20, 10, 5));
     set_px(128 + 4, 0, 0);
-    sw::g_uv_lim[0] = 0;
-    sw::g_uv_lim[1] = 0;
-    sw::g_uv_lim[2] = 255;
-    sw::g_uv_lim[3] = 255;
+    Tamarind::sw::g_uv_lim[0] = 0;
+    Tamarind::sw::g_uv_lim[1] = 0;
+    Tamarind::sw::g_uv_lim[2] = 255;
+    Tamarind::sw::g_uv_lim[3] = 255;
     // Exact centre: only that texel; a transparent neighbour never darkens.
-    EXPECT_EQ(sw::texel_fetch_bilinear(3.5f, 0.5f, 2 | (2 << 7), 0, 0), c15(20, 10, 5));
-    EXPECT_EQ(sw::texel_fetch_bilinear(3.9f, 0.5f, 2 | (2 << 7), 0, 0), c15(20, 10, 5));
-    EXPECT_EQ(sw::texel_fetch_bilinear(4.5f, 0.5f, 2 | (2 << 7), 0, 0), 0);
+    EXPECT_EQ(Tamarind::sw::texel_fetch_bilinear(3.5f, 0.5f, 2 | (2 << 7), 0, 0), c15(20, 10, 5));
+    EXPECT_EQ(Tamarind::sw::texel_fetch_bilinear(3.9f, 0.5f, 2 | (2 << 7), 0, 0), c15(20, 10, 5));
+    EXPECT_EQ(Tamarind::sw::texel_fetch_bilinear(4.5f, 0.5f, 2 | (2 << 7), 0, 0), 0);
 }
 
 TEST_F(SwRaster, FaithfulAuthorityDisablesFilterAndAnnouncements) {
@@ -146,7 +146,7 @@ TEST_F(SwRaster, FaithfulAuthorityDisablesFilterAndAnnouncements) {
     EXPECT_EQ(sw_set_texture_filter(1), 0);
     EXPECT_EQ(sw_texture_filter(), 0);
     sw_set_precise_triangle(1, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(sw::g_precise_valid, 0);
+    EXPECT_EQ(Tamarind::sw::g_precise_valid, 0);
     EXPECT_EQ(sw_set_faithful_authority(0), 1);
     EXPECT_EQ(sw_texture_filter(), 1);
 }
@@ -154,13 +154,13 @@ TEST_F(SwRaster, FaithfulAuthorityDisablesFilterAndAnnouncements) {
 TEST_F(SwRaster, ScaleClampsAndAllocates) {
     sw_renderer_set_scale(0);
     EXPECT_EQ(sw_renderer_scale(), 1);
-    EXPECT_EQ(sw::g_hr, nullptr);
+    EXPECT_EQ(Tamarind::sw::g_hr, nullptr);
     sw_renderer_set_scale(-3);
     EXPECT_EQ(sw_renderer_scale(), 1);
     sw_renderer_set_scale(9);
     EXPECT_EQ(sw_renderer_scale(), 4);
-    EXPECT_EQ(sw::g_hr_w, 4096);
-    EXPECT_EQ(sw::g_hr_h, 2048);
+    EXPECT_EQ(Tamarind::sw::g_hr_w, 4096);
+    EXPECT_EQ(Tamarind::sw::g_hr_h, 2048);
     sw_renderer_set_scale(1);
 }
 
@@ -169,9 +169,9 @@ TEST_F(SwRaster, HighResolutionPassUsesRoundedSubPixelVertices) {
     // 1.5 px -> 3; 1.25 px -> 2.5 -> 3 (away from zero).
     sw_set_precise_triangle(1, 0x00018000, 0, 0x00014000, 0x00100000, 0x00100000, 0);
     sw_draw_flat_triangle(2, 0, 2, 16, 16, 0, 0x1F);
-    EXPECT_EQ(sw::g_hr[0 * sw::g_hr_w + 2], 0);
-    EXPECT_EQ(sw::g_hr[0 * sw::g_hr_w + 3], 0x1F);
-    EXPECT_EQ(sw::g_precise_valid, 0);  // applies to one triangle only
+    EXPECT_EQ(Tamarind::sw::g_hr[0 * Tamarind::sw::g_hr_w + 2], 0);
+    EXPECT_EQ(Tamarind::sw::g_hr[0 * Tamarind::sw::g_hr_w + 3], 0x1F);
+    EXPECT_EQ(Tamarind::sw::g_precise_valid, 0);  // applies to one triangle only
     // Clamped: absurd precise positions cannot run away.
     sw_set_precise_triangle(1, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, INT32_MAX);
     sw_draw_flat_triangle(0, 0, 1, 1, 0, 1, 0x3E0);

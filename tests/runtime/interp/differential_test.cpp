@@ -7,7 +7,7 @@
 #include "support/temp_dir.h"
 #include "tests/runtime/interp/guest_program.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using platform::ProcessEnd;
@@ -42,4 +42,4 @@ TEST_P(Differential, MatchesReferenceCpu) {
 INSTANTIATE_TEST_SUITE_P(Programs, Differential, ::testing::Values("control", "arith", "packed", "bench_mix"));
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

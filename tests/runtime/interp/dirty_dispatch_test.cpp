@@ -8,7 +8,7 @@
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -216,4 +216,4 @@ TEST_F(DirtyDispatch, SpanOverItsInstructionBudgetFails) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

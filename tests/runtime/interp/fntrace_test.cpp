@@ -6,7 +6,7 @@
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 int g_entry_hook_calls, g_load_hook_calls;
@@ -144,4 +144,4 @@ TEST_F(Fntrace, DispatchTailAndStackSwitchRings) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -15,11 +15,12 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"
-#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/machine/machine.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 inline std::filesystem::path program_source_dir() {
     return std::filesystem::path(TAMARIND_SOURCE_DIR) / "tests/runtime/interp/programs";
@@ -67,7 +68,10 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
 class InterpMachine {
 public:
     InterpMachine() {
-        psx_runtime_reset_all();
+        // What a started machine has: its device tables and the store
+        // bookkeeping (fixtures reset the rest with psx_runtime_reset_all).
+        psx_machine_wire();
+        psx_store_bookkeeping_install();
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;
@@ -140,4 +144,4 @@ private:
     CPUState ctx_;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -10,7 +10,7 @@
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -114,4 +114,4 @@ TEST_F(Handoff, ChangedTranslatedCodeIsInterpreted) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

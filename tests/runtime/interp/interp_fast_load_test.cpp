@@ -14,7 +14,7 @@
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -182,4 +182,4 @@ TEST_P(InterpFastLoad, InlineLoadsAreCountedByWidth) {
 INSTANTIATE_TEST_SUITE_P(PollProof, InterpFastLoad, ::testing::Values("", "8"));
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

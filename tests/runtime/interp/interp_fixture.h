@@ -10,37 +10,27 @@
 #include <initializer_list>
 
 #include "psx_cycles.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/guest_program.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 class InterpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        psx_cycles_reset_for_boot();
+        psx_runtime_reset_all();
         // Interpreter tests count pipeline cycles; the instruction cache's
         // fill costs are the cache model's own tests.
         g_psx_icache_active = 0;
-        dirty_ram_reset_for_test();
         psx_game_tables_install(nullptr);
-        dirty_ram_ld_delay_discard();
         dirty_ram_span_set(0, 0);
-        g_exec_phase = 0;
-        g_dirty_interp_active = 0;
-        g_unsupported_seen = 0;
-        g_psx_call_bail = 0;
-        g_psx_func_override_hook = nullptr;
         ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
     }
     void TearDown() override {
-        g_psx_func_override_hook = nullptr;
-        g_psx_call_bail = 0;
-        g_unsupported_seen = 0;
-        dirty_ram_span_set(0, 0);
-        dirty_ram_ld_delay_discard();
         psx_game_tables_install(nullptr);
-        dirty_ram_reset_for_test();
+        dirty_ram_span_set(0, 0);
+        psx_runtime_reset_all();
     }
 
     CPUState& ctx() { return m.ctx(); }
@@ -55,4 +45,4 @@ protected:
     InterpMachine m;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -5,7 +5,7 @@
 #include "tests/runtime/dispatch/guest_machine.h"
 #include "tests/runtime/interp/mips_asm.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -83,4 +83,4 @@ TEST_F(InterpInterrupts, PendingInterruptIsTakenAtEntryBeforeAnyInstruction) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -11,7 +11,7 @@
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 namespace {
 
 using namespace mips;
@@ -306,4 +306,4 @@ TEST_F(Interp, ReadingLoWaitsForTheMultiplier) {
 }
 
 }  // namespace
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tamarind::test::mips {
+namespace Tamarind::test::mips {
 
 constexpr uint32_t r_type(uint32_t rs, uint32_t rt, uint32_t rd, uint32_t sa, uint32_t funct) {
     return (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6) | funct;
@@ -35,4 +35,4 @@ constexpr uint32_t mflo(uint32_t rd) { return r_type(0, 0, rd, 0, 0x12); }
 constexpr uint32_t mtc0(uint32_t rt, uint32_t rd) { return (0x10u << 26) | (4u << 21) | (rt << 16) | (rd << 11); }
 constexpr uint32_t RFE = (0x10u << 26) | (16u << 21) | 0x10;
 
-}  // namespace tamarind::test::mips
+}  // namespace Tamarind::test::mips

@@ -30,7 +30,7 @@ const PsxVblankSerialPort kFakeSerial = {[] { return g_serial.seq; }, [] { retur
 int g_pumps = 0;
 void count_pump() { g_pumps++; }
 
-class VblankEvents : public tamarind::test::MachineCoreTest {
+class VblankEvents : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();

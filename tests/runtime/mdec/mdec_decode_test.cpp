@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace tamarind::test::mdec;
+using namespace Tamarind::test::mdec;
 
 constexpr uint16_t kEnd = 0xFE00;
 
@@ -36,7 +36,7 @@ protected:
         std::vector<int16_t> c(64);
         uint32_t p = 0;
         bool ac = false;
-        EXPECT_TRUE(mdec_detail::decode_coefficients(q, in.data(), static_cast<uint32_t>(in.size()), p,
+        EXPECT_TRUE(Tamarind::mdec_detail::decode_coefficients(q, in.data(), static_cast<uint32_t>(in.size()), p,
                                                      c.data(), ac));
         if (consumed) *consumed = p;
         return c;
@@ -47,7 +47,7 @@ protected:
         for (int level = -512; level < 512; ++level) {
             const std::vector<int16_t> c = coefficients({dc_word(0, level), kEnd}, mdec.luma_quant);
             int8_t out[64];
-            mdec_detail::idct_plain(c.data(), mdec.idct_scale, out);
+            Tamarind::mdec_detail::idct_plain(c.data(), mdec.idct_scale, out);
             if (out[0] == v) return level;
         }
         ADD_FAILURE() << "no DC level gives sample " << v;
@@ -211,16 +211,16 @@ TEST_F(MdecDecodeTest, BeforeAnyScaleTableEverySampleIsZero) {
 }
 
 TEST_F(MdecDecodeTest, FastArithmeticMatchesThePlainForms) {
-    EXPECT_EQ(mdec_detail::self_test_idct(), -1);
-    EXPECT_EQ(mdec_detail::self_test_convert(), -1);
+    EXPECT_EQ(Tamarind::mdec_detail::self_test_idct(), -1);
+    EXPECT_EQ(Tamarind::mdec_detail::self_test_convert(), -1);
     upload_tables(flat_quant(1), standard_scale());
     for (int level : {-512, -100, -1, 0, 1, 77, 511}) {
         int16_t coeffs[64] = {};
         coeffs[0] = static_cast<int16_t>(level * 16);
         coeffs[8 * 3 + 2] = static_cast<int16_t>(level == 0 ? 0 : 900);  // one non-zero row only
         int8_t plain[64], fast[64];
-        mdec_detail::idct_plain(coeffs, mdec.idct_scale, plain);
-        mdec_detail::idct_fast(coeffs, mdec.idct_scale, fast);
+        Tamarind::mdec_detail::idct_plain(coeffs, mdec.idct_scale, plain);
+        Tamarind::mdec_detail::idct_fast(coeffs, mdec.idct_scale, fast);
         EXPECT_EQ(std::memcmp(plain, fast, 64), 0) << level;
     }
 }
@@ -285,7 +285,7 @@ TEST_F(MdecDecodeTest, ColourConversionPerPixel) {
                        {-50, 33, -77}, {10, -1, 1}, {127, -128, -128}};
     for (const Case& c : cases) {
         int got[3], want[3];
-        mdec_detail::yuv_to_rgb(c.y, c.cr, c.cb, got);
+        Tamarind::mdec_detail::yuv_to_rgb(c.y, c.cr, c.cb, got);
         expected_rgb(c.y, c.cr, c.cb, want);
         EXPECT_EQ(got[0], want[0]);
         EXPECT_EQ(got[1], want[1]);
@@ -293,7 +293,7 @@ TEST_F(MdecDecodeTest, ColourConversionPerPixel) {
     }
     // 9-bit wrap before the clamp: 127 + 179 = 306 wraps to -206, clamps to -128.
     int rgb[3];
-    mdec_detail::yuv_to_rgb(127, 127, 0, rgb);
+    Tamarind::mdec_detail::yuv_to_rgb(127, 127, 0, rgb);
     EXPECT_EQ(rgb[0], -128);
 }
 
@@ -312,7 +312,7 @@ TEST_F(MdecDecodeTest, TwentyFourBitMacroblockLayout) {
     auto samples = [&](const std::vector<uint16_t>& block, const uint8_t* q) {
         std::vector<int8_t> s(64);
         const std::vector<int16_t> c = coefficients(block, q);
-        mdec_detail::idct_plain(c.data(), mdec.idct_scale, s.data());
+        Tamarind::mdec_detail::idct_plain(c.data(), mdec.idct_scale, s.data());
         return s;
     };
     const std::vector<int8_t> scr = samples(cr, mdec.chroma_quant), scb = samples(cb, mdec.chroma_quant);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace tamarind::test::mdec;
+using namespace Tamarind::test::mdec;
 
 constexpr int kColumns = 20, kRows = 15;  // macroblocks: 320x240 pixels
 constexpr uint32_t kDecode = 0x380037A0u;  // 15-bit, unsigned, bit 15 clear, 0x37A0 words

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace tamarind::test::mdec;
+using namespace Tamarind::test::mdec;
 
 class MdecHardwareTest : public DecoderTest {
 protected:

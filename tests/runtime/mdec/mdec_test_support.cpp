@@ -10,7 +10,7 @@
 
 #include "runtime/mdec/mdec.h"
 
-namespace tamarind::test::mdec {
+namespace Tamarind::test::mdec {
 
 void fresh_decoder() {
     mdec_init();
@@ -114,4 +114,4 @@ std::vector<uint8_t> read_hex_dump(const std::filesystem::path& p) {
     return bytes;
 }
 
-}  // namespace tamarind::test::mdec
+}  // namespace Tamarind::test::mdec

@@ -11,7 +11,7 @@
 
 #include "psx_cycles.h"
 
-namespace tamarind::test::mdec {
+namespace Tamarind::test::mdec {
 
 constexpr uint32_t kData = 0x1F801820;
 constexpr uint32_t kCtrl = 0x1F801824;
@@ -58,4 +58,4 @@ std::vector<uint16_t> read_halfwords(const std::filesystem::path& p);
 // Hex-byte dump lines ("  1c: 41 34 33 11") of a hardware log, in order.
 std::vector<uint8_t> read_hex_dump(const std::filesystem::path& p);
 
-}  // namespace tamarind::test::mdec
+}  // namespace Tamarind::test::mdec

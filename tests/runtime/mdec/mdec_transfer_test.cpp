@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace tamarind::test::mdec;
+using namespace Tamarind::test::mdec;
 
 constexpr uint16_t kEnd = 0xFE00;
 

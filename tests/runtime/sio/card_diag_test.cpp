@@ -6,7 +6,7 @@
 
 namespace {
 
-using tamarind::test::MachineCoreTest;
+using Tamarind::test::MachineCoreTest;
 
 class CardDiagTest : public MachineCoreTest {};
 

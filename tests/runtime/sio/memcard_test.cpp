@@ -13,9 +13,9 @@
 
 namespace {
 
-using tamarind::test::read_file;
-using tamarind::test::TempDir;
-using tamarind::test::write_file;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
 namespace fs = std::filesystem;
 constexpr size_t kImage = MEMCARD_IMAGE_BYTES;
 
@@ -222,7 +222,7 @@ TEST_F(MemcardTest, FatalHaltWritesTheDirtyCardFirst) {
     std::fill(sector, sector + 128, 0x77);
     memcard_write_sector(1, 3, sector);  // not flushed: the halt must do it
     {
-        tamarind::test::ScopedCwd cwd(dir.path());  // the halt writes its report here
+        Tamarind::test::ScopedCwd cwd(dir.path());  // the halt writes its report here
         EXPECT_THROW(psx_fatal_halt("test halt"), HaltExit);
     }
     psx_fatal_set_exit_for_test(nullptr);

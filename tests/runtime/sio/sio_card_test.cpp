@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
@@ -166,7 +166,7 @@ TEST_F(SioCardTest, CrashBetweenWriteAndRenameLeavesTheOldImageWhole) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        tamarind::platform::atomic_file_set_before_rename_hook(crash_before_rename);
+        Tamarind::platform::atomic_file_set_before_rename_hook(crash_before_rename);
         write(0, 9, data);
         _exit(3);  // not reached when the hook ends the process
     }

@@ -15,7 +15,7 @@
 #include "runtime/sio/sio_diag.h"
 #include "runtime/sio/sio_pads.h"
 
-namespace tamarind::test {
+namespace Tamarind::test {
 
 constexpr uint32_t kSioData = 0x1F801040u;
 constexpr uint32_t kSioStat = 0x1F801044u;
@@ -105,4 +105,4 @@ protected:
     SioGuest guest;
 };
 
-}  // namespace tamarind::test
+}  // namespace Tamarind::test

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 using Bytes = std::vector<uint8_t>;
 
 class SioPadTest : public SioTest {

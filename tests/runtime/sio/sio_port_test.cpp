@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace tamarind::test;
+using namespace Tamarind::test;
 
 class SioPortTest : public SioTest {};
 

@@ -18,7 +18,7 @@ constexpr uint32_t kNever = 0xFFFFFFFF;
 
 uint32_t reg(uint32_t base, uint32_t n) { return base + 16 * n; }
 
-class RootCounters : public tamarind::test::MachineCoreTest {
+class RootCounters : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();

@@ -18,7 +18,7 @@ const PsxKernelBody kBodies[] = {{0x540, 0x540, 0x560}, {0x550, 0x540, 0x560}, {
 const PsxKernelPatchRange kPatches[] = {{0x610, 0x620}};
 const PsxBiosBackend kBackend = {nullptr, nullptr, nullptr, kBodies, 3, kPatches, 1};
 
-class KernelBless : public tamarind::test::MachineCoreTest {
+class KernelBless : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();

@@ -6,7 +6,7 @@
 #include "gte_settings_fixture.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
 
-namespace gte_test {
+namespace Tamarind::gte_test {
 namespace {
 
 inline uint32_t word(int16_t x, int16_t y) { return (uint16_t)x | ((uint32_t)(uint16_t)y << 16); }
@@ -147,4 +147,4 @@ TEST_F(GteNclip, AgreesWithTheIntegerFormulaWhereNoShadowExists) {
 }
 
 }  // namespace
-}  // namespace gte_test
+}  // namespace Tamarind::gte_test

@@ -7,7 +7,7 @@
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
 
-namespace gte_test {
+namespace Tamarind::gte_test {
 namespace {
 
 class GtePrecision : public GteSettings {
@@ -166,4 +166,4 @@ TEST_F(GtePrecision, CacheAllocationFailureLeavesCorrectionOff) {
 }
 
 }  // namespace
-}  // namespace gte_test
+}  // namespace Tamarind::gte_test

@@ -6,7 +6,7 @@
 
 #include "gte_settings_fixture.h"
 
-namespace gte_test {
+namespace Tamarind::gte_test {
 namespace {
 
 using GteProjection = GteSettings;
@@ -171,4 +171,4 @@ TEST_F(GteProjection, NeutralHooksKeepEveryResult) {
 }
 
 }  // namespace
-}  // namespace gte_test
+}  // namespace Tamarind::gte_test

@@ -5,7 +5,7 @@
 
 #include "gte_settings_fixture.h"
 
-namespace gte_test {
+namespace Tamarind::gte_test {
 namespace {
 
 class GteRenderPose : public GteSettings {
@@ -128,4 +128,4 @@ TEST_F(GteRenderPose, FloatMatrixInAProjectivePass) {
 }
 
 }  // namespace
-}  // namespace gte_test
+}  // namespace Tamarind::gte_test

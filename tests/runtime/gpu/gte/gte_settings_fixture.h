@@ -14,7 +14,7 @@ extern "C" int psx_ws_least_native_43;
 extern "C" int psx_ws_least_precise_nclip;
 extern "C" int gpu_least_render_projective;
 
-namespace gte_test {
+namespace Tamarind::gte_test {
 
 constexpr unsigned kSf = 1u << 19, kLm = 1u << 10;
 constexpr unsigned kRTPS = 0x01, kNCLIP = 0x06, kRTPT = 0x30;
@@ -78,4 +78,4 @@ inline int16_t sat(int64_t v) { return (int16_t)(v < -0x400 ? -0x400 : (v > 0x3F
 inline int16_t sx_of(uint32_t sxy) { return (int16_t)sxy; }
 inline int16_t sy_of(uint32_t sxy) { return (int16_t)(sxy >> 16); }
 
-}  // namespace gte_test
+}  // namespace Tamarind::gte_test

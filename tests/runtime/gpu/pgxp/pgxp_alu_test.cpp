@@ -1,6 +1,6 @@
 #include "pgxp_fixture.h"
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 enum { ADDIU = 0x09, ANDI = 0x0C, ORI = 0x0D, LUI = 0x0F, SH = 0x29 };
@@ -102,4 +102,4 @@ TEST_F(PgxpAlu, UnsignedMultiplyOfLargeOperandsHasNoScalar) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

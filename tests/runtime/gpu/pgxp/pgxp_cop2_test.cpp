@@ -1,6 +1,6 @@
 #include "pgxp_fixture.h"
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 enum { MFC2 = 0, CFC2 = 2, MTC2 = 4, CTC2 = 6 };
@@ -98,4 +98,4 @@ TEST_F(PgxpCop2, FifoNoticesAreIgnoredWhileSuppressed) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 constexpr uint32_t LW = 0x23, SW = 0x2B, ADDU = 0x21;
@@ -131,4 +131,4 @@ TEST_F(PgxpCheckpoint, JournalGrowthFailureInvalidatesEverything) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

@@ -7,7 +7,7 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 
 using namespace Tamarind::PGXP;
 
@@ -61,4 +61,4 @@ protected:
     }
 };
 
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

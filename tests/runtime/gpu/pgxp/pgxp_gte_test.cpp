@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 constexpr unsigned kSf = 1u << 19;
@@ -189,4 +189,4 @@ TEST_F(PgxpGte, ReplaySandboxKeepsThePrecisionLayerOut) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 constexpr uint32_t kAddr = 0x80002000;
@@ -154,4 +154,4 @@ TEST_F(PgxpLookup, TrianglesNotedInACheckpointCarryThePass) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

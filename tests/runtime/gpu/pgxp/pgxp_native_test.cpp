@@ -1,7 +1,7 @@
 // The native bridge and source tags.
 #include "pgxp_fixture.h"
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 constexpr uint32_t kA = 0x80003000, kB = 0x80003004;
@@ -129,4 +129,4 @@ TEST_F(PgxpNative, RegionImmediatesFollowTheAddRule) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

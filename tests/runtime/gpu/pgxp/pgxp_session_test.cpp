@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 using PgxpSwitches = PgxpTest;
@@ -166,4 +166,4 @@ TEST_F(PgxpSessionArm, ModRequestAndModOnly) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

@@ -2,7 +2,7 @@
 
 #include "psx_memory.h"
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 enum { LB = 0x20, LH = 0x21, LWL = 0x22, LW = 0x23, LHU = 0x25, LWR = 0x26, SB = 0x28, SH = 0x29, SWL = 0x2A,
@@ -158,9 +158,9 @@ TEST_F(PgxpStore, InactiveHooksDoNothing) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 TEST(PgxpHooksTable, ListsTheHooksInOverlayOrder) {
@@ -172,4 +172,4 @@ TEST(PgxpHooksTable, ListsTheHooksInOverlayOrder) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

@@ -1,6 +1,6 @@
 #include "pgxp_fixture.h"
 
-namespace pgxp_test {
+namespace Tamarind::pgxp_test {
 namespace {
 
 using PgxpTimeline = PgxpTest;
@@ -45,4 +45,4 @@ TEST_F(PgxpTimeline, PrecisionCheckpointRollsBackBothLayers) {
 }
 
 }  // namespace
-}  // namespace pgxp_test
+}  // namespace Tamarind::pgxp_test

@@ -1,0 +1,148 @@
+#include "debug/debug_request.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The position just after the first occurrence of "key" and any run of
+// blanks and colons after it; null when the key does not occur.
+const char* find_value(const char* line, const char* key) {
+    if (!line || !key) return nullptr;
+    char needle[128];
+    const int n = std::snprintf(needle, sizeof needle, "\"%s\"", key);
+    if (n <= 0 || n >= static_cast<int>(sizeof needle)) return nullptr;
+    const char* p = std::strstr(line, needle);
+    if (!p) return nullptr;
+    p += n;
+    while (*p == ' ' || *p == ':') ++p;
+    return p;
+}
+
+bool token_end(char c) { return c == '\0' || c == ',' || c == '}' || c == ' '; }
+
+}  // namespace
+
+extern "C" {
+
+char* json_get_str(const char* line, const char* key, char* out, size_t cap) {
+    if (!out || cap == 0) return nullptr;
+    const char* p = find_value(line, key);
+    if (!p) return nullptr;
+    size_t n = 0;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"' && n + 1 < cap) out[n++] = *p++;
+        out[n] = '\0';
+        return out;
+    }
+    while (!token_end(*p) && n + 1 < cap) out[n++] = *p++;
+    out[n] = '\0';
+    bool digits = n > 0;
+    for (size_t i = 0; i < n; ++i) digits = digits && out[i] >= '0' && out[i] <= '9';
+    if (digits) {
+        errno = 0;
+        unsigned long long v = std::strtoull(out, nullptr, 10);
+        if (errno == ERANGE) v = ULLONG_MAX;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%llX", v);
+        std::snprintf(out, cap, "%s", hex);
+    }
+    return out;
+}
+
+int json_get_int(const char* line, const char* key, int def) {
+    const char* p = find_value(line, key);
+    if (!p) return def;
+    if (*p == '"') ++p;
+    if (!((*p >= '0' && *p <= '9') || *p == '-')) return def;
+    errno = 0;
+    long long v = std::strtoll(p, nullptr, 0);
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return static_cast<int>(v);
+}
+
+void json_escape_string(char* out, size_t cap, const char* text) {
+    if (!out || cap == 0) return;
+    size_t n = 0;
+    out[0] = '\0';
+    if (!text) return;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        char item[7];
+        size_t len = 0;
+        if (*p < 0x20) {
+            item[0] = '\\';
+            item[1] = 'u';
+            item[2] = '0';
+            item[3] = '0';
+            item[4] = kHex[*p >> 4];
+            item[5] = kHex[*p & 15];
+            len = 6;
+        } else if (*p == '"' || *p == '\\') {
+            item[0] = '\\';
+            item[1] = static_cast<char>(*p);
+            len = 2;
+        } else {
+            item[0] = static_cast<char>(*p);
+            len = 1;
+        }
+        if (n + len + 1 > cap) break;
+        std::memcpy(out + n, item, len);
+        n += len;
+    }
+    out[n] = '\0';
+}
+
+int debug_parse_auto_u32(const char* text, uint32_t* out) {
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 0);
+    if (end == text || errno == ERANGE || text[0] == '-') return 0;
+    *out = static_cast<uint32_t>(v);
+    return 1;
+}
+
+int debug_parse_hex_u32(const char* text, uint32_t* out) {
+    if (!text) return 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+    if (!*text || *text == '-' || *text == '+' || *text == ' ') return 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 16);
+    if (end == text) return 0;
+    *out = static_cast<uint32_t>(v);
+    return 1;
+}
+
+int debug_request_hex(const char* line, const char* key, uint32_t* out) {
+    char text[32];
+    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+}
+
+int debug_request_u64(const char* line, const char* key, uint64_t* out) {
+    char text[32];
+    if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 0);
+    if (end == text) return 0;
+    *out = v;
+    return 1;
+}
+
+void debug_request_command_name(const char* line, char out[64]) {
+    if (json_get_str(line, "cmd", out, 64)) return;
+    size_t n = 0;
+    while (line[n] && n < 63) {
+        out[n] = line[n];
+        ++n;
+    }
+    while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == ' ')) --n;
+    out[n] = '\0';
+}
+
+}  // extern "C"

@@ -1,0 +1,52 @@
+/* The debug server's request and reply text: values are looked up directly
+ * in the raw request line (no JSON parser: the first occurrence of a quoted
+ * key wins), and reply lines are escaped and appended to the reply being
+ * built. These lookups never fail on malformed input; they only find less. */
+#ifndef TAMARIND_DEBUG_DEBUG_REQUEST_H
+#define TAMARIND_DEBUG_DEBUG_REQUEST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The string value of key: out (capacity cap, at least 1) and out returned
+ * when the key occurs, null when it does not. A bare decimal token comes back
+ * as 0x and upper-case hexadecimal digits, so numbers keep their meaning for
+ * readers with automatic base. */
+char* json_get_str(const char* line, const char* key, char* out, size_t cap);
+
+/* The integer value of key (automatic base, saturating at the 32-bit range),
+ * or def when the key is missing or its value does not start with a digit or
+ * a minus sign. */
+int json_get_int(const char* line, const char* key, int def);
+
+/* text escaped for a JSON string into out (capacity cap >= 1; always
+ * terminated; an item that does not fit whole ends the output). */
+void json_escape_string(char* out, size_t cap, const char* text);
+
+/* Reads a number the way the commands do (automatic base: 0x hexadecimal, a
+ * leading 0 octal, otherwise decimal). False when text holds no number. */
+int debug_parse_auto_u32(const char* text, uint32_t* out);
+/* An address value: an optional 0x prefix, then hexadecimal digits. */
+int debug_parse_hex_u32(const char* text, uint32_t* out);
+
+/* A hexadecimal request value (text of at most 31 characters, optional 0x;
+ * a bare decimal arrives as 0x...): false when the key is missing or holds
+ * no number. */
+int debug_request_hex(const char* line, const char* key, uint32_t* out);
+/* An unsigned request value with base prefixes (decimal, 0x, leading-0
+ * octal): false when the key is missing, negative or holds no number. */
+int debug_request_u64(const char* line, const char* key, uint64_t* out);
+
+/* The command name of a request line (the "cmd" value, or the line itself
+ * with trailing blanks removed), at most 63 characters, into out[64]. */
+void debug_request_command_name(const char* line, char out[64]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

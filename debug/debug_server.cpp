@@ -1,0 +1,564 @@
+// The debug server core: start policy, the I/O thread and the hand-over of
+// one request at a time to the emulation thread.
+//
+// The I/O thread serves every open connection from one readiness loop, so a
+// client that is slow to send its line, slow to read its reply or waiting for
+// the emulation thread never holds up a "ping" of another client. Each
+// connection must deliver its line within a read deadline. Replies are copied
+// out of the shared buffer under the lock and sent without it. Each posted
+// request carries a sequence number, so the late reply of a request whose
+// client gave up is dropped instead of reaching a later connection.
+#include "debug/debug_server.h"
+
+#include "debug/crash_trace.h"
+#include "debug/debug_commands.h"
+#include "debug/debug_hooks.h"
+#include "debug/debug_request.h"
+#include "debug/debug_switches.h"
+#include "debug/frame_history.h"
+#include "platform/socket.h"
+#include "runtime/dynamic/dynamic_hooks.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Tamarind::platform;
+
+namespace {
+
+constexpr int kBacklog = 16;
+constexpr int kWaitSliceMs = 200;
+constexpr size_t kLineLimit = 8191;
+constexpr int kReplyWaitMs = 30000;
+constexpr size_t kSendChunk = 1048576;
+constexpr int kSendStallMs = 2000;
+constexpr int kSendTotalMs = 15000;
+constexpr int kReadDeadlineMs = 5000;
+constexpr size_t kMaxConnections = 64;
+constexpr size_t kReplyStart = 65536;
+constexpr size_t kReplyLimit = 67108864;
+
+const char kPong[] = "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n";
+const char kBusy[] = "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n";
+const char kReadTimeout[] = "{\"id\":0,\"ok\":false,\"error\":\"no complete request line within 5000 ms\"}\n";
+
+SocketHandle s_listen = kInvalidSocket;
+unsigned s_port = DEBUG_SERVER_DEFAULT_PORT;
+int s_listen_err = 0;
+// Process-lifetime objects are never destroyed: a soft exit runs the exit
+// handlers while the I/O thread may still use them.
+std::thread* s_io_thread = nullptr;
+std::atomic<int> s_io_running{0};
+std::mutex* s_io_mutex = nullptr;
+WakeSignal* s_wake = nullptr;
+bool s_mutex_live = false;  // the server runs: requests may be posted
+std::condition_variable& s_sent_cv = *new std::condition_variable;
+
+// Hand-over, guarded by s_io_mutex.
+int s_io_state = 0;  // 0 idle, 1 request posted, 2 reply ready
+char s_io_req[kLineLimit + 1];
+uint64_t s_req_seq = 0;    // sequence of the posted request
+uint64_t s_taken_seq = 0;  // the request the emulation thread took last
+uint64_t s_sent_seq = 0;   // the last request whose reply was sent (or dropped)
+
+// The reply being built (emulation thread, inside a command).
+char* s_resp_buf = nullptr;
+size_t s_resp_len = 0;
+size_t s_resp_cap = 0;
+int s_in_command = 0;
+bool s_quit_requested = false;
+
+std::atomic<uint64_t> s_tcp_send_stall_ms{0};
+void (*s_host_shutdown)(void) = nullptr;
+CPUState* s_cpu = nullptr;
+int s_requested = 0;
+bool s_history_initialized = false;
+
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool reply_reserve(size_t need) {
+    if (need <= s_resp_cap) return true;
+    size_t cap = s_resp_cap ? s_resp_cap : kReplyStart;
+    while (cap < need) cap *= 2;
+    if (cap > kReplyLimit) return false;
+    char* grown = static_cast<char*>(std::realloc(s_resp_buf, cap));
+    if (!grown) return false;
+    s_resp_buf = grown;
+    s_resp_cap = cap;
+    return true;
+}
+
+// Runs one request line on the calling (emulation) thread into the reply
+// buffer.
+void run_line(const char* line) {
+    s_resp_len = 0;
+    if (s_resp_buf) s_resp_buf[0] = '\0';
+    s_in_command = 1;
+    if (line[0] != '\0') {
+        char name[64];
+        debug_request_command_name(line, name);
+        const uint32_t id = static_cast<uint32_t>(json_get_int(line, "id", 0));
+        ++g_ls_suppress_record;
+        debug_command_dispatch(name, id, line);
+        debug_watch_flush_events();
+        --g_ls_suppress_record;
+    }
+    s_in_command = 0;
+}
+
+// ---- I/O thread -----------------------------------------------------------
+
+struct Conn {
+    enum State { reading, queued, waiting, sending } state = reading;
+    SocketHandle fd = kInvalidSocket;
+    std::string in;
+    std::string line;
+    std::string out;
+    size_t out_pos = 0;
+    int64_t opened_ms = 0;
+    int64_t posted_ms = 0;
+    int64_t send_start_ms = 0;
+    int64_t last_progress_ms = 0;
+    uint64_t seq = 0;  // request sequence while waiting or sending its reply
+    bool done = false;
+};
+
+void start_send(Conn& c, std::string text) {
+    c.out = std::move(text);
+    c.out_pos = 0;
+    c.state = Conn::sending;
+    c.send_start_ms = c.last_progress_ms = now_ms();
+}
+
+void mark_sent(uint64_t seq) {
+    if (seq == 0) return;
+    std::lock_guard<std::mutex> lock(*s_io_mutex);
+    if (seq > s_sent_seq) s_sent_seq = seq;
+    s_sent_cv.notify_all();
+}
+
+void finish_conn(Conn& c) {
+    if (c.state == Conn::sending) {
+        s_tcp_send_stall_ms.fetch_add(static_cast<uint64_t>(now_ms() - c.send_start_ms));
+    }
+    socket_finish(c.fd);
+    c.fd = kInvalidSocket;
+    c.done = true;
+    mark_sent(c.seq);
+}
+
+// A complete line arrived: answer a ping at once, queue anything else.
+void line_complete(Conn& c, std::deque<Conn*>& queue) {
+    if (c.line.find("\"ping\"") != std::string::npos) {
+        start_send(c, kPong);
+    } else if (c.line.empty()) {
+        finish_conn(c);
+    } else {
+        c.state = Conn::queued;
+        queue.push_back(&c);
+    }
+}
+
+void read_some(Conn& c, std::deque<Conn*>& queue) {
+    char buf[kLineLimit];
+    const size_t room = kLineLimit - c.in.size();
+    const long n = socket_receive(c.fd, buf, room);
+    if (n <= 0) {
+        finish_conn(c);  // closed before its line was complete: dropped
+        return;
+    }
+    c.in.append(buf, static_cast<size_t>(n));
+    const size_t lf = c.in.find('\n');
+    if (lf != std::string::npos) {
+        c.line = c.in.substr(0, lf);
+    } else if (c.in.size() >= kLineLimit) {
+        c.line = c.in;  // an overlong line runs as its first 8,191 bytes
+    } else {
+        return;
+    }
+    if (!c.line.empty() && c.line.back() == '\r') c.line.pop_back();
+    // A NUL inside the line ends it, as it would for the emulation thread.
+    c.line.resize(std::strlen(c.line.c_str()));
+    c.in.clear();
+    line_complete(c, queue);
+}
+
+void write_some(Conn& c) {
+    const int64_t now = now_ms();
+    while (c.out_pos < c.out.size()) {
+        size_t chunk = c.out.size() - c.out_pos;
+        if (chunk > kSendChunk) chunk = kSendChunk;
+        const long n = socket_send_some(c.fd, c.out.data() + c.out_pos, chunk);
+        if (n < 0) {
+            finish_conn(c);
+            return;
+        }
+        if (n == 0) break;
+        c.out_pos += static_cast<size_t>(n);
+        c.last_progress_ms = now;
+    }
+    if (c.out_pos >= c.out.size() || now - c.last_progress_ms > kSendStallMs || now - c.send_start_ms > kSendTotalMs) {
+        finish_conn(c);
+    }
+}
+
+// Posts the next queued request when the slot is free, and collects a
+// finished reply.
+void exchange_with_emulation(std::list<Conn>& conns, std::deque<Conn*>& queue) {
+    std::string reply;
+    uint64_t reply_seq = 0;
+    bool have_reply = false;
+    {
+        std::lock_guard<std::mutex> lock(*s_io_mutex);
+        if (s_io_state == 2) {
+            reply.assign(s_resp_buf ? s_resp_buf : "", s_resp_len);
+            reply_seq = s_req_seq;
+            have_reply = true;
+            s_io_state = 0;
+        }
+        // The slot is free when idle, or when it holds a request that was
+        // given up on and that the emulation thread has not started.
+        const bool free_slot = s_io_state == 0 || (s_io_state == 1 && s_taken_seq != s_req_seq);
+        if (free_slot && !queue.empty()) {
+            Conn* c = queue.front();
+            queue.pop_front();
+            const size_t n = c->line.size() < kLineLimit ? c->line.size() : kLineLimit;
+            std::memcpy(s_io_req, c->line.data(), n);
+            s_io_req[n] = '\0';
+            c->seq = ++s_req_seq;
+            c->state = Conn::waiting;
+            c->posted_ms = now_ms();
+            s_io_state = 1;
+        }
+    }
+    if (!have_reply) return;
+    for (Conn& c : conns) {
+        if (!c.done && c.state == Conn::waiting && c.seq == reply_seq) {
+            start_send(c, std::move(reply));
+            return;
+        }
+    }
+    mark_sent(reply_seq);  // its client is gone: the reply is dropped
+}
+
+void io_thread_main() {
+    std::list<Conn> conns;
+    std::deque<Conn*> queue;
+    std::vector<PollEntry> entries;
+    std::vector<Conn*> polled;
+    while (s_io_running.load()) {
+        exchange_with_emulation(conns, queue);
+        const int64_t now = now_ms();
+        int timeout = kWaitSliceMs;
+        entries.clear();
+        polled.clear();
+        entries.push_back({s_wake->socket(), true, false});
+        if (conns.size() < kMaxConnections) entries.push_back({s_listen, true, false});
+        const size_t fixed = entries.size();
+        for (Conn& c : conns) {
+            if (c.state == Conn::reading) {
+                const int64_t left = c.opened_ms + kReadDeadlineMs - now;
+                if (left <= 0) {
+                    start_send(c, kReadTimeout);
+                } else if (left < timeout) {
+                    timeout = static_cast<int>(left);
+                }
+            } else if (c.state == Conn::waiting && now - c.posted_ms >= kReplyWaitMs) {
+                // The request stays posted and may still run; its reply is dropped.
+                start_send(c, kBusy);
+                c.seq = 0;
+            }
+            if (c.state == Conn::reading || c.state == Conn::sending) {
+                entries.push_back({c.fd, c.state == Conn::reading, c.state == Conn::sending});
+                polled.push_back(&c);
+            }
+        }
+        const int ready = socket_poll(entries.data(), static_cast<int>(entries.size()), timeout);
+        if (ready < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (entries[0].readable) s_wake->drain();
+        if (fixed > 1 && entries[1].readable) {
+            for (int i = 0; i < 16 && conns.size() < kMaxConnections; ++i) {
+                bool would_block = false;
+                int err = 0;
+                SocketHandle fd = socket_accept(s_listen, &would_block, &err);
+                if (fd == kInvalidSocket) break;
+                Conn c;
+                c.fd = fd;
+                c.opened_ms = now_ms();
+                conns.push_back(std::move(c));
+            }
+        }
+        for (size_t i = fixed; i < entries.size(); ++i) {
+            Conn& c = *polled[i - fixed];
+            if (c.done) continue;
+            if (c.state == Conn::reading && (entries[i].readable || entries[i].failed)) {
+                read_some(c, queue);
+            } else if (c.state == Conn::sending) {
+                if (entries[i].failed) {
+                    finish_conn(c);
+                } else {
+                    write_some(c);
+                }
+            }
+        }
+        // Sends that could not start during the loop (a ping answered above).
+        for (Conn& c : conns) {
+            if (!c.done && c.state == Conn::sending && c.out_pos == 0) write_some(c);
+        }
+        for (auto it = conns.begin(); it != conns.end();) {
+            it = it->done ? conns.erase(it) : std::next(it);
+        }
+    }
+    // Shutting down: a request still waiting for its reply gets the busy line.
+    for (Conn& c : conns) {
+        if (c.done) continue;
+        if (c.state == Conn::waiting || c.state == Conn::queued) {
+            socket_send_all(c.fd, kBusy, sizeof kBusy - 1, kSendChunk, kSendStallMs, kSendStallMs, nullptr, nullptr);
+        } else if (c.state == Conn::sending && c.out_pos < c.out.size()) {
+            socket_send_all(c.fd, c.out.data() + c.out_pos, c.out.size() - c.out_pos, kSendChunk, kSendStallMs,
+                            kSendTotalMs, nullptr, nullptr);
+        }
+        finish_conn(c);
+    }
+}
+
+bool listening() { return s_listen != kInvalidSocket; }
+
+void read_start_switches() {
+    const DebugSwitches& sw = debug_switches();
+    io_trace_read_watch_from_switch();
+    if (sw.initial_pad_type) {
+        const std::string& v = *sw.initial_pad_type;
+        char* end = nullptr;
+        const long t = std::strtol(v.c_str(), &end, 0);
+        if (v.empty() || *end != '\0' || t < 0 || t > 2) {
+            std::fprintf(stderr, "tamarind: invalid PSX_DEBUG_INITIAL_PAD_TYPE='%s' (expected 0, 1, or 2)\n", v.c_str());
+        } else {
+            debug_input_arm_cold_boot_pad(static_cast<int>(t));
+            std::printf("tamarind: debug cold-boot pad type=%ld\n", t);
+        }
+    }
+}
+
+// The reply buffer stays allocated while the server is off, for in-process
+// command runs.
+bool ensure_reply_buffer() { return s_resp_buf != nullptr || reply_reserve(kReplyStart); }
+
+}  // namespace
+
+extern "C" {
+
+int debug_server_request(int flag) {
+    s_requested = flag ? 1 : 0;
+    return s_requested;
+}
+
+int debug_server_requested(void) {
+    const auto& v = debug_switches().debug_server;
+    if (v && *v == "0") return 0;
+    if (v && *v == "1") return 1;
+    return s_requested;
+}
+
+void debug_server_apply_request(int port) {
+    int on = 0;
+    debug_server_get_status(&on, nullptr, nullptr);
+    const bool want = debug_server_requested() != 0;
+    if (want && !on) debug_server_init(port);
+    if (!want && on) debug_server_shutdown();
+}
+
+void debug_server_history_init(void) {
+    if (s_history_initialized) return;
+    s_history_initialized = true;
+    debug_command_families_init();
+}
+
+void debug_server_init(int port) {
+    debug_server_history_init();
+    if (listening()) return;
+    if (port > 0) s_port = static_cast<unsigned>(port);
+    read_start_switches();
+    s_listen_err = 0;
+    ListenResult r = tcp_listen_loopback(static_cast<uint16_t>(s_port), kBacklog);
+    if (r.socket == kInvalidSocket) {
+        s_listen_err = r.error;
+        switch (r.failed_step) {
+        case ListenStep::socket:
+            std::printf("tamarind: debug server socket() FAILED\n");
+            break;
+        case ListenStep::exclusive_option:
+            std::printf("tamarind: debug server exclusive socket option FAILED (%d)\n", r.error);
+            break;
+        case ListenStep::bind:
+            std::printf("tamarind: debug server bind(%u) FAILED\n", s_port);
+            break;
+        default:
+            break;
+        }
+        std::fflush(stdout);
+        debug_server_shutdown();
+        return;
+    }
+    s_listen = r.socket;
+    std::printf("tamarind: debug server LISTENING on 127.0.0.1:%u\n", s_port);
+    std::fflush(stdout);
+    debug_phase_sampler_start();
+    debug_frame_history_alloc();
+    debug_call_focus_init();
+    debug_watch_reset();
+    if (!s_io_mutex) s_io_mutex = new std::mutex;
+    s_wake = new WakeSignal;
+    if (!s_wake->valid() || !ensure_reply_buffer()) {
+        debug_server_shutdown();
+        return;
+    }
+    s_io_state = 0;
+    s_mutex_live = true;
+    s_io_running.store(1);
+    try {
+        s_io_thread = new std::thread([] {
+            pthread_setname_np(pthread_self(), "psx-dbg-io");
+            io_thread_main();
+        });
+    } catch (...) {
+        s_io_running.store(0);
+        debug_server_shutdown();
+    }
+}
+
+int debug_server_shutdown(void) {
+    s_io_running.store(0);
+    if (s_io_thread) {
+        if (s_wake) s_wake->notify();
+        s_io_thread->join();
+        delete s_io_thread;
+        s_io_thread = nullptr;
+    }
+    socket_close(s_listen);
+    s_listen = kInvalidSocket;
+    delete s_wake;
+    s_wake = nullptr;
+    s_io_state = 0;
+    s_mutex_live = false;
+    return 0;
+}
+
+void debug_server_poll(void) {
+    if (!s_mutex_live || s_in_command) return;
+    debug_server_check_watchpoints();
+    std::unique_lock<std::mutex> lock(*s_io_mutex);
+    if (s_io_state != 1 || s_taken_seq == s_req_seq) return;
+    char line[kLineLimit + 1];
+    std::memcpy(line, s_io_req, sizeof line);
+    const uint64_t seq = s_req_seq;
+    s_taken_seq = seq;
+    lock.unlock();
+    run_line(line);
+    lock.lock();
+    if (s_io_state == 1 && s_req_seq == seq) {
+        s_io_state = 2;
+        if (s_wake) s_wake->notify();
+    }
+    if (!s_quit_requested) return;
+    // "quit": its reply reaches the client before the run ends.
+    s_sent_cv.wait_for(lock, std::chrono::milliseconds(kSendTotalMs), [seq] { return s_sent_seq >= seq; });
+    lock.unlock();
+    psx_crash_trace_set_exit_origin("tcp_quit");
+    if (s_host_shutdown) {
+        s_host_shutdown();
+    } else {
+        debug_server_shutdown();
+    }
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void debug_server_get_status(int* is_listening, unsigned* port, int* last_error) {
+    if (is_listening) *is_listening = listening() ? 1 : 0;
+    if (port) *port = s_port;
+    if (last_error) *last_error = s_listen_err;
+}
+
+int debug_server_is_connected(void) { return 0; }
+uint64_t debug_server_get_tcp_stall_ms(void) { return s_tcp_send_stall_ms.load(); }
+uint64_t debug_server_get_tcp_drops(void) { return 0; }
+void debug_server_set_shutdown_callback(void (*fn)(void)) { s_host_shutdown = fn; }
+
+void debug_server_set_cpu(CPUState* cpu) {
+    s_cpu = cpu;
+    debug_cpu_ptr = cpu;
+    debug_server_history_init();
+}
+
+uint32_t debug_guest_ra(void) { return s_cpu ? s_cpu->gpr[PSX_REG_RA] : 0; }
+uint32_t debug_guest_sp(void) { return s_cpu ? s_cpu->gpr[PSX_REG_SP] : 0; }
+
+void debug_server_log_probe(void) {}
+void debug_server_log_sio_write(uint64_t, uint64_t, uint64_t) {}
+void debug_server_trace_dispatch(uint64_t) {}
+void debug_server_log_call_entry_cpu(void) {}
+void debug_server_wait_if_paused(void) {}
+
+void debug_server_send_line(const char* text) {
+    if (!s_in_command || !text) return;
+    const size_t len = std::strlen(text);
+    if (!reply_reserve(s_resp_len + len + 2)) return;
+    std::memcpy(s_resp_buf + s_resp_len, text, len);
+    s_resp_buf[s_resp_len + len] = '\n';
+    s_resp_buf[s_resp_len + len + 1] = '\0';
+    s_resp_len += len + 1;
+}
+
+void debug_server_send_fmt(const char* format, ...) {
+    if (!s_in_command) return;
+    char local[65536];
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(local, sizeof local, format, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof local) {
+        debug_server_send_line(local);
+        return;
+    }
+    char* big = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+    if (!big) return;
+    va_start(ap, format);
+    std::vsnprintf(big, static_cast<size_t>(n) + 1, format, ap);
+    va_end(ap);
+    debug_server_send_line(big);
+    std::free(big);
+}
+
+const char* debug_server_reply_text(void) { return s_resp_buf ? s_resp_buf : ""; }
+
+void debug_server_run_command(const char* line) {
+    debug_server_history_init();
+    if (!ensure_reply_buffer() || !line) return;
+    char copy[kLineLimit + 1];
+    std::snprintf(copy, sizeof copy, "%s", line);
+    run_line(copy);
+}
+
+}  // extern "C"
+
+void debug_server_request_quit() { s_quit_requested = true; }

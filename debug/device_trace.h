@@ -1,0 +1,35 @@
+/* The device event trace: a ring of interrupt requests raised by the
+ * emulated devices with the guest cycle and frame of each, to compare the
+ * device timing of two runs. */
+#ifndef TAMARIND_DEBUG_DEVICE_TRACE_H
+#define TAMARIND_DEBUG_DEVICE_TRACE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct DeviceTraceEntry {
+    uint64_t seq;
+    uint64_t cycle;
+    uint32_t frame;
+    uint32_t source;
+    uint32_t detail;
+} DeviceTraceEntry;
+
+void device_trace_arm(int on);
+int device_trace_is_armed(void);
+uint64_t device_trace_total(void);
+void device_trace_reset(void);
+/* Records one raised line when armed (the interrupt controller calls it). */
+void device_trace_note(int source, int detail);
+/* The newest min(count, held) records, oldest first; the number copied. */
+uint32_t device_trace_get(DeviceTraceEntry* out, uint32_t count);
+const char* device_source_str(uint32_t source);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

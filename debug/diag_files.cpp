@@ -1,0 +1,111 @@
+#include "debug/diag_files.h"
+
+#include "debug/debug_switches.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+std::atomic<unsigned> s_temp_counter{0};
+}
+
+const char* diag_file_name_error(const char* name) {
+    if (!name || !name[0]) return "missing file name";
+    const size_t n = std::strlen(name);
+    if (n > 200) return "file name too long";
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return "file name must be a bare name";
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '/' || c == '\\') return "file name must be a bare name without a folder part";
+        if (c < 0x20 || c == 0x7F) return "file name holds a control character";
+    }
+    return nullptr;
+}
+
+DiagFile::~DiagFile() { discard(); }
+
+void DiagFile::discard() {
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (dir_ >= 0) {
+        if (!temp_.empty()) unlinkat(dir_, temp_.c_str(), 0);
+        close(dir_);
+        dir_ = -1;
+    }
+    temp_.clear();
+}
+
+bool DiagFile::open(const char* name, std::string* error) {
+    discard();
+    if (const char* why = diag_file_name_error(name)) {
+        *error = why;
+        return false;
+    }
+    const auto& folder = debug_switches().debug_dir;
+    const char* dir = folder && !folder->empty() ? folder->c_str() : ".";
+    dir_ = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) {
+        *error = "diagnostics folder cannot be opened";
+        return false;
+    }
+    name_ = name;
+    temp_ = "." + name_ + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(s_temp_counter.fetch_add(1));
+    const int fd = openat(dir_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        temp_.clear();
+        discard();
+        *error = "cannot open file";
+        return false;
+    }
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+        close(fd);
+        discard();
+        *error = "cannot open file";
+        return false;
+    }
+    return true;
+}
+
+bool DiagFile::commit(std::string* error) {
+    if (!stream_) {
+        *error = "cannot open file";
+        return false;
+    }
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!written || !closed) {
+        discard();
+        *error = "write failed";
+        return false;
+    }
+    struct stat st{};
+    if (fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        discard();
+        *error = "target exists and is not a regular file";
+        return false;
+    }
+    if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
+        discard();
+        *error = "cannot move file into place";
+        return false;
+    }
+    temp_.clear();
+    discard();
+    return true;
+}
+
+bool diag_write_text(const char* name, const std::string& text, std::string* error) {
+    DiagFile f;
+    if (!f.open(name, error)) return false;
+    std::fwrite(text.data(), 1, text.size(), f.stream());
+    return f.commit(error);
+}

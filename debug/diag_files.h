@@ -1,0 +1,37 @@
+// Files that debug commands write at a client's request. A request names a
+// bare file name; the file goes into the one diagnostics folder (PSX_DEBUG_DIR,
+// else the current folder). A name with a folder part, a name that is "." or
+// "..", and a target that exists but is not a regular file (a folder, a link,
+// a device) are refused. The file is written under a temporary name and moved
+// over the target, so a link planted at the name is replaced, never followed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Null when name is an acceptable bare file name, else the reason.
+const char* diag_file_name_error(const char* name);
+
+class DiagFile {
+public:
+    DiagFile() = default;
+    ~DiagFile();
+    DiagFile(const DiagFile&) = delete;
+    DiagFile& operator=(const DiagFile&) = delete;
+    // False with *error set when the name or the folder is refused.
+    bool open(const char* name, std::string* error);
+    FILE* stream() const { return stream_; }
+    // Finishes the file and moves it into place; false with *error set when
+    // writing failed (the target then stays as it was).
+    bool commit(std::string* error);
+
+private:
+    void discard();
+    int dir_ = -1;
+    FILE* stream_ = nullptr;
+    std::string name_;
+    std::string temp_;
+};
+
+// Writes a whole text file that way; false with *error set.
+bool diag_write_text(const char* name, const std::string& text, std::string* error);

@@ -1,0 +1,121 @@
+// The display ring: a copy of the whole VRAM and the display description of
+// each of the last 64 host frames, and the capture mark that freezes it.
+#include "debug/debug_commands.h"
+#include "debug/debug_request.h"
+#include "debug/debug_server.h"
+#include "debug/debug_switches.h"
+#include "debug/frame_history.h"
+#include "debug/reply_text.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ull = unsigned long long;
+
+constexpr uint32_t kSlots = 64;
+constexpr size_t kVramBytes = 1024 * 512 * 2;
+
+struct Slot {
+    uint32_t frame;
+    uint8_t valid;
+    GpuDisplayInfo info;
+    uint8_t* pixels;
+};
+
+Slot s_ring[kSlots];
+uint8_t* s_pixels = nullptr;
+int s_recording = -1;  // -1 not read yet, 0 off, 1 on
+uint32_t s_frozen = 0;
+uint64_t s_mark_count = 0;
+uint64_t s_mark_frame = 0;
+std::string s_wide_path;
+uint32_t s_wide_ok = 0;
+
+bool recording_on() {
+    if (s_recording < 0) {
+        const auto& v = debug_switches().display_ring;
+        // Unset: on, as long as no OpenGL render thread would be stalled by a
+        // read-back (the software renderer keeps VRAM on the CPU).
+        s_recording = v && !v->empty() && (*v)[0] == '0' ? 0 : 1;
+    }
+    return s_recording == 1;
+}
+
+}  // namespace
+
+extern "C" void debug_server_record_display_frame(void) {
+    if (!recording_on() || s_frozen) return;
+    if (!s_pixels) {
+        s_pixels = static_cast<uint8_t*>(std::malloc(kVramBytes * kSlots));
+        if (!s_pixels) return;
+        for (uint32_t i = 0; i < kSlots; ++i) s_ring[i].pixels = s_pixels + kVramBytes * i;
+    }
+    Slot& slot = s_ring[s_frame_count % kSlots];
+    slot.frame = static_cast<uint32_t>(s_frame_count);
+    slot.valid = 0;
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    if (info.disabled || info.width == 0 || info.height == 0) return;
+    gpu_timeline_note(8, 0, (info.display_y << 16) | info.display_x);
+    slot.info = info;
+    const uint16_t* vram = gpu_get_vram();
+    if (!vram) return;
+    std::memcpy(slot.pixels, vram, kVramBytes);
+    slot.valid = 1;
+}
+
+extern "C" int debug_server_capture_mark(void) {
+    if (s_frozen) return 1;
+    ++s_mark_count;
+    s_mark_frame = s_frame_count;
+    char name[64];
+    std::snprintf(name, sizeof name, "capture_mark_%llu_wide.png", (ull)s_mark_frame);
+    s_wide_path = name;
+    // No renderer here composes a wide picture yet: the mark is taken without it.
+    s_wide_ok = 0;
+    s_frozen = 1;
+    return 0;
+}
+
+// A held slot's VRAM copy and display description (for the image commands).
+const uint8_t* debug_display_ring_get(uint32_t frame, GpuDisplayInfo* info) {
+    const Slot& slot = s_ring[frame % kSlots];
+    if (!slot.valid || slot.frame != frame) return nullptr;
+    if (info) *info = slot.info;
+    return slot.pixels;
+}
+
+void cmd_capture_mark(uint32_t id, const char* line) {
+    char op[16];
+    if (!json_get_str(line, "op", op, sizeof op)) std::strcpy(op, "status");
+    if (std::strcmp(op, "mark") == 0) {
+        debug_server_capture_mark();
+    } else if (std::strcmp(op, "release") == 0) {
+        s_frozen = 0;
+    } else if (std::strcmp(op, "status") != 0) {
+        return debug_reply_error(id, "op must be status|mark|release");
+    }
+    uint32_t lo = 0, hi = 0;
+    bool any = false;
+    for (const Slot& s : s_ring) {
+        if (!s.valid) continue;
+        lo = any && lo < s.frame ? lo : s.frame;
+        hi = any && hi > s.frame ? hi : s.frame;
+        any = true;
+    }
+    char path[600];
+    json_escape_string(path, sizeof path, s_wide_path.c_str());
+    ReplyText(id)
+        .add(",\"frozen\":%u,\"mark_frame\":%llu,\"count\":%llu,\"wide_path\":\"%s\",\"wide_ok\":%u,\"display_ring\":[%u,%u],"
+             "\"gp0_ring\":[0,0],\"frame\":%llu}",
+             s_frozen, (ull)s_mark_frame, (ull)s_mark_count, path, s_wide_ok, lo, hi, (ull)s_frame_count)
+        .send();
+}

@@ -1,0 +1,49 @@
+/* The per-frame bookkeeping of the debug server: the FMV-quiet flag, the
+ * frame history recorder and the single-frame access recorder. */
+#ifndef TAMARIND_DEBUG_FRAME_HISTORY_H
+#define TAMARIND_DEBUG_FRAME_HISTORY_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* From this frame on the write and register traces stop; 0 = off. */
+extern uint32_t g_capture_freeze_frame;
+
+/* Sets the FMV-quiet flag (allowed unless PSX_DEBUG_FMV_QUIET starts with
+ * 0) from whether a movie is decoding; returns it. */
+int debug_server_set_fmv_quiet(int fmv_active);
+int debug_server_fmv_quiet(void);
+/* Pushes the frame fingerprint of the current frame into its ring (the host
+ * frame calls it after advancing the frame counter); nothing while FMV quiet. */
+void debug_server_history_frame(void);
+/* Records the current frame into the history (unless FMV quiet) and
+ * advances the frame counter; returns the frame recorded. */
+uint64_t debug_server_record_frame(void);
+/* Copies this frame's VRAM and display description into the display ring
+ * (the host frame calls it once per frame); nothing while a mark holds it. */
+void debug_server_record_display_frame(void);
+/* Takes a capture mark (freezes the display ring); 1 when one was held. */
+int debug_server_capture_mark(void);
+
+#ifdef __cplusplus
+}
+
+/* One access of the armed frame: kind 0 RAM store, 1 scratchpad store, 2 I/O
+ * write, 3 I/O read, 4 watched RAM read. */
+struct AccessRecord {
+    uint8_t kind;
+    uint32_t address, value, pc, ra;
+    uint64_t cycle;
+};
+
+/* Allocates the history and the recorder once (server start). */
+void debug_frame_history_alloc();
+/* Whether the access recorder records during the current frame. */
+int debug_recorder_armed_now();
+void debug_recorder_add(const AccessRecord& r);
+#endif
+
+#endif

@@ -1,0 +1,535 @@
+// The freeze heartbeat thread, its file and the freeze dumps.
+//
+// Everything is formatted with bounded appends into static buffers and
+// written with plain system calls, so the fatal dump also works from a crash
+// signal handler. The heartbeat file is replaced by a rename, so a reader
+// never sees half of it. Native stacks of the emulation thread are sampled
+// through the platform thread sampler and named only after the thread runs
+// again.
+#include "debug/freeze_heartbeat.h"
+
+#include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
+#include "debug/debug_switches.h"
+#include "debug/psx_fatal.h"
+#include "debug/safe_text.h"
+#include "debug/write_trace.h"
+#include "platform/stack_trace.h"
+#include "platform/thread_sampler.h"
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/traps.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interrupts/vblank_events.h"
+#include "runtime/mdec/mdec.h"
+#include "runtime/timers/timers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t kRing = 64;
+constexpr uint32_t kWindow = 20;
+constexpr int kStackFrames = 128;
+constexpr size_t kDumpBytes = 8 << 20;
+// The newest write records a dump carries: what fits in its 8 MiB.
+constexpr uint64_t kDumpAllWrites = 16384;
+constexpr uint64_t kDumpWrites = 4096;
+
+struct Beat {
+    uint64_t frame, cycle, reentry_blocks, interp_insns;
+    uint32_t func, store_pc, i_stat;
+    uint16_t sio_stat, sio_ctrl;
+    uint8_t in_exception, mc_max;
+    int64_t wall;
+    uint64_t tcp_ms;
+    uint16_t t1_count;
+    uint64_t t1_irq_fired;
+    uint64_t profile_total;
+};
+
+// A snapshot with the counters a dump header needs beyond the record.
+struct Snapshot {
+    Beat beat;
+    uint64_t total_checks, exception_entries;
+    uint32_t dispatch_count, in_exception, cooldown;
+    uint32_t i_mask;
+};
+
+char s_backend[32] = "psx-runtime";
+std::atomic<int> s_started{0};
+Tamarind::platform::SampledThread s_main;
+Beat s_ring[kRing];
+uint32_t s_ring_head = 0;
+uint32_t s_ring_count = 0;
+volatile uint32_t s_paused = 0;
+uint32_t s_last_wedge_kind = 0;
+bool s_requested_parsed = false;
+uint64_t s_requested_frame = 0;
+uint32_t s_requested_dumps = 0;
+uint32_t s_requested_attempts = 0;
+std::atomic<int> s_fatal_dumped{0};
+std::atomic<int> s_dump_in_progress{0};
+std::atomic<uint32_t> s_dump_sequence{0};
+FreezeDumpPolicy s_policy;
+uint32_t s_spin_pinned_ticks = 0;
+uint32_t s_spin_waits_ended = 0;
+
+char s_heartbeat_text[65536];
+char s_dump_text[kDumpBytes];
+
+Snapshot take_snapshot() {
+    Snapshot s{};
+    s.beat.cycle = psx_get_cycle_count();
+    s.beat.frame = s_frame_count;
+    s.beat.func = g_debug_current_func_addr;
+    s.beat.store_pc = g_debug_last_store_pc;
+    uint32_t in_exc = 0, cooldown = 0;
+    psx_get_freeze_diag(&s.total_checks, &s.dispatch_count, &in_exc, &cooldown, &s.exception_entries,
+                        &s.beat.reentry_blocks);
+    s.in_exception = in_exc;
+    s.cooldown = cooldown;
+    s.beat.in_exception = static_cast<uint8_t>(in_exc);
+    s.beat.interp_insns = g_dirty_ram_insns_run;
+    s.beat.i_stat = i_stat;
+    s.i_mask = i_mask;
+    // The serial port and memory cards are not built: their words stay 0.
+    s.beat.wall = static_cast<int64_t>(time(nullptr));
+    s.beat.tcp_ms = debug_server_get_tcp_stall_ms();
+    uint16_t count = 0, target = 0;
+    uint32_t mode = 0;
+    uint64_t irqs = 0;
+    timers_get_debug(1, &count, &target, &mode, &irqs);
+    s.beat.t1_count = count;
+    s.beat.t1_irq_fired = irqs;
+    s.beat.profile_total = 0;  // no guest cycle profile ring exists yet
+    return s;
+}
+
+const char* kind_name(uint32_t k) { return freeze_wedge_kind_name(k); }
+
+void put_ring(SafeText& out, const char* key) {
+    out.s("  \"").s(key).s("\": [\n");
+    for (uint32_t i = 0; i < s_ring_count; ++i) {
+        const Beat& b = s_ring[(s_ring_head + kRing - s_ring_count + i) % kRing];
+        SafePiece<640> p;
+        p.s("    {\"wall\":").i(b.wall).s(",\"frame\":").u(b.frame).s(",\"cyc\":").u(b.cycle);
+        p.s(",\"exc_re\":").u(b.reentry_blocks).s(",\"dirty_insns\":").u(b.interp_insns);
+        p.s(",\"cur_fn\":").q_hex8(b.func).s(",\"store_pc\":").q_hex8(b.store_pc).s(",\"i_stat\":").q_hex8(b.i_stat);
+        p.s(",\"sio_stat\":\"0x").x(b.sio_stat, 4).s("\",\"sio_ctrl\":\"0x").x(b.sio_ctrl, 4).s("\"");
+        p.s(",\"in_exc\":").u(b.in_exception).s(",\"mc_max\":").u(b.mc_max).s(",\"t1_count\":").u(b.t1_count);
+        p.s(",\"t1_irq_fired\":").u(b.t1_irq_fired).s(",\"tcp_ms\":").u(b.tcp_ms).c('}');
+        p.s(i + 1 < s_ring_count ? ",\n" : "\n");
+        out.piece(p);
+    }
+    out.s("  ]");
+}
+
+void put_cpu_block(SafeText& out) {
+    static char buf[6144];
+    SafeText t(buf, sizeof buf);
+    const CPUState* cpu = debug_cpu_ptr;
+    auto reg = [cpu](int i) { return cpu ? cpu->gpr[i] : 0u; };
+    const uint32_t sr = cpu ? cpu->cop0[PSX_COP0_SR] : 0;
+    t.s("  \"cpu\": {\"pc\":").q_hex8(cpu ? cpu->pc : 0).s(",\"hi\":").q_hex8(cpu ? cpu->hi : 0);
+    t.s(",\"lo\":").q_hex8(cpu ? cpu->lo : 0).s(",\"sr\":").q_hex8(sr);
+    t.s(",\"cause\":").q_hex8(cpu ? cpu->cop0[PSX_COP0_CAUSE] : 0).s(",\"epc\":").q_hex8(cpu ? cpu->cop0[PSX_COP0_EPC] : 0);
+    t.s(",\"iec\":").u(sr & 1).s(",\"im2\":").u((sr >> 10) & 1).s(",\"gpr\":[");
+    for (int i = 0; i < 32; ++i) t.s(i ? "," : "").q_hex8(reg(i));
+    t.s("]},\n  \"scratchpad\": \"");
+    if (g_psx_scratchpad) t.hex_bytes(g_psx_scratchpad, PSX_SCRATCHPAD_SIZE);
+    t.s("\",\n  \"ram_peeks\": {");
+    const uint32_t ra = reg(PSX_REG_RA) & ~3u;
+    const uint32_t s0 = reg(PSX_REG_S0) & ~3u;
+    safe_peek_entry(t, "ra", ra >= 32 ? ra - 32 : ra, 64, true);
+    safe_peek_entry(t, "s0", s0 >= 16 ? s0 - 16 : s0, 48, false);
+    uint32_t target = 0;
+    uint8_t w[4];
+    if (ra >= 8 && safe_peek_guest(ra - 8, w, 4) == 4) {
+        const uint32_t word = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+        if ((word >> 26) == 2 || (word >> 26) == 3) target = ((ra - 8) & 0xF0000000u) | ((word << 2) & 0x0FFFFFFCu);
+    }
+    if (target) {
+        safe_peek_entry(t, "jal_target", target, 64, false);
+    } else {
+        t.s(",\"jal_target\":{\"addr\":").q_hex8(0).s(",\"len\":0,\"hex\":\"\"}");
+    }
+    safe_peek_entry(t, "overlay_80165000", 0x80165000u, 64, false);
+    t.s("}");
+    out.piece(t);
+}
+
+void put_heartbeat_keys(SafeText& t, const Snapshot& s, bool dump) {
+    const Beat& b = s.beat;
+    t.s("  \"backend\":\"").s(s_backend).s("\",\n  \"wall_clock_epoch\":").i(b.wall);
+    t.s(",\n  \"frame_count\":").u(b.frame).s(",\n  \"psx_cycle_count\":").u(b.cycle);
+    t.s(",\n  \"current_func\":").q_hex8(b.func).s(",\n  \"last_store_pc\":").q_hex8(b.store_pc);
+    t.s(",\n  \"total_checks\":").u(s.total_checks).s(",\n  \"dispatch_count\":").u(s.dispatch_count);
+    t.s(",\n  \"in_exception\":").u(s.in_exception);
+    if (!dump) t.s(",\n  \"post_exception_cooldown\":").u(s.cooldown);
+    t.s(",\n  \"exception_entries\":").u(s.exception_entries);
+    t.s(",\n  \"exception_reentry_blocks\":").u(b.reentry_blocks);
+    if (!dump) t.s(",\n  \"sio_irq_pending\":0,\n  \"sio_irq_countdown\":0");
+    t.s(",\n  \"sio_stat\":\"0x").x(b.sio_stat, 4).s("\",\n  \"sio_ctrl\":\"0x").x(b.sio_ctrl, 4);
+    t.s("\",\n  \"sio_card_active\":0,\n  \"i_stat\":").q_hex8(b.i_stat).s(",\n  \"i_mask\":").q_hex8(s.i_mask);
+    t.s(",\n  \"mc_max_state\":").u(b.mc_max).s(",\n  \"tx_writes\":0");
+    t.s(",\n  \"dirty_ram_blocks\":").u(g_dirty_ram_blocks_run).s(",\n  \"dirty_ram_insns\":").u(g_dirty_ram_insns_run);
+    t.s(",\n  \"dirty_pump_max_gap_insns\":").u(g_dirty_pump_max_gap_insns);
+    t.s(",\n  \"dirty_pump_count\":").u(g_dirty_pump_count);
+}
+
+void put_bail_keys(SafeText& t) {
+    t.s(",\n  \"bail_first\":").u(g_psx_bail_first).s(",\n  \"bail_resolved\":").u(g_psx_bail_resolved);
+    t.s(",\n  \"bail_flattened\":").u(g_psx_bail_flattened).s(",\n  \"bail_anomaly\":0");
+}
+
+// Stack samples of the emulation thread, named after it runs again.
+void put_stack_sample(SafeText& out) {
+    void* frames[kStackFrames];
+    const bool self = Tamarind::platform::sampled_thread_current().tid == s_main.tid;
+    const int n = self || s_main.tid == 0
+                      ? 0
+                      : Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, 500);
+    out.s("[");
+    for (int i = 0; i < n; ++i) {
+        SafePiece<1024> p;
+        p.s(i ? "," : "").s("{\"depth\":").u(static_cast<uint64_t>(i)).s(",\"addr\":\"0x");
+        p.x(reinterpret_cast<uintptr_t>(frames[i]), 16).c('"');
+        std::string name = Tamarind::platform::symbol_name(frames[i]);
+        if (!name.empty()) {
+            for (char& c : name) {
+                if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+            }
+            const size_t plus = name.rfind("+0x");
+            const std::string disp = plus == std::string::npos ? "0" : name.substr(plus + 3);
+            if (plus != std::string::npos) name.resize(plus);
+            if (name.size() > 511) name.resize(511);
+            p.s(",\"symbol\":\"").s(name.c_str()).s("\",\"displacement\":").u(std::strtoull(disp.c_str(), nullptr, 16));
+        }
+        std::string module;
+        uintptr_t offset = 0;
+        if (Tamarind::platform::module_of(frames[i], &module, &offset) && !module.empty()) {
+            for (char& c : module) {
+                if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+            }
+            p.s(",\"module\":\"").s(module.c_str()).s("\",\"rva\":\"0x").x(offset, 1).c('"');
+        }
+        p.c('}');
+        out.piece(p);
+    }
+    out.s("]");
+}
+
+// The newest write records, oldest first, as far as the dump's budget goes
+// (the caps key names the limits).
+void put_write_traces(SafeText& t) {
+    uint64_t total = 0, capacity = 0;
+    const WtraceAllEntry* all = write_trace_all_ring(&total, &capacity);
+    t.s("  \"wtrace_all\": [");
+    uint64_t n = total < capacity ? total : capacity;
+    if (n > kDumpAllWrites) n = kDumpAllWrites;
+    for (uint64_t s = total - n; all && s < total; ++s) {
+        const WtraceAllEntry& e = all[s % capacity];
+        SafePiece<192> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr).s(",\"new\":");
+        p.q_hex8(e.new_value).s(",\"pc\":").q_hex8(e.pc).s(",\"ra\":").q_hex8(e.ra).s(",\"frame\":").u(e.frame);
+        p.s(",\"w\":").u(e.width).c('}');
+        t.piece(p);
+    }
+    t.s("],\n  \"wtrace\": [");
+    const WtraceEntry* ring = write_trace_ring(&total, &capacity);
+    n = total < capacity ? total : capacity;
+    if (n > kDumpWrites) n = kDumpWrites;
+    for (uint64_t s = total - n; ring && s < total; ++s) {
+        const WtraceEntry& e = ring[s % capacity];
+        SafePiece<640> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr);
+        p.s(",\"old\":").q_hex8(e.old_value).s(",\"new\":").q_hex8(e.new_value).s(",\"ra\":").q_hex8(e.ra);
+        p.s(",\"func\":").q_hex8(e.func).s(",\"pc\":").q_hex8(e.pc).s(",\"cpu_pc\":").q_hex8(e.cpu_pc);
+        p.s(",\"sp\":").q_hex8(e.sp).s(",\"v0\":").q_hex8(e.v0).s(",\"v1\":").q_hex8(e.v1);
+        p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"a2\":").q_hex8(e.a2).s(",\"a3\":").q_hex8(e.a3);
+        p.s(",\"t0\":").q_hex8(e.t0).s(",\"t1\":").q_hex8(e.t1);
+        for (int i = 0; i < 6; ++i) p.s(",\"s").u(static_cast<uint64_t>(i)).s("\":").q_hex8(e.s[i]);
+        p.s(",\"frame\":").u(e.frame).s(",\"w\":").u(e.width).s(",\"dma_ch\":").i(e.dma_ch).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
+int write_dump(const Snapshot& s) {
+    int expected = 0;
+    if (!s_dump_in_progress.compare_exchange_strong(expected, 1)) return 0;
+    const uint32_t seq = s_dump_sequence.fetch_add(1);
+    char name[128];
+    if (!freeze_dump_format_path(name, sizeof name, s_backend, s.beat.wall, seq)) {
+        s_dump_in_progress.store(0);
+        return 0;
+    }
+    const uint32_t kind = s_last_wedge_kind;
+    SafeText t(s_dump_text, sizeof s_dump_text);
+    t.s("{\n");
+    put_heartbeat_keys(t, s, true);
+    t.s(",\n  \"tcp_send_stall_ms\":").u(debug_server_get_tcp_stall_ms());
+    t.s(",\n  \"tcp_clients_dropped\":").u(debug_server_get_tcp_drops());
+    put_bail_keys(t);
+    t.s(",\n  \"present_slow_count\":0,\n  \"present_vsync_disabled\":0");
+    t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
+    t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites).s(",\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
+        "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},\n");
+    put_ring(t, "heartbeat_ring");
+    t.s(",\n");
+    put_write_traces(t);
+    // Trace rings not built yet are empty lists.
+    t.s("  \"frame_history\": [],\n  \"sio_pc_trace\": [],\n");
+    t.s("  \"thread_trace\": [],\n  \"restore_trace\": [],\n  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
+    t.s("  \"main_stack\": ");
+    if (kind == WEDGE_HARD_FREEZE) {
+        put_stack_sample(t);
+    } else {
+        t.s("[]");
+    }
+    t.s(",\n  \"main_stack_samples\": [");
+    const bool sampled_kind = kind == WEDGE_REENTRY_STORM || kind == WEDGE_SLOW_FRAMES || kind == WEDGE_SPIN_FREEZE;
+    if (sampled_kind && Tamarind::platform::sampled_thread_current().tid != s_main.tid) {
+        for (int i = 0; i < 8; ++i) {
+            if (i) t.c(',');
+            put_stack_sample(t);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    t.s("]\n,\n");
+    put_cpu_block(t);
+    t.s("\n}\n");
+    const bool ok = t.ok() && safe_write_file(name, t.data(), t.size());
+    s_dump_in_progress.store(0);
+    return ok ? 1 : 0;
+}
+
+void requested_dump_init() {
+    if (s_requested_parsed) return;
+    s_requested_parsed = true;
+    const auto& v = debug_switches().dump_at_frame;
+    if (!v || v->empty()) return;
+    bool digits = true;
+    for (char c : *v) digits = digits && c >= '0' && c <= '9';
+    unsigned long long n = 0;
+    if (digits && v->size() <= 20) {
+        errno = 0;
+        n = std::strtoull(v->c_str(), nullptr, 10);
+        if (errno == ERANGE) n = 0;
+    }
+    if (!digits || n == 0 || n > 18446744073709551609ull) {
+        std::fprintf(stderr, "[freeze] PSX_DUMP_AT_FRAME is not a frame count of 1 or more; no dump is requested\n");
+        return;
+    }
+    s_requested_frame = n;
+}
+
+uint32_t classify_tick() {
+    if (s_ring_count < kRing) ++s_ring_count;
+    if (s_paused) {
+        s_ring_count = 0;
+        s_spin_pinned_ticks = 0;
+        s_last_wedge_kind = 0;
+        return 0;
+    }
+    auto end_pinned_run = [] {
+        if (s_spin_pinned_ticks >= 20 && s_spin_pinned_ticks <= 39) ++s_spin_waits_ended;
+        s_spin_pinned_ticks = 1;
+    };
+    if (s_ring_count == 1) {
+        end_pinned_run();
+        return 0;
+    }
+    const Beat& now = s_ring[(s_ring_head + kRing - 1) % kRing];
+    const Beat& prev = s_ring[(s_ring_head + kRing - 2) % kRing];
+    if (now.func == prev.func && now.store_pc == prev.store_pc && now.interp_insns == prev.interp_insns) {
+        if (s_spin_pinned_ticks != 0xFFFFFFFFu) ++s_spin_pinned_ticks;
+    } else {
+        end_pinned_run();
+    }
+    if (s_ring_count < kWindow) return 0;
+    FreezeWindowEntry window[kWindow];
+    for (uint32_t i = 0; i < kWindow; ++i) {
+        const Beat& b = s_ring[(s_ring_head + kRing - kWindow + i) % kRing];
+        window[i] = {b.frame, b.reentry_blocks, b.interp_insns, b.func, b.store_pc};
+    }
+    auto mdec = [](uint32_t frames) { return mdec_recently_active(frames) ? 1 : 0; };
+    uint32_t k = freeze_wedge_classify(window, kWindow, 0xFFFFFFFFu, mdec);
+    if (k == WEDGE_SPIN_FREEZE) {
+        // No guest cycle profile exists yet to measure function diversity.
+        k = freeze_wedge_classify(window, kWindow, 0xFFFFFFFFu, mdec);
+    }
+    if (k == WEDGE_SPIN_FREEZE) {
+        if (s_spin_pinned_ticks < 40 || s_ring_count < 40) return 0;
+        const Beat& old = s_ring[(s_ring_head + kRing - 40) % kRing];
+        uint64_t frames = now.frame >= old.frame ? now.frame - old.frame + 1 : 1;
+        if (frames > 0xFFFFFFFFull) frames = 0xFFFFFFFFull;
+        if (mdec_recently_active(static_cast<uint32_t>(frames))) return 0;
+    }
+    return k;
+}
+
+void write_heartbeat_file() {
+    const Snapshot s = take_snapshot();
+    SafeText t(s_heartbeat_text, sizeof s_heartbeat_text);
+    t.s("{\n");
+    put_heartbeat_keys(t, s, false);
+    uint16_t count = 0, target = 0;
+    uint32_t mode = 0;
+    uint64_t irqs = 0;
+    timers_get_debug(1, &count, &target, &mode, &irqs);
+    t.s(",\n  \"t1_count\":").u(count).s(",\n  \"t1_target\":").u(target).s(",\n  \"t1_mode\":\"0x").x(mode & 0xFFFF, 4);
+    t.s("\",\n  \"t1_clock_src\":").u((mode >> 8) & 3).s(",\n  \"t1_irq_on_target\":").u((mode >> 4) & 1);
+    t.s(",\n  \"t1_irq_fired\":").u(irqs);
+    uint32_t site_ra = 0, wild_pc = 0, site_sp = 0, guest_sp = 0, unique = 0;
+    uint64_t bail_count = 0;
+    psx_bail_ledger_top(&site_ra, &wild_pc, &site_sp, &guest_sp, &bail_count, &unique);
+    t.s(",\n  \"bail_top_site_ra\":").q_hex8(site_ra).s(",\n  \"bail_top_wild_pc\":").q_hex8(wild_pc);
+    t.s(",\n  \"bail_top_site_sp\":").q_hex8(site_sp).s(",\n  \"bail_top_guest_sp\":").q_hex8(guest_sp);
+    t.s(",\n  \"bail_top_count\":").u(bail_count).s(",\n  \"bail_unique_keys\":").u(unique);
+    t.s(",\n  \"bail_first_site_ra\":").q_hex8(g_bail_first_site_ra);
+    t.s(",\n  \"bail_first_wild_pc\":").q_hex8(g_bail_first_wild_pc);
+    t.s(",\n  \"bail_first_frame\":").u(g_bail_first_frame).s(",\n  \"bail_first_in_exc\":").u(g_bail_first_in_exc);
+    t.s(",\n  \"ra_tw_latched\":").u(g_ra_tw_latched).s(",\n  \"ra_tw_site\":").q_hex8(g_ra_tw_site);
+    t.s(",\n  \"ra_tw_pc\":").q_hex8(g_ra_tw_pc).s(",\n  \"ra_tw_prev_ra\":").q_hex8(g_ra_tw_prev_ra);
+    t.s(",\n  \"ra_tw_frame\":").u(g_ra_tw_frame).s(",\n  \"ra_tw_in_exc\":").u(g_ra_tw_in_exc);
+    t.s(",\n  \"ra_tw_sp\":").q_hex8(g_ra_tw_sp);
+    t.s(",\n  \"vblank_raise_count\":").u(g_vblank_raise_count).s(",\n  \"vblank_deliver_count\":");
+    t.u(g_vblank_deliver_count).s(",\n  \"vblank_ack_count\":").u(g_vblank_ack_count);
+    t.s(",\n  \"irq_deliver_count\":").u(g_irq_deliver_count);
+    t.s(",\n  \"tcp_send_stall_ms\":").u(debug_server_get_tcp_stall_ms());
+    t.s(",\n  \"tcp_clients_dropped\":").u(debug_server_get_tcp_drops());
+    put_bail_keys(t);
+    t.s(",\n  \"automatic_freeze_dumps\":").u(s_policy.dumps_written);
+    t.s(",\n  \"failed_freeze_dumps\":").u(s_policy.dumps_failed);
+    t.s(",\n  \"suppressed_freeze_events\":").u(s_policy.events_suppressed);
+    t.s(",\n  \"automatic_freeze_dump_limit\":4,\n  \"spin_pinned_ticks\":").u(s_spin_pinned_ticks);
+    t.s(",\n  \"spin_waits_ended\":").u(s_spin_waits_ended);
+    t.s(",\n  \"refilled_freeze_dump_slots\":").u(s_policy.general_refilled + s_policy.hard_refilled);
+    t.s(",\n  \"requested_dump_frame\":").u(s_requested_frame).s(",\n  \"requested_dumps\":").u(s_requested_dumps);
+    t.s(",\n  \"fatal\":");
+    if (const char* reason = psx_fatal_reason()) {
+        t.c('"').esc(reason, 383, true).c('"');
+    } else {
+        t.s("null");
+    }
+    t.s(",\n");
+    put_ring(t, "ring");
+    if (t.size() + 64 < sizeof s_heartbeat_text) {
+        t.s(",\n");
+        put_cpu_block(t);
+    }
+    t.s("\n}\n");
+    if (!t.ok()) return;
+    safe_write_file_replacing("psx_freeze_heartbeat.json", t.data(), t.size());
+}
+
+void heartbeat_thread() {
+    for (;;) {
+        freeze_heartbeat_tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* freeze_wedge_kind_name(uint32_t k) {
+    switch (k) {
+    case 1:
+        return "hard_freeze";
+    case 2:
+        return "reentry_storm";
+    case 3:
+        return "slow_frames";
+    case 4:
+        return "fatal";
+    case 5:
+        return "spin_freeze";
+    case 6:
+        return "requested";
+    default:
+        return "unknown";
+    }
+}
+
+int freeze_dump_format_path(char* buf, size_t size, const char* label, int64_t epoch, uint32_t seq) {
+    if (!buf || size == 0 || !label) return 0;
+    SafeText t(buf, size);
+    t.s("psx_freeze_dump_").s(label).c('_').i(epoch).c('_').u(seq).s(".json");
+    return t.ok() ? 1 : 0;
+}
+
+uint32_t freeze_dump_sequence(void) { return s_dump_sequence.load(); }
+
+void freeze_heartbeat_set_paused(int paused) { s_paused = paused != 0; }
+
+void freeze_heartbeat_tick(void) {
+    requested_dump_init();
+    const Snapshot s = take_snapshot();
+    s_ring[s_ring_head] = s.beat;
+    s_ring_head = (s_ring_head + 1) % kRing;
+    const uint32_t k = classify_tick();
+    const bool fatal = psx_fatal_reason() != nullptr;
+    if (!s_paused && freeze_dump_policy_observe(&s_policy, k, fatal ? 1 : 0)) {
+        s_last_wedge_kind = k;
+        freeze_dump_policy_record_result(&s_policy, write_dump(s));
+    }
+    if (s_requested_frame && !s_requested_dumps && s.beat.frame >= s_requested_frame && !fatal &&
+        s_requested_attempts < 3) {
+        s_last_wedge_kind = WEDGE_REQUESTED;
+        if (write_dump(s)) {
+            s_requested_dumps = 1;
+        } else {
+            ++s_requested_attempts;
+        }
+    }
+    write_heartbeat_file();
+}
+
+int freeze_heartbeat_start(const char* label) {
+    if (s_started.load()) return 1;
+    if (label && label[0]) {
+        SafeText t(s_backend, sizeof s_backend);
+        t.esc(label, sizeof s_backend - 1, false);
+    }
+    requested_dump_init();
+    s_main = Tamarind::platform::sampled_thread_current();
+    Tamarind::platform::stack_trace_prepare();
+    try {
+        std::thread([] {
+            pthread_setname_np(pthread_self(), "psx-freeze-hb");
+            heartbeat_thread();
+        }).detach();
+    } catch (...) {
+        return 0;
+    }
+    s_started.store(1);
+    return 1;
+}
+
+void freeze_heartbeat_fatal_dump(const char*) {
+    int expected = 0;
+    if (!s_fatal_dumped.compare_exchange_strong(expected, 1)) return;
+    const Snapshot s = take_snapshot();
+    s_last_wedge_kind = WEDGE_FATAL;
+    write_dump(s);
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+/* What the host frame feeds the debug server and diagnostics once per
+ * vertical blank: frame records, input overrides from debug clients, the
+ * input-to-present latency ring and the video present telemetry. */
+#ifndef TAMARIND_DEBUG_HOST_FRAME_DIAG_H
+#define TAMARIND_DEBUG_HOST_FRAME_DIAG_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The FMV-quiet flag, the display ring and the fingerprint ring
+ * (debug/frame_history.h). */
+int debug_server_set_fmv_quiet(int fmv_active);
+void debug_server_record_display_frame(void);
+void debug_server_history_frame(void);
+void psx_headroom_record_frame(void);
+/* Pad words a debug client forces on port 1 or 2 (negative: none). */
+int debug_server_get_input_override(void);
+int debug_server_get_input_override_port2(void);
+/* 1 when the debug server supplies a host pad (headless runs). */
+int debug_server_get_host_pad(uint16_t* buttons, uint8_t* axes, uint8_t* lt, uint8_t* rt);
+void host_frame_stamp(uint64_t frame, uint32_t a, uint32_t b);
+
+void latency_ring_frame_begin(void);
+void latency_ring_mark(int stage);
+void latency_ring_restamp_input(void);
+void latency_ring_set_present_mode(int swap_interval);
+
+/* How the presented picture was composed (path 1: software) and whether a
+ * present succeeded. */
+void psx_video_telemetry_compose(int path, int scale, int a, int b, int out_w, int out_h, int c, int d);
+void psx_video_telemetry_present(int ok);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

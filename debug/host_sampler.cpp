@@ -1,0 +1,108 @@
+// The sample is taken inside the emulation thread's own signal handler (the
+// platform sampler), so the globals read there are consistent with the
+// instruction pointer, as with a suspended thread.
+#include "debug/host_sampler.h"
+
+#include "platform/stack_trace.h"
+#include "platform/thread_sampler.h"
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/gpu/gpu_ports.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr uint64_t kRing = 1048576;
+
+HostSample s_ring[kRing];
+std::atomic<uint64_t> s_seq{0};
+std::atomic<int> s_supported{0};
+std::atomic<int> s_stopped{0};
+std::mutex s_sample_lock;
+uintptr_t s_image_base = 0;
+Tamarind::platform::SampledThread s_target;
+
+struct Probe {
+    uint32_t frame, render_pass, function, in_exception;
+};
+
+void read_guest(void* user) {
+    auto* p = static_cast<Probe*>(user);
+    p->frame = static_cast<uint32_t>(s_frame_count);
+    p->render_pass = g_psx_render_pass_active ? 1 : 0;
+    p->function = g_psx_last_fn_entry;
+    p->in_exception = psx_get_in_exception() ? 1 : 0;
+}
+
+void sampler_main() {
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+        next.tv_nsec += 1000000;
+        if (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        std::lock_guard<std::mutex> lock(s_sample_lock);
+        if (s_stopped.load()) return;
+        uintptr_t pc = 0;
+        Probe probe{};
+        if (!Tamarind::platform::sample_thread(s_target, &pc, read_guest, &probe, 50)) continue;
+        const uint64_t seq = s_seq.load(std::memory_order_relaxed);
+        HostSample& r = s_ring[seq % kRing];
+        r.pc_offset = pc >= s_image_base ? pc - s_image_base : 0;
+        r.frame = probe.frame;
+        r.render_pass = probe.render_pass;
+        r.guest_function = probe.function;
+        r.in_exception = probe.in_exception;
+        s_seq.store(seq + 1, std::memory_order_release);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int host_sampler_start(void) {
+    if (s_supported.load()) return 1;
+    Tamarind::platform::program_text_range(&s_image_base, nullptr, nullptr);
+    s_target = Tamarind::platform::sampled_thread_current();
+    try {
+        std::thread([] {
+            pthread_setname_np(pthread_self(), "psx-host-sampler");
+            sampler_main();
+        }).detach();
+    } catch (...) {
+        return 0;
+    }
+    s_supported.store(1);
+    std::atexit(host_sampler_stop);
+    return 1;
+}
+
+void host_sampler_stop(void) {
+    if (!s_supported.load()) return;
+    std::lock_guard<std::mutex> lock(s_sample_lock);
+    s_stopped.store(1);
+}
+
+int host_sampler_supported(void) { return s_supported.load(); }
+uint64_t host_sampler_seq(void) { return s_seq.load(); }
+uintptr_t host_sampler_image_base(void) { return s_image_base; }
+
+int host_sampler_get(uint64_t seq, HostSample* out) {
+    const uint64_t total = s_seq.load(std::memory_order_acquire);
+    if (!out || seq >= total || total - seq > kRing) return 0;
+    *out = s_ring[seq % kRing];
+    return 1;
+}
+
+}  // extern "C"

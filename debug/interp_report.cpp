@@ -1,0 +1,126 @@
+#include "debug/interp_report.h"
+
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
+#include "runtime/validity/dirty_ram.h"
+
+namespace {
+
+constexpr uint32_t kKernelEnd = 0x10000u;
+constexpr int kHottest = 32;
+char s_buffer[16384];
+
+int place_of(uint32_t pc) {
+    const uint32_t p = pc & 0x1FFFFFFFu;
+    if (p < kKernelEnd) return 0;
+    if (p >= g_text_image_lo && p < g_overlay_region_floor) return 1;
+    return 2;
+}
+
+const char* const kPlaces[3] = {"kernel", "text", "overlay"};
+
+void put_totals(SafeText& t, const char* key, const uint64_t v[5]) {
+    t.s("    \"").s(key).s("\": {\"blocks_run\": ").u(v[0]).s(", \"insns_run\": ").u(v[1]).s(", \"aborts\": ").u(v[2]);
+    t.s(", \"guard_yields\": ").u(v[3]).s(", \"native_handoffs\": ").u(v[4]).s("},\n");
+}
+
+void put_misses(SafeText& t, const char* key, const uint64_t v[20], bool last) {
+    t.s("    \"").s(key).s("\": {");
+    for (int block = 0; block < 2; ++block) {
+        t.s(block ? ", \"kernel\": {" : "\"above_kernel\": {");
+        for (uint32_t r = 0; r < 10; ++r) {
+            t.s(r ? ", \"" : "\"").s(psx_interp_miss_reason_name(r)).s("\": ").u(v[block * 10 + r]);
+        }
+        t.c('}');
+    }
+    t.s(last ? "}" : "},\n");
+}
+
+}  // namespace
+
+const char* psx_interp_miss_reason_name(uint32_t code) {
+    static const char* const kNames[] = {"miss_cached", "no_unit",  "stale_bytes", "outside_window", "device_touch",
+                                         "native_off",  "diff_gate", "rank",       "bad_entry",      "mod_entry_hook"};
+    return code < 10 ? kNames[code] : "unknown";
+}
+
+void interp_report_append(SafeText& out) {
+    SafeText t(s_buffer, sizeof s_buffer);
+    // The interpreter's preload record, closed at game entry: words 0..4 the
+    // totals then, 5..10 dispatches and instructions per place (kernel, text,
+    // the rest), 11 the frame. It keeps no address or entry counts.
+    DirtyPreloadRecord pre{};
+    dirty_ram_pc_table_preload(&pre);
+    const bool started = fntrace_is_game_started() != 0;
+    const uint64_t now[5] = {g_dirty_ram_blocks_run, g_dirty_ram_insns_run, g_dirty_ram_aborts,
+                             g_dirty_ram_guard_yields, g_dirty_ram_native_handoffs};
+    // No overlay loader exists yet: its miss counts are all 0.
+    const uint64_t misses[20] = {};
+    uint32_t lo = 0, hi = 0;
+    const int armed = dirty_ram_text_image_range(&lo, &hi);
+    uint64_t mismatches = 0;
+    uint32_t last[5] = {};
+    dirty_ram_text_exact_mismatch_stats(&mismatches, last);
+    t.s("{\n    \"text_guard\": {\"armed\": ").u(armed ? 1 : 0).s(", \"lo\": ").q_hex8(lo).s(", \"hi\": ").q_hex8(hi);
+    t.s(", \"native_blocked\": ").u(dirty_ram_text_native_blocked()).s(", \"diverged_pages\": ");
+    t.u(dirty_ram_text_diverged_pages()).s(", \"exact_mismatches\": ").u(mismatches);
+    t.s(", \"last_mismatch\": {\"range\": ").q_hex8(last[0]).s(", \"len\": ").u(last[1]).s(", \"at\": ").q_hex8(last[2]);
+    t.s(", \"live_byte\": ").u(last[3]).s(", \"image_byte\": ").u(last[4]).s("}},\n");
+    t.s("    \"ranges\": {\"kernel_end\": ").q_hex8(kKernelEnd).s(", \"text_lo\": ").q_hex8(g_text_image_lo);
+    t.s(", \"text_hi\": ").q_hex8(g_overlay_region_floor).s("},\n");
+    put_totals(t, "interpreter", now);
+    uint64_t after[5];
+    for (int i = 0; i < 5; ++i) after[i] = started && now[i] >= pre.v[i] ? now[i] - pre.v[i] : 0;
+    put_totals(t, "interpreter_after_game_entry", after);
+    uint64_t addresses = 0, place_addr[3] = {}, place_hits[3] = {}, place_entries[3] = {};
+    int hot[kHottest];
+    int hot_count = 0;
+    for (int i = 0; i < DIRTY_PC_TABLE_SIZE; ++i) {
+        const DirtyPcEntry& e = g_dirty_ram_pc_table[i];
+        if (!e.key || !e.dispatches) continue;
+        ++addresses;
+        const int p = place_of(e.key);
+        ++place_addr[p];
+        place_hits[p] += e.dispatches;
+        place_entries[p] += e.fresh_entries;
+        // Keep the 32 most hit, most hits first, ties by lower pc.
+        auto better = [](const DirtyPcEntry& a, const DirtyPcEntry& b) {
+            return a.dispatches > b.dispatches || (a.dispatches == b.dispatches && a.key < b.key);
+        };
+        int at = hot_count;
+        while (at > 0 && better(e, g_dirty_ram_pc_table[hot[at - 1]])) --at;
+        if (at >= kHottest) continue;
+        if (hot_count < kHottest) ++hot_count;
+        for (int k = hot_count - 1; k > at; --k) hot[k] = hot[k - 1];
+        hot[at] = i;
+    }
+    t.s("    \"per_address\": {\"table_size\": ").u(DIRTY_PC_TABLE_SIZE).s(", \"addresses\": ").u(addresses);
+    t.s(", \"by_place\": {");
+    for (int p = 0; p < 3; ++p) {
+        t.s(p ? ", \"" : "\"").s(kPlaces[p]).s("\": {\"addresses\": ").u(place_addr[p]).s(", \"hits\": ");
+        t.u(place_hits[p]).s(", \"entries\": ").u(place_entries[p]).c('}');
+    }
+    t.s("}, \"preload\": {\"game_started\": ").u(started ? 1 : 0).s(", \"frame\": ").u(pre.v[11]);
+    t.s(", \"addresses\": 0, \"by_place\": {");
+    for (int p = 0; p < 3; ++p) {
+        t.s(p ? ", \"" : "\"").s(kPlaces[p]).s("\": {\"addresses\": 0, \"hits\": ").u(pre.v[5 + 2 * p]);
+        t.s(", \"entries\": 0, \"insns\": ").u(pre.v[6 + 2 * p]).c('}');
+    }
+    const uint64_t* at_entry = started ? &pre.v[0] : now;
+    t.s("}, \"interpreter\": {\"blocks_run\": ").u(at_entry[0]).s(", \"insns_run\": ").u(at_entry[1]);
+    t.s(", \"aborts\": ").u(at_entry[2]).s(", \"guard_yields\": ").u(at_entry[3]).s(", \"native_handoffs\": ");
+    t.u(at_entry[4]).s("}}, \"hottest_max\": ").u(kHottest).s(", \"hottest\": [");
+    for (int k = 0; k < hot_count; ++k) {
+        const DirtyPcEntry& e = g_dirty_ram_pc_table[hot[k]];
+        t.s(k ? ",\n      " : "\n      ").s("{\"pc\": ").q_hex8(e.key).s(", \"place\": \"").s(kPlaces[place_of(e.key)]);
+        t.s("\", \"hits\": ").u(e.dispatches).s(", \"entries\": ").u(e.fresh_entries).s(", \"insns\": ").u(e.instructions);
+        t.s(", \"last_caller_ra\": ").q_hex8(e.return_address).s(", \"unit_crc\": ").q_hex8(e.resident_crc);
+        t.s(", \"unit_valid\": ").u(e.resident_flag).c('}');
+    }
+    t.s("]},\n");
+    put_misses(t, "loader_miss", misses, false);
+    put_misses(t, "loader_miss_after_game_entry", misses, false);
+    put_misses(t, "loader_miss_preload", misses, true);
+    t.s("\n  }");
+    out.piece(t);
+}

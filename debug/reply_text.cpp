@@ -1,0 +1,43 @@
+#include "debug/reply_text.h"
+
+#include "debug/debug_request.h"
+#include "debug/debug_server.h"
+
+ReplyText::ReplyText(uint32_t id) {
+    text_ = "{\"id\":" + std::to_string(static_cast<int>(id)) + ",\"ok\":true";
+}
+
+ReplyText& ReplyText::add(const char* format, ...) {
+    char local[1024];
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(local, sizeof local, format, ap);
+    va_end(ap);
+    if (n < 0) return *this;
+    if (static_cast<size_t>(n) < sizeof local) {
+        text_.append(local, static_cast<size_t>(n));
+        return *this;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, format);
+    std::vsnprintf(big.data(), big.size(), format, ap);
+    va_end(ap);
+    big.pop_back();
+    text_ += big;
+    return *this;
+}
+
+ReplyText& ReplyText::item(bool& first) {
+    if (!first) text_ += ',';
+    first = false;
+    return *this;
+}
+
+void ReplyText::send() const { debug_server_send_line(text_.c_str()); }
+
+int request_int_clamped(const char* line, const char* key, int def, int lo, int hi) {
+    int v = json_get_int(line, key, def);
+    if (v < lo) v = lo;
+    if (v > hi) v = hi;
+    return v;
+}

@@ -1,0 +1,30 @@
+// Building one reply line in pieces with printf formatting (C locale).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class ReplyText {
+public:
+    explicit ReplyText(uint32_t id);
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ReplyText&
+    add(const char* format, ...);
+    // A separating comma before every list item but the first.
+    ReplyText& item(bool& first);
+    size_t size() const { return text_.size(); }
+    const std::string& text() const { return text_; }
+    // Sends the text as one reply line.
+    void send() const;
+
+private:
+    std::string text_;
+};
+
+// The value of an optional integer key, or def; values below lo become lo and
+// above hi become hi.
+int request_int_clamped(const char* line, const char* key, int def, int lo, int hi);

@@ -1,0 +1,166 @@
+#include "debug/safe_text.h"
+
+#include "psx_memory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+void SafeText::put(const char* p, size_t n) {
+    if (!ok_) return;
+    if (len_ + n + 1 > cap_) {
+        ok_ = false;
+        return;
+    }
+    std::memcpy(buf_ + len_, p, n);
+    len_ += n;
+    buf_[len_] = '\0';
+}
+
+SafeText& SafeText::s(const char* text) {
+    if (text) put(text, std::strlen(text));
+    return *this;
+}
+
+SafeText& SafeText::c(char ch) {
+    put(&ch, 1);
+    return *this;
+}
+
+SafeText& SafeText::u(uint64_t value) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    char out[24];
+    for (int k = 0; k < n; ++k) out[k] = tmp[n - 1 - k];
+    put(out, static_cast<size_t>(n));
+    return *this;
+}
+
+SafeText& SafeText::i(int64_t value) {
+    if (value < 0) {
+        c('-');
+        return u(static_cast<uint64_t>(-(value + 1)) + 1);
+    }
+    return u(static_cast<uint64_t>(value));
+}
+
+SafeText& SafeText::x(uint64_t value, int min_digits, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char tmp[16];
+    int n = 0;
+    do {
+        tmp[n++] = digits[value & 15];
+        value >>= 4;
+    } while (value);
+    while (n < min_digits && n < 16) tmp[n++] = '0';
+    char out[16];
+    for (int k = 0; k < n; ++k) out[k] = tmp[n - 1 - k];
+    put(out, static_cast<size_t>(n));
+    return *this;
+}
+
+SafeText& SafeText::q_hex8(uint32_t value) { return s("\"0x").x(value, 8).c('"'); }
+
+SafeText& SafeText::esc(const char* text, size_t max_out, bool controls_to_space) {
+    if (!text) return *this;
+    size_t written = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        char item[2];
+        size_t n = 0;
+        if (*p == '"' || *p == '\\') {
+            item[0] = '\\';
+            item[1] = static_cast<char>(*p);
+            n = 2;
+        } else if (*p < 0x20) {
+            if (!controls_to_space) continue;
+            item[0] = ' ';
+            n = 1;
+        } else {
+            item[0] = static_cast<char>(*p);
+            n = 1;
+        }
+        if (written + n > max_out) break;
+        put(item, n);
+        written += n;
+    }
+    return *this;
+}
+
+SafeText& SafeText::hex_bytes(const uint8_t* bytes, size_t count) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t k = 0; k < count; ++k) {
+        const char pair[2] = {kDigits[bytes[k] >> 4], kDigits[bytes[k] & 15]};
+        put(pair, 2);
+    }
+    return *this;
+}
+
+SafeText& SafeText::piece(const SafeText& other) {
+    if (other.ok() && ok_ && len_ + other.size() + 1 <= cap_) {
+        put(other.data(), other.size());
+    }
+    return *this;
+}
+
+bool safe_write_file(const char* name, const char* data, size_t size) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        const ssize_t w = write(fd, data + done, size - done);
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (close(fd) != 0) ok = false;
+    if (!ok) unlink(name);
+    return ok;
+}
+
+bool safe_write_file_replacing(const char* name, const char* data, size_t size) {
+    char tmp[512];
+    const size_t n = std::strlen(name);
+    if (n + 5 > sizeof tmp) return false;
+    std::memcpy(tmp, name, n);
+    std::memcpy(tmp + n, ".tmp", 5);
+    if (!safe_write_file(tmp, data, size)) return false;
+    if (rename(tmp, name) != 0) {
+        unlink(tmp);
+        return false;
+    }
+    return true;
+}
+
+uint32_t safe_peek_guest(uint32_t addr, uint8_t* out, uint32_t len) {
+    const uint32_t phys = addr & 0x1FFFFFFFu;
+    if (phys >= 0x1F800000u && phys < 0x1F800000u + PSX_SCRATCHPAD_SIZE) {
+        if (!g_psx_scratchpad) return 0;
+        const uint32_t off = phys - 0x1F800000u;
+        const uint32_t n = len < PSX_SCRATCHPAD_SIZE - off ? len : PSX_SCRATCHPAD_SIZE - off;
+        std::memcpy(out, g_psx_scratchpad + off, n);
+        return n;
+    }
+    if (addr & 0x1F800000u) return 0;
+    if (!g_psx_ram || g_psx_ram_size == 0) return 0;
+    const uint32_t off = addr & 0x7FFFFFu & g_psx_ram_mask;
+    if (off >= g_psx_ram_size) return 0;
+    const uint32_t n = len < g_psx_ram_size - off ? len : g_psx_ram_size - off;
+    std::memcpy(out, g_psx_ram + off, n);
+    return n;
+}
+
+void safe_peek_entry(SafeText& t, const char* name, uint32_t addr, uint32_t len, bool first) {
+    static uint8_t bytes[PSX_SCRATCHPAD_SIZE];
+    const uint32_t n = safe_peek_guest(addr, bytes, len > sizeof bytes ? sizeof bytes : len);
+    if (!first) t.c(',');
+    t.c('"').s(name).s("\":{\"addr\":").q_hex8(addr).s(",\"len\":").u(n).s(",\"hex\":\"").hex_bytes(bytes, n).s("\"}");
+}

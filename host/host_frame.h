@@ -1,0 +1,61 @@
+// The host frame: the one place where the host side runs. The GPU calls
+// sdl_vblank_present at every emulated vertical blank, on the emulation
+// thread, while the guest is suspended in its vblank. The frame samples
+// input, drains events, runs the nested menus, decides whether this vblank
+// is presented (fast forward presents only some), paces to the guest's rate,
+// presents the picture and pumps the sound, then hands over to the render
+// thread and dynamic resolution.
+#pragma once
+
+#include <cstdint>
+
+struct HostFrameResult {
+    int32_t netplay_step = 0;     // 1: the entry runs the netplay barrier
+    int32_t skipped = 0;          // left without presenting and without pacing
+    int32_t input_override = -1;  // player 1's override word (negative: none)
+};
+
+// Configuration set at start-up (plain values).
+extern int g_render_thread;
+extern int g_render_thread_frames;
+extern int g_present_thread;
+extern int g_present_thread_slots;
+extern int g_frame_generation;
+extern int g_gl_fbo_present;
+extern int g_ws_adaptive_view;
+extern int g_ws_adaptive_max_num;
+extern int g_ws_adaptive_max_den;
+extern int g_ws_native_wide;
+extern int g_ws_engaged;
+extern int g_ws_projection_mode;
+extern int g_fast_forward_toggle_mode;
+extern int g_hotkey_pad_save_state_menu;
+extern int g_hotkey_pad_rewind;
+extern int g_hotkey_pad_fast_forward;
+extern int g_hotkey_pad_fast_forward_toggle;
+extern int g_direct_shortcut_allowed;  // bit per chord: rewind, save-state menu, fast forward, toggle
+extern int g_offline_pad_count;
+// Player-1 host buttons held back from the game by hotkey chords.
+extern uint32_t g_p1_claim_latched;
+extern uint32_t g_p1_claimed_buttons;
+
+void sdl_vblank_present();
+void sdl_vblank_present_body(HostFrameResult* result);
+// 1 while this frame runs faster than real time.
+int psx_presentation_fast_forward();
+
+// The present step: the displayed picture to the window through the active
+// presenter (entered from the body with its fast-forward flag).
+void host_present_frame(bool fast_forward);
+// Presents the held software frame again (menus, pause, netplay hold).
+void host_represent_held_frame();
+// After a state load the next frame is presented whatever it shows.
+void host_frame_force_present_after_load();
+// A new session (run start, state load): skip counters, 24-bit tracking,
+// forced present and the pacer start again.
+void present_session_reset();
+
+// Frames presented and vblanks seen since the last reset (tests, bench).
+uint64_t host_frame_presented_count();
+// Everything of the host frame back at its start values (tests).
+void host_frame_reset();

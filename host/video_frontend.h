@@ -1,0 +1,26 @@
+// The game window's front end: opens the window (title, size for the display
+// aspect, icon, fullscreen mode), makes the software path's SDL renderer,
+// present texture and pixel buffer, reads the host display cadence, and
+// registers the host frame with the GPU's vertical blank. Closing undoes it.
+#pragma once
+
+#include <string>
+
+struct HostVideoOptions {
+    std::string title = "Ruckus Zovirarodu";
+    int fullscreen = 0;    // 0 windowed, 1 borderless, 2 exclusive
+    int window_width = 0;  // 0: sized from the display
+    int window_height = 0; // with a width: exact size (scripted captures, tests)
+    bool hidden = false;
+    const char* argv0 = nullptr;
+};
+
+// 0 when the window and the presenter are up; otherwise -1 with the refusal
+// message (the video_init refusal's text) in *error.
+int host_video_open(const HostVideoOptions& options, std::string* error);
+// Destroys presenter and window (the teardown's order: texture, renderer,
+// window), and unregisters the host frame.
+void host_video_close();
+// The start-up's host-side settings read from the environment once:
+// PSX_VSYNC, PSX_LOW_LATENCY_INPUT and the cadence switches.
+void host_video_read_env();

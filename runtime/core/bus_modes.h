@@ -1,0 +1,27 @@
+/* The bus's recording modes: which recorder or replay is watching guest
+ * accesses. The core keeps them (the bus, the memory helpers and the charge
+ * test them on every access); the dynamic execution layer switches them and
+ * supplies the recorders (runtime/dynamic/dynamic_hooks.h). */
+#ifndef TAMARIND_CORE_BUS_MODES_H
+#define TAMARIND_CORE_BUS_MODES_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern uint32_t g_ls_mode;          /* 0 off, 1 record bus results, 2 replay them */
+extern uint32_t g_ls_replay_active; /* 1 while the shadow replays */
+extern int g_ls_suppress_record;    /* nesting count; nothing is recorded while nonzero */
+extern uint32_t g_ds_recording;     /* a data-shard recording window is open */
+/* Set while a compiled overlay shard runs; the bus calls it before every
+ * store so the shard's pending cycles reach the clock first. */
+extern void (*g_overlay_flush_pending_cycles)(void);
+extern int32_t g_shadow_mmio_watch; /* added to g_shadow_mmio_hits per I/O access */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

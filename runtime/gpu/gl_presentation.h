@@ -1,0 +1,135 @@
+/* What the host frame uses of the OpenGL renderer and its presentation: the
+ * render and present threads, the OpenGL presenters, swap interval and
+ * display-rate timing, live internal scale changes, the dynamic-resolution
+ * controllers and the slow-present vsync fallback shared with the software
+ * presenter. */
+#ifndef TAMARIND_GPU_GL_PRESENTATION_H
+#define TAMARIND_GPU_GL_PRESENTATION_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Render thread of the OpenGL renderer. */
+int gl_renderer_render_thread_start(int frames_in_flight);
+void gl_renderer_render_thread_frame_boundary(void);
+int gl_renderer_render_thread_active(void);
+void gl_renderer_render_thread_measure(int on);
+typedef struct GlRenderThreadCosts {
+    uint64_t frames_measured;
+    uint64_t render_ns;
+    uint64_t cpu_ns;
+    uint64_t gpu_ns;
+    uint64_t gpu_frames;
+    uint64_t frames_dropped;
+} GlRenderThreadCosts;
+void gl_renderer_render_thread_costs(GlRenderThreadCosts* out);
+void gl_renderer_flush_cpu_uploads(void);
+void gl_renderer_sync_cpu(void);
+int gl_renderer_vendor_is_nvidia(void);
+
+/* Presentation. */
+void gl_renderer_set_present_thread(int wanted, int slots);
+void gl_renderer_set_frame_generation(int on);
+void gl_renderer_set_frame_generation_method(int method);
+void gl_renderer_frame_gen_configure(double host_hz, double guest_fps);
+void gl_renderer_set_interpolation(int mode, double host_hz, int fps, double source_hz);
+void gl_renderer_set_interpolation_suspended(int suspended);
+int gl_renderer_interpolation_owns_cadence(void);
+void gl_renderer_set_swap_interval(int interval);
+void gl_renderer_invalidate_display_rate(void);
+void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns);
+void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t aa, int native43);
+int gl_renderer_present_wide_fbo(int x, int y, int h, uint8_t aa);
+void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t aa, int nearest, int flags, uint64_t cycle,
+                         uint64_t frame, uint32_t movie_epoch, uint32_t stream_generation, int stream_start_lba,
+                         int delivered_lba, uint32_t decode_count);
+void gl_renderer_present_blank(void);
+void gl_renderer_set_fmv_filter(int filter);
+void gl_renderer_note_present_depth24(int depth24);
+void gl_renderer_set_display_aspect(int num, int den);
+int gl_renderer_set_scanlines(int on, float strength);
+
+/* Vsync switched off after slow presents (any presenter). */
+int psx_present_vsync_disabled(void);
+void psx_present_disable_vsync(void);
+/* Counts one slow present; answers the count so far. */
+int psx_present_note_slow(void);
+
+/* Internal scale. */
+int gl_renderer_internal_scale_live_capable(void);
+int gl_renderer_set_internal_scale_live(int scale);
+int gl_renderer_dynamic_resolution_ceiling(void);
+int gl_renderer_step_internal_scale_now(int level);
+void gl_renderer_host_ledger(uint64_t* a, uint64_t* b, uint64_t* c, uint64_t* swap_ticks, uint64_t* e,
+                             uint64_t* swaps);
+typedef struct GlDynresStats {
+    int level;
+    int ceiling;
+    uint64_t steps;
+    uint64_t deferred;
+    int last_from;
+    int last_to;
+    double last_ms;
+    double last_prep_ms;
+    double last_seed_ms;
+    double last_rects_ms;
+    double last_wide_ms;
+    uint64_t hr_reallocs;
+    uint64_t wide_reallocs;
+} GlDynresStats;
+void gl_renderer_dynres_stats(GlDynresStats* out);
+/* A mod's internal-resolution code, 0 when none. */
+int psx_mod_internal_resolution_request(void);
+
+/* Dynamic-resolution controllers: one record serves the main-thread
+ * controller (dynres_) and the render-thread controller (dynrt_). */
+typedef struct DynresParams {
+    double lateness;      /* main: a frame is late beyond period x this */
+    double budget_margin; /* render thread: share of the period kept free */
+} DynresParams;
+typedef struct DynresController {
+    DynresParams params;
+    int floor, ceiling, level, forced;
+    double hold_until;
+    const char* last_reason;
+    double last_reason_t;
+    uint64_t windows;
+    uint64_t downs, ups, undos, relapses, held_windows, guest_bound_windows, thin_windows, fast_downs;
+    double load, vblank_hz, scaled_share, bp_share, guest_hz;
+    int late, guest_bound, over, descent_armed;
+    double down_blocked_until;
+    double step_cost_s;
+} DynresController;
+typedef struct DynresSample {
+    double period, elapsed, busy;
+    int blocked;
+} DynresSample;
+typedef struct DynrtSample {
+    double period, elapsed;
+    uint64_t frames;
+    double render, waits;
+    int blocked;
+} DynrtSample;
+void dynres_default_params(DynresParams* p);
+void dynrt_default_params(DynresParams* p);
+void dynres_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start);
+void dynrt_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start);
+int dynres_sample(DynresController* c, double now_s, DynresSample s);
+int dynrt_sample(DynresController* c, double now_s, DynrtSample s);
+void dynres_hold(DynresController* c, double now_s, double seconds);
+void dynrt_hold(DynresController* c, double now_s, double seconds);
+int dynres_force(DynresController* c, int level);
+int dynrt_force(DynresController* c, int level);
+void dynres_note_step_cost(DynresController* c, double seconds);
+double dynres_up_blocked_s(const DynresController* c, int level, double now_s);
+double dynrt_up_blocked_s(const DynresController* c, int level, double now_s);
+void dynrt_arm_descent(DynresController* c);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,237 @@
+/* The frame of a hand-written translated routine: one native function per
+ * guest routine that runs the guest code on the CPU context, written with
+ * the macros below so every routine has the same boundaries.
+ *
+ *   PSX_ROUTINE(name) {              void name(CPUState* ctx)
+ *       PSX_ENTER(name);             entry store, nesting count, resume ladder
+ *       PSX_BLOCK(C_0540);           a basic block's charge, from the
+ *       ...                          routine's own charge table
+ *   L_00000548:                      a resume point (label named by its
+ *       PSX_BLOCK(C_0548);           guest address; the ladder jumps here)
+ *       PSX_GOTO_IF(c, L_x, tgt, fall)  branch inside the routine
+ *       PSX_CALL(target, ret)        call: ra = ret, then leave
+ *       PSX_JUMP(target)             any transfer out (return: PSX_JUMP(ra))
+ *   }
+ *
+ * Every block starts with its charge; loads and stores go through the bus
+ * with their alignment traps; each transfer flushes batched cycles and
+ * checks interrupts at the address where execution continues; every
+ * transfer that leaves the routine sets the pc word and returns to the
+ * dispatcher. Registers are r[n] (r[0] is never written); a routine with
+ * resume points declares no initialised local that the ladder of
+ * PSX_ENTER could jump past (keep values in guest registers). The generated
+ * header of the routine lists (PSX_ENTRY_name, PSX_RESUMES_name,
+ * PSX_LADDER_name) supplies the entry and the resume ladder, so a resume
+ * point in the lists without its label in the body does not compile.
+ *
+ * Charges: a block costs its instruction count (times 5 for ROM code) plus
+ * 2 per load; each routine keeps them in one enum, its charge table, written
+ * with PSX_KCOST / PSX_KSPAN (kernel code in RAM) or PSX_RCOST / PSX_RSPAN
+ * (ROM), so a cost is corrected in one place. */
+#ifndef TAMARIND_PSX_ROUTINE_FRAME_H
+#define TAMARIND_PSX_ROUTINE_FRAME_H
+
+#include "psx_generated.h"
+#include "runtime/core/cpu_timing.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Block charge of n instructions with l loads, and of the guest code
+ * [start, end) with l loads. */
+#define PSX_KCOST(n, l) ((n) + 2 * (l))
+#define PSX_RCOST(n, l) (5 * (n) + 2 * (l))
+#define PSX_KSPAN(start, end, l) PSX_KCOST(((end) - (start)) / 4, (l))
+#define PSX_RSPAN(start, end, l) PSX_RCOST(((end) - (start)) / 4, (l))
+
+#define PSX_ROUTINE(name) void name(CPUState* ctx)
+
+/* Entry: entry store, nesting count, then the resume ladder on the pc word
+ * (a word that names no resume point starts at the entry). */
+#define PSX_ENTER(name)                           \
+    uint32_t* const r = ctx->gpr;                 \
+    (void)r;                                      \
+    g_psx_last_fn_entry = PSX_ENTRY_##name;       \
+    g_psx_cyc_bb_defer++;                         \
+    if (PSX_RESUMES_##name) {                     \
+        uint32_t rw_ = ctx->pc;                   \
+        if (rw_ != 0) {                           \
+            ctx->pc = 0;                          \
+            PSX_LADDER_##name(rw_)                \
+        }                                         \
+    }
+
+/* Exit on every path: nesting count down, batched cycles flushed at 0. */
+#define PSX_EXIT()               \
+    do {                         \
+        psx_cyc_bb_defer_end();  \
+        return;                  \
+    } while (0)
+
+#define PSX_BLOCK(cost) psx_cpu_charge((uint32_t)(cost))
+
+/* The interrupt check of a control transfer that continues at t. */
+static inline void psx_frame_transfer_check(CPUState* ctx, uint32_t t) {
+    psx_cyc_batch_flush();
+    psx_check_interrupts_at(ctx, t);
+}
+
+/* Branch inside the routine: the delay slot has run; check at the target
+ * (taken) or at the address after the delay slot (not taken). */
+#define PSX_GOTO_IF(cond, label, taken_pc, fall_pc)      \
+    do {                                                 \
+        if (cond) {                                      \
+            psx_frame_transfer_check(ctx, (taken_pc));   \
+            goto label;                                  \
+        }                                                \
+        psx_frame_transfer_check(ctx, (fall_pc));        \
+    } while (0)
+#define PSX_GOTO(label, target_pc)                     \
+    do {                                               \
+        psx_frame_transfer_check(ctx, (target_pc));    \
+        goto label;                                    \
+    } while (0)
+
+/* Leave the routine for t through the dispatcher. */
+#define PSX_JUMP(target)                       \
+    do {                                       \
+        uint32_t t_ = (target);                \
+        psx_frame_transfer_check(ctx, t_);     \
+        ctx->pc = t_;                          \
+        PSX_EXIT();                            \
+    } while (0)
+#define PSX_CALL(target, return_pc)            \
+    do {                                       \
+        uint32_t c_ = (target);                \
+        r[PSX_REG_RA] = (return_pc);           \
+        PSX_JUMP(c_);                          \
+    } while (0)
+
+/* Loads: base + offset computed by the caller; pc = the load's guest address.
+ * A misaligned address traps and the destination keeps its value. */
+static inline int psx_frame_misaligned(CPUState* ctx, uint32_t a, uint32_t mask, uint32_t pc) {
+    if ((a & mask) == 0) return 0;
+    psx_unaligned_access(ctx, a, pc);
+    return 1;
+}
+#define PSX_LW(dst, addr, ipc)                                                   \
+    do {                                                                        \
+        uint32_t a_ = (addr);                                                   \
+        if (psx_frame_misaligned(ctx, a_, 3u, (ipc))) PSX_EXIT();                \
+        (dst) = psx_native_span_word(ctx->read_word, a_);                       \
+    } while (0)
+#define PSX_LH(dst, addr, ipc)                                                   \
+    do {                                                                        \
+        uint32_t a_ = (addr);                                                   \
+        if (psx_frame_misaligned(ctx, a_, 1u, (ipc))) PSX_EXIT();                \
+        (dst) = (uint32_t)(int32_t)(int16_t)psx_native_span_half(ctx->read_half, a_); \
+    } while (0)
+#define PSX_LHU(dst, addr, ipc)                                                  \
+    do {                                                                        \
+        uint32_t a_ = (addr);                                                   \
+        if (psx_frame_misaligned(ctx, a_, 1u, (ipc))) PSX_EXIT();                \
+        (dst) = psx_native_span_half(ctx->read_half, a_) & 0xFFFFu;             \
+    } while (0)
+#define PSX_LB(dst, addr) ((dst) = (uint32_t)(int32_t)(int8_t)psx_native_span_byte(ctx->read_byte, (addr)))
+#define PSX_LBU(dst, addr) ((dst) = psx_native_span_byte(ctx->read_byte, (addr)) & 0xFFu)
+
+/* Stores: the store's guest address is noted first; the write always goes
+ * through the callback. */
+#define PSX_SW(addr, value, ipc)                                                 \
+    do {                                                                        \
+        uint32_t a_ = (addr);                                                   \
+        if (psx_frame_misaligned(ctx, a_, 3u, (ipc))) PSX_EXIT();                \
+        g_debug_last_store_pc = (ipc);                                           \
+        psx_native_store_word(ctx->write_word, a_, (value));                    \
+    } while (0)
+#define PSX_SH(addr, value, ipc)                                                 \
+    do {                                                                        \
+        uint32_t a_ = (addr);                                                   \
+        if (psx_frame_misaligned(ctx, a_, 1u, (ipc))) PSX_EXIT();                \
+        g_debug_last_store_pc = (ipc);                                           \
+        psx_native_store_half(ctx->write_half, a_, (value));                    \
+    } while (0)
+#define PSX_SB(addr, value, ipc)                                                 \
+    do {                                                                        \
+        g_debug_last_store_pc = (ipc);                                           \
+        psx_native_store_byte(ctx->write_byte, (addr), (value));                \
+    } while (0)
+
+/* ADD/ADDI and SUB at guest address pc: an overflow traps (the report names
+ * pc) and the destination keeps its value. */
+#define PSX_ADD(dst, a, b, ipc)                                       \
+    do {                                                             \
+        uint32_t x_ = (a), y_ = (b);                                 \
+        if (psx_add_overflows(x_, y_)) {                             \
+            ctx->pc = (ipc);                                          \
+            psx_arith_overflow(ctx);                                 \
+            PSX_EXIT();                                              \
+        }                                                            \
+        (dst) = x_ + y_;                                             \
+    } while (0)
+#define PSX_SUB(dst, a, b, ipc)                                       \
+    do {                                                             \
+        uint32_t x_ = (a), y_ = (b);                                 \
+        if (psx_sub_overflows(x_, y_)) {                             \
+            ctx->pc = (ipc);                                          \
+            psx_arith_overflow(ctx);                                 \
+            PSX_EXIT();                                              \
+        }                                                            \
+        (dst) = x_ - y_;                                             \
+    } while (0)
+
+/* Coprocessor 0. MFC0 names its destination as the last delayed
+ * coprocessor load. */
+static inline void psx_frame_mfc0(CPUState* ctx, unsigned rd, unsigned creg) {
+    ctx->gpr[rd] = ctx->cop0[creg];
+    ctx->load_pending_reg = (uint8_t)rd;
+    ctx->load_pending_absorb = 0;
+}
+#define PSX_MFC0(rd, creg) psx_frame_mfc0(ctx, (rd), (creg))
+#define PSX_MTC0(creg, value) (ctx->cop0[(creg)] = (value))
+static inline void psx_frame_rfe(CPUState* ctx) {
+    uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_rfe_mark_escape();
+}
+#define PSX_RFE() psx_frame_rfe(ctx)
+
+/* Multiply and divide with their latency and the MFHI/MFLO interlock. */
+#define PSX_MFHI(rd) (r[(rd)] = ctx->hi, psx_muldiv_stall(ctx))
+#define PSX_MFLO(rd) (r[(rd)] = ctx->lo, psx_muldiv_stall(ctx))
+static inline void psx_frame_mult(CPUState* ctx, uint32_t a, uint32_t b) {
+    int64_t p = (int64_t)(int32_t)a * (int64_t)(int32_t)b;
+    ctx->lo = (uint32_t)p;
+    ctx->hi = (uint32_t)((uint64_t)p >> 32);
+    psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
+}
+#define PSX_MULT(a, b) psx_frame_mult(ctx, (a), (b))
+
+/* SYSCALL at guest address pc: the service either names where to go on
+ * (the routine leaves) or lets the next instruction run. */
+#define PSX_SYSCALL(ipc)                              \
+    do {                                             \
+        ctx->pc = (ipc);                              \
+        if (psx_syscall(ctx, r[PSX_REG_V0])) PSX_EXIT(); \
+        ctx->pc = 0;                                 \
+    } while (0)
+#define PSX_BREAK(code, ipc) psx_break(ctx, (code), (ipc))
+
+/* Guard before the instruction at pc inside the patch range that starts at
+ * start: once guest software has changed a word of the range, the range runs
+ * in the interpreter from pc and comes back at the range's end. */
+#define PSX_PATCH_GUARD(start_hex, ipc)                      \
+    do {                                                    \
+        if (!psx_patch_intact_##start_hex(ctx)) PSX_JUMP(ipc); \
+    } while (0)
+
+/* The end of a routine, or the state restore of an exception: inside an
+ * exception delivery it leaves the delivery and does not return. */
+#define PSX_RESTORE_ESCAPE() ((void)psx_restore_state_escape())
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,61 @@
+/* What the host frame uses of savestates, rewind, replay, scripted capture,
+ * the determinism self-check and the netplay session, once per vertical
+ * blank: their per-frame hooks, the overlays they draw over the picture, and
+ * the netplay queries that steer pacing and presentation. */
+#ifndef TAMARIND_STATE_HOST_FRAME_STATE_H
+#define TAMARIND_STATE_HOST_FRAME_STATE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Savestates and their menu. Read-and-clear flags of the last state load. */
+int savestate_take_load_failed(void);
+int savestate_take_load_completed(void);
+int savestate_title_blocked(void);
+int psx_mod_netplay_savestates_supported(void);
+void psx_savestate_menu_set_unavailable(const char* text);
+void psx_savestate_menu_set_state(int open, int slot);
+int psx_savestate_menu_needs_present(void);
+
+/* Rewind. */
+int psx_rewind_is_open(void);
+int psx_rewind_title_blocked(void);
+void psx_rewind_note_frame(void);
+void psx_rewind_present_tick(uint32_t ms);
+int psx_rewind_needs_present(void);
+/* The rewind strip as an ARGB image (1), and how far it has slid in (0..1). */
+int psx_rewind_overlay_image(const uint32_t** pixels, int* w, int* h);
+float psx_rewind_slide(void);
+
+/* Scripted capture. */
+void psx_capture_begin(void);
+/* 1 when the capture is complete and the run should end. */
+int psx_capture_vblank(void);
+void psx_capture_input(int* port1, int* port2);
+
+/* Determinism self-check. */
+void psx_selfcheck_flush_load(void);
+int psx_selfcheck_input_locked(void);
+int psx_selfcheck_resim_active(void);
+void psx_selfcheck_finish_frame(int flag);
+
+/* Netplay session queries (no session exists in this system). */
+int psx_netplay_is_resimulating(void);
+int psx_netplay_is_host(void);
+void psx_netplay_finish_frame(void);
+int psx_netplay_catchup_budget(void);
+void psx_netplay_catchup_consume_frame(void);
+void psx_netplay_rb_flush_resume(void);
+int psx_netplay_rb_tip_holding(void);
+void netplay_barrier_admit(int input_word);
+void netplay_note_present(void);
+uint32_t psx_netplay_sim_tick(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,82 @@
+// Request value lookup and reply escaping: the envelope every command uses.
+#include "debug/debug_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string str(const char* line, const char* key, size_t cap = 64) {
+    char out[1024];
+    const char* r = json_get_str(line, key, out, cap);
+    return r ? std::string(r) : std::string("(null)");
+}
+
+TEST(DebugRequest, StringValues) {
+    const struct {
+        const char* line;
+        const char* key;
+        size_t cap;
+        const char* expect;
+    } cases[] = {
+        {R"({"cmd":"frame"})", "cmd", 64, "frame"},
+        {R"({"cmd": "frame" })", "cmd", 64, "frame"},
+        {R"({"addr":2147483648})", "addr", 64, "0x80000000"},
+        {R"({"n":010})", "n", 64, "0xA"},
+        {R"({"n":"010"})", "n", 64, "010"},
+        {R"({"flag":true,"x":1})", "flag", 64, "true"},
+        {R"({"s":"a\"b"})", "s", 64, "a\\"},
+        {R"({"s":,"t":1})", "s", 64, ""},
+        {R"({"s":"unterminated)", "s", 64, "unterminated"},
+        {R"({"other":1})", "s", 64, "(null)"},
+        {R"({"n":99999999999999999999999})", "n", 64, "0xFFFFFFFFFFFFFFFF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(str(c.line, c.key, c.cap), c.expect) << c.line;
+    const std::string hundred(100, 'q');
+    EXPECT_EQ(str(("{\"s\":\"" + hundred + "\"}").c_str(), "s", 64), hundred.substr(0, 63));
+    char tiny[1];
+    EXPECT_STREQ(json_get_str(R"({"s":"abc"})", "s", tiny, 1), "");
+}
+
+TEST(DebugRequest, IntegerValues) {
+    const struct {
+        const char* line;
+        int expect;
+    } cases[] = {
+        {R"({"cmd":"x","id":"12"})", 12}, {R"({"cmd":"x","id":true})", -5}, {R"({"cmd":"x"})", -5},
+        {R"({"note":"id","id":5})", -5},  {R"({"id":2147483648})", 2147483647}, {R"({"id":-99999999999})", -2147483647 - 1},
+        {R"({"id":0x10})", 16},            {R"({"id":010})", 8},              {R"({"id":+3})", -5},
+        {R"({"id":7.9})", 7},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json_get_int(c.line, "id", -5), c.expect) << c.line;
+}
+
+TEST(DebugRequest, Escaping) {
+    char out[64];
+    json_escape_string(out, sizeof out, "a\tb\"c\\d\xc3\xa9");
+    EXPECT_STREQ(out, "a\\u0009b\\\"c\\\\d\xc3\xa9");
+    json_escape_string(out, 6, "ab\"\"cd");  // an item that does not fit ends the output
+    EXPECT_STREQ(out, "ab\\\"");
+    json_escape_string(out, 4, "\x01");
+    EXPECT_STREQ(out, "");
+    json_escape_string(out, sizeof out, nullptr);
+    EXPECT_STREQ(out, "");
+}
+
+TEST(DebugRequest, CommandNames) {
+    char name[64];
+    debug_request_command_name("{\"cmd\":\"frame\",\"id\":1}", name);
+    EXPECT_STREQ(name, "frame");
+    debug_request_command_name("quit  \r", name);
+    EXPECT_STREQ(name, "quit");
+    debug_request_command_name("  ping", name);
+    EXPECT_STREQ(name, "  ping");
+    debug_request_command_name("{\"id\":9}", name);
+    EXPECT_STREQ(name, "{\"id\":9}");
+    const std::string longname(100, 'n');
+    debug_request_command_name(longname.c_str(), name);
+    EXPECT_EQ(std::string(name), longname.substr(0, 63));
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// The debug server in a whole process: real sockets, the I/O thread beside a
+// stand-in emulation thread, clients in Python and nc, the run report on
+// every way out and the freeze dump of a wedged loop.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/socket.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Tamarind::platform;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// The host program running on a thread of the test; result() waits for it.
+class Host {
+public:
+    Host(const fs::path& dir, const std::string& mode, int ms, std::vector<std::string> env = {})
+        : port_(tcp_free_loopback_port()) {
+        ProcessOptions o;
+        o.working_dir = dir;
+        std::vector<std::string> e{"PATH=/usr/bin:/bin", "LC_ALL=C"};
+        e.insert(e.end(), env.begin(), env.end());
+        o.environment = e;
+        o.timeout = std::chrono::milliseconds(60000);
+        std::vector<std::string> argv{TAMARIND_DEBUG_TEST_HOST, std::to_string(port_), mode, std::to_string(ms)};
+        run_ = std::async(std::launch::async, [argv, o] { return run_process(argv, o); });
+    }
+    ~Host() {
+        if (run_.valid()) run_.wait();
+    }
+    uint16_t port() const { return port_; }
+    ProcessResult result() { return run_.get(); }
+    // Waits until the server accepts connections.
+    bool wait_listening() {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            SocketHandle s = tcp_connect_loopback(port_, 1000);
+            if (s != kInvalidSocket) {
+                socket_close(s);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    uint16_t port_;
+    std::future<ProcessResult> run_;
+};
+
+// One request on its own connection; everything the server sent until it
+// closed the connection.
+std::string request(uint16_t port, const std::string& bytes, int timeout_ms = 40000) {
+    SocketHandle s = tcp_connect_loopback(port, timeout_ms);
+    if (s == kInvalidSocket) return "(no connection)";
+    socket_send_all(s, bytes.data(), bytes.size(), 1 << 20, 2000, 5000, nullptr, nullptr);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const long n = socket_receive(s, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    socket_close(s);
+    return out;
+}
+
+json first_line(const std::string& reply) { return json::parse(reply.substr(0, reply.find('\n'))); }
+
+TEST(DebugServerProcess, PythonClientGetsPingFrameUnknownAndErrorReplies) {
+    TempDir dir;
+    Host host(dir.path(), "serve", 4000);
+    ASSERT_TRUE(host.wait_listening());
+    const fs::path python = find_program("python3");
+    ASSERT_FALSE(python.empty());
+    const std::string port = std::to_string(host.port());
+    ProcessResult r = run_process({python.string(), TAMARIND_DEBUG_CLIENT_PY, port, "{\"cmd\":\"ping\",\"id\":7}",
+                                   "ping", "{\"cmd\":\"frame\",\"id\":3}", "{\"cmd\":\"no_such\",\"id\":4}",
+                                   "{\"cmd\":\"read_ram\",\"id\":5}", "not json at all {{{"});
+    ASSERT_TRUE(r.succeeded()) << describe(r) << r.err << r.out;
+    std::vector<json> replies;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        const size_t end = r.out.find('\n', at);
+        replies.push_back(json::parse(r.out.substr(at, end - at)));
+        at = end + 1;
+    }
+    ASSERT_EQ(replies.size(), 6u) << r.out;
+    EXPECT_EQ(replies[0][0], json::parse(R"({"id":0,"ok":true,"pong":true,"io_thread":true})"));
+    EXPECT_EQ(replies[1][0]["ok"], true);
+    EXPECT_TRUE(replies[1][0].contains("dispatch_miss_total")) << "a bare ping is the emulation thread's";
+    EXPECT_EQ(replies[2][0]["id"], 3);
+    EXPECT_TRUE(replies[2][0]["frame"].is_number_unsigned());
+    EXPECT_EQ(replies[3][0], json::parse(R"({"id":4,"ok":false,"error":"unknown command"})"));
+    EXPECT_EQ(replies[4][0], json::parse(R"({"id":5,"ok":false,"error":"missing addr"})"));
+    EXPECT_EQ(replies[5][0]["ok"], false);
+    EXPECT_EQ(replies[5][0]["error"], "unknown command");
+    host.result();
+}
+
+TEST(DebugServerProcess, NetcatGetsReplies) {
+    const fs::path nc = find_program("nc");
+    if (nc.empty()) GTEST_SKIP() << "nc is not installed (scripts/setup.sh installs netcat-openbsd)";
+    TempDir dir;
+    Host host(dir.path(), "serve", 4000);
+    ASSERT_TRUE(host.wait_listening());
+    const std::string port = std::to_string(host.port());
+    const struct {
+        std::string line;
+        std::string expect;
+    } cases[] = {
+        {"{\"cmd\":\"ping\"}\n", "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n"},
+        {"{\"cmd\":\"bogus\",\"id\":12}\n", "{\"id\":12,\"ok\":false,\"error\":\"unknown command\"}\n"},
+        {"{\"cmd\":\"pause\",\"id\":3}\n",
+         "{\"id\":3,\"ok\":false,\"error\":\"pause is removed; query a ring buffer (fn_entry_tail, wtrace_dump, "
+         "gpu_frame_dump, etc.) instead of synthesizing a snapshot\"}\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions o;
+        o.stdin_text = c.line;
+        o.timeout = std::chrono::milliseconds(20000);
+        ProcessResult r = run_process({nc.string(), "-N", "127.0.0.1", port}, o);
+        EXPECT_TRUE(r.succeeded()) << describe(r) << r.err;
+        EXPECT_EQ(r.out, c.expect);
+    }
+    ProcessOptions o;
+    o.stdin_text = "frame\n";
+    ProcessResult r = run_process({nc.string(), "-N", "127.0.0.1", port}, o);
+    EXPECT_EQ(first_line(r.out)["ok"], true) << r.out;
+    host.result();
+}
+
+TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
+    TempDir dir;
+    Host host(dir.path(), "block", 4000);
+    ASSERT_TRUE(host.wait_listening());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the loop is now blocked
+    // A request for the emulation thread waits; meanwhile another client's
+    // ping is answered at once, and a silent client holds nobody up.
+    SocketHandle silent = tcp_connect_loopback(host.port(), 10000);
+    auto frame = std::async(std::launch::async, [&] { return request(host.port(), "{\"cmd\":\"frame\",\"id\":9}\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto t0 = Clock::now();
+    const std::string pong = request(host.port(), "{\"cmd\":\"ping\",\"id\":1}\n");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_EQ(pong, "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n");
+    EXPECT_LT(waited, 1000);
+    EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "frame must wait";
+    const std::string reply = frame.get();
+    EXPECT_EQ(first_line(reply)["id"], 9) << reply;
+    // The silent client is sent away with an error once its read deadline passes.
+    std::string late;
+    char buf[512];
+    for (long n; (n = socket_receive(silent, buf, sizeof buf)) > 0;) late.append(buf, static_cast<size_t>(n));
+    socket_close(silent);
+    EXPECT_EQ(first_line(late)["ok"], false) << late;
+    host.result();
+}
+
+TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
+    TempDir dir;
+    Host host(dir.path(), "serve", 30000);
+    ASSERT_TRUE(host.wait_listening());
+    EXPECT_EQ(request(host.port(), "quit   \n"), "{\"id\":0,\"ok\":true}\n");
+    ProcessResult r = host.result();
+    EXPECT_EQ(r.end, ProcessEnd::exited) << describe(r);
+    EXPECT_EQ(r.exit_code, 0);
+    const json report = json::parse(read_file(dir / "psx_last_run_report.json"));
+    EXPECT_EQ(report["reason"], "atexit");
+    EXPECT_EQ(report["exit_origin"], "tcp_quit");
+}
+
+TEST(DebugServerProcess, ListensOnLoopbackOnly) {
+    const fs::path ss = find_program("ss");
+    if (ss.empty()) GTEST_SKIP() << "ss is not installed (scripts/setup.sh installs iproute2)";
+    TempDir dir;
+    Host host(dir.path(), "serve", 3000);
+    ASSERT_TRUE(host.wait_listening());
+    ProcessResult r = run_process({ss.string(), "-Hltn", "sport = :" + std::to_string(host.port())});
+    ASSERT_TRUE(r.succeeded()) << describe(r) << r.err;
+    // Every listening socket on the port has the local address 127.0.0.1.
+    std::istringstream lines(r.out);
+    int listeners = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string state, recv_q, send_q, local;
+        fields >> state >> recv_q >> send_q >> local;
+        EXPECT_EQ(local, "127.0.0.1:" + std::to_string(host.port())) << line;
+        ++listeners;
+    }
+    EXPECT_EQ(listeners, 1) << r.out;
+    // A second server on the same port is refused at bind.
+    TempDir dir2;
+    ProcessOptions o;
+    o.working_dir = dir2.path();
+    ProcessResult second =
+        run_process({TAMARIND_DEBUG_TEST_HOST, std::to_string(host.port()), "serve", "100"}, o);
+    EXPECT_NE(second.out.find("tamarind: debug server bind(" + std::to_string(host.port()) + ") FAILED"),
+              std::string::npos)
+        << second.out;
+    host.result();
+}
+
+TEST(DebugServerProcess, MalformedRequestsGetErrorsAndNothingCrashes) {
+    TempDir dir;
+    Host host(dir.path(), "serve", 5000);
+    ASSERT_TRUE(host.wait_listening());
+    const uint16_t port = host.port();
+    // A 10,000-byte line without a line feed runs as its first 8,191 bytes.
+    std::string longline = "{\"cmd\":\"frame\",\"id\":2,\"pad\":\"" + std::string(10000, 'x');
+    EXPECT_EQ(first_line(request(port, longline))["id"], 2);
+    EXPECT_EQ(request(port, "\n"), "") << "an empty line gets no reply";
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":5}\r\n{\"cmd\":\"quit\"}\n"))["id"], 5)
+        << "only the first line of a connection runs";
+    const std::string binary("\x01\xff\xfe{\"cmd\":\x00zz\n", 14);
+    EXPECT_EQ(first_line(request(port, binary))["ok"], false);
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"write_bulk\",\"addr\":\"0x80000000\",\"hex\":\"zz\"}\n")),
+              json::parse(R"({"id":0,"ok":false,"error":"bad hex"})"));
+    // Still alive and serving.
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":77}\n"))["id"], 77);
+    host.result();
+}
+
+struct ExitCase {
+    const char* name;
+    const char* mode;
+    const char* reason;
+    const char* origin;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class RunReport : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(RunReport, EveryWayOutLeavesAParseableReport) {
+    const ExitCase& c = GetParam();
+    TempDir dir;
+    Host host(dir.path(), c.mode, 20000);
+    ASSERT_TRUE(host.wait_listening());
+    ProcessResult r = host.result();
+    const std::string text = read_file(dir / "psx_last_run_report.json");
+    json report;
+    ASSERT_NO_THROW(report = json::parse(text)) << text;
+    EXPECT_EQ(report["reason"], c.reason) << text;
+    EXPECT_EQ(report["exit_origin"], c.origin);
+    EXPECT_EQ(report["cpu"]["pc"], "0x80010000");
+    EXPECT_TRUE(report["native_stack"].is_object());
+    if (std::string(c.mode) == "segv") {
+        EXPECT_EQ(r.end, ProcessEnd::signaled);
+        EXPECT_EQ(report["seh"]["access"], "write");
+        EXPECT_EQ(report["seh"]["fault_addr"], "0x0000000000000000");
+        EXPECT_GT(report["native_stack"]["total_frames"].get<int>(), 0);
+    } else if (std::string(c.mode) == "abort") {
+        EXPECT_EQ(r.end, ProcessEnd::signaled);
+        EXPECT_EQ(r.signal, 6);
+    } else {
+        EXPECT_EQ(r.end, ProcessEnd::exited) << describe(r);
+        EXPECT_EQ(r.exit_code, 0);
+    }
+    EXPECT_FALSE(fs::exists(dir / "psx_last_run_report.json.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, RunReport,
+    testing::Values(ExitCase{"NormalExit", "exit", "atexit", "test_exit"},
+                    ExitCase{"Sigterm", "term", "atexit", "signal_sigterm"},
+                    ExitCase{"Sigabrt", "abort", "signal_6", "unknown"},
+                    ExitCase{"Sigsegv", "segv", "seh", "unknown"}),
+    [](const testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
+
+TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
+    TempDir dir;
+    Host host(dir.path(), "fatal", 0);
+    ASSERT_TRUE(host.wait_listening());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const json pong = first_line(request(host.port(), "ping\n"));
+    EXPECT_EQ(pong["ok"], true);
+    const json report = json::parse(read_file(dir / "psx_last_run_report.json"));
+    EXPECT_EQ(report["reason"], "test fatal stop");
+    bool fatal_dump = false;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0) {
+            const json dump = json::parse(read_file(e.path()));
+            fatal_dump = dump["wedge_kind_name"] == "fatal";
+        }
+    }
+    EXPECT_TRUE(fatal_dump);
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    ProcessResult r = host.result();
+    EXPECT_EQ(r.exit_code, 0) << describe(r);
+    EXPECT_NE(r.err.find("FATAL: test fatal stop"), std::string::npos) << r.err;
+}
+
+TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
+    TempDir dir;
+    Host host(dir.path(), "wedge", 4500);
+    ASSERT_TRUE(host.wait_listening());
+    // The heartbeat file is rewritten about ten times a second with a ring
+    // that grows by one record a tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const json first = json::parse(read_file(dir / "psx_freeze_heartbeat.json"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const json second = json::parse(read_file(dir / "psx_freeze_heartbeat.json"));
+    EXPECT_GE(second["ring"].size(), first["ring"].size() + 3);
+    EXPECT_EQ(second["backend"], "psx-runtime");
+    ProcessResult r = host.result();
+    EXPECT_TRUE(r.succeeded()) << describe(r) << r.err;
+    // The frames slow down first (one dump from the general slot), then stop
+    // (the escalation to a hard freeze dumps from the hard slot).
+    std::map<std::string, json> dumps;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
+        const json d = json::parse(read_file(e.path()));
+        dumps[d["wedge_kind_name"].get<std::string>()] = d;
+    }
+    ASSERT_EQ(dumps.count("hard_freeze"), 1u);
+    EXPECT_LE(dumps.size(), 2u);
+    const json& dump = dumps["hard_freeze"];
+    ASSERT_TRUE(dump["main_stack"].is_array());
+    bool named = false;
+    for (const json& f : dump["main_stack"]) {
+        if (f.contains("symbol") && f["symbol"].get<std::string>().find("test_wedged_emulation_loop") != std::string::npos) {
+            named = true;
+        }
+    }
+    EXPECT_TRUE(named) << dump["main_stack"].dump(1);
+}
+
+}  // namespace

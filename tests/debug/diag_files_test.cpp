@@ -1,0 +1,61 @@
+// Files written at a client's request: bare names inside one folder only,
+// never following a link planted at the name.
+#include "debug/diag_files.h"
+#include "debug/debug_switches.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/switches.h"
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+
+TEST(DiagFiles, NamesMustBeBare) {
+    for (const char* bad : {"", ".", "..", "a/b", "/etc/passwd", "..\\x", "a\nb"}) {
+        EXPECT_NE(diag_file_name_error(bad), nullptr) << bad;
+    }
+    for (const char* good : {"x.json", ".hidden", "a b.png", "..x"}) EXPECT_EQ(diag_file_name_error(good), nullptr);
+}
+
+TEST(DiagFiles, WritesRegularFilesOnlyAndNeverFollowsALink) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    fs::create_directory(dir / "outside");
+    Tamarind::test::write_file(dir / "outside" / "victim", "keep");
+    fs::create_symlink(dir / "outside" / "victim", dir / "link.json");
+    fs::create_directory(dir / "folder.json");
+    std::string error;
+    ASSERT_TRUE(diag_write_text("out.json", "{}", &error)) << error;
+    EXPECT_EQ(read_file(dir / "out.json"), "{}");
+    EXPECT_FALSE(diag_write_text("link.json", "new", &error));
+    EXPECT_EQ(error, "target exists and is not a regular file");
+    EXPECT_EQ(read_file(dir / "outside" / "victim"), "keep");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_FALSE(diag_write_text("folder.json", "x", &error));
+    EXPECT_EQ(error, "target exists and is not a regular file");
+    EXPECT_FALSE(diag_write_text("../escape.json", "x", &error));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.json"));
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0u) << "no temporary file left behind";
+}
+
+TEST(DiagFiles, TheFolderComesFromItsSwitch) {
+    TempDir dir;
+    psx_switch_set(PSX_SW_DEBUG_DIR, dir.path().c_str());
+    debug_switches_reload_for_test();
+    std::string error;
+    EXPECT_TRUE(diag_write_text("here.txt", "x", &error)) << error;
+    psx_switch_set(PSX_SW_DEBUG_DIR, nullptr);
+    debug_switches_reload_for_test();
+    EXPECT_EQ(read_file(dir / "here.txt"), "x");
+}
+
+}  // namespace

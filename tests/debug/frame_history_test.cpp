@@ -1,0 +1,87 @@
+// Frame history, snapshot windows, capture freeze and the access recorder.
+#include "debug/debug_server.h"
+#include "debug/frame_history.h"
+#include "psx_memory.h"
+#include "runtime/gpu/gpu_ports.h"
+
+#include <gtest/gtest.h>
+
+#include "debug_reply.h"
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+TEST(FrameHistory, RecordsFramesAndSnapshotWindows) {
+    debug_frame_history_alloc();
+    EXPECT_EQ(run(R"({"cmd":"history"})"), json::parse(R"({"id":0,"ok":true,"count":0,"oldest":0,"newest":0})"));
+    EXPECT_EQ(run(R"({"cmd":"set_snapshot","slot":4,"addr":"0x80000100"})")["error"], "invalid slot (0-3)");
+    EXPECT_EQ(run(R"({"cmd":"set_snapshot","slot":0,"addr":"0x80000100"})")["addr"], "0x80000100");
+    CPUState cpu{};
+    debug_server_set_cpu(&cpu);
+    s_frame_count = 10;
+    for (int i = 0; i < 3; ++i) {
+        g_psx_ram[0x100] = static_cast<uint8_t>(0xA0 + i);
+        cpu.cop0[12] = 0x400u + static_cast<uint32_t>(i);
+        EXPECT_EQ(debug_server_record_frame(), 10u + static_cast<uint64_t>(i));
+    }
+    debug_server_set_cpu(nullptr);
+    EXPECT_EQ(s_frame_count, 13u);
+    const json h = run(R"({"cmd":"history"})");
+    EXPECT_EQ(h["count"], 13);
+    EXPECT_EQ(h["newest"], 12);
+    EXPECT_EQ(run(R"({"cmd":"get_frame","frame":11})")["cop0_sr"], "0x00000401");
+    EXPECT_EQ(run(R"({"cmd":"get_frame","frame":13})")["error"], "frame not in buffer");
+    EXPECT_EQ(run(R"({"cmd":"get_frame","frame":2})")["error"], "frame record mismatch");
+    EXPECT_EQ(run(R"({"cmd":"read_frame_ram","frame":12,"addr":"0x80000100","len":1})")["hex"], "a2");
+    EXPECT_EQ(run(R"({"cmd":"read_frame_ram","frame":12,"addr":"0x8000017E","len":4})")["error"],
+              "address not in any snapshot region for this frame");
+    EXPECT_EQ(run(R"({"cmd":"frame_range","start":10,"end":210})")["error"], "max 200 frames per request");
+    EXPECT_EQ(run(R"({"cmd":"frame_range","start":10,"end":9})")["frames"].size(), 0u);
+    const json range = run(R"({"cmd":"frame_range","start":9,"end":10})");
+    EXPECT_EQ(range["frames"][0], json::parse(R"({"frame":9,"available":false})"));
+    EXPECT_EQ(range["frames"][1]["sr"], "0x00000400");
+    EXPECT_TRUE(run(R"({"cmd":"frame_timeseries","start":9,"end":9})")["ts"][0].is_null());
+    EXPECT_EQ(run(R"({"cmd":"first_failure"})")["frame"], -1);
+    run(R"({"cmd":"set_snapshot","slot":0,"addr":"0"})");
+    EXPECT_EQ(run(R"({"cmd":"get_snapshots"})")["snapshots"][0]["active"], 0);
+}
+
+TEST(FrameHistory, CaptureFreezeAndRecorderArming) {
+    debug_frame_history_alloc();
+    s_frame_count = 990;
+    EXPECT_EQ(run(R"({"cmd":"capture_freeze","frame":0})")["frozen"], 0);
+    EXPECT_EQ(run(R"({"cmd":"capture_freeze","frame":900})")["frozen"], 1);
+    run(R"({"cmd":"capture_freeze","frame":0})");
+    const json armed = run(R"({"cmd":"record_frame","frame":1000})");
+    EXPECT_EQ(armed["armed_frame"], 1000);
+    EXPECT_EQ(armed["cur_frame"], 990);
+    EXPECT_EQ(run(R"({"cmd":"record_frame"})")["armed_frame"], -1);
+    EXPECT_EQ(run(R"({"cmd":"record_frame_dump","count":0})")["entries"].size(), 0u);
+    EXPECT_EQ(run(R"({"cmd":"record_reads_dump"})")["total"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaptureMark, MarksOnceAndReleases) {
+    EXPECT_EQ(run(R"({"cmd":"capture_mark","op":""})")["error"], "op must be status|mark|release");
+    EXPECT_EQ(run(R"({"cmd":"capture_mark"})")["frozen"], 0);
+    s_frame_count = 77;
+    const json first = run(R"({"cmd":"capture_mark","op":"mark"})");
+    s_frame_count = 80;
+    const json second = run(R"({"cmd":"capture_mark","op":"mark"})");
+    EXPECT_EQ(second["count"], first["count"]) << "a held mark is not taken again";
+    EXPECT_EQ(second["mark_frame"], 77);
+    EXPECT_EQ(second["wide_path"], "capture_mark_77_wide.png");
+    EXPECT_EQ(second["wide_ok"], 0);
+    EXPECT_EQ(run(R"({"cmd":"capture_mark","op":"release"})")["frozen"], 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Wedge classification and the freeze dump policy.
+#include "debug/freeze_heartbeat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<FreezeWindowEntry> window(uint64_t first_frame, uint64_t frames, bool pinned, uint64_t reentry = 0) {
+    std::vector<FreezeWindowEntry> w(20);
+    for (uint32_t i = 0; i < 20; ++i) {
+        w[i].frame = first_frame + frames * i / 19;
+        w[i].reentry_blocks = reentry * i;
+        w[i].interp_insns = pinned ? 5 : i;
+        w[i].func = 0x80010000u;
+        w[i].store_pc = pinned ? 0x80010010u : 0x80010010u + i;
+    }
+    return w;
+}
+
+int movie_playing(uint32_t) { return 1; }
+
+TEST(WedgeClassifier, Kinds) {
+    EXPECT_EQ(freeze_wedge_classify(window(100, 0, false).data(), 20, ~0u, nullptr), 1u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 5, false).data(), 20, ~0u, nullptr), 3u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 5, false, 30000 * 5).data(), 20, ~0u, nullptr), 2u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 60, false).data(), 20, ~0u, nullptr), 0u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 60, true).data(), 20, ~0u, nullptr), 5u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 60, true).data(), 20, 9, nullptr), 0u) << "many functions sampled";
+    EXPECT_EQ(freeze_wedge_classify(window(100, 60, true).data(), 20, ~0u, movie_playing), 0u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 60, true).data(), 1, ~0u, nullptr), 0u);
+    auto backwards = window(100, 60, false);
+    backwards.back().frame = 50;
+    EXPECT_EQ(freeze_wedge_classify(backwards.data(), 20, ~0u, nullptr), 1u);
+}
+
+TEST(WedgeClassifier, FunctionDiversity) {
+    auto sample = [](uint64_t i, uint32_t* fn, uint32_t* exc) -> int {
+        *fn = static_cast<uint32_t>(i % 12);
+        *exc = i == 3;
+        return 1;
+    };
+    EXPECT_EQ(freeze_window_fn_diversity(0, 5, 0, sample), 4u);
+    EXPECT_EQ(freeze_window_fn_diversity(0, 40, 0, sample), 9u);
+    EXPECT_EQ(freeze_window_fn_diversity(10, 5, 0, sample), 0xFFFFFFFFu);
+    EXPECT_EQ(freeze_window_fn_diversity(0, 5, 30, sample), 0xFFFFFFFFu);
+}
+
+TEST(DumpPolicy, EpisodesSlotsAndRefills) {
+    FreezeDumpPolicy p{};
+    // A slow-frames episode that escalates to a hard freeze dumps twice.
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 3, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 3, 0), 0);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 1, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 1, 0), 0);
+    EXPECT_EQ(p.dumps_written, 2u);
+    // 20 calm ticks end the episode; both slots are used: suppressed.
+    for (int i = 0; i < 20; ++i) freeze_dump_policy_observe(&p, 0, 0);
+    EXPECT_EQ(p.episode_active, 0u);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 5, 0), 0);
+    EXPECT_EQ(p.events_suppressed, 1u);
+    // 600 clean ticks refill each slot once.
+    for (int i = 0; i < 600; ++i) freeze_dump_policy_observe(&p, 0, 0);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 1, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    for (int i = 0; i < 620; ++i) freeze_dump_policy_observe(&p, 0, 0);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 3, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    for (int i = 0; i < 620; ++i) freeze_dump_policy_observe(&p, 0, 0);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 1, 0), 0) << "four dumps at most";
+    EXPECT_EQ(p.dumps_written, 4u);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 1, 1), 0) << "never after a fatal stop";
+}
+
+TEST(DumpPolicy, FailuresRetryThenUseTheSlot) {
+    FreezeDumpPolicy p{};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(freeze_dump_policy_observe(&p, 1, 0), 1) << i;
+        freeze_dump_policy_record_result(&p, 0);
+    }
+    EXPECT_EQ(freeze_dump_policy_observe(&p, 1, 0), 0);
+    EXPECT_EQ(p.dumps_failed, 3u);
+}
+
+TEST(FreezeDump, NamesAndKinds) {
+    char name[128];
+    ASSERT_EQ(freeze_dump_format_path(name, sizeof name, "psx-runtime", 1700000000, 0), 1);
+    EXPECT_STREQ(name, "psx_freeze_dump_psx-runtime_1700000000_0.json");
+    EXPECT_EQ(freeze_dump_format_path(name, 20, "psx-runtime", 1700000000, 0), 0);
+    EXPECT_STREQ(freeze_wedge_kind_name(6), "requested");
+    EXPECT_STREQ(freeze_wedge_kind_name(9), "unknown");
+}
+
+}  // namespace

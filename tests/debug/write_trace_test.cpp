@@ -1,0 +1,199 @@
+// The guest write traces: range tables, the interest set's fast path, the
+// four rings and their commands.
+#include "debug/debug_commands.h"
+#include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
+#include "debug/debug_switches.h"
+#include "debug/write_trace.h"
+#include "psx_memory.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/dma/dma.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/switches.h"
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "debug_reply.h"
+
+namespace {
+
+using json = nlohmann::json;
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+void store(uint32_t addr, uint32_t old_value, uint32_t new_value, int width = 4) {
+    debug_server_trace_write_check(addr, old_value, new_value, width);
+}
+
+class WriteTrace : public testing::Test {
+protected:
+    void SetUp() override { write_trace_reset_for_test(); }
+    void TearDown() override { write_trace_reset_for_test(); }
+};
+
+TEST_F(WriteTrace, DefaultRangesAndTableCommands) {
+    EXPECT_EQ(run(R"({"cmd":"wtrace_ranges"})")["count"], 22);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_range","lo":"0x1000","hi":"0x1000"})")["lo"], "0x00001000");
+    EXPECT_EQ(run(R"({"cmd":"wtrace_stats"})")["ranges"], 0);
+    store(0x1000, 0, 1);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_stats"})")["total"], 0) << "an empty table records nothing";
+    for (int i = 0; i < 64; ++i) {
+        // Bare decimal bounds (a quoted value would be read as hexadecimal).
+        ASSERT_EQ(run("{\"cmd\":\"wtrace_arm\",\"lo\":" + std::to_string(0x100 * i) + ",\"hi\":" +
+                      std::to_string(0x100 * i + 4) + "}")["slot"],
+                  i);
+    }
+    EXPECT_EQ(run(R"({"cmd":"wtrace_arm","lo":"0","hi":"4"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_ranges"})")["ranges"].size(), 64u);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_disarm","slot":0})")["ok"], true);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_ranges"})")["ranges"][0]["lo"], "0x00000100") << "later slots move down";
+    EXPECT_EQ(run(R"({"cmd":"wtrace_del","slot":99})")["error"], "invalid slot");
+    EXPECT_EQ(run(R"({"cmd":"wtrace_add","lo":"0"})")["error"], "missing hi");
+}
+
+TEST_F(WriteTrace, RecordsOnlyInsideArmedRanges) {
+    run(R"({"cmd":"wtrace_range","lo":"0x80001000","hi":"0x80001010"})");
+    run(R"({"cmd":"wtrace_add","lo":"0x1F800000","hi":"0x1F800400"})");
+    g_debug_last_store_pc = 0x80012340u;
+    store(0x1004, 7, 7);         // same value: recorded here
+    store(0x1800, 0, 1);         // same page, outside the range: nothing
+    store(0x1F800010, 0, 2, 2);  // scratchpad
+    g_dma_exec_depth = 1;
+    g_dma_initiator_pc = 0x80055550u;
+    g_dma_cur_ch = 2;
+    store(0x1008, 0, 3);
+    g_dma_exec_depth = 0;
+    g_dma_cur_ch = -1;
+    const json dump = run(R"({"cmd":"wtrace_dump"})");
+    ASSERT_EQ(dump["emitted"], 3) << dump.dump();
+    EXPECT_EQ(dump["entries"][0]["addr"], "0x00001004");
+    EXPECT_EQ(dump["entries"][0]["dma_ch"], -1);
+    EXPECT_EQ(dump["entries"][1]["w"], 2);
+    EXPECT_EQ(dump["entries"][2]["pc"], "0x80055550");
+    EXPECT_EQ(dump["entries"][2]["dma_ch"], 2);
+    const json by_pc = run(R"({"cmd":"wtrace_dump","pc_lo":"0x80010000","pc_hi":"0x80050000","newest":1})");
+    EXPECT_EQ(by_pc["pc_lo"], "0x80010000");
+    EXPECT_EQ(by_pc["emitted"], 2) << "the DMA record's pc is outside";
+    EXPECT_EQ(run(R"({"cmd":"wtrace_all_stats"})")["total"], 4) << "every store goes to the all-writes ring";
+    EXPECT_EQ(run(R"({"cmd":"wtrace_all_dump","addr_lo":"0x1800","addr_hi":"0x1801"})")["emitted"], 1);
+}
+
+TEST_F(WriteTrace, BootSummaryAndTransitions) {
+    for (uint32_t v : {0u, 5u, 5u}) store(0x97424, v == 0 ? 9 : 5, v);
+    store(0x97428, 0, 0xFF);
+    const json sum = run(R"({"cmd":"wtrace_boot_summary"})");
+    ASSERT_EQ(sum["distinct"], 2);
+    const json& a = sum["entries"][0];
+    EXPECT_EQ(a["writes"], 3);
+    EXPECT_EQ(a["transitions"], json::parse(R"(["0x00000000","0x00000005"])"));
+    EXPECT_EQ(a["transition_count"], 2);
+    EXPECT_EQ(a["nonzero_writes"], 2);
+    EXPECT_EQ(a["first_nonzero_new"], "0x00000005");
+    EXPECT_EQ(sum["entries"][1]["has_ff"], true);
+    const json trans = run(R"({"cmd":"wtrace_trans_dump"})");
+    EXPECT_EQ(trans["emitted"], 2) << "stores of 5 over 5 are not transitions";
+    EXPECT_EQ(run(R"({"cmd":"wtrace_trans_dump","seq_lo":"0"})")["entries"][0]["seq"], 0);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_boot_stats"})")["full"], false);
+    EXPECT_EQ(run(R"({"cmd":"call_focus_stats"})")["total"], 0);
+}
+
+TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
+    const struct {
+        const char* value;
+        int ranges;
+        const char* error;
+    } cases[] = {
+        {"0x80097000-0x80097100", 2, ""},
+        {"200-100", 1, "range 1: hi must exceed lo (physical)"},
+        {"100-200 300-400", 1, "range 2: expected hex lo-hi"},
+        {"1-2,3-4,5-6,7-8,9-a,b-c,d-e,f-10,11-12", 1, "more than 8 ranges"},
+    };
+    for (const auto& c : cases) {
+        psx_switch_set(PSX_SW_WTRACE_BOOT_RANGES, c.value);
+        debug_switches_reload_for_test();
+        write_trace_reset_for_test();
+        const json st = run(R"({"cmd":"wtrace_trans_stats"})");
+        EXPECT_EQ(st["ranges"], c.ranges) << c.value;
+        EXPECT_EQ(st["env_error"], c.error) << c.value;
+        EXPECT_EQ(run(R"({"cmd":"wtrace_boot_stats"})")["ranges"], c.ranges);
+    }
+    psx_switch_set(PSX_SW_WTRACE_BOOT_RANGES, nullptr);
+    debug_switches_reload_for_test();
+}
+
+TEST_F(WriteTrace, BusStoresReachTheHook) {
+    psx_runtime_reset_all();  // the bus with its store observer installed
+    run(R"({"cmd":"wtrace_range","lo":"0x2000","hi":"0x2004"})");
+    psx_write_word(0x80002000u, 0x12345678u);
+    const json dump = run(R"({"cmd":"wtrace_dump","newest":1,"count":1})");
+    ASSERT_EQ(dump["emitted"], 1);
+    EXPECT_EQ(dump["entries"][0]["new"], "0x12345678");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IoTrace, RegisterWritesReadsAndRanges) {
+    Tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
+    Tamarind::test::run_debug_command(R"({"cmd":"rtrace_clear"})");
+    debug_server_trace_mmio_write(0x1F801814u, 0x03000000u, 4);
+    const json m = run(R"({"cmd":"mmio_dump","addr":"0x1F801814","newest":1,"count":1})");
+    ASSERT_EQ(m["emitted"], 1);
+    EXPECT_EQ(m["entries"][0]["val"], "0x03000000");
+    debug_server_trace_mmio_read(0x1F80106Cu, 0, 4);  // ends just before the status register
+    debug_server_trace_mmio_read(0x1F801074u, 0, 4);
+    debug_server_trace_mmio_read(0x1F801803u, 0, 1);
+    debug_server_trace_mmio_read(0x1F801804u, 0, 1);
+    EXPECT_EQ(run(R"({"cmd":"rtrace_stats"})")["total"], 2);
+    EXPECT_EQ(run(R"({"cmd":"rtrace_dump","addr":"0xBF801074"})")["emitted"], 0) << "addr is compared unmasked";
+    for (int i = 0; i < 6; ++i) run(R"({"cmd":"rtrace_arm","lo":"0x1F801100","hi":"0x1F801104"})");
+    EXPECT_EQ(run(R"({"cmd":"rtrace_arm","lo":"0","hi":"4"})")["error"], "max ranges reached");
+    debug_server_run_command(R"({"cmd":"rtrace_ranges"})");
+    const std::string text = debug_server_reply_text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << "head, 8 ranges, 7 commas, closing line";
+    EXPECT_EQ(run(R"({"cmd":"rtrace_ranges"})")["count"], 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Watchpoints, SlotsEventsAndTheDirtyBreak) {
+    debug_watch_reset();
+    g_psx_ram[0x300] = 1;
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000300"})")["slot"], 0);
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000300"})")["slot"], 1);
+    for (int i = 2; i < 8; ++i) run(R"({"cmd":"watch","addr":"0x80000304"})");
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000308"})")["error"], "all watchpoint slots full (max 8)");
+    EXPECT_EQ(run(R"({"cmd":"unwatch","addr":"0x80000300"})")["ok"], true);
+    EXPECT_EQ(run(R"({"cmd":"unwatch","addr":"0x80000399"})")["error"], "watchpoint not found");
+    g_psx_ram[0x300] = 2;
+    debug_server_check_watchpoints();
+    debug_server_run_command(R"({"cmd":"frame","id":4})");
+    const std::string reply = debug_server_reply_text();
+    const size_t second = reply.find('\n') + 1;
+    const json event = json::parse(reply.substr(second, reply.find('\n', second) - second));
+    EXPECT_EQ(event["event"], "watchpoint");
+    EXPECT_EQ(event["old"], "0x01");
+    EXPECT_EQ(event["new"], "0x02");
+    debug_watch_reset();
+
+    EXPECT_EQ(run(R"({"cmd":"dirty_break_range","lo":"0x80100000","hi":"0x80100000"})")["error"], "invalid range");
+    EXPECT_EQ(run(R"({"cmd":"dirty_break_range","lo":"0x80100000","hi":"0x80200000"})")["active"], true);
+    CPUState cpu{};
+    cpu.gpr[31] = 0x80012344u;
+    EXPECT_EQ(debug_server_dirty_break_maybe_pause(0x80100010u, &cpu), 1);
+    EXPECT_EQ(debug_server_dirty_break_maybe_pause(0x80100010u, &cpu), 0) << "one shot";
+    const json st = run(R"({"cmd":"dirty_break_state"})");
+    EXPECT_EQ(st["active"], false);
+    EXPECT_EQ(st["hits"], 1);
+    EXPECT_EQ(st["ra"], "0x80012344");
+    EXPECT_EQ(st["paused"], false);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The kernel heaps: initialisation, best-fit allocation, freeing with
+// merges, resizing in place or by moving, and the zero-filled array.
+#include "bios_machine.h"
+
+#include <utility>
+#include <vector>
+
+namespace Tamarind::test {
+namespace {
+
+class KernelHeap : public BiosMachine {
+protected:
+    static constexpr uint32_t kHeap0 = 0x6544, kHeap1 = 0x6540, kEnd = 0x6538, kRegion = 0x80100000u;
+
+    uint32_t kcall(uint32_t routine, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0) {
+        const uint32_t sp = ctx.gpr[PSX_REG_SP];
+        const uint32_t v0 = call_routine(routine, a0, a1, a2);
+        EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
+        return v0;
+    }
+    uint32_t malloc0(uint32_t n) { return kcall(0x2580, n); }
+    void free0(uint32_t p) { kcall(0x2588, p); }
+    uint32_t realloc0(uint32_t p, uint32_t n) { return kcall(0x2590, p, n); }
+
+    // The free list of a heap as (block address, size) pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> free_list(uint32_t head_word) const {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (uint32_t b = word(head_word); b != kEnd && out.size() < 64; b = word(b)) out.emplace_back(b, word(b + 4));
+        return out;
+    }
+    using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
+};
+
+TEST_F(KernelHeap, InitialiseKeepsTheRoundedSize) {
+    EXPECT_EQ(kcall(0x2598, kRegion + 3, 0x1001), kEnd);
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{kRegion + 8, 0x1000}}));
+    EXPECT_EQ(kcall(0x25E0, kRegion + 0x2000, 0x100), kEnd);
+    EXPECT_EQ(free_list(kHeap1), (Blocks{{kRegion + 0x2000, 0xF8}}));
+}
+
+TEST_F(KernelHeap, AllocationRoundsAndSplits) {
+    kcall(0x2598, kRegion, 0x1001);
+    struct Case {
+        uint32_t request, block;
+    } cases[] = {{0, 8}, {1, 16}, {8, 16}, {9, 24}, {16, 24}, {100, 112}};
+    uint32_t at = kRegion;
+    for (const Case& c : cases) {
+        const uint32_t p = malloc0(c.request);
+        EXPECT_EQ(p, at + 8) << c.request;
+        EXPECT_EQ(word(at + 4), c.block) << c.request;
+        at += c.block;
+    }
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{at, 0x1000 - (at - kRegion)}}));
+    // Heap 1 is separate and empty: no block.
+    set_word(kHeap1, kEnd);
+    EXPECT_EQ(kcall(0x25C8, 4), 0u);
+}
+
+TEST_F(KernelHeap, BestFitStopsAtTheFirstExactBlock) {
+    // Free blocks of 32, 24 and 24 bytes in address order; 16 bytes need 24.
+    const uint32_t a = kRegion, b = kRegion + 0x100, c = kRegion + 0x200;
+    set_word(kHeap0, a);
+    set_word(a, b), set_word(a + 4, 32);
+    set_word(b, c), set_word(b + 4, 24);
+    set_word(c, kEnd), set_word(c + 4, 24);
+    EXPECT_EQ(malloc0(16), b + 8);
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{a, 32}, {c, 24}}));
+    // The smallest fitting block wins over an earlier larger one.
+    EXPECT_EQ(malloc0(10), c + 8);
+    EXPECT_EQ(malloc0(100), 0u);
+}
+
+TEST_F(KernelHeap, FreeMergesWithBothNeighbours) {
+    kcall(0x2598, kRegion, 0x301);
+    const uint32_t p1 = malloc0(0x38), p2 = malloc0(0x38), p3 = malloc0(0x38), p4 = malloc0(0x38);
+    ASSERT_EQ(p2, p1 + 0x40);
+    free0(p1);
+    free0(p3);
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{p1 - 8, 0x40}, {p3 - 8, 0x40}, {p4 + 0x38, 0x200}}));
+    free0(p2);  // touches both free neighbours
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{p1 - 8, 0xC0}, {p4 + 0x38, 0x200}}));
+    free0(p4);
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{kRegion, 0x300}}));
+    free0(0);  // nothing
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{kRegion, 0x300}}));
+}
+
+TEST_F(KernelHeap, ResizeInPlaceOrByMoving) {
+    kcall(0x2598, kRegion, 0x301);
+    const uint32_t p = malloc0(0x18), q = malloc0(0x18);
+    for (uint32_t i = 0; i < 0x18; i += 4) set_word(p + i, 0xA0000000u + i);
+    // Same rounded need: same pointer, nothing changes.
+    const Blocks before = free_list(kHeap0);
+    EXPECT_EQ(realloc0(p, 0x11), p);
+    EXPECT_EQ(free_list(kHeap0), before);
+    // Growing q into the free block after it keeps the pointer.
+    EXPECT_EQ(realloc0(q, 0x58), q);
+    EXPECT_EQ(word(q - 4), 0x60u);
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{q + 0x58, 0x300 - 0x20 - 0x60}}));
+    // p has no free neighbour: it moves, its data with it, and is freed.
+    const uint32_t moved = realloc0(p, 0x30);
+    EXPECT_EQ(moved, q + 0x58 + 8);
+    for (uint32_t i = 0; i < 0x18; i += 4) EXPECT_EQ(word(moved + i), 0xA0000000u + i);
+    EXPECT_EQ(free_list(kHeap0).front(), (std::pair<uint32_t, uint32_t>{p - 8, 0x20}));
+    // Shrinking splits off the tail into the list; size 0 frees.
+    EXPECT_EQ(realloc0(moved, 8), moved);
+    EXPECT_EQ(word(moved - 4), 0x10u);
+    EXPECT_EQ(realloc0(moved, 0), 0u);
+    EXPECT_EQ(realloc0(0, 8), p);  // a null pointer allocates
+}
+
+TEST_F(KernelHeap, ZeroFilledArrayCallsA0Function2B) {
+    kcall(0x2598, kRegion, 0x301);
+    uint32_t a0 = 0, a1 = 1, a2 = 0;
+    set_word(0x200 + 4 * 0x2B, 0x80079000u);
+    stub(0x80079000u, [&](CPUState& c) {
+        a0 = c.gpr[PSX_REG_A0];
+        a1 = c.gpr[PSX_REG_A1];
+        a2 = c.gpr[PSX_REG_A2];
+    });
+    ctx.gpr[PSX_REG_S0] = 0x5050u;
+    kcall(0x275C, 6, 10);
+    EXPECT_EQ(a0, kRegion + 8);
+    EXPECT_EQ(a1, 0u);
+    EXPECT_EQ(a2, 60u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_S0], 0x5050u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,89 @@
+// Window services that need no window: the default size for an aspect, the
+// icon search beside the program, and dynamic resolution staying idle
+// without the OpenGL renderer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/dynres.h"
+#include "host/host_time.h"
+#include "host/image_files.h"
+#include "host/runtime_paths.h"
+#include "host/window.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(WindowSize, FitsTheAspectIntoTheUsableDisplay) {
+    struct Case {
+        int usable_w, usable_h;  // 0: no display known
+        int wanted, num, den;
+        int w, h;
+    };
+    const Case cases[] = {
+        {1920, 1040, 0, 4, 3, 640, 480},    {2560, 1400, 0, 4, 3, 960, 720},
+        {3840, 2100, 0, 4, 3, 1600, 1200},  {1920, 1040, 500, 4, 3, 640, 480},
+        {1920, 1040, 1800, 4, 3, 1386, 1039}, {800, 600, 0, 16, 9, 800, 450},
+        {0, 0, 0, 16, 9, 853, 479},         {0, 0, 1000, 4, 3, 1000, 750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.usable_w << "x" << c.usable_h << " wanted " << c.wanted);
+        const SDL_Rect usable{0, 0, c.usable_w, c.usable_h};
+        int w = c.wanted, h = 0;
+        clamp_window_aspect_within(&w, &h, c.num, c.den, c.usable_w ? &usable : nullptr);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+TEST(WindowIcon, FoundBesideTheProgramOrInTheParentsAssets) {
+    Tamarind::test::TempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_directories(dir / "assets");
+    runtime_paths_set_module_path_for_test((dir / "bin" / "Ruckus_Zovirarodu").c_str(), true);
+    psx_window_icon_forget();
+    EXPECT_STREQ(psx_window_icon_path(nullptr), "");
+    Tamarind::test::write_file(dir / "assets" / kWindowIconFile, "x");
+    EXPECT_STREQ(psx_window_icon_path(nullptr), "") << "the search ran once; its result is kept";
+    psx_window_icon_forget();
+    EXPECT_EQ(std::string(psx_window_icon_path(nullptr)), (dir / "bin" / ".." / "assets" / kWindowIconFile).string());
+    std::filesystem::create_directories(dir / "bin" / "assets");
+    Tamarind::test::write_file(dir / "bin" / "assets" / kWindowIconFile, "x");
+    psx_window_icon_forget();
+    EXPECT_EQ(std::string(psx_window_icon_path(nullptr)), (dir / "bin" / "assets" / kWindowIconFile).string());
+    psx_window_icon_forget();
+    runtime_paths_set_module_path_for_test(nullptr, false);
+}
+
+TEST(WindowIcon, ShippedIconDecodes) {
+    const std::string bytes =
+        Tamarind::test::read_file(std::filesystem::path(TAMARIND_SOURCE_DIR) / "assets" / kWindowIconFile);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h));
+    EXPECT_EQ(w, h);
+    EXPECT_GE(w, 32);
+    psx_apply_window_icon(nullptr, nullptr);  // no window: nothing happens
+}
+
+TEST(DynamicResolution, StaysIdleWithoutOpenGL) {
+    dynres_setup();
+    EXPECT_FALSE(dynres_enabled());
+    EXPECT_EQ(psx_dynres_force(3), -1);
+    int enabled = -1, level = -1, floor = -1, ceiling = -1;
+    psx_dynres_summary(&enabled, &level, &floor, &ceiling);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(floor, 0);
+    psx_dynres_summary(nullptr, nullptr, nullptr, nullptr);
+    char json[2048];
+    psx_dynres_status_json(json, sizeof json);
+    EXPECT_EQ(std::string(json).rfind("\"enabled\":0,\"requested\":0,", 0), 0u) << json;
+    EXPECT_NE(std::string(json).find("\"up_blocked\":{}"), std::string::npos) << json;
+    dynres_tick();
+    EXPECT_STREQ(dynres_hold_text(), "");
+}
+
+}  // namespace

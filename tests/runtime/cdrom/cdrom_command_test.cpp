@@ -1,0 +1,208 @@
+// The command set through the registers: every answer and interrupt kind,
+// second responses and their delays, queueing behind an unacknowledged
+// interrupt, and the interrupt enable.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "cdrom_guest.h"
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/disc/iso_reader.h"
+
+namespace Tamarind::cdrom_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class CdromCommandTest : public CdromGuestTest {
+public:
+    // Reads sector 16 and pauses, so that a last-sector header exists.
+    static void ReadOneAndPause() {
+        start_read(16, 0x80);
+        ASSERT_EQ(next().kind, 1);
+        ASSERT_EQ(command(0x09).kind, 3);
+        ASSERT_EQ(next().kind, 2);
+    }
+};
+
+Bytes msf(uint32_t absolute) { return {bcd(absolute / 4500), bcd(absolute / 75 % 60), bcd(absolute % 75)}; }
+
+TEST_F(CdromCommandTest, AnswersAndInterruptKindsOfEveryCommand) {
+    const TestDisc& d = test_disc();
+    PS1::ISOReader reader;
+    ASSERT_TRUE(reader.Open(d.game.cue.string()));
+    const uint32_t end = d.sectors + 150;
+    const uint32_t track2 = reader.TrackStartLBA(2) + 150;
+    struct Case {
+        const char* name;
+        bool disc;
+        std::function<void()> setup;
+        uint8_t cmd;
+        Bytes params;
+        int kind;
+        Bytes bytes;
+        int kind2 = 0;  // second response, 0: none
+        Bytes bytes2 = {};
+        // Cycles from the command to the second's line: the delay, but not
+        // before the first is acknowledged (5,000), then 5,000 to be seen.
+        uint64_t second_at = 0;
+    };
+    const auto none = [] {};
+    const auto motor_off = [] {
+        ASSERT_EQ(command(0x08).kind, 3);
+        ASSERT_EQ(next().kind, 2);
+    };
+    const auto filter_and_mode = [] {
+        ASSERT_EQ(command(0x0D, {0x01, 0x02}).kind, 3);
+        ASSERT_EQ(command(0x0E, {0xA0}).kind, 3);
+    };
+    const Case cases[] = {
+        {"Getstat", true, none, 0x01, {}, 3, {0x02}},
+        {"Getstat, no disc", false, none, 0x01, {}, 3, {0x10}},
+        {"Setloc", true, none, 0x02, {0x00, 0x02, 0x16}, 3, {0x02}},
+        {"Setloc, two parameters", true, none, 0x02, {0x00, 0x02}, 3, {0x02}},
+        {"Setloc, sector 0x75", true, none, 0x02, {0x00, 0x02, 0x75}, 5, {0x03, 0x10}},
+        {"Setloc, nibble above 9", true, none, 0x02, {0x00, 0x0A, 0x00}, 5, {0x03, 0x10}},
+        {"Play, audio track", true, none, 0x03, {0x02}, 3, {0x82}},
+        {"Play, data track", true, none, 0x03, {0x01}, 5, {0x03, 0x10}},
+        {"Play, no such track", true, none, 0x03, {0x09}, 5, {0x03, 0x10}},
+        {"Play, no disc", false, none, 0x03, {}, 5, {0x11}},
+        {"ReadN, no disc", false, none, 0x06, {}, 5, {0x11}},
+        {"MotorOn, motor on", true, none, 0x07, {}, 5, {0x03, 0x20}},
+        {"MotorOn", true, motor_off, 0x07, {}, 3, {0x00}, 2, {0x02}, 30000 + 5000},
+        {"Stop", true, none, 0x08, {}, 3, {0x02}, 2, {0x00}, 30000 + 5000},
+        {"Pause, idle", true, none, 0x09, {}, 3, {0x02}, 2, {0x02}, 5000 + 5000},
+        {"Init", true, none, 0x0A, {}, 3, {0x02}, 2, {0x02}, 131072 + 5000},
+        {"Init, no disc", false, none, 0x0A, {}, 3, {0x10}, 2, {0x10}, 131072 + 5000},
+        {"Mute", true, none, 0x0B, {}, 3, {0x02}},
+        {"Demute", true, none, 0x0C, {}, 3, {0x02}},
+        {"Setfilter", true, none, 0x0D, {0x01, 0x02}, 3, {0x02}},
+        {"Setmode", true, none, 0x0E, {0x80}, 3, {0x02}},
+        {"Getparam", true, filter_and_mode, 0x0F, {}, 3, {0x02, 0xA0, 0x00, 0x01, 0x02}},
+        {"GetlocL, no sector yet", true, none, 0x10, {}, 5, {0x03, 0x80}},
+        {"GetlocL", true, ReadOneAndPause, 0x10, {}, 3, {0x00, 0x02, 0x16, 0x02, 0x00, 0x00, 0x08, 0x00}},
+        {"GetlocP", true, ReadOneAndPause, 0x11, {}, 3, {0x01, 0x01, 0x00, 0x00, 0x17, 0x00, 0x02, 0x17}},
+        {"GetTN", true, none, 0x13, {}, 3, {0x02, 0x01, 0x03}},
+        {"GetTN, no disc", false, none, 0x13, {}, 3, {0x10, 0x01, 0x01}},
+        {"GetTD 0", true, none, 0x14, {0x00}, 3, {0x02, msf(end)[0], msf(end)[1]}},
+        {"GetTD AA", true, none, 0x14, {0xAA}, 3, {0x02, msf(end)[0], msf(end)[1]}},
+        {"GetTD 2", true, none, 0x14, {0x02}, 3, {0x02, msf(track2)[0], msf(track2)[1]}},
+        {"GetTD, no disc", false, none, 0x14, {0x00}, 5, {0x11, 0x80}},
+        {"SeekL", true, none, 0x15, {}, 3, {0x42}, 2, {0x22}, 5000 + 5000},
+        {"SeekP", true, none, 0x16, {}, 3, {0x42}, 2, {0x22}, 5000 + 5000},
+        {"SeekL, no disc", false, none, 0x15, {}, 5, {0x15}},
+        {"Test 20", true, none, 0x19, {0x20}, 3, {0x94, 0x09, 0x19, 0xC0}},
+        {"Test 05", true, none, 0x19, {0x05}, 3, {0x00, 0x00}},
+        {"Test, other", true, none, 0x19, {0x04}, 3, {0x02}},
+        {"GetID", true, none, 0x1A, {}, 3, {0x02}, 2, {0x02, 0x00, 0x20, 0x00, 'S', 'C', 'E', 'A'}, 33868 + 5000},
+        {"GetID, no disc", false, none, 0x1A, {}, 3, {0x10}, 5, {0x18, 0x80}, 33868 + 5000},
+        {"ReadTOC", true, none, 0x1E, {}, 3, {0x02}, 2, {0x02}, 30000000 + 5000},
+        {"command 0x00", true, none, 0x00, {}, 5, {0x03}},
+        {"command 0x1F", true, none, 0x1F, {}, 5, {0x03}},
+        {"command 0x50", true, none, 0x50, {}, 5, {0x03}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::reset_machine_core();
+        if (c.disc) mount(d.game.cue);
+        c.setup();
+        send(c.cmd, c.params);
+        const uint64_t t0 = psx_cycle_count;
+        Reply first = next(100000);
+        EXPECT_EQ(first.kind, c.kind);
+        EXPECT_EQ(first.bytes, c.bytes);
+        EXPECT_EQ(first.waited, 5000u);
+        Reply second = next(c.kind2 ? 40'000'000 : 200'000);
+        EXPECT_EQ(second.kind, c.kind2);
+        if (c.kind2) {
+            EXPECT_EQ(second.bytes, c.bytes2);
+            EXPECT_EQ(psx_cycle_count - t0, c.second_at);
+        }
+    }
+}
+
+TEST_F(CdromCommandTest, ACommandWrittenUnderAnInterruptWaitsForTheAcknowledge) {
+    mount(test_disc().game.cue);
+    send(0x01);
+    ASSERT_NE(wait_line(100000), ~0ull);
+    EXPECT_EQ(status() & 0x80, 0);
+    send(0x0E, {0x80});
+    EXPECT_EQ(status() & 0x80, 0x80);  // busy: a command waits
+    EXPECT_EQ(status() & 0x08, 0x08);  // its parameters went with it
+    run(50000);
+    EXPECT_EQ(flag(), 3);
+    EXPECT_EQ(response(), Bytes{0x02});  // still the Getstat answer
+    ack();
+    // Released 5,000 cycles after the acknowledge, seen 5,000 after that.
+    Reply rep = next(100000);
+    EXPECT_EQ(rep.kind, 3);
+    EXPECT_EQ(rep.waited, 10000u);
+    EXPECT_EQ(status() & 0x80, 0);
+    EXPECT_EQ(command(0x0F).bytes, (Bytes{0x02, 0x80, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(CdromCommandTest, TheSecondResponseComesAtTheAcknowledgeOrWhenItIsDueWhicheverIsLater) {
+    mount(test_disc().game.cue);
+    ASSERT_EQ(command(0x08).kind, 3);
+    ASSERT_EQ(next().kind, 2);
+    // Acknowledged late: INT2 is set at the acknowledge.
+    send(0x07);
+    ASSERT_NE(wait_line(100000), ~0ull);
+    run(40000);
+    ack();
+    Reply late = next(100000);
+    EXPECT_EQ(late.kind, 2);
+    EXPECT_EQ(late.waited, 5000u);
+    // Acknowledged early: INT2 when the motor delay ends.
+    ASSERT_EQ(command(0x08).kind, 3);
+    ASSERT_EQ(next().kind, 2);
+    send(0x07);
+    const uint64_t t0 = psx_cycle_count;
+    ASSERT_EQ(next().kind, 3);
+    ASSERT_EQ(next().kind, 2);
+    EXPECT_EQ(psx_cycle_count - t0, 35000u);
+}
+
+TEST_F(CdromCommandTest, ANewCommandCancelsAnOutstandingSecondResponse) {
+    mount(test_disc().game.cue);
+    ASSERT_EQ(command(0x1A).kind, 3);
+    ASSERT_EQ(command(0x01).kind, 3);
+    EXPECT_EQ(next(200000).kind, 0);  // GetID's identification never comes
+}
+
+TEST_F(CdromCommandTest, AMaskedInterruptShowsInTheFlagButNotAtTheController) {
+    mount(test_disc().game.cue);
+    w(0, 1);
+    w(2, 0x00);  // interrupt enable off
+    send(0x01);
+    EXPECT_EQ(wait_line(50000), ~0ull);
+    EXPECT_EQ(flag(), 3);
+    w(0, 1);
+    EXPECT_EQ(r(3) & 0x1F, 3);  // index 1: the flag register
+    w(0, 0);
+    EXPECT_EQ(r(3), 0x00);  // index 0: the enable register
+    w(0, 1);
+    w(2, 0x1F);
+    EXPECT_NE(wait_line(10), ~0ull);  // enabling lets the standing one through
+}
+
+TEST_F(CdromCommandTest, ParametersBeyondSixteenAreDroppedAndTheStatusBitsFollowTheFifos) {
+    mount(test_disc().game.cue);
+    EXPECT_EQ(status(), 0x18);  // index 0, no parameters, room for more
+    w(0, 0);
+    for (int i = 0; i < 15; ++i) w(2, 0x11);
+    EXPECT_EQ(status() & 0x18, 0x10);
+    w(2, 0x11);
+    EXPECT_EQ(status() & 0x18, 0x00);  // full
+    w(2, 0x22);                        // a 17th byte is dropped
+    w(0, 1);
+    w(3, 0x40);  // the acknowledge register empties the parameters
+    EXPECT_EQ(status() & 0x18, 0x18);
+    EXPECT_EQ(status() & 0x03, 0x01);
+    EXPECT_EQ(r(1), 0);  // nothing to read
+}
+
+}  // namespace
+}  // namespace Tamarind::cdrom_test

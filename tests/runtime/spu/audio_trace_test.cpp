@@ -1,0 +1,147 @@
+// The audio trace (taps, counters, events, WAV dumps) and the audio sync
+// settings.
+#include <cstring>
+#include <vector>
+
+#include "runtime/spu/audio_trace.h"
+#include "support/temp_dir.h"
+#include "runtime/spu/spu_test_support.h"
+
+namespace Tamarind::test {
+namespace {
+
+class AudioTrace : public SpuTest {
+protected:
+    void SetUp() override {
+        SpuTest::SetUp();
+        audio_trace_reset();
+    }
+    void TearDown() override {
+        audio_trace_reset();
+        psx_audio_sync_reset();
+        SpuTest::TearDown();
+    }
+};
+
+TEST_F(AudioTrace, FramesAreCountedByMagnitude) {
+    const int16_t frames[] = {-32768, 0, 256, -256, 0, 0, 257, 3};
+    audio_trace_pcm(AUDIO_TAP_CD_IN, frames, 4);
+    AudioTraceStats s;
+    audio_trace_get_stats(&s);
+    EXPECT_EQ(s.total[AUDIO_TAP_CD_IN], 4u);
+    EXPECT_EQ(s.nonsilent[AUDIO_TAP_CD_IN], 3u);
+    EXPECT_EQ(s.audible[AUDIO_TAP_CD_IN], 2u);
+    EXPECT_EQ(s.peak[AUDIO_TAP_CD_IN], 32768);
+    // Ignored: bad tap, null frames, no frames.
+    audio_trace_pcm(4, frames, 1);
+    audio_trace_pcm(0, nullptr, 1);
+    audio_trace_pcm(0, frames, 0);
+    EXPECT_EQ(audio_trace_tap_total(0), 0u);
+    EXPECT_EQ(audio_trace_tap_total(7), 0u);
+}
+
+TEST_F(AudioTrace, EventsKeepPumpStatistics) {
+    AudioTraceStats s;
+    audio_trace_get_stats(&s);
+    EXPECT_EQ(s.queue_lowater, 0u);  // none recorded yet
+    audio_trace_event(AUDIO_EV_RENDER, 512, 90);
+    audio_trace_event(AUDIO_EV_RENDER, 512, 40);
+    audio_trace_event(AUDIO_EV_UNDERRUN, 3, 1);
+    audio_trace_event(AUDIO_EV_MUTE, 0, 2);
+    audio_trace_event(AUDIO_EV_UNMUTE, 1764, 0);
+    audio_trace_event(AUDIO_EV_SKIP, 40000, 0);
+    audio_trace_get_stats(&s);
+    EXPECT_EQ(s.pump_calls, 2u);
+    EXPECT_EQ(s.queue_hiwater, 90u);
+    EXPECT_EQ(s.queue_lowater, 40u);
+    EXPECT_EQ(s.underruns, 1u);
+    EXPECT_EQ(s.mute_events, 1u);
+    EXPECT_EQ(s.unmute_events, 1u);
+    EXPECT_EQ(s.pump_skips, 1u);
+    EXPECT_EQ(s.events_total, 6u);
+    AudioTraceEvent ev[10];
+    audio_trace_note_frame(77);
+    spu_set(0x1F801C04, 0x1000);  // a register write is traced
+    uint32_t n = audio_trace_events_get(ev, 10);
+    ASSERT_EQ(n, 7u);
+    EXPECT_EQ(ev[0].kind, AUDIO_EV_RENDER);
+    EXPECT_EQ(ev[6].kind, AUDIO_EV_REG);
+    EXPECT_EQ(ev[6].a, 0x1F801C04u);
+    EXPECT_EQ(ev[6].b, 0x1000u);
+    EXPECT_EQ(ev[6].frame, 77u);
+    EXPECT_EQ(ev[6].seq, 6u);
+    EXPECT_EQ(audio_trace_events_get(ev, 2), 2u);
+    EXPECT_EQ(ev[1].kind, AUDIO_EV_REG);
+}
+
+// Frames whose samples name their own index.
+std::vector<int16_t> numbered(uint32_t first, uint32_t count) {
+    std::vector<int16_t> f(2u * count);
+    for (uint32_t i = 0; i < count; ++i) {
+        f[2 * i] = static_cast<int16_t>((first + i) & 0xFFFF);
+        f[2 * i + 1] = static_cast<int16_t>((first + i) >> 16);
+    }
+    return f;
+}
+
+uint32_t frame_number(const std::string& wav, size_t frame) {
+    size_t at = 44 + 4 * frame;
+    uint16_t lo = static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8);
+    uint16_t hi = static_cast<uint8_t>(wav[at + 2]) | (static_cast<uint8_t>(wav[at + 3]) << 8);
+    return lo | (static_cast<uint32_t>(hi) << 16);
+}
+
+TEST_F(AudioTrace, DumpsWriteTheNewestFramesHeld) {
+    TempDir dir;
+    for (uint32_t done = 0; done < 5000000; done += 100000) {
+        std::vector<int16_t> f = numbered(done, 100000);
+        audio_trace_pcm(AUDIO_TAP_HOST, f.data(), 100000);
+    }
+    audio_trace_set_tap_rate(AUDIO_TAP_HOST, 48000);
+    const std::string path = (dir / "host.wav").string();
+    for (int64_t start : {int64_t(-1), int64_t(0)}) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, path.c_str(), start, 0), 4194304);
+        std::string wav = read_file(path);
+        ASSERT_EQ(wav.size(), 44u + 4u * 4194304u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(static_cast<uint8_t>(wav[24]) | (static_cast<uint8_t>(wav[25]) << 8), 48000 & 0xFFFF);
+        EXPECT_EQ(frame_number(wav, 0), 805696u);
+        EXPECT_EQ(frame_number(wav, 4194303), 4999999u);
+    }
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, path.c_str(), 4999990, 5), 5);
+    EXPECT_EQ(frame_number(read_file(path), 0), 4999990u);
+    // Refused: start at the total, an empty tap, a bad tap, no path.
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, path.c_str(), 5000000, 0), -1);
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_CD_IN, path.c_str(), -1, 0), -1);
+    EXPECT_EQ(audio_trace_dump_wav(4, path.c_str(), -1, 0), -1);
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, "", -1, 0), -1);
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, nullptr, -1, 0), -1);
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, (dir / "no" / "such.wav").string().c_str(), -1, 0), -1);
+}
+
+TEST_F(AudioTrace, AudioSyncTargetsAreTwentyTo180InStepsOfFive) {
+    EXPECT_EQ(psx_audio_sync_enabled(), 0);
+    EXPECT_EQ(psx_audio_sync_target(123), 123);
+    psx_audio_sync_set_enabled(1);
+    EXPECT_EQ(psx_audio_sync_target(123), 70);
+    for (uint32_t ok : {20u, 25u, 180u}) {
+        EXPECT_EQ(psx_audio_sync_set_target(ok), 1) << ok;
+        EXPECT_EQ(psx_audio_sync_target(0), static_cast<int>(ok));
+    }
+    for (uint32_t bad : {19u, 22u, 185u, 0u}) {
+        EXPECT_EQ(psx_audio_sync_set_target(bad), 0) << bad;
+        EXPECT_EQ(psx_audio_sync_target(0), 180);
+    }
+    EXPECT_EQ(psx_audio_sync_diagnostics(), 0);
+    EXPECT_EQ(psx_audio_sync_set_diagnostics(5), 1);
+    EXPECT_EQ(psx_audio_sync_diagnostics(), 1);
+    psx_audio_sync_set_enabled(0);
+    psx_audio_sync_set_enabled(1);
+    EXPECT_EQ(psx_audio_sync_target(0), 70);
+    EXPECT_EQ(psx_audio_sync_diagnostics(), 0);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
