@@ -252,8 +252,16 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
         if (s.has_mouse_sensitivity) w.real("mouse_sensitivity = ", s.mouse_sensitivity);
         if (s.has_mouse_capture) w.line("mouse_capture = ", s.mouse_capture);
         if (s.has_jogcon_force_feedback) w.line("jogcon_force_feedback = ", s.jogcon_force_feedback);
-        if (s.has_deadzone || s.has_pad_deadzone[0]) {
-            w.line("deadzone  = ", s.has_pad_deadzone[0] ? s.pad_deadzone[0] : s.deadzone);
+        // The shared line carries player 1's dead zone, but a reader also
+        // gives it to every player without one of their own: taken from
+        // player 1 only when every player has their own, so a save never
+        // hands player 1's dead zone to the others.
+        bool every_pad_own = true;
+        for (int p = 0; p < kUserPlayers; ++p) every_pad_own &= s.has_pad_deadzone[p];
+        if (s.has_pad_deadzone[0] && every_pad_own) {
+            w.line("deadzone  = ", s.pad_deadzone[0]);
+        } else if (s.has_deadzone) {
+            w.line("deadzone  = ", s.deadzone);
         }
     }
 

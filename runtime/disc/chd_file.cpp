@@ -10,9 +10,10 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 124;
 constexpr uint32_t kMaxHunkBytes = 16u << 20;
-// Far beyond any CD (an 800 MB disc has about 43,000 hunks of 8 frames) and
-// small enough that a lying header cannot make the map allocation huge.
-constexpr uint64_t kMaxHunks = 1u << 22;
+// Beyond any CD even at one frame per hunk (the longest disc has 450,000
+// frames; chdman puts 8 in a hunk), and small enough that a lying header
+// cannot make the map large or its decoding long.
+constexpr uint64_t kMaxHunks = 1u << 19;
 // A CD has at most 99 track entries and a few others; a longer chain is a
 // loop in a damaged file.
 constexpr uint32_t kMaxMetadataEntries = 4096;

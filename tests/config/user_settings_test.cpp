@@ -460,6 +460,25 @@ TEST(UserSettingsWriter, DeadZoneLineCarriesPlayerOne) {
     for (int p = 1; p < 5; ++p) EXPECT_EQ(s.pad_deadzone[p], 100);
     ASSERT_TRUE(save_user_settings(path, s));
     EXPECT_NE(read_file(path).find("deadzone  = 5000\n"), std::string::npos);
+
+    // The fuzzer's case: players without a dead zone of their own keep none
+    // through a save (the shared line would have given them player 1's).
+    write_file(path, "[controller]\np1_deadzone = 5000\np3_deadzone = 7000\n");
+    const UserSettings own = load_user_settings(path);
+    ASSERT_TRUE(save_user_settings(path, own));
+    const UserSettings saved = load_user_settings(path);
+    EXPECT_EQ(saved.has_pad_deadzone, own.has_pad_deadzone);
+    EXPECT_EQ(saved.pad_deadzone, own.pad_deadzone);
+    EXPECT_FALSE(saved.has_pad_deadzone[1]);
+    EXPECT_EQ(read_file(path).find("\ndeadzone"), std::string::npos);
+    // A shared dead zone of its own is kept as it is.
+    UserSettings shared = own;
+    shared.has_deadzone = true, shared.deadzone = 100;
+    ASSERT_TRUE(save_user_settings(path, shared));
+    const UserSettings back = load_user_settings(path);
+    EXPECT_EQ(back.pad_deadzone[0], 5000);
+    EXPECT_EQ(back.pad_deadzone[1], 100);
+    EXPECT_EQ(back.pad_deadzone[2], 7000);
 }
 
 TEST(UserSettingsWriter, PathsInsideTheFolderAreRelative) {

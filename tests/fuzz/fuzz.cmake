@@ -17,7 +17,9 @@ function(tamarind_add_fuzz_targets)
   file(GLOB fixtures CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/runtime/disc/disc_fixture.cpp
     ${PROJECT_SOURCE_DIR}/tests/runtime/dma/dma_test_support.cpp
-    ${PROJECT_SOURCE_DIR}/tests/runtime/mdec/mdec_test_support.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/runtime/mdec/mdec_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/tests/runtime/cdrom/cdrom_guest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/runtime/spu/spu_test_support.cpp)
   file(GLOB translated CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/runtime/dispatch/translated/*.c)
   set(tables ${CMAKE_CURRENT_BINARY_DIR}/test_dispatch_tables.c)
 

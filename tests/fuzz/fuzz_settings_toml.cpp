@@ -26,9 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = TamarindV4::user_settings_text(path, first);
     const auto saved = Tamarind::fuzz::put("saved.toml", text);
     const TamarindV4::UserSettings second = TamarindV4::load_user_settings(saved, &why);
-    if (second.load_failed || TamarindV4::user_settings_text(path, second) != text) {
-        std::fprintf(stderr, "a saved settings file does not read back the same%s%s\n", why.empty() ? "" : ": ",
-                     why.c_str());
+    const std::string again = second.load_failed ? std::string() : TamarindV4::user_settings_text(path, second);
+    if (second.load_failed || again != text) {
+        // The first line that differs, for the report.
+        size_t at = 0;
+        while (at < text.size() && at < again.size() && text[at] == again[at]) ++at;
+        const size_t line = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        std::fprintf(stderr, "a saved settings file does not read back the same%s%s\nsaved:   %.120s\nresaved: %.120s\n",
+                     why.empty() ? "" : ": ", why.c_str(), text.c_str() + line,
+                     line < again.size() ? again.c_str() + line : "");
         std::abort();
     }
     return 0;

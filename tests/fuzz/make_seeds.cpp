@@ -27,6 +27,10 @@
 #include "runtime/interp/interp.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_guest.h"
+#include "runtime/spu/spu_test_support.h"
+#include "debug/debug_commands.h"
 #include "runtime/sio/sio_guest.h"
 #include "runtime/timers/timers.h"
 #include "support/temp_dir.h"
@@ -381,6 +385,79 @@ void serial_seeds(const fs::path& dir) {
     seed("memcard_file", "short", card_file(16));
 }
 
+// The sound processor playing (voices keyed on, CD audio queued) and at
+// start-up, the CD-ROM drive idle and in the middle of a read, and one
+// request line per debug command.
+void device_seeds() {
+    namespace t = Tamarind::test;
+    auto framed = [](uint8_t selector, const Bytes& block) {
+        Bytes f;
+        if (selector != 0xFF) f.push_back(selector);
+        put<uint16_t>(f, uint16_t(block.size()));
+        f.insert(f.end(), block.begin(), block.end());
+        return f;
+    };
+    auto spu_blocks = [&](const std::string& name) {
+        Bytes b(spu_snapshot_bytes()), cd(spu_cd_snapshot_bytes());
+        spu_snapshot_write(b.data());
+        spu_cd_snapshot_write(cd.data());
+        seed("spu_snapshot", name, framed(0, b));
+        seed("spu_snapshot", name + "_guest_part", framed(0, Bytes(b.begin(), b.begin() + SPU_SNAPSHOT_GUEST_BYTES)));
+        seed("spu_snapshot", name + "_cd", framed(1, cd));
+    };
+    t::reset_machine_core();
+    spu_init();
+    t::spu_set(t::kSpuCnt, 0x8000);
+    spu_blocks("start");
+    t::spu_set(0x1F801D80u, 0x3FFF);
+    t::spu_set(0x1F801D82u, 0x3FFF);
+    for (int v = 0; v < 4; ++v) {
+        t::voice_set(v, t::kVolL, 0x3000);
+        t::voice_set(v, t::kPitch, uint16_t(0x1000 + 0x100 * v));
+        t::voice_set(v, t::kAdsrLo, 0x00FF);
+    }
+    std::vector<int16_t> cd_audio(2 * 2000, 1000);
+    spu_cd_audio_push(cd_audio.data(), 2000);
+    t::key_on(0xF);
+    t::advance_frames(100);
+    spu_blocks("playing");
+    spu_output_flush();
+
+    struct Drive : Tamarind::cdrom_test::CdromGuestTest {
+        void TestBody() override {}
+        void begin() { SetUp(); }
+        using CdromGuestTest::mount;
+        using CdromGuestTest::run;
+        using CdromGuestTest::send;
+        using CdromGuestTest::start_read;
+        using CdromGuestTest::wait_line;
+    };
+    auto cdrom_block = [] {
+        Bytes b(static_cast<size_t>(cdrom_snapshot_bytes()));
+        cdrom_snapshot_write(b.data());
+        return b;
+    };
+    Drive drive;
+    drive.begin();
+    Drive::mount(Tamarind::cdrom_test::test_disc().game.cue);
+    const Bytes idle = cdrom_block();
+    seed("cdrom_snapshot", "idle", framed(0xFF, idle));
+    seed("cdrom_snapshot", "idle_base", framed(0xFF, Bytes(idle.begin(), idle.begin() + CDROM_SNAPSHOT_BASE_BYTES)));
+    Drive::start_read(16, 0x80);
+    Drive::wait_line(1'000'000);
+    Drive::run(225792 + 3000, 4096);
+    Drive::send(0x01);
+    Drive::run(777, 1);
+    seed("cdrom_snapshot", "reading", framed(0xFF, cdrom_block()));
+    t::reset_machine_core();
+
+    for (size_t i = 0; i < debug_command_count(); ++i) {
+        const DebugCommand& c = debug_command_table()[i];
+        if (!c.name || std::string(c.name) == "quit") continue;
+        seed("debug_request", c.name, std::string("{\"cmd\":\"") + c.name + "\",\"addr\":\"0x80010000\",\"len\":16}");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -397,6 +474,7 @@ int main(int argc, char** argv) {
         mdec_seeds();
         record_seeds();
         serial_seeds(dir.path());
+        device_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -273,12 +273,22 @@ TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
     EXPECT_NE(why.find("hunk map is truncated"), std::string::npos) << why;
 
     be(f, 16, 0, 4);                       // uncompressed: 4 bytes per hunk
-    be(f, 32, uint64_t(1) << 40, 8);       // 4 Mi hunks of 256 KiB
+    be(f, 32, uint64_t(1) << 37, 8);       // 512 Ki hunks of 256 KiB
     be(f, 56, 1u << 18, 4);
     be(f, 60, 512, 4);
     write_bytes(dir / "raw.chd", f);
     EXPECT_FALSE(chd.Open((dir / "raw.chd").string(), &why));
     EXPECT_NE(why.find("hunk map is truncated"), std::string::npos) << why;
+
+    // More hunks than any CD needs: the fuzzer's 650-byte file claiming 1.75
+    // million hunks decoded a run-length map that long on every open.
+    be(f, 16, PS1::kChdCodecCdZlib, 4);
+    be(f, 32, uint64_t(8 * 2448) << 20, 8);  // 1 Mi hunks of 8 frames
+    be(f, 56, 8 * 2448, 4);
+    be(f, 60, 2448, 4);
+    write_bytes(dir / "many.chd", f);
+    EXPECT_FALSE(chd.Open((dir / "many.chd").string(), &why));
+    EXPECT_NE(why.find("logical size in the header is damaged"), std::string::npos) << why;
     EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
 }
 
