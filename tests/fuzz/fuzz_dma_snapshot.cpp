@@ -21,14 +21,22 @@ namespace {
 
 void put_word(uint32_t address, uint32_t word) { std::memcpy(ram + (address & 0x1FFFFCu), &word, 4); }
 
+// Transfers of up to 63 blocks of 1,023 words: an ordering table of 65,536
+// entries walked at every start is a guest's right, but slow to fuzz a
+// million times over (the unit tests cover the largest sizes).
+uint32_t small_bcr(uint32_t bcr) { return bcr & 0x003F03FFu; }
+
 void run_script(Tamarind::fuzz::Cursor& in, Tamarind::test::FakeDevices& dev) {
-    // A few dozen steps: an ordering table of 65,536 entries walked again
-    // at every start is a guest's right, but slow to fuzz many times over.
     for (int step = 0; step < 24 && in.left(); ++step) {
         const uint8_t op = in.u8();
         switch (op % 10) {
         case 0: dma_advance(in.u16()); break;
-        case 1: dma_write(0x1F801080u + 4u * (in.u8() % 28u), in.u32()); break;  // channel registers
+        case 1: {  // channel registers; block sizes kept small (below)
+            const uint32_t reg = 0x1F801080u + 4u * (in.u8() % 28u);
+            const uint32_t value = in.u32();
+            dma_write(reg, (reg & 0xFu) == 4u ? small_bcr(value) : value);
+            break;
+        }
         case 2: dma_write(0x1F8010F0u + 4u * (in.u8() & 1u), in.u32()); break;   // DPCR, DICR
         case 3: (void)dma_read(0x1F801080u + 4u * (in.u8() % 30u)); break;
         case 4: {  // a list node or any word the transfers read
@@ -87,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint32_t block = size < DMA_SNAPSHOT_BYTES ? uint32_t(size) : DMA_SNAPSHOT_BYTES;
     std::vector<uint8_t> copy(data, data + block);  // the reader sees exactly the block
+    for (uint32_t n = 0; n < 7 && block == DMA_SNAPSHOT_BYTES; ++n) {
+        uint32_t bcr;
+        std::memcpy(&bcr, &copy[12 * n + 4], 4);
+        bcr = small_bcr(bcr);
+        std::memcpy(&copy[12 * n + 4], &bcr, 4);
+    }
     if (dma_snapshot_read(copy.data(), block)) {
         std::vector<uint8_t> back(DMA_SNAPSHOT_BYTES);
         dma_snapshot_write(back.data());

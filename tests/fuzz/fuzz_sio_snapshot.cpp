@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "runtime/core/core_reset.h"
 #include "runtime/sio/sio_guest.h"
 
 namespace {
@@ -30,12 +31,25 @@ void run_script(Tamarind::fuzz::Cursor& in) {
     }
 }
 
+// The whole runtime is reset once; between inputs the port, its cards, the
+// interrupt controller and the clock (a whole reset clears far more memory
+// than an input takes to run).
+void reset_for_input() {
+    static bool whole = true;
+    if (whole) {
+        Tamarind::test::reset_machine_core();
+        whole = false;
+    }
+    psx_irq_controller_reset();
+    psx_scheduler_reset();
+    sio_reset_all();
+    memcard_reset_all();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Tamarind::test::reset_machine_core();
-    sio_reset_all();
-    memcard_reset_all();
+    reset_for_input();
     memcard_init(Tamarind::fuzz::scratch().c_str());  // two formatted cards, never written back
     i_mask = 0x80u;
     sio_set_pad_connected(0, 1);
