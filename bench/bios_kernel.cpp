@@ -6,16 +6,11 @@
 // ratio is what the translation gains); without the cross assembler that
 // benchmark reports an error.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "bios_bench.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -42,50 +37,10 @@ void set_kernel_word(uint32_t a, uint32_t v) {
     std::memcpy(bios_rom + kRomKernel + (a - 0x500u), &v, 4);
 }
 
-// Assembles a guest sequence with the cross assembler; empty when missing.
-std::vector<uint32_t> assemble(const std::string& body) {
-    std::vector<uint32_t> words;
-    char dir[] = "/tmp/bench_bios_XXXXXX";
-    if (!mkdtemp(dir)) return words;
-    const std::filesystem::path d(dir);
-    {
-        std::ofstream(d / "seq.s") << ".set noreorder\n.set noat\n.text\n" << body;
-    }
-    namespace p = Tamarind::platform;
-    if (p::run_process({"mipsel-linux-gnu-as", "-EL", "-march=r3000", "-o", (d / "seq.o").string(),
-                        (d / "seq.s").string()})
-            .succeeded() &&
-        p::run_process({"mipsel-linux-gnu-objcopy", "-O", "binary", "-j", ".text", (d / "seq.o").string(),
-                        (d / "seq.bin").string()})
-            .succeeded()) {
-        std::ifstream f(d / "seq.bin", std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        words.resize(bytes.size() / 4);
-        std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    }
-    std::filesystem::remove_all(d);
-    return words;
-}
+using Tamarind::bench::assemble;
 
-struct KernelMachine {
-    CPUState ctx{};
-    PsxBiosImage image{};
-    PsxBiosBackend backend{};
-
+struct KernelMachine : Tamarind::bench::BiosBenchMachine {
     KernelMachine() {
-        psx_runtime_reset_all();
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        psx_cpu_context_reset(&ctx);
-        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        image = *Zovirarodu_psx_bios_backend.image;
-        image.size = 0x80000u;
-        image.crc32 = 1;
-        backend = Zovirarodu_psx_bios_backend;
-        backend.image = &image;
-        psx_bios_activate(&backend);
         // Vectors: the exception stub and the kernel-call stubs.
         set_word(0x80, 0x3C1A0000u);
         set_word(0x84, 0x275A27ACu);
@@ -116,7 +71,6 @@ struct KernelMachine {
         set_word(0x49CC + 4 * 0x10, 0x1D84u);  // set an auto-end flag
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
-    ~KernelMachine() { psx_bios_set_active(nullptr); }
 
     void interrupt() {
         psx_irq_cooldown_put(0);  // no pause after the previous exception

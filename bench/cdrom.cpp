@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench_disc.h"
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -29,36 +30,8 @@ namespace fs = std::filesystem;
 constexpr double kGuestHz = 33868800.0;
 constexpr uint32_t kSectors = 4000;
 
-// A one-track Mode 2 disc of kSectors form 1 sectors.
-struct BenchDisc {
-    fs::path dir, cue;
-    BenchDisc() {
-        char tmpl[] = "/tmp/tamarind-bench-cd-XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        std::ofstream bin(dir / "d.bin", std::ios::binary);
-        std::vector<uint8_t> s(2352, 0);
-        for (uint32_t lba = 0; lba < kSectors; ++lba) {
-            const uint32_t a = lba + 150;
-            s[12] = uint8_t((a / 4500 / 10) << 4 | (a / 4500 % 10));
-            s[13] = uint8_t((a / 75 % 60 / 10) << 4 | (a / 75 % 60 % 10));
-            s[14] = uint8_t((a % 75 / 10) << 4 | (a % 75 % 10));
-            s[15] = 2;
-            s[18] = s[22] = 8;
-            for (int i = 0; i < 2048; ++i) s[24 + size_t(i)] = uint8_t(lba * 31 + uint32_t(i));
-            bin.write(reinterpret_cast<const char*>(s.data()), 2352);
-        }
-        cue = dir / "d.cue";
-        std::ofstream(cue) << "FILE \"d.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n";
-    }
-    ~BenchDisc() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
-
-BenchDisc& bench_disc() {
-    static BenchDisc disc;
+Tamarind::bench::OneTrackDisc& bench_disc() {
+    static Tamarind::bench::OneTrackDisc disc(kSectors);
     return disc;
 }
 

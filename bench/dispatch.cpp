@@ -1,7 +1,10 @@
 // Dispatch road costs: a guest call and return through the dispatcher, one
-// interrupt check with nothing pending, and the guest instruction rate of a
+// interrupt check with nothing pending (inline, and the full check that
+// runs when something may be due), and the guest instruction rate of a
 // translated tight loop (four guest instructions per pass, charged and
-// checked as the translated-function contract requires).
+// checked as the translated-function contract requires) on the machine's
+// own devices, with every interrupt line enabled and taken by a handler
+// that acknowledges it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,11 +14,15 @@
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/runtime_reset.h"
+#include "runtime/core/switches.h"
 
 namespace {
 
-constexpr uint32_t kDouble = 0x1FC00100u, kSpin = 0x1FC00200u, kReturn = 0xBFC00300u;
+constexpr uint32_t kDouble = 0x1FC00100u, kSpin = 0x1FC00200u, kReturn = 0xBFC00300u, kHandler = 0xBFC00400u,
+                   kPoll = 0xBFC00500u;
+constexpr uint32_t kInterruptCount = 0x80080000u; // the handler counts here
 
 void bench_double(CPUState* ctx) {
     g_psx_cyc_bb_defer++;
@@ -47,9 +54,55 @@ void bench_spin(CPUState* ctx) {
     psx_cyc_bb_defer_end();
 }
 
-const PsxBiosDispatchEntry kRows[] = {{kDouble, 0, bench_double}, {kSpin, 0, bench_spin}};
-const PsxBiosDispatcher kDispatcher = {kRows, 2, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,
+// The interrupt handler: acknowledges I_STAT and returns with RFE.
+void bench_handler(CPUState* ctx) {
+    g_psx_cyc_bb_defer++;
+    ctx->pc = 0;
+    psx_cpu_charge(12);
+    g_debug_last_store_pc = kHandler + 4u;
+    psx_native_store_word(ctx->write_word, 0x1F801070u, ~psx_native_span_word(ctx->read_word, 0x1F801070u));
+    g_debug_last_store_pc = kHandler + 8u;
+    psx_native_store_word(ctx->write_word, kInterruptCount, psx_native_span_word(ctx->read_word, kInterruptCount) + 1u);
+    uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_rfe_mark_escape();
+    uint32_t epc = ctx->cop0[PSX_COP0_EPC];
+    psx_cyc_batch_flush();
+    psx_check_interrupts_at(ctx, epc);
+    ctx->pc = epc;
+    psx_cyc_bb_defer_end();
+}
+
+// A guest waiting for interrupts: polls the handler's count until it reaches
+// a0 (a load, a compare and a branch per pass).
+void bench_poll(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    g_psx_cyc_bb_defer++;
+    ctx->pc = 0;
+    do {
+        psx_cpu_charge(3 + 2);
+        r[PSX_REG_V0] = psx_native_span_word(ctx->read_word, kInterruptCount);
+        psx_cyc_batch_flush();
+        psx_check_interrupts_at(ctx, r[PSX_REG_V0] < r[PSX_REG_A0] ? kPoll : kPoll + 12u);
+    } while (r[PSX_REG_V0] < r[PSX_REG_A0]);
+    psx_cyc_batch_flush();
+    psx_check_interrupts_at(ctx, r[PSX_REG_RA]);
+    ctx->pc = r[PSX_REG_RA];
+    psx_cyc_bb_defer_end();
+}
+
+const PsxBiosDispatchEntry kRows[] = {{kDouble, 0, bench_double},
+                                      {kSpin, 0, bench_spin},
+                                      {kHandler & 0x1FFFFFFFu, 0, bench_handler},
+                                      {kPoll & 0x1FFFFFFFu, 0, bench_poll}};
+const PsxBiosDispatcher kDispatcher = {kRows, 4, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,
                                        0x30000u, 0x43D44u, 0x1FBDA500u, 0x60425B00u};
+
+void backend_dispatch(CPUState* ctx, uint32_t target) { psx_dispatch_run(&kDispatcher, ctx, target, 0); }
+void backend_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_pc) {
+    psx_dispatch_run(&kDispatcher, ctx, target, return_pc);
+}
+const PsxBiosBackend kBackend = {nullptr, backend_dispatch, backend_dispatch_call, nullptr, 0, nullptr, 0};
 
 struct Machine {
     CPUState ctx{};
@@ -59,11 +112,28 @@ struct Machine {
         psx_cycles_reset_for_boot();
         interrupts_init();
         psx_cpu_context_reset(&ctx);
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+        psx_bios_set_active(&kBackend);
+        // Exception vector: lui k0, 0xBFC0; addiu k0, k0, 0x400 (kHandler).
+        psx_host_write_word(0x80000080u, 0x3C1ABFC0u);
+        psx_host_write_word(0x80000084u, 0x275A0400u);
         ctx.cop0[PSX_COP0_SR] = 0x401;
-        i_mask = 0x7FF;
+        interrupt_write_mask_masked(0x7FFu, 0x7FFu, 32);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
+        psx_devices_recompute_deadline();
+    }
+    ~Machine() {
+        psx_bios_set_active(nullptr);
+        psx_runtime_reset_all();
     }
 };
+
+// Share of the interrupt checks that stayed inline.
+double inline_share() {
+    return psx_interrupt_at_calls() ? static_cast<double>(psx_interrupt_inline_checks()) /
+                                           static_cast<double>(psx_interrupt_at_calls())
+                                     : 0.0;
+}
 
 void BM_DispatchCallAndReturn(benchmark::State& state) {
     Machine m;
@@ -87,8 +157,24 @@ void BM_InterruptCheckNothingPending(benchmark::State& state) {
         pc += 4;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["inline_share"] = inline_share();
 }
 BENCHMARK(BM_InterruptCheckNothingPending);
+
+// The same check with the inline part switched off: every check in full.
+void BM_InterruptCheckNothingPendingFull(benchmark::State& state) {
+    Machine m;
+    psx_switch_set(PSX_SW_IRQ_FAST_CHECK, "0");
+    psx_interrupts_reset_env_for_test();
+    uint32_t pc = 0x80011000u;
+    for (auto _ : state) {
+        psx_check_interrupts_at(&m.ctx, pc);
+        pc += 4;
+    }
+    state.SetItemsProcessed(state.iterations());
+    psx_switch_set(PSX_SW_IRQ_FAST_CHECK, nullptr);
+}
+BENCHMARK(BM_InterruptCheckNothingPendingFull);
 
 void BM_TranslatedTightLoop(benchmark::State& state) {
     Machine m;
@@ -101,7 +187,32 @@ void BM_TranslatedTightLoop(benchmark::State& state) {
     }
     const double guest_instructions = static_cast<double>(state.iterations()) * passes * 4.0;
     state.counters["guest_MIPS"] = benchmark::Counter(guest_instructions / 1e6, benchmark::Counter::kIsRate);
+    // Guest time against the console's 33.8688 MHz clock.
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(psx_cycle_count) / 33868800.0,
+                                                       benchmark::Counter::kIsRate);
+    state.counters["inline_share"] = inline_share();
+    state.counters["interrupts"] = static_cast<double>(exception_entries_total);
 }
 BENCHMARK(BM_TranslatedTightLoop);
+
+// The guest waits for each vertical blank in a polling loop, with idle skip
+// off (0) and on (1): wall time per guest frame and guest time against real
+// time.
+void BM_PollingLoopWaitsForVblank(benchmark::State& state) {
+    Machine m;
+    psx_idle_skip_configure(static_cast<int>(state.range(0)), 0);
+    interrupt_write_mask_masked(1u, 0x7FFu, 32);  // the vertical blank only
+    uint32_t frames = 0;
+    for (auto _ : state) {
+        m.ctx.gpr[PSX_REG_A0] = ++frames;
+        m.ctx.gpr[PSX_REG_RA] = kReturn;
+        psx_dispatch_run(&kDispatcher, &m.ctx, kPoll, kReturn);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(psx_cycle_count) / 33868800.0,
+                                                       benchmark::Counter::kIsRate);
+    state.counters["skips"] = static_cast<double>(g_idle_skip_count);
+}
+BENCHMARK(BM_PollingLoopWaitsForVblank)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -43,17 +43,17 @@ void mh_launcher_settings_get(RecompLauncherCSettings* out) {
     out->render_thread = v.render_thread;
     out->present_thread = v.present_thread;
     out->vsync = vsync_code(v.vsync);
-    for (int p = 0; p < kHostPlayers; ++p) {
-        const HostPlayer& h = g_players[p];
+    for (int p = 0; p < kInputPlayers; ++p) {
+        const PlayerInput& h = g_players[p];
         RecompLauncherCPlayer& o = out->players[p];
-        o.device_kind = h.keyboard ? 1 : h.device_kind;
-        o.pad_mode = h.pad_mode;
+        o.device_kind = h.adopted ? static_cast<int>(kDeviceKeyboard) : static_cast<int>(h.device);
+        o.pad_mode = static_cast<int>(h.mode);
         o.deadzone_pct = (h.deadzone * 100 + 16383) / 32767;
-        const size_t n = strnlen(h.device_name, sizeof h.device_name);
+        const size_t n = strnlen(h.device_text, sizeof h.device_text);
         const size_t cut = n < sizeof o.device_name - 1 ? n : sizeof o.device_name - 1;
-        std::memcpy(o.device_name, h.device_name, cut);
+        std::memcpy(o.device_name, h.device_text, cut);
         o.device_name[cut] = '\0';
-        o.device_instance = h.instance;
+        o.device_instance = static_cast<int>(h.instance);
     }
 }
 

@@ -35,7 +35,7 @@ void gather(uint64_t* c) {
     c[i++] = entry;
     c[i++] = entry;
     c[i++] = entry;
-    c[i++] = psx_hr_interrupt_at_calls;
+    c[i++] = psx_interrupt_at_calls();
     c[i++] = fast_sr;
     c[i++] = fast_none;
     c[i++] = checks;

@@ -19,6 +19,11 @@ void psx_headroom_record_frame(void);
 /* Pad words a debug client forces on port 1 or 2 (negative: none). */
 int debug_server_get_input_override(void);
 int debug_server_get_input_override_port2(void);
+/* Pad word a debug client forces on multitap seat 2..4 (negative: none); an
+ * override with a frame count is counted down by each read. */
+int debug_server_get_input_override_seat(int seat);
+/* 1 while any debug input override (player 1, timed, host pad) is active. */
+int debug_server_input_override_active(void);
 /* 1 when the debug server supplies a host pad (headless runs). */
 int debug_server_get_host_pad(uint16_t* buttons, uint8_t* axes, uint8_t* lt, uint8_t* rt);
 void host_frame_stamp(uint64_t frame, uint32_t a, uint32_t b);

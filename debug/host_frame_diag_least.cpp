@@ -9,6 +9,8 @@ extern "C" {
 int debug_server_get_input_override(void) { return -1; }
 int debug_server_get_input_override_port2(void) { return -1; }
 int debug_server_get_host_pad(uint16_t*, uint8_t*, uint8_t*, uint8_t*) { return 0; }
+int debug_server_get_input_override_seat(int) { return -1; }
+int debug_server_input_override_active(void) { return 0; }
 
 void latency_ring_frame_begin(void) {}
 void latency_ring_mark(int) {}

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "debug/host_frame_diag.h"
+#include "host/dynres.h"
 #include "host/host_osd.h"
 #include "host/present_cadence.h"
+#include "host/psx_sdl_audio.h"
 #include "host/sdl_shim.h"
 #include "host/sw_present.h"
 #include "host/video_settings.h"
@@ -238,6 +240,14 @@ void host_represent_held_frame() {
 void host_frame_force_present_after_load() {
     s_force_present_after_load = 1;
     s_disabled_frame_presented = 0;
+}
+
+void host_frame_restart_pacing() {
+    present_session_reset();
+    host_frame_restart_skips();
+    gpu_vblank_clear_deferred_present();
+    g_audio_cycle_resync = 1;
+    dynres_request_load_hold(2.0);
 }
 
 void present_session_reset() {

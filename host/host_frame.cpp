@@ -66,18 +66,7 @@ int turbo_skip = 0;
 int turbo_was_down = 0;
 int s_presentation_fast_forward = 0;
 int s_render_thread_tried = 0;
-int runtime_menu_chord_was = 0;
-int savestate_menu_open = 0;
-int savestate_menu_slot = 0;
-int savestate_menu_key_direction = 0;
-int savestate_menu_open_key = 0;
-int savestate_menu_ignore_toggle_release = 0;
-int savestate_toggle_was_down = 0;
 int s_digital_pad_injected_frame = 0;
-
-constexpr uint32_t kInputFocus = 0x200;  // window flag: has input focus
-
-bool window_has_focus() { return sdl_window && (SDL_GetWindowFlags(sdl_window) & kInputFocus); }
 
 // Counts frames that reach the present step.
 uint64_t s_presented = 0;
@@ -110,55 +99,21 @@ void update_p1_claims() {
     g_p1_claimed_buttons = g_p1_claim_latched | claim;
 }
 
-void publish_savestate_menu_availability() {
-    if (savestate_title_blocked() || !psx_mod_netplay_savestates_supported()) {
-        psx_savestate_menu_set_unavailable("SAVE STATES ARE UNAVAILABLE IN THIS GAME MODE");
-    } else if (psx_netplay_active() && !psx_netplay_is_host()) {
-        psx_savestate_menu_set_unavailable("ONLY THE NETPLAY HOST CAN SAVE OR LOAD");
-    } else {
-        psx_savestate_menu_set_unavailable(nullptr);
-    }
-    psx_savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
-}
-
-void savestate_menu_poll_toggle_buttons() {
-    const int down = hotkey_shortcut_down(1, g_hotkey_pad_save_state_menu);
-    const bool rising = down && !savestate_toggle_was_down;
-    savestate_toggle_was_down = down;
-    if (!rising || psx_rewind_is_open()) return;
-    psx_local_mouse_reset();
-    if (psx_rewind_is_open()) return;
-    if (!savestate_menu_open) {
-        savestate_menu_open = 1;
-        savestate_menu_ignore_toggle_release = 1;
-        savestate_menu_open_key = 0;
-    } else {
-        savestate_menu_open = 0;
-        savestate_menu_key_direction = 0;
-        host_osd_push("Save states closed", 800);
-    }
-    publish_savestate_menu_availability();
-}
-
 void nested_menu_loops() {
     if (savestate_menu_open) savestate_menu_host_pause_loop();
     if (psx_rewind_is_open()) rewind_host_pause_loop();
     if (psx_host_pause_depth() > 0) host_pause_loop();
 }
 
-// Body step 18: host input and menus. False when the process is closing.
+// Body step 18: host input and menus. False when the frame's input work
+// ends early (a netplay soft exit began).
 bool host_input_and_menus(int port1) {
     const bool mouse_live = local_mouse_live(port1);
     psx_local_mouse_begin(sdl_window, mouse_live);
     if (!drain_host_events()) return false;
     host_pause_service();
-    const int chord = runtime_menu_chord_down();
-    if (chord && !runtime_menu_chord_was && (!sdl_window || window_has_focus()) && !savestate_menu_open &&
-        !psx_rewind_is_open()) {
-        psx_runtime_menu_open();
-    }
-    runtime_menu_chord_was = chord;
-    savestate_menu_poll_toggle_buttons();
+    runtime_menu_chord_poll();
+    savestate_menu_shortcut_poll();
     rewind_poll_toggle_buttons();
     fast_forward_toggle_poll_buttons();
     psx_rewind_note_frame();
@@ -167,17 +122,6 @@ bool host_input_and_menus(int port1) {
     if (psx_runtime_menu_is_open()) runtime_menu_host_loop();
     nested_menu_loops();
     return true;
-}
-
-bool fast_forward_key_down() {
-    if (g_manual_turbo_latched) return true;
-    if (g_fast_forward_toggle_mode) return false;
-    uint8_t keys[SDL_NUM_SCANCODES] = {};
-    psx_keybinds_host_keys(SDL_GetKeyboardState(nullptr), keys);
-    if (host_keymap_down(1, keys, SDL_GetModState()) && window_has_focus() && !steam_desktop_echo_guard()) {
-        return true;
-    }
-    return hotkey_shortcut_down(2, g_hotkey_pad_fast_forward) != 0;
 }
 
 void sample_input_again(int port1, int port2) {
@@ -279,7 +223,7 @@ bool run_body(HostFrameResult* result) {
     if (!g_headless) update_controller_rumble();
     latency_ring_frame_begin();
 
-    const bool ff = fast_forward_key_down();
+    const bool ff = fast_forward_held();
     if (!psx_netplay_is_resimulating() && !psx_selfcheck_resim_active()) sdl_audio_update();
     // Load turbo and movie skip follow the CD-ROM drive's load state.
     s_presentation_fast_forward = 0;
@@ -412,6 +356,13 @@ void sdl_vblank_present() {
 
 int psx_presentation_fast_forward() { return s_presentation_fast_forward; }
 
+void host_frame_restart_skips() {
+    turbo_skip = 0;
+    turbo_was_down = 0;
+}
+
+int host_frame_override_injected() { return s_digital_pad_injected_frame; }
+
 uint64_t host_frame_presented_count() { return s_presented; }
 
 void host_frame_reset() {
@@ -420,9 +371,6 @@ void host_frame_reset() {
     turbo_skip = turbo_was_down = 0;
     s_presentation_fast_forward = 0;
     s_render_thread_tried = 0;
-    runtime_menu_chord_was = 0;
-    savestate_menu_open = savestate_menu_slot = savestate_menu_key_direction = 0;
-    savestate_menu_open_key = savestate_menu_ignore_toggle_release = savestate_toggle_was_down = 0;
     s_digital_pad_injected_frame = 0;
     s_presented = 0;
     g_render_thread = 0;

@@ -55,6 +55,15 @@ void host_frame_force_present_after_load();
 // forced present and the pacer start again.
 void present_session_reset();
 
+// After a pause: the pacer, the present-skip counters and the held frame
+// start again, a deferred present is dropped and dynamic resolution holds
+// for 2 s, so the time spent paused counts for nothing.
+void host_frame_restart_pacing();
+// The fast-forward present skip and the FPS readout's base restart.
+void host_frame_restart_skips();
+// 1 when this frame's player-1 pad word came from a debug override.
+int host_frame_override_injected();
+
 // Frames presented and vblanks seen since the last reset (tests, bench).
 uint64_t host_frame_presented_count();
 // Everything of the host frame back at its start values (tests).

@@ -173,6 +173,14 @@ bool pick_runtime_file(const char* title, const char* filter, std::string& out, 
     return false;
 }
 
+std::string ascii_lower_copy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string trim_copy(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
     size_t b = 0, e = s.size();

@@ -65,6 +65,8 @@ bool pick_runtime_file(const char* title, const char* filter, std::string& out, 
 
 // s without leading and trailing white space (C locale).
 std::string trim_copy(std::string_view s);
+// s with ASCII letters in lower case.
+std::string ascii_lower_copy(std::string_view s);
 
 // Tests replace the module path the process reports: null text with
 // override=true simulates an unreadable module path; override=false restores

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Tamarind::sdl3 {
@@ -75,6 +76,113 @@ inline SDL_Surface* CreateSurfaceFrom(int w, int h, Uint32 format, void* pixels,
 }
 inline void DestroySurface(SDL_Surface* surface) { SDL_FreeSurface(surface); }
 inline void UpdateGamepads() { SDL_GameControllerUpdate(); }
+
+// Joysticks and gamepads. SDL 3 lists joysticks by instance id; SDL 2 by a
+// device index that is only valid until the next device event, so the list
+// is taken fresh each time and opened by index.
+using Gamepad = SDL_GameController;
+inline constexpr int kGamepadButtonCount = SDL_CONTROLLER_BUTTON_MAX;  // 21 in SDL 2 (SDL 3: 26)
+struct JoystickEntry {
+    int device_index;
+    SDL_JoystickID id;
+};
+inline int GetJoystickCount() { return SDL_WasInit(SDL_INIT_JOYSTICK) ? SDL_NumJoysticks() : 0; }
+inline JoystickEntry GetJoystickEntry(int device_index) {
+    return {device_index, SDL_JoystickGetDeviceInstanceID(device_index)};
+}
+inline bool IsGamepad(const JoystickEntry& j) { return SDL_IsGameController(j.device_index) == SDL_TRUE; }
+inline Gamepad* OpenGamepad(const JoystickEntry& j) { return SDL_GameControllerOpen(j.device_index); }
+inline void CloseGamepad(Gamepad* pad) { SDL_GameControllerClose(pad); }
+// The joystick's GUID as lower-case hexadecimal (SDL_GUIDToString).
+inline std::string JoystickGUIDString(const JoystickEntry& j) {
+    char text[64] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(j.device_index), text, sizeof text);
+    return text;
+}
+inline uint16_t JoystickVendor(const JoystickEntry& j) { return SDL_JoystickGetDeviceVendor(j.device_index); }
+inline uint16_t JoystickProduct(const JoystickEntry& j) { return SDL_JoystickGetDeviceProduct(j.device_index); }
+inline SDL_Joystick* GetGamepadJoystick(Gamepad* pad) { return pad ? SDL_GameControllerGetJoystick(pad) : nullptr; }
+// -1 when there is no joystick.
+inline SDL_JoystickID GetJoystickID(SDL_Joystick* joystick) { return joystick ? SDL_JoystickInstanceID(joystick) : -1; }
+inline std::string GamepadGUIDString(Gamepad* pad) {
+    SDL_Joystick* j = GetGamepadJoystick(pad);
+    if (!j) return {};
+    char text[64] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), text, sizeof text);
+    return text;
+}
+inline uint16_t GamepadVendor(Gamepad* pad) { return pad ? SDL_GameControllerGetVendor(pad) : 0; }
+inline uint16_t GamepadProduct(Gamepad* pad) { return pad ? SDL_GameControllerGetProduct(pad) : 0; }
+inline const char* GetGamepadName(Gamepad* pad) { return pad ? SDL_GameControllerName(pad) : nullptr; }
+inline bool GamepadConnected(Gamepad* pad) { return pad && SDL_GameControllerGetAttached(pad) == SDL_TRUE; }
+// Buttons SDL 2 does not have (21..25) are never held.
+inline bool GetGamepadButton(Gamepad* pad, int button) {
+    if (!pad || button < 0 || button >= kGamepadButtonCount) return false;
+    return SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(button)) != 0;
+}
+inline int16_t GetGamepadAxis(Gamepad* pad, int axis) {
+    if (!pad || axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return 0;
+    return SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis));
+}
+inline bool GamepadHasAxis(Gamepad* pad, int axis) {
+    if (!pad || axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return false;
+    return SDL_GameControllerHasAxis(pad, static_cast<SDL_GameControllerAxis>(axis)) == SDL_TRUE;
+}
+// SDL_GetGamepadButtonFromString / AxisFromString: -1 for an unknown name.
+inline int GetGamepadButtonFromString(const char* name) {
+    return name ? static_cast<int>(SDL_GameControllerGetButtonFromString(name)) : -1;
+}
+inline int GetGamepadAxisFromString(const char* name) {
+    return name ? static_cast<int>(SDL_GameControllerGetAxisFromString(name)) : -1;
+}
+// 0 on success (SDL 3 answers a bool).
+inline bool RumbleGamepad(Gamepad* pad, uint16_t low, uint16_t high, uint32_t ms) {
+    return pad && SDL_GameControllerRumble(pad, low, high, ms) == 0;
+}
+
+// Haptics (force feedback of steering wheels).
+inline SDL_Haptic* OpenHapticFromJoystick(SDL_Joystick* joystick) {
+    return joystick ? SDL_HapticOpenFromJoystick(joystick) : nullptr;
+}
+inline uint32_t GetHapticFeatures(SDL_Haptic* haptic) { return haptic ? SDL_HapticQuery(haptic) : 0; }
+inline int CreateHapticEffect(SDL_Haptic* haptic, SDL_HapticEffect* effect) { return SDL_HapticNewEffect(haptic, effect); }
+inline bool UpdateHapticEffect(SDL_Haptic* haptic, int id, SDL_HapticEffect* effect) {
+    return SDL_HapticUpdateEffect(haptic, id, effect) == 0;
+}
+inline bool RunHapticEffect(SDL_Haptic* haptic, int id, uint32_t iterations) {
+    return SDL_HapticRunEffect(haptic, id, iterations) == 0;
+}
+inline bool StopHapticEffect(SDL_Haptic* haptic, int id) { return SDL_HapticStopEffect(haptic, id) == 0; }
+inline bool StopHapticEffects(SDL_Haptic* haptic) { return SDL_HapticStopAll(haptic) == 0; }
+inline void CloseHaptic(SDL_Haptic* haptic) { SDL_HapticClose(haptic); }
+
+// Keyboard and mouse. SDL 2's relative mode belongs to the focused window,
+// not to a given one. Mouse positions are whole pixels in SDL 2.
+inline const uint8_t* GetKeyboardState() { return SDL_GetKeyboardState(nullptr); }
+inline bool SetWindowRelativeMouseMode(SDL_Window*, bool on) {
+    return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
+}
+inline uint32_t GetRelativeMouseState(float* dx, float* dy) {
+    int x = 0, y = 0;
+    const uint32_t buttons = SDL_GetRelativeMouseState(&x, &y);
+    if (dx) *dx = static_cast<float>(x);
+    if (dy) *dy = static_cast<float>(y);
+    return buttons;
+}
+inline uint32_t GetMouseState(float* x, float* y) {
+    int ix = 0, iy = 0;
+    const uint32_t buttons = SDL_GetMouseState(&ix, &iy);
+    if (x) *x = static_cast<float>(ix);
+    if (y) *y = static_cast<float>(iy);
+    return buttons;
+}
+inline uint32_t GetGlobalMouseState() { return SDL_GetGlobalMouseState(nullptr, nullptr); }
+// Nanoseconds since SDL started; SDL 2 counts event times in milliseconds on
+// the same clock, so event times convert with EventTimeNS.
+inline uint64_t GetTicksNS() { return SDL_GetTicks64() * 1000000ull; }
+inline uint64_t EventTimeNS(const SDL_Event& e) { return static_cast<uint64_t>(e.common.timestamp) * 1000000ull; }
+// The mouse ids SDL gives touch and pen input.
+inline bool MouseIdIsTouchOrPen(uint32_t which) { return which == SDL_TOUCH_MOUSEID || which == 0xFFFFFFFEu; }
 
 // Renderer.
 inline SDL_Renderer* CreateRenderer(SDL_Window* window) { return SDL_CreateRenderer(window, -1, 0); }

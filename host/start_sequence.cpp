@@ -3,6 +3,7 @@
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
+#include "config/user_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -29,14 +30,21 @@
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "mods/mod_hooks.h"
+#include "runtime/bios/bios_module.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/dispatch/guest_threads.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/store_bookkeeping.h"
+#include "host/host_mod_settings.h"
 #include "runtime/machine/machine.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/memcard.h"
@@ -366,6 +374,34 @@ const CdromHostHooks kCdromHooks = {
     savestate_set_disc_scope,
 };
 
+// The BIOS module callback slots that name the debug server's and the mod
+// runtime's entries.
+void fill_module_host_slots(PsxBiosModuleCallbacks* r) {
+    r->slots[11] = reinterpret_cast<void*>(debug_server_trace_dispatch);
+    r->slots[12] = reinterpret_cast<void*>(debug_server_log_probe);
+    r->slots[17] = &g_debug_current_func_addr;
+    r->slots[21] = &g_psx_mod_guest_functions;
+    r->slots[22] = reinterpret_cast<void*>(psx_mod_dispatch_guest_function);
+}
+
+// Boots the disc's executable into the native kernel: the guest's first
+// instruction is the executable's entry point. Answers -1 to go on, else the
+// exit status.
+int native_kernel_boot(StartState& st) {
+    std::string error;
+    if (!psx_prepare_native_bios_boot(*st.cpu, st.disc.string(), error)) {
+        std::fprintf(stderr, "tamarind: native kernel startup: %s\n", error.c_str());
+        return 1;
+    }
+    psx_bios_hle_configure_native();
+    psx_native_card_bind(st.cpu.get());
+    psx_idle_skip_set_hw_countdown_timing(1);
+    psx_sched_save_context(st.cpu.get(), psx_sched_current_tcb(st.cpu.get()), st.cpu->pc);
+    std::printf("tamarind: native kernel boot entry=0x%08x\n", st.cpu->pc);
+    std::fflush(stdout);
+    return -1;
+}
+
 // Builds the machine and runs it, in the smallest form: the machine is built
 // from the devices that exist, the guest runs headless until the run loop
 // returns.
@@ -387,6 +423,11 @@ int construct_and_run(StartState& st) {
     mdec_init();
     timers_init();
     interrupts_init();
+    // Idle skip counts a memory countdown down through a host store and sees
+    // the guest's last store through the bus.
+    psx_idle_skip_set_host_writer(psx_host_write_word);
+    psx_idle_skip_set_store_tracker(&g_psx_track_last_store, &g_guest_last_store_addr, &g_guest_last_store_val);
+    psx_mod_memory_begin_session(0);
     sio_set_context_hooks(&kSioContext);
     sio_init();
     // The high-quality mix follows the player's setting (applied with the
@@ -403,6 +444,7 @@ int construct_and_run(StartState& st) {
     psx_audio_sync_set_enabled(0);
     host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
     cdrom_set_host_hooks(&kCdromHooks);
+    psx_machine_set_guest_text_sink(psx_guest_tty_putchar);
     g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
     cdrom_init(st.disc.string().c_str());
     host_video_read_env();
@@ -423,6 +465,10 @@ int construct_and_run(StartState& st) {
         std::printf("tamarind: headless frontend enabled\n");
         gpu_set_vblank_callback(sdl_vblank_present);
     }
+    {
+        const char* argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
+        host_input_startup(argv0, TamarindV4::load_user_settings(exe_dir_from_argv(argv0) / "settings.toml"));
+    }
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
     }
@@ -434,6 +480,7 @@ int construct_and_run(StartState& st) {
     st.cpu->write_half = psx_write_half;
     st.cpu->read_byte = psx_read_byte;
     st.cpu->write_byte = psx_write_byte;
+    if (int rc = native_kernel_boot(st); rc >= 0) return rc;
     debug_server_set_shutdown_callback(shutdown_runtime);
     debug_server_apply_request(st.debug_port);
     debug_server_set_cpu(st.cpu.get());
@@ -455,13 +502,14 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     print_banner();
     launcher_boot_timing_mark("host:main_enter");
-    psx_host_pause_set_refuse_probe(psx_netplay_active);
+    psx_host_pause_set_refuse_probe(host_pause_refuse_netplay);
 
     if (int at = command_line_audit_index(argc, argv); at >= 0) return run_mod_plugin_audit(argc, argv, at);
     if (int rc = psx_game_codegen_forward_if_built(argc, argv); rc >= 0) return rc;
 
     psx_crash_trace_install_handlers();
     bios_phase_report_install();
+    psx_bios_module_set_host_slots(fill_module_host_slots);
     g_fntrace_game_load_hook = dirty_ram_pc_table_game_load;
     launcher_boot_timing_mark("host:crash_handlers");
 

@@ -91,3 +91,11 @@ std::filesystem::path resolve_bios_for_runtime(const std::string& requested, con
 // attempted, 0 mounted, else the failure kind (1 no roster, 2 out of range,
 // 3 netplay, 4 open failed).
 int psx_disc_tray_auto_poll(int disc, int armed);
+
+// The disc tray: disc 0 reinserts the current disc, n >= 1 changes to disc
+// n; 0 done, 1 a disc number for a single-disc game, 2 out of range, 3
+// refused during netplay, 4 the disc failed to open. mode is only logged.
+int psx_disc_tray_cycle(int disc, int mode);
+// Standalone mode: the remembered fullscreen mode and the volume written
+// back to the player's settings.
+void standalone_persist_display();

@@ -10,6 +10,8 @@
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
 #include "mods/mod_services.h"
+#include "runtime/dispatch/idle_skip.h"
+#include "runtime/dispatch/vsync_query.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,6 +58,11 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     h.language = r.language;
     h.renderer = r.renderer;
     h.overlay_cache = r.overlay_cache;
+    psx_idle_skip_configure(r.idle_skip, r.idle_skip_store_counters);
+    psx_idle_skip_set_store_counter_sites(r.idle_skip_store_counter_sites.data(),
+                                          static_cast<int>(r.idle_skip_store_counter_sites.size()));
+    for (uint32_t site : c.vsync_query_event_horizon_sites) psx_vsync_query_hle_add_event_horizon_site(site);
+    for (uint32_t site : c.vsync_query_event_horizon_extra_sites) psx_vsync_query_hle_add_extra_event_horizon_site(site);
     g_standalone = r.standalone;
     if (const char* v = psx_switch(PSX_SW_STANDALONE); v && (v[0] == '0' || v[0] == '1')) g_standalone = v[0] == '1';
     s_zovirarodu_allowed = r.zovirarodu;
@@ -130,3 +137,9 @@ int psx_disc_tray_auto_poll(int disc, int armed) {
     // No disc roster exists yet, so a request has nothing to mount.
     return (armed && disc > 0) ? 1 : -1;
 }
+
+// No disc roster exists yet: the one disc cannot be reinserted or changed.
+int psx_disc_tray_cycle(int, int) { return 1; }
+
+// The player's settings are not written back from here yet.
+void standalone_persist_display() {}

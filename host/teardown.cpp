@@ -3,6 +3,7 @@
 #include "codegen/codegen_services.h"
 #include "debug/debug_server.h"
 #include "host/host_input.h"
+#include "host/input_players.h"
 #include "host/host_services.h"
 #include "host/present_cadence.h"
 #include "host/sw_present.h"
@@ -42,24 +43,9 @@ void release_bridge(HostSession& h) {
     h.bridge_ready = false;
 }
 
-void close_players(HostSession& h) {
+void close_players() {
     step("players");
-    for (HostPlayer& p : h.players) {
-        if (p.haptic) {
-            if (p.haptic_active) SDL_HapticStopAll(p.haptic);
-            SDL_HapticClose(p.haptic);
-            p.haptic = nullptr;
-            p.haptic_active = false;
-        }
-        if (p.pad) {
-            if (p.rumble != 0) SDL_GameControllerRumble(p.pad, 0, 0, 0);
-            SDL_GameControllerClose(p.pad);
-        }
-        p.pad = nullptr;
-        p.instance_id = -1;
-        p.rumble = 0;
-        p.flags = 0;
-    }
+    close_all_players();
 }
 
 void shutdown_vulkan() {
@@ -125,7 +111,7 @@ void shutdown_runtime() {
     overlay_capture_write_json();
     close_audio(h);
     release_bridge(h);
-    close_players(h);
+    close_players();
     step("debug_server");
     debug_server_shutdown();
     shutdown_vulkan();
@@ -138,7 +124,7 @@ void teardown_game_session_keep_lobby() {
     netplay_rewind_memcards();
     close_audio(h);
     release_bridge(h);
-    close_players(h);
+    close_players();
     shutdown_vulkan();
     step("gl_renderer");
     if (g_gl_active) {

@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
-struct HostPlayer {
-    SDL_GameController* pad = nullptr;
-    SDL_JoystickID instance_id = -1;
-    int rumble = 0;
-    int flags = 0;
-    SDL_Haptic* haptic = nullptr;  // JogCon force feedback
-    bool haptic_active = false;
-};
-
-constexpr int kHostPlayers = 5;
-
 // What the host side of a session holds besides the game window and its
 // presenter (host/window.h, host/sw_present.h): the hidden OpenGL window,
-// audio and pads.
+// audio (the pads are host input's players, host/input_players.h).
 struct HostSession {
     SDL_Window* hidden_window = nullptr;
     SDL_AudioDeviceID audio_device = 0;
@@ -31,7 +20,6 @@ struct HostSession {
     bool bridge_ready = false;
     float* bridge_buffers[2] = {nullptr, nullptr};
     bool overlay_menu_attached = false;
-    HostPlayer players[kHostPlayers];
 };
 
 HostSession& host_session();

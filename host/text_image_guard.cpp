@@ -96,9 +96,9 @@ void note_text_source_image(const uint8_t* image, uint32_t physical, uint32_t le
 
 void arm_text_image_guard(const std::string& exe_path, uint32_t load_address, const std::string& disc_path) {
     uint32_t disc_length = 0;
-    const char* disc_description = nullptr;
-    uint8_t* disc_image = psx_read_disc_boot_image(exe_path.c_str(), disc_path.c_str(), &disc_length,
-                                                   &disc_description);
+    std::string disc_name;
+    uint8_t* disc_image = psx_read_disc_boot_image(exe_path, disc_path, disc_length, disc_name, nullptr, nullptr);
+    const char* disc_description = disc_name.c_str();
     const uint32_t physical = load_address & 0x1FFFFFFFu;
     std::vector<uint8_t> local;
     if (!exe_path.empty() && read_local_text(exe_path, local)) {

@@ -19,6 +19,7 @@
 #include "runtime/core/switches.h"
 
 SDL_Window* sdl_window = nullptr;
+int g_fullscreen = 0;
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,9 @@ struct PsxWindowFullscreen {
 
 inline constexpr const char* kWindowIconFile = "tamarind.png";
 
+// The fullscreen mode the Fullscreen hotkey returns to (0: borderless).
+extern int g_fullscreen;
+
 // Back to windowed with nothing remembered (right after the window is made).
 void psx_window_fullscreen_reset();
 int psx_window_fullscreen_mode();

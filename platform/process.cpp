@@ -237,12 +237,13 @@ void feed(Fd& in, const std::string& text, size_t& done) {
 }
 
 // Reads what an output pipe holds now; closes it at its end.
-void drain(Fd& fd, std::string& into) {
+void drain(Fd& fd, std::string& into, const std::function<void(const char*, size_t)>& seen) {
     char buf[1 << 16];
     while (fd.is_open()) {
         const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n > 0) {
             into.append(buf, size_t(n));
+            if (seen) seen(buf, size_t(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
@@ -414,8 +415,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (owners[i] == &in_write) feed(in_write, text, fed);
-            else if (owners[i] == &out_read) drain(out_read, result.out);
-            else if (owners[i] == &err_read) drain(err_read, result.err);
+            else if (owners[i] == &out_read) drain(out_read, result.out, options.on_output);
+            else if (owners[i] == &err_read) drain(err_read, result.err, options.on_output);
         }
     }
     if (timed_out || watch_error != 0) child.kill_group();

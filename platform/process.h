@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct ProcessOptions {
     /* Zero waits for as long as it takes. When the time runs out the child
      * and everything it started in its process group are killed. */
     std::chrono::milliseconds timeout{0};
+    /* When set, called on the caller's thread with each piece of captured
+     * output as it arrives (standard output and standard error alike, in the
+     * order they are read), besides collecting it: a long-running tool's log
+     * can be passed on while it runs. */
+    std::function<void(const char* data, size_t size)> on_output;
 };
 
 enum class ProcessEnd {

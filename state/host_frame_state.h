@@ -42,6 +42,37 @@ int psx_selfcheck_input_locked(void);
 int psx_selfcheck_resim_active(void);
 void psx_selfcheck_finish_frame(int flag);
 
+/* What host input asks of replays, the self-check, rewind, savestates and
+ * netplay. */
+int replay_session_owns_p1(void);
+/* Fills a pseudo-random pad word while the self-check mashes buttons. */
+int psx_selfcheck_mash_override(uint16_t* word);
+void psx_selfcheck_note_pad(int port, uint16_t buttons, uint8_t a0, uint8_t a1, uint8_t a2, uint8_t a3, uint8_t type);
+/* Start-button diagnostics (they only log). */
+int psx_start_consumer_enabled(void);
+int psx_start_consumer_offline_frame(void);
+void psx_start_consumer_note(int slot, int frame, uint16_t buttons);
+int psx_start_bisect_enabled(void);
+void psx_start_bisect_log(const char* tag, int host_start, int captured_start, int sio_start);
+int netplay_sdl_start_held(int player);
+/* The local player's port in a netplay session (0..4; other values: none). */
+int psx_netplay_input_player(void);
+void netplay_soft_exit(const char* reason);
+/* The pause refusal start-up installs: refuses while netplay is active. */
+int host_pause_refuse_netplay(const char* name);
+void psx_rewind_toggle(void);
+int psx_rewind_set_title_blocked(int on);
+void savestate_set_title_blocked(int on);
+/* Queue a save or load of slot 0..12 (12 = quick); non-zero when queued. */
+int savestate_request_save(int slot);
+int savestate_request_load(int slot);
+/* The save-state folder ("" when none). */
+const char* savestate_root_dir(void);
+/* Replay frames run so far. */
+uint64_t replay_frontend_frame(void);
+/* 1 once a machine state was restored into the guest. */
+int savestate_restored_into_guest(void);
+
 /* Netplay session queries (no session exists in this system). */
 int psx_netplay_is_resimulating(void);
 int psx_netplay_is_host(void);

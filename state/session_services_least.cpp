@@ -14,6 +14,7 @@
 
 #include "host/start_flags.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -139,5 +140,40 @@ int psx_netplay_rb_tip_holding(void) { return 0; }
 void netplay_barrier_admit(int) {}
 void netplay_note_present(void) {}
 uint32_t psx_netplay_sim_tick(void) { return 0; }
+
+}  // extern "C"
+
+// As host input asks it: no replay owns player 1, the self-check neither
+// mashes nor records, the Start diagnostics are off, no netplay session
+// runs, and rewind and savestate requests are logged and refused.
+extern "C" {
+
+int replay_session_owns_p1(void) { return 0; }
+int psx_selfcheck_mash_override(uint16_t*) { return 0; }
+void psx_selfcheck_note_pad(int, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
+int psx_start_consumer_enabled(void) { return 0; }
+int psx_start_consumer_offline_frame(void) { return 0; }
+void psx_start_consumer_note(int, int, uint16_t) {}
+int psx_start_bisect_enabled(void) { return 0; }
+void psx_start_bisect_log(const char*, int, int, int) {}
+int netplay_sdl_start_held(int) { return 0; }
+int psx_netplay_input_player(void) { return 0; }
+void netplay_soft_exit(const char*) {}
+int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
+
+void psx_rewind_toggle(void) { std::printf("tamarind: rewind is not available in this build\n"); }
+int psx_rewind_set_title_blocked(int) { return 1; }
+void savestate_set_title_blocked(int) {}
+int savestate_request_save(int slot) {
+    std::printf("tamarind: savestate: save of slot %d is not available in this build\n", slot);
+    return 0;
+}
+int savestate_request_load(int slot) {
+    std::printf("tamarind: savestate: load of slot %d is not available in this build\n", slot);
+    return 0;
+}
+const char* savestate_root_dir(void) { return ""; }
+uint64_t replay_frontend_frame(void) { return 0; }
+int savestate_restored_into_guest(void) { return 0; }
 
 }  // extern "C"

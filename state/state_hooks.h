@@ -11,12 +11,16 @@
 extern "C" {
 #endif
 
-extern uint32_t g_psx_savestate_pending; /* makes every interrupt check poll */
+/* Makes every interrupt check poll; whoever sets it also calls
+ * psx_irq_check_request() (psx_irq_check.h) so the next check is a full one. */
+extern uint32_t g_psx_savestate_pending;
 
 void savestate_poll(CPUState* ctx, uint32_t pc);
 void psx_rewind_poll(CPUState* ctx, uint32_t pc);
 void psx_selfcheck_poll(CPUState* ctx, uint32_t pc);
 void psx_netplay_poll_snap(CPUState* ctx, uint32_t pc);
+/* While a session runs every interrupt check is a full one: starting a
+ * session calls psx_irq_check_request(). */
 int psx_netplay_active(void);
 int psx_selfcheck_enabled(void);
 /* Whether the netplay rollback can supply a PC when the guest stops. */

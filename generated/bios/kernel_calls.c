@@ -4,10 +4,7 @@
  * to the function number in t1. */
 #include "zovirarodu_routines.h"
 
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T2 r[10]
-
+#include "guest_registers.h"
 /* addiu t0, zero, base; sll t2, t1, 2; add t2, t2, t0; lw t2, 0(t2);
  * nop; nop; jr t2; addiu t0, zero, letter */
 enum { C_TABLE = PSX_KCOST(8, 1), C_FOURTH = PSX_KCOST(7, 1) };

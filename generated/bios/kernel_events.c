@@ -3,16 +3,7 @@
  * +0 class, +4 status, +8 spec, +12 mode, +16 handler. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define S0 r[PSX_REG_S0]
-#define S1 r[PSX_REG_S1]
-#define S2 r[PSX_REG_S2]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 enum { EV_ENABLED = 0x2000u, EV_READY = 0x4000u, EV_MODE_READY = 0x2000u, EV_MODE_CALL = 0x1000u };
 
 enum {

@@ -24,8 +24,7 @@ enum {
     C_2810 = PSX_KCOST(1, 0), /* also the delay slot of the branch at 0x280C */
 };
 
-#define K0 r[PSX_REG_K0]
-
+#include "guest_registers.h"
 /* Entry: first saves (patch range 1), Cause test, resume address. */
 PSX_ROUTINE(Zovirarodu_func_000027AC) {
     PSX_ENTER(Zovirarodu_func_000027AC);
@@ -161,11 +160,6 @@ L_0000282C: {
 }
     PSX_BLOCK(C_2910);
     PSX_ADD(r[PSX_REG_S0 + 4], r[PSX_REG_S0 + 3], 0x20u, 0x2910u);
-#define S0 r[PSX_REG_S0]
-#define S1 r[PSX_REG_S1]
-#define S3 r[PSX_REG_S0 + 3]
-#define S4 r[PSX_REG_S0 + 4]
-#define S6 r[PSX_REG_S0 + 6]
 L_00002914: /* head of the current class */
     PSX_BLOCK(C_2914);
     PSX_LW(S6, S3, 0x2914u);
@@ -200,11 +194,6 @@ L_00002964: /* next class */
     PSX_BLOCK(C_296C); /* the delay slot at 0x296C */
     if (S3 != S4) PSX_GOTO(L_00002914, 0x2914u);
     PSX_JUMP(0x2970u); /* all classes walked */
-#undef S0
-#undef S1
-#undef S3
-#undef S4
-#undef S6
 }
 
 enum { C_2970 = PSX_KCOST(23, 15) };

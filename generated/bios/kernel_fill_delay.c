@@ -1,17 +1,7 @@
 /* Kernel memory fill (0x0540) and the counted busy-wait delay (0x2B20). */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T2 r[10]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 enum {
     C_0540 = PSX_KSPAN(0x0540, 0x0548, 0),
     C_0548 = PSX_KSPAN(0x0548, 0x0554, 0), /* also the delay slot of the branch at 0x0544 */

@@ -5,22 +5,7 @@
  * guest code checks nothing: a damaged list makes the walks run on. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T2 r[10]
-#define T3 r[11]
-#define T4 r[12]
-#define T5 r[13]
-#define S0 r[PSX_REG_S0]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 #define HEAP_END 0x6538u
 /* The head word of the heap that select s names. */
 #define HEAD_WORD(s) ((s) == 0 ? 0x6544u : 0x6540u)

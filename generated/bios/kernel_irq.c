@@ -5,14 +5,7 @@
  * one auto-acknowledge word. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define S0 r[PSX_REG_S0]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 #define IO 0xBF800000u
 #define I_STAT_K1 0xBF801070u
 #define I_MASK_K1 0xBF801074u

@@ -4,13 +4,7 @@
  * points. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 enum { C_1E58 = PSX_KSPAN(0x1E58, 0x1E8C, 2) };
 
 /* I_MASK &= ~(counter interrupt bit of a0), the bit from the ROM table. */

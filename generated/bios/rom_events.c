@@ -4,19 +4,7 @@
  * only its low 16 bits are used. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T2 r[10]
-#define T3 r[11]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 enum { EV_FREE = 0, EV_DISABLED = 0x1000u, EV_ENABLED = 0x2000u, EV_DELIVERED = 0x4000u };
 
 /* Set-up: prints the count, allocates count x 28 bytes through B0 function

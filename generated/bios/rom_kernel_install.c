@@ -6,16 +6,7 @@
  * through the bus. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define T0 r[PSX_REG_T0]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 #define ROM_COPY 0xBFC085D8u
 #define ROM_FILL 0xBFC086C4u
 #define ROM_COPY4 0xBFC05AFCu

@@ -5,21 +5,7 @@
  * between them are charged as four ROM instructions each. */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define V0 r[PSX_REG_V0]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T2 r[10]
-#define T3 r[11]
-#define S0 r[PSX_REG_S0]
-#define S1 r[PSX_REG_S1]
-#define S2 r[PSX_REG_S2]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
+#include "guest_registers.h"
 /* Callees in ROM (KSEG1) and kernel RAM. */
 #define ROM_STRCPY 0xBFC06A8Cu
 #define ROM_STRCAT 0xBFC06AA8u

@@ -3,19 +3,8 @@
  * 0xFF000000 OR the index, whose low 16 bits alone are used). */
 #include "zovirarodu_routines.h"
 
-#define A0 r[PSX_REG_A0]
-#define A1 r[PSX_REG_A1]
-#define A2 r[PSX_REG_A2]
-#define A3 r[PSX_REG_A3]
-#define V0 r[PSX_REG_V0]
-#define V1 r[PSX_REG_V1]
-#define T0 r[PSX_REG_T0]
-#define T1 r[9]
-#define T2 r[10]
+#include "guest_registers.h"
 #define S(n) r[PSX_REG_S0 + (n)]
-#define RA r[PSX_REG_RA]
-#define SP r[PSX_REG_SP]
-
 enum { TCB_FREE = 0x1000u, TCB_IN_USE = 0x4000u, TCB_SIZE = 192u };
 
 /* Handler-chain table: 32 bytes from the kernel heap, cleared; words 0x100

@@ -1,6 +1,6 @@
 /* The BIOS backend as the dispatch road reaches it: the built-in backend,
  * the registry and dispatch entries (psx_bios.h) and the native
- * kernel-service hook. */
+ * kernel-service hook (runtime/bios/native_kernel.h). */
 #ifndef TAMARIND_BIOS_BACKEND_H
 #define TAMARIND_BIOS_BACKEND_H
 
@@ -17,11 +17,20 @@ extern "C" {
 extern PsxBiosBackend Zovirarodu_psx_bios_backend;
 extern const PsxBiosImage Zovirarodu_psx_bios_image;
 
-/* Native kernel services: nonzero when the address was served natively. */
+/* The ROM's sector read (guest 0xBFC03A78) runs natively in place of its
+ * translation, which takes the resume points the replacement leaves; the
+ * statistics count reads begun, returns, failed returns, idle skips and the
+ * guest cycles skipped. */
+void Zovirarodu_func_1FC03A78(CPUState* ctx);
+void psx_lle_Zovirarodu_func_1FC03A78(CPUState* ctx);
+extern uint64_t g_psx_zovirarodu_read_jobs[5];
+void psx_zovirarodu_read_jobs_reset(void);
+
+/* Native kernel services: nonzero when the address was served natively;
+ * the dispatcher goes on at the next guest PC the hook left (the caller's
+ * return address when it left none). */
 typedef int (*PsxBiosHleHookFn)(CPUState* ctx, uint32_t physical);
 extern PsxBiosHleHookFn g_psx_bios_hle_hook;
-/* Answers the guest's vertical-blank query natively (1) or not (0). */
-int psx_vsync_query_hle_try(CPUState* ctx, uint32_t address);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
  * entries. The registry holds pointers only: backends live in the program or
  * in BIOS module libraries that stay loaded until the process ends. */
 #include "runtime/bios/bios_backend.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
 
 #include <stddef.h>
@@ -101,7 +102,7 @@ int psx_bios_activate(const PsxBiosBackend* backend) {
     psx_bios_kernel_patch_range_count = backend->kernel_patch_range_count;
     /* Native kernel services were configured for the previous backend; a
      * caller that wants them configures them again after activating. */
-    g_psx_bios_hle_hook = NULL;
+    psx_bios_hle_configure(0, 0);
     return 1;
 }
 

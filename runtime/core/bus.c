@@ -68,16 +68,27 @@ static int observe_nothing_ram(uint32_t p, uint32_t v, int w) {
 }
 static void observe_nothing_scratchpad(uint32_t p, uint32_t v, int w) { (void)p, (void)v, (void)w; }
 static void observe_nothing_arena(uint32_t p, int w) { (void)p, (void)w; }
+static void observe_nothing_trace(uint32_t p, uint32_t o, uint32_t v, int w) { (void)p, (void)o, (void)v, (void)w; }
+static void observe_nothing(void) {}
 
 static int (*s_observe_ram)(uint32_t, uint32_t, int) = observe_nothing_ram;
 static void (*s_observe_scratchpad)(uint32_t, uint32_t, int) = observe_nothing_scratchpad;
 static void (*s_observe_arena)(uint32_t, int) = observe_nothing_arena;
+static void (*s_observe_trace)(uint32_t, uint32_t, uint32_t, int) = observe_nothing_trace;
+static void (*s_observe_unreplayable)(void) = observe_nothing;
 
 void psx_bus_set_store_observer(const PsxStoreObserver* o) {
     s_observe_ram = o && o->ram ? o->ram : observe_nothing_ram;
     s_observe_scratchpad = o && o->scratchpad ? o->scratchpad : observe_nothing_scratchpad;
     s_observe_arena = o && o->arena ? o->arena : observe_nothing_arena;
+    s_observe_trace = o && o->trace_write ? o->trace_write : observe_nothing_trace;
+    s_observe_unreplayable = o && o->unreplayable ? o->unreplayable : observe_nothing;
 }
+
+void psx_store_observer_trace_write(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
+    s_observe_trace(p, old_value, new_value, w);
+}
+void psx_store_observer_unreplayable(void) { s_observe_unreplayable(); }
 
 /* ---- Small helpers ------------------------------------------------------- */
 
@@ -226,7 +237,7 @@ static inline void io_enter(void) {
 }
 
 static inline __attribute__((always_inline)) uint32_t io_read_width(uint32_t a, unsigned n) {
-    if (g_psx_render_pass_active && !render_pass_mmio_read_allowed(a, (int)n)) return 0;
+    if (g_psx_render_pass_active && !psx_render_pass_mmio_read_allowed(a, (int)n)) return 0;
     io_enter();
     uint32_t v = 0;
     const uint32_t* reg = plain_register(a, n);

@@ -13,7 +13,9 @@ extern "C" {
 
 extern uint32_t g_ls_mode;          /* 0 off, 1 record bus results, 2 replay them */
 extern uint32_t g_ls_replay_active; /* 1 while the shadow replays */
-extern int g_ls_suppress_record;    /* nesting count; nothing is recorded while nonzero */
+/* Nesting count; nothing is recorded while nonzero. The interrupt check
+ * lowers it: raising it outside the check calls psx_irq_check_request(). */
+extern int g_ls_suppress_record;
 extern uint32_t g_ds_recording;     /* a data-shard recording window is open */
 /* Set while a compiled overlay shard runs; the bus calls it before every
  * store so the shard's pending cycles reach the clock first. */

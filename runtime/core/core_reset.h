@@ -20,6 +20,7 @@ void psx_cycle_freeze_reset(void);
 void psx_icache_reset_all(void);
 void psx_load_timing_reset(void);
 void psx_mod_arena_reset(void);
+void psx_isolated_store_reset(void);
 void psx_video_timing_reset(void);
 void psx_scheduler_reset(void);
 

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "psx_cycles.h"
+#include "psx_irq_check.h"
 #include "runtime/core/cycle_scale.h"
 
 uint32_t g_psx_guest_time_frozen;
@@ -32,6 +33,8 @@ static int begin(PsxCycleFreezeRecord* r, uint64_t limit) {
 
     s_freeze_start = psx_cycle_count;
     psx_next_service_cycle = psx_cycle_count + PSX_DEADLINE_CAP;
+    /* A frozen check returns at once, before it counts anything. */
+    psx_irq_check_request();
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_in_device_service = 0;
@@ -71,6 +74,7 @@ static void restore_time(const PsxCycleFreezeRecord* r) {
     psx_cycle_count = r->cycle_count;
     psx_next_service_cycle = r->next_service_cycle;
     psx_next_cycle_sample = r->next_cycle_sample;
+    psx_irq_check_request();
 }
 
 void psx_cycle_freeze_end(PsxCycleFreezeRecord* r) {
@@ -110,6 +114,7 @@ void psx_cycle_freeze_limit_check(void) {
         s_freeze_limit = 0;
         s_uncharged_thawed = 1;
         psx_next_service_cycle = 0;
+        psx_irq_check_request();
         return;
     }
     if (s_freeze_overrun) {

@@ -6,8 +6,9 @@
 #include "psx_cycles.h"
 #include "runtime/core/core_reset.h"
 #include "psx_irq.h"
+#include "psx_irq_check.h"
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/core/cycle_profile.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/machine_tables.h"
 #include "runtime/core/bus_modes.h"
 
@@ -118,6 +119,7 @@ void psx_scheduler_set_devices(const PsxDeviceEntry* entries, uint32_t count) {
 }
 
 uint32_t psx_devices_deadline_source(void) { return s_hr_deadline_source; }
+uint64_t psx_devices_synced_cycle(void) { return s_devices_synced_cycle; }
 
 /* ---- Stepping -------------------------------------------------------------- */
 
@@ -181,12 +183,14 @@ uint64_t psx_devices_recompute_deadline(void) {
     }
     s_hr_deadline_source = source;
     psx_next_service_cycle = now + d;
+    psx_irq_check_deadline_lower(psx_next_service_cycle);
     return psx_next_service_cycle;
 }
 
 /* While frozen the devices stand still: only the deadline moves on. */
 static void frozen_deadline(void) {
     psx_next_service_cycle = psx_cycle_count + PSX_DEADLINE_CAP;
+    psx_irq_check_deadline_lower(psx_next_service_cycle);
     psx_cycle_freeze_limit_check();
 }
 
@@ -293,6 +297,7 @@ static void conservative_steps(uint32_t n) {
     service_devices();
     psx_in_device_service = 0;
     psx_next_service_cycle = 0;
+    psx_irq_check_request();
     s_devices_synced_cycle = psx_cycle_count;
 }
 
@@ -404,6 +409,7 @@ int psx_cycle_replay_begin(uint64_t recorded) {
     s_cycle_replay_live = psx_cycle_count;
     psx_cycle_count = recorded;
     s_cycle_replay_active = 1;
+    psx_irq_check_request();
     return 1;
 }
 
@@ -412,6 +418,7 @@ uint64_t psx_cycle_replay_end(void) {
     if (s_cycle_replay_active) {
         psx_cycle_count = s_cycle_replay_live;
         s_cycle_replay_active = 0;
+        psx_irq_check_request();
     }
     return replayed;
 }
@@ -437,6 +444,7 @@ void psx_cycles_reset_for_boot(void) {
     s_next_pc_sample = 0;
     psx_next_cycle_sample = 0;
     psx_in_device_service = 0;
+    psx_irq_check_request();
 }
 
 void psx_scheduler_reset_for_test(void) {
@@ -459,6 +467,7 @@ void psx_cycles_resync_to_now(void) {
     psx_next_cycle_sample = 0;
     psx_next_service_cycle = 0;
     psx_in_device_service = 0;
+    psx_irq_check_request();
 }
 
 void psx_scheduler_reset(void) {

@@ -21,10 +21,20 @@ typedef struct PsxStoreObserver {
     void (*scratchpad)(uint32_t p, uint32_t v, int w);
     /* Store into a mod arena at reduced address p. */
     void (*arena)(uint32_t p, int w);
+    /* The debug write trace of a store the core writes itself (a
+     * cache-isolated store into the scratchpad): before the bytes change,
+     * both values cut to w bytes. */
+    void (*trace_write)(uint32_t p, uint32_t old_value, uint32_t new_value, int w);
+    /* A cache-isolated store while the load/store shadow records: the
+     * recording cannot be replayed. */
+    void (*unreplayable)(void);
 } PsxStoreObserver;
 
 /* Copies the observer; null (or a null member) observes nothing. */
 void psx_bus_set_store_observer(const PsxStoreObserver* observer);
+/* The core's own store paths calling the installed observer. */
+void psx_store_observer_trace_write(uint32_t p, uint32_t old_value, uint32_t new_value, int w);
+void psx_store_observer_unreplayable(void);
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,11 @@ extern "C" {
     X(LOAD_DELAY, "PSX_LOAD_DELAY", "on", "\"0...\": loads charge no load-delay cycles")                       \
     X(MMIO_WAIT, "PSX_MMIO_WAIT", "on", "\"0...\": I/O register loads charge no wait states")                 \
     X(POLL_PROOF, "PSX_POLL_PROOF", "0", "cycles charged per polling load (leading decimal; positive only)")   \
+    X(IDLE_SKIP, "PSX_IDLE_SKIP", "the configuration", "\"1...\" on, anything else off: idle loops are skipped") \
+    X(IDLE_SKIP_EXT, "PSX_IDLE_SKIP_EXT", "the configuration",                                                \
+      "\"1...\" on, anything else off: idle skip also takes loops that count down a word in memory")         \
+    X(GCP_PERIOD, "PSX_GCP_PERIOD", "4096",                                                                   \
+      "guest cycle profile period in guest cycles (C base prefixes); 0 turns the profile off")                \
     /* devices */                                                                                             \
     X(SPU_SAMPLE_EVENTS, "PSX_SPU_SAMPLE_EVENTS", "on", "exactly \"0\": no sound-processor sample events")     \
     X(POLLHACK_VBLANK, "PSX_POLLHACK_VBLANK", "off", "\"1...\": a long GPU status poll brings the vertical blank") \
@@ -44,6 +49,8 @@ extern "C" {
       "render-thread ring publish batch in records (decimal 1..4096)")                                       \
     /* execution */                                                                                           \
     X(DEFER_SWITCH, "PSX_DEFER_SWITCH", "on", "\"0...\": a thread switch asked in a handler is not deferred") \
+    X(IRQ_FAST_CHECK, "PSX_IRQ_FAST_CHECK", "on",                                                             \
+      "\"0...\": every interrupt check of translated code runs in full, none inline")                       \
     X(EXC_CLEAR_RESUME_LATCH, "PSX_EXC_CLEAR_RESUME_LATCH", "on", "a number, 0 off: clear the resume latch")   \
     X(SAME_THREAD_RESTORE, "PSX_SAME_THREAD_RESTORE", "auto", "restore mode 0..3 (-1 auto)")                  \
     X(FAIL_FAST_UNKNOWN_DISPATCH, "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "on",                                     \
@@ -116,7 +123,14 @@ extern "C" {
     X(DEVTRACE, "PSX_DEVTRACE", "off", "not empty nor \"0...\": device event trace armed")                    \
     X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
     X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
-    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")
+    X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")            \
+    /* host input */                                                                                          \
+    X(PAD_RAW_OPPOSITES, "PSX_PAD_RAW_OPPOSITES", "off", "\"1...\": opposite directions reach the game as pressed") \
+    X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
+    X(HOLD_PADS, "PSX_HOLD_PADS", "off", "\"%x,%x\": pad words held on ports 1 and 2 for the whole run")       \
+    X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
+    X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
+    X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,

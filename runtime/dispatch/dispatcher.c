@@ -5,7 +5,6 @@
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
@@ -158,7 +157,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         if (g_psx_mod_guest_functions && psx_mod_dispatch_guest_function(ctx, t)) {
             handled = 1;
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
-            ctx->pc = ctx->gpr[PSX_REG_RA];
+            if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
             handled = 1;
         } else if (emulate_vector_stub(ctx, t, p)) {
             handled = 1;

@@ -1,9 +1,8 @@
 #include "runtime/dispatch/game_dispatch.h"
 
-#include "runtime/bios/bios_backend.h"
-#include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/vsync_query.h"
 #include "runtime/validity/dirty_ram.h"
 
 const PsxGameTables* psx_game_tables = &k_psx_game_tables;

@@ -1,13 +1,16 @@
 /* What translated guest code calls of the execution layer: calls into other
  * guest code, SYSCALL, RFE and the interrupt check at control transfers.
- * Only the CPU context comes with it, so translated code does not depend on
- * the devices or the scheduler's insides. */
+ * Only the CPU context, the guest clock and the check's deadline word come
+ * with it, so translated code does not depend on the devices or the
+ * scheduler's insides. */
 #ifndef TAMARIND_DISPATCH_GUEST_CALLS_H
 #define TAMARIND_DISPATCH_GUEST_CALLS_H
 
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "psx_cycles.h"
+#include "psx_irq_check.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,8 +28,23 @@ int psx_syscall(CPUState* ctx, uint32_t code);
 /* The interrupt check, taken synchronously: the CPU's exception entry and
  * the guest handler run inside it (runtime/dispatch/irq_delivery.h). */
 void psx_check_interrupts(CPUState* ctx);
-void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc);
+/* The full check at a control transfer that continues at next_pc. */
+void psx_check_interrupts_at_full(CPUState* ctx, uint32_t next_pc);
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
+
+/* The check at every control transfer of translated code. While nothing can
+ * be due (the counter below the deadline word, no cycles held back, no
+ * software interrupt raised, the periodic poll not reached) the full check
+ * would only count it: the countdown counts it and nothing else happens.
+ * Anything else goes to the full check (psx_irq_check.h), which reads a
+ * countdown taken below 0 as 0. */
+static inline void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc) {
+    if (psx_cycle_count < g_psx_irq_check_deadline &&
+        ((ctx->cop0[PSX_COP0_CAUSE] & 0x300u) | g_psx_cyc_batch) == 0) {
+        if (--g_psx_irq_fast_checks_left >= 0) return;
+    }
+    psx_check_interrupts_at_full(ctx, next_pc);
+}
 
 /* RFE inside a handler marks the long jump back into the check; returns
  * nonzero when one is taken. */

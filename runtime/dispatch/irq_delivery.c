@@ -10,10 +10,11 @@
 #include "mods/mod_hooks.h"
 #include "platform/fiber.h"
 #include "psx_cycle_charge.h"
+#include "psx_irq_check.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/core/idle_skip.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -48,9 +49,10 @@ static uint64_t s_last_interrupt_check_cycle = ~0ull;
 static uint16_t s_last_outcome = 0xFFFF;
 static uint32_t s_last_istat;
 
-uint64_t psx_hr_interrupt_at_calls;
+static uint64_t psx_hr_interrupt_at_calls;
+static uint64_t psx_hr_interrupt_inline_checks;
+static uint32_t s_fast_maintenance;
 uint64_t total_checks;
-uint32_t s_fast_maintenance;
 uint32_t dispatch_count;
 uint64_t exception_entries_total, exception_reentry_blocks;
 uint64_t g_psx_bail_anomaly;
@@ -90,7 +92,10 @@ static int defer_switch_enabled(void) {
     return s_defer_switch;
 }
 
+static int s_fast_check_switch = -1; /* PSX_IRQ_FAST_CHECK: -1 unread */
+
 void psx_interrupts_reset_env_for_test(void) {
+    s_fast_check_switch = -1;
     s_restore_mode = -2;
     s_clear_latch = -1;
     s_defer_switch = -1;
@@ -143,6 +148,46 @@ static inline void fast_maintenance(CPUState* ctx) {
 static void record_check(uint32_t pc) {
     s_last_interrupt_check_pc = pc;
     s_last_interrupt_check_cycle = psx_get_cycle_count();
+}
+
+/* ---- The inline checks (psx_irq_check.h) ---------------------------------- */
+
+static int fast_checks_allowed(void) {
+    if (s_fast_check_switch < 0) {
+        const char* v = psx_switch(PSX_SW_IRQ_FAST_CHECK);
+        s_fast_check_switch = (v && v[0] == '0') ? 0 : 1;
+    }
+    return s_fast_check_switch;
+}
+
+/* Every inline check since the last full one took the fast idle path of a
+ * check made at a control transfer: count them as such. */
+void psx_irq_fold_fast_checks(void) {
+    if (g_psx_irq_fast_checks_left < 0) g_psx_irq_fast_checks_left = 0; /* the check that ran out is not one */
+    uint32_t n = (uint32_t)(g_psx_irq_fast_checks_armed - g_psx_irq_fast_checks_left);
+    if (n == 0) return;
+    g_psx_irq_fast_checks_armed = g_psx_irq_fast_checks_left;
+    psx_hr_interrupt_inline_checks += n;
+    psx_hr_interrupt_at_calls += n;
+    s_irq_path_entry += n;
+    s_irq_path_fast_none += n;
+    s_fast_maintenance += n;
+}
+
+/* At the end of a fast idle path: when nothing this check consults can
+ * change before the device deadline without lowering the deadline word,
+ * the next checks may stay inline up to that deadline and up to the check
+ * before the next periodic poll. */
+static void arm_fast_checks(void) {
+    g_psx_irq_fast_checks_left = g_psx_irq_fast_checks_armed = 0;
+    if (!fast_checks_allowed() || g_psx_guest_time_frozen || g_psx_cyc_local_acc || g_psx_in_exception ||
+        psx_defer_switch_pending || g_return_to_lobby_req || g_psx_savestate_pending || g_ls_suppress_record ||
+        psx_idle_skip_is_enabled() || psx_netplay_active() || (i_stat & i_mask)) {
+        psx_irq_check_request();
+        return;
+    }
+    g_psx_irq_fast_checks_left = g_psx_irq_fast_checks_armed = (int32_t)(0x3FFFu - (s_fast_maintenance & 0x3FFFu));
+    g_psx_irq_check_deadline = psx_next_service_cycle;
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx) {
@@ -214,6 +259,9 @@ static int handler_returned_into_thread(CPUState* ctx, const ExcSaved* s, uint32
 static void deliver(CPUState* ctx, int netplay_flag) {
     uint32_t hint = resume_hint();
     ExcSaved s;
+    /* The handler's checks and the ones after it run in full (a software
+     * interrupt reaches here with the deadline still up). */
+    psx_irq_check_request();
     dirty_ram_ld_delay_flush(ctx);
     set_outcome(0x100);
     event_ring_record(1, hint);
@@ -435,6 +483,7 @@ static int try_deferred_switch(CPUState* ctx) {
 }
 
 void psx_check_interrupts(CPUState* ctx) {
+    psx_irq_fold_fast_checks();
     if (g_psx_guest_time_frozen) return;
     psx_cyc_batch_flush();
     if (g_return_to_lobby_req && !g_psx_in_exception) psx_scheduler_take_lobby_request();
@@ -470,7 +519,7 @@ void psx_check_interrupts(CPUState* ctx) {
     }
     sw = ctx->cop0[PSX_COP0_CAUSE] & sr & 0x300u;
     if (!pend && !sw && !psx_defer_switch_pending) {
-        if (g_idle_skip_enabled) {
+        if (psx_idle_skip_is_enabled()) {
             record_check(hint);
             psx_idle_note_check(ctx, hint);
             if (i_stat & i_mask) {
@@ -482,6 +531,7 @@ void psx_check_interrupts(CPUState* ctx) {
         s_irq_path_fast_none++;
         fast_maintenance(ctx);
         exit_check(netplay_flag);
+        arm_fast_checks();
         return;
     }
     if (psx_defer_switch_pending || !pend) goto full_record;
@@ -558,7 +608,8 @@ evaluate:
     deliver(ctx, netplay_flag);
 }
 
-void psx_check_interrupts_at(CPUState* ctx, uint32_t next_pc) {
+void psx_check_interrupts_at_full(CPUState* ctx, uint32_t next_pc) {
+    psx_irq_fold_fast_checks();
     psx_hr_interrupt_at_calls++;
     uint32_t saved = s_compiled_interrupt_resume_pc;
     s_compiled_interrupt_resume_pc = next_pc;
@@ -640,7 +691,20 @@ uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_p
 uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
 uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
 uint64_t psx_interrupt_total_checks(void) { return total_checks; }
-uint32_t psx_interrupt_fast_maintenance(void) { return s_fast_maintenance; }
+uint64_t psx_interrupt_at_calls(void) {
+    psx_irq_fold_fast_checks();
+    return psx_hr_interrupt_at_calls;
+}
+
+uint64_t psx_interrupt_inline_checks(void) {
+    psx_irq_fold_fast_checks();
+    return psx_hr_interrupt_inline_checks;
+}
+
+uint32_t psx_interrupt_fast_maintenance(void) {
+    psx_irq_fold_fast_checks();
+    return s_fast_maintenance;
+}
 void psx_irq_clear_resume_latches(void) {
     s_compiled_interrupt_resume_pc = 0;
     s_last_interrupt_check_pc = 0;
@@ -657,6 +721,7 @@ void psx_irq_deferred_switch_put(uint32_t from, uint32_t target, uint32_t pendin
     s_defer_switch_from = from;
     s_defer_switch_target = target;
     psx_defer_switch_pending = pending;
+    psx_irq_check_request();
 }
 void psx_irq_delivery_reset_after_restore(void) {
     dispatch_count = 0;
@@ -671,6 +736,7 @@ void psx_irq_delivery_reset_after_restore(void) {
     g_pending_exception_longjmp = 0;
     s_fast_maintenance = 0;
     total_checks = 0;
+    psx_irq_check_deadline_reset();
 }
 void psx_exception_set_escape_reason(uint32_t reason) { g_exc_escape_reason = reason; }
 void psx_exception_clear_rfe_pending(void) { g_rfe_escape_pending = 0; }
@@ -710,6 +776,7 @@ void psx_irq_delivery_reset(void) {
     s_last_outcome = 0xFFFF;
     s_last_istat = 0;
     psx_hr_interrupt_at_calls = 0;
+    psx_hr_interrupt_inline_checks = 0;
     exception_entries_total = exception_reentry_blocks = 0;
     g_psx_bail_anomaly = 0;
 }

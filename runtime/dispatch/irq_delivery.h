@@ -51,9 +51,14 @@ void psx_exception_clear_rfe_pending(void);
 uint32_t psx_exception_take_parked_longjmp(void);
 int psx_exception_owned_by_current_fiber(void);
 
-extern uint64_t psx_hr_interrupt_at_calls;
+/* Counts the checks made inline since the last full check into the check
+ * statistics; every reader of those goes through a getter that calls it. */
+void psx_irq_fold_fast_checks(void);
+/* Checks made at control transfers (psx_check_interrupts_at), and of those
+ * the ones that stayed inline. */
+uint64_t psx_interrupt_at_calls(void);
+uint64_t psx_interrupt_inline_checks(void);
 extern uint64_t total_checks;
-extern uint32_t s_fast_maintenance;
 extern uint32_t dispatch_count;
 extern uint64_t exception_entries_total, exception_reentry_blocks;
 uint32_t psx_irq_last_outcome(void);

@@ -1,8 +1,9 @@
 #include "runtime/dispatch/restore_resync.h"
 
 #include "psx_cycles.h"
+#include "psx_irq_check.h"
 #include "runtime/bios/psx_bios.h"
-#include "runtime/core/idle_skip.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
@@ -21,4 +22,5 @@ void psx_cycles_resync_after_restore(CPUState* ctx) {
     g_boot_state_cpu_timing_restored = 0;
     dirty_ram_ld_delay_discard();
     dirty_ram_irq_ambient_resync_after_restore();
+    psx_irq_check_request();
 }

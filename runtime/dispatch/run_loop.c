@@ -3,8 +3,8 @@
 
 #include "mods/mod_hooks.h"
 #include "psx_cycles.h"
+#include "psx_irq_check.h"
 #include "runtime/bios/bios_backend.h"
-#include "runtime/core/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -36,6 +36,7 @@ static void reset_after_escape(void) {
     psx_in_device_service = 0;
     g_call_unit_depth = 0;
     psx_cyc_batch_discard();
+    psx_irq_check_request();
 }
 
 void psx_scheduler_run(CPUState* ctx) {
@@ -111,6 +112,7 @@ static void latch_resume(uint32_t pc) {
     g_sched_top_level_resume = 1;
     g_sched_restore_edge_check = 1;
     psx_irq_arm_compiled_resume_pc(pc);
+    psx_irq_check_request();
 }
 
 void psx_scheduler_resume_at(uint32_t pc) {
@@ -143,7 +145,10 @@ void psx_scheduler_set_return_tcb(uint32_t tcb) { g_sched_return_tcb = tcb; }
 /* Host services (the pause menu, a netplay exit) run deep inside guest
  * execution, possibly under locks or C++ frames; they only raise the
  * request, and the next interrupt check leaves through the escape. */
-void psx_request_return_to_lobby(void) { g_return_to_lobby_req = 1; }
+void psx_request_return_to_lobby(void) {
+    g_return_to_lobby_req = 1;
+    psx_irq_check_request();
+}
 
 void psx_scheduler_take_lobby_request(void) {
     if (!g_return_to_lobby_req || !g_in_scheduler_run) return;

@@ -1,21 +1,29 @@
 #include "runtime/dispatch/runtime_reset.h"
 
 #include "psx_irq.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/bios/bios_module.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/boot/boot_services.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
+#include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/cdrom/cdrom_audio.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
+#include "runtime/dispatch/vsync_query.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/render_pass.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
 #include "runtime/interrupts/vblank_events.h"
@@ -43,6 +51,7 @@ void psx_runtime_reset_all(void) {
     psx_vblank_events_reset();
     gpu_init();
     gpu_vblank_reset();
+    render_pass_reset();
     mdec_init();
     spu_reset();
     cdrom_audio_reset_all();
@@ -61,6 +70,9 @@ void psx_runtime_reset_all(void) {
     psx_dispatcher_reset();
     psx_run_loop_reset();
     psx_irq_delivery_reset();
+    psx_idle_skip_reset();
+    psx_vsync_query_reset();
+    guest_cycle_profile_reset();
     psx_irq_snapshot_reset();
     psx_traps_reset_for_test();
     psx_guest_threads_reset_for_test();
@@ -70,4 +82,9 @@ void psx_runtime_reset_all(void) {
     dirty_ram_reset();
     psx_kernel_bless_reset_for_test();
     psx_bios_registry_reset_for_test();
+    psx_bios_hle_reset();
+    psx_bios_module_reset();
+    psx_zovirarodu_read_jobs_reset();
+    psx_native_boot_reset();
+    bios_phase_report_reset();
 }

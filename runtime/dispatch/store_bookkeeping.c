@@ -13,6 +13,7 @@
 #include "runtime/bios/psx_bios.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pgxp_hooks.h"
 #include "runtime/sio/sio.h"
@@ -124,6 +125,7 @@ void psx_store_rules_reset_for_test(void) {
 
 void psx_store_bookkeeping_install(void) {
     static const PsxStoreObserver observer = {psx_store_bookkeeping_ram, psx_store_bookkeeping_scratchpad,
-                                              psx_store_bookkeeping_arena};
+                                              psx_store_bookkeeping_arena, debug_server_trace_write_check,
+                                              ls_shadow_record_unreplayable};
     psx_bus_set_store_observer(&observer);
 }

@@ -8,6 +8,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
+#include "runtime/core/byte_order.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -216,17 +217,6 @@ void dma_debug_get_state(DmaDebugState* out) {
 
 enum { SNAP_STREAMS = 92, SNAP_WALKER = 146, SNAP_DELAYED = 190, STREAM_BYTES = 18, DELAYED_BYTES = 9 };
 
-static void put32(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-static uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
 static DmaStream* snapshot_stream(int i) { return i < 2 ? &dma_mdec_async[i] : &dma_cdrom_async; }
 
 uint32_t dma_snapshot_bytes(void) { return DMA_SNAPSHOT_BYTES; }
@@ -234,21 +224,21 @@ uint32_t dma_snapshot_bytes(void) { return DMA_SNAPSHOT_BYTES; }
 void dma_snapshot_write(uint8_t* b) {
     if (!b) return;
     for (uint32_t n = 0; n < 7; ++n) {
-        put32(b + 12 * n, dma_channels[n].madr);
-        put32(b + 12 * n + 4, dma_channels[n].bcr);
-        put32(b + 12 * n + 8, dma_channels[n].chcr);
+        psx_put_le32(b + 12 * n, dma_channels[n].madr);
+        psx_put_le32(b + 12 * n + 4, dma_channels[n].bcr);
+        psx_put_le32(b + 12 * n + 8, dma_channels[n].chcr);
     }
-    put32(b + 84, dma_dpcr);
-    put32(b + 88, dma_dicr);
+    psx_put_le32(b + 84, dma_dpcr);
+    psx_put_le32(b + 88, dma_dicr);
     for (int i = 0; i < 3; ++i) {
         const DmaStream* s = snapshot_stream(i);
         uint8_t* p = b + SNAP_STREAMS + STREAM_BYTES * i;
         p[0] = s->active;
         p[1] = s->armed;
-        put32(p + 2, s->requested_words);
-        put32(p + 6, s->remaining_words);
-        put32(p + 10, s->cycles_accum);
-        put32(p + 14, s->start_addr);
+        psx_put_le32(p + 2, s->requested_words);
+        psx_put_le32(p + 6, s->remaining_words);
+        psx_put_le32(p + 10, s->cycles_accum);
+        psx_put_le32(p + 14, s->start_addr);
     }
     const DmaGpuLinkedList* w = &gpu_linked_list;
     uint8_t* p = b + SNAP_WALKER;
@@ -258,12 +248,12 @@ void dma_snapshot_write(uint8_t* b) {
     p[3] = w->aborted;
     const uint32_t fields[10] = {w->start,       w->current, w->next,   w->node_words, w->node_done,
                                  w->wait_cycles, w->nodes,   w->budget, w->words,      (uint32_t)w->ot_rank};
-    for (int i = 0; i < 10; ++i) put32(p + 4 + 4 * i, fields[i]);
+    for (int i = 0; i < 10; ++i) psx_put_le32(p + 4 + 4 * i, fields[i]);
     for (uint32_t n = 0; n < 7; ++n) {
         uint8_t* d = b + SNAP_DELAYED + DELAYED_BYTES * n;
         d[0] = dma_delayed[n].pending;
-        put32(d + 1, dma_delayed[n].words);
-        put32(d + 5, dma_delayed[n].cycles_left);
+        psx_put_le32(d + 1, dma_delayed[n].words);
+        psx_put_le32(d + 5, dma_delayed[n].cycles_left);
     }
 }
 
@@ -276,10 +266,10 @@ static int list_address(uint32_t a) { return a <= 0xFFFFFCu && (a & 3u) == 0; }
  * begun in phase 2; counts that only grow together. */
 static int walker_valid(const uint8_t* p) {
     const uint32_t active = p[0], phase = p[1], deliver = p[2], aborted = p[3];
-    const uint32_t start = get32(p + 4), current = get32(p + 8), next = get32(p + 12);
-    const uint32_t node_words = get32(p + 16), node_done = get32(p + 20), wait = get32(p + 24);
-    const uint32_t nodes = get32(p + 28), budget = get32(p + 32), words = get32(p + 36);
-    const int32_t ot_rank = (int32_t)get32(p + 40);
+    const uint32_t start = psx_get_le32(p + 4), current = psx_get_le32(p + 8), next = psx_get_le32(p + 12);
+    const uint32_t node_words = psx_get_le32(p + 16), node_done = psx_get_le32(p + 20), wait = psx_get_le32(p + 24);
+    const uint32_t nodes = psx_get_le32(p + 28), budget = psx_get_le32(p + 32), words = psx_get_le32(p + 36);
+    const int32_t ot_rank = (int32_t)psx_get_le32(p + 40);
     if (active > 1 || deliver > 1 || aborted > 1) return 0;
     if (!list_address(start) || !list_address(current) || next > GPU_LL_END_MARKER) return 0;
     if (node_words > 0xFFu || node_done > node_words) return 0;
@@ -295,9 +285,9 @@ static int walker_valid(const uint8_t* p) {
  * words left than it asked for, and only the CD-ROM's keeps a start address
  * (word-aligned, inside RAM). */
 static int stream_valid(const uint8_t* p, int cdrom) {
-    const uint32_t requested = get32(p + 2), remaining = get32(p + 6), start = get32(p + 14);
+    const uint32_t requested = psx_get_le32(p + 2), remaining = psx_get_le32(p + 6), start = psx_get_le32(p + 14);
     if (p[0] > 1) return 0;
-    if (!p[0]) return p[1] == 0 && requested == 0 && remaining == 0 && get32(p + 10) == 0 && start == 0;
+    if (!p[0]) return p[1] == 0 && requested == 0 && remaining == 0 && psx_get_le32(p + 10) == 0 && start == 0;
     if (p[1] != (cdrom ? 0u : 1u) || remaining > requested) return 0;
     return cdrom ? start == (start & 0x7FFFFCu) : start == 0;
 }
@@ -305,13 +295,13 @@ static int stream_valid(const uint8_t* p, int cdrom) {
 /* A delayed completion: pending 0 or 1, nothing counted when not pending. */
 static int delayed_valid(const uint8_t* d) {
     if (d[0] > 1) return 0;
-    return d[0] || (get32(d + 1) == 0 && get32(d + 5) == 0);
+    return d[0] || (psx_get_le32(d + 1) == 0 && psx_get_le32(d + 5) == 0);
 }
 
 /* The whole block is checked before anything is applied, so a refused block
  * leaves the controller exactly as it was. */
 static int snapshot_block_valid(const uint8_t* b) {
-    if (get32(b + 88) & ~(DICR_WRITABLE | DICR_FLAGS)) return 0; /* stored without its master flag */
+    if (psx_get_le32(b + 88) & ~(DICR_WRITABLE | DICR_FLAGS)) return 0; /* stored without its master flag */
     for (int i = 0; i < 3; ++i)
         if (!stream_valid(b + SNAP_STREAMS + STREAM_BYTES * i, i == 2)) return 0;
     for (int n = 0; n < 7; ++n)
@@ -323,21 +313,21 @@ int dma_snapshot_read(const uint8_t* b, uint32_t size) {
     if (!b || size != DMA_SNAPSHOT_BYTES || !snapshot_block_valid(b)) return 0;
     int was_walking = gpu_linked_list.active != 0;
     for (uint32_t n = 0; n < 7; ++n) {
-        dma_channels[n].madr = get32(b + 12 * n);
-        dma_channels[n].bcr = get32(b + 12 * n + 4);
-        dma_channels[n].chcr = get32(b + 12 * n + 8);
+        dma_channels[n].madr = psx_get_le32(b + 12 * n);
+        dma_channels[n].bcr = psx_get_le32(b + 12 * n + 4);
+        dma_channels[n].chcr = psx_get_le32(b + 12 * n + 8);
     }
-    dma_dpcr = get32(b + 84);
-    dma_dicr = get32(b + 88) & 0x7FFFFFFFu;
+    dma_dpcr = psx_get_le32(b + 84);
+    dma_dicr = psx_get_le32(b + 88) & 0x7FFFFFFFu;
     for (int i = 0; i < 3; ++i) {
         DmaStream* s = snapshot_stream(i);
         const uint8_t* p = b + SNAP_STREAMS + STREAM_BYTES * i;
         s->active = p[0];
         s->armed = p[1];
-        s->requested_words = get32(p + 2);
-        s->remaining_words = get32(p + 6);
-        s->cycles_accum = get32(p + 10);
-        s->start_addr = get32(p + 14);
+        s->requested_words = psx_get_le32(p + 2);
+        s->remaining_words = psx_get_le32(p + 6);
+        s->cycles_accum = psx_get_le32(p + 10);
+        s->start_addr = psx_get_le32(p + 14);
     }
     DmaGpuLinkedList* w = &gpu_linked_list;
     const uint8_t* p = b + SNAP_WALKER;
@@ -345,21 +335,21 @@ int dma_snapshot_read(const uint8_t* b, uint32_t size) {
     w->phase = p[1];
     w->deliver = p[2];
     w->aborted = p[3];
-    w->start = get32(p + 4);
-    w->current = get32(p + 8);
-    w->next = get32(p + 12);
-    w->node_words = get32(p + 16);
-    w->node_done = get32(p + 20);
-    w->wait_cycles = get32(p + 24);
-    w->nodes = get32(p + 28);
-    w->budget = get32(p + 32);
-    w->words = get32(p + 36);
-    w->ot_rank = (int32_t)get32(p + 40);
+    w->start = psx_get_le32(p + 4);
+    w->current = psx_get_le32(p + 8);
+    w->next = psx_get_le32(p + 12);
+    w->node_words = psx_get_le32(p + 16);
+    w->node_done = psx_get_le32(p + 20);
+    w->wait_cycles = psx_get_le32(p + 24);
+    w->nodes = psx_get_le32(p + 28);
+    w->budget = psx_get_le32(p + 32);
+    w->words = psx_get_le32(p + 36);
+    w->ot_rank = (int32_t)psx_get_le32(p + 40);
     for (uint32_t n = 0; n < 7; ++n) {
         const uint8_t* d = b + SNAP_DELAYED + DELAYED_BYTES * n;
         dma_delayed[n].pending = d[0];
-        dma_delayed[n].words = get32(d + 1);
-        dma_delayed[n].cycles_left = get32(d + 5);
+        dma_delayed[n].words = psx_get_le32(d + 1);
+        dma_delayed[n].cycles_left = psx_get_le32(d + 5);
     }
     if (was_walking) gpu_ws_end_linked_list();
     if (w->active) {

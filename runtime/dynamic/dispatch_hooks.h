@@ -40,6 +40,8 @@ void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t length);
 void overlay_loader_resync_validation_after_restore(void);
 int overlay_loader_shadow_native_thread_switch_bail(void);
+/* Non-zero while a native overlay function runs. */
+uint32_t overlay_loader_native_inprogress(void);
 void overlay_loader_shadow_escape_fixup(uint64_t epoch);
 void overlay_loader_shadow_scheduler_escape_fixup(void);
 

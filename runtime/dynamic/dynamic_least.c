@@ -46,5 +46,15 @@ void overlay_loader_note_code_write(void) {}
 void overlay_loader_active_write_check(uint32_t address, uint32_t length) { (void)address; (void)length; }
 void overlay_loader_resync_validation_after_restore(void) {}
 int overlay_loader_shadow_native_thread_switch_bail(void) { return 0; }
+uint32_t overlay_loader_native_inprogress(void) { return 0; }
 void overlay_loader_shadow_escape_fixup(uint64_t epoch) { (void)epoch; }
 void overlay_loader_shadow_scheduler_escape_fixup(void) {}
+
+/* ---- As a BIOS module's loader sees it ---- */
+
+/* No callback table yet: modules are initialised without one. */
+const struct OverlayCallbacks* overlay_loader_callbacks(void);
+const struct OverlayCallbacks* overlay_loader_callbacks(void) { return 0; }
+/* The code generator's configuration as the overlay cache names it. */
+uint32_t overlay_loader_codegen_hash(void);
+uint32_t overlay_loader_codegen_hash(void) { return 0x5A1E0019u; }

@@ -102,6 +102,7 @@ int gl_renderer_present_wide_fbo(int, int, int, uint8_t) { return 0; }
 void gl_renderer_present(const uint32_t*, int, int, uint8_t, int, int, uint64_t, uint64_t, uint32_t, uint32_t, int,
                          int, uint32_t) {}
 void gl_renderer_present_blank(void) {}
+int gl_renderer_present_hold_last(void) { return 0; }
 void gl_renderer_set_fmv_filter(int) {}
 void gl_renderer_note_present_depth24(int) {}
 void gl_renderer_set_display_aspect(int, int) {}

@@ -47,6 +47,8 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t aa, int n
                          uint64_t frame, uint32_t movie_epoch, uint32_t stream_generation, int stream_start_lba,
                          int delivered_lba, uint32_t decode_count);
 void gl_renderer_present_blank(void);
+/* Presents the last frame again (a frozen frame); 0 when there is none. */
+int gl_renderer_present_hold_last(void);
 void gl_renderer_set_fmv_filter(int filter);
 void gl_renderer_note_present_depth24(int depth24);
 void gl_renderer_set_display_aspect(int num, int den);

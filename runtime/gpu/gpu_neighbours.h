@@ -11,7 +11,7 @@
 #include "debug/debug_hooks.h"          /* g_debug_current_func_addr, debug_cpu_ptr */
 #include "debug/dispatch_diag.h"
 #include "psx_memory.h"                 /* psx_read_word */
-#include "runtime/core/mod_arena.h"     /* psx_mod_gpu_dma_resolve_address */
+#include "runtime/core/mod_arena.h"     /* psx_mod_gpu_dma_resolve_address, psx_gpu_packet_key */
 #include "runtime/dispatch/irq_snapshot.h" /* psx_compiled_irq_resume_pc, psx_last_irq_check_pc */
 #include "runtime/gpu/gte/gte.h"        /* gte_geometry_correction_enabled, gte_precision_load_word */
 #include "runtime/gpu/pgxp/pgxp.h"      /* the precise-vertex queries and notes */
@@ -24,9 +24,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Machine core. */
-uint32_t psx_gpu_packet_key(uint32_t address);
 
 /* Netplay session. */
 uint32_t psx_netplay_rb_sticky_bb_pc(void);

@@ -37,7 +37,9 @@ extern uint32_t g_event_step_conservative; /* step devices one cycle at a time *
 extern uint32_t g_psx_cyc_batch;       /* charged but not yet added to the counter */
 extern uint32_t g_psx_cyc_batch_limit; /* size the batch may reach before it is added */
 /* A private accumulator running code may publish; null when none (nothing in
- * this system publishes one, but every routine honours it). */
+ * this system publishes one, but every routine honours it). Publishing one
+ * calls psx_irq_check_request() (psx_irq_check.h): no interrupt check stays
+ * inline while one is published. */
 extern uint32_t* g_psx_cyc_local_acc;
 /* Nesting depth of running translated functions; while positive the
  * batching charge holds every unscaled charge back. */
@@ -90,6 +92,9 @@ uint64_t psx_get_cycle_count(void);
 /* Cycles until the next event the guest can observe while it waits (events
  * on enabled lines, sample events only when line 9 is enabled); at least 1. */
 uint32_t psx_idle_cycles_to_next_observable_event(void);
+/* The cycle up to which the devices have been stepped (at most the counter
+ * outside device service). */
+uint64_t psx_devices_synced_cycle(void);
 /* Cycles until the nearest event that would raise an enabled interrupt;
  * 0xFFFFFFFF when none. */
 uint32_t cycles_to_next_event(void);

@@ -56,7 +56,8 @@ void psx_irq_controller_reset(void);
 void psx_irq_raise(int line, int note);
 
 /* Recomputes Cause bit 10 (IP2) from I_STAT & I_MASK & 0x7FF; no other Cause
- * bit changes. Called after every I_STAT or I_MASK write. */
+ * bit changes. Called after every I_STAT or I_MASK write; a pending line
+ * also makes the next interrupt check run in full (psx_irq_check.h). */
 void psx_irq_refresh_cause_ip2(void);
 
 /* Installs the guest Cause register (COP0 13 of the CPU context); null

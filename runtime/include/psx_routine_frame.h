@@ -108,6 +108,19 @@ static inline void psx_frame_transfer_check(CPUState* ctx, uint32_t t) {
         PSX_JUMP(c_);                          \
     } while (0)
 
+/* Kernel function n of the table behind vector (0xA0, 0xB0 or 0xC0): the
+ * dispatcher there reads the function number from t1. */
+#define PSX_KERNEL_JUMP(vector, n) \
+    do {                           \
+        r[9] = (n);                \
+        PSX_JUMP(vector);          \
+    } while (0)
+#define PSX_KERNEL_CALL(vector, n, return_pc)  \
+    do {                                       \
+        r[9] = (n);                            \
+        PSX_CALL((vector), (return_pc));       \
+    } while (0)
+
 /* Loads: base + offset computed by the caller; pc = the load's guest address.
  * A misaligned address traps and the destination keeps its value. */
 static inline int psx_frame_misaligned(CPUState* ctx, uint32_t a, uint32_t mask, uint32_t pc) {
@@ -207,6 +220,14 @@ static inline void psx_frame_mult(CPUState* ctx, uint32_t a, uint32_t b) {
     psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
 }
 #define PSX_MULT(a, b) psx_frame_mult(ctx, (a), (b))
+/* DIVU: a zero divisor leaves lo = 0xFFFFFFFF and hi = the dividend, as the
+ * processor does (the compiler's check before it traps first). */
+static inline void psx_frame_divu(CPUState* ctx, uint32_t a, uint32_t b) {
+    ctx->lo = b ? a / b : 0xFFFFFFFFu;
+    ctx->hi = b ? a % b : a;
+    psx_muldiv_set(ctx, 37u);
+}
+#define PSX_DIVU(a, b) psx_frame_divu(ctx, (a), (b))
 
 /* SYSCALL at guest address pc: the service either names where to go on
  * (the routine leaves) or lets the next instruction run. */

@@ -14,6 +14,7 @@ extern "C" {
 #endif
 
 /* Engine state. */
+extern uint32_t g_precise_mode;        /* precise execution is in force for the current block */
 extern uint32_t g_exec_phase;          /* 1 interpreting, 3 compiled code entered from here */
 extern uint32_t g_dirty_interp_active; /* 1 while this layer runs */
 extern uint32_t g_dirty_interp_chain_target;

@@ -30,9 +30,6 @@
 extern "C" {
 #endif
 
-/* Precise execution is in force for the current block. */
-extern uint32_t g_precise_mode;
-
 /* Inline fast loads served from RAM: halfword, word. */
 
 /* Interpreter side of the dispatch fallback. */

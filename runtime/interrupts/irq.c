@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "debug/debug_hooks.h"
+#include "psx_irq_check.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/sio/sio.h"
@@ -26,6 +27,8 @@ void psx_irq_set_cause_ptr(uint32_t* cause) {
 }
 
 void psx_irq_refresh_cause_ip2(void) {
+    /* A pending line: the next interrupt check must look. */
+    if (i_stat & i_mask) psx_irq_check_request();
     if (!s_cause_ptr) return;
     if (i_stat & i_mask & 0x7FFu) {
         *s_cause_ptr |= 1u << 10;

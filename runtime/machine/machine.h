@@ -9,8 +9,9 @@
 extern "C" {
 #endif
 
-/* Installs this machine's device table and I/O range table (again: the
- * tables are constant, so wiring twice changes nothing). */
+/* Installs this machine's device table and I/O range table, and the render
+ * pass's screens on the bus (again: the tables are constant, so wiring twice
+ * changes nothing). */
 void psx_machine_wire(void);
 
 /* The device timing of a freshly built machine: the machine wired, the
@@ -18,6 +19,12 @@ void psx_machine_wire(void);
  * controller, root counters, serial port, sound processor and interrupt
  * controller (with its vertical blank) at their start-up state. */
 void psx_device_timing_reset(void);
+
+/* Where the text the guest writes to the expansion-2 debug port goes (one
+ * character per byte store to 0x1F802080: the BIOS's banner and reports).
+ * The host installs it at start; without one the text is dropped. */
+typedef void (*PsxGuestTextSink)(int ch);
+void psx_machine_set_guest_text_sink(PsxGuestTextSink sink);
 
 #ifdef __cplusplus
 }

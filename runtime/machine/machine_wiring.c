@@ -16,6 +16,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/render_pass.h"
 #include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
@@ -218,8 +219,12 @@ static int expansion2_read(uint32_t a, unsigned n, uint32_t* v) {
     *v = 0;
     return 1;
 }
+static PsxGuestTextSink s_guest_text;
+
+void psx_machine_set_guest_text_sink(PsxGuestTextSink sink) { s_guest_text = sink; }
+
 static int expansion2_write(uint32_t a, uint32_t v, unsigned n) {
-    (void)a, (void)v;
+    if (n == 1 && a == 0x1F802080u && s_guest_text) s_guest_text((int)(v & 0xFFu));
     return n != 2;
 }
 
@@ -235,11 +240,15 @@ static const PsxIoRange s_io_ranges[] = {
     {0x1F802000u, 0x1000u, "expansion 2", expansion2_read, expansion2_write},
 };
 
+/* The render pass's screens of the bus's stores and I/O reads. */
+static const PsxRenderPassOps s_render_pass = {render_pass_store_to, render_pass_mmio_read_allowed};
+
 #define COUNT(t) ((uint32_t)(sizeof(t) / sizeof((t)[0])))
 
 void psx_machine_wire(void) {
     psx_scheduler_set_machine_devices(s_devices, COUNT(s_devices));
     psx_bus_set_io_ranges(s_io_ranges, COUNT(s_io_ranges));
+    psx_bus_set_render_pass_ops(&s_render_pass);
 }
 
 void psx_device_timing_reset(void) {

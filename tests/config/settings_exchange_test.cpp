@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -66,14 +67,25 @@ TEST(SettingsExchange, RestartBitsFollowTheRecord) {
 
 TEST(SettingsExchange, Players) {
     host_volume_set(42);
-    g_players[0] = {3, "Pad", 2, 3277, 7, 1};
-    g_players[1] = {2, "", 3, 32767, 1, 0};
-    std::memset(g_players[1].device_name, 'x', sizeof g_players[1].device_name);  // full, unterminated
-    g_players[2] = {0, "", 1, 0, 0, 0};
+    auto player = [](uint32_t device, const char* text, uint32_t mode, int32_t deadzone, uint32_t instance,
+                     uint8_t adopted) {
+        PlayerInput p;
+        p.device = device;
+        std::snprintf(p.device_text, sizeof p.device_text, "%s", text);
+        p.mode = mode;
+        p.deadzone = deadzone;
+        p.instance = instance;
+        p.adopted = adopted;
+        return p;
+    };
+    g_players[0] = player(2, "Pad", 2, 3277, 7, 1);
+    g_players[1] = player(2, "", 3, 32767, 1, 0);
+    std::memset(g_players[1].device_text, 'x', sizeof g_players[1].device_text);  // full, unterminated
+    g_players[2] = player(0, "", 1, 0, 0, 0);
     RecompLauncherCSettings r;
     mh_launcher_settings_get(&r);
     EXPECT_EQ(r.volume, 42);
-    EXPECT_EQ(r.players[0].device_kind, 1);  // keyboard flag wins
+    EXPECT_EQ(r.players[0].device_kind, 1);  // adopted from the keyboard: reported as the keyboard
     EXPECT_EQ(r.players[0].deadzone_pct, 10);
     EXPECT_EQ(r.players[0].pad_mode, 2);
     EXPECT_EQ(r.players[0].device_instance, 7);
@@ -81,6 +93,7 @@ TEST(SettingsExchange, Players) {
     EXPECT_EQ(r.players[1].deadzone_pct, 100);
     EXPECT_EQ(std::strlen(r.players[1].device_name), 39u);
     EXPECT_EQ(r.players[2].deadzone_pct, 0);
+    for (PlayerInput& p : g_players) p = PlayerInput{};
 }
 
 }  // namespace

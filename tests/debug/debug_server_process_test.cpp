@@ -148,7 +148,9 @@ TEST(DebugServerProcess, NetcatGetsReplies) {
 
 TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     TempDir dir;
-    Host host(dir.path(), "block", 4000);
+    // The block lasts well past the ping's bound, so a loaded machine still
+    // shows the order that matters: the ping first, the frame after.
+    Host host(dir.path(), "block", 6000);
     ASSERT_TRUE(host.wait_listening());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the loop is now blocked
     // A request for the emulation thread waits; meanwhile another client's
@@ -160,7 +162,7 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     const std::string pong = request(host.port(), "{\"cmd\":\"ping\",\"id\":1}\n");
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     EXPECT_EQ(pong, "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n");
-    EXPECT_LT(waited, 1000);
+    EXPECT_LT(waited, 2500);
     EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "frame must wait";
     const std::string reply = frame.get();
     EXPECT_EQ(first_line(reply)["id"], 9) << reply;

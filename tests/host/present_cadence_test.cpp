@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/present_cadence.h"
+#include "host/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 
@@ -16,6 +17,10 @@ namespace {
 class Cadence : public testing::Test {
 protected:
     void SetUp() override {
+        // These cases read the panel from the environment alone: a window
+        // another test left open would answer with its display's mode.
+        saved_window_ = sdl_window;
+        sdl_window = nullptr;
         psx_switch_set(PSX_SW_HOST_REFRESH_HZ, nullptr);
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
@@ -26,7 +31,9 @@ protected:
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         present_cadence_reset();
+        sdl_window = saved_window_;
     }
+    SDL_Window* saved_window_ = nullptr;
     // The panel as the environment reports it (no window: no display mode).
     static std::string panel(const char* hz) {
         psx_switch_set(PSX_SW_HOST_REFRESH_HZ, hz);

@@ -5,6 +5,7 @@
 #include "host/runtime_paths.h"
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
+#include "host/input_players.h"
 #include "host/teardown.h"
 #include "host/window.h"
 #include "state/session_services.h"
@@ -100,7 +101,7 @@ TEST_F(TeardownOrder, ShutdownTwiceTouchesNothingTwice) {
     EXPECT_EQ(sdl_window, nullptr);
     EXPECT_EQ(h.audio_device, 0u);
     EXPECT_EQ(h.audio_close_count, 0u) << "no audio device was open";
-    for (const HostPlayer& p : h.players) EXPECT_EQ(p.instance_id, -1);
+    for (const PlayerInput& p : g_players) EXPECT_EQ(p.gamepad, nullptr);
 }
 
 TEST_F(TeardownOrder, LobbyTeardownKeepsCaptureReplayAndDebugServer) {

@@ -54,6 +54,25 @@ TEST(Process, CapturesBothOutputsSeparately) {
     EXPECT_EQ(r.err, "err");
 }
 
+// A long-running tool's log is passed on while it runs: the callback sees
+// the first line before the tool has ended.
+TEST(Process, OutputIsHandedOnAsItArrives) {
+    ProcessOptions options;
+    std::string seen;
+    bool first_line_before_end = false;
+    options.on_output = [&](const char* data, size_t size) {
+        seen.append(data, size);
+        if (seen == "first\n") first_line_before_end = true;
+    };
+    const ProcessResult r =
+        run_process({"sh", "-c", "echo first; sleep 0.3; echo second >&2; echo third"}, options);
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_TRUE(first_line_before_end);
+    EXPECT_EQ(r.out, "first\nthird\n");
+    EXPECT_EQ(r.err, "second\n");
+    EXPECT_EQ(seen.size(), r.out.size() + r.err.size());
+}
+
 TEST(Process, ExitStatusesAndSignalsAreToldApart) {
     struct Case {
         const char* script;

@@ -136,10 +136,10 @@ protected:
                  const std::vector<uint32_t>& watch) {
         const CPUState start = ctx;
         std::vector<uint8_t> ram_before(ram, ram + 0x200000);
-        const uint64_t checks_before = psx_hr_interrupt_at_calls;
+        const uint64_t checks_before = psx_interrupt_at_calls();
         fn(&ctx);
         psx_cyc_batch_flush();
-        const uint64_t checks = psx_hr_interrupt_at_calls - checks_before;
+        const uint64_t checks = psx_interrupt_at_calls() - checks_before;
         const CPUState translated = ctx;
         std::vector<uint32_t> mem_translated;
         for (uint32_t a : watch) mem_translated.push_back(word(a));

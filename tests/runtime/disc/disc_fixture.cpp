@@ -10,6 +10,7 @@
 
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/chd_file.h"
+#include "support/cd_image.h"
 
 namespace Tamarind::disc_test {
 
@@ -24,35 +25,8 @@ void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-namespace {
-
-uint8_t bcd(uint32_t v) { return uint8_t((v / 10) * 16 + v % 10); }
-
-void put_header(uint8_t* s, uint32_t lba, uint8_t mode) {
-    std::memcpy(s, PS1::kCdSync, 12);
-    uint32_t a = lba + 150;
-    s[12] = bcd(a / 4500);
-    s[13] = bcd(a / 75 % 60);
-    s[14] = bcd(a % 75);
-    s[15] = mode;
-}
-
-}  // namespace
-
 std::vector<uint8_t> mode2_form1_sector(uint32_t lba, const uint8_t* user) {
-    std::vector<uint8_t> s(2352, 0);
-    put_header(s.data(), lba, 2);
-    s[16] = s[20] = 0;     // file
-    s[17] = s[21] = 0;     // channel
-    s[18] = s[22] = 0x08;  // submode: data
-    std::memcpy(&s[24], user, 2048);
-    // Mode 2 parity is computed with the header taken as zero.
-    uint8_t header[4];
-    std::memcpy(header, &s[12], 4);
-    std::memset(&s[12], 0, 4);
-    PS1::cd_ecc_generate(s.data());
-    std::memcpy(&s[12], header, 4);
-    return s;
+    return test::mode2_form1_sector(lba, user);
 }
 
 std::vector<uint8_t> mode2_form1_track(const std::vector<uint8_t>& user) {
@@ -66,7 +40,7 @@ std::vector<uint8_t> mode2_form1_track(const std::vector<uint8_t>& user) {
 
 std::vector<uint8_t> mode1_sector(uint32_t lba, const uint8_t* user) {
     std::vector<uint8_t> s(2352, 0);
-    put_header(s.data(), lba, 1);
+    test::put_sector_header(s.data(), lba, 1);
     std::memcpy(&s[16], user, 2048);
     PS1::cd_ecc_generate(s.data());
     return s;

@@ -122,8 +122,9 @@ ret:
     JUMP_OUT(ctx, r[PSX_REG_RA]);
 }
 
-/* Interrupt handler: acknowledges what is pending, counts, clobbers
- * registers the interrupted code must get back, returns with RFE. */
+/* Interrupt handler: acknowledges what is pending (software interrupts
+ * included), counts, clobbers registers the interrupted code must get back,
+ * returns with RFE. */
 PSX_GAME_FUNCTION(func_80011600, 0x80011600, 0x80011600, 0x40)
 void func_80011600(CPUState* ctx) {
     uint32_t* r = ctx->gpr;
@@ -140,6 +141,7 @@ void func_80011600(CPUState* ctx) {
     ctx->hi = 7;
     ctx->lo = 9;
     r[PSX_REG_K0] = ctx->cop0[PSX_COP0_EPC];
+    ctx->cop0[PSX_COP0_CAUSE] &= ~0x300u; /* software interrupts acknowledged too */
     uint32_t sr = ctx->cop0[PSX_COP0_SR];
     ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
     psx_rfe_mark_escape();
@@ -218,6 +220,44 @@ void func_80011700(CPUState* ctx) {
         r[9] += r[PSX_REG_T0];
         XFER(ctx, r[PSX_REG_T0] < r[PSX_REG_A0] ? 0x80011704u : 0x80011714u);
     } while (r[PSX_REG_T0] < r[PSX_REG_A0]);
+    JUMP_OUT(ctx, r[PSX_REG_RA]);
+}
+
+PSX_GAME_FUNCTION(func_80011B40, 0x80011B40, 0x80011B40, 0x40)
+void func_80011B40(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    ENTER();
+    ctx->pc = 0;
+    psx_cpu_charge(1);
+    r[PSX_REG_T0] = 0;
+    XFER(ctx, 0x80011B44u);
+    do {
+        psx_cpu_charge(4);
+        r[PSX_REG_T0] += 1;
+        r[9] += r[PSX_REG_T0];
+        if ((r[PSX_REG_T0] & 15u) == 0) {
+            XFER(ctx, 0x80011B54u);
+            psx_cpu_charge(6);
+            uint32_t slot = (r[PSX_REG_T0] >> 4) & 15u;
+            store(ctx, 0x80011B5Cu, 0x1F801074u, load(ctx, TP_MASK_TABLE + 4u * slot));
+            uint32_t sw = load(ctx, TP_MASK_TABLE + 64u + 4u * slot) & 0x300u;
+            ctx->cop0[PSX_COP0_CAUSE] = (ctx->cop0[PSX_COP0_CAUSE] & ~0x300u) | sw;
+        }
+        XFER(ctx, r[PSX_REG_T0] < r[PSX_REG_A0] ? 0x80011B44u : 0x80011B70u);
+    } while (r[PSX_REG_T0] < r[PSX_REG_A0]);
+    JUMP_OUT(ctx, r[PSX_REG_RA]);
+}
+
+PSX_GAME_FUNCTION(func_80011B80, 0x80011B80, 0x80011B80, 0x10)
+void func_80011B80(CPUState* ctx) {
+    uint32_t* r = ctx->gpr;
+    ENTER();
+    ctx->pc = 0;
+    do {
+        psx_cpu_charge(4 + 2);
+        r[PSX_REG_V0] = load(ctx, TP_HANDLER_COUNT);
+        XFER(ctx, r[PSX_REG_V0] < r[PSX_REG_A0] ? TP_POLL : 0x80011B8Cu);
+    } while (r[PSX_REG_V0] < r[PSX_REG_A0]);
     JUMP_OUT(ctx, r[PSX_REG_RA]);
 }
 

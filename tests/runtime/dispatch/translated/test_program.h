@@ -41,6 +41,11 @@ extern "C" {
 #define TP_WORKER_R1 0x80011A10u
 #define TP_REPORT 0x80011A40u        /* logs s2, ends */
 #define TP_TO_SENTINEL 0x80011A80u   /* jumps to the exception-return sentinel */
+/* Tight loop that every 16 passes writes I_MASK and Cause's software bits
+ * from TP_MASK_TABLE, as guest code does. */
+#define TP_MASKER 0x80011B40u
+/* Waits, polling TP_HANDLER_COUNT, until the handler has run a0 times. */
+#define TP_POLL 0x80011B80u
 #define TP_CODE_END 0x80011C00u
 
 /* Guest RAM the program writes. */
@@ -49,6 +54,7 @@ extern "C" {
 #define TP_LOG 0x80080020u
 #define TP_WAKE_TCB 0x80080100u      /* TCB the handlers switch to; 0 none */
 #define TP_HANDLER_SAVE 0x80080110u  /* the callback handler's a0, a1, EPC */
+#define TP_MASK_TABLE 0x80080200u    /* 16 I_MASK words, then 16 Cause words */
 
 /* Guest words the test writes at the code addresses, so the validity
  * tracker has bytes to compare with the registered reference image. */

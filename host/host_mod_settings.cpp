@@ -1,0 +1,120 @@
+#include "host/host_mod_settings.h"
+
+#include "state/host_frame_state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+extern const char* g_active_config_path;
+
+int g_auto_skip_fmv = 0;
+uint32_t g_mod_load_wall_multiplier = 0;
+uint32_t g_mod_load_release_frames = 0;
+uint32_t g_mod_disc_speed_divisor = 0;
+int32_t g_mod_disc_instant_rate = 0;
+
+namespace {
+
+char s_guest_tty_ring[PSX_GUEST_TTY_RING];
+uint64_t s_guest_tty_total = 0;
+char s_guest_tty_line[257];
+size_t s_guest_tty_line_len = 0;
+
+// The line goes to the host terminal: control characters (C0, DEL and the
+// C1 range) are shown as '?' so guest text cannot drive the terminal.
+void flush_line() {
+    for (size_t i = 0; i < s_guest_tty_line_len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s_guest_tty_line[i]);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) s_guest_tty_line[i] = '?';
+    }
+    s_guest_tty_line[s_guest_tty_line_len] = '\0';
+    std::fprintf(stderr, "tty: %s\n", s_guest_tty_line);
+    s_guest_tty_line_len = 0;
+}
+
+}  // namespace
+
+int psx_mod_set_rewind_blocked(int blocked) { return psx_rewind_set_title_blocked(blocked); }
+
+void psx_mod_set_savestate_blocked(int blocked) { savestate_set_title_blocked(blocked); }
+
+int psx_mod_set_auto_skip_fmv(int value) {
+    if (value < 0 || value > 1) {
+        std::fprintf(stderr, "tamarind: mod rejected invalid auto-skip-FMV value %d\n", value);
+        return 0;
+    }
+    g_auto_skip_fmv = value;
+    std::printf("tamarind: mod %s automatic FMV skipping\n", value ? "enabled" : "disabled");
+    return 1;
+}
+
+int psx_mod_set_load_acceleration(unsigned multiplier, unsigned release_frames) {
+    if (multiplier > 1024 || release_frames > 60) {
+        std::fprintf(stderr, "tamarind: mod rejected load acceleration (multiplier %u, release frames %u)\n", multiplier,
+                     release_frames);
+        return 0;
+    }
+    g_mod_load_wall_multiplier = multiplier;
+    g_mod_load_release_frames = release_frames;
+    return 1;
+}
+
+int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget) {
+    if (divisor >= 1 && divisor <= 1024) {
+        g_mod_disc_speed_divisor = divisor;
+        g_mod_disc_instant_rate = -1;
+        return 1;
+    }
+    if (divisor == 0 && instant_budget >= 1 && instant_budget <= 256) {
+        g_mod_disc_instant_rate = static_cast<int32_t>(instant_budget);
+        g_mod_disc_speed_divisor = 0;
+        return 1;
+    }
+    std::fprintf(stderr, "tamarind: mod rejected disc speed (divisor %u, instant budget %u)\n", divisor, instant_budget);
+    return 0;
+}
+
+void debug_get_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path) {
+    // The host frame keeps no movie-skip table yet: no entry, no movie.
+    if (auto_skip) *auto_skip = g_auto_skip_fmv;
+    if (total_table) *total_table = 0;
+    if (movie_id) *movie_id = 0;
+    if (no_xa_hold) *no_xa_hold = 0;
+    if (config_path) *config_path = g_active_config_path ? g_active_config_path : "(null)";
+}
+
+void psx_guest_tty_putchar(int ch) {
+    const char c = static_cast<char>(ch);
+    s_guest_tty_ring[s_guest_tty_total % PSX_GUEST_TTY_RING] = c;
+    ++s_guest_tty_total;
+    if (c == '\n') {
+        flush_line();
+        return;
+    }
+    if (c == '\r') return;
+    if (s_guest_tty_line_len >= 256) flush_line();
+    s_guest_tty_line[s_guest_tty_line_len++] = c;
+}
+
+size_t psx_guest_tty_snapshot(char* buf, size_t size, uint64_t* total) {
+    if (total) *total = s_guest_tty_total;
+    const size_t count = static_cast<size_t>(
+        std::min<uint64_t>({static_cast<uint64_t>(size), PSX_GUEST_TTY_RING, s_guest_tty_total}));
+    if (!buf) return count;
+    const uint64_t first = s_guest_tty_total - count;
+    for (size_t i = 0; i < count; ++i) buf[i] = s_guest_tty_ring[(first + i) % PSX_GUEST_TTY_RING];
+    return count;
+}
+
+void psx_guest_tty_reset(void) {
+    s_guest_tty_total = 0;
+    s_guest_tty_line_len = 0;
+}
+
+void host_mod_settings_reset(void) {
+    g_auto_skip_fmv = 0;
+    g_mod_load_wall_multiplier = g_mod_load_release_frames = 0;
+    g_mod_disc_speed_divisor = 0;
+    g_mod_disc_instant_rate = 0;
+    psx_guest_tty_reset();
+}

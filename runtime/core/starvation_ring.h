@@ -1,0 +1,35 @@
+/* The starvation ring and watchdog: entry points that the scheduler, the host
+ * loops, the serial port and the debug server call, and that record nothing
+ * in this system. */
+#ifndef TAMARIND_CORE_STARVATION_RING_H
+#define TAMARIND_CORE_STARVATION_RING_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What starvation_ring_get fills; its reader looks at the kind. */
+typedef struct PsxStarvationRecord {
+    uint64_t cycle;
+    uint16_t value;
+    uint8_t kind;
+    uint8_t a;
+    uint8_t b;
+} PsxStarvationRecord;
+
+void starvation_ring_record(uint8_t kind, uint8_t a, uint8_t b, uint16_t value); /* the serial port's events */
+void starvation_watchdog_heartbeat(void); /* host loops, debug poll, netplay barrier, blocking sends */
+void starvation_watchdog_check(void);     /* device service, every 0x10000 guest cycles */
+void starvation_ring_pc_sample(void);     /* device service, every 0x100000 guest cycles */
+void starvation_ring_dump(void);
+void starvation_ring_reset(void);         /* start-up */
+uint64_t starvation_ring_total(void);     /* always 0 */
+int starvation_ring_get(uint64_t index, PsxStarvationRecord* out); /* always 0 */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,107 @@
+// The kernel's device drivers run as on the console: the exception path,
+// the handler chains, the event table and the kernel-call tables in place,
+// the devices of the machine (or a scripted stand-in) behind the bus, and a
+// guest that idles with interrupts enabled while guest time passes.
+#pragma once
+
+#include "bios_machine.h"
+
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "psx_cycle_charge.h"
+
+namespace Tamarind::test {
+
+inline constexpr uint32_t kIdle = 0x80070000u;          // the guest's idle loop
+inline constexpr uint32_t kEventHandlers = 0x80071000u;  // one per event record
+inline constexpr uint32_t kA0Stubs = 0x80072000u;        // A0 functions of the ROM
+inline constexpr uint32_t kEventRecords = 16;
+
+class DriverMachine : public BiosMachine {
+protected:
+    struct Event {
+        uint32_t cls, spec;
+        bool operator==(const Event&) const = default;
+    };
+
+    void SetUp() override {
+        BiosMachine::SetUp();
+        make_kernel_tables(kEventRecords);
+        // Kernel functions the drivers call: event delivery and reset, the
+        // return from an exception.
+        set_word(0x49CC + 4 * 0x07, 0x2610u);
+        set_word(0x49CC + 4 * 0x17, 0x29CCu);
+        set_word(0x49CC + 4 * 0x20, 0x26E4u);
+        // The exception that no handler ends returns to the interrupted code.
+        set_word(kJumpBuffer, 0x29CCu);
+        set_word(kJumpBuffer + 4, kExcStack);
+        ctx.cop0[PSX_COP0_SR] = 0x401u;
+    }
+
+    // A ROM word of the image (the drivers read tables from it).
+    static void set_rom_word(uint32_t address, uint32_t v) { std::memcpy(bios_rom + (address & 0x7FFFFu), &v, 4); }
+
+    // An enabled event record that calls a handler: each delivery of
+    // (cls, spec) is noted in events_.
+    void open_event(uint32_t cls, uint32_t spec) {
+        const uint32_t i = open_events_++;
+        ASSERT_LT(i, kEventRecords);
+        const uint32_t rec = kEventTable + 28 * i, handler = kEventHandlers + 16 * i;
+        set_word(rec, cls);
+        set_word(rec + 4, 0x2000u);
+        set_word(rec + 8, spec);
+        set_word(rec + 12, 0x1000u);
+        set_word(rec + 16, handler);
+        stub(handler, [this, cls, spec](CPUState&) { events_.push_back({cls, spec}); });
+    }
+    std::vector<uint32_t> specs(uint32_t cls) const {
+        std::vector<uint32_t> out;
+        for (const Event& e : events_)
+            if (e.cls == cls) out.push_back(e.spec);
+        return out;
+    }
+
+    // An A0 function of the ROM that only counts its calls.
+    int* a0_function(uint32_t n) {
+        const uint32_t at = kA0Stubs + 16 * n;
+        set_word(0x200 + 4 * n, at);
+        counting_stub(at, &a0_calls_[n], 0);
+        return &a0_calls_[n];
+    }
+
+    // The guest idles: guest time passes in small charges and interrupts are
+    // taken at the idle loop, until done() holds or the cycles run out.
+    // Answers whether done() held.
+    bool idle_until(const std::function<bool()>& done, uint64_t max_cycles) {
+        const uint64_t end = psx_cycle_count + max_cycles;
+        bool met = false;
+        stub(kIdle, [&](CPUState& c) {
+            met = done();
+            if (met || psx_cycle_count >= end) {
+                c.gpr[PSX_REG_RA] = kSentinel;
+                return;
+            }
+            psx_cpu_charge(16);
+            psx_cyc_batch_flush();
+            psx_check_interrupts_at(&c, kIdle);
+            c.gpr[PSX_REG_RA] = kIdle;
+        });
+        const Outcome o = call(kIdle, 400'000'000);
+        stub(kIdle, [](CPUState& c) { c.gpr[PSX_REG_RA] = kSentinel; });
+        EXPECT_TRUE(o.returned) << o.fatal << (o.step_limit ? " step limit" : "");
+        return met;
+    }
+    // Guest time with nothing to wait for.
+    void idle(uint64_t cycles) {
+        idle_until([] { return false; }, cycles);
+    }
+
+    std::vector<Event> events_;
+    std::map<uint32_t, int> a0_calls_;
+    uint32_t open_events_ = 0;
+};
+
+}  // namespace Tamarind::test

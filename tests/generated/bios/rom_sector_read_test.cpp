@@ -1,0 +1,218 @@
+// The ROM sector read run natively: its kernel calls with their return
+// addresses, the seek position, the retries and error codes, the waits and
+// the frame it restores. The test answers each kernel call as the kernel
+// would and re-enters the routine at the call's return address.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/bios/bios_backend.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/dispatcher.h"
+
+extern "C" {
+extern const PsxBiosTables Zovirarodu_psx_bios_tables;
+}
+
+namespace Tamarind::test {
+namespace {
+
+constexpr uint32_t kSp = 0x801FFF00u, kRa = 0x80012344u, kBuf = 0x80100000u;
+
+class SectorRead : public MachineCoreTest {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        psx_cpu_context_reset(&ctx);
+        memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+        ctx.gpr[PSX_REG_SP] = kSp;
+        ctx.gpr[PSX_REG_RA] = kRa;
+        for (int i = 0; i < 8; ++i) ctx.gpr[16 + i] = 0x100u + i;
+        set_word(0x4BE0, 0xF1000001u);
+        set_word(0x4BD4, 0xF1000002u);
+        set_word(0x4BD8, 0xF1000003u);
+    }
+    static uint32_t word(uint32_t a) {
+        uint32_t v;
+        std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
+        return v;
+    }
+    static void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
+
+    void start(uint32_t count, uint32_t lba) {
+        ctx.gpr[PSX_REG_A0] = count;
+        ctx.gpr[PSX_REG_A1] = lba;
+        ctx.gpr[PSX_REG_A2] = kBuf;
+        ctx.pc = 0x1FC03A78u;
+        Zovirarodu_func_1FC03A78(&ctx);
+    }
+    // The kernel call the routine made: "A0:78" and so on.
+    std::string made() const {
+        char s[16];
+        std::snprintf(s, sizeof s, "%02X:%02X", ctx.pc, ctx.gpr[9]);
+        return s;
+    }
+    // Answers the call with v0 and re-enters at its return address.
+    void answer(uint32_t v0) {
+        ctx.gpr[PSX_REG_V0] = v0;
+        ctx.pc = ctx.gpr[PSX_REG_RA];
+        Zovirarodu_func_1FC03A78(&ctx);
+    }
+    // Drives a successful seek and read start to the read wait.
+    void to_read_wait() {
+        answer(1);  // seek started
+        answer(1);  // seek done
+        answer(1);  // read started
+    }
+    void expect_returned(uint32_t v0) {
+        EXPECT_EQ(ctx.pc, kRa);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], v0);
+        EXPECT_EQ(ctx.gpr[PSX_REG_SP], kSp);
+        EXPECT_EQ(ctx.gpr[PSX_REG_RA], kRa);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(ctx.gpr[16 + i], 0x100u + i);
+    }
+
+    CPUState ctx{};
+};
+
+TEST_F(SectorRead, SeekPositionAndFirstCall) {
+    const struct {
+        uint32_t lba;
+        uint8_t bcd[3];
+    } cases[] = {{0, {0x00, 0x02, 0x00}}, {16, {0x00, 0x02, 0x16}}, {4500 * 10 + 75 * 59 + 74 - 150, {0x10, 0x59, 0x74}}};
+    for (const auto& c : cases) {
+        SetUp();
+        start(1, c.lba);
+        EXPECT_EQ(made(), "A0:78");
+        EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC03B78u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_A0], kSp - 48);
+        EXPECT_EQ(std::memcmp(ram + ((kSp - 48) & 0x1FFFFFu), c.bcd, 3), 0) << c.lba;
+        EXPECT_EQ(word(kSp + 8), kBuf);
+        EXPECT_EQ(word(kSp - 4), kRa);
+    }
+}
+
+TEST_F(SectorRead, SuccessfulReadReturnsTheCountAndTheCallersRegisters) {
+    start(3, 20);
+    answer(1);
+    EXPECT_EQ(made(), "B0:0B");
+    EXPECT_EQ(ctx.gpr[PSX_REG_A0], 0xF1000001u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC03B9Cu);
+    answer(1);
+    EXPECT_EQ(made(), "A0:7E");
+    EXPECT_EQ(ctx.gpr[PSX_REG_A0], 3u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_A1], kBuf);
+    EXPECT_EQ(ctx.gpr[PSX_REG_A2], 0x80u);
+    answer(1);
+    EXPECT_EQ(made(), "B0:0B");
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC03BE8u);
+    answer(1);
+    expect_returned(3);
+    EXPECT_EQ(g_psx_zovirarodu_read_jobs[0], 1u);
+    EXPECT_EQ(g_psx_zovirarodu_read_jobs[1], 1u);
+    EXPECT_EQ(g_psx_zovirarodu_read_jobs[2], 0u);
+}
+
+TEST_F(SectorRead, ASeekNeverStartedEndsInDiskErrorB) {
+    start(1, 0);
+    int seeks = 1;
+    while (made() == "A0:78") {
+        answer(0);
+        seeks += made() == "A0:78";
+    }
+    EXPECT_EQ(seeks, 99999);
+    EXPECT_EQ(made(), "A0:A1");
+    EXPECT_EQ(ctx.gpr[PSX_REG_A0], 0x44u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_A1], 0x0Bu);
+    answer(0);
+    expect_returned(0xFFFFFFFFu);
+    EXPECT_EQ(g_psx_zovirarodu_read_jobs[2], 1u);
+}
+
+TEST_F(SectorRead, ErrorEventsRetryNineTimesThenFail) {
+    start(1, 0);
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        to_read_wait();
+        answer(0);  // not done
+        EXPECT_EQ(ctx.gpr[PSX_REG_A0], 0xF1000002u);
+        answer(1);  // the error event
+        EXPECT_EQ(made(), "A0:A1");
+        EXPECT_EQ(ctx.gpr[PSX_REG_A1], 0x16u);
+        answer(0);
+        if (attempt < 10) {
+            EXPECT_EQ(made(), "A0:78");
+            EXPECT_EQ(ctx.gpr[17], 99999u);
+        }
+    }
+    EXPECT_EQ(made(), "A0:A1");
+    EXPECT_EQ(ctx.gpr[PSX_REG_A1], 0x0Cu);
+    answer(0);
+    expect_returned(0xFFFFFFFFu);
+}
+
+TEST_F(SectorRead, WaitsSkipToTheNextEventOnlyWithTheStockEventTest) {
+    start(1, 0);
+    to_read_wait();
+    answer(0);
+    answer(0);
+    answer(0);  // no event fired: the routine waits and resumes at the poll
+    EXPECT_EQ(ctx.pc, 0xBFC03BDCu);
+    EXPECT_EQ(g_psx_zovirarodu_read_jobs[3], 0u);
+    const uint32_t dispatcher[8] = {0x3C080000u, 0x250849CCu, 0x00095080u, 0x01485020u,
+                                    0x8D4A0000u, 0x240800B0u, 0x01400008u, 0x00000000u};
+    set_word(0xB0, 0x24082AA0u);
+    set_word(0xB4, 0x01000008u);
+    set_word(0xB8, 0);
+    set_word(0x49F8, 0xFE02BA60u / 8u);
+    for (uint32_t i = 0; i < 8; ++i) set_word(0x2AA0 + 4 * i, dispatcher[i]);
+    const uint64_t before = psx_get_cycle_count();
+    Zovirarodu_func_1FC03A78(&ctx);  // resumes at the poll
+    answer(0);
+    answer(0);
+    answer(0);  // waits again, now skipping to the next observable event
+    EXPECT_EQ(ctx.pc, 0xBFC03BDCu);
+    EXPECT_EQ(g_psx_zovirarodu_read_jobs[3], 1u);
+    EXPECT_GE(g_psx_zovirarodu_read_jobs[4], 1u);
+    EXPECT_LE(g_psx_zovirarodu_read_jobs[4], 0x4000u);
+    EXPECT_EQ(psx_get_cycle_count() - before, 4 * 32 + g_psx_zovirarodu_read_jobs[4]);
+}
+
+TEST_F(SectorRead, AWaitWithAPatchedKernelChargesThirtyTwoCycles) {
+    start(1, 0);
+    to_read_wait();
+    answer(0);
+    answer(0);
+    const uint64_t before = psx_get_cycle_count();
+    answer(0);
+    EXPECT_EQ(psx_get_cycle_count() - before, 64u);
+}
+
+TEST_F(SectorRead, ResumePointsAreRowsOfTheDispatchTable) {
+    PsxBiosDispatcher d{};
+    d.table = Zovirarodu_psx_bios_tables.dispatch;
+    d.count = Zovirarodu_psx_bios_tables.dispatch_count;
+    const PsxBiosDispatchEntry* entry = psx_bios_table_find(&d, 0x1FC03A78u);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->fn, Zovirarodu_func_1FC03A78);
+    const PsxBiosDispatchEntry* resume = psx_bios_table_find(&d, 0x1FC03B78u);
+    ASSERT_NE(resume, nullptr);
+    start(1, 0);
+    ctx.gpr[PSX_REG_V0] = 1;
+    ctx.pc = 0;
+    resume->fn(&ctx);  // stores its resume word and runs the routine there
+    EXPECT_EQ(made(), "B0:0B");
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC03B9Cu);
+}
+
+TEST_F(SectorRead, EntriesPastTheLastSectorGoToTheTranslation) {
+    EXPECT_EXIT(start(1, 0x7FFFFF6Au), ::testing::ExitedWithCode(1), "translated ROM sector read not built");
+}
+
+}  // namespace
+}  // namespace Tamarind::test

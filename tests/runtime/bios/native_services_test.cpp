@@ -1,0 +1,293 @@
+// The native kernel's services one by one on the kernel of a booted disc:
+// heaps, the C library, threads, chains, events, console output, the
+// program loader, the legacy pad buttons and the CD event blocks.
+#include "runtime/boot/native_machine.h"
+
+#include "psx_cycles.h"
+#include "runtime/bios/native_kernel_internal.h"
+#include "runtime/cdrom/cdrom.h"
+
+namespace Tamarind::test {
+namespace {
+
+class NativeServices : public NativeKernel {
+protected:
+    static constexpr uint32_t kHeap = 0x80100000u;
+    uint32_t malloc_(uint32_t n) { return v0_of(0xA0, 0x33, {n}); }
+    void free_(uint32_t p) { v0_of(0xA0, 0x34, {p}); }
+    uint32_t block_size(uint32_t p) { return word(p - 4); }
+    uint32_t head() { return word(native_user_heap.head); }
+};
+
+TEST_F(NativeServices, UserHeapAllocatesMergesAndReallocates) {
+    std::memset(ram + (kHeap & 0x1FFFFFu), 0xEE, 0x1000);
+    v0_of(0xA0, 0x39, {kHeap, 0x1000});
+    EXPECT_EQ(head(), kHeap);
+    EXPECT_EQ(word(kHeap + 4), 0xFF8u);
+    const uint32_t one = malloc_(1), none = malloc_(0);
+    EXPECT_EQ(one, kHeap + 8);
+    EXPECT_EQ(block_size(one), 16u);
+    EXPECT_NE(none, 0u);
+    EXPECT_EQ(block_size(none), 8u);
+    // Freeing the middle one of three, then the first: one merged block.
+    const uint32_t a = malloc_(24), b = malloc_(24), c = malloc_(24);
+    free_(b);
+    free_(a);
+    EXPECT_EQ(head(), a - 8);
+    EXPECT_EQ(word(a - 4), 64u);
+    EXPECT_EQ(word(a - 8), c + 32 - 8);  // the next free block follows c
+    // Growing into the free block that follows keeps the pointer.
+    const uint32_t d = malloc_(24);
+    EXPECT_EQ(d, a);
+    EXPECT_EQ(v0_of(0xA0, 0x38, {d, 40}), d);
+    EXPECT_EQ(block_size(d), 48u);
+    // Growing past a used block moves the bytes.
+    for (uint32_t i = 0; i < 40; i += 4) set_word(d + i, 0x1000 + i);
+    const uint32_t e = v0_of(0xA0, 0x38, {d, 400});
+    EXPECT_NE(e, d);
+    for (uint32_t i = 0; i < 40; i += 4) EXPECT_EQ(word(e + i), 0x1000 + i);
+    // calloc zeroes; a product of 2^32 or more gives nothing.
+    const uint32_t z = v0_of(0xA0, 0x37, {4, 8});
+    for (uint32_t i = 0; i < 32; i += 4) EXPECT_EQ(word(z + i), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x37, {0x10000, 0x10000}), 0u);
+    // A heap of 15 bytes is empty.
+    v0_of(0xA0, 0x39, {kHeap, 15});
+    EXPECT_EQ(malloc_(1), 0u);
+}
+
+TEST_F(NativeServices, CLibrary) {
+    set_bytes(0x80100000u, "abcdef", 7);
+    EXPECT_EQ(v0_of(0xA0, 0x1A, {0x80100100u, 0x80100000u, 3}), 0x80100100u);
+    EXPECT_EQ(text(0x80100100u).substr(0, 3), "abc");
+    set_bytes(0x80100200u, "xy\0\xEE\xEE\xEE", 6);
+    v0_of(0xA0, 0x1A, {0x80100200u, 0x80100000u + 4, 6});  // "ef", then zeros to 6
+    EXPECT_EQ(std::memcmp(ram + 0x100200, "ef\0\0\0\0", 6), 0);
+    // memmove with the source below the destination.
+    v0_of(0xA0, 0x2C, {0x80100001u, 0x80100000u, 5});
+    EXPECT_EQ(std::memcmp(ram + 0x100000, "aabcde", 6), 0);
+    EXPECT_EQ(v0_of(0xA0, 0x2E, {0x80100000u, 'c', 0}), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x2E, {0x80100000u, 'c', 6}), 0x80100003u);
+    EXPECT_EQ(v0_of(0xA0, 0x28, {0x80100000u, 0}), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x18, {0x80100000u, 0x80100001u, 0}), 0u);
+    EXPECT_EQ(static_cast<int32_t>(v0_of(0xA0, 0x17, {0x80100000u, 0x80100001u})), 'a' - 'b');
+    EXPECT_EQ(v0_of(0xA0, 0x0E, {static_cast<uint32_t>(-7)}), 7u);
+    v0_of(0xA0, 0x30, {1});
+    EXPECT_EQ(v0_of(0xA0, 0x2F), 0x41C6u);
+    EXPECT_EQ(v0_of(0xA0, 0x9D, {0}), 0x20260101u);
+    EXPECT_EQ(v0_of(0xA0, 0x9D, {2}), 0xB0B0u);
+    EXPECT_EQ(v0_of(0xB0, 0x51, {0x8140}), 0xBFC66000u);
+    EXPECT_EQ(v0_of(0xB0, 0x51, {0x8141}), 0xBFC66000u + 30);
+    EXPECT_EQ(v0_of(0xB0, 0x51, {0x84BF}), 0xFFFFFFFFu);
+    EXPECT_EQ(v0_of(0xB0, 0x51, {0x889F}), 0xBFC66000u + 0x3D68);
+    EXPECT_EQ(v0_of(0xB0, 0x56), 0x680u);
+    EXPECT_EQ(v0_of(0xB0, 0x57), 0x500u);
+}
+
+TEST_F(NativeServices, JumpBuffer) {
+    const uint32_t buf = 0x80100000u;
+    for (int r = 16; r <= 23; ++r) ctx.gpr[r] = 0x100u + r;
+    ctx.gpr[PSX_REG_GP] = 0x8001F000u;
+    ctx.gpr[PSX_REG_SP] = 0x801FFE00u;
+    ctx.gpr[PSX_REG_FP] = 0x801FFE10u;
+    EXPECT_EQ(v0_of(0xA0, 0x13, {buf}), 0u);
+    EXPECT_EQ(word(buf), kReturn);
+    for (int r = 16; r <= 23; ++r) ctx.gpr[r] = 0;
+    ctx.gpr[PSX_REG_SP] = ctx.gpr[PSX_REG_RA] = 0;
+    ctx.gpr[PSX_REG_A0] = buf;
+    ctx.gpr[PSX_REG_A1] = 5;
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x14), 2);
+    EXPECT_EQ(ctx.pc, kReturn);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 5u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFE00u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_FP], 0x801FFE10u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_GP], 0x8001F000u);
+    for (int r = 16; r <= 23; ++r) EXPECT_EQ(ctx.gpr[r], 0x100u + r);
+}
+
+TEST_F(NativeServices, ThreadsAndChains) {
+    EXPECT_EQ(v0_of(0xC0, 0x05), 1u);
+    EXPECT_EQ(v0_of(0xB0, 0x0E, {0x80010000u, 0x801F0000u, 0x8001F000u}), 0xFF000001u);
+    EXPECT_EQ(word(0xE024 + 192 + 8 + 4 * PSX_REG_SP), 0x801F0000u);
+    EXPECT_EQ(word(0xE024 + 192 + PSX_TCB_RESUME_PC), 0x80010000u);
+    v0_of(0xB0, 0x0E, {0x80010000u, 0, 0});
+    v0_of(0xB0, 0x0E, {0x80010000u, 0, 0});
+    EXPECT_EQ(v0_of(0xB0, 0x0E, {0x80010000u, 0, 0}), 0xFFFFFFFFu);
+    EXPECT_EQ(v0_of(0xB0, 0x0F, {0xFF000003u}), 1u);
+    EXPECT_EQ(v0_of(0xB0, 0x10, {0xFF000003u}), 0u);  // a free block: no switch
+    ctx.gpr[PSX_REG_A0] = 4;
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xB0, 0x0F), 0);  // beyond the table
+    // A node that is not chained is not found and the chain stays.
+    const uint32_t node = 0x80100000u, chain2 = 0xE000 + 16;
+    set_word(chain2, 0);
+    EXPECT_EQ(v0_of(0xC0, 0x03, {2, node}), 0u);
+    EXPECT_EQ(v0_of(0xC0, 0x02, {2, node}), 0u);
+    EXPECT_EQ(word(chain2), node);
+    EXPECT_EQ(v0_of(0xC0, 0x03, {0, node}), 0u);
+    EXPECT_EQ(word(0xE000), 0xB550u);
+    EXPECT_EQ(v0_of(0xC0, 0x03, {2, node}), node);
+    EXPECT_EQ(word(chain2), 0u);
+    EXPECT_EQ(v0_of(0xC0, 0x0A, {2, 0}), 1u);
+    EXPECT_EQ(word(0xB010), 0u);
+}
+
+TEST_F(NativeServices, EventsAreMarkedOrCallTheirHandler) {
+    counting_function(0x80100000u, 0);
+    const uint32_t marked = v0_of(0xB0, 0x08, {0xF4000100u, 1, 0x2000, 0});
+    const uint32_t called = v0_of(0xB0, 0x08, {0xF4000100u, 1, 0x1000, 0x80100000u});
+    EXPECT_EQ(marked, 0xF1000005u);  // the boot's CD blocks come first
+    v0_of(0xB0, 0x0C, {marked});
+    v0_of(0xB0, 0x0C, {called});
+    EXPECT_EQ(v0_of(0xB0, 0x07, {0xF4000100u, 1}), 0u);
+    EXPECT_EQ(word(0x80100100u), 1u);
+    EXPECT_EQ(ctx.pc, kReturn);
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {marked}), 1u);
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {marked}), 0u);
+    // Undelivered events become enabled again.
+    v0_of(0xB0, 0x07, {0xF4000100u, 1});
+    v0_of(0xB0, 0x20, {0xF4000100u, 1});
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {marked}), 0u);
+    // Waiting on a disabled event returns at once.
+    v0_of(0xB0, 0x0D, {marked});
+    EXPECT_EQ(v0_of(0xB0, 0x0A, {marked}), 0u);
+    EXPECT_EQ(ctx.pc, kReturn);
+    // A full table: every free block taken, then the refusal.
+    while (v0_of(0xB0, 0x08, {0xF4000200u, 1, 0x2000, 0}) != 0xFFFFFFFFu) {
+    }
+    const uint64_t before = psx_get_cycle_count();
+    EXPECT_EQ(v0_of(0xB0, 0x08, {0xF4000200u, 1, 0x2000, 0}), 0xFFFFFFFFu);
+    EXPECT_EQ(psx_get_cycle_count() - before, 40u + 6u * 16u);
+}
+
+TEST_F(NativeServices, LoaderStartsAProgramFromTheDisc) {
+    set_bytes(0x80100000u, "cdrom:\\TEST_000.01;1", 21);
+    ctx.gpr[PSX_REG_A0] = 0x80100000u;
+    ctx.gpr[PSX_REG_A1] = 0x801FFF00u;
+    ctx.gpr[PSX_REG_A2] = 0;
+    std::memset(ram + 0x10000, 0, 0x1000);
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x51), 2);
+    const NativeBootDisc& disc = native_boot_disc("hello");
+    EXPECT_EQ(ctx.pc, disc.program.entry);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFF00u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_FP], 0x801FFF00u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_A0], 1u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_A1], 0u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0x8000A104u);
+    EXPECT_EQ(std::memcmp(ram + 0x10000, disc.exe.data() + 2048, 0x100), 0);
+    for (const char* name : {"cdrom0:\\TEST_000.01;1", "cdrom:\\TEST_000.01;2", "cdrom:\\", "cd:\\TEST_000.01",
+                             "cdrom:\\NONE.EXE;1"}) {
+        set_bytes(0x80100000u, name, std::strlen(name) + 1);
+        ctx.gpr[PSX_REG_A0] = 0x80100000u;
+        EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x51), 0) << name;
+    }
+}
+
+TEST_F(NativeServices, LegacyPadButtons) {
+    EXPECT_EQ(v0_of(0xB0, 0x15, {0x20000001u, 0x80100000u}), 2u);
+    EXPECT_EQ(word(0xB0E0), 0xB600u);
+    const uint8_t digital[4] = {0x00, 0x41, 0xFE, 0xBF};
+    set_bytes(0xB600, digital, 4);
+    ram[0xB640] = 0xFF;
+    EXPECT_EQ(v0_of(0xB0, 0x16), 0xFFFF0000u | 0xFEBFu);
+    EXPECT_EQ(word(0x80100000u), 0xFFFF0000u | 0xFEBFu);
+    EXPECT_EQ(v0_of(0xB0, 0x15, {0x30000000u, 0x80100000u}), 0u);
+}
+
+TEST_F(NativeServices, CdEventBlocksNeedADiscAndFiveFreeBlocks) {
+    ctx.gpr[PSX_REG_A0] = 0;
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x56), 1);  // removal of the boot's blocks
+    EXPECT_EQ(word(0xB018), 0u);
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x54), 0);  // no disc in the drive
+    cdrom_init(native_boot_disc("hello").cue.string().c_str());
+    ASSERT_EQ(cdrom_has_disc(), 1);
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x54), 1);
+    EXPECT_EQ(word(0xB680), 0xF1000000u);
+    EXPECT_EQ(word(0xB018), 1u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x401u, 0x401u);
+    for (int i = 0; i < 7; ++i) v0_of(0xB0, 0x08, {0xF4000200u, 1, 0x2000, 0});  // leaves four free
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x71), 0);
+}
+
+// Console output, with the service's result: -1 unavailable.
+class NativeConsole : public NativeServices {
+protected:
+    std::string printf_(const char* format, const std::vector<uint32_t>& args, int* result) {
+        set_bytes(0x80100000u, format, std::strlen(format) + 1);
+        set_bytes(0x80100100u, "ab", 3);
+        set_bytes(0x80100110u, "cd", 3);
+        set_bytes(0x80100120u, "abcdef", 7);
+        uint32_t k = 1;
+        ctx.gpr[PSX_REG_SP] = 0x801FF000u;
+        for (uint32_t a : args) {
+            if (k < 4) ctx.gpr[PSX_REG_A0 + k] = a;
+            else set_word(0x801FF000u + 4 * k, a);
+            ++k;
+        }
+        ctx.gpr[PSX_REG_A0] = 0x80100000u;
+        testing::internal::CaptureStdout();
+        const int r = psx_native_bios_service(&ctx, 0xA0, 0x3F);
+        std::string out = testing::internal::GetCapturedStdout();
+        *result = r ? static_cast<int>(ctx.gpr[PSX_REG_V0]) : -1;
+        return out;
+    }
+};
+
+TEST_F(NativeConsole, FormattedPrint) {
+    const struct {
+        const char* format;
+        std::vector<uint32_t> args;
+        const char* out;
+    } cases[] = {
+        {"%5s|%-5s|", {0x80100100u, 0x80100110u}, "   ab|cd   |"},
+        {"%p", {0x1234}, "00001234"},
+        {"%hhd %hd %d", {0x1FF, 0x18000, 0xFFFFFFFFu}, "-1 -32768 -1"},
+        {"%hhu %x %X %o %i%%", {0x1FF, 0xBEEF, 0xBEEF, 8, 7}, "255 beef BEEF 10 7%"},
+        {"%*d|%-*d|", {static_cast<uint32_t>(-5), 42, 4, 7}, "42   |7   |"},
+        {"%.3s|%.*s|%08.3x", {0x80100120u, 2, 0x80100120u, 0x1F}, "abc|ab|     01f"},
+        {"%s %.3s", {0, 0}, "<NULL> <NU"},
+        {"%c%c", {'o', 0x16B}, "ok"},
+        {"%+d % d %#x %lu", {5, 6, 255, 9}, "+5  6 0xff 9"},
+        {"a%d%d%d%d%d", {1, 2, 3, 4, 5}, "a12345"},
+        {"", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        int result = 0;
+        const std::string out = printf_(c.format, c.args, &result);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(result, static_cast<int>(std::strlen(c.out)));
+    }
+    for (const char* bad : {"lone %", "%q", "%9000000d", "%-+ #0-+ #d", "%*d"}) {
+        SCOPED_TRACE(bad);
+        int result = 0;
+        printf_(bad, {std::strcmp(bad, "%*d") == 0 ? 0x80000000u : 1u}, &result);
+        EXPECT_EQ(result, -1);
+    }
+}
+
+TEST_F(NativeConsole, OtherPrintServices) {
+    set_bytes(0x80100000u, "line\n", 6);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(v0_of(0xB0, 0x3F, {0}), 0u);
+    v0_of(0xB0, 0x3F, {0x80100000u});
+    v0_of(0xB0, 0x3D, {'!'});
+    v0_of(0xB0, 0x3B, {'?', 1});
+    EXPECT_EQ(v0_of(0xA0, 0x03, {1, 0x80100000u, 3}), 3u);
+    EXPECT_EQ(v0_of(0xB0, 0x35, {1, 0x80100000u, 0}), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "<NULL>line\n!?lin");
+    // A buffer outside RAM goes to the file services, which have no console.
+    EXPECT_EQ(v0_of(0xA0, 0x03, {1, 0x1F800000u, 4}), 0xFFFFFFFFu);
+}
+
+using NativeServicesDeath = NativeServices;
+
+TEST_F(NativeServicesDeath, SystemCallToAThreadOutsideRamStops) {
+    const uint32_t tcb = 0xE024;
+    set_word(tcb + PSX_TCB_CAUSE, 0x20);
+    set_word(tcb + 8 + 4 * PSX_REG_A0, 3);
+    set_word(tcb + 8 + 4 * PSX_REG_A1, 0x1F800000u);
+    EXPECT_EXIT(native_builtin_irq_call(&ctx, 5, 1), ::testing::ExitedWithCode(1),
+                "native syscall verifier: invalid thread target");
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,266 @@
+// The boot executable and SYSTEM.CNF from discs made at test time, and the
+// native boot's refusals, each shown by a damaged executable or SYSTEM.CNF.
+#include "runtime/boot/native_machine.h"
+
+#include <cstring>
+#include <functional>
+
+#include "runtime/core/ram_size.h"
+
+namespace Tamarind::test {
+namespace {
+
+void put32(std::vector<uint8_t>& v, size_t at, uint32_t value) { std::memcpy(&v[at], &value, 4); }
+std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// A disc of its own in a fresh folder of the process.
+fs::path disc_of(const std::map<std::string, std::vector<uint8_t>>& files) {
+    static int n = 0;
+    const fs::path dir = native_boot_scratch() / ("case" + std::to_string(++n));
+    fs::create_directories(dir);
+    return make_boot_disc(dir, files);
+}
+
+// The hello program's executable with its header changed.
+std::vector<uint8_t> exe_with(const std::function<void(std::vector<uint8_t>&)>& change) {
+    std::vector<uint8_t> exe = native_boot_disc("hello").exe;
+    if (change) change(exe);
+    return exe;
+}
+
+struct BootImage {
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    std::string name;
+    std::optional<PsxDiscBootHeader> header;
+    std::optional<PsxDiscSystemConfig> config;
+    ~BootImage() { std::free(buffer); }
+};
+
+void read(BootImage& r, const fs::path& disc, const std::string& hint = "", bool with_config = true) {
+    r.buffer = psx_read_disc_boot_image(hint, disc.string(), r.size, r.name, &r.header,
+                                        with_config ? &r.config : nullptr);
+}
+
+TEST(DiscBootImage, UsualSystemCnfGivesTheExecutableAndHexValues) {
+    const NativeBootDisc& disc = native_boot_disc("hello");
+    BootImage r;
+    read(r, disc.cue);
+    ASSERT_NE(r.buffer, nullptr);
+    EXPECT_EQ(r.name, disc.exe_name);
+    EXPECT_EQ(r.size, disc.exe.size() - 2048);
+    EXPECT_EQ(std::memcmp(r.buffer, disc.exe.data() + 2048, r.size), 0);
+    ASSERT_TRUE(r.header.has_value());
+    EXPECT_EQ(r.header->entry_pc, disc.program.entry);
+    EXPECT_EQ(r.header->load_address, 0x80010000u);
+    EXPECT_EQ(r.header->stack_base, 0x801FFF00u);
+    ASSERT_TRUE(r.config.has_value());
+    EXPECT_EQ(r.config->tcb_count, 4u);
+    EXPECT_EQ(r.config->event_count, 16u);  // "10" is hexadecimal
+    EXPECT_EQ(r.config->stack_top, 0x801FFF00u);
+}
+
+TEST(DiscBootImage, ChoosingTheBootFile) {
+    const std::vector<uint8_t> exe = exe_with(nullptr);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::vector<uint8_t>> files;
+        std::string hint;
+        bool with_config;
+        const char* chosen;  // null: nothing
+    } cases[] = {
+        {"a directory in BOOT falls back to the root file",
+         {{"SYSTEM.CNF", bytes("BOOT=CDROM:\\DIR\\GAME.EXE;1\r\n")}, {"GAME.EXE", exe}}, "", true, "GAME.EXE"},
+        {"the directory when it holds the file",
+         {{"SYSTEM.CNF", bytes("BOOT=cdrom:/DIR/GAME.EXE\r\n")}, {"DIR/GAME.EXE", exe}}, "", true, "DIR/GAME.EXE"},
+        {"no SYSTEM.CNF: PSX.EXE with the configuration", {{"PSX.EXE", exe}}, "", true, "PSX.EXE"},
+        {"no SYSTEM.CNF: nothing without it", {{"PSX.EXE", exe}}, "", false, nullptr},
+        {"a named file that is missing: no PSX.EXE",
+         {{"SYSTEM.CNF", bytes("BOOT = cdrom:\\NONE.EXE;1\r\n")}, {"PSX.EXE", exe}}, "", true, nullptr},
+        {"the hint's leaf is found in the root first",
+         {{"SLUS_999.99", exe}, {"GAME/SLUS_999.99", exe}}, "game/SLUS_999.99", false, "SLUS_999.99"},
+        {"the hint's folder when the root lacks it", {{"GAME/SLUS_999.99", exe}}, "game/SLUS_999.99", false,
+         "game/SLUS_999.99"},
+        {"a BOOT line beyond the first 2047 bytes is not seen",
+         {{"SYSTEM.CNF", bytes(std::string(2040, ' ') + "\r\nBOOT=cdrom:\\GAME.EXE;1\r\n")}, {"GAME.EXE", exe}},
+         "", true, nullptr},
+        {"a file of one sector is no executable",
+         {{"SYSTEM.CNF", bytes("BOOT=cdrom:\\GAME.EXE;1\r\n")}, {"GAME.EXE", std::vector<uint8_t>(exe.begin(), exe.begin() + 2048)}},
+         "", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BootImage r;
+        read(r, disc_of(c.files), c.hint, c.with_config);
+        if (!c.chosen) {
+            EXPECT_EQ(r.buffer, nullptr);
+            EXPECT_EQ(r.name, "");
+            continue;
+        }
+        ASSERT_NE(r.buffer, nullptr);
+        EXPECT_EQ(r.name, c.chosen);
+        EXPECT_TRUE(r.header.has_value());
+    }
+    BootImage none;
+    read(none, "");
+    EXPECT_EQ(none.buffer, nullptr);
+    read(none, native_boot_scratch() / "missing.cue");
+    EXPECT_EQ(none.buffer, nullptr);
+}
+
+TEST(DiscBootImage, HeaderChecksLeaveTheBytesButNoHeader) {
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"magic", [](auto& e) { e[0] = 'Q'; }},
+        {"text below 4 bytes", [](auto& e) { put32(e, 0x1C, 2); }},
+        {"text beyond the file", [](auto& e) { put32(e, 0x1C, uint32_t(e.size())); }},
+        {"load outside RAM", [](auto& e) { put32(e, 0x18, 0x1F800000u); }},
+        {"load and text past the window", [](auto& e) { put32(e, 0x18, 0x807FFF00u); }},
+        {"entry in KSEG2", [](auto& e) { put32(e, 0x10, 0xC0010000u); }},
+        {"entry not aligned", [](auto& e) { put32(e, 0x10, 0x80010002u); }},
+        {"entry outside the text", [](auto& e) { put32(e, 0x10, 0x80008000u); }},
+        {"BSS past the window", [](auto& e) { put32(e, 0x28, 0x807FFFF0u); }},
+        {"stack past the window", [](auto& e) { put32(e, 0x30, 0x807FFFF0u), put32(e, 0x34, 0x100); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> exe = exe_with(c.damage);
+        BootImage r;
+        read(r, disc_of({{"SYSTEM.CNF", bytes(system_cnf("GAME.EXE"))}, {"GAME.EXE", exe}}));
+        ASSERT_NE(r.buffer, nullptr);
+        EXPECT_FALSE(r.header.has_value());
+        EXPECT_TRUE(r.config.has_value());
+    }
+}
+
+TEST(DiscBootImage, SystemCnfValues) {
+    const struct {
+        const char* text;
+        bool engaged;
+        uint32_t tcb, event, stack;
+    } cases[] = {
+        {"TCB = 0x8\r\n", true, 8, 16, 0x801FFF00u},
+        {"EVENT=1G\n", false, 0, 0, 0},
+        {"STACK=\n", false, 0, 0, 0},
+        {"STACK = 801FFFF0 ; top\n", true, 4, 16, 0x801FFFF0u},
+        {"TCB=5\nTCB=9\n", true, 5, 16, 0x801FFF00u},
+        {" tcb\t= 6 \nBOOT = cdrom:\\X;1\nOTHER=zz\n", true, 6, 16, 0x801FFF00u},
+        {"EVENT=0x\n", false, 0, 0, 0},
+        {"EVENT=-1\n", false, 0, 0, 0},
+        {"EVENT=100000000\n", false, 0, 0, 0},
+        {"EVENT=FFFFFFFF\n", true, 4, 0xFFFFFFFFu, 0x801FFF00u},
+        {"", true, 4, 16, 0x801FFF00u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto cfg = psx_parse_system_cnf(c.text);
+        ASSERT_EQ(cfg.has_value(), c.engaged);
+        if (!c.engaged) continue;
+        EXPECT_EQ(cfg->tcb_count, c.tcb);
+        EXPECT_EQ(cfg->event_count, c.event);
+        EXPECT_EQ(cfg->stack_top, c.stack);
+    }
+}
+
+class NativeBootRefusal : public NativeMachine {};
+
+TEST_F(NativeBootRefusal, DamagedDiscsAreRefusedBeforeAnythingIsWritten) {
+    const std::string kUnreadable = "cannot read a valid disc boot executable and SYSTEM.CNF";
+    const std::string kTables = "SYSTEM.CNF kernel tables do not fit in native kernel RAM";
+    const std::string kPlacement = "disc executable or initial stack lies outside contiguous game RAM";
+    const struct {
+        const char* what;
+        std::string cnf;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::string message;  // empty: the boot is accepted
+    } cases[] = {
+        {"the named executable is missing", "BOOT=cdrom:\\NONE.EXE;1\r\n", nullptr, kUnreadable},
+        {"the header fails its checks", system_cnf("GAME.EXE"), [](auto& e) { put32(e, 0x10, 0x80008000u); },
+         kUnreadable},
+        {"a SYSTEM.CNF value is malformed", system_cnf("GAME.EXE", "4", "1G"), nullptr, kUnreadable},
+        {"no thread blocks", system_cnf("GAME.EXE", "0"), nullptr, kTables},
+        {"four event blocks", system_cnf("GAME.EXE", "4", "4"), nullptr, kTables},
+        {"five event blocks", system_cnf("GAME.EXE", "4", "5"), nullptr, ""},
+        {"tables of 7972 bytes", system_cnf("GAME.EXE", "20", "40"), nullptr, ""},
+        {"tables of 8164 bytes", system_cnf("GAME.EXE", "28", "10"), nullptr, ""},
+        {"tables of 8548 bytes", system_cnf("GAME.EXE", "2A", "10"), nullptr, kTables},
+        {"text in the kernel area", system_cnf("GAME.EXE"),
+         [](auto& e) { put32(e, 0x18, 0x80008000u), put32(e, 0x10, 0x80008000u); }, kPlacement},
+        {"text not word-aligned", system_cnf("GAME.EXE"),
+         [](auto& e) { put32(e, 0x18, 0x80010002u), put32(e, 0x10, 0x80010004u); }, kPlacement},
+        {"BSS in the kernel area", system_cnf("GAME.EXE"),
+         [](auto& e) { put32(e, 0x28, 0x80000100u), put32(e, 0x2C, 0x10); }, kPlacement},
+        {"BSS past 2 MiB", system_cnf("GAME.EXE"),
+         [](auto& e) { put32(e, 0x28, 0x801FFFF0u), put32(e, 0x2C, 0x20); }, kPlacement},
+        {"stack not aligned", system_cnf("GAME.EXE", "4", "10", "801FFF02"), nullptr, kPlacement},
+        {"stack in the kernel area", system_cnf("GAME.EXE", "4", "10", "80008000"), nullptr, kPlacement},
+        {"stack outside RAM", system_cnf("GAME.EXE", "4", "10", "1F800100"), nullptr, kPlacement},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_machine_core();
+        CPUState before;
+        psx_cpu_context_reset(&before);
+        ctx = before;
+        std::vector<uint8_t> ram_before(ram, ram + 0x20000);
+        const fs::path disc = disc_of({{"SYSTEM.CNF", bytes(c.cnf)}, {"GAME.EXE", exe_with(c.damage)}});
+        std::string message = "stale";
+        const bool ok = psx_prepare_native_bios_boot(ctx, disc.string(), message);
+        EXPECT_EQ(ok, c.message.empty());
+        EXPECT_EQ(message, c.message);
+        if (ok) continue;
+        EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0);
+        EXPECT_TRUE(std::equal(ram_before.begin(), ram_before.end(), ram));
+    }
+}
+
+TEST_F(NativeBootRefusal, TheTextMustEndInsideTheRamOfTheMachine) {
+    // Text ending exactly at 2 MiB fits; one word more fits only with 8 MiB.
+    auto disc_ending_at = [](uint32_t end) {
+        return disc_of({{"SYSTEM.CNF", bytes(system_cnf("GAME.EXE"))},
+                        {"GAME.EXE", exe_with([end](auto& e) {
+                             const uint32_t text = uint32_t(e.size() - 2048);
+                             put32(e, 0x18, 0x80000000u + end - text);
+                             put32(e, 0x10, 0x80000000u + end - text);
+                             put32(e, 0x28, 0), put32(e, 0x2C, 0);
+                         })}});
+    };
+    const fs::path exact = disc_ending_at(0x200000), over = disc_ending_at(0x200004);
+    std::string message;
+    EXPECT_TRUE(psx_prepare_native_bios_boot(ctx, exact.string(), message)) << message;
+    EXPECT_FALSE(psx_prepare_native_bios_boot(ctx, over.string(), message));
+    EXPECT_EQ(message, "disc executable or initial stack lies outside contiguous game RAM");
+    psx_mod_set_main_ram_8mb(1);
+    psx_ram_apply_size_request();
+    EXPECT_TRUE(psx_prepare_native_bios_boot(ctx, over.string(), message)) << message;
+    EXPECT_EQ(ram[0x60], 8);
+}
+
+TEST_F(NativeBootRefusal, TheKernelImageAfterABoot) {
+    std::string message;
+    ASSERT_TRUE(psx_prepare_native_bios_boot(ctx, native_boot_disc("hello").cue.string(), message));
+    auto word = [](uint32_t a) {
+        uint32_t v;
+        std::memcpy(&v, ram + a, 4);
+        return v;
+    };
+    EXPECT_EQ(word(0x80), 0x3C1A8001u);
+    EXPECT_EQ(word(0x200), 0x80009000u);
+    EXPECT_EQ(word(0x9000), 0x24090000u);
+    EXPECT_EQ(word(0x9004), 0x08002380u);
+    EXPECT_EQ(word(0x9008), 0u);
+    EXPECT_EQ(word(0x200 + 4 * 0x9D), 0x8000A180u);
+    EXPECT_EQ(word(0x60), 2u);
+    EXPECT_EQ(word(0xE024), 0x4000u);
+    EXPECT_EQ(word(0xE0E4), 0x1000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ram + 0xB0B0)), "Tamarind native kernel");
+    EXPECT_EQ(ctx.gpr[PSX_REG_A0], 1u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFF00u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0x8000A104u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR], 0x40000400u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
