@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "runtime/core/core_reset.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_guest.h"
 
@@ -42,12 +43,25 @@ void run_script(Tamarind::fuzz::Cursor& in) {
     }
 }
 
+// The whole runtime is reset once; between inputs the drive is mounted
+// afresh (its own reset) and the interrupt controller and the clock reset (a
+// whole reset clears far more memory than an input takes to run).
+void reset_for_input() {
+    static Guest guest;
+    static bool whole = true;
+    if (whole) {
+        guest.begin();
+        whole = false;
+    }
+    psx_irq_controller_reset();
+    psx_scheduler_reset();
+    Guest::mount(Tamarind::cdrom_test::test_disc().game.cue);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Guest guest;
-    guest.begin();
-    Guest::mount(Tamarind::cdrom_test::test_disc().game.cue);
+    reset_for_input();
     Tamarind::fuzz::Cursor in(data, size);
     const size_t claimed = in.u16();
     const size_t length = claimed < in.left() ? claimed : in.left();

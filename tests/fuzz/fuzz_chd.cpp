@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     PS1::ISOReader reader;
     if (reader.Open(path.string())) Tamarind::fuzz::read_around(reader);
-    (void)TamarindV4::identify_disc(path, "SLUS_999.99", 0, false, true);
+    (void)TamarindV4::identify_disc(path, "SLUS_999.99", 0, false, false);  // no check value: it reads every sector
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "runtime/core/core_reset.h"
 #include "runtime/spu/spu_test_support.h"
 
 namespace {
@@ -47,10 +48,23 @@ void run_script(Tamarind::fuzz::Cursor& in) {
     }
 }
 
+// The whole runtime is reset once; between inputs the processor (its own
+// reset), the interrupt controller and the clock (a whole reset clears far
+// more memory than an input takes to run).
+void reset_for_input() {
+    static bool whole = true;
+    if (whole) {
+        Tamarind::test::reset_machine_core();
+        whole = false;
+    }
+    psx_irq_controller_reset();
+    psx_scheduler_reset();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Tamarind::test::reset_machine_core();
+    reset_for_input();
     spu_init();
     Tamarind::test::spu_set(Tamarind::test::kSpuCnt, 0x8000);
     Tamarind::fuzz::Cursor in(data, size);
