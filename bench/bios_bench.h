@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "psx_cycle_charge.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -50,6 +51,94 @@ struct BiosBenchMachine {
     ~BiosBenchMachine() { psx_bios_set_active(nullptr); }
     BiosBenchMachine(const BiosBenchMachine&) = delete;
     BiosBenchMachine& operator=(const BiosBenchMachine&) = delete;
+};
+
+// The kernel as its drivers need it: the exception and kernel-call vectors,
+// one thread, the chain table, an empty event table, event delivery and
+// reset and the return from an exception in the B0 table, an exception no
+// handler ends returning to the interrupted code, interrupts on. The ROM's
+// A0 functions the drivers call only return.
+struct DriverBenchMachine : BiosBenchMachine {
+    static constexpr uint32_t kSentinel = 0x80FF0000u, kIdlePc = 0x80070000u, kJumpBuffer = 0x4B4Cu;
+    static constexpr uint32_t kChainTable = 0x6000u, kProcess = 0x6100u, kTcb0 = 0x6200u, kEvents = 0x7400u;
+
+    static uint32_t word(uint32_t a) {
+        uint32_t v;
+        std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
+        return v;
+    }
+    static void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
+    static void set_rom_word(uint32_t a, uint32_t v) { std::memcpy(bios_rom + (a & 0x7FFFFu), &v, 4); }
+
+    DriverBenchMachine() {
+        set_word(0x80, 0x3C1A0000u);
+        set_word(0x84, 0x275A27ACu);
+        set_word(0x88, 0x03400008u);
+        const uint32_t tables[3] = {0x2A80u, 0x2AA0u, 0x2AC0u};
+        for (uint32_t i = 0; i < 3; ++i) {
+            set_word(0xA0 + 0x10 * i, 0x24080000u | tables[i]);
+            set_word(0xA4 + 0x10 * i, 0x01000008u);
+        }
+        set_word(0x100, kChainTable);
+        set_word(0x108, kProcess);
+        set_word(kProcess, kTcb0);
+        set_word(0x4B84, 0x7F00u);
+        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
+        set_word(0x120, kEvents);
+        set_word(0x124, 0);
+        set_word(0x49CC + 4 * 0x07, 0x2610u);
+        set_word(0x49CC + 4 * 0x17, 0x29CCu);
+        set_word(0x49CC + 4 * 0x20, 0x26E4u);
+        for (uint32_t n : {0x3Fu, 0x44u, 0xA7u, 0xA8u, 0xA9u, 0xAAu}) set_word(0x200 + 4 * n, 0x2C10u);
+        set_word(0x4BF8, kJumpBuffer);
+        set_word(kJumpBuffer, 0x29CCu);
+        set_word(kJumpBuffer + 4, 0x7F00u);
+        ctx.cop0[PSX_COP0_SR] = 0x401u;
+    }
+    // Calls a guest routine with ra = the sentinel; answers v0.
+    uint32_t call(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+        ctx.gpr[PSX_REG_A0] = a0;
+        ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
+        ctx.gpr[PSX_REG_RA] = kSentinel;
+        psx_dispatch_call(&ctx, routine, kSentinel);
+        return ctx.gpr[PSX_REG_V0];
+    }
+    // The guest's idle loop; false when max_cycles passed first.
+    template <class Done>
+    bool idle_until(Done done, uint64_t max_cycles) {
+        const uint64_t end = psx_cycle_count + max_cycles;
+        while (!done()) {
+            if (psx_cycle_count >= end) return false;
+            psx_cpu_charge(16);
+            psx_cyc_batch_flush();
+            psx_check_interrupts_at(&ctx, kIdlePc);
+        }
+        return true;
+    }
+    static void link_element(uint32_t cls, uint32_t element, uint32_t first, uint32_t second) {
+        set_word(element, word(kChainTable + 8 * cls));
+        set_word(element + 4, second);
+        set_word(element + 8, first);
+        set_word(kChainTable + 8 * cls, element);
+    }
+    // The card service started as a program does it (B0 0x4A, 0x4B), with
+    // the image's hook into the card data phase and the read and write step
+    // tables.
+    void start_card_service() {
+        set_rom_word(0xBFC076F4u, 0x3C020000u);
+        set_rom_word(0xBFC076F8u, 0x34423554u);
+        set_rom_word(0xBFC076FCu, 0x0040F809u);
+        const uint32_t read_steps[13] = {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74,
+                                         0x2D88, 0x2DB8, 0x2DCC, 0x2E28, 0x2E74, 0x2ED0};
+        const uint32_t write_steps[10] = {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120,
+                                          0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228};
+        for (uint32_t i = 0; i < 13; ++i) set_rom_word(0xBFC0A324u + 4 * i, read_steps[i]);
+        for (uint32_t i = 0; i < 10; ++i) set_rom_word(0xBFC0A358u + 4 * i, write_steps[i]);
+        call(0x4278, 0);
+        call(0x435C);
+    }
 };
 
 inline std::vector<uint32_t> guest_words(const std::string& source, const std::string& suffix, uint32_t address) {

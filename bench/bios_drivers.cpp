@@ -26,90 +26,17 @@ namespace {
 
 using Tamarind::bench::OneTrackDisc;
 
-// The built-in backend active over a synthetic image record, the exception
-// and kernel-call vectors, one thread, the chain table, the exception stack.
-constexpr uint32_t kSentinel = 0x80FF0000u;
-constexpr uint32_t kChainTable = 0x6000u, kProcess = 0x6100u, kTcb0 = 0x6200u, kEvents = 0x7400u;
-
-uint32_t word(uint32_t a) {
-    uint32_t v;
-    std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
-    return v;
-}
-void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
-// A ROM word of the image.
-void set_rom_word(uint32_t a, uint32_t v) { std::memcpy(bios_rom + (a & 0x7FFFFu), &v, 4); }
-
-struct KernelMachine : Tamarind::bench::BiosBenchMachine {
-    KernelMachine() {
-        // Vectors: the exception stub and the kernel-call stubs.
-        set_word(0x80, 0x3C1A0000u);
-        set_word(0x84, 0x275A27ACu);
-        set_word(0x88, 0x03400008u);
-        const uint32_t tables[3] = {0x2A80u, 0x2AA0u, 0x2AC0u};
-        for (uint32_t i = 0; i < 3; ++i) {
-            set_word(0xA0 + 0x10 * i, 0x24080000u | tables[i]);
-            set_word(0xA4 + 0x10 * i, 0x01000008u);
-        }
-        // One thread, the chain table, the exception stack.
-        set_word(0x100, kChainTable);
-        set_word(0x108, kProcess);
-        set_word(kProcess, kTcb0);
-        set_word(0x4B84, 0x7F00u);
-        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
-    }
-    // Calls a guest routine with ra = the sentinel; answers v0.
-    uint32_t call(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        ctx.gpr[PSX_REG_RA] = kSentinel;
-        psx_dispatch_call(&ctx, routine, kSentinel);
-        return ctx.gpr[PSX_REG_V0];
-    }
-};
-
-
+using DriverMachine = Tamarind::bench::DriverBenchMachine;
+using Tamarind::bench::DriverBenchMachine;
 constexpr double kGuestHz = 33868800.0;
-constexpr uint64_t kFrameCycles = 564480;
-constexpr uint32_t kIdlePc = 0x80070000u, kJumpBuffer = 0x4B4Cu, kBuffer = 0x80100000u;
-constexpr uint32_t kCdState = 0x5F10u, kSectorsLeft = 0x5EFCu, kCardState = 0x4C4Cu;
 
-struct DriverMachine : KernelMachine {
-    DriverMachine() {
-        set_word(0x120, kEvents);  // an empty event table
-        set_word(0x124, 0);
-        // Kernel functions: event delivery and reset, return from exception;
-        // the ROM's A0 functions the drivers call only return here.
-        set_word(0x49CC + 4 * 0x07, 0x2610u);
-        set_word(0x49CC + 4 * 0x17, 0x29CCu);
-        set_word(0x49CC + 4 * 0x20, 0x26E4u);
-        for (uint32_t n : {0x3Fu, 0x44u, 0xA7u, 0xA8u, 0xA9u, 0xAAu}) set_word(0x200 + 4 * n, 0x2C10u);
-        // An exception no handler ends returns to the interrupted code.
-        set_word(0x4BF8, kJumpBuffer);
-        set_word(kJumpBuffer, 0x29CCu);
-        set_word(kJumpBuffer + 4, 0x7F00u);
-        ctx.cop0[PSX_COP0_SR] = 0x401u;
-    }
-    // The guest's idle loop; false when max_cycles passed first.
-    template <class Done>
-    bool idle_until(Done done, uint64_t max_cycles) {
-        const uint64_t end = psx_cycle_count + max_cycles;
-        while (!done()) {
-            if (psx_cycle_count >= end) return false;
-            psx_cpu_charge(16);
-            psx_cyc_batch_flush();
-            psx_check_interrupts_at(&ctx, kIdlePc);
-        }
-        return true;
-    }
-    void link_element(uint32_t cls, uint32_t element, uint32_t first, uint32_t second) {
-        set_word(element, word(kChainTable + 8 * cls));
-        set_word(element + 4, second);
-        set_word(element + 8, first);
-        set_word(kChainTable + 8 * cls, element);
-    }
-};
+uint32_t word(uint32_t a) { return DriverBenchMachine::word(a); }
+void set_word(uint32_t a, uint32_t v) { DriverBenchMachine::set_word(a, v); }
+void set_rom_word(uint32_t a, uint32_t v) { DriverBenchMachine::set_rom_word(a, v); }
+
+constexpr uint64_t kFrameCycles = 564480;
+constexpr uint32_t kBuffer = 0x80100000u;
+constexpr uint32_t kCdState = 0x5F10u, kSectorsLeft = 0x5EFCu, kCardState = 0x4C4Cu;
 
 void report(benchmark::State& state, uint64_t sectors, uint64_t start_cycle) {
     const double guest_s = double(psx_cycle_count - start_cycle) / kGuestHz;
@@ -159,14 +86,7 @@ void BM_CardSectorReads(benchmark::State& state) {
     }
     DriverMachine m;
     memcard_init(tmpl);
-    const uint32_t read_steps[13] = {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74,
-                                     0x2D88, 0x2DB8, 0x2DCC, 0x2E28, 0x2E74, 0x2ED0};
-    for (uint32_t i = 0; i < 13; ++i) set_rom_word(0xBFC0A324u + 4 * i, read_steps[i]);
-    set_rom_word(0xBFC076F4u, 0x3C020000u);  // the fast path's call for the hook site
-    set_rom_word(0xBFC076F8u, 0x34423554u);
-    set_rom_word(0xBFC076FCu, 0x0040F809u);
-    m.call(0x4278, 0);
-    m.call(0x435C);
+    m.start_card_service();
     uint64_t sectors = 0;
     const uint64_t start = psx_cycle_count;
     for (auto _ : state) {

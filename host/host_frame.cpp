@@ -363,6 +363,8 @@ void host_frame_restart_skips() {
 
 int host_frame_override_injected() { return s_digital_pad_injected_frame; }
 
+void host_frame_clear_replay_boundary() { s_replay_terminal_boundary = 0; }
+
 uint64_t host_frame_presented_count() { return s_presented; }
 
 void host_frame_reset() {

@@ -49,6 +49,8 @@ int psx_presentation_fast_forward();
 void host_present_frame(bool fast_forward);
 // Presents the held software frame again (menus, pause, netplay hold).
 void host_represent_held_frame();
+// A state load inside this frame: it is no replay terminal boundary.
+void host_frame_clear_replay_boundary();
 // After a state load the next frame is presented whatever it shows.
 void host_frame_force_present_after_load();
 // A new session (run start, state load): skip counters, 24-bit tracking,

@@ -268,6 +268,18 @@ void host_exit_on_window_close() {
     std::exit(0);
 }
 
+bool nested_loop_common_event(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: host_exit_on_window_close();
+    case SDL_CONTROLLERDEVICEREMOVED:
+        close_all_players();
+        refresh_player_devices();
+        return true;
+    case SDL_CONTROLLERDEVICEADDED: refresh_player_devices(); return true;
+    default: return false;
+    }
+}
+
 int handle_host_event(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
@@ -395,6 +407,8 @@ void runtime_menu_chord_poll() {
     }
     runtime_menu_chord_was = down;
 }
+
+void runtime_menu_chord_settle() { runtime_menu_chord_was = runtime_menu_chord_down(); }
 
 void savestate_menu_shortcut_poll() {
     const bool down = hotkey_shortcut_down(1, g_hotkey_pad_save_state_menu);

@@ -38,6 +38,9 @@ void fast_forward_toggle_poll_buttons();
 bool runtime_menu_chord_down();
 // The runtime-menu chord and the save-state menu shortcut of this frame.
 void runtime_menu_chord_poll();
+// Takes the chord's current state as its last one, so a chord still held
+// when a menu closes does not open the runtime menu again.
+void runtime_menu_chord_settle();
 void savestate_menu_shortcut_poll();
 // Publishes the save-state menu's availability and state to its overlay.
 void savestate_menu_sync_overlay();
@@ -52,6 +55,10 @@ bool host_event_prefilter(const SDL_Event& e, bool consult_guard_and_sink);
 // A window close: records the exit origin, shuts the runtime down and ends
 // the process with status 0.
 [[noreturn]] void host_exit_on_window_close();
+// What every nested loop (pause, menus, rewind) does with an event of the
+// window or the devices: a window close ends the process, a gamepad that
+// comes or goes is re-assigned. True when the event was one of those.
+bool nested_loop_common_event(const SDL_Event& e);
 
 extern "C" {
 int psx_mod_allow_direct_shortcut(unsigned slot);

@@ -346,6 +346,11 @@ int host_volume_adjust(int delta) {
     return v;
 }
 
+const char* host_osd_notice() {
+    expire_notice_if_due();
+    return s_active ? s_msg : "";
+}
+
 int host_osd_needs_present() {
     if (psx_rewind_needs_present() || psx_savestate_menu_needs_present()) return 1;
     if (s_active) {

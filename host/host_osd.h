@@ -17,6 +17,8 @@ int host_osd_plain_banned(const char* text);
 
 // A notice for duration_ms (2000 when not above 0); replaces the current one.
 void host_osd_push(const char* text, int duration_ms);
+// The notice shown now ("" when none).
+const char* host_osd_notice();
 // Sets, or with null or an empty text clears, the status line.
 void host_osd_set_status(const char* text);
 // The two diagnostic lines (null is empty); 0 when nothing changed.

@@ -20,6 +20,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace {
 
 const char* s_reasons[kPauseStackDepth];
@@ -33,16 +35,7 @@ void (*s_pass_observer)(int) = nullptr;
 void drain_paused() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, true)) continue;
-        switch (e.type) {
-        case SDL_QUIT: host_exit_on_window_close();
-        case SDL_CONTROLLERDEVICEREMOVED:
-            close_all_players();
-            refresh_player_devices();
-            break;
-        case SDL_CONTROLLERDEVICEADDED: refresh_player_devices(); break;
-        default: break;
-        }
+        if (host_event_prefilter(e, true)) nested_loop_common_event(e);
     }
 }
 
@@ -58,6 +51,16 @@ int psx_host_pause_push(const char* name) {
 
 void psx_host_pause_pop() {
     if (s_depth > 0) s_reasons[--s_depth] = nullptr;
+}
+
+void psx_host_pause_pop_reason(const char* name) {
+    if (!name) return;
+    for (int i = s_depth - 1; i >= 0; --i) {
+        if (std::strcmp(s_reasons[i], name) != 0) continue;
+        for (int j = i; j + 1 < s_depth; ++j) s_reasons[j] = s_reasons[j + 1];
+        s_reasons[--s_depth] = nullptr;
+        return;
+    }
 }
 
 int psx_host_pause_depth() { return s_depth; }

@@ -14,6 +14,8 @@ inline constexpr int kPauseStackDepth = 8;
 // 1 when pushed; 0 when refused or the stack is full. A null name is "host".
 int psx_host_pause_push(const char* name);
 void psx_host_pause_pop();
+// Removes the topmost entry of that name (others above it stay).
+void psx_host_pause_pop_reason(const char* name);
 int psx_host_pause_depth();
 const char* psx_host_pause_reason();
 void psx_host_pause_set_refuse_probe(PsxPauseRefuseProbe probe);

@@ -1,5 +1,6 @@
 // The start-up and reset steps of host input.
 #include "host/host_input.h"
+#include "host/ingame_menu.h"
 
 #include "config/user_settings.h"
 #include "host/controller_map.h"
@@ -60,4 +61,5 @@ void host_input_reset_all() {
     rumble_reset();
     host_mod_settings_reset();
     replay_host_reset();
+    ingame_menus_reset();
 }

@@ -1,4 +1,5 @@
 #include "host/start_sequence.h"
+#include "host/ingame_menu.h"
 #include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
@@ -11,6 +12,7 @@
 #include "debug/freeze_heartbeat.h"
 #include "debug/host_sampler.h"
 #include "host/command_line.h"
+#include "host/dynamic_start.h"
 #include "host/host_frame.h"
 #include "host/host_osd.h"
 #include "host/host_input.h"
@@ -415,6 +417,8 @@ int construct_and_run(StartState& st) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
     }
+    dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
+                        st.game.overlay_cache, st.game.overlay_config_hash, st.game.overlay_backend);
     gr_set_backend(st.renderer);
     g_video_renderer = st.renderer;
     gpu_init();
@@ -468,6 +472,7 @@ int construct_and_run(StartState& st) {
     {
         const char* argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
         host_input_startup(argv0, TamarindV4::load_user_settings(exe_dir_from_argv(argv0) / "settings.toml"));
+        ingame_menus_startup(argv0, st.disc.string().c_str());
     }
     if (st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());

@@ -51,6 +51,8 @@ struct GameConfigHandoff {
     std::string language = "en";
     int renderer = 1;
     bool overlay_cache = false;
+    uint32_t overlay_config_hash = 0;
+    std::string overlay_backend;
 };
 
 // Copies the values of game.toml into the runtime and into handoff.
@@ -96,6 +98,11 @@ int psx_disc_tray_auto_poll(int disc, int armed);
 // n; 0 done, 1 a disc number for a single-disc game, 2 out of range, 3
 // refused during netplay, 4 the disc failed to open. mode is only logged.
 int psx_disc_tray_cycle(int disc, int mode);
+// The game's disc roster: the number of discs, the mounted disc (1-based, 0
+// none) and the path of disc n (null when out of range).
+int psx_disc_tray_disc_count();
+int psx_disc_tray_mounted_disc();
+const char* psx_disc_tray_disc_path(int n);
 // Standalone mode: the remembered fullscreen mode and the volume written
 // back to the player's settings.
 void standalone_persist_display();

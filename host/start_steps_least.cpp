@@ -3,6 +3,7 @@
 // program set, game.toml hands over only what the start sequence reads, a
 // disc is accepted when its file opens, and every session starts.
 #include "host/start_steps.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/core/switches.h"
 
 #include "config/game_config.h"
@@ -58,6 +59,15 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     h.language = r.language;
     h.renderer = r.renderer;
     h.overlay_cache = r.overlay_cache;
+    h.overlay_config_hash = TamarindV4::overlay_codegen_config_hash(c);
+    h.overlay_backend = r.overlay_backend;
+    std::vector<PsxModImmediateSite> sites;
+    for (const TamarindV4::ModImmediateSite& m : c.mod_immediate_sites) {
+        PsxModImmediateSite s{m.address, m.expected, m.group, static_cast<uint32_t>(m.values.size()), {}};
+        for (size_t i = 0; i < m.values.size() && i < 16; i++) s.values[i] = m.values[i];
+        sites.push_back(s);
+    }
+    psx_mod_immediate_set_sites(sites.data(), static_cast<int>(sites.size()));
     psx_idle_skip_configure(r.idle_skip, r.idle_skip_store_counters);
     psx_idle_skip_set_store_counter_sites(r.idle_skip_store_counter_sites.data(),
                                           static_cast<int>(r.idle_skip_store_counter_sites.size()));
@@ -138,8 +148,12 @@ int psx_disc_tray_auto_poll(int disc, int armed) {
     return (armed && disc > 0) ? 1 : -1;
 }
 
-// No disc roster exists yet: the one disc cannot be reinserted or changed.
+// No disc roster exists yet: the one disc cannot be reinserted or changed,
+// and the roster is empty.
 int psx_disc_tray_cycle(int, int) { return 1; }
+int psx_disc_tray_disc_count() { return 0; }
+int psx_disc_tray_mounted_disc() { return 0; }
+const char* psx_disc_tray_disc_path(int) { return nullptr; }
 
 // The player's settings are not written back from here yet.
 void standalone_persist_display() {}

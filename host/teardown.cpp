@@ -1,4 +1,5 @@
 #include "host/teardown.h"
+#include "host/ingame_menu.h"
 
 #include "codegen/codegen_services.h"
 #include "debug/debug_server.h"
@@ -119,6 +120,7 @@ void shutdown_runtime() {
 
 void teardown_game_session_keep_lobby() {
     HostSession& h = host_session();
+    recomp_overlay_detach();
     compile_tier();
     step("present_cadence");
     netplay_rewind_memcards();

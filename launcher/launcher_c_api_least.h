@@ -17,6 +17,7 @@ typedef struct RecompLauncherCModFeature {
     char status[256];
     uint32_t enabled;
     uint32_t option_count;
+    uint32_t forces_vsync_off; /* the feature needs vsync off */
 } RecompLauncherCModFeature;
 
 enum { RECOMP_OPTION_SWITCH = 0, RECOMP_OPTION_CHOICE = 1, RECOMP_OPTION_RANGE = 2, RECOMP_OPTION_TEXT = 3 };
@@ -77,6 +78,25 @@ typedef struct RecompLauncherCSettings {
     int32_t frame_generation;
     RecompLauncherCPlayer players[RECOMP_LAUNCHER_PLAYERS];
 } RecompLauncherCSettings;
+
+/* The host's game information for the launcher, as the in-game menu reads
+ * it: only the fields the menu uses. */
+typedef struct RecompLauncherCGameInfo {
+    const char* title;
+    const char* config_ini_path;
+    const char* keybinds_ini_path;
+    int32_t controller_mode_changeable;
+    int32_t locked_mode_p1; /* 0: not locked */
+    int32_t device_locked;
+    int32_t frame_interpolation_offered;
+    const char* mounted_disc_name; /* "Game disc"; null: none */
+    const char* mounted_disc_path;
+    int (*disc_verify)(const char* path, void* result);
+    const char* const* renderer_labels; /* null: "Software", "OpenGL", "Vulkan" */
+    int32_t renderer_count;             /* outside 1..3 counts as 2 */
+    int32_t variable_refresh;           /* offers variable-refresh presentation */
+    const RecompLauncherCModProvider* mod_provider;
+} RecompLauncherCGameInfo;
 
 #ifdef __cplusplus
 }

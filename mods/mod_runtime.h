@@ -33,7 +33,30 @@ int mod_runtime_disc_request(int* armed);
 typedef void (*PsxModFrameHook)(void);
 const PsxModFrameHook* mod_frame_hooks(int* count);
 
+/* What the in-game menu uses of mod features and options (by package and
+ * feature id). The setters answer non-zero when taken. */
+int psx_mod_feature_set_option(const char* package, const char* feature, const char* option, const char* value);
+int psx_mod_set_option_live(const char* package, const char* feature, const char* option, const char* value);
+int psx_mod_feature_enable(const char* package, const char* feature, int on);
+void psx_mod_save_selection(void);
+int psx_mod_feature_selected(const char* package, const char* feature);
+int psx_mod_feature_active(const char* package, const char* feature);
+/* The option's current value into buffer; 0 when there is none. */
+int psx_mod_option_value(const char* package, const char* feature, const char* option, char* buffer, int size);
+int psx_mod_option_live_host_only(const char* package, const char* feature);
+int psx_mod_option_live_capable(const char* package, const char* feature);
+/* A machine state was restored. */
+void mod_runtime_on_savestate_loaded(void);
+
 #ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+struct RecompLauncherCModProvider;
+namespace TamarindV4 {
+/* The mod runtime's launcher provider table; null without a mod runtime. */
+RecompLauncherCModProvider* mod_runtime_launcher_provider();
 }
 #endif
 

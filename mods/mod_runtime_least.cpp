@@ -75,3 +75,27 @@ void text_xlate_on_dispatch(CPUState* ctx, uint32_t target) { (void)ctx, (void)t
 void psx_mod_counter_add(const char* name, int n) { (void)name, (void)n; }
 
 }  // extern "C"
+
+// ---- Mod features and options as the in-game menu asks them ----
+// No mod is installed: no feature is selected or active, no option has a
+// value, nothing is taken, and there is no launcher provider.
+
+extern "C" {
+int psx_mod_feature_set_option(const char*, const char*, const char*, const char*) { return 0; }
+int psx_mod_set_option_live(const char*, const char*, const char*, const char*) { return 0; }
+int psx_mod_feature_enable(const char*, const char*, int) { return 0; }
+void psx_mod_save_selection(void) {}
+int psx_mod_feature_selected(const char*, const char*) { return 0; }
+int psx_mod_feature_active(const char*, const char*) { return 0; }
+int psx_mod_option_value(const char*, const char*, const char*, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+}
+int psx_mod_option_live_host_only(const char*, const char*) { return 0; }
+int psx_mod_option_live_capable(const char*, const char*) { return 0; }
+void mod_runtime_on_savestate_loaded(void) {}
+}
+
+namespace TamarindV4 {
+RecompLauncherCModProvider* mod_runtime_launcher_provider() { return nullptr; }
+}

@@ -169,31 +169,66 @@ int psx_dynlib_read_exports(int fd, PsxDynlibExportFn fn, void* user) {
 
 /* ------------------------------------------------------------- loading */
 
+/* A loaded library keeps a descriptor of its own open: the dynamic loader
+ * knows a library by the names it was loaded under, "/proc/self/fd/N", and a
+ * later library opened on a reused N would be answered with the old one. The
+ * descriptor is given back only once no loaded library answers to its name,
+ * so every such name stays unique. */
+struct PsxDynlib {
+    void* handle;
+    int fd;
+};
+
 PsxDynlib* psx_dynlib_load_fd(int fd) {
     set_error("", 0);
     if (fd < 0) {
         set_error("no open file", EBADF);
         return NULL;
     }
+    PsxDynlib* lib = (PsxDynlib*)calloc(1, sizeof *lib);
+    if (!lib) {
+        set_error("out of memory", ENOMEM);
+        return NULL;
+    }
+    lib->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lib->fd < 0) {
+        set_error("cannot keep the library file open", (unsigned long)errno);
+        free(lib);
+        return NULL;
+    }
     /* The descriptor's own name in /proc reaches the open file itself, so
      * the library loaded is the one that was checked. */
     char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
+    snprintf(path, sizeof path, "/proc/self/fd/%d", lib->fd);
+    lib->handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!lib->handle) {
         const char* e = dlerror();
         set_error(e ? e : "dlopen failed", errno ? (unsigned long)errno : 1ul);
+        close(lib->fd);
+        free(lib);
+        return NULL;
     }
-    return (PsxDynlib*)h;
+    return lib;
 }
 
 void* psx_dynlib_symbol(PsxDynlib* lib, const char* name) {
     if (!lib || !name) return NULL;
-    return dlsym((void*)lib, name);
+    return dlsym(lib->handle, name);
 }
 
 void psx_dynlib_close(PsxDynlib* lib) {
-    if (lib) dlclose((void*)lib);
+    if (!lib) return;
+    dlclose(lib->handle);
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", lib->fd);
+    /* Only give the name back when the library is really gone. */
+    void* still = dlopen(path, RTLD_NOLOAD | RTLD_LAZY);
+    if (still) {
+        dlclose(still);
+    } else {
+        close(lib->fd);
+    }
+    free(lib);
 }
 
 const char* psx_dynlib_last_error(void) { return s_error; }

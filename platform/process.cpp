@@ -155,6 +155,16 @@ struct SpawnSetup {
     void step(int rc) {
         if (failed == 0) failed = rc;
     }
+    // Handlers are reset by exec anyway; this also undoes signals the caller
+    // ignores (an ignored SIGPIPE would outlive exec), and its blocked ones.
+    // The flags that make them count are the caller's to set.
+    void default_signals() {
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        step(posix_spawnattr_setsigdefault(&attr, &all));
+        step(posix_spawnattr_setsigmask(&attr, &none));
+    }
 };
 
 // The started child until it is reaped; if anything throws meanwhile it is
@@ -256,6 +266,30 @@ void drain(Fd& fd, std::string& into, const std::function<void(const char*, size
 
 bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
+bool environment_valid(const std::optional<std::vector<std::string>>& environment) {
+    if (!environment) return true;
+    for (const std::string& e : *environment) {
+        if (holds_nul(e) || e.find('=') == std::string::npos) return false;
+    }
+    return true;
+}
+
+// The strings as the NULL-ended array exec takes (valid while they live).
+std::vector<char*> c_strings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// The child's environment: the given entries (kept in store), else ours.
+char** environment_of(const std::optional<std::vector<std::string>>& environment, std::vector<char*>& store) {
+    if (!environment) return environ;
+    store = c_strings(*environment);
+    return store.data();
+}
+
 }  // namespace
 
 std::filesystem::path find_program(const std::string& name) {
@@ -269,12 +303,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     for (const std::string& a : argv) {
         if (holds_nul(a)) return cannot_run(name, EINVAL, "an argument holds a NUL byte");
     }
-    if (options.environment) {
-        for (const std::string& e : *options.environment) {
-            if (holds_nul(e) || e.find('=') == std::string::npos) {
-                return cannot_run(name, EINVAL, "an environment entry is not NAME=value");
-            }
-        }
+    if (!environment_valid(options.environment)) {
+        return cannot_run(name, EINVAL, "an environment entry is not NAME=value");
     }
     const std::string& folder = options.working_dir.native();
     if (!folder.empty()) {
@@ -322,31 +352,16 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     setup.step(posix_spawn_file_actions_addclosefrom_np(fa, 3));
     if (!folder.empty()) setup.step(posix_spawn_file_actions_addchdir_np(fa, folder.c_str()));
 
-    // Handlers are reset by exec anyway; this also undoes signals the caller
-    // ignores (an ignored SIGPIPE would outlive exec), and its blocked ones.
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    setup.step(posix_spawnattr_setsigdefault(&setup.attr, &all));
-    setup.step(posix_spawnattr_setsigmask(&setup.attr, &none));
+    setup.default_signals();
     // A group of its own, so a timeout also ends whatever the child started.
     setup.step(posix_spawnattr_setpgroup(&setup.attr, 0));
     setup.step(posix_spawnattr_setflags(
         &setup.attr, short(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP)));
     if (setup.failed != 0) return cannot_run(name, setup.failed);
 
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = c_strings(argv);
     std::vector<char*> env;
-    char** envp = environ;
-    if (options.environment) {
-        env.reserve(options.environment->size() + 1);
-        for (const std::string& e : *options.environment) env.push_back(const_cast<char*>(e.c_str()));
-        env.push_back(nullptr);
-        envp = env.data();
-    }
+    char** envp = environment_of(options.environment, env);
 
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), envp);
@@ -444,6 +459,33 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     return result;
+}
+
+int start_program(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                  const std::optional<std::vector<std::string>>& environment, std::string* error_text,
+                  int* child_id) {
+    const auto refuse = [&](int error, const std::string& why) {
+        if (error_text) *error_text = "cannot start '" + program.string() + "': " + (why.empty() ? error_message(error) : why);
+        return error;
+    };
+    if (argv.empty() || program.empty()) return refuse(EINVAL, "no program given");
+    for (const std::string& a : argv) {
+        if (holds_nul(a)) return refuse(EINVAL, "an argument holds a NUL byte");
+    }
+    if (!environment_valid(environment)) return refuse(EINVAL, "an environment entry is not NAME=value");
+    SpawnSetup setup;
+    setup.step(posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3));
+    setup.default_signals();
+    setup.step(posix_spawnattr_setflags(&setup.attr, short(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)));
+    if (setup.failed != 0) return refuse(setup.failed, {});
+    std::vector<char*> args = c_strings(argv);
+    std::vector<char*> env;
+    char** envp = environment_of(environment, env);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), envp);
+    if (spawned != 0) return refuse(spawned, {});
+    if (child_id) *child_id = int(pid);
+    return 0;
 }
 
 std::string describe(const ProcessResult& result) {

@@ -73,6 +73,18 @@ struct ProcessResult {
  * child is left unreaped. Safe to call from several threads at once. */
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+/* Starts the program at path `program` with the argument vector argv (argv[0]
+ * is the name the child sees; it may differ from the path) and does not wait
+ * for it: the child runs on by itself, outliving the caller. It keeps the
+ * caller's three standard streams, working folder and process group, gets
+ * default signal handling and no other descriptor, and the given environment
+ * ("NAME=value" entries; unset: the caller's). 0 when started, else the
+ * errno, with a line in *error_text when it is given. A caller that lives on
+ * after the child ended reaps it (waitpid) with the number put in *child_id. */
+int start_program(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                  const std::optional<std::vector<std::string>>& environment, std::string* error_text = nullptr,
+                  int* child_id = nullptr);
+
 /* The program a bare name stands for: the first regular, executable file of
  * that name in the caller's PATH (the system default path when PATH is unset).
  * Empty entries of PATH are skipped rather than read as the current folder.

@@ -19,6 +19,15 @@ int psx_mod_netplay_savestates_supported(void);
 void psx_savestate_menu_set_unavailable(const char* text);
 void psx_savestate_menu_set_state(int open, int slot);
 int psx_savestate_menu_needs_present(void);
+/* The save-state menu drawn as an ARGB image (1 when shown). */
+int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h);
+/* A slot was written: the menu reads its slots again. */
+void psx_savestate_menu_note_slots_changed(void);
+/* Slot 0..12 (12 = quick) has a file; its modification time (seconds); its
+ * thumbnail scaled into w x h ARGB pixels. */
+int savestate_slot_exists(int slot);
+int savestate_slot_mtime(int slot, int64_t* mtime);
+int savestate_read_thumb(int slot, uint32_t* pixels, int w, int h);
 
 /* Rewind. */
 int psx_rewind_is_open(void);
@@ -29,6 +38,9 @@ int psx_rewind_needs_present(void);
 /* The rewind strip as an ARGB image (1), and how far it has slid in (0..1). */
 int psx_rewind_overlay_image(const uint32_t** pixels, int* w, int* h);
 float psx_rewind_slide(void);
+/* The rewind strip's navigation inputs as held now; it steps and restores by
+ * itself. */
+void psx_rewind_nav_held(int back, int forward, int confirm, int cancel, uint32_t now_ms);
 
 /* Scripted capture. */
 void psx_capture_begin(void);
@@ -58,6 +70,13 @@ int netplay_sdl_start_held(int player);
 /* The local player's port in a netplay session (0..4; other values: none). */
 int psx_netplay_input_player(void);
 void netplay_soft_exit(const char* reason);
+/* The netplay host's save and load of the menu's slot; non-zero when queued. */
+int psx_netplay_request_save(void);
+int psx_netplay_request_load(void);
+/* A rewind restore happened. */
+void psx_netplay_on_rb_snap_loaded(void);
+/* A machine state was restored: the replay recorder or player hears of it. */
+void replay_session_on_state_restore(void);
 /* The pause refusal start-up installs: refuses while netplay is active. */
 int host_pause_refuse_netplay(const char* name);
 void psx_rewind_toggle(void);

@@ -1,7 +1,7 @@
 // Smallest working form of the savestate, replay, rewind and netplay
 // subsystem: the netplay configuration comes from the switches record,
-// nothing is ever recorded or played back, no snapshot request is ever
-// pending, no netplay session runs (the rollback layer holds no block
+// nothing is ever recorded or played back, the only snapshot request is the
+// one-shot checkpoint (a copy of the CPU context at a safe point), no netplay session runs (the rollback layer holds no block
 // address) and the shutdown entry points have nothing to finish. The
 // savestate, rewind and netplay subsystem replaces this file. As the host
 // frame calls it: no state load is pending, rewind and the save-state menu
@@ -17,6 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "mods/mod_hooks.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/run_loop.h"
 
 namespace {
 
@@ -73,7 +78,60 @@ extern "C" {
 
 uint32_t g_psx_savestate_pending;
 
-void savestate_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
+// Of the savestate requests only the checkpoint exists: slot saves and loads
+// come with the savestate service.
+static SavestateCheckpointFn s_checkpoint;
+static int s_checkpoint_deferred_logged;
+
+int savestate_request_checkpoint(SavestateCheckpointFn fn) {
+    if (!fn || s_checkpoint) return 0;
+    s_checkpoint = fn;
+    s_checkpoint_deferred_logged = 0;
+    g_psx_savestate_pending = 1;
+    return 1;
+}
+
+int savestate_resume_pc_ok(uint32_t pc) {
+    return pc != 0 && (pc & 3u) == 0 && psx_is_dispatchable(pc) && pc != 0x80000000u && pc != 0x80000080u &&
+           pc != 0xBFC00180u;
+}
+
+uint32_t savestate_resolve_resume_pc(CPUState* cpu, uint32_t hint) {
+    const uint32_t candidates[] = {
+        psx_irq_resume_context_snapshot_site() ? psx_irq_resume_context_snapshot_pc() : 0u,
+        hint,
+        cpu ? cpu->pc : 0u,
+        psx_compiled_irq_resume_pc(),
+        psx_last_irq_check_pc(),
+        psx_netplay_rb_sticky_bb_pc(),
+        cpu ? cpu->gpr[PSX_REG_RA] : 0u,
+    };
+    for (uint32_t pc : candidates) {
+        if (savestate_resume_pc_ok(pc)) return pc;
+    }
+    return 0;
+}
+
+void savestate_poll(CPUState* ctx, uint32_t pc) {
+    if (!s_checkpoint || !ctx) return;
+    if (psx_mod_function_entry_active() || psx_snapshot_host_call_depth() || g_psx_guest_time_frozen) return;
+    const uint32_t r = savestate_resolve_resume_pc(ctx, pc);
+    const bool at_context = ctx->pc != 0 && ((ctx->pc ^ r) & 0x1FFFFFFFu) == 0;
+    if ((at_context || pc != 0) && psx_irq_resume_context_snapshot_safe_at(r) && savestate_resume_pc_ok(r)) {
+        CPUState copy = *ctx;
+        copy.pc = r;
+        g_psx_savestate_pending = 0;
+        const SavestateCheckpointFn fn = s_checkpoint;
+        s_checkpoint = nullptr;
+        fn(&copy, 0, 0);
+        return;
+    }
+    if (!s_checkpoint_deferred_logged) {
+        s_checkpoint_deferred_logged = 1;
+        std::fprintf(stderr, "savestate: checkpoint deferred: no safe resume PC (hint=0x%08X cpu=0x%08X)\n", pc,
+                     ctx->pc);
+    }
+}
 void psx_rewind_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 void psx_selfcheck_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 void psx_netplay_poll_snap(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
@@ -175,5 +233,32 @@ int savestate_request_load(int slot) {
 const char* savestate_root_dir(void) { return ""; }
 uint64_t replay_frontend_frame(void) { return 0; }
 int savestate_restored_into_guest(void) { return 0; }
+
+}  // extern "C"
+
+// ---- What the in-game menus ask of savestates, rewind and netplay ----
+// No slot file exists, the save-state menu draws nothing, the rewind strip
+// never opens, and there is no netplay session to save or load through.
+
+extern "C" {
+
+int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h) {
+    if (pixels) *pixels = nullptr;
+    if (w) *w = 0;
+    if (h) *h = 0;
+    return 0;
+}
+void psx_savestate_menu_note_slots_changed(void) {}
+int savestate_slot_exists(int) { return 0; }
+int savestate_slot_mtime(int, int64_t* mtime) {
+    if (mtime) *mtime = 0;
+    return 0;
+}
+int savestate_read_thumb(int, uint32_t*, int, int) { return 0; }
+void psx_rewind_nav_held(int, int, int, int, uint32_t) {}
+int psx_netplay_request_save(void) { return 0; }
+int psx_netplay_request_load(void) { return 0; }
+void psx_netplay_on_rb_snap_loaded(void) {}
+void replay_session_on_state_restore(void) {}
 
 }  // extern "C"

@@ -16,6 +16,19 @@ extern "C" {
 extern uint32_t g_psx_savestate_pending;
 
 void savestate_poll(CPUState* ctx, uint32_t pc);
+
+/* A one-shot checkpoint: at the next safe point the poll hands fn a copy of
+ * the CPU context whose PC is the guest's resume point (with the configured
+ * BIOS checksum and entry PC), from which a machine-state image can be
+ * written. 0 for a null fn or while one is queued. */
+typedef void (*SavestateCheckpointFn)(const CPUState* cpu, uint32_t bios_checksum, uint32_t entry_pc);
+int savestate_request_checkpoint(SavestateCheckpointFn fn);
+/* A PC the guest can be resumed at: not 0, word-aligned, dispatchable, not
+ * an exception vector. */
+int savestate_resume_pc_ok(uint32_t pc);
+/* The first usable of: the interpreted resume site's PC, the hint, the
+ * context's PC, the compiled resume PC, the last check's PC, ra; else 0. */
+uint32_t savestate_resolve_resume_pc(CPUState* cpu, uint32_t hint);
 void psx_rewind_poll(CPUState* ctx, uint32_t pc);
 void psx_selfcheck_poll(CPUState* ctx, uint32_t pc);
 void psx_netplay_poll_snap(CPUState* ctx, uint32_t pc);

@@ -28,18 +28,13 @@
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 
 namespace fs = std::filesystem;
 
-extern "C" {
-// The overlay callback table the dynamic layer hands compiled code.
-struct OverlayCallbacks;
-const struct OverlayCallbacks* overlay_loader_callbacks(void);
-uint32_t overlay_loader_codegen_hash(void);
-}
 
 namespace {
 
@@ -460,11 +455,8 @@ const PsxBiosBackend* psx_bios_module_load(const char* module_path, char* err, s
     const PsxBiosBackend* b = backend_of();
     if (!b || !b->image || !b->dispatch || !b->dispatch_call) return fail(err, err_size, "module descriptor incomplete");
     if (!psx_bios_register(b)) return fail(err, err_size, "backend registry full");
-    // A loaded module stays for the rest of the process, and so does its
-    // descriptor: the library was loaded by the descriptor's name, and a
-    // later library opened under a reused number must not be mistaken for it.
+    // A loaded module stays for the rest of the process.
     unload.lib = nullptr;
-    closer.fd = -1;
     note("loaded %s (%s, CRC %08X)", path.c_str(), b->image->image_id ? b->image->image_id : "?", b->image->crc32);
     return b;
 }

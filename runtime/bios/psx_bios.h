@@ -79,10 +79,6 @@ int psx_bios_activate(const PsxBiosBackend* backend);
  * null deactivates. */
 void psx_bios_set_active(const PsxBiosBackend* backend);
 
-/* Set by the machine-state image reader when the image carried the CPU timing
- * fields; read and cleared by psx_cycles_resync_after_restore (runtime/dispatch/restore_resync.h). */
-extern uint32_t g_boot_state_cpu_timing_restored;
-
 /* psx_dispatch and psx_dispatch_call: runtime/dispatch/guest_calls.h. */
 
 #ifdef __cplusplus

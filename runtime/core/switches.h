@@ -70,6 +70,31 @@ extern "C" {
     X(KERNEL_BLESS, "PSX_KERNEL_BLESS", "on", "\"0...\": translated kernel functions never run natively")     \
     X(KERNEL_PATCH_RANGES, "PSX_KERNEL_PATCH_RANGES", "on", "\"0...\": kernel patch ranges are not excepted")  \
     X(KERNEL_BLESS_PARANOID, "PSX_KERNEL_BLESS_PARANOID", "off", "\"1...\": blessed kernel bodies are rechecked") \
+    X(PRECISE_SLICE, "PSX_PRECISE_SLICE", "off", "\"1...\": blocks near an interrupt or event are interpreted") \
+    X(PRECISE_ALWAYS, "PSX_PRECISE_ALWAYS", "off", "\"1...\": with precise slices, every block is interpreted") \
+    X(PRECISE_MARGIN, "PSX_PRECISE_MARGIN", "0", "cycles added to a block before the event test (decimal)")  \
+    X(XPROBE_WATCH, "PSX_XPROBE_WATCH", "none", "guest addresses whose native-to-dispatcher calls are probed") \
+    X(XPROBE_FRAME_TRIP, "PSX_XPROBE_FRAME_TRIP", "armed value", "probed crossings per frame that halt (decimal)") \
+    X(XPROBE_STK_KB, "PSX_XPROBE_STK_KB", "armed value", "host stack in KiB at a probed crossing that halts") \
+    X(XPROBE_WARMUP, "PSX_XPROBE_WARMUP", "armed value", "first frame at which the probe may halt (decimal)") \
+    X(OVERLAY_CACHE_INVENTORY, "PSX_OVERLAY_CACHE_INVENTORY", "off",                                           \
+      "not empty nor \"0\": every cache scan lists the shard libraries found")                                 \
+    X(OVERLAY_IMAGE_WARM, "PSX_OVERLAY_IMAGE_WARM", "on", "first character 0, N or n: no shard read-ahead")     \
+    X(RUNTIME_PERF_DIAG, "PSX_RUNTIME_PERF_DIAG", "off", "set and not \"0\": the most-called shard functions are kept") \
+    X(NATIVE_BLOCK, "PSX_NATIVE_BLOCK", "none", "guest addresses never run from shards (commas or blanks)")      \
+    X(OVERLAY_NATIVE_OFF, "PSX_OVERLAY_NATIVE_OFF", "off", "set and not \"0\": shard functions never run")      \
+    X(OVERLAY_UNIT_DEFER, "PSX_OVERLAY_UNIT_DEFER", "on", "first character 0, N or n: no call-unit depth for calls from interpreted code") \
+    X(OVERLAY_IRQ_SUPPRESS, "PSX_OVERLAY_IRQ_SUPPRESS", "off", "set and not \"0\": shards check no interrupts") \
+    X(OVERLAY_IRQ_RATELIMIT, "PSX_OVERLAY_IRQ_RATELIMIT", "off", "with suppression: every N-th interrupt check of shards is made") \
+    X(OVERLAY_IRQ_BUDGET, "PSX_OVERLAY_IRQ_BUDGET", "0", "guest cycles between two interrupt checks of shards")   \
+    X(OVERLAY_IRQ_NO_CDROM, "PSX_OVERLAY_IRQ_NO_CDROM", "off", "set and not \"0\": no shard check for a lone CD-ROM interrupt") \
+    X(OVERLAY_IRQ_DEFER_CDROM, "PSX_OVERLAY_IRQ_DEFER_CDROM", "off", "set and not \"0\": shard checks hide the CD-ROM interrupt") \
+    X(OVERLAY_IRQ_POST_PUMP, "PSX_OVERLAY_IRQ_POST_PUMP", "off", "set and not \"0\": an interrupt check after each shard call") \
+    X(OVERLAY_UNIT_IRQ_DEFER, "PSX_OVERLAY_UNIT_IRQ_DEFER", "off", "first character 1, Y or y: no shard interrupt check inside a call unit") \
+    X(OVERLAY_DIFF, "PSX_OVERLAY_DIFF", "off", "set and not \"0\": shard functions are compared with the interpreter") \
+    X(OVERLAY_DIFF_ADDR, "PSX_OVERLAY_DIFF_ADDR", "all", "the one guest function the comparison is limited to") \
+    X(OVERLAY_BACKEND, "PSX_OVERLAY_BACKEND", "the setting", "gcc, tcc, auto-no-gcc or auto: the shard compiler") \
+    X(OVERLAY_FP_LOG, "PSX_OVERLAY_FP_LOG", "off", "set and not \"0\": registers around shard calls are logged") \
     /* host */                                                                                                \
     X(HEADLESS, "PSX_HEADLESS", "off", "not empty nor \"0...\": no window")                                   \
     X(HIDDEN_WINDOW, "PSX_HIDDEN_WINDOW", "off", "not empty nor \"0...\": the window stays hidden")           \
@@ -129,6 +154,7 @@ extern "C" {
     X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
     X(HOLD_PADS, "PSX_HOLD_PADS", "off", "\"%x,%x\": pad words held on ports 1 and 2 for the whole run")       \
     X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
+    X(OVERLAY, "PSX_OVERLAY", "on", "\"0...\": no in-game menu provider attaches; the runtime menu is the pause menu") \
     X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
     X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
 

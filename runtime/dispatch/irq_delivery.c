@@ -780,3 +780,8 @@ void psx_irq_delivery_reset(void) {
     exception_entries_total = exception_reentry_blocks = 0;
     g_psx_bail_anomaly = 0;
 }
+
+void psx_exception_escape_state(uint32_t* rfe_pending, uint32_t* reason) {
+    if (rfe_pending) *rfe_pending = g_rfe_escape_pending;
+    if (reason) *reason = g_exc_escape_reason;
+}

@@ -47,6 +47,8 @@ void psx_note_changethread_in_handler_switch(void);
 /* Sets the escape reason of the current handler (thread-switch syscalls). */
 void psx_exception_set_escape_reason(uint32_t reason);
 void psx_exception_clear_rfe_pending(void);
+/* Whether an RFE escape waits, and the escape reason of the current handler. */
+void psx_exception_escape_state(uint32_t* rfe_pending, uint32_t* reason);
 /* A long jump parked for the fiber that owns the exception; 0 none. */
 uint32_t psx_exception_take_parked_longjmp(void);
 int psx_exception_owned_by_current_fiber(void);

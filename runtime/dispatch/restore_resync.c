@@ -2,7 +2,7 @@
 
 #include "psx_cycles.h"
 #include "psx_irq_check.h"
-#include "runtime/bios/psx_bios.h"
+#include "runtime/bios/boot_state.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"

@@ -3,6 +3,7 @@
 #include "psx_irq.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/bios_module.h"
+#include "runtime/bios/boot_state.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/boot/boot_services.h"
@@ -87,4 +88,5 @@ void psx_runtime_reset_all(void) {
     psx_zovirarodu_read_jobs_reset();
     psx_native_boot_reset();
     bios_phase_report_reset();
+    boot_state_reset();
 }

@@ -97,6 +97,9 @@ void cd_dma_log_get_entry(uint32_t n, int32_t* lba, uint32_t* addr, uint32_t* le
 uint32_t dma_snapshot_bytes(void);
 /* Writes the block; a null buffer only counts. */
 void dma_snapshot_write(uint8_t* buffer);
+/* 1 when the block has the right size and holds a state the controller can
+ * be in; nothing changes either way. */
+int dma_snapshot_validate(const uint8_t* buffer, uint32_t size);
 /* 1 when restored; 0 (nothing changed) for a wrong size, a null buffer or a
  * damaged block. */
 int dma_snapshot_read(const uint8_t* buffer, uint32_t size);

@@ -309,6 +309,10 @@ static int snapshot_block_valid(const uint8_t* b) {
     return walker_valid(b + SNAP_WALKER);
 }
 
+int dma_snapshot_validate(const uint8_t* b, uint32_t size) {
+    return b && size == DMA_SNAPSHOT_BYTES && snapshot_block_valid(b);
+}
+
 int dma_snapshot_read(const uint8_t* b, uint32_t size) {
     if (!b || size != DMA_SNAPSHOT_BYTES || !snapshot_block_valid(b)) return 0;
     int was_walking = gpu_linked_list.active != 0;

@@ -31,8 +31,10 @@ extern uint32_t g_async_rfe_resume_pc;   /* asynchronous RFE resume PC, 0 none *
 extern uint32_t g_call_unit_depth;       /* overlay call-unit nesting */
 extern uint32_t g_psx_precise_slice;     /* precise slicing is on */
 
-
-int psx_slice_block_impl(CPUState* ctx, uint32_t block, uint32_t count, uint32_t flags);
+/* Precise slices: 1 when the block at block_pc (about to charge
+ * block_cycles) was run by the interpreter instead; ctx->pc then holds
+ * where execution continues. */
+int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t block_cycles, int force);
 void ls_note_exception_entry(void);
 void ds_note_thread_switch(void);
 

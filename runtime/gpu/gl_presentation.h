@@ -53,6 +53,13 @@ void gl_renderer_set_fmv_filter(int filter);
 void gl_renderer_note_present_depth24(int depth24);
 void gl_renderer_set_display_aspect(int num, int den);
 int gl_renderer_set_scanlines(int on, float strength);
+/* Post-processing anti-aliasing 0..2 and dithering 0..2 of the picture. */
+void gl_renderer_set_post_aa(int mode);
+void gl_renderer_set_dithering(int mode);
+/* After a state load: VRAM is uploaded again, and the last present is not
+ * reused. */
+void gl_renderer_restage_vram_after_savestate(void);
+void gl_renderer_invalidate_present(void);
 
 /* Vsync switched off after slow presents (any presenter). */
 int psx_present_vsync_disabled(void);

@@ -7,6 +7,7 @@
 #include "debug/psx_fatal.h"
 #include "host/host_time.h"
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -164,6 +165,7 @@ void gpu_reset_state(int clear_vram) {
 
 void gpu_init(void) {
     gpu_reset_state(1);
+    gpu_pass_checkpoint_reset();
     video_mode = static_cast<uint32_t>(s_power_on_video_mode);
     psx_video_timing_set_pal(s_power_on_video_mode);
 }

@@ -49,6 +49,18 @@ extern int ws_clear_reveal; /* turning the display off clears wide margins */
 extern int ws_mode;         /* 0 off, 1 fixed ratio, 2 native wide */
 /* Returns the per-frame classification state to its initial values. */
 void ws_reset_classification(void);
+/* The same after a snapshot restore, keeping the cached movie frame. */
+void ws_reset_classification_keep_fmv(void);
+/* The per-frame state as a render-pass checkpoint keeps it: its size, a copy
+ * out and one back, and the scene part (background data, scene latch and
+ * hold, counters and stamps, world scale, cached movie frame) moved back
+ * after the pass. */
+uint32_t ws_frame_state_bytes(void);
+void ws_frame_state_save(void* out);
+void ws_frame_state_restore(const void* in);
+void ws_pass_scene_transfer(void);
+/* Points the wide drawing target at the current draw area again. */
+void ws_nw_sync_target(void);
 
 /* OpenGL renderer. */
 const GpuRenderBackend* gl_backend_get(void);

@@ -22,6 +22,12 @@ void gpu_ws_restore_linked_list_rank(int32_t rank) { gp0_ot_rank = (uint16_t)ran
 int ws_clear_reveal = 0;
 int ws_mode = 0;
 void ws_reset_classification(void) {}
+void ws_reset_classification_keep_fmv(void) {}
+uint32_t ws_frame_state_bytes(void) { return 0; }
+void ws_frame_state_save(void* out) { (void)out; }
+void ws_frame_state_restore(const void* in) { (void)in; }
+void ws_pass_scene_transfer(void) {}
+void ws_nw_sync_target(void) {}
 
 /* Without a widescreen view nothing is drawn beside the display. */
 int ws_native_wide_active(void) { return 0; }

@@ -228,6 +228,24 @@ static inline void psx_frame_divu(CPUState* ctx, uint32_t a, uint32_t b) {
     psx_muldiv_set(ctx, 37u);
 }
 #define PSX_DIVU(a, b) psx_frame_divu(ctx, (a), (b))
+/* DIV: signed, quotient truncated towards zero; a zero divisor leaves lo =
+ * -1 (1 for a negative dividend) and hi = the dividend, and 0x80000000 / -1
+ * gives lo = 0x80000000, hi = 0, as the processor does. */
+static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
+    const int32_t x = (int32_t)a, y = (int32_t)b;
+    if (y == 0) {
+        ctx->lo = x < 0 ? 1u : 0xFFFFFFFFu;
+        ctx->hi = a;
+    } else if (a == 0x80000000u && y == -1) {
+        ctx->lo = a;
+        ctx->hi = 0;
+    } else {
+        ctx->lo = (uint32_t)(x / y);
+        ctx->hi = (uint32_t)(x % y);
+    }
+    psx_muldiv_set(ctx, 37u);
+}
+#define PSX_DIV(a, b) psx_frame_div(ctx, (a), (b))
 
 /* SYSCALL at guest address pc: the service either names where to go on
  * (the routine leaves) or lets the next instruction run. */

@@ -13,6 +13,10 @@
 #include "runtime/bios/psx_bios.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
+#include "runtime/dynamic/ls_shadow.h"
+#include "runtime/dynamic/mod_code.h"
+#include "runtime/dynamic/overlay_loader.h"
+#include "runtime/dynamic/segment_miss.h"
 
 uint32_t g_exec_phase;
 uint32_t g_dirty_interp_active;
@@ -305,8 +309,10 @@ static int interpret(CPUState* ctx, Run* run) {
             if (!npc || npc == run->stop_pc || !run->chaining || interp_ram_offset(npc) <= 0xFFFFu ||
                 !dirty_ram_is_dirty(npc))
                 return 1;
-            if ((run->in_text && interp_enter_compiled(ctx, npc)) ||
-                (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, npc))) {
+            if ((overlay_loader_is_candidate(npc) && overlay_loader_dispatch(ctx, npc)) ||
+                (run->in_text && interp_enter_compiled(ctx, npc)) ||
+                (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, npc)) ||
+                psx_mod_try_function_replacement(ctx, npc)) {
                 g_dirty_ram_native_handoffs++;
                 return 1;
             }
@@ -367,6 +373,28 @@ static void exit_pump(CPUState* ctx, uint32_t target) {
     }
 }
 
+/* The fingerprint log's view of one dispatch: the registers before, and
+ * whether the exit logs them as interpreted. */
+typedef struct FpLog {
+    int pending;
+    OverlayRegSnap before;
+} FpLog;
+
+/* Asks the overlay loader to run target natively; 1 when it did. */
+static int overlay_dispatch_first(CPUState* ctx, uint32_t target, uint32_t phys, FpLog* fp) {
+    if (!overlay_fp_enabled()) return overlay_loader_dispatch(ctx, target);
+    int windowed = (phys & 0x1FFF0000u) == 0 || interp_ram_offset(target) >= g_overlay_region_floor ||
+                   dirty_ram_is_dirty(target);
+    if (!windowed || !overlay_loader_is_candidate(phys)) return overlay_loader_dispatch(ctx, target);
+    overlay_regs_snap(&fp->before, ctx);
+    if (overlay_loader_dispatch(ctx, target)) {
+        overlay_fp_log(target, &fp->before, ctx, 1);
+        return 1;
+    }
+    fp->pending = 1;
+    return 0;
+}
+
 int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_tripped) {
         s_recursion_tripped = 1;
@@ -382,6 +410,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     g_dirty_interp_active = 1;
     uint32_t phys = target & 0x1FFFFFFFu, off = interp_ram_offset(target);
     Run run = {.target = target, .stop_pc = stop_pc};
+    FpLog fp = {0};
     int handled = 1;
 
     if (target != EXC_RETURN_SENTINEL && dirty_ram_span_contains(target)) {
@@ -403,13 +432,21 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
 
     if (psx_game_text_native_ok(target)) {
         g_mixed_depth++;
+        ls_func_enter(target, ctx);
         g_exec_phase = 3;
         int r = psx_dispatch_game_compiled(ctx, target);
         g_exec_phase = 1;
+        ls_func_exit(target, ctx, r);
         g_mixed_depth--;
         if (r) goto out;
     }
     run.in_text = psx_game_address_in_text(target);
+    if (run.in_text)
+        psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP],
+                              (uint32_t)s_frame_count);
+
+    /* Compiled overlay shards. */
+    if (overlay_dispatch_first(ctx, target, phys, &fp)) goto out;
 
     int dirty = dirty_ram_is_dirty(target);
     if (!dirty && !run.in_text) {
@@ -425,6 +462,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     run.chaining = off > 0xFFFFu;
 
     if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) goto out;
+    if (psx_mod_try_function_replacement(ctx, target)) goto out;
 
     run.entry = pc_table_probe(phys, 1);
     if (run.entry) {
@@ -435,6 +473,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         if (plane >= 0) interp_word_bit_set(g_dirty_ram_dispatch_seg_bitmap[plane], phys);
         if (target != g_dirty_interp_chain_target) {
             run.entry->fresh_entries++;
+            run.entry->resident_crc = psx_overlay_resident_crc_at(phys, &run.entry->resident_flag);
             run.entry->return_address = ctx->gpr[PSX_REG_RA];
         }
     } else {
@@ -471,6 +510,7 @@ poll:
     dirty_ram_ld_delay_flush(ctx);
 
 out:
+    if (fp.pending) overlay_fp_log(target, &fp.before, ctx, 0);
     exit_pump(ctx, target);
 out_restore:
     g_exec_phase = saved_phase;

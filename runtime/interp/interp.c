@@ -17,6 +17,13 @@
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/interp/interp_internal.h"
+#include "runtime/interp/precise.h"
+#include "runtime/interp/ws_sites.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
+#include "runtime/dynamic/exec_probes.h"
+#include "runtime/dynamic/ls_shadow.h"
+#include "runtime/dynamic/mod_code.h"
+#include "runtime/dynamic/overlay_loader.h"
 
 uint32_t g_unsupported_seen;
 const char* g_unsupported_reason;
@@ -429,7 +436,7 @@ static __thread struct {
 } s_fiber_bases[FIBER_BASES];
 static __thread uint32_t s_fiber_next;
 
-static uintptr_t host_stack_base(uintptr_t here) {
+uintptr_t interp_host_stack_base(uintptr_t here) {
     if (!s_thread_stack_hi) {
         pthread_attr_t attr;
         void* addr = NULL;
@@ -461,7 +468,7 @@ int interp_enter_compiled(CPUState* ctx, uint32_t target) {
     if (s_mixed_owner < 0) mixed_settings();
     if (s_mixed_owner) {
         uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-        uintptr_t base = host_stack_base(here);
+        uintptr_t base = interp_host_stack_base(here);
         if (base - here > (uintptr_t)s_mixed_stack_kb * 1024u) {
             ctx->pc = target;
             g_psx_call_bail = 1;
@@ -469,10 +476,12 @@ int interp_enter_compiled(CPUState* ctx, uint32_t target) {
         }
     }
     g_mixed_depth++;
+    ls_func_enter(target, ctx);
     uint32_t phase = g_exec_phase;
     g_exec_phase = 3;
     int r = psx_dispatch_game_compiled(ctx, target);
     g_exec_phase = phase;
+    ls_func_exit(target, ctx, r);
     g_mixed_depth--;
     return r;
 }
@@ -501,40 +510,71 @@ int dispatch_nonlocal_call(CPUState* ctx, uint32_t target, uint32_t return_pc, u
     return 0;
 }
 
-/* JAL and JALR with rd = 31, after the delay slot ran. */
-__attribute__((noinline)) static int call_path(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int is_jal) {
+/* After a callee ran natively: the call contract and the pump at the
+ * return point. code is the exit code of a normal return; the pump adds 256
+ * when it redirects control. */
+static int after_native_call(CPUState* ctx, uint32_t ret, uint32_t sp, uint32_t* next, uint32_t base, uint32_t* code) {
+    if (g_psx_call_bail) {
+        *code = base;
+        return 1;
+    }
+    if (ctx->pc) {
+        *code = base + 1;
+        return 1;
+    }
+    if (psx_call_contract(ctx, ret, sp)) {
+        *code = base + 2;
+        return 1;
+    }
+    *code = base + 3;
+    ctx->pc = ret;
+    if (dirty_ram_pump_boundary(ctx, ret, DIRTY_PUMP_NATIVE_RETURN)) {
+        *code += 256;
+        return 1;
+    }
+    ctx->pc = 0;
+    *next = ret;
+    return 0;
+}
+
+/* JAL and JALR with rd = 31, after the delay slot ran; *code receives the
+ * call/return watch's exit code. */
+__attribute__((noinline)) static int call_path(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int is_jal,
+                                               uint32_t* code) {
     if (g_precise_mode || g_ls_replay_active || dirty_ram_span_contains(pc)) {
         ctx->pc = target;
+        *code = 1;
         return 1;
     }
     uint32_t ret = pc + 8, sp = ctx->gpr[PSX_REG_SP];
-    int ran = 0;
     if (g_psx_func_override_hook) {
         ctx->pc = 0;
-        ran = g_psx_func_override_hook(ctx, target & 0x1FFFFFFFu);
+        if (g_psx_func_override_hook(ctx, target & 0x1FFFFFFFu)) {
+            int r = after_native_call(ctx, ret, sp, next, 2, code);
+            *code = 6 + (*code & 256u);
+            return r;
+        }
     }
-    if (!ran) {
-        ctx->pc = 0;
-        ran = interp_enter_compiled(ctx, target);
-    }
-    if (ran) {
-        if (g_psx_call_bail || ctx->pc) return 1;
-        if (psx_call_contract(ctx, ret, sp)) return 1;
-        ctx->pc = ret;
-        if (dirty_ram_pump_boundary(ctx, ret, DIRTY_PUMP_NATIVE_RETURN)) return 1;
-        ctx->pc = 0;
-        *next = ret;
-        return 0;
-    }
+    ctx->pc = 0;
+    if (interp_enter_compiled(ctx, target)) return after_native_call(ctx, ret, sp, next, 2, code);
+    ctx->pc = 0;
+    if (overlay_loader_call_native(ctx, target)) return after_native_call(ctx, ret, sp, next, 7, code);
     if (is_local_dirty_target(target)) {
         uint32_t w = is_jal ? fetch_word(target) : 0;
         if (!is_jal || dirty_ram_word_looks_decodable(w)) {
             ctx->pc = target;
+            *code = 14;
             return 1;
         }
     }
-    return dispatch_nonlocal_call(ctx, target, ret, next);
+    int r = dispatch_nonlocal_call(ctx, target, ret, next);
+    *code = g_nl_exit_code;
+    if (g_nl_exit_code == 13 && r) *code += 256;
+    return r;
 }
+
+/* A JALR inside the call/return watch window, from its delay slot on. */
+__attribute__((noinline)) static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call);
 
 /* ---------------------------------------------------------- delay slots */
 
@@ -571,9 +611,21 @@ static inline int run_delay_slot(CPUState* ctx, uint32_t pc) {
  * for a call, the call path. */
 static inline int jump_after_slot(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call, int is_jal) {
     if (run_delay_slot(ctx, pc)) return 1;
-    if (call) return call_path(ctx, pc, target, next, is_jal);
+    uint32_t code;
+    if (call) return call_path(ctx, pc, target, next, is_jal, &code);
     ctx->pc = target;
     return 1;
+}
+
+static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call) {
+    if (run_delay_slot(ctx, pc)) return 1;
+    int slot = callret_begin(ctx, pc, target);
+    uint32_t code = 14;
+    int r = 1;
+    if (call) r = call_path(ctx, pc, target, next, 0, &code);
+    else ctx->pc = target;
+    callret_end(slot, ctx, code);
+    return r;
 }
 
 /* A conditional branch (condition already evaluated): the delay slot, then
@@ -616,6 +668,17 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
 
     /* 2. Mod hooks. */
     if (!lean && g_psx_mod_instruction_hooks != 0) psx_mod_instruction(ctx, pc, insn);
+    if (!lean && g_psx_mod_immediate_live) insn = psx_mod_immediate_patch(pc, insn);
+
+    /* Widescreen and draw-distance sites see the operands as they were
+     * before the instruction. */
+    const int ws = !lean && (g_psx_ws_sites_live | g_psx_draw_distance_clamp_live);
+    uint32_t ws_rs = 0, ws_rt = 0;
+    if (ws) {
+        interp_ws_clamp(ctx, pc, insn);
+        ws_rs = r[(insn >> 21) & 31];
+        ws_rt = r[(insn >> 16) & 31];
+    }
 
     uint32_t op = insn >> 26;
     /* The register fields are taken from the word where used, which keeps
@@ -709,7 +772,10 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         }
         if (RD) WR(RD, pc + 8);
         dest1 = target;
-        res = jump_after_slot(ctx, pc, target, next, RD == 31, 0);
+        if (unlikely(g_callret_lo < g_callret_hi) && pc - g_callret_lo < g_callret_hi - g_callret_lo)
+            res = jalr_watched(ctx, pc, target, next, RD == 31);
+        else
+            res = jump_after_slot(ctx, pc, target, next, RD == 31, 0);
         break;
     }
     case SPC(0x0C): /* SYSCALL */
@@ -791,6 +857,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             break;
         }
         int taken = (RT & 1) ? (int32_t)r[RS] >= 0 : (int32_t)r[RS] < 0;
+        if (ws) taken = interp_ws_branch(pc, insn, ws_rs, taken);
         uint32_t target = pc + 4 + (imm << 2);
         if (RT & 16) WR(31, pc + 8);
         dest1 = target;
@@ -816,6 +883,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         case 0x06: taken = (int32_t)a <= 0; break;
         default: taken = (int32_t)a > 0; break;
         }
+        if (ws) taken = interp_ws_branch(pc, insn, ws_rs, taken);
         uint32_t target = pc + 4 + (imm << 2);
         dest1 = target;
         dest2 = pc + 8;
@@ -905,6 +973,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         DELAYED();
         uint32_t v = load_ram(ctx, addr, RT, RS, half);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
+        if (ws) v = interp_ws_load(pc, insn, v);
         WR(RT, v);
         if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
         break;
@@ -937,6 +1006,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             ctx->write_byte(addr, v);
         } else if (op == 0x29) {
             v &= 0xFFFFu;
+            if (ws) v = interp_ws_store_half(pc, v);
             ctx->write_half(addr, v);
         } else {
             ctx->write_word(addr, v);
@@ -994,6 +1064,14 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
 #undef DELAYED
 #undef LOAD_OLD
 
+    if (ws && !res) {
+        uint32_t dest, value;
+        if (interp_ws_alu(ctx, pc, insn, ws_rs, ws_rt, &dest, &value)) {
+            r[dest] = value;
+            r[0] = 0;
+        }
+    }
+
     /* 10. */
     if (!lean && (token & 1)) ld_end(ctx, token, insn);
 
@@ -1034,7 +1112,10 @@ __attribute__((noinline)) static int exec_top_full(CPUState* ctx, uint32_t pc, u
 }
 
 /* The lean copy whenever nothing needs the full entry. */
-static inline int lean_entry(void) { return (s_ld.armed | g_psx_mod_instruction_hooks | g_pgxp_active) == 0; }
+static inline int lean_entry(void) {
+    return (s_ld.armed | g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
+            g_psx_draw_distance_clamp_live) == 0;
+}
 
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
     if (likely(lean_entry())) return exec_top_lean(ctx, pc, insn, next);
@@ -1057,6 +1138,8 @@ static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {
 }
 
 void interp_reset(void) {
+    psx_precise_reset();
+    ws_sites_reset();
     g_unsupported_seen = 0;
     g_unsupported_insn = 0;
     g_unsupported_pc = 0;

@@ -33,6 +33,9 @@ extern uint32_t g_mixed_depth;
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next);
 /* Executes the RAM word at pc as a branch delay slot. */
 int exec_delay_slot(CPUState* ctx, uint32_t pc);
+/* The base (highest address) of the host stack the frame at here lives on:
+ * the thread's own stack, or a fiber's as far as seen. */
+uintptr_t interp_host_stack_base(uintptr_t here);
 /* Runs the compiled game function at target; 0 when there is none. */
 int interp_enter_compiled(CPUState* ctx, uint32_t target);
 

@@ -232,15 +232,23 @@ static uint32_t frac_limit(uint32_t n) {
     return PSX_PAL_HBLANK_CYCLES > PSX_NTSC_HBLANK_CYCLES ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
 }
 
-int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
-                        const uint32_t toggles[3], const uint32_t fracs[3]) {
-    /* Checked whole before anything changes: a remainder beyond the divider
-     * would count billions of ticks in one step, and the toggle phase and the
-     * reset hold have only the values a running counter gives them. */
+int timers_snapshot_validate(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
+                             const uint32_t toggles[3], const uint32_t fracs[3]) {
+    (void)counts, (void)targets;
+    /* A remainder beyond the divider would count billions of ticks in one
+     * step; the toggle phase and the reset hold have only the values a
+     * running counter gives them. */
     for (uint32_t n = 0; n < 3; ++n) {
         if (fracs[n] >= frac_limit(n) || toggles[n] > 1u || ((modes[n] >> 17) & 3u) > 2u) return 0;
         if (modes[n] & ~(MODE_STORED_BITS | 0x70000u)) return 0;
     }
+    return 1;
+}
+
+int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
+                        const uint32_t toggles[3], const uint32_t fracs[3]) {
+    /* Checked whole before anything changes. */
+    if (!timers_snapshot_validate(counts, modes, targets, toggles, fracs)) return 0;
     for (int n = 0; n < 3; ++n) {
         RootCounter* t = &timers[n];
         t->counter = counts[n];

@@ -1,4 +1,5 @@
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/static_validity.h"
 #include "runtime/core/switches.h"
 
 #include <stdlib.h>
@@ -400,6 +401,7 @@ void dirty_ram_reset_for_test(void) {
 }
 
 void dirty_ram_reset(void) {
+    psx_static_validity_reset();
     dirty_ram_reset_for_test();
     text_validation_revision = 1;
     g_dirty_ram_code_gen = 1;

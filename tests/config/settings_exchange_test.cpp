@@ -60,7 +60,7 @@ TEST(SettingsExchange, RestartBitsFollowTheRecord) {
     mh_launcher_settings_get(&r);
     EXPECT_EQ(mh_launcher_settings_apply(&r), 0);
     r.renderer = r.renderer == 1 ? 0 : 1;
-    EXPECT_EQ(mh_launcher_settings_apply(&r) & kRestartRenderer, kRestartRenderer);
+    EXPECT_EQ(mh_launcher_settings_apply(&r) & PSX_RESTART_RENDERER, PSX_RESTART_RENDERER);
     EXPECT_EQ(mh_launcher_settings_apply(nullptr), 0);
     mh_launcher_settings_get(nullptr);
 }

@@ -32,6 +32,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "runtime/mdec/mdec.h"
+#include "game_window_fixture.h"
 #include "support/guest_gpu.h"
 #include "support/temp_dir.h"
 
@@ -41,11 +42,6 @@ namespace {
 
 void guest_draws_frame() { Tamarind::test::guest_draw_first_frame(); }
 void gp1(uint32_t word) { Tamarind::test::guest_gp1(word); }
-
-// One emulated frame: the vertical blank runs the host frame.
-void run_frames(int n) {
-    for (int i = 0; i < n; ++i) psx_advance_cycles_slow(g_psx_vblank_cycles);
-}
 
 fs::path expected_path(const std::string& name) {
     return fs::path(TAMARIND_SOURCE_DIR) / "tests/host/expected" / (name + ".png");
@@ -83,52 +79,13 @@ void expect_screenshot(const fs::path& shot, const std::string& name) {
                              << (first / 4) / static_cast<size_t>(w) << ")";
 }
 
-class GameWindow : public Tamarind::test::MachineCoreTest, public testing::WithParamInterface<const char*> {
+class GameWindow : public Tamarind::test::GameWindowFixture, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
         const char* driver = GetParam();
         if (std::string(driver) == "x11" && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("SDL_VIDEODRIVER");
-        saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("SDL_VIDEODRIVER", driver, 1);
-        reset_host();
-        gr_set_backend(0);
-        sw_renderer_set_scale(1);
-        sw_set_texture_filter(0);
-        gpu_reset_state(1);
-        mdec_init();
-        // Nearest scaling keeps the picture exact on every GL implementation.
-        g_video_aa = 0;
-        g_video_vsync = 0;
-        present_shot_set_folder(dir_.path());
-        HostVideoOptions options;
-        options.window_width = 640;
-        options.window_height = 480;
-        std::string error;
-        testing::internal::CaptureStdout();
-        const int rc = host_video_open(options, &error);
-        opened_output_ = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(rc, 0) << error;
-        opened_ = true;
-    }
-    void TearDown() override {
-        if (opened_) host_video_close();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1);
-        else unsetenv("SDL_VIDEODRIVER");
-        reset_host();
-        gpu_reset_state(1);
-        MachineCoreTest::TearDown();
-    }
-    static void reset_host() {
-        host_frame_reset();
-        present_cadence_reset();
-        video_settings_reset();
-        sw_present_reset();
-        host_osd_reset();
-        psx_window_fullscreen_reset();
-        g_manual_turbo_latched = 0;
+        open_window(driver);
     }
     // Files a screenshot, runs frames until it is written, and compares it.
     void screenshot_matches(const std::string& name) {
@@ -140,10 +97,6 @@ protected:
         expect_screenshot(dir_ / (name + ".png"), name);
     }
 
-    Tamarind::test::TempDir dir_;
-    std::optional<std::string> saved_driver_;
-    std::string opened_output_;
-    bool opened_ = false;
 };
 
 TEST_P(GameWindow, GuestFrameReachesTheWindowAndTheScreenshot) {

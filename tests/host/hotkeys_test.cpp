@@ -3,6 +3,7 @@
 #include "input_fixture.h"
 
 #include "host/host_keymap.h"
+#include "host/host_osd.h"
 #include "host/player_runtime_settings.h"
 #include "host/host_volume.h"
 #include "host/sw_present.h"
@@ -66,8 +67,10 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
     EXPECT_EQ(savestate_menu_open, 0);
 
     EXPECT_NE(press(SDL_SCANCODE_F5).find("save of slot 12"), std::string::npos) << "QuickSave submits the quick slot";
-    EXPECT_NE(press(SDL_SCANCODE_F5, KMOD_LSHIFT).find("load of slot 12"), std::string::npos) << "QuickLoad";
-    EXPECT_NE(g_savestate_input_guard_max_until, 0u) << "a load arms the input guard";
+    EXPECT_EQ(press(SDL_SCANCODE_F5, KMOD_LSHIFT).find("load of slot 12"), std::string::npos)
+        << "QuickLoad without a quick save submits nothing";
+    EXPECT_STREQ(host_osd_notice(), "No quick save exists");
+    EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "nor arms the input guard";
     EXPECT_NE(press(SDL_SCANCODE_F8).find("rewind"), std::string::npos) << "Rewind toggles the strip";
 
     press(SDL_SCANCODE_F6, KMOD_LCTRL);

@@ -44,6 +44,43 @@ protected:
     // A ROM word of the image (the drivers read tables from it).
     static void set_rom_word(uint32_t address, uint32_t v) { std::memcpy(bios_rom + (address & 0x7FFFFu), &v, 4); }
 
+    // The CD-ROM driver's ROM tables of the test image: the handler of each
+    // interrupt type and the acknowledge handler of each state 1-25.
+    static uint32_t cdrom_ack_handler(uint32_t state) {
+        switch (state) {
+        case 0x01: return 0x0F40u;  // status request
+        case 0x03: case 0x04: case 0x05: case 0x08: case 0x09: case 0x12: case 0x15: case 0x16: return 0x0F30u;
+        case 0x0E: return 0x0F50u;  // mode request
+        case 0x13: return 0x1008u;  // track count
+        case 0x14: return 0x0F60u;  // track start
+        case 0x1A: return 0x0FF8u;
+        default: return 0x0F28u;
+        }
+    }
+    static void install_cdrom_rom_tables() {
+        const uint32_t types[5] = {0x0B7Cu, 0x0CC0u, 0x0DF0u, 0x1128u, 0x121Cu};
+        for (uint32_t k = 0; k < 5; ++k) set_rom_word(0xBFC0A070u + 4 * k, types[k]);
+        for (uint32_t n = 1; n <= 25; ++n) set_rom_word(0xBFC0A084u + 4 * (n - 1), cdrom_ack_handler(n));
+    }
+
+    // The card service started as a program does it (B0 0x4A, 0x4B), with
+    // the image's hook into the card data phase and the step tables of the
+    // read and the write.
+    void start_card_service() {
+        set_rom_word(0xBFC076F4u, 0x3C020000u);  // lui v0, 0
+        set_rom_word(0xBFC076F8u, 0x34423554u);  // ori v0, v0, 0x3554
+        set_rom_word(0xBFC076FCu, 0x0040F809u);  // jalr v0
+        set_rom_word(0xBFC07700u, 0);
+        const uint32_t read_steps[13] = {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74,
+                                         0x2D88, 0x2DB8, 0x2DCC, 0x2E28, 0x2E74, 0x2ED0};
+        const uint32_t write_steps[10] = {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120,
+                                          0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228};
+        for (uint32_t i = 0; i < 13; ++i) set_rom_word(0xBFC0A324u + 4 * i, read_steps[i]);
+        for (uint32_t i = 0; i < 10; ++i) set_rom_word(0xBFC0A358u + 4 * i, write_steps[i]);
+        EXPECT_EQ(call_routine(0x4278, 0), 0u);
+        EXPECT_EQ(call_routine(0x435C), 1u);
+    }
+
     // An enabled event record that calls a handler: each delivery of
     // (cls, spec) is noted in events_.
     void open_event(uint32_t cls, uint32_t spec) {

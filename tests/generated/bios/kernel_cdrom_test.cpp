@@ -49,26 +49,11 @@ const Discs& discs() {
     return d;
 }
 
-// The acknowledge table of the test image: the handler for each state 1-25.
-uint32_t ack_handler(uint32_t state) {
-    switch (state) {
-    case 0x01: return 0x0F40u;  // status request
-    case 0x03: case 0x04: case 0x05: case 0x08: case 0x09: case 0x12: case 0x15: case 0x16: return 0x0F30u;
-    case 0x0E: return 0x0F50u;  // mode request
-    case 0x13: return 0x1008u;  // track count
-    case 0x14: return 0x0F60u;  // track start
-    case 0x1A: return 0x0FF8u;
-    default: return 0x0F28u;
-    }
-}
-
 class KernelCdrom : public DriverMachine {
 protected:
     void SetUp() override {
         DriverMachine::SetUp();
-        const uint32_t types[5] = {0x0B7Cu, 0x0CC0u, 0x0DF0u, 0x1128u, 0x121Cu};
-        for (uint32_t k = 0; k < 5; ++k) set_rom_word(0xBFC0A070u + 4 * k, types[k]);
-        for (uint32_t n = 1; n <= 25; ++n) set_rom_word(0xBFC0A084u + 4 * (n - 1), ack_handler(n));
+        install_cdrom_rom_tables();
         // The chain elements as the ROM start-up links them: the CD-ROM
         // element first, the DMA element second (so it runs first).
         link_element(0, 0x5EC8, 0x0A8C, 0x0A14);

@@ -77,19 +77,7 @@ protected:
 
     // The card service started as a program does it (B0 0x4A, 0x4B).
     void start_cards() {
-        set_rom_word(0xBFC076F4u, 0x3C020000u);  // lui v0, 0
-        set_rom_word(0xBFC076F8u, 0x34423554u);  // ori v0, v0, 0x3554
-        set_rom_word(0xBFC076FCu, 0x0040F809u);  // jalr v0
-        set_rom_word(0xBFC07700u, 0);
-        // The image's step tables of the read and the write.
-        const uint32_t read_steps[13] = {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74,
-                                         0x2D88, 0x2DB8, 0x2DCC, 0x2E28, 0x2E74, 0x2ED0};
-        const uint32_t write_steps[10] = {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120,
-                                          0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228};
-        for (uint32_t i = 0; i < 13; ++i) set_rom_word(0xBFC0A324u + 4 * i, read_steps[i]);
-        for (uint32_t i = 0; i < 10; ++i) set_rom_word(0xBFC0A358u + 4 * i, write_steps[i]);
-        EXPECT_EQ(call_routine(0x4278, 0), 0u);
-        EXPECT_EQ(call_routine(0x435C), 1u);
+        start_card_service();
         for (uint32_t spec : {0x0004u, 0x8000u, 0x0100u, 0x2000u, 0x8001u}) open_event(kCardClass, spec);
     }
     // A request as the ROM's request routines record it (port code 0x00 or

@@ -1,10 +1,10 @@
 // The BIOS start-up from the boot entry to the executable's first
 // instruction on a synthetic ROM, with the translated string, number,
-// formatted-output, file-layer, configuration and executable routines, and
-// a disc made with xorriso. The CD layer the file layer calls (the "cdrom"
-// device's open, transfer and close) is a scripted stand-in over the disc's
-// ISO9660 files; the kernel's own services, the boot program and the ROM
-// start-up code are stand-ins as well.
+// formatted-output, file-layer, configuration and executable routines, the
+// ROM's CD-ROM access layer and ISO 9660 file system behind the "cdrom"
+// device, and a disc made with xorriso. The kernel's CD calls are a scripted
+// drive that answers at once from the disc's sectors; the kernel's other
+// services and the boot program are stand-ins.
 #include "platform/process.h"
 #include "rom_machine.h"
 #include "runtime/disc/iso_reader.h"
@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kEntry = 0x80010000u, kGp = 0x80090000u, kDevTemplate = 0xC000u, kDev = 0x801D0000u;
+constexpr uint32_t kEntry = 0x80010000u, kGp = 0x80090000u, kClose = 0x80076000u;
 
 std::vector<uint32_t>* g_progress = nullptr;
 void progress_byte(uint32_t a, uint32_t v) {
@@ -25,9 +25,10 @@ void progress_byte(uint32_t a, uint32_t v) {
 std::string exe_image(const std::vector<uint32_t>& text) {
     std::string f(2048, '\0');
     std::memcpy(f.data(), "PS-X EXE", 8);
-    const uint32_t params[4] = {kEntry, kGp, kEntry, static_cast<uint32_t>(text.size() * 4)};
+    const uint32_t params[4] = {kEntry, kGp, kEntry, 2048};
     std::memcpy(f.data() + 16, params, sizeof params);
     f.append(reinterpret_cast<const char*>(text.data()), text.size() * 4);
+    f.resize(4096);  // the text in whole sectors, as on a disc
     return f;
 }
 
@@ -39,7 +40,7 @@ protected:
         ctx.write_byte = progress_byte;
         synthetic_rom();
         kernel_services();
-        cdrom_device();
+        cd_layers();
     }
     void TearDown() override {
         g_progress = nullptr;
@@ -96,7 +97,6 @@ protected:
             std::snprintf(text, sizeof text, "fatal stop %u", c.gpr[PSX_REG_A1]);
             psx_fatal_halt(text);
         });
-        for (uint32_t a : {0xBFC02FB8u, 0xBFC02E70u}) stub(a, [](CPUState&) {});
         stub(0x80030000u, [this](CPUState& c) {  // the boot program
             ++boot_program_;
             EXPECT_EQ(c.gpr[PSX_REG_A0], 7u);
@@ -109,43 +109,60 @@ protected:
         });
     }
 
-    // The file layer's tables, and the "cdrom" device whose callbacks read
-    // the disc's files.
-    void cdrom_device() {
+    // The file layer's tables and the "cdrom" device of the ROM image
+    // (open, read and the directory search are the ROM's CD file system),
+    // registered as the start-up does; the kernel's CD calls answered by a
+    // scripted drive.
+    void cd_layers() {
         call_routine(0x1FC04080u, 2);
-        put(kDevTemplate + 0x100, "cdrom");
-        std::memset(ram + kDevTemplate, 0, 80);
-        set_word(kDevTemplate, kDevTemplate + 0x100);
-        for (uint32_t slot : {16u, 20u, 24u, 28u}) set_word(kDevTemplate + slot, kDev + slot);
-        stub(kDev + 16, [](CPUState&) {});
-        stub(kDev + 20, [this](CPUState& c) {  // open: the path after "cdrom:"
-            std::string name = cstring(c.gpr[PSX_REG_A1], 64);
-            if (!name.empty() && name[0] == '\\') name.erase(0, 1);
-            if (const size_t semi = name.find(';'); semi != std::string::npos) name.erase(semi);
-            PS1::ISOFileEntry e;
-            if (!disc_.FindFile(name, e)) {
-                set_word(c.gpr[PSX_REG_A0] + 24, 2);
-                c.gpr[PSX_REG_V0] = 1;
-                return;
-            }
-            files_.push_back(e);
-            set_word(c.gpr[PSX_REG_A0] + 32, static_cast<uint32_t>(files_.size() - 1));
-            c.gpr[PSX_REG_V0] = 0;
-        });
-        stub(kDev + 24, [this](CPUState& c) {  // transfer: reads only
-            const uint32_t rec = c.gpr[PSX_REG_A0];
-            EXPECT_EQ(c.gpr[PSX_REG_A1], 1u);
-            std::vector<uint8_t> data(word(rec + 12));
-            const uint64_t n = disc_.ReadFile(files_.at(word(rec + 32)), word(rec + 16), data.data(), data.size());
-            for (uint64_t i = 0; i < n; ++i) ram[off(word(rec + 8) + static_cast<uint32_t>(i))] = data[i];
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(n);
-        });
-        stub(kDev + 28, [this](CPUState& c) {
+        rom_text(0xB000, "cdrom");
+        rom_text(0x96F8, "CD001");
+        rom_text(0x96F4, "\\");
+        rom_text(0x9700, ";1");
+        for (uint32_t i = 0; i < 80; i += 4) rom_word(0xA020 + i, 0);
+        const uint32_t fields[][2] = {{0, 0xBFC0B000u},  {4, 0x14},           {8, 2048},          {12, 0xBFC0B000u},
+                                      {16, 0xBFC07424u}, {20, 0xBFC035B4u},   {28, kClose},       {36, 0xBFC036E0u},
+                                      {52, 0xBFC038FCu}, {56, 0xBFC037F0u},   {64, 0xBFC03A30u},  {72, 0xBFC07424u}};
+        for (const auto& f : fields) rom_word(0xA020 + f[0], f[1]);
+        stub(kClose, [this](CPUState& c) {
             ++closes_;
             c.gpr[PSX_REG_V0] = 0;
         });
-        ASSERT_EQ(call_routine(0x1FC045E0u, kDevTemplate), 1u);
+        kernel_fn(0xB0, 0x47, 0xBFC045E0u);
+        ASSERT_EQ(call_routine(0x1FC030BCu), 1u);
+        // The drive: a command is accepted and its completion event (the
+        // handle of spec 0x20) is seen by the next test.
+        kernel_stub(0xB0, 0x08, [](CPUState& c) { c.gpr[PSX_REG_V0] = 0xF1000000u | (c.gpr[PSX_REG_A1] & 0xFFFFu); });
+        for (uint32_t n : {0x09u, 0x0Cu}) kernel_stub(0xB0, n, [](CPUState&) {});
+        kernel_stub(0xB0, 0x0B, [this](CPUState& c) {
+            c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A0] == 0xF1000020u && pending_;
+            if (c.gpr[PSX_REG_V0]) pending_ = false;
+        });
+        for (uint32_t n : {0xA2u, 0xA3u}) kernel_stub(0xA0, n, [](CPUState&) {});
+        kernel_stub(0xA0, 0x95, [](CPUState& c) { c.gpr[PSX_REG_V0] = 1; });
+        kernel_stub(0xA0, 0x7C, [this](CPUState& c) {
+            ram[off(c.gpr[PSX_REG_A0])] = 0x02;
+            accept(c);
+        });
+        kernel_stub(0xA0, 0x78, [this](CPUState& c) {
+            auto bin = [&](uint32_t i) { const uint8_t b = ram[off(c.gpr[PSX_REG_A0] + i)]; return (b >> 4) * 10u + (b & 15u); };
+            lba_ = (bin(0) * 60 + bin(1)) * 75 + bin(2) - 150;
+            accept(c);
+        });
+        kernel_stub(0xA0, 0x7E, [this](CPUState& c) {
+            std::vector<uint8_t> sector(2048);
+            for (uint32_t n = 0; n < c.gpr[PSX_REG_A0]; ++n) {
+                ASSERT_TRUE(disc_.ReadSector(lba_ + n, sector.data()));
+                std::memcpy(ram + off(c.gpr[PSX_REG_A1] + 2048 * n), sector.data(), 2048);
+            }
+            sectors_ += c.gpr[PSX_REG_A0];
+            accept(c);
+        });
         progress_.clear();
+    }
+    void accept(CPUState& c) {
+        pending_ = true;
+        c.gpr[PSX_REG_V0] = 1;
     }
 
     void make_disc(const std::string& system_cnf, const std::vector<uint32_t>& text) {
@@ -163,7 +180,8 @@ protected:
     Outcome boot() { return call(0x1FC07390u, 2000000); }
 
     PS1::ISOReader disc_;
-    std::vector<PS1::ISOFileEntry> files_;
+    uint32_t lba_ = 0, sectors_ = 0;
+    bool pending_ = false;
     std::vector<uint32_t> progress_, at_entry_;
     std::string console_;
     uint32_t next_block_ = 0x100000u;
@@ -191,6 +209,11 @@ TEST_F(RomBootDisc, BootLineArgumentsProgressAndTheExecutableEntry) {
     EXPECT_EQ(at_entry_, (std::vector<uint32_t>{1, 0, kGp, 0x801FFF00u, 0x801FFF00u, 0xBFC06694u, 0}));
     EXPECT_EQ(console_, "path cdrom:\\GAME.EXE;1\nargs arg1 arg2\n");
     EXPECT_EQ(closes_, 2);  // the configuration file and the executable
+    // Through the ROM's CD layers: the drive started and the disc mounted,
+    // the files found and read by sectors.
+    EXPECT_EQ(word(0x5E30), 1u) << "the path table: the root";
+    EXPECT_EQ(cstring(0x5208), "\\GAME.EXE;1");
+    EXPECT_GE(sectors_, 2u + 1u + 1u + 2u);
     for (uint32_t fd = 0; fd < 16; ++fd) EXPECT_EQ(word(0x6238 + 44 * fd), 0u) << fd;
 }
 

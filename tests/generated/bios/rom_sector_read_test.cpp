@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -211,7 +213,51 @@ TEST_F(SectorRead, ResumePointsAreRowsOfTheDispatchTable) {
 }
 
 TEST_F(SectorRead, EntriesPastTheLastSectorGoToTheTranslation) {
-    EXPECT_EXIT(start(1, 0x7FFFFF6Au), ::testing::ExitedWithCode(1), "translated ROM sector read not built");
+    start(1, 0x7FFFFF6Au);
+    EXPECT_EQ(made(), "A0:78");
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC03B78u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], kSp - 64);
+    EXPECT_EQ(word(kSp - 4), kRa) << "the translation's frame";
+}
+
+// The translation alone and the native routine, answered alike, make the
+// same kernel calls with the same arguments and return addresses and leave
+// the same result, registers and frame.
+TEST_F(SectorRead, TranslationAndNativeRoutineAgree) {
+    const std::vector<uint32_t> answers = {0, 0, 1,     // the seek refused twice
+                                           0, 0, 1,     // its end after one error poll
+                                           1, 0, 1, 0,  // the read, an error event, A0:A1
+                                           1, 1, 1,     // seek, its end, the read
+                                           0, 0, 0, 1};  // the read's end
+    auto drive = [&](void (*fn)(CPUState*)) {
+        SetUp();
+        std::vector<std::string> trace;
+        ctx.gpr[PSX_REG_A0] = 2;
+        ctx.gpr[PSX_REG_A1] = 4350;
+        ctx.gpr[PSX_REG_A2] = kBuf;
+        ctx.pc = 0;
+        fn(&ctx);
+        for (uint32_t v0 : answers) {
+            while (ctx.pc != 0xA0u && ctx.pc != 0xB0u && ctx.pc != kRa) fn(&ctx);  // a native wait
+            char line[64];
+            std::snprintf(line, sizeof line, "%s a0=%X a1=%X ra=%X", made().c_str(), ctx.gpr[PSX_REG_A0],
+                          ctx.gpr[PSX_REG_A1], ctx.gpr[PSX_REG_RA]);
+            trace.push_back(line);
+            ctx.gpr[PSX_REG_V0] = v0;
+            ctx.pc = ctx.gpr[PSX_REG_RA];
+            fn(&ctx);
+        }
+        while (ctx.pc != kRa) fn(&ctx);
+        char line[96];
+        std::snprintf(line, sizeof line, "v0=%X sp=%X s0=%X s7=%X bcd=%06X", ctx.gpr[PSX_REG_V0], ctx.gpr[PSX_REG_SP],
+                      ctx.gpr[16], ctx.gpr[23], word(kSp - 48) & 0xFFFFFFu);
+        trace.push_back(line);
+        return trace;
+    };
+    const std::vector<std::string> native = drive(Zovirarodu_func_1FC03A78);
+    const std::vector<std::string> translated = drive(psx_lle_Zovirarodu_func_1FC03A78);
+    EXPECT_EQ(translated, native);
+    EXPECT_EQ(native.back(), "v0=2 sp=801FFF00 s0=100 s7=107 bcd=000001");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
  * heap, events, an interrupt handler chain, a root counter, the jump buffer,
  * the GPU and the pads. Each step prints one line the test reads back. With
  * FOREVER defined the program keeps drawing and waiting for vertical blanks
- * instead of ending the run. */
+ * instead of ending the run; FRAME_WORK=n makes it count to n in every
+ * frame before it waits. */
 #include "kernel.h"
 
 static u32 heap_area[0x4000 / 4];
@@ -135,6 +136,12 @@ int main(void) {
 #ifdef FOREVER
     for (u32 frame = 0;; ++frame) {
         draw(frame & 0x40 ? 0x00FF00 : 0x0000FF);
+#ifdef FRAME_WORK
+        /* Busy for part of each frame, as a game is between its vertical
+         * blanks. */
+        for (volatile u32 i = 0; i < FRAME_WORK; ++i) {
+        }
+#endif
         k_WaitEvent(vblank);
     }
 #endif

@@ -1,0 +1,17 @@
+// Start-up of the dynamic execution layer: what it is handed of the mod
+// runtime, the diagnostics and the session, and the overlay loader with its
+// cache beside the program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// Hands the layer its services (mod hooks, diagnostics words, netplay).
+void dynamic_services_install();
+
+// Installs the services, reads the precise-slice switch, resolves the
+// compiler back end and, when the game uses the overlay cache, starts the
+// overlay loader on exe_dir/"cache".
+void dynamic_layer_start(const std::filesystem::path& exe_dir, const std::string& game_id, bool overlay_cache,
+                         uint32_t config_hash, const std::string& backend);

@@ -1,0 +1,43 @@
+/* The file-system services the runtime's C code needs beyond reading and
+ * writing one file: listing a folder by name pattern, testing for and
+ * creating files and folders, and the canonical path of a file. Paths use
+ * "/" separators. */
+#ifndef TAMARIND_PLATFORM_FILES_H
+#define TAMARIND_PLATFORM_FILES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One folder entry: its name, its last-write time (nanoseconds since the
+ * epoch) and whether it is a folder itself. A non-zero result stops the
+ * listing. */
+typedef int (*PsxFolderEntryFn)(void* user, const char* name, uint64_t mtime_ns, int is_folder);
+
+/* Calls fn for every entry of folder whose name matches pattern ("*" any run
+ * of characters, "?" one character; a leading "." must be matched by a
+ * literal "."). Returns the number of entries reported, or -1 when the
+ * folder cannot be listed. */
+int psx_folder_list(const char* folder, const char* pattern, PsxFolderEntryFn fn, void* user);
+
+/* 1 when something of that name exists (a link counts as itself). */
+int psx_path_exists(const char* path);
+/* Creates an empty file (kept as it is when it exists); 1 on success. */
+int psx_file_create_empty(const char* path);
+/* Creates every missing folder on the path; 1 when the folder exists after. */
+int psx_folder_create_all(const char* path);
+
+/* The canonical absolute path of an existing file or folder (links and "."
+ * and ".." resolved) into out; 1 when it fit, else 0. */
+int psx_path_canonical(const char* path, char* out, size_t size);
+/* The same for a file open on fd. */
+int psx_fd_canonical(int fd, char* out, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,514 @@
+// The machine-state image: a machine saved mid-run and restored into a fresh
+// process runs on exactly as the original; damaged, foreign and mismatched
+// images are refused and leave the machine as it was; the format's details.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "runtime/bios/boot_state.h"
+#include "runtime/core/cycle_scale.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/core/ram_size.h"
+#include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/interp/fntrace.h"
+#include "state_machine.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Tamarind::test::kStateBios;
+using Tamarind::test::kStateEntry;
+using Tamarind::test::StateMachine;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+uint32_t get32(const Bytes& b, size_t o) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + o, 4);
+    return v;
+}
+void put32(Bytes& b, size_t o, uint32_t v) { std::memcpy(b.data() + o, &v, 4); }
+uint64_t get64(const Bytes& b, size_t o) {
+    uint64_t v;
+    std::memcpy(&v, b.data() + o, 8);
+    return v;
+}
+
+using Sec = Tamarind::test::ImageSection;
+
+// The image's header words and its sections, the digests left out.
+struct Parsed {
+    Bytes header;
+    std::vector<Sec> secs;
+};
+
+Parsed parse(const Bytes& img) {
+    return {Bytes(img.begin(), img.begin() + 36), Tamarind::test::image_sections(img.data(), img.size())};
+}
+
+// Writes the sections back with a correct count and fresh digests: a test
+// edits one thing and only that thing is wrong.
+Bytes rebuild(const Parsed& p) { return Tamarind::test::seal_image(p.header.data(), p.secs); }
+
+Sec* find(Parsed& p, uint32_t id) {
+    for (Sec& s : p.secs)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+Bytes read_file(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The id of the first section in which two raw images differ, for messages.
+std::string first_difference(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    const Parsed pa = parse(a), pb = parse(b);
+    if (pa.header != pb.header) return "header";
+    for (size_t i = 0; i < pa.secs.size(); ++i) {
+        if (pa.secs[i].payload != pb.secs[i].payload) {
+            size_t k = 0;
+            while (pa.secs[i].payload[k] == pb.secs[i].payload[k]) ++k;
+            return "section " + std::to_string(pa.secs[i].id) + " at byte " + std::to_string(k);
+        }
+    }
+    return "none";
+}
+
+constexpr uint64_t kBefore = 40000;  // instructions before the save
+constexpr uint64_t kAfter = 60000;   // and after it, in both machines
+
+class BootState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m.reset();
+        cwd = std::make_unique<Tamarind::test::ScopedCwd>(dir.path());
+    }
+    void TearDown() override {
+        cwd.reset();
+        m.release();
+    }
+
+    // The whole machine with the CPU context (registers, and timing relative
+    // to now), to show a refused load changed nothing.
+    Bytes fingerprint() { return m.raw_image(); }
+
+    StateMachine m;
+    Tamarind::test::TempDir dir;
+    std::unique_ptr<Tamarind::test::ScopedCwd> cwd;
+};
+
+// The other half of the round trip, run by RoundTripIntoAFreshProcess in a
+// child process whose working folder holds "mid.state": it restores the
+// image into its fresh machine, runs on and writes "after.state".
+TEST(BootStateChild, DISABLED_RestoreRunAndSave) {
+    StateMachine m;
+    m.reset_empty();
+    ASSERT_EQ(boot_state_load("mid.state", kStateBios, kStateEntry, &m.ctx), 1) << boot_state_last_error();
+    m.resync_after_load();
+    ASSERT_TRUE(m.run(kAfter));
+    const Bytes after = m.raw_image();
+    ASSERT_FALSE(after.empty());
+    std::ofstream("after.state", std::ios::binary).write(reinterpret_cast<const char*>(after.data()),
+                                                         static_cast<std::streamsize>(after.size()));
+    m.release();
+}
+
+TEST_F(BootState, RoundTripIntoAFreshProcess) {
+    ASSERT_TRUE(m.start(kBefore));
+    ASSERT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "mid.state"), 1);
+    ASSERT_TRUE(m.run(kAfter));
+    const Bytes original = m.raw_image();
+    ASSERT_FALSE(original.empty());
+
+    const auto self = fs::read_symlink("/proc/self/exe").string();
+    Tamarind::platform::ProcessOptions opt;
+    opt.working_dir = dir.path();
+    const auto r = Tamarind::platform::run_process(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=BootStateChild.DISABLED_RestoreRunAndSave"}, opt);
+    ASSERT_TRUE(r.succeeded()) << Tamarind::platform::describe(r) << r.out << r.err;
+    const Bytes restored = read_file(dir.path() / "after.state");
+    EXPECT_TRUE(restored == original) << "first difference: " << first_difference(original, restored);
+
+    // The same within this process, from the in-memory forms as well.
+    const Bytes mid = read_file(dir.path() / "mid.state");
+    for (int round = 0; round < 2; ++round) {
+        m.reset_empty();
+        ASSERT_EQ(m.load(mid), 1) << boot_state_last_error();
+        ASSERT_TRUE(m.run(kAfter));
+        const Bytes again = m.raw_image();
+        EXPECT_TRUE(again == original) << "round " << round << ": " << first_difference(original, again);
+    }
+}
+
+// The file form, the growing buffer and the raw capture hold the same
+// machine: each restores to the same state.
+TEST_F(BootState, EveryWriteModeRestoresTheSameMachine) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes want = m.raw_image();
+    const Bytes packed = m.image();
+    ASSERT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "s.state"), 1);
+    EXPECT_EQ(read_file(dir.path() / "s.state"), packed);
+    EXPECT_LT(packed.size(), want.size() / 4);
+
+    uint8_t* reuse = nullptr;
+    uint64_t cap = 0, size = 0;
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &reuse, &cap, &size), 1);
+    const Bytes captured(reuse, reuse + size);
+    std::free(reuse);
+    EXPECT_EQ(cap % (64 * 1024), 0u);
+
+    for (const Bytes* img : {&packed, &captured, &want}) {
+        m.reset_empty();
+        ASSERT_EQ(m.load(*img), 1) << boot_state_last_error();
+        EXPECT_TRUE(m.raw_image() == want) << first_difference(want, m.raw_image());
+    }
+}
+
+// Each damaged or foreign image is refused with a reason, and the machine
+// (every section of its state and the CPU context) is exactly as before.
+TEST_F(BootState, DamagedAndForeignImagesAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes good = m.image();
+    const Bytes raw = m.raw_image();
+    ASSERT_TRUE(m.run(5000));  // the machine moves on from the saved state
+    ASSERT_TRUE(m.run_to_loop_top());
+    const Bytes before = fingerprint();
+
+    struct Case {
+        std::string what;
+        Bytes image;
+    };
+    std::vector<Case> cases;
+    for (size_t n : {size_t{0}, size_t{10}, size_t{35}, size_t{36}, size_t{52}, good.size() / 2, good.size() - 1}) {
+        cases.push_back({"truncated to " + std::to_string(n), Bytes(good.begin(), good.begin() + n)});
+    }
+    for (size_t word = 0; word < 9; ++word) {
+        Bytes b = good;
+        b[4 * word] ^= 0x10;
+        cases.push_back({"header word " + std::to_string(word) + " changed", b});
+    }
+    {
+        Bytes b = good;
+        put32(b, 4, BOOT_STATE_VERSION_MODS + 1);  // a newer image
+        cases.push_back({"newer version", b});
+        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        png.resize(4096, 0x42);
+        cases.push_back({"foreign file", png});
+        Bytes other(good.size(), 0);
+        for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(i * 131 + 7);
+        cases.push_back({"noise", other});
+    }
+    // A flipped byte in each section, stored and compressed forms alike,
+    // the digests included.
+    for (const Bytes* img : {&good, &raw}) {
+        size_t pos = 36;
+        for (uint32_t i = 0; i < get32(*img, 28); ++i) {
+            const size_t len = get64(*img, pos + 8);
+            for (size_t at : {pos + 3, pos + 16 + len / 2, pos + 16 + len - 1}) {
+                Bytes b = *img;
+                b[at] ^= 0x01;
+                cases.push_back({std::string(img == &good ? "file" : "raw") + " section " +
+                                     std::to_string(get32(*img, pos)) + " byte " + std::to_string(at - pos),
+                                 b});
+            }
+            pos += 16 + len;
+        }
+    }
+    // Wrong section sizes with the digests made right again: the section's
+    // own test refuses them. (The movie decoder's block may carry trailing
+    // bytes by its own design.)
+    for (uint32_t id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 16u, 18u, 20u, 21u, 23u}) {
+        Parsed p = parse(raw);
+        Sec* s = find(p, id);
+        ASSERT_NE(s, nullptr) << id;
+        s->payload.push_back(0);
+        if (id == 14) s->payload.resize(s->payload.size() + 3 + 4 * 4096);  // a multiple of 4, too long
+        cases.push_back({"section " + std::to_string(id) + " one byte long", rebuild(p)});
+    }
+    {
+        Parsed p = parse(raw);
+        p.secs.erase(p.secs.begin() + 1);  // main RAM gone
+        cases.push_back({"required section missing", rebuild(p)});
+        Parsed q = parse(raw);
+        q.secs.push_back(q.secs[0]);
+        cases.push_back({"CPU section twice", rebuild(q)});
+        Parsed g = parse(raw);
+        put32(find(g, BOOT_STATE_SEC_GPU)->payload, 140, 9);  // a GP0 state that does not exist
+        cases.push_back({"GPU block out of range", rebuild(g)});
+        Parsed d = parse(raw);
+        put32(find(d, BOOT_STATE_SEC_LOAD_DELAY)->payload, 32, 1);  // armed into r0
+        cases.push_back({"load delay armed into r0", rebuild(d)});
+        Parsed n = parse(raw);
+        n.secs.clear();
+        cases.push_back({"no sections but the digests", rebuild(n)});
+    }
+
+    for (const Case& c : cases) {
+        EXPECT_EQ(boot_state_load_buffer(c.image.data(), c.image.size(), kStateBios, kStateEntry, &m.ctx), 0) << c.what;
+        EXPECT_STRNE(boot_state_last_error(), "") << c.what;
+        ASSERT_TRUE(fingerprint() == before) << c.what << " changed the machine";
+    }
+    // The undamaged images still load.
+    EXPECT_EQ(m.load(good), 1) << boot_state_last_error();
+    EXPECT_STREQ(boot_state_last_error(), "");
+}
+
+TEST_F(BootState, HeaderChecksNameEveryCause) {
+    const Bytes good = m.image();
+    char reason[256];
+    EXPECT_EQ(boot_state_check_buffer(good.data(), good.size(), kStateBios, kStateEntry, reason, sizeof reason), 1);
+    EXPECT_STREQ(reason, "");
+
+    Bytes b = good;
+    EXPECT_EQ(boot_state_check_buffer(b.data(), b.size(), kStateBios + 1, kStateEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "bios=0BADB105(want 0BADB106)");
+    EXPECT_EQ(boot_state_check_buffer(b.data(), b.size(), kStateBios + 1, kStateEntry, nullptr, 0), 0);
+    char tiny[1];
+    EXPECT_EQ(boot_state_check_buffer(b.data(), b.size(), kStateBios + 1, kStateEntry, tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "");
+
+    put32(b, 0, 0x12345678u);
+    put32(b, 4, 3);
+    EXPECT_EQ(boot_state_check_buffer(b.data(), b.size(), kStateBios, kStateEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "magic=12345678(want 50535842),version=3(want 13..14)");
+    char cut[20];
+    EXPECT_EQ(boot_state_check_buffer(b.data(), b.size(), kStateBios, kStateEntry, cut, sizeof cut), 0);
+    EXPECT_STREQ(cut, "magic=12345678(want");
+
+    EXPECT_EQ(boot_state_check_buffer(good.data(), 35, kStateBios, kStateEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "missing_or_truncated");
+    EXPECT_EQ(boot_state_check_buffer(good.data(), BOOT_STATE_MAX_BYTES + 1ull, kStateBios, kStateEntry, reason,
+                                      sizeof reason),
+              0);
+    EXPECT_STREQ(reason, "too_large");
+
+    // A 2 MiB image offered to a machine running with 8 MiB.
+    psx_mod_set_main_ram_8mb(1);
+    psx_ram_apply_size_request();
+    EXPECT_EQ(boot_state_check_buffer(good.data(), good.size(), kStateBios, kStateEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "main_ram=2MiB(want 8MiB)");
+    psx_ram_reset_size_request();
+    psx_ram_apply_size_request();
+}
+
+TEST_F(BootState, FormatOfTheWrittenImage) {
+    const Bytes img = m.image();
+    EXPECT_EQ(get32(img, 0), BOOT_STATE_MAGIC);
+    EXPECT_EQ(get32(img, 4), 13u);
+    EXPECT_EQ(get32(img, 8), kStateBios);
+    EXPECT_EQ(get32(img, 12), kStateEntry);
+    EXPECT_EQ(get32(img, 20), 40u);
+    EXPECT_EQ(get32(img, 24), 19u);
+    EXPECT_EQ(get32(img, 28), 21u);  // 20 sections and the digests
+    const std::vector<uint32_t> order = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 14, 18, 21, 20, 23, 32};
+    size_t pos = 36;
+    for (uint32_t id : order) {
+        ASSERT_EQ(get32(img, pos), id);
+        const uint64_t len = get64(img, pos + 8);
+        // Sections of 256 bytes or more are compressed in file images; the
+        // digests are always stored.
+        const uint32_t flag = get32(img, pos + 4);
+        const uint64_t stored = flag ? get32(img, pos + 16) : len;
+        EXPECT_EQ(flag, (id != 32 && stored >= 256) ? 1u : 0u) << "section " << id << " of " << stored;
+        pos += 16 + len;
+    }
+    EXPECT_EQ(pos, img.size());
+
+    // Raw captures store everything; unknown and reserved sections and
+    // bytes after the last section are ignored.
+    const Bytes raw = m.raw_image();
+    EXPECT_EQ(get32(raw, 36 + 4), 0u);
+    Parsed p = parse(raw);
+    p.secs.insert(p.secs.begin() + 3, Sec{40, 0, Bytes(7, 0xEE)});
+    p.secs.insert(p.secs.begin() + 5, Sec{25, 0, Bytes(3, 0xEE)});
+    Bytes extra = rebuild(p);
+    extra.insert(extra.end(), {1, 2, 3, 4, 5});
+    m.reset_empty();
+    ASSERT_EQ(m.load(extra), 1) << boot_state_last_error();
+    EXPECT_TRUE(m.raw_image() == raw);
+
+    // A version-14 image needs the mod snapshot; without providers the
+    // version-13 image loads without it.
+    Parsed v = parse(raw);
+    put32(v.header, 4, 14);
+    const Bytes v14 = rebuild(v);
+    EXPECT_EQ(m.load(v14), 0);
+    EXPECT_NE(std::string(boot_state_last_error()).find("mod snapshot"), std::string::npos) << boot_state_last_error();
+}
+
+TEST_F(BootState, ModMemoryInUseAddsItsSection) {
+    mod_memory_used = 64;
+    mod_memory[5] = 0x5A;
+    const Bytes img = m.raw_image();
+    EXPECT_EQ(get32(img, 28), 22u);
+    Parsed p = parse(img);
+    ASSERT_NE(find(p, BOOT_STATE_SEC_MOD_MEMORY), nullptr);
+    EXPECT_EQ(p.secs[3].id, static_cast<uint32_t>(BOOT_STATE_SEC_MOD_MEMORY));
+    mod_memory[5] = 0;
+    ASSERT_EQ(m.load(img), 1) << boot_state_last_error();
+    EXPECT_EQ(mod_memory[5], 0x5A);
+    // A machine whose arenas are laid out otherwise refuses it.
+    mod_memory_used = 128;
+    EXPECT_EQ(m.load(img), 0);
+    mod_memory_used = 0;
+}
+
+// Mod snapshot providers: their blob travels as section 22 of a version-14
+// image, is checked before anything is applied, read back and announced.
+struct FakeMods {
+    static inline uint32_t state = 0, cookie = 0;
+    static inline int reads = 0, notes = 0;
+    static BootStateModSnapshot providers() {
+        BootStateModSnapshot p{};
+        p.ready = [] { return 1; };
+        p.capture = [](uint8_t** blob, size_t* len) {
+            *blob = static_cast<uint8_t*>(std::malloc(4));
+            std::memcpy(*blob, &state, 4);
+            *len = 4;
+            return 1;
+        };
+        p.layout_cookie = [] { return cookie; };
+        p.layout_cookie_matches = [](uint32_t c) { return c == cookie ? 1 : 0; };
+        p.validate = [](const uint8_t* b, size_t n) { return n == 4 && b[3] == 0 ? 1 : 0; };
+        p.read = [](const uint8_t* b, size_t) {
+            std::memcpy(&state, b, 4);
+            ++reads;
+            return 1;
+        };
+        p.notify_loaded = [](const uint8_t*, size_t) { ++notes; };
+        return p;
+    }
+};
+
+TEST_F(BootState, ModSnapshotTravelsInItsOwnSection) {
+    FakeMods::state = 0x00ABCDEFu, FakeMods::cookie = 0x77u, FakeMods::reads = FakeMods::notes = 0;
+    const BootStateModSnapshot p = FakeMods::providers();
+    boot_state_set_mod_snapshot(&p);
+    psx_guest_cycle_scale_set(2);
+    const Bytes img = m.image();
+    EXPECT_EQ(get32(img, 4), 14u);
+    EXPECT_EQ(get32(img, 28), 23u);  // 20, the cycle scale, the mod snapshot and the digests
+    Parsed parsed = parse(img);
+    EXPECT_EQ(parsed.secs.back().id, static_cast<uint32_t>(BOOT_STATE_SEC_MOD_SNAPSHOT));
+
+    FakeMods::state = 5;
+    ASSERT_EQ(m.load(img), 1) << boot_state_last_error();
+    EXPECT_EQ(FakeMods::state, 0x00ABCDEFu);
+    EXPECT_EQ(FakeMods::notes, 1);
+    EXPECT_EQ(boot_state_load_buffer_quiet(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx), 1);
+    EXPECT_EQ(FakeMods::notes, 1);  // the quiet load tells no one
+
+    // A blob its providers refuse, and a registry laid out otherwise.
+    parsed.secs.back().payload[3] = 1;
+    const int reads = FakeMods::reads;
+    EXPECT_EQ(m.load(rebuild(parsed)), 0);
+    EXPECT_EQ(FakeMods::reads, reads);
+    FakeMods::cookie = 0x78u;
+    char reason[128];
+    EXPECT_EQ(boot_state_check_buffer(img.data(), img.size(), kStateBios, kStateEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "enhancement_memory_layout_or_execution_profile_or_host_provider");
+    boot_state_set_mod_snapshot(nullptr);
+}
+
+// The resume-PC callback refuses after the image was applied: the machine
+// is put back as it was.
+TEST_F(BootState, RefusedResumePcPutsTheMachineBack) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes img = m.image();
+    ASSERT_TRUE(m.run(3000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    const Bytes before = fingerprint();
+    static uint32_t seen;
+    seen = 0;
+    auto refuse = [](uint32_t pc) {
+        seen = pc;
+        return 0;
+    };
+    EXPECT_EQ(boot_state_load_buffer_checked(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx, refuse), 0);
+    EXPECT_EQ(seen, StateMachine::kLoop);
+    const Bytes after = fingerprint();
+    EXPECT_TRUE(after == before) << first_difference(before, after);
+    auto accept = [](uint32_t) { return 1; };
+    EXPECT_EQ(boot_state_load_buffer_checked(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx, accept), 1);
+}
+
+TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
+    gpu_vram_dirty_set_tracking(1);
+    uint8_t* buf = nullptr;
+    uint64_t cap = 0, size = 0;
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    EXPECT_EQ(boot_state_last_vram_incremental(), 0u);
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 0u);
+    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
+    ASSERT_TRUE(m.run(200));  // fills 16 x 16 blocks in rows 0..15
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 16u);
+    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
+    const Bytes incremental(buf, buf + size);
+    gpu_vram_dirty_set_tracking(0);
+    EXPECT_TRUE(m.raw_image() == incremental);
+    std::free(buf);
+
+    uint8_t* none = nullptr;
+    uint64_t no_cap = 7;
+    EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, nullptr, &no_cap, &size), 0);
+    (void)none;
+}
+
+// A write that fails keeps the previous file and leaves no temporary file;
+// a save while the mod runtime cannot be captured writes nothing.
+TEST_F(BootState, FailedWritesKeepThePreviousFile) {
+    ASSERT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "slot.state"), 1);
+    const Bytes first = read_file(dir.path() / "slot.state");
+    auto failing = [](BootStateTarget* t, void*) {
+        const uint8_t half[3] = {1, 2, 3};
+        t->buffer = static_cast<uint8_t*>(std::malloc(3));
+        std::memcpy(t->buffer, half, 3);
+        t->written = 3;
+        return 0;
+    };
+    EXPECT_EQ(boot_state_write_file_atomic("slot.state", failing, nullptr), 0);
+    BootStateModSnapshot busy{};
+    busy.ready = [] { return 0; };
+    boot_state_set_mod_snapshot(&busy);
+    EXPECT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "slot.state"), 0);
+    EXPECT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, "other.state"), 0);
+    boot_state_set_mod_snapshot(nullptr);
+    EXPECT_EQ(read_file(dir.path() / "slot.state"), first);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"slot.state"});
+
+    EXPECT_EQ(boot_state_load("missing.state", kStateBios, kStateEntry, &m.ctx), 0);
+    EXPECT_STREQ(boot_state_last_error(), "missing missing.state");
+    std::ofstream("short.state") << "tiny";
+    EXPECT_EQ(boot_state_load("short.state", kStateBios, kStateEntry, &m.ctx), 0);
+    EXPECT_STREQ(boot_state_last_error(), "bad size 4 for short.state");
+}
+
+// The one-shot capture armed for the game's first entry writes once.
+TEST_F(BootState, BootCaptureWritesOnceWhenTheGameStarts) {
+    boot_state_set_capture("boot.state", kStateBios, kStateEntry);
+    ASSERT_NE(g_fntrace_boot_capture_hook, nullptr);
+    g_fntrace_boot_capture_hook(&m.ctx);
+    ASSERT_TRUE(fs::exists(dir.path() / "boot.state"));
+    fs::remove(dir.path() / "boot.state");
+    boot_state_trigger_capture(&m.ctx);
+    EXPECT_FALSE(fs::exists(dir.path() / "boot.state"));
+    boot_state_set_capture(std::string(600, 'a').c_str(), kStateBios, kStateEntry);  // too long: not armed
+    boot_state_trigger_capture(&m.ctx);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace

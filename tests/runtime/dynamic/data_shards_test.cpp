@@ -1,0 +1,138 @@
+// Data shards: recording a guest call's inputs and outputs, the file they
+// are kept in, and replaying them.
+#include <cstring>
+
+#include "runtime/dynamic/data_shards.h"
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+constexpr uint32_t kKey = 0x80100000u, kIn = 0x80150000u, kOut = 0x80150010u;
+
+class DataShards : public ShardTest {
+protected:
+    void SetUp() override {
+        ShardTest::SetUp();
+        ds_init(root_.c_str(), kGame);
+        ds_set_enabled(1);
+        ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    }
+    // The "function": reads the byte at kIn, writes it + a0 as a word at
+    // kOut and returns it in v0.
+    void run_function() {
+        uint32_t v = ctx().read_byte(kIn) + ctx().gpr[4];
+        ctx().write_word(kOut, v);
+        ctx().gpr[2] = v;
+    }
+    std::string stats() {
+        char buf[1024];
+        ds_stats_json(buf, sizeof buf);
+        return buf;
+    }
+};
+
+TEST_F(DataShards, ARecordedCallIsReplayedWhileItsInputsAreUnchanged) {
+    ctx().write_byte(kIn, 5);
+    r()[4] = 3;
+    ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 0) << "nothing recorded yet: the call runs";
+    run_function();
+    psx_datashard_ret(&ctx());
+    EXPECT_NE(stats().find("\"captures_ok\":1"), std::string::npos) << stats();
+    const fs::path dir = root_ / kGame / "datashards";
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        files++;
+        EXPECT_EQ(e.path().filename().string().rfind("80100000_", 0), 0u);
+    }
+    EXPECT_EQ(files, 1);
+
+    ctx().write_word(kOut, 0);
+    r()[2] = 0;
+    ctx().pc = 0;
+    ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 1);
+    EXPECT_EQ(ctx().read_word(kOut), 8u);
+    EXPECT_EQ(r()[2], 8u);
+    EXPECT_EQ(ctx().pc, 0x80001000u);
+
+    r()[4] = 4;  // other arguments: no shard of them
+    EXPECT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
+    run_function();
+    psx_datashard_ret(&ctx());
+    ctx().write_byte(kIn, 6);  // another input: neither shard applies
+    r()[4] = 3;
+    EXPECT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
+    EXPECT_NE(stats().find("\"verify_fail\":1"), std::string::npos) << stats();
+}
+
+TEST_F(DataShards, ShardsComeBackFromTheirFilesInTheNextRun) {
+    ctx().write_byte(kIn, 5);
+    r()[4] = 3;
+    psx_datashard_enter(&ctx(), kKey);
+    run_function();
+    psx_datashard_ret(&ctx());
+    ds_reset();
+    ds_init(root_.c_str(), kGame);
+    ds_set_enabled(1);
+    ctx().write_word(kOut, 0);
+    EXPECT_EQ(psx_datashard_enter(&ctx(), kKey), 1);
+    EXPECT_EQ(ctx().read_word(kOut), 8u);
+}
+
+TEST_F(DataShards, AReadThenWrittenByteIsBothInputAndOutput) {
+    ctx().write_word(kOut, 0x11223344u);
+    r()[4] = 1;
+    psx_datashard_enter(&ctx(), kKey);
+    uint32_t v = ctx().read_word(kOut);
+    ctx().write_word(kOut, v + 1);
+    psx_datashard_ret(&ctx());
+    const fs::path dir = root_ / kGame / "datashards";
+    std::string bytes = read_file(fs::directory_iterator(dir)->path());
+    DsShard s;
+    ASSERT_EQ(ds_shard_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kKey, &s), 1);
+    ASSERT_EQ(s.n_in, 1u);
+    ASSERT_EQ(s.n_out, 1u);
+    uint32_t in, out;
+    std::memcpy(&in, s.in_bytes, 4);
+    std::memcpy(&out, s.out_bytes, 4);
+    EXPECT_EQ(in, 0x11223344u);
+    EXPECT_EQ(out, 0x11223345u);
+    EXPECT_EQ(ds_shard_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kKey + 4, &s), 0)
+        << "another key";
+    EXPECT_EQ(ds_shard_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, kKey, &s), 0)
+        << "a file that ends early";
+    ds_shard_free(&s);
+}
+
+TEST_F(DataShards, ADmaWritePoisonsTheRecording) {
+    psx_datashard_enter(&ctx(), kKey);
+    ds_note_dma_write();
+    psx_datashard_ret(&ctx());
+    EXPECT_NE(stats().find("\"captures_ok\":0,\"captures_poisoned\":1"), std::string::npos) << stats();
+    EXPECT_NE(stats().find("\"poison_dma\":1"), std::string::npos) << stats();
+}
+
+TEST(DataShardFiles, RangesMustFitThePositionSpaceAndTheirByteCounts) {
+    // A header, one input range, its bytes; no outputs.
+    std::vector<uint8_t> f(124 + 8 + 4, 0);
+    auto put = [&](size_t o, uint32_t v) { std::memcpy(&f[o], &v, 4); };
+    put(0, 0x31534450u);
+    put(4, kKey);
+    put(16, 1);  // n_in
+    put(24, 4);  // len_in
+    put(124, 0x100);
+    put(128, 4);
+    DsShard s;
+    EXPECT_EQ(ds_shard_parse(f.data(), f.size(), kKey, &s), 1);
+    ds_shard_free(&s);
+    put(124, DS_POSITIONS - 2);  // runs past the positions
+    EXPECT_EQ(ds_shard_parse(f.data(), f.size(), kKey, &s), 0);
+    put(124, 0x100);
+    put(128, 5);  // more than the bytes given
+    EXPECT_EQ(ds_shard_parse(f.data(), f.size(), kKey, &s), 0);
+    put(16, 0x20000000u);
+    EXPECT_EQ(ds_shard_parse(f.data(), f.size(), kKey, &s), 0) << "range count beyond the file";
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,138 @@
+// Diagnostics of the dynamic layer: segment misses, the static validity
+// cache, the boundary probe and the call/return watch.
+#include "runtime/dynamic/exec_probes.h"
+#include "runtime/dynamic/segment_miss.h"
+#include "runtime/validity/static_validity.h"
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+using namespace mips;
+
+int is_home(uint32_t a) { return a == 0x80011A0Cu || a == 0x80011A00u || a == 0x80011B00u; }
+
+TEST(SegmentMiss, NotingRankingAndTheLog) {
+    psx_segment_miss_reset();
+    EXPECT_EQ(psx_segment_miss_note(0xA0011A0Cu, is_home, 1, 2, 3), 0x80011A0Cu);
+    PsxSegmentMiss m = psx_segment_miss_get(0);
+    EXPECT_EQ(m.pc, 0xA0011A0Cu);
+    EXPECT_EQ(m.home, 0x80011A0Cu);
+    EXPECT_EQ(m.kind, 0u);
+    EXPECT_STREQ(psx_segment_miss_kind_name(m.kind), "game");
+    EXPECT_EQ(psx_segment_miss_note(0x80011A0Cu, is_home, 0, 0, 0), 0u) << "its own home";
+    EXPECT_EQ(psx_segment_miss_note(0xA0011A0Cu, nullptr, 0, 0, 0), 0u);
+
+    psx_segment_miss_reset();
+    for (int i = 0; i < 5; i++) psx_segment_miss_record(0x00011B00u, 0x80011B00u, 0, 0, 0);
+    for (int i = 0; i < 5; i++) psx_segment_miss_record(0x00011A00u, 0x80011A00u, 0, 0, 0);
+    for (int i = 0; i < 7; i++) psx_segment_miss_record_kind(0xBFC00100u, 0x9FC00100u, 0, 0, 0, 1);
+    uint32_t pcs[4] = {}, kinds[4] = {};
+    uint64_t counts[4] = {};
+    ASSERT_EQ(psx_segment_miss_summary(pcs, nullptr, counts, kinds, 4), 3u);
+    EXPECT_EQ(pcs[0], 0xBFC00100u);
+    EXPECT_EQ(counts[0], 7u);
+    EXPECT_EQ(kinds[0], 1u);
+    EXPECT_EQ(pcs[1], 0x00011A00u) << "equal counts rank by address";
+    EXPECT_EQ(pcs[2], 0x00011B00u);
+
+    psx_segment_miss_reset();
+    for (uint32_t i = 0; i < 1024; i++) psx_segment_miss_record(0x00100000u + 4 * i, 0, 0, 0, 0);
+    for (uint32_t i = 0; i < 4096 - 1024 + 1; i++) psx_segment_miss_record(0x00200000u, 0, 0, 0, 0);
+    EXPECT_EQ(psx_segment_miss_unique(), 1024u) << "a full table only logs";
+    EXPECT_EQ(psx_segment_miss_total(), 4097u);
+    EXPECT_EQ(psx_segment_miss_get(0).seq, 4096u) << "the 4097th overwrote the first";
+    psx_segment_miss_reset();
+}
+
+class StaticValidity : public InterpTest {};
+
+TEST_F(StaticValidity, ACachedAnswerStandsUntilAWriteIntoItsPages) {
+    static const uint32_t ranges[2] = {0x80100000u, 0x100};
+    PsxStaticValidityCache cache{};
+    PsxStaticCallStats st{};
+    int first = psx_static_code_valid(&cache, ranges, 1);
+    EXPECT_EQ(psx_static_code_valid(&cache, ranges, 1), first);
+    psx_static_call_get_stats(&st);
+    EXPECT_EQ(st.calls, 2u);
+    EXPECT_EQ(st.hits, 1u);
+    ctx().write_word(0x80100010u, 1);
+    psx_static_code_valid(&cache, ranges, 1);
+    psx_static_call_get_stats(&st);
+    EXPECT_EQ(st.slow_checks, 2u) << "the store made the next call a slow check";
+
+    static const uint32_t scratch[2] = {0x1F800000u, 4};
+    psx_static_code_valid(&cache, scratch, 1);
+    psx_static_code_valid(&cache, scratch, 1);
+    std::vector<uint32_t> many(2 * 4097, 4);
+    psx_static_code_valid(&cache, many.data(), 4097);
+    psx_static_call_get_stats(&st);
+    EXPECT_EQ(st.hits, 1u) << "scratchpad ranges and 4097 ranges are never cached";
+    psx_static_call_note_entry(1);
+    psx_static_call_note_entry(0);
+    psx_static_call_get_stats(&st);
+    EXPECT_EQ(st.entries_flagged, 1u);
+    EXPECT_EQ(st.entries_clear, 1u);
+}
+
+class Probes : public InterpTest {};
+
+TEST_F(Probes, WatchListParsing) {
+    dirty_ram_xprobe_watch_set("0x80011A0C; 0x8001A954,word");
+    ASSERT_EQ(dirty_ram_xprobe_watch_count(), 2);
+    uint32_t a = 0;
+    EXPECT_EQ(dirty_ram_xprobe_watch_get(0, &a), 1);
+    EXPECT_EQ(a, 0x00011A0Cu);
+    EXPECT_EQ(dirty_ram_xprobe_watch_get(1, &a), 1);
+    EXPECT_EQ(a, 0x0001A954u);
+    EXPECT_EQ(dirty_ram_xprobe_watch_get(2, &a), 0);
+    std::string forty;
+    for (int i = 0; i < 40; i++) forty += std::to_string(i + 1) + " ";
+    dirty_ram_xprobe_watch_set(forty.c_str());
+    EXPECT_EQ(dirty_ram_xprobe_watch_count(), 32);
+}
+
+TEST_F(Probes, CrossingsAreCountedAndOnlyAnArmedThresholdTrips) {
+    static char buf[1 << 16];
+    dirty_ram_xprobe_json(buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("\"trip_frame\": 4294967295"), std::string::npos) << buf;
+    EXPECT_NE(std::string(buf).find("\"watched\": [],"), std::string::npos) << buf;
+
+    dirty_ram_xprobe_watch_set("0x8001A954");
+    dirty_ram_xprobe_arm(0, 0, 0);
+    for (int i = 0; i < 100; i++) dirty_ram_xprobe_call_note(&ctx(), 0x8001A954u, 0x80100000u, 0);
+    dirty_ram_xprobe_call_note(&ctx(), 0x80020000u, 0x80100000u, 0);  // not watched
+    int n = dirty_ram_xprobe_json(buf, sizeof buf);
+    EXPECT_EQ(static_cast<size_t>(n), strlen(buf));
+    EXPECT_NE(std::string(buf).find("\"tripped\": 0"), std::string::npos);
+    EXPECT_NE(std::string(buf).find("\"cr\":100,\"a954\":100"), std::string::npos) << buf;
+    EXPECT_NE(std::string(buf).find("\"op\":\"RES\""), std::string::npos);
+    EXPECT_EQ(std::string(buf).substr(n - 5), "]\n  }");
+    char small[300];
+    n = dirty_ram_xprobe_json(small, sizeof small);
+    EXPECT_EQ(static_cast<size_t>(n), strlen(small));
+    EXPECT_EQ(std::string(small).substr(n - 5), "]\n  }") << "every section is closed";
+}
+
+TEST_F(Probes, TheCallReturnWatchRecordsInterpretedCalls) {
+    const uint32_t code_at = 0x80100000u, fn = 0x80100100u;
+    InterpTest::code({addiu(2, 0, 9), jr(31), NOP}, fn);
+    InterpTest::code({addu(16, 31, 0), lui(8, 0x8010), ori(8, 8, 0x100), 0x0100F809u /* jalr t0 */, NOP,
+                      addu(31, 16, 0), jr(31), NOP},
+                     code_at);
+    dirty_ram_bitmap[0x100 >> 5] |= 1u << (0x100 & 31);  // the page is run-time code
+    g_callret_lo = code_at;
+    g_callret_hi = code_at + 0x20;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), code_at, 0), 1);
+    ASSERT_EQ(g_callret_seq, 1u);
+    const CallRetRecord& r = g_callret_ring[0];
+    EXPECT_EQ(r.site, code_at + 12);
+    EXPECT_EQ(r.target, fn);
+    EXPECT_EQ(r.exit_code, 14u) << "a target in local run-time code continues interpreted";
+    EXPECT_EQ(r.ra, code_at + 20);
+    EXPECT_EQ(ctx().gpr[2], 9u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

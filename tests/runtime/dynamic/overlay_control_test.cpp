@@ -1,0 +1,207 @@
+// The overlay loader's controls: interrupt checks and cycle charging from
+// native code, publishing and admission, session sealing, the compiler back
+// end, miss accounting and the diagnostic texts.
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+using namespace mips;
+
+class OverlayControl : public ShardTest {};
+
+TEST_F(OverlayControl, InterruptCheckThrottles) {
+    psx_switch_set(PSX_SW_OVERLAY_IRQ_RATELIMIT, "3");
+    start_loader();
+    EXPECT_EQ(last_msg(), "PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every 3 call(s)");
+    // Pending but masked by the status register: a check that is made stops
+    // there, so the counters tell which checks were made.
+    i_stat = 1;
+    i_mask = 1;
+    ctx().cop0[PSX_COP0_SR] = 0;
+    for (int i = 0; i < 9; i++) overlay_ci_wrapper(&ctx());
+    uint64_t supp = 0, sr = 0;
+    overlay_loader_get_ci_skip_diag(nullptr, &supp, nullptr, &sr, nullptr, nullptr);
+    EXPECT_EQ(supp, 6u);
+    EXPECT_EQ(sr, 3u) << "only the 3rd, 6th and 9th were made";
+
+    overlay_loader_set_irq_suppress(0, 0);
+    s_ol.irq_budget = 1000;
+    overlay_ci_wrapper(&ctx());
+    psx_cycle_count += 999;
+    overlay_ci_wrapper(&ctx());
+    psx_cycle_count += 1;
+    overlay_ci_wrapper(&ctx());
+    overlay_loader_get_ci_skip_diag(nullptr, &supp, nullptr, &sr, nullptr, nullptr);
+    EXPECT_EQ(sr, 5u) << "the check 999 cycles after one was not made";
+    EXPECT_EQ(supp, 7u);
+}
+
+TEST_F(OverlayControl, ChargingCarriesTheScaledFraction) {
+    g_psx_gcs_recip_q16 = 0x8000;
+    const uint64_t start = psx_cycle_count;
+    overlay_cpu_charge(3);
+    EXPECT_EQ(psx_cycle_count - start, 1u);
+    EXPECT_EQ(g_psx_gcs_frac, 0x8000u);
+    overlay_cpu_charge(3);
+    EXPECT_EQ(psx_cycle_count - start, 3u);
+    g_psx_gcs_recip_q16 = 0x10000;
+}
+
+TEST_F(OverlayControl, TheTableHoldsTheRuntimeEntryPointsInTheirSlots) {
+    const OverlayCallbacks* t = overlay_loader_callbacks();
+    EXPECT_EQ(t, overlay_loader_callbacks());
+    const void* const* slot = reinterpret_cast<const void* const*>(t);
+    EXPECT_EQ(slot[0], reinterpret_cast<const void*>(&overlay_dispatch_call_probed));
+    EXPECT_EQ(slot[3], reinterpret_cast<const void*>(&overlay_cpu_charge));
+    EXPECT_EQ(slot[7], nullptr);
+    EXPECT_EQ(slot[9], static_cast<const void*>(&g_psx_call_bail));
+    EXPECT_EQ(slot[16], reinterpret_cast<const void*>(&psx_native_bad_entry));
+    EXPECT_EQ(slot[63], nullptr);
+    EXPECT_EQ(slot[66], reinterpret_cast<const void*>(&dirty_ram_ld_delay_end));
+}
+
+TEST_F(OverlayControl, MissesAreCountedByReasonAndRow) {
+    start_loader();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), 0xC0101000u), 0);
+    EXPECT_EQ(miss(0, 3), 1u);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), 0x80008000u), 0);
+    EXPECT_EQ(miss(1, 1), 1u);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), 0x80008000u), 0);
+    EXPECT_EQ(miss(1, 0), 1u) << "remembered";
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), 0x80050000u), 0);
+    EXPECT_EQ(miss(0, 3), 2u) << "clean RAM below the overlay floor";
+}
+
+TEST_F(OverlayControl, SealingIsForTheStartOfASession) {
+    EXPECT_EQ(overlay_loader_session_can_seal_interpreted(), 1);
+    s_ol.session_gate = 2;  // a preparation runs
+    EXPECT_EQ(overlay_loader_session_set_interpreted(1), 0);
+    s_ol.session_gate = 0;
+    EXPECT_EQ(overlay_loader_session_set_interpreted(1), 1);
+    EXPECT_EQ(overlay_loader_session_interpreted_sealed(), 1);
+    start_loader();
+    EXPECT_EQ(overlay_loader_is_active(), 0) << "a sealed session starts no loader";
+    EXPECT_EQ(overlay_loader_session_set_interpreted(0), 1);
+    start_loader();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(overlay_loader_session_can_seal_interpreted(), 0) << "a dispatch was seen";
+    EXPECT_EQ(overlay_loader_session_set_interpreted(1), 0);
+}
+
+TEST_F(OverlayControl, PublishingAdmissionAndUnits) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    fs::path dir = folder();
+    fs::path outside = tmp_.path() / "outside";
+    fs::create_directories(outside);
+    build(outside, "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+
+    EXPECT_EQ(overlay_loader_prepare_published((outside / "00100000_0000ABCD.so").c_str()), nullptr);
+    fs::create_directory_symlink(outside, dir / "seg-kuseg");
+    EXPECT_EQ(overlay_loader_prepare_published((dir / "seg-kuseg" / "00100000_0000ABCD.so").c_str()), nullptr)
+        << "a link that leads out of the cache";
+
+    fs::path so = build(dir, "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    overlay_loader_admit_begin();
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), -2);
+    const std::string unit = "gcc/win-x64/" + cg_tag() + "/00100000_0000ABCD.dll";
+    EXPECT_EQ(overlay_loader_unit_present(unit.c_str()), 1) << "found in this platform's form";
+    EXPECT_EQ(overlay_loader_unit_present("gcc/../../x.so"), 0);
+    EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), -1) << "not admitted";
+    EXPECT_EQ(overlay_loader_admit(unit.c_str()), 1);
+    EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), 1);
+    EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), 1) << "already loaded";
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), -2);
+    overlay_loader_admit_end();
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 0);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+}
+
+TEST_F(OverlayControl, CommittingAPublishedLibraryRegistersItOnce) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    start_loader();
+    fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    std::vector<std::string> seen;
+    static std::vector<std::string>* s_seen;
+    s_seen = &seen;
+    overlay_loader_set_code_observer([](char kind, const char* unit) { s_seen->push_back(std::string(1, kind) + unit); });
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 1);
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "Lgcc/" PSX_DYNLIB_ARCH_TAG "/" + cg_tag() + "/00100000_0000ABCD.so");
+    overlay_loader_set_code_observer(nullptr);
+}
+
+TEST(OverlayBackend, Resolution) {
+    struct Case {
+        const char* requested;
+        const char* env;
+        int gcc;
+        int effective;
+    };
+    const Case cases[] = {
+        {"auto", nullptr, 0, 3}, {"auto", nullptr, 1, 1},      {"auto", "gcc", 0, 1},
+        {"tcc", "bogus", 1, 3},  {nullptr, "auto-no-gcc", 1, 3}, {"gcc", nullptr, 0, 1},
+        {"", nullptr, 1, 1},     {"auto-no-gcc", "auto", 1, 1},
+    };
+    for (const Case& c : cases) {
+        psx_switch_set(PSX_SW_OVERLAY_BACKEND, c.env);
+        EXPECT_EQ(overlay_backend_resolve(c.requested, c.gcc), c.effective)
+            << (c.requested ? c.requested : "null") << " / " << (c.env ? c.env : "unset");
+        EXPECT_EQ(overlay_backend_active(), c.effective);
+    }
+    psx_switch_set(PSX_SW_OVERLAY_BACKEND, nullptr);
+    EXPECT_STREQ(overlay_backend_name(2), "auto");
+    EXPECT_STREQ(overlay_backend_name(4), "auto-no-gcc");
+}
+
+TEST_F(OverlayControl, DiagnosticTextsStayInsideTheirBuffers) {
+    start_loader();
+    char buf[150];
+    EXPECT_EQ(overlay_loader_dump_candidates(buf, sizeof buf), 2);
+    EXPECT_STREQ(buf, "[]");
+    s_ol.nring_seq = 1;
+    s_ol.nring[1] = OvlRingRec{0x80100000u, 1, 2, 1, 1};
+    int n = overlay_loader_dump_native_ring(buf, sizeof buf);
+    EXPECT_EQ(static_cast<size_t>(n), strlen(buf));
+    EXPECT_EQ(std::string(buf).find("\"addr\""), std::string::npos) << "no room for a record";
+    EXPECT_EQ(std::string(buf).substr(n - 2), "]}");
+    char tiny[20];
+    n = overlay_loader_dump_shadow(tiny, sizeof tiny);
+    EXPECT_EQ(n, 19);
+    EXPECT_EQ(strlen(tiny), 19u);
+}
+
+TEST_F(OverlayControl, TheFingerprintLogKeepsTheLast65536Calls) {
+    OverlayRegSnap before{};
+    for (int i = 0; i < 70000; i++) overlay_fp_log(0x80100000u, &before, &ctx(), 1);
+    fs::path file = tmp_.path() / "fp.json";
+    EXPECT_EQ(overlay_loader_write_fp_file(file.c_str()), 65536);
+    std::string text = read_file(file);
+    EXPECT_EQ(text.rfind("[{\"seq\":4464,", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 2), "]\n");
+}
+
+TEST_F(OverlayControl, TheHotTableIsResetWhenRead) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    place(add_one_code(), kFnAddr);
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    for (int i = 0; i < 3; i++) ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    uint32_t addr = 0;
+    uint64_t calls = 0;
+    overlay_loader_take_hot_native(&addr, &calls);
+    EXPECT_EQ(addr, kFnAddr);
+    EXPECT_EQ(calls, 3u);
+    overlay_loader_take_hot_native(&addr, &calls);
+    EXPECT_EQ(calls, 0u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

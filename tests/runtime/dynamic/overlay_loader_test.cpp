@@ -1,0 +1,281 @@
+// Compiled overlay shards end to end: guest code loaded into RAM at run
+// time with a matching shard in the cache runs natively, falls back to the
+// interpreter while its bytes differ and goes native again when they are
+// back; libraries that fail a check are refused with their message.
+#include <sys/stat.h>
+
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+using namespace mips;
+
+constexpr uint32_t kReturn = 0x80001000u;  // clean kernel RAM: the interpreter stops there
+
+class OverlayLoader : public ShardTest {
+protected:
+    void SetUp() override {
+        ShardTest::SetUp();
+        if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+        place(add_one_code(), kFnAddr);
+        ctx().gpr[PSX_REG_RA] = kReturn;
+    }
+    // Runs the guest function at kFnAddr with a0 = 41 and returns v0.
+    uint32_t call_fn() {
+        r()[4] = 41;
+        r()[2] = 0;
+        ctx().gpr[PSX_REG_RA] = kReturn;
+        EXPECT_EQ(dirty_ram_dispatch(&ctx(), kFnAddr, 0), 1);
+        EXPECT_EQ(ctx().pc, kReturn);
+        return r()[2];
+    }
+};
+
+TEST_F(OverlayLoader, RunsNativelyWhileItsBytesMatchAndInterpretsWhileTheyDoNot) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    ASSERT_TRUE(overlay_loader_is_active());
+    ASSERT_TRUE(overlay_loader_is_candidate(kFnAddr));
+
+    const uint64_t insns = g_dirty_ram_insns_run;
+    EXPECT_EQ(call_fn(), 42u);
+    EXPECT_EQ(native_count(), 1u);
+    EXPECT_EQ(g_dirty_ram_insns_run, insns) << "nothing was interpreted";
+
+    // One byte of the immediate changes: the shard no longer matches RAM and
+    // the interpreter runs the code as it now is.
+    ctx().write_byte(kFnAddr, 2);
+    EXPECT_EQ(call_fn(), 43u);
+    EXPECT_EQ(native_count(), 1u);
+    EXPECT_GT(g_dirty_ram_insns_run, insns);
+    EXPECT_EQ(miss(0, 2), 1u) << "candidate present, none valid";
+
+    // The bytes are back: native again.
+    ctx().write_byte(kFnAddr, 1);
+    EXPECT_EQ(call_fn(), 42u);
+    EXPECT_EQ(native_count(), 2u);
+    uint64_t invalidations = 0, revalidations = 0;
+    overlay_loader_get_counters(nullptr, &invalidations, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, &revalidations);
+    EXPECT_EQ(invalidations, 1u);
+    EXPECT_EQ(revalidations, 1u);
+}
+
+TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    const uint32_t caller = 0x80120000u;
+    code({addu(16, 31, 0), addiu(4, 0, 9), jal(kFnAddr), NOP, addu(5, 2, 0), addu(31, 16, 0), jr(31), NOP}, caller);
+    EXPECT_EQ(dirty_ram_dispatch(&ctx(), caller, 0), 1);
+    EXPECT_EQ(r()[5], 10u);
+    EXPECT_EQ(native_count(), 1u);
+    EXPECT_EQ(ctx().pc, kReturn);
+    EXPECT_EQ(g_call_unit_depth, 0u);
+}
+
+TEST_F(OverlayLoader, AnInteriorAddressLoadsTheLibraryWhoseRangeCoversIt) {
+    // v0 = a0 + 2 in two steps; the second step is a resume point.
+    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
+    ShardFn fn{kFnAddr, {{kFnAddr, 0x1000}},
+               "  if (c->pc == 0x80100000u) c->gpr[2] = c->gpr[4] + 2;\n"
+               "  else if (c->pc == 0x80100004u) c->gpr[2] = c->gpr[2] + 1;\n"
+               "  else { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
+               "  c->pc = c->gpr[31];"};
+    build(folder(), "00100000_00000001.so", spec_of({fn}));
+    start_loader();
+    int loaded = -1;
+    overlay_loader_get_counters(&loaded, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr);
+    EXPECT_EQ(loaded, 0) << "nothing is loaded before it is needed";
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    EXPECT_EQ(r()[2], 8u);
+    EXPECT_EQ(ctx().pc, kReturn);
+}
+
+TEST_F(OverlayLoader, ChangedBytesAtLoadTimeRegisterTheCandidateStaleAndTheMissIsRemembered) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    ctx().write_byte(kFnAddr, 5);
+    start_loader();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(miss(0, 1), 1u) << "the lazy row does not match RAM, so nothing loads";
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(miss(0, 0), 1u) << "the second miss comes from the memo";
+    ctx().write_byte(kFnAddr, 1);  // a write to the watched page forgets the memo
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+}
+
+TEST_F(OverlayLoader, ABadEntryIsInterpretedFromTheSameAddress) {
+    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
+    ShardFn fn = add_one_fn();
+    fn.ranges = {{kFnAddr, 16}};
+    build(folder(), "00100000_0000ABCD.so", spec_of({fn}));
+    start_loader();
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
+    EXPECT_EQ(miss(0, 8), 1u);
+    uint32_t owner = 0, pc = 0;
+    uint64_t count = 0;
+    overlay_loader_bad_entry_stats(&owner, &pc, &count);
+    EXPECT_EQ(owner, kFnAddr);
+    EXPECT_EQ(pc, kFnAddr + 4);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(OverlayLoader, AStoreIntoTheRunningFunctionBlacklistsIt) {
+    ShardFn fn = add_one_fn();
+    fn.body = "  cb->write_byte(0x80100008u, 0);\n  c->pc = c->gpr[31];";
+    build(folder(), "00100000_0000ABCD.so", spec_of({fn}));
+    start_loader();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    uint32_t pc = 1, addr = 0, size = 0;
+    overlay_loader_get_counters(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &pc, &addr, &size, nullptr,
+                                nullptr);
+    EXPECT_EQ(addr, 0x100008u);
+    EXPECT_EQ(size, 1u);
+    EXPECT_NE(last_msg().find("blacklist self-mod entry 0x80100000"), std::string::npos) << last_msg();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(miss(0, 2), 1u);
+}
+
+TEST_F(OverlayLoader, NativeExecutionOffCountsWhatWouldHaveRun) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    psx_switch_set(PSX_SW_OVERLAY_NATIVE_OFF, "1");
+    start_loader();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(miss(0, 5), 1u);
+    char buf[256];
+    overlay_loader_dump_native_ring(buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("\"would_run\":1"), std::string::npos) << buf;
+}
+
+// Each row: a library that fails one check, and the start of the message it
+// is refused with.
+struct Refusal {
+    const char* name;
+    void (*spoil)(ShardSpec&);
+    int manifest;  // 0 none, 1 written, 2 malformed
+    const char* message;
+};
+
+TEST_F(OverlayLoader, ALibraryThatFailsACheckIsRefusedWithItsMessage) {
+    const Refusal rows[] = {
+        {"no manifest", [](ShardSpec&) {}, 0, "no/empty manifest"},
+        {"malformed manifest", [](ShardSpec&) {}, 2, "no/empty manifest"},
+        {"wrong ABI", [](ShardSpec& s) { s.abi = 0x40027; }, 1,
+         "ABI/flavor mismatch: dll=0x40027 runtime=0x40028"},
+        {"pair export, no P line", [](ShardSpec& s) { s.pair_export = true; s.pair_id = 7; }, 1,
+         "DLL/manifest pair mismatch"},
+        {"missing function", [](ShardSpec& s) { s.fns[0].exported = false; }, 1,
+         "manifest/export mismatch in"},
+    };
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.name);
+        psx_runtime_reset_all();
+        g_psx_icache_active = 0;
+        place(add_one_code(), kFnAddr);
+        fs::remove_all(root_);
+        fs::path dir = folder();
+        // The folder marker lets the load itself meet the ABI check.
+        write_file(dir / ".abi_00040028.ok", "");
+        ShardSpec spec = spec_of({add_one_fn()});
+        row.spoil(spec);
+        fs::path so = build(dir, "00100000_0000ABCD.so", spec, row.manifest == 1);
+        if (row.manifest == 2) write_file(fs::path(so).replace_extension(".ranges"), "F 80100000\n");
+        start_loader();
+        EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
+        EXPECT_EQ(last_msg().rfind(row.message, 0), 0u) << last_msg();
+        EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+        EXPECT_EQ(native_count(), 0u);
+    }
+}
+
+TEST_F(OverlayLoader, AFileOthersCouldReplaceIsNeverLoaded) {
+    ShardSpec spec = spec_of({add_one_fn()});
+    fs::path dir = folder();
+    fs::path so = build(dir, "00100000_0000ABCD.so", spec);
+    fs::permissions(so, fs::perms::group_write, fs::perm_options::add);
+    start_loader();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_NE(last_msg().find("is writable by its group or other users"), std::string::npos) << last_msg();
+
+    // A link in the cache to a library elsewhere is refused as well.
+    fs::permissions(so, fs::perms::group_write, fs::perm_options::remove);
+    fs::path elsewhere = tmp_.path() / "elsewhere.so";
+    fs::rename(so, elsewhere);
+    fs::create_symlink(elsewhere, so);
+    EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
+    EXPECT_NE(last_msg().find("is a symbolic link"), std::string::npos) << last_msg();
+    EXPECT_EQ(native_count(), 0u);
+}
+
+TEST_F(OverlayLoader, AnExportTheManifestDoesNotListIsCountedAndNotRegistered) {
+    ShardFn extra = add_one_fn(0x80100010u);
+    extra.listed = false;
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn(), extra}));
+    start_loader();
+    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    uint64_t no_manifest = 0;
+    overlay_loader_get_counters(nullptr, nullptr, &no_manifest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr);
+    EXPECT_EQ(no_manifest, 1u);
+    EXPECT_EQ(overlay_loader_registered_count(), 1);
+}
+
+TEST_F(OverlayLoader, TheSamePairLoadedTwiceRegistersItsCandidatesOnce) {
+    ShardSpec spec = spec_of({add_one_fn()});
+    spec.pair_export = spec.pair_line = true;
+    spec.pair_id = 0x1122334455667788ull;
+    fs::path a = build(folder(), "00100000_0000ABCD.so", spec);
+    fs::path b = build(folder("gcc", "x"), "00100000_0000ABCD.so", spec);
+    start_loader();
+    EXPECT_EQ(load_one_dll_impl(a.c_str(), nullptr, -1), 1);
+    EXPECT_EQ(load_one_dll_impl(b.c_str(), nullptr, -1), -1);
+    EXPECT_EQ(overlay_loader_pair_aliases(), 1u);
+    EXPECT_EQ(overlay_loader_registered_count(), 1);
+}
+
+TEST_F(OverlayLoader, AStaleLibraryIsDroppedFromTheIndexAtEveryScanAndKeepsNoMarker) {
+    ShardSpec spec = spec_of({add_one_fn()});
+    spec.abi = 0x40027;
+    fs::path dir = folder();
+    build(dir, "00100000_0000ABCD.so", spec);
+    start_loader();
+    EXPECT_EQ(last_msg().rfind("abi preflight: rejected 1 stale DLL(s), kept 0 in ", 0), 0u) << last_msg();
+    EXPECT_FALSE(fs::exists(dir / ".abi_00040028.ok"));
+    EXPECT_EQ(overlay_loader_lazy_manifest_count(), 0);
+    overlay_loader_rescan();
+    EXPECT_EQ(last_msg().rfind("abi preflight: rejected 1", 0), 0u) << last_msg();
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+}
+
+TEST_F(OverlayLoader, AGoodFolderGetsItsMarkerAndARescanAddsNothing) {
+    fs::path dir = folder();
+    build(dir, "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    EXPECT_TRUE(fs::exists(dir / ".abi_00040028.ok"));
+    EXPECT_EQ(overlay_loader_lazy_manifest_count(), 1);
+    int lines = 0;
+    char* text = overlay_loader_code_set_lines(&lines);
+    overlay_loader_rescan();
+    int again = 0;
+    char* text2 = overlay_loader_code_set_lines(&again);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_STREQ(text, (std::string("gcc/" PSX_DYNLIB_ARCH_TAG "/") + cg_tag() + "/00100000_0000ABCD.so\n").c_str());
+    free(text);
+    free(text2);
+}
+
+TEST_F(OverlayLoader, ShardsOfAnotherCodeGeneratorAreReportedWhenTheCacheIsEmpty) {
+    fs::path other = root_ / kGame / "gcc" / PSX_DYNLIB_ARCH_TAG / "cg18_00000000_gc00000000_f4";
+    fs::create_directories(other);
+    write_file(other / "00100000_0000ABCD.so", "");
+    start_loader();
+    EXPECT_EQ(last_msg().rfind("*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/" + cg_tag(), 0), 0u)
+        << last_msg();
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,177 @@
+// Shard file names, cache paths and unit names; the manifest format, the
+// structural and delay-slot rules, and matching a manifest entry with RAM.
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+using namespace mips;
+
+TEST(OverlayCacheNames, OnlyTheTwoShardNameShapesParse) {
+    struct Case {
+        const char* name;
+        int ok;
+        uint32_t region, tag;
+    };
+    const Case cases[] = {
+        {"00010000_1A2B3C4D.so", 1, 0x10000u, 0x1A2B3C4Du},
+        {"00010000_1a2b3c4d_00000000.so", 1, 0x10000u, 0x1A2B3C4Du},
+        {"00010000-1A2B3C4D.so", 0, 0, 0},
+        {"0001000_01A2B3C4D.so", 0, 0, 0},
+        {"00010000_1A2B3C4D.SO", 0, 0, 0},
+        {"00010000_1A2B3C4D.dll", 0, 0, 0},
+        {"0001000G_1A2B3C4D.so", 0, 0, 0},
+        {"00010000_1A2B3C4D_0000000.so", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t region = 0, tag = 0;
+        EXPECT_EQ(psx_overlay_cache_name_parse(c.name, &region, &tag), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(region, c.region) << c.name;
+            EXPECT_EQ(tag, c.tag) << c.name;
+        }
+    }
+    EXPECT_EQ(psx_overlay_cache_name_parse(nullptr, nullptr, nullptr), 0);
+}
+
+TEST(OverlayCachePaths, SegmentFolderRootAndUnitNames) {
+    EXPECT_EQ(cache_seg_from_path("/c/R/gcc/linux-x64/cg/00010000_00000000.so"), 0x80000000u);
+    EXPECT_EQ(cache_seg_from_path("/c/R/gcc/linux-x64/cg/SEG-KuSeg/00010000_00000000.so"), 0x00000000u);
+    EXPECT_EQ(cache_seg_from_path("/c/R/gcc/linux-x64/cg/seg-kseg1/00010000_00000000.so"), 0xA0000000u);
+    EXPECT_EQ(cache_seg_from_path("00010000_00000000.so"), 0x80000000u);
+
+    EXPECT_TRUE(cache_path_has_root("/home/u/cache/R/x.so", "/home/u/cache/"));
+    EXPECT_FALSE(cache_path_has_root("/home/u/cache2/R/x.so", "/home/u/cache"));
+    // Letter case counts on this platform: another folder is not the root.
+    EXPECT_FALSE(cache_path_has_root("/home/u/Cache/R/x.so", "/home/u/cache"));
+    EXPECT_TRUE(cache_path_equal("/a\\b/c", "/a/b\\c"));
+    EXPECT_FALSE(cache_path_equal(nullptr, "/a"));
+    EXPECT_TRUE(path_component_eq("/x/GCC/y", "gcc"));
+    EXPECT_FALSE(path_component_eq("/x/gccx/y", "gcc"));
+
+    char out[128];
+    const struct {
+        const char* unit;
+        const char* local;
+    } units[] = {
+        {"tcc/win-x64/cg/00010000_00000000.dll", "tcc/" PSX_DYNLIB_ARCH_TAG "/cg/00010000_00000000.so"},
+        {"gcc/macos-arm64/cg/seg-kuseg/00010000_00000000.so", "gcc/" PSX_DYNLIB_ARCH_TAG "/cg/seg-kuseg/00010000_00000000.so"},
+        {"gcc/linux-x64/cg/00010000_00000000.so", "gcc/" PSX_DYNLIB_ARCH_TAG "/cg/00010000_00000000.so"},
+        {"gcc/other/cg/00010000_00000000.dll", "gcc/other/cg/00010000_00000000.dll"},
+    };
+    for (const auto& u : units) {
+        ASSERT_EQ(overlay_loader_unit_local(u.unit, out, sizeof out), 1) << u.unit;
+        EXPECT_STREQ(out, u.local);
+    }
+    EXPECT_EQ(overlay_loader_unit_local(units[0].unit, out, 8), 0) << "a result that does not fit";
+}
+
+class Manifest : public ShardTest {
+protected:
+    // Parses text as a manifest; the entry count, or -1 when refused.
+    int parse(const std::string& text, uint32_t* segment = nullptr, int* kind = nullptr) {
+        fs::path p = tmp_.path() / "m.ranges";
+        write_file(p, text);
+        int n = -7;
+        uint32_t seg = 0;
+        int k = 0;
+        OvlManEntry* e = parse_manifest(p.c_str(), &n, nullptr, nullptr, &k, &seg);
+        if (segment) *segment = seg;
+        if (kind) *kind = k;
+        free(e);
+        return e ? n : -1;
+    }
+};
+
+TEST_F(Manifest, TheFormatsRules) {
+    const std::string f = "F 80012344 0\nR 80012000 1000\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int entries;
+    };
+    std::string sixteen = "F 80012000 0\n", seventeen;
+    for (int i = 0; i < 16; i++) sixteen += "R " + std::to_string(80012000 + i * 10) + " 4\n";
+    seventeen = sixteen + "R 80013000 4\n";
+    const Case cases[] = {
+        {"one entry", f, 1},
+        {"CRLF lines", "F 80012344 0\r\nR 80012000 1000\r\n", 1},
+        {"zero-length range", "F 80012344 0\nR 80012000 0\n", -1},
+        {"16 ranges", sixteen, 1},
+        {"17 ranges", seventeen, -1},
+        {"entry outside the segment", "S A0000000\nF 80012344 0\nR 80012000 1000\n", -1},
+        {"KSEG1 entry, KSEG0 ranges", "S A0000000\nF A0012344 0\nR 80012000 1000\n", 1},
+        {"S after F", f + "S 80000000\n", -1},
+        {"second P", "P 1\nP 2\n" + f, -1},
+        {"17 digits of P", "P 11111111111111111\n" + f, -1},
+        {"line of 129 characters", f + "#" + std::string(128, 'x') + "\n", -1},
+        {"line of 128 characters", f + "#" + std::string(127, 'x') + "\n", 1},
+        {"a byte 0xC3", f + "# caf\xC3\xA9\n", -1},
+        {"letter F followed by x is ignored", f + "Fx 80013000 0\n", 1},
+        {"two entries, one address", f + f, -1},
+        {"junk after the last field", "F 80012344 0 z\nR 80012000 1000\n", -1},
+        {"entry outside its ranges", "F 80014000 0\nR 80012000 1000\n", -1},
+        {"R before any F is ignored", "R 80012000 4\n" + f, 1},
+        {"no entries", "# nothing\n", -1},
+        {"other letters are ignored", "X 1 2 3\n" + f, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.text), c.entries) << c.what;
+        int n = -7;
+        OvlManEntry* e = parse_manifest_bytes(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &n,
+                                              nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(e ? n : -1, c.entries) << c.what << " (from memory)";
+        free(e);
+    }
+
+    uint32_t seg = 0;
+    int kind = 0;
+    EXPECT_EQ(parse("S A0000000\nF A0012344 0\nR 80012000 1000\n", &seg, &kind), 1);
+    EXPECT_EQ(seg, 0xA0000000u);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(parse("# tamarind overlay provenance orphan-v1\n" + f, nullptr, &kind), 1);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(parse("# tamarind overlay provenance hosted-v1\n# tamarind overlay provenance hosted-v1\n" + f, nullptr,
+                    &kind),
+              1);
+    EXPECT_EQ(kind, -1);
+}
+
+TEST_F(Manifest, EveryDelaySlotMustBeInsideTheHashedRanges) {
+    const uint32_t a = 0x80100000u;
+    // A branch as the last word of one range, its slot first of the next.
+    place({NOP, beq(0, 0, 2)}, a);
+    place({NOP}, a + 8);
+    uint32_t starts[2] = {a, a + 8}, lens[2] = {8, 4};
+    EXPECT_EQ(ranges_delay_slots_hashed(starts, lens, 2), 1);
+    EXPECT_EQ(ranges_delay_slots_hashed(starts, lens, 1), 0) << "the slot lies in no range";
+    place({jr(31), beq(1, 2, 3)}, a);
+    lens[0] = 8;
+    EXPECT_EQ(ranges_delay_slots_hashed(starts, lens, 1), 0) << "a branch in a delay slot";
+    place({0x50000000u /* BEQL */, NOP}, a);
+    EXPECT_EQ(ranges_delay_slots_hashed(starts, lens, 1), 0) << "branch-likely forms are refused";
+    place({NOP, NOP}, a);
+    EXPECT_EQ(ranges_delay_slots_hashed(starts, lens, 1), 1);
+}
+
+TEST_F(Manifest, ALazyRowIsCheckedAgainstRamOnlyAfterAWrite) {
+    place(add_one_code(), kFnAddr);
+    write_file(folder() / "00100000_00000000.ranges", manifest_text(spec_of({add_one_fn()})));
+    write_file(folder() / "00100000_00000000.so", "");  // never loaded here
+    write_file(folder() / ".abi_00040028.ok", "");
+    start_loader();
+    ASSERT_EQ(overlay_loader_lazy_manifest_count(), 1);
+    EXPECT_EQ(lazy_man_matches(0), 1);
+    s_ol.last_crc = 0;
+    EXPECT_EQ(lazy_man_matches(0), 1);
+    EXPECT_EQ(s_ol.last_crc, 0u) << "the second match took the page-generation path";
+    ctx().write_byte(kFnAddr + 1, 0x7F);
+    EXPECT_EQ(lazy_man_matches(0), 0);
+    EXPECT_NE(s_ol.last_crc, 0u);
+    EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0), 0);
+    ctx().write_byte(kFnAddr + 1, 0x00);
+    EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0), 1);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

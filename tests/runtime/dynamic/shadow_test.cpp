@@ -1,0 +1,132 @@
+// The load/store shadow and the shadow diff of native overlay functions.
+#include "runtime/dynamic/ls_shadow.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+using namespace mips;
+
+class LsShadow : public InterpTest {};
+
+TEST_F(LsShadow, OutsideRecordingAndReplay) {
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    EXPECT_EQ(ls_shadow_record_begin(), 0) << "one owner at a time";
+    for (uint32_t i = 0; i < LS_TRACE_CAP; i++) ls_read_hook(0x80100000u + 4 * i, 4, i);
+    uint32_t count = 0;
+    EXPECT_EQ(ls_shadow_record_end(&count, nullptr), 1) << "exactly full is replayable";
+    EXPECT_EQ(count, static_cast<uint32_t>(LS_TRACE_CAP));
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    for (uint32_t i = 0; i <= LS_TRACE_CAP; i++) ls_read_hook(0x80100000u, 4, i);
+    EXPECT_EQ(ls_shadow_record_end(nullptr, nullptr), 0) << "one more access overflows";
+    EXPECT_EQ(ls_shadow_replay_begin(), 0);
+
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    ls_read_hook(0x100, 4, 11);
+    ls_read_hook(0x200, 4, 22);
+    ls_write_hook(0x300, 2, 33);
+    ASSERT_EQ(ls_shadow_record_end(nullptr, nullptr), 1);
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    ls_set_current_pc(0x80100040u);
+    EXPECT_EQ(ls_read_hook(0x200, 4, 0), 0u) << "out of order";
+    uint32_t pos = 9, kind = 0, pc = 0, addr = 0, interp = 0, recorded = 0;
+    EXPECT_EQ(ls_shadow_replay_end(&pos, &kind, &pc, &addr, &interp, &recorded), 0);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(pc, 0x80100040u);
+    EXPECT_EQ(interp, 0x200u);
+    EXPECT_EQ(recorded, 0x100u);
+
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    EXPECT_EQ(ls_read_hook(0x100, 4, 0), 11u);
+    EXPECT_EQ(ls_read_hook(0x200, 4, 0), 22u);
+    ls_write_hook(0x300, 2, 34);
+    EXPECT_EQ(ls_shadow_replay_end(&pos, &kind, nullptr, nullptr, &interp, &recorded), 0);
+    EXPECT_EQ(kind, 3u);
+    EXPECT_EQ(interp, 34u);
+    EXPECT_EQ(recorded, 33u);
+    EXPECT_EQ(g_ls_mode, 0u);
+
+    ls_suppress_end();
+    EXPECT_EQ(g_ls_suppress_record, 0);
+}
+
+TEST_F(LsShadow, TheFunctionLockstepReportsTheFirstDivergence) {
+    // Guest code stores a0 at 0(a1); the "native" run stored a0 + 1.
+    const uint32_t fn = 0x80100000u, data = 0x80100100u;
+    code({sw(4, 0, 5), jr(31), NOP}, fn);
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    ls_func_set_window(frame, frame + 10);
+    r()[4] = 5;
+    r()[5] = data;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    ls_func_enter(fn, &ctx());
+    ls_at_leader(fn & 0x1FFFFFFFu, &ctx());
+    ASSERT_EQ(g_ls_mode, 1u);
+    psx_write_word(data, 6);
+    ctx().pc = 0x80001000u;
+    ls_func_exit(fn, &ctx(), 1);
+    char buf[2048];
+    int n = ls_get_func_json(buf, sizeof buf);
+    std::string text(buf, static_cast<size_t>(n));
+    EXPECT_EQ(text.rfind("{\"found\":1,\"kind\":\"write-val\"", 0), 0u) << text;
+    EXPECT_NE(text.find("\"interp_expected\":\"0x00000005\",\"compiled_actual\":\"0x00000006\""), std::string::npos);
+    EXPECT_NE(text.find("\"trace\":[\"W4:80100100=00000006\"]}"), std::string::npos) << text;
+    char small[300];
+    n = ls_get_func_json(small, sizeof small);
+    EXPECT_EQ(std::string(small).substr(static_cast<size_t>(n) - 2), "]}");
+    EXPECT_LT(n, 300);
+}
+
+class ShadowDiff : public ShardTest {
+protected:
+    void SetUp() override {
+        ShardTest::SetUp();
+        if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+        place(add_one_code(), kFnAddr);
+    }
+    int call() {
+        r()[4] = 41;
+        ctx().gpr[PSX_REG_RA] = 0x80001000u;
+        return overlay_loader_dispatch(&ctx(), kFnAddr);
+    }
+};
+
+TEST_F(ShadowDiff, AFunctionThatLeavesAnotherV0IsRecordedAndRefused) {
+    ShardFn fn = add_one_fn();
+    fn.body = "  c->gpr[2] = c->gpr[4] + 2;\n  c->pc = c->gpr[31];";
+    build(folder(), "00100000_0000ABCD.so", spec_of({fn}));
+    psx_switch_set(PSX_SW_OVERLAY_DIFF, "1");
+    start_loader();
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(r()[2], 42u) << "the guest continues from the interpreted leg";
+    char buf[4096];
+    overlay_loader_dump_shadow(buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("\"kind\":2,\"index\":2,\"reg\":2,\"reg_native\":\"0x0000002B\",\"reg_interp\":\"0x0000002A\""),
+              std::string::npos)
+        << buf;
+    overlay_loader_dump_shadow_detail(buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("{\"r\":2,\"name\":\"v0\",\"native\":\"0x0000002B\",\"interp\":\"0x0000002A\"}"),
+              std::string::npos)
+        << buf;
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(miss(0, 4), 1u) << "refused for good";
+}
+
+TEST_F(ShadowDiff, ThirtyTwoCleanPassesEarnTrust) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    psx_switch_set(PSX_SW_OVERLAY_DIFF, "1");
+    start_loader();
+    for (int i = 0; i < 32; i++) ASSERT_EQ(call(), 1);
+    uint64_t calls = 0, divergences = 9;
+    overlay_loader_get_shadow_summary(&calls, &divergences, nullptr);
+    EXPECT_EQ(calls, 32u);
+    EXPECT_EQ(divergences, 0u);
+    EXPECT_EQ(native_count(), 0u);
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(native_count(), 1u);
+    EXPECT_EQ(r()[2], 42u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,90 @@
+// Widescreen sites in interpreted code: the backdrop analysis over a code
+// window, and the site hooks leaving every result alone while widening is
+// off.
+#include "runtime/gpu/gte/widescreen_sites.h"
+#include "runtime/interp/ws_sites.h"
+#include "tests/runtime/interp/interp_fixture.h"
+#include "tests/runtime/interp/mips_asm.h"
+
+namespace Tamarind::test {
+namespace {
+
+using namespace mips;
+
+constexpr uint32_t mfhi(uint32_t rd) { return r_type(0, 0, rd, 0, 0x10); }
+constexpr uint32_t sra(uint32_t rd, uint32_t rt, uint32_t sa) { return r_type(0, rt, rd, sa, 0x03); }
+constexpr uint32_t lhu_(uint32_t rt, int32_t off, uint32_t base) { return i_type(0x25, base, rt, static_cast<uint32_t>(off)); }
+
+class WsSites : public InterpTest {
+protected:
+    // The camera-derived backdrop computation: (camera * 0x66666667) >> 32
+    // >> 5, then two sites adding 100 and 40 to it.
+    uint32_t backdrop_code(uint32_t at, uint32_t constant_lo) {
+        code({lui(4, 0x6666), ori(4, 4, constant_lo), lui(5, 0x1F80), lhu_(6, 0x176, 5), mult(4, 6), mfhi(8),
+              sra(9, 8, 5), addiu(10, 9, 100), addiu(11, 9, 40), jr(31), NOP},
+             at);
+        return at + 7 * 4;  // the first site
+    }
+    int kind_at(uint32_t pc, int* magnitude) {
+        uint32_t base, n = ws_window_load(pc, &base, nullptr);
+        return psx_ws_backdrop_kind_at(n, base, pc, magnitude);
+    }
+};
+
+TEST_F(WsSites, TheBackdropAnalysisFindsBothSitesAndTheirDirection) {
+    const uint32_t site1 = backdrop_code(0x80100000u, 0x6667), site2 = site1 + 4;
+    int magnitude = 0;
+    EXPECT_EQ(kind_at(site1, &magnitude), 2) << "the later site adds less: the first one moves the other way";
+    EXPECT_EQ(magnitude, 60);
+    EXPECT_EQ(kind_at(site2, &magnitude), 1);
+    EXPECT_EQ(magnitude, 60);
+    EXPECT_EQ(kind_at(site1 + 8, &magnitude), 0);
+}
+
+TEST_F(WsSites, AnotherConstantIsNoBackdrop) {
+    const uint32_t site1 = backdrop_code(0x80100000u, 0x6666);
+    int magnitude = 7;
+    EXPECT_EQ(kind_at(site1, &magnitude), 0);
+    EXPECT_EQ(magnitude, 0);
+}
+
+TEST_F(WsSites, AWindowNearTheStartOfRamStartsAtZero) {
+    uint32_t base = 1, index = 0;
+    uint32_t n = ws_window_load(0x80000100u, &base, &index);
+    EXPECT_EQ(base, 0u);
+    EXPECT_EQ(index, 0x40u);
+    EXPECT_EQ(n, 0x300u / 4 + 1) << "up to the word 512 bytes past pc";
+    n = ws_window_load(0x80100000u, &base, &index);
+    EXPECT_EQ(n, static_cast<uint32_t>(WS_WINDOW_MAX));
+    EXPECT_EQ(index, 128u);
+    n = ws_window_load(0x801FFF00u, &base, &index);
+    EXPECT_EQ(base, 0x1FFD00u);
+    EXPECT_EQ(n, (0x200000u - 0x1FFD00u) / 4) << "not past the end of RAM";
+}
+
+TEST_F(WsSites, WithWideningOffTheSiteHooksChangeNothing) {
+    const uint32_t at = 0x80100000u, data = 0x80100200u;
+    code({addiu(4, 0, -5), 0x2885FFFFu /* slti a1, a0, -1 */, 0x2C86000Au /* sltiu a2, a0, 10 */, lui(7, 0x1234),
+          ori(7, 7, 0x5678), lw(8, 0, 12), 0xA5870002u /* sh a3, 2(t4) */, r_type(4, 7, 9, 0, 0x2A) /* slt t1 */,
+          r_type(0, 4, 13, 0, 0x23) /* subu t5, zero, a0 */, i_type(0x01, 4, 0, 2) /* bltz a0, +2 */, NOP,
+          addiu(14, 0, 1), addiu(15, 0, 2), jr(31), NOP},
+         at);
+    uint32_t regs[2][32];
+    for (int live = 0; live < 2; live++) {
+        m.poke(data, 0xCAFEF00Du);
+        g_psx_ws_sites_live = static_cast<uint32_t>(live);
+        for (int i = 1; i < 31; i++) r()[i] = 0;
+        r()[12] = data;
+        ctx().gpr[PSX_REG_RA] = 0x80001000u;
+        ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+        std::memcpy(regs[live], r(), sizeof regs[live]);
+    }
+    g_psx_ws_sites_live = 0;
+    for (int i = 0; i < 32; i++) EXPECT_EQ(regs[1][i], regs[0][i]) << "r" << i;
+    EXPECT_EQ(regs[0][5], 1u);
+    EXPECT_EQ(regs[0][14], 0u) << "the branch was taken";
+    EXPECT_EQ(regs[0][15], 2u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
