@@ -274,7 +274,10 @@ static int walker_valid(const uint8_t* p) {
     if (!list_address(start) || !list_address(current) || next > GPU_LL_END_MARKER) return 0;
     if (node_words > 0xFFu || node_done > node_words) return 0;
     if (budget != 0 && budget != DMA_LIST_NODE_LIMIT) return 0;
-    if (ot_rank < -1 || (uint32_t)ot_rank + 1u > nodes || words < nodes) return 0;
+    /* A walker that never started holds rank 0 with no nodes (its reset
+     * state); one that ran holds -1 or the index of a node it walked. */
+    const int never_ran = ot_rank == 0 && nodes == 0;
+    if (ot_rank < -1 || (!never_ran && (uint32_t)ot_rank + 1u > nodes) || words < nodes) return 0;
     if (!active) return phase == 0 && wait == 0;
     if (phase < GPU_LL_PHASE_HEADER || phase > GPU_LL_PHASE_WORDS || wait != 1 || budget != DMA_LIST_NODE_LIMIT) return 0;
     if (phase == GPU_LL_PHASE_BEGIN && node_done != 0) return 0;

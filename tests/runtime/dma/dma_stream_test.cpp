@@ -196,6 +196,20 @@ TEST_F(Streams, SnapshotRoundTripsByteForByte) {
     EXPECT_EQ(dma_gpu_linked_list_active(), 0);
 }
 
+// The walker's reset state (rank 0, no nodes: what a machine that never
+// started a GPU list saves) was refused, so such a machine's image did not
+// load in a fresh process.
+TEST_F(Streams, AControllerStraightAfterResetReadsItsOwnBlockBack) {
+    dma_init();
+    const std::vector<uint8_t> fresh = snapshot();
+    EXPECT_EQ(dma_snapshot_read(fresh.data(), 253), 1);
+    EXPECT_EQ(snapshot(), fresh);
+    // No other rank passes with no nodes walked.
+    std::vector<uint8_t> b = fresh;
+    b[186] = 1;
+    EXPECT_EQ(dma_snapshot_read(b.data(), 253), 0);
+}
+
 TEST_F(Streams, DamagedOrShortBlocksAreRefusedAndChangeNothing) {
     start(4, 0x80001000, 3, kBusy | 1u);
     const std::vector<uint8_t> before = snapshot();
