@@ -31,6 +31,20 @@
 #include "runtime/cdrom/cdrom_guest.h"
 #include "runtime/spu/spu_test_support.h"
 #include "debug/debug_commands.h"
+#include "host/controller_map.h"
+#include "host/image_files.h"
+#include "host/psx_keybinds.h"
+#include "platform/process.h"
+#include "platform/dynlib.h"
+#include "runtime/bios/bios_module.h"
+#include "tests/runtime/bios/state_machine.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/disc/digest.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_snapshot.h"
+#include "runtime/gpu/gpu_state.h"
+#include "support/native_boot_disc.h"
 #include "runtime/sio/sio_guest.h"
 #include "runtime/timers/timers.h"
 #include "support/temp_dir.h"
@@ -39,6 +53,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+
+namespace disc_test = Tamarind::disc_test;
 
 fs::path g_out;
 
@@ -455,7 +471,216 @@ void device_seeds() {
         const DebugCommand& c = debug_command_table()[i];
         if (!c.name || std::string(c.name) == "quit") continue;
         seed("debug_request", c.name, std::string("{\"cmd\":\"") + c.name + "\",\"addr\":\"0x80010000\",\"len\":16}");
+        // With the fields the commands read: ranges, frames, sequence
+        // numbers, a slot and a bare file name.
+        seed("debug_request", std::string(c.name) + "_fields",
+             std::string("{\"id\":7,\"cmd\":\"") + c.name +
+                 "\",\"addr\":\"0x80010000\",\"lo\":\"0x80010000\",\"hi\":\"0x80010100\",\"frame_lo\":0,"
+                 "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
+                 "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
     }
+}
+
+
+// ---- Input files, host files, the native boot's files, dynamic code ---------------
+
+Bytes tagged(uint8_t selector, const Bytes& body) {
+    Bytes b{selector};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+Bytes tagged(uint8_t selector, const std::string& text) { return tagged(selector, Bytes(text.begin(), text.end())); }
+
+void input_seeds() {
+    psx_keybinds_reset();
+    seed("input_files", "keybinds_default", tagged(0, psx_keybinds_text()));
+    seed("input_files", "keybinds_edited",
+         tagged(0, "# comment\n[player1]\ncross = X, Mouse1\nstart = Return\n[player2]\ncircle = Keypad 2\n"
+                   "[guncon]\ntrigger = Mouse1\n"));
+    seed("input_files", "keymap",
+         tagged(1, "[Other]\nTurbo = F1\n[KeyMap]\nQuickSave = F5, Shift+F5\n; note\nRewind = /\n"
+                   "VolumeUp = Keypad +\nCaptureMark = Ctrl+Alt+Delete\nFullscreen = (unbound)\n"));
+    seed("input_files", "input_default", tagged(2, input_config_default_text()));
+    seed("input_files", "input_guid",
+         tagged(2, "[controller]\nenabled = on\ndeadzone = 8000\n[mapping]\ncross = a, +axis5\n"
+                   "[mapping.030000005e0400008e02000014010000]\nl2 = -axis2, b4\n"));
+    seed("input_files", "replay_settings",
+         tagged(3, "p1_connected=1\np1_config_capable=1\nmods=none\nauto_skip_fmv=0\nidle_skip=1\np1_analog=1\n"
+                   "p2_connected=0\np2_config_capable=0\np2_analog=0\nfoo=3\nno equals sign\n"));
+}
+
+void host_seeds() {
+    // A small icon with every pixel different.
+    Bytes rgb(8 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 37);
+    std::string png;
+    if (!png_encode_rgb(rgb.data(), 8, 8, png)) throw std::runtime_error("the PNG encoder failed");
+    seed("host_files", "icon", tagged(0, png));
+    for (const char* name : {"shot-0001.png", "Ruckus_2026.12.18.png", "a"})
+        seed("host_files", std::string("shot_") + name, tagged(1, std::string(name)));
+}
+
+void boot_seeds(const fs::path& dir) {
+    namespace t = Tamarind::test;
+    seed("boot_files", "system_cnf", tagged(0, t::system_cnf("MAIN.EXE")));
+    seed("boot_files", "system_cnf_hex",
+         tagged(0, "BOOT=cdrom:\\GAME\\MAIN.EXE;1\r\nTCB=$10\r\nEVENT = 0x20\r\nSTACK=801FFF00\r\n"));
+    // A disc with SYSTEM.CNF and its executable in a folder.
+    t::GuestProgram program;
+    program.load = program.entry = 0x80010000u;
+    program.text.assign(4096, 0);
+    program.text[0] = 0x08;  // a jump to itself
+    program.bss = 0x80020000u;
+    program.bss_size = 0x100;
+    const fs::path tree = dir / "boot_tree";
+    fs::create_directories(tree / "GAME");
+    t::write_file(tree / "SYSTEM.CNF", t::system_cnf("cdrom:\\GAME\\MAIN.EXE;1"));
+    disc_test::write_bytes(tree / "GAME" / "MAIN.EXE", t::make_psx_exe(program));
+    const fs::path iso = dir / "boot.iso";
+    const auto made = disc_test::run_process(
+        {"xorriso", "-as", "mkisofs", "-no-pad", "-V", "RUCKUS", "-o", iso.string(), tree.string()});
+    if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + made.err);
+    const Bytes disc = disc_test::read_bytes(iso);
+    seed("boot_files", "disc", tagged(1, disc));
+    seed("boot_files", "disc_hint", tagged(2, disc));
+
+    // Module manifests for the target's fixed module file: one that matches
+    // it (so the check goes on to the file's exports) and damaged ones.
+    const fs::path module = dir / "module.so";
+    t::write_file(module, "not a shared object\n");
+    uint8_t digest[32];
+    if (psx_sha256_file(module, digest) != PsxFileHashResult::ok) throw std::runtime_error("sha256 failed");
+    char sha[65];
+    for (int i = 0; i < 32; ++i) std::snprintf(sha + 2 * i, 3, "%02x", digest[i]);
+    char head[160];
+    std::snprintf(head, sizeof head, "tamarind bios module 1\nabi %08x\ncodegen %08x\nflavor %d\narch %s\n",
+                  unsigned(PSX_BIOS_MODULE_ABI), unsigned(psx_bios_module_host_codegen_hash()),
+                  int(PSX_BIOS_MODULE_FLAVOR), PSX_DYNLIB_ARCH_TAG);
+    const std::string good = std::string(head) + "size 20\nsha256 " + sha + "\n";
+    seed("boot_files", "manifest", tagged(3, good));
+    seed("boot_files", "manifest_other_build", tagged(3, "tamarind bios module 1\nabi 00000000\ncodegen 0\n"
+                                                         "flavor 0\narch win-x64\nsize 1\nsha256 00\n"));
+}
+
+void dynamic_seeds(const fs::path& dir) {
+    seed("dynamic_files", "ranges", tagged(0, "P 1A2B3C4D5E6F\nS 80000000\nF 80012344 0\nR 80012000 1000\n"
+                                              "# comment\nF 80013000 1\nR 80013000 40\nR 80013100 8\n"));
+    seed("dynamic_files", "ranges_kseg1", tagged(0, "S A0000000\nF A0012344 0\r\nR 80012000 1000\r\n"));
+    // A data shard: header, one input range and its bytes, one output range
+    // and its bytes.
+    Bytes shard(124, 0);
+    auto word = [&](size_t at, uint32_t v) { std::memcpy(&shard[at], &v, 4); };
+    word(0, 0x31534450u);
+    word(4, 0x80012340u);
+    word(8, 1234);
+    word(16, 1), word(20, 1), word(24, 4), word(28, 8);
+    for (uint32_t v : {0x100u, 4u, 0x11223344u, 0x200u, 8u, 1u, 2u}) put(shard, v);
+    seed("dynamic_files", "shard", tagged(1, shard));
+    for (const char* name : {"00010000_1A2B3C4D.so", "00010000_1a2b3c4d_00000000.so",
+                             "/c/R/gcc/linux-x64/cg/SEG-KuSeg/00010000_00000000.so"})
+        seed("dynamic_files", std::string("name_") + std::to_string(std::strlen(name)), tagged(2, std::string(name)));
+    seed("dynamic_files", "unit_foreign", tagged(3, std::string("\x40tcc/win-x64/cg/00010000_00000000.dll")));
+    seed("dynamic_files", "unit_short", tagged(3, std::string("\x08gcc/macos-arm64/cg/seg-kuseg/00010000_00000000.so")));
+    // A small shared object with a few exports, when a compiler runs.
+    const fs::path src = dir / "lib.c", so = dir / "lib.so";
+    Tamarind::test::write_file(src, "int psx_bios_module_abi(void) { return 1; }\nint answer = 42;\n"
+                                    "static int hidden(void) { return 0; }\nint call(void) { return hidden(); }\n");
+    const auto built = Tamarind::platform::run_process(
+        {"gcc", "-shared", "-fPIC", "-nostdlib", "-s", "-Wl,--build-id=none", "-o", so.string(), src.string()});
+    if (built.succeeded()) seed("dynamic_files", "library", tagged(4, disc_test::read_bytes(so)));
+}
+
+void audio_seeds() {
+    // Drive settings: mode, mute, filter file and channel, volumes.
+    auto drive = [](uint8_t mode, uint8_t file, uint8_t channel) {
+        return Bytes{mode, 0, file, channel, 0x80, 0x10, 0x10, 0x80};
+    };
+    // An XA sector: header bytes as read, then 18 sound groups of varied
+    // filters, shifts and nibbles.
+    auto sector = [](uint8_t file, uint8_t channel, uint8_t coding) {
+        Bytes raw(2352, 0);
+        raw[15] = 2;
+        raw[16] = raw[20] = file;
+        raw[17] = raw[21] = channel;
+        raw[18] = raw[22] = 0x64;
+        raw[19] = raw[23] = coding;
+        for (int g = 0; g < 18; ++g) {
+            uint8_t* group = &raw[24 + 128 * size_t(g)];
+            for (int u = 0; u < 8; ++u) group[4 + u] = uint8_t(((u + g) & 3) << 4 | ((g + u) % 13));
+            for (int i = 16; i < 128; ++i) group[i] = uint8_t(i * 29 + g);
+        }
+        return raw;
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    seed("cd_audio", "xa_stereo", join({drive(0x40, 1, 0), sector(1, 0, 0x01), sector(1, 0, 0x01)}));
+    seed("cd_audio", "xa_mono_half_rate_filtered", join({drive(0x48, 1, 2), sector(1, 2, 0x04), sector(1, 3, 0x04)}));
+    Bytes cdda = drive(0x04, 0, 0);
+    put<uint8_t>(cdda, 2);
+    put<uint32_t>(cdda, 4500u + 150u);
+    put<uint32_t>(cdda, 451584u * 3u);
+    seed("cd_audio", "cdda_report", cdda);
+}
+
+void mod_memory_seeds() {
+    psx_mod_memory_reset_session();
+    seed("mod_memory", "empty", Bytes{0, 0});
+    const uint32_t a = psx_mod_memory_alloc(4 * 16, 4), b = psx_mod_gpu_dma_memory_alloc(2 * 16, 4);
+    if (!a || !b) throw std::runtime_error("the mod arenas refused an allocation");
+    for (uint32_t i = 0; i < 64; ++i) mod_memory[i] = uint8_t(i * 3);
+    for (uint32_t i = 0; i < 32; ++i) mod_gpu_dma_memory[i] = uint8_t(0xA0 + i);
+    Bytes block(psx_mod_memory_snapshot_bytes());
+    psx_mod_memory_snapshot_write(block.data());
+    Bytes in{4, 2};
+    in.insert(in.end(), block.begin(), block.end());
+    seed("mod_memory", "in_use", in);
+    psx_mod_memory_reset_session();
+}
+
+// The GPU's register block at reset and after a game's set-up, each followed
+// by drawing words; machine-state images of a machine some way into its run.
+void gpu_seeds() {
+    psx_runtime_reset_all();
+    gpu_reset_state(0);
+    auto block = [] {
+        Bytes b(gpu_snapshot_bytes());
+        gpu_snapshot_write(b.data());
+        return b;
+    };
+    auto words = [](Bytes b, std::initializer_list<uint32_t> list) {
+        for (uint32_t w : list) put(b, w);
+        return b;
+    };
+    seed("gpu_snapshot", "reset", block());
+    gpu_write_gp1(0x08000001u);  // 320 x 240, NTSC
+    gpu_write_gp1(0x03000000u);  // display on
+    gpu_write_gp0(0xE1000208u);  // draw mode
+    gpu_write_gp0(0xE3000000u);
+    gpu_write_gp0(0xE4077E7Fu);
+    gpu_write_gp0(0xE5000000u);
+    const Bytes set_up = block();
+    seed("gpu_snapshot", "set_up",
+         words(set_up, {0x02102030u, 0x00000000u, 0x00100010u,  // fill
+                        0x20FF0000u, 0x00000000u, 0x00000040u, 0x00400000u,  // flat triangle
+                        0xA0000000u, 0x00000000u, 0x00010002u, 0x11112222u,  // copy to VRAM
+                        0xC0000000u, 0x00000000u, 0x00010002u}));          // copy from VRAM
+    // A command cut short: the restored GPU waits for its words.
+    gpu_write_gp0(0x28000000u);
+    gpu_write_gp0(0x00000000u);
+    seed("gpu_snapshot", "mid_command", words(block(), {0x00000040u, 0x00400000u, 0x00400040u}));
+    psx_runtime_reset_all();
+}
+
+void boot_state_seeds() {
+    Tamarind::test::StateMachine m;
+    if (!m.start(20000)) throw std::runtime_error("the state machine did not start");
+    seed("boot_state", "raw", m.raw_image());
+    seed("boot_state", "compressed", m.image());
+    m.run(5000);
+    seed("boot_state", "raw_later", m.raw_image());
 }
 
 }  // namespace
@@ -475,6 +700,14 @@ int main(int argc, char** argv) {
         record_seeds();
         serial_seeds(dir.path());
         device_seeds();
+        input_seeds();
+        host_seeds();
+        boot_seeds(dir.path());
+        dynamic_seeds(dir.path());
+        audio_seeds();
+        mod_memory_seeds();
+        gpu_seeds();
+        boot_state_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -298,6 +298,20 @@ TEST_F(CdromAudio, ASwitchOfChannelStartsTheHistoriesAgain) {
     EXPECT_TRUE(std::equal(resampled.begin(), resampled.end(), ring.begin() + 2 * 2352));
 }
 
+// A full-scale step between two source frames: the interpolation between
+// them overflowed 32 bits (fuzz finding) instead of rising evenly.
+TEST(CdromAudioResample, AFullScaleStepRisesEvenly) {
+    const int16_t in[4] = {-32768, 32767, 32767, -32768};
+    int16_t out[8] = {};
+    ASSERT_EQ(cdrom_audio_resample(in, 2, 37800, out, 4), 3);
+    EXPECT_EQ(out[0], -32768);
+    EXPECT_EQ(out[1], 32767);
+    // The second output frame lies 37800/44100 of the way along.
+    EXPECT_EQ(out[2], int16_t(-32768 + int64_t(65535) * 37800 / 44100));
+    EXPECT_EQ(out[3], int16_t(32767 - int64_t(65535) * 37800 / 44100));
+    EXPECT_GT(out[2], 0);
+}
+
 TEST_F(CdromAudio, VolumesAtUnityAreExactAndTheMatrixCanSwap) {
     std::vector<int16_t> f = {1000, -2000, 32767, -32768};
     std::vector<int16_t> unity = f;
