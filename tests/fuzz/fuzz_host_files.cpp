@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ void shot_name(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     if (data[0] % 2 == 0) icon(data + 1, size - 1);
-    else shot_name(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    else {
+        // A request's name is a C string: it ends at the first NUL.
+        std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
+        name.resize(std::strlen(name.c_str()));
+        shot_name(name);
+    }
     return 0;
 }

@@ -124,6 +124,16 @@ TEST(ImageFiles, HugeImagesAndChunksBeyondTheFileAreRefused) {
     EXPECT_FALSE(decodes(good.substr(0, idat))) << "no image data";
 }
 
+// A JPEG whose Huffman table counts total more than 256 made the codec write
+// past its tables (fuzz finding); the decoder reads PNG only.
+TEST(ImageFiles, JpegIsNotDecoded) {
+    const std::string damaged(
+        "\xff\xd8\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+        "\xc4\x01\x00\x00\x00\x00\x00\x00\xff\xfe\xff\xff\xff\xff\xff\xff\xff\x01",
+        42);
+    EXPECT_FALSE(decodes(damaged));
+}
+
 TEST(DynamicResolution, StaysIdleWithoutOpenGL) {
     dynres_setup();
     EXPECT_FALSE(dynres_enabled());
