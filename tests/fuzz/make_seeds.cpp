@@ -683,6 +683,44 @@ void boot_state_seeds() {
     seed("boot_state", "raw_later", m.raw_image());
 }
 
+// Card directories for the card services: a formatted card holding one
+// two-block file (and a free frame carrying a name to create), then scripts
+// of calls (kind, a, b, c each; a picks the frame whose name is opened, or
+// the descriptor, 0 being the first one opened).
+void card_service_seeds() {
+    Bytes image(MEMCARD_IMAGE_BYTES);
+    memcard_format(image.data());
+    auto frame = [&](int k, uint8_t state, uint32_t size, uint16_t link, const char* name) {
+        uint8_t* f = &image[128 * size_t(k)];
+        std::memset(f, 0, 128);
+        f[0] = state;
+        std::memcpy(f + 4, &size, 4);
+        f[8] = uint8_t(link), f[9] = uint8_t(link >> 8);
+        std::memcpy(f + 10, name, std::strlen(name));
+        uint8_t x = 0;
+        for (int i = 0; i < 127; ++i) x ^= f[i];
+        f[127] = x;
+    };
+    frame(1, 0x51, 16384, 1, "BASLUS-99999RUCKUS");
+    frame(2, 0x53, 0, 0xFFFF, "");
+    frame(3, 0xA0, 0, 0xFFFF, "NEWSAVE");
+    const Bytes dir(image.begin(), image.begin() + 2048);
+    auto script = [&](const Bytes& directory, std::initializer_list<uint8_t> ops) {
+        Bytes b = directory;
+        b.insert(b.end(), ops);
+        return b;
+    };
+    seed("card_services", "read_seek_search",
+         script(dir, {0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 100, 0, 1, 0, 40, 0, 4, 0, 0, 0, 5, 0, 1, 0, 6, 0, 0, 0}));
+    seed("card_services", "create_write",
+         script(dir, {0, 2, 2, 1, 2, 0, 4, 0, 3, 0, 0, 2, 2, 0, 1, 7, 4, 0, 0, 0, 5, 0, 3, 0}));
+    seed("card_services", "async_and_sectors",
+         script(dir, {0, 0, 0, 2, 1, 0, 1, 0, 7, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 1, 7, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0}));
+    frame(1, 0x51, 16384, 0, "BASLUS-99999RUCKUS");  // links to itself
+    const Bytes looped(image.begin(), image.begin() + 2048);
+    seed("card_services", "looped_links", script(looped, {0, 0, 0, 0, 1, 0, 80, 0, 9, 0, 0, 0x5A}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -706,6 +744,7 @@ int main(int argc, char** argv) {
         dynamic_seeds(dir.path());
         audio_seeds();
         mod_memory_seeds();
+        card_service_seeds();
         gpu_seeds();
         boot_state_seeds();
     } catch (const std::exception& e) {
