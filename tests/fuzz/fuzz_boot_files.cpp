@@ -56,10 +56,11 @@ void module_manifest(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t* rest = data + 1;
-    const size_t n = size - 1;
-    switch (data[0] % 4) {
+    Tamarind::fuzz::Pick in;
+    if (!Tamarind::fuzz::pick(data, size, 4, in)) return 0;
+    const uint8_t* rest = in.data;
+    const size_t n = in.size;
+    switch (in.choice) {
     case 0: system_cnf(std::string(reinterpret_cast<const char*>(rest), n)); break;
     case 1: disc(rest, n, ""); break;
     case 2: disc(rest, n, "cdrom:\\GAME\\MAIN.EXE;1"); break;

@@ -48,13 +48,7 @@ void run_script(Tamarind::fuzz::Cursor& in) {
 // whole reset clears far more memory than an input takes to run).
 void reset_for_input() {
     static Guest guest;
-    static bool whole = true;
-    if (whole) {
-        guest.begin();
-        whole = false;
-    }
-    psx_irq_controller_reset();
-    psx_scheduler_reset();
+    if (Tamarind::fuzz::reset_core_once()) guest.begin();
     Guest::mount(Tamarind::cdrom_test::test_disc().game.cue);
 }
 
@@ -72,20 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (valid) {
-        Bytes back(static_cast<size_t>(cdrom_snapshot_bytes()));
-        cdrom_snapshot_write(back.data());
-        if (!cdrom_snapshot_read(back.data(), int(back.size()))) {
-            std::fprintf(stderr, "the drive refuses its own block\n");
-            std::abort();
-        }
-        Bytes again(back.size());
-        cdrom_snapshot_write(again.data());
-        const auto diff = std::mismatch(again.begin(), again.end(), back.begin());
-        if (diff.first != again.end()) {
-            std::fprintf(stderr, "a written block does not read back unchanged: byte %zu\n",
-                         size_t(diff.first - again.begin()));
-            std::abort();
-        }
+        Tamarind::fuzz::expect_settled(
+            "drive", size_t(cdrom_snapshot_bytes()), [](uint8_t* b) { cdrom_snapshot_write(b); },
+            [](const uint8_t* b, size_t n) { return cdrom_snapshot_read(b, int(n)) != 0; });
     }
     Tamarind::fuzz::Cursor script(in.here() + length, in.left() - length);
     run_script(script);

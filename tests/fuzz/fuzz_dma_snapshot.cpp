@@ -72,16 +72,9 @@ void run_script(Tamarind::fuzz::Cursor& in, Tamarind::test::FakeDevices& dev) {
 // controller, the interrupt controller and the clock (a whole reset clears
 // far more memory than an input takes to run).
 void reset_for_input() {
-    static bool whole = true;
-    if (whole) {
-        Tamarind::test::reset_machine_core();
-        whole = false;
-        return;
-    }
+    if (Tamarind::fuzz::reset_core_once()) return;
     std::memset(ram, 0, 0x200000);
     dma_reset_for_test();
-    psx_irq_controller_reset();
-    psx_scheduler_reset();
 }
 
 }  // namespace

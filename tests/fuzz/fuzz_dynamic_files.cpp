@@ -95,10 +95,11 @@ void exports(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t* rest = data + 1;
-    const size_t n = size - 1;
-    switch (data[0] % 5) {
+    Tamarind::fuzz::Pick in;
+    if (!Tamarind::fuzz::pick(data, size, 5, in)) return 0;
+    const uint8_t* rest = in.data;
+    const size_t n = in.size;
+    switch (in.choice) {
     case 0: manifest(rest, n); break;
     case 1: shard(rest, n); break;
     case 2: names(std::string(reinterpret_cast<const char*>(rest), n)); break;

@@ -53,11 +53,13 @@ void shot_name(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    if (data[0] % 2 == 0) icon(data + 1, size - 1);
-    else {
+    Tamarind::fuzz::Pick in;
+    if (!Tamarind::fuzz::pick(data, size, 2, in)) return 0;
+    if (in.choice == 0) {
+        icon(in.data, in.size);
+    } else {
         // A request's name is a C string: it ends at the first NUL.
-        std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
+        std::string name(reinterpret_cast<const char*>(in.data), in.size);
         name.resize(std::strlen(name.c_str()));
         shot_name(name);
     }

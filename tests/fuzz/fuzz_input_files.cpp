@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "harness.h"
 #include "host/controller_map.h"
 #include "host/host_keymap.h"
 #include "host/psx_keybinds.h"
@@ -57,9 +58,10 @@ void replay_settings(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    Tamarind::fuzz::Pick in;
+    if (!Tamarind::fuzz::pick(data, size, 4, in)) return 0;
+    const std::string text(reinterpret_cast<const char*>(in.data), in.size);
+    switch (in.choice) {
     case 0: keybinds(text); break;
     case 1: host_keys(text); break;
     case 2: gamepad_maps(text); break;

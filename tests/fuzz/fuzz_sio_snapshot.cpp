@@ -31,17 +31,9 @@ void run_script(Tamarind::fuzz::Cursor& in) {
     }
 }
 
-// The whole runtime is reset once; between inputs the port, its cards, the
-// interrupt controller and the clock (a whole reset clears far more memory
-// than an input takes to run).
+// Between inputs the port and its cards with the clock and interrupts.
 void reset_for_input() {
-    static bool whole = true;
-    if (whole) {
-        Tamarind::test::reset_machine_core();
-        whole = false;
-    }
-    psx_irq_controller_reset();
-    psx_scheduler_reset();
+    Tamarind::fuzz::reset_core_once();
     sio_reset_all();
     memcard_reset_all();
 }

@@ -18,20 +18,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void settled(uint32_t (*bytes)(), void (*write)(void*), int (*read)(const void*, uint32_t)) {
-    Bytes back(bytes());
-    write(back.data());
-    if (!read(back.data(), uint32_t(back.size()))) {
-        std::fprintf(stderr, "the processor refuses its own block\n");
-        std::abort();
-    }
-    Bytes again(back.size());
-    write(again.data());
-    const auto diff = std::mismatch(again.begin(), again.end(), back.begin());
-    if (diff.first != again.end()) {
-        std::fprintf(stderr, "a written block does not read back unchanged: byte %zu\n",
-                     size_t(diff.first - again.begin()));
-        std::abort();
-    }
+    Tamarind::fuzz::expect_settled(
+        "sound processor", bytes(), [&](uint8_t* b) { write(b); },
+        [&](const uint8_t* b, size_t n) { return read(b, uint32_t(n)) != 0; });
 }
 
 void run_script(Tamarind::fuzz::Cursor& in) {
@@ -48,18 +37,9 @@ void run_script(Tamarind::fuzz::Cursor& in) {
     }
 }
 
-// The whole runtime is reset once; between inputs the processor (its own
-// reset), the interrupt controller and the clock (a whole reset clears far
-// more memory than an input takes to run).
-void reset_for_input() {
-    static bool whole = true;
-    if (whole) {
-        Tamarind::test::reset_machine_core();
-        whole = false;
-    }
-    psx_irq_controller_reset();
-    psx_scheduler_reset();
-}
+// Between inputs the processor (its own reset) with the clock and
+// interrupts.
+void reset_for_input() { Tamarind::fuzz::reset_core_once(); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "psx_irq.h"
+#include "runtime/core/core_reset.h"
+#include "runtime/core/machine_fixture.h"
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
 #include "support/temp_dir.h"
@@ -29,6 +33,41 @@ std::filesystem::path put(const std::string& name, const uint8_t* data, size_t s
 
 std::filesystem::path put(const std::string& name, const std::string& text) {
     return put(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+bool pick(const uint8_t* data, size_t size, unsigned choices, Pick& out) {
+    if (size == 0 || choices == 0) return false;
+    out = Pick{data[0] % choices, data + 1, size - 1};
+    return true;
+}
+
+bool reset_core_once() {
+    static bool whole = true;
+    if (whole) {
+        Tamarind::test::reset_machine_core();
+        whole = false;
+        return true;
+    }
+    psx_irq_controller_reset();
+    psx_scheduler_reset();
+    return false;
+}
+
+void expect_settled(const char* device, size_t bytes, const std::function<void(uint8_t*)>& write,
+                    const std::function<bool(const uint8_t*, size_t)>& read) {
+    std::vector<uint8_t> back(bytes), again(bytes);
+    write(back.data());
+    if (!read(back.data(), back.size())) {
+        std::fprintf(stderr, "the %s refuses its own block\n", device);
+        std::abort();
+    }
+    write(again.data());
+    const auto diff = std::mismatch(again.begin(), again.end(), back.begin());
+    if (diff.first != again.end()) {
+        std::fprintf(stderr, "the %s's written block does not read back unchanged: byte %zu\n", device,
+                     size_t(diff.first - again.begin()));
+        std::abort();
+    }
 }
 
 void Cursor::bytes(void* out, size_t n) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace PS1 {
@@ -38,6 +39,25 @@ private:
     size_t size_;
     size_t pos_ = 0;
 };
+
+// A target over several related readers: the first byte picks one (modulo
+// the count), the rest is its input. False for an empty input.
+struct Pick {
+    unsigned choice = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+bool pick(const uint8_t* data, size_t size, unsigned choices, Pick& out);
+
+// The whole runtime reset on the first call; on later ones only the
+// interrupt controller and the clock (a whole reset clears far more memory
+// than an input takes to run). True on the first call.
+bool reset_core_once();
+
+// A block the device accepted, written back, is accepted again and writes
+// back unchanged; otherwise the run stops naming the first byte that moved.
+void expect_settled(const char* device, size_t bytes, const std::function<void(uint8_t*)>& write,
+                    const std::function<bool(const uint8_t*, size_t)>& read);
 
 // Everything a disc's users read from a mounted image: the track table, the
 // sectors at both ends and at every track boundary, sub-channel Q, the file
