@@ -598,12 +598,7 @@ void audio_seeds() {
     // An XA sector: header bytes as read, then 18 sound groups of varied
     // filters, shifts and nibbles.
     auto sector = [](uint8_t file, uint8_t channel, uint8_t coding) {
-        Bytes raw(2352, 0);
-        raw[15] = 2;
-        raw[16] = raw[20] = file;
-        raw[17] = raw[21] = channel;
-        raw[18] = raw[22] = 0x64;
-        raw[19] = raw[23] = coding;
+        Bytes raw = Tamarind::cdrom_test::xa_audio_sector(file, channel, coding);
         for (int g = 0; g < 18; ++g) {
             uint8_t* group = &raw[24 + 128 * size_t(g)];
             for (int u = 0; u < 8; ++u) group[4 + u] = uint8_t(((u + g) & 3) << 4 | ((g + u) % 13));

@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "runtime/cdrom/cdrom_audio.h"
+#include "runtime/cdrom/cdrom_guest.h"
 #include "runtime/disc/disc_image.h"
 #include "runtime/spu/spu_test_support.h"
 #include "support/temp_dir.h"
@@ -64,12 +65,7 @@ struct XaEncoder {
     // One 2352-byte sector from 2,016 stereo frames or 4,032 mono samples
     // (interleaved stereo input either way; mono takes the left side).
     std::vector<uint8_t> sector(const int16_t* frames, bool stereo, uint8_t file, uint8_t channel, uint8_t coding) {
-        std::vector<uint8_t> raw(2352, 0);
-        raw[15] = 2;
-        raw[16] = raw[20] = file;
-        raw[17] = raw[21] = channel;
-        raw[18] = raw[22] = 0x64;
-        raw[19] = raw[23] = coding;
+        std::vector<uint8_t> raw = Tamarind::cdrom_test::xa_audio_sector(file, channel, coding);
         for (int g = 0; g < 18; ++g) {
             uint8_t* group = &raw[24 + 128 * g];
             uint8_t params[8];
