@@ -23,6 +23,8 @@
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/runtime_reset.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/interp.h"
 
 namespace Tamarind::bench {
 
@@ -141,6 +143,21 @@ struct DriverBenchMachine : BiosBenchMachine {
     }
 };
 
+// Interprets the guest code in RAM from pc until it jumps to sentinel;
+// returns the instructions run.
+inline uint64_t interpret_until(CPUState& ctx, uint32_t pc, uint32_t sentinel) {
+    uint64_t steps = 0;
+    while (pc != sentinel) {
+        uint32_t next = 0, insn;
+        std::memcpy(&insn, ram + (pc & 0x1FFFFCu), 4);
+        const int t = exec_one_fetched(&ctx, pc, insn, &next);
+        pc = t ? ctx.pc : next;
+        ++steps;
+    }
+    dirty_ram_ld_delay_flush(&ctx);
+    return steps;
+}
+
 inline std::vector<uint32_t> guest_words(const std::string& source, const std::string& suffix, uint32_t address) {
     std::vector<uint32_t> words;
     char dir[] = "/tmp/bench_guest_XXXXXX";
@@ -160,7 +177,7 @@ inline std::vector<uint32_t> guest_words(const std::string& source, const std::s
         const std::string elf = (d / "code.elf").string();
         char text_at[32];
         std::snprintf(text_at, sizeof text_at, "-Wl,-Ttext=0x%08X", address);
-        made = p::run_process({"mipsel-linux-gnu-gcc", "-O2", "-march=r3000", "-mabi=32", "-mfp32", "-msoft-float", "-mno-abicalls", "-fno-pic",
+        made = p::run_process({"mipsel-linux-gnu-gcc", "-O2", "-march=r3000", "-mabi=32", "-mfp32", "-msoft-float", "-mno-abicalls", "-fno-pic", "-no-pie",
                                "-G0", "-ffreestanding", "-fno-builtin", "-fno-jump-tables", "-mno-check-zero-division",
                                "-nostdlib", "-Wl,-e,guest_entry", text_at, "-o", elf, src})
                    .succeeded() &&
@@ -184,6 +201,12 @@ inline std::vector<uint32_t> assemble(const std::string& body) {
 // A C routine named guest_entry, linked to run at address.
 inline std::vector<uint32_t> compile_c(const std::string& source, uint32_t address) {
     return guest_words(source, ".c", address);
+}
+
+// Preprocessed assembly linked to run at address (the assembler fills the
+// branch and load delay slots); it defines guest_entry.
+inline std::vector<uint32_t> link_assembly(const std::string& source, uint32_t address) {
+    return guest_words(".set reorder\n.text\n" + source, ".S", address);
 }
 
 }  // namespace Tamarind::bench

@@ -136,14 +136,7 @@ void BM_KernelCallA0Interpreted(benchmark::State& state) {
         m.ctx.gpr[9] = 0x10;
         m.ctx.gpr[PSX_REG_A0] = 0;
         m.ctx.gpr[PSX_REG_RA] = kSentinel;
-        uint32_t pc = 0xA0u;
-        while (pc != kSentinel) {
-            uint32_t next = 0;
-            const int t = exec_one_fetched(&m.ctx, pc, word(pc), &next);
-            pc = t ? m.ctx.pc : next;
-            ++steps;
-        }
-        dirty_ram_ld_delay_flush(&m.ctx);
+        steps += Tamarind::bench::interpret_until(m.ctx, 0xA0u, kSentinel);
     }
     dirty_ram_span_set(0, 0);
     if (word(0x801FFF00u) != 0xFFFFFFFFu) state.SkipWithError("the delay did not run");

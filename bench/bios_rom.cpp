@@ -3,9 +3,9 @@
 // characters per second. The translated print is the ROM's whole road: the
 // console print, the formatted output engine, the byte output through B0
 // 0x3D and the kernel's table dispatch to the debug-port character output.
-// The interpreted side runs the same routines' guest loops (assembled) and a
-// formatter compiled from C that writes the same text to the same port;
-// without the cross tools those benchmarks report an error.
+// The interpreted side runs the same routines as guest code (assembled) on
+// the same ROM data, down to the same port; without the cross tools those
+// benchmarks report an error.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bios_bench.h"
+#include "bios_print_guest.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -35,8 +36,9 @@ void put(uint32_t a, const std::string& s) {
 }
 
 uint64_t g_port_bytes = 0;
+std::string g_port_text;  // the first bytes written to the port
 void count_port(uint32_t a, uint32_t v) {
-    if ((a & 0x1FFFFFFFu) == 0x1F802080u) ++g_port_bytes;
+    if ((a & 0x1FFFFFFFu) == 0x1F802080u && ++g_port_bytes <= 64) g_port_text.push_back(static_cast<char>(v));
     psx_write_byte(a, v);
 }
 
@@ -73,21 +75,14 @@ struct RomMachine : Tamarind::bench::BiosBenchMachine {
     }
     // Interprets the guest code in RAM from pc until it returns to the
     // sentinel; returns the steps.
-    uint64_t interpret(uint32_t pc, uint32_t a0, uint32_t a1) {
+    uint64_t interpret(uint32_t pc, uint32_t a0, uint32_t a1, uint32_t a2 = 0, uint32_t a3 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;
         ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
         ctx.gpr[PSX_REG_RA] = kSentinel;
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
-        uint64_t steps = 0;
-        while (pc != kSentinel) {
-            uint32_t next = 0, insn;
-            std::memcpy(&insn, ram + (pc & 0x1FFFFCu), 4);
-            const int t = exec_one_fetched(&ctx, pc, insn, &next);
-            pc = t ? ctx.pc : next;
-            ++steps;
-        }
-        dirty_ram_ld_delay_flush(&ctx);
-        return steps;
+        return Tamarind::bench::interpret_until(ctx, pc, kSentinel);
     }
     void load(uint32_t at, const std::vector<uint32_t>& words) {
         for (size_t i = 0; i < words.size(); ++i) set_word(at + 4 * static_cast<uint32_t>(i), words[i]);
@@ -156,12 +151,22 @@ void BM_StringCompareInterpreted(benchmark::State& state) {
 BENCHMARK(BM_StringCompareInterpreted);
 
 const char kFormat[] = "x=%d y=%5x name=%-8s|%c%%\n";
-// The text both formatters make, by the host's snprintf.
-uint64_t formatted_length() {
+// The text both sides print, by the host's snprintf.
+std::string formatted_text() {
     char host[64];
-    return static_cast<uint64_t>(std::snprintf(host, sizeof host, kFormat, -1234, 0xBEEF, "ruckus", 'Z'));
+    std::snprintf(host, sizeof host, kFormat, -1234, 0xBEEF, "ruckus", 'Z');
+    return host;
 }
-const uint64_t kFormatted = formatted_length();
+const std::string kFormatted = formatted_text();
+
+// Every run printed the host's text and returned its length.
+void check_printed(benchmark::State& state, const CPUState& ctx) {
+    const uint64_t n = kFormatted.size();
+    const bool same = g_port_text.compare(0, n, kFormatted) == 0;
+    if (!same || g_port_bytes != state.iterations() * n || ctx.gpr[PSX_REG_V0] != n)
+        state.SkipWithError("the text differs");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
 
 void BM_FormattedOutputTranslated(benchmark::State& state) {
     RomMachine m;
@@ -169,70 +174,42 @@ void BM_FormattedOutputTranslated(benchmark::State& state) {
     put(kA, "ruckus");
     set_word(m.ctx.gpr[PSX_REG_SP] + 16, 'Z');
     g_port_bytes = 0;
+    g_port_text.clear();
     for (auto _ : state) benchmark::DoNotOptimize(m.call(0x1FC04F64u, kFmt, 0xFFFFFB2Eu, 0xBEEF, kA));
-    if (g_port_bytes != state.iterations() * kFormatted || m.ctx.gpr[PSX_REG_V0] != kFormatted)
-        state.SkipWithError("the text differs");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFormatted));
+    check_printed(state, m.ctx);
 }
 BENCHMARK(BM_FormattedOutputTranslated);
 
-// A formatter compiled from C with the same conversions, each character
-// stored to the same debug port.
-const char kGuestFormatter[] = R"(
-typedef unsigned int u32;
-static void put(int c) { *(volatile unsigned char*)0xBF802080u = (unsigned char)c; }
-static int digit(u32 d) { return d < 10 ? '0' + (int)d : 'a' + (int)d - 10; }
-int guest_entry(const char* f, const u32* a) {
-    int n = 0;
-    for (; *f; ++f) {
-        if (*f != '%') { put(*f); ++n; continue; }
-        ++f;
-        int left = 0, zero = 0, width = 0, len = 0;
-        char buf[16], t[12];
-        for (;; ++f) { if (*f == '-') left = 1; else if (*f == '0') zero = 1; else break; }
-        while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
-        const char* s = buf;
-        if (*f == 'd' || *f == 'x') {
-            u32 base = *f == 'd' ? 10 : 16, u = *a++;
-            int neg = *f == 'd' && (int)u < 0, k = 0;
-            if (neg) u = 0u - u;
-            do { t[k++] = (char)digit(u % base); u /= base; } while (u);
-            if (neg) t[k++] = '-';
-            while (k) buf[len++] = t[--k];
-        } else if (*f == 's') {
-            s = (const char*)*a++;
-            while (s[len]) ++len;
-        } else if (*f == 'c') {
-            buf[len++] = (char)*a++;
-        } else {
-            buf[len++] = *f;
-        }
-        if (!left) for (; width > len; --width, ++n) put(zero ? '0' : ' ');
-        for (int i = 0; i < len; ++i, ++n) put(s[i]);
-        if (left) for (; width > len; --width, ++n) put(' ');
-    }
-    return n;
-}
-)";
-
+// The same print through the interpreter: the ROM's print, engine and
+// byte output as guest code (bios_print_guest.h), on the same ROM data,
+// arguments and stack, through the kernel's B0 dispatcher to the same port.
 void BM_FormattedOutputInterpreted(benchmark::State& state) {
-    const std::vector<uint32_t> code = Tamarind::bench::compile_c(kGuestFormatter, kCode);
-    if (code.empty()) {
-        state.SkipWithError("the mipsel cross compiler is missing or failed");
+    using namespace Tamarind::bench;
+    const std::vector<uint32_t> code = link_assembly(kPrintGuest, kPrintShadow);
+    if (code.size() < kPrintShadowWords) {
+        state.SkipWithError("the mipsel cross tools are missing or failed");
         return;
     }
     RomMachine m;
-    m.load(kCode, code);
+    m.load(kPrintShadow, code);
+    for (uint32_t i = 0; i < 8; ++i) set_word(0x2AA0 + 4 * i, kStockB0Dispatcher[i]);
+    // The code lives in RAM, so the code addresses in the ROM data lead there.
+    set_word(0x49CC + 4 * 0x3D, print_shadow(0xBFC08360u));
+    for (uint32_t i = 0; i < 13; ++i) {
+        uint32_t piece;
+        std::memcpy(&piece, bios_rom + 0x1E244 + 4 * i, 4);
+        rom_word(0x1E244 + 4 * i, print_shadow(piece));
+    }
     put(kFmt, kFormat);
     put(kA, "ruckus");
-    const uint32_t args[4] = {0xFFFFFB2Eu, 0xBEEF, kA, 'Z'};
-    for (uint32_t i = 0; i < 4; ++i) set_word(kB + 4 * i, args[i]);
+    set_word(m.ctx.gpr[PSX_REG_SP] + 16, 'Z');
     g_port_bytes = 0;
-    for (auto _ : state) m.interpret(kCode, kFmt, kB);
+    g_port_text.clear();
+    uint64_t steps = 0;
+    for (auto _ : state) steps = m.interpret(print_shadow(0xBFC04F64u), kFmt, 0xFFFFFB2Eu, 0xBEEF, kA);
     dirty_ram_span_set(0, 0);
-    if (g_port_bytes != state.iterations() * kFormatted || m.ctx.gpr[PSX_REG_V0] != kFormatted)
-        state.SkipWithError("the text differs");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFormatted));
+    check_printed(state, m.ctx);
+    state.counters["guest_insns"] = static_cast<double>(steps);
 }
 BENCHMARK(BM_FormattedOutputInterpreted);
 

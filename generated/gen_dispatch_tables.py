@@ -32,8 +32,25 @@ of each routine, patch-range guards). Bodies are written by hand as
 PSX_ROUTINE(name); a routine without a body, or a body without a list
 entry, is refused. Every instruction of a patch range is a resume point of
 the routine that holds it.
+
+The translated game is described the same way (--game-lists DIR):
+
+  routines.list       name start end        a routine with a hand-written body;
+                                            its entry is the name's 8 hex digits
+  resumes.list        owner address...      resume points of the owner
+  kernel_stubs.list   name vector number    a kernel-call stub: vector A0, B0
+                                            or C0 with the function number,
+                                            or SYSCALL with the request code
+
+From them it writes the game dispatch rows (an entry row per routine, a
+resume row per resume point: game resume points have no entries of their
+own), the stub bodies (--game-glue-out) and the frame header of the bodies
+(--game-meta-out: prototypes, entry address and resume ladder of each
+routine). A body belongs to the BIOS or to the game list that names it; a
+body no list names is refused.
 """
 import argparse
+import os
 import re
 import sys
 import zlib
@@ -195,16 +212,28 @@ def key_of(name, where):
     return int(m.group(1), 16)
 
 
+def read_routines(d, listed):
+    """The lines of routines.list in d as (where, name, key, start, end): each
+    name new to listed, its entry inside its word-aligned code range."""
+    for where, f in read_list(os.path.join(d, "routines.list"), 3):
+        name, start, end = f[0], num(f[1]), num(f[2])
+        key = key_of(name, where)
+        if name in listed:
+            raise TableError(f"{where}: routine {name} listed twice")
+        if not (start <= key < end) or start & 3 or end & 3:
+            raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
+        yield where, name, key, start, end
+
+
 class BiosLists:
     """The routines, resume points, patch ranges and stubs of list data."""
 
-    def __init__(self, directory, sources, kernel_lo, kernel_hi):
+    def __init__(self, directory, kernel_lo, kernel_hi):
         self.kernel = (kernel_lo, kernel_hi)
         self.routines = {}  # name -> dict(key, start, end, resumes{key: (word, kind)}, where)
         self.stubs = []  # (name, key)
         self.patches = []  # (start, end)
         self.load(directory)
-        self.check_bodies(sources)
 
     def is_kernel(self, key):
         return self.kernel[0] <= key < self.kernel[1]
@@ -217,14 +246,7 @@ class BiosLists:
         return key if self.is_kernel(key) else key | 0xA0000000
 
     def load(self, d):
-        import os
-        for where, f in read_list(os.path.join(d, "routines.list"), 3):
-            name, start, end = f[0], num(f[1]), num(f[2])
-            key = key_of(name, where)
-            if name in self.routines:
-                raise TableError(f"{where}: routine {name} listed twice")
-            if not (start <= key < end) or start & 3 or end & 3:
-                raise TableError(f"{where}: {name}: entry 0x{key:08X} outside its code [0x{start:X}, 0x{end:X})")
+        for where, name, key, start, end in read_routines(d, self.routines):
             self.routines[name] = dict(key=key, start=start, end=end, resumes={}, where=where)
         for where, f in read_list(os.path.join(d, "resumes.list"), 3):
             owner, addr, kind = f[0], num(f[1]), f[2]
@@ -268,25 +290,6 @@ class BiosLists:
                 return
             raise TableError(f"{where}: resume point 0x{key:08X} of {owner} listed twice")
         r["resumes"][key] = (self.resume_word(key), kind)
-
-    def check_bodies(self, sources):
-        bodies = {}
-        for path in sources:
-            with open(path, encoding="utf-8") as f:
-                for lineno, line in enumerate(f, 1):
-                    if DEFINE_LINE.match(line):
-                        continue
-                    for m in BODY.finditer(line):
-                        name = m.group(1)
-                        if name in bodies:
-                            raise TableError(f"{path}:{lineno}: body of {name} written twice (first at {bodies[name]})")
-                        bodies[name] = f"{path}:{lineno}"
-        for name, where in sorted(bodies.items()):
-            if name not in self.routines:
-                raise TableError(f"{where}: body of {name} has no entry in routines.list")
-        for name, r in sorted(self.routines.items()):
-            if name not in bodies:
-                raise TableError(f"{r['where']}: routine {name} has no body (PSX_ROUTINE({name}))")
 
     def cont_name(self, owner, key):
         return f"{owner}_cont_{self.resume_word(key):08X}"
@@ -349,6 +352,127 @@ class BiosLists:
             out.append(f"        if (psx_native_span_word(ctx->read_word, a) != ctx->read_word(a + 0x{KERNEL_RESUME_DELTA:08X}u)) return 0;")
             out.append("    return 1;")
             out.append("}")
+        return "\n".join(out) + "\n"
+
+
+def collect_bodies(sources):
+    """Every PSX_ROUTINE(name) body of the sources: name -> where."""
+    bodies = {}
+    for path in sources:
+        with open(path, encoding="utf-8") as f:
+            for lineno, line in enumerate(f, 1):
+                if DEFINE_LINE.match(line):
+                    continue
+                for m in BODY.finditer(line):
+                    name = m.group(1)
+                    if name in bodies:
+                        raise TableError(f"{path}:{lineno}: body of {name} written twice (first at {bodies[name]})")
+                    bodies[name] = f"{path}:{lineno}"
+    return bodies
+
+
+def check_bodies(bodies, routine_sets):
+    """Each body is listed by one of the routine sets; each listed routine has its body."""
+    for name, where in sorted(bodies.items()):
+        if not any(name in rs for rs in routine_sets):
+            raise TableError(f"{where}: body of {name} has no entry in routines.list")
+    for rs in routine_sets:
+        for name, r in sorted(rs.items()):
+            if name not in bodies:
+                raise TableError(f"{r['where']}: routine {name} has no body (PSX_ROUTINE({name}))")
+
+
+class GameLists:
+    """The routines, resume points and kernel-call stubs of the game's list data."""
+
+    VECTORS = {"A0": 0xA0, "B0": 0xB0, "C0": 0xC0}
+
+    def __init__(self, directory, text_base, text_size):
+        self.text = (text_base, text_base + text_size)
+        self.routines = {}  # name -> dict(key, start, end, resumes[set], where)
+        self.stubs = []  # (name, entry, vector or None, number, where)
+        self.load(directory)
+
+    def in_text(self, a, end=False):
+        lo, hi = self.text
+        return lo <= a <= hi if end else lo <= a < hi
+
+    def load(self, d):
+        for where, name, key, start, end in read_routines(d, self.routines):
+            if not (self.in_text(start) and self.in_text(end, True)):
+                raise TableError(f"{where}: {name}: code [0x{start:X}, 0x{end:X}) lies outside the game text")
+            self.routines[name] = dict(key=key, start=start, end=end, resumes=set(), where=where)
+        for where, f in read_list(os.path.join(d, "resumes.list"), 2):
+            owner = f[0]
+            if owner not in self.routines:
+                raise TableError(f"{where}: resume point names unknown routine {owner}")
+            r = self.routines[owner]
+            for text in f[1:]:
+                a = num(text)
+                if not (r["start"] <= a < r["end"]) or a & 3:
+                    raise TableError(f"{where}: resume point 0x{a:08X} lies outside {owner}'s code")
+                if a == r["key"]:
+                    raise TableError(f"{where}: resume point 0x{a:08X} is {owner}'s entry")
+                if a in r["resumes"]:
+                    raise TableError(f"{where}: resume point 0x{a:08X} of {owner} listed twice")
+                r["resumes"].add(a)
+        for where, f in read_list(os.path.join(d, "kernel_stubs.list"), 3):
+            name, kind, number = f[0], f[1], num(f[2])
+            key = key_of(name, where)
+            if name in self.routines or any(s[0] == name for s in self.stubs):
+                raise TableError(f"{where}: {name} listed twice")
+            if kind != "SYSCALL" and kind not in self.VECTORS:
+                raise TableError(f"{where}: vector must be A0, B0, C0 or SYSCALL, not {kind}")
+            if key & 3 or not self.in_text(key):
+                raise TableError(f"{where}: stub {name} lies outside the game text")
+            self.stubs.append((name, key, self.VECTORS.get(kind), number, where))
+
+    def declarations(self):
+        """The records the source declarations give: functions and resume points."""
+        found = {"PSX_GAME_FUNCTION": [], "PSX_GAME_RESUME": []}
+        for name, r in self.routines.items():
+            found["PSX_GAME_FUNCTION"].append(
+                (r["where"], (name, str(r["key"]), str(r["start"]), str(r["end"] - r["start"]))))
+            for a in sorted(r["resumes"]):
+                found["PSX_GAME_RESUME"].append((r["where"], (name, str(a))))
+        for name, key, _, _, where in self.stubs:
+            found["PSX_GAME_FUNCTION"].append((where, (name, str(key), str(key), "16")))
+        return found
+
+    def glue(self, meta_name):
+        out = [
+            "/* Generated by generated/gen_dispatch_tables.py from the game list data.",
+            " * Do not edit; change the lists instead. */",
+            f'#include "{meta_name}"',
+            "",
+        ]
+        for name, key, vector, number, _ in sorted(self.stubs, key=lambda s: s[1]):
+            if vector is None:
+                out.append(f"PSX_GAME_SYSCALL_STUB({name}, 0x{key:08X}u, {number}u)")
+            else:
+                out.append(f"PSX_GAME_VECTOR_STUB({name}, 0x{key:08X}u, 0x{vector:02X}u, 0x{number:02X}u)")
+        return "\n".join(out) + "\n"
+
+    def meta(self):
+        out = [
+            "/* Generated by generated/gen_dispatch_tables.py from the game list data:",
+            " * the prototypes of every listed routine and stub, and the entry address",
+            " * and resume ladder of every routine. Included by the routine bodies.",
+            " * Do not edit; change the lists instead. */",
+            "#pragma once",
+            '#include "psx_routine_frame.h"',
+            "",
+        ]
+        names = sorted([(r["key"], n) for n, r in self.routines.items()] + [(s[1], s[0]) for s in self.stubs])
+        out += [f"void {n}(CPUState* ctx);" for _, n in names]
+        out.append("")
+        for name, r in sorted(self.routines.items(), key=lambda kv: kv[1]["key"]):
+            out.append(f"#define PSX_ENTRY_{name} 0x{r['key']:08X}u")
+            out.append(f"#define PSX_RESUMES_{name} {1 if r['resumes'] else 0}")
+            cases = "".join(f" case 0x{a:08X}u: goto L_{a:08X};" for a in sorted(r["resumes"]))
+            out.append(f"#define PSX_LADDER_{name}(rw) switch (rw) {{{cases} default: break; }}")
+        for name, key, _, _, _ in sorted(self.stubs, key=lambda s: s[1]):
+            out.append(f"#define PSX_ENTRY_{name} 0x{key:08X}u")
         return "\n".join(out) + "\n"
 
 
@@ -446,6 +570,9 @@ def main(argv):
     ap.add_argument("--bios-lists", help="folder of the BIOS list data")
     ap.add_argument("--bios-glue-out", help="generated thunks and stubs (with --bios-lists)")
     ap.add_argument("--bios-meta-out", help="generated frame header of the bodies (with --bios-lists)")
+    ap.add_argument("--game-lists", help="folder of the game list data")
+    ap.add_argument("--game-glue-out", help="generated stub bodies (with --game-lists)")
+    ap.add_argument("--game-meta-out", help="generated frame header of the bodies (with --game-lists)")
     ap.add_argument("sources", nargs="*")
     args = ap.parse_args(argv)
     image = None
@@ -458,21 +585,34 @@ def main(argv):
     outputs = []
     try:
         found = scan(args.sources)
+        routine_sets = []
         if args.bios_lists:
             if not (args.bios_glue_out and args.bios_meta_out):
                 raise TableError("--bios-lists needs --bios-glue-out and --bios-meta-out")
-            lists = BiosLists(args.bios_lists, args.sources, *args.kernel_window)
+            lists = BiosLists(args.bios_lists, *args.kernel_window)
+            routine_sets.append(lists.routines)
             for kind, records in lists.declarations().items():
                 found[kind] += records
-            import os
             outputs.append((args.bios_meta_out, lists.meta()))
             outputs.append((args.bios_glue_out, lists.glue(os.path.basename(args.bios_meta_out))))
+        if args.game_lists:
+            if not (args.game_glue_out and args.game_meta_out):
+                raise TableError("--game-lists needs --game-glue-out and --game-meta-out")
+            game = GameLists(args.game_lists, args.text_base, args.text_size)
+            if routine_sets and set(game.routines) & set(routine_sets[0]):
+                raise TableError(f"{sorted(set(game.routines) & set(routine_sets[0]))[0]} is listed as BIOS and game routine")
+            routine_sets.append(game.routines)
+            for kind, records in game.declarations().items():
+                found[kind] += records
+            outputs.append((args.game_meta_out, game.meta()))
+            outputs.append((args.game_glue_out, game.glue(os.path.basename(args.game_meta_out))))
+        if routine_sets:
+            check_bodies(collect_bodies(args.sources), routine_sets)
         outputs.append((args.out, emit(args, build_game(found, args.text_base, args.text_size, image),
                                        build_bios(found, *args.kernel_window))))
     except (TableError, OSError) as e:
         print(f"error: {e}", file=sys.stderr)
         return 1
-    import os
     for path, text in outputs:
         tmp = path + ".tmp"
         with open(tmp, "w", encoding="utf-8") as f:

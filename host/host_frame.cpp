@@ -105,7 +105,7 @@ void nested_menu_loops() {
     if (psx_host_pause_depth() > 0) host_pause_loop();
 }
 
-// Body step 18: host input and menus. False when the frame's input work
+// Host input and menus. False when the frame's input work
 // ends early (a netplay soft exit began).
 bool host_input_and_menus(int port1) {
     const bool mouse_live = local_mouse_live(port1);

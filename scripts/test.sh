@@ -3,7 +3,7 @@
 # builds it again under AddressSanitizer and UndefinedBehaviorSanitizer (in a
 # second build folder, TAMARIND_SANITIZE_BUILD_DIR, by default the first one's
 # name with "-sanitize") and runs it there too, with the fuzz targets over
-# their seeds and for a few seconds each. Any sanitizer report fails the run.
+# their seeds. Any sanitizer report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

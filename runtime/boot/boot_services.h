@@ -87,6 +87,11 @@ std::optional<PsxDiscSystemConfig> psx_parse_system_cnf(const std::string& text)
  * entry. On failure message holds why and nothing was written. */
 bool psx_prepare_native_bios_boot(CPUState& cpu, const std::string& disc_path, std::string& message);
 
+/* Lays down the minimal native kernel alone (the first part of the native
+ * boot): the vectors, call tables and kernel records sized by config, with
+ * no program loaded and the CPU context left as it is. */
+void psx_native_kernel_install(const PsxDiscSystemConfig& config);
+
 /* A file of the disc image (ISO9660 path, '/' separators, no version): with a
  * null buffer and size 0 only its size; with a buffer of at least the file's
  * size the whole file. 1 on success. */

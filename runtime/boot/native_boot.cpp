@@ -217,4 +217,6 @@ bool psx_prepare_native_bios_boot(CPUState& cpu, const std::string& disc_path, s
     return true;
 }
 
+void psx_native_kernel_install(const PsxDiscSystemConfig& config) { write_kernel(config); }
+
 extern "C" void psx_native_boot_reset(void) { std::memset(s_disc_path, 0, sizeof s_disc_path); }

@@ -309,7 +309,7 @@ static void probe_note(int32_t c, uint32_t phys, int outcome) {
     }
 }
 
-/* Step 8: the gates in front of a native run. */
+/* The gates in front of a native run. */
 static int run_gated(CPUState* ctx, int32_t c, uint32_t address, int exact) {
     const uint32_t phys = address & 0x1FFFFFFFu;
     OvlCand* k = &s_ol.cand[c];

@@ -269,6 +269,73 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
  * exception delivery it leaves the delivery and does not return. */
 #define PSX_RESTORE_ESCAPE() ((void)psx_restore_state_escape())
 
+/* ---- Game routines ----------------------------------------------------------
+ * A game routine (func_8XXXXXXX, named by its KSEG0 entry) uses the same
+ * frame; its resume words are the resume addresses themselves, and every
+ * block starts with PSX_GBLOCK instead of PSX_BLOCK: while precise slices are
+ * on, the interpreter may run the block instead (the pc word then names
+ * where execution goes on, and the routine leaves). */
+
+/* The dynamic layer's precise-slice decision (runtime/dynamic/dispatch_hooks.h)
+ * and the game text check (runtime/dispatch/game_dispatch.h). */
+extern uint32_t g_psx_precise_slice;
+int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t block_cycles, int force);
+int psx_game_text_native_ok(uint32_t a);
+
+#define PSX_GBLOCK(pc, cost)                                                          \
+    do {                                                                             \
+        if (g_psx_precise_slice && psx_slice_block_impl(ctx, (pc), (uint32_t)(cost), 0)) \
+            PSX_EXIT();                                                              \
+        psx_cpu_charge((uint32_t)(cost));                                            \
+    } while (0)
+
+/* Execution runs on into the next routine's entry: its native code is called
+ * directly while the game text there is intact, else the dispatcher goes on
+ * there. */
+#define PSX_FALL_THROUGH(next)                              \
+    do {                                                    \
+        if (psx_game_text_native_ok(PSX_ENTRY_##next)) {    \
+            ctx->pc = 0;                                    \
+            next(ctx);                                      \
+            PSX_EXIT();                                     \
+        }                                                   \
+        ctx->pc = PSX_ENTRY_##next;                         \
+        PSX_EXIT();                                         \
+    } while (0)
+
+/* The game's kernel-call stubs (bodies generated from the stub list): one
+ * block each. A vector stub sets t2 = vector and t1 = n and jumps to the
+ * vector, ra untouched, so the kernel function returns to the stub's
+ * caller; a syscall stub runs SYSCALL with a0 = code and returns. */
+#define PSX_GAME_STUB_OPEN(name, entry, n)                                 \
+    g_psx_last_fn_entry = (entry);                                          \
+    g_psx_cyc_bb_defer++;                                                   \
+    if (g_psx_precise_slice && psx_slice_block_impl(ctx, (entry), (n), 0)) { \
+        psx_cyc_bb_defer_end();                                             \
+        return;                                                             \
+    }                                                                       \
+    psx_cpu_charge(n)
+#define PSX_GAME_VECTOR_STUB(name, entry, vector, n)   \
+    void name(CPUState* ctx) {                          \
+        PSX_GAME_STUB_OPEN(name, entry, 3u);            \
+        ctx->gpr[9] = (n);                              \
+        ctx->gpr[10] = (vector);                        \
+        psx_frame_transfer_check(ctx, (vector));        \
+        ctx->pc = (vector);                             \
+        psx_cyc_bb_defer_end();                         \
+    }
+#define PSX_GAME_SYSCALL_STUB(name, entry, code)                    \
+    void name(CPUState* ctx) {                                       \
+        PSX_GAME_STUB_OPEN(name, entry, 4u);                         \
+        ctx->gpr[PSX_REG_A0] = (code);                               \
+        ctx->pc = (entry) + 4u;                                      \
+        psx_syscall(ctx, 0);                                         \
+        uint32_t ra_ = ctx->gpr[PSX_REG_RA];                         \
+        psx_frame_transfer_check(ctx, ra_);                          \
+        ctx->pc = ra_;                                               \
+        psx_cyc_bb_defer_end();                                      \
+    }
+
 #ifdef __cplusplus
 }
 #endif

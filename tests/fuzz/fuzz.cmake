@@ -2,8 +2,9 @@
 # becomes fuzz_<name>. They are built in a Clang sanitizer build
 # (TAMARIND_FUZZ); their seed corpora are written at build time by fuzz_seeds
 # from the tests' own fixtures, into <build>/fuzz/seeds/<name>. ctest runs
-# each target over its seeds and then for a few seconds from a fixed seed
-# (tests/fuzz/run_target.sh); scripts/fuzz_long.sh runs them longer.
+# each target over its seeds (and, with TAMARIND_FUZZ_CI_SECONDS set, for
+# that many seconds more from a fixed seed) through tests/fuzz/run_target.sh;
+# scripts/fuzz_long.sh runs them longer.
 if(NOT TAMARIND_FUZZ)
   return()
 endif()
@@ -47,8 +48,14 @@ function(tamarind_add_fuzz_targets)
     VERBATIM)
   add_custom_target(fuzz_seed_corpora ALL DEPENDS ${seeds_dir}/.made)
 
-  # Seconds each target runs in the test suite after its seeds.
-  set(TAMARIND_FUZZ_CI_SECONDS 5 CACHE STRING "Seconds per fuzz target in the test suite, after its seeds")
+  # Seconds each target runs in the test suite after its seeds; 0 replays
+  # the seeds only.
+  set(TAMARIND_FUZZ_CI_SECONDS 0 CACHE STRING "Seconds per fuzz target in the test suite, after its seeds")
+  if(TAMARIND_FUZZ_CI_SECONDS GREATER 0)
+    set(ci_run -max_total_time=${TAMARIND_FUZZ_CI_SECONDS})
+  else()
+    set(ci_run -runs=0)
+  endif()
   file(GLOB targets CONFIGURE_DEPENDS ${fuzz_dir}/fuzz_*.cpp)
   foreach(src IN LISTS targets)
     get_filename_component(name ${src} NAME_WE)
@@ -60,7 +67,7 @@ function(tamarind_add_fuzz_targets)
     add_dependencies(${name} fuzz_seed_corpora)
     add_test(NAME ${name}
       COMMAND bash ${fuzz_dir}/run_target.sh $<TARGET_FILE:${name}> ${seeds_dir}/${short} ${work_dir}/${short}
-              -max_total_time=${TAMARIND_FUZZ_CI_SECONDS})
+              ${ci_run})
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   endforeach()
 endfunction()

@@ -70,7 +70,8 @@ TEST_F(Rab, ConfigurationsAreChecked) {
 TEST_F(Rab, SilenceUntilPrimedThenAThreeMillisecondFadeIn) {
     RabConfig c = host_config();
     ASSERT_EQ(rab_init(&rab, &c), 0);
-    std::vector<int16_t> in = tone(441, 44100, 7938);  // 180 ms
+    // 180 ms to prime, then one pull more.
+    std::vector<int16_t> in = tone(441, 44100, 7938 + 512);
     std::vector<int16_t> out(2 * 512);
     rab_push(&rab, in.data(), 4000);
     rab_pull(&rab, out.data(), 512);

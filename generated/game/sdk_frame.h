@@ -1,0 +1,76 @@
+/* Shorthands of the game's translated console-SDK routines: guest register
+ * names, addresses by their low five hex digits (every routine here lies in
+ * 0x800xxxxx), resume blocks, calls whose return address is the next resume
+ * point, and loads and stores through the bus. These routines have no
+ * alignment test: their loads and stores go to the bus as they are. Resume
+ * labels are L_800xxxxx; each block's charge is C_xxxxx of the routine's
+ * charge table (one instruction per cycle plus two per load). */
+#ifndef TAMARIND_GENERATED_GAME_SDK_FRAME_H
+#define TAMARIND_GENERATED_GAME_SDK_FRAME_H
+
+#include "game_routines.h"
+
+#include "generated/bios/guest_registers.h"
+
+/* A guest address of the game text by its low five hex digits. */
+#define G(x) (0x800##x##u)
+
+/* A block that no resume point names (the entry), and the block of resume
+ * point x: its label, precise-slice check and charge. */
+#define BLOCK(x) PSX_GBLOCK(G(x), C_##x)
+#define RBLOCK(x) \
+    L_800##x:     \
+    BLOCK(x)
+
+/* A guest call that returns to resume point x, where the next block starts. */
+#define RCALL(target, x)        \
+    PSX_CALL((target), G(x));   \
+    RBLOCK(x)
+
+/* Branch to resume point x with its interrupt check; not taken, execution
+ * continues at resume point f (checked there too). */
+#define RGOTO(x) PSX_GOTO(L_800##x, G(x))
+#define RIF(cond, x, f)                                     \
+    do {                                                    \
+        PSX_GOTO_IF((cond), L_800##x, G(x), G(f));          \
+        goto L_800##f;                                      \
+    } while (0)
+#define RETURN() PSX_JUMP(RA)
+
+/* Loads (values zero- or sign-extended to 32 bits) and stores; a store names
+ * its guest address first. */
+#define LW(a) psx_native_span_word(ctx->read_word, (a))
+#define LHU(a) (psx_native_span_half(ctx->read_half, (a)) & 0xFFFFu)
+#define LH(a) ((uint32_t)(int32_t)(int16_t)psx_native_span_half(ctx->read_half, (a)))
+#define LBU(a) (psx_native_span_byte(ctx->read_byte, (a)) & 0xFFu)
+#define LB(a) ((uint32_t)(int32_t)(int8_t)psx_native_span_byte(ctx->read_byte, (a)))
+#define SW(a, v, pc) (g_debug_last_store_pc = G(pc), psx_native_store_word(ctx->write_word, (a), (v)))
+#define SH(a, v, pc) (g_debug_last_store_pc = G(pc), psx_native_store_half(ctx->write_half, (a), (v)))
+#define SB(a, v, pc) (g_debug_last_store_pc = G(pc), psx_native_store_byte(ctx->write_byte, (a), (v)))
+
+/* Signed 16-bit value of the low half of a register. */
+#define SX16(v) ((uint32_t)(int32_t)(int16_t)(v))
+/* Signed compare of two register values. */
+#define SLT(a, b) ((int32_t)(a) < (int32_t)(b))
+
+/* The graphics library's state and driver table (game data). */
+#define GPU_DRIVER_PTR 0x80096560u
+#define GPU_TRACE_PRINT_PTR 0x80096564u
+#define GPU_STATE 0x80096568u
+#define GPU_TYPE 0x80096568u
+#define GPU_QUEUE_FLAG 0x80096569u
+#define GPU_TRACE_LEVEL 0x8009656Au
+#define GPU_REVERSE 0x8009656Bu
+#define GPU_VRAM_W 0x8009656Cu
+#define GPU_VRAM_H 0x8009656Eu
+#define GPU_PENDING 0x80096570u
+#define GPU_CALLBACK 0x80096574u
+#define GPU_DRAW_ENV 0x80096578u
+#define GPU_DISP_ENV 0x800965D4u
+#define GPU_END_PACKET_LINK 0x00096624u
+
+/* Kernel-call stubs the SDK routines call. */
+#define K_PRINTF 0x80058E6Cu /* A0:3F */
+#define K_MEMCPY 0x800586B8u /* A0:2A */
+
+#endif

@@ -1,0 +1,130 @@
+// A machine for the translated game routines without the game executable:
+// the BIOS test machine with the native kernel laid down and answering the
+// kernel calls, code words at every translated routine's code range
+// registered as the game's text image (so the game dispatch tables route to
+// the translations), and the data words a routine reads put at their
+// addresses by the test.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "generated/bios/bios_machine.h"
+#include "runtime/bios/native_kernel.h"
+#include "runtime/boot/boot_services.h"
+#include "runtime/dispatch/dispatch_tables.h"
+
+namespace Tamarind::test {
+
+// Guest addresses of the test's own stand-ins (outside the game text).
+inline constexpr uint32_t kTracePrint = 0x80FE0000u;    // the library's trace printer
+inline constexpr uint32_t kIrqTable = 0x801E1000u;      // interrupt-service table (RAM)
+inline constexpr uint32_t kIrqCallbackSet = 0x80FE0010u; // its +0x04: DMA callback setter
+inline constexpr uint32_t kIrqReset = 0x80FE0020u;      // its +0x0C: service reset
+inline constexpr uint32_t kDriverStatus = 0x80FE0030u;  // driver slot +0x38
+inline constexpr uint32_t kDriverTable = 0x80096520u;
+
+class GameMachine : public BiosMachine {
+protected:
+    struct Print {
+        uint32_t format;
+        std::vector<uint32_t> args;  // a1..a3, then the stack word at sp + 16
+    };
+
+    void SetUp() override {
+        BiosMachine::SetUp();
+        psx_native_kernel_install(PsxDiscSystemConfig{});
+        psx_bios_hle_configure_native();
+        place_code_words();
+        register_text();
+    }
+
+    // A word of the game's text image (code or data inside a code range):
+    // written and made part of the reference the dispatcher compares with.
+    void set_text_word(uint32_t a, uint32_t v) {
+        set_word(a, v);
+        register_text();
+    }
+    // A store through the bus into the game text, as guest code makes it.
+    static void guest_store(uint32_t a, uint32_t v) { psx_write_word(a, v); }
+
+    void set_half(uint32_t a, uint16_t v) { std::memcpy(ram + off(a), &v, 2); }
+    uint16_t half(uint32_t a) const {
+        uint16_t v;
+        std::memcpy(&v, ram + off(a), 2);
+        return v;
+    }
+    void set_byte(uint32_t a, uint8_t v) { ram[off(a)] = v; }
+    void set_halves(uint32_t a, std::initializer_list<int> values) {
+        for (int v : values) {
+            set_half(a, static_cast<uint16_t>(v));
+            a += 2;
+        }
+    }
+
+    // The graphics library's data as the game executable holds it: the
+    // driver table over the driver stand-ins, the port and register address
+    // words of the console's GPU and DMA, the VRAM size tables, the trace
+    // printer and the interrupt service's table (test stand-ins that record
+    // their calls), and a state block of 0xEE bytes until the reset.
+    void install_gpu_library() {
+        const uint32_t slots[16] = {0, 0, 0x8005B93Cu, 0x8005B0F8u, 0x8005B808u, 0x8005B84Cu, 0x8005B89Cu,
+                                    0x8005B56Cu, 0x8005B318u, 0, 0x8005B834u, 0x8005B010u, 0, 0x8005BF44u,
+                                    kDriverStatus, 0x8005C080u};
+        for (uint32_t i = 0; i < 16; ++i) set_word(kDriverTable + 4 * i, slots[i]);
+        set_word(0x80096560u, kDriverTable);
+        set_word(0x80096564u, kTracePrint);
+        const uint32_t ports[9] = {0x1F801810u, 0x1F801814u, 0x1F8010A0u, 0x1F8010A4u, 0x1F8010A8u,
+                                   0x1F8010E0u, 0x1F8010E4u, 0x1F8010E8u, 0x1F8010F0u};
+        for (uint32_t i = 0; i < 9; ++i) set_word(0x80096638u + 4 * i, ports[i]);
+        for (uint32_t t = 0; t < 5; ++t) {
+            set_half(0x800965E8u + 4 * t, 1024);
+            set_half(0x800965FCu + 4 * t, t == 1 || t == 2 ? 1024 : 512);
+        }
+        for (uint32_t i = 0; i < 0x80; ++i) set_byte(0x80096568u + i, 0xEE);
+        set_word(0x8009D1ECu, kIrqTable);
+        set_word(kIrqTable + 0x04, kIrqCallbackSet);
+        set_word(kIrqTable + 0x0C, kIrqReset);
+        set_word(0x8009D1F4u, 0x1F801074u);
+        set_word(0x8009D200u, 0);
+        stub(kTracePrint, [this](CPUState& c) {
+            prints.push_back({c.gpr[PSX_REG_A0],
+                              {c.gpr[PSX_REG_A1], c.gpr[PSX_REG_A2], c.gpr[PSX_REG_A3],
+                               word(c.gpr[PSX_REG_SP] + 16)}});
+        });
+        stub(kIrqCallbackSet, [this](CPUState& c) {
+            callback_sets.push_back({c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1]});
+            c.gpr[PSX_REG_V0] = 0;
+        });
+        stub(kIrqReset, [this](CPUState&) { ++irq_resets; });
+        stub(kDriverStatus, [this](CPUState& c) { c.gpr[PSX_REG_V0] = driver_status; });
+    }
+
+    // The library state as the full reset leaves it on the machine's GPU
+    // (type 3: the information query answers 2).
+    uint32_t reset_gpu_library(uint32_t mode = 0) { return call_routine(0x80059850u, mode); }
+
+    std::vector<Print> prints;
+    std::vector<std::pair<uint32_t, uint32_t>> callback_sets;
+    int irq_resets = 0;
+    uint32_t driver_status = 0;
+
+private:
+    // A fixed word per address, so each routine's code range holds bytes the
+    // dispatcher can compare with the registered image.
+    static uint32_t code_word(uint32_t a) { return (a * 2654435761u) ^ 0x5A5A1234u; }
+
+    void place_code_words() {
+        const PsxGameTables& t = k_psx_game_tables;
+        for (uint32_t i = 0; i < t.range_count; ++i)
+            for (uint32_t a = t.ranges[i].start; a < t.ranges[i].start + t.ranges[i].length; a += 4)
+                set_word(a, code_word(a));
+    }
+    void register_text() {
+        g_text_image_lo = 0x10000;
+        dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
+    }
+};
+
+}  // namespace Tamarind::test
