@@ -8,6 +8,7 @@
 #include "debug/debug_switches.h"
 #include "debug/reply_text.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dynamic/segment_miss.h"
 #include "runtime/interp/fntrace.h"
 
 #include <cstdlib>
@@ -195,11 +196,11 @@ void cmd_fn_entry_dump(uint32_t id, const char*) { empty_fn_dump(id, s_fn.entry_
 void cmd_fn_exit_dump(uint32_t id, const char*) { empty_fn_dump(id, s_fn.exit_seq); }
 
 void cmd_dispatch_stats(uint32_t id, const char*) {
-    // The dynamic layer records no segment misses yet.
     ReplyText(id)
-        .add(",\"static_hits\":%llu,\"miss_total\":%llu,\"miss_unique\":%u,\"segment_miss_total\":0,"
-             "\"segment_miss_unique\":0}",
-             (ull)g_dispatch_static_hits, (ull)crash_trace_unknown_seq_get(), crash_trace_unknown_unique_count())
+        .add(",\"static_hits\":%llu,\"miss_total\":%llu,\"miss_unique\":%u,\"segment_miss_total\":%llu,"
+             "\"segment_miss_unique\":%u}",
+             (ull)g_dispatch_static_hits, (ull)crash_trace_unknown_seq_get(), crash_trace_unknown_unique_count(),
+             (ull)psx_segment_miss_total(), psx_segment_miss_unique())
         .send();
 }
 
@@ -216,14 +217,34 @@ void cmd_dispatch_tail(uint32_t id, const char*) {
 }
 
 void cmd_segment_misses(uint32_t id, const char* line) {
+    const uint64_t total = psx_segment_miss_total();
+    const int tail = json_get_int(line, "tail", 0);
     ReplyText r(id);
-    r.add(",\"total\":0,\"unique\":0");
-    if (json_get_int(line, "tail", 0) >= 1) {
-        r.add(",\"tail\":0,\"entries\":[]}");
+    r.add(",\"total\":%llu,\"unique\":%u", (ull)total, psx_segment_miss_unique());
+    bool first = true;
+    if (tail >= 1) {
+        const uint64_t log_size = SEGMENT_MISS_LOG;
+        const uint64_t held = total < log_size ? total : log_size;
+        const uint64_t n = static_cast<uint64_t>(tail) < held ? static_cast<uint64_t>(tail) : held;
+        r.add(",\"tail\":%llu,\"entries\":[", (ull)n);
+        for (uint64_t s = total - n; s < total && r.size() <= 524127; ++s) {
+            const PsxSegmentMiss e = psx_segment_miss_get(static_cast<uint32_t>(s % SEGMENT_MISS_LOG));
+            r.item(first).add("{\"seq\":%llu,\"pc\":\"0x%08X\",\"home\":\"0x%08X\",\"ra\":\"0x%08X\","
+                              "\"sp\":\"0x%08X\",\"frame\":%u,\"kind\":\"%s\"}",
+                              (ull)e.seq, e.pc, e.home, e.ra, e.sp, e.frame, psx_segment_miss_kind_name(e.kind));
+        }
     } else {
-        r.add(",\"summary\":[]}");
+        constexpr uint32_t kTop = 200;
+        uint32_t pcs[kTop], homes[kTop], kinds[kTop];
+        uint64_t counts[kTop];
+        const uint32_t n = psx_segment_miss_summary(pcs, homes, counts, kinds, kTop);
+        r.add(",\"summary\":[");
+        for (uint32_t i = 0; i < n && r.size() < 524176; ++i) {
+            r.item(first).add("{\"pc\":\"0x%08X\",\"home\":\"0x%08X\",\"count\":%llu,\"kind\":\"%s\"}", pcs[i],
+                              homes[i], (ull)counts[i], psx_segment_miss_kind_name(kinds[i]));
+        }
     }
-    r.send();
+    r.add("]}").send();
 }
 
 void cmd_unknown_dispatch_log(uint32_t id, const char* line) {

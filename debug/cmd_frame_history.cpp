@@ -8,12 +8,15 @@
 #include "debug/debug_switches.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
+#include "debug/safe_text.h"
 #include "debug/write_trace.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_pads.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +150,9 @@ uint64_t debug_server_record_frame(void) {
         r.disp_w = static_cast<uint16_t>(d.width);
         r.disp_h = static_cast<uint16_t>(d.height);
         r.disp_off = static_cast<uint16_t>(d.disabled);
-        // The serial port is not built: pad and serial words stay 0.
+        r.pad_buttons = static_cast<uint16_t>(sio_get_pad_buttons());
+        r.sio_stat = sio_peek_stat();
+        r.sio_ctrl = sio_peek_ctrl();
         r.total_dispatches = frame;
         for (int w = 0; w < 4; ++w) {
             r.snap_addr[w] = s_snapshot_addrs[w];
@@ -384,4 +389,27 @@ void cmd_record_reads_dump(uint32_t id, const char* line) {
     }
     t.add("]}");
     t.send();
+}
+
+void debug_frame_history_entries(SafeText& out, uint64_t limit) {
+    const FrameRecord* ring = s_history.get();
+    const uint64_t end = s_history_count;
+    if (!ring || end == 0) return;
+    uint64_t first = end > kHistory ? end - kHistory : 0;
+    if (end > limit && end - limit > first) first = end - limit;
+    bool any = false;
+    for (uint64_t f = first; f < end; ++f) {
+        const FrameRecord& r = ring[f % kHistory];
+        if (r.frame != static_cast<uint32_t>(f)) continue;
+        SafePiece<512> p;
+        p.s(any ? "," : "").s("{\"frame\":").u(r.frame).s(",\"verify\":").i(r.verify).s(",\"sr\":").q_hex8(r.sr);
+        p.s(",\"cause\":").q_hex8(r.cause).s(",\"epc\":").q_hex8(r.epc).s(",\"i_stat\":").q_hex8(r.i_stat);
+        p.s(",\"i_mask\":").q_hex8(r.i_mask).s(",\"pad\":\"0x").x(r.pad_buttons, 4).s("\",\"sio_stat\":\"0x");
+        p.x(r.sio_stat, 4).s("\",\"sio_ctrl\":\"0x").x(r.sio_ctrl, 4).s("\",\"dispatch_count\":").u(r.dispatch_count);
+        p.s(",\"total_dispatches\":").u(r.total_dispatches).s(",\"disp\":{\"x\":").u(r.disp_x).s(",\"y\":");
+        p.u(r.disp_y).s(",\"w\":").u(r.disp_w).s(",\"h\":").u(r.disp_h).s(",\"off\":").u(r.disp_off);
+        p.s("},\"last_func\":\"(no tracking)\"}");
+        out.piece(p);
+        any = true;
+    }
 }

@@ -5,13 +5,10 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/dispatch_diag.h"
+#include "runtime/dynamic/segment_miss.h"
 #include "runtime/gpu/gpu_ports.h"
 
 #include <cstdio>
-
-namespace {
-int s_cold_boot_pad_type = -1;
-}
 
 void debug_reply_error(uint32_t id, const char* text) {
     char escaped[1024];
@@ -21,16 +18,13 @@ void debug_reply_error(uint32_t id, const char* text) {
 
 void debug_reply_ok(uint32_t id) { debug_server_send_fmt("{\"id\":%d,\"ok\":true}", static_cast<int>(id)); }
 
-// The pads are not built yet: the wish is kept for them.
-void debug_input_arm_cold_boot_pad(int pad_type) { s_cold_boot_pad_type = pad_type; }
-
 void cmd_ping(uint32_t id, const char*) {
-    // No segment-miss counter exists yet (the dynamic layer records none).
     debug_server_send_fmt(
         "{\"id\":%d,\"ok\":true,\"frame\":%llu,\"dispatch_miss_total\":%llu,\"dispatch_miss_unique\":%u,"
         "\"segment_miss_total\":%llu}",
         static_cast<int>(id), static_cast<unsigned long long>(s_frame_count),
-        static_cast<unsigned long long>(crash_trace_unknown_seq_get()), crash_trace_unknown_unique_count(), 0ull);
+        static_cast<unsigned long long>(crash_trace_unknown_seq_get()), crash_trace_unknown_unique_count(),
+        static_cast<unsigned long long>(psx_segment_miss_total()));
 }
 
 void cmd_quit(uint32_t id, const char*) {
@@ -64,6 +58,3 @@ void cmd_frame(uint32_t id, const char*) {
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"frame\":%llu}", static_cast<int>(id),
                           static_cast<unsigned long long>(s_frame_count));
 }
-
-// The phase sampler is not built yet: the server starts no sampler thread.
-void debug_phase_sampler_start() {}

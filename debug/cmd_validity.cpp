@@ -11,6 +11,7 @@
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/static_validity.h"
 
 #include <cstring>
 #include <string>
@@ -167,10 +168,12 @@ void cmd_insn_freeze_snapshot(uint32_t id, const char*) {
 }
 
 void cmd_static_call_stats(uint32_t id, const char*) {
-    // The static-call validity counters are not kept yet: they read 0.
+    PsxStaticCallStats st{};
+    psx_static_call_get_stats(&st);
     ReplyText(id)
-        .add(",\"validity_queries\":0,\"validity_hits\":0,\"validity_verifies\":0,\"fast_entries\":0,\"fast_misses\":0,"
-             "\"text_memcmp_calls\":%llu,\"dispatch_iterations\":%llu}",
+        .add(",\"validity_queries\":%llu,\"validity_hits\":%llu,\"validity_verifies\":%llu,\"fast_entries\":%llu,"
+             "\"fast_misses\":%llu,\"text_memcmp_calls\":%llu,\"dispatch_iterations\":%llu}",
+             (ull)st.calls, (ull)st.hits, (ull)st.slow_checks, (ull)st.entries_flagged, (ull)st.entries_clear,
              (ull)dirty_ram_text_compare_calls(), (ull)g_disp_tail_seq)
         .send();
 }

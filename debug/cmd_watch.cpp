@@ -2,6 +2,8 @@
 // every debug poll while one is armed; a change is kept as an event line that
 // follows the reply of the next request (the server speaks only in replies).
 #include "debug/debug_commands.h"
+#include "debug/probes.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
@@ -53,6 +55,11 @@ void debug_watch_reset() {
     s_events.clear();
 }
 
+void debug_dirty_break_reset() {
+    s_break = DirtyBreak{};
+    g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
+}
+
 extern "C" void debug_server_check_watchpoints(void) {
     if (s_active_watches == 0 || debug_server_fmv_quiet()) return;
     for (Watchpoint& w : s_watch) {
@@ -78,9 +85,11 @@ void debug_watch_flush_events() {
 }
 
 extern "C" int debug_server_dirty_break_maybe_pause(unsigned addr, CPUState* cpu) {
+    debug_cycle_watch_observe(addr);
     if (!s_break.active || addr < s_break.lo || addr >= s_break.hi) return 0;
     ++s_break.hits;
     s_break.active = 0;
+    g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
     s_break.target = addr;
     s_break.ra = cpu ? cpu->gpr[PSX_REG_RA] : 0;
     s_break.a0 = cpu ? cpu->gpr[4] : 0;
@@ -129,11 +138,14 @@ void cmd_dirty_break_range(uint32_t id, const char* line) {
     s_break.lo = lo;
     s_break.hi = hi;
     s_break.active = 1;
+    debug_block_observer_install();
+    g_psx_debug_block_interest |= PSX_BLOCK_INTEREST_DIRTY_BREAK;
     ReplyText(id).add(",\"active\":true,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", lo, hi).send();
 }
 
 void cmd_dirty_break_clear(uint32_t id, const char*) {
     s_break.active = 0;
+    g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
     debug_reply_ok(id);
 }
 

@@ -19,9 +19,11 @@
 #include "platform/signals.h"
 #include "platform/stack_trace.h"
 #include "psx_memory.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
+#include "runtime/dynamic/segment_miss.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/validity/kernel_bless.h"
@@ -337,9 +339,14 @@ void section_peeks(Report& r) {
     safe_peek_entry(p, "scratchpad", 0x1F800000u, 1024, false);
     p.s("},\n");
     r.add(p);
-    // The drive's silent-read counters and the overlay loader are not kept
-    // yet: their values stand at zero.
-    r.raw("  \"cdrom\": {\"read_starts\": 0, \"silent_reads\": 0, \"silent_run_max\": 0},\n");
+    uint64_t read_starts = 0;
+    uint32_t silent = 0, silent_max = 0;
+    cdrom_silent_read_stats(&read_starts, &silent, &silent_max);
+    SafePiece<160> cd;
+    cd.s("  \"cdrom\": {\"read_starts\": ").u(read_starts).s(", \"silent_reads\": ").u(silent);
+    cd.s(", \"silent_run_max\": ").u(silent_max).s("},\n");
+    r.add(cd);
+    // No overlay loader exists: its values stand at zero.
     SafePiece<1024> o;
     o.s("  \"overlay_loader\": {\n    \"inprogress\": ").q_hex8(0);
     o.s(",\n    \"load_freeze\": 0,\n    \"resimulating\": 0,\n    \"loads_allowed\": 1,\n    \"active\": 0");
@@ -437,8 +444,23 @@ void section_tails(Report& r) {
         r.add(p);
     }
     r.raw("]},\n");
-    // The dynamic layer records no segment misses and keeps no block log yet.
-    r.raw("  \"segment_misses\": {\"total\": 0, \"unique\": 0, \"top\": []},\n");
+    // Static arrays: the report allocates nothing.
+    static uint32_t s_miss_pcs[50], s_miss_homes[50], s_miss_kinds[50];
+    static uint64_t s_miss_counts[50];
+    const uint32_t misses = psx_segment_miss_summary(s_miss_pcs, s_miss_homes, s_miss_counts, s_miss_kinds, 50);
+    SafePiece<128> mh;
+    mh.s("  \"segment_misses\": {\"total\": ").u(psx_segment_miss_total()).s(", \"unique\": ");
+    mh.u(psx_segment_miss_unique()).s(", \"top\": [");
+    r.add(mh);
+    for (uint32_t k = 0; k < misses; ++k) {
+        SafePiece<160> p;
+        p.s(k ? "," : "").s("{\"pc\":").q_hex8(s_miss_pcs[k]).s(",\"home\":").q_hex8(s_miss_homes[k]);
+        p.s(",\"count\":").u(s_miss_counts[k]).s(",\"kind\":\"").s(psx_segment_miss_kind_name(s_miss_kinds[k]));
+        p.s("\"}");
+        r.add(p);
+    }
+    r.raw("]},\n");
+    // No part of the system records into the dirty-RAM block log.
     r.raw("  \"dirty_block_tail\": {\"total\": 0, \"count\": 0, \"entries\": []}\n}\n");
 }
 

@@ -139,22 +139,182 @@ void cmd_wtrace_trans_dump(uint32_t id, const char* line);
 void cmd_wtrace_trans_reset(uint32_t id, const char* line);
 void cmd_wtrace_trans_stats(uint32_t id, const char* line);
 
+void cmd_sio_state(uint32_t id, const char* line);
+void cmd_mc_status(uint32_t id, const char* line);
+void cmd_card_buffer_dump(uint32_t id, const char* line);
+void cmd_sio_arm_audit(uint32_t id, const char* line);
+void cmd_sio_burst_stats(uint32_t id, const char* line);
+void cmd_pace_state(uint32_t id, const char* line);
+void cmd_chain_trace(uint32_t id, const char* line);
+void cmd_sio_trace(uint32_t id, const char* line);
+void cmd_sio_trace_window(uint32_t id, const char* line);
+void cmd_sio_pc_trace(uint32_t id, const char* line);
+void cmd_sio_pc_window(uint32_t id, const char* line);
+void cmd_sio_ctrl_reg_trace(uint32_t id, const char* line);
+void cmd_sio_ctrl_reg_window(uint32_t id, const char* line);
+void cmd_sio_ctrl_reg_clear(uint32_t id, const char* line);
+void cmd_card_trace_dump(uint32_t id, const char* line);
+void cmd_card_txn_dump(uint32_t id, const char* line);
+void cmd_card_read_summary(uint32_t id, const char* line);
+void cmd_card_read_summary_reset(uint32_t id, const char* line);
+void cmd_card_data_writes(uint32_t id, const char* line);
+void cmd_card_data_writes_reset(uint32_t id, const char* line);
+void cmd_sio_irq_dump(uint32_t id, const char* line);
+void cmd_sio_irq_window(uint32_t id, const char* line);
+void cmd_card_handoff(uint32_t id, const char* line);
+void cmd_card_mgr_trace(uint32_t id, const char* line);
+void cmd_card_mgr_clear(uint32_t id, const char* line);
+void cmd_warm_cd_route(uint32_t id, const char* line);
+void cmd_cdrom_state(uint32_t id, const char* line);
+void cmd_cdrom_sector_dump(uint32_t id, const char* line);
+void cmd_cdrom_sector_history(uint32_t id, const char* line);
+void cmd_cdrom_sector_history_clear(uint32_t id, const char* line);
+void cmd_cdrom_command_history(uint32_t id, const char* line);
+void cmd_cdrom_command_history_clear(uint32_t id, const char* line);
+void cmd_cdrom_trace_dump(uint32_t id, const char* line);
+void cmd_cdrom_trace_clear(uint32_t id, const char* line);
+void cmd_cdrom_timing_dump(uint32_t id, const char* line);
+void cmd_cd_read_log(uint32_t id, const char* line);
+void cmd_disc_select(uint32_t id, const char* line);
+void cmd_cd_reinsert(uint32_t id, const char* line);
+void cmd_cdrom_instant_rate(uint32_t id, const char* line);
+void cmd_cd_overwrite(uint32_t id, const char* line);
+void cmd_cdrom_bursts(uint32_t id, const char* line);
+void cmd_cdrom_timing(uint32_t id, const char* line);
+void cmd_spu_status(uint32_t id, const char* line);
+void cmd_spu_voices(uint32_t id, const char* line);
+void cmd_spu_ram(uint32_t id, const char* line);
+void cmd_spu_events(uint32_t id, const char* line);
+void cmd_spu_events_reset(uint32_t id, const char* line);
+void cmd_audio_stats(uint32_t id, const char* line);
+void cmd_audio_wav(uint32_t id, const char* line);
+void cmd_audio_events(uint32_t id, const char* line);
+void cmd_fmv_state(uint32_t id, const char* line);
+void cmd_debug_key(uint32_t id, const char* line);
+void cmd_host_pause(uint32_t id, const char* line);
+void cmd_host_key(uint32_t id, const char* line);
+void cmd_host_button(uint32_t id, const char* line);
+void cmd_host_mouse(uint32_t id, const char* line);
+void cmd_set_input(uint32_t id, const char* line);
+void cmd_press(uint32_t id, const char* line);
+void cmd_pad_status(uint32_t id, const char* line);
+void cmd_clear_input(uint32_t id, const char* line);
+void cmd_input_route_clear(uint32_t id, const char* line);
+void cmd_input_route_append(uint32_t id, const char* line);
+void cmd_input_route_start(uint32_t id, const char* line);
+void cmd_input_route_stop(uint32_t id, const char* line);
+void cmd_input_route_status(uint32_t id, const char* line);
+void cmd_phase_profile(uint32_t id, const char* line);
+void cmd_starv_ring(uint32_t id, const char* line);
+void cmd_vsync_query_hle(uint32_t id, const char* line);
+void cmd_phase_hot(uint32_t id, const char* line);
+void cmd_gcp_ring(uint32_t id, const char* line);
+void cmd_idle_skip(uint32_t id, const char* line);
+void cmd_latency(uint32_t id, const char* line);
+void cmd_ce_profile(uint32_t id, const char* line);
+void cmd_kernel_bless(uint32_t id, const char* line);
+void cmd_bioscall_dump(uint32_t id, const char* line);
+void cmd_guest_tty_dump(uint32_t id, const char* line);
+void cmd_bios_info(uint32_t id, const char* line);
+void cmd_hle_dump(uint32_t id, const char* line);
+void cmd_evcb_snapshot(uint32_t id, const char* line);
+void cmd_evcb_walk_dump(uint32_t id, const char* line);
+void cmd_evcb_walk_stats(uint32_t id, const char* line);
+void cmd_freeze_check(uint32_t id, const char* line);
+void cmd_sreg_trace_dump(uint32_t id, const char* line);
+void cmd_sreg_trace_find(uint32_t id, const char* line);
+void cmd_sreg_trace_stats(uint32_t id, const char* line);
+void cmd_sreg_trace_clear(uint32_t id, const char* line);
+void cmd_probe_trace(uint32_t id, const char* line);
+void cmd_probe_clear(uint32_t id, const char* line);
+void cmd_sp_ring(uint32_t id, const char* line);
+void cmd_disp_ring(uint32_t id, const char* line);
+void cmd_s3_smear_watch(uint32_t id, const char* line);
+void cmd_callret_watch(uint32_t id, const char* line);
+void cmd_ra_load_watch(uint32_t id, const char* line);
+void cmd_cyc_watch(uint32_t id, const char* line);
+void cmd_cyc_watch_dump(uint32_t id, const char* line);
+void cmd_cyc_watch_clear(uint32_t id, const char* line);
+void cmd_pc_probe_arm(uint32_t id, const char* line);
+void cmd_pc_probe_dump(uint32_t id, const char* line);
+void cmd_pc_probe_clear(uint32_t id, const char* line);
+void cmd_geom_correction(uint32_t id, const char* line);
+void cmd_pgxp(uint32_t id, const char* line);
+void cmd_pgxp_tri_ring(uint32_t id, const char* line);
+void cmd_pgxp_store_ring(uint32_t id, const char* line);
+void cmd_pgxp_shadow(uint32_t id, const char* line);
+void cmd_pgxp_miss_ring(uint32_t id, const char* line);
+void cmd_nclip_stats(uint32_t id, const char* line);
+void cmd_pgxp_hook_stats(uint32_t id, const char* line);
+void cmd_savestate(uint32_t id, const char* line);
+void cmd_rewind_status(uint32_t id, const char* line);
+void cmd_snapshot_status(uint32_t id, const char* line);
+void cmd_turbo(uint32_t id, const char* line);
+void cmd_turbo_state(uint32_t id, const char* line);
+void cmd_turbo_audio_sink(uint32_t id, const char* line);
+void cmd_turbo_loads(uint32_t id, const char* line);
+void cmd_load_transitions(uint32_t id, const char* line);
+void cmd_stack_profile(uint32_t id, const char* line);
+void cmd_host_launch_timings(uint32_t id, const char* line);
+void cmd_runtime_menu(uint32_t id, const char* line);
+void cmd_menu_host(uint32_t id, const char* line);
+void cmd_overlay_loader_status(uint32_t id, const char* line);
+void cmd_overlay_candidates(uint32_t id, const char* line);
+void cmd_overlay_native_ring(uint32_t id, const char* line);
+void cmd_overlay_shadow_dump(uint32_t id, const char* line);
+void cmd_overlay_shadow_detail(uint32_t id, const char* line);
+void cmd_overlay_native_on(uint32_t id, const char* line);
+void cmd_overlay_native_off(uint32_t id, const char* line);
+void cmd_overlay_diff_on(uint32_t id, const char* line);
+void cmd_overlay_diff_off(uint32_t id, const char* line);
+void cmd_overlay_native_block(uint32_t id, const char* line);
+void cmd_overlay_cps_probe(uint32_t id, const char* line);
+void cmd_overlay_fp_dump(uint32_t id, const char* line);
+void cmd_overlay_irq_suppress_on(uint32_t id, const char* line);
+void cmd_overlay_irq_ratelimit(uint32_t id, const char* line);
+void cmd_overlay_irq_suppress_off(uint32_t id, const char* line);
+void cmd_overlay_native_event_granularity(uint32_t id, const char* line);
+void cmd_overlay_static_entries(uint32_t id, const char* line);
+void cmd_overlay_rescan(uint32_t id, const char* line);
+void cmd_data_shards(uint32_t id, const char* line);
+void cmd_overlay_status(uint32_t id, const char* line);
+void cmd_overlay_image(uint32_t id, const char* line);
+void cmd_overlay_dump(uint32_t id, const char* line);
+void cmd_a0_history(uint32_t id, const char* line);
+void cmd_c0_history(uint32_t id, const char* line);
+void cmd_window_size(uint32_t id, const char* line);
+void cmd_mod_cmd(uint32_t id, const char* line);
+void cmd_mod_counters(uint32_t id, const char* line);
+void cmd_resident_status(uint32_t id, const char* line);
+void cmd_resident_events(uint32_t id, const char* line);
+void cmd_xlate(uint32_t id, const char* line);
+void cmd_savestate_status(uint32_t id, const char* line);
+void cmd_netplay_status(uint32_t id, const char* line);
+void cmd_capture_quads(uint32_t id, const char* line);
+void cmd_get_quads(uint32_t id, const char* line);
+void cmd_xprobe(uint32_t id, const char* line);
+void cmd_xprobe_arm(uint32_t id, const char* line);
+void cmd_xprobe_watch(uint32_t id, const char* line);
+void cmd_lockstep(uint32_t id, const char* line);
+void cmd_lockstep_func(uint32_t id, const char* line);
+void cmd_frame_trace(uint32_t id, const char* line);
+
 namespace {
 
 void not_available(uint32_t id, const char* what) {
     debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"not available: %s\"}", static_cast<int>(id), what);
 }
 
-void na_cdrom(uint32_t id, const char*) { not_available(id, "the CD-ROM and disc commands are not built yet"); }
-void na_sio(uint32_t id, const char*) { not_available(id, "the serial port, pads and memory cards are not built yet"); }
-void na_pads(uint32_t id, const char*) { not_available(id, "pad input overrides need the pads, which are not built yet"); }
-void na_spu(uint32_t id, const char*) { not_available(id, "the sound and audio commands are not built yet"); }
-void na_host(uint32_t id, const char*) {
-    not_available(id, "the menus, savestates and mods these commands steer are not built yet");
+void na_tray_log(uint32_t id, const char*) {
+    not_available(id, "the disc-tray service keeps no event log yet");
 }
-void na_kernel(uint32_t id, const char*) { not_available(id, "the kernel services and translated BIOS are not built yet"); }
+void na_game_options(uint32_t id, const char*) {
+    not_available(id, "the game configuration has no game options yet");
+}
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
-void na_unbuilt(uint32_t id, const char*) { not_available(id, "this command is not built yet"); }
+void na_compile_tier(uint32_t id, const char*) {
+    not_available(id, "there is no compile tier or overlay capture in this program");
+}
 
 const DebugCommand s_commands[] = {
     // server
@@ -189,49 +349,49 @@ const DebugCommand s_commands[] = {
     {"read_frame_ram", cmd_read_frame_ram},
     {"set_snapshot", cmd_set_snapshot},
     {"get_snapshots", cmd_get_snapshots},
-    {"debug_key", na_pads},
-    {"host_pause", na_pads},
-    {"host_key", na_pads},
-    {"host_button", na_pads},
-    {"host_mouse", na_pads},
-    {"set_input", na_pads},
-    {"press", na_pads},
-    {"pad_status", na_pads},
-    {"clear_input", na_pads},
-    {"input_route_clear", na_pads},
-    {"input_route_append", na_pads},
-    {"input_route_start", na_pads},
-    {"input_route_stop", na_pads},
-    {"input_route_status", na_pads},
-    {"xlate", na_host},
-    {"game_options", na_host},
-    {"mod_counters", na_host},
-    {"mod_cmd", na_host},
-    {"host_launch_timings", na_host},
-    {"resident_status", na_host},
-    {"netplay_status", na_host},
-    {"resident_events", na_host},
-    {"window_size", na_host},
-    {"menu_host", na_host},
-    {"rewind_status", na_host},
-    {"savestate", na_host},
-    {"savestate_status", na_host},
-    {"snapshot_status", na_host},
-    {"turbo", na_host},
-    {"turbo_state", na_host},
-    {"runtime_menu", na_host},
-    {"turbo_loads", na_host},
-    {"turbo_audio_sink", na_host},
+    {"debug_key", cmd_debug_key},
+    {"host_pause", cmd_host_pause},
+    {"host_key", cmd_host_key},
+    {"host_button", cmd_host_button},
+    {"host_mouse", cmd_host_mouse},
+    {"set_input", cmd_set_input},
+    {"press", cmd_press},
+    {"pad_status", cmd_pad_status},
+    {"clear_input", cmd_clear_input},
+    {"input_route_clear", cmd_input_route_clear},
+    {"input_route_append", cmd_input_route_append},
+    {"input_route_start", cmd_input_route_start},
+    {"input_route_stop", cmd_input_route_stop},
+    {"input_route_status", cmd_input_route_status},
+    {"xlate", cmd_xlate},
+    {"game_options", na_game_options},
+    {"mod_counters", cmd_mod_counters},
+    {"mod_cmd", cmd_mod_cmd},
+    {"host_launch_timings", cmd_host_launch_timings},
+    {"resident_status", cmd_resident_status},
+    {"netplay_status", cmd_netplay_status},
+    {"resident_events", cmd_resident_events},
+    {"window_size", cmd_window_size},
+    {"menu_host", cmd_menu_host},
+    {"rewind_status", cmd_rewind_status},
+    {"savestate", cmd_savestate},
+    {"savestate_status", cmd_savestate_status},
+    {"snapshot_status", cmd_snapshot_status},
+    {"turbo", cmd_turbo},
+    {"turbo_state", cmd_turbo_state},
+    {"runtime_menu", cmd_runtime_menu},
+    {"turbo_loads", cmd_turbo_loads},
+    {"turbo_audio_sink", cmd_turbo_audio_sink},
     {"capture_mark", cmd_capture_mark},
-    {"capture_quads", na_unbuilt},
-    {"get_quads", na_unbuilt},
+    {"capture_quads", cmd_capture_quads},
+    {"get_quads", cmd_get_quads},
     {"restore_trace", cmd_restore_trace},
     {"restore_trace_window", cmd_restore_trace_window},
     {"restore_trace_clear", cmd_restore_trace_clear},
     {"thread_trace", cmd_thread_trace},
     {"thread_trace_clear", cmd_thread_trace_clear},
     {"thread_ctx_ring", cmd_thread_ctx_ring},
-    {"frame_trace", na_unbuilt},
+    {"frame_trace", cmd_frame_trace},
     {"frame_fingerprint", na_other},
     {"gpu_state", na_other},
     {"vram_peek", na_other},
@@ -330,73 +490,73 @@ const DebugCommand s_commands[] = {
     {"rtrace_arm", cmd_rtrace_arm},
     {"rtrace_ranges", cmd_rtrace_ranges},
     {"rtrace_stats", cmd_rtrace_stats},
-    {"sreg_trace_dump", na_unbuilt},
-    {"sreg_trace_find", na_unbuilt},
-    {"sreg_trace_stats", na_unbuilt},
-    {"sreg_trace_clear", na_unbuilt},
-    {"probe_trace", na_unbuilt},
-    {"probe_clear", na_unbuilt},
-    {"xprobe", na_unbuilt},
-    {"xprobe_arm", na_unbuilt},
-    {"xprobe_watch", na_unbuilt},
-    {"sp_ring", na_unbuilt},
-    {"disp_ring", na_unbuilt},
-    {"s3_smear_watch", na_unbuilt},
-    {"callret_watch", na_unbuilt},
-    {"ra_load_watch", na_unbuilt},
-    {"cyc_watch", na_unbuilt},
-    {"cyc_watch_dump", na_unbuilt},
-    {"cyc_watch_clear", na_unbuilt},
-    {"pc_probe_arm", na_unbuilt},
-    {"pc_probe_dump", na_unbuilt},
-    {"pc_probe_clear", na_unbuilt},
+    {"sreg_trace_dump", cmd_sreg_trace_dump},
+    {"sreg_trace_find", cmd_sreg_trace_find},
+    {"sreg_trace_stats", cmd_sreg_trace_stats},
+    {"sreg_trace_clear", cmd_sreg_trace_clear},
+    {"probe_trace", cmd_probe_trace},
+    {"probe_clear", cmd_probe_clear},
+    {"xprobe", cmd_xprobe},
+    {"xprobe_arm", cmd_xprobe_arm},
+    {"xprobe_watch", cmd_xprobe_watch},
+    {"sp_ring", cmd_sp_ring},
+    {"disp_ring", cmd_disp_ring},
+    {"s3_smear_watch", cmd_s3_smear_watch},
+    {"callret_watch", cmd_callret_watch},
+    {"ra_load_watch", cmd_ra_load_watch},
+    {"cyc_watch", cmd_cyc_watch},
+    {"cyc_watch_dump", cmd_cyc_watch_dump},
+    {"cyc_watch_clear", cmd_cyc_watch_clear},
+    {"pc_probe_arm", cmd_pc_probe_arm},
+    {"pc_probe_dump", cmd_pc_probe_dump},
+    {"pc_probe_clear", cmd_pc_probe_clear},
     {"parity_dump", cmd_parity_dump},
     {"parity_ctl", cmd_parity_ctl},
     {"devtrace_dump", cmd_devtrace_dump},
     {"devtrace_ctl", cmd_devtrace_ctl},
-    {"phase_profile", na_unbuilt},
-    {"starv_ring", na_unbuilt},
-    {"vsync_query_hle", na_unbuilt},
-    {"phase_hot", na_unbuilt},
-    {"gcp_ring", na_unbuilt},
-    {"idle_skip", na_unbuilt},
-    {"lockstep", na_unbuilt},
-    {"lockstep_func", na_unbuilt},
-    {"latency", na_unbuilt},
-    {"ce_profile", na_unbuilt},
+    {"phase_profile", cmd_phase_profile},
+    {"starv_ring", cmd_starv_ring},
+    {"vsync_query_hle", cmd_vsync_query_hle},
+    {"phase_hot", cmd_phase_hot},
+    {"gcp_ring", cmd_gcp_ring},
+    {"idle_skip", cmd_idle_skip},
+    {"lockstep", cmd_lockstep},
+    {"lockstep_func", cmd_lockstep_func},
+    {"latency", cmd_latency},
+    {"ce_profile", cmd_ce_profile},
     {"host_profile", cmd_host_profile},
     {"hr_profile_dump", cmd_hr_profile_dump},
     {"hr_counters", cmd_hr_counters},
     {"host_span_ring", cmd_host_span_ring},
     {"frame_wall_ring", cmd_frame_wall_ring},
-    {"data_shards", na_other},
-    {"overlay_status", na_other},
-    {"overlay_image", na_other},
-    {"overlay_dump", na_other},
-    {"overlay_loader_status", na_other},
-    {"overlay_candidates", na_other},
-    {"overlay_static_entries", na_other},
-    {"overlay_native_ring", na_other},
-    {"overlay_irq_suppress_on", na_other},
-    {"overlay_irq_suppress_off", na_other},
-    {"overlay_irq_ratelimit", na_other},
-    {"overlay_native_event_granularity", na_other},
+    {"data_shards", cmd_data_shards},
+    {"overlay_status", cmd_overlay_status},
+    {"overlay_image", cmd_overlay_image},
+    {"overlay_dump", cmd_overlay_dump},
+    {"overlay_loader_status", cmd_overlay_loader_status},
+    {"overlay_candidates", cmd_overlay_candidates},
+    {"overlay_static_entries", cmd_overlay_static_entries},
+    {"overlay_native_ring", cmd_overlay_native_ring},
+    {"overlay_irq_suppress_on", cmd_overlay_irq_suppress_on},
+    {"overlay_irq_suppress_off", cmd_overlay_irq_suppress_off},
+    {"overlay_irq_ratelimit", cmd_overlay_irq_ratelimit},
+    {"overlay_native_event_granularity", cmd_overlay_native_event_granularity},
     {"event_ring_dump", cmd_event_ring_dump},
     {"event_ring_tail", cmd_event_ring_tail},
     {"event_ring_clear", cmd_event_ring_clear},
-    {"overlay_diff_on", na_other},
-    {"overlay_diff_off", na_other},
-    {"overlay_shadow_dump", na_other},
-    {"overlay_shadow_detail", na_other},
-    {"overlay_fp_dump", na_other},
-    {"overlay_native_on", na_other},
-    {"overlay_native_off", na_other},
-    {"overlay_native_block", na_other},
-    {"overlay_cps_probe", na_other},
-    {"overlay_capture_dump", na_other},
-    {"autocompile_status", na_other},
-    {"autocompile_run", na_other},
-    {"overlay_rescan", na_other},
+    {"overlay_diff_on", cmd_overlay_diff_on},
+    {"overlay_diff_off", cmd_overlay_diff_off},
+    {"overlay_shadow_dump", cmd_overlay_shadow_dump},
+    {"overlay_shadow_detail", cmd_overlay_shadow_detail},
+    {"overlay_fp_dump", cmd_overlay_fp_dump},
+    {"overlay_native_on", cmd_overlay_native_on},
+    {"overlay_native_off", cmd_overlay_native_off},
+    {"overlay_native_block", cmd_overlay_native_block},
+    {"overlay_cps_probe", cmd_overlay_cps_probe},
+    {"overlay_capture_dump", na_compile_tier},
+    {"autocompile_status", na_compile_tier},
+    {"autocompile_run", na_compile_tier},
+    {"overlay_rescan", cmd_overlay_rescan},
     {"static_call_stats", cmd_static_call_stats},
     {"direct_memory_stats", cmd_direct_memory_stats},
     {"dirty_ram_stats", cmd_dirty_ram_stats},
@@ -446,63 +606,63 @@ const DebugCommand s_commands[] = {
     {"ws_dome_probe", na_other},
     {"ws_census", na_other},
     {"brin_freshfix", na_other},
-    {"geom_correction", na_unbuilt},
-    {"pgxp", na_unbuilt},
-    {"pgxp_tri_ring", na_unbuilt},
-    {"pgxp_store_ring", na_unbuilt},
-    {"pgxp_shadow", na_unbuilt},
-    {"pgxp_miss_ring", na_unbuilt},
-    {"nclip_stats", na_unbuilt},
-    {"pgxp_hook_stats", na_unbuilt},
+    {"geom_correction", cmd_geom_correction},
+    {"pgxp", cmd_pgxp},
+    {"pgxp_tri_ring", cmd_pgxp_tri_ring},
+    {"pgxp_store_ring", cmd_pgxp_store_ring},
+    {"pgxp_shadow", cmd_pgxp_shadow},
+    {"pgxp_miss_ring", cmd_pgxp_miss_ring},
+    {"nclip_stats", cmd_nclip_stats},
+    {"pgxp_hook_stats", cmd_pgxp_hook_stats},
     {"gte_state", cmd_gte_state},
     {"gte_ring_dump", cmd_gte_ring_dump},
     {"gte_intpl_dump", cmd_gte_intpl_dump},
     {"gte_frame_stats", cmd_gte_frame_stats},
     {"gte_latch_dump", cmd_gte_latch_dump},
-    {"warm_cd_route", na_cdrom},
-    {"cdrom_state", na_cdrom},
-    {"cdrom_sector_dump", na_cdrom},
-    {"cdrom_sector_history", na_cdrom},
-    {"cdrom_sector_history_clear", na_cdrom},
-    {"cdrom_command_history", na_cdrom},
-    {"cdrom_command_history_clear", na_cdrom},
-    {"cdrom_trace_dump", na_cdrom},
-    {"cdrom_trace_clear", na_cdrom},
-    {"cdrom_timing_dump", na_cdrom},
-    {"cd_read_log", na_cdrom},
-    {"disc_tray_log", na_cdrom},
-    {"disc_select", na_cdrom},
-    {"cd_reinsert", na_cdrom},
-    {"cdrom_instant_rate", na_cdrom},
-    {"cd_overwrite", na_cdrom},
-    {"cdrom_bursts", na_cdrom},
-    {"cdrom_timing", na_cdrom},
-    {"load_transitions", na_cdrom},
-    {"sio_state", na_sio},
-    {"mc_status", na_sio},
-    {"card_buffer_dump", na_sio},
-    {"sio_arm_audit", na_sio},
-    {"sio_burst_stats", na_sio},
-    {"pace_state", na_sio},
-    {"chain_trace", na_sio},
-    {"sio_trace", na_sio},
-    {"sio_trace_window", na_sio},
-    {"sio_pc_trace", na_sio},
-    {"sio_pc_window", na_sio},
-    {"sio_ctrl_reg_trace", na_sio},
-    {"sio_ctrl_reg_window", na_sio},
-    {"sio_ctrl_reg_clear", na_sio},
-    {"card_trace_dump", na_sio},
-    {"card_txn_dump", na_sio},
-    {"card_read_summary", na_sio},
-    {"card_read_summary_reset", na_sio},
-    {"card_data_writes", na_sio},
-    {"card_data_writes_reset", na_sio},
-    {"sio_irq_dump", na_sio},
-    {"sio_irq_window", na_sio},
-    {"card_handoff", na_sio},
-    {"card_mgr_trace", na_sio},
-    {"card_mgr_clear", na_sio},
+    {"warm_cd_route", cmd_warm_cd_route},
+    {"cdrom_state", cmd_cdrom_state},
+    {"cdrom_sector_dump", cmd_cdrom_sector_dump},
+    {"cdrom_sector_history", cmd_cdrom_sector_history},
+    {"cdrom_sector_history_clear", cmd_cdrom_sector_history_clear},
+    {"cdrom_command_history", cmd_cdrom_command_history},
+    {"cdrom_command_history_clear", cmd_cdrom_command_history_clear},
+    {"cdrom_trace_dump", cmd_cdrom_trace_dump},
+    {"cdrom_trace_clear", cmd_cdrom_trace_clear},
+    {"cdrom_timing_dump", cmd_cdrom_timing_dump},
+    {"cd_read_log", cmd_cd_read_log},
+    {"disc_tray_log", na_tray_log},
+    {"disc_select", cmd_disc_select},
+    {"cd_reinsert", cmd_cd_reinsert},
+    {"cdrom_instant_rate", cmd_cdrom_instant_rate},
+    {"cd_overwrite", cmd_cd_overwrite},
+    {"cdrom_bursts", cmd_cdrom_bursts},
+    {"cdrom_timing", cmd_cdrom_timing},
+    {"load_transitions", cmd_load_transitions},
+    {"sio_state", cmd_sio_state},
+    {"mc_status", cmd_mc_status},
+    {"card_buffer_dump", cmd_card_buffer_dump},
+    {"sio_arm_audit", cmd_sio_arm_audit},
+    {"sio_burst_stats", cmd_sio_burst_stats},
+    {"pace_state", cmd_pace_state},
+    {"chain_trace", cmd_chain_trace},
+    {"sio_trace", cmd_sio_trace},
+    {"sio_trace_window", cmd_sio_trace_window},
+    {"sio_pc_trace", cmd_sio_pc_trace},
+    {"sio_pc_window", cmd_sio_pc_window},
+    {"sio_ctrl_reg_trace", cmd_sio_ctrl_reg_trace},
+    {"sio_ctrl_reg_window", cmd_sio_ctrl_reg_window},
+    {"sio_ctrl_reg_clear", cmd_sio_ctrl_reg_clear},
+    {"card_trace_dump", cmd_card_trace_dump},
+    {"card_txn_dump", cmd_card_txn_dump},
+    {"card_read_summary", cmd_card_read_summary},
+    {"card_read_summary_reset", cmd_card_read_summary_reset},
+    {"card_data_writes", cmd_card_data_writes},
+    {"card_data_writes_reset", cmd_card_data_writes_reset},
+    {"sio_irq_dump", cmd_sio_irq_dump},
+    {"sio_irq_window", cmd_sio_irq_window},
+    {"card_handoff", cmd_card_handoff},
+    {"card_mgr_trace", cmd_card_mgr_trace},
+    {"card_mgr_clear", cmd_card_mgr_clear},
     {"irq_state", cmd_irq_state},
     {"vblank_rate", cmd_vblank_rate},
     {"cycles_to_next_event", cmd_cycles_to_next_event},
@@ -517,30 +677,30 @@ const DebugCommand s_commands[] = {
     {"irq_exc_stats", cmd_irq_exc_stats},
     {"dma_hold_stats", cmd_dma_hold_stats},
     {"dma_hold_ring", cmd_dma_hold_ring},
-    {"spu_status", na_spu},
-    {"spu_voices", na_spu},
-    {"spu_ram", na_spu},
-    {"spu_events", na_spu},
-    {"spu_events_reset", na_spu},
-    {"audio_stats", na_spu},
-    {"audio_wav", na_spu},
-    {"audio_events", na_spu},
+    {"spu_status", cmd_spu_status},
+    {"spu_voices", cmd_spu_voices},
+    {"spu_ram", cmd_spu_ram},
+    {"spu_events", cmd_spu_events},
+    {"spu_events_reset", cmd_spu_events_reset},
+    {"audio_stats", cmd_audio_stats},
+    {"audio_wav", cmd_audio_wav},
+    {"audio_events", cmd_audio_events},
     {"mdec_state", cmd_mdec_state},
     {"mdec_trace", cmd_mdec_trace},
-    {"fmv_state", na_unbuilt},
+    {"fmv_state", cmd_fmv_state},
     {"mdec_trace_clear", cmd_mdec_trace_clear},
-    {"stack_profile", na_kernel},
-    {"kernel_bless", na_kernel},
-    {"bioscall_dump", na_kernel},
-    {"guest_tty_dump", na_kernel},
-    {"bios_info", na_kernel},
-    {"hle_dump", na_kernel},
-    {"evcb_snapshot", na_kernel},
-    {"evcb_walk_dump", na_kernel},
-    {"evcb_walk_stats", na_kernel},
-    {"freeze_check", na_kernel},
-    {"a0_history", na_kernel},
-    {"c0_history", na_kernel},
+    {"stack_profile", cmd_stack_profile},
+    {"kernel_bless", cmd_kernel_bless},
+    {"bioscall_dump", cmd_bioscall_dump},
+    {"guest_tty_dump", cmd_guest_tty_dump},
+    {"bios_info", cmd_bios_info},
+    {"hle_dump", cmd_hle_dump},
+    {"evcb_snapshot", cmd_evcb_snapshot},
+    {"evcb_walk_dump", cmd_evcb_walk_dump},
+    {"evcb_walk_stats", cmd_evcb_walk_stats},
+    {"freeze_check", cmd_freeze_check},
+    {"a0_history", cmd_a0_history},
+    {"c0_history", cmd_c0_history},
     {nullptr, nullptr},
 };
 

@@ -15,6 +15,9 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_switches.h"
+#include "debug/bios_commands.h"
+#include "debug/probes.h"
+#include "runtime/dispatch/cycle_profile.h"
 #include "debug/frame_history.h"
 #include "platform/socket.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -356,6 +359,7 @@ void read_start_switches() {
             std::printf("tamarind: debug cold-boot pad type=%ld\n", t);
         }
     }
+    debug_probes_arm_from_switches();
 }
 
 // The reply buffer stays allocated while the server is off, for in-process
@@ -397,6 +401,7 @@ void debug_server_init(int port) {
     if (listening()) return;
     if (port > 0) s_port = static_cast<unsigned>(port);
     read_start_switches();
+    bios_commands_init();
     s_listen_err = 0;
     ListenResult r = tcp_listen_loopback(static_cast<uint16_t>(s_port), kBacklog);
     if (r.socket == kInvalidSocket) {
@@ -507,6 +512,7 @@ void debug_server_set_cpu(CPUState* cpu) {
     s_cpu = cpu;
     debug_cpu_ptr = cpu;
     debug_server_history_init();
+    guest_cycle_profile_install();
 }
 
 uint32_t debug_guest_ra(void) { return s_cpu ? s_cpu->gpr[PSX_REG_RA] : 0; }

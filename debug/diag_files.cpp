@@ -42,18 +42,42 @@ void DiagFile::discard() {
     temp_.clear();
 }
 
-bool DiagFile::open(const char* name, std::string* error) {
+bool DiagFile::open(const char* name, std::string* error) { return open_in(nullptr, name, error); }
+
+bool DiagFile::open_in(const char* folder, const char* name, std::string* error) {
     discard();
+    folder_.clear();
     if (const char* why = diag_file_name_error(name)) {
         *error = why;
         return false;
     }
-    const auto& folder = debug_switches().debug_dir;
-    const char* dir = folder && !folder->empty() ? folder->c_str() : ".";
+    if (folder) {
+        if (const char* why = diag_file_name_error(folder)) {
+            *error = std::string("folder: ") + why;
+            return false;
+        }
+    }
+    const auto& top = debug_switches().debug_dir;
+    const char* dir = top && !top->empty() ? top->c_str() : ".";
     dir_ = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) {
         *error = "diagnostics folder cannot be opened";
         return false;
+    }
+    if (folder) {
+        if (mkdirat(dir_, folder, 0755) != 0 && errno != EEXIST) {
+            discard();
+            *error = "folder cannot be made";
+            return false;
+        }
+        const int sub = openat(dir_, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir_);
+        dir_ = sub;
+        if (dir_ < 0) {
+            *error = "folder cannot be opened";
+            return false;
+        }
+        folder_ = folder;
     }
     name_ = name;
     temp_ = "." + name_ + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(s_temp_counter.fetch_add(1));
@@ -72,6 +96,13 @@ bool DiagFile::open(const char* name, std::string* error) {
         return false;
     }
     return true;
+}
+
+std::string DiagFile::writer_path() const {
+    const auto& top = debug_switches().debug_dir;
+    std::string dir = top && !top->empty() ? *top : ".";
+    if (!folder_.empty()) dir += "/" + folder_;
+    return temp_.empty() ? std::string() : dir + "/" + temp_;
 }
 
 bool DiagFile::commit(std::string* error) {

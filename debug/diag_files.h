@@ -20,7 +20,14 @@ public:
     DiagFile& operator=(const DiagFile&) = delete;
     // False with *error set when the name or the folder is refused.
     bool open(const char* name, std::string* error);
+    // The same inside the subfolder `folder` (a bare name) of the
+    // diagnostics folder, made when missing; a link there is not followed.
+    bool open_in(const char* folder, const char* name, std::string* error);
     FILE* stream() const { return stream_; }
+    // The open temporary file by path, for a writer that takes a path and
+    // writes the whole content itself (write nothing through stream() then);
+    // commit() moves what it wrote into place.
+    std::string writer_path() const;
     // Finishes the file and moves it into place; false with *error set when
     // writing failed (the target then stays as it was).
     bool commit(std::string* error);
@@ -28,6 +35,7 @@ public:
 private:
     void discard();
     int dir_ = -1;
+    std::string folder_;
     FILE* stream_ = nullptr;
     std::string name_;
     std::string temp_;

@@ -8,6 +8,7 @@
 #include "debug/reply_text.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 
@@ -118,4 +119,22 @@ void cmd_capture_mark(uint32_t id, const char* line) {
              "\"gp0_ring\":[0,0],\"frame\":%llu}",
              s_frozen, (ull)s_mark_frame, (ull)s_mark_count, path, s_wide_ok, lo, hi, (ull)s_frame_count)
         .send();
+}
+
+void cmd_capture_quads(uint32_t id, const char*) {
+    gpu_arm_shaded_quad_capture();
+    debug_reply_ok(id);
+}
+
+void cmd_get_quads(uint32_t id, const char*) {
+    const GpuShadedQuad* quads = nullptr;
+    const uint32_t count = gpu_get_shaded_quad_capture(&quads);
+    ReplyText r(id);
+    r.add(",\"count\":%u,\"quads\":[", count);
+    for (uint32_t i = 0; i < count && r.size() < 7935; ++i) {
+        const GpuShadedQuad& q = quads[i];
+        r.add("%s{\"v\":[%d,%d,%d,%d,%d,%d,%d,%d],\"c\":[\"0x%06X\",\"0x%06X\",\"0x%06X\",\"0x%06X\"]}", i ? "," : "",
+              q.v[0], q.v[1], q.v[2], q.v[3], q.v[4], q.v[5], q.v[6], q.v[7], q.c[0], q.c[1], q.c[2], q.c[3]);
+    }
+    r.add("]}").send();
 }

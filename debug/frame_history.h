@@ -44,6 +44,11 @@ void debug_frame_history_alloc();
 /* Whether the access recorder records during the current frame. */
 int debug_recorder_armed_now();
 void debug_recorder_add(const AccessRecord& r);
+class SafeText;
+/* The newest min(limit, 36,000) frames of the history as the entries of a
+ * JSON list (oldest first; a frame whose slot holds another is skipped).
+ * Allocates nothing: the freeze dump writes it. */
+void debug_frame_history_entries(SafeText& out, uint64_t limit);
 #endif
 
 #endif

@@ -11,6 +11,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
+#include "debug/frame_history.h"
 #include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
 #include "debug/write_trace.h"
@@ -19,6 +20,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/traps.h"
@@ -26,6 +28,7 @@
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/sio_diag.h"
 #include "runtime/timers/timers.h"
 
 #include <fcntl.h>
@@ -49,6 +52,7 @@ constexpr size_t kDumpBytes = 8 << 20;
 // The newest write records a dump carries: what fits in its 8 MiB.
 constexpr uint64_t kDumpAllWrites = 16384;
 constexpr uint64_t kDumpWrites = 4096;
+constexpr uint64_t kDumpFrames = 3600;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -68,6 +72,8 @@ struct Snapshot {
     uint64_t total_checks, exception_entries;
     uint32_t dispatch_count, in_exception, cooldown;
     uint32_t i_mask;
+    int sio_irq_pending, sio_irq_countdown, sio_card_active;
+    uint32_t tx_writes;
 };
 
 char s_backend[32] = "psx-runtime";
@@ -107,7 +113,10 @@ Snapshot take_snapshot() {
     s.beat.interp_insns = g_dirty_ram_insns_run;
     s.beat.i_stat = i_stat;
     s.i_mask = i_mask;
-    // The serial port and memory cards are not built: their words stay 0.
+    sio_get_freeze_diag(&s.sio_irq_pending, &s.sio_irq_countdown, &s.beat.sio_stat, &s.beat.sio_ctrl,
+                        &s.sio_card_active);
+    s.beat.mc_max = static_cast<uint8_t>(sio_get_mc_max_state());
+    s.tx_writes = sio_get_tx_writes();
     s.beat.wall = static_cast<int64_t>(time(nullptr));
     s.beat.tcp_ms = debug_server_get_tcp_stall_ms();
     uint16_t count = 0, target = 0;
@@ -116,7 +125,7 @@ Snapshot take_snapshot() {
     timers_get_debug(1, &count, &target, &mode, &irqs);
     s.beat.t1_count = count;
     s.beat.t1_irq_fired = irqs;
-    s.beat.profile_total = 0;  // no guest cycle profile ring exists yet
+    s.beat.profile_total = guest_cycle_profile_total();
     return s;
 }
 
@@ -183,10 +192,13 @@ void put_heartbeat_keys(SafeText& t, const Snapshot& s, bool dump) {
     if (!dump) t.s(",\n  \"post_exception_cooldown\":").u(s.cooldown);
     t.s(",\n  \"exception_entries\":").u(s.exception_entries);
     t.s(",\n  \"exception_reentry_blocks\":").u(b.reentry_blocks);
-    if (!dump) t.s(",\n  \"sio_irq_pending\":0,\n  \"sio_irq_countdown\":0");
+    if (!dump) {
+        t.s(",\n  \"sio_irq_pending\":").i(s.sio_irq_pending).s(",\n  \"sio_irq_countdown\":").i(s.sio_irq_countdown);
+    }
     t.s(",\n  \"sio_stat\":\"0x").x(b.sio_stat, 4).s("\",\n  \"sio_ctrl\":\"0x").x(b.sio_ctrl, 4);
-    t.s("\",\n  \"sio_card_active\":0,\n  \"i_stat\":").q_hex8(b.i_stat).s(",\n  \"i_mask\":").q_hex8(s.i_mask);
-    t.s(",\n  \"mc_max_state\":").u(b.mc_max).s(",\n  \"tx_writes\":0");
+    t.s("\",\n  \"sio_card_active\":").i(s.sio_card_active).s(",\n  \"i_stat\":").q_hex8(b.i_stat);
+    t.s(",\n  \"i_mask\":").q_hex8(s.i_mask);
+    t.s(",\n  \"mc_max_state\":").u(b.mc_max).s(",\n  \"tx_writes\":").u(s.tx_writes);
     t.s(",\n  \"dirty_ram_blocks\":").u(g_dirty_ram_blocks_run).s(",\n  \"dirty_ram_insns\":").u(g_dirty_ram_insns_run);
     t.s(",\n  \"dirty_pump_max_gap_insns\":").u(g_dirty_pump_max_gap_insns);
     t.s(",\n  \"dirty_pump_count\":").u(g_dirty_pump_count);
@@ -288,13 +300,17 @@ int write_dump(const Snapshot& s) {
     put_bail_keys(t);
     t.s(",\n  \"present_slow_count\":0,\n  \"present_vsync_disabled\":0");
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
-    t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites).s(",\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
+    t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites);
+    t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":65536,"
         "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},\n");
     put_ring(t, "heartbeat_ring");
     t.s(",\n");
     put_write_traces(t);
-    // Trace rings not built yet are empty lists.
-    t.s("  \"frame_history\": [],\n  \"sio_pc_trace\": [],\n");
+    t.s("  \"frame_history\": [");
+    debug_frame_history_entries(t, kDumpFrames);
+    // No part of the system records the serial PC, thread, restore,
+    // function-entry or dirty-block traces: they are empty lists.
+    t.s("],\n  \"sio_pc_trace\": [],\n");
     t.s("  \"thread_trace\": [],\n  \"restore_trace\": [],\n  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
     t.s("  \"main_stack\": ");
     if (kind == WEDGE_HARD_FREEZE) {
@@ -371,8 +387,12 @@ uint32_t classify_tick() {
     auto mdec = [](uint32_t frames) { return mdec_recently_active(frames) ? 1 : 0; };
     uint32_t k = freeze_wedge_classify(window, kWindow, 0xFFFFFFFFu, mdec);
     if (k == WEDGE_SPIN_FREEZE) {
-        // No guest cycle profile exists yet to measure function diversity.
-        k = freeze_wedge_classify(window, kWindow, 0xFFFFFFFFu, mdec);
+        // A guest pinned on one pair may still run many functions between
+        // beats: the cycle profile tells.
+        const Beat& first = s_ring[(s_ring_head + kRing - kWindow) % kRing];
+        const uint32_t diversity = freeze_window_fn_diversity(first.profile_total, now.profile_total,
+                                                              guest_cycle_profile_oldest(), gcp_sample_fn);
+        k = freeze_wedge_classify(window, kWindow, diversity, mdec);
     }
     if (k == WEDGE_SPIN_FREEZE) {
         if (s_spin_pinned_ticks < 40 || s_ring_count < 40) return 0;

@@ -53,6 +53,9 @@ typedef int (*FreezeFnSample)(uint64_t index, uint32_t* fn, uint32_t* in_excepti
 uint32_t freeze_wedge_classify(const FreezeWindowEntry* window, uint32_t count, uint32_t diversity,
                                FreezeMdecRecent mdec_recent);
 uint32_t freeze_window_fn_diversity(uint64_t from, uint64_t to, uint64_t oldest, FreezeFnSample sample);
+/* The sampler over the guest cycle profile: 1 with the function last entered
+ * and whether a handler ran for sample index, 0 when it is no longer held. */
+int gcp_sample_fn(uint64_t index, uint32_t* fn, uint32_t* in_exception);
 
 typedef struct FreezeDumpPolicy {
     uint32_t dumps_written, dumps_failed, events_suppressed, calm_ticks, episode_kind, pending_slot;

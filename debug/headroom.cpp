@@ -16,6 +16,7 @@
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/spu/spu.h"
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/static_validity.h"
 
 #include <cstring>
 
@@ -72,7 +73,9 @@ void gather(uint64_t* c) {
                                 n.native_direct_words, n.native_observed_words, n.native_service_requests,
                                 n.native_fallbacks};
     for (uint64_t v : native) c[i++] = v;
-    for (int k = 0; k < 5; ++k) c[i++] = 0;  // static-call validity checks: not kept yet
+    PsxStaticCallStats st{};
+    psx_static_call_get_stats(&st);
+    for (uint64_t v : {st.calls, st.hits, st.slow_checks, st.entries_flagged, st.entries_clear}) c[i++] = v;
     c[i++] = dirty_ram_text_compare_calls();
     c[i++] = g_spu_render_blocks;
     c[i++] = g_spu_sample_deadline_queries;

@@ -19,7 +19,7 @@ void psx_headroom_record_frame(void);
 /* Pad words a debug client forces on port 1 or 2 (negative: none). */
 int debug_server_get_input_override(void);
 int debug_server_get_input_override_port2(void);
-/* Pad word a debug client forces on multitap seat 2..4 (negative: none); an
+/* Pad word a debug client forces on multitap seat 2..7 (negative: none); an
  * override with a frame count is counted down by each read. */
 int debug_server_get_input_override_seat(int seat);
 /* 1 while any debug input override (player 1, timed, host pad) is active. */

@@ -35,9 +35,25 @@ ReplyText& ReplyText::item(bool& first) {
 
 void ReplyText::send() const { debug_server_send_line(text_.c_str()); }
 
+ReplyText& ReplyText::line() {
+    debug_server_send_line(text_.c_str());
+    text_.clear();
+    return *this;
+}
+
 int request_int_clamped(const char* line, const char* key, int def, int lo, int hi) {
     int v = json_get_int(line, key, def);
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return v;
+}
+
+void CountedText::add(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char* at = buf && len < size ? buf + len : nullptr;
+    const int room = at ? size - len : 0;
+    const int n = std::vsnprintf(at, static_cast<size_t>(room), format, ap);
+    va_end(ap);
+    if (n > 0) len += n;
 }

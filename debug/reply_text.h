@@ -20,6 +20,9 @@ public:
     const std::string& text() const { return text_; }
     // Sends the text as one reply line.
     void send() const;
+    // Sends the text so far as one line of a reply of several lines and
+    // starts the next line empty.
+    ReplyText& line();
 
 private:
     std::string text_;
@@ -28,3 +31,18 @@ private:
 // The value of an optional integer key, or def; values below lo become lo and
 // above hi become hi.
 int request_int_clamped(const char* line, const char* key, int def, int lo, int hi);
+
+// Appends printf-formatted text (C locale) to a caller's buffer that may be
+// null or too small, counting the length of the whole text (the snprintf
+// contract over many pieces).
+struct CountedText {
+    char* buf;
+    int size;
+    int len = 0;
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    void
+    add(const char* format, ...);
+    int remaining() const { return size - len; }
+};

@@ -3,6 +3,8 @@
 // that each dump once and are refilled once after a long calm.
 #include "debug/freeze_heartbeat.h"
 
+#include "runtime/dispatch/cycle_profile.h"
+
 namespace {
 
 bool is_dump_event(uint32_t k) { return k == 1 || k == 2 || k == 3 || k == 5; }
@@ -130,3 +132,11 @@ uint32_t freeze_distinct_add(uint32_t set[10], uint32_t value) {
 }
 
 }  // extern "C"
+
+extern "C" int gcp_sample_fn(uint64_t index, uint32_t* fn, uint32_t* in_exception) {
+    PsxGcpSample sample;
+    if (!guest_cycle_profile_get(index, &sample)) return 0;
+    if (fn) *fn = sample.fn;
+    if (in_exception) *in_exception = sample.flags & 1u;
+    return 1;
+}

@@ -3,6 +3,7 @@
 // all-writes record and one byte of the interest set; only stores into
 // watched pages scan the range tables.
 #include "debug/write_trace.h"
+#include "debug/sio_commands.h"
 
 #include "debug/debug_commands.h"
 #include "debug/debug_hooks.h"
@@ -387,6 +388,7 @@ extern "C" void debug_server_trace_write_check(uint32_t addr, uint32_t old_value
         debug_recorder_add({static_cast<uint8_t>(scratch ? 1 : 0), addr, new_value, g_debug_last_store_pc,
                             reg(PSX_REG_RA), psx_get_cycle_count()});
     }
+    if (in_ram && card_trace_window(addr)) card_trace_record(addr, old_value, new_value, static_cast<uint32_t>(width));
     if (s_all) {
         WtraceAllEntry& e = s_all[s_all_seq % kAll];
         e.seq = s_all_seq++;

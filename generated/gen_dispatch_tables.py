@@ -22,8 +22,12 @@ file per list, '#' starting a comment:
   resumes.list        owner address kind    a resume point; kind "thunk" or
                                             "piece" (a piece names code of the
                                             owner's own, entered the same way)
+
   patch_ranges.list   start end             kernel RAM guest software may rewrite
   unknown_stubs.list  name                  an address without translation
+
+  A group of routines may keep its own pair, routines_<group>.list and
+  resumes_<group>.list; every routines*.list is read before any resumes*.list.
 
 From them it writes every row, kernel body record and patch range, the
 re-entry thunks and unknown-dispatch stubs (--bios-glue-out) and the frame
@@ -50,6 +54,7 @@ routine). A body belongs to the BIOS or to the game list that names it; a
 body no list names is refused.
 """
 import argparse
+import glob
 import os
 import re
 import sys
@@ -212,10 +217,16 @@ def key_of(name, where):
     return int(m.group(1), 16)
 
 
+def list_files(d, stem):
+    """stem.list and every stem_<group>.list of the folder, in name order."""
+    return sorted(glob.glob(os.path.join(d, stem + ".list")) + glob.glob(os.path.join(d, stem + "_*.list")))
+
+
 def read_routines(d, listed):
-    """The lines of routines.list in d as (where, name, key, start, end): each
-    name new to listed, its entry inside its word-aligned code range."""
-    for where, f in read_list(os.path.join(d, "routines.list"), 3):
+    """The lines of every routines*.list in d as (where, name, key, start,
+    end): each name new to listed, its entry inside its word-aligned code
+    range."""
+    for where, f in (row for path in list_files(d, "routines") for row in read_list(path, 3)):
         name, start, end = f[0], num(f[1]), num(f[2])
         key = key_of(name, where)
         if name in listed:
@@ -248,7 +259,7 @@ class BiosLists:
     def load(self, d):
         for where, name, key, start, end in read_routines(d, self.routines):
             self.routines[name] = dict(key=key, start=start, end=end, resumes={}, where=where)
-        for where, f in read_list(os.path.join(d, "resumes.list"), 3):
+        for where, f in (row for path in list_files(d, "resumes") for row in read_list(path, 3)):
             owner, addr, kind = f[0], num(f[1]), f[2]
             if owner not in self.routines:
                 raise TableError(f"{where}: resume point names unknown routine {owner}")

@@ -336,6 +336,8 @@ void psx_dynres_summary(int* enabled, int* level, int* floor, int* ceiling) {
     if (ceiling) *ceiling = st.ceiling;
 }
 
+double dynres_load() { return g_dynres.main.load; }
+
 int psx_dynres_force(int level) {
     if (!g_dynres.enabled) return -1;
     const int result =

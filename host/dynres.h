@@ -16,6 +16,8 @@ void psx_dynres_summary(int* enabled, int* level, int* floor, int* ceiling);
 int psx_dynres_force(int level);
 void psx_dynres_status_json(char* buf, int size);
 
+// The main-thread controller's load value (share of the frame period worked).
+double dynres_load();
 // The running flag (the controllers run).
 bool dynres_enabled();
 void dynres_set_enabled(bool on);

@@ -12,6 +12,7 @@
 
 #include "debug/host_frame_diag.h"
 #include "host/dynres.h"
+#include "host/host_hotkeys.h"
 #include "host/host_osd.h"
 #include "host/present_cadence.h"
 #include "host/psx_sdl_audio.h"
@@ -259,4 +260,6 @@ void present_session_reset() {
     s_sw_hold_valid = 0;
     s_sw_scale_nearest = -1;
     s_frame_pacer = 0;
+    host_frame_turbo_session_reset();
+    fps_telemetry_restart();
 }

@@ -13,25 +13,34 @@
 #include "debug/host_frame_diag.h"
 #include "debug/host_span.h"
 #include "host/dynres.h"
+#include "host/frame_reports.h"
+#include "host/frame_turbo.h"
+#include "host/host_mod_settings.h"
 #include "host/host_input.h"
 #include "host/host_osd.h"
 #include "host/host_services.h"
+#include "host/input_players.h"
 #include "host/host_time.h"
 #include "host/player_runtime_settings.h"
 #include "host/present_cadence.h"
+#include "host/psx_sdl_audio.h"
 #include "host/sdl_shim.h"
 #include "host/start_flags.h"
 #include "host/start_steps.h"
 #include "host/video_settings.h"
+#include "host/widescreen_projection.h"
 #include "host/window.h"
 #include "mods/mod_runtime.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
@@ -67,6 +76,20 @@ int turbo_was_down = 0;
 int s_presentation_fast_forward = 0;
 int s_render_thread_tried = 0;
 int s_digital_pad_injected_frame = 0;
+
+// Load turbo and movie skip.
+TurboLoadsGate s_turbo_gate{};
+int s_turbo_present_skip = 0;
+int s_fmv_skip_present_skip = 0;
+MovieSkipState s_fmv_skip{};
+// This vblank's decisions (read by the audio update).
+int s_frame_load_turbo = 0;
+int s_frame_movie_skip = 0;
+int s_frame_fast_forward = 0;
+
+// When a gamepad player without a controller last tried to get one back.
+uint64_t s_controller_retry_ms = 0;
+constexpr uint64_t kControllerRetryMs = 500;
 
 // Counts frames that reach the present step.
 uint64_t s_presented = 0;
@@ -113,6 +136,7 @@ bool host_input_and_menus(int port1) {
     if (!drain_host_events()) return false;
     host_pause_service();
     runtime_menu_chord_poll();
+    recover_disconnected_controllers();
     savestate_menu_shortcut_poll();
     rewind_poll_toggle_buttons();
     fast_forward_toggle_poll_buttons();
@@ -132,10 +156,64 @@ void sample_input_again(int port1, int port2) {
     latency_ring_restamp_input();
 }
 
-void pace() {
+// Answers the counter ticks waited.
+uint64_t pace(double period_ms) {
     const uint64_t t0 = psx_host_counter();
-    frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
-    if (dynres_enabled()) dynres_add_pacing_wait(psx_host_counter() - t0);
+    frame_pacer_wait(&s_frame_pacer, period_ms);
+    const uint64_t waited = psx_host_counter() - t0;
+    if (dynres_enabled()) dynres_add_pacing_wait(waited);
+    return waited;
+}
+
+// Load turbo and movie skip present one vblank in this many.
+constexpr int kTurboPresentEvery = 30;
+
+// More than two players: once the game runs the multitap goes in, and its
+// seats are digital pads unless multitap analog is on.
+void automatic_multitap() {
+    if (g_offline_pad_count <= 2 || !fntrace_is_game_started() || sio_get_multitap()) return;
+    sio_set_multitap(1);
+    if (sio_get_multitap_analog()) return;
+    for (int slot = 0; slot < 5; ++slot) {
+        if (!sio_pad_on_multitap(static_cast<unsigned>(slot))) continue;
+        sio_set_pad_config_capable(slot, 0);
+        sio_set_pad_analog(slot, 0, 128, 128, 128, 128);
+    }
+}
+
+// Decides this vblank's load turbo from the drive's gate and its movie skip
+// from the decoder and the XA stream; a skipped movie is told it ended.
+void load_turbo_and_movie_skip() {
+    const HostLoadProbe& probe = host_load_probe();
+    const bool netplay = psx_netplay_active() != 0;
+    const bool blocked = netplay || psx_selfcheck_resim_active();
+    LoadTurboInput in;
+    in.enabled = g_turbo_loads_enabled != 0;
+    in.blocked = blocked;
+    in.started = probe.game_started() != 0;
+    in.depth24 = gpu_display_is_depth24() != 0;
+    in.read_now = probe.data_load_read_now() != 0;
+    in.load_in_progress = probe.load_in_progress() != 0;
+    in.xa_mode = probe.xa_mode_enabled() != 0;
+    in.savestate_wait = probe.savestate_cd_wait_active() != 0;
+    in.boot_turbo = probe.boot_turbo_active() != 0;
+    in.release_frames = g_turbo_load_release_frames;
+    const LoadTurboStep turbo = load_turbo_step(&s_turbo_gate, in);
+    s_frame_load_turbo = turbo.turbo ? 1 : 0;
+    load_transition_note(probe.data_read_active() != 0, turbo.loading, turbo.turbo, turbo.window_reads);
+
+    const uint32_t decodes = probe.movie_decode_count();
+    s_frame_movie_skip = 0;
+    if (g_auto_skip_fmv && !blocked) {
+        s_frame_movie_skip = movie_skip_step(&s_fmv_skip, decodes, probe.xa_stream_active() != 0,
+                                             g_fmv_skip_no_xa != 0, g_fmv_skip_no_xa_hold)
+                                 ? 1
+                                 : 0;
+        if (s_frame_movie_skip) movie_skip_apply();
+    } else {
+        // Decodes seen while skipping was off are no news once it is on.
+        s_fmv_skip.last_decode = decodes;
+    }
 }
 
 // The body proper; answers whether the frame reached the present step.
@@ -170,6 +248,10 @@ bool run_body(HostFrameResult* result) {
     s_digital_pad_injected_frame = port1 >= 0 ? 1 : 0;
     host_frame_stamp(s_frame_count, static_cast<uint32_t>(g_dirty_ram_insns_run), 0);
     psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
+    frame_report_tick();
+    audio_buffer_diagnostics_tick(psx_host_counter(), psx_host_counter_frequency());
+    fps_telemetry_tick();
+    stack_profile_sample();
 
     {
         const uint64_t start = host_span_begin();
@@ -208,6 +290,7 @@ bool run_body(HostFrameResult* result) {
     if (psx_netplay_active()) {
         psx_netplay_finish_frame();
     } else {
+        automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
         if (g_headless) {
@@ -218,19 +301,28 @@ bool run_body(HostFrameResult* result) {
         apply_input_override_port2(port2);
         apply_input_override_seats();
         env_pad_hold_apply();
-        psx_selfcheck_finish_frame(1);
+        psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
     }
     if (!g_headless) update_controller_rumble();
     latency_ring_frame_begin();
 
+    const bool resimulating = psx_netplay_is_resimulating() || psx_selfcheck_resim_active();
+    if (!resimulating) cdrom_savestate_boost_vblank();
+    load_turbo_and_movie_skip();
+
     const bool ff = fast_forward_held();
-    if (!psx_netplay_is_resimulating() && !psx_selfcheck_resim_active()) sdl_audio_update();
-    // Load turbo and movie skip follow the CD-ROM drive's load state.
-    s_presentation_fast_forward = 0;
+    s_frame_fast_forward = ff ? 1 : 0;
+    if (!resimulating) sdl_audio_update();
+    s_presentation_fast_forward = s_frame_load_turbo || s_frame_movie_skip;
     int hook_count = 0;
     if (const PsxModFrameHook* hooks = mod_frame_hooks(&hook_count)) {
         for (int i = 0; i < hook_count; ++i) hooks[i]();
     }
+    if (!g_ws_engaged && fntrace_is_game_started()) {
+        g_ws_engaged = 1;
+        g_ws_projection_mode = -1;
+    }
+    if (g_ws_engaged) refresh_widescreen_projection();
 
     if (g_headless) {
         result->skipped = 1;
@@ -251,9 +343,7 @@ bool run_body(HostFrameResult* result) {
         }
         turbo_was_down = 1;
         if (multiplier >= 1 && g_frame_period_ms > 0) {
-            const uint64_t t0 = psx_host_counter();
-            frame_pacer_wait(&s_frame_pacer, g_frame_period_ms / multiplier);
-            if (dynres_enabled()) dynres_add_pacing_wait(psx_host_counter() - t0);
+            pace(g_frame_period_ms / multiplier);
             latency_ring_mark(1);
         }
         // A fast-forward frame never waits a whole guest period: uncapped
@@ -268,9 +358,29 @@ bool run_body(HostFrameResult* result) {
         turbo_skip = 0;
         turbo_was_down = 0;
     }
+    if (s_frame_load_turbo) {
+        ++g_turbo_loads_frames;
+        if (g_turbo_load_wall_multiplier > 1 && g_frame_period_ms > 0) {
+            pace(g_frame_period_ms / g_turbo_load_wall_multiplier);
+            latency_ring_mark(1);
+            paced = true;
+        }
+        s_turbo_present_skip = (s_turbo_present_skip + 1) % kTurboPresentEvery;
+        if (s_turbo_present_skip != 0) {
+            result->skipped = 1;
+            return false;
+        }
+    }
+    if (s_frame_movie_skip) {
+        s_fmv_skip_present_skip = (s_fmv_skip_present_skip + 1) % kTurboPresentEvery;
+        if (s_fmv_skip_present_skip != 0) {
+            result->skipped = 1;
+            return false;
+        }
+    }
 
     if (!psx_netplay_active() && !psx_selfcheck_resim_active()) {
-        if (!paced && present_should_wall_pace()) pace();
+        if (!paced && present_should_wall_pace()) g_frame_report_wait_ticks += pace(g_frame_period_ms);
         latency_ring_mark(1);
         if (g_low_latency_input && !psx_selfcheck_input_locked()) {
             Tamarind::sdl3::UpdateGamepads();
@@ -356,6 +466,34 @@ void sdl_vblank_present() {
 
 int psx_presentation_fast_forward() { return s_presentation_fast_forward; }
 
+void recover_disconnected_controllers() {
+    const uint64_t now = psx_host_mono_ms();
+    for (int i = 0; i < kInputPlayers; ++i) {
+        const PlayerInput& p = g_players[i];
+        if (p.device != kDeviceGamepad) continue;
+        if (p.gamepad) {
+            if (Tamarind::sdl3::GamepadConnected(p.gamepad)) continue;
+            std::fprintf(stderr, "tamarind input: detached controller slot=%d instance=%d; recovering\n", i + 1,
+                         static_cast<int>(p.instance));
+        } else if (s_controller_retry_ms != 0 && now - s_controller_retry_ms < kControllerRetryMs) {
+            continue;
+        }
+        s_controller_retry_ms = now;
+        refresh_player_devices();
+        return;
+    }
+}
+
+int host_frame_load_turbo() { return s_frame_load_turbo; }
+int host_frame_movie_skip() { return s_frame_movie_skip; }
+int host_frame_fast_forward_engaged() { return s_frame_fast_forward; }
+
+void host_frame_turbo_session_reset() {
+    s_turbo_present_skip = 0;
+    s_fmv_skip_present_skip = 0;
+    s_fmv_skip = MovieSkipState{};
+}
+
 void host_frame_restart_skips() {
     turbo_skip = 0;
     turbo_was_down = 0;
@@ -375,6 +513,19 @@ void host_frame_reset() {
     s_render_thread_tried = 0;
     s_digital_pad_injected_frame = 0;
     s_presented = 0;
+    turbo_loads_gate_reset(&s_turbo_gate);
+    frame_reports_reset();
+    s_controller_retry_ms = 0;
+    s_frame_load_turbo = s_frame_movie_skip = s_frame_fast_forward = 0;
+    g_turbo_loads_enabled = 0;
+    g_turbo_load_wall_multiplier = 0;
+    g_turbo_load_release_frames = 6;
+    g_turbo_audio_sink_config_enabled = 0;
+    g_turbo_loads_frames = 0;
+    g_fmv_skip_no_xa = 0;
+    g_fmv_skip_no_xa_hold = 4;
+    g_fmv_skip_total_table = g_fmv_skip_movie_id = 0;
+    g_fmv_skip_end_total = 3;
     g_render_thread = 0;
     g_render_thread_frames = 2;
     g_present_thread = 0;
@@ -383,7 +534,11 @@ void host_frame_reset() {
     g_gl_fbo_present = 1;
     g_ws_engaged = 0;
     g_ws_projection_mode = -1;
+    g_ws_projection_num = 4;
+    g_ws_projection_den = 3;
+    g_ws_native_wide = 0;
     g_fast_forward_toggle_mode = 0;
+    g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
     present_session_reset();
 }

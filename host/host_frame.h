@@ -44,6 +44,20 @@ void sdl_vblank_present_body(HostFrameResult* result);
 // 1 while this frame runs faster than real time.
 int psx_presentation_fast_forward();
 
+// This vblank's load turbo, movie skip and fast-forward key (the audio
+// update reads them).
+int host_frame_load_turbo();
+int host_frame_movie_skip();
+int host_frame_fast_forward_engaged();
+// A new session: the load-turbo and movie-skip present counters and the
+// movie-skip hold start again.
+void host_frame_turbo_session_reset();
+
+// Gets gamepad players their controllers back: a detached one is dropped
+// and looked for again at once, a player without one retries every 500 ms;
+// at most one re-evaluation of the players per call.
+void recover_disconnected_controllers();
+
 // The present step: the displayed picture to the window through the active
 // presenter (entered from the body with its fast-forward flag).
 void host_present_frame(bool fast_forward);

@@ -5,6 +5,7 @@
 #include "host/host_frame.h"
 #include "host/host_keymap.h"
 #include "host/host_osd.h"
+#include "host/host_time.h"
 #include "host/host_volume.h"
 #include "host/ingame_menu.h"
 #include "host/input_players.h"
@@ -19,6 +20,8 @@
 #include "host/video_settings.h"
 #include "host/window.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/state_hooks.h"
@@ -44,6 +47,8 @@ bool s_ff_primary_was_down = false;
 bool s_ff_toggle_was_down = false;
 bool s_savestate_shortcut_was_down = false;
 std::string s_fps_base_title;
+uint64_t s_fps_last_time = 0;  // counter at the last readout, 0 before the first frame
+uint64_t s_fps_last_frame = 0;
 
 constexpr int kBack = 4;
 constexpr int kModCtrl = 0x00C0;
@@ -100,6 +105,54 @@ void toggle_fps_readout() {
     s_fps_base_title.clear();
     host_osd_push("FPS readout off", 1500);
 }
+
+}  // namespace
+
+void fps_telemetry_tick() {
+    if (s_fps_telemetry_enabled < 0) {
+        const char* v = psx_switch(PSX_SW_FPS_TELEMETRY);
+        s_fps_telemetry_enabled = (v && v[0] && v[0] != '0') ? 1 : 0;
+    }
+    if (!s_fps_telemetry_enabled) return;
+    if (sdl_window && s_fps_base_title.empty()) {
+        const char* title = SDL_GetWindowTitle(sdl_window);
+        s_fps_base_title = title ? title : "";
+    }
+    const uint64_t now = psx_host_counter();
+    const double frequency = static_cast<double>(psx_host_counter_frequency());
+    if (s_fps_last_time == 0) {
+        s_fps_last_time = now;
+        s_fps_last_frame = s_frame_count;
+        return;
+    }
+    const double seconds = static_cast<double>(now - s_fps_last_time) / frequency;
+    if (seconds < 1.0) return;
+    const double game = static_cast<double>(s_frame_count - s_fps_last_frame) / seconds;
+    const double speed = game / (psx_video_timing_is_pal() ? 50.0 : 59.94);
+    // Frame interpolation is retired here, so the display rate is never shown.
+    if (!g_headless) {
+        if (sdl_window) {
+            char title[256];
+            std::snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx]", s_fps_base_title.c_str(), game, speed);
+            SDL_SetWindowTitle(sdl_window, title);
+        }
+        char status[96];
+        std::snprintf(status, sizeof status, "Game %.0f FPS  %.2fx", game, speed);
+        host_osd_set_status(status);
+    }
+    std::fprintf(stderr, "[FPS] game: %.1f fps (%.2fx) | frames: %llu\n", game, speed,
+                 static_cast<unsigned long long>(s_frame_count));
+    std::fflush(stderr);
+    s_fps_last_time = now;
+    s_fps_last_frame = s_frame_count;
+}
+
+void fps_telemetry_restart() {
+    s_fps_last_time = 0;
+    s_fps_last_frame = 0;
+}
+
+namespace {
 
 void toggle_fullscreen() {
     const int target = psx_window_fullscreen_mode() != 0 ? 0 : (g_fullscreen != 0 ? g_fullscreen : 1);
@@ -449,4 +502,5 @@ void host_hotkeys_reset() {
     runtime_menu_chord_was = 0;
     s_rewind_was_down = s_ff_primary_was_down = s_ff_toggle_was_down = s_savestate_shortcut_was_down = false;
     s_fps_base_title.clear();
+    fps_telemetry_restart();
 }

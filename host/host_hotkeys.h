@@ -20,6 +20,13 @@ extern int g_manual_turbo_latched;
 extern int s_fps_telemetry_enabled;  // -1 not decided yet, 0 off, 1 on
 extern uint64_t g_valve_echo_last_held_ms;
 
+// The FPS readout (PSX_FPS_TELEMETRY or its hotkey), once per host frame:
+// every second the game's frame rate and speed go into the window title, the
+// on-screen status line and a "[FPS]" line on standard error.
+void fps_telemetry_tick();
+// A new session: the next readout measures from its first frame.
+void fps_telemetry_restart();
+
 // Empties the event queue: 1 when done, 0 when a netplay soft exit began
 // (the rest of the frame's input work is skipped). A window close outside
 // netplay shuts the runtime down and ends the process.

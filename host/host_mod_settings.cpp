@@ -1,5 +1,6 @@
 #include "host/host_mod_settings.h"
 
+#include "host/frame_turbo.h"
 #include "state/host_frame_state.h"
 
 #include <algorithm>
@@ -75,11 +76,10 @@ int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget) {
 }
 
 void debug_get_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path) {
-    // The host frame keeps no movie-skip table yet: no entry, no movie.
     if (auto_skip) *auto_skip = g_auto_skip_fmv;
-    if (total_table) *total_table = 0;
-    if (movie_id) *movie_id = 0;
-    if (no_xa_hold) *no_xa_hold = 0;
+    if (total_table) *total_table = static_cast<int>(g_fmv_skip_total_table);
+    if (movie_id) *movie_id = static_cast<int>(g_fmv_skip_movie_id);
+    if (no_xa_hold) *no_xa_hold = g_fmv_skip_no_xa_hold;
     if (config_path) *config_path = g_active_config_path ? g_active_config_path : "(null)";
 }
 

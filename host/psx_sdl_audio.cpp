@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/frame_turbo.h"
 #include "host/host_frame.h"
 #include "host/host_volume.h"
 #include "host/present_cadence.h"
@@ -334,7 +335,10 @@ void movie_skip_fade_out() {
 
 void sdl_audio_update() {
     PsxAudioFrame f;
-    f.fast_forward = psx_presentation_fast_forward() != 0;
+    f.movie_skip = host_frame_movie_skip() != 0;
+    f.load_turbo = host_frame_load_turbo() != 0;
+    f.boot_turbo = host_load_probe().boot_turbo_active() != 0;
+    f.fast_forward = host_frame_fast_forward_engaged() != 0 && manual_fast_forward_multiplier() != 1.0;
     f.netplay_active = psx_netplay_active() != 0;
     f.wall_paced = present_should_wall_pace() != 0;
     f.pacer_deadline = s_frame_pacer;

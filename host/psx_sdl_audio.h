@@ -81,8 +81,7 @@ struct PsxAudioFrame {
 };
 // Once per host frame (not while netplay or the self-check resimulates): the
 // mutes, sinks and fades of this frame and the pump. The first form reads
-// the frame from the host frame's state (movie skips and load turbo are not
-// known yet: the CD-ROM drive's load state is to decide them).
+// the frame from the host frame's decisions of this vblank.
 void sdl_audio_update();
 void sdl_audio_update_frame(const PsxAudioFrame& frame);
 // At most once per second of the counter (with audio sync diagnostics on):

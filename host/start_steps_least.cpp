@@ -7,6 +7,7 @@
 #include "runtime/core/switches.h"
 
 #include "config/game_config.h"
+#include "host/frame_turbo.h"
 #include "host/runtime_paths.h"
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
@@ -76,6 +77,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     g_standalone = r.standalone;
     if (const char* v = psx_switch(PSX_SW_STANDALONE); v && (v[0] == '0' || v[0] == '1')) g_standalone = v[0] == '1';
     s_zovirarodu_allowed = r.zovirarodu;
+    host_frame_take_movie_config(r);
     if (!c.name.empty()) s_picker_game_name = c.name;
 }
 

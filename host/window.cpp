@@ -151,6 +151,12 @@ void psx_window_fullscreen_reset() { s_window_fullscreen = kWindowedStart; }
 int psx_window_fullscreen_mode() { return s_window_fullscreen.mode; }
 const PsxWindowFullscreen& psx_window_fullscreen_state() { return s_window_fullscreen; }
 
+int psx_debug_window_size(int w, int h) {
+    if (!sdl_window || w < 64 || w > 16384 || h < 64 || h > 16384) return 0;
+    SDL_SetWindowSize(sdl_window, w, h);
+    return 1;
+}
+
 int psx_window_fullscreen_set(SDL_Window* window, int mode) {
     if (!window || mode < 0 || mode > 2) return -1;
     if (mode == s_window_fullscreen.mode) return 0;

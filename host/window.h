@@ -32,6 +32,9 @@ const PsxWindowFullscreen& psx_window_fullscreen_state();
 // Switches to mode 0, 1 or 2: 0 on success or when already there; -1 for a
 // null window, a mode above 2, or any failure (the mode then stays).
 int psx_window_fullscreen_set(SDL_Window* window, int mode);
+// Resizes the game window to w x h points: 0 without a window or with a side
+// outside 64..16384, else 1.
+int psx_debug_window_size(int w, int h);
 
 // A wanted width (0 or less: none) made into a num:den window that fits the
 // primary display.

@@ -58,6 +58,24 @@ int psx_netplay_cd_bisect_active(void);
 void savestate_set_disc_scope(int disc);
 int savestate_disc_scope(void);
 
+/* What the debug server reads of savestates, rewind and netplay. */
+/* JSON object members (no braces) describing the savestate service; the
+ * length written, 0 when cap is too small. */
+int savestate_status_json(char* buf, int cap);
+/* The save-state slot menu: open flag, selected slot, whether its
+ * "unavailable" notice is set (outputs may be null). */
+void psx_savestate_menu_get_state(int* open, int* slot, int* unavailable);
+int psx_rewind_enabled(void);
+uint32_t psx_rewind_snap_count(void);
+uint64_t psx_rewind_hd_residency_bytes(void);
+/* Netplay diagnostics; each answers 0 and empties its outputs while no
+ * session runs. */
+int psx_netplay_diag_snapshot(char arch[32], int* max_players, int* players);
+int psx_netplay_admit_wait_info(char* stall, int cap, uint32_t* tick, int* remote_lead);
+int psx_netplay_input_desync(uint32_t* tick, uint32_t* local_hash, uint32_t* remote_hash);
+uint32_t psx_netplay_resolved_through(void);
+int psx_netplay_rollback_mode(void);
+
 #ifdef __cplusplus
 }
 #endif

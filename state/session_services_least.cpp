@@ -262,3 +262,52 @@ void psx_netplay_on_rb_snap_loaded(void) {}
 void replay_session_on_state_restore(void) {}
 
 }  // extern "C"
+
+// ---- What the debug server reads ----
+// No slot save or load exists yet; the one-shot checkpoint is the only
+// request there can be. Rewind keeps nothing and no netplay session runs.
+
+extern "C" {
+
+int savestate_status_json(char* buf, int cap) {
+    if (!buf || cap <= 0) return 0;
+    const int n = std::snprintf(buf, static_cast<size_t>(cap),
+                                "\"slots\":false,\"checkpoint_pending\":%s,\"pending\":%u,\"disc_scope\":%d",
+                                s_checkpoint ? "true" : "false", g_psx_savestate_pending, s_disc_scope);
+    if (n < 0 || n >= cap) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return n;
+}
+void psx_savestate_menu_get_state(int* open, int* slot, int* unavailable) {
+    if (open) *open = 0;
+    if (slot) *slot = 0;
+    if (unavailable) *unavailable = 0;
+}
+int psx_rewind_enabled(void) { return 0; }
+uint32_t psx_rewind_snap_count(void) { return 0; }
+uint64_t psx_rewind_hd_residency_bytes(void) { return 0; }
+
+int psx_netplay_diag_snapshot(char arch[32], int* max_players, int* players) {
+    if (arch) arch[0] = '\0';
+    if (max_players) *max_players = 0;
+    if (players) *players = 0;
+    return 0;
+}
+int psx_netplay_admit_wait_info(char* stall, int cap, uint32_t* tick, int* remote_lead) {
+    if (stall && cap > 0) stall[0] = '\0';
+    if (tick) *tick = 0;
+    if (remote_lead) *remote_lead = 0;
+    return 0;
+}
+int psx_netplay_input_desync(uint32_t* tick, uint32_t* local_hash, uint32_t* remote_hash) {
+    if (tick) *tick = 0;
+    if (local_hash) *local_hash = 0;
+    if (remote_hash) *remote_hash = 0;
+    return 0;
+}
+uint32_t psx_netplay_resolved_through(void) { return 0; }
+int psx_netplay_rollback_mode(void) { return 0; }
+
+}  // extern "C"

@@ -510,6 +510,14 @@ static void note_starved_read(void) {
     if ((g_cd.request_reg & 0x80) && cd_fifo_consumed() && g_cd.s_ring_read != g_cd.s_ring_write) s_ring_starved++;
 }
 
+/* The flag register shows an interrupt once the controller has delivered
+ * it, when it reaches the interrupt controller as well: code that polls the
+ * flag sees it no sooner than code that waits for the line. */
+static uint8_t flag_shown(void) {
+    if (g_cd.cdrom_irq_present_due != 0 && cd_now() < g_cd.cdrom_irq_present_due) return 0;
+    return g_cd.irq_flag;
+}
+
 uint8_t cdrom_read(uint32_t port) {
     uint8_t v = 0;
     switch (port & 3u) {
@@ -533,7 +541,7 @@ uint8_t cdrom_read(uint32_t port) {
         if ((g_cd.request_reg & 0x80) && data_fifo_unread()) v = g_cd.s_data_fifo.data[g_cd.s_data_fifo.pos++];
         break;
     default:
-        v = (g_cd.index_reg & 1u) ? (uint8_t)(g_cd.irq_flag | 0xE0) : g_cd.irq_enable;
+        v = (g_cd.index_reg & 1u) ? (uint8_t)(flag_shown() | 0xE0) : g_cd.irq_enable;
         break;
     }
     trace_cdrom('R', port, v, 1);

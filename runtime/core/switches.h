@@ -149,6 +149,8 @@ extern "C" {
     X(DISPLAY_RING, "PSX_DISPLAY_RING", "on", "\"0...\": no per-frame VRAM copies for the debug server")      \
     X(DEBUG_FMV_QUIET, "PSX_DEBUG_FMV_QUIET", "on", "\"0...\": traces keep recording during movies")          \
     X(DEBUG_DIR, "PSX_DEBUG_DIR", "the current folder", "folder of the files debug commands write")            \
+    X(FRAME_TRACE, "PSX_FRAME_TRACE", "off", "not empty nor \"0...\": the render-pair frame trace records")   \
+    X(FRAME_TRACE_CAP, "PSX_FRAME_TRACE_CAP", "2048", "frame trace records kept (64..4096, rounded up to a power of two)") \
     /* host input */                                                                                          \
     X(PAD_RAW_OPPOSITES, "PSX_PAD_RAW_OPPOSITES", "off", "\"1...\": opposite directions reach the game as pressed") \
     X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
@@ -156,6 +158,7 @@ extern "C" {
     X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
     X(OVERLAY, "PSX_OVERLAY", "on", "\"0...\": no in-game menu provider attaches; the runtime menu is the pause menu") \
     X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
+    X(FRAME_REPORT_MS, "PSX_FRAME_REPORT_MS", "0", "a positive number: a frame report line every that many ms") \
     X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
 
 typedef enum PsxSwitchId {

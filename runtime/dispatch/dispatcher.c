@@ -1,4 +1,5 @@
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/debug_observers.h"
 
 #include "debug/debug_hooks.h"
 #include "mods/mod_hooks.h"
@@ -69,9 +70,11 @@ static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p) {
 
 static int in_window(uint32_t x, uint32_t lo, uint32_t hi) { return x - lo < hi - lo; }
 
-/* Boot-program RAM and modified game text belong to the dynamic layer. */
+/* Boot-program RAM once the game has started or once it no longer holds the
+ * copied image, and modified game text, belong to the dynamic layer; until
+ * then the boot program runs from the BIOS table. */
 static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
-    if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || dirty_ram_text_native_ok(p))) {
+    if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || !dirty_ram_text_native_ok(p))) {
         return dirty_ram_dispatch(ctx, t, return_pc);
     }
     if (psx_game_address_in_text(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
@@ -151,6 +154,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     uint32_t t = target;
     for (;;) {
         fntrace_record(ctx, t);
+        psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
         int handled = 0;

@@ -1,4 +1,5 @@
 #include "runtime/dispatch/runtime_reset.h"
+#include "runtime/dispatch/debug_observers.h"
 
 #include "psx_irq.h"
 #include "runtime/bios/bios_backend.h"
@@ -69,6 +70,7 @@ void psx_runtime_reset_all(void) {
     psx_store_bookkeeping_install();
     psx_store_rules_reset_for_test();
     psx_dispatcher_reset();
+    psx_debug_observers_reset();
     psx_run_loop_reset();
     psx_irq_delivery_reset();
     psx_idle_skip_reset();

@@ -7,6 +7,7 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
@@ -179,6 +180,8 @@ void exec_gouraud_quad() {
     int32_t xs[4], ys[4];
     bool draw[2];
     if (!accept_quad(kWords, xs, ys, draw)) return;
+    const uint32_t colours[4] = {gp0_cmd_buf[0], gp0_cmd_buf[2], gp0_cmd_buf[4], gp0_cmd_buf[6]};
+    gpu_shaded_quad_capture_note(xs, ys, colours);
     set_semi();
     for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         uint16_t c[3];

@@ -8,6 +8,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_transfer_history.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "psx_memory.h"
 
@@ -187,3 +188,98 @@ extern "C" void gp0_commit_cpu_to_vram(void) {
     a0_capture_slot = -1;
     text_xlate_vram_upload(x, y, w, h);
 }
+
+// ---- The transfer histories as diagnostics read them ----
+
+namespace {
+
+const Tamarind::gp0::UploadRecord* upload_at(int i) {
+    return a0_history && i >= 0 && i < a0_history_count ? &a0_history[i] : nullptr;
+}
+
+const Tamarind::gp0::ReadbackRecord* readback_at(int i) {
+    const uint64_t held = c0_history_count_fwd < Tamarind::gp0::kReadbackHistory
+                              ? c0_history_count_fwd
+                              : static_cast<uint64_t>(Tamarind::gp0::kReadbackHistory);
+    if (!c0_history_fwd || i < 0 || static_cast<uint64_t>(i) >= held) return nullptr;
+    const uint64_t seq = c0_history_count_fwd - held + static_cast<uint64_t>(i);
+    return &c0_history_fwd[seq % Tamarind::gp0::kReadbackHistory];
+}
+
+template <typename T>
+void put(T* out, T value) {
+    if (out) *out = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+int gpu_get_a0_count(void) { return a0_history_count; }
+
+int gpu_get_a0_history(int i, int* x, int* y, int* w, int* h, uint32_t* fw0, uint32_t* fw1, uint32_t* words) {
+    const Tamarind::gp0::UploadRecord* r = upload_at(i);
+    if (!r) return 0;
+    put(x, static_cast<int>(r->x));
+    put(y, static_cast<int>(r->y));
+    put(w, static_cast<int>(r->w));
+    put(h, static_cast<int>(r->h));
+    put(fw0, r->first_words[0]);
+    put(fw1, r->first_words[1]);
+    put(words, r->word_count);
+    return 1;
+}
+
+int gpu_get_a0_extra(int i, uint32_t* func, uint32_t* sp, uint32_t* ra, uint32_t* s1, uint32_t stack[10]) {
+    const Tamarind::gp0::UploadRecord* r = upload_at(i);
+    if (!r) return 0;
+    put(func, r->func);
+    put(sp, r->sp);
+    put(ra, r->ra);
+    put(s1, r->s1);
+    if (stack) {
+        for (int k = 0; k < 10; ++k) stack[k] = r->stack[k];
+    }
+    return 1;
+}
+
+int gpu_get_a0_src(int i, uint32_t* s2, uint32_t* a0, uint32_t* a1, uint32_t* frame) {
+    const Tamarind::gp0::UploadRecord* r = upload_at(i);
+    if (!r) return 0;
+    put(s2, r->s2);
+    put(a0, r->a0);
+    put(a1, r->a1);
+    put(frame, r->frame);
+    return 1;
+}
+
+uint64_t gpu_get_c0_total(void) { return c0_history_count_fwd; }
+
+int gpu_get_c0_count(void) {
+    return c0_history_count_fwd < Tamarind::gp0::kReadbackHistory ? static_cast<int>(c0_history_count_fwd)
+                                                                   : Tamarind::gp0::kReadbackHistory;
+}
+
+int gpu_get_c0_history(int i, int* x, int* y, int* w, int* h, uint32_t* func, uint32_t* sp, uint32_t* s1,
+                       uint32_t* fw0, uint32_t* fw1, uint32_t* reads) {
+    const Tamarind::gp0::ReadbackRecord* r = readback_at(i);
+    if (!r) return 0;
+    put(x, static_cast<int>(r->x));
+    put(y, static_cast<int>(r->y));
+    put(w, static_cast<int>(r->w));
+    put(h, static_cast<int>(r->h));
+    put(func, r->func);
+    put(sp, r->sp);
+    put(s1, r->s1);
+    put(fw0, r->data[0]);
+    put(fw1, r->data[1]);
+    put(reads, r->reads);
+    return 1;
+}
+
+uint32_t gpu_get_c0_frame(int i) {
+    const Tamarind::gp0::ReadbackRecord* r = readback_at(i);
+    return r ? r->frame : 0;
+}
+
+}  // extern "C"

@@ -11,6 +11,7 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
 
@@ -165,6 +166,7 @@ void gpu_reset_state(int clear_vram) {
 
 void gpu_init(void) {
     gpu_reset_state(1);
+    gpu_quad_capture_reset();
     gpu_pass_checkpoint_reset();
     video_mode = static_cast<uint32_t>(s_power_on_video_mode);
     psx_video_timing_set_pal(s_power_on_video_mode);

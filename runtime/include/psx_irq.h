@@ -54,6 +54,8 @@ void psx_irq_controller_reset(void);
 /* Sets I_STAT bit (line & 31), updates the CPU's pending-interrupt line and
  * notes (line, note) in the device trace. */
 void psx_irq_raise(int line, int note);
+/* Times line became pending (raised while clear in I_STAT). */
+uint64_t psx_irq_raise_count(int line);
 
 /* Recomputes Cause bit 10 (IP2) from I_STAT & I_MASK & 0x7FF; no other Cause
  * bit changes. Called after every I_STAT or I_MASK write; a pending line

@@ -220,6 +220,14 @@ static inline void psx_frame_mult(CPUState* ctx, uint32_t a, uint32_t b) {
     psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)a));
 }
 #define PSX_MULT(a, b) psx_frame_mult(ctx, (a), (b))
+/* MULTU: the unsigned 64-bit product. */
+static inline void psx_frame_multu(CPUState* ctx, uint32_t a, uint32_t b) {
+    const uint64_t p = (uint64_t)a * b;
+    ctx->lo = (uint32_t)p;
+    ctx->hi = (uint32_t)(p >> 32);
+    psx_muldiv_set(ctx, psx_mult_latency_u(a));
+}
+#define PSX_MULTU(a, b) psx_frame_multu(ctx, (a), (b))
 /* DIVU: a zero divisor leaves lo = 0xFFFFFFFF and hi = the dividend, as the
  * processor does (the compiler's check before it traps first). */
 static inline void psx_frame_divu(CPUState* ctx, uint32_t a, uint32_t b) {

@@ -11,6 +11,7 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
 #include "runtime/dynamic/ls_shadow.h"
@@ -263,6 +264,7 @@ static void record_unsupported(const Run* run, CPUState* ctx, const char* reason
  * unsupported (nothing ran); otherwise the run ended with ctx->pc set. */
 static int interpret(CPUState* ctx, Run* run) {
     uint32_t pc = run->target;
+    psx_observe_block(ctx, pc);
     for (;;) {
         if (run->insns >= GUARD_INSNS) {
             ctx->pc = pc;
@@ -320,6 +322,7 @@ static int interpret(CPUState* ctx, Run* run) {
             run->page = (npc & 0x1FFFFFFFu) >> 12;
             run->page_dirty = 1;
             pc = npc;
+            psx_observe_block(ctx, pc);
             continue;
         }
 

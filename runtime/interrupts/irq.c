@@ -37,11 +37,17 @@ void psx_irq_refresh_cause_ip2(void) {
     }
 }
 
+static uint64_t s_irq_raise_count[32];
+
 void psx_irq_raise(int line, int note) {
-    i_stat |= 1u << ((unsigned)line & 31u);
+    const uint32_t bit = 1u << ((unsigned)line & 31u);
+    if (!(i_stat & bit)) s_irq_raise_count[(unsigned)line & 31u]++;
+    i_stat |= bit;
     psx_irq_refresh_cause_ip2();
     device_trace_note(line, note);
 }
+
+uint64_t psx_irq_raise_count(int line) { return s_irq_raise_count[(unsigned)line & 31u]; }
 
 uint32_t psx_irq_read_istat(void) {
     if (!g_psx_render_pass_active) sio_tick(0);
@@ -89,6 +95,7 @@ void psx_irq_controller_reset(void) {
     i_stat = 0;
     i_mask = 0;
     g_vblank_ack_count = 0;
+    memset(s_irq_raise_count, 0, sizeof s_irq_raise_count);
     memset(imask_trace, 0, sizeof imask_trace);
     imask_trace_idx = 0;
     imask_trace_count = imask_bit7_set_count = imask_bit7_clear_count = 0;

@@ -116,6 +116,7 @@ uint32_t sio_get_tx_writes(void) { return sio_tx_writes; }
 uint32_t sio_get_tx_gated(void) { return sio_tx_gated; }
 uint32_t sio_get_last_ctrl_on_tx(void) { return sio_last_ctrl_on_tx; }
 uint64_t sio_get_advance_called(void) { return s_sio_advance_called; }
+uint32_t sio_get_timing_active(void) { return g_sio_timing_active; }
 uint64_t sio_get_advance_with_work(void) { return s_sio_advance_with_work; }
 
 void sio_get_freeze_diag(int* irq_pending, int* countdown, uint16_t* stat, uint16_t* ctrl, int* card_active) {

@@ -123,6 +123,8 @@ uint32_t sio_get_tx_writes(void);
 uint32_t sio_get_tx_gated(void);
 uint32_t sio_get_last_ctrl_on_tx(void);
 uint64_t sio_get_advance_called(void);
+/* 1 while the port's byte timing runs (a shift or an acknowledge pending). */
+uint32_t sio_get_timing_active(void);
 uint64_t sio_get_advance_with_work(void);
 void sio_get_freeze_diag(int* irq_pending, int* countdown, uint16_t* stat, uint16_t* ctrl, int* card_active);
 void sio_get_burst_stats(SioBurstStats* out);

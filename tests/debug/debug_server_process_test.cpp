@@ -335,6 +335,10 @@ TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     ASSERT_EQ(dumps.count("hard_freeze"), 1u);
     EXPECT_LE(dumps.size(), 2u);
     const json& dump = dumps["hard_freeze"];
+    // The frames served before the wedge are in the dump's history, newest last.
+    ASSERT_FALSE(dump["frame_history"].empty());
+    EXPECT_EQ(dump["frame_history"].back()["frame"].get<uint64_t>() + 1, dump["frame_count"].get<uint64_t>());
+    EXPECT_EQ(dump["frame_history"].back()["last_func"], "(no tracking)");
     ASSERT_TRUE(dump["main_stack"].is_array());
     bool named = false;
     for (const json& f : dump["main_stack"]) {

@@ -14,6 +14,7 @@
 //   fast   MS   poll without pausing for MS milliseconds (request floods)
 #include "debug/crash_trace.h"
 #include "debug/debug_server.h"
+#include "debug/frame_history.h"
 #include "debug/freeze_heartbeat.h"
 #include "debug/psx_fatal.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -43,7 +44,7 @@ void serve_for(int ms) {
     while (Clock::now() < end) {
         debug_server_poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (++ticks % 16 == 0) ++s_frame_count;
+        if (++ticks % 16 == 0) debug_server_record_frame();  // the next frame, into the history
     }
 }
 

@@ -47,6 +47,30 @@ TEST(DiagFiles, WritesRegularFilesOnlyAndNeverFollowsALink) {
     EXPECT_EQ(entries, 0u) << "no temporary file left behind";
 }
 
+TEST(DiagFiles, SubfoldersAreBareMadeOnceAndNeverALink) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    fs::create_directory(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", dir / "linked");
+    std::string error;
+    struct Case {
+        const char* folder;
+        bool ok;
+    } cases[] = {{"dumps", true}, {"dumps", true}, {"../dumps", false}, {"a/b", false}, {"linked", false}, {"..", false}};
+    for (const Case& c : cases) {
+        DiagFile f;
+        const bool opened = f.open_in(c.folder, "r.bin", &error);
+        EXPECT_EQ(opened, c.ok) << c.folder << ": " << error;
+        if (opened) {
+            std::fputs("x", f.stream());
+            EXPECT_TRUE(f.commit(&error)) << error;
+        }
+    }
+    EXPECT_EQ(read_file(dir / "dumps" / "r.bin"), "x");
+    EXPECT_TRUE(fs::is_empty(dir / "outside")) << "a link at the folder name is not followed";
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "dumps" / "r.bin"));
+}
+
 TEST(DiagFiles, TheFolderComesFromItsSwitch) {
     TempDir dir;
     psx_switch_set(PSX_SW_DEBUG_DIR, dir.path().c_str());

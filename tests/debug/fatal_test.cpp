@@ -95,3 +95,42 @@ TEST(RunReport, InterpreterMissReportIsEmbedded) {
 }
 
 }  // namespace
+
+#include "debug/debug_server.h"
+#include "debug_reply.h"
+#include "runtime/dynamic/segment_miss.h"
+
+namespace {
+
+// The dynamic layer's segment misses as ping, dispatch_stats,
+// segment_misses and the run report show them.
+TEST(SegmentMisses, CommandsAndTheRunReportReadTheDynamicLayer) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    psx_segment_miss_reset();
+    psx_segment_miss_record(0x00012340u, 0x80012340u, 0x80010000u, 0x801FFF00u, 5);
+    psx_segment_miss_record(0xA0012340u, 0x80012340u, 0x80010004u, 0x801FFF00u, 6);
+    psx_segment_miss_record(0x00050000u, 0x80050000u, 0x80010008u, 0x801FFF00u, 7);
+    const auto run = [](const char* line) { return Tamarind::test::run_debug_command(line); };
+    EXPECT_EQ(run("ping")["segment_miss_total"], 3);
+    const nlohmann::json st = run(R"({"cmd":"dispatch_stats"})");
+    EXPECT_EQ(st["segment_miss_total"], 3);
+    EXPECT_EQ(st["segment_miss_unique"], psx_segment_miss_unique());
+    const nlohmann::json tail = run(R"({"cmd":"segment_misses","tail":10})");
+    ASSERT_EQ(tail["tail"], 3);
+    ASSERT_EQ(tail["entries"].size(), 3u);
+    EXPECT_EQ(tail["entries"][0]["pc"], "0x00012340");
+    EXPECT_EQ(tail["entries"][2]["frame"], 7);
+    const nlohmann::json sum = run(R"({"cmd":"segment_misses"})");
+    ASSERT_FALSE(sum["summary"].empty());
+    EXPECT_EQ(sum["summary"][0]["home"], "0x80012340");
+    EXPECT_EQ(sum["summary"][0]["kind"], "game");
+
+    psx_crash_trace_dump("segment test", nullptr);
+    const nlohmann::json report = nlohmann::json::parse(Tamarind::test::read_file(dir / "psx_last_run_report.json"));
+    EXPECT_EQ(report["segment_misses"]["total"], 3);
+    EXPECT_EQ(report["segment_misses"]["top"], sum["summary"]) << "the report lists the same ranking";
+    psx_segment_miss_reset();
+}
+
+}  // namespace

@@ -2,13 +2,17 @@
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_pads.h"
 
 #include <gtest/gtest.h>
 
 #include "debug_reply.h"
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -50,6 +54,25 @@ TEST(FrameHistory, RecordsFramesAndSnapshotWindows) {
     EXPECT_EQ(run(R"({"cmd":"first_failure"})")["frame"], -1);
     run(R"({"cmd":"set_snapshot","slot":0,"addr":"0"})");
     EXPECT_EQ(run(R"({"cmd":"get_snapshots"})")["snapshots"][0]["active"], 0);
+}
+
+TEST(FrameHistory, RecordsTheSerialPortWords) {
+    psx_runtime_reset_all();  // the bus wired to the devices
+    debug_frame_history_alloc();
+    psx_write_half(0x1F80104Au, 0x0002);  // DTR on: a control word that reads back
+    ASSERT_NE(sio_peek_ctrl(), 0u);
+    CPUState cpu{};
+    debug_server_set_cpu(&cpu);
+    const uint64_t frame = debug_server_record_frame();
+    debug_server_set_cpu(nullptr);
+    const json f = run(R"({"cmd":"get_frame","frame":)" + std::to_string(frame) + "}");
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", sio_peek_ctrl());
+    EXPECT_EQ(f["sio_ctrl"], text);
+    std::snprintf(text, sizeof text, "0x%04X", sio_peek_stat());
+    EXPECT_EQ(f["sio_stat"], text);
+    std::snprintf(text, sizeof text, "0x%04X", sio_get_pad_buttons() & 0xFFFFu);
+    EXPECT_EQ(f["pad_buttons"], text);
 }
 
 TEST(FrameHistory, CaptureFreezeAndRecorderArming) {

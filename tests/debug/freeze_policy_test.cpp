@@ -1,6 +1,9 @@
 // Wedge classification and the freeze dump policy.
 #include "debug/freeze_heartbeat.h"
 
+#include "psx_cycles.h"
+#include "runtime/dispatch/cycle_profile.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,6 +48,25 @@ TEST(WedgeClassifier, FunctionDiversity) {
     EXPECT_EQ(freeze_window_fn_diversity(0, 40, 0, sample), 9u);
     EXPECT_EQ(freeze_window_fn_diversity(10, 5, 0, sample), 0xFFFFFFFFu);
     EXPECT_EQ(freeze_window_fn_diversity(0, 5, 30, sample), 0xFFFFFFFFu);
+}
+
+// The heartbeat measures diversity over the guest cycle profile.
+TEST(WedgeClassifier, DiversityOverTheGuestCycleProfile) {
+    guest_cycle_profile_reset();
+    uint32_t fn = 0, exc = 7;
+    EXPECT_EQ(gcp_sample_fn(0, &fn, &exc), 0) << "nothing recorded";
+    for (uint32_t i = 0; i < 12; ++i) {
+        g_psx_last_fn_entry = 0x80010000u + 0x100u * (i % 3);
+        gcp_record(1000u * i, 1, 0);
+    }
+    ASSERT_EQ(gcp_sample_fn(4, &fn, &exc), 1);
+    EXPECT_EQ(fn, 0x80010100u);
+    EXPECT_EQ(exc, 0u);
+    EXPECT_EQ(freeze_window_fn_diversity(0, guest_cycle_profile_total(), guest_cycle_profile_oldest(), gcp_sample_fn),
+              3u);
+    EXPECT_EQ(freeze_wedge_classify(window(100, 60, true).data(), 20, 3, nullptr), 5u) << "three functions still spin";
+    guest_cycle_profile_reset();
+    g_psx_last_fn_entry = 0;
 }
 
 TEST(DumpPolicy, EpisodesSlotsAndRefills) {

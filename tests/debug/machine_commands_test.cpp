@@ -233,3 +233,79 @@ TEST(ParityTrace, RecordsFreezesAndCollapses) {
 }
 
 }  // namespace
+
+#include "debug/debug_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_state.h"
+
+namespace {
+
+TEST(GpuTransferHistory, UploadsKeepTheFirstAndReadsTheNewest) {
+    psx_runtime_reset_all();
+    gpu_init();
+    CPUState cpu{};
+    cpu.gpr[PSX_REG_SP] = 0x801FFF00u;
+    cpu.gpr[PSX_REG_RA] = 0x80012345u;
+    psx_write_word(0x801FFF04u, 0xCAFEF00Du);
+    debug_server_set_cpu(&cpu);
+    g_debug_current_func_addr = 0x80040000u;
+    s_frame_count = 9;
+    EXPECT_EQ(run(R"({"cmd":"a0_history"})")["uploads"], json::array());
+    EXPECT_EQ(run(R"({"cmd":"c0_history"})")["total"], 0);
+
+    for (uint32_t w : {0xA0000000u, 0x00140010u, 0x00010004u, 0x22221111u, 0x44443333u}) gpu_write_gp0(w);
+    const json a0 = run(R"({"cmd":"a0_history"})");
+    ASSERT_EQ(a0["count"], 1);
+    const json& u = a0["uploads"][0];
+    EXPECT_EQ(u["x"], 16);
+    EXPECT_EQ(u["y"], 20);
+    EXPECT_EQ(u["w"], 4);
+    EXPECT_EQ(u["fw1"], "0x44443333");
+    EXPECT_EQ(u["words"], 2);
+    EXPECT_EQ(u["func"], "0x80040000");
+    EXPECT_EQ(u["ra"], "0x80012345");
+    EXPECT_EQ(u["frame"], 9);
+    ASSERT_EQ(u["stk"].size(), 10u);
+    EXPECT_EQ(u["stk"][1], "0xCAFEF00D");
+
+    // 300 read-backs of one word each: the ring keeps the newest 256, oldest first.
+    for (int i = 0; i < 300; ++i) {
+        s_frame_count = static_cast<uint64_t>(i);
+        for (uint32_t w : {0xC0000000u, 0x00140010u, 0x00010002u}) gpu_write_gp0(w);
+        gpu_read_gpuread();
+    }
+    const json c0 = run(R"({"cmd":"c0_history"})");
+    EXPECT_EQ(c0["total"], 300);
+    ASSERT_EQ(c0["count"], 256);
+    ASSERT_EQ(c0["reads"].size(), 256u);
+    EXPECT_EQ(c0["reads"][0]["frame"], 44);
+    EXPECT_EQ(c0["reads"][255]["frame"], 299);
+    EXPECT_EQ(c0["reads"][255]["fw0"], "0x22221111");
+    EXPECT_EQ(c0["reads"][255]["reads"], 1);
+    debug_server_set_cpu(nullptr);
+}
+
+}  // namespace
+
+#include "runtime/validity/static_validity.h"
+
+namespace {
+
+TEST(ValidityCommands, StaticCallStatsReadTheValidityCache) {
+    psx_runtime_reset_all();
+    psx_static_validity_reset();
+    PsxStaticValidityCache cache{};
+    const uint32_t ranges[2] = {0x80010000u, 64};
+    psx_static_code_valid(&cache, ranges, 1);
+    psx_static_code_valid(&cache, ranges, 1);
+    PsxStaticCallStats st{};
+    psx_static_call_get_stats(&st);
+    const json r = run(R"({"cmd":"static_call_stats"})");
+    EXPECT_EQ(r["validity_queries"], 2);
+    EXPECT_EQ(r["validity_hits"], st.hits);
+    EXPECT_EQ(r["validity_verifies"], st.slow_checks);
+    EXPECT_GE(st.slow_checks, 1u) << "the first query checks the bytes";
+    psx_static_validity_reset();
+}
+
+}  // namespace

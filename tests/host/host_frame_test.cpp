@@ -3,13 +3,16 @@
 // headless runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "host/host_frame.h"
+#include "host/host_hotkeys.h"
 #include "host/host_input.h"
 #include "host/host_osd.h"
-#include "host/host_time.h"
 #include "host/present_cadence.h"
 #include "host/start_flags.h"
 #include "host/sw_present.h"
@@ -17,28 +20,18 @@
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "frame_fixture.h"
 
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000ull;
 
-struct SimClock {
-    uint64_t now = 1000000000ull;
-    uint64_t slept = 0;
-};
-SimClock* g_sim = nullptr;
-uint64_t sim_counter() { return g_sim->now += 1000; }
-void sim_sleep(uint64_t ns) {
-    g_sim->slept += ns;
-    g_sim->now += ns;
-}
+using Tamarind::test::reset_host_frame_side;
+using Tamarind::test::SimHostClock;
 
 class HostFrame : public testing::Test {
 protected:
     void SetUp() override {
-        g_sim = &sim_;
-        const PsxHostClock clock{sim_counter, 1000000000ull, sim_sleep};
-        psx_host_time_set_clock(&clock);
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         reset();
@@ -46,17 +39,12 @@ protected:
     void TearDown() override {
         reset();
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
-        psx_host_time_set_clock(nullptr);
-        g_sim = nullptr;
+        psx_switch_set(PSX_SW_FRAME_REPORT_MS, nullptr);
+        psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
+        s_fps_telemetry_enabled = -1;
     }
     static void reset() {
-        host_frame_reset();
-        present_cadence_reset();
-        video_settings_reset();
-        sw_present_reset();
-        host_osd_reset();
-        g_manual_turbo_latched = 0;
-        g_headless = 0;
+        reset_host_frame_side();
     }
     // Runs n vblanks; answers the simulated time of each presented frame.
     std::vector<uint64_t> run(int n) {
@@ -68,7 +56,7 @@ protected:
         }
         return presents;
     }
-    SimClock sim_;
+    SimHostClock sim_;
 };
 
 TEST_F(HostFrame, EveryVblankIsPresentedAtTheGuestPeriod) {
@@ -113,6 +101,63 @@ TEST_F(HostFrame, HeadlessNeverPacesNorPresents) {
     sdl_vblank_present_body(&r);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.netplay_step, 0);
+}
+
+TEST_F(HostFrame, FrameReportGivesTheRateAndTheBusyShareEachInterval) {
+    psx_switch_set(PSX_SW_FRAME_REPORT_MS, "1000");
+    testing::internal::CaptureStdout();
+    run(125);  // about 2.08 s
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line));
+    EXPECT_EQ(line, "tamarind: frame report every 1000 ms");
+    int reports = 0;
+    while (std::getline(out, line)) {
+        unsigned long long frames = 0, elapsed = 0;
+        double fps = 0, avg = 0, emu = 0, render = 0, load = 0, gen = 0, real = 0;
+        int dynres = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "tamarind: frames=%llu elapsed_ms=%llu fps=%lf avg_fps=%lf emu_busy=%lf%% "
+                              "render_busy=%lf%% dynres=%d load=%lf gen_fps=%lf real_fps=%lf",
+                              &frames, &elapsed, &fps, &avg, &emu, &render, &dynres, &load, &gen, &real),
+                  10)
+            << line;
+        ++reports;
+        EXPECT_GE(elapsed, 1000u * reports);
+        EXPECT_NEAR(fps, 59.94, 1.5) << line;
+        EXPECT_NEAR(avg, 59.94, 1.5) << line;
+        EXPECT_LT(emu, 10.0) << "the simulated frame spends its time in the pacer: " << line;
+        EXPECT_EQ(render, 0.0);
+    }
+    EXPECT_EQ(reports, 2);
+}
+
+TEST_F(HostFrame, ANegativeFrameReportIntervalIsSilent) {
+    psx_switch_set(PSX_SW_FRAME_REPORT_MS, "-5");
+    testing::internal::CaptureStdout();
+    run(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(HostFrame, TheFpsReadoutGivesTheGameRateEverySecond) {
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
+    s_fps_telemetry_enabled = -1;
+    testing::internal::CaptureStderr();
+    run(125);  // about 2.08 s
+    std::istringstream out(testing::internal::GetCapturedStderr());
+    std::string line;
+    int readouts = 0;
+    while (std::getline(out, line)) {
+        double fps = 0, speed = 0;
+        unsigned long long frames = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[FPS] game: %lf fps (%lfx) | frames: %llu", &fps, &speed, &frames), 3)
+            << line;
+        EXPECT_NEAR(fps, 59.94, 1.5) << line;  // whole frames in a second
+        EXPECT_NEAR(speed, 1.0, 0.03) << line;
+        ++readouts;
+    }
+    EXPECT_EQ(readouts, 2);
+    EXPECT_EQ(host_osd_needs_present(), 1) << "the status line is shown";
 }
 
 }  // namespace

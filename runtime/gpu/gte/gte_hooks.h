@@ -34,6 +34,9 @@ int gpu_ws_precise_nclip_enabled(void);
  * a feature needs it. */
 int gpu_render_projective_enabled(void);
 void gpu_pgxp_rederive_enable(void);
+/* Perspective-correct texturing from the precision layer (on enables it). */
+void gpu_texture_correction_set(int on);
+int gpu_texture_correction_enabled(void);
 
 #ifdef __cplusplus
 }

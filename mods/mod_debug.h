@@ -1,0 +1,40 @@
+/* What the debug server reads of the mod runtime and text translation:
+ * mod commands, the named statistics counters, the resident packs and the
+ * translation view. */
+#ifndef TAMARIND_MODS_MOD_DEBUG_H
+#define TAMARIND_MODS_MOD_DEBUG_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Runs the mod command name with args; its result, -1 for an unknown
+ * command. Its output text goes into out (capacity cap, always terminated). */
+int psx_mod_run_command(const char* name, const char* args, char* out, int cap);
+
+/* The named counters of psx_mod_counter_add (mod_hooks.h): returns how many
+ * exist (may exceed max) and fills up to max entries in the order they were
+ * first counted; *overflow is the number of adds dropped because the table
+ * was full. names stay valid until the counters are reset. */
+int psx_mod_counters_snapshot(const char* names[], uint64_t counts[], uint64_t last_frames[], int max,
+                              uint64_t* overflow);
+/* Tests: forget every counter. */
+void psx_mod_counters_reset(void);
+
+/* The resident packs as a JSON value, and the resident events between two
+ * frames (frame_hi -1: no bound; at most count) as a JSON object; the
+ * length written, 0 when cap is too small. */
+int psx_resident_status_json(char* buf, uint32_t cap);
+int psx_resident_events_json(char* buf, uint32_t cap, int frame_lo, int frame_hi, int count);
+
+/* The text-translation view sub ("stats", ...) as a JSON value; its length,
+ * negative for an unknown view or when cap is too small. */
+int text_xlate_debug_json(const char* sub, char* buf, int cap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,266 @@
+// Debug input overrides: timed and held words per port and seat, the
+// scripted route, the host-gamepad layer and the validation messages; the
+// latency ring and the present telemetry the host frame stamps.
+#include "debug/debug_server.h"
+#include "debug/host_frame_diag.h"
+#include "debug/input_override.h"
+#include "debug/latency_ring.h"
+#include "debug/video_telemetry.h"
+#include "runtime/gpu/gpu_ports.h"
+
+#include <gtest/gtest.h>
+
+#include "debug_reply.h"
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+class InputOverride : public testing::Test {
+protected:
+    void SetUp() override {
+        debug_input_override_reset_for_test();
+        s_frame_count = 0;
+    }
+    void TearDown() override { debug_input_override_reset_for_test(); }
+    // The words port 1 reports over n host frames.
+    static std::vector<int> frames(int n) {
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(debug_server_get_input_override());
+            ++s_frame_count;
+        }
+        return out;
+    }
+};
+
+TEST_F(InputOverride, PressLastsItsFramesAndHoldLastsUntilCleared) {
+    ASSERT_EQ(run(R"({"cmd":"press","buttons":"0xFFBF"})")["ok"], true);
+    EXPECT_EQ(frames(3), (std::vector<int>{0xFFBF, 0xFFBF, -1}));
+    run(R"({"cmd":"press","buttons":65471,"frames":0})");
+    EXPECT_EQ(frames(4), std::vector<int>(4, 0xFFBF));
+    EXPECT_EQ(debug_server_input_override_active(), 1);
+    run(R"({"cmd":"clear_input"})");
+    EXPECT_EQ(frames(1), std::vector<int>{-1});
+
+    run(R"({"cmd":"set_input","buttons":"EFFF","port":5})");
+    EXPECT_EQ(debug_server_get_input_override_seat(4), 0xEFFF);
+    EXPECT_EQ(debug_server_get_input_override_seat(1), -1);
+    EXPECT_EQ(debug_server_get_input_override_seat(8), -1);
+    run(R"({"cmd":"press","buttons":1,"port":2,"frames":1})");
+    EXPECT_EQ(debug_server_get_input_override_port2(), 1);
+    EXPECT_EQ(debug_server_get_input_override_port2(), -1);
+}
+
+TEST_F(InputOverride, ValidationMessages) {
+    struct Case {
+        const char* request;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"set_input"})", "missing buttons"},
+        {R"({"cmd":"set_input","buttons":"FFFF","connected":2})", "connected must be -1 (automatic), 0, or 1"},
+        {R"({"cmd":"set_input","buttons":"FFFF","pad_type":3})", "pad_type must be -1 (automatic), 0, 1, or 2"},
+        {R"({"cmd":"press"})", "missing buttons"},
+        {R"({"cmd":"input_route_append","frames":0,"buttons":1})", "frames must be positive"},
+        {R"({"cmd":"input_route_append","frames":1,"buttons":65536})", "buttons must be a 16-bit pad word"},
+        {R"({"cmd":"input_route_start"})", "input route is empty"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
+    run(R"({"cmd":"input_route_append","frames":1,"buttons":1})");
+    EXPECT_EQ(run(R"({"cmd":"input_route_start","port":3})")["error"], "port must be 1 or 2");
+    EXPECT_EQ(run(R"({"cmd":"input_route_start","at_frame":500,"after_load":1})")["error"],
+              "after_load must be 0 or 1 and cannot combine with at_frame");
+    const json k = run(R"({"cmd":"debug_key","key":42})");
+    EXPECT_EQ(k["ok"], false);
+    EXPECT_EQ(k["state"], "");
+}
+
+TEST_F(InputOverride, RoutePlaysItsStepsThenEnds) {
+    run(R"({"cmd":"input_route_append","frames":3,"buttons":"0xA"})");
+    EXPECT_EQ(run(R"({"cmd":"input_route_append","frames":2,"buttons":11})")["steps"], 2);
+    const json start = run(R"({"cmd":"input_route_start"})");
+    EXPECT_EQ(start["waiting_for_load"], false);
+    EXPECT_EQ(run(R"({"cmd":"input_route_append","frames":1,"buttons":1})")["error"], "input route is active");
+    EXPECT_EQ(frames(6), (std::vector<int>{10, 10, 10, 11, 11, -1}));
+    EXPECT_EQ(run(R"({"cmd":"input_route_status"})")["active"], false);
+
+    const json later = run(R"({"cmd":"input_route_start","at_frame":100})");
+    EXPECT_EQ(later["start_frame"], 100);
+    EXPECT_EQ(frames(1), std::vector<int>{-1}) << "before its frame the route waits";
+    const json wait = run(R"({"cmd":"input_route_start","after_load":1})");
+    EXPECT_EQ(wait["waiting_for_load"], true);
+    EXPECT_EQ(frames(1), std::vector<int>{-1});
+    debug_server_note_savestate_loaded();
+    EXPECT_EQ(frames(1), std::vector<int>{10});
+}
+
+TEST_F(InputOverride, HostLayerAndPadStatus) {
+    run(R"({"cmd":"set_input","layer":"host","lx":300,"rt":7})");
+    uint16_t buttons = 0;
+    uint8_t axes[4] = {};
+    uint8_t lt = 1, rt = 0;
+    ASSERT_EQ(debug_server_get_host_pad(&buttons, axes, &lt, &rt), 1);
+    EXPECT_EQ(buttons, 0xFFFF);
+    EXPECT_EQ(axes[0], 255);
+    EXPECT_EQ(axes[1], 0x80);
+    EXPECT_EQ(lt, 0);
+    EXPECT_EQ(rt, 7);
+    run(R"({"cmd":"set_input","buttons":"0x7FFF","lx":0,"pad_type":1})");
+    uint32_t packed = 0;
+    ASSERT_EQ(debug_server_get_axis_override(&packed), 1);
+    EXPECT_EQ(packed, 0x80808000u);
+    const json st = run(R"({"cmd":"pad_status"})");
+    EXPECT_EQ(st["override"], 0x7FFF);
+    EXPECT_EQ(st["override_pad_type"], 1);
+    EXPECT_EQ(st["host_layer"], true);
+    EXPECT_TRUE(st["slot1"]["sticks"].is_array());
+    run(R"({"cmd":"clear_input","port":1})");
+    EXPECT_EQ(debug_server_get_host_pad(nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(debug_server_get_pad_type_override(), -1);
+}
+
+// The latency ring on a clock the test moves (one tick = one microsecond).
+uint64_t s_ticks = 0;
+uint64_t test_ticks() { return s_ticks; }
+
+class LatencyRing : public testing::Test {
+protected:
+    void SetUp() override {
+        latency_ring_reset_for_test();
+        latency_ring_set_clock_for_test(test_ticks, 1000000);
+        s_ticks = 1000;
+    }
+    void TearDown() override {
+        latency_ring_set_clock_for_test(nullptr, 0);
+        latency_ring_reset_for_test();
+    }
+    static void frame(bool swap) {
+        latency_ring_frame_begin();
+        s_ticks += 2000;
+        latency_ring_mark(LATENCY_MARK_PACED);
+        if (swap) {
+            s_ticks += 1000;
+            latency_ring_mark(LATENCY_MARK_SWAP_BEGIN);
+            s_ticks += 500;
+            latency_ring_mark(LATENCY_MARK_SWAP_END);
+        } else {
+            s_ticks += 1500;
+        }
+        s_ticks += 13167;
+    }
+    static json summary() {
+        char buf[2048];
+        latency_ring_summary_json(buf, sizeof buf, 0);
+        return json::parse(buf);
+    }
+};
+
+TEST_F(LatencyRing, MetricsAndTimeline) {
+    EXPECT_EQ(summary()["frames"], 0);
+    EXPECT_EQ(summary()["input_to_swap"]["n"], 0);
+    char buf[16384];
+    latency_ring_dump_json(buf, sizeof buf, 0);
+    EXPECT_STREQ(buf, "[]");
+
+    for (int i = 0; i < 4; ++i) frame(i != 2);
+    const json s = summary();
+    EXPECT_EQ(s["frames"], 4);
+    EXPECT_EQ(s["frame_period"]["n"], 3);
+    EXPECT_DOUBLE_EQ(s["frame_period"]["mean_us"].get<double>(), 16667.0);
+    EXPECT_EQ(s["input_to_swap"]["n"], 3) << "the frame without a swap is left out";
+    EXPECT_DOUBLE_EQ(s["input_to_swap"]["p50_us"].get<double>(), 3000.0);
+    EXPECT_DOUBLE_EQ(s["swap_block"]["max_us"].get<double>(), 500.0);
+    EXPECT_EQ(s["input_to_paced"]["n"], 4);
+
+    latency_ring_dump_json(buf, sizeof buf, 2);
+    const json t = json::parse(buf);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0]["f"], 2);
+    EXPECT_DOUBLE_EQ(t[0]["input"].get<double>(), 0.0);
+    EXPECT_DOUBLE_EQ(t[0]["swap_begin"].get<double>(), -1.0);
+    EXPECT_DOUBLE_EQ(t[1]["input"].get<double>(), 16667.0);
+
+    // A mark on a thread replaying an older frame lands in that frame.
+    latency_ring_replay_frame(2);
+    latency_ring_mark(LATENCY_MARK_SWAP_BEGIN);
+    latency_ring_replay_frame(-1);
+    EXPECT_EQ(summary()["input_to_swap"]["n"], 4);
+    EXPECT_EQ(latency_ring_mark_frame(9, LATENCY_MARK_PACED), 0) << "a frame not opened yet";
+    EXPECT_EQ(latency_ring_current_frame(), 3);
+}
+
+TEST(VideoTelemetry, CadenceOverAWindow) {
+    psx_video_telemetry_reset_for_test();
+    PsxVideoCadence c{};
+    psx_video_telemetry_present_at(1, 1000);
+    psx_video_telemetry_cadence(1000, 0, &c);
+    EXPECT_EQ(c.valid, 1u);
+    EXPECT_EQ(c.count, 0u);
+    uint64_t t = 1000;
+    for (int i = 0; i < 60; ++i) psx_video_telemetry_present_at(1, t += 16667);
+    psx_video_telemetry_cadence(1000, 0, &c);
+    EXPECT_EQ(c.count, 59u) << "a 60th interval would pass one second";
+    EXPECT_EQ(c.p50, 16667u);
+    EXPECT_NEAR(c.fps, 60.0, 0.01);
+    EXPECT_EQ(c.hitches, 0u);
+    psx_video_telemetry_present_at(0, t + 5);  // a failed present
+    psx_video_telemetry_present_at(1, t += 50000);
+    psx_video_telemetry_cadence(0, 1, &c);
+    EXPECT_EQ(c.count, 61u);
+    EXPECT_EQ(c.max, 50000u) << "the failed present leaves the interval whole";
+    EXPECT_EQ(c.hitches, 1u);
+    psx_video_telemetry_cadence(0, 0, &c);
+    EXPECT_EQ(c.valid, 1u);
+    EXPECT_EQ(c.count, 0u) << "a pending reset reads empty";
+    psx_video_telemetry_present_at(1, t += 16667);
+    psx_video_telemetry_present_at(1, t += 16667);
+    psx_video_telemetry_cadence(0, 0, &c);
+    EXPECT_EQ(c.count, 1u) << "the present that took the reset stores no interval";
+    psx_video_telemetry_compose(1, 2, 0, 0, 640, 480, 0, 0);
+    PsxVideoTelemetrySnapshot snap{};
+    psx_video_telemetry_snapshot(&snap);
+    EXPECT_EQ(snap.composition_valid, 1u);
+    EXPECT_EQ(snap.errors, 1u);
+    EXPECT_EQ(snap.fields[2], 640u);
+    char text[512];
+    psx_video_telemetry_cadence_json(1000, 0, text, sizeof text);
+    EXPECT_EQ(json::parse(std::string("{") + text + "}")["swaps"], 1);
+    psx_video_telemetry_reset_for_test();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuntimeCommands, SavestateTurboAndMenu) {
+    struct Case {
+        const char* request;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"savestate","op":"save"})", "missing slot"},
+        {R"({"cmd":"savestate","slot":12,"op":"save"})", "slot 12 out of range (0..11)"},
+        {R"({"cmd":"savestate","slot":1})", "missing op"},
+        {R"({"cmd":"savestate","slot":1,"op":"Save"})", "op must be save|load"},
+        {R"({"cmd":"turbo"})", "missing enabled"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
+    EXPECT_EQ(run(R"({"cmd":"turbo","on":1})")["enabled"], 1);
+    EXPECT_EQ(run(R"({"cmd":"turbo_state"})")["enabled"], 1);
+    EXPECT_EQ(run(R"({"cmd":"turbo","enabled":0})")["enabled"], 0);
+    const int sink = run(R"({"cmd":"turbo_audio_sink"})")["enabled"];
+    EXPECT_EQ(run(R"({"cmd":"turbo_audio_sink","n":5})")["enabled"], sink) << "5 only reports";
+    EXPECT_EQ(run(R"({"cmd":"runtime_menu","op":"image"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"runtime_menu"})")["ok"], true);
+    const json t = run(R"({"cmd":"host_launch_timings","count":0})");
+    EXPECT_EQ(t["capacity"], 256);
+    EXPECT_TRUE(t["entries"].is_array());
+    EXPECT_TRUE(run(R"({"cmd":"snapshot_status"})")["safe"].is_boolean());
+    EXPECT_EQ(run(R"({"cmd":"window_size","w":32,"h":32})")["ok"], false);
+}
+
+}  // namespace
