@@ -5,17 +5,21 @@
 // and a crash signal. Only one writer runs at a time: an atomic claim keeps a
 // second one (a crash inside the report, a signal during an exit) out. Inside
 // a signal handler the sections whose producers allocate are written as
-// empty. The file is written to a temporary name and renamed over the report.
+// empty, and those whose producers format through stdio are left out. The
+// file is written to a temporary name and renamed over the report.
 #include "debug/crash_trace.h"
 
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/freeze_heartbeat.h"
 #include "debug/interp_report.h"
+#include "debug/phase_sampler.h"
 #include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
+#include "host/frame_reports.h"
 #include "host/launch_timing.h"
 #include "host/start_refusal.h"
+#include "platform/exit_handlers.h"
 #include "platform/signals.h"
 #include "platform/stack_trace.h"
 #include "psx_memory.h"
@@ -23,6 +27,9 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
+#include "runtime/dynamic/dynamic_services.h"
+#include "runtime/dynamic/exec_probes.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/dynamic/segment_miss.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -339,6 +346,9 @@ void section_peeks(Report& r) {
     safe_peek_entry(p, "scratchpad", 0x1F800000u, 1024, false);
     p.s("},\n");
     r.add(p);
+}
+
+void section_drive_loader(Report& r) {
     uint64_t read_starts = 0;
     uint32_t silent = 0, silent_max = 0;
     cdrom_silent_read_stats(&read_starts, &silent, &silent_max);
@@ -346,15 +356,35 @@ void section_peeks(Report& r) {
     cd.s("  \"cdrom\": {\"read_starts\": ").u(read_starts).s(", \"silent_reads\": ").u(silent);
     cd.s(", \"silent_run_max\": ").u(silent_max).s("},\n");
     r.add(cd);
-    // No overlay loader exists: its values stand at zero.
+    // Only plain reads of the loader's state: the root and game texts (which
+    // it formats) are not asked for.
+    int active = 0, valid = 0, checked = 0, file_found = 0, loads = 0;
+    uint32_t last_crc = 0;
+    overlay_loader_get_status(&active, &valid, &checked, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &last_crc,
+                              &file_found);
+    uint64_t invalidations = 0, native = 0, interp = 0, stale = 0, revalidations = 0;
+    overlay_loader_get_counters(&loads, &invalidations, nullptr, &native, &interp, &stale, nullptr, nullptr, nullptr,
+                                nullptr, &revalidations);
+    const int frozen = overlay_loader_load_frozen() ? 1 : 0;
+    const PsxDynamicHostServices* services = psx_dynamic_host_services();
+    const int resim = services->netplay_resimulating && services->netplay_resimulating() ? 1 : 0;
+    uint64_t preload = 0, after = 0;
+    interp_report_dispatch_split(interp, &preload, &after);
     SafePiece<1024> o;
-    o.s("  \"overlay_loader\": {\n    \"inprogress\": ").q_hex8(0);
-    o.s(",\n    \"load_freeze\": 0,\n    \"resimulating\": 0,\n    \"loads_allowed\": 1,\n    \"active\": 0");
-    o.s(",\n    \"valid_count\": 0,\n    \"registered\": 0,\n    \"regions_checked\": 0,\n    \"last_crc\": ").q_hex8(0);
-    o.s(",\n    \"last_file_found\": 0,\n    \"loads\": 0,\n    \"invalidations\": 0,\n    \"revalidations\": 0");
-    o.s(",\n    \"stale_blocked\": 0,\n    \"disp_native\": 0,\n    \"disp_interp\": 0");
-    o.s(",\n    \"disp_interp_preload\": 0,\n    \"disp_interp_after_game_entry\": 0\n  },\n");
+    o.s("  \"overlay_loader\": {\n    \"inprogress\": ").q_hex8(overlay_loader_get_inprogress());
+    o.s(",\n    \"load_freeze\": ").u(frozen).s(",\n    \"resimulating\": ").u(resim);
+    o.s(",\n    \"loads_allowed\": ").u(!frozen && !resim).s(",\n    \"active\": ").u(active ? 1 : 0);
+    o.s(",\n    \"valid_count\": ").i(valid).s(",\n    \"registered\": ").i(valid);
+    o.s(",\n    \"regions_checked\": ").i(checked).s(",\n    \"last_crc\": ").q_hex8(last_crc);
+    o.s(",\n    \"last_file_found\": ").i(file_found).s(",\n    \"loads\": ").i(loads);
+    o.s(",\n    \"invalidations\": ").u(invalidations).s(",\n    \"revalidations\": ").u(revalidations);
+    o.s(",\n    \"stale_blocked\": ").u(stale).s(",\n    \"disp_native\": ").u(native);
+    o.s(",\n    \"disp_interp\": ").u(interp).s(",\n    \"disp_interp_preload\": ").u(preload);
+    o.s(",\n    \"disp_interp_after_game_entry\": ").u(after).s("\n  },\n");
     r.add(o);
+}
+
+void section_interp(Report& r) {
     SafePiece<64> key;
     key.s("  \"interp_detail\": ");
     r.add(key);
@@ -362,7 +392,34 @@ void section_peeks(Report& r) {
     interp_report_append(r.text());
     if (r.text().size() == before) r.raw("{}");
     r.raw(",\n");
-    r.raw("  \"recursion_func\": \"0x00000000\",\n  \"recent_fn\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
+    // Nothing keeps a recursion word or a recent-function ring: both read
+    // as empty.
+    r.raw("  \"recursion_func\": \"0x00000000\",\n  \"recent_fn\": {\n    \"total\": 0,\n    \"count\": 0,\n"
+          "    \"addrs\": []\n  },\n");
+}
+
+// Appends prefix, what the producer writes into side, then suffix, as one
+// piece: nothing when the producer writes nothing or the whole does not fit.
+void embed(Report& r, const char* prefix, char* side, int cap, int (*producer)(char*, int), const char* suffix) {
+    side[0] = '\0';
+    const int n = producer(side, cap);
+    if (n <= 0 || side[0] == '\0') return;
+    SafeText& t = r.text();
+    const size_t mark = t.size();
+    t.s(prefix).s(side).s(suffix);
+    if (!t.ok()) t.truncate(mark);
+}
+
+void section_profiles(Report& r) {
+    // These producers format through stdio (and the probe updates its own
+    // summary ring): inside a signal handler they are left out.
+    if (s_in_signal) return;
+    static char sites[8192], stack[24576], probe[1048576], ce[49152];
+    // The site report carries its own keys and trailing commas.
+    embed(r, "", sites, sizeof sites, dirty_ram_re954_json, "");
+    embed(r, "  \"stack_profile\": ", stack, sizeof stack, stack_profile_json, ",\n");
+    embed(r, "  \"xprobe\": ", probe, sizeof probe, dirty_ram_xprobe_json, ",\n");
+    embed(r, "  \"ce_profile\": ", ce, sizeof ce, ce_profile_json, ",\n");
 }
 
 bool is_call_site(uintptr_t v) {
@@ -429,28 +486,30 @@ void section_native_stack(Report& r, uintptr_t start, int region_count) {
 }
 
 void section_tails(Report& r) {
-    r.raw("  \"dispatch_tail\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
+    // Nothing records into the dispatch ring: it always reads as empty.
+    r.raw("  \"dispatch_tail\": {\n    \"total\": 0,\n    \"count\": 0,\n    \"addrs\": []\n  },\n");
     const uint64_t total = s_unknown_seq;
     const uint64_t count = total < 50 ? total : 50;
     SafePiece<128> h;
-    h.s("  \"unknown_dispatch_tail\": {\"total\": ").u(total).s(", \"count\": ").u(count).s(", \"entries\": [");
+    h.s("  \"unknown_dispatch_tail\": {\n    \"total\": ").u(total).s(",\n    \"count\": ").u(count);
+    h.s(",\n    \"entries\": [");
     r.add(h);
     for (uint64_t k = 0; k < count; ++k) {
         const UnknownDispatchRecord& e = s_unknown_ring[(total - count + k) % kUnknownRing];
         SafePiece<320> p;
-        p.s(k ? "," : "").s("\n    {\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr).s(",\"phys\":").q_hex8(e.phys);
+        p.s(k ? "," : "").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr).s(",\"phys\":").q_hex8(e.phys);
         p.s(",\"ra\":").q_hex8(e.ra).s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1);
         p.s(",\"frame\":").u(e.frame).c('}');
         r.add(p);
     }
-    r.raw("]},\n");
+    r.raw("]\n  },\n");
     // Static arrays: the report allocates nothing.
     static uint32_t s_miss_pcs[50], s_miss_homes[50], s_miss_kinds[50];
     static uint64_t s_miss_counts[50];
     const uint32_t misses = psx_segment_miss_summary(s_miss_pcs, s_miss_homes, s_miss_counts, s_miss_kinds, 50);
     SafePiece<128> mh;
-    mh.s("  \"segment_misses\": {\"total\": ").u(psx_segment_miss_total()).s(", \"unique\": ");
-    mh.u(psx_segment_miss_unique()).s(", \"top\": [");
+    mh.s("  \"segment_misses\": {\n    \"total\": ").u(psx_segment_miss_total()).s(",\n    \"unique\": ");
+    mh.u(psx_segment_miss_unique()).s(",\n    \"top\": [");
     r.add(mh);
     for (uint32_t k = 0; k < misses; ++k) {
         SafePiece<160> p;
@@ -459,9 +518,9 @@ void section_tails(Report& r) {
         p.s("\"}");
         r.add(p);
     }
-    r.raw("]},\n");
+    r.raw("]\n  },\n");
     // No part of the system records into the dirty-RAM block log.
-    r.raw("  \"dirty_block_tail\": {\"total\": 0, \"count\": 0, \"entries\": []}\n}\n");
+    r.raw("  \"dirty_block_tail\": {\n    \"total\": 0,\n    \"count\": 0,\n    \"entries\": []\n  }\n}\n");
 }
 
 void write_report(const char* reason, const CrashContext* crash) {
@@ -475,6 +534,9 @@ void write_report(const char* reason, const CrashContext* crash) {
     if (crash) section_seh(r, *crash, region_count);
     section_kbless_cpu(r);
     section_peeks(r);
+    section_drive_loader(r);
+    section_interp(r);
+    section_profiles(r);
     // First write: everything up to here with an empty native stack, so a
     // fault during the stack scan still leaves a complete report.
     const size_t mark = r.text().size();
@@ -496,7 +558,8 @@ void atexit_handler() {
 
 void soft_exit(int sig) {
     psx_crash_trace_set_exit_origin(sig == 2 ? "signal_sigint" : sig == 15 ? "signal_sigterm" : "signal_soft");
-    std::exit(0);
+    // The emulation thread is still running: end without destroying statics.
+    psx_exit_from_any_thread(0);
 }
 
 char s_signal_reason[64];
@@ -561,7 +624,7 @@ int psx_crash_trace_install_handlers(void) {
     Tamarind::platform::install_soft_exit_signals(soft_exit);
     Tamarind::platform::install_abort_signal(abort_signal);
     Tamarind::platform::install_crash_signals(crash_signal);
-    return std::atexit(atexit_handler);
+    return psx_register_exit_handler(atexit_handler);
 }
 
 void psx_crash_trace_set_exit_origin(const char* origin) {

@@ -6,16 +6,16 @@
 
 #include <stdint.h>
 
+/* The FMV-quiet flag, the display ring and the fingerprint ring, the frame
+ * headroom and the host frame stamp. */
+#include "debug/frame_history.h"
+#include "debug/headroom.h"
+#include "debug/host_span.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The FMV-quiet flag, the display ring and the fingerprint ring
- * (debug/frame_history.h). */
-int debug_server_set_fmv_quiet(int fmv_active);
-void debug_server_record_display_frame(void);
-void debug_server_history_frame(void);
-void psx_headroom_record_frame(void);
 /* Pad words a debug client forces on port 1 or 2 (negative: none). */
 int debug_server_get_input_override(void);
 int debug_server_get_input_override_port2(void);
@@ -26,7 +26,6 @@ int debug_server_get_input_override_seat(int seat);
 int debug_server_input_override_active(void);
 /* 1 when the debug server supplies a host pad (headless runs). */
 int debug_server_get_host_pad(uint16_t* buttons, uint8_t* axes, uint8_t* lt, uint8_t* rt);
-void host_frame_stamp(uint64_t frame, uint32_t a, uint32_t b);
 
 void latency_ring_frame_begin(void);
 void latency_ring_mark(int stage);

@@ -3,6 +3,7 @@
 // instruction pointer, as with a suspended thread.
 #include "debug/host_sampler.h"
 
+#include "platform/exit_handlers.h"
 #include "platform/stack_trace.h"
 #include "platform/thread_sampler.h"
 #include "psx_cycles.h"
@@ -84,7 +85,7 @@ int host_sampler_start(void) {
         return 0;
     }
     s_supported.store(1);
-    std::atexit(host_sampler_stop);
+    psx_register_exit_handler(host_sampler_stop);
     return 1;
 }
 

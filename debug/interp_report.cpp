@@ -1,5 +1,6 @@
 #include "debug/interp_report.h"
 
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
@@ -44,18 +45,34 @@ const char* psx_interp_miss_reason_name(uint32_t code) {
     return code < 10 ? kNames[code] : "unknown";
 }
 
+uint64_t psx_interp_after_entry(uint64_t total, uint64_t at_entry, bool started) {
+    return started && total >= at_entry ? total - at_entry : 0;
+}
+
+void interp_report_dispatch_split(uint64_t interpreted, uint64_t* preload, uint64_t* after) {
+    DirtyPreloadRecord pre{};
+    dirty_ram_pc_table_preload(&pre);
+    const bool started = fntrace_is_game_started() != 0;
+    uint64_t then = 0;
+    for (int i = 0; i < 20; ++i) then += pre.v[DIRTY_PRELOAD_MISSES + i];
+    *preload = started ? then : interpreted;
+    *after = psx_interp_after_entry(interpreted, then, started);
+}
+
 void interp_report_append(SafeText& out) {
     SafeText t(s_buffer, sizeof s_buffer);
-    // The interpreter's preload record, closed at game entry: words 0..4 the
-    // totals then, 5..10 dispatches and instructions per place (kernel, text,
-    // the rest), 11 the frame. It keeps no address or entry counts.
+    // The interpreter's preload record, closed at game entry. It keeps no
+    // address or entry counts.
     DirtyPreloadRecord pre{};
     dirty_ram_pc_table_preload(&pre);
     const bool started = fntrace_is_game_started() != 0;
     const uint64_t now[5] = {g_dirty_ram_blocks_run, g_dirty_ram_insns_run, g_dirty_ram_aborts,
                              g_dirty_ram_guard_yields, g_dirty_ram_native_handoffs};
-    // No overlay loader exists yet: its miss counts are all 0.
-    const uint64_t misses[20] = {};
+    uint64_t misses[20];
+    overlay_loader_get_miss_reasons(misses, misses + 10);
+    const uint64_t* misses_then = started ? &pre.v[DIRTY_PRELOAD_MISSES] : misses;
+    uint64_t misses_after[20];
+    for (int i = 0; i < 20; ++i) misses_after[i] = psx_interp_after_entry(misses[i], misses_then[i], started);
     uint32_t lo = 0, hi = 0;
     const int armed = dirty_ram_text_image_range(&lo, &hi);
     uint64_t mismatches = 0;
@@ -70,7 +87,7 @@ void interp_report_append(SafeText& out) {
     t.s(", \"text_hi\": ").q_hex8(g_overlay_region_floor).s("},\n");
     put_totals(t, "interpreter", now);
     uint64_t after[5];
-    for (int i = 0; i < 5; ++i) after[i] = started && now[i] >= pre.v[i] ? now[i] - pre.v[i] : 0;
+    for (int i = 0; i < 5; ++i) after[i] = psx_interp_after_entry(now[i], pre.v[i], started);
     put_totals(t, "interpreter_after_game_entry", after);
     uint64_t addresses = 0, place_addr[3] = {}, place_hits[3] = {}, place_entries[3] = {};
     int hot[kHottest];
@@ -119,8 +136,8 @@ void interp_report_append(SafeText& out) {
     }
     t.s("]},\n");
     put_misses(t, "loader_miss", misses, false);
-    put_misses(t, "loader_miss_after_game_entry", misses, false);
-    put_misses(t, "loader_miss_preload", misses, true);
+    put_misses(t, "loader_miss_after_game_entry", misses_after, false);
+    put_misses(t, "loader_miss_preload", misses_then, true);
     t.s("\n  }");
     out.piece(t);
 }

@@ -12,6 +12,7 @@
 #include "debug/write_trace.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
+#include "runtime/core/bus_hooks.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gpu_ports.h"
 
@@ -135,7 +136,11 @@ void io_trace_read_watch_from_switch() {
 
 extern "C" {
 
-uint32_t g_ram_read_watch_active = 0;
+void debug_install_bus_traces(void) {
+    static const PsxBusTraceHooks hooks = {debug_server_trace_mmio_read, debug_server_trace_mmio_write,
+                                           debug_server_trace_ram_read_watch};
+    psx_bus_set_trace_hooks(&hooks);
+}
 
 void debug_server_trace_mmio_write(uint32_t addr, uint32_t value, int width) {
     if (g_psx_render_pass_active) return;

@@ -4,10 +4,13 @@
 #include "debug/host_span.h"
 #include "mods/mod_hooks.h"
 #include "platform/process.h"
+#include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/dynamic/dynamic_services.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/precise.h"
 #include "state/host_frame_state.h"
+#include "state/state_hooks.h"
 
 void dynamic_services_install() {
     PsxDynamicHostServices s{};
@@ -20,6 +23,8 @@ void dynamic_services_install() {
     s.host_span_end = host_span_end;
     s.netplay_resimulating = psx_netplay_is_resimulating;
     psx_dynamic_set_host_services(&s);
+    static const GteHostHooks gte = {psx_mod_counter_add, psx_overlay_shadow_diff_active, psx_netplay_active};
+    gte_set_host_hooks(&gte);
 }
 
 void dynamic_layer_start(const std::filesystem::path& exe_dir, const std::string& game_id, bool overlay_cache,

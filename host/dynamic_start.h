@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
-// Hands the layer its services (mod hooks, diagnostics words, netplay).
+// Hands the layer its services (mod hooks, diagnostics words, netplay), and
+// the coprocessor what it asks of the same layers (mod counters, the overlay
+// shadow run, netplay).
 void dynamic_services_install();
 
 // Installs the services, reads the precise-slice switch, resolves the

@@ -9,10 +9,8 @@
 
 #include <cstdint>
 
-// ---- The runtime pause menu (host/psx_runtime_menu.h has the rest) ----
-// 1 when it opened.
-int psx_runtime_menu_open();
-int psx_runtime_menu_is_open();
+// ---- The runtime pause menu (opened and asked through its own header) ----
+#include "host/psx_runtime_menu.h"
 // The nested loop, run by the host frame while the runtime menu is open.
 void runtime_menu_host_loop();
 

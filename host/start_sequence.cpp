@@ -513,6 +513,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     if (int rc = psx_game_codegen_forward_if_built(argc, argv); rc >= 0) return rc;
 
     psx_crash_trace_install_handlers();
+    debug_install_bus_traces();
     bios_phase_report_install();
     psx_bios_module_set_host_slots(fill_module_host_slots);
     g_fntrace_game_load_hook = dirty_ram_pc_table_game_load;

@@ -3,6 +3,9 @@
 // no mod is ever selected, and text is never translated.
 #include "mods/mod_services.h"
 
+#include "mods/mod_scope.h"
+#include "runtime/core/mod_arena.h"
+
 #include <toml.hpp>
 
 #include <system_error>
@@ -35,6 +38,9 @@ std::vector<std::string> mod_registered_plugin_ids() { return {}; }
 
 bool mod_runtime_initialize(const std::filesystem::path&, const std::string&, uint32_t, const std::filesystem::path&,
                             std::string&) {
+    // The core's mod services ask the mod runtime whether a host-output
+    // scope is open.
+    psx_set_host_output_scope_query(psx_mod_host_output_scope);
     return true;
 }
 

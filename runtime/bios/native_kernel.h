@@ -163,6 +163,7 @@ void psx_native_bios_event(CPUState* ctx, uint32_t event_class, uint32_t spec, i
 int psx_native_card_service(CPUState* ctx, uint32_t vector, uint32_t fn);
 /* The pad and memory-card work of one vertical blank. */
 void psx_native_card_vblank(CPUState* ctx);
+/* Binds the native memory-card services to the context; null unbinds. */
 void psx_native_card_bind(CPUState* ctx);
 
 /* How the program loader reads a file of the mounted disc: an ISO9660 path

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/exit_handlers.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -98,7 +99,7 @@ int bios_phase_report_install(void) {
     if (s_installed) return 0;
     s_installed = 1;
     g_fntrace_game_entry_hook = bios_phase_on_game_entry;
-    if (!s_exit_registered && atexit(on_process_exit) == 0) s_exit_registered = 1;
+    if (!s_exit_registered && psx_register_exit_handler(on_process_exit) == 0) s_exit_registered = 1;
     return 1;
 }
 

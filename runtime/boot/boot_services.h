@@ -7,6 +7,9 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+/* The native memory-card services bound to the context at boot
+ * (psx_native_card_bind). */
+#include "runtime/bios/native_kernel.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,8 +41,6 @@ int bios_phase_format(char* buf, uint32_t size, const char* end, uint64_t frame,
 uint32_t bios_phase_report_lines(void);
 void bios_phase_report_reset(void);
 
-/* Binds the native memory-card services to the context; null unbinds. */
-void psx_native_card_bind(CPUState* ctx);
 /* The native boot's remembered disc back to program start. */
 void psx_native_boot_reset(void);
 

@@ -4,16 +4,16 @@
 
 #include "cpu_state.h"
 #include "runtime/core/core_reset.h"
-#include "debug/debug_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
+#include "runtime/core/bus_hooks.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/isolated_store.h"
 #include "runtime/core/machine_tables.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/store_observer.h"
-#include "runtime/dynamic/dynamic_hooks.h"
 
 /* ---- State ---------------------------------------------------------------- */
 
@@ -40,6 +40,7 @@ int g_ls_suppress_record;
 uint32_t g_ds_recording;
 void (*g_overlay_flush_pending_cycles)(void);
 int32_t g_shadow_mmio_watch;
+uint32_t g_ram_read_watch_active;
 
 PsxMemoryWidthStats g_psx_memory_width_stats;
 PsxDirectMemoryStats g_psx_direct_memory_stats;
@@ -89,6 +90,40 @@ void psx_store_observer_trace_write(uint32_t p, uint32_t old_value, uint32_t new
     s_observe_trace(p, old_value, new_value, w);
 }
 void psx_store_observer_unreplayable(void) { s_observe_unreplayable(); }
+
+/* ---- Traces and recorders ------------------------------------------------ */
+
+static void trace_nothing_mmio(uint32_t a, uint32_t v, int w) { (void)a, (void)v, (void)w; }
+static void trace_nothing_watch(uint32_t a, uint32_t v) { (void)a, (void)v; }
+static uint32_t record_nothing_ls_read(uint32_t a, int w, uint32_t v) {
+    (void)a, (void)w, (void)v;
+    return 0;
+}
+static void record_nothing_ls_write(uint32_t a, int w, uint32_t v) { (void)a, (void)w, (void)v; }
+static void record_nothing_ds(uint32_t a, int w) { (void)a, (void)w; }
+
+static void (*s_trace_mmio_read)(uint32_t, uint32_t, int) = trace_nothing_mmio;
+static void (*s_trace_mmio_write)(uint32_t, uint32_t, int) = trace_nothing_mmio;
+static void (*s_trace_ram_read_watch)(uint32_t, uint32_t) = trace_nothing_watch;
+static uint32_t (*s_record_ls_read)(uint32_t, int, uint32_t) = record_nothing_ls_read;
+static void (*s_record_ls_write)(uint32_t, int, uint32_t) = record_nothing_ls_write;
+static void (*s_record_ds_read)(uint32_t, int) = record_nothing_ds;
+static void (*s_record_ds_write)(uint32_t, int) = record_nothing_ds;
+static void (*s_record_ds_dma_write)(void) = observe_nothing;
+
+void psx_bus_set_trace_hooks(const PsxBusTraceHooks* h) {
+    s_trace_mmio_read = h && h->mmio_read ? h->mmio_read : trace_nothing_mmio;
+    s_trace_mmio_write = h && h->mmio_write ? h->mmio_write : trace_nothing_mmio;
+    s_trace_ram_read_watch = h && h->ram_read_watch ? h->ram_read_watch : trace_nothing_watch;
+}
+
+void psx_bus_set_recorders(const PsxBusRecorders* r) {
+    s_record_ls_read = r && r->ls_read ? r->ls_read : record_nothing_ls_read;
+    s_record_ls_write = r && r->ls_write ? r->ls_write : record_nothing_ls_write;
+    s_record_ds_read = r && r->ds_read ? r->ds_read : record_nothing_ds;
+    s_record_ds_write = r && r->ds_write ? r->ds_write : record_nothing_ds;
+    s_record_ds_dma_write = r && r->ds_dma_write ? r->ds_dma_write : observe_nothing;
+}
 
 /* ---- Small helpers ------------------------------------------------------- */
 
@@ -251,7 +286,7 @@ static inline __attribute__((always_inline)) uint32_t io_read_width(uint32_t a, 
         }
     }
     v = cut(v, n);
-    debug_server_trace_mmio_read(a, v, (int)n);
+    s_trace_mmio_read(a, v, (int)n);
     return v;
 }
 
@@ -268,7 +303,7 @@ static inline uint32_t io_read(uint32_t a, unsigned n) {
 static inline __attribute__((always_inline)) void io_write(uint32_t a, uint32_t v, unsigned n) {
     v = cut(v, n);
     io_enter();
-    debug_server_trace_mmio_write(a, v, (int)n);
+    s_trace_mmio_write(a, v, (int)n);
     uint32_t* reg = plain_register(a, n);
     if (reg) {
         *reg = n == 4 ? v : psx_io_merge(*reg, v, a, n);
@@ -383,15 +418,15 @@ static inline int ls_may_record(void) {
     return g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth == 0;
 }
 
-static inline uint32_t read_pipeline(uint32_t a, unsigned n) {
+static inline __attribute__((always_inline)) uint32_t read_pipeline(uint32_t a, unsigned n) {
     count_width(4, a, n);
-    if (g_ls_mode == 2) return ls_read_hook(a, (int)n, 0);
-    if (g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) ds_note_read(a, (int)n);
+    if (g_ls_mode == 2) return s_record_ls_read(a, (int)n, 0);
+    if (g_ds_recording && g_dma_exec_depth == 0 && !psx_get_in_exception()) s_record_ds_read(a, (int)n);
     if (ls_may_record()) {
         s_ls_op_active = 1;
         uint32_t v = read_raw(a, n);
         s_ls_op_active = 0;
-        if (!psx_get_in_exception()) ls_read_hook(a, (int)n, cut(v, n));
+        if (!psx_get_in_exception()) s_record_ls_read(a, (int)n, cut(v, n));
         return v;
     }
     return read_raw(a, n);
@@ -400,7 +435,7 @@ static inline uint32_t read_pipeline(uint32_t a, unsigned n) {
 uint32_t psx_read_word(uint32_t a) {
     uint32_t v = read_pipeline(a, 4);
     if (g_ram_read_watch_active && g_ls_mode != 2 && a < KSEG2_START && (a & 0x1FFFFFFFu) < PSX_RAM_WINDOW_SIZE) {
-        debug_server_trace_ram_read_watch(a & 0x1FFFFFFFu & g_psx_ram_mask, v);
+        s_trace_ram_read_watch(a & 0x1FFFFFFFu & g_psx_ram_mask, v);
     }
     return v;
 }
@@ -427,18 +462,18 @@ static void write_pipeline_full(uint32_t a, uint32_t v, unsigned n) {
         return;
     }
     if (g_ls_mode == 2) {
-        ls_write_hook(a, (int)n, v);
+        s_record_ls_write(a, (int)n, v);
         return;
     }
     if (g_ds_recording) {
         if (g_dma_exec_depth == 0) {
-            if (!psx_get_in_exception()) ds_note_write(a, (int)n);
+            if (!psx_get_in_exception()) s_record_ds_write(a, (int)n);
         } else {
-            ds_note_dma_write();
+            s_record_ds_dma_write();
         }
     }
     if (ls_may_record()) {
-        if (!psx_get_in_exception()) ls_write_hook(a, (int)n, v);
+        if (!psx_get_in_exception()) s_record_ls_write(a, (int)n, v);
         s_ls_op_active = 1;
         store_step(a, v, n);
         s_ls_op_active = 0;
@@ -510,4 +545,5 @@ void psx_bus_reset(void) {
     g_ds_recording = 0;
     g_overlay_flush_pending_cycles = NULL;
     g_shadow_mmio_watch = 0;
+    g_ram_read_watch_active = 0;
 }

@@ -1,7 +1,8 @@
 /* The bus's recording modes: which recorder or replay is watching guest
  * accesses. The core keeps them (the bus, the memory helpers and the charge
  * test them on every access); the dynamic execution layer switches them and
- * supplies the recorders (runtime/dynamic/dynamic_hooks.h). */
+ * installs the recorders (runtime/core/bus_hooks.h), the diagnostics switch
+ * the read watch. */
 #ifndef TAMARIND_CORE_BUS_MODES_H
 #define TAMARIND_CORE_BUS_MODES_H
 
@@ -21,6 +22,9 @@ extern uint32_t g_ds_recording;     /* a data-shard recording window is open */
  * store so the shard's pending cycles reach the clock first. */
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern int32_t g_shadow_mmio_watch; /* added to g_shadow_mmio_hits per I/O access */
+/* A RAM read-watch range is armed: word reads of RAM go to the trace
+ * (runtime/core/bus_hooks.h). The diagnostics set it. */
+extern uint32_t g_ram_read_watch_active;
 
 #ifdef __cplusplus
 }

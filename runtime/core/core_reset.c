@@ -3,6 +3,7 @@
 #include "psx_cycles.h"
 #include "psx_irq_check.h"
 #include "runtime/core/cycle_scale.h"
+#include "runtime/core/isolated_store.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/core/switches.h"
 
@@ -19,6 +20,7 @@ void psx_core_reset(void) {
     psx_isolated_store_reset();
     psx_ram_reset_size_request();
     psx_video_timing_reset();
+    psx_trace_context_reset();
     psx_scheduler_reset();
     psx_irq_check_deadline_reset();
 }

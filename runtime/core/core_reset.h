@@ -3,7 +3,7 @@
  * every switch of the switches record unset, the scheduler without a
  * deadline). The core's part of
  * psx_runtime_reset_all; each file's own reset is listed for the files that
- * call each other's. */
+ * call each other's (the cache-isolated store's is in its own header). */
 #ifndef TAMARIND_CORE_CORE_RESET_H
 #define TAMARIND_CORE_CORE_RESET_H
 
@@ -20,8 +20,8 @@ void psx_cycle_freeze_reset(void);
 void psx_icache_reset_all(void);
 void psx_load_timing_reset(void);
 void psx_mod_arena_reset(void);
-void psx_isolated_store_reset(void);
 void psx_video_timing_reset(void);
+void psx_trace_context_reset(void);
 void psx_scheduler_reset(void);
 
 #ifdef __cplusplus

@@ -1,6 +1,6 @@
 #include "runtime/core/cycle_scale.h"
 
-#include "mods/mod_scope.h"
+#include "runtime/core/mod_arena.h"
 #include "psx_cycles.h"
 
 typedef struct RamCondition {
@@ -55,7 +55,7 @@ void psx_guest_cycle_scale_gate_open(int open) {
 }
 
 int psx_mod_set_guest_cycle_scale_gate(int open) {
-    int scope = psx_mod_host_output_scope();
+    int scope = psx_host_output_scope();
     if (scope) return scope;
     psx_guest_cycle_scale_gate_open(open);
     return 0;

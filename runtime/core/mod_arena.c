@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "mods/mod_scope.h"
 #include "psx_memory.h"
 #include "runtime/core/byte_order.h"
 #include "runtime/core/core_reset.h"
@@ -67,6 +66,12 @@ static inline int64_t gpu_dma_offset(uint32_t address, uint32_t length) {
     return off;
 }
 
+static int (*s_host_output_scope)(void);
+
+void psx_set_host_output_scope_query(int (*query)(void)) { s_host_output_scope = query; }
+
+int psx_host_output_scope(void) { return s_host_output_scope ? s_host_output_scope() : 0; }
+
 int psx_mod_gpu_dma_memory_contains(uint32_t address, uint32_t length) { return gpu_dma_offset(address, length) >= 0; }
 
 const uint8_t* psx_mod_gpu_dma_read_view(uint32_t address, uint32_t length) {
@@ -75,7 +80,7 @@ const uint8_t* psx_mod_gpu_dma_read_view(uint32_t address, uint32_t length) {
 }
 
 int psx_mod_write_gpu_draw_memory(uint32_t address, const void* bytes, uint32_t length) {
-    if (psx_mod_host_output_scope() || address > 0xBFFFFFFFu || !bytes || length == 0) return 0;
+    if (psx_host_output_scope() || address > 0xBFFFFFFFu || !bytes || length == 0) return 0;
     int64_t off = gpu_dma_offset(address, length);
     if (off < 0) return 0;
     if (g_psx_render_pass_active &&

@@ -41,6 +41,14 @@ extern uint64_t g_render_pass_mod_pages; /* pages journaled, ever */
 uint32_t psx_mod_memory_alloc(uint32_t size, uint32_t alignment);
 uint32_t psx_mod_gpu_dma_memory_alloc(uint32_t size, uint32_t alignment);
 
+/* The mod runtime's host-output scope: while a mod's host-output callback
+ * runs, the mod services that would change guest-visible machine state
+ * refuse. The mod runtime installs its query when it starts
+ * (mod_runtime_initialize); with none (or null) no scope is ever open. */
+void psx_set_host_output_scope_query(int (*query)(void));
+/* Nonzero (the scope's refusal code) while a host-output scope is open. */
+int psx_host_output_scope(void);
+
 /* A GPU-DMA address (24 bits, word-aligned) as the DMA controller follows
  * it: unchanged inside the allocated GPU-DMA arena, otherwise the RAM word
  * the console would read. */

@@ -34,7 +34,6 @@ int psx_interrupt_delivery_needed(CPUState* ctx);
 __attribute__((noreturn))
 #endif
 void psx_exception_longjmp(void);
-int psx_restore_state_escape(void);
 #if defined(__GNUC__)
 __attribute__((noreturn))
 #endif

@@ -128,4 +128,5 @@ void psx_store_bookkeeping_install(void) {
                                               psx_store_bookkeeping_arena, debug_server_trace_write_check,
                                               ls_shadow_record_unreplayable};
     psx_bus_set_store_observer(&observer);
+    psx_dynamic_install_bus_recorders();
 }

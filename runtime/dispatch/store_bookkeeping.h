@@ -21,7 +21,8 @@ int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w);
 void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w);
 /* Store into a mod arena at reduced address p. */
 void psx_store_bookkeeping_arena(uint32_t p, int w);
-/* Installs the three above as the bus's store observer. */
+/* Installs the three above as the bus's store observer, and the dynamic
+ * layer's access recorders. */
 void psx_store_bookkeeping_install(void);
 
 typedef struct PsxWatchedStore {

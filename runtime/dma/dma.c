@@ -16,6 +16,7 @@
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
 
 int32_t g_dma_cur_ch = -1;

@@ -8,7 +8,6 @@
 #include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
 #include "debug/psx_fatal.h"
-#include "mods/mod_scope.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"
@@ -79,7 +78,7 @@ static int host_draw_slot(uint32_t address, uint32_t bytes) {
 }
 
 int psx_mod_set_host_gpu_draw_range(uint32_t slot, uint32_t address, uint32_t size) {
-    if (slot > 1 || address > 0xBFFFFFFFu || psx_mod_host_output_scope()) return 0;
+    if (slot > 1 || address > 0xBFFFFFFFu || psx_host_output_scope()) return 0;
     if (size == 0) {
         s_host_draw[slot].base = address & 0xFFFFFFu;
         s_host_draw[slot].size = 0;

@@ -7,17 +7,21 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/dynamic/data_shards.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
+#include "runtime/interp/precise.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* The interpreter's dispatch fallback (dirty_ram_dispatch), the function
- * trace (fntrace_record, fntrace_is_game_started) and the interpreter's
- * caches and load delay come from their own headers above. */
+ * trace (fntrace_record, fntrace_is_game_started), the interpreter's caches
+ * and load delay, precise slices, the data shards' thread switch and the
+ * overlay loader's native-run flag come from their own headers above. */
 /* A code address reached through another segment than its home
  * (kind 1 "bios", 0 "game"). */
 void psx_segment_miss_record_kind(uint32_t target, uint32_t home, uint32_t ra, uint32_t sp,
@@ -29,21 +33,13 @@ extern PsxGuestHookFn g_psx_func_override_hook;
 
 extern uint32_t g_async_rfe_resume_pc;   /* asynchronous RFE resume PC, 0 none */
 extern uint32_t g_call_unit_depth;       /* overlay call-unit nesting */
-extern uint32_t g_psx_precise_slice;     /* precise slicing is on */
 
-/* Precise slices: 1 when the block at block_pc (about to charge
- * block_cycles) was run by the interpreter instead; ctx->pc then holds
- * where execution continues. */
-int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t block_cycles, int force);
 void ls_note_exception_entry(void);
-void ds_note_thread_switch(void);
 
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t length);
 void overlay_loader_resync_validation_after_restore(void);
 int overlay_loader_shadow_native_thread_switch_bail(void);
-/* Non-zero while a native overlay function runs. */
-uint32_t overlay_loader_native_inprogress(void);
 void overlay_loader_shadow_escape_fixup(uint64_t epoch);
 void overlay_loader_shadow_scheduler_escape_fixup(void);
 

@@ -2,6 +2,7 @@
  * above, the dispatch road's words it owns, and its one reset. */
 #include <string.h>
 
+#include "runtime/core/bus_hooks.h"
 #include "runtime/dynamic/data_shards.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -24,6 +25,12 @@ void psx_dynamic_set_host_services(const PsxDynamicHostServices* services) {
 }
 
 const PsxDynamicHostServices* psx_dynamic_host_services(void) { return &s_services; }
+
+void psx_dynamic_install_bus_recorders(void) {
+    static const PsxBusRecorders recorders = {ls_read_hook, ls_write_hook, ds_note_read, ds_note_write,
+                                              ds_note_dma_write};
+    psx_bus_set_recorders(&recorders);
+}
 
 void psx_dynamic_reset(void) {
     overlay_loader_reset();

@@ -1,7 +1,7 @@
-/* What the machine core uses of the dynamic execution layer: the load/store
- * shadow recorder, the data-shard recorder and the overlay hooks around
- * stores and I/O accesses. The modes that switch them on are the core's
- * (runtime/core/bus_modes.h). */
+/* The dynamic execution layer's recorders of guest accesses: the load/store
+ * shadow and the data shards, which the bus calls through the recorders it
+ * is given (runtime/core/bus_hooks.h), and the overlay shadow's run flag. The
+ * modes that switch them on are the core's (runtime/core/bus_modes.h). */
 #ifndef TAMARIND_DYNAMIC_HOOKS_H
 #define TAMARIND_DYNAMIC_HOOKS_H
 
@@ -23,6 +23,10 @@ void ds_note_write(uint32_t address, int size);
 void ds_note_dma_write(void);
 /* Non-zero while compiled overlay code is compared against the interpreter. */
 int psx_overlay_shadow_diff_active(void);
+
+/* Hands the recorders above to the bus (the store bookkeeping's install
+ * calls it). */
+void psx_dynamic_install_bus_recorders(void);
 
 /* Every recorder off, no hook armed. */
 void psx_dynamic_reset(void);

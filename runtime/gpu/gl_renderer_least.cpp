@@ -1,8 +1,11 @@
-// Smallest form of the OpenGL renderer as the GPU core sees it: there is no
-// OpenGL backend yet, so a request for it falls back to software.
+// Smallest form of the OpenGL renderer as the GPU core, the host frame and
+// the teardown see it: there is no OpenGL backend yet, so a request for it
+// falls back to software.
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer_session.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gte/gte.h"
 
 extern "C" {
 
@@ -31,3 +34,8 @@ void gl_renderer_sync_cpu(void) {}
 int gl_renderer_vendor_is_nvidia(void) { return 0; }
 
 }  // extern "C"
+
+// The renderer is never started yet, so there is nothing to stop; only the
+// projection capture it may have asked the coprocessor for ends with it.
+void gl_renderer_render_thread_stop() {}
+void gl_renderer_shutdown() { gte_postfx_projection_enable(0); }

@@ -15,9 +15,9 @@
 /* Only what translated code calls: nothing here may include a device's
  * header (checked from the build's dependency files). */
 #include "cpu_state.h"
-#include "debug/debug_hooks.h"
 #include "psx_cycle_charge.h"
 #include "psx_mem_access.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/dispatch/guest_arith.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dispatch/traps.h"

@@ -9,7 +9,6 @@
 #include <string.h>
 
 #include "cpu_state.h"
-#include "debug/debug_hooks.h"
 #include "psx_memory.h"
 #include "runtime/core/bus_modes.h"
 

@@ -33,6 +33,8 @@
 
 #include "psx_generated.h"
 #include "runtime/core/cpu_timing.h"
+#include "runtime/dispatch/game_dispatch.h"
+#include "runtime/interp/precise.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -284,11 +286,10 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
  * on, the interpreter may run the block instead (the pc word then names
  * where execution goes on, and the routine leaves). */
 
-/* The dynamic layer's precise-slice decision (runtime/dynamic/dispatch_hooks.h)
- * and the game text check (runtime/dispatch/game_dispatch.h). */
-extern uint32_t g_psx_precise_slice;
-int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t block_cycles, int force);
-int psx_game_text_native_ok(uint32_t a);
+/* The precise-slice decision (g_psx_precise_slice, psx_slice_block_impl,
+ * runtime/interp/precise.h) and the game text check
+ * (psx_game_text_native_ok, runtime/dispatch/game_dispatch.h) come from
+ * their owners' headers, included above. */
 
 #define PSX_GBLOCK(pc, cost)                                                          \
     do {                                                                             \

@@ -180,6 +180,9 @@ void dirty_ram_pc_table_game_load(void) {
     s_preload.v[2] = g_dirty_ram_aborts;
     s_preload.v[3] = g_dirty_ram_guard_yields;
     s_preload.v[4] = g_dirty_ram_native_handoffs;
+    /* The overlay loader's miss counts at entry (above the kernel, then the
+     * kernel): the report splits the interpreted dispatches by them. */
+    overlay_loader_get_miss_reasons(&s_preload.v[DIRTY_PRELOAD_MISSES], &s_preload.v[DIRTY_PRELOAD_MISSES + 10]);
     /* Per-region sums (kernel, game text, the rest) of dispatches and
      * instructions; the entries then start afresh for the game. */
     uint32_t lo = g_text_image_lo, floor = g_overlay_region_floor;

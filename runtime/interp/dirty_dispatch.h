@@ -107,7 +107,10 @@ typedef struct DirtySpanFailure {
     uint64_t instructions;
 } DirtySpanFailure;
 
-enum { DIRTY_PRELOAD_VALUES = 35 };
+/* Words 0..4 the interpreter totals at game entry, 5..10 dispatches and
+ * instructions per place (kernel, game text, the rest), 11 the frame, 15..34
+ * the overlay loader's two miss-reason blocks then. */
+enum { DIRTY_PRELOAD_VALUES = 35, DIRTY_PRELOAD_MISSES = 15 };
 typedef struct DirtyPreloadRecord {
     uint64_t v[DIRTY_PRELOAD_VALUES];
 } DirtyPreloadRecord;

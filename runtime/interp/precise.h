@@ -1,13 +1,21 @@
-/* Precise slices (the decision is psx_slice_block_impl, dispatch_hooks.h):
+/* Precise slices: the decision translated game code asks at every block,
  * start-up and the diagnostics of the last slice. */
 #ifndef TAMARIND_RUNTIME_INTERP_PRECISE_H
 #define TAMARIND_RUNTIME_INTERP_PRECISE_H
 
 #include <stdint.h>
 
+#include "cpu_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+extern uint32_t g_psx_precise_slice; /* precise slicing is on */
+
+/* 1 when the block at block_pc (about to charge block_cycles) was run by the
+ * interpreter instead; ctx->pc then holds where execution continues. */
+int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t block_cycles, int force);
 
 /* Reads PSX_PRECISE_SLICE; returns its text (null when unset). */
 const char* psx_precise_slice_init_from_env(void);

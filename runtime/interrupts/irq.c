@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "debug/debug_hooks.h"
+#include "debug/device_trace.h"
 #include "psx_irq_check.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"

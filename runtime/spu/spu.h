@@ -177,14 +177,10 @@ uint64_t spu_event_total(void);
 uint32_t spu_event_get(SpuEvent* out, uint32_t count);
 void spu_event_reset(void);
 
-/* The audio trace's event entry, as the DMA controller calls it (declared in
- * runtime/spu/audio_trace.h with the rest of the trace). */
-void audio_trace_event(int kind, uint32_t a, uint32_t b);
 /* The CD audio input: appends count interleaved stereo 16-bit frames to the
  * CD ring (nothing for a null pointer or count <= 0); reset empties it. */
 void spu_cd_audio_push(const int16_t* frames, int count);
 void spu_cd_audio_reset(void);
-
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 //   fatal       serve 300 ms, then halt fatally (the server stays up)
 //   fast   MS   poll without pausing for MS milliseconds (request floods)
 #include "debug/crash_trace.h"
+#include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
 #include "debug/freeze_heartbeat.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[2];
     const int ms = argc > 3 ? std::atoi(argv[3]) : 2000;
     psx_crash_trace_install_handlers();
+    debug_install_bus_traces();
     g_cpu.pc = 0x80010000u;
     g_cpu.gpr[31] = 0x80012340u;
     debug_server_set_cpu(&g_cpu);

@@ -2,6 +2,7 @@
 // driven through the bus shows up in the byte trace, the interrupt ring, the
 // transaction log and the counters; the card image and the card-variable
 // store trace answer their windows and errors.
+#include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/sio_commands.h"
 #include "debug/write_trace.h"

@@ -6,6 +6,7 @@
 #include "debug/debug_switches.h"
 #include "debug/write_trace.h"
 #include "psx_memory.h"
+#include "runtime/core/bus_hooks.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dma/dma.h"
 
@@ -157,6 +158,19 @@ TEST(IoTrace, RegisterWritesReadsAndRanges) {
     const std::string text = debug_server_reply_text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << "head, 8 ranges, 7 commas, closing line";
     EXPECT_EQ(run(R"({"cmd":"rtrace_ranges"})")["count"], 8);
+}
+
+// Start-up hands the traces to the bus: a guest I/O store lands in the
+// register-write ring.
+TEST(IoTrace, BusIoAccessesReachTheInstalledTraces) {
+    psx_runtime_reset_all();
+    Tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
+    debug_install_bus_traces();
+    psx_write_word(0xBF801010u, 0x0013243Fu);
+    const json m = run(R"({"cmd":"mmio_dump","addr":"0x1F801010","newest":1,"count":1})");
+    psx_bus_set_trace_hooks(nullptr);
+    ASSERT_EQ(m["emitted"], 1);
+    EXPECT_EQ(m["entries"][0]["val"], "0x0013243F");
 }
 
 }  // namespace

@@ -25,21 +25,9 @@ C
 "$cc" -c "$tmp/src/high.c" -o "$tmp/build/CMakeFiles/runtime.dir/runtime/dma/high.c.o" || exit 1
 printf 'layer core\nlayer devices\nruntime/core core\nruntime/dma devices\n' > "$tmp/layers.txt"
 
-passed=0 failed=0
-expect() { # expect NAME STATUS PATTERN ALLOW_LINES...
-  local name=$1 want=$2 pattern=$3
-  shift 3
-  printf '%s\n' "# test" "$@" > "$tmp/allow.txt"
-  local out status
-  out=$(bash "$checker" "$tmp/build" "$tmp/layers.txt" "$tmp/allow.txt" 2>&1)
-  status=$?
-  if { [ "$want" = fail ] && [ $status -ne 0 ]; } || { [ "$want" = pass ] && [ $status -eq 0 ]; }; then
-    if grep -q -- "$pattern" <<< "$out"; then passed=$((passed + 1)); return; fi
-  fi
-  failed=$((failed + 1))
-  echo "FAILED: $name (exit $status)"
-  echo "$out"
-}
+run_checker() { bash "$checker" "$tmp/build" "$tmp/layers.txt" "$1"; }
+# shellcheck source=checker_expect.sh
+. "$(dirname "$0")/checker_expect.sh"
 
 expect "a call up fails" fail "upward call not on the allow list: runtime/core/low.c (core) uses high_value of runtime/dma/high.c (devices)"
 expect "an allowed call up passes" pass "1 upward uses left" "runtime/core runtime/dma high_value"

@@ -1,7 +1,7 @@
 /* What the coprocessor calls in its neighbours: the CPU timing model, the
- * widescreen layer, the GPU core's render passes, netplay and the
- * diagnostics words (the mod counters and the overlay shadow run come with
- * their owners' headers). */
+ * widescreen layer, the GPU core's render passes and the trace context; and
+ * what it asks of the layers above (the mod counters, the overlay shadow
+ * run, netplay) through the hooks start-up installs. */
 #ifndef TAMARIND_GPU_GTE_HOOKS_H
 #define TAMARIND_GPU_GTE_HOOKS_H
 
@@ -9,15 +9,30 @@
 
 #include "cpu_state.h"
 #include "runtime/core/cpu_timing.h" /* psx_gte_cmd_latency, psx_gte_set (inline) */
-#include "runtime/dynamic/dynamic_hooks.h" /* psx_overlay_shadow_diff_active */
-#include "mods/mod_hooks.h"                /* psx_mod_counter_add */
-#include "debug/debug_hooks.h"             /* g_debug_last_store_pc */
+#include "runtime/core/trace_context.h" /* g_debug_last_store_pc */
 #include "runtime/gpu/gpu_ports.h"         /* s_frame_count */
-#include "state/state_hooks.h"             /* psx_netplay_active */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The layers above, as start-up installs them (gte_set_host_hooks; a null
+ * record or member: nothing is counted, no overlay shadow run and no
+ * netplay). */
+typedef struct GteHostHooks {
+    /* Adds n to the mod runtime's named counter. */
+    void (*counter_add)(const char* name, int n);
+    /* Non-zero while compiled overlay code is compared against the
+     * interpreter: the precise normal clip answers nothing then. */
+    int (*overlay_shadow_diff_active)(void);
+    /* Non-zero while netplay runs: the field-of-view scale is ignored. */
+    int (*netplay_active)(void);
+} GteHostHooks;
+
+void gte_set_host_hooks(const GteHostHooks* hooks);
+void gte_counter_add(const char* name, int n);
+int gte_overlay_shadow_diff_active(void);
+int gte_netplay_active(void);
 
 /* Widescreen layer. */
 /* Counts perspective-transformed points for the widescreen classification. */

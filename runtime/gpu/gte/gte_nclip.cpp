@@ -124,12 +124,12 @@ bool evaluate_precise(const GTEState* s, int64_t m) {
 
 // Winding from the projective records of a render pass.
 int64_t render_pass_winding(const GTEState* s, int64_t m) {
-    psx_mod_counter_add("vr.nclip.render.total", 1);
+    gte_counter_add("vr.nclip.render.total", 1);
     float rec[3][4];
     bool all = true;
     for (uint32_t i = 0; i < 3 && all; ++i) all = pgxp_get_gte_projection(i, s->sxy[i], rec[i]) != 0;
     if (all) {
-        psx_mod_counter_add("vr.nclip.render.precise", 1);
+        gte_counter_add("vr.nclip.render.precise", 1);
         const double a[3][3] = {{rec[0][0], rec[0][1], rec[0][2]},
                                 {rec[1][0], rec[1][1], rec[1][2]},
                                 {rec[2][0], rec[2][1], rec[2][2]}};
@@ -137,15 +137,15 @@ int64_t render_pass_winding(const GTEState* s, int64_t m) {
                            a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                            a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
         if (det != 0.0 && (det > 0 ? 1 : -1) != sign_of(m)) {
-            psx_mod_counter_add("vr.nclip.render.corrected", 1);
+            gte_counter_add("vr.nclip.render.corrected", 1);
             m = det > 0 ? 1 : -1;
-            psx_mod_counter_add(m > 0 ? "vr.nclip.render.positive" : "vr.nclip.render.negative", 1);
+            gte_counter_add(m > 0 ? "vr.nclip.render.positive" : "vr.nclip.render.negative", 1);
             return m;
         }
     } else {
-        psx_mod_counter_add("vr.nclip.render.miss", 1);
+        gte_counter_add("vr.nclip.render.miss", 1);
     }
-    psx_mod_counter_add(m > 0 ? "vr.nclip.render.positive"
+    gte_counter_add(m > 0 ? "vr.nclip.render.positive"
                               : (m < 0 ? "vr.nclip.render.negative" : "vr.nclip.render.zero"),
                         1);
     return m;
@@ -162,7 +162,7 @@ void nclip_clear_precise_latches() {
 int64_t nclip_extended(const GTEState* s, int64_t m) {
     const bool quiet = precision_quiet();
     // Culling correction: the precise area decides the sign.
-    if (s_geom_enabled && !quiet && !psx_overlay_shadow_diff_active()) {
+    if (s_geom_enabled && !quiet && !gte_overlay_shadow_diff_active()) {
         int64_t area = 0;
         if (pgxp_gte_nclip_precise(s->sxy, &area) && area != 0 && sign_of(area) != sign_of(m)) {
             const int culling = pgxp_culling();
@@ -232,7 +232,7 @@ int gte_nclip_zero_positive(int32_t native, int32_t site) {
                           gpu_ws_precise_nclip_enabled() && s_nclip_last.precise_valid && s_nclip_last_zero_safe &&
                           s_nclip_last.generation == s_geom_generation;
     if (eligible && precision_quiet()) return 0;
-    const bool answered = eligible && !psx_overlay_shadow_diff_active();
+    const bool answered = eligible && !gte_overlay_shadow_diff_active();
     const int answer = answered && s_nclip_last.precise_sign > 0;
     if (!precision_quiet()) count(s_nclip_site, &s_nclip_site_dropped, (uint32_t)site, answer != 0, !answered);
     return answer;

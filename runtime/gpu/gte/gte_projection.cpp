@@ -103,7 +103,7 @@ uint32_t scaled_h(uint32_t h) {
     const ProjectionState& p = g_projection;
     if (p.h_num == p.h_den) return h;
     if (h == 0) return 0;
-    if (psx_netplay_active()) {
+    if (gte_netplay_active()) {
         if (!netplay_warned) {
             netplay_warned = true;
             std::fputs("tamarind: fov_scale ignored while netplay is active\n", stderr);

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "debug/debug_hooks.h"
 #include "machine_fixture.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/core/bus_hooks.h"
 #include "runtime/core/machine_tables.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -17,6 +19,11 @@ namespace {
 using Tamarind::test::MachineCoreTest;
 
 void put_ram_word(uint32_t offset, uint32_t v) { std::memcpy(ram + offset, &v, 4); }
+std::string hex(uint32_t v) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%x", v);
+    return text;
+}
 uint32_t ram_word(uint32_t offset) {
     uint32_t v;
     std::memcpy(&v, ram + offset, 4);
@@ -298,6 +305,67 @@ TEST_F(BusTest, ReplayTouchesNoMemory) {
     EXPECT_EQ(psx_read_word(0x1F801070), 0u);  // the recorded value, not the register
     EXPECT_EQ(g_mmio_access_count, 0u);
     EXPECT_EQ(g_guest_store_count, 0u);
+}
+
+// What the bus hands to the installed traces: every I/O access with its
+// value and width, and word reads of RAM while the read watch is armed.
+TEST_F(BusTest, TraceHooksSeeIoAccessesAndWatchedRamReads) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    const PsxBusTraceHooks hooks = {
+        [](uint32_t a, uint32_t v, int w) { seen.push_back("r" + std::to_string(w) + " " + hex(a) + "=" + hex(v)); },
+        [](uint32_t a, uint32_t v, int w) { seen.push_back("w" + std::to_string(w) + " " + hex(a) + "=" + hex(v)); },
+        [](uint32_t a, uint32_t v) { seen.push_back("watch " + hex(a) + "=" + hex(v)); },
+    };
+    psx_bus_set_trace_hooks(&hooks);
+    put_ram_word(0x40, 0x1234);
+    psx_write_half(0xBF801000u, 0xABCDEF01u);
+    EXPECT_EQ(psx_read_word(0x1F801000u), 0xEF01u);
+    psx_read_word(0x80200040u);  // not watched
+    g_ram_read_watch_active = 1;
+    psx_read_word(0x80200040u);  // a mirror: the reduced address
+    psx_read_half(0x80000040u);  // words only
+    psx_bus_set_trace_hooks(nullptr);
+    psx_write_word(0x1F801000u, 1);
+    psx_read_word(0x80000040u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"w2 1f801000=ef01", "r4 1f801000=ef01", "watch 40=1234"}));
+}
+
+// The recorders see accesses only in their modes: the data shards CPU reads
+// and stores (a DMA store as such), the load/store shadow's replay answers
+// reads and takes stores in place of memory.
+TEST_F(BusTest, RecordersSeeAccessesOnlyInTheirModes) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    const PsxBusRecorders recorders = {
+        [](uint32_t a, int w, uint32_t v) {
+            seen.push_back("ls_r" + std::to_string(w) + " " + hex(a) + "=" + hex(v));
+            return 0x5A5Au;
+        },
+        [](uint32_t a, int w, uint32_t v) { seen.push_back("ls_w" + std::to_string(w) + " " + hex(a) + "=" + hex(v)); },
+        [](uint32_t a, int w) { seen.push_back("ds_r" + std::to_string(w) + " " + hex(a)); },
+        [](uint32_t a, int w) { seen.push_back("ds_w" + std::to_string(w) + " " + hex(a)); },
+        [] { seen.push_back("ds_dma"); },
+    };
+    psx_bus_set_recorders(&recorders);
+    psx_write_word(0x80000100u, 1);
+    psx_read_word(0x80000100u);
+    g_ds_recording = 1;
+    psx_read_byte(0x80000101u);
+    psx_write_half(0x80000102u, 2);
+    g_dma_exec_depth = 1;
+    psx_write_word(0x80000104u, 3);
+    g_dma_exec_depth = 0;
+    g_ds_recording = 0;
+    g_ls_mode = 2;
+    EXPECT_EQ(psx_read_word(0x80000100u), 0x5A5Au);
+    psx_write_word(0x80000108u, 4);
+    EXPECT_EQ(ram_word(0x108), 0u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ds_r1 80000101", "ds_w2 80000102", "ds_dma", "ls_r4 80000100=0",
+                                              "ls_w4 80000108=4"}));
+    // Nothing installed: a replayed read answers 0.
+    psx_bus_set_recorders(nullptr);
+    EXPECT_EQ(psx_read_word(0x80000100u), 0u);
 }
 
 TEST_F(BusTest, RawDecodersDoNotCount) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 
 namespace Tamarind::test {
@@ -76,6 +77,28 @@ TEST_F(ModArena, DrawWritesLandOnlyInsideTheArena) {
     EXPECT_EQ(psx_mod_write_gpu_draw_memory(0x80800004u, nullptr, 1), 0);
     EXPECT_EQ(psx_mod_write_gpu_draw_memory(0x80800004u, bytes, 0), 0);
     EXPECT_EQ(mod_gpu_dma_memory[12], 0u);
+}
+
+// Inside a mod host-output scope the mod services that change guest-visible
+// state refuse; the core learns of the scope from the query the mod runtime
+// installs.
+TEST_F(ModArena, HostOutputScopeRefusesDrawWritesAndTheCycleScaleGate) {
+    ASSERT_EQ(psx_mod_gpu_dma_memory_alloc(16, 4), 0x80800000u);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    static int scope;
+    psx_set_host_output_scope_query([] { return scope; });
+    scope = 7;
+    EXPECT_EQ(psx_host_output_scope(), 7);
+    EXPECT_EQ(psx_mod_write_gpu_draw_memory(0x80800000u, bytes, 4), 0);
+    EXPECT_EQ(mod_gpu_dma_memory[0], 0u);
+    EXPECT_EQ(psx_mod_set_guest_cycle_scale_gate(1), 7);
+    scope = 0;
+    EXPECT_EQ(psx_mod_write_gpu_draw_memory(0x80800000u, bytes, 4), 1);
+    EXPECT_EQ(mod_gpu_dma_memory[3], 4u);
+    EXPECT_EQ(psx_mod_set_guest_cycle_scale_gate(1), 0);
+    // Without a query no scope is ever open.
+    psx_set_host_output_scope_query(nullptr);
+    EXPECT_EQ(psx_host_output_scope(), 0);
 }
 
 TEST_F(ModArena, SnapshotRoundTripsOnlyIntoTheSameLayout) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "gte_settings_fixture.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 
 namespace Tamarind::gte_test {
 namespace {
@@ -61,6 +62,24 @@ TEST_F(GteProjection, FieldOfViewScalesTheProjectionDistance) {
         EXPECT_EQ(0, std::memcmp(plain.gte_data, ctx.gte_data, sizeof ctx.gte_data));
         EXPECT_EQ(plain.gte_ctrl[31], ctx.gte_ctrl[31]);
     }
+}
+
+// While netplay runs (as the installed hooks tell) the field-of-view scale
+// is ignored, so every peer projects the same points.
+TEST_F(GteProjection, FieldOfViewScaleIsIgnoredWhileNetplayRuns) {
+    static const GteHostHooks netplay = {nullptr, nullptr, [] { return 1; }};
+    vertex(0, 123, -45, 300);
+    vertex(1, -700, 80, 0x90);
+    vertex(2, 5, 5, 2000);
+    wc(26, 320);
+    CPUState plain = ctx;
+    gte_execute(&plain, kSf | kRTPT);
+    gte_set_host_hooks(&netplay);
+    gte_set_fov_scale(1000, 1250);
+    gte_execute(&ctx, kSf | kRTPT);
+    gte_set_fov_scale(1, 1);
+    gte_set_host_hooks(nullptr);
+    EXPECT_EQ(0, std::memcmp(plain.gte_data, ctx.gte_data, sizeof ctx.gte_data));
 }
 
 TEST_F(GteProjection, FarGeometryKeepsItsWidthOrTakesTheDomeRatio) {

@@ -1,0 +1,200 @@
+// The run report's sections in order, the drive line, the overlay loader's
+// status with the dispatches split at the game's entry, the empty recursion
+// sections, the profiles, and what a crash signal leaves out.
+#include "debug/crash_trace.h"
+
+#include "host/frame_reports.h"
+#include "runtime/cdrom/cdrom_internal.h"
+#include "runtime/dynamic/dynamic_services.h"
+#include "runtime/dynamic/overlay_internal.h"
+#include "runtime/dynamic/overlay_loader.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
+#include "runtime/interp/interp.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+std::vector<std::string> keys_of(const ordered& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
+class RunReportSections : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() {
+        overlay_loader_reset();
+        cd_diag_reset_all();
+        dirty_dispatch_reset();
+        fntrace_restore_game_started(0);
+        frame_reports_reset();
+        psx_dynamic_set_host_services(nullptr);
+    }
+    std::string dump_text() {
+        psx_crash_trace_dump("sections", nullptr);
+        return Tamarind::test::read_file(dir_ / "psx_last_run_report.json");
+    }
+    ordered dump() { return ordered::parse(dump_text()); }
+    Tamarind::test::TempDir dir_;
+    Tamarind::test::ScopedCwd cwd_{dir_.path()};
+};
+
+TEST_F(RunReportSections, KeysComeInOrderWithTheEmptySections) {
+    const ordered report = dump();
+    const std::vector<std::string> expected = {
+        "reason", "exit_origin", "autocompile_degraded", "autocompile_degraded_reason", "build", "timestamp",
+        "frame", "dispatch_depth", "last_func_addr", "last_store_pc", "interp_unsupported", "overlay_compile",
+        "changethread_in_handler", "break_guest_vector", "start_refused", "launcher_status", "disc_warning",
+        "kbless", "cpu", "ram_peeks", "cdrom", "overlay_loader", "interp_detail", "recursion_func", "recent_fn",
+        "reentry_interp_8001A954", "dispatch_8001A954", "dispatch_80046264", "stack_profile", "xprobe",
+        "ce_profile", "native_stack", "dispatch_tail", "unknown_dispatch_tail", "segment_misses",
+        "dirty_block_tail"};
+    EXPECT_EQ(keys_of(report), expected);
+    EXPECT_EQ(report["recursion_func"], "0x00000000");
+    EXPECT_EQ(report["recent_fn"], ordered::parse(R"({"total":0,"count":0,"addrs":[]})"));
+    EXPECT_EQ(keys_of(report["overlay_loader"]),
+              (std::vector<std::string>{"inprogress", "load_freeze", "resimulating", "loads_allowed", "active",
+                                        "valid_count", "registered", "regions_checked", "last_crc",
+                                        "last_file_found", "loads", "invalidations", "revalidations",
+                                        "stale_blocked", "disp_native", "disp_interp", "disp_interp_preload",
+                                        "disp_interp_after_game_entry"}));
+    EXPECT_EQ(report["ce_profile"]["cur_frame"], 4294967295u);
+    EXPECT_TRUE(report["xprobe"].contains("tripped"));
+    EXPECT_TRUE(report["interp_detail"].contains("loader_miss_preload"));
+}
+
+TEST_F(RunReportSections, DriveCountersOnOneLine) {
+    for (int i = 0; i < 3; ++i) {
+        cd_stream_started();
+        cd_stream_ended();
+    }
+    const std::string text = dump_text();
+    EXPECT_NE(text.find("\n  \"cdrom\": {\"read_starts\": 3, \"silent_reads\": 3, \"silent_run_max\": 3},\n"),
+              std::string::npos)
+        << text;
+}
+
+int resimulating_now() { return 1; }
+
+struct LoaderCase {
+    const char* name;
+    int load_freeze;
+    bool resimulating;
+    bool game_started;
+    uint64_t interp;
+    uint64_t misses_at_entry;  // spread over both miss blocks
+    ordered expected;          // the keys that differ from an idle loader
+};
+
+TEST_F(RunReportSections, OverlayLoaderStatusTable) {
+    const LoaderCase cases[] = {
+        {"idle", 0, false, false, 0, 0, ordered::parse(R"({"loads_allowed":1})")},
+        {"frozen before entry", 1, false, false, 40, 0,
+         ordered::parse(R"({"load_freeze":1,"loads_allowed":0,"disp_interp":40,"disp_interp_preload":40,
+                            "disp_interp_after_game_entry":0})")},
+        {"resimulating", 0, true, false, 0, 0, ordered::parse(R"({"resimulating":1,"loads_allowed":0})")},
+        {"after entry", 0, false, true, 40, 15,
+         ordered::parse(R"({"loads_allowed":1,"disp_interp":40,"disp_interp_preload":15,
+                            "disp_interp_after_game_entry":25})")},
+        {"fewer than at entry", 0, false, true, 10, 15,
+         ordered::parse(R"({"loads_allowed":1,"disp_interp":10,"disp_interp_preload":15,
+                            "disp_interp_after_game_entry":0})")},
+    };
+    for (const LoaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        s_ol.load_freeze = c.load_freeze;
+        if (c.resimulating) {
+            PsxDynamicHostServices services{};
+            services.netplay_resimulating = resimulating_now;
+            psx_dynamic_set_host_services(&services);
+        }
+        if (c.game_started) {
+            s_ol.disp_miss[0][1] = c.misses_at_entry - 5;
+            s_ol.disp_miss[1][7] = 5;
+            dirty_ram_pc_table_game_load();
+            fntrace_restore_game_started(1);
+        }
+        s_ol.interp_dispatches = c.interp;
+        ordered expected = ordered::parse(R"({"inprogress":"0x00000000","load_freeze":0,"resimulating":0,
+            "loads_allowed":1,"active":0,"valid_count":0,"registered":0,"regions_checked":0,
+            "last_crc":"0x00000000","last_file_found":0,"loads":0,"invalidations":0,"revalidations":0,
+            "stale_blocked":0,"disp_native":0,"disp_interp":0,"disp_interp_preload":0,
+            "disp_interp_after_game_entry":0})");
+        for (const auto& item : c.expected.items()) expected[item.key()] = item.value();
+        EXPECT_EQ(dump()["overlay_loader"], expected);
+    }
+}
+
+TEST_F(RunReportSections, OverlayLoaderCountersAndMissesAtEntry) {
+    s_ol.active = 1;
+    s_ol.inprogress = 0x80100000u;
+    s_ol.valid_n = 3;
+    s_ol.nchecked = 2;
+    s_ol.last_crc = 0xDEADBEEFu;
+    s_ol.last_file_found = 1;
+    s_ol.ndlls = 2;
+    s_ol.invalidations = 5;
+    s_ol.revalidations = 4;
+    s_ol.stale_blocked = 6;
+    s_ol.native_dispatches = 70;
+    s_ol.disp_miss[0][2] = 9;  // stale_bytes above the kernel, at entry
+    dirty_ram_pc_table_game_load();
+    fntrace_restore_game_started(1);
+    s_ol.disp_miss[0][2] = 12;
+    const ordered report = dump();
+    EXPECT_EQ(report["overlay_loader"], ordered::parse(R"({"inprogress":"0x80100000","load_freeze":0,
+        "resimulating":0,"loads_allowed":1,"active":1,"valid_count":3,"registered":3,"regions_checked":2,
+        "last_crc":"0xDEADBEEF","last_file_found":1,"loads":2,"invalidations":5,"revalidations":4,
+        "stale_blocked":6,"disp_native":70,"disp_interp":0,"disp_interp_preload":9,
+        "disp_interp_after_game_entry":0})"));
+    const ordered& detail = report["interp_detail"];
+    EXPECT_EQ(detail["loader_miss"]["above_kernel"]["stale_bytes"], 12);
+    EXPECT_EQ(detail["loader_miss_preload"]["above_kernel"]["stale_bytes"], 9);
+    EXPECT_EQ(detail["loader_miss_after_game_entry"]["above_kernel"]["stale_bytes"], 3);
+}
+
+TEST_F(RunReportSections, StackProfileIsEmbedded) {
+    g_stack_frame_now = 600;
+    g_stack_used_now_kb = 20;
+    g_stack_used_max_kb = 48;
+    const ordered report = dump();
+    EXPECT_EQ(report["stack_profile"]["now"], ordered::parse(R"({"f":600,"kb":20})"));
+    EXPECT_EQ(report["stack_profile"]["max_kb"], 48);
+}
+
+// A crash signal writes the report without the producers that format
+// through stdio; the sections written with bounded appends stay.
+TEST_F(RunReportSections, AbortSignalLeavesTheFormattedProfilesOut) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            psx_crash_trace_install_handlers();
+            std::abort();
+        },
+        "");
+    const ordered report = ordered::parse(Tamarind::test::read_file(dir_ / "psx_last_run_report.json"));
+    EXPECT_EQ(report["reason"], "signal_6");
+    for (const char* key : {"reentry_interp_8001A954", "dispatch_8001A954", "dispatch_80046264", "stack_profile",
+                            "xprobe", "ce_profile"}) {
+        EXPECT_FALSE(report.contains(key)) << key;
+    }
+    for (const char* key : {"cdrom", "overlay_loader", "interp_detail", "recent_fn", "native_stack"}) {
+        EXPECT_TRUE(report.contains(key)) << key;
+    }
+}
+
+}  // namespace
