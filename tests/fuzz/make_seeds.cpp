@@ -113,6 +113,11 @@ void disc_seeds(const fs::path& dir) {
         sheet.replace(sheet.find(from), std::strlen(from), to);
     }
     seed("cue_sheet", "game.cue", sheet);
+    // The replay identity's reader, beside its target's two track files.
+    seed("replay_cue", "two_tracks.cue",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+         "FILE \"b b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n");
+    seed("replay_cue", "one_track.cue", "REM made by hand\r\nFILE \"a.bin\" BINARY\r\n  TRACK 01 MODE1/2048\r\n");
     seed("cue_sheet", "gaps.cue",
          "REM comment\nFILE data.bin BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  POSTGAP 00:00:30\n"
          "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    TITLE \"Profile Theme\"\n    PREGAP 00:02:00\n"
