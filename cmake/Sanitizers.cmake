@@ -14,6 +14,13 @@ option(TAMARIND_FUZZ "Build the libFuzzer targets (Clang, with TAMARIND_SANITIZE
 if(TAMARIND_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every program of the checked build keeps the software OpenGL driver
+  # loaded (cmake/sanitizer_pins.cpp), so that the leak check can tell the
+  # driver's lasting allocations from ours.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_library(tamarind_sanitizer_pins OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_pins.cpp)
+    link_libraries(tamarind_sanitizer_pins)
+  endif()
 endif()
 
 if(TAMARIND_FUZZ)

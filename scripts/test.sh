@@ -32,8 +32,6 @@ bash scripts/sanitize_build.sh "$checked" "$jobs"
 # every undefined-behaviour check fatal); leaks count as reports.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Leaks inside system libraries (listed there) are not ours to mend.
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan_suppressions.txt:print_suppressions=0
 run_suite "$checked"
 
 # Tests and benchmarks write only into their own temporary folders: after the

@@ -24,7 +24,6 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/../.." && pwd)/scripts/lsan_suppressions.txt:print_suppressions=0}
 cd "$work"
 exec "$target" -seed=1 -timeout=60 -malloc_limit_mb=256 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/failures/" "$@" "$work/corpus" "$seeds"

@@ -1,5 +1,5 @@
 // Under AddressSanitizer's leak check: the software OpenGL driver stays
-// loaded for the whole test process. Its one-time set-up allocations are
+// loaded for the whole process. Its one-time set-up allocations are
 // held by the driver's own globals; once SDL unloads the driver they look
 // leaked, with no module name left to tell them apart from ours.
 #if defined(__has_feature)
@@ -27,4 +27,11 @@ const bool g_driver_pinned = [] {
 }();
 
 }  // namespace
+
+// Leaks inside system libraries reached through SDL: the session bus client
+// keeps its buffers to the end of the process. Built in, so that programs
+// started with their own environment (the tests' child processes) know them
+// too; our own code is never listed here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
