@@ -29,6 +29,12 @@ double toml_number(const toml::value& table, const std::string& key);
 // U+FFFD, so a writer can never produce a file that fails to parse.
 std::string toml_quoted(std::string_view text);
 
+// Why text cannot be a TOML document's bytes: empty when it is UTF-8, else
+// "line N: byte 0xXX at column C is not UTF-8 ..." for the first bad byte.
+// Every reader checks this before the TOML library sees a file (the library
+// reads past its buffer on some such bytes).
+std::string utf8_fault(std::string_view text);
+
 // Throws std::runtime_error(message).
 [[noreturn]] void config_fail(const std::string& message);
 
@@ -43,9 +49,14 @@ inline constexpr int kMaxNesting = 64;
 // than max_depth.
 bool nesting_within(std::string_view text, int max_depth);
 
+// Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
+size_t utf8_length(std::string_view text, size_t i);
+
 // The whole TOML document of a configuration file, or the refusal naming it:
 // "cannot read {what}: {shown}" when it is not a readable regular file,
-// "TOML syntax error in {shown}: ..." for bad syntax or too deep nesting.
+// "TOML syntax error in {shown}: ..." for text that is not UTF-8, bad syntax
+// or too deep nesting.
 toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what);
 
 // The key's value, or null when absent. table must be a table (else the

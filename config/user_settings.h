@@ -144,9 +144,10 @@ struct UserSettings {
 // Reads settings.toml. Never throws: an empty path or a missing file gives
 // the defaults; a file that is not usable TOML (syntax error, a table name
 // holding something other than a table, nesting too deep, unreadable) gives
-// the defaults with load_failed set. Keys of the wrong type or out of range
-// are skipped silently.
-UserSettings load_user_settings(const std::filesystem::path& path);
+// the defaults with load_failed set, and why (the line, for text that is not
+// UTF-8 or a syntax error) in `why` when given. Keys of the wrong type or out
+// of range are skipped silently.
+UserSettings load_user_settings(const std::filesystem::path& path, std::string* why = nullptr);
 
 // Writes the whole file in its fixed layout, through a temporary file in the
 // same folder that is renamed over the old one. False when the file could

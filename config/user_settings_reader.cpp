@@ -8,6 +8,7 @@
 #include "config/player_settings_table.h"
 #include "config/value_words.h"
 
+#include <fmt/format.h>
 #include <toml.hpp>
 
 #include <cmath>
@@ -297,9 +298,11 @@ void read_extra(const toml::value& root, UserSettings& s) {
     }
 }
 
-// The parsed document, or nothing when the file cannot be used as settings.
-bool parse_file(const fs::path& path, toml::value& out) {
+// The parsed document, or false with the reason when the file cannot be used
+// as settings.
+bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
     std::error_code ec;
+    why = "cannot be read";
     if (!fs::is_regular_file(path, ec)) return false;  // a folder opens as a stream too
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return false;
@@ -307,14 +310,24 @@ bool parse_file(const fs::path& path, toml::value& out) {
     bytes << in.rdbuf();
     if (in.bad()) return false;
     std::string content = std::move(bytes).str();
+    why = utf8_fault(content);
+    if (!why.empty()) return false;
+    why = fmt::format("arrays and tables nest deeper than {} levels", cfg::kMaxNesting);
     if (!cfg::nesting_within(content, cfg::kMaxNesting)) return false;
     std::istringstream text(std::move(content));
-    out = toml::parse(text, path.string());
+    try {
+        out = toml::parse(text, path.string());
+    } catch (const toml::syntax_error& e) {
+        why = e.what();
+        return false;
+    }
+    why = "a table name holds something other than a table";
     if (!out.is_table()) return false;
     for (const char* name : kTables) {
         const toml::value* t = cfg::find(out, name);
         if (t && !t->is_table()) return false;
     }
+    why.clear();
     return true;
 }
 
@@ -327,8 +340,9 @@ double normalize_fast_forward_speed(double speed) {
     return std::floor(speed * 10.0 + 0.5) / 10.0;
 }
 
-UserSettings load_user_settings(const fs::path& path) {
+UserSettings load_user_settings(const fs::path& path, std::string* why) {
     UserSettings s;
+    if (why) why->clear();
     if (path.empty()) return s;
     std::error_code ec;
     if (!fs::exists(path, ec)) return s;
@@ -336,7 +350,9 @@ UserSettings load_user_settings(const fs::path& path) {
     // caller learns that it could not be used.
     try {
         toml::value root;
-        if (!parse_file(path, root)) {
+        std::string reason;
+        if (!parse_file(path, root, reason)) {
+            if (why) *why = reason;
             s.load_failed = true;
             return s;
         }
@@ -350,11 +366,14 @@ UserSettings load_user_settings(const fs::path& path) {
         read_controller(Table(cfg::find(root, "controller")), r);
         read_extra(root, r);
         return r;
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
     } catch (...) {
-        UserSettings failed;
-        failed.load_failed = true;
-        return failed;
+        if (why) *why = "cannot be read";
     }
+    UserSettings failed;
+    failed.load_failed = true;
+    return failed;
 }
 
 fs::path set_aside_broken_user_settings(const fs::path& path) {

@@ -24,36 +24,13 @@ namespace {
 
 fs::path g_install_root;
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are
-// not one (TOML files must be UTF-8).
-size_t utf8_length(std::string_view s, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return n;
-}
-
 }  // namespace
 
 std::string toml_quoted(std::string_view text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = utf8_length(text, i);
+        const size_t n = cfg::utf8_length(text, i);
         if (n == 0) {
             out += "\\uFFFD";
             ++i;
@@ -275,8 +252,16 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
         if (s.has_mouse_sensitivity) w.real("mouse_sensitivity = ", s.mouse_sensitivity);
         if (s.has_mouse_capture) w.line("mouse_capture = ", s.mouse_capture);
         if (s.has_jogcon_force_feedback) w.line("jogcon_force_feedback = ", s.jogcon_force_feedback);
-        if (s.has_deadzone || s.has_pad_deadzone[0]) {
-            w.line("deadzone  = ", s.has_pad_deadzone[0] ? s.pad_deadzone[0] : s.deadzone);
+        // The shared line carries player 1's dead zone, but a reader also
+        // gives it to every player without one of their own: taken from
+        // player 1 only when every player has their own, so a save never
+        // hands player 1's dead zone to the others.
+        bool every_pad_own = true;
+        for (int p = 0; p < kUserPlayers; ++p) every_pad_own &= s.has_pad_deadzone[p];
+        if (s.has_pad_deadzone[0] && every_pad_own) {
+            w.line("deadzone  = ", s.pad_deadzone[0]);
+        } else if (s.has_deadzone) {
+            w.line("deadzone  = ", s.deadzone);
         }
     }
 

@@ -233,6 +233,16 @@ void section_start_texts(Report& r) {
     }
 }
 
+// One word of the thread's stack, unchecked: the scans read every slot of
+// the stack on purpose, including the guard bytes AddressSanitizer keeps
+// between other frames' variables.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+uintptr_t stack_word(uintptr_t slot) {
+    return *reinterpret_cast<const volatile uintptr_t*>(slot);
+}
+
 void section_seh(Report& r, const CrashContext& c, int region_count) {
     SafePiece<2048> p;
     const uint32_t code = windows_code_of(c.signal);
@@ -265,7 +275,7 @@ void section_seh(Report& r, const CrashContext& c, int region_count) {
     uintptr_t slot = c.sp & ~uintptr_t(7);
     for (int i = 0; i < 512 && entries < 24; ++i, slot += 8) {
         if (!slot_readable(slot, region_count)) break;
-        const uintptr_t v = *reinterpret_cast<const uintptr_t*>(slot);
+        const uintptr_t v = stack_word(slot);
         if (v <= 0xFFFF) continue;
         const MemoryRegion* m = Tamarind::platform::find_region(s_regions, region_count, v);
         if (!m || !m->executable || !m->path[0] || m->path[0] == '[') continue;
@@ -442,7 +452,7 @@ void section_native_stack(Report& r, uintptr_t start, int region_count) {
     const MemoryRegion* stack = Tamarind::platform::find_region(s_regions, region_count, start);
     if (stack && s_text_hi > s_text_lo) {
         for (uintptr_t slot = start & ~uintptr_t(7); slot + 8 <= stack->hi && total < 300000; slot += 8) {
-            const uintptr_t v = *reinterpret_cast<const uintptr_t*>(slot);
+            const uintptr_t v = stack_word(slot);
             if (!is_call_site(v)) continue;
             const uint32_t rva = static_cast<uint32_t>(v - s_text_base);
             ++total;

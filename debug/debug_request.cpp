@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "config/config_toml.h"
 
 namespace {
 
@@ -72,28 +75,35 @@ void json_escape_string(char* out, size_t cap, const char* text) {
     out[0] = '\0';
     if (!text) return;
     static const char kHex[] = "0123456789ABCDEF";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    const std::string_view all(text);
+    for (size_t i = 0; i < all.size();) {
+        const unsigned char c = static_cast<unsigned char>(all[i]);
         char item[7];
-        size_t len = 0;
-        if (*p < 0x20) {
+        size_t len = 0, used = 1;
+        // Well-formed UTF-8 letters pass whole; any other byte from 0x80
+        // up is escaped like a control character, so the reply stays JSON
+        // whatever bytes a request held.
+        const size_t letter = c >= 0x80 ? TamarindV4::cfg::utf8_length(all, i) : 1;
+        if (c < 0x20 || letter == 0) {
             item[0] = '\\';
             item[1] = 'u';
             item[2] = '0';
             item[3] = '0';
-            item[4] = kHex[*p >> 4];
-            item[5] = kHex[*p & 15];
+            item[4] = kHex[c >> 4];
+            item[5] = kHex[c & 15];
             len = 6;
-        } else if (*p == '"' || *p == '\\') {
+        } else if (c == '"' || c == '\\') {
             item[0] = '\\';
-            item[1] = static_cast<char>(*p);
+            item[1] = static_cast<char>(c);
             len = 2;
         } else {
-            item[0] = static_cast<char>(*p);
-            len = 1;
+            std::memcpy(item, all.data() + i, letter);
+            len = used = letter;
         }
         if (n + len + 1 > cap) break;
         std::memcpy(out + n, item, len);
         n += len;
+        i += used;
     }
     out[n] = '\0';
 }

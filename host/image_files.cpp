@@ -2,8 +2,9 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+// PNG only: the icon and the reference pictures are PNG files, and the
+// codec's JPEG reader overruns its Huffman tables on a damaged file.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)
@@ -21,8 +22,41 @@
 #include <climits>
 #include <cstring>
 
+namespace {
+
+// Larger images are no icon or reference picture; their pixels alone would
+// take 64 MiB.
+constexpr uint64_t kMaxPixels = 4096ull * 4096ull;
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The codec sizes a buffer from a PNG chunk's length before it looks for the
+// chunk's bytes, so a few bytes could ask for gigabytes: every chunk up to
+// IEND must lie inside the file. Other formats pass.
+bool png_chunks_fit(const uint8_t* b, size_t size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(b, kSignature, 8) != 0) return true;
+    for (size_t at = 8; size - at >= 12;) {
+        const uint32_t length = be32(b + at);
+        if (length > size - at - 12) return false;
+        const bool end = std::memcmp(b + at + 4, "IEND", 4) == 0;
+        at += 12 + size_t(length);
+        if (end) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool image_decode_rgba(const uint8_t* bytes, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+    if (!png_chunks_fit(bytes, size)) return false;
+    int info_w = 0, info_h = 0, info_channels = 0;
+    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &info_w, &info_h, &info_channels) || info_w <= 0 ||
+        info_h <= 0 || uint64_t(info_w) * uint64_t(info_h) > kMaxPixels)
+        return false;
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) return false;

@@ -7,6 +7,7 @@
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "runtime/core/trace_context.h"
 #include "host/command_line.h"
 #include "host/disc_tray.h"
 #include "host/guest_start.h"
@@ -406,5 +407,8 @@ int tamarind_main(int argc, char** argv) {
     StartState st;
     const int status = start_and_run(argc, argv, st);
     end_of_process(st);
+    // The run report written at exit must not read the CPU context, which
+    // goes with st.
+    debug_cpu_ptr = nullptr;
     return status;
 }

@@ -155,7 +155,9 @@ int psx_dynlib_read_exports(int fd, PsxDynlibExportFn fn, void* user) {
             const uint8_t bind = info >> 4, type = info & 0xF, vis = other & 3;
             if (shndx == 0 || (bind != 1 && bind != 2) || (type != 1 && type != 2) || (vis != 0 && vis != 3))
                 continue;
-            if (name == 0 || name >= str_size || !memchr(strs + name, 0, (size_t)(str_size - name))) continue;
+            /* An empty name exports nothing a caller could look up. */
+            if (name == 0 || name >= str_size || strs[name] == 0 || !memchr(strs + name, 0, (size_t)(str_size - name)))
+                continue;
             count++;
             if (fn) fn(user, (const char*)strs + name);
         }

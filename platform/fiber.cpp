@@ -25,8 +25,18 @@ struct Fiber {
     bool own_stack = false;
 };
 
-thread_local Fiber* t_thread_fiber = nullptr;  // the converted thread itself
 thread_local Fiber* t_current = nullptr;
+
+// The converted thread itself. Its record is freed when the thread ends, so a
+// worker thread that ran the fiber scheduler leaves nothing behind.
+struct ThreadFiber {
+    Fiber* fiber = nullptr;
+    ~ThreadFiber() {
+        if (t_current == fiber) t_current = nullptr;
+        delete fiber;
+    }
+};
+thread_local ThreadFiber t_thread_fiber;
 
 // A fiber's first activation: note where the switcher stopped, then run the
 // start routine. Returning from it has nowhere to go.
@@ -45,7 +55,7 @@ extern "C" PsxFiber psx_fiber_convert_thread(void) {
     if (t_current) return t_current;
     auto* f = new (std::nothrow) Fiber();
     if (!f) return nullptr;
-    t_thread_fiber = f;
+    t_thread_fiber.fiber = f;
     t_current = f;
     return f;
 }
@@ -89,6 +99,6 @@ extern "C" void psx_fiber_destroy(PsxFiber fiber) {
         ctx::protected_fixedsize_stack alloc(f->stack.size);
         alloc.deallocate(f->stack);
     }
-    if (f == t_thread_fiber) t_thread_fiber = nullptr;
+    if (f == t_thread_fiber.fiber) t_thread_fiber.fiber = nullptr;
     delete f;
 }

@@ -16,6 +16,8 @@ PACKAGES=(
   # test tools
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   universal-ctags
+  # the sanitizer build and the fuzz targets (libFuzzer, symbolized reports)
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

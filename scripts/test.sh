@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the whole test suite.
+# Sets the machine up, builds everything and runs the whole test suite; then
+# builds it again under AddressSanitizer and UndefinedBehaviorSanitizer (in a
+# second build folder, TAMARIND_SANITIZE_BUILD_DIR, by default the first one's
+# name with "-sanitize") and runs it there too, with the fuzz targets over
+# their seeds. Any sanitizer report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 build=${TAMARIND_BUILD_DIR:-build}
+checked=${TAMARIND_SANITIZE_BUILD_DIR:-${build%/}-sanitize}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$jobs"
-cd "$build"
+
 # Window and OpenGL tests need a display; give them a virtual one when the
 # machine has none.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600
-else
-  ctest --output-on-failure --parallel "$jobs" --timeout 600
-fi
+run_suite() {
+  local dir=$1
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  else
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  fi
+}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$jobs"
+run_suite "$build"
+
+bash scripts/sanitize_build.sh "$checked" "$jobs"
+# The first report ends the process with a failure (the build also makes
+# every undefined-behaviour check fatal); leaks count as reports.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+run_suite "$checked"
+
 # Tests and benchmarks write only into their own temporary folders: after the
-# run the checkout (the build folder aside) must have nothing changed or new.
+# run the checkout (the build folders aside) must have nothing changed or new.
 cd "$root"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  build_abs=$(cd "$build" && pwd)
   exclude=()
-  case "$build_abs/" in "$root"/*) exclude=(":(exclude)${build_abs#"$root"/}") ;; esac
+  for dir in "$build" "$checked"; do
+    dir_abs=$(cd "$dir" && pwd)
+    case "$dir_abs/" in "$root"/*) exclude+=(":(exclude)${dir_abs#"$root"/}") ;; esac
+  done
   dirty=$(git status --porcelain --untracked-files=all -- . "${exclude[@]}")
   if [ -n "$dirty" ]; then
     echo "test.sh: the checkout is not clean after the test run (commit work in progress first):" >&2

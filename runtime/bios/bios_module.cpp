@@ -455,7 +455,10 @@ const PsxBiosBackend* psx_bios_module_load(const char* module_path, char* err, s
     const PsxBiosBackend* b = backend_of();
     if (!b || !b->image || !b->dispatch || !b->dispatch_call) return fail(err, err_size, "module descriptor incomplete");
     if (!psx_bios_register(b)) return fail(err, err_size, "backend registry full");
-    // A loaded module stays for the rest of the process.
+    // A loaded module stays for the rest of the process (held here, so that
+    // its record stays reachable).
+    static auto* const kept = new std::vector<PsxDynlib*>;
+    kept->push_back(lib);
     unload.lib = nullptr;
     note("loaded %s (%s, CRC %08X)", path.c_str(), b->image->image_id ? b->image->image_id : "?", b->image->crc32);
     return b;

@@ -133,7 +133,8 @@ int cdrom_audio_resample(const int16_t* in, int count, uint32_t src_rate, int16_
         int next = k + 1 < count ? k + 1 : k;
         for (int ch = 0; ch < 2; ++ch) {
             int32_t a = in[2 * k + ch], b = in[2 * next + ch];
-            out[2 * n + ch] = (int16_t)(a + (b - a) * (int32_t)c / 44100);
+            /* In 64 bits: a full-scale step times the phase passes 2^31. */
+            out[2 * n + ch] = (int16_t)(a + (int64_t)(b - a) * c / 44100);
         }
         n++;
         c += src_rate;

@@ -400,6 +400,13 @@ int cdrom_snapshot_validate(const uint8_t* buffer, int length) { return parse(bu
 
 static int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+/* Positions a running drive reaches: minutes of a Setloc and of reading on
+ * past it for a long time; an LBA from 00:00:00 (-150) to there. Beyond them
+ * the drive's position arithmetic (LBA + 150, the next sector) overflows. */
+#define CD_MAX_MINUTES 0xFFFF
+#define CD_MAX_LBA (CD_MAX_MINUTES * 4500 + 59 * 75 + 74 - 150)
+static int32_t position(uint32_t stored) { return clamp((int32_t)stored, -150, CD_MAX_LBA); }
+
 static uint64_t after_plus_one(uint32_t stored) { return stored > 0 ? cd_now() + stored - 1 : 0; }
 
 static void apply(const SnapImage* s) {
@@ -437,7 +444,7 @@ static void apply(const SnapImage* s) {
     d->setloc_pending = 0;
 
     memcpy(d->last_sector_buffer, s->last_buffer, CD_SECTOR_WHOLE);
-    d->last_sector_lba = (int32_t)s->last_lba;
+    d->last_sector_lba = (int32_t)s->last_lba == -1 ? -1 : position(s->last_lba);
     d->last_sector_size = clamp((int32_t)s->last_size, 0, CD_SECTOR_WHOLE);
     d->last_sector_frame = s->last_frame;
     d->last_sector_mode = s->last_mode;
@@ -450,12 +457,12 @@ static void apply(const SnapImage* s) {
     d->seek_min = s->seek_min;
     d->seek_sec = s->seek_sec;
     d->seek_sect = s->seek_sect;
-    d->s_setloc_lba = (int32_t)s->setloc_lba;
+    d->s_setloc_lba = (int32_t)s->setloc_lba == -1 ? -1 : position(s->setloc_lba);
     d->setloc_seek_far = (int32_t)s->seek_far;
     d->reading = (int32_t)s->reading;
-    d->read_min = (int32_t)s->read_min;
-    d->read_sec = (int32_t)s->read_sec;
-    d->read_sect = (int32_t)s->read_sect;
+    d->read_min = clamp((int32_t)s->read_min, 0, CD_MAX_MINUTES);
+    d->read_sec = clamp((int32_t)s->read_sec, 0, 59);
+    d->read_sect = clamp((int32_t)s->read_sect, 0, 74);
     d->mode_reg = s->mode_reg;
     d->read_cmd = s->read_cmd;
     d->read_delay = (int32_t)s->read_delay;
@@ -465,7 +472,7 @@ static void apply(const SnapImage* s) {
     d->cd_muted = s->muted;
     a->cdda_playing = (int32_t)s->cdda_playing;
     a->cdda_track = (int32_t)s->cdda_track;
-    a->cdda_lba = (int32_t)s->cdda_lba;
+    a->cdda_lba = position(s->cdda_lba);
     a->cdda_delay = (int32_t)s->cdda_delay;
     a->cdda_data_end_pending = (int32_t)s->cdda_end;
     a->xa_data_end_pending = (int32_t)s->xa_end;

@@ -10,9 +10,10 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 124;
 constexpr uint32_t kMaxHunkBytes = 16u << 20;
-// Far beyond any CD (an 800 MB disc has about 43,000 hunks of 8 frames) and
-// small enough that a lying header cannot make the map allocation huge.
-constexpr uint64_t kMaxHunks = 1u << 22;
+// Beyond any CD even at one frame per hunk (the longest disc has 450,000
+// frames; chdman puts 8 in a hunk), and small enough that a lying header
+// cannot make the map large or its decoding long.
+constexpr uint64_t kMaxHunks = 1u << 19;
 // A CD has at most 99 track entries and a few others; a longer chain is a
 // loop in a damaged file.
 constexpr uint32_t kMaxMetadataEntries = 4096;
@@ -228,6 +229,10 @@ bool ChdFile::Open(const std::string& path, std::string* error) {
 }
 
 bool ChdFile::ReadUncompressedMap(uint64_t map_offset, std::string* error) {
+    if (!FitsInFile(map_offset, uint64_t(hunk_count_) * 4)) {
+        *error = "hunk map is truncated";
+        return false;
+    }
     std::vector<uint8_t> raw(size_t(hunk_count_) * 4);
     if (!file_.ReadAt(map_offset, raw.data(), raw.size())) {
         *error = "hunk map is truncated";
@@ -254,6 +259,12 @@ bool ChdFile::DecodeCompressedMap(uint64_t map_offset, std::string* error) {
     int length_bits = mh[12], self_bits = mh[13], parent_bits = mh[14];
     if (length_bits > 24 || self_bits > 32 || parent_bits > 32) {
         *error = "hunk map header is damaged";
+        return false;
+    }
+    // The size comes from the file: it must lie inside it before it sizes
+    // anything.
+    if (!FitsInFile(map_offset + 16, map_bytes)) {
+        *error = "hunk map is truncated";
         return false;
     }
     std::vector<uint8_t> encoded(map_bytes);
@@ -374,6 +385,11 @@ bool ChdFile::DecodeCompressedMap(uint64_t map_offset, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool ChdFile::FitsInFile(uint64_t offset, uint64_t length) const {
+    const uint64_t size = file_.Size();
+    return offset <= size && length <= size - offset;
 }
 
 bool ChdFile::ReadMetadataChain(std::string* error) {

@@ -71,6 +71,8 @@ private:
         uint64_t offset;
         uint16_t crc;
     };
+    // [offset, offset + length) lies inside the file.
+    bool FitsInFile(uint64_t offset, uint64_t length) const;
     bool DecodeCompressedMap(uint64_t map_offset, std::string* error);
     bool ReadUncompressedMap(uint64_t map_offset, std::string* error);
     bool ReadHunkAt(uint32_t hunk, uint8_t* out, int depth, std::string* error);

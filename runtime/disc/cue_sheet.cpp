@@ -138,9 +138,10 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string u = upper_copy(line);
 
-        size_t file_kw = u.find("FILE");
-        if (file_kw != std::string::npos) {
-            size_t p = file_kw + 4;
+        // Only a line whose first word is FILE names a file: the word inside
+        // a TITLE, a comment or CDTEXTFILE does not.
+        size_t p = 0;
+        if (word_at(u, 0, &p) == "FILE") {
             std::string name;
             bool have_name = false;
             size_t q1 = line.find('"', p);

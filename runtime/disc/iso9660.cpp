@@ -62,9 +62,13 @@ std::vector<ISOFileEntry> ISOReader::ListFilesByLBA(uint32_t lba, uint32_t size)
     std::vector<ISOFileEntry> out;
     if (!open || lba == 0 || size == 0 || size > 0xFFFFF800u) return out;
     const uint32_t sectors = (size + kSector - 1) / kSector;
+    // The size comes from the disc: a directory that does not fit on the
+    // disc is damaged, and must not size the buffer.
+    const uint32_t disc_sectors = GetSectorCount();
+    if (lba >= disc_sectors || sectors > disc_sectors - lba) return out;
     std::vector<uint8_t> buf(size_t(sectors) * kSector);
     for (uint32_t i = 0; i < sectors; ++i)
-        if (lba + i < lba || !ReadSector(lba + i, buf.data() + size_t(i) * kSector)) return {};
+        if (!ReadSector(lba + i, buf.data() + size_t(i) * kSector)) return {};
     size_t pos = 0;
     while (pos < size) {
         const uint8_t len = buf[pos];

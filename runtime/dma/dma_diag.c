@@ -257,14 +257,59 @@ void dma_snapshot_write(uint8_t* b) {
     }
 }
 
+/* A resolved list address: 24 bits, word-aligned. */
+static int list_address(uint32_t a) { return a <= 0xFFFFFCu && (a & 3u) == 0; }
+
+/* The walker as a running machine can hold it: idle with phase and wait 0,
+ * or active in phase 1..3 one cycle from its next step with the budget of a
+ * start; a node of at most 255 words, not yet finished in phase 3 and not
+ * begun in phase 2; counts that only grow together. */
+static int walker_valid(const uint8_t* p) {
+    const uint32_t active = p[0], phase = p[1], deliver = p[2], aborted = p[3];
+    const uint32_t start = psx_get_le32(p + 4), current = psx_get_le32(p + 8), next = psx_get_le32(p + 12);
+    const uint32_t node_words = psx_get_le32(p + 16), node_done = psx_get_le32(p + 20), wait = psx_get_le32(p + 24);
+    const uint32_t nodes = psx_get_le32(p + 28), budget = psx_get_le32(p + 32), words = psx_get_le32(p + 36);
+    const int32_t ot_rank = (int32_t)psx_get_le32(p + 40);
+    if (active > 1 || deliver > 1 || aborted > 1) return 0;
+    if (!list_address(start) || !list_address(current) || next > GPU_LL_END_MARKER) return 0;
+    if (node_words > 0xFFu || node_done > node_words) return 0;
+    if (budget != 0 && budget != DMA_LIST_NODE_LIMIT) return 0;
+    /* A walker that never started holds rank 0 with no nodes (its reset
+     * state); one that ran holds -1 or the index of a node it walked. */
+    const int never_ran = ot_rank == 0 && nodes == 0;
+    if (ot_rank < -1 || (!never_ran && (uint32_t)ot_rank + 1u > nodes) || words < nodes) return 0;
+    if (!active) return phase == 0 && wait == 0;
+    if (phase < GPU_LL_PHASE_HEADER || phase > GPU_LL_PHASE_WORDS || wait != 1 || budget != DMA_LIST_NODE_LIMIT) return 0;
+    if (phase == GPU_LL_PHASE_BEGIN && node_done != 0) return 0;
+    return phase != GPU_LL_PHASE_WORDS || node_done < node_words;
+}
+
+/* A streamed transfer: idle records are all zero; an active one has no more
+ * words left than it asked for, and only the CD-ROM's keeps a start address
+ * (word-aligned, inside RAM). */
+static int stream_valid(const uint8_t* p, int cdrom) {
+    const uint32_t requested = psx_get_le32(p + 2), remaining = psx_get_le32(p + 6), start = psx_get_le32(p + 14);
+    if (p[0] > 1) return 0;
+    if (!p[0]) return p[1] == 0 && requested == 0 && remaining == 0 && psx_get_le32(p + 10) == 0 && start == 0;
+    if (p[1] != (cdrom ? 0u : 1u) || remaining > requested) return 0;
+    return cdrom ? start == (start & 0x7FFFFCu) : start == 0;
+}
+
+/* A delayed completion: pending 0 or 1, nothing counted when not pending. */
+static int delayed_valid(const uint8_t* d) {
+    if (d[0] > 1) return 0;
+    return d[0] || (psx_get_le32(d + 1) == 0 && psx_get_le32(d + 5) == 0);
+}
+
 /* The whole block is checked before anything is applied, so a refused block
  * leaves the controller exactly as it was. */
 static int snapshot_block_valid(const uint8_t* b) {
-    const uint8_t* p = b + SNAP_WALKER;
-    uint32_t phase = p[1];
-    uint32_t node_words = psx_get_le32(p + 16);
-    uint32_t node_done = psx_get_le32(p + 20);
-    return node_done <= node_words && phase <= 3;
+    if (psx_get_le32(b + 88) & ~(DICR_WRITABLE | DICR_FLAGS)) return 0; /* stored without its master flag */
+    for (int i = 0; i < 3; ++i)
+        if (!stream_valid(b + SNAP_STREAMS + STREAM_BYTES * i, i == 2)) return 0;
+    for (int n = 0; n < 7; ++n)
+        if (!delayed_valid(b + SNAP_DELAYED + DELAYED_BYTES * n)) return 0;
+    return walker_valid(b + SNAP_WALKER);
 }
 
 int dma_snapshot_validate(const uint8_t* b, uint32_t size) {

@@ -295,8 +295,13 @@ static void native_submission(void) {
     uint32_t nodes = 0, header = 0, address = start;
     int aborted = 0;
     for (;;) {
-        header = read_list_word(address, observed);
-        uint32_t n = header >> 24;
+        const uint32_t h = read_list_word(address, observed);
+        uint32_t n = h >> 24;
+        if (packet_words + n + 1u > DMA_LIST_WORD_LIMIT) {
+            aborted = 1; /* endless nodes of many words: stop at the unread node */
+            break;
+        }
+        header = h;
         grow((void**)&s_native_nodes, &s_native_node_capacity, (uint64_t)nodes + 1, sizeof *s_native_nodes);
         grow((void**)&s_native_words, &s_native_word_capacity, packet_words + n + 1, sizeof *s_native_words);
         s_native_nodes[nodes] = (NativeNode){address, header, (uint32_t)packet_words};

@@ -22,6 +22,10 @@ extern "C" {
 #define DICR_FLAGS 0x7F000000u
 #define DICR_WRITABLE 0x00FF807Fu
 #define DMA_LIST_NODE_LIMIT 0x40000u
+/* Packet words a native submission gathers before it takes the list for an
+ * endless one too (0x40000 nodes of 255 words would need a quarter of a
+ * gigabyte; a real frame sends a few hundred thousand). */
+#define DMA_LIST_WORD_LIMIT 0x400000u
 
 enum { DMA_MDEC_IN = 0, DMA_MDEC_OUT = 1, DMA_GPU = 2, DMA_CDROM = 3, DMA_SPU = 4, DMA_CH5 = 5, DMA_OTC = 6 };
 

@@ -380,10 +380,14 @@ void mdec_init(void) {
     mdec.output_depth = 3;
     mdec.current_block = 4;
     // The fast arithmetic must agree with the plain form bit for bit; a build
-    // where it does not would decode every movie wrongly.
+    // where it does not would decode every movie wrongly. A property of the
+    // build, so checked once per process (every machine reset starts here).
+    static bool s_arithmetic_checked = false;
+    if (s_arithmetic_checked) return;
     if (Tamarind::mdec_detail::self_test_idct() >= 0) psx_fatal_halt("MDEC self-test: fast IDCT disagrees with the plain form");
     if (Tamarind::mdec_detail::self_test_convert() >= 0)
         psx_fatal_halt("MDEC self-test: fast colour conversion disagrees with the plain form");
+    s_arithmetic_checked = true;
 }
 
 void mdec_write(uint32_t address, uint32_t value) {

@@ -245,8 +245,10 @@ int timers_snapshot_validate(const uint16_t counts[3], const uint32_t modes[3], 
     return 1;
 }
 
-void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
-                         const uint32_t toggles[3], const uint32_t fracs[3]) {
+int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
+                        const uint32_t toggles[3], const uint32_t fracs[3]) {
+    /* Checked whole before anything changes. */
+    if (!timers_snapshot_validate(counts, modes, targets, toggles, fracs)) return 0;
     for (int n = 0; n < 3; ++n) {
         RootCounter* t = &timers[n];
         t->counter = counts[n];
@@ -257,6 +259,7 @@ void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], cons
         t->toggle_phase = toggles[n];
         timer_frac[n] = fracs[n];
     }
+    return 1;
 }
 
 void timers_get_debug(uint32_t n, uint16_t* count, uint16_t* target, uint32_t* mode, uint64_t* irq_count) {

@@ -22,11 +22,14 @@ void timers_advance(uint32_t cycles);             /* may raise lines 4..6 */
  * mask; 0 = due now, 0xFFFFFFFF = never. */
 uint32_t timers_cycles_to_irq(uint32_t mask);
 /* Machine-state arrays, three elements each. modes: bits 0..12 the mode,
- * bit 16 the one-shot latch, bits 17..18 the delayed-reset hold. */
+ * bit 16 the one-shot latch, bits 17..18 the delayed-reset hold (0..2).
+ * toggles: 0 or 1; fracs: below the counter's clock divider. The set
+ * answers 1 when applied, 0 (nothing changed) for values the validator
+ * refuses. */
 void timers_get_snapshot(uint16_t counts[3], uint32_t modes[3], uint16_t targets[3], uint32_t toggles[3],
                          uint32_t fracs[3]);
-void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
-                         const uint32_t toggles[3], const uint32_t fracs[3]);
+int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
+                        const uint32_t toggles[3], const uint32_t fracs[3]);
 /* 1 when the arrays hold values a running counter can have: toggles 0 or
  * 1, holds 0..2, no mode bits beyond those listed, remainders below the
  * counter's clock divider. */

@@ -44,6 +44,26 @@ std::string repeat(int n, F entry) {
     return out;
 }
 
+// TOML is UTF-8: other bytes are refused, naming their line, before the TOML
+// library sees the file (it read past its buffer on a single-quoted string
+// holding them).
+TEST(GameConfigRefusal, TextThatIsNotUtf8) {
+    auto why = [](int line, int byte, int column) {
+        return "TOML syntax error in {P}: " +
+               fmt::format("line {}: byte 0x{:02X} at column {} is not UTF-8 (a TOML file must be UTF-8 text)", line,
+                           byte, column);
+    };
+    expect_refusals({
+        {"name = 'Jos\xE9'\n", why(1, 0xE9, 12)},
+        {kHead + "region = 'x\xC0\xAF'\n" + kAddrs + kRec, why(4, 0xC0, 12)},
+        {kHead + kAddrs + kRec + "# caf\xE9\n", why(10, 0xE9, 6)},
+        {kHead + "id = '\xED\xA0\x80'\n" + kAddrs + kRec, why(4, 0xED, 7)},  // a surrogate
+    });
+    // Well-formed letters of every length load.
+    GameTomlProject project;
+    EXPECT_EQ(project.refusal(minimal_game("id = 'Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE'")), "(loaded)");
+}
+
 TEST(GameConfigRefusal, IdentityTable) {
     const std::string digest63(63, 'a');
     expect_refusals({

@@ -16,6 +16,7 @@ using Tamarind::test::GameTomlProject;
 using Tamarind::test::minimal_game;
 using Tamarind::test::ScopedCwd;
 using Tamarind::test::TempDir;
+using Tamarind::test::write_exe;
 using TamarindV4::GameConfig;
 using TamarindV4::RuntimeConfig;
 using U32s = std::vector<uint32_t>;
@@ -309,17 +310,6 @@ TEST(GameConfig, RelativePathIsMadeAbsoluteFirst) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "game config not found: " + (project.root() / "missing.toml").string());
     }
-}
-
-// Writes a PS-X EXE with the given header words and a zero-filled program.
-void write_exe(const fs::path& p, uint32_t pc, uint32_t load, uint32_t size, uint32_t word38) {
-    std::vector<char> bytes(2048 + size, 0);
-    std::memcpy(bytes.data(), "PS-X EXE", 8);
-    std::memcpy(bytes.data() + 0x10, &pc, 4);
-    std::memcpy(bytes.data() + 0x18, &load, 4);
-    std::memcpy(bytes.data() + 0x1C, &size, 4);
-    std::memcpy(bytes.data() + 0x38, &word38, 4);
-    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 TEST(GameConfig, MissingHeaderValuesComeFromTheExecutable) {

@@ -5,6 +5,8 @@
 #include "config/game_config.h"
 #include "support/temp_dir.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +48,17 @@ public:
 private:
     TempDir dir_;
 };
+
+// Writes a PS-X EXE with the given header words and a zero-filled program.
+inline void write_exe(const std::filesystem::path& p, uint32_t pc, uint32_t load, uint32_t size, uint32_t word38) {
+    std::string bytes(2048 + size, '\0');
+    std::memcpy(bytes.data(), "PS-X EXE", 8);
+    std::memcpy(bytes.data() + 0x10, &pc, 4);
+    std::memcpy(bytes.data() + 0x18, &load, 4);
+    std::memcpy(bytes.data() + 0x1C, &size, 4);
+    std::memcpy(bytes.data() + 0x38, &word38, 4);
+    write_file(p, bytes);
+}
 
 // "{P}" in expected messages stands for the config path.
 inline std::string with_path(std::string text, const std::string& path) {

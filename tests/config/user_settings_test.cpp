@@ -1,5 +1,7 @@
 #include "config/user_settings.h"
 
+#include "user_settings_fixture.h"
+
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -21,6 +23,7 @@ using namespace TamarindV4;
 using Tamarind::test::read_file;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
+using Tamarind::test::full_record;
 
 UserSettings read_text(const TempDir& dir, const std::string& text) {
     write_file(dir / "settings.toml", text);
@@ -187,6 +190,7 @@ TEST(UserSettingsReader, BrokenFilesAreReportedNeverThrown) {
         "a = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
         "a = " + std::string(100000, '{'),
         "[netplay]\nplayer_name = \"\xff\xfe\"\n",  // not UTF-8
+        "[netplay]\nplayer_name = 'Jos\xe9'\n",      // not UTF-8, single-quoted
         "x = \"\\uD800\"\n",
     };
     TempDir dir;
@@ -202,6 +206,38 @@ TEST(UserSettingsReader, BrokenFilesAreReportedNeverThrown) {
 
     fs::create_directory(dir / "folder.toml");
     EXPECT_TRUE(load_user_settings(dir / "folder.toml").load_failed);
+}
+
+// Text that is not UTF-8 is refused before the TOML library sees it (the
+// library read past its buffer on a single-quoted string holding it); the
+// reason names the line. A syntax error names its line too.
+TEST(UserSettingsReader, ReasonForABrokenFileNamesTheLine) {
+    TempDir dir;
+    const fs::path path = dir / "settings.toml";
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"[netplay]\nplayer_name = 'Jos\xe9'\n",
+         "line 2: byte 0xE9 at column 19 is not UTF-8 (a TOML file must be UTF-8 text)"},
+        {"[video]\n# \x80\n", "line 2: byte 0x80 at column 3 is not UTF-8 (a TOML file must be UTF-8 text)"},
+        {"[video]\n\nrenderer = = 1\n", " 3 | renderer = = 1"},
+        {"video = 3\n", "a table name holds something other than a table"},
+    };
+    for (const Case& c : cases) {
+        write_file(path, c.text);
+        std::string why = "stale";
+        EXPECT_TRUE(load_user_settings(path, &why).load_failed) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(read_file(path), c.text);
+    }
+    write_file(path, "[netplay]\nplayer_name = 'Jos\xc3\xa9'\n");
+    std::string why = "stale";
+    const UserSettings good = load_user_settings(path, &why);
+    EXPECT_FALSE(good.load_failed);
+    EXPECT_EQ(good.player_name, "Jos\xc3\xa9");
+    EXPECT_EQ(why, "");
 }
 
 TEST(UserSettingsReader, BrokenFileIsSetAsideBesideTheOthers) {
@@ -234,70 +270,7 @@ TEST(UserSettingsWriter, NothingPresentWritesTheHeaderAndVideoOnly) {
               "settings_format = 2\n\n[video]\n");
 }
 
-// A record with every kind of line, and the exact file it gives.
-UserSettings full_record(const fs::path& folder) {
-    UserSettings s;
-    s.legacy_builtin_settings_migrated = true;
-    s.settings_format = 2;
-    s.has_renderer = true, s.renderer = 1;
-    s.has_window_width = true, s.window_width = 1920;
-    s.has_fov_scale = true, s.fov_scale = 1.25;
-    s.has_auto_skip_fmv = true, s.auto_skip_fmv = false;
-    s.has_turbo_loads = false;
-    s.has_fast_boot = true, s.fast_boot = true;
-    s.has_bios_hle = true, s.bios_hle = false;
-    s.has_fullscreen = true, s.fullscreen = 2;
-    s.has_low_latency_input = true, s.low_latency_input = false;
-    s.has_render_thread = true, s.render_thread = true;
-    s.has_present_thread = true, s.present_thread = false;
-    s.has_frame_generation = true, s.frame_generation = true;
-    s.has_vsync = true, s.vsync = -1;
-    s.has_frame_interpolation = true, s.frame_interpolation = false;
-    s.has_frame_interpolation_fps = true, s.frame_interpolation_fps = 120;
-    s.has_aspect_ratio = true, s.aspect_width = 16, s.aspect_height = 9;
-    s.has_adaptive_view = true, s.adaptive_view = true;
-    s.extra_settings = {{"video.scanline_strength", "0.5"}, {"video.bloom", "1.5"},
-                        {"video.post_shader", "fx/a \"b\".pfx"}, {"video.dithering", "fine"},
-                        {"video.internal_resolution", "1080p"}, {"runtime.bios_hle_keep_intro", "true"},
-                        {"audio.buffer_ms", "64"}, {"audio.spu_hq", "false"},
-                        {"controller.anti_deadzone", "1200"}};
-    s.has_volume = true, s.volume = 80;
-    s.has_rewind_pad = true, s.rewind_pad = 1272;
-    s.has_save_state_menu_pad = true, s.save_state_menu_pad = 2040;
-    s.has_fast_forward_speed = true, s.fast_forward_speed = 2.5;
-    s.has_fast_forward_mode = true, s.fast_forward_toggle = true;
-    s.has_fast_forward_pad = true, s.fast_forward_pad = 1528;
-    s.has_fast_forward_toggle_pad = true, s.fast_forward_toggle_pad = 0;
-    s.has_skip_launcher = true, s.skip_launcher = true;
-    s.has_plain_defaults = true, s.plain_defaults = 1;
-    s.has_player_name = true, s.player_name = "Bob \"The\" \\ Builder\t\x01\x7f \xc3\xa9";
-    s.has_lobby_url = true, s.lobby_url = "https://lobby.example/x";
-    s.has_bios_path = true, s.bios_path = folder / "bios" / "scph-1001.bin";
-    s.has_disc_path = true, s.disc_path = "/elsewhere/game.cue";
-    s.has_disc_selected = true, s.disc_selected = 2;
-    s.has_memcard_dir = true, s.memcard_dir = folder / "cards";
-    s.has_card1 = true, s.card1 = folder / "cards" / "a.mcd";
-    s.has_enable1 = true, s.enable1 = true;
-    s.has_enable2 = true, s.enable2 = false;
-    s.has_pad_device = {true, true, false, false, false};
-    s.pad_device = {"keyboard", "pad:Xbox Controller", "none", "none", "none"};
-    s.has_pad_mode = {true, true, false, false, true};
-    s.pad_mode = {1, 2, 1, 1, 3};
-    s.has_pad_deadzone = {true, true, true, true, true};
-    s.pad_deadzone = {5000, 100, 5000, 5000, 5000};
-    s.has_deadzone = true, s.deadzone = 5000;
-    s.has_multitap = true, s.multitap = false;
-    s.has_multitap_analog = true, s.multitap_analog = true;
-    s.has_mouse_sensitivity = true, s.mouse_sensitivity = 0.5;
-    s.has_mouse_capture = true, s.mouse_capture = false;
-    s.has_jogcon_force_feedback = true, s.jogcon_force_feedback = true;
-    s.has_language = true, s.language = "fr";
-    s.has_timing_mode = true, s.timing_mode = "medium";
-    s.has_timing_extra_early = true, s.timing_extra_early = 3;
-    s.has_timing_extra_late = true, s.timing_extra_late = 4;
-    return s;
-}
-
+// The exact file full_record gives.
 const char* const kFullText =
     "# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
     "# Overrides the bundled game.toml; the command line overrides this file.\n"
@@ -487,6 +460,25 @@ TEST(UserSettingsWriter, DeadZoneLineCarriesPlayerOne) {
     for (int p = 1; p < 5; ++p) EXPECT_EQ(s.pad_deadzone[p], 100);
     ASSERT_TRUE(save_user_settings(path, s));
     EXPECT_NE(read_file(path).find("deadzone  = 5000\n"), std::string::npos);
+
+    // The fuzzer's case: players without a dead zone of their own keep none
+    // through a save (the shared line would have given them player 1's).
+    write_file(path, "[controller]\np1_deadzone = 5000\np3_deadzone = 7000\n");
+    const UserSettings own = load_user_settings(path);
+    ASSERT_TRUE(save_user_settings(path, own));
+    const UserSettings saved = load_user_settings(path);
+    EXPECT_EQ(saved.has_pad_deadzone, own.has_pad_deadzone);
+    EXPECT_EQ(saved.pad_deadzone, own.pad_deadzone);
+    EXPECT_FALSE(saved.has_pad_deadzone[1]);
+    EXPECT_EQ(read_file(path).find("\ndeadzone"), std::string::npos);
+    // A shared dead zone of its own is kept as it is.
+    UserSettings shared = own;
+    shared.has_deadzone = true, shared.deadzone = 100;
+    ASSERT_TRUE(save_user_settings(path, shared));
+    const UserSettings back = load_user_settings(path);
+    EXPECT_EQ(back.pad_deadzone[0], 5000);
+    EXPECT_EQ(back.pad_deadzone[1], 100);
+    EXPECT_EQ(back.pad_deadzone[2], 7000);
 }
 
 TEST(UserSettingsWriter, PathsInsideTheFolderAreRelative) {
@@ -609,7 +601,9 @@ TEST(UserSettingsWriter, IndependentReaderAgrees) {
     TempDir dir;
     const fs::path path = dir / "settings.toml";
     UserSettings odd;
-    odd.has_player_name = true, odd.player_name = std::string("nul\0x \x1b[0m \xe2\x82\xac \xf0\x9f\x8e\xae", 22);
+    // A NUL, an escape sequence, a 3-byte and a 4-byte UTF-8 letter.
+    static const char kOddName[] = "nul\0x \x1b[0m \xe2\x82\xac \xf0\x9f\x8e\xae";
+    odd.has_player_name = true, odd.player_name = std::string(kOddName, sizeof kOddName - 1);
     odd.has_lobby_url = true, odd.lobby_url = "tab\there \"q\" back\\slash\r\n";
     odd.has_language = true, odd.language = "\x7f";
     odd.extra_settings["video.post_shader"] = "C:\\shaders\\crt.pfx";

@@ -62,6 +62,13 @@ TEST(DebugRequest, Escaping) {
     EXPECT_STREQ(out, "");
     json_escape_string(out, sizeof out, nullptr);
     EXPECT_STREQ(out, "");
+    // Bytes that are not UTF-8 are escaped, letters of every length pass
+    // (the fuzzer's file name "md\xff:..." came back raw, and the reply was
+    // no longer JSON).
+    json_escape_string(out, sizeof out, "md\xff:\xe2\x82\xac\xf0\x9f\x8e\xae\xe2\x82");
+    EXPECT_STREQ(out, "md\\u00FF:\xe2\x82\xac\xf0\x9f\x8e\xae\\u00E2\\u0082");
+    json_escape_string(out, 5, "ab\xe2\x82\xac");  // a letter that does not fit whole ends the output
+    EXPECT_STREQ(out, "ab");
 }
 
 TEST(DebugRequest, CommandNames) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "harness.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_snapshot.h"
@@ -32,17 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (applied) {
-        std::vector<uint8_t> back(gpu_snapshot_bytes()), again(gpu_snapshot_bytes());
-        gpu_snapshot_write(back.data());
-        if (!gpu_snapshot_read(back.data(), static_cast<uint32_t>(back.size()))) {
-            std::fprintf(stderr, "the GPU refuses its own block\n");
-            std::abort();
-        }
-        gpu_snapshot_write(again.data());
-        if (again != back) {
-            std::fprintf(stderr, "a written block does not read back unchanged\n");
-            std::abort();
-        }
+        Tamarind::fuzz::expect_settled(
+            "GPU", gpu_snapshot_bytes(), [](uint8_t* b) { gpu_snapshot_write(b); },
+            [](const uint8_t* b, size_t n) { return gpu_snapshot_read(b, static_cast<uint32_t>(n)) != 0; });
     }
     // The rest: words for GP0 (and GP1 when a word's top bit pattern says so),
     // a bounded number of them. Commands the GPU stops the program for are

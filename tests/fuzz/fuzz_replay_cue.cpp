@@ -1,29 +1,24 @@
 // The cue-sheet reader of the replay identity: any bytes offered as a cue
 // sheet beside two track files. The answer is a digest of kind 1 or one of
 // the reader's own reasons, never anything else.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "harness.h"
 #include "state/replay_services.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path& folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("replay_cue_fuzz_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        std::ofstream(d / "a.bin", std::ios::binary) << "track a";
-        std::ofstream(d / "b b.bin", std::ios::binary) << "track b";
-        return d;
+// The two track files, written once into the process's own folder.
+const std::filesystem::path& folder() {
+    static const std::filesystem::path dir = [] {
+        Tamarind::fuzz::put("a.bin", std::string("track a"));
+        Tamarind::fuzz::put("b b.bin", std::string("track b"));
+        return Tamarind::fuzz::scratch();
     }();
     return dir;
 }
@@ -31,11 +26,8 @@ const fs::path& folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path cue = folder() / "disc.cue";
-    {
-        std::ofstream out(cue, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    (void)folder();
+    const std::filesystem::path cue = Tamarind::fuzz::put("disc.cue", data, size);
     uint32_t kind = 0;
     uint8_t digest[32];
     const char* why = replay_identity_disc_digest(cue.c_str(), &kind, digest);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/dynres.h"
 #include "host/host_time.h"
@@ -67,6 +69,69 @@ TEST(WindowIcon, ShippedIconDecodes) {
     EXPECT_EQ(w, h);
     EXPECT_GE(w, 32);
     psx_apply_window_icon(nullptr, nullptr);  // no window: nothing happens
+}
+
+// A PNG of width x height black 8-bit grey pixels.
+std::string grey_png(uint32_t width, uint32_t height) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto be = [](std::string& s, uint32_t v) {
+        for (int i = 3; i >= 0; --i) s.push_back(char(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* type, const std::string& body) {
+        be(out, uint32_t(body.size()));
+        const std::string typed = type + body;
+        out += typed;
+        be(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    std::string ihdr;
+    be(ihdr, width), be(ihdr, height);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);
+    chunk("IHDR", ihdr);
+    const std::vector<uint8_t> raw(size_t(width + 1) * height, 0);  // filter byte 0 per row
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf packed_size = uLongf(packed.size());
+    compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 9);
+    chunk("IDAT", std::string(packed.begin(), packed.begin() + std::ptrdiff_t(packed_size)));
+    chunk("IEND", "");
+    return out;
+}
+
+bool decodes(const std::string& file, int* width = nullptr) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    const bool ok = image_decode_rgba(reinterpret_cast<const uint8_t*>(file.data()), file.size(), rgba, w, h);
+    if (width) *width = w;
+    return ok;
+}
+
+// The icon decoder takes no image beyond 16 megapixels (its pixels alone
+// would take 64 MiB), and no PNG whose chunk claims more bytes than the file
+// holds: the codec allocated what such a chunk claimed before it looked for
+// the bytes (fuzz finding: a 269-byte icon asked for 1 GB).
+TEST(ImageFiles, HugeImagesAndChunksBeyondTheFileAreRefused) {
+    int w = 0;
+    EXPECT_TRUE(decodes(grey_png(4096, 4096), &w));
+    EXPECT_EQ(w, 4096);
+    EXPECT_FALSE(decodes(grey_png(4097, 4096)));
+
+    const std::string good = grey_png(8, 8);
+    ASSERT_TRUE(decodes(good));
+    const size_t idat = good.find("IDAT") - 4;
+    std::string claims = good;
+    claims.replace(idat, 4, std::string("\x3f\x00\x00\x00", 4));
+    EXPECT_FALSE(decodes(claims));
+    EXPECT_FALSE(decodes(good.substr(0, good.size() - 1))) << "IEND cut short";
+    EXPECT_FALSE(decodes(good.substr(0, idat))) << "no image data";
+}
+
+// A JPEG whose Huffman table counts total more than 256 made the codec write
+// past its tables (fuzz finding); the decoder reads PNG only.
+TEST(ImageFiles, JpegIsNotDecoded) {
+    const std::string damaged(
+        "\xff\xd8\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+        "\xc4\x01\x00\x00\x00\x00\x00\x00\xff\xfe\xff\xff\xff\xff\xff\xff\xff\x01",
+        42);
+    EXPECT_FALSE(decodes(damaged));
 }
 
 TEST(DynamicResolution, StaysIdleWithoutOpenGL) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,71 @@ fs::path build_library(const TempDir& t, const std::string& name, int value) {
 int answer_of(PsxDynlib* lib) {
     auto fn = reinterpret_cast<int (*)()>(psx_dynlib_symbol(lib, "answer"));
     return fn ? fn() : -1;
+}
+
+// A shared object of this machine reduced to its export tables: the ELF
+// header, three section headers (none, the dynamic symbols, their names),
+// the symbols and the names.
+std::vector<uint8_t> export_table_elf(const std::vector<std::pair<uint32_t, uint8_t>>& symbols, const std::string& names) {
+    std::vector<uint8_t> f(64 + 3 * 64);
+    auto put = [&f](size_t at, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    std::memcpy(f.data(), "\x7f" "ELF", 4);
+    f[4] = 2, f[5] = 1, f[6] = 1;
+    put(16, 3, 2);   // a shared object
+    put(18, 62, 2);  // x86-64
+    put(40, 64, 8);  // section headers right after the header
+    put(58, 64, 2), put(60, 3, 2);
+    const size_t syms = f.size(), sym_bytes = 24 * (symbols.size() + 1);
+    put(64 + 64 + 4, 11, 4);  // dynamic symbols
+    put(64 + 64 + 24, syms, 8), put(64 + 64 + 32, sym_bytes, 8), put(64 + 64 + 40, 2, 4), put(64 + 64 + 56, 24, 8);
+    put(64 + 128 + 4, 3, 4);  // their names
+    put(64 + 128 + 24, syms + sym_bytes, 8), put(64 + 128 + 32, names.size(), 8);
+    f.resize(syms + 24);  // the first symbol is the empty one
+    for (const auto& [name, info] : symbols) {
+        const size_t at = f.size();
+        f.resize(at + 24);
+        put(at, name, 4);
+        f[at + 4] = info;
+        put(at + 6, 1, 2);  // defined in a section
+    }
+    f.insert(f.end(), names.begin(), names.end());
+    return f;
+}
+
+int exports_of(const TempDir& t, const std::vector<uint8_t>& bytes, std::vector<std::string>& names) {
+    const fs::path p = t / "exports.so";
+    write_file(p, std::string(bytes.begin(), bytes.end()));
+    const int fd = psx_dynlib_open_file(p.c_str(), nullptr);
+    if (fd < 0) return -2;
+    names.clear();
+    const int n = psx_dynlib_read_exports(
+        fd, [](void* user, const char* name) { static_cast<std::vector<std::string>*>(user)->push_back(name); }, &names);
+    psx_dynlib_file_close(fd);
+    return n;
+}
+
+// Only named global functions and objects count; a symbol whose name is the
+// empty string was handed out as an export (fuzz finding). Tables that do not
+// fit the file are refused.
+TEST(PlatformDynlib, ExportsAreTheNamedGlobalDefinitions) {
+    TempDir t;
+    const std::string names = std::string("\0answer\0local\0", 14);
+    const std::vector<std::pair<uint32_t, uint8_t>> symbols = {
+        {1, 0x12},   // answer: global function
+        {8, 0x02},   // local: a local function
+        {13, 0x12},  // the empty string at the end
+        {7, 0x11},   // the empty string after "answer"
+    };
+    std::vector<std::string> seen;
+    EXPECT_EQ(exports_of(t, export_table_elf(symbols, names), seen), 1);
+    EXPECT_EQ(seen, std::vector<std::string>{"answer"});
+
+    std::vector<uint8_t> cut = export_table_elf(symbols, names);
+    cut.resize(cut.size() - 1);  // the names run past the end of the file
+    EXPECT_EQ(exports_of(t, cut, seen), -1);
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST(PlatformDynlib, ALibraryOpenedOnAReusedDescriptorIsTheNewFile) {

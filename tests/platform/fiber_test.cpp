@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/fiber.h"
@@ -48,6 +49,26 @@ TEST(Fiber, SwitchingToTheRunningFiberReturnsAtOnce) {
     PsxFiber f = psx_fiber_convert_thread();
     psx_fiber_switch(f);
     EXPECT_EQ(psx_fiber_current(), f);
+}
+
+// A worker thread's own fiber record goes with the thread (the checked
+// build's leak check fails this test when it stays behind).
+TEST(Fiber, WorkerThreadsFiberEndsWithTheThread) {
+    PsxFiber main_fiber = psx_fiber_convert_thread();
+    PsxFiber worker_fiber = nullptr, worker_after = nullptr;
+    std::thread worker([&] {
+        PingPong s;
+        s.main = worker_fiber = psx_fiber_convert_thread();
+        s.other = psx_fiber_create(64 * 1024, pong, &s);
+        psx_fiber_switch(s.other);
+        worker_after = psx_fiber_current();
+        psx_fiber_destroy(s.other);
+    });
+    worker.join();
+    ASSERT_NE(worker_fiber, nullptr);
+    EXPECT_NE(worker_fiber, main_fiber);
+    EXPECT_EQ(worker_after, worker_fiber);
+    EXPECT_EQ(psx_fiber_current(), main_fiber);  // the main thread keeps its own
 }
 
 TEST(Fiber, CreateWithoutARoutineFails) { EXPECT_EQ(psx_fiber_create(65536, nullptr, nullptr), nullptr); }

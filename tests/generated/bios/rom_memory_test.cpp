@@ -104,14 +104,14 @@ TEST_F(RomMemory, ShellSortMatchesTheReference) {
     for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 14u, 16u, 41u}) {
         std::vector<int32_t> v(n);
         for (uint32_t i = 0; i < n; ++i) v[i] = static_cast<int32_t>((i * 7919u) % 23u) - 11;
-        std::memcpy(ram + off(kBuf), v.data(), 4 * n);
+        if (n) std::memcpy(ram + off(kBuf), v.data(), 4 * n);  // an empty vector's data may be null
         std::vector<int32_t> expect = v;
         const int expect_calls = ref_shell_sort(expect);
         calls = 0;
         const uint32_t s7 = ctx.gpr[PSX_REG_S0 + 7] = 0x77u;
         rcall(0x1FC08478u, kBuf, n, 4, 0x8007A000u);
         std::vector<int32_t> got(n);
-        std::memcpy(got.data(), ram + off(kBuf), 4 * n);
+        if (n) std::memcpy(got.data(), ram + off(kBuf), 4 * n);
         EXPECT_EQ(got, expect) << n;
         EXPECT_EQ(calls, expect_calls) << n;
         EXPECT_EQ(ctx.gpr[PSX_REG_S0 + 7], s7);

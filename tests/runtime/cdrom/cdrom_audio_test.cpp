@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "runtime/cdrom/cdrom_audio.h"
+#include "runtime/cdrom/cdrom_guest.h"
 #include "runtime/disc/disc_image.h"
 #include "runtime/spu/spu_test_support.h"
 #include "support/temp_dir.h"
@@ -64,12 +65,7 @@ struct XaEncoder {
     // One 2352-byte sector from 2,016 stereo frames or 4,032 mono samples
     // (interleaved stereo input either way; mono takes the left side).
     std::vector<uint8_t> sector(const int16_t* frames, bool stereo, uint8_t file, uint8_t channel, uint8_t coding) {
-        std::vector<uint8_t> raw(2352, 0);
-        raw[15] = 2;
-        raw[16] = raw[20] = file;
-        raw[17] = raw[21] = channel;
-        raw[18] = raw[22] = 0x64;
-        raw[19] = raw[23] = coding;
+        std::vector<uint8_t> raw = Tamarind::cdrom_test::xa_audio_sector(file, channel, coding);
         for (int g = 0; g < 18; ++g) {
             uint8_t* group = &raw[24 + 128 * g];
             uint8_t params[8];
@@ -296,6 +292,20 @@ TEST_F(CdromAudio, ASwitchOfChannelStartsTheHistoriesAgain) {
     std::vector<int16_t> ring(2 * 4704);
     std::memcpy(ring.data(), section.data() + 4, ring.size() * 2);
     EXPECT_TRUE(std::equal(resampled.begin(), resampled.end(), ring.begin() + 2 * 2352));
+}
+
+// A full-scale step between two source frames: the interpolation between
+// them overflowed 32 bits (fuzz finding) instead of rising evenly.
+TEST(CdromAudioResample, AFullScaleStepRisesEvenly) {
+    const int16_t in[4] = {-32768, 32767, 32767, -32768};
+    int16_t out[8] = {};
+    ASSERT_EQ(cdrom_audio_resample(in, 2, 37800, out, 4), 3);
+    EXPECT_EQ(out[0], -32768);
+    EXPECT_EQ(out[1], 32767);
+    // The second output frame lies 37800/44100 of the way along.
+    EXPECT_EQ(out[2], int16_t(-32768 + int64_t(65535) * 37800 / 44100));
+    EXPECT_EQ(out[3], int16_t(32767 - int64_t(65535) * 37800 / 44100));
+    EXPECT_GT(out[2], 0);
 }
 
 TEST_F(CdromAudio, VolumesAtUnityAreExactAndTheMatrixCanSwap) {

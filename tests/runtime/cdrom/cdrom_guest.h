@@ -34,6 +34,18 @@ const fs::path& scratch_dir();
 
 inline uint8_t bcd(uint32_t v) { return uint8_t((v / 10) << 4 | (v % 10)); }
 
+// A raw Mode 2 sector whose subheader (both copies) marks real-time XA audio
+// of that file, channel and coding; the sound groups are left zero.
+inline std::vector<uint8_t> xa_audio_sector(uint8_t file, uint8_t channel, uint8_t coding) {
+    std::vector<uint8_t> raw(2352, 0);
+    raw[15] = 2;
+    raw[16] = raw[20] = file;
+    raw[17] = raw[21] = channel;
+    raw[18] = raw[22] = 0x64;
+    raw[19] = raw[23] = coding;
+    return raw;
+}
+
 struct Reply {
     int kind = 0;  // interrupt kind 1..5, 0 when none came
     std::vector<uint8_t> bytes;

@@ -223,6 +223,23 @@ TEST_F(CdromSnapshotTest, OutOfRangeBaseValuesAreKeptInBounds) {
     EXPECT_EQ(cdrom_get_instant_rate(), 1);
     uint8_t sector[4096];
     EXPECT_LE(cdrom_debug_copy_last_sector(0, 4096, sector, nullptr), 2340);
+
+    // The fuzzer's case: a drive reading at the largest position an int
+    // holds went past it (LBA + 150) on the next sector. Positions come back
+    // at most 65,535 minutes in, and the drive reads on from there.
+    b = snapshot();
+    put32(b, 4807, 0x7FFFFFFF);  // read minutes
+    put32(b, 4811, 59);
+    put32(b, 4815, 74);
+    put32(b, 4803, 1);  // reading
+    put32(b, 4821, 10);
+    ASSERT_EQ(cdrom_snapshot_read(b.data(), int(b.size())), 1);
+    const Bytes restored = snapshot();
+    uint32_t minutes = 0;
+    std::memcpy(&minutes, &restored[4807], 4);
+    EXPECT_EQ(minutes, 0xFFFFu);
+    run(200000);
+    EXPECT_EQ(cdrom_snapshot_read(restored.data(), int(restored.size())), 1);
 }
 
 }  // namespace

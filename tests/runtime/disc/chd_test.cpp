@@ -10,6 +10,7 @@
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -245,6 +246,50 @@ TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
         EXPECT_NE(why.find("damaged.chd"), std::string::npos) << c.name << ": " << why;
     }
+}
+
+// Sizes from the file are checked against the file before they size
+// anything: a 140-byte CHD whose compressed map claims 4 GiB, or whose
+// uncompressed map needs more bytes than the file has, fails at once.
+TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
+    auto be = [](std::vector<uint8_t>& f, size_t at, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
+    };
+    std::vector<uint8_t> f(124 + 16, 0);
+    std::memcpy(f.data(), "MComprHD", 8);
+    be(f, 8, 124, 4);                      // header length
+    be(f, 12, 5, 4);                       // version
+    be(f, 16, PS1::kChdCodecCdZlib, 4);    // compressor 0
+    be(f, 32, 8 * 2448, 8);                // logical bytes: one hunk
+    be(f, 40, 124, 8);                     // map offset
+    be(f, 56, 8 * 2448, 4);                // hunk bytes
+    be(f, 60, 2448, 4);                    // unit bytes
+    be(f, 124, 0xFFFFFFFFu, 4);            // compressed map bytes
+    Tamarind::test::TempDir dir;
+    PS1::ChdFile chd;
+    std::string why;
+    write_bytes(dir / "map.chd", f);
+    EXPECT_FALSE(chd.Open((dir / "map.chd").string(), &why));
+    EXPECT_NE(why.find("hunk map is truncated"), std::string::npos) << why;
+
+    be(f, 16, 0, 4);                       // uncompressed: 4 bytes per hunk
+    be(f, 32, uint64_t(1) << 37, 8);       // 512 Ki hunks of 256 KiB
+    be(f, 56, 1u << 18, 4);
+    be(f, 60, 512, 4);
+    write_bytes(dir / "raw.chd", f);
+    EXPECT_FALSE(chd.Open((dir / "raw.chd").string(), &why));
+    EXPECT_NE(why.find("hunk map is truncated"), std::string::npos) << why;
+
+    // More hunks than any CD needs: the fuzzer's 650-byte file claiming 1.75
+    // million hunks decoded a run-length map that long on every open.
+    be(f, 16, PS1::kChdCodecCdZlib, 4);
+    be(f, 32, uint64_t(8 * 2448) << 20, 8);  // 1 Mi hunks of 8 frames
+    be(f, 56, 8 * 2448, 4);
+    be(f, 60, 2448, 4);
+    write_bytes(dir / "many.chd", f);
+    EXPECT_FALSE(chd.Open((dir / "many.chd").string(), &why));
+    EXPECT_NE(why.find("logical size in the header is damaged"), std::string::npos) << why;
+    EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
 }
 
 TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {

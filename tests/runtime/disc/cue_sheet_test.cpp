@@ -80,13 +80,32 @@ TEST(CueSheet, TracksIndexesAndGaps) {
     EXPECT_TRUE(s.usable());
 }
 
-TEST(CueSheet, CdTextFileCountsAsAFileLineAndUnreadableSheets) {
+// FILE counts only as the first word of a line: a track's title, a comment
+// or a CD-Text file naming it neither adds a file nor ends the track.
+TEST(CueSheet, FileKeywordOnlyAsTheFirstWordAndUnreadableSheets) {
     TempDir dir;
     write_file(dir / "a.bin", "x");
-    CueSheet s = parse(dir, "CDTEXTFILE \"a.cdt\"\nFILE a.bin BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-    ASSERT_EQ(s.files.size(), 2u);
-    EXPECT_TRUE(s.has_non_binary_file());
-    EXPECT_EQ(s.tracks[0].file_index, 1u);
+    CueSheet s = parse(dir,
+                       "CDTEXTFILE \"a.cdt\"\n"
+                       "file a.bin BINARY\n"
+                       "  TRACK 01 AUDIO\n"
+                       "    TITLE \"Profile Theme\"\n"
+                       "    REM a FILE in a comment\n"
+                       "    INDEX 01 00:00:00\n"
+                       "  TRACK 02 AUDIO\n"
+                       "    TITLE \"Profile Theme\"\n"
+                       "    INDEX 01 00:10:00\n"
+                       "  TRACK 03 AUDIO\n"
+                       "  PROFILE x.bin BINARY\n"
+                       "    INDEX 01 00:20:00\n");
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_EQ(s.files[0].name, "a.bin");
+    EXPECT_FALSE(s.has_non_binary_file());
+    ASSERT_EQ(s.tracks.size(), 3u);
+    EXPECT_EQ(s.tracks[1].index1, 750u);
+    EXPECT_EQ(s.tracks[2].index1, 1500u);
+    EXPECT_EQ(s.tracks[2].file_index, 0u);
+    EXPECT_TRUE(s.usable());
     // Only audio tracks: data file index falls back to 0.
     EXPECT_EQ(s.data_file_index(), 0u);
 

@@ -29,6 +29,15 @@ std::vector<uint8_t> mode2_form1_sector(uint32_t lba, const uint8_t* user) {
     return test::mode2_form1_sector(lba, user);
 }
 
+std::vector<uint8_t> mode2_form1_track(const std::vector<uint8_t>& user) {
+    std::vector<uint8_t> bin;
+    for (uint32_t lba = 0; size_t(lba) * 2048 < user.size(); ++lba) {
+        const std::vector<uint8_t> s = mode2_form1_sector(lba, &user[size_t(lba) * 2048]);
+        bin.insert(bin.end(), s.begin(), s.end());
+    }
+    return bin;
+}
+
 std::vector<uint8_t> mode1_sector(uint32_t lba, const uint8_t* user) {
     std::vector<uint8_t> s(2352, 0);
     test::put_sector_header(s.data(), lba, 1);
@@ -80,21 +89,13 @@ GameDisc make_game_disc(const fs::path& dir) {
     // kind turn up.
     const uint32_t iso_sectors = uint32_t(iso.size() / 2048);
     d.data_sectors = iso_sectors + 24;
-    std::vector<uint8_t> bin;
     uint32_t noise = 12345;
-    for (uint32_t lba = 0; lba < d.data_sectors; ++lba) {
-        uint8_t user[2048];
-        if (lba < iso_sectors) {
-            std::memcpy(user, &iso[size_t(lba) * 2048], 2048);
-        } else {
-            for (uint8_t& b : user) {
-                noise = noise * 1103515245u + 12345u;
-                b = uint8_t(noise >> 16);
-            }
-        }
-        std::vector<uint8_t> s = mode2_form1_sector(lba, user);
-        bin.insert(bin.end(), s.begin(), s.end());
+    iso.resize(size_t(d.data_sectors) * 2048);
+    for (size_t i = size_t(iso_sectors) * 2048; i < iso.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        iso[i] = uint8_t(noise >> 16);
     }
+    const std::vector<uint8_t> bin = mode2_form1_track(iso);
     d.data_bin = dir / "track01.bin";
     write_bytes(d.data_bin, bin);
     d.audio2_sectors = 60;

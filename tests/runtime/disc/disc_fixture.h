@@ -24,6 +24,9 @@ void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes);
 // A raw Mode 2 Form 1 sector holding `user` (2048 bytes) at LBA `lba`, with
 // sync, BCD header, sub-header and correct parity.
 std::vector<uint8_t> mode2_form1_sector(uint32_t lba, const uint8_t* user);
+// Raw Mode 2 Form 1 sectors from LBA 0 holding `user` (whole 2048-byte
+// sectors).
+std::vector<uint8_t> mode2_form1_track(const std::vector<uint8_t>& user);
 // A raw Mode 1 sector with correct parity.
 std::vector<uint8_t> mode1_sector(uint32_t lba, const uint8_t* user);
 // `count` sectors of smooth 16-bit stereo audio (compressible, not constant).

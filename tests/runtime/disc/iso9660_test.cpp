@@ -4,6 +4,7 @@
 
 #include "disc_fixture.h"
 #include "runtime/disc/iso_reader.h"
+#include "support/peak_memory.h"
 
 namespace {
 
@@ -111,6 +112,53 @@ TEST_F(Iso9660Test, RecordsClaimingLongIdentifiersStayInsideTheirRecord) {
     EXPECT_EQ(e.name, "ABCDEFG");
     rec[0] = 32;
     EXPECT_FALSE(r_.ParseDirectoryRecord(rec, e));
+}
+
+// A directory record of `length` bytes for `name` (a directory when dir).
+std::vector<uint8_t> dir_record(const std::string& name, uint32_t lba, uint32_t size, bool dir) {
+    std::vector<uint8_t> r(33 + name.size() + (name.size() % 2 == 0 ? 1 : 0), 0);
+    r[0] = uint8_t(r.size());
+    for (int i = 0; i < 4; ++i) r[2 + size_t(i)] = uint8_t(lba >> (8 * i)), r[10 + size_t(i)] = uint8_t(size >> (8 * i));
+    r[25] = dir ? 0x02 : 0x00;
+    r[32] = uint8_t(name.size());
+    std::memcpy(&r[33], name.data(), name.size());
+    return r;
+}
+
+// An image of 18 sectors: the descriptor at 16 naming the root at 17 with
+// root_size bytes, the root holding a directory BIG of big_size bytes.
+std::vector<uint8_t> tiny_iso(uint32_t root_size, uint32_t big_size) {
+    std::vector<uint8_t> img(18 * 2048, 0);
+    uint8_t* pvd = &img[16 * 2048];
+    pvd[0] = 1;
+    std::memcpy(pvd + 1, "CD001", 5);
+    const std::vector<uint8_t> root = dir_record(std::string(1, '\0'), 17, root_size, true);
+    std::memcpy(pvd + 156, root.data(), root.size());
+    const std::vector<uint8_t> big = dir_record("BIG", 17, big_size, true);
+    std::memcpy(&img[17 * 2048], big.data(), big.size());
+    return img;
+}
+
+// Sizes from the disc cannot size a buffer beyond the disc: a directory
+// claiming nearly 4 GiB on an 18-sector image lists nothing, and takes no
+// memory in proportion to the claim.
+TEST(Iso9660Damage, DirectorySizesBeyondTheDiscListNothing) {
+    Tamarind::test::TempDir dir;
+    PS1::ISOReader r;
+    write_bytes(dir / "root.iso", tiny_iso(0xFFFFF800u, 2048));
+    ASSERT_TRUE(r.Open((dir / "root.iso").string()));
+    EXPECT_TRUE(r.ListFiles("").empty());
+
+    write_bytes(dir / "big.iso", tiny_iso(2048, 0xFFFFF800u));
+    ASSERT_TRUE(r.Open((dir / "big.iso").string()));
+    ASSERT_EQ(r.ListFiles("").size(), 1u);
+    EXPECT_TRUE(r.ListFiles("BIG").empty());
+    PS1::ISOFileEntry e;
+    EXPECT_FALSE(r.FindFile("BIG/X", e));
+    // One sector past the disc's end is refused too; the last sector is not.
+    EXPECT_TRUE(r.ListFilesByLBA(17, 2 * 2048).empty());
+    EXPECT_EQ(r.ListFilesByLBA(17, 2048).size(), 1u);
+    EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
 }
 
 }  // namespace

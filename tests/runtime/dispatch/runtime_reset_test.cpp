@@ -66,9 +66,20 @@ std::vector<DataSymbol> runtime_data() {
     return out;
 }
 
+// Byte by byte and unchecked: under AddressSanitizer a symbol's size takes
+// in the guard bytes after the variable, which a checked read refuses.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+std::vector<uint8_t> symbol_bytes(const DataSymbol& s) {
+    std::vector<uint8_t> out(s.size);
+    for (size_t i = 0; i < s.size; ++i) out[i] = static_cast<const volatile uint8_t*>(s.at)[i];
+    return out;
+}
+
 std::vector<std::vector<uint8_t>> snapshot(const std::vector<DataSymbol>& syms) {
     std::vector<std::vector<uint8_t>> out;
-    for (const auto& s : syms) out.emplace_back(s.at, s.at + s.size);
+    for (const auto& s : syms) out.push_back(symbol_bytes(s));
     return out;
 }
 

@@ -63,6 +63,18 @@ TEST_F(LinkedList, CircularListStopsAtTheNodeLimitAndTheRunGoesOn) {
     EXPECT_EQ(block[149], 1);  // aborted
 }
 
+// The fuzzer's reproducer: an endless list of 255-word nodes made native
+// submission gather 0x40000 nodes into a 256 MiB buffer. It now stops as for
+// an endless list once 4 Mi words are gathered, at the node it did not read.
+TEST_F(LinkedList, EndlessListOfLargeNodesStopsAtTheWordLimit) {
+    put(0x1000, (255u << 24) | 0x1000);
+    kick(0x80001000);
+    EXPECT_EQ(dev.nodes.size(), 0x400000u / 255u);
+    EXPECT_EQ(madr(2), 0x1000u);
+    EXPECT_EQ(chcr(2) & kBusy, 0u);
+    EXPECT_EQ(dma_gpu_linked_list_active(), 0);
+}
+
 TEST_F(LinkedList, NativeSubmissionNeverReadsPastGuestRam) {
     // 2 MiB of guest RAM: a node at its last word has its packet word and
     // its successor folded back to the start, never read beyond.

@@ -196,6 +196,20 @@ TEST_F(Streams, SnapshotRoundTripsByteForByte) {
     EXPECT_EQ(dma_gpu_linked_list_active(), 0);
 }
 
+// The walker's reset state (rank 0, no nodes: what a machine that never
+// started a GPU list saves) was refused, so such a machine's image did not
+// load in a fresh process.
+TEST_F(Streams, AControllerStraightAfterResetReadsItsOwnBlockBack) {
+    dma_init();
+    const std::vector<uint8_t> fresh = snapshot();
+    EXPECT_EQ(dma_snapshot_read(fresh.data(), 253), 1);
+    EXPECT_EQ(snapshot(), fresh);
+    // No other rank passes with no nodes walked.
+    std::vector<uint8_t> b = fresh;
+    b[186] = 1;
+    EXPECT_EQ(dma_snapshot_read(b.data(), 253), 0);
+}
+
 TEST_F(Streams, DamagedOrShortBlocksAreRefusedAndChangeNothing) {
     start(4, 0x80001000, 3, kBusy | 1u);
     const std::vector<uint8_t> before = snapshot();
@@ -212,6 +226,73 @@ TEST_F(Streams, DamagedOrShortBlocksAreRefusedAndChangeNothing) {
     other[147] = 4;  // phase beyond 3
     EXPECT_EQ(dma_snapshot_read(other.data(), 253), 0);
     EXPECT_EQ(snapshot(), before);
+}
+
+// Every field is checked against what a running machine can hold. The
+// reproducer: a paced walk over a circular list, saved with a wait of
+// 0xFFFFFFFF cycles, was accepted, and the next start of channel 2 then
+// walked billions of nodes inside one device service.
+TEST_F(Streams, BlocksNoRunningMachineCanHoldAreRefused) {
+    node(0x3000, 0x3000, {0xE1000001});
+    psx_in_device_service = 1;
+    start(2, 0x80003000, 0, kBusy | 1u | (2u << 9));
+    psx_in_device_service = 0;
+    dma_advance(3);  // at a word of the node
+    cd_words(4);
+    start(3, 0x80030000, 8, kBusy);
+    dma_advance(2);
+    start(4, 0x80001000, 3, kBusy | 1u);
+    const std::vector<uint8_t> good = snapshot();
+    ASSERT_EQ(dma_snapshot_read(good.data(), 253), 1);
+
+    auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        bool word;
+    };
+    const Damage cases[] = {
+        {"walker wait", 170, 0xFFFFFFFFu, true},
+        {"walker wait 0 while active", 170, 0, true},
+        {"walker active 2", 146, 2, false},
+        {"walker phase 0 while active", 147, 0, false},
+        {"walker deliver 2", 148, 2, false},
+        {"walker aborted 7", 149, 7, false},
+        {"walker start outside 24 bits", 150, 0x01000000u, true},
+        {"walker current unaligned", 154, 0x3002, true},
+        {"walker next beyond the end marker", 158, 0x01000000u, true},
+        {"walker node of 256 words", 162, 256, true},
+        {"walker node finished in phase 3", 166, 1, true},
+        {"walker budget", 178, 7, true},
+        {"walker fewer words than nodes", 182, 0, true},
+        {"walker rank below -1", 186, 0xFFFFFFFEu, true},
+        {"walker rank beyond its nodes", 186, 0x7FFFFFFFu, true},
+        {"DICR master flag", 88, 0x80000000u, true},
+        {"CD-ROM stream active 2", 128, 2, false},
+        {"CD-ROM stream more left than asked", 128 + 6, 9, true},
+        {"CD-ROM stream start outside RAM", 128 + 14, 0x00800000u, true},
+        {"MDEC stream idle with words", 92 + 2, 5, true},
+        {"SPU completion pending 2", 190 + 9 * 4, 2, false},
+        {"idle completion with cycles", 190 + 5, 10, true},
+    };
+    for (const Damage& c : cases) {
+        std::vector<uint8_t> b = good;
+        if (c.word) put(b, c.at, c.value);
+        else b[c.at] = uint8_t(c.value);
+        EXPECT_EQ(dma_snapshot_read(b.data(), 253), 0) << c.what;
+        EXPECT_EQ(snapshot(), good) << c.what;
+    }
+    // Phase 2 has sent nothing of its node yet.
+    std::vector<uint8_t> b = good;
+    b[147] = 2;
+    b[162] = 2;
+    b[166] = 1;
+    EXPECT_EQ(dma_snapshot_read(b.data(), 253), 0);
+    b[166] = 0;
+    EXPECT_EQ(dma_snapshot_read(b.data(), 253), 1);
 }
 
 }  // namespace

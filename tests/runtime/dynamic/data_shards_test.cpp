@@ -97,6 +97,7 @@ TEST_F(DataShards, AReadThenWrittenByteIsBothInputAndOutput) {
     std::memcpy(&out, s.out_bytes, 4);
     EXPECT_EQ(in, 0x11223344u);
     EXPECT_EQ(out, 0x11223345u);
+    ds_shard_free(&s);
     EXPECT_EQ(ds_shard_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kKey + 4, &s), 0)
         << "another key";
     EXPECT_EQ(ds_shard_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, kKey, &s), 0)

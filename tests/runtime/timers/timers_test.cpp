@@ -190,7 +190,7 @@ TEST_F(RootCounters, SnapshotRoundTripIncludesLatchAndHold) {
     EXPECT_EQ(m[2] & (1u << 16), 1u << 16);
     EXPECT_EQ((m[2] >> 17) & 3u, 2u);
     timers_init();
-    timers_set_snapshot(c, m, t, tg, f);
+    EXPECT_EQ(timers_set_snapshot(c, m, t, tg, f), 1);
     uint16_t c2[3], t2[3];
     uint32_t m2[3], tg2[3], f2[3];
     timers_get_snapshot(c2, m2, t2, tg2, f2);
@@ -201,6 +201,44 @@ TEST_F(RootCounters, SnapshotRoundTripIncludesLatchAndHold) {
         EXPECT_EQ(tg[n], tg2[n]);
         EXPECT_EQ(f[n], f2[n]);
     }
+}
+
+// Values no running counter holds are refused and change nothing. The
+// reproducer: counter 0 on its divided clock restored with a remainder of
+// 0xFFFFFFFF counted 858 million ticks in its next step, one loop per target.
+TEST_F(RootCounters, SnapshotsNoRunningCounterHoldsAreRefused) {
+    setup(0, 0x0158, 1);  // dot clock, IRQ at target 1, repeat, reset
+    uint16_t c[3], t[3];
+    uint32_t m[3], tg[3], f[3];
+    timers_get_snapshot(c, m, t, tg, f);
+    struct Damage {
+        const char* what;
+        uint32_t* field;
+        uint32_t value;
+    } cases[] = {
+        {"counter 0 remainder beyond its divider of 5", &f[0], 0xFFFFFFFFu},
+        {"counter 0 remainder of 5", &f[0], 5},
+        {"counter 2 remainder of 8", &f[2], 8},
+        {"counter 1 remainder beyond a scanline", &f[1], 4000},
+        {"toggle phase 2", &tg[1], 2},
+        {"reset hold 3", &m[2], 3u << 17},
+        {"mode bits above the stored ones", &m[0], 0x80000000u},
+    };
+    for (const Damage& d : cases) {
+        const uint32_t kept = *d.field;
+        *d.field = d.value;
+        EXPECT_EQ(timers_set_snapshot(c, m, t, tg, f), 0) << d.what;
+        *d.field = kept;
+        uint16_t c2[3], t2[3];
+        uint32_t m2[3], tg2[3], f2[3];
+        timers_get_snapshot(c2, m2, t2, tg2, f2);
+        EXPECT_EQ(f2[0], f[0]) << d.what;
+        EXPECT_EQ(m2[2], m[2]) << d.what;
+    }
+    f[0] = 4;
+    f[1] = 2156;
+    f[2] = 7;
+    EXPECT_EQ(timers_set_snapshot(c, m, t, tg, f), 1);
 }
 
 // The hardware log dumps counter 0 on the dot clock with target 5 after

@@ -127,7 +127,7 @@ TEST_F(PgxpLookup, WordQueryLogsItsMisses) {
     // Another word: a mismatch.
     EXPECT_EQ(pgxp_load_precise_word(kAddr, w + 1, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(ring[(seq0 + 1) & 0x1FFF].reason, 2);
-    EXPECT_EQ(ring[(seq0 + 1) & 0x1FFF].shadow, w);
+    EXPECT_EQ(uint32_t{ring[(seq0 + 1) & 0x1FFF].shadow}, w);  // a copy: the record is packed
     // With a depth: found.
     *slot(kAddr) = precise(w, fx(4.5), fx(5.5), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 99);
     EXPECT_EQ(pgxp_load_precise_word(kAddr, w, nullptr, nullptr, &z), 1);

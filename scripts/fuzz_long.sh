@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets for longer than the test suite does, and prints for
+# each the inputs run, the time taken, the peak memory and what it found.
+#   fuzz_long.sh [-n INPUTS] [-j JOBS] [-s SEED] [TARGET...]
+# INPUTS per target (default 1000000), JOBS targets at once (default 6), SEED
+# the first random seed (default 1). TARGET names like "chd" or "fuzz_chd";
+# all of them by default. The targets are built in the checked build folder
+# (TAMARIND_SANITIZE_BUILD_DIR, default build-sanitize) with Clang; each run
+# starts from the target's seeds, keeps its new inputs in
+# <build>/fuzz/long/<target>/corpus and any failing input in .../failures.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+inputs=1000000
+jobs=6
+seed=1
+while getopts "n:j:s:" opt; do
+  case $opt in
+    n) inputs=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    s) seed=$OPTARG ;;
+    *) sed -n '2,10p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+if ! command -v clang >/dev/null; then
+  echo "fuzz_long: the fuzz targets need Clang (libFuzzer)" >&2
+  exit 1
+fi
+checked=${TAMARIND_SANITIZE_BUILD_DIR:-build-sanitize}
+bash scripts/sanitize_build.sh "$checked" "$jobs" >/dev/null
+checked=$(cd "$checked" && pwd)
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(cd "$checked/tests" && ls fuzz_* | grep -v '^fuzz_seeds$' | sed 's/^fuzz_//')
+fi
+out="$checked/fuzz/long"
+mkdir -p "$out"
+
+run_one() {
+  local name=${1#fuzz_}
+  local log="$out/$name.log"
+  local start end status=0
+  start=$(date +%s)
+  bash "$root/tests/fuzz/run_target.sh" "$checked/tests/fuzz_$name" "$checked/fuzz/seeds/$name" "$out/$name" \
+    -runs="$inputs" -seed="$seed" >"$log" 2>&1 || status=$?
+  end=$(date +%s)
+  local ran rss found
+  ran=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+  rss=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  found=$(find "$out/$name/failures" -type f 2>/dev/null | wc -l)
+  printf '%-16s inputs %9s  time %6ss  peak RSS %5s MB  findings %s%s\n' "$name" "$ran" $((end - start)) "$rss" \
+    "$found" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
+}
+# Allocation stacks kept short: the long runs are allocation-heavy, and a
+# failing input replays with the full stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:malloc_context_size=5}
+export -f run_one
+export root checked out inputs seed
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} | tee "$out/summary.txt"
+! grep -q "exit " "$out/summary.txt"

@@ -1,0 +1,49 @@
+// Settings written as words, from settings.toml, game.toml, the launcher's
+// pages and environment switches: every small text reader over one text.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "config/config_toml.h"
+#include "config/host_enhancements.h"
+#include "config/player_settings_table.h"
+#include "config/value_words.h"
+#include "harness.h"
+#include "host/command_line.h"
+#include "runtime/interp/dirty_dispatch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const char* c = text.c_str();  // the C readers see it up to its first NUL
+    int v = 0, w = 0, h = 0;
+    (void)psx_ir_parse(c, &v);
+    (void)TamarindV4::parse_aspect_ratio(text, w, h);
+    (void)TamarindV4::pad_mode_from_settings_string(text, 1);
+    try {
+        (void)TamarindV4::pad_mode_from_string(text, 1);
+    } catch (const std::exception&) {
+    }
+    try {
+        (void)TamarindV4::parse_hex(text, "fuzz");
+    } catch (const std::exception&) {
+    }
+    (void)TamarindV4::utf8_fault(text);
+    for (int (*parse)(const char*) :
+         {psx_host_enh_parse_screen_kind, psx_host_enh_parse_tristate, psx_host_enh_parse_strength,
+          psx_host_enh_parse_smoothing, psx_host_enh_parse_dithering, psx_host_enh_parse_texture_filter,
+          psx_host_enh_parse_fmv_filter, psx_host_enh_parse_rewind_depth, psx_host_enh_parse_rewind_interval,
+          psx_host_enh_parse_internal_resolution, psx_host_enh_parse_resolution_min, psx_host_enh_parse_supersample,
+          psx_host_enh_parse_post_aa}) {
+        (void)parse(c);
+    }
+    (void)dirty_ram_recursion_limit_parse(c);
+    (void)command_line_decimal(c);
+    psx_host_enh_player_clear();
+    for (const TamarindV4::PlayerSettingSpec& row : TamarindV4::kExtraPlayerSettings) {
+        if (TamarindV4::player_setting_valid(row, text)) psx_host_enh_player_set(row.full_key().c_str(), c);
+    }
+    PsxHostEnhRequests requests;
+    psx_host_enh_reset();
+    psx_host_enh_requests(&requests);
+    return 0;
+}

@@ -1,0 +1,755 @@
+// Writes every fuzz target's seed corpus, from the tests' own fixtures, into
+// <out>/<target>/: make_seeds OUT. Disc images come from the disc fixture
+// (xorriso and chdman, as in the disc tests); snapshot blocks are written by
+// the modules themselves after the scenarios their tests run.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/game_toml_fixture.h"
+#include "config/user_settings_fixture.h"
+#include "cpu_state.h"
+#include "runtime/mdec/mdec_test_support.h"
+#include "psx_cycles.h"
+#include "psx_memory.h"
+#include "runtime/core/cycle_scale.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/disc/disc_fixture.h"
+#include "runtime/disc/chd_file.h"
+#include "runtime/dma/dma.h"
+#include "runtime/dma/dma_test_support.h"
+#include "runtime/interp/interp.h"
+#include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/mdec/mdec.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_guest.h"
+#include "runtime/spu/spu_test_support.h"
+#include "debug/debug_commands.h"
+#include "host/controller_map.h"
+#include "host/image_files.h"
+#include "host/psx_keybinds.h"
+#include "platform/process.h"
+#include "platform/dynlib.h"
+#include "runtime/bios/bios_module.h"
+#include "tests/runtime/bios/state_machine.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/disc/digest.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_snapshot.h"
+#include "runtime/gpu/gpu_state.h"
+#include "support/native_boot_disc.h"
+#include "runtime/sio/sio_guest.h"
+#include "runtime/timers/timers.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+namespace disc_test = Tamarind::disc_test;
+
+fs::path g_out;
+
+void seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(g_out / target);
+    Tamarind::disc_test::write_bytes(g_out / target / name, bytes);
+}
+void seed(const std::string& target, const std::string& name, const std::string& text) {
+    seed(target, name, Bytes(text.begin(), text.end()));
+}
+template <typename T>
+void put(Bytes& b, T v) {
+    const size_t at = b.size();
+    b.resize(at + sizeof v);
+    std::memcpy(&b[at], &v, sizeof v);
+}
+
+// ---- Discs -------------------------------------------------------------------
+
+// A small tree, an ISO9660 image of it without padding, and a one-data-track
+// plus one-audio-track cue/bin wrapping it.
+struct SmallDisc {
+    fs::path iso, cue;
+};
+
+SmallDisc small_disc(const fs::path& dir) {
+    SmallDisc d;
+    Tamarind::disc_test::write_game_tree(dir / "tree");
+    d.iso = dir / "small.iso";
+    const auto made = Tamarind::disc_test::run_process(
+        {"xorriso", "-as", "mkisofs", "-no-pad", "-V", "RUCKUS", "-o", d.iso.string(), (dir / "tree").string()});
+    if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + made.err);
+    Bytes iso = Tamarind::disc_test::read_bytes(d.iso);
+    // 64 data sectors and 45 of audio: chdman 0.251 writes a hunk map that
+    // neither it nor we can read for some discs of only a few hunks.
+    iso.resize(std::max<size_t>(iso.size(), 64 * 2048), 0);
+    Tamarind::disc_test::write_bytes(dir / "data.bin", Tamarind::disc_test::mode2_form1_track(iso));
+    Tamarind::disc_test::write_bytes(dir / "audio.bin", Tamarind::disc_test::audio_sectors(45, 1));
+    d.cue = dir / "small.cue";
+    Tamarind::test::write_file(d.cue,
+                               "FILE \"data.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+                               "FILE \"audio.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                               "    INDEX 01 00:00:02\r\n");
+    return d;
+}
+
+void disc_seeds(const fs::path& dir) {
+    const SmallDisc d = small_disc(dir);
+    // Cue sheets: the fixtures' sheets, naming the images the target keeps
+    // beside the sheet.
+    seed("cue_sheet", "small.cue", Tamarind::test::read_file(d.cue));
+    const Tamarind::disc_test::GameDisc game = Tamarind::disc_test::make_game_disc(dir / "game");
+    std::string sheet = Tamarind::test::read_file(game.cue);
+    for (const char* from : {"track01.bin", "track02.bin", "track03.bin"}) {
+        const std::string to = std::string(from) == "track01.bin" ? "data.bin" : "audio.bin";
+        sheet.replace(sheet.find(from), std::strlen(from), to);
+    }
+    seed("cue_sheet", "game.cue", sheet);
+    // The replay identity's reader, beside its target's two track files.
+    seed("replay_cue", "two_tracks.cue",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+         "FILE \"b b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n");
+    seed("replay_cue", "one_track.cue", "REM made by hand\r\nFILE \"a.bin\" BINARY\r\n  TRACK 01 MODE1/2048\r\n");
+    seed("cue_sheet", "gaps.cue",
+         "REM comment\nFILE data.bin BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n  POSTGAP 00:00:30\n"
+         "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    TITLE \"Profile Theme\"\n    PREGAP 00:02:00\n"
+         "    INDEX 00 00:00:00\n    INDEX 01 00:00:05\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:08\n");
+
+    // Single images: the raw track and the bare ISO (the first byte picks
+    // the file name the target gives it).
+    // The first 30 sectors hold the file system's structures.
+    Bytes raw{0};
+    const Bytes bin = Tamarind::disc_test::read_bytes(dir / "data.bin");
+    raw.insert(raw.end(), bin.begin(), bin.begin() + 30 * 2352);
+    seed("disc_image", "raw.bin", raw);
+    Bytes iso{1};
+    const Bytes iso_bytes = Tamarind::disc_test::read_bytes(d.iso);
+    iso.insert(iso.end(), iso_bytes.begin(), iso_bytes.begin() + 30 * 2048);
+    seed("disc_image", "plain.iso", iso);
+
+    // The file system from the volume descriptor on.
+    seed("iso9660", "small", Bytes(iso_bytes.begin() + 16 * 2048, iso_bytes.end()));
+
+    // CHDs with every codec chdman offers, and the zstd writer's forms: the
+    // data track and a silent audio track (small once compressed); the
+    // uncompressed one holds only the first 20 data sectors.
+    Tamarind::disc_test::write_bytes(dir / "silence.bin", Bytes(45 * 2352, 0));
+    Tamarind::disc_test::write_bytes(dir / "head.bin", Bytes(bin.begin(), bin.begin() + 20 * 2352));
+    Tamarind::test::write_file(dir / "chd.cue",
+                               "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                               "FILE \"silence.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    Tamarind::test::write_file(dir / "head.cue", "FILE \"head.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    for (const char* codec : {"cdlz", "cdzl", "cdfl", "none"}) {
+        const bool raw_hunks = std::string(codec) == "none";
+        const fs::path chd = Tamarind::disc_test::make_chd(dir / (raw_hunks ? "head.cue" : "chd.cue"),
+                                                 dir / (std::string(codec) + ".chd"), codec);
+        PS1::ChdFile check;
+        std::string why;
+        if (chd.empty() || !check.Open(chd.string(), &why))
+            throw std::runtime_error(std::string("chdman made no readable CHD with ") + codec + ": " + why);
+        seed("chd", std::string(codec) + ".chd", Tamarind::disc_test::read_bytes(chd));
+    }
+    for (bool map_first : {false, true}) {
+        const fs::path out = dir / (map_first ? "zstd_map_first.chd" : "zstd_refs.chd");
+        if (!Tamarind::disc_test::write_zstd_chd(dir / "cdlz.chd", out, map_first, !map_first))
+            throw std::runtime_error("the zstd CHD writer failed");
+        seed("chd", out.filename().string(), Tamarind::disc_test::read_bytes(out));
+    }
+}
+
+// ---- Configuration and executables ---------------------------------------------
+
+void config_seeds(const fs::path& dir) {
+    using Tamarind::test::minimal_game;
+    seed("game_toml", "minimal.toml", minimal_game());
+    seed("game_toml", "full.toml", Tamarind::test::full_game_text());
+    seed("game_toml", "detected.toml", "[game]\nname = 'R'\nexe = 'SLUS_999.99'\n[recompiler]\nseeds = 's.toml'\n");
+
+    seed("settings_toml", "full.toml", TamarindV4::user_settings_text(dir / "settings.toml",
+                                                                       Tamarind::test::full_record(dir)));
+    seed("settings_toml", "empty.toml",
+         TamarindV4::user_settings_text(dir / "settings.toml", TamarindV4::UserSettings{}));
+
+    const std::pair<const char*, std::vector<uint32_t>> exes[] = {
+        {"plain.exe", {0x80010000u, 0x80010000u, 0x800u}},
+        {"entry_elsewhere.exe", {0x80020000u, 0x80010000u, 0x800u}},
+        {"kseg1.exe", {0xA0010000u, 0xA0010000u, 0x1000u}},
+    };
+    for (const auto& [name, w] : exes) {
+        Tamarind::test::write_exe(dir / name, w[0], w[1], w[2], 0x801FFFF0u);
+        seed("psx_exe", name, Tamarind::disc_test::read_bytes(dir / name));
+    }
+
+    // Arguments one after another, each ended by a NUL.
+    auto args = [](std::initializer_list<const char*> list) {
+        std::string out;
+        for (const char* a : list) out += std::string(a) + '\0';
+        return out;
+    };
+    seed("command_line", "start", args({"--game", "game.toml", "--disc", "my", "disc.cue", "--renderer", "software"}));
+    seed("command_line", "netplay", args({"--netplay", "--net-slot", "1", "--net-peer", "127.0.0.1:7000",
+                                          "--net-delay", "2", "--headless"}));
+    seed("command_line", "launcher", args({"--launcher", "--bios", "bios/x.bin", "--debug-port", "8123"}));
+    for (const char* word : {"4x", "1080p", "display", "16:9", "analog", "hybrid", "0x80010000", "on", "50", "fine"})
+        seed("setting_words", word, std::string(word));
+}
+
+// ---- Snapshot blocks and machine records --------------------------------------------
+
+Bytes dma_block() {
+    Bytes b(DMA_SNAPSHOT_BYTES);
+    dma_snapshot_write(b.data());
+    return b;
+}
+
+void dma_seeds() {
+    using Tamarind::test::DmaTest;
+    struct Scenario : DmaTest {
+        void TestBody() override {}
+        void begin() { SetUp(); }
+        void end() { TearDown(); }
+        using DmaTest::dev;
+        using DmaTest::node;
+        using DmaTest::start;
+    };
+    constexpr uint32_t kBusy = 1u << 24, kList = kBusy | 1u | (2u << 9);
+    Scenario s;
+    s.begin();
+    seed("dma_snapshot", "idle", dma_block());
+    // A paced walk inside a node, a CD-ROM transfer in flight, an SPU
+    // completion waiting, an MDEC-out stream armed.
+    Scenario::node(0x1000, 0x1004, {});
+    Scenario::node(0x1004, 0xFFFFFF, {0xE1000001, 0xE2000002, 0xE3000003});
+    psx_in_device_service = 1;
+    Scenario::start(2, 0x80001000, 0, kList);
+    psx_in_device_service = 0;
+    dma_advance(3);
+    for (uint32_t i = 0; i < 4; ++i) s.dev.cd_data.push_back(i);
+    Scenario::start(3, 0x80030000, 8, kBusy);
+    dma_advance(2);
+    Scenario::start(4, 0x80001000, 3, kBusy | 1u);
+    Scenario::start(1, 0x80040000, 64, kBusy);
+    seed("dma_snapshot", "in_flight", dma_block());
+    // Followed by a script: a second list start, time, a cancel.
+    Bytes scripted = dma_block();
+    for (uint8_t b : {uint8_t(1), uint8_t(2), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0),
+                      uint8_t(0), uint8_t(0x10), uint8_t(0), uint8_t(8)})
+        scripted.push_back(b);
+    seed("dma_snapshot", "scripted", scripted);
+    s.end();
+    s.begin();
+    Scenario::node(0x3000, 0x3000, {});  // endless, held until the node limit
+    psx_in_device_service = 1;
+    Scenario::start(2, 0x80003000, 0, kList);
+    psx_in_device_service = 0;
+    dma_advance(100);
+    seed("dma_snapshot", "endless_walk", dma_block());
+    s.end();
+}
+
+void mdec_seeds() {
+    namespace md = Tamarind::test::mdec;
+    auto block = [] {
+        Bytes b(static_cast<size_t>(mdec_snapshot_bytes()));
+        mdec_snapshot_write(b.data());
+        Bytes framed;
+        put<uint16_t>(framed, uint16_t(b.size()));
+        framed.insert(framed.end(), b.begin(), b.end());
+        return framed;
+    };
+    md::fresh_decoder();
+    seed("mdec_snapshot", "fresh", block());
+    md::upload_tables(md::flat_quant(2), md::standard_scale());
+    // A colour macroblock decoded, its output not yet read.
+    std::vector<uint16_t> halves;
+    for (int b = 0; b < 6; ++b) halves.insert(halves.end(), {uint16_t(1 << 10 | (13 * b & 0x3FF)), 0x0402, 0xFE00});
+    const std::vector<uint32_t> words = md::pack_halfwords(halves);
+    md::send(md::decode_cmd(3, false, false, uint32_t(words.size())), words);
+    seed("mdec_snapshot", "output_pending", block());
+    // A decode waiting for the rest of its parameters.
+    md::read_all_output();
+    mdec_write(md::kData, md::decode_cmd(2, true, false, 40));
+    for (int i = 0; i < 5; ++i) mdec_write(md::kData, words[size_t(i)]);
+    seed("mdec_snapshot", "input_waiting", block());
+    mdec_init();
+}
+
+void record_seeds() {
+    // Interrupt state: the fields, then a script of checks.
+    auto irq = [](uint16_t stat, uint16_t mask, uint32_t since_vblank, uint64_t cooldown, uint32_t from, uint32_t to,
+                  uint32_t pending) {
+        Bytes b;
+        put(b, stat), put(b, mask), put(b, since_vblank);
+        put(b, cooldown), put<uint32_t>(b, 0), put<uint64_t>(b, 0), put(b, from), put(b, to), put(b, pending);
+        put<uint8_t>(b, 0);
+        for (uint8_t op : {0x01, 0x00, 0x10, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00}) b.push_back(op);
+        return b;
+    };
+    seed("irq_state", "quiet", irq(0, 0, 0, 0, 0, 0, 0));
+    seed("irq_state", "vblank_due", irq(1, 1, 560000, 0, 0, 0, 0));
+    seed("irq_state", "cooling_down", irq(1, 1, 1000, 0x2000, 0, 0, 0));
+    seed("irq_state", "switch_deferred", irq(0x10, 0x10, 0, 0, 0x1000, 0x10C0, 1));
+
+    // Root counters as a game sets them up, after some time.
+    timers_init();
+    timers_write(0x1F801104u, 0x58);  // counter 0: IRQ at target, repeat, reset at target
+    timers_write(0x1F801108u, 0x1000);
+    timers_write(0x1F801114u, 0x100);  // counter 1: hblank clock
+    timers_write(0x1F801124u, 0x2F0);  // counter 2: system clock / 8, toggle
+    timers_write(0x1F801128u, 0x80);
+    timers_advance(12345);
+    uint16_t counts[3], targets[3];
+    uint32_t modes[3], toggles[3], fracs[3];
+    timers_get_snapshot(counts, modes, targets, toggles, fracs);
+    Bytes t;
+    for (int n = 0; n < 3; ++n) put(t, counts[n]), put(t, modes[n]), put(t, targets[n]), put(t, toggles[n]), put(t, fracs[n]);
+    for (uint8_t op : {0x00, 0x10, 0x27, 0x01, 0x13, 0xFF}) t.push_back(op);
+    seed("timers_snapshot", "running", t);
+    timers_init();
+
+    // Memory control as the BIOS leaves it.
+    Tamarind::test::reset_machine_core();
+    PsxMemoryControlSnapshot mc;
+    const uint32_t kMemCtrl[16] = {0x1F000000u, 0x1F802000u, 0x0013243Fu, 0x00003022u, 0x0013243Fu, 0x200931E1u,
+                                   0x00020843u, 0x00070777u, 0x00031125u};
+    std::memcpy(mc.mem_ctrl, kMemCtrl, sizeof kMemCtrl);
+    mc.ram_size_reg = 0x00000B88u;
+    mc.cache_ctrl = 0x0001E988u;
+    Bytes m(sizeof mc);
+    std::memcpy(m.data(), &mc, sizeof mc);
+    for (uint8_t op : {0x00, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x48, 0x34, 0x12}) m.push_back(op);
+    seed("memory_control", "bios", m);
+
+    // Cycle scale: scale 4 with the gates open and shut.
+    for (uint32_t open : {0u, 1u}) {
+        Bytes c;
+        put<uint8_t>(c, 4), put<uint8_t>(c, 1), put<uint32_t>(c, 0x8000u), put(c, open), put(c, open);
+        seed("cycle_scale", open ? "open" : "shut", c);
+    }
+
+    // A load staged by the interpreter, saved as the image saves it.
+    uint32_t gpr[32] = {};
+    dirty_ram_ld_delay_discard();
+    dirty_ram_ld_delay_stage(gpr, 5, 0x1234, 0x80010010u);
+    InterpLoadDelayRecord r;
+    dirty_ram_ld_delay_save(&r);
+    Bytes l;
+    put(l, r.rt), put(l, r.value), put(l, r.age), put(l, r.armed), put(l, r.old), put(l, r.next), put(l, r.seq);
+    for (int i = 0; i < 32; ++i) put<uint32_t>(l, uint32_t(i));
+    put<uint8_t>(l, 1), put<uint32_t>(l, 0x8C850000u), put<uint32_t>(l, 0x00A53021u);
+    seed("load_delay", "staged", l);
+    dirty_ram_ld_delay_discard();
+}
+
+void serial_seeds(const fs::path& dir) {
+    using Tamarind::test::SioGuest;
+    auto block = [] {
+        Bytes b(sio_snapshot_bytes());
+        sio_snapshot_write(b.data());
+        Bytes framed;
+        put<uint16_t>(framed, uint16_t(b.size()));
+        framed.insert(framed.end(), b.begin(), b.end());
+        return framed;
+    };
+    Tamarind::test::reset_machine_core();
+    sio_reset_all();
+    memcard_reset_all();
+    memcard_init(dir.c_str());
+    i_mask = 0x80u;
+    sio_set_pad_connected(0, 1);
+    seed("sio_snapshot", "idle", block());
+    // In the middle of a card sector read, and of a pad poll; the older
+    // layouts are the current block cut short.
+    SioGuest guest;
+    guest.select(0);
+    for (uint8_t b : Bytes{0x81, 0x52, 0x00, 0x00, 0x00, 0x21, 0, 0, 0, 0, 0, 0}) guest.byte(b);
+    psx_write_byte(Tamarind::test::kSioData, 0x00);
+    Tamarind::test::pass_cycles(500);
+    const Bytes card = block();
+    seed("sio_snapshot", "card_read", card);
+    for (uint32_t len : {619u, 609u, 599u, 559u}) {
+        Bytes older(card.begin(), card.begin() + 2 + len);
+        older[0] = uint8_t(len), older[1] = uint8_t(len >> 8);
+        seed("sio_snapshot", "card_read_" + std::to_string(len), older);
+    }
+    guest.deselect();
+    guest.select(0);
+    guest.byte(0x01);
+    guest.byte(0x42);
+    Bytes pad = block();
+    for (uint8_t op : {2, 0, 2, 0, 4, 0, 1, 1}) pad.push_back(op);
+    seed("sio_snapshot", "pad_poll", pad);
+    sio_reset_all();
+    memcard_reset_all();
+
+    // Card files: a formatted image, one with a trailer, one cut short (the
+    // first byte picks the length, the header and directory follow).
+    Bytes image(MEMCARD_IMAGE_BYTES);
+    memcard_format(image.data());
+    const Bytes head(image.begin(), image.begin() + 16 * 128);
+    auto card_file = [&](uint8_t shape) {
+        Bytes f{shape};
+        if (shape >= 128) f.push_back(0);  // the trailer's last bytes
+        f.insert(f.end(), head.begin(), head.end());
+        return f;
+    };
+    seed("memcard_file", "formatted", card_file(64));
+    seed("memcard_file", "trailer", card_file(200));
+    seed("memcard_file", "short", card_file(16));
+}
+
+// The sound processor playing (voices keyed on, CD audio queued) and at
+// start-up, the CD-ROM drive idle and in the middle of a read, and one
+// request line per debug command.
+void device_seeds() {
+    namespace t = Tamarind::test;
+    auto framed = [](uint8_t selector, const Bytes& block) {
+        Bytes f;
+        if (selector != 0xFF) f.push_back(selector);
+        put<uint16_t>(f, uint16_t(block.size()));
+        f.insert(f.end(), block.begin(), block.end());
+        return f;
+    };
+    auto spu_blocks = [&](const std::string& name) {
+        Bytes b(spu_snapshot_bytes()), cd(spu_cd_snapshot_bytes());
+        spu_snapshot_write(b.data());
+        spu_cd_snapshot_write(cd.data());
+        seed("spu_snapshot", name, framed(0, b));
+        seed("spu_snapshot", name + "_guest_part", framed(0, Bytes(b.begin(), b.begin() + SPU_SNAPSHOT_GUEST_BYTES)));
+        seed("spu_snapshot", name + "_cd", framed(1, cd));
+    };
+    t::reset_machine_core();
+    spu_init();
+    t::spu_set(t::kSpuCnt, 0x8000);
+    spu_blocks("start");
+    t::spu_set(0x1F801D80u, 0x3FFF);
+    t::spu_set(0x1F801D82u, 0x3FFF);
+    for (int v = 0; v < 4; ++v) {
+        t::voice_set(v, t::kVolL, 0x3000);
+        t::voice_set(v, t::kPitch, uint16_t(0x1000 + 0x100 * v));
+        t::voice_set(v, t::kAdsrLo, 0x00FF);
+    }
+    std::vector<int16_t> cd_audio(2 * 2000, 1000);
+    spu_cd_audio_push(cd_audio.data(), 2000);
+    t::key_on(0xF);
+    t::advance_frames(100);
+    spu_blocks("playing");
+    spu_output_flush();
+
+    struct Drive : Tamarind::cdrom_test::CdromGuestTest {
+        void TestBody() override {}
+        void begin() { SetUp(); }
+        using CdromGuestTest::mount;
+        using CdromGuestTest::run;
+        using CdromGuestTest::send;
+        using CdromGuestTest::start_read;
+        using CdromGuestTest::wait_line;
+    };
+    auto cdrom_block = [] {
+        Bytes b(static_cast<size_t>(cdrom_snapshot_bytes()));
+        cdrom_snapshot_write(b.data());
+        return b;
+    };
+    Drive drive;
+    drive.begin();
+    Drive::mount(Tamarind::cdrom_test::test_disc().game.cue);
+    const Bytes idle = cdrom_block();
+    seed("cdrom_snapshot", "idle", framed(0xFF, idle));
+    seed("cdrom_snapshot", "idle_base", framed(0xFF, Bytes(idle.begin(), idle.begin() + CDROM_SNAPSHOT_BASE_BYTES)));
+    Drive::start_read(16, 0x80);
+    Drive::wait_line(1'000'000);
+    Drive::run(225792 + 3000, 4096);
+    Drive::send(0x01);
+    Drive::run(777, 1);
+    seed("cdrom_snapshot", "reading", framed(0xFF, cdrom_block()));
+    t::reset_machine_core();
+
+    for (size_t i = 0; i < debug_command_count(); ++i) {
+        const DebugCommand& c = debug_command_table()[i];
+        if (!c.name || std::string(c.name) == "quit") continue;
+        seed("debug_request", c.name, std::string("{\"cmd\":\"") + c.name + "\",\"addr\":\"0x80010000\",\"len\":16}");
+        // With the fields the commands read: ranges, frames, sequence
+        // numbers, a slot and a bare file name.
+        seed("debug_request", std::string(c.name) + "_fields",
+             std::string("{\"id\":7,\"cmd\":\"") + c.name +
+                 "\",\"addr\":\"0x80010000\",\"lo\":\"0x80010000\",\"hi\":\"0x80010100\",\"frame_lo\":0,"
+                 "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
+                 "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
+    }
+}
+
+
+// ---- Input files, host files, the native boot's files, dynamic code ---------------
+
+Bytes tagged(uint8_t selector, const Bytes& body) {
+    Bytes b{selector};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+Bytes tagged(uint8_t selector, const std::string& text) { return tagged(selector, Bytes(text.begin(), text.end())); }
+
+void input_seeds() {
+    psx_keybinds_reset();
+    seed("input_files", "keybinds_default", tagged(0, psx_keybinds_text()));
+    seed("input_files", "keybinds_edited",
+         tagged(0, "# comment\n[player1]\ncross = X, Mouse1\nstart = Return\n[player2]\ncircle = Keypad 2\n"
+                   "[guncon]\ntrigger = Mouse1\n"));
+    seed("input_files", "keymap",
+         tagged(1, "[Other]\nTurbo = F1\n[KeyMap]\nQuickSave = F5, Shift+F5\n; note\nRewind = /\n"
+                   "VolumeUp = Keypad +\nCaptureMark = Ctrl+Alt+Delete\nFullscreen = (unbound)\n"));
+    seed("input_files", "input_default", tagged(2, input_config_default_text()));
+    seed("input_files", "input_guid",
+         tagged(2, "[controller]\nenabled = on\ndeadzone = 8000\n[mapping]\ncross = a, +axis5\n"
+                   "[mapping.030000005e0400008e02000014010000]\nl2 = -axis2, b4\n"));
+    seed("input_files", "replay_settings",
+         tagged(3, "p1_connected=1\np1_config_capable=1\nmods=none\nauto_skip_fmv=0\nidle_skip=1\np1_analog=1\n"
+                   "p2_connected=0\np2_config_capable=0\np2_analog=0\nfoo=3\nno equals sign\n"));
+}
+
+void host_seeds() {
+    // A small icon with every pixel different.
+    Bytes rgb(8 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 37);
+    std::string png;
+    if (!png_encode_rgb(rgb.data(), 8, 8, png)) throw std::runtime_error("the PNG encoder failed");
+    seed("host_files", "icon", tagged(0, png));
+    for (const char* name : {"shot-0001.png", "Ruckus_2026.12.18.png", "a"})
+        seed("host_files", std::string("shot_") + name, tagged(1, std::string(name)));
+}
+
+void boot_seeds(const fs::path& dir) {
+    namespace t = Tamarind::test;
+    seed("boot_files", "system_cnf", tagged(0, t::system_cnf("MAIN.EXE")));
+    seed("boot_files", "system_cnf_hex",
+         tagged(0, "BOOT=cdrom:\\GAME\\MAIN.EXE;1\r\nTCB=$10\r\nEVENT = 0x20\r\nSTACK=801FFF00\r\n"));
+    // A disc with SYSTEM.CNF and its executable in a folder.
+    t::GuestProgram program;
+    program.load = program.entry = 0x80010000u;
+    program.text.assign(4096, 0);
+    program.text[0] = 0x08;  // a jump to itself
+    program.bss = 0x80020000u;
+    program.bss_size = 0x100;
+    const fs::path tree = dir / "boot_tree";
+    fs::create_directories(tree / "GAME");
+    t::write_file(tree / "SYSTEM.CNF", t::system_cnf("cdrom:\\GAME\\MAIN.EXE;1"));
+    disc_test::write_bytes(tree / "GAME" / "MAIN.EXE", t::make_psx_exe(program));
+    const fs::path iso = dir / "boot.iso";
+    const auto made = disc_test::run_process(
+        {"xorriso", "-as", "mkisofs", "-no-pad", "-V", "RUCKUS", "-o", iso.string(), tree.string()});
+    if (!made.succeeded()) throw std::runtime_error("xorriso failed: " + made.err);
+    const Bytes disc = disc_test::read_bytes(iso);
+    seed("boot_files", "disc", tagged(1, disc));
+    seed("boot_files", "disc_hint", tagged(2, disc));
+
+    // Module manifests for the target's fixed module file: one that matches
+    // it (so the check goes on to the file's exports) and damaged ones.
+    const fs::path module = dir / "module.so";
+    t::write_file(module, "not a shared object\n");
+    uint8_t digest[32];
+    if (psx_sha256_file(module, digest) != PsxFileHashResult::ok) throw std::runtime_error("sha256 failed");
+    char sha[65];
+    for (int i = 0; i < 32; ++i) std::snprintf(sha + 2 * i, 3, "%02x", digest[i]);
+    char head[160];
+    std::snprintf(head, sizeof head, "tamarind bios module 1\nabi %08x\ncodegen %08x\nflavor %d\narch %s\n",
+                  unsigned(PSX_BIOS_MODULE_ABI), unsigned(psx_bios_module_host_codegen_hash()),
+                  int(PSX_BIOS_MODULE_FLAVOR), PSX_DYNLIB_ARCH_TAG);
+    const std::string good = std::string(head) + "size 20\nsha256 " + sha + "\n";
+    seed("boot_files", "manifest", tagged(3, good));
+    seed("boot_files", "manifest_other_build", tagged(3, "tamarind bios module 1\nabi 00000000\ncodegen 0\n"
+                                                         "flavor 0\narch win-x64\nsize 1\nsha256 00\n"));
+}
+
+void dynamic_seeds(const fs::path& dir) {
+    seed("dynamic_files", "ranges", tagged(0, "P 1A2B3C4D5E6F\nS 80000000\nF 80012344 0\nR 80012000 1000\n"
+                                              "# comment\nF 80013000 1\nR 80013000 40\nR 80013100 8\n"));
+    seed("dynamic_files", "ranges_kseg1", tagged(0, "S A0000000\nF A0012344 0\r\nR 80012000 1000\r\n"));
+    // A data shard: header, one input range and its bytes, one output range
+    // and its bytes.
+    Bytes shard(124, 0);
+    auto word = [&](size_t at, uint32_t v) { std::memcpy(&shard[at], &v, 4); };
+    word(0, 0x31534450u);
+    word(4, 0x80012340u);
+    word(8, 1234);
+    word(16, 1), word(20, 1), word(24, 4), word(28, 8);
+    for (uint32_t v : {0x100u, 4u, 0x11223344u, 0x200u, 8u, 1u, 2u}) put(shard, v);
+    seed("dynamic_files", "shard", tagged(1, shard));
+    for (const char* name : {"00010000_1A2B3C4D.so", "00010000_1a2b3c4d_00000000.so",
+                             "/c/R/gcc/linux-x64/cg/SEG-KuSeg/00010000_00000000.so"})
+        seed("dynamic_files", std::string("name_") + std::to_string(std::strlen(name)), tagged(2, std::string(name)));
+    seed("dynamic_files", "unit_foreign", tagged(3, std::string("\x40tcc/win-x64/cg/00010000_00000000.dll")));
+    seed("dynamic_files", "unit_short", tagged(3, std::string("\x08gcc/macos-arm64/cg/seg-kuseg/00010000_00000000.so")));
+    // A small shared object with a few exports, when a compiler runs.
+    const fs::path src = dir / "lib.c", so = dir / "lib.so";
+    Tamarind::test::write_file(src, "int psx_bios_module_abi(void) { return 1; }\nint answer = 42;\n"
+                                    "static int hidden(void) { return 0; }\nint call(void) { return hidden(); }\n");
+    const auto built = Tamarind::platform::run_process(
+        {"gcc", "-shared", "-fPIC", "-nostdlib", "-s", "-Wl,--build-id=none", "-o", so.string(), src.string()});
+    if (built.succeeded()) seed("dynamic_files", "library", tagged(4, disc_test::read_bytes(so)));
+}
+
+void audio_seeds() {
+    // Drive settings: mode, mute, filter file and channel, volumes.
+    auto drive = [](uint8_t mode, uint8_t file, uint8_t channel) {
+        return Bytes{mode, 0, file, channel, 0x80, 0x10, 0x10, 0x80};
+    };
+    // An XA sector: header bytes as read, then 18 sound groups of varied
+    // filters, shifts and nibbles.
+    auto sector = [](uint8_t file, uint8_t channel, uint8_t coding) {
+        Bytes raw = Tamarind::cdrom_test::xa_audio_sector(file, channel, coding);
+        for (int g = 0; g < 18; ++g) {
+            uint8_t* group = &raw[24 + 128 * size_t(g)];
+            for (int u = 0; u < 8; ++u) group[4 + u] = uint8_t(((u + g) & 3) << 4 | ((g + u) % 13));
+            for (int i = 16; i < 128; ++i) group[i] = uint8_t(i * 29 + g);
+        }
+        return raw;
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    seed("cd_audio", "xa_stereo", join({drive(0x40, 1, 0), sector(1, 0, 0x01), sector(1, 0, 0x01)}));
+    seed("cd_audio", "xa_mono_half_rate_filtered", join({drive(0x48, 1, 2), sector(1, 2, 0x04), sector(1, 3, 0x04)}));
+    Bytes cdda = drive(0x04, 0, 0);
+    put<uint8_t>(cdda, 2);
+    put<uint32_t>(cdda, 4500u + 150u);
+    put<uint32_t>(cdda, 451584u * 3u);
+    seed("cd_audio", "cdda_report", cdda);
+}
+
+void mod_memory_seeds() {
+    psx_mod_memory_reset_session();
+    seed("mod_memory", "empty", Bytes{0, 0});
+    const uint32_t a = psx_mod_memory_alloc(4 * 16, 4), b = psx_mod_gpu_dma_memory_alloc(2 * 16, 4);
+    if (!a || !b) throw std::runtime_error("the mod arenas refused an allocation");
+    for (uint32_t i = 0; i < 64; ++i) mod_memory[i] = uint8_t(i * 3);
+    for (uint32_t i = 0; i < 32; ++i) mod_gpu_dma_memory[i] = uint8_t(0xA0 + i);
+    Bytes block(psx_mod_memory_snapshot_bytes());
+    psx_mod_memory_snapshot_write(block.data());
+    Bytes in{4, 2};
+    in.insert(in.end(), block.begin(), block.end());
+    seed("mod_memory", "in_use", in);
+    psx_mod_memory_reset_session();
+}
+
+// The GPU's register block at reset and after a game's set-up, each followed
+// by drawing words; machine-state images of a machine some way into its run.
+void gpu_seeds() {
+    psx_runtime_reset_all();
+    gpu_reset_state(0);
+    auto block = [] {
+        Bytes b(gpu_snapshot_bytes());
+        gpu_snapshot_write(b.data());
+        return b;
+    };
+    auto words = [](Bytes b, std::initializer_list<uint32_t> list) {
+        for (uint32_t w : list) put(b, w);
+        return b;
+    };
+    seed("gpu_snapshot", "reset", block());
+    gpu_write_gp1(0x08000001u);  // 320 x 240, NTSC
+    gpu_write_gp1(0x03000000u);  // display on
+    gpu_write_gp0(0xE1000208u);  // draw mode
+    gpu_write_gp0(0xE3000000u);
+    gpu_write_gp0(0xE4077E7Fu);
+    gpu_write_gp0(0xE5000000u);
+    const Bytes set_up = block();
+    seed("gpu_snapshot", "set_up",
+         words(set_up, {0x02102030u, 0x00000000u, 0x00100010u,  // fill
+                        0x20FF0000u, 0x00000000u, 0x00000040u, 0x00400000u,  // flat triangle
+                        0xA0000000u, 0x00000000u, 0x00010002u, 0x11112222u,  // copy to VRAM
+                        0xC0000000u, 0x00000000u, 0x00010002u}));          // copy from VRAM
+    // A command cut short: the restored GPU waits for its words.
+    gpu_write_gp0(0x28000000u);
+    gpu_write_gp0(0x00000000u);
+    seed("gpu_snapshot", "mid_command", words(block(), {0x00000040u, 0x00400000u, 0x00400040u}));
+    psx_runtime_reset_all();
+}
+
+void boot_state_seeds() {
+    Tamarind::test::StateMachine m;
+    if (!m.start(20000)) throw std::runtime_error("the state machine did not start");
+    seed("boot_state", "raw", m.raw_image());
+    seed("boot_state", "compressed", m.image());
+    m.run(5000);
+    seed("boot_state", "raw_later", m.raw_image());
+}
+
+// Card directories for the card services: a formatted card holding one
+// two-block file (and a free frame carrying a name to create), then scripts
+// of calls (kind, a, b, c each; a picks the frame whose name is opened, or
+// the descriptor, 0 being the first one opened).
+void card_service_seeds() {
+    Bytes image(MEMCARD_IMAGE_BYTES);
+    memcard_format(image.data());
+    auto frame = [&](int k, uint8_t state, uint32_t size, uint16_t link, const char* name) {
+        uint8_t* f = &image[128 * size_t(k)];
+        std::memset(f, 0, 128);
+        f[0] = state;
+        std::memcpy(f + 4, &size, 4);
+        f[8] = uint8_t(link), f[9] = uint8_t(link >> 8);
+        std::memcpy(f + 10, name, std::strlen(name));
+        uint8_t x = 0;
+        for (int i = 0; i < 127; ++i) x ^= f[i];
+        f[127] = x;
+    };
+    frame(1, 0x51, 16384, 1, "BASLUS-99999RUCKUS");
+    frame(2, 0x53, 0, 0xFFFF, "");
+    frame(3, 0xA0, 0, 0xFFFF, "NEWSAVE");
+    const Bytes dir(image.begin(), image.begin() + 2048);
+    auto script = [&](const Bytes& directory, std::initializer_list<uint8_t> ops) {
+        Bytes b = directory;
+        b.insert(b.end(), ops);
+        return b;
+    };
+    seed("card_services", "read_seek_search",
+         script(dir, {0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 100, 0, 1, 0, 40, 0, 4, 0, 0, 0, 5, 0, 1, 0, 6, 0, 0, 0}));
+    seed("card_services", "create_write",
+         script(dir, {0, 2, 2, 1, 2, 0, 4, 0, 3, 0, 0, 2, 2, 0, 1, 7, 4, 0, 0, 0, 5, 0, 3, 0}));
+    seed("card_services", "async_and_sectors",
+         script(dir, {0, 0, 0, 2, 1, 0, 1, 0, 7, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 1, 7, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0}));
+    frame(1, 0x51, 16384, 0, "BASLUS-99999RUCKUS");  // links to itself
+    const Bytes looped(image.begin(), image.begin() + 2048);
+    seed("card_services", "looped_links", script(looped, {0, 0, 0, 0, 1, 0, 80, 0, 9, 0, 0, 0x5A}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+        return 2;
+    }
+    g_out = argv[1];
+    try {
+        Tamarind::test::TempDir dir;
+        disc_seeds(dir.path());
+        config_seeds(dir.path());
+        dma_seeds();
+        mdec_seeds();
+        record_seeds();
+        serial_seeds(dir.path());
+        device_seeds();
+        input_seeds();
+        host_seeds();
+        boot_seeds(dir.path());
+        dynamic_seeds(dir.path());
+        audio_seeds();
+        mod_memory_seeds();
+        card_service_seeds();
+        gpu_seeds();
+        boot_state_seeds();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
