@@ -1,21 +1,29 @@
 // Time from process start to the first refusal decision, without a window:
 // the real executable is started with no BIOS and no disc (it refuses at the
 // BIOS step and exits), and the same start sequence is timed in-process up to
-// its return.
+// its return. Then the real executable boots the native-boot test disc
+// headless with the test BIOS of its BIOS profile: the time until it reports
+// its first guest instruction, and the peak resident memory of a run of 600
+// frames.
 #include "host/runtime_paths.h"
 #include "host/start_refusal.h"
 #include "host/start_sequence.h"
 #include "host/teardown.h"
 #include "platform/process.h"
 #include "state/session_services.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,5 +111,88 @@ void BM_StartSequenceToRefusal(benchmark::State& state) {
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 BENCHMARK(BM_StartSequenceToRefusal)->Unit(benchmark::kMillisecond);
+
+// A player's install of the game in a private folder, and the test disc.
+struct Install {
+    Tamarind::test::TempDir folder;
+    fs::path dir = folder.path();
+    std::string disc;
+    Install() {
+        Tamarind::test::install_test_game_folder(dir);
+        disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    }
+    Tamarind::platform::ProcessOptions options() const {
+        Tamarind::platform::ProcessOptions o;
+        o.working_dir = dir;
+        o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
+                                                 "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+        o.timeout = std::chrono::minutes(2);
+        return o;
+    }
+    std::vector<std::string> argv(int frames) const {
+        return {(dir / "Ruckus_Zovirarodu").string(), "--headless", "--disc", disc, "--exit-at-frame",
+                std::to_string(frames)};
+    }
+};
+
+Install& install() {
+    static Install s;
+    return s;
+}
+
+// Milliseconds from starting the process to the line that names the first
+// guest instruction (the run then ends at its first frame).
+void BM_ProcessStartToFirstGuestInstruction(benchmark::State& state) {
+    Install& box = install();
+    if (box.dir.empty()) {
+        state.SkipWithError("no private folder");
+        return;
+    }
+    const std::string marker = "tamarind runtime: executing from PC=";
+    for (auto _ : state) {
+        Tamarind::platform::ProcessOptions options = box.options();
+        std::string seen;
+        const auto start = std::chrono::steady_clock::now();
+        auto reached = start;
+        bool found = false;
+        options.on_output = [&](const char* data, size_t size) {
+            if (found) return;
+            seen.append(data, size);
+            if (seen.find(marker) != std::string::npos) {
+                reached = std::chrono::steady_clock::now();
+                found = true;
+            }
+        };
+        const Tamarind::platform::ProcessResult r = Tamarind::platform::run_process(box.argv(1), options);
+        if (!found || !r.succeeded()) {
+            state.SkipWithError("the run did not reach the guest");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(reached - start).count());
+    }
+}
+BENCHMARK(BM_ProcessStartToFirstGuestInstruction)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Peak resident memory of a headless run of 600 frames (10 guest seconds),
+// from the kernel's account of the largest child this process waited for.
+void BM_HeadlessRunPeakMemory(benchmark::State& state) {
+    Install& box = install();
+    if (box.dir.empty()) {
+        state.SkipWithError("no private folder");
+        return;
+    }
+    Tamarind::platform::ProcessOptions options = box.options();
+    options.stdout_to = options.stderr_to = Tamarind::platform::ProcessOutput::discard;
+    for (auto _ : state) {
+        if (!Tamarind::platform::run_process(box.argv(600), options).succeeded()) {
+            state.SkipWithError("the headless run failed");
+            return;
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_HeadlessRunPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

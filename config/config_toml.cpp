@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/regular_file.h"
+
+#include <sstream>
 #include <stdexcept>
 
 namespace TamarindV4 {
@@ -79,6 +82,27 @@ size_t utf8_length(std::string_view s, size_t i) {
         return 0;
     }
     return n;
+}
+
+toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what) {
+    std::string content;
+    // Never a blocking open: a pipe or a device named as the file is refused.
+    if (!Tamarind::platform::read_regular_file(path, content, nullptr)) {
+        config_fail(fmt::format("cannot read {}: {}", what, shown));
+    }
+    if (const std::string fault = utf8_fault(content); !fault.empty()) {
+        config_fail(fmt::format("TOML syntax error in {}: {}", shown, fault));
+    }
+    if (!nesting_within(content, kMaxNesting)) {
+        config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
+                                kMaxNesting));
+    }
+    std::istringstream text(std::move(content));
+    try {
+        return toml::parse(text, shown);
+    } catch (const toml::syntax_error& e) {
+        config_fail(fmt::format("TOML syntax error in {}: {}", shown, e.what()));
+    }
 }
 
 bool nesting_within(std::string_view t, int max_depth) {

@@ -7,6 +7,7 @@
 #include <toml.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,12 @@ bool nesting_within(std::string_view text, int max_depth);
 // Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
 size_t utf8_length(std::string_view text, size_t i);
+
+// The whole TOML document of a configuration file, or the refusal naming it:
+// "cannot read {what}: {shown}" when it is not a readable regular file,
+// "TOML syntax error in {shown}: ..." for bad syntax, text that is not UTF-8
+// or too deep nesting.
+toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what);
 
 // The key's value, or null when absent. table must be a table (else the
 // library's type error).

@@ -10,8 +10,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -22,36 +20,6 @@ namespace {
 using cfg::find;
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-void check_nesting(std::string_view t, const std::string& shown) {
-    if (!cfg::nesting_within(t, cfg::kMaxNesting)) {
-        config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
-                                cfg::kMaxNesting));
-    }
-}
-
-// The whole document, or the configuration refusal naming the file.
-toml::value parse_document(const fs::path& path, const std::string& shown) {
-    std::error_code ec;
-    std::ifstream in;
-    // A folder opens as a stream too; the TOML library would try to size it.
-    if (fs::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) config_fail(fmt::format("cannot read game config: {}", shown));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) config_fail(fmt::format("cannot read game config: {}", shown));
-    std::string content = std::move(bytes).str();
-    if (const std::string fault = utf8_fault(content); !fault.empty()) {
-        config_fail(fmt::format("TOML syntax error in {}: {}", shown, fault));
-    }
-    check_nesting(content, shown);
-    std::istringstream text(std::move(content));
-    try {
-        return toml::parse(text, shown);
-    } catch (const toml::syntax_error& e) {
-        config_fail(fmt::format("TOML syntax error in {}: {}", shown, e.what()));
-    }
-}
 
 std::vector<std::string> required_digests(const toml::value& g, const char* key) {
     std::vector<std::string> out;
@@ -361,7 +329,7 @@ GameConfig load_game_config(const fs::path& path) {
     if (!fs::exists(st)) config_fail(fmt::format("game config not found: {}", shown));
     c.project_root = find_project_root(c.config_path);
 
-    const toml::value root = parse_document(c.config_path, shown);
+    const toml::value root = cfg::parse_file(c.config_path, shown, "game config");
     const toml::value* game = find(root, "game");
     if (!game) game = find(root, "program");
     if (!game) config_fail(fmt::format("{}: missing [game] (or [program]) block", shown));

@@ -2,7 +2,7 @@
 
 #include "config/c_number.h"
 #include "config/value_words.h"
-#include "host/bios_model.h"
+#include "config/bios_model.h"
 
 #include <cmath>
 

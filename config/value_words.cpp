@@ -83,6 +83,12 @@ std::string ascii_lower(std::string_view text) {
     return s;
 }
 
+std::string ascii_upper(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return s;
+}
+
 bool parse_aspect_ratio(std::string_view text, int& out_width, int& out_height) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return false;

@@ -52,6 +52,8 @@ std::string pad_mode_to_string(int mode);
 
 // Each byte through the C locale's tolower.
 std::string ascii_lower(std::string_view text);
+// Letters a to z upper-cased, every other byte kept.
+std::string ascii_upper(std::string_view text);
 
 }  // namespace TamarindV4
 #endif

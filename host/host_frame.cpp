@@ -26,6 +26,7 @@
 #include "host/psx_sdl_audio.h"
 #include "host/sdl_shim.h"
 #include "host/start_flags.h"
+#include "host/disc_tray.h"
 #include "host/start_steps.h"
 #include "host/video_settings.h"
 #include "host/widescreen_projection.h"
@@ -33,6 +34,7 @@
 #include "mods/mod_runtime.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dispatch/run_loop.h"
+#include "debug/crash_trace.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -225,7 +227,13 @@ bool run_body(HostFrameResult* result) {
             psx_capture_begin();
         }
     }
-    if (psx_capture_vblank()) replay_exit(0, "capture-complete");
+    if (psx_capture_vblank()) {
+        if (psx_capture_failed()) replay_exit(2, "capture-output-failed");
+        // A completed capture (its frame limit reached) ends the guest run
+        // the ordinary way, so the exit report is written as after any run.
+        if (!psx_run_end_requested()) psx_crash_trace_set_exit_origin("capture-complete");
+        psx_request_run_end();
+    }
     s_replay_terminal_boundary = 1;
     psx_scheduler_top_level_resume_clear();
 
@@ -540,5 +548,6 @@ void host_frame_reset() {
     g_fast_forward_toggle_mode = 0;
     g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
+    g_offline_pad_count = 2;
     present_session_reset();
 }

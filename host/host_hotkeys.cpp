@@ -15,6 +15,7 @@
 #include "host/psx_keybinds.h"
 #include "host/player_runtime_settings.h"
 #include "host/start_flags.h"
+#include "host/disc_tray.h"
 #include "host/start_steps.h"
 #include "host/teardown.h"
 #include "host/video_settings.h"

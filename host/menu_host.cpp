@@ -14,6 +14,7 @@
 #include "host/pad_input.h"
 #include "host/psx_keybinds.h"
 #include "host/controller_map.h"
+#include "host/disc_tray.h"
 #include "host/psx_runtime_menu.h"
 #include "host/start_steps.h"
 #include "mods/mod_runtime.h"

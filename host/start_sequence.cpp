@@ -1,62 +1,31 @@
 #include "host/start_sequence.h"
-#include "host/ingame_menu.h"
 #include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
-#include "config/user_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
-#include "debug/dispatch_diag.h"
-#include "debug/freeze_heartbeat.h"
-#include "debug/host_sampler.h"
 #include "host/command_line.h"
-#include "host/dynamic_start.h"
-#include "host/host_frame.h"
-#include "host/host_osd.h"
+#include "host/disc_tray.h"
+#include "host/guest_start.h"
 #include "host/host_input.h"
-#include "host/host_services.h"
+#include "host/host_start.h"
 #include "host/launch_timing.h"
+#include "host/machine_construction.h"
+#include "host/psx_sdl_audio.h"
 #include "host/runtime_paths.h"
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
 #include "host/start_seams.h"
-#include "host/start_steps.h"
+#include "host/start_state.h"
 #include "host/teardown.h"
-#include "host/sw_present.h"
-#include "host/text_image_guard.h"
-#include "host/video_frontend.h"
-#include "host/video_settings.h"
 #include "launcher/launcher_services.h"
+#include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
-#include "psx_memory.h"
-#include "mods/mod_hooks.h"
 #include "runtime/bios/bios_module.h"
-#include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
-#include "runtime/dispatch/guest_threads.h"
-#include "runtime/cdrom/cdrom.h"
-#include "runtime/dma/dma.h"
-#include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/gpu_vblank.h"
-#include "runtime/core/mod_arena.h"
-#include "runtime/dispatch/idle_skip.h"
-#include "runtime/dispatch/irq_delivery.h"
-#include "runtime/dispatch/store_bookkeeping.h"
-#include "host/host_mod_settings.h"
-#include "runtime/machine/machine.h"
-#include "runtime/mdec/mdec.h"
-#include "runtime/sio/memcard.h"
-#include "runtime/sio/sio.h"
-#include "runtime/spu/audio_trace.h"
-#include "runtime/spu/spu.h"
-#include "runtime/spu/spu_shadow.h"
-#include "runtime/timers/timers.h"
-#include "runtime/validity/dirty_ram.h"
-#include "runtime/validity/kernel_bless.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
 
@@ -67,7 +36,6 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -78,27 +46,6 @@ char** g_main_argv = nullptr;
 const char* g_active_config_path = nullptr;
 
 namespace {
-
-constexpr uint16_t kDefaultDebugPort = 4370;
-
-// Everything main owns for the whole run.
-struct StartState {
-    CommandLine cli;
-    PsxNetplayConfig netplay{};
-    GameConfigHandoff game;
-    std::string active_config_path;
-    fs::path current_disc;
-    fs::path memcard_dir;
-    fs::path disc;
-    fs::path bios;
-    std::string window_title = "Ruckus Zovirarodu";
-    std::string language = "en";
-    uint16_t debug_port = kDefaultDebugPort;
-    int renderer = 1;
-    bool skip_launcher = false;
-    bool returned_to_lobby = false;
-    std::unique_ptr<CPUState> cpu;
-};
 
 const char* argv0_of(int argc, char** argv) { return argc > 0 && argv ? argv[0] : nullptr; }
 
@@ -189,6 +136,18 @@ int load_game_config_step(StartState& st, const char* argv0) {
     st.renderer = st.game.renderer;
     if (st.game.window_title_set) st.window_title = st.game.window_title;
     if (!st.game.discs.empty()) st.current_disc = st.game.discs.front();
+    st.audio_buffer_ms = st.game.audio_buffer_ms;
+    st.multitap = st.game.multitap;
+    st.fast_boot = st.game.fast_boot;
+    st.bios_hle = st.game.bios_hle;
+    st.keep_bios_intro = st.game.bios_hle_keep_intro;
+    st.deadzone = st.game.deadzone;
+    for (int i = 0; i < 5; ++i) {
+        st.pad_mode[i] = st.game.pad_mode[i];
+        st.pad_device[i] = st.game.pad_device[i];
+        st.pad_deadzone[i] = st.game.pad_deadzone[i];
+    }
+    if (st.game.debug_port_set) st.debug_port = st.game.debug_port;
     return -1;
 }
 
@@ -215,6 +174,10 @@ int memcard_dir_step(StartState& st, const char* argv0) {
         }
         std::printf("tamarind: CLI writable-state directory = %s\n", dir.string().c_str());
         st.memcard_dir = dir;
+        st.card_path[0].clear();
+        st.card_path[1].clear();
+    } else if (!st.memcard_dir.empty()) {
+        // settings.toml named it.
     } else if (st.game.memcard_dir_set) {
         st.memcard_dir = anchor_card_path(argv0, st.game.memcard_dir);
     } else {
@@ -257,6 +220,7 @@ int launcher_step(StartState& st, const char* argv0) {
         if (out[0]) {
             st.cli.disc = out;
             st.cli.disc_given = true;
+            write_cached_path(argv0, "disc.cfg", normalize_disc_path_for_launch(out));
         }
         return -1;
     case 1:
@@ -337,7 +301,8 @@ int session_reset_and_bios_activation(StartState& st) {
     replay_frontend_reset();
     psx_native_card_bind(nullptr);
     std::string reason;
-    if (!TamarindV4::required_original_disc_matches(st.disc, reason)) {
+    psx_disc_tray_reset_session();
+    if (!TamarindV4::required_original_disc_matches(st.disc, &reason)) {
         std::fprintf(stderr, "tamarind: %s\n", reason.c_str());
         return 1;
     }
@@ -355,27 +320,6 @@ int session_reset_and_bios_activation(StartState& st) {
     return refuse_start("bios_mismatch", "PlayStation BIOS could not be used", message.c_str(), seq);
 }
 
-// What the serial port records of the running guest in its diagnostics.
-const SioContextHooks kSioContext = {
-    [] { return g_debug_current_func_addr; },
-    [] { return g_debug_last_store_pc; },
-    debug_server_poll,
-    event_ring_record_aux,
-};
-
-// What the CD-ROM drive records of the running guest and asks of the
-// session (netplay's CD log, savestate names scoped by disc).
-const CdromHostHooks kCdromHooks = {
-    event_ring_record,
-    event_ring_record_aux,
-    [] { return g_debug_current_func_addr; },
-    [] { return g_debug_last_store_pc; },
-    psx_netplay_cd_bisect_active,
-    psx_netplay_sim_tick,
-    psx_netplay_is_resimulating,
-    savestate_set_disc_scope,
-};
-
 // The BIOS module callback slots that name the debug server's and the mod
 // runtime's entries.
 void fill_module_host_slots(PsxBiosModuleCallbacks* r) {
@@ -384,117 +328,6 @@ void fill_module_host_slots(PsxBiosModuleCallbacks* r) {
     r->slots[17] = &g_debug_current_func_addr;
     r->slots[21] = &g_psx_mod_guest_functions;
     r->slots[22] = reinterpret_cast<void*>(psx_mod_dispatch_guest_function);
-}
-
-// Boots the disc's executable into the native kernel: the guest's first
-// instruction is the executable's entry point. Answers -1 to go on, else the
-// exit status.
-int native_kernel_boot(StartState& st) {
-    std::string error;
-    if (!psx_prepare_native_bios_boot(*st.cpu, st.disc.string(), error)) {
-        std::fprintf(stderr, "tamarind: native kernel startup: %s\n", error.c_str());
-        return 1;
-    }
-    psx_bios_hle_configure_native();
-    psx_native_card_bind(st.cpu.get());
-    psx_idle_skip_set_hw_countdown_timing(1);
-    psx_sched_save_context(st.cpu.get(), psx_sched_current_tcb(st.cpu.get()), st.cpu->pc);
-    std::printf("tamarind: native kernel boot entry=0x%08x\n", st.cpu->pc);
-    std::fflush(stdout);
-    return -1;
-}
-
-// Builds the machine and runs it, in the smallest form: the machine is built
-// from the devices that exist, the guest runs headless until the run loop
-// returns.
-int construct_and_run(StartState& st) {
-    const std::string bios = st.bios.string();
-    psx_machine_wire();
-    psx_store_bookkeeping_install();
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
-    if (memory_init(bios.c_str()) != PSX_MEMORY_INIT_OK) {
-        std::fprintf(stderr, "%s\n", memory_init_error());
-        return 1;
-    }
-    dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
-                        st.game.overlay_cache, st.game.overlay_config_hash, st.game.overlay_backend);
-    gr_set_backend(st.renderer);
-    g_video_renderer = st.renderer;
-    gpu_init();
-    video_settings_startup();
-    dma_init();
-    mdec_init();
-    timers_init();
-    interrupts_init();
-    // Idle skip counts a memory countdown down through a host store and sees
-    // the guest's last store through the bus.
-    psx_idle_skip_set_host_writer(psx_host_write_word);
-    psx_idle_skip_set_store_tracker(&g_psx_track_last_store, &g_guest_last_store_addr, &g_guest_last_store_val);
-    psx_mod_memory_begin_session(0);
-    sio_set_context_hooks(&kSioContext);
-    sio_init();
-    // The high-quality mix follows the player's setting (applied with the
-    // video settings above); the audio buffer target is not handed to the
-    // start yet and keeps its default.
-    spu_shadow_set_enabled(g_audio_spu_hq);
-    if (g_audio_spu_hq) {
-        std::printf("tamarind: SPU float-shadow enabled (verified-enhancement)\n");
-        std::fflush(stdout);
-    }
-    spu_init();
-    memcard_init(st.memcard_dir.string().c_str());
-    audio_trace_init();
-    psx_audio_sync_set_enabled(0);
-    host_session().audio_device = psx_host_audio_start(st.cli.capture_requested, psx_audio_sync_target(180));
-    cdrom_set_host_hooks(&kCdromHooks);
-    psx_machine_set_guest_text_sink(psx_guest_tty_putchar);
-    g_fntrace_disc_speed_hook = [](CPUState*) { cdrom_notify_game_started(); };
-    cdrom_init(st.disc.string().c_str());
-    host_video_read_env();
-    host_osd_set_plain(g_standalone ? 1 : 0);
-    present_shot_set_folder(st.memcard_dir / "screenshots");
-    present_session_reset();
-    if (!g_headless) {
-        HostVideoOptions video;
-        if (!st.window_title.empty()) video.title = st.window_title;
-        video.hidden = g_hidden_window != 0;
-        video.argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
-        std::string error;
-        const unsigned seq = s_player_message_seq;
-        if (host_video_open(video, &error) != 0) {
-            return refuse_start("video_init", "Game window could not be opened", error.c_str(), seq);
-        }
-    } else {
-        std::printf("tamarind: headless frontend enabled\n");
-        gpu_set_vblank_callback(sdl_vblank_present);
-    }
-    {
-        const char* argv0 = g_main_argc > 0 ? g_main_argv[0] : nullptr;
-        host_input_startup(argv0, TamarindV4::load_user_settings(exe_dir_from_argv(argv0) / "settings.toml"));
-        ingame_menus_startup(argv0, st.disc.string().c_str());
-    }
-    if (st.game.in_use) {
-        arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, st.disc.string());
-    }
-    st.cpu = std::make_unique<CPUState>();
-    *st.cpu = CPUState{};
-    st.cpu->read_word = psx_read_word;
-    st.cpu->write_word = psx_write_word;
-    st.cpu->read_half = psx_read_half;
-    st.cpu->write_half = psx_write_half;
-    st.cpu->read_byte = psx_read_byte;
-    st.cpu->write_byte = psx_write_byte;
-    if (int rc = native_kernel_boot(st); rc >= 0) return rc;
-    debug_server_set_shutdown_callback(shutdown_runtime);
-    debug_server_apply_request(st.debug_port);
-    debug_server_set_cpu(st.cpu.get());
-    host_sampler_start();
-    freeze_heartbeat_start("psx-runtime");
-    psx_start_refusal_reset();
-    psx_scheduler_run(st.cpu.get());
-    st.returned_to_lobby = psx_return_to_lobby_requested() != 0;
-    return 0;
 }
 
 int start_and_run(int argc, char** argv, StartState& st) {
@@ -532,25 +365,33 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     if (int rc = load_game_config_step(st, argv0); rc >= 0) return rc;
     launcher_boot_timing_mark("host:game_config_done");
+    player_settings_at_start(st, argv0);
     if (int rc = memcard_dir_step(st, argv0); rc >= 0) return rc;
 
     std::string mods_reason;
-    if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, 0, st.game.exe_path,
-                                            mods_reason)) {
-        std::printf("tamarind: mods unavailable: %s\n", mods_reason.c_str());
+    if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
+                                            st.game.exe_path, mods_reason)) {
+        std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());
     }
     launcher_boot_timing_mark("host:pre_overlay_worker");
     if (st.cli.launcher_disc_check) return launcher_disc_check(st);
+    game_mode_and_game_data(st);
 
     if (int rc = launcher_step(st, argv0); rc >= 0) return rc;
     if (int rc = disc_step(st, argv0); rc >= 0) return rc;
     if (int rc = mod_commit_step(st); rc >= 0) return rc;
-    if (!session_start_hook(st.netplay.enabled != 0)) return 1;
+    if (!session_start_hook(st.netplay.enabled != 0, st.audio_buffer_ms, &st.audio_sync_target, st.pad_mode)) {
+        SDL_Quit();
+        return 1;
+    }
     text_xlate_set_language(st.language.c_str());
     command_line_overrides(st, argv0);
     if (int rc = bios_step(st, argv0); rc >= 0) return rc;
     if (int rc = session_reset_and_bios_activation(st); rc >= 0) return rc;
-    return construct_and_run(st);
+    if (int rc = construct_machine(st); rc >= 0) return rc;
+    if (int rc = host_start(st, argv0); rc >= 0) return rc;
+    const int rc = guest_start_and_run(st, argv0);
+    return rc >= 0 ? rc : 0;
 }
 
 // Every path ends here: the fixed teardown, then the diagnostics report.

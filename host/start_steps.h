@@ -1,10 +1,15 @@
-// Start-up steps that the start sequence walks through but that are built
-// only in their smallest form so far: the legacy precision check, the
-// regional start-up, the game configuration hand-off, the disc and BIOS
-// resolution, the required-disc check and the session start hook.
+// Start-up steps the start sequence walks through, each detailed in its own
+// file: the retired precision switches (video_startup.cpp), the regional
+// start-up of a program set (start_steps_least.cpp), the game configuration
+// hand-off (game_config_handoff.cpp) and the session start hook
+// (session_start.cpp).
 #pragma once
 
-#include "runtime/bios/psx_bios.h"
+#include "host/bios_resolve.h"
+#include "host/disc_resolve.h"
+#include "host/disc_roster.h"
+#include "host/disc_tray.h"
+#include "host/remembered_paths.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +20,7 @@ namespace TamarindV4 {
 struct GameConfig;
 
 namespace precision {
-// Throws std::runtime_error when a retired precision switch is set.
+// Throws std::logic_error when a retired precision switch is set.
 void validate_legacy_environment();
 }
 
@@ -27,8 +32,6 @@ std::string selected_disc();
 bool has_profiles();
 int handoff();
 }  // namespace regional
-
-bool required_original_disc_matches(const std::filesystem::path& disc, std::string& reason);
 }  // namespace TamarindV4
 
 // The values of game.toml the start sequence itself uses later.
@@ -37,11 +40,16 @@ struct GameConfigHandoff {
     std::filesystem::path path;
     std::string game_id;
     std::string name;
+    std::string region;
+    int players = 1;
+    bool multitap = true;
     std::filesystem::path exe_path;
     uint32_t load_address = 0;
-    std::vector<std::filesystem::path> discs;
+    uint32_t entry_pc = 0;
+    std::vector<std::filesystem::path> discs;  // this program's discs
     bool has_disc_crc = false;
     uint32_t disc_crc = 0;
+    int audio_buffer_ms = 180;
     bool window_title_set = false;
     std::string window_title;
     bool debug_port_set = false;
@@ -51,58 +59,43 @@ struct GameConfigHandoff {
     std::string language = "en";
     int renderer = 1;
     bool overlay_cache = false;
+    std::string disc_speed;
+    uint32_t instant_max_per_frame = 0;
+    struct WarmRoute {
+        int32_t arm_lba = 0;
+        std::vector<int32_t> lbas;
+        int32_t rate = 32;
+    };
+    std::vector<WarmRoute> warm_routes;
+    bool fast_boot = false;
+    bool bios_hle = false;
+    bool bios_hle_keep_intro = false;
+    bool fast_loading_optout = false;
+    // Pad modes, devices and dead zones of the five pads.
+    int pad_mode[5] = {1, 1, 1, 1, 1};
+    std::string pad_device[5] = {"keyboard", "none", "none", "none", "none"};
+    int pad_deadzone[5] = {3277, 3277, 3277, 3277, 3277};
+    int deadzone = -1;
+    bool lock_mode = false;
+    bool lock_device = false;
     uint32_t overlay_config_hash = 0;
     std::string overlay_backend;
 };
 
-// Copies the values of game.toml into the runtime and into handoff.
+// The hotkey game.toml names as the title's direct shortcut: 0 rewind, 1
+// save-state menu, 2 fast forward, 3 fast-forward toggle; -1 none.
+extern int g_title_direct_shortcut;
+
+// Copies the values of game.toml into the runtime and into handoff. Throws
+// std::runtime_error when the BIOS profile game.toml names cannot be read.
 void game_config_handoff(const TamarindV4::GameConfig& config, GameConfigHandoff& handoff);
 
-// The game's display name for picker titles and first-run dialogs.
-extern std::string s_picker_game_name;
-// The last wrong-disc sentence of the disc check; empty when none.
-extern std::string s_wrong_disc_sentence;
-
-// The image to mount, or an empty path when none was obtained.
-std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path& configured_disc,
-                                               const std::string& command_line_disc,
-                                               const std::string& expected_serial, const char* argv0);
-std::string session_disc_path(const std::filesystem::path& path);
-
-// The remembered-path files ("disc.cfg", "bios.cfg") beside the executable.
-std::filesystem::path read_cached_path(const char* argv0, const char* name);
-
 // Runs the session's resets and start services; false ends the start.
-bool session_start_hook(bool netplay_enabled);
+// audio_sync_target receives the audio synchronisation target for the
+// player's buffer length; controller_modes (five entries) take the modes mods
+// chose.
+bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes);
 
-// BIOS resolution and validation.
-extern std::string s_bundled_bios_rel;
-extern bool s_zovirarodu_allowed;
-std::string bios_model_token(const std::filesystem::path& path);
-namespace TamarindV4 {
-std::filesystem::path resolve_bios_rom(const std::filesystem::path& path);
-}
-std::filesystem::path resolve_bios_path(const char* requested, const char* argv0);
-const PsxBiosBackend* bios_backend_for_file(const std::filesystem::path& path, uint32_t* out_crc,
-                                            uint64_t* out_size);
-std::string bios_accepted_images();
-bool validate_bios_for_launch(const std::filesystem::path& path);
-std::filesystem::path resolve_bios_for_runtime(const std::string& requested, const char* argv0, bool use_requested);
-
-// An automatic disc change asked for by the running session: -1 nothing
-// attempted, 0 mounted, else the failure kind (1 no roster, 2 out of range,
-// 3 netplay, 4 open failed).
-int psx_disc_tray_auto_poll(int disc, int armed);
-
-// The disc tray: disc 0 reinserts the current disc, n >= 1 changes to disc
-// n; 0 done, 1 a disc number for a single-disc game, 2 out of range, 3
-// refused during netplay, 4 the disc failed to open. mode is only logged.
-int psx_disc_tray_cycle(int disc, int mode);
-// The game's disc roster: the number of discs, the mounted disc (1-based, 0
-// none) and the path of disc n (null when out of range).
-int psx_disc_tray_disc_count();
-int psx_disc_tray_mounted_disc();
-const char* psx_disc_tray_disc_path(int n);
 // Standalone mode: the remembered fullscreen mode and the volume written
 // back to the player's settings.
 void standalone_persist_display();

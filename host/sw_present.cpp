@@ -20,6 +20,7 @@
 #include "host/video_settings.h"
 #include "host/window.h"
 #include "runtime/gpu/gpu_render.h"
+#include "state/host_frame_state.h"
 
 SDL_Renderer* sdl_renderer = nullptr;
 SDL_Texture* sdl_texture = nullptr;
@@ -137,8 +138,33 @@ int ensure_sw_sdl_present() {
     return 0;
 }
 
+namespace {
+
+// The renderer's output as packed RGB rows, top first.
+bool read_back_rgb(SDL_Renderer* renderer, std::vector<uint8_t>& rgb, int& w, int& h) {
+    SDL_Surface* s = renderer ? Tamarind::sdl3::RenderReadPixelsRGB24(renderer) : nullptr;
+    if (!s) return false;
+    w = s->w;
+    h = s->h;
+    rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3,
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
+                    static_cast<size_t>(w) * 3);
+    }
+    Tamarind::sdl3::DestroySurface(s);
+    return true;
+}
+
+}  // namespace
+
 void software_present_with_telemetry(SDL_Renderer* renderer) {
     software_present_capture(renderer);
+    if (psx_capture_wants_readback()) {
+        std::vector<uint8_t> rgb;
+        int cw = 0, ch = 0;
+        if (read_back_rgb(renderer, rgb, cw, ch)) psx_capture_store_frame(rgb.data(), cw, ch);
+    }
     int w = 0, h = 0;
     Tamarind::sdl3::GetRenderOutputSize(renderer, &w, &h);
     psx_video_telemetry_compose(1, gr_scale(), 0, 0, w, h, 0, 0);
@@ -155,18 +181,9 @@ int software_present_capture(SDL_Renderer* renderer) {
         std::memcpy(name, s_present_shot_path, sizeof name);
         s_present_shot_pending = 0;
     }
-    bool ok = false;
-    if (SDL_Surface* s = renderer ? Tamarind::sdl3::RenderReadPixelsRGB24(renderer) : nullptr) {
-        const int w = s->w, h = s->h;
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-        for (int y = 0; y < h; ++y) {
-            std::memcpy(rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3,
-                        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
-                        static_cast<size_t>(w) * 3);
-        }
-        Tamarind::sdl3::DestroySurface(s);
-        ok = present_shot_write_png(name, rgb.data(), w, h);
-    }
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    const bool ok = read_back_rgb(renderer, rgb, w, h) && present_shot_write_png(name, rgb.data(), w, h);
     present_shot_done(ok ? 1 : 0);
     return ok ? 1 : 0;
 }

@@ -66,15 +66,6 @@ int g_video_aspect_den = 3;
 
 namespace {
 
-constexpr const char* kResolutionWords = "native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or lines";
-
-// The environment this Part reads at start-up.
-struct VideoEnv {
-    bool dithering_set = false;
-    int dithering = 0;
-};
-VideoEnv s_env;
-
 long long ceil_div(long long a, long long b) { return (a + b - 1) / b; }
 
 int clamp_scale(long long v, int max_scale) { return static_cast<int>(std::clamp<long long>(v, 1, max_scale)); }
@@ -158,17 +149,6 @@ void persist_live_change(const PsxHostVideoSettings& cur, const PsxHostVideoSett
 }
 
 // PSX_SUPERSAMPLE: a factor 1.0..4.0, optionally followed by "x".
-bool parse_supersample(const char* text, int* milli) {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &end);
-    if (end == text || errno != 0) return false;
-    if (*end == 'x' || *end == 'X') ++end;
-    if (*end != '\0' || !(v >= 1.0 && v <= 4.0)) return false;
-    *milli = static_cast<int>(v * 1000.0 + 0.5);
-    return true;
-}
-
 bool parse_int(const char* text, int* out) {
     char* end = nullptr;
     errno = 0;
@@ -176,53 +156,6 @@ bool parse_int(const char* text, int* out) {
     if (end == text || *end != '\0' || errno != 0 || v < -2147483647L || v > 2147483647L) return false;
     *out = static_cast<int>(v);
     return true;
-}
-
-void read_resolution_switch(PsxSwitchId id, int* out) {
-    const char* name = psx_switch_info(id)->name;
-    const char* v = psx_switch(id);
-    if (!v || !*v) return;
-    int code = 0;
-    if (psx_ir_parse(v, &code)) {
-        *out = code;
-    } else {
-        std::printf("tamarind: %s=%s not understood (%s)\n", name, v, kResolutionWords);
-        std::fflush(stdout);
-    }
-}
-
-void read_startup_env() {
-    read_resolution_switch(PSX_SW_INTERNAL_RESOLUTION, &g_video_internal_res_env);
-    read_resolution_switch(PSX_SW_DYNRES_MIN, &g_video_dynres_min_env);
-    if (const char* v = psx_switch(PSX_SW_SUPERSAMPLE); v && *v) {
-        int milli = 0;
-        if (parse_supersample(v, &milli)) {
-            g_video_ss_milli = milli;
-        } else {
-            std::printf("tamarind: PSX_SUPERSAMPLE=%s not understood (1.0..4.0)\n", v);
-            std::fflush(stdout);
-        }
-    }
-    int n = 0;
-    if (const char* v = psx_switch(PSX_SW_DYNRES); v && *v && parse_int(v, &n)) g_video_dynres_env = n != 0 ? 1 : 0;
-    if (const char* v = psx_switch(PSX_SW_TEXTURE_FILTER); v && *v && parse_int(v, &n)) {
-        g_video_texfilter = n;
-        g_video_texfilter_from_env = 1;
-    }
-    if (const char* v = psx_switch(PSX_SW_GTE_FOV_SCALE); v && *v) {
-        double fov = 0;
-        if (psx_projection_scale_parse(v, &fov)) g_fov_scale = fov;
-    }
-    if (const char* v = psx_switch(PSX_SW_AA_MODE); v && *v) {
-        const int word = psx_host_enh_parse_post_aa(v);
-        if (word >= 0) g_video_post_aa_env = word;
-        else if (parse_int(v, &n) && n >= 0 && n <= 2) g_video_post_aa_env = n;
-    }
-    s_env = VideoEnv{};
-    if (const char* v = psx_switch(PSX_SW_DITHERING); v && parse_int(v, &n)) {
-        s_env.dithering_set = true;
-        s_env.dithering = n;
-    }
 }
 
 }  // namespace
@@ -340,7 +273,9 @@ void session_host_look() {
     g_video_texfilter = look.texture_filter;
     g_video_aa = look.antialiasing ? 1 : 0;
     g_video_fmv_filter = look.fmv_filter;
-    g_video_dithering = s_env.dithering_set ? s_env.dithering : look.dithering;
+    int dithering = 0;
+    const char* dither_env = psx_switch(PSX_SW_DITHERING);
+    g_video_dithering = dither_env && parse_int(dither_env, &dithering) ? dithering : look.dithering;
     g_audio_spu_hq = look.spu_hq ? 1 : 0;
     g_video_post_aa = g_video_post_aa_env >= 0 ? g_video_post_aa_env : post_aa;
     g_video_bloom = bloom;
@@ -519,27 +454,6 @@ void psx_video_config_telemetry(int32_t out[5]) {
     out[4] = (g_ws_engaged && g_video_aspect_num * 3 != g_video_aspect_den * 4) ? 1 : 0;
 }
 
-void video_settings_startup() {
-    session_internal_resolution();
-    read_startup_env();
-    int lines = capped_display_lines(psx_sdl_display_pixel_height(nullptr));
-    if (lines < 1) lines = 1;
-    apply_internal_resolution(lines);
-    if (gr_backend() != 1 && g_video_scale > 4) {
-        std::printf("tamarind: supersampling %dx clamped to %dx (%s maximum)\n", g_video_scale, 4,
-                    gr_backend() == 2 ? "vulkan" : "software");
-        std::fflush(stdout);
-        g_video_scale = 4;
-    }
-    gr_set_scale(g_video_scale);
-    g_video_requested_scale = g_video_scale;
-    g_video_scale = gr_scale();
-    session_host_look();
-    gpu_set_screen_kind(static_cast<uint32_t>(std::max(g_video_screen, 0)));
-    const int filter = g_video_texfilter_from_env ? g_video_texfilter : session_texture_filter(g_mod_texfilter);
-    gr_set_texture_filter(filter);
-}
-
 void video_settings_reset() {
     g_video_internal_res = g_video_internal_res_env = 0;
     g_video_dynres_env = -1;
@@ -570,5 +484,4 @@ void video_settings_reset() {
     g_rewind_interval = 15;
     g_video_aspect_num = 4;
     g_video_aspect_den = 3;
-    s_env = VideoEnv{};
 }

@@ -78,11 +78,5 @@ void psx_video_resolution_info(int* code, int* ref_lines, int* requested_scale, 
                                int* px_w, int* px_h);
 void psx_video_config_telemetry(int32_t out[5]);
 
-// The start-up's video steps after the GPU exists: the player's resolution,
-// the environment overrides (PSX_INTERNAL_RESOLUTION, PSX_DYNRES_MIN,
-// PSX_SUPERSAMPLE, PSX_DYNRES, PSX_TEXTURE_FILTER, PSX_GTE_FOV_SCALE,
-// PSX_AA_MODE, PSX_DITHERING), the scale for the primary display handed to
-// the renderer backend, the look and the texture filter.
-void video_settings_startup();
 // Everything of this Part back at its start values (tests).
 void video_settings_reset();

@@ -44,9 +44,20 @@ void psx_rewind_nav_held(int back, int forward, int confirm, int cancel, uint32_
 
 /* Scripted capture. */
 void psx_capture_begin(void);
-/* 1 when the capture is complete and the run should end. */
+/* 1 when the capture is complete (or failed) and the run should end. */
 int psx_capture_vblank(void);
-void psx_capture_input(int* port1, int* port2);
+/* 1 with the held pad words when a script is loaded (port2 -1 when the script
+ * has no player-2 line); else 0 with nothing pressed. */
+int psx_capture_input(int* port1, int* port2);
+int psx_capture_active(void);
+int psx_capture_failed(void);
+uint64_t psx_capture_frame_index(void);
+/* The presenting side: whether the next picture may be captured, and the
+ * picture (RGB rows, top first). */
+int psx_capture_wants_readback(void);
+void psx_capture_store_frame(const uint8_t* rgb, int width, int height);
+/* Every block of output sample frames (stereo 16-bit). */
+void psx_capture_audio(const void* samples, uint32_t sample_frames);
 
 /* Determinism self-check. */
 void psx_selfcheck_flush_load(void);

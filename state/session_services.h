@@ -39,6 +39,9 @@ void replay_session_checkpoint_at_boundary(void);
 void replay_frontend_shutdown(void);
 
 void psx_rewind_shutdown(void);
+/* Drops the rewind history (a disc change makes it unusable); how many
+ * entries were dropped. */
+int psx_rewind_discard_history(void);
 
 /* Reads one capture-family option at *index; non-zero (index moved onto its
  * value) when accepted. Prints its own messages for refused ones. */

@@ -69,6 +69,7 @@ int replay_terminal_boundary_pending(void) { return 0; }
 void replay_session_checkpoint_at_boundary(void) {}
 void replay_frontend_shutdown(void) {}
 void psx_rewind_shutdown(void) {}
+int psx_rewind_discard_history(void) { return 0; }
 
 }  // extern "C"
 
@@ -170,13 +171,6 @@ int psx_rewind_overlay_image(const uint32_t** pixels, int* w, int* h) {
     return 0;
 }
 float psx_rewind_slide(void) { return 0.0f; }
-
-void psx_capture_begin(void) {}
-int psx_capture_vblank(void) { return 0; }
-void psx_capture_input(int* port1, int* port2) {
-    if (port1) *port1 = 0xFFFF;
-    if (port2) *port2 = 0xFFFF;
-}
 
 void psx_selfcheck_flush_load(void) {}
 int psx_selfcheck_input_locked(void) { return 0; }

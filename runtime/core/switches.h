@@ -128,6 +128,34 @@ extern "C" {
     X(GTE_FOV_SCALE, "PSX_GTE_FOV_SCALE", "1", "field-of-view scale, a decimal above 0 and at most 8")         \
     X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa, fxaa_hq or 0..2")               \
     X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")                      \
+    /* start-up */                                                                                            \
+    X(NATIVE_PRECISION_SLICES, "PSX_NATIVE_PRECISION_SLICES", "off", "retired: any value but 0/off/false/no refuses the start") \
+    X(PGXP_DATAFLOW, "PSX_PGXP_DATAFLOW", "off", "retired: any value but 0/off/false/no refuses the start")  \
+    X(PGXP_OPERATIONS, "PSX_PGXP_OPERATIONS", "off", "retired: any value but 0/off/false/no refuses the start") \
+    X(PGXP_DEPTH, "PSX_PGXP_DEPTH", "the settings", "not empty nor \"0...\": precision depth buffer")          \
+    X(PGXP_COLOR, "PSX_PGXP_COLOR", "the settings", "not empty nor \"0...\": precision colour correction")     \
+    X(PGXP_SEAM, "PSX_PGXP_SEAM", "the settings", "integer precision seam correction: 0 off, 1 fine, 2 wide")  \
+    X(PGXP_DEPTH_THRESHOLD, "PSX_PGXP_DEPTH_THRESHOLD", "the settings", "decimal precision depth threshold")    \
+    X(FMV_CHROMA, "PSX_FMV_CHROMA", "the settings", "not empty nor \"0...\": movie chroma smoothing")           \
+    X(TEXTURE_LOD, "PSX_TEXTURE_LOD", "the settings", "integer texture mipmaps: 0 off, 1 mipmap")              \
+    X(ANISO, "PSX_ANISO", "the settings", "integer anisotropic filtering 1..16")                             \
+    X(ACCURATE_BLENDING, "PSX_ACCURATE_BLENDING", "the settings", "not empty nor \"0...\": accurate blending")  \
+    X(GL_TEXWIN_BATCH, "PSX_GL_TEXWIN_BATCH", "the settings", "when present: texture-window batching on unless empty or \"0...\"") \
+    X(RENDER_THREAD, "PSX_RENDER_THREAD", "the settings", "not empty nor \"0...\": the render thread")          \
+    X(PRESENT_THREAD, "PSX_PRESENT_THREAD", "the settings", "not empty nor \"0...\": the present thread")       \
+    X(PRESENT_THREAD_SLOTS, "PSX_PRESENT_THREAD_SLOTS", "3", "present slots (a positive integer, else 3)")     \
+    X(RENDER_THREAD_FRAMES, "PSX_RENDER_THREAD_FRAMES", "2", "frames in flight on the render thread (else 2)") \
+    X(FRAME_GEN, "PSX_FRAME_GEN", "off", "when present, whatever its value: frame generation off")            \
+    X(FRAME_GEN_METHOD, "PSX_FRAME_GEN_METHOD", "the settings", "redraw or reprojection")                     \
+    X(SCANLINES, "PSX_SCANLINES", "the settings", "not empty nor \"0...\": scanlines")                          \
+    X(SCANLINE_STRENGTH, "PSX_SCANLINE_STRENGTH", "the settings", "decimal scanline strength 0.0..1.0")       \
+    X(GL_FORCE_CPU_PRESENT, "PSX_GL_FORCE_CPU_PRESENT", "off", "not empty nor \"0...\": OpenGL presents from the CPU picture") \
+    X(GCS_BATCH, "PSX_GCS_BATCH", "the configuration", "\"1...\" on, anything else off: cycle-scale batching") \
+    X(GUEST_CYCLE_SCALE, "PSX_GUEST_CYCLE_SCALE", "the configuration", "decimal guest cycle scale, 1 or more")   \
+    X(OVERLAY_REGION_FLOOR, "PSX_OVERLAY_REGION_FLOOR", "the game's text end", "unsigned guest address (base by prefix) of the overlay region floor") \
+    X(DIAGNOSTIC_REPLAY, "PSX_DIAGNOSTIC_REPLAY", "off", "when present: savestates stay on their own disc")   \
+    X(GAME_MODE, "PSX_GAME_MODE", "the desktop decides", "not empty: game mode on unless exactly \"0\"")        \
+    X(EXIT_HALT, "PSX_EXIT_HALT", "off", "not empty nor \"0...\": a guest run that returns stops in the fatal halt") \
     /* debug server and diagnostics */                                                                        \
     X(DEBUG_SERVER, "PSX_DEBUG_SERVER", "the builtin mod decides", "exactly \"1\" starts, exactly \"0\" forbids the server") \
     X(DEBUG_INITIAL_PAD_TYPE, "PSX_DEBUG_INITIAL_PAD_TYPE", "off", "0, 1 or 2: cold-boot pad type override")      \

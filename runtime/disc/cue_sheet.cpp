@@ -1,13 +1,18 @@
 #include "runtime/disc/cue_sheet.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/regular_file.h"
 
 namespace TamarindV4 {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Cue sheets are a few lines per track; anything larger is not one.
+constexpr uint64_t kMaxCueBytes = 1u << 20;
 
 char upper_c(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -112,8 +117,11 @@ fs::path resolve_cue_relative_file(const fs::path& folder, const std::string& na
 
 CueSheet parse_cue_sheet(const fs::path& cue) {
     CueSheet sheet;
-    std::ifstream in(cue);
-    if (!in.is_open()) return sheet;
+    // Never a blocking open: a named pipe or a device with a .cue name (the
+    // image search reads every sheet in a folder) is no sheet at all.
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(cue, text, nullptr, kMaxCueBytes)) return sheet;
+    std::istringstream in(std::move(text));
     sheet.ok = true;
     const fs::path folder = cue.parent_path();
 

@@ -4,8 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -252,20 +256,23 @@ int psx_sha256_file_utf8(const char* path, uint8_t out[32]) {
 // file is hashed with our own routine directly.
 PsxFileHashResult psx_sha256_file(const std::filesystem::path& path, uint8_t out[32]) {
     constexpr size_t kPiece = 1u << 20;
-    std::unique_ptr<char[]> stream_buffer(new char[kPiece]);
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(stream_buffer.get(), kPiece);
-    in.open(path, std::ios::binary);
-    if (!in.good()) return PsxFileHashResult::open_failed;
+    // Regular files only, opened without blocking: a pipe has no digest.
+    const int fd = Tamarind::platform::open_regular_file(path, nullptr);
+    if (fd < 0) return PsxFileHashResult::open_failed;
     std::unique_ptr<char[]> piece(new char[kPiece]);
     PsxSha256Ctx ctx;
     psx_sha256_init(&ctx);
-    while (in.good()) {
-        in.read(piece.get(), std::streamsize(kPiece));
-        std::streamsize got = in.gcount();
-        if (got > 0) psx_sha256_update(&ctx, piece.get(), uint64_t(got));
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.get(), kPiece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return PsxFileHashResult::read_failed;
+        }
+        if (got == 0) break;
+        psx_sha256_update(&ctx, piece.get(), uint64_t(got));
     }
-    if (in.bad() || !in.eof()) return PsxFileHashResult::read_failed;
+    ::close(fd);
     psx_sha256_final(&ctx, out);
     return PsxFileHashResult::ok;
 }

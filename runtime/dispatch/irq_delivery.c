@@ -181,7 +181,7 @@ void psx_irq_fold_fast_checks(void) {
 static void arm_fast_checks(void) {
     g_psx_irq_fast_checks_left = g_psx_irq_fast_checks_armed = 0;
     if (!fast_checks_allowed() || g_psx_guest_time_frozen || g_psx_cyc_local_acc || g_psx_in_exception ||
-        psx_defer_switch_pending || g_return_to_lobby_req || g_psx_savestate_pending || g_ls_suppress_record ||
+        psx_defer_switch_pending || g_return_to_lobby_req || g_run_end_req || g_psx_savestate_pending || g_ls_suppress_record ||
         psx_idle_skip_is_enabled() || psx_netplay_active() || (i_stat & i_mask)) {
         psx_irq_check_request();
         return;
@@ -486,7 +486,7 @@ void psx_check_interrupts(CPUState* ctx) {
     psx_irq_fold_fast_checks();
     if (g_psx_guest_time_frozen) return;
     psx_cyc_batch_flush();
-    if (g_return_to_lobby_req && !g_psx_in_exception) psx_scheduler_take_lobby_request();
+    if ((g_return_to_lobby_req || g_run_end_req) && !g_psx_in_exception) psx_scheduler_take_lobby_request();
     int netplay_flag = 0;
     uint32_t hint = resume_hint();
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];

@@ -21,6 +21,7 @@ uint32_t g_sched_top_level_resume;
 uint32_t g_sched_restore_edge_check;
 uint32_t g_sched_resume_armed;
 uint32_t g_return_to_lobby_req;
+uint32_t g_run_end_req;
 
 int psx_is_dispatchable(uint32_t pc) { return pc != 0 && pc != PSX_EXC_SENTINEL; }
 
@@ -150,8 +151,15 @@ void psx_request_return_to_lobby(void) {
     psx_irq_check_request();
 }
 
+void psx_request_run_end(void) {
+    g_run_end_req = 1;
+    psx_irq_check_request();
+}
+
+uint32_t psx_run_end_requested(void) { return g_run_end_req; }
+
 void psx_scheduler_take_lobby_request(void) {
-    if (!g_return_to_lobby_req || !g_in_scheduler_run) return;
+    if ((!g_return_to_lobby_req && !g_run_end_req) || !g_in_scheduler_run) return;
     /* The loop's jump context is on the emulation thread's own stack: a guest
      * thread on another fiber hands over to it, and the emulation thread
      * leaves from its own suspended ChangeThread. */
@@ -160,7 +168,7 @@ void psx_scheduler_take_lobby_request(void) {
         psx_fiber_switch(main_fiber);
         trap_crash("guest thread fiber resumed after the run loop was left for the lobby");
     }
-    psx_scheduler_escape(PSX_SCHED_LOBBY, 0, 0);
+    psx_scheduler_escape(g_return_to_lobby_req ? PSX_SCHED_LOBBY : PSX_SCHED_STOP, 0, 0);
 }
 
 uint32_t psx_return_to_lobby_requested(void) { return g_return_to_lobby_req; }
@@ -175,4 +183,5 @@ void psx_run_loop_reset(void) {
     g_sched_restore_edge_check = 0;
     g_sched_resume_armed = 0;
     g_return_to_lobby_req = 0;
+    g_run_end_req = 0;
 }

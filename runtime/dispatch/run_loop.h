@@ -37,6 +37,7 @@ extern uint32_t g_sched_top_level_resume;
 extern uint32_t g_sched_restore_edge_check;
 extern uint32_t g_sched_resume_armed;
 extern uint32_t g_return_to_lobby_req;
+extern uint32_t g_run_end_req;
 
 void psx_scheduler_run(CPUState* ctx);
 #if defined(__GNUC__)
@@ -62,8 +63,12 @@ void psx_scheduler_set_return_tcb(uint32_t tcb);
 void psx_request_return_to_lobby(void);
 uint32_t psx_return_to_lobby_requested(void);
 void psx_clear_return_to_lobby(void);
-/* Leaves the guest through the escape when a return to the lobby was
- * requested and the loop runs; called at interrupt checks. */
+/* Only sets the request: the guest is left at the next interrupt check and
+ * the run loop returns as if the guest had ended (a frame limit reached). */
+void psx_request_run_end(void);
+uint32_t psx_run_end_requested(void);
+/* Leaves the guest through the escape when a return to the lobby or the end
+ * of the run was requested and the loop runs; called at interrupt checks. */
 void psx_scheduler_take_lobby_request(void);
 /* Neither 0 nor the exception-return sentinel 0x80000048. */
 int psx_is_dispatchable(uint32_t pc);

@@ -1,5 +1,5 @@
 #include "config/player_settings_table.h"
-#include "host/bios_model.h"
+#include "config/bios_model.h"
 
 #include <gtest/gtest.h>
 

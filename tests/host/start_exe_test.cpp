@@ -3,7 +3,7 @@
 // and no window: each refused start must give its kind, title, message, log
 // lines, refusal JSON and exit status.
 #include "config/game_toml_fixture.h"
-#include "platform/process.h"
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,70 +20,28 @@ using Tamarind::test::write_file;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::string report;
-};
-
-// The program hard-linked (or copied) into dir, so that "beside the program"
-// is dir; a marker file keeps file searches from climbing out of it.
-fs::path install_program(const fs::path& dir) {
-    const fs::path exe = dir / "Ruckus_Zovirarodu";
-    std::error_code ec;
-    fs::create_hard_link(TAMARIND_GAME_EXE, exe, ec);
-    if (ec) fs::copy_file(TAMARIND_GAME_EXE, exe);
-    write_file(dir / ".gitignore", "");
-    return exe;
-}
+using RunResult = Tamarind::test::GameRun;
+using Tamarind::test::json_text;
 
 RunResult run_program(const fs::path& dir, const std::vector<std::string>& args,
                       const std::vector<std::string>& extra_env = {}) {
-    std::vector<std::string> argv{install_program(dir).string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Tamarind::platform::ProcessOptions options;
-    options.working_dir = dir;
-    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
-                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    options.environment->insert(options.environment->end(), extra_env.begin(), extra_env.end());
-    const Tamarind::platform::ProcessResult p = Tamarind::platform::run_process(argv, options);
-    RunResult r;
-    r.status = p.exit_code;
-    r.out = p.out;
-    r.err = p.end == Tamarind::platform::ProcessEnd::failed ? p.error_text : p.err;
-    r.report = read_file(dir / "psx_last_run_report.json");
-    return r;
+    return Tamarind::test::run_game_program(dir, args, extra_env);
 }
 
-// The "start_refused" member of the diagnostics report, as written.
-std::string refusal_json(const std::string& report) {
-    const std::string key = "\"start_refused\": ";
-    size_t b = report.find(key);
-    if (b == std::string::npos) return "(no report)";
-    b += key.size();
-    size_t e = report.find(",\n  \"launcher_status\"", b);
-    return report.substr(b, e == std::string::npos ? std::string::npos : e - b);
-}
-
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '"') out += "\\\"";
-        else out += c;
-    }
-    return out + "\"";
-}
+std::string refusal_json(const std::string& report) { return Tamarind::test::refusal_json_of(report); }
 
 std::string refusal(const std::string& kind, const std::string& title, const std::string& message) {
-    return "{\"kind\": " + json_text(kind) + ", \"title\": " + json_text(title) +
-           ", \"message\": " + json_text(message) + "}";
+    return Tamarind::test::refusal_record(kind, title, message);
 }
 
+// The built-in BIOS's image identity is not known in this build: no file is
+// accepted for it, and the refusal says so.
 const std::string kBundledMissing =
-    "This build ships its own BIOS (ZOVIRARODU), but the bundled image is missing or does not match.\n\nExpected "
-    "next to the executable:\nbios/Zovirarodu.BIN\n\nReinstall or rebuild.";
+    "This build ships its own BIOS (ZOVIRARODU), but the identity of the image it was translated from (its size, "
+    "CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked against it and none is "
+    "accepted.\n\nName the image in a BIOS profile ([program.image] sha256) that game.toml's [recompiler] "
+    "bios_config points to, or build the program with the translated BIOS of that image.";
+const std::string kIdentityUnknown = "BIOS Image Identity Unknown";
 
 struct StartCase {
     const char* name;
@@ -135,17 +93,18 @@ TEST_P(StartRefusal, RefusesWithItsRecordLogAndStatus) {
 }
 
 const StartCase kCases[] = {
-    {"NoBios", {"--headless"}, {}, false, "no_bios", "Bundled BIOS Missing", kBundledMissing, false,
+    {"NoBios", {"--headless"}, {}, false, "no_bios", kIdentityUnknown, kBundledMissing, false,
      {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)",
-      "Bundled BIOS Missing: This build ships its own BIOS (ZOVIRARODU), but the bundled image is missing or does "
-      "not match."},
+      "BIOS Image Identity Unknown: This build ships its own BIOS (ZOVIRARODU), but the identity of the image it "
+      "was translated from (its size, CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked "
+      "against it and none is accepted."},
      {"No PlayStation BIOS selected"}},
-    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", "Bundled BIOS Missing",
+    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", kIdentityUnknown,
      kBundledMissing, false, {"tamarind: start refused (no_bios)"}, {}},
     // Without a selectable backend a requested BIOS is never used: the
     // shipped image decides.
     {"WrongBiosFallsBackToShippedImage", {"--hidden-window", "--bios", "wrong.bin"}, {}, false, "no_bios",
-     "Bundled BIOS Missing", kBundledMissing, false,
+     kIdentityUnknown, kBundledMissing, false,
      {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)"}, {"BIOS Mismatch"}},
     {"NoDisc", {"--headless"}, {}, true, "no_disc", "No disc selected",
      "No disc image was selected, so the game cannot start.", false,
@@ -156,12 +115,12 @@ const StartCase kCases[] = {
      {"tamarind: no disc image selected; exiting.", "tamarind: start refused (no_disc)"}, {}},
     {"BadOptionsAreIgnored",
      {"--frobnicate", "--renderer", "bogus", "--capture-bogus", "first", "second", "--headless", "--net-slot"},
-     {}, false, "no_bios", "Bundled BIOS Missing", kBundledMissing, false,
+     {}, false, "no_bios", kIdentityUnknown, kBundledMissing, false,
      {"tamarind capture: unknown option --capture-bogus",
       "tamarind: ignoring unexpected positional argument after BIOS selection: second",
       "tamarind: start refused (no_bios)"},
      {"positional argument after BIOS selection: bogus", "after BIOS selection: first"}},
-    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", "Bundled BIOS Missing",
+    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", kIdentityUnknown,
      kBundledMissing, false,
      {"tamarind capture: bad --capture-size '10x10' (want WxH)", "tamarind: start refused (no_bios)"}, {}},
     {"MemcardFolderCannotBeCreated", {"--headless", "--memcard-dir", "blocked/cards"}, {}, false, "memcard_dir",

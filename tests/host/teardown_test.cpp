@@ -6,6 +6,7 @@
 #include "host/start_flags.h"
 #include "host/start_refusal.h"
 #include "host/input_players.h"
+#include "host/host_frame.h"
 #include "host/teardown.h"
 #include "host/window.h"
 #include "state/session_services.h"
@@ -50,6 +51,7 @@ protected:
         teardown_steps_clear();
         psx_capture_reset_for_test();
         g_headless = g_headless_opengl = g_hidden_window = 0;
+        host_frame_reset();  // the start sets the offline pad count
     }
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), (dir_ / "Ruckus_Zovirarodu").string());

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace Tamarind::test {
 
@@ -11,9 +12,14 @@ TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tamarind-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    owner_ = getpid();
 }
 
+// A forked child that ends through exit() (a death test's child, say) runs
+// the destructors of the parent's static folders too: only the process that
+// made a folder removes it.
 TempDir::~TempDir() {
+    if (getpid() != owner_) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

@@ -18,6 +18,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    int owner_ = 0;  // the process that made the folder
 };
 
 class ScopedCwd {

@@ -17,6 +17,7 @@
 #include "runtime/bios/bios_module.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/disc/digest.h"
+#include "support/bios_image.h"
 #include "support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -25,33 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kScph1001 = 0x37157331u;
-
-// Makes crc32 of data equal target by choosing its last four bytes.
-void force_crc(std::vector<uint8_t>& data, uint32_t target) {
-    uint32_t table[256];
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    uint32_t reg = 0xFFFFFFFFu;
-    for (size_t i = 0; i + 4 < data.size(); ++i) reg = (reg >> 8) ^ table[(reg ^ data[i]) & 0xFF];
-    uint32_t want = target ^ 0xFFFFFFFFu;
-    uint8_t idx[4];
-    for (int i = 3; i >= 0; --i) {
-        for (uint32_t k = 0; k < 256; ++k) {
-            if ((table[k] >> 24) == (want >> 24)) {
-                idx[i] = uint8_t(k);
-                want = (want ^ table[k]) << 8;
-                break;
-            }
-        }
-    }
-    for (int i = 0; i < 4; ++i) {
-        data[data.size() - 4 + size_t(i)] = uint8_t((reg ^ idx[i]) & 0xFF);
-        reg = (reg >> 8) ^ table[idx[i]];
-    }
-}
 
 void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

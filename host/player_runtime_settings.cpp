@@ -1,5 +1,5 @@
-// Start-up values of the runtime switches until the game configuration
-// hand-off sets them.
+// Start-up values of the runtime switches that game.toml, the player's
+// settings and the environment set at start.
 #include "host/player_runtime_settings.h"
 
 int g_video_post_aa = 0;

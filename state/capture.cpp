@@ -1,0 +1,411 @@
+// Scripted capture: an unattended run driven from the command line. It can
+// play scripted pad input, write presented frames as numbered image files,
+// record the sound output to a WAV file, start from a savestate file and stop
+// at a given frame. Emulation thread, except the readback test and the
+// picture store, which the presenting code calls.
+#include "state/session_services.h"
+
+#include "debug/png_writer.h"
+#include "state/host_frame_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kUnbounded = UINT64_MAX;
+
+struct ScriptEvent {
+    uint64_t frame;
+    uint16_t held;
+};
+
+struct Capture {
+    bool requested = false, active = false, failed = false, finished = false;
+    std::string out, wav_path, script_path, load_state;
+    int width = 0, height = 0;
+    uint64_t from = 0, to = kUnbounded, every = 1, exit_at = kUnbounded;
+    bool ppm = false;
+    uint64_t vblanks = 0, index = 0, frames_written = 0;
+    FILE* wav = nullptr;
+    uint64_t samples = 0;
+    bool wav_started = false, wav_stopped = false;
+    std::vector<uint8_t> picture;
+    int pic_w = 0, pic_h = 0;
+    bool has_picture = false;
+    std::vector<ScriptEvent> events[2];
+    size_t next[2] = {0, 0};
+    uint16_t held[2] = {0xFFFF, 0xFFFF};
+    bool script_loaded = false, player2_scripted = false;
+};
+
+Capture s_capture;
+
+const char* const kValueOptions[] = {
+    "--capture-out", "--capture-size", "--capture-from", "--capture-to", "--capture-every",
+    "--capture-format", "--capture-wav", "--input-script", "--load-state", "--exit-at-frame",
+};
+
+bool known_option(const char* arg) {
+    for (const char* name : kValueOptions) {
+        if (std::strcmp(arg, name) == 0) return true;
+    }
+    return false;
+}
+
+uint64_t frame_number(const char* text) { return std::strtoull(text, nullptr, 10); }
+
+std::string path_text(const char* value) { return std::string(value).substr(0, 1023); }
+
+// Applies an accepted option; false when its value is malformed.
+bool apply(const char* name, const char* value) {
+    Capture& c = s_capture;
+    if (std::strcmp(name, "--capture-size") == 0) {
+        int w = 0, h = 0;
+        if (std::sscanf(value, "%dx%d", &w, &h) != 2 || w < 64 || w > 16384 || h < 64 || h > 16384) {
+            std::fprintf(stderr, "tamarind capture: bad --capture-size '%s' (want WxH)\n", value);
+            return false;
+        }
+        c.width = w;
+        c.height = h;
+    } else if (std::strcmp(name, "--capture-out") == 0) {
+        c.out = path_text(value);
+    } else if (std::strcmp(name, "--capture-from") == 0) {
+        c.from = frame_number(value);
+    } else if (std::strcmp(name, "--capture-to") == 0) {
+        c.to = frame_number(value);
+    } else if (std::strcmp(name, "--capture-every") == 0) {
+        c.every = frame_number(value);
+        if (c.every == 0) c.every = 1;
+    } else if (std::strcmp(name, "--capture-format") == 0) {
+        c.ppm = std::strcmp(value, "ppm") == 0;
+    } else if (std::strcmp(name, "--capture-wav") == 0) {
+        c.wav_path = path_text(value);
+    } else if (std::strcmp(name, "--input-script") == 0) {
+        c.script_path = path_text(value);
+    } else if (std::strcmp(name, "--load-state") == 0) {
+        c.load_state = path_text(value);
+    } else {
+        c.exit_at = frame_number(value);
+    }
+    return true;
+}
+
+uint16_t button_bit(const std::string& name) {
+    static const struct {
+        const char* name;
+        uint16_t bit;
+    } kButtons[] = {{"SELECT", 0x0001}, {"L3", 0x0002},       {"R3", 0x0004},     {"START", 0x0008},
+                    {"UP", 0x0010},     {"RIGHT", 0x0020},    {"DOWN", 0x0040},   {"LEFT", 0x0080},
+                    {"L2", 0x0100},     {"R2", 0x0200},       {"L1", 0x0400},     {"R1", 0x0800},
+                    {"TRIANGLE", 0x1000}, {"TRI", 0x1000},    {"T", 0x1000},      {"CIRCLE", 0x2000},
+                    {"O", 0x2000},      {"CROSS", 0x4000},    {"X", 0x4000},      {"SQUARE", 0x8000},
+                    {"SQ", 0x8000},     {"S", 0x8000}};
+    for (const auto& b : kButtons) {
+        if (name == b.name) return b.bit;
+    }
+    return 0;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Reads the input script; false (with the message printed) on the first
+// problem.
+bool load_script(Capture& c) {
+    FILE* f = std::fopen(c.script_path.c_str(), "r");
+    if (!f) {
+        std::fprintf(stderr, "tamarind capture: cannot open --input-script %s\n", c.script_path.c_str());
+        return false;
+    }
+    char line[512];
+    int number = 0;
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, f)) {
+        ++number;
+        if (char* hash = std::strchr(line, '#')) *hash = '\0';
+        const char* p = line;
+        while (is_space(*p)) ++p;
+        if (!*p) continue;
+        if (*p < '0' || *p > '9') {
+            std::fprintf(stderr, "tamarind capture: %s:%d: expected frame number\n", c.script_path.c_str(), number);
+            ok = false;
+            break;
+        }
+        const uint64_t frame = std::strtoull(p, const_cast<char**>(&p), 10);
+        while (is_space(*p)) ++p;
+        int player = 0;
+        if (*p >= '0' && *p <= '9' && p[1] == ':') {
+            player = *p == '2' ? 1 : 0;
+            p += 2;
+        }
+        uint16_t held = 0xFFFF;
+        for (;;) {
+            while (is_space(*p) || *p == '+' || *p == ',') ++p;
+            if (!*p) break;
+            std::string name;
+            while (*p && !is_space(*p) && *p != '+' && *p != ',') {
+                if (name.size() < 15) name.push_back(char(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p));
+                ++p;
+            }
+            if (name == "-" || name == "NONE") continue;
+            const uint16_t bit = button_bit(name);
+            if (!bit) {
+                std::fprintf(stderr, "tamarind capture: %s:%d: unknown button '%s'\n", c.script_path.c_str(), number,
+                             name.c_str());
+                ok = false;
+                break;
+            }
+            held = uint16_t(held & ~bit);
+        }
+        if (!ok) break;
+        if (player == 1) c.player2_scripted = true;
+        c.events[player].push_back(ScriptEvent{frame, held});
+    }
+    std::fclose(f);
+    c.script_loaded = ok;
+    return ok;
+}
+
+void create_folders(const std::string& path) {
+    std::string p = path;
+    for (char& ch : p) {
+        if (ch == '\\') ch = '/';
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+}
+
+void write_wav_header(FILE* f, uint64_t samples) {
+    const uint32_t data = uint32_t(samples * 4);
+    auto u32 = [f](uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto u16 = [f](uint16_t v) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + data);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(176400);
+    u16(4);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(data);
+}
+
+void write_frame(Capture& c, uint64_t frame) {
+    if (!c.has_picture) {
+        c.pic_w = c.width > 0 ? c.width : 640;
+        c.pic_h = c.height > 0 ? c.height : 480;
+        try {
+            c.picture.assign(size_t(c.pic_w) * size_t(c.pic_h) * 3, 0);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tamarind capture: cannot allocate first frame\n");
+            c.failed = true;
+            return;
+        }
+    }
+    char name[1100];
+    std::snprintf(name, sizeof name, "%s/frame_%06llu.%s", c.out.c_str(), static_cast<unsigned long long>(frame),
+                  c.ppm ? "ppm" : "png");
+    FILE* f = std::fopen(name, "wb");
+    bool ok = f != nullptr;
+    if (f && c.ppm) {
+        ok = std::fprintf(f, "P6\n%d %d\n255\n", c.pic_w, c.pic_h) > 0 &&
+             std::fwrite(c.picture.data(), 1, c.picture.size(), f) == c.picture.size();
+    } else if (f) {
+        ok = png_write_channels(f, c.picture.data(), uint32_t(c.pic_w), uint32_t(c.pic_h)) == 1;
+    }
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "tamarind capture: cannot write '%s'\n", name);
+        c.failed = true;
+        return;
+    }
+    ++c.frames_written;
+}
+
+void wav_start(Capture& c) {
+    if (c.wav && !c.wav_started) c.wav_started = true;
+}
+
+void wav_stop(Capture& c) {
+    if (c.wav && c.wav_started) c.wav_stopped = true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int psx_capture_parse_arg(int argc, char** argv, int* index) {
+    if (!argv || !index || *index < 0 || *index >= argc) return 0;
+    const char* arg = argv[*index];
+    const bool known = known_option(arg);
+    if (!known && std::strncmp(arg, "--capture-", 10) != 0) return 0;
+    if (*index + 1 >= argc) {
+        if (known) std::fprintf(stderr, "tamarind capture: %s needs a value\n", arg);
+        return 0;
+    }
+    if (!known) {
+        std::fprintf(stderr, "tamarind capture: unknown option %s\n", arg);
+        return 0;
+    }
+    if (!apply(arg, argv[*index + 1])) return 0;
+    ++*index;
+    s_capture.requested = true;
+    return 1;
+}
+
+int psx_capture_requested(void) { return s_capture.requested ? 1 : 0; }
+int psx_capture_active(void) { return s_capture.active ? 1 : 0; }
+int psx_capture_failed(void) { return s_capture.failed ? 1 : 0; }
+
+void psx_capture_size(int* width, int* height) {
+    if (width) *width = s_capture.width;
+    if (height) *height = s_capture.height;
+}
+
+const char* psx_capture_load_state_path(void) {
+    return s_capture.load_state.empty() ? nullptr : s_capture.load_state.c_str();
+}
+
+uint64_t psx_capture_frame_index(void) { return s_capture.index; }
+
+void psx_capture_begin(void) {
+    Capture& c = s_capture;
+    if (!c.requested || c.active || c.failed) return;
+    if (!c.script_path.empty() && !load_script(c)) c.failed = true;
+    if (!c.out.empty()) create_folders(c.out);
+    if (!c.wav_path.empty()) {
+        c.wav = std::fopen(c.wav_path.c_str(), "wb");
+        if (c.wav) write_wav_header(c.wav, 0);
+        if (!c.wav || std::ferror(c.wav)) {
+            std::fprintf(stderr, "tamarind capture: cannot start WAV '%s': %s\n", c.wav_path.c_str(),
+                         std::strerror(errno));
+            if (c.wav) std::fclose(c.wav);
+            c.wav = nullptr;
+            c.failed = true;
+        }
+    }
+    if (c.failed) return;
+    c.active = true;
+    std::printf("tamarind capture: out=%s size=%dx%d from=%llu to=%llu every=%llu wav=%s script=%s\n",
+                c.out.empty() ? "(none)" : c.out.c_str(), c.width, c.height, static_cast<unsigned long long>(c.from),
+                static_cast<unsigned long long>(c.to == kUnbounded ? 0 : c.to),
+                static_cast<unsigned long long>(c.every), c.wav_path.empty() ? "(none)" : c.wav_path.c_str(),
+                c.script_path.empty() ? "(none)" : c.script_path.c_str());
+    std::fflush(stdout);
+}
+
+int psx_capture_vblank(void) {
+    Capture& c = s_capture;
+    if (c.failed) return 1;
+    if (!c.active) return 0;
+    const uint64_t b = c.vblanks;
+    c.index = b;
+    c.vblanks = b + 1;
+    if (b == 0) {
+        if (c.from == 0) wav_start(c);
+        return 0;
+    }
+    const uint64_t f = b - 1;
+    if (c.out.empty() || f < c.from) {
+        if (f >= c.to) wav_stop(c);
+    } else if (f > c.to) {
+        wav_stop(c);
+    } else {
+        if ((f - c.from) % c.every == 0) write_frame(c, f);
+        if (f >= c.to) wav_stop(c);
+    }
+    if (b >= c.from) wav_start(c);
+    const uint64_t end = c.exit_at < c.to ? c.exit_at : c.to;
+    return c.failed || (end != kUnbounded && end < b) ? 1 : 0;
+}
+
+int psx_capture_wants_readback(void) {
+    const Capture& c = s_capture;
+    if (!c.active || c.out.empty() || c.vblanks + 1 < c.from) return 0;
+    return c.to == kUnbounded || c.vblanks <= c.to + 2 ? 1 : 0;
+}
+
+void psx_capture_store_frame(const uint8_t* rgb, int width, int height) {
+    Capture& c = s_capture;
+    if (!rgb || width <= 0 || height <= 0) return;
+    const size_t bytes = size_t(width) * size_t(height) * 3;
+    if (width != c.pic_w || height != c.pic_h || c.picture.size() != bytes) {
+        try {
+            c.picture.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tamarind capture: cannot allocate frame buffer\n");
+            c.failed = true;
+            return;
+        }
+        c.pic_w = width;
+        c.pic_h = height;
+    }
+    std::memcpy(c.picture.data(), rgb, bytes);
+    c.has_picture = true;
+}
+
+void psx_capture_audio(const void* samples, uint32_t sample_frames) {
+    Capture& c = s_capture;
+    if (!c.active || c.failed || !c.wav || !c.wav_started || c.wav_stopped || !samples) return;
+    if (std::fwrite(samples, 4, sample_frames, c.wav) != sample_frames) {
+        std::fprintf(stderr, "tamarind capture: WAV sample write failed\n");
+        c.failed = true;
+        return;
+    }
+    c.samples += sample_frames;
+}
+
+int psx_capture_input(int* port1, int* port2) {
+    Capture& c = s_capture;
+    for (int p = 0; p < 2; ++p) {
+        while (c.next[p] < c.events[p].size() && c.events[p][c.next[p]].frame <= c.index) {
+            c.held[p] = c.events[p][c.next[p]++].held;
+        }
+    }
+    if (port1) *port1 = c.held[0];
+    if (port2) *port2 = c.player2_scripted ? c.held[1] : -1;
+    return c.script_loaded ? 1 : 0;
+}
+
+void psx_capture_finish(void) {
+    Capture& c = s_capture;
+    if (!c.active || c.finished) return;
+    c.finished = true;
+    if (c.wav) {
+        bool ok = std::fseek(c.wav, 0, SEEK_SET) == 0;
+        if (ok) write_wav_header(c.wav, c.samples);
+        ok = ok && !std::ferror(c.wav);
+        if (std::fclose(c.wav) != 0) ok = false;
+        c.wav = nullptr;
+        if (!ok) {
+            std::fprintf(stderr, "tamarind capture: WAV finalization failed\n");
+            c.failed = true;
+        }
+    }
+    std::printf("tamarind capture: done frames_written=%llu audio_samples=%llu present_size=%dx%d handlers=%llu\n",
+                static_cast<unsigned long long>(c.frames_written), static_cast<unsigned long long>(c.samples),
+                c.pic_w, c.pic_h, static_cast<unsigned long long>(c.vblanks));
+    std::fflush(stdout);
+}
+
+void psx_capture_reset_for_test(void) {
+    if (s_capture.wav) std::fclose(s_capture.wav);
+    s_capture = Capture{};
+}
+
+}  // extern "C"

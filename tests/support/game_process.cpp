@@ -1,0 +1,88 @@
+#include "support/game_process.h"
+
+#include "config/game_toml_fixture.h"
+#include "platform/process.h"
+#include "support/bios_image.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace Tamarind::test {
+
+fs::path install_game_program(const fs::path& dir) {
+    const fs::path exe = dir / "Ruckus_Zovirarodu";
+    std::error_code ec;
+    if (fs::exists(exe, ec)) return exe;
+    fs::create_hard_link(TAMARIND_GAME_EXE, exe, ec);
+    if (ec) fs::copy_file(TAMARIND_GAME_EXE, exe);
+    if (!fs::exists(dir / ".gitignore", ec)) write_file(dir / ".gitignore", "");
+    return exe;
+}
+
+void install_test_game_folder(const fs::path& dir, const std::string& game_toml_tail) {
+    const std::vector<uint8_t> rom = synthetic_bios_image(25);
+    fs::create_directories(dir / "bios");
+    write_file(dir / "bios/test.bin", std::string(rom.begin(), rom.end()));
+    write_file(dir / "bios.toml", "[program]\nname = \"Test BIOS\"\nrom = \"bios/test.bin\"\n"
+                                  "load_address = \"0xBFC00000\"\ntext_size = \"0x80000\"\n"
+                                  "[program.image]\nsha256 = \"" +
+                                      sha256_hex(rom) + "\"\n[recompiler]\nseeds = \"seeds.toml\"\n");
+    write_file(dir / "game.toml", minimal_game("", "bios_config = \"bios.toml\"", game_toml_tail));
+    install_game_program(dir);
+}
+
+GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extra_env) {
+    std::vector<std::string> argv{install_game_program(dir).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::ProcessOptions options;
+    options.working_dir = dir;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
+                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    for (const std::string& e : extra_env) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        bool replaced = false;
+        for (std::string& have : *options.environment) {
+            if (have.rfind(name, 0) == 0) {
+                have = e;
+                replaced = true;
+            }
+        }
+        if (!replaced) options.environment->push_back(e);
+    }
+    options.timeout = std::chrono::minutes(3);
+    const platform::ProcessResult p = platform::run_process(argv, options);
+    GameRun r;
+    r.status = p.exit_code;
+    r.out = p.out;
+    r.err = p.end == platform::ProcessEnd::failed ? p.error_text : p.err;
+    if (p.end != platform::ProcessEnd::exited) r.err += "\n(" + platform::describe(p) + ")";
+    r.report = read_file(dir / "psx_last_run_report.json");
+    return r;
+}
+
+std::string refusal_json_of(const std::string& report) {
+    const std::string key = "\"start_refused\": ";
+    size_t b = report.find(key);
+    if (b == std::string::npos) return "(no report)";
+    b += key.size();
+    size_t e = report.find(",\n  \"launcher_status\"", b);
+    return report.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+std::string json_text(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '"') out += "\\\"";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+std::string refusal_record(const std::string& kind, const std::string& title, const std::string& message) {
+    return "{\"kind\": " + json_text(kind) + ", \"title\": " + json_text(title) + ", \"message\": " +
+           json_text(message) + "}";
+}
+
+}  // namespace Tamarind::test

@@ -1,0 +1,42 @@
+// The game executable started as a player would: in a private folder beside a
+// private copy (hard link) of the program, with a controlled environment, and
+// its refusal record read back from the diagnostics report.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Tamarind::test {
+
+struct GameRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string report;  // psx_last_run_report.json
+};
+
+// The program hard-linked (or copied) into dir, so that "beside the program"
+// is dir; a marker file keeps file searches from climbing out of it.
+std::filesystem::path install_game_program(const std::filesystem::path& dir);
+
+// A program folder as a player's install holds it: game.toml, the BIOS
+// profile that names a synthetic test image as the built-in BIOS's image,
+// that image, and the program. game_toml_tail is appended to game.toml.
+void install_test_game_folder(const std::filesystem::path& dir, const std::string& game_toml_tail = "");
+
+// Runs the program in dir (working folder dir, no window system unless the
+// environment names one) and waits for it.
+GameRun run_game_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extra_env = {});
+
+// The "start_refused" member of a diagnostics report, as written.
+std::string refusal_json_of(const std::string& report);
+
+// A JSON string literal as the refusal writer makes it.
+std::string json_text(const std::string& s);
+
+// A refusal record as JSON.
+std::string refusal_record(const std::string& kind, const std::string& title, const std::string& message);
+
+}  // namespace Tamarind::test
