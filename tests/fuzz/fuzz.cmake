@@ -33,7 +33,8 @@ function(tamarind_add_fuzz_targets)
   target_compile_definitions(tamarind_fuzz_support PUBLIC
     TAMARIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAMARIND_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    TAMARIND_TESTDATA_DIR="${TAMARIND_TESTDATA_DIR}")
+    TAMARIND_TESTDATA_DIR="${TAMARIND_TESTDATA_DIR}"
+    TAMARIND_GAME_EXE="$<TARGET_FILE:Ruckus_Zovirarodu>")
 
   # The seed corpora, from the fixtures.
   add_executable(fuzz_seeds ${fuzz_dir}/make_seeds.cpp)
