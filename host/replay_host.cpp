@@ -11,12 +11,16 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/idle_skip.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/disc/digest.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/replay_services.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -24,10 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -268,6 +274,79 @@ int replay_host_can_record(char* reason, size_t size) {
     if (!why) return 1;
     if (reason && size > 0) std::snprintf(reason, size, "%s", why);
     return 0;
+}
+
+int replay_host_request_anchor(void) { return savestate_request_anchor(); }
+
+int replay_host_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* cards_mask) {
+    return savestate_take_anchor(blob, size, cards, cards_mask);
+}
+
+int replay_host_load_anchor(const uint8_t* blob, size_t size) {
+    return savestate_request_load_blob_quiet(blob, size);
+}
+
+int replay_host_take_load_result(void) {
+    // Both flags are taken, whichever is set.
+    const int failed = savestate_take_load_failed();
+    const int completed = savestate_take_load_completed();
+    return failed ? -1 : completed ? 1 : 0;
+}
+
+int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t size) {
+    if (psx_netplay_active()) {
+        if (reason && size > 0) std::snprintf(reason, size, "%s", "netplay is active");
+        return 0;
+    }
+    return replay_sio_input_contract(profile, reason, size);
+}
+
+int replay_host_identity(ReplayIdentity* out, char* reason, size_t size) {
+    return replay_identity_current(out, psx_bios_hle_enabled(), psx_bios_hle_boot_skip_enabled(), reason, size);
+}
+
+int replay_host_state_digest(ReplayStateDigest* out) {
+    if (!out || !debug_cpu_ptr) return 0;
+    out->core = netplay_core_digest(debug_cpu_ptr);
+    out->av = netplay_av_digest();
+    out->aux = netplay_aux_digest();
+    out->ext = netplay_baseline_ext_digest();
+    return 1;
+}
+
+void replay_host_code_watch(ReplayCodeObserver observer) { overlay_loader_set_code_observer(observer); }
+
+void replay_host_code_admit(int on) {
+    if (on) overlay_loader_admit_begin();
+    else overlay_loader_admit_end();
+}
+
+int replay_host_code_admit_unit(const char* unit) { return overlay_loader_admit(unit); }
+void replay_host_code_rescan(void) { overlay_loader_admit_rescan(); }
+char* replay_host_code_set(int* count) { return overlay_loader_code_set_lines(count); }
+
+namespace {
+
+// Runs whatever still produces native code for the running program once;
+// true while any of it has work left. Nothing produces code during a run
+// in this build (shards come from the cache), so a missing unit stays
+// missing.
+bool pump_code_producers() { return false; }
+
+}  // namespace
+
+int replay_host_code_unit(const char* unit, int load, int wait) {
+    if (!overlay_loader_unit_present(unit)) {
+        if (!wait) return 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (!overlay_loader_unit_present(unit)) {
+            if (!pump_code_producers()) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("replay_code_wait: unit=%s ms=%llu\n", unit, static_cast<unsigned long long>(waited.count()));
+    }
+    return load ? overlay_loader_load_unit(unit) : 1;
 }
 
 uint8_t* replay_host_ram(void) { return ram; }

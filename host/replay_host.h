@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "state/replay_services.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -28,6 +30,42 @@ int replay_host_cards_capture(uint8_t* buffer, ReplayCardRecord* record);
 int replay_host_cards_install(const uint8_t* images, unsigned count);
 void replay_host_cards_restore(void);
 int replay_host_can_record(char* reason, size_t size);
+/* Anchors: 1 when the save-state layer accepted a request for an anchor
+ * snapshot at the next safe point; the take answers 0 while pending, -1 on
+ * failure, 1 with the image (the caller frees it), its size, both card
+ * images (256 KiB into cards) and their mask. */
+int replay_host_request_anchor(void);
+int replay_host_take_anchor(uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* cards_mask);
+/* The identity of the current run with the BIOS services' two switches; 0
+ * with the reason when it cannot be formed. */
+int replay_host_identity(ReplayIdentity* out, char* reason, size_t size);
+/* Four digests of the running machine; 1 when filled, 0 (record untouched)
+ * before the host has registered the CPU context. */
+typedef struct ReplayStateDigest {
+    uint32_t core, av, aux, ext;
+} ReplayStateDigest;
+int replay_host_state_digest(ReplayStateDigest* out);
+/* 1 when a quiet load of the anchor image was queued; the result is then 1
+ * loaded, -1 failed, 0 pending (reading takes it). */
+int replay_host_load_anchor(const uint8_t* blob, size_t size);
+int replay_host_take_load_result(void);
+/* 1 with the recording input profile; 0 with the reason. */
+int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t size);
+
+/* Code loaded at run time. The observer sees 'L' unit loaded, 'I' unit
+ * indexed by a rescan, 'R' rescan ended; null removes it. */
+typedef void (*ReplayCodeObserver)(char kind, const char* unit);
+void replay_host_code_watch(ReplayCodeObserver observer);
+void replay_host_code_admit(int on);
+int replay_host_code_admit_unit(const char* unit);
+void replay_host_code_rescan(void);
+/* The overlay loader's known code units, one a line (free() it), and their
+ * count; null while the loader is inactive. */
+char* replay_host_code_set(int* count);
+/* 1 when the unit is present (loaded when load is set: the load's result),
+ * 0 when it is missing; wait lets code still being produced arrive first. */
+int replay_host_code_unit(const char* unit, int load, int wait);
+
 uint8_t* replay_host_ram(void);
 uint64_t replay_host_cycle(void);
 int replay_host_fast_forward(void);
