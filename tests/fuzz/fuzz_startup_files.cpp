@@ -15,27 +15,11 @@
 #include "host/disc_roster.h"
 #include "host/remembered_paths.h"
 #include "host/start_flags.h"
-#include "runtime/disc/disc_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void make_tracks() {
-    static bool made = false;
-    if (made) return;
-    made = true;
-    std::vector<uint8_t> data;
-    uint8_t user[2048] = {};
-    for (uint32_t lba = 0; lba < 24; ++lba) {
-        user[0] = uint8_t(lba);
-        const std::vector<uint8_t> s = Tamarind::disc_test::mode2_form1_sector(lba, user);
-        data.insert(data.end(), s.begin(), s.end());
-    }
-    Tamarind::fuzz::put("data.bin", data.data(), data.size());
-    const std::vector<uint8_t> audio = Tamarind::disc_test::audio_sectors(12, 1);
-    Tamarind::fuzz::put("audio.bin", audio.data(), audio.size());
-}
 
 void remembered(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -82,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (in.choice) {
     case 0: remembered(in.data, in.size); break;
     case 1:
-        make_tracks();
+        Tamarind::fuzz::put_track_files();
         disc(Tamarind::fuzz::put("sheet.cue", in.data, in.size));
         break;
     case 2: disc(Tamarind::fuzz::put("track.bin", in.data, in.size)); break;
