@@ -118,6 +118,12 @@ void disc_seeds(const fs::path& dir) {
          "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    TITLE \"Profile Theme\"\n    PREGAP 00:02:00\n"
          "    INDEX 00 00:00:00\n    INDEX 01 00:00:05\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:08\n");
 
+    // The replay identity's cue reader: a sheet naming the two track files
+    // its target keeps beside it.
+    seed("replay_cue", "two_files.cue",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+         "FILE \"b b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+
     // Single images: the raw track and the bare ISO (the first byte picks
     // the file name the target gives it).
     // The first 30 sectors hold the file system's structures.
