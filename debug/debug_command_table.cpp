@@ -3,9 +3,11 @@
 // subject is not built in this program answer with a "not available" error.
 #include "debug/debug_commands.h"
 
+#include "config/game_options.h"
 #include "debug/debug_server.h"
 
 #include <cstring>
+#include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
 void cmd_call_focus_reset(uint32_t id, const char* line);
@@ -308,8 +310,17 @@ void not_available(uint32_t id, const char* what) {
 void na_tray_log(uint32_t id, const char*) {
     not_available(id, "the disc-tray service keeps no event log yet");
 }
-void na_game_options(uint32_t id, const char*) {
-    not_available(id, "the game configuration has no game options yet");
+// The per-game options table as armed at start and its current values.
+void cmd_game_options(uint32_t id, const char*) {
+    std::string json(1024, '\0');
+    int n = game_options_debug_json(json.data(), json.size());
+    if (n >= static_cast<int>(json.size())) {
+        json.assign(static_cast<size_t>(n) + 1, '\0');
+        n = game_options_debug_json(json.data(), json.size());
+    }
+    json.resize(static_cast<size_t>(n));
+    const std::string line = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"game_options\":" + json + "}";
+    debug_server_send_line(line.c_str());
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 void na_compile_tier(uint32_t id, const char*) {
@@ -364,7 +375,7 @@ const DebugCommand s_commands[] = {
     {"input_route_stop", cmd_input_route_stop},
     {"input_route_status", cmd_input_route_status},
     {"xlate", cmd_xlate},
-    {"game_options", na_game_options},
+    {"game_options", cmd_game_options},
     {"mod_counters", cmd_mod_counters},
     {"mod_cmd", cmd_mod_cmd},
     {"host_launch_timings", cmd_host_launch_timings},

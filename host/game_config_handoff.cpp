@@ -113,6 +113,7 @@ void runtime_table(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
     h.debug_port_set = r.debug_port_set;
     h.debug_port = r.debug_port;
     g_standalone = r.standalone;
+    g_standalone_game_data = r.game_data;
     if (const char* v = psx_switch(PSX_SW_STANDALONE); v && (v[0] == '0' || v[0] == '1')) g_standalone = v[0] == '1';
     host_keymap_set_plain_game(g_standalone ? 1 : 0);
     host_osd_set_plain(g_standalone ? 1 : 0);

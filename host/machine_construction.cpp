@@ -19,6 +19,7 @@
 #include "host/input_players.h"
 #include "host/mod_input.h"
 #include "host/pad_input.h"
+#include "host/overlay_worker.h"
 #include "host/runtime_paths.h"
 #include "host/start_sequence.h"
 #include "host/start_flags.h"
@@ -285,7 +286,7 @@ int construct_machine(StartState& st) {
         return 1;
     }
     dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
-                        st.game.overlay_cache, st.game.overlay_config_hash, st.game.overlay_backend);
+                        st.game.overlay_cache && !overlay_worker_started(), st.game.overlay_config_hash, st.game.overlay_backend);
     choose_renderer(st);
     gpu_init();
     video_startup_options(st.netplay.enabled != 0);

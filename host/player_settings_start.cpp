@@ -8,6 +8,7 @@
 #include "host/host_frame.h"
 #include "host/host_mod_settings.h"
 #include "host/host_volume.h"
+#include "host/legacy_settings.h"
 #include "host/pad_input.h"
 #include "host/frame_turbo.h"
 #include "host/player_runtime_settings.h"
@@ -185,6 +186,12 @@ int hotkey_pad_code(int v, int fallback) {
 void player_settings_at_start(StartState& st, const char* argv0) {
     st.settings_path = exe_dir_from_argv(argv0) / "settings.toml";
     g_overlay_settings_path = st.settings_path.string();
+    // Choices earlier versions kept as builtin mod features move in once.
+    std::string migrate_error;
+    if (!TamarindV4::preserve_legacy_player_settings(st.settings_path, &migrate_error,
+                                                     st.game.in_use ? st.game.path : fs::path())) {
+        std::fprintf(stderr, "tamarind: legacy player settings were not preserved: %s\n", migrate_error.c_str());
+    }
     const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path);
     if (loaded.load_failed) {
         const fs::path moved = TamarindV4::set_aside_broken_user_settings(st.settings_path);
@@ -263,7 +270,26 @@ bool psx_game_mode_detect(const GameModeSignals* g, std::string& reason) {
     return false;
 }
 
-void game_mode_and_game_data(StartState& st) {
+void apply_launcher_snapshot(StartState& st, const TamarindV4::UserSettings& s, const char* argv0) {
+    apply_video(s);
+    apply_hotkeys(s);
+    apply_paths(st, s, argv0);
+    apply_controller(st, s);
+    if (s.has_language) st.language = s.language;
+    if (s.has_fast_boot) st.fast_boot = s.fast_boot;
+    if (s.has_bios_hle) st.bios_hle = s.bios_hle;
+}
+
+void game_mode_and_game_data(StartState& st, const char* argv0) {
+    if (g_standalone && !st.cli.disc_given) {
+        const fs::path found = standalone_game_data_find(exe_dir_from_argv(argv0));
+        if (!found.empty()) {
+            st.current_disc = found;
+            std::printf("tamarind: game data: %s\n", found.string().c_str());
+        } else {
+            std::printf("tamarind: no game data beside the program (%s)\n", g_standalone_game_data.c_str());
+        }
+    }
     if (g_standalone && !st.plain_defaults) {
         g_fullscreen = 1;
         std::printf("tamarind: standalone first run: fullscreen by default\n");

@@ -3,6 +3,7 @@
 
 #include "codegen/codegen_services.h"
 #include "config/game_config.h"
+#include "config/game_options.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -12,6 +13,7 @@
 #include "host/host_input.h"
 #include "host/host_start.h"
 #include "host/launch_timing.h"
+#include "host/launcher_start.h"
 #include "host/machine_construction.h"
 #include "host/psx_sdl_audio.h"
 #include "host/runtime_paths.h"
@@ -31,9 +33,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <langinfo.h>
 #include <locale.h>
 #include <string>
@@ -121,6 +125,9 @@ int load_game_config_step(StartState& st, const char* argv0) {
     try {
         TamarindV4::GameConfig config = TamarindV4::load_game_config(path);
         game_config_handoff(config, st.game);
+        for (const auto& language : config.runtime.languages) st.languages.push_back(language.code);
+        st.overlay_worker_wanted = config.runtime.overlay_cache;
+        if (st.overlay_worker_wanted) st.overlay_inputs = overlay_worker_inputs(config, argv0);
     } catch (const std::exception& e) {
         const std::string p = path.string();
         std::fprintf(stderr, "tamarind: failed to load --game %s: %s\n", p.c_str(), e.what());
@@ -186,55 +193,32 @@ int memcard_dir_step(StartState& st, const char* argv0) {
     return -1;
 }
 
-// The launcher's disc check in its smallest form: no disc verification
-// exists yet, so the check reports an unverified disc and fails.
-int launcher_disc_check(const StartState& st) {
-    std::printf("launcher-disc-check expected=%s serial=%s verdict=%d iso=%d handoff=%d crc_required=%d config=%s\n",
-                st.game.game_id.c_str(), "", 0, 0, 0, st.game.has_disc_crc ? 1 : 0, st.active_config_path.c_str());
-    return 1;
+
+// Standalone mode without a memory-card folder on the command line: the
+// runtime's files move into "internal" and the second card goes with them.
+void standalone_card_layout(StartState& st) {
+    if (!g_standalone || st.cli.memcard_dir_given) return;
+    const fs::path card2 = st.card_path[1].empty() ? st.memcard_dir / "card2.mcd" : st.card_path[1];
+    st.card_path[1] = standalone_internal_layout(st.memcard_dir, card2);
 }
 
-bool launcher_wanted(const StartState& st) {
-    if (st.cli.launcher_requested) return true;
-    return !(psx_switch(PSX_SW_NO_LAUNCHER) || st.cli.no_launcher || st.skip_launcher);
-}
-
-// Opens the launcher window when wanted and takes the disc it chose.
-// Answers -1 to go on, else the exit status.
-int launcher_step(StartState& st, const char* argv0) {
-    if (!launcher_wanted(st)) return -1;
-    launcher_boot_timing_mark("host:before_sdl_init");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return -1;
-    launcher_boot_timing_mark("host:after_sdl_init");
-    recomp_launcher_set_preserve_sdl(true);
-    launcher_boot_timing_mark("host:setup_checks_done");
-    char out[1024] = {};
-    launcher_boot_timing_mark("host:before_run_window");
-    const std::string folder = exe_dir_from_argv(argv0).string();
-    const std::string disc = st.current_disc.string();
-    const int result = recomp_launcher_run_window(st.window_title.c_str(), nullptr, nullptr, folder.c_str(),
-                                                  disc.c_str(), out, sizeof out);
-    launcher_boot_timing_mark("host:after_run_window");
-    switch (result) {
-    case 0:
-        if (out[0]) {
-            st.cli.disc = out;
-            st.cli.disc_given = true;
-            write_cached_path(argv0, "disc.cfg", normalize_disc_path_for_launch(out));
-        }
-        return -1;
-    case 1:
-        psx_crash_trace_set_exit_origin("launcher_closed");
-        return 0;
-    case 3:
-        // A relaunch needs the code-generation host, which this build lacks.
-        std::fprintf(stderr, "tamarind: cannot relaunch: %s\n", out);
-        return 1;
-    case 4:
-        return TamarindV4::regional::handoff();
-    default:
-        return -1;
+// Joins the overlay worker; its error refuses the start. Answers -1 to go
+// on, else the exit status.
+int overlay_join_step() {
+    const unsigned seq = s_player_message_seq;
+    const std::exception_ptr error = overlay_worker_join();
+    if (!error) return -1;
+    std::string why = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
     }
+    std::fprintf(stderr, "tamarind: overlay cache setup failed: %s\n", why.c_str());
+    const std::string message = "The cache for code the game loads while it runs could not be set up, so the game "
+                                "cannot start.\n\n" + why;
+    return refuse_start("overlay_cache", "Overlay cache could not be set up", message.c_str(), seq);
 }
 
 // Settles the disc image for the run. Answers -1 to go on, else the exit
@@ -367,6 +351,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     launcher_boot_timing_mark("host:game_config_done");
     player_settings_at_start(st, argv0);
     if (int rc = memcard_dir_step(st, argv0); rc >= 0) return rc;
+    if (st.game.in_use) TamarindV4::game_options_start(st.game.path, st.memcard_dir, st.game.game_id);
 
     std::string mods_reason;
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
@@ -374,10 +359,16 @@ int start_and_run(int argc, char** argv, StartState& st) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());
     }
     launcher_boot_timing_mark("host:pre_overlay_worker");
-    if (st.cli.launcher_disc_check) return launcher_disc_check(st);
-    game_mode_and_game_data(st);
+    if (st.overlay_worker_wanted) overlay_worker_start(st.overlay_inputs);
+    if (st.cli.launcher_disc_check) {
+        const std::string disc = st.cli.disc_given ? st.cli.disc : st.current_disc.string();
+        return launcher_disc_check(st.game.game_id, st.game.disc_crc, st.game.has_disc_crc, disc,
+                                   st.active_config_path, argv0);
+    }
+    game_mode_and_game_data(st, argv0);
 
     if (int rc = launcher_step(st, argv0); rc >= 0) return rc;
+    if (int rc = overlay_join_step(); rc >= 0) return rc;
     if (int rc = disc_step(st, argv0); rc >= 0) return rc;
     if (int rc = mod_commit_step(st); rc >= 0) return rc;
     if (!session_start_hook(st.netplay.enabled != 0, st.audio_buffer_ms, &st.audio_sync_target, st.pad_mode)) {
@@ -388,6 +379,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     command_line_overrides(st, argv0);
     if (int rc = bios_step(st, argv0); rc >= 0) return rc;
     if (int rc = session_reset_and_bios_activation(st); rc >= 0) return rc;
+    standalone_card_layout(st);
     if (int rc = construct_machine(st); rc >= 0) return rc;
     if (int rc = host_start(st, argv0); rc >= 0) return rc;
     const int rc = guest_start_and_run(st, argv0);

@@ -4,8 +4,10 @@
 // host/*.cpp read and fill it; nothing else does.
 #pragma once
 
+#include "config/user_settings.h"
 #include "cpu_state.h"
 #include "host/command_line.h"
+#include "host/overlay_worker.h"
 #include "host/start_steps.h"
 #include "state/session_services.h"
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct StartState {
     CommandLine cli;
@@ -43,11 +46,17 @@ struct StartState {
     std::string pad_device[5] = {"keyboard", "none", "none", "none", "none"};
     int pad_deadzone[5] = {3277, 3277, 3277, 3277, 3277};
     int deadzone = -1;
+    int pad_number[5] = {};  // the gamepad the launcher gave each pad (1-based, 0 none)
     // What the launcher decision recorded for the disc check of the drive.
     std::string expected_serial;
     uint32_t expected_crc = 0;
     bool crc_required = false;
     bool returned_to_lobby = false;
+    // The overlay worker's inputs, read with game.toml when overlay_cache is on.
+    bool overlay_worker_wanted = false;
+    OverlayWorkerInputs overlay_inputs;
+    // The languages game.toml offers the launcher.
+    std::vector<std::string> languages;
     std::unique_ptr<CPUState> cpu;
 };
 
@@ -55,7 +64,10 @@ struct StartState {
 // interactive flag, the pad-code rule and the disc it remembers.
 void player_settings_at_start(StartState& st, const char* argv0);
 // Game mode and the standalone game data, after the launcher-disc check.
-void game_mode_and_game_data(StartState& st);
+void game_mode_and_game_data(StartState& st, const char* argv0);
+// The settings the launcher's play result leaves in its snapshot, applied
+// over the start's values as settings.toml's are at start.
+void apply_launcher_snapshot(StartState& st, const TamarindV4::UserSettings& s, const char* argv0);
 // The pad-code rule: 0, 1..26, 100..111 and above 1000 are kept, anything
 // else gives fallback.
 int hotkey_pad_code(int value, int fallback);

@@ -1,15 +1,17 @@
 // Start-up steps the start sequence walks through, each detailed in its own
 // file: the retired precision switches (video_startup.cpp), the regional
-// start-up of a program set (start_steps_least.cpp), the game configuration
-// hand-off (game_config_handoff.cpp) and the session start hook
-// (session_start.cpp).
+// start-up of a program set (regional.h), standalone mode (standalone.h), the
+// game configuration hand-off (game_config_handoff.cpp) and the session start
+// hook (session_start.cpp).
 #pragma once
 
 #include "host/bios_resolve.h"
 #include "host/disc_resolve.h"
 #include "host/disc_roster.h"
 #include "host/disc_tray.h"
+#include "host/regional.h"
 #include "host/remembered_paths.h"
+#include "host/standalone.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,15 +25,6 @@ namespace precision {
 // Throws std::logic_error when a retired precision switch is set.
 void validate_legacy_environment();
 }
-
-namespace regional {
-// 0 or more: the process exit status, decided by the regional start-up;
-// negative: the start goes on.
-int startup(int argc, char** argv);
-std::string selected_disc();
-bool has_profiles();
-int handoff();
-}  // namespace regional
 }  // namespace TamarindV4
 
 // The values of game.toml the start sequence itself uses later.
@@ -95,7 +88,3 @@ void game_config_handoff(const TamarindV4::GameConfig& config, GameConfigHandoff
 // player's buffer length; controller_modes (five entries) take the modes mods
 // chose.
 bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes);
-
-// Standalone mode: the remembered fullscreen mode and the volume written
-// back to the player's settings.
-void standalone_persist_display();

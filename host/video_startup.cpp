@@ -55,11 +55,6 @@ bool decimal_of(PsxSwitchId id, double* out) {
     return true;
 }
 
-void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 void resolution_switch(PsxSwitchId id, int* out) {
     const char* v = psx_switch(id);
     if (!v || !*v) return;

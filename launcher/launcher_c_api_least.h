@@ -1,8 +1,11 @@
 /* The procedural records between the host and the launcher, in the least
- * form the host's settings pages and in-game exchange need: only the fields
- * those use. The launcher owns the full records. */
+ * form the host's settings pages, the in-game exchange, the launcher run and
+ * the host's launcher callbacks need: only the fields those use. The
+ * launcher owns the full records. */
 #pragma once
 
+#include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -67,6 +70,26 @@ typedef struct RecompLauncherCPlayer {
     int32_t device_instance;
 } RecompLauncherCPlayer;
 
+/* A netplay match the launcher's lobby set up. */
+typedef struct RecompLauncherCNetplayLaunch {
+    int32_t slot;
+    int32_t input_player;
+    int32_t input_delay;
+    int32_t prediction_depth;
+    uint32_t session_id;
+    char bind_address[64];
+    char peer_address[64];
+    int32_t force_relay;
+    int32_t rollback;
+    int32_t guest_cards;
+    int32_t host_spectates;
+    int32_t seats[9];
+    int32_t seat_count; /* 0: no seats */
+    uint32_t player_mask;
+    int32_t slot_count;
+    int32_t second_slot_count;
+} RecompLauncherCNetplayLaunch;
+
 /* The host settings record exchanged with the launcher. */
 typedef struct RecompLauncherCSettings {
     int32_t fullscreen;
@@ -77,7 +100,109 @@ typedef struct RecompLauncherCSettings {
     int32_t present_thread;
     int32_t frame_generation;
     RecompLauncherCPlayer players[RECOMP_LAUNCHER_PLAYERS];
+    /* What the launcher run seeds and reads back besides. */
+    int32_t window_scale;  /* 1..4 */
+    int32_t window_width;
+    int32_t aspect;        /* 0 4:3, 1 16:9, 2 21:9 */
+    int32_t deadzone_pct;  /* the common dead zone */
+    int32_t hotkey_pads[4]; /* rewind, save states, fast forward, fast-forward toggle */
+    int32_t fast_forward_tenths;
+    int32_t fast_forward_toggle;
+    int32_t language_index;
+    int32_t audio_rate;
+    char card_path[2][512];
+    int32_t card_enabled[2]; /* 1 on, -1 off */
+    char player_name[64];
+    char bios_path[512];
+    int32_t disc_number;     /* 1-based */
+    int32_t multitap;
+    int32_t multitap_analog;
+    int32_t auto_skip_movies;
+    int32_t turbo_loads;
+    int32_t netplay_launch_set; /* the launcher started a netplay match */
+    RecompLauncherCNetplayLaunch netplay;
 } RecompLauncherCSettings;
+
+/* ---- The host's launcher callbacks ---- */
+
+typedef struct RecompLauncherCDiscVerify {
+    char serial[16];
+    char region[8];
+    int32_t recognised;
+    int32_t verdict; /* 1 ok, 2 warning, 3 refused */
+    int32_t tracks;
+    int32_t netplay_ok;
+    char toc_fp[65];
+    char note[160];
+    int32_t regional_handoff;
+    int32_t serial_state; /* 0 not judged, 1 match, 2 mismatch */
+    char expected[96];
+} RecompLauncherCDiscVerify;
+
+typedef struct RecompLauncherCBiosVerify {
+    int32_t usable;
+    int32_t crc_ok;
+    char text[160];
+    int32_t needs_prepare;
+    int32_t reserved;
+} RecompLauncherCBiosVerify;
+
+typedef struct RecompLauncherCMemcard {
+    int32_t valid;
+    int32_t used_blocks;
+    uint8_t block_used[15];
+} RecompLauncherCMemcard;
+
+typedef void (*RecompLauncherCProgress)(void* user, float fraction, const char* text);
+
+typedef struct RecompLauncherCBundledSave {
+    const char* label;
+    const char* second;
+    const char* description;
+    const uint8_t* data;
+    uint32_t size;
+} RecompLauncherCBundledSave;
+
+typedef struct RecompLauncherCGameOption {
+    const char* section;
+    const char* label;
+    const char* description;
+    const char* provider_id;
+    const char* feature_id;
+    const char* option_key;
+    const char* const* choice_labels;
+    const char* const* choice_values; /* a null value: the option is off */
+    int32_t choice_count;
+} RecompLauncherCGameOption;
+
+/* The game's simple home: texts, the card describer, built-in saves, game
+ * options and help lines. */
+typedef struct RecompLauncherCSimpleHome {
+    int (*describe_card)(const uint8_t* card, uint32_t size, char* out, uint32_t out_size);
+    const RecompLauncherCBundledSave* bundled;
+    int32_t bundled_count;
+    const char* const* actions;
+    int32_t action_count;
+    const char* save_note;
+    const char* controls_note;
+    const char* disc_picker_title;
+    const char* disc_picker_help;
+    int32_t standalone;
+    const char* game_name;
+    const char* further_text;
+    const char* file_names[5]; /* player save stem, save extension, profiles folder, card extension, data folder */
+    const char* default_disc_name;
+    const RecompLauncherCGameOption* options;
+    int32_t option_count;
+    const char* const* help_lines;
+    int32_t help_count;
+    const char* game_button_label;
+} RecompLauncherCSimpleHome;
+
+typedef struct RecompLauncherCDisc {
+    int32_t number;
+    const char* path;
+} RecompLauncherCDisc;
 
 /* The host's game information for the launcher, as the in-game menu reads
  * it: only the fields the menu uses. */
@@ -96,6 +221,48 @@ typedef struct RecompLauncherCGameInfo {
     int32_t renderer_count;             /* outside 1..3 counts as 2 */
     int32_t variable_refresh;           /* offers variable-refresh presentation */
     const RecompLauncherCModProvider* mod_provider;
+    /* What the launcher run and the host's callbacks fill besides. */
+    const char* subtitle;
+    int32_t player_count;
+    int32_t controller_mode_locked;
+    int32_t render_pipeline_offered;
+    int32_t selectable_bios;
+    const char* const* extra_texts;
+    int32_t extra_text_count;
+    int (*memcard_inspect)(const char* path, RecompLauncherCMemcard* out);
+    int (*bios_verify)(const char* path, RecompLauncherCBiosVerify* out);
+    const char* const* shortcut_labels;
+    int32_t shortcut_count;
+    int32_t shortcuts_offered;
+    const int32_t* shortcut_key_defaults;
+    const int32_t* shortcut_pad_defaults;
+    int32_t int_a; /* 10 */
+    int32_t int_b; /* 50 */
+    int32_t direct_shortcut; /* index + 1, 0 none */
+    int32_t int_c; /* 10 */
+    int32_t disc_selection_locked;
+    const char* artwork_dir;
+    int32_t quick_controls;
+    void (*lobby_view)(int on);
+    const char* window_icon_path;
+    int (*prepare_disc)(const char* source, char* out, size_t out_size, char* error, size_t error_size);
+    const char* prepare_disc_label;
+    const char* prepare_disc_help;
+    bool (*bios_prepare)(const char* path, char* error, size_t error_size, RecompLauncherCProgress progress,
+                         void* user);
+    const char* bios_prepare_texts[5];
+    int32_t bios_offered; /* the BIOS switch */
+    int32_t can_regenerate;
+    int32_t setup_needed; /* 0 only when the disc validates and the BIOS is usable */
+    const RecompLauncherCSimpleHome* simple_home;
+    const char* platform_name;
+    const char* platform_label;
+    const char* media_noun;
+    int32_t platform_switches[4];
+    const RecompLauncherCDisc* discs;
+    int32_t disc_count;
+    const char* region_label;
+    int32_t default_pad_mode;
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -39,8 +39,16 @@ void launcher_boot_timing_mark(const char* stage) {
     std::fflush(stderr);
 }
 
-int recomp_launcher_run_window(const char*, void*, void*, const char*, const char*, char* out, size_t out_size) {
+namespace {
+LauncherWindowFn s_test_window = nullptr;
+}
+
+void launcher_set_window_for_test(LauncherWindowFn window) { s_test_window = window; }
+
+int recomp_launcher_run_window(const char* title, void* settings, void* game_info, const char* folder,
+                               const char* disc, char* out, size_t out_size) {
     if (out && out_size) out[0] = '\0';
+    if (s_test_window) return s_test_window(title, settings, game_info, folder, disc, out, out_size);
     return 2;
 }
 

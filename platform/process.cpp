@@ -247,12 +247,18 @@ void feed(Fd& in, const std::string& text, size_t& done) {
 }
 
 // Reads what an output pipe holds now; closes it at its end.
-void drain(Fd& fd, std::string& into, const std::function<void(const char*, size_t)>& seen) {
+void drain(Fd& fd, std::string& into, const std::function<void(const char*, size_t)>& seen, size_t limit,
+           bool& truncated) {
     char buf[1 << 16];
     while (fd.is_open()) {
         const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n > 0) {
-            into.append(buf, size_t(n));
+            size_t keep = size_t(n);
+            if (limit && into.size() + keep > limit) {
+                keep = limit > into.size() ? limit - into.size() : 0;
+                truncated = true;
+            }
+            into.append(buf, keep);
             if (seen) seen(buf, size_t(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
@@ -430,8 +436,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (owners[i] == &in_write) feed(in_write, text, fed);
-            else if (owners[i] == &out_read) drain(out_read, result.out, options.on_output);
-            else if (owners[i] == &err_read) drain(err_read, result.err, options.on_output);
+            else if (owners[i] == &out_read)
+                drain(out_read, result.out, options.on_output, options.output_limit, result.output_truncated);
+            else if (owners[i] == &err_read)
+                drain(err_read, result.err, options.on_output, options.output_limit, result.output_truncated);
         }
     }
     if (timed_out || watch_error != 0) child.kill_group();

@@ -40,6 +40,10 @@ struct ProcessOptions {
      * order they are read), besides collecting it: a long-running tool's log
      * can be passed on while it runs. */
     std::function<void(const char* data, size_t size)> on_output;
+    /* Zero keeps everything. Otherwise at most this many bytes are kept of
+     * each captured stream; the rest is read and dropped (the child is not
+     * stalled) and ProcessResult::output_truncated is set. */
+    size_t output_limit = 0;
 };
 
 enum class ProcessEnd {
@@ -59,6 +63,7 @@ struct ProcessResult {
     std::string error_text;
     std::string out; /* captured standard output (also what came before a kill) */
     std::string err; /* captured standard error */
+    bool output_truncated = false; /* output_limit dropped some output */
 
     bool succeeded() const { return end == ProcessEnd::exited && exit_code == 0; }
 };

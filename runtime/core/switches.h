@@ -95,6 +95,12 @@ extern "C" {
     X(OVERLAY_DIFF_ADDR, "PSX_OVERLAY_DIFF_ADDR", "all", "the one guest function the comparison is limited to") \
     X(OVERLAY_BACKEND, "PSX_OVERLAY_BACKEND", "the setting", "gcc, tcc, auto-no-gcc or auto: the shard compiler") \
     X(OVERLAY_FP_LOG, "PSX_OVERLAY_FP_LOG", "off", "set and not \"0\": registers around shard calls are logged") \
+    X(OVERLAY_CAPTURES, "PSX_OVERLAY_CAPTURES", "beside the program", "the overlay capture store file")         \
+    X(OVERLAY_CAPTURE_ROOT, "PSX_OVERLAY_CAPTURE_ROOT", "none", "folder of capture stores, one per game id")     \
+    X(OVERLAY_ALLOW_STALE_TOOLCHAIN, "PSX_OVERLAY_ALLOW_STALE_TOOLCHAIN", "off", "not empty nor \"0...\": the toolchain's code-generation hash is not checked") \
+    X(OVERLAY_AUTOCOMPILE_CMD, "PSX_OVERLAY_AUTOCOMPILE_CMD", "the built command", "the overlay compile command (words split at blanks, quotes group)") \
+    X(OVERLAY_AUTOCOMPILE_OFF, "PSX_OVERLAY_AUTOCOMPILE_OFF", "off", "not empty nor \"0...\": live overlay compilation stays off") \
+    X(OVERLAY_AUTOCOMPILE_CWD, "PSX_OVERLAY_AUTOCOMPILE_CWD", "the project root", "working folder of the overlay compile command") \
     /* host */                                                                                                \
     X(HEADLESS, "PSX_HEADLESS", "off", "not empty nor \"0...\": no window")                                   \
     X(HIDDEN_WINDOW, "PSX_HIDDEN_WINDOW", "off", "not empty nor \"0...\": the window stays hidden")           \

@@ -1,5 +1,6 @@
 // Commands run in-process as the emulation thread runs them: the table, the
 // server's own commands and the CPU and memory family.
+#include "config/game_options.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_commands.h"
 #include "debug/debug_hooks.h"
@@ -57,6 +58,22 @@ TEST(DebugCommandTable, LookupIsExactAndRemovedCommandsSaySo) {
     const json ping = run("ping");
     EXPECT_EQ(ping["frame"], 1234);
     EXPECT_TRUE(ping.contains("dispatch_miss_unique"));
+}
+
+TEST(DebugCommandTable, GameOptionsShowsTheArmedTable) {
+    Tamarind::test::TempDir dir;
+    const std::string values = (dir / "game.options").string();
+    const uint32_t addrs[2] = {0x800A0000u, 0x800A0002u};
+    const uint8_t sizes[2] = {2, 1};
+    const char* const names[2] = {"difficulty", "lang"};
+    game_options_configure(values.c_str(), addrs, sizes, names, nullptr, nullptr, 2);
+    const json reply = run(R"({"cmd":"game_options","id":5})");
+    EXPECT_EQ(reply["id"], 5);
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["game_options"]["count"], 2);
+    EXPECT_EQ(reply["game_options"]["fields"][1]["name"], "lang");
+    EXPECT_EQ(reply["game_options"]["fields"][1]["addr"], "0x800A0002");
+    game_options_configure(values.c_str(), addrs, sizes, names, nullptr, nullptr, 0);
 }
 
 class MemoryCommands : public testing::Test {

@@ -133,3 +133,14 @@ const NativeBootDisc& native_boot_disc(const std::string& program, const std::ve
 }
 
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+
+fs::path make_serial_disc(const fs::path& dir, const std::string& boot_name) {
+    fs::create_directories(dir);
+    const std::string cnf = system_cnf(boot_name);
+    return make_boot_disc(dir, {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())},
+                                {boot_name, std::vector<uint8_t>(4096, 1)}});
+}
+
+}  // namespace Tamarind::test

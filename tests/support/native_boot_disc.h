@@ -43,6 +43,10 @@ std::string system_cnf(const std::string& boot_name, const std::string& tcb = "4
 // dir; returns the cue sheet.
 fs::path make_boot_disc(const fs::path& dir, const std::map<std::string, std::vector<uint8_t>>& files);
 
+// A disc in dir whose SYSTEM.CNF boots a 4 KiB file named boot_name
+// ("SLUS_999.99"): enough for disc identification. Returns the cue sheet.
+fs::path make_serial_disc(const fs::path& dir, const std::string& boot_name);
+
 struct NativeBootDisc {
     fs::path cue;
     GuestProgram program;

@@ -1,0 +1,93 @@
+#include "config/game_toml_edit.h"
+
+#include "config/atomic_file.h"
+#include "config/toml_file.h"
+
+#include <vector>
+
+namespace TamarindV4 {
+
+namespace {
+
+// The line from its first character that is not a blank or a tab.
+std::string_view content_of(const std::string& line) {
+    const size_t at = line.find_first_not_of(" \t");
+    return at == std::string::npos ? std::string_view() : std::string_view(line).substr(at);
+}
+
+bool is_header(const std::string& line) {
+    const std::string_view c = content_of(line);
+    return !c.empty() && c.front() == '[';
+}
+
+// The text between the first "[" and the first "]"; empty without a "]" or
+// with "]" right after "[".
+std::string_view header_name(const std::string& line) {
+    const size_t open = line.find('[');
+    const size_t close = line.find(']');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 1) return {};
+    return std::string_view(line).substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+std::string upsert_controller_bool_text(const std::string& content, const std::string& key, bool value) {
+    const std::string new_line = key + " = " + (value ? "true" : "false");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    size_t header = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (is_header(lines[i]) && header_name(lines[i]) == "controller") {
+            header = i;
+            break;
+        }
+    }
+    if (header == lines.size()) {
+        std::string out = content;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        return out + "\n[controller]\n" + new_line + "\n";
+    }
+    size_t end = header + 1;
+    while (end < lines.size() && !is_header(lines[end])) ++end;
+    bool replaced = false;
+    size_t last_content = header;
+    for (size_t i = header + 1; i < end; ++i) {
+        const std::string_view c = content_of(lines[i]);
+        if (c.empty()) continue;
+        last_content = i;
+        if (c.front() == '#') continue;
+        if (c.substr(0, key.size()) == key) {
+            const std::string_view rest = c.substr(key.size());
+            if (rest.substr(0, 2) == " =" || rest.substr(0, 1) == "=") {
+                lines[i] = new_line;
+                replaced = true;
+                break;
+            }
+        }
+    }
+    if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last_content) + 1, new_line);
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    if (!content.empty() && content.back() == '\n') out += '\n';
+    return out;
+}
+
+int upsert_game_toml_controller_bool(const std::filesystem::path& path, const char* key, bool value) {
+    if (!key || !key[0]) return 0;
+    std::string content;
+    if (!read_whole_file(path, content)) content.clear();
+    return psx::atomic_write_file(path, upsert_controller_bool_text(content, key, value), nullptr) ? 1 : 0;
+}
+
+}  // namespace TamarindV4

@@ -1,0 +1,48 @@
+#include "config/game_toml_edit.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TamarindV4::upsert_controller_bool_text;
+
+TEST(ControllerUpsert, EditsOnlyTheKeyLineAndKeepsEverythingElse) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a = 1", "a = 1\n\n[controller]\nmultitap_analog = true\n"},
+        {"", "\n[controller]\nmultitap_analog = true\n"},
+        {"[controller]\nmultitap_analog=false\n", "[controller]\nmultitap_analog = true\n"},
+        {"# top\n[controller]\n  multitap_analog = false # old\nx = 1\n",
+         "# top\n[controller]\nmultitap_analog = true\nx = 1\n"},
+        {"[controller]\n# multitap_analog = false\nmultitap = true\n\n\n[video]\nv = 1\n",
+         "[controller]\n# multitap_analog = false\nmultitap = true\nmultitap_analog = true\n\n\n[video]\nv = 1\n"},
+        {"[controller.extra]\nmultitap_analog = false\n[[controller]]\n[ controller ]\n",
+         "[controller.extra]\nmultitap_analog = false\n[[controller]]\n[ controller ]\n\n[controller]\n"
+         "multitap_analog = true\n"},
+        {"  [controller] # pads\r\nmode = 1\r\n", "  [controller] # pads\nmode = 1\nmultitap_analog = true\n"},
+        {"[controller]", "[controller]\nmultitap_analog = true"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(upsert_controller_bool_text(c.in, "multitap_analog", true), c.out) << c.in;
+}
+
+TEST(ControllerUpsert, WritesTheFileThroughATemporaryName) {
+    Tamarind::test::TempDir dir;
+    const auto path = dir / "game.toml";
+    EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(path, "", true), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(path, "multitap_analog", false), 1);
+    EXPECT_EQ(Tamarind::test::read_file(path), "\n[controller]\nmultitap_analog = false\n");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left behind
+    // A folder in the file's place cannot be replaced: 0, and it stays.
+    std::filesystem::create_directory(dir / "dir.toml");
+    EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(dir / "dir.toml", "k", true), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "dir.toml"));
+}
+
+}  // namespace
