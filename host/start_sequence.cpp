@@ -401,14 +401,25 @@ void end_of_process(StartState& st) {
     std::fflush(stderr);
 }
 
+
+// The exit report, written after tamarind_main returns, reads the guest
+// context the debug hooks point at: that context outlives the run (never
+// destroyed at exit, which may run before the report).
+void keep_for_exit_report(std::unique_ptr<CPUState>& cpu) {
+    static CPUState* kept = nullptr;
+    if (cpu && debug_cpu_ptr == cpu.get()) {
+        delete kept;
+        kept = cpu.release();
+    }
+}
+
 }  // namespace
 
 int tamarind_main(int argc, char** argv) {
     StartState st;
     const int status = start_and_run(argc, argv, st);
     end_of_process(st);
-    // The run report written at exit must not read the CPU context, which
-    // goes with st.
-    debug_cpu_ptr = nullptr;
+    // The run report written at exit reads the CPU context, which would go with st.
+    keep_for_exit_report(st.cpu);
     return status;
 }

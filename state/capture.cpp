@@ -115,6 +115,20 @@ uint16_t button_bit(const std::string& name) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
+constexpr size_t kMaxScriptLine = 511;
+
+// The next line of the file, its line feed left out; false at the end.
+bool read_line(FILE* f, std::string& line) {
+    line.clear();
+    int ch = std::getc(f);
+    if (ch == EOF) return false;
+    for (; ch != EOF && ch != '\n'; ch = std::getc(f)) {
+        // Past the limit only the length matters.
+        if (line.size() <= kMaxScriptLine) line.push_back(char(ch));
+    }
+    return true;
+}
+
 // Reads the input script; false (with the message printed) on the first
 // problem.
 bool load_script(Capture& c) {
@@ -123,13 +137,21 @@ bool load_script(Capture& c) {
         std::fprintf(stderr, "tamarind capture: cannot open --input-script %s\n", c.script_path.c_str());
         return false;
     }
-    char line[512];
+    std::string line;
     int number = 0;
     bool ok = true;
-    while (ok && std::fgets(line, sizeof line, f)) {
+    while (ok && read_line(f, line)) {
         ++number;
-        if (char* hash = std::strchr(line, '#')) *hash = '\0';
-        const char* p = line;
+        // A longer line is refused whole: read in pieces, its tail would
+        // pass for a line of its own.
+        if (line.size() > kMaxScriptLine) {
+            std::fprintf(stderr, "tamarind capture: %s:%d: line longer than %zu characters\n", c.script_path.c_str(),
+                         number, kMaxScriptLine);
+            ok = false;
+            break;
+        }
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        const char* p = line.c_str();
         while (is_space(*p)) ++p;
         if (!*p) continue;
         if (*p < '0' || *p > '9') {

@@ -12,6 +12,7 @@
 #include "psx_irq.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/disc/disc_fixture.h"
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
 #include "support/temp_dir.h"
@@ -33,6 +34,22 @@ std::filesystem::path put(const std::string& name, const uint8_t* data, size_t s
 
 std::filesystem::path put(const std::string& name, const std::string& text) {
     return put(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void put_track_files() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    std::vector<uint8_t> data;
+    uint8_t user[2048] = {};
+    for (uint32_t lba = 0; lba < 24; ++lba) {
+        user[0] = uint8_t(lba);
+        const std::vector<uint8_t> s = disc_test::mode2_form1_sector(lba, user);
+        data.insert(data.end(), s.begin(), s.end());
+    }
+    put("data.bin", data.data(), data.size());
+    const std::vector<uint8_t> audio = disc_test::audio_sectors(12, 1);
+    put("audio.bin", audio.data(), audio.size());
 }
 
 bool pick(const uint8_t* data, size_t size, unsigned choices, Pick& out) {

@@ -40,6 +40,10 @@ private:
     size_t pos_ = 0;
 };
 
+// Two small track files in scratch() for cue sheets to name, made once:
+// "data.bin" (24 raw Mode 2 sectors) and "audio.bin" (12 audio sectors).
+void put_track_files();
+
 // A target over several related readers: the first byte picks one (modulo
 // the count), the rest is its input. False for an empty input.
 struct Pick {

@@ -123,6 +123,12 @@ void disc_seeds(const fs::path& dir) {
          "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    TITLE \"Profile Theme\"\n    PREGAP 00:02:00\n"
          "    INDEX 00 00:00:00\n    INDEX 01 00:00:05\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:08\n");
 
+    // The replay identity's cue reader: a sheet naming the two track files
+    // its target keeps beside it.
+    seed("replay_cue", "two_files.cue",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+         "FILE \"b b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+
     // Single images: the raw track and the bare ISO (the first byte picks
     // the file name the target gives it).
     // The first 30 sectors hold the file system's structures.
@@ -134,6 +140,17 @@ void disc_seeds(const fs::path& dir) {
     const Bytes iso_bytes = Tamarind::disc_test::read_bytes(d.iso);
     iso.insert(iso.end(), iso_bytes.begin(), iso_bytes.begin() + 30 * 2048);
     seed("disc_image", "plain.iso", iso);
+
+    // The launch checks: the same sheet, track and image (first byte 1, 2, 3).
+    auto picked = [](uint8_t choice, const Bytes& bytes) {
+        Bytes out{choice};
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return out;
+    };
+    const std::string small_sheet = Tamarind::test::read_file(d.cue);
+    seed("startup_files", "sheet", picked(1, Bytes(small_sheet.begin(), small_sheet.end())));
+    seed("startup_files", "track", picked(2, Bytes(raw.begin() + 1, raw.end())));
+    seed("startup_files", "iso", picked(3, Bytes(iso.begin() + 1, iso.end())));
 
     // The file system from the volume descriptor on.
     seed("iso9660", "small", Bytes(iso_bytes.begin() + 16 * 2048, iso_bytes.end()));
@@ -156,6 +173,12 @@ void disc_seeds(const fs::path& dir) {
         if (chd.empty() || !check.Open(chd.string(), &why))
             throw std::runtime_error(std::string("chdman made no readable CHD with ") + codec + ": " + why);
         seed("chd", std::string(codec) + ".chd", Tamarind::disc_test::read_bytes(chd));
+        if (raw_hunks) {
+            Bytes picked{4};
+            const Bytes bytes = Tamarind::disc_test::read_bytes(chd);
+            picked.insert(picked.end(), bytes.begin(), bytes.end());
+            seed("startup_files", "chd", picked);
+        }
     }
     for (bool map_first : {false, true}) {
         const fs::path out = dir / (map_first ? "zstd_map_first.chd" : "zstd_refs.chd");
@@ -198,6 +221,37 @@ void config_seeds(const fs::path& dir) {
     seed("command_line", "netplay", args({"--netplay", "--net-slot", "1", "--net-peer", "127.0.0.1:7000",
                                           "--net-delay", "2", "--headless"}));
     seed("command_line", "launcher", args({"--launcher", "--bios", "bios/x.bin", "--debug-port", "8123"}));
+    // Remembered-path files (first byte 0).
+    seed("startup_files", "disc_cfg", std::string(1, '\0') + "discs/Ruckus (USA).cue\n");
+    seed("startup_files", "bios_cfg", std::string(1, '\0') + "C:/consoles/bios/scph1001.bin\r\n");
+
+    // BIOS profiles: the least one, and one with every table.
+    seed("bios_config", "least.toml",
+         "[program]\nname = \"Test BIOS\"\nrom = \"bios/test.bin\"\nload_address = \"0xBFC00000\"\n"
+         "text_size = \"0x80000\"\n[program.image]\nsha256 = \"" + std::string(64, 'a') +
+             "\"\n[recompiler]\nseeds = \"seeds.toml\"\n");
+    seed("bios_config", "full.toml",
+         "[program]\nname = \"Full BIOS\"\nid = \"full\"\nrom = \"bios/test.bin\"\n"
+         "load_address = \"0xBFC00000\"\nentry_pc = \"0xBFC00000\"\ntext_size = \"0x80000\"\n"
+         "[program.image]\nsha256 = \"" + std::string(64, 'b') + "\"\nredistributable = false\n"
+         "[recompiler]\nseeds = \"seeds.toml\"\nout_dir = \"out\"\nstrict = false\nout_stem = \"bios\"\n"
+         "bios_vectors = [{ ram_addr = \"0xA0\", index_reg = 9, table_rom_addr = \"0xBFC10000\", "
+         "table_count = 192, table_ram_addr = \"0x200\" }]\n"
+         "bios_aliases = [{ ram_addr = \"0x500\", target_key = \"0xBFC01000\" }]\n"
+         "install_slots = [{ ram_addr = \"0xC80\", len = \"0x20\", resume = \"fallthrough\" }]\n"
+         "[recompiler.address_model]\nnormalize_mask = \"0x1FFFFFFF\"\n"
+         "copy = [{ name = \"kernel\", rom_lo = \"0xBFC10000\", rom_hi = \"0xBFC18000\", ram_lo = \"0x500\", "
+         "runtime_base = \"0x500\", dispatch_key = \"ram\", kernel_bless = true }]\n"
+         "[recompiler.runtime_exports]\nshell_entry_phys = \"0x30000\"\ndeliver_event_ret = \"0x1000\"\n");
+
+    // Scripted capture: options, an empty one, the input script.
+    seed("capture", "script",
+         args({"--input-script", "x", "--capture-wav", "x", "--capture-size", "320x240", "--capture-to", "40",
+               "--capture-every", "2", "--exit-at-frame", "50", ""}) +
+             "# frame [player:] buttons\n0 START\n3 2: cross + up\n5 -\n10 1:L1,R1,TRI\n12 none\n");
+    seed("capture", "options",
+         args({"--capture-out", "frames", "--capture-format", "ppm", "--capture-from", "3", "--load-state",
+               "s.state", "--capture-bogus", "1", ""}));
     for (const char* word : {"4x", "1080p", "display", "16:9", "analog", "hybrid", "0x80010000", "on", "50", "fine"})
         seed("setting_words", word, std::string(word));
 }

@@ -5,6 +5,8 @@
 #include "support/bios_image.h"
 #include "support/temp_dir.h"
 
+#include <cstdlib>
+
 namespace fs = std::filesystem;
 
 namespace Tamarind::test {
@@ -39,6 +41,11 @@ GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& ar
     options.working_dir = dir;
     options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
                                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    // A sanitized build's program keeps the run's sanitizer settings (its
+    // suppressions of system-library leaks among them).
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* v = std::getenv(name)) options.environment->push_back(std::string(name) + "=" + v);
+    }
     for (const std::string& e : extra_env) {
         const std::string name = e.substr(0, e.find('=') + 1);
         bool replaced = false;
