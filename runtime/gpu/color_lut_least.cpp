@@ -114,6 +114,10 @@ void gl_renderer_invalidate_present(void) {}
 
 int psx_present_vsync_disabled(void) { return s_vsync_disabled; }
 void psx_present_disable_vsync(void) { s_vsync_disabled = 1; }
+void psx_present_vsync_reset(void) {
+    s_vsync_disabled = 0;
+    s_slow_presents = 0;
+}
 int psx_present_note_slow(void) { return ++s_slow_presents; }
 
 int gl_renderer_internal_scale_live_capable(void) { return 0; }

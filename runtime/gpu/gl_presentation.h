@@ -64,6 +64,8 @@ void gl_renderer_invalidate_present(void);
 /* Vsync switched off after slow presents (any presenter). */
 int psx_present_vsync_disabled(void);
 void psx_present_disable_vsync(void);
+/* Vsync back on and the slow-present count cleared (a fresh presentation). */
+void psx_present_vsync_reset(void);
 /* Counts one slow present; answers the count so far. */
 int psx_present_note_slow(void);
 

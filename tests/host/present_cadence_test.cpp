@@ -9,6 +9,7 @@
 
 #include "host/present_cadence.h"
 #include "host/window.h"
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 
@@ -24,6 +25,11 @@ protected:
         psx_switch_set(PSX_SW_HOST_REFRESH_HZ, nullptr);
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
+        // Slow presents earlier in the process (a window test under a
+        // sanitizer) switch vsync off for good.
+        psx_present_vsync_reset();
+        saved_vsync_ = g_video_vsync;
+        g_video_vsync = 1;
         present_cadence_reset();
     }
     void TearDown() override {
@@ -32,8 +38,10 @@ protected:
         psx_video_timing_set_pal(0);
         present_cadence_reset();
         sdl_window = saved_window_;
+        g_video_vsync = saved_vsync_;
     }
     SDL_Window* saved_window_ = nullptr;
+    int saved_vsync_ = 1;
     // The panel as the environment reports it (no window: no display mode).
     static std::string panel(const char* hz) {
         psx_switch_set(PSX_SW_HOST_REFRESH_HZ, hz);
