@@ -77,7 +77,7 @@ AT(0x8360)
     sb $a0, 0x2080($v0)
     jr $ra
 
-/* The engine's front: scan, literal runs, specification parser, lookup. */
+/* The engine's front: scan, literal runs, conversion parser, lookup. */
 AT(0x88F0)
 p88F0:
     addiu $sp, $sp, -184

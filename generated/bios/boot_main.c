@@ -351,7 +351,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0A564) {
     SW(OUTLINE_COUNT, V0, A880);
     BCALL(BOOT_KEEP_SECTION, A88C);
 
-    /* Figure, step 1: the matrix at sp+96. */
+    /* Figure, first the matrix at sp+96. */
     BLOCK(A8C4);
     BIF(FP != 0, A948, A8D0);
     BLOCK(A8D0); /* the first second: turn by time, shrink */
@@ -399,7 +399,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0A564) {
     A0 = SP + 96u;
     BCALL(BOOT_SCALE, A99C);
 
-    /* Figure, step 2: spin (old rates move the angles), then the wrap. */
+    /* Figure, then the spin (old rates move the angles), then the wrap. */
     LW(A0, RATE0, A99C);
     LW(V0, ACCEL0, A99C);
     SW(RATE0, A0 + V0, A99C);
@@ -453,7 +453,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0A564) {
     do V0 += Q24_ONE; while ((int32_t)V0 < 0);
     SW(ANGLE2, V0, AB10);
 
-    /* Figure, step 3: the eight vertices projected to 0x80044E04. */
+    /* Figure, then the eight vertices projected to 0x80044E04. */
     BLOCK(AB20);
     V0 = BOOT_VERTICES;
     SAVE(136, V0, AB20);
@@ -496,7 +496,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0A564) {
     LOAD(V1, 144, ABC4);
     BIF(V0 != V1, AB2C, ABD8);
 
-    /* Figure, step 4: the face depths. */
+    /* Figure, last: the face depths. */
     BLOCK(ABD8);
     S1 = DEPTHS;
     BIF(FP != 0, AC24, ABFC);

@@ -1,5 +1,5 @@
 /* The ROM's formatted output engine. One guest function split at its jump
- * table's targets: the front (scan and specification parser), the piece for
+ * table's targets: the front (scan and conversion parser), the piece for
  * a letter not in the table, the integer conversion with the field output
  * that every piece ends in, and the other conversion pieces. The pieces
  * pass control through the dispatcher with the engine's frame and these
@@ -26,7 +26,7 @@
     LOAD(A2, USER_ARG, x);                          \
     RCALL(S4, x)
 
-/* ---- Front: scan, literal runs, specification parser, table lookup. ---- */
+/* ---- Front: scan, literal runs, conversion parser, table lookup. ---- */
 
 /* A flag's block: set it, step over it, back to the flags. */
 #define FLAG(x, reg) \
