@@ -266,7 +266,11 @@ static void end_of_track(void* image, uint8_t mode) {
 void process_cdda_stream(uint32_t n) {
     if (s_state.cdda_playing) {
         void* image = s_port.image ? s_port.image() : 0;
-        s_state.cdda_delay -= (int32_t)(n > 0x7FFFFFFFu ? 0x7FFFFFFFu : n);
+        /* At most 16 sectors play per call, so a longer lag than that is
+           dropped; in 64 bits a long step cannot wrap the delay. */
+        int64_t left = (int64_t)s_state.cdda_delay - n;
+        const int64_t floor = -16 * (int64_t)CDROM_CDDA_SECTOR_CYCLES;
+        s_state.cdda_delay = (int32_t)(left < floor ? floor : left);
         int sectors = 0;
         while (s_state.cdda_delay < 1 && s_state.cdda_playing) {
             if (sectors == 16) {

@@ -473,7 +473,7 @@ static void apply(const SnapImage* s) {
     a->cdda_playing = (int32_t)s->cdda_playing;
     a->cdda_track = (int32_t)s->cdda_track;
     a->cdda_lba = position(s->cdda_lba);
-    a->cdda_delay = (int32_t)s->cdda_delay;
+    a->cdda_delay = clamp((int32_t)s->cdda_delay, 0, CDROM_CDDA_SECTOR_CYCLES);
     a->cdda_data_end_pending = (int32_t)s->cdda_end;
     a->xa_data_end_pending = (int32_t)s->xa_end;
     a->cdda_sectors_played = s->cdda_played;

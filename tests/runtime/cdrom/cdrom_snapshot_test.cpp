@@ -240,6 +240,27 @@ TEST_F(CdromSnapshotTest, OutOfRangeBaseValuesAreKeptInBounds) {
     EXPECT_EQ(minutes, 0xFFFFu);
     run(200000);
     EXPECT_EQ(cdrom_snapshot_read(restored.data(), int(restored.size())), 1);
+
+    // Another: CD audio playing with its next-sector delay just above the
+    // smallest int; the next step below it wrapped. Delays come back within
+    // one sector's time, and the drive plays on.
+    for (uint32_t delay : {0x80000001u, 0x7FFFFFFFu}) {
+        b = snapshot();
+        put32(b, 4828, 1);      // CD audio playing
+        put32(b, 4836, 1000);   // at sector 1000
+        put32(b, 4840, delay);  // next sector due
+        ASSERT_EQ(cdrom_snapshot_read(b.data(), int(b.size())), 1);
+        const Bytes playing = snapshot();
+        int32_t kept = 0;
+        std::memcpy(&kept, &playing[4840], 4);
+        EXPECT_GE(kept, 0) << delay;
+        EXPECT_LE(kept, 451584) << delay;
+        run(3'000'000);
+        const Bytes after = snapshot();
+        std::memcpy(&kept, &after[4840], 4);
+        EXPECT_GE(kept, 0) << delay;
+        EXPECT_LE(kept, 451584) << delay;
+    }
 }
 
 }  // namespace
