@@ -30,7 +30,6 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gte/gte.h"
-#include "runtime/gpu/projection_scale_config.h"
 #include "runtime/sio/sio_pads.h"
 #include "runtime/validity/dirty_ram.h"
 #include "host/host_time.h"
@@ -199,7 +198,7 @@ void video_table(const TamarindV4::GameConfig& c) {
     g_video_aspect_den = r.aspect_height;
     g_low_latency_input = r.low_latency_input;
     g_render_thread = r.render_thread;
-    g_fov_scale = psx_projection_scale_load_config(c.config_path);
+    g_fov_scale = c.fov_scale;
     g_player_texture_window_batching = r.texture_window_batching;
     gl_renderer_set_texture_window_batching(r.texture_window_batching);
 }

@@ -1,14 +1,12 @@
-// Reads [video] fov_scale from the game configuration. No error escapes:
-// every failure falls back to the faithful scale 1.0 with one line naming
-// the reason.
+// Reads [video] fov_scale from the game configuration's document. No error
+// escapes: every failure falls back to the faithful scale 1.0 with one line
+// naming the reason.
 #include "runtime/gpu/projection_scale_config.h"
 
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
-
-#include <toml.hpp>
 
 namespace {
 
@@ -23,12 +21,10 @@ double ignored(std::string why) {
 
 }  // namespace
 
-double psx_projection_scale_load_config(const std::filesystem::path& path) {
+double psx_projection_scale_from_config(const toml::value& game_config) {
     try {
-        const std::u8string utf8 = path.u8string();
-        const toml::value data = toml::parse(std::string(utf8.begin(), utf8.end()));
-        if (!data.is_table() || !data.contains("video")) return 1.0;
-        const toml::table& video = toml::find(data, "video").as_table();
+        if (!game_config.is_table() || !game_config.contains("video")) return 1.0;
+        const toml::table& video = toml::find(game_config, "video").as_table();
         const auto it = video.find("fov_scale");
         if (it == video.end()) return 1.0;
         const toml::value& v = it->second;

@@ -2,21 +2,23 @@
 // defaults and the one-line reasons for ignoring a value.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "runtime/gpu/projection_scale_config.h"
-#include "support/temp_dir.h"
 
 namespace {
-
-using Tamarind::test::TempDir;
-using Tamarind::test::write_file;
 
 struct Case {
     const char* text;
     double scale;
     const char* reason;  // null: nothing printed
 };
+
+double scale_of(const char* text) {
+    std::istringstream in(text);
+    return psx_projection_scale_from_config(toml::parse(in, "game.toml"));
+}
 
 TEST(ProjectionScaleConfig, ValuesAndReasons) {
     const Case cases[] = {
@@ -33,12 +35,10 @@ TEST(ProjectionScaleConfig, ValuesAndReasons) {
         {"[game]\nfov_scale = 2\n", 1.0, nullptr},
         {"", 1.0, nullptr},
     };
-    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        write_file(dir / "game.toml", c.text);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(psx_projection_scale_load_config(dir / "game.toml"), c.scale);
+        EXPECT_EQ(scale_of(c.text), c.scale);
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.reason)
             EXPECT_EQ(err, std::string("tamarind: [video] fov_scale ignored (") + c.reason + "); using 1.0 (faithful)\n");
@@ -47,22 +47,14 @@ TEST(ProjectionScaleConfig, ValuesAndReasons) {
     }
 }
 
-TEST(ProjectionScaleConfig, ParserFailuresKeepTheFaithfulScale) {
-    TempDir dir;
-    const char* broken[] = {"video = 2\n", "[video\nfov_scale = 2\n"};
-    for (const char* text : broken) {
-        SCOPED_TRACE(text);
-        write_file(dir / "game.toml", text);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(psx_projection_scale_load_config(dir / "game.toml"), 1.0);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.rfind("tamarind: [video] fov_scale ignored (", 0), 0u) << err;
-        EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos);
-        EXPECT_EQ(err.find('\n'), err.size() - 1);  // the parser's text stays on one line
-    }
+// A [video] that is not a table: the library's reason, kept on one line.
+TEST(ProjectionScaleConfig, LibraryErrorsKeepTheFaithfulScaleOnOneLine) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(psx_projection_scale_load_config(dir / "missing.toml"), 1.0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("fov_scale ignored ("), std::string::npos);
+    EXPECT_EQ(scale_of("video = 2\n"), 1.0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("tamarind: [video] fov_scale ignored (", 0), 0u) << err;
+    EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos);
+    EXPECT_EQ(err.find('\n'), err.size() - 1);
 }
 
 }  // namespace
