@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets for longer than the test suite does, and prints for
 # each the inputs run, the time taken, the peak memory and what it found.
-#   fuzz_long.sh [-n INPUTS] [-j JOBS] [-s SEED] [TARGET...]
-# INPUTS per target (default 1000000), JOBS targets at once (default 6), SEED
-# the first random seed (default 1). TARGET names like "chd" or "fuzz_chd";
+#   fuzz_long.sh [-n INPUTS] [-j JOBS] [-p PROCESSES] [-t SECONDS] [-s SEED] [TARGET...]
+# INPUTS per target (default 1000000), JOBS targets at once (default 6),
+# PROCESSES per target sharing one corpus and splitting its INPUTS (default
+# 1; for the slow targets), SECONDS the most each target may take (default no
+# limit), SEED the first random seed (default 1). TARGET names like "chd" or "fuzz_chd";
 # all of them by default. The targets are built in the checked build folder
 # (TAMARIND_SANITIZE_BUILD_DIR, default build-sanitize) with Clang; each run
 # starts from the target's seeds, keeps its new inputs in
@@ -14,12 +16,16 @@ cd "$root"
 inputs=1000000
 jobs=6
 seed=1
-while getopts "n:j:s:" opt; do
+procs=1
+seconds=0
+while getopts "n:j:p:t:s:" opt; do
   case $opt in
     n) inputs=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    p) procs=$OPTARG ;;
+    t) seconds=$OPTARG ;;
     s) seed=$OPTARG ;;
-    *) sed -n '2,10p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -43,12 +49,21 @@ run_one() {
   local log="$out/$name.log"
   local start end status=0
   start=$(date +%s)
+  local split=()
+  [ "$procs" -gt 1 ] && split=(-jobs="$procs" -workers="$procs")
   bash "$root/tests/fuzz/run_target.sh" "$checked/tests/fuzz_$name" "$checked/fuzz/seeds/$name" "$out/$name" \
-    -runs="$inputs" -seed="$seed" >"$log" 2>&1 || status=$?
+    -runs=$((inputs / procs)) -seed="$seed" -max_total_time="$seconds" "${split[@]}" >"$log" 2>&1 || status=$?
   end=$(date +%s)
-  local ran rss found
-  ran=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
-  rss=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  # With several processes each writes its own fuzz-N.log in the work folder.
+  local logs=("$log")
+  [ "$procs" -gt 1 ] && logs=("$out/$name"/fuzz-*.log)
+  local ran=0 rss=0 found n
+  for f in "${logs[@]}"; do
+    n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$f" | grep -o '[0-9]*$' | tail -1 || true)
+    ran=$((ran + ${n:-0}))
+    n=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$f" | grep -o '[0-9]*$' | tail -1 || true)
+    [ "${n:-0}" -gt "$rss" ] && rss=$n
+  done
   found=$(find "$out/$name/failures" -type f 2>/dev/null | wc -l)
   printf '%-16s inputs %9s  time %6ss  peak RSS %5s MB  findings %s%s\n' "$name" "$ran" $((end - start)) "$rss" \
     "$found" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
@@ -57,6 +72,6 @@ run_one() {
 # failing input replays with the full stacks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:malloc_context_size=5}
 export -f run_one
-export root checked out inputs seed
+export root checked out inputs seed procs seconds
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} | tee "$out/summary.txt"
 ! grep -q "exit " "$out/summary.txt"
