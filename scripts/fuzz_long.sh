@@ -3,9 +3,10 @@
 # each the inputs run, the time taken, the peak memory and what it found.
 #   fuzz_long.sh [-n INPUTS] [-j JOBS] [-p PROCESSES] [-t SECONDS] [-s SEED] [TARGET...]
 # INPUTS per target (default 1000000), JOBS targets at once (default 6),
-# PROCESSES per target sharing one corpus and splitting its INPUTS (default
-# 1; for the slow targets), SECONDS the most each target may take (default no
-# limit), SEED the first random seed (default 1). TARGET names like "chd" or "fuzz_chd";
+# PROCESSES per target splitting its INPUTS, each from its own random seed
+# and with its own corpus (default 1; for the slow targets), SECONDS the most
+# each target may take (default no limit), SEED the first random seed
+# (default 1). TARGET names like "chd" or "fuzz_chd";
 # all of them by default. The targets are built in the checked build folder
 # (TAMARIND_SANITIZE_BUILD_DIR, default build-sanitize) with Clang; each run
 # starts from the target's seeds, keeps its new inputs in
@@ -49,24 +50,35 @@ run_one() {
   local log="$out/$name.log"
   local start end status=0
   start=$(date +%s)
-  local split=()
-  [ "$procs" -gt 1 ] && split=(-jobs="$procs" -workers="$procs")
-  bash "$root/tests/fuzz/run_target.sh" "$checked/tests/fuzz_$name" "$checked/fuzz/seeds/$name" "$out/$name" \
-    -runs=$((inputs / procs)) -seed="$seed" -max_total_time="$seconds" "${split[@]}" >"$log" 2>&1 || status=$?
+  rm -rf "$out/$name" "$log" "$out/$name".p*.log
+  # Each process gets its own seed: libFuzzer's own -jobs would give every
+  # worker the same one, and they would repeat each other's inputs.
+  local logs=() pids=() i
+  if [ "$procs" -gt 1 ]; then
+    for ((i = 0; i < procs; i++)); do
+      bash "$root/tests/fuzz/run_target.sh" "$checked/tests/fuzz_$name" "$checked/fuzz/seeds/$name" \
+        "$out/$name/p$i" -runs=$((inputs / procs)) -seed=$((seed + i)) -max_total_time="$seconds" \
+        >"$out/$name.p$i.log" 2>&1 &
+      pids+=($!)
+      logs+=("$out/$name.p$i.log")
+    done
+    for i in "${pids[@]}"; do wait "$i" || status=$?; done
+  else
+    bash "$root/tests/fuzz/run_target.sh" "$checked/tests/fuzz_$name" "$checked/fuzz/seeds/$name" "$out/$name" \
+      -runs="$inputs" -seed="$seed" -max_total_time="$seconds" >"$log" 2>&1 || status=$?
+    logs=("$log")
+  fi
   end=$(date +%s)
-  # With several processes each writes its own fuzz-N.log in the work folder.
-  local logs=("$log")
-  [ "$procs" -gt 1 ] && logs=("$out/$name"/fuzz-*.log)
-  local ran=0 rss=0 found n
+  local ran=0 rss=0 found n f
   for f in "${logs[@]}"; do
     n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$f" | grep -o '[0-9]*$' | tail -1 || true)
     ran=$((ran + ${n:-0}))
     n=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$f" | grep -o '[0-9]*$' | tail -1 || true)
     [ "${n:-0}" -gt "$rss" ] && rss=$n
   done
-  found=$(find "$out/$name/failures" -type f 2>/dev/null | wc -l)
+  found=$(find "$out/$name" -path '*failures/*' -type f 2>/dev/null | wc -l)
   printf '%-16s inputs %9s  time %6ss  peak RSS %5s MB  findings %s%s\n' "$name" "$ran" $((end - start)) "$rss" \
-    "$found" "$([ "$status" -ne 0 ] && echo " (exit $status, see $log)")"
+    "$found" "$([ "$status" -ne 0 ] && echo " (exit $status, see $out/$name*.log)")"
 }
 # Allocation stacks kept short: the long runs are allocation-heavy, and a
 # failing input replays with the full stacks.
