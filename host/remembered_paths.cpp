@@ -10,13 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A remembered path is one line; a larger file is not one of ours.
-constexpr uint64_t kMaxRememberedBytes = 64 * 1024;
-
-}  // namespace
-
 fs::path sidecar_cfg_path(const char* argv0, const char* name) { return exe_dir_from_argv(argv0) / name; }
 
 fs::path remembered_path_from_text(std::string_view text) {
@@ -28,7 +21,7 @@ fs::path remembered_path_from_text(std::string_view text) {
 
 fs::path read_cached_path(const char* argv0, const char* name) {
     std::string text;
-    if (!Tamarind::platform::read_regular_file(sidecar_cfg_path(argv0, name), text, nullptr, kMaxRememberedBytes)) {
+    if (!Tamarind::platform::read_regular_file(sidecar_cfg_path(argv0, name), text, nullptr, kRememberedPathMaxBytes)) {
         return {};
     }
     const fs::path p = remembered_path_from_text(text);

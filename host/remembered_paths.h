@@ -4,8 +4,12 @@
 // it lies inside it), then "\n".
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
+
+// A remembered path is one line; a larger file is not one of ours.
+inline constexpr uint64_t kRememberedPathMaxBytes = 64 * 1024;
 
 // The program's folder joined with name.
 std::filesystem::path sidecar_cfg_path(const char* argv0, const char* name);
@@ -16,7 +20,8 @@ std::filesystem::path sidecar_cfg_path(const char* argv0, const char* name);
 std::filesystem::path remembered_path_from_text(std::string_view text);
 
 // The remembered path, anchored on the program's folder; empty when nothing
-// is remembered (missing, unreadable, not a regular file, empty line).
+// is remembered (missing, unreadable, not a regular file, larger than
+// kRememberedPathMaxBytes, empty line).
 std::filesystem::path read_cached_path(const char* argv0, const char* name);
 
 // Remembers path: the file is replaced whole (temporary file and rename);

@@ -32,7 +32,7 @@ void remembered(const uint8_t* data, size_t size) {
     // absolute path, which joining keeps as it is.
     const std::string file = Tamarind::fuzz::put("disc.cfg", data, size).string();
     const fs::path read = read_cached_path("program", file.c_str());
-    if (read.empty() != p.empty()) {
+    if (read.empty() != (p.empty() || size > kRememberedPathMaxBytes)) {
         std::fprintf(stderr, "the remembered-path file and its text disagree\n");
         std::abort();
     }

@@ -179,6 +179,15 @@ TEST_F(BiosResolve, RememberedPathIsWrittenWholeRelativeToTheProgramAndReadBack)
     fs::remove(dir / "disc.cfg");
     ASSERT_EQ(mkfifo((dir / "disc.cfg").c_str(), 0600), 0);
     EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), fs::path());
+    // A file larger than any remembered path is not one of ours.
+    fs::remove(dir / "disc.cfg");
+    std::string text = "disc/x.cue\n";
+    text.resize(kRememberedPathMaxBytes, ' ');
+    Tamarind::test::write_file(dir / "disc.cfg", text);
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), dir / "disc/x.cue");
+    text += ' ';
+    Tamarind::test::write_file(dir / "disc.cfg", text);
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), fs::path());
 }
 
 }  // namespace
