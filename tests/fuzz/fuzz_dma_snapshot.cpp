@@ -26,7 +26,13 @@ void put_word(uint32_t address, uint32_t word) { std::memcpy(ram + (address & 0x
 // million times over (the unit tests cover the largest sizes).
 uint32_t small_bcr(uint32_t bcr) { return bcr & 0x003F03FFu; }
 
+// An endless list costs each GPU-channel start up to 4 Mi gathered words
+// (about half a second under the sanitizers); a few starts per input reach
+// every path, two dozen only make the input slow.
+constexpr int kGpuStarts = 4;
+
 void run_script(Tamarind::fuzz::Cursor& in, Tamarind::test::FakeDevices& dev) {
+    int gpu_starts = 0;
     for (int step = 0; step < 24 && in.left(); ++step) {
         const uint8_t op = in.u8();
         switch (op % 10) {
@@ -34,6 +40,7 @@ void run_script(Tamarind::fuzz::Cursor& in, Tamarind::test::FakeDevices& dev) {
         case 1: {  // channel registers; block sizes kept small (below)
             const uint32_t reg = 0x1F801080u + 4u * (in.u8() % 28u);
             const uint32_t value = in.u32();
+            if (reg == 0x1F8010A8u && (value & (1u << 24)) && ++gpu_starts > kGpuStarts) break;
             dma_write(reg, (reg & 0xFu) == 4u ? small_bcr(value) : value);
             break;
         }
