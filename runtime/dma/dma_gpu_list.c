@@ -387,8 +387,11 @@ static void hold_until_walk_ends(void) {
     const uint32_t start_words = w->words;
     uint32_t steps = 0;
     psx_hr_gpu_hold_depth++;
+    /* An endless list gives up after as many nodes, or as many words, as a
+       native submission gathers at most: nodes of 255 words would otherwise
+       hold the CPU for over a hundred million words. */
     while (w->active && (dma_channels[DMA_GPU].chcr & CHCR_BUSY) && dma_channel_enabled(DMA_GPU) &&
-           w->nodes <= HOLD_NODE_LIMIT) {
+           w->nodes <= HOLD_NODE_LIMIT && w->words - start_words < DMA_LIST_WORD_LIMIT) {
         steps++;
         uint32_t words_before = w->words;
         uint32_t skip = host_draw_set() ? host_draw_steps() : 0u;

@@ -160,6 +160,20 @@ TEST_F(LinkedList, HoldOnAnEndlessPacedWalkGivesUpAndTheRunGoesOn) {
     EXPECT_EQ(nodes, 0x80000u);
 }
 
+// The fuzzer's reproducer: the same hold on an endless list of 255-word
+// nodes walked over 130 million words before the node limit applied. It
+// gives up once 4 Mi words have gone by.
+TEST_F(LinkedList, HoldOnAnEndlessListOfLargeNodesGivesUpAtTheWordLimit) {
+    put(0x1000, (255u << 24) | 0x1000);
+    psx_in_device_service = 1;
+    kick(0x80001000);
+    psx_in_device_service = 0;
+    dma_write(0x1F8010A8, kListToGpu);
+    EXPECT_EQ(dma_gpu_linked_list_active(), 1);
+    // 4 Mi words walked, headers included: 16,384 nodes of 255 packet words.
+    EXPECT_EQ(dev.gp0.size(), 16384u * 255u);
+}
+
 TEST_F(LinkedList, RenderPassSeesTheWholeListAtOnce) {
     small_table();
     PsxCycleFreezeRecord r;
