@@ -50,7 +50,7 @@ BiosCallCount s_bioscall_unique[kCallCounts];
 uint32_t s_bioscall_unique_count;
 
 struct EvcbBlock {
-    uint32_t w[7];  // class, status, event kind ("spec"), mode, fhandler, two more
+    uint32_t w[7];  // class, status, event kind, mode, handler, two more
 };
 
 struct EvcbSnapshot {
