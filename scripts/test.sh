@@ -10,7 +10,7 @@ cd "$root"
 bash scripts/setup.sh
 build=${TAMARIND_BUILD_DIR:-build}
 checked=${TAMARIND_SANITIZE_BUILD_DIR:-${build%/}-sanitize}
-jobs=$(nproc)
+jobs=${TAMARIND_JOBS:-$(nproc)}
 
 # Window and OpenGL tests need a display; give them a virtual one when the
 # machine has none.
