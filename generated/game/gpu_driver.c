@@ -287,6 +287,14 @@ PSX_ROUTINE(func_8005B0F8) {
     RBLOCK(X);                                                         \
     RGOTO(FAIL)
 
+/* The blocks (register n) by DMA from the memory address in s2: the GP1 DMA
+ * direction, then base address, block control and channel control. */
+#define TRANSFER_BLOCKS(direction, n, chcr, a, b, c, d)                \
+    GP1_WRITE((direction), a);                                         \
+    REG_WRITE(GPU_DMA_MADR_PTR, S2, b);                                \
+    REG_WRITE(GPU_DMA_BCR_PTR, ((n) << 16) | 0x10u, c);                \
+    REG_WRITE(GPU_DMA_CHCR_PTR, (chcr), d)
+
 /* GP1 DMA off, GP0 cache clear, the copy command and the rectangle words. */
 #define TRANSFER_HEADER(command, a, b, c, d, e)                        \
     GP1_WRITE(0x04000000u, a);                                         \
@@ -342,10 +350,7 @@ PSX_ROUTINE(func_8005B318) {
     RBLOCK(5B4A8);
     RIF(S4 == 0, 5B4E8, 5B4B0);
     RBLOCK(5B4B0);
-    GP1_WRITE(0x04000002u, 5B4BC);
-    REG_WRITE(GPU_DMA_MADR_PTR, S2, 5B4C4);
-    REG_WRITE(GPU_DMA_BCR_PTR, (S4 << 16) | 0x10u, 5B4D4);
-    REG_WRITE(GPU_DMA_CHCR_PTR, 0x01000201u, 5B4E4);
+    TRANSFER_BLOCKS(0x04000002u, S4, 0x01000201u, 5B4BC, 5B4C4, 5B4D4, 5B4E4);
     RBLOCK(5B4E8);
     V0 = 0;
     RGOTO(5B4F4);
@@ -419,10 +424,7 @@ PSX_ROUTINE(func_8005B56C) {
     RBLOCK(5B77C);
     RIF(S3 == 0, 5B7D0, 5B784);
     RBLOCK(5B784);
-    GP1_WRITE(0x04000003u, 5B790);
-    REG_WRITE(GPU_DMA_MADR_PTR, S2, 5B798);
-    REG_WRITE(GPU_DMA_BCR_PTR, (S3 << 16) | 0x10u, 5B7A8);
-    REG_WRITE(GPU_DMA_CHCR_PTR, 0x01000200u, 5B7B8);
+    TRANSFER_BLOCKS(0x04000003u, S3, 0x01000200u, 5B790, 5B798, 5B7A8, 5B7B8);
     RBLOCK(5B7D0);
     V0 = 0;
     RGOTO(5B7DC);
