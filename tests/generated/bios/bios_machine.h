@@ -200,15 +200,22 @@ protected:
     // Calls target with ra = the sentinel and runs the dispatcher until the
     // guest returns there, a trap halts it or the step limit passes.
     Outcome call(uint32_t target, uint64_t step_limit = 100000) {
-        Outcome out;
         ctx.gpr[PSX_REG_RA] = kSentinel;
         ctx.pc = 0;
+        return guarded([this, target] { psx_dispatch_call(&ctx, target, kSentinel); }, step_limit);
+    }
+
+    // Runs body, which enters the guest (through the dispatcher or the
+    // scheduler's run loop), under call()'s step limit and trap catch;
+    // `returned` means body came back.
+    Outcome guarded(const std::function<void()>& body, uint64_t step_limit = 100000) {
+        Outcome out;
         steps_ = 0;
         step_limit_ = step_limit;
         fatal_armed_ = true;
         const int why = setjmp(abort_);
         if (why == 0) {
-            psx_dispatch_call(&ctx, target, kSentinel);
+            body();
             out.returned = true;
         } else if (why == 1) {
             out.step_limit = true;
