@@ -209,27 +209,11 @@ protected:
     // Calls target with ra = the sentinel and runs the dispatcher until the
     // guest returns there, a trap halts it or the step limit passes.
     Outcome call(uint32_t target, uint64_t step_limit = 100000) {
-        Outcome out;
         ctx.gpr[PSX_REG_RA] = kSentinel;
-        ctx.pc = 0;
-        steps_ = 0;
-        step_limit_ = step_limit;
-        fatal_armed_ = true;
-        const int why = setjmp(abort_);
-        if (why == 0) {
+        return guarded(step_limit, [&] {
             psx_dispatch_call(&ctx, target, kSentinel);
-            out.returned = true;
-        } else if (why == 1) {
-            out.step_limit = true;
-        } else if (why == 3) {
-            out.stopped = true;
-        } else {
-            const char* reason = psx_fatal_reason();
-            out.fatal = reason ? reason : "(fatal)";
-        }
-        fatal_armed_ = false;
-        out.steps = steps_;
-        return out;
+            return true;
+        });
     }
 
     // Continues the guest at pc with the registers as they are (a resume
@@ -238,32 +222,17 @@ protected:
     // Back at the sentinel the software interrupt requests are dropped, so
     // nothing is delivered once the guest has returned.
     Outcome resume(uint32_t pc, uint64_t step_limit = 100000) {
-        Outcome out;
         bool back = false;
         stub(kSentinel, [&back](CPUState& c) {
             back = true;
             c.cop0[PSX_COP0_CAUSE] &= ~0x300u;
             c.gpr[PSX_REG_RA] = 0;  // the dispatcher stops at a next pc of 0
         });
-        ctx.pc = 0;
-        steps_ = 0;
-        step_limit_ = step_limit;
-        fatal_armed_ = true;
-        const int why = setjmp(abort_);
-        if (why == 0) {
+        const Outcome out = guarded(step_limit, [&] {
             psx_dispatch(&ctx, pc);
-            out.returned = back;
-        } else if (why == 1) {
-            out.step_limit = true;
-        } else if (why == 3) {
-            out.stopped = true;
-        } else {
-            const char* reason = psx_fatal_reason();
-            out.fatal = reason ? reason : "(fatal)";
-        }
-        fatal_armed_ = false;
+            return back;
+        });
         stubs_.erase(kSentinel & 0x1FFFFFFFu);
-        out.steps = steps_;
         return out;
     }
 
@@ -363,6 +332,31 @@ protected:
     std::unique_ptr<ScopedCwd> cwd_;
 
 private:
+    // Runs the dispatch in run (which answers whether the guest came back)
+    // under the step limit, catching traps and stand-ins that end the run.
+    template <class Run>
+    Outcome guarded(uint64_t step_limit, Run run) {
+        Outcome out;
+        ctx.pc = 0;
+        steps_ = 0;
+        step_limit_ = step_limit;
+        fatal_armed_ = true;
+        const int why = setjmp(abort_);
+        if (why == 0) {
+            out.returned = run();
+        } else if (why == 1) {
+            out.step_limit = true;
+        } else if (why == 3) {
+            out.stopped = true;
+        } else {
+            const char* reason = psx_fatal_reason();
+            out.fatal = reason ? reason : "(fatal)";
+        }
+        fatal_armed_ = false;
+        out.steps = steps_;
+        return out;
+    }
+
     static int hook(CPUState* c, uint32_t physical) {
         BiosMachine* self = s_self;
         if (!self) return 0;
