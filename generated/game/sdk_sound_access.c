@@ -246,6 +246,27 @@ PSX_ROUTINE(func_8006E0A0) {
     RETURN();
 }
 
+/* A ramp on voice a0 (below 24, else -1): the worker set up with the
+ * signed halves of a0..a3; v0 = 0. */
+#define RAMP_WRAPPER(name, worker, e, set, ret, tail) \
+    PSX_ENTER(name);                                 \
+    BLOCK(e);                                        \
+    SP -= 24u;                                       \
+    SW(SP + 16u, RA, e);                             \
+    V0 = 0xFFFFFFFFu;                                \
+    RIF((A0 & 0xFFFFu) > 23u, tail, set);            \
+    RBLOCK(set);                                     \
+    A0 = SX16(A0);                                   \
+    A1 = SX16(A1);                                   \
+    A2 = SX16(A2);                                   \
+    A3 = SX16(A3);                                   \
+    RCALL(worker, ret);                              \
+    V0 = 0;                                          \
+    RBLOCK(tail);                                    \
+    RA = LW(SP + 16u);                               \
+    SP += 24u;                                       \
+    RETURN()
+
 enum {
     C_6E4F0 = PSX_KCOST(7, 0),
     C_6E50C = PSX_KCOST(6, 0),
@@ -255,23 +276,7 @@ enum {
 
 /* A volume ramp on voice a0 (below 24): start a1, target a2, a3 ticks. */
 PSX_ROUTINE(func_8006E4F0) {
-    PSX_ENTER(func_8006E4F0);
-    BLOCK(6E4F0);
-    SP -= 24u;
-    SW(SP + 16u, RA, 6E4F4);
-    V0 = 0xFFFFFFFFu;
-    RIF((A0 & 0xFFFFu) > 23u, 6E530, 6E50C);
-    RBLOCK(6E50C);
-    A0 = SX16(A0);
-    A1 = SX16(A1);
-    A2 = SX16(A2);
-    A3 = SX16(A3);
-    RCALL(F_VOLUME_RAMP_SET, 6E52C);
-    V0 = 0;
-    RBLOCK(6E530);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    RAMP_WRAPPER(func_8006E4F0, F_VOLUME_RAMP_SET, 6E4F0, 6E50C, 6E52C, 6E530);
 }
 
 enum {
@@ -283,23 +288,7 @@ enum {
 
 /* A pan ramp on voice a0 (below 24): start a1, target a2, a3 ticks. */
 PSX_ROUTINE(func_8006E544) {
-    PSX_ENTER(func_8006E544);
-    BLOCK(6E544);
-    SP -= 24u;
-    SW(SP + 16u, RA, 6E548);
-    V0 = 0xFFFFFFFFu;
-    RIF((A0 & 0xFFFFu) > 23u, 6E584, 6E560);
-    RBLOCK(6E560);
-    A0 = SX16(A0);
-    A1 = SX16(A1);
-    A2 = SX16(A2);
-    A3 = SX16(A3);
-    RCALL(F_PAN_RAMP_SET, 6E580);
-    V0 = 0;
-    RBLOCK(6E584);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    RAMP_WRAPPER(func_8006E544, F_PAN_RAMP_SET, 6E544, 6E560, 6E580, 6E584);
 }
 
 /* ---- Noise voice entries ----------------------------------------------------------------------- */

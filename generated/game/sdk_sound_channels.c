@@ -103,6 +103,22 @@ PSX_ROUTINE(func_8006CCA4) {
     RETURN();
 }
 
+/* Slot a0, channel a1: volume pair a2, a3 into the record only (apply
+ * flag 0); the code of func_8006E878 and func_8006E8E0. */
+#define SLOT_CHANNEL_VOLUME(name, e, ret)        \
+    PSX_ENTER(name);                             \
+    BLOCK(e);                                    \
+    SP -= 24u;                                   \
+    SW(SP + 16u, RA, e);                         \
+    A0 = SX16((A1 << 8) | A0);                   \
+    A1 = A2 & 0xFFFFu;                           \
+    A2 = A3 & 0xFFFFu;                           \
+    A3 = 0;                                      \
+    RCALL(F_CHANNEL_VOLUME, ret);                \
+    RA = LW(SP + 16u);                           \
+    SP += 24u;                                   \
+    RETURN()
+
 enum {
     C_6E878 = PSX_KCOST(10, 0),
     C_6E8A0 = PSX_KCOST(4, 1),
@@ -110,18 +126,7 @@ enum {
 
 /* Slot a0, channel a1: volume pair a2, a3 into the record only. */
 PSX_ROUTINE(func_8006E878) {
-    PSX_ENTER(func_8006E878);
-    BLOCK(6E878);
-    SP -= 24u;
-    SW(SP + 16u, RA, 6E87C);
-    A0 = SX16((A1 << 8) | A0);
-    A1 = A2 & 0xFFFFu;
-    A2 = A3 & 0xFFFFu;
-    A3 = 0;
-    RCALL(F_CHANNEL_VOLUME, 6E8A0);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SLOT_CHANNEL_VOLUME(func_8006E878, 6E878, 6E8A0);
 }
 
 enum {
@@ -152,18 +157,7 @@ enum {
 
 /* The same code as func_8006E878. */
 PSX_ROUTINE(func_8006E8E0) {
-    PSX_ENTER(func_8006E8E0);
-    BLOCK(6E8E0);
-    SP -= 24u;
-    SW(SP + 16u, RA, 6E8E4);
-    A0 = SX16((A1 << 8) | A0);
-    A1 = A2 & 0xFFFFu;
-    A2 = A3 & 0xFFFFu;
-    A3 = 0;
-    RCALL(F_CHANNEL_VOLUME, 6E908);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SLOT_CHANNEL_VOLUME(func_8006E8E0, 6E8E0, 6E908);
 }
 
 enum {
@@ -188,6 +182,55 @@ PSX_ROUTINE(func_8006E918) {
 
 /* ---- Program volume and pan -------------------------------------------------------------------- */
 
+/* A program byte (+1 volume, +4 pan) of the program a1 of slot a0: the
+ * setter stores a2 there and reads it back, the getter reads it; -1 for a
+ * refused selection. The blocks: entry, the selection's return, the byte,
+ * the epilogue. */
+#define PROGRAM_BYTE_SET(name, off, e, ret, set, tail) \
+    PSX_ENTER(name);                                   \
+    BLOCK(e);                                          \
+    SP -= 32u;                                         \
+    SW(SP + 20u, S1, e);                               \
+    SW(SP + 16u, S0, e);                               \
+    SW(SP + 24u, RA, e);                               \
+    S1 = A2;                                           \
+    A0 = SX16(A0);                                     \
+    S0 = SX16(A1);                                     \
+    A1 = S0;                                           \
+    RCALL(F_SELECT, ret);                              \
+    T0 = V0;                                           \
+    V0 = 0xFFFFFFFFu;                                  \
+    RIF(T0 != 0, tail, set);                           \
+    RBLOCK(set);                                       \
+    SB(LW(SND_PROGRAMS) + 16u * S0 + (off), S1, set);  \
+    V0 = LBU(LW(SND_PROGRAMS) + 16u * S0 + (off));     \
+    RBLOCK(tail);                                      \
+    RA = LW(SP + 24u);                                 \
+    S1 = LW(SP + 20u);                                 \
+    S0 = LW(SP + 16u);                                 \
+    SP += 32u;                                         \
+    RETURN()
+#define PROGRAM_BYTE_GET(name, off, e, ret, get, tail) \
+    PSX_ENTER(name);                                   \
+    BLOCK(e);                                          \
+    SP -= 24u;                                         \
+    SW(SP + 16u, S0, e);                               \
+    SW(SP + 20u, RA, e);                               \
+    A0 = SX16(A0);                                     \
+    S0 = SX16(A1);                                     \
+    A1 = S0;                                           \
+    RCALL(F_SELECT, ret);                              \
+    T0 = V0;                                           \
+    V0 = 0xFFFFFFFFu;                                  \
+    RIF(T0 != 0, tail, get);                           \
+    RBLOCK(get);                                       \
+    V0 = LBU(LW(SND_PROGRAMS) + 16u * S0 + (off));     \
+    RBLOCK(tail);                                      \
+    RA = LW(SP + 20u);                                 \
+    S0 = LW(SP + 16u);                                 \
+    SP += 24u;                                         \
+    RETURN()
+
 enum {
     C_6CE4C = PSX_KCOST(11, 0),
     C_6CE78 = PSX_KCOST(3, 0),
@@ -198,29 +241,7 @@ enum {
 /* Program a1 of slot a0: its volume byte = a2; v0 = the byte read back, or
  * -1 for a refused selection. */
 PSX_ROUTINE(func_8006CE4C) {
-    PSX_ENTER(func_8006CE4C);
-    BLOCK(6CE4C);
-    SP -= 32u;
-    SW(SP + 20u, S1, 6CE50);
-    SW(SP + 16u, S0, 6CE54);
-    SW(SP + 24u, RA, 6CE58);
-    S1 = A2;
-    A0 = SX16(A0);
-    S0 = SX16(A1);
-    A1 = S0;
-    RCALL(F_SELECT, 6CE78);
-    T0 = V0;
-    V0 = 0xFFFFFFFFu;
-    RIF(T0 != 0, 6CEA8, 6CE84);
-    RBLOCK(6CE84);
-    SB(LW(SND_PROGRAMS) + 16u * S0 + 1u, S1, 6CE94);
-    V0 = LBU(LW(SND_PROGRAMS) + 16u * S0 + 1u);
-    RBLOCK(6CEA8);
-    RA = LW(SP + 24u);
-    S1 = LW(SP + 20u);
-    S0 = LW(SP + 16u);
-    SP += 32u;
-    RETURN();
+    PROGRAM_BYTE_SET(func_8006CE4C, 1u, 6CE4C, 6CE78, 6CE84, 6CEA8);
 }
 
 enum {
@@ -232,25 +253,7 @@ enum {
 
 /* Program a1 of slot a0: v0 = its volume byte, or -1. */
 PSX_ROUTINE(func_8006CEC0) {
-    PSX_ENTER(func_8006CEC0);
-    BLOCK(6CEC0);
-    SP -= 24u;
-    SW(SP + 16u, S0, 6CEC4);
-    SW(SP + 20u, RA, 6CEC8);
-    A0 = SX16(A0);
-    S0 = SX16(A1);
-    A1 = S0;
-    RCALL(F_SELECT, 6CEE4);
-    T0 = V0;
-    V0 = 0xFFFFFFFFu;
-    RIF(T0 != 0, 6CF00, 6CEF0);
-    RBLOCK(6CEF0);
-    V0 = LBU(LW(SND_PROGRAMS) + 16u * S0 + 1u);
-    RBLOCK(6CF00);
-    RA = LW(SP + 20u);
-    S0 = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    PROGRAM_BYTE_GET(func_8006CEC0, 1u, 6CEC0, 6CEE4, 6CEF0, 6CF00);
 }
 
 enum {
@@ -263,29 +266,7 @@ enum {
 /* Program a1 of slot a0: its pan byte = a2; v0 = the byte read back, or
  * -1. */
 PSX_ROUTINE(func_8006CF14) {
-    PSX_ENTER(func_8006CF14);
-    BLOCK(6CF14);
-    SP -= 32u;
-    SW(SP + 20u, S1, 6CF18);
-    SW(SP + 16u, S0, 6CF1C);
-    SW(SP + 24u, RA, 6CF20);
-    S1 = A2;
-    A0 = SX16(A0);
-    S0 = SX16(A1);
-    A1 = S0;
-    RCALL(F_SELECT, 6CF40);
-    T0 = V0;
-    V0 = 0xFFFFFFFFu;
-    RIF(T0 != 0, 6CF70, 6CF4C);
-    RBLOCK(6CF4C);
-    SB(LW(SND_PROGRAMS) + 16u * S0 + 4u, S1, 6CF5C);
-    V0 = LBU(LW(SND_PROGRAMS) + 16u * S0 + 4u);
-    RBLOCK(6CF70);
-    RA = LW(SP + 24u);
-    S1 = LW(SP + 20u);
-    S0 = LW(SP + 16u);
-    SP += 32u;
-    RETURN();
+    PROGRAM_BYTE_SET(func_8006CF14, 4u, 6CF14, 6CF40, 6CF4C, 6CF70);
 }
 
 enum {
@@ -297,25 +278,7 @@ enum {
 
 /* Program a1 of slot a0: v0 = its pan byte, or -1. */
 PSX_ROUTINE(func_8006CF88) {
-    PSX_ENTER(func_8006CF88);
-    BLOCK(6CF88);
-    SP -= 24u;
-    SW(SP + 16u, S0, 6CF8C);
-    SW(SP + 20u, RA, 6CF90);
-    A0 = SX16(A0);
-    S0 = SX16(A1);
-    A1 = S0;
-    RCALL(F_SELECT, 6CFAC);
-    T0 = V0;
-    V0 = 0xFFFFFFFFu;
-    RIF(T0 != 0, 6CFC8, 6CFB8);
-    RBLOCK(6CFB8);
-    V0 = LBU(LW(SND_PROGRAMS) + 16u * S0 + 4u);
-    RBLOCK(6CFC8);
-    RA = LW(SP + 20u);
-    S0 = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    PROGRAM_BYTE_GET(func_8006CF88, 4u, 6CF88, 6CFAC, 6CFB8, 6CFC8);
 }
 
 /* ---- Voice volumes of a channel's program ------------------------------------------------------------ */

@@ -332,6 +332,58 @@ PSX_ROUTINE(func_8006BD5C) {
 #define RAMP_VALUE 8u
 #define RAMP_TARGET 10u
 
+/* A ramp's set-up, the same code for both ramps: the ramp's fields from
+ * ramp, the blocks at the guest addresses given (b1 the set-up, s0..s5 the
+ * slow form's divide with its guard blocks, f0..f5 the fast form's, end
+ * the return). */
+#define RAMP_SET_UP(name, ramp, b0, b1, s0, s1, s2, s3, s4, s5, f0, f1, f2, f3, f4, f5, end) \
+    PSX_ENTER(name);                                                                      \
+    BLOCK(b0);                                                                            \
+    T0 = SX16(A1);                                                                        \
+    T1 = SX16(A2);                                                                        \
+    RIF(T0 == T1, end, b1);                                                               \
+    RBLOCK(b1);                                                                           \
+    V1 = SND_VOICE(SX16(A0)) + (ramp);                                                    \
+    SH(V1 + RAMP_ACTIVE, 1, b1);                                                          \
+    SH(V1 + RAMP_VALUE, A1, b1);                                                          \
+    SH(V1 + RAMP_TARGET, A2, b1);                                                         \
+    T2 = T0 - T1;                                                                         \
+    T3 = SX16(A3);                                                                        \
+    AT = SLT(T2, 0) ? T1 - T0 : T2;                                                       \
+    RIF(SLT(AT, T3), s0, f0);                                                             \
+    /* More ticks than |d|: a step of 1 every n / d + 1 ticks. */                         \
+    RBLOCK(s0);                                                                           \
+    PSX_DIV(T3, T2);                                                                      \
+    RIF(T2 != 0, s2, s1);                                                                 \
+    RBLOCK(s1);                                                                           \
+    RBLOCK(s2);                                                                           \
+    RIF(T2 != 0xFFFFFFFFu, s5, s3);                                                       \
+    RBLOCK(s3);                                                                           \
+    RIF(T3 != 0x80000000u, s5, s4);                                                       \
+    RBLOCK(s4);                                                                           \
+    RBLOCK(s5);                                                                           \
+    PSX_MFLO(2);                                                                          \
+    SH(V1 + RAMP_STEP, 1, s5);                                                            \
+    SH(V1 + RAMP_RELOAD, V0, s5);                                                         \
+    SH(V1 + RAMP_COUNT, V0, s5);                                                          \
+    RGOTO(end);                                                                           \
+    /* Else a step of d / n on every tick. */                                             \
+    RBLOCK(f0);                                                                           \
+    PSX_DIV(T2, T3);                                                                      \
+    RIF(T3 != 0, f2, f1);                                                                 \
+    RBLOCK(f1);                                                                           \
+    RBLOCK(f2);                                                                           \
+    RIF(T3 != 0xFFFFFFFFu, f5, f3);                                                       \
+    RBLOCK(f3);                                                                           \
+    RIF(T2 != 0x80000000u, f5, f4);                                                       \
+    RBLOCK(f4);                                                                           \
+    RBLOCK(f5);                                                                           \
+    PSX_MFLO(2);                                                                          \
+    SH(V1 + RAMP_RELOAD, 0, f5);                                                          \
+    SH(V1 + RAMP_STEP, V0, f5);                                                           \
+    RBLOCK(end);                                                                          \
+    RETURN()
+
 enum {
     C_6A964 = PSX_KCOST(7, 0),
     C_6A980 = PSX_KCOST(16, 0),
@@ -355,50 +407,8 @@ enum {
  * n / d + 1 ticks, else a step of d / n on every tick (for n = 0 the
  * processor's quotient, -1 or +1). */
 PSX_ROUTINE(func_8006A964) {
-    PSX_ENTER(func_8006A964);
-    BLOCK(6A964);
-    T0 = SX16(A1);
-    T1 = SX16(A2);
-    RIF(T0 == T1, 6AB2C, 6A980);
-    RBLOCK(6A980);
-    V1 = SND_VOICE(SX16(A0)) + VR_VOL_RAMP;
-    SH(V1 + RAMP_ACTIVE, 1, 6A990);
-    SH(V1 + RAMP_VALUE, A1, 6A994);
-    SH(V1 + RAMP_TARGET, A2, 6A998);
-    T2 = T0 - T1;
-    T3 = SX16(A3);
-    AT = SLT(T2, 0) ? T1 - T0 : T2;
-    RIF(SLT(AT, T3), 6AA18, 6AAB8);
-    RBLOCK(6AA18);
-    PSX_DIV(T3, T2);
-    RIF(T2 != 0, 6AA34, 6AA30);
-    RBLOCK(6AA30);
-    RBLOCK(6AA34);
-    RIF(T2 != 0xFFFFFFFFu, 6AA4C, 6AA40);
-    RBLOCK(6AA40);
-    RIF(T3 != 0x80000000u, 6AA4C, 6AA48);
-    RBLOCK(6AA48);
-    RBLOCK(6AA4C);
-    PSX_MFLO(2);
-    SH(V1 + RAMP_STEP, 1, 6AA50);
-    SH(V1 + RAMP_RELOAD, V0, 6AA54);
-    SH(V1 + RAMP_COUNT, V0, 6AA58);
-    RGOTO(6AB2C);
-    RBLOCK(6AAB8);
-    PSX_DIV(T2, T3);
-    RIF(T3 != 0, 6AAD4, 6AAD0);
-    RBLOCK(6AAD0);
-    RBLOCK(6AAD4);
-    RIF(T3 != 0xFFFFFFFFu, 6AAEC, 6AAE0);
-    RBLOCK(6AAE0);
-    RIF(T2 != 0x80000000u, 6AAEC, 6AAE8);
-    RBLOCK(6AAE8);
-    RBLOCK(6AAEC);
-    PSX_MFLO(2);
-    SH(V1 + RAMP_RELOAD, 0, 6AAF0);
-    SH(V1 + RAMP_STEP, V0, 6AAF4);
-    RBLOCK(6AB2C);
-    RETURN();
+    RAMP_SET_UP(func_8006A964, VR_VOL_RAMP, 6A964, 6A980, 6AA18, 6AA30, 6AA34, 6AA40, 6AA48, 6AA4C, 6AAB8, 6AAD0,
+                6AAD4, 6AAE0, 6AAE8, 6AAEC, 6AB2C);
 }
 
 enum {
@@ -421,50 +431,8 @@ enum {
 
 /* The pan ramp's twin of func_8006A964. */
 PSX_ROUTINE(func_8006AED0) {
-    PSX_ENTER(func_8006AED0);
-    BLOCK(6AED0);
-    T0 = SX16(A1);
-    T1 = SX16(A2);
-    RIF(T0 == T1, 6B098, 6AEEC);
-    RBLOCK(6AEEC);
-    V1 = SND_VOICE(SX16(A0)) + VR_PAN_RAMP;
-    SH(V1 + RAMP_ACTIVE, 1, 6AEFC);
-    SH(V1 + RAMP_VALUE, A1, 6AF00);
-    SH(V1 + RAMP_TARGET, A2, 6AF04);
-    T2 = T0 - T1;
-    T3 = SX16(A3);
-    AT = SLT(T2, 0) ? T1 - T0 : T2;
-    RIF(SLT(AT, T3), 6AF84, 6B024);
-    RBLOCK(6AF84);
-    PSX_DIV(T3, T2);
-    RIF(T2 != 0, 6AFA0, 6AF9C);
-    RBLOCK(6AF9C);
-    RBLOCK(6AFA0);
-    RIF(T2 != 0xFFFFFFFFu, 6AFB8, 6AFAC);
-    RBLOCK(6AFAC);
-    RIF(T3 != 0x80000000u, 6AFB8, 6AFB4);
-    RBLOCK(6AFB4);
-    RBLOCK(6AFB8);
-    PSX_MFLO(2);
-    SH(V1 + RAMP_STEP, 1, 6AFBC);
-    SH(V1 + RAMP_RELOAD, V0, 6AFC0);
-    SH(V1 + RAMP_COUNT, V0, 6AFC4);
-    RGOTO(6B098);
-    RBLOCK(6B024);
-    PSX_DIV(T2, T3);
-    RIF(T3 != 0, 6B040, 6B03C);
-    RBLOCK(6B03C);
-    RBLOCK(6B040);
-    RIF(T3 != 0xFFFFFFFFu, 6B058, 6B04C);
-    RBLOCK(6B04C);
-    RIF(T2 != 0x80000000u, 6B058, 6B054);
-    RBLOCK(6B054);
-    RBLOCK(6B058);
-    PSX_MFLO(2);
-    SH(V1 + RAMP_RELOAD, 0, 6B05C);
-    SH(V1 + RAMP_STEP, V0, 6B060);
-    RBLOCK(6B098);
-    RETURN();
+    RAMP_SET_UP(func_8006AED0, VR_PAN_RAMP, 6AED0, 6AEEC, 6AF84, 6AF9C, 6AFA0, 6AFAC, 6AFB4, 6AFB8, 6B024, 6B03C,
+                6B040, 6B04C, 6B054, 6B058, 6B098);
 }
 
 /* A pan stage of the ramps: a product shifted by 6 (a negative product
