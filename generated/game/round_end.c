@@ -483,6 +483,25 @@ enum {
  * is at its goal, cleared otherwise. */
 #define REACHED(value, goal) (S1 = ((value) == (goal)) ? (S1 & 1u) : 0u)
 
+/* One axis of the target: 120 x the sine or cosine (trig) of the direction
+ * in s0, rounded (a negative sum through 0x17FF) and made positive, is the
+ * step of the target word toward goal. */
+#define AIM_AXIS(trig, r_trig, target, goal, r_step, pc)  \
+    A0 = SX16(S0);                                        \
+    RCALL(trig, r_trig);                                  \
+    V0 = 120u * V0;                                       \
+    V1 = V0 + 0x800u;                                     \
+    if (SLT(V1, 0u)) V1 = V0 + 0x17FFu;                   \
+    V1 = (uint32_t)((int32_t)V1 >> 12);                   \
+    if (SLT(V1, 0u)) V1 = 0u - V1;                        \
+    A0 = LH(target);                                      \
+    A1 = (goal);                                          \
+    A2 = SX16(V1);                                        \
+    RCALL(F_STEP_TOWARD, r_step);                         \
+    V0 = SX16(V0);                                        \
+    SW(target, V0, pc);                                   \
+    REACHED(V0, goal)
+
 /* One frame's step of the camera block toward the view of character a0: the
  * target slides along the line to it (120 x |cos| and 120 x |sin| per frame),
  * distance, angle, height and heading approach the view chosen by type and
@@ -519,36 +538,8 @@ PSX_ROUTINE(func_8001D904) {
         S3 = SLT(2u, V0) ? VIEW_COMMON : VIEWS + 18u * V1 + 6u * V0;
     }
     S1 = 0xFFFFFFFFu;
-    A0 = SX16(S0);
-    RCALL(F_COS, 1DA1C);
-    /* The step: 120 x the cosine rounded (a negative sum rounds through
-     * 0x17FF), made positive. */
-    V0 = 120u * V0;
-    V1 = V0 + 0x800u;
-    if (SLT(V1, 0u)) V1 = V0 + 0x17FFu;
-    V1 = (uint32_t)((int32_t)V1 >> 12);
-    if (SLT(V1, 0u)) V1 = 0u - V1;
-    A0 = LH(CAM_TARGET_X);
-    A1 = S6;
-    A2 = SX16(V1);
-    RCALL(F_STEP_TOWARD, 1DA5C);
-    V0 = SX16(V0);
-    SW(CAM_TARGET_X, V0, 1DA60);
-    REACHED(V0, S6);
-    A0 = SX16(S0);
-    RCALL(F_SIN, 1DA84);
-    V0 = 120u * V0;
-    V1 = V0 + 0x800u;
-    if (SLT(V1, 0u)) V1 = V0 + 0x17FFu;
-    V1 = (uint32_t)((int32_t)V1 >> 12);
-    if (SLT(V1, 0u)) V1 = 0u - V1;
-    A0 = LH(CAM_TARGET_Z);
-    A1 = S7;
-    A2 = SX16(V1);
-    RCALL(F_STEP_TOWARD, 1DAC8);
-    V0 = SX16(V0);
-    SW(CAM_TARGET_Z, V0, 1DACC);
-    REACHED(V0, S7);
+    AIM_AXIS(F_COS, 1DA1C, CAM_TARGET_X, S6, 1DA5C, 1DA60);
+    AIM_AXIS(F_SIN, 1DA84, CAM_TARGET_Z, S7, 1DAC8, 1DACC);
     A0 = LH(CAM_DISTANCE);
     A1 = LH(S3 + 4u);
     A2 = 0xC0u;

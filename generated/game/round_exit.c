@@ -31,6 +31,22 @@ void psx_rounds_reset(void) { s_empty_pool_logged = 0; }
         else psx_rounds_note_empty_pool(site);            \
     } while (0)
 
+/* The results backdrop of steps 6 and 7: the backdrop, the rank badges of
+ * the block at base and the two final-standing sprites, returning to the
+ * four resume points given. */
+#define STANDING_BACKDROP(base, r1, r2, r3, r4) \
+    RCALL(F_BACKDROP, r1);                      \
+    A0 = (base);                                \
+    RCALL(F_RANK_BADGES, r2);                   \
+    A0 = 0x800799FCu;                           \
+    A1 = 1;                                     \
+    A2 = OT_A_FIRST();                          \
+    RCALL(F_SPRITES, r3);                       \
+    A0 = 0x80079A2Cu;                           \
+    A1 = 1;                                     \
+    A2 = OT_A_FIRST();                          \
+    RCALL(F_SPRITES, r4)
+
 /* ---- Round-end step 6: removal of the last-ranked ------------------------ */
 
 enum {
@@ -74,17 +90,7 @@ PSX_ROUTINE(func_8001C7F0) {
     SAVE(0x48u, S2, 1C804);
     SAVE(0x44u, S1, 1C808);
     SAVE(0x40u, S0, 1C80C);
-    RCALL(F_BACKDROP, 1C814);
-    A0 = S3;
-    RCALL(F_RANK_BADGES, 1C81C);
-    A0 = 0x800799FCu;
-    A1 = 1;
-    A2 = OT_A_FIRST();
-    RCALL(F_SPRITES, 1C854);
-    A0 = 0x80079A2Cu;
-    A1 = 1;
-    A2 = OT_A_FIRST();
-    RCALL(F_SPRITES, 1C884);
+    STANDING_BACKDROP(S3, 1C814, 1C81C, 1C854, 1C884);
     for (S1 = 0, S0 = 0x3Eu; SLT(S1, LBU(S3 + P_COUNT)); ++S1, S0 += 0x41u) {
         A0 = S0;
         A1 = 0xC8u;
@@ -278,17 +284,7 @@ PSX_ROUTINE(func_8001CC50) {
         A2 = LHU(S5 + P_AWARD + 2u * S0);
         RCALL(F_NUMBER, 1CD70);
     }
-    RCALL(F_BACKDROP, 1CD8C);
-    A0 = S5;
-    RCALL(F_RANK_BADGES, 1CD94);
-    A0 = 0x800799FCu;
-    A1 = 1;
-    A2 = OT_A_FIRST();
-    RCALL(F_SPRITES, 1CDCC);
-    A0 = 0x80079A2Cu;
-    A1 = 1;
-    A2 = OT_A_FIRST();
-    RCALL(F_SPRITES, 1CDFC);
+    STANDING_BACKDROP(S5, 1CD8C, 1CD94, 1CDCC, 1CDFC);
     A0 = 4;
     A1 = 0xAu;
     RCALL(F_DARKEN, 1CE08);

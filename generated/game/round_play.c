@@ -138,9 +138,7 @@ PSX_ROUTINE(func_80019F0C) {
     RIF(V0 == 0xFFu, 1A0F4, 1A0DC);
     RBLOCK(1A0DC);
     SB(ROUND_TIMED, 0u, 1A0E0);
-    V0 = LHU(S1 + P_PHASE);
-    SH(S1 + P_STEP, 0u, 1A0E8);
-    SH(S1 + P_PHASE, V0 + 1u, 1A0F0);
+    NEXT_PHASE(S1, 1A0E8, 1A0F0);
     RBLOCK(1A0F4);
     LOAD(RA, 40u);
     LOAD(S1, 36u);

@@ -617,9 +617,7 @@ PSX_ROUTINE(func_8001A9F4) {
     SB(0x8009DD2Cu, 0u, 1AB5C);
     SB(0x8009DD2Bu, 0u, 1AB64);
     RBLOCK(1AB68);
-    V0 = LHU(S1 + P_PHASE);
-    SH(S1 + P_STEP, 0u, 1AB6C);
-    SH(S1 + P_PHASE, V0 + 1u, 1AB74);
+    NEXT_PHASE(S1, 1AB6C, 1AB74);
     RBLOCK(1AB78);
     LOAD(RA, 32u);
     LOAD(S1, 28u);

@@ -193,6 +193,14 @@
 #define R_TEARDOWN 0x8001EA6Cu
 #define R_CHOICE_TASK 0x8004B004u
 
+/* The next round phase from the one the block at base holds, at step 0. */
+#define NEXT_PHASE(base, pc_step, pc_phase)              \
+    do {                                                 \
+        V0 = LHU((base) + P_PHASE);                      \
+        SH((base) + P_STEP, 0u, pc_step);                \
+        SH((base) + P_PHASE, V0 + 1u, pc_phase);         \
+    } while (0)
+
 /* The first entry of ordering table A of the buffer being drawn. */
 #define OT_A_FIRST() LW(OT_A_HEADS + 20u * LW(BUFFER_INDEX))
 

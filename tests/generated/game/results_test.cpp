@@ -32,12 +32,6 @@ protected:
         for (uint32_t i = 0; i < n; ++i) out.push_back(byte(kRank + i));
         return out;
     }
-    std::vector<std::pair<uint32_t, uint32_t>> motions() const {
-        std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (const Call& c : calls)
-            if (c.target == kOwn || c.target == kGlobal) out.emplace_back(c.a0, c.target == kOwn ? c.a1 : 0x100 + c.a1);
-        return out;
-    }
 };
 
 TEST_F(Results, RanksAreTheFirstPositionsInTheAwardsSortedDescending) {

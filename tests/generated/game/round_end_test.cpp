@@ -27,12 +27,6 @@ protected:
         }
     }
     uint32_t part(uint32_t i) const { return word(rec(i) + 0x54); }
-    std::vector<std::pair<uint32_t, uint32_t>> motions() const {
-        std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (const Call& c : calls)
-            if (c.target == kOwn || c.target == kGlobal) out.emplace_back(c.a0, c.target == kOwn ? c.a1 : 0x100 + c.a1);
-        return out;
-    }
 };
 
 TEST_F(RoundEnd, TheDriverRunsTheStepReadAtEntryAndKeepsTheSceneAlive) {

@@ -290,7 +290,10 @@ protected:
             const uint32_t t = tcb_of(word(r + 8)), main = tcb_of(0xFF000000u);
             psx_save_context_to_tcb(&ctx, main, kMainResume);
             psx_sched_set_current_tcb(&ctx, t);
-            const Outcome o = guarded([this] { psx_scheduler_run(&ctx); }, 200000);
+            const Outcome o = guarded(200000, [this] {
+                psx_scheduler_run(&ctx);
+                return true;
+            });
             EXPECT_TRUE(o.returned) << o.fatal << (o.step_limit ? " step limit" : "");
             EXPECT_EQ(psx_sched_current_tcb(&ctx), main);
         }
@@ -330,6 +333,15 @@ protected:
     std::vector<uint32_t> targets() const {
         std::vector<uint32_t> out;
         for (const Call& c : calls) out.push_back(c.target);
+        return out;
+    }
+    // Motions chosen, in order: (record, motion) for a record's own table,
+    // (record, 0x100 + motion) for the global one.
+    std::vector<std::pair<uint32_t, uint32_t>> motions() const {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const Call& c : calls)
+            if (c.target == 0x8002F660u || c.target == 0x8002F6C0u)
+                out.emplace_back(c.a0, c.target == 0x8002F660u ? c.a1 : 0x100 + c.a1);
         return out;
     }
     std::vector<uint32_t> audio() const {
