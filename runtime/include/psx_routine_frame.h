@@ -317,15 +317,20 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
  * extra entry on in one shared body as well, entered with the address to
  * start at: an extra entry (generated from the alias list, it notes its own
  * address as the last entry first) or a resume point of the owner that the
- * owner hands over. The generated ladder jumps to the label of that
- * address; the body leaves like a routine. */
+ * owner hands over. An extra entry that takes resume points of the body is
+ * entered with the pc word naming one; the body starts there instead. The
+ * generated ladder jumps to the label of that address; the body leaves like
+ * a routine. */
 #define PSX_ALIAS_ROUTINE(name) void name(CPUState* ctx, uint32_t entry)
-#define PSX_ALIAS_ENTER(name)         \
-    uint32_t* const r = ctx->gpr;     \
-    (void)r;                          \
-    g_psx_cyc_bb_defer++;             \
-    ctx->pc = 0;                      \
-    PSX_ALIAS_LADDER_##name(entry)
+#define PSX_ALIAS_ENTER(name)                                    \
+    uint32_t* const r = ctx->gpr;                                \
+    (void)r;                                                     \
+    g_psx_cyc_bb_defer++;                                        \
+    {                                                            \
+        const uint32_t at_ = ctx->pc != 0 ? ctx->pc : entry;     \
+        ctx->pc = 0;                                             \
+        PSX_ALIAS_LADDER_##name(at_)                             \
+    }
 #define PSX_GAME_ALIAS_ENTRY(name, entry, body) \
     void name(CPUState* ctx) {                   \
         g_psx_last_fn_entry = (entry);           \

@@ -189,6 +189,47 @@ TEST(DispatchTableGenerator, SharedBodiesGetEntryFunctionsRowsAndALadder) {
         << meta;
 }
 
+// A body whose extra entry takes the resume points inside it: their rows
+// name that entry, the body's ladder holds them (and not the owner's resume
+// points after its first entry, which the owner keeps), and a synthetic
+// point gets its mark.
+TEST(DispatchTableGenerator, AnExtraEntryTakesTheBodysResumePoints) {
+    TempDir dir;
+    std::map<std::string, std::string> lists = kAliasLists;
+    lists["resumes_taken.list"] = "func_80010110 0x80010114\nfunc_80010110 synthetic 0x80010118 0x8001011C\n";
+    ProcessResult r = generate_game(dir, lists, kAliasBodies);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string tables = read_file(dir / "tables.c"), meta = read_file(dir / "meta.h");
+    EXPECT_NE(tables.find("{0x80010114u, 0x80010114u, 0u, 1u, func_80010110}"), std::string::npos) << tables;
+    EXPECT_NE(tables.find("{0x8001011Cu, 0x8001011Cu, 0u, 1u, func_80010110}"), std::string::npos);
+    EXPECT_NE(tables.find("{0x80010130u, 0x80010130u, 0u, 1u, func_80010100}"), std::string::npos);
+    EXPECT_NE(meta.find("#define PSX_ALIAS_LADDER_psx_alias_body_80010100(e) switch (e) { case 0x80010110u: goto "
+                        "L_80010110; case 0x80010114u: goto L_80010114; case 0x80010118u: goto L_80010118; "
+                        "case 0x8001011Cu: goto L_8001011C; case 0x80010120u: goto L_80010120; default: break; }"),
+              std::string::npos)
+        << meta;
+    EXPECT_NE(meta.find("#define PSX_SYNTHETIC_80010118 1"), std::string::npos);
+    EXPECT_NE(meta.find("#define PSX_SYNTHETIC_8001011C 1"), std::string::npos);
+    EXPECT_EQ(meta.find("#define PSX_SYNTHETIC_80010114"), std::string::npos) << "a given point has no mark";
+
+    const struct {
+        std::string resumes, message;
+    } refused[] = {
+        {"func_80010110 0x80010150\n", "lies outside func_80010110's code"},
+        {"func_80010110 0x80010120\n", "is also listed as one of its resume points"},
+        {"func_80010110 0x80010130\n", "listed twice"},
+        {"func_80010500 0x80010114\n", "unknown routine func_80010500"},
+        {"func_80010110 synthetic\n", "no resume address"},
+    };
+    for (const auto& c : refused) {
+        TempDir bad;
+        lists["resumes_taken.list"] = c.resumes;
+        ProcessResult e = generate_game(bad, lists, kAliasBodies);
+        EXPECT_EQ(e.exit_code, 1) << c.message;
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
+    }
+}
+
 TEST(DispatchTableGenerator, SharedBodiesAndTheirListMustAgree) {
     struct Case {
         std::string aliases, bodies, message;
