@@ -13,6 +13,7 @@
 #include "rounds_log.h"
 
 static int s_empty_pool_logged;
+static int s_failed_task_logged;
 
 void psx_rounds_note_empty_pool(uint32_t site) {
     if (s_empty_pool_logged) return;
@@ -20,7 +21,18 @@ void psx_rounds_note_empty_pool(uint32_t site) {
     fprintf(stderr, "tamarind: rounds: no free node for the result node at 0x%08X; none is kept\n", (unsigned)site);
 }
 
-void psx_rounds_reset(void) { s_empty_pool_logged = 0; }
+void psx_rounds_note_failed_task(uint32_t site) {
+    if (s_failed_task_logged) return;
+    s_failed_task_logged = 1;
+    fprintf(stderr,
+            "tamarind: rounds: no free task record for the task started at 0x%08X; the screen waits on 0x800CE61A\n",
+            (unsigned)site);
+}
+
+void psx_rounds_reset(void) {
+    s_empty_pool_logged = 0;
+    s_failed_task_logged = 0;
+}
 
 /* The new result node of list 0 in the play state block's word, kind 8
  * when the pool had one. */
