@@ -33,7 +33,8 @@ inline constexpr uint32_t kAudioWord = 0x800CE77Cu, kLoaderByte = 0x800CE780u, k
 inline constexpr uint32_t kTaskHead = 0x800CE60Cu, kTaskCurrent = 0x800CE614u, kLoadRing = 0x800CE674u;
 inline constexpr uint32_t kLoadIndex = 0x800CE670u;
 inline constexpr uint32_t kOtA = 0x80120000u;       // the tests' ordering table A of buffer 0
-inline constexpr uint32_t kTaskRecords = 0x80140000u;  // four task records, 0x424 bytes each
+inline constexpr uint32_t kTaskRecords = 0x801D0000u;  // four task records, 0x424 bytes each (clear of
+                                                       // the character data blocks and the movie area)
 inline constexpr uint32_t kNodes = 0x80150000u;        // nodes the fake pool hands out, 0xCC each
 inline constexpr uint32_t kMainResume = 0x80FE2000u;   // where the main thread waits in a task pass
 
