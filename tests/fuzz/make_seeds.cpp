@@ -38,6 +38,7 @@
 #include "platform/dynlib.h"
 #include "runtime/bios/bios_module.h"
 #include "tests/runtime/bios/state_machine.h"
+#include "generated/game/vlc_codec.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -732,6 +733,33 @@ void sound_seeds() {
     seed("sound_voices", "noise_and_busy", noise);
 }
 
+// Movie frames (fuzz_movie_frames): a 32 x 32 frame of four macroblocks as
+// the tests' codec makes it, the same with its header's copies disagreeing,
+// and an odd width whose rectangle is 481 wide.
+void movie_seeds() {
+    namespace vlc = Tamarind::test::vlc;
+    vlc::Frame f;
+    f.version = 2;
+    f.scale = 1;
+    for (int b = 0; b < 24; ++b) f.blocks.push_back({(b * 37) % 200 - 100, {0x0001, 0x0C01}});
+    f.head0 = static_cast<uint16_t>((vlc::expected(f).size() - 2) / 2 / 32 * 32);
+    const std::vector<uint16_t> halves = vlc::encode(f);
+    auto frame = [&halves](uint16_t w, uint16_t h, uint8_t corrupt, uint8_t slices) {
+        Bytes b;
+        put<uint16_t>(b, w);
+        put<uint16_t>(b, h);
+        b.push_back(corrupt);
+        put<uint16_t>(b, static_cast<uint16_t>(halves.size()));
+        for (uint16_t v : halves) put<uint16_t>(b, v);
+        b.push_back(slices);
+        for (uint8_t k = 0; k < slices; ++k) b.push_back(k % 3 == 0 ? 1 : 0);
+        return b;
+    };
+    seed("movie_frames", "two_slices", frame(32, 32, 0, 2));
+    seed("movie_frames", "refused_header", frame(32, 32, 1, 1));
+    seed("movie_frames", "odd_width", frame(321, 16, 0, 21));
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -851,6 +879,7 @@ int main(int argc, char** argv) {
         dynamic_seeds(dir.path());
         audio_seeds();
         sound_seeds();
+        movie_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();

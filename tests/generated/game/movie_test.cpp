@@ -145,6 +145,22 @@ TEST_F(Movie, AHeldButtonOf0x840OnAnyPadEndsIt) {
     }
 }
 
+// Without the decoder output's completions the pass's wait ends by itself:
+// the other rectangle becomes the one filled next, so the rectangle shown is
+// the one the first slice went to.
+TEST_F(Movie, AWaitThatTimesOutTogglesTheRectangle) {
+    small_film();
+    end_at_query = 2;
+    slices_enabled = false;
+    play();
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(rec_word(0x24), 1u);
+    EXPECT_EQ(rec_half(0x28), 0u);
+    EXPECT_EQ(rec_half(0x2A), 240u) << "the slice at rectangle 1's corner";
+    EXPECT_EQ(half(kDisplayEnv + 2), 0u) << "rectangle 0 shown";
+    EXPECT_GE(completions, 1) << "the first slice's output still completed";
+}
+
 TEST_F(Movie, AFullFrameGoesUpInTwentySlicesAndIsShown) {
     film = {make_frame(320, 240, [](int c, int r) {
         return std::array<int, 3>{-100 + 10 * c + 4 * r, 3 * (r - 7) * 4, 2 * (10 - c) * 4};

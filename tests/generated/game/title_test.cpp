@@ -135,6 +135,22 @@ TEST_F(Title, ButtonsCountOnlyAtFullLevelAndTriangleSkipsToTheDemonstration) {
     EXPECT_EQ(targets(), (std::vector<uint32_t>{0x800586C8u, kQuad}));
 }
 
+// A start without a free task record keeps -1: the screen then waits on the
+// status halfword below the first, as the game does.
+TEST_F(Title, AFailedStartWaitsOnTheHalfwordBelowTheFirstStatus) {
+    free_records.clear();
+    set_half(0x800CE61Au, 1);
+    testing::internal::CaptureStderr();
+    for (int n = 0; n < 3; ++n) title_frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(half(kTaskIndex), 0xFFFFu);
+    EXPECT_EQ(word(kStateWord), 0u);
+    EXPECT_NE(log.find("0x800CE61A"), std::string::npos) << log;
+    set_half(0x800CE61Au, 0x11);
+    title_frame();
+    EXPECT_EQ(word(kStateWord), 1u);
+}
+
 TEST_F(Title, TheTaskWithAnEmptyPackEndsRightAfterItsLoad) {
     put_pack(0);
     disc_ticks = 1;

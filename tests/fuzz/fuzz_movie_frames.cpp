@@ -1,0 +1,65 @@
+// The opening movie's player over frames the input makes (the disc's data):
+// a header (number, width, height, and whether its copies of the first two
+// data words agree) and up to 512 halfwords of frame data, fetched and
+// checked, expanded into run-length codes and started on the movie decoder,
+// then slice callbacks over the record the frame left (rectangle and slice
+// sizes from the header). Frames of any content stay guest behaviour: no
+// host fault, no write outside guest memory.
+#include <cstdint>
+
+#include "generated/game/movie_machine.h"
+#include "harness.h"
+
+namespace {
+
+using namespace Tamarind::test;
+
+class Machine : public MovieMachine {
+public:
+    void TestBody() override {}
+    void begin() { SetUp(); }
+    void end() { TearDown(); }
+
+    void run(Tamarind::fuzz::Cursor& in) {
+        set_word(kMoviePointer, kMovieRecord);
+        set_word(0x80084508u, 0x2000u);  // the expander's output limit, as the game sets it
+        set_word(0x801FFF00u + 16, 240);
+        guest(0x800230DCu, kMovieRecord + 4, 0, 0, 0);
+        Film f;
+        f.width = in.u16();
+        f.height = in.u16();
+        corrupt_next = (in.u8() & 1) != 0;
+        const uint32_t halves = in.u16() % 513u;
+        for (uint32_t i = 0; i < halves; ++i) f.data.push_back(in.u16());
+        film = {f};
+        guest(kFetch, kMovieRecord + 4, 0, 0, 0);
+        guest(kFetchDecode, kMovieRecord + 4, 0, 0, 0);
+        guest(0x800588B8u, word(kMovieRecord + 4 + 4 * (word(kMovieRecord + 0xC) & 1)), 1, 0, 0);
+        const uint32_t slices = in.u8() % 48u;
+        for (uint32_t k = 0; k < slices && word(kMovieRecord + 0x30) == 0; ++k) {
+            set_word(0x800DE760u, in.u8() & 1);
+            guest(kSliceCallback, 0, 0, 0, 0);
+        }
+    }
+
+private:
+    void guest(uint32_t target, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
+        ctx.gpr[PSX_REG_A0] = a0;
+        ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
+        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
+        (void)call(target, 200000);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Tamarind::fuzz::Cursor in(data, size);
+    Machine m;
+    m.begin();
+    m.run(in);
+    m.end();
+    return 0;
+}
