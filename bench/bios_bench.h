@@ -53,6 +53,24 @@ struct BiosBenchMachine {
     ~BiosBenchMachine() { psx_bios_set_active(nullptr); }
     BiosBenchMachine(const BiosBenchMachine&) = delete;
     BiosBenchMachine& operator=(const BiosBenchMachine&) = delete;
+
+    static constexpr uint32_t kSentinel = 0x80FF0000u;
+    static uint32_t word(uint32_t a) {
+        uint32_t v;
+        std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
+        return v;
+    }
+    static void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
+    // Calls a guest routine with ra = the sentinel; answers v0.
+    uint32_t call(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+        ctx.gpr[PSX_REG_A0] = a0;
+        ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
+        ctx.gpr[PSX_REG_RA] = kSentinel;
+        psx_dispatch_call(&ctx, routine, kSentinel);
+        return ctx.gpr[PSX_REG_V0];
+    }
 };
 
 // The kernel as its drivers need it: the exception and kernel-call vectors,
@@ -61,15 +79,9 @@ struct BiosBenchMachine {
 // handler ends returning to the interrupted code, interrupts on. The ROM's
 // A0 functions the drivers call only return.
 struct DriverBenchMachine : BiosBenchMachine {
-    static constexpr uint32_t kSentinel = 0x80FF0000u, kIdlePc = 0x80070000u, kJumpBuffer = 0x4B4Cu;
+    static constexpr uint32_t kIdlePc = 0x80070000u, kJumpBuffer = 0x4B4Cu;
     static constexpr uint32_t kChainTable = 0x6000u, kProcess = 0x6100u, kTcb0 = 0x6200u, kEvents = 0x7400u;
 
-    static uint32_t word(uint32_t a) {
-        uint32_t v;
-        std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
-        return v;
-    }
-    static void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
     static void set_rom_word(uint32_t a, uint32_t v) { std::memcpy(bios_rom + (a & 0x7FFFFu), &v, 4); }
 
     DriverBenchMachine() {
@@ -96,16 +108,6 @@ struct DriverBenchMachine : BiosBenchMachine {
         set_word(kJumpBuffer, 0x29CCu);
         set_word(kJumpBuffer + 4, 0x7F00u);
         ctx.cop0[PSX_COP0_SR] = 0x401u;
-    }
-    // Calls a guest routine with ra = the sentinel; answers v0.
-    uint32_t call(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        ctx.gpr[PSX_REG_A3] = a3;
-        ctx.gpr[PSX_REG_RA] = kSentinel;
-        psx_dispatch_call(&ctx, routine, kSentinel);
-        return ctx.gpr[PSX_REG_V0];
     }
     // The guest's idle loop; false when max_cycles passed first.
     template <class Done>

@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kSentinel = 0x80FF0000u, kPrint = 0x80070400u, kCompare = 0x80070500u;
 
 uint8_t* guest(uint32_t a) { return ram + (a & 0x1FFFFFu); }
-void set_word(uint32_t a, uint32_t v) { std::memcpy(guest(a), &v, 4); }
 uint32_t word(uint32_t a) {
     uint32_t v;
     std::memcpy(&v, guest(a), 4);

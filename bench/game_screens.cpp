@@ -32,24 +32,14 @@ namespace {
 
 namespace vlc = Tamarind::test::vlc;
 
-constexpr uint32_t kSentinel = 0x80FF0000u, kRecord = 0x80148000u, kFilm = 0x80150000u, kHeader = 0x80148048u;
+constexpr uint32_t kRecord = 0x80148000u, kFilm = 0x80150000u, kHeader = 0x80148048u;
 constexpr uint32_t kIrqTable = 0x801E1000u, kCompletionSet = 0x80FE0010u, kIrqReset = 0x80FE0020u;
 constexpr uint32_t kDriverStatus = 0x80FE0030u, kTracePrint = 0x80FE0000u, kAcknowledge = 0x80FE4020u;
 constexpr uint32_t kChainNode = 0x801E4000u, kMainResume = 0x80FE2000u, kTaskRecords = 0x801D0000u;
 constexpr uint32_t kDicr = 0x1F8010F4u;
 
-void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
-uint32_t word(uint32_t a) {
-    uint32_t v;
-    std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);
-    return v;
-}
+using Machine = Tamarind::bench::BiosBenchMachine;
 void set_half(uint32_t a, uint16_t v) { std::memcpy(ram + (a & 0x1FFFFEu), &v, 2); }
-uint16_t half(uint32_t a) {
-    uint16_t v;
-    std::memcpy(&v, ram + (a & 0x1FFFFEu), 2);
-    return v;
-}
 void set_byte(uint32_t a, uint8_t v) { ram[a & 0x1FFFFFu] = v; }
 
 // Native stand-ins by guest address, served through the override hook.
@@ -83,15 +73,6 @@ struct ScreenBenchMachine : Tamarind::bench::BiosBenchMachine {
     void register_text() {
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
-    }
-    uint32_t call(uint32_t target, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        ctx.gpr[PSX_REG_A3] = a3;
-        ctx.gpr[PSX_REG_RA] = kSentinel;
-        psx_dispatch_call(&ctx, target, kSentinel);
-        return ctx.gpr[PSX_REG_V0];
     }
 };
 
@@ -163,8 +144,8 @@ struct MovieBenchMachine : ScreenBenchMachine {
         set_word(kHeader + 20, word(kFilm));
         set_word(kHeader + 24, word(kFilm + 4));
         stub(0x800684C8u, [](CPUState& c) {
-            set_word(c.gpr[PSX_REG_A0], kFilm);
-            set_word(c.gpr[PSX_REG_A1], kHeader);
+            Machine::set_word(c.gpr[PSX_REG_A0], kFilm);
+            Machine::set_word(c.gpr[PSX_REG_A1], kHeader);
             c.gpr[PSX_REG_V0] = 0;
         });
         stub(0x800685F4u, [](CPUState&) {});
@@ -268,7 +249,7 @@ void BM_FrameOfFourLoadingTasks(benchmark::State& state) {
     TaskBenchMachine m;
     for (auto _ : state) m.task_pass();
     bool waiting = true;
-    for (uint32_t k = 0; k < 4; ++k) waiting &= word(kTaskRecords + 0x424u * k + 0x18) == 0xBu;
+    for (uint32_t k = 0; k < 4; ++k) waiting &= m.word(kTaskRecords + 0x424u * k + 0x18) == 0xBu;
     if (!waiting) state.SkipWithError("the tasks did not make their passes");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

@@ -248,6 +248,8 @@ protected:
         std::string fatal;
         std::vector<uint32_t> switches;
     };
+    // With check_resume_address_first set, for translated game routines.
+    bool check_resume_address_first = false;
     SwitchedCall call_switching(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
         SwitchedCall out;
         ctx.gpr[PSX_REG_A0] = a0;
@@ -280,6 +282,14 @@ protected:
             if (s_epc == PSX_EXC_SENTINEL) {
                 out.fatal = "the check that continues at 0x" + hex(s_check) + " has no resume point";
                 break;
+            }
+            if (check_resume_address_first) {
+                // The game's dispatch checks interrupts at the row it enters:
+                // that check is made here first, with interrupts off so that
+                // it only notes the address, and does not switch again.
+                ctx.cop0[PSX_COP0_SR] &= ~1u;
+                psx_check_interrupts_at(&ctx, s_epc);
+                ctx.cop0[PSX_COP0_SR] |= 1u;
             }
             o = resume(s_epc);
         }

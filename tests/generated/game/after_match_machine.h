@@ -67,13 +67,10 @@ protected:
         });
     }
 
-    // A call whose every interrupt check switches the guest away and back,
-    // as call_switching makes it for the BIOS routines: the guest leaves at
-    // the check and comes back through the resume entry of its address. The
-    // exception vector points at the stand-in for the duration instead of
-    // the native kernel's entry, and the check at the resume address is
-    // made once before the guest goes on there, so the game dispatch's own
-    // check at that address does not switch again.
+    // A call whose every interrupt check switches the guest away and back
+    // (call_switching, with the game dispatch's own check at the resume
+    // address made first): the exception vector points at the switching
+    // stand-in for the duration instead of the native kernel's entry.
     SwitchedCall switching_call(uint32_t routine, uint32_t a0 = 0) {
         uint32_t vectors[4];
         for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
@@ -81,43 +78,10 @@ protected:
         set_word(0x84, 0x275A27ACu);
         set_word(0x88, 0x03400008u);
         set_word(0x8C, 0);
-        SwitchedCall out;
-        ctx.gpr[PSX_REG_A0] = a0;
-        static uint32_t s_epc, s_check;
-        stub(0x27ACu, [](CPUState& c) {
-            s_epc = c.cop0[PSX_COP0_EPC];
-            s_check = psx_last_irq_check_pc();
-            stop_run();
-        });
-        const int32_t defer = g_psx_cyc_bb_defer;
-        ctx.cop0[PSX_COP0_SR] |= 0x101u;
-        ctx.cop0[PSX_COP0_CAUSE] |= 0x100u;
-        Outcome o = call(routine);
-        while (o.stopped && out.switches.size() < 100000) {
-            const uint32_t sr = ctx.cop0[PSX_COP0_SR];
-            ctx.cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-            psx_irq_delivery_reset();
-            g_psx_cyc_bb_defer = defer;
-            g_psx_dispatch_depth = 0;
-            if (s_check == kSentinel) {
-                o.returned = true;
-                break;
-            }
-            out.switches.push_back(s_epc);
-            if (s_epc == PSX_EXC_SENTINEL) {
-                out.fatal = "the check that continues at 0x" + hex(s_check) + " has no resume point";
-                break;
-            }
-            ctx.cop0[PSX_COP0_SR] &= ~1u;
-            psx_check_interrupts_at(&ctx, s_epc);
-            ctx.cop0[PSX_COP0_SR] |= 1u;
-            o = resume(s_epc);
-        }
-        ctx.cop0[PSX_COP0_CAUSE] &= ~0x300u;
-        unstub(0x27ACu);
+        check_resume_address_first = true;
+        const SwitchedCall out = call_switching(routine, a0);
+        check_resume_address_first = false;
         for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
-        if (out.fatal.empty()) out.fatal = o.fatal;
-        out.returned = o.returned;
         return out;
     }
 
