@@ -30,7 +30,7 @@ protected:
 
 TEST_F(SequencerControl, OpenTakesTheLowestFreeSlotAndSetsUpItsRecord) {
     set_word(seq::kOpenMask, 0x5);
-    std::vector<uint8_t> data = header(480, 500000);
+    std::vector<uint8_t> data = seq::header(480, 500000);
     data.insert(data.end(), {0x83, 0x68, 0x90});
     EXPECT_EQ(open(data, 0x10007), 1u);
     EXPECT_EQ(word(seq::kOpenMask), 0x7u);
@@ -72,7 +72,7 @@ TEST_F(SequencerControl, OpenTurnsTheTempoIntoTheTickStep) {
     for (const Case& c : cases) {
         set_word(seq::kOpenMask, 0);
         set_word(seq::kTickRate, c.rate);
-        std::vector<uint8_t> data = header(c.resolution, c.tempo);
+        std::vector<uint8_t> data = seq::header(c.resolution, c.tempo);
         data.push_back(0);
         ASSERT_EQ(open(data), 0u);
         const uint32_t r = seq::record(0);
@@ -85,14 +85,14 @@ TEST_F(SequencerControl, OpenTurnsTheTempoIntoTheTickStep) {
 
 TEST_F(SequencerControl, RefusedHeadersAndAFullMask) {
     // A version other than 1: -1, the slot's bit kept.
-    EXPECT_EQ(open(header(480, 500000, 0x70, 2)), 0xFFFFFFFFu);
+    EXPECT_EQ(open(seq::header(480, 500000, 0x70, 2)), 0xFFFFFFFFu);
     EXPECT_EQ(word(seq::kOpenMask), 1u);
     EXPECT_EQ(word(seq::record(0) + seq::kPos), kData + 8);
     ASSERT_EQ(calls_to(seq::kPrint).size(), 1u);
     EXPECT_EQ(calls_to(seq::kPrint)[0].a0, 0x800116B0u);
     // A format byte neither 0x53 nor 0x70: the slot comes back.
     calls.clear();
-    EXPECT_EQ(open(header(480, 500000, 0x54)), 1u);
+    EXPECT_EQ(open(seq::header(480, 500000, 0x54)), 1u);
     EXPECT_EQ(word(seq::kOpenMask), 3u);
     EXPECT_EQ(word(seq::record(1) + seq::kPos), kData);
     EXPECT_EQ(half(seq::record(1) + seq::kCountdown), 1u);
@@ -101,7 +101,7 @@ TEST_F(SequencerControl, RefusedHeadersAndAFullMask) {
     calls.clear();
     set_word(seq::kOpenMask, 0xFFFFFFFFu);
     set_word(seq::record(2) + seq::kPos, 0x1234);
-    EXPECT_EQ(open(header(480, 500000)), 0xFFFFFFFFu);
+    EXPECT_EQ(open(seq::header(480, 500000)), 0xFFFFFFFFu);
     EXPECT_EQ(calls_to(seq::kPrint).at(0).a0, 0x800116ECu);
     EXPECT_EQ(word(seq::record(2) + seq::kPos), 0x1234u);
 }
@@ -110,7 +110,7 @@ TEST_F(SequencerControl, OpenSearchesAll32MaskBitsWhateverTheSlotCount) {
     constexpr uint32_t kRecord16 = 0x80170000u;
     set_word(seq::kSlotTable + 64, kRecord16);
     set_word(seq::kOpenMask, 0xFFFF);
-    EXPECT_EQ(open(header(480, 500000)), 16u);
+    EXPECT_EQ(open(seq::header(480, 500000)), 16u);
     EXPECT_EQ(word(seq::kOpenMask), 0x1FFFFu);
     EXPECT_EQ(word(kRecord16 + seq::kTempo0), 120u) << "slot 16's record through table word 16";
 }

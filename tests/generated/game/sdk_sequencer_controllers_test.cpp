@@ -188,7 +188,7 @@ class SequencerLoops : public SequencerControllers {
 protected:
     // The sequence opened in slot 0 and played once, ticked n times.
     uint32_t play(uint8_t count, int ticks) {
-        std::vector<uint8_t> data = header(1, 6000000);  // 10 beats: one tick per tenth
+        std::vector<uint8_t> data = seq::header(1, 6000000);  // 10 beats: one tick per tenth
         const auto body = loop_sequence(count);
         data.insert(data.end(), body.begin(), body.end());
         put_bytes(kData, data);

@@ -70,6 +70,13 @@ enum : uint8_t {
     kCtlParam2 = 101, kCtlChannelReset = 121,
 };
 constexpr uint32_t record(uint32_t slot) { return kWorkArea + kRecordBytes * slot; }
+// Sequence data: the header (format byte, version, resolution, tempo in
+// microseconds per quarter note), then the first delta time and events.
+inline std::vector<uint8_t> header(uint32_t resolution, uint32_t tempo, uint8_t format = 0x53, uint8_t version = 1) {
+    return {format, 0, 0, 0, 0, 0, 0, version, static_cast<uint8_t>(resolution >> 8),
+            static_cast<uint8_t>(resolution), static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
+            static_cast<uint8_t>(tempo), 0, 0};
+}
 }  // namespace seq
 
 class SequencerMachine : public GameMachine {
@@ -164,15 +171,6 @@ protected:
     void put_bytes(uint32_t a, const std::vector<uint8_t>& bytes) {
         for (uint8_t b : bytes) set_byte(a++, b);
     }
-    // Sequence data: the header (format byte, version, resolution, tempo in
-    // microseconds per quarter note), then the first delta time and events.
-    static std::vector<uint8_t> header(uint32_t resolution, uint32_t tempo, uint8_t format = 0x53,
-                                       uint8_t version = 1) {
-        return {format, 0, 0, 0, 0, 0, 0, version, static_cast<uint8_t>(resolution >> 8),
-                static_cast<uint8_t>(resolution), static_cast<uint8_t>(tempo >> 16),
-                static_cast<uint8_t>(tempo >> 8), static_cast<uint8_t>(tempo), 0, 0};
-    }
-
     uint32_t flags(uint32_t slot) const { return word(seq::record(slot) + seq::kFlags); }
     void set_flags(uint32_t slot, uint32_t v) { set_word(seq::record(slot) + seq::kFlags, v); }
 
