@@ -133,6 +133,18 @@ protected:
     void SetUp() override {
         SequencerMachine::SetUp();
         write_controller_table();
+        fresh();
+    }
+
+    // Every record and the sequence area cleared, the slots laid out again,
+    // no slot open, and a new reference sequencer.
+    void fresh() {
+        for (uint32_t a = seq::kWorkArea; a < seq::kWorkArea + 16 * seq::kRecordBytes; a += 4) set_word(a, 0);
+        for (uint32_t a = kData; a < kData + 0x4000; a += 4) set_word(a, 0);
+        set_word(seq::kOpenMask, 0);
+        set_word(seq::kBusy, 0);
+        call_routine(0x8006EAD8u, seq::kWorkArea, 16, 1);
+        calls.clear();
         model = SequencerModel{};
         using Case = SequencerModel::Case;
         model.cases.fill(Case::None);
@@ -222,10 +234,7 @@ protected:
 
 TEST_F(SequencerOracle, RandomSequencesPlayAsTheReferenceSequencer) {
     for (uint32_t seed = 1; seed <= 24; ++seed) {
-        if (seed > 1) {
-            TearDown();
-            SetUp();
-        }
+        if (seed > 1) fresh();
         std::mt19937 rng(seed * 7919u);
         const uint32_t sequences = 1 + rng() % 4;
         uint32_t a = kData;
