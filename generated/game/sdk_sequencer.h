@@ -149,6 +149,71 @@ static inline uint32_t seq_flags_or(CPUState* ctx, uint32_t rec, uint32_t bits, 
     RBLOCK(z);               \
     RBLOCK(n)
 
+/* The tick step of the record rec for the tempo in its field tf, with a2 =
+ * P (resolution x tempo), a1 = 60 x rate and a3 = 15 x rate, the rate in
+ * register s: countdown mode (block cd; the count of ticks per delta unit,
+ * 600 x rate / P, as countdown and step) when 10P < 60 x rate, else step
+ * mode (block st: 10P / (60 x rate), rounded up at block up when the
+ * remainder exceeds 30 x rate; quotient and remainder each from a product
+ * and divide of their own). z, z1 and z2 are the divides' break blocks,
+ * cs, m1 and m2 the blocks after them; done follows. */
+#define SEQ_TEMPO_TO_STEP(rec, tf, s, cd, z, cs, st, z1, m1, z2, m2, up, done) \
+    RIF(!(10u * A2 < A1), st, cd);                                             \
+    RBLOCK(cd);                                                                \
+    V0 = 5u * (s);                                                             \
+    V1 = 600u * (s);                                                           \
+    PSX_DIVU(V1, A2);                                                          \
+    DIVU_CHECK(A2, z, cs);                                                     \
+    MFLO(V0);                                                                  \
+    SH_AT((rec) + SR_COUNTDOWN, V0, G(cs) + 4u);                               \
+    SH_AT((rec) + SR_STEP, V0, G(cs) + 12u);                                   \
+    RGOTO(done);                                                               \
+    RBLOCK(st);                                                                \
+    PSX_MULT(LH((rec) + SR_RESOLUTION), LW((rec) + (tf)));                     \
+    MFLO(V0);                                                                  \
+    PSX_DIVU(10u * V0, A1);                                                    \
+    DIVU_CHECK(A1, z1, m1);                                                    \
+    MFLO(V1);                                                                  \
+    PSX_MULT(LH((rec) + SR_RESOLUTION), LW((rec) + (tf)));                     \
+    MFLO(V0);                                                                  \
+    PSX_DIVU(10u * V0, A1);                                                    \
+    DIVU_CHECK(A1, z2, m2);                                                    \
+    MFHI(V0);                                                                  \
+    A0 = 0xFFFFu;                                                              \
+    SH_AT((rec) + SR_COUNTDOWN, A0, G(m2) + 8u);                               \
+    SH_AT((rec) + SR_STEP, V1, G(m2) + 12u);                                   \
+    RIF(!((A3 << 1) < V0), done, up);                                          \
+    RBLOCK(up);                                                                \
+    SH_AT((rec) + SR_STEP, V1 + 1u, G(up) + 4u);                               \
+    RBLOCK(done)
+
+/* Every channel of the record s0 at its set-up values, the loop block x
+ * with v1 = 0 and a0 = s0 on entry: its own number as program, the pan in
+ * register pan (0x40), the volume in a2 (0x7F); then block f. */
+#define SEQ_CHANNEL_LOOP(x, pan, f)                        \
+    RBLOCK(x);                                             \
+    SB_AT(S0 + SR_PROGRAM + V1, V1, G(x) + 4u);            \
+    SB_AT(S0 + SR_PAN + V1, (pan), G(x) + 8u);             \
+    SH_AT(A0 + SR_VOLUME, A2, G(x) + 12u);                 \
+    V1 += 1u;                                              \
+    A0 += 2u;                                              \
+    RIF(SLT(V1, 16), x, f);                                \
+    RBLOCK(f)
+
+/* The body of a wrapper at x: a 24-byte frame with ra at sp+16, the
+ * arguments adjusted (args), a call of target returning to resume point
+ * ret, v0 passed back. */
+#define SEQ_WRAPPER(name, x, args, target, ret) \
+    PSX_ENTER(name);                            \
+    BLOCK(x);                                   \
+    SP -= 24u;                                  \
+    SW(SP + 16u, RA, x);                        \
+    args;                                       \
+    RCALL(target, ret);                         \
+    RA = LW(SP + 16u);                          \
+    SP += 24u;                                  \
+    RETURN()
+
 /* The guest's delay loop: from v0 = n, one pass per value down to -1 (each
  * pass a branch back to block x), v0 ending at -2; then block f. */
 #define DELAY_LOOP(x, f)                                   \

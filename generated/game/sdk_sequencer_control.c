@@ -189,16 +189,7 @@ enum {
 
 /* The interpreter for the pass. */
 PSX_ROUTINE(func_800733A8) {
-    PSX_ENTER(func_800733A8);
-    BLOCK(733A8);
-    SP -= 24u;
-    SW(SP + 16u, RA, 733AC);
-    A0 = SX16(A0);
-    A1 = SX16(A1);
-    RCALL(0x8006FDD8u, 733C4);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_800733A8, 733A8, (A0 = SX16(A0), A1 = SX16(A1)), 0x8006FDD8u, 733C4);
 }
 
 /* ---- Reset, stop and play-state handlers -------------------------------- */
@@ -263,14 +254,7 @@ PSX_ROUTINE(func_80072708) {
     A0 = S0;
     A1 = 0x40u;
     A2 = 0x7Fu;
-    RBLOCK(72840);
-    SB(S0 + SR_PROGRAM + V1, V1, 72844);
-    SB(S0 + SR_PAN + V1, A1, 72848);
-    SH(A0 + SR_VOLUME, A2, 7284C);
-    V1 += 1u;
-    A0 += 2u;
-    RIF(SLT(V1, 16), 72840, 72860);
-    RBLOCK(72860);
+    SEQ_CHANNEL_LOOP(72840, A1, 72860);
     V0 = 0x7Fu;
     SH(S0 + SR_FADE_L, V0, 72860);
     SH(S0 + SR_FADE_R, V0, 72864);
@@ -290,29 +274,11 @@ enum {
 /* The reset called directly: flag 0x4 stays set, so the next pass resets
  * the record once more. */
 PSX_ROUTINE(func_80072874) {
-    PSX_ENTER(func_80072874);
-    BLOCK(72874);
-    SP -= 24u;
-    SW(SP + 16u, RA, 72878);
-    A0 = SX16(A0);
-    A1 = 0;
-    RCALL(0x80072708u, 7288C);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_80072874, 72874, (A0 = SX16(A0), A1 = 0), 0x80072708u, 7288C);
 }
 
 PSX_ROUTINE(func_8007289C) {
-    PSX_ENTER(func_8007289C);
-    BLOCK(7289C);
-    SP -= 24u;
-    SW(SP + 16u, RA, 728A0);
-    A0 = SX16(A0);
-    A1 = SX16(A1);
-    RCALL(0x80072708u, 728B8);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_8007289C, 7289C, (A0 = SX16(A0), A1 = SX16(A1)), 0x80072708u, 728B8);
 }
 
 enum {
@@ -480,35 +446,14 @@ enum {
 
 /* Play request of sequence 0 of slot a0: mode a1, play count a2. */
 PSX_ROUTINE(func_80072408) {
-    PSX_ENTER(func_80072408);
-    BLOCK(72408);
-    SP -= 24u;
-    SW(SP + 16u, RA, 7240C);
-    V0 = A1 & 0xFFu;
-    A0 = SX16(A0);
-    A3 = SX16(A2);
-    A2 = V0;
-    A1 = 0;
-    RCALL(0x80072308u, 72430);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_80072408, 72408, (V0 = A1 & 0xFFu, A0 = SX16(A0), A3 = SX16(A2), A2 = V0, A1 = 0),
+                0x80072308u, 72430);
 }
 
 /* Play request with every argument: slot, sequence, mode, play count. */
 PSX_ROUTINE(func_80072440) {
-    PSX_ENTER(func_80072440);
-    BLOCK(72440);
-    SP -= 24u;
-    SW(SP + 16u, RA, 72444);
-    A0 = SX16(A0);
-    A1 = SX16(A1);
-    A2 &= 0xFFu;
-    A3 = SX16(A3);
-    RCALL(0x80072308u, 72468);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_80072440, 72440, (A0 = SX16(A0), A1 = SX16(A1), A2 &= 0xFFu, A3 = SX16(A3)), 0x80072308u,
+                72468);
 }
 
 enum {
@@ -555,29 +500,11 @@ enum {
 
 /* Stop request of sequence 0 of slot a0. */
 PSX_ROUTINE(func_80073A30) {
-    PSX_ENTER(func_80073A30);
-    BLOCK(73A30);
-    SP -= 24u;
-    SW(SP + 16u, RA, 73A34);
-    A0 = SX16(A0);
-    A1 = 0;
-    RCALL(0x80073958u, 73A48);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_80073A30, 73A30, (A0 = SX16(A0), A1 = 0), 0x80073958u, 73A48);
 }
 
 PSX_ROUTINE(func_80073A58) {
-    PSX_ENTER(func_80073A58);
-    BLOCK(73A58);
-    SP -= 24u;
-    SW(SP + 16u, RA, 73A5C);
-    A0 = SX16(A0);
-    A1 = SX16(A1);
-    RCALL(0x80073958u, 73A74);
-    RA = LW(SP + 16u);
-    SP += 24u;
-    RETURN();
+    SEQ_WRAPPER(func_80073A58, 73A58, (A0 = SX16(A0), A1 = SX16(A1)), 0x80073958u, 73A74);
 }
 
 /* ---- Slot reset ------------------------------------------------------------ */
@@ -662,19 +589,9 @@ enum {
 };
 
 /* The slot reset's two entries. */
-#define SLOT_RESET_ENTRY(name, x, ret) \
-    PSX_ENTER(name);                   \
-    BLOCK(x);                          \
-    SP -= 24u;                         \
-    SW(SP + 16u, RA, x);               \
-    A0 = SX16(A0);                     \
-    RCALL(0x800733D4u, ret);           \
-    RA = LW(SP + 16u);                 \
-    SP += 24u;                         \
-    RETURN()
 PSX_ROUTINE(func_80073550) {
-    SLOT_RESET_ENTRY(func_80073550, 73550, 73564);
+    SEQ_WRAPPER(func_80073550, 73550, A0 = SX16(A0), 0x800733D4u, 73564);
 }
 PSX_ROUTINE(func_80073574) {
-    SLOT_RESET_ENTRY(func_80073574, 73574, 73588);
+    SEQ_WRAPPER(func_80073574, 73574, A0 = SX16(A0), 0x800733D4u, 73588);
 }

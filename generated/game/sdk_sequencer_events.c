@@ -100,6 +100,15 @@ PSX_ROUTINE(func_8006FDD8) {
 
 #define DEC_EXIT 0x80070178u
 
+/* A piece that calls a handler (the arguments from the decoder's saved
+ * registers) and then leaves through the decoder's exit. */
+#define DECODER_CALL(name, x, args, target, ret) \
+    PSX_ENTER(name);                             \
+    BLOCK(x);                                    \
+    args;                                        \
+    RCALL(target, ret);                          \
+    GOTO_OUT(70178)
+
 enum {
     C_6FEEC = PSX_KSPAN(0x6FEEC, 0x6FF70, 3),
     C_6FF70 = PSX_KSPAN(0x6FF70, 0x6FF80, 0),
@@ -296,11 +305,7 @@ enum {
 
 /* The note handler, then the exit. */
 PSX_ROUTINE(func_80070118) {
-    PSX_ENTER(func_80070118);
-    BLOCK(70118);
-    A3 = S3;
-    RCALL(0x8007019Cu, 70120);
-    GOTO_OUT(70178);
+    DECODER_CALL(func_80070118, 70118, A3 = S3, 0x8007019Cu, 70120);
 }
 
 enum {
@@ -310,12 +315,7 @@ enum {
 
 /* Controller in running status. */
 PSX_ROUTINE(func_80070128) {
-    PSX_ENTER(func_80070128);
-    BLOCK(70128);
-    A1 = S2;
-    A2 = S0;
-    RCALL(0x80070330u, 70134);
-    GOTO_OUT(70178);
+    DECODER_CALL(func_80070128, 70128, (A1 = S2, A2 = S0), 0x80070330u, 70134);
 }
 
 enum {
@@ -325,13 +325,7 @@ enum {
 
 /* Program change in running status. */
 PSX_ROUTINE(func_8007013C) {
-    PSX_ENTER(func_8007013C);
-    BLOCK(7013C);
-    A0 = S4;
-    A1 = S2;
-    A2 = S0;
-    RCALL(0x800702B4u, 7014C);
-    GOTO_OUT(70178);
+    DECODER_CALL(func_8007013C, 7013C, (A0 = S4, A1 = S2, A2 = S0), 0x800702B4u, 7014C);
 }
 
 enum {
@@ -341,12 +335,7 @@ enum {
 
 /* Pitch bend in running status (the byte read is the skipped one). */
 PSX_ROUTINE(func_80070154) {
-    PSX_ENTER(func_80070154);
-    BLOCK(70154);
-    A0 = S4;
-    A1 = S2;
-    RCALL(0x8007171Cu, 70160);
-    GOTO_OUT(70178);
+    DECODER_CALL(func_80070154, 70154, (A0 = S4, A1 = S2), 0x8007171Cu, 70160);
 }
 
 enum { C_70168 = PSX_KSPAN(0x70168, 0x70170, 0) };
@@ -673,38 +662,7 @@ PSX_ROUTINE(func_800717CC) {
     SW(S0 + SR_TEMPO, A2, 718D8);
     MFLO(A2);
     V0 = A0 << 2;
-    RIF(!(10u * A2 < A1), 71924, 718F0);
-    /* Countdown mode: the countdown and step are ticks per delta unit. */
-    RBLOCK(718F0);
-    V0 = 5u * A0;
-    V1 = 600u * A0;
-    PSX_DIVU(V1, A2);
-    DIVU_CHECK(A2, 7190C, 71910);
-    MFLO(V0);
-    SH(S0 + SR_COUNTDOWN, V0, 71914);
-    SH(S0 + SR_STEP, V0, 7191C);
-    RGOTO(719AC);
-    /* Step mode: delta units per tick, rounded. */
-    RBLOCK(71924);
-    PSX_MULT(LH(S0 + SR_RESOLUTION), LW(S0 + SR_TEMPO));
-    MFLO(V0);
-    V0 *= 10u;
-    PSX_DIVU(V0, A1);
-    DIVU_CHECK(A1, 71950, 71954);
-    MFLO(V1);
-    PSX_MULT(LH(S0 + SR_RESOLUTION), LW(S0 + SR_TEMPO));
-    MFLO(V0);
-    V0 *= 10u;
-    PSX_DIVU(V0, A1);
-    DIVU_CHECK(A1, 71984, 71988);
-    MFHI(V0);
-    A0 = 0xFFFFu;
-    SH(S0 + SR_COUNTDOWN, A0, 71990);
-    SH(S0 + SR_STEP, V1, 71994);
-    RIF(!((A3 << 1) < V0), 719AC, 719A4);
-    RBLOCK(719A4);
-    SH(S0 + SR_STEP, V1 + 1u, 719A8);
-    RBLOCK(719AC);
+    SEQ_TEMPO_TO_STEP(S0, SR_TEMPO, A0, 718F0, 7190C, 71910, 71924, 71950, 71954, 71984, 71988, 719A4, 719AC);
     A0 = SX16(T0);
     A1 = SX16(T1);
     RCALL(F_DELTA, 719C0);

@@ -81,14 +81,7 @@ PSX_ROUTINE(func_8006F9E0) {
     SH(S0 + SR_VELOCITY, A2, 6FA68);
     SH(S0 + SR_VELOCITY + 2u, 0, 6FA6C);
     /* Every channel: its own number as program, centre pan, full volume. */
-    RBLOCK(6FA78);
-    SB(S0 + SR_PROGRAM + V1, V1, 6FA7C);
-    SB(S0 + SR_PAN + V1, T0, 6FA80);
-    SH(A0 + SR_VOLUME, A2, 6FA84);
-    V1 += 1u;
-    A0 += 2u;
-    RIF(SLT(V1, 16), 6FA78, 6FA98);
-    RBLOCK(6FA98);
+    SEQ_CHANNEL_LOOP(6FA78, T0, 6FA98);
     SH(S0 + SR_COUNTDOWN, 1, 6FA9C);
     SW(S0 + SR_POS, A3, 6FAA0);
     V1 = LBU(A3);
@@ -158,35 +151,7 @@ PSX_ROUTINE(func_8006F9E0) {
     A3 = 15u * V1;
     A1 = 60u * V1;
     MFLO(A2);
-    RIF(!(10u * A2 < A1), 6FC64, 6FC30);
-    /* Countdown mode. */
-    RBLOCK(6FC30);
-    V0 = 600u * V1;
-    PSX_DIVU(V0, A2);
-    DIVU_CHECK(A2, 6FC4C, 6FC50);
-    MFLO(V0);
-    SH(S0 + SR_COUNTDOWN, V0, 6FC54);
-    SH(S0 + SR_STEP, V0, 6FC5C);
-    RGOTO(6FCEC);
-    /* Step mode: quotient and remainder, each from its own product and
-     * division. */
-    RBLOCK(6FC64);
-    PSX_MULT(LH(S0 + SR_RESOLUTION), LW(S0 + SR_TEMPO0));
-    MFLO(V0);
-    PSX_DIVU(10u * V0, A1);
-    DIVU_CHECK(A1, 6FC94, 6FC98);
-    MFLO(V1);
-    PSX_MULT(LH(S0 + SR_RESOLUTION), LW(S0 + SR_TEMPO0));
-    MFLO(V0);
-    PSX_DIVU(10u * V0, A1);
-    DIVU_CHECK(A1, 6FCBC, 6FCC0);
-    MFHI(V0);
-    SH(S0 + SR_COUNTDOWN, 0xFFFFu, 6FCC8);
-    SH(S0 + SR_STEP, V1, 6FCCC);
-    RIF(!((A3 << 1) < V0), 6FCEC, 6FCE4);
-    RBLOCK(6FCE4);
-    SH(S0 + SR_STEP, V1 + 1u, 6FCE8);
-    RBLOCK(6FCEC);
+    SEQ_TEMPO_TO_STEP(S0, SR_TEMPO0, V1, 6FC30, 6FC4C, 6FC50, 6FC64, 6FC94, 6FC98, 6FCBC, 6FCC0, 6FCE4, 6FCEC);
     SH(S0 + SR_STEP0, LHU(S0 + SR_STEP), 6FCF0);
     V0 = 0;
     RBLOCK(6FCF8);

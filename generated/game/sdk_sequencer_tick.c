@@ -200,21 +200,11 @@ enum {
 
 /* The set-up with the library's own vertical-blank handler, and with the
  * per-frame routine. */
-#define TICK_SET_UP_WITH(name, a0, x, ret) \
-    PSX_ENTER(name);                       \
-    BLOCK(x);                              \
-    SP -= 24u;                             \
-    SW(SP + 16u, RA, x);                   \
-    A0 = (a0);                             \
-    RCALL(0x8006EE38u, ret);               \
-    RA = LW(SP + 16u);                     \
-    SP += 24u;                             \
-    RETURN()
 PSX_ROUTINE(func_8006F0C8) {
-    TICK_SET_UP_WITH(func_8006F0C8, 1u, 6F0C8, 6F0D8);
+    SEQ_WRAPPER(func_8006F0C8, 6F0C8, A0 = 1, 0x8006EE38u, 6F0D8);
 }
 PSX_ROUTINE(func_8006F0E8) {
-    TICK_SET_UP_WITH(func_8006F0E8, 0u, 6F0E8, 6F0F8);
+    SEQ_WRAPPER(func_8006F0E8, 6F0E8, A0 = 0, 0x8006EE38u, 6F0F8);
 }
 
 enum {
