@@ -231,7 +231,7 @@ std::vector<uint8_t> compress(const std::vector<uint8_t>& data) {
     return s;
 }
 
-TEST_F(GameImagesDrawn, ACompressedImageUnpackedAndUploadedIsDrawn) {
+TEST_F(GameImagesDrawn, ACompressedImageUnpackedUploadedAndFlippedIsDrawn) {
     const std::vector<uint16_t> px = test_picture();
     std::vector<uint8_t> image(8 + 12);
     image[4] = 0;  // flags: no palette block
@@ -251,6 +251,19 @@ TEST_F(GameImagesDrawn, ACompressedImageUnpackedAndUploadedIsDrawn) {
     EXPECT_EQ(hooks, (std::vector<uint32_t>{0}));
     EXPECT_EQ(bytes(0x801E0000u, image.size()), image);
     call_routine(0x80059CF0u, 0);  // the queued upload done
+
+    // The frame's flip through the library: environments of buffer 0 and two
+    // empty ordering tables drawn; the picture stays.
+    constexpr uint32_t Main = 0x800CE2ACu, End = 0x80138000u;
+    set_word(End, 0x00FFFFFFu);
+    set_word(0x8010E9D8u, End);
+    set_word(0x8010EA00u, End);
+    set_halves(Main + 8, {0, 0, 320, 240, 0, 0});
+    set_halves(Main + 0xC0, {0, 0, 320, 240});
+    set_word(0x800843B0u, 0x1F801100u);
+    call_routine(0x80011CA8u, Main);
+    call_routine(0x80059CF0u, 0);
+    EXPECT_EQ(word(Main + 0x398), 1u);
 
     std::vector<uint32_t> want(320 * 240, 0xFF000000u);
     for (int y = 0; y < 40; ++y)
