@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     func_80013FB8(&ctx);
     const uint32_t written = ctx.gpr[PSX_REG_A1] - kOut;
     if (ctx.pc != 0x80FF0000u || written != want.out.size() ||
-        std::memcmp(ram + (kOut & 0x1FFFFFu), want.out.data(), want.out.size()) != 0 ||
+        (!want.out.empty() && std::memcmp(ram + (kOut & 0x1FFFFFu), want.out.data(), want.out.size()) != 0) ||
         std::memcmp(ram + (kWindow & 0x1FFFFFu), want.window.data(), want.window.size()) != 0 ||
         ctx.gpr[9] - kStream != want.consumed) {
         std::fprintf(stderr, "the unpacker and the format's decoder disagree (%u bytes against %zu)\n", written,
