@@ -54,9 +54,6 @@ The translated game is described the same way (--game-lists DIR):
   Each list may have group files beside it (resumes_<group>.list and so on),
   read with it.
 
-  A group of game routines may keep its own pair, routines_<group>.list and
-  resumes_<group>.list, as the BIOS's do.
-
 From them it writes the game dispatch rows (an entry row per routine, a
 resume row per resume point: game resume points have no entries of their
 own; a row per extra entry of a shared body, over its owner's code), the
