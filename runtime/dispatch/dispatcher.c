@@ -1,20 +1,24 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/debug_observers.h"
 
-#include "debug/debug_hooks.h"
-#include "mods/mod_hooks.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "psx_cycle_charge.h"
+#include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/core/icache.h"
 #include "runtime/validity/kernel_bless.h"
+
+#include <string.h>
 
 uint32_t g_psx_dispatch_depth;
 uint32_t g_psx_call_bail;
@@ -48,8 +52,22 @@ static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
  * t0 and jumps through it; the dispatcher runs the stub itself. */
 static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p) {
     if ((t & 0x1FFFFFEFu) != 0xA0u && p != 0xC0u) return 0;
-    uint32_t w0 = ctx->read_word(p), w1 = ctx->read_word(p + 4), w2 = ctx->read_word(p + 8),
-             w3 = ctx->read_word(p + 12);
+    uint32_t w0, w1, w2, w3;
+    if (ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram) {
+        /* Nothing watches or records reads: the words the bus would read
+         * from RAM, counted as its reads. */
+        const uint8_t* at = g_psx_ram + (p & g_psx_ram_mask);
+        memcpy(&w0, at, 4);
+        memcpy(&w1, at + 4, 4);
+        memcpy(&w2, at + 8, 4);
+        memcpy(&w3, at + 12, 4);
+        g_psx_memory_width_stats.mem_helper_load_ram_u32 += 4;
+    } else {
+        w0 = ctx->read_word(p);
+        w1 = ctx->read_word(p + 4);
+        w2 = ctx->read_word(p + 8);
+        w3 = ctx->read_word(p + 12);
+    }
     uint32_t dest;
     int words;
     if ((w0 & 0xFFFF0000u) == 0x24080000u && w1 == 0x01000008u && w2 == 0 && w3 == 0) {
@@ -98,6 +116,53 @@ const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint
     return 0;
 }
 
+/* The rows the dispatcher found lately, direct-mapped by key, with what it
+ * decides once per row: whether the key is a kernel key and what its kernel
+ * check needs, and the home address it runs at. psx_bios_table_find stays
+ * the authority: a miss asks it, and only rows it found are kept. The kernel
+ * decisions hold while the kernel bless generation is the one the cache was
+ * filled under; any change empties the cache. */
+enum { ROW_CACHE_SIZE = 1024u };
+typedef struct RowCacheEntry {
+    const PsxBiosDispatcher* d;
+    const PsxBiosDispatchEntry* row;
+    uint32_t key, home;
+    uint32_t kernel;
+    PsxKernelRowCheck check;
+} RowCacheEntry;
+static RowCacheEntry s_rows[ROW_CACHE_SIZE];
+static uint32_t s_rows_generation;
+
+static inline RowCacheEntry* row_slot(uint32_t k) { return &s_rows[((k >> 2) ^ (k >> 12)) & (ROW_CACHE_SIZE - 1u)]; }
+
+static uint32_t home_of(const PsxBiosDispatcher* d, uint32_t k, int kernel) {
+    if (kernel) return k;
+    if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) return k + d->boot_home_delta;
+    return k | 0xA0000000u;
+}
+
+/* The cached row of key k, filled from the table on a miss; null when the
+ * table has no row for k. */
+static const RowCacheEntry* row_for(const PsxBiosDispatcher* d, uint32_t k) {
+    if (__builtin_expect(s_rows_generation != g_kbless_generation, 0)) {
+        memset(s_rows, 0, sizeof s_rows);
+        s_rows_generation = g_kbless_generation;
+    }
+    RowCacheEntry* e = row_slot(k);
+    if (__builtin_expect(e->d == d && e->key == k && e->row, 1)) return e;
+    const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
+    if (!row) return 0;
+    RowCacheEntry fill;
+    fill.d = d;
+    fill.row = row;
+    fill.key = k;
+    fill.kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
+    fill.home = home_of(d, k, (int)fill.kernel);
+    fill.check = fill.kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0};
+    *e = fill;
+    return e;
+}
+
 static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
     uint32_t k = p;
     if ((t & 0x1F800000u) == 0) k = p & g_psx_ram_mask;
@@ -106,26 +171,17 @@ static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t
     } else if (in_window(k, d->boot_lo, d->boot_hi)) {
         k += d->boot_rom_delta;
     }
-    const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
-    int kernel = in_window(k, d->kernel_lo, d->kernel_hi);
-    if (row && kernel && (!psx_kernel_bless_dispatchable(k) || psx_kernel_patch_rewritten_at(k))) row = 0;
-    if (!row) {
+    const RowCacheEntry* e = row_for(d, k);
+    if (e && e->kernel && !psx_kernel_row_runs_native(&e->check, k)) e = 0;
+    if (!e) {
         if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, k);
         return;
     }
     g_debug_current_func_addr = k;
-    uint32_t home;
-    if (kernel) {
-        home = k;
-    } else if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) {
-        home = k + d->boot_home_delta;
-    } else {
-        home = k | 0xA0000000u;
+    if ((t ^ e->home) > 0x1FFFFFFFu) {
+        psx_segment_miss_record_kind(t, e->home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], (uint32_t)s_frame_count, 1);
     }
-    if ((t ^ home) > 0x1FFFFFFFu) {
-        psx_segment_miss_record_kind(t, home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], (uint32_t)s_frame_count, 1);
-    }
-    row->fn(ctx);
+    e->row->fn(ctx);
     g_dispatch_static_hits++;
 }
 
@@ -153,12 +209,12 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
     uint32_t t = target;
     for (;;) {
-        fntrace_record(ctx, t);
+        fntrace_record_fast(ctx, t);
         psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
         int handled = 0;
-        if (g_psx_mod_guest_functions && psx_mod_dispatch_guest_function(ctx, t)) {
+        if (psx_mod_try_guest_function(ctx, t)) {
             handled = 1;
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
             if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
@@ -173,7 +229,7 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         }
         if (!handled) run_from_table(d, ctx, t, p, return_pc);
 
-        psx_rfe_escape_check(ctx);
+        if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
         if (g_psx_call_bail) {
             if (return_pc && ctx->pc == return_pc && ctx->gpr[PSX_REG_SP] == entry_sp) {
                 g_psx_call_bail = 0;
@@ -221,4 +277,6 @@ void psx_dispatcher_reset(void) {
     g_psx_call_bail = 0;
     g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
     g_dispatch_static_hits = 0;
+    memset(s_rows, 0, sizeof s_rows);
+    s_rows_generation = 0;
 }

@@ -165,7 +165,7 @@ TEST(IoTrace, RegisterWritesReadsAndRanges) {
 TEST(IoTrace, BusIoAccessesReachTheInstalledTraces) {
     psx_runtime_reset_all();
     Tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
-    debug_install_bus_traces();
+    debug_install_runtime_hooks();
     psx_write_word(0xBF801010u, 0x0013243Fu);
     const json m = run(R"({"cmd":"mmio_dump","addr":"0x1F801010","newest":1,"count":1})");
     psx_bus_set_trace_hooks(nullptr);

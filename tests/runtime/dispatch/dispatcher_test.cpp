@@ -161,12 +161,12 @@ TEST_F(DispatcherTest, AStoreIntoTranslatedCodeStopsItsTranslation) {
     EXPECT_FALSE(psx_game_text_native_ok(TP_DOUBLE));
     EXPECT_TRUE(psx_game_text_native_ok(TP_MAIN));  // other functions are untouched
 
-    uint64_t unknown = psx_unknown_dispatch_count();
+    UnknownDispatches unknown;
     ctx.gpr[PSX_REG_A0] = 4;
     ctx.gpr[PSX_REG_V0] = 0;
     psx_dispatch(&ctx, TP_DOUBLE);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
-    EXPECT_EQ(psx_unknown_dispatch_count(), unknown + 1);
+    EXPECT_EQ(unknown.count(), 1u);
 
     // The translated bytes written back: the translation runs again.
     psx_write_word(TP_DOUBLE + 4, tp_code_word(TP_DOUBLE + 4));
@@ -210,10 +210,10 @@ TEST_F(KernelRows, AModifiedKernelBodyIsNotRunFromTheTable) {
     psx_write_byte(0x80000548u, ram[0x548] ^ 0xFFu);
     ctx.gpr[PSX_REG_V0] = 0;
     ctx.gpr[PSX_REG_RA] = 0;
-    uint64_t unknown = psx_unknown_dispatch_count();
+    UnknownDispatches unknown;
     psx_dispatch(&ctx, 0x80000540u);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
-    EXPECT_EQ(psx_unknown_dispatch_count(), unknown + 1);
+    EXPECT_EQ(unknown.count(), 1u);
     psx_dispatch(&ctx, 0x80000600u);  // another body is still blessed
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x600u);
 }
