@@ -28,7 +28,7 @@ uint64_t g_dispatch_static_hits;
 /* One instruction step of the pipeline timing model for an emulated stub
  * word: fetch, absorb or charge one cycle, retire the load in flight. */
 static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
-    psx_icache_fetch(ctx, address);
+    psx_icache_fetch_inline(ctx, address);
     uint8_t i = ctx->load_absorb_index;
     if (i > PSX_LOAD_NO_REG) i = PSX_LOAD_NO_REG;
     if (ctx->load_absorb[i]) {
@@ -95,7 +95,7 @@ static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, 
     if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || !dirty_ram_text_native_ok(p))) {
         return dirty_ram_dispatch(ctx, t, return_pc);
     }
-    if (psx_game_address_in_text(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
+    if (psx_game_text_holds(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
     return 0;
 }
 
@@ -116,54 +116,11 @@ const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint
     return 0;
 }
 
-/* The rows the dispatcher found lately, direct-mapped by key, with what it
- * decides once per row: whether the key is a kernel key and what its kernel
- * check needs, and the home address it runs at. psx_bios_table_find stays
- * the authority: a miss asks it, and only rows it found are kept. The kernel
- * decisions hold while the kernel bless generation is the one the cache was
- * filled under; any change empties the cache. */
-enum { ROW_CACHE_SIZE = 1024u };
-typedef struct RowCacheEntry {
-    const PsxBiosDispatcher* d;
-    const PsxBiosDispatchEntry* row;
-    uint32_t key, home;
-    uint32_t kernel;
-    PsxKernelRowCheck check;
-} RowCacheEntry;
-static RowCacheEntry s_rows[ROW_CACHE_SIZE];
-static uint32_t s_rows_generation;
-
-static inline RowCacheEntry* row_slot(uint32_t k) { return &s_rows[((k >> 2) ^ (k >> 12)) & (ROW_CACHE_SIZE - 1u)]; }
-
-static uint32_t home_of(const PsxBiosDispatcher* d, uint32_t k, int kernel) {
-    if (kernel) return k;
-    if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) return k + d->boot_home_delta;
-    return k | 0xA0000000u;
-}
-
-/* The cached row of key k, filled from the table on a miss; null when the
- * table has no row for k. */
-static const RowCacheEntry* row_for(const PsxBiosDispatcher* d, uint32_t k) {
-    if (__builtin_expect(s_rows_generation != g_kbless_generation, 0)) {
-        memset(s_rows, 0, sizeof s_rows);
-        s_rows_generation = g_kbless_generation;
-    }
-    RowCacheEntry* e = row_slot(k);
-    if (__builtin_expect(e->d == d && e->key == k && e->row, 1)) return e;
-    const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
-    if (!row) return 0;
-    RowCacheEntry fill;
-    fill.d = d;
-    fill.row = row;
-    fill.key = k;
-    fill.kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
-    fill.home = home_of(d, k, (int)fill.kernel);
-    fill.check = fill.kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0};
-    *e = fill;
-    return e;
-}
-
-static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
+/* The key a target has in the BIOS table: RAM through the mirror mask, the
+ * kernel's image in ROM as its RAM address, the boot program in RAM as its
+ * ROM image address. */
+static uint32_t key_of(const PsxBiosDispatcher* d, uint32_t t) {
+    const uint32_t p = t & 0x1FFFFFFFu;
     uint32_t k = p;
     if ((t & 0x1F800000u) == 0) k = p & g_psx_ram_mask;
     if (in_window(k, d->kernel_rom_lo, d->kernel_rom_hi)) {
@@ -171,13 +128,82 @@ static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t
     } else if (in_window(k, d->boot_lo, d->boot_hi)) {
         k += d->boot_rom_delta;
     }
-    const RowCacheEntry* e = row_for(d, k);
-    if (e && e->kernel && !psx_kernel_row_runs_native(&e->check, k)) e = 0;
+    return k;
+}
+
+static uint32_t home_of(const PsxBiosDispatcher* d, uint32_t k, int kernel) {
+    if (kernel) return k;
+    if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) return k + d->boot_home_delta;
+    return k | 0xA0000000u;
+}
+
+/* The targets the dispatcher resolved lately, direct-mapped by target, with
+ * what it decides once per target: its table key and row, whether the key
+ * is a kernel key and what its kernel check needs, the home address it runs
+ * at, and whether the target lies where the dynamic layer may claim it (the
+ * boot program's window, the game's text). psx_bios_table_find stays the
+ * authority: a miss asks it, and only rows it found are kept. An entry holds
+ * for its dispatcher, RAM mirror mask and game tables; the kernel decisions
+ * hold while the kernel bless generation is the one the cache was filled
+ * under, and any change of it empties the cache. */
+enum { ROUTE_CACHE_SIZE = 1024u };
+typedef struct RouteEntry {
+    const PsxBiosDispatcher* d;
+    const PsxGameTables* game;
+    const PsxBiosDispatchEntry* row;
+    uint32_t target, ram_mask, key, home;
+    uint32_t kernel, dynamic_window;
+    PsxKernelRowCheck check;
+} RouteEntry;
+static RouteEntry s_routes[ROUTE_CACHE_SIZE];
+static uint32_t s_routes_generation;
+
+static inline RouteEntry* route_slot(uint32_t t) {
+    return &s_routes[((t >> 2) ^ (t >> 12)) & (ROUTE_CACHE_SIZE - 1u)];
+}
+
+/* The cached route of target t, filled from the table on a miss; null when
+ * the table has no row for it. */
+static const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t) {
+    if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
+        memset(s_routes, 0, sizeof s_routes);
+        s_routes_generation = g_kbless_generation;
+    }
+    RouteEntry* e = route_slot(t);
+    if (__builtin_expect(e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
+                             e->game == psx_game_tables,
+                         1)) {
+        return e;
+    }
+    const uint32_t k = key_of(d, t);
+    const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
+    if (!row) return 0;
+    RouteEntry fill;
+    fill.d = d;
+    fill.game = psx_game_tables;
+    fill.row = row;
+    fill.target = t;
+    fill.ram_mask = g_psx_ram_mask;
+    fill.key = k;
+    fill.kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
+    fill.home = home_of(d, k, (int)fill.kernel);
+    fill.dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t));
+    fill.check = fill.kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0};
+    *e = fill;
+    return e;
+}
+
+/* Runs target t from its table row, or hands it to the dynamic layer (and
+ * reports it when nothing runs it) when there is no row or the kernel body
+ * it was translated from is gone. */
+static void run_from_table(const PsxBiosDispatcher* d, const RouteEntry* e, CPUState* ctx, uint32_t t,
+                           uint32_t return_pc) {
+    if (e && e->kernel && !psx_kernel_row_runs_native(&e->check, e->key)) e = 0;
     if (!e) {
-        if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, k);
+        if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, key_of(d, t));
         return;
     }
-    g_debug_current_func_addr = k;
+    g_debug_current_func_addr = e->key;
     if ((t ^ e->home) > 0x1FFFFFFFu) {
         psx_segment_miss_record_kind(t, e->home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], (uint32_t)s_frame_count, 1);
     }
@@ -213,21 +239,23 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
-        int handled = 0;
+        /* The lookup order: mod replacements, the BIOS HLE hook, the kernel
+         * vector stubs, function overrides, the dynamic layer's claims, the
+         * BIOS table. */
         if (psx_mod_try_guest_function(ctx, t)) {
-            handled = 1;
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
             if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
-            handled = 1;
         } else if (emulate_vector_stub(ctx, t, p)) {
-            handled = 1;
         } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {
             ctx->pc = ctx->gpr[PSX_REG_RA];
-            handled = 1;
         } else {
-            handled = route_dynamic(d, ctx, t, p, return_pc);
+            /* A target with a row outside the dynamic layer's windows needs
+             * no dynamic check. */
+            const RouteEntry* e = route_for(d, t);
+            if ((e && !e->dynamic_window) || !route_dynamic(d, ctx, t, p, return_pc)) {
+                run_from_table(d, e, ctx, t, return_pc);
+            }
         }
-        if (!handled) run_from_table(d, ctx, t, p, return_pc);
 
         if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
         if (g_psx_call_bail) {
@@ -277,6 +305,6 @@ void psx_dispatcher_reset(void) {
     g_psx_call_bail = 0;
     g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
     g_dispatch_static_hits = 0;
-    memset(s_rows, 0, sizeof s_rows);
-    s_rows_generation = 0;
+    memset(s_routes, 0, sizeof s_routes);
+    s_routes_generation = 0;
 }

@@ -119,7 +119,7 @@ int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
         g_psx_exec_diag.parity_note_write(p, w, pc);
     }
     if (g_card_data_write_armed) card_data_writes_check(p, v, w);
-    dirty_ram_note_store(p, v, w);
+    dirty_ram_note_store_inline(p, v, w);
     pgxp_rule(p);
     return 1;
 }

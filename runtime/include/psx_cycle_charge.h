@@ -66,12 +66,26 @@ static inline void psx_advance_cycles(uint32_t c) {
     psx_cyc_add(c);
 }
 
-static inline void psx_cpu_charge(uint32_t n) {
+/* The block charge off its common case: a scale, a batch held back or the
+ * slow path. */
+static __attribute__((noinline, unused)) void psx_cpu_charge_full(uint32_t n) {
     if (g_psx_gcs_recip_q16 != PSX_GCS_UNITY) {
         n = psx_cyc_scale(n);
         if (n == 0) return;
     }
     psx_advance_cycles(n);
+}
+
+/* The common case inline (scale 1.0, nothing batched, no slow path): add
+ * and service when the deadline is reached, as the full charge would. */
+static inline __attribute__((always_inline)) void psx_cpu_charge(uint32_t n) {
+    if (__builtin_expect((g_psx_gcs_recip_q16 == PSX_GCS_UNITY) & (g_psx_cyc_batch == 0) & !psx_cyc_slow_path(), 1)) {
+        if (n == 0) return;
+        psx_cycle_count += n;
+        psx_cyc_service_if_due();
+        return;
+    }
+    psx_cpu_charge_full(n);
 }
 
 static inline void psx_cyc_batch_flush(void) {

@@ -278,17 +278,14 @@ static inline int psx_patch_words_intact(CPUState* ctx, uint32_t lo, uint32_t hi
     const uint32_t rom = lo + delta - 0xBFC00000u;
     if (ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram && rom < PSX_BIOS_ROM_SIZE &&
         hi - lo <= PSX_BIOS_ROM_SIZE - rom && (lo & 0x1F800000u) == 0 && (hi - 1u) <= g_psx_ram_mask) {
-        uint64_t n = 0;
-        int same = 1;
-        for (uint32_t a = lo; a < hi; a += 4u) {
-            uint32_t live, image;
-            memcpy(&live, g_psx_ram + (a & g_psx_ram_mask), 4);
-            memcpy(&image, bios_rom + rom + (a - lo), 4);
-            ++n;
-            if (live != image) {
-                same = 0;
-                break;
-            }
+        const uint8_t* live = g_psx_ram + lo;
+        const uint8_t* image = bios_rom + rom;
+        uint64_t n = (hi - lo) / 4u;
+        int same = memcmp(live, image, hi - lo) == 0;
+        if (!same) {
+            /* The word-by-word loads stop at the first word that differs. */
+            n = 1;
+            while (memcmp(live + 4u * (n - 1u), image + 4u * (n - 1u), 4) == 0) ++n;
         }
         g_psx_direct_memory_stats.load_inline_ram += n;
         g_psx_memory_width_stats.mem_inline_load_ram_u32 += n;
