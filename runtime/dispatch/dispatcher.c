@@ -7,6 +7,7 @@
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
@@ -24,6 +25,15 @@ uint32_t g_psx_dispatch_depth;
 uint32_t g_psx_call_bail;
 uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
 uint64_t g_dispatch_static_hits;
+int32_t g_psx_dispatch_fast = -1;
+
+static int dispatch_fast(void) {
+    if (g_psx_dispatch_fast < 0) {
+        const char* v = psx_switch(PSX_SW_DISPATCH_FAST);
+        g_psx_dispatch_fast = (v && v[0] == '0') ? 0 : 1;
+    }
+    return g_psx_dispatch_fast;
+}
 
 /* One instruction step of the pipeline timing model for an emulated stub
  * word: fetch, absorb or charge one cycle, retire the load in flight. */
@@ -50,10 +60,10 @@ static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
 
 /* The kernel call vectors at 0xA0/0xB0/0xC0 hold a four-word stub that loads
  * t0 and jumps through it; the dispatcher runs the stub itself. */
-static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p) {
+static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p, int fast) {
     if ((t & 0x1FFFFFEFu) != 0xA0u && p != 0xC0u) return 0;
     uint32_t w0, w1, w2, w3;
-    if (ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram) {
+    if (fast && ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram) {
         /* Nothing watches or records reads: the words the bus would read
          * from RAM, counted as its reads. */
         const uint8_t* at = g_psx_ram + (p & g_psx_ram_mask);
@@ -157,6 +167,7 @@ typedef struct RouteEntry {
 } RouteEntry;
 static RouteEntry s_routes[ROUTE_CACHE_SIZE];
 static uint32_t s_routes_generation;
+static RouteEntry s_uncached; /* the one route while the fast paths are off */
 
 static inline RouteEntry* route_slot(uint32_t t) {
     return &s_routes[((t >> 2) ^ (t >> 12)) & (ROUTE_CACHE_SIZE - 1u)];
@@ -164,13 +175,13 @@ static inline RouteEntry* route_slot(uint32_t t) {
 
 /* The cached route of target t, filled from the table on a miss; null when
  * the table has no row for it. */
-static const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t) {
+static const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t, int fast) {
     if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
         memset(s_routes, 0, sizeof s_routes);
         s_routes_generation = g_kbless_generation;
     }
-    RouteEntry* e = route_slot(t);
-    if (__builtin_expect(e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
+    RouteEntry* e = fast ? route_slot(t) : &s_uncached;
+    if (__builtin_expect(fast && e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
                              e->game == psx_game_tables,
                          1)) {
         return e;
@@ -231,11 +242,16 @@ static int flatten(CPUState* ctx, uint32_t depth_on_entry, uint32_t* t) {
 static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F800000u < 0x400u; }
 
 void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
+    const int fast = dispatch_fast();
     const uint32_t depth_on_entry = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
     uint32_t t = target;
     for (;;) {
-        fntrace_record_fast(ctx, t);
+        if (fast) {
+            fntrace_record_fast(ctx, t);
+        } else {
+            fntrace_record(ctx, t);
+        }
         psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
@@ -245,15 +261,19 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         if (psx_mod_try_guest_function(ctx, t)) {
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
             if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
-        } else if (emulate_vector_stub(ctx, t, p)) {
+        } else if (emulate_vector_stub(ctx, t, p, fast)) {
         } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {
             ctx->pc = ctx->gpr[PSX_REG_RA];
         } else {
             /* A target with a row outside the dynamic layer's windows needs
              * no dynamic check. */
-            const RouteEntry* e = route_for(d, t);
-            if ((e && !e->dynamic_window) || !route_dynamic(d, ctx, t, p, return_pc)) {
+            const RouteEntry* e = route_for(d, t, fast);
+            if (e && !e->dynamic_window) {
                 run_from_table(d, e, ctx, t, return_pc);
+            } else if (!route_dynamic(d, ctx, t, p, return_pc)) {
+                /* Looked up again: the dynamic layer's check may have
+                 * dispatched in between. */
+                run_from_table(d, route_for(d, t, fast), ctx, t, return_pc);
             }
         }
 
@@ -307,4 +327,6 @@ void psx_dispatcher_reset(void) {
     g_dispatch_static_hits = 0;
     memset(s_routes, 0, sizeof s_routes);
     s_routes_generation = 0;
+    memset(&s_uncached, 0, sizeof s_uncached);
+    g_psx_dispatch_fast = -1;
 }

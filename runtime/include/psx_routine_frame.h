@@ -33,6 +33,7 @@
 
 #include "psx_generated.h"
 #include "runtime/core/cpu_timing.h"
+#include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/interp/precise.h"
 
@@ -276,7 +277,8 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
  * While nothing watches or records reads the words are compared in place. */
 static inline int psx_patch_words_intact(CPUState* ctx, uint32_t lo, uint32_t hi, uint32_t delta) {
     const uint32_t rom = lo + delta - 0xBFC00000u;
-    if (ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram && rom < PSX_BIOS_ROM_SIZE &&
+    if (g_psx_dispatch_fast > 0 && ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram &&
+        rom < PSX_BIOS_ROM_SIZE &&
         hi - lo <= PSX_BIOS_ROM_SIZE - rom && (lo & 0x1F800000u) == 0 && (hi - 1u) <= g_psx_ram_mask) {
         const uint8_t* live = g_psx_ram + lo;
         const uint8_t* image = bios_rom + rom;
