@@ -107,18 +107,26 @@ static void pgxp_rule(uint32_t p) {
     if ((g_dma_exec_depth | g_host_store_depth) != 0) pgxp_invalidate_word(p);
 }
 
-int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
-    if (w == 4) {
-        if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
-        if (card_evcb_guard_drops(p, v)) return 0;
-        if (p == PSX_WATCHED_WORD) watched_word_record(v);
-    }
+/* The store's recorders that are on: the debug write trace, the parity
+ * trace's watched words, the card data verifier. */
+static __attribute__((noinline)) void record_store(uint32_t p, uint32_t v, int w) {
     if (g_psx_write_trace) g_psx_write_trace(p, le_at(ram, p, w), v, w);
     if (g_parity_trace_armed && g_psx_exec_diag.parity_note_write) {
         uint32_t pc = (g_dma_exec_depth > 0 && g_dma_initiator_pc) ? g_dma_initiator_pc : g_debug_last_store_pc;
         g_psx_exec_diag.parity_note_write(p, w, pc);
     }
     if (g_card_data_write_armed) card_data_writes_check(p, v, w);
+}
+
+int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
+    if (w == 4 && __builtin_expect(p == 0 || p == PSX_WATCHED_WORD || s_card_evcb_guard != 0, 0)) {
+        if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
+        if (card_evcb_guard_drops(p, v)) return 0;
+        if (p == PSX_WATCHED_WORD) watched_word_record(v);
+    }
+    if (__builtin_expect(((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0, 0)) {
+        record_store(p, v, w);
+    }
     dirty_ram_note_store_inline(p, v, w);
     pgxp_rule(p);
     return 1;

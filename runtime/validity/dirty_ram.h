@@ -84,7 +84,8 @@ void dirty_ram_note_store_full(uint32_t p, uint32_t v, int w);
  * are settled here. (The text range is empty while no image is registered.) */
 static inline void dirty_ram_note_store_inline(uint32_t p, uint32_t v, int w) {
     const uint32_t page = p >> 12;
-    if (p <= 0xFFFFu || (p >= g_psx_text_write_lo && (uint64_t)p + (uint32_t)w <= g_psx_text_write_hi) ||
+    if (p <= 0xFFFFu ||
+        (uint64_t)(uint32_t)(p - g_psx_text_write_lo) + (uint32_t)w <= (uint64_t)(g_psx_text_write_hi - g_psx_text_write_lo) ||
         (page < (g_psx_ram_size >> 12) &&
          (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u))) {
         dirty_ram_note_store_full(p, v, w);
