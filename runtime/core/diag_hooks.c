@@ -3,20 +3,12 @@
 
 #include "runtime/core/core_reset.h"
 
-#include <string.h>
-
 PsxDiagHooks g_psx_diag_hooks;
 void (*g_psx_diag_line_raised)(int source, int detail);
 
 void psx_diag_hooks_reset(void) {
-    memset(&g_psx_diag_hooks, 0, sizeof g_psx_diag_hooks);
+    g_psx_diag_hooks = (PsxDiagHooks){0};
     g_psx_diag_line_raised = 0;
 }
 
-void psx_set_diag_hooks(const PsxDiagHooks* hooks) {
-    if (hooks) {
-        g_psx_diag_hooks = *hooks;
-    } else {
-        memset(&g_psx_diag_hooks, 0, sizeof g_psx_diag_hooks);
-    }
-}
+void psx_set_diag_hooks(const PsxDiagHooks* hooks) { g_psx_diag_hooks = hooks ? *hooks : (PsxDiagHooks){0}; }

@@ -189,17 +189,19 @@ static const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t, int f
     const uint32_t k = key_of(d, t);
     const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
     if (!row) return 0;
-    RouteEntry fill;
-    fill.d = d;
-    fill.game = psx_game_tables;
-    fill.row = row;
-    fill.target = t;
-    fill.ram_mask = g_psx_ram_mask;
-    fill.key = k;
-    fill.kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
-    fill.home = home_of(d, k, (int)fill.kernel);
-    fill.dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t));
-    fill.check = fill.kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0};
+    const uint32_t kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
+    const RouteEntry fill = {
+        .d = d,
+        .game = psx_game_tables,
+        .row = row,
+        .target = t,
+        .ram_mask = g_psx_ram_mask,
+        .key = k,
+        .home = home_of(d, k, (int)kernel),
+        .kernel = kernel,
+        .dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t)),
+        .check = kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0},
+    };
     *e = fill;
     return e;
 }
