@@ -173,19 +173,9 @@ static inline RouteEntry* route_slot(uint32_t t) {
     return &s_routes[((t >> 2) ^ (t >> 12)) & (ROUTE_CACHE_SIZE - 1u)];
 }
 
-/* The cached route of target t, filled from the table on a miss; null when
- * the table has no row for it. */
-static const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t, int fast) {
-    if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
-        memset(s_routes, 0, sizeof s_routes);
-        s_routes_generation = g_kbless_generation;
-    }
-    RouteEntry* e = fast ? route_slot(t) : &s_uncached;
-    if (__builtin_expect(fast && e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
-                             e->game == psx_game_tables,
-                         1)) {
-        return e;
-    }
+/* Fills e with the route of target t from the table; null when the table
+ * has no row for it. */
+static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, const PsxBiosDispatcher* d, uint32_t t) {
     const uint32_t k = key_of(d, t);
     const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
     if (!row) return 0;
@@ -206,11 +196,29 @@ static const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t, int f
     return e;
 }
 
+/* The cached route of target t, filled from the table on a miss; null when
+ * the table has no row for it. */
+static inline __attribute__((always_inline)) const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t,
+                                                                         int fast) {
+    if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
+        memset(s_routes, 0, sizeof s_routes);
+        s_routes_generation = g_kbless_generation;
+    }
+    if (!fast) return route_fill(&s_uncached, d, t);
+    RouteEntry* e = route_slot(t);
+    if (__builtin_expect(e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
+                             e->game == psx_game_tables,
+                         1)) {
+        return e;
+    }
+    return route_fill(e, d, t);
+}
+
 /* Runs target t from its table row, or hands it to the dynamic layer (and
  * reports it when nothing runs it) when there is no row or the kernel body
  * it was translated from is gone. */
-static void run_from_table(const PsxBiosDispatcher* d, const RouteEntry* e, CPUState* ctx, uint32_t t,
-                           uint32_t return_pc) {
+static inline __attribute__((always_inline)) void run_from_table(const PsxBiosDispatcher* d, const RouteEntry* e,
+                                                                 CPUState* ctx, uint32_t t, uint32_t return_pc) {
     if (e && e->kernel && !psx_kernel_row_runs_native(&e->check, e->key)) e = 0;
     if (!e) {
         if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, key_of(d, t));

@@ -88,7 +88,7 @@ static inline __attribute__((always_inline)) void psx_cpu_charge(uint32_t n) {
     psx_cpu_charge_full(n);
 }
 
-static inline void psx_cyc_batch_flush(void) {
+static __attribute__((noinline, unused)) void psx_cyc_batch_flush_held(void) {
     uint32_t* acc = g_psx_cyc_local_acc;
     if (acc && *acc) {
         uint32_t v = *acc;
@@ -103,6 +103,11 @@ static inline void psx_cyc_batch_flush(void) {
         g_psx_cyc_batch_limit = 0;
         psx_cyc_add(b);
     }
+}
+
+/* Nothing held back (the usual case) costs two tests inline. */
+static inline __attribute__((always_inline)) void psx_cyc_batch_flush(void) {
+    if (__builtin_expect(((uintptr_t)g_psx_cyc_local_acc | g_psx_cyc_batch) != 0, 0)) psx_cyc_batch_flush_held();
 }
 
 static inline void psx_cyc_bb_defer_end(void) {
