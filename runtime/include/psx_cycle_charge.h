@@ -79,7 +79,9 @@ static __attribute__((noinline, unused)) void psx_cpu_charge_full(uint32_t n) {
 /* The common case inline (scale 1.0, nothing batched, no slow path): add
  * and service when the deadline is reached, as the full charge would. */
 static inline __attribute__((always_inline)) void psx_cpu_charge(uint32_t n) {
-    if (__builtin_expect((g_psx_gcs_recip_q16 == PSX_GCS_UNITY) & (g_psx_cyc_batch == 0) & !psx_cyc_slow_path(), 1)) {
+    if (__builtin_expect(((g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY) | g_psx_cyc_batch | g_ls_replay_active |
+                          g_event_step_conservative) == 0,
+                         1)) {
         if (n == 0) return;
         psx_cycle_count += n;
         psx_cyc_service_if_due();
