@@ -760,6 +760,34 @@ void movie_seeds() {
     seed("movie_frames", "odd_width", frame(321, 16, 0, 21));
 }
 
+// Sequence data (fuzz_sequence_data): tick rate, play count and layout
+// bytes, then a sequence with notes in running status, a program change,
+// controllers, a loop of two passes, a tempo change and the end of the
+// data; and one whose header says version 2.
+void sequence_seeds() {
+    const Bytes head = {0x53, 0, 0, 0, 0, 0, 0, 1, 0x01, 0xE0, 0x07, 0xA1, 0x20, 0, 0};
+    Bytes song = {0, 1, 0};
+    song.insert(song.end(), head.begin(), head.end());
+    const Bytes events = {0x00,                          // first delta time
+                          0xC2, 0x05, 0x00,              // program change
+                          0xB2, 0x07, 0x64, 0x00,        // channel volume
+                          0xB2, 0x63, 0x14, 0x00,        // loop start
+                          0xB2, 0x62, 0x02, 0x00,        // loop count 2
+                          0x92, 0x3C, 0x64, 0x83, 0x60,  // note, a long delta time
+                          0x3C, 0x00, 0x10,              // key-off in running status
+                          0xB2, 0x63, 0x1E, 0x08,        // loop end
+                          0xE2, 0x00, 0x50, 0x04,        // pitch bend
+                          0xFF, 0x51, 0x0F, 0x42, 0x40, 0x10,  // tempo 1,000,000
+                          0xA0, 0xFF, 0x58,              // no data, an unknown meta type
+                          0xFF, 0x2F};
+    song.insert(song.end(), events.begin(), events.end());
+    seed("sequence_data", "loop_and_tempo", song);
+    Bytes refused = {1, 2, 1};
+    refused.insert(refused.end(), head.begin(), head.end());
+    refused[3 + 7] = 2;
+    seed("sequence_data", "version_2", refused);
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -777,6 +805,23 @@ void mod_memory_seeds() {
 
 // The GPU's register block at reset and after a game's set-up, each followed
 // by drawing words; machine-state images of a machine some way into its run.
+// The image unpacker: 34 bytes of the window's tail, then a stream.
+void image_unpacker_seeds() {
+    auto stream = [](Bytes payload) {
+        Bytes b(34, 0x5A);
+        const size_t n = payload.size();
+        for (uint8_t v : {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(0)}) b.push_back(v);
+        b.insert(b.end(), payload.begin(), payload.end());
+        return b;
+    };
+    seed("image_unpacker", "short_copy", stream({0x02, 0x41, 0x81}));
+    seed("image_unpacker", "long_copy_repeats", stream({0x02, 0x41, 0x0F, 0xDE}));
+    seed("image_unpacker", "run", stream({0x01, 0xC0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    seed("image_unpacker", "window_tail", stream({0xFF, 0x7F, 0xFF, 0x80, 0x7F, 0xDE, 0x8F, 0xBF, 0x40, 0x00, 0x33, 0x44}));
+    Bytes cut = stream({0x01, 0xFF, 1, 2, 3});
+    seed("image_unpacker", "cut_run", cut);
+}
+
 void gpu_seeds() {
     psx_runtime_reset_all();
     gpu_reset_state(0);
@@ -880,9 +925,11 @@ int main(int argc, char** argv) {
         audio_seeds();
         sound_seeds();
         movie_seeds();
+        sequence_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();
+        image_unpacker_seeds();
         boot_state_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
