@@ -106,7 +106,9 @@ TEST_F(Tasks, TheStartUpTaskUploadsItsImagesAndWaitsOutBothRequests) {
             EXPECT_EQ(ups[i].a1, 1u);
         }
         for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].target == kUnpack) EXPECT_EQ(calls[i - 1].target, kGpuSync) << "a sync before each";
+            if (calls[i].target == kUnpack) {
+                EXPECT_EQ(calls[i - 1].target, kGpuSync) << "a sync before each";
+            }
         const std::vector<Call> files = of(kLoadQueue);
         ASSERT_EQ(files.size(), 2u);
         EXPECT_EQ(files[0].a0, 0x800780B8u);

@@ -223,7 +223,9 @@ TEST_F(MovieParts, TheSliceCallbackCountsSlicesByTheRectanglesWidth) {
         EXPECT_EQ(uploads.back()[0], c.last_x);
         EXPECT_EQ(uploads.back()[2], 24u) << "uploaded in full width";
         EXPECT_EQ(of(kDecoderOut).size(), c.slices - 1) << "the next slice started after all but the last";
-        if (c.slices > 1) EXPECT_EQ(of(kDecoderOut).at(0).a1, 24u * 240 / 2);
+        if (c.slices > 1) {
+            EXPECT_EQ(of(kDecoderOut).at(0).a1, 24u * 240 / 2);
+        }
         EXPECT_EQ(of(kGpuSyncFn).size(), c.slices - 1);
         EXPECT_EQ(rec_word(0x24), 1u) << "the other rectangle next";
         EXPECT_EQ(rec_half(0x28), 0u);
