@@ -2,8 +2,8 @@
 // a header (number, width, height, and whether its copies of the first two
 // data words agree) and up to 512 halfwords of frame data, fetched and
 // checked, expanded into run-length codes and started on the movie decoder,
-// then slice callbacks over the record the frame left (rectangle and slice
-// sizes from the header). Frames of any content stay guest behaviour: no
+// then up to two slice callbacks over the record the frame left (rectangle
+// and slice sizes from the header). Frames of any content stay guest behaviour: no
 // host fault, no write outside guest memory.
 #include <cstdint>
 
@@ -35,7 +35,10 @@ public:
         guest(kFetch, kMovieRecord + 4, 0, 0, 0);
         guest(kFetchDecode, kMovieRecord + 4, 0, 0, 0);
         guest(0x800588B8u, word(kMovieRecord + 4 + 4 * (word(kMovieRecord + 0xC) & 1)), 1, 0, 0);
-        const uint32_t slices = in.u8() % 48u;
+        // At most two slices: a slice after the first waits for the decoder
+        // output's channel, up to the driver's whole time-out when the frame
+        // gave the decoder nothing to put out.
+        const uint32_t slices = in.u8() % 3u;
         for (uint32_t k = 0; k < slices && word(kMovieRecord + 0x30) == 0; ++k) {
             set_word(0x800DE760u, in.u8() & 1);
             guest(kSliceCallback, 0, 0, 0, 0);

@@ -735,7 +735,7 @@ void sound_seeds() {
 
 // Movie frames (fuzz_movie_frames): a 32 x 32 frame of four macroblocks as
 // the tests' codec makes it, the same with its header's copies disagreeing,
-// and an odd width whose rectangle is 481 wide.
+// and an odd width whose rectangle is 481 wide; one or two slices each.
 void movie_seeds() {
     namespace vlc = Tamarind::test::vlc;
     vlc::Frame f;
@@ -757,7 +757,7 @@ void movie_seeds() {
     };
     seed("movie_frames", "two_slices", frame(32, 32, 0, 2));
     seed("movie_frames", "refused_header", frame(32, 32, 1, 1));
-    seed("movie_frames", "odd_width", frame(321, 16, 0, 21));
+    seed("movie_frames", "odd_width", frame(321, 16, 0, 2));
 }
 
 // Sequence data (fuzz_sequence_data): tick rate, play count and layout

@@ -115,6 +115,20 @@ TEST_F(Title, TheStartButtonEndsTheTitleThroughStateTwo) {
     EXPECT_EQ(word(kGameMode), 3u);
 }
 
+// The node pool empty: no node is kept, nothing is written through it, and
+// the title goes on.
+TEST_F(Title, AnEmptyPoolKeepsNoResultNode) {
+    set_word(kStateWord, 1);
+    set_byte(kLevel, 0x80);
+    set_word(pad_new(0), 0x800);
+    pool_empty = true;
+    set_half(0xC, 0x1234);
+    title_frame();
+    EXPECT_EQ(word(kResultNodeWord), 0u);
+    EXPECT_EQ(half(0xC), 0x1234u);
+    EXPECT_EQ(word(kStateWord), 2u);
+}
+
 TEST_F(Title, ButtonsCountOnlyAtFullLevelAndTriangleSkipsToTheDemonstration) {
     set_word(kStateWord, 1);
     set_byte(kLevel, 0x50);
