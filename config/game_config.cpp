@@ -4,7 +4,7 @@
 #include "config/game_config_parts.h"
 #include "config/project_root.h"
 #include "config/value_words.h"
-#include "host/runtime_paths.h"
+#include "config/path_rules.h"
 #include "runtime/boot/ps1_exe_parser.h"
 #include "runtime/gpu/projection_scale_config.h"
 

@@ -2,7 +2,7 @@
 
 #include "config/config_toml.h"
 #include "config/value_words.h"
-#include "host/runtime_paths.h"
+#include "config/path_rules.h"
 
 #include <fmt/format.h>
 

@@ -7,7 +7,7 @@
 #include "config/config_toml.h"
 #include "config/player_settings_table.h"
 #include "config/project_root.h"
-#include "host/runtime_paths.h"
+#include "config/path_rules.h"
 
 #include <toml.hpp>
 

@@ -8,7 +8,7 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
-#include "host/host_mod_settings.h"
+#include "debug/guest_tty.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"

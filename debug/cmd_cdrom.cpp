@@ -5,7 +5,7 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
-#include "host/start_steps.h"
+#include "debug/host_controls.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/dma/dma.h"
@@ -302,7 +302,7 @@ void cmd_cd_read_log(uint32_t id, const char* line) {
 }
 
 void cmd_cd_reinsert(uint32_t id, const char*) {
-    const int result = psx_disc_tray_cycle(0, kOriginDebugReinsert);
+    const int result = debug_host_controls().disc_tray_cycle(0, kOriginDebugReinsert);
     debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"has_disc\":%s}", static_cast<int>(id), result == 0 ? "true" : "false",
                           cdrom_has_disc() ? "true" : "false");
 }
@@ -311,7 +311,7 @@ void cmd_disc_select(uint32_t id, const char* line) {
     const int count = cdrom_disc_roster_count();
     if (count <= 0) return debug_reply_error(id, "no multi-disc roster registered");
     const int n = json_get_int(line, "n", 0);
-    const bool ok = n == 0 || psx_disc_tray_cycle(n, kOriginDebugSelect) == 0;
+    const bool ok = n == 0 || debug_host_controls().disc_tray_cycle(n, kOriginDebugSelect) == 0;
     std::string text = "{\"id\":" + std::to_string(static_cast<int>(id)) + ",\"ok\":" + (ok ? "true" : "false") +
                        ",\"count\":" + std::to_string(count) + ",\"selected\":" +
                        std::to_string(cdrom_disc_selected()) + ",\"discs\":[";

@@ -7,16 +7,10 @@
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
 #include "debug/diag_files.h"
-#include "debug/png_writer.h"
-#include "host/ingame_menu.h"
-#include "host/psx_menu_host.h"
-#include "host/psx_runtime_menu.h"
-#include "host/start_steps.h"
-#include "host/window.h"
-#include "host/frame_reports.h"
-#include "host/frame_turbo.h"
-#include "host/launch_timing.h"
-#include "host/psx_sdl_audio.h"
+#include "state/png_writer.h"
+#include "debug/host_controls.h"
+#include "debug/host_frame_reports.h"
+#include "debug/launch_timing.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "runtime/dispatch/irq_snapshot.h"
@@ -134,11 +128,11 @@ void cmd_turbo(uint32_t id, const char* line) {
 void cmd_turbo_state(uint32_t id, const char*) { reply_enabled(id); }
 
 void cmd_turbo_audio_sink(uint32_t id, const char* line) {
-    const int n = json_get_int(line, "n", -1);
-    if (n == 0 || n == 1) g_turbo_audio_sink_enabled = n;
+    DebugTurboAudioSink sink{};
+    debug_host_controls().turbo_audio_sink(json_get_int(line, "n", -1), &sink);
     ReplyText(id)
-        .add(",\"enabled\":%d,\"active\":%d,\"discarded_spu_frames\":%llu}", g_turbo_audio_sink_enabled,
-             g_turbo_audio_sink_active, (ull)g_turbo_audio_sink_frames)
+        .add(",\"enabled\":%d,\"active\":%d,\"discarded_spu_frames\":%llu}", sink.enabled, sink.active,
+             (ull)sink.discarded_frames)
         .send();
 }
 
@@ -146,12 +140,11 @@ void cmd_turbo_audio_sink(uint32_t id, const char* line) {
 // read where the host frame reads them (the drive and the function trace
 // unless a probe stands in).
 void cmd_turbo_loads(uint32_t id, const char* line) {
-    const int n = json_get_int(line, "n", -1);
-    if (n == 0 || n == 1) g_turbo_loads_enabled = n;
-    const HostLoadProbe& probe = host_load_probe();
+    DebugTurboLoads turbo{};
+    debug_host_controls().turbo_loads(json_get_int(line, "n", -1), &turbo);
     ReplyText(id)
-        .add(",\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,\"turbo_frames\":%llu}", g_turbo_loads_enabled,
-             probe.load_in_progress() ? 1 : 0, probe.game_started() ? 1 : 0, (ull)g_turbo_loads_frames)
+        .add(",\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,\"turbo_frames\":%llu}", turbo.enabled,
+             turbo.load_active, turbo.game_started, (ull)turbo.turbo_frames)
         .send();
 }
 
@@ -220,7 +213,7 @@ namespace {
 bool write_menu_image(const char* name) {
     const uint32_t* px = nullptr;
     int w = 0, h = 0;
-    if (!psx_runtime_menu_overlay_image(&px, &w, &h) || !px || w <= 0 || h <= 0) return false;
+    if (!debug_host_controls().runtime_menu_overlay_image(&px, &w, &h) || !px || w <= 0 || h <= 0) return false;
     DiagFile f;
     std::string error;
     if (!f.open(name, &error)) return false;
@@ -246,18 +239,19 @@ void cmd_runtime_menu(uint32_t id, const char* line) {
     char op[32] = "";
     json_get_str(line, "op", op, sizeof op);
     const int n = json_get_int(line, "n", 0);
+    const DebugHostControls& host = debug_host_controls();
     bool ok = false;
     if (std::strcmp(op, "open") == 0) {
-        ok = psx_runtime_menu_open() != 0;
+        ok = host.runtime_menu_open() != 0;
     } else if (std::strcmp(op, "close") == 0) {
-        psx_runtime_menu_close();
+        host.runtime_menu_close();
         ok = true;
     } else if (std::strcmp(op, "select") == 0) {
-        ok = psx_runtime_menu_select_disc(n) != 0;
+        ok = host.runtime_menu_select_disc(n) != 0;
     } else if (std::strcmp(op, "insert") == 0) {
-        ok = psx_runtime_menu_insert() != 0;
+        ok = host.runtime_menu_insert() != 0;
     } else if (std::strcmp(op, "input") == 0) {
-        psx_runtime_menu_input(json_get_int(line, "button", -1), 0);
+        host.runtime_menu_input(json_get_int(line, "button", -1), 0);
         ok = true;
     } else if (std::strcmp(op, "image") == 0) {
         char path[1024];
@@ -267,13 +261,13 @@ void cmd_runtime_menu(uint32_t id, const char* line) {
     }
     debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"open\":%s,\"selected\":%d,\"mounted\":%d,\"tray_events\":0,"
                           "\"last_result\":0}",
-                          static_cast<int>(id), ok ? "true" : "false", psx_runtime_menu_is_open() ? "true" : "false",
-                          psx_runtime_menu_selected_disc(), psx_disc_tray_mounted_disc());
+                          static_cast<int>(id), ok ? "true" : "false", host.runtime_menu_is_open() ? "true" : "false",
+                          host.runtime_menu_selected_disc(), host.disc_tray_mounted_disc());
 }
 
 void cmd_menu_host(uint32_t id, const char*) {
     char members[768];
-    reply_with_members(id, psx_debug_menu_host_json(members, sizeof members) > 0 ? members : "");
+    reply_with_members(id, debug_host_controls().menu_host_json(members, sizeof members) > 0 ? members : "");
 }
 
 // ---- Mods, resident packs and text translation ----
@@ -390,7 +384,7 @@ void cmd_xlate(uint32_t id, const char* line) {
 
 void cmd_window_size(uint32_t id, const char* line) {
     const int w = json_get_int(line, "w", 0), h = json_get_int(line, "h", 0);
-    if (!psx_debug_window_size(w, h)) return debug_reply_error(id, "need a window and 64<=w,h<=16384");
+    if (!debug_host_controls().window_size(w, h)) return debug_reply_error(id, "need a window and 64<=w,h<=16384");
     ReplyText(id).add(",\"w\":%d,\"h\":%d}", w, h).send();
 }
 

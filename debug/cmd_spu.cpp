@@ -5,8 +5,7 @@
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
-#include "host/host_mod_settings.h"
-#include "host/psx_sdl_audio.h"
+#include "debug/host_controls.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/interrupts/vblank_events.h"
@@ -156,7 +155,7 @@ void cmd_audio_stats(uint32_t id, const char*) {
     double fill_ms = 0, target_ms = 0, adjust = 0;
     uint64_t underruns = 0, overflow = 0;
     int legacy = 0, host_rate = 0;
-    const int active = psx_audio_out_stats(&fill_ms, &target_ms, &underruns, &overflow, &adjust, &legacy, &host_rate);
+    const int active = debug_host_controls().audio_out_stats(&fill_ms, &target_ms, &underruns, &overflow, &adjust, &legacy, &host_rate);
     r.add("],\"pump_calls\":%llu,\"pump_skips\":%llu,\"underruns\":%llu,\"queue_hiwater\":%u,\"queue_lowater\":%u,"
           "\"mutes\":%llu,\"unmutes\":%llu,\"events_total\":%llu,\"out\":{\"active\":%d,\"mode\":\"%s\","
           "\"host_rate\":%d,\"fill_ms\":%.1f,\"target_ms\":%.1f,\"underruns\":%llu,\"overflow_drops\":%llu,"
@@ -207,7 +206,7 @@ void cmd_audio_events(uint32_t id, const char* line) {
 void cmd_fmv_state(uint32_t id, const char*) {
     int auto_skip = 0, total_table = 0, movie_id = 0, no_xa_hold = 0;
     const char* config_path = nullptr;
-    debug_get_fmv_config(&auto_skip, &total_table, &movie_id, &no_xa_hold, &config_path);
+    debug_host_controls().fmv_config(&auto_skip, &total_table, &movie_id, &no_xa_hold, &config_path);
     char clipped[1024];
     std::snprintf(clipped, sizeof clipped, "%s", config_path ? config_path : "(null)");
     char escaped[2 * sizeof clipped];

@@ -12,7 +12,7 @@
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
 #include "debug/frame_history.h"
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "debug/safe_text.h"
 #include "debug/write_trace.h"
 #include "platform/stack_trace.h"

@@ -12,7 +12,6 @@
 #include "state/host_frame_state.h"
 #include "state/state_hooks.h"
 
-#include "host/start_flags.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +46,7 @@ void psx_netplay_config_defaults(PsxNetplayConfig* config) {
 
 void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (!config) return;
-    if (env_switch_on(PSX_SW_NETPLAY)) config->enabled = 1;
+    if (psx_switch_on(PSX_SW_NETPLAY)) config->enabled = 1;
     if (const char* v = psx_switch(PSX_SW_NET_SLOT)) config->local_slot = std::atoi(v);
     if (const char* v = psx_switch(PSX_SW_NET_BIND)) copy_address(config->bind_address, v);
     if (const char* v = psx_switch(PSX_SW_NET_PEER)) copy_address(config->peer_address, v);

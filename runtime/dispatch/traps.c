@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "debug/dispatch_diag.h"
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dynamic/dispatch_hooks.h"

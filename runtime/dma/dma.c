@@ -9,7 +9,7 @@
 
 #include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/text_source.h"
+#include "host/startup/text_source.h"
 #include "psx_memory.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/dynamic/dispatch_hooks.h"

@@ -2,8 +2,8 @@
 // of load transitions (a reply of several lines) and the emulation thread's
 // stack profile.
 #include "debug/debug_server.h"
-#include "host/frame_reports.h"
-#include "host/frame_turbo.h"
+#include "debug/host_frame_reports.h"
+#include "host/frame/frame_turbo.h"
 #include "runtime/gpu/gpu_ports.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ const HostLoadProbe kProbe = [] {
 class HostFrameCommands : public testing::Test {
 protected:
     void SetUp() override {
-        frame_reports_reset();
+        host_frame_reports_reset();
         host_load_probe_set(&kProbe);
         saved_enabled_ = g_turbo_loads_enabled;
         saved_frames_ = g_turbo_loads_frames;
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         host_load_probe_set(nullptr);
-        frame_reports_reset();
+        host_frame_reports_reset();
         g_turbo_loads_enabled = saved_enabled_;
         g_turbo_loads_frames = saved_frames_;
         s_frame_count = saved_frame_count_;
@@ -140,7 +140,7 @@ TEST_F(HostFrameCommands, LoadTransitionsClampsCountAndSkipsWhatTheRingDropped) 
         EXPECT_EQ(r["edges"].back()["seq"], 599) << c.request;
     }
     // Fewer recorded than asked: all of them from seq 0.
-    frame_reports_reset();
+    host_frame_reports_reset();
     note_transitions(3);
     const json r = run(R"({"cmd":"load_transitions","count":512})");
     ASSERT_EQ(r["edges"].size(), 3u);

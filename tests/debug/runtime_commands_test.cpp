@@ -2,8 +2,8 @@
 // and its overlay picture, the savestate, rewind and netplay state, mod
 // commands and counters, resident packs and text translation.
 #include "debug/debug_server.h"
-#include "host/ingame_menu.h"
-#include "host/psx_runtime_menu.h"
+#include "host/menus/ingame_menu.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "runtime/gpu/gpu_ports.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/replay_host.h"
+#include "host/replay/replay_host.h"
 #include "psx_memory.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/core/trace_context.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "cpu_state.h"
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"

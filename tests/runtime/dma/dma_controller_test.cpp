@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "dma_test_support.h"
 #include "psx_cycle_charge.h"
 #include "psx_irq.h"

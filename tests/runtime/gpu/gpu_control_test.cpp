@@ -5,7 +5,7 @@
 
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
-#include "host/host_time.h"
+#include "host/frame/host_time.h"
 #include "psx_irq.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_internal.h"
