@@ -10,9 +10,9 @@
 #include <string>
 
 #include "host/frame/host_frame.h"
-#include "host/video/host_osd.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"

@@ -4,8 +4,8 @@
 
 #include "config/c_number.h"
 #include "config/host_enhancements.h"
-#include "config/value_words.h"
 #include "config/runtime_settings.h"
+#include "config/value_words.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 
 #include <cmath>

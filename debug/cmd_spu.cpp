@@ -4,8 +4,9 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
-#include "debug/reply_text.h"
 #include "debug/host_controls.h"
+#include "debug/reply_text.h"
+#include "psx_irq.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/interrupts/vblank_events.h"
@@ -13,7 +14,6 @@
 #include "runtime/sio/sio_pads.h"
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
-#include "psx_irq.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -155,15 +155,16 @@ void cmd_audio_stats(uint32_t id, const char*) {
     double fill_ms = 0, target_ms = 0, adjust = 0;
     uint64_t underruns = 0, overflow = 0;
     int legacy = 0, host_rate = 0;
-    const int active = debug_host_controls().audio_out_stats(&fill_ms, &target_ms, &underruns, &overflow, &adjust, &legacy, &host_rate);
-    r.add("],\"pump_calls\":%llu,\"pump_skips\":%llu,\"underruns\":%llu,\"queue_hiwater\":%u,\"queue_lowater\":%u,"
-          "\"mutes\":%llu,\"unmutes\":%llu,\"events_total\":%llu,\"out\":{\"active\":%d,\"mode\":\"%s\","
-          "\"host_rate\":%d,\"fill_ms\":%.1f,\"target_ms\":%.1f,\"underruns\":%llu,\"overflow_drops\":%llu,"
-          "\"correction\":%.5f},\"spu_out\":{\"queued\":%u,\"drops\":%llu}}",
-          (ull)s.pump_calls, (ull)s.pump_skips, (ull)s.underruns, s.queue_hiwater, s.queue_lowater,
-          (ull)s.mute_events, (ull)s.unmute_events, (ull)s.events_total, active, legacy ? "legacy-push" : "bridge-pull",
-          host_rate, fill_ms, target_ms, (ull)underruns, (ull)overflow, adjust, spu_output_available(),
-          (ull)spu_output_overflow_drops());
+    const int active = debug_host_controls().audio_out_stats(&fill_ms, &target_ms, &underruns, &overflow, &adjust,
+                                                             &legacy, &host_rate);
+    r.add(
+        "],\"pump_calls\":%llu,\"pump_skips\":%llu,\"underruns\":%llu,\"queue_hiwater\":%u,\"queue_lowater\":%u,"
+        "\"mutes\":%llu,\"unmutes\":%llu,\"events_total\":%llu,\"out\":{\"active\":%d,\"mode\":\"%s\","
+        "\"host_rate\":%d,\"fill_ms\":%.1f,\"target_ms\":%.1f,\"underruns\":%llu,\"overflow_drops\":%llu,"
+        "\"correction\":%.5f},\"spu_out\":{\"queued\":%u,\"drops\":%llu}}",
+        (ull)s.pump_calls, (ull)s.pump_skips, (ull)s.underruns, s.queue_hiwater, s.queue_lowater, (ull)s.mute_events,
+        (ull)s.unmute_events, (ull)s.events_total, active, legacy ? "legacy-push" : "bridge-pull", host_rate, fill_ms,
+        target_ms, (ull)underruns, (ull)overflow, adjust, spu_output_available(), (ull)spu_output_overflow_drops());
     r.send();
 }
 

@@ -7,10 +7,10 @@
 #include "debug/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/host_controls.h"
 #include "debug/host_frame_diag.h"
 #include "debug/input_override.h"
 #include "debug/reply_text.h"
-#include "debug/host_controls.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/sio/sio_pads.h"
 

@@ -6,10 +6,10 @@
 // savestate, rewind and netplay subsystem replaces this file. As the host
 // frame calls it: no state load is pending, rewind and the save-state menu
 // stay closed and draw nothing, no capture runs and the self-check is off.
-#include "state/session_services.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "state/host_frame_state.h"
+#include "state/session_services.h"
 #include "state/state_hooks.h"
 
 

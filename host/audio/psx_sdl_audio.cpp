@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/audio/host_volume.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
-#include "host/audio/host_volume.h"
 #include "host/frame/present_cadence.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/vblank_events.h"

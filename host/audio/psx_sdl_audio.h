@@ -1,6 +1,6 @@
 // Host audio output: carries the sound processor's 44,100 Hz stereo frames to
 // the host's audio device. The default path pushes them into a resampling
-// buffer (host/rab_buffer.h) from which the device's own thread pulls; a
+// buffer (host/audio/rab_buffer.h) from which the device's own thread pulls; a
 // legacy path (TAMARIND_AUDIO_LEGACY) queues them straight on the device. The
 // host frame pumps once per vertical blank (sdl_audio_update) and the machine
 // core once more between them (sdl_audio_pump_midframe); movie skips mute with

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "debug/host_frame_diag.h"
-#include "host/video/dynres.h"
-#include "host/input/host_hotkeys.h"
-#include "host/video/host_osd.h"
-#include "host/frame/present_cadence.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/present_cadence.h"
+#include "host/input/host_hotkeys.h"
+#include "host/video/dynres.h"
+#include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "psx_cycles.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -26,7 +27,6 @@
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
-#include "psx_cycles.h"
 #include "state/host_frame_state.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/video/dynres.h"
 #include "host/frame/host_time.h"
+#include "host/video/dynres.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_ports.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "config/runtime_config.h"
-#include "host/frame/host_mod_settings.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_mod_settings.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_audio.h"

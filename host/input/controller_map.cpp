@@ -1,9 +1,9 @@
 #include "host/input/controller_map.h"
 
 #include "config/atomic_file.h"
+#include "config/runtime_settings.h"
 #include "host/frame/host_frame.h"
 #include "host/input/input_players.h"
-#include "config/runtime_settings.h"
 #include "host/input/psx_keybinds.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/sdl_shim.h"

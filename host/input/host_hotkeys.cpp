@@ -1,23 +1,23 @@
 #include "host/input/host_hotkeys.h"
 
+#include "config/runtime_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/host_frame_diag.h"
-#include "host/frame/host_frame.h"
-#include "host/input/host_keymap.h"
-#include "host/video/host_osd.h"
-#include "host/frame/host_time.h"
 #include "host/audio/host_volume.h"
-#include "host/menus/ingame_menu.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/host_time.h"
+#include "host/frame/present_cadence.h"
+#include "host/input/host_keymap.h"
 #include "host/input/input_players.h"
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
-#include "host/frame/present_cadence.h"
 #include "host/input/psx_keybinds.h"
-#include "config/runtime_settings.h"
-#include "host/startup/start_flags.h"
 #include "host/media/disc_tray.h"
+#include "host/menus/ingame_menu.h"
+#include "host/startup/start_flags.h"
 #include "host/startup/start_steps.h"
 #include "host/startup/teardown.h"
+#include "host/video/host_osd.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
@@ -224,8 +224,10 @@ bool hotkey_rows(const SDL_Keysym& k, bool* soft_exit) {
         mouse_set_relative(mouse_capture_requested());
         char label[64], text[128];
         host_keymap_label(kHkMouseCapture, label, sizeof label);
-        std::snprintf(text, sizeof text, g_runtime_settings.mouse_capture_wanted ? "Mouse captured (%s releases)" : "Mouse released (%s captures)",
-                      label);
+        std::snprintf(
+            text, sizeof text,
+            g_runtime_settings.mouse_capture_wanted ? "Mouse captured (%s releases)" : "Mouse released (%s captures)",
+            label);
         host_osd_push(text, 1500);
         return true;
     }
@@ -297,7 +299,8 @@ int key_down(const SDL_KeyboardEvent& key) {
 void mouse_down(const SDL_MouseButtonEvent& b) {
     if (b.button != SDL_BUTTON_LEFT && b.button != SDL_BUTTON_RIGHT) return;
     if (!g_mouse_captured || !sdl_window || b.windowID != SDL_GetWindowID(sdl_window)) return;
-    if (Tamarind::sdl3::MouseIdIsTouchOrPen(b.which) || !mouse_capture_requested() || savestate_input_guard_active()) return;
+    if (Tamarind::sdl3::MouseIdIsTouchOrPen(b.which) || !mouse_capture_requested() || savestate_input_guard_active())
+        return;
     for (int i = 0; i < kInputPlayers; ++i) {
         if (g_players[i].device == kDeviceMouse) {
             sio_mouse_latch_press(i, b.button == SDL_BUTTON_LEFT, b.button == SDL_BUTTON_RIGHT);
@@ -380,7 +383,8 @@ int drain_host_events() {
 bool steam_desktop_echo_guard() {
     const PlayerInput& p = g_players[0];
     if (p.device != kDeviceGamepad || !p.gamepad) return false;
-    if (Tamarind::sdl3::GamepadVendor(p.gamepad) != 0x28DE || Tamarind::sdl3::GamepadProduct(p.gamepad) == 0x11FF) return false;
+    if (Tamarind::sdl3::GamepadVendor(p.gamepad) != 0x28DE || Tamarind::sdl3::GamepadProduct(p.gamepad) == 0x11FF)
+        return false;
     bool active = false;
     for (int b = 0; b < 26 && !active; ++b) active = Tamarind::sdl3::GetGamepadButton(p.gamepad, b);
     const int dz = player_threshold(p);

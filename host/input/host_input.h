@@ -5,13 +5,13 @@
 #pragma once
 
 #include "host/input/host_hotkeys.h"
-#include "host/menus/pause_stack.h"
-#include "host/menus/ingame_menu.h"
 #include "host/input/input_overrides.h"
 #include "host/input/input_players.h"
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/menus/ingame_menu.h"
+#include "host/menus/pause_stack.h"
 
 namespace TamarindV4 {
 struct UserSettings;

@@ -2,10 +2,10 @@
 // and as the light gun's aim over the game picture.
 #include "host/input/pad_input.h"
 
-#include "host/input/host_hotkeys.h"
-#include "host/menus/ingame_menu.h"
 #include "config/runtime_settings.h"
+#include "host/input/host_hotkeys.h"
 #include "host/input/psx_keybinds.h"
+#include "host/menus/ingame_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
@@ -99,7 +99,9 @@ void guncon_frame() {
 }  // namespace
 
 bool mouse_capture_requested() {
-    if (g_headless || psx_netplay_active() || !any_player_uses(kDeviceMouse) || !g_runtime_settings.mouse_capture_wanted) return false;
+    if (g_headless || psx_netplay_active() || !any_player_uses(kDeviceMouse) ||
+        !g_runtime_settings.mouse_capture_wanted)
+        return false;
     if (sdl_window && !psx_host_window_focused()) return false;
     return !(savestate_menu_open || psx_host_ui_capture_active() || psx_runtime_menu_is_open() || psx_rewind_is_open());
 }

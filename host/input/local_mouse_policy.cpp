@@ -5,8 +5,8 @@
 #include "host/input/local_mouse_policy.h"
 #include "host/input/mod_input.h"
 
-#include "host/video/host_osd.h"
 #include "host/input/psx_keybinds.h"
+#include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
 
 #include <algorithm>

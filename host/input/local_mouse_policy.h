@@ -1,6 +1,6 @@
 // The local mouse policy's state machine: a mod's contract for using the
 // host mouse as player 1's right stick while a controller plays. The SDL
-// glue (host/local_mouse_policy.cpp) feeds it host facts, events and frames
+// glue (host/input/local_mouse_policy.cpp) feeds it host facts, events and frames
 // and carries out its capture, suppression and notice requests.
 #pragma once
 

@@ -2,8 +2,8 @@
 #include "host/input/mod_input.h"
 
 #include "debug/host_frame_diag.h"
-#include "host/input/controller_map.h"
 #include "host/frame/host_frame.h"
+#include "host/input/controller_map.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/input_players.h"
 #include "host/input/pad_input.h"

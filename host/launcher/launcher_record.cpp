@@ -1,8 +1,8 @@
 #include "host/launcher/launcher_host.h"
 
 #include "config/player_settings.h"
-#include "host/input/pad_input.h"
 #include "config/runtime_settings.h"
+#include "host/input/pad_input.h"
 #include "host/startup/regional.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/window.h"
@@ -123,8 +123,8 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     info->shortcut_labels = kShortcutLabels;
     info->shortcut_count = 4;
     info->shortcuts_offered = 1;
-    if (launcher_shortcut_pad_defaults(g_runtime_settings.title_select_shortcuts, g_lnch_direct_shortcut, g_title_direct_button,
-                                       s_shortcut_pads)) {
+    if (launcher_shortcut_pad_defaults(g_runtime_settings.title_select_shortcuts, g_lnch_direct_shortcut,
+                                       g_title_direct_button, s_shortcut_pads)) {
         info->shortcut_key_defaults = kShortcutKeys;
         info->shortcut_pad_defaults = s_shortcut_pads;
     }

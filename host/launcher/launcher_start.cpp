@@ -4,8 +4,8 @@
 #include "host/launcher/launcher_start.h"
 
 #include "config/user_settings.h"
-#include "host/media/disc_resolve.h"
 #include "host/launcher/launcher_host.h"
+#include "host/media/disc_resolve.h"
 #include "host/video/video_settings.h"
 #include "runtime/core/switches.h"
 

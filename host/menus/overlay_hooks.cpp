@@ -6,19 +6,19 @@
 // of it is in flight.
 #include "host/menus/ingame_menu.h"
 
-#include "host/menus/pause_stack.h"
-#include "host/menus/overlay_menu.h"
+#include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
+#include "host/menus/overlay_menu.h"
+#include "host/menus/pause_stack.h"
 #include "host/menus/psx_menu_provider.h"
 #include "host/menus/psx_runtime_menu.h"
-#include "host/startup/runtime_paths.h"
 #include "host/menus/savestate_menu.h"
+#include "host/startup/runtime_paths.h"
 #include "host/startup/self_relaunch.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_steps.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
-#include "host/frame/present_cadence.h"
 
 #include <SDL.h>
 

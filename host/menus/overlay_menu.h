@@ -3,9 +3,9 @@
 // Records are guarded by g_ovl_mu; single values are exchanged atomically.
 #pragma once
 
-#include "host/video/host_video_settings.h"
 #include "host/input/input_players.h"
 #include "host/menus/psx_menu_host.h"
+#include "host/video/host_video_settings.h"
 #include "launcher/launcher_c_api_least.h"
 
 #include <atomic>

@@ -4,16 +4,16 @@
 #include "host/startup/start_state.h"
 
 #include "config/player_settings.h"
+#include "config/runtime_settings.h"
 #include "config/user_settings.h"
+#include "host/audio/host_volume.h"
+#include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
-#include "host/audio/host_volume.h"
-#include "host/startup/legacy_settings.h"
-#include "host/input/pad_input.h"
-#include "host/frame/frame_turbo.h"
-#include "config/runtime_settings.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/startup/legacy_settings.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
@@ -239,7 +239,8 @@ void player_settings_at_start(StartState& st, const char* argv0) {
         if (all_digital) sio_set_multitap_analog(0);
     }
     retired_settings();
-    if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v) g_runtime_settings.low_latency_input = std::atoi(v) != 0;
+    if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v)
+        g_runtime_settings.low_latency_input = std::atoi(v) != 0;
     if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = std::atoi(v);
     std::fflush(stdout);
 }

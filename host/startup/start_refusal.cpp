@@ -1,9 +1,9 @@
 #include "host/startup/start_refusal.h"
 
 #include "debug/crash_trace.h"
-#include "host/video/host_osd.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
 
 #include <SDL.h>
 

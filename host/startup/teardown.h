@@ -10,8 +10,8 @@
 #include <vector>
 
 // What the host side of a session holds besides the game window and its
-// presenter (host/window.h, host/sw_present.h): the hidden OpenGL window,
-// audio (the pads are host input's players, host/input_players.h).
+// presenter (host/video/window.h, host/video/sw_present.h): the hidden OpenGL window,
+// audio (the pads are host input's players, host/input/input_players.h).
 struct HostSession {
     SDL_Window* hidden_window = nullptr;
     SDL_AudioDeviceID audio_device = 0;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "codegen/codegen_services.h"
+#include "config/runtime_settings.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_time.h"
-#include "config/runtime_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/video_settings.h"
@@ -171,7 +171,8 @@ void dynres_setup() {
         return;
     }
     int display = psx_sdl_display_pixel_height(nullptr);
-    if (g_runtime_settings.video_match_max_lines > 0 && display > g_runtime_settings.video_match_max_lines) display = g_runtime_settings.video_match_max_lines;
+    if (g_runtime_settings.video_match_max_lines > 0 && display > g_runtime_settings.video_match_max_lines)
+        display = g_runtime_settings.video_match_max_lines;
     const int ref = g_video_ref_lines > 0 ? g_video_ref_lines : 240;
     const int code = effective_internal_resolution();
     int f = g_video_dynres_min_env != 0 ? g_video_dynres_min_env : g_runtime_settings.video_dynres_min;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/input/host_input.h"
 #include "host/audio/host_volume.h"
+#include "host/input/host_input.h"
 #include "host/video/osd_font8x8.h"
 #include "host/video/sdl_shim.h"
 #include "state/host_frame_state.h"

@@ -13,10 +13,10 @@
 
 #include "config/atomic_file.h"
 #include "debug/host_frame_diag.h"
-#include "host/video/image_files.h"
 #include "host/frame/present_cadence.h"
-#include "host/video/sdl_shim.h"
 #include "host/startup/start_flags.h"
+#include "host/video/image_files.h"
+#include "host/video/sdl_shim.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/gpu/gpu_render.h"

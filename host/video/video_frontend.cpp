@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/frame/host_frame.h"
-#include "host/video/host_osd.h"
 #include "config/runtime_settings.h"
+#include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
-#include "host/video/sdl_shim.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
+#include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
@@ -39,7 +39,8 @@ bool netplay_scale_locked() { return s_netplay_sw_gpu_locked || s_netplay_gl_pre
 void host_video_read_env() {
     present_cadence_read_env();
     if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = std::atoi(v);
-    if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v) g_runtime_settings.low_latency_input = std::atoi(v) != 0;
+    if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v)
+        g_runtime_settings.low_latency_input = std::atoi(v) != 0;
 }
 
 int host_video_open(const HostVideoOptions& options, std::string* error) {

@@ -13,13 +13,13 @@
 #include <exception>
 
 #include "config/host_enhancements.h"
-#include "config/user_settings.h"
-#include "host/video/dynres.h"
-#include "host/frame/host_frame.h"
 #include "config/runtime_settings.h"
+#include "config/user_settings.h"
+#include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
-#include "host/video/sdl_shim.h"
 #include "host/startup/start_flags.h"
+#include "host/video/dynres.h"
+#include "host/video/sdl_shim.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -77,12 +77,14 @@ int render_scale(int c, int s, bool chosen, int display_lines, int max_scale, in
     const bool active = s > 1000;
     if (c <= -101 && c >= -132) {
         const long long n = -100 - c;
-        return chosen ? static_cast<int>(std::min<long long>(ceil_div(n * s, 1000), max_scale)) : clamp_scale(n, max_scale);
+        return chosen ? static_cast<int>(std::min<long long>(ceil_div(n * s, 1000), max_scale))
+                      : clamp_scale(n, max_scale);
     }
     if (c == 1) return chosen ? static_cast<int>(ceil_div(s, 1000)) : 1;
     if (c == 0) {
         if (!chosen) return 1;
-        return static_cast<int>(std::min<long long>(ceil_div(std::max(title, 1) * static_cast<long long>(s), 1000), max_scale));
+        return static_cast<int>(
+            std::min<long long>(ceil_div(std::max(title, 1) * static_cast<long long>(s), 1000), max_scale));
     }
     if (c >= 2) {
         const long long target = active ? std::min<long long>(ceil_div(static_cast<long long>(c) * s, 1000), 34560) : c;
@@ -113,7 +115,8 @@ void refresh_live_capable() {
 }
 
 int capped_display_lines(int lines) {
-    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines) lines = g_runtime_settings.video_match_max_lines;
+    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines)
+        lines = g_runtime_settings.video_match_max_lines;
     return lines;
 }
 
@@ -208,9 +211,11 @@ void session_internal_resolution() {
     g_video_internal_res = code;
     g_runtime_settings.video_dynres = dynamic ? 1 : 0;
     g_video_mod_supersample_chosen = r.supersample_milli > 0;
-    g_runtime_settings.video_ss_milli = r.supersample_milli > 0 ? r.supersample_milli : g_runtime_settings.title_resolution.supersample_milli;
+    g_runtime_settings.video_ss_milli =
+        r.supersample_milli > 0 ? r.supersample_milli : g_runtime_settings.title_resolution.supersample_milli;
     g_video_scale = g_title_scale;
-    g_runtime_settings.video_dynres_min = r.resolution_min != 0 ? r.resolution_min : g_runtime_settings.title_resolution.dynamic_resolution_min;
+    g_runtime_settings.video_dynres_min =
+        r.resolution_min != 0 ? r.resolution_min : g_runtime_settings.title_resolution.dynamic_resolution_min;
     if (r.internal_res != 0) {
         const PsxIrPreset* p = psx_ir_preset_for_code(r.internal_res);
         std::printf("tamarind: player settings: Internal resolution %s\n", p ? p->label : "?");
@@ -228,7 +233,8 @@ void apply_internal_resolution(int display_lines) {
     const int code = effective_internal_resolution();
     if (code == 0 && !g_video_mod_supersample_chosen) return;
     int s = std::clamp(g_runtime_settings.video_ss_milli, 1000, 4000);
-    if (g_runtime_settings.video_ss_disable_at_lines > 0 && psx_sdl_display_pixel_height(nullptr) >= g_runtime_settings.video_ss_disable_at_lines) {
+    if (g_runtime_settings.video_ss_disable_at_lines > 0 &&
+        psx_sdl_display_pixel_height(nullptr) >= g_runtime_settings.video_ss_disable_at_lines) {
         s = 1000;
     }
     const int max_scale = g_video_renderer == 1 ? 32 : 4;
@@ -377,7 +383,8 @@ int psx_video_apply_live(const PsxHostVideoSettings* want) {
         refresh_live_capable();
         int applied = 0;
         if (g_video_res_live_capable) {
-            if (g_video_internal_res_env == 0 && g_video_internal_res == 0 && psx_mod_internal_resolution_request() == 0) {
+            if (g_video_internal_res_env == 0 && g_video_internal_res == 0 &&
+                psx_mod_internal_resolution_request() == 0) {
                 g_video_scale = g_title_scale;
             }
             apply_internal_resolution(capped_display_lines(psx_sdl_display_pixel_height(sdl_window)));

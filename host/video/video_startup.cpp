@@ -1,8 +1,8 @@
 #include "host/video/video_startup.h"
 
+#include "config/runtime_settings.h"
 #include "config/value_words.h"
 #include "host/frame/host_frame.h"
-#include "config/runtime_settings.h"
 #include "host/startup/start_steps.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -138,7 +138,8 @@ void renderer_switches() {
     integer_of(PSX_SW_TEXTURE_LOD, &g_runtime_settings.video_texture_lod);
     integer_of(PSX_SW_ANISO, &g_runtime_settings.video_aniso);
     if (present(PSX_SW_ACCURATE_BLENDING)) g_runtime_settings.video_accurate_blending = set(PSX_SW_ACCURATE_BLENDING);
-    if (double d = 0; decimal_of(PSX_SW_PGXP_DEPTH_THRESHOLD, &d)) g_runtime_settings.video_pgxp_depth_threshold = float(d);
+    if (double d = 0; decimal_of(PSX_SW_PGXP_DEPTH_THRESHOLD, &d))
+        g_runtime_settings.video_pgxp_depth_threshold = float(d);
     if (present(PSX_SW_GL_TEXWIN_BATCH)) gl_renderer_set_texture_window_batching(set(PSX_SW_GL_TEXWIN_BATCH));
     if (present(PSX_SW_RENDER_THREAD)) g_render_thread = set(PSX_SW_RENDER_THREAD);
     if (present(PSX_SW_PRESENT_THREAD)) g_present_thread = set(PSX_SW_PRESENT_THREAD);
@@ -166,8 +167,9 @@ void renderer_switches() {
 void summaries(bool culling, bool title_mod) {
     if (g_runtime_settings.video_geometry_correction || g_runtime_settings.video_perspective_texturing) {
         std::printf("tamarind: geometry correction %s, perspective texturing %s%s%s%s\n",
-                    g_runtime_settings.video_geometry_correction ? "on" : "off", g_runtime_settings.video_perspective_texturing ? "on" : "off",
-                    culling ? ", precise culling" : "", title_mod ? " (title mod)" : "",
+                    g_runtime_settings.video_geometry_correction ? "on" : "off",
+                    g_runtime_settings.video_perspective_texturing ? "on" : "off", culling ? ", precise culling" : "",
+                    title_mod ? " (title mod)" : "",
                     g_runtime_settings.video_geometry_correction && g_video_requested_scale <= 1
                         ? " (needs an internal resolution of 2x or more to be visible)"
                         : "");
@@ -248,11 +250,13 @@ void video_startup_options(bool netplay) {
         else std::printf("tamarind: PSX_AA_MODE=%s not understood (off, fxaa, fxaa_hq)\n", v);
     }
     if (g_runtime_settings.video_ss_disable_at_lines == 0 && g_runtime_settings.video_ss_milli != 1000) {
-        std::printf("tamarind: supersample %.3gx on the internal-resolution target\n", g_runtime_settings.video_ss_milli / 1000.0);
+        std::printf("tamarind: supersample %.3gx on the internal-resolution target\n",
+                    g_runtime_settings.video_ss_milli / 1000.0);
     }
     std::fflush(stdout);
     int lines = psx_sdl_display_pixel_height(nullptr);
-    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines) lines = g_runtime_settings.video_match_max_lines;
+    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines)
+        lines = g_runtime_settings.video_match_max_lines;
     apply_internal_resolution(std::max(lines, 1));
     if (g_video_scale < 1) g_video_scale = 1;
     if (present(PSX_SW_DYNRES)) g_video_dynres_env = set(PSX_SW_DYNRES) ? 1 : 0;

@@ -1,7 +1,7 @@
 #include "host/video/widescreen_projection.h"
 
-#include "host/frame/host_frame.h"
 #include "config/runtime_settings.h"
+#include "host/frame/host_frame.h"
 #include "host/video/video_settings.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/interp/fntrace.h"

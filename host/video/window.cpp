@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/video/image_files.h"
 #include "host/startup/runtime_paths.h"
+#include "host/video/image_files.h"
 #include "host/video/sdl_shim.h"
 #include "runtime/core/switches.h"
 

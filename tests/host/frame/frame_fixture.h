@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "host/frame/host_frame.h"
-#include "host/input/host_hotkeys.h"
-#include "host/video/host_osd.h"
 #include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/host_hotkeys.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 

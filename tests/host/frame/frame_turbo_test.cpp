@@ -9,21 +9,21 @@
 
 #include "config/runtime_config.h"
 #include "debug/host_frame_reports.h"
+#include "host/audio/psx_sdl_audio.h"
+#include "host/frame/frame_fixture.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
-#include "host/input/host_hotkeys.h"
 #include "host/frame/host_mod_settings.h"
-#include "host/video/host_osd.h"
 #include "host/frame/present_cadence.h"
-#include "host/audio/psx_sdl_audio.h"
+#include "host/input/host_hotkeys.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/sio/sio_pads.h"
-#include "host/frame/frame_fixture.h"
 
 namespace Tamarind::test {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "config/runtime_settings.h"
 #include "debug/host_frame_reports.h"
 #include "host/frame/host_frame.h"
-#include "config/runtime_settings.h"
 #include "host/startup/start_flags.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "host/frame/host_frame.h"
+#include "host/frame/frame_fixture.h"
+#include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_input.h"
-#include "host/video/host_osd.h"
-#include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "host/frame/frame_fixture.h"
 
 namespace {
 

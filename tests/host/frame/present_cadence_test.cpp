@@ -9,9 +9,9 @@
 
 #include "host/frame/present_cadence.h"
 #include "host/video/window.h"
-#include "runtime/gpu/gl_presentation.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
+#include "runtime/gpu/gl_presentation.h"
 
 namespace {
 

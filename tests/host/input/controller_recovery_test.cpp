@@ -3,8 +3,8 @@
 // still without one retries every 500 ms.
 #include "host/input/input_fixture.h"
 
-#include "host/frame/host_frame.h"
 #include "host/frame/frame_fixture.h"
+#include "host/frame/host_frame.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // and the pause stack with its host pause loop.
 #include "host/input/input_fixture.h"
 
-#include "host/input/host_keymap.h"
-#include "host/video/host_osd.h"
 #include "config/runtime_settings.h"
 #include "host/audio/host_volume.h"
+#include "host/input/host_keymap.h"
+#include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "runtime/sio/sio_pads.h"

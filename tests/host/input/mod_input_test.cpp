@@ -3,8 +3,8 @@
 // and what every invalid record they hand back turns into.
 #include "host/input/input_fixture.h"
 
-#include "host/input/controller_map.h"
 #include "host/frame/host_frame.h"
+#include "host/input/controller_map.h"
 #include "host/input/local_mouse_policy.h"
 #include "runtime/gpu/gpu_ports.h"
 

@@ -2,8 +2,8 @@
 #include "host/launcher/launcher_run.h"
 #include "host/launcher/launcher_start.h"
 
-#include "config/user_settings.h"
 #include "config/runtime_settings.h"
+#include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_refusal.h"

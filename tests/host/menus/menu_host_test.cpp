@@ -17,23 +17,23 @@
 #include <thread>
 #include <vector>
 
-#include "host/menus/settings_exchange.h"
 #include "config/user_settings.h"
-#include "host/video/host_osd.h"
-#include "host/menus/pause_stack.h"
 #include "host/audio/host_volume.h"
-#include "host/menus/ingame_menu.h"
-#include "host/input/input_players.h"
-#include "host/menus/overlay_menu.h"
-#include "host/input/pad_input.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/input_players.h"
+#include "host/input/pad_input.h"
+#include "host/menus/ingame_menu.h"
+#include "host/menus/menu_doubles.h"
+#include "host/menus/overlay_menu.h"
+#include "host/menus/pause_stack.h"
 #include "host/menus/psx_runtime_menu.h"
+#include "host/menus/settings_exchange.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/self_relaunch.h"
 #include "host/startup/teardown.h"
+#include "host/video/host_osd.h"
 #include "platform/process.h"
 #include "runtime/core/switches.h"
-#include "host/menus/menu_doubles.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_keymap.h"
-#include "host/video/host_osd.h"
 #include "host/menus/ingame_menu.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "host/menus/savestate_menu.h"
+#include "host/video/host_osd.h"
 
 #include <functional>
 #include <vector>

@@ -296,7 +296,8 @@ protected:
         glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         std::vector<uint8_t> flipped(rgba.size());  // OpenGL rows start at the bottom
         for (int y = 0; y < kH; ++y) {
-            std::copy_n(&rgba[static_cast<size_t>(kH - 1 - y) * kW * 4], kW * 4, &flipped[static_cast<size_t>(y) * kW * 4]);
+            std::copy_n(&rgba[static_cast<size_t>(kH - 1 - y) * kW * 4], kW * 4,
+                        &flipped[static_cast<size_t>(y) * kW * 4]);
         }
         return flipped;
     }
@@ -331,8 +332,8 @@ TEST_F(ImGuiMenuPicture, ProviderMenuMatchesExpectedImage) {
     EXPECT_EQ(ImGui::GetCurrentContext(), mine) << "the caller's context is made current again";
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<uint8_t> rgba = read_back();
-    Tamarind::test::expect_rgba_matches_golden(rgba.data(), kW, kH, "tests/host/menus/expected/menu_imgui_1280x720.png", 8,
-                                               0.01);
+    Tamarind::test::expect_rgba_matches_golden(rgba.data(), kW, kH, "tests/host/menus/expected/menu_imgui_1280x720.png",
+                                               8, 0.01);
     p->detach(p->user);
     ImGui::DestroyContext(mine);
 }

@@ -61,7 +61,8 @@ std::vector<RecompRuntimeUiItem> many_items(int n, std::vector<std::string>& ids
     for (int i = 0; i < n; ++i) ids.push_back("item." + std::to_string(i));
     std::vector<RecompRuntimeUiItem> items;
     for (int i = 0; i < n; ++i) {
-        items.push_back({ids[i].c_str(), "Many", ids[i].c_str(), nullptr, RUI_ITEM_TOGGLE, 0, 1, 1, nullptr, 0, nullptr});
+        items.push_back(
+            {ids[i].c_str(), "Many", ids[i].c_str(), nullptr, RUI_ITEM_TOGGLE, 0, 1, 1, nullptr, 0, nullptr});
     }
     return items;
 }
@@ -273,7 +274,8 @@ TEST(SoftwareMenuRenderer, MenuPictureMatchesExpectedImage) {
         }
     }
     recomp_runtime_ui_render_argb8888(ui, image.data(), 640, 480, 640 * 4);
-    Tamarind::test::expect_matches_golden(image.data(), 640, 480, 640 * 4, "tests/host/menus/expected/menu_software_640x480.png");
+    Tamarind::test::expect_matches_golden(image.data(), 640, 480, 640 * 4,
+                                          "tests/host/menus/expected/menu_software_640x480.png");
     recomp_runtime_ui_destroy(ui);
 }
 

@@ -1,13 +1,13 @@
 #include "host/startup/overlay_worker.h"
 
 #include "codegen/overlay_compile.h"
+#include "config/game_toml_fixture.h"
 #include "host/startup/compiler_store.h"
 #include "host/startup/runtime_paths.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "support/temp_dir.h"
-#include "config/game_toml_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // the session begins with mod-owned state back to its defaults, the mods'
 // controller modes handed to the start, and immediate patches opened for the
 // session's kind.
+#include "host/audio/psx_sdl_audio.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_mod_settings.h"
-#include "host/input/pad_input.h"
 #include "host/frame/present_cadence.h"
-#include "host/audio/psx_sdl_audio.h"
+#include "host/input/pad_input.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
 #include "runtime/dynamic/mod_code.h"

@@ -2,11 +2,11 @@
 // included, ends with the fixed teardown order.
 #include "host/startup/start_sequence.h"
 
+#include "host/frame/host_frame.h"
+#include "host/input/input_players.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
-#include "host/input/input_players.h"
-#include "host/frame/host_frame.h"
 #include "host/startup/teardown.h"
 #include "host/video/window.h"
 #include "state/session_services.h"

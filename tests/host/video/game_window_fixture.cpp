@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
 #include "host/input/host_input.h"
 #include "host/video/host_osd.h"
-#include "host/frame/present_cadence.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "host/frame/host_frame.h"
-#include "host/input/host_input.h"
-#include "host/video/host_osd.h"
 #include "host/audio/host_volume.h"
-#include "host/video/image_files.h"
+#include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/host_input.h"
+#include "host/video/game_window_fixture.h"
+#include "host/video/host_osd.h"
+#include "host/video/image_files.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"
@@ -32,7 +33,6 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "runtime/mdec/mdec.h"
-#include "host/video/game_window_fixture.h"
 #include "support/guest_gpu.h"
 #include "support/temp_dir.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/video/image_files.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
+#include "host/video/image_files.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/host_enhancements.h"
-#include "config/user_settings.h"
 #include "config/runtime_settings.h"
+#include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/video/video_settings.h"
 #include "runtime/gpu/gpu_render.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/video/dynres.h"
 #include "host/frame/host_time.h"
-#include "host/video/image_files.h"
 #include "host/startup/runtime_paths.h"
+#include "host/video/dynres.h"
+#include "host/video/image_files.h"
 #include "host/video/window.h"
 #include "support/temp_dir.h"
 
