@@ -4,7 +4,7 @@
 // host-gamepad layer, synthetic host events and the host pause. The
 // commands only store state; the host frame reads it once per frame through
 // the getters of debug/host_frame_diag.h.
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/host_controls.h"

@@ -15,7 +15,7 @@
 #include "config/game_toml_fixture.h"
 #include "config/user_settings_fixture.h"
 #include "cpu_state.h"
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "host/input/controller_map.h"
 #include "host/input/psx_keybinds.h"
 #include "host/video/image_files.h"
