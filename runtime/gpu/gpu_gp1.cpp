@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/fatal.h"
-#include "host/frame/host_time.h"
+#include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_internal.h"
