@@ -57,7 +57,7 @@ void host_input_reset_all() {
     mod_input_reset();
     input_overrides_reset();
     host_hotkeys_reset();
-    host_overlay_reset();
+    pause_stack_reset();
     rumble_reset();
     host_mod_settings_reset();
     replay_host_reset();

@@ -119,7 +119,7 @@ void host_pause_loop() {
 
 void host_pause_set_pass_observer(void (*observer)(int)) { s_pass_observer = observer; }
 
-void host_overlay_reset() {
+void pause_stack_reset() {
     for (const char*& r : s_reasons) r = nullptr;
     s_depth = 0;
     s_refuse_probe = nullptr;

@@ -38,4 +38,4 @@ void nested_loop_leave();
 // Tests: called once per pass of the host pause loop with the pass number.
 void host_pause_set_pass_observer(void (*observer)(int pass));
 // Stack and probe back to program start (tests).
-void host_overlay_reset();
+void pause_stack_reset();

@@ -295,6 +295,7 @@ TEST(PlayerSettings, Baseline) {
     EXPECT_EQ(b.at("video.fast_boot"), "true");
     g_runtime_settings.video_dynres_min = 600;
     EXPECT_EQ(player_settings_baseline(true, false, true, 64, "cards").at("video.dynamic_resolution_min"), "600");
+    runtime_settings_reset();
 }
 
 UserSettings with(std::initializer_list<std::pair<const char*, const char*>> extras) {
@@ -353,6 +354,7 @@ TEST(PlayerSettings, ApplyExtraSettings) {
     g_runtime_settings.player_title_select_allowed = 1;
     apply_extra_player_settings(with({{"controller.select_shortcuts", "true"}}), intro, buffer);
     EXPECT_EQ(g_runtime_settings.title_select_shortcuts, 1);
+    runtime_settings_reset();
 }
 
 }  // namespace

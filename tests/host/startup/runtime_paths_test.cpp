@@ -1,4 +1,4 @@
-// Runtime paths: absolute forms, the executable's folder, the bounded upward
+// Runtime paths: the executable's folder, the bounded upward
 // search, per-executable configuration, trimming.
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
