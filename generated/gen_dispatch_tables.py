@@ -46,6 +46,9 @@ The translated game is described the same way (--game-lists DIR):
                                             or C0 with the function number,
                                             or SYSCALL with the request code
 
+  A group of game routines may keep its own pair, routines_<group>.list and
+  resumes_<group>.list, as the BIOS's do.
+
 From them it writes the game dispatch rows (an entry row per routine, a
 resume row per resume point: game resume points have no entries of their
 own), the stub bodies (--game-glue-out) and the frame header of the bodies
@@ -413,7 +416,7 @@ class GameLists:
             if not (self.in_text(start) and self.in_text(end, True)):
                 raise TableError(f"{where}: {name}: code [0x{start:X}, 0x{end:X}) lies outside the game text")
             self.routines[name] = dict(key=key, start=start, end=end, resumes=set(), where=where)
-        for where, f in read_list(os.path.join(d, "resumes.list"), 2):
+        for where, f in (row for path in list_files(d, "resumes") for row in read_list(path, 2)):
             owner = f[0]
             if owner not in self.routines:
                 raise TableError(f"{where}: resume point names unknown routine {owner}")
