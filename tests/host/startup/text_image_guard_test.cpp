@@ -1,7 +1,7 @@
 #include "host/startup/text_image_guard.h"
 
 #include "host/startup/start_seams.h"
-#include "host/startup/text_source.h"
+#include "runtime/validity/text_source.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
