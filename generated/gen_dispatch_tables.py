@@ -45,15 +45,23 @@ The translated game is described the same way (--game-lists DIR):
   kernel_stubs.list   name vector number    a kernel-call stub: vector A0, B0
                                             or C0 with the function number,
                                             or SYSCALL with the request code
+  aliases.list        body entry...         the shared body
+                                            psx_alias_body_<owner's 8 hex
+                                            digits> of a routine that other
+                                            code enters in its middle, and
+                                            those extra entries
 
-  A group of game routines may keep its own pair, routines_<group>.list and
-  resumes_<group>.list, as the BIOS's do.
+  Each list may have group files beside it (resumes_<group>.list and so on),
+  read with it.
 
 From them it writes the game dispatch rows (an entry row per routine, a
 resume row per resume point: game resume points have no entries of their
-own), the stub bodies (--game-glue-out) and the frame header of the bodies
-(--game-meta-out: prototypes, entry address and resume ladder of each
-routine). A body belongs to the BIOS or to the game list that names it; a
+own; a row per extra entry of a shared body, over its owner's code), the
+stub and entry-function bodies (--game-glue-out) and the frame header of
+the bodies (--game-meta-out: prototypes, entry address and resume ladder of
+each routine, the ladder of each shared body over its entries and the
+owner's resume points from its first entry on). Shared bodies are written
+by hand as PSX_ALIAS_ROUTINE(name). A body belongs to the BIOS or to the game list that names it; a
 body no list names is refused.
 """
 import argparse
@@ -194,8 +202,10 @@ def build_bios(found, kernel_lo, kernel_hi):
     return ordered, bodies, patches
 
 
-# Hand-written bodies of listed routines.
+# Hand-written bodies of listed routines and shared bodies.
 BODY = re.compile(rf"\bPSX_ROUTINE\(\s*{ID}\s*\)")
+ALIAS_BODY = re.compile(rf"\bPSX_ALIAS_ROUTINE\(\s*{ID}\s*\)")
+ALIAS_NAME = re.compile(r"^psx_alias_body_([0-9A-F]{8})$")
 HEX8 = re.compile(r"_([0-9A-F]{8})$")
 KERNEL_RESUME_DELTA = 0xBFC1DFD4  # resume word of a kernel address: its copy in the ROM image
 
@@ -367,15 +377,16 @@ class BiosLists:
         return "\n".join(out) + "\n"
 
 
-def collect_bodies(sources):
-    """Every PSX_ROUTINE(name) body of the sources: name -> where."""
+def collect_bodies(sources, rx=BODY):
+    """Every PSX_ROUTINE(name) body (or other body form rx) of the sources:
+    name -> where."""
     bodies = {}
     for path in sources:
         with open(path, encoding="utf-8") as f:
             for lineno, line in enumerate(f, 1):
                 if DEFINE_LINE.match(line):
                     continue
-                for m in BODY.finditer(line):
+                for m in rx.finditer(line):
                     name = m.group(1)
                     if name in bodies:
                         raise TableError(f"{path}:{lineno}: body of {name} written twice (first at {bodies[name]})")
@@ -394,6 +405,16 @@ def check_bodies(bodies, routine_sets):
                 raise TableError(f"{r['where']}: routine {name} has no body (PSX_ROUTINE({name}))")
 
 
+def check_alias_bodies(bodies, aliases):
+    """Each shared body is listed; each listed shared body has its body."""
+    for name, where in sorted(bodies.items()):
+        if name not in aliases:
+            raise TableError(f"{where}: shared body {name} has no entry in aliases.list")
+    for name, a in sorted(aliases.items()):
+        if name not in bodies:
+            raise TableError(f"{a['where']}: shared body {name} has no body (PSX_ALIAS_ROUTINE({name}))")
+
+
 class GameLists:
     """The routines, resume points and kernel-call stubs of the game's list data."""
 
@@ -403,6 +424,7 @@ class GameLists:
         self.text = (text_base, text_base + text_size)
         self.routines = {}  # name -> dict(key, start, end, resumes[set], where)
         self.stubs = []  # (name, entry, vector or None, number, where)
+        self.aliases = {}  # body -> dict(owner, entries[set], where)
         self.load(directory)
 
     def in_text(self, a, end=False):
@@ -428,7 +450,7 @@ class GameLists:
                 if a in r["resumes"]:
                     raise TableError(f"{where}: resume point 0x{a:08X} of {owner} listed twice")
                 r["resumes"].add(a)
-        for where, f in read_list(os.path.join(d, "kernel_stubs.list"), 3):
+        for where, f in (row for path in list_files(d, "kernel_stubs") for row in read_list(path, 3)):
             name, kind, number = f[0], f[1], num(f[2])
             key = key_of(name, where)
             if name in self.routines or any(s[0] == name for s in self.stubs):
@@ -438,6 +460,39 @@ class GameLists:
             if key & 3 or not self.in_text(key):
                 raise TableError(f"{where}: stub {name} lies outside the game text")
             self.stubs.append((name, key, self.VECTORS.get(kind), number, where))
+        for where, f in (row for path in list_files(d, "aliases") for row in read_list(path, 2)):
+            self.add_alias(f[0], f[1:], where)
+
+    def entry_name(self, a):
+        return f"func_{a:08X}"
+
+    def add_alias(self, body, entries, where):
+        m = ALIAS_NAME.match(body)
+        if not m:
+            raise TableError(f"{where}: {body} is not psx_alias_body_ and the owner's 8 hex digits")
+        owner = "func_" + m.group(1)
+        if owner not in self.routines:
+            raise TableError(f"{where}: shared body {body} names unknown routine {owner}")
+        r = self.routines[owner]
+        a = self.aliases.setdefault(body, dict(owner=owner, entries=set(), where=where))
+        taken = set(self.routines) | {s[0] for s in self.stubs}
+        for other in self.aliases.values():
+            taken |= {self.entry_name(e) for e in other["entries"]}
+        for text in entries:
+            e = num(text)
+            if not (r["start"] <= e < r["end"]) or e & 3:
+                raise TableError(f"{where}: entry 0x{e:08X} lies outside {owner}'s code")
+            if e == r["key"] or e in r["resumes"]:
+                raise TableError(f"{where}: entry 0x{e:08X} is {owner}'s entry or one of its resume points")
+            if self.entry_name(e) in taken:
+                raise TableError(f"{where}: entry 0x{e:08X} listed twice or named by another list")
+            a["entries"].add(e)
+            taken.add(self.entry_name(e))
+
+    def alias_ladder(self, a):
+        """The shared body's entries and its owner's resume points from the first entry on."""
+        first = min(a["entries"])
+        return sorted(a["entries"] | {x for x in self.routines[a["owner"]]["resumes"] if x >= first})
 
     def declarations(self):
         """The records the source declarations give: functions and resume points."""
@@ -449,6 +504,10 @@ class GameLists:
                 found["PSX_GAME_RESUME"].append((r["where"], (name, str(a))))
         for name, key, _, _, where in self.stubs:
             found["PSX_GAME_FUNCTION"].append((where, (name, str(key), str(key), "16")))
+        found["PSX_GAME_ALIAS"] = []
+        for body, a in sorted(self.aliases.items()):
+            for e in sorted(a["entries"]):
+                found["PSX_GAME_ALIAS"].append((a["where"], (self.entry_name(e), str(e), a["owner"])))
         return found
 
     def glue(self, meta_name):
@@ -463,6 +522,9 @@ class GameLists:
                 out.append(f"PSX_GAME_SYSCALL_STUB({name}, 0x{key:08X}u, {number}u)")
             else:
                 out.append(f"PSX_GAME_VECTOR_STUB({name}, 0x{key:08X}u, 0x{vector:02X}u, 0x{number:02X}u)")
+        for body, a in sorted(self.aliases.items()):
+            for e in sorted(a["entries"]):
+                out.append(f"PSX_GAME_ALIAS_ENTRY({self.entry_name(e)}, 0x{e:08X}u, {body})")
         return "\n".join(out) + "\n"
 
     def meta(self):
@@ -475,8 +537,11 @@ class GameLists:
             '#include "psx_routine_frame.h"',
             "",
         ]
-        names = sorted([(r["key"], n) for n, r in self.routines.items()] + [(s[1], s[0]) for s in self.stubs])
+        entries = [(e, self.entry_name(e)) for a in self.aliases.values() for e in a["entries"]]
+        names = sorted([(r["key"], n) for n, r in self.routines.items()] + [(s[1], s[0]) for s in self.stubs] +
+                       entries)
         out += [f"void {n}(CPUState* ctx);" for _, n in names]
+        out += [f"void {body}(CPUState* ctx, uint32_t entry);" for body in sorted(self.aliases)]
         out.append("")
         for name, r in sorted(self.routines.items(), key=lambda kv: kv[1]["key"]):
             out.append(f"#define PSX_ENTRY_{name} 0x{r['key']:08X}u")
@@ -485,6 +550,9 @@ class GameLists:
             out.append(f"#define PSX_LADDER_{name}(rw) switch (rw) {{{cases} default: break; }}")
         for name, key, _, _, _ in sorted(self.stubs, key=lambda s: s[1]):
             out.append(f"#define PSX_ENTRY_{name} 0x{key:08X}u")
+        for body, a in sorted(self.aliases.items()):
+            cases = "".join(f" case 0x{x:08X}u: goto L_{x:08X};" for x in self.alias_ladder(a))
+            out.append(f"#define PSX_ALIAS_LADDER_{body}(e) switch (e) {{{cases} default: break; }}")
         return "\n".join(out) + "\n"
 
 
@@ -620,6 +688,8 @@ def main(argv):
             outputs.append((args.game_glue_out, game.glue(os.path.basename(args.game_meta_out))))
         if routine_sets:
             check_bodies(collect_bodies(args.sources), routine_sets)
+        if args.game_lists:
+            check_alias_bodies(collect_bodies(args.sources, ALIAS_BODY), game.aliases)
         outputs.append((args.out, emit(args, build_game(found, args.text_base, args.text_size, image),
                                        build_bios(found, *args.kernel_window))))
     except (TableError, OSError) as e:

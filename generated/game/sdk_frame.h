@@ -11,6 +11,7 @@
 #include "game_routines.h"
 
 #include "generated/bios/guest_registers.h"
+#include "psx_gte_ops.h"
 
 /* A guest address of the game text by its low five hex digits. */
 #define G(x) (0x800##x##u)
@@ -47,6 +48,47 @@
 #define SW(a, v, pc) (g_debug_last_store_pc = G(pc), psx_native_store_word(ctx->write_word, (a), (v)))
 #define SH(a, v, pc) (g_debug_last_store_pc = G(pc), psx_native_store_half(ctx->write_half, (a), (v)))
 #define SB(a, v, pc) (g_debug_last_store_pc = G(pc), psx_native_store_byte(ctx->write_byte, (a), (v)))
+/* The same with the store's whole guest address (computed in a loop). */
+#define SW_AT(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_word(ctx->write_word, (a), (v)))
+#define SH_AT(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_half(ctx->write_half, (a), (v)))
+#define SB_AT(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_byte(ctx->write_byte, (a), (v)))
+
+/* The geometry coprocessor: a move or load into one of its registers waits
+ * for the command in progress; a move out names the guest register that
+ * receives it (for the timing bookkeeping); a stored data register is told
+ * to the precision shadow; a command starts without a wait of its own. */
+#define MTC2(reg, v) (psx_gte_stall(ctx), gte_write_data(ctx, (reg), (v)))
+#define CTC2(reg, v) (psx_gte_stall(ctx), gte_write_ctrl(ctx, (reg), (v)))
+#define LWC2(reg, a) (psx_gte_stall(ctx), gte_write_data(ctx, (reg), LW(a)))
+#define MFC2(dst, reg) (psx_gte_read(ctx, (uint32_t)(&(dst) - r)), (dst) = gte_read_data(ctx, (reg)))
+#define CFC2(dst, reg) (psx_gte_read(ctx, (uint32_t)(&(dst) - r)), (dst) = gte_read_ctrl(ctx, (reg)))
+#define SWC2(reg, a, pc)                                  \
+    do {                                                  \
+        const uint32_t swc2_a_ = (a);                     \
+        psx_gte_stall(ctx);                               \
+        SW(swc2_a_, gte_read_data(ctx, (reg)), pc);       \
+        gte_precision_store_word(swc2_a_, (reg));         \
+    } while (0)
+#define COP2(command) ((void)gte_execute(ctx, (command)))
+
+/* A branch from inside the routine to code of another routine (through the
+ * dispatcher); not taken, execution continues at resume point f. */
+#define RIF_OUT(cond, target, f)                  \
+    do {                                          \
+        if (cond) PSX_JUMP(target);               \
+        PSX_GOTO(L_800##f, G(f));                 \
+    } while (0)
+
+/* Multiply and divide results, with the interlock on hi and lo. */
+#define MFLO(dst) ((dst) = ctx->lo, psx_muldiv_stall(ctx))
+#define MFHI(dst) ((dst) = ctx->hi, psx_muldiv_stall(ctx))
+
+/* A label of the owner's code that its shared body holds too (the code from
+ * the first extra entry on): the body runs from there. */
+#define ALIAS_AT(body, x)      \
+    L_800##x:                  \
+    body(ctx, G(x));           \
+    PSX_EXIT()
 
 /* Signed 16-bit value of the low half of a register. */
 #define SX16(v) ((uint32_t)(int32_t)(int16_t)(v))

@@ -341,6 +341,26 @@ static inline int psx_patch_words_intact(CPUState* ctx, uint32_t lo, uint32_t hi
         PSX_EXIT();                                         \
     } while (0)
 
+/* A guest routine that other code enters in its middle (through a jump
+ * table) keeps its whole code in its routine and that code from its first
+ * extra entry on in one shared body as well, entered with the address to
+ * start at: an extra entry (generated from the alias list, it notes its own
+ * address as the last entry first) or a resume point of the owner that the
+ * owner hands over. The generated ladder jumps to the label of that
+ * address; the body leaves like a routine. */
+#define PSX_ALIAS_ROUTINE(name) void name(CPUState* ctx, uint32_t entry)
+#define PSX_ALIAS_ENTER(name)         \
+    uint32_t* const r = ctx->gpr;     \
+    (void)r;                          \
+    g_psx_cyc_bb_defer++;             \
+    ctx->pc = 0;                      \
+    PSX_ALIAS_LADDER_##name(entry)
+#define PSX_GAME_ALIAS_ENTRY(name, entry, body) \
+    void name(CPUState* ctx) {                   \
+        g_psx_last_fn_entry = (entry);           \
+        body(ctx, (entry));                      \
+    }
+
 /* The game's kernel-call stubs (bodies generated from the stub list): one
  * block each. A vector stub sets t2 = vector and t1 = n and jumps to the
  * vector, ra untouched, so the kernel function returns to the stub's

@@ -8,26 +8,20 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "psx_gte_ops.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Register moves: MFC2/SWC2, CFC2, MTC2/LWC2, CTC2. Numbers 32..255 read 0
- * and are ignored on write. */
-uint32_t gte_read_data(CPUState* ctx, unsigned reg);
-uint32_t gte_read_ctrl(const CPUState* ctx, unsigned reg);
-void gte_write_data(CPUState* ctx, unsigned reg, uint32_t value);
-void gte_write_ctrl(CPUState* ctx, unsigned reg, uint32_t value);
+/* The register moves, gte_execute and gte_precision_store_word are declared
+ * in psx_gte_ops.h. */
 
 /* After the CPU context was replaced wholesale (machine-state load): brings
  * the words to canonical form and invalidates every precise shadow. */
 void gte_canonicalize_cpu_state(CPUState* ctx);
 
-/* Runs one command word. gte_execute starts the coprocessor's busy time and
- * returns the scaled latency; psx_hle_gte_execute skips timing and returns
- * the new FLAG. */
-int64_t gte_execute(CPUState* ctx, unsigned command);
+/* Runs one command word without timing; returns the new FLAG. */
 int64_t psx_hle_gte_execute(CPUState* ctx, unsigned command);
 
 /* Number of undefined command words seen so far (each changes nothing). */
@@ -49,7 +43,6 @@ void gte_precision_timeline_invalidate(void);
 int gte_precision_speculative_begin(void);
 void gte_precision_speculative_end(void);
 void gte_precision_tracking_set(int on);
-void gte_precision_store_word(unsigned address, unsigned reg);
 void gte_precision_invalidate_word(void);
 uint32_t gte_precision_checkpoint_begin(void);
 void gte_precision_checkpoint_rollback(void);

@@ -13,7 +13,9 @@
 #include "generated/bios/bios_machine.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
+#include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/dispatch_tables.h"
+#include "runtime/dispatch/game_dispatch.h"
 
 namespace Tamarind::test {
 
@@ -39,6 +41,35 @@ protected:
         psx_bios_hle_configure_native();
         place_code_words();
         register_text();
+        s_refused_.clear();
+        s_refused_runs_ = 0;
+    }
+    void TearDown() override {
+        if (g_psx_bios_hle_hook == refused_hook) g_psx_bios_hle_hook = s_next_hook_;
+        s_refused_.clear();
+        BiosMachine::TearDown();
+    }
+
+    // The native code of the routine entered at `entry` is refused from now
+    // on: its first word no longer equals the image, so a fall-through into
+    // it goes on through the dispatcher. There the refused routine's code
+    // would run in the interpreter; the fixture has no guest code, so its
+    // translation stands in (entered at the row's entry or resume point,
+    // with the pc word it leaves), and the results must agree with the
+    // native fall-through's.
+    // How often a refused routine ran in the dispatcher's place.
+    static int refused_runs() { return s_refused_runs_; }
+    void refuse_native(uint32_t entry) {
+        const PsxGameDispatchEntry* row = psx_game_row_lookup(entry);
+        ASSERT_NE(row, nullptr) << std::hex << entry;
+        const PsxCodeRange& range = psx_game_tables->ranges[row->first_range];
+        guest_store(range.start, code_word(range.start) ^ 0x00010000u);
+        ASSERT_FALSE(psx_game_text_native_ok(entry));
+        s_refused_.push_back({range.start & 0x1FFFFFFFu, range.length});
+        if (g_psx_bios_hle_hook != refused_hook) {
+            s_next_hook_ = g_psx_bios_hle_hook;
+            g_psx_bios_hle_hook = refused_hook;
+        }
     }
 
     // A word of the game's text image (code or data inside a code range):
@@ -115,6 +146,25 @@ protected:
     uint32_t vblanks = 0;
 
 private:
+    struct Refused {
+        uint32_t start, length;
+    };
+    static int refused_hook(CPUState* c, uint32_t p) {
+        for (const Refused& f : s_refused_) {
+            if (p - f.start >= f.length) continue;
+            const PsxGameDispatchEntry* row = psx_game_row_lookup(p | 0x80000000u);
+            if (!row) break;
+            c->pc = row->resume_pc;
+            row->fn(c);
+            ++s_refused_runs_;
+            return 1;
+        }
+        return s_next_hook_ ? s_next_hook_(c, p) : 0;
+    }
+    static inline std::vector<Refused> s_refused_;
+    static inline int s_refused_runs_ = 0;
+    static inline PsxBiosHleHookFn s_next_hook_ = nullptr;
+
     // A fixed word per address, so each routine's code range holds bytes the
     // dispatcher can compare with the registered image.
     static uint32_t code_word(uint32_t a) { return (a * 2654435761u) ^ 0x5A5A1234u; }

@@ -174,6 +174,79 @@ TEST(DispatchTableGenerator, ListsAndBodiesMustAgree) {
     }
 }
 
+// Game list data in dir/lists (group files beside the plain ones) and
+// bodies in dir/bodies.c.
+ProcessResult generate_game(const TempDir& dir, const std::map<std::string, std::string>& lists,
+                            const std::string& bodies) {
+    std::filesystem::create_directories(dir / "lists");
+    for (const auto& [name, text] : lists) write_file(dir / "lists" / name, text);
+    write_file(dir / "bodies.c", bodies);
+    return platform::run_process({"python3", std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py",
+                                  "--out", (dir / "tables.c").string(), "--game-prefix", "k_g", "--game-lists",
+                                  (dir / "lists").string(), "--game-glue-out", (dir / "glue.c").string(),
+                                  "--game-meta-out", (dir / "meta.h").string(), (dir / "bodies.c").string()});
+}
+
+const std::map<std::string, std::string> kAliasLists = {
+    {"routines.list", "func_80010100 0x80010100 0x80010140\n"},
+    {"resumes.list", "func_80010100 0x80010108\n"},
+    {"routines_extra.list", "func_80010200 0x80010200 0x80010210\n"},
+    {"resumes_extra.list", "func_80010100 0x80010130\n"},
+    {"kernel_stubs.list", ""},
+    {"kernel_stubs_extra.list", "func_80010300 B0 0x17\n"},
+    {"aliases.list", "psx_alias_body_80010100 0x80010120 0x80010110\n"},
+};
+const char* const kAliasBodies =
+    "PSX_ROUTINE(func_80010100) {}\nPSX_ROUTINE(func_80010200) {}\nPSX_ALIAS_ROUTINE(psx_alias_body_80010100) {}\n";
+
+TEST(DispatchTableGenerator, SharedBodiesGetEntryFunctionsRowsAndALadder) {
+    TempDir dir;
+    ProcessResult r = generate_game(dir, kAliasLists, kAliasBodies);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string tables = read_file(dir / "tables.c"), glue = read_file(dir / "glue.c"),
+                      meta = read_file(dir / "meta.h");
+    // An entry row per extra entry, over the owner's code range.
+    EXPECT_NE(tables.find("{0x80010110u, 0x00000000u, 0u, 1u, func_80010110}"), std::string::npos) << tables;
+    EXPECT_NE(tables.find("{0x80010120u, 0x00000000u, 0u, 1u, func_80010120}"), std::string::npos);
+    EXPECT_NE(tables.find("{0x80010130u, 0x80010130u, 0u, 1u, func_80010100}"), std::string::npos)
+        << "a resume point from a group file";
+    EXPECT_NE(glue.find("PSX_GAME_ALIAS_ENTRY(func_80010110, 0x80010110u, psx_alias_body_80010100)"),
+              std::string::npos)
+        << glue;
+    EXPECT_NE(glue.find("PSX_GAME_VECTOR_STUB(func_80010300, 0x80010300u, 0xB0u, 0x17u)"), std::string::npos);
+    EXPECT_NE(meta.find("void psx_alias_body_80010100(CPUState* ctx, uint32_t entry);"), std::string::npos);
+    // The body's ladder: its entries and the owner's resume points from the
+    // first entry on (0x80010108 lies before it).
+    EXPECT_NE(meta.find("#define PSX_ALIAS_LADDER_psx_alias_body_80010100(e) switch (e) { case 0x80010110u: goto "
+                        "L_80010110; case 0x80010120u: goto L_80010120; case 0x80010130u: goto L_80010130; "
+                        "default: break; }"),
+              std::string::npos)
+        << meta;
+}
+
+TEST(DispatchTableGenerator, SharedBodiesAndTheirListMustAgree) {
+    struct Case {
+        std::string aliases, bodies, message;
+    } cases[] = {
+        {"psx_alias_body_80010100 0x80010150\n", kAliasBodies, "lies outside func_80010100's code"},
+        {"psx_alias_body_80010100 0x80010108\n", kAliasBodies, "one of its resume points"},
+        {"psx_alias_body_80010100 0x80010100\n", kAliasBodies, "func_80010100's entry"},
+        {"psx_alias_body_80010400 0x80010110\n", kAliasBodies, "unknown routine func_80010400"},
+        {"shared_80010100 0x80010110\n", kAliasBodies, "is not psx_alias_body_"},
+        {"psx_alias_body_80010100 0x80010110 0x80010110\n", kAliasBodies, "listed twice"},
+        {"psx_alias_body_80010100 0x80010110\n", "PSX_ROUTINE(func_80010100) {}\nPSX_ROUTINE(func_80010200) {}\n",
+         "has no body"},
+        {"", kAliasBodies, "has no entry in aliases.list"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::map<std::string, std::string> lists = kAliasLists;
+        lists["aliases.list"] = c.aliases;
+        ProcessResult r = generate_game(dir, lists, c.bodies);
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
 
 // The resume points each translated ROM routine is to have (the boot
 // program's included), by routine key: the generator, run on the BIOS's own
