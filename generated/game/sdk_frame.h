@@ -28,6 +28,18 @@
     PSX_CALL((target), G(x));   \
     RBLOCK(x)
 
+/* A block at a synthetic resume address (a call's return or a loop head
+ * the guest code does not give; its list line marks it): its label and
+ * charge, but no precise slice, since the interpreter cannot start there.
+ * A call returning to one. */
+#define SBLOCK(x)                 \
+    L_800##x:                     \
+    (void)PSX_SYNTHETIC_800##x;   \
+    psx_cpu_charge(C_##x)
+#define SCALL(target, x)        \
+    PSX_CALL((target), G(x));   \
+    SBLOCK(x)
+
 /* Branch to resume point x with its interrupt check; not taken, execution
  * continues at resume point f (checked there too). */
 #define RGOTO(x) PSX_GOTO(L_800##x, G(x))
