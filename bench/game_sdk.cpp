@@ -1,8 +1,10 @@
 // The translated console-SDK routines of the game on their hot loops:
 // ordering-table entries cleared per second (the forward clear in software,
-// the reverse clear through the driver's DMA fill) and movie frames expanded
-// per second (versions 2 and 3, a 320 x 240 frame of 300 macroblocks made by
-// the tests' encoder). The interpreter runs the forward clear's loop as
+// the reverse clear through the library, and the clear by DMA channel 6
+// itself), graphics requests per second through the issue operation (run at
+// once, and through the queue), and movie frames expanded per second
+// (versions 2 and 3, a 320 x 240 frame of 300 macroblocks made by the tests'
+// encoder). The interpreter runs the forward clear's loop as
 // assembled guest code and a version-2 expander compiled from C with the
 // same algorithm over the same tables; without the cross tools those
 // benchmarks report an error.
@@ -14,6 +16,7 @@
 #include "bios_bench.h"
 #include "generated/game/vlc_codec.h"
 #include "runtime/dispatch/game_dispatch.h"
+#include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/validity/dirty_ram.h"
 
 namespace {
@@ -21,6 +24,10 @@ namespace {
 namespace vlc = Tamarind::test::vlc;
 
 constexpr uint32_t kSentinel = 0x80FF0000u, kCode = 0x80020000u;
+// Routines the graphics library calls that are not translated here: the
+// vertical-blank count and the completion setter of the interrupt service
+// (a stand-in address in its table) answer 0 at once.
+constexpr uint32_t kVblankCount = 0x80069220u, kCompletionSetter = 0x80FE0010u, kIrqTable = 0x801E1000u;
 constexpr uint32_t kOt = 0x80140000u, kFrame = 0x80160000u, kOut = 0x80170000u;
 constexpr uint32_t kOtEntries = 4096;
 
@@ -66,11 +73,20 @@ vlc::Frame movie_frame(uint16_t version) {
     return f;
 }
 
+int answer_zero(CPUState* c, uint32_t physical) {
+    if (physical != (kVblankCount & 0x1FFFFFFFu) && physical != (kCompletionSetter & 0x1FFFFFFFu)) return 0;
+    c->gpr[PSX_REG_V0] = 0;
+    return 1;
+}
+
 // The game's data the routines read, a registered text image (the
-// dispatcher uses the translations while it is intact) and the GPU
-// driver's table slot and register words of the ordering-table fill.
+// dispatcher uses the translations while it is intact), the graphics
+// library's driver-table slot of the ordering-table clear and the port and
+// register address words of the GPU and DMA, and the interrupt service's
+// mask register and table.
 struct GameBenchMachine : Tamarind::bench::BiosBenchMachine {
     GameBenchMachine() {
+        g_psx_func_override_hook = answer_zero;
         psx_game_tables_install(nullptr);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         put_table(vlc::kAcTable, vlc::ac_table());
@@ -80,14 +96,21 @@ struct GameBenchMachine : Tamarind::bench::BiosBenchMachine {
         set_word(0x80084508u, 0x00FFFFFFu);  // no output limit
         set_word(0x80096560u, 0x80096520u);   // driver table: slot +0x2C the fill
         set_word(0x80096520u + 0x2C, 0x8005B010u);
-        const uint32_t ports[4] = {0x1F8010E0u, 0x1F8010E4u, 0x1F8010E8u, 0x1F8010F0u};
-        for (uint32_t i = 0; i < 4; ++i) set_word(0x8009664Cu + 4 * i, ports[i]);
+        const uint32_t ports[9] = {0x1F801810u, 0x1F801814u, 0x1F8010A0u, 0x1F8010A4u, 0x1F8010A8u,
+                                   0x1F8010E0u, 0x1F8010E4u, 0x1F8010E8u, 0x1F8010F0u};
+        for (uint32_t i = 0; i < 9; ++i) set_word(0x80096638u + 4 * i, ports[i]);
+        set_word(0x8009D1ECu, kIrqTable);
+        set_word(kIrqTable + 4, kCompletionSetter);
+        set_word(0x8009D1F4u, 0x1F801074u);
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
     }
-    uint32_t call(uint32_t target, uint32_t a0, uint32_t a1) {
+    ~GameBenchMachine() { g_psx_func_override_hook = nullptr; }
+    uint32_t call(uint32_t target, uint32_t a0, uint32_t a1, uint32_t a2 = 0, uint32_t a3 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;
         ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
         ctx.gpr[PSX_REG_RA] = kSentinel;
         psx_dispatch_call(&ctx, target, kSentinel);
         return ctx.gpr[PSX_REG_V0];
@@ -162,6 +185,43 @@ void BM_OrderingTableReverseClearTranslated(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kOtEntries));
 }
 BENCHMARK(BM_OrderingTableReverseClearTranslated);
+
+// The clear by DMA channel 6 itself (the driver's table operation), under
+// its time-out guard.
+void BM_OrderingTableClearByDmaChannel6(benchmark::State& state) {
+    GameBenchMachine m;
+    for (auto _ : state) benchmark::DoNotOptimize(m.call(0x8005B010u, kOt, kOtEntries));
+    if (m.ctx.gpr[PSX_REG_V0] != kOtEntries || word(kOt) != 0x00FFFFFFu ||
+        word(kOt + 4 * (kOtEntries - 1)) != ((kOt + 4 * (kOtEntries - 2)) & 0xFFFFFFu))
+        state.SkipWithError("wrong table");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kOtEntries));
+}
+BENCHMARK(BM_OrderingTableClearByDmaChannel6);
+
+// Graphics requests through the issue operation, each with an 8-byte
+// parameter and the status read as its executor: on an idle GPU with an
+// empty queue it runs at once; with a drawing-complete callback installed
+// (the status read again) every request goes through the queue, is run by
+// the executor's kick and followed by the callback.
+void requests(benchmark::State& state, bool queued) {
+    GameBenchMachine m;
+    constexpr uint32_t kStatusRead = 0x8005AFF8u, kRect = 0x80140000u;
+    m.call(0x8005BF44u, 0, 0);  // the GPU reset: queue empty, GPU DMA channel enabled
+    set_word(0x80096568u, 0x00000103u);  // GPU type 3, queue mode 1
+    set_word(0x80096574u, queued ? kStatusRead : 0);
+    set_word(kRect, 0x00100010u);
+    set_word(kRect + 4, 0x00100010u);
+    uint32_t worst = 0;
+    for (auto _ : state) worst |= m.call(0x8005B93Cu, kStatusRead, kRect, 8, 0);
+    if (worst != 0 || word(0x8009666Cu) != word(0x80096670u)) state.SkipWithError("a request stayed queued");
+    if (queued && word(0x8009666Cu) != static_cast<uint32_t>(state.iterations() & 0x3F))
+        state.SkipWithError("the queue was not used");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+void BM_GpuRequestsAtOnce(benchmark::State& state) { requests(state, false); }
+BENCHMARK(BM_GpuRequestsAtOnce);
+void BM_GpuRequestsQueued(benchmark::State& state) { requests(state, true); }
+BENCHMARK(BM_GpuRequestsQueued);
 
 void frames_translated(benchmark::State& state, uint16_t version, uint32_t routine) {
     GameBenchMachine m;

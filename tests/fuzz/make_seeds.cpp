@@ -679,6 +679,59 @@ void audio_seeds() {
     seed("cd_audio", "cdda_report", cdda);
 }
 
+// The voice layer's guest data and requests (fuzz_sound_voices): voice
+// counts, a program of three tones in block 1, divisors, a pitch table,
+// silent free voices, then note-ons, an effect, a chosen voice's key-on,
+// note offs and flushes.
+void sound_seeds() {
+    auto data = [](uint8_t tones, uint8_t noise_tone) {
+        Bytes b{24, 24};
+        const uint8_t program[16] = {tones, 127, 0, 0, 64, 0, 0, 0, 1, 0, 0, 0, 0x20, 0x02, 0x40, 0x02};
+        b.insert(b.end(), program, program + 16);
+        b.push_back(2);    // tone blocks
+        b.push_back(127);  // slot volume
+        for (uint32_t t = 0; t < 32; ++t) {
+            uint8_t e[32] = {10, uint8_t(t & 4), 127, 64, 60, 0, uint8_t(30 + 10 * (t % 16)), 120};
+            e[0x0C] = 2, e[0x0D] = 2, e[0x10] = 0xFF, e[0x11] = 0x80, e[0x12] = 0xC8, e[0x13] = 0x5F;
+            e[0x16] = t == noise_tone ? 255 : uint8_t(1 + t % 5);
+            b.insert(b.end(), e, e + 32);
+        }
+        for (int i = 0; i < 8; ++i) put<uint16_t>(b, i == 3 ? 0 : 127);
+        b.push_back(0);
+        for (uint16_t i = 0; i < 24; ++i) put<uint16_t>(b, uint16_t(0x1000 + 0x40 * i));
+        for (int v = 0; v < 24; ++v) {
+            b.push_back(v % 7 == 0 ? 1 : 0);
+            put<uint16_t>(b, v % 5 == 0 ? 0x100 : 0);
+            put<uint16_t>(b, uint16_t(v % 3));
+            put<uint16_t>(b, uint16_t(v * 0x1111));
+        }
+        b.push_back(0);
+        return b;
+    };
+    auto op = [](Bytes& b, uint8_t code, uint16_t a, uint16_t x, uint16_t c, uint16_t d) {
+        b.push_back(code);
+        put<uint16_t>(b, a);
+        put<uint16_t>(b, x);
+        put<uint16_t>(b, c);
+        put<uint16_t>(b, d);
+    };
+    Bytes notes = data(3, 0xFF);
+    op(notes, 0, 0, 64, 100, 40);             // note-on, program 0, note 64
+    op(notes, 4, 0, 0, 0, 0);                 // flush
+    op(notes, 0x80, 0, 45, 127, 64);          // a direct note
+    op(notes, 2, 0, 0x10, 0x0150, 0x0264);    // effect, tone 1, note 2, pans
+    op(notes, 1, 0, 64, 0, 0);                // note off
+    op(notes, 3, 0x0201, 60, 0x4003, 0x50);   // key-on of voice 0
+    op(notes, 4, 0, 0, 0, 0);
+    seed("sound_voices", "notes_and_effects", notes);
+    Bytes noise = data(16, 2);
+    op(noise, 0, 0, 50, 90, 64);
+    op(noise, 0x42, 0, 0, 0x0280, 0x0320);    // an effect with the busy word at 1
+    op(noise, 1, 0, 50, 0, 0);
+    for (int i = 0; i < 3; ++i) op(noise, 4, 0, 0, 0, 0);
+    seed("sound_voices", "noise_and_busy", noise);
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -797,6 +850,7 @@ int main(int argc, char** argv) {
         boot_seeds(dir.path());
         dynamic_seeds(dir.path());
         audio_seeds();
+        sound_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();

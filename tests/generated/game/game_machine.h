@@ -26,6 +26,7 @@ inline constexpr uint32_t kIrqCallbackSet = 0x80FE0010u; // its +0x04: DMA callb
 inline constexpr uint32_t kIrqReset = 0x80FE0020u;      // its +0x0C: service reset
 inline constexpr uint32_t kDriverStatus = 0x80FE0030u;  // driver slot +0x38
 inline constexpr uint32_t kDriverTable = 0x80096520u;
+inline constexpr uint32_t kVblankCount = 0x80069220u;   // the SDK's vertical-blank count (a0 < 0)
 
 class GameMachine : public BiosMachine {
 protected:
@@ -95,10 +96,11 @@ protected:
     }
 
     // The graphics library's data as the game executable holds it: the
-    // driver table over the driver stand-ins, the port and register address
-    // words of the console's GPU and DMA, the VRAM size tables, the trace
-    // printer and the interrupt service's table (test stand-ins that record
-    // their calls), and a state block of 0xEE bytes until the reset.
+    // driver table over the library's lower half, the port and register
+    // address words of the console's GPU and DMA, the VRAM size tables, the
+    // trace printer and the interrupt service's table (test stand-ins that
+    // record their calls), the vertical-blank count query (answering
+    // `vblanks`), and a state block of 0xEE bytes until the reset.
     void install_gpu_library() {
         const uint32_t slots[16] = {0, 0, 0x8005B93Cu, 0x8005B0F8u, 0x8005B808u, 0x8005B84Cu, 0x8005B89Cu,
                                     0x8005B56Cu, 0x8005B318u, 0, 0x8005B834u, 0x8005B010u, 0, 0x8005BF44u,
@@ -130,6 +132,7 @@ protected:
         });
         stub(kIrqReset, [this](CPUState&) { ++irq_resets; });
         stub(kDriverStatus, [this](CPUState& c) { c.gpr[PSX_REG_V0] = driver_status; });
+        stub(kVblankCount, [this](CPUState& c) { c.gpr[PSX_REG_V0] = vblanks; });
     }
 
     // The library state as the full reset leaves it on the machine's GPU
@@ -140,6 +143,7 @@ protected:
     std::vector<std::pair<uint32_t, uint32_t>> callback_sets;
     int irq_resets = 0;
     uint32_t driver_status = 0;
+    uint32_t vblanks = 0;
 
 private:
     struct Refused {

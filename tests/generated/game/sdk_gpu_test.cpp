@@ -5,16 +5,12 @@
 // picture the test's own model of the operations made.
 #include <cstdlib>
 
-#include "game_machine.h"
-#include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/sw_renderer.h"
+#include "gpu_machine.h"
 #include "support/golden_image.h"
 
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kPrint = 0x80058E6Cu;
 constexpr uint32_t kState = 0x80096568u, kDrawCopy = 0x80096578u, kDispCopy = 0x800965D4u;
 constexpr uint32_t kEndLink = 0x00096624u;
 
@@ -27,48 +23,6 @@ constexpr uint32_t kOtForward = 0x8005A0A4u, kOtReverse = 0x8005A15Cu, kSendPack
 constexpr uint32_t kSubmit = 0x8005A254u, kDrawEnv = 0x8005A2C8u, kGetDrawEnv = 0x8005A38Cu;
 constexpr uint32_t kDispEnv = 0x8005A3C4u, kGetDispEnv = 0x8005A7E8u, kStatus = 0x8005A820u;
 constexpr uint32_t kDrawEnvPacket = 0x8005A9D8u, kDrawMode = 0x8005AC7Cu, kAreaTopLeft = 0x8005ACD8u;
-
-// GP1 words as they reach the bus: the GPU's control port, or a RAM word
-// standing in for it where a word the machine's GPU does not take is sent.
-constexpr uint32_t kGp1Sink = 0x801E3000u;
-std::vector<uint32_t> g_gp1;
-void capture_gp1(uint32_t a, uint32_t v) {
-    if ((a & 0x1FFFFFFFu) == 0x1F801814u || a == kGp1Sink) g_gp1.push_back(v);
-    psx_write_word(a, v);
-}
-
-class GameGpu : public GameMachine {
-protected:
-    void SetUp() override {
-        GameMachine::SetUp();
-        gr_set_backend(0);
-        sw_renderer_set_scale(1);
-        sw_set_faithful_authority(0);
-        sw_set_texture_filter(0);
-        gpu_reset_state(1);
-        install_gpu_library();
-        set_word(0x80096610u, 0x04FFFFFFu);  // the move packet: tag, VRAM copy command
-        set_word(0x80096614u, 0x80000000u);
-        set_word(0x80096624u, 0x00FFFFFFu);  // the end packet: empty, ends the list
-        stub(kPrint, [this](CPUState& c) {
-            banners.push_back({c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1], c.gpr[PSX_REG_A2]});
-        });
-        ctx.write_word = capture_gp1;
-        EXPECT_EQ(reset_gpu_library(), 3u) << "the machine's GPU answers the information query with 2";
-        g_gp1.clear();
-    }
-    void TearDown() override {
-        g_gp1.clear();
-        GameMachine::TearDown();
-    }
-    void set_text(uint32_t a, const std::vector<int>& halves) {
-        for (int v : halves) {
-            set_half(a, static_cast<uint16_t>(v));
-            a += 2;
-        }
-    }
-    std::vector<std::vector<uint32_t>> banners;
-};
 
 TEST_F(GameGpu, FullResetFillsTheStateBlockAndPartialResetOnlyAsksTheDriver) {
     for (uint32_t i = 0; i < 0x80; ++i) set_byte(kState + i, 0x5A);
