@@ -336,21 +336,6 @@ PSX_ROUTINE(func_80027384) {
 }
 #undef C_ADDRESSES
 
-/* Release of the fixed slots first..last before a load (s0 the slot). */
-#define RELEASE_FIXED(first, last, head, ret, pc)    \
-    S0 = (first);                                    \
-    SBLOCK(head);                                    \
-    V0 = LW(SLOT_HANDLE(S0));                        \
-    if (V0 == EMPTY_SLOT) goto next_##head;          \
-    A0 = SX16(V0);                                   \
-    SCALL(SND_BANK_CLOSE, ret);                      \
-    V0 = EMPTY_SLOT;                                 \
-    SW(SLOT_HANDLE(S0), V0, ret);                    \
-    SW(SLOT_KEY(S0), V0, ret);                       \
-    next_##head:                                     \
-    S0 += 1u;                                        \
-    if (SLT(S0, (last) + 1u)) RGOTO(head)
-
 /* Frame of the fixed-slot starts: 0x18 bytes, s0 at +0x10, ra at +0x14. */
 #define FIXED_OPEN(entry)        \
     BLOCK(entry);                \
@@ -389,7 +374,7 @@ PSX_ROUTINE(func_8002747C) {
     SH(MUSIC_VOLUME_LEFT, 0, 27480);
     SW(MUSIC_SEQUENCE_SELECT, 0, 27480);
 release:
-    RELEASE_FIXED(9u, 12u, 27484, 27488, 2747C);
+    RELEASE_BANK_SLOTS(9u, 12u, 27484, 27488);
     psx_cpu_charge(C_SLOT9_SEARCH);
     T1 = LW(SOUND_BANK_KEY_D);
     T3 = 9;
@@ -403,7 +388,7 @@ release:
 #define SLOT9_LOAD_START(entry, key, head, ret, loop, vol, phead, pret)       \
     do {                                                                     \
         FIXED_OPEN(entry);                                                   \
-        RELEASE_FIXED(9u, 12u, head, ret, entry);                            \
+        RELEASE_BANK_SLOTS(9u, 12u, head, ret);                              \
         psx_cpu_charge(C_SLOT9_SEARCH);                                      \
         T1 = LW(key);                                                        \
         T3 = 9;                                                              \

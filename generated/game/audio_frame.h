@@ -50,4 +50,34 @@
 #define SLOT_HANDLE(k) (SOUND_BANK_HANDLES + ((k) << 2))
 #define SLOT_KEY(k) (SOUND_BANK_KEYS + ((k) << 2))
 
+/* Release of bank slots first..last (s0 the slot): a loaded bank is closed
+ * and its slot emptied; an empty slot keeps its key. Loop head at synthetic
+ * address head, the close returning to ret. */
+#define RELEASE_BANK_SLOTS(first, last, head, ret) \
+    S0 = (first);                                  \
+    SBLOCK(head);                                  \
+    V0 = LW(SLOT_HANDLE(S0));                      \
+    if (V0 == EMPTY_SLOT) goto next_##head;        \
+    A0 = SX16(V0);                                 \
+    SCALL(SND_BANK_CLOSE, ret);                    \
+    V0 = EMPTY_SLOT;                               \
+    SW(SLOT_HANDLE(S0), V0, ret);                  \
+    SW(SLOT_KEY(S0), V0, ret);                     \
+    next_##head:                                   \
+    S0 += 1u;                                      \
+    if (SLT(S0, (last) + 1u)) RGOTO(head)
+
+/* One step of a music sequence fade: each volume loses the step, or drops
+ * to 0 when the step is not smaller (signed halfwords, left first). */
+#define STEP_MUSIC_FADE(pc)                             \
+    do {                                                \
+        V0 = LH(MUSIC_FADE_STEP);                       \
+        V1 = LH(MUSIC_VOLUME_LEFT);                     \
+        V1 = SLT(V0, V1) ? V1 - V0 : 0;                 \
+        SH(MUSIC_VOLUME_LEFT, V1, pc);                  \
+        V1 = LH(MUSIC_VOLUME_RIGHT);                    \
+        V1 = SLT(V0, V1) ? V1 - V0 : 0;                 \
+        SH(MUSIC_VOLUME_RIGHT, V1, pc);                 \
+    } while (0)
+
 #endif

@@ -164,20 +164,14 @@ PSX_ROUTINE(func_80024F60) {
     ALIAS_AT(SMALL_BODY, 25780);
 }
 
-/* Release of bank slots first..last (handle 999 skipped, key kept). */
-#define RELEASE_SLOTS(first, last, head, ret)                     \
-    S0 = (first);                                                 \
-    SBLOCK(head);                                                 \
-    V0 = LW(SLOT_HANDLE(S0));                                     \
-    if (V0 == EMPTY_SLOT) goto next_##head;                       \
-    A0 = SX16(V0);                                                \
-    SCALL(SND_BANK_CLOSE, ret);                                   \
-    V0 = EMPTY_SLOT;                                              \
-    SW(SLOT_HANDLE(S0), V0, ret);                                 \
-    SW(SLOT_KEY(S0), V0, ret);                                    \
-    next_##head:                                                  \
-    S0 += 1u;                                                     \
-    if (SLT(S0, (last) + 1u)) RGOTO(head);                        \
+/* Reverb of type 4 with its work area cleared, at depth d on both sides. */
+#define REVERB_PRESET(d, cleared, on, set) \
+    A0 = 4;                                \
+    SCALL(SPU_REVERB_CLEAR, cleared);      \
+    SCALL(SND_REVERB_ON, on);              \
+    A0 = (d);                              \
+    A1 = (d);                              \
+    SCALL(SND_REVERB_DEPTH, set);          \
     RGOTO(25780)
 
 /* One slot of group B: the next-slot byte points at it first. */
@@ -434,31 +428,22 @@ fade_call:
     /* Releases of a group's four slots. */
     RBLOCK(254F4);
     SB(SOUND_BANK_NEXT_A, 0, 254F4);
-    RELEASE_SLOTS(1u, 4u, 254F8, 254FC);
+    RELEASE_BANK_SLOTS(1u, 4u, 254F8, 254FC);
+    RGOTO(25780);
     RBLOCK(2554C);
     SB(SOUND_BANK_NEXT_B, 0, 2554C);
-    RELEASE_SLOTS(5u, 8u, 25550, 25554);
+    RELEASE_BANK_SLOTS(5u, 8u, 25550, 25554);
+    RGOTO(25780);
     RBLOCK(255A4);
     SB(SOUND_BANK_NEXT_C, 0, 255A4);
-    RELEASE_SLOTS(5u, 8u, 255A8, 255AC);
+    RELEASE_BANK_SLOTS(5u, 8u, 255A8, 255AC);
+    RGOTO(25780);
 
     /* Reverb presets: depth 25, then depth 10. */
     RBLOCK(255FC);
-    A0 = 4;
-    SCALL(SPU_REVERB_CLEAR, 25600);
-    SCALL(SND_REVERB_ON, 25604);
-    A0 = 25;
-    A1 = 25;
-    SCALL(SND_REVERB_DEPTH, 25608);
-    RGOTO(25780);
+    REVERB_PRESET(25u, 25600, 25604, 25608);
     RBLOCK(25620);
-    A0 = 4;
-    SCALL(SPU_REVERB_CLEAR, 25624);
-    SCALL(SND_REVERB_ON, 25628);
-    A0 = 10;
-    A1 = 10;
-    SCALL(SND_REVERB_DEPTH, 2562C);
-    RGOTO(25780);
+    REVERB_PRESET(10u, 25624, 25628, 2562C);
 
     /* Single slots of group B. */
     RBLOCK(25644);
@@ -537,13 +522,7 @@ PSX_ROUTINE(func_800257A0) {
 sequence:
     V0 = LW(MUSIC_SEQUENCE_SELECT);
     if (V0 == 0) goto leave;
-    V0 = LH(MUSIC_FADE_STEP);
-    V1 = LH(MUSIC_VOLUME_LEFT);
-    V1 = SLT(V0, V1) ? V1 - V0 : 0;
-    SH(MUSIC_VOLUME_LEFT, V1, 257A0);
-    V1 = LH(MUSIC_VOLUME_RIGHT);
-    V1 = SLT(V0, V1) ? V1 - V0 : 0;
-    SH(MUSIC_VOLUME_RIGHT, V1, 257A0);
+    STEP_MUSIC_FADE(257A0);
     A0 = MUSIC_SEQ_ID();
     A1 = LH(MUSIC_VOLUME_LEFT);
     A2 = LH(MUSIC_VOLUME_RIGHT);

@@ -60,6 +60,52 @@
     V1 += 1u;                                                 \
     if (SLT(V1, 0x200u)) RGOTO(loop)
 
+/* The seek of a track start or resume has completed: the read's state
+ * next, or the drive paused and the loader stopping when a pause was asked
+ * for meanwhile. */
+#define SEEK_DONE(read_state, x, head, ret)       \
+    POLL(x);                                      \
+    V0 = LBU(CD_LOADER_PAUSE_PENDING);            \
+    if (V0 != 1) {                                \
+        NEXT(read_state, x);                      \
+    }                                             \
+    UNTIL_ACCEPTED(9u, 0, head, ret);             \
+    SB(CD_LOADER_PAUSE_PENDING, 0, ret);          \
+    NEXT(1u, ret)
+
+/* The header's bytes from the read buffer to the load address, one at a
+ * time, the count read again before each byte. */
+#define HEADER_COPY(loop)                         \
+    T0 = LW(SOUND_LOAD_ADDRESS);                  \
+    V1 = 0;                                       \
+    SBLOCK(loop);                                 \
+    if (V1 < LW(BANK_REC() + 4u)) {               \
+        V0 = LBU(CD_READ_BUFFER + V1);            \
+        SB(T0 + V1, V0, loop);                    \
+        V1 += 1u;                                 \
+        RGOTO(loop);                              \
+    }
+
+/* The header opened with the sound library; a refused one goes to the
+ * open failure. */
+#define OPEN_HEADER(x)                            \
+    A0 = LW(SOUND_LOAD_ADDRESS);                  \
+    A1 = 0xFFFFFFFFu;                             \
+    A2 = LW(SOUND_BANK_SPU_ADDRESS);              \
+    SCALL(SND_BANK_OPEN, x);                      \
+    V0 = SX16(V0);                                \
+    SW(SOUND_BANK_OPEN_HANDLE, V0, x);            \
+    if (V0 == 0xFFFFFFFFu) goto open_failed
+
+/* A piece of the body handed to the sound library. */
+#define HAND_PIECE(from, x)                       \
+    A0 = (from);                                  \
+    A1 = 0x16800u;                                \
+    A2 = SX16(LW(SOUND_BANK_OPEN_HANDLE));        \
+    SCALL(SND_TRANSFER_PIECE, x);                 \
+    V0 = SX16(V0);                                \
+    SW(SOUND_BANK_TRANSFER_RESULT, V0, x)
+
 /* A piece's sector count: what is left of the body, at most 45. */
 #define PIECE_SECTORS(left) (SLT(44u, (left)) ? 45u : (left))
 
@@ -508,14 +554,7 @@ play_time:
     ISSUE(0x15u, 0, 28154);
     NEXT(0x2Cu, 28154);
     RBLOCK(28178);
-    POLL(2817C);
-    V0 = LBU(CD_LOADER_PAUSE_PENDING);
-    if (V0 != 1) {
-        NEXT(0x2Du, 2817C);
-    }
-    UNTIL_ACCEPTED(9u, 0, 28180, 28184);
-    SB(CD_LOADER_PAUSE_PENDING, 0, 28184);
-    NEXT(1u, 28184);
+    SEEK_DONE(0x2Du, 2817C, 28180, 28184);
     RBLOCK(281CC);
     ISSUE(0x06u, 0, 281D0);
     NEXT(0x2Eu, 281D0);
@@ -571,14 +610,7 @@ play_time:
     ISSUE(0x15u, 0, 28470);
     NEXT(0x1Du, 28470);
     RBLOCK(28494);
-    POLL(28498);
-    V0 = LBU(CD_LOADER_PAUSE_PENDING);
-    if (V0 != 1) {
-        NEXT(0x1Eu, 28498);
-    }
-    UNTIL_ACCEPTED(9u, 0, 2849C, 284A0);
-    SB(CD_LOADER_PAUSE_PENDING, 0, 284A0);
-    NEXT(1u, 284A0);
+    SEEK_DONE(0x1Eu, 28498, 2849C, 284A0);
     RBLOCK(284F4);
     ISSUE(0x06u, 0, 284F8);
     NEXT(0x1Fu, 284F8);
@@ -655,39 +687,17 @@ load_mode:
     /* Header copy: byte by byte, the count read again before each byte. */
     RBLOCK(288B4);
     READ_WAIT(288B8);
-    T0 = LW(SOUND_LOAD_ADDRESS);
-    V1 = 0;
-    SBLOCK(288BC);
-    if (V1 < LW(BANK_REC() + 4u)) {
-        V0 = LBU(CD_READ_BUFFER + V1);
-        SB(T0 + V1, V0, 288BC);
-        V1 += 1u;
-        RGOTO(288BC);
-    }
+    HEADER_COPY(288BC);
     ADVANCE(0x3Fu);
     RBLOCK(28954);
     READ_WAIT(28958);
-    T0 = LW(SOUND_LOAD_ADDRESS);
-    V1 = 0;
-    SBLOCK(2895C);
-    if (V1 < LW(BANK_REC() + 4u)) {
-        V0 = LBU(CD_READ_BUFFER + V1);
-        SB(T0 + V1, V0, 2895C);
-        V1 += 1u;
-        RGOTO(2895C);
-    }
+    HEADER_COPY(2895C);
     ADVANCE(0x40u);
 
     /* 0x3F, 0x40: the header opened with the sound library. */
     RBLOCK(289F4);
     POLL(289F8);
-    A0 = LW(SOUND_LOAD_ADDRESS);
-    A1 = 0xFFFFFFFFu;
-    A2 = LW(SOUND_BANK_SPU_ADDRESS);
-    SCALL(SND_BANK_OPEN, 289FC);
-    V0 = SX16(V0);
-    SW(SOUND_BANK_OPEN_HANDLE, V0, 289FC);
-    if (V0 == 0xFFFFFFFFu) goto open_failed;
+    OPEN_HEADER(289FC);
     psx_cpu_charge(C_BODY_FIRST);
     SW(SOUND_BANK_CHUNK, 0, 289FC);
     V1 = BANK_REC();
@@ -710,13 +720,7 @@ open_failed:
     NEXT(0x33u, 28A00);
     RBLOCK(28AE0);
     POLL(28AE4);
-    A0 = LW(SOUND_LOAD_ADDRESS);
-    A1 = 0xFFFFFFFFu;
-    A2 = LW(SOUND_BANK_SPU_ADDRESS);
-    SCALL(SND_BANK_OPEN, 28AE8);
-    V0 = SX16(V0);
-    SW(SOUND_BANK_OPEN_HANDLE, V0, 28AE8);
-    if (V0 == 0xFFFFFFFFu) goto open_failed;
+    OPEN_HEADER(28AE8);
     NEXT(0x46u, 28AE8);
 
     /* 0x41..0x47: the body in pieces of at most 45 sectors. */
@@ -734,22 +738,12 @@ open_failed:
     ADVANCE(0x45u);
     RBLOCK(28BE0);
     POLL(28BE4);
-    A0 = CD_READ_BUFFER;
-    A1 = 0x16800u;
-    A2 = SX16(LW(SOUND_BANK_OPEN_HANDLE));
-    SCALL(SND_TRANSFER_PIECE, 28BE8);
-    V0 = SX16(V0);
-    SW(SOUND_BANK_TRANSFER_RESULT, V0, 28BE8);
+    HAND_PIECE(CD_READ_BUFFER, 28BE8);
     NEXT(0x47u, 28BE8);
     /* 0x46: the one-read path's body, 4 KiB into the buffer. */
     RBLOCK(28C24);
     POLL(28C28);
-    A0 = CD_READ_BUFFER + 0x1000u;
-    A1 = 0x16800u;
-    A2 = SX16(LW(SOUND_BANK_OPEN_HANDLE));
-    SCALL(SND_TRANSFER_PIECE, 28C2C);
-    V0 = SX16(V0);
-    SW(SOUND_BANK_TRANSFER_RESULT, V0, 28C2C);
+    HAND_PIECE(CD_READ_BUFFER + 0x1000u, 28C2C);
     NEXT(0x48u, 28C2C);
 
     /* 0x47: the piece's transfer awaited; the next piece, or the bank done. */
@@ -913,13 +907,7 @@ sequences_closed:
     V0 = LW(MUSIC_SEQUENCE_SELECT);
     if (V0 == 0 || LBU(MUSIC_FADE_ACTIVE) != 1) goto repeats;
     psx_cpu_charge(C_MUSIC_FADE);
-    V0 = LH(MUSIC_FADE_STEP);
-    V1 = LH(MUSIC_VOLUME_LEFT);
-    V1 = SLT(V0, V1) ? V1 - V0 : 0;
-    SH(MUSIC_VOLUME_LEFT, V1, 2919C);
-    V1 = LH(MUSIC_VOLUME_RIGHT);
-    V1 = SLT(V0, V1) ? V1 - V0 : 0;
-    SH(MUSIC_VOLUME_RIGHT, V1, 2919C);
+    STEP_MUSIC_FADE(2919C);
     A0 = MUSIC_SEQ_ID();
     A1 = LH(MUSIC_VOLUME_LEFT);
     A2 = LH(MUSIC_VOLUME_RIGHT);
