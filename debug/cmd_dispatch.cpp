@@ -1,6 +1,7 @@
 // Function trace and dispatch commands: the dynamic layer's function trace,
 // the debug server's entry/exit trace (kept, filtered, but fed by nothing
-// yet), the dispatch statistics and the unknown-dispatch log.
+// yet), the dispatch statistics, the unknown-dispatch log and the installed
+// guest function overrides.
 #include "debug/crash_trace.h"
 #include "debug/debug_commands.h"
 #include "debug/debug_request.h"
@@ -8,6 +9,7 @@
 #include "debug/debug_switches.h"
 #include "debug/reply_text.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/dynamic/segment_miss.h"
 #include "runtime/interp/fntrace.h"
 
@@ -181,19 +183,27 @@ void cmd_fn_entry_tail(uint32_t id, const char*) {
 
 namespace {
 
-// Nothing records into the entry/exit rings yet: a dump lists no entries.
-void empty_fn_dump(uint32_t id, uint64_t total) {
+// The range of an entry/exit dump: "seq_lo" (default: the last 1,048,576
+// sequences) raised to the oldest record the ring still holds, "seq_hi"
+// (default: the total) lowered to the total. Nothing records into the rings
+// yet, so the range reads no entries.
+void fn_dump(uint32_t id, const char* line, uint64_t total) {
     const uint64_t oldest = total > kFnRing ? total - kFnRing : 0;
+    uint64_t seq_lo = total > 1048576u ? total - 1048576u : 0, seq_hi = total;
+    debug_request_u64(line, "seq_lo", &seq_lo);
+    debug_request_u64(line, "seq_hi", &seq_hi);
+    if (seq_lo < oldest) seq_lo = oldest;
+    if (seq_hi > total) seq_hi = total;
     ReplyText(id)
         .add(",\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[],\"emitted\":0}", (ull)total,
-             (ull)oldest, (ull)oldest, (ull)total)
+             (ull)oldest, (ull)seq_lo, (ull)seq_hi)
         .send();
 }
 
 }  // namespace
 
-void cmd_fn_entry_dump(uint32_t id, const char*) { empty_fn_dump(id, s_fn.entry_seq); }
-void cmd_fn_exit_dump(uint32_t id, const char*) { empty_fn_dump(id, s_fn.exit_seq); }
+void cmd_fn_entry_dump(uint32_t id, const char* line) { fn_dump(id, line, s_fn.entry_seq); }
+void cmd_fn_exit_dump(uint32_t id, const char* line) { fn_dump(id, line, s_fn.exit_seq); }
 
 void cmd_dispatch_stats(uint32_t id, const char*) {
     ReplyText(id)
@@ -279,8 +289,26 @@ void cmd_unknown_dispatch_log(uint32_t id, const char* line) {
 }
 
 void cmd_func_override(uint32_t id, const char*) {
-    // No guest function overrides are installed in this program.
-    ReplyText(id).add(",\"count\":0,\"overrides\":[]}").send();
+    const int n = func_override_count();
+    ReplyText r(id);
+    r.add(",\"count\":%d,\"overrides\":[", n);
+    bool first = true;
+    for (int i = 0; i < n && r.size() <= 16127; ++i) {
+        char name[64], escaped[384];
+        uint32_t addr = 0, guarded = 0;
+        uint64_t calls = 0, guard_misses = 0;
+        int32_t credit = 0;
+        if (!func_override_get_ex(i, name, sizeof name, &addr, &calls, &guard_misses, &guarded, &credit)) break;
+        json_escape_string(escaped, sizeof escaped, name);
+        r.item(first).add("{\"id\":\"%s\",\"addr\":\"0x%08X\",\"calls\":%llu,\"guard_misses\":%llu,\"guarded\":%u,",
+                          escaped, addr, (ull)calls, (ull)guard_misses, guarded);
+        if (credit < 0) {
+            r.add("\"credit\":\"self\"}");
+        } else {
+            r.add("\"credit\":%d}", credit);
+        }
+    }
+    r.add("]}").send();
 }
 
 void cmd_synth_recurse(uint32_t, const char*) {}

@@ -42,20 +42,6 @@ const char* audio_event_name(uint16_t kind) {
     return kind >= 1 && kind <= 10 ? kNames[kind] : "?";
 }
 
-// A request number given as a JSON number or a string in automatic base.
-bool request_i64(const char* line, const char* key, int64_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text)) return false;
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    char* end = nullptr;
-    const unsigned long long big = std::strtoull(p, &end, 0);
-    if (end == p) return false;
-    *out = negative ? -static_cast<int64_t>(big) : static_cast<int64_t>(big);
-    return true;
-}
-
 }  // namespace
 
 void cmd_spu_status(uint32_t id, const char*) {
@@ -174,8 +160,8 @@ void cmd_audio_wav(uint32_t id, const char* line) {
     if (!json_get_str(line, "path", path, sizeof path)) return reply_err(id, "missing path");
     const int tap = json_get_int(line, "tap", 0);
     int64_t start = -1, count = 0;
-    request_i64(line, "start", &start);
-    request_i64(line, "count", &count);
+    debug_request_i64(line, "start", &start);
+    debug_request_i64(line, "count", &count);
     const char* failed = "dump failed (bad tap/path or empty ring)";
     if (tap < 0 || tap >= AUDIO_TAPS || !path[0] || audio_trace_tap_total(tap) == 0) return reply_err(id, failed);
     DiagFile f;

@@ -144,6 +144,26 @@ int debug_request_u64(const char* line, const char* key, uint64_t* out) {
     return 1;
 }
 
+int debug_request_i64(const char* line, const char* key, int64_t* out) {
+    char text[32];
+    if (!json_get_str(line, key, text, sizeof text)) return 0;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    // A digit must follow: strtoull would take a second sign or blanks.
+    if (*p < '0' || *p > '9') return 0;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long magnitude = std::strtoull(p, &end, 0);
+    if (end == p || errno == ERANGE) return 0;
+    const unsigned long long limit = negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull;
+    if (magnitude > limit) return 0;
+    // The magnitude is negated as unsigned, so INT64_MIN needs no signed
+    // overflow on the way.
+    *out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return 1;
+}
+
 void debug_request_command_name(const char* line, char out[64]) {
     if (json_get_str(line, "cmd", out, 64)) return;
     size_t n = 0;

@@ -40,6 +40,10 @@ int debug_request_hex(const char* line, const char* key, uint32_t* out);
 /* An unsigned request value with base prefixes (decimal, 0x, leading-0
  * octal): false when the key is missing, negative or holds no number. */
 int debug_request_u64(const char* line, const char* key, uint64_t* out);
+/* A signed request value with base prefixes and an optional minus sign:
+ * false when the key is missing, holds no number or one outside the signed
+ * 64-bit range. */
+int debug_request_i64(const char* line, const char* key, int64_t* out);
 
 /* The command name of a request line (the "cmd" value, or the line itself
  * with trailing blanks removed), at most 63 characters, into out[64]. */

@@ -198,9 +198,18 @@ void apply_sources_to_map(ControllerMap& map, const char* name, const char* sour
     map[i].sources = parse_source_list(sources ? sources : "");
 }
 
-void load_input_config_text(const std::string& text) {
+namespace {
+// What every load starts from: the built-in map, no per-controller maps and
+// gamepads enabled (a file that does not say "enabled" gets them back).
+void start_load() {
     apply_defaults(controller_map);
     controller_maps_by_guid.clear();
+    s_enabled = true;
+}
+}  // namespace
+
+void load_input_config_text(const std::string& text) {
+    start_load();
     enum { kOther, kController, kMapping, kGuid } section = kOther;
     ControllerMap* guid_map = nullptr;
     std::istringstream in(text);
@@ -263,8 +272,7 @@ void load_input_config(const char* argv0) {
     const fs::path path = exe_dir_from_argv(argv0) / "input.ini";
     std::error_code ec;
     if (!fs::exists(path, ec) && !ec) {
-        apply_defaults(controller_map);
-        controller_maps_by_guid.clear();
+        start_load();
         std::string error;
         if (!psx::atomic_write_file(path, input_config_default_text(), &error)) {
             std::fprintf(stderr, "tamarind: could not write %s: %s\n", path.string().c_str(), error.c_str());
@@ -276,8 +284,7 @@ void load_input_config(const char* argv0) {
             text << in.rdbuf();
             load_input_config_text(text.str());
         } else {
-            apply_defaults(controller_map);
-            controller_maps_by_guid.clear();
+            start_load();
         }
     }
     psx_keybinds_init(argv0);

@@ -68,6 +68,11 @@ SDL_Renderer* s_sdl_ren;
 CachedTexture s_sdl_tex, s_sdl_vol_tex, s_sdl_rw_tex, s_sdl_ssm_tex;
 
 int32_t now_ms() { return static_cast<int32_t>(s_ticks()); }
+// The tick counter wraps after 2^32 ms: expiries are added and compared in
+// unsigned arithmetic, which wraps with it.
+int32_t expiry_after(int duration_ms) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now_ms()) + static_cast<uint32_t>(duration_ms > 0 ? duration_ms : 2000));
+}
 bool expired(int32_t expiry) { return static_cast<int32_t>(static_cast<uint32_t>(now_ms()) - static_cast<uint32_t>(expiry)) >= 0; }
 
 void copy_text(char* dst, size_t cap, const char* src) { std::snprintf(dst, cap, "%s", src ? src : ""); }
@@ -293,7 +298,7 @@ void host_osd_push(const char* text, int duration_ms) {
     copy_text(s_msg, sizeof s_msg, text);
     s_active = 1;
     s_needs_clear = 0;
-    s_expire_ms = now_ms() + (duration_ms > 0 ? duration_ms : 2000);
+    s_expire_ms = expiry_after(duration_ms);
     s_img_dirty = 1;
 }
 
@@ -333,7 +338,7 @@ void host_osd_show_volume(int percent, int duration_ms) {
     s_vol_pct = std::clamp(percent, 0, 100);
     s_vol_active = 1;
     s_needs_clear = 0;
-    s_vol_expire_ms = now_ms() + (duration_ms > 0 ? duration_ms : 2000);
+    s_vol_expire_ms = expiry_after(duration_ms);
     s_vol_dirty = 1;
 }
 

@@ -152,7 +152,7 @@ L_00002D24:
     PSX_JUMP(RA);
 }
 
-/* card state 5: the reply must be 0x5D; sends the sector's high byte. State 9
+/* card_step 5: the reply must be 0x5D; sends the sector's high byte. Step 9
  * joins at 0x2D3C. */
 PSX_ROUTINE(Zovirarodu_func_00002D2C) {
     PSX_ENTER(Zovirarodu_func_00002D2C);
@@ -184,7 +184,7 @@ PSX_ROUTINE(Zovirarodu_func_00002D74) {
 /* card_step 8: the reply must be 0x5C. */
 PSX_ROUTINE(Zovirarodu_func_00002D88) { STEP_EXPECT(00002D88, 00002DB8, A1, 0x5Cu, 0x2D90u, 0x2D24u); }
 
-/* card state 9: the reply must be 0x5D (compared by card state 5's code). */
+/* card_step 9: the reply must be 0x5D (compared by card_step 5's code). */
 PSX_ROUTINE(Zovirarodu_func_00002DB8) {
     PSX_ENTER(Zovirarodu_func_00002DB8);
     PSX_BLOCK(PSX_KSPAN(0x2DB8, 0x2DCC, 1));
@@ -471,7 +471,7 @@ L_00003118:
     PSX_JUMP(0x3004u);
 }
 
-/* card state 5: sends the sector's high byte; the reply must be 0x5D; the
+/* card_step 5: sends the sector's high byte; the reply must be 0x5D; the
  * checksum starts as that high byte. */
 PSX_ROUTINE(Zovirarodu_func_00003120) {
     PSX_ENTER(Zovirarodu_func_00003120);
@@ -531,7 +531,7 @@ PSX_ROUTINE(Zovirarodu_func_000031E4) {
     PSX_JUMP(0x3024u);
 }
 
-/* card state 9: the reply must be 0x5C. */
+/* card_step 9: the reply must be 0x5C. */
 PSX_ROUTINE(Zovirarodu_func_000031F8) { STEP_EXPECT(000031F8, 00003228, A2, 0x5Cu, 0x3200u, 0x3118u); }
 
 /* card_step 10: the reply must be 0x5D; then, after the end byte arrived, a

@@ -272,7 +272,7 @@ enum {
     C_1214 = PSX_RSPAN(0x1214, 0x1220, 0), C_1220 = PSX_RSPAN(0x1220, 0x1228, 0),
     C_1228 = PSX_RSPAN(0x1228, 0x1238, 1), C_1238 = PSX_RSPAN(0x1238, 0x1268, 1),
     C_1268 = PSX_RSPAN(0x1268, 0x127C, 0), C_127C = PSX_RSPAN(0x127C, 0x12B0, 10),
-    C_12B0 = PSX_RSPAN(0x12B0, 0x12B8, 0), C_12B8 = PSX_RSPAN(0x12B8, 0x12C4, 0),
+    C_12B0 = PSX_RSPAN(0x12B0, 0x12C4, 0),
     C_12C4 = PSX_RSPAN(0x12C4, 0x12E0, 0), C_12E0 = PSX_RSPAN(0x12E0, 0x12F4, 0),
     C_12F4 = PSX_RSPAN(0x12F4, 0x1300, 0), C_1300 = PSX_RSPAN(0x1300, 0x1308, 0),
     C_1308 = PSX_RSPAN(0x1308, 0x1318, 0), C_1318 = PSX_RSPAN(0x1318, 0x1330, 0),
@@ -282,7 +282,8 @@ enum {
     C_13A0 = PSX_RSPAN(0x13A0, 0x13A8, 0), C_13A8 = PSX_RSPAN(0x13A8, 0x13B4, 0),
     C_13B4 = PSX_RSPAN(0x13B4, 0x13C4, 0), C_13C4 = PSX_RSPAN(0x13C4, 0x13CC, 0),
     C_13CC = PSX_RSPAN(0x13CC, 0x13DC, 0), C_13DC = PSX_RSPAN(0x13DC, 0x13E4, 0),
-    C_13E4 = PSX_RSPAN(0x13E4, 0x13F0, 1), C_13F0 = PSX_RSPAN(0x13F0, 0x1404, 2),
+    C_13E4 = PSX_RSPAN(0x13E4, 0x13F0, 1), C_13F0 = PSX_RSPAN(0x13F0, 0x13FC, 1),
+    C_13FC = PSX_RSPAN(0x13FC, 0x1400, 0), C_1400 = PSX_RSPAN(0x1400, 0x1404, 1),
     C_1404 = PSX_RSPAN(0x1404, 0x1410, 0), C_1410 = PSX_RSPAN(0x1410, 0x1420, 2),
     C_1420 = PSX_RSPAN(0x1420, 0x1440, 0), C_1440 = PSX_RSPAN(0x1440, 0x1448, 0),
     C_1448 = PSX_RSPAN(0x1448, 0x144C, 0), C_144C = PSX_RSPAN(0x144C, 0x1458, 1),
@@ -319,6 +320,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC011E0) {
     RBLOCK(1238);
     PSX_LBU(V0, S2 + 1u);
     V1 = 0x43u;
+    S7 = 0; /* the branch's delay slot: the clearing's entry index */
     RIF(V0 == V1, 12B0, 1268);
     RBLOCK(1268); /* no header */
     PSX_SW(CARD_DONE_WORD, 0, ROM(1268));
@@ -330,8 +332,6 @@ PSX_ROUTINE(Zovirarodu_func_1FC011E0) {
     POP_FRAME120(127C); /* +10 loads */
     PSX_JUMP(ROM(0E98));
     RBLOCK(12B0); /* the cache entries free, then sector 1 */
-    S7 = 0;
-    RBLOCK(12B8);
     A0 = FP + (S7 << 5);
     A1 = 32;
     RCALL(R_CLEAR, 12C4);
@@ -340,7 +340,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC011E0) {
     V1 = 0xA0u;
     PSX_SW(V0, V1, ROM(12D4));
     S7 += 1u;
-    RIF(S7 != 15u, 12B8, 12E0);
+    RIF(S7 != 15u, 12B0, 12E0);
     RBLOCK(12E0);
     A0 = S4;
     A1 = 1;
@@ -406,8 +406,9 @@ PSX_ROUTINE(Zovirarodu_func_1FC011E0) {
     V0 = 1;
     PSX_SW(COUNTS + (S7 << 2), V0, ROM(13F4));
     PSX_LW(V0, A3 + 4u, ROM(13F8));
-    V0 = card_blocks(V0) - 1u;
-    PSX_LH(A0, A3 + 8u, ROM(13FC));
+    BLOCKS_OF(V0, 13FC, 1400);
+    V0 -= 1u;
+    PSX_LH(A0, A3 + 8u, ROM(1400));
     RIF((int32_t)V0 <= 0, 1440, 1404);
     RBLOCK(1404);
     RIF(A0 == 0xFFFFFFFFu, 1440, 1410);

@@ -85,11 +85,8 @@ PSX_ROUTINE(Zovirarodu_func_1FC003F8) {
     T1 = 0xA0u;
     RBLOCK(043C);
     PSX_LW(V0, A1 + 4u, ROM(043C));
-    RIF((int32_t)V0 >= 0, 0450, 044C);
-    RBLOCK(044C);
-    V0 += 0x1FFFu;
-    RBLOCK(0450);
-    V0 = (uint32_t)((int32_t)V0 >> 13) - 1u;
+    BLOCKS_OF(V0, 044C, 0450);
+    V0 -= 1u;
     RIF((int32_t)V0 <= 0, 0430, 0460);
     RBLOCK(0460);
     T0 = V0;
@@ -182,12 +179,12 @@ enum {
     C_052C = PSX_RSPAN(0x052C, 0x0570, 0), C_0570 = PSX_RSPAN(0x0570, 0x0574, 0),
     C_0574 = PSX_RSPAN(0x0574, 0x0598, 0), C_0598 = PSX_RSPAN(0x0598, 0x05A0, 0),
     C_05A0 = PSX_RSPAN(0x05A0, 0x05B0, 1), C_05B0 = PSX_RSPAN(0x05B0, 0x05C0, 0),
-    C_05C0 = PSX_RSPAN(0x05C0, 0x05F0, 0), C_05F0 = PSX_RSPAN(0x05F0, 0x0610, 1),
+    C_05C0 = PSX_RSPAN(0x05C0, 0x05F4, 10), C_05F4 = PSX_RSPAN(0x05F4, 0x0610, 1),
     C_0610 = PSX_RSPAN(0x0610, 0x0618, 0), C_0618 = PSX_RSPAN(0x0618, 0x0620, 0),
     C_0620 = PSX_RSPAN(0x0620, 0x0628, 0), C_0628 = PSX_RSPAN(0x0628, 0x0658, 1),
     C_0658 = PSX_RSPAN(0x0658, 0x0668, 0), C_0668 = PSX_RSPAN(0x0668, 0x0674, 0),
     C_0674 = PSX_RSPAN(0x0674, 0x068C, 0), C_068C = PSX_RSPAN(0x068C, 0x0694, 0),
-    C_0694 = PSX_RSPAN(0x0694, 0x06A8, 10), C_06A8 = PSX_RSPAN(0x06A8, 0x06C8, 10),
+    C_0694 = PSX_RSPAN(0x0694, 0x06C8, 10),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC0052C) {
     PSX_ENTER(Zovirarodu_func_1FC0052C);
@@ -215,15 +212,16 @@ PSX_ROUTINE(Zovirarodu_func_1FC0052C) {
     S0 = S5;
     RBLOCK(05A0);
     PSX_LW(V0, S0, ROM(05A0));
-    RIF(V0 == S6, 05F0, 05B0);
+    RIF(V0 == S6, 05F4, 05B0);
     RBLOCK(05B0);
     S7 += 1u;
     S0 += 4u;
     RIF(S7 != 20u, 05A0, 05C0);
-    RBLOCK(05C0);
+    RBLOCK(05C0); /* no free entry, or a refused frame write: 0 */
     V0 = 0;
-    RGOTO(06A8);
-    RBLOCK(05F0);
+    POP_052C(05C0); /* +10 loads */
+    PSX_JUMP(RA);
+    RBLOCK(05F4);
     V0 = 0xFFFFFFFEu;
     PSX_SW(S0, V0, ROM(05F8));
     A0 = S1;
@@ -233,7 +231,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0052C) {
     RIF(V0 != 0, 0628, 0618);
     RBLOCK(0618);
     RCALL(R_WAIT, 0620);
-    RIF(V0 != 0, 0628, 0598);
+    RIF(V0 == 0, 0598, 0628);
     RBLOCK(0628);
     LOAD(V0, 0x10, 0628);
     PSX_SW(S0, V0, ROM(0644));
@@ -254,9 +252,6 @@ PSX_ROUTINE(Zovirarodu_func_1FC0052C) {
     RBLOCK(0694); /* the last wait, as a tail call */
     POP_052C(0694); /* +10 loads */
     PSX_JUMP(R_WAIT);
-    RBLOCK(06A8);
-    POP_052C(06A8); /* +10 loads */
-    PSX_JUMP(RA);
 }
 
 /* ---- Format of port a0: the header frame, 15 free directory frames and 20
@@ -288,8 +283,8 @@ enum {
     C_07CC = PSX_RSPAN(0x07CC, 0x07D4, 0), C_07D4 = PSX_RSPAN(0x07D4, 0x07E8, 0),
     C_07E8 = PSX_RSPAN(0x07E8, 0x07F0, 0), C_07F0 = PSX_RSPAN(0x07F0, 0x0804, 0),
     C_0804 = PSX_RSPAN(0x0804, 0x080C, 0), C_080C = PSX_RSPAN(0x080C, 0x0814, 0),
-    C_0814 = PSX_RSPAN(0x0814, 0x0824, 0), C_0824 = PSX_RSPAN(0x0824, 0x0870, 0),
-    C_0870 = PSX_RSPAN(0x0870, 0x0874, 0), C_0874 = PSX_RSPAN(0x0874, 0x0894, 10),
+    C_0814 = PSX_RSPAN(0x0814, 0x0824, 0), C_0824 = PSX_RSPAN(0x0824, 0x0858, 10),
+    C_0858 = PSX_RSPAN(0x0858, 0x0894, 10),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC006C8) {
     PSX_ENTER(Zovirarodu_func_1FC006C8);
@@ -322,7 +317,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC006C8) {
     A1 = 0;
     A2 = S0;
     KCALL(0xB0u, 0x4Eu, 0748);
-    RIF(V0 == 0, 0870, 0750);
+    RIF(V0 == 0, 0858, 0750);
     RBLOCK(0750);
     RCALL(R_WAIT, 0758);
     S2 = 1;
@@ -346,7 +341,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC006C8) {
     A1 = S2;
     A2 = S0;
     KCALL(0xB0u, 0x4Eu, 07AC);
-    RIF(V0 == 0, 0870, 07B4);
+    RIF(V0 == 0, 0858, 07B4);
     RBLOCK(07B4);
     RCALL(R_WAIT_RESULT, 07BC);
     S2 += 1u;
@@ -367,19 +362,19 @@ PSX_ROUTINE(Zovirarodu_func_1FC006C8) {
     A1 = S2;
     A2 = S0;
     KCALL(0xB0u, 0x4Eu, 0804);
-    RIF(V0 == 0, 0870, 080C);
+    RIF(V0 == 0, 0858, 080C);
     RBLOCK(080C);
     RCALL(R_WAIT_RESULT, 0814);
     S2 += 1u;
     S3 += 4u;
     RIF(S2 != S6, 07D4, 0824);
-    RBLOCK(0824);
+    RBLOCK(0824); /* formatted: 1, through its own epilogue */
     V0 = 1;
-    RGOTO(0874);
-    RBLOCK(0870);
+    POP_06C8(0828); /* +10 loads */
+    PSX_JUMP(RA);
+    RBLOCK(0858); /* a refused write: 0 */
     V0 = 0;
-    RBLOCK(0874);
-    POP_06C8(0874); /* +10 loads */
+    POP_06C8(085C); /* +10 loads */
     PSX_JUMP(RA);
 }
 
@@ -409,7 +404,8 @@ enum {
     C_0A48 = PSX_RSPAN(0x0A48, 0x0A58, 0), C_0A58 = PSX_RSPAN(0x0A58, 0x0A60, 0),
     C_0A60 = PSX_RSPAN(0x0A60, 0x0A74, 0), C_0A74 = PSX_RSPAN(0x0A74, 0x0A7C, 0),
     C_0A7C = PSX_RSPAN(0x0A7C, 0x0A8C, 1), C_0A8C = PSX_RSPAN(0x0A8C, 0x0A98, 0),
-    C_0A98 = PSX_RSPAN(0x0A98, 0x0AD0, 2), C_0AD0 = PSX_RSPAN(0x0AD0, 0x0AE8, 0),
+    C_0A98 = PSX_RSPAN(0x0A98, 0x0AB4, 1), C_0AB4 = PSX_RSPAN(0x0AB4, 0x0AB8, 0),
+    C_0AB8 = PSX_RSPAN(0x0AB8, 0x0AD0, 1), C_0AD0 = PSX_RSPAN(0x0AD0, 0x0AE8, 0),
     C_0AE8 = PSX_RSPAN(0x0AE8, 0x0AF8, 2), C_0AF8 = PSX_RSPAN(0x0AF8, 0x0B08, 0),
     C_0B08 = PSX_RSPAN(0x0B08, 0x0B18, 0), C_0B18 = PSX_RSPAN(0x0B18, 0x0B20, 0),
     C_0B20 = PSX_RSPAN(0x0B20, 0x0B30, 1), C_0B30 = PSX_RSPAN(0x0B30, 0x0B44, 0),
@@ -546,7 +542,8 @@ PSX_ROUTINE(Zovirarodu_func_1FC00894) {
     V0 = 1;
     PSX_SW(SP + 16u + 4u * S3, V0, ROM(0AA0));
     PSX_LW(V0, S6 + 4u, ROM(0AA4));
-    V0 = card_blocks(V0) - 1u;
+    BLOCKS_OF(V0, 0AB4, 0AB8);
+    V0 -= 1u;
     PSX_LH(A0, S6 + 8u, ROM(0AC0));
     RIF((int32_t)V0 <= 0, 0B08, 0AD0);
     RBLOCK(0AD0);
@@ -740,8 +737,7 @@ enum {
     C_0E08 = PSX_RSPAN(0x0E08, 0x0E2C, 0), C_0E2C = PSX_RSPAN(0x0E2C, 0x0E3C, 0),
     C_0E3C = PSX_RSPAN(0x0E3C, 0x0E44, 0), C_0E44 = PSX_RSPAN(0x0E44, 0x0E4C, 0),
     C_0E4C = PSX_RSPAN(0x0E4C, 0x0E54, 0), C_0E54 = PSX_RSPAN(0x0E54, 0x0E5C, 0),
-    C_0E5C = PSX_RSPAN(0x0E5C, 0x0E6C, 9), C_0E6C = PSX_RSPAN(0x0E6C, 0x0E78, 1),
-    C_0E78 = PSX_RSPAN(0x0E78, 0x0E98, 0),
+    C_0E5C = PSX_RSPAN(0x0E5C, 0x0E88, 9), C_0E88 = PSX_RSPAN(0x0E88, 0x0E98, 1),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC00D60) {
     PSX_ENTER(Zovirarodu_func_1FC00D60);
@@ -779,10 +775,10 @@ PSX_ROUTINE(Zovirarodu_func_1FC00D60) {
     A1 = S0 + 1u;
     A2 = S2;
     KCALL(0xB0u, 0x4Eu, 0DF8);
-    RIF(V0 == 0, 0E6C, 0E00);
+    RIF(V0 == 0, 0E88, 0E00);
     RBLOCK(0E00);
     RCALL(R_WAIT, 0E08);
-    RIF(V0 == 0, 0E6C, 0E2C);
+    RIF(V0 == 0, 0E88, 0E2C);
     RBLOCK(0E2C);
     S0 += 1u;
     S1 += 32u;
@@ -790,16 +786,16 @@ PSX_ROUTINE(Zovirarodu_func_1FC00D60) {
     RBLOCK(0E3C);
     A0 = S5;
     RCALL(ROM(0CFC), 0E44);
-    RIF(V0 == 0, 0E6C, 0E4C);
+    RIF(V0 == 0, 0E88, 0E4C);
     RBLOCK(0E4C);
     RCALL(R_WAIT, 0E54);
-    RIF(V0 == 0, 0E6C, 0E5C);
+    RIF(V0 == 0, 0E88, 0E5C);
     RBLOCK(0E5C);
     POP_0D60(0E5C); /* +9 loads */
     PSX_JUMP(RA);
-    RBLOCK(0E6C);
-    LOAD(A0, 0x3C, 0E6C);
+    RBLOCK(0E88); /* failure: back to the caller's saved context with 1, a
+                   * jump, as the restore never returns */
+    LOAD(A0, 0x3C, 0E88);
     A1 = 1;
-    RCALL(R_RESTORE_CONTEXT, 0E78);
-    RGOTO(0E6C);
+    PSX_JUMP(R_RESTORE_CONTEXT);
 }

@@ -28,7 +28,7 @@ enum {
     C_1B18 = PSX_RSPAN(0x1B18, 0x1B24, 0), C_1B24 = PSX_RSPAN(0x1B24, 0x1B2C, 0),
     C_1B2C = PSX_RSPAN(0x1B2C, 0x1B34, 0), C_1B34 = PSX_RSPAN(0x1B34, 0x1B3C, 1),
     C_1B3C = PSX_RSPAN(0x1B3C, 0x1B44, 0), C_1B44 = PSX_RSPAN(0x1B44, 0x1B4C, 0),
-    C_1B4C = PSX_RSPAN(0x1B4C, 0x1B54, 0), C_1B54 = PSX_RSPAN(0x1B54, 0x1B5C, 2),
+    C_1B4C = PSX_RSPAN(0x1B4C, 0x1B5C, 2),
     C_1B5C = PSX_RSPAN(0x1B5C, 0x1B64, 0), C_1B64 = PSX_RSPAN(0x1B64, 0x1B6C, 0),
     C_1B6C = PSX_RSPAN(0x1B6C, 0x1B74, 0), C_1B74 = PSX_RSPAN(0x1B74, 0x1BA8, 8),
     C_1BA8 = PSX_RSPAN(0x1BA8, 0x1BB0, 0), C_1BB0 = PSX_RSPAN(0x1BB0, 0x1BB8, 0),
@@ -81,12 +81,11 @@ PSX_ROUTINE(Zovirarodu_func_1FC01A84) {
     RBLOCK(1B3C);
     V0 += 1u;
     RGOTO(1B34);
-    RBLOCK(1B44);
-    RIF(V0 == 0, 1B18, 1B4C);
-    RBLOCK(1B4C);
+    RBLOCK(1B44); /* an empty name is passed over; the compare's pointers */
     A0 = S1 + 10u;
     A1 = S2;
-    RBLOCK(1B54);
+    RIF(V0 == 0, 1B18, 1B4C);
+    RBLOCK(1B4C); /* the compare, one character of each a pass */
     PSX_LB(V0, A0);
     PSX_LB(V1, A1);
     RIF(V0 != 0, 1BA8, 1B5C);
@@ -115,7 +114,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC01A84) {
     RBLOCK(1BB8);
     A0 += 1u;
     A1 += 1u;
-    RGOTO(1B54);
+    RGOTO(1B4C);
 }
 
 /* ---- Open (a0 = file control block, a1 = name, a2 = mode): an existing
@@ -369,7 +368,9 @@ enum {
     C_1F68 = PSX_RSPAN(0x1F68, 0x1F74, 0), C_1F74 = PSX_RSPAN(0x1F74, 0x1F84, 0),
     C_1F84 = PSX_RSPAN(0x1F84, 0x1F90, 0), C_1F90 = PSX_RSPAN(0x1F90, 0x1FC0, 0),
     C_1FC0 = PSX_RSPAN(0x1FC0, 0x1FC8, 0), C_1FC8 = PSX_RSPAN(0x1FC8, 0x1FD8, 0),
-    C_1FD8 = PSX_RSPAN(0x1FD8, 0x2020, 2), C_2020 = PSX_RSPAN(0x2020, 0x202C, 0),
+    C_1FD8 = PSX_RSPAN(0x1FD8, 0x1FE4, 0), C_1FE4 = PSX_RSPAN(0x1FE4, 0x1FE8, 0),
+    C_1FE8 = PSX_RSPAN(0x1FE8, 0x2014, 1), C_2014 = PSX_RSPAN(0x2014, 0x2018, 0),
+    C_2018 = PSX_RSPAN(0x2018, 0x2020, 1), C_2020 = PSX_RSPAN(0x2020, 0x202C, 0),
     C_202C = PSX_RSPAN(0x202C, 0x2040, 2), C_2040 = PSX_RSPAN(0x2040, 0x2048, 0),
     C_2048 = PSX_RSPAN(0x2048, 0x2050, 0), C_2050 = PSX_RSPAN(0x2050, 0x2054, 0),
     C_2054 = PSX_RSPAN(0x2054, 0x20A4, 7), C_20A4 = PSX_RSPAN(0x20A4, 0x20A8, 0),
@@ -423,16 +424,18 @@ PSX_ROUTINE(Zovirarodu_func_1FC01EEC) {
     PSX_SW(OPEN_ARRAY + (V0 << 2), 0, ROM(1FCC));
     V0 += 1u;
     RIF(V0 != 15u, 1FC8, 1FD8);
-    RBLOCK(1FD8);
-    S5 = CARD_DIR + S3 * 480u;
+    RBLOCK(1FD8); /* entry k: the port's cache from the unit again */
+    PORT_OF(V1, S2, 1FE4, 1FE8);
+    S5 = CARD_DIR + V1 * 480u;
     A0 = S5 + (S4 << 5);
     V0 = 0xA1u;
     PSX_SW(A0, V0, ROM(1FF4));
     V0 = 0x51u;
     PSX_SW(OPEN_ARRAY + (S4 << 2), V0, ROM(2004));
     PSX_LW(V1, A0 + 4u, ROM(2008));
-    V1 = card_blocks(V1) - 1u;
-    PSX_LH(V0, A0 + 8u, ROM(2018));
+    BLOCKS_OF(V1, 2014, 2018);
+    V1 -= 1u;
+    PSX_LH(V0, A0 + 8u, ROM(201C));
     RIF((int32_t)V1 <= 0, 20B8, 2020);
     RBLOCK(2020);
     RIF(V0 == 0xFFFFFFFFu, 20B8, 202C); /* a chain that ends at once */
@@ -512,8 +515,9 @@ enum {
     C_2174 = PSX_RSPAN(0x2174, 0x2194, 1), C_2194 = PSX_RSPAN(0x2194, 0x219C, 0),
     C_219C = PSX_RSPAN(0x219C, 0x21B8, 2), C_21B8 = PSX_RSPAN(0x21B8, 0x21C4, 0),
     C_21C4 = PSX_RSPAN(0x21C4, 0x2204, 2), C_2204 = PSX_RSPAN(0x2204, 0x2220, 1),
-    C_2220 = PSX_RSPAN(0x2220, 0x2230, 0), C_2230 = PSX_RSPAN(0x2230, 0x2240, 0),
-    C_2240 = PSX_RSPAN(0x2240, 0x2248, 0), C_2248 = PSX_RSPAN(0x2248, 0x2258, 4),
+    C_2220 = PSX_RSPAN(0x2220, 0x2230, 0), C_2230 = PSX_RSPAN(0x2230, 0x223C, 0),
+    C_223C = PSX_RSPAN(0x223C, 0x2240, 0), C_2240 = PSX_RSPAN(0x2240, 0x2248, 0),
+    C_2248 = PSX_RSPAN(0x2248, 0x2258, 4),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC02144) {
     PSX_ENTER(Zovirarodu_func_1FC02144);
@@ -537,7 +541,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC02144) {
     A1 += 1u;
     A2 = CARD_PATTERN;
     RCALL(ROM(1A84), 21B8);
-    RIF(V0 == 0xFFFFFFFFu, 2240, 21C4);
+    RIF(V0 == 0xFFFFFFFFu, 223C, 21C4);
     RBLOCK(21C4);
     A0 = CARD_DIR + S1 * 480u + (V0 << 5);
     PSX_LW(V1, A0, ROM(21DC));
@@ -559,13 +563,12 @@ PSX_ROUTINE(Zovirarodu_func_1FC02144) {
     PSX_SW(S2 + FCB_ERROR, 0, ROM(2224));
     V0 = S0;
     RGOTO(2248);
-    RBLOCK(2230);
+    RBLOCK(2230); /* busy: 16 */
     V0 = 16;
-    PSX_SW(S2 + FCB_ERROR, V0, ROM(2234));
-    V0 = 0;
-    RGOTO(2248);
-    RBLOCK(2240);
+    RGOTO(2240);
+    RBLOCK(223C); /* no further match: 2 */
     V0 = 2;
+    RBLOCK(2240); /* the error, and 0 */
     PSX_SW(S2 + FCB_ERROR, V0, ROM(2240));
     V0 = 0;
     RBLOCK(2248);
@@ -593,7 +596,8 @@ enum {
     C_2338 = PSX_RSPAN(0x2338, 0x2340, 0), C_2340 = PSX_RSPAN(0x2340, 0x2348, 1),
     C_2348 = PSX_RSPAN(0x2348, 0x234C, 0), C_234C = PSX_RSPAN(0x234C, 0x2360, 0),
     C_2360 = PSX_RSPAN(0x2360, 0x2368, 0), C_2368 = PSX_RSPAN(0x2368, 0x2370, 0),
-    C_2370 = PSX_RSPAN(0x2370, 0x2384, 0), C_2384 = PSX_RSPAN(0x2384, 0x23AC, 0),
+    C_2370 = PSX_RSPAN(0x2370, 0x237C, 0), C_237C = PSX_RSPAN(0x237C, 0x2388, 0),
+    C_2388 = PSX_RSPAN(0x2388, 0x238C, 0), C_238C = PSX_RSPAN(0x238C, 0x23AC, 0),
     C_23AC = PSX_RSPAN(0x23AC, 0x23C8, 4),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC02258) {
@@ -666,14 +670,18 @@ PSX_ROUTINE(Zovirarodu_func_1FC02258) {
     PSX_SB(V0, 0, ROM(2364));
     RGOTO(2310);
     RBLOCK(2368); /* '*': '?' up to the 20th character */
-    RIF(V0 >= CARD_PATTERN + 20u, 2384, 2370);
+    RIF(V0 >= CARD_PATTERN + 20u, 237C, 2370);
     RBLOCK(2370);
     V1 = 0x3Fu;
     PSX_SB(V0, V1, ROM(2374));
     V0 += 1u;
     RGOTO(2368);
-    RBLOCK(2384);
-    PSX_SB(CARD_PATTERN + 20u, 0, ROM(2388));
+    RBLOCK(237C); /* the terminator at RAM 0x5208, the position raised to it */
+    RIF(V0 >= CARD_PATTERN + 20u, 238C, 2388);
+    RBLOCK(2388);
+    V0 = CARD_PATTERN + 20u;
+    RBLOCK(238C);
+    PSX_SB(V0, 0, ROM(238C));
     RGOTO(2310);
     RBLOCK(23AC);
     V0 = 0;
@@ -696,8 +704,7 @@ enum {
     C_2438 = PSX_RSPAN(0x2438, 0x2440, 0), C_2440 = PSX_RSPAN(0x2440, 0x2448, 0),
     C_2448 = PSX_RSPAN(0x2448, 0x2454, 0), C_2454 = PSX_RSPAN(0x2454, 0x2464, 0),
     C_2464 = PSX_RSPAN(0x2464, 0x246C, 0), C_246C = PSX_RSPAN(0x246C, 0x2474, 0),
-    C_2474 = PSX_RSPAN(0x2474, 0x247C, 0), C_247C = PSX_RSPAN(0x247C, 0x2480, 0),
-    C_2480 = PSX_RSPAN(0x2480, 0x24A0, 7), C_24A0 = PSX_RSPAN(0x24A0, 0x24B0, 0),
+    C_2474 = PSX_RSPAN(0x2474, 0x2480, 0), C_2480 = PSX_RSPAN(0x2480, 0x24A0, 7), C_24A0 = PSX_RSPAN(0x24A0, 0x24B0, 0),
     C_24B0 = PSX_RSPAN(0x24B0, 0x24B8, 0), C_24B8 = PSX_RSPAN(0x24B8, 0x24C0, 0),
     C_24C0 = PSX_RSPAN(0x24C0, 0x24C8, 0), C_24C8 = PSX_RSPAN(0x24C8, 0x24D8, 0),
     C_24D8 = PSX_RSPAN(0x24D8, 0x24FC, 0), C_24FC = PSX_RSPAN(0x24FC, 0x2518, 1),
@@ -745,9 +752,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC023C8) {
     RBLOCK(2474);
     V0 = 1;
     RGOTO(2480);
-    RBLOCK(247C);
-    V0 = 0;
-    RBLOCK(2480);
+    RBLOCK(2480); /* the commit's 0 stays the result on success */
     LOAD(RA, 108, 2480);
     LOAD(S5, 104, 2484);
     LOAD(S4, 100, 2488);
@@ -806,7 +811,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC023C8) {
     RGOTO(2474);
     RBLOCK(254C);
     PSX_SW(S0 + FCB_ERROR, 0, ROM(2550));
-    RGOTO(247C);
+    RGOTO(2480);
 }
 
 /* ---- Card sector of sector a2 of the file whose first block is a1 on port
@@ -895,8 +900,11 @@ enum {
     C_26BC = PSX_RSPAN(0x26BC, 0x26D0, 2), C_26D0 = PSX_RSPAN(0x26D0, 0x26E0, 0),
     C_26E0 = PSX_RSPAN(0x26E0, 0x26F0, 0), C_26F0 = PSX_RSPAN(0x26F0, 0x2700, 10),
     C_2700 = PSX_RSPAN(0x2700, 0x2714, 1), C_2714 = PSX_RSPAN(0x2714, 0x2718, 0),
-    C_2718 = PSX_RSPAN(0x2718, 0x274C, 1), C_274C = PSX_RSPAN(0x274C, 0x2764, 1),
-    C_2764 = PSX_RSPAN(0x2764, 0x2770, 0), C_2770 = PSX_RSPAN(0x2770, 0x2794, 0),
+    C_2718 = PSX_RSPAN(0x2718, 0x274C, 1), C_274C = PSX_RSPAN(0x274C, 0x2754, 0),
+    C_2754 = PSX_RSPAN(0x2754, 0x2758, 0), C_2758 = PSX_RSPAN(0x2758, 0x2764, 0),
+    C_2764 = PSX_RSPAN(0x2764, 0x2770, 0), C_2770 = PSX_RSPAN(0x2770, 0x277C, 0),
+    C_277C = PSX_RSPAN(0x277C, 0x2784, 0), C_2784 = PSX_RSPAN(0x2784, 0x2788, 0),
+    C_2788 = PSX_RSPAN(0x2788, 0x2794, 0),
     C_2794 = PSX_RSPAN(0x2794, 0x2798, 0), C_2798 = PSX_RSPAN(0x2798, 0x27AC, 2),
     C_27AC = PSX_RSPAN(0x27AC, 0x27BC, 0), C_27BC = PSX_RSPAN(0x27BC, 0x27C8, 1),
     C_27C8 = PSX_RSPAN(0x27C8, 0x27DC, 0), C_27DC = PSX_RSPAN(0x27DC, 0x27E0, 0),
@@ -963,14 +971,15 @@ PSX_ROUTINE(Zovirarodu_func_1FC02640) {
     S3 = (uint32_t)((int32_t)A2 >> 7);
     PSX_LW(V0, FP + FCB_MODE, ROM(2720));
     RIF((V0 & 0x8000u) != 0, 2870, 274C);
-    RBLOCK(274C); /* waiting */
-    LOAD(V0, 16, 274C);
-    SAVE(28, V0, 2750);
-    SAVE(20, 0, 2754);
+    RBLOCK(274C); /* waiting: the port index again, from the unit */
+    PORT_OF(V0, S5, 2754, 2758);
+    SAVE(28, V0, 275C);
+    SAVE(20, 0, 2760);
     RBLOCK(2764);
     RIF((int32_t)S3 > 0, 2770, 2820);
-    RBLOCK(2770);
-    S0 = 64u - (S1 & 63u);
+    RBLOCK(2770); /* the sectors left in the block, at most the count */
+    REM64_OF(V0, S1, 277C, 2784, 2788);
+    S0 = 64u - V0;
     RIF((int32_t)S3 < (int32_t)S0, 2794, 2798);
     RBLOCK(2794);
     S0 = S3;
@@ -1122,7 +1131,9 @@ enum {
     C_2A24 = PSX_RSPAN(0x2A24, 0x2A38, 10), C_2A38 = PSX_RSPAN(0x2A38, 0x2A48, 1),
     C_2A48 = PSX_RSPAN(0x2A48, 0x2A4C, 0), C_2A4C = PSX_RSPAN(0x2A4C, 0x2A5C, 1),
     C_2A5C = PSX_RSPAN(0x2A5C, 0x2A64, 0), C_2A64 = PSX_RSPAN(0x2A64, 0x2A70, 0),
-    C_2A70 = PSX_RSPAN(0x2A70, 0x2A84, 0), C_2A84 = PSX_RSPAN(0x2A84, 0x2A88, 0),
+    C_2A70 = PSX_RSPAN(0x2A70, 0x2A78, 0), C_2A78 = PSX_RSPAN(0x2A78, 0x2A7C, 0),
+    C_2A7C = PSX_RSPAN(0x2A7C, 0x2A80, 0), C_2A80 = PSX_RSPAN(0x2A80, 0x2A84, 0),
+    C_2A84 = PSX_RSPAN(0x2A84, 0x2A88, 0),
     C_2A88 = PSX_RSPAN(0x2A88, 0x2A9C, 2), C_2A9C = PSX_RSPAN(0x2A9C, 0x2AB0, 0),
     C_2AB0 = PSX_RSPAN(0x2AB0, 0x2ABC, 1), C_2ABC = PSX_RSPAN(0x2ABC, 0x2AC4, 0),
     C_2AC4 = PSX_RSPAN(0x2AC4, 0x2AC8, 0), C_2AC8 = PSX_RSPAN(0x2AC8, 0x2AD8, 0),
@@ -1139,7 +1150,8 @@ enum {
     C_2BD0 = PSX_RSPAN(0x2BD0, 0x2BDC, 1), C_2BDC = PSX_RSPAN(0x2BDC, 0x2BE4, 0),
     C_2BE4 = PSX_RSPAN(0x2BE4, 0x2BE8, 0), C_2BE8 = PSX_RSPAN(0x2BE8, 0x2BF8, 0),
     C_2BF8 = PSX_RSPAN(0x2BF8, 0x2C08, 0), C_2C08 = PSX_RSPAN(0x2C08, 0x2C30, 1),
-    C_2C30 = PSX_RSPAN(0x2C30, 0x2C68, 3), C_2C68 = PSX_RSPAN(0x2C68, 0x2C90, 1),
+    C_2C30 = PSX_RSPAN(0x2C30, 0x2C50, 2), C_2C50 = PSX_RSPAN(0x2C50, 0x2C54, 0),
+    C_2C54 = PSX_RSPAN(0x2C54, 0x2C68, 1), C_2C68 = PSX_RSPAN(0x2C68, 0x2C90, 1),
     C_2C90 = PSX_RSPAN(0x2C90, 0x2CA0, 1), C_2CA0 = PSX_RSPAN(0x2CA0, 0x2CCC, 0),
     C_2CCC = PSX_RSPAN(0x2CCC, 0x2CD4, 0), C_2CD4 = PSX_RSPAN(0x2CD4, 0x2CF0, 1),
     C_2CF0 = PSX_RSPAN(0x2CF0, 0x2D00, 0), C_2D00 = PSX_RSPAN(0x2D00, 0x2D10, 2),
@@ -1200,8 +1212,9 @@ PSX_ROUTINE(Zovirarodu_func_1FC029A4) {
     SAVE(20, 0, 2A5C);
     RBLOCK(2A64);
     RIF((int32_t)S3 > 0, 2A70, 2C30);
-    RBLOCK(2A70);
-    S0 = 64u - (S1 & 63u);
+    RBLOCK(2A70); /* the sectors left in the block, at most the count */
+    REM64_OF(V0, S1, 2A78, 2A7C, 2A80);
+    S0 = 64u - V0;
     RIF((int32_t)S3 < (int32_t)S0, 2A84, 2A88);
     RBLOCK(2A84);
     S0 = S3;
@@ -1309,8 +1322,9 @@ PSX_ROUTINE(Zovirarodu_func_1FC029A4) {
     PSX_LW(V0, FP + FCB_POS, ROM(2C3C));
     V0 += S0;
     PSX_SW(FP + FCB_POS, V0, ROM(2C44));
-    PSX_SW(CARD_REQ_STATE + S4, 0, ROM(2C4C));
-    LOAD(A2, 96, 2C50);
+    PORT_OF(V1, S5, 2C50, 2C54); /* the request state by the unit again */
+    PSX_SW(CARD_REQ_STATE + (V1 << 2), 0, ROM(2C5C));
+    LOAD(A2, 96, 2C60);
     RIF(S0 == A2, 2A24, 2C68);
     RBLOCK(2C68);
     PSX_LW(V0, CARD_FAILURE + S4, ROM(2C6C));

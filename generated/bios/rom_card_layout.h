@@ -49,6 +49,19 @@
     RBLOCK(b);                          \
     (dst) = (uint32_t)((int32_t)V0 >> 4)
 
+/* The remainder of src by 64 into dst (src unchanged), signed as the
+ * guest's own blocks compute it: a negative dividend with a nonzero
+ * remainder gets the remainder minus 64. a and b follow the two tests, c is
+ * where they join. */
+#define REM64_OF(dst, src, a, b, c)     \
+    (dst) = (src) & 63u;                \
+    RIF((int32_t)(src) >= 0, c, a);     \
+    RBLOCK(a);                          \
+    RIF((dst) == 0, c, b);              \
+    RBLOCK(b);                          \
+    (dst) -= 64u;                       \
+    RBLOCK(c)
+
 /* Restores and frees the 120-byte frame of the card callback and of the
  * checked directory read: ra at +0x74, fp, s7 .. s0 below it. */
 #define POP_FRAME120(pc) \
@@ -64,11 +77,15 @@
     LOAD(S0, 0x50, pc);  \
     SP += 120u
 
-/* Block count of a size word: signed division by 8192 towards zero. */
-static inline uint32_t card_blocks(uint32_t size) {
-    int32_t s = (int32_t)size;
-    if (s < 0) s += 0x1FFF;
-    return (uint32_t)(s >> 13);
-}
+/* The block count of the size word in reg, in place: signed division by
+ * 8192 towards zero, as the guest's own branch blocks (a negative size is
+ * raised by 0x1FFF first); a and b are the two sides of the raise, resume
+ * points like any other. */
+#define BLOCKS_OF(reg, a, b)            \
+    RIF((int32_t)(reg) >= 0, b, a);     \
+    RBLOCK(a);                          \
+    (reg) += 0x1FFFu;                   \
+    RBLOCK(b);                          \
+    (reg) = (uint32_t)((int32_t)(reg) >> 13)
 
 #endif

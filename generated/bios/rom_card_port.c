@@ -283,8 +283,8 @@ PSX_ROUTINE(Zovirarodu_func_1FC01830) {
 enum {
     C_19B4 = PSX_RSPAN(0x19B4, 0x19D8, 1), C_19D8 = PSX_RSPAN(0x19D8, 0x19DC, 0),
     C_19DC = PSX_RSPAN(0x19DC, 0x19F8, 1), C_19F8 = PSX_RSPAN(0x19F8, 0x1A08, 0),
-    C_1A08 = PSX_RSPAN(0x1A08, 0x1A14, 1), C_1A14 = PSX_RSPAN(0x1A14, 0x1A18, 0),
-    C_1A18 = PSX_RSPAN(0x1A18, 0x1A1C, 0), C_1A1C = PSX_RSPAN(0x1A1C, 0x1A38, 3),
+    C_1A08 = PSX_RSPAN(0x1A08, 0x1A14, 1), C_1A14 = PSX_RSPAN(0x1A14, 0x1A1C, 0),
+    C_1A1C = PSX_RSPAN(0x1A1C, 0x1A38, 3),
     C_1A38 = PSX_RSPAN(0x1A38, 0x1A44, 0),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC019B4) {
@@ -305,9 +305,11 @@ PSX_ROUTINE(Zovirarodu_func_1FC019B4) {
     RCALL(R_RESET_EVENTS, 1A08);
     LOAD(A0, 16, 1A08);
     RCALL(ROM(06C8), 1A14);
-    RIF(V0 == 0, 1A38, 1A18);
-    RBLOCK(1A18);
-    V0 = 0;
+    {
+        const uint32_t failed = V0 == 0;
+        V0 = 0; /* the branch's delay slot: error 0 when it is not taken */
+        RIF(failed, 1A38, 1A1C);
+    }
     RBLOCK(1A1C);
     PSX_SW(S1 + 0x18u, V0, ROM(1A1C));
     V0 = S0;

@@ -41,14 +41,32 @@
 #define FCB_SIZE 0x20u
 #define FCB_FIRST 0x24u
 
-/* Upper case of the byte in reg (a..z only). */
-#define UPPER(reg) ((reg) - 0x61u < 26u ? (reg) & 0xDFu : (reg))
+/* Upper case of the byte in reg, in place, as the guest's two tests do it:
+ * below 'a' (fall-through at b) and above 'z' go to c unchanged, a..z have
+ * bit 0x20 cleared at the block a. */
+#define UPPER_OF(reg, a, b, c)          \
+    RIF((reg) < 0x61u, c, b);           \
+    RBLOCK(b);                          \
+    RIF((reg) > 0x7Au, c, a);           \
+    RBLOCK(a);                          \
+    (reg) &= 0xDFu;                     \
+    RBLOCK(c)
+
+/* The length of the guest string at a, counted up to limit: the host's
+ * bound on what the ROM's buffers hold, checked before the guest code
+ * copies (no guest instructions of its own). */
+static uint32_t guest_strnlen(CPUState* ctx, uint32_t a, uint32_t limit) {
+    uint32_t n = 0;
+    while (n < limit && (psx_native_span_byte(ctx->read_byte, a + n) & 0xFFu) != 0) ++n;
+    return n;
+}
 
 /* ---- String append: the string a1 behind the string a0; v0 = 0. ---- */
 
 enum {
     C_30D0 = PSX_RSPAN(0x30D0, 0x30DC, 1), C_30DC = PSX_RSPAN(0x30DC, 0x30E8, 1),
-    C_30E8 = PSX_RSPAN(0x30E8, 0x3104, 1), C_3104 = PSX_RSPAN(0x3104, 0x310C, 0),
+    C_30E8 = PSX_RSPAN(0x30E8, 0x30EC, 0), C_30EC = PSX_RSPAN(0x30EC, 0x3104, 1),
+    C_3104 = PSX_RSPAN(0x3104, 0x310C, 0),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC030D0) {
     PSX_ENTER(Zovirarodu_func_1FC030D0);
@@ -59,12 +77,13 @@ PSX_ROUTINE(Zovirarodu_func_1FC030D0) {
     A0 += 1u;
     PSX_LB(V0, A0);
     RIF(V0 != 0, 30DC, 30E8);
-    RBLOCK(30E8);
+    RBLOCK(30E8); /* the end found: the copy, its zero byte included */
+    RBLOCK(30EC);
     PSX_LBU(V0, A1);
-    PSX_SB(A0, V0, ROM(30EC));
+    PSX_SB(A0, V0, ROM(30F0));
     A0 += 1u;
     A1 += 1u;
-    RIF(V0 != 0, 30E8, 3104);
+    RIF(V0 != 0, 30EC, 3104);
     RBLOCK(3104);
     V0 = 0;
     PSX_JUMP(RA);
@@ -83,16 +102,11 @@ PSX_ROUTINE(Zovirarodu_func_1FC030D0) {
 
 enum {
     C_310C = PSX_RSPAN(0x310C, 0x3150, 1), C_3150 = PSX_RSPAN(0x3150, 0x3158, 0),
-    C_3158 = PSX_RSPAN(0x3158, 0x3160, 1), C_3160 = PSX_RSPAN(0x3160, 0x3164, 0),
-    C_3164 = PSX_RSPAN(0x3164, 0x316C, 0), C_316C = PSX_RSPAN(0x316C, 0x3174, 1),
-    C_3174 = PSX_RSPAN(0x3174, 0x317C, 0), C_317C = PSX_RSPAN(0x317C, 0x3180, 0),
-    C_3180 = PSX_RSPAN(0x3180, 0x3188, 1), C_3188 = PSX_RSPAN(0x3188, 0x3190, 0),
-    C_3190 = PSX_RSPAN(0x3190, 0x3194, 0), C_3194 = PSX_RSPAN(0x3194, 0x319C, 1),
-    C_319C = PSX_RSPAN(0x319C, 0x31A0, 0), C_31A0 = PSX_RSPAN(0x31A0, 0x31A4, 0),
-    C_31A4 = PSX_RSPAN(0x31A4, 0x31A8, 0), C_31A8 = PSX_RSPAN(0x31A8, 0x31B0, 1),
-    C_31B0 = PSX_RSPAN(0x31B0, 0x31B8, 0), C_31B8 = PSX_RSPAN(0x31B8, 0x31C0, 0),
-    C_31C0 = PSX_RSPAN(0x31C0, 0x31C4, 0), C_31C4 = PSX_RSPAN(0x31C4, 0x31D0, 0),
-    C_31D0 = PSX_RSPAN(0x31D0, 0x31D8, 0), C_31D8 = PSX_RSPAN(0x31D8, 0x31E0, 1),
+    C_3158 = PSX_RSPAN(0x3158, 0x3164, 1), C_3164 = PSX_RSPAN(0x3164, 0x31A8, 0),
+    C_31A8 = PSX_RSPAN(0x31A8, 0x31B0, 1), C_31B0 = PSX_RSPAN(0x31B0, 0x31B8, 0),
+    C_31B8 = PSX_RSPAN(0x31B8, 0x31C0, 0), C_31C0 = PSX_RSPAN(0x31C0, 0x31C4, 0),
+    C_31C4 = PSX_RSPAN(0x31C4, 0x31D0, 0), C_31D0 = PSX_RSPAN(0x31D0, 0x31D8, 0),
+    C_31D8 = PSX_RSPAN(0x31D8, 0x31DC, 1), C_31DC = PSX_RSPAN(0x31DC, 0x31E0, 0),
     C_31E0 = PSX_RSPAN(0x31E0, 0x31F4, 0), C_31F4 = PSX_RSPAN(0x31F4, 0x31FC, 0),
     C_31FC = PSX_RSPAN(0x31FC, 0x320C, 1), C_320C = PSX_RSPAN(0x320C, 0x3214, 0),
     C_3214 = PSX_RSPAN(0x3214, 0x321C, 1), C_321C = PSX_RSPAN(0x321C, 0x3224, 0),
@@ -102,12 +116,13 @@ enum {
     C_3290 = PSX_RSPAN(0x3290, 0x32B0, 1), C_32B0 = PSX_RSPAN(0x32B0, 0x32B8, 0),
     C_32B8 = PSX_RSPAN(0x32B8, 0x32C4, 0), C_32C4 = PSX_RSPAN(0x32C4, 0x32D0, 1),
     C_32D0 = PSX_RSPAN(0x32D0, 0x32E4, 0), C_32E4 = PSX_RSPAN(0x32E4, 0x32FC, 1),
-    C_32FC = PSX_RSPAN(0x32FC, 0x3318, 2), C_3318 = PSX_RSPAN(0x3318, 0x3330, 2),
-    C_3330 = PSX_RSPAN(0x3330, 0x3340, 0), C_3340 = PSX_RSPAN(0x3340, 0x3348, 1),
-    C_3348 = PSX_RSPAN(0x3348, 0x3354, 0), C_3354 = PSX_RSPAN(0x3354, 0x3360, 0),
-    C_3360 = PSX_RSPAN(0x3360, 0x3370, 2), C_3370 = PSX_RSPAN(0x3370, 0x3378, 0),
-    C_3378 = PSX_RSPAN(0x3378, 0x3388, 0), C_3388 = PSX_RSPAN(0x3388, 0x33A0, 0),
-    C_33A0 = PSX_RSPAN(0x33A0, 0x33B8, 0), C_33B8 = PSX_RSPAN(0x33B8, 0x33C8, 0),
+    C_32FC = PSX_RSPAN(0x32FC, 0x3318, 2), C_3318 = PSX_RSPAN(0x3318, 0x3328, 2),
+    C_3328 = PSX_RSPAN(0x3328, 0x3330, 0), C_3330 = PSX_RSPAN(0x3330, 0x3340, 0),
+    C_3340 = PSX_RSPAN(0x3340, 0x3348, 1), C_3348 = PSX_RSPAN(0x3348, 0x3354, 0),
+    C_3354 = PSX_RSPAN(0x3354, 0x3360, 0), C_3360 = PSX_RSPAN(0x3360, 0x3370, 2),
+    C_3370 = PSX_RSPAN(0x3370, 0x3378, 0), C_3378 = PSX_RSPAN(0x3378, 0x3388, 0),
+    C_3388 = PSX_RSPAN(0x3388, 0x33A0, 0), C_33A0 = PSX_RSPAN(0x33A0, 0x33AC, 0),
+    C_33AC = PSX_RSPAN(0x33AC, 0x33B8, 0), C_33B8 = PSX_RSPAN(0x33B8, 0x33C8, 0),
     C_33C8 = PSX_RSPAN(0x33C8, 0x33E4, 0), C_33E4 = PSX_RSPAN(0x33E4, 0x33E8, 0),
     C_33E8 = PSX_RSPAN(0x33E8, 0x3404, 10),
 };
@@ -129,7 +144,8 @@ PSX_ROUTINE(Zovirarodu_func_1FC0310C) {
     S0 = A1;
     PSX_LB(V0, A1);
     RIF(V0 != 0x5C, 3164, 3150);
-    RBLOCK(3150); /* absolute: copied, 127 characters at most */
+    RBLOCK(3150); /* absolute: copied with its zero byte */
+    if (guest_strnlen(ctx, S0, ABS_PATH_SIZE) >= ABS_PATH_SIZE) PSX_GOTO(L_BFC033E4, ROM(33E4));
     A0 = ABS_PATH;
     A1 = S0;
     RBLOCK(3158);
@@ -137,36 +153,12 @@ PSX_ROUTINE(Zovirarodu_func_1FC0310C) {
     PSX_SB(A0, V0, ROM(315C));
     A0 += 1u;
     A1 += 1u;
-    RIF(V0 != 0 && A0 != ABS_PATH + ABS_PATH_SIZE, 3158, 3160);
-    RBLOCK(3160);
-    RIF(V0 != 0, 33E4, 31C4);
-    RBLOCK(3164); /* relative: the three lengths must fit */
-    V1 = 0;
-    RBLOCK(316C);
-    PSX_LB(V0, CURRENT_DIR + V1);
-    RIF(V0 == 0, 317C, 3174);
-    RBLOCK(3174);
-    V1 += 1u;
-    RGOTO(316C);
-    RBLOCK(317C);
-    A0 = 0;
-    RBLOCK(3180);
-    PSX_LB(V0, S0 + A0);
-    RIF(V0 == 0, 3190, 3188);
-    RBLOCK(3188);
-    A0 += 1u;
-    RGOTO(3180);
-    RBLOCK(3190);
-    A1 = 0;
-    RBLOCK(3194);
-    PSX_LB(V0, ROM_SEPARATOR + A1);
-    RIF(V0 == 0, 31A0, 319C);
-    RBLOCK(319C);
-    A1 += 1u;
-    RGOTO(3194);
-    RBLOCK(31A0);
-    RIF(V1 + A0 + A1 >= ABS_PATH_SIZE, 33E4, 31A4);
-    RBLOCK(31A4);
+    RIF(V0 != 0, 3158, 31C4);
+    RBLOCK(3164); /* relative: the current directory, the separator, the path */
+    if (guest_strnlen(ctx, CURRENT_DIR, ABS_PATH_SIZE) + guest_strnlen(ctx, ROM_SEPARATOR, ABS_PATH_SIZE) +
+            guest_strnlen(ctx, S0, ABS_PATH_SIZE) >=
+        ABS_PATH_SIZE)
+        PSX_GOTO(L_BFC033E4, ROM(33E4));
     A0 = ABS_PATH;
     A1 = CURRENT_DIR;
     RBLOCK(31A8);
@@ -191,7 +183,9 @@ PSX_ROUTINE(Zovirarodu_func_1FC0310C) {
     A0 = S4;
     RBLOCK(31D8);
     PSX_LB(V0, S1);
-    RIF(V0 == 0x5C || V0 == 0, 31F4, 31E0);
+    RIF(V0 == 0x5C, 31F4, 31DC);
+    RBLOCK(31DC);
+    RIF(V0 == 0, 31F4, 31E0);
     RBLOCK(31E0);
     PSX_SB(A0, V0, ROM(31E0));
     A0 += 1u;
@@ -277,7 +271,9 @@ PSX_ROUTINE(Zovirarodu_func_1FC0310C) {
     S7 += 24u;
     PSX_LBU(V0, S0);
     S0 += V0;
-    RIF(S0 < BUFFER_END && S5 != 40u, 32C4, 3330);
+    RIF(S5 == 40u, 3330, 3328);
+    RBLOCK(3328);
+    RIF(S0 < BUFFER_END, 32C4, 3330);
     RBLOCK(3330);
     PSX_SW(DIR_COUNT, S5, ROM(3330));
     PSX_SW(DIR_NUMBER, S2, ROM(3338));
@@ -301,8 +297,10 @@ PSX_ROUTINE(Zovirarodu_func_1FC0310C) {
     A0 += 1u;
     A1 += 1u;
     RGOTO(3360);
-    RBLOCK(33A0);
-    RIF(V1 == 0 || V1 == 0x3Fu, 33B8, 33C8);
+    RBLOCK(33A0); /* the name ended: the pattern too, or at a '?' */
+    RIF(V1 == 0, 33B8, 33AC);
+    RBLOCK(33AC);
+    RIF(V1 == 0x3Fu, 33B8, 33C8);
     RBLOCK(33B8);
     PSX_SW(SEARCH_FOUND, S5, ROM(33B8));
     V0 = S5;
@@ -335,12 +333,14 @@ PSX_ROUTINE(Zovirarodu_func_1FC0310C) {
 enum {
     C_3404 = PSX_RSPAN(0x3404, 0x3434, 0), C_3434 = PSX_RSPAN(0x3434, 0x3440, 0),
     C_3440 = PSX_RSPAN(0x3440, 0x3450, 0), C_3450 = PSX_RSPAN(0x3450, 0x3460, 2),
-    C_3460 = PSX_RSPAN(0x3460, 0x3468, 0), C_3468 = PSX_RSPAN(0x3468, 0x3478, 0),
+    C_3460 = PSX_RSPAN(0x3460, 0x3464, 0), C_3464 = PSX_RSPAN(0x3464, 0x3468, 0),
+    C_3468 = PSX_RSPAN(0x3468, 0x3478, 0),
     C_3478 = PSX_RSPAN(0x3478, 0x34A0, 2), C_34A0 = PSX_RSPAN(0x34A0, 0x34AC, 0),
     C_34AC = PSX_RSPAN(0x34AC, 0x34B8, 1), C_34B8 = PSX_RSPAN(0x34B8, 0x34D0, 1),
     C_34D0 = PSX_RSPAN(0x34D0, 0x34E0, 0), C_34E0 = PSX_RSPAN(0x34E0, 0x34EC, 1),
     C_34EC = PSX_RSPAN(0x34EC, 0x3510, 2), C_3510 = PSX_RSPAN(0x3510, 0x3528, 1),
-    C_3528 = PSX_RSPAN(0x3528, 0x3554, 0), C_3554 = PSX_RSPAN(0x3554, 0x3578, 0),
+    C_3528 = PSX_RSPAN(0x3528, 0x3548, 0), C_3548 = PSX_RSPAN(0x3548, 0x354C, 0),
+    C_354C = PSX_RSPAN(0x354C, 0x3554, 0), C_3554 = PSX_RSPAN(0x3554, 0x3578, 0),
     C_3578 = PSX_RSPAN(0x3578, 0x3590, 0), C_3590 = PSX_RSPAN(0x3590, 0x3594, 0),
     C_3594 = PSX_RSPAN(0x3594, 0x35B4, 8),
 };
@@ -370,8 +370,10 @@ PSX_ROUTINE(Zovirarodu_func_1FC03404) {
     PSX_LBU(V0, A0);
     PSX_LBU(V1, A1);
     RIF(V0 != V1, 3590, 3460);
-    RBLOCK(3460);
-    RIF(V0 == 0, 3478, 3468);
+    RBLOCK(3460); /* both ended: equal */
+    RIF(V0 != 0, 3468, 3464);
+    RBLOCK(3464);
+    RIF(V1 == 0, 3478, 3468);
     RBLOCK(3468);
     A0 += 1u;
     A1 += 1u;
@@ -424,7 +426,11 @@ PSX_ROUTINE(Zovirarodu_func_1FC03404) {
     PSX_SB(S2 + 12u + S5, 0, ROM(352C));
     S1 += 1u;
     S2 += 44u;
-    S0 += 8u + S4 + (S4 & 1u);
+    S0 += 8u + S4;
+    RIF((S4 & 1u) == 0, 354C, 3548);
+    RBLOCK(3548); /* an odd identifier length: one byte of padding */
+    S0 += 1u;
+    RBLOCK(354C);
     RIF(S0 >= S3, 3578, 3554);
     RBLOCK(3554);
     RIF((int32_t)S1 >= 46, 3578, 34E0);
@@ -458,17 +464,28 @@ PSX_ROUTINE(Zovirarodu_func_1FC03404) {
 enum {
     C_35B4 = PSX_RSPAN(0x35B4, 0x35CC, 0), C_35CC = PSX_RSPAN(0x35CC, 0x35D8, 0),
     C_35D8 = PSX_RSPAN(0x35D8, 0x35E0, 0), C_35E0 = PSX_RSPAN(0x35E0, 0x35EC, 0),
-    C_35EC = PSX_RSPAN(0x35EC, 0x35F8, 0), C_35F8 = PSX_RSPAN(0x35F8, 0x3614, 1),
-    C_3614 = PSX_RSPAN(0x3614, 0x361C, 0), C_361C = PSX_RSPAN(0x361C, 0x3620, 0),
-    C_3620 = PSX_RSPAN(0x3620, 0x3634, 0), C_3634 = PSX_RSPAN(0x3634, 0x363C, 0),
-    C_363C = PSX_RSPAN(0x363C, 0x3640, 0), C_3640 = PSX_RSPAN(0x3640, 0x3648, 1),
-    C_3648 = PSX_RSPAN(0x3648, 0x3650, 0), C_3650 = PSX_RSPAN(0x3650, 0x3654, 0),
-    C_3654 = PSX_RSPAN(0x3654, 0x3660, 0), C_3660 = PSX_RSPAN(0x3660, 0x366C, 0),
-    C_366C = PSX_RSPAN(0x366C, 0x3674, 0), C_3674 = PSX_RSPAN(0x3674, 0x36B0, 3),
-    C_36B0 = PSX_RSPAN(0x36B0, 0x36B8, 0), C_36B8 = PSX_RSPAN(0x36B8, 0x36BC, 0),
-    C_36BC = PSX_RSPAN(0x36BC, 0x36C0, 0), C_36C0 = PSX_RSPAN(0x36C0, 0x36C8, 0),
+    C_35EC = PSX_RSPAN(0x35EC, 0x35F8, 0), C_35F8 = PSX_RSPAN(0x35F8, 0x3600, 1),
+    C_3600 = PSX_RSPAN(0x3600, 0x3604, 0), C_3604 = PSX_RSPAN(0x3604, 0x3608, 0),
+    C_3608 = PSX_RSPAN(0x3608, 0x3614, 0), C_3614 = PSX_RSPAN(0x3614, 0x361C, 0),
+    C_361C = PSX_RSPAN(0x361C, 0x3620, 0), C_3620 = PSX_RSPAN(0x3620, 0x3634, 0),
+    C_3634 = PSX_RSPAN(0x3634, 0x363C, 0), C_363C = PSX_RSPAN(0x363C, 0x3660, 0),
+    C_3660 = PSX_RSPAN(0x3660, 0x366C, 0), C_366C = PSX_RSPAN(0x366C, 0x3674, 0),
+    C_3674 = PSX_RSPAN(0x3674, 0x36B0, 3), C_36B0 = PSX_RSPAN(0x36B0, 0x36C0, 0),
+    C_36C0 = PSX_RSPAN(0x36C0, 0x36C8, 0),
     C_36C8 = PSX_RSPAN(0x36C8, 0x36E0, 3),
 };
+
+/* Whether the name at a, as the open builds it (with the version suffix
+ * unless it holds a ';'), fits the 36-byte buffer with its zero byte: the
+ * host's bound, checked before the guest code copies. */
+static int open_name_fits(CPUState* ctx, uint32_t a) {
+    const uint32_t n = guest_strnlen(ctx, a, 36u);
+    if (n >= 35u) return 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if ((psx_native_span_byte(ctx->read_byte, a + i) & 0xFFu) == 0x3Bu) return 1;
+    return n + guest_strnlen(ctx, ROM_VERSION, 36u) < 35u;
+}
+
 PSX_ROUTINE(Zovirarodu_func_1FC035B4) {
     PSX_ENTER(Zovirarodu_func_1FC035B4);
     PSX_BLOCK(C_35B4);
@@ -482,15 +499,22 @@ PSX_ROUTINE(Zovirarodu_func_1FC035B4) {
     RIF((V0 & 0x10u) == 0, 35EC, 35D8);
     RBLOCK(35D8);
     RCALL(R_MOUNT, 35E0);
-    RIF(V0 == 0, 36B8, 35EC);
+    {
+        const uint32_t failed = V0 == 0;
+        V0 = 16; /* the branch's delay slot: the error code of a failed mount */
+        RIF(failed, 36C0, 35EC);
+    }
     RBLOCK(35EC); /* the name, upper-cased */
+    if (!open_name_fits(ctx, S1)) {
+        V0 = 22;
+        PSX_GOTO(L_BFC036C0, ROM(36C0));
+    }
     A0 = SP + 16u;
     A1 = S1;
     V1 = 0;
-    T0 = SP + 16u + 35u;
     RBLOCK(35F8);
     PSX_LBU(V0, A1);
-    V0 = UPPER(V0);
+    UPPER_OF(V0, 3604, 3600, 3608);
     PSX_SB(A0, V0, ROM(360C));
     RIF(V0 == 0, 3634, 3614);
     RBLOCK(3614);
@@ -500,20 +524,10 @@ PSX_ROUTINE(Zovirarodu_func_1FC035B4) {
     RBLOCK(3620);
     A0 += 1u;
     A1 += 1u;
-    RIF(A0 != T0, 35F8, 36BC);
+    RGOTO(35F8);
     RBLOCK(3634);
     RIF(V1 != 0, 3660, 363C);
-    RBLOCK(363C); /* the version suffix, when it fits */
-    T1 = 0;
-    RBLOCK(3640);
-    PSX_LB(V0, ROM_VERSION + T1);
-    RIF(V0 == 0, 3650, 3648);
-    RBLOCK(3648);
-    T1 += 1u;
-    RGOTO(3640);
-    RBLOCK(3650);
-    RIF(A0 + T1 >= T0, 36BC, 3654);
-    RBLOCK(3654);
+    RBLOCK(363C); /* no ';': the version suffix */
     A0 = SP + 16u;
     A1 = ROM_VERSION;
     RCALL(R_APPEND, 3660);
@@ -535,12 +549,6 @@ PSX_ROUTINE(Zovirarodu_func_1FC035B4) {
     RGOTO(36C8);
     RBLOCK(36B0);
     V0 = 2;
-    RGOTO(36C0);
-    RBLOCK(36B8);
-    V0 = 16;
-    RGOTO(36C0);
-    RBLOCK(36BC);
-    V0 = 22;
     RBLOCK(36C0);
     PSX_SW(S0 + FCB_ERROR, V0, ROM(36C0));
     V0 = 0xFFFFFFFFu;
@@ -644,8 +652,8 @@ enum {
     C_3824 = PSX_RSPAN(0x3824, 0x3830, 1), C_3830 = PSX_RSPAN(0x3830, 0x3844, 0),
     C_3844 = PSX_RSPAN(0x3844, 0x3850, 1), C_3850 = PSX_RSPAN(0x3850, 0x3860, 2),
     C_3860 = PSX_RSPAN(0x3860, 0x3878, 1), C_3878 = PSX_RSPAN(0x3878, 0x3880, 0),
-    C_3880 = PSX_RSPAN(0x3880, 0x38B4, 2), C_38B4 = PSX_RSPAN(0x38B4, 0x38D0, 1),
-    C_38D0 = PSX_RSPAN(0x38D0, 0x38E0, 0), C_38E0 = PSX_RSPAN(0x38E0, 0x38E4, 0),
+    C_3880 = PSX_RSPAN(0x3880, 0x38B4, 2), C_38B4 = PSX_RSPAN(0x38B4, 0x38E0, 1),
+    C_38E0 = PSX_RSPAN(0x38E0, 0x38E4, 0),
     C_38E4 = PSX_RSPAN(0x38E4, 0x38FC, 4),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC037F0) {
@@ -691,17 +699,14 @@ PSX_ROUTINE(Zovirarodu_func_1FC037F0) {
     PSX_SW(S0 + 0x20u, V1, ROM(389C));
     PSX_LW(V1, A0 + 8u, ROM(38A0));
     PSX_SW(S0 + 0x18u, V1, ROM(38A8));
-    A0 += 12u;
+    V0 = A0 + 12u;
     A1 = S0;
-    RBLOCK(38B4);
-    PSX_LBU(V1, A0);
+    RBLOCK(38B4); /* the name: v0 ends past its zero byte, the result */
+    PSX_LBU(V1, V0);
     PSX_SB(A1, V1, ROM(38B8));
-    A0 += 1u;
+    V0 += 1u;
     A1 += 1u;
-    RIF(V1 != 0, 38B4, 38D0);
-    RBLOCK(38D0);
-    V0 = A0;
-    RGOTO(38E4);
+    RIF(V1 != 0, 38B4, 38E4);
     RBLOCK(38E0);
     V0 = 0;
     RBLOCK(38E4);
@@ -720,11 +725,14 @@ PSX_ROUTINE(Zovirarodu_func_1FC037F0) {
 
 enum {
     C_38FC = PSX_RSPAN(0x38FC, 0x3918, 0), C_3918 = PSX_RSPAN(0x3918, 0x3920, 0),
-    C_3920 = PSX_RSPAN(0x3920, 0x392C, 1), C_392C = PSX_RSPAN(0x392C, 0x3938, 0),
-    C_3938 = PSX_RSPAN(0x3938, 0x3948, 0), C_3948 = PSX_RSPAN(0x3948, 0x3958, 0),
+    C_3920 = PSX_RSPAN(0x3920, 0x3924, 0), C_3924 = PSX_RSPAN(0x3924, 0x3930, 1),
+    C_3930 = PSX_RSPAN(0x3930, 0x3938, 0), C_3938 = PSX_RSPAN(0x3938, 0x3948, 0),
+    C_3948 = PSX_RSPAN(0x3948, 0x3950, 0), C_3950 = PSX_RSPAN(0x3950, 0x3958, 0),
     C_3958 = PSX_RSPAN(0x3958, 0x3960, 0), C_3960 = PSX_RSPAN(0x3960, 0x396C, 1),
-    C_396C = PSX_RSPAN(0x396C, 0x3974, 0), C_3974 = PSX_RSPAN(0x3974, 0x39B8, 0),
-    C_39B8 = PSX_RSPAN(0x39B8, 0x39C0, 0), C_39C0 = PSX_RSPAN(0x39C0, 0x39D8, 0),
+    C_396C = PSX_RSPAN(0x396C, 0x3974, 0), C_3974 = PSX_RSPAN(0x3974, 0x397C, 0),
+    C_397C = PSX_RSPAN(0x397C, 0x3984, 0), C_3984 = PSX_RSPAN(0x3984, 0x3988, 0),
+    C_3988 = PSX_RSPAN(0x3988, 0x39B8, 0), C_39B8 = PSX_RSPAN(0x39B8, 0x39C0, 0),
+    C_39C0 = PSX_RSPAN(0x39C0, 0x39CC, 0), C_39CC = PSX_RSPAN(0x39CC, 0x39D8, 0),
     C_39D8 = PSX_RSPAN(0x39D8, 0x39E8, 0), C_39E8 = PSX_RSPAN(0x39E8, 0x39F4, 0),
     C_39F4 = PSX_RSPAN(0x39F4, 0x3A0C, 2), C_3A0C = PSX_RSPAN(0x3A0C, 0x3A18, 1),
     C_3A18 = PSX_RSPAN(0x3A18, 0x3A1C, 0), C_3A1C = PSX_RSPAN(0x3A1C, 0x3A30, 2),
@@ -740,19 +748,24 @@ PSX_ROUTINE(Zovirarodu_func_1FC038FC) {
     S0 = A1;
     RCALL(R_MOUNT, 3918);
     RIF(V0 == 0, 3A18, 3920);
-    RBLOCK(3920);
-    PSX_LB(V1, S0);
-    RIF(V1 != 0, 3958, 392C);
-    RBLOCK(392C);
+    RBLOCK(3920); /* the pattern's length */
+    A1 = S0;
+    RBLOCK(3924);
+    PSX_LB(V1, A1);
+    A1 += 1u;
+    RIF(V1 != 0, 3924, 3930);
+    RBLOCK(3930);
+    RIF(A1 - 1u != S0, 3958, 3938);
+    RBLOCK(3938); /* empty: 20 '?' */
     V0 = PATTERN;
     A0 = PATTERN_END;
     V1 = 0x3Fu;
-    RBLOCK(3938);
-    PSX_SB(V0, V1, ROM(3938));
-    V0 += 1u;
-    RIF(V0 != A0, 3938, 3948);
     RBLOCK(3948);
-    PSX_SB(PATTERN_END, 0, ROM(3948));
+    PSX_SB(V0, V1, ROM(3948));
+    V0 += 1u;
+    RIF(V0 != A0, 3948, 3950);
+    RBLOCK(3950);
+    PSX_SB(PATTERN_END, 0, ROM(3950));
     RGOTO(39F4);
     RBLOCK(3958);
     V0 = PATTERN;
@@ -763,18 +776,21 @@ PSX_ROUTINE(Zovirarodu_func_1FC038FC) {
     RBLOCK(396C);
     RIF(V1 == 0x2Au, 39B8, 3974);
     RBLOCK(3974);
-    V1 = UPPER(V1);
+    UPPER_OF(V1, 3984, 397C, 3988);
     PSX_SB(V0, V1, ROM(3988));
     V0 += 1u;
     A1 += 1u;
-    RIF(V0 != PATTERN_END, 3960, 39E8);
-    RBLOCK(39B8); /* '*' */
+    RIF(V0 != PATTERN_END, 3960, 39E8); /* 20 characters at most */
+    RBLOCK(39B8); /* '*': unless the copy stands at the end already */
     RIF(V0 >= PATTERN_END, 39D8, 39C0);
-    RBLOCK(39C0);
+    RBLOCK(39C0); /* '?' up to the end, then the zero there */
     V1 = 0x3Fu;
     PSX_SB(V0, V1, ROM(39C4));
     V0 += 1u;
-    RGOTO(39B8);
+    RIF(V0 < PATTERN_END, 39C0, 39CC);
+    RBLOCK(39CC);
+    PSX_SB(PATTERN_END, 0, ROM(39CC));
+    RGOTO(39F4);
     RBLOCK(39D8);
     PSX_SB(V0, 0, ROM(39D8));
     RGOTO(39F4);
@@ -803,8 +819,9 @@ PSX_ROUTINE(Zovirarodu_func_1FC038FC) {
  * characters at most), then the mount (a tail call). ---- */
 
 enum {
-    C_3A30 = PSX_RSPAN(0x3A30, 0x3A3C, 0), C_3A3C = PSX_RSPAN(0x3A3C, 0x3A6C, 1),
-    C_3A6C = PSX_RSPAN(0x3A6C, 0x3A78, 0),
+    C_3A30 = PSX_RSPAN(0x3A30, 0x3A3C, 0), C_3A3C = PSX_RSPAN(0x3A3C, 0x3A48, 1),
+    C_3A48 = PSX_RSPAN(0x3A48, 0x3A50, 0), C_3A50 = PSX_RSPAN(0x3A50, 0x3A54, 0),
+    C_3A54 = PSX_RSPAN(0x3A54, 0x3A6C, 0), C_3A6C = PSX_RSPAN(0x3A6C, 0x3A78, 0),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC03A30) {
     PSX_ENTER(Zovirarodu_func_1FC03A30);
@@ -812,7 +829,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC03A30) {
     A0 = CURRENT_DIR;
     RBLOCK(3A3C);
     PSX_LBU(V0, A1);
-    V0 = UPPER(V0);
+    UPPER_OF(V0, 3A50, 3A48, 3A54);
     PSX_SB(A0, V0, ROM(3A54));
     A0 += 1u;
     A1 += 1u;

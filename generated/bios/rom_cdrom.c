@@ -134,7 +134,8 @@ PSX_ROUTINE(Zovirarodu_func_1FC02E70) {
  * of 49,999 passes, then the mount (a tail call: its result). ---- */
 
 enum {
-    C_2FB8 = PSX_RSPAN(0x2FB8, 0x2FC8, 0), C_2FC8 = PSX_RSPAN(0x2FC8, 0x2FD4, 0),
+    C_2FB8 = PSX_RSPAN(0x2FB8, 0x2FC8, 0), C_2FC8 = PSX_RSPAN(0x2FC8, 0x2FCC, 0),
+    C_2FCC = PSX_RSPAN(0x2FCC, 0x2FD4, 0),
     C_2FD4 = PSX_RSPAN(0x2FD4, 0x2FDC, 0), C_2FDC = PSX_RSPAN(0x2FDC, 0x2FE0, 0),
     C_2FE0 = PSX_RSPAN(0x2FE0, 0x2FEC, 0), C_2FEC = PSX_RSPAN(0x2FEC, 0x3000, 2),
 };
@@ -145,8 +146,11 @@ PSX_ROUTINE(Zovirarodu_func_1FC02FB8) {
     SAVE(20, RA, 2FBC);
     SAVE(16, S0, 2FC0);
     RCALL(ROM(2E70), 2FC8);
-    KCALL(0xA0u, 0x95u, 2FD4);
-    RIF(V0 == 0, 2FC8, 2FDC);
+    S0 = 0xA0u;
+    RBLOCK(2FCC); /* A0 0x95 until the drive answers */
+    T1 = 0x95u;
+    RCALL(S0, 2FD4);
+    RIF(V0 == 0, 2FCC, 2FDC);
     RBLOCK(2FDC);
     V0 = 49999;
     RBLOCK(2FE0);
@@ -166,9 +170,10 @@ enum {
     C_3000 = PSX_RSPAN(0x3000, 0x3018, 0), C_3018 = PSX_RSPAN(0x3018, 0x3024, 0),
     C_3024 = PSX_RSPAN(0x3024, 0x302C, 0), C_302C = PSX_RSPAN(0x302C, 0x3034, 0),
     C_3034 = PSX_RSPAN(0x3034, 0x3040, 0), C_3040 = PSX_RSPAN(0x3040, 0x3048, 0),
-    C_3048 = PSX_RSPAN(0x3048, 0x3058, 1), C_3058 = PSX_RSPAN(0x3058, 0x3060, 0),
-    C_3060 = PSX_RSPAN(0x3060, 0x3070, 1), C_3070 = PSX_RSPAN(0x3070, 0x3078, 0),
-    C_3078 = PSX_RSPAN(0x3078, 0x3088, 0), C_3088 = PSX_RSPAN(0x3088, 0x309C, 0),
+    C_3048 = PSX_RSPAN(0x3048, 0x304C, 0), C_304C = PSX_RSPAN(0x304C, 0x305C, 1),
+    C_305C = PSX_RSPAN(0x305C, 0x3064, 0), C_3064 = PSX_RSPAN(0x3064, 0x3074, 1),
+    C_3074 = PSX_RSPAN(0x3074, 0x307C, 0), C_307C = PSX_RSPAN(0x307C, 0x308C, 0),
+    C_308C = PSX_RSPAN(0x308C, 0x309C, 0),
     C_309C = PSX_RSPAN(0x309C, 0x30A4, 1), C_30A4 = PSX_RSPAN(0x30A4, 0x30BC, 4),
 };
 PSX_ROUTINE(Zovirarodu_func_1FC03000) {
@@ -181,7 +186,6 @@ PSX_ROUTINE(Zovirarodu_func_1FC03000) {
     SAVE(24, S0, 3010);
     S0 = 9;
     S1 = 0xA0u;
-    S2 = 0xB0u;
     RBLOCK(3018);
     A0 = SP + 16u;
     T1 = 0x7Cu;
@@ -194,18 +198,20 @@ PSX_ROUTINE(Zovirarodu_func_1FC03000) {
     DISC_FAILURE(0x1Fu, S1, 3040);
     V0 = 0xFFFFFFFFu;
     RGOTO(30A4);
-    RBLOCK(3048); /* accepted: its end or an error */
+    RBLOCK(3048); /* accepted: its end or an error, through B0 */
+    S2 = 0xB0u;
+    RBLOCK(304C);
     T1 = 0x0Bu;
-    PSX_LW(A0, EV_COMPLETE, ROM(304C));
-    RCALL(S2, 3058);
-    RIF(V0 != 0, 309C, 3060);
-    RBLOCK(3060);
+    PSX_LW(A0, EV_COMPLETE, ROM(3050));
+    RCALL(S2, 305C);
+    RIF(V0 != 0, 309C, 3064);
+    RBLOCK(3064);
     T1 = 0x0Bu;
-    PSX_LW(A0, EV_ERROR, ROM(3064));
-    RCALL(S2, 3070);
-    RIF(V0 == 0, 3048, 3078);
-    RBLOCK(3078);
-    DISC_FAILURE(0x20u, S1, 3088);
+    PSX_LW(A0, EV_ERROR, ROM(3068));
+    RCALL(S2, 3074);
+    RIF(V0 == 0, 304C, 307C);
+    RBLOCK(307C);
+    DISC_FAILURE(0x20u, S1, 308C);
     V0 = 0xFFFFFFFFu;
     RGOTO(30A4);
     RBLOCK(309C);
@@ -240,8 +246,8 @@ PSX_ROUTINE(Zovirarodu_func_1FC03000) {
     PSX_EXIT()
 
 enum {
-    C_3A78 = PSX_RSPAN(0x3A78, 0x3AB0, 0), C_3AB0 = PSX_RSPAN(0x3AB0, 0x3AB8, 0),
-    C_3AB8 = PSX_RSPAN(0x3AB8, 0x3AD0, 0), C_3AD0 = PSX_RSPAN(0x3AD0, 0x3AD8, 0),
+    C_3A78 = PSX_RSPAN(0x3A78, 0x3A88, 0), C_3A88 = PSX_RSPAN(0x3A88, 0x3A8C, 0),
+    C_3A8C = PSX_RSPAN(0x3A8C, 0x3AD0, 0), C_3AD0 = PSX_RSPAN(0x3AD0, 0x3AD8, 0),
     C_3AD8 = PSX_RSPAN(0x3AD8, 0x3AF4, 0), C_3AF4 = PSX_RSPAN(0x3AF4, 0x3AFC, 0),
     C_3AFC = PSX_RSPAN(0x3AFC, 0x3B0C, 0), C_3B0C = PSX_RSPAN(0x3B0C, 0x3B14, 0),
     C_3B14 = PSX_RSPAN(0x3B14, 0x3B28, 0), C_3B28 = PSX_RSPAN(0x3B28, 0x3B30, 0),
@@ -258,7 +264,8 @@ enum {
     C_3C24 = PSX_RSPAN(0x3C24, 0x3C2C, 0), C_3C2C = PSX_RSPAN(0x3C2C, 0x3C38, 0),
     C_3C38 = PSX_RSPAN(0x3C38, 0x3C40, 0), C_3C40 = PSX_RSPAN(0x3C40, 0x3C60, 9),
     C_3C60 = PSX_RSPAN(0x3C60, 0x3C78, 1), C_3C78 = PSX_RSPAN(0x3C78, 0x3C80, 0),
-    C_3C80 = PSX_RSPAN(0x3C80, 0x3C90, 0), C_3C90 = PSX_RSPAN(0x3C90, 0x3C98, 0),
+    C_3C80 = PSX_RSPAN(0x3C80, 0x3C84, 0), C_3C84 = PSX_RSPAN(0x3C84, 0x3C90, 0),
+    C_3C90 = PSX_RSPAN(0x3C90, 0x3C98, 0),
     C_3C98 = PSX_RSPAN(0x3C98, 0x3CA0, 0), C_3CA0 = PSX_RSPAN(0x3CA0, 0x3CB0, 0),
     C_3CB0 = PSX_RSPAN(0x3CB0, 0x3CC0, 0), C_3CC0 = PSX_RSPAN(0x3CC0, 0x3CD0, 0),
     C_3CD0 = PSX_RSPAN(0x3CD0, 0x3CD8, 0), C_3CD8 = PSX_RSPAN(0x3CD8, 0x3CE4, 0),
@@ -267,20 +274,20 @@ enum {
 void psx_lle_Zovirarodu_func_1FC03A78(CPUState* ctx) {
     PSX_ENTER(Zovirarodu_func_1FC03A78);
     PSX_BLOCK(C_3A78);
-    SP -= 64u;
-    SAVE(60, RA, 3A7C);
-    SAVE(56, S7, 3A80);
-    SAVE(52, S6, 3A84);
-    SAVE(48, S5, 3A88);
-    SAVE(44, S4, 3A8C);
-    SAVE(40, S3, 3A90);
-    SAVE(36, S2, 3A94);
-    SAVE(32, S1, 3A98);
-    SAVE(28, S0, 3A9C);
-    SAVE(72, A2, 3AA0);
     V1 = A1 + 150u;
-    DIVIDE(V1, 4500u, 3AB0, 3AB8, 3AB0);
-    RBLOCK(3AB8);
+    DIVIDE(V1, 4500u, 3A88, 3A8C, 3A88);
+    RBLOCK(3A8C); /* the frame, then the minute */
+    SP -= 64u;
+    SAVE(60, RA, 3A90);
+    SAVE(56, S7, 3A94);
+    SAVE(52, S6, 3A98);
+    SAVE(48, S5, 3A9C);
+    SAVE(44, S4, 3AA0);
+    SAVE(40, S3, 3AA4);
+    SAVE(36, S2, 3AA8);
+    SAVE(32, S1, 3AAC);
+    SAVE(28, S0, 3AB0);
+    SAVE(72, A2, 3AB4);
     PSX_MFLO(10);
     PSX_MFHI(11);
     DIVIDE(T2, 10u, 3AD0, 3AD8, 3AD0);
@@ -356,11 +363,9 @@ void psx_lle_Zovirarodu_func_1FC03A78(CPUState* ctx) {
     PSX_LW(A0, EV_READ_END, ROM(3C08));
     RCALL(S1, 3C10);
     RIF(V0 == 0, 3BDC, 3C1C);
-    RBLOCK(3C1C);
-    A0 = 0x44u;
+    RBLOCK(3C1C); /* the read failed: 'D' 0x17 through the tail of the seek's report */
     A1 = 0x17u;
-    T1 = DISC_ERROR;
-    PSX_CALL(S3, ROM(3C90));
+    RGOTO(3C84);
     RBLOCK(3C24);
     S1 -= 1u;
     RIF(S1 != 0, 3B70, 3C2C);
@@ -386,7 +391,10 @@ void psx_lle_Zovirarodu_func_1FC03A78(CPUState* ctx) {
     RCALL(S1, 3C78);
     RIF(V0 == 0, 3B90, 3C80);
     RBLOCK(3C80);
-    DISC_FAILURE(0x0Cu, S3, 3C90);
+    A1 = 0x0Cu;
+    RBLOCK(3C84);
+    A0 = 0x44u;
+    KCALL(S3, DISC_ERROR, 3C90);
     S0 = 0xFFFFFFFFu;
     RGOTO(3C40);
     RBLOCK(3C98);

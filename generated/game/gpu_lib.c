@@ -584,15 +584,16 @@ PSX_ROUTINE(func_80059E84) {
 }
 
 /* Upload (slot +0x20) and download (slot +0x1C): the rect16 at a0 and the
- * memory address a1 through the queue. */
-#define TRANSFER(E, CHECKED, QUEUED, LABEL, JOB_SLOT)        \
+ * memory address a1 through the queue. The frame's three saves follow the
+ * stack adjustment at the entry (store PCs S0_PC, S1_PC, RA_PC). */
+#define TRANSFER(E, S0_PC, S1_PC, RA_PC, CHECKED, QUEUED, LABEL, JOB_SLOT) \
     do {                                                    \
         PSX_ENTER(func_800##E);                             \
         BLOCK(E);                                           \
         SP -= 32u;                                          \
-        SW(SP + 16u, S0, E);                                \
-        SW(SP + 20u, S1, E);                                \
-        SW(SP + 24u, RA, E);                                \
+        SW(SP + 16u, S0, S0_PC);                            \
+        SW(SP + 20u, S1, S1_PC);                            \
+        SW(SP + 24u, RA, RA_PC);                            \
         S0 = A0;                                            \
         S1 = A1;                                            \
         A0 = (LABEL);                                       \
@@ -620,9 +621,9 @@ enum {
 };
 
 /* Upload: the pixel data at a1 into the rect16 at a0. */
-PSX_ROUTINE(func_80059F18) { TRANSFER(59F18, 59F40, 59F64, 0x80010F30u, 0x20u); }
+PSX_ROUTINE(func_80059F18) { TRANSFER(59F18, 59F1C, 59F20, 59F24, 59F40, 59F64, 0x80010F30u, 0x20u); }
 /* Download: the rect16 at a0 into memory at a1. */
-PSX_ROUTINE(func_80059F7C) { TRANSFER(59F7C, 59FA4, 59FC8, 0x80010F3Cu, 0x1Cu); }
+PSX_ROUTINE(func_80059F7C) { TRANSFER(59F7C, 59F80, 59F84, 59F88, 59FA4, 59FC8, 0x80010F3Cu, 0x1Cu); }
 
 enum {
     C_59FE0 = PSX_KSPAN(0x59FE0, 0x5A010, 0),

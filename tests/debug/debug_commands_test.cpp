@@ -7,6 +7,7 @@
 #include "debug/debug_server.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/interp/fntrace.h"
 #include "support/temp_dir.h"
 
@@ -180,6 +181,40 @@ TEST(DispatchCommands, FunctionTraceArming) {
     EXPECT_EQ(dump["seq_lo"], dump["seq_hi"]);
     EXPECT_EQ(run(R"({"cmd":"fn_filter","lo":"0x80010000","hi":"0x80020000"})")["active"], 1);
     EXPECT_EQ(run(R"({"cmd":"fn_stats"})")["filter_hi"], "0x80020000");
+}
+
+int count_call(CPUState*) { return 1; }
+
+TEST(DispatchCommands, InstalledOverridesAreListed) {
+    psx_mod_code_reset();
+    EXPECT_EQ(run(R"({"cmd":"func_override"})"), json::parse(R"({"id":0,"ok":true,"count":0,"overrides":[]})"));
+    const uint32_t guard[2] = {0x27BDFFE8u, 0xAFBF0010u};
+    ASSERT_EQ(func_override_add("skip \"intro\"", 0x80012340u, count_call, FUNC_OVERRIDE_CREDIT_SELF), FUNC_OVERRIDE_ADDED);
+    ASSERT_EQ(func_override_add_guarded("pad", 0x00023450u, count_call, guard, 2, 7), FUNC_OVERRIDE_ADDED);
+    func_override_install();
+    const json r = run(R"({"cmd":"func_override"})");
+    EXPECT_EQ(r["count"], 2);
+    ASSERT_EQ(r["overrides"].size(), 2u);
+    EXPECT_EQ(r["overrides"][0], json::parse(R"({"id":"skip \"intro\"","addr":"0x00012340","calls":0,"guard_misses":0,
+                                                  "guarded":0,"credit":"self"})"));
+    EXPECT_EQ(r["overrides"][1]["addr"], "0x00023450");
+    EXPECT_EQ(r["overrides"][1]["guarded"], 2);
+    EXPECT_EQ(r["overrides"][1]["credit"], 7);
+    psx_mod_code_reset();
+}
+
+TEST(DispatchCommands, EntryAndExitDumpsKeepTheirRange) {
+    // Nothing records into the entry/exit rings: the range is the one asked
+    // for, lowered to the total, and lists no entries.
+    for (const char* cmd : {"fn_entry_dump", "fn_exit_dump"}) {
+        const json all = run(std::string(R"({"cmd":")") + cmd + R"("})");
+        EXPECT_EQ(all["seq_lo"], 0) << cmd;
+        EXPECT_EQ(all["seq_hi"], 0) << cmd;
+        const json ranged = run(std::string(R"({"cmd":")") + cmd + R"(","seq_lo":"0x10","seq_hi":"40"})");
+        EXPECT_EQ(ranged["seq_lo"], 16) << cmd;
+        EXPECT_EQ(ranged["seq_hi"], 0) << cmd << ": above the total";
+        EXPECT_EQ(ranged["entries"].size(), 0u) << cmd;
+    }
 }
 
 TEST(ProfileCommands, RingsAndFilesStayInTheFolder) {

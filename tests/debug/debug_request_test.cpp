@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -50,6 +51,36 @@ TEST(DebugRequest, IntegerValues) {
         {R"({"id":7.9})", 7},
     };
     for (const auto& c : cases) EXPECT_EQ(json_get_int(c.line, "id", -5), c.expect) << c.line;
+}
+
+TEST(DebugRequest, SignedValuesStayInTheSignedRange) {
+    const struct {
+        const char* value;
+        bool parsed;
+        int64_t expect;
+    } cases[] = {
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-0x10", true, -16},
+        {"-010", true, -8},
+        {"42", true, 42},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"-18446744073709551615", false, 0},  // its negation would wrap to 1
+        {"99999999999999999999", false, 0},
+        {"--5", false, 0},
+        {"- 5", false, 0},
+        {"x", false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string line = std::string(R"({"start":")") + c.value + "\"}";
+        int64_t v = 123;
+        EXPECT_EQ(debug_request_i64(line.c_str(), "start", &v) != 0, c.parsed) << c.value;
+        EXPECT_EQ(v, c.parsed ? c.expect : 123) << c.value;
+    }
+    int64_t v = 5;
+    EXPECT_EQ(debug_request_i64(R"({"cmd":"x"})", "start", &v), 0);
+    EXPECT_EQ(v, 5);
 }
 
 TEST(DebugRequest, Escaping) {

@@ -80,6 +80,30 @@ TEST_F(Osd, NoticeLastsItsDurationAndANewOneReplacesIt) {
     EXPECT_FALSE(text_image().ok);
 }
 
+TEST_F(Osd, NoticeAndVolumeExpireAcrossTheTickWraps) {
+    // Expiries that pass 2^31 (the signed limit of the sum) and 2^32 (the
+    // tick counter's own wrap) come due after their duration like any other.
+    for (uint32_t start : {0x7FFFFE00u, 0xFFFFFE00u}) {
+        host_osd_reset();
+        g_now = start;
+        host_osd_push("wrap", 1000);
+        host_osd_show_volume(40, 1500);
+        g_now = start + 999;
+        EXPECT_TRUE(text_image().ok) << std::hex << start;
+        EXPECT_STREQ(host_osd_notice(), "wrap");
+        g_now = start + 1000;
+        EXPECT_STREQ(host_osd_notice(), "") << std::hex << start;
+        g_now = start + 1499;
+        EXPECT_EQ(host_osd_needs_present(), 1);
+        host_osd_present_done();
+        EXPECT_EQ(host_osd_needs_present(), 1) << "the volume bar is still up";
+        g_now = start + 1500;
+        EXPECT_EQ(host_osd_needs_present(), 1) << "expired: one present to clear it";
+        host_osd_present_done();
+        EXPECT_EQ(host_osd_needs_present(), 0) << std::hex << start;
+    }
+}
+
 TEST_F(Osd, NeedsOneMorePresentAfterTheLastElementGoes) {
     host_osd_show_volume(30, 100);
     EXPECT_EQ(host_osd_needs_present(), 1);

@@ -268,6 +268,28 @@ TEST_F(InputFiles, InputIniSectionsGuidsAndSwitches) {
     for (const PsxButtonMap& e : controller_map) EXPECT_TRUE(e.sources.empty()) << e.name;
 }
 
+TEST_F(InputFiles, EveryLoadStartsWithGamepadsEnabled) {
+    load_input_config_text("[controller]\nenabled = off\n");
+    EXPECT_FALSE(input_config_enabled());
+    // A reload of a file that does not say "enabled" (or says it with a value
+    // that is neither on nor off) has the gamepads on again.
+    for (const char* text : {"[mapping]\ncross = b\n", "[controller]\nenabled = maybe\n"}) {
+        load_input_config_text("[controller]\nenabled = no\n");
+        load_input_config_text(text);
+        EXPECT_TRUE(input_config_enabled()) << text;
+        EXPECT_FALSE(controller_map[4].sources.empty()) << text;
+    }
+    // So does the reload of a program folder whose input.ini is missing.
+    load_input_config_text("[controller]\nenabled = off\n");
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    const std::string exe = (dir / "bin" / "Ruckus").string();
+    runtime_paths_set_module_path_for_test(exe.c_str(), true);
+    load_input_config(exe.c_str());
+    EXPECT_TRUE(input_config_enabled());
+    EXPECT_EQ(controller_map[4].sources, parse_source_list("a"));
+}
+
 TEST_F(InputFiles, StickConversion) {
     const struct {
         int x, y, dz, anti;

@@ -239,10 +239,14 @@ TEST_F(PsxProvider, RestartGameNeedsTwoPressesWithNothingBetween) {
     p->set_open(p->user, 1);
     press_on("system.restart_game", RUI_INPUT_ACCEPT);
     EXPECT_STREQ(ui()->status, "Press again to restart the game. Unsaved progress is lost.");
-    press_on("system.resume", RUI_INPUT_ACCEPT);  // any other action disarms (and closes)
-    p->set_open(p->user, 1);
+    // Any other action disarms it; this one (a refused disc change) keeps
+    // the menu open, so only the disarm can stop the next press restarting.
+    host_.insert_result = 5;
+    press_on("media.insert", RUI_INPUT_ACCEPT);
+    ASSERT_EQ(p->is_open(p->user), 1);
     press_on("system.restart_game", RUI_INPUT_ACCEPT);
     EXPECT_TRUE(host_.exits.empty());
+    EXPECT_STREQ(ui()->status, "Press again to restart the game. Unsaved progress is lost.");
     press_on("system.restart_game", RUI_INPUT_ACCEPT);
     EXPECT_EQ(host_.exits, (std::vector<int>{2}));
     EXPECT_EQ(host_.session[5], 1);

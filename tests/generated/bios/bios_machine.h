@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cpu_state.h"
 #include "debug/psx_fatal.h"
@@ -33,6 +35,7 @@
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "support/temp_dir.h"
@@ -68,6 +71,7 @@ protected:
     struct Outcome {
         bool returned = false;   // came back to the sentinel
         bool step_limit = false; // the dispatcher ran more steps than allowed
+        bool stopped = false;    // a stand-in ended the run (stop_run)
         std::string fatal;       // the fatal-halt text of a guest trap
         uint64_t steps = 0;
     };
@@ -189,6 +193,11 @@ protected:
     // A native stand-in for the guest routine at address: it runs, then the
     // dispatcher continues at ra.
     void stub(uint32_t address, std::function<void(CPUState&)> fn) { stubs_[address & 0x1FFFFFFFu] = std::move(fn); }
+    // Ends the run of call() or resume() from inside a stand-in, quietly
+    // (Outcome::stopped); the native frames of the run are abandoned.
+    [[noreturn]] static void stop_run() { longjmp(s_self->abort_, 3); }
+    // The guest routine at address runs again, its stand-in removed.
+    void unstub(uint32_t address) { stubs_.erase(address & 0x1FFFFFFFu); }
     // Counts calls and returns v0.
     void counting_stub(uint32_t address, int* calls, uint32_t v0) {
         stub(address, [calls, v0](CPUState& c) {
@@ -200,25 +209,90 @@ protected:
     // Calls target with ra = the sentinel and runs the dispatcher until the
     // guest returns there, a trap halts it or the step limit passes.
     Outcome call(uint32_t target, uint64_t step_limit = 100000) {
-        Outcome out;
         ctx.gpr[PSX_REG_RA] = kSentinel;
-        ctx.pc = 0;
-        steps_ = 0;
-        step_limit_ = step_limit;
-        fatal_armed_ = true;
-        const int why = setjmp(abort_);
-        if (why == 0) {
+        return guarded(step_limit, [&] {
             psx_dispatch_call(&ctx, target, kSentinel);
-            out.returned = true;
-        } else if (why == 1) {
-            out.step_limit = true;
-        } else {
-            const char* reason = psx_fatal_reason();
-            out.fatal = reason ? reason : "(fatal)";
-        }
-        fatal_armed_ = false;
-        out.steps = steps_;
+            return true;
+        });
+    }
+
+    // Continues the guest at pc with the registers as they are (a resume
+    // point: the dispatcher enters through its resume entry) until it
+    // returns to the sentinel, a trap halts it or the step limit passes.
+    // Back at the sentinel the software interrupt requests are dropped, so
+    // nothing is delivered once the guest has returned.
+    Outcome resume(uint32_t pc, uint64_t step_limit = 100000) {
+        bool back = false;
+        stub(kSentinel, [&back](CPUState& c) {
+            back = true;
+            c.cop0[PSX_COP0_CAUSE] &= ~0x300u;
+            c.gpr[PSX_REG_RA] = 0;  // the dispatcher stops at a next pc of 0
+        });
+        const Outcome out = guarded(step_limit, [&] {
+            psx_dispatch(&ctx, pc);
+            return back;
+        });
+        stubs_.erase(kSentinel & 0x1FFFFFFFu);
         return out;
+    }
+
+    // A call during which every interrupt check switches the guest away: the
+    // software interrupt stays raised, so each check enters the exception
+    // path, whose stand-in ends the run there (as a switch to another guest
+    // thread, or a state saved at that point), and the guest comes back
+    // through the resume entry of the check's address with the registers it
+    // had. What the routine returns and leaves in memory must be what one
+    // uninterrupted call gives. switches holds the address of every check.
+    struct SwitchedCall {
+        bool returned = false;
+        std::string fatal;
+        std::vector<uint32_t> switches;
+    };
+    SwitchedCall call_switching(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+        SwitchedCall out;
+        ctx.gpr[PSX_REG_A0] = a0;
+        ctx.gpr[PSX_REG_A1] = a1;
+        ctx.gpr[PSX_REG_A2] = a2;
+        ctx.gpr[PSX_REG_A3] = a3;
+        static uint32_t s_epc, s_check;
+        stub(0x27ACu, [](CPUState& c) {
+            s_epc = c.cop0[PSX_COP0_EPC];
+            s_check = psx_last_irq_check_pc();
+            stop_run();
+        });
+        const int32_t defer = g_psx_cyc_bb_defer;
+        ctx.cop0[PSX_COP0_SR] |= 0x101u;
+        ctx.cop0[PSX_COP0_CAUSE] |= 0x100u;
+        Outcome o = call(routine);
+        while (o.stopped && out.switches.size() < 100000) {
+            // Out of the exception as its return would leave it, and every
+            // native frame of the run abandoned.
+            const uint32_t sr = ctx.cop0[PSX_COP0_SR];
+            ctx.cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+            psx_irq_delivery_reset();
+            g_psx_cyc_bb_defer = defer;
+            g_psx_dispatch_depth = 0;
+            if (s_check == kSentinel) {
+                o.returned = true;  // the check of the return to the test
+                break;
+            }
+            out.switches.push_back(s_epc);
+            if (s_epc == PSX_EXC_SENTINEL) {
+                out.fatal = "the check that continues at 0x" + hex(s_check) + " has no resume point";
+                break;
+            }
+            o = resume(s_epc);
+        }
+        ctx.cop0[PSX_COP0_CAUSE] &= ~0x300u;
+        unstub(0x27ACu);
+        if (out.fatal.empty()) out.fatal = o.fatal;
+        out.returned = o.returned;
+        return out;
+    }
+    static std::string hex(uint32_t v) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%08X", v);
+        return t;
     }
 
     // Calls routine with a0..a3 through call() and returns v0; the guest
@@ -258,6 +332,31 @@ protected:
     std::unique_ptr<ScopedCwd> cwd_;
 
 private:
+    // Runs the dispatch in run (which answers whether the guest came back)
+    // under the step limit, catching traps and stand-ins that end the run.
+    template <class Run>
+    Outcome guarded(uint64_t step_limit, Run run) {
+        Outcome out;
+        ctx.pc = 0;
+        steps_ = 0;
+        step_limit_ = step_limit;
+        fatal_armed_ = true;
+        const int why = setjmp(abort_);
+        if (why == 0) {
+            out.returned = run();
+        } else if (why == 1) {
+            out.step_limit = true;
+        } else if (why == 3) {
+            out.stopped = true;
+        } else {
+            const char* reason = psx_fatal_reason();
+            out.fatal = reason ? reason : "(fatal)";
+        }
+        fatal_armed_ = false;
+        out.steps = steps_;
+        return out;
+    }
+
     static int hook(CPUState* c, uint32_t physical) {
         BiosMachine* self = s_self;
         if (!self) return 0;

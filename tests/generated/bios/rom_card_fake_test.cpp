@@ -7,6 +7,7 @@
 #include "rom_machine.h"
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,10 @@ class RomCardFake : public RomMachine {
 protected:
     void SetUp() override {
         RomMachine::SetUp();
+        prepare();
+    }
+    // The fake driver and the kernel's table words, on a cleared card.
+    void prepare() {
         image_.assign(128 * 1024, 0);
         kernel_stub(0xB0, 0x4F, [this](CPUState& c) { c.gpr[PSX_REG_V0] = request(c, false); });
         kernel_stub(0xB0, 0x4E, [this](CPUState& c) { c.gpr[PSX_REG_V0] = request(c, true); });
@@ -109,6 +114,33 @@ protected:
     }
     // The kernel reports the port's request complete: the ROM's callback.
     void complete() { run(0x1FC00EE0u); }
+
+    // The routine called, or with every interrupt check a switch away and
+    // back through the resume entry when switching_ is set (the addresses of
+    // the checks are gathered in switched_).
+    uint32_t go(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+        if (!switching_) return run(routine, a0, a1, a2, a3);
+        const SwitchedCall c = call_switching(routine, a0, a1, a2, a3);
+        EXPECT_TRUE(c.returned) << std::hex << routine << " " << c.fatal;
+        switched_.insert(c.switches.begin(), c.switches.end());
+        switch_count_ += c.switches.size();
+        return ctx.gpr[PSX_REG_V0];
+    }
+    // Everything back to a fresh fixture.
+    void start_over() {
+        std::memset(ram, 0, 2 * 1024 * 1024);
+        install_vectors();
+        install_patch_words();
+        reads_.clear(), writes_.clear(), events_.clear(), refuse_.clear();
+        infos_ = c0_1d_ = 0;
+        deleted_ = deferred_ = false;
+        channel_ = 0;
+        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
+        prepare();
+    }
+    bool switching_ = false;
+    std::set<uint32_t> switched_;
+    size_t switch_count_ = 0;
 
     std::vector<uint8_t> image_;
     std::vector<uint32_t> reads_, writes_;
@@ -362,6 +394,79 @@ TEST_F(RomCardFake, CallbackStepsOfAsynchronousTransfers) {
     set_word(kFcb + 0x18, 77);
     EXPECT_EQ(run(0x1FC029A4u, kFcb, kBuffer, 128), 0xFFFFFFFFu);
     EXPECT_EQ(word(kFcb + 0x18), 77u);
+}
+
+
+// Every check inside the card routines is a resume point: with each check
+// switching the guest away and back through its resume entry, the card
+// operations give what plain calls give, and the checks of the routines'
+// division, remainder and port-index blocks are among those taken.
+TEST_F(RomCardFake, EveryCheckResumesThroughItsEntry) {
+    struct Outcome {
+        std::vector<uint32_t> results;
+        std::vector<uint8_t> ram, image;
+        std::vector<uint32_t> reads, writes;
+        std::vector<std::pair<uint32_t, uint32_t>> events;
+    };
+    auto operations = [&]() {
+        Outcome o;
+        format_image();
+        image_entry(2, 0x51, 24576, 5, "THREE");
+        image_entry(5, 0x52, 0, 9, "");
+        image_entry(9, 0x53, 0, 0xFFFF, "");
+        image_entry(0, 0x51, 8192, 0xFFFF, "OLD");
+        image_entry(6, 0xA1, 16384, 7, "GONE");
+        image_entry(7, 0x52, 0, 0xFFFF, "");
+        auto& r = o.results;
+        r.push_back(go(0x1FC00894u, 0x00));  // the checked read: chains counted
+        put(kName, "BA*1");
+        r.push_back(go(0x1FC02258u, kFcb, kName, kBuffer));
+        r.push_back(go(0x1FC02144u, kFcb, kBuffer));
+        put(kName, "OLD");
+        put(kName + 0x40, "NEW");
+        r.push_back(go(0x1FC023C8u, kFcb, kName, 0, kName + 0x40));
+        put(kName, "THREE");
+        r.push_back(go(0x1FC01EECu, kFcb, kName));
+        put(kName, "MADE");
+        r.push_back(go(0x1FC01BC4u, kFcb, kName, 0x00020200u));
+        // A waiting read and write of two sectors across the chain's blocks.
+        set_word(kFcb + 0x00, 0);
+        set_word(kFcb + 0x10, 8064);
+        for (uint32_t i = 0; i < 256; ++i) ram[off(kBuffer + i)] = uint8_t(i * 3);
+        r.push_back(go(0x1FC029A4u, kFcb, kBuffer, 256));
+        set_word(kFcb + 0x10, 8064);
+        r.push_back(go(0x1FC02640u, kFcb, kBuffer + 0x400, 256));
+        r.push_back(go(0x1FC0052Cu, 0x00, 450, kBuffer));
+        // The callback-driven directory read, one completion at a time.
+        deferred_ = true;
+        r.push_back(go(0x1FC016C0u, 0x00));
+        for (int i = 0; i < 40 && word(0x4BA4) == 4; ++i) r.push_back(go(0x1FC00EE0u));
+        deferred_ = false;
+        set_word(kFcb + 0x04, 0x00);
+        r.push_back(go(0x1FC019B4u, kFcb));  // the format of a control block's port
+        // A card without its header, formatted by the load check.
+        image_[0] = 0;
+        set_word(0x4BA0, 1);
+        r.push_back(go(0x1FC01830u, 0x00));
+        o.ram.assign(ram, ram + 0x10000);
+        o.image = image_;
+        o.reads = reads_, o.writes = writes_, o.events = events_;
+        return o;
+    };
+    const Outcome plain = operations();
+    start_over();
+    switching_ = true;
+    const Outcome switched = operations();
+    EXPECT_EQ(switched.results, plain.results);
+    EXPECT_TRUE(switched.ram == plain.ram) << "kernel RAM";
+    EXPECT_TRUE(switched.image == plain.image) << "the card";
+    EXPECT_EQ(switched.reads, plain.reads);
+    EXPECT_EQ(switched.writes, plain.writes);
+    EXPECT_EQ(switched.events, plain.events);
+    EXPECT_GT(switch_count_, 1000u);
+    for (uint32_t pc : {0xBFC00450u, 0xBFC00AB8u, 0xBFC01400u, 0xBFC01FE8u, 0xBFC02018u, 0xBFC02758u, 0xBFC02788u,
+                        0xBFC02A80u, 0xBFC02C54u, 0xBFC0238Cu, 0xBFC01A1Cu, 0xBFC00694u})
+        EXPECT_TRUE(switched_.count(pc)) << "no switch at 0x" << std::hex << pc;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // the sector read's position bytes, retries and failure reports against a
 // scripted kernel whose every answer the test chooses.
 #include "driver_machine.h"
+#include "rom_machine.h"
 
 #include <deque>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/process.h"
@@ -312,6 +314,166 @@ TEST_F(RomSectorRead, RefusedCommandsAndTheStatusRequest) {
     EXPECT_EQ(sector_read(1, 20), 0xFFFFFFFFu);
     EXPECT_EQ(seeks_.size(), 99999u);
     EXPECT_EQ(failures_, (std::vector<uint32_t>{0x0B}));
+}
+
+
+TEST_F(RomSectorRead, EveryCheckResumesThroughItsEntry) {
+    // Reads that end, fail with the error event twice and then end, and end
+    // on the read-failure event; each switched away and back at every check,
+    // then the same without switches.
+    struct Outcome {
+        std::vector<uint32_t> results, failures, reads, polls;
+        std::vector<std::vector<uint8_t>> seeks;
+    };
+    std::set<uint32_t> switched;
+    auto reads = [&](bool switching) {
+        Outcome o;
+        seeks_.clear(), reads_.clear(), polls_.clear(), failures_.clear();
+        auto go = [&](uint32_t count, uint32_t lba) {
+            if (!switching) return sector_read(count, lba);
+            const SwitchedCall c = call_switching(0x1FC03A78u, count, lba, kDest);
+            EXPECT_TRUE(c.returned) << c.fatal;
+            switched.insert(c.switches.begin(), c.switches.end());
+            return ctx.gpr[PSX_REG_V0];
+        };
+        events_[0x4BE0] = {0, 0, 1, 0, 0, 1};
+        o.results.push_back(go(2, 16));
+        events_[0x4BE0] = {1, 0, 1, 0, 1, 1};
+        events_[0x4BD4] = {1, 1};
+        o.results.push_back(go(1, 4350));
+        events_[0x4BE0] = {1, 0};
+        events_[0x4BD4] = {0};
+        events_[0x4BD8] = {1};
+        o.results.push_back(go(1, 20));
+        // A first sector past what the native read takes: the translation
+        // runs from its entry.
+        events_[0x4BE0] = {1, 1};
+        o.results.push_back(go(1, 0x7FFFFF70u));
+        // The status request, its end polled three times.
+        events_[0x4BE0] = {0, 0, 1};
+        if (switching) {
+            const SwitchedCall c = call_switching(0x1FC03000u);
+            EXPECT_TRUE(c.returned) << c.fatal;
+            switched.insert(c.switches.begin(), c.switches.end());
+            o.results.push_back(ctx.gpr[PSX_REG_V0]);
+        } else {
+            o.results.push_back(run(0x1FC03000u));
+        }
+        o.failures = failures_, o.reads = reads_, o.polls = polls_, o.seeks = seeks_;
+        return o;
+    };
+    const Outcome plain = reads(false);
+    const Outcome each = reads(true);
+    EXPECT_EQ(each.results, plain.results);
+    EXPECT_EQ(plain.results.size(), 5u);
+    EXPECT_EQ(std::vector<uint32_t>(plain.results.begin(), plain.results.begin() + 4),
+              (std::vector<uint32_t>{2u, 1u, 0xFFFFFFFFu, 1u}));
+    EXPECT_EQ(each.failures, plain.failures);
+    EXPECT_EQ(each.reads, plain.reads);
+    EXPECT_EQ(each.polls, plain.polls);
+    EXPECT_EQ(each.seeks, plain.seeks);
+    // The translation's first divide guard comes before its frame; the
+    // status request's polls start after the B0 vector is loaded.
+    for (uint32_t pc : {0xBFC03A8Cu, 0xBFC03AD8u, 0xBFC03B50u, 0xBFC03048u, 0xBFC0304Cu})
+        EXPECT_TRUE(switched.count(pc)) << "no switch at 0x" << std::hex << pc;
+}
+
+TEST_F(RomSectorRead, TheReadFailureReportsThroughTheSeekReportsTail) {
+    // Resumed where the read-failure event was seen, the translation reports
+    // 'D' 0x17 through the tail it shares with the seek's failure: the same
+    // kernel call, returning to the same point.
+    ctx.gpr[19] = 0xA0u;  // s3: the A0 vector
+    ctx.pc = 0xBFC03C1Cu;
+    run_native(psx_lle_Zovirarodu_func_1FC03A78);
+    EXPECT_EQ(ctx.pc, 0xA0u);
+    EXPECT_EQ(ctx.gpr[9], 0xA1u);  // t1: the function number
+    EXPECT_EQ(ctx.gpr[PSX_REG_A0], 0x44u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_A1], 0x17u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC03C90u);
+}
+
+// ---- The file system on a fake drive ------------------------------------
+
+// The ROM's file system with the sector read and the drive status stood in
+// for: sectors come straight from the disc image, the lid stays shut.
+class RomCdfsFake : public RomMachine {
+protected:
+    void SetUp() override {
+        RomMachine::SetUp();
+        iso_ = read_file(disc().iso);
+        stub(0xBFC03A78u, [this](CPUState& c) {
+            const uint32_t count = c.gpr[PSX_REG_A0], lba = c.gpr[PSX_REG_A1], dest = c.gpr[PSX_REG_A2];
+            for (uint32_t i = 0; i < count * 2048; ++i) {
+                const size_t at = size_t(lba) * 2048 + i;
+                ram[off(dest + i)] = at < iso_.size() ? uint8_t(iso_[at]) : 0;
+            }
+            c.gpr[PSX_REG_V0] = count;
+        });
+        stub(0xBFC03000u, [](CPUState& c) { c.gpr[PSX_REG_V0] = 0; });
+        rom_text(0xBFC096F8u, "CD001");
+        rom_text(0xBFC096F4u, "\\");
+        rom_text(0xBFC09700u, ";1");
+        std::memset(ram + off(kFcb), 0, 44);
+    }
+    std::string iso_;
+};
+
+TEST_F(RomCdfsFake, EveryCheckResumesThroughItsEntry) {
+    struct Outcome {
+        std::vector<uint32_t> results;
+        std::vector<uint8_t> ram;
+        std::vector<std::string> names;
+    };
+    std::set<uint32_t> switched;
+    auto operations = [&](bool switching) {
+        Outcome o;
+        auto go = [&](uint32_t routine, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0) {
+            if (!switching) return call_routine(routine, a0, a1, a2);
+            const SwitchedCall c = call_switching(routine, a0, a1, a2);
+            EXPECT_TRUE(c.returned) << std::hex << routine << " " << c.fatal;
+            switched.insert(c.switches.begin(), c.switches.end());
+            return ctx.gpr[PSX_REG_V0];
+        };
+        auto& r = o.results;
+        r.push_back(go(0x1FC03404u, 0));  // the mount
+        put(kName, "readme.txt");
+        r.push_back(go(0x1FC035B4u, kFcb, kName));
+        r.push_back(go(0x1FC036E0u, kFcb, kDest, 4096));
+        // The root's listing: by a pattern, then every name.
+        for (const char* pattern : {"b*", "B?g*", ""}) {
+            put(kName, pattern);
+            for (uint32_t v = go(0x1FC038FCu, 0, kName, kRecord); v; v = go(0x1FC037F0u, 0, kRecord)) {
+                r.push_back(v);
+                o.names.push_back(cstring(kRecord));
+            }
+        }
+        put(kName, "\\DATA\\FILE.BIN;1");
+        r.push_back(go(0x1FC035B4u, kFcb, kName));
+        put(kName, "data");
+        r.push_back(go(0x1FC03A30u, 0, kName));
+        put(kName, "file.bin");
+        r.push_back(go(0x1FC035B4u, kFcb, kName));
+        o.ram.assign(ram, ram + 0x10000);
+        o.ram.insert(o.ram.end(), ram + off(kDest), ram + off(kDest) + 4096);
+        return o;
+    };
+    const Outcome plain = operations(false);
+    std::memset(ram + off(kDest), 0, 4096);
+    std::memset(ram, 0, 0x10000);
+    install_vectors();
+    install_patch_words();
+    std::memset(ram + off(kFcb), 0, 44);
+    const Outcome each = operations(true);
+    EXPECT_EQ(each.results, plain.results);
+    EXPECT_EQ(each.names, plain.names);
+    EXPECT_EQ(plain.names,
+              (std::vector<std::string>{"BIG.BIN;1", "BIG.BIN;1", "\x01", "BIG.BIN;1", "DATA", "README.TXT;1"}));
+    EXPECT_TRUE(each.ram == plain.ram);
+    // The upper-casing tests, the split tests of the walk, the parse and
+    // the match, the mount's padding and compare, and the append's copy.
+    for (uint32_t pc : {0xBFC03604u, 0xBFC03608u, 0xBFC03984u, 0xBFC03988u, 0xBFC03A50u, 0xBFC03A54u, 0xBFC031DCu,
+                        0xBFC03328u, 0xBFC033ACu, 0xBFC03468u, 0xBFC0354Cu, 0xBFC030ECu, 0xBFC03930u})
+        EXPECT_TRUE(switched.count(pc)) << "no switch at 0x" << std::hex << pc;
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ TEST_F(RomResume, BlocksOnlyTheLadderReaches) {
     // folded away.
     Outcome o = call(0x1FC08D28u);
     EXPECT_NE(o.fatal.find("BREAK @ PC=0xBFC08D28, code=0x01C00"), std::string::npos) << o.fatal;
+    // The kernel's divide guard reports the same code as every other one.
+    psx_fatal_reset_for_test();
+    o = call(0x0FD4u);
+    EXPECT_NE(o.fatal.find("BREAK @ PC=0x00000FD4, code=0x01C00"), std::string::npos) << o.fatal;
     // The block after the second wait's unconditional jump calls the card
     // data-phase routine with the next routine's entry as its return.
     std::vector<uint32_t> seen;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gpu_machine.h"
+#include "runtime/core/trace_context.h"
 #include "support/golden_image.h"
 
 namespace Tamarind::test {
@@ -409,6 +410,15 @@ TEST_F(GameGpuEnv, RectangleCheckTracesAndNeverStopsTheOperation) {
     set_text(R, {0, 0, 4, 0});
     EXPECT_EQ(call_routine(kCopy, R, 10, 10), 0xFFFFFFFFu);
     for (uint32_t a = 0x80096618u; a < 0x80096624u; a += 4) EXPECT_EQ(word(a), 0xABABABABu);
+
+    // The upload's and the download's frame saves each record their own
+    // store: the last before the rectangle check is the ra save.
+    std::vector<uint32_t> store_pcs;
+    stub(0x80059D5Cu, [&](CPUState&) { store_pcs.push_back(g_debug_last_store_pc); });
+    set_text(R, {0, 0, 4, 4});
+    call_routine(kUpload, R, 0x80141000u);
+    call_routine(kDownload, R, 0x80141000u);
+    EXPECT_EQ(store_pcs, (std::vector<uint32_t>{0x80059F24u, 0x80059F88u}));
 }
 
 // ---- VRAM operations to a picture ------------------------------------------

@@ -1,10 +1,13 @@
-// The dispatch-table generator: declarations in, sorted tables out, and a
-// clear refusal for declarations that cannot form a table.
+// The dispatch-table generator: declarations in, sorted tables out, a clear
+// refusal for declarations that cannot form a table, and the BIOS's own list
+// data giving each routine its resume points.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -251,6 +254,108 @@ TEST(DispatchTableGenerator, SharedBodiesAndTheirListMustAgree) {
         ProcessResult r = generate_game(dir, lists, c.bodies);
         EXPECT_EQ(r.exit_code, 1) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// The resume points each translated ROM routine is to have (the boot
+// program's included), by routine key: the generator, run on the BIOS's own
+// list data and bodies, must give every one of them exactly that many in its
+// resume ladder. The main start-up sequence (0x1FC06C7C) and the thread
+// switch (0x1FC06924) are not held here yet: their blocks are still to be
+// redone.
+struct ResumeCount {
+    uint32_t key;
+    int count;
+};
+constexpr ResumeCount kBiosResumeCounts[] = {
+        {0x1FC00000, 0}, {0x1FC00084, 4}, {0x1FC00144, 3}, {0x1FC0019C, 0}, {0x1FC001AC, 7}, {0x1FC0039C, 2},
+        {0x1FC003C4, 2}, {0x1FC003F8, 17}, {0x1FC00514, 0}, {0x1FC00520, 0}, {0x1FC0052C, 16}, {0x1FC006C8, 24},
+        {0x1FC00894, 62}, {0x1FC00C48, 7}, {0x1FC00CFC, 5}, {0x1FC00D60, 17}, {0x1FC00E98, 0}, {0x1FC00EE0, 4},
+        {0x1FC00F8C, 1}, {0x1FC00FB0, 0}, {0x1FC00FB8, 11}, {0x1FC010C4, 0}, {0x1FC010D0, 4}, {0x1FC01124, 0},
+        {0x1FC01154, 4}, {0x1FC011E0, 51}, {0x1FC0153C, 3}, {0x1FC01570, 5}, {0x1FC015E0, 5}, {0x1FC01650, 5},
+        {0x1FC016C0, 6}, {0x1FC0175C, 5}, {0x1FC017C0, 0}, {0x1FC017D0, 5}, {0x1FC01830, 18}, {0x1FC019B4, 7},
+        {0x1FC01A44, 3}, {0x1FC01A84, 21}, {0x1FC01BC4, 48}, {0x1FC01EEC, 33}, {0x1FC02144, 12}, {0x1FC02258, 24},
+        {0x1FC023C8, 23}, {0x1FC02554, 3}, {0x1FC02594, 4}, {0x1FC025EC, 4}, {0x1FC02640, 48}, {0x1FC029A4, 66},
+        {0x1FC02DD8, 0}, {0x1FC02DEC, 5}, {0x1FC02E70, 11}, {0x1FC02FB8, 6}, {0x1FC03000, 14}, {0x1FC030BC, 0},
+        {0x1FC030D0, 4}, {0x1FC0310C, 46}, {0x1FC03404, 21}, {0x1FC035B4, 19}, {0x1FC036E0, 17}, {0x1FC037F0, 13},
+        {0x1FC038FC, 23}, {0x1FC03A30, 5}, {0x1FC03A78, 45}, {0x1FC03CEC, 0}, {0x1FC03D0C, 0}, {0x1FC03D28, 1},
+        {0x1FC03DA0, 1}, {0x1FC03DE0, 8}, {0x1FC03E70, 8}, {0x1FC03F00, 10}, {0x1FC03FB0, 0}, {0x1FC03FD4, 11},
+        {0x1FC04080, 6}, {0x1FC0414C, 0}, {0x1FC0415C, 0}, {0x1FC04168, 5}, {0x1FC041D0, 11}, {0x1FC04270, 9},
+        {0x1FC04304, 2}, {0x1FC04330, 0}, {0x1FC04348, 1}, {0x1FC04374, 5}, {0x1FC043D0, 21}, {0x1FC044D0, 5},
+        {0x1FC04538, 4}, {0x1FC0459C, 3}, {0x1FC045E0, 8}, {0x1FC04668, 4}, {0x1FC046C0, 12}, {0x1FC04790, 13},
+        {0x1FC04840, 21}, {0x1FC04974, 21}, {0x1FC04AA8, 8}, {0x1FC04B2C, 5}, {0x1FC04B84, 7}, {0x1FC04C0C, 12},
+        {0x1FC04CBC, 3}, {0x1FC04CF0, 1}, {0x1FC04D1C, 8}, {0x1FC04DA0, 1}, {0x1FC04DCC, 25}, {0x1FC04F1C, 4},
+        {0x1FC04F64, 1}, {0x1FC04FA4, 20}, {0x1FC050DC, 12}, {0x1FC05190, 0}, {0x1FC051A0, 0}, {0x1FC051CC, 1},
+        {0x1FC051F8, 8}, {0x1FC052E4, 0}, {0x1FC052F4, 14}, {0x1FC053C4, 1}, {0x1FC05474, 1}, {0x1FC054A0, 4},
+        {0x1FC054F4, 3}, {0x1FC05578, 6}, {0x1FC05600, 5}, {0x1FC05648, 3}, {0x1FC056B4, 2}, {0x1FC056EC, 2},
+        {0x1FC05724, 0}, {0x1FC0574C, 2}, {0x1FC0578C, 5}, {0x1FC057F0, 2}, {0x1FC05858, 2}, {0x1FC05878, 2},
+        {0x1FC05894, 5}, {0x1FC058C8, 5}, {0x1FC0590C, 2}, {0x1FC05930, 5}, {0x1FC0596C, 5}, {0x1FC0599C, 5},
+        {0x1FC059CC, 3}, {0x1FC059F4, 7}, {0x1FC05A44, 2}, {0x1FC05A68, 5}, {0x1FC05AA4, 7}, {0x1FC05AFC, 2},
+        {0x1FC05B24, 2}, {0x1FC05B64, 0}, {0x1FC05B74, 0}, {0x1FC05B88, 0}, {0x1FC05B94, 0}, {0x1FC05B9C, 0},
+        {0x1FC05BA4, 0}, {0x1FC05BB0, 1}, {0x1FC05BD8, 1}, {0x1FC05C00, 0}, {0x1FC05C0C, 0}, {0x1FC05C14, 2},
+        {0x1FC05C8C, 13}, {0x1FC05E10, 1}, {0x1FC05E54, 0}, {0x1FC05E6C, 0}, {0x1FC05E74, 6}, {0x1FC05EC4, 0},
+        {0x1FC05ED4, 1}, {0x1FC05F08, 6}, {0x1FC05F48, 9}, {0x1FC05FA8, 9}, {0x1FC06008, 5}, {0x1FC0604C, 3},
+        {0x1FC06084, 4}, {0x1FC060C4, 3}, {0x1FC060E4, 0}, {0x1FC06110, 0}, {0x1FC0611C, 7}, {0x1FC06180, 8},
+        {0x1FC06220, 1}, {0x1FC06248, 0}, {0x1FC06254, 0}, {0x1FC06260, 0}, {0x1FC06270, 0}, {0x1FC06278, 0},
+        {0x1FC06288, 0}, {0x1FC06290, 0}, {0x1FC06298, 0}, {0x1FC062A0, 0}, {0x1FC062A8, 9}, {0x1FC06324, 4},
+        {0x1FC0637C, 4}, {0x1FC063E4, 9}, {0x1FC0648C, 29}, {0x1FC06634, 6}, {0x1FC066B0, 0}, {0x1FC066EC, 0},
+        {0x1FC06728, 13}, {0x1FC06834, 7}, {0x1FC0688C, 3}, {0x1FC068F8, 0}, {0x1FC06950, 0}, {0x1FC06960, 0},
+        {0x1FC06970, 0}, {0x1FC06980, 0}, {0x1FC06990, 0}, {0x1FC0699C, 2}, {0x1FC069B8, 5}, {0x1FC069F4, 0},
+        {0x1FC06A10, 0}, {0x1FC06A38, 4}, {0x1FC06A8C, 1}, {0x1FC06AA8, 4}, {0x1FC06AE4, 31}, {0x1FC06C54, 0},
+        {0x1FC07390, 4}, {0x1FC073E0, 0}, {0x1FC073F8, 0}, {0x1FC07424, 0}, {0x1FC074DC, 7}, {0x1FC07578, 3},
+        {0x1FC07604, 10}, {0x1FC0767C, 11}, {0x1FC07704, 0}, {0x1FC07714, 0}, {0x1FC07724, 0}, {0x1FC07734, 0},
+        {0x1FC07744, 0}, {0x1FC07750, 0}, {0x1FC07760, 5}, {0x1FC07808, 5}, {0x1FC078B0, 4}, {0x1FC07944, 0},
+        {0x1FC07968, 0}, {0x1FC079C8, 2}, {0x1FC07A24, 2}, {0x1FC07A74, 30}, {0x1FC07CA4, 17}, {0x1FC07D94, 0},
+        {0x1FC07DA8, 0}, {0x1FC07DBC, 11}, {0x1FC07E84, 26}, {0x1FC08060, 0}, {0x1FC08068, 0}, {0x1FC08070, 0},
+        {0x1FC08078, 0}, {0x1FC0809C, 0}, {0x1FC080A4, 0}, {0x1FC080AC, 0}, {0x1FC080D0, 0}, {0x1FC080F4, 0},
+        {0x1FC080FC, 0}, {0x1FC08104, 0}, {0x1FC0810C, 1}, {0x1FC0817C, 1}, {0x1FC081EC, 1}, {0x1FC08220, 1},
+        {0x1FC08254, 1}, {0x1FC08288, 1}, {0x1FC082DC, 1}, {0x1FC08330, 0}, {0x1FC08338, 3}, {0x1FC08360, 0},
+        {0x1FC08370, 0}, {0x1FC08378, 0}, {0x1FC08380, 0}, {0x1FC08388, 0}, {0x1FC08390, 0}, {0x1FC08398, 0},
+        {0x1FC083A0, 0}, {0x1FC083A8, 0}, {0x1FC083B0, 0}, {0x1FC083B8, 10}, {0x1FC08478, 23}, {0x1FC085D8, 3},
+        {0x1FC08604, 9}, {0x1FC08674, 7}, {0x1FC086C4, 3}, {0x1FC086E8, 42}, {0x1FC088F0, 57}, {0x1FC08C58, 1},
+        {0x1FC0B184, 0}, {0x1FC0B218, 0}, {0x1FC0B280, 0}, {0x1FC0B298, 0}, {0x1FC0B378, 0}, {0x1FC0B7D4, 0},
+        {0x1FC0B7EC, 0}, {0x1FC0CE20, 4}, {0x1FC0CE78, 0}, {0x1FC0CE9C, 0}, {0x1FC0CF14, 0}, {0x1FC0CF50, 0},
+        {0x1FC0CF90, 3}, {0x1FC0CFC0, 7}, {0x1FC0D024, 2}, {0x1FC0D070, 0}, {0x1FC0D08C, 0}, {0x1FC0D0A4, 12},
+        {0x1FC0D11C, 2}, {0x1FC0D140, 1}, {0x1FC0D168, 0}, {0x1FC0D174, 2}, {0x1FC0D198, 1}, {0x1FC0D1B8, 6},
+        {0x1FC0D214, 11}, {0x1FC0D29C, 6}, {0x1FC0D2F8, 11}, {0x1FC0D3A8, 15}, {0x1FC0D4DC, 10}, {0x1FC0D588, 4},
+        {0x1FC0D624, 7}, {0x1FC0D698, 20}, {0x1FC0D884, 0}, {0x1FC0DD00, 3}, {0x1FC0DD48, 3}, {0x1FC0DD84, 3},
+        {0x1FC0DDC0, 1}, {0x1FC0DDD0, 1}, {0x1FC0DDF0, 7}, {0x1FC0DE50, 1}, {0x1FC0DE70, 1}, {0x1FC0DEA0, 5},
+        {0x1FC0DEF4, 0}, {0x1FC0DF00, 0}, {0x1FC0DF18, 0}, {0x1FC0DF30, 4}, {0x1FC0DF68, 0}, {0x1FC0DF80, 2},
+        {0x1FC0DFAC, 1}, {0x1FC0DFD4, 0}, {0x1FC0DFDC, 9}, {0x1FC0E050, 0},
+};
+
+TEST(DispatchTableGenerator, EveryBiosRoutineHasItsResumePoints) {
+    TempDir dir;
+    const std::filesystem::path bios = std::filesystem::path(TAMARIND_SOURCE_DIR) / "generated" / "bios";
+    std::vector<std::string> argv = {"python3",
+                                     std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py",
+                                     "--out",
+                                     (dir / "tables.c").string(),
+                                     "--bios-lists",
+                                     (bios / "lists").string(),
+                                     "--bios-glue-out",
+                                     (dir / "glue.c").string(),
+                                     "--bios-meta-out",
+                                     (dir / "meta.h").string()};
+    for (const auto& e : std::filesystem::directory_iterator(bios))
+        if (e.path().extension() == ".c") argv.push_back(e.path().string());
+    const ProcessResult r = platform::run_process(argv);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Resume points per routine, from the ladders of the generated header.
+    std::map<uint32_t, int> ladders;
+    std::istringstream meta(read_file(dir / "meta.h"));
+    const std::string prefix = "#define PSX_LADDER_Zovirarodu_func_";
+    for (std::string line; std::getline(meta, line);) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        const uint32_t key = static_cast<uint32_t>(std::stoul(line.substr(prefix.size(), 8), nullptr, 16));
+        int cases = 0;
+        for (size_t at = line.find("case 0x"); at != std::string::npos; at = line.find("case 0x", at + 1)) ++cases;
+        ladders[key] = cases;
+    }
+    for (const ResumeCount& c : kBiosResumeCounts) {
+        const auto it = ladders.find(c.key);
+        ASSERT_NE(it, ladders.end()) << std::hex << c.key << " has no routine";
+        EXPECT_EQ(it->second, c.count) << "routine " << std::hex << c.key;
     }
 }
 
