@@ -327,13 +327,10 @@ protected:
         return psx_cycle_count - before;
     }
 
-    CPUState ctx{};
-    TempDir dir_;
-    std::unique_ptr<ScopedCwd> cwd_;
-
-private:
     // Runs the dispatch in run (which answers whether the guest came back)
-    // under the step limit, catching traps and stand-ins that end the run.
+    // under the step limit, catching traps and stand-ins that end the run
+    // (tests that enter the guest another way, as the scheduler's run loop
+    // of a guest thread, use it too).
     template <class Run>
     Outcome guarded(uint64_t step_limit, Run run) {
         Outcome out;
@@ -357,6 +354,11 @@ private:
         return out;
     }
 
+    CPUState ctx{};
+    TempDir dir_;
+    std::unique_ptr<ScopedCwd> cwd_;
+
+private:
     static int hook(CPUState* c, uint32_t physical) {
         BiosMachine* self = s_self;
         if (!self) return 0;
