@@ -243,5 +243,21 @@ TEST_F(AudioBanks, FixedSlotStartsReleaseTheirSlotsFirst) {
     EXPECT_EQ(load_words(), (U{4, 10, 0x801AC750u, 0x6B130u, 0x33, 0}));
 }
 
+TEST_F(AudioBanks, EveryInterruptCheckResumesWhereItWasTaken) {
+    for (uint32_t i = 0; i < 0x7D; ++i) key_at(i, i);
+    set_slot(9, 0x90, 0x109);
+    set_slot(10, 0x91, 0x10A);
+    set_word(MUSIC_SEQUENCE_IDS, 0x0011);
+    set_word(MUSIC_SEQUENCE_SELECT, 1);
+    expect_same_when_switched([this] {
+        for (uint32_t c : bank_cases()) {
+            set_state(0x20);  // a busy drive is paused first
+            bank_case(c);
+        }
+        set_state(0x40);
+        request(0xF010);  // dropped
+    });
+}
+
 }  // namespace
 }  // namespace Tamarind::test

@@ -283,5 +283,22 @@ TEST_F(AudioEffects, TheReplayUsesGivenVolumesAndOnlySlots0To9) {
     EXPECT_EQ(word(SOUND_REPEAT_ID), 0x1071u) << "the repeat words are not changed";
 }
 
+TEST_F(AudioEffects, EveryInterruptCheckResumesWhereItWasTaken) {
+    const uint32_t ids[] = {0x1089, 0x108B, 0x10B9, 0x10F6, 0x10F7, 0x10BA, 0x10F8, 0x10F9, 0x108F, 0x1002};
+    for (uint32_t i = 0; i < 10; ++i) set_effect(i, Effect{ids[i]});
+    Effect repeat{0x1050};
+    repeat.repeat = 1;
+    set_effect(40, repeat);
+    expect_same_when_switched([this] {
+        script(SND_KEY_ON_TONE, {9, 5, 2, 1, 2, 3, 0xFFFFFFFFu});
+        for (uint32_t id : {0x1089u, 0x1089u, 0x1089u, 0x108Bu, 0x108Bu, 0x10B9u, 0x10BAu, 0x108Fu, 0x1002u,
+                            0x1050u, 0x1777u, 0x1000u, 0x1089u})
+            request(id);
+        set_word(SOUND_REPEAT_ID, 0x1050);
+        run(SOUND_EFFECT_REPLAY, 0x41);
+        run(SOUND_RESET);
+    });
+}
+
 }  // namespace
 }  // namespace Tamarind::test

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,17 +223,139 @@ protected:
     }
 
     // ---- Running --------------------------------------------------------------
-    void request(uint32_t id) { call_routine(AUDIO_REQUEST, id); }
+    // Runs routine with a0, or, while switching, with the guest switched away
+    // at every interrupt check and resumed through the check's resume entry
+    // (a check without one fails the test).
+    void run(uint32_t routine, uint32_t a0 = 0) {
+        if (!switching_) {
+            call_routine(routine, a0);
+            return;
+        }
+        // The switch is taken where the exception vector leads (the stand-in
+        // of call_switching), not by the native kernel's exception service.
+        uint32_t vector[4];
+        for (uint32_t i = 0; i < 4; ++i) vector[i] = word(0x80 + 4 * i);
+        const uint32_t to_stand_in[4] = {0x3C1A0000u, 0x275A27ACu, 0x03400008u, 0};
+        for (uint32_t i = 0; i < 4; ++i) set_word(0x80 + 4 * i, to_stand_in[i]);
+        s_kernel_hook = g_psx_bios_hle_hook;
+        g_psx_bios_hle_hook = kernel_calls_only;
+        const SwitchedCall s = call_switching_game(routine, a0);
+        g_psx_bios_hle_hook = s_kernel_hook;
+        for (uint32_t i = 0; i < 4; ++i) set_word(0x80 + 4 * i, vector[i]);
+        EXPECT_TRUE(s.returned) << std::hex << routine << " " << s.fatal << " after " << std::dec
+                                << s.switches.size() << " switches, the last at 0x" << std::hex
+                                << (s.switches.empty() ? 0u : s.switches.back());
+        switches_ += s.switches.size();
+    }
+    void request(uint32_t id) { run(AUDIO_REQUEST, id); }
     // One loader tick; the vertical-blank count moves on by one after it.
     void tick() {
-        call_routine(CD_LOADER_TICK);
+        run(CD_LOADER_TICK);
         ++vblank;
+    }
+
+    // call_switching for game code: every interrupt check switches the guest
+    // away, and it comes back through the resume entry of the check's
+    // address. A game row is entered with the pc word as the dispatcher
+    // enters it once its own check at that address has passed (the check
+    // just taken: the raised software interrupt would take it again); a fake
+    // or a kernel address goes through the dispatcher.
+    SwitchedCall call_switching_game(uint32_t routine, uint32_t a0) {
+        SwitchedCall out;
+        ctx.gpr[PSX_REG_A0] = a0;
+        static uint32_t s_epc, s_check;
+        stub(0x27ACu, [](CPUState& c) {
+            s_epc = c.cop0[PSX_COP0_EPC];
+            s_check = psx_last_irq_check_pc();
+            stop_run();
+        });
+        const int32_t defer = g_psx_cyc_bb_defer;
+        ctx.cop0[PSX_COP0_SR] |= 0x101u;
+        ctx.cop0[PSX_COP0_CAUSE] |= 0x100u;
+        Outcome o = call(routine);
+        while (o.stopped && out.switches.size() < 100000) {
+            const uint32_t sr = ctx.cop0[PSX_COP0_SR];
+            ctx.cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+            psx_irq_delivery_reset();
+            g_psx_cyc_bb_defer = defer;
+            g_psx_dispatch_depth = 0;
+            if (s_check == kSentinel) {
+                o.returned = true;
+                break;
+            }
+            out.switches.push_back(s_epc);
+            if (s_epc == PSX_EXC_SENTINEL) {
+                out.fatal = "the check that continues at 0x" + hex(s_check) + " has no resume point";
+                break;
+            }
+            o = resume_at(s_epc);
+        }
+        ctx.cop0[PSX_COP0_CAUSE] &= ~0x300u;
+        unstub(0x27ACu);
+        if (out.fatal.empty()) out.fatal = o.fatal;
+        out.returned = o.returned;
+        return out;
+    }
+    Outcome resume_at(uint32_t pc) {
+        const PsxGameDispatchEntry* row = psx_game_row_lookup(pc);
+        if (!row || faked_.count(pc & 0x1FFFFFFFu)) return resume(pc);
+        bool back = false;
+        stub(kSentinel, [&back](CPUState& c) {
+            back = true;
+            c.cop0[PSX_COP0_CAUSE] &= ~0x300u;
+            c.gpr[PSX_REG_RA] = 0;
+        });
+        const Outcome out = guarded(100000, [&] {
+            ctx.pc = row->resume_pc;
+            row->fn(&ctx);
+            if (ctx.pc != 0) psx_dispatch(&ctx, ctx.pc);
+            return back;
+        });
+        unstub(kSentinel);
+        return out;
+    }
+
+    // The scenario run twice from the same machine: plainly, and switched
+    // away at every interrupt check. The game's words, tables and buffers
+    // and the library calls must come out the same.
+    template <class Scenario>
+    void expect_same_when_switched(Scenario scenario) {
+        const std::vector<uint8_t> start(ram, ram + 0x200000);
+        const uint32_t vblank0 = vblank, position0 = position, left0 = samples_left;
+        clear_log();
+        scenario();
+        const std::vector<uint8_t> plain(ram, ram + 0x200000);
+        const std::vector<uint32_t> plain_calls = callees();
+        std::memcpy(ram, start.data(), start.size());
+        vblank = vblank0;
+        position = position0;
+        samples_left = left0;
+        clear_log();
+        switching_ = true;
+        switches_ = 0;
+        scenario();
+        switching_ = false;
+        EXPECT_GT(switches_, 0u);
+        EXPECT_EQ(callees(), plain_calls);
+        const uint32_t regions[][2] = {{0x9D000u, 0xA0000u}, {0xDC000u, 0xDF000u}, {0x190000u, 0x1B0000u}};
+        for (const auto& r : regions) {
+            for (uint32_t a = r[0]; a < r[1]; ++a) {
+                if (ram[a] != plain[a]) {
+                    ADD_FAILURE() << "guest byte 0x" << std::hex << (0x80000000u | a) << " differs";
+                    break;
+                }
+            }
+        }
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) tick();
     }
 
     // ---- Fakes --------------------------------------------------------------
+    void fake(uint32_t address, std::function<void(CPUState&)> fn) {
+        faked_.insert(address & 0x1FFFFFFFu);
+        stub(address, std::move(fn));
+    }
     void install_fakes() {
         for (uint32_t fn : {CD_READY_CALLBACK, CD_CONTROL_WAIT, CD_MIX, SND_KEY_OFF_VOICE, SND_VOICE_VOLUME_SET,
                             SND_VOICES_RESET, SND_SEQ_VOLUME, SND_SEQ_TABLE, SND_TICK_MODE, SND_TICK_START,
@@ -241,8 +364,8 @@ protected:
                             SND_SERVICE, SND_SEQ_STOP, SND_SEQ_TICK, SND_KEY_OFF_NOTE, SND_BANK_CLOSE,
                             SND_SEQ_CLOSE, SND_SEQ_PAUSE, SPU_INPUT_SWITCH, SPU_REVERB_CLEAR, SPU_TRANSFER_SYNC,
                             SPU_TRANSFER_MODE, SPU_TRANSFER_ADDRESS, SND_BANK_OPEN, SND_SEQ_OPEN,
-                            SND_TRANSFER_WAIT}) {
-            stub(fn, [this, fn](CPUState& c) {
+                            SND_TRANSFER_WAIT, SPU_COMMON_ATTR}) {
+            fake(fn, [this, fn](CPUState& c) {
                 log(fn, c);
                 c.gpr[PSX_REG_V0] = result(fn);
             });
@@ -252,33 +375,33 @@ protected:
         defaults_[CD_SYNC] = 2;
         defaults_[CD_CONTROL] = 1;
         defaults_[CD_READ] = 1;
-        stub(SND_KEY_ON_TONE, [this](CPUState& c) {
+        fake(SND_KEY_ON_TONE, [this](CPUState& c) {
             log(SND_KEY_ON_TONE, c, {word(c.gpr[PSX_REG_SP] + 0x10), word(c.gpr[PSX_REG_SP] + 0x14),
                                      word(c.gpr[PSX_REG_SP] + 0x18)});
             c.gpr[PSX_REG_V0] = result(SND_KEY_ON_TONE);
         });
-        stub(SND_VOICE_VOLUME_GET, [this](CPUState& c) {
+        fake(SND_VOICE_VOLUME_GET, [this](CPUState& c) {
             log(SND_VOICE_VOLUME_GET, c);
             const uint32_t v = c.gpr[PSX_REG_A0];
             set_half(c.gpr[PSX_REG_A1], static_cast<uint16_t>(voice_left[v % 24]));
             set_half(c.gpr[PSX_REG_A2], static_cast<uint16_t>(voice_right[v % 24]));
             c.gpr[PSX_REG_V0] = 0;
         });
-        stub(SPU_CAPTURE_READ, [this](CPUState& c) {
+        fake(SPU_CAPTURE_READ, [this](CPUState& c) {
             log(SPU_CAPTURE_READ, c);
             c.gpr[PSX_REG_V0] = capture_half;
         });
-        stub(VSYNC, [this](CPUState& c) {
+        fake(VSYNC, [this](CPUState& c) {
             log(VSYNC, c);
             c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A0] == 0xFFFFFFFFu ? vblank : 0;
         });
-        stub(CD_SYNC, [this](CPUState& c) {
+        fake(CD_SYNC, [this](CPUState& c) {
             log(CD_SYNC, c);
             const uint32_t r = result(CD_SYNC);
             if ((r == 2 || r == 5) && c.gpr[PSX_REG_A1] != 0) put_status(c.gpr[PSX_REG_A1]);
             c.gpr[PSX_REG_V0] = r;
         });
-        stub(CD_CONTROL, [this](CPUState& c) {
+        fake(CD_CONTROL, [this](CPUState& c) {
             log(CD_CONTROL, c);
             const uint32_t r = result(CD_CONTROL);
             const uint8_t cmd = static_cast<uint8_t>(c.gpr[PSX_REG_A0]);
@@ -291,7 +414,7 @@ protected:
             if (r != 0 && c.gpr[PSX_REG_A2] != 0) put_status(c.gpr[PSX_REG_A2]);
             c.gpr[PSX_REG_V0] = r;
         });
-        stub(CD_POSITION, [this](CPUState& c) {
+        fake(CD_POSITION, [this](CPUState& c) {
             log(CD_POSITION, c);
             const uint32_t n = c.gpr[PSX_REG_A0] + 150, at = c.gpr[PSX_REG_A1];
             set_byte(at, bcd(n / 4500));
@@ -299,7 +422,7 @@ protected:
             set_byte(at + 2, bcd(n % 75));
             c.gpr[PSX_REG_V0] = at;
         });
-        stub(CD_READ, [this](CPUState& c) {
+        fake(CD_READ, [this](CPUState& c) {
             log(CD_READ, c);
             const uint32_t r = result(CD_READ);
             if (r != 0) {
@@ -311,11 +434,11 @@ protected:
             }
             c.gpr[PSX_REG_V0] = r;
         });
-        stub(CD_READ_SYNC, [this](CPUState& c) {
+        fake(CD_READ_SYNC, [this](CPUState& c) {
             log(CD_READ_SYNC, c);
             c.gpr[PSX_REG_V0] = result(CD_READ_SYNC);
         });
-        stub(SND_TRANSFER_PIECE, [this](CPUState& c) {
+        fake(SND_TRANSFER_PIECE, [this](CPUState& c) {
             log(SND_TRANSFER_PIECE, c);
             const int16_t slot = static_cast<int16_t>(c.gpr[PSX_REG_A2]);
             if (slot < 0 || slot > 16) {
@@ -419,8 +542,16 @@ private:
         for (uint32_t i = 0; i < 8; ++i) set_byte(at + i, status[i]);
     }
 
+    static int kernel_calls_only(CPUState* c, uint32_t physical) {
+        return physical == 0x80u || physical == 0x27ACu ? 0 : s_kernel_hook(c, physical);
+    }
+    static inline PsxBiosHleHookFn s_kernel_hook = nullptr;
+
     std::map<uint32_t, std::deque<uint32_t>> results_;
     std::map<uint32_t, uint32_t> defaults_;
+    std::set<uint32_t> faked_;
+    bool switching_ = false;
+    size_t switches_ = 0;
 };
 
 }  // namespace Tamarind::test

@@ -565,6 +565,38 @@ TEST_F(AudioRequests, TheStartUpSetsTheSoundSystemUpAndEmptiesEverySlot) {
     EXPECT_EQ(word(MUSIC_SEQUENCE_SELECT), 0x44u) << "not written";
 }
 
+TEST_F(AudioRequests, EveryInterruptCheckOfTheControlRequestsResumesWhereItWasTaken) {
+    for (uint32_t k = 1; k <= 8; ++k) set_slot(k, 0x30 + k, 0x100 + k);
+    set_music(0, 0x101, 80, 70);
+    set_music(1, 0x102, 40, 30);
+    set_byte(MUSIC_SEQUENCE_READY_1, 1);
+    set_byte(MUSIC_SEQUENCE_READY_2, 1);
+    set_track(0, Track{});
+    expect_same_when_switched([this] {
+        run(0x80024CBCu);
+        script(CD_CONTROL, {0, 1, 0, 1});
+        request(0x101);
+        request(0x301);
+        set_state(0x20);
+        request(0x302);
+        for (uint32_t id : {1u, 3u, 4u, 5u, 6u, 7u, 8u, 12u, 13u, 16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u})
+            request(id);
+        request(0x102);
+        set_byte(AUDIO_PAUSE_GATE, 0);
+        set_state(0x18);
+        request(1);  // pause, rewinding the track
+        set_byte(AUDIO_PAUSE_GATE, 2);
+        set_state(0x23);
+        request(1);  // resume
+        set_state(0x20);
+        request(2);
+        set_state(0x15);
+        request(11);
+        run(0x80024E38u);
+        run(0x800279A8u);
+    });
+}
+
 TEST_F(AudioRequests, TheShutdownStopsMusicVoicesAndABusyDrive) {
     call_routine(0x80024E38u);
     EXPECT_EQ(callees(), (U{SND_VOICES_RESET, SND_TICK_STOP, SND_SPU_QUIT}));
@@ -585,6 +617,65 @@ TEST_F(AudioRequests, TheShutdownStopsMusicVoicesAndABusyDrive) {
     clear_log();
     call_routine(0x800279A8u);
     EXPECT_EQ(callees(), U{SND_SEQ_TICK});
+}
+
+}  // namespace
+}  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+extern "C" {
+void func_80024F60(CPUState*);
+void func_80024FA8(CPUState*);
+void func_80025B30(CPUState*);
+void func_80025CB4(CPUState*);
+void func_80026340(CPUState*);
+void func_80028620(CPUState*);
+void func_800279C8(CPUState*);
+}
+
+// Resume points inside a shared body come in through the case entry that
+// takes them; the owner keeps its own.
+TEST_F(AudioRequests, ResumeRowsNameTheEntryThatTakesThem) {
+    const struct {
+        uint32_t address;
+        void (*fn)(CPUState*);
+    } rows[] = {{0x80024FB8u, func_80024FA8}, {0x80025470u, func_80024FA8}, {0x80025780u, nullptr},
+                {0x80024F88u, func_80024F60}, {0x80025D14u, func_80025CB4}, {0x80026244u, func_80025CB4},
+                {0x80025F54u, func_80025B30}, {0x80025B3Cu, func_80025B30}, {0x80026704u, func_80026340},
+                {0x80027174u, func_80026340}, {0x80028624u, func_80028620}, {0x800279CCu, func_800279C8}};
+    for (const auto& r : rows) {
+        const PsxGameDispatchEntry* row = psx_game_row_lookup(r.address);
+        ASSERT_NE(row, nullptr) << std::hex << r.address;
+        if (r.fn) {
+            EXPECT_EQ(row->fn, r.fn) << std::hex << r.address;
+            EXPECT_EQ(row->resume_pc, r.address);
+        } else {
+            EXPECT_EQ(row->resume_pc, 0u) << "a case entry";
+        }
+    }
+}
+
+// A guest thread switched away at the return of a call inside a case comes
+// back there: the rest of the case runs and the handler's exit restores the
+// frame.
+TEST_F(AudioRequests, ACaseResumesAtTheReturnOfItsCall) {
+    const uint32_t sp = 0x801FFE00u;
+    for (uint32_t i = 0; i < 0x40; i += 4) set_word(sp + i, 0);
+    set_word(sp + 0x28, 0x1110);  // s0..s3 as the head saved them
+    set_word(sp + 0x2C, 0x1111);
+    set_word(sp + 0x30, 0x1112);
+    set_word(sp + 0x34, 0x1113);
+    set_word(sp + 0x38, kSentinel);
+    ctx.gpr[PSX_REG_SP] = sp;
+    // After the sound reset of the silence case: the voices' reset follows.
+    const Outcome o = resume(0x80025470u);
+    ASSERT_TRUE(o.returned) << o.fatal << (o.step_limit ? " step limit" : "") << " steps " << o.steps;
+    EXPECT_EQ(callees(), U{SND_VOICES_RESET});
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp + 0x40);
+    EXPECT_EQ((U{ctx.gpr[16], ctx.gpr[17], ctx.gpr[18], ctx.gpr[19]}), (U{0x1110, 0x1111, 0x1112, 0x1113}));
+    EXPECT_EQ(g_psx_last_fn_entry, 0x80024FA8u) << "through the pause case's entry";
 }
 
 }  // namespace

@@ -563,6 +563,72 @@ TEST_F(CdLoads, ALidOpenedMidLoadRestartsItAndReissuesItsRequestAtTheEnd) {
     EXPECT_EQ(state(), 0);
 }
 
+TEST_F(CdLoads, EveryInterruptCheckOfTheLoaderResumesWhereItWasTaken) {
+    set_music(0, 0x101, 0, 0, 1100, 0x150, 1);
+    set_music(1, 0x102, 0, 0, 1110, 0x300, 2);
+    set_track(0, Track{});
+    Track looping;
+    looping.loop = 1;
+    looping.length = 1;
+    set_track(1, looping);
+    set_effect(0, Effect{0x1234});
+    set_slot(2, 0x11, 5);
+    expect_same_when_switched([this] {
+        // A two-part load with music, a lid opened in it, the re-issue.
+        BankFile f = file_;
+        f.body_sectors = 50;
+        sample_bytes = 50 * 2048;
+        set_byte(SOUND_LOAD_MUSIC, 1);
+        set_word(SOUND_BANK_SLOT, 9);
+        set_word(LAST_LOAD_REQUEST, 0x3C);
+        start(f);
+        run_to(0x43);
+        lid(true);
+        tick();
+        lid(false);
+        run_to(0);
+        // A one-read load, a header refused, a read timing out.
+        start(file_);
+        script(SND_BANK_OPEN, {0xFFFF});
+        run_to(0x33);
+        run_to(0x3E);
+        set_default(CD_READ_SYNC, 1);
+        ticks(452);
+        set_default(CD_READ_SYNC, 0);
+        run_to(0);
+        // A track: start, play with level and fade, pause, resume, loop.
+        request(0x301);
+        run_to(0x20);
+        ticks(3);
+        set_byte(AUDIO_PAUSE_GATE, 0);
+        request(1);
+        run_to(0x23);
+        request(1);
+        run_to(0x20);
+        set_byte(CD_MUSIC_FADE_SPEED, 4);
+        request(0x302);
+        run_to(0x20);
+        vblank += 20;
+        ticks(3);
+        set_byte(CD_MUSIC_FADE_REQUEST, 1);
+        run_to(1);
+        run_to(0);
+        // The tail's repeats and sequence fade.
+        set_word(SOUND_REPEAT_ID, 0x1234);
+        set_byte(SOUND_REPEAT_PATTERN, 2);
+        set_word(MUSIC_SEQUENCE_SELECT, 1);
+        set_byte(MUSIC_FADE_ACTIVE, 1);
+        set_half(MUSIC_VOLUME_LEFT, 9);
+        set_half(MUSIC_FADE_STEP, 4);
+        ticks(36);
+        // The drive command issue's reset.
+        set_state(0x16);
+        set_default(CD_SYNC, 0);
+        ticks(452);
+        set_default(CD_SYNC, 2);
+    });
+}
+
 // ---- The tail ----------------------------------------------------------------
 
 TEST_F(CdLoader, TheTailFadesTheMusicSequenceToAStop) {
