@@ -749,6 +749,23 @@ void mod_memory_seeds() {
 
 // The GPU's register block at reset and after a game's set-up, each followed
 // by drawing words; machine-state images of a machine some way into its run.
+// The image unpacker: 34 bytes of the window's tail, then a stream.
+void image_unpacker_seeds() {
+    auto stream = [](Bytes payload) {
+        Bytes b(34, 0x5A);
+        const size_t n = payload.size();
+        for (uint8_t v : {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(0)}) b.push_back(v);
+        b.insert(b.end(), payload.begin(), payload.end());
+        return b;
+    };
+    seed("image_unpacker", "short_copy", stream({0x02, 0x41, 0x81}));
+    seed("image_unpacker", "long_copy_repeats", stream({0x02, 0x41, 0x0F, 0xDE}));
+    seed("image_unpacker", "run", stream({0x01, 0xC0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    seed("image_unpacker", "window_tail", stream({0xFF, 0x7F, 0xFF, 0x80, 0x7F, 0xDE, 0x8F, 0xBF, 0x40, 0x00, 0x33, 0x44}));
+    Bytes cut = stream({0x01, 0xFF, 1, 2, 3});
+    seed("image_unpacker", "cut_run", cut);
+}
+
 void gpu_seeds() {
     psx_runtime_reset_all();
     gpu_reset_state(0);
@@ -854,6 +871,7 @@ int main(int argc, char** argv) {
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();
+        image_unpacker_seeds();
         boot_state_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());

@@ -111,6 +111,38 @@ TEST(DispatchTableGenerator, BiosListsBecomeRowsThunksAndLadders) {
     EXPECT_EQ(tables.find("{0x1FC06950u, 0x1FC06950u"), std::string::npos);               // ROM: no body record
 }
 
+// A group of game routines keeps its own pair of lists beside the others.
+TEST(DispatchTableGenerator, GameGroupListsAddRoutinesAndTheirResumePoints) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "lists");
+    write_file(dir / "lists/routines.list", "func_80020000 0x80020000 0x80020010\n");
+    write_file(dir / "lists/resumes.list", "func_80020000 0x80020008\n");
+    write_file(dir / "lists/kernel_stubs.list", "");
+    write_file(dir / "lists/routines_loop.list", "func_80011A0C 0x80011A0C 0x80011A20  # a group\n");
+    write_file(dir / "lists/resumes_loop.list", "func_80011A0C 0x80011A14 0x80011A1C\n");
+    write_file(dir / "bodies.c", "PSX_ROUTINE(func_80020000) {}\nPSX_ROUTINE(func_80011A0C) {}\n");
+    ProcessResult r = platform::run_process(
+        {"python3", std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py", "--out",
+         (dir / "tables.c").string(), "--game-prefix", "k_g", "--text-base", "0x80010000", "--text-size", "0x8E000",
+         "--game-lists", (dir / "lists").string(), "--game-glue-out", (dir / "glue.c").string(), "--game-meta-out",
+         (dir / "meta.h").string(), (dir / "bodies.c").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string meta = read_file(dir / "meta.h");
+    EXPECT_NE(meta.find("case 0x80011A14u: goto L_80011A14; case 0x80011A1Cu: goto L_80011A1C;"), std::string::npos)
+        << meta;
+    EXPECT_NE(meta.find("case 0x80020008u: goto L_80020008;"), std::string::npos);
+
+    // A group's resume point outside its owner is refused like any other.
+    write_file(dir / "lists/resumes_loop.list", "func_80011A0C 0x80011A24\n");
+    r = platform::run_process({"python3", std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py",
+                               "--out", (dir / "tables.c").string(), "--game-prefix", "k_g", "--text-base",
+                               "0x80010000", "--text-size", "0x8E000", "--game-lists", (dir / "lists").string(),
+                               "--game-glue-out", (dir / "glue.c").string(), "--game-meta-out",
+                               (dir / "meta.h").string(), (dir / "bodies.c").string()});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("outside func_80011A0C"), std::string::npos) << r.err;
+}
+
 TEST(DispatchTableGenerator, ListsAndBodiesMustAgree) {
     struct Case {
         const char* routines;
