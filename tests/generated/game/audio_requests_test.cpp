@@ -75,6 +75,36 @@ TEST_F(AudioRequests, EachIdReachesTheHandlerOfItsRangeUnchangedAndOnlyEffectsEs
     EXPECT_EQ(history(), (U{0x101, 0xF031, 0x3C}));
 }
 
+// The main loop's queued request: after its flip, main issues the word once
+// (through the entry) and leaves -1 behind; -1 issues nothing. The frame is
+// resumed after the flip with s0 at the main state block, and the loader's
+// tick that follows ends the run.
+TEST_F(AudioRequests, TheMainLoopIssuesAQueuedRequestOnceAndNothingForMinusOne) {
+    constexpr uint32_t kMainState = 0x800CE2ACu, kAfterFlip = 0x80011BF8u;
+    int ticks = 0;
+    stub(CD_LOADER_TICK, [&ticks](CPUState& c) {
+        ++ticks;
+        c.gpr[PSX_REG_RA] = kSentinel;
+    });
+    auto frame = [this] {
+        ctx.gpr[16] = kMainState;
+        const Outcome o = resume(kAfterFlip);
+        EXPECT_TRUE(o.returned) << o.fatal;
+    };
+    set_word(PENDING_AUDIO_REQUEST, 0x0F);
+    frame();
+    EXPECT_EQ(history()[2], 0x0Fu);
+    EXPECT_EQ(callees(), (U{SND_VOICES_RESET, SND_VOICES_RESET})) << "request 0xF, once";
+    EXPECT_EQ(word(PENDING_AUDIO_REQUEST), 0xFFFFFFFFu);
+    set_word(AUDIO_REQUEST_HISTORY + 8, 0x77);
+    clear_log();
+    frame();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(history()[2], 0x77u);
+    EXPECT_EQ(word(PENDING_AUDIO_REQUEST), 0xFFFFFFFFu);
+    EXPECT_EQ(ticks, 2) << "the loader ticks every frame";
+}
+
 // ---- Small requests ------------------------------------------------------
 
 TEST_F(AudioRequests, IdsOutsideTheTableOrOnTheExitChangeNothing) {
