@@ -20,6 +20,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interrupts/vblank_events.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_diag.h"
 #include "runtime/validity/kernel_bless.h"

@@ -2,7 +2,7 @@
  * traces and the RAM read watch. The read-watch flag and the trace context
  * (with the inspected CPU context) are the core's (included below); the bus
  * reaches the I/O and read-watch traces through the hooks
- * debug_install_bus_traces installs. All are called on the emulation
+ * debug_install_runtime_hooks installs. All are called on the emulation
  * thread. */
 #ifndef TAMARIND_DEBUG_HOOKS_H
 #define TAMARIND_DEBUG_HOOKS_H
@@ -17,8 +17,6 @@
 extern "C" {
 #endif
 
-extern uint32_t g_parity_trace_armed;
-
 /* Every I/O register read (after it) and write (before the register changes);
  * value cut to width bytes. */
 void debug_server_trace_mmio_read(uint32_t address, uint32_t value, int width);
@@ -27,8 +25,12 @@ void debug_server_trace_mmio_write(uint32_t address, uint32_t value, int width);
 void debug_server_trace_write_check(uint32_t address, uint32_t old_value, uint32_t new_value, int width);
 /* Word reads of main RAM while g_ram_read_watch_active is set. */
 void debug_server_trace_ram_read_watch(uint32_t address, uint32_t value);
-/* Hands the I/O and read-watch traces above to the bus (start-up calls it). */
-void debug_install_bus_traces(void);
+/* Hands the diagnostics to the machine: the I/O and read-watch traces above
+ * to the bus, the event ring and host spans to the core
+ * (runtime/core/diag_hooks.h), and the run reports, restore and thread
+ * events, the server's poll and the parity trace to guest execution
+ * (runtime/dispatch/debug_observers.h). Start-up calls it. */
+void debug_install_runtime_hooks(void);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,7 @@
 #include "debug/bios_commands.h"
 #include "debug/probes.h"
 #include "runtime/dispatch/cycle_profile.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/frame_history.h"
 #include "platform/socket.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -391,9 +392,13 @@ void debug_server_apply_request(int port) {
 }
 
 void debug_server_history_init(void) {
-    if (s_history_initialized) return;
-    s_history_initialized = true;
-    debug_command_families_init();
+    if (!s_history_initialized) {
+        s_history_initialized = true;
+        debug_command_families_init();
+    }
+    // The write trace feeds the history, so stores are traced from now on
+    // (a runtime reset takes it away again).
+    psx_set_write_trace(debug_server_trace_write_check);
 }
 
 void debug_server_init(int port) {

@@ -6,6 +6,7 @@
 #include "debug/debug_switches.h"
 #include "debug/reply_text.h"
 #include "psx_cycles.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 
 #include <cstdio>
@@ -41,6 +42,8 @@ extern "C" {
 void device_trace_arm(int on) {
     if (on && !s_ring) s_ring = static_cast<DeviceTraceEntry*>(std::calloc(kRing, sizeof(DeviceTraceEntry)));
     s_armed = on && s_ring ? 1 : 0;
+    // The interrupt controller reports raised lines only while armed.
+    g_psx_diag_line_raised = s_armed ? device_trace_note : nullptr;
 }
 
 int device_trace_is_armed(void) { return s_armed; }

@@ -10,6 +10,7 @@
 #include "debug/crash_trace.h"
 #include "debug/debug_server.h"
 #include "debug/event_ring.h"
+#include "runtime/dispatch/debug_observers.h" /* PsxGuestWordReader, g_parity_trace_armed */
 
 #ifdef __cplusplus
 extern "C" {
@@ -18,7 +19,6 @@ extern "C" {
 void debug_server_log_restore_event(int kind, uint32_t pc, uint32_t value);
 void debug_server_log_thread_event(int kind, CPUState* ctx, uint32_t from_tcb, uint32_t to_tcb, uint32_t pc);
 int parity_trace_is_armed(void);
-typedef uint32_t (*PsxGuestWordReader)(CPUState* ctx, uint32_t address);
 void parity_trace_record(int kind, uint32_t pc, uint32_t ra, uint32_t sp, uint32_t extra, PsxGuestWordReader reader,
                          CPUState* ctx);
 void parity_trace_note_write(uint32_t address, int width, uint32_t pc);

@@ -7,12 +7,17 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
+#include "debug/dispatch_diag.h"
+#include "debug/event_ring.h"
+#include "debug/host_span.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
 #include "debug/write_trace.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/bus_hooks.h"
+#include "runtime/core/diag_hooks.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gpu_ports.h"
 
@@ -136,10 +141,21 @@ void io_trace_read_watch_from_switch() {
 
 extern "C" {
 
-void debug_install_bus_traces(void) {
+namespace {
+void run_report(const char* reason) { psx_crash_trace_dump(reason, nullptr); }
+}  // namespace
+
+void debug_install_runtime_hooks(void) {
     static const PsxBusTraceHooks hooks = {debug_server_trace_mmio_read, debug_server_trace_mmio_write,
                                            debug_server_trace_ram_read_watch};
     psx_bus_set_trace_hooks(&hooks);
+    static const PsxDiagHooks diag = {event_ring_record, event_ring_record_aux, host_span_begin, host_span_end};
+    psx_set_diag_hooks(&diag);
+    static const PsxExecDiagHooks exec = {psx_unknown_dispatch_record,    run_report,
+                                          debug_server_log_restore_event, debug_server_log_thread_event,
+                                          debug_server_poll,              parity_trace_record,
+                                          parity_trace_note_write};
+    psx_set_exec_diag_hooks(&exec);
 }
 
 void debug_server_trace_mmio_write(uint32_t addr, uint32_t value, int width) {

@@ -126,7 +126,6 @@ void parity_trace_arm_from_switches() {
 
 extern "C" {
 
-uint32_t g_parity_trace_armed = 0;
 
 int parity_trace_is_armed(void) { return g_parity_trace_armed ? 1 : 0; }
 

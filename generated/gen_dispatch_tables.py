@@ -383,9 +383,7 @@ class BiosLists:
             out.append(f"/* 1 while kernel RAM [0x{s:X}, 0x{e:X}) holds the words of the image's kernel copy")
             out.append(" * (the copy of address a is at its resume word), as the dispatcher checks too. */")
             out.append(f"static inline int psx_patch_intact_{s:08X}(CPUState* ctx) {{")
-            out.append(f"    for (uint32_t a = 0x{s:08X}u; a < 0x{e:08X}u; a += 4u)")
-            out.append(f"        if (psx_native_span_word(ctx->read_word, a) != ctx->read_word(a + 0x{KERNEL_RESUME_DELTA:08X}u)) return 0;")
-            out.append("    return 1;")
+            out.append(f"    return psx_patch_words_intact(ctx, 0x{s:08X}u, 0x{e:08X}u, 0x{KERNEL_RESUME_DELTA:08X}u);")
             out.append("}")
         return "\n".join(out) + "\n"
 

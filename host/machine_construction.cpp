@@ -35,7 +35,7 @@
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/dispatch/idle_skip.h"
-#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/dispatch/execution_install.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
@@ -278,7 +278,7 @@ void disc_tray_host_changed(void* context, int disc, const char* path) {
 int construct_machine(StartState& st) {
     const std::string bios = st.bios.string();
     psx_machine_wire();
-    psx_store_bookkeeping_install();
+    psx_execution_install();
     dirty_ram_reset_for_boot();
     psx_kernel_bless_reset_for_boot();
     if (memory_init(bios.c_str()) != PSX_MEMORY_INIT_OK) {

@@ -2,6 +2,7 @@
 #include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
+#include "codegen/overlay_capture.h"
 #include "config/game_config.h"
 #include "config/game_options.h"
 #include "debug/crash_trace.h"
@@ -331,7 +332,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
     if (int rc = psx_game_codegen_forward_if_built(argc, argv); rc >= 0) return rc;
 
     psx_crash_trace_install_handlers();
-    debug_install_bus_traces();
+    debug_install_runtime_hooks();
+    overlay_capture_install();
     bios_phase_report_install();
     psx_bios_module_set_host_slots(fill_module_host_slots);
     g_fntrace_game_load_hook = dirty_ram_pc_table_game_load;

@@ -26,6 +26,12 @@ uint32_t mod_runtime_cdda_track_start(int track);
 /* 1: `out` holds the sector; 2: read stock LBA *stock_lba raw instead; 0: none. */
 int mod_runtime_read_cdda_sector(uint32_t lba, uint8_t* out, uint32_t length, int* stock_lba);
 
+/* Per vertical blank: the plugins' frame hooks (the GPU calls it through
+ * gpu_set_mod_hooks). */
+void mod_runtime_on_vblank(void);
+/* Text translation: translated text patches inside a finished VRAM upload. */
+void text_xlate_vram_upload(int x, int y, int w, int h);
+
 /* The disc a mod's disc-request provider asks to mount (0 none); *armed is
  * set by the provider. */
 int mod_runtime_disc_request(int* armed);

@@ -7,8 +7,10 @@
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_scope.h"
+#include "runtime/disc/disc_image.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_vblank.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +42,6 @@ int psx_mod_host_output_scope(void) { return 0; }
 
 /* ---- Dispatch and execution hooks ---- */
 
-uint32_t g_psx_mod_guest_functions;
 static PsxModEntryContext s_entry_context;
 
 int psx_mod_dispatch_guest_function(CPUState* ctx, uint32_t target) {
@@ -57,9 +58,6 @@ int psx_mod_function_entry_active(void) { return s_entry_context.words[0] != 0; 
 
 /* Hooks on guest execution: no mod is active, so every switch is 0 and
  * every hook declines. */
-uint32_t g_psx_mod_instruction_hooks;
-uint32_t g_psx_mod_function_entry_hooks;
-
 void psx_mod_instruction(CPUState* ctx, uint32_t pc, uint32_t insn) { (void)ctx, (void)pc, (void)insn; }
 
 uint32_t psx_mod_memory_address(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address) {
@@ -75,6 +73,30 @@ int psx_mod_function_entry(CPUState* ctx, uint32_t target) {
 void mod_runtime_on_dispatch(uint32_t target) { (void)target; }
 
 void text_xlate_on_dispatch(CPUState* ctx, uint32_t target) { (void)ctx, (void)target; }
+
+/* No plan is committed and nothing is translated, so nothing watches
+ * dispatches: the two observers stay out. */
+void mod_runtime_install_hooks(void) {
+    static const PsxModExecHooks hooks = {
+        psx_mod_dispatch_guest_function,
+        mod_runtime_function_entry_context_save,
+        mod_runtime_function_entry_context_restore,
+        psx_mod_function_entry_active,
+        psx_mod_instruction,
+        psx_mod_memory_address,
+        psx_mod_function_entry,
+        nullptr,
+        nullptr,
+    };
+    psx_set_mod_exec_hooks(&hooks);
+    static const GpuModHooks gpu = {mod_runtime_on_vblank, text_xlate_vram_upload};
+    gpu_set_mod_hooks(&gpu);
+    static const DiscModView disc = {mod_runtime_disc_extent_start, mod_runtime_disc_sector_count,
+                                     mod_runtime_read_disc_extent,  mod_runtime_patch_disc_sector,
+                                     mod_runtime_cdda_track_count,  mod_runtime_cdda_track_start,
+                                     mod_runtime_read_cdda_sector};
+    iso_set_mod_view(&disc);
+}
 
 
 }  // extern "C"

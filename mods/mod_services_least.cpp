@@ -3,6 +3,7 @@
 // no mod is ever selected, and text is never translated.
 #include "mods/mod_services.h"
 
+#include "mods/mod_hooks.h"
 #include "mods/mod_scope.h"
 #include "runtime/core/mod_arena.h"
 
@@ -41,6 +42,7 @@ bool mod_runtime_initialize(const std::filesystem::path&, const std::string&, ui
     // The core's mod services ask the mod runtime whether a host-output
     // scope is open.
     psx_set_host_output_scope_query(psx_mod_host_output_scope);
+    mod_runtime_install_hooks();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Smallest form of in-game text translation as the GPU sees it: no translated
 // VRAM patches exist, so a finished upload needs no touch-up.
 #include "mods/mod_debug.h"
-#include "runtime/gpu/gpu_neighbours.h"
+#include "mods/mod_runtime.h"
 
 #include <cstring>
 

@@ -77,15 +77,24 @@ int psx_rewind_discard_history(void) { return 0; }
 
 extern "C" {
 
-uint32_t g_psx_savestate_pending;
-
 // Of the savestate requests only the checkpoint exists: slot saves and loads
 // come with the savestate service.
 static SavestateCheckpointFn s_checkpoint;
 static int s_checkpoint_deferred_logged;
 
+// The services guest execution polls; they go in with the first request,
+// since until then there is nothing to poll.
+static void install_session_hooks() {
+    static const PsxSessionHooks hooks = {savestate_poll,         psx_netplay_poll_snap,
+                                          psx_selfcheck_poll,     psx_rewind_poll,
+                                          psx_netplay_active,     psx_selfcheck_enabled,
+                                          psx_netplay_rb_recover_null_pc, psx_netplay_rb_sticky_bb_pc};
+    psx_set_session_hooks(&hooks);
+}
+
 int savestate_request_checkpoint(SavestateCheckpointFn fn) {
     if (!fn || s_checkpoint) return 0;
+    install_session_hooks();
     s_checkpoint = fn;
     s_checkpoint_deferred_logged = 0;
     g_psx_savestate_pending = 1;

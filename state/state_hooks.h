@@ -1,19 +1,19 @@
 /* Savestate, rewind, self-check and netplay services polled at points where
- * the guest can be resumed (interrupt checks and the run loop). */
+ * the guest can be resumed (interrupt checks and the run loop). Guest
+ * execution reaches them through the record these services install
+ * (runtime/dispatch/session_hooks.h, which also holds
+ * g_psx_savestate_pending). */
 #ifndef TAMARIND_STATE_STATE_HOOKS_H
 #define TAMARIND_STATE_STATE_HOOKS_H
 
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/dispatch/session_hooks.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Makes every interrupt check poll; whoever sets it also calls
- * psx_irq_check_request() (psx_irq_check.h) so the next check is a full one. */
-extern uint32_t g_psx_savestate_pending;
 
 void savestate_poll(CPUState* ctx, uint32_t pc);
 
@@ -38,6 +38,8 @@ int psx_netplay_active(void);
 int psx_selfcheck_enabled(void);
 /* Whether the netplay rollback can supply a PC when the guest stops. */
 int psx_netplay_rb_recover_null_pc(CPUState* ctx, uint32_t* pc_out);
+/* The last guest block PC the rollback kept (0: none). */
+uint32_t psx_netplay_rb_sticky_bb_pc(void);
 
 #ifdef __cplusplus
 }

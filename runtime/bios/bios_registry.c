@@ -4,6 +4,7 @@
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/validity/kernel_bless.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -100,6 +101,7 @@ int psx_bios_activate(const PsxBiosBackend* backend) {
     psx_bios_kernel_body_count = backend->kernel_body_count;
     psx_bios_kernel_patch_ranges = backend->kernel_patch_ranges;
     psx_bios_kernel_patch_range_count = backend->kernel_patch_range_count;
+    g_kbless_generation++; /* the dispatcher's per-row kernel decisions were for the old tables */
     /* Native kernel services were configured for the previous backend; a
      * caller that wants them configures them again after activating. */
     psx_bios_hle_configure(0, 0);
@@ -115,6 +117,7 @@ void psx_bios_set_active(const PsxBiosBackend* backend) {
     psx_bios_kernel_body_count = backend ? backend->kernel_body_count : 0;
     psx_bios_kernel_patch_ranges = backend ? backend->kernel_patch_ranges : NULL;
     psx_bios_kernel_patch_range_count = backend ? backend->kernel_patch_range_count : 0;
+    g_kbless_generation++;
 }
 
 void psx_dispatch(CPUState* ctx, uint32_t target) {

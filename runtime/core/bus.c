@@ -432,7 +432,22 @@ static inline __attribute__((always_inline)) uint32_t read_pipeline(uint32_t a, 
     return read_raw(a, n);
 }
 
+/* The common case, an aligned read of main RAM (below KSEG2, outside the
+ * upper physical map) while nothing records, replays or watches reads,
+ * decodes the address once and counts the read as the full pipeline
+ * would. */
+static inline __attribute__((always_inline)) int ram_read_plain(uint32_t a, unsigned n) {
+    return a < KSEG2_START && (a & (0x1F800000u | (n - 1u))) == 0 &&
+           (g_ls_mode | g_ds_recording | g_ram_read_watch_active) == 0;
+}
+
+static inline __attribute__((always_inline)) uint32_t ram_read(uint32_t a, unsigned n) {
+    ((uint64_t*)&g_psx_memory_width_stats)[(4u + REGION_RAM) * 3u + width_index(n)] += 1;
+    return load_le(ram + (a & 0x1FFFFFFFu & g_psx_ram_mask), n);
+}
+
 uint32_t psx_read_word(uint32_t a) {
+    if (ram_read_plain(a, 4)) return ram_read(a, 4);
     uint32_t v = read_pipeline(a, 4);
     if (g_ram_read_watch_active && g_ls_mode != 2 && a < KSEG2_START && (a & 0x1FFFFFFFu) < PSX_RAM_WINDOW_SIZE) {
         s_trace_ram_read_watch(a & 0x1FFFFFFFu & g_psx_ram_mask, v);
@@ -440,8 +455,8 @@ uint32_t psx_read_word(uint32_t a) {
     return v;
 }
 
-uint32_t psx_read_half(uint32_t a) { return read_pipeline(a, 2); }
-uint32_t psx_read_byte(uint32_t a) { return read_pipeline(a, 1); }
+uint32_t psx_read_half(uint32_t a) { return ram_read_plain(a, 2) ? ram_read(a, 2) : read_pipeline(a, 2); }
+uint32_t psx_read_byte(uint32_t a) { return ram_read_plain(a, 1) ? ram_read(a, 1) : read_pipeline(a, 1); }
 uint32_t psx_guest_read_word(uint32_t a) { return psx_read_word(a); }
 uint32_t psx_guest_read_half(uint32_t a) { return psx_read_half(a); }
 uint32_t psx_guest_read_byte(uint32_t a) { return psx_read_byte(a); }

@@ -21,6 +21,7 @@ void psx_core_reset(void) {
     psx_ram_reset_size_request();
     psx_video_timing_reset();
     psx_trace_context_reset();
+    psx_diag_hooks_reset();
     psx_scheduler_reset();
     psx_irq_check_deadline_reset();
 }

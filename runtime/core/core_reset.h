@@ -22,6 +22,7 @@ void psx_load_timing_reset(void);
 void psx_mod_arena_reset(void);
 void psx_video_timing_reset(void);
 void psx_trace_context_reset(void);
+void psx_diag_hooks_reset(void);
 void psx_scheduler_reset(void);
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/core/bus_modes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -26,6 +27,12 @@ int psx_icache_enabled(void);
 /* Decides PSX_ICACHE if needed and marks every entry invalid. */
 void psx_icache_reset(void);
 void psx_icache_fetch(CPUState* ctx, uint32_t pc);
+/* psx_icache_fetch with its hit taken inline: a hit while the model runs
+ * changes nothing. */
+static inline void psx_icache_fetch_inline(CPUState* ctx, uint32_t pc) {
+    if (g_psx_icache_active == 1 && !g_ls_replay_active && g_psx_icache_tv[(pc >> 2) & 0x3FFu] == pc) return;
+    psx_icache_fetch(ctx, pc);
+}
 void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc);
 void psx_icache_fetch_fn(CPUState* ctx, uint32_t pc);
 /* One store while the cache is isolated; ctrl is the cache control word. */

@@ -51,6 +51,9 @@ extern "C" {
     X(DEFER_SWITCH, "PSX_DEFER_SWITCH", "on", "\"0...\": a thread switch asked in a handler is not deferred") \
     X(IRQ_FAST_CHECK, "PSX_IRQ_FAST_CHECK", "on",                                                             \
       "\"0...\": every interrupt check of translated code runs in full, none inline")                       \
+    X(DISPATCH_FAST, "PSX_DISPATCH_FAST", "on",                                                               \
+      "\"0...\": every dispatch finds its row in the table and traces in full, and the kernel-call stubs "     \
+      "and patch guards read guest memory through the bus")                                                   \
     X(EXC_CLEAR_RESUME_LATCH, "PSX_EXC_CLEAR_RESUME_LATCH", "on", "a number, 0 off: clear the resume latch")   \
     X(SAME_THREAD_RESTORE, "PSX_SAME_THREAD_RESTORE", "auto", "restore mode 0..3 (-1 auto)")                  \
     X(FAIL_FAST_UNKNOWN_DISPATCH, "PSX_FAIL_FAST_UNKNOWN_DISPATCH", "on",                                     \

@@ -18,6 +18,10 @@ extern "C" {
 extern uint32_t g_debug_last_store_pc; /* guest PC of the latest store instruction */
 extern uint32_t g_debug_current_func_addr;
 extern CPUState* debug_cpu_ptr; /* null before the debug server is given one */
+/* What runs now, as execution and the devices stamp it: 0 translated code,
+ * 1 interpreting, 2 a compiled overlay shard, 3 compiled code, a handler or
+ * a native service entered from there, 4 GPU list work. */
+extern uint32_t g_exec_phase;
 
 #ifdef __cplusplus
 }

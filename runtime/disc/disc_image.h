@@ -37,6 +37,29 @@ int iso_cdda_track_is_audio(void* h, int track);
 uint32_t iso_cdda_sector_count(void* h);
 int iso_read_cdda_sector(void* h, uint32_t lba, uint8_t* out, uint32_t out_length);
 
+/* The mod runtime's view of the disc, which it installs when it starts:
+ * data extents appended after the stock disc, patches to stock sectors and
+ * an optional CD audio view with appended audio tracks. Without it, or for a
+ * null member, the disc is the stock disc. */
+typedef struct DiscModView {
+    /* First LBA of the appended data extents, or 0 when there are none. */
+    uint32_t (*extent_start)(void);
+    /* The larger of stock_sector_count and the end of the last extent. */
+    uint32_t (*sector_count)(uint32_t stock_sector_count);
+    /* 1 when lba lies in an appended extent and the sector was written
+     * (2352 bytes when raw, else 2048), else 0. */
+    int (*read_extent)(uint32_t lba, int raw, uint8_t* out, uint32_t out_length);
+    /* Applies committed disc patches covering the sector, in place. */
+    int (*patch_sector)(int lba, int raw, uint8_t* sector, int length);
+    /* 0 without a CD audio view, else 1 + the number of appended records. */
+    int (*cdda_track_count)(void);
+    /* Start LBA of a track of the view (track 0: the view's end). */
+    uint32_t (*cdda_track_start)(int track);
+    /* 1: out holds the sector; 2: read stock LBA *stock_lba raw instead. */
+    int (*read_cdda_sector)(uint32_t lba, uint8_t* out, uint32_t length, int* stock_lba);
+} DiscModView;
+void iso_set_mod_view(const DiscModView* view);
+
 #ifdef __cplusplus
 }
 #endif

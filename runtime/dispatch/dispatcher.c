@@ -1,30 +1,44 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/debug_observers.h"
 
-#include "debug/debug_hooks.h"
-#include "mods/mod_hooks.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "psx_cycle_charge.h"
+#include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dispatch/irq_delivery.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/core/icache.h"
 #include "runtime/validity/kernel_bless.h"
+
+#include <string.h>
 
 uint32_t g_psx_dispatch_depth;
 uint32_t g_psx_call_bail;
 uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
 uint64_t g_dispatch_static_hits;
+int32_t g_psx_dispatch_fast = -1;
+
+static int dispatch_fast(void) {
+    if (g_psx_dispatch_fast < 0) {
+        const char* v = psx_switch(PSX_SW_DISPATCH_FAST);
+        g_psx_dispatch_fast = (v && v[0] == '0') ? 0 : 1;
+    }
+    return g_psx_dispatch_fast;
+}
 
 /* One instruction step of the pipeline timing model for an emulated stub
  * word: fetch, absorb or charge one cycle, retire the load in flight. */
 static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
-    psx_icache_fetch(ctx, address);
+    psx_icache_fetch_inline(ctx, address);
     uint8_t i = ctx->load_absorb_index;
     if (i > PSX_LOAD_NO_REG) i = PSX_LOAD_NO_REG;
     if (ctx->load_absorb[i]) {
@@ -46,10 +60,24 @@ static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
 
 /* The kernel call vectors at 0xA0/0xB0/0xC0 hold a four-word stub that loads
  * t0 and jumps through it; the dispatcher runs the stub itself. */
-static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p) {
+static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p, int fast) {
     if ((t & 0x1FFFFFEFu) != 0xA0u && p != 0xC0u) return 0;
-    uint32_t w0 = ctx->read_word(p), w1 = ctx->read_word(p + 4), w2 = ctx->read_word(p + 8),
-             w3 = ctx->read_word(p + 12);
+    uint32_t w0, w1, w2, w3;
+    if (fast && ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram) {
+        /* Nothing watches or records reads: the words the bus would read
+         * from RAM, counted as its reads. */
+        const uint8_t* at = g_psx_ram + (p & g_psx_ram_mask);
+        memcpy(&w0, at, 4);
+        memcpy(&w1, at + 4, 4);
+        memcpy(&w2, at + 8, 4);
+        memcpy(&w3, at + 12, 4);
+        g_psx_memory_width_stats.mem_helper_load_ram_u32 += 4;
+    } else {
+        w0 = ctx->read_word(p);
+        w1 = ctx->read_word(p + 4);
+        w2 = ctx->read_word(p + 8);
+        w3 = ctx->read_word(p + 12);
+    }
     uint32_t dest;
     int words;
     if ((w0 & 0xFFFF0000u) == 0x24080000u && w1 == 0x01000008u && w2 == 0 && w3 == 0) {
@@ -77,7 +105,7 @@ static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, 
     if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || !dirty_ram_text_native_ok(p))) {
         return dirty_ram_dispatch(ctx, t, return_pc);
     }
-    if (psx_game_address_in_text(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
+    if (psx_game_text_holds(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
     return 0;
 }
 
@@ -98,7 +126,11 @@ const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint
     return 0;
 }
 
-static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
+/* The key a target has in the BIOS table: RAM through the mirror mask, the
+ * kernel's image in ROM as its RAM address, the boot program in RAM as its
+ * ROM image address. */
+static uint32_t key_of(const PsxBiosDispatcher* d, uint32_t t) {
+    const uint32_t p = t & 0x1FFFFFFFu;
     uint32_t k = p;
     if ((t & 0x1F800000u) == 0) k = p & g_psx_ram_mask;
     if (in_window(k, d->kernel_rom_lo, d->kernel_rom_hi)) {
@@ -106,26 +138,97 @@ static void run_from_table(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t
     } else if (in_window(k, d->boot_lo, d->boot_hi)) {
         k += d->boot_rom_delta;
     }
+    return k;
+}
+
+static uint32_t home_of(const PsxBiosDispatcher* d, uint32_t k, int kernel) {
+    if (kernel) return k;
+    if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) return k + d->boot_home_delta;
+    return k | 0xA0000000u;
+}
+
+/* The targets the dispatcher resolved lately, direct-mapped by target, with
+ * what it decides once per target: its table key and row, whether the key
+ * is a kernel key and what its kernel check needs, the home address it runs
+ * at, and whether the target lies where the dynamic layer may claim it (the
+ * boot program's window, the game's text). psx_bios_table_find stays the
+ * authority: a miss asks it, and only rows it found are kept. An entry holds
+ * for its dispatcher, RAM mirror mask and game tables; the kernel decisions
+ * hold while the kernel bless generation is the one the cache was filled
+ * under, and any change of it empties the cache. */
+enum { ROUTE_CACHE_SIZE = 1024u };
+typedef struct RouteEntry {
+    const PsxBiosDispatcher* d;
+    const PsxGameTables* game;
+    const PsxBiosDispatchEntry* row;
+    uint32_t target, ram_mask, key, home;
+    uint32_t kernel, dynamic_window;
+    PsxKernelRowCheck check;
+} RouteEntry;
+static RouteEntry s_routes[ROUTE_CACHE_SIZE];
+static uint32_t s_routes_generation;
+static RouteEntry s_uncached; /* the one route while the fast paths are off */
+
+static inline RouteEntry* route_slot(uint32_t t) {
+    return &s_routes[((t >> 2) ^ (t >> 12)) & (ROUTE_CACHE_SIZE - 1u)];
+}
+
+/* Fills e with the route of target t from the table; null when the table
+ * has no row for it. */
+static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, const PsxBiosDispatcher* d, uint32_t t) {
+    const uint32_t k = key_of(d, t);
     const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
-    int kernel = in_window(k, d->kernel_lo, d->kernel_hi);
-    if (row && kernel && (!psx_kernel_bless_dispatchable(k) || psx_kernel_patch_rewritten_at(k))) row = 0;
-    if (!row) {
-        if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, k);
+    if (!row) return 0;
+    const uint32_t kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
+    const RouteEntry fill = {
+        .d = d,
+        .game = psx_game_tables,
+        .row = row,
+        .target = t,
+        .ram_mask = g_psx_ram_mask,
+        .key = k,
+        .home = home_of(d, k, (int)kernel),
+        .kernel = kernel,
+        .dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t)),
+        .check = kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0},
+    };
+    *e = fill;
+    return e;
+}
+
+/* The cached route of target t, filled from the table on a miss; null when
+ * the table has no row for it. */
+static inline __attribute__((always_inline)) const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t,
+                                                                         int fast) {
+    if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
+        memset(s_routes, 0, sizeof s_routes);
+        s_routes_generation = g_kbless_generation;
+    }
+    if (!fast) return route_fill(&s_uncached, d, t);
+    RouteEntry* e = route_slot(t);
+    if (__builtin_expect(e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
+                             e->game == psx_game_tables,
+                         1)) {
+        return e;
+    }
+    return route_fill(e, d, t);
+}
+
+/* Runs target t from its table row, or hands it to the dynamic layer (and
+ * reports it when nothing runs it) when there is no row or the kernel body
+ * it was translated from is gone. */
+static inline __attribute__((always_inline)) void run_from_table(const PsxBiosDispatcher* d, const RouteEntry* e,
+                                                                 CPUState* ctx, uint32_t t, uint32_t return_pc) {
+    if (e && e->kernel && !psx_kernel_row_runs_native(&e->check, e->key)) e = 0;
+    if (!e) {
+        if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, key_of(d, t));
         return;
     }
-    g_debug_current_func_addr = k;
-    uint32_t home;
-    if (kernel) {
-        home = k;
-    } else if (in_window(k, d->boot_lo + d->boot_rom_delta, d->boot_hi + d->boot_rom_delta)) {
-        home = k + d->boot_home_delta;
-    } else {
-        home = k | 0xA0000000u;
+    g_debug_current_func_addr = e->key;
+    if ((t ^ e->home) > 0x1FFFFFFFu) {
+        psx_segment_miss_record_kind(t, e->home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], (uint32_t)s_frame_count, 1);
     }
-    if ((t ^ home) > 0x1FFFFFFFu) {
-        psx_segment_miss_record_kind(t, home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], (uint32_t)s_frame_count, 1);
-    }
-    row->fn(ctx);
+    e->row->fn(ctx);
     g_dispatch_static_hits++;
 }
 
@@ -149,31 +252,42 @@ static int flatten(CPUState* ctx, uint32_t depth_on_entry, uint32_t* t) {
 static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F800000u < 0x400u; }
 
 void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
+    const int fast = dispatch_fast();
     const uint32_t depth_on_entry = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
     uint32_t t = target;
     for (;;) {
-        fntrace_record(ctx, t);
+        if (fast) {
+            fntrace_record_fast(ctx, t);
+        } else {
+            fntrace_record(ctx, t);
+        }
         psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
-        int handled = 0;
-        if (g_psx_mod_guest_functions && psx_mod_dispatch_guest_function(ctx, t)) {
-            handled = 1;
+        /* The lookup order: mod replacements, the BIOS HLE hook, the kernel
+         * vector stubs, function overrides, the dynamic layer's claims, the
+         * BIOS table. */
+        if (psx_mod_try_guest_function(ctx, t)) {
         } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
             if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
-            handled = 1;
-        } else if (emulate_vector_stub(ctx, t, p)) {
-            handled = 1;
+        } else if (emulate_vector_stub(ctx, t, p, fast)) {
         } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {
             ctx->pc = ctx->gpr[PSX_REG_RA];
-            handled = 1;
         } else {
-            handled = route_dynamic(d, ctx, t, p, return_pc);
+            /* A target with a row outside the dynamic layer's windows needs
+             * no dynamic check. */
+            const RouteEntry* e = route_for(d, t, fast);
+            if (e && !e->dynamic_window) {
+                run_from_table(d, e, ctx, t, return_pc);
+            } else if (!route_dynamic(d, ctx, t, p, return_pc)) {
+                /* Looked up again: the dynamic layer's check may have
+                 * dispatched in between. */
+                run_from_table(d, route_for(d, t, fast), ctx, t, return_pc);
+            }
         }
-        if (!handled) run_from_table(d, ctx, t, p, return_pc);
 
-        psx_rfe_escape_check(ctx);
+        if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
         if (g_psx_call_bail) {
             if (return_pc && ctx->pc == return_pc && ctx->gpr[PSX_REG_SP] == entry_sp) {
                 g_psx_call_bail = 0;
@@ -221,4 +335,8 @@ void psx_dispatcher_reset(void) {
     g_psx_call_bail = 0;
     g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
     g_dispatch_static_hits = 0;
+    memset(s_routes, 0, sizeof s_routes);
+    s_routes_generation = 0;
+    memset(&s_uncached, 0, sizeof s_uncached);
+    g_psx_dispatch_fast = -1;
 }

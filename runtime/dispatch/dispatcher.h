@@ -31,6 +31,12 @@ extern uint32_t g_psx_dispatch_depth;
 extern uint32_t g_psx_call_bail;
 extern uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
 extern uint64_t g_dispatch_static_hits;
+/* The dispatch road's fast paths (PSX_DISPATCH_FAST, read at the first
+ * dispatch after a reset): 1 on, 0 off (each dispatch finds its row in the
+ * table, records its trace in full, and the kernel-call stubs and patch
+ * guards read guest memory through the bus), -1 not read yet. Either way
+ * the guest runs the same. */
+extern int32_t g_psx_dispatch_fast;
 
 /* Dispatch from target until the guest stops (return_pc 0), or run a guest
  * call until it comes back to return_pc with the stack pointer it started

@@ -28,10 +28,7 @@ const PsxGameDispatchEntry* psx_game_row_lookup(uint32_t a) {
     return row->guest_address == a ? row : 0;
 }
 
-int psx_game_address_in_text(uint32_t a) {
-    uint32_t p = a & 0x1FFFFFFFu;
-    return p >= psx_game_tables->text_lo && p < psx_game_tables->text_hi;
-}
+int psx_game_address_in_text(uint32_t a) { return psx_game_text_holds(a); }
 
 int psx_game_is_function_entry(uint32_t a) { return psx_game_row_lookup(a) != 0; }
 

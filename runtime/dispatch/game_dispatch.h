@@ -21,7 +21,12 @@ void psx_game_tables_install(const PsxGameTables* tables);
  * (set by the generated objects' static constructors). */
 extern uint32_t g_psx_cps_mode;
 
+/* a lies in the game executable's text image (data included). */
 int psx_game_address_in_text(uint32_t a);
+static inline int psx_game_text_holds(uint32_t a) {
+    const uint32_t p = a & 0x1FFFFFFFu;
+    return p >= psx_game_tables->text_lo && p < psx_game_tables->text_hi;
+}
 int psx_game_is_function_entry(uint32_t a);
 int psx_game_text_native_ok(uint32_t a);
 int psx_game_text_native_ok_full(uint32_t a);

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/dispatch_diag.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "psx_irq.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/dispatcher.h"
@@ -192,8 +192,8 @@ static int change_thread(CPUState* ctx, uint32_t nt) {
     }
     psx_sched_set_current_tcb(ctx, nt);
     psx_scheduler_set_return_tcb(cur);
-    if (parity_trace_is_armed()) {
-        parity_trace_record(3, ctx->pc, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], nt, guest_word_reader, ctx);
+    if (g_parity_trace_armed) {
+        psx_parity_record(3, ctx->pc, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], nt, guest_word_reader, ctx);
     }
     psx_scheduler_escape(PSX_SCHED_SWITCH, nt, 0);
 }

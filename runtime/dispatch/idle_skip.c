@@ -12,7 +12,7 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/interp/dirty_dispatch.h"
-#include "state/state_hooks.h"
+#include "runtime/dispatch/session_hooks.h"
 
 enum { NO_STORE = 0xFFFFFFFFu, NO_PATTERN = -2, NO_REGISTER = -1, MAX_STREAK = 1000000u, MAX_QUANTUM = 32768u };
 
@@ -298,7 +298,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc) {
 }
 
 int psx_idle_skip_is_enabled(void) {
-    if (psx_netplay_active() || psx_selfcheck_enabled()) return 0;
+    if (psx_session_netplay_active() || psx_session_selfcheck_enabled()) return 0;
     return psx_idle_skip_setting();
 }
 

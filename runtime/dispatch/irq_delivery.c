@@ -5,15 +5,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
-#include "debug/dispatch_diag.h"
-#include "mods/mod_hooks.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "platform/fiber.h"
 #include "psx_cycle_charge.h"
 #include "psx_irq_check.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/diag_hooks.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
@@ -26,7 +27,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
-#include "state/state_hooks.h"
+#include "runtime/dispatch/session_hooks.h"
 
 enum { SR_IEC = 1u, SR_IEC_IM2 = 0x401u, SR_BEV = 1u << 22 };
 #define PSX_NETPLAY_VBLANK_HOLD_PC0 0x8006CD54u
@@ -34,7 +35,7 @@ enum { SR_IEC = 1u, SR_IEC_IM2 = 0x401u, SR_BEV = 1u << 22 };
 
 static uint32_t exception_nest_depth;
 static uint32_t g_exc_escape_reason;
-static uint32_t g_rfe_escape_pending;
+uint32_t g_psx_rfe_escape_pending;
 static uint32_t g_exception_real_epc;
 static jmp_buf exception_jmpbuf;
 static uint64_t g_exc_setjmp_epoch;
@@ -53,7 +54,6 @@ static uint64_t psx_hr_interrupt_at_calls;
 static uint64_t psx_hr_interrupt_inline_checks;
 static uint32_t s_fast_maintenance;
 uint64_t total_checks;
-uint32_t dispatch_count;
 uint64_t exception_entries_total, exception_reentry_blocks;
 uint64_t g_psx_bail_anomaly;
 
@@ -73,7 +73,7 @@ static int restore_mode(void) {
         s_restore_mode = m;
     }
     if (s_restore_mode >= 0) return s_restore_mode;
-    return (psx_netplay_active() || psx_selfcheck_enabled()) ? 3 : 1;
+    return (psx_session_netplay_active() || psx_session_selfcheck_enabled()) ? 3 : 1;
 }
 
 static int clear_latch(void) {
@@ -116,8 +116,16 @@ static uint32_t current_tcb(void) {
     return pcb ? (psx_read_word(pcb) & 0x1FFFFFFFu) : 0;
 }
 
+static void restore_event(int kind, uint32_t pc, uint32_t value) {
+    if (g_psx_exec_diag.restore_event) g_psx_exec_diag.restore_event(kind, pc, value);
+}
+
+static void thread_event(int kind, CPUState* ctx, uint32_t from_tcb, uint32_t to_tcb, uint32_t pc) {
+    if (g_psx_exec_diag.thread_event) g_psx_exec_diag.thread_event(kind, ctx, from_tcb, to_tcb, pc);
+}
+
 static void set_outcome(uint16_t outcome) {
-    if ((outcome & 0xFF00u) == 0x200u && outcome != s_last_outcome) event_ring_record(2, outcome & 0xFFu);
+    if ((outcome & 0xFF00u) == 0x200u && outcome != s_last_outcome) psx_diag_event(2, outcome & 0xFFu);
     s_last_outcome = outcome;
 }
 
@@ -131,11 +139,8 @@ static inline void exit_check(int netplay_flag) {
 }
 
 static void polls(CPUState* ctx, uint32_t pc, int with_debug) {
-    savestate_poll(ctx, pc);
-    psx_netplay_poll_snap(ctx, pc);
-    psx_selfcheck_poll(ctx, pc);
-    psx_rewind_poll(ctx, pc);
-    if (with_debug) debug_server_poll();
+    psx_session_polls(ctx, pc);
+    if (with_debug) psx_debug_poll();
 }
 
 static inline void fast_maintenance(CPUState* ctx) {
@@ -182,7 +187,7 @@ static void arm_fast_checks(void) {
     g_psx_irq_fast_checks_left = g_psx_irq_fast_checks_armed = 0;
     if (!fast_checks_allowed() || g_psx_guest_time_frozen || g_psx_cyc_local_acc || g_psx_in_exception ||
         psx_defer_switch_pending || g_return_to_lobby_req || g_run_end_req || g_psx_savestate_pending || g_ls_suppress_record ||
-        psx_idle_skip_is_enabled() || psx_netplay_active() || (i_stat & i_mask)) {
+        psx_idle_skip_is_enabled() || psx_session_netplay_active() || (i_stat & i_mask)) {
         psx_irq_check_request();
         return;
     }
@@ -208,7 +213,7 @@ int psx_interrupt_delivery_needed(CPUState* ctx) {
         s_skip_cooldown++;
         return 0;
     }
-    if (g_psx_in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) {
+    if (g_psx_in_exception && (exception_nest_depth > 1 || g_psx_rfe_escape_pending || g_exc_escape_reason)) {
         s_skip_nested++;
         return 0;
     }
@@ -264,7 +269,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
     psx_irq_check_request();
     dirty_ram_ld_delay_flush(ctx);
     set_outcome(0x100);
-    event_ring_record(1, hint);
+    psx_diag_event(1, hint);
     ls_note_exception_entry();
 
     const uint64_t record = psx_irqctx_open(ctx);
@@ -277,7 +282,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
 
     ctx->cop0[PSX_COP0_CAUSE] &= ~0x7Cu;
     psx_irq_refresh_cause_ip2();
-    g_rfe_escape_pending = 0;
+    g_psx_rfe_escape_pending = 0;
     s.sr_before = ctx->cop0[PSX_COP0_SR];
     ctx->cop0[PSX_COP0_SR] = (s.sr_before & ~0x3Fu) | ((s.sr_before << 2) & 0x3Cu);
 
@@ -326,7 +331,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
     s.dispatch_depth = g_psx_dispatch_depth;
     g_psx_dispatch_depth = 0;
     memcpy(s.jb, exception_jmpbuf, sizeof(jmp_buf));
-    mod_runtime_function_entry_context_save(&s.mod);
+    psx_mod_entry_context_save(&s.mod);
     s.host_call_depth = psx_snapshot_host_call_depth();
     g_exc_setjmp_epoch++;
     psx_irqctx_before_handler(record, cand, s.epc);
@@ -340,16 +345,16 @@ static void deliver(CPUState* ctx, int netplay_flag) {
             psx_dispatch(ctx, target);
             break;
         }
-        mod_runtime_function_entry_context_restore(&s.mod);
+        psx_mod_entry_context_restore(&s.mod);
         psx_snapshot_host_call_restore(s.host_call_depth);
         g_psx_dispatch_depth = 0;
         if (v == 2) {
             psx_irqctx_note_restore(record);
-            debug_server_log_restore_event(1, ctx->pc, 2);
+            restore_event(1, ctx->pc, 2);
             target = ctx->pc;
             continue;
         }
-        if (v == 1) debug_server_log_restore_event(2, ctx->pc, 1);
+        if (v == 1) restore_event(2, ctx->pc, 1);
         break;
     }
 
@@ -402,7 +407,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
 
     psx_irqctx_exit(record, ctx, s.gpr, reason, (uint32_t)same, (uint32_t)same);
     uint32_t ct_switch = s_changethread_in_handler_switch;
-    g_rfe_escape_pending = 0;
+    g_psx_rfe_escape_pending = 0;
     s_changethread_in_handler_switch = 0;
     g_exc_escape_reason = 0;
     if (!(ctx->cop0[PSX_COP0_SR] & SR_IEC)) {
@@ -437,7 +442,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
                           ct_switch || r == 0 || (r & 3u) || r == PSX_EXC_SENTINEL || !(r & 0x1FFF0000u) ||
                           !psx_is_dispatchable(r);
             if (at_once) {
-                debug_server_log_thread_event(0x1E, ctx, s.entry_tcb, exit_tcb, ctx->pc);
+                thread_event(0x1E, ctx, s.entry_tcb, exit_tcb, ctx->pc);
                 s_compiled_interrupt_resume_pc = 0;
                 g_dirty_interp_active = 0;
                 psx_scheduler_escape(PSX_SCHED_SWITCH, exit_tcb, 0);
@@ -452,7 +457,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
             s_defer_switch_from = s.entry_tcb;
             s_defer_switch_target = exit_tcb;
             s_compiled_interrupt_resume_pc = 0;
-            debug_server_log_thread_event(0x1F, ctx, s.entry_tcb, exit_tcb, ctx->pc);
+            thread_event(0x1F, ctx, s.entry_tcb, exit_tcb, ctx->pc);
         }
     }
     if (netplay_flag && !psx_defer_switch_pending) gpu_vblank_flush_present();
@@ -465,7 +470,7 @@ static int try_deferred_switch(CPUState* ctx) {
     if (!psx_hle_scheduler_enabled()) return 0;
     uint32_t from = s_defer_switch_from, to = s_defer_switch_target;
     if (!from || !to || (psx_sched_current_tcb(ctx) & 0x1FFFFFFFu) != from) {
-        debug_server_log_thread_event(0x21, ctx, from, to, s_last_interrupt_check_pc);
+        thread_event(0x21, ctx, from, to, s_last_interrupt_check_pc);
         psx_defer_switch_pending = 0;
         return 0;
     }
@@ -476,7 +481,7 @@ static int try_deferred_switch(CPUState* ctx) {
     dirty_ram_ld_delay_flush(ctx);
     psx_sched_save_context(ctx, from, pc);
     psx_sched_set_current_tcb(ctx, to);
-    debug_server_log_thread_event(0x20, ctx, from, to, pc);
+    thread_event(0x20, ctx, from, to, pc);
     s_compiled_interrupt_resume_pc = 0;
     g_dirty_interp_active = 0;
     psx_scheduler_escape(PSX_SCHED_SWITCH, to, 0);
@@ -491,7 +496,7 @@ void psx_check_interrupts(CPUState* ctx) {
     uint32_t hint = resume_hint();
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
     uint32_t pend, sw;
-    if (psx_netplay_active()) {
+    if (psx_session_netplay_active()) {
         if (hint) s_last_interrupt_check_pc = hint;
         if (g_psx_in_exception) goto full;
         if (!psx_defer_switch_pending) {
@@ -507,7 +512,7 @@ void psx_check_interrupts(CPUState* ctx) {
     s_irq_path_entry++;
     if (g_psx_in_exception) goto full;
     if (g_psx_savestate_pending) {
-        savestate_poll(ctx, hint);
+        psx_session_savestate_poll(ctx, hint);
         if (g_psx_in_exception) goto full;
     }
     pend = i_stat & i_mask;
@@ -550,7 +555,7 @@ full_record:
     record_check(hint);
     g_ls_suppress_record++;
     total_checks++;
-    if ((total_checks & 0x3FFFu) == 0) debug_server_poll();
+    if ((total_checks & 0x3FFFu) == 0) psx_debug_poll();
     interrupts_service_scheduled_events();
     if ((i_stat & i_mask) == 0) psx_idle_note_check(ctx, s_last_interrupt_check_pc);
     if (!g_psx_in_exception) {
@@ -563,7 +568,7 @@ full_record:
     }
     if (i_stat != s_last_istat) {
         s_last_istat = i_stat;
-        event_ring_record(4, i_stat);
+        psx_diag_event(4, i_stat);
     }
 evaluate:
     s_irq_path_eval++;
@@ -576,9 +581,9 @@ evaluate:
     }
     {
         uint32_t srn = ctx->cop0[PSX_COP0_SR];
-        if (g_psx_in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason || !(srn & SR_IEC))) {
+        if (g_psx_in_exception && (exception_nest_depth > 1 || g_psx_rfe_escape_pending || g_exc_escape_reason || !(srn & SR_IEC))) {
             if (exception_nest_depth > 1) g_nestgate_depth++;
-            else if (g_rfe_escape_pending) g_nestgate_rfepend++;
+            else if (g_psx_rfe_escape_pending) g_nestgate_rfepend++;
             else if (g_exc_escape_reason) g_nestgate_escreason++;
             else g_nestgate_iec++;
             exception_reentry_blocks++;
@@ -628,21 +633,21 @@ void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
 }
 
 int psx_rfe_mark_escape(void) {
-    g_rfe_escape_pending = 1;
+    g_psx_rfe_escape_pending = 1;
     if (g_psx_in_exception && g_exc_escape_reason != PSX_EXC_NO_RESUME) g_exc_escape_reason = PSX_EXC_RFE;
     return (int)g_psx_in_exception;
 }
 
 void psx_rfe_escape_check(CPUState* ctx) {
-    if (!g_rfe_escape_pending) return;
+    if (!g_psx_rfe_escape_pending) return;
     if (g_psx_in_exception) {
         if (ctx->pc == PSX_EXC_SENTINEL || psx_fiber_current() != exception_owner()) return;
-        g_rfe_escape_pending = 0;
+        g_psx_rfe_escape_pending = 0;
         if (g_exc_escape_reason == PSX_EXC_NO_RESUME) g_exc_escape_reason = PSX_EXC_RFE;
         overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
         longjmp(exception_jmpbuf, 1);
     }
-    g_rfe_escape_pending = 0;
+    g_psx_rfe_escape_pending = 0;
     if (g_psx_dispatch_depth <= 1 && g_call_unit_depth == 0) return;
     if (!psx_scheduler_can_resume_at(ctx->pc)) return;
     uint32_t pcb = 0, tcb = 0, saved = 0;
@@ -668,13 +673,13 @@ void deferred_exception_longjmp(int value) {
 }
 
 void psx_exception_longjmp(void) {
-    debug_server_log_restore_event(2, debug_cpu_ptr ? debug_cpu_ptr->pc : 0, 1);
+    restore_event(2, debug_cpu_ptr ? debug_cpu_ptr->pc : 0, 1);
     deferred_exception_longjmp(1);
 }
 
 int psx_restore_state_escape(void) {
     if (!g_psx_in_exception) return 0;
-    debug_server_log_restore_event(1, debug_cpu_ptr ? debug_cpu_ptr->pc : 0, 2);
+    restore_event(1, debug_cpu_ptr ? debug_cpu_ptr->pc : 0, 2);
     deferred_exception_longjmp(2);
 }
 
@@ -688,6 +693,12 @@ void psx_irq_arm_compiled_resume_pc(uint32_t pc) {
     s_last_interrupt_check_pc = pc;
 }
 uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_pc; }
+int psx_irq_present_unsafe_now(void) {
+    uint32_t pc = s_compiled_interrupt_resume_pc;
+    if (pc == 0) pc = s_last_interrupt_check_pc;
+    if (pc == 0) pc = psx_session_rb_sticky_bb_pc();
+    return pc == PSX_NETPLAY_VBLANK_HOLD_PC0 || pc == PSX_NETPLAY_VBLANK_HOLD_PC1;
+}
 uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
 uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
 uint64_t psx_interrupt_total_checks(void) { return total_checks; }
@@ -732,14 +743,14 @@ void psx_irq_delivery_reset_after_restore(void) {
     psx_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
     g_exception_real_epc = 0;
     g_exc_escape_reason = 0;
-    g_rfe_escape_pending = 0;
+    g_psx_rfe_escape_pending = 0;
     g_pending_exception_longjmp = 0;
     s_fast_maintenance = 0;
     total_checks = 0;
     psx_irq_check_deadline_reset();
 }
 void psx_exception_set_escape_reason(uint32_t reason) { g_exc_escape_reason = reason; }
-void psx_exception_clear_rfe_pending(void) { g_rfe_escape_pending = 0; }
+void psx_exception_clear_rfe_pending(void) { g_psx_rfe_escape_pending = 0; }
 uint32_t psx_irq_last_outcome(void) { return s_last_outcome; }
 
 uint32_t psx_exception_take_parked_longjmp(void) {
@@ -782,6 +793,6 @@ void psx_irq_delivery_reset(void) {
 }
 
 void psx_exception_escape_state(uint32_t* rfe_pending, uint32_t* reason) {
-    if (rfe_pending) *rfe_pending = g_rfe_escape_pending;
+    if (rfe_pending) *rfe_pending = g_psx_rfe_escape_pending;
     if (reason) *reason = g_exc_escape_reason;
 }

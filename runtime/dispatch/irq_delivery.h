@@ -60,11 +60,19 @@ void psx_irq_fold_fast_checks(void);
 uint64_t psx_interrupt_at_calls(void);
 uint64_t psx_interrupt_inline_checks(void);
 extern uint64_t total_checks;
-extern uint32_t dispatch_count;
 extern uint64_t exception_entries_total, exception_reentry_blocks;
+/* An RFE asked to leave the exception or resume a thread: the dispatcher
+ * calls psx_rfe_escape_check (runtime/dispatch/guest_calls.h) only while
+ * it is set. */
+extern uint32_t g_psx_rfe_escape_pending;
 uint32_t psx_irq_last_outcome(void);
 /* Tests: forget the cached environment switches. */
 void psx_interrupts_reset_env_for_test(void);
+
+/* The guest is at one of the game's vertical-blank holds (the resume PC,
+ * else the last check's, else the netplay rollback's), which a present must
+ * not interrupt while netplay runs. */
+int psx_irq_present_unsafe_now(void);
 
 /* All delivery state, switches and totals back to program start. */
 void psx_irq_delivery_reset(void);

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mods/mod_hooks.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/dispatch/dispatcher.h"
@@ -33,7 +33,7 @@ uint64_t s_irq_path_entry, s_irq_path_fast_sr, s_irq_path_fast_none, s_irq_path_
 /* ---- Snapshot safety ----------------------------------------------------------- */
 
 int psx_irq_resume_context_snapshot_safe_at(uint32_t pc) {
-    if (psx_mod_function_entry_active() || s_snapshot_host_call_depth) return 0;
+    if (psx_mod_entry_active() || s_snapshot_host_call_depth) return 0;
     uint32_t site = g_cosim_dirty_pump_site;
     if (site == 0) return 1;
     if (g_psx_dispatch_depth > 1 || pc == 0) return 0;

@@ -1,7 +1,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include <string.h>
 
-#include "mods/mod_hooks.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq_check.h"
 #include "runtime/bios/bios_backend.h"
@@ -11,7 +11,7 @@
 #include "runtime/dispatch/traps.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dispatch/irq_delivery.h"
-#include "state/state_hooks.h"
+#include "runtime/dispatch/session_hooks.h"
 
 PsxSchedEscape g_sched_escape;
 jmp_buf g_scheduler_jmpbuf;
@@ -30,7 +30,7 @@ int psx_is_dispatchable(uint32_t pc) { return pc != 0 && pc != PSX_EXC_SENTINEL;
 static void reset_after_escape(void) {
     static const PsxModEntryContext zero;
     psx_snapshot_host_call_reset();
-    mod_runtime_function_entry_context_restore(&zero);
+    psx_mod_entry_context_restore(&zero);
     overlay_loader_shadow_scheduler_escape_fixup();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
@@ -86,7 +86,7 @@ void psx_scheduler_run(CPUState* ctx) {
             continue;
         }
         uint32_t pc = 0;
-        if (psx_netplay_rb_recover_null_pc(ctx, &pc) && pc != 0) {
+        if (psx_session_rb_recover_null_pc(ctx, &pc) && pc != 0) {
             g_sched_escape.reason = PSX_SCHED_RESUME_AT;
             g_sched_escape.pc = pc;
             if (setjmp(g_scheduler_jmpbuf) != 0) reset_after_escape();

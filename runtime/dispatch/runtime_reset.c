@@ -12,6 +12,9 @@
 #include "runtime/core/core_reset.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/execution_install.h"
+#include "runtime/dispatch/mod_hooks.h"
+#include "runtime/dispatch/session_hooks.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_delivery.h"
@@ -68,10 +71,12 @@ void psx_runtime_reset_all(void) {
 
     /* execution */
     psx_dynamic_reset();
-    psx_store_bookkeeping_install();
+    psx_execution_install();
     psx_store_rules_reset_for_test();
     psx_dispatcher_reset();
     psx_debug_observers_reset();
+    psx_mod_exec_hooks_reset();
+    psx_session_hooks_reset();
     psx_run_loop_reset();
     psx_irq_delivery_reset();
     psx_idle_skip_reset();

@@ -7,10 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
-#include "debug/dispatch_diag.h"
 #include "psx_memory.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -22,6 +23,7 @@
 #define PSX_REFERENCE_BIOS_CRC32 0x37157331u
 
 PsxWatchedStore g_d44_ring[32];
+PsxWriteTraceFn g_psx_write_trace;
 uint64_t g_d44_seq;
 static int s_card_evcb_guard = -1;
 
@@ -46,6 +48,19 @@ static uint32_t rom_word(uint32_t off) { return off + 4u <= PSX_BIOS_ROM_SIZE ? 
 /* The reference BIOS's code at pc is still in RAM as the ROM holds it. */
 static int reference_bios_code_at(uint32_t pc, uint32_t rom_off) {
     return psx_bios_image.crc32 == PSX_REFERENCE_BIOS_CRC32 && ram_word(pc & 0x1FFFFFFFu) == rom_word(rom_off);
+}
+
+uint32_t psx_reference_bios_gp0_source(void) {
+    if (debug_cpu_ptr && g_debug_last_store_pc == 0x80050B1Cu && psx_bios_image.crc32 == PSX_REFERENCE_BIOS_CRC32 &&
+        psx_peek_word_untraced(0x80050B1Cu) == psx_peek_word_untraced(0xBFC38B1Cu)) {
+        uint32_t src = (debug_cpu_ptr->gpr[PSX_REG_A0] - 4u) & 0x1FFFFFFCu;
+        if (src - 0x800000u < 0x800000u && mod_gpu_dma_memory_used <= PSX_MOD_GPU_DMA_MEMORY_SIZE &&
+            src - 0x800000u + 4u <= mod_gpu_dma_memory_used) {
+            return src;
+        }
+        return src & g_psx_ram_mask & 0x7FFFFFu;
+    }
+    return 0x1F801810u;
 }
 
 static int address0_filter_drops(void) {
@@ -92,24 +107,40 @@ static void pgxp_rule(uint32_t p) {
     if ((g_dma_exec_depth | g_host_store_depth) != 0) pgxp_invalidate_word(p);
 }
 
+/* The store's recorders that are on: the debug write trace, the parity
+ * trace's watched words, the card data verifier. */
+static __attribute__((noinline)) void record_store(uint32_t p, uint32_t v, int w) {
+    if (g_psx_write_trace) g_psx_write_trace(p, le_at(ram, p, w), v, w);
+    if (g_parity_trace_armed && g_psx_exec_diag.parity_note_write) {
+        uint32_t pc = (g_dma_exec_depth > 0 && g_dma_initiator_pc) ? g_dma_initiator_pc : g_debug_last_store_pc;
+        g_psx_exec_diag.parity_note_write(p, w, pc);
+    }
+    if (g_card_data_write_armed) card_data_writes_check(p, v, w);
+}
+
 int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
-    if (w == 4) {
+    if (w == 4 && __builtin_expect(p == 0 || p == PSX_WATCHED_WORD || s_card_evcb_guard != 0, 0)) {
         if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
         if (card_evcb_guard_drops(p, v)) return 0;
         if (p == PSX_WATCHED_WORD) watched_word_record(v);
     }
-    debug_server_trace_write_check(p, le_at(ram, p, w), v, w);
-    uint32_t pc = (g_dma_exec_depth > 0 && g_dma_initiator_pc) ? g_dma_initiator_pc : g_debug_last_store_pc;
-    parity_trace_note_write(p, w, pc);
-    card_data_writes_check(p, v, w);
-    dirty_ram_note_store(p, v, w);
+    if (__builtin_expect(((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0, 0)) {
+        record_store(p, v, w);
+    }
+    dirty_ram_note_store_inline(p, v, w);
     pgxp_rule(p);
     return 1;
 }
 
 void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w) {
-    debug_server_trace_write_check(p, le_at(scratchpad, p - 0x1F800000u, w), v, w);
+    if (g_psx_write_trace) g_psx_write_trace(p, le_at(scratchpad, p - 0x1F800000u, w), v, w);
     pgxp_rule(p);
+}
+
+void psx_set_write_trace(PsxWriteTraceFn fn) { g_psx_write_trace = fn; }
+
+void psx_store_write_trace(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
+    if (g_psx_write_trace) g_psx_write_trace(p, old_value, new_value, w);
 }
 
 void psx_store_bookkeeping_arena(uint32_t p, int w) {
@@ -119,13 +150,14 @@ void psx_store_bookkeeping_arena(uint32_t p, int w) {
 
 void psx_store_rules_reset_for_test(void) {
     s_card_evcb_guard = -1;
+    g_psx_write_trace = 0;
     memset(g_d44_ring, 0, sizeof g_d44_ring);
     g_d44_seq = 0;
 }
 
 void psx_store_bookkeeping_install(void) {
     static const PsxStoreObserver observer = {psx_store_bookkeeping_ram, psx_store_bookkeeping_scratchpad,
-                                              psx_store_bookkeeping_arena, debug_server_trace_write_check,
+                                              psx_store_bookkeeping_arena, psx_store_write_trace,
                                               ls_shadow_record_unreplayable};
     psx_bus_set_store_observer(&observer);
     psx_dynamic_install_bus_recorders();

@@ -25,6 +25,22 @@ void psx_store_bookkeeping_arena(uint32_t p, int w);
  * layer's access recorders. */
 void psx_store_bookkeeping_install(void);
 
+/* The debug write trace: told of every store into main RAM or the
+ * scratchpad before the bytes change (address reduced, both values cut to
+ * w bytes). The debug server installs it while its history exists; null
+ * (the default) costs the store one branch. */
+typedef void (*PsxWriteTraceFn)(uint32_t p, uint32_t old_value, uint32_t new_value, int w);
+extern PsxWriteTraceFn g_psx_write_trace;
+void psx_set_write_trace(PsxWriteTraceFn fn);
+/* Calls the installed write trace, if any (the form the bus's own store
+ * paths and compiled overlay shards are handed). */
+void psx_store_write_trace(uint32_t p, uint32_t old_value, uint32_t new_value, int w);
+
+/* The GP0 source rule of the reference BIOS (psx_machine_set_gp0_source_rule):
+ * its routine at 0x80050B1C, while still in RAM as the ROM holds it, names
+ * its source buffer in a0 of the inspected context. */
+uint32_t psx_reference_bios_gp0_source(void);
+
 typedef struct PsxWatchedStore {
     uint64_t seq;
     uint32_t value, old_value, pc, dma_depth, dma_ch, dma_madr, dma_bcr, frame;

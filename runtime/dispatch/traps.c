@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/dispatch_diag.h"
 #include "debug/psx_fatal.h"
 #include "psx_memory.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -148,13 +148,8 @@ static void misaligned_target_report(CPUState* ctx, uint32_t target, uint32_t ph
                        target, target & ~3u, phys, ctx->pc, g[PSX_REG_RA], g[PSX_REG_T9], g[PSX_REG_V0], g[PSX_REG_A0],
                        g[PSX_REG_A1], g[PSX_REG_A2], g[PSX_REG_A3], ctx->cop0[PSX_COP0_EPC], ctx->cop0[PSX_COP0_SR],
                        ctx->cop0[PSX_COP0_CAUSE]);
-    uint64_t total = crash_trace_dispatch_seq_get();
-    uint32_t count = total < 32 ? (uint32_t)total : 32u;
-    n = appendf(text, CAP, n, "\n  dispatch_tail (last %d of %llu):\n", (int)count, (unsigned long long)total);
-    for (uint32_t i = 0; i < count && n <= 0x3FCFu; ++i) {
-        n = appendf(text, CAP, n, "    [%3u] 0x%08X\n", i,
-                    crash_trace_dispatch_ring_get((uint32_t)((total - count + i) & 0xFFFFu)));
-    }
+    /* The crash trace keeps no dispatch ring, so its tail is always empty. */
+    n = appendf(text, CAP, n, "\n  dispatch_tail (last %d of %llu):\n", 0, 0ull);
     const uint32_t values[2] = {target, target & ~3u};
     const uint8_t* r = memory_get_ram_ptr();
     for (int v = 0; v < 2; ++v) {
@@ -253,9 +248,10 @@ void psx_unknown_dispatch(CPUState* ctx, uint32_t target, uint32_t phys) {
     }
     if (follow_trampoline(ctx, target)) return;
     const uint32_t* g = ctx->gpr;
-    psx_unknown_dispatch_record(target, phys, g[PSX_REG_RA], g[PSX_REG_A0], g[PSX_REG_A1]);
+    if (g_psx_exec_diag.unknown_dispatch)
+        g_psx_exec_diag.unknown_dispatch(target, phys, g[PSX_REG_RA], g[PSX_REG_A0], g[PSX_REG_A1]);
     if (fail_fast()) {
-        psx_crash_trace_dump("fail_fast_unknown_dispatch", NULL);
+        if (g_psx_exec_diag.run_report) g_psx_exec_diag.run_report("fail_fast_unknown_dispatch");
         trap_crashf("FAIL-FAST unknown dispatch: addr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X \xE2\x80\x94 see "
                     "psx_last_run_report.json\n(recompiler discovery gap: if addr is BIOS ROM, seed it \xE2\x80\x94 "
                     "recompiler/seeds/ \xE2\x80\x94 and regen; PSX_FAIL_FAST_UNKNOWN_DISPATCH=0 to survive-and-log "

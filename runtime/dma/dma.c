@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
-#include "debug/dispatch_diag.h"
+#include "runtime/core/diag_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "debug/psx_fatal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -97,8 +97,8 @@ void dma_complete_transfer(uint32_t n) {
         if (!was_master) psx_irq_raise(3, (int)((dma_dicr >> 24) & 0x7Fu));
     }
     dma_trace(DMA_TRACE_COMPLETE, (int32_t)n, 0, 0, 0, dicr_before, i_stat_before);
-    event_ring_record_aux(6, n, dma_channels[n].chcr);
-    event_ring_record_aux(10, n + 1u, dma_channels[n].chcr);
+    psx_diag_event_aux(6, n, dma_channels[n].chcr);
+    psx_diag_event_aux(10, n + 1u, dma_channels[n].chcr);
 }
 
 void dma_delay_completion(uint32_t n, uint32_t words, uint32_t cycles) {
@@ -109,7 +109,7 @@ void dma_delay_completion(uint32_t n, uint32_t words, uint32_t cycles) {
     dma_delayed[n].pending = 1;
     dma_delayed[n].words = words;
     dma_delayed[n].cycles_left = cycles;
-    event_ring_record_aux(8, n, dma_channels[n].chcr);
+    psx_diag_event_aux(8, n, dma_channels[n].chcr);
 }
 
 /* ---- Channel actions --------------------------------------------------------- */
@@ -234,8 +234,8 @@ static void start_channel(uint32_t n) {
     c->chcr &= ~CHCR_TRIGGER;
     uint32_t length = start_length(n);
     dma_trace(DMA_TRACE_START, (int32_t)n, length, 0, 0, dicr_before, i_stat_before);
-    event_ring_record_aux(5, n, c->chcr);
-    event_ring_record_aux(9, n + 1u, length);
+    psx_diag_event_aux(5, n, c->chcr);
+    psx_diag_event_aux(9, n + 1u, length);
 
     int guarded = (n == DMA_CDROM && (c->bcr & 0xFFFFu) == 0) || dma_sync_mode(c->chcr) == 1;
     if (guarded && length > DMA_MAX_TRANSFER_WORDS) {

@@ -72,6 +72,22 @@ typedef struct DmaDevicePorts {
 void dma_set_device_ports(const DmaDevicePorts* ports);
 const DmaDevicePorts* dma_machine_device_ports(void);
 
+/* What DMA tells the layers above about loads into guest RAM (physical
+ * addresses), through what they install:
+ * - the code marker, installed by guest execution (psx_execution_install):
+ *   the loaded words may hold code that no longer runs from the static
+ *   translation;
+ * - the load observer, installed by overlay capture: before a CD-ROM or
+ *   host load overwrites the bytes, and after it wrote them (data: the host
+ *   copy in RAM).
+ * Without them loads tell nothing. A DMA reset takes them away. */
+void dma_set_code_marker(void (*mark_executable)(uint32_t address, uint32_t length));
+typedef struct DmaLoadObserver {
+    void (*before)(uint32_t address, uint32_t length);
+    void (*loaded)(uint32_t address, uint32_t length, const uint8_t* data);
+} DmaLoadObserver;
+void dma_set_load_observer(const DmaLoadObserver* observer);
+
 /* ---- GPU linked lists ------------------------------------------------------ */
 
 /* Sets (size > 0) or clears (size 0) host draw range slot 0 or 1: a stretch

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
-#include "debug/dispatch_diag.h"
+#include "runtime/core/diag_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "debug/psx_fatal.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
@@ -235,7 +235,7 @@ void dma_gpu_list_advance(uint32_t cycles) {
 
 static void walk_started(uint32_t address, uint64_t start_cycle) {
     dma_dev->gpu_timeline_note(4, address, 0);
-    event_ring_record_aux(8, DMA_GPU, dma_channels[DMA_GPU].chcr);
+    psx_diag_event_aux(8, DMA_GPU, dma_channels[DMA_GPU].chcr);
     gpu_ot_stats.starts++;
     gpu_ot_polls_this_walk = 0;
     gpu_ot_start_cycle = start_cycle;

@@ -4,12 +4,10 @@
  * keeps a log of them. */
 #include <string.h>
 
-#include "codegen/overlay_capture.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/mdec/mdec.h"
-#include "runtime/validity/dirty_ram.h"
 
 #define CD_LOG_SIZE 65536u
 /* Loads into this stretch of RAM (the kernel's and BIOS's buffers) are not
@@ -38,8 +36,33 @@ void dma_stream_init(void) {
     memset(&dma_cdrom_async, 0, sizeof dma_cdrom_async);
 }
 
+static void (*s_mark_executable)(uint32_t, uint32_t);
+static DmaLoadObserver s_load_observer;
+
+void dma_set_code_marker(void (*fn)(uint32_t address, uint32_t length)) { s_mark_executable = fn; }
+
+void dma_set_load_observer(const DmaLoadObserver* observer) {
+    if (observer) {
+        s_load_observer = *observer;
+    } else {
+        memset(&s_load_observer, 0, sizeof s_load_observer);
+    }
+}
+
+static void mark_executable(uint32_t p, uint32_t length) {
+    if (s_mark_executable) s_mark_executable(p, length);
+}
+static void before_load(uint32_t p, uint32_t length) {
+    if (s_load_observer.before) s_load_observer.before(p, length);
+}
+static void loaded(uint32_t p, uint32_t length, const uint8_t* data) {
+    if (s_load_observer.loaded) s_load_observer.loaded(p, length, data);
+}
+
 void dma_stream_reset_for_test(void) {
     dma_stream_init();
+    s_mark_executable = 0;
+    memset(&s_load_observer, 0, sizeof s_load_observer);
     memset(cd_dma_log, 0, sizeof cd_dma_log);
     cd_dma_log_head = 0;
     cd_dma_log_total = 0;
@@ -219,7 +242,7 @@ static void cdrom_finished(DmaStream* s, uint32_t a, uint32_t chcr) {
         uint32_t len = loaded_length(s->start_addr, s->requested_words);
         int lba = dma_dev->cdrom_get_setloc_lba();
         if (lba >= 0) cd_log_append(lba, s->start_addr, len);
-        overlay_capture_on_dma(s->start_addr, len, memory_get_ram_ptr() + s->start_addr);
+        loaded(s->start_addr, len, memory_get_ram_ptr() + s->start_addr);
     }
     memset(s, 0, sizeof *s);
     memset(&dma_delayed[DMA_CDROM], 0, sizeof dma_delayed[DMA_CDROM]);
@@ -237,7 +260,7 @@ void dma_cdrom_step(uint32_t cycles) {
     g_dma_cur_bcr = c->bcr;
     g_dma_initiator_pc = s_dma_ch_initiator_pc[DMA_CDROM];
     if (s->remaining_words == s->requested_words && budget > 0 && !unreported(a))
-        overlay_capture_before_dma(a, loaded_length(a, s->requested_words));
+        before_load(a, loaded_length(a, s->requested_words));
     uint32_t moved = 0;
     while (s->remaining_words && moved < budget && dma_dev->cdrom_dma_ready()) {
         uint32_t w = dma_dev->cdrom_dma_read();
@@ -245,7 +268,7 @@ void dma_cdrom_step(uint32_t cycles) {
         psx_write_word(a, w);
         dma_cdrom_history_word(w);
         /* Code loaded here no longer runs from the static translation. */
-        dirty_ram_mark_executable_range(a, 4);
+        mark_executable(a, 4);
         a = dma_ram_step(a, c->chcr);
         s->remaining_words--;
         moved++;
@@ -267,7 +290,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
     g_dma_exec_depth++;
     g_dma_cur_ch = DMA_CDROM;
     g_dma_cur_bcr = length / 4u;
-    if (!unreported(p)) overlay_capture_before_dma(p, length);
+    if (!unreported(p)) before_load(p, length);
     const uint8_t* bytes = (const uint8_t*)data;
     for (uint32_t i = 0; i < length; i += 4) {
         uint32_t w = (uint32_t)bytes[i] | ((uint32_t)bytes[i + 1] << 8) | ((uint32_t)bytes[i + 2] << 16) |
@@ -275,10 +298,10 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
         g_dma_cur_madr = p + i;
         psx_write_word(p + i, w);
     }
-    dirty_ram_mark_executable_range(p, length);
+    mark_executable(p, length);
     if (!unreported(p)) {
         if (lba >= 0) cd_log_append(lba, p, length);
-        overlay_capture_on_dma(p, length, memory_get_ram_ptr() + p);
+        loaded(p, length, memory_get_ram_ptr() + p);
     }
     g_dma_exec_depth--;
     g_dma_cur_ch = saved_ch;

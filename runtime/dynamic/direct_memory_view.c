@@ -3,8 +3,10 @@
 
 #include <stddef.h>
 
-#include "debug/debug_hooks.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/dispatch/debug_observers.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/sio/card_diag.h"
 #include "runtime/validity/dirty_ram.h"
@@ -37,7 +39,7 @@ static const PsxDirectMemoryHostView s_host_view = {
     g_dirty_ram_exec_page_bitmap,
     &g_overlay_flush_pending_cycles,
     &g_psx_memory_width_stats,
-    debug_server_trace_write_check,
+    psx_store_write_trace,
 };
 
 _Static_assert(sizeof(PsxDirectMemoryHostView) == 216, "host view size");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "runtime/gpu/gpu_internal.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -186,7 +187,7 @@ extern "C" void gp0_commit_cpu_to_vram(void) {
     gp0_state = 0;
     vram_write_remaining = 0;
     a0_capture_slot = -1;
-    text_xlate_vram_upload(x, y, w, h);
+    gpu_mod_vram_upload(x, y, w, h);
 }
 
 // ---- The transfer histories as diagnostics read them ----

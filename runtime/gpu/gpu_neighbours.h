@@ -8,28 +8,19 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
-#include "debug/debug_hooks.h"          /* g_debug_current_func_addr, debug_cpu_ptr */
-#include "debug/dispatch_diag.h"
+#include "runtime/core/diag_hooks.h"    /* psx_diag_event_aux */
+#include "runtime/core/trace_context.h" /* g_debug_current_func_addr, debug_cpu_ptr, g_exec_phase */
 #include "psx_memory.h"                 /* psx_read_word */
 #include "runtime/core/mod_arena.h"     /* psx_mod_gpu_dma_resolve_address, psx_gpu_packet_key */
-#include "runtime/dispatch/irq_snapshot.h" /* psx_compiled_irq_resume_pc, psx_last_irq_check_pc */
 #include "runtime/gpu/gte/gte.h"        /* gte_geometry_correction_enabled, gte_precision_load_word */
 #include "runtime/gpu/pgxp/pgxp.h"      /* the precise-vertex queries and notes */
-#include "runtime/interp/dirty_dispatch.h" /* g_exec_phase */
 #include "runtime/sio/sio.h"               /* sio_hold_present_for_card */
-#include "state/state_hooks.h"          /* psx_netplay_active */
 #include "runtime/mdec/mdec.h"
 #include "runtime/gpu/gpu_render.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Netplay session. */
-uint32_t psx_netplay_rb_sticky_bb_pc(void);
-
-/* Mod runtime: per-vertical-blank plugin hooks. */
-void mod_runtime_on_vblank(void);
 
 /* Presentation: screen colour tables for 15-bit scan-out. */
 typedef struct ColorLut ColorLut;
@@ -83,8 +74,6 @@ void gpu_hd_textures_track_upload(int x, int y, int w, int h, const uint16_t* pi
 void gpu_hd_textures_begin_copy(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
 void gpu_hd_textures_end_copy(void);
 
-/* Mod runtime: translated text patches inside a finished upload. */
-void text_xlate_vram_upload(int x, int y, int w, int h);
 
 #ifdef __cplusplus
 }

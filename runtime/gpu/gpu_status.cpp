@@ -33,7 +33,7 @@ void poll_hack() {
     lcf ^= 1;
     ++g_pollhack_vblank_count;
     psx_irq_raise(0, 0);
-    event_ring_record_aux(10, 16, 0xFFFFFFFFu);
+    psx_diag_event_aux(10, 16, 0xFFFFFFFFu);
 }
 
 // Odd/even bit: in 480-line interlaced mode it reads 0 while the beam is in

@@ -16,14 +16,11 @@ namespace {
 void (*vblank_callback)(void) = nullptr;
 int s_present_pending = 0;
 int s_flushing_present = 0;
+GpuPresentGate s_gate{};
+GpuModHooks s_mod{};
 
-// Guest addresses at which the game must not be interrupted by a present.
-bool unsafe_present_point() {
-    uint32_t pc = psx_compiled_irq_resume_pc();
-    if (pc == 0) pc = psx_last_irq_check_pc();
-    if (pc == 0) pc = psx_netplay_rb_sticky_bb_pc();
-    return pc == 0x8006CD54u || pc == 0x800768C8u;
-}
+bool presents_wait() { return s_gate.presents_wait && s_gate.presents_wait(); }
+bool unsafe_present_point() { return s_gate.present_unsafe_now && s_gate.present_unsafe_now(); }
 
 uint8_t older(uint8_t age) { return age == 255 ? 255 : static_cast<uint8_t>(age + 1); }
 
@@ -84,9 +81,17 @@ int32_t g_doff_min_last, g_doff_max_last;
 uint32_t g_doff_cnt_last;
 
 void gpu_set_vblank_callback(void (*fn)(void)) { vblank_callback = fn; }
+void gpu_set_present_gate(const GpuPresentGate* gate) { s_gate = gate ? *gate : GpuPresentGate{}; }
+void gpu_set_mod_hooks(const GpuModHooks* hooks) { s_mod = hooks ? *hooks : GpuModHooks{}; }
+
+void gpu_mod_vram_upload(int x, int y, int w, int h) {
+    if (s_mod.vram_upload) s_mod.vram_upload(x, y, w, h);
+}
 
 void gpu_vblank_reset(void) {
     vblank_callback = nullptr;
+    s_gate = GpuPresentGate{};
+    s_mod = GpuModHooks{};
     s_present_pending = 0;
     s_flushing_present = 0;
     split_trace_this = split_trace_last = SplitTraceRecord{};
@@ -108,10 +113,10 @@ void gpu_vblank_tick(void) {
     roll_draw_offset_stats();
     roll_split_trace();
     gpustat_poll_count = 0;
-    mod_runtime_on_vblank();
+    if (s_mod.on_vblank) s_mod.on_vblank();
     psx_irq_raise(0, 0);
     if (!vblank_callback) return;
-    if (!psx_netplay_active()) {
+    if (!presents_wait()) {
         vblank_callback();
     } else if (s_present_pending <= 0) {
         s_present_pending = 1;
@@ -128,7 +133,7 @@ int gpu_vblank_present_pending(void) { return s_present_pending > 0 ? 1 : 0; }
 
 void gpu_vblank_flush_present(void) {
     if (s_flushing_present || s_present_pending <= 0 || psx_get_in_exception()) return;
-    if (psx_netplay_active() && (sio_hold_present_for_card() || unsafe_present_point())) return;
+    if (presents_wait() && (sio_hold_present_for_card() || unsafe_present_point())) return;
     s_flushing_present = 1;
     while (vblank_callback && s_present_pending > 0) {
         --s_present_pending;

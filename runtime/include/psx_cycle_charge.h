@@ -66,7 +66,9 @@ static inline void psx_advance_cycles(uint32_t c) {
     psx_cyc_add(c);
 }
 
-static inline void psx_cpu_charge(uint32_t n) {
+/* The block charge off its common case: a scale, a batch held back or the
+ * slow path. */
+static __attribute__((noinline, unused)) void psx_cpu_charge_full(uint32_t n) {
     if (g_psx_gcs_recip_q16 != PSX_GCS_UNITY) {
         n = psx_cyc_scale(n);
         if (n == 0) return;
@@ -74,7 +76,21 @@ static inline void psx_cpu_charge(uint32_t n) {
     psx_advance_cycles(n);
 }
 
-static inline void psx_cyc_batch_flush(void) {
+/* The common case inline (scale 1.0, nothing batched, no slow path): add
+ * and service when the deadline is reached, as the full charge would. */
+static inline __attribute__((always_inline)) void psx_cpu_charge(uint32_t n) {
+    if (__builtin_expect(((g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY) | g_psx_cyc_batch | g_ls_replay_active |
+                          g_event_step_conservative) == 0,
+                         1)) {
+        if (n == 0) return;
+        psx_cycle_count += n;
+        psx_cyc_service_if_due();
+        return;
+    }
+    psx_cpu_charge_full(n);
+}
+
+static __attribute__((noinline, unused)) void psx_cyc_batch_flush_held(void) {
     uint32_t* acc = g_psx_cyc_local_acc;
     if (acc && *acc) {
         uint32_t v = *acc;
@@ -89,6 +105,11 @@ static inline void psx_cyc_batch_flush(void) {
         g_psx_cyc_batch_limit = 0;
         psx_cyc_add(b);
     }
+}
+
+/* Nothing held back (the usual case) costs two tests inline. */
+static inline __attribute__((always_inline)) void psx_cyc_batch_flush(void) {
+    if (__builtin_expect(((uintptr_t)g_psx_cyc_local_acc | g_psx_cyc_batch) != 0, 0)) psx_cyc_batch_flush_held();
 }
 
 static inline void psx_cyc_bb_defer_end(void) {

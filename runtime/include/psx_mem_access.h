@@ -38,9 +38,23 @@ static inline int psx_mem_direct_allowed(void) {
     return (g_ls_mode | g_ls_replay_active | g_ram_read_watch_active | g_ds_recording | g_dma_exec_depth) == 0;
 }
 
+/* A load through the callback (address unchanged), counted as such. */
+static __attribute__((noinline, unused)) uint32_t psx_mem_load_helper(PsxReadFn f, PsxReadFn def, uint32_t a, uint32_t w,
+                                                                      int region) {
+    uint64_t* helper = &g_psx_direct_memory_stats.load_helper_ram;
+    helper[region]++;
+    if (f != def) {
+        if (w == 1) psx_hr_bus_callbacks.mem_callback_load_u8++;
+        else if (w == 2) psx_hr_bus_callbacks.mem_callback_load_u16++;
+        else psx_hr_bus_callbacks.mem_callback_load_u32++;
+    }
+    return f(a);
+}
+
 /* Load of w bytes: direct from RAM when allowed and inside the mirror, else
  * through the callback (address unchanged). */
-static inline uint32_t psx_mem_load(PsxReadFn f, PsxReadFn def, uint32_t a, uint32_t w, uint32_t offset_mask) {
+static inline __attribute__((always_inline)) uint32_t psx_mem_load(PsxReadFn f, PsxReadFn def, uint32_t a, uint32_t w,
+                                                                   uint32_t offset_mask) {
     int region = psx_mem_region(a);
     if (f == def && region == PSX_MEM_RAM && psx_mem_direct_allowed() && g_psx_ram) {
         uint32_t o = a & g_psx_ram_mask & offset_mask;
@@ -54,17 +68,11 @@ static inline uint32_t psx_mem_load(PsxReadFn f, PsxReadFn def, uint32_t a, uint
             return v;
         }
     }
-    uint64_t* helper = &g_psx_direct_memory_stats.load_helper_ram;
-    helper[region]++;
-    if (f != def) {
-        if (w == 1) psx_hr_bus_callbacks.mem_callback_load_u8++;
-        else if (w == 2) psx_hr_bus_callbacks.mem_callback_load_u16++;
-        else psx_hr_bus_callbacks.mem_callback_load_u32++;
-    }
-    return f(a);
+    return psx_mem_load_helper(f, def, a, w, region);
 }
 
-static inline void psx_mem_store(PsxWriteFn f, PsxWriteFn def, uint32_t a, uint32_t v, uint32_t w) {
+static inline __attribute__((always_inline)) void psx_mem_store(PsxWriteFn f, PsxWriteFn def, uint32_t a, uint32_t v,
+                                                                uint32_t w) {
     uint64_t* helper = &g_psx_direct_memory_stats.store_helper_ram;
     helper[psx_mem_region(a)]++;
     if (f != def) {

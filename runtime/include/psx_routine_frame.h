@@ -33,6 +33,7 @@
 
 #include "psx_generated.h"
 #include "runtime/core/cpu_timing.h"
+#include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/interp/precise.h"
 
@@ -270,6 +271,34 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
 /* Guard before the instruction at pc inside the patch range that starts at
  * start: once guest software has changed a word of the range, the range runs
  * in the interpreter from pc and comes back at the range's end. */
+/* 1 while the guest words [lo, hi) equal their copies delta bytes above (a
+ * kernel patch range and the image's kernel copy in ROM), loaded as a
+ * translated load and the bus would load them, and counted as they count.
+ * While nothing watches or records reads the words are compared in place. */
+static inline int psx_patch_words_intact(CPUState* ctx, uint32_t lo, uint32_t hi, uint32_t delta) {
+    const uint32_t rom = lo + delta - 0xBFC00000u;
+    if (g_psx_dispatch_fast > 0 && ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram &&
+        rom < PSX_BIOS_ROM_SIZE &&
+        hi - lo <= PSX_BIOS_ROM_SIZE - rom && (lo & 0x1F800000u) == 0 && (hi - 1u) <= g_psx_ram_mask) {
+        const uint8_t* live = g_psx_ram + lo;
+        const uint8_t* image = bios_rom + rom;
+        uint64_t n = (hi - lo) / 4u;
+        int same = memcmp(live, image, hi - lo) == 0;
+        if (!same) {
+            /* The word-by-word loads stop at the first word that differs. */
+            n = 1;
+            while (memcmp(live + 4u * (n - 1u), image + 4u * (n - 1u), 4) == 0) ++n;
+        }
+        g_psx_direct_memory_stats.load_inline_ram += n;
+        g_psx_memory_width_stats.mem_inline_load_ram_u32 += n;
+        g_psx_memory_width_stats.mem_helper_load_other_u32 += n;
+        return same;
+    }
+    for (uint32_t a = lo; a < hi; a += 4u)
+        if (psx_native_span_word(ctx->read_word, a) != ctx->read_word(a + delta)) return 0;
+    return 1;
+}
+
 #define PSX_PATCH_GUARD(start_hex, ipc)                      \
     do {                                                    \
         if (!psx_patch_intact_##start_hex(ctx)) PSX_JUMP(ipc); \

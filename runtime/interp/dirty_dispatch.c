@@ -19,7 +19,6 @@
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/dynamic/segment_miss.h"
 
-uint32_t g_exec_phase;
 uint32_t g_dirty_interp_active;
 uint32_t g_dirty_interp_chain_target;
 uint32_t g_dirty_safe_resume_pc;
@@ -316,12 +315,12 @@ static int interpret(CPUState* ctx, Run* run) {
                 return 1;
             if ((overlay_loader_is_candidate(npc) && overlay_loader_dispatch(ctx, npc)) ||
                 (run->in_text && interp_enter_compiled(ctx, npc)) ||
-                (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, npc)) ||
+                psx_mod_try_function_entry(ctx, npc) ||
                 psx_mod_try_function_replacement(ctx, npc)) {
                 g_dirty_ram_native_handoffs++;
                 return 1;
             }
-            if (run->insns % PUMP_GAP == 0) debug_server_poll();
+            if (run->insns % PUMP_GAP == 0) psx_debug_poll();
             run->page = (npc & 0x1FFFFFFFu) >> 12;
             run->page_dirty = 1;
             pc = npc;
@@ -467,7 +466,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     g_unsupported_seen = 0;
     run.chaining = off > 0xFFFFu;
 
-    if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) goto out;
+    if (psx_mod_try_function_entry(ctx, target)) goto out;
     if (psx_mod_try_function_replacement(ctx, target)) goto out;
 
     run.entry = pc_table_probe(phys, 1);

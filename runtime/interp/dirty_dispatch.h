@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/core/trace_context.h" /* g_exec_phase */
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,7 +16,6 @@ extern "C" {
 
 /* Engine state. */
 extern uint32_t g_precise_mode;        /* precise execution is in force for the current block */
-extern uint32_t g_exec_phase;          /* 1 interpreting, 3 compiled code entered from here */
 extern uint32_t g_dirty_interp_active; /* 1 while this layer runs */
 extern uint32_t g_dirty_interp_chain_target;
 extern uint32_t g_dirty_safe_resume_pc;

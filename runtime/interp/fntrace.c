@@ -22,20 +22,30 @@ FntraceHook g_fntrace_game_load_hook;
 FntraceStartHook g_fntrace_disc_speed_hook;
 FntraceStartHook g_fntrace_boot_capture_hook;
 
+uint32_t g_fntrace_slow = 1;
+uint32_t g_fntrace_spdom_prev_sp;
+uint64_t g_fntrace_bail_seen;
+
 static uint32_t s_game_entry_phys;
 static uint32_t s_game_started;
-static uint32_t s_spdom_prev_sp;
-static uint64_t s_bail_flattened_seen;
 
 static uint32_t s_arm_record_all;
 static uint32_t s_arm_targets[FNTRACE_MAX_ARMED];
 static uint32_t s_arm_count;
 static int s_env_record_all = -1;
 
+/* This module's reasons for the full record: a game-start rule still to
+ * apply, armed targets or record-all, or the record-all switch on or not
+ * read yet. */
+static void refresh_slow(void) {
+    g_fntrace_slow = (!s_game_started && s_game_entry_phys) || s_arm_record_all || s_arm_count || s_env_record_all != 0;
+}
+
 static int env_record_all(void) {
     if (s_env_record_all < 0) {
         const char* v = psx_switch(PSX_SW_FNTRACE_ALL);
         s_env_record_all = v && *v && v[0] != '0';
+        refresh_slow();
     }
     return s_env_record_all;
 }
@@ -46,10 +56,30 @@ static int armed_target(uint32_t target) {
     return 0;
 }
 
+/* A dispatch whose stack pointer left the 64 KiB domain of the previous
+ * one: a stack-switch record (none for the first dispatch). */
+void fntrace_stack_switch(CPUState* ctx, uint32_t target) {
+    const uint32_t sp = ctx->gpr[PSX_REG_SP];
+    if (g_fntrace_spdom_prev_sp) {
+        uint32_t thread = 0, pcb = ctx->read_word ? ctx->read_word(0x108) : 0;
+        if (pcb) thread = ctx->read_word(pcb & 0x1FFFFFFFu);
+        FntraceStackSwitchRecord* s = &g_spdom_ring[g_spdom_seq % FNTRACE_SPDOM_RING];
+        s->seq = g_spdom_seq++;
+        s->cycle = psx_cycle_count;
+        s->prev_sp = g_fntrace_spdom_prev_sp;
+        s->new_sp = sp;
+        s->target = target;
+        s->ra = ctx->gpr[PSX_REG_RA];
+        s->thread = thread;
+        s->frame = parity_host_frame();
+    }
+    g_fntrace_spdom_prev_sp = sp;
+}
+
 void fntrace_record(CPUState* ctx, uint32_t target) {
     const uint32_t* r = ctx->gpr;
     uint32_t sp = r[PSX_REG_SP], ra = r[PSX_REG_RA];
-    mod_runtime_on_dispatch(target);
+    if (g_psx_mod_exec.on_dispatch) g_psx_mod_exec.on_dispatch(target);
 
     FntraceDispatchRecord* d = &g_disp_tail[g_disp_tail_seq++ % FNTRACE_DISP_TAIL];
     d->cycle = psx_cycle_count;
@@ -57,30 +87,15 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
     d->ra = ra;
     d->sp = sp;
 
-    if ((sp ^ s_spdom_prev_sp) > 0xFFFFu) {
-        if (s_spdom_prev_sp) {
-            uint32_t thread = 0, pcb = ctx->read_word ? ctx->read_word(0x108) : 0;
-            if (pcb) thread = ctx->read_word(pcb & 0x1FFFFFFFu);
-            FntraceStackSwitchRecord* s = &g_spdom_ring[g_spdom_seq % FNTRACE_SPDOM_RING];
-            s->seq = g_spdom_seq++;
-            s->cycle = psx_cycle_count;
-            s->prev_sp = s_spdom_prev_sp;
-            s->new_sp = sp;
-            s->target = target;
-            s->ra = ra;
-            s->thread = thread;
-            s->frame = parity_host_frame();
-        }
-        s_spdom_prev_sp = sp;
-    }
+    if ((sp ^ g_fntrace_spdom_prev_sp) > 0xFFFFu) fntrace_stack_switch(ctx, target);
 
-    text_xlate_on_dispatch(ctx, target);
+    if (g_psx_mod_exec.xlate_on_dispatch) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
 
-    if (parity_trace_is_armed()) parity_trace_record(0, target, ra, sp, 0, parity_rw_cb, ctx);
+    psx_parity_record(0, target, ra, sp, 0, parity_rw_cb, ctx);
 
     uint64_t flattened = g_psx_bail_flattened;
-    if (flattened != s_bail_flattened_seen) {
-        s_bail_flattened_seen = flattened;
+    if (flattened != g_fntrace_bail_seen) {
+        g_fntrace_bail_seen = flattened;
         psx_bail_record(g_debug_current_func_addr, sp, target, ra);
     }
 
@@ -110,6 +125,7 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
 void fntrace_set_game_range(uint32_t address) {
     s_game_entry_phys = address & 0x1FFFFFFFu;
     s_game_started = 0;
+    refresh_slow();
 }
 
 int fntrace_is_game_started(void) { return s_game_started != 0; }
@@ -117,6 +133,7 @@ int fntrace_is_game_started(void) { return s_game_started != 0; }
 void fntrace_mark_game_started(CPUState* ctx) {
     if (s_game_started) return;
     s_game_started = 1;
+    refresh_slow();
     if (g_fntrace_game_entry_hook) g_fntrace_game_entry_hook();
     dirty_ram_clear_image_baseline();
     if (g_fntrace_game_load_hook) g_fntrace_game_load_hook();
@@ -135,11 +152,13 @@ void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target) {
 void fntrace_restore_game_started(int started) {
     if (!s_game_started && started && g_fntrace_game_load_hook) g_fntrace_game_load_hook();
     s_game_started = started != 0;
+    refresh_slow();
 }
 
 void fntrace_arm_clear(void) {
     s_arm_count = 0;
     s_arm_record_all = 0;
+    refresh_slow();
 }
 
 void fntrace_arm(uint32_t value) {
@@ -149,10 +168,12 @@ void fntrace_arm(uint32_t value) {
     }
     if (value == 0xFFFFFFFFu) {
         s_arm_record_all = 1;
+        refresh_slow();
         return;
     }
     if (armed_target(value) || s_arm_count >= FNTRACE_MAX_ARMED) return;
     s_arm_targets[s_arm_count++] = value;
+    refresh_slow();
 }
 
 uint32_t fntrace_arm_count(void) { return s_arm_count; }
@@ -173,6 +194,7 @@ void fntrace_arm_from_text(const char* v) {
         if (len == 3 && tolower((unsigned char)tok[0]) == 'a' && tolower((unsigned char)tok[1]) == 'l' &&
             tolower((unsigned char)tok[2]) == 'l') {
             s_arm_record_all = 1;
+            refresh_slow();
             continue;
         }
         char buf[32];
@@ -190,7 +212,7 @@ void fntrace_clear(void) { g_fntrace_seq = 0; }
 
 void fntrace_reset_for_test(void) {
     fntrace_clear();
-    s_spdom_prev_sp = 0;
+    g_fntrace_spdom_prev_sp = 0;
 }
 
 uint32_t parity_host_frame(void) { return (uint32_t)s_frame_count; }
@@ -212,9 +234,10 @@ void fntrace_reset(void) {
     g_fntrace_boot_capture_hook = NULL;
     s_game_entry_phys = 0;
     s_game_started = 0;
-    s_bail_flattened_seen = 0;
+    g_fntrace_bail_seen = 0;
     s_arm_record_all = 0;
     memset(s_arm_targets, 0, sizeof s_arm_targets);
     s_arm_count = 0;
     s_env_record_all = -1;
+    refresh_slow();
 }

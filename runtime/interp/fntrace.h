@@ -9,6 +9,10 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "psx_cycles.h"
+#include "runtime/dispatch/debug_observers.h"
+#include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/mod_hooks.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,6 +47,33 @@ extern FntraceHook g_fntrace_game_load_hook;
 extern uint32_t g_insn_log_frozen;
 
 void fntrace_record(CPUState* ctx, uint32_t target);
+
+/* fntrace_record's fixed work inline, for the dispatcher: while nothing
+ * optional is on (mod or translation observers, the parity trace, armed
+ * targets or record-all, a pending game-start rule, a bail not yet
+ * reported) a dispatch appends to the dispatch tail and checks the stack
+ * domain, and everything else costs one branch. g_fntrace_slow holds this
+ * module's own reasons; the others are tested where they live. */
+extern uint32_t g_fntrace_slow;
+extern uint32_t g_fntrace_spdom_prev_sp;
+extern uint64_t g_fntrace_bail_seen;
+void fntrace_stack_switch(CPUState* ctx, uint32_t target);
+static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
+    if (__builtin_expect((g_fntrace_slow | g_parity_trace_armed | (g_psx_bail_flattened != g_fntrace_bail_seen)) != 0 ||
+                             ((uintptr_t)g_psx_mod_exec.on_dispatch | (uintptr_t)g_psx_mod_exec.xlate_on_dispatch) != 0,
+                         0)) {
+        fntrace_record(ctx, target);
+        return;
+    }
+    const uint32_t sp = ctx->gpr[PSX_REG_SP];
+    FntraceDispatchRecord* d = &g_disp_tail[g_disp_tail_seq++ % FNTRACE_DISP_TAIL];
+    d->cycle = psx_cycle_count;
+    d->target = target;
+    d->ra = ctx->gpr[PSX_REG_RA];
+    d->sp = sp;
+    if (__builtin_expect((sp ^ g_fntrace_spdom_prev_sp) > 0xFFFFu, 0)) fntrace_stack_switch(ctx, target);
+    if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
+}
 void fntrace_set_game_range(uint32_t address);
 int fntrace_is_game_started(void);
 void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target);

@@ -667,7 +667,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     }
 
     /* 2. Mod hooks. */
-    if (!lean && g_psx_mod_instruction_hooks != 0) psx_mod_instruction(ctx, pc, insn);
+    if (!lean && g_psx_mod_instruction_hooks != 0 && g_psx_mod_exec.instruction) g_psx_mod_exec.instruction(ctx, pc, insn);
     if (!lean && g_psx_mod_immediate_live) insn = psx_mod_immediate_patch(pc, insn);
 
     /* Widescreen and draw-distance sites see the operands as they were
@@ -735,7 +735,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     } while (0)
 #define MEMADDR() \
     uint32_t addr = r[RS] + imm; \
-    if (g_psx_mod_instruction_hooks) addr = psx_mod_memory_address(ctx, pc, insn, addr)
+    if (g_psx_mod_instruction_hooks && g_psx_mod_exec.memory_address) addr = g_psx_mod_exec.memory_address(ctx, pc, insn, addr)
 #define LOAD_OLD() \
     do { \
         if (lean) old = r[RT]; \

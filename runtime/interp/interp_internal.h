@@ -8,7 +8,7 @@
 #include "cpu_state.h"
 #include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
-#include "mods/mod_hooks.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"

@@ -5,10 +5,10 @@
 
 #include <string.h>
 
-#include "debug/debug_hooks.h"
-#include "debug/device_trace.h"
 #include "psx_irq_check.h"
 #include "psx_memory.h"
+#include "runtime/core/diag_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/sio/sio.h"
 
@@ -45,7 +45,7 @@ void psx_irq_raise(int line, int note) {
     if (!(i_stat & bit)) s_irq_raise_count[(unsigned)line & 31u]++;
     i_stat |= bit;
     psx_irq_refresh_cause_ip2();
-    device_trace_note(line, note);
+    psx_diag_line_raised(line, note);
 }
 
 uint64_t psx_irq_raise_count(int line) { return s_irq_raise_count[(unsigned)line & 31u]; }

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/dispatch_diag.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/core/video_timing.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -27,6 +27,7 @@ static uint32_t cycles_since_vblank;
 uint32_t last_sio_seq_seen;
 uint64_t last_sio_progress_cycle;
 uint64_t g_vblank_raise_count;
+uint32_t dispatch_count;
 static PsxAudioPump s_midframe_audio_pump;
 static int s_sample_events = -1; /* -1 unread, 0 off, 1 on */
 
@@ -76,11 +77,11 @@ void interrupts_service_scheduled_events(void) {
         cycles_since_vblank -= g_psx_vblank_cycles;
         dispatch_count = 0;
         uint64_t now = psx_get_cycle_count();
-        event_ring_record_aux(10, VBLANK_EVENT_DETAIL, (uint32_t)now);
-        event_ring_record_aux(9, VBLANK_EVENT_DETAIL, (uint32_t)(now + g_psx_vblank_cycles - cycles_since_vblank));
+        psx_diag_event_aux(10, VBLANK_EVENT_DETAIL, (uint32_t)now);
+        psx_diag_event_aux(9, VBLANK_EVENT_DETAIL, (uint32_t)(now + g_psx_vblank_cycles - cycles_since_vblank));
         psx_irq_raise(0, 0);
         g_vblank_raise_count++;
-        event_ring_record(3, i_stat);
+        psx_diag_event(3, i_stat);
         gpu_vblank_tick();
         psx_guest_cycle_scale_vblank();
         if (s_midframe_audio_pump) s_midframe_audio_pump();
@@ -158,6 +159,7 @@ void psx_spu_sample_event_service(void) {
 
 void psx_vblank_events_reset(void) {
     cycles_since_vblank = 0;
+    dispatch_count = 0;
     last_sio_seq_seen = 0;
     last_sio_progress_cycle = 0;
     g_vblank_raise_count = 0;

@@ -28,6 +28,9 @@ void psx_set_midframe_audio_pump(PsxAudioPump pump);
 extern uint32_t last_sio_seq_seen;
 extern uint64_t last_sio_progress_cycle;
 extern uint64_t g_vblank_raise_count;
+/* Full interrupt checks since the last vertical blank: interrupt delivery
+ * counts them, every vertical blank starts again at 0. */
+extern uint32_t dispatch_count;
 
 extern uint64_t g_spu_sample_deadline_queries, g_spu_sample_mode_rejects, g_spu_sample_pump_null_rejects,
     g_spu_sample_ctrl_rejects, g_spu_sample_enabled_queries, g_spu_sample_service_checks,

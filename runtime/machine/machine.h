@@ -5,6 +5,8 @@
 #ifndef TAMARIND_MACHINE_MACHINE_H
 #define TAMARIND_MACHINE_MACHINE_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,6 +27,12 @@ void psx_device_timing_reset(void);
  * The host installs it at start; without one the text is dropped. */
 typedef void (*PsxGuestTextSink)(int ch);
 void psx_machine_set_guest_text_sink(PsxGuestTextSink sink);
+
+/* Where the next GP0 word written to the port comes from: a source address,
+ * or the port itself (0x1F801810). Guest execution installs its rule
+ * (psx_execution_install); without one every word comes from the port. */
+typedef uint32_t (*PsxGp0SourceRule)(void);
+void psx_machine_set_gp0_source_rule(PsxGp0SourceRule rule);
 
 #ifdef __cplusplus
 }

@@ -5,11 +5,9 @@
  * the widths each register block answers (others are open bus). */
 #include "runtime/machine/machine.h"
 
-#include "debug/debug_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
-#include "runtime/bios/psx_bios.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/machine_tables.h"
@@ -146,20 +144,11 @@ static int cdrom_io_write(uint32_t a, uint32_t v, unsigned n) {
     return 1;
 }
 
-/* Where the next GP0 word comes from: the port itself, except for one BIOS
- * routine whose source buffer is named by a0 of the inspected context. */
-static uint32_t gp0_source(void) {
-    if (debug_cpu_ptr && g_debug_last_store_pc == 0x80050B1Cu && psx_bios_image.crc32 == 0x37157331u &&
-        psx_peek_word_untraced(0x80050B1Cu) == psx_peek_word_untraced(0xBFC38B1Cu)) {
-        uint32_t src = (debug_cpu_ptr->gpr[PSX_REG_A0] - 4u) & 0x1FFFFFFCu;
-        if (src - 0x800000u < 0x800000u && mod_gpu_dma_memory_used <= PSX_MOD_GPU_DMA_MEMORY_SIZE &&
-            src - 0x800000u + 4u <= mod_gpu_dma_memory_used) {
-            return src;
-        }
-        return src & g_psx_ram_mask & 0x7FFFFFu;
-    }
-    return 0x1F801810u;
-}
+static PsxGp0SourceRule s_gp0_source;
+
+void psx_machine_set_gp0_source_rule(PsxGp0SourceRule rule) { s_gp0_source = rule; }
+
+static uint32_t gp0_source(void) { return s_gp0_source ? s_gp0_source() : 0x1F801810u; }
 
 /* GP0 and GP1 take word accesses only. */
 static int gpu_io_read(uint32_t a, unsigned n, uint32_t* v) {

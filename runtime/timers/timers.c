@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "debug/dispatch_diag.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/core/video_timing.h"
 #include "psx_irq.h"
 
@@ -79,7 +79,7 @@ static void timer_fire_irq(uint32_t n) {
         psx_irq_raise(timer_irq[n], (int)n);
         t->mode |= MODE_IRQ_N;
     }
-    event_ring_record_aux(10, 24u + n, t->counter);
+    psx_diag_event_aux(10, 24u + n, t->counter);
 }
 
 static void timer_advance_counts(uint32_t n, uint64_t k) {
@@ -205,7 +205,7 @@ void timers_write(uint32_t address, uint32_t value) {
         t->irq_latched = 0;
         timer_frac[n] = 0;
         t->reset_hold = 0;
-        event_ring_record_aux(9, 24u + n, t->target);
+        psx_diag_event_aux(9, 24u + n, t->target);
         break;
     case 8: t->target = (uint16_t)value; break;
     default: break;

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/text_source.h"
+#include "runtime/validity/text_source.h"
 #include "psx_memory.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/dynamic/dispatch_hooks.h"
@@ -342,7 +342,7 @@ static uint32_t ref_bytes_at(uint32_t p, int w) {
     return v;
 }
 
-static __attribute__((noinline)) void note_store_full(uint32_t p, uint32_t v, int w) {
+void dirty_ram_note_store_full(uint32_t p, uint32_t v, int w) {
     uint32_t page = p >> 12;
     if (p <= 0xFFFFu) {
         if (p < g_psx_ram_size && !bit_test(dirty_ram_bitmap, page)) {
@@ -371,20 +371,7 @@ static __attribute__((noinline)) void note_store_full(uint32_t p, uint32_t v, in
     }
 }
 
-/* Most stores land outside the kernel's pages and the text image, on a page
- * holding neither executed code nor a watched overlay; those are settled here
- * without the full walk. */
-void dirty_ram_note_store(uint32_t p, uint32_t v, int w) {
-    if (p <= 0xFFFFu) {
-        note_store_full(p, v, w);
-        return;
-    }
-    uint32_t page = p >> 12;
-    int code_page = page < (g_psx_ram_size >> 12) &&
-                    (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u);
-    int in_text = s_text_ref_image && p >= g_psx_text_write_lo && (uint64_t)p + (uint32_t)w <= g_psx_text_write_hi;
-    if (in_text || code_page) note_store_full(p, v, w);
-}
+void dirty_ram_note_store(uint32_t p, uint32_t v, int w) { dirty_ram_note_store_inline(p, v, w); }
 
 void dirty_ram_reset_for_test(void) {
     s_force_interp = -1;

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "psx_memory.h" /* g_psx_ram_size */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -75,6 +77,20 @@ void dirty_ram_reset_for_boot(void);
 /* The store-side maintenance, called by the store bookkeeping before a main
  * RAM store of w bytes at reduced address p with value v writes its bytes. */
 void dirty_ram_note_store(uint32_t p, uint32_t v, int w);
+/* Its work for a store into the kernel's pages, the registered text image,
+ * or a page holding executed code or a watched overlay. */
+void dirty_ram_note_store_full(uint32_t p, uint32_t v, int w);
+/* dirty_ram_note_store inline: most stores land on none of those pages and
+ * are settled here. (The text range is empty while no image is registered.) */
+static inline void dirty_ram_note_store_inline(uint32_t p, uint32_t v, int w) {
+    const uint32_t page = p >> 12;
+    if (p <= 0xFFFFu ||
+        (uint64_t)(uint32_t)(p - g_psx_text_write_lo) + (uint32_t)w <= (uint64_t)(g_psx_text_write_hi - g_psx_text_write_lo) ||
+        (page < (g_psx_ram_size >> 12) &&
+         (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u))) {
+        dirty_ram_note_store_full(p, v, w);
+    }
+}
 
 /* Tests: forget the cached environment switches and the registered image. */
 void dirty_ram_reset_for_test(void);

@@ -16,6 +16,8 @@ uint8_t kbless_state[PSX_KBLESS_CAPACITY];
 uint64_t kbless_native_hits, kbless_verifies, kbless_mismatches, kbless_invalidations, kbless_patch_skips;
 uint64_t kbless_paranoid_checks, kbless_paranoid_bytes, kbless_paranoid_stale_clean, kbless_paranoid_stale_mismatch;
 
+uint32_t g_kbless_generation;
+
 static uint32_t s_kb_lo, s_kb_span, s_kb_rom_off;
 static const PsxKernelPatchRange* s_kb_pr;
 static uint32_t s_kb_pr_n;
@@ -27,6 +29,7 @@ static int env_first_char_is(PsxSwitchId id, char c) {
 
 /* Reads the configuration and latches the backend's window and ranges. */
 static void kbless_decide(void) {
+    g_kbless_generation++;
     kbless_enabled = env_first_char_is(PSX_SW_KERNEL_BLESS, '0') ? 0 : 1;
     if (psx_bios_kernel_body_count > PSX_KBLESS_CAPACITY) kbless_enabled = 0;
     s_kb_lo = psx_bios_image.kbless_ram_lo;
@@ -76,20 +79,24 @@ static int body_differs(uint32_t s, uint32_t e, uint64_t* skips) {
     return psx_kernel_patch_cmp(s_kb_pr, s_kb_pr_n, ram, bios_rom, s_kb_lo, s_kb_rom_off, s, e, skips);
 }
 
+/* The body record of key, UINT32_MAX when there is none. */
+static uint32_t body_of(uint32_t key) {
+    const PsxKernelBody* t = psx_bios_kernel_bodies;
+    uint32_t lo = 0, hi = t ? psx_bios_kernel_body_count : 0;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) >> 1;
+        if (t[mid].key == key) return mid;
+        if (t[mid].key < key) lo = mid + 1; else hi = mid;
+    }
+    return UINT32_MAX;
+}
+
 int psx_kernel_bless_dispatchable(uint32_t key) {
     if (kbless_enabled < 0) kbless_decide();
     if (kbless_enabled == 0) return 0;
     if (key - s_kb_lo >= s_kb_span) return 0;
     const PsxKernelBody* t = psx_bios_kernel_bodies;
-    uint32_t lo = 0, hi = t ? psx_bios_kernel_body_count : 0, found = UINT32_MAX;
-    while (lo < hi) {
-        uint32_t mid = (lo + hi) >> 1;
-        if (t[mid].key == key) {
-            found = mid;
-            break;
-        }
-        if (t[mid].key < key) lo = mid + 1; else hi = mid;
-    }
+    const uint32_t found = body_of(key);
     if (found == UINT32_MAX) return 0;
     uint8_t* s = &kbless_state[found];
     uint32_t S = t[found].start, E = t[found].end;
@@ -126,6 +133,19 @@ int psx_kernel_bless_dispatchable(uint32_t key) {
     *s = 1;
     kbless_native_hits++;
     return 1;
+}
+
+PsxKernelRowCheck psx_kernel_bless_row_check(uint32_t key) {
+    if (kbless_enabled < 0) kbless_decide();
+    PsxKernelRowCheck c = {-1, 0};
+    if (kbless_enabled == 1 && key - s_kb_lo < s_kb_span) {
+        const uint32_t found = body_of(key);
+        if (found != UINT32_MAX) c.body = (int32_t)found;
+    }
+    for (uint32_t i = 0; s_kb_pr && i < s_kb_pr_n; ++i) {
+        if (key >= s_kb_pr[i].start && key < s_kb_pr[i].end) c.in_patch_range = 1;
+    }
+    return c;
 }
 
 static int table_usable(void) {
@@ -214,6 +234,7 @@ void psx_kernel_bless_resync_after_restore(void) { memset(kbless_state, 0, sizeo
 
 void psx_kernel_bless_reset_for_boot(void) {
     memset(kbless_state, 0, sizeof kbless_state);
+    g_kbless_generation++;
     kbless_enabled = -1;
     kbless_paranoid = 0;
     s_kb_lo = s_kb_span = s_kb_rom_off = 0;
@@ -223,6 +244,7 @@ void psx_kernel_bless_reset_for_boot(void) {
 
 void psx_kernel_bless_reset_for_test(void) {
     psx_kernel_bless_reset_for_boot();
+    g_kbless_generation = 0;
     kbless_native_hits = kbless_verifies = kbless_mismatches = kbless_invalidations = kbless_patch_skips = 0;
     kbless_paranoid_checks = kbless_paranoid_bytes = 0;
     kbless_paranoid_stale_clean = kbless_paranoid_stale_mismatch = 0;

@@ -26,13 +26,39 @@ extern uint64_t kbless_paranoid_checks, kbless_paranoid_bytes, kbless_paranoid_s
  * configuration again. Called at boot. */
 void psx_kernel_bless_reset_for_boot(void);
 int psx_kernel_bless_dispatchable(uint32_t key);
+/* 1 when key lies in a patch range whose RAM words differ from the image:
+ * the range then runs in the interpreter up to its end. */
+int psx_kernel_patch_rewritten_at(uint32_t key);
+
+/* What the dispatcher decides once per row of a kernel key: the key's body
+ * record (-1: none, so the full query answers) and whether the key lies in a
+ * patch range. Valid while g_kbless_generation keeps the value it had when
+ * the check was made: it changes whenever the configuration, the window or
+ * the tables may have changed (a decision, a boot, a backend activation). */
+typedef struct PsxKernelRowCheck {
+    int32_t body;
+    uint32_t in_patch_range;
+} PsxKernelRowCheck;
+extern uint32_t g_kbless_generation;
+PsxKernelRowCheck psx_kernel_bless_row_check(uint32_t key);
+
+/* psx_kernel_bless_dispatchable(key) && !psx_kernel_patch_rewritten_at(key)
+ * for a key decided by psx_kernel_bless_row_check: a body already blessed
+ * answers with its hit counted, as the full query would. */
+static inline int psx_kernel_row_runs_native(const PsxKernelRowCheck* c, uint32_t key) {
+    int ok;
+    if (c->body >= 0 && kbless_enabled == 1 && !kbless_paranoid && kbless_state[c->body] == 1) {
+        kbless_native_hits++;
+        ok = 1;
+    } else {
+        ok = psx_kernel_bless_dispatchable(key);
+    }
+    return ok && !(c->in_patch_range && psx_kernel_patch_rewritten_at(key));
+}
 void psx_kernel_bless_note_range(uint32_t physical, uint32_t length);
 /* The store path: a guest store whose first byte is at physical p. */
 void psx_kernel_bless_note_store(uint32_t p);
 int psx_kernel_patch_range_ends_at(uint32_t physical);
-/* 1 when key lies in a patch range whose RAM words differ from the image:
- * the range then runs in the interpreter up to its end. */
-int psx_kernel_patch_rewritten_at(uint32_t key);
 int psx_kernel_patch_cmp(const PsxKernelPatchRange* ranges, uint32_t count, const uint8_t* ram, const uint8_t* rom,
                          uint32_t window_start, uint32_t rom_offset, uint32_t body_start, uint32_t body_end,
                          uint64_t* skip_counter);

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[2];
     const int ms = argc > 3 ? std::atoi(argv[3]) : 2000;
     psx_crash_trace_install_handlers();
-    debug_install_bus_traces();
+    debug_install_runtime_hooks();
     g_cpu.pc = 0x80010000u;
     g_cpu.gpr[31] = 0x80012340u;
     debug_server_set_cpu(&g_cpu);

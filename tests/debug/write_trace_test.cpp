@@ -135,6 +135,20 @@ TEST_F(WriteTrace, BusStoresReachTheHook) {
     EXPECT_EQ(dump["entries"][0]["new"], "0x12345678");
 }
 
+// The write trace is installed while the debug history exists: a runtime
+// reset takes it away (stores cost one branch), the history's next use
+// installs it again.
+TEST_F(WriteTrace, StoresAreTracedOnlyWhileTheHistoryExists) {
+    run(R"({"cmd":"wtrace_all_reset"})");
+    psx_runtime_reset_all();
+    psx_write_word(0x80002000u, 1);
+    psx_write_word(0x80002004u, 2);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_all_stats"})")["total"], 0) << "no history: no trace";
+    psx_write_word(0x80002008u, 3);
+    psx_write_byte(0x1F800010u, 4);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_all_stats"})")["total"], 2) << "a RAM and a scratchpad store";
+}
+
 }  // namespace
 
 namespace {
@@ -165,7 +179,7 @@ TEST(IoTrace, RegisterWritesReadsAndRanges) {
 TEST(IoTrace, BusIoAccessesReachTheInstalledTraces) {
     psx_runtime_reset_all();
     Tamarind::test::run_debug_command(R"({"cmd":"mmio_clear"})");
-    debug_install_bus_traces();
+    debug_install_runtime_hooks();
     psx_write_word(0xBF801010u, 0x0013243Fu);
     const json m = run(R"({"cmd":"mmio_dump","addr":"0x1F801010","newest":1,"count":1})");
     psx_bus_set_trace_hooks(nullptr);

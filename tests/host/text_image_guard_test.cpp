@@ -1,7 +1,7 @@
 #include "host/text_image_guard.h"
 
 #include "host/start_seams.h"
-#include "host/text_source.h"
+#include "runtime/validity/text_source.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -29,6 +29,12 @@ protected:
 
     void SetUp() override {
         BiosMachine::SetUp();
+        build_kernel();
+    }
+
+    // The kernel tables and functions the drivers use, on the machine as
+    // reset_machine() left it.
+    void build_kernel() {
         make_kernel_tables(kEventRecords);
         // Kernel functions the drivers call: event delivery and reset, the
         // return from an exception.

@@ -2,6 +2,8 @@
 #include "runtime/core/switches.h"
 
 #include "debug/dispatch_diag.h"
+#include "runtime/dispatch/mod_hooks.h"
+#include "runtime/interp/fntrace.h"
 
 namespace Tamarind::test {
 namespace {
@@ -19,6 +21,30 @@ TEST_F(DispatcherTest, MainRunsItsLoopCallsAndReturnsThroughTheDispatcher) {
     EXPECT_EQ(ctx.pc, 0u);
     EXPECT_EQ(g_psx_dispatch_depth, 0u);
     EXPECT_GT(psx_get_cycle_count(), 5u * 4u);
+}
+
+// Observers installed on dispatching (the mod plan's and text
+// translation's) see every dispatch the rings record, in order; with none
+// installed the rings are kept alike.
+TEST_F(DispatcherTest, InstalledDispatchObserversSeeEveryDispatch) {
+    static std::vector<uint32_t> plan, xlate;
+    plan.clear();
+    xlate.clear();
+    PsxModExecHooks hooks{};
+    hooks.on_dispatch = [](uint32_t t) { plan.push_back(t); };
+    hooks.xlate_on_dispatch = [](CPUState*, uint32_t t) { xlate.push_back(t); };
+    psx_set_mod_exec_hooks(&hooks);
+    const uint64_t first = g_disp_tail_seq;
+    ctx.gpr[PSX_REG_A0] = 5;
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_dispatch(&ctx, TP_MAIN);
+    psx_set_mod_exec_hooks(nullptr);
+    ASSERT_GE(plan.size(), 3u) << "main, its callee and the return";
+    EXPECT_EQ(plan.size(), g_disp_tail_seq - first);
+    EXPECT_EQ(plan, xlate);
+    EXPECT_EQ(plan.front(), TP_MAIN);
+    for (size_t i = 0; i < plan.size(); ++i)
+        EXPECT_EQ(g_disp_tail[(first + i) % FNTRACE_DISP_TAIL].target, plan[i]) << i;
 }
 
 TEST_F(DispatcherTest, EachResumePointContinuesWhereItNames) {
@@ -161,12 +187,12 @@ TEST_F(DispatcherTest, AStoreIntoTranslatedCodeStopsItsTranslation) {
     EXPECT_FALSE(psx_game_text_native_ok(TP_DOUBLE));
     EXPECT_TRUE(psx_game_text_native_ok(TP_MAIN));  // other functions are untouched
 
-    uint64_t unknown = psx_unknown_dispatch_count();
+    UnknownDispatches unknown;
     ctx.gpr[PSX_REG_A0] = 4;
     ctx.gpr[PSX_REG_V0] = 0;
     psx_dispatch(&ctx, TP_DOUBLE);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
-    EXPECT_EQ(psx_unknown_dispatch_count(), unknown + 1);
+    EXPECT_EQ(unknown.count(), 1u);
 
     // The translated bytes written back: the translation runs again.
     psx_write_word(TP_DOUBLE + 4, tp_code_word(TP_DOUBLE + 4));
@@ -210,10 +236,10 @@ TEST_F(KernelRows, AModifiedKernelBodyIsNotRunFromTheTable) {
     psx_write_byte(0x80000548u, ram[0x548] ^ 0xFFu);
     ctx.gpr[PSX_REG_V0] = 0;
     ctx.gpr[PSX_REG_RA] = 0;
-    uint64_t unknown = psx_unknown_dispatch_count();
+    UnknownDispatches unknown;
     psx_dispatch(&ctx, 0x80000540u);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
-    EXPECT_EQ(psx_unknown_dispatch_count(), unknown + 1);
+    EXPECT_EQ(unknown.count(), 1u);
     psx_dispatch(&ctx, 0x80000600u);  // another body is still blessed
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x600u);
 }

@@ -18,6 +18,7 @@
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -60,6 +61,25 @@ inline const PsxBiosBackend& test_backend() {
                                      test_bios_tables.patch_range_count};
     return b;
 }
+
+// Counts the guest addresses execution reports that nothing could run (the
+// report the diagnostics install at start-up) while it lives.
+class UnknownDispatches {
+public:
+    UnknownDispatches() {
+        count_ = 0;
+        PsxExecDiagHooks hooks{};
+        hooks.unknown_dispatch = [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { ++count_; };
+        psx_set_exec_diag_hooks(&hooks);
+    }
+    ~UnknownDispatches() { psx_set_exec_diag_hooks(nullptr); }
+    UnknownDispatches(const UnknownDispatches&) = delete;
+    UnknownDispatches& operator=(const UnknownDispatches&) = delete;
+    uint64_t count() const { return count_; }
+
+private:
+    static inline uint64_t count_ = 0;
+};
 
 // Guest addresses of the kernel's thread table that make_threads() builds.
 inline constexpr uint32_t kPcb = 0x200, kTcbs = 0x1000, kTcb0 = 0x1000, kTcb1 = 0x10C0;

@@ -18,6 +18,7 @@ class IrqSnapshot : public Tamarind::test::MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
+        mod_runtime_install_hooks();  // the entry context is the mod runtime's
         clear_sites();
     }
     void TearDown() override {

@@ -62,13 +62,13 @@ TEST_F(Traps, TrivialTrampolinesAreFollowed) {
 
 TEST_F(Traps, UnknownTargetsSurviveWithFailFastOff) {
     psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
-    uint64_t n = psx_unknown_dispatch_count();
+    UnknownDispatches unknown;
     ctx.pc = 5;
     psx_unknown_dispatch(&ctx, 0x80090000u, 0x90000u);
     EXPECT_EQ(ctx.pc, 0u);
-    EXPECT_EQ(psx_unknown_dispatch_count(), n + 1);
+    EXPECT_EQ(unknown.count(), 1u);
     psx_unknown_dispatch(&ctx, 0x80000E10u, 0xE10u);  // quietly ignored
-    EXPECT_EQ(psx_unknown_dispatch_count(), n + 1);
+    EXPECT_EQ(unknown.count(), 1u);
 }
 
 TEST_F(Traps, SentinelOutsideAnExceptionUsesThePendingAsyncResume) {

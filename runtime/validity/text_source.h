@@ -1,7 +1,7 @@
-/* Start-up's comparison of a boot executable with the per-page CRC-32 table
+/* The comparison of a loaded boot executable with the per-page CRC-32 table
  * of the executable the native code was generated from. */
-#ifndef TAMARIND_HOST_TEXT_SOURCE_H
-#define TAMARIND_HOST_TEXT_SOURCE_H
+#ifndef TAMARIND_VALIDITY_TEXT_SOURCE_H
+#define TAMARIND_VALIDITY_TEXT_SOURCE_H
 
 #include <stdint.h>
 

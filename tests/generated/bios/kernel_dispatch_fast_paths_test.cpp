@@ -1,0 +1,127 @@
+// The dispatch road's fast paths (the per-target route cache with its kernel
+// decisions, the inline function trace, the vector stubs and patch guards
+// read in place) change nothing the guest or the diagnostics see: the same
+// kernel program run with PSX_DISPATCH_FAST on and off leaves the same
+// dispatch and stack-switch rings, guest time, memory, registers, access
+// counts and kernel-bless totals.
+#include "driver_machine.h"
+
+#include <array>
+#include <vector>
+
+#include "runtime/interp/fntrace.h"
+
+namespace Tamarind::test {
+namespace {
+
+struct Trace {
+    std::vector<FntraceDispatchRecord> tail;
+    uint64_t tail_seq = 0;
+    std::vector<FntraceStackSwitchRecord> stack_switches;
+    uint64_t stack_switch_seq = 0;
+    uint64_t cycles = 0;
+    std::vector<uint8_t> ram_bytes;
+    std::array<uint32_t, 32> gpr{};
+    std::array<uint32_t, 32> cop0{};
+    PsxMemoryWidthStats widths{};
+    PsxDirectMemoryStats direct{};
+    std::array<uint64_t, 8> bless{};
+    uint64_t static_hits = 0;
+    uint32_t istat = 0, delay_word = 0, flag_result = 0;
+    size_t events = 0;
+    uint64_t exceptions = 0;
+};
+
+class KernelDispatchFastPaths : public DriverMachine {
+protected:
+    // The kernel as a program finds it, root counters installed, then: an A0
+    // call (the counted delay, which stores through the stack), a B0 call
+    // (the auto-end flag), guest time with vertical blanks taken through the
+    // exception path and its patch guards, a store into a kernel body and
+    // back (its verdict is made again), the A0 call again and more time.
+    Trace run(const char* fast) {
+        reset_machine();
+        build_kernel();
+        events_.clear();
+        open_events_ = 0;
+        psx_switch_set(PSX_SW_DISPATCH_FAST, fast);
+        install_rcnt_elements();
+        open_event(0xF2000003u, 0x2u);
+        set_word(0x200 + 4 * 0x10, 0x2B20u);
+        set_word(0x49CC + 4 * 0x10, 0x1D84u);
+        EXPECT_EQ(call_routine(0x1CE0u, 1, 0), 0u) << "root counters installed";
+        i_mask |= 1u;  // and the vertical blank
+
+        Trace t;
+        kernel_call(0xA0u, 0x10u, 3, 0);
+        t.delay_word = word(ctx.gpr[PSX_REG_SP]);
+        kernel_call(0xB0u, 0x10u, 3, 1);
+        t.flag_result = ctx.gpr[PSX_REG_V0];
+        idle(1'500'000);
+        psx_write_word(0x80002B30u, 0x12345678u);
+        psx_write_word(0x80002B30u, 0);
+        kernel_call(0xA0u, 0x10u, 2, 0);
+        idle(700'000);
+
+        t.tail.assign(g_disp_tail, g_disp_tail + FNTRACE_DISP_TAIL);
+        t.tail_seq = g_disp_tail_seq;
+        t.stack_switches.assign(g_spdom_ring, g_spdom_ring + FNTRACE_SPDOM_RING);
+        t.stack_switch_seq = g_spdom_seq;
+        t.cycles = psx_get_cycle_count();
+        t.ram_bytes.assign(ram, ram + 0x200000u);
+        std::copy(ctx.gpr, ctx.gpr + 32, t.gpr.begin());
+        std::copy(ctx.cop0, ctx.cop0 + 32, t.cop0.begin());
+        t.widths = g_psx_memory_width_stats;
+        t.direct = g_psx_direct_memory_stats;
+        psx_kernel_bless_stats(t.bless.data());
+        t.static_hits = g_dispatch_static_hits;
+        t.istat = i_stat;
+        t.events = events_.size();
+        t.exceptions = exception_entries_total;
+        return t;
+    }
+
+    void kernel_call(uint32_t vector, uint32_t n, uint32_t a0, uint32_t a1) {
+        ctx.gpr[9] = n;
+        ctx.gpr[PSX_REG_A0] = a0;
+        ctx.gpr[PSX_REG_A1] = a1;
+        const Outcome o = call(vector);
+        EXPECT_TRUE(o.returned) << std::hex << vector << " " << o.fatal;
+    }
+};
+
+bool same_bytes(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
+    const Trace on = run(nullptr);
+    const Trace off = run("0");
+
+    ASSERT_GT(on.tail_seq, 100u) << "the program dispatched";
+    EXPECT_GT(on.exceptions, 2u) << "vertical blanks were taken through the exception path";
+    EXPECT_GT(on.events, 0u) << "and delivered as events";
+    EXPECT_GT(on.bless[4], 1u) << "a kernel body was verified again after the store";
+    EXPECT_EQ(on.delay_word, 0xFFFFFFFFu);
+    EXPECT_EQ(on.flag_result, 1u);
+
+    EXPECT_EQ(on.tail_seq, off.tail_seq);
+    EXPECT_TRUE(same_bytes(on.tail.data(), off.tail.data(), on.tail.size() * sizeof on.tail[0]))
+        << "dispatch tail ring";
+    EXPECT_EQ(on.stack_switch_seq, off.stack_switch_seq);
+    EXPECT_TRUE(same_bytes(on.stack_switches.data(), off.stack_switches.data(),
+                           on.stack_switches.size() * sizeof on.stack_switches[0]))
+        << "stack-switch ring";
+    EXPECT_EQ(on.cycles, off.cycles);
+    EXPECT_TRUE(on.ram_bytes == off.ram_bytes) << "guest RAM";
+    EXPECT_EQ(on.gpr, off.gpr);
+    EXPECT_EQ(on.cop0, off.cop0);
+    EXPECT_TRUE(same_bytes(&on.widths, &off.widths, sizeof on.widths)) << "access counts by width";
+    EXPECT_TRUE(same_bytes(&on.direct, &off.direct, sizeof on.direct)) << "direct access counts";
+    EXPECT_EQ(on.bless, off.bless);
+    EXPECT_EQ(on.static_hits, off.static_hits);
+    EXPECT_EQ(on.istat, off.istat);
+    EXPECT_EQ(on.events, off.events);
+    EXPECT_EQ(on.exceptions, off.exceptions);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
