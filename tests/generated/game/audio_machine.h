@@ -117,6 +117,28 @@ struct Track {
     uint8_t loop = 0;
 };
 
+// The game's jump tables of the audio routines as the tests give them:
+// small requests by kSmallIds, the stop switch, bank cases in address order
+// from 0xF001, the loader's states and the test's gate cases.
+template <class SetWord>
+void install_audio_jump_tables(SetWord set_word) {
+    for (uint32_t id = 1; id <= 60; ++id) {
+        auto it = kSmallIds.find(id);
+        set_word(SMALL_REQUEST_JUMP_TABLE + 4 * (id - 1), it == kSmallIds.end() ? kSmallExit : it->second);
+    }
+    for (uint32_t i = 0; i <= 0x6E; ++i) {
+        auto it = kStopCases.find(0x108B + i);
+        set_word(SOUND_STOP_JUMP_TABLE + 4 * i, it == kStopCases.end() ? 0x80025D58u : it->second);
+    }
+    const std::vector<uint32_t> cases = bank_cases();
+    for (uint32_t i = 0; i < cases.size(); ++i) set_word(BANK_REQUEST_JUMP_TABLE + 4 * i, cases[i]);
+    for (uint32_t s = 0; s <= 0x4F; ++s) {
+        auto it = kStateCases.find(s);
+        set_word(CD_LOADER_STATE_TABLE + 4 * s, it == kStateCases.end() ? kLoaderTail : it->second);
+        set_word(CD_LOADER_GATE_TABLE + 4 * s, test_gate_case(s));
+    }
+}
+
 class AudioMachine : public GameMachine {
 protected:
     void SetUp() override {
@@ -136,21 +158,7 @@ protected:
 
     // ---- Game data ----------------------------------------------------------
     void install_jump_tables() {
-        for (uint32_t id = 1; id <= 60; ++id) {
-            auto it = kSmallIds.find(id);
-            set_word(SMALL_REQUEST_JUMP_TABLE + 4 * (id - 1), it == kSmallIds.end() ? kSmallExit : it->second);
-        }
-        for (uint32_t i = 0; i <= 0x6E; ++i) {
-            auto it = kStopCases.find(0x108B + i);
-            set_word(SOUND_STOP_JUMP_TABLE + 4 * i, it == kStopCases.end() ? 0x80025D58u : it->second);
-        }
-        const std::vector<uint32_t> cases = bank_cases();
-        for (uint32_t i = 0; i < cases.size(); ++i) set_word(BANK_REQUEST_JUMP_TABLE + 4 * i, cases[i]);
-        for (uint32_t s = 0; s <= 0x4F; ++s) {
-            auto it = kStateCases.find(s);
-            set_word(CD_LOADER_STATE_TABLE + 4 * s, it == kStateCases.end() ? kLoaderTail : it->second);
-            set_word(CD_LOADER_GATE_TABLE + 4 * s, test_gate_case(s));
-        }
+        install_audio_jump_tables([this](uint32_t a, uint32_t v) { set_word(a, v); });
     }
     // The id of a bank case under the test table.
     static uint32_t bank_id(uint32_t case_address) {
