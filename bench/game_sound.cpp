@@ -2,7 +2,9 @@
 // real sound processor: voice flushes per second with all 24 voices marked
 // (every shadow register written, then the six key registers), and
 // note-ons per second (slot and program selection, a voice allocated over
-// 24 sounding ones, its set-up, pitch and volumes, the key-on queued).
+// 24 sounding ones, its set-up, pitch and volumes, the key-on queued). And
+// the sequencer's per-tick pass with 16 sequences playing a dense sequence
+// (a note keyed on and off every tick of each), over the same voice layer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -90,5 +92,48 @@ void BM_NoteOn(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_NoteOn);
+
+// 16 sequence slots of one record, each playing the same endless sequence:
+// a note on and its key-off every sequence tick, the tick step one sequence
+// tick per pass (resolution 30 at 120 beats per minute, tick rate 60).
+struct SequencerBenchMachine : SoundBenchMachine {
+    static constexpr uint32_t kSequence = 0x80180000u;
+    SequencerBenchMachine() {
+        call(0x8006EAD8u, 0x80129EA0u, 16, 1, 0);
+        std::memset(ram + (kSequence & 0x1FFFFFu), 0, 0x1000);
+        const uint8_t head[16] = {0x53, 0, 0, 0, 0, 0, 0, 1, 0, 30, 0x07, 0xA1, 0x20, 0, 0, 0};
+        uint32_t a = kSequence;
+        for (uint8_t b : head) set_byte(a++, b);
+        for (int i = 0; i < 64; ++i) {
+            const uint8_t note = static_cast<uint8_t>(36 + i % 48);
+            const uint8_t events[7] = {0x90, note, 100, 0x00, note, 0x00, 0x01};
+            for (uint8_t b : events) set_byte(a++, b);
+        }
+        set_byte(a++, 0xFF);
+        set_byte(a++, 0x2F);
+        set_word(0x80129E94u, 60);
+        for (uint32_t s = 0; s < 16; ++s) {
+            call(0x8006FD0Cu, kSequence, 3, 0, 0);
+            call(0x80072408u, s, 1, 0, 0);
+        }
+    }
+};
+
+void BM_SequencerPass16Sequences(benchmark::State& state) {
+    SequencerBenchMachine m;
+    for (auto _ : state) m.call(0x800728C8u, 0, 0, 0, 0);
+    // The notes reached the voice layer: voices owned by sequence keys.
+    uint32_t owned = 0;
+    for (uint32_t v = 0; v < 24; ++v) owned += half(0x8009E288u + 52u * v + 0x0Eu) < 16u;
+    uint32_t playing = 0;
+    for (uint32_t s = 0; s < 16; ++s) {
+        uint32_t flags;
+        std::memcpy(&flags, ram + ((0x80129EA0u + 0xACu * s + 0x90u) & 0x1FFFFFu), 4);
+        playing += flags & 1u;
+    }
+    if (playing != 16 || owned == 0) state.SkipWithError("the sequences did not play");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SequencerPass16Sequences);
 
 }  // namespace

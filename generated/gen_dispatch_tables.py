@@ -57,7 +57,7 @@ The translated game is described the same way (--game-lists DIR):
                                             those extra entries
 
   Each list may have group files beside it (resumes_<group>.list and so on),
-  read with it, as the BIOS's do.
+  read with it.
 
 From them it writes the game dispatch rows (an entry row per routine, a
 resume row per resume point: game resume points have no entries of their

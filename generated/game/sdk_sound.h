@@ -142,15 +142,8 @@
 #define VBIT_LO(v) ((v) < 16u ? 1u << ((v) & 31u) : 0u)
 #define VBIT_HI(v) ((v) < 16u ? 0u : 1u << (((v) - 16u) & 31u))
 
-/* A branch out of the routine to the guest address x (a piece of the same
- * guest routine, entered through the dispatcher); not taken, execution
- * continues at resume point f. */
-#define RIF_OUT(cond, x, f)                               \
-    do {                                                  \
-        if (cond) PSX_JUMP(G(x));                         \
-        psx_frame_transfer_check(ctx, G(f));              \
-        goto L_800##f;                                    \
-    } while (0)
+/* A jump out of the routine to the guest address x (a piece of the same
+ * guest routine, entered through the dispatcher). */
 #define GOTO_OUT(x) PSX_JUMP(G(x))
 
 /* A store whose guest address is a value rather than hex digits. */

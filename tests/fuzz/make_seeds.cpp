@@ -732,6 +732,34 @@ void sound_seeds() {
     seed("sound_voices", "noise_and_busy", noise);
 }
 
+// Sequence data (fuzz_sequence_data): tick rate, play count and layout
+// bytes, then a sequence with notes in running status, a program change,
+// controllers, a loop of two passes, a tempo change and the end of the
+// data; and one whose header says version 2.
+void sequence_seeds() {
+    const Bytes head = {0x53, 0, 0, 0, 0, 0, 0, 1, 0x01, 0xE0, 0x07, 0xA1, 0x20, 0, 0};
+    Bytes song = {0, 1, 0};
+    song.insert(song.end(), head.begin(), head.end());
+    const Bytes events = {0x00,                          // first delta time
+                          0xC2, 0x05, 0x00,              // program change
+                          0xB2, 0x07, 0x64, 0x00,        // channel volume
+                          0xB2, 0x63, 0x14, 0x00,        // loop start
+                          0xB2, 0x62, 0x02, 0x00,        // loop count 2
+                          0x92, 0x3C, 0x64, 0x83, 0x60,  // note, a long delta time
+                          0x3C, 0x00, 0x10,              // key-off in running status
+                          0xB2, 0x63, 0x1E, 0x08,        // loop end
+                          0xE2, 0x00, 0x50, 0x04,        // pitch bend
+                          0xFF, 0x51, 0x0F, 0x42, 0x40, 0x10,  // tempo 1,000,000
+                          0xA0, 0xFF, 0x58,              // no data, an unknown meta type
+                          0xFF, 0x2F};
+    song.insert(song.end(), events.begin(), events.end());
+    seed("sequence_data", "loop_and_tempo", song);
+    Bytes refused = {1, 2, 1};
+    refused.insert(refused.end(), head.begin(), head.end());
+    refused[3 + 7] = 2;
+    seed("sequence_data", "version_2", refused);
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -868,6 +896,7 @@ int main(int argc, char** argv) {
         dynamic_seeds(dir.path());
         audio_seeds();
         sound_seeds();
+        sequence_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();
