@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/host_frame.h"
-#include "host/host_osd.h"
-#include "host/present_cadence.h"
-#include "host/start_flags.h"
-#include "host/sw_present.h"
-#include "host/video_frontend.h"
-#include "host/video_settings.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
+#include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_frontend.h"
+#include "host/video/video_settings.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"

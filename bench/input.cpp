@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/host_frame.h"
-#include "host/host_input.h"
-#include "host/start_flags.h"
+#include "host/frame/host_frame.h"
+#include "host/input/host_input.h"
+#include "host/startup/start_flags.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/sio/sio_pads.h"
 

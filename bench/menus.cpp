@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_filters.h"
-#include "host/psx_runtime_menu.h"
-#include "host/recomp_runtime_ui.h"
+#include "host/menus/psx_runtime_menu.h"
+#include "host/menus/recomp_runtime_ui.h"
+#include "host/video/frame_filters.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // listed file hashed against its manifest), and the game.toml controller
 // upsert on a file of a few hundred lines.
 #include "config/game_toml_edit.h"
-#include "host/compiler_store.h"
+#include "host/startup/compiler_store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 // headless with the test BIOS of its BIOS profile: the time until it reports
 // its first guest instruction, and the peak resident memory of a run of 600
 // frames.
-#include "host/runtime_paths.h"
-#include "host/start_refusal.h"
-#include "host/start_sequence.h"
-#include "host/teardown.h"
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_refusal.h"
+#include "host/startup/start_sequence.h"
+#include "host/startup/teardown.h"
 #include "platform/process.h"
 #include "state/session_services.h"
 #include "support/game_process.h"

@@ -2,8 +2,8 @@
 
 #include "config/bios_model.h"
 #include "config/config_toml.h"
+#include "config/path_rules.h"
 #include "config/project_root.h"
-#include "host/runtime_paths.h"
 
 #include <fmt/format.h>
 

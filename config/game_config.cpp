@@ -2,9 +2,9 @@
 
 #include "config/config_toml.h"
 #include "config/game_config_parts.h"
+#include "config/path_rules.h"
 #include "config/project_root.h"
 #include "config/value_words.h"
-#include "host/runtime_paths.h"
 #include "runtime/boot/ps1_exe_parser.h"
 #include "runtime/gpu/projection_scale_config.h"
 

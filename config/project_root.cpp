@@ -1,6 +1,6 @@
 #include "config/project_root.h"
 
-#include "host/runtime_paths.h"
+#include "config/path_rules.h"
 
 #include <system_error>
 

@@ -1,8 +1,8 @@
 #include "config/runtime_config.h"
 
 #include "config/config_toml.h"
+#include "config/path_rules.h"
 #include "config/value_words.h"
-#include "host/runtime_paths.h"
 
 #include <fmt/format.h>
 

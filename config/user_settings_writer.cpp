@@ -5,9 +5,9 @@
 #include "config/atomic_file.h"
 #include "config/c_number.h"
 #include "config/config_toml.h"
+#include "config/path_rules.h"
 #include "config/player_settings_table.h"
 #include "config/project_root.h"
-#include "host/runtime_paths.h"
 
 #include <toml.hpp>
 

@@ -9,21 +9,22 @@
 // file is written to a temporary name and renamed over the report.
 #include "debug/crash_trace.h"
 
+#include "config/build_identity.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/freeze_heartbeat.h"
+#include "debug/host_controls.h"
+#include "debug/host_frame_reports.h"
 #include "debug/interp_report.h"
+#include "debug/launch_timing.h"
 #include "debug/phase_sampler.h"
-#include "debug/psx_fatal.h"
 #include "debug/safe_text.h"
-#include "host/frame_reports.h"
-#include "host/launch_timing.h"
-#include "host/start_refusal.h"
 #include "platform/exit_handlers.h"
 #include "platform/signals.h"
 #include "platform/stack_trace.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/core/fatal.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/traps.h"
@@ -169,7 +170,7 @@ void section_header(Report& r, const char* reason) {
     SafePiece<1024> q;
     q.s("  \"exit_origin\": \"").s(s_exit_origin).s("\",\n");
     q.s("  \"autocompile_degraded\": 0,\n  \"autocompile_degraded_reason\": \"\",\n");
-    q.s("  \"build\": \"").esc(host_build_identity(), 519, false).s("\",\n");
+    q.s("  \"build\": \"").esc(build_identity(), 519, false).s("\",\n");
     q.s("  \"timestamp\": \"");
     put_timestamp(q);
     q.s("\",\n");
@@ -215,9 +216,10 @@ void section_start_texts(Report& r) {
         size_t cap;
     };
     static char side[7072];
-    const Member members[] = {{"start_refused", psx_start_refusal_json, 7072},
-                              {"launcher_status", psx_start_launcher_status_json, 3904},
-                              {"disc_warning", psx_disc_warning_json, 6148}};
+    const DebugHostControls& host = debug_host_controls();
+    const Member members[] = {{"start_refused", host.start_refusal_json, 7072},
+                              {"launcher_status", host.launcher_status_json, 3904},
+                              {"disc_warning", host.disc_warning_json, 6148}};
     for (const Member& m : members) {
         // The producers allocate: inside a signal handler they are skipped.
         const size_t n = s_in_signal ? 0 : m.writer(side, m.cap);

@@ -11,11 +11,11 @@
 #include "debug/debug_server.h"
 
 #include "debug/crash_trace.h"
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_switches.h"
-#include "debug/bios_commands.h"
+#include "debug/commands/bios_commands.h"
 #include "debug/probes.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/store_bookkeeping.h"

@@ -1,6 +1,6 @@
 #include "debug/device_trace.h"
 
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"

@@ -1,6 +1,6 @@
 // The display ring: a copy of the whole VRAM and the display description of
 // each of the last 64 host frames, and the capture mark that freezes it.
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"

@@ -4,15 +4,13 @@
 // host-gamepad layer, synthetic host events and the host pause. The
 // commands only store state; the host frame reads it once per frame through
 // the getters of debug/host_frame_diag.h.
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/host_controls.h"
 #include "debug/host_frame_diag.h"
 #include "debug/input_override.h"
 #include "debug/reply_text.h"
-#include "host/host_hotkeys.h"
-#include "host/host_overlay.h"
-#include "host/input_overrides.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/sio/sio_pads.h"
 
@@ -414,10 +412,10 @@ void cmd_host_key(uint32_t id, const char* line) {
     const int mod = json_get_int(line, "mod", 0);
     bool ok;
     if (down == -1) {
-        ok = psx_debug_push_host_key(name, 1, mod) != 0;
-        ok = psx_debug_push_host_key(name, 0, mod) != 0 && ok;
+        ok = debug_host_controls().push_host_key(name, 1, mod) != 0;
+        ok = debug_host_controls().push_host_key(name, 0, mod) != 0 && ok;
     } else {
-        ok = psx_debug_push_host_key(name, down != 0, mod) != 0;
+        ok = debug_host_controls().push_host_key(name, down != 0, mod) != 0;
     }
     reply_queued(id, ok);
 }
@@ -428,10 +426,10 @@ void cmd_host_button(uint32_t id, const char* line) {
     const int down = json_get_int(line, "down", -1);
     bool ok;
     if (down == -1) {
-        ok = psx_debug_push_host_button(name, 1) != 0;
-        ok = psx_debug_push_host_button(name, 0) != 0 && ok;
+        ok = debug_host_controls().push_host_button(name, 1) != 0;
+        ok = debug_host_controls().push_host_button(name, 0) != 0 && ok;
     } else {
-        ok = psx_debug_push_host_button(name, down != 0) != 0;
+        ok = debug_host_controls().push_host_button(name, down != 0) != 0;
     }
     reply_queued(id, ok);
 }
@@ -440,19 +438,19 @@ void cmd_host_mouse(uint32_t id, const char* line) {
     const int x = json_get_int(line, "x", 0);
     const int y = json_get_int(line, "y", 0);
     const int wheel = json_get_int(line, "wheel", 0);
-    reply_queued(id, psx_debug_push_host_mouse(static_cast<float>(x), static_cast<float>(y), wheel) != 0);
+    reply_queued(id, debug_host_controls().push_host_mouse(static_cast<float>(x), static_cast<float>(y), wheel) != 0);
 }
 
 void cmd_host_pause(uint32_t id, const char* line) {
     const int on = json_get_int(line, "on", -1);
     bool ok = true;
     if (on == 1) {
-        ok = psx_host_pause_push("debug") != 0;
+        ok = debug_host_controls().pause_push("debug") != 0;
     } else if (on == 0) {
-        psx_host_pause_pop();
+        debug_host_controls().pause_pop();
     }
     debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"depth\":%d}", static_cast<int>(id), ok ? "true" : "false",
-                          psx_host_pause_depth());
+                          debug_host_controls().pause_depth());
 }
 
 void cmd_debug_key(uint32_t id, const char* line) {
@@ -463,7 +461,7 @@ void cmd_debug_key(uint32_t id, const char* line) {
     char state[256] = "";
     bool ok = false;
     if (code >= 0) {
-        ok = psx_debug_toggle_key(&code, state, sizeof state) != 0;
+        ok = debug_host_controls().toggle_debug_key(&code, state, sizeof state) != 0;
         for (char* p = state; *p; ++p) {
             if (*p == '"' || *p == '\\') *p = '\'';
         }

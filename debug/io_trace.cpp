@@ -2,7 +2,7 @@
 // the MMIO ring (and GPU control writes to the GP1 ring), register reads that
 // touch an armed range go to the read-trace ring, and watched RAM word reads
 // feed the single-frame recorder.
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"

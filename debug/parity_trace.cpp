@@ -1,7 +1,7 @@
 // The parity trace: one guest thread and up to six watched RAM words followed
 // through dispatches and thread switches, with the last writer of each word,
 // frozen when an event reaches the trigger.
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"

@@ -5,7 +5,7 @@
 // tables; and the profiling commands that read it and the runtime's other
 // always-on profiles (guest cycle profile, starvation ring, idle skip,
 // vertical-blank query shortcut, latency ring).
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"

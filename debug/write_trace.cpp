@@ -3,9 +3,9 @@
 // all-writes record and one byte of the interest set; only stores into
 // watched pages scan the range tables.
 #include "debug/write_trace.h"
-#include "debug/sio_commands.h"
+#include "debug/commands/sio_commands.h"
 
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"

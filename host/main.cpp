@@ -1,5 +1,5 @@
 // Process entry of the game executable.
-#include "host/start_sequence.h"
+#include "host/startup/start_sequence.h"
 #include "runtime/core/switches.h"
 
 #include <clocale>

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Fails when an object of our libraries uses a symbol defined in a higher
-# layer (ARCHITECTURE.md) and the use is not on the allow list, and when an
-# allow-list entry is no longer used: the list holds the upward dependencies
-# still to be cut and may only shrink.
+# layer (ARCHITECTURE.md) and the use is not on the allow list, when two
+# top-level folders call each other both ways (sideways within a layer
+# included; uses on the allow list do not count), and when an allow-list
+# entry is no longer used: the list holds the upward dependencies still to be
+# cut and may only shrink.
 #
 #   check_layering.sh [--list] BUILD_DIR [LAYERS_FILE [ALLOW_FILE]]
 #
-# --list prints every upward use in allow-list form and checks nothing.
+# --list prints every upward use in allow-list form, then a comment line for
+# each pair of top-level folders that call each other both ways (counting the
+# uses on the allow list too), and checks nothing.
 # LAYERS_FILE: "layer NAME" lines, lowest layer first, then "PATH LAYER" lines
 # that place a source folder or file (the longest matching path wins).
 # ALLOW_FILE: "FROM_FOLDER TO_FOLDER SYMBOL" lines (SYMBOL as the linker sees
@@ -75,6 +79,7 @@ report=$(awk -v list="$list" -v layers="$layers" -v allow="$allow" '
   }
   $1 == "D" { def[$3] = $2; next }
   $1 == "U" { use[++n] = $2 " " $3 }
+  function top(path) { sub(/\/.*$/, "", path); return path }
   END {
     for (i = 1; i <= n; i++) {
       split(use[i], u, " ")
@@ -84,11 +89,23 @@ report=$(awk -v list="$list" -v layers="$layers" -v allow="$allow" '
       if (!(to in lay)) lay[to] = layer_of(to)
       if (lay[from] == "") { missing[from] = 1; continue }
       if (lay[to] == "") { missing[to] = 1; continue }
-      if (rank[lay[to]] <= rank[lay[from]]) continue
       key = folder(from) " " folder(to) " " u[2]
-      if (list) { print "LIST " key; continue }
-      if (key in allowed) { used[key] = 1; continue }
-      print "UPWARD " from " (" lay[from] ") uses " u[2] " of " to " (" lay[to] ")"
+      if (rank[lay[to]] > rank[lay[from]]) {
+        if (list) print "LIST " key
+        else if (key in allowed) { used[key] = 1; continue }
+        else print "UPWARD " from " (" lay[from] ") uses " u[2] " of " to " (" lay[to] ")"
+      }
+      # The first use seen of each direction between two top-level folders.
+      pair = top(from) " " top(to)
+      if (top(from) != top(to) && !(pair in calls)) calls[pair] = from " uses " u[2] " of " to
+    }
+    for (pair in calls) {
+      split(pair, t, " ")
+      back = t[2] " " t[1]
+      if (t[1] < t[2] && (back in calls)) {
+        if (list) print "LIST # both ways: " pair
+        else print "BOTHWAYS " t[1] " and " t[2] " call each other: " calls[pair] "; " calls[back]
+      }
     }
     for (m in missing) print "ERROR no layer for " m
     if (!list) for (k in allowed) if (!(k in used)) print "STALE " k
@@ -106,9 +123,10 @@ nobjects=$(wc -l <<< "$objects")
 nallowed=$(grep -cv '^[[:space:]]*\(#\|$\)' "$allow" || true)
 if [ -n "$report" ]; then
   grep '^UPWARD' <<< "$report" | sed 's/^UPWARD /upward call not on the allow list: /' | demangle || true
+  grep '^BOTHWAYS' <<< "$report" | sed 's/^BOTHWAYS /top-level folders /' | demangle || true
   grep '^STALE' <<< "$report" | sed 's/^STALE /allow-list entry no longer used (remove it): /' || true
   grep '^ERROR' <<< "$report" | sed 's/^ERROR //' || true
   echo "0 passed, 1 failed"
   exit 1
 fi
-echo "checked $nobjects objects: every call goes down or sideways, $nallowed upward uses left on the allow list"
+echo "checked $nobjects objects: every call goes down or sideways, no two top-level folders call each other both ways, $nallowed upward uses left on the allow list"

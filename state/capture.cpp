@@ -5,8 +5,8 @@
 // picture store, which the presenting code calls.
 #include "state/session_services.h"
 
-#include "debug/png_writer.h"
 #include "state/host_frame_state.h"
+#include "state/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // runs, the configuration digests).
 #include "state/replay_services.h"
 
-#include "host/launch_timing.h"
+#include "config/build_identity.h"
 #include "runtime/disc/digest.h"
 
 #include <cctype>
@@ -157,7 +157,7 @@ int replay_identity_current(ReplayIdentity* out, int calls_native, int boot_skip
     std::memset(out, 0, sizeof *out);
     // The replay file keeps a 40-digit build identifier: the first 40 digits
     // of this build's identity.
-    std::string build = cut(host_build_identity(), 40);
+    std::string build = cut(build_identity(), 40);
     bool hex_ok = build.size() == 40;
     for (char c : build) hex_ok = hex_ok && (std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'));
     copy_field(out->build, hex_ok ? build : std::string(40, '0'));

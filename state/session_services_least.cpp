@@ -6,13 +6,12 @@
 // savestate, rewind and netplay subsystem replaces this file. As the host
 // frame calls it: no state load is pending, rewind and the save-state menu
 // stay closed and draw nothing, no capture runs and the self-check is off.
-#include "state/session_services.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "state/host_frame_state.h"
+#include "state/session_services.h"
 #include "state/state_hooks.h"
 
-#include "host/start_flags.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +46,7 @@ void psx_netplay_config_defaults(PsxNetplayConfig* config) {
 
 void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (!config) return;
-    if (env_switch_on(PSX_SW_NETPLAY)) config->enabled = 1;
+    if (psx_switch_on(PSX_SW_NETPLAY)) config->enabled = 1;
     if (const char* v = psx_switch(PSX_SW_NET_SLOT)) config->local_slot = std::atoi(v);
     if (const char* v = psx_switch(PSX_SW_NET_BIND)) copy_address(config->bind_address, v);
     if (const char* v = psx_switch(PSX_SW_NET_PEER)) copy_address(config->peer_address, v);

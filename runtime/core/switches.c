@@ -13,6 +13,11 @@ static char* s_text[PSX_SWITCH_COUNT];
 
 const char* psx_switch(PsxSwitchId id) { return (unsigned)id < PSX_SWITCH_COUNT ? s_text[id] : NULL; }
 
+int psx_switch_on(PsxSwitchId id) {
+    const char* v = psx_switch(id);
+    return v && v[0] != '\0' && v[0] != '0';
+}
+
 void psx_switch_set(PsxSwitchId id, const char* text) {
     if ((unsigned)id >= PSX_SWITCH_COUNT) return;
     char* copy = NULL;

@@ -213,6 +213,8 @@ typedef struct PsxSwitchInfo {
 
 /* The switch's text as given; null while unset. */
 const char* psx_switch(PsxSwitchId id);
+/* Nonzero when the switch is set, not empty and does not begin with "0". */
+int psx_switch_on(PsxSwitchId id);
 /* Sets one switch (copied); null unsets it. Modules that keep what they
  * read take a change at their reset. */
 void psx_switch_set(PsxSwitchId id, const char* text);

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/guest_threads.h"

@@ -7,7 +7,7 @@
 
 #include "runtime/core/diag_hooks.h"
 #include "runtime/core/trace_context.h"
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"

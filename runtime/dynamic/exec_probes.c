@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/switches.h"

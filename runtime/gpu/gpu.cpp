@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_neighbours.h"

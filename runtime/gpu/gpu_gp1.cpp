@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/psx_fatal.h"
-#include "host/host_time.h"
+#include "runtime/core/fatal.h"
+#include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_internal.h"

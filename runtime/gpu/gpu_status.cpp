@@ -2,8 +2,8 @@
 // GPUREAD, which returns the information latch or streams VRAM to the CPU.
 #include <cstdlib>
 #include "runtime/core/switches.h"
+#include "runtime/core/video_timing.h"
 
-#include "host/host_time.h"
 #include "psx_irq.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_internal.h"

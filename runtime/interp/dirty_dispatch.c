@@ -6,7 +6,7 @@
 #include "runtime/core/switches.h"
 #include <string.h>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"

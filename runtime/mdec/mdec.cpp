@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_cycles.h"
 #include "runtime/mdec/mdec_state.h"
 

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "platform/atomic_file.h"
 
 namespace {

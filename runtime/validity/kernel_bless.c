@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"

@@ -1,7 +1,7 @@
 #include "config/player_settings.h"
 
 #include "config/host_enhancements.h"
-#include "host/player_runtime_settings.h"
+#include "config/runtime_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -267,13 +267,13 @@ TEST(PlayerSettings, MergeKeepsWhatOnlyTheFileHolds) {
 }
 
 TEST(PlayerSettings, Baseline) {
-    g_video_dynres_min = 720;
-    g_title_look.screen = 7;
-    g_title_look.fmv_filter = 9;
-    g_title_look.texture_filter = 2;
-    g_title_look.scanline_strength = 35;
-    g_video_ss_milli = 1500;
-    g_video_post_aa = 5;
+    g_runtime_settings.video_dynres_min = 720;
+    g_runtime_settings.title_look.screen = 7;
+    g_runtime_settings.title_look.fmv_filter = 9;
+    g_runtime_settings.title_look.texture_filter = 2;
+    g_runtime_settings.title_look.scanline_strength = 35;
+    g_runtime_settings.video_ss_milli = 1500;
+    g_runtime_settings.video_post_aa = 5;
     PlayerSettingValues b = player_settings_baseline(true, false, true, 64, "cards");
     EXPECT_EQ(b.size(), kExistingPlayerSettings.size() + kExtraPlayerSettings.size());
     for (const auto& [key, text] : b) {
@@ -293,8 +293,9 @@ TEST(PlayerSettings, Baseline) {
     EXPECT_EQ(b.at("runtime.bios_hle_keep_intro"), "true");
     EXPECT_EQ(b.at("audio.buffer_ms"), "64");
     EXPECT_EQ(b.at("video.fast_boot"), "true");
-    g_video_dynres_min = 600;
+    g_runtime_settings.video_dynres_min = 600;
     EXPECT_EQ(player_settings_baseline(true, false, true, 64, "cards").at("video.dynamic_resolution_min"), "600");
+    runtime_settings_reset();
 }
 
 UserSettings with(std::initializer_list<std::pair<const char*, const char*>> extras) {
@@ -306,7 +307,7 @@ UserSettings with(std::initializer_list<std::pair<const char*, const char*>> ext
 TEST(PlayerSettings, ApplyExtraSettings) {
     bool intro = false;
     int buffer = 180;
-    g_video_dynres_min = 480;
+    g_runtime_settings.video_dynres_min = 480;
     apply_extra_player_settings(with({{"video.supersample", "1.5"},
                                       {"video.dynamic_resolution_min", "1080P"},
                                       {"audio.buffer_ms", "1e2"},
@@ -316,16 +317,16 @@ TEST(PlayerSettings, ApplyExtraSettings) {
                                       {"video.pgxp_cpu_mode", "true"},
                                       {"video.scanlines", "true"}}),
                                 intro, buffer);
-    EXPECT_EQ(g_video_ss_milli, 1500);
-    EXPECT_EQ(g_title_resolution.supersample_milli, 1500);
-    EXPECT_EQ(g_video_dynres_min, 1080);
-    EXPECT_EQ(g_title_resolution.dynamic_resolution_min, 1080);
+    EXPECT_EQ(g_runtime_settings.video_ss_milli, 1500);
+    EXPECT_EQ(g_runtime_settings.title_resolution.supersample_milli, 1500);
+    EXPECT_EQ(g_runtime_settings.video_dynres_min, 1080);
+    EXPECT_EQ(g_runtime_settings.title_resolution.dynamic_resolution_min, 1080);
     EXPECT_EQ(buffer, 100);
     EXPECT_TRUE(intro);
-    EXPECT_EQ(g_video_dithering, 2);
-    EXPECT_EQ(g_video_aniso, 16);
-    EXPECT_EQ(g_player_pgxp_cpu_set, 1);
-    EXPECT_EQ(g_video_pgxp_cpu_mode, 1);
+    EXPECT_EQ(g_runtime_settings.video_dithering, 2);
+    EXPECT_EQ(g_runtime_settings.video_aniso, 16);
+    EXPECT_EQ(g_runtime_settings.player_pgxp_cpu_set, 1);
+    EXPECT_EQ(g_runtime_settings.video_pgxp_cpu_mode, 1);
     psx_host_enh_reset();
     PsxHostEnhRequests r;
     psx_host_enh_requests(&r);
@@ -334,25 +335,26 @@ TEST(PlayerSettings, ApplyExtraSettings) {
 
     apply_extra_player_settings(with({{"video.supersample", "2.0004"}, {"video.dynamic_resolution_min", "9000"}}),
                                 intro, buffer);
-    EXPECT_EQ(g_video_ss_milli, 2000);
-    EXPECT_EQ(g_video_dynres_min, 1080);  // not a valid floor: nothing changes
-    EXPECT_EQ(g_player_pgxp_cpu_set, 0);  // cleared at every application
+    EXPECT_EQ(g_runtime_settings.video_ss_milli, 2000);
+    EXPECT_EQ(g_runtime_settings.video_dynres_min, 1080);  // not a valid floor: nothing changes
+    EXPECT_EQ(g_runtime_settings.player_pgxp_cpu_set, 0);  // cleared at every application
 
     // An invalid value changes nothing, requests included.
-    g_video_dithering = 1;
+    g_runtime_settings.video_dithering = 1;
     apply_extra_player_settings(with({{"video.dithering", "max"}, {"video.dynamic_resolution_min", "auto"}}), intro,
                                 buffer);
-    EXPECT_EQ(g_video_dithering, 1);
+    EXPECT_EQ(g_runtime_settings.video_dithering, 1);
     psx_host_enh_reset();
     psx_host_enh_requests(&r);
     EXPECT_EQ(r.image_present, 0);
 
-    g_player_title_select_allowed = 0;
+    g_runtime_settings.player_title_select_allowed = 0;
     apply_extra_player_settings(with({{"controller.select_shortcuts", "true"}}), intro, buffer);
-    EXPECT_EQ(g_title_select_shortcuts, 0);
-    g_player_title_select_allowed = 1;
+    EXPECT_EQ(g_runtime_settings.title_select_shortcuts, 0);
+    g_runtime_settings.player_title_select_allowed = 1;
     apply_extra_player_settings(with({{"controller.select_shortcuts", "true"}}), intro, buffer);
-    EXPECT_EQ(g_title_select_shortcuts, 1);
+    EXPECT_EQ(g_runtime_settings.title_select_shortcuts, 1);
+    runtime_settings_reset();
 }
 
 }  // namespace

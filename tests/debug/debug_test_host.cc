@@ -17,7 +17,7 @@
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
 #include "debug/freeze_heartbeat.h"
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "runtime/gpu/gpu_ports.h"
 
 #include <signal.h>

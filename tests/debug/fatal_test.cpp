@@ -1,4 +1,4 @@
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 
 #include "debug/crash_trace.h"
 #include "runtime/interp/dirty_dispatch.h"

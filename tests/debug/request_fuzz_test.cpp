@@ -4,7 +4,7 @@
 // server (framing, long lines, NUL bytes, pings inside garbage). The full
 // 100,000 over sockets takes about 40 s of mostly kernel time, so it runs on
 // request: TAMARIND_DEBUG_FUZZ_LINES=100000 debug_tests --gtest_filter=RequestFuzz.*
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 

@@ -3,7 +3,7 @@
 // sections, the profiles, and what a crash signal leaves out.
 #include "debug/crash_trace.h"
 
-#include "host/frame_reports.h"
+#include "debug/host_frame_reports.h"
 #include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/dynamic/dynamic_services.h"
 #include "runtime/dynamic/overlay_internal.h"
@@ -40,7 +40,7 @@ protected:
         cd_diag_reset_all();
         dirty_dispatch_reset();
         fntrace_restore_game_started(0);
-        frame_reports_reset();
+        host_frame_reports_reset();
         psx_dynamic_set_host_services(nullptr);
     }
     std::string dump_text() {

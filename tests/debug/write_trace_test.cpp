@@ -1,6 +1,6 @@
 // The guest write traces: range tables, the interest set's fast path, the
 // four rings and their commands.
-#include "debug/debug_commands.h"
+#include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "host/command_line.h"
+#include "host/startup/command_line.h"
 #include "state/session_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "harness.h"
-#include "host/image_files.h"
-#include "host/sw_present.h"
+#include "host/video/image_files.h"
+#include "host/video/sw_present.h"
 
 namespace {
 

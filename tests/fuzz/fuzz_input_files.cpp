@@ -11,10 +11,10 @@
 #include <string>
 
 #include "harness.h"
-#include "host/controller_map.h"
-#include "host/host_keymap.h"
-#include "host/psx_keybinds.h"
-#include "host/replay_host.h"
+#include "host/input/controller_map.h"
+#include "host/input/host_keymap.h"
+#include "host/input/psx_keybinds.h"
+#include "host/replay/replay_host.h"
 #include "runtime/sio/sio.h"
 
 namespace {

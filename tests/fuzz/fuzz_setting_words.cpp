@@ -9,7 +9,7 @@
 #include "config/player_settings_table.h"
 #include "config/value_words.h"
 #include "harness.h"
-#include "host/command_line.h"
+#include "host/startup/command_line.h"
 #include "runtime/interp/dirty_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "harness.h"
-#include "host/disc_resolve.h"
-#include "host/disc_roster.h"
-#include "host/remembered_paths.h"
-#include "host/start_flags.h"
+#include "host/media/disc_resolve.h"
+#include "host/media/disc_roster.h"
+#include "host/startup/remembered_paths.h"
+#include "host/startup/start_flags.h"
 
 namespace fs = std::filesystem;
 

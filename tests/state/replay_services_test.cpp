@@ -6,18 +6,18 @@
 #include <cstring>
 #include <vector>
 
-#include "host/replay_host.h"
+#include "host/replay/replay_host.h"
 #include "psx_memory.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/core/trace_context.h"
+#include "runtime/disc/digest.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/spu/spu.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_pads.h"
+#include "runtime/spu/spu.h"
 #include "state/replay_services.h"
 #include "state/state_hooks.h"
-#include "runtime/disc/digest.h"
 #include "tests/runtime/bios/state_machine.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/image_files.h"
+#include "host/video/image_files.h"
 #include "support/temp_dir.h"
 
 namespace Tamarind::test {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/start_steps.h"
+#include "host/startup/start_steps.h"
 #include "runtime/disc/digest.h"
 
 namespace Tamarind::test {

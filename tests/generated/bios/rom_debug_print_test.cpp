@@ -1,7 +1,7 @@
 // The debug-port print: every case of its conversions, on the debug port's
 // bytes as the bus receives them.
+#include "debug/guest_tty.h"
 #include "rom_machine.h"
-#include "host/host_mod_settings.h"
 #include "runtime/machine/machine.h"
 
 namespace Tamarind::test {

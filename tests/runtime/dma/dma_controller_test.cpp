@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "debug/psx_fatal.h"
 #include "dma_test_support.h"
 #include "psx_cycle_charge.h"
 #include "psx_irq.h"
+#include "runtime/core/fatal.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "gpu_test_support.h"
-#include "runtime/core/switches.h"
-#include "host/host_time.h"
+#include "host/frame/host_time.h"
 #include "psx_irq.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_ports.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "debug/psx_fatal.h"
+#include "runtime/core/fatal.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/sio/memcard.h"
 #include "support/temp_dir.h"

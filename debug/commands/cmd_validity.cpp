@@ -1,0 +1,193 @@
+// Dirty-RAM, code-validity and instruction-freeze commands. The interpreter's
+// three one-record logs and the freeze trigger have no recorder in this
+// program (nothing records a log or fires the trigger): their commands keep
+// and report the settings and answer from empty logs.
+#include "debug/commands/debug_commands.h"
+#include "debug/debug_request.h"
+#include "debug/debug_server.h"
+#include "debug/diag_files.h"
+#include "debug/reply_text.h"
+#include "psx_memory.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/static_validity.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ull = unsigned long long;
+
+struct FreezeControls {
+    uint32_t addr = 0, nth = 0, count = 0, on_target = 0, gate_lo = 0, gate_hi = 0;
+} s_freeze;
+
+
+void add_words(ReplyText& r, const char* key, uint32_t count, uint32_t (*word)(uint32_t)) {
+    r.add(",\"%s\":[", key);
+    for (uint32_t i = 0; i < count; ++i) r.add("%s\"0x%08X\"", i ? "," : "", word(i));
+    r.add("]");
+}
+
+void empty_log_reply(uint32_t id, const char* lo_key, uint32_t lo, const char* hi_key, uint32_t hi, const char* extra) {
+    ReplyText(id)
+        .add(",\"total\":0,\"available\":0,\"%s\":\"0x%08X\",\"%s\":\"0x%08X\"%s,\"entries\":[],\"emitted\":0}", lo_key, lo,
+             hi_key, hi, extra)
+        .send();
+}
+
+void empty_log_file(uint32_t id, const char* line, const char* default_name) {
+    char path[512];
+    if (!json_get_str(line, "path", path, sizeof path)) std::strcpy(path, default_name);
+    std::string error;
+    if (!diag_write_text(path, "[]\n", &error)) return debug_reply_error(id, ("open failed: " + error).c_str());
+    char escaped[1100];
+    json_escape_string(escaped, sizeof escaped, path);
+    ReplyText(id).add(",\"file\":\"%s\",\"entries\":0}", escaped).send();
+}
+
+}  // namespace
+
+void cmd_dirty_ram_stats(uint32_t id, const char* line) {
+    uint32_t lo = 0, hi = 0xFFFFFFFFu;
+    if (debug_request_hex(line, "lo", &lo)) lo &= 0x1FFFFFFFu;
+    if (debug_request_hex(line, "hi", &hi)) hi &= 0x1FFFFFFFu;
+    int skip = json_get_int(line, "skip", 0);
+    if (skip < 0) skip = 0;
+    ReplyText r(id);
+    r.add(",\"blocks_run\":%llu,\"insns_run\":%llu,\"aborts\":%llu,\"guard_yields\":%llu,\"native_handoffs\":%llu,"
+          "\"dirty_bitmap\":\"0x%08X\",\"per_pc\":[",
+          (ull)g_dirty_ram_blocks_run, (ull)g_dirty_ram_insns_run, (ull)g_dirty_ram_aborts,
+          (ull)g_dirty_ram_guard_yields, (ull)g_dirty_ram_native_handoffs, dirty_ram_get_bitmap());
+    uint64_t matching = 0, emitted = 0;
+    for (uint32_t i = 0; i < DIRTY_PC_TABLE_SIZE; ++i) {
+        const DirtyPcEntry& e = g_dirty_ram_pc_table[i];
+        const uint32_t pc = e.key & 0x1FFFFFFFu;
+        if (!e.key || !e.dispatches || pc < lo || pc >= hi) continue;
+        ++matching;
+        if (matching <= static_cast<uint64_t>(skip) || r.size() > 63487) continue;
+        r.add("%s{\"pc\":\"0x%08X\",\"hits\":%llu,\"insns\":%llu,\"entries\":%llu,\"occ_crc\":\"0x%08X\",\"occ_ok\":%u,"
+              "\"ext_ra\":\"0x%08X\"}",
+              emitted ? "," : "", e.key, (ull)e.dispatches, (ull)e.instructions, (ull)e.fresh_entries, e.resident_crc,
+              e.resident_flag, e.return_address);
+        ++emitted;
+    }
+    const uint64_t skipped = matching < static_cast<uint64_t>(skip) ? matching : static_cast<uint64_t>(skip);
+    r.add("],\"per_pc_matching\":%llu,\"per_pc_skipped\":%llu,\"per_pc_emitted\":%llu", (ull)matching, (ull)skipped,
+          (ull)emitted);
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    add_words(r, "dirty_bitmap_words", words, dirty_ram_get_bitmap_word);
+    uint64_t mismatches = 0;
+    uint32_t last[5] = {};
+    dirty_ram_text_exact_mismatch_stats(&mismatches, last);
+    r.add(",\"text_native_blocked\":%llu,\"text_diverged_pages\":%u,\"text_exact_mismatches\":%llu,"
+          "\"text_exact_last_range\":\"0x%08X\",\"text_exact_last_len\":%u,\"text_exact_last_mismatch\":\"0x%08X\","
+          "\"text_exact_last_live\":%u,\"text_exact_last_ref\":%u",
+          (ull)dirty_ram_text_native_blocked(), dirty_ram_text_diverged_pages(), (ull)mismatches, last[0], last[1],
+          last[2], last[3], last[4]);
+    add_words(r, "text_modified_bitmap_words", words, dirty_ram_text_modified_bitmap_word);
+    add_words(r, "text_diverged_bitmap_words", words, dirty_ram_text_diverged_bitmap_word);
+    r.add("}");
+    r.send();
+}
+
+void cmd_dirty_ram_unsupported(uint32_t id, const char*) {
+    char reason[512];
+    json_escape_string(reason, sizeof reason, g_dirty_ram_last_unsupported_reason);
+    ReplyText(id)
+        .add(",\"aborts\":%llu,\"midblock\":%llu,\"entry\":\"0x%08X\",\"entry_ra\":\"0x%08X\",\"entry_sp\":\"0x%08X\","
+             "\"entry_insns\":%u,\"last_pc\":\"0x%08X\",\"last_insn\":\"0x%08X\",\"reason\":\"%s\"}",
+             (ull)g_dirty_ram_aborts, (ull)g_dirty_ram_unsupported_midblock, g_dirty_ram_last_unsupported_entry,
+             g_dirty_ram_last_unsupported_entry_ra, g_dirty_ram_last_unsupported_entry_sp,
+             g_dirty_ram_last_unsupported_insns, g_dirty_ram_last_unsupported_pc, g_dirty_ram_last_unsupported_insn,
+             reason)
+        .send();
+}
+
+void cmd_dirty_insn_log(uint32_t id, const char* line) {
+    uint32_t lo = 0, hi = 0xFFFFFFFFu;
+    debug_request_hex(line, "pc_lo", &lo);
+    debug_request_hex(line, "pc_hi", &hi);
+    const std::string extra = ",\"changed_only\":" + std::to_string(json_get_int(line, "changed_only", 0) ? 1 : 0);
+    empty_log_reply(id, "pc_lo", lo, "pc_hi", hi, extra.c_str());
+}
+
+void cmd_dirty_flow_log(uint32_t id, const char* line) {
+    uint32_t lo = 0, hi = 0xFFFFFFFFu;
+    debug_request_hex(line, "target_lo", &lo);
+    debug_request_hex(line, "target_hi", &hi);
+    empty_log_reply(id, "target_lo", lo, "target_hi", hi, "");
+}
+
+void cmd_dirty_block_log(uint32_t id, const char* line) { cmd_dirty_flow_log(id, line); }
+
+// "path" names a bare file in the diagnostics folder.
+void cmd_dirty_insn_dump_file(uint32_t id, const char* line) { empty_log_file(id, line, "dirty_insn_log.json"); }
+void cmd_dirty_block_dump_file(uint32_t id, const char* line) { empty_log_file(id, line, "dirty_block_log.json"); }
+
+void cmd_dirty_insn_gate(uint32_t id, const char* line) {
+    debug_request_hex(line, "lo", &s_freeze.gate_lo);
+    debug_request_hex(line, "hi", &s_freeze.gate_hi);
+    ReplyText(id).add(",\"gate_lo\":\"0x%08X\",\"gate_hi\":\"0x%08X\"}", s_freeze.gate_lo, s_freeze.gate_hi).send();
+}
+
+void cmd_insn_freeze(uint32_t id, const char* line) {
+    uint32_t addr = 0;
+    if (debug_request_hex(line, "addr", &addr)) s_freeze.addr = addr & 0x1FFFFFFFu;
+    s_freeze.nth = static_cast<uint32_t>(json_get_int(line, "nth", 1));
+    s_freeze.count = 0;
+    g_insn_log_frozen = 0;
+    ReplyText(id).add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u}", s_freeze.addr, s_freeze.nth).send();
+}
+
+void cmd_insn_freeze_status(uint32_t id, const char*) {
+    ReplyText(id)
+        .add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u,\"count\":%u,\"frozen\":%u,\"insn_log_seq\":0}", s_freeze.addr,
+             s_freeze.nth, s_freeze.count, g_insn_log_frozen)
+        .send();
+}
+
+void cmd_insn_freeze_target(uint32_t id, const char* line) {
+    debug_request_hex(line, "target", &s_freeze.on_target);
+    g_insn_log_frozen = 0;
+    ReplyText(id).add(",\"freeze_on_target\":\"0x%08X\"}", s_freeze.on_target).send();
+}
+
+void cmd_insn_freeze_snapshot(uint32_t id, const char*) {
+    static const char* const kNames[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                           "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                           "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
+    ReplyText r(id);
+    r.add(",\"valid\":0,\"pc\":\"0x00000000\",\"insn\":\"0x00000000\",\"tcb\":\"0x00000000\",\"target\":\"0x%08X\",\"regs\":{",
+          s_freeze.on_target);
+    for (int i = 0; i < 32; ++i) r.add("%s\"%s\":\"0x00000000\"", i ? "," : "", kNames[i]);
+    r.add("}}");
+    r.send();
+}
+
+void cmd_static_call_stats(uint32_t id, const char*) {
+    PsxStaticCallStats st{};
+    psx_static_call_get_stats(&st);
+    ReplyText(id)
+        .add(",\"validity_queries\":%llu,\"validity_hits\":%llu,\"validity_verifies\":%llu,\"fast_entries\":%llu,"
+             "\"fast_misses\":%llu,\"text_memcmp_calls\":%llu,\"dispatch_iterations\":%llu}",
+             (ull)st.calls, (ull)st.hits, (ull)st.slow_checks, (ull)st.entries_flagged, (ull)st.entries_clear,
+             (ull)dirty_ram_text_compare_calls(), (ull)g_disp_tail_seq)
+        .send();
+}
+
+void cmd_direct_memory_stats(uint32_t id, const char*) {
+    uint64_t s[12] = {};
+    psx_direct_memory_get_stats(s);
+    ReplyText(id)
+        .add(",\"scope\":\"generated-native-span-accesses\",\"widths\":\"byte-half-word\",\"load_inline_ram\":%llu,"
+             "\"load_inline_scratch\":%llu,\"load_helper_ram\":%llu,\"load_helper_scratch\":%llu,"
+             "\"load_helper_mmio\":%llu,\"load_helper_other\":%llu,\"store_inline_ram\":%llu,"
+             "\"store_inline_scratch\":%llu,\"store_helper_ram\":%llu,\"store_helper_scratch\":%llu,"
+             "\"store_helper_mmio\":%llu,\"store_helper_other\":%llu}",
+             (ull)s[0], (ull)s[1], (ull)s[2], (ull)s[3], (ull)s[4], (ull)s[5], (ull)s[6], (ull)s[7], (ull)s[8],
+             (ull)s[9], (ull)s[10], (ull)s[11])
+        .send();
+}

@@ -1,0 +1,119 @@
+#include "debug/host_controls.h"
+
+namespace {
+
+size_t no_text(char* buffer, size_t size) {
+    if (buffer && size) buffer[0] = '\0';
+    return 0;
+}
+int no_disc_change(int, int) { return -1; }  // any code but 0 is a refusal
+int none() { return 0; }
+void no_turbo_loads(int, DebugTurboLoads* out) {
+    if (out) *out = DebugTurboLoads{};
+}
+void no_audio_sink(int, DebugTurboAudioSink* out) {
+    if (out) *out = DebugTurboAudioSink{};
+}
+void no_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path) {
+    if (auto_skip) *auto_skip = 0;
+    if (total_table) *total_table = 0;
+    if (movie_id) *movie_id = 0;
+    if (no_xa_hold) *no_xa_hold = 0;
+    if (config_path) *config_path = nullptr;
+}
+int no_audio_out(double*, double*, uint64_t*, uint64_t*, double*, int*, int*) { return 0; }
+void nothing() {}
+void no_menu_input(int, int) {}
+int no_disc(int) { return 0; }
+int no_image(const uint32_t** pixels, int* w, int* h) {
+    if (pixels) *pixels = nullptr;
+    if (w) *w = 0;
+    if (h) *h = 0;
+    return 0;
+}
+int no_members(char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+}
+int no_window(int, int) { return 0; }
+int no_key(const char*, int, int) { return 0; }
+int no_button(const char*, int) { return 0; }
+int no_mouse(float, float, int) { return 0; }
+int no_toggle(void*, char* state, int size) {
+    if (state && size > 0) state[0] = '\0';
+    return 0;
+}
+int no_pause(const char*) { return 0; }
+
+constexpr DebugHostControls kNoHost = {
+    .start_refusal_json = no_text,
+    .launcher_status_json = no_text,
+    .disc_warning_json = no_text,
+    .disc_tray_cycle = no_disc_change,
+    .disc_tray_mounted_disc = none,
+    .turbo_loads = no_turbo_loads,
+    .turbo_audio_sink = no_audio_sink,
+    .fmv_config = no_fmv_config,
+    .audio_out_stats = no_audio_out,
+    .runtime_menu_open = none,
+    .runtime_menu_close = nothing,
+    .runtime_menu_is_open = none,
+    .runtime_menu_selected_disc = none,
+    .runtime_menu_input = no_menu_input,
+    .runtime_menu_select_disc = no_disc,
+    .runtime_menu_insert = none,
+    .runtime_menu_overlay_image = no_image,
+    .menu_host_json = no_members,
+    .window_size = no_window,
+    .push_host_key = no_key,
+    .push_host_button = no_button,
+    .push_host_mouse = no_mouse,
+    .toggle_debug_key = no_toggle,
+    .pause_push = no_pause,
+    .pause_pop = nothing,
+    .pause_depth = none,
+};
+
+DebugHostControls s_controls = kNoHost;
+
+template <typename Fn>
+void take(Fn& member, Fn given, Fn fallback) {
+    member = given ? given : fallback;
+}
+
+}  // namespace
+
+void debug_set_host_controls(const DebugHostControls* controls) {
+    s_controls = kNoHost;
+    if (!controls) return;
+    const DebugHostControls& c = *controls;
+    DebugHostControls& s = s_controls;
+    take(s.start_refusal_json, c.start_refusal_json, kNoHost.start_refusal_json);
+    take(s.launcher_status_json, c.launcher_status_json, kNoHost.launcher_status_json);
+    take(s.disc_warning_json, c.disc_warning_json, kNoHost.disc_warning_json);
+    take(s.disc_tray_cycle, c.disc_tray_cycle, kNoHost.disc_tray_cycle);
+    take(s.disc_tray_mounted_disc, c.disc_tray_mounted_disc, kNoHost.disc_tray_mounted_disc);
+    take(s.turbo_loads, c.turbo_loads, kNoHost.turbo_loads);
+    take(s.turbo_audio_sink, c.turbo_audio_sink, kNoHost.turbo_audio_sink);
+    take(s.fmv_config, c.fmv_config, kNoHost.fmv_config);
+    take(s.audio_out_stats, c.audio_out_stats, kNoHost.audio_out_stats);
+    take(s.runtime_menu_open, c.runtime_menu_open, kNoHost.runtime_menu_open);
+    take(s.runtime_menu_close, c.runtime_menu_close, kNoHost.runtime_menu_close);
+    take(s.runtime_menu_is_open, c.runtime_menu_is_open, kNoHost.runtime_menu_is_open);
+    take(s.runtime_menu_selected_disc, c.runtime_menu_selected_disc, kNoHost.runtime_menu_selected_disc);
+    take(s.runtime_menu_input, c.runtime_menu_input, kNoHost.runtime_menu_input);
+    take(s.runtime_menu_select_disc, c.runtime_menu_select_disc, kNoHost.runtime_menu_select_disc);
+    take(s.runtime_menu_insert, c.runtime_menu_insert, kNoHost.runtime_menu_insert);
+    take(s.runtime_menu_overlay_image, c.runtime_menu_overlay_image, kNoHost.runtime_menu_overlay_image);
+    take(s.menu_host_json, c.menu_host_json, kNoHost.menu_host_json);
+    take(s.window_size, c.window_size, kNoHost.window_size);
+    take(s.push_host_key, c.push_host_key, kNoHost.push_host_key);
+    take(s.push_host_button, c.push_host_button, kNoHost.push_host_button);
+    take(s.push_host_mouse, c.push_host_mouse, kNoHost.push_host_mouse);
+    take(s.toggle_debug_key, c.toggle_debug_key, kNoHost.toggle_debug_key);
+    take(s.pause_push, c.pause_push, kNoHost.pause_push);
+    take(s.pause_pop, c.pause_pop, kNoHost.pause_pop);
+    take(s.pause_depth, c.pause_depth, kNoHost.pause_depth);
+}
+
+const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -1,0 +1,68 @@
+// What the debug server and the run report reach of the host above them:
+// the run report's start texts, the disc tray, the host frame's load turbo
+// and audio sink, the runtime pause menu and the in-game menu host, the
+// window, host input and the pause stack. The start-up fills the record
+// (debug_set_host_controls); until then, and for every member left null, the
+// diagnostics see a host without that part: texts are empty, switches read 0
+// and actions answer that they did nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DebugTurboLoads {
+    int enabled;
+    int load_active;
+    int game_started;
+    uint64_t turbo_frames;
+};
+
+struct DebugTurboAudioSink {
+    int enabled;
+    int active;
+    uint64_t discarded_frames;
+};
+
+struct DebugHostControls {
+    // The run report's start texts: a JSON value written into buffer, and its
+    // length (0: none).
+    size_t (*start_refusal_json)(char* buffer, size_t size);
+    size_t (*launcher_status_json)(char* buffer, size_t size);
+    size_t (*disc_warning_json)(char* buffer, size_t size);
+
+    // 0 when the disc changed (or was reinserted); any other code: refused.
+    int (*disc_tray_cycle)(int disc, int origin);
+    int (*disc_tray_mounted_disc)();
+
+    // enable 0 or 1 switches, any other value only reads.
+    void (*turbo_loads)(int enable, DebugTurboLoads* out);
+    void (*turbo_audio_sink)(int enable, DebugTurboAudioSink* out);
+    void (*fmv_config)(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path);
+    int (*audio_out_stats)(double* fill_ms, double* target_ms, uint64_t* underruns, uint64_t* overflow_frames,
+                           double* adjust, int* legacy, int* host_rate);
+
+    int (*runtime_menu_open)();
+    void (*runtime_menu_close)();
+    int (*runtime_menu_is_open)();
+    int (*runtime_menu_selected_disc)();
+    void (*runtime_menu_input)(int code, int repeat);
+    int (*runtime_menu_select_disc)(int n);
+    int (*runtime_menu_insert)();
+    int (*runtime_menu_overlay_image)(const uint32_t** pixels, int* w, int* h);
+    // The in-game menu host's state as JSON members; their length.
+    int (*menu_host_json)(char* buffer, int size);
+
+    int (*window_size)(int w, int h);
+    int (*push_host_key)(const char* key_name, int down, int modifiers);
+    int (*push_host_button)(const char* button_name, int down);
+    int (*push_host_mouse)(float x, float y, int wheel);
+    int (*toggle_debug_key)(void* ctx, char* state, int size);
+    int (*pause_push)(const char* reason);
+    void (*pause_pop)();
+    int (*pause_depth)();
+};
+
+// Copies the record (null: none); a null member answers as described above.
+void debug_set_host_controls(const DebugHostControls* controls);
+// The installed record with every member set.
+const DebugHostControls& debug_host_controls();

@@ -1,0 +1,82 @@
+#include "debug/host_frame_reports.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/interp/interp.h"
+
+namespace {
+
+LoadTransition s_load_transitions[kLoadTransitionRing];
+uint64_t s_load_transition_total = 0;
+int prev_read = -1, prev_load = -1, prev_turbo = -1;
+
+}  // namespace
+
+void load_transition_note(bool read, bool load, bool turbo, int window_reads) {
+    if (prev_read == read && prev_load == load && prev_turbo == turbo) return;
+    prev_read = read;
+    prev_load = load;
+    prev_turbo = turbo;
+    LoadTransition& e = s_load_transitions[s_load_transition_total % kLoadTransitionRing];
+    e.frame = static_cast<uint32_t>(s_frame_count);
+    e.ticks_ms = SDL_GetTicks();
+    e.window_reads = static_cast<uint16_t>(std::clamp(window_reads, 0, 0xFFFF));
+    e.read = read;
+    e.load = load;
+    e.turbo = turbo;
+    ++s_load_transition_total;
+}
+
+uint64_t load_transition_total() { return s_load_transition_total; }
+
+bool load_transition_get(uint64_t seq, LoadTransition* out) {
+    if (seq >= s_load_transition_total || s_load_transition_total - seq > kLoadTransitionRing) return false;
+    if (out) *out = s_load_transitions[seq % kLoadTransitionRing];
+    return true;
+}
+
+uint32_t g_stack_frame_now = 0;
+uint32_t g_stack_used_now_kb = 0;
+uint32_t g_stack_used_max_kb = 0;
+StackSample g_stack_prof[kStackProfileRing];
+uint64_t g_stack_prof_seq = 0;
+
+void stack_profile_sample() {
+    volatile char here = 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&here);
+    const uintptr_t base = interp_host_stack_base(at);
+    g_stack_frame_now = static_cast<uint32_t>(s_frame_count);
+    g_stack_used_now_kb = base > at ? static_cast<uint32_t>((base - at) >> 10) : 0;
+    g_stack_used_max_kb = std::max(g_stack_used_max_kb, g_stack_used_now_kb);
+    if (g_stack_frame_now % kStackProfileStride == 0) {
+        g_stack_prof[g_stack_prof_seq % kStackProfileRing] = {g_stack_frame_now, g_stack_used_now_kb};
+        ++g_stack_prof_seq;
+    }
+}
+
+int stack_profile_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(g_stack_prof_seq, kStackProfileRing));
+    int n = std::snprintf(buf, static_cast<size_t>(size),
+                          "{\"now\":{\"f\":%u,\"kb\":%u},\"max_kb\":%u,\"stride\":%u,\"count\":%u,\"samples\":[",
+                          g_stack_frame_now, g_stack_used_now_kb, g_stack_used_max_kb, kStackProfileStride, count);
+    if (n < 0 || n >= size) return n < 0 ? 0 : size - 1;
+    for (uint32_t i = 0; i < count && size - n >= 48; ++i) {
+        const StackSample& e = g_stack_prof[(g_stack_prof_seq - count + i) % kStackProfileRing];
+        n += std::snprintf(buf + n, static_cast<size_t>(size - n), "%s{\"f\":%u,\"kb\":%u}", i ? "," : "", e.frame,
+                           e.kb);
+    }
+    if (size - n >= 3) n += std::snprintf(buf + n, static_cast<size_t>(size - n), "]}");
+    return n;
+}
+
+void host_frame_reports_reset() {
+    s_load_transition_total = 0;
+    prev_read = prev_load = prev_turbo = -1;
+    g_stack_frame_now = g_stack_used_now_kb = g_stack_used_max_kb = 0;
+    g_stack_prof_seq = 0;
+}

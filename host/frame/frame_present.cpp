@@ -1,0 +1,265 @@
+// The present step of the host frame: the layout of the picture, then the
+// OpenGL presentation, the Vulkan stubs, or the CPU path that builds the
+// picture in the host pixel buffer and shows it through the SDL renderer.
+// One black frame stands for a disabled display; software presents that keep
+// taking too long switch vsync off for the run.
+#include "host/frame/host_frame.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "debug/host_frame_diag.h"
+#include "host/audio/psx_sdl_audio.h"
+#include "host/frame/present_cadence.h"
+#include "host/input/host_hotkeys.h"
+#include "host/video/dynres.h"
+#include "host/video/host_osd.h"
+#include "host/video/sdl_shim.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
+#include "psx_cycles.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/mdec/mdec.h"
+#include "state/host_frame_state.h"
+
+namespace {
+
+int s_d24_prev_mdec = 0;
+int s_d24_saw_gap = 1;
+uint8_t s_force_present_after_load = 0;
+uint8_t s_disabled_frame_presented = 0;
+int s_sw_hold_valid = 0;
+SDL_Rect s_sw_hold_src{};
+SDL_FRect s_sw_hold_dst{};
+int s_sw_scale_nearest = -1;
+std::vector<uint32_t> black_pad;
+
+constexpr uint64_t kSlowPresentMs = 250;
+
+void track_depth24(const GpuDisplayInfo& info) {
+    if (!info.depth24) {
+        s_d24_prev_mdec = 0;
+        s_d24_cutover_blank = 0;
+        s_d24_saw_gap = 1;
+        return;
+    }
+    const int sign = mdec_recently_active(3) ? 1 : 0;
+    if (!mdec_recently_active(30)) s_d24_saw_gap = 1;
+    if (sign && s_d24_saw_gap && !s_d24_prev_mdec) {
+        s_d24_cutover_blank = 2;
+        s_d24_saw_gap = 0;
+    }
+    s_d24_prev_mdec = sign;
+}
+
+// Presents through the SDL renderer and switches vsync off when software
+// presents keep taking longer than a quarter of a second.
+void sdl_present_timed() {
+    latency_ring_mark(2);
+    const uint64_t start = SDL_GetTicks64();
+    software_present_with_telemetry(sdl_renderer);
+    latency_ring_mark(3);
+    netplay_note_present();
+    if (SDL_GetTicks64() - start > kSlowPresentMs && !psx_present_vsync_disabled() && psx_present_note_slow() > 2 &&
+        Tamarind::sdl3::SetRenderVSync(sdl_renderer, 0)) {
+        psx_present_disable_vsync();
+    }
+}
+
+void present_blank() {
+    if (g_gl_active) {
+        gl_renderer_present_blank();
+    } else if (g_vk_active) {
+        vk_renderer_present_blank();
+    } else if (sdl_renderer) {
+        SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(sdl_renderer);
+        host_osd_draw_sdl(sdl_renderer);
+        software_present_with_telemetry(sdl_renderer);
+    }
+}
+
+// Fills the host pixel buffer with the displayed picture; answers its size.
+void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
+    uint32_t* buf = sdl_pixel_buf;
+    if (info.depth24) {
+        depth24_stage_scanout(&info, buf, info.width);
+        *pw = static_cast<int>(info.width);
+        *ph = static_cast<int>(info.frame_height);
+        return;
+    }
+    const int scale = gr_scale();
+    if (scale > 1) {
+        const int w = src_w * scale;
+        if (gr_render_display_hires(buf, w * 4, static_cast<int>(info.display_x), static_cast<int>(info.display_y),
+                                    src_w, static_cast<int>(info.height)) > 0) {
+            *pw = w;
+            *ph = static_cast<int>(info.height) * scale;
+            return;
+        }
+    }
+    for (uint32_t y = 0; y < info.height; ++y) {
+        uint32_t* row = buf + static_cast<size_t>(y) * static_cast<size_t>(src_w);
+        for (int x = 0; x < src_w; ++x) row[x] = gpu_display_pixel_argb(&info, static_cast<uint32_t>(x), y);
+    }
+    *pw = src_w;
+    *ph = static_cast<int>(info.height);
+}
+
+void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) {
+    if (!sdl_renderer) return;
+    if (ensure_sdl_present_texture(std::max(pw, 1), std::max(ph, 1)) != 0) return;
+    const SDL_Rect picture{0, 0, pw, ph};
+    SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
+    gpu_timeline_note(6, 3, info.display_y << 16 | info.display_x);
+    const bool locked = s_netplay_sw_gpu_locked || s_netplay_gl_present || s_netplay_sim_native_scale;
+    const int S = locked ? 1 : std::max(g_video_scale, 1);
+    if (ph < 576 * S && ph < sdl_texture_height) {
+        // A black row under the picture keeps linear filtering from pulling
+        // in stale texture rows.
+        if (black_pad.size() < static_cast<size_t>(pw)) black_pad.assign(static_cast<size_t>(pw), 0xFF000000u);
+        const SDL_Rect pad{0, ph, pw, 1};
+        SDL_UpdateTexture(sdl_texture, &pad, black_pad.data(), pw * 4);
+    }
+    SDL_FRect dst{0, 0, static_cast<float>(g_logical_w), static_cast<float>(480 * S)};
+    if (native43) {
+        dst.x = static_cast<float>((g_logical_w - 640 * S) / 2);
+        dst.w = static_cast<float>(640 * S);
+        const int lines = static_cast<int>(info.depth24 ? info.frame_height : info.height);
+        if (lines >= 1 && lines <= 239) {
+            const int h = std::max(2 * S * lines, 1);
+            dst.h = static_cast<float>(h);
+            dst.y = static_cast<float>((480 * S - h) / 2);
+        }
+    }
+    const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
+    if (nearest != s_sw_scale_nearest) {
+        Tamarind::sdl3::SetTextureScaleMode(sdl_texture, nearest ? Tamarind::sdl3::SCALEMODE_NEAREST : Tamarind::sdl3::SCALEMODE_LINEAR);
+        s_sw_scale_nearest = nearest;
+    }
+    SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_renderer);
+    const SDL_FRect src{0, 0, static_cast<float>(pw), static_cast<float>(ph)};
+    Tamarind::sdl3::RenderTexture(sdl_renderer, sdl_texture, &src, &dst);
+    host_osd_draw_sdl(sdl_renderer);
+    s_sw_hold_valid = 1;
+    s_sw_hold_src = picture;
+    s_sw_hold_dst = dst;
+    sdl_present_timed();
+}
+
+}  // namespace
+
+void host_present_frame(bool fast_forward) {
+    (void)fast_forward;
+    if (s_force_present_after_load && g_gl_active) gl_renderer_flush_cpu_uploads();
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    track_depth24(info);
+    if (info.disabled || info.width == 0 || info.height == 0) {
+        if (!s_disabled_frame_presented || s_force_present_after_load) {
+            s_disabled_frame_presented = 1;
+            s_force_present_after_load = 0;
+            present_blank();
+        }
+        return;
+    }
+    s_disabled_frame_presented = 0;
+    s_force_present_after_load = 0;
+    const bool native43 = info.depth24 || !g_ws_engaged || gpu_ws_present_native_43();
+    if (g_gl_active) {
+        gl_renderer_set_interpolation_suspended(native43 ? 1 : (mdec_recently_active(2) ? 1 : 0));
+    }
+    bool wide = false;
+    int src_w = static_cast<int>(info.width);
+    if (!native43 && ws_native_wide_active() && gr_wide_supported()) {
+        src_w += ws_nw_extra();
+        wide = true;
+    }
+    const int scale = std::max(gr_scale(), g_video_scale);
+    const size_t per_pixel = scale > 4 ? 16 : (scale > 1 ? static_cast<size_t>(scale) * static_cast<size_t>(scale) : 1);
+    const uint32_t rows = info.depth24 ? std::max(info.height, info.frame_height) : info.height;
+    if (!ensure_sdl_pixel_buf_capacity(per_pixel * static_cast<size_t>(src_w) * rows)) return;
+
+    if (g_gl_active && g_gl_fbo_present) {
+        if (wide && gl_renderer_present_wide_fbo(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
+                                                 static_cast<int>(info.height), g_video_aa)) {
+            netplay_note_present();
+            return;
+        }
+        gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
+                                 static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,
+                                 native43 ? 1 : 0);
+        netplay_note_present();
+        return;
+    }
+    if (g_gl_active) gl_renderer_sync_cpu();
+    if (g_vk_active) {
+        if (info.depth24) {
+            depth24_stage_scanout(&info, sdl_pixel_buf, info.width);
+            vk_renderer_present_cpu();
+        } else if (wide) {
+            vk_renderer_present_wide();
+        } else {
+            vk_renderer_present_vram();
+        }
+        return;
+    }
+    int pw = 0, ph = 0;
+    fill_picture(info, static_cast<int>(info.width), &pw, &ph);
+    if (g_gl_active) {
+        gl_renderer_set_fmv_filter(g_video_fmv_filter);
+        gl_renderer_note_present_depth24(info.depth24 ? 1 : 0);
+        gl_renderer_present(sdl_pixel_buf, pw, ph, g_video_aa, info.depth24 ? 1 : 0, 0, psx_cycle_count, s_frame_count,
+                            0, 0, 0, 0, mdec_get_decode_count());
+        netplay_note_present();
+        return;
+    }
+    present_cpu_sdl(info, pw, ph, native43);
+}
+
+void host_represent_held_frame() {
+    if (!sdl_renderer) return;
+    SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_renderer);
+    if (s_sw_hold_valid && sdl_texture) {
+        const SDL_FRect src{static_cast<float>(s_sw_hold_src.x), static_cast<float>(s_sw_hold_src.y),
+                            static_cast<float>(s_sw_hold_src.w), static_cast<float>(s_sw_hold_src.h)};
+        Tamarind::sdl3::RenderTexture(sdl_renderer, sdl_texture, &src, &s_sw_hold_dst);
+    }
+    host_osd_draw_sdl(sdl_renderer);
+    software_present_with_telemetry(sdl_renderer);
+}
+
+void host_frame_force_present_after_load() {
+    s_force_present_after_load = 1;
+    s_disabled_frame_presented = 0;
+}
+
+void host_frame_restart_pacing() {
+    present_session_reset();
+    host_frame_restart_skips();
+    gpu_vblank_clear_deferred_present();
+    g_audio_cycle_resync = 1;
+    dynres_request_load_hold(2.0);
+}
+
+void present_session_reset() {
+    s_d24_prev_mdec = 0;
+    s_d24_saw_gap = 1;
+    s_d24_cutover_blank = 0;
+    s_force_present_after_load = 0;
+    s_disabled_frame_presented = 0;
+    s_sw_hold_valid = 0;
+    s_sw_scale_nearest = -1;
+    s_frame_pacer = 0;
+    host_frame_turbo_session_reset();
+    fps_telemetry_restart();
+}

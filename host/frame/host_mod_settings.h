@@ -1,0 +1,34 @@
+/* Host behaviours mods may tune (save states and rewind blocked for the
+ * title, automatic movie skipping, load acceleration, disc speed) and the
+ * movie-skip configuration the debug server reads. Emulation thread only. */
+#ifndef TAMARIND_HOST_MOD_SETTINGS_H
+#define TAMARIND_HOST_MOD_SETTINGS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern int g_auto_skip_fmv;
+extern uint32_t g_mod_load_wall_multiplier; /* 0..1024 */
+extern uint32_t g_mod_load_release_frames;  /* 0..60 */
+extern uint32_t g_mod_disc_speed_divisor;   /* 0: not set */
+extern int32_t g_mod_disc_instant_rate;     /* -1 while a divisor is set */
+
+int psx_mod_set_rewind_blocked(int blocked);
+void psx_mod_set_savestate_blocked(int blocked);
+int psx_mod_set_auto_skip_fmv(int value);
+int psx_mod_set_load_acceleration(unsigned multiplier, unsigned release_frames);
+int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget);
+void debug_get_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path);
+
+/* Everything back to program start (tests), with the guest TTY. */
+void host_mod_settings_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,176 @@
+#include "host/launcher/launcher_host.h"
+
+#include "config/player_settings.h"
+#include "config/runtime_settings.h"
+#include "host/input/pad_input.h"
+#include "host/startup/regional.h"
+#include "host/startup/runtime_paths.h"
+#include "host/video/window.h"
+#include "mods/mod_runtime.h"
+#include "runtime/bios/psx_bios.h"
+
+#include <cstring>
+
+std::string g_rui_keybinds_path;
+std::string g_rui_config_ini_path;
+int g_launcher_quick_controls = 0;
+int g_offer_frame_interpolation = 0;
+int g_offer_render_pipeline = 0;
+
+namespace {
+
+const char* const kRendererLabels[] = {"Software", "OpenGL (Recommended)", "Vulkan"};
+const char* const kShortcutLabels[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+const int32_t kShortcutKeys[4] = {0, 0, 0, 0};
+int32_t s_shortcut_pads[4];
+std::string s_artwork_dir;
+std::string s_icon_path;
+
+int disc_verify_untyped(const char* path, void* result) {
+    return ae_disc_verify(path, static_cast<RecompLauncherCDiscVerify*>(result));
+}
+
+bool ieq(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+struct ProfileRow {
+    const char* words[4];
+    LauncherPlatformProfile profile;
+};
+
+const ProfileRow kProfiles[] = {
+    {{"cd-i"}, {"cdi", "PHILIPS CD-I", "Disc"}},
+    {{"ps2", "playstation2"}, {"ps2", "PLAYSTATION 2", "Disc"}},
+    {{"psx", "ps1", "playstation"}, {"psx", "PLAYSTATION", "Disc"}},
+    {{"snes", "sfc", "supernintendo"}, {nullptr, "SUPER NINTENDO", "ROM"}},
+    {{"gba", "gameboyadvance"}, {"gba", "GAME BOY ADVANCE", "ROM"}},
+    {{"n64", "nintendo64"}, {"n64", "NINTENDO 64", "ROM"}},
+    {{"nes", "famicom", "nintendoentertainmentsystem"}, {"nes", "NINTENDO ENTERTAINMENT SYSTEM", "ROM"}},
+    {{"genesis", "megadrive", "md", "segagenesis"}, {"genesis", "SEGA GENESIS", "ROM"}},
+    {{"gbc", "gameboycolor", "cgb"}, {"gbc", "GAME BOY COLOR", "ROM"}},
+    {{"gb", "gameboy", "dmg"}, {"gb", "GAME BOY", "ROM"}},
+    {{"nds", "nintendods", "ds"}, {"nds", "NINTENDO DS", "ROM"}},
+    {{"3do"}, {nullptr, "3DO", "Disc"}},
+    {{"smsgg", "sms", "gg"}, {nullptr, "MASTER SYSTEM", "ROM"}},
+    {{"vb", "virtualboy"}, {nullptr, "VIRTUAL BOY", "ROM"}},
+};
+
+}  // namespace
+
+bool launcher_platform_profile(const char* word, LauncherPlatformProfile* out) {
+    for (const ProfileRow& row : kProfiles) {
+        for (const char* w : row.words) {
+            if (w && word && ieq(w, word)) {
+                if (out) *out = row.profile;
+                return true;
+            }
+        }
+    }
+    if (out) *out = {nullptr, nullptr, "ROM"};
+    return false;
+}
+
+void launcher_profile_apply(RecompLauncherCGameInfo* info) {
+    if (!info) return;
+    // Only the PlayStation is offered by this program.
+    LauncherPlatformProfile p{};
+    launcher_platform_profile("psx", &p);
+    info->platform_name = p.name;
+    info->platform_label = p.label;
+    info->media_noun = p.media_noun;
+    // The PlayStation's family switches: discs, memory cards, BIOS, analog pads.
+    for (int32_t& s : info->platform_switches) s = 1;
+}
+
+bool launcher_shortcut_pad_defaults(int select_shortcuts, int direct_index, int direct_button, int32_t out[4]) {
+    if (direct_index < 0 && select_shortcuts) return false;
+    const int32_t base[4] = {1272, 2040, 1528, 0};
+    for (int i = 0; i < 4; ++i) out[i] = select_shortcuts ? base[i] : 0;
+    if (direct_index >= 0 && direct_index <= 3) out[direct_index] = 1000 + (1 << direct_button);
+    return true;
+}
+
+void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* subtitle,
+                                    int player_count, bool mode_locked, int default_pad_mode, bool device_locked,
+                                    const char* const* extra_texts, int extra_count) {
+    if (!info) return;
+    launcher_profile_apply(info);
+    info->title = title;
+    info->subtitle = subtitle;
+    info->player_count = player_count;
+    info->config_ini_path = g_rui_config_ini_path.empty() ? nullptr : g_rui_config_ini_path.c_str();
+    info->keybinds_ini_path = g_rui_keybinds_path.empty() ? nullptr : g_rui_keybinds_path.c_str();
+    info->controller_mode_changeable = mode_locked ? 0 : 1;
+    info->controller_mode_locked = mode_locked ? 1 : 0;
+    info->locked_mode_p1 = mode_locked ? default_pad_mode : 0;
+    info->default_pad_mode = default_pad_mode;
+    info->device_locked = device_locked ? 1 : 0;
+    info->frame_interpolation_offered = g_offer_frame_interpolation;
+    info->render_pipeline_offered = g_offer_render_pipeline;
+    info->selectable_bios = psx_bios_has_selectable();
+    const bool extras = extra_texts && extra_count > 0;
+    info->extra_texts = extras ? extra_texts : nullptr;
+    info->extra_text_count = extras ? extra_count : 0;
+    info->disc_verify = disc_verify_untyped;
+    info->memcard_inspect = ae_memcard_inspect;
+    info->bios_verify = ae_bios_verify;
+    info->renderer_labels = kRendererLabels;
+    info->renderer_count = 2;
+    info->shortcut_labels = kShortcutLabels;
+    info->shortcut_count = 4;
+    info->shortcuts_offered = 1;
+    if (launcher_shortcut_pad_defaults(g_runtime_settings.title_select_shortcuts, g_lnch_direct_shortcut,
+                                       g_title_direct_button, s_shortcut_pads)) {
+        info->shortcut_key_defaults = kShortcutKeys;
+        info->shortcut_pad_defaults = s_shortcut_pads;
+    }
+    info->int_a = 10;
+    info->int_b = 50;
+    if (g_lnch_direct_shortcut >= 0) info->direct_shortcut = g_lnch_direct_shortcut + 1;
+    info->int_c = 10;
+    info->disc_selection_locked = TamarindV4::regional::disc_selection_locked() ? 1 : 0;
+    const std::filesystem::path root = TamarindV4::regional::root();
+    s_artwork_dir = root.empty() ? std::string() : (root / "artwork").string();
+    info->artwork_dir = root.empty() ? nullptr : s_artwork_dir.c_str();
+    info->quick_controls = g_launcher_quick_controls;
+    // The lobby view switch is offered only by a mod netplay profile that
+    // declares a lobby view; the mod runtime has none yet.
+    info->lobby_view = nullptr;
+    info->mod_provider = player_settings_install(TamarindV4::mod_runtime_launcher_provider());
+    const char* icon = psx_window_icon_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str());
+    s_icon_path = icon ? icon : "";
+    info->window_icon_path = icon ? s_icon_path.c_str() : nullptr;
+    g_lnch_netplay_available = false;
+}
+
+namespace TamarindV4 {
+
+int launcher_source_from_device(const std::string& word, bool mouse_allowed, bool gun_allowed) {
+    const std::string w = ascii_lower_copy(trim_copy(word));
+    if (w.empty() || w == "none") return 0;
+    if (w == "mouse") return mouse_allowed ? 3 : 0;
+    if (w == "guncon") return gun_allowed ? 4 : 0;
+    if (w == "keyboard") return 1;
+    return 2;
+}
+
+std::string launcher_device_from_source(int source, const std::string& previous, bool mouse_allowed,
+                                        bool gun_allowed) {
+    const std::string prev = trim_copy(previous);
+    const std::string low = ascii_lower_copy(prev);
+    if (source == 4 && gun_allowed) return "guncon";
+    if (source == 3 && mouse_allowed) return "mouse";
+    if ((source == 4 || source <= 0) && !gun_allowed && low == "guncon") return "guncon";
+    if (source == 3 || source == 4 || source <= 0) {
+        if (mouse_allowed) return "none";
+        return low == "mouse" ? "mouse" : "none";
+    }
+    if (source == 1) return "keyboard";
+    return launcher_source_from_device(prev, mouse_allowed, gun_allowed) == 2 ? prev : "gamepad";
+}
+
+}  // namespace TamarindV4

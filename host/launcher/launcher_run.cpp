@@ -1,0 +1,466 @@
+#include "host/launcher/launcher_run.h"
+
+#include "config/game_toml_edit.h"
+#include "config/player_settings.h"
+#include "debug/crash_trace.h"
+#include "host/audio/host_volume.h"
+#include "host/frame/present_cadence.h"
+#include "host/launcher/launcher_host.h"
+#include "host/startup/overlay_worker.h"
+#include "host/startup/regional.h"
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_state.h"
+#include "host/startup/start_steps.h"
+#include "launcher/launcher_services.h"
+#include "platform/process.h"
+#include "runtime/bios/bios_module.h"
+#include "runtime/bios/psx_bios.h"
+#include "runtime/disc/disc_identity.h"
+#include "runtime/sio/sio_pads.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using TamarindV4::UserSettings;
+
+bool launcher_wanted(bool requested, bool no_launcher_switch, bool no_launcher_flag, bool skip_launcher) {
+    if (requested) return true;
+    return !(no_launcher_switch || no_launcher_flag || skip_launcher);
+}
+
+namespace {
+
+bool entry_exists(const fs::path& p) { return TamarindV4::path_entry_exists(p); }
+
+template <size_t N>
+void put(char (&field)[N], const std::string& text) {
+    std::snprintf(field, N, "%s", text.c_str());
+}
+
+bool names_gamepad(const std::string& word, const LauncherRun& run) {
+    return TamarindV4::launcher_source_from_device(word, run.mouse_allowed, run.gun_allowed) == 2;
+}
+
+// The BIOS as the launcher is handed it: its canonical path when it
+// resolves to a file, else cleared.
+fs::path existing_bios(const fs::path& p, const char* argv0) {
+    if (p.empty()) return {};
+    const fs::path r = resolve_bios_path(p.string().c_str(), argv0);
+    std::error_code ec;
+    if (r.empty() || !fs::exists(r, ec)) return {};
+    const fs::path c = fs::weakly_canonical(fs::absolute(r, ec), ec);
+    return ec ? r : c;
+}
+
+bool bios_choice(const char* argv0) {
+    if (psx_bios_has_selectable() || psx_bios_registry_count == 0) return true;
+    return psx_bios_module_supported(exe_dir_from_argv(argv0).string().c_str()) != 0;
+}
+
+bool disc_validates(const fs::path& disc, const std::string& serial) {
+    if (disc.empty() || !entry_exists(disc)) return false;
+    const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(disc, serial);
+    return id.image_opened && id.iso_header_found && (serial.empty() || id.serial_matches);
+}
+
+std::string region_label(const LauncherRun& run) {
+    return run.region_text.empty() ? region_label_from_serial(run.game_id) : run.region_text;
+}
+
+void set_expected_disc(const LauncherRun& run) {
+    g_lnch_expected_serial = run.game_id;
+    g_lnch_expected_crc = run.expected_crc;
+    g_lnch_has_crc = run.crc_required;
+    g_lnch_argv0 = run.argv0 ? run.argv0 : "";
+}
+
+}  // namespace
+
+void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& r) {
+    const UserSettings& s = run.snapshot;
+    const int w = s.window_width;
+    r.window_width = w;
+    r.window_scale = w >= 1280 ? 4 : (w / 320 < 2 ? 1 : w / 320);
+    r.aspect = (s.aspect_width == 16 && s.aspect_height == 9) ? 1
+               : (9 * s.aspect_width == 21 * s.aspect_height) ? 2
+                                                               : 0;
+    r.fullscreen = s.fullscreen;
+    r.volume = s.volume;
+    r.renderer = s.renderer == 1 ? 1 : (s.renderer == 0 && run.renderer_from_settings ? 0 : 1);
+    r.vsync = s.vsync == 2 ? 4 : s.vsync == 0 ? 2 : s.vsync == -1 ? 3 : 1;
+    r.render_thread = s.render_thread;
+    r.present_thread = s.present_thread;
+    r.frame_generation = s.frame_generation;
+    for (int i = 0; i < RECOMP_LAUNCHER_PLAYERS; ++i) {
+        RecompLauncherCPlayer& p = r.players[i];
+        const std::string& word = s.pad_device[static_cast<size_t>(i)];
+        p.device_kind = TamarindV4::launcher_source_from_device(word, run.mouse_allowed, run.gun_allowed);
+        const std::string low = ascii_lower_copy(trim_copy(word));
+        if (p.device_kind == 2 && low != "auto" && low != "gamepad" && low != "controller") {
+            put(p.device_name, word.substr(0, 39));
+        }
+        p.pad_mode = s.pad_mode[static_cast<size_t>(i)];
+        p.deadzone_pct = (s.pad_deadzone[static_cast<size_t>(i)] * 100 + 16383) / 32767;
+        p.device_instance = run.pad_number[i];
+    }
+    r.deadzone_pct = (s.deadzone * 100 + 16383) / 32767;
+    const int32_t pads[4] = {s.rewind_pad, s.save_state_menu_pad, s.fast_forward_pad, s.fast_forward_toggle_pad};
+    const int32_t fallback[4] = {1272, 2040, 1528, 0};
+    for (int i = 0; i < 4; ++i) r.hotkey_pads[i] = hotkey_pad_code(pads[i], fallback[i]);
+    r.fast_forward_tenths = static_cast<int32_t>(std::lround(s.fast_forward_speed * 10.0));
+    r.fast_forward_toggle = s.fast_forward_toggle;
+    const auto lang = std::find(run.languages.begin(), run.languages.end(), s.language);
+    r.language_index = lang == run.languages.end() ? 0 : static_cast<int32_t>(lang - run.languages.begin());
+    r.audio_rate = 44100;
+    const fs::path cards[2] = {s.has_card1 ? s.card1 : s.memcard_dir / "card1.mcd",
+                               s.has_card2 ? s.card2 : s.memcard_dir / "card2.mcd"};
+    for (int i = 0; i < 2; ++i) put(r.card_path[i], cards[i].string());
+    r.card_enabled[0] = s.enable1 ? 1 : -1;
+    r.card_enabled[1] = s.enable2 ? 1 : -1;
+    put(r.player_name, s.player_name.substr(0, 63));
+    put(r.bios_path, s.bios_path.string());
+    r.disc_number = s.disc_selected;
+    r.multitap = s.multitap;
+    r.multitap_analog = s.multitap_analog;
+    r.auto_skip_movies = s.auto_skip_fmv;
+    r.turbo_loads = s.turbo_loads;
+}
+
+void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun& run) {
+    UserSettings& s = run.snapshot;
+    s.has_player_name = true;
+    s.player_name = r.player_name;
+    s.has_window_width = true;
+    s.window_width = r.window_width;
+    s.has_aspect_ratio = true;
+    s.aspect_width = r.aspect == 1 ? 16 : r.aspect == 2 ? 21 : 4;
+    s.aspect_height = r.aspect == 1 || r.aspect == 2 ? 9 : 3;
+    s.has_fullscreen = true;
+    s.fullscreen = r.fullscreen;
+    s.has_renderer = true;
+    s.renderer = r.renderer;
+    if (r.vsync == 4 || r.vsync == 2 || r.vsync == 3 || r.vsync == 1) {
+        s.has_vsync = true;
+        s.vsync = r.vsync == 4 ? 2 : r.vsync == 2 ? 0 : r.vsync == 3 ? -1 : 1;
+    }
+    for (int i = 0; i < RECOMP_LAUNCHER_PLAYERS; ++i) {
+        const RecompLauncherCPlayer& p = r.players[i];
+        const size_t k = static_cast<size_t>(i);
+        std::string& word = s.pad_device[k];
+        switch (p.device_kind) {
+        case 4: word = "guncon"; break;
+        case 3: word = "mouse"; break;
+        case 1: word = "keyboard"; break;
+        case 0: word = TamarindV4::launcher_device_from_source(0, word, run.mouse_allowed, run.gun_allowed); break;
+        default:
+            if (p.device_name[0]) word = p.device_name;
+            else if (!names_gamepad(word, run)) word = "gamepad";
+            break;
+        }
+        run.pad_number[i] = p.device_kind == 2 ? p.device_instance : 0;
+        s.has_pad_device[k] = true;
+        s.pad_mode[k] = run.mod_pad_mode[i] >= 0 ? run.mod_pad_mode[i]
+                        : run.lock_mode          ? run.default_pad_mode
+                                                 : p.pad_mode;
+        s.has_pad_mode[k] = true;
+        s.pad_deadzone[k] = p.deadzone_pct * 32767 / 100;
+        s.has_pad_deadzone[k] = true;
+    }
+    s.has_deadzone = true;
+    s.deadzone = r.deadzone_pct * 32767 / 100;
+    s.has_rewind_pad = s.has_save_state_menu_pad = s.has_fast_forward_pad = s.has_fast_forward_toggle_pad = true;
+    s.rewind_pad = hotkey_pad_code(r.hotkey_pads[0], 1272);
+    s.save_state_menu_pad = hotkey_pad_code(r.hotkey_pads[1], 2040);
+    s.fast_forward_pad = hotkey_pad_code(r.hotkey_pads[2], 1528);
+    s.fast_forward_toggle_pad = hotkey_pad_code(r.hotkey_pads[3], 0);
+    const double ff = r.fast_forward_tenths / 10.0;
+    s.has_fast_forward_speed = true;
+    s.fast_forward_speed = std::isfinite(ff) ? psx_fast_forward_preference(ff) : 4.0;
+    s.has_fast_forward_mode = true;
+    s.fast_forward_toggle = r.fast_forward_toggle != 0;
+    if (r.language_index >= 0 && static_cast<size_t>(r.language_index) < run.languages.size()) {
+        s.has_language = true;
+        s.language = run.languages[static_cast<size_t>(r.language_index)];
+    }
+    s.has_card1 = s.has_card2 = true;
+    s.card1 = r.card_path[0];
+    s.card2 = r.card_path[1];
+    s.has_enable1 = s.has_enable2 = true;
+    s.enable1 = r.card_enabled[0] == 1;
+    s.enable2 = r.card_enabled[1] == 1;
+    s.has_render_thread = s.has_present_thread = s.has_frame_generation = true;
+    s.render_thread = r.render_thread != 0;
+    s.present_thread = r.present_thread != 0;
+    s.frame_generation = r.frame_generation != 0;
+    s.has_auto_skip_fmv = true;
+    s.auto_skip_fmv = r.auto_skip_movies != 0;
+    s.turbo_loads = r.turbo_loads != 0;
+    s.has_volume = true;
+    s.volume = r.volume;
+    host_volume_set(r.volume);
+    s.has_multitap = s.has_multitap_analog = true;
+    s.multitap = r.multitap != 0;
+    s.multitap_analog = r.multitap_analog != 0;
+}
+
+namespace {
+
+// Read back of results 0 and 1; the BIOS and the multitap analog choice
+// follow the table.
+void read_back(LauncherRun& run, const RecompLauncherCSettings& record, const std::string& out, bool play,
+               bool choice) {
+    UserSettings& s = run.snapshot;
+    if (play && !out.empty()) {
+        s.has_disc_path = true;
+        s.disc_path = out;
+        if (run.discs.size() >= 2 && record.disc_number >= 1) {
+            s.has_disc_selected = true;
+            s.disc_selected = record.disc_number;
+            run.disc_number = record.disc_number;
+        }
+    }
+    launcher_settings_from_record(record, run);
+    if (record.bios_path[0] && choice) {
+        const fs::path found = existing_bios(record.bios_path, run.argv0);
+        s.has_bios_path = true;
+        s.bios_path = found.empty() ? fs::path(record.bios_path) : found;
+    } else {
+        s.has_bios_path = false;
+        s.bios_path.clear();
+    }
+    if (run.pads_forced_digital) {
+        sio_set_multitap_analog(0);
+        s.multitap_analog = false;
+    } else {
+        sio_set_multitap_analog(s.multitap_analog ? 1 : 0);
+        if (!run.game_toml.empty()) {
+            TamarindV4::upsert_game_toml_controller_bool(run.game_toml, "multitap_analog", s.multitap_analog);
+        }
+    }
+}
+
+void save_settings(const LauncherRun& run) {
+    if (run.settings_path.empty()) return;
+    UserSettings copy = run.snapshot;
+    TamarindV4::save_user_settings(run.settings_path, copy);
+}
+
+void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
+    run.netplay_from_lobby = false;
+    if (!record.netplay_launch_set || !run.netplay) return;
+    const RecompLauncherCNetplayLaunch& l = record.netplay;
+    PsxNetplayConfig& c = *run.netplay;
+    c.enabled = 1;
+    c.local_slot = l.slot;
+    c.input_player = l.input_player;
+    c.input_delay = l.input_delay;
+    c.session_id = l.session_id;
+    std::snprintf(c.bind_address, sizeof c.bind_address, "%.63s", l.bind_address);
+    std::snprintf(c.peer_address, sizeof c.peer_address, "%.63s", l.peer_address);
+    c.slot_count = launcher_netplay_slots(l, run.players);
+    run.netplay_from_lobby = !run.lobby_handoff_active;
+    std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.local_slot,
+                c.slot_count, l.player_mask, c.bind_address, c.peer_address, c.session_id);
+    std::fflush(stdout);
+}
+
+void apply_play(LauncherRun& run, const RecompLauncherCSettings& record) {
+    apply_netplay(run, record);
+    UserSettings& s = run.snapshot;
+    player_settings_merge(s);
+    apply_extra_player_settings(s, run.keep_bios_intro, run.audio_buffer_ms);
+    if (!run.memcard_dir_from_command_line && s.has_memcard_dir) {
+        s.memcard_dir = anchor_card_path(run.argv0, s.memcard_dir);
+    }
+    if (!s.bios_path.empty()) {
+        run.bios = s.bios_path;
+        run.bios_selected = true;
+        write_cached_path(run.argv0, "bios.cfg", run.bios);
+    } else {
+        write_cached_path(run.argv0, "bios.cfg", {});
+        run.bios = "bios/zovirarodu.bin";
+        run.bios_selected = false;
+    }
+    if (s.has_disc_path && !s.disc_path.empty()) {
+        run.current_disc = normalize_disc_path_for_launch(s.disc_path).string();
+        write_cached_path(run.argv0, "disc.cfg", run.current_disc);
+    }
+    s.card1 = anchor_card_path(run.argv0, s.card1);
+    s.card2 = anchor_card_path(run.argv0, s.card2);
+    save_settings(run);
+}
+
+void fill_defaults(LauncherRun& run) {
+    if (!run.init_video) {
+        run.init_video = [] { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0; };
+    }
+    if (!run.shutdown_video) run.shutdown_video = [] { SDL_Quit(); };
+    if (!run.join_overlay_worker) run.join_overlay_worker = [] { (void)overlay_worker_join(); };
+    if (!run.relaunch) {
+        const char* argv0 = run.argv0;
+        run.relaunch = [argv0](const std::string& path) {
+            // The program again, with the launcher open on the rebuilt disc.
+            const std::string self = running_executable_path().empty() ? argv0 : running_executable_path();
+            std::vector<std::string> argv = {self, "--launcher"};
+            if (!path.empty()) argv.insert(argv.end(), {"--disc", path});
+            std::string error;
+            if (Tamarind::platform::start_program(self, argv, std::nullopt, &error) != 0) {
+                std::fprintf(stderr, "tamarind: cannot relaunch: %s\n", error.c_str());
+                return 1;
+            }
+            return 0;
+        };
+    }
+}
+
+}  // namespace
+
+int launcher_run(LauncherRun& run) {
+    fill_defaults(run);
+    launcher_boot_timing_mark("host:before_sdl_init");
+    if (!run.init_video()) return -1;
+    launcher_boot_timing_mark("host:after_sdl_init");
+    recomp_launcher_set_preserve_sdl(true);
+    const bool choice = bios_choice(run.argv0);
+    UserSettings& s = run.snapshot;
+    if (choice) {
+        fs::path seed = s.bios_path;
+        if (seed.empty()) seed = read_cached_path(run.argv0, "bios.cfg");
+        s.bios_path = existing_bios(seed, run.argv0);
+        s.has_bios_path = !s.bios_path.empty();
+    }
+    const fs::path exe_dir = exe_dir_from_argv(run.argv0);
+    g_rui_keybinds_path = (exe_dir / "keybinds.ini").string();
+    g_rui_config_ini_path = (exe_dir / "config.ini").string();
+    if (!run.command_line_disc.empty()) {
+        const fs::path d = normalize_disc_path_for_launch(run.command_line_disc);
+        if (entry_exists(d)) run.current_disc = d.string();
+    }
+    const std::string window_title = (run.title.empty() ? std::string("PSX") : run.title) + " - Launcher";
+
+    RecompLauncherCSettings record{};
+    launcher_settings_to_record(run, record);
+
+    const std::string region = region_label(run);
+    set_expected_disc(run);
+    std::vector<std::string> disc_texts;
+    std::vector<RecompLauncherCDisc> roster;
+    if (run.discs.size() >= 2) {
+        for (const fs::path& d : run.discs) disc_texts.push_back(normalize_disc_path_for_launch(d).string());
+        for (size_t i = 0; i < disc_texts.size(); ++i) {
+            roster.push_back({static_cast<int32_t>(i + 1), disc_texts[i].c_str()});
+        }
+    }
+    std::vector<const char*> language_labels;
+    for (const std::string& l : run.languages) language_labels.push_back(l.c_str());
+
+    RecompLauncherCGameInfo info{};
+    ae_fill_psx_launcher_game_info(&info, run.title.c_str(), region.c_str(), run.players, run.lock_mode,
+                                   run.default_pad_mode, run.lock_device, language_labels.data(),
+                                   static_cast<int>(language_labels.size()));
+    psx_game_launcher_setup(&info);
+    info.region_label = region.c_str();
+    info.discs = roster.empty() ? nullptr : roster.data();
+    info.disc_count = static_cast<int32_t>(roster.size());
+    if (!find_upward(exe_dir, "tools/prepare_disc.py").empty()) {
+        info.prepare_disc = ae_prepare_disc;
+        info.prepare_disc_label = kPrepareDiscLabel;
+        info.prepare_disc_help = kPrepareDiscHelp;
+    }
+    RecompLauncherCBiosVerify bios_verify{};
+    bool bios_usable = false;
+    if (record.bios_path[0] && ae_bios_verify(record.bios_path, &bios_verify) && bios_verify.usable) {
+        const fs::path found = existing_bios(record.bios_path, run.argv0);
+        if (!found.empty()) put(record.bios_path, found.string().substr(0, 511));
+        bios_usable = true;
+    } else {
+        record.bios_path[0] = '\0';
+        ae_bios_verify("", &bios_verify);
+        bios_usable = bios_verify.usable != 0;
+    }
+    const bool disc_ok = disc_validates(run.current_disc, run.game_id);
+    const std::string disc_for_launcher = disc_ok ? run.current_disc : std::string();
+    info.setup_needed = disc_ok && bios_usable ? 0 : 1;
+    // Without a code-generation host this build cannot regenerate itself.
+    g_lnch_can_regen = psx_bios_registry_count == 0;
+    info.can_regenerate = g_lnch_can_regen;
+    const bool modules = psx_bios_module_supported(exe_dir.string().c_str()) != 0;
+    info.bios_offered = psx_bios_has_selectable() || g_lnch_can_regen || modules;
+    if (modules) {
+        info.bios_prepare = ae_bios_prepare;
+        for (int i = 0; i < 5; ++i) info.bios_prepare_texts[i] = kBiosPrepareTexts[i];
+    }
+    launcher_boot_timing_mark("host:setup_checks_done");
+    char out[1024] = {};
+    launcher_boot_timing_mark("host:before_run_window");
+    const std::string folder = exe_dir.string();
+    run.result = recomp_launcher_run_window(window_title.c_str(), &record, &info, folder.c_str(),
+                                            disc_for_launcher.c_str(), out, sizeof out);
+    launcher_boot_timing_mark("host:after_run_window");
+    out[sizeof out - 1] = '\0';
+    switch (run.result) {
+    case 0:
+        read_back(run, record, out, true, choice);
+        apply_play(run, record);
+        return -1;
+    case 1:
+        read_back(run, record, out, false, choice);
+        player_settings_merge(s);
+        save_settings(run);
+        std::printf("tamarind: launcher closed; exiting.\n");
+        std::fflush(stdout);
+        psx_crash_trace_set_exit_origin("launcher_closed");
+        run.join_overlay_worker();
+        run.shutdown_video();
+        return 0;
+    case 3: {
+        const std::string path = out[0] ? std::string(out) : run.current_disc;
+        std::printf("tamarind: relaunch after generate/rebuild\n");
+        std::fflush(stdout);
+        psx_crash_trace_set_exit_origin("setup_relaunch");
+        run.join_overlay_worker();
+        return run.relaunch(path);
+    }
+    case 4:
+        run.join_overlay_worker();
+        run.shutdown_video();
+        return TamarindV4::regional::handoff();
+    default:
+        return -1;
+    }
+}
+
+int launcher_netplay_slots(const RecompLauncherCNetplayLaunch& l, int game_players) {
+    const int largest = l.host_spectates ? 6 : 5;
+    int n = 0;
+    if (l.slot_count >= 2) {
+        n = l.slot >= l.slot_count ? l.slot + 1 : l.slot_count;
+    } else {
+        n = l.second_slot_count >= 2 ? l.second_slot_count : std::max(game_players, 2);
+        if (l.slot >= n) n = l.slot + 1;
+    }
+    return std::min(n, largest);
+}
+
+int launcher_disc_check(const std::string& game_id, uint32_t expected_crc, bool crc_required,
+                        const std::string& disc, const std::string& config_path, const char* argv0) {
+    (void)overlay_worker_join();
+    g_lnch_expected_serial = game_id;
+    g_lnch_expected_crc = expected_crc;
+    g_lnch_has_crc = crc_required;
+    g_lnch_argv0 = argv0 ? argv0 : "";
+    RecompLauncherCDiscVerify v{};
+    const std::string path = disc.empty() ? disc : normalize_disc_path_for_launch(disc).string();
+    const int ok = ae_disc_verify(path.c_str(), &v);
+    std::printf("launcher-disc-check expected=%s serial=%s verdict=%d iso=%d handoff=%d crc_required=%d config=%s\n",
+                game_id.c_str(), v.serial, v.verdict, v.recognised, v.regional_handoff, crc_required ? 1 : 0,
+                config_path.c_str());
+    std::fflush(stdout);
+    if (ok && v.verdict == 1 && v.recognised) return v.regional_handoff ? 1 : 0;
+    return 1;
+}

@@ -1,0 +1,118 @@
+// The launcher step of the start: the launcher's hooks over the start-up's
+// disc checks, the launcher run seeded from the start so far, and its play
+// result carried back into the start.
+#include "host/launcher/launcher_start.h"
+
+#include "config/user_settings.h"
+#include "host/launcher/launcher_host.h"
+#include "host/media/disc_resolve.h"
+#include "host/video/video_settings.h"
+#include "runtime/core/switches.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool launcher_wanted(const StartState& st) {
+    return ::launcher_wanted(st.cli.launcher_requested, psx_switch(PSX_SW_NO_LAUNCHER) != nullptr, st.cli.no_launcher,
+                           st.skip_launcher);
+}
+
+// The launcher's required-disc check and roster, over the start-up's own.
+bool required_disc_check(const fs::path& disc, std::string& reason) {
+    return TamarindV4::required_original_disc_matches(disc, &reason);
+}
+
+std::string roster_expected_serial(const fs::path& disc, const std::string& fallback) {
+    return TamarindV4::disc_roster_expected_serial(g_disc_metadata_roster, g_disc_serials, g_program_discs, disc,
+                                                   fallback);
+}
+
+bool roster_judgement(const fs::path& disc, const std::string& disc_serial, std::string& list, bool& matches) {
+    if (g_disc_serials.empty() || TamarindV4::disc_roster_index(g_disc_metadata_roster, disc) >= 0) return false;
+    for (const std::string& serial : g_disc_serials) {
+        if (serial.empty()) return false;
+    }
+    list = TamarindV4::disc_roster_serial_list(g_disc_serials);
+    const std::string key = TamarindV4::disc_roster_serial_key(disc_serial);
+    matches = std::any_of(g_disc_serials.begin(), g_disc_serials.end(), [&](const std::string& serial) {
+        return TamarindV4::disc_roster_serial_key(serial) == key;
+    });
+    return true;
+}
+
+void install_launcher_hooks() {
+    g_lnch_required_disc_check = required_disc_check;
+    g_lnch_disc_roster = {roster_expected_serial, roster_judgement};
+    g_lnch_direct_shortcut = g_title_direct_shortcut;
+}
+
+}  // namespace
+
+LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
+    LauncherRun run;
+    run.argv0 = argv0;
+    run.title = st.game.name;
+    run.game_id = st.game.game_id;
+    run.region_text = st.game.region;
+    run.expected_crc = st.game.disc_crc;
+    run.crc_required = st.game.has_disc_crc;
+    run.players = st.game.players;
+    run.lock_mode = st.game.lock_mode;
+    run.lock_device = st.game.lock_device;
+    run.default_pad_mode = st.game.pad_mode[0];
+    run.languages = st.languages;
+    run.discs = st.game.discs;
+    if (st.game.in_use) run.game_toml = st.game.path;
+    run.settings_path = st.settings_path;
+    run.memcard_dir_from_command_line = st.cli.memcard_dir_given;
+    if (st.cli.disc_given) run.command_line_disc = st.cli.disc;
+    run.snapshot = TamarindV4::load_user_settings(st.settings_path);
+    if (run.snapshot.load_failed) run.snapshot = TamarindV4::UserSettings{};
+    // Where settings.toml is silent the launcher shows the start's values.
+    TamarindV4::UserSettings& s = run.snapshot;
+    if (!s.has_language) s.language = st.language;
+    if (!s.has_renderer) s.renderer = g_video_renderer;
+    for (size_t i = 0; i < 5; ++i) {
+        if (!s.has_pad_mode[i]) s.pad_mode[i] = st.pad_mode[i];
+        if (!s.has_pad_device[i]) s.pad_device[i] = st.pad_device[i];
+    }
+    run.current_disc = st.current_disc.string();
+    run.disc_number = st.disc_number;
+    run.keep_bios_intro = st.keep_bios_intro;
+    run.audio_buffer_ms = st.audio_buffer_ms;
+    run.netplay = &st.netplay;
+    for (int i = 0; i < 5; ++i) run.pad_number[i] = st.pad_number[i];
+    if (st.cli.bios_selected) {
+        run.bios = st.cli.bios_path;
+        run.bios_selected = true;
+    }
+    return run;
+}
+
+int launcher_result_to_start(StartState& st, const LauncherRun& run, int rc, const char* argv0) {
+    if (rc >= 0 || run.result != 0) return rc;
+    st.cli.bios_path = run.bios.string();
+    st.cli.bios_selected = run.bios_selected;
+    if (!run.current_disc.empty()) {
+        st.current_disc = run.current_disc;
+        st.cli.disc = run.current_disc;
+        st.cli.disc_given = true;
+    }
+    st.disc_number = run.disc_number;
+    st.keep_bios_intro = run.keep_bios_intro;
+    st.audio_buffer_ms = run.audio_buffer_ms;
+    for (int i = 0; i < 5; ++i) st.pad_number[i] = run.pad_number[i];
+    apply_launcher_snapshot(st, run.snapshot, argv0);
+    return -1;
+}
+
+int launcher_step(StartState& st, const char* argv0) {
+    install_launcher_hooks();
+    if (!launcher_wanted(st)) return -1;
+    LauncherRun run = launcher_run_from_start(st, argv0);
+    const int rc = launcher_run(run);
+    return launcher_result_to_start(st, run, rc, argv0);
+}

@@ -1,0 +1,185 @@
+#include "host/startup/command_line.h"
+#include "runtime/core/switches.h"
+
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
+#include "state/session_services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int g_headless = 0;
+int g_headless_opengl = 0;
+int g_hidden_window = 0;
+bool s_start_interactive = false;
+bool g_standalone = false;
+
+int command_line_decimal(const char* text) {
+    if (!text) return 0;
+    return static_cast<int>(std::strtol(text, nullptr, 10));
+}
+
+int command_line_audit_index(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--audit-mod-plugins") == 0) return i;
+    }
+    return -1;
+}
+
+namespace {
+
+bool starts_with_dashes(const char* s) { return s[0] == '-' && s[1] == '-'; }
+
+// The replay texts stay valid for the whole run: they point into argv.
+void copy_net_address(char (&dst)[64], const char* src) {
+    std::strncpy(dst, src, sizeof dst - 1);
+    dst[sizeof dst - 1] = '\0';
+}
+
+// Options of the netplay family (--netplay and the --net-* options); true
+// when one matched.
+bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--netplay") == 0) {
+        np.enabled = 1;
+        return true;
+    }
+    if (i + 1 >= argc) return false;
+    const char* v = argv[i + 1];
+    if (std::strcmp(a, "--net-slot") == 0) {
+        np.local_slot = command_line_decimal(v);
+    } else if (std::strcmp(a, "--net-input-player") == 0) {
+        np.input_player = command_line_decimal(v);
+    } else if (std::strcmp(a, "--net-bind") == 0) {
+        copy_net_address(np.bind_address, v);
+    } else if (std::strcmp(a, "--net-peer") == 0) {
+        copy_net_address(np.peer_address, v);
+    } else if (std::strcmp(a, "--net-delay") == 0) {
+        np.input_delay = command_line_decimal(v);
+    } else if (std::strcmp(a, "--net-session-id") == 0) {
+        np.session_id = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+    } else {
+        return false;
+    }
+    np.enabled = 1;
+    ++i;
+    return true;
+}
+
+}  // namespace
+
+std::string command_line_take_path(int argc, char** argv, int& index) {
+    const int first = index + 1;
+    std::string joined;
+    std::string best;
+    int best_index = first;
+    for (int i = first; i < argc; ++i) {
+        if (!joined.empty()) joined += ' ';
+        joined += argv[i];
+        if (TamarindV4::path_entry_exists(joined)) {
+            best = joined;
+            best_index = i;
+        }
+        if (i + 1 < argc && starts_with_dashes(argv[i + 1])) break;
+    }
+    if (best.empty()) {
+        best = argv[first];
+        best_index = first;
+    }
+    index = best_index;
+    return best;
+}
+
+void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayConfig& np) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(a, "--replay") == 0 && has_value) {
+            g_replay_cli_path = argv[++i];
+        } else if (std::strcmp(a, "--replay-verdict") == 0 && has_value) {
+            g_replay_cli_verdict = argv[++i];
+        } else if (std::strcmp(a, "--replay-fast") == 0) {
+            g_replay_cli_fast = 1;
+        } else if (std::strcmp(a, "--bios") == 0 && has_value) {
+            cli.bios_path = command_line_take_path(argc, argv, i);
+            cli.bios_selected = true;
+        } else if (std::strcmp(a, "--game") == 0 && has_value) {
+            cli.game_config = command_line_take_path(argc, argv, i);
+            cli.game_config_given = true;
+        } else if (std::strcmp(a, "--disc") == 0 && has_value) {
+            cli.disc = command_line_take_path(argc, argv, i);
+            cli.disc_given = true;
+        } else if (std::strcmp(a, "--debug-port") == 0 && has_value) {
+            cli.debug_port = command_line_decimal(argv[++i]);
+        } else if (std::strcmp(a, "--memcard-dir") == 0 && has_value) {
+            cli.memcard_dir = command_line_take_path(argc, argv, i);
+            cli.memcard_dir_given = true;
+        } else if (std::strcmp(a, "--renderer") == 0 && has_value) {
+            const char* name = argv[++i];
+            if (std::strcmp(name, "software") == 0) cli.renderer = 0;
+            else if (std::strcmp(name, "opengl") == 0) cli.renderer = 1;
+            else if (std::strcmp(name, "vulkan") == 0) cli.renderer = 2;
+        } else if (std::strcmp(a, "--window-title") == 0 && has_value) {
+            cli.window_title = argv[++i];
+            cli.window_title_given = true;
+        } else if (std::strcmp(a, "--netplay-query") == 0 && has_value) {
+            ++i;
+            cli.launcher_requested = true;
+        } else if (std::strcmp(a, "--launcher-disc-check") == 0) {
+            cli.launcher_disc_check = true;
+        } else if (std::strcmp(a, "--launcher") == 0) {
+            cli.launcher_requested = true;
+            setenv("RECOMP_LAUNCHER_PREGAME", "1", 1);
+        } else if (std::strcmp(a, "--no-launcher") == 0) {
+            cli.no_launcher = true;
+        } else if (std::strcmp(a, "--game-mode") == 0) {
+            cli.game_mode = 1;
+        } else if (std::strcmp(a, "--no-game-mode") == 0) {
+            cli.game_mode = 0;
+        } else if (std::strcmp(a, "--headless-opengl") == 0) {
+            g_headless = 1;
+            g_headless_opengl = 1;
+            cli.no_launcher = true;
+        } else if (std::strcmp(a, "--headless") == 0) {
+            g_headless = 1;
+            cli.no_launcher = true;
+        } else if (std::strcmp(a, "--hidden-window") == 0) {
+            g_hidden_window = 1;
+            cli.no_launcher = true;
+        } else if (psx_capture_parse_arg(argc, argv, &i)) {
+            // recorded by the capture reader
+        } else if (netplay_option(argc, argv, i, np)) {
+            // recorded in the netplay configuration
+        } else if (a[0] == '-') {
+            // unknown options are ignored without a message
+        } else if (!cli.bios_selected) {
+            cli.bios_path = a;
+            cli.bios_selected = true;
+        } else {
+            std::fprintf(stderr, "tamarind: ignoring unexpected positional argument after BIOS selection: %s\n", a);
+        }
+    }
+    cli.capture_requested = psx_capture_requested() != 0;
+}
+
+bool start_is_interactive(bool launcher_requested, bool no_launcher, bool skip_launcher) {
+    if (g_headless || g_hidden_window) return false;
+    if (launcher_requested) return true;
+    if (no_launcher) return false;
+    return psx_switch(PSX_SW_NO_LAUNCHER) == nullptr && !skip_launcher;
+}
+
+void command_line_after_pass(CommandLine& cli) {
+    if (psx_switch_on(PSX_SW_HEADLESS)) {
+        g_headless = 1;
+        cli.no_launcher = true;
+    }
+    if (cli.capture_requested) {
+        cli.no_launcher = true;
+        g_hidden_window = 1;
+        if (cli.renderer == -1) cli.renderer = 1;
+    }
+    s_start_interactive = start_is_interactive(cli.launcher_requested, cli.no_launcher, false);
+    if (psx_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
+}

@@ -1,0 +1,68 @@
+#include "host/startup/diagnostics_start.h"
+
+#include "debug/host_controls.h"
+#include "host/audio/psx_sdl_audio.h"
+#include "host/frame/frame_turbo.h"
+#include "host/frame/host_mod_settings.h"
+#include "host/input/host_hotkeys.h"
+#include "host/input/input_overrides.h"
+#include "host/media/disc_tray.h"
+#include "host/menus/pause_stack.h"
+#include "host/menus/psx_menu_host.h"
+#include "host/menus/psx_runtime_menu.h"
+#include "host/startup/start_refusal.h"
+#include "host/video/window.h"
+
+namespace {
+
+void turbo_loads(int enable, DebugTurboLoads* out) {
+    if (enable == 0 || enable == 1) g_turbo_loads_enabled = enable;
+    if (!out) return;
+    const HostLoadProbe& probe = host_load_probe();
+    out->enabled = g_turbo_loads_enabled;
+    out->load_active = probe.load_in_progress() ? 1 : 0;
+    out->game_started = probe.game_started() ? 1 : 0;
+    out->turbo_frames = g_turbo_loads_frames;
+}
+
+void turbo_audio_sink(int enable, DebugTurboAudioSink* out) {
+    if (enable == 0 || enable == 1) g_turbo_audio_sink_enabled = enable;
+    if (!out) return;
+    out->enabled = g_turbo_audio_sink_enabled;
+    out->active = g_turbo_audio_sink_active;
+    out->discarded_frames = g_turbo_audio_sink_frames;
+}
+
+}  // namespace
+
+void diagnostics_host_controls_install() {
+    static const DebugHostControls controls = {
+        .start_refusal_json = psx_start_refusal_json,
+        .launcher_status_json = psx_start_launcher_status_json,
+        .disc_warning_json = psx_disc_warning_json,
+        .disc_tray_cycle = psx_disc_tray_cycle,
+        .disc_tray_mounted_disc = psx_disc_tray_mounted_disc,
+        .turbo_loads = turbo_loads,
+        .turbo_audio_sink = turbo_audio_sink,
+        .fmv_config = debug_get_fmv_config,
+        .audio_out_stats = psx_audio_out_stats,
+        .runtime_menu_open = psx_runtime_menu_open,
+        .runtime_menu_close = psx_runtime_menu_close,
+        .runtime_menu_is_open = psx_runtime_menu_is_open,
+        .runtime_menu_selected_disc = psx_runtime_menu_selected_disc,
+        .runtime_menu_input = psx_runtime_menu_input,
+        .runtime_menu_select_disc = psx_runtime_menu_select_disc,
+        .runtime_menu_insert = psx_runtime_menu_insert,
+        .runtime_menu_overlay_image = psx_runtime_menu_overlay_image,
+        .menu_host_json = psx_debug_menu_host_json,
+        .window_size = psx_debug_window_size,
+        .push_host_key = psx_debug_push_host_key,
+        .push_host_button = psx_debug_push_host_button,
+        .push_host_mouse = psx_debug_push_host_mouse,
+        .toggle_debug_key = psx_debug_toggle_key,
+        .pause_push = psx_host_pause_push,
+        .pause_pop = psx_host_pause_pop,
+        .pause_depth = psx_host_pause_depth,
+    };
+    debug_set_host_controls(&controls);
+}

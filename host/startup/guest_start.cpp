@@ -1,0 +1,258 @@
+#include "host/startup/guest_start.h"
+
+#include "config/atomic_file.h"
+#include "debug/debug_server.h"
+#include "debug/device_trace.h"
+#include "debug/parity_trace.h"
+#include "host/frame/host_frame.h"
+#include "host/input/host_keymap.h"
+#include "host/input/input_players.h"
+#include "host/media/disc_resolve.h"
+#include "host/media/disc_roster.h"
+#include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/bios/native_kernel.h"
+#include "runtime/boot/boot_services.h"
+#include "runtime/core/fatal.h"
+#include "runtime/core/icache.h"
+#include "runtime/core/switches.h"
+#include "runtime/disc/disc_identity.h"
+#include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/guest_threads.h"
+#include "runtime/dispatch/idle_skip.h"
+#include "runtime/dispatch/run_loop.h"
+#include "runtime/gpu/gpu_vblank.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
+#include "runtime/interp/precise.h"
+#include "state/host_frame_state.h"
+#include "state/state_hooks.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+void device_trace_arm_from_switches();
+
+namespace {
+
+void hex_member(std::string& out, const char* name, uint32_t value, bool comma = true) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  \"%s\": \"0x%08X\"%s\n", name, value, comma ? "," : "");
+    out += line;
+}
+
+// PSX_LOAD_SLOT: a savestate slot staged before the first frame.
+void stage_load_slot() {
+    const char* v = psx_switch(PSX_SW_LOAD_SLOT);
+    if (!v || !*v) return;
+    char* end = nullptr;
+    errno = 0;
+    const long slot = std::strtol(v, &end, 10);
+    if (end == v || *end || errno || slot < 0 || slot > 11) {
+        std::fprintf(stderr, "tamarind: PSX_LOAD_SLOT=%s ignored (expected 0..%d)\n", v, 11);
+        return;
+    }
+    if (psx_netplay_active()) {
+        std::printf("tamarind: PSX_LOAD_SLOT=%ld ignored (use the save-state menu after netplay starts)\n", slot);
+    } else if (savestate_request_load(int(slot))) {
+        std::printf("tamarind: PSX_LOAD_SLOT=%ld staged\n", slot);
+    } else {
+        std::fprintf(stderr, "tamarind: PSX_LOAD_SLOT=%ld could not be staged\n", slot);
+    }
+}
+
+// The guest's start state; -1 to go on, else the exit status.
+int initial_state(const StartState& st) {
+    const char* staged = psx_capture_load_state_path();
+    if (st.game.entry_pc == 0) {
+        if (staged) {
+            std::fprintf(stderr, "tamarind capture: --load-state requires a game save-state context\n");
+            return 2;
+        }
+        return -1;
+    }
+    if (staged) {
+        std::fprintf(stderr, "tamarind capture: cannot stage --load-state '%s'\n", staged);
+        return 2;
+    }
+    stage_load_slot();
+    return -1;
+}
+
+// A match's disc: the one selected must pass the game's online disc
+// expectations with a table-of-contents fingerprint; with none selected, a
+// disc verified earlier in the process stands. -1 to go on, else the exit
+// status.
+int netplay_disc(const StartState& st) {
+    const unsigned seq = s_player_message_seq;
+    if (st.disc.empty()) {
+        if (g_session_netplay_disc_ok && !g_session_disc_fp.empty()) return -1;
+        std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the "
+                             "supported .cue dump)\n");
+        return refuse_start("netplay_disc", "Disc not valid for online play",
+                            "Online play needs a verified disc image and none is selected, so the match cannot "
+                            "start. Select the disc image this build needs, with its .cue file.",
+                            seq);
+    }
+    const std::string serial = TamarindV4::disc_roster_expected_serial(g_disc_metadata_roster, g_disc_serials,
+                                                                       g_program_discs, st.disc, std::string());
+    const TamarindV4::DiscIdentity id =
+        TamarindV4::identify_disc(st.disc, serial, 0, false, false, &g_netplay_disc_expect);
+    g_session_disc_fp = id.toc_fingerprint;
+    g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
+    if (g_session_netplay_disc_ok) return -1;
+    const std::string& reason = id.netplay_message;
+    std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
+                 reason.empty() ? "TOC fingerprint missing or policy failed" : reason.c_str());
+    const std::string message =
+        "This disc image cannot be used for online play, so the match cannot start.\n\n" +
+        (reason.empty() ? std::string("Its track list could not be read or does not match the disc this build needs.")
+                        : reason);
+    return refuse_start("netplay_disc", "Disc not valid for online play", message.c_str(), seq);
+}
+
+// The netplay checks this start can make, and the match's local slot and
+// slot count; -1 to go on, else the exit status.
+int netplay_preconditions(StartState& st) {
+    if (!st.netplay.enabled) return -1;
+    if (int rc = netplay_disc(st); rc >= 0) return rc;
+    if (!st.netplay.bind_address[0]) {
+        std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
+                     st.netplay.bind_address, st.netplay.peer_address, st.netplay.session_id);
+        return refuse_start("netplay_address", "Match could not start",
+                            "No address to listen on was given for this match, so it cannot start.",
+                            s_player_message_seq);
+    }
+    int devices[kInputPlayers] = {};
+    for (int i = 0; i < kInputPlayers; ++i) devices[i] = g_players[i].device != kDeviceNone ? 1 : 0;
+    st.netplay.local_slot = netplay_local_slot(st.netplay.local_slot, st.netplay.input_player, devices);
+    st.netplay.slot_count = netplay_slot_count(st.netplay.slot_count, st.game.players);
+    return -1;
+}
+
+// The exit report after the run.
+void exit_report(const CPUState& ctx) {
+    write_exit_trace(ctx, "psx_cps_exit_trace.json");
+    if (const char* v = psx_switch(PSX_SW_EXIT_HALT); v && v[0] && v[0] != '0') {
+        psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
+    }
+    std::printf("tamarind runtime: execution completed, PC=0x%08X\n", ctx.pc);
+    std::printf("tamarind runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu "
+                "exit_pc=0x%08X reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
+                static_cast<unsigned long long>(g_slice_fired), static_cast<unsigned long long>(g_slice_irq_taken),
+                static_cast<unsigned long long>(g_dirty_ram_insns_run), g_slice_exit_pc, g_slice_exit_reason,
+                g_slice_exit_iter, g_slice_exit_dispatchable, g_slice_exit_dirty, g_slice_exit_in_text,
+                g_slice_exit_want);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string g_session_disc_fp;
+bool g_session_netplay_disc_ok = false;
+
+int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5]) {
+    if (chosen >= 0 && chosen < 5) return chosen;
+    if (has_device[0]) return 0;
+    if (input_player_hint >= 0 && input_player_hint < 5 && has_device[input_player_hint]) return input_player_hint;
+    int only = -1, count = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (has_device[i]) {
+            only = i;
+            ++count;
+        }
+    }
+    return count == 1 ? only : 0;
+}
+
+int netplay_slot_count(int count, int game_players) {
+    if (count <= 1) return game_players < 2 ? 2 : game_players > 5 ? 5 : game_players;
+    return count > 5 ? 5 : count;
+}
+
+void guest_cpu_context_create(CPUState& ctx) {
+    psx_cpu_context_reset(&ctx);
+    psx_icache_reset();
+}
+
+std::string exit_trace_json(const CPUState& ctx) {
+    std::string out = "{\n";
+    hex_member(out, "final_pc", ctx.pc);
+    hex_member(out, "final_ra", ctx.gpr[31]);
+    hex_member(out, "final_sp", ctx.gpr[29]);
+    char line[256];
+    const uint64_t seq = g_fntrace_seq;
+    std::snprintf(line, sizeof line, "  \"fntrace_seq\": %llu,\n", static_cast<unsigned long long>(seq));
+    out += line;
+    out += "  \"tail\": [\n";
+    const uint64_t n = g_fntrace_ring ? (seq < 128 ? seq : 128) : 0;
+    for (uint64_t i = seq - n; i < seq; ++i) {
+        const uint32_t* e = g_fntrace_ring[i % FNTRACE_RING];
+        std::snprintf(line, sizeof line,
+                      "    {\"seq\":%llu,\"frame\":%u,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
+                      "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\"}%s\n",
+                      static_cast<unsigned long long>(i), e[0], e[1], e[2], e[8], e[3], e[4], i + 1 < seq ? "," : "");
+        out += line;
+    }
+    out += "  ],\n  \"stack\": [\n";
+    const uint32_t base = (ctx.gpr[29] - 64u) & ~3u;
+    for (uint32_t k = 0; k < 40; ++k) {
+        const uint32_t addr = base + 4u * k;
+        const uint32_t val = ctx.read_word ? ctx.read_word(addr) : 0;
+        std::snprintf(line, sizeof line, "    {\"addr\":\"0x%08X\",\"val\":\"0x%08X\"}%s\n", addr, val,
+                      k + 1 < 40 ? "," : "");
+        out += line;
+    }
+    out += "  ]\n}\n";
+    return out;
+}
+
+bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file) {
+    return psx::atomic_write_file(file, exit_trace_json(ctx), nullptr);
+}
+
+int guest_start_and_run(StartState& st, const char* argv0) {
+    gpu_set_vblank_callback(sdl_vblank_present);
+    if (int rc = netplay_preconditions(st); rc >= 0) return rc;
+    st.cpu = std::make_unique<CPUState>();
+    CPUState& ctx = *st.cpu;
+    guest_cpu_context_create(ctx);
+    std::string error;
+    if (!psx_prepare_native_bios_boot(ctx, st.disc.string(), error)) {
+        std::fprintf(stderr, "tamarind: native kernel startup: %s\n", error.c_str());
+        return 1;
+    }
+    psx_bios_hle_configure_native();
+    psx_native_card_bind(&ctx);
+    psx_idle_skip_set_hw_countdown_timing(1);
+    psx_sched_save_context(&ctx, psx_sched_current_tcb(&ctx), ctx.pc);
+    std::printf("tamarind: native kernel boot entry=0x%08x\n", ctx.pc);
+    load_host_keymap(argv0);
+    if (int rc = initial_state(st); rc >= 0) return rc;
+    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
+    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+    debug_server_set_cpu(&ctx);
+    psx_start_refusal_reset();
+    std::printf("tamarind runtime: executing from PC=0x%08X\n", ctx.pc);
+    std::printf("tamarind: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",
+                psx_hle_scheduler_enabled() ? "HLE (deterministic TCB)" : "LLE (host fibers)");
+    std::fflush(stdout);
+    int listening = 0;
+    debug_server_get_status(&listening, nullptr, nullptr);
+    if (!listening) {
+        // The debug server arms both traces itself when it starts.
+        parity_trace_arm_from_switches();
+        device_trace_arm_from_switches();
+    }
+    psx_scheduler_run(&ctx);
+    if (psx_return_to_lobby_requested()) {
+        st.returned_to_lobby = true;
+        return -1;
+    }
+    exit_report(ctx);
+    return -1;
+}

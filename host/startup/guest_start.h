@@ -1,0 +1,39 @@
+// The guest's start, run and exit report: the GPU's vertical blank reaches
+// the host frame, the guest CPU context is created and filled, the native
+// kernel boot is prepared, the guest runs until it returns (or its frame
+// limit is reached), and the exit trace and diagnostic lines are written.
+#pragma once
+
+#include "host/startup/start_state.h"
+
+#include <filesystem>
+#include <string>
+
+#include "runtime/disc/disc_identity.h"
+
+// The disc verified for online play in this process: its table-of-contents
+// fingerprint and whether it passed; kept across the process's sessions.
+extern std::string g_session_disc_fp;
+extern bool g_session_netplay_disc_ok;
+// The game's online disc expectations (game.toml [netplay]).
+extern TamarindV4::NetplayDiscExpect g_netplay_disc_expect;
+
+// A match's local slot when none was chosen (5 or more): player 1 when it has
+// an input device, else the input-player hint when that player has one, else
+// the only player with one, else 0.
+int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5]);
+// A match's slot count: 1 or less becomes the game's player count (2 to 5),
+// above 5 becomes 5.
+int netplay_slot_count(int count, int game_players);
+
+// -1 after a normal run (or a return to the lobby), else the exit status.
+int guest_start_and_run(StartState& st, const char* argv0);
+
+// The guest CPU context as the guest start makes it: zero, no load in
+// flight, the instruction cache model reset, the bus's six entries.
+void guest_cpu_context_create(CPUState& ctx);
+
+// The exit trace's JSON text for the context after the run.
+std::string exit_trace_json(const CPUState& ctx);
+// Writes it (temporary file and rename); false when it could not be written.
+bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file);

@@ -1,0 +1,127 @@
+#include "host/startup/host_start.h"
+
+#include "config/runtime_settings.h"
+#include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_frame.h"
+#include "host/input/controller_map.h"
+#include "host/input/input_players.h"
+#include "host/menus/ingame_menu.h"
+#include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
+#include "host/startup/teardown.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_frontend.h"
+#include "host/video/video_settings.h"
+#include "host/video/window.h"
+#include "runtime/spu/audio_trace.h"
+#include "state/host_frame_state.h"
+#include "state/session_services.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kDefaultDeadzone = 3277;
+
+void dead_zones(const StartState& st) {
+    const int global = host_start_deadzone(st.deadzone, kDefaultDeadzone);
+    for (int i = 0; i < kInputPlayers; ++i) g_players[i].deadzone = host_start_deadzone(st.pad_deadzone[i], global);
+    controller_deadzone = g_players[0].deadzone;
+}
+
+// The sound processor's pump and output gate, with or without a device.
+void host_audio(const StartState& st, bool open_device) {
+    audio_trace_init();
+    if (psx_capture_requested()) {
+        PsxHostAudioHooks hooks;
+        hooks.capture_audio = [](const int16_t* frames, uint32_t count) { psx_capture_audio(frames, count); };
+        psx_host_audio_set_hooks(&hooks);
+    }
+    host_session().audio_device = psx_host_audio_start(!open_device, st.audio_buffer_ms);
+    sdl_audio_pump(0);
+}
+
+int video_refusal(const std::string& message) {
+    return refuse_start("video_init", "Game window could not be opened", message.c_str(), s_player_message_seq);
+}
+
+// The in-game menus once the window (if any) and host input exist.
+void menus(const StartState& st, const char* argv0) { ingame_menus_startup(argv0, st.disc.string().c_str()); }
+
+// A capture run without a state to load begins at once; a capture that
+// cannot begin ends the process with status 2.
+int begin_capture() {
+    if (!psx_capture_requested() || psx_capture_load_state_path()) return -1;
+    psx_capture_begin();
+    return psx_capture_failed() ? 2 : -1;
+}
+
+}  // namespace
+
+int host_start_deadzone(int configured, int fallback) { return configured < 0 ? fallback : std::min(configured, 32767); }
+
+int host_start(StartState& st, const char* argv0) {
+    const bool capture = psx_capture_requested() != 0;
+    // The presentation side of the session: its pacing switches, where
+    // screenshots go, and a fresh present state.
+    host_video_read_env();
+    present_shot_set_folder(st.memcard_dir / "screenshots");
+    present_session_reset();
+    if (g_headless) {
+        host_audio(st, false);
+        if (g_headless_opengl) {
+            // The OpenGL renderer is not part of this build, so its hidden
+            // validation can never succeed; no software fallback is taken.
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+                std::fprintf(stderr, "tamarind: hidden OpenGL SDL init failed: %s\n", SDL_GetError());
+                return 1;
+            }
+            std::fprintf(stderr, "tamarind: hidden OpenGL validation unavailable; refusing fallback\n");
+            SDL_Quit();
+            return 1;
+        }
+        std::printf("tamarind: headless frontend enabled\n");
+        std::fflush(stdout);
+        menus(st, argv0);
+        return begin_capture();
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_video_aa ? "1" : "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_RAWINPUT, "0");
+    SDL_SetHintWithPriority("SDL_JOYSTICK_ENHANCED_REPORTS", "1", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_XBOX, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_STEAM, "1");
+    const Uint32 wanted = capture ? SDL_INIT_VIDEO : (SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    if (SDL_WasInit(wanted) != wanted && SDL_InitSubSystem(wanted) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return video_refusal(std::string("The video system could not be started, so the game cannot start.\n\n"
+                                         "SDL_Init: ") +
+                             SDL_GetError());
+    }
+    load_input_config(argv0);
+    dead_zones(st);
+    if (!capture) refresh_player_devices();
+    host_audio(st, !capture);
+    HostVideoOptions video;
+    video.title = st.window_title;
+    video.hidden = g_hidden_window != 0;
+    video.fullscreen = g_fullscreen;
+    video.argv0 = argv0;
+    if (capture) {
+        int w = 0, h = 0;
+        psx_capture_size(&w, &h);
+        if (w > 0 && h > 0) {
+            video.window_width = w;
+            video.window_height = h;
+        }
+    }
+    std::string error;
+    if (host_video_open(video, &error) != 0) return video_refusal(error);
+    menus(st, argv0);
+    return begin_capture();
+}

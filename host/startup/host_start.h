@@ -1,0 +1,14 @@
+// The host side of the session after the machine exists: the headless front
+// ends, or the video and gamepad layer, the controller dead zones, the host
+// audio device, the game window and its presenter.
+#pragma once
+
+#include "host/startup/start_state.h"
+
+// -1 when the host side is up, else the exit status (the "video_init"
+// refusal, or 1 for a hidden OpenGL context that cannot be validated).
+int host_start(StartState& st, const char* argv0);
+
+// The dead-zone rule: a configured value of 0 or more clamped to 0..32767, a
+// negative one means fallback.
+int host_start_deadzone(int configured, int fallback);

@@ -1,0 +1,74 @@
+// The session start hook: every session begins from a clean slate of
+// mod-owned and session-owned state, whatever the launcher or earlier
+// start-up steps changed; then the selected mods' choices are applied.
+#include "host/startup/start_steps.h"
+
+#include "config/host_enhancements.h"
+#include "debug/debug_server.h"
+#include "host/audio/psx_sdl_audio.h"
+#include "host/frame/frame_turbo.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/host_mod_settings.h"
+#include "host/frame/present_cadence.h"
+#include "host/input/host_input.h"
+#include "host/input/pad_input.h"
+#include "host/video/video_settings.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/dynamic/mod_code.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/pgxp/pgxp.h"
+#include "runtime/gpu/render_pass.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/spu/audio_trace.h"
+#include "state/host_frame_state.h"
+
+#include <cstdio>
+
+bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes) {
+    psx_audio_sync_set_enabled(0);
+    // Controller state of mods.
+    for (int32_t& mode : g_mod_controller_mode_override) mode = -1;
+    input_game_start_reset();
+    g_direct_shortcut_allowed = 0;
+    // Title blocks, load acceleration and disc speed of mods.
+    psx_rewind_set_title_blocked(0);
+    savestate_set_title_blocked(0);
+    g_mod_load_wall_multiplier = g_mod_load_release_frames = 0;
+    g_mod_disc_speed_divisor = 0;
+    g_mod_disc_instant_rate = 0;
+    g_turbo_loads_enabled = 0;
+    g_turbo_load_wall_multiplier = 0;
+    g_turbo_load_release_frames = 6;
+    g_turbo_audio_sink_enabled = g_turbo_audio_sink_config_enabled;
+    memcard_set_extension_codec(nullptr, nullptr);
+    debug_server_request(0);
+    // Mod-owned presentation: interpolation off, the host's own pacing and
+    // texture filter back.
+    g_frame_interpolation = 0;
+    g_mod_native_vblank_rate = 0;
+    g_mod_texfilter = -1;
+    g_video_texfilter_from_env = 0;
+    gr_set_texture_filter(g_video_texfilter);
+    g_ws_adaptive_view = 0;
+    psx_pgxp_session_reset();
+    psx_host_enh_reset();
+    render_pass_reset();
+    if (!psx_mod_memory_begin_session(0)) {
+        std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
+        return false;
+    }
+    // Immediate patches follow the session kind: a match admits only the
+    // stock choice of every selector.
+    psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);
+    if (audio_sync_target) *audio_sync_target = psx_audio_sync_target(audio_buffer_ms);
+    if (!psx_mod_immediate_session_valid()) {
+        std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");
+        return false;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (controller_modes && g_mod_controller_mode_override[i] >= 0) {
+            controller_modes[i] = g_mod_controller_mode_override[i];
+        }
+    }
+    return true;
+}

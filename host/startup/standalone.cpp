@@ -1,0 +1,141 @@
+#include "host/startup/standalone.h"
+
+#include "config/user_settings.h"
+#include "host/audio/host_volume.h"
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
+#include "host/video/video_settings.h"
+#include "host/video/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+std::string g_standalone_game_data;
+
+extern "C" int psx_standalone_mode(void) { return g_standalone ? 1 : 0; }
+
+fs::path standalone_internal_dir(const fs::path& folder) { return folder / "internal"; }
+
+bool standalone_same_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream fa(a, std::ios::binary);
+    std::ifstream fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(65536), bb(65536);
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        const std::streamsize na = fa.gcount(), nb = fb.gcount();
+        if (na != nb || !std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
+        if (na == 0) return true;
+    }
+}
+
+bool standalone_same_tree(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (!fs::is_directory(a, ec)) {
+        return fs::is_regular_file(a, ec) && fs::is_regular_file(b, ec) && standalone_same_bytes(a, b);
+    }
+    if (!fs::is_directory(b, ec)) return false;
+    fs::directory_iterator it(a, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!standalone_same_tree(it->path(), b / it->path().filename())) return false;
+    }
+    return !ec;
+}
+
+bool standalone_move_internal(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(from, ec);
+    if (ec || !fs::exists(st)) return true;
+    if (fs::exists(fs::symlink_status(to, ec))) return true;
+    fs::create_directories(to.parent_path(), ec);
+    fs::path staging = to;
+    staging += ".moving";
+    fs::remove_all(staging, ec);
+    std::error_code copy_ec;
+    fs::copy(from, staging, fs::copy_options::recursive, copy_ec);
+    if (!copy_ec && standalone_same_tree(from, staging)) {
+        fs::rename(staging, to, ec);
+        if (ec) {
+            fs::remove_all(staging, ec);
+            return false;
+        }
+        fs::remove_all(from, ec);
+        std::printf("tamarind: moved %s to %s\n", from.string().c_str(), to.string().c_str());
+        return true;
+    }
+    std::fprintf(stderr, "tamarind: could not move %s to %s; it stays where it is\n", from.string().c_str(),
+                 to.string().c_str());
+    fs::remove_all(staging, ec);
+    return false;
+}
+
+namespace {
+
+fs::path normal_absolute(const fs::path& p) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(p, ec);
+    return (ec ? p : abs).lexically_normal();
+}
+
+}  // namespace
+
+fs::path standalone_internal_layout(const fs::path& folder, const fs::path& card2) {
+    const fs::path internal = standalone_internal_dir(folder);
+    std::error_code ec;
+    fs::create_directories(internal, ec);
+    for (const char* name : {"zovirarodu", "scph1001", "replays", ".pst_bios_isolated"}) {
+        standalone_move_internal(folder / name, internal / name);
+    }
+    const fs::path legacy = normal_absolute(folder / "card2.mcd");
+    const fs::path current = card2.empty() ? legacy : normal_absolute(card2);
+    if (current != legacy) return card2;
+    const fs::path target = internal / "slot2.dat";
+    return standalone_move_internal(legacy, target) ? target : card2;
+}
+
+fs::path standalone_game_data_find(const fs::path& exe_dir) {
+    if (!g_standalone || g_standalone_game_data.empty()) return {};
+    const fs::path rel = fs::u8path(g_standalone_game_data);
+    std::vector<fs::path> bases = {exe_dir};
+    for (const char* var : {"RECOMP_APPIMAGE_PATH", "APPIMAGE"}) {
+        const char* v = std::getenv(var);
+        if (v && v[0]) bases.push_back(fs::u8path(v).parent_path());
+    }
+    for (const fs::path& base : bases) {
+        const fs::path c = base / rel;
+        std::error_code ec;
+        if (fs::is_regular_file(c, ec)) return c.lexically_normal();
+        std::vector<fs::path> images;
+        fs::directory_iterator it(c.parent_path(), ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::string ext = ascii_lower_copy(it->path().extension().string());
+            if (ext == ".chd" || ext == ".cue") images.push_back(it->path());
+        }
+        if (!images.empty()) {
+            std::sort(images.begin(), images.end());
+            return images.front().lexically_normal();
+        }
+    }
+    return {};
+}
+
+void standalone_persist_display() {
+    if (!g_standalone || g_overlay_settings_path.empty()) return;
+    const fs::path path = g_overlay_settings_path;
+    TamarindV4::UserSettings s = TamarindV4::load_user_settings(path);
+    if (s.load_failed) return;
+    s.has_fullscreen = true;
+    s.fullscreen = g_fullscreen;
+    s.has_volume = true;
+    s.volume = host_volume_get();
+    s.has_plain_defaults = true;
+    s.plain_defaults = 1;
+    TamarindV4::save_user_settings(path, s);
+}

@@ -1,0 +1,125 @@
+// The game window's front end for the software path (an OpenGL request has
+// already fallen back to software in the renderer backend choice).
+#include "host/video/video_frontend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/runtime_settings.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
+#include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
+#include "host/video/sdl_shim.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
+#include "host/video/window.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_vblank.h"
+
+namespace {
+
+constexpr size_t kBasePixels = 640 * 576;
+
+int fail(std::string* error, const char* what, const char* prefix) {
+    std::fprintf(stderr, "%s failed: %s\n", what, SDL_GetError());
+    std::fflush(stderr);
+    if (error) *error = std::string(prefix) + SDL_GetError();
+    return -1;
+}
+
+bool netplay_scale_locked() { return s_netplay_sw_gpu_locked || s_netplay_gl_present || s_netplay_sim_native_scale; }
+
+}  // namespace
+
+void host_video_read_env() {
+    present_cadence_read_env();
+    if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = std::atoi(v);
+    if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v)
+        g_runtime_settings.low_latency_input = std::atoi(v) != 0;
+}
+
+int host_video_open(const HostVideoOptions& options, std::string* error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, g_video_aa ? "1" : "0");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail(error, "SDL_Init", "The video system could not be started, so the game cannot start.\n\nSDL_Init: ");
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    int fullscreen = options.fullscreen;
+    if (options.hidden) {
+        flags |= SDL_WINDOW_HIDDEN;
+        fullscreen = 0;
+    }
+    int w = options.window_width, h = options.window_height;
+    if (w <= 0 || h <= 0) {
+        w = options.window_width;
+        clamp_window_aspect(&w, &h, g_video_aspect_num, g_video_aspect_den);
+    }
+    sdl_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!sdl_window) {
+        return fail(error, "SDL_CreateWindow",
+                    "The game window could not be created, so the game cannot start.\n\nSDL_CreateWindow: ");
+    }
+    psx_apply_window_icon(sdl_window, options.argv0);
+    psx_window_fullscreen_reset();
+    if (psx_window_fullscreen_set(sdl_window, fullscreen) != 0) {
+        std::fprintf(stderr, "Fullscreen setup failed: %s\n", SDL_GetError());
+        std::fflush(stderr);
+    }
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(sdl_window, &ww, &wh);
+    std::printf("tamarind: window: requested fullscreen=%d (0 windowed, 1 borderless, 2 exclusive), applied "
+                "mode=%d, sdl_flags=0x%llx, size %dx%d\n",
+                fullscreen, psx_window_fullscreen_mode(),
+                static_cast<unsigned long long>(SDL_GetWindowFlags(sdl_window)), ww, wh);
+    std::fflush(stdout);
+    if (g_standalone) {
+        Tamarind::sdl3::HideCursor();
+        std::printf("tamarind: mouse pointer hidden over the game window\n");
+        std::fflush(stdout);
+    }
+    refresh_host_display_cadence(1, 1);
+
+    const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    sdl_renderer = psx_sdl_create_renderer(sdl_window, present_effective_swap_interval() >= 1 ? 3 : 1);
+    if (!sdl_renderer) sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
+    if (!sdl_renderer) {
+        return fail(error, "SDL_CreateRenderer",
+                    "The picture output could not be created, so the game cannot start.\n\nSDL_CreateRenderer: ");
+    }
+    g_logical_w = g_video_aspect_den > 0 ? g_video_aspect_num * s * 480 / g_video_aspect_den : 640;
+    if (g_logical_w <= 0) g_logical_w = 640;
+    Tamarind::sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, g_logical_w, 480 * s);
+    const size_t staging = static_cast<size_t>(std::min(s, 4));
+    if (!ensure_sdl_pixel_buf_capacity(staging * staging * kBasePixels)) {
+        std::fprintf(stderr, "failed to allocate %dx staging buffer\n", static_cast<int>(staging));
+        std::fflush(stderr);
+        if (error) {
+            *error = "There was not enough memory for the picture at " + std::to_string(staging) +
+                     "x internal resolution, so the game cannot start. Choose a lower resolution.";
+        }
+        return -1;
+    }
+    if (ensure_sdl_present_texture(640 * s, 576 * s) != 0) {
+        return fail(error, "SDL_CreateTexture",
+                    "The picture surface could not be created, so the game cannot start.\n\nSDL_CreateTexture: ");
+    }
+    log_present_cadence();
+    gpu_set_vblank_callback(sdl_vblank_present);
+    return 0;
+}
+
+void host_video_close() {
+    gpu_set_vblank_callback(nullptr);
+    sw_present_release_texture();
+    sw_present_release_renderer();
+    sw_present_release_pixels();
+    if (sdl_window) SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+    psx_window_fullscreen_reset();
+}

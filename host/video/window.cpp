@@ -1,0 +1,274 @@
+// Window and fullscreen services of the game window.
+#include "host/video/window.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/startup/runtime_paths.h"
+#include "host/video/image_files.h"
+#include "host/video/sdl_shim.h"
+#include "runtime/core/switches.h"
+
+SDL_Window* sdl_window = nullptr;
+int g_fullscreen = 0;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr PsxWindowFullscreen kWindowedStart = {0, 0, 0, 0, 0, 0, 1, 1, 1};
+PsxWindowFullscreen s_window_fullscreen = kWindowedStart;
+
+bool s_icon_searched = false;
+std::string s_icon_path;
+
+// PSX_EXCLUSIVE_REFRESH_HZ when it names a refresh rate from 30 to 1000 Hz.
+double exclusive_refresh_request() {
+    const char* v = psx_switch(PSX_SW_EXCLUSIVE_REFRESH_HZ);
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const double hz = std::strtod(v, &end);
+    if (end == v || errno != 0 || !std::isfinite(hz) || hz < 30 || hz > 1000) return 0;
+    return hz;
+}
+
+// Leaves every fullscreen state; false when SDL refuses.
+bool leave_fullscreen(SDL_Window* window, const SDL_DisplayMode* mode) {
+    return Tamarind::sdl3::SetWindowFullscreen(window, false) && Tamarind::sdl3::SetWindowFullscreenMode(window, mode);
+}
+
+void restore_and_sync(SDL_Window* window) {
+    SDL_RestoreWindow(window);
+    Tamarind::sdl3::SyncWindow(window);
+}
+
+void put_back_placement(SDL_Window* window, const PsxWindowFullscreen& s) {
+    Tamarind::sdl3::SetWindowBordered(window, s.was_bordered != 0);
+    Tamarind::sdl3::SetWindowResizable(window, s.was_resizable != 0);
+    if (s.saved_w > 0 && s.saved_h > 0) SDL_SetWindowSize(window, s.saved_w, s.saved_h);
+    SDL_SetWindowPosition(window, s.saved_x, s.saved_y);
+}
+
+void remember_windowed_state(SDL_Window* window, PsxWindowFullscreen& s) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    s.was_maximized = (flags & SDL_WINDOW_MAXIMIZED) ? 1 : 0;
+    s.was_bordered = (flags & SDL_WINDOW_BORDERLESS) ? 0 : 1;
+    s.was_resizable = (flags & SDL_WINDOW_RESIZABLE) ? 1 : 0;
+    if (s.was_maximized) restore_and_sync(window);
+    SDL_GetWindowPosition(window, &s.saved_x, &s.saved_y);
+    SDL_GetWindowSize(window, &s.saved_w, &s.saved_h);
+    s.cursor_was_visible = Tamarind::sdl3::CursorVisible() ? 1 : 0;
+}
+
+int enter_borderless(SDL_Window* window, int display) {
+    SDL_Rect bounds{};
+    if (!Tamarind::sdl3::GetDisplayBounds(display, &bounds)) return -1;
+    if (!leave_fullscreen(window, nullptr)) return -1;
+    restore_and_sync(window);
+    Tamarind::sdl3::SetWindowBordered(window, false);
+    Tamarind::sdl3::SetWindowResizable(window, false);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    // One line taller than the display, so no compositor treats the window
+    // as an exclusive fullscreen one.
+    SDL_SetWindowSize(window, bounds.w, bounds.h + 1);
+    Tamarind::sdl3::SyncWindow(window);
+    return 0;
+}
+
+int enter_exclusive(SDL_Window* window, int display, const PsxWindowFullscreen& s) {
+    SDL_DisplayMode desktop{};
+    if (!Tamarind::sdl3::GetDesktopDisplayMode(display, &desktop)) return -1;
+    SDL_DisplayMode chosen{};
+    if (!Tamarind::sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(desktop.refresh_rate),
+                                               &chosen)) {
+        return -1;
+    }
+    if (const double hz = exclusive_refresh_request(); hz > 0) {
+        SDL_DisplayMode at_rate{};
+        if (Tamarind::sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(hz), &at_rate) &&
+            at_rate.w == desktop.w && at_rate.h == desktop.h &&
+            std::fabs(at_rate.refresh_rate - hz) <= 0.002 * hz) {
+            chosen = at_rate;
+        }
+    }
+    if (!leave_fullscreen(window, &chosen)) return -1;
+    restore_and_sync(window);
+    put_back_placement(window, s);
+    if (!Tamarind::sdl3::SetWindowFullscreen(window, true)) return -1;
+    return 0;
+}
+
+int enter_windowed(SDL_Window* window, const PsxWindowFullscreen& s) {
+    if (!leave_fullscreen(window, nullptr)) return -1;
+    restore_and_sync(window);
+    put_back_placement(window, s);
+    if (s.was_maximized) SDL_MaximizeWindow(window);
+    return 0;
+}
+
+std::string folder_of_absolute(const std::string& path) {
+    if (path.empty()) return {};
+    std::error_code ec;
+    const fs::path abs = TamarindV4::host_absolute(fs::path(path), ec);
+    if (ec) return {};
+    return abs.parent_path().string();
+}
+
+std::string icon_base_folder(const char* argv0) {
+    const std::string exe = running_executable_path();
+    if (!exe.empty() && exe.size() <= 259) {
+        const std::string folder = fs::path(exe).parent_path().string();
+        if (!folder.empty()) return folder;
+    }
+    if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage) {
+        if (std::string folder = folder_of_absolute(appimage); !folder.empty()) return folder;
+    }
+    if (argv0 && *argv0) {
+        if (std::string folder = folder_of_absolute(argv0); !folder.empty()) return folder;
+    }
+    if (std::string base = Tamarind::sdl3::GetBasePath(); !base.empty()) return base;
+    return ".";
+}
+
+bool regular_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+void psx_window_fullscreen_reset() { s_window_fullscreen = kWindowedStart; }
+int psx_window_fullscreen_mode() { return s_window_fullscreen.mode; }
+const PsxWindowFullscreen& psx_window_fullscreen_state() { return s_window_fullscreen; }
+
+int psx_debug_window_size(int w, int h) {
+    if (!sdl_window || w < 64 || w > 16384 || h < 64 || h > 16384) return 0;
+    SDL_SetWindowSize(sdl_window, w, h);
+    return 1;
+}
+
+int psx_window_fullscreen_set(SDL_Window* window, int mode) {
+    if (!window || mode < 0 || mode > 2) return -1;
+    if (mode == s_window_fullscreen.mode) return 0;
+    PsxWindowFullscreen next = s_window_fullscreen;
+    if (s_window_fullscreen.mode == 0) remember_windowed_state(window, next);
+    const int display = Tamarind::sdl3::GetDisplayForWindow(window);
+    int rc = -1;
+    switch (mode) {
+    case 1: rc = enter_borderless(window, display); break;
+    case 2: rc = enter_exclusive(window, display, next); break;
+    default: rc = enter_windowed(window, next); break;
+    }
+    if (rc != 0) {
+        // The remembered placement stays with the mode it belongs to.
+        if (s_window_fullscreen.mode == 0) s_window_fullscreen = next;
+        return -1;
+    }
+    next.mode = mode;
+    s_window_fullscreen = next;
+    if (mode == 0) {
+        if (next.cursor_was_visible) Tamarind::sdl3::ShowCursor();
+        else Tamarind::sdl3::HideCursor();
+    } else {
+        Tamarind::sdl3::HideCursor();
+    }
+    return 0;
+}
+
+void clamp_window_aspect_within(int* width, int* height, int num, int den, const SDL_Rect* usable) {
+    if (!width || !height || num <= 0 || den <= 0) return;
+    const int wanted = *width;
+    long long d = static_cast<long long>(num) * 480;
+    long long w;
+    if (usable && usable->w > 0 && usable->h > 0) {
+        if (wanted <= 0) {
+            if (usable->h >= 720) d = static_cast<long long>(num) * (usable->h / 360) * 240;
+            w = std::max<long long>(d / den, 640);
+        } else {
+            w = std::max<long long>(wanted, 640);
+        }
+        w = std::min<long long>(w, usable->w);
+        if (static_cast<long long>(den) * w / num > usable->h) w = static_cast<long long>(num) * usable->h / den;
+    } else {
+        w = wanted <= 0 ? std::max<long long>(d / den, 640) : std::max<long long>(wanted, 640);
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(static_cast<long long>(den) * w / num);
+}
+
+void clamp_window_aspect(int* width, int* height, int num, int den) {
+    SDL_Rect usable{};
+    const bool known = Tamarind::sdl3::GetDisplayUsableBounds(Tamarind::sdl3::GetPrimaryDisplay(), &usable);
+    clamp_window_aspect_within(width, height, num, den, known ? &usable : nullptr);
+}
+
+int psx_sdl_display_pixel_height(SDL_Window* window) {
+    int display = window ? Tamarind::sdl3::GetDisplayForWindow(window) : -1;
+    if (display < 0) display = Tamarind::sdl3::GetPrimaryDisplay();
+    SDL_DisplayMode mode{};
+    if (!Tamarind::sdl3::GetCurrentDisplayMode(display, &mode)) return 0;
+    float density = Tamarind::sdl3::DisplayModePixelDensity(mode);
+    if (density <= 0) density = 1;
+    return static_cast<int>(std::lround(static_cast<double>(mode.h) * density));
+}
+
+void configure_core_gl_context_attributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+SDL_Renderer* psx_sdl_create_renderer(SDL_Window* window, int flags) {
+    SDL_Renderer* renderer = Tamarind::sdl3::CreateRenderer(window);
+    if (renderer && (flags & 2)) Tamarind::sdl3::SetRenderVSync(renderer, 1);
+    return renderer;
+}
+
+const char* psx_window_icon_path(const char* argv0) {
+    if (!s_icon_searched) {
+        s_icon_searched = true;
+        const fs::path base = icon_base_folder(argv0);
+        for (const fs::path& candidate : {base / "assets" / kWindowIconFile, base / kWindowIconFile,
+                                          base / ".." / "assets" / kWindowIconFile}) {
+            if (regular_file(candidate)) {
+                s_icon_path = candidate.string();
+                break;
+            }
+        }
+    }
+    return s_icon_path.c_str();
+}
+
+void psx_window_icon_forget() {
+    s_icon_searched = false;
+    s_icon_path.clear();
+}
+
+void psx_apply_window_icon(SDL_Window* window, const char* argv0) {
+    if (!window) return;
+    const char* path = psx_window_icon_path(argv0);
+    if (!*path) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!image_decode_rgba(bytes.data(), bytes.size(), rgba, w, h)) return;
+    SDL_Surface* surface = Tamarind::sdl3::CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    Tamarind::sdl3::DestroySurface(surface);
+}

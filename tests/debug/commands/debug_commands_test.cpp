@@ -1,0 +1,235 @@
+// Commands run in-process as the emulation thread runs them: the table, the
+// server's own commands and the CPU and memory family.
+#include "config/game_options.h"
+#include "debug/crash_trace.h"
+#include "debug/commands/debug_commands.h"
+#include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
+#include "psx_memory.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/dynamic/mod_code.h"
+#include "runtime/interp/fntrace.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include "debug/debug_reply.h"
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
+    Tamarind::test::TempDir dir;  // commands that write files write here
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(debug_command_count(), 382u);
+    std::set<std::string> names;
+    for (const DebugCommand* c = debug_command_table(); c->name; ++c) {
+        EXPECT_TRUE(names.insert(c->name).second) << c->name;
+        // Every row answers with one parseable object that carries its id,
+        // whatever its subject (no arguments: the error paths).
+        if (std::strcmp(c->name, "quit") == 0) continue;
+        if (std::strcmp(c->name, "synth_recurse") == 0) {
+            debug_server_run_command("synth_recurse");
+            EXPECT_STREQ(debug_server_reply_text(), "") << "synth_recurse sends no reply";
+            continue;
+        }
+        const json reply = run(std::string("{\"cmd\":\"") + c->name + "\",\"id\":31}");
+        EXPECT_EQ(reply["id"], 31) << c->name;
+    }
+}
+
+TEST(DebugCommandTable, LookupIsExactAndRemovedCommandsSaySo) {
+    EXPECT_EQ(run(R"({"cmd":"PING","id":1})"), json::parse(R"({"id":1,"ok":false,"error":"unknown command"})"));
+    EXPECT_EQ(run(R"({"id":9})"), json::parse(R"({"id":9,"ok":false,"error":"unknown command"})"));
+    EXPECT_EQ(run(R"({"cmd":"continue","id":3})")["error"], "continue is removed (pause is removed; nothing to resume)");
+    EXPECT_EQ(run(R"({"cmd":"gpu_state","id":4})")["error"], "not available: this command family is not built yet");
+    debug_server_run_command("");
+    EXPECT_STREQ(debug_server_reply_text(), "") << "an empty line runs nothing";
+    s_frame_count = 1234;
+    EXPECT_EQ(run("frame"), json::parse(R"({"id":0,"ok":true,"frame":1234})"));
+    const json ping = run("ping");
+    EXPECT_EQ(ping["frame"], 1234);
+    EXPECT_TRUE(ping.contains("dispatch_miss_unique"));
+}
+
+TEST(DebugCommandTable, GameOptionsShowsTheArmedTable) {
+    Tamarind::test::TempDir dir;
+    const std::string values = (dir / "game.options").string();
+    const uint32_t addrs[2] = {0x800A0000u, 0x800A0002u};
+    const uint8_t sizes[2] = {2, 1};
+    const char* const names[2] = {"difficulty", "lang"};
+    game_options_configure(values.c_str(), addrs, sizes, names, nullptr, nullptr, 2);
+    const json reply = run(R"({"cmd":"game_options","id":5})");
+    EXPECT_EQ(reply["id"], 5);
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["game_options"]["count"], 2);
+    EXPECT_EQ(reply["game_options"]["fields"][1]["name"], "lang");
+    EXPECT_EQ(reply["game_options"]["fields"][1]["addr"], "0x800A0002");
+    game_options_configure(values.c_str(), addrs, sizes, names, nullptr, nullptr, 0);
+}
+
+class MemoryCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(g_psx_ram, 0, g_psx_ram_size);
+        cpu_ = CPUState{};
+        debug_server_set_cpu(&cpu_);
+    }
+    void TearDown() override { debug_server_set_cpu(nullptr); }
+    CPUState cpu_{};
+};
+
+TEST_F(MemoryCommands, RegistersNeedACpu) {
+    cpu_.gpr[31] = 0x80012345u;
+    cpu_.pc = 0x80010000u;
+    const json r = run(R"({"cmd":"get_registers","id":2})");
+    EXPECT_EQ(r["gpr"][31], "0x80012345");
+    EXPECT_EQ(r["pc"], "0x80010000");
+    EXPECT_EQ(r["gpr"].size(), 32u);
+    debug_server_set_cpu(nullptr);
+    EXPECT_EQ(run(R"({"cmd":"get_registers"})")["error"], "no cpu");
+}
+
+TEST_F(MemoryCommands, ReadsClampAndAliasesAgree) {
+    g_psx_ram[0x100] = 0xAB;
+    g_psx_ram[0x101] = 0x0C;
+    EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x80000100","len":2})")["hex"], "ab0c");
+    EXPECT_EQ(run(R"({"cmd":"read_ram","addr":2147483904,"len":0})")["hex"], "ab") << "decimal 0x80000100, len 0 -> 1";
+    EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"80000100"})")["len"], 1) << "a string address is hexadecimal";
+    EXPECT_EQ(run(R"({"cmd":"dump_ram","addr":"0x80000100","len":2})"),
+              run(R"({"cmd":"read_ram","addr":"0x80000100","len":2})"));
+    EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x80000000","len":99999999})")["len"], g_psx_ram_size);
+    const json words = run(R"({"cmd":"mem_words","addr":"0x80000100","count":1000})");
+    EXPECT_EQ(words["words"].size(), 256u);
+    EXPECT_EQ(words["words"][0], "0x00000CAB");
+    EXPECT_EQ(run(R"({"cmd":"mem_words","addr":"0x80000100","count":0})")["words"].size(), 1u);
+    EXPECT_EQ(run(R"({"cmd":"mem_words"})")["error"], "missing addr");
+}
+
+TEST_F(MemoryCommands, WritesValidateEverythingFirst) {
+    EXPECT_EQ(run(R"({"cmd":"write_ram","addr":"0x80000010","val":"1FF"})")["ok"], true);
+    EXPECT_EQ(g_psx_ram[0x10], 0xFF);
+    EXPECT_EQ(run(R"({"cmd":"write_ram","addr":"0x80000010"})")["error"], "missing val");
+    const struct {
+        const char* line;
+        const char* error;  // null: accepted
+    } cases[] = {
+        {R"({"cmd":"write_bulk","addr":"0x80000000","hex":"0a0B"})", nullptr},
+        {R"({"cmd":"write_bulk","addr":"0x80000000","hex":"abc"})", "hex must contain 1 to 1024 complete bytes"},
+        {R"({"cmd":"write_bulk","addr":"0x80000000","hex":"zz"})", "bad hex"},
+        {R"({"cmd":"write_bulk","addr":007,"hex":"00"})", "bad addr"},
+        {R"({"cmd":"write_bulk","addr":0,"hex":"00"})", nullptr},
+        {R"({"cmd":"write_bulk","addr":"0x801FFFFF","hex":"0102"})", "write outside contiguous main RAM"},
+        {R"({"cmd":"write_bulk","addr":"0x1F801070","hex":"01"})", "write outside contiguous main RAM"},
+        {R"({"cmd":"write_bulk","hex":"01"})", "missing or invalid addr"},
+        {R"({"cmd":"write_bulk","addr":"0x80000000"})", "missing or invalid hex string"},
+        {R"({"cmd":"write_bulk","addr":"0x80000000","hex":"a\"b"})", "missing or invalid hex string"},
+        {R"({"cmd":"write_bulk","addr":"0x123456789","hex":"00"})", "bad addr"},
+        {R"({"cmd":"write_bulk","addr":4294967296,"hex":"00"})", "bad addr"},
+    };
+    for (const auto& c : cases) {
+        const json r = run(c.line);
+        if (c.error) {
+            EXPECT_EQ(r["error"], c.error) << c.line;
+        } else {
+            EXPECT_EQ(r["ok"], true) << c.line;
+        }
+    }
+    EXPECT_EQ(g_psx_ram[0], 0x00) << "address 0 was written last with 00";
+    EXPECT_EQ(g_psx_ram[1], 0x0B);
+    EXPECT_EQ(run(R"({"cmd":"write_bulk","addr":"0xA0000000","hex":"5a"})")["ok"], true);
+    EXPECT_EQ(g_psx_ram[0], 0x5A);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DispatchCommands, UnknownDispatchLogSummaryIsRebuiltFromTheRing) {
+    psx_crash_trace_reset_for_test();
+    for (int i = 0; i < 5; ++i) psx_unknown_dispatch_record(0x80100000u, 0x00100000u, 0, 0, 0);
+    psx_unknown_dispatch_record(0x80200000u, 0x00200000u, 0x80010008u, 1, 2);
+    const json first = run(R"({"cmd":"unknown_dispatch_log"})");
+    ASSERT_EQ(first["summary"].size(), 2u);
+    EXPECT_EQ(first["summary"][0], json::parse(R"({"phys":"0x00100000","count":5})"));
+    EXPECT_EQ(run(R"({"cmd":"unknown_dispatch_log"})")["summary"], first["summary"]) << "rebuilt, not zeroed";
+    const json tail = run(R"({"cmd":"unknown_dispatch_log","tail":10})");
+    EXPECT_EQ(tail["tail"], 6);
+    EXPECT_EQ(tail["entries"][5]["ra"], "0x80010008");
+    EXPECT_EQ(run(R"({"cmd":"dispatch_stats"})")["miss_unique"], 2);
+    EXPECT_EQ(run(R"({"cmd":"dispatch_check"})")["found"], false);
+    psx_crash_trace_reset_for_test();
+}
+
+TEST(DispatchCommands, FunctionTraceArming) {
+    fntrace_arm_clear();
+    EXPECT_EQ(run(R"({"cmd":"fntrace_arm"})")["error"], "missing target");
+    EXPECT_EQ(run(R"({"cmd":"fntrace_arm","target":"0x80012340"})")["armed"], 1);
+    EXPECT_EQ(run(R"({"cmd":"fntrace_armed"})")["targets"][0], "0x80012340");
+    EXPECT_EQ(run(R"({"cmd":"fntrace_arm","target":"0"})"), json::parse(R"({"id":0,"ok":true})"));
+    EXPECT_EQ(run(R"({"cmd":"fntrace_armed"})")["count"], 0);
+    const json dump = run(R"({"cmd":"fntrace_dump","seq_lo":"99999"})");
+    EXPECT_EQ(dump["seq_lo"], dump["seq_hi"]);
+    EXPECT_EQ(run(R"({"cmd":"fn_filter","lo":"0x80010000","hi":"0x80020000"})")["active"], 1);
+    EXPECT_EQ(run(R"({"cmd":"fn_stats"})")["filter_hi"], "0x80020000");
+}
+
+int count_call(CPUState*) { return 1; }
+
+TEST(DispatchCommands, InstalledOverridesAreListed) {
+    psx_mod_code_reset();
+    EXPECT_EQ(run(R"({"cmd":"func_override"})"), json::parse(R"({"id":0,"ok":true,"count":0,"overrides":[]})"));
+    const uint32_t guard[2] = {0x27BDFFE8u, 0xAFBF0010u};
+    ASSERT_EQ(func_override_add("skip \"intro\"", 0x80012340u, count_call, FUNC_OVERRIDE_CREDIT_SELF), FUNC_OVERRIDE_ADDED);
+    ASSERT_EQ(func_override_add_guarded("pad", 0x00023450u, count_call, guard, 2, 7), FUNC_OVERRIDE_ADDED);
+    func_override_install();
+    const json r = run(R"({"cmd":"func_override"})");
+    EXPECT_EQ(r["count"], 2);
+    ASSERT_EQ(r["overrides"].size(), 2u);
+    EXPECT_EQ(r["overrides"][0], json::parse(R"({"id":"skip \"intro\"","addr":"0x00012340","calls":0,"guard_misses":0,
+                                                  "guarded":0,"credit":"self"})"));
+    EXPECT_EQ(r["overrides"][1]["addr"], "0x00023450");
+    EXPECT_EQ(r["overrides"][1]["guarded"], 2);
+    EXPECT_EQ(r["overrides"][1]["credit"], 7);
+    psx_mod_code_reset();
+}
+
+TEST(DispatchCommands, EntryAndExitDumpsKeepTheirRange) {
+    // Nothing records into the entry/exit rings: the range is the one asked
+    // for, lowered to the total, and lists no entries.
+    for (const char* cmd : {"fn_entry_dump", "fn_exit_dump"}) {
+        const json all = run(std::string(R"({"cmd":")") + cmd + R"("})");
+        EXPECT_EQ(all["seq_lo"], 0) << cmd;
+        EXPECT_EQ(all["seq_hi"], 0) << cmd;
+        const json ranged = run(std::string(R"({"cmd":")") + cmd + R"(","seq_lo":"0x10","seq_hi":"40"})");
+        EXPECT_EQ(ranged["seq_lo"], 16) << cmd;
+        EXPECT_EQ(ranged["seq_hi"], 0) << cmd << ": above the total";
+        EXPECT_EQ(ranged["entries"].size(), 0u) << cmd;
+    }
+}
+
+TEST(ProfileCommands, RingsAndFilesStayInTheFolder) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(run(R"({"cmd":"event_ring_clear"})")["cleared"], true);
+    EXPECT_EQ(run(R"({"cmd":"event_ring_tail","n":5})")["ring"]["total"], 0);
+    EXPECT_EQ(run(R"({"cmd":"event_ring_dump","path":"../x.json"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"event_ring_dump","path":"ev.json"})")["entries"], 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "ev.json"));
+    EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":"/tmp/abs.bin"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})")["record_bytes"], 24);
+    EXPECT_TRUE(run(R"({"cmd":"host_span_ring","n":3})")["events"].is_array());
+    EXPECT_EQ(run(R"({"cmd":"frame_wall_ring"})")["stride"], 6);
+    EXPECT_TRUE(run(R"({"cmd":"host_profile"})")["top"].is_array());
+}
+
+}  // namespace

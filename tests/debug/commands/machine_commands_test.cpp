@@ -1,0 +1,311 @@
+// DMA, interrupt and timer commands read the machine core's histories.
+#include "debug/debug_server.h"
+#include "psx_irq.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "psx_memory.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "debug/device_trace.h"
+#include "debug/dispatch_diag.h"
+#include "debug/headroom.h"
+#include "debug/parity_trace.h"
+#include "runtime/spu/spu.h"
+#include "runtime/dma/dma.h"
+#include "runtime/mdec/mdec.h"
+#include "support/temp_dir.h"
+#include "runtime/timers/timers.h"
+
+#include <gtest/gtest.h>
+
+#include "debug/debug_reply.h"
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+TEST(MachineCommands, InterruptMaskTraceAndState) {
+    psx_runtime_reset_all();  // the bus wired to the devices
+    debug_server_set_cpu(nullptr);
+    const json st = run(R"({"cmd":"irq_state","id":1})");
+    EXPECT_EQ(st["cop0_sr"], "0x00000000");
+    EXPECT_EQ(st["IEc"], 0);
+    const uint32_t before = imask_trace_count;
+    psx_write_word(0x1F801074u, 0x0FF);
+    psx_write_word(0x1F801074u, 0x07F);
+    const json all = run(R"({"cmd":"imask_trace","count":-5})");
+    EXPECT_EQ(all["total"], before + 2);
+    ASSERT_EQ(all["entries"].size(), 1u) << "a count below 1 lists the newest";
+    EXPECT_EQ(all["entries"][0]["old"], "0x0FF");
+    EXPECT_EQ(all["entries"][0]["new"], "0x07F");
+    EXPECT_EQ(all["entries"][0]["b7c"], 1);
+    const json cleared = run(R"({"cmd":"imask_trace","count":2,"only_b7c":1})");
+    EXPECT_EQ(cleared["count"], 2);
+    EXPECT_EQ(cleared["entries"].size(), 1u);
+}
+
+TEST(MachineCommands, TimersShowThirteenModeBits) {
+    timers_init();
+    timers_write(0x1F801104u, 0xFFFF);
+    const json t = run(R"({"cmd":"timers_state"})");
+    ASSERT_EQ(t["timers"].size(), 3u);
+    const uint32_t mode = std::stoul(t["timers"][0]["mode"].get<std::string>(), nullptr, 16);
+    EXPECT_EQ(mode & ~0x1FFFu, 0u);
+    EXPECT_EQ(t["timers"][2]["irq_line"], 6);
+}
+
+TEST(MachineCommands, WatchedWordRingListsTheNewest32) {
+    psx_store_rules_reset_for_test();
+    for (uint64_t s = 0; s < 40; ++s) {
+        g_d44_ring[s % 32] = PsxWatchedStore{s, uint32_t(s), 0, 0, 0, 0, 0, 0, 0};
+    }
+    g_d44_seq = 40;
+    const json r = run(R"({"cmd":"d44_ring"})");
+    ASSERT_EQ(r["entries"].size(), 32u);
+    EXPECT_EQ(r["entries"][0]["seq"], 8);
+    EXPECT_EQ(r["entries"][31]["seq"], 39);
+    psx_store_rules_reset_for_test();
+}
+
+TEST(MachineCommands, DmaRingsFilterAndClamp) {
+    dma_init();
+    EXPECT_EQ(run(R"({"cmd":"dma_state"})")["channels"].size(), 7u);
+    const json hold = run(R"({"cmd":"dma_hold_ring","frame_lo":99999999})");
+    EXPECT_EQ(hold["emitted"], 0);
+    EXPECT_EQ(run(R"({"cmd":"dma_trace_clear","id":4})"), json::parse(R"({"id":4,"ok":true})"));
+    EXPECT_EQ(run(R"({"cmd":"dma_trace_dump","count":0})")["total"], 0);
+    EXPECT_TRUE(run(R"({"cmd":"vblank_rate"})")["video_standard"].is_string());
+    EXPECT_TRUE(run(R"({"cmd":"cycles_to_next_event"})")["cycles_to_next_event"].is_number());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceCommands, MovieDecoderAndGte) {
+    debug_server_set_cpu(nullptr);
+    EXPECT_EQ(run(R"({"cmd":"gte_state"})")["error"], "no cpu");
+    CPUState cpu{};
+    cpu.gte_ctrl[31] = 0x80000000u;
+    debug_server_set_cpu(&cpu);
+    const json g = run(R"({"cmd":"gte_state"})");
+    EXPECT_EQ(g["gte_ctrl"][31], "0x80000000");
+    EXPECT_EQ(g["gte_data"].size(), 32u);
+    debug_server_set_cpu(nullptr);
+    EXPECT_EQ(run(R"({"cmd":"gte_intpl_dump","offset":-4})")["offset"], 0);
+    EXPECT_EQ(run(R"({"cmd":"gte_latch_dump"})")["latch_total"], 0);
+    mdec_init();
+    EXPECT_EQ(run(R"({"cmd":"mdec_trace_clear","id":2})")["ok"], true);
+    mdec_write(0x1F801824u, 0x80000000u);  // reset: one event
+    const json st = run(R"({"cmd":"mdec_state"})");
+    EXPECT_GE(st["trace_total"].get<uint64_t>(), 1u);
+    const json tr = run(R"({"cmd":"mdec_trace"})");
+    ASSERT_GE(tr["entries"].size(), 1u);
+    EXPECT_EQ(tr["entries"][0]["kind"], "reset");
+    EXPECT_EQ(run(R"({"cmd":"mdec_trace","seq_lo":5,"seq_hi":2})")["emitted"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceTrace, ArmsRecordsAndFilters) {
+    EXPECT_EQ(run(R"({"cmd":"devtrace_ctl","reset":1,"arm":1})")["armed"], 1);
+    device_trace_note(0, 0);
+    device_trace_note(2, 7);
+    device_trace_note(0, 0);
+    const json vbl = run(R"({"cmd":"devtrace_dump","src":0})");
+    EXPECT_EQ(vbl["count"], 3);
+    EXPECT_EQ(vbl["emitted"], 2);
+    EXPECT_EQ(vbl["events"][0]["src"], "vblank");
+    EXPECT_EQ(run(R"({"cmd":"devtrace_dump","src":11})")["emitted"], 0);
+    run(R"({"cmd":"devtrace_ctl","arm":0})");
+    device_trace_note(1, 0);
+    EXPECT_EQ(run(R"({"cmd":"devtrace_ctl"})")["total"], 3) << "unarmed lines are not counted";
+    debug_server_run_command(R"({"cmd":"devtrace_ctl"})");
+    const std::string text = debug_server_reply_text();
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "an empty line follows the reply";
+}
+
+TEST(ThreadTraces, EmptyRingsAnswer) {
+    EXPECT_EQ(run(R"({"cmd":"thread_trace"})")["oldest_seq"], 0);
+    EXPECT_EQ(run(R"({"cmd":"restore_trace_window"})")["error"], "missing byte_seq");
+    EXPECT_LE(run(R"({"cmd":"thread_ctx_ring","count":1000})")["entries"].size(), 256u);
+    EXPECT_EQ(run(R"({"cmd":"thread_ctx_ring","count":0})")["entries"].size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(run(R"({"cmd":"insn_freeze","addr":"0x80012340","nth":3})")["freeze_addr"], "0x00012340");
+    const json kept = run(R"({"cmd":"insn_freeze"})");
+    EXPECT_EQ(kept["freeze_addr"], "0x00012340") << "no addr keeps the address";
+    EXPECT_EQ(run(R"({"cmd":"insn_freeze_status"})")["count"], 0);
+    const json snap = run(R"({"cmd":"insn_freeze_snapshot"})");
+    EXPECT_EQ(snap["valid"], 0);
+    EXPECT_EQ(snap["regs"]["ra"], "0x00000000");
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file"})")["entries"], 0);
+    EXPECT_EQ(Tamarind::test::read_file(dir / "dirty_insn_log.json"), "[]\n");
+    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["ok"], false);
+    const json st = run(R"({"cmd":"dirty_ram_stats","lo":"0x2000","hi":"0x1000","skip":5})");
+    EXPECT_EQ(st["per_pc_matching"], 0);
+    EXPECT_EQ(st["per_pc"].size(), 0u);
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","pc_hi":"0x100"})")["emitted"], 0);
+    EXPECT_TRUE(run(R"({"cmd":"direct_memory_stats"})")["store_helper_other"].is_number());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Headroom, PerFrameIncrementsAndResets) {
+    psx_headroom_reset_for_test();
+    g_spu_render_blocks = 100;
+    psx_headroom_record_frame();
+    g_spu_render_blocks = 130;
+    psx_headroom_record_frame();
+    g_spu_render_blocks = 5;  // reset by its owner
+    psx_headroom_record_frame();
+    int field = -1;
+    for (int e = 0; e < PSX_HEADROOM_COUNTERS; ++e) {
+        if (std::string(psx_headroom_field_names[e]) == "spu_render_blocks") field = e;
+    }
+    ASSERT_GE(field, 0);
+    uint64_t rec[PSX_HEADROOM_WORDS];
+    ASSERT_EQ(psx_headroom_get(0, rec), 1);
+    EXPECT_EQ(rec[5 + field], 100u) << "the first frame holds the totals";
+    ASSERT_EQ(psx_headroom_get(1, rec), 1);
+    EXPECT_EQ(rec[5 + field], 30u);
+    ASSERT_EQ(psx_headroom_get(2, rec), 1);
+    EXPECT_EQ(rec[5 + field], 5u) << "a reset counter keeps its raw total";
+    EXPECT_NE(rec[3 + field / 64] & (uint64_t(1) << (field % 64)), 0u);
+    EXPECT_EQ(rec[5 + 1], rec[5 + 2]) << "block_edges and slow_edges are one count";
+    const json r = run(R"({"cmd":"hr_counters","frames":2})");
+    EXPECT_EQ(r["history"].size(), 2u);
+    EXPECT_EQ(r["history_from"], 1);
+    EXPECT_EQ(r["fields"].size(), 120u);
+    EXPECT_EQ(r["spu_render_blocks"], 5);
+    for (int i = 0; i < 5000; ++i) psx_headroom_record_frame();
+    EXPECT_EQ(psx_headroom_get(906, rec), 0);
+    EXPECT_EQ(psx_headroom_get(907, rec), 1);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t fake_word(CPUState*, uint32_t addr) {
+    if (addr == 0x108) return 0x2000;  // the current-thread pointer
+    if (addr == 0x2000) return 0x3000;  // the current TCB
+    if (addr == 0x80010000u) return 0x55;
+    return 0;
+}
+
+TEST(ParityTrace, RecordsFreezesAndCollapses) {
+    const uint32_t watch[1] = {0x80010000u};
+    parity_trace_config(0, 0x800CD3F8u, 136, 0, watch, 1);
+    parity_trace_arm(1);
+    parity_trace_reset();
+    for (int i = 0; i < 10; ++i) parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, fake_word, nullptr);
+    parity_trace_note_write(0x00010003u, 1, 0x80030000u);  // the last byte of the watched word
+    parity_trace_note_write(0x0000FFFCu, 4, 0x80040000u);  // ends just before it
+    parity_trace_record(0, 0x800CD3F8u, 0, 0, 0x800CD3F8u, fake_word, nullptr);
+    parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, fake_word, nullptr);  // frozen: not recorded
+    const json all = run(R"({"cmd":"parity_dump"})");
+    EXPECT_EQ(all["total"], 11);
+    EXPECT_EQ(all["frozen"], 1);
+    EXPECT_EQ(all["entries"][0]["cur_tcb"], "0x00003000");
+    EXPECT_EQ(all["entries"][0]["w"][0], "0x00000055");
+    EXPECT_EQ(all["entries"][10]["kind"], "trigger");
+    EXPECT_EQ(all["entries"][10]["wwpc"][0], "0x80030000");
+    const json runs = run(R"({"cmd":"parity_dump","transitions":1})");
+    ASSERT_EQ(runs["emitted"], 2);
+    EXPECT_EQ(runs["entries"][0]["reps"], 10);
+    EXPECT_EQ(run(R"({"cmd":"parity_ctl","arm":2})")["armed"], 1);
+    EXPECT_EQ(run(R"({"cmd":"parity_ctl","reset":1,"arm":0})")["total"], 0);
+}
+
+}  // namespace
+
+#include "debug/debug_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_state.h"
+
+namespace {
+
+TEST(GpuTransferHistory, UploadsKeepTheFirstAndReadsTheNewest) {
+    psx_runtime_reset_all();
+    gpu_init();
+    CPUState cpu{};
+    cpu.gpr[PSX_REG_SP] = 0x801FFF00u;
+    cpu.gpr[PSX_REG_RA] = 0x80012345u;
+    psx_write_word(0x801FFF04u, 0xCAFEF00Du);
+    debug_server_set_cpu(&cpu);
+    g_debug_current_func_addr = 0x80040000u;
+    s_frame_count = 9;
+    EXPECT_EQ(run(R"({"cmd":"a0_history"})")["uploads"], json::array());
+    EXPECT_EQ(run(R"({"cmd":"c0_history"})")["total"], 0);
+
+    for (uint32_t w : {0xA0000000u, 0x00140010u, 0x00010004u, 0x22221111u, 0x44443333u}) gpu_write_gp0(w);
+    const json a0 = run(R"({"cmd":"a0_history"})");
+    ASSERT_EQ(a0["count"], 1);
+    const json& u = a0["uploads"][0];
+    EXPECT_EQ(u["x"], 16);
+    EXPECT_EQ(u["y"], 20);
+    EXPECT_EQ(u["w"], 4);
+    EXPECT_EQ(u["fw1"], "0x44443333");
+    EXPECT_EQ(u["words"], 2);
+    EXPECT_EQ(u["func"], "0x80040000");
+    EXPECT_EQ(u["ra"], "0x80012345");
+    EXPECT_EQ(u["frame"], 9);
+    ASSERT_EQ(u["stk"].size(), 10u);
+    EXPECT_EQ(u["stk"][1], "0xCAFEF00D");
+
+    // 300 read-backs of one word each: the ring keeps the newest 256, oldest first.
+    for (int i = 0; i < 300; ++i) {
+        s_frame_count = static_cast<uint64_t>(i);
+        for (uint32_t w : {0xC0000000u, 0x00140010u, 0x00010002u}) gpu_write_gp0(w);
+        gpu_read_gpuread();
+    }
+    const json c0 = run(R"({"cmd":"c0_history"})");
+    EXPECT_EQ(c0["total"], 300);
+    ASSERT_EQ(c0["count"], 256);
+    ASSERT_EQ(c0["reads"].size(), 256u);
+    EXPECT_EQ(c0["reads"][0]["frame"], 44);
+    EXPECT_EQ(c0["reads"][255]["frame"], 299);
+    EXPECT_EQ(c0["reads"][255]["fw0"], "0x22221111");
+    EXPECT_EQ(c0["reads"][255]["reads"], 1);
+    debug_server_set_cpu(nullptr);
+}
+
+}  // namespace
+
+#include "runtime/validity/static_validity.h"
+
+namespace {
+
+TEST(ValidityCommands, StaticCallStatsReadTheValidityCache) {
+    psx_runtime_reset_all();
+    psx_static_validity_reset();
+    PsxStaticValidityCache cache{};
+    const uint32_t ranges[2] = {0x80010000u, 64};
+    psx_static_code_valid(&cache, ranges, 1);
+    psx_static_code_valid(&cache, ranges, 1);
+    PsxStaticCallStats st{};
+    psx_static_call_get_stats(&st);
+    const json r = run(R"({"cmd":"static_call_stats"})");
+    EXPECT_EQ(r["validity_queries"], 2);
+    EXPECT_EQ(r["validity_hits"], st.hits);
+    EXPECT_EQ(r["validity_verifies"], st.slow_checks);
+    EXPECT_GE(st.slow_checks, 1u) << "the first query checks the bytes";
+    psx_static_validity_reset();
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Sound, audio-path and movie-skip commands over the real sound processor and
+// audio taps; the WAV dump writes only bare names in the diagnostics folder.
+#include "debug/debug_server.h"
+#include "psx_memory.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/spu/audio_trace.h"
+#include "runtime/spu/spu.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include "debug/debug_reply.h"
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+class SpuCommands : public Tamarind::test::MachineCoreTest {};
+
+TEST_F(SpuCommands, KeyOnReachesTheEventRingAndTheVoices) {
+    EXPECT_EQ(run(R"({"cmd":"spu_events"})")["count"], 0);
+    psx_write_half(0x1F801DAAu, 0x8000);  // SPUCNT: enabled
+    psx_write_half(0x1F801C04u, 0x1000);  // voice 0 pitch
+    psx_write_half(0x1F801C06u, 0x0200);  // voice 0 start (byte 0x1000)
+    psx_write_half(0x1F801D88u, 0x0001);  // key on voice 0
+    spu_catch_up();
+    const json ev = run(R"({"cmd":"spu_events","count":10})");
+    ASSERT_GE(ev["count"].get<int>(), 1);
+    EXPECT_EQ(ev["events"][0]["kind"], "KEYON");
+    EXPECT_EQ(ev["events"][0]["v"], 0);
+    EXPECT_EQ(ev["events"][0]["pitch"], "0x1000");
+    const json voices = run(R"({"cmd":"spu_voices"})");
+    ASSERT_EQ(voices["voices"].size(), 24u);
+    EXPECT_EQ(voices["voices"][0]["start"], "0x01000") << "the start register times 8";
+    EXPECT_EQ(voices["ctrl"], "0x8000");
+    EXPECT_EQ(run(R"({"cmd":"spu_status"})")["ctrl"], "0x8000");
+    run(R"({"cmd":"spu_events_reset"})");
+    EXPECT_EQ(run(R"({"cmd":"spu_events"})")["total"], 0);
+}
+
+TEST_F(SpuCommands, SpuRamStopsAtTheEnd) {
+    const json r = run(R"({"cmd":"spu_ram","addr":"0x7FFF8","len":64})");
+    EXPECT_EQ(r["len"], 8);
+    EXPECT_EQ(r["addr"], "0x7FFF8");
+    EXPECT_EQ(r["hex"].get<std::string>().size(), 16u);
+    EXPECT_EQ(run(R"({"cmd":"spu_ram","addr":"0x90000"})")["len"], 0);
+}
+
+TEST_F(SpuCommands, AudioWavWritesBareNamesOnly) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(run(R"({"cmd":"audio_wav","path":"empty.wav"})")["err"], "dump failed (bad tap/path or empty ring)");
+    EXPECT_FALSE(fs::exists(dir / "empty.wav")) << "nothing recorded: no file";
+    std::vector<int16_t> frames(200);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i);
+    audio_trace_pcm(0, frames.data(), 100);
+
+    const json ok = run(R"({"cmd":"audio_wav","path":"tap0.wav"})");
+    ASSERT_EQ(ok["ok"], true) << ok.dump();
+    EXPECT_EQ(ok["frames"], 100);
+    EXPECT_EQ(ok["tap_total"], 100);
+    EXPECT_EQ(fs::file_size(dir / "tap0.wav"), 44u + 400u);
+
+    EXPECT_EQ(run(R"({"cmd":"audio_wav","path":"part.wav","start":"0x5A","count":5})")["frames"], 5);
+    EXPECT_EQ(fs::file_size(dir / "part.wav"), 44u + 20u);
+    for (const char* bad : {R"({"cmd":"audio_wav","path":"../up.wav"})", R"({"cmd":"audio_wav","path":"a/b.wav"})",
+                            R"({"cmd":"audio_wav","path":"x.wav","tap":4})",
+                            R"({"cmd":"audio_wav","path":"x.wav","start":100})"}) {
+        const json r = run(bad);
+        EXPECT_EQ(r["ok"], false) << bad;
+        EXPECT_EQ(r["err"], "dump failed (bad tap/path or empty ring)") << bad;
+    }
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up.wav"));
+    EXPECT_EQ(run(R"({"cmd":"audio_wav"})")["err"], "missing path");
+
+    const json stats = run(R"({"cmd":"audio_stats"})");
+    ASSERT_EQ(stats["taps"].size(), 3u);
+    EXPECT_EQ(stats["taps"][0]["name"], "spu_out");
+    EXPECT_EQ(stats["taps"][0]["frames"], 100);
+    EXPECT_TRUE(stats["out"]["mode"].is_string());
+}
+
+TEST_F(SpuCommands, FmvStateWithoutConfiguration) {
+    const json r = run(R"({"cmd":"fmv_state"})");
+    EXPECT_EQ(r["config_path"], "(null)");
+    EXPECT_EQ(r["pad1"], "0xFFFF");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Host hotkeys and controller shortcuts driven through SDL's event queue,
+// and the pause stack with its host pause loop.
+#include "host/input/input_fixture.h"
+
+#include "config/runtime_settings.h"
+#include "host/audio/host_volume.h"
+#include "host/input/host_keymap.h"
+#include "host/video/host_osd.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
+#include "runtime/sio/sio_pads.h"
+#include "support/temp_dir.h"
+
+#include <functional>
+
+namespace {
+
+using namespace Tamarind::test;
+
+class Hotkeys : public HostInputTest {
+protected:
+    void SetUp() override {
+        HostInputTest::SetUp();
+        host_keymap_load_text("");
+        host_volume_set(50);
+        psx_video_set_scanlines(0, 0.5f);
+    }
+    void TearDown() override {
+        psx_video_set_scanlines(0, 0.5f);
+        HostInputTest::TearDown();
+    }
+    // One key press as the player makes it: down, drained, up, drained.
+    static std::string press(SDL_Scancode sc, Uint16 mod = 0) {
+        testing::internal::CaptureStdout();
+        push_key(sc, true, mod);
+        push_key(sc, false, mod);
+        drain_host_events();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
+    set_player(0, "keyboard");
+    refresh_player_devices();
+
+    press(SDL_SCANCODE_F9);
+    EXPECT_EQ(g_manual_turbo_latched, 1) << "TurboToggle latches fast forward";
+    EXPECT_TRUE(fast_forward_held());
+    press(SDL_SCANCODE_F9);
+    EXPECT_EQ(g_manual_turbo_latched, 0);
+
+    press(SDL_SCANCODE_F6);
+    EXPECT_EQ(g_video_scanlines, 1) << "Scanlines";
+
+    press(SDL_SCANCODE_KP_PLUS);
+    EXPECT_EQ(host_volume_get(), 55) << "VolumeUp";
+    push_key(SDL_SCANCODE_KP_MINUS, true);
+    push_key(SDL_SCANCODE_KP_MINUS, true, 0, true);
+    push_key(SDL_SCANCODE_KP_MINUS, true, 0, true);
+    drain_host_events();
+    EXPECT_EQ(host_volume_get(), 40) << "VolumeDown repeats in steps of 5";
+
+    press(SDL_SCANCODE_F7);
+    EXPECT_EQ(savestate_menu_open, 1) << "SaveStateMenu opens";
+    EXPECT_EQ(savestate_menu_open_key, SDLK_F7);
+    press(SDL_SCANCODE_F7);
+    EXPECT_EQ(savestate_menu_open, 0);
+
+    EXPECT_NE(press(SDL_SCANCODE_F5).find("save of slot 12"), std::string::npos) << "QuickSave submits the quick slot";
+    EXPECT_EQ(press(SDL_SCANCODE_F5, KMOD_LSHIFT).find("load of slot 12"), std::string::npos)
+        << "QuickLoad without a quick save submits nothing";
+    EXPECT_STREQ(host_osd_notice(), "No quick save exists");
+    EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "nor arms the input guard";
+    EXPECT_NE(press(SDL_SCANCODE_F8).find("rewind"), std::string::npos) << "Rewind toggles the strip";
+
+    press(SDL_SCANCODE_F6, KMOD_LCTRL);
+    EXPECT_TRUE(g_controller_ports_swapped) << "SwapControllerPorts";
+    EXPECT_EQ(sio_get_pads_swapped(), 1);
+    press(SDL_SCANCODE_F6, KMOD_LCTRL);
+    EXPECT_FALSE(g_controller_ports_swapped);
+
+    press(SDL_SCANCODE_F);
+    EXPECT_EQ(s_fps_telemetry_enabled, 1) << "DisplayPerf turns the FPS readout on";
+
+    const uint64_t generation = sio_pad_host_type_generation();
+    g_savestate_input_guard_min_until = g_savestate_input_guard_max_until = 0;
+    press(SDL_SCANCODE_F3);
+    EXPECT_EQ(sio_pad_host_type_generation(), generation + 1) << "AnalogMode asks the pad to toggle";
+
+    set_player(1, "mouse");
+    const int wanted = g_runtime_settings.mouse_capture_wanted;
+    press(SDL_SCANCODE_F10, KMOD_LCTRL);
+    EXPECT_NE(g_runtime_settings.mouse_capture_wanted, wanted) << "MouseCapture";
+    g_runtime_settings.mouse_capture_wanted = wanted;
+}
+
+TEST_F(Hotkeys, QuickSaveAndLoadOnOneKeyConflict) {
+    host_keymap_load_text("[KeyMap]\nQuickSave = F5\nQuickLoad = F5\n");
+    const std::string out = press(SDL_SCANCODE_F5);
+    EXPECT_EQ(out.find("slot 12"), std::string::npos) << "neither saves nor loads";
+}
+
+TEST_F(Hotkeys, FullscreenKeyTogglesOnceWhileHeld) {
+    sdl_window = SDL_CreateWindow("hotkeys", 0, 0, 320, 240, 0);
+    ASSERT_NE(sdl_window, nullptr);
+    psx_window_fullscreen_reset();
+    push_key(SDL_SCANCODE_F, true, KMOD_LCTRL);
+    push_key(SDL_SCANCODE_F, true, KMOD_LCTRL, true);
+    drain_host_events();
+    EXPECT_EQ(psx_window_fullscreen_mode(), 1) << "borderless, and the repeat does nothing";
+    push_key(SDL_SCANCODE_F, true, KMOD_LCTRL);
+    drain_host_events();
+    EXPECT_EQ(psx_window_fullscreen_mode(), 0);
+    SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+    psx_window_fullscreen_reset();
+}
+
+TEST_F(Hotkeys, ControllerShortcutCodes) {
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    ASSERT_NE(g_players[0].gamepad, nullptr);
+    const auto state = [&](std::initializer_list<int> buttons, int16_t axis2 = 0) {
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) pad.button(b, false);
+        for (int b : buttons) pad.button(b, true);
+        pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, axis2);
+        SDL_GameControllerUpdate();
+    };
+    constexpr int kBack = SDL_CONTROLLER_BUTTON_BACK, kLB = SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                  kRB = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+    const int lb = 1000 + (1 << kLB), lb_rb = 1000 + (1 << kLB) + (1 << kRB);
+    state({kLB});
+    EXPECT_FALSE(hotkey_shortcut_down(1, lb)) << "one button needs Back";
+    state({kLB, kBack});
+    EXPECT_TRUE(hotkey_shortcut_down(1, lb));
+    state({kLB, kRB});
+    EXPECT_TRUE(hotkey_shortcut_down(1, lb_rb)) << "two buttons need no Back";
+    state({kLB});
+    ASSERT_EQ(psx_mod_allow_direct_shortcut(1), 1);
+    EXPECT_TRUE(hotkey_shortcut_down(1, lb)) << "a direct slot needs no Back";
+    EXPECT_EQ(psx_mod_allow_direct_shortcut(4), 0);
+    state({kBack}, -20000);
+    EXPECT_TRUE(hotkey_shortcut_down(2, 104));
+    EXPECT_FALSE(hotkey_shortcut_down(2, 105));
+    state({kBack}, 20000);
+    EXPECT_TRUE(hotkey_shortcut_down(2, 105));
+    state({kBack, SDL_CONTROLLER_BUTTON_A});
+    EXPECT_TRUE(hotkey_shortcut_down(2, 1)) << "Back with button 0";
+    EXPECT_FALSE(hotkey_shortcut_down(2, 0));
+    EXPECT_FALSE(hotkey_shortcut_down(2, 1000));
+    g_standalone = true;
+    EXPECT_FALSE(hotkey_shortcut_down(2, 1)) << "no shortcuts in standalone builds";
+}
+
+TEST_F(Hotkeys, ValveDesktopPadSilencesKeyboardEchoForAWhile) {
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach("Steam Virtual Gamepad", 0x28DE, 0x1205);
+    frame();
+    EXPECT_FALSE(steam_desktop_echo_guard());
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    SDL_GameControllerUpdate();
+    EXPECT_TRUE(steam_desktop_echo_guard());
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    SDL_GameControllerUpdate();
+    EXPECT_TRUE(steam_desktop_echo_guard()) << "still within 150 ms";
+    push_key(SDL_SCANCODE_F9, true);
+    drain_host_events();
+    EXPECT_EQ(g_manual_turbo_latched, 0) << "the echoed key press is dropped";
+    SDL_Delay(200);
+    EXPECT_FALSE(steam_desktop_echo_guard());
+}
+
+TEST_F(Hotkeys, ControllerRemovalReassignsOnlyForItsPlayer) {
+    set_player(0, "gamepad");
+    VirtualPad& first = attach("First");
+    frame();
+    VirtualPad& second = attach("Second");
+    frame();
+    SDL_GameController* held = g_players[0].gamepad;
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(g_players[0].instance, static_cast<uint32_t>(first.id()));
+    second.detach();
+    frame();
+    EXPECT_EQ(g_players[0].gamepad, held) << "a controller nobody used went away";
+    first.detach();
+    frame();
+    EXPECT_EQ(g_players[0].gamepad, nullptr);
+    EXPECT_EQ(g_players[0].pinned_instance, static_cast<uint32_t>(first.id())) << "it returns to this player";
+}
+
+TEST_F(Hotkeys, Misc1ButtonTogglesTheAnalogModeOfItsPlayer) {
+    set_player(0, "gamepad");
+    attach();
+    frame();
+    const uint64_t generation = sio_pad_host_type_generation();
+    ASSERT_EQ(psx_debug_push_host_button("misc1", 1), 1);
+    EXPECT_EQ(psx_debug_push_host_button("no-such-button", 1), 0);
+    drain_host_events();
+    EXPECT_EQ(sio_pad_host_type_generation(), generation + 1);
+}
+
+// ---- Pause stack ----
+
+TEST_F(Hotkeys, PauseStackNestsEightDeep) {
+    for (int i = 0; i < kPauseStackDepth; ++i) EXPECT_EQ(psx_host_pause_push(i == 0 ? "overlay" : "debug"), 1);
+    EXPECT_EQ(psx_host_pause_push("debug"), 0) << "the ninth is refused";
+    EXPECT_EQ(psx_host_pause_depth(), kPauseStackDepth);
+    for (int i = 0; i < kPauseStackDepth - 1; ++i) psx_host_pause_pop();
+    EXPECT_STREQ(psx_host_pause_reason(), "overlay");
+    psx_host_pause_pop();
+    psx_host_pause_pop();  // harmless at depth 0
+    EXPECT_EQ(psx_host_pause_depth(), 0);
+    EXPECT_EQ(psx_host_pause_reason(), nullptr);
+    EXPECT_EQ(psx_host_pause_push(nullptr), 1);
+    EXPECT_STREQ(psx_host_pause_reason(), "host");
+    psx_host_pause_pop();
+    psx_host_pause_set_refuse_probe([](const char* name) { return std::string(name) == "overlay" ? 1 : 0; });
+    EXPECT_EQ(psx_host_pause_push("overlay"), 0);
+    EXPECT_EQ(psx_host_pause_push("debug"), 1);
+    psx_host_pause_pop();
+}
+
+std::function<void(int)> s_pass;
+
+TEST_F(Hotkeys, PauseLoopKeepsTheWindowAliveAndDropsHotkeys) {
+    sdl_window = SDL_CreateWindow("paused", 0, 0, 320, 240, 0);
+    ASSERT_NE(sdl_window, nullptr);
+    sdl_renderer = psx_sdl_create_renderer(sdl_window, 0);
+    ASSERT_NE(sdl_renderer, nullptr);
+    Tamarind::test::TempDir shots;
+    present_shot_set_folder(shots.path());
+    set_player(0, "gamepad");
+    ASSERT_EQ(psx_host_pause_push("overlay"), 1);
+    ASSERT_EQ(psx_host_pause_push("debug"), 1);
+    std::unique_ptr<VirtualPad> pad;
+    unsigned shots_before = present_shot_seq();
+    int passes = 0;
+    s_pass = [&](int pass) {
+        passes = pass + 1;
+        if (pass == 0) {
+            ASSERT_EQ(present_shot_request("paused.png"), 1);
+            pad = std::make_unique<VirtualPad>();  // plugged in while paused
+            push_key(SDL_SCANCODE_F9, true);       // a hotkey while paused
+        }
+        if (pass == 1) {
+            EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+                << "every pass empties the event queue";
+            EXPECT_NE(g_players[0].gamepad, nullptr) << "a controller plugged in while paused is assigned";
+            EXPECT_GT(present_shot_seq(), shots_before) << "the frozen frame is presented";
+            EXPECT_STREQ(psx_host_pause_reason(), "debug");
+            psx_host_pause_pop();
+        }
+        if (pass == 2) {
+            EXPECT_STREQ(psx_host_pause_reason(), "overlay") << "the outer reason still holds the loop";
+            psx_host_pause_pop();
+        }
+    };
+    host_pause_set_pass_observer([](int pass) { s_pass(pass); });
+    host_pause_loop();
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(psx_host_pause_depth(), 0);
+    EXPECT_TRUE(std::filesystem::exists(shots / "paused.png"));
+    EXPECT_EQ(g_manual_turbo_latched, 0) << "a hotkey pressed during a pause has no effect";
+    frame();
+    EXPECT_EQ(g_manual_turbo_latched, 0) << "not even after it";
+    EXPECT_NE(g_savestate_input_guard_max_until, 0u) << "leaving arms the input guard";
+    host_pause_set_pass_observer(nullptr);
+    s_pass = nullptr;
+    pad.reset();
+    close_all_players();
+    sw_present_release_texture();
+    sw_present_release_renderer();
+    SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+}
+
+TEST_F(Hotkeys, WindowCloseDuringAPauseEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            psx_host_pause_push("debug");
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            host_pause_loop();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

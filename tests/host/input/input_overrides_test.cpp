@@ -1,0 +1,159 @@
+// Input nobody types: debug and environment overrides, synthetic events,
+// the light gun's aim, the guest TTY, the mods' host settings and the replay
+// settings text.
+#include "host/input/input_fixture.h"
+
+#include "host/frame/host_frame.h"
+#include "host/frame/host_mod_settings.h"
+#include "host/replay/replay_host.h"
+#include "runtime/core/switches.h"
+#include "runtime/dispatch/idle_skip.h"
+#include "runtime/gpu/gpu_state.h"
+
+#include <cmath>
+
+#include <string>
+
+namespace {
+
+using namespace Tamarind::test;
+
+class Overrides : public HostInputTest {};
+
+TEST_F(Overrides, HoldPadsSwitchHoldsCrossForTheRun) {
+    psx_switch_set(PSX_SW_HOLD_PADS, "bfff");
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        env_pad_hold_apply();
+        EXPECT_EQ(poll_word(0), 0xBFFF);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("tamarind: PSX_HOLD_PADS 1 port(s)"), std::string::npos);
+    EXPECT_EQ(out.find("PSX_HOLD_PADS", out.find("PSX_HOLD_PADS") + 1), std::string::npos) << "logged once";
+}
+
+TEST_F(Overrides, PlayerOneWordMirrorsTheDpadOnAnAnalogStick) {
+    g_controller_mode_locked = true;
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    sample_pad_into_sio(0xFFEF);  // Up
+    uint8_t s[4];
+    sio_get_pad_sticks(0, s);
+    EXPECT_EQ(s[0], 128);
+    EXPECT_EQ(s[1], 0);
+    EXPECT_EQ(sio_get_pad_buttons_slot(0), 0xFFEF);
+    set_player(0, "keyboard", kModeDigital);
+    sample_pad_into_sio(0xFFDF);  // Right
+    sio_get_pad_sticks(0, s);
+    EXPECT_EQ(s[0], 128) << "a digital player's sticks stay centred";
+}
+
+TEST_F(Overrides, PortTwoOverrideReleasesOnceAndKeepsTheConnection) {
+    apply_input_override_port2(0xBFFF);
+    EXPECT_EQ(sio_get_pad_connected(1), 1) << "connected to be driven";
+    EXPECT_EQ(poll_word(1), 0xBFFF);
+    sio_set_pad_state_slot(1, 0x7FFF);  // someone else writes the port
+    apply_input_override_port2(-1);
+    EXPECT_EQ(sio_get_pad_buttons_slot(1), 0xFFFF) << "released when the override ends";
+    sio_set_pad_state_slot(1, 0x7FFF);
+    apply_input_override_port2(-1);
+    EXPECT_EQ(sio_get_pad_buttons_slot(1), 0x7FFF) << "only once";
+    EXPECT_EQ(sio_get_pad_connected(1), 1);
+}
+
+TEST_F(Overrides, SyntheticMouseIsMotionThenPressThenRelease) {
+    ASSERT_EQ(psx_debug_push_host_mouse(10, 20, 0), 1);
+    ASSERT_EQ(psx_debug_push_host_mouse(5, 5, -1), 1);
+    EXPECT_EQ(psx_debug_push_host_key("no such key", 1, 0), 0);
+    ASSERT_EQ(psx_debug_push_host_key("F9", 1, 0), 1);
+    std::vector<Uint32> types;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+            e.type == SDL_MOUSEWHEEL || e.type == SDL_KEYDOWN) {
+            types.push_back(e.type);
+        }
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            EXPECT_EQ(e.button.x, 10);
+        } else if (e.type == SDL_MOUSEWHEEL) {
+            EXPECT_EQ(e.wheel.y, -1);
+        } else if (e.type == SDL_KEYDOWN) {
+            EXPECT_EQ(e.key.keysym.sym, SDLK_F9);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<Uint32>{SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION,
+                                          SDL_MOUSEWHEEL, SDL_KEYDOWN}));
+}
+
+TEST(GunconAim, PictureInsideTheWindowAndTheDisplayRange) {
+    unsigned x = 0, y = 0;
+    // Unprogrammed display range on PAL: the default range; the left edge.
+    const uint32_t x1 = h_display_x1, x2 = h_display_x2, y1 = v_display_y1, y2 = v_display_y2;
+    h_display_x1 = h_display_x2 = 0;
+    guncon_position(0, 240, 640, 480, 4, 3, true, false, &x, &y);
+    EXPECT_EQ(x, 83u);
+    // A 16:9 window holds a 4:3 picture with side bars: the bars are off screen.
+    guncon_position(50, 300, 1280, 720, 4, 3, false, false, &x, &y);
+    EXPECT_EQ(x, 1u);
+    EXPECT_EQ(y, 10u);
+    guncon_position(640, 360, 1280, 720, 4, 3, false, true, &x, &y);
+    EXPECT_EQ(y, 10u) << "the off-screen control";
+    h_display_x1 = 0x260;
+    h_display_x2 = 0xC60;
+    v_display_y1 = 16;
+    v_display_y2 = 256;
+    guncon_position(640, 360, 1280, 720, 4, 3, false, false, &x, &y);
+    EXPECT_EQ(x, static_cast<unsigned>(std::lround((0.5 * (0xC60 - 0x260) + 0x260) * 8 / 53.693175) - 11));
+    EXPECT_EQ(y, 16u + 120u);
+    h_display_x1 = x1, h_display_x2 = x2, v_display_y1 = y1, v_display_y2 = y2;
+}
+
+TEST(ModHostSettings, RangesAreChecked) {
+    host_mod_settings_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_mod_set_disc_speed(0, 257), 0);
+    EXPECT_EQ(psx_mod_set_disc_speed(1025, 0), 0);
+    EXPECT_EQ(psx_mod_set_load_acceleration(1024, 61), 0);
+    EXPECT_EQ(psx_mod_set_auto_skip_fmv(2), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("rejected disc speed (divisor 0, instant budget 257)"), std::string::npos);
+    EXPECT_NE(err.find("rejected load acceleration (multiplier 1024, release frames 61)"), std::string::npos);
+    EXPECT_EQ(psx_mod_set_disc_speed(4, 0), 1);
+    EXPECT_EQ(g_mod_disc_speed_divisor, 4u);
+    EXPECT_EQ(g_mod_disc_instant_rate, -1);
+    EXPECT_EQ(psx_mod_set_disc_speed(0, 8), 1);
+    EXPECT_EQ(g_mod_disc_instant_rate, 8);
+    EXPECT_EQ(psx_mod_set_load_acceleration(1024, 60), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psx_mod_set_auto_skip_fmv(1), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("mod enabled automatic FMV skipping"), std::string::npos);
+    host_mod_settings_reset();
+}
+
+TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
+    char text[1024];
+    replay_host_settings_capture(text, sizeof text);
+    EXPECT_NE(std::string(text).find("p1_connected="), std::string::npos);
+    EXPECT_NE(std::string(text).find("\nmods=none\n"), std::string::npos);
+    char mismatch[128];
+    const int idle = psx_idle_skip_setting();
+    replay_settings_apply_text("mods=other\nidle_skip=1\nfoo=3\nno equals sign\np2_connected=1\n", mismatch,
+                               sizeof mismatch);
+    EXPECT_STREQ(mismatch, "enabled mods, foo");
+    EXPECT_EQ(psx_idle_skip_setting(), 1);
+    EXPECT_EQ(sio_get_pad_connected(1), 1);
+    psx_idle_skip_set_enabled(idle);
+    char reason[64] = {};
+    g_offline_pad_count = 3;
+    EXPECT_EQ(replay_host_can_record(reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "a multitap is attached") << "three offline pads need one";
+    g_offline_pad_count = 2;
+    char product[512];
+    replay_host_product(product, sizeof product);
+    EXPECT_NE(std::string(product).find("renderer="), std::string::npos);
+}
+
+}  // namespace

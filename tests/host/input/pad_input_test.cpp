@@ -1,0 +1,270 @@
+// Host devices into the emulated pads, seen through the guest's own pad
+// exchange: a key press and a controller button on the next sampled frame,
+// analog sticks with the dead zone, two players on two devices, opposite
+// directions, the post-load guard, device assignment and rumble.
+#include "host/input/input_fixture.h"
+
+#include "host/input/controller_map.h"
+#include "runtime/core/switches.h"
+
+namespace {
+
+using namespace Tamarind::test;
+
+constexpr uint16_t kCross = 0x4000, kCircle = 0x2000, kUp = 0x0010, kDown = 0x0040;
+
+class PadInput : public HostInputTest {};
+
+TEST_F(PadInput, KeyPressReachesThePadExchangeOnTheNextFrame) {
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF);
+    push_key(SDL_SCANCODE_X, true);  // default binding of Cross
+    EXPECT_EQ(poll_word(0), 0xFFFF) << "nothing changes before the frame samples";
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~kCross);
+    push_key(SDL_SCANCODE_X, false);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF);
+}
+
+TEST_F(PadInput, ControllerButtonReachesThePadExchangeOnTheNextFrame) {
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();  // the added controller is assigned to player 1
+    ASSERT_NE(g_players[0].gamepad, nullptr);
+    EXPECT_EQ(g_players[0].instance, static_cast<uint32_t>(pad.id()));
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(poll_word(0), 0xFFFF);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~kCross);
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~kDown);
+}
+
+TEST_F(PadInput, AnalogSticksFollowTheRadialDeadZone) {
+    g_controller_mode_locked = true;  // the host presents the player's analog mode
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    struct Case {
+        int16_t x, y;
+        uint8_t lx, ly;
+    };
+    // Dead zone 3277, no anti-dead zone: linear from the edge of the circle.
+    const Case cases[] = {{16384, 0, 184, 128}, {-32768, 0, 0, 128}, {3000, 0, 128, 128}, {0, 32767, 128, 255},
+                          {2500, 2500, 128, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, c.x);
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTY, c.y);
+        frame();
+        const auto a = poll_analog(0);
+        ASSERT_EQ(a.size(), 9u);
+        EXPECT_EQ(a[1], 0x73) << "an analog pad";
+        EXPECT_EQ(a[7], c.lx);
+        EXPECT_EQ(a[8], c.ly);
+        EXPECT_EQ(a[3] | (a[4] << 8), 0xFFFF) << "an analog stick presses no direction";
+    }
+}
+
+TEST_F(PadInput, DigitalPlayerStickMovesTheDpadAndViewOnlyReadsTheStick) {
+    g_controller_mode_locked = true;
+    set_player(0, "gamepad", kModeDigital);
+    VirtualPad& pad = attach();
+    frame();
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -20000);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~kUp);
+    PsxNetPad view{};
+    ASSERT_EQ(capture_pad_slot_view(0, &view, false, true), 1);
+    EXPECT_EQ(view.buttons, 0xFFFF) << "the host's view keeps the stick a stick";
+    EXPECT_LT(view.axis[1], 64);
+    PsxNetPad normal{};
+    ASSERT_EQ(capture_pad_slot_view(0, &normal, false, false), 1);
+    EXPECT_EQ(normal.axis[1], 128) << "a digital pad reads centred sticks";
+}
+
+TEST_F(PadInput, TwoPlayersOnTwoDevices) {
+    // Player 2's keys are all off but a placeholder, so it does not share
+    // player 1's default keyboard map.
+    std::string player2 = "[player2]\n";
+    for (int i = 0; i < kKeybindButtons; ++i) player2 += std::string(psx_keybinds_button_name(i)) + " = None\n";
+    psx_keybinds_load_text(player2 + "rs_up = F24\n", "test");
+    set_player(0, "keyboard");
+    set_player(1, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    EXPECT_EQ(g_players[0].device, kDeviceKeyboard) << "player 2 holds a gamepad: no adoption";
+    ASSERT_NE(g_players[1].gamepad, nullptr);
+    push_key(SDL_SCANCODE_X, true);
+    pad.button(SDL_CONTROLLER_BUTTON_B, true);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~kCross);
+    EXPECT_EQ(poll_word(1), 0xFFFF & ~kCircle);
+}
+
+TEST_F(PadInput, KeyboardPlayerAdoptsAControllerAndKeepsItsKeys) {
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    VirtualPad& pad = attach();
+    frame();
+    EXPECT_EQ(g_players[0].device, kDeviceGamepad);
+    EXPECT_EQ(g_players[0].adopted, 1);
+    push_key(SDL_SCANCODE_X, true);
+    pad.button(SDL_CONTROLLER_BUTTON_B, true);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~(kCross | kCircle));
+    pad.detach();
+    frame();
+    EXPECT_EQ(g_players[0].device, kDeviceKeyboard) << "the adopted controller went away";
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~kCross);
+}
+
+TEST_F(PadInput, AssignmentPrefersTheNamedControllerAndSkipsValveDesktopPads) {
+    VirtualPad& valve = attach("Steam Virtual Gamepad", 0x28DE, 0x1205);
+    VirtualPad& deck = attach("Steam Deck", 0x28DE, 0x11FF);
+    set_player(0, "gamepad");
+    set_player(1, "gamepad");
+    refresh_player_devices();
+    EXPECT_EQ(g_players[0].instance, static_cast<uint32_t>(deck.id())) << "the desktop echo pad comes last";
+    EXPECT_EQ(g_players[1].instance, static_cast<uint32_t>(valve.id()));
+
+    close_all_players();
+    for (PlayerInput& p : g_players) p = PlayerInput{};
+    const std::string guid = [&] {
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_JoystickGetDeviceInstanceID(i) == valve.id()) return Tamarind::sdl3::JoystickGUIDString(Tamarind::sdl3::GetJoystickEntry(i));
+        }
+        return std::string();
+    }();
+    set_player(0, guid.c_str());
+    refresh_player_devices();
+    EXPECT_EQ(g_players[0].instance, static_cast<uint32_t>(valve.id())) << "a GUID pins its controller";
+}
+
+TEST_F(PadInput, WheelPresentsAJogconWithLiveSticks) {
+    set_player(0, "gamepad", kModeDigital);
+    VirtualPad& wheel = attach("Logitech G29 Driving Force Racing Wheel");
+    frame();
+    ASSERT_EQ(g_players[0].steering_wheel, 1);
+    wheel.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_GameControllerUpdate();
+    PsxNetPad pad{};
+    ASSERT_EQ(capture_pad_slot_view(0, &pad, false, false), 1);
+    EXPECT_EQ(pad.type, 2);
+    EXPECT_EQ(pad.axis[0], 255);
+}
+
+TEST_F(PadInput, NegconTakesCrossOrTheTriggerAsI) {
+    set_player(0, "gamepad", kModeNegcon);
+    VirtualPad& pad = attach();
+    frame();
+    pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 16384);
+    SDL_GameControllerUpdate();
+    PsxNetPad p{};
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.type, 3);
+    const int trigger = SDL_GameControllerGetAxis(g_players[0].gamepad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    EXPECT_GT(trigger, 0);
+    EXPECT_EQ(p.axis[2], trigger_to_byte(trigger));
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    SDL_GameControllerUpdate();
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.axis[2], 255);
+}
+
+TEST_F(PadInput, OppositeDirectionsNewerWinsSimultaneousCancel) {
+    struct Step {
+        uint16_t raw, seen;
+    };
+    const uint16_t none = 0xFFFF, up = 0xFFFF & ~kUp, down = 0xFFFF & ~kDown, both = 0xFFFF & ~(kUp | kDown);
+    const Step steps[] = {{both, none}, {both, none}, {up, up},   {both, down},
+                          {both, down}, {up, up},     {none, none}, {down, down}, {both, up}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(pad_resolve_opposites(0, steps[i].raw), steps[i].seen) << "step " << i;
+    }
+}
+
+TEST_F(PadInput, RawOppositesSwitchPassesThemThrough) {
+    psx_switch_set(PSX_SW_PAD_RAW_OPPOSITES, "1");
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    push_key(SDL_SCANCODE_UP, true);
+    push_key(SDL_SCANCODE_DOWN, true);
+    frame();
+    EXPECT_EQ(poll_word(0), 0xFFFF & ~(kUp | kDown));
+}
+
+TEST_F(PadInput, GuardKeepsAConfirmPressFromTheGame) {
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    push_key(SDL_SCANCODE_RETURN, true);  // Start, and a confirm key
+    drain_host_events();
+    arm_input_guard();
+    sample_pad_into_sio(-1);
+    EXPECT_EQ(poll_word(0), 0xFFFF) << "held confirm input is ignored";
+    push_key(SDL_SCANCODE_RETURN, false);
+    drain_host_events();
+    SDL_Delay(100);  // past the 90 ms minimum with nothing held
+    EXPECT_FALSE(savestate_input_guard_active());
+    EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "the guard ends once nothing is held";
+}
+
+TEST_F(PadInput, RumbleValuesReachTheController) {
+    g_controller_mode_locked = true;
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    // The game maps the motors and sets the large one to 200.
+    guest.exchange(0, {0x01, 0x43, 0x00, 0x01, 0x00});
+    guest.exchange(0, {0x01, 0x4D, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF});
+    guest.exchange(0, {0x01, 0x43, 0x00, 0x00, 0, 0, 0, 0, 0});
+    guest.exchange(0, {0x01, 0x42, 0x00, 0x00, 200, 0, 0, 0, 0});
+    update_controller_rumble();
+    update_controller_rumble();
+    // SDL passes a repeated identical command on as a longer duration only.
+    ASSERT_EQ(pad.rumbles.size(), 1u);
+    EXPECT_EQ(pad.rumbles[0].low, 51400);
+    EXPECT_EQ(pad.rumbles[0].high, 0);
+    guest.exchange(0, {0x01, 0x42, 0x00, 0x00, 0, 0, 0, 0, 0});
+    update_controller_rumble();
+    update_controller_rumble();
+    ASSERT_EQ(pad.rumbles.size(), 2u) << "one stop";
+    EXPECT_EQ(pad.rumbles[1].low, 0);
+    EXPECT_EQ(pad.rumbles[1].high, 0);
+}
+
+TEST_F(PadInput, ModRumbleRunsEightFramesAtFullHighFrequency) {
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    ASSERT_EQ(psx_mod_set_host_rumble(0, 1, 0), 1);
+    EXPECT_EQ(psx_mod_set_host_rumble(5, 1, 0), 0);
+    int stopped_at = 0;
+    for (int frame = 1; frame <= 10 && !stopped_at; ++frame) {
+        update_controller_rumble();
+        if (pad.rumbles.size() == 2) stopped_at = frame;
+    }
+    ASSERT_EQ(pad.rumbles.size(), 2u);
+    EXPECT_EQ(pad.rumbles[0].high, 0xFFFF);
+    EXPECT_EQ(pad.rumbles[0].low, 0);
+    EXPECT_EQ(pad.rumbles[1].high, 0);
+    EXPECT_EQ(stopped_at, 8) << "the request lasts for the frames counted after it";
+}
+
+TEST(JogconForce, CommandNibblesGiveConstantOrSpring) {
+    EXPECT_EQ(jogcon_ffb_command(0x01, 0x0F, false).constant, 32767);
+    EXPECT_EQ(jogcon_ffb_command(0x01, 0x0F, true).constant, -32767);
+    EXPECT_EQ(jogcon_ffb_command(0x02, 0x0F, false).constant, -32767);
+    const PsxJogconFfb spring = jogcon_ffb_command(0x03, 0x08, false);
+    EXPECT_EQ(spring.spring, 17475);
+    EXPECT_EQ(spring.constant, 0);
+    EXPECT_EQ(jogcon_ffb_command(0x00, 0x0F, false).constant, 0);
+    EXPECT_EQ(jogcon_ffb_command(0x01, 0x00, false).constant, 0);
+}
+
+}  // namespace

@@ -1,0 +1,557 @@
+#include "host/launcher/launcher_host.h"
+#include "host/launcher/launcher_run.h"
+#include "host/launcher/launcher_start.h"
+
+#include "config/runtime_settings.h"
+#include "config/user_settings.h"
+#include "host/frame/present_cadence.h"
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_refusal.h"
+#include "host/startup/start_steps.h"
+#include "host/video/video_settings.h"
+#include "host/video/window.h"
+#include "launcher/launcher_services.h"
+#include "runtime/bios/psx_bios.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+using TamarindV4::launcher_device_from_source;
+using TamarindV4::launcher_source_from_device;
+
+// ---- Conversions ----
+
+TEST(LauncherRecord, SettingsConversionsBothWays) {
+    LauncherRun run;
+    RecompLauncherCSettings r{};
+    for (auto [width, scale] : std::array<std::pair<int, int>, 3>{{{1000, 3}, {600, 1}, {2560, 4}}}) {
+        run.snapshot.window_width = width;
+        launcher_settings_to_record(run, r);
+        EXPECT_EQ(r.window_scale, scale) << width;
+    }
+    run.snapshot.pad_deadzone[0] = 3277;
+    run.snapshot.aspect_width = 21;
+    run.snapshot.aspect_height = 9;
+    run.snapshot.vsync = -1;
+    run.snapshot.pad_device[1] = " Pad2 ";
+    run.snapshot.renderer = 0;
+    launcher_settings_to_record(run, r);
+    EXPECT_EQ(r.players[0].deadzone_pct, 10);
+    EXPECT_EQ(r.aspect, 2);
+    EXPECT_EQ(r.vsync, 3);
+    EXPECT_EQ(r.renderer, 1);  // software only when settings.toml chose it
+    EXPECT_EQ(r.players[1].device_kind, 2);
+    EXPECT_STREQ(r.players[1].device_name, " Pad2 ");
+    EXPECT_EQ(r.audio_rate, 44100);
+    r.vsync = 7;  // unknown codes leave vsync as it was
+    r.players[1].device_name[0] = '\0';
+    r.players[1].device_instance = 2;
+    r.players[2].device_kind = 0;
+    launcher_settings_from_record(r, run);
+    EXPECT_EQ(run.snapshot.pad_deadzone[0], 3276);
+    EXPECT_EQ(run.snapshot.vsync, -1);
+    EXPECT_EQ(run.snapshot.aspect_width, 21);
+    EXPECT_EQ(run.snapshot.pad_device[1], " Pad2 ");  // already names a gamepad
+    EXPECT_EQ(run.pad_number[1], 2);
+    EXPECT_EQ(run.snapshot.pad_device[2], "none");
+}
+
+TEST(LauncherRecord, DeviceWordsAndSourceNumbers) {
+    EXPECT_EQ(launcher_source_from_device(" Keyboard ", true, true), 1);
+    EXPECT_EQ(launcher_device_from_source(1, "", true, true), "keyboard");
+    EXPECT_EQ(launcher_source_from_device("pad2", true, true), 2);
+    EXPECT_EQ(launcher_device_from_source(2, "pad2", true, true), "pad2");
+    EXPECT_EQ(launcher_device_from_source(2, "keyboard", true, true), "gamepad");
+    EXPECT_EQ(launcher_source_from_device("mouse", false, true), 0);
+    EXPECT_EQ(launcher_source_from_device("GunCon", true, false), 0);
+    EXPECT_EQ(launcher_device_from_source(0, " guncon", true, false), "guncon");
+    EXPECT_EQ(launcher_device_from_source(0, "mouse", false, false), "mouse");
+    EXPECT_EQ(launcher_device_from_source(0, "mouse", true, false), "none");
+    EXPECT_EQ(launcher_device_from_source(4, "", true, true), "guncon");
+}
+
+TEST(LauncherRecord, ShortcutPadDefaultsAndProfiles) {
+    int32_t pads[4];
+    ASSERT_TRUE(launcher_shortcut_pad_defaults(1, 1, 6, pads));
+    EXPECT_EQ((std::array<int32_t, 4>{pads[0], pads[1], pads[2], pads[3]}), (std::array<int32_t, 4>{1272, 1064, 1528, 0}));
+    EXPECT_FALSE(launcher_shortcut_pad_defaults(1, -1, 0, pads));
+    ASSERT_TRUE(launcher_shortcut_pad_defaults(0, -1, 0, pads));
+    EXPECT_EQ(pads[0], 0);
+    LauncherPlatformProfile p{};
+    EXPECT_TRUE(launcher_platform_profile("PlayStation", &p));
+    EXPECT_STREQ(p.name, "psx");
+    EXPECT_STREQ(p.label, "PLAYSTATION");
+    EXPECT_TRUE(launcher_platform_profile("SFC", &p));
+    EXPECT_EQ(p.name, nullptr);
+    EXPECT_STREQ(p.media_noun, "ROM");
+    EXPECT_FALSE(launcher_platform_profile("dreamcast", &p));
+    // Whatever the game, the record is the PlayStation's; no regional root
+    // gives no artwork folder.
+    RecompLauncherCGameInfo info{};
+    ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
+    EXPECT_STREQ(info.platform_name, "psx");
+    EXPECT_EQ(info.artwork_dir, nullptr);
+    EXPECT_EQ(info.extra_texts, nullptr);
+    EXPECT_EQ(info.renderer_count, 2);
+    EXPECT_EQ(info.controller_mode_changeable, 0);
+    EXPECT_NE(info.bios_verify, nullptr);
+}
+
+// ---- The game's hook ----
+
+std::vector<uint8_t> card_with_save_in_frame(uint32_t frame) {
+    std::vector<uint8_t> card(ruckus_complete_save(), ruckus_complete_save() + 131072);
+    if (frame != 1) {
+        std::memcpy(&card[128 * frame], &card[128], 128);
+        std::memcpy(&card[8192 * frame], &card[8192], 8192);
+        card[128] = 0xA0;
+        std::memset(&card[8192], 0, 8192);
+    }
+    return card;
+}
+
+std::string describe(const std::vector<uint8_t>& card) {
+    char out[128] = {};
+    return ruckus_describe_card(card.data(), static_cast<uint32_t>(card.size()), out, sizeof out) ? out : "(none)";
+}
+
+void fix_checksum(std::vector<uint8_t>& card, uint32_t frame) {
+    uint32_t sum = 0;
+    for (int i = 0; i < 0x1FF; ++i) sum += card[8192 * frame + i];
+    card[8192 * frame + 0x1FF] = static_cast<uint8_t>(sum);
+}
+
+TEST(RuckusLauncher, DescribesTheGamesSave) {
+    EXPECT_EQ(describe(card_with_save_in_frame(1)), "Class KING  -  $9,667,000  -  74 of 74 gloves");
+    std::vector<uint8_t> card = card_with_save_in_frame(3);
+    EXPECT_EQ(describe(card), "Class KING  -  $9,667,000  -  74 of 74 gloves");
+    const uint32_t save = 8192 * 3;  // the block at 24,576
+    card[save + 0x194] = 1234 & 0xFF;
+    card[save + 0x195] = 1234 >> 8;
+    card[save + 0x198] = 5;  // low two bits: SENIOR
+    card[save + 0x19A] = 0x03;
+    for (int g = 1; g < 6; ++g) card[save + 0x19A + 2 * g] = card[save + 0x19B + 2 * g] = 0;
+    card[save + 0x19B] = 0xC0;  // bits above 13 do not count
+    fix_checksum(card, 3);
+    EXPECT_EQ(describe(card), "Class SENIOR  -  $1,234,000  -  2 of 74 gloves");
+    card[save + 0x194] = card[save + 0x195] = 0;
+    fix_checksum(card, 3);
+    EXPECT_EQ(describe(card).substr(0, 20), "Class SENIOR  -  $0 ");
+    card[save + 0x10] ^= 1;
+    EXPECT_EQ(describe(card), "Ruckus save (damaged: the game will refuse to load it)");
+    card[save] = 'X';
+    EXPECT_EQ(describe(card), "Ruckus save (damaged)");
+    EXPECT_EQ(describe(std::vector<uint8_t>(32768, 0)), "(none)");
+    std::vector<uint8_t> other = card_with_save_in_frame(1);
+    other[128 + 12] = 'E';  // another game's file
+    EXPECT_EQ(describe(other), "(none)");
+}
+
+TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {
+    TempDir dir;
+    const std::string path = (dir / "keybinds.ini").string();
+    RecompLauncherCGameInfo info{};
+    info.keybinds_ini_path = path.c_str();
+    psx_game_launcher_setup(&info);
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("[player1]\nup = Up, W\n"), std::string::npos);
+    EXPECT_NE(text.find("[player5]\n"), std::string::npos);
+    EXPECT_NE(text.find("rs_up = F24\n"), std::string::npos);
+    ASSERT_NE(info.simple_home, nullptr);
+    EXPECT_EQ(info.simple_home->bundled[0].size, 131072u);
+    EXPECT_EQ(info.simple_home->option_count, 4);
+    write_file(path, "");
+    psx_game_launcher_setup(&info);
+    EXPECT_EQ(read_file(path), "");  // an existing file, even empty, stays
+    psx_game_launcher_setup(nullptr);
+}
+
+// ---- Callbacks ----
+
+std::string launcher_notes() {
+    char json[4096];
+    psx_start_launcher_status_json(json, sizeof json);
+    return json;
+}
+
+TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
+    TempDir dir;
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "usa", "SLUS_999.99");
+    RecompLauncherCDiscVerify v{};
+    EXPECT_EQ(ae_disc_verify("", &v), 0);
+    g_lnch_expected_serial = "SLUS-99999";
+    g_lnch_has_crc = false;
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    EXPECT_EQ(v.verdict, 1);
+    EXPECT_EQ(v.serial_state, 1);
+    EXPECT_STREQ(v.serial, "SLUS-99999");
+    EXPECT_EQ(v.netplay_ok, 1);
+    // A CRC mismatch alone is a warning.
+    g_lnch_has_crc = true;
+    g_lnch_expected_crc = 0x12345678;
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    EXPECT_EQ(v.verdict, 2);
+    g_lnch_has_crc = false;
+    // A wanted serial that is missing.
+    g_lnch_expected_serial = "SLES-12345";
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    EXPECT_EQ(v.verdict, 3);
+    EXPECT_EQ(v.serial_state, 2);
+    EXPECT_STREQ(v.serial, "SLUS-99999");
+    EXPECT_NE(launcher_notes().find("verdict=refused serial=SLUS-99999 expected=SLES-12345 tracks="),
+              std::string::npos);
+    EXPECT_NE(launcher_notes().find("; the disc does not carry the expected serial"), std::string::npos)
+        << launcher_notes();
+    // The required original disc overrides a good verdict.
+    g_lnch_expected_serial.clear();
+    g_lnch_required_disc_check = [](const fs::path&, std::string& reason) {
+        reason = "not the original disc";
+        return false;
+    };
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    g_lnch_required_disc_check = nullptr;
+    EXPECT_EQ(v.verdict, 3);
+    EXPECT_STREQ(v.note, "not the original disc");
+    // A multi-disc roster judges a disc when no serial is expected.
+    g_lnch_disc_roster.roster_judgement = [](const fs::path&, const std::string& serial, std::string& list,
+                                             bool& matches) {
+        list = "SLUS-11111, SLUS-22222";
+        matches = serial == "SLUS-11111";
+        return true;
+    };
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    g_lnch_disc_roster.roster_judgement = nullptr;
+    EXPECT_EQ(v.serial_state, 2);
+    EXPECT_EQ(v.verdict, 3);
+    EXPECT_STREQ(v.expected, "SLUS-11111, SLUS-22222");
+    EXPECT_NE(launcher_notes().find("expected=SLUS-11111, SLUS-22222 tracks="), std::string::npos);
+    // An image that does not open.
+    ASSERT_EQ(ae_disc_verify((dir / "missing.cue").string().c_str(), &v), 1);
+    EXPECT_EQ(v.verdict, 3);
+    EXPECT_NE(launcher_notes().find("verdict=refused"), std::string::npos);
+}
+
+TEST(LauncherCallbacks, DiscCheckModePrintsItsLineAndStatus) {
+    TempDir dir;
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "usa", "SLUS_999.99");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(launcher_disc_check("SLUS-99999", 0, false, disc.string(), "/g/game.toml", nullptr), 0);
+    EXPECT_EQ(launcher_disc_check("SLES-12345", 0, true, disc.string(), "", nullptr), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("launcher-disc-check expected=SLUS-99999 serial=SLUS-99999 verdict=1 iso=1 handoff=0 "
+                       "crc_required=0 config=/g/game.toml\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("expected=SLES-12345 serial=SLUS-99999 verdict=3 iso=1 handoff=0 crc_required=1 config=\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {
+    TempDir dir;
+    write_file(dir / "big.bin", std::string(1 << 20, '\0'));
+    RecompLauncherCBiosVerify v{};
+    EXPECT_EQ(ae_bios_verify(nullptr, nullptr), 0);
+    ASSERT_EQ(ae_bios_verify((dir / "big.bin").string().c_str(), &v), 1);
+    if (v.text == std::string("This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear "
+                              "the BIOS field to play.")) {
+        EXPECT_EQ(v.usable, 0);
+    } else {
+        EXPECT_STREQ(v.text, "BIOS must be exactly 524288 bytes (got 1048576). Use .BIN.");
+    }
+    const bool allowed = s_zovirarodu_allowed;
+    s_zovirarodu_allowed = true;
+    ASSERT_EQ(ae_bios_verify("", &v), 1);
+    if (psx_bios_bundled()) {
+        EXPECT_EQ(v.usable, 1);
+        EXPECT_STREQ(v.text, "Using bundled Zovirarodu.");
+    }
+    s_zovirarodu_allowed = false;
+    ASSERT_EQ(ae_bios_verify("", &v), 1);
+    EXPECT_STREQ(v.text, "PlayStation BIOS required (.BIN).");
+    s_zovirarodu_allowed = allowed;
+
+    RecompLauncherCMemcard card{};
+    EXPECT_EQ(ae_memcard_inspect("", &card), 0);
+    ASSERT_EQ(ae_memcard_inspect((dir / "none.mcd").string().c_str(), &card), 1);
+    EXPECT_EQ(card.valid, 0);
+    write_file(dir / "card.mcd",
+               std::string(reinterpret_cast<const char*>(ruckus_complete_save()), 131072));
+    ASSERT_EQ(ae_memcard_inspect((dir / "card.mcd").string().c_str(), &card), 1);
+    EXPECT_EQ(card.valid, 1);
+    EXPECT_EQ(card.used_blocks, 1);
+    EXPECT_EQ(card.block_used[0], 1);
+
+    char out[64] = "x", error[128] = "x";
+    EXPECT_EQ(ae_prepare_disc((dir / "missing.bin").string().c_str(), out, sizeof out, error, sizeof error), 0);
+    EXPECT_STREQ(error, "Source dump not found.");
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(ae_bios_prepare("", error, sizeof error, nullptr, nullptr));
+    EXPECT_STREQ(error, "No BIOS selected.");
+}
+
+// ---- The launcher run against a test window ----
+
+struct TestWindow {
+    int result = 2;
+    std::string out;
+    std::function<void(RecompLauncherCSettings&, RecompLauncherCGameInfo&)> choose;
+    int calls = 0;
+    std::string title;
+};
+TestWindow* s_window = nullptr;
+
+int test_window(const char* title, void* settings, void* info, const char*, const char*, char* out, size_t size) {
+    s_window->calls++;
+    s_window->title = title;
+    if (s_window->choose) {
+        s_window->choose(*static_cast<RecompLauncherCSettings*>(settings), *static_cast<RecompLauncherCGameInfo*>(info));
+    }
+    std::snprintf(out, size, "%s", s_window->out.c_str());
+    return s_window->result;
+}
+
+class LauncherRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_window = &window;
+        launcher_set_window_for_test(test_window);
+        exe = (dir / "ruckus").string();
+        runtime_paths_set_module_path_for_test(exe.c_str(), true);
+        run.argv0 = exe.c_str();
+        run.title = "Ruckus";
+        run.game_id = "SLUS-99999";
+        run.settings_path = dir / "settings.toml";
+        run.languages = {"en", "fr"};
+        run.init_video = [this] { return video_ok; };
+        run.shutdown_video = [this] { ++shutdowns; };
+        run.join_overlay_worker = [this] { ++joins; };
+        run.relaunch = [this](const std::string& path) {
+            relaunched = path;
+            return 0;
+        };
+    }
+    void TearDown() override {
+        launcher_set_window_for_test(nullptr);
+        runtime_paths_set_module_path_for_test(nullptr, false);
+        s_window = nullptr;
+    }
+    TempDir dir;
+    std::string exe;
+    TestWindow window;
+    LauncherRun run;
+    bool video_ok = true;
+    int shutdowns = 0, joins = 0;
+    std::string relaunched;
+};
+
+TEST_F(LauncherRunTest, DecisionFollowsRequestSwitchesAndSettings) {
+    EXPECT_TRUE(launcher_wanted(true, true, true, true));
+    EXPECT_FALSE(launcher_wanted(false, true, false, false));
+    EXPECT_FALSE(launcher_wanted(false, false, true, false));
+    EXPECT_FALSE(launcher_wanted(false, false, false, true));
+    EXPECT_TRUE(launcher_wanted(false, false, false, false));
+    // No window system: the direct start, without a window.
+    video_ok = false;
+    EXPECT_EQ(launcher_run(run), -1);
+    EXPECT_EQ(window.calls, 0);
+}
+
+TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "disc", "SLUS_999.99");
+    write_file(dir / "game.toml", "# mine\n[controller]\nmultitap_analog = true\n");
+    run.game_toml = dir / "game.toml";
+    window.result = 0;
+    window.out = disc.string();
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo& info) {
+        EXPECT_STREQ(info.platform_name, "psx");
+        s.renderer = 0;
+        s.language_index = 1;
+        s.multitap_analog = 0;
+        s.bios_path[0] = '\0';  // the player cleared the BIOS
+        s.players[0].deadzone_pct = 10;
+        std::snprintf(s.player_name, sizeof s.player_name, "Ann");
+    };
+    ASSERT_EQ(launcher_run(run), -1);
+    EXPECT_EQ(window.title, "Ruckus - Launcher");
+    EXPECT_EQ(run.bios, fs::path("bios/zovirarodu.bin"));
+    EXPECT_FALSE(run.bios_selected);
+    EXPECT_EQ(read_file(dir / "bios.cfg"), "\n");
+    EXPECT_EQ(run.current_disc, disc.string());
+    // Remembered relative to the program's folder, and read back to the same disc.
+    EXPECT_EQ(read_file(dir / "disc.cfg"), "disc/boot.cue\n");
+    EXPECT_EQ(read_cached_path(run.argv0, "disc.cfg"), disc);
+    EXPECT_EQ(read_file(dir / "game.toml"), "# mine\n[controller]\nmultitap_analog = false\n");
+    const TamarindV4::UserSettings saved = TamarindV4::load_user_settings(dir / "settings.toml");
+    EXPECT_EQ(saved.renderer, 0);
+    EXPECT_EQ(saved.language, "fr");
+    EXPECT_EQ(saved.player_name, "Ann");
+    EXPECT_EQ(saved.pad_deadzone[0], 3276);
+    EXPECT_EQ(joins, 0);
+}
+
+// The start's launcher step: the run is seeded from the start so far, and a
+// play result comes back as the BIOS, disc and gamepads of the start with
+// its settings applied to the runtime.
+TEST_F(LauncherRunTest, PlayResultGoesBackIntoTheStart) {
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "disc", "SLUS_999.99");
+    StartState st;
+    st.settings_path = dir / "settings.toml";
+    st.game.name = "Ruckus";
+    st.game.game_id = "SLUS-99999";
+    st.language = "fr";
+    st.languages = {"en", "fr"};
+    st.pad_mode[1] = 2;
+    st.cli.bios_path = (dir / "bios" / "mine.bin").string();
+    st.cli.bios_selected = true;
+    LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
+    EXPECT_EQ(seeded.title, "Ruckus");
+    EXPECT_EQ(seeded.snapshot.language, "fr");  // settings.toml is silent: the start's value
+    EXPECT_EQ(seeded.snapshot.pad_mode[1], 2);
+    EXPECT_TRUE(seeded.bios_selected);
+    EXPECT_EQ(seeded.netplay, &st.netplay);
+    seeded.init_video = run.init_video;
+    seeded.shutdown_video = run.shutdown_video;
+    seeded.join_overlay_worker = run.join_overlay_worker;
+
+    window.result = 0;
+    window.out = disc.string();
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
+        s.renderer = 0;
+        s.fullscreen = 1;
+        s.vsync = 2;  // off
+        s.aspect = 1;
+        s.bios_path[0] = '\0';
+        s.players[0].device_kind = 2;
+        s.players[0].device_instance = 3;
+    };
+    g_fullscreen = 0;
+    g_video_renderer = 1;
+    g_video_vsync = 1;
+    const int rc = launcher_run(seeded);
+    EXPECT_EQ(launcher_result_to_start(st, seeded, rc, exe.c_str()), -1);
+    EXPECT_FALSE(st.cli.bios_selected);  // the player cleared the BIOS
+    EXPECT_TRUE(st.cli.disc_given);
+    EXPECT_EQ(st.cli.disc, disc.string());
+    EXPECT_EQ(st.current_disc, disc);
+    EXPECT_EQ(st.pad_number[0], 3);
+    EXPECT_EQ(g_fullscreen, 1);
+    EXPECT_EQ(g_video_renderer, 0);
+    EXPECT_EQ(g_video_vsync, 0);
+    g_fullscreen = 0;
+    g_video_renderer = 1;
+    g_video_vsync = 1;
+
+    // Any other result leaves the start as it was.
+    StartState untouched;
+    LauncherRun closed;
+    closed.result = 1;
+    EXPECT_EQ(launcher_result_to_start(untouched, closed, 0, exe.c_str()), 0);
+    EXPECT_FALSE(untouched.cli.disc_given);
+}
+
+TEST(LauncherNetplay, SlotCountOfALaunchedMatch) {
+    RecompLauncherCNetplayLaunch l{};
+    l.slot_count = 3;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 3);
+    l.slot = 4;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 5);
+    l.slot = 7;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 5);
+    l.host_spectates = 1;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 6);
+    l = {};
+    EXPECT_EQ(launcher_netplay_slots(l, 1), 2);  // the game's players, at least two
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 4);
+    l.second_slot_count = 3;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 3);
+    l.slot = 3;
+    EXPECT_EQ(launcher_netplay_slots(l, 4), 4);
+}
+
+TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
+    PsxNetplayConfig config{};
+    run.netplay = &config;
+    run.players = 4;
+    window.result = 0;
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
+        s.netplay_launch_set = 1;
+        s.netplay.slot = 1;
+        s.netplay.session_id = 77;
+        std::snprintf(s.netplay.peer_address, sizeof s.netplay.peer_address, "127.0.0.1:7000");
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(launcher_run(run), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(config.enabled, 1);
+    EXPECT_EQ(config.local_slot, 1);
+    EXPECT_EQ(config.slot_count, 4);
+    EXPECT_STREQ(config.peer_address, "127.0.0.1:7000");
+    EXPECT_TRUE(run.netplay_from_lobby);
+    EXPECT_NE(out.find("tamarind: launcher netplay slot=1 slots=4 mask=0x0 bind= peer=127.0.0.1:7000 session=77\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(LauncherRunTest, MemoryCardFolderFromTheCommandLineIsKept) {
+    window.result = 0;
+    run.memcard_dir_from_command_line = true;
+    run.snapshot.has_memcard_dir = true;
+    run.snapshot.memcard_dir = "cards";
+    ASSERT_EQ(launcher_run(run), -1);
+    EXPECT_EQ(run.snapshot.memcard_dir, fs::path("cards"));
+    run.memcard_dir_from_command_line = false;
+    ASSERT_EQ(launcher_run(run), -1);
+    EXPECT_EQ(run.snapshot.memcard_dir, dir / "cards");
+}
+
+TEST_F(LauncherRunTest, ClosedSavesTheChoicesAndExits) {
+    window.result = 1;
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) { s.volume = 40; };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(launcher_run(run), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("tamarind: launcher closed; exiting.\n"), std::string::npos);
+    EXPECT_EQ(TamarindV4::load_user_settings(dir / "settings.toml").volume, 40);
+    EXPECT_FALSE(fs::exists(dir / "bios.cfg"));
+    EXPECT_FALSE(fs::exists(dir / "disc.cfg"));
+    EXPECT_EQ(joins, 1);
+    EXPECT_EQ(shutdowns, 1);
+}
+
+TEST_F(LauncherRunTest, NoWindowRelaunchAndHandOff) {
+    window.result = 2;
+    EXPECT_EQ(launcher_run(run), -1);
+    window.result = -5;
+    EXPECT_EQ(launcher_run(run), -1);
+    EXPECT_FALSE(fs::exists(dir / "settings.toml"));  // nothing read back or saved
+
+    window.result = 3;
+    window.out = "/games/rebuilt.cue";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(launcher_run(run), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("relaunch after generate/rebuild"), std::string::npos);
+    EXPECT_EQ(relaunched, "/games/rebuilt.cue");
+    EXPECT_EQ(joins, 1);
+    run.relaunch = [](const std::string&) { return 1; };
+    EXPECT_EQ(launcher_run(run), 1);
+
+    // A hand-off with no backend picked cannot start anything.
+    window.result = 4;
+    EXPECT_EQ(launcher_run(run), 1);
+    EXPECT_EQ(joins, 3);
+    EXPECT_EQ(shutdowns, 1);
+}
+
+}  // namespace

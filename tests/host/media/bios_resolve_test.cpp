@@ -1,0 +1,193 @@
+// BIOS resolution and validation: which file is found for a request, which
+// backend a file matches (none for an image whose identity is unknown), the
+// refusals of files that are not regular files, and the remembered choice.
+#include "config/bios_model.h"
+#include "host/media/bios_resolve.h"
+#include "host/startup/remembered_paths.h"
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
+#include "runtime/bios/bios_backend.h"
+#include "support/bios_image.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <future>
+
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) { write_file(p, std::string(bytes.begin(), bytes.end())); }
+
+class BiosResolve : public testing::Test {
+protected:
+    // The program "lives" in the test's folder: everything beside it is
+    // there.
+    void SetUp() override {
+        reset();
+        write_file(dir_ / ".gitignore", "");
+        runtime_paths_set_module_path_for_test((dir_ / "Ruckus").c_str(), true);
+    }
+    void TearDown() override {
+        runtime_paths_set_module_path_for_test(nullptr, false);
+        reset();
+        g_headless = 0;
+    }
+    void reset() {
+        psx_bios_registry_reset_for_test();
+        psx_bios_set_active(nullptr);
+        bios_resolve_reset();
+        start_refusal_reset_for_test();
+        g_headless = 1;  // no dialogs
+    }
+    TempDir dir_;
+};
+
+TEST_F(BiosResolve, ModelTokenAndAnotherSpellingInTheFolder) {
+    EXPECT_EQ(TamarindV4::bios_model_token("bios/SCPH-1001.bin"), "1001");
+    EXPECT_EQ(TamarindV4::bios_model_token("scph1001.bin"), "SCPH1001");
+    EXPECT_EQ(TamarindV4::bios_model_token("Zovirarodu.BIN"), "ZOVIRARODU");
+    fs::create_directory(dir_ / "bios");
+    write_file(dir_ / "bios/SCPH5501.BIN", "a");
+    EXPECT_EQ(TamarindV4::resolve_bios_rom(dir_ / "bios/scph-5501.bin"), dir_ / "bios/scph-5501.bin")
+        << "token SCPH5501 is not 5501";
+    write_file(dir_ / "bios/SCPH-5501.ROM", "b");
+    EXPECT_EQ(TamarindV4::resolve_bios_rom(dir_ / "bios/scph-5501.bin"), dir_ / "bios/SCPH-5501.ROM");
+}
+
+TEST_F(BiosResolve, DefaultNameMatchesInAnyLetterCase) {
+    ScopedCwd cwd(dir_.path());
+    fs::create_directory(dir_ / "bios");
+    write_file(dir_ / "bios/zovirarodu.bin", "rom");
+    EXPECT_EQ(resolve_bios_path(s_bundled_bios_rel.c_str(), nullptr), fs::absolute("bios/zovirarodu.bin"));
+    EXPECT_EQ(resolve_bios_path(nullptr, nullptr), fs::path());
+    EXPECT_EQ(resolve_bios_path("", nullptr), fs::path());
+}
+
+// No placeholder identity may match a file: the built-in image's CRC-32 is 0
+// until its identity is known, and a file forged to CRC-32 0 is still no
+// match. A BIOS profile's SHA-256 makes exactly that image the built-in's.
+TEST_F(BiosResolve, BuiltinImageWithoutIdentityMatchesNoFile) {
+    ASSERT_EQ(psx_bios_bundled()->image->crc32, 0u);
+    std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(1);
+    Tamarind::test::force_crc(rom, 0);
+    write_bytes(dir_ / "zero.bin", rom);
+    uint32_t crc = 1;
+    uint64_t size = 0;
+    EXPECT_EQ(bios_backend_for_file(dir_ / "zero.bin", &crc, &size), nullptr);
+    EXPECT_EQ(crc, 0u);
+    EXPECT_EQ(size, 512u * 1024u);
+    EXPECT_FALSE(bios_builtin_identity_known());
+
+    EXPECT_FALSE(bios_set_builtin_identity("not a digest"));
+    ASSERT_TRUE(bios_set_builtin_identity(Tamarind::test::sha256_hex(rom)));
+    EXPECT_TRUE(bios_builtin_identity_known());
+    EXPECT_EQ(bios_backend_for_file(dir_ / "zero.bin", nullptr, nullptr), psx_bios_bundled());
+    rom[100] ^= 1;
+    write_bytes(dir_ / "other.bin", rom);
+    EXPECT_EQ(bios_backend_for_file(dir_ / "other.bin", nullptr, nullptr), nullptr);
+}
+
+TEST_F(BiosResolve, TheShippedImageWithoutIdentityIsRefusedSayingWhatIsMissing) {
+    fs::create_directory(dir_ / "bios");
+    write_bytes(dir_ / "bios/Zovirarodu.BIN", Tamarind::test::synthetic_bios_image(2));
+    const std::string argv0 = (dir_ / "Ruckus").string();
+    EXPECT_EQ(resolve_bios_for_runtime("", argv0.c_str(), false), fs::path());
+    EXPECT_EQ(player_message_title(), "BIOS Image Identity Unknown");
+    EXPECT_NE(player_message_text().find("is not part of this build"), std::string::npos) << player_message_text();
+    EXPECT_EQ(psx_bios_active, nullptr);
+
+    bios_set_builtin_identity(Tamarind::test::sha256_hex(Tamarind::test::synthetic_bios_image(2)));
+    EXPECT_EQ(resolve_bios_for_runtime("", argv0.c_str(), false), dir_ / "bios/Zovirarodu.BIN");
+    EXPECT_EQ(psx_bios_active, psx_bios_bundled());
+}
+
+TEST_F(BiosResolve, RegisteredTestBackendIsAcceptedAndActivated) {
+    const std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(3);
+    write_bytes(dir_ / "test.bin", rom);
+    const PsxBiosBackend* backend = Tamarind::test::test_bios_backend(rom);
+    ASSERT_EQ(psx_bios_register(backend), 1);
+    EXPECT_EQ(bios_backend_for_file(dir_ / "test.bin", nullptr, nullptr), backend);
+    EXPECT_TRUE(validate_bios_for_launch(dir_ / "test.bin"));
+    EXPECT_EQ(psx_bios_active, backend);
+    EXPECT_EQ(bios_accepted_images(), "TESTBIOS (512 KB)");
+
+    std::vector<uint8_t> other = rom;
+    other[7] ^= 0x80;
+    write_bytes(dir_ / "other.bin", other);
+    EXPECT_FALSE(validate_bios_for_launch(dir_ / "other.bin"));
+    EXPECT_EQ(player_message_title(), "BIOS Mismatch");
+    EXPECT_EQ(player_message_text().rfind("That BIOS (524288 bytes, CRC32 ", 0), 0u) << player_message_text();
+    EXPECT_NE(player_message_text().find("This build accepts: TESTBIOS (512 KB)"), std::string::npos);
+}
+
+// Opening any of these must not block, and the reason names the path.
+TEST_F(BiosResolve, FilesThatAreNotRegularAreRefusedWithThePathAndWhy) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe.bin").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.bin");
+    struct Case {
+        fs::path path;
+        const char* why;
+    };
+    const Case cases[] = {{dir_ / "pipe.bin", "is a named pipe, not a file"},
+                          {dir_ / "folder.bin", "is a folder, not a file"},
+                          {"/dev/zero", "is a device, not a file"},
+                          {dir_ / "missing.bin", "could not be opened: No such file or directory"}};
+    for (const Case& c : cases) {
+        auto done = std::async(std::launch::async, [&] { return validate_bios_for_launch(c.path); });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.path << " blocked";
+        EXPECT_FALSE(done.get());
+        EXPECT_EQ(player_message_title(), "BIOS Image Not Usable");
+        EXPECT_EQ(player_message_text().rfind("The BIOS image " + c.path.string() + " " + c.why + ".", 0), 0u)
+            << player_message_text();
+        EXPECT_EQ(bios_backend_for_file(c.path, nullptr, nullptr), nullptr);
+    }
+}
+
+TEST_F(BiosResolve, AcceptedImagesListsRetailBackendsOnly) {
+    EXPECT_EQ(bios_accepted_images(), "(this build ships its own BIOS)");
+}
+
+TEST(RememberedPath, FirstLineWithoutLineEndsOrNothing) {
+    EXPECT_EQ(remembered_path_from_text("bios/x.bin\r\n"), fs::path("bios/x.bin"));
+    EXPECT_EQ(remembered_path_from_text("a.cue\nb.cue\n"), fs::path("a.cue"));
+    EXPECT_EQ(remembered_path_from_text("\r\n"), fs::path());
+    EXPECT_EQ(remembered_path_from_text(""), fs::path());
+    EXPECT_EQ(remembered_path_from_text(std::string_view("a\0b", 3)), fs::path());
+}
+
+TEST_F(BiosResolve, RememberedPathIsWrittenWholeRelativeToTheProgramAndReadBack) {
+    const TempDir& dir = dir_;
+    const std::string argv0 = (dir / "Ruckus").string();
+    fs::create_directory(dir / "bios");
+    ASSERT_TRUE(write_cached_path(argv0.c_str(), "bios.cfg", dir / "bios/x.bin"));
+    EXPECT_EQ(Tamarind::test::read_file(dir / "bios.cfg"), "bios/x.bin\n");
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "bios.cfg"), dir / "bios/x.bin");
+    ASSERT_TRUE(write_cached_path(argv0.c_str(), "disc.cfg", "/elsewhere/game.cue"));
+    EXPECT_EQ(Tamarind::test::read_file(dir / "disc.cfg"), "/elsewhere/game.cue\n");
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "temporary file left: " << e.path();
+    }
+    // A remembered-path file that is not a regular file is nothing remembered.
+    fs::remove(dir / "disc.cfg");
+    ASSERT_EQ(mkfifo((dir / "disc.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), fs::path());
+    // A file larger than any remembered path is not one of ours.
+    fs::remove(dir / "disc.cfg");
+    std::string text = "disc/x.cue\n";
+    text.resize(kRememberedPathMaxBytes, ' ');
+    Tamarind::test::write_file(dir / "disc.cfg", text);
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), dir / "disc/x.cue");
+    text += ' ';
+    Tamarind::test::write_file(dir / "disc.cfg", text);
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), fs::path());
+}
+
+}  // namespace

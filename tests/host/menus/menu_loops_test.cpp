@@ -1,0 +1,209 @@
+// The save-state menu loop and the runtime menu loop driven through SDL's
+// event queue and a virtual controller: slot keys, the opening key's
+// repeats, held directions stepping every 160 ms with wrap, the runtime-menu
+// chord, and the rewind strip's stick thresholds.
+#include "host/input/input_fixture.h"
+
+#include "host/input/host_hotkeys.h"
+#include "host/input/host_keymap.h"
+#include "host/menus/ingame_menu.h"
+#include "host/menus/psx_runtime_menu.h"
+#include "host/menus/savestate_menu.h"
+#include "host/video/host_osd.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace Tamarind::test;
+
+std::function<void(int)> s_pass;
+
+class MenuLoops : public HostInputTest {
+protected:
+    void SetUp() override {
+        HostInputTest::SetUp();
+        host_keymap_load_text("");
+        host_osd_reset();
+    }
+    void TearDown() override {
+        savestate_menu_set_pass_observer(nullptr);
+        runtime_menu_set_pass_observer(nullptr);
+        s_pass = nullptr;
+        host_osd_reset();
+        HostInputTest::TearDown();
+    }
+    static void tap(SDL_Scancode sc, Uint16 mod = 0) {
+        push_key(sc, true, mod);
+        push_key(sc, false, mod);
+    }
+};
+
+TEST_F(MenuLoops, SaveStateMenuKeys) {
+    set_player(0, "keyboard");
+    push_key(SDL_SCANCODE_F7, true);
+    drain_host_events();
+    ASSERT_EQ(savestate_menu_open, 1);
+    struct Step {
+        std::function<void()> keys;
+        std::function<void()> check;
+    };
+    const std::vector<Step> steps = {
+        {[] { push_key(SDL_SCANCODE_F7, true, 0, true); }, [] { EXPECT_EQ(savestate_menu_open, 1) << "F7 repeat"; }},
+        {[] { push_key(SDL_SCANCODE_F7, true); },
+         [] { EXPECT_EQ(savestate_menu_open, 1) << "F7 again before its release is still the opening press"; }},
+        {[] { tap(SDL_SCANCODE_0); }, [] { EXPECT_EQ(savestate_menu_slot, 9); }},
+        {[] { tap(SDL_SCANCODE_MINUS); }, [] { EXPECT_EQ(savestate_menu_slot, 10); }},
+        {[] { tap(SDL_SCANCODE_EQUALS); }, [] { EXPECT_EQ(savestate_menu_slot, 11); }},
+        {[] { tap(SDL_SCANCODE_5); }, [] { EXPECT_EQ(savestate_menu_slot, 4); }},
+        {[] { tap(SDL_SCANCODE_RETURN); },
+         [] {
+             EXPECT_STREQ(host_osd_notice(), "Slot 5 is empty") << "Return alone loads";
+             EXPECT_EQ(savestate_menu_open, 1) << "a refused load keeps the menu open";
+         }},
+        {[] { tap(SDL_SCANCODE_L); }, [] { EXPECT_STREQ(host_osd_notice(), "Slot 5 is empty"); }},
+        {[] { tap(SDL_SCANCODE_RIGHT); }, [] { EXPECT_EQ(savestate_menu_slot, 5) << "an arrow key steps once"; }},
+        {[] { push_key(SDL_SCANCODE_F7, false); }, [] { EXPECT_EQ(savestate_menu_open_key, 0); }},
+        // Shift+Return saves: never the load's message. A save the savestate
+        // layer queues closes the menu, which ends the loop here.
+        {[] {
+             host_osd_reset();
+             tap(SDL_SCANCODE_RETURN, KMOD_LSHIFT);
+         },
+         [] { EXPECT_STRNE(host_osd_notice(), "Slot 6 is empty"); }},
+        {[] { push_key(SDL_SCANCODE_F7, true); }, [] {}},
+    };
+    size_t at = 0;
+    s_pass = [&](int pass) {
+        if (at > 0) steps[at - 1].check();
+        ASSERT_LT(pass, 40);
+        if (at < steps.size()) steps[at++].keys();
+    };
+    savestate_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    testing::internal::CaptureStdout();
+    savestate_menu_host_pause_loop();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(at, steps.size() - 1);
+    EXPECT_EQ(savestate_menu_open, 0) << "F7 after its release closes";
+    EXPECT_NE(g_savestate_input_guard_max_until, 0u) << "leaving arms the input guard";
+}
+
+TEST_F(MenuLoops, HeldDirectionStepsAtOnceThenEvery160MsAndWraps) {
+    VirtualPad& pad = attach();
+    set_player(0, "gamepad");
+    refresh_player_devices();
+    savestate_menu_open = 1;
+    savestate_menu_slot = 10;
+    std::vector<std::pair<uint32_t, int>> steps;
+    int last = savestate_menu_slot;
+    uint32_t start = 0;
+    s_pass = [&](int pass) {
+        if (pass == 0) {
+            pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+            SDL_GameControllerUpdate();
+            start = SDL_GetTicks();
+            return;
+        }
+        if (savestate_menu_slot != last) {
+            steps.emplace_back(SDL_GetTicks(), savestate_menu_slot);
+            last = savestate_menu_slot;
+        }
+        if (SDL_GetTicks() - start > 420) {
+            pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+            SDL_GameControllerUpdate();
+            push_key(SDL_SCANCODE_ESCAPE, true);
+        }
+        ASSERT_LT(pass, 400);
+    };
+    savestate_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    savestate_menu_host_pause_loop();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0].second, 11);
+    EXPECT_EQ(steps[1].second, 0) << "the twelfth slot wraps to the first";
+    EXPECT_EQ(steps[2].second, 1);
+    EXPECT_LE(steps[0].first - start, 40u) << "the first step comes at once";
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].first - steps[i - 1].first, 160u) << i;
+}
+
+TEST_F(MenuLoops, RuntimeMenuChordOpensClosesAndDoesNotReopenWhileHeld) {
+    VirtualPad& pad = attach();
+    set_player(0, "gamepad");
+    refresh_player_devices();
+    ingame_menus_startup(nullptr, "");
+    auto chord = [&](bool down) {
+        pad.button(SDL_CONTROLLER_BUTTON_BACK, down);
+        pad.button(SDL_CONTROLLER_BUTTON_LEFTSTICK, down);
+        SDL_GameControllerUpdate();
+    };
+    chord(true);
+    runtime_menu_chord_poll();
+    ASSERT_TRUE(psx_runtime_menu_is_open()) << "the chord opens the runtime menu";
+    s_pass = [&](int pass) {
+        if (pass == 1) {
+            EXPECT_TRUE(psx_runtime_menu_is_open()) << "the chord held from opening does not close it";
+            chord(false);
+        }
+        if (pass == 2) chord(true);  // a new press closes it
+        ASSERT_LT(pass, 40);
+    };
+    runtime_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    runtime_menu_host_loop();
+    EXPECT_FALSE(psx_runtime_menu_is_open());
+    runtime_menu_chord_poll();
+    EXPECT_FALSE(psx_runtime_menu_is_open()) << "still held after closing: no reopening";
+    chord(false);
+    runtime_menu_chord_poll();
+    chord(true);
+    runtime_menu_chord_poll();
+    EXPECT_TRUE(psx_runtime_menu_is_open());
+    psx_runtime_menu_close();
+}
+
+TEST_F(MenuLoops, RuntimeMenuButtonsNavigateOnlyOnNewPresses) {
+    VirtualPad& pad = attach();
+    set_player(0, "gamepad");
+    refresh_player_devices();
+    ingame_menus_startup(nullptr, "");
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);  // held when the menu opens
+    SDL_GameControllerUpdate();
+    ASSERT_EQ(psx_runtime_menu_open(), 1);
+    RecompRuntimeUi* ui = psx_runtime_menu_model();
+    s_pass = [&](int pass) {
+        if (pass == 0) {
+            EXPECT_EQ(ui->in_page, 0u) << "a button held at opening does not act";
+            pad.button(SDL_CONTROLLER_BUTTON_A, false);
+            pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+        }
+        if (pass == 1) {
+            EXPECT_EQ(ui->section, 1u);
+            pad.button(SDL_CONTROLLER_BUTTON_A, true);
+        }
+        if (pass == 2) {
+            EXPECT_EQ(ui->in_page, 1u);
+            pad.button(SDL_CONTROLLER_BUTTON_B, true);
+        }
+        if (pass == 3) {
+            EXPECT_EQ(ui->in_page, 0u);
+            push_key(SDL_SCANCODE_BACKSPACE, true);
+        }
+        SDL_GameControllerUpdate();
+        ASSERT_LT(pass, 40);
+    };
+    runtime_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    runtime_menu_host_loop();
+    EXPECT_FALSE(psx_runtime_menu_is_open()) << "back at the section list closes";
+    EXPECT_EQ(psx_runtime_menu_take_quit(), 0);
+}
+
+TEST(RewindNavigation, HostPadStickBytes) {
+    EXPECT_EQ(rewind_stick_from_host_byte(0), -1);
+    EXPECT_EQ(rewind_stick_from_host_byte(65), -1);
+    EXPECT_EQ(rewind_stick_from_host_byte(66), 0);
+    EXPECT_EQ(rewind_stick_from_host_byte(128), 0);
+    EXPECT_EQ(rewind_stick_from_host_byte(190), 0);
+    EXPECT_EQ(rewind_stick_from_host_byte(191), 1);
+    EXPECT_EQ(rewind_stick_from_host_byte(255), 1);
+}
+
+}  // namespace

@@ -1,0 +1,537 @@
+// The in-game menu model: sections, pages and folders, navigation with wrap
+// and disabled rows, value changes through the owner's callbacks, press-twice
+// confirmations, status and toast, text entry, and the standard item set.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/menus/recomp_runtime_ui.h"
+
+namespace {
+
+// An owner that keeps every value in a map and records its callbacks.
+struct Owner {
+    std::map<std::string, int> values;
+    std::map<std::string, bool> disabled;
+    std::map<std::string, std::string> texts;
+    std::vector<std::string> actions;
+    std::vector<int> visibility;
+    int changed = 0;
+    bool refuse = false;
+    bool action_result = true;
+
+    static Owner& of(void* user) { return *static_cast<Owner*>(user); }
+    static std::string id(const RecompRuntimeUiItem* item) { return item && item->id ? item->id : ""; }
+
+    RecompRuntimeUiDesc desc(const RecompRuntimeUiItem* items, size_t count) {
+        RecompRuntimeUiDesc d{};
+        d.title = "Game menu";
+        d.items = items;
+        d.item_count = count;
+        d.user = this;
+        d.get_value = [](void* u, const RecompRuntimeUiItem* item, int* out) {
+            auto& v = of(u).values;
+            auto it = v.find(id(item));
+            if (it == v.end()) return 0;
+            *out = it->second;
+            return 1;
+        };
+        d.set_value = [](void* u, const RecompRuntimeUiItem* item, int value) {
+            if (of(u).refuse) return 0;
+            of(u).values[id(item)] = value;
+            return 1;
+        };
+        d.action = [](void* u, const RecompRuntimeUiItem* item) {
+            of(u).actions.push_back(id(item));
+            return of(u).action_result ? 1 : 0;
+        };
+        d.enabled = [](void* u, const RecompRuntimeUiItem* item) { return of(u).disabled[id(item)] ? 0 : 1; };
+        d.changed = [](void* u) { ++of(u).changed; };
+        d.visibility = [](void* u, int open) { of(u).visibility.push_back(open); };
+        d.get_text = [](void* u, const RecompRuntimeUiItem* item, char* buf, size_t size) {
+            auto& t = of(u).texts;
+            auto it = t.find(id(item));
+            if (it == t.end()) return 0;
+            snprintf(buf, size, "%s", it->second.c_str());
+            return 1;
+        };
+        d.set_text = [](void* u, const RecompRuntimeUiItem* item, const char* text) {
+            if (of(u).refuse) return 0;
+            of(u).texts[id(item)] = text;
+            return 1;
+        };
+        return d;
+    }
+};
+
+RecompRuntimeUiItem item(const char* id, const char* section, uint32_t kind, int min = 0, int max = 1, int step = 1,
+                         const char* const* choices = nullptr, size_t count = 0, const int32_t* values = nullptr) {
+    return RecompRuntimeUiItem{id, section, id, nullptr, kind, min, max, step, choices, count, values};
+}
+
+std::vector<std::string> row_labels(RecompRuntimeUi* ui) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < recomp_runtime_ui_view_row_count(ui); ++i) {
+        RecompRuntimeUiRow r{};
+        EXPECT_EQ(recomp_runtime_ui_view_row(ui, i, &r), 1);
+        out.push_back(r.item ? std::string("item:") + r.label : std::string("folder:") + r.label);
+    }
+    return out;
+}
+
+std::vector<std::string> sections(RecompRuntimeUi* ui) {
+    return std::vector<std::string>(ui->sections, ui->sections + ui->section_count);
+}
+
+struct Model {
+    explicit Model(std::vector<RecompRuntimeUiItem> items, uint8_t nav = 0) : items_(std::move(items)) {
+        RecompRuntimeUiDesc d = owner.desc(items_.data(), items_.size());
+        d.nav_flags = nav;
+        ui = recomp_runtime_ui_create(&d);
+    }
+    ~Model() { recomp_runtime_ui_destroy(ui); }
+    void press(uint32_t kind, uint32_t repeat = 0) { recomp_runtime_ui_handle_input(ui, kind, 1, repeat); }
+    Owner owner;
+    std::vector<RecompRuntimeUiItem> items_;
+    RecompRuntimeUi* ui = nullptr;
+};
+
+TEST(RuntimeUiModel, SectionsFoldersAndInvalidPaths) {
+    Model m({item("a", "Display", RUI_ITEM_TOGGLE), item("b", "Audio", RUI_ITEM_TOGGLE),
+             item("c", "Display/Advanced", RUI_ITEM_TOGGLE), item("d", "Display", RUI_ITEM_TOGGLE),
+             item("e", "Display/Advanced/More", RUI_ITEM_TOGGLE), item("f", "/Bad", RUI_ITEM_TOGGLE),
+             item("g", "Bad//Path", RUI_ITEM_TOGGLE), item("h", "Bad/", RUI_ITEM_TOGGLE), item("i", nullptr, RUI_ITEM_TOGGLE),
+             item("j", "", RUI_ITEM_TOGGLE)});
+    ASSERT_NE(m.ui, nullptr);
+    EXPECT_EQ(sections(m.ui), (std::vector<std::string>{"Display", "Audio", "Settings"}));
+    EXPECT_EQ(row_labels(m.ui), (std::vector<std::string>{"folder:Display", "folder:Audio", "folder:Settings"}))
+        << "the section list shows the section names";
+    recomp_runtime_ui_enter_section(m.ui, 0);
+    EXPECT_EQ(row_labels(m.ui), (std::vector<std::string>{"item:a", "folder:Advanced", "item:d"}));
+    EXPECT_EQ(recomp_runtime_ui_section_item_count(m.ui, 0), 2u) << "folder items are not the section's own";
+    EXPECT_STREQ(recomp_runtime_ui_section_item(m.ui, 0, 1)->id, "d");
+    EXPECT_EQ(recomp_runtime_ui_section_item(m.ui, 0, 2), nullptr);
+    char name[16];
+    EXPECT_EQ(recomp_runtime_ui_page_entry(m.ui, 1, name, sizeof name), nullptr);
+    EXPECT_STREQ(name, "Advanced");
+    EXPECT_EQ(recomp_runtime_ui_page_entry(m.ui, 9, name, sizeof name), nullptr);
+    EXPECT_STREQ(name, "");
+    recomp_runtime_ui_enter_section(m.ui, 2);
+    EXPECT_EQ(row_labels(m.ui), (std::vector<std::string>{"item:i", "item:j"})) << "no section means Settings";
+    EXPECT_EQ(recomp_runtime_ui_create(nullptr), nullptr);
+    RecompRuntimeUiDesc empty{};
+    EXPECT_EQ(recomp_runtime_ui_create(&empty), nullptr);
+}
+
+TEST(RuntimeUiModel, FoldersNestAndComeBackToTheirRow) {
+    std::vector<RecompRuntimeUiItem> items = {item("x", "Graphics", RUI_ITEM_TOGGLE), item("y", "Graphics", RUI_ITEM_TOGGLE),
+                                              item("z", "Graphics/Advanced/More", RUI_ITEM_TOGGLE)};
+    Model m(items);
+    recomp_runtime_ui_enter_section(m.ui, 0);
+    ASSERT_EQ(recomp_runtime_ui_enter_folder(m.ui, 2), 1);
+    EXPECT_EQ(recomp_runtime_ui_enter_folder(m.ui, 5), 0) << "no such row";
+    ASSERT_EQ(recomp_runtime_ui_enter_folder(m.ui, 0), 1);
+    char title[64];
+    recomp_runtime_ui_page_title(m.ui, title, sizeof title);
+    EXPECT_STREQ(title, "Graphics > Advanced > More");
+    recomp_runtime_ui_page_title(m.ui, title, 10);
+    EXPECT_STREQ(title, "Graphi");
+    recomp_runtime_ui_page_title(m.ui, title, 4);
+    EXPECT_STREQ(title, "");
+    m.ui->row = 0;
+    EXPECT_EQ(recomp_runtime_ui_leave_folder(m.ui), 1);
+    EXPECT_STREQ(m.ui->folder_path, "Advanced");
+    EXPECT_EQ(m.ui->row, 0u);
+    EXPECT_EQ(recomp_runtime_ui_leave_folder(m.ui), 1);
+    EXPECT_EQ(m.ui->row, 2u) << "the folder entry it was entered from";
+    EXPECT_EQ(recomp_runtime_ui_leave_folder(m.ui), 0) << "already at the page root";
+}
+
+TEST(RuntimeUiModel, FolderDepthAndPathLimits) {
+    // Nine nested folders: the ninth cannot be entered.
+    const std::string deep = "S/1/2/3/4/5/6/7/8/9";
+    // A path that reaches 192 characters below the section.
+    const std::string long_path = "L/" + std::string(100, 'a') + "/" + std::string(91, 'b');
+    std::vector<RecompRuntimeUiItem> items = {item("d", deep.c_str(), RUI_ITEM_TOGGLE),
+                                              item("l", long_path.c_str(), RUI_ITEM_TOGGLE)};
+    Model m(items);
+    recomp_runtime_ui_enter_section(m.ui, 0);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(recomp_runtime_ui_enter_folder(m.ui, 0), 1) << i;
+    EXPECT_EQ(recomp_runtime_ui_enter_folder(m.ui, 0), 0);
+    EXPECT_STREQ(m.ui->folder_path, "1/2/3/4/5/6/7/8");
+    recomp_runtime_ui_enter_section(m.ui, 1);
+    ASSERT_EQ(recomp_runtime_ui_enter_folder(m.ui, 0), 1);
+    EXPECT_EQ(recomp_runtime_ui_enter_folder(m.ui, 0), 0) << "100 + 1 + 91 = 192 characters";
+    EXPECT_EQ(strlen(m.ui->folder_path), 100u);
+}
+
+TEST(RuntimeUiModel, NavigationByTable) {
+    const char* const sizes[] = {"1x", "2x", "3x"};
+    struct Step {
+        uint32_t kind;
+        uint32_t repeat;
+        int open;
+        int in_page;
+        size_t section, row;
+    };
+    struct Case {
+        const char* name;
+        uint8_t nav;
+        std::vector<std::string> disabled;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"menu opens; any other input while closed is not taken",
+         0,
+         {},
+         {{RUI_INPUT_DOWN, 0, 0, 0, 0, 0}, {RUI_INPUT_MENU, 1, 0, 0, 0, 0}, {RUI_INPUT_MENU, 0, 1, 0, 0, 0}}},
+        {"sections wrap both ways",
+         0,
+         {},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0},
+          {RUI_INPUT_UP, 0, 1, 0, 2, 0},
+          {RUI_INPUT_DOWN, 0, 1, 0, 0, 0},
+          {RUI_INPUT_DOWN, 0, 1, 0, 1, 0}}},
+        {"rows wrap; back returns to the same section, then closes",
+         0,
+         {},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0},
+          {RUI_INPUT_ACCEPT, 0, 1, 1, 0, 0},
+          {RUI_INPUT_UP, 0, 1, 1, 0, 3},
+          {RUI_INPUT_DOWN, 0, 1, 1, 0, 0},
+          {RUI_INPUT_BACK, 1, 1, 1, 0, 0},
+          {RUI_INPUT_BACK, 0, 1, 0, 0, 0},
+          {RUI_INPUT_BACK, 0, 0, 0, 0, 0}}},
+        {"accept on the section list ignores repeats",
+         0,
+         {},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0}, {RUI_INPUT_ACCEPT, 1, 1, 0, 0, 0}}},
+        {"disabled rows are skipped with the flag",
+         RUI_NAV_SKIP_DISABLED,
+         {"b", "c"},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0}, {RUI_INPUT_ACCEPT, 0, 1, 1, 0, 0}, {RUI_INPUT_DOWN, 0, 1, 1, 0, 3},
+          {RUI_INPUT_UP, 0, 1, 1, 0, 0}}},
+        {"the first row skips disabled items",
+         RUI_NAV_SKIP_DISABLED,
+         {"a"},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0}, {RUI_INPUT_ACCEPT, 0, 1, 1, 0, 1}}},
+        {"every item disabled: the first row is 0 and up/down stay",
+         RUI_NAV_SKIP_DISABLED,
+         {"a", "b", "c", "d"},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0}, {RUI_INPUT_ACCEPT, 0, 1, 1, 0, 0}, {RUI_INPUT_DOWN, 0, 1, 1, 0, 0}}},
+        {"without the flag disabled rows are selectable",
+         0,
+         {"b"},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0}, {RUI_INPUT_ACCEPT, 0, 1, 1, 0, 0}, {RUI_INPUT_DOWN, 0, 1, 1, 0, 1}}},
+        {"menu while open closes, not on a repeat",
+         0,
+         {},
+         {{RUI_INPUT_MENU, 0, 1, 0, 0, 0}, {RUI_INPUT_MENU, 1, 1, 0, 0, 0}, {RUI_INPUT_MENU, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m({item("a", "One", RUI_ITEM_TOGGLE), item("b", "One", RUI_ITEM_TOGGLE),
+                 item("c", "One", RUI_ITEM_CHOICE, 0, 2, 1, sizes, 3), item("d", "One", RUI_ITEM_RANGE, 0, 9),
+                 item("e", "Two", RUI_ITEM_TOGGLE), item("f", "Three", RUI_ITEM_TOGGLE)},
+                c.nav);
+        for (const std::string& d : c.disabled) m.owner.disabled[d] = true;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            SCOPED_TRACE(i);
+            recomp_runtime_ui_handle_input(m.ui, s.kind, 1, s.repeat);
+            EXPECT_EQ(static_cast<int>(m.ui->open), s.open);
+            EXPECT_EQ(static_cast<int>(m.ui->in_page), s.in_page);
+            EXPECT_EQ(m.ui->section, s.section);
+            EXPECT_EQ(recomp_runtime_ui_view_selected_row(m.ui), s.in_page ? s.row : s.section);
+        }
+    }
+}
+
+TEST(RuntimeUiModel, InputResultsAndVisibility) {
+    Model m({item("a", "One", RUI_ITEM_TOGGLE)});
+    EXPECT_EQ(recomp_runtime_ui_handle_input(m.ui, RUI_INPUT_DOWN, 1, 0), 0) << "closed: not taken";
+    EXPECT_EQ(recomp_runtime_ui_handle_input(m.ui, RUI_INPUT_MENU, 1, 1), 0) << "closed: a repeat does not open";
+    EXPECT_EQ(recomp_runtime_ui_handle_input(m.ui, RUI_INPUT_MENU, 1, 0), 1);
+    EXPECT_EQ(recomp_runtime_ui_handle_input(m.ui, RUI_INPUT_DOWN, 0, 0), 1) << "a release while open is taken";
+    EXPECT_EQ(recomp_runtime_ui_handle_input(m.ui, 9, 1, 0), 1);
+    recomp_runtime_ui_open(m.ui);  // already open: no second notice
+    recomp_runtime_ui_close(m.ui);
+    recomp_runtime_ui_close(m.ui);
+    EXPECT_EQ(m.owner.visibility, (std::vector<int>{1, 0}));
+    EXPECT_EQ(recomp_runtime_ui_open_section(m.ui, "Nope"), 0);
+    EXPECT_EQ(recomp_runtime_ui_open_section(m.ui, "One"), 1);
+    EXPECT_EQ(m.ui->in_page, 1u);
+    EXPECT_EQ(m.owner.visibility.back(), 1);
+    recomp_runtime_ui_destroy(m.ui);
+    m.ui = nullptr;
+    EXPECT_EQ(m.owner.visibility.back(), 0) << "destroying an open menu tells the owner";
+    // Every function takes a null model.
+    recomp_runtime_ui_open(nullptr);
+    EXPECT_EQ(recomp_runtime_ui_handle_input(nullptr, RUI_INPUT_MENU, 1, 0), 0);
+    EXPECT_EQ(recomp_runtime_ui_view_row_count(nullptr), 0u);
+    recomp_runtime_ui_set_status(nullptr, "x");
+}
+
+TEST(RuntimeUiModel, ValueEditsByTable) {
+    const char* const labels3[] = {"Zero", "One", "Minus"};
+    const int32_t values3[] = {0, 1, -1};
+    const char* const sizes[] = {"Small", "Large"};
+    struct Case {
+        const char* name;
+        RecompRuntimeUiItem it;
+        int start;
+        uint32_t kind;
+        uint32_t repeat;
+        int want;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"range right at the top stays", item("v", "S", RUI_ITEM_RANGE, 1, 4, 1), 4, RUI_INPUT_RIGHT, 0, 4, false},
+        {"range left steps", item("v", "S", RUI_ITEM_RANGE, 1, 4, 1), 4, RUI_INPUT_LEFT, 0, 3, true},
+        {"range step clamps", item("v", "S", RUI_ITEM_RANGE, 0, 100, 5), 98, RUI_INPUT_RIGHT, 0, 100, true},
+        {"range step below 1 acts as 1", item("v", "S", RUI_ITEM_RANGE, 0, 9, 0), 3, RUI_INPUT_RIGHT, 1, 4, true},
+        {"range accept increases", item("v", "S", RUI_ITEM_RANGE, 0, 9, 2), 3, RUI_INPUT_ACCEPT, 0, 5, true},
+        {"choice values wrap right", item("v", "S", RUI_ITEM_CHOICE, 0, 2, 1, labels3, 3, values3), -1, RUI_INPUT_RIGHT,
+         0, 0, true},
+        {"choice values go left", item("v", "S", RUI_ITEM_CHOICE, 0, 2, 1, labels3, 3, values3), -1, RUI_INPUT_LEFT, 0,
+         1, true},
+        {"choice value missing: right gives values[1]", item("v", "S", RUI_ITEM_CHOICE, 0, 2, 1, labels3, 3, values3),
+         7, RUI_INPUT_RIGHT, 0, 1, true},
+        {"choice value missing: left gives values[n-1]", item("v", "S", RUI_ITEM_CHOICE, 0, 2, 1, labels3, 3, values3),
+         7, RUI_INPUT_LEFT, 0, -1, true},
+        {"choice by index wraps left", item("v", "S", RUI_ITEM_CHOICE, 5, 6, 1, sizes, 2), 5, RUI_INPUT_LEFT, 0, 6, true},
+        {"choice without labels counts max - min + 1", item("v", "S", RUI_ITEM_CHOICE, 1, 3), 3, RUI_INPUT_RIGHT, 1, 1,
+         true},
+        {"toggle repeat does nothing", item("v", "S", RUI_ITEM_TOGGLE), 0, RUI_INPUT_RIGHT, 1, 0, false},
+        {"toggle left flips", item("v", "S", RUI_ITEM_TOGGLE), 0, RUI_INPUT_LEFT, 0, 1, true},
+        {"toggle accept flips back", item("v", "S", RUI_ITEM_TOGGLE), 5, RUI_INPUT_ACCEPT, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m({c.it});
+        m.owner.values["v"] = c.start;
+        recomp_runtime_ui_open_section(m.ui, "S");
+        m.press(c.kind, c.repeat);
+        EXPECT_EQ(m.owner.values["v"], c.want);
+        EXPECT_STREQ(m.ui->status, c.saved ? "Saved" : "");
+        EXPECT_EQ(m.ui->status_frames, c.saved ? 90u : 0u);
+        EXPECT_EQ(m.owner.changed, c.saved ? 1 : 0);
+    }
+}
+
+TEST(RuntimeUiModel, RefusedDisabledAndUnreadableChangesDoNothing) {
+    Model m({item("v", "S", RUI_ITEM_RANGE, 0, 9), item("w", "S", RUI_ITEM_RANGE, 0, 9)});
+    m.owner.values["v"] = 2;
+    recomp_runtime_ui_open_section(m.ui, "S");
+    m.owner.refuse = true;
+    m.press(RUI_INPUT_RIGHT);
+    EXPECT_EQ(m.owner.values["v"], 2);
+    m.owner.refuse = false;
+    m.owner.disabled["v"] = true;
+    m.press(RUI_INPUT_RIGHT);
+    EXPECT_EQ(m.owner.values["v"], 2);
+    m.press(RUI_INPUT_DOWN);
+    m.press(RUI_INPUT_RIGHT);  // "w" has no value: unreadable
+    EXPECT_EQ(m.owner.values.count("w"), 0u);
+    EXPECT_EQ(m.owner.changed, 0);
+    EXPECT_STREQ(m.ui->status, "");
+}
+
+TEST(RuntimeUiModel, ValueTextAndEnabledRules) {
+    const char* const labels3[] = {"Zero", "One", "Minus"};
+    const int32_t values3[] = {0, 1, -1};
+    const char* const modes[] = {"Windowed", "Borderless"};
+    Model m({item("display.fullscreen", "D", RUI_ITEM_CHOICE, 0, 1, 1, modes, 2),
+             item("display.window_scale", "D", RUI_ITEM_RANGE, 1, 4), item("c", "D", RUI_ITEM_CHOICE, 0, 2, 1, labels3, 3,
+                                                                             values3),
+             item("t", "D", RUI_ITEM_TEXT), item("a", "D", RUI_ITEM_ACTION), item("u", "D", RUI_ITEM_TOGGLE),
+             item("n", "D", RUI_ITEM_RANGE, 0, 9)});
+    m.owner.values = {{"display.fullscreen", 1}, {"display.window_scale", 2}, {"c", 7}, {"u", 3}};
+    m.owner.texts["t"] = "hello";
+    recomp_runtime_ui_open_section(m.ui, "D");
+    const std::vector<std::pair<std::string, int>> want = {{"Borderless", 1}, {"2", 0}, {"?", 1}, {"hello", 1},
+                                                           {">", 1},          {"On", 1}, {"?", 1}};
+    for (size_t i = 0; i < want.size(); ++i) {
+        RecompRuntimeUiRow r{};
+        ASSERT_EQ(recomp_runtime_ui_view_row(m.ui, i, &r), 1);
+        EXPECT_EQ(r.value, want[i].first) << i;
+        EXPECT_EQ(r.enabled, want[i].second) << i << ": the window scale is off while fullscreen reads non-zero";
+    }
+    m.owner.values["display.fullscreen"] = 0;
+    EXPECT_EQ(recomp_runtime_ui_item_enabled(m.ui, &m.items_[1]), 1);
+    m.owner.disabled["display.window_scale"] = true;
+    EXPECT_EQ(recomp_runtime_ui_item_enabled(m.ui, &m.items_[1]), 0);
+}
+
+TEST(RuntimeUiModel, ConfirmedActionsRunOnTheSecondPress) {
+    RecompRuntimeUiStandardDesc d{};
+    Owner owner;
+    d.head = owner.desc(nullptr, 0);
+    d.item_mask = 1ull << RUI_STD_QUIT | 1ull << RUI_STD_RETURN_TO_LAUNCHER | 1ull << RUI_STD_RESUME;
+    RecompRuntimeUi* ui = recomp_runtime_ui_create_standard(&d);
+    ASSERT_NE(ui, nullptr);
+    recomp_runtime_ui_open_section(ui, "System");
+    // Rows: resume, return to launcher, quit.
+    ui->row = 2;
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    EXPECT_STREQ(ui->status, "Press again to quit");
+    EXPECT_TRUE(owner.actions.empty());
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 1);
+    EXPECT_TRUE(owner.actions.empty()) << "a repeat is not a second press";
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    EXPECT_EQ(owner.actions, (std::vector<std::string>{"system.quit"}));
+    EXPECT_STREQ(ui->status, "Done");
+    // The prompt runs out after 180 frames.
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    ui->status_frames = 0;
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    EXPECT_EQ(owner.actions.size(), 1u);
+    EXPECT_STREQ(ui->status, "Press again to quit");
+    // A second prompted action arms itself instead.
+    ui->row = 1;
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    EXPECT_STREQ(ui->status, "Press again for the launcher");
+    ui->row = 2;
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    EXPECT_STREQ(ui->status, "Press again to quit");
+    EXPECT_EQ(owner.actions.size(), 1u);
+    // Closing drops a pending prompt; resume has none and runs at once.
+    recomp_runtime_ui_close(ui);
+    EXPECT_STREQ(ui->status, "");
+    EXPECT_EQ(ui->pending_confirm, nullptr);
+    recomp_runtime_ui_open_section(ui, "System");
+    owner.action_result = false;
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    EXPECT_EQ(owner.actions.back(), "system.resume");
+    EXPECT_STREQ(ui->status, "") << "an action answering 0 shows no Done";
+    recomp_runtime_ui_destroy(ui);
+}
+
+TEST(RuntimeUiModel, OwnerConfirmationStatusToastAndBackdrop) {
+    Model m({item("a", "S", RUI_ITEM_ACTION), item("b", "S", RUI_ITEM_ACTION)});
+    EXPECT_EQ(recomp_runtime_ui_confirm(m.ui, &m.items_[0], nullptr), 0);
+    EXPECT_STREQ(m.ui->status, "Press again to confirm");
+    EXPECT_EQ(m.ui->status_frames, 180u);
+    EXPECT_EQ(recomp_runtime_ui_confirm(m.ui, &m.items_[0], "x"), 1);
+    EXPECT_EQ(recomp_runtime_ui_confirm(m.ui, &m.items_[0], "Sure?"), 0);
+    recomp_runtime_ui_set_status(m.ui, "Other");
+    EXPECT_EQ(recomp_runtime_ui_confirm(m.ui, &m.items_[0], "Sure?"), 0) << "another status cancels it";
+    recomp_runtime_ui_set_status(m.ui, "");
+    EXPECT_EQ(m.ui->status_frames, 0u);
+    const std::string long_text(200, 'x');
+    recomp_runtime_ui_set_status(m.ui, long_text.c_str());
+    EXPECT_EQ(strlen(m.ui->status), RUI_STATUS_BYTES - 1u);
+    EXPECT_EQ(recomp_runtime_ui_toast_visible(m.ui), 0);
+    recomp_runtime_ui_set_toast(m.ui, nullptr, "body");
+    EXPECT_EQ(recomp_runtime_ui_toast_visible(m.ui), 1);
+    recomp_runtime_ui_set_toast(m.ui, "", nullptr);
+    EXPECT_EQ(recomp_runtime_ui_toast_visible(m.ui), 0);
+    recomp_runtime_ui_set_backdrop(m.ui, -1, 2);
+    EXPECT_EQ(m.ui->dim, 0.0f);
+    EXPECT_EQ(m.ui->opacity, 1.0f);
+}
+
+TEST(RuntimeUiModel, TextEntry) {
+    Model m({item("name", "S", RUI_ITEM_TEXT)});
+    m.owner.texts["name"] = "Ann";
+    recomp_runtime_ui_open_section(m.ui, "S");
+    EXPECT_EQ(recomp_runtime_ui_wants_text_input(m.ui), 0);
+    m.press(RUI_INPUT_ACCEPT, 1);
+    EXPECT_EQ(m.ui->text_editing, 0u) << "repeats do not start entry";
+    m.press(RUI_INPUT_ACCEPT);
+    EXPECT_EQ(recomp_runtime_ui_wants_text_input(m.ui), 1);
+    EXPECT_STREQ(m.ui->edit_buffer, "Ann");
+    EXPECT_EQ(recomp_runtime_ui_commit_text(m.ui, &m.items_[0], "Bob"), 1);
+    EXPECT_EQ(m.owner.texts["name"], "Bob");
+    EXPECT_STREQ(m.ui->status, "Saved");
+    m.owner.refuse = true;
+    EXPECT_EQ(recomp_runtime_ui_commit_text(m.ui, &m.items_[0], "Cy"), 0);
+    EXPECT_EQ(recomp_runtime_ui_commit_text(m.ui, &m.items_[0], nullptr), 0);
+    recomp_runtime_ui_close(m.ui);
+    EXPECT_EQ(m.ui->text_editing, 0u);
+}
+
+TEST(RuntimeUiStandard, ItemSetsByMask) {
+    struct Case {
+        uint64_t mask;
+        int32_t window_max, slots;
+        uint32_t view_options;
+        size_t extras;
+        std::vector<std::string> ids;
+    };
+    const RecompRuntimeUiItem extra = item("extra.one", "Extra", RUI_ITEM_TOGGLE);
+    const std::vector<Case> cases = {
+        {0x161001, 0, 0, 0, 0,
+         {"display.fullscreen", "system.resume", "system.pause_in_menu", "system.return_to_launcher", "system.quit"}},
+        {1ull << 19, 0, 0, 0, 0, {"display.menu_dim", "display.menu_opacity"}},
+        {0, 0, 0, 0, 1, {"extra.one"}},
+        {(1ull << 1) | (1ull << 21) | (1ull << 40), 0, -3, 0, 1, {"display.window_scale", "system.state_slot", "extra.one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        Owner owner;
+        RecompRuntimeUiStandardDesc d{};
+        d.head = owner.desc(nullptr, 0);
+        d.item_mask = c.mask;
+        d.window_scale_max = c.window_max;
+        d.state_slots = c.slots;
+        d.extra_items = &extra;
+        d.extra_count = c.extras;
+        RecompRuntimeUi* ui = recomp_runtime_ui_create_standard(&d);
+        ASSERT_NE(ui, nullptr);
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < ui->item_count; ++i) ids.push_back(ui->items[i].id);
+        EXPECT_EQ(ids, c.ids);
+        for (size_t i = 0; i < ui->item_count; ++i) {
+            const RecompRuntimeUiItem& it = ui->items[i];
+            if (ids[i] == "display.window_scale") {
+                EXPECT_EQ(it.max, 8);
+            }
+            if (ids[i] == "system.state_slot") {
+                EXPECT_EQ(it.max, 10);
+            }
+            if (ids[i] == "display.menu_dim" || ids[i] == "display.menu_opacity") {
+                EXPECT_EQ(it.min, 0);
+                EXPECT_EQ(it.max, 100);
+                EXPECT_EQ(it.step, 10);
+            }
+        }
+        if (c.mask == 0x161001) {
+            EXPECT_EQ(sections(ui), (std::vector<std::string>{"Display", "System"}));
+        }
+        recomp_runtime_ui_destroy(ui);
+    }
+    Owner owner;
+    RecompRuntimeUiStandardDesc none{};
+    none.head = owner.desc(nullptr, 0);
+    EXPECT_EQ(recomp_runtime_ui_create_standard(&none), nullptr);
+    EXPECT_EQ(recomp_runtime_ui_create_standard(nullptr), nullptr);
+}
+
+TEST(RuntimeUiStandard, ViewModeLabels) {
+    Owner owner;
+    RecompRuntimeUiStandardDesc d{};
+    d.head = owner.desc(nullptr, 0);
+    d.item_mask = 1ull << RUI_STD_VIEW_MODE;
+    d.view_mode_options = 4;
+    RecompRuntimeUi* ui = recomp_runtime_ui_create_standard(&d);
+    ASSERT_NE(ui, nullptr);
+    const RecompRuntimeUiItem& v = ui->items[0];
+    ASSERT_EQ(v.choice_count, 2u);
+    EXPECT_STREQ(v.choices[0], "Native");
+    EXPECT_STREQ(v.choices[1], "Adaptive");
+    EXPECT_EQ(v.values[0], 0);
+    EXPECT_EQ(v.values[1], 2);
+    recomp_runtime_ui_destroy(ui);
+    d.view_mode_options = 6;
+    d.fixed_label = "Wide";
+    ui = recomp_runtime_ui_create_standard(&d);
+    ASSERT_EQ(ui->items[0].choice_count, 3u);
+    EXPECT_STREQ(ui->items[0].choices[1], "Wide");
+    EXPECT_EQ(ui->items[0].values[2], 2);
+    recomp_runtime_ui_destroy(ui);
+}
+
+}  // namespace

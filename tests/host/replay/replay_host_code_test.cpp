@@ -1,0 +1,74 @@
+// The replay's view of code loaded at run time: the admission window, unit
+// presence and loading, the loader's code set and the code observer, all
+// through the replay host hooks over a real shard cache.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/replay/replay_host.h"
+#include "tests/runtime/dynamic/shard_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+class ReplayCode : public ShardTest {};
+
+std::vector<std::string>* s_seen;
+void note(char kind, const char* unit) { s_seen->push_back(std::string(1, kind) + (unit ? unit : "")); }
+
+TEST_F(ReplayCode, AdmittedUnitsLoadAndAreObserved) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    std::vector<std::string> seen;
+    s_seen = &seen;
+    replay_host_code_watch(note);
+
+    const std::string unit = "gcc/win-x64/" + cg_tag() + "/00100000_0000ABCD.dll";
+    const std::string missing = "gcc/win-x64/" + cg_tag() + "/00100000_0000FFFF.dll";
+    EXPECT_EQ(replay_host_code_admit_unit(unit.c_str()), 0) << "the window is closed";
+    replay_host_code_admit(1);
+    // Missing units answer 0 whether or not the replay waits: nothing is
+    // producing code, so there is nothing to wait for.
+    struct Ask {
+        const std::string* unit;
+        int load, wait, want;
+    } asks[] = {
+        {&missing, 0, 0, 0}, {&missing, 1, 1, 0}, {&unit, 0, 1, 1},
+        {&unit, 1, 0, -1},  // present but not admitted: the loader refuses it
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(*a.unit + " load=" + std::to_string(a.load) + " wait=" + std::to_string(a.wait));
+        EXPECT_EQ(replay_host_code_unit(a.unit->c_str(), a.load, a.wait), a.want);
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(replay_host_code_admit_unit(unit.c_str()), 1);
+    EXPECT_EQ(replay_host_code_unit(unit.c_str(), 1, 0), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back()[0], 'L');
+
+    int count = 0;
+    char* lines = replay_host_code_set(&count);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_GE(count, 1);
+    EXPECT_NE(std::string(lines).find("00100000_0000ABCD"), std::string::npos) << lines;
+    std::free(lines);
+
+    replay_host_code_admit(0);
+    EXPECT_EQ(replay_host_code_admit_unit(unit.c_str()), 0) << "closed again";
+    replay_host_code_watch(nullptr);
+    const size_t before = seen.size();
+    replay_host_code_rescan();
+    EXPECT_EQ(seen.size(), before) << "the observer was removed";
+}
+
+TEST_F(ReplayCode, CodeSetIsEmptyWhileTheLoaderIsInactive) {
+    int count = 7;
+    EXPECT_EQ(replay_host_code_set(&count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(replay_host_code_unit("gcc/x/y.so", 0, 1), 0);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

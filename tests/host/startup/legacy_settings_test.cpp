@@ -1,0 +1,108 @@
+#include "host/startup/legacy_settings.h"
+
+#include "config/toml_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <toml.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+using TamarindV4::preserve_legacy_player_settings;
+
+class LegacyMigration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "mods");
+        settings = dir / "settings.toml";
+    }
+    void state(const std::string& packages) { write_file(dir / "mods" / "state.toml", "format_version = 1\n" + packages); }
+    toml::value doc() { return TamarindV4::parse_toml_file(settings); }
+    std::string video(const std::string& key) {
+        const toml::value d = doc();
+        const toml::value& v = toml::find(d, "video", key);
+        return v.is_string() ? v.as_string().str : toml::format(v);
+    }
+    bool migrate(const fs::path& game = {}) {
+        error.clear();
+        return preserve_legacy_player_settings(settings, &error, game);
+    }
+    TempDir dir;
+    fs::path settings;
+    std::string error;
+};
+
+TEST_F(LegacyMigration, ChoicesAreCopiedOnceWithoutOverwritingThePlayersValues) {
+    write_file(settings, "# mine\n[video]\nsupersample = 2\n");
+    state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = true\n"
+          "[[package.feature]]\nid = \"internal-resolution\"\nenabled = true\n"
+          "options = { resolution = \"2x\", supersample = \"4\", dynamic_resolution = \"on\" }\n"
+          "[[package]]\nid = \"psx.enhancement.crt-filter\"\nenabled = true\n"
+          "[[package.feature]]\nid = \"crt-filter\"\nenabled = true\noptions = { scanline_strength = \"75\" }\n"
+          "[[package]]\nid = \"psx.enhancement.post-processing\"\nenabled = true\n"
+          "options = { bloom = \"on\", bloom_strength = \"300\" }\n"
+          "[[package]]\nid = \"psx.feature.rewind\"\nenabled = false\n"
+          "[[package.feature]]\nid = \"rewind\"\nenabled = false\n");
+    ASSERT_TRUE(migrate()) << error;
+    EXPECT_EQ(video("internal_resolution"), "2x");
+    EXPECT_EQ(video("supersample"), "2");  // the player's own value stays
+    EXPECT_EQ(video("dynamic_resolution"), "true");
+    EXPECT_EQ(video("scanline_strength").substr(0, 4), "0.75");
+    EXPECT_EQ(video("rewind"), "false");
+    EXPECT_FALSE(toml::find(doc(), "video").contains("bloom"));  // 300 is out of range
+    EXPECT_TRUE(toml::find<bool>(doc(), "legacy_builtin_settings_migrated"));
+    // The file as it was is kept beside it.
+    EXPECT_EQ(read_file(dir / "settings.toml.pre-migration"), "# mine\n[video]\nsupersample = 2\n");
+    // Writes once: a later start changes nothing, even with another state.
+    const std::string after = read_file(settings);
+    state("[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n");
+    ASSERT_TRUE(migrate()) << error;
+    EXPECT_EQ(read_file(settings), after);
+    EXPECT_EQ(read_file(dir / "settings.toml.pre-migration"), "# mine\n[video]\nsupersample = 2\n");
+}
+
+TEST_F(LegacyMigration, DisabledInternalResolutionAndSectionsOfTheWrongType) {
+    write_file(settings, "audio = 3\n");
+    state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = false\noptions = { x = \"y\" }\n"
+          "[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n");
+    ASSERT_TRUE(migrate()) << error;
+    EXPECT_EQ(video("internal_resolution"), "1x");
+    EXPECT_EQ(video("dynamic_resolution"), "false");
+    EXPECT_EQ(video("supersample"), "1.0");
+    EXPECT_EQ(toml::find<int>(doc(), "audio"), 3);  // not a table: skipped
+}
+
+TEST_F(LegacyMigration, NothingToMigrateWritesNothing) {
+    state("[[package]]\nid = \"some.other.mod\"\nenabled = true\n");
+    ASSERT_TRUE(migrate()) << error;
+    EXPECT_FALSE(fs::exists(settings));
+    write_file(settings, "legacy_builtin_settings_migrated = true\n");
+    write_file(dir / "mods" / "state.toml", "broken = [");
+    EXPECT_TRUE(migrate());  // already migrated, no game configuration: nothing is read
+    EXPECT_FALSE(migrate(dir / "game.toml"));
+    EXPECT_NE(error.find("TOML syntax error"), std::string::npos) << error;
+}
+
+TEST_F(LegacyMigration, PgxpBaselineOfTheGameAppliesEvenAfterTheMigration) {
+    write_file(settings, "legacy_builtin_settings_migrated = true\n");
+    state("[[package]]\nid = \"psx.enhancement.pgxp\"\nenabled = false\n");
+    write_file(dir / "game.toml", "[legacy_player_settings.pgxp_disabled_baseline]\ngeometry_correction = true\n"
+                                  "perspective_texturing = false\npgxp_cpu_mode = false\n");
+    const std::string before = read_file(settings);
+    EXPECT_FALSE(migrate(dir / "game.toml"));
+    EXPECT_EQ(error, "PGXP disabled baseline requires all four boolean preferences");
+    EXPECT_EQ(read_file(settings), before);
+    write_file(dir / "game.toml", "[legacy_player_settings.pgxp_disabled_baseline]\ngeometry_correction = true\n"
+                                  "perspective_texturing = false\npgxp_cpu_mode = false\npgxp_culling = true\n");
+    ASSERT_TRUE(migrate(dir / "game.toml")) << error;
+    EXPECT_EQ(video("geometry_correction"), "true");
+    EXPECT_EQ(video("perspective_texturing"), "false");
+    EXPECT_EQ(video("pgxp_culling"), "true");
+}
+
+}  // namespace

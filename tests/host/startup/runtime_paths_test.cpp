@@ -1,0 +1,136 @@
+// Runtime paths: the executable's folder, the bounded upward
+// search, per-executable configuration, trimming.
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+// Restores the real module path and APPIMAGE after each test.
+class RuntimePaths : public ::testing::Test {
+protected:
+    void SetUp() override { unsetenv("APPIMAGE"); }
+    void TearDown() override {
+        runtime_paths_set_module_path_for_test(nullptr, false);
+        unsetenv("APPIMAGE");
+    }
+    // The process reports exe as its own path.
+    void run_as(const fs::path& exe) { runtime_paths_set_module_path_for_test(exe.c_str(), true); }
+};
+
+TEST_F(RuntimePaths, ExecutableFolderRules) {
+    TempDir t;
+    run_as(t / "Ruckus");
+    EXPECT_EQ(exe_dir_from_argv("/ignored/argv0"), t.path());
+    runtime_paths_set_module_path_for_test(nullptr, true);  // module path unreadable
+    EXPECT_EQ(exe_dir_from_argv(nullptr), ".");
+    EXPECT_EQ(exe_dir_from_argv(""), ".");
+    EXPECT_EQ(exe_dir_from_argv("/opt/ruckus/Ruckus"), "/opt/ruckus");
+    EXPECT_EQ(exe_dir_from_argv("bin/Ruckus"), fs::current_path() / "bin");
+    setenv("APPIMAGE", "/apps/Ruckus.AppImage", 1);
+    EXPECT_EQ(exe_dir_from_argv("/opt/ruckus/Ruckus"), "/apps");
+    setenv("APPIMAGE", "", 1);
+    EXPECT_EQ(exe_dir_from_argv("/opt/ruckus/Ruckus"), "/opt/ruckus");
+    runtime_paths_set_module_path_for_test(nullptr, false);
+    EXPECT_TRUE(exe_dir_from_argv(nullptr).is_absolute());  // the real module path
+}
+
+TEST_F(RuntimePaths, AnchoredPaths) {
+    run_as("/opt/ruckus/Ruckus");
+    EXPECT_EQ(anchor_on_exe_dir(nullptr, ""), "");
+    EXPECT_EQ(anchor_on_exe_dir(nullptr, "cards"), "/opt/ruckus/cards");
+    EXPECT_EQ(anchor_on_exe_dir(nullptr, "/abs/cards"), "/abs/cards");
+    EXPECT_EQ(anchor_card_path(nullptr, "cards/../memcards/./a"), "/opt/ruckus/memcards/a");
+    EXPECT_EQ(anchor_card_path(nullptr, "/x/../y"), "/x/../y");  // absolute: unchanged
+    EXPECT_EQ(anchor_card_path(nullptr, ""), "");
+}
+
+TEST_F(RuntimePaths, FindUpwardStopsAtTheProjectRoot) {
+    TempDir t;
+    const fs::path root = t.path() / "checkout";
+    const fs::path bin = root / "build/bin/x64";
+    fs::create_directories(bin);
+    write_file(root / "CMakeLists.txt", "");
+    write_file(root / "game.toml", "");
+    fs::create_directory(root / "build/bios");
+    write_file(bin / "Ruckus", "");
+    write_file(t / "planted.toml", "");  // above the project root
+
+    EXPECT_EQ(find_upward(bin, "game.toml"), root);
+    EXPECT_EQ(find_upward(bin / "Ruckus", "game.toml"), root);  // a file starts at its folder
+    EXPECT_EQ(find_upward(bin, "bios"), root / "build");        // a folder counts
+    EXPECT_EQ(find_upward(bin, "planted.toml"), fs::path());
+    EXPECT_EQ(find_upward(bin, "nothing"), fs::path());
+
+    // Without any marker the search stays in the start folder.
+    const fs::path shipped = t.path() / "shipped/app";
+    fs::create_directories(shipped);
+    write_file(t.path() / "shipped/game.toml", "");
+    EXPECT_EQ(find_upward(shipped, "game.toml"), fs::path());
+}
+
+TEST_F(RuntimePaths, ResolveExistingRuntimePath) {
+    TempDir t;
+    const fs::path root = t.path();
+    const fs::path bin = root / "a/b/c";
+    fs::create_directories(bin);
+    write_file(root / ".gitignore", "");
+    write_file(root / "game.toml", "");
+    write_file(bin / "local.toml", "");
+    run_as(bin / "Ruckus");
+    EXPECT_EQ(resolve_existing_runtime_path("game.toml", nullptr), root / "game.toml");  // three folders up
+    EXPECT_EQ(resolve_existing_runtime_path("local.toml", nullptr), bin / "local.toml");
+    EXPECT_EQ(resolve_existing_runtime_path((root / "game.toml").c_str(), nullptr), root / "game.toml");
+    EXPECT_EQ(resolve_existing_runtime_path((root / "missing.toml").c_str(), nullptr), fs::path());
+    EXPECT_EQ(resolve_existing_runtime_path("missing.toml", nullptr), fs::path());
+    EXPECT_EQ(resolve_existing_runtime_path("", nullptr), fs::path());
+    EXPECT_EQ(resolve_existing_runtime_path(nullptr, nullptr), fs::path());
+}
+
+TEST_F(RuntimePaths, ExeSpecificGameConfig) {
+    TempDir t;
+    write_file(t / "Ruckus.game.toml", "");
+    write_file(t / "Copy.game.toml", "");
+    write_file(t / "Tool.EXE.game.toml", "");
+    run_as(t / "Ruckus");
+    EXPECT_EQ(exe_specific_game_config(nullptr), t / "Ruckus.game.toml");
+    run_as(t / "Copy.exe");
+    EXPECT_EQ(exe_specific_game_config(nullptr), t / "Copy.game.toml");
+    run_as(t / "Other");
+    EXPECT_EQ(exe_specific_game_config(nullptr), fs::path());
+
+    runtime_paths_set_module_path_for_test(nullptr, true);
+    EXPECT_EQ(exe_specific_game_config((t / "Copy.exe").c_str()), t / "Copy.game.toml");
+    // The ".exe" test is case-sensitive: "Tool.EXE" keeps its extension.
+    EXPECT_EQ(exe_specific_game_config((t / "Tool.EXE").c_str()), t / "Tool.EXE.game.toml");
+    EXPECT_EQ(exe_specific_game_config(""), fs::path());
+}
+
+TEST_F(RuntimePaths, TrimCopy) {
+    EXPECT_EQ(trim_copy(" \t\r\n\v\f"), "");
+    EXPECT_EQ(trim_copy("  a b \n"), "a b");
+    EXPECT_EQ(trim_copy("x"), "x");
+}
+
+TEST_F(RuntimePaths, PickRuntimeFileWithoutADialog) {
+    g_headless = 1;
+    std::string out = "kept";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pick_runtime_file("BIOS image", "", out, "--bios"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    g_headless = 0;
+    EXPECT_EQ(err,
+              "tamarind: headless \xE2\x80\x94 cannot prompt for 'BIOS image'.\n"
+              "  Supply it on the command line:  --bios <path>   (or set it in game.toml).\n");
+    EXPECT_EQ(out, "kept");
+}
+
+}  // namespace

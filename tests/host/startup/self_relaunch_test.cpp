@@ -1,0 +1,103 @@
+// The self relaunch: Windows command-line quoting and joining (so that a
+// program splitting the line gets its arguments back unchanged), this
+// process's own arguments, and a relaunch that starts the new process with
+// those arguments and the extra ones, then ends this one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/startup/self_relaunch.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string quoted(const char* arg) {
+    char buf[256];
+    const size_t n = psx_win_cmdline_quote(arg, buf, sizeof buf);
+    EXPECT_EQ(n, std::string(buf).size());
+    return buf;
+}
+
+TEST(WindowsCommandLine, QuotingByTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"C:\\Program Files\\x", "\"C:\\Program Files\\x\""},
+        {"C:\\dir with space\\", "\"C:\\dir with space\\\\\""},
+        {"", "\"\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+        {"back\\slash", "back\\slash"},
+        {"tab\there", "\"tab\there\""},
+        {"x\\y z", "\"x\\y z\""},
+    };
+    for (const auto& [arg, want] : cases) EXPECT_EQ(quoted(arg), want) << arg;
+    EXPECT_EQ(quoted(nullptr), "\"\"") << "a null argument is empty";
+    char small[4];
+    EXPECT_EQ(psx_win_cmdline_quote("abcdefghij", small, sizeof small), 10u);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(psx_win_cmdline_quote("a b", nullptr, 0), 5u) << "measuring only";
+}
+
+TEST(WindowsCommandLine, Join) {
+    const char* args[] = {"prog.exe", "--disc", "C:\\Games\\Disc 1.cue", ""};
+    char* line = psx_win_cmdline_join(4, args);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "prog.exe --disc \"C:\\Games\\Disc 1.cue\" \"\"");
+    std::free(line);
+    line = psx_win_cmdline_join(0, args);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "");
+    std::free(line);
+}
+
+TEST(SelfRelaunch, OwnArgumentsComeFromTheSystem) {
+    char name[] = "ignored";
+    char* argv[] = {name};
+    const std::vector<std::string> own = psx_relaunch_own_arguments(1, argv);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(std::filesystem::path(own[0]).filename(), "host_tests");
+}
+
+TEST(SelfRelaunch, FailureReturnsZeroAndKeepsRunning) {
+    psx_relaunch_set_program_for_test("/nonexistent/program");
+    char name[] = "prog";
+    char* argv[] = {name};
+    errno = 0;
+    EXPECT_EQ(psx_relaunch_self(1, argv), 0);
+    EXPECT_NE(errno, 0);
+    self_relaunch_reset();
+}
+
+// The child process relaunches; the new process (a stand-in program) writes
+// down what it received.
+TEST(SelfRelaunch, NewProcessGetsTheArgumentsFollowedByTheExtraOnes) {
+    const std::filesystem::path python = Tamarind::platform::find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3";
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path out = dir / "argv.txt";
+    const std::vector<std::string> own = {
+        "Ruckus_Zovirarodu", "-c",
+        "import sys\nopen('" + out.string() + "', 'w').write(repr(sys.argv[1:]))\n", "caf\xc3\xa9 \"quoted\" arg"};
+    const auto relaunch = [&] {
+        psx_relaunch_set_program_for_test(python.c_str());
+        psx_relaunch_set_arguments_for_test(&own);
+        const char* extra[] = {"--no-launcher", "--disc", "/path with spaces/disc.cue"};
+        psx_relaunch_self_with(0, nullptr, extra, 3);
+        std::exit(3);  // not reached: a started relaunch ends the process
+    };
+    EXPECT_EXIT(relaunch(), testing::ExitedWithCode(0), "");
+    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Tamarind::test::read_file(out),
+              "['caf\xc3\xa9 \"quoted\" arg', '--no-launcher', '--disc', '/path with spaces/disc.cue']");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "host/startup/start_refusal.h"
+
+#include "debug/crash_trace.h"
+#include "host/startup/start_flags.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Tamarind::test::TempDir;
+
+namespace {
+
+class StartRefusalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        start_refusal_reset_for_test();
+        g_headless = 1;
+        g_hidden_window = 0;
+        g_standalone = false;
+        s_start_interactive = false;
+    }
+    void TearDown() override {
+        start_refusal_reset_for_test();
+        g_headless = 0;
+        g_standalone = false;
+    }
+    static std::string json() {
+        char buf[4096];
+        psx_start_refusal_json(buf, sizeof buf);
+        return buf;
+    }
+};
+
+std::string filtered(const char* text, size_t cap = 1024) {
+    std::string buf(cap, '\x7f');
+    psx_start_refusal_without_folders(buf.data(), cap, text);
+    return buf.c_str();
+}
+
+TEST(FolderFilter, DropsFoldersOfPathsLineByLine) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Could not open C:\\Users\\player\\games\\disc.cue", "Could not open disc.cue"},
+        {"see /opt/data/x.bin", "see x.bin"},
+        {"a/b", "a/b"},
+        {"\\\\server\\share\\dir\\f.iso here", "f.iso here"},
+        {"path=/home/p/x.cue\nsecond /a/b.bin\nkeep 1/2", "path=x.cue\nsecond b.bin\nkeep 1/2"},
+        {"(\"/tmp/q/r.toml\") ok", "(\"r.toml\") ok"},
+        {"single /root only", "single /root only"},
+        {"", ""},
+        {"x\n", "x\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filtered(c.in), c.out) << c.in;
+    EXPECT_EQ(filtered(nullptr), "");
+    EXPECT_EQ(filtered("abcdef", 4), "abc");
+    psx_start_refusal_without_folders(nullptr, 10, "x");  // nothing happens
+}
+
+TEST_F(StartRefusalTest, FirstRefusalWins) {
+    EXPECT_EQ(json(), "null");
+    EXPECT_EQ(psx_start_refusal_kind(), nullptr);
+    psx_start_refusal_set("", "t", "m");
+    EXPECT_EQ(psx_start_refusal_kind(), nullptr) << "an empty kind records nothing";
+    psx_start_refusal_set("no_disc", "No disc selected", "see /a/b/c.cue");
+    psx_start_refusal_set("no_bios", "other", "other");
+    EXPECT_EQ(json(), "{\"kind\": \"no_disc\", \"title\": \"No disc selected\", \"message\": \"see c.cue\"}");
+    psx_start_refusal_reset();
+    EXPECT_EQ(json(), "null");
+}
+
+TEST_F(StartRefusalTest, JsonEscapes) {
+    psx_start_refusal_set("k", "q\"b\\s", "l1\r\nl2\t\xFF \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC0\xAF \xED\xA0\x80");
+    EXPECT_EQ(json(), "{\"kind\": \"k\", \"title\": \"q\\\"b\\\\s\", \"message\": \"l1\\nl2 \\u00ff \xC3\xA9 "
+                      "\xE2\x82\xAC \xF0\x9F\x98\x80 \\u00c0\\u00af \\u00ed\\u00a0\\u0080\"}");
+}
+
+TEST_F(StartRefusalTest, TinyAndShortBuffers) {
+    char buf[64] = "unchanged";
+    EXPECT_EQ(psx_start_refusal_json(nullptr, 10), 0u);
+    EXPECT_EQ(psx_start_refusal_json(buf, 0), 0u);
+    EXPECT_STREQ(buf, "unchanged");
+    EXPECT_EQ(psx_start_refusal_json(buf, 4), 0u);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(psx_start_refusal_json(buf, 5), 4u);
+    EXPECT_STREQ(buf, "null");
+    psx_start_refusal_set("no_disc", "No disc selected", "No disc image was selected, so the game cannot start.");
+    EXPECT_EQ(psx_start_refusal_json(buf, sizeof buf), 4u) << "an object that does not fit becomes null";
+    EXPECT_STREQ(buf, "null");
+}
+
+TEST_F(StartRefusalTest, LauncherNotesAndDiscWarning) {
+    char buf[256];
+    psx_start_launcher_status_json(buf, sizeof buf);
+    EXPECT_STREQ(buf, "null");
+    psx_start_note_launcher("bios", "BIOS ok at /x/y/b.bin");
+    psx_start_note_launcher("other", "ignored");
+    psx_start_note_launcher(nullptr, "ignored");
+    psx_start_launcher_status_json(buf, sizeof buf);
+    EXPECT_STREQ(buf, "{\"bios\": \"BIOS ok at b.bin\", \"disc\": \"\"}");
+    psx_disc_warning_json(buf, sizeof buf);
+    EXPECT_STREQ(buf, "null");
+    psx_disc_warning_set("careful\nnow");
+    psx_disc_warning_json(buf, sizeof buf);
+    EXPECT_STREQ(buf, "\"careful\\nnow\"");
+    psx_start_refusal_reset();
+    psx_start_launcher_status_json(buf, sizeof buf);
+    EXPECT_STREQ(buf, "null");
+    psx_disc_warning_json(buf, sizeof buf);
+    EXPECT_STREQ(buf, "\"careful\\nnow\"") << "the reset leaves the disc warning";
+}
+
+TEST_F(StartRefusalTest, RefuseStartRecordsLogsAndAnswersOne) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(refuse_start("no_bios", "No PlayStation BIOS selected", "No BIOS.", s_player_message_seq), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: start refused (no_bios)\n");
+    EXPECT_STREQ(psx_start_refusal_kind(), "no_bios");
+    EXPECT_STREQ(psx_start_refusal_title(), "No PlayStation BIOS selected");
+    EXPECT_STREQ(psx_crash_trace_exit_origin(), "start_refused");
+}
+
+TEST_F(StartRefusalTest, PlayerMessageShownMeanwhileIsRecorded) {
+    const unsigned seq = s_player_message_seq;
+    testing::internal::CaptureStderr();
+    launcher_warning("Disc Image Not Found", "Selected path:\n/x/y/z.cue");
+    refuse_start("no_disc", "No disc selected", "No disc image was selected, so the game cannot start.", seq);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Disc Image Not Found: Selected path:\n/x/y/z.cue\ntamarind: start refused (no_disc)\n");
+    EXPECT_EQ(json(), "{\"kind\": \"no_disc\", \"title\": \"Disc Image Not Found\", \"message\": \"Selected "
+                      "path:\\nz.cue\"}");
+}
+
+TEST_F(StartRefusalTest, StandalonePlainWording) {
+    std::string title = "PlayStation BIOS could not be used", message = "details";
+    EXPECT_FALSE(standalone_plain_message("bios_mismatch", title, message)) << "only in the standalone layout";
+    g_standalone = true;
+    EXPECT_TRUE(standalone_plain_message("bios_mismatch", title, message));
+    EXPECT_EQ(title, "The game could not start");
+    EXPECT_EQ(message, "A file the game needs is missing or damaged. Installing the game again (or unpacking it "
+                       "again) should fix this.");
+    title = "Hello";
+    message = "Nothing technical here";
+    EXPECT_FALSE(standalone_plain_message(nullptr, title, message));
+    testing::internal::CaptureStderr();
+    refuse_start("bios_mismatch", "PlayStation BIOS could not be used", "x", s_player_message_seq);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: PlayStation BIOS could not be used: x\ntamarind: start refused (bios_mismatch)\n")
+        << "the caller's texts go to the log when plain wording replaces them";
+    EXPECT_STREQ(psx_start_refusal_title(), "PlayStation BIOS could not be used");
+}
+
+TEST_F(StartRefusalTest, ProgramSetLockIsExclusiveBetweenProcesses) {
+    TempDir dir;
+    EXPECT_EQ(psx_program_set_lock_acquire(nullptr), -1);
+    EXPECT_EQ(psx_program_set_lock_acquire(""), -1);
+    EXPECT_EQ(psx_program_set_lock_acquire(std::string(1181, 'a').c_str()), -1);
+    EXPECT_EQ(psx_program_set_lock_acquire((dir.path() / "missing").c_str()), -1);
+    const std::string folder = dir.path().string() + "/";
+    ASSERT_EQ(psx_program_set_lock_acquire(folder.c_str()), 1);
+    EXPECT_EQ(psx_program_set_lock_acquire(folder.c_str()), 1) << "already held";
+    pid_t pid = fork();
+    if (pid == 0) {
+        start_refusal_reset_for_test();  // the child's inherited descriptor is closed, the lock stays the parent's
+        _exit(psx_program_set_lock_acquire(folder.c_str()) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second program gets 0";
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The start steps between the checks and the guest, seen in a real headless
+// run of the game program on the native-boot test disc: the player's
+// settings at start (a Vulkan request, a broken settings file set aside),
+// the renderer choice, the video start-up options read from the environment,
+// the disc speed of game.toml, and a match's preconditions.
+#include "host/startup/guest_start.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+Tamarind::test::GameRun run_one_frame(const fs::path& dir, const std::vector<std::string>& env = {}) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc, "--exit-at-frame", "1"}, env);
+}
+
+bool has_line(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
+
+TEST(StartSteps, SettingsRendererVideoOptionsAndDiscSpeedReachTheMachine) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(), "[runtime]\ndisc_speed = \"2x\"\n");
+    write_file(dir / "settings.toml", "[video]\nrenderer = \"vulkan\"\n");
+    const Tamarind::test::GameRun r = run_one_frame(dir.path(), {"PSX_INTERNAL_RESOLUTION=1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "tamarind: settings requested Vulkan, but this game does not offer Vulkan in the "
+                                "launcher; using OpenGL."))
+        << r.out;
+    EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "tamarind: PSX_INTERNAL_RESOLUTION=1 not understood (native, 720p, 1080p, 1440p, "
+                                "4k, 5k, 8k, display, or lines)"))
+        << r.out;
+    EXPECT_NE(r.out.find("tamarind: disc speed divisor=2 (applied post-BIOS, instant budget "), std::string::npos)
+        << r.out;
+}
+
+TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write_file(dir / "settings.toml", "[video\nrenderer = = \"opengl\"\n");
+    write_file(dir / "settings.toml.bad", "an older broken file\n");
+    const Tamarind::test::GameRun r = run_one_frame(dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(dir / "settings.toml.bad"), "[video\nrenderer = = \"opengl\"\n") << "the old .bad replaced";
+    const std::string warning =
+        "Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
+        "(renderer, BIOS/disc paths, everything).\n\nThe broken file was preserved as:\n" +
+        (dir / "settings.toml.bad").string() +
+        "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
+        "settings.toml will be written).";
+    EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+    EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A match is refused before the guest runs when its disc fails the game's
+// online expectations or no address to listen on is given.
+TEST(StartSteps, MatchPreconditionsRefuseWithTheirRecords) {
+    struct Case {
+        const char* what;
+        std::string game_toml_tail;
+        std::vector<std::string> env;
+        std::string refusal;
+        std::string log;
+    };
+    const std::string reason = "Disc has 1 track(s); netplay requires 3 (use the supported multi-track .cue dump).";
+    const std::vector<Case> cases = {
+        {"a disc without the tracks the game needs", "[netplay]\nrequired_tracks = 3\n",
+         {"PSX_NETPLAY=1", "PSX_NET_BIND=127.0.0.1:7000"},
+         Tamarind::test::refusal_record(
+             "netplay_disc", "Disc not valid for online play",
+             "This disc image cannot be used for online play, so the match cannot start.\n\n" + reason),
+         "tamarind: netplay refused \xE2\x80\x94 disc mount not valid for online (" + reason + ")"},
+        {"no bind address", "", {"PSX_NETPLAY=1"},
+         Tamarind::test::refusal_record("netplay_address", "Match could not start",
+                                        "No address to listen on was given for this match, so it cannot start."),
+         "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='' peer='' session=0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path(), c.game_toml_tail);
+        const Tamarind::test::GameRun r = run_one_frame(dir.path(), c.env);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.log + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(Tamarind::test::refusal_json_of(r.report), c.refusal);
+        EXPECT_EQ(r.out.find("tamarind runtime: executing from PC="), std::string::npos) << "no guest ran";
+    }
+}
+
+TEST(NetplaySlots, LocalSlotAndSlotCountRules) {
+    const int none[5] = {0, 0, 0, 0, 0}, p1[5] = {1, 0, 1, 0, 0}, p3[5] = {0, 0, 1, 0, 0}, p34[5] = {0, 0, 1, 1, 0};
+    EXPECT_EQ(netplay_local_slot(2, 0, p1), 2) << "a chosen slot stays";
+    EXPECT_EQ(netplay_local_slot(5, 3, p1), 0) << "player 1 has a device";
+    EXPECT_EQ(netplay_local_slot(5, 3, p34), 3) << "the hint's player has a device";
+    EXPECT_EQ(netplay_local_slot(5, 1, p3), 2) << "the only player with a device";
+    EXPECT_EQ(netplay_local_slot(5, 1, p34), 0) << "two others: slot 0";
+    EXPECT_EQ(netplay_local_slot(9, -1, none), 0);
+    EXPECT_EQ(netplay_slot_count(1, 1), 2);
+    EXPECT_EQ(netplay_slot_count(0, 4), 4);
+    EXPECT_EQ(netplay_slot_count(1, 8), 5);
+    EXPECT_EQ(netplay_slot_count(3, 1), 3);
+    EXPECT_EQ(netplay_slot_count(9, 1), 5);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The whole process entry run in-process: every exit path, refusals
+// included, ends with the fixed teardown order.
+#include "host/startup/start_sequence.h"
+
+#include "host/frame/host_frame.h"
+#include "host/input/input_players.h"
+#include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
+#include "host/startup/teardown.h"
+#include "host/video/window.h"
+#include "state/session_services.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+const std::vector<std::string> kShutdownThenRelease = {
+    "capture", "replay", "mouse", "netplay", "rewind", "memcards", "compile_tier", "overlay_capture", "audio",
+    "resampler", "players", "debug_server", "vulkan", "gl_renderer", "stream_texture", "sdl_renderer", "window",
+    "hidden_window", "sdl_quit",
+};
+
+class TeardownOrder : public testing::Test {
+protected:
+    void SetUp() override {
+        start_refusal_reset_for_test();
+        teardown_steps_clear();
+        psx_capture_reset_for_test();
+        g_headless = g_headless_opengl = g_hidden_window = 0;
+        write_file(dir_ / ".gitignore", "");
+        runtime_paths_set_module_path_for_test((dir_ / "Ruckus_Zovirarodu").c_str(), true);
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        saved_driver_ = driver ? std::optional<std::string>(driver) : std::nullopt;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+        runtime_paths_set_module_path_for_test(nullptr, false);
+        start_refusal_reset_for_test();
+        teardown_steps_clear();
+        psx_capture_reset_for_test();
+        g_headless = g_headless_opengl = g_hidden_window = 0;
+        host_frame_reset();  // the start sets the offline pad count
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), (dir_ / "Ruckus_Zovirarodu").string());
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        ScopedCwd cwd(dir_.path());
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        int status = tamarind_main(static_cast<int>(args.size()), argv.data());
+        err_ = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        return status;
+    }
+    TempDir dir_;
+    std::string err_;
+    std::optional<std::string> saved_driver_;
+};
+
+TEST_F(TeardownOrder, RefusedStartTearsDownInOrder) {
+    EXPECT_EQ(run({"--headless"}), 1);
+    EXPECT_STREQ(psx_start_refusal_kind(), "no_bios") << err_;
+    EXPECT_EQ(teardown_steps_run(), kShutdownThenRelease);
+}
+
+TEST_F(TeardownOrder, UnreadableConfigurationTearsDownInOrder) {
+    write_file(dir_ / "game.toml", "not toml = = =\n");
+    EXPECT_EQ(run({"--headless"}), 1);
+    EXPECT_STREQ(psx_start_refusal_kind(), "config_unreadable");
+    EXPECT_EQ(teardown_steps_run(), kShutdownThenRelease);
+}
+
+TEST_F(TeardownOrder, AuditTearsDownInOrder) {
+    EXPECT_EQ(run({"--audit-mod-plugins"}), 1);
+    EXPECT_EQ(psx_start_refusal_kind(), nullptr);
+    EXPECT_EQ(teardown_steps_run(), kShutdownThenRelease);
+}
+
+TEST_F(TeardownOrder, ShutdownTwiceTouchesNothingTwice) {
+    HostSession& h = host_session();
+    h.bridge_ready = true;
+    h.bridge_buffers[0] = static_cast<float*>(std::malloc(16));
+    shutdown_runtime();
+    EXPECT_FALSE(h.bridge_ready);
+    EXPECT_EQ(h.bridge_buffers[0], nullptr);
+    shutdown_runtime();
+    teardown_game_session_keep_lobby();
+    host_release_after_run();
+    EXPECT_EQ(sdl_window, nullptr);
+    EXPECT_EQ(h.audio_device, 0u);
+    EXPECT_EQ(h.audio_close_count, 0u) << "no audio device was open";
+    for (const PlayerInput& p : g_players) EXPECT_EQ(p.gamepad, nullptr);
+}
+
+TEST_F(TeardownOrder, LobbyTeardownKeepsCaptureReplayAndDebugServer) {
+    teardown_game_session_keep_lobby();
+    const std::vector<std::string>& steps = teardown_steps_run();
+    const std::vector<std::string> expected = {"compile_tier", "present_cadence", "netplay", "rewind", "memcards",
+                                               "audio", "resampler", "players", "vulkan", "gl_renderer",
+                                               "stream_texture", "sdl_renderer", "window", "hidden_window", "lobby"};
+    EXPECT_EQ(steps, expected);
+}
+
+}  // namespace

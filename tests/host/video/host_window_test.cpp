@@ -1,0 +1,287 @@
+// The game window end to end: guest code draws a frame through the GPU ports,
+// the emulated vertical blanks run host frames, and the program's own
+// screenshot path writes what the window shows, which must match the expected
+// image. Runs on a real X server (Xvfb) and on SDL's offscreen driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio/host_volume.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
+#include "host/input/host_input.h"
+#include "host/video/game_window_fixture.h"
+#include "host/video/host_osd.h"
+#include "host/video/image_files.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_frontend.h"
+#include "host/video/video_settings.h"
+#include "host/video/window.h"
+#include "psx_cycles.h"
+#include "psx_memory.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
+#include "runtime/mdec/mdec.h"
+#include "support/guest_gpu.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void guest_draws_frame() { Tamarind::test::guest_draw_first_frame(); }
+void gp1(uint32_t word) { Tamarind::test::guest_gp1(word); }
+
+fs::path expected_path(const std::string& name) {
+    return fs::path(TAMARIND_SOURCE_DIR) / "tests/host/video/expected" / (name + ".png");
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+    const std::string s = Tamarind::test::read_file(p);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// Compares a written screenshot with the expected image pixel for pixel
+// (TAMARIND_UPDATE_EXPECTED set: the screenshot becomes the expected image).
+void expect_screenshot(const fs::path& shot, const std::string& name) {
+    ASSERT_TRUE(fs::exists(shot)) << shot;
+    const std::vector<uint8_t> bytes = read_bytes(shot);
+    std::vector<uint8_t> actual;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(bytes.data(), bytes.size(), actual, w, h)) << shot;
+    if (std::getenv("TAMARIND_UPDATE_EXPECTED")) {
+        fs::create_directories(expected_path(name).parent_path());
+        fs::copy_file(shot, expected_path(name), fs::copy_options::overwrite_existing);
+        return;
+    }
+    const std::vector<uint8_t> want_bytes = read_bytes(expected_path(name));
+    std::vector<uint8_t> want;
+    int ew = 0, eh = 0;
+    ASSERT_TRUE(image_decode_rgba(want_bytes.data(), want_bytes.size(), want, ew, eh)) << expected_path(name);
+    ASSERT_EQ(w, ew);
+    ASSERT_EQ(h, eh);
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i] != actual[i] && differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << name << ": first difference at pixel (" << (first / 4) % static_cast<size_t>(w) << ", "
+                             << (first / 4) / static_cast<size_t>(w) << ")";
+}
+
+class GameWindow : public Tamarind::test::GameWindowFixture, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        const char* driver = GetParam();
+        if (std::string(driver) == "x11" && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        open_window(driver);
+    }
+    // Files a screenshot, runs frames until it is written, and compares it.
+    void screenshot_matches(const std::string& name) {
+        const unsigned before = present_shot_seq();
+        ASSERT_EQ(present_shot_request((name + ".png").c_str()), 1);
+        run_frames(2);
+        ASSERT_NE(present_shot_seq(), before) << "no present took the request";
+        EXPECT_EQ(present_shot_ok(), 1);
+        expect_screenshot(dir_ / (name + ".png"), name);
+    }
+
+};
+
+TEST_P(GameWindow, GuestFrameReachesTheWindowAndTheScreenshot) {
+    EXPECT_NE(opened_output_.find("tamarind: window: requested fullscreen=0"), std::string::npos) << opened_output_;
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl_window), "Ruckus Zovirarodu");
+    guest_draws_frame();
+    const uint64_t presented = host_frame_presented_count();
+    screenshot_matches("window_frame");
+    EXPECT_GE(host_frame_presented_count(), presented + 2);
+    EXPECT_GE(s_frame_count, 2u);
+
+    // The window shows the GPU's own scan-out of that frame (its expected
+    // image beside the GPU tests), doubled to the 640 x 480 window.
+    const std::vector<uint8_t> scan_bytes =
+        read_bytes(fs::path(TAMARIND_SOURCE_DIR) / "tests/runtime/gpu/expected/first_frame.png");
+    std::vector<uint8_t> scan, shot;
+    int sw = 0, sh = 0, w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(scan_bytes.data(), scan_bytes.size(), scan, sw, sh));
+    const std::vector<uint8_t> shot_bytes = read_bytes(dir_ / "window_frame.png");
+    ASSERT_TRUE(image_decode_rgba(shot_bytes.data(), shot_bytes.size(), shot, w, h));
+    ASSERT_EQ(w, 2 * sw);
+    ASSERT_EQ(h, 2 * sh);
+    size_t differing = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                differing += shot[(static_cast<size_t>(y) * w + x) * 4 + c] !=
+                             scan[(static_cast<size_t>(y / 2) * sw + x / 2) * 4 + c];
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST_P(GameWindow, NoticeAndVolumeBarAppearOverThePicture) {
+    guest_draws_frame();
+    host_osd_push("Hello from the host: the notice is shown over the game", 60000);
+    host_volume_set(60);
+    EXPECT_EQ(host_volume_adjust(-10), 50);
+    screenshot_matches("window_osd");
+}
+
+TEST_P(GameWindow, RenderAndPresentThreadModesShowTheSamePicture) {
+    guest_draws_frame();
+    g_render_thread = 1;
+    g_present_thread = 1;
+    testing::internal::CaptureStdout();
+    screenshot_matches("window_frame");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("tamarind: render thread requested but not started"), std::string::npos) << out;
+}
+
+TEST_P(GameWindow, DisabledDisplayShowsOneBlackFrame) {
+    guest_draws_frame();
+    gp1(0x03000001u);  // display off
+    screenshot_matches("window_black");
+    // Nothing more is presented while it stays off ...
+    const unsigned seq = present_shot_seq();
+    ASSERT_EQ(present_shot_request("again.png"), 1);
+    run_frames(2);
+    EXPECT_EQ(present_shot_seq(), seq);
+    // ... until a state load forces one more blank frame.
+    host_frame_force_present_after_load();
+    run_frames(1);
+    EXPECT_EQ(present_shot_seq(), seq + 1);
+    expect_screenshot(dir_ / "again.png", "window_black");
+}
+
+// A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a
+// 640 x 448 picture, centred across and 16 lines from the top.
+TEST_P(GameWindow, NativePictureIsCentredInAWideArea) {
+    host_video_close();
+    opened_ = false;
+    g_video_aspect_num = 16;
+    g_video_aspect_den = 9;
+    HostVideoOptions options;
+    options.window_width = 853;
+    options.window_height = 480;
+    std::string error;
+    testing::internal::CaptureStdout();
+    const int rc = host_video_open(options, &error);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0) << error;
+    opened_ = true;
+    EXPECT_EQ(g_logical_w, 853);
+    Tamarind::test::guest_set_display(0x01, 0);
+    gp1(0x07000000u | 16u | (240u << 10));  // 224 lines
+    Tamarind::test::guest_gp0({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    Tamarind::test::guest_gp0({0x02FFFFFFu, 0, (224u << 16) | 320u});
+    const unsigned before = present_shot_seq();
+    ASSERT_EQ(present_shot_request("wide.png"), 1);
+    run_frames(2);
+    ASSERT_NE(present_shot_seq(), before);
+    const std::vector<uint8_t> bytes = read_bytes(dir_ / "wide.png");
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(bytes.data(), bytes.size(), px, w, h));
+    ASSERT_EQ(w, 853);
+    ASSERT_EQ(h, 480);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (px[(static_cast<size_t>(y) * w + x) * 4] < 128) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_EQ(left, (853 - 640) / 2);
+    EXPECT_EQ(right - left + 1, 640);
+    EXPECT_EQ(top, 16);
+    EXPECT_EQ(bottom - top + 1, 448);
+}
+
+// Window modes on a real X server: windowed, borderless, exclusive and back
+// to the windowed placement.
+using GameWindowModes = GameWindow;
+
+TEST_P(GameWindowModes, SwitchesAndRestoresThePlacement) {
+    SDL_SetWindowPosition(sdl_window, 100, 80);
+    SDL_SetWindowSize(sdl_window, 640, 480);
+    SDL_PumpEvents();
+    SDL_Delay(50);
+    SDL_PumpEvents();
+    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    SDL_GetWindowPosition(sdl_window, &x0, &y0);
+    SDL_GetWindowSize(sdl_window, &w0, &h0);
+    ASSERT_EQ(w0, 640);
+    const bool cursor_visible = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+
+    EXPECT_EQ(psx_window_fullscreen_set(sdl_window, 0), 0) << "the mode in force";
+    EXPECT_EQ(psx_window_fullscreen_set(sdl_window, 3), -1);
+    EXPECT_EQ(psx_window_fullscreen_set(nullptr, 1), -1);
+    EXPECT_EQ(psx_window_fullscreen_mode(), 0);
+
+    ASSERT_EQ(psx_window_fullscreen_set(sdl_window, 1), 0) << SDL_GetError();
+    EXPECT_EQ(psx_window_fullscreen_mode(), 1);
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sdl_window), &bounds), 0);
+    int w = 0, h = 0, x = -1, y = -1;
+    SDL_GetWindowSize(sdl_window, &w, &h);
+    SDL_GetWindowPosition(sdl_window, &x, &y);
+    EXPECT_EQ(w, bounds.w);
+    EXPECT_EQ(h, bounds.h + 1) << "one line taller than the display";
+    EXPECT_EQ(x, bounds.x);
+    EXPECT_EQ(y, bounds.y);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_BORDERLESS);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+
+    ASSERT_EQ(psx_window_fullscreen_set(sdl_window, 2), 0) << SDL_GetError();
+    EXPECT_EQ(psx_window_fullscreen_mode(), 2);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN);
+    const PsxWindowFullscreen& saved = psx_window_fullscreen_state();
+    EXPECT_EQ(saved.saved_w, 640) << "the placement from before the first switch";
+    EXPECT_EQ(saved.was_bordered, 1);
+
+    // The picture still reaches the window in exclusive fullscreen.
+    guest_draws_frame();
+    const unsigned before = present_shot_seq();
+    ASSERT_EQ(present_shot_request("fullscreen.png"), 1);
+    run_frames(2);
+    EXPECT_NE(present_shot_seq(), before);
+    EXPECT_EQ(present_shot_ok(), 1);
+
+    ASSERT_EQ(psx_window_fullscreen_set(sdl_window, 0), 0) << SDL_GetError();
+    EXPECT_EQ(psx_window_fullscreen_mode(), 0);
+    SDL_PumpEvents();
+    const Uint32 flags = SDL_GetWindowFlags(sdl_window);
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+    EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
+    SDL_GetWindowSize(sdl_window, &w, &h);
+    SDL_GetWindowPosition(sdl_window, &x, &y);
+    EXPECT_EQ(w, w0);
+    EXPECT_EQ(h, h0);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(y, y0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE, cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xvfb, GameWindowModes, testing::Values("x11"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Drivers, GameWindow, testing::Values("x11", "offscreen"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The software presenter's resources and the screenshot requests: which
+// names are accepted, how a request is taken and reported, what the written
+// file holds, and how texture and pixel buffer grow.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/frame/present_cadence.h"
+#include "host/startup/start_flags.h"
+#include "host/video/image_files.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
+#include "host/video/window.h"
+#include "runtime/gpu/gpu_state.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Screenshots : public testing::Test {
+protected:
+    void SetUp() override {
+        sw_present_reset();
+        present_cadence_reset();
+        g_headless = 0;
+        present_shot_set_folder(dir_.path());
+    }
+    void TearDown() override {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (target_) SDL_FreeSurface(target_);
+        sw_present_reset();
+        present_cadence_reset();
+    }
+    // A 64 x 48 software target: left half red, right half blue.
+    SDL_Renderer* make_target() {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer_ = SDL_CreateSoftwareRenderer(target_);
+        SDL_SetRenderDrawColor(renderer_, 255, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect right{32, 0, 32, 48};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 255, 255);
+        SDL_RenderFillRect(renderer_, &right);
+        return renderer_;
+    }
+    Tamarind::test::TempDir dir_;
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
+TEST_F(Screenshots, NamesAreBareFileNamesInTheScreenshotsFolder) {
+    for (const char* bad : {"", "../x.png", "sub/x.png", "/tmp/x.png", ".hidden.png", "..", "a b.png", "c:x.png",
+                            "x\\y.png"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(present_shot_request(bad), 0);
+        EXPECT_NE(present_shot_name_error(bad), nullptr);
+    }
+    EXPECT_EQ(present_shot_request(nullptr), 0);
+    EXPECT_EQ(present_shot_request("shot-1_a.png"), 1);
+    g_headless = 1;
+    EXPECT_EQ(present_shot_request("x.png"), 0) << "headless runs present nothing";
+    g_headless = 0;
+    g_vk_active = 1;
+    EXPECT_EQ(present_shot_request("x.png"), 0);
+    g_vk_active = 0;
+}
+
+TEST_F(Screenshots, LongNamesAreCutOrRefused) {
+    const std::string name(512, 'a');
+    EXPECT_EQ(psx_video_telemetry_capture(name.c_str()), 0);
+    EXPECT_EQ(psx_video_telemetry_capture(""), 0);
+    EXPECT_EQ(present_shot_request(name.c_str()), 1);
+    char taken[1024] = {};
+    ASSERT_EQ(present_shot_take(taken, sizeof taken), 1);
+    EXPECT_EQ(std::string(taken), std::string(511, 'a'));
+    EXPECT_EQ(present_shot_take(taken, sizeof taken), 0) << "taken once";
+    EXPECT_EQ(present_shot_take(nullptr, 10), 0);
+}
+
+TEST_F(Screenshots, CaptureWritesThePresentedPictureAndCountsEachAttempt) {
+    SDL_Renderer* r = make_target();
+    const unsigned seq = present_shot_seq();
+    EXPECT_EQ(software_present_capture(r), 0) << "nothing pending";
+    EXPECT_EQ(present_shot_seq(), seq);
+
+    ASSERT_EQ(present_shot_request("frame.png"), 1);
+    ASSERT_EQ(present_shot_request("frame2.png"), 1) << "a new request replaces the pending one";
+    EXPECT_EQ(software_present_capture(r), 1);
+    EXPECT_EQ(present_shot_seq(), seq + 1);
+    EXPECT_EQ(present_shot_ok(), 1);
+    EXPECT_FALSE(fs::exists(dir_ / "frame.png"));
+    const std::string bytes = Tamarind::test::read_file(dir_ / "frame2.png");
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h));
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[2], 0);
+    EXPECT_EQ(rgba[(47 * 64 + 63) * 4 + 2], 255);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        EXPECT_EQ(entry.path().extension(), ".png") << "no temporary file left: " << entry.path();
+    }
+
+    // A folder standing at the name: the attempt fails, still counted.
+    fs::create_directories(dir_ / "taken.png");
+    ASSERT_EQ(present_shot_request("taken.png"), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(software_present_capture(r), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(present_shot_seq(), seq + 2);
+    EXPECT_EQ(present_shot_ok(), 0);
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken.png"));
+}
+
+TEST_F(Screenshots, TextureAndPixelBufferOnlyGrow) {
+    sdl_renderer = make_target();
+    ASSERT_EQ(ensure_sdl_present_texture(640, 576), 0);
+    SDL_Texture* first = sdl_texture;
+    EXPECT_EQ(ensure_sdl_present_texture(320, 240), 0);
+    EXPECT_EQ(sdl_texture, first) << "a smaller request keeps the texture";
+    ASSERT_EQ(ensure_sdl_present_texture(800, 100), 0);
+    EXPECT_EQ(sdl_texture_width, 800);
+    EXPECT_EQ(sdl_texture_height, 576) << "wider but shorter: new width, old height";
+    sw_present_release_texture();
+    sdl_renderer = nullptr;
+
+    ASSERT_TRUE(ensure_sdl_pixel_buf_capacity(100));
+    uint32_t* buf = sdl_pixel_buf;
+    EXPECT_TRUE(ensure_sdl_pixel_buf_capacity(50));
+    EXPECT_EQ(sdl_pixel_buf, buf);
+    EXPECT_EQ(sdl_pixel_buf_capacity, 100u);
+    EXPECT_EQ(ensure_sw_sdl_present(), -1) << "no game window";
+}
+
+TEST_F(Screenshots, DepthTwentyFourCutOverComesOutBlack) {
+    GpuDisplayInfo info{};
+    info.width = 8;
+    info.height = info.frame_height = 2;
+    info.depth24 = 1;
+    std::vector<uint32_t> out(16, 0x12345678u);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 12; ++x) vram[y * 1024 + x] = 0x7FFF;
+    }
+    s_d24_cutover_blank = 2;
+    for (int frame = 0; frame < 3; ++frame) {
+        std::fill(out.begin(), out.end(), 0x12345678u);
+        depth24_stage_scanout(&info, out.data(), 8);
+        const bool black = std::all_of(out.begin(), out.end(), [](uint32_t p) { return p == 0xFF000000u; });
+        EXPECT_EQ(black, frame < 2) << frame;
+    }
+    EXPECT_EQ(s_d24_cutover_blank, 0);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 12; ++x) vram[y * 1024 + x] = 0;
+    }
+}
+
+// The netplay software present makes its resources at native scale.
+TEST(SoftwarePresenter, NetplayPresentWorksAtScaleOne) {
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sw_present_reset();
+    present_cadence_reset();
+    sdl_window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(sdl_window, nullptr);
+    s_netplay_sw_gpu_locked = 1;
+    g_video_scale = 3;
+    EXPECT_EQ(ensure_sw_sdl_present(), 0);
+    EXPECT_EQ(sdl_texture_width, 640);
+    EXPECT_EQ(sdl_texture_height, 576);
+    EXPECT_EQ(sdl_pixel_buf_capacity, 368640u);
+    EXPECT_EQ(g_logical_w, 640);
+    EXPECT_EQ(ensure_sw_sdl_present(), 0) << "everything exists now";
+    sw_present_release_texture();
+    sw_present_release_renderer();
+    SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+    g_video_scale = 1;
+    sw_present_reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (saved) setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
