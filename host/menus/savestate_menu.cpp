@@ -400,6 +400,8 @@ const PsxPostLoadProbe& psx_post_load_probe() { return s_probe; }
 
 void savestate_menu_set_pass_observer(void (*observer)(int)) { s_pass_observer = observer; }
 
+uint32_t savestate_menu_last_step_ms() { return s_edges.direction_ms; }
+
 void savestate_menu_reset() {
     s_pass_observer = nullptr;
     s_edges = MenuEdges{};

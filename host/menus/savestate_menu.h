@@ -33,4 +33,6 @@ uint32_t psx_movie_timeline_epoch();
 
 // Tests: called once per pass of the save-state menu loop.
 void savestate_menu_set_pass_observer(void (*observer)(int pass));
+// The loop's own clock reading at the last step of a held direction.
+uint32_t savestate_menu_last_step_ms();
 void savestate_menu_reset();

@@ -95,7 +95,14 @@ TEST_F(MenuLoops, HeldDirectionStepsAtOnceThenEvery160MsAndWraps) {
     refresh_player_devices();
     savestate_menu_open = 1;
     savestate_menu_slot = 10;
-    std::vector<std::pair<uint32_t, int>> steps;
+    // Times are the loop's own clock readings, so a slow test thread cannot
+    // shorten the gaps it sees.
+    struct Step {
+        uint32_t ms;
+        int slot;
+        int pass;
+    };
+    std::vector<Step> steps;
     int last = savestate_menu_slot;
     uint32_t start = 0;
     s_pass = [&](int pass) {
@@ -106,7 +113,7 @@ TEST_F(MenuLoops, HeldDirectionStepsAtOnceThenEvery160MsAndWraps) {
             return;
         }
         if (savestate_menu_slot != last) {
-            steps.emplace_back(SDL_GetTicks(), savestate_menu_slot);
+            steps.push_back({savestate_menu_last_step_ms(), savestate_menu_slot, pass});
             last = savestate_menu_slot;
         }
         if (SDL_GetTicks() - start > 420) {
@@ -119,11 +126,11 @@ TEST_F(MenuLoops, HeldDirectionStepsAtOnceThenEvery160MsAndWraps) {
     savestate_menu_set_pass_observer([](int pass) { s_pass(pass); });
     savestate_menu_host_pause_loop();
     ASSERT_GE(steps.size(), 3u);
-    EXPECT_EQ(steps[0].second, 11);
-    EXPECT_EQ(steps[1].second, 0) << "the twelfth slot wraps to the first";
-    EXPECT_EQ(steps[2].second, 1);
-    EXPECT_LE(steps[0].first - start, 40u) << "the first step comes at once";
-    for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].first - steps[i - 1].first, 160u) << i;
+    EXPECT_EQ(steps[0].slot, 11);
+    EXPECT_EQ(steps[1].slot, 0) << "the twelfth slot wraps to the first";
+    EXPECT_EQ(steps[2].slot, 1);
+    EXPECT_EQ(steps[0].pass, 1) << "the first step comes at once, in the first pass that sees the press";
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].ms - steps[i - 1].ms, 160u) << i;
 }
 
 TEST_F(MenuLoops, RuntimeMenuChordOpensClosesAndDoesNotReopenWhileHeld) {
