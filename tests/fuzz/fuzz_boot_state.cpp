@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "runtime/bios/boot_state.h"
@@ -22,33 +23,55 @@ StateMachine& machine() {
     return m;
 }
 
+// The machine's raw image, written into one buffer kept across inputs: an
+// image is megabytes, and a fresh one for every write cost far more than the
+// load under test.
+struct Capture {
+    uint8_t* data = nullptr;
+    uint64_t capacity = 0, size = 0;
+};
+
+void capture(Capture& c) {
+    StateMachine& m = machine();
+    m.ctx.pc = m.pc;
+    if (!boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &c.data, &c.capacity, &c.size)) {
+        std::fprintf(stderr, "the machine's image cannot be written: %s\n", boot_state_last_error());
+        std::abort();
+    }
+}
+
 // The machine some way into its run, and its raw image.
-const std::vector<uint8_t>& base() {
-    static const std::vector<uint8_t> image = [] {
-        StateMachine& m = machine();
-        if (!m.start(20000)) std::abort();
-        return m.raw_image();
+const Capture& base() {
+    static const Capture image = [] {
+        if (!machine().start(20000)) std::abort();
+        Capture c;
+        capture(c);
+        return c;
     }();
     return image;
 }
 
+bool same(const Capture& a, const Capture& b) { return a.size == b.size && std::memcmp(a.data, b.data, a.size) == 0; }
+
 void offer(const uint8_t* data, size_t size) {
+    static Capture now;
     StateMachine& m = machine();
     if (!boot_state_load_buffer_quiet(data, size, kStateBios, kStateEntry, &m.ctx)) {
-        if (m.raw_image() != base()) {
+        capture(now);
+        if (!same(now, base())) {
             std::fprintf(stderr, "a refused image changed the machine: %s\n", boot_state_last_error());
             std::abort();
         }
         return;
     }
     m.resync_after_load();
-    const std::vector<uint8_t> own = m.raw_image();
-    if (own.empty() || !boot_state_load_buffer_quiet(own.data(), own.size(), kStateBios, kStateEntry, &m.ctx)) {
+    capture(now);
+    if (!boot_state_load_buffer_quiet(now.data, now.size, kStateBios, kStateEntry, &m.ctx)) {
         std::fprintf(stderr, "the machine refuses its own image after an accepted one: %s\n", boot_state_last_error());
         std::abort();
     }
     // Back to the base state for the next input.
-    if (!boot_state_load_buffer_quiet(base().data(), base().size(), kStateBios, kStateEntry, &m.ctx)) std::abort();
+    if (!boot_state_load_buffer_quiet(base().data, base().size, kStateBios, kStateEntry, &m.ctx)) std::abort();
     m.resync_after_load();
 }
 

@@ -1,7 +1,10 @@
 // The memory-control record of the machine-state image (the memory-control
 // registers, the RAM size register and the cache control), then the bus
 // under a script of loads and stores of every width, with the cache isolated
-// or not. Each input starts from a machine reset.
+// or not. The whole runtime is reset once; each input then starts from a
+// reset of what the script reaches (the bus and its memories, the cache, the
+// RAM size): the whole reset clears tens of megabytes an input never
+// touches.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +12,19 @@
 
 #include "harness.h"
 #include "psx_memory.h"
-#include "runtime/core/machine_fixture.h"
+#include "runtime/core/core_reset.h"
+#include "runtime/core/isolated_store.h"
+#include "runtime/core/ram_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::Cursor in(data, size);
-    Tamarind::test::reset_machine_core();
+    if (!Tamarind::fuzz::reset_core_once()) {
+        psx_bus_reset();
+        psx_memory_reset();
+        psx_icache_reset_all();
+        psx_isolated_store_reset();
+        psx_ram_reset_size_request();
+    }
     uint32_t sr = 0;
     memory_set_sr_ptr(&sr);
     PsxMemoryControlSnapshot record;
