@@ -9,6 +9,7 @@
 
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/core/ring_clear.h"
 #include "runtime/core/switches.h"
 #include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/disc/disc_image.h"
@@ -185,7 +186,7 @@ uint64_t cdrom_debug_get_trace(const CdromTraceEntry** out) {
 }
 
 void cdrom_debug_clear_trace(void) {
-    memset(cdrom_trace, 0, sizeof cdrom_trace);
+    PSX_RING_CLEAR_WRITTEN(cdrom_trace, cdrom_trace_seq);
     cdrom_trace_seq = 0;
 }
 
@@ -195,7 +196,7 @@ uint64_t cdrom_debug_get_command_history(const CdromCommandEntry** out) {
 }
 
 void cdrom_debug_clear_command_history(void) {
-    memset(command_history, 0, sizeof command_history);
+    PSX_RING_CLEAR_WRITTEN(command_history, command_history_seq);
     command_history_seq = 0;
 }
 
@@ -205,7 +206,7 @@ uint64_t cdrom_debug_get_sector_history(const CdromSectorEntry** out) {
 }
 
 void cdrom_debug_clear_sector_history(void) {
-    memset(sector_history, 0, sizeof sector_history);
+    PSX_RING_CLEAR_WRITTEN(sector_history, sector_history_seq);
     sector_history_seq = 0;
 }
 
@@ -375,10 +376,10 @@ void cd_diag_reset_all(void) {
     memset(s_probe_count, 0, sizeof s_probe_count);
     memset(s_probe_cycles, 0, sizeof s_probe_cycles);
     s_cd_timing_reset_seq = s_cd_timing_reset_cycle = 0;
-    memset(s_cd_timing, 0, sizeof s_cd_timing);
+    PSX_RING_CLEAR_WRITTEN(s_cd_timing, s_cd_timing_total);
     s_cd_timing_total = 0;
     s_cd_timing_pending_seq = s_cd_timing_arm_seq = s_cd_timing_irq_seq = NO_RECORD;
-    memset(s_bursts, 0, sizeof s_bursts);
+    PSX_RING_CLEAR_WRITTEN(s_bursts, s_burst_count);
     s_burst_count = 0;
     s_switches_read = 0;
     cd_diag_reset_rings();

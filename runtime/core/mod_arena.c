@@ -9,6 +9,7 @@
 #include "runtime/core/byte_order.h"
 #include "runtime/core/core_reset.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/ring_clear.h"
 
 uint8_t mod_memory[PSX_MOD_MEMORY_SIZE];
 uint32_t mod_memory_used;
@@ -202,8 +203,9 @@ uint32_t psx_mod_memory_layout_cookie(void) {
 static void empty_session(void) {
     render_pass_mod_arenas_rollback();
     memset(s_rp_mod_bits, 0, sizeof s_rp_mod_bits);
-    memset(mod_memory, 0, sizeof mod_memory);
-    memset(mod_gpu_dma_memory, 0, sizeof mod_gpu_dma_memory);
+    /* Every store is held below the fill mark, so nothing above it needs clearing. */
+    PSX_RING_CLEAR_WRITTEN(mod_memory, mod_memory_used);
+    PSX_RING_CLEAR_WRITTEN(mod_gpu_dma_memory, mod_gpu_dma_memory_used);
     mod_memory_used = 0;
     mod_gpu_dma_memory_used = 0;
     g_render_pass_mod_pages = 0;

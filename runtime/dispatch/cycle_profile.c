@@ -8,6 +8,7 @@
 #include "debug/debug_hooks.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
+#include "runtime/core/ring_clear.h"
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -79,9 +80,7 @@ int guest_cycle_profile_write_csv(const char* path, uint64_t frame_lo, uint64_t 
 }
 
 void guest_cycle_profile_reset(void) {
-    /* Only the slots ever written need clearing. */
-    uint64_t used = s_gcp_total < PSX_GCP_CAPACITY ? s_gcp_total : PSX_GCP_CAPACITY;
-    memset(s_gcp_ring, 0, (size_t)used * sizeof *s_gcp_ring);
+    PSX_RING_CLEAR_WRITTEN(s_gcp_ring, s_gcp_total);
     s_gcp_total = 0;
     g_psx_last_block = 0;
 }

@@ -9,6 +9,7 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/core/byte_order.h"
+#include "runtime/core/ring_clear.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -35,8 +36,8 @@ void dma_diag_init(void) {
 
 void dma_diag_reset_for_test(void) {
     dma_diag_init();
+    PSX_RING_CLEAR_WRITTEN(s_hold_ring, s_hold_stats.count);
     memset(&s_hold_stats, 0, sizeof s_hold_stats);
-    memset(s_hold_ring, 0, sizeof s_hold_ring);
 }
 
 /* ---- Trace ring ---------------------------------------------------------------- */
@@ -74,7 +75,7 @@ uint64_t dma_debug_get_trace(const DmaTraceRecord** out) {
 }
 
 void dma_debug_clear_trace(void) {
-    memset(dma_trace_ring, 0, sizeof dma_trace_ring);
+    PSX_RING_CLEAR_WRITTEN(dma_trace_ring, dma_trace_seq);
     dma_trace_seq = 0;
 }
 
@@ -134,7 +135,7 @@ uint64_t dma_debug_get_cdrom_history(const DmaCdromHistoryEntry** out) {
 }
 
 void dma_debug_clear_cdrom_history(void) {
-    memset(cdrom_dma_history, 0, sizeof cdrom_dma_history);
+    PSX_RING_CLEAR_WRITTEN(cdrom_dma_history, cdrom_dma_history_seq);
     memset(&cdrom_dma_active_entry, 0, sizeof cdrom_dma_active_entry);
     cdrom_dma_history_active = 0;
     cdrom_dma_history_seq = 0;

@@ -25,6 +25,9 @@ uint32_t g_dirty_safe_resume_pc;
 uint32_t g_cosim_dirty_pump_site;
 
 DirtyPcEntry g_dirty_ram_pc_table[DIRTY_PC_TABLE_SIZE];
+/* Entries claimed since the last reset: a table nothing claimed (12 MiB) is
+ * not cleared again. */
+static uint32_t s_pc_table_claims;
 uint8_t g_dirty_ram_dispatch_pc_bitmap[0x800000 / 32];
 uint8_t g_dirty_ram_dispatch_seg_bitmap[3][0x800000 / 32];
 
@@ -164,6 +167,7 @@ static DirtyPcEntry* pc_table_probe(uint32_t phys, int claim) {
         if (e->key == 0) {
             if (!claim) return NULL;
             e->key = phys;
+            s_pc_table_claims++;
             return e;
         }
     }
@@ -579,7 +583,8 @@ void dirty_dispatch_reset(void) {
     g_dirty_interp_chain_target = 0;
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = 0;
-    memset(g_dirty_ram_pc_table, 0, sizeof g_dirty_ram_pc_table);
+    if (s_pc_table_claims) memset(g_dirty_ram_pc_table, 0, sizeof g_dirty_ram_pc_table);
+    s_pc_table_claims = 0;
     memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
     g_dirty_ram_insns_run = g_dirty_ram_blocks_run = g_dirty_ram_native_handoffs = 0;
