@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "runtime/core/core_reset.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 
@@ -217,6 +218,20 @@ TEST_F(ModArena, SessionResetEmptiesBothArenas) {
     EXPECT_EQ(mod_gpu_dma_memory_used, 0u);
     EXPECT_EQ(mod_memory[3], 0u);
     EXPECT_EQ(psx_mod_memory_alloc(4, 1), 0x9F000000u);
+}
+
+// The reset clears as far as the arenas were filled: a store at the last
+// byte of a full arena is gone after it.
+TEST_F(ModArena, ResetClearsAFullArenaToItsEnd) {
+    ASSERT_EQ(psx_mod_gpu_dma_memory_alloc(PSX_MOD_GPU_DMA_MEMORY_SIZE, 1), 0x80800000u);
+    ASSERT_EQ(psx_mod_memory_alloc(PSX_MOD_MEMORY_SIZE, 1), 0x9F000000u);
+    psx_write_byte(0x80800000u + PSX_MOD_GPU_DMA_MEMORY_SIZE - 1, 0x5A);
+    psx_write_byte(0x9F000000u + PSX_MOD_MEMORY_SIZE - 1, 0xA5);
+    ASSERT_EQ(mod_gpu_dma_memory[PSX_MOD_GPU_DMA_MEMORY_SIZE - 1], 0x5A);
+    ASSERT_EQ(mod_memory[PSX_MOD_MEMORY_SIZE - 1], 0xA5);
+    psx_mod_arena_reset();
+    EXPECT_EQ(mod_gpu_dma_memory[PSX_MOD_GPU_DMA_MEMORY_SIZE - 1], 0u);
+    EXPECT_EQ(mod_memory[PSX_MOD_MEMORY_SIZE - 1], 0u);
 }
 
 }  // namespace

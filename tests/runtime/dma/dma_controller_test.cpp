@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <fstream>
@@ -258,6 +259,21 @@ TEST_F(DmaTest, TraceRingWrapsAndCounts) {
     EXPECT_EQ(ring[0].ch, -1);
     EXPECT_EQ(ring[0].reg_addr, kDicr);
     EXPECT_EQ(ring[1].seq, 1u);
+}
+
+// A clear empties every slot written, whether the ring wrapped or not (it
+// clears only as far as the count reached).
+TEST_F(DmaTest, TraceClearEmptiesEveryWrittenSlot) {
+    for (const int writes : {3, 16384 + 5}) {
+        dma_debug_clear_trace();
+        for (int i = 0; i < writes; ++i) dma_write(kDicr, 0);
+        dma_debug_clear_trace();
+        const DmaTraceRecord* ring = nullptr;
+        EXPECT_EQ(dma_debug_get_trace(&ring), 0u);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(ring);
+        EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(DmaTraceRecord) * DMA_TRACE_SIZE, [](uint8_t b) { return b == 0; }))
+            << writes << " writes";
+    }
 }
 
 }  // namespace
