@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -13,12 +14,6 @@
 #include "debug/debug_server.h"
 #include "harness.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-bool is_object(const std::string& text) { return nlohmann::json::parse(text, nullptr, false).is_object(); }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The server cuts a line at a NUL and at 8,191 bytes.
@@ -33,20 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     debug_server_run_command(line.c_str());
     const std::string reply = debug_server_reply_text();
     // Each reply line one JSON object (or the whole reply one object), the
-    // first with "ok".
+    // first with "ok". Each line is parsed once: a memory read's reply runs
+    // to megabytes, and parsing it again made one input take seconds.
     bool every_line = true;
     std::string joined;
+    nlohmann::json j;
     for (size_t at = 0; at < reply.size();) {
         size_t end = reply.find('\n', at);
         if (end == std::string::npos) end = reply.size();
         const std::string one = reply.substr(at, end - at);
+        const bool first = at == 0;
         at = end + 1;
         joined += one;
-        if (!one.empty() && !is_object(one)) every_line = false;
+        if (one.empty() && !first) continue;
+        nlohmann::json parsed = nlohmann::json::parse(one, nullptr, false);
+        if (!one.empty() && !parsed.is_object()) every_line = false;
+        if (first) j = std::move(parsed);
     }
     if (joined.empty()) return 0;
-    const std::string first = every_line ? reply.substr(0, reply.find('\n')) : joined;
-    const nlohmann::json j = nlohmann::json::parse(first, nullptr, false);
+    if (!every_line) j = nlohmann::json::parse(joined, nullptr, false);
     if (!j.is_object() || !j.contains("ok")) {
         std::fprintf(stderr, "a reply that is not JSON with \"ok\": %.200s\n", reply.c_str());
         std::abort();
