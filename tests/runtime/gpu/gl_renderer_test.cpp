@@ -171,13 +171,22 @@ public:
         const char* old = std::getenv("SDL_VIDEODRIVER");
         saved_ = old ? std::optional<std::string>(old) : std::nullopt;
         setenv("SDL_VIDEODRIVER", driver, 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = SDL_GetError();
-            return;
+        // A busy virtual X server can refuse a connection now and then while
+        // many test processes share it: try a few times.
+        for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
+            if (attempt) SDL_Delay(200);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                error_ = SDL_GetError();
+                continue;
+            }
+            window_ = SDL_CreateWindow("gl", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (window_) {
+                video_ = true;
+            } else {
+                error_ = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            }
         }
-        video_ = true;
-        window_ = SDL_CreateWindow("gl", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) error_ = SDL_GetError();
     }
     ~GlContext() {
         gl_renderer_shutdown();
@@ -250,9 +259,11 @@ protected:
         table = gl_backend_get();
         ASSERT_NE(table, nullptr);
         table->set_scale(scale);
-        // The scale is chosen at set-up: do it again with the request.
-        gl_renderer_shutdown();
-        ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+        if (scale != 1) {
+            // The scale is chosen at set-up: do it again with the request.
+            gl_renderer_shutdown();
+            ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+        }
         gr_set_backend(1);
         ASSERT_EQ(gr_backend(), 1);
         gpu_reset_state(1);
@@ -301,34 +312,38 @@ TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     EXPECT_EQ(gr_current_backend(), &SW_BACKEND);
 }
 
+// The limit and the window switch at set-up (the table above holds the
+// rule; here the surfaces stay small: 1x in window mode, 2x when clamped).
 TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
     GlContext c("x11");
     ASSERT_NE(c.window(), nullptr) << c.error();
-    psx_switch_set(PSX_SW_GL_MAX_DIM, "4096");
-    for (const char* window_switch : {static_cast<const char*>(nullptr), "0"}) {
-        psx_switch_set(PSX_SW_GL_HIRES_WINDOW, window_switch);
-        SW_BACKEND.set_scale(1);
-        gl_renderer_shutdown();
-        // The request reaches the renderer through its set_scale slot.
+    struct Case {
+        const char* max_dim;
+        const char* window_switch;
+        int request, hr, out, window;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"4096", nullptr, 8, 1, 8, 1, "keeping VRAM at 1x and the displayed area at 8x (high-resolution window)"},
+        {"2048", "0", 4, 2, 2, 0, "clamped to 2x (texture limit ; GPU max texture 2048"},
+    };
+    for (const Case& k : cases) {
+        psx_switch_set(PSX_SW_GL_MAX_DIM, k.max_dim);
+        psx_switch_set(PSX_SW_GL_HIRES_WINDOW, k.window_switch);
+        // The request reaches the renderer through its set_scale slot and
+        // counts at the next set-up.
         ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
-        gl_backend_get()->set_scale(8);
+        gl_backend_get()->set_scale(k.request);
         gl_renderer_shutdown();
         StderrCapture log;
         ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
         const std::string text = log.take();
         int hr = 0, out = 0, reason = 0, window = 0;
         gl_renderer_scale_info(&hr, &out, &reason, &window);
-        if (!window_switch) {
-            EXPECT_EQ(window, 1);
-            EXPECT_EQ(hr, 1);
-            EXPECT_EQ(out, 8);
-            EXPECT_NE(text.find("(high-resolution window)"), std::string::npos) << text;
-        } else {
-            EXPECT_EQ(window, 0);
-            EXPECT_EQ(hr, 4);
-            EXPECT_EQ(out, 4);
-            EXPECT_NE(text.find("clamped to 4x (texture limit ;"), std::string::npos) << text;
-        }
+        EXPECT_EQ(window, k.window) << k.max_dim;
+        EXPECT_EQ(hr, k.hr) << k.max_dim;
+        EXPECT_EQ(out, k.out) << k.max_dim;
+        EXPECT_NE(text.find(k.words), std::string::npos) << text;
         gl_backend_get()->set_scale(1);
         gl_renderer_shutdown();
     }
