@@ -267,8 +267,9 @@ enum {
     C_469D4 = PSX_KSPAN(0x469D4, 0x46A18, 11),
 };
 
-/* Whether entry k is switched off. */
-#define DRUM_MASKED(k) ((LBU(ENTRY_MASK) >> (k)) & 1u)
+/* Whether entry k is switched off (a variable shift takes the low five
+ * bits of its amount, as the processor's does). */
+#define DRUM_MASKED(k) ((LBU(ENTRY_MASK) >> ((k) & 31u)) & 1u)
 /* Twice (64 - the distance of row z from 120), low byte, outside the band. */
 #define DRUM_FALLOFF(z) \
     (((0x40u - (SLT(0x78u - (z), 0u) ? (z) - 0x78u : 0x78u - (z))) * 2u) & 0xFEu)

@@ -43,7 +43,7 @@ PSX_ROUTINE(func_800489DC) {
     SBLOCK(489E0);
     V1 = 0u;
     A0 = LHU(T0 + FLAG_ROWS);
-    V0 = A0 >> V1;
+    V0 = A0 >> (V1 & 31u);
     SBLOCK(489E4);
     V0 &= 1u;
     if (V0 != 0u) {
@@ -51,7 +51,7 @@ PSX_ROUTINE(func_800489DC) {
         A2 += 1u;
     }
     V1 += 1u;
-    V0 = A0 >> V1;
+    V0 = A0 >> (V1 & 31u);
     if (V1 < 14u) RGOTO(489E4);
     T1 += 1u;
     A3 += 14u;
@@ -84,7 +84,7 @@ PSX_ROUTINE(func_80048A60) {
     SBLOCK(48A64);
     V1 = 0u;
     A0 = LHU(T0 + FLAG_ROWS);
-    V0 = A0 >> V1;
+    V0 = A0 >> (V1 & 31u);
     SBLOCK(48A68);
     T2 = V0 & 1u;
     V0 = V1 + A3;
@@ -96,7 +96,7 @@ PSX_ROUTINE(func_80048A60) {
         A2 += 1u;
     }
     V1 += 1u;
-    V0 = A0 >> V1;
+    V0 = A0 >> (V1 & 31u);
     if (V1 < 14u) RGOTO(48A68);
     T1 += 1u;
     A3 += 14u;
@@ -158,7 +158,7 @@ PSX_ROUTINE(func_80048848) {
     S0 = S5;
     S1 = 0u;
     SBLOCK(48850);
-    V0 = (S6 >> S1) & 1u;
+    V0 = (S6 >> (S1 & 31u)) & 1u;
     if (V0 == 0u) goto next_bit;
     if (S3 == T1) T3 = S0;
     S3 += 1u;

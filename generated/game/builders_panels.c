@@ -616,7 +616,7 @@ PSX_ROUTINE(func_80047A50) {
     RCALL(F_LINK, 48558);
     MENU_NEXT(48558);
     S2 = 0x40u;
-    RIF(((LBU(FP + 0x1C6Au) >> S6) & 1u) == 0u, 48580, 4857C);
+    RIF(((LBU(FP + 0x1C6Au) >> (S6 & 31u)) & 1u) == 0u, 48580, 4857C);
     RBLOCK(4857C);
     S2 = 0x80u;
     RBLOCK(48580);
