@@ -160,21 +160,6 @@ protected:
     }
     static int reads_of(uint32_t offset) { return s_reads[offset]; }
 
-    // A call whose every interrupt check switches away and back through
-    // its resume entry (call_switching, with the game dispatch's own check
-    // at the resume address first), over the exception vector of the
-    // bare machine.
-    SwitchedCall switching_call(uint32_t routine, uint32_t a0 = 0) {
-        uint32_t vectors[4];
-        for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
-        install_vectors();
-        check_resume_address_first = true;
-        const SwitchedCall out = call_switching(routine, a0);
-        check_resume_address_first = false;
-        for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
-        return out;
-    }
-
     uint16_t reg(uint32_t offset) const { return static_cast<uint16_t>(psx_read_half(spu::kRegs + offset)); }
     static void set_reg(uint32_t offset, uint16_t v) { psx_write_half(spu::kRegs + offset, v); }
 
