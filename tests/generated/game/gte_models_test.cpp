@@ -13,7 +13,7 @@ constexpr uint32_t kHeader = 0x80110000u;  // a model header
 constexpr uint32_t kHandler = 0x80100000u;
 constexpr uint32_t kPrims = 0x80120000u;
 constexpr uint32_t kVerts = 0x80128000u, kNormals = 0x8012A000u;
-constexpr uint32_t kOtHeader = 0x8010E9C8u, kTable = 0x80130000u;
+constexpr uint32_t kOtHeader = 0x8010E9C8u;
 constexpr uint32_t kPackets = 0x80140000u, kWork = 0x80100200u;
 constexpr uint32_t kPrepCases = 0x800111CCu, kDrawCases = 0x80011104u;
 constexpr uint32_t kRoutineTable = 0x800DCD94u, kPacketArea = 0x800DE494u;
