@@ -99,7 +99,7 @@ protected:
     // (call_switching, with the game dispatch's own check at the resume
     // address made first): the exception vector points at the switching
     // stand-in for the duration instead of the native kernel's entry.
-    SwitchedCall switching_call(uint32_t routine, uint32_t a0 = 0) {
+    SwitchedCall switching_call(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
         uint32_t vectors[4];
         for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
         set_word(0x80, 0x3C1A0000u);
@@ -107,7 +107,7 @@ protected:
         set_word(0x88, 0x03400008u);
         set_word(0x8C, 0);
         check_resume_address_first = true;
-        const SwitchedCall out = call_switching(routine, a0);
+        const SwitchedCall out = call_switching(routine, a0, a1, a2, a3);
         check_resume_address_first = false;
         for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
         return out;
