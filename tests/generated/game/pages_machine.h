@@ -23,6 +23,7 @@ protected:
         fake(0x8005ECE4u, [this](CPUState& c) { c.gpr[PSX_REG_V0] = word(kPacketArea); });
         fake(0x8005EDBCu, [this](CPUState& c) { set_word(kPacketArea, c.gpr[PSX_REG_A0]); });
         stub(0x80059BD8u, [](CPUState& c) { c.gpr[PSX_REG_V0] = 0; });  // the standard GPU
+        set_word(kPacketArea, 0x80170000u);
     }
 
     // A call with a fifth argument in the caller's stack word sp+16.
@@ -92,6 +93,59 @@ protected:
         send_chain(kOtA + 4);
         return picture();
     }
+    // The sprite builder as its description gives it: a 40-byte textured
+    // quad of the descriptor's size at the free-packet pointer, modulated by
+    // the grey level (the stack word's low byte), the palette a3 or the
+    // descriptor's, linked at entry 1 of table A.
+    void use_sprite_model() {
+        fake(0x80045A94u, [this](CPUState& c) {
+            const uint32_t d = c.gpr[PSX_REG_A0], x = c.gpr[PSX_REG_A1], y = c.gpr[PSX_REG_A2];
+            const uint32_t p = word(kFreePacket), grey = byte(c.gpr[PSX_REG_SP] + 16);
+            const uint16_t palette = (c.gpr[PSX_REG_A3] & 0xFFFF) ? c.gpr[PSX_REG_A3] & 0xFFFF : half(d + 2);
+            const uint8_t u = byte(d + 4), v = byte(d + 5), w = byte(d + 6), h = byte(d + 7);
+            set_word(p + 4, 0x2C000000u | grey * 0x010101u);
+            set_byte(p + 3, 9);
+            set_half(p + 22, half(d));
+            set_half(p + 14, palette);
+            const uint32_t xs[4] = {x, x + w, x, x + w}, ys[4] = {y, y, y + h, y + h};
+            const uint8_t us[4] = {u, uint8_t(u + w), u, uint8_t(u + w)}, vs[4] = {v, v, uint8_t(v + h), uint8_t(v + h)};
+            for (uint32_t k = 0; k < 4; ++k) {
+                set_half(p + 8 + 8 * k, static_cast<uint16_t>(xs[k]));
+                set_half(p + 10 + 8 * k, static_cast<uint16_t>(ys[k]));
+                set_byte(p + 12 + 8 * k, us[k]);
+                set_byte(p + 13 + 8 * k, vs[k]);
+            }
+            const uint32_t entry = word(0x8010E9CCu + 20 * word(kBufferIndex)) + 4;
+            set_word(p, (word(p) & 0xFF000000u) | (word(entry) & 0xFFFFFFu));
+            set_word(entry, (word(entry) & 0xFF000000u) | (p & 0xFFFFFFu));
+            set_word(kFreePacket, p + 40);
+        });
+    }
+    // An 8-byte sprite descriptor.
+    void put_descriptor(uint32_t at, uint16_t page, uint16_t palette, uint8_t u, uint8_t v, uint8_t w, uint8_t h) {
+        set_half(at, page);
+        set_half(at + 2, palette);
+        set_byte(at + 4, u);
+        set_byte(at + 5, v);
+        set_byte(at + 6, w);
+        set_byte(at + 7, h);
+    }
+    // A descriptor of cell g of the large sprite font (palette row `row`).
+    void put_large_cell(uint32_t at, int g, int row) {
+        put_descriptor(at, 0x001F, static_cast<uint16_t>((240 + row) << 6 | 31), static_cast<uint8_t>(128 + (g & 7) * 16),
+                       static_cast<uint8_t>(128 + (g >> 3) * 16), 16, 16);
+    }
+    // Sprites drawn by the model: (descriptor, x, y, palette, grey).
+    struct Sprite {
+        uint32_t d, x, y, palette, grey;
+        bool operator==(const Sprite&) const = default;
+    };
+    std::vector<Sprite> sprites() const {
+        std::vector<Sprite> out;
+        for (const Call& c : of(0x80045A94u)) out.push_back({c.a0, c.a1, c.a2, c.a3, c.s16 & 0xFF});
+        return out;
+    }
+
     void fresh_tables() {
         clear_table(kOtA, 2);
         clear_table(kOtB, 256);
