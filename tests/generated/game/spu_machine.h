@@ -44,6 +44,15 @@ constexpr uint32_t kDmaReadGo = 0x80075480u, kDmaControl = 0x80075670u;
 // Callees outside (the library's other half, the kernel).
 constexpr uint32_t kVoiceBits = 0x800768E4u, kPrint = 0x80058E6Cu, kDeliverEvent = 0x80067774u;
 constexpr uint32_t kLeftModes = 0x80011984u, kRightModes = 0x800119A4u;
+constexpr uint32_t kBusyGet = 0x80076280u, kBusySet = 0x80076254u, kAlloc = 0x80076290u, kFree = 0x80075CE0u;
+constexpr uint32_t kXferModeSet = 0x80076184u, kXferAddrSet = 0x800761B8u, kXferStartCall = 0x800761F4u;
+// Bank slot tables.
+constexpr uint32_t kSlotState = 0x8010EB94u, kSlotCount = 0x8012B2D8u, kSlotSize = 0x8012B298u;
+constexpr uint32_t kSlotAddr = 0x8012B2DCu, kSlotSource = 0x8012B324u, kSlotHeaders = 0x800DE764u;
+constexpr uint32_t kSlotPrograms = 0x800DE6FCu, kSlotTones = 0x800DE7A8u, kProgramLimit = 0x800ED4FCu;
+constexpr uint32_t kBankOpen = 0x8006F54Cu, kBankOpenAlloc = 0x8006F4B0u, kBankOpenAt = 0x8006F4E4u;
+constexpr uint32_t kBankOpenAt2 = 0x8006F518u, kBankUpload = 0x800732D8u, kBankOpenUpload = 0x8007327Cu;
+constexpr uint32_t kBankClose = 0x800731ECu;
 }  // namespace spu
 
 class SpuMachine : public GameMachine {
@@ -101,6 +110,38 @@ protected:
         GameMachine::TearDown();
     }
 
+    // The transfer and allocation services of the library's other half as
+    // the bank routines use them: the transfer word (1: no transfer
+    // outstanding) tested and set, sound RAM handed out from `next` up in
+    // the order asked (or refused), blocks freed, and the upload's calls
+    // recorded.
+    void install_bank_services() {
+        stub(spu::kBusyGet, [this](CPUState& c) { c.gpr[PSX_REG_V0] = word(spu::kBusy) == 0 ? 1u : 0u; });
+        stub(spu::kBusySet, [this](CPUState& c) { set_word(spu::kBusy, c.gpr[PSX_REG_A0] == 1 ? 0u : 1u); });
+        stub(spu::kAlloc, [this](CPUState& c) {
+            allocations.push_back(c.gpr[PSX_REG_A0]);
+            if (refuse_allocation) {
+                c.gpr[PSX_REG_V0] = 0xFFFFFFFFu;
+                return;
+            }
+            c.gpr[PSX_REG_V0] = next_sound_address;
+            next_sound_address += c.gpr[PSX_REG_A0];
+        });
+        for (uint32_t target : {spu::kFree, spu::kXferModeSet, spu::kXferAddrSet, spu::kXferStartCall})
+            stub(target, [this, target](CPUState& c) {
+                service_calls.push_back({target, c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1]});
+                c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A1];
+            });
+        set_word(spu::kBusy, 1);
+    }
+    struct ServiceCall {
+        uint32_t target, a0, a1;
+    };
+    std::vector<ServiceCall> service_calls;
+    std::vector<uint32_t> allocations;
+    uint32_t next_sound_address = 0x1010;
+    bool refuse_allocation = false;
+
     // Reads of the sound processor's register at an offset answered by the
     // test (nullopt: the real processor answers); every read is counted.
     void answer_reads(std::function<std::optional<uint16_t>(uint32_t offset)> answer) {
@@ -118,21 +159,6 @@ protected:
         ASSERT_EQ(psx_bus_set_io_ranges(ranges.data(), static_cast<uint32_t>(ranges.size())), 1);
     }
     static int reads_of(uint32_t offset) { return s_reads[offset]; }
-
-    // A call whose every interrupt check switches away and back through
-    // its resume entry (call_switching, with the game dispatch's own check
-    // at the resume address first), over the exception vector of the
-    // bare machine.
-    SwitchedCall switching_call(uint32_t routine, uint32_t a0 = 0) {
-        uint32_t vectors[4];
-        for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
-        install_vectors();
-        check_resume_address_first = true;
-        const SwitchedCall out = call_switching(routine, a0);
-        check_resume_address_first = false;
-        for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
-        return out;
-    }
 
     uint16_t reg(uint32_t offset) const { return static_cast<uint16_t>(psx_read_half(spu::kRegs + offset)); }
     static void set_reg(uint32_t offset, uint16_t v) { psx_write_half(spu::kRegs + offset, v); }
