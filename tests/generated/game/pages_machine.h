@@ -97,30 +97,8 @@ protected:
     // quad of the descriptor's size at the free-packet pointer, modulated by
     // the grey level (the stack word's low byte), the palette a3 or the
     // descriptor's, linked at entry 1 of table A.
-    void use_sprite_model() {
-        fake(0x80045A94u, [this](CPUState& c) {
-            const uint32_t d = c.gpr[PSX_REG_A0], x = c.gpr[PSX_REG_A1], y = c.gpr[PSX_REG_A2];
-            const uint32_t p = word(kFreePacket), grey = byte(c.gpr[PSX_REG_SP] + 16);
-            const uint16_t palette = (c.gpr[PSX_REG_A3] & 0xFFFF) ? c.gpr[PSX_REG_A3] & 0xFFFF : half(d + 2);
-            const uint8_t u = byte(d + 4), v = byte(d + 5), w = byte(d + 6), h = byte(d + 7);
-            set_word(p + 4, 0x2C000000u | grey * 0x010101u);
-            set_byte(p + 3, 9);
-            set_half(p + 22, half(d));
-            set_half(p + 14, palette);
-            const uint32_t xs[4] = {x, x + w, x, x + w}, ys[4] = {y, y, y + h, y + h};
-            const uint8_t us[4] = {u, uint8_t(u + w), u, uint8_t(u + w)}, vs[4] = {v, v, uint8_t(v + h), uint8_t(v + h)};
-            for (uint32_t k = 0; k < 4; ++k) {
-                set_half(p + 8 + 8 * k, static_cast<uint16_t>(xs[k]));
-                set_half(p + 10 + 8 * k, static_cast<uint16_t>(ys[k]));
-                set_byte(p + 12 + 8 * k, us[k]);
-                set_byte(p + 13 + 8 * k, vs[k]);
-            }
-            const uint32_t entry = word(0x8010E9CCu + 20 * word(kBufferIndex)) + 4;
-            set_word(p, (word(p) & 0xFF000000u) | (word(entry) & 0xFFFFFFu));
-            set_word(entry, (word(entry) & 0xFF000000u) | (p & 0xFFFFFFu));
-            set_word(kFreePacket, p + 40);
-        });
-    }
+    // The translated sprite builder in place of the logged stand-in.
+    void use_sprite_builder() { unstub(0x80045A94u); }
     // An 8-byte sprite descriptor.
     void put_descriptor(uint32_t at, uint16_t page, uint16_t palette, uint8_t u, uint8_t v, uint8_t w, uint8_t h) {
         set_half(at, page);
@@ -135,7 +113,8 @@ protected:
         put_descriptor(at, 0x001F, static_cast<uint16_t>((240 + row) << 6 | 31), static_cast<uint8_t>(128 + (g & 7) * 16),
                        static_cast<uint8_t>(128 + (g >> 3) * 16), 16, 16);
     }
-    // Sprites drawn by the model: (descriptor, x, y, palette, grey).
+    // Sprites the logged stand-in was asked for: (descriptor, x, y,
+    // palette, grey).
     struct Sprite {
         uint32_t d, x, y, palette, grey;
         bool operator==(const Sprite&) const = default;

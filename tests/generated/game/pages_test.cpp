@@ -350,7 +350,7 @@ TEST_F(Pages, TheFixedSpritesStandAtTopAndBottom) {
 // A frame of the scroll-in with three panels, their labels, the columns
 // (grey 0x60), over the panel texel and the sprite font's cells.
 TEST_F(Pages, TheScrollingViewMatchesItsPicture) {
-    use_sprite_model();
+    use_sprite_builder();
     start_drawing();
     put_sprite_fonts();
     vram_fill(768, 256, 2, 1, [](int, int) { return uint16_t(0x0101); });

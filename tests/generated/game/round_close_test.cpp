@@ -309,7 +309,7 @@ TEST_F(RoundClose, TheAmountIsDrawnRightToLeftWithSeparators) {
 }
 
 TEST_F(RoundClose, TheAmountMatchesItsPicture) {
-    use_sprite_model();
+    use_sprite_builder();
     start_drawing();
     put_sprite_fonts();
     for (int d = 0; d < 10; ++d) put_large_cell(0x80079C7Cu + 8 * d, d, 2);

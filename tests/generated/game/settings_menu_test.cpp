@@ -287,7 +287,7 @@ TEST_F(Settings, TheDrawingHighlightsTheValuesAndPlacesTheCursors) {
 }
 
 TEST_F(Settings, TheMenusChoicesMatchTheirPicture) {
-    use_sprite_model();
+    use_sprite_builder();
     start_drawing();
     put_sprite_fonts();
     const uint16_t lit = 0x3E5E;
@@ -427,6 +427,57 @@ TEST_F(Settings, EveryCheckOfEachStateCanBeResumed) {
             const SwitchedCall r = switching_call(kHandler);
             EXPECT_TRUE(r.returned) << row << " " << std::hex << bits << " " << r.fatal;
         }
+}
+
+// The card load over the game's own scan: the card module's check, find,
+// read and checksum answer from a synthetic save, whose settings (from byte
+// 0x100) the scan copies when the checksum holds; a broken checksum gives
+// -5 and its failure message.
+class SettingsCard : public Settings {
+protected:
+    void SetUp() override {
+        Settings::SetUp();
+        fake(kDraw);
+        unstub(kScan);
+        stub(0x80019A7Cu, [](CPUState& c) { c.gpr[PSX_REG_V0] = 1; });
+        stub(0x800197C0u, [](CPUState& c) { c.gpr[PSX_REG_V0] = 3; });
+        stub(0x800198C0u, [](CPUState& c) { c.gpr[PSX_REG_V0] = 1; });
+        stub(0x80019984u, [this](CPUState& c) {
+            for (uint32_t i = 0; i < 512; ++i) set_byte(c.gpr[PSX_REG_A1] + i, save[i]);
+            c.gpr[PSX_REG_V0] = 0;
+        });
+        stub(0x80019E40u, [this](CPUState& c) {
+            uint32_t sum = 0;
+            for (uint32_t i = 0; i < c.gpr[PSX_REG_A1]; ++i) sum += byte(c.gpr[PSX_REG_A0] + i);
+            c.gpr[PSX_REG_V0] = sum;
+        });
+        for (uint32_t i = 0; i < 511; ++i) save[i] = static_cast<uint8_t>(i * 7);
+        save[0x172] = 0x85;  // the row 1 flag set
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < 511; ++i) sum += save[i];
+        save[511] = static_cast<uint8_t>(sum);
+        set_word(kStateWord, 2);
+        set_word(kStepWord, 2);
+    }
+    uint8_t save[512] = {};
+};
+
+TEST_F(SettingsCard, AValidSaveIsLoadedAndApplied) {
+    frame();
+    for (uint32_t i = 0; i < 148; ++i) ASSERT_EQ(byte(kSettings + i), save[0x100 + i]) << i;
+    EXPECT_EQ(of(kWidthFn).at(0).a0, 0x140u);
+    EXPECT_EQ(audio(), (std::vector<uint32_t>{4}));
+    EXPECT_EQ(word(kStateWord), 1u);
+    EXPECT_TRUE(of(kFailure).empty());
+}
+
+TEST_F(SettingsCard, ABrokenChecksumShowsTheFailure) {
+    save[511] = static_cast<uint8_t>(save[511] + 1);
+    frame();
+    EXPECT_EQ(of(kFailure).at(0).a0, 0xFFFFFFFBu);
+    EXPECT_EQ(word(kStepWord), 3u);
+    EXPECT_EQ(word(kStateWord), 2u);
+    EXPECT_TRUE(audio().empty());
 }
 
 }  // namespace
