@@ -96,10 +96,7 @@ PSX_ROUTINE(func_80042E20) {
 release:
     A0 = S1;
     SCALL(F_RELEASE_RECORD, 42E54);
-    LOAD(RA, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 2, 0);
     RETURN();
 }
 
@@ -121,13 +118,7 @@ enum {
 PSX_ROUTINE(func_80042EE8) {
     PSX_ENTER(func_80042EE8);
     BLOCK(42EE8);
-    SP -= 0x28u;
-    SAVE(0x10u, S0, 42EE8);
-    SAVE(0x14u, S1, 42EE8);
-    SAVE(0x18u, S2, 42EE8);
-    SAVE(0x1Cu, S3, 42EE8);
-    SAVE(0x20u, S4, 42EE8);
-    SAVE(0x24u, RA, 42EE8);
+    FRAME_OPEN(0x28u, 0x10u, 5, 0, 42EE8);
     S4 = A0;
     S3 = A1;
     SCALL(F_FREE_RECORD, 42EEC);
@@ -267,13 +258,7 @@ enum { C_431E4 = PSX_KCOST(9, 6) };
 PSX_ROUTINE(func_800431E4) {
     PSX_ENTER(func_800431E4);
     BLOCK(431E4);
-    LOAD(RA, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    FRAME_CLOSE(0x28u, 0x10u, 5, 0);
     RETURN();
 }
 
@@ -289,10 +274,7 @@ enum {
 PSX_ROUTINE(func_80043208) {
     PSX_ENTER(func_80043208);
     BLOCK(43208);
-    SP -= 0x20u;
-    SAVE(0x10u, S0, 43208);
-    SAVE(0x14u, S1, 43208);
-    SAVE(0x18u, RA, 43208);
+    FRAME_OPEN(0x20u, 0x10u, 2, 0, 43208);
     S0 = A1;
     S1 = A0;
     V0 = LW(KIND_ROUTINES + (LW(S0 + 0x64u) << 2));
@@ -301,10 +283,7 @@ PSX_ROUTINE(func_80043208) {
     SW(S1 + 0x1Cu, LH(S0 + 0x1Eu), 4320C);
     V0 = LH(S0 + 0x22u);
     SW(S1 + 0x20u, V0, 4320C);
-    LOAD(RA, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 2, 0);
     RETURN();
 }
 
@@ -351,18 +330,12 @@ out:
 
 /* Frames of the timed kinds: s0 = node at +24, s1 = record at +28, ra at
  * +32 of 40 bytes. */
-#define KIND_ENTER(at)          \
-    SP -= 0x28u;                \
-    SAVE(0x18u, S0, at);        \
-    SAVE(0x1Cu, S1, at);        \
-    SAVE(0x20u, RA, at);        \
-    S0 = A1;                    \
+#define KIND_ENTER(at)                   \
+    FRAME_OPEN(0x28u, 0x18u, 2, 0, at);  \
+    S0 = A1;                             \
     S1 = A0
-#define KIND_LEAVE()            \
-    LOAD(RA, 0x20u);            \
-    LOAD(S1, 0x1Cu);            \
-    LOAD(S0, 0x18u);            \
-    SP += 0x28u;                \
+#define KIND_LEAVE()                     \
+    FRAME_CLOSE(0x28u, 0x18u, 2, 0);     \
     RETURN()
 
 /* ---- Growing and pulsing piece ---------------------------------------------------- */
@@ -457,20 +430,12 @@ PSX_ROUTINE(func_80043428) {
 
 /* Frame: s0 = record (then the angle) at +48, s1 = node at +52, s2 = hit
  * record (then the horizontal speed) at +56, ra at +60 of 64 bytes. */
-#define BOUNCE_ENTER(at)        \
-    SP -= 0x40u;                \
-    SAVE(0x30u, S0, at);        \
-    SAVE(0x34u, S1, at);        \
-    SAVE(0x38u, S2, at);        \
-    SAVE(0x3Cu, RA, at);        \
-    S1 = A1;                    \
+#define BOUNCE_ENTER(at)                 \
+    FRAME_OPEN(0x40u, 0x30u, 3, 0, at);  \
+    S1 = A1;                             \
     S0 = A0
-#define BOUNCE_LEAVE()          \
-    LOAD(RA, 0x3Cu);            \
-    LOAD(S2, 0x38u);            \
-    LOAD(S1, 0x34u);            \
-    LOAD(S0, 0x30u);            \
-    SP += 0x40u;                \
+#define BOUNCE_LEAVE()                   \
+    FRAME_CLOSE(0x40u, 0x30u, 3, 0);     \
     RETURN()
 
 /* Steps up to the bounce: shrinking (returning to x_shrink), or the move,
@@ -635,11 +600,7 @@ enum {
 PSX_ROUTINE(func_8004382C) {
     PSX_ENTER(func_8004382C);
     BLOCK(4382C);
-    SP -= 0x20u;
-    SAVE(0x10u, S0, 4382C);
-    SAVE(0x14u, S1, 4382C);
-    SAVE(0x18u, S2, 4382C);
-    SAVE(0x1Cu, RA, 4382C);
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, 4382C);
     S2 = A0;
     S1 = A1;
     S0 = 0x88888889u;
@@ -682,11 +643,7 @@ PSX_ROUTINE(func_8004382C) {
     A0 = 0x1013u;
     SCALL(F_AUDIO, 43838);
 out:
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 
@@ -704,9 +661,7 @@ enum {
 PSX_ROUTINE(func_80043CB8) {
     PSX_ENTER(func_80043CB8);
     BLOCK(43CB8);
-    SP -= 0x18u;
-    SAVE(0x10u, S0, 43CB8);
-    SAVE(0x14u, RA, 43CB8);
+    FRAME_OPEN(0x18u, 0x10u, 1, 0, 43CB8);
     S0 = RECORDS + (A1 << 7);
     V0 = LW(LW(S0 + 0x54u) + 0x64u);
     A1 = S0;
@@ -716,9 +671,7 @@ PSX_ROUTINE(func_80043CB8) {
     SCALL(F_AUDIO, 43CBC);
     A0 = S0;
     SCALL(F_RELEASE_RECORD, 43CC0);
-    LOAD(RA, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x18u;
+    FRAME_CLOSE(0x18u, 0x10u, 1, 0);
     RETURN();
 }
 
@@ -810,11 +763,7 @@ enum {
 PSX_ROUTINE(func_8004524C) {
     PSX_ENTER(func_8004524C);
     BLOCK(4524C);
-    SP -= 0x20u;
-    SAVE(0x10u, S0, 4524C);
-    SAVE(0x14u, S1, 4524C);
-    SAVE(0x18u, S2, 4524C);
-    SAVE(0x1Cu, RA, 4524C);
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, 4524C);
     S1 = A0;
     S2 = A1;
     SCALL(F_FREE_RECORD, 45250);
@@ -839,11 +788,7 @@ PSX_ROUTINE(func_8004524C) {
     SH(S2 + 0x42u, 1u, 45258);
     V0 = S0;
 out:
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 

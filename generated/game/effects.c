@@ -59,10 +59,7 @@ PSX_ROUTINE(func_80043EB8) {
     RCALL(V0, 43F04);
     A0 = S0;
     if (S0 != 0u) RGOTO(43EBC);
-    LOAD(RA, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 2, 0);
     RETURN();
 }
 
@@ -141,11 +138,7 @@ enum {
 PSX_ROUTINE(func_80044F60) {
     PSX_ENTER(func_80044F60);
     BLOCK(44F60);
-    SP -= 0x20u;
-    SAVE(0x10u, S0, 44F60);
-    SAVE(0x14u, S1, 44F60);
-    SAVE(0x18u, S2, 44F60);
-    SAVE(0x1Cu, RA, 44F60);
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, 44F60);
     S0 = A0;
     S1 = LW(S0 + 0x4Cu);
     SH(S0 + 0x1Au, LHU(S1 + 0x18u), 44F60);
@@ -187,11 +180,7 @@ shrink:
 heights:
     SB(S0 + 0x31u, LBU(S0 + 0x30u) >> 1, 44F64);
 out:
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 
@@ -271,13 +260,7 @@ release:
     A0 = S0;
     SCALL(F_RELEASE_NODE, 4431C);
 out:
-    LOAD(RA, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    FRAME_CLOSE(0x28u, 0x10u, 5, 0);
     RETURN();
 }
 
@@ -333,11 +316,7 @@ turned:
     A0 = S0;
     SCALL(F_RELEASE_NODE, 44D44);
 out:
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 
@@ -438,11 +417,7 @@ set:
     A0 = S0;
     SCALL(F_RELEASE_NODE, 45420);
 out:
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 
@@ -487,22 +462,37 @@ out:
 
 /* Frames of the one-node spawners: s0 = record, s1 = row, s2 = variant,
  * ra; 32 bytes. */
-#define SPAWN_ENTER(at)        \
-    SP -= 0x20u;               \
-    SAVE(0x10u, S0, at);       \
-    SAVE(0x14u, S1, at);       \
-    SAVE(0x18u, S2, at);       \
-    SAVE(0x1Cu, RA, at);       \
-    S0 = A0;                   \
-    S1 = A1;                   \
+#define SPAWN_ENTER(at)                  \
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, at);  \
+    S0 = A0;                             \
+    S1 = A1;                             \
     S2 = A2
-#define SPAWN_LEAVE()          \
-    LOAD(RA, 0x1Cu);           \
-    LOAD(S2, 0x18u);           \
-    LOAD(S1, 0x14u);           \
-    LOAD(S0, 0x10u);           \
-    SP += 0x20u;               \
+#define SPAWN_LEAVE()                    \
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);     \
     RETURN()
+/* A node for list 3, returning to x; none: v0 = `empty` and out. */
+#define SPAWN_TAKE(x, empty)             \
+    A0 = 3u;                             \
+    SCALL(F_TAKE_NODE, x);               \
+    if (V0 == 0u) {                      \
+        V0 = (empty);                    \
+        goto out;                        \
+    }
+/* The palette-row effect's sprite-set table, its variant's script and
+ * the followed record. */
+#define ROW_SPRITES(n, pc)                         \
+    do {                                           \
+        SW((n) + 0x34u, LW(ROW_SETS), pc);         \
+        SW((n) + 0x38u, ROW_SCRIPT(S2), pc);       \
+        SW((n) + 0x4Cu, S0, pc);                   \
+    } while (0)
+/* The type, also left in v0. */
+#define TYPE_RESULT(n, t, pc)           \
+    do {                                \
+        V1 = (t);                       \
+        SH((n) + 0x0Cu, V1, pc);        \
+        V0 = V1;                        \
+    } while (0)
 
 enum {
     C_43F24 = PSX_KCOST(8, 0),
@@ -514,9 +504,7 @@ PSX_ROUTINE(func_80043F24) {
     PSX_ENTER(func_80043F24);
     BLOCK(43F24);
     SPAWN_ENTER(43F24);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 43F28);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(43F28, 0u);
     EFFECT_LOOK(V0, 0x39u, 0x1000u, 0x18u, 0x0Cu, 0u, 1u, 0xF0u, 43F28);
     EFFECT_AT(V0, LHU(S0 + 0x18u), LHU(S0 + 0x1Cu) - 0x100u, LHU(S0 + 0x20u), 43F28);
     SW(V0 + 0x34u, LW(FIXED_SETS), 43F28);
@@ -542,9 +530,7 @@ PSX_ROUTINE(func_80044004) {
     PSX_ENTER(func_80044004);
     BLOCK(44004);
     SPAWN_ENTER(44004);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 44008);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(44008, 0u);
     S1 = V0;
     EFFECT_LOOK(S1, 0x39u, 0x1000u, 0x18u, 0x0Cu, 0u, 1u, 0xF0u, 44008);
     EFFECT_AT(S1, LHU(S0 + 0x18u) - LHU(S0 + 0x68u), 0u, LHU(S0 + 0x20u), 44008);
@@ -552,17 +538,13 @@ PSX_ROUTINE(func_80044004) {
     SW(S1 + 0x38u, FIXED_SCRIPT(1u), 44008);
     SCRIPT_RESET(S1, 44008);
     SH(S1 + 0x0Cu, 1u, 44008);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 4400C);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(4400C, 0u);
     S2 = V0;
     A0 = S2;
     A1 = S1;
     SCALL(F_COPY_NODE, 44010);
     SH(S2 + 0x1Au, LHU(S2 + 0x1Au) + 2u * LHU(S0 + 0x68u), 44010);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 44014);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(44014, 0u);
     EFFECT_LOOK(V0, 0x39u, 0x1000u, 0x18u, 0x0Cu, 0u, 1u, 0xF0u, 44014);
     EFFECT_AT(V0, LHU(S0 + 0x18u), LHU(S0 + 0x1Cu) - 0x100u, LHU(S0 + 0x20u), 44014);
     SW(V0 + 0x34u, LW(FIXED_SETS), 44014);
@@ -584,9 +566,7 @@ PSX_ROUTINE(func_80044230) {
     PSX_ENTER(func_80044230);
     BLOCK(44230);
     SPAWN_ENTER(44230);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 44234);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(44234, 0u);
     EFFECT_LOOK(V0, 0x39u, 0x1800u, 0u, 0u, 0x80u, 1u, S1, 44234);
     SW(V0 + 0x34u, LW(ROW_SETS), 44234);
     SW(V0 + 0x38u, ROW_SCRIPT(S2), 44234);
@@ -632,24 +612,15 @@ PSX_ROUTINE(func_800446E8) {
     PSX_ENTER(func_800446E8);
     BLOCK(446E8);
     SPAWN_ENTER(446E8);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 446EC);
-    if (V0 == 0u) {
-        V0 = 0xF9u;
-        goto out;
-    }
+    SPAWN_TAKE(446EC, 0xF9u);
     ROW_LOOK(V0, S1 == 0xF9u, 446EC);
     SH(V0 + 0x4Au, LHU(V0 + 0x4Au) & 0xBFFFu, 446EC);
     SB(V0 + 0x30u, KIND_SIZE(LW(S0 + 0x54u)), 446EC);
     SB(V0 + 0x31u, LBU(V0 + 0x30u) >> 1, 446EC);
     ROW_REST(V0, S1, 446EC);
     EFFECT_AT(V0, LHU(S0 + 0x18u), LHU(S0 + 0x1Cu), LHU(S0 + 0x20u), 446EC);
-    SW(V0 + 0x34u, LW(ROW_SETS), 446EC);
-    SW(V0 + 0x38u, ROW_SCRIPT(S2), 446EC);
-    SW(V0 + 0x4Cu, S0, 446EC);
-    V1 = 3u;
-    SH(V0 + 0x0Cu, V1, 446EC);
-    V0 = V1;
+    ROW_SPRITES(V0, 446EC);
+    TYPE_RESULT(V0, 3u, 446EC);
 out:
     SPAWN_LEAVE();
 }
@@ -666,9 +637,7 @@ PSX_ROUTINE(func_800448E0) {
     PSX_ENTER(func_800448E0);
     BLOCK(448E0);
     SPAWN_ENTER(448E0);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 448E4);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(448E4, 0u);
     ROW_LOOK(V0, (S1 & 0xFFFFu) == 0xF9u, 448E4);
     V1 = LW(S0 + 0x54u);
     if (LHU(V1 + 0x4Au) & 0x4000u) {
@@ -709,9 +678,7 @@ PSX_ROUTINE(func_80044C54) {
     PSX_ENTER(func_80044C54);
     BLOCK(44C54);
     SPAWN_ENTER(44C54);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 44C58);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(44C58, 0u);
     EFFECT_LOOK(V0, 0x39u, 0x1000u, 8u, 4u, 0u, 1u, 0xF0u, 44C58);
     EFFECT_AT(V0, LHU(S0 + 0x18u), LHU(S0 + 0x1Cu), LHU(S0 + 0x20u), 44C58);
     SW(V0 + 0x34u, LW(FIXED_SETS), 44C58);
@@ -733,12 +700,7 @@ PSX_ROUTINE(func_80044E34) {
     PSX_ENTER(func_80044E34);
     BLOCK(44E34);
     SPAWN_ENTER(44E34);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 44E38);
-    if (V0 == 0u) {
-        V0 = 0xF9u;
-        goto out;
-    }
+    SPAWN_TAKE(44E38, 0xF9u);
     ROW_LOOK(V0, S1 == 0xF9u, 44E38);
     SH(V0 + 0x4Au, LHU(V0 + 0x4Au) & 0xBFFFu, 44E38);
     SB(V0 + 0x30u, 0x10u, 44E38);
@@ -746,12 +708,8 @@ PSX_ROUTINE(func_80044E34) {
     ROW_REST(V0, S1, 44E38);
     EFFECT_AT(V0, LHU(S0 + 0x18u), LHU(S0 + 0x1Cu) - (uint32_t)((int32_t)LH(S0 + 0x66u) >> 1),
               LHU(S0 + 0x20u), 44E38);
-    SW(V0 + 0x34u, LW(ROW_SETS), 44E38);
-    SW(V0 + 0x38u, ROW_SCRIPT(S2), 44E38);
-    SW(V0 + 0x4Cu, S0, 44E38);
-    V1 = 6u;
-    SH(V0 + 0x0Cu, V1, 44E38);
-    V0 = V1;
+    ROW_SPRITES(V0, 44E38);
+    TYPE_RESULT(V0, 6u, 44E38);
 out:
     SPAWN_LEAVE();
 }
@@ -767,12 +725,7 @@ PSX_ROUTINE(func_8004510C) {
     PSX_ENTER(func_8004510C);
     BLOCK(4510C);
     SPAWN_ENTER(4510C);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 45110);
-    if (V0 == 0u) {
-        V0 = 0x39u;
-        goto out;
-    }
+    SPAWN_TAKE(45110, 0x39u);
     SH(V0 + 0x12u, 0x39u, 45110);
     SH(V0 + 0x4Au, LHU(V0 + 0x4Au) | 0x1000u, 45110);
     SH(V0 + 0x4Au, LHU(V0 + 0x4Au) & 0xBFFFu, 45110);
@@ -788,9 +741,7 @@ PSX_ROUTINE(func_8004510C) {
     SW(V0 + 0x34u, LW(ROW_SETS), 45110);
     SW(V0 + 0x38u, LW(LW(ROW_SCRIPTS) + 0x24u), 45110);
     SW(V0 + 0x4Cu, S0, 45110);
-    V1 = 7u;
-    SH(V0 + 0x0Cu, V1, 45110);
-    V0 = V1;
+    TYPE_RESULT(V0, 7u, 45110);
 out:
     SPAWN_LEAVE();
 }
@@ -807,12 +758,7 @@ PSX_ROUTINE(func_800453D8) {
     BLOCK(453D8);
     SP -= 0x18u;
     SAVE(0x10u, RA, 453D8);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 453DC);
-    if (V0 == 0u) {
-        V0 = 8u;
-        goto out;
-    }
+    SPAWN_TAKE(453DC, 8u);
     SH(V0 + 0x0Cu, 8u, 453DC);
     V1 = 0x10u;
     SH(V0 + 0x50u, V1, 453DC);
@@ -846,13 +792,7 @@ enum {
 PSX_ROUTINE(func_80044A78) {
     PSX_ENTER(func_80044A78);
     BLOCK(44A78);
-    SP -= 0x28u;
-    SAVE(0x10u, S0, 44A78);
-    SAVE(0x14u, S1, 44A78);
-    SAVE(0x18u, S2, 44A78);
-    SAVE(0x1Cu, S3, 44A78);
-    SAVE(0x20u, S4, 44A78);
-    SAVE(0x24u, RA, 44A78);
+    FRAME_OPEN(0x28u, 0x10u, 5, 0, 44A78);
     S0 = A0;
     S1 = A1;
     A0 = SX16(LHU(S1 + 0x20u) - LHU(S0 + 0x20u));
@@ -872,9 +812,7 @@ PSX_ROUTINE(func_80044A78) {
     T1 = SPAN_TOP(S1);
     T3 = SLT(T0, T1) ? T1 : T0;
     S1 = (uint32_t)((int32_t)(T3 + T2) >> 1);
-    A0 = 3u;
-    SCALL(F_TAKE_NODE, 44A88);
-    if (V0 == 0u) goto out;
+    SPAWN_TAKE(44A88, 0u);
     S0 = V0;
     SH(S0 + 0x12u, 0x39u, 44A88);
     SB(S0 + 0x30u, 0x30u, 44A88);
@@ -895,12 +833,6 @@ PSX_ROUTINE(func_80044A78) {
     SW(S0 + 0x38u, FIXED_SCRIPT(2u), 44A8C);
     V0 = V1;
 out:
-    LOAD(RA, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    FRAME_CLOSE(0x28u, 0x10u, 5, 0);
     RETURN();
 }

@@ -116,16 +116,8 @@ protected:
             }
             c.gpr[PSX_REG_V0] = v;
         });
-        model(kSine, [](CPUState& c) {
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(trig::sine(static_cast<int32_t>(c.gpr[PSX_REG_A0])));
-        });
-        model(kCosine, [](CPUState& c) {
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(trig::cosine(static_cast<int32_t>(c.gpr[PSX_REG_A0])));
-        });
-        model(kAtan2, [](CPUState& c) {
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(
-                trig::atan2(static_cast<int32_t>(c.gpr[PSX_REG_A0]), static_cast<int32_t>(c.gpr[PSX_REG_A1])));
-        });
+        trig::stand_in_angle_routines(
+            [this](uint32_t at, auto answer) { model(at, [answer](CPUState& c) { answer(c); }); });
         model(kTpage, [](CPUState& c) {
             const int32_t x = static_cast<int32_t>(c.gpr[PSX_REG_A2]), y = static_cast<int32_t>(c.gpr[PSX_REG_A3]);
             c.gpr[PSX_REG_V0] = ((c.gpr[PSX_REG_A0] & 3) << 7) | ((c.gpr[PSX_REG_A1] << 5) & 0x60) |
@@ -170,19 +162,6 @@ protected:
         set_word(n + 0x64, kind);
         set_half(n + 0x0C, 7);
         return n;
-    }
-    SwitchedCall switching_call(uint32_t routine, uint32_t a0, uint32_t a1 = 0) {
-        uint32_t vectors[4];
-        for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
-        set_word(0x80, 0x3C1A0000u);
-        set_word(0x84, 0x275A27ACu);
-        set_word(0x88, 0x03400008u);
-        set_word(0x8C, 0);
-        check_resume_address_first = true;
-        const SwitchedCall out = call_switching(routine, a0, a1);
-        check_resume_address_first = false;
-        for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
-        return out;
     }
 
     std::vector<Call> calls;

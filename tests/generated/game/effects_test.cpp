@@ -47,16 +47,8 @@ protected:
             }
             c.gpr[PSX_REG_V0] = v;
         });
-        stub(kSine, [](CPUState& c) {
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(trig::sine(static_cast<int32_t>(c.gpr[PSX_REG_A0])));
-        });
-        stub(kCosine, [](CPUState& c) {
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(trig::cosine(static_cast<int32_t>(c.gpr[PSX_REG_A0])));
-        });
-        stub(kAtan2, [](CPUState& c) {
-            c.gpr[PSX_REG_V0] = static_cast<uint32_t>(
-                trig::atan2(static_cast<int32_t>(c.gpr[PSX_REG_A0]), static_cast<int32_t>(c.gpr[PSX_REG_A1])));
-        });
+        trig::stand_in_angle_routines(
+            [this](uint32_t at, auto answer) { stub(at, [answer](CPUState& c) { answer(c); }); });
         stub(kLights, [this](CPUState& c) {
             lights.push_back({c.gpr[PSX_REG_A0], byte(0x800CE514u), byte(0x800CE515u), byte(0x800CE516u)});
         });
@@ -139,19 +131,6 @@ protected:
         return r;
     }
     uint32_t run_effects() { return call_routine(kRunner); }
-    SwitchedCall switching_call(uint32_t routine, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        uint32_t vectors[4];
-        for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
-        set_word(0x80, 0x3C1A0000u);
-        set_word(0x84, 0x275A27ACu);
-        set_word(0x88, 0x03400008u);
-        set_word(0x8C, 0);
-        check_resume_address_first = true;
-        const SwitchedCall out = call_switching(routine, a0, a1, a2);
-        check_resume_address_first = false;
-        for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
-        return out;
-    }
 
     struct Light {
         uint32_t block, r, g, b;
