@@ -42,7 +42,11 @@ public:
         ctx.gpr[PSX_REG_A3] = address;
         if (!call(spu::kBankOpen, 200000).returned) std::abort();
         const uint32_t v0 = ctx.gpr[PSX_REG_V0];
-        if (v0 != 0xFFFFFFFFu && v0 >= 16) std::abort();
+        // The open checks only that the slot asked for is below 16: another
+        // negative one claims the byte that far below the slot table and is
+        // answered, as the game's library does.
+        const bool below_table = static_cast<int16_t>(slot) < -1;
+        if (v0 != 0xFFFFFFFFu && v0 >= 16 && !(below_table && v0 == slot)) std::abort();
         if (v0 < 16 && byte(spu::kSlotState + v0) != 2) std::abort();
     }
 };

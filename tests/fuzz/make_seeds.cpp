@@ -792,8 +792,8 @@ void sequence_seeds() {
 
 // Sound bank headers (fuzz_sound_bank): slots taken, slot asked for,
 // allocation mode, address and refusal bytes, then a header of 128
-// programs in 8-byte units with three samples, and one whose magic is
-// wrong.
+// programs in 8-byte units with three samples, one whose magic is wrong
+// and one asking for a slot below the table.
 void sound_bank_seeds() {
     Bytes bank = {0x03, 0x00, 0xFF, 0, 0, 0, 0, 0, 1};
     Bytes header(0x20 + 16 * 128 + 512 * 2 + 512, 0);
@@ -816,6 +816,10 @@ void sound_bank_seeds() {
     given[5] = 0xF0;
     given[6] = 0x07;
     seed("sound_bank", "given_address", given);
+    // A negative slot other than -1 (here -94), which the open answers.
+    Bytes below = bank;
+    below[2] = 0xA2;
+    seed("sound_bank", "slot_below_table", below);
 }
 
 void mod_memory_seeds() {
