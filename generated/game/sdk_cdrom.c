@@ -936,6 +936,43 @@ PSX_ROUTINE(func_80065F4C) {
     A2 = 0;                     \
     A3 = 0
 
+/* The lid recovery's steps inline (the initialisation and the read restart
+ * carry them): the command callback kept in s1 and out meanwhile, the lid
+ * wait counted in s0, command 0x16 until accepted, the count recorded. */
+#define LID_INLINE(b54, head, test, msg, issue1, check, b_c0, retry, after16, again, after1, after_msg, done) \
+    RBLOCK(b54);                                                                                      \
+    S1 = LW(CB_COMMAND);                                                                              \
+    SW(CB_COMMAND, 0, b54);                                                                           \
+    V0 = LW(DRIVE_STATUS) & 0x10u;                                                                    \
+    RIF(V0 == 0, retry, head);                                                                        \
+    RBLOCK(head);                                                                                     \
+    V0 = S0 & 0xFFu;                                                                                  \
+    RBLOCK(test);                                                                                     \
+    RIF(V0 != 0, issue1, msg);                                                                        \
+    RBLOCK(msg);                                                                                      \
+    A0 = MSG_LID_OPEN;                                                                                \
+    RCALL(K_PUTS, issue1);                                                                            \
+    S0 += 1u;                                                                                         \
+    ISSUE_ARGS(1u, 0);                                                                                \
+    RCALL(ISSUE, check);                                                                              \
+    V0 = LW(DRIVE_STATUS) & 0x10u;                                                                    \
+    RIF(V0 != 0, head, b_c0);                                                                         \
+    RBLOCK(b_c0);                                                                                     \
+    RBLOCK(retry);                                                                                    \
+    ISSUE_ARGS(0x16u, LID_PARAMS);                                                                    \
+    RCALL(ISSUE, after16);                                                                            \
+    RIF(V0 == 0, done, again);                                                                        \
+    RBLOCK(again);                                                                                    \
+    ISSUE_ARGS(1u, 0);                                                                                \
+    RCALL(ISSUE, after1);                                                                             \
+    A0 = MSG_LID_RETRY;                                                                               \
+    RCALL(K_PUTS, after_msg);                                                                         \
+    RGOTO(retry);                                                                                     \
+    RBLOCK(done);                                                                                     \
+    SW(CB_COMMAND, S1, done);                                                                         \
+    V0 = LW(SHELL_OPENS);                                                                             \
+    SW(LID_HANDLED, V0, done)
+
 enum {
     C_6641C = PSX_KSPAN(0x6641C, 0x66448, 2),
     C_66448 = PSX_KSPAN(0x66448, 0x6646C, 2),
@@ -1104,39 +1141,7 @@ PSX_ROUTINE(func_80066778) {
     V0 = LW(LID_HANDLED);
     V1 = LW(SHELL_OPENS);
     RIF(!SLT(V0, V1), 66A24, 66954);
-    /* The lid recovery, inline. */
-    RBLOCK(66954);
-    S1 = LW(CB_COMMAND);
-    SW(CB_COMMAND, 0, 66960);
-    V0 = LW(DRIVE_STATUS) & 0x10u;
-    RIF(V0 == 0, 669C4, 66978);
-    RBLOCK(66978);
-    V0 = S0 & 0xFFu;
-    RBLOCK(6697C);
-    RIF(V0 != 0, 66994, 66984);
-    RBLOCK(66984);
-    A0 = MSG_LID_OPEN;
-    RCALL(K_PUTS, 66994);
-    S0 += 1u;
-    ISSUE_ARGS(1u, 0);
-    RCALL(ISSUE, 669A8);
-    V0 = LW(DRIVE_STATUS) & 0x10u;
-    RIF(V0 != 0, 66978, 669C0);
-    RBLOCK(669C0);
-    RBLOCK(669C4);
-    ISSUE_ARGS(0x16u, LID_PARAMS);
-    RCALL(ISSUE, 669D8);
-    RIF(V0 == 0, 66A08, 669E0);
-    RBLOCK(669E0);
-    ISSUE_ARGS(1u, 0);
-    RCALL(ISSUE, 669F0);
-    A0 = MSG_LID_RETRY;
-    RCALL(K_PUTS, 66A00);
-    RGOTO(669C4);
-    RBLOCK(66A08);
-    SW(CB_COMMAND, S1, 66A0C);
-    V0 = LW(SHELL_OPENS);
-    SW(LID_HANDLED, V0, 66A1C);
+    LID_INLINE(66954, 66978, 6697C, 66984, 66994, 669A8, 669C0, 669C4, 669D8, 669E0, 669F0, 66A00, 66A08);
     RBLOCK(66A24);
     ISSUE_ARGS(0x0Au, 0);
     RCALL(ISSUE, 66A34);
@@ -1419,6 +1424,565 @@ PSX_ROUTINE(func_80064C70) {
     RA = LW(SP + 20u);
     S0 = LW(SP + 16u);
     SP += 24u;
+    RETURN();
+}
+
+/* ---- Sector reads: the read start, the restart that (re)issues the read,
+ * the data callback that moves each sector in by DMA channel 3, the sector
+ * transfer, the read wait (which restarts a stalled read) and the transfer
+ * wait. -------------------------------------------------------------------- */
+
+#define RETRY_BUDGET 0x8009C038u
+#define SECTOR_COUNT 0x8009C03Cu
+#define FIRST_DEST 0x8009C040u
+#define NEXT_DEST 0x8009C044u
+#define READ_MODE 0x8009C048u
+#define SECTOR_WORDS 0x8009C04Cu
+#define REMAINING 0x8009C050u
+#define PROGRESS_CLOCK 0x8009C054u
+#define SAVED_CMD_CB 0x8009C058u
+#define SAVED_DATA_CB 0x8009C05Cu
+#define CD_BUS_PTR 0x8009C080u
+#define DPCR_PTR 0x8009C084u
+#define CH3_MADR_PTR 0x8009C088u
+#define CH3_BCR_PTR 0x8009C08Cu
+#define CH3_CHCR_PTR 0x8009C090u
+#define MSG_RETRY 0x80011580u
+#define FMT_RETRY 0x80011590u
+#define NAME_READ_WAIT 0x800115ACu
+#define NAME_TRANSFER_WAIT 0x800115B4u
+#define READ_RESTART 0x80066A88u
+#define READ_CALLBACK 0x800674F0u
+
+enum {
+    C_66E04 = PSX_KSPAN(0x66E04, 0x66E2C, 0),
+    C_66E2C = PSX_KSPAN(0x66E2C, 0x66E34, 0),
+    C_66E34 = PSX_KSPAN(0x66E34, 0x66E3C, 0),
+    C_66E3C = PSX_KSPAN(0x66E3C, 0x66E50, 0),
+    C_66E50 = PSX_KSPAN(0x66E50, 0x66E60, 0),
+    C_66E60 = PSX_KSPAN(0x66E60, 0x66E6C, 0),
+    C_66E6C = PSX_KSPAN(0x66E6C, 0x66EC0, 3),
+    C_66EC0 = PSX_KSPAN(0x66EC0, 0x66ED0, 0),
+    C_66ED0 = PSX_KSPAN(0x66ED0, 0x66EDC, 0),
+    C_66EDC = PSX_KSPAN(0x66EDC, 0x66EE4, 0),
+    C_66EE4 = PSX_KSPAN(0x66EE4, 0x66EFC, 1),
+};
+
+/* A read of a1 sectors to a0 in mode a2: the request recorded, the drive
+ * paused when busy, the previous command's end awaited, the read issued.
+ * v0 = 0 when it was, else -1. */
+PSX_ROUTINE(func_80066E04) {
+    PSX_ENTER(func_80066E04);
+    BLOCK(66E04);
+    SP -= 24u;
+    SW(SP + 16u, RA, 66E08);
+    SW(READ_MODE, A2, 66E10);
+    V1 = A2 & 0x30u;
+    RIF(V1 == 0, 66E50, 66E2C);
+    RBLOCK(66E2C);
+    RIF(V1 == 0x20u, 66E3C, 66E34);
+    RBLOCK(66E34);
+    V0 = 582u;
+    RGOTO(66E60);
+    RBLOCK(66E3C);
+    V0 = 585u;
+    RGOTO(66E60);
+    RBLOCK(66E50);
+    V0 = 512u;
+    RBLOCK(66E60);
+    SW(SECTOR_WORDS, V0, 66E64);
+    RBLOCK(66E6C);
+    SW(FIRST_DEST, A0, 66E70);
+    SW(SECTOR_COUNT, A1, 66E78);
+    SW(RETRY_BUDGET, 8u, 66E80);
+    SW(SAVED_CMD_CB, LW(CB_COMMAND), 66E90);
+    SW(SAVED_DATA_CB, LW(CB_DATA), 66EA0);
+    V0 = LW(DRIVE_STATUS) & 0xE0u;
+    RIF(V0 == 0, 66ED0, 66EC0);
+    RBLOCK(66EC0);
+    ISSUE_ARGS(9u, 0);
+    RCALL(ISSUE, 66ED0);
+    A0 = 0;
+    A1 = 0;
+    RCALL(CMD_WAIT, 66EDC);
+    RCALL(READ_RESTART, 66EE4);
+    V0 = SLT(0, V0) ? 0u : 0xFFFFFFFFu;
+    RA = LW(SP + 16u);
+    SP += 24u;
+    RETURN();
+}
+
+enum {
+    C_674F0 = PSX_KSPAN(0x674F0, 0x6750C, 0),
+    C_6750C = PSX_KSPAN(0x6750C, 0x67524, 1),
+    C_67524 = PSX_KSPAN(0x67524, 0x6753C, 2),
+    C_6753C = PSX_KSPAN(0x6753C, 0x67578, 4),
+    C_67578 = PSX_KSPAN(0x67578, 0x67588, 0),
+    C_67588 = PSX_KSPAN(0x67588, 0x67590, 0),
+    C_67590 = PSX_KSPAN(0x67590, 0x675B0, 1),
+    C_675B0 = PSX_KSPAN(0x675B0, 0x675C4, 1),
+    C_675C4 = PSX_KSPAN(0x675C4, 0x675CC, 0),
+    C_675CC = PSX_KSPAN(0x675CC, 0x675E4, 1),
+    C_675E4 = PSX_KSPAN(0x675E4, 0x67614, 2),
+    C_67614 = PSX_KSPAN(0x67614, 0x67628, 1),
+    C_67628 = PSX_KSPAN(0x67628, 0x67638, 1),
+    C_67638 = PSX_KSPAN(0x67638, 0x6763C, 0),
+    C_6763C = PSX_KSPAN(0x6763C, 0x67644, 0),
+    C_67644 = PSX_KSPAN(0x67644, 0x6765C, 3),
+};
+
+/* The read's data callback (a0 = data status, a1 = the data result). */
+PSX_ROUTINE(func_800674F0) {
+    PSX_ENTER(func_800674F0);
+    BLOCK(674F0);
+    SP -= 32u;
+    SW(SP + 20u, S1, 674F4);
+    SW(SP + 24u, RA, 674F8);
+    SW(SP + 16u, S0, 674FC);
+    S1 = A1;
+    RIF(A0 != 1u, 67578, 6750C);
+    RBLOCK(6750C);
+    S0 = REMAINING;
+    V0 = LW(S0);
+    RIF(!SLT(0, V0), 67588, 67524);
+    RBLOCK(67524);
+    A0 = LW(NEXT_DEST);
+    A1 = LW(SECTOR_WORDS);
+    RCALL(TRANSFER, 6753C);
+    SW(NEXT_DEST, LW(NEXT_DEST) + 4u * LW(SECTOR_WORDS), 67558);
+    SW(S0, LW(S0) - 1u, 6756C);
+    RGOTO(67588);
+    RBLOCK(67578);
+    S0 = REMAINING;
+    SW(S0, 0xFFFFFFFFu, 67584);
+    RBLOCK(67588);
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 67590);
+    SW(PROGRESS_CLOCK, V0, 67598);
+    V0 = LW(S0);
+    RIF(!SLT(V0, 0), 675CC, 675B0);
+    RBLOCK(675B0);
+    V0 = LW(RETRY_BUDGET);
+    RIF(!SLT(0, V0), 675CC, 675C4);
+    RBLOCK(675C4);
+    RCALL(READ_RESTART, 675CC);
+    V0 = LW(S0);
+    RIF(SLT(0, V0), 67644, 675E4);
+    /* The end of the read: the callbacks from before it, the drive paused,
+     * the read-end callback told 2 (complete) or 5 (failed). */
+    RBLOCK(675E4);
+    SW(CB_COMMAND, LW(SAVED_CMD_CB), 675F0);
+    SW(CB_DATA, LW(SAVED_DATA_CB), 675FC);
+    ISSUE_ARGS(9u, 0);
+    RCALL(ISSUE, 67614);
+    V0 = LW(CB_READ_END);
+    RIF(V0 == 0, 67644, 67628);
+    RBLOCK(67628);
+    V1 = LW(S0);
+    A0 = 2u;
+    RIF(V1 == 0, 6763C, 67638);
+    RBLOCK(67638);
+    A0 = 5u;
+    RBLOCK(6763C);
+    A1 = S1;
+    RCALL(V0, 67644);
+    RA = LW(SP + 24u);
+    S1 = LW(SP + 20u);
+    S0 = LW(SP + 16u);
+    SP += 32u;
+    RETURN();
+}
+
+enum {
+    C_67320 = PSX_KSPAN(0x67320, 0x673D0, 10),
+    C_673D0 = PSX_KSPAN(0x673D0, 0x673D4, 0),
+    C_673D4 = PSX_KSPAN(0x673D4, 0x673E8, 2),
+    C_673E8 = PSX_KSPAN(0x673E8, 0x67400, 1),
+};
+
+/* a1 words of the current sector to a0 by DMA channel 3, waited for. */
+PSX_ROUTINE(func_80067320) {
+    PSX_ENTER(func_80067320);
+    BLOCK(67320);
+    CD_WRITE(CD_INDEX_PTR, 0, 67328);
+    CD_WRITE(CD_REG3_PTR, 0x80u, 67334);
+    SW(LW(CD_BUS_PTR), 0x00020943u, 67344);
+    SW(LW(COM_DELAY_PTR), 0x1323u, 67354);
+    V1 = LW(DPCR_PTR);
+    SW(V1, LW(V1) | 0x8000u, 67370);
+    SW(LW(CH3_MADR_PTR), A0, 6737C);
+    SW(LW(CH3_BCR_PTR), A1 | 0x10000u, 6738C);
+    SW(LW(CH3_CHCR_PTR), 0x11000000u, 673A0);
+    RBLOCK(673D0);
+    V1 = CH3_CHCR_PTR;
+    RBLOCK(673D4);
+    V0 = LW(LW(V1)) & 0x01000000u;
+    RIF(V0 != 0, 673D4, 673E8);
+    RBLOCK(673E8);
+    SW(LW(COM_DELAY_PTR), 0x1325u, 673F0);
+    V0 = 0;
+    RETURN();
+}
+
+enum {
+    C_66EFC = PSX_KSPAN(0x66EFC, 0x66F34, 0),
+    C_66F34 = PSX_KSPAN(0x66F34, 0x66F74, 0),
+    C_66F74 = PSX_KSPAN(0x66F74, 0x66F7C, 0),
+    C_66F7C = PSX_KSPAN(0x66F7C, 0x66F94, 1),
+    C_66F94 = PSX_KSPAN(0x66F94, 0x66FBC, 1),
+    C_66FBC = PSX_KSPAN(0x66FBC, 0x66FCC, 0),
+    C_66FCC = PSX_KSPAN(0x66FCC, 0x67024, 7),
+    C_67024 = PSX_KSPAN(0x67024, 0x6702C, 0),
+    C_6702C = PSX_KSPAN(0x6702C, 0x67034, 0),
+    C_67034 = PSX_KSPAN(0x67034, 0x67038, 0),
+    C_67038 = PSX_KSPAN(0x67038, 0x67040, 0),
+    C_67040 = PSX_KSPAN(0x67040, 0x67048, 0),
+    C_67048 = PSX_KSPAN(0x67048, 0x67050, 0),
+    C_67050 = PSX_KSPAN(0x67050, 0x67068, 2),
+    C_67068 = PSX_KSPAN(0x67068, 0x67070, 0),
+    C_67070 = PSX_KSPAN(0x67070, 0x6707C, 0),
+    C_6707C = PSX_KSPAN(0x6707C, 0x67084, 0),
+    C_67084 = PSX_KSPAN(0x67084, 0x67098, 1),
+    C_67098 = PSX_KSPAN(0x67098, 0x670AC, 1),
+    C_670AC = PSX_KSPAN(0x670AC, 0x670B0, 0),
+    C_670B0 = PSX_KSPAN(0x670B0, 0x670B8, 0),
+    C_670B8 = PSX_KSPAN(0x670B8, 0x670CC, 1),
+    C_670CC = PSX_KSPAN(0x670CC, 0x670E0, 1),
+    C_670E0 = PSX_KSPAN(0x670E0, 0x670E8, 0),
+    C_670E8 = PSX_KSPAN(0x670E8, 0x670FC, 1),
+    C_670FC = PSX_KSPAN(0x670FC, 0x6710C, 0),
+    C_6710C = PSX_KSPAN(0x6710C, 0x67110, 0),
+    C_67110 = PSX_KSPAN(0x67110, 0x67128, 8),
+    C_67128 = PSX_KSPAN(0x67128, 0x67130, 0),
+    C_67130 = PSX_KSPAN(0x67130, 0x67148, 1),
+    C_67148 = PSX_KSPAN(0x67148, 0x67150, 0),
+    C_67150 = PSX_KSPAN(0x67150, 0x67160, 1),
+    C_67160 = PSX_KSPAN(0x67160, 0x67168, 0),
+    C_67168 = PSX_KSPAN(0x67168, 0x67170, 0),
+    C_67170 = PSX_KSPAN(0x67170, 0x67180, 1),
+    C_67180 = PSX_KSPAN(0x67180, 0x67184, 1),
+    C_67184 = PSX_KSPAN(0x67184, 0x671B4, 9),
+};
+
+/* The sectors still to come (one pass when a0 is nonzero), the data result
+ * to the buffer a1 each pass; a read silent for 60 blanks is restarted, the
+ * last sector's transfer awaited. */
+PSX_ROUTINE(func_80066EFC) {
+    PSX_ENTER(func_80066EFC);
+    BLOCK(66EFC);
+    SP -= 64u;
+    SW(SP + 56u, RA, 66F00);
+    SW(SP + 52u, S7, 66F04);
+    SW(SP + 48u, S6, 66F08);
+    SW(SP + 44u, S5, 66F0C);
+    SW(SP + 40u, S4, 66F10);
+    SW(SP + 36u, S3, 66F14);
+    SW(SP + 32u, S2, 66F18);
+    SW(SP + 28u, S1, 66F1C);
+    SW(SP + 24u, S0, 66F20);
+    S6 = A0;
+    S7 = A1;
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 66F34);
+    S2 = PROGRESS_CLOCK;
+    S3 = CMD_STATUS;
+    S4 = STATUS_NAMES;
+    S5 = DATA_STATUS;
+    TIMEOUT_START(NAME_READ_WAIT, 66F54);
+    RBLOCK(66F74);
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 66F7C);
+    V1 = LW(DEADLINE);
+    RIF(SLT(V1, V0), 66FBC, 66F94);
+    RBLOCK(66F94);
+    V1 = LW(POLLS);
+    SW(POLLS, V1 + 1u, 66FA4);
+    RIF(SLT(0x1E0000u, V1), 66FBC, 67034);
+    RBLOCK(66FBC);
+    TIMEOUT_PRINTS(66FCC, 67024, 6702C);
+    V0 = 0xFFFFFFFFu;
+    RGOTO(67184);
+    RBLOCK(67034);
+    RBLOCK(67038);
+    RBLOCK(67040);
+    RCALL(DISPATCHING_Q, 67048);
+    RIF(V0 == 0, 6710C, 67050);
+    /* Inside interrupt dispatch: the controller drained as the handler
+     * does. */
+    RBLOCK(67050);
+    S1 = CD_READ(CD_INDEX_PTR) & 3u;
+    RBLOCK(67068);
+    RCALL(READER, 67070);
+    S0 = V0;
+    RIF(S0 == 0, 670E8, 6707C);
+    RBLOCK(6707C);
+    V0 = S0 & 4u;
+    RIF(V0 == 0, 670AC, 67084);
+    RBLOCK(67084);
+    V0 = LW(CB_DATA);
+    RIF(V0 == 0, 670AC, 67098);
+    RBLOCK(67098);
+    A0 = LBU(S5);
+    A1 = DATA_RESULT;
+    RCALL(V0, 670AC);
+    V0 = S0 & 2u;
+    RBLOCK(670B0);
+    RIF(V0 == 0, 67068, 670B8);
+    RBLOCK(670B8);
+    V0 = LW(CB_COMMAND);
+    RIF(V0 == 0, 67068, 670CC);
+    RBLOCK(670CC);
+    A0 = LBU(S3);
+    A1 = CMD_RESULT;
+    RCALL(V0, 670E0);
+    RGOTO(67068);
+    RBLOCK(670E8);
+    V0 = LW(CD_INDEX_PTR);
+    RBLOCK(670FC);
+    SB(V0, S1 & 0xFFu, 67100);
+    RBLOCK(6710C);
+    RIF(S7 == 0, 67128, 67110);
+    RBLOCK(67110);
+    COPY8(DATA_RESULT, S7, 67118);
+    RBLOCK(67128);
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 67130);
+    V1 = LW(S2) + 60u;
+    RIF(!SLT(V1, V0), 67150, 67148);
+    RBLOCK(67148);
+    RCALL(READ_RESTART, 67150);
+    V0 = LW(REMAINING);
+    RIF(V0 != 0, 67170, 67160);
+    RBLOCK(67160);
+    A0 = 0;
+    RCALL(TRANSFER_WAIT, 67168);
+    RBLOCK(67170);
+    V0 = LW(REMAINING);
+    RIF(S6 == 0 && SLT(0, V0), 66F74, 67180);
+    RBLOCK(67180);
+    V0 = LW(REMAINING);
+    RBLOCK(67184);
+    RA = LW(SP + 56u);
+    S7 = LW(SP + 52u);
+    S6 = LW(SP + 48u);
+    S5 = LW(SP + 44u);
+    S4 = LW(SP + 40u);
+    S3 = LW(SP + 36u);
+    S2 = LW(SP + 32u);
+    S1 = LW(SP + 28u);
+    S0 = LW(SP + 24u);
+    SP += 64u;
+    RETURN();
+}
+
+enum {
+    C_671B4 = PSX_KSPAN(0x671B4, 0x671D8, 0),
+    C_671D8 = PSX_KSPAN(0x671D8, 0x67214, 0),
+    C_67214 = PSX_KSPAN(0x67214, 0x6721C, 0),
+    C_6721C = PSX_KSPAN(0x6721C, 0x67234, 1),
+    C_67234 = PSX_KSPAN(0x67234, 0x6725C, 1),
+    C_6725C = PSX_KSPAN(0x6725C, 0x6726C, 0),
+    C_6726C = PSX_KSPAN(0x6726C, 0x672BC, 7),
+    C_672BC = PSX_KSPAN(0x672BC, 0x672C4, 0),
+    C_672C4 = PSX_KSPAN(0x672C4, 0x672CC, 0),
+    C_672CC = PSX_KSPAN(0x672CC, 0x672D0, 0),
+    C_672D0 = PSX_KSPAN(0x672D0, 0x672D8, 1),
+    C_672D8 = PSX_KSPAN(0x672D8, 0x672F8, 1),
+    C_672F8 = PSX_KSPAN(0x672F8, 0x67300, 0),
+    C_67300 = PSX_KSPAN(0x67300, 0x6731C, 5),
+};
+
+/* DMA channel 3's transfer: 0 idle, 1 busy (a0 nonzero: one look), -1 on
+ * the time-out. */
+PSX_ROUTINE(func_800671B4) {
+    PSX_ENTER(func_800671B4);
+    BLOCK(671B4);
+    SP -= 48u;
+    SW(SP + 40u, RA, 671B8);
+    SW(SP + 36u, S3, 671BC);
+    SW(SP + 32u, S2, 671C0);
+    SW(SP + 28u, S1, 671C4);
+    SW(SP + 24u, S0, 671C8);
+    S2 = A0;
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 671D8);
+    S3 = CMD_NAMES;
+    S0 = STATUS_NAMES;
+    S1 = CMD_STATUS;
+    TIMEOUT_START(NAME_TRANSFER_WAIT, 671F8);
+    RBLOCK(67214);
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 6721C);
+    V1 = LW(DEADLINE);
+    RIF(SLT(V1, V0), 6725C, 67234);
+    RBLOCK(67234);
+    V1 = LW(POLLS);
+    SW(POLLS, V1 + 1u, 67244);
+    RIF(SLT(0x1E0000u, V1), 6725C, 672CC);
+    RBLOCK(6725C);
+    TIMEOUT_PRINTS(6726C, 672BC, 672C4);
+    V0 = 0xFFFFFFFFu;
+    RGOTO(67300);
+    RBLOCK(672CC);
+    RBLOCK(672D0);
+    V1 = LW(CH3_CHCR_PTR);
+    RBLOCK(672D8);
+    V0 = LW(V1) & 0x01000000u;
+    if (V0 == 0) RGOTO(67300);
+    V0 = 1u;
+    RIF(S2 == 0, 67214, 672F8);
+    RBLOCK(672F8);
+    RBLOCK(67300);
+    RA = LW(SP + 40u);
+    S3 = LW(SP + 36u);
+    S2 = LW(SP + 32u);
+    S1 = LW(SP + 28u);
+    S0 = LW(SP + 24u);
+    SP += 48u;
+    RETURN();
+}
+
+enum {
+    C_66A88 = PSX_KSPAN(0x66A88, 0x66AD4, 1),
+    C_66AD4 = PSX_KSPAN(0x66AD4, 0x66AE4, 0),
+    C_66AE4 = PSX_KSPAN(0x66AE4, 0x66AF8, 1),
+    C_66AF8 = PSX_KSPAN(0x66AF8, 0x66B08, 0),
+    C_66B08 = PSX_KSPAN(0x66B08, 0x66B34, 4),
+    C_66B34 = PSX_KSPAN(0x66B34, 0x66B54, 2),
+    C_66B54 = PSX_KSPAN(0x66B54, 0x66B78, 2),
+    C_66B78 = PSX_KSPAN(0x66B78, 0x66B7C, 0),
+    C_66B7C = PSX_KSPAN(0x66B7C, 0x66B84, 0),
+    C_66B84 = PSX_KSPAN(0x66B84, 0x66B94, 0),
+    C_66B94 = PSX_KSPAN(0x66B94, 0x66BA8, 0),
+    C_66BA8 = PSX_KSPAN(0x66BA8, 0x66BC0, 1),
+    C_66BC0 = PSX_KSPAN(0x66BC0, 0x66BC4, 0),
+    C_66BC4 = PSX_KSPAN(0x66BC4, 0x66BD8, 0),
+    C_66BD8 = PSX_KSPAN(0x66BD8, 0x66BE0, 0),
+    C_66BE0 = PSX_KSPAN(0x66BE0, 0x66BF0, 0),
+    C_66BF0 = PSX_KSPAN(0x66BF0, 0x66C00, 0),
+    C_66C00 = PSX_KSPAN(0x66C00, 0x66C08, 0),
+    C_66C08 = PSX_KSPAN(0x66C08, 0x66C24, 1),
+    C_66C24 = PSX_KSPAN(0x66C24, 0x66C34, 0),
+    C_66C34 = PSX_KSPAN(0x66C34, 0x66C3C, 0),
+    C_66C3C = PSX_KSPAN(0x66C3C, 0x66C50, 0),
+    C_66C50 = PSX_KSPAN(0x66C50, 0x66C58, 0),
+    C_66C58 = PSX_KSPAN(0x66C58, 0x66C70, 0),
+    C_66C70 = PSX_KSPAN(0x66C70, 0x66CA0, 3),
+    C_66CA0 = PSX_KSPAN(0x66CA0, 0x66CC0, 5),
+    C_66CC0 = PSX_KSPAN(0x66CC0, 0x66D38, 6),
+    C_66D38 = PSX_KSPAN(0x66D38, 0x66D48, 0),
+    C_66D48 = PSX_KSPAN(0x66D48, 0x66D50, 0),
+    C_66D50 = PSX_KSPAN(0x66D50, 0x66D80, 1),
+    C_66D80 = PSX_KSPAN(0x66D80, 0x66D94, 1),
+    C_66D94 = PSX_KSPAN(0x66D94, 0x66DA8, 1),
+    C_66DA8 = PSX_KSPAN(0x66DA8, 0x66DC8, 1),
+    C_66DC8 = PSX_KSPAN(0x66DC8, 0x66DDC, 1),
+    C_66DDC = PSX_KSPAN(0x66DDC, 0x66E04, 7),
+};
+
+/* The read of the read state (re)issued: one unit of the retry budget per
+ * attempt; a retry prints, recovers the lid, pauses and sets the position
+ * again; then the reset, the mode when it differs, the read's data callback
+ * and the read command unwaited. v0 = the sectors of the read, or -1 when
+ * the budget is spent. */
+PSX_ROUTINE(func_80066A88) {
+    PSX_ENTER(func_80066A88);
+    BLOCK(66A88);
+    SP -= 64u;
+    SW(SP + 56u, RA, 66A8C);
+    SW(SP + 52u, S5, 66A90);
+    SW(SP + 48u, S4, 66A94);
+    SW(SP + 44u, S3, 66A98);
+    SW(SP + 40u, S2, 66A9C);
+    SW(SP + 36u, S1, 66AA0);
+    SW(SP + 32u, S0, 66AA4);
+    V0 = LW(RETRY_BUDGET);
+    SW(CB_DATA, 0, 66AB4);
+    SW(CB_COMMAND, 0, 66ABC);
+    SW(RETRY_BUDGET, V0 - 1u, 66AC8);
+    RIF(!SLT(0, V0), 66DA8, 66AD4);
+    RBLOCK(66AD4);
+    S3 = 7u;
+    S4 = 1u;
+    S5 = RETRY_BUDGET;
+    S2 = READ_MODE;
+    RBLOCK(66AE4);
+    V0 = LW(S5);
+    RIF(!SLT(V0, 7), 66C70, 66AF8);
+    RBLOCK(66AF8);
+    S0 = 0;
+    A0 = MSG_RETRY;
+    RCALL(K_PUTS, 66B08);
+    A0 = FMT_RETRY;
+    A1 = LW(S5);
+    A2 = LBU(LAST_POSITION);
+    A3 = LBU(LAST_POSITION + 1u);
+    SW(SP + 16u, LBU(LAST_POSITION + 2u), 66B28);
+    RCALL(K_PRINTF, 66B34);
+    V0 = LW(LID_HANDLED);
+    V1 = LW(SHELL_OPENS);
+    RIF(!SLT(V0, V1), 66C24, 66B54);
+    LID_INLINE(66B54, 66B78, 66B7C, 66B84, 66B94, 66BA8, 66BC0, 66BC4, 66BD8, 66BE0, 66BF0, 66C00, 66C08);
+    RBLOCK(66C24);
+    ISSUE_ARGS(9u, 0);
+    RCALL(ISSUE, 66C34);
+    RIF(V0 != 0, 66DC8, 66C3C);
+    RBLOCK(66C3C);
+    ISSUE_ARGS(2u, LAST_POSITION);
+    RCALL(ISSUE, 66C50);
+    RIF(V0 != 0, 66DC8, 66C58);
+    RBLOCK(66C58);
+    /* The controller reset, inline. */
+    RBLOCK(66C70);
+    CD_WRITE(CD_INDEX_PTR, S4, 66C78);
+    V0 = CD_READ(CD_REG3_PTR) & 7u;
+    RIF(V0 == 0, 66CC0, 66CA0);
+    RBLOCK(66CA0);
+    CD_WRITE(CD_INDEX_PTR, S4, 66CA8);
+    CD_WRITE(CD_REG3_PTR, S3, 66CB0);
+    CD_WRITE(CD_REG2_PTR, S3, 66CB8);
+    V0 = CD_READ(CD_REG3_PTR) & 7u;
+    RIF(V0 != 0, 66CA0, 66CC0);
+    RBLOCK(66CC0);
+    RESET_IDLE(66CC4, 66CD4, 66CD8, 66CE0, 66CEC, 66CF8, 0, 66D14);
+    V0 = LW(S2) & 0xFFu;
+    SB(SP + 24u, V0, 66D20);
+    RIF(V0 == LBU(MODE_BYTE), 66D50, 66D38);
+    RBLOCK(66D38);
+    ISSUE_ARGS(0x0Eu, SP + 24u);
+    RCALL(ISSUE, 66D48);
+    RIF(V0 != 0, 66DC8, 66D50);
+    RBLOCK(66D50);
+    SW(CB_DATA, READ_CALLBACK, 66D58);
+    SW(NEXT_DEST, LW(FIRST_DEST), 66D64);
+    A0 = 6u;
+    A1 = 0;
+    A2 = 0;
+    A3 = 1u;
+    RCALL(ISSUE, 66D80);
+    SW(REMAINING, LW(SECTOR_COUNT), 66D88);
+    A0 = 0xFFFFFFFFu;
+    RCALL(VSYNC, 66D94);
+    SW(PROGRESS_CLOCK, V0 + 480u, 66D9C);
+    V0 = LW(REMAINING);
+    RGOTO(66DDC);
+    RBLOCK(66DA8);
+    SW(REMAINING, 0xFFFFFFFFu, 66DB0);
+    V0 = LW(REMAINING);
+    RGOTO(66DDC);
+    RBLOCK(66DC8);
+    V0 = LW(S5);
+    SW(S5, V0 - 1u, 66DD0);
+    RIF(SLT(0, V0), 66AE4, 66DA8);
+    RBLOCK(66DDC);
+    RA = LW(SP + 56u);
+    S5 = LW(SP + 52u);
+    S4 = LW(SP + 48u);
+    S3 = LW(SP + 44u);
+    S2 = LW(SP + 40u);
+    S1 = LW(SP + 36u);
+    S0 = LW(SP + 32u);
+    SP += 64u;
     RETURN();
 }
 

@@ -6,6 +6,7 @@
 // time-out, the lid recovery, the handler's loop, the controller reset, and
 // the entry points' attempts over a stand-in issuer.
 #include "irq_machine.h"
+#include "sdk_maths_models.h"
 
 #include <cstring>
 #include <deque>
@@ -100,6 +101,9 @@ protected:
         IrqMachine::SetUp();
         const uint32_t regs[] = {0x1F801800u, 0x1F801801u, 0x1F801802u, 0x1F801803u, 0x1F801020u, 0x1F801C00u};
         for (uint32_t i = 0; i < 6; ++i) set_word(0x8009C01Cu + 4 * i, regs[i]);
+        // The sector transfer's: CD-ROM bus, DPCR, channel 3's MADR, BCR, CHCR.
+        const uint32_t dma[] = {0x1F801018u, 0x1F8010F0u, 0x1F8010B0u, 0x1F8010B4u, 0x1F8010B8u};
+        for (uint32_t i = 0; i < 5; ++i) set_word(0x8009C080u + 4 * i, dma[i]);
         for (uint32_t c = 0; c < 32; ++c) {
             set_word(0x8009BCD8u + 4 * c, c == 6 || c == 0x15 ? 1 : 0);   // takes a position
             set_word(0x8009BD7Cu + 4 * c, kCmdNames + 16 * c);         // names
@@ -551,6 +555,103 @@ TEST_F(CdLibrary, EntryPointAttempts) {
     ASSERT_EQ(of(kCmdWait).size(), 1u);
     EXPECT_EQ(of(kCmdWait)[0].a0, 0u);
     EXPECT_EQ(of(kCmdWait)[0].a1, kBuffer);
+}
+
+// ---- Sector reads. ------------------------------------------------------
+
+// Byte-exact sectors from the drive in each mode: the library started on the
+// drive, the position set, the read started and waited for; each sector
+// lands words-per-sector apart.
+TEST_F(CdLibrary, SectorsReadFromTheDriveInEachMode) {
+    const disc_test::GameDisc& disc = game_disc();
+    const std::vector<uint8_t> raw = disc_test::read_bytes(disc.data_bin);
+    cdrom_init(disc.cue.string().c_str());
+    start();
+    ASSERT_EQ(call_routine(kStartUpLib), 1u);
+    struct Case {
+        uint32_t mode, words, offset, size;  // where the drive's bytes come from in a raw sector
+    };
+    // The drive model gives 2048-byte sectors for mode bit 4 alone, so in
+    // mode 0x90 only the first sector's user data is compared.
+    const Case cases[] = {{0x80, 512, 24, 2048}, {0xA0, 585, 12, 2340}, {0x90, 582, 24, 2048}};
+    constexpr uint32_t kDest = 0x80120000u, kLba = 16, kCount = 3;
+    for (const Case& c : cases) {
+        const auto pos = maths::position(kLba);
+        for (uint32_t i = 0; i < 3; ++i) set_byte(kParams + i, pos[i]);
+        set_byte(kParams + 3, 0);
+        ASSERT_EQ(call_routine(kControl, 2, kParams, 0), 1u);
+        for (uint32_t a = kDest; a < kDest + 4 * 585 * (kCount + 1); a += 4) set_word(a, 0xEEEEEEEEu);
+        ASSERT_EQ(call_routine(0x80065290u, kCount, kDest, c.mode), 1u) << c.mode;
+        EXPECT_EQ(word(0x8009C04Cu), c.words);
+        EXPECT_EQ(call_routine(0x80065270u, 0, kBuffer), 0u) << c.mode;
+        for (uint32_t n = 0; n < (c.mode == 0x90 ? 1u : kCount); ++n) {
+            const uint8_t* want = raw.data() + size_t(kLba + n) * 2352 + c.offset;
+            EXPECT_EQ(bytes(kDest + 4 * c.words * n, c.size), std::vector<uint8_t>(want, want + c.size))
+                << c.mode << " sector " << n;
+        }
+        EXPECT_EQ(word(kDest + 4 * c.words * kCount), 0xEEEEEEEEu) << c.mode;
+        EXPECT_EQ(word(kCmdCallback), 0x800676FCu);  // the callbacks from before the read
+        EXPECT_EQ(word(kDataCallback), 0x80067724u);
+        EXPECT_EQ(word(0x8009C050u), 0u);
+    }
+    EXPECT_EQ(prints.size(), 2u);  // the banner only: no retry, no time-out
+}
+
+// The read wait restarts a read whose last report is more than 60 blanks
+// old; the data callback counts sectors down and ends the read.
+TEST_F(CdLibrary, ReadWaitRestartsAStalledRead) {
+    uint32_t now = 1000;
+    stub(kVsync, [&](CPUState& c) { c.gpr[PSX_REG_V0] = now; });
+    int restarts = 0;
+    counting_stub(0x80066A88u, &restarts, 3);
+    set_word(0x8009C050u, 3);
+    set_word(0x8009C054u, 940);  // 60 blanks ago: no restart
+    EXPECT_EQ(call_routine(0x80066EFCu, 1, 0), 3u);
+    EXPECT_EQ(restarts, 0);
+    set_word(0x8009C054u, 939);
+    EXPECT_EQ(call_routine(0x80066EFCu, 1, kBuffer), 3u);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(bytes(kBuffer), bytes(kDataResult));
+    // A failed read: -1 after one pass, whatever the mode.
+    set_word(0x8009C050u, 0xFFFFFFFFu);
+    set_word(0x8009C054u, now);
+    EXPECT_EQ(call_routine(0x80066EFCu, 0, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(CdLibrary, DataCallbackEndsTheRead) {
+    std::deque<uint32_t> none;
+    noting_call(0x80067320u);
+    noting_call(kIssue);
+    noting_call(kRoutineA);
+    set_word(kEndCallback, kRoutineA);
+    set_word(0x8009C058u, 0x800676FCu);
+    set_word(0x8009C05Cu, 0x80067724u);
+    set_word(0x8009C044u, 0x80120000u);
+    set_word(0x8009C04Cu, 512);
+    set_word(0x8009C050u, 2);
+    call_routine(0x800674F0u, 1, kDataResult);
+    EXPECT_EQ(word(0x8009C050u), 1u);
+    EXPECT_EQ(word(0x8009C044u), 0x80120800u);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].target, 0x80067320u);
+    EXPECT_EQ(calls[0].a0, 0x80120000u);
+    EXPECT_EQ(calls[0].a1, 512u);
+    calls.clear();
+    call_routine(0x800674F0u, 1, kDataResult);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1], (Call{kIssue, 9, 0, 0, 0}));
+    EXPECT_EQ(calls[2].target, kRoutineA);
+    EXPECT_EQ(calls[2].a0, 2u);
+    EXPECT_EQ(calls[2].a1, kDataResult);
+    EXPECT_EQ(word(kCmdCallback), 0x800676FCu);
+    EXPECT_EQ(word(kDataCallback), 0x80067724u);
+    // An error with the budget spent: no restart, the end reports 5.
+    calls.clear();
+    set_word(0x8009C038u, 0);
+    set_word(0x8009C050u, 3);
+    call_routine(0x800674F0u, 5, kDataResult);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].a0, 5u);
 }
 
 }  // namespace
