@@ -7,13 +7,13 @@
 
 #include <map>
 
-#include "game_machine.h"
+#include "irq_manager_machine.h"
 #include "psx_irq.h"
 #include "runtime/dispatch/vsync_query.h"
 
 namespace Tamarind::test {
 
-class IrqMachine : public GameMachine {
+class IrqMachine : public WithIrqManager<GameMachine> {
 protected:
     static constexpr uint32_t kState = 0x8009C164u, kDispatching = 0x8009C166u, kEnabled = 0x8009C194u;
     static constexpr uint32_t kContextSp = 0x8009C1A0u, kUnserved = 0x8009D1FCu, kDmaSlots = 0x8009D208u;
@@ -38,21 +38,7 @@ protected:
 
     void SetUp() override {
         GameMachine::SetUp();
-        idle_pc = 0x801F8000u;  // in RAM, so an interrupt can return there
-        set_word(0x8009D1ECu, kTable);
-        for (uint32_t s = 0; s < 7; ++s) set_word(kTable + 4 * s, 0);
-        set_word(kTable + 0x08, 0x80068B0Cu);
-        set_word(kTable + 0x0C, kStartUp);
-        const std::pair<uint32_t, uint32_t> words[] = {
-            {0x8009D1F0u, kIStat},   {0x8009D1F4u, kIMask},      {0x8009D1F8u, kDpcr},
-            {0x8009D204u, kDicr},    {0x8009D228u, 0x1F801080u}, {0x8009D250u, 0x1F801114u},
-            {0x8009D254u, kGpuStat}, {0x8009D258u, kTimer1},     {0x8009D200u, 0}};
-        for (auto [a, v] : words) set_word(a, v);
-        // The service areas hold leftovers until the services start.
-        for (uint32_t i = 0; i < 8; ++i) {
-            set_word(kDmaSlots + 4 * i, 0xEEEEEEEEu);
-            set_word(kVblankSlots + 4 * i, 0xEEEEEEEEu);
-        }
+        lay_out_irq_manager();
         auto print = [this](CPUState& c) {
             prints.push_back({c.gpr[PSX_REG_A0], {c.gpr[PSX_REG_A1], c.gpr[PSX_REG_A2]}});
         };
