@@ -12,6 +12,8 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/debug_observers.h"
+#include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/guest_calls.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -118,7 +120,7 @@ static __attribute__((noinline)) void record_store(uint32_t p, uint32_t v, int w
     if (g_card_data_write_armed) card_data_writes_check(p, v, w);
 }
 
-int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
+static inline __attribute__((always_inline)) int bookkeeping_ram(uint32_t p, uint32_t v, int w) {
     if (w == 4 && __builtin_expect(p == 0 || p == PSX_WATCHED_WORD || s_card_evcb_guard != 0, 0)) {
         if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
         if (card_evcb_guard_drops(p, v)) return 0;
@@ -131,6 +133,29 @@ int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
     pgxp_rule(p);
     return 1;
 }
+
+int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) { return bookkeeping_ram(p, v, w); }
+
+/* A translated store through the bus's own store function: the bus's plain
+ * store with this bookkeeping as its observer runs here in one piece, the
+ * rest goes to the bus. PSX_DISPATCH_FAST=0 sends every store to the bus. */
+static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32_t v, unsigned n) {
+    if (__builtin_expect(g_psx_dispatch_fast > 0 && g_psx_bus_observe_ram == psx_store_bookkeeping_ram &&
+                             psx_bus_store_plain(a, n),
+                         1)) {
+        psx_bus_count_plain_store(n);
+        const uint32_t p = psx_bus_plain_offset(a);
+        if (bookkeeping_ram(p, v, (int)n)) psx_bus_write_plain(p, v, n);
+        return;
+    }
+    if (n == 4) psx_write_word(a, v);
+    else if (n == 2) psx_write_half(a, v);
+    else psx_write_byte(a, v);
+}
+
+void psx_guest_store_word(uint32_t a, uint32_t v) { guest_store(a, v, 4); }
+void psx_guest_store_half(uint32_t a, uint32_t v) { guest_store(a, v, 2); }
+void psx_guest_store_byte(uint32_t a, uint32_t v) { guest_store(a, v, 1); }
 
 void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w) {
     if (g_psx_write_trace) g_psx_write_trace(p, le_at(scratchpad, p - 0x1F800000u, w), v, w);
