@@ -72,15 +72,16 @@ static inline __attribute__((always_inline)) uint32_t psx_mem_load(PsxReadFn f, 
     return psx_mem_load_helper(f, def, a, w, region);
 }
 
-/* Store of w bytes through the callback; the bus's own store function goes
- * through the execution layer's guest store (runtime/dispatch/guest_calls.h),
- * which does what it does. */
+/* Store of w bytes through the callback, counted by region; the bus's own
+ * store function goes through the execution layer's guest store
+ * (runtime/dispatch/guest_calls.h), which counts it and does what the bus
+ * does. */
 static inline __attribute__((always_inline)) void psx_mem_store(PsxWriteFn f, PsxWriteFn def, uint32_t a, uint32_t v,
                                                                 uint32_t w) {
-    uint64_t* helper = &g_psx_direct_memory_stats.store_helper_ram;
-    helper[psx_mem_region(a)]++;
     const uint32_t c = w == 4 ? v : v & ((1u << (8u * w)) - 1u);
     if (f != def) {
+        uint64_t* helper = &g_psx_direct_memory_stats.store_helper_ram;
+        helper[psx_mem_region(a)]++;
         if (w == 1) psx_hr_bus_callbacks.mem_callback_store_u8++;
         else if (w == 2) psx_hr_bus_callbacks.mem_callback_store_u16++;
         else psx_hr_bus_callbacks.mem_callback_store_u32++;

@@ -1,5 +1,5 @@
 // A store of translated code (psx_guest_store_*) leaves what the bus's own
-// store leaves: the same bytes, access counts, code-validity marks, kernel
+// store leaves, besides its count as a translated store by region: the same bytes, access counts, code-validity marks, kernel
 // verdicts, store-rule records and write-trace calls, for every kind of
 // address and with the watchers that send it off the plain path.
 #include "guest_machine.h"
@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "psx_mem_access.h"
 #include "runtime/dispatch/guest_calls.h"
 
 namespace Tamarind::test {
@@ -86,6 +87,8 @@ protected:
             else if (c.width == 2) psx_guest_store_half(c.address, c.value & 0xFFFFu);
             else psx_guest_store_byte(c.address, c.value & 0xFFu);
         } else {
+            // What a translated store counts before it reaches the bus.
+            (&g_psx_direct_memory_stats.store_helper_ram)[psx_mem_region(c.address)]++;
             if (c.width == 4) psx_write_word(c.address, c.value);
             else if (c.width == 2) psx_write_half(c.address, c.value & 0xFFFFu);
             else psx_write_byte(c.address, c.value & 0xFFu);
