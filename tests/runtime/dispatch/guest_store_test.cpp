@@ -22,8 +22,17 @@ struct TraceCall {
 };
 std::vector<TraceCall> g_traced;
 
+// FNV-1a over guest RAM: the runs are compared without keeping copies.
+uint64_t ram_digest() {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < 0x200000u; ++i) h = (h ^ ram[i]) * 1099511628211ull;
+    return h;
+}
+
 struct After {
-    std::vector<uint8_t> ram_bytes, scratch;
+    uint64_t ram_hash = 0;
+    uint32_t probe = 0;
+    std::vector<uint8_t> scratch;
     PsxMemoryWidthStats widths{};
     PsxDirectMemoryStats direct{};
     uint64_t stores = 0, watched_seq = 0, kseg2 = 0, code_gen = 0;
@@ -94,7 +103,8 @@ protected:
             else psx_write_byte(c.address, c.value & 0xFFu);
         }
         After a;
-        a.ram_bytes.assign(ram, ram + 0x200000u);
+        a.ram_hash = ram_digest();
+        std::memcpy(&a.probe, ram + 0x123450u, 4);
         a.scratch.assign(scratchpad, scratchpad + sizeof scratchpad);
         a.widths = g_psx_memory_width_stats;
         a.direct = g_psx_direct_memory_stats;
@@ -119,7 +129,7 @@ TEST_F(GuestStore, LeavesWhatTheBusStoreLeaves) {
         const After bus = run(c, false);
         const After guest = run(c, true);
         EXPECT_GT(bus.stores + bus.kseg2 + (bus.cache_ctrl_word != 0), 0u) << "the store reached the bus";
-        EXPECT_TRUE(bus.ram_bytes == guest.ram_bytes) << "RAM";
+        EXPECT_EQ(bus.ram_hash, guest.ram_hash) << "RAM";
         EXPECT_TRUE(bus.scratch == guest.scratch) << "scratchpad";
         EXPECT_EQ(std::memcmp(&bus.widths, &guest.widths, sizeof bus.widths), 0) << "access counts by width";
         EXPECT_EQ(std::memcmp(&bus.direct, &guest.direct, sizeof bus.direct), 0) << "direct access counts";
@@ -138,7 +148,7 @@ TEST_F(GuestStore, LeavesWhatTheBusStoreLeaves) {
 // see the watched word, a kernel page and the text image are marked, the
 // write trace and the isolation hold the store back from RAM.
 TEST_F(GuestStore, CasesReachWhatTheyName) {
-    EXPECT_EQ(run(kCases[0], true).ram_bytes[0x123450], 0xD4u);
+    EXPECT_EQ(run(kCases[0], true).probe, 0xA1B2C3D4u);
     EXPECT_EQ(run(kCases[7], true).watched_seq, 1u);
     const After kernel = run(kCases[8], true);
     EXPECT_NE(kernel.dirty[0] & (1u << 2), 0u) << "the kernel page (page 2) is marked";
@@ -146,7 +156,7 @@ TEST_F(GuestStore, CasesReachWhatTheyName) {
     ASSERT_EQ(traced.traced.size(), 1u);
     EXPECT_EQ(traced.traced[0].old_value, 0x11223344u);
     const After isolated = run(kCases[18], true);
-    EXPECT_EQ(isolated.ram_bytes[0x123450], 0x44u) << "an isolated store does not reach RAM";
+    EXPECT_EQ(isolated.probe, 0x11223344u) << "an isolated store does not reach RAM";
 }
 
 }  // namespace
