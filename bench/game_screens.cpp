@@ -5,7 +5,9 @@
 // completion runs through the kernel's interrupt handler chain, as the
 // playback sequence's frame-done wait sees them) and of one frame of four
 // loading tasks (the task pass switching to each task's kernel thread,
-// which makes its pass over the four slots and switches back).
+// which makes its pass over the four slots and switches back); and of one
+// 32-character string in the text font (a quad built and linked per
+// character through the SDK's primitive setters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -254,5 +256,37 @@ void BM_FrameOfFourLoadingTasks(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FrameOfFourLoadingTasks);
+
+// A 32-byte string of letters, digits, signs and katakana with their sound
+// marks, drawn from a fresh packet area into table A each time.
+struct TextBenchMachine : ScreenBenchMachine {
+    static constexpr uint32_t kString = 0x80150000u, kPackets = 0x80170000u, kOtA = 0x80120000u;
+    static constexpr uint32_t kPacketArea = 0x800DE494u;
+    TextBenchMachine() {
+        register_text();
+        stub(0x8005ECE4u, [this](CPUState& c) { c.gpr[PSX_REG_V0] = word(kPacketArea); });
+        stub(0x8005EDBCu, [this](CPUState& c) { set_word(kPacketArea, c.gpr[PSX_REG_A0]); });
+        set_word(0x8010E9CCu, kOtA);
+        set_word(0x800CE644u, 0);
+        const char text[] = "RUCKUS 1997! PRESS START v@az\xB6\xDE\xB7";
+        for (uint32_t k = 0; k < 32; ++k) set_byte(kString + k, static_cast<uint8_t>(text[k]));
+        set_byte(kString + 32, 0);
+    }
+    void string() {
+        set_word(kPacketArea, kPackets);
+        set_word(kOtA, 0x00FFFFFFu);
+        set_word(kOtA + 4, kOtA & 0xFFFFFFu);
+        call(0x80024A94u, kString, 8, 8, 32);
+    }
+};
+
+void BM_TextFontStringOf32(benchmark::State& state) {
+    TextBenchMachine m;
+    for (auto _ : state) m.string();
+    if (m.word(TextBenchMachine::kPacketArea) != TextBenchMachine::kPackets + 40 * 28)
+        state.SkipWithError("the string did not build its 28 characters");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TextFontStringOf32);
 
 }  // namespace

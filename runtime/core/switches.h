@@ -158,6 +158,21 @@ extern "C" {
     X(FRAME_GEN_METHOD, "PSX_FRAME_GEN_METHOD", "the settings", "redraw or reprojection")                     \
     X(SCANLINES, "PSX_SCANLINES", "the settings", "not empty nor \"0...\": scanlines")                          \
     X(SCANLINE_STRENGTH, "PSX_SCANLINE_STRENGTH", "the settings", "decimal scanline strength 0.0..1.0")       \
+    X(GL_CAP_CACHE, "PSX_GL_CAP_CACHE", "on", "\"0...\": blend and stencil switches are not remembered")      \
+    X(GL_MAX_DIM, "PSX_GL_MAX_DIM", "the GPU's limit", "decimal size limit of OpenGL surfaces; only lowers the GPU's") \
+    X(GL_VRAM_BUDGET_MB, "PSX_GL_VRAM_BUDGET_MB", "2048", "decimal MiB budget of the OpenGL surfaces; 0 no budget") \
+    X(GL_HIRES_WINDOW, "PSX_GL_HIRES_WINDOW", "when needed", "\"1\" forces, \"0...\" refuses the high-resolution window") \
+    X(GL_PERF, "PSX_GL_PERF", "on", "\"0...\": no GPU timer queries for the frame trace")                     \
+    X(GL_SAMPLER_UNITS_ONCE, "PSX_GL_SAMPLER_UNITS_ONCE", "on", "exactly \"0\": sampler units set at every textured draw") \
+    X(GL_PBO_UPLOAD, "PSX_GL_PBO_UPLOAD", "off", "not empty nor \"0...\": raw uploads go through a pixel buffer") \
+    X(GL_WIDE_QUEUE, "PSX_GL_WIDE_QUEUE", "on", "\"0...\": wide replays are drawn at once, not queued")          \
+    X(GL_WIDE_STENCIL_FULL, "PSX_GL_WIDE_STENCIL_FULL", "off", "\"1...\": wide stencils are rebuilt whole")       \
+    X(HD_GL_CACHE_MIB, "PSX_HD_GL_CACHE_MIB", "2048", "decimal MiB of replacement textures kept (64..16384)")    \
+    X(PGXP_DEPTH_NEAR, "PSX_PGXP_DEPTH_NEAR", "off", "decimal depth below which precise triangles skip the depth test") \
+    X(PGXP_DEPTH_TOL, "PSX_PGXP_DEPTH_TOL", "0", "decimal depth tolerance of precise triangles")                \
+    X(PGXP_TRI_LOG, "PSX_PGXP_TRI_LOG", "off", "file the precise triangles are logged to while NAME.on exists") \
+    X(PGXP_SEAM_PX, "PSX_PGXP_SEAM_PX", "0.5", "decimal pixels precise triangles grow over their seams")        \
+    X(DYNRES_GPU_TIMER, "PSX_DYNRES_GPU_TIMER", "off", "not empty nor \"0...\": render-thread frames are timed on the GPU") \
     X(GL_FORCE_CPU_PRESENT, "PSX_GL_FORCE_CPU_PRESENT", "off", "not empty nor \"0...\": OpenGL presents from the CPU picture") \
     X(GCS_BATCH, "PSX_GCS_BATCH", "the configuration", "\"1...\" on, anything else off: cycle-scale batching") \
     X(GUEST_CYCLE_SCALE, "PSX_GUEST_CYCLE_SCALE", "the configuration", "decimal guest cycle scale, 1 or more")   \

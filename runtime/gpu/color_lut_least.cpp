@@ -109,7 +109,6 @@ void gl_renderer_set_display_aspect(int, int) {}
 int gl_renderer_set_scanlines(int, float) { return 0; }
 void gl_renderer_set_post_aa(int) {}
 void gl_renderer_set_dithering(int) {}
-void gl_renderer_restage_vram_after_savestate(void) {}
 void gl_renderer_invalidate_present(void) {}
 
 int psx_present_vsync_disabled(void) { return s_vsync_disabled; }

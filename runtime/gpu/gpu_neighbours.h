@@ -73,6 +73,8 @@ void gpu_hd_textures_begin_upload(int x, int y, int w, int h);
 void gpu_hd_textures_track_upload(int x, int y, int w, int h, const uint16_t* pixels);
 void gpu_hd_textures_begin_copy(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
 void gpu_hd_textures_end_copy(void);
+/* Rebuilds the upload tracking from the bound VRAM after it was replaced. */
+void gpu_hd_textures_restage(void);
 
 
 #ifdef __cplusplus

@@ -15,5 +15,6 @@ void gpu_hd_textures_begin_upload(int, int, int, int) {}
 void gpu_hd_textures_track_upload(int, int, int, int, const uint16_t*) {}
 void gpu_hd_textures_begin_copy(int, int, int, int, int, int) {}
 void gpu_hd_textures_end_copy(void) {}
+void gpu_hd_textures_restage(void) {}
 
 }  // extern "C"

@@ -788,6 +788,34 @@ void sequence_seeds() {
     seed("sequence_data", "version_2", refused);
 }
 
+// Sound bank headers (fuzz_sound_bank): slots taken, slot asked for,
+// allocation mode, address and refusal bytes, then a header of 128
+// programs in 8-byte units with three samples, and one whose magic is
+// wrong.
+void sound_bank_seeds() {
+    Bytes bank = {0x03, 0x00, 0xFF, 0, 0, 0, 0, 0, 1};
+    Bytes header(0x20 + 16 * 128 + 512 * 2 + 512, 0);
+    const uint8_t magic[8] = {0x70, 0x42, 0x41, 0x56, 7, 0, 0, 0};
+    std::copy(magic, magic + 8, header.begin());
+    header[0x12] = 2;
+    header[0x16] = 3;
+    header[0x20] = 3;
+    header[0x40] = 2;
+    const size_t sizes = 0x20 + 16 * 128 + 512 * 2;
+    for (size_t i = 0; i < 4; ++i) header[sizes + 2 * i] = uint8_t(0x10 * i);
+    bank.insert(bank.end(), header.begin(), header.end());
+    seed("sound_bank", "three_samples", bank);
+    Bytes wrong = bank;
+    wrong[9 + 3] = 0x57;
+    seed("sound_bank", "wrong_magic", wrong);
+    Bytes given = bank;
+    given[3] = 1;
+    given[4] = 0x00;
+    given[5] = 0xF0;
+    given[6] = 0x07;
+    seed("sound_bank", "given_address", given);
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -926,6 +954,7 @@ int main(int argc, char** argv) {
         sound_seeds();
         movie_seeds();
         sequence_seeds();
+        sound_bank_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cpu_state.h"
+#include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -325,6 +326,37 @@ protected:
             set_kernel_word(0x45EC + 16 * n + 4, second[n]);
             set_kernel_word(0x45EC + 16 * n + 8, first[n]);
         }
+    }
+
+    // The guest idles at idle_pc: guest time passes in charges of `step`
+    // cycles (0: straight to the next device deadline) and interrupts are
+    // taken at the idle loop, until done() holds or the cycles run out.
+    // Answers whether done() held.
+    uint32_t idle_pc = 0x80070000u;
+    bool idle_until(const std::function<bool()>& done, uint64_t max_cycles, uint32_t step = 16) {
+        const uint64_t end = psx_cycle_count + max_cycles;
+        bool met = false;
+        stub(idle_pc, [&](CPUState& c) {
+            met = done();
+            if (met || psx_cycle_count >= end) {
+                c.gpr[PSX_REG_RA] = kSentinel;
+                return;
+            }
+            uint64_t n = step;
+            if (n == 0) n = psx_next_service_cycle > psx_cycle_count ? psx_next_service_cycle - psx_cycle_count : 1;
+            psx_cpu_charge(static_cast<uint32_t>(n < 0x100000u ? n : 0x100000u));
+            psx_cyc_batch_flush();
+            psx_check_interrupts_at(&c, idle_pc);
+            c.gpr[PSX_REG_RA] = idle_pc;
+        });
+        const Outcome o = call(idle_pc, 400'000'000);
+        stub(idle_pc, [](CPUState& c) { c.gpr[PSX_REG_RA] = kSentinel; });
+        EXPECT_TRUE(o.returned) << o.fatal << (o.step_limit ? " step limit" : "");
+        return met;
+    }
+    // Guest time with nothing to wait for.
+    void idle(uint64_t cycles) {
+        idle_until([] { return false; }, cycles);
     }
 
     // Runs one translated routine natively (no dispatcher), as the

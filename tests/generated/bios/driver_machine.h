@@ -11,11 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "psx_cycle_charge.h"
 
 namespace Tamarind::test {
 
-inline constexpr uint32_t kIdle = 0x80070000u;          // the guest's idle loop
 inline constexpr uint32_t kEventHandlers = 0x80071000u;  // one per event record
 inline constexpr uint32_t kA0Stubs = 0x80072000u;        // A0 functions of the ROM
 inline constexpr uint32_t kEventRecords = 16;
@@ -113,33 +111,6 @@ protected:
         set_word(0x200 + 4 * n, at);
         counting_stub(at, &a0_calls_[n], 0);
         return &a0_calls_[n];
-    }
-
-    // The guest idles: guest time passes in small charges and interrupts are
-    // taken at the idle loop, until done() holds or the cycles run out.
-    // Answers whether done() held.
-    bool idle_until(const std::function<bool()>& done, uint64_t max_cycles) {
-        const uint64_t end = psx_cycle_count + max_cycles;
-        bool met = false;
-        stub(kIdle, [&](CPUState& c) {
-            met = done();
-            if (met || psx_cycle_count >= end) {
-                c.gpr[PSX_REG_RA] = kSentinel;
-                return;
-            }
-            psx_cpu_charge(16);
-            psx_cyc_batch_flush();
-            psx_check_interrupts_at(&c, kIdle);
-            c.gpr[PSX_REG_RA] = kIdle;
-        });
-        const Outcome o = call(kIdle, 400'000'000);
-        stub(kIdle, [](CPUState& c) { c.gpr[PSX_REG_RA] = kSentinel; });
-        EXPECT_TRUE(o.returned) << o.fatal << (o.step_limit ? " step limit" : "");
-        return met;
-    }
-    // Guest time with nothing to wait for.
-    void idle(uint64_t cycles) {
-        idle_until([] { return false; }, cycles);
     }
 
     std::vector<Event> events_;

@@ -252,6 +252,7 @@ TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
 // anything: a 140-byte CHD whose compressed map claims 4 GiB, or whose
 // uncompressed map needs more bytes than the file has, fails at once.
 TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
+    Tamarind::test::mark_peak_resident();
     auto be = [](std::vector<uint8_t>& f, size_t at, uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
     };

@@ -143,6 +143,7 @@ std::vector<uint8_t> tiny_iso(uint32_t root_size, uint32_t big_size) {
 // claiming nearly 4 GiB on an 18-sector image lists nothing, and takes no
 // memory in proportion to the claim.
 TEST(Iso9660Damage, DirectorySizesBeyondTheDiscListNothing) {
+    Tamarind::test::mark_peak_resident();
     Tamarind::test::TempDir dir;
     PS1::ISOReader r;
     write_bytes(dir / "root.iso", tiny_iso(0xFFFFF800u, 2048));

@@ -1,0 +1,63 @@
+// Inside the OpenGL renderer: the shader texts, and the pure rules (scale
+// choice, batch policy, upload queue, dirty bookkeeping) that the renderer
+// and its tests share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/gpu/gl_renderer.h"
+
+namespace Tamarind::gl {
+
+extern const char* const kGeoVertex;
+extern const char* const kGeoFragment;
+extern const char* const kTexVertex;
+extern const char* const kTexFragment;
+extern const char* const kBlitVertex;
+extern const char* const kBlitHiVertex;
+extern const char* const kBlitFragment;
+extern const char* const kFullScreenVertex;
+extern const char* const kPackFragment;
+extern const char* const kStencilFragment;
+extern const char* const kPresentVertex;
+extern const char* const kPresentFragment;
+
+// The internal scale chosen for a request under a size limit (0 none) and a
+// byte budget (0 none), with the high-resolution window switch: -1 refused,
+// 0 when needed, 1 forced. `message` is the log line, empty when none.
+struct ScaleChoice {
+    int hr_scale = 1;
+    int out_scale = 1;
+    int window_mode = 0;
+    int reason = 0;  // 1 texture limit, 2 memory budget, 4 ceiling
+    std::string message;
+};
+ScaleChoice choose_scale(int request, int limit, uint64_t budget, int window_switch);
+
+// The surface byte budget from its switch text (null: unset).
+uint64_t parse_vram_budget(const char* text);
+// The window switch from its text: 1 forced, -1 refused, 0 when needed.
+int parse_window_switch(const char* text);
+
+// Batch policies: key in the low half, isolate flag in the high half.
+uint64_t batch_policy_lle(int semi_mode, int mask_check, int bank_batchable);
+uint64_t batch_policy_hle(int semi_mode, int mask_check, int bank_batchable);
+
+// The upload queue's merge rule on its own (no GL): queue holds up to 16
+// rectangles; answers 1 when the queue must be applied before `rect` can be
+// queued (the caller applies it, empties the queue and queues again).
+struct UploadQueue {
+    VramRect rects[16];
+    int n = 0;
+};
+int upload_queue_add(UploadQueue* q, int x0, int y0, int x1, int y1, int pipeline_ready);
+
+// Clamps and unites a rectangle into `r`.
+void rect_add(VramRect* r, int x0, int y0, int x1, int y1);
+
+// The pieces a wrapping VRAM area splits into (main, wrapped in x, in y, in
+// both); answers the count.
+int split_wrapped(int x, int y, int w, int h, VramRect out[4]);
+
+}  // namespace Tamarind::gl

@@ -1,0 +1,448 @@
+// GLSL 330 sources of the OpenGL renderer's programs. Every vertex stage
+// takes native VRAM positions (x 0..1024, y 0..512) and maps them onto the
+// surface being drawn, so one program serves every internal scale.
+#include "runtime/gpu/gl_renderer_internal.h"
+
+namespace Tamarind::gl {
+
+// The alpha channel of a geometry vertex carries its mask bit, its depth and
+// its perspective and dither flags (see the vertex writers).
+const char* const kGeoVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec4 a_col;
+uniform float u_shift;
+uniform float u_xoff;
+uniform float u_xhalf;
+uniform float u_xscale;
+uniform float u_xcenter;
+uniform float u_zbias;
+const float kRowBias = 1.0 / 64.0;
+noperspective out vec4 v_col;
+smooth out vec3 v_pcol;
+flat out float v_cp;
+flat out float v_b3d;
+out vec2 v_native;
+flat out float v_dither;
+
+float stretch_x(float x) {
+    if (u_xscale < 0.0) {
+        float s = -u_xscale;
+        float h = u_xhalf / s;
+        if (x < u_xcenter - h) return (u_xcenter - h) - ((u_xcenter - h) - x) * s;
+        if (x > u_xcenter + h) return (u_xcenter + h) + (x - (u_xcenter + h)) * s;
+        return x;
+    }
+    return (x - u_xcenter) * u_xscale + u_xcenter;
+}
+
+void main() {
+    float a = a_col.a;
+    float mask = 0.0, sz = 0.0, cp = 0.0, dith = 0.0;
+    bool clear_vertex = false;
+    if (a < -1.5) {
+        uint bits = floatBitsToUint(-a);
+        mask = float(bits & 1u);
+        cp = float((bits >> 1) & 1u);
+        dith = float((bits >> 2) & 1u);
+        sz = uintBitsToFloat(bits & ~7u) - 2.0;
+    } else if (a < 0.0) {
+        clear_vertex = true;
+    } else {
+        dith = floor(a / 262144.0);
+        float rest = a - dith * 262144.0;
+        mask = mod(rest, 2.0);
+        float half_code = (rest - mask) * 0.5;
+        cp = floor(half_code / 65536.0);
+        sz = half_code - cp * 65536.0;
+    }
+    float zn = 0.0;
+    if (clear_vertex) {
+        zn = 1.0;
+    } else if (sz > 0.5) {
+        float zb = u_zbias > 0.0 ? 48.0 : 0.0;
+        zn = 1.0 - 512.0 / (max(sz * (1.0 - u_zbias) - zb, 1.0) + 256.0);
+    }
+    float w = (cp > 0.5 && sz > 0.5) ? sz / 1024.0 : 1.0;
+    float x = stretch_x(a_pos.x);
+    gl_Position = vec4(((x + u_shift + u_xoff) / u_xhalf - 1.0) * w, ((a_pos.y + u_shift + kRowBias) / 256.0 - 1.0) * w,
+                       zn * w, w);
+    v_col = vec4(a_col.rgb, clear_vertex ? 0.0 : mask);
+    v_pcol = a_col.rgb;
+    v_cp = cp;
+    v_b3d = (sz > 0.5 && !clear_vertex) ? 1.0 : 0.0;
+    v_native = a_pos;
+    v_dither = dith;
+}
+)";
+
+const char* const kGeoFragment = R"(#version 330 core
+noperspective in vec4 v_col;
+smooth in vec3 v_pcol;
+flat in float v_cp;
+flat in float v_b3d;
+in vec2 v_native;
+flat in float v_dither;
+uniform int u_bcls;
+uniform int u_badd;
+uniform int u_dither;
+uniform int u_accurate;
+out vec4 frag;
+const float kDither[16] = float[16](-4.0, 0.0, -3.0, 1.0, 2.0, -2.0, 3.0, -1.0, -3.0, 1.0, -4.0, 0.0, 3.0, -1.0,
+                                    2.0, -2.0);
+void main() {
+    if (u_bcls != 0) {
+        if (u_bcls == 1 && !(v_b3d > 0.999) && u_badd == 0) discard;
+        frag = vec4(0.0);
+        return;
+    }
+    vec3 c = v_cp > 0.5 ? v_pcol : v_col.rgb;
+    if (u_dither != 0 && v_dither > 0.5) {
+        ivec2 p = (u_dither == 2 ? ivec2(gl_FragCoord.xy) : ivec2(floor(v_native))) & 3;
+        vec3 k = clamp(floor((c * 255.0 + kDither[p.y * 4 + p.x]) / 8.0), 0.0, 31.0);
+        c = u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
+    }
+    frag = vec4(c, v_col.a);
+}
+)";
+
+const char* const kTexVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_col;
+layout(location = 3) in vec2 a_tpage;
+layout(location = 4) in vec2 a_clut;
+layout(location = 5) in float a_depth;
+layout(location = 6) in float a_raw;
+layout(location = 7) in vec4 a_limits;
+layout(location = 8) in float a_semi;
+layout(location = 9) in float a_q;
+layout(location = 10) in float a_twin;
+layout(location = 11) in vec4 a_hd_source;
+layout(location = 12) in float a_hd_mode;
+layout(location = 13) in float a_filter;
+uniform float u_shift;
+uniform float u_xoff;
+uniform float u_xhalf;
+uniform float u_xscale;
+uniform float u_xcenter;
+uniform float u_zbias;
+const float kRowBias = 1.0 / 64.0;
+smooth out vec2 v_uv;
+noperspective out vec3 v_col;
+smooth out vec3 v_pcol;
+out vec2 v_native;
+flat out ivec2 v_tpage;
+flat out ivec2 v_clut;
+flat out int v_depth;
+flat out int v_raw;
+flat out ivec4 v_limits;
+flat out int v_semi;
+flat out int v_twin;
+flat out int v_filter;
+flat out float v_cp;
+flat out float v_b3d;
+
+float stretch_x(float x) {
+    if (u_xscale < 0.0) {
+        float s = -u_xscale;
+        float h = u_xhalf / s;
+        if (x < u_xcenter - h) return (u_xcenter - h) - ((u_xcenter - h) - x) * s;
+        if (x > u_xcenter + h) return (u_xcenter + h) + (x - (u_xcenter + h)) * s;
+        return x;
+    }
+    return (x - u_xcenter) * u_xscale + u_xcenter;
+}
+
+void main() {
+    float a = a_col.a;
+    float sz = 0.0, cp = 0.0;
+    if (a > 1.5) {
+        uint bits = floatBitsToUint(a);
+        cp = float((bits >> 1) & 1u);
+        sz = uintBitsToFloat(bits & ~7u) - 2.0;
+    } else if (a < 0.0) {
+        float code = -a;
+        cp = floor(code / 65536.0);
+        sz = code - cp * 65536.0;
+    }
+    float zn = 0.0;
+    if (sz > 0.5) {
+        float zb = u_zbias > 0.0 ? 48.0 : 0.0;
+        zn = 1.0 - 512.0 / (max(sz * (1.0 - u_zbias) - zb, 1.0) + 256.0);
+    }
+    float w = 1.0;
+    if (a_q > 0.0) w = 1.0 / a_q;
+    else if (cp > 0.5 && sz > 0.5) w = sz / 1024.0;
+    float x = stretch_x(a_pos.x);
+    gl_Position = vec4(((x + u_shift + u_xoff) / u_xhalf - 1.0) * w, ((a_pos.y + u_shift + kRowBias) / 256.0 - 1.0) * w,
+                       zn * w, w);
+    v_uv = a_uv;
+    v_col = a_col.rgb;
+    v_pcol = a_col.rgb;
+    v_native = a_pos;
+    v_tpage = ivec2(floor(a_tpage + 0.5));
+    v_clut = ivec2(floor(a_clut + 0.5));
+    v_depth = int(floor(a_depth + 0.5));
+    v_raw = int(floor(a_raw + 0.5));
+    v_limits = ivec4(floor(a_limits + 0.5));
+    v_semi = int(floor(a_semi + 0.5));
+    v_twin = int(floor(a_twin + 0.5));
+    v_filter = int(floor(a_filter + 0.5));
+    v_cp = cp;
+    v_b3d = sz > 0.5 ? 1.0 : 0.0;
+}
+)";
+
+// Nearest and bilinear sampling of console textures; the other filter modes
+// sample as nearest.
+const char* const kTexFragment = R"(#version 330 core
+smooth in vec2 v_uv;
+noperspective in vec3 v_col;
+smooth in vec3 v_pcol;
+in vec2 v_native;
+flat in ivec2 v_tpage;
+flat in ivec2 v_clut;
+flat in int v_depth;
+flat in int v_raw;
+flat in ivec4 v_limits;
+flat in int v_semi;
+flat in int v_twin;
+flat in int v_filter;
+flat in float v_cp;
+flat in float v_b3d;
+uniform usampler2D u_vram;
+uniform usampler2D u_palette;
+uniform sampler2D u_hd_texture;
+uniform int u_semipass;
+uniform int u_semimode;
+uniform int u_maskset;
+uniform int u_aniso;
+uniform int u_accurate;
+uniform float u_shift;
+uniform int u_bcls;
+uniform int u_dither;
+layout(location = 0, index = 0) out vec4 frag;
+layout(location = 0, index = 1) out vec4 blend_factor;
+const float kDither[16] = float[16](-4.0, 0.0, -3.0, 1.0, 2.0, -2.0, 3.0, -1.0, -3.0, 1.0, -4.0, 0.0, 3.0, -1.0,
+                                    2.0, -2.0);
+
+uint fetch(usampler2D s, ivec2 p) {
+    p.x &= 1023;
+    p.y &= 511;
+    ivec2 size = textureSize(s, 0);
+    if (p.x >= size.x || p.y >= size.y) return 0u;
+    return texelFetch(s, p, 0).r;
+}
+
+bool has_window() { return (v_twin & 0x3FF) != 0; }
+
+uint texel(int u, int v) {
+    u &= 255;
+    v &= 255;
+    if (has_window()) {
+        int mx = v_twin & 31, my = (v_twin >> 5) & 31, ox = (v_twin >> 10) & 31, oy = (v_twin >> 15) & 31;
+        u = (u & ~(mx * 8)) | ((ox & mx) * 8);
+        v = (v & ~(my * 8)) | ((oy & my) * 8);
+    } else {
+        u = clamp(u, v_limits.x, v_limits.z);
+        v = clamp(v, v_limits.y, v_limits.w);
+    }
+    if (v_depth == 0) {
+        uint w = fetch(u_vram, v_tpage + ivec2(u >> 2, v));
+        uint index = (w >> uint((u & 3) * 4)) & 15u;
+        return fetch(u_palette, v_clut + ivec2(int(index), 0));
+    }
+    if (v_depth == 1) {
+        uint w = fetch(u_vram, v_tpage + ivec2(u >> 1, v));
+        uint index = (w >> uint((u & 1) * 8)) & 255u;
+        return fetch(u_palette, v_clut + ivec2(int(index), 0));
+    }
+    return fetch(u_vram, v_tpage + ivec2(u, v));
+}
+
+vec3 colour_of(uint w) {
+    vec3 k = vec3(float(w & 31u), float((w >> 5) & 31u), float((w >> 10) & 31u));
+    return u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
+}
+
+void main() {
+    ivec2 base = ivec2(floor(v_uv));
+    uint w = texel(base.x, base.y);
+    if (w == 0u) discard;
+    bool mask = (w & 0x8000u) != 0u;
+    vec3 c = colour_of(w);
+    if ((v_filter & 15) == 1) {
+        vec2 uv = v_uv - 0.5 + u_shift;
+        ivec2 p0 = ivec2(floor(uv));
+        vec2 t = uv - vec2(p0);
+        vec3 acc = vec3(0.0);
+        float wsum = 0.0, msum = 0.0;
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                ivec2 q = p0 + ivec2(i, j);
+                if (!has_window()) {
+                    q = clamp(q, (base & ~255) + v_limits.xy, (base & ~255) + v_limits.zw);
+                }
+                uint n = texel(q.x, q.y);
+                float wt = (i == 0 ? 1.0 - t.x : t.x) * (j == 0 ? 1.0 - t.y : t.y);
+                if (n == 0u) wt = 0.0;
+                acc += colour_of(n) * wt;
+                msum += ((n & 0x8000u) != 0u ? 1.0 : 0.0) * wt;
+                wsum += wt;
+            }
+        }
+        if (wsum > 0.0) {
+            c = acc / wsum;
+            mask = msum / wsum >= 0.5;
+        }
+    }
+    int code = v_semi & 7;
+    bool dither = (v_semi & 8) != 0;
+    if (u_bcls != 0) {
+        bool semi_texel = code != 0 && mask;
+        if (u_bcls == 1) {
+            bool additive = semi_texel && (code == 2 || code == 4);
+            if (!(v_b3d > 0.999) && !additive) discard;
+        } else if (semi_texel) {
+            discard;
+        }
+        frag = vec4(0.0);
+        blend_factor = vec4(0.0);
+        return;
+    }
+    if (u_semipass == 1 && mask) discard;
+    if (u_semipass == 2 && !mask) discard;
+    if (v_raw == 0) {
+        vec3 m = v_cp > 0.5 ? v_pcol : v_col;
+        c = clamp(c * m * (255.0 / 128.0), 0.0, 1.0);
+        if (u_dither != 0 && dither) {
+            ivec2 p = (u_dither == 2 ? ivec2(gl_FragCoord.xy) : ivec2(floor(v_native))) & 3;
+            vec3 k = clamp(floor((c * 255.0 + kDither[p.y * 4 + p.x]) / 8.0), 0.0, 31.0);
+            c = u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
+        }
+    }
+    float d = 0.0;
+    if (u_semimode == 4 && code != 0 && mask) {
+        if (code == 1) {
+            d = 0.5;
+            c *= 0.5;
+        } else if (code == 4) {
+            d = 1.0;
+            c *= 0.25;
+        } else {
+            d = 1.0;
+        }
+    }
+    blend_factor = vec4(0.0, 0.0, 0.0, d);
+    frag = vec4(c, (mask || u_maskset != 0) ? 1.0 : 0.0);
+}
+)";
+
+const char* const kBlitVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+uniform float u_shift;
+void main() { gl_Position = vec4((a_pos.x + u_shift) / 512.0 - 1.0, (a_pos.y + u_shift) / 256.0 - 1.0, 0.0, 1.0); }
+)";
+
+const char* const kBlitHiVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+uniform float u_shift;
+uniform float u_xoff;
+uniform float u_xhalf;
+void main() {
+    gl_Position = vec4((a_pos.x + u_shift + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift) / 256.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kBlitFragment = R"(#version 330 core
+uniform sampler2D u_src;
+uniform int u_stp_pass;
+uniform int u_maskset;
+uniform int u_src_div;
+uniform ivec2 u_src_off;
+out vec4 frag;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy) / max(u_src_div, 1) + u_src_off;
+    vec4 c = texelFetch(u_src, p, 0);
+    bool mask = c.a >= 0.5;
+    if (u_stp_pass == 1 && mask) discard;
+    if (u_stp_pass == 2 && !mask) discard;
+    frag = vec4(c.rgb, (mask || u_maskset != 0) ? 1.0 : 0.0);
+}
+)";
+
+const char* const kFullScreenVertex = R"(#version 330 core
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kPackFragment = R"(#version 330 core
+uniform sampler2D u_hr;
+uniform int u_scale;
+out uvec4 frag;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 c = texelFetch(u_hr, p * u_scale, 0);
+    uvec3 k = uvec3(c.rgb * 255.0 + 0.5) >> 3u;
+    uint w = k.r | (k.g << 5) | (k.b << 10) | (c.a >= 0.5 ? 0x8000u : 0u);
+    frag = uvec4(w, 0u, 0u, 0u);
+}
+)";
+
+const char* const kStencilFragment = R"(#version 330 core
+uniform sampler2D u_src;
+uniform ivec2 u_off;
+out vec4 frag;
+void main() {
+    vec4 c = texelFetch(u_src, ivec2(gl_FragCoord.xy) - u_off, 0);
+    if (c.a < 0.5) discard;
+    frag = vec4(0.0);
+}
+)";
+
+const char* const kPresentVertex = R"(#version 330 core
+uniform vec4 u_uv_rect;
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+    v_uv = mix(u_uv_rect.xy, u_uv_rect.zw, p * 0.5 + 0.5);
+}
+)";
+
+const char* const kPresentFragment = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec2 u_tex_size;
+uniform float u_sharp_scale;
+uniform int u_sharp;
+uniform float u_gamma;
+uniform int u_chroma;
+uniform int u_scanline;
+uniform float u_scanline_strength;
+uniform float u_scanline_lines;
+uniform float u_scanline_scale;
+out vec4 frag;
+void main() {
+    vec2 uv = v_uv;
+    if (u_sharp == 1 && u_tex_size.x > 0.0) {
+        vec2 t = uv * u_tex_size;
+        vec2 i = floor(t);
+        vec2 f = t - i;
+        float band = 0.5 - 0.5 / max(u_sharp_scale, 1.0);
+        f = clamp((f - band) / max(1.0 - 2.0 * band, 1e-4), 0.0, 1.0);
+        uv = (i + f) / u_tex_size;
+    }
+    vec3 c = texture(u_tex, uv).rgb;
+    float gate = clamp(u_scanline_scale - 1.0, 0.0, 1.0);
+    if (u_scanline != 0 && gate > 0.0) {
+        c *= 1.0 - u_scanline_strength * gate * (1.0 - sin(3.14159265 * fract(uv.y * u_scanline_lines)));
+    }
+    if (u_gamma > 0.0 && u_gamma != 1.0) c = pow(c, vec3(1.0 / u_gamma));
+    frag = vec4(c, 1.0);
+}
+)";
+
+}  // namespace Tamarind::gl

@@ -1,0 +1,2355 @@
+// The OpenGL 3.3 renderer: every GPU drawing and VRAM operation on a
+// high-resolution copy of VRAM at an internal scale of 1x to 32x.
+//
+// Three images of VRAM are kept: the CPU copy (s_vram, the GPU core's), a
+// native-size texture of the raw 16-bit words (s_raw_tex, which textured
+// primitives sample) and the high-resolution colour surface (s_hr_tex, whose
+// stencil bit 0 mirrors the mask bit). CPU writes are queued and uploaded
+// before the next GPU use; GPU drawing is packed into raw words before it is
+// sampled and read back only when the console reads VRAM.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_internal.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gl_renderer_switches.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/render_thread.h"
+#include "runtime/gpu/sw_renderer.h"
+
+using namespace Tamarind::gl;
+
+// ---------------------------------------------------------------------------
+// Entry points beyond OpenGL 1.1.
+
+#define GL_REQUIRED_PROCS(X)                                                  \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                  \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                  \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                    \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                          \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                  \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                  \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                    \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                  \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                        \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                      \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                      \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                        \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                        \
+    X(PFNGLUNIFORM2IPROC, glUniform2i)                                        \
+    X(PFNGLUNIFORM4IPROC, glUniform4i)                                        \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                                        \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)                                        \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                                        \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                      \
+    X(PFNGLBLENDCOLORPROC, glBlendColor)                                      \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                        \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)                \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                            \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                            \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                      \
+    X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                              \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                      \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                      \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                      \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                    \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)            \
+    X(PFNGLBINDFRAGDATALOCATIONINDEXEDPROC, glBindFragDataLocationIndexed)    \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                            \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                            \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                      \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                  \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)              \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                            \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                          \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                    \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                          \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                    \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)
+
+#define GL_OPTIONAL_PROCS(X)                                                  \
+    X(PFNGLGENQUERIESPROC, glGenQueries)                                      \
+    X(PFNGLBEGINQUERYPROC, glBeginQuery)                                      \
+    X(PFNGLENDQUERYPROC, glEndQuery)                                          \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                    \
+    X(PFNGLQUERYCOUNTERPROC, glQueryCounter)                                  \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                \
+    X(PFNGLFENCESYNCPROC, glFenceSync)                                        \
+    X(PFNGLWAITSYNCPROC, glWaitSync)                                          \
+    X(PFNGLDELETESYNCPROC, glDeleteSync)
+
+#define GL_DECLARE_PROC(type, name) static type p_##name = nullptr;
+GL_REQUIRED_PROCS(GL_DECLARE_PROC)
+GL_OPTIONAL_PROCS(GL_DECLARE_PROC)
+#undef GL_DECLARE_PROC
+static PFNGLBINDFRAMEBUFFERPROC p_glBindFramebuffer_raw = nullptr;
+
+// ---------------------------------------------------------------------------
+// Module state.
+
+static SDL_Window* s_win = nullptr;
+static SDL_GLContext s_ctx = nullptr;
+static int s_vendor_nvidia = 0;
+static int s_raster_ok = 0;
+static int s_swap_interval = 1;
+static GlProcLoader s_proc_loader = nullptr;
+static int (*s_netplay_query)(void) = nullptr;
+
+static int s_glcap_on = -1;
+static uint8_t s_glcap_stencil = 0xFF;
+static uint8_t s_glcap_blend = 0xFF;
+
+static int s_req_scale = 1;
+static int s_hr_scale = 1;
+static int s_out_scale = 1;
+static int s_hr_alloc = 1;
+static int s_gl_max_dim = 0;
+static uint64_t s_vram_budget = 0;
+static int s_scale_clamp_reason = 0;
+static int s_scale_alloc_retries = 0;
+static int s_hiw = 0;
+
+static GLuint s_hr_tex = 0, s_hr_fbo = 0, s_hr_rb = 0;
+static GLuint s_scratch_tex = 0, s_scratch_fbo = 0;
+static int s_scratch_w = 0, s_scratch_h = 0;
+static int s_scratch_refused_logged = 0;
+static GLuint s_hiw_scratch_tex = 0, s_hiw_scratch_fbo = 0;
+static GLuint s_up_tex = 0, s_raw_tex = 0, s_raw_fbo = 0, s_present_tex = 0;
+static GLenum s_last_fbo_status = 0;
+static uint64_t s_pgpu_raw_epoch = 0;
+static uint8_t* s_conv = nullptr;
+static uint16_t* s_vram = nullptr;
+
+static int s_cpu_auth_dual = 0;
+static int s_hd_native_authority = 0;
+static int s_depth24_skip_up = 0;
+static int s_pass_active = 0;
+
+// Programs, vertex arrays and uniform locations.
+static GLuint s_present_prog = 0, s_geo_prog = 0, s_tex_prog = 0, s_blit_prog = 0, s_blit_hi_prog = 0,
+              s_pack_prog = 0, s_stencil_prog = 0;
+static GLuint s_present_vao = 0, s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 0,
+              s_blit_vbo = 0, s_empty_vao = 0;
+static GLint s_geo_uShift = -1, s_geo_uXoff = -1, s_geo_uXhalf = -1, s_geo_uXscale = -1, s_geo_uXcenter = -1,
+             s_geo_uZbias = -1, s_geo_uBcls = -1, s_geo_uBadd = -1, s_geo_uDither = -1, s_geo_uAccurate = -1;
+static GLint s_uVram = -1, s_uPalette = -1, s_uHdTexture = -1, s_uSemipass = -1, s_uSemimode = -1, s_uMaskset = -1,
+             s_uAniso = -1, s_uAccurate = -1, s_tex_uShift = -1, s_tex_uXoff = -1, s_tex_uXhalf = -1,
+             s_tex_uXscale = -1, s_tex_uXcenter = -1, s_tex_uZbias = -1, s_tex_uBcls = -1, s_tex_uDither = -1;
+static GLint s_uBlitSrc = -1, s_uBlitPass = -1, s_uBlitMaskset = -1, s_uBlitSrcDiv = -1, s_uBlitSrcOff = -1;
+static GLint s_uBhSrc = -1, s_uBhPass = -1, s_uBhMaskset = -1, s_uBhSrcDiv = -1, s_uBhSrcOff = -1, s_uBhShift = -1,
+             s_uBhXoff = -1, s_uBhXhalf = -1;
+static GLint s_uPackHr = -1, s_uPackScale = -1, s_uStencilSrc = -1, s_uStencilOff = -1;
+static float s_shift_hr = 0.0f, s_shift_hi = 0.0f;
+static int s_sampler_units_each_draw = -1;
+
+// Drawing state.
+static int s_semi_en = 0, s_semi_mode = 0, s_mask_set = 0, s_mask_check = 0;
+static int s_tw_mask_x = 0, s_tw_mask_y = 0, s_tw_off_x = 0, s_tw_off_y = 0;
+static int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
+static int s_tex_filter = 0, s_dither_bit = 0;
+static int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = 1023, s_area_y2 = 511;
+static int s_prim_shaded = 0, s_prim_rect = 0;
+static int s_dither_mode = 0, s_accurate_blend = 0, s_tex_aniso = 1, s_tex_lod = 0;
+static int s_twin_batching = 0;
+static int s_stencil_valid = 1;
+static int s_bcls_on = 0;
+
+// Precision data of the next triangle.
+static int s_pc_valid = 0, s_pq_valid = 0, s_pz_valid = 0, s_projected_uv_valid = 0;
+static float s_pc_x[3], s_pc_y[3], s_pq[3], s_pz[3];
+
+// Dirty bookkeeping and the coherence ring.
+static VramRect s_pack_dirty, s_cpu_dirty, s_stencil_stale;
+static int s_gpu_dirty = 0;
+static uint64_t s_coh_seq = 0;
+static uint8_t s_coh_ring[65536][16];
+static uint64_t s_present_dirty[32];
+static uint64_t s_probe_dirty_marks = 0;
+static uint64_t s_scene_prims = 0, s_scene_prims_tex = 0;
+static uint32_t s_bdg_prims = 0;
+
+// Upload queue.
+static UploadQueue s_up;
+
+// Batches.
+constexpr int kFlatCapacity = 10920;
+constexpr int kTexCapacity = 8190;
+constexpr int kGeoFloats = 6;
+constexpr int kTexFloats = 27;
+static float s_fb[kFlatCapacity * kGeoFloats];
+static int s_fb_n = 0;
+static GLenum s_fb_mode = GL_TRIANGLES;
+static int s_fb_semi = -1, s_fb_mask = 0, s_fb_gate = 0, s_fb_depth = 0, s_fb_b3d = 0;
+static float s_tb[kTexCapacity * kTexFloats];
+static int s_tb_n = 0;
+static int s_tb_semi = 4, s_tb_mask = 0, s_tb_filter = 0, s_tb_gate = 0, s_tb_depth = 0, s_tb_b3d = 0;
+static int s_tb_twin[4];
+static GLuint s_tb_bank_tex = 0, s_tb_hd_tex = 0;
+static int s_tb_bank_live_clut = 0;
+static GLuint s_selected_bank_tex = 0;
+static int s_selected_bank_live_clut = 0;
+static uint64_t s_batch_reason[8];
+static uint64_t s_batch_total = 0, s_flat_total = 0;
+struct BatchSite {
+    int site;
+    uint64_t count;
+};
+static BatchSite s_batch_sites[2][128];
+
+// Flush sites (one number per place that flushes a batch).
+enum FlushSite {
+    kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
+    kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
+    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek
+};
+
+static void log_line(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
+
+// ---------------------------------------------------------------------------
+// Pure rules shared with the tests.
+
+namespace Tamarind::gl {
+
+void rect_add(VramRect* r, int x0, int y0, int x1, int y1) {
+    x1 = std::min(x1, 1023);
+    x0 = std::max(x0, 0);
+    y1 = std::min(y1, 511);
+    y0 = std::max(y0, 0);
+    if (x1 < x0 || y1 < y0) return;
+    if (!r->valid) {
+        *r = VramRect{x0, y0, x1, y1, 1};
+        return;
+    }
+    r->x0 = std::min(r->x0, x0);
+    r->y0 = std::min(r->y0, y0);
+    r->x1 = std::max(r->x1, x1);
+    r->y1 = std::max(r->y1, y1);
+}
+
+int split_wrapped(int x, int y, int w, int h, VramRect out[4]) {
+    if (w <= 0 || h <= 0) return 0;
+    x &= 1023;
+    y &= 511;
+    w = std::min(w, 1024);
+    h = std::min(h, 512);
+    int cols[2][2] = {{x, std::min(x + w - 1, 1023)}, {0, x + w - 1025}};
+    int rows[2][2] = {{y, std::min(y + h - 1, 511)}, {0, y + h - 513}};
+    const int ncols = x + w - 1 > 1023 ? 2 : 1;
+    const int nrows = y + h - 1 > 511 ? 2 : 1;
+    int n = 0;
+    for (int r = 0; r < nrows; ++r) {
+        for (int c = 0; c < ncols; ++c) out[n++] = VramRect{cols[c][0], rows[r][0], cols[c][1], rows[r][1], 1};
+    }
+    return n;
+}
+
+int upload_queue_add(UploadQueue* q, int x0, int y0, int x1, int y1, int pipeline_ready) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, 1023);
+    y1 = std::min(y1, 511);
+    if (x1 < x0 || y1 < y0) return 0;
+    for (int i = 0; i < q->n; ++i) {
+        VramRect& e = q->rects[i];
+        if (x0 >= e.x0 && x1 <= e.x1 && y0 >= e.y0 && y1 <= e.y1) return 0;
+        if (x0 <= e.x0 && x1 >= e.x1 && y0 <= e.y0 && y1 >= e.y1) {
+            e = VramRect{x0, y0, x1, y1, 1};
+            return 0;
+        }
+        const bool same_rows = y0 == e.y0 && y1 == e.y1 && x0 <= e.x1 + 1 && x1 >= e.x0 - 1;
+        const bool same_cols = x0 == e.x0 && x1 == e.x1 && y0 <= e.y1 + 1 && y1 >= e.y0 - 1;
+        if (same_rows || same_cols) {
+            e = VramRect{std::min(e.x0, x0), std::min(e.y0, y0), std::max(e.x1, x1), std::max(e.y1, y1), 1};
+            return 0;
+        }
+    }
+    if (q->n == 16) {
+        if (pipeline_ready) return 1;
+        VramRect box{x0, y0, x1, y1, 1};
+        for (int i = 0; i < 16; ++i) rect_add(&box, q->rects[i].x0, q->rects[i].y0, q->rects[i].x1, q->rects[i].y1);
+        q->rects[0] = box;
+        q->n = 1;
+        return 0;
+    }
+    q->rects[q->n++] = VramRect{x0, y0, x1, y1, 1};
+    return 0;
+}
+
+uint64_t parse_vram_budget(const char* text) {
+    constexpr uint64_t kDefault = 0x80000000ull;
+    if (!text || !*text) return kDefault;
+    uint64_t v = 0;
+    const char* p = text;
+    while (*p >= '0' && *p <= '9') {
+        if (v <= 16777216ull) v = v * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
+    }
+    if (*p) return kDefault;
+    return v * 1048576ull;
+}
+
+int parse_window_switch(const char* text) {
+    if (!text) return 0;
+    if (std::strcmp(text, "1") == 0) return 1;
+    if (text[0] == '0') return -1;
+    return 0;
+}
+
+ScaleChoice choose_scale(int request, int limit, uint64_t budget, int window_switch) {
+    ScaleChoice c;
+    int reason = 0;
+    int n = request;
+    if (n > 32) {
+        n = 32;
+        reason |= 4;
+    }
+    int scale = 1;
+    for (int k = n; k >= 2; --k) {
+        const bool fits_limit = limit <= 0 || 1024ll * k <= limit;
+        const bool fits_budget = budget == 0 || static_cast<uint64_t>(k) * k * 4194304ull <= budget;
+        if (fits_limit && fits_budget) {
+            scale = k;
+            break;
+        }
+        if (!fits_limit) reason |= 1;
+        if (!fits_budget) reason |= 2;
+    }
+    c.hr_scale = c.out_scale = scale;
+    c.reason = reason;
+    int m = 0;
+    for (int k = std::min(request, 32); k >= 2; --k) {
+        const bool fits_limit = limit <= 0 || (512ll * k <= limit && 320ll * k <= limit);
+        const bool fits_budget = budget == 0 || static_cast<uint64_t>(k) * k * 1310720ull <= budget;
+        if (fits_limit && fits_budget) {
+            m = k;
+            break;
+        }
+    }
+    char line[512];
+    const unsigned long long mib = static_cast<unsigned long long>(budget >> 20);
+    if (window_switch >= 0 && m >= 2 && (window_switch == 1 || m > scale)) {
+        std::snprintf(line, sizeof line,
+                      "tamarind: GL internal scale %dx: the full-VRAM surface stops at %dx here (GPU max texture %d, "
+                      "budget %llu MiB); keeping VRAM at 1x and the displayed area at %dx (high-resolution window)\n",
+                      request, scale, limit, mib, m);
+        c.message = line;
+        c.window_mode = 1;
+        c.out_scale = m;
+        c.hr_scale = 1;
+        c.reason = m < request ? 1 : 0;
+    } else if (request > 1 && request != scale) {
+        std::snprintf(line, sizeof line,
+                      "tamarind: GL internal scale %dx clamped to %dx (%s%s%s; GPU max texture %d, budget %llu MiB)\n",
+                      request, scale, (reason & 1) ? "texture limit " : "", (reason & 2) ? "memory budget " : "",
+                      (reason & 4) ? "ceiling " : "", limit, mib);
+        c.message = line;
+    }
+    return c;
+}
+
+}  // namespace Tamarind::gl
+
+// ---------------------------------------------------------------------------
+// GL state helpers.
+
+static void glcap_init() {
+    if (s_glcap_on < 0) {
+        const char* v = psx_switch(PSX_SW_GL_CAP_CACHE);
+        s_glcap_on = (v && v[0] == '0') ? 0 : 1;
+    }
+}
+
+static void cap_blend(bool on) {
+    on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    s_glcap_blend = on ? 1 : 0;
+}
+
+static void cap_stencil(bool on) {
+    on ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+    s_glcap_stencil = on ? 1 : 0;
+}
+
+static void glcap_disable() {
+    glcap_init();
+    glDisable(GL_SCISSOR_TEST);
+}
+
+static void drain_gl_errors() {
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+static GLuint make_tex(GLint internal, int w, int h, GLenum format, GLenum type) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
+    return t;
+}
+
+static int make_fbo(GLuint* fbo, GLuint colour, GLuint depth_stencil) {
+    p_glGenFramebuffers(1, fbo);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+    p_glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    if (depth_stencil) {
+        p_glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_stencil);
+    }
+    s_last_fbo_status = p_glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (s_last_fbo_status == GL_FRAMEBUFFER_COMPLETE) return 1;
+    log_line("tamarind: GL FBO incomplete (0x%X)\n", static_cast<unsigned>(s_last_fbo_status));
+    return 0;
+}
+
+static int stage_tex_grow(GLuint tex, int* width, int* height, int want_w, int want_h, const char* what,
+                          int* refused_logged) {
+    if (*width >= want_w && *height >= want_h) return 1;
+    const int nw = std::max(*width, want_w), nh = std::max(*height, want_h);
+    bool ok = nw > 0 && nh > 0 && !(s_gl_max_dim > 0 && std::max(nw, nh) > s_gl_max_dim);
+    if (ok) {
+        drain_gl_errors();
+        p_glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (glGetError() == GL_NO_ERROR) {
+            *width = nw;
+            *height = nh;
+            return 1;
+        }
+        if (*width > 0 && *height > 0) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, *width, *height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        }
+        drain_gl_errors();
+    }
+    if (!*refused_logged) {
+        *refused_logged = 1;
+        log_line("tamarind: GL %s %dx%d refused (GPU limit %d); kept at %dx%d\n", what, nw, nh, s_gl_max_dim, *width,
+                 *height);
+    }
+    return 0;
+}
+
+static void hr_begin(int clip_to_area) {
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glViewport(0, 0, 1024 * s_hr_scale, 512 * s_hr_scale);
+    glEnable(GL_SCISSOR_TEST);
+    if (clip_to_area) {
+        int x1 = s_area_x1, y1 = s_area_y1, x2 = s_area_x2, y2 = s_area_y2;
+        const int S = s_hr_scale;
+        glScissor(x1 * S, y1 * S, S * std::max(0, x2 - x1 + 1), S * std::max(0, y2 - y1 + 1));
+    }
+}
+
+static void hr_end() {
+    cap_blend(false);
+    p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    cap_stencil(false);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindVertexArray(0);
+    p_glUseProgram(0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+static void apply_psx_blend(int mode) {
+    cap_blend(true);
+    switch (mode & 3) {
+        case 0: {
+            const float k = s_accurate_blend ? 128.0f / 255.0f : 0.5f;
+            p_glBlendColor(k, k, k, k);
+            p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            p_glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA, GL_ONE, GL_ZERO);
+            break;
+        }
+        case 1:
+            p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            p_glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
+            break;
+        case 2:
+            p_glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+            p_glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
+            break;
+        default: {
+            const float q = s_accurate_blend ? 64.0f / 255.0f : 0.25f;
+            p_glBlendColor(q, q, q, q);
+            p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            p_glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE, GL_ONE, GL_ZERO);
+            break;
+        }
+    }
+}
+
+static void mask_stencil_ex(int set, int check) {
+    cap_stencil(true);
+    glStencilMask(1);
+    if (check) {
+        glStencilFunc(GL_EQUAL, 0, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, set ? GL_INVERT : GL_KEEP);
+    } else {
+        glStencilFunc(GL_ALWAYS, set ? 1 : 0, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dirty rectangles and coherence records.
+
+static uint32_t frame_stamp() { return static_cast<uint32_t>(s_frame_count); }
+
+static void coh_record(int kind, int x0, int y0, int x1, int y1) {
+    uint8_t* r = s_coh_ring[s_coh_seq & 0xFFFF];
+    const uint32_t frame = frame_stamp();
+    std::memcpy(r, &frame, 4);
+    r[4] = static_cast<uint8_t>(kind);
+    const uint16_t c[4] = {static_cast<uint16_t>(x0), static_cast<uint16_t>(y0), static_cast<uint16_t>(x1),
+                           static_cast<uint16_t>(y1)};
+    std::memcpy(r + 6, c, 8);
+    ++s_coh_seq;
+    if (kind != 1 && kind != 2 && kind != 4 && kind != 5) return;
+    x1 = std::min(x1, 1023);
+    y1 = std::min(y1, 511);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    if (x1 < x0 || y1 < y0) return;
+    const int lo = x0 >> 4, hi = x1 >> 4;
+    const uint64_t bits = (hi >= 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1);
+    for (int row = y0 >> 4; row <= (y1 >> 4); ++row) s_present_dirty[row] |= bits;
+    ++s_probe_dirty_marks;
+}
+
+static bool cpu_is_authority() { return s_cpu_auth_dual || s_hd_native_authority || s_depth24_skip_up; }
+
+static void mark_box_dirty(int x0, int y0, int x1, int y1) {
+    ++s_scene_prims;
+    ++s_bdg_prims;
+    if (s_pc_valid) {
+        ++x1;
+        ++y1;
+    }
+    x0 = std::max(x0, s_area_x1);
+    y0 = std::max(y0, s_area_y1);
+    x1 = std::min(x1, s_area_x2);
+    y1 = std::min(y1, s_area_y2);
+    const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0), cx1 = std::min(x1, 1023), cy1 = std::min(y1, 511);
+    const bool empty = cx1 < cx0 || cy1 < cy0;
+    if (!empty) {
+        rect_add(&s_pack_dirty, cx0, cy0, cx1, cy1);
+        if (s_out_scale > 1) rect_add(&s_stencil_stale, cx0, cy0, cx1, cy1);
+    }
+    if (!cpu_is_authority()) {
+        if (!empty) rect_add(&s_cpu_dirty, cx0, cy0, cx1, cy1);
+        s_gpu_dirty = 1;
+    }
+    coh_record(5, x0, y0, x1, y1);
+}
+
+static void mark_prim_dirty(const int xs[3], const int ys[3]) {
+    mark_box_dirty(std::min({xs[0], xs[1], xs[2]}), std::min({ys[0], ys[1], ys[2]}), std::max({xs[0], xs[1], xs[2]}),
+                   std::max({ys[0], ys[1], ys[2]}));
+}
+
+// ---------------------------------------------------------------------------
+// Batches (declared here; drawn further down).
+
+static void flush_flat_batch_impl(int site);
+static void flush_tex_batch_impl(int site);
+
+static void flush_both(int site) {
+    flush_flat_batch_impl(site);
+    if (s_tb_n) flush_tex_batch_impl(site);
+}
+
+static void batch_site_note(int table, int site) {
+    BatchSite* t = s_batch_sites[table];
+    for (int i = 0; i < 128; ++i) {
+        BatchSite& e = t[(site + i) & 127];
+        if (e.site == site) {
+            ++e.count;
+            return;
+        }
+        if (e.site == 0) {
+            e.site = site;
+            e.count = 1;
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Upload queue, pack and read-back.
+
+static void flush_cpu_upload();
+
+static void up_add(int x0, int y0, int x1, int y1) {
+    if (upload_queue_add(&s_up, x0, y0, x1, y1, s_raster_ok)) {
+        flush_cpu_upload();
+        upload_queue_add(&s_up, x0, y0, x1, y1, s_raster_ok);
+    }
+}
+
+static void up_add_transfer(int x, int y, int w, int h) {
+    VramRect parts[4];
+    const int n = split_wrapped(x, y, w, h, parts);
+    for (int i = 0; i < n; ++i) up_add(parts[i].x0, parts[i].y0, parts[i].x1, parts[i].y1);
+}
+
+static void blit_rect_vertices(float x0, float y0, float x1, float y1) {
+    const float v[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
+    p_glBindVertexArray(s_blit_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_blit_vbo);
+    p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+}
+
+static void flush_cpu_upload() {
+    if (!s_raster_ok || s_up.n == 0) return;
+    flush_both(kSiteUpload);
+    UploadQueue q = s_up;
+    s_up.n = 0;
+    p_glActiveTexture(GL_TEXTURE0);
+    for (int i = 0; i < q.n; ++i) {
+        const VramRect& r = q.rects[i];
+        coh_record(1, r.x0, r.y0, r.x1, r.y1);
+        const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
+        uint8_t* out = s_conv;
+        for (int y = r.y0; y <= r.y1; ++y) {
+            const uint16_t* row = s_vram + y * 1024 + r.x0;
+            for (int x = 0; x < w; ++x) {
+                const uint16_t word = row[x];
+                *out++ = static_cast<uint8_t>((word & 31) << 3);
+                *out++ = static_cast<uint8_t>(((word >> 5) & 31) << 3);
+                *out++ = static_cast<uint8_t>(((word >> 10) & 31) << 3);
+                *out++ = (word & 0x8000) ? 255 : 0;
+            }
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, s_up_tex);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, s_conv);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glBindTexture(GL_TEXTURE_2D, s_raw_tex);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
+                        s_vram + r.y0 * 1024 + r.x0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        ++s_pgpu_raw_epoch;
+    }
+    const int S = s_hr_scale;
+    hr_begin(0);
+    cap_blend(false);
+    p_glUseProgram(s_blit_prog);
+    glBindTexture(GL_TEXTURE_2D, s_up_tex);
+    p_glUniform1i(s_uBlitSrc, 0);
+    p_glUniform1i(s_uBlitMaskset, 0);
+    p_glUniform1i(s_uBlitSrcDiv, S);
+    p_glUniform2i(s_uBlitSrcOff, 0, 0);
+    cap_stencil(true);
+    glStencilMask(1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    for (int i = 0; i < q.n; ++i) {
+        const VramRect& r = q.rects[i];
+        glScissor(r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S, (r.y1 - r.y0 + 1) * S);
+        blit_rect_vertices(static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 + 1),
+                           static_cast<float>(r.y1 + 1));
+        glStencilFunc(GL_ALWAYS, 0, 1);
+        p_glUniform1i(s_uBlitPass, 1);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        p_glUniform1i(s_uBlitPass, 2);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    hr_end();
+}
+
+static void pack_flush() {
+    if (!s_pack_dirty.valid) return;
+    const VramRect r = s_pack_dirty;
+    s_pack_dirty.valid = 0;
+    coh_record(6, r.x0, r.y0, r.x1, r.y1);
+    const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
+    if (s_hd_native_authority) {
+        p_glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s_raw_tex);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
+                        s_vram + r.y0 * 1024 + r.x0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else {
+        p_glBindFramebuffer(GL_FRAMEBUFFER, s_raw_fbo);
+        glViewport(0, 0, 1024, 512);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x0, r.y0, w, h);
+        cap_blend(false);
+        cap_stencil(false);
+        p_glUseProgram(s_pack_prog);
+        p_glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s_hr_tex);
+        p_glUniform1i(s_uPackHr, 0);
+        p_glUniform1i(s_uPackScale, s_hr_scale);
+        p_glBindVertexArray(s_empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        p_glBindVertexArray(0);
+        p_glUseProgram(0);
+        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    ++s_pgpu_raw_epoch;
+}
+
+static void flush_pack_if_sampling(int page_x, int page_y, int depth, int clut_x, int clut_y) {
+    const VramRect& d = s_pack_dirty;
+    const int w = depth == 0 ? 64 : (depth == 1 ? 128 : 256);
+    bool hit = page_x != -1 && d.x0 < page_x + w && page_x <= d.x1 && d.y0 <= page_y + 255 && page_y <= d.y1;
+    if (!hit && depth < 2) {
+        const int c = depth == 0 ? 16 : 256;
+        hit = clut_x + c > d.x0 && clut_x <= d.x1 && d.y0 <= clut_y && clut_y <= d.y1;
+    }
+    if (!hit) return;
+    flush_both(kSiteSampling);
+    if (s_raster_ok && s_pack_dirty.valid) pack_flush();
+}
+
+static bool on_render_thread() { return rt_on_render_thread() != 0; }
+
+static bool netplay_active() { return s_netplay_query && s_netplay_query(); }
+
+static void ensure_cpu() {
+    if (!s_raster_ok || !s_gpu_dirty || on_render_thread()) return;
+    if (cpu_is_authority() || netplay_active()) {
+        s_gpu_dirty = 0;
+        s_cpu_dirty.valid = 0;
+        return;
+    }
+    flush_both(kSiteReadBack);
+    flush_cpu_upload();
+    pack_flush();
+    const VramRect r = s_cpu_dirty.valid ? s_cpu_dirty : VramRect{0, 0, 1023, 511, 1};
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 1024);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glReadPixels(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
+                 s_vram + r.y0 * 1024 + r.x0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    s_gpu_dirty = 0;
+    s_cpu_dirty.valid = 0;
+    coh_record(7, r.x0, r.y0, r.x1, r.y1);
+}
+
+// ---------------------------------------------------------------------------
+// Renderer authority.
+
+// The 24-bit display upload policy; the movie path is not taken over by the
+// GPU here, so it leaves every flag as it is.
+static void depth24_upload_policy() {}
+
+template <typename Sw>
+static void faithful_sw(Sw&& sw) {
+    const int saved = sw_faithful_authority();
+    if (s_hd_native_authority) sw_set_faithful_authority(1);
+    sw();
+    sw_set_faithful_authority(saved);
+}
+
+// Untextured operations: the software rasteriser first when it owns VRAM;
+// answers whether OpenGL draws.
+template <typename Sw>
+static bool authority_untextured(Sw&& sw) {
+    int R = s_raster_ok;
+    if (R) {
+        depth24_upload_policy();
+        R = s_raster_ok;
+    }
+    if (!R || s_depth24_skip_up || ((s_cpu_auth_dual || s_hd_native_authority) && !s_pass_active)) faithful_sw(sw);
+    return R != 0;
+}
+
+template <typename Sw, typename Gl>
+static void authority_textured(Sw&& sw, Gl&& gl) {
+    int R = s_raster_ok;
+    if (R) {
+        depth24_upload_policy();
+        R = s_raster_ok;
+    }
+    const int N = s_hd_native_authority, D = s_cpu_auth_dual;
+    if (!R) {
+        faithful_sw(sw);
+    } else if (s_depth24_skip_up) {
+        if (N) {
+            gl();
+            faithful_sw(sw);
+        } else {
+            sw();
+            gl();
+        }
+    } else if ((!N && !D) || s_pass_active) {
+        gl();
+    } else if (N) {
+        gl();
+        faithful_sw(sw);
+    } else {
+        sw();
+        gl();
+    }
+}
+
+static void clear_triangle_inputs() { s_pc_valid = s_pq_valid = s_projected_uv_valid = s_pz_valid = 0; }
+
+// ---------------------------------------------------------------------------
+// Drawing the batches.
+
+static void bind_textured_resources(GLuint vram_tex, GLuint palette_tex, GLuint hd_tex) {
+    p_glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, palette_tex);
+    p_glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, hd_tex ? hd_tex : s_up_tex);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, vram_tex);
+    if (s_sampler_units_each_draw) {
+        p_glUniform1i(s_uVram, 0);
+        p_glUniform1i(s_uPalette, 1);
+        p_glUniform1i(s_uHdTexture, 2);
+    }
+}
+
+static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask, int invalidate) {
+    p_glUniform1i(s_uSemimode, key < 0 ? 0 : key);
+    if (key == -1) {
+        cap_blend(false);
+        mask_stencil_ex(set_mask, check_mask);
+        p_glUniform1i(s_uSemipass, 0);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        if (check_mask) {
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            mask_stencil_ex(1, check_mask);
+            p_glUniform1i(s_uSemipass, 2);
+            glDrawArrays(GL_TRIANGLES, 0, count);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        } else if (!set_mask && invalidate) {
+            s_stencil_valid = 0;
+        }
+        return;
+    }
+    if (key == 4 && !check_mask) {
+        cap_blend(true);
+        p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        p_glBlendFuncSeparate(GL_ONE, GL_SRC1_ALPHA, GL_ONE, GL_ZERO);
+        p_glUniform1i(s_uSemipass, 0);
+        if (!set_mask) {
+            cap_stencil(false);
+            glDrawArrays(GL_TRIANGLES, 0, count);
+            if (invalidate) s_stencil_valid = 0;
+        } else {
+            cap_stencil(true);
+            glStencilMask(1);
+            glStencilFunc(GL_ALWAYS, 1, 1);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            glDrawArrays(GL_TRIANGLES, 0, count);
+        }
+        return;
+    }
+    cap_blend(false);
+    mask_stencil_ex(set_mask, check_mask);
+    p_glUniform1i(s_uSemipass, 1);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    apply_psx_blend(key);
+    mask_stencil_ex(1, check_mask);
+    p_glUniform1i(s_uSemipass, 2);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+}
+
+static void flush_flat_batch_impl(int site) {
+    if (s_fb_n == 0) return;
+    const int n = s_fb_n;
+    const GLenum mode = s_fb_mode;
+    const int semi = s_fb_semi, mask = s_fb_mask;
+    s_fb_n = 0;
+    ++s_flat_total;
+    batch_site_note(1, site);
+    hr_begin(1);
+    if (semi < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(semi);
+    }
+    mask_stencil_ex(mask, s_mask_check);
+    if (mode == GL_LINES) glLineWidth(static_cast<float>(s_hr_scale));
+    p_glUseProgram(s_geo_prog);
+    p_glBindVertexArray(s_geo_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+    p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kGeoFloats * sizeof(float), s_fb, GL_STREAM_DRAW);
+    glDrawArrays(mode, 0, n);
+    hr_end();
+}
+
+static void flush_tex_batch_impl(int site) {
+    const int n = s_tb_n;
+    if (n == 0) return;
+    s_tb_n = 0;
+    ++s_batch_total;
+    batch_site_note(0, site);
+    hr_begin(1);
+    p_glUseProgram(s_tex_prog);
+    const GLuint vram_tex = s_tb_bank_tex ? s_tb_bank_tex : s_raw_tex;
+    const GLuint palette_tex = (!s_tb_bank_tex || s_tb_bank_live_clut) ? s_raw_tex : s_tb_bank_tex;
+    bind_textured_resources(vram_tex, palette_tex, s_tb_hd_tex);
+    p_glUniform1i(s_uMaskset, s_tb_mask);
+    p_glBindVertexArray(s_tex_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
+    p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kTexFloats * sizeof(float), s_tb, GL_STREAM_DRAW);
+    tex_draw_passes_ex(n, s_tb_semi, s_tb_mask, s_mask_check, 1);
+    hr_end();
+}
+
+// ---------------------------------------------------------------------------
+// Untextured primitives.
+
+static float channel(int k) { return static_cast<float>(k & 31) * (8.0f / 255.0f); }
+
+static void geo_vertex(float* out, float x, float y, uint16_t colour, float code) {
+    out[0] = x;
+    out[1] = y;
+    out[2] = channel(colour);
+    out[3] = channel(colour >> 5);
+    out[4] = channel(colour >> 10);
+    out[5] = code;
+}
+
+static float base_code() {
+    float code = s_mask_set ? 1.0f : 0.0f;
+    if (s_dither_mode && s_dither_bit && s_prim_shaded) code += 262144.0f;
+    return code;
+}
+
+static void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend) {
+    if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
+    flush_cpu_upload();
+    mark_prim_dirty(xs, ys);
+    const int gate = 0, depth = 0, b3d = 0;
+    if (s_fb_n && (s_fb_mode != GL_TRIANGLES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != gate ||
+                   s_fb_depth != depth || s_fb_b3d != b3d)) {
+        flush_flat_batch_impl(kSiteFlatAdd);
+    }
+    if (s_fb_n > 8187) flush_flat_batch_impl(kSiteFlatFull);
+    s_fb_mode = GL_TRIANGLES;
+    s_fb_semi = blend;
+    s_fb_mask = s_mask_set;
+    s_fb_gate = gate;
+    s_fb_depth = depth;
+    s_fb_b3d = b3d;
+    const float code = base_code();
+    for (int i = 0; i < 3; ++i) {
+        const float x = s_pc_valid ? s_pc_x[i] : static_cast<float>(xs[i]);
+        const float y = s_pc_valid ? s_pc_y[i] : static_cast<float>(ys[i]);
+        geo_vertex(&s_fb[(s_fb_n + i) * kGeoFloats], x, y, cs[i], code);
+    }
+    s_fb_n += 3;
+}
+
+static void line_to_quad(const float* a, const float* b, float* out) {
+    const float p0x = a[0] + 0.5f, p0y = a[1] + 0.5f, p1x = b[0] + 0.5f, p1y = b[1] + 0.5f;
+    const float dx = p1x - p0x, dy = p1y - p0y;
+    float ex, ey, hx, hy;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        ex = dx < 0 ? -0.5f : 0.5f;
+        ey = dx != 0 ? dy * ex / dx : 0.0f;
+        hx = 0.0f;
+        hy = 0.5f;
+    } else {
+        ey = dy < 0 ? -0.5f : 0.5f;
+        ex = dx * ey / dy;
+        hx = 0.5f;
+        hy = 0.0f;
+    }
+    const float sx = p0x - ex, sy = p0y - ey, qx = p1x + ex, qy = p1y + ey;
+    const float pos[6][2] = {{sx - hx, sy - hy}, {qx - hx, qy - hy}, {sx + hx, sy + hy},
+                             {qx - hx, qy - hy}, {sx + hx, sy + hy}, {qx + hx, qy + hy}};
+    const bool from_end[6] = {false, true, false, true, false, true};
+    for (int i = 0; i < 6; ++i) {
+        const float* src = from_end[i] ? b : a;
+        float* v = out + i * kGeoFloats;
+        std::memcpy(v, src, kGeoFloats * sizeof(float));
+        v[0] = pos[i][0];
+        v[1] = pos[i][1];
+    }
+}
+
+static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int blend) {
+    if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
+    flush_cpu_upload();
+    mark_box_dirty(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    const float code = base_code();
+    float ends[2][kGeoFloats];
+    geo_vertex(ends[0], static_cast<float>(x0), static_cast<float>(y0), c0, code);
+    geo_vertex(ends[1], static_cast<float>(x1), static_cast<float>(y1), c1, code);
+    if (s_out_scale > 1) {
+        if (s_fb_n && (s_fb_mode != GL_TRIANGLES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != 0 ||
+                       s_fb_depth != 0)) {
+            flush_flat_batch_impl(kSiteFlatAdd);
+        }
+        if (s_fb_n > 8184) flush_flat_batch_impl(kSiteFlatFull);
+        s_fb_mode = GL_TRIANGLES;
+        s_fb_semi = blend;
+        s_fb_mask = s_mask_set;
+        s_fb_gate = 0;
+        s_fb_depth = 0;
+        line_to_quad(ends[0], ends[1], &s_fb[s_fb_n * kGeoFloats]);
+        s_fb_n += 6;
+        return;
+    }
+    // At 1x each line is drawn at once.
+    flush_flat_batch_impl(kSiteImmediateLine);
+    hr_begin(1);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    mask_stencil_ex(s_mask_set, s_mask_check);
+    glLineWidth(static_cast<float>(s_hr_scale));
+    p_glUseProgram(s_geo_prog);
+    p_glBindVertexArray(s_geo_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+    // GL's diamond-exit rule leaves out the pixel a line ends in; the
+    // console draws both ends, so the far end is carried one step on.
+    float v[2 * kGeoFloats];
+    std::memcpy(v, ends, sizeof v);
+    const float dx = v[kGeoFloats] - v[0], dy = v[kGeoFloats + 1] - v[1];
+    const float len = std::max(std::fabs(dx), std::fabs(dy));
+    if (len > 0) {
+        v[kGeoFloats] += dx / len;
+        v[kGeoFloats + 1] += dy / len;
+    } else {
+        v[kGeoFloats] += 1.0f;
+    }
+    p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, 2);
+    hr_end();
+}
+
+static int blend_mode_now() { return s_semi_en ? s_semi_mode : -1; }
+
+// ---------------------------------------------------------------------------
+// Textured primitives.
+
+struct TexturedInput {
+    int xs[3], ys[3];
+    float us[3], vs[3];
+    float rgb[9];
+    int texpage, clut_x, clut_y, raw, blend;
+    const int* limits;  // explicit umin, vmin, umax, vmax, or null
+};
+
+static void page_limits(int lo, int hi, int* out_lo, int* out_hi) {
+    if ((lo >> 8) != (hi >> 8)) {
+        *out_lo = 0;
+        *out_hi = 255;
+    } else {
+        *out_lo = lo & 255;
+        *out_hi = hi & 255;
+    }
+}
+
+static void triangle_limits(TexturedInput& in, int lim[4]) {
+    int u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+        u[i] = static_cast<int>(in.us[i]);
+        v[i] = static_cast<int>(in.vs[i]);
+    }
+    int umin = std::min({u[0], u[1], u[2]}), umax = std::max({u[0], u[1], u[2]});
+    int vmin = std::min({v[0], v[1], v[2]}), vmax = std::max({v[0], v[1], v[2]});
+    if (!s_pq_valid) {
+        const int64_t x0 = in.xs[0], x1 = in.xs[1], x2 = in.xs[2], y0 = in.ys[0], y1 = in.ys[1], y2 = in.ys[2];
+        const int64_t A = (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
+        if (A != 0) {
+            auto dir = [&](const int* t) {
+                const int64_t gx = t[0] * (y1 - y2) + t[1] * (y2 - y0) + t[2] * (y0 - y1);
+                const int64_t gy = t[0] * (x2 - x1) + t[1] * (x0 - x2) + t[2] * (x1 - x0);
+                int64_t g = gy == 0 ? gx : (gx == 0 ? gy : 0);
+                return A < 0 ? -g : g;
+            };
+            const int64_t gu = dir(u), gv = dir(v);
+            if (gu > 0 && umax > umin) --umax;
+            if (gu < 0 && umax > umin) ++umin;
+            if (gv > 0 && vmax > vmin) --vmax;
+            if (gv < 0 && vmax > vmin) ++vmin;
+            for (int i = 0; i < 3; ++i) {
+                if (gu < 0) in.us[i] += 1.0f;
+                if (gv < 0) in.vs[i] += 1.0f;
+            }
+        }
+    }
+    page_limits(umin, umax, &lim[0], &lim[2]);
+    page_limits(vmin, vmax, &lim[1], &lim[3]);
+}
+
+static void gpu_textured_triangle(TexturedInput in) {
+    const bool dither = s_dither_mode && s_dither_bit && !in.raw && !s_prim_rect;
+    int filter;
+    const bool precise = in.limits ? (s_projected_uv_valid && (s_pc_valid || s_pq_valid)) : (s_pc_valid || s_pq_valid);
+    if (s_selected_bank_tex) {
+        filter = 0;
+    } else if (precise) {
+        filter = s_tex_filter + (s_tex_lod ? 16 : 0);
+    } else {
+        filter = s_tex_filter == 2 ? 0 : s_tex_filter;
+    }
+    int lim[4];
+    if (in.limits) {
+        std::memcpy(lim, in.limits, sizeof lim);
+    } else {
+        triangle_limits(in, lim);
+    }
+    ++s_scene_prims_tex;
+    const int page_x = (in.texpage & 15) * 64, page_y = ((in.texpage >> 4) & 1) * 256;
+    const int depth = std::min((in.texpage >> 7) & 3, 2);
+    flush_cpu_upload();
+    if (s_pack_dirty.valid) {
+        if (s_selected_bank_tex) {
+            if (s_selected_bank_live_clut) flush_pack_if_sampling(-1, 0, depth, in.clut_x, in.clut_y);
+        } else {
+            flush_pack_if_sampling(page_x, page_y, depth, in.clut_x, in.clut_y);
+        }
+    }
+    mark_prim_dirty(in.xs, in.ys);
+    flush_flat_batch_impl(kSiteTexturedAdd);
+    const int gate = 0, depth_mode = 0, b3d = 0;
+    const int bank_batchable = 0;
+    const uint64_t cls = gl_batch_classify(in.blend, s_mask_check, bank_batchable);
+    const int key = static_cast<int32_t>(cls & 0xFFFFFFFFu);
+    const int isolate = static_cast<int>(cls >> 32);
+    const GLuint hd_tex = 0;
+    const int twin[4] = {s_tw_mask_x, s_tw_mask_y, s_tw_off_x, s_tw_off_y};
+    if (s_tb_n) {
+        int reason = -1;
+        if (s_tb_bank_tex != s_selected_bank_tex || s_tb_bank_live_clut != s_selected_bank_live_clut ||
+            s_tb_hd_tex != hd_tex || isolate) {
+            reason = 0;
+        } else if (s_tb_semi != key) {
+            reason = 1;
+        } else if (s_tb_mask != s_mask_set) {
+            reason = 2;
+        } else if (s_mask_check && s_tb_filter != filter) {
+            reason = 3;
+        } else if (s_tb_gate != gate) {
+            reason = 4;
+        } else if ((s_mask_check || !s_twin_batching) && std::memcmp(s_tb_twin, twin, sizeof twin) != 0) {
+            reason = 5;
+        } else if (s_tb_depth != depth_mode || (s_bcls_on && s_tb_b3d != b3d)) {
+            reason = 7;
+        }
+        if (reason >= 0) {
+            ++s_batch_reason[reason];
+            flush_tex_batch_impl(kSiteTexturedBreak);
+        }
+    }
+    if (s_tb_n > 8187) {
+        ++s_batch_reason[6];
+        flush_tex_batch_impl(kSiteTexturedBreak);
+    }
+    if (s_tb_n == 0) {
+        s_tb_semi = key;
+        s_tb_mask = s_mask_set;
+        s_tb_filter = filter;
+        s_tb_gate = gate;
+        std::memcpy(s_tb_twin, twin, sizeof twin);
+        s_tb_depth = depth_mode;
+        s_tb_b3d = b3d;
+        s_tb_bank_tex = s_selected_bank_tex;
+        s_tb_bank_live_clut = s_selected_bank_live_clut;
+        s_tb_hd_tex = hd_tex;
+    }
+    const float semi = (in.blend < 0 ? 0.0f : static_cast<float>(in.blend + 1)) + (dither ? 8.0f : 0.0f);
+    const float twin_word = static_cast<float>(s_tw_mask_x | s_tw_mask_y << 5 | s_tw_off_x << 10 | s_tw_off_y << 15);
+    for (int i = 0; i < 3; ++i) {
+        float* v = &s_tb[(s_tb_n + i) * kTexFloats];
+        v[0] = s_pc_valid ? s_pc_x[i] : static_cast<float>(in.xs[i]);
+        v[1] = s_pc_valid ? s_pc_y[i] : static_cast<float>(in.ys[i]);
+        v[2] = in.us[i];
+        v[3] = in.vs[i];
+        v[4] = in.rgb[i * 3];
+        v[5] = in.rgb[i * 3 + 1];
+        v[6] = in.rgb[i * 3 + 2];
+        v[7] = 1.0f;
+        v[8] = static_cast<float>(page_x);
+        v[9] = static_cast<float>(page_y);
+        v[10] = static_cast<float>(in.clut_x);
+        v[11] = static_cast<float>(in.clut_y);
+        v[12] = static_cast<float>(depth);
+        v[13] = static_cast<float>(in.raw);
+        for (int k = 0; k < 4; ++k) v[14 + k] = static_cast<float>(lim[k]);
+        v[18] = semi;
+        v[19] = s_pq_valid ? s_pq[i] : 0.0f;
+        v[20] = twin_word;
+        for (int k = 21; k < 26; ++k) v[k] = 0.0f;
+        v[26] = static_cast<float>(filter);
+    }
+    s_tb_n += 3;
+    if (isolate) flush_tex_batch_impl(kSiteTexturedIsolate);
+}
+
+static void modulation_rgb(float rgb[9]) {
+    for (int i = 0; i < 3; ++i) {
+        rgb[i * 3] = static_cast<float>(s_mod_r) / 255.0f;
+        rgb[i * 3 + 1] = static_cast<float>(s_mod_g) / 255.0f;
+        rgb[i * 3 + 2] = static_cast<float>(s_mod_b) / 255.0f;
+    }
+}
+
+static void gpu_textured_rect(int x, int y, int w, int h, int us, int vs, int ue, int ve, int clut_x, int clut_y,
+                              int texpage, int blend) {
+    float rgb[9];
+    modulation_rgb(rgb);
+    int lim[4];
+    auto axis = [](int s, int e, int* lo_out, int* hi_out) {
+        int hi = std::max(s, e), lo = std::min(s, e);
+        if (e > s && lo < hi) {
+            --hi;
+        } else if (e < s && lo < hi) {
+            ++lo;
+        }
+        page_limits(lo, hi, lo_out, hi_out);
+    };
+    axis(us, ue, &lim[0], &lim[2]);
+    axis(vs, ve, &lim[1], &lim[3]);
+    if (ue < us) {
+        ++us;
+        ++ue;
+    }
+    if (ve < vs) {
+        ++vs;
+        ++ve;
+    }
+    TexturedInput a{};
+    const int xs1[3] = {x, x + w, x}, ys1[3] = {y, y, y + h};
+    const float u1[3] = {static_cast<float>(us), static_cast<float>(ue), static_cast<float>(us)};
+    const float v1[3] = {static_cast<float>(vs), static_cast<float>(vs), static_cast<float>(ve)};
+    const int xs2[3] = {x + w, x, x + w}, ys2[3] = {y, y + h, y + h};
+    const float u2[3] = {static_cast<float>(ue), static_cast<float>(us), static_cast<float>(ue)};
+    const float v2[3] = {static_cast<float>(vs), static_cast<float>(ve), static_cast<float>(ve)};
+    for (int t = 0; t < 2; ++t) {
+        std::memcpy(a.xs, t ? xs2 : xs1, sizeof a.xs);
+        std::memcpy(a.ys, t ? ys2 : ys1, sizeof a.ys);
+        std::memcpy(a.us, t ? u2 : u1, sizeof a.us);
+        std::memcpy(a.vs, t ? v2 : v1, sizeof a.vs);
+        std::memcpy(a.rgb, rgb, sizeof rgb);
+        a.texpage = texpage;
+        a.clut_x = clut_x;
+        a.clut_y = clut_y;
+        a.raw = s_mod_raw;
+        a.blend = blend;
+        a.limits = lim;
+        gpu_textured_triangle(a);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// VRAM fill and copy.
+
+static void gl_fill_body(int x, int y, int w, int h, uint16_t colour) {
+    if (w < 1 || h < 1) return;
+    flush_both(kSiteFill);
+    flush_cpu_upload();
+    x &= 1023;
+    y &= 511;
+    w = std::min(w, 1024);
+    h = std::min(h, 512);
+    VramRect parts[4];
+    const int n = split_wrapped(x, y, w, h, parts);
+    const int S = s_hr_scale;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glViewport(0, 0, 1024 * S, 512 * S);
+    glEnable(GL_SCISSOR_TEST);
+    auto chan = [](int k) { return s_accurate_blend ? (k & 31) * 8.0f / 255.0f : (k & 31) / 31.0f; };
+    glClearColor(chan(colour), chan(colour >> 5), chan(colour >> 10), 0.0f);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (int i = 0; i < n; ++i) {
+        const VramRect& r = parts[i];
+        glScissor(r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S, (r.y1 - r.y0 + 1) * S);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        rect_add(&s_pack_dirty, r.x0, r.y0, r.x1, r.y1);
+        if (!cpu_is_authority()) rect_add(&s_cpu_dirty, r.x0, r.y0, r.x1, r.y1);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!cpu_is_authority()) s_gpu_dirty = 1;
+    coh_record(2, x, y, x + w - 1, y + h - 1);
+}
+
+static void gpu_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
+    if (w < 1 || h < 1) return;
+    flush_both(kSiteCopy);
+    flush_cpu_upload();
+    sx = std::max(sx, 0);
+    sy = std::max(sy, 0);
+    dx = std::max(dx, 0);
+    dy = std::max(dy, 0);
+    w = std::min({w, 1024 - sx, 1024 - dx});
+    h = std::min({h, 512 - sy, 512 - dy});
+    if (w <= 0 || h <= 0) return;
+    const int S = s_hr_scale;
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, w * S, h * S, "copy/stencil scratch",
+                        &s_scratch_refused_logged)) {
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_scratch_fbo);
+    p_glBlitFramebuffer(sx * S, sy * S, (sx + w) * S, (sy + h) * S, 0, 0, w * S, h * S, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    hr_begin(0);
+    glScissor(dx * S, dy * S, w * S, h * S);
+    cap_blend(false);
+    p_glUseProgram(s_blit_prog);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s_scratch_tex);
+    p_glUniform1i(s_uBlitSrc, 0);
+    p_glUniform1i(s_uBlitMaskset, s_mask_set);
+    p_glUniform1i(s_uBlitSrcDiv, 1);
+    p_glUniform2i(s_uBlitSrcOff, -dx * S, -dy * S);
+    blit_rect_vertices(static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dx + w),
+                       static_cast<float>(dy + h));
+    mask_stencil_ex(s_mask_set, s_mask_check);
+    p_glUniform1i(s_uBlitPass, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    mask_stencil_ex(1, s_mask_check);
+    p_glUniform1i(s_uBlitPass, 2);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    hr_end();
+    const int x1 = std::min(dx + w - 1, 1023), y1 = dy + h - 1;
+    rect_add(&s_pack_dirty, dx, dy, x1, y1);
+    if (!cpu_is_authority()) {
+        rect_add(&s_cpu_dirty, dx, dy, x1, y1);
+        s_gpu_dirty = 1;
+    }
+    coh_record(3, sx, sy, sx + w - 1, sy + h - 1);
+    coh_record(4, dx, dy, dx + w - 1, dy + h - 1);
+}
+
+// Stencil bit 0 made equal to the surface's mask bits again (the surface is
+// copied first: it cannot be sampled while it is the target).
+static void rebuild_mask_stencil() {
+    const int S = s_hr_scale;
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, 1024 * S, 512 * S, "copy/stencil scratch",
+                        &s_scratch_refused_logged)) {
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_scratch_fbo);
+    p_glBlitFramebuffer(0, 0, 1024 * S, 512 * S, 0, 0, 1024 * S, 512 * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glViewport(0, 0, 1024 * S, 512 * S);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    cap_blend(false);
+    cap_stencil(true);
+    glStencilMask(1);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    p_glUseProgram(s_stencil_prog);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s_scratch_tex);
+    p_glUniform1i(s_uStencilSrc, 0);
+    p_glUniform2i(s_uStencilOff, 0, 0);
+    p_glBindVertexArray(s_empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    hr_end();
+    s_stencil_valid = 1;
+    s_stencil_stale.valid = 0;
+}
+
+// ---------------------------------------------------------------------------
+// GL_BACKEND operations.
+
+extern "C" {
+
+static void glb_init(uint16_t* vram) {
+    s_vram = vram;
+    sw_renderer_init(vram);
+}
+
+static void glb_set_scale(int n) {
+    s_req_scale = std::clamp(n, 1, 32);
+    sw_renderer_set_scale(1);
+}
+
+static int glb_scale(void) { return s_out_scale; }
+
+static int glb_set_texture_filter(int f) {
+    s_tex_filter = (static_cast<unsigned>(f) <= 3u) ? f : 0;
+    sw_set_texture_filter(f != 0);
+    return s_tex_filter;
+}
+
+static int glb_texture_filter(void) { return s_tex_filter; }
+
+static void glb_set_semi_transparency(int enabled, int mode) {
+    s_semi_en = enabled ? 1 : 0;
+    s_semi_mode = mode & 3;
+    sw_set_semi_transparency(enabled, mode);
+}
+
+static void glb_set_mask_bits(int set, int check) {
+    const int c = check != 0;
+    if (c != s_mask_check) {
+        flush_both(kSiteMaskCheck);
+        if (c && s_raster_ok && !s_stencil_valid) {
+            flush_cpu_upload();
+            rebuild_mask_stencil();
+        }
+    }
+    s_mask_check = c;
+    s_mask_set = set != 0;
+    sw_set_mask_bits(set, check);
+}
+
+static void glb_set_texture_window(uint32_t word) {
+    s_tw_mask_x = word & 31;
+    s_tw_mask_y = (word >> 5) & 31;
+    s_tw_off_x = (word >> 10) & 31;
+    s_tw_off_y = (word >> 15) & 31;
+    sw_set_texture_window(word);
+}
+
+static void glb_set_color_modulation(int r, int g, int b, int raw) {
+    s_mod_r = r;
+    s_mod_g = g;
+    s_mod_b = b;
+    s_mod_raw = raw;
+    sw_set_color_modulation(r, g, b, raw);
+}
+
+static void glb_set_precise_triangle(int valid, int x0, int y0, int x1, int y1, int x2, int y2) {
+    s_pc_valid = valid ? 1 : 0;
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    for (int i = 0; i < 3; ++i) {
+        s_pc_x[i] = static_cast<float>(xs[i]) / 65536.0f;
+        s_pc_y[i] = static_cast<float>(ys[i]) / 65536.0f;
+    }
+    sw_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
+}
+
+static void glb_set_perspective_triangle(int valid, float q0, float q1, float q2) {
+    s_pq_valid = (valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f) ? 1 : 0;
+    s_pq[0] = q0;
+    s_pq[1] = q1;
+    s_pq[2] = q2;
+    sw_set_perspective_triangle(valid, q0, q1, q2);
+}
+
+static void glb_set_depth_triangle(int valid, float z0, float z1, float z2) {
+    s_pz_valid = valid ? 1 : 0;
+    s_pz[0] = z0;
+    s_pz[1] = z1;
+    s_pz[2] = z2;
+}
+
+static void glb_set_dither(int d) { s_dither_bit = d != 0; }
+
+static void glb_fill_rect(int x, int y, int w, int h, uint16_t colour) {
+    if (!authority_untextured([&] { sw_fill_rect(x, y, w, h, colour); })) return;
+    gl_fill_body(x, y, w, h, colour);
+}
+
+static void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
+    if (!authority_untextured([&] { sw_copy_rect(sx, sy, dx, dy, w, h); })) return;
+    gpu_copy_rect(sx, sy, dx, dy, w, h);
+}
+
+static void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    if (authority_untextured([&] { sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour); })) {
+        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+        const uint16_t cs[3] = {colour, colour, colour};
+        gpu_geometry_triangle(xs, ys, cs, blend_mode_now());
+    }
+    clear_triangle_inputs();
+}
+
+static void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2, int y2,
+                                      uint16_t c2) {
+    s_prim_shaded = 1;
+    if (authority_untextured([&] { sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2); })) {
+        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+        const uint16_t cs[3] = {c0, c1, c2};
+        gpu_geometry_triangle(xs, ys, cs, blend_mode_now());
+    }
+    s_prim_shaded = 0;
+    clear_triangle_inputs();
+}
+
+static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
+    if (!authority_untextured([&] { sw_draw_flat_rect(x, y, w, h, colour); })) return;
+    if (w < 1 || h < 1) return;
+    const int blend = blend_mode_now();
+    const uint16_t cs[3] = {colour, colour, colour};
+    const int xs1[3] = {x, x + w, x}, ys1[3] = {y, y, y + h};
+    const int xs2[3] = {x + w, x, x + w}, ys2[3] = {y, y + h, y + h};
+    gpu_geometry_triangle(xs1, ys1, cs, blend);
+    gpu_geometry_triangle(xs2, ys2, cs, blend);
+}
+
+static void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {
+    if (!authority_untextured([&] { sw_draw_line(x0, y0, x1, y1, colour); })) return;
+    gpu_geometry_line(x0, y0, colour, x1, y1, colour, blend_mode_now());
+}
+
+static void glb_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1) {
+    s_prim_shaded = 1;
+    if (authority_untextured([&] { sw_draw_shaded_line(x0, y0, c0, x1, y1, c1); })) {
+        gpu_geometry_line(x0, y0, c0, x1, y1, c1, blend_mode_now());
+    }
+    s_prim_shaded = 0;
+}
+
+static void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
+                                       int u2, int v2, int clut_x, int clut_y, int texpage) {
+    authority_textured(
+        [&] { sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage); },
+        [&] {
+            TexturedInput in{{x0, x1, x2},
+                             {y0, y1, y2},
+                             {static_cast<float>(u0), static_cast<float>(u1), static_cast<float>(u2)},
+                             {static_cast<float>(v0), static_cast<float>(v1), static_cast<float>(v2)},
+                             {},
+                             texpage,
+                             clut_x,
+                             clut_y,
+                             s_mod_raw,
+                             blend_mode_now(),
+                             nullptr};
+            modulation_rgb(in.rgb);
+            gpu_textured_triangle(in);
+        });
+    clear_triangle_inputs();
+}
+
+static void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1, int u1,
+                                              int v1, uint32_t c1, int x2, int y2, int u2, int v2, uint32_t c2,
+                                              int clut_x, int clut_y, int texpage, int raw) {
+    authority_textured(
+        [&] {
+            sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x,
+                                             clut_y, texpage, raw);
+        },
+        [&] {
+            TexturedInput in{{x0, x1, x2},
+                             {y0, y1, y2},
+                             {static_cast<float>(u0), static_cast<float>(u1), static_cast<float>(u2)},
+                             {static_cast<float>(v0), static_cast<float>(v1), static_cast<float>(v2)},
+                             {},
+                             texpage,
+                             clut_x,
+                             clut_y,
+                             raw,
+                             blend_mode_now(),
+                             nullptr};
+            const uint32_t cs[3] = {c0, c1, c2};
+            for (int i = 0; i < 3; ++i) {
+                for (int k = 0; k < 3; ++k) in.rgb[i * 3 + k] = static_cast<float>((cs[i] >> (8 * k)) & 255) / 255.0f;
+            }
+            gpu_textured_triangle(in);
+        });
+    clear_triangle_inputs();
+}
+
+static void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y, int texpage) {
+    s_prim_rect = 1;
+    authority_textured([&] { sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage); },
+                       [&] {
+                           if (w > 0 && h > 0) {
+                               gpu_textured_rect(x, y, w, h, u, v, u + w, v + h, clut_x, clut_y, texpage,
+                                                 blend_mode_now());
+                           }
+                       });
+    s_prim_rect = 0;
+}
+
+static void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x,
+                                          int clut_y, int texpage) {
+    s_prim_rect = 1;
+    authority_textured([&] { sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage); },
+                       [&] {
+                           if (w > 0 && h > 0) {
+                               gpu_textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage,
+                                                 blend_mode_now());
+                           }
+                       });
+    s_prim_rect = 0;
+}
+
+static void read_back_for_cpu() {
+    if (s_raster_ok) depth24_upload_policy();
+    ensure_cpu();
+}
+
+static int glb_render_display(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    read_back_for_cpu();
+    return sw_render_display(out, pitch, x, y, w, h);
+}
+
+static int glb_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    read_back_for_cpu();
+    return sw_render_display_hires(out, pitch, x, y, w, h);
+}
+
+static void glb_vram_write(int x, int y, uint16_t value) {
+    if (s_raster_ok) depth24_upload_policy();
+    sw_vram_write(x, y, value);
+    up_add(x & 1023, y & 511, x & 1023, y & 511);
+}
+
+static uint16_t glb_vram_read(int x, int y) {
+    read_back_for_cpu();
+    return sw_vram_read(x, y);
+}
+
+static void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
+    if (s_raster_ok) depth24_upload_policy();
+    sw_vram_transfer_in(x, y, w, h, src);
+    up_add_transfer(x, y, w, h);
+    coh_record(9, x, y, x + w - 1, y + h - 1);
+}
+
+static void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
+    read_back_for_cpu();
+    sw_vram_transfer_out(x, y, w, h, dst);
+}
+
+static void glb_set_draw_area(int x1, int y1, int x2, int y2) {
+    flush_both(kSiteDrawArea);
+    s_area_x1 = x1;
+    s_area_y1 = y1;
+    s_area_x2 = x2;
+    s_area_y2 = y2;
+    sw_set_draw_area(x1, y1, x2, y2);
+}
+
+static void glb_get_draw_area(int* x1, int* y1, int* x2, int* y2) { sw_get_draw_area(x1, y1, x2, y2); }
+
+static void glb_set_draw_offset(int x, int y) {
+    flush_both(kSiteDrawOffset);
+    sw_set_draw_offset(x, y);
+}
+
+}  // extern "C"
+
+static const GpuRenderBackend GL_BACKEND = {
+    "opengl",
+    glb_init,
+    glb_set_scale,
+    glb_scale,
+    glb_set_texture_filter,
+    glb_texture_filter,
+    glb_set_semi_transparency,
+    glb_set_mask_bits,
+    glb_set_texture_window,
+    glb_set_color_modulation,
+    glb_set_precise_triangle,
+    glb_set_perspective_triangle,
+    glb_set_dither,
+    glb_fill_rect,
+    glb_copy_rect,
+    glb_draw_flat_triangle,
+    glb_draw_gouraud_triangle,
+    glb_draw_textured_triangle,
+    glb_draw_shaded_textured_triangle,
+    glb_draw_flat_rect,
+    glb_draw_textured_rect,
+    glb_draw_textured_rect_scaled,
+    glb_draw_line,
+    glb_draw_shaded_line,
+    glb_render_display,
+    glb_render_display_hires,
+    glb_vram_write,
+    glb_vram_read,
+    glb_vram_transfer_in,
+    glb_vram_transfer_out,
+    glb_set_draw_area,
+    glb_get_draw_area,
+    glb_set_draw_offset,
+    nullptr,  // wide_configure
+    nullptr,  // wide_set_view
+    nullptr,  // wide_set_target
+    nullptr,  // wide_disable_target
+    nullptr,  // wide_clear
+    nullptr,  // wide_clear_margins
+    nullptr,  // render_wide_display
+    nullptr,  // wide_dump_full
+    glb_set_depth_triangle,
+    nullptr,  // hd_texture_note
+    nullptr,  // vram_upload_open
+    nullptr,  // wide_feedback_rect
+    nullptr,  // display_mode_changed
+};
+
+// ---------------------------------------------------------------------------
+// Programs and context set-up.
+
+static GLuint compile_shader(GLenum stage, const char* source) {
+    const GLuint sh = p_glCreateShader(stage);
+    p_glShaderSource(sh, 1, &source, nullptr);
+    p_glCompileShader(sh);
+    GLint ok = 0;
+    p_glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (ok) return sh;
+    char info[1024] = {0};
+    p_glGetShaderInfoLog(sh, sizeof info, nullptr, info);
+    log_line("tamarind: GL shader compile failed: %s\n", info);
+    p_glDeleteShader(sh);
+    return 0;
+}
+
+static GLuint build_program_ex(const char* vs, const char* fs, int dual) {
+    const GLuint v = compile_shader(GL_VERTEX_SHADER, vs);
+    if (!v) return 0;
+    const GLuint f = compile_shader(GL_FRAGMENT_SHADER, fs);
+    if (!f) {
+        p_glDeleteShader(v);
+        return 0;
+    }
+    const GLuint prog = p_glCreateProgram();
+    p_glAttachShader(prog, v);
+    p_glAttachShader(prog, f);
+    if (dual) {
+        p_glBindFragDataLocationIndexed(prog, 0, 0, "frag");
+        p_glBindFragDataLocationIndexed(prog, 0, 1, "blend_factor");
+    }
+    p_glLinkProgram(prog);
+    p_glDeleteShader(v);
+    p_glDeleteShader(f);
+    GLint ok = 0;
+    p_glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (ok) return prog;
+    char info[1024] = {0};
+    p_glGetProgramInfoLog(prog, sizeof info, nullptr, info);
+    log_line("tamarind: GL program link failed: %s\n", info);
+    if (p_glDeleteProgram) p_glDeleteProgram(prog);
+    return 0;
+}
+
+static void* load_proc(const char* name) {
+    return s_proc_loader ? s_proc_loader(name) : SDL_GL_GetProcAddress(name);
+}
+
+static int load_entry_points() {
+    int ok = 1;
+#define GL_LOAD_REQUIRED(type, name)                                  \
+    p_##name = reinterpret_cast<type>(load_proc(#name));              \
+    if (!p_##name) {                                                  \
+        log_line("tamarind: GL entry point %s missing\n", #name);     \
+        ok = 0;                                                       \
+    }
+    GL_REQUIRED_PROCS(GL_LOAD_REQUIRED)
+#undef GL_LOAD_REQUIRED
+#define GL_LOAD_OPTIONAL(type, name) p_##name = reinterpret_cast<type>(load_proc(#name));
+    GL_OPTIONAL_PROCS(GL_LOAD_OPTIONAL)
+#undef GL_LOAD_OPTIONAL
+    p_glBindFramebuffer_raw = p_glBindFramebuffer;
+    return ok;
+}
+
+static void geo_attrib_layout() {
+    const GLsizei stride = kGeoFloats * sizeof(float);
+    p_glEnableVertexAttribArray(0);
+    p_glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    p_glEnableVertexAttribArray(1);
+    p_glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8));
+}
+
+static void tex_attrib_layout() {
+    const GLsizei stride = kTexFloats * sizeof(float);
+    struct Attr {
+        int size, offset;
+    };
+    static const Attr attrs[14] = {{2, 0},  {2, 8},  {4, 16}, {2, 32}, {2, 40}, {1, 48}, {1, 52},
+                                   {4, 56}, {1, 72}, {1, 76}, {1, 80}, {4, 84}, {1, 100}, {1, 104}};
+    for (int i = 0; i < 14; ++i) {
+        p_glEnableVertexAttribArray(static_cast<GLuint>(i));
+        p_glVertexAttribPointer(static_cast<GLuint>(i), attrs[i].size, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(attrs[i].offset)));
+    }
+}
+
+static void set_up_uniforms() {
+    auto loc = [](GLuint prog, const char* name) { return p_glGetUniformLocation(prog, name); };
+    s_geo_uShift = loc(s_geo_prog, "u_shift");
+    s_geo_uXoff = loc(s_geo_prog, "u_xoff");
+    s_geo_uXhalf = loc(s_geo_prog, "u_xhalf");
+    s_geo_uXscale = loc(s_geo_prog, "u_xscale");
+    s_geo_uXcenter = loc(s_geo_prog, "u_xcenter");
+    s_geo_uZbias = loc(s_geo_prog, "u_zbias");
+    s_geo_uBcls = loc(s_geo_prog, "u_bcls");
+    s_geo_uBadd = loc(s_geo_prog, "u_badd");
+    s_geo_uDither = loc(s_geo_prog, "u_dither");
+    s_geo_uAccurate = loc(s_geo_prog, "u_accurate");
+    s_uVram = loc(s_tex_prog, "u_vram");
+    s_uPalette = loc(s_tex_prog, "u_palette");
+    s_uHdTexture = loc(s_tex_prog, "u_hd_texture");
+    s_uSemipass = loc(s_tex_prog, "u_semipass");
+    s_uSemimode = loc(s_tex_prog, "u_semimode");
+    s_uMaskset = loc(s_tex_prog, "u_maskset");
+    s_uAniso = loc(s_tex_prog, "u_aniso");
+    s_uAccurate = loc(s_tex_prog, "u_accurate");
+    s_tex_uShift = loc(s_tex_prog, "u_shift");
+    s_tex_uXoff = loc(s_tex_prog, "u_xoff");
+    s_tex_uXhalf = loc(s_tex_prog, "u_xhalf");
+    s_tex_uXscale = loc(s_tex_prog, "u_xscale");
+    s_tex_uXcenter = loc(s_tex_prog, "u_xcenter");
+    s_tex_uZbias = loc(s_tex_prog, "u_zbias");
+    s_tex_uBcls = loc(s_tex_prog, "u_bcls");
+    s_tex_uDither = loc(s_tex_prog, "u_dither");
+    s_uBlitSrc = loc(s_blit_prog, "u_src");
+    s_uBlitPass = loc(s_blit_prog, "u_stp_pass");
+    s_uBlitMaskset = loc(s_blit_prog, "u_maskset");
+    s_uBlitSrcDiv = loc(s_blit_prog, "u_src_div");
+    s_uBlitSrcOff = loc(s_blit_prog, "u_src_off");
+    s_uBhSrc = loc(s_blit_hi_prog, "u_src");
+    s_uBhPass = loc(s_blit_hi_prog, "u_stp_pass");
+    s_uBhMaskset = loc(s_blit_hi_prog, "u_maskset");
+    s_uBhSrcDiv = loc(s_blit_hi_prog, "u_src_div");
+    s_uBhSrcOff = loc(s_blit_hi_prog, "u_src_off");
+    s_uBhShift = loc(s_blit_hi_prog, "u_shift");
+    s_uBhXoff = loc(s_blit_hi_prog, "u_xoff");
+    s_uBhXhalf = loc(s_blit_hi_prog, "u_xhalf");
+    s_uPackHr = loc(s_pack_prog, "u_hr");
+    s_uPackScale = loc(s_pack_prog, "u_scale");
+    s_uStencilSrc = loc(s_stencil_prog, "u_src");
+    s_uStencilOff = loc(s_stencil_prog, "u_off");
+
+    s_shift_hr = 0.5f / static_cast<float>(s_hr_scale) - 1.0f / 64.0f;
+    s_shift_hi = 0.5f / static_cast<float>(s_out_scale) - 1.0f / 64.0f;
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1f(s_geo_uXscale, 1.0f);
+    p_glUniform1f(s_geo_uXcenter, 0.0f);
+    p_glUniform1f(s_geo_uShift, s_shift_hr);
+    p_glUniform1f(s_geo_uXoff, 0.0f);
+    p_glUniform1f(s_geo_uXhalf, 512.0f);
+    p_glUniform1f(s_geo_uZbias, 0.0f);
+    p_glUniform1i(s_geo_uBcls, 0);
+    p_glUniform1i(s_geo_uBadd, 0);
+    p_glUniform1i(s_geo_uDither, s_dither_mode);
+    p_glUniform1i(s_geo_uAccurate, s_accurate_blend);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1f(s_tex_uXscale, 1.0f);
+    p_glUniform1f(s_tex_uXcenter, 0.0f);
+    p_glUniform1f(s_tex_uShift, s_shift_hr);
+    p_glUniform1f(s_tex_uXoff, 0.0f);
+    p_glUniform1f(s_tex_uXhalf, 512.0f);
+    p_glUniform1f(s_tex_uZbias, 0.0f);
+    p_glUniform1i(s_tex_uBcls, 0);
+    p_glUniform1i(s_tex_uDither, s_dither_mode);
+    p_glUniform1i(s_uAccurate, s_accurate_blend);
+    p_glUniform1i(s_uAniso, s_tex_aniso);
+    if (s_sampler_units_each_draw < 0) {
+        const char* v = psx_switch(PSX_SW_GL_SAMPLER_UNITS_ONCE);
+        s_sampler_units_each_draw = (v && std::strcmp(v, "0") == 0) ? 1 : 0;
+    }
+    if (!s_sampler_units_each_draw) {
+        p_glUniform1i(s_uVram, 0);
+        p_glUniform1i(s_uPalette, 1);
+        p_glUniform1i(s_uHdTexture, 2);
+    }
+    p_glUseProgram(s_blit_prog);
+    p_glUniform1f(p_glGetUniformLocation(s_blit_prog, "u_shift"), s_shift_hr);
+    p_glUseProgram(s_blit_hi_prog);
+    p_glUniform1f(s_uBhShift, s_shift_hr);
+    p_glUniform1f(s_uBhXoff, 0.0f);
+    p_glUniform1f(s_uBhXhalf, 512.0f);
+    p_glUseProgram(0);
+
+    p_glGenVertexArrays(1, &s_geo_vao);
+    p_glGenBuffers(1, &s_geo_vbo);
+    p_glBindVertexArray(s_geo_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+    geo_attrib_layout();
+    p_glGenVertexArrays(1, &s_tex_vao);
+    p_glGenBuffers(1, &s_tex_vbo);
+    p_glBindVertexArray(s_tex_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
+    tex_attrib_layout();
+    p_glGenVertexArrays(1, &s_blit_vao);
+    p_glGenBuffers(1, &s_blit_vbo);
+    p_glBindVertexArray(s_blit_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_blit_vbo);
+    p_glEnableVertexAttribArray(0);
+    p_glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, reinterpret_cast<void*>(0));
+    p_glGenVertexArrays(1, &s_empty_vao);
+    p_glBindVertexArray(0);
+    p_glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+static void delete_surfaces() {
+    GLuint textures[] = {s_hr_tex, s_scratch_tex, s_hiw_scratch_tex, s_up_tex, s_raw_tex, s_present_tex};
+    for (GLuint t : textures) {
+        if (t) glDeleteTextures(1, &t);
+    }
+    GLuint fbos[] = {s_hr_fbo, s_scratch_fbo, s_hiw_scratch_fbo, s_raw_fbo};
+    for (GLuint f : fbos) {
+        if (f) p_glDeleteFramebuffers(1, &f);
+    }
+    if (s_hr_rb) p_glDeleteRenderbuffers(1, &s_hr_rb);
+    s_hr_tex = s_scratch_tex = s_hiw_scratch_tex = s_up_tex = s_raw_tex = s_present_tex = 0;
+    s_hr_fbo = s_scratch_fbo = s_hiw_scratch_fbo = s_raw_fbo = s_hr_rb = 0;
+    s_scratch_w = s_scratch_h = 0;
+}
+
+static void delete_programs() {
+    GLuint progs[] = {s_present_prog, s_geo_prog, s_tex_prog, s_blit_prog, s_blit_hi_prog, s_pack_prog,
+                      s_stencil_prog};
+    if (p_glDeleteProgram) {
+        for (GLuint p : progs) {
+            if (p) p_glDeleteProgram(p);
+        }
+    }
+    s_present_prog = s_geo_prog = s_tex_prog = s_blit_prog = s_blit_hi_prog = s_pack_prog = s_stencil_prog = 0;
+    GLuint vaos[] = {s_present_vao, s_geo_vao, s_tex_vao, s_blit_vao, s_empty_vao};
+    for (GLuint v : vaos) {
+        if (v && p_glDeleteVertexArrays) p_glDeleteVertexArrays(1, &v);
+    }
+    GLuint vbos[] = {s_geo_vbo, s_tex_vbo, s_blit_vbo};
+    for (GLuint b : vbos) {
+        if (b && p_glDeleteBuffers) p_glDeleteBuffers(1, &b);
+    }
+    s_present_vao = s_geo_vao = s_tex_vao = s_blit_vao = s_empty_vao = 0;
+    s_geo_vbo = s_tex_vbo = s_blit_vbo = 0;
+}
+
+static int allocate_surfaces() {
+    s_conv = static_cast<uint8_t*>(std::malloc(1024 * 512 * 4));
+    if (!s_conv) return 0;
+    s_up_tex = make_tex(GL_RGBA8, 1024, 512, GL_RGBA, GL_UNSIGNED_BYTE);
+    s_raw_tex = make_tex(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
+    ++s_pgpu_raw_epoch;
+    const uint32_t zero = 0;
+    glBindTexture(GL_TEXTURE_2D, s_up_tex);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &zero);
+    glBindTexture(GL_TEXTURE_2D, s_raw_tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT, &zero);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glFinish();
+    for (;;) {
+        const int S = s_hr_scale;
+        drain_gl_errors();
+        s_hr_tex = make_tex(GL_RGBA8, 1024 * S, 512 * S, GL_RGBA, GL_UNSIGNED_BYTE);
+        s_scratch_w = S <= 2 ? 1024 * S : 2048;
+        s_scratch_h = S <= 2 ? 512 * S : std::min(512 * S, 2048);
+        s_scratch_tex = make_tex(GL_RGBA8, s_scratch_w, s_scratch_h, GL_RGBA, GL_UNSIGNED_BYTE);
+        p_glGenRenderbuffers(1, &s_hr_rb);
+        p_glBindRenderbuffer(GL_RENDERBUFFER, s_hr_rb);
+        p_glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * S, 512 * S);
+        p_glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        bool ok = glGetError() == GL_NO_ERROR;
+        ok = ok && make_fbo(&s_hr_fbo, s_hr_tex, s_hr_rb) && make_fbo(&s_scratch_fbo, s_scratch_tex, 0) &&
+             glGetError() == GL_NO_ERROR;
+        if (ok) break;
+        glDeleteTextures(1, &s_hr_tex);
+        glDeleteTextures(1, &s_scratch_tex);
+        p_glDeleteRenderbuffers(1, &s_hr_rb);
+        if (s_hr_fbo) p_glDeleteFramebuffers(1, &s_hr_fbo);
+        if (s_scratch_fbo) p_glDeleteFramebuffers(1, &s_scratch_fbo);
+        s_hr_tex = s_scratch_tex = s_hr_rb = s_hr_fbo = s_scratch_fbo = 0;
+        if (S < 2) return 0;
+        log_line("tamarind: GL hr surface %dx%d (%dx) failed to allocate; retrying at %dx\n", 1024 * S, 512 * S, S,
+                 S - 1);
+        ++s_scale_alloc_retries;
+        s_hr_scale = s_out_scale = S - 1;
+    }
+    s_hr_alloc = s_hr_scale;
+    if (!make_fbo(&s_raw_fbo, s_raw_tex, 0)) return 0;
+    if (s_hiw) {
+        s_hiw_scratch_tex = make_tex(GL_RGBA8, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE);
+        if (!make_fbo(&s_hiw_scratch_fbo, s_hiw_scratch_tex, 0)) {
+            if (s_hiw_scratch_fbo) p_glDeleteFramebuffers(1, &s_hiw_scratch_fbo);
+            glDeleteTextures(1, &s_hiw_scratch_tex);
+            s_hiw_scratch_fbo = s_hiw_scratch_tex = 0;
+        }
+    }
+    return 1;
+}
+
+static void query_limits() {
+    GLint v = 0, dims[2] = {0, 0};
+    int limit = 0;
+    auto take = [&](GLint value) {
+        if (value > 0 && (limit == 0 || value < limit)) limit = value;
+    };
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+    take(v);
+    v = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &v);
+    take(v);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    take(dims[0]);
+    take(dims[1]);
+    drain_gl_errors();
+    if (const char* text = psx_switch(PSX_SW_GL_MAX_DIM)) {
+        const long forced = std::strtol(text, nullptr, 10);
+        if (forced > 0 && (limit == 0 || forced < limit)) limit = static_cast<int>(forced);
+    }
+    s_gl_max_dim = limit;
+    s_vram_budget = parse_vram_budget(psx_switch(PSX_SW_GL_VRAM_BUDGET_MB));
+}
+
+static void fail_pipeline() {
+    log_line("tamarind: GL pipeline init failed \xE2\x80\x94 falling back to software renderer\n");
+    if (s_ctx) {
+        delete_surfaces();
+        delete_programs();
+        SDL_GL_DeleteContext(s_ctx);
+    }
+    std::free(s_conv);
+    s_conv = nullptr;
+    s_ctx = nullptr;
+    s_raster_ok = 0;
+}
+
+static void reset_drawing_state() {
+    s_up.n = 0;
+    s_pack_dirty = s_cpu_dirty = s_stencil_stale = VramRect{};
+    up_add(0, 0, 1023, 511);
+    s_gpu_dirty = 0;
+    for (uint64_t& w : s_present_dirty) w = ~0ull;
+    s_stencil_valid = 1;
+    s_fb_n = s_tb_n = 0;
+    s_raster_ok = 1;
+}
+
+extern "C" {
+
+int gl_renderer_init_context(SDL_Window* window) {
+    if (s_ctx) return s_raster_ok;
+    s_win = window;
+    if (!window) return 0;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    s_ctx = SDL_GL_CreateContext(window);
+    s_glcap_stencil = s_glcap_blend = 0xFF;
+    if (!s_ctx) {
+        log_line("tamarind: GL context creation failed (%s)\n", SDL_GetError());
+        return 0;
+    }
+    if (SDL_GL_MakeCurrent(window, s_ctx) != 0) {
+        log_line("tamarind: MakeCurrent failed (%s)\n", SDL_GetError());
+        SDL_GL_DeleteContext(s_ctx);
+        s_ctx = nullptr;
+        return 0;
+    }
+    if (SDL_GL_SetSwapInterval(s_swap_interval) != 0 && s_swap_interval < 0) {
+        SDL_GL_SetSwapInterval(1);
+        s_swap_interval = 1;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glcap_disable();
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    log_line("tamarind: OpenGL context created (%s; %s)\n", version ? version : "?", renderer ? renderer : "?");
+    s_vendor_nvidia = (vendor && std::strstr(vendor, "NVIDIA")) ? 1 : 0;
+    if (!load_entry_points()) {
+        fail_pipeline();
+        return 0;
+    }
+    s_present_tex = make_tex(GL_RGBA8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    s_present_prog = build_program_ex(kPresentVertex, kPresentFragment, 0);
+    p_glGenVertexArrays(1, &s_present_vao);
+    query_limits();
+    const ScaleChoice choice = choose_scale(s_req_scale, s_gl_max_dim, s_vram_budget,
+                                            parse_window_switch(psx_switch(PSX_SW_GL_HIRES_WINDOW)));
+    s_hr_scale = choice.hr_scale;
+    s_out_scale = choice.out_scale;
+    s_hiw = choice.window_mode;
+    s_scale_clamp_reason = choice.reason;
+    if (!choice.message.empty()) log_line("%s", choice.message.c_str());
+    s_geo_prog = build_program_ex(kGeoVertex, kGeoFragment, 0);
+    s_tex_prog = build_program_ex(kTexVertex, kTexFragment, 1);
+    s_blit_prog = build_program_ex(kBlitVertex, kBlitFragment, 0);
+    s_blit_hi_prog = build_program_ex(kBlitHiVertex, kBlitFragment, 0);
+    s_pack_prog = build_program_ex(kFullScreenVertex, kPackFragment, 0);
+    s_stencil_prog = build_program_ex(kFullScreenVertex, kStencilFragment, 0);
+    if (!s_present_prog || !s_geo_prog || !s_tex_prog || !s_blit_prog || !s_blit_hi_prog || !s_pack_prog ||
+        !s_stencil_prog || !allocate_surfaces()) {
+        fail_pipeline();
+        return 0;
+    }
+    set_up_uniforms();
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    reset_drawing_state();
+    if (s_cpu_auth_dual) {
+        log_line("tamarind: GL GPU pipeline ready (dual-raster, internal scale %dx%s, SW@1x authority, no FBO "
+                 "readback)\n",
+                 s_out_scale, s_hiw ? " windowed" : "");
+    } else {
+        log_line("tamarind: GL GPU pipeline ready (internal scale %dx%s, mask-bit stencil, texture window, GPU "
+                 "copy/upload)\n",
+                 s_out_scale, s_hiw ? " windowed" : "");
+    }
+    log_line("tamarind: GL textured batching = %s\n", gl_batch_policy_name());
+    return 1;
+}
+
+int gl_renderer_ready(void) { return s_raster_ok; }
+
+void gl_renderer_set_proc_loader(GlProcLoader loader) { s_proc_loader = loader; }
+
+void gl_renderer_set_netplay_query(int (*active)(void)) { s_netplay_query = active; }
+
+void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
+    if (hr_scale) *hr_scale = s_hr_scale;
+    if (out_scale) *out_scale = s_out_scale;
+    if (reason) *reason = s_scale_clamp_reason;
+    if (window_mode) *window_mode = s_hiw;
+}
+
+void gl_renderer_set_cpu_auth_dual(int on) {
+    flush_both(kSiteSyncCpu);
+    s_cpu_auth_dual = on ? 1 : 0;
+    if (s_cpu_auth_dual) {
+        s_gpu_dirty = 0;
+        s_cpu_dirty.valid = 0;
+    }
+}
+
+int gl_renderer_cpu_auth_dual(void) { return s_cpu_auth_dual; }
+
+void gl_renderer_set_accurate_blending(int on) {
+    s_accurate_blend = on ? 1 : 0;
+    if (!s_raster_ok) return;
+    GLint saved = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &saved);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1i(s_uAccurate, s_accurate_blend);
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1i(s_geo_uAccurate, s_accurate_blend);
+    p_glUseProgram(static_cast<GLuint>(saved));
+}
+
+void gl_renderer_set_dithering_mode(int mode) {
+    s_dither_mode = std::clamp(mode, 0, 2);
+    if (!s_raster_ok) return;
+    GLint saved = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &saved);
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1i(s_geo_uDither, s_dither_mode);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1i(s_tex_uDither, s_dither_mode);
+    p_glUseProgram(static_cast<GLuint>(saved));
+}
+
+const GpuRenderBackend* gl_backend_get(void) { return s_raster_ok ? &GL_BACKEND : nullptr; }
+
+void gl_renderer_note_wide_triangle_recovery(int) {}
+int gl_renderer_pgxp_render_wanted(void) { return 0; }
+int gl_renderer_select_texture_bank(uint16_t) { return 0; }
+
+int gl_renderer_set_texture_window_batching(int on) {
+    s_twin_batching = on ? 1 : 0;
+    return s_twin_batching;
+}
+
+// The render thread is not built yet: the renderer always runs on the
+// emulation thread.
+int gl_renderer_render_thread_start(int) { return 0; }
+void gl_renderer_render_thread_frame_boundary(void) {}
+int gl_renderer_render_thread_active(void) { return 0; }
+void gl_renderer_render_thread_measure(int) {}
+void gl_renderer_render_thread_costs(GlRenderThreadCosts* out) {
+    if (out) *out = GlRenderThreadCosts{};
+}
+
+void gl_renderer_flush_cpu_uploads(void) {
+    if (!s_raster_ok) return;
+    flush_both(kSiteFrameUploads);
+    flush_cpu_upload();
+}
+
+void gl_renderer_sync_cpu(void) { ensure_cpu(); }
+
+void gl_renderer_restage_vram_after_savestate(void) {
+    gpu_hd_textures_restage();
+    if (!s_raster_ok || !s_vram) return;
+    s_up.n = 0;
+    s_depth24_skip_up = 0;
+    up_add(0, 0, 1023, 511);
+    flush_cpu_upload();
+    if (cpu_is_authority()) {
+        s_gpu_dirty = 0;
+        s_cpu_dirty.valid = 0;
+    }
+}
+
+int gl_renderer_vendor_is_nvidia(void) { return s_vendor_nvidia; }
+
+int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
+    if (!s_raster_ok || !s_ctx || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512) return 0;
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    rect_add(&s_pack_dirty, x, y, x + w - 1, y + h - 1);
+    pack_flush();
+    coh_record(10, x, y, x + w - 1, y + h - 1);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return 1;
+}
+
+int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t values[8]) {
+    if (!s_raster_ok || !s_ctx) return 0;
+    std::vector<uint16_t> gpu;
+    try {
+        gpu.resize(1024 * 512);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    rect_add(&s_pack_dirty, 0, 0, 1023, 511);
+    pack_flush();
+    coh_record(11, 0, 0, 1023, 511);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glReadPixels(0, 0, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT, gpu.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    int n = 0, samples = 0;
+    int box[4] = {1024, 512, -1, -1};
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const uint16_t c = s_vram[y * 1024 + x], g = gpu[y * 1024 + x];
+            if (c == g) continue;
+            if (n % 977 == 0 && samples < 8) {
+                items[samples] = static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 16;
+                values[samples] = static_cast<uint32_t>(c) << 16 | g;
+                ++samples;
+            }
+            ++n;
+            box[0] = std::min(box[0], x);
+            box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x);
+            box[3] = std::max(box[3], y);
+        }
+    }
+    if (count) *count = n;
+    if (bbox) std::memcpy(bbox, box, sizeof box);
+    return samples + 1;
+}
+
+uint64_t gl_renderer_coh_total(void) { return s_coh_seq; }
+
+int gl_renderer_coh_get(uint64_t seq, uint32_t* frame, int* kind, int16_t corners[4]) {
+    if (seq >= s_coh_seq || s_coh_seq - seq > 65536) return 0;
+    const uint8_t* r = s_coh_ring[seq & 0xFFFF];
+    if (frame) std::memcpy(frame, r, 4);
+    if (kind) *kind = r[4];
+    if (corners) std::memcpy(corners, r + 6, 8);
+    return 1;
+}
+
+void gl_renderer_dirty_state(VramRect* pack, VramRect* cpu, int* gpu_dirty) {
+    if (pack) *pack = s_pack_dirty;
+    if (cpu) *cpu = s_cpu_dirty;
+    if (gpu_dirty) *gpu_dirty = s_gpu_dirty;
+}
+
+int gl_renderer_upload_queue(VramRect out[16]) {
+    for (int i = 0; i < s_up.n; ++i) out[i] = s_up.rects[i];
+    return s_up.n;
+}
+
+void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, uint64_t* flat_flushes,
+                              int* flat_vertices, int* textured_vertices) {
+    if (reasons) std::memcpy(reasons, s_batch_reason, sizeof s_batch_reason);
+    if (textured_flushes) *textured_flushes = s_batch_total;
+    if (flat_flushes) *flat_flushes = s_flat_total;
+    if (flat_vertices) *flat_vertices = s_fb_n;
+    if (textured_vertices) *textured_vertices = s_tb_n;
+}
+
+void gl_renderer_present_dirty(uint64_t out[32]) { std::memcpy(out, s_present_dirty, sizeof s_present_dirty); }
+
+int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height) {
+    if (!s_raster_ok) return 0;
+    const int w = 1024 * s_hr_scale, h = 512 * s_hr_scale;
+    if (capacity < static_cast<uint64_t>(w) * h * 4) return 0;
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (width) *width = w;
+    if (height) *height = h;
+    return 1;
+}
+
+}  // extern "C"
+
+void gl_renderer_render_thread_stop() {}
+
+void gl_renderer_shutdown() {
+    if (s_ctx) {
+        if (s_raster_ok && s_vram) ensure_cpu();
+        delete_surfaces();
+        delete_programs();
+        SDL_GL_DeleteContext(s_ctx);
+        s_ctx = nullptr;
+    }
+    std::free(s_conv);
+    s_conv = nullptr;
+    s_raster_ok = 0;
+    s_win = nullptr;
+    s_up.n = 0;
+    s_fb_n = s_tb_n = 0;
+    gte_postfx_projection_enable(0);
+}

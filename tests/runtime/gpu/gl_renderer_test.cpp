@@ -1,0 +1,585 @@
+// The OpenGL renderer: its rules by table without GL, and what it draws
+// against the software rasteriser on the same GP0 stream at 1x.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gpu_test_support.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_internal.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+
+using namespace Tamarind::gputest;
+namespace gl = Tamarind::gl;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Rules without GL.
+
+TEST(GlRendererRules, ScaleChoice) {
+    constexpr uint64_t k2G = 0x80000000ull;
+    struct Case {
+        int request, limit;
+        uint64_t budget;
+        int window_switch;
+        int hr, out, window, reason;
+        const char* words;  // expected in the message, "" = no message
+    };
+    const Case cases[] = {
+        {1, 16384, k2G, 0, 1, 1, 0, 0, ""},
+        {4, 16384, k2G, 0, 4, 4, 0, 0, ""},
+        {8, 4096, k2G, 0, 1, 8, 1, 0, "keeping VRAM at 1x and the displayed area at 8x (high-resolution window)"},
+        {8, 4096, k2G, -1, 4, 4, 0, 1, "clamped to 4x (texture limit ; GPU max texture 4096, budget 2048 MiB)"},
+        {16, 0, 256ull << 20, -1, 8, 8, 0, 2, "clamped to 8x (memory budget ;"},
+        {40, 0, 0, -1, 32, 32, 0, 4, "clamped to 32x (ceiling ;"},
+        {4, 16384, k2G, 1, 1, 4, 1, 0, "(high-resolution window)"},
+    };
+    for (const Case& c : cases) {
+        const gl::ScaleChoice got = gl::choose_scale(c.request, c.limit, c.budget, c.window_switch);
+        EXPECT_EQ(got.hr_scale, c.hr) << c.request << " under " << c.limit;
+        EXPECT_EQ(got.out_scale, c.out) << c.request << " under " << c.limit;
+        EXPECT_EQ(got.window_mode, c.window) << c.request << " under " << c.limit;
+        EXPECT_EQ(got.reason, c.reason) << c.request << " under " << c.limit;
+        if (*c.words) {
+            EXPECT_NE(got.message.find(c.words), std::string::npos) << got.message;
+        } else {
+            EXPECT_TRUE(got.message.empty()) << got.message;
+        }
+    }
+}
+
+TEST(GlRendererRules, BudgetAndWindowSwitchTexts) {
+    EXPECT_EQ(gl::parse_vram_budget("256"), 256ull << 20);
+    EXPECT_EQ(gl::parse_vram_budget("abc"), 0x80000000ull);
+    EXPECT_EQ(gl::parse_vram_budget(nullptr), 0x80000000ull);
+    EXPECT_EQ(gl::parse_vram_budget(""), 0x80000000ull);
+    EXPECT_EQ(gl::parse_vram_budget("0"), 0u);
+    EXPECT_EQ(gl::parse_window_switch("1"), 1);
+    EXPECT_EQ(gl::parse_window_switch("0"), -1);
+    EXPECT_EQ(gl::parse_window_switch("yes"), 0);
+    EXPECT_EQ(gl::parse_window_switch(nullptr), 0);
+}
+
+TEST(GlRendererRules, BatchPolicies) {
+    struct Case {
+        int semi, check, bank;
+        int hle_key, hle_isolate, lle_key, lle_isolate;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 4, 0, -1, 0}, {0, 0, 0, 4, 0, 4, 1}, {1, 0, 1, 4, 0, 4, 0}, {3, 0, 0, 4, 0, 4, 1},
+        {2, 0, 0, 2, 1, 2, 1},   {2, 0, 1, 2, 0, 2, 0}, {-1, 1, 0, -1, 0, -1, 0}, {1, 1, 1, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const uint64_t hle = gl::batch_policy_hle(c.semi, c.check, c.bank);
+        const uint64_t lle = gl::batch_policy_lle(c.semi, c.check, c.bank);
+        EXPECT_EQ(static_cast<int32_t>(hle & 0xFFFFFFFFu), c.hle_key) << c.semi << "/" << c.check;
+        EXPECT_EQ(static_cast<int>(hle >> 32), c.hle_isolate) << c.semi << "/" << c.check;
+        EXPECT_EQ(static_cast<int32_t>(lle & 0xFFFFFFFFu), c.lle_key) << c.semi << "/" << c.check;
+        EXPECT_EQ(static_cast<int>(lle >> 32), c.lle_isolate) << c.semi << "/" << c.check;
+        EXPECT_EQ(gl_batch_classify(c.semi, c.check, c.bank), hle);
+    }
+    EXPECT_STREQ(gl_batch_policy_name(), "HLE");
+}
+
+bool same(const VramRect& r, int x0, int y0, int x1, int y1) {
+    return r.valid && r.x0 == x0 && r.y0 == y0 && r.x1 == x1 && r.y1 == y1;
+}
+
+TEST(GlRendererRules, UploadQueueMerges) {
+    gl::UploadQueue q;
+    gl::upload_queue_add(&q, 0, 0, 9, 9, 1);
+    gl::upload_queue_add(&q, 10, 0, 19, 9, 1);
+    ASSERT_EQ(q.n, 1);
+    EXPECT_TRUE(same(q.rects[0], 0, 0, 19, 9));
+    gl::upload_queue_add(&q, 0, 10, 19, 12, 1);
+    ASSERT_EQ(q.n, 1);
+    EXPECT_TRUE(same(q.rects[0], 0, 0, 19, 12));
+    gl::upload_queue_add(&q, 5, 5, 6, 6, 1);  // inside: nothing queued
+    EXPECT_EQ(q.n, 1);
+
+    gl::UploadQueue gap;
+    gl::upload_queue_add(&gap, 0, 0, 9, 9, 1);
+    gl::upload_queue_add(&gap, 11, 0, 19, 9, 1);
+    EXPECT_EQ(gap.n, 2);
+
+    // Sixteen disjoint rectangles fill the queue; a seventeenth asks for the
+    // queue to be applied when the pipeline is ready, and collapses all of
+    // them into their bounding box when it is not.
+    gl::UploadQueue full, collapsed;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(gl::upload_queue_add(&full, i * 20, 0, i * 20 + 9, 9, 1), 0);
+        gl::upload_queue_add(&collapsed, i * 20, 0, i * 20 + 9, 9, 0);
+    }
+    EXPECT_EQ(gl::upload_queue_add(&full, 400, 100, 409, 109, 1), 1);
+    EXPECT_EQ(full.n, 16);
+    EXPECT_EQ(gl::upload_queue_add(&collapsed, 400, 100, 409, 109, 0), 0);
+    ASSERT_EQ(collapsed.n, 1);
+    EXPECT_TRUE(same(collapsed.rects[0], 0, 0, 409, 109));
+}
+
+TEST(GlRendererRules, WrappedAreasSplit) {
+    VramRect parts[4];
+    ASSERT_EQ(gl::split_wrapped(1016, 504, 16, 16, parts), 4);
+    EXPECT_TRUE(same(parts[0], 1016, 504, 1023, 511));
+    EXPECT_TRUE(same(parts[1], 0, 504, 7, 511));
+    EXPECT_TRUE(same(parts[2], 1016, 0, 1023, 7));
+    EXPECT_TRUE(same(parts[3], 0, 0, 7, 7));
+    ASSERT_EQ(gl::split_wrapped(1000, 500, 48, 20, parts), 4);
+    EXPECT_TRUE(same(parts[0], 1000, 500, 1023, 511));  // 24 x 12
+    EXPECT_TRUE(same(parts[1], 0, 500, 23, 511));
+    EXPECT_TRUE(same(parts[2], 1000, 0, 1023, 7));  // 24 x 8
+    EXPECT_TRUE(same(parts[3], 0, 0, 23, 7));
+    ASSERT_EQ(gl::split_wrapped(1030, 600, 2000, 3, parts), 2);  // x 6, y 88, 1024 wide
+    EXPECT_TRUE(same(parts[0], 6, 88, 1023, 90));
+    EXPECT_TRUE(same(parts[1], 0, 88, 5, 90));
+    EXPECT_EQ(gl::split_wrapped(0, 0, 0, 5, parts), 0);
+}
+
+TEST(GlRendererRules, RectAddClampsAndUnites) {
+    VramRect r{};
+    gl::rect_add(&r, -5, -5, -1, 10);  // empty after clamping
+    EXPECT_FALSE(r.valid);
+    gl::rect_add(&r, 1020, 500, 1030, 520);
+    EXPECT_TRUE(same(r, 1020, 500, 1023, 511));
+    gl::rect_add(&r, 0, 0, 1, 1);
+    EXPECT_TRUE(same(r, 0, 0, 1023, 511));
+}
+
+// ---------------------------------------------------------------------------
+// With a context.
+
+// One hidden OpenGL window and the renderer on it, under the given SDL video
+// driver.
+class GlContext {
+public:
+    explicit GlContext(const char* driver) {
+        const char* old = std::getenv("SDL_VIDEODRIVER");
+        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        // A busy virtual X server can refuse a connection now and then while
+        // many test processes share it: try a few times.
+        for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
+            if (attempt) SDL_Delay(200);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                error_ = SDL_GetError();
+                continue;
+            }
+            window_ = SDL_CreateWindow("gl", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (window_) {
+                video_ = true;
+            } else {
+                error_ = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            }
+        }
+    }
+    ~GlContext() {
+        gl_renderer_shutdown();
+        gl_renderer_set_proc_loader(nullptr);
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (saved_) {
+            setenv("SDL_VIDEODRIVER", saved_->c_str(), 1);
+        } else {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
+    SDL_Window* window() const { return window_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::optional<std::string> saved_;
+    SDL_Window* window_ = nullptr;
+    bool video_ = false;
+    std::string error_;
+};
+
+// Captures what the renderer writes to standard error.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = dup(2);
+        dup2(fileno(file_), 2);
+    }
+    std::string take() {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::string out;
+        std::rewind(file_);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) out.append(buf, n);
+        std::fclose(file_);
+        return out;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+class GlRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_switches_clear();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";
+        reset_gpu();
+    }
+    void TearDown() override {
+        context_.reset();
+        psx_switches_clear();
+        reset_gpu();
+    }
+    // Opens the renderer at `scale` and selects it.
+    void open(int scale = 1, const char* driver = "x11") {
+        context_.emplace(driver);
+        ASSERT_NE(context_->window(), nullptr) << context_->error();
+        gr_set_backend(1);  // not ready yet: software
+        ASSERT_EQ(gr_backend(), 0);
+        SW_BACKEND.set_scale(1);
+        const GpuRenderBackend* table = nullptr;
+        ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+        table = gl_backend_get();
+        ASSERT_NE(table, nullptr);
+        table->set_scale(scale);
+        if (scale != 1) {
+            // The scale is chosen at set-up: do it again with the request.
+            gl_renderer_shutdown();
+            ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+        }
+        gr_set_backend(1);
+        ASSERT_EQ(gr_backend(), 1);
+        gpu_reset_state(1);
+        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+        gl_renderer_restage_vram_after_savestate();
+    }
+    std::optional<GlContext> context_;
+};
+
+TEST_F(GlRenderer, InitUnderXAndOffscreenDrivers) {
+    for (const char* driver : {"x11", "offscreen"}) {
+        GlContext c(driver);
+        if (!c.window() && std::string(driver) == "offscreen") {
+            GTEST_SKIP() << "SDL has no offscreen OpenGL here: " << c.error();
+        }
+        ASSERT_NE(c.window(), nullptr) << driver << ": " << c.error();
+        StderrCapture log;
+        const int ok = gl_renderer_init_context(c.window());
+        const std::string text = log.take();
+        EXPECT_EQ(ok, 1) << driver << "\n" << text;
+        EXPECT_NE(text.find("tamarind: GL GPU pipeline ready (internal scale 1x, mask-bit stencil"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("tamarind: GL textured batching = HLE"), std::string::npos);
+        EXPECT_EQ(gl_renderer_ready(), 1);
+        gl_renderer_shutdown();
+        EXPECT_EQ(gl_renderer_ready(), 0);
+        EXPECT_EQ(gl_backend_get(), nullptr);
+    }
+}
+
+TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
+    GlContext c("x11");
+    ASSERT_NE(c.window(), nullptr) << c.error();
+    gl_renderer_set_proc_loader([](const char* name) -> void* {
+        if (std::strcmp(name, "glBlitFramebuffer") == 0) return nullptr;
+        return SDL_GL_GetProcAddress(name);
+    });
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_init_context(c.window()), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL pipeline init failed \xE2\x80\x94 falling back to software renderer"),
+              std::string::npos)
+        << text;
+    gr_set_backend(1);
+    EXPECT_EQ(gr_backend(), 0);
+    EXPECT_EQ(gr_current_backend(), &SW_BACKEND);
+}
+
+// The limit and the window switch at set-up (the table above holds the
+// rule; here the surfaces stay small: 1x in window mode, 2x when clamped).
+TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
+    GlContext c("x11");
+    ASSERT_NE(c.window(), nullptr) << c.error();
+    struct Case {
+        const char* max_dim;
+        const char* window_switch;
+        int request, hr, out, window;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"4096", nullptr, 8, 1, 8, 1, "keeping VRAM at 1x and the displayed area at 8x (high-resolution window)"},
+        {"2048", "0", 4, 2, 2, 0, "clamped to 2x (texture limit ; GPU max texture 2048"},
+    };
+    for (const Case& k : cases) {
+        psx_switch_set(PSX_SW_GL_MAX_DIM, k.max_dim);
+        psx_switch_set(PSX_SW_GL_HIRES_WINDOW, k.window_switch);
+        // The request reaches the renderer through its set_scale slot and
+        // counts at the next set-up.
+        ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
+        gl_backend_get()->set_scale(k.request);
+        gl_renderer_shutdown();
+        StderrCapture log;
+        ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
+        const std::string text = log.take();
+        int hr = 0, out = 0, reason = 0, window = 0;
+        gl_renderer_scale_info(&hr, &out, &reason, &window);
+        EXPECT_EQ(window, k.window) << k.max_dim;
+        EXPECT_EQ(hr, k.hr) << k.max_dim;
+        EXPECT_EQ(out, k.out) << k.max_dim;
+        EXPECT_NE(text.find(k.words), std::string::npos) << text;
+        gl_backend_get()->set_scale(1);
+        gl_renderer_shutdown();
+    }
+}
+
+// GP0 streams the oracle compares. Exact: fills, copies, uploads, opaque
+// flat primitives and raw 1:1 sprites. Otherwise each channel may differ by
+// `tolerance` (the software rasteriser truncates its gouraud steps in 5-bit
+// units, OpenGL interpolates in 8-bit ones) and a share of pixels may differ
+// more (line ends: OpenGL's diamond rule against the console's steps).
+struct StreamCase {
+    const char* name;
+    std::vector<uint32_t> words;
+    int tolerance;
+    double edge_share;
+};
+
+uint32_t cmd(int op, int r, int g, int b) { return static_cast<uint32_t>(op) << 24 | rgb(r, g, b); }
+
+std::vector<StreamCase> stream_cases() {
+    const uint32_t clut4 = static_cast<uint32_t>(kClutWord4), clut8 = static_cast<uint32_t>(kClutWord8);
+    const uint32_t page4 = static_cast<uint32_t>(kPage4), page8 = static_cast<uint32_t>(kPage8),
+                   page15 = static_cast<uint32_t>(kPage15);
+    return {
+        {"fills",
+         {cmd(0x02, 255, 0, 0), xy(16, 8), xy(64, 20), cmd(0x02, 0, 128, 255), xy(1008, 504), xy(32, 16)},
+         0,
+         0.0},
+        {"flat triangles and quads",
+         {cmd(0x20, 255, 255, 0), xy(10, 10), xy(90, 20), xy(30, 80), cmd(0x28, 0, 200, 80), xy(100, 10),
+          xy(160, 12), xy(98, 70), xy(170, 75), cmd(0x20, 40, 40, 255), xy(200, 100), xy(180, 30), xy(240, 60)},
+         0,
+         0.0},
+        {"flat rectangles",
+         {cmd(0x60, 255, 0, 255), xy(20, 30), xy(40, 17), cmd(0x68, 0, 255, 0), xy(5, 5), cmd(0x70, 0, 0, 255),
+          xy(70, 5), cmd(0x78, 255, 255, 255), xy(90, 5)},
+         0,
+         0.0},
+        {"gouraud triangles",
+         {cmd(0x30, 255, 0, 0), xy(10, 10), rgb(0, 255, 0), xy(120, 30), rgb(0, 0, 255), xy(40, 110),
+          cmd(0x38, 255, 255, 255), xy(130, 10), rgb(0, 0, 0), xy(230, 10), rgb(255, 0, 0), xy(130, 90),
+          rgb(0, 0, 255), xy(230, 90)},
+         2,
+         0.0},
+        {"semi-transparent flat primitives",
+         {cmd(0x02, 100, 160, 200), xy(0, 0), xy(256, 64), 0xE1000000u | (0u << 5), cmd(0x22, 255, 0, 0), xy(10, 5),
+          xy(60, 5), xy(10, 55), 0xE1000000u | (1u << 5), cmd(0x62, 80, 80, 80), xy(70, 5), xy(40, 40),
+          0xE1000000u | (2u << 5), cmd(0x62, 80, 80, 80), xy(120, 5), xy(40, 40), 0xE1000000u | (3u << 5),
+          cmd(0x62, 255, 255, 255), xy(170, 5), xy(40, 40)},
+         1,
+         0.0},
+        {"textured triangles and quads",
+         {cmd(0x25, 0, 0, 0), xy(10, 10), clut4 << 16 | uvw(0, 0, 0), xy(74, 10), page4 << 16 | uvw(16, 0, 0),
+          xy(10, 74), uvw(0, 16, 0), cmd(0x2C, 128, 128, 128), xy(100, 10), clut8 << 16 | uvw(0, 0, 0), xy(164, 10),
+          page8 << 16 | uvw(16, 0, 0), xy(100, 74), uvw(0, 16, 0), xy(164, 74), uvw(16, 16, 0),
+          cmd(0x2C, 255, 128, 64), xy(180, 10), uvw(0, 0, 0), xy(212, 10), page15 << 16 | uvw(16, 0, 0), xy(180, 42),
+          uvw(0, 16, 0), xy(212, 42), uvw(16, 16, 0)},
+         1,
+         0.03},
+        {"raw sprites",
+         {0xE1000000u | page4, cmd(0x65, 0, 0, 0), xy(10, 100), clut4 << 16 | uvw(0, 0, 0), xy(16, 16),
+          0xE1000000u | page8, cmd(0x7D, 0, 0, 0), xy(40, 100), clut8 << 16 | uvw(0, 0, 0),
+          0xE1000000u | page15, cmd(0x65, 0, 0, 0), xy(70, 100), uvw(2, 3, 0), xy(12, 9)},
+         0,
+         0.0},
+        {"semi-transparent sprites",
+         {cmd(0x02, 60, 90, 200), xy(0, 90), xy(128, 40), 0xE1000000u | page4 | (1u << 5), cmd(0x67, 0, 0, 0),
+          xy(10, 100), clut4 << 16 | uvw(0, 0, 0), xy(16, 16), 0xE1000000u | page8 | (2u << 5), cmd(0x67, 0, 0, 0),
+          xy(40, 100), clut8 << 16 | uvw(0, 0, 0), xy(16, 16)},
+         1,
+         0.0},
+        {"lines",
+         {cmd(0x40, 255, 255, 255), xy(10, 10), xy(100, 40), cmd(0x40, 255, 0, 0), xy(10, 60), xy(40, 120),
+          cmd(0x50, 255, 0, 0), xy(120, 10), rgb(0, 0, 255), xy(200, 10)},
+         1,
+         0.08},
+        {"copies and uploads",
+         {cmd(0x02, 255, 0, 0), xy(0, 200), xy(32, 32), cmd(0x20, 0, 255, 0), xy(0, 200), xy(31, 200), xy(0, 231),
+          0x80000000u, xy(0, 200), xy(100, 220), xy(32, 32), 0x80000000u, xy(640, 0), xy(300, 300), xy(64, 16),
+          0xA0000000u, xy(50, 300), xy(2, 2), 0x801F7C00u, 0x03E00000u},
+         0,
+         0.0},
+        {"mask bits",
+         {0xE6000001u, cmd(0x02, 0, 0, 0), xy(0, 400), xy(64, 32), cmd(0x60, 255, 0, 0), xy(0, 400), xy(32, 16),
+          0xE6000002u, cmd(0x60, 0, 255, 0), xy(16, 408), xy(32, 16), 0xE6000000u},
+         0,
+         0.0},
+    };
+}
+
+// Draws the case with the software backend and keeps VRAM as the oracle.
+std::vector<uint16_t> software_oracle(const StreamCase& c) {
+    reset_gpu();
+    load_test_textures();
+    send(c.words);
+    return std::vector<uint16_t>(vram, vram + 1024 * 512);
+}
+
+void expect_matches_oracle(const StreamCase& c, const std::vector<uint16_t>& oracle) {
+    int worse = 0, beyond_tolerance = 0, first = -1;
+    for (int i = 0; i < 1024 * 512; ++i) {
+        const uint16_t a = vram[i], b = oracle[i];
+        if (a == b) continue;
+        int delta = (a & 0x8000) != (b & 0x8000) ? 99 : 0;
+        for (int s = 0; s < 15; s += 5) delta = std::max(delta, std::abs(((a >> s) & 31) - ((b >> s) & 31)));
+        if (delta > c.tolerance) {
+            if (first < 0) first = i;
+            ++beyond_tolerance;
+        }
+        ++worse;
+    }
+    int drawn = 0;
+    for (uint16_t w : oracle) drawn += w != 0;
+    const double share = drawn ? static_cast<double>(beyond_tolerance) / drawn : 0.0;
+    EXPECT_LE(share, c.edge_share) << c.name << ": " << beyond_tolerance << " of " << drawn
+                                   << " pixels beyond tolerance, first at (" << (first % 1024) << ", "
+                                   << (first / 1024) << ") GL " << std::hex << vram[first > 0 ? first : 0]
+                                   << " software " << oracle[first > 0 ? first : 0];
+    if (c.tolerance == 0 && c.edge_share == 0.0) {
+        EXPECT_EQ(worse, 0) << c.name;
+    }
+}
+
+TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
+    open(1);
+    for (const StreamCase& c : stream_cases()) {
+        const std::vector<uint16_t> oracle = software_oracle(c);
+        gr_set_backend(1);
+        gpu_reset_state(1);
+        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+        gl_renderer_restage_vram_after_savestate();
+        load_test_textures();
+        send(c.words);
+        gl_renderer_sync_cpu();
+        expect_matches_oracle(c, oracle);
+    }
+}
+
+TEST_F(GlRenderer, FillRecordsItsPiecesAndCoherence) {
+    open(1);
+    const uint64_t before = gl_renderer_coh_total();
+    gr_fill_rect(1000, 500, 48, 20, 0x7FFF);  // the GP0 command would round x to 16
+    VramRect pack{}, cpu{};
+    int gpu_dirty = 0;
+    gl_renderer_dirty_state(&pack, &cpu, &gpu_dirty);
+    EXPECT_EQ(gpu_dirty, 1);
+    EXPECT_TRUE(same(pack, 0, 0, 1023, 511));
+    // The fill's own record carries the unsplit rectangle.
+    bool found = false;
+    for (uint64_t s = before; s < gl_renderer_coh_total(); ++s) {
+        int kind = 0;
+        int16_t c[4];
+        ASSERT_EQ(gl_renderer_coh_get(s, nullptr, &kind, c), 1);
+        if (kind != 2) continue;
+        found = true;
+        EXPECT_EQ(c[0], 1000);
+        EXPECT_EQ(c[1], 500);
+        EXPECT_EQ(c[2], 1047);
+        EXPECT_EQ(c[3], 519);
+    }
+    EXPECT_TRUE(found);
+    gl_renderer_sync_cpu();
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1000, 500}, {1023, 511}, {0, 500}, {23, 511},
+                                                                {1000, 0}, {23, 7}, {0, 0}}) {
+        EXPECT_EQ(px(x, y), 0x7FFF) << x << "," << y;
+    }
+    EXPECT_EQ(px(24, 0), 0);
+    EXPECT_EQ(px(1000, 8), 0);
+}
+
+TEST_F(GlRenderer, TransferQueuesWrappedRectanglesAndReadsBack) {
+    open(1);
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint16_t> block(16 * 16);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint16_t>(0x8000 | i * 97);
+    upload(1016, 504, 16, 16, block);
+    VramRect q[16];
+    ASSERT_EQ(gl_renderer_upload_queue(q), 4);
+    EXPECT_TRUE(same(q[0], 1016, 504, 1023, 511));
+    EXPECT_TRUE(same(q[1], 0, 504, 7, 511));
+    EXPECT_TRUE(same(q[2], 1016, 0, 1023, 7));
+    EXPECT_TRUE(same(q[3], 0, 0, 7, 7));
+    // What the GPU holds after the upload, read through the probe.
+    std::vector<uint16_t> peek(8 * 8);
+    ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 8, 8, peek.data()), 1);
+    EXPECT_EQ(gl_renderer_upload_queue(q), 0);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(peek[y * 8 + x], block[(y + 8) * 16 + x + 8]) << x << "," << y;
+    }
+    EXPECT_EQ(gl_renderer_fbo_peek(1000, 0, 30, 1, peek.data()), 0);
+    int count = -1, box[4];
+    uint32_t items[8], values[8];
+    EXPECT_EQ(gl_renderer_vram_diff(&count, box, items, values), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(box[0], 1024);
+    EXPECT_EQ(box[1], 512);
+    EXPECT_EQ(box[2], -1);
+    EXPECT_EQ(box[3], -1);
+}
+
+TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
+    open(1);
+    send({cmd(0x60, 248, 0, 0), xy(300, 300), xy(4, 4)});
+    EXPECT_EQ(px(301, 301), 0) << "the CPU copy is stale until read back";
+    send({0xC0000000u, xy(300, 300), xy(2, 1)});
+    EXPECT_EQ(gpu_read_gpuread() & 0xFFFF, 0x1Fu);
+    // Dual raster: the software rasteriser owns VRAM, nothing is read back.
+    gl_renderer_set_cpu_auth_dual(1);
+    send({cmd(0x60, 0, 248, 0), xy(310, 300), xy(4, 4)});
+    EXPECT_EQ(px(311, 301), 0x3E0);
+    VramRect cpu{};
+    int gpu_dirty = 1;
+    gl_renderer_dirty_state(nullptr, &cpu, &gpu_dirty);
+    EXPECT_EQ(gpu_dirty, 0);
+    gl_renderer_set_cpu_auth_dual(0);
+}
+
+TEST_F(GlRenderer, TexturedBatchBreaksWhenFull) {
+    open(1);
+    load_test_textures();
+    uint64_t reasons[8], flushes = 0;
+    int tex_vertices = 0;
+    gl_renderer_batch_counts(reasons, &flushes, nullptr, nullptr, nullptr);
+    const uint64_t full_before = reasons[6], flushes_before = flushes;
+    for (int i = 0; i < 2731; ++i) {
+        gr_draw_textured_triangle(10, 10, 0, 0, 20, 10, 8, 0, 10, 20, 0, 8, 0, 480, kPage4);
+        if (i == 2729) {
+            gl_renderer_batch_counts(reasons, &flushes, nullptr, nullptr, &tex_vertices);
+            EXPECT_EQ(tex_vertices, 8190);
+            EXPECT_EQ(reasons[6], full_before);
+        }
+    }
+    gl_renderer_batch_counts(reasons, &flushes, nullptr, nullptr, &tex_vertices);
+    EXPECT_EQ(reasons[6], full_before + 1);
+    EXPECT_EQ(flushes, flushes_before + 1);
+    EXPECT_EQ(tex_vertices, 3);
+}
+
+}  // namespace
