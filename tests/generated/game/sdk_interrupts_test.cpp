@@ -5,7 +5,7 @@
 // kernel settings, stop and restart, the DMA completion service and the
 // vertical-sync wait in each mode (with the load accelerator's shortcut
 // giving the same guest state as the routine).
-#include "game_machine.h"
+#include "irq_manager_machine.h"
 
 #include <map>
 
@@ -32,7 +32,7 @@ constexpr uint32_t kGpuStat = 0x1F801814u, kTimer1 = 0x1F801110u;
 // Test routines (outside the game text).
 constexpr uint32_t kRoutineA = 0x80FE5000u, kRoutineB = 0x80FE5010u;
 
-class IrqManager : public GameMachine {
+class IrqManager : public WithIrqManager<GameMachine> {
 protected:
     struct Kernel {
         uint32_t fn, a0, a1;
@@ -40,22 +40,8 @@ protected:
     };
 
     void SetUp() override {
-        GameMachine::SetUp();
-        idle_pc = 0x801F8000u;  // in RAM, so an interrupt can return there
-        set_word(0x8009D1ECu, kTable);
-        for (uint32_t s = 0; s < 7; ++s) set_word(kTable + 4 * s, 0);
-        set_word(kTable + 0x08, 0x80068B0Cu);
-        set_word(kTable + 0x0C, kStartUp);
-        const std::pair<uint32_t, uint32_t> words[] = {
-            {0x8009D1F0u, kIStat},   {0x8009D1F4u, kIMask},      {0x8009D1F8u, kDpcr},
-            {0x8009D204u, kDicr},    {0x8009D228u, 0x1F801080u}, {0x8009D250u, 0x1F801114u},
-            {0x8009D254u, kGpuStat}, {0x8009D258u, kTimer1},     {0x8009D200u, 0}};
-        for (auto [a, v] : words) set_word(a, v);
-        // The service areas hold leftovers until the services start.
-        for (uint32_t i = 0; i < 8; ++i) {
-            set_word(kDmaSlots + 4 * i, 0xEEEEEEEEu);
-            set_word(kVblankSlots + 4 * i, 0xEEEEEEEEu);
-        }
+        WithIrqManager::SetUp();
+        lay_out_irq_manager();
         auto print = [this](CPUState& c) {
             prints.push_back({c.gpr[PSX_REG_A0], {c.gpr[PSX_REG_A1], c.gpr[PSX_REG_A2]}});
         };
