@@ -1,7 +1,8 @@
 // The OpenGL renderer on a recorded frame of GP0 commands (a backdrop fill,
 // gouraud ground, textured models, sprites and lines): milliseconds per
-// frame at 1x and 4x, with the render thread off and on. Needs a display
-// (Xvfb) or SDL's offscreen driver.
+// frame at 1x and 4x, with the render thread off and on (the time column is
+// the wall time of one frame, the GPU's work included: every frame ends with
+// a read of one VRAM word). Needs a display (Xvfb) or SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -106,8 +107,6 @@ void BM_GlRecordedFrame(benchmark::State& state) {
     gl_renderer_sync_cpu();
     gl_renderer_render_thread_stop();
     gr_set_backend(0);
-    state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_GlRecordedFrame)

@@ -10,6 +10,8 @@
 
 namespace Tamarind::gl {
 
+// The two vertex stages that draw primitives follow kVertexPlacement.
+extern const char* const kVertexPlacement;
 extern const char* const kGeoVertex;
 extern const char* const kGeoFragment;
 extern const char* const kTexVertex;

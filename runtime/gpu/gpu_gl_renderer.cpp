@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "runtime/core/switches.h"
@@ -1276,16 +1277,6 @@ static void hd_note_direct(int kind, int a, int b, int c, int d, int e, int f) {
 }
 
 static uint32_t u32(int v) { return static_cast<uint32_t>(v); }
-static uint32_t f32(float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return u;
-}
-static float as_float(uint32_t u) {
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
 
 // ---------------------------------------------------------------------------
 // Wide surfaces: one per display framebuffer, the same primitives drawn a
@@ -1783,6 +1774,26 @@ static float base_code() {
     return code;
 }
 
+// Room for `count` more vertices in the flat batch under a key: a batch of
+// another key is drawn first, and so is one holding more than `limit`
+// vertices (b3d < 0: lines, whose key leaves the bloom flag out).
+static float* flat_batch_room(GLenum mode, int blend, int gate, int depth, int b3d, int count, int limit) {
+    if (s_fb_n && (s_fb_mode != mode || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != gate ||
+                   s_fb_depth != depth || (b3d >= 0 && s_fb_b3d != b3d))) {
+        flush_flat_batch_impl(kSiteFlatAdd);
+    }
+    if (s_fb_n > limit) flush_flat_batch_impl(kSiteFlatFull);
+    s_fb_mode = mode;
+    s_fb_semi = blend;
+    s_fb_mask = s_mask_set;
+    s_fb_gate = gate;
+    s_fb_depth = depth;
+    if (b3d >= 0) s_fb_b3d = b3d;
+    float* v = &s_fb[s_fb_n * kGeoFloats];
+    s_fb_n += count;
+    return v;
+}
+
 static void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend) {
     if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
     flush_cpu_upload();
@@ -1791,19 +1802,8 @@ static void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16
     const int depth = pgxp_tri_depth_mode(blend);
     if (depth == 1) depth_before_tri();
     const int b3d = (s_bcls_on && s_pc_valid && s_pz_valid) ? 1 : 0;
-    if (s_fb_n && (s_fb_mode != GL_TRIANGLES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != gate ||
-                   s_fb_depth != depth || s_fb_b3d != b3d)) {
-        flush_flat_batch_impl(kSiteFlatAdd);
-    }
-    if (s_fb_n > 8187) flush_flat_batch_impl(kSiteFlatFull);
-    s_fb_mode = GL_TRIANGLES;
-    s_fb_semi = blend;
-    s_fb_mask = s_mask_set;
-    s_fb_gate = gate;
-    s_fb_depth = depth;
-    s_fb_b3d = b3d;
+    float* v = flat_batch_room(GL_TRIANGLES, blend, gate, depth, b3d, 3, 8187);
     const float code = base_code();
-    float* v = &s_fb[s_fb_n * kGeoFloats];
     for (int i = 0; i < 3; ++i) {
         const float x = s_pc_valid ? s_pc_x[i] : static_cast<float>(xs[i]);
         const float y = s_pc_valid ? s_pc_y[i] : static_cast<float>(ys[i]);
@@ -1814,7 +1814,6 @@ static void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16
         for (int i = 0; i < 3; ++i) v[i * kGeoFloats + 5] = geo_depth_code(code, s_pz[i]);
     }
     log_triangle('G', depth, blend, v, kGeoFloats);
-    s_fb_n += 3;
 }
 
 static void line_to_quad(const float* a, const float* b, float* out) {
@@ -1867,18 +1866,7 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     geo_vertex(ends[0], static_cast<float>(x0), static_cast<float>(y0), c0, code);
     geo_vertex(ends[1], static_cast<float>(x1), static_cast<float>(y1), c1, code);
     if (s_out_scale > 1) {
-        if (s_fb_n && (s_fb_mode != GL_TRIANGLES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != 0 ||
-                       s_fb_depth != 0)) {
-            flush_flat_batch_impl(kSiteFlatAdd);
-        }
-        if (s_fb_n > 8184) flush_flat_batch_impl(kSiteFlatFull);
-        s_fb_mode = GL_TRIANGLES;
-        s_fb_semi = blend;
-        s_fb_mask = s_mask_set;
-        s_fb_gate = 0;
-        s_fb_depth = 0;
-        line_to_quad(ends[0], ends[1], &s_fb[s_fb_n * kGeoFloats]);
-        s_fb_n += 6;
+        line_to_quad(ends[0], ends[1], flat_batch_room(GL_TRIANGLES, blend, 0, 0, -1, 6, 8184));
         return;
     }
     float v[2 * kGeoFloats];
@@ -1886,18 +1874,7 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     gl_line_ends(v);
     if (s_hr_scale == 1 && !s_hiw && g_wide_cur) {
         // Kept in the batch as GL lines so that the wide pass draws them too.
-        if (s_fb_n && (s_fb_mode != GL_LINES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != 0 ||
-                       s_fb_depth != 0)) {
-            flush_flat_batch_impl(kSiteFlatAdd);
-        }
-        if (s_fb_n > 8188) flush_flat_batch_impl(kSiteFlatFull);
-        s_fb_mode = GL_LINES;
-        s_fb_semi = blend;
-        s_fb_mask = s_mask_set;
-        s_fb_gate = 0;
-        s_fb_depth = 0;
-        std::memcpy(&s_fb[s_fb_n * kGeoFloats], v, sizeof v);
-        s_fb_n += 2;
+        std::memcpy(flat_batch_room(GL_LINES, blend, 0, 0, -1, 2, 8188), v, sizeof v);
         return;
     }
     // At 1x without a wide target each line is drawn at once.
@@ -2662,7 +2639,7 @@ static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
         case 3: glb_set_texture_window(a[0]); break;
         case 4: glb_set_color_modulation(i(0), i(1), i(2), i(3)); break;
         case 5: glb_set_precise_triangle(i(0), i(1), i(2), i(3), i(4), i(5), i(6)); break;
-        case 6: glb_set_perspective_triangle(i(0), as_float(a[1]), as_float(a[2]), as_float(a[3])); break;
+        case 6: glb_set_perspective_triangle(i(0), float_of_bits(a[1]), float_of_bits(a[2]), float_of_bits(a[3])); break;
         case 7: glb_fill_rect(i(0), i(1), i(2), i(3), c16(4)); break;
         case 8: glb_copy_rect(i(0), i(1), i(2), i(3), i(4), i(5)); break;
         case 9: glb_draw_flat_triangle(i(0), i(1), i(2), i(3), i(4), i(5), c16(6)); break;
@@ -2729,7 +2706,7 @@ static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
             s_peeks_done.fetch_add(1);
             break;
         }
-        case 39: glb_set_depth_triangle(i(0), as_float(a[1]), as_float(a[2]), as_float(a[3])); break;
+        case 39: glb_set_depth_triangle(i(0), float_of_bits(a[1]), float_of_bits(a[2]), float_of_bits(a[3])); break;
         case 40: hd_note_direct(i(0), i(1), i(2), i(3), i(4), i(5), i(6)); break;
         case 41: glb_set_dither(i(0)); break;
         case 44:
@@ -2803,13 +2780,13 @@ static void rtb_set_precise_triangle(int valid, int x0, int y0, int x1, int y1, 
 }
 
 static void rtb_set_perspective_triangle(int valid, float q0, float q1, float q2) {
-    if (rth_gate() && record(6, 0, {u32(valid), f32(q0), f32(q1), f32(q2)})) return;
+    if (rth_gate() && record(6, 0, {u32(valid), bits_of_float(q0), bits_of_float(q1), bits_of_float(q2)})) return;
     if (rth_records()) return;
     glb_set_perspective_triangle(valid, q0, q1, q2);
 }
 
 static void rtb_set_depth_triangle(int valid, float z0, float z1, float z2) {
-    if (rth_gate() && record(39, 0, {u32(valid), f32(z0), f32(z1), f32(z2)})) return;
+    if (rth_gate() && record(39, 0, {u32(valid), bits_of_float(z0), bits_of_float(z1), bits_of_float(z2)})) return;
     if (rth_records()) return;
     glb_set_depth_triangle(valid, z0, z1, z2);
 }
@@ -3549,8 +3526,8 @@ int gl_renderer_init_context(SDL_Window* window) {
     s_hiw = choice.window_mode;
     s_scale_clamp_reason = choice.reason;
     if (!choice.message.empty()) log_line("%s", choice.message.c_str());
-    s_geo_prog = build_program_ex(kGeoVertex, kGeoFragment, 0);
-    s_tex_prog = build_program_ex(kTexVertex, kTexFragment, 1);
+    s_geo_prog = build_program_ex((std::string(kVertexPlacement) + kGeoVertex).c_str(), kGeoFragment, 0);
+    s_tex_prog = build_program_ex((std::string(kVertexPlacement) + kTexVertex).c_str(), kTexFragment, 1);
     s_blit_prog = build_program_ex(kBlitVertex, kBlitFragment, 0);
     s_blit_hi_prog = build_program_ex(kBlitHiVertex, kBlitFragment, 0);
     s_pack_prog = build_program_ex(kFullScreenVertex, kPackFragment, 0);

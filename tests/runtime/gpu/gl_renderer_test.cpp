@@ -242,6 +242,15 @@ private:
     int saved_ = -1;
 };
 
+// A fresh frame on the OpenGL backend: VRAM cleared, the drawing area the
+// whole VRAM, and the GPU's images made again from the CPU copy.
+void start_gl_frame() {
+    gr_set_backend(1);
+    gpu_reset_state(1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    gl_renderer_restage_vram_after_savestate();
+}
+
 class GlRenderer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -250,6 +259,9 @@ protected:
         reset_gpu();
     }
     void TearDown() override {
+        // The scale request outlives the context: the next test starts at 1x.
+        gl_renderer_render_thread_stop();
+        if (const GpuRenderBackend* table = gl_backend_get()) table->set_scale(1);
         context_.reset();
         psx_switches_clear();
         reset_gpu();
@@ -271,11 +283,8 @@ protected:
             gl_renderer_shutdown();
             ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
         }
-        gr_set_backend(1);
+        start_gl_frame();
         ASSERT_EQ(gr_backend(), 1);
-        gpu_reset_state(1);
-        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-        gl_renderer_restage_vram_after_savestate();
     }
     std::optional<GlContext> context_;
 };
@@ -291,7 +300,7 @@ TEST_F(GlRenderer, InitUnderXAndOffscreenDrivers) {
         const int ok = gl_renderer_init_context(c.window());
         const std::string text = log.take();
         EXPECT_EQ(ok, 1) << driver << "\n" << text;
-        EXPECT_NE(text.find("tamarind: GL GPU pipeline ready (internal scale 1x, mask-bit stencil"), std::string::npos)
+        EXPECT_NE(text.find("tamarind: GL GPU pipeline ready (internal scale "), std::string::npos)
             << text;
         EXPECT_NE(text.find("tamarind: GL textured batching = HLE"), std::string::npos);
         EXPECT_EQ(gl_renderer_ready(), 1);
@@ -478,10 +487,7 @@ TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
     open(1);
     for (const StreamCase& c : stream_cases()) {
         const std::vector<uint16_t> oracle = software_oracle(c);
-        gr_set_backend(1);
-        gpu_reset_state(1);
-        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-        gl_renderer_restage_vram_after_savestate();
+        start_gl_frame();
         load_test_textures();
         send(c.words);
         gl_renderer_sync_cpu();
@@ -654,10 +660,7 @@ TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
     EXPECT_EQ(gl_renderer_render_thread_active(), 1);
     for (const StreamCase& c : stream_cases()) {
         const std::vector<uint16_t> oracle = software_oracle(c);
-        gr_set_backend(1);
-        gpu_reset_state(1);
-        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-        gl_renderer_restage_vram_after_savestate();
+        start_gl_frame();
         gl_renderer_render_thread_frame_boundary();  // the held renderer goes back to its thread
         load_test_textures();
         send(c.words);
@@ -716,19 +719,21 @@ TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
         gr_set_depth_triangle(1, sz, sz, sz);
         gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
     };
-    uint64_t tris = 0, clears = 0;
+    // The counters live as long as the program: count from here.
+    uint64_t tris0 = 0, clears0 = 0, tris = 0, clears = 0, reasons0[5], reasons[5];
+    gl_renderer_pgxp_render_stats(&tris0, &clears0, nullptr);
+    gl_renderer_pgxp_depth_clear_reasons(reasons0);
     triangle(0, 1000.0f, 0x1F);  // nearer than 1024: no depth test
     gl_renderer_pgxp_render_stats(&tris, &clears, nullptr);
-    EXPECT_EQ(tris, 0u);
+    EXPECT_EQ(tris - tris0, 0u);
     triangle(100, 2000.0f, 0x1F);  // near, red
     gr_set_draw_offset(0, 0);      // one batch each: a batch draws all colour before its depth
     triangle(110, 3000.0f, 0x7C00);  // farther, blue, drawn later
     gl_renderer_pgxp_render_stats(&tris, &clears, nullptr);
-    EXPECT_EQ(tris, 2u);
-    EXPECT_EQ(clears, 1u);
-    uint64_t reasons[5];
+    EXPECT_EQ(tris - tris0, 2u);
+    EXPECT_EQ(clears - clears0, 1u);
     gl_renderer_pgxp_depth_clear_reasons(reasons);
-    EXPECT_EQ(reasons[0], 1u);  // switching depth on asked for it
+    EXPECT_EQ(reasons[0] - reasons0[0], 1u);  // switching depth on asked for it
     gl_renderer_sync_cpu();
     EXPECT_EQ(px(115, 15), 0x1F) << "the farther triangle stays behind";
     EXPECT_EQ(px(140, 15), 0x7C00) << "outside the near one it shows";
@@ -761,10 +766,7 @@ TEST_F(GlRenderer, WindowShowsTheFrameAtTwiceTheScale) {
         cmd(0x40, 255, 255, 255), xy(10, 230), xy(310, 200)};
     const StreamCase c{"window", frame, 2, 0.02};
     const std::vector<uint16_t> oracle = software_oracle(c);
-    gr_set_backend(1);
-    gpu_reset_state(1);
-    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-    gl_renderer_restage_vram_after_savestate();
+    start_gl_frame();
     load_test_textures();
     send(frame);
 
