@@ -13,25 +13,14 @@
 #define F_REVERB_SWITCH 0x80075D7Cu
 #define F_REVERB_APPLY 0x80073B38u
 
-/* ---- Reverb on and off -------------------------------------------------------------- */
-
-#define REVERB_SWITCH(name, x, on, ret) \
-    PSX_ENTER(name);                    \
-    BLOCK(x);                           \
-    SP -= 24u;                          \
-    SW(SP + 16u, RA, x);                \
-    A0 = (on);                          \
-    RCALL(F_REVERB_SWITCH, ret);        \
-    RA = LW(SP + 16u);                  \
-    SP += 24u;                          \
-    RETURN()
+/* ---- Reverb on and off (v0 as the switch leaves it) ------------------------------------ */
 
 enum {
     C_6F26C = PSX_KSPAN(0x6F26C, 0x6F27C, 0),
     C_6F27C = PSX_KSPAN(0x6F27C, 0x6F28C, 1),
 };
 PSX_ROUTINE(func_8006F26C) {
-    REVERB_SWITCH(func_8006F26C, 6F26C, 1u, 6F27C);
+    SEQ_WRAPPER(func_8006F26C, 6F26C, A0 = 1u, F_REVERB_SWITCH, 6F27C);
 }
 
 enum {
@@ -39,7 +28,7 @@ enum {
     C_6F29C = PSX_KSPAN(0x6F29C, 0x6F2AC, 1),
 };
 PSX_ROUTINE(func_8006F28C) {
-    REVERB_SWITCH(func_8006F28C, 6F28C, 0u, 6F29C);
+    SEQ_WRAPPER(func_8006F28C, 6F28C, A0 = 0u, F_REVERB_SWITCH, 6F29C);
 }
 
 /* ---- Mode ---------------------------------------------------------------------------------- */

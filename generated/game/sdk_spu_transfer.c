@@ -140,6 +140,27 @@ enum {
     C_75910 = PSX_KSPAN(0x75910, 0x75918, 0),
 };
 
+/* Modes 0 and 1: the direction word := dir, then a wait until the
+ * address register reads back the transfer start (at most 3841 reads, then
+ * v0 = -2); the poll's loop block L, then block N. */
+#define ADDRESS_READBACK(dir, pc, L, N)          \
+    A1 = LW(SPU_BASE);                           \
+    A0 = LHU(SPU_XFER_START);                    \
+    V0 = LHU(A1 + SPU_XFER_ADDR);                \
+    SW(SPU_DMA_DIR, (dir), pc);                  \
+    V1 = 0;                                      \
+    if (V0 == A0) RGOTO(N);                      \
+    V1 = 1;                                      \
+    SBLOCK(L);                                   \
+    if (!SLT(V1, 3841)) {                        \
+        V0 = 0xFFFFFFFEu;                        \
+        RETURN();                                \
+    }                                            \
+    V0 = LHU(A1 + SPU_XFER_ADDR);                \
+    V1 += 1u;                                    \
+    RIF(V0 != A0, L, N);                         \
+    RBLOCK(N)
+
 /* The DMA transfer control: a0 the mode, further arguments read through
  * the cursor a2 over the caller's argument area (a3 = 1). v0 = 0, or -2
  * when a wait gives up. */
@@ -175,48 +196,18 @@ PSX_ROUTINE(func_80075670) {
     SH(V1 + SPU_XFER_ADDR, V0, 756E8);
     V0 = 0;
     RETURN();
-    /* Mode 1: a write once the address register reads back. */
+    /* Mode 1: a write once the address register reads back (direction 0,
+     * transfer mode 2). Mode 0: a read (direction 1, transfer mode 3). */
     RBLOCK(756F4);
-    A1 = LW(SPU_BASE);
-    A0 = LHU(SPU_XFER_START);
-    V0 = LHU(A1 + SPU_XFER_ADDR);
-    SW(SPU_DMA_DIR, 0, 75708);
-    V1 = 0;
-    if (V0 == A0) RGOTO(7573C);
-    V1 = 1;
-    SBLOCK(75674);
-    if (!SLT(V1, 3841)) {
-        V0 = 0xFFFFFFFEu;
-        RETURN();
-    }
-    V0 = LHU(A1 + SPU_XFER_ADDR);
-    V1 += 1u;
-    RIF(V0 != A0, 75674, 7573C);
-    RBLOCK(7573C);
+    ADDRESS_READBACK(0u, 75708, 75674, 7573C);
     V1 = LW(SPU_BASE);
     V0 = LHU(V1 + SPU_CONTROL) & 0xFFCFu;
     A0 = V0 | 0x20u;
     SH(V1 + SPU_CONTROL, A0, 75754);
     V0 = 0;
     RETURN();
-    /* Mode 0: a read, likewise. */
     RBLOCK(75764);
-    A1 = LW(SPU_BASE);
-    A0 = LHU(SPU_XFER_START);
-    V0 = LHU(A1 + SPU_XFER_ADDR);
-    SW(SPU_DMA_DIR, A3, 75778);
-    V1 = 0;
-    if (V0 == A0) RGOTO(757AC);
-    V1 = 1;
-    SBLOCK(75678);
-    if (!SLT(V1, 3841)) {
-        V0 = 0xFFFFFFFEu;
-        RETURN();
-    }
-    V0 = LHU(A1 + SPU_XFER_ADDR);
-    V1 += 1u;
-    RIF(V0 != A0, 75678, 757AC);
-    RBLOCK(757AC);
+    ADDRESS_READBACK(A3, 75778, 75678, 757AC);
     V0 = LW(SPU_BASE);
     A0 = (LHU(V0 + SPU_CONTROL) | 0x30u) & 0xFFFFu;
     SH(V0 + SPU_CONTROL, A0, 757C4);

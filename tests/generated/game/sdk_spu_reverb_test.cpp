@@ -261,5 +261,39 @@ TEST_F(Reverb, WorkAreaTest) {
     }
 }
 
+// Every interrupt check switches away and back through its resume entry,
+// and the pieces run through the dispatcher instead of natively: the same
+// writes and state as one plain call.
+TEST_F(Reverb, SwitchedAndRefusedPiecesAgree) {
+    const auto run = [&](int how) {
+        set_reg(spu::kControl, 0xC080);
+        for (uint32_t w : {kMode, kDelay, kFeedback, kAreaWord}) set_word(w, 0);
+        set_word(kMode, 8);
+        set_word(kBlock, 0x1F);
+        set_word(kBlock + 4, 0x108);
+        set_half(kBlock + 8, 0x1000);
+        set_word(kBlock + 12, 100);
+        set_word(kBlock + 16, 90);
+        writes.clear();
+        if (how == 1) {
+            const SwitchedCall s = switching_call(kApply, kBlock);
+            EXPECT_TRUE(s.returned) << s.fatal;
+            EXPECT_GT(s.switches.size(), 5u);
+        } else {
+            call_routine(kApply, kBlock);
+        }
+        return std::make_pair(spu_writes(), std::vector<uint32_t>{word(kMode), word(kDelay), word(kFeedback),
+                                                                  word(kAreaWord), ctx.gpr[PSX_REG_V0]});
+    };
+    const auto plain = run(0);
+    EXPECT_EQ(plain.second, (std::vector<uint32_t>{8, 100, 90, 0xE800, 0}));
+    EXPECT_EQ(run(1), plain);
+    for (uint32_t piece : {0x80073D34u, 0x80073D3Cu, 0x80073D7Cu, 0x80073DDCu, 0x80073EBCu, 0x80073F14u,
+                           0x80073F34u, 0x80073F94u, 0x80074014u})
+        refuse_native(piece);
+    EXPECT_EQ(run(0), plain);
+    EXPECT_GT(refused_runs(), 2);
+}
+
 }  // namespace
 }  // namespace Tamarind::test
