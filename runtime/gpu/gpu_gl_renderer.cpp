@@ -1229,6 +1229,9 @@ static void gl_rth_ctx(void*, int on) {
     } else {
         glFlush();
         SDL_GL_MakeCurrent(s_win, nullptr);
+        // SDL keeps the current context in thread-local data that it frees
+        // only for threads it made itself; the render thread is not one.
+        if (rt_on_render_thread()) SDL_TLSCleanup();
     }
 }
 
