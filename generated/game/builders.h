@@ -9,6 +9,26 @@
 #define SAVE(off, reg, pc) SW(SP + (off), (reg), pc)
 #define LOAD(reg, off) ((reg) = LW(SP + (off)))
 
+/* A frame of `size` bytes whose saved registers are s0..s(n-1) from sp + at
+ * on, then fp (when with_fp is set) and ra in the words after them: made
+ * and saved (the stores from pc on), or restored and released. */
+static inline void builders_frame(CPUState* ctx, uint32_t size, uint32_t at, uint32_t n, int with_fp, uint32_t pc,
+                                  int open) {
+    uint32_t* const r = ctx->gpr;
+    if (open) SP -= size;
+    uint32_t slot = SP + at;
+    for (uint32_t i = 0; i <= n + (with_fp ? 1u : 0u); ++i, slot += 4u) {
+        uint32_t* const reg = i < n ? &r[16 + i] : (with_fp && i == n) ? &FP : &RA;
+        if (open)
+            SW_AT(slot, *reg, pc + 4u * i);
+        else
+            *reg = LW(slot);
+    }
+    if (!open) SP += size;
+}
+#define FRAME_OPEN(size, at, n, with_fp, pc) builders_frame(ctx, (size), (at), (n), (with_fp), G(pc), 1)
+#define FRAME_CLOSE(size, at, n, with_fp) builders_frame(ctx, (size), (at), (n), (with_fp), 0u, 0)
+
 /* Words of the main state block the builders read (and the packet pointer,
  * which they advance). */
 #define FREE_PACKET 0x800CE6CCu

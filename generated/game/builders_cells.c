@@ -79,17 +79,7 @@ enum {
 PSX_ROUTINE(func_800462F8) {
     PSX_ENTER(func_800462F8);
     BLOCK(462F8);
-    SP -= 0x40u;
-    SAVE(0x18u, S0, 462FC);
-    SAVE(0x1Cu, S1, 46300);
-    SAVE(0x20u, S2, 46304);
-    SAVE(0x24u, S3, 46308);
-    SAVE(0x28u, S4, 4630C);
-    SAVE(0x2Cu, S5, 46310);
-    SAVE(0x30u, S6, 46314);
-    SAVE(0x34u, S7, 46318);
-    SAVE(0x38u, FP, 4631C);
-    SAVE(0x3Cu, RA, 46320);
+    FRAME_OPEN(0x40u, 0x18u, 8, 1, 462FC);
     S0 = A0;
     S1 = A1;
     S2 = SLIDE_RECORDS + (A2 << 7);
@@ -168,17 +158,7 @@ PSX_ROUTINE(func_800462F8) {
     RCALL(F_LINK, 465FC);
     SW(FREE_PACKET, S5 + 0x28u, 465FC);
     V0 = LW(SP + 0x10u);
-    LOAD(RA, 0x3Cu);
-    LOAD(FP, 0x38u);
-    LOAD(S7, 0x34u);
-    LOAD(S6, 0x30u);
-    LOAD(S5, 0x2Cu);
-    LOAD(S4, 0x28u);
-    LOAD(S3, 0x24u);
-    LOAD(S2, 0x20u);
-    LOAD(S1, 0x1Cu);
-    LOAD(S0, 0x18u);
-    SP += 0x40u;
+    FRAME_CLOSE(0x40u, 0x18u, 8, 1);
     RETURN();
 }
 
@@ -285,17 +265,7 @@ PSX_ROUTINE(func_80046680) {
     PSX_ENTER(func_80046680);
     BLOCK(46680);
     V0 = LW(SCROLL_WORD);
-    SP -= 0x50u;
-    SAVE(0x28u, S0, 46688);
-    SAVE(0x2Cu, S1, 4668C);
-    SAVE(0x30u, S2, 46690);
-    SAVE(0x34u, S3, 46694);
-    SAVE(0x38u, S4, 46698);
-    SAVE(0x3Cu, S5, 4669C);
-    SAVE(0x40u, S6, 466A0);
-    SAVE(0x44u, S7, 466A4);
-    SAVE(0x48u, FP, 466A8);
-    SAVE(0x4Cu, RA, 466AC);
+    FRAME_OPEN(0x50u, 0x28u, 8, 1, 46688);
     SB(SP + 0x10u, A1, 466B0);
     SW(SP + 0x20u, V0, 466B4);
     S1 = V0;
@@ -425,16 +395,6 @@ PSX_ROUTINE(func_80046680) {
     RBLOCK(469CC);
     V0 = LW(SCROLL_WORD) == 0u;
     RBLOCK(469D4);
-    LOAD(RA, 0x4Cu);
-    LOAD(FP, 0x48u);
-    LOAD(S7, 0x44u);
-    LOAD(S6, 0x40u);
-    LOAD(S5, 0x3Cu);
-    LOAD(S4, 0x38u);
-    LOAD(S3, 0x34u);
-    LOAD(S2, 0x30u);
-    LOAD(S1, 0x2Cu);
-    LOAD(S0, 0x28u);
-    SP += 0x50u;
+    FRAME_CLOSE(0x50u, 0x28u, 8, 1);
     RETURN();
 }

@@ -191,17 +191,7 @@ next_bit:
     S5 += 14u;
     if (S7 < 6u) RGOTO(4884C);
     V0 = (uint32_t)(int32_t)(int8_t)T3;
-    LOAD(RA, 0x44u);
-    LOAD(FP, 0x40u);
-    LOAD(S7, 0x3Cu);
-    LOAD(S6, 0x38u);
-    LOAD(S5, 0x34u);
-    LOAD(S4, 0x30u);
-    LOAD(S3, 0x2Cu);
-    LOAD(S2, 0x28u);
-    LOAD(S1, 0x24u);
-    LOAD(S0, 0x20u);
-    SP += 0x48u;
+    FRAME_CLOSE(0x48u, 0x20u, 8, 1);
     RETURN();
 }
 
@@ -304,11 +294,6 @@ PSX_ROUTINE(func_80048D54) {
     A0 = S0 + 8u;
     A1 = S1 + 0x58u;
     SCALL(B_GAUGE, 48D78);
-    LOAD(RA, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    FRAME_CLOSE(0x28u, 0x10u, 4, 0);
     RETURN();
 }

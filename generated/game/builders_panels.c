@@ -50,15 +50,7 @@ enum {
 PSX_ROUTINE(func_80046A18) {
     PSX_ENTER(func_80046A18);
     BLOCK(46A18);
-    SP -= 0x30u;
-    SAVE(0x10u, S0, 46A18);
-    SAVE(0x14u, S1, 46A18);
-    SAVE(0x18u, S2, 46A18);
-    SAVE(0x1Cu, S3, 46A18);
-    SAVE(0x20u, S4, 46A18);
-    SAVE(0x24u, S5, 46A18);
-    SAVE(0x28u, S6, 46A18);
-    SAVE(0x2Cu, RA, 46A18);
+    FRAME_OPEN(0x30u, 0x10u, 7, 0, 46A18);
     S0 = A0;
     S1 = A1;
     S2 = A2;
@@ -92,15 +84,7 @@ digits:
     VALUE_QUAD(VALUE_SEPARATOR, S3 + 8u, 46A4C, 46A48);
     RGOTO(46A2C);
 out:
-    LOAD(RA, 0x2Cu);
-    LOAD(S6, 0x28u);
-    LOAD(S5, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x30u;
+    FRAME_CLOSE(0x30u, 0x10u, 7, 0);
     RETURN();
 }
 
@@ -123,16 +107,7 @@ enum {
 PSX_ROUTINE(func_80046FD0) {
     PSX_ENTER(func_80046FD0);
     BLOCK(46FD0);
-    SP -= 0x38u;
-    SAVE(0x10u, S0, 46FD0);
-    SAVE(0x14u, S1, 46FD0);
-    SAVE(0x18u, S2, 46FD0);
-    SAVE(0x1Cu, S3, 46FD0);
-    SAVE(0x20u, S4, 46FD0);
-    SAVE(0x24u, S5, 46FD0);
-    SAVE(0x28u, S6, 46FD0);
-    SAVE(0x2Cu, S7, 46FD0);
-    SAVE(0x30u, RA, 46FD0);
+    FRAME_OPEN(0x38u, 0x10u, 8, 0, 46FD0);
     S0 = A0;
     S1 = A1;
     S2 = A2;
@@ -158,16 +133,7 @@ PSX_ROUTINE(func_80046FD0) {
     S2 = S6;
     S4 += 1u;
     if (S4 < 2u) RGOTO(46FD4);
-    LOAD(RA, 0x30u);
-    LOAD(S7, 0x2Cu);
-    LOAD(S6, 0x28u);
-    LOAD(S5, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x38u;
+    FRAME_CLOSE(0x38u, 0x10u, 8, 0);
     RETURN();
 }
 
@@ -195,17 +161,7 @@ enum {
 PSX_ROUTINE(func_800471FC) {
     PSX_ENTER(func_800471FC);
     BLOCK(471FC);
-    SP -= 0x40u;
-    SAVE(0x18u, S0, 471FC);
-    SAVE(0x1Cu, S1, 471FC);
-    SAVE(0x20u, S2, 471FC);
-    SAVE(0x24u, S3, 471FC);
-    SAVE(0x28u, S4, 471FC);
-    SAVE(0x2Cu, S5, 471FC);
-    SAVE(0x30u, S6, 471FC);
-    SAVE(0x34u, S7, 471FC);
-    SAVE(0x38u, FP, 471FC);
-    SAVE(0x3Cu, RA, 471FC);
+    FRAME_OPEN(0x40u, 0x18u, 8, 1, 471FC);
     V0 = OT_B_BASE();
     S3 = V0 + 0x3FCu;
     S2 = V0 + 8u;
@@ -272,17 +228,7 @@ PSX_ROUTINE(func_800471FC) {
     S1 += 1u;
     if (S1 < 4u) RGOTO(47214);
     SW(FREE_PACKET, S0, 47218);
-    LOAD(RA, 0x3Cu);
-    LOAD(FP, 0x38u);
-    LOAD(S7, 0x34u);
-    LOAD(S6, 0x30u);
-    LOAD(S5, 0x2Cu);
-    LOAD(S4, 0x28u);
-    LOAD(S3, 0x24u);
-    LOAD(S2, 0x20u);
-    LOAD(S1, 0x1Cu);
-    LOAD(S0, 0x18u);
-    SP += 0x40u;
+    FRAME_CLOSE(0x40u, 0x18u, 8, 1);
     RETURN();
 }
 
@@ -310,17 +256,7 @@ enum {
 PSX_ROUTINE(func_80047498) {
     PSX_ENTER(func_80047498);
     BLOCK(47498);
-    SP -= 0x40u;
-    SAVE(0x18u, S0, 47498);
-    SAVE(0x1Cu, S1, 47498);
-    SAVE(0x20u, S2, 47498);
-    SAVE(0x24u, S3, 47498);
-    SAVE(0x28u, S4, 47498);
-    SAVE(0x2Cu, S5, 47498);
-    SAVE(0x30u, S6, 47498);
-    SAVE(0x34u, S7, 47498);
-    SAVE(0x38u, FP, 47498);
-    SAVE(0x3Cu, RA, 47498);
+    FRAME_OPEN(0x40u, 0x18u, 8, 1, 47498);
     S0 = A0;
     if (LBU(S0 + 0x39u) == 0u) goto out;
     S1 = 0u;
@@ -353,17 +289,7 @@ PSX_ROUTINE(func_80047498) {
     S1 += 1u;
     if (SLT(S1, LBU(S0 + 0x39u))) RGOTO(4749C);
 out:
-    LOAD(RA, 0x3Cu);
-    LOAD(FP, 0x38u);
-    LOAD(S7, 0x34u);
-    LOAD(S6, 0x30u);
-    LOAD(S5, 0x2Cu);
-    LOAD(S4, 0x28u);
-    LOAD(S3, 0x24u);
-    LOAD(S2, 0x20u);
-    LOAD(S1, 0x1Cu);
-    LOAD(S0, 0x18u);
-    SP += 0x40u;
+    FRAME_CLOSE(0x40u, 0x18u, 8, 1);
     RETURN();
 }
 
@@ -393,12 +319,7 @@ enum {
 PSX_ROUTINE(func_80047828) {
     PSX_ENTER(func_80047828);
     BLOCK(47828);
-    SP -= 0x38u;
-    SAVE(0x20u, S0, 4782C);
-    SAVE(0x24u, S1, 47830);
-    SAVE(0x28u, S2, 47834);
-    SAVE(0x2Cu, S3, 47838);
-    SAVE(0x30u, RA, 4783C);
+    FRAME_OPEN(0x38u, 0x20u, 4, 0, 4782C);
     S0 = A0;
     A0 = STATUS_BACKGROUND;
     A1 = 8u;
@@ -429,12 +350,7 @@ PSX_ROUTINE(func_80047828) {
     RCALL(F_LINK, 47A20);
     SW(FREE_PACKET, S1 + 40u, 47A20);
     V0 = S2;
-    LOAD(RA, 0x30u);
-    LOAD(S3, 0x2Cu);
-    LOAD(S2, 0x28u);
-    LOAD(S1, 0x24u);
-    LOAD(S0, 0x20u);
-    SP += 0x38u;
+    FRAME_CLOSE(0x38u, 0x20u, 4, 0);
     RETURN();
 }
 
@@ -494,17 +410,7 @@ enum {
 PSX_ROUTINE(func_80047A50) {
     PSX_ENTER(func_80047A50);
     BLOCK(47A50);
-    SP -= 0x58u;
-    SAVE(0x30u, S0, 47A54);
-    SAVE(0x34u, S1, 47A58);
-    SAVE(0x38u, S2, 47A5C);
-    SAVE(0x3Cu, S3, 47A60);
-    SAVE(0x40u, S4, 47A64);
-    SAVE(0x44u, S5, 47A68);
-    SAVE(0x48u, S6, 47A6C);
-    SAVE(0x4Cu, S7, 47A70);
-    SAVE(0x50u, FP, 47A74);
-    SAVE(0x54u, RA, 47A78);
+    FRAME_OPEN(0x58u, 0x30u, 8, 1, 47A54);
     FP = A0;
     SW(SP + 0x10u, A1, 47A80);
     SW(SP + 0x18u, A2, 47A84);
@@ -630,17 +536,7 @@ PSX_ROUTINE(func_80047A50) {
     S2 = 0x30u;
     RIF(SLT(S6, 4u), 47AE0, 48720);
     RBLOCK(48720);
-    LOAD(RA, 0x54u);
-    LOAD(FP, 0x50u);
-    LOAD(S7, 0x4Cu);
-    LOAD(S6, 0x48u);
-    LOAD(S5, 0x44u);
-    LOAD(S4, 0x40u);
-    LOAD(S3, 0x3Cu);
-    LOAD(S2, 0x38u);
-    LOAD(S1, 0x34u);
-    LOAD(S0, 0x30u);
-    SP += 0x58u;
+    FRAME_CLOSE(0x58u, 0x30u, 8, 1);
     RETURN();
 }
 
@@ -667,13 +563,7 @@ enum {
 PSX_ROUTINE(func_80048754) {
     PSX_ENTER(func_80048754);
     BLOCK(48754);
-    SP -= 0x38u;
-    SAVE(0x20u, S0, 48758);
-    SAVE(0x24u, S1, 4875C);
-    SAVE(0x28u, S2, 48760);
-    SAVE(0x2Cu, S3, 48764);
-    SAVE(0x30u, S4, 48768);
-    SAVE(0x34u, RA, 4876C);
+    FRAME_OPEN(0x38u, 0x20u, 5, 0, 48758);
     S4 = A0;
     A0 = RESULTS_BACKGROUND;
     A1 = 6u;
@@ -705,12 +595,6 @@ PSX_ROUTINE(func_80048754) {
     S3 += 24u;
     RIF(SLT(S2, LBU(S4 + 0x39u)), 487CC, 48824);
     RBLOCK(48824);
-    LOAD(RA, 0x34u);
-    LOAD(S4, 0x30u);
-    LOAD(S3, 0x2Cu);
-    LOAD(S2, 0x28u);
-    LOAD(S1, 0x24u);
-    LOAD(S0, 0x20u);
-    SP += 0x38u;
+    FRAME_CLOSE(0x38u, 0x20u, 5, 0);
     RETURN();
 }

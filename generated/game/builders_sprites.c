@@ -22,15 +22,7 @@ enum {
 PSX_ROUTINE(func_80045508) {
     PSX_ENTER(func_80045508);
     BLOCK(45508);
-    SP -= 0x30u;
-    SAVE(0x10u, S0, 45508);
-    SAVE(0x14u, S1, 45508);
-    SAVE(0x18u, S2, 45508);
-    SAVE(0x1Cu, S3, 45508);
-    SAVE(0x20u, S4, 45508);
-    SAVE(0x24u, S5, 45508);
-    SAVE(0x28u, S6, 45508);
-    SAVE(0x2Cu, RA, 45508);
+    FRAME_OPEN(0x30u, 0x10u, 7, 0, 45508);
     S0 = LW(FREE_PACKET);
     S1 = A0;
     S2 = A1;
@@ -64,15 +56,7 @@ PSX_ROUTINE(func_80045508) {
     A1 = S0;
     SCALL(F_LINK, 45510);
     SW(FREE_PACKET, S0 + 36u, 45510);
-    LOAD(RA, 0x2Cu);
-    LOAD(S6, 0x28u);
-    LOAD(S5, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x30u;
+    FRAME_CLOSE(0x30u, 0x10u, 7, 0);
     RETURN();
 }
 
@@ -93,16 +77,7 @@ enum {
 PSX_ROUTINE(func_80045618) {
     PSX_ENTER(func_80045618);
     BLOCK(45618);
-    SP -= 0x40u;
-    SAVE(0x18u, S0, 45618);
-    SAVE(0x1Cu, S1, 45618);
-    SAVE(0x20u, S2, 45618);
-    SAVE(0x24u, S3, 45618);
-    SAVE(0x28u, S4, 45618);
-    SAVE(0x2Cu, S5, 45618);
-    SAVE(0x30u, S6, 45618);
-    SAVE(0x34u, S7, 45618);
-    SAVE(0x38u, RA, 45618);
+    FRAME_OPEN(0x40u, 0x18u, 8, 0, 45618);
     S0 = A0;
     S2 = A2;
     S3 = LW(FREE_PACKET);
@@ -138,16 +113,7 @@ PSX_ROUTINE(func_80045618) {
     if (S1 != 0u) RGOTO(4561C);
 done:
     SW(FREE_PACKET, S3, 45630);
-    LOAD(RA, 0x38u);
-    LOAD(S7, 0x34u);
-    LOAD(S6, 0x30u);
-    LOAD(S5, 0x2Cu);
-    LOAD(S4, 0x28u);
-    LOAD(S3, 0x24u);
-    LOAD(S2, 0x20u);
-    LOAD(S1, 0x1Cu);
-    LOAD(S0, 0x18u);
-    SP += 0x40u;
+    FRAME_CLOSE(0x40u, 0x18u, 8, 0);
     RETURN();
 }
 
@@ -168,17 +134,7 @@ enum {
 PSX_ROUTINE(func_80045898) {
     PSX_ENTER(func_80045898);
     BLOCK(45898);
-    SP -= 0x40u;
-    SAVE(0x18u, S0, 45898);
-    SAVE(0x1Cu, S1, 45898);
-    SAVE(0x20u, S2, 45898);
-    SAVE(0x24u, S3, 45898);
-    SAVE(0x28u, S4, 45898);
-    SAVE(0x2Cu, S5, 45898);
-    SAVE(0x30u, S6, 45898);
-    SAVE(0x34u, S7, 45898);
-    SAVE(0x38u, FP, 45898);
-    SAVE(0x3Cu, RA, 45898);
+    FRAME_OPEN(0x40u, 0x18u, 8, 1, 45898);
     S0 = A0;
     S1 = A1;
     S2 = A2;
@@ -222,17 +178,7 @@ PSX_ROUTINE(func_80045898) {
     if (S1 != 0u) RGOTO(4589C);
 done:
     SW(FREE_PACKET, S3, 458B0);
-    LOAD(RA, 0x3Cu);
-    LOAD(FP, 0x38u);
-    LOAD(S7, 0x34u);
-    LOAD(S6, 0x30u);
-    LOAD(S5, 0x2Cu);
-    LOAD(S4, 0x28u);
-    LOAD(S3, 0x24u);
-    LOAD(S2, 0x20u);
-    LOAD(S1, 0x1Cu);
-    LOAD(S0, 0x18u);
-    SP += 0x40u;
+    FRAME_CLOSE(0x40u, 0x18u, 8, 1);
     RETURN();
 }
 
@@ -251,14 +197,7 @@ enum {
 PSX_ROUTINE(func_80045A94) {
     PSX_ENTER(func_80045A94);
     BLOCK(45A94);
-    SP -= 0x30u;
-    SAVE(0x10u, S0, 45A94);
-    SAVE(0x14u, S1, 45A94);
-    SAVE(0x18u, S2, 45A94);
-    SAVE(0x1Cu, S3, 45A94);
-    SAVE(0x20u, S4, 45A94);
-    SAVE(0x24u, S5, 45A94);
-    SAVE(0x28u, RA, 45A94);
+    FRAME_OPEN(0x30u, 0x10u, 6, 0, 45A94);
     S1 = A0;
     S2 = A1;
     S3 = A2;
@@ -272,14 +211,7 @@ PSX_ROUTINE(func_80045A94) {
     A1 = S0;
     SCALL(F_LINK, 45AA4);
     SW(FREE_PACKET, S0 + 40u, 45AA4);
-    LOAD(RA, 0x28u);
-    LOAD(S5, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x30u;
+    FRAME_CLOSE(0x30u, 0x10u, 6, 0);
     RETURN();
 }
 
@@ -298,17 +230,7 @@ enum {
 PSX_ROUTINE(func_80045C54) {
     PSX_ENTER(func_80045C54);
     BLOCK(45C54);
-    SP -= 0x38u;
-    SAVE(0x10u, S0, 45C54);
-    SAVE(0x14u, S1, 45C54);
-    SAVE(0x18u, S2, 45C54);
-    SAVE(0x1Cu, S3, 45C54);
-    SAVE(0x20u, S4, 45C54);
-    SAVE(0x24u, S5, 45C54);
-    SAVE(0x28u, S6, 45C54);
-    SAVE(0x2Cu, S7, 45C54);
-    SAVE(0x30u, FP, 45C54);
-    SAVE(0x34u, RA, 45C54);
+    FRAME_OPEN(0x38u, 0x10u, 8, 1, 45C54);
     S1 = A0;
     S2 = A1;
     S3 = A2;
@@ -359,17 +281,7 @@ PSX_ROUTINE(func_80045C54) {
     A1 = S0;
     SCALL(F_LINK, 45C64);
     SW(FREE_PACKET, S0 + 52u, 45C64);
-    LOAD(RA, 0x34u);
-    LOAD(FP, 0x30u);
-    LOAD(S7, 0x2Cu);
-    LOAD(S6, 0x28u);
-    LOAD(S5, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x38u;
+    FRAME_CLOSE(0x38u, 0x10u, 8, 1);
     RETURN();
 }
 
@@ -410,12 +322,7 @@ enum {
 PSX_ROUTINE(func_80045E2C) {
     PSX_ENTER(func_80045E2C);
     BLOCK(45E2C);
-    SP -= 0x28u;
-    SAVE(0x10u, S0, 45E2C);
-    SAVE(0x14u, S1, 45E2C);
-    SAVE(0x18u, S2, 45E2C);
-    SAVE(0x1Cu, S3, 45E2C);
-    SAVE(0x20u, RA, 45E2C);
+    FRAME_OPEN(0x28u, 0x10u, 4, 0, 45E2C);
     S1 = A0;
     S2 = A1;
     S3 = A2;
@@ -435,12 +342,7 @@ PSX_ROUTINE(func_80045E2C) {
     A1 = S0;
     SCALL(F_LINK, 45E3C);
     SW(FREE_PACKET, S0 + 40u, 45E3C);
-    LOAD(RA, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    FRAME_CLOSE(0x28u, 0x10u, 4, 0);
     RETURN();
 }
 
@@ -456,11 +358,7 @@ enum {
 PSX_ROUTINE(func_80045F40) {
     PSX_ENTER(func_80045F40);
     BLOCK(45F40);
-    SP -= 0x20u;
-    SAVE(0x10u, S0, 45F40);
-    SAVE(0x14u, S1, 45F40);
-    SAVE(0x18u, S2, 45F40);
-    SAVE(0x1Cu, RA, 45F40);
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, 45F40);
     S1 = A0;
     S2 = A1;
     S0 = LW(FREE_PACKET);
@@ -487,11 +385,7 @@ PSX_ROUTINE(func_80045F40) {
     A1 = S0;
     SCALL(F_LINK, 45F50);
     SW(FREE_PACKET, S0 + 40u, 45F50);
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 
@@ -507,14 +401,7 @@ enum {
 PSX_ROUTINE(func_80046070) {
     PSX_ENTER(func_80046070);
     BLOCK(46070);
-    SP -= 0x30u;
-    SAVE(0x10u, S0, 46070);
-    SAVE(0x14u, S1, 46070);
-    SAVE(0x18u, S2, 46070);
-    SAVE(0x1Cu, S3, 46070);
-    SAVE(0x20u, S4, 46070);
-    SAVE(0x24u, S5, 46070);
-    SAVE(0x28u, RA, 46070);
+    FRAME_OPEN(0x30u, 0x10u, 6, 0, 46070);
     S1 = A0;
     S2 = A1;
     S3 = A2;
@@ -536,14 +423,7 @@ PSX_ROUTINE(func_80046070) {
     A1 = S0;
     SCALL(F_LINK, 4607C);
     SW(FREE_PACKET, S0 + 40u, 4607C);
-    LOAD(RA, 0x28u);
-    LOAD(S5, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x30u;
+    FRAME_CLOSE(0x30u, 0x10u, 6, 0);
     RETURN();
 }
 
@@ -563,13 +443,7 @@ enum {
 PSX_ROUTINE(func_8004619C) {
     PSX_ENTER(func_8004619C);
     BLOCK(4619C);
-    SP -= 0x28u;
-    SAVE(0x10u, S0, 4619C);
-    SAVE(0x14u, S1, 4619C);
-    SAVE(0x18u, S2, 4619C);
-    SAVE(0x1Cu, S3, 4619C);
-    SAVE(0x20u, S4, 4619C);
-    SAVE(0x24u, RA, 4619C);
+    FRAME_OPEN(0x28u, 0x10u, 5, 0, 4619C);
     S1 = A0;
     S2 = A1;
     S3 = (uint32_t)(int32_t)(int8_t)A2;
@@ -586,13 +460,7 @@ PSX_ROUTINE(func_8004619C) {
     A1 = S0;
     SCALL(F_LINK, 461AC);
     SW(FREE_PACKET, S0 + 40u, 461AC);
-    LOAD(RA, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    FRAME_CLOSE(0x28u, 0x10u, 5, 0);
     RETURN();
 }
 
@@ -613,11 +481,7 @@ enum {
 PSX_ROUTINE(func_80048F68) {
     PSX_ENTER(func_80048F68);
     BLOCK(48F68);
-    SP -= 0x20u;
-    SAVE(0x10u, S0, 48F68);
-    SAVE(0x14u, S1, 48F68);
-    SAVE(0x18u, S2, 48F68);
-    SAVE(0x1Cu, RA, 48F68);
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, 48F68);
     S1 = A0;
     S2 = A1;
     if ((LW(FRAME_COUNTER) & 4u) == 0u) goto out;
@@ -630,11 +494,7 @@ PSX_ROUTINE(func_80048F68) {
     SCALL(F_LINK, 48F78);
     SW(FREE_PACKET, S0 + 40u, 48F78);
 out:
-    LOAD(RA, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x20u;
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
 }
 
@@ -650,9 +510,7 @@ enum {
 PSX_ROUTINE(func_80049150) {
     PSX_ENTER(func_80049150);
     BLOCK(49150);
-    SP -= 0x18u;
-    SAVE(0x10u, S0, 49154);
-    SAVE(0x14u, RA, 49158);
+    FRAME_OPEN(0x18u, 0x10u, 1, 0, 49154);
     S0 = LW(FREE_PACKET);
     A0 = S0;
     RCALL(F_FLAT_RECT, 4916C);
@@ -667,9 +525,7 @@ PSX_ROUTINE(func_80049150) {
     A1 = S0;
     RCALL(F_LINK, 491C4);
     SW(FREE_PACKET, S0 + 0x10u, 491C8);
-    LOAD(RA, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x18u;
+    FRAME_CLOSE(0x18u, 0x10u, 1, 0);
     RETURN();
 }
 
@@ -756,11 +612,6 @@ PSX_ROUTINE(func_80048AE4) {
     SCALL(F_LINK, 48AF0);
     S0 += 24u;
     SW(FREE_PACKET, S0, 48AF0);
-    LOAD(RA, 0x68u);
-    LOAD(S3, 0x64u);
-    LOAD(S2, 0x60u);
-    LOAD(S1, 0x5Cu);
-    LOAD(S0, 0x58u);
-    SP += 0x70u;
+    FRAME_CLOSE(0x70u, 0x58u, 4, 0);
     RETURN();
 }

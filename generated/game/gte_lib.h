@@ -99,6 +99,15 @@
         SWC2_AT(11, d_ + 16u, (pc) + 20u);                           \
     } while (0)
 
+/* A short vector (words x|y, z|pad) into the input vector of the register
+ * pair (0, 2 or 4). */
+#define GTE_SHORT_VECTOR(pair, a)       \
+    do {                                \
+        const uint32_t v_ = (a);        \
+        LWC2((pair), v_);               \
+        LWC2((pair) + 1u, v_ + 4u);     \
+    } while (0)
+
 /* The CPU's signed product's low word, through the multiplier. */
 #define MUL_LO(dst, a, b) (PSX_MULT((a), (b)), MFLO(dst))
 /* Arithmetic shift right by 12. */

@@ -328,20 +328,13 @@ PSX_ROUTINE(func_80060A8C) {
     RETURN();
 }
 
-/* A short vector (words x|y, z|pad) into vector 0. */
-#define GTE_SHORT_VECTOR(a)        \
-    do {                           \
-        LWC2(0, (a));              \
-        LWC2(1, (a) + 4u);         \
-    } while (0)
-
 enum { C_615F4 = PSX_KSPAN(0x615F4, 0x61644, 7) };
 /* a2 := MAC1..3 of a0 x a1 (32 bits, not limited). */
 PSX_ROUTINE(func_800615F4) {
     PSX_ENTER(func_800615F4);
     BLOCK(615F4);
     GTE_LOAD_MATRIX(GTE_ROTATION, A0);
-    GTE_SHORT_VECTOR(A1);
+    GTE_SHORT_VECTOR(0, A1);
     COP2(GTE_MVMVA_V0);
     SWC2(25, A2, 61630);
     SWC2(26, A2 + 4u, 61634);
@@ -356,7 +349,7 @@ PSX_ROUTINE(func_80061644) {
     PSX_ENTER(func_80061644);
     BLOCK(61644);
     GTE_LOAD_MATRIX(GTE_ROTATION, A0);
-    GTE_SHORT_VECTOR(A1);
+    GTE_SHORT_VECTOR(0, A1);
     COP2(GTE_MVMVA_V0);
     MFC2(T0, 9);
     MFC2(T1, 10);
@@ -374,7 +367,7 @@ enum { C_60BEC = PSX_KSPAN(0x60BEC, 0x60C1C, 2) };
 PSX_ROUTINE(func_80060BEC) {
     PSX_ENTER(func_80060BEC);
     BLOCK(60BEC);
-    GTE_SHORT_VECTOR(A0);
+    GTE_SHORT_VECTOR(0, A0);
     COP2(GTE_MVMVA_V0);
     SWC2(9, A1, 60C08);
     SWC2(10, A1 + 4u, 60C0C);

@@ -42,15 +42,6 @@
     A0 = 0xFF000000u;          \
     RCALL(F_CHANGE_THREAD, x)
 
-/* A branch of the owner of a switch to code of its shared body, through the
- * check of the target: the body runs from there. */
-#define ALIAS_GOTO(body, x)                        \
-    do {                                           \
-        psx_frame_transfer_check(ctx, G(x));       \
-        body(ctx, G(x));                           \
-        PSX_EXIT();                                \
-    } while (0)
-
 /* Routines the screens call besides the round's. */
 #define F_GPU_SYNC 0x80059CF0u
 #define F_WORD_COPY 0x8001391Cu

@@ -102,6 +102,15 @@
     body(ctx, G(x));           \
     PSX_EXIT()
 
+/* A branch of the owner of a switch to code of its shared body, through the
+ * check of the target: the body runs from there. */
+#define ALIAS_GOTO(body, x)                        \
+    do {                                           \
+        psx_frame_transfer_check(ctx, G(x));       \
+        body(ctx, G(x));                           \
+        PSX_EXIT();                                \
+    } while (0)
+
 /* Signed 16-bit value of the low half of a register. */
 #define SX16(v) ((uint32_t)(int32_t)(int16_t)(v))
 /* Signed compare of two register values. */

@@ -850,6 +850,41 @@ void image_unpacker_seeds() {
     seed("image_unpacker", "cut_run", cut);
 }
 
+// Model data (fuzz_model_data): attribute word, depth shift, object count
+// and record counts, then a model block: a header, one object entry, four
+// vertices, a normal and two runs of triangles (flat lit, shaded lit); and
+// one whose second run has a type no case takes.
+void model_data_seeds() {
+    auto put32 = [](Bytes& b, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k)));
+    };
+    auto put16 = [](Bytes& b, uint16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto model = [&](uint8_t second_type) {
+        Bytes b;
+        put32(b, 0);       // attributes: lit, own light mode off
+        b.push_back(2);    // depth shift
+        b.push_back(1);    // one object
+        for (uint16_t c : {3, 0, 0, 0}) put16(b, c);
+        put32(b, 0);       // header flags
+        put32(b, 1);       // object count (set by the target)
+        for (uint32_t w : {28u, 0u, 60u, 0u, 68u, 0u, 0u}) put32(b, w);  // offsets from the object table
+        for (int v : {-100, -100, 0, 0, 100, -100, 0, 0, -100, 100, 0, 0, 100, 100, 0, 0}) put16(b, uint16_t(v));
+        for (int v : {0, 0, -4096, 0}) put16(b, uint16_t(v));
+        const uint8_t flat[16] = {0, 0, 0, 0x20, 0x80, 0x80, 0x80, 0x20, 0, 0, 0, 0, 1, 0, 2, 0};
+        b.insert(b.end(), flat, flat + 16);
+        for (int k = 0; k < 2; ++k) {
+            uint8_t shaded[20] = {0, 0, 0, second_type, 0x40, 0x80, 0xC0, 0x30, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 2, 0};
+            b.insert(b.end(), shaded, shaded + 20);
+        }
+        return b;
+    };
+    seed("model_data", "two_runs", model(0x30));
+    seed("model_data", "unknown_type", model(0x1F));
+}
+
 void gpu_seeds() {
     psx_runtime_reset_all();
     gpu_reset_state(0);
@@ -959,6 +994,7 @@ int main(int argc, char** argv) {
         card_service_seeds();
         gpu_seeds();
         image_unpacker_seeds();
+        model_data_seeds();
         boot_state_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());

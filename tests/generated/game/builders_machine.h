@@ -135,24 +135,6 @@ protected:
         set_byte(at + 11, flags);
     }
 
-    // A call whose every interrupt check switches the guest away and back
-    // (call_switching, with the game dispatch's own check at the resume
-    // address made first): the exception vector points at the switching
-    // stand-in for the duration.
-    SwitchedCall switching_call(uint32_t routine, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
-        uint32_t vectors[4];
-        for (uint32_t k = 0; k < 4; ++k) vectors[k] = word(0x80 + 4 * k);
-        set_word(0x80, 0x3C1A0000u);
-        set_word(0x84, 0x275A27ACu);
-        set_word(0x88, 0x03400008u);
-        set_word(0x8C, 0);
-        check_resume_address_first = true;
-        const SwitchedCall out = call_switching(routine, a0, a1, a2, a3);
-        check_resume_address_first = false;
-        for (uint32_t k = 0; k < 4; ++k) set_word(0x80 + 4 * k, vectors[k]);
-        return out;
-    }
-
     // ---- Pictures -----------------------------------------------------------
 
     // Texture page words of the synthetic pages: 4-bit pages at VRAM x 512,

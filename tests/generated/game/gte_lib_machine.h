@@ -1,6 +1,7 @@
-// The game machine for the geometry library's routines: matrices and
-// vectors in guest memory, the coprocessor's registers read straight from
-// the machine's GTE, the print stub recorded, and C++ models of the 1.3.12
+// The game machine for the geometry library's routines (with the graphics
+// library's lower half over the machine's GPU): matrices and vectors in
+// guest memory, the coprocessor's registers read straight from the
+// machine's GTE, the print stub recorded, and C++ models of the 1.3.12
 // products written from the library's rules.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game_machine.h"
+#include "gpu_machine.h"
 #include "psx_gte_ops.h"
 
 namespace Tamarind::test::gte {
@@ -47,13 +48,14 @@ inline const Mat kIdentity{4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
 
 namespace Tamarind::test {
 
-class GteMachine : public GameMachine {
+class GteMachine : public GameGpu {
 protected:
     using Mat = gte::Mat;
     using Vec3 = gte::Vec3;
 
     void SetUp() override {
-        GameMachine::SetUp();
+        GameGpu::SetUp();
+        ctx.write_word = psx_write_word;
         stub(0x80058E6Cu, [this](CPUState& c) { printed.push_back(text(c.gpr[PSX_REG_A0])); });
     }
 

@@ -61,4 +61,18 @@ inline int32_t atan2(int32_t y, int32_t x) {
     return y < 0 ? -angle : angle;
 }
 
+// Stand-ins for the sine, cosine and two-argument arctangent routines at
+// their guest addresses, put in with `put(address, answer)`: each answer
+// takes a0 (and a1) of a CPU context and leaves v0.
+template <class Put>
+void stand_in_angle_routines(Put&& put) {
+    constexpr int kV0 = 2, kA0 = 4, kA1 = 5;  // the guest registers
+    put(0x80063E3Cu, [](auto& c) { c.gpr[kV0] = static_cast<uint32_t>(sine(static_cast<int32_t>(c.gpr[kA0]))); });
+    put(0x80063F18u, [](auto& c) { c.gpr[kV0] = static_cast<uint32_t>(cosine(static_cast<int32_t>(c.gpr[kA0]))); });
+    put(0x80060FB4u, [](auto& c) {
+        c.gpr[kV0] =
+            static_cast<uint32_t>(atan2(static_cast<int32_t>(c.gpr[kA0]), static_cast<int32_t>(c.gpr[kA1])));
+    });
+}
+
 }  // namespace Tamarind::test::trig
