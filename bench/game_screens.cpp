@@ -7,7 +7,8 @@
 // loading tasks (the task pass switching to each task's kernel thread,
 // which makes its pass over the four slots and switches back); and of one
 // 32-character string in the text font (a quad built and linked per
-// character through the SDK's primitive setters).
+// character through the SDK's primitive setters), and of a frame of the
+// settings menu.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -288,5 +289,43 @@ void BM_TextFontStringOf32(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_TextFontStringOf32);
+
+// A frame of the settings menu in its input state: the caption strip, the
+// four players' pads through the controller map (player 1 moving right on
+// row 0, the others on their own rows), then the drawing of the rows,
+// cursors and 27 choices; the builders answer as stand-ins that count.
+struct SettingsBenchMachine : ScreenBenchMachine {
+    int built = 0;
+    SettingsBenchMachine() {
+        register_text();
+        const uint32_t increase[5] = {0x800220ACu, 0x800220D4u, 0x800220E4u, 0x80022104u, 0x8002212Cu};
+        const uint32_t decrease[5] = {0x8002217Cu, 0x800221A0u, 0x800221BCu, 0x800221DCu, 0x80022200u};
+        for (uint32_t r = 0; r < 5; ++r) {
+            set_word(0x800100F8u + 4 * r, increase[r]);
+            set_word(0x80010110u + 4 * r, decrease[r]);
+        }
+        for (uint32_t t : {0x80019398u, 0x80018EBCu, 0x80024ECCu, 0x80055EB8u, 0x80045E2Cu, 0x80045618u, 0x80045F40u,
+                           0x80046070u, 0x80045A94u})
+            stub(t, [this](CPUState&) { ++built; });
+        set_word(0x800CE5D8u, 0x80140000u);
+        set_byte(0x80140001u, 0x41);
+        set_word(0x800CE634u, 1);
+        set_word(0x8010E9F4u, 0x80122000u);
+        for (uint32_t i = 0; i < 4; ++i) set_word(0x800DB164u + 0x80 * i + 0x70, i == 0 ? 0 : 4);
+    }
+    void frame() {
+        set_word(0x800CE53Cu, (built & 1) ? 0x2000u : 0x8000u);
+        call(0x80021E64u);
+    }
+};
+
+void BM_SettingsMenuFrame(benchmark::State& state) {
+    SettingsBenchMachine m;
+    for (auto _ : state) m.frame();
+    if (m.built < 40 * static_cast<int>(state.iterations()))
+        state.SkipWithError("the frame did not draw the menu");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SettingsMenuFrame);
 
 }  // namespace

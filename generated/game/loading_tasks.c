@@ -12,17 +12,6 @@
  * interrupts at a resume address of its own. */
 #include "screens.h"
 
-/* Waits for the disc request whose slot is in s0: after the queueing the
- * first test is made at once, then one per switch to the main thread. */
-#define WAIT_DISC_REQUEST(ret)        \
-    do {                              \
-        if (LH(S0 + 6u) != 0u) break; \
-    yield_##ret:                      \
-        YIELD_TO_MAIN(ret);           \
-        if (LH(S0 + 6u) == 0u)        \
-            goto yield_##ret;         \
-    } while (0)
-
 /* Posts request in the frame's audio request word. */
 #define POST_AUDIO(request, pc) SW(AUDIO_DEFERRED, (request), pc)
 

@@ -42,6 +42,17 @@
     A0 = 0xFF000000u;          \
     RCALL(F_CHANGE_THREAD, x)
 
+/* Waits for the disc request whose slot is in s0: after the queueing the
+ * first test is made at once, then one per switch to the main thread. */
+#define WAIT_DISC_REQUEST(ret)        \
+    do {                              \
+        if (LH(S0 + 6u) != 0u) break; \
+    yield_##ret:                      \
+        YIELD_TO_MAIN(ret);           \
+        if (LH(S0 + 6u) == 0u)        \
+            goto yield_##ret;         \
+    } while (0)
+
 /* Routines the screens call besides the round's. */
 #define F_GPU_SYNC 0x80059CF0u
 #define F_WORD_COPY 0x8001391Cu

@@ -23,6 +23,7 @@ protected:
         fake(0x8005ECE4u, [this](CPUState& c) { c.gpr[PSX_REG_V0] = word(kPacketArea); });
         fake(0x8005EDBCu, [this](CPUState& c) { set_word(kPacketArea, c.gpr[PSX_REG_A0]); });
         stub(0x80059BD8u, [](CPUState& c) { c.gpr[PSX_REG_V0] = 0; });  // the standard GPU
+        set_word(kPacketArea, 0x80170000u);
     }
 
     // A call with a fifth argument in the caller's stack word sp+16.
@@ -92,6 +93,38 @@ protected:
         send_chain(kOtA + 4);
         return picture();
     }
+    // The sprite builder as its description gives it: a 40-byte textured
+    // quad of the descriptor's size at the free-packet pointer, modulated by
+    // the grey level (the stack word's low byte), the palette a3 or the
+    // descriptor's, linked at entry 1 of table A.
+    // The translated sprite builder in place of the logged stand-in.
+    void use_sprite_builder() { unstub(0x80045A94u); }
+    // An 8-byte sprite descriptor.
+    void put_descriptor(uint32_t at, uint16_t page, uint16_t palette, uint8_t u, uint8_t v, uint8_t w, uint8_t h) {
+        set_half(at, page);
+        set_half(at + 2, palette);
+        set_byte(at + 4, u);
+        set_byte(at + 5, v);
+        set_byte(at + 6, w);
+        set_byte(at + 7, h);
+    }
+    // A descriptor of cell g of the large sprite font (palette row `row`).
+    void put_large_cell(uint32_t at, int g, int row) {
+        put_descriptor(at, 0x001F, static_cast<uint16_t>((240 + row) << 6 | 31), static_cast<uint8_t>(128 + (g & 7) * 16),
+                       static_cast<uint8_t>(128 + (g >> 3) * 16), 16, 16);
+    }
+    // Sprites the logged stand-in was asked for: (descriptor, x, y,
+    // palette, grey).
+    struct Sprite {
+        uint32_t d, x, y, palette, grey;
+        bool operator==(const Sprite&) const = default;
+    };
+    std::vector<Sprite> sprites() const {
+        std::vector<Sprite> out;
+        for (const Call& c : of(0x80045A94u)) out.push_back({c.a0, c.a1, c.a2, c.a3, c.s16 & 0xFF});
+        return out;
+    }
+
     void fresh_tables() {
         clear_table(kOtA, 2);
         clear_table(kOtB, 256);

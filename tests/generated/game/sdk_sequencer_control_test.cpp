@@ -5,6 +5,7 @@
 // slot reset.
 #include <cstring>
 
+#include "irq_manager_machine.h"
 #include "sequencer_machine.h"
 
 namespace Tamarind::test {
@@ -149,6 +150,33 @@ TEST_F(SequencerTick, RateCode60RunsTimer2AtTwiceTheRateWithTheHalvingHandler) {
     ASSERT_EQ(calls_to(seq::kIrqHandler).size(), 1u);
     EXPECT_EQ(calls_to(seq::kIrqHandler)[0].a0, 6u);
     EXPECT_EQ(calls_to(seq::kIrqHandler)[0].a1, seq::kHalvingHandler);
+}
+
+// The tick on the SDK's own interrupt manager rather than a stand-in: timer
+// 2 runs at twice the rate, the manager hands each of its interrupts to the
+// halving handler, and every second one runs the pass.
+class SequencerTickOnManager : public WithIrqManager<SequencerTick> {
+protected:
+    void SetUp() override {
+        WithIrqManager::SetUp();
+        unstub(seq::kIrqHandler);
+        lay_out_irq_manager();
+        ctx.cop0[PSX_COP0_SR] = 0x400u;
+        ASSERT_EQ(call_routine(irqm::kStartUp), irqm::kState);
+    }
+};
+
+TEST_F(SequencerTickOnManager, AnEmulatedSecondRunsSixtyPasses) {
+    uint32_t passes = 0;
+    stub(seq::kPass, [&](CPUState&) { ++passes; });
+    set_up(60);
+    ASSERT_EQ(timer2_target(), 35280u);
+    // Half a timer period in, so no interrupt falls on the second's edges.
+    constexpr uint64_t kSecond = 33'868'800, kPeriod = 35'280 * 8;
+    idle_until([] { return false; }, kPeriod / 2, 0);
+    const uint32_t before = passes;
+    idle_until([] { return false; }, kSecond, 0);
+    EXPECT_EQ(passes - before, 60u);
 }
 
 TEST_F(SequencerTick, ComputedAndFixedRates) {

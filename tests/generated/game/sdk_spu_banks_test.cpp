@@ -242,5 +242,31 @@ TEST_F(SoundBanks, OpenAndUpload) {
     EXPECT_TRUE(service_calls.empty());
 }
 
+// Every interrupt check switches away and back through its resume entry:
+// the open gives what one plain call gives.
+TEST_F(SoundBanks, SwitchedOpenAgrees) {
+    const auto run = [&](bool switched) {
+        for (uint32_t s = 0; s < 16; ++s) set_byte(spu::kSlotState + s, s < 2 ? 2 : 0);
+        set_half(spu::kSlotCount, 2);
+        set_word(spu::kBusy, 1);
+        next_sound_address = 0x1010;
+        write_bank(Bank{});
+        if (switched) {
+            const SwitchedCall s = switching_call(spu::kBankOpen, kHeader, 0xFFFFFFFFu, 0, 0);
+            EXPECT_TRUE(s.returned) << s.fatal;
+            EXPECT_GT(s.switches.size(), 100u);
+        } else {
+            open();
+        }
+        std::vector<uint32_t> out{ctx.gpr[PSX_REG_V0], word(spu::kBusy), half(spu::kSlotCount),
+                                  word(spu::kSlotAddr + 8), word(spu::kSlotSize + 8), word(spu::kSlotSource + 8)};
+        for (uint32_t a = kHeader + 0x20; a < kHeader + 0x20 + 16 * 128; a += 4) out.push_back(word(a));
+        return out;
+    };
+    const std::vector<uint32_t> plain = run(false);
+    EXPECT_EQ(plain[0], 2u);
+    EXPECT_EQ(run(true), plain);
+}
+
 }  // namespace
 }  // namespace Tamarind::test

@@ -352,6 +352,35 @@ TEST_F(SpuLibrary, ProgrammedIoFinalWaitTimesOut) {
     EXPECT_EQ(word(spu::kPoll), 5001u);
 }
 
+// The common attributes through the mode tables' cases and the
+// programmed-I/O write, every interrupt check switching away and back:
+// the same register writes as one plain call.
+TEST_F(SpuLibrary, SwitchedCallsAgree) {
+    for (uint32_t i = 0; i < 66; ++i) set_byte(kData + 0x100 + i, static_cast<uint8_t>(i + 3));
+    const auto run = [&](bool switched) {
+        set_reg(spu::kControl, 0xC000);
+        set_word(kData, 0);
+        set_halves(kData + 4, {200, 0x1234, 3, 9});
+        set_half(kData + 0x10, 5);
+        set_word(kData + 0x18, 1);
+        set_half(spu::kXferStart, 0x400);
+        writes.clear();
+        for (uint32_t routine : {spu::kCommon, spu::kPioWrite}) {
+            const uint32_t a0 = routine == spu::kCommon ? kData : kData + 0x100;
+            if (switched) {
+                const SwitchedCall c = switching_call(routine, a0, 65);
+                EXPECT_TRUE(c.returned) << c.fatal;
+            } else {
+                call_routine(routine, a0, 65);
+            }
+        }
+        return spu_writes();
+    };
+    const std::vector<Access> plain = run(false);
+    EXPECT_EQ(plain.front(), at(spu::kMainL, 0xB07F));
+    EXPECT_EQ(run(true), plain);
+}
+
 class SpuReset : public SpuLibrary {
 protected:
     void SetUp() override {

@@ -442,3 +442,62 @@ TEST_F(Entries, ForwardingEntriesAndSwitches) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+// Every interrupt check of the big routines switches away and back through
+// its resume entry: the controller's parameter edit (with the copies and
+// the delta time), the editor's envelope and mode cases (its shared body's
+// resume points) and the bank header open give what one plain call gives.
+TEST_F(ToneControllers, SwitchedCallsAgree) {
+    const auto state = [&](uint32_t r) {
+        std::vector<uint8_t> out = bytes(tone_entry(kGroup, 0), 128);
+        for (uint32_t k = 0; k < 0xAC; ++k) out.push_back(byte(r + k));
+        out.push_back(static_cast<uint8_t>(ctx.gpr[PSX_REG_SP]));
+        return out;
+    };
+    const auto edit = [&](bool switched) {
+        const uint32_t r = ready(1, 1);
+        set_byte(r + 0x16, 20);
+        set_byte(r + 0x29, 2);
+        set_byte(r + 0x13, 0);
+        set_byte(r + 0x14, 0);
+        for (uint32_t t = 0; t < 3; ++t) set_byte(tone_entry(kGroup, t) + 0x0C, 1);
+        if (switched) {
+            const SwitchedCall s = switching_call(kDataEntry, 1, 1, 200);
+            EXPECT_TRUE(s.returned) << s.fatal;
+            EXPECT_GT(s.switches.size(), 10u);
+        } else {
+            call_routine(kDataEntry, 1, 1, 200);
+        }
+        return state(r);
+    };
+    const std::vector<uint8_t> plain = edit(false);
+    EXPECT_EQ(edit(true), plain);
+}
+
+TEST_F(ToneEditor, SwitchedCallsAgree) {
+    for (uint32_t f : {4u, 12u, 1u, 0u}) {
+        const auto run = [&](bool switched) {
+            set_envelope(0x80FF, 0x1FC8);
+            set_byte(tone_entry(kGroup, 1) + 1, 9);
+            const uint32_t sp = ctx.gpr[PSX_REG_SP];
+            set_word(sp + 0x40, f);
+            set_word(sp + 0x44, 0x50);
+            calls.clear();
+            if (switched) {
+                const SwitchedCall s = switching_call(kEditor, kBank, kProgram, 1);
+                EXPECT_TRUE(s.returned) << s.fatal;
+            } else {
+                call_routine(kEditor, kBank, kProgram, 1);
+            }
+            return bytes(tone_entry(kGroup, 1), 32);
+        };
+        const std::vector<uint8_t> plain = run(false);
+        EXPECT_EQ(run(true), plain) << f;
+    }
+}
+
+}  // namespace
+}  // namespace Tamarind::test
