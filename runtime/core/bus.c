@@ -72,14 +72,14 @@ static void observe_nothing_arena(uint32_t p, int w) { (void)p, (void)w; }
 static void observe_nothing_trace(uint32_t p, uint32_t o, uint32_t v, int w) { (void)p, (void)o, (void)v, (void)w; }
 static void observe_nothing(void) {}
 
-static int (*s_observe_ram)(uint32_t, uint32_t, int) = observe_nothing_ram;
+int (*g_psx_bus_observe_ram)(uint32_t, uint32_t, int) = observe_nothing_ram;
 static void (*s_observe_scratchpad)(uint32_t, uint32_t, int) = observe_nothing_scratchpad;
 static void (*s_observe_arena)(uint32_t, int) = observe_nothing_arena;
 static void (*s_observe_trace)(uint32_t, uint32_t, uint32_t, int) = observe_nothing_trace;
 static void (*s_observe_unreplayable)(void) = observe_nothing;
 
 void psx_bus_set_store_observer(const PsxStoreObserver* o) {
-    s_observe_ram = o && o->ram ? o->ram : observe_nothing_ram;
+    g_psx_bus_observe_ram = o && o->ram ? o->ram : observe_nothing_ram;
     s_observe_scratchpad = o && o->scratchpad ? o->scratchpad : observe_nothing_scratchpad;
     s_observe_arena = o && o->arena ? o->arena : observe_nothing_arena;
     s_observe_trace = o && o->trace_write ? o->trace_write : observe_nothing_trace;
@@ -216,7 +216,7 @@ static void phys_write(uint32_t p, uint32_t v, unsigned n) {
 
 /* p is already mirrored into the RAM window. */
 static inline void ram_store(uint32_t p, uint32_t v, unsigned n) {
-    if (s_observe_ram(p, v, (int)n)) store_le(ram + p, v, n);
+    if (g_psx_bus_observe_ram(p, v, (int)n)) store_le(ram + p, v, n);
 }
 
 /* ---- I/O page ------------------------------------------------------------ */
@@ -461,14 +461,6 @@ uint32_t psx_guest_read_word(uint32_t a) { return psx_read_word(a); }
 uint32_t psx_guest_read_half(uint32_t a) { return psx_read_half(a); }
 uint32_t psx_guest_read_byte(uint32_t a) { return psx_read_byte(a); }
 
-/* Nothing that watches, records, redirects or isolates stores is on. The
- * flags are or-ed together so the hot path takes one predictable branch. */
-static inline int store_watchers_off(void) {
-    return ((uintptr_t)g_overlay_flush_pending_cycles | g_psx_render_pass_active | g_ls_mode | g_ds_recording |
-            g_psx_track_last_store) == 0 &&
-           !cache_isolated();
-}
-
 static void write_pipeline_full(uint32_t a, uint32_t v, unsigned n) {
     count_width(8, a, n);
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
@@ -497,16 +489,15 @@ static void write_pipeline_full(uint32_t a, uint32_t v, unsigned n) {
     store_step(a, v, n);
 }
 
-/* The common case, an aligned store to main RAM (below KSEG2, outside the
- * upper physical map) with every watcher off, decodes the address once and
- * goes straight to the RAM bookkeeping, leaving exactly the state the full
- * pipeline would. */
+/* The common case, the plain store (runtime/core/store_observer.h), decodes
+ * the address once and goes straight to the RAM bookkeeping, leaving exactly
+ * the state the full pipeline would. */
 static inline __attribute__((always_inline)) void write_pipeline(uint32_t a, uint32_t v, unsigned n) {
     v = cut(v, n);
-    if (a < KSEG2_START && (a & (0x1F800000u | (n - 1u))) == 0 && store_watchers_off()) {
-        ((uint64_t*)&g_psx_memory_width_stats)[(8u + REGION_RAM) * 3u + width_index(n)] += 1;
-        g_guest_store_count++;
-        ram_store(a & 0x1FFFFFFFu & g_psx_ram_mask, v, n);
+    if (psx_bus_store_plain(a, n)) {
+        psx_bus_count_plain_store(n);
+        const uint32_t p = psx_bus_plain_offset(a);
+        if (g_psx_bus_observe_ram(p, v, (int)n)) psx_bus_write_plain(p, v, n);
         return;
     }
     write_pipeline_full(a, v, n);

@@ -8,6 +8,11 @@
 #define TAMARIND_CORE_STORE_OBSERVER_H
 
 #include <stdint.h>
+#include <string.h>
+
+#include "psx_memory.h"
+#include "runtime/core/bus_modes.h"
+#include "runtime/core/cycle_freeze.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -32,6 +37,42 @@ typedef struct PsxStoreObserver {
 
 /* Copies the observer; null (or a null member) observes nothing. */
 void psx_bus_set_store_observer(const PsxStoreObserver* observer);
+/* The installed RAM member (a stand-in that writes every store while none
+ * is installed); read only, so a caller can tell whose it is. */
+extern int (*g_psx_bus_observe_ram)(uint32_t p, uint32_t v, int w);
+
+/* The bus's plain store: an aligned store of n bytes to main RAM (below
+ * KSEG2, outside the upper physical map) while nothing watches, records,
+ * redirects or isolates stores. The flags are or-ed together so the test is
+ * one predictable branch. Such a store is counted (psx_bus_count_plain_store),
+ * shown to the RAM observer at its reduced address and written
+ * (psx_bus_write_plain), and that is all the bus does for it. */
+static inline __attribute__((always_inline)) int psx_bus_store_plain(uint32_t a, unsigned n) {
+    return a < 0xC0000000u && (a & (0x1F800000u | (n - 1u))) == 0 &&
+           ((uintptr_t)g_overlay_flush_pending_cycles | g_psx_render_pass_active | g_ls_mode | g_ds_recording |
+            g_psx_track_last_store) == 0 &&
+           !(g_psx_memory_sr_ptr && (*g_psx_memory_sr_ptr & 0x10000u) && g_host_store_depth == 0 &&
+             g_dma_exec_depth == 0);
+}
+static inline __attribute__((always_inline)) uint32_t psx_bus_plain_offset(uint32_t a) {
+    return a & 0x1FFFFFFFu & g_psx_ram_mask;
+}
+static inline __attribute__((always_inline)) void psx_bus_count_plain_store(unsigned n) {
+    if (n == 4) g_psx_memory_width_stats.mem_helper_store_ram_u32++;
+    else if (n == 2) g_psx_memory_width_stats.mem_helper_store_ram_u16++;
+    else g_psx_memory_width_stats.mem_helper_store_ram_u8++;
+    g_guest_store_count++;
+}
+static inline __attribute__((always_inline)) void psx_bus_write_plain(uint32_t p, uint32_t v, unsigned n) {
+    if (n == 4) {
+        memcpy(ram + p, &v, 4);
+    } else if (n == 2) {
+        const uint16_t h = (uint16_t)v;
+        memcpy(ram + p, &h, 2);
+    } else {
+        ram[p] = (uint8_t)v;
+    }
+}
 /* The core's own store paths calling the installed observer. */
 void psx_store_observer_trace_write(uint32_t p, uint32_t old_value, uint32_t new_value, int w);
 void psx_store_observer_unreplayable(void);

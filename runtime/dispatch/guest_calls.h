@@ -21,6 +21,15 @@ extern "C" {
 void psx_dispatch(CPUState* ctx, uint32_t target);
 void psx_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_pc);
 
+/* A store of translated code through the bus's own store function (the
+ * value cut to the width), counted by region as a translated store: the
+ * bus's plain RAM store runs with its bookkeeping in one piece, anything else
+ * goes to the bus. Same effects and counts as the bus
+ * (runtime/dispatch/store_bookkeeping.c). */
+void psx_guest_store_word(uint32_t a, uint32_t v);
+void psx_guest_store_half(uint32_t a, uint32_t v);
+void psx_guest_store_byte(uint32_t a, uint32_t v);
+
 /* SYSCALL with its code field; returns nonzero when the syscall switched the
  * running guest thread. */
 int psx_syscall(CPUState* ctx, uint32_t code);

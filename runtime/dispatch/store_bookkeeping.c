@@ -7,11 +7,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/debug_observers.h"
+#include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/guest_calls.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -118,19 +121,68 @@ static __attribute__((noinline)) void record_store(uint32_t p, uint32_t v, int w
     if (g_card_data_write_armed) card_data_writes_check(p, v, w);
 }
 
-int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) {
-    if (w == 4 && __builtin_expect(p == 0 || p == PSX_WATCHED_WORD || s_card_evcb_guard != 0, 0)) {
-        if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
-        if (card_evcb_guard_drops(p, v)) return 0;
-        if (p == PSX_WATCHED_WORD) watched_word_record(v);
-    }
-    if (__builtin_expect(((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0, 0)) {
-        record_store(p, v, w);
+/* The store rules and recorders have work for this store. */
+static inline __attribute__((always_inline)) int bookkeeping_rules_apply(uint32_t p, int w) {
+    return (w == 4 && (p == 0 || p == PSX_WATCHED_WORD || s_card_evcb_guard != 0)) ||
+           ((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0;
+}
+
+static inline __attribute__((always_inline)) int bookkeeping_ram(uint32_t p, uint32_t v, int w) {
+    if (__builtin_expect(bookkeeping_rules_apply(p, w), 0)) {
+        if (w == 4 && (p == 0 || p == PSX_WATCHED_WORD || s_card_evcb_guard != 0)) {
+            if (p == 0 && fntrace_is_game_started() && address0_filter_drops()) return 0;
+            if (card_evcb_guard_drops(p, v)) return 0;
+            if (p == PSX_WATCHED_WORD) watched_word_record(v);
+        }
+        if (((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0) record_store(p, v, w);
     }
     dirty_ram_note_store_inline(p, v, w);
     pgxp_rule(p);
     return 1;
 }
+
+int psx_store_bookkeeping_ram(uint32_t p, uint32_t v, int w) { return bookkeeping_ram(p, v, w); }
+
+/* A plain store the bookkeeping has work for, counted. */
+static __attribute__((noinline)) void plain_store_kept(uint32_t p, uint32_t v, unsigned n) {
+    if (bookkeeping_ram(p, v, (int)n)) psx_bus_write_plain(p, v, n);
+}
+
+/* Off the plain path: the bus's store, counted as the translated access. */
+static __attribute__((noinline)) void bus_store(uint32_t a, uint32_t v, unsigned n) {
+    if (n == 4) psx_write_word(a, v);
+    else if (n == 2) psx_write_half(a, v);
+    else psx_write_byte(a, v);
+}
+
+/* A translated store through the bus's own store function: the bus's plain
+ * store with this bookkeeping as its observer runs here in one piece, with
+ * nothing called while neither the bookkeeping nor code validity has work
+ * for it; the rest goes to the bus. PSX_DISPATCH_FAST=0 sends every store
+ * to the bus. The access is counted by region as a translated store. */
+static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32_t v, unsigned n) {
+    if (__builtin_expect(g_psx_dispatch_fast > 0 && g_psx_bus_observe_ram == psx_store_bookkeeping_ram &&
+                             psx_bus_store_plain(a, n),
+                         1)) {
+        g_psx_direct_memory_stats.store_helper_ram++;
+        psx_bus_count_plain_store(n);
+        const uint32_t p = psx_bus_plain_offset(a);
+        if (__builtin_expect(bookkeeping_rules_apply(p, (int)n) || dirty_ram_store_needs_full(p, (int)n) ||
+                                 (g_dma_exec_depth | g_host_store_depth) != 0,
+                             0)) {
+            plain_store_kept(p, v, n);
+            return;
+        }
+        psx_bus_write_plain(p, v, n);
+        return;
+    }
+    (&g_psx_direct_memory_stats.store_helper_ram)[psx_mem_region(a)]++;
+    bus_store(a, v, n);
+}
+
+void psx_guest_store_word(uint32_t a, uint32_t v) { guest_store(a, v, 4); }
+void psx_guest_store_half(uint32_t a, uint32_t v) { guest_store(a, v, 2); }
+void psx_guest_store_byte(uint32_t a, uint32_t v) { guest_store(a, v, 1); }
 
 void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w) {
     if (g_psx_write_trace) g_psx_write_trace(p, le_at(scratchpad, p - 0x1F800000u, w), v, w);

@@ -11,6 +11,7 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/core/bus_modes.h"
+#include "runtime/dispatch/guest_calls.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -71,16 +72,27 @@ static inline __attribute__((always_inline)) uint32_t psx_mem_load(PsxReadFn f, 
     return psx_mem_load_helper(f, def, a, w, region);
 }
 
+/* Store of w bytes through the callback, counted by region; the bus's own
+ * store function goes through the execution layer's guest store
+ * (runtime/dispatch/guest_calls.h), which counts it and does what the bus
+ * does. */
 static inline __attribute__((always_inline)) void psx_mem_store(PsxWriteFn f, PsxWriteFn def, uint32_t a, uint32_t v,
                                                                 uint32_t w) {
-    uint64_t* helper = &g_psx_direct_memory_stats.store_helper_ram;
-    helper[psx_mem_region(a)]++;
+    const uint32_t c = w == 4 ? v : v & ((1u << (8u * w)) - 1u);
     if (f != def) {
+        uint64_t* helper = &g_psx_direct_memory_stats.store_helper_ram;
+        helper[psx_mem_region(a)]++;
         if (w == 1) psx_hr_bus_callbacks.mem_callback_store_u8++;
         else if (w == 2) psx_hr_bus_callbacks.mem_callback_store_u16++;
         else psx_hr_bus_callbacks.mem_callback_store_u32++;
+        f(a, c);
+    } else if (w == 4) {
+        psx_guest_store_word(a, c);
+    } else if (w == 2) {
+        psx_guest_store_half(a, c);
+    } else {
+        psx_guest_store_byte(a, c);
     }
-    f(a, w == 4 ? v : v & ((1u << (8u * w)) - 1u));
 }
 
 static inline uint32_t psx_native_span_word(PsxReadFn f, uint32_t a) {

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "psx_memory.h" /* g_psx_ram_size */
+#include "runtime/validity/kernel_bless.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -82,14 +83,18 @@ void dirty_ram_note_store(uint32_t p, uint32_t v, int w);
 void dirty_ram_note_store_full(uint32_t p, uint32_t v, int w);
 /* dirty_ram_note_store inline: most stores land on none of those pages and
  * are settled here. (The text range is empty while no image is registered.) */
-static inline void dirty_ram_note_store_inline(uint32_t p, uint32_t v, int w) {
+static inline int dirty_ram_store_needs_full(uint32_t p, int w) {
     const uint32_t page = p >> 12;
-    if (p <= 0xFFFFu ||
-        (uint64_t)(uint32_t)(p - g_psx_text_write_lo) + (uint32_t)w <= (uint64_t)(g_psx_text_write_hi - g_psx_text_write_lo) ||
-        (page < (g_psx_ram_size >> 12) &&
-         (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u))) {
-        dirty_ram_note_store_full(p, v, w);
-    }
+    /* A kernel page: unless the page is marked already and no kernel body
+     * verdict can change, its mark and verdicts need the full work. */
+    return (p <= 0xFFFFu &&
+            (!((dirty_ram_bitmap[0] >> page) & 1u) || (kbless_enabled > 0 && p - g_kbless_lo < g_kbless_span))) ||
+           (uint64_t)(uint32_t)(p - g_psx_text_write_lo) + (uint32_t)w <= (uint64_t)(g_psx_text_write_hi - g_psx_text_write_lo) ||
+           (page < (g_psx_ram_size >> 12) &&
+            (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u));
+}
+static inline void dirty_ram_note_store_inline(uint32_t p, uint32_t v, int w) {
+    if (dirty_ram_store_needs_full(p, w)) dirty_ram_note_store_full(p, v, w);
 }
 
 /* Tests: forget the cached environment switches and the registered image. */

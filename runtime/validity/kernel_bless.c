@@ -18,7 +18,8 @@ uint64_t kbless_paranoid_checks, kbless_paranoid_bytes, kbless_paranoid_stale_cl
 
 uint32_t g_kbless_generation;
 
-static uint32_t s_kb_lo, s_kb_span, s_kb_rom_off;
+uint32_t g_kbless_lo, g_kbless_span;
+static uint32_t s_kb_rom_off;
 static const PsxKernelPatchRange* s_kb_pr;
 static uint32_t s_kb_pr_n;
 
@@ -32,8 +33,8 @@ static void kbless_decide(void) {
     g_kbless_generation++;
     kbless_enabled = env_first_char_is(PSX_SW_KERNEL_BLESS, '0') ? 0 : 1;
     if (psx_bios_kernel_body_count > PSX_KBLESS_CAPACITY) kbless_enabled = 0;
-    s_kb_lo = psx_bios_image.kbless_ram_lo;
-    s_kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
+    g_kbless_lo = psx_bios_image.kbless_ram_lo;
+    g_kbless_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
     s_kb_rom_off = psx_bios_image.kbless_rom_off;
     s_kb_pr = psx_bios_kernel_patch_ranges;
     s_kb_pr_n = s_kb_pr ? psx_bios_kernel_patch_range_count : 0;
@@ -45,15 +46,15 @@ static void kbless_decide(void) {
     } else {
         kbless_paranoid = 0;
     }
-    if (s_kb_span == 0) {
+    if (g_kbless_span == 0) {
         kbless_enabled = 0;
         return;
     }
-    if ((uint64_t)s_kb_rom_off + s_kb_span > PSX_BIOS_ROM_SIZE) {
+    if ((uint64_t)s_kb_rom_off + g_kbless_span > PSX_BIOS_ROM_SIZE) {
         /* The fatal-halt path prints "FATAL: " and the text on standard error. */
         char text[160];
         snprintf(text, sizeof text, "psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM", s_kb_rom_off,
-                 s_kb_span, (unsigned)PSX_BIOS_ROM_SIZE);
+                 g_kbless_span, (unsigned)PSX_BIOS_ROM_SIZE);
         psx_fatal_halt(text);
     }
 }
@@ -76,7 +77,7 @@ int psx_kernel_patch_cmp(const PsxKernelPatchRange* ranges, uint32_t count, cons
 }
 
 static int body_differs(uint32_t s, uint32_t e, uint64_t* skips) {
-    return psx_kernel_patch_cmp(s_kb_pr, s_kb_pr_n, ram, bios_rom, s_kb_lo, s_kb_rom_off, s, e, skips);
+    return psx_kernel_patch_cmp(s_kb_pr, s_kb_pr_n, ram, bios_rom, g_kbless_lo, s_kb_rom_off, s, e, skips);
 }
 
 /* The body record of key, UINT32_MAX when there is none. */
@@ -94,7 +95,7 @@ static uint32_t body_of(uint32_t key) {
 int psx_kernel_bless_dispatchable(uint32_t key) {
     if (kbless_enabled < 0) kbless_decide();
     if (kbless_enabled == 0) return 0;
-    if (key - s_kb_lo >= s_kb_span) return 0;
+    if (key - g_kbless_lo >= g_kbless_span) return 0;
     const PsxKernelBody* t = psx_bios_kernel_bodies;
     const uint32_t found = body_of(key);
     if (found == UINT32_MAX) return 0;
@@ -138,7 +139,7 @@ int psx_kernel_bless_dispatchable(uint32_t key) {
 PsxKernelRowCheck psx_kernel_bless_row_check(uint32_t key) {
     if (kbless_enabled < 0) kbless_decide();
     PsxKernelRowCheck c = {-1, 0};
-    if (kbless_enabled == 1 && key - s_kb_lo < s_kb_span) {
+    if (kbless_enabled == 1 && key - g_kbless_lo < g_kbless_span) {
         const uint32_t found = body_of(key);
         if (found != UINT32_MAX) c.body = (int32_t)found;
     }
@@ -154,7 +155,7 @@ static int table_usable(void) {
 }
 
 void psx_kernel_bless_note_store(uint32_t p) {
-    if (kbless_enabled <= 0 || p - s_kb_lo >= s_kb_span || !table_usable()) return;
+    if (kbless_enabled <= 0 || p - g_kbless_lo >= g_kbless_span || !table_usable()) return;
     const PsxKernelBody* t = psx_bios_kernel_bodies;
     for (uint32_t i = 0; i < psx_bios_kernel_body_count; ++i) {
         if (t[i].start <= p && p < t[i].end && kbless_state[i] != 0) {
@@ -167,7 +168,7 @@ void psx_kernel_bless_note_store(uint32_t p) {
 void psx_kernel_bless_note_range(uint32_t a, uint32_t len) {
     if (kbless_enabled <= 0 || len == 0) return;
     uint32_t end = a + len < a ? 0xFFFFFFFFu : a + len;
-    if (s_kb_lo >= end || (uint64_t)a >= (uint64_t)s_kb_lo + s_kb_span || !table_usable()) return;
+    if (g_kbless_lo >= end || (uint64_t)a >= (uint64_t)g_kbless_lo + g_kbless_span || !table_usable()) return;
     for (uint32_t i = 0; i < psx_bios_kernel_body_count; ++i) {
         if (kbless_state[i] != 0) {
             kbless_state[i] = 0;
@@ -190,8 +191,8 @@ int psx_kernel_patch_rewritten_at(uint32_t key) {
     for (uint32_t i = 0; s_kb_pr && i < s_kb_pr_n; ++i) {
         const PsxKernelPatchRange* r = &s_kb_pr[i];
         if (key < r->start || key >= r->end) continue;
-        if (r->start < s_kb_lo || r->end - s_kb_lo > s_kb_span) return 0;
-        return memcmp(ram + r->start, bios_rom + s_kb_rom_off + (r->start - s_kb_lo), r->end - r->start) != 0;
+        if (r->start < g_kbless_lo || r->end - g_kbless_lo > g_kbless_span) return 0;
+        return memcmp(ram + r->start, bios_rom + s_kb_rom_off + (r->start - g_kbless_lo), r->end - r->start) != 0;
     }
     return 0;
 }
@@ -237,7 +238,7 @@ void psx_kernel_bless_reset_for_boot(void) {
     g_kbless_generation++;
     kbless_enabled = -1;
     kbless_paranoid = 0;
-    s_kb_lo = s_kb_span = s_kb_rom_off = 0;
+    g_kbless_lo = g_kbless_span = s_kb_rom_off = 0;
     s_kb_pr = 0;
     s_kb_pr_n = 0;
 }

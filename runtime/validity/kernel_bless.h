@@ -16,6 +16,10 @@ extern "C" {
 enum { PSX_KBLESS_CAPACITY = 4096 };
 
 extern int kbless_enabled; /* -1 undecided, 0 off, 1 on */
+/* The kernel window [g_kbless_lo, g_kbless_lo + g_kbless_span) the bodies
+ * lie in, latched with the decision (read only outside this module). A guest
+ * store outside it, or while kbless_enabled <= 0, changes no verdict. */
+extern uint32_t g_kbless_lo, g_kbless_span;
 extern int kbless_paranoid;
 extern uint8_t kbless_state[PSX_KBLESS_CAPACITY]; /* 0 untested, 1 blessed, 2 mismatch */
 extern uint64_t kbless_native_hits, kbless_verifies, kbless_mismatches, kbless_invalidations, kbless_patch_skips;

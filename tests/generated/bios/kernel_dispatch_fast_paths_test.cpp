@@ -1,9 +1,10 @@
 // The dispatch road's fast paths (the per-target route cache with its kernel
 // decisions, the inline function trace, the vector stubs and patch guards
-// read in place) change nothing the guest or the diagnostics see: the same
-// kernel program run with PSX_DISPATCH_FAST on and off leaves the same
-// dispatch and stack-switch rings, guest time, memory, registers, access
-// counts and kernel-bless totals.
+// read in place, translated stores in one piece with their bookkeeping)
+// change nothing the guest or the diagnostics see: the same kernel program
+// run with PSX_DISPATCH_FAST on and off leaves the same dispatch and
+// stack-switch rings, guest time, memory, registers, access and store
+// counts, code-validity marks and kernel-bless totals.
 #include "driver_machine.h"
 
 #include <array>
@@ -26,7 +27,9 @@ struct Trace {
     PsxMemoryWidthStats widths{};
     PsxDirectMemoryStats direct{};
     std::array<uint64_t, 8> bless{};
-    uint64_t static_hits = 0;
+    uint64_t static_hits = 0, stores = 0;
+    uint32_t code_gen = 0;
+    std::array<uint32_t, 64> dirty{};
     uint32_t istat = 0, delay_word = 0, flag_result = 0;
     size_t events = 0;
     uint64_t exceptions = 0;
@@ -75,6 +78,9 @@ protected:
         t.direct = g_psx_direct_memory_stats;
         psx_kernel_bless_stats(t.bless.data());
         t.static_hits = g_dispatch_static_hits;
+        t.stores = g_guest_store_count;
+        t.code_gen = g_dirty_ram_code_gen;
+        std::copy(dirty_ram_bitmap, dirty_ram_bitmap + 64, t.dirty.begin());
         t.istat = i_stat;
         t.events = events_.size();
         t.exceptions = exception_entries_total;
@@ -118,6 +124,10 @@ TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
     EXPECT_TRUE(same_bytes(&on.direct, &off.direct, sizeof on.direct)) << "direct access counts";
     EXPECT_EQ(on.bless, off.bless);
     EXPECT_EQ(on.static_hits, off.static_hits);
+    EXPECT_GT(on.stores, 0u);
+    EXPECT_EQ(on.stores, off.stores);
+    EXPECT_EQ(on.code_gen, off.code_gen);
+    EXPECT_EQ(on.dirty, off.dirty);
     EXPECT_EQ(on.istat, off.istat);
     EXPECT_EQ(on.events, off.events);
     EXPECT_EQ(on.exceptions, off.exceptions);

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "psx_memory.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 
 namespace {
@@ -124,6 +126,58 @@ TEST_F(KernelBless, WindowEndingAtTheRomEndIsAccepted) {
     psx_bios_image.kbless_rom_off = 0x80000 - 0x46A0;
     std::memcpy(bios_rom + 0x80000 - 0x46A0, ram + 0x500, 0x46A0);
     EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 1);
+}
+
+// Code validity settles a store into a kernel page inline when its page is
+// marked already and no body verdict can change: the same stores noted in
+// full leave the same page marks, code generation and verdicts, with the
+// bodies blessed, a body store on a marked page, data stores beside the
+// window, and the bless switched off.
+TEST_F(KernelBless, KernelPageStoresSettledInlineLeaveWhatTheFullNoteLeaves) {
+    struct Store {
+        uint32_t p;
+        int w;
+        bool bless_first;
+    };
+    const Store stores[] = {{0x548, 1, true},  {0x548, 4, true},  {0x6200, 4, false}, {0x6204, 2, false},
+                            {0x4BA0, 4, true}, {0x4B9C, 4, true}, {0x100, 4, false},  {0x7400, 1, false},
+                            {0x604, 4, true},  {0x6200, 4, true}};
+    struct After {
+        std::vector<uint32_t> marks;
+        uint32_t code_gen;
+        uint64_t bless[8];
+        int dispatchable[3];
+    };
+    auto run = [&](bool inline_note, const char* bless_switch) {
+        psx_switch_set(PSX_SW_KERNEL_BLESS, bless_switch);
+        psx_kernel_bless_reset_for_test();
+        dirty_ram_reset_for_boot();
+        const uint32_t gen0 = g_dirty_ram_code_gen;
+        for (const Store& st : stores) {
+            if (st.bless_first) {
+                (void)psx_kernel_bless_dispatchable(0x540);
+                (void)psx_kernel_bless_dispatchable(0x600);
+            }
+            if (inline_note) dirty_ram_note_store_inline(st.p, 0, st.w);
+            else dirty_ram_note_store_full(st.p, 0, st.w);
+        }
+        After a{std::vector<uint32_t>(dirty_ram_bitmap, dirty_ram_bitmap + 64), g_dirty_ram_code_gen - gen0, {}, {}};
+        psx_kernel_bless_stats(a.bless);
+        const uint32_t keys[3] = {0x540, 0x550, 0x600};
+        for (int i = 0; i < 3; ++i) a.dispatchable[i] = psx_kernel_bless_dispatchable(keys[i]);
+        return a;
+    };
+    for (const char* bless_switch : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(bless_switch ? bless_switch : "(bless on)");
+        const After full = run(false, bless_switch);
+        const After quick = run(true, bless_switch);
+        EXPECT_EQ(full.marks, quick.marks);
+        EXPECT_EQ(full.code_gen, quick.code_gen);
+        EXPECT_EQ(std::memcmp(full.bless, quick.bless, sizeof full.bless), 0) << "bless totals";
+        EXPECT_EQ(std::memcmp(full.dispatchable, quick.dispatchable, sizeof full.dispatchable), 0);
+        EXPECT_EQ(full.marks[0], 0xD1u) << "pages 0, 4, 6 and 7 marked";
+        if (!bless_switch) EXPECT_GE(full.bless[5], 3u) << "each body store on the marked page reset a verdict";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// A store of translated code (psx_guest_store_*) leaves what the bus's own
+// store leaves, besides its count as a translated store by region: the same bytes, access counts, code-validity marks, kernel
+// verdicts, store-rule records and write-trace calls, for every kind of
+// address and with the watchers that send it off the plain path.
+#include "guest_machine.h"
+
+#include <array>
+#include <vector>
+
+#include "psx_mem_access.h"
+#include "runtime/dispatch/guest_calls.h"
+
+namespace Tamarind::test {
+namespace {
+
+struct TraceCall {
+    uint32_t p, old_value, new_value;
+    int w;
+    bool operator==(const TraceCall& o) const {
+        return p == o.p && old_value == o.old_value && new_value == o.new_value && w == o.w;
+    }
+};
+std::vector<TraceCall> g_traced;
+
+// FNV-1a over guest RAM: the runs are compared without keeping copies.
+uint64_t ram_digest() {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < 0x200000u; ++i) h = (h ^ ram[i]) * 1099511628211ull;
+    return h;
+}
+
+struct After {
+    uint64_t ram_hash = 0;
+    uint32_t probe = 0;
+    std::vector<uint8_t> scratch;
+    PsxMemoryWidthStats widths{};
+    PsxDirectMemoryStats direct{};
+    uint64_t stores = 0, watched_seq = 0, kseg2 = 0, code_gen = 0;
+    std::array<uint32_t, 64> dirty{};
+    std::array<uint64_t, 8> bless{};
+    uint32_t cache_ctrl_word = 0;
+    std::vector<TraceCall> traced;
+};
+
+enum Watch { kNone, kWriteTrace, kIsolated, kTrackLast };
+
+struct Case {
+    const char* name;
+    uint32_t address, value;
+    unsigned width;
+    Watch watch;
+};
+
+constexpr Case kCases[] = {
+    {"RAM word", 0x80123450u, 0xA1B2C3D4u, 4, kNone},
+    {"RAM half", 0x80123452u, 0x1234BEEFu, 2, kNone},
+    {"RAM byte", 0x00123453u, 0xFFFFFF5Au, 1, kNone},
+    {"mirrored RAM word", 0xA0723450u, 7, 4, kNone},
+    {"misaligned word", 0x80123451u, 0x01020304u, 4, kNone},
+    {"misaligned half", 0x80123453u, 0x0506u, 2, kNone},
+    {"address 0", 0x80000000u, 0x12345678u, 4, kNone},
+    {"watched word", 0x80079D44u, 0xCAFEu, 4, kNone},
+    {"kernel page word", 0x80002B30u, 0x12345678u, 4, kNone},
+    {"kernel page byte", 0x80006201u, 0x99u, 1, kNone},
+    {"text image word", TP_MAIN + 8u, 0u, 4, kNone},
+    {"scratchpad word", 0x1F800010u, 0x77u, 4, kNone},
+    {"I/O word", 0x1F801070u, 0u, 4, kNone},
+    {"ROM word", 0xBFC00100u, 1u, 4, kNone},
+    {"cache control", 0xFFFE0130u, 0x804u, 4, kNone},
+    {"KSEG2 word", 0xC0000000u, 5u, 4, kNone},
+    {"RAM word, write trace on", 0x80123450u, 0xA1B2C3D4u, 4, kWriteTrace},
+    {"RAM byte, write trace on", 0x80123451u, 0x42u, 1, kWriteTrace},
+    {"RAM word, cache isolated", 0x80123450u, 0xA1B2C3D4u, 4, kIsolated},
+    {"RAM half, last store tracked", 0x80123450u, 0x4321u, 2, kTrackLast},
+};
+
+class GuestStore : public GuestMachine {
+protected:
+    After run(const Case& c, bool guest) {
+        reset_machine();
+        g_traced.clear();
+        set_word(0x80123450u, 0x11223344u);
+        set_word(0x80079D44u, 0x5555u);
+        switch (c.watch) {
+        case kWriteTrace:
+            psx_set_write_trace([](uint32_t p, uint32_t o, uint32_t n, int w) { g_traced.push_back({p, o, n, w}); });
+            break;
+        case kIsolated: ctx.cop0[PSX_COP0_SR] = 0x10000u; break;
+        case kTrackLast: g_psx_track_last_store = 1; break;
+        case kNone: break;
+        }
+        g_psx_dispatch_fast = 1;
+        g_debug_last_store_pc = 0x80020000u;
+        if (guest) {
+            if (c.width == 4) psx_guest_store_word(c.address, c.value);
+            else if (c.width == 2) psx_guest_store_half(c.address, c.value & 0xFFFFu);
+            else psx_guest_store_byte(c.address, c.value & 0xFFu);
+        } else {
+            // What a translated store counts before it reaches the bus.
+            (&g_psx_direct_memory_stats.store_helper_ram)[psx_mem_region(c.address)]++;
+            if (c.width == 4) psx_write_word(c.address, c.value);
+            else if (c.width == 2) psx_write_half(c.address, c.value & 0xFFFFu);
+            else psx_write_byte(c.address, c.value & 0xFFu);
+        }
+        After a;
+        a.ram_hash = ram_digest();
+        std::memcpy(&a.probe, ram + 0x123450u, 4);
+        a.scratch.assign(scratchpad, scratchpad + sizeof scratchpad);
+        a.widths = g_psx_memory_width_stats;
+        a.direct = g_psx_direct_memory_stats;
+        a.stores = g_guest_store_count;
+        a.watched_seq = g_d44_seq;
+        a.kseg2 = g_kseg2_ignored_writes;
+        a.code_gen = g_dirty_ram_code_gen;
+        std::copy(dirty_ram_bitmap, dirty_ram_bitmap + 64, a.dirty.begin());
+        psx_kernel_bless_stats(a.bless.data());
+        a.cache_ctrl_word = cache_ctrl;
+        a.traced = g_traced;
+        psx_set_write_trace(nullptr);
+        g_psx_track_last_store = 0;
+        ctx.cop0[PSX_COP0_SR] = 0;
+        return a;
+    }
+};
+
+TEST_F(GuestStore, LeavesWhatTheBusStoreLeaves) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const After bus = run(c, false);
+        const After guest = run(c, true);
+        EXPECT_GT(bus.stores + bus.kseg2 + (bus.cache_ctrl_word != 0), 0u) << "the store reached the bus";
+        EXPECT_EQ(bus.ram_hash, guest.ram_hash) << "RAM";
+        EXPECT_TRUE(bus.scratch == guest.scratch) << "scratchpad";
+        EXPECT_EQ(std::memcmp(&bus.widths, &guest.widths, sizeof bus.widths), 0) << "access counts by width";
+        EXPECT_EQ(std::memcmp(&bus.direct, &guest.direct, sizeof bus.direct), 0) << "direct access counts";
+        EXPECT_EQ(bus.stores, guest.stores);
+        EXPECT_EQ(bus.watched_seq, guest.watched_seq);
+        EXPECT_EQ(bus.kseg2, guest.kseg2);
+        EXPECT_EQ(bus.code_gen, guest.code_gen);
+        EXPECT_EQ(bus.dirty, guest.dirty);
+        EXPECT_EQ(bus.bless, guest.bless);
+        EXPECT_EQ(bus.cache_ctrl_word, guest.cache_ctrl_word);
+        EXPECT_TRUE(bus.traced == guest.traced) << "write trace calls";
+    }
+}
+
+// The cases reach what they name: the plain store writes, the store rules
+// see the watched word, a kernel page and the text image are marked, the
+// write trace and the isolation hold the store back from RAM.
+TEST_F(GuestStore, CasesReachWhatTheyName) {
+    EXPECT_EQ(run(kCases[0], true).probe, 0xA1B2C3D4u);
+    EXPECT_EQ(run(kCases[7], true).watched_seq, 1u);
+    const After kernel = run(kCases[8], true);
+    EXPECT_NE(kernel.dirty[0] & (1u << 2), 0u) << "the kernel page (page 2) is marked";
+    const After traced = run(kCases[16], true);
+    ASSERT_EQ(traced.traced.size(), 1u);
+    EXPECT_EQ(traced.traced[0].old_value, 0x11223344u);
+    const After isolated = run(kCases[18], true);
+    EXPECT_EQ(isolated.probe, 0x11223344u) << "an isolated store does not reach RAM";
+}
+
+}  // namespace
+}  // namespace Tamarind::test
