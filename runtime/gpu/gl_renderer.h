@@ -70,6 +70,48 @@ void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, u
 /* The present-dirty cells: 32 words, bit c of word r = cells of 16 x 16. */
 void gl_renderer_present_dirty(uint64_t out[32]);
 
+/* Render thread: the renderer taken back onto the calling thread under a
+ * reason (until the next frame boundary); the ring size the next start uses
+ * (0: 32 MiB); the JSON members of its statistics (answers the length). */
+void gl_renderer_render_thread_sync(const char* reason);
+void gl_renderer_set_render_ring_bytes(uint64_t bytes);
+int gl_renderer_render_thread_json(char* buf, int size);
+/* Console words of a rectangle, read when the render thread reaches the
+ * request (at once without it): `out` stays the caller's until
+ * gl_renderer_fbo_peeks_completed has counted it (a drain completes it). */
+int gl_renderer_fbo_peek_deferred(int x, int y, int w, int h, uint16_t* out);
+uint64_t gl_renderer_fbo_peeks_completed(void);
+
+/* Precision (PGXP) options: depth testing, perspective-correct colour, seam
+ * expansion 0..2, the depth jump that forces a clear; the depth clears per
+ * reason (config, area, fill, threshold, present) and the counts of
+ * depth-tested triangles, depth clears and grown triangles. */
+void gl_renderer_set_pgxp_depth(int on);
+int gl_renderer_get_pgxp_depth(void);
+void gl_renderer_set_pgxp_color_perspective(int on);
+int gl_renderer_get_pgxp_color_perspective(void);
+void gl_renderer_set_pgxp_seam(int mode);
+int gl_renderer_get_pgxp_seam(void);
+void gl_renderer_set_pgxp_depth_threshold(float threshold);
+void gl_renderer_pgxp_depth_clear_reasons(uint64_t out[5]);
+void gl_renderer_pgxp_render_stats(uint64_t* depth_tris, uint64_t* depth_clears, uint64_t* seam_tris);
+
+/* Triangles in homogeneous coordinates (X, Y, W, U, V, R, G, B per vertex):
+ * whether they can be drawn now, and drawing one. */
+int gl_renderer_projective_supported(void);
+void gl_renderer_draw_projected_triangle(const double v[3][8], int tpage, int clut_x, int clut_y, int raw, int semi,
+                                         int perspective);
+
+/* Wide view: the fast mode (the 4:3 centre taken from VRAM), the
+ * diagnostic ablation level 0..3, the wide triangles widescreen had to
+ * rescue, and the wide geometry with the current target. */
+void gl_renderer_set_wide_fast(int on);
+int gl_renderer_get_wide_fast(void);
+void gl_renderer_set_ws_ablate(int mode);
+int gl_renderer_get_ws_ablate(void);
+uint64_t gl_renderer_wide_triangle_recovery_count(void);
+void gl_renderer_wide_state(int* width, int* offset, int* has_target, int* target_base);
+
 /* Textured batching: (key, isolate flag << 32) of a primitive with blend
  * mode 0..3 or -1 opaque, and the active policy's name. */
 uint64_t gl_batch_classify(int semi_mode, int mask_check, int bank_batchable);

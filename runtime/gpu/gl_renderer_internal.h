@@ -10,6 +10,8 @@
 
 namespace Tamarind::gl {
 
+// The two vertex stages that draw primitives follow kVertexPlacement.
+extern const char* const kVertexPlacement;
 extern const char* const kGeoVertex;
 extern const char* const kGeoFragment;
 extern const char* const kTexVertex;
@@ -59,5 +61,18 @@ void rect_add(VramRect* r, int x0, int y0, int x1, int y1);
 // The pieces a wrapping VRAM area splits into (main, wrapped in x, in y, in
 // both); answers the count.
 int split_wrapped(int x, int y, int w, int h, VramRect out[4]);
+
+// Seam expansion: grows a triangle by `width` along its corner miters and
+// gives each new corner's weights over the given corners (9 floats); 0 when
+// the triangle stays as it is. Then n attributes per vertex (stride floats
+// apart; q: per-vertex perspective weights or null) and the depths follow.
+int seam_expand(float x[3], float y[3], float width, float w[9]);
+void seam_attr(const float w[9], float* attributes, int stride, int n, const float* q);
+void seam_sz(const float w[9], float sz[3]);
+
+// Clips a homogeneous triangle (X, Y, W, U, V, R, G, B per vertex) against
+// W >= 1 and the box [xmin - 1, xmax + 1] x [ymin - 1, ymax + 1]; answers the
+// polygon's vertex count (0: nothing left).
+int clip_projected(const double in[3][8], double xmin, double xmax, double ymin, double ymax, double out[8][8]);
 
 }  // namespace Tamarind::gl

@@ -5,11 +5,12 @@
 
 namespace Tamarind::gl {
 
-// The alpha channel of a geometry vertex carries its mask bit, its depth and
-// its perspective and dither flags (see the vertex writers).
-const char* const kGeoVertex = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec4 a_col;
+// Shared by the geometry and the textured vertex stage (placed before
+// either): native positions onto the surface being drawn, the wide view's
+// offset and stretch, and the depth of a vertex's screen Z. kRowBias puts the
+// row of the sample point on the console's pixel rows; only the columns keep
+// the 1/64 bias, so ties on edges fall as the console's rasteriser lets them.
+const char* const kVertexPlacement = R"(#version 330 core
 uniform float u_shift;
 uniform float u_xoff;
 uniform float u_xhalf;
@@ -17,12 +18,6 @@ uniform float u_xscale;
 uniform float u_xcenter;
 uniform float u_zbias;
 const float kRowBias = 1.0 / 64.0;
-noperspective out vec4 v_col;
-smooth out vec3 v_pcol;
-flat out float v_cp;
-flat out float v_b3d;
-out vec2 v_native;
-flat out float v_dither;
 
 float stretch_x(float x) {
     if (u_xscale < 0.0) {
@@ -34,6 +29,33 @@ float stretch_x(float x) {
     }
     return (x - u_xcenter) * u_xscale + u_xcenter;
 }
+
+float depth_of(float sz) {
+    if (sz <= 0.5) return 0.0;
+    float zb = u_zbias > 0.0 ? 48.0 : 0.0;
+    return 1.0 - 512.0 / (max(sz * (1.0 - u_zbias) - zb, 1.0) + 256.0);
+}
+
+vec4 place(vec2 pos, float zn, float w) {
+    float x = stretch_x(pos.x);
+    return vec4(((x + u_shift + u_xoff) / u_xhalf - 1.0) * w, ((pos.y + u_shift + kRowBias) / 256.0 - 1.0) * w,
+                zn * w, w);
+}
+)";
+
+
+// The alpha channel of a geometry vertex carries its mask bit, its depth and
+// its perspective and dither flags (see the vertex writers).
+const char* const kGeoVertex = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec4 a_col;
+
+noperspective out vec4 v_col;
+smooth out vec3 v_pcol;
+flat out float v_cp;
+flat out float v_b3d;
+out vec2 v_native;
+flat out float v_dither;
 
 void main() {
     float a = a_col.a;
@@ -55,17 +77,9 @@ void main() {
         cp = floor(half_code / 65536.0);
         sz = half_code - cp * 65536.0;
     }
-    float zn = 0.0;
-    if (clear_vertex) {
-        zn = 1.0;
-    } else if (sz > 0.5) {
-        float zb = u_zbias > 0.0 ? 48.0 : 0.0;
-        zn = 1.0 - 512.0 / (max(sz * (1.0 - u_zbias) - zb, 1.0) + 256.0);
-    }
+    float zn = clear_vertex ? 1.0 : depth_of(sz);
     float w = (cp > 0.5 && sz > 0.5) ? sz / 1024.0 : 1.0;
-    float x = stretch_x(a_pos.x);
-    gl_Position = vec4(((x + u_shift + u_xoff) / u_xhalf - 1.0) * w, ((a_pos.y + u_shift + kRowBias) / 256.0 - 1.0) * w,
-                       zn * w, w);
+    gl_Position = place(a_pos, zn, w);
     v_col = vec4(a_col.rgb, clear_vertex ? 0.0 : mask);
     v_pcol = a_col.rgb;
     v_cp = cp;
@@ -105,7 +119,7 @@ void main() {
 }
 )";
 
-const char* const kTexVertex = R"(#version 330 core
+const char* const kTexVertex = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
@@ -120,13 +134,7 @@ layout(location = 10) in float a_twin;
 layout(location = 11) in vec4 a_hd_source;
 layout(location = 12) in float a_hd_mode;
 layout(location = 13) in float a_filter;
-uniform float u_shift;
-uniform float u_xoff;
-uniform float u_xhalf;
-uniform float u_xscale;
-uniform float u_xcenter;
-uniform float u_zbias;
-const float kRowBias = 1.0 / 64.0;
+
 smooth out vec2 v_uv;
 noperspective out vec3 v_col;
 smooth out vec3 v_pcol;
@@ -142,17 +150,6 @@ flat out int v_filter;
 flat out float v_cp;
 flat out float v_b3d;
 
-float stretch_x(float x) {
-    if (u_xscale < 0.0) {
-        float s = -u_xscale;
-        float h = u_xhalf / s;
-        if (x < u_xcenter - h) return (u_xcenter - h) - ((u_xcenter - h) - x) * s;
-        if (x > u_xcenter + h) return (u_xcenter + h) + (x - (u_xcenter + h)) * s;
-        return x;
-    }
-    return (x - u_xcenter) * u_xscale + u_xcenter;
-}
-
 void main() {
     float a = a_col.a;
     float sz = 0.0, cp = 0.0;
@@ -165,17 +162,10 @@ void main() {
         cp = floor(code / 65536.0);
         sz = code - cp * 65536.0;
     }
-    float zn = 0.0;
-    if (sz > 0.5) {
-        float zb = u_zbias > 0.0 ? 48.0 : 0.0;
-        zn = 1.0 - 512.0 / (max(sz * (1.0 - u_zbias) - zb, 1.0) + 256.0);
-    }
     float w = 1.0;
     if (a_q > 0.0) w = 1.0 / a_q;
     else if (cp > 0.5 && sz > 0.5) w = sz / 1024.0;
-    float x = stretch_x(a_pos.x);
-    gl_Position = vec4(((x + u_shift + u_xoff) / u_xhalf - 1.0) * w, ((a_pos.y + u_shift + kRowBias) / 256.0 - 1.0) * w,
-                       zn * w, w);
+    gl_Position = place(a_pos, depth_of(sz), w);
     v_uv = a_uv;
     v_col = a_col.rgb;
     v_pcol = a_col.rgb;

@@ -11,11 +11,15 @@
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "runtime/core/switches.h"
@@ -24,6 +28,7 @@
 #include "runtime/gpu/gl_renderer_internal.h"
 #include "runtime/gpu/gl_renderer_session.h"
 #include "runtime/gpu/gl_renderer_switches.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gte/gte.h"
@@ -173,7 +178,35 @@ static int s_bcls_on = 0;
 
 // Precision data of the next triangle.
 static int s_pc_valid = 0, s_pq_valid = 0, s_pz_valid = 0, s_projected_uv_valid = 0;
-static float s_pc_x[3], s_pc_y[3], s_pq[3], s_pz[3];
+static float s_pc_x[3], s_pc_y[3], s_pq[3], s_pz[3], s_projected_u[3], s_projected_v[3];
+
+// Wide view (the surfaces themselves come with widescreen drawing).
+static int g_wide_w = 0, g_wide_off = 0, g_wide_cur_base = 0, s_view_shift = 0;
+static int s_wide_base[4] = {-1, -1, -1, -1};
+static GLuint s_wide_fbo[4], s_wide_tex[4], s_wide_rb[4];
+static int s_wide_as[4];
+static int s_dyn_wide_y0[4], s_dyn_wide_y1[4];
+static GLuint g_wide_cur = 0;
+static int s_wide_suppress = 0;
+static int s_view_enabled = 0, s_view_pad_left = 0, s_view_pad_right = 0;
+static int s_wide_fast = 1, s_ws_ablate = 0, s_wide_refused_logged = 0;
+static int s_cw_wide_cfgs = 0, s_cw_wide_sets = 0, s_cw_fbo_creates = 0, s_cw_wide_clears = 0;
+static uint64_t s_wide_triangle_recovery_count = 0;
+static int s_bd_gate = 0;
+
+// Precision options and the depth buffer.
+static int s_pgxp_depth = 0, s_pgxp_cpersp = 0, s_pgxp_seam = 0, s_pgxp_render_wanted = 0;
+static float s_pgxp_depth_threshold = 4096.0f;
+static float s_pgxp_depth_near = -1.0f, s_pgxp_depth_tol = -1.0f, s_seam_fine_px = -1.0f;
+static int s_depth_need_clear = 1, s_depth_need_reason = 0, s_depth_used = 0;
+static float s_depth_last_avg = 0.0f;
+static uint64_t s_depth_tris = 0, s_depth_clears = 0, s_seam_tris = 0;
+static uint64_t s_depth_clear_reason[5];
+static std::FILE* s_tri_log = nullptr;
+static int s_tri_log_read = 0;
+static char s_tri_log_path[400];
+
+constexpr size_t kVramBytes = 1024 * 512 * 2;
 
 // Dirty bookkeeping and the coherence ring.
 static VramRect s_pack_dirty, s_cpu_dirty, s_stencil_stale;
@@ -217,7 +250,8 @@ static BatchSite s_batch_sites[2][128];
 enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
-    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek
+    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
+    kSiteWide
 };
 
 static void log_line(const char* fmt, ...) {
@@ -367,6 +401,116 @@ ScaleChoice choose_scale(int request, int limit, uint64_t budget, int window_swi
         c.message = line;
     }
     return c;
+}
+
+int seam_expand(float x[3], float y[3], float width, float w[9]) {
+    if (!(width > 0.0f)) return 0;
+    const float area2 = (y[2] - y[0]) * (x[1] - x[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    if (std::fabs(area2) < 0.0001f) return 0;
+    const float sA = area2 > 0 ? -1.0f : 1.0f, sB = area2 > 0 ? 1.0f : -1.0f;
+    float nx[3], ny[3];
+    for (int e = 0; e < 3; ++e) {
+        const int a = e, b = (e + 1) % 3;
+        const float dx = x[b] - x[a], dy = y[b] - y[a];
+        const float L = std::sqrt(dx * dx + dy * dy);
+        if (L < 0.00001f) return 0;
+        nx[e] = dy * sB / L;
+        ny[e] = dx * sA / L;
+    }
+    float px[3], py[3];
+    // Corner k lies between edge k-1 (ending in it) and edge k (leaving it).
+    for (int k = 0; k < 3; ++k) {
+        const int ea = (k + 2) % 3, eb = k;
+        float mx = nx[ea] + nx[eb], my = ny[ea] + ny[eb];
+        const float c = nx[ea] * nx[eb] + ny[ea] * ny[eb] + 1.0f;
+        if (c < 0.25f) {
+            const float len = std::sqrt(mx * mx + my * my);
+            if (len > 0.000001f) {
+                mx = mx / len * 2.0f;
+                my = my / len * 2.0f;
+            }
+        } else {
+            mx /= c;
+            my /= c;
+        }
+        px[k] = x[k] + mx * width;
+        py[k] = y[k] + my * width;
+    }
+    for (int k = 0; k < 3; ++k) {
+        w[k * 3 + 0] = ((py[k] - y[1]) * (x[2] - x[1]) - (px[k] - x[1]) * (y[2] - y[1])) / area2;
+        w[k * 3 + 1] = ((x[0] - x[2]) * (py[k] - y[2]) - (y[0] - y[2]) * (px[k] - x[2])) / area2;
+        w[k * 3 + 2] = ((x[1] - x[0]) * (py[k] - y[0]) - (y[1] - y[0]) * (px[k] - x[0])) / area2;
+    }
+    for (int k = 0; k < 3; ++k) {
+        x[k] = px[k];
+        y[k] = py[k];
+    }
+    return 1;
+}
+
+void seam_attr(const float w[9], float* a, int stride, int n, const float* q) {
+    float in[3][3];
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < n; ++i) in[j][i] = a[j * stride + i];
+    }
+    for (int k = 0; k < 3; ++k) {
+        const float* wk = w + k * 3;
+        float d = 0.0f;
+        if (q) d = wk[0] * q[0] + wk[1] * q[1] + wk[2] * q[2];
+        for (int i = 0; i < n; ++i) {
+            const float linear = wk[0] * in[0][i] + wk[1] * in[1][i] + wk[2] * in[2][i];
+            if (q && d > 1e-12f) {
+                a[k * stride + i] = (wk[0] * q[0] * in[0][i] + wk[1] * q[1] * in[1][i] + wk[2] * q[2] * in[2][i]) / d;
+            } else {
+                a[k * stride + i] = linear;
+            }
+        }
+    }
+}
+
+void seam_sz(const float w[9], float sz[3]) {
+    const float cap = std::max({sz[0], sz[1], sz[2]}) <= 65535.0f ? 65535.0f : 2147483648.0f;
+    const float given[3] = {sz[0], sz[1], sz[2]};
+    for (int k = 0; k < 3; ++k) {
+        const float* wk = w + k * 3;
+        const float s = wk[0] / given[0] + wk[1] / given[1] + wk[2] / given[2];
+        const float v = s > 1e-9f ? 1.0f / s : given[k];
+        sz[k] = std::clamp(v, 1.0f, cap);
+    }
+}
+
+int clip_projected(const double in[3][8], double xmin, double xmax, double ymin, double ymax, double out[8][8]) {
+    double a[9][8], b[9][8];
+    int n = 3;
+    for (int k = 0; k < 3; ++k) std::memcpy(a[k], in[k], sizeof a[k]);
+    auto plane = [&](int p, const double* v) {
+        switch (p) {
+            case 0: return v[2] - 1.0;
+            case 1: return v[0] - v[2] * (xmin - 1.0);
+            case 2: return v[2] * (xmax + 1.0) - v[0];
+            case 3: return v[1] - v[2] * (ymin - 1.0);
+            default: return v[2] * (ymax + 1.0) - v[1];
+        }
+    };
+    for (int p = 0; p < 5; ++p) {
+        int m = 0;
+        for (int k = 0; k < n; ++k) {
+            const double* cur = a[k];
+            const double* nxt = a[(k + 1) % n];
+            const double dc = plane(p, cur), dn = plane(p, nxt);
+            if (dc >= 0 && m < 9) std::memcpy(b[m++], cur, sizeof b[0]);
+            if ((dc >= 0) != (dn >= 0) && m < 9) {
+                const double t = dc / (dc - dn);
+                for (int c = 0; c < 8; ++c) b[m][c] = cur[c] + (nxt[c] - cur[c]) * t;
+                ++m;
+            }
+        }
+        n = std::min(m, 8);
+        if (n == 0) return 0;
+        std::memcpy(a, b, sizeof(double) * 8 * static_cast<size_t>(n));
+    }
+    for (int k = 0; k < n; ++k) std::memcpy(out[k], a[k], sizeof out[k]);
+    return n;
 }
 
 }  // namespace Tamarind::gl
@@ -826,6 +970,671 @@ static void authority_textured(Sw&& sw, Gl&& gl) {
 static void clear_triangle_inputs() { s_pc_valid = s_pq_valid = s_projected_uv_valid = s_pz_valid = 0; }
 
 // ---------------------------------------------------------------------------
+// Precision depth: which triangles are depth-tested, when the depth buffer
+// is cleared, and the vertex codes that carry the depths.
+
+static float switch_float(PsxSwitchId id, float fallback) {
+    const char* v = psx_switch(id);
+    if (!v || !*v) return fallback;
+    float out = fallback;
+    const char* end = v + std::strlen(v);
+    const auto r = std::from_chars(v, end, out);
+    return r.ec == std::errc() ? out : fallback;
+}
+
+static void pgxp_read_switches() {
+    if (s_pgxp_depth_near < 0.0f) s_pgxp_depth_near = switch_float(PSX_SW_PGXP_DEPTH_NEAR, 1024.0f);
+    if (s_pgxp_depth_tol < 0.0f) s_pgxp_depth_tol = std::clamp(switch_float(PSX_SW_PGXP_DEPTH_TOL, 0.02f), 0.0f, 0.5f);
+    if (s_seam_fine_px < 0.0f) s_seam_fine_px = std::max(switch_float(PSX_SW_PGXP_SEAM_PX, 1.0f), 0.0f);
+}
+
+static std::FILE* pgxp_tri_log() {
+    if (!s_tri_log_read) {
+        s_tri_log_read = 1;
+        const char* v = psx_switch(PSX_SW_PGXP_TRI_LOG);
+        if (v && *v && std::strlen(v) < sizeof s_tri_log_path) std::snprintf(s_tri_log_path, sizeof s_tri_log_path, "%s", v);
+    }
+    if (!s_tri_log_path[0]) return nullptr;
+    char on[sizeof s_tri_log_path + 4];
+    std::snprintf(on, sizeof on, "%s.on", s_tri_log_path);
+    if (std::FILE* probe = std::fopen(on, "r")) {
+        std::fclose(probe);
+        if (!s_tri_log) s_tri_log = std::fopen(s_tri_log_path, "a");
+        return s_tri_log;
+    }
+    if (s_tri_log) {
+        std::fclose(s_tri_log);
+        s_tri_log = nullptr;
+    }
+    return nullptr;
+}
+
+static int pgxp_tri_depth_mode(int semi) {
+    pgxp_read_switches();
+    if (!s_pgxp_depth || semi >= 0 || !s_pc_valid || !s_pz_valid) return 0;
+    return std::min({s_pz[0], s_pz[1], s_pz[2]}) >= s_pgxp_depth_near ? 1 : 0;
+}
+
+static void request_depth_clear(int reason) {
+    s_depth_need_clear = 1;
+    s_depth_need_reason = reason;
+}
+
+static void depth_before_tri() {
+    const float avg = (s_pz[0] + s_pz[1] + s_pz[2]) * 0.33333334f;
+    if (s_depth_used && s_pgxp_depth_threshold > 0.0f && avg - s_depth_last_avg >= s_pgxp_depth_threshold) {
+        request_depth_clear(3);
+    } else {
+        s_depth_last_avg = avg;
+    }
+    if (s_depth_need_clear) {
+        s_depth_need_clear = 0;
+        s_depth_last_avg = avg;
+        flush_both(kSiteDepthClear);
+        hr_begin(1);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        hr_end();
+        ++s_depth_clears;
+        ++s_depth_clear_reason[std::clamp(s_depth_need_reason, 0, 4)];
+        if (std::FILE* f = pgxp_tri_log()) std::fputs("C\n", f);
+    }
+    ++s_depth_tris;
+    s_depth_used = 1;
+}
+
+static void depth_apply_ex(int mode, GLint zbias) {
+    if (!mode) return;
+    glEnable(GL_DEPTH_TEST);
+    if (mode == 1) {
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        p_glUniform1f(zbias, s_pgxp_depth_tol);
+    } else {
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_ALWAYS);
+        cap_stencil(false);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    }
+}
+
+// A depth-tested batch is drawn again without colour to lay down its true
+// (unbiased) depth.
+static void depth_restore_ex(int mode, int textured, int count, GLint zbias) {
+    if (mode == 1) {
+        p_glUniform1f(zbias, 0.0f);
+        const bool stencil = glIsEnabled(GL_STENCIL_TEST), blend = glIsEnabled(GL_BLEND);
+        cap_stencil(false);
+        cap_blend(false);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_TRUE);
+        if (textured) p_glUniform1i(s_uSemipass, 0);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (stencil) cap_stencil(true);
+        if (blend) cap_blend(true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+    } else if (mode == 2) {
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+}
+
+static float float_of_bits(uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+static uint32_t bits_of_float(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+}
+
+// The alpha code of a depth-carrying geometry vertex.
+static float geo_depth_code(float base, float sz) {
+    const uint32_t mask = s_mask_set ? 1u : 0u, dither = base >= 262144.0f ? 1u : 0u;
+    const uint32_t cp = s_pgxp_cpersp ? 1u : 0u;
+    if (sz > 65535.0f) {
+        const uint32_t bits = (bits_of_float(sz + 2.0f) & ~7u) | mask | cp << 1 | dither << 2;
+        return float_of_bits(bits | 0x80000000u);
+    }
+    if (sz > 0.0f) return base + 2.0f * (sz + 65536.0f * static_cast<float>(cp));
+    return base;
+}
+
+// The alpha of a depth-carrying textured vertex.
+static float tex_depth_code(float sz) {
+    const float cp = s_pgxp_cpersp ? 1.0f : 0.0f;
+    if (sz > 65535.0f) return float_of_bits((bits_of_float(sz + 2.0f) & ~7u) | (s_pgxp_cpersp ? 2u : 0u));
+    if (sz + 65536.0f * cp > 0.0f) return -(sz + 65536.0f * cp);
+    return 1.0f;
+}
+
+static float pgxp_seam_width() {
+    pgxp_read_switches();
+    const float S = static_cast<float>(s_out_scale);
+    if (s_pgxp_seam == 1) return S > 1.0f ? s_seam_fine_px / S : 0.0f;
+    if (s_pgxp_seam == 2) return S > 1.0f ? 0.5f : 0.0f;
+    return 0.0f;
+}
+
+// Grows a depth-tested triangle over its seams: positions, then the
+// attributes at `attr` (n floats per vertex, vertices `stride` apart), then
+// the depths. Answers whether it grew.
+static bool seam_grow(float* vertices, int stride, int colour_at, int uv_at) {
+    const float width = pgxp_seam_width();
+    float x[3], y[3], w[9];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = vertices[i * stride];
+        y[i] = vertices[i * stride + 1];
+    }
+    if (!seam_expand(x, y, width, w)) return false;
+    ++s_seam_tris;
+    for (int i = 0; i < 3; ++i) {
+        vertices[i * stride] = x[i];
+        vertices[i * stride + 1] = y[i];
+    }
+    const float inv_sz[3] = {1.0f / s_pz[0], 1.0f / s_pz[1], 1.0f / s_pz[2]};
+    seam_attr(w, vertices + colour_at, stride, 3, s_pgxp_cpersp ? inv_sz : nullptr);
+    if (uv_at >= 0) {
+        seam_attr(w, vertices + uv_at, stride, 2, s_pq_valid ? s_pq : nullptr);
+        if (s_pq_valid) {
+            float q[3];
+            for (int k = 0; k < 3; ++k) {
+                q[k] = w[k * 3] * s_pq[0] + w[k * 3 + 1] * s_pq[1] + w[k * 3 + 2] * s_pq[2];
+                if (!(q[k] > 1e-9f)) q[k] = s_pq[k];
+            }
+            std::memcpy(s_pq, q, sizeof q);
+        }
+    }
+    seam_sz(w, s_pz);
+    return true;
+}
+
+static void log_triangle(char what, int depth_mode, int blend, const float* vertices, int stride) {
+    std::FILE* f = pgxp_tri_log();
+    if (!f) return;
+    std::fprintf(f, "%c %d %d %d", what, depth_mode, blend, s_pz_valid);
+    for (int i = 0; i < 3; ++i) {
+        std::fprintf(f, " %.3f %.3f %.1f", vertices[i * stride], vertices[i * stride + 1],
+                     s_pz_valid ? s_pz[i] : 0.0f);
+    }
+    std::fprintf(f, " area %d %d %d %d\n", s_area_x1, s_area_y1, s_area_x2, s_area_y2);
+}
+
+static void recompute_pgxp_wanted() {
+    s_pgxp_render_wanted = (s_pgxp_depth || s_pgxp_cpersp || s_pgxp_seam >= 1 || s_bcls_on) ? 1 : 0;
+}
+
+
+// ---------------------------------------------------------------------------
+// Render thread: the ring, the context hand-over and the two VRAM copies.
+
+static std::atomic<int> s_rth_on{0};
+static uint16_t* s_rth_vram_pub = nullptr;
+static uint16_t* s_rth_vram_priv = nullptr;
+static int s_rthm_scale = 1;
+static int s_rthm_area[4] = {0, 0, 1023, 511};
+static int s_rthm_wide_w = 0, s_rthm_wide_off = 0, s_rthm_cur = 0;
+static int s_rthm_base[4] = {-1, -1, -1, -1};
+static int s_rthe_flat_bd = -1, s_rthe_vp_w = -1, s_rthe_bg_full = -1;
+static int s_rths_flat_bd = 0, s_rths_vp_w = 0, s_rths_bg_full = 0;
+static int s_rthx_prim = 0, s_rthx_tagged = 0, s_rthx_backdrop = 0;
+static int s_rth_a0_open = 0;
+static int s_rth_max_frames = 0;
+static uint64_t s_rth_ring_bytes = 0x2000000;
+static uint64_t s_rth_presents = 0, s_rth_presents_stale = 0;
+static std::atomic<uint64_t> s_peeks_done{0};
+
+static void point_vram(uint16_t* v) {
+    s_vram = v;
+    sw_renderer_rebind_vram(v);
+    gpu_hd_textures_set_vram(v);
+}
+
+static void refresh_mirrors() {
+    s_rthm_scale = s_out_scale;
+    s_rthm_wide_w = g_wide_w;
+    s_rthm_wide_off = g_wide_off;
+    s_rthm_cur = g_wide_cur ? 1 : 0;
+    for (int i = 0; i < 4; ++i) s_rthm_base[i] = s_wide_fbo[i] ? s_wide_base[i] : -1;
+    s_rthm_area[0] = s_area_x1;
+    s_rthm_area[1] = s_area_y1;
+    s_rthm_area[2] = s_area_x2;
+    s_rthm_area[3] = s_area_y2;
+}
+
+static bool rth_eligible() {
+    return s_raster_ok && s_ctx && !s_cpu_auth_dual && !s_depth24_skip_up && !(s_hd_native_authority && s_rth_a0_open) &&
+           !gpu_display_is_depth24() && !s_pass_active && !netplay_active() && gr_backend() == 1;
+}
+
+static void gl_rth_acquire(const char* reason) {
+    if (!s_rth_on.load() || rt_on_render_thread() || rt_held()) return;
+    rt_acquire(reason);
+    if (s_hd_native_authority && s_rth_vram_pub && s_rth_vram_priv) {
+        std::memcpy(s_rth_vram_pub, s_rth_vram_priv, kVramBytes);
+    }
+    if (s_rth_vram_pub) point_vram(s_rth_vram_pub);
+}
+
+static void gl_rth_ctx(void*, int on) {
+    if (on) {
+        SDL_GL_MakeCurrent(s_win, s_ctx);
+    } else {
+        glFlush();
+        SDL_GL_MakeCurrent(s_win, nullptr);
+        // SDL keeps the current context in thread-local data that it frees
+        // only for threads it made itself; the render thread is not one.
+        if (rt_on_render_thread()) SDL_TLSCleanup();
+    }
+}
+
+// Recording applies: the thread runs, this is not it, and it is not held.
+static bool rth_records() { return s_rth_on.load() && !rt_on_render_thread() && !rt_held(); }
+
+static bool rth_gate() {
+    if (!rth_records()) return false;
+    if (gpu_display_is_depth24()) {
+        gl_rth_acquire("depth24");
+        return false;
+    }
+    if (s_rthm_wide_w > 0) {
+        const int flat = gpu_ws_nw_flat_backdrop_enabled(), vp = gpu_ws_netplay_local_viewport_width(),
+                  full = gpu_ws_background_requires_full_composite();
+        if (flat != s_rthe_flat_bd || vp != s_rthe_vp_w || full != s_rthe_bg_full) {
+            s_rthe_flat_bd = flat;
+            s_rthe_vp_w = vp;
+            s_rthe_bg_full = full;
+            if (void* p = rt_cmd_begin(33, 0, 12)) {
+                const uint32_t v[3] = {static_cast<uint32_t>(flat), static_cast<uint32_t>(vp), static_cast<uint32_t>(full)};
+                std::memcpy(p, v, sizeof v);
+                rt_cmd_commit();
+            }
+        }
+    }
+    return true;
+}
+
+static bool record(uint16_t kind, int16_t flags, std::initializer_list<uint32_t> values) {
+    void* p = rt_cmd_begin(kind, flags, static_cast<uint32_t>(values.size() * 4));
+    if (!p) return false;
+    std::memcpy(p, values.begin(), values.size() * 4);
+    rt_cmd_commit();
+    return true;
+}
+
+static void hd_note_direct(int kind, int a, int b, int c, int d, int e, int f) {
+    switch (kind) {
+        case 1: gpu_hd_textures_track_upload(a, b, c, d, nullptr); break;
+        case 2: gpu_hd_textures_begin_upload(a, b, c, d); break;
+        case 3: gpu_hd_textures_begin_copy(e, f, a, b, c, d); break;
+        case 4: gpu_hd_textures_end_copy(); break;
+        default: gpu_hd_textures_invalidate(a, b, c, d); break;
+    }
+}
+
+static uint32_t u32(int v) { return static_cast<uint32_t>(v); }
+
+// ---------------------------------------------------------------------------
+// Wide surfaces: one per display framebuffer, the same primitives drawn a
+// second time with the 4:3 frame in the middle and the side bands beside it.
+
+
+static int wide_alloc_surface(int scale, GLuint* tex, GLuint* rb, GLuint* fbo) {
+    ++s_cw_fbo_creates;
+    drain_gl_errors();
+    *tex = make_tex(GL_RGBA8, scale * g_wide_w, scale * 512, GL_RGBA, GL_UNSIGNED_BYTE);
+    p_glGenRenderbuffers(1, rb);
+    p_glBindRenderbuffer(GL_RENDERBUFFER, *rb);
+    p_glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, scale * g_wide_w, scale * 512);
+    p_glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    *fbo = 0;
+    if (glGetError() == GL_NO_ERROR && make_fbo(fbo, *tex, *rb)) {
+        p_glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClearStencil(0);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return 1;
+    }
+    glDeleteTextures(1, tex);
+    p_glDeleteRenderbuffers(1, rb);
+    if (*fbo) p_glDeleteFramebuffers(1, fbo);
+    *tex = *rb = *fbo = 0;
+    return 0;
+}
+
+// Whether a surface of the current width fits the GPU's size limit.
+static bool wide_fits(int width, int scale) {
+    const int g = std::max(s_hr_alloc, scale);
+    return !(s_gl_max_dim > 0 && (static_cast<int64_t>(width) * g > s_gl_max_dim || 512 * g > s_gl_max_dim));
+}
+
+static GLuint wide_fbo_for(int base) {
+    if (g_wide_w <= 0) return 0;
+    for (int i = 0; i < 4; ++i) {
+        if (s_wide_fbo[i] && s_wide_base[i] == base) return s_wide_fbo[i];
+    }
+    if (!wide_fits(g_wide_w, s_out_scale)) {
+        if (!s_wide_refused_logged) {
+            const int g = std::max(s_hr_alloc, s_out_scale);
+            log_line("tamarind: GL native-wide surface %dx%d at %dx exceeds the GPU limit %d; presenting 4:3\n",
+                     g_wide_w * g, 512 * g, g, s_gl_max_dim);
+            s_wide_refused_logged = 1;
+        }
+        return 0;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (s_wide_fbo[i]) continue;
+        if (!wide_alloc_surface(s_out_scale, &s_wide_tex[i], &s_wide_rb[i], &s_wide_fbo[i])) return 0;
+        s_wide_as[i] = s_out_scale;
+        s_wide_base[i] = base;
+        s_dyn_wide_y0[i] = s_dyn_wide_y1[i] = 0;
+        return s_wide_fbo[i];
+    }
+    return 0;
+}
+
+static void wide_free_all() {
+    for (int i = 0; i < 4; ++i) {
+        if (s_wide_fbo[i]) p_glDeleteFramebuffers(1, &s_wide_fbo[i]);
+        if (s_wide_tex[i]) glDeleteTextures(1, &s_wide_tex[i]);
+        if (s_wide_rb[i]) p_glDeleteRenderbuffers(1, &s_wide_rb[i]);
+        s_wide_fbo[i] = s_wide_tex[i] = s_wide_rb[i] = 0;
+        s_wide_base[i] = -1;
+        s_wide_as[i] = 0;
+    }
+    g_wide_cur = 0;
+}
+
+static bool wide_fast_center_valid() {
+    const bool on_thread = rt_on_render_thread() != 0;
+    const int vp = on_thread ? s_rths_vp_w : gpu_ws_netplay_local_viewport_width();
+    const int full = on_thread ? s_rths_bg_full : gpu_ws_background_requires_full_composite();
+    return s_wide_fast && vp < 1 && !full;
+}
+
+static void wide_band_scissor_x(int x, int w) {
+    const int S = s_out_scale;
+    int y0 = s_area_y1, y1 = s_area_y2;
+    int h = y1 - y0 + 1;
+    if (y0 < 0) {
+        h = y1 + 1;
+        y0 = 0;
+    }
+    if (y0 + h > 512) h = 512 - y0;
+    if (h < 0) h = 0;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(S * x, S * y0, S * w, S * h);
+}
+
+static void wide_bd_scale(int gate, float* scale, float* centre) {
+    *scale = 1.0f;
+    *centre = 0.0f;
+    const int c = g_wide_w - 2 * g_wide_off;
+    if (!gate || !g_ws_bd_stretch_on || g_wide_w <= 0 || c <= 0) return;
+    *scale = g_ws_bd_stretch_pct >= 1 ? static_cast<float>(g_ws_bd_stretch_pct) / 100.0f
+                                      : static_cast<float>(g_wide_w) / static_cast<float>(c);
+    if (gate == 2) {
+        if (g_ws_tex_edge_pct >= 1) *scale = static_cast<float>(g_ws_tex_edge_pct) / 100.0f;
+        *scale = -*scale;
+    }
+    *centre = static_cast<float>(g_wide_cur_base) + static_cast<float>(c) / 2.0f;
+}
+
+static void wide_target_begin(int xoff, GLint loc_xoff, GLint loc_xhalf) {
+    if (s_ws_ablate != 3) p_glBindFramebuffer(GL_FRAMEBUFFER, g_wide_cur);
+    const int S = s_out_scale;
+    glViewport(0, 0, S * g_wide_w, S * 512);
+    wide_band_scissor_x(s_view_pad_left, g_wide_w - s_view_pad_left - s_view_pad_right);
+    p_glUniform1f(loc_xoff, static_cast<float>(xoff));
+    p_glUniform1f(loc_xhalf, static_cast<float>(g_wide_w) / 2.0f);
+}
+
+static void wide_target_end(GLint loc_xoff, GLint loc_xhalf) {
+    p_glUniform1f(loc_xoff, 0.0f);
+    p_glUniform1f(loc_xhalf, 512.0f);
+    if (s_ws_ablate != 3) p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glViewport(0, 0, 1024 * s_hr_scale, 512 * s_hr_scale);
+}
+
+// Whether a batch spanning VRAM columns lo..hi lies in the 4:3 centre, which
+// the wide surface takes from VRAM when it is read.
+static bool batch_in_centre(const float* v, int n, int stride) {
+    if (!wide_fast_center_valid() || s_view_enabled || n <= 0) return false;
+    float lo = v[0], hi = v[0];
+    for (int i = 1; i < n; ++i) {
+        lo = std::min(lo, v[i * stride]);
+        hi = std::max(hi, v[i * stride]);
+    }
+    const int c = g_wide_w - 2 * g_wide_off;
+    return std::floor(lo) >= g_wide_cur_base && std::ceil(hi) <= g_wide_cur_base + c;
+}
+
+// Draws the batch just drawn into VRAM again into the wide target. `draw`
+// repeats the batch's draw under the state the VRAM draw left.
+template <typename Draw>
+static void wide_replay(int gate, int depth, bool textured, const float* v, int n, int stride, Draw&& draw) {
+    if (!g_wide_cur || s_ws_ablate == 1) return;
+    if ((textured ? gate == 0 : !g_ws_bd_stretch_on) && batch_in_centre(v, n, stride)) return;
+    const GLint loc_xoff = textured ? s_tex_uXoff : s_geo_uXoff, loc_xhalf = textured ? s_tex_uXhalf : s_geo_uXhalf;
+    const GLint loc_xscale = textured ? s_tex_uXscale : s_geo_uXscale;
+    const GLint loc_xcenter = textured ? s_tex_uXcenter : s_geo_uXcenter;
+    s_bd_gate = gate;
+    wide_target_begin(s_view_shift + g_wide_off - g_wide_cur_base, loc_xoff, loc_xhalf);
+    float scale = 1.0f, centre = 0.0f;
+    wide_bd_scale(gate, &scale, &centre);
+    p_glUniform1f(loc_xscale, scale);
+    p_glUniform1f(loc_xcenter, centre);
+    depth_apply_ex(depth, textured ? s_tex_uZbias : s_geo_uZbias);
+    if (s_ws_ablate != 2) draw();
+    depth_restore_ex(depth, textured ? 1 : 0, n, textured ? s_tex_uZbias : s_geo_uZbias);
+    p_glUniform1f(loc_xscale, 1.0f);
+    p_glUniform1f(loc_xcenter, 0.0f);
+    wide_target_end(loc_xoff, loc_xhalf);
+}
+
+// Fills the 4:3 frame of a wide surface from VRAM when wide-fast mode left it
+// undrawn.
+static void wide_blit_center(GLuint fbo, int base) {
+    const int c = g_wide_w - 2 * g_wide_off;
+    if (!wide_fast_center_valid() || s_view_enabled || g_wide_w <= 0 || c <= 0) return;
+    const int S = s_out_scale;
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    p_glBlitFramebuffer(S * base, 0, S * (base + c), 512 * S, S * g_wide_off, 0, S * (g_wide_off + c), 512 * S,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
+static int wide_slot_of(int base) {
+    for (int i = 0; i < 4; ++i) {
+        if (s_wide_fbo[i] && s_wide_base[i] == base) return i;
+    }
+    return -1;
+}
+
+static void wide_clear_colour(uint16_t colour) {
+    auto chan = [](int k) { return s_accurate_blend ? (k & 31) * 8.0f / 255.0f : (k & 31) / 31.0f; };
+    glClearColor(chan(colour), chan(colour >> 5), chan(colour >> 10), (colour & 0x8000) ? 1.0f : 0.0f);
+    glClearStencil((colour & 0x8000) ? 1 : 0);
+    glStencilMask(0xFF);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+extern "C" {
+
+static void glb_wide_configure(int width, int offset) {
+    if (!s_raster_ok) return;
+    ++s_cw_wide_cfgs;
+    if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWide);
+    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    if (width < 1) {
+        wide_free_all();
+        g_wide_w = g_wide_off = 0;
+        return;
+    }
+    if (width != g_wide_w) {
+        wide_free_all();
+        s_wide_refused_logged = 0;
+    }
+    g_wide_off = offset;
+    g_wide_w = width;
+}
+
+static int glb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
+    if (!enabled) shift = pad_left = pad_right = 0;
+    if (enabled != s_view_enabled || shift != s_view_shift || pad_left != s_view_pad_left ||
+        pad_right != s_view_pad_right) {
+        flush_both(kSiteWide);
+    }
+    s_view_enabled = enabled ? 1 : 0;
+    s_view_shift = shift;
+    s_view_pad_left = pad_left;
+    s_view_pad_right = pad_right;
+    return s_view_enabled;
+}
+
+static void glb_wide_set_target(int base) {
+    if (!s_raster_ok) {
+        g_wide_cur = 0;
+        return;
+    }
+    ++s_cw_wide_sets;
+    flush_both(kSiteWide);
+    g_wide_cur = wide_fbo_for(base);
+    g_wide_cur_base = base;
+}
+
+static void glb_wide_disable_target(void) {
+    flush_both(kSiteWide);
+    g_wide_cur = 0;
+}
+
+static void glb_wide_clear(int base, int y, int h, uint16_t colour) {
+    if (!s_raster_ok || s_ws_ablate == 1) return;
+    ++s_cw_wide_clears;
+    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    const GLuint fbo = wide_fbo_for(base);
+    if (!fbo) return;
+    const int S = s_out_scale;
+    const int r0 = std::max(0, y * S), r1 = std::min((y + h) * S, 512 * S);
+    if (r1 <= r0) return;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, g_wide_w * S, 512 * S);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, r0, g_wide_w * S, r1 - r0);
+    wide_clear_colour(colour);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
+    if (!s_raster_ok || s_ws_ablate == 1 || g_wide_off <= 0) return;
+    ++s_cw_wide_clears;
+    flush_both(kSiteWide);
+    const GLuint fbo = wide_fbo_for(base);
+    if (!fbo) return;
+    const int S = s_out_scale, W = g_wide_w * S, m = g_wide_off * S;
+    const int r0 = std::max(0, y * S), r1 = std::min((y + h) * S, 512 * S);
+    if (r1 <= r0 || 2 * m >= W) return;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, W, 512 * S);
+    glEnable(GL_SCISSOR_TEST);
+    wide_clear_colour(colour);
+    if (sides & 1) {
+        glScissor(0, r0, m, r1 - r0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    if (sides & 2) {
+        glScissor(W - m, r0, m, r1 - r0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Reads rows of a wide surface as BGRA words; answers the pixels written.
+static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, bool force_alpha) {
+    const int W = g_wide_w * s_out_scale;
+    std::vector<uint32_t> rows;
+    try {
+        rows.resize(static_cast<size_t>(W) * static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, r0, W, n, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (int i = 0; i < n; ++i) {
+        uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<size_t>(i) * stride_bytes);
+        const uint32_t* src = &rows[static_cast<size_t>(i) * W];
+        for (int x = 0; x < W; ++x) dst[x] = force_alpha ? (src[x] | 0xFF000000u) : src[x];
+    }
+    return W * n;
+}
+
+static int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
+    const int slot = wide_slot_of(base);
+    if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
+    flush_both(kSiteWide);
+    flush_cpu_upload();
+    wide_blit_center(s_wide_fbo[slot], base);
+    glFinish();
+    const int S = s_out_scale;
+    const int r0 = std::max(0, y * S);
+    int n = h * S;
+    if (r0 + n > 512 * S) n = 512 * S - r0;
+    if (n <= 0) return 0;
+    return wide_read(slot, r0, n, out, pitch, true);
+}
+
+static int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int base) {
+    const int slot = wide_slot_of(base);
+    if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
+    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    flush_cpu_upload();
+    wide_blit_center(s_wide_fbo[slot], base);
+    glFinish();
+    const int W = g_wide_w * s_out_scale;
+    int H = 512 * s_out_scale;
+    if (capacity > 0 && static_cast<int64_t>(capacity) < static_cast<int64_t>(W) * H) H = capacity / W;
+    if (H < 1) return 0;
+    const int n = wide_read(slot, 0, H, out, W * 4, false);
+    if (!n) return 0;
+    if (width) *width = W;
+    if (height) *height = H;
+    return n;
+}
+
+}  // extern "C"
+
+// The backdrop class of a triangle for the wide pass (0: none).
+static int bd_prim_gate(const int xs[3], bool textured) {
+    if (g_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
+    const bool on_thread = rt_on_render_thread() != 0;
+    if (!textured) return (on_thread ? s_rths_flat_bd : gpu_ws_nw_flat_backdrop_enabled()) ? 1 : 0;
+    if (g_ws_bd_phase_mode) return on_thread ? s_rthx_backdrop : psx_ws_prim_in_backdrop();
+    const int w = g_wide_w - 2 * g_wide_off;
+    if (w <= 0 || (on_thread ? s_rthx_tagged : psx_ws_prim_is_tagged())) return 0;
+    const int lo = std::min({xs[0], xs[1], xs[2]}), hi = std::max({xs[0], xs[1], xs[2]});
+    return (lo >= g_wide_cur_base - g_ws_bd_phase_thresh && hi <= g_wide_cur_base + w + g_ws_bd_phase_thresh) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
 // Drawing the batches.
 
 static void bind_textured_resources(GLuint vram_tex, GLuint palette_tex, GLuint hd_tex) {
@@ -892,7 +1701,7 @@ static void flush_flat_batch_impl(int site) {
     if (s_fb_n == 0) return;
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
-    const int semi = s_fb_semi, mask = s_fb_mask;
+    const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
     s_fb_n = 0;
     ++s_flat_total;
     batch_site_note(1, site);
@@ -908,7 +1717,20 @@ static void flush_flat_batch_impl(int site) {
     p_glBindVertexArray(s_geo_vao);
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
     p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kGeoFloats * sizeof(float), s_fb, GL_STREAM_DRAW);
-    glDrawArrays(mode, 0, n);
+    const int depth = s_fb_depth;
+    s_fb_depth = 0;
+    auto draw = [&] {
+        if (depth == 2) {
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        } else {
+            glDrawArrays(mode, 0, n);
+        }
+    };
+    depth_apply_ex(depth, s_geo_uZbias);
+    draw();
+    depth_restore_ex(depth, 0, n, s_geo_uZbias);
+    if (!s_wide_suppress) wide_replay(gate, depth, false, s_fb, n, kGeoFloats, draw);
     hr_end();
 }
 
@@ -927,7 +1749,11 @@ static void flush_tex_batch_impl(int site) {
     p_glBindVertexArray(s_tex_vao);
     p_glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
     p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kTexFloats * sizeof(float), s_tb, GL_STREAM_DRAW);
-    tex_draw_passes_ex(n, s_tb_semi, s_tb_mask, s_mask_check, 1);
+    const int depth = s_tb_depth, key = s_tb_semi, mask = s_tb_mask;
+    depth_apply_ex(depth, s_tex_uZbias);
+    tex_draw_passes_ex(n, key, mask, s_mask_check, 1);
+    depth_restore_ex(depth, 1, n, s_tex_uZbias);
+    wide_replay(s_tb_gate, depth, true, s_tb, n, kTexFloats, [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0); });
     hr_end();
 }
 
@@ -951,29 +1777,46 @@ static float base_code() {
     return code;
 }
 
-static void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend) {
-    if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
-    flush_cpu_upload();
-    mark_prim_dirty(xs, ys);
-    const int gate = 0, depth = 0, b3d = 0;
-    if (s_fb_n && (s_fb_mode != GL_TRIANGLES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != gate ||
-                   s_fb_depth != depth || s_fb_b3d != b3d)) {
+// Room for `count` more vertices in the flat batch under a key: a batch of
+// another key is drawn first, and so is one holding more than `limit`
+// vertices (b3d < 0: lines, whose key leaves the bloom flag out).
+static float* flat_batch_room(GLenum mode, int blend, int gate, int depth, int b3d, int count, int limit) {
+    if (s_fb_n && (s_fb_mode != mode || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != gate ||
+                   s_fb_depth != depth || (b3d >= 0 && s_fb_b3d != b3d))) {
         flush_flat_batch_impl(kSiteFlatAdd);
     }
-    if (s_fb_n > 8187) flush_flat_batch_impl(kSiteFlatFull);
-    s_fb_mode = GL_TRIANGLES;
+    if (s_fb_n > limit) flush_flat_batch_impl(kSiteFlatFull);
+    s_fb_mode = mode;
     s_fb_semi = blend;
     s_fb_mask = s_mask_set;
     s_fb_gate = gate;
     s_fb_depth = depth;
-    s_fb_b3d = b3d;
+    if (b3d >= 0) s_fb_b3d = b3d;
+    float* v = &s_fb[s_fb_n * kGeoFloats];
+    s_fb_n += count;
+    return v;
+}
+
+static void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend) {
+    if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
+    flush_cpu_upload();
+    mark_prim_dirty(xs, ys);
+    const int gate = bd_prim_gate(xs, false);
+    const int depth = pgxp_tri_depth_mode(blend);
+    if (depth == 1) depth_before_tri();
+    const int b3d = (s_bcls_on && s_pc_valid && s_pz_valid) ? 1 : 0;
+    float* v = flat_batch_room(GL_TRIANGLES, blend, gate, depth, b3d, 3, 8187);
     const float code = base_code();
     for (int i = 0; i < 3; ++i) {
         const float x = s_pc_valid ? s_pc_x[i] : static_cast<float>(xs[i]);
         const float y = s_pc_valid ? s_pc_y[i] : static_cast<float>(ys[i]);
-        geo_vertex(&s_fb[(s_fb_n + i) * kGeoFloats], x, y, cs[i], code);
+        geo_vertex(v + i * kGeoFloats, x, y, cs[i], code);
     }
-    s_fb_n += 3;
+    if (s_pc_valid && s_pz_valid) {
+        if (depth == 1 && s_pgxp_seam) seam_grow(v, kGeoFloats, 2, -1);
+        for (int i = 0; i < 3; ++i) v[i * kGeoFloats + 5] = geo_depth_code(code, s_pz[i]);
+    }
+    log_triangle('G', depth, blend, v, kGeoFloats);
 }
 
 static void line_to_quad(const float* a, const float* b, float* out) {
@@ -1004,6 +1847,19 @@ static void line_to_quad(const float* a, const float* b, float* out) {
     }
 }
 
+// GL's diamond-exit rule leaves out the pixel a line ends in; the console
+// draws both ends, so the far end is carried one step on.
+static void gl_line_ends(float* v) {
+    const float dx = v[kGeoFloats] - v[0], dy = v[kGeoFloats + 1] - v[1];
+    const float len = std::max(std::fabs(dx), std::fabs(dy));
+    if (len > 0) {
+        v[kGeoFloats] += dx / len;
+        v[kGeoFloats + 1] += dy / len;
+    } else {
+        v[kGeoFloats] += 1.0f;
+    }
+}
+
 static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int blend) {
     if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
     flush_cpu_upload();
@@ -1013,21 +1869,18 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     geo_vertex(ends[0], static_cast<float>(x0), static_cast<float>(y0), c0, code);
     geo_vertex(ends[1], static_cast<float>(x1), static_cast<float>(y1), c1, code);
     if (s_out_scale > 1) {
-        if (s_fb_n && (s_fb_mode != GL_TRIANGLES || s_fb_semi != blend || s_fb_mask != s_mask_set || s_fb_gate != 0 ||
-                       s_fb_depth != 0)) {
-            flush_flat_batch_impl(kSiteFlatAdd);
-        }
-        if (s_fb_n > 8184) flush_flat_batch_impl(kSiteFlatFull);
-        s_fb_mode = GL_TRIANGLES;
-        s_fb_semi = blend;
-        s_fb_mask = s_mask_set;
-        s_fb_gate = 0;
-        s_fb_depth = 0;
-        line_to_quad(ends[0], ends[1], &s_fb[s_fb_n * kGeoFloats]);
-        s_fb_n += 6;
+        line_to_quad(ends[0], ends[1], flat_batch_room(GL_TRIANGLES, blend, 0, 0, -1, 6, 8184));
         return;
     }
-    // At 1x each line is drawn at once.
+    float v[2 * kGeoFloats];
+    std::memcpy(v, ends, sizeof v);
+    gl_line_ends(v);
+    if (s_hr_scale == 1 && !s_hiw && g_wide_cur) {
+        // Kept in the batch as GL lines so that the wide pass draws them too.
+        std::memcpy(flat_batch_room(GL_LINES, blend, 0, 0, -1, 2, 8188), v, sizeof v);
+        return;
+    }
+    // At 1x without a wide target each line is drawn at once.
     flush_flat_batch_impl(kSiteImmediateLine);
     hr_begin(1);
     if (blend < 0) {
@@ -1040,18 +1893,6 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     p_glUseProgram(s_geo_prog);
     p_glBindVertexArray(s_geo_vao);
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-    // GL's diamond-exit rule leaves out the pixel a line ends in; the
-    // console draws both ends, so the far end is carried one step on.
-    float v[2 * kGeoFloats];
-    std::memcpy(v, ends, sizeof v);
-    const float dx = v[kGeoFloats] - v[0], dy = v[kGeoFloats + 1] - v[1];
-    const float len = std::max(std::fabs(dx), std::fabs(dy));
-    if (len > 0) {
-        v[kGeoFloats] += dx / len;
-        v[kGeoFloats + 1] += dy / len;
-    } else {
-        v[kGeoFloats] += 1.0f;
-    }
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
     glDrawArrays(GL_LINES, 0, 2);
     hr_end();
@@ -1143,8 +1984,11 @@ static void gpu_textured_triangle(TexturedInput in) {
     }
     mark_prim_dirty(in.xs, in.ys);
     flush_flat_batch_impl(kSiteTexturedAdd);
-    const int gate = 0, depth_mode = 0, b3d = 0;
+    const int gate = bd_prim_gate(in.xs, true);
     const int bank_batchable = 0;
+    const int depth_mode = pgxp_tri_depth_mode(in.blend);
+    if (depth_mode == 1) depth_before_tri();
+    const int b3d = (s_bcls_on && s_pc_valid && s_pz_valid) ? 1 : 0;
     const uint64_t cls = gl_batch_classify(in.blend, s_mask_check, bank_batchable);
     const int key = static_cast<int32_t>(cls & 0xFFFFFFFFu);
     const int isolate = static_cast<int>(cls >> 32);
@@ -1195,8 +2039,8 @@ static void gpu_textured_triangle(TexturedInput in) {
         float* v = &s_tb[(s_tb_n + i) * kTexFloats];
         v[0] = s_pc_valid ? s_pc_x[i] : static_cast<float>(in.xs[i]);
         v[1] = s_pc_valid ? s_pc_y[i] : static_cast<float>(in.ys[i]);
-        v[2] = in.us[i];
-        v[3] = in.vs[i];
+        v[2] = s_projected_uv_valid ? s_projected_u[i] : in.us[i];
+        v[3] = s_projected_uv_valid ? s_projected_v[i] : in.vs[i];
         v[4] = in.rgb[i * 3];
         v[5] = in.rgb[i * 3 + 1];
         v[6] = in.rgb[i * 3 + 2];
@@ -1214,8 +2058,63 @@ static void gpu_textured_triangle(TexturedInput in) {
         for (int k = 21; k < 26; ++k) v[k] = 0.0f;
         v[26] = static_cast<float>(filter);
     }
+    float* tri = &s_tb[s_tb_n * kTexFloats];
+    if (s_pc_valid && s_pz_valid) {
+        if (depth_mode == 1 && s_pgxp_seam && seam_grow(tri, kTexFloats, 4, 2) && s_pq_valid) {
+            for (int i = 0; i < 3; ++i) tri[i * kTexFloats + 19] = s_pq[i];
+        }
+        for (int i = 0; i < 3; ++i) tri[i * kTexFloats + 7] = tex_depth_code(s_pz[i]);
+    }
+    log_triangle('T', depth_mode, in.blend, tri, kTexFloats);
     s_tb_n += 3;
     if (isolate) flush_tex_batch_impl(kSiteTexturedIsolate);
+}
+
+
+// A triangle given in homogeneous coordinates, clipped against the near
+// plane, the wide surface and the drawing area, drawn as a fan of
+// perspective-correct textured triangles.
+static void draw_projected_now(const double v[3][8], int tpage, int clut_x, int clut_y, int raw, int semi,
+                               int perspective) {
+    const double xmin = std::min(g_wide_cur_base - (s_view_shift + g_wide_off), s_area_x1);
+    const double xmax = std::max(g_wide_w - (s_view_shift + g_wide_off - g_wide_cur_base), s_area_x2 + 1);
+    double clipped[8][8];
+    const int n = clip_projected(v, xmin, xmax, s_area_y1, s_area_y2, clipped);
+    int lim[4] = {static_cast<int>(std::min({v[0][3], v[1][3], v[2][3]})),
+                  static_cast<int>(std::min({v[0][4], v[1][4], v[2][4]})),
+                  static_cast<int>(std::max({v[0][3], v[1][3], v[2][3]})),
+                  static_cast<int>(std::max({v[0][4], v[1][4], v[2][4]}))};
+    for (int i = 1; i + 1 < n; ++i) {
+        const double* tri[3] = {clipped[0], clipped[i], clipped[i + 1]};
+        TexturedInput in{};
+        for (int k = 0; k < 3; ++k) {
+            const double* c = tri[k];
+            s_pc_x[k] = static_cast<float>(c[0] / c[2]);
+            s_pc_y[k] = static_cast<float>(c[1] / c[2]);
+            s_pq[k] = static_cast<float>(1.0 / c[2]);
+            s_projected_u[k] = static_cast<float>(c[3]);
+            s_projected_v[k] = static_cast<float>(c[4]);
+            in.xs[k] = static_cast<int>(std::floor(c[0] / c[2]));
+            in.ys[k] = static_cast<int>(std::floor(c[1] / c[2]));
+            in.us[k] = static_cast<float>(static_cast<int>(c[3]));
+            in.vs[k] = static_cast<float>(static_cast<int>(c[4]));
+            in.rgb[k * 3] = static_cast<float>(c[5]);
+            in.rgb[k * 3 + 1] = static_cast<float>(c[6]);
+            in.rgb[k * 3 + 2] = static_cast<float>(c[7]);
+        }
+        s_pc_valid = 1;
+        s_pq_valid = perspective ? 1 : 0;
+        s_projected_uv_valid = 1;
+        in.texpage = tpage;
+        in.clut_x = clut_x;
+        in.clut_y = clut_y;
+        in.raw = raw;
+        in.blend = semi;
+        in.limits = lim;
+        gpu_textured_triangle(in);
+        s_pz_valid = 0;
+    }
+    clear_triangle_inputs();
 }
 
 static void modulation_rgb(float rgb[9]) {
@@ -1457,10 +2356,12 @@ static void glb_set_color_modulation(int r, int g, int b, int raw) {
 
 static void glb_set_precise_triangle(int valid, int x0, int y0, int x1, int y1, int x2, int y2) {
     s_pc_valid = valid ? 1 : 0;
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    for (int i = 0; i < 3; ++i) {
-        s_pc_x[i] = static_cast<float>(xs[i]) / 65536.0f;
-        s_pc_y[i] = static_cast<float>(ys[i]) / 65536.0f;
+    if (valid) {
+        const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+        for (int i = 0; i < 3; ++i) {
+            s_pc_x[i] = static_cast<float>(xs[i]) / 65536.0f;
+            s_pc_y[i] = static_cast<float>(ys[i]) / 65536.0f;
+        }
     }
     sw_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
 }
@@ -1483,6 +2384,7 @@ static void glb_set_depth_triangle(int valid, float z0, float z1, float z2) {
 static void glb_set_dither(int d) { s_dither_bit = d != 0; }
 
 static void glb_fill_rect(int x, int y, int w, int h, uint16_t colour) {
+    if (s_depth_used) request_depth_clear(2);
     if (!authority_untextured([&] { sw_fill_rect(x, y, w, h, colour); })) return;
     gl_fill_body(x, y, w, h, colour);
 }
@@ -1652,6 +2554,9 @@ static void glb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 }
 
 static void glb_set_draw_area(int x1, int y1, int x2, int y2) {
+    if (s_depth_used && (x1 != s_area_x1 || y1 != s_area_y1 || x2 != s_area_x2 || y2 != s_area_y2)) {
+        request_depth_clear(1);
+    }
     flush_both(kSiteDrawArea);
     s_area_x1 = x1;
     s_area_y1 = y1;
@@ -1703,19 +2608,542 @@ static const GpuRenderBackend GL_BACKEND = {
     glb_set_draw_area,
     glb_get_draw_area,
     glb_set_draw_offset,
-    nullptr,  // wide_configure
-    nullptr,  // wide_set_view
-    nullptr,  // wide_set_target
-    nullptr,  // wide_disable_target
-    nullptr,  // wide_clear
-    nullptr,  // wide_clear_margins
-    nullptr,  // render_wide_display
-    nullptr,  // wide_dump_full
+    glb_wide_configure,
+    glb_wide_set_view,
+    glb_wide_set_target,
+    glb_wide_disable_target,
+    glb_wide_clear,
+    glb_wide_clear_margins,
+    glb_render_wide_display,
+    glb_wide_dump_full,
     glb_set_depth_triangle,
     nullptr,  // hd_texture_note
     nullptr,  // vram_upload_open
     nullptr,  // wide_feedback_rect
     nullptr,  // display_mode_changed
+};
+
+static void note_wide_recovery(int rescued) {
+    if (rescued && s_raster_ok && g_wide_cur) ++s_wide_triangle_recovery_count;
+}
+
+// Executes one ring record on the render thread.
+static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
+    uint32_t a[20] = {0};
+    std::memcpy(a, payload, std::min<uint32_t>(h->payload_bytes, sizeof a));
+    auto i = [&](int k) { return static_cast<int>(a[k]); };
+    auto c16 = [&](int k) { return static_cast<uint16_t>(a[k]); };
+    s_rthx_prim = h->flags & 1;
+    s_rthx_tagged = (h->flags >> 1) & 1;
+    s_rthx_backdrop = (h->flags >> 2) & 3;
+    switch (h->kind) {
+        case 1: glb_set_semi_transparency(i(0), i(1)); break;
+        case 2: glb_set_mask_bits(i(0), i(1)); break;
+        case 3: glb_set_texture_window(a[0]); break;
+        case 4: glb_set_color_modulation(i(0), i(1), i(2), i(3)); break;
+        case 5: glb_set_precise_triangle(i(0), i(1), i(2), i(3), i(4), i(5), i(6)); break;
+        case 6: glb_set_perspective_triangle(i(0), float_of_bits(a[1]), float_of_bits(a[2]), float_of_bits(a[3])); break;
+        case 7: glb_fill_rect(i(0), i(1), i(2), i(3), c16(4)); break;
+        case 8: glb_copy_rect(i(0), i(1), i(2), i(3), i(4), i(5)); break;
+        case 9: glb_draw_flat_triangle(i(0), i(1), i(2), i(3), i(4), i(5), c16(6)); break;
+        case 10: glb_draw_gouraud_triangle(i(0), i(1), c16(2), i(3), i(4), c16(5), i(6), i(7), c16(8)); break;
+        case 11:
+            glb_draw_textured_triangle(i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), i(8), i(9), i(10), i(11), c16(12),
+                                       c16(13), c16(14));
+            break;
+        case 12:
+            glb_draw_shaded_textured_triangle(i(0), i(1), i(2), i(3), a[4], i(5), i(6), i(7), i(8), a[9], i(10), i(11),
+                                              i(12), i(13), a[14], c16(15), c16(16), c16(17), i(18));
+            break;
+        case 13: glb_draw_flat_rect(i(0), i(1), i(2), i(3), c16(4)); break;
+        case 14: glb_draw_textured_rect(i(0), i(1), i(2), i(3), i(4), i(5), c16(6), c16(7), c16(8)); break;
+        case 15:
+            glb_draw_textured_rect_scaled(i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), c16(8), c16(9), c16(10));
+            break;
+        case 16: glb_draw_line(i(0), i(1), i(2), i(3), c16(4)); break;
+        case 17: glb_draw_shaded_line(i(0), i(1), c16(2), i(3), i(4), c16(5)); break;
+        case 18: glb_vram_write(i(0), i(1), c16(2)); break;
+        case 19: {
+            const int w = i(2), hh = i(3);
+            const uint16_t* pixels = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(payload) + 16);
+            if (w > 0 && hh > 0) {
+                glb_vram_transfer_in(i(0), i(1), w, hh, pixels);
+            } else {
+                glb_vram_transfer_in(i(0), i(1), w, hh, nullptr);
+            }
+            break;
+        }
+        case 20: glb_set_draw_area(i(0), i(1), i(2), i(3)); break;
+        case 22: glb_wide_configure(i(0), i(1)); break;
+        case 23: glb_wide_set_view(i(0), i(1), i(2), i(3)); break;
+        case 24:
+            if (s_raster_ok) {
+                glb_wide_set_target(i(0));
+            } else {
+                g_wide_cur = 0;
+            }
+            break;
+        case 25: glb_wide_disable_target(); break;
+        case 26: glb_wide_clear(i(0), i(1), i(2), c16(3)); break;
+        case 27: glb_wide_clear_margins(i(0), i(1), i(2), c16(3), i(4)); break;
+        case 29: note_wide_recovery(i(0)); break;
+        case 21: glb_set_draw_offset(i(0), i(1)); break;
+        case 28: {
+            double v[3][8];
+            std::memcpy(v, payload, sizeof v);
+            uint32_t t[6];
+            std::memcpy(t, static_cast<const uint8_t*>(payload) + 192, sizeof t);
+            draw_projected_now(v, static_cast<uint16_t>(t[0]), static_cast<uint16_t>(t[1]), static_cast<uint16_t>(t[2]),
+                               static_cast<int>(t[3]), static_cast<int>(t[4]), static_cast<int>(t[5]));
+            break;
+        }
+        case 33:
+            s_rths_flat_bd = i(0);
+            s_rths_vp_w = i(1);
+            s_rths_bg_full = i(2);
+            break;
+        case 34: {
+            uint16_t* out = nullptr;
+            std::memcpy(&out, static_cast<const uint8_t*>(payload) + 16, sizeof out);
+            gl_renderer_fbo_peek(i(0), i(1), i(2), i(3), out);
+            s_peeks_done.fetch_add(1);
+            break;
+        }
+        case 39: glb_set_depth_triangle(i(0), float_of_bits(a[1]), float_of_bits(a[2]), float_of_bits(a[3])); break;
+        case 40: hd_note_direct(i(0), i(1), i(2), i(3), i(4), i(5), i(6)); break;
+        case 41: glb_set_dither(i(0)); break;
+        case 44:
+            if (s_rth_vram_pub && s_rth_vram_priv) std::memcpy(s_rth_vram_pub, s_rth_vram_priv, kVramBytes);
+            break;
+        default: break;
+    }
+    s_rthx_prim = 0;
+}
+
+// ---------------------------------------------------------------------------
+// GL_RT_BACKEND: records while the render thread runs, else GL_BACKEND.
+
+extern "C" {
+
+static void rtb_init(uint16_t* vram) {
+    if (s_rth_on.load()) {
+        if (!rt_on_render_thread()) gl_rth_acquire("init");
+        s_rth_vram_pub = vram;
+    }
+    s_rth_a0_open = 0;
+    glb_init(vram);
+    if (s_rth_on.load() && !rt_held() && s_rth_vram_priv) {
+        sw_renderer_rebind_vram(s_rth_vram_priv);
+        gpu_hd_textures_set_vram(s_rth_vram_priv);
+    }
+}
+
+static void rtb_set_scale(int n) {
+    if (rth_records()) gl_rth_acquire("set_scale");
+    glb_set_scale(n);
+}
+
+static int rtb_scale(void) { return rth_records() ? s_rthm_scale : s_out_scale; }
+
+static int rtb_set_texture_filter(int f) {
+    if (rth_records()) gl_rth_acquire("texture_filter");
+    return glb_set_texture_filter(f);
+}
+
+static int rtb_texture_filter(void) { return s_tex_filter; }
+
+static void rtb_set_semi_transparency(int enabled, int mode) {
+    if (rth_gate() && record(1, 0, {u32(enabled), u32(mode)})) return;
+    if (rth_records()) return;
+    glb_set_semi_transparency(enabled, mode);
+}
+
+static void rtb_set_mask_bits(int set, int check) {
+    if (rth_gate() && record(2, 0, {u32(set), u32(check)})) return;
+    if (rth_records()) return;
+    glb_set_mask_bits(set, check);
+}
+
+static void rtb_set_texture_window(uint32_t word) {
+    if (rth_gate() && record(3, 0, {word})) return;
+    if (rth_records()) return;
+    glb_set_texture_window(word);
+}
+
+static void rtb_set_color_modulation(int r, int g, int b, int raw) {
+    if (rth_gate() && record(4, 0, {u32(r), u32(g), u32(b), u32(raw)})) return;
+    if (rth_records()) return;
+    glb_set_color_modulation(r, g, b, raw);
+}
+
+static void rtb_set_precise_triangle(int valid, int x0, int y0, int x1, int y1, int x2, int y2) {
+    if (rth_gate() && record(5, 0, {u32(valid), u32(x0), u32(y0), u32(x1), u32(y1), u32(x2), u32(y2)})) return;
+    if (rth_records()) return;
+    glb_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
+}
+
+static void rtb_set_perspective_triangle(int valid, float q0, float q1, float q2) {
+    if (rth_gate() && record(6, 0, {u32(valid), bits_of_float(q0), bits_of_float(q1), bits_of_float(q2)})) return;
+    if (rth_records()) return;
+    glb_set_perspective_triangle(valid, q0, q1, q2);
+}
+
+static void rtb_set_depth_triangle(int valid, float z0, float z1, float z2) {
+    if (rth_gate() && record(39, 0, {u32(valid), bits_of_float(z0), bits_of_float(z1), bits_of_float(z2)})) return;
+    if (rth_records()) return;
+    glb_set_depth_triangle(valid, z0, z1, z2);
+}
+
+static void rtb_set_dither(int d) {
+    if (rth_gate() && record(41, 0, {u32(d != 0)})) return;
+    if (rth_records()) return;
+    glb_set_dither(d);
+}
+
+static void rtb_fill_rect(int x, int y, int w, int h, uint16_t colour) {
+    if (rth_gate() && record(7, 0, {u32(x), u32(y), u32(w), u32(h), colour})) return;
+    if (rth_records()) return;
+    glb_fill_rect(x, y, w, h, colour);
+}
+
+static void rtb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
+    if (rth_gate() && record(8, 0, {u32(sx), u32(sy), u32(dx), u32(dy), u32(w), u32(h)})) return;
+    if (rth_records()) return;
+    glb_copy_rect(sx, sy, dx, dy, w, h);
+}
+
+// The widescreen class of the primitive being recorded.
+static int16_t prim_flags() {
+    if (s_rthm_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
+    if (g_ws_bd_phase_mode) return static_cast<int16_t>(1 | ((psx_ws_prim_in_backdrop() << 2) & 12));
+    return psx_ws_prim_is_tagged() ? 3 : 1;
+}
+
+static void rtb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    if (rth_gate() && record(9, prim_flags(), {u32(x0), u32(y0), u32(x1), u32(y1), u32(x2), u32(y2), colour})) return;
+    if (rth_records()) return;
+    glb_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
+}
+
+static void rtb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2, int y2,
+                                      uint16_t c2) {
+    if (rth_gate() &&
+        record(10, prim_flags(), {u32(x0), u32(y0), c0, u32(x1), u32(y1), c1, u32(x2), u32(y2), c2})) {
+        return;
+    }
+    if (rth_records()) return;
+    glb_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
+}
+
+static void rtb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
+                                       int u2, int v2, int clut_x, int clut_y, int texpage) {
+    if (rth_gate() && record(11, prim_flags(),
+                             {u32(x0), u32(y0), u32(u0), u32(v0), u32(x1), u32(y1), u32(u1), u32(v1), u32(x2), u32(y2),
+                              u32(u2), u32(v2), u32(clut_x) & 0xFFFF, u32(clut_y) & 0xFFFF, u32(texpage) & 0xFFFF})) {
+        return;
+    }
+    if (rth_records()) return;
+    glb_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
+}
+
+static void rtb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1, int u1,
+                                              int v1, uint32_t c1, int x2, int y2, int u2, int v2, uint32_t c2,
+                                              int clut_x, int clut_y, int texpage, int raw) {
+    if (rth_gate() && record(12, prim_flags(),
+                             {u32(x0), u32(y0), u32(u0), u32(v0), c0, u32(x1), u32(y1), u32(u1), u32(v1), c1, u32(x2),
+                              u32(y2), u32(u2), u32(v2), c2, u32(clut_x) & 0xFFFF, u32(clut_y) & 0xFFFF,
+                              u32(texpage) & 0xFFFF, u32(raw)})) {
+        return;
+    }
+    if (rth_records()) return;
+    glb_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
+                                      texpage, raw);
+}
+
+static void rtb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
+    if (rth_gate() && record(13, prim_flags(), {u32(x), u32(y), u32(w), u32(h), colour})) return;
+    if (rth_records()) return;
+    glb_draw_flat_rect(x, y, w, h, colour);
+}
+
+static void rtb_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y, int texpage) {
+    if (rth_gate() && record(14, prim_flags(),
+                             {u32(x), u32(y), u32(w), u32(h), u32(u), u32(v), u32(clut_x) & 0xFFFF,
+                              u32(clut_y) & 0xFFFF, u32(texpage) & 0xFFFF})) {
+        return;
+    }
+    if (rth_records()) return;
+    glb_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+}
+
+static void rtb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int clut_x,
+                                          int clut_y, int texpage) {
+    if (rth_gate() && record(15, prim_flags(),
+                             {u32(x), u32(y), u32(w), u32(h), u32(u0), u32(v0), u32(u1), u32(v1),
+                              u32(clut_x) & 0xFFFF, u32(clut_y) & 0xFFFF, u32(texpage) & 0xFFFF})) {
+        return;
+    }
+    if (rth_records()) return;
+    glb_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+}
+
+static void rtb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {
+    if (rth_gate() && record(16, prim_flags(), {u32(x0), u32(y0), u32(x1), u32(y1), colour})) return;
+    if (rth_records()) return;
+    glb_draw_line(x0, y0, x1, y1, colour);
+}
+
+static void rtb_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1) {
+    if (rth_gate() && record(17, prim_flags(), {u32(x0), u32(y0), c0, u32(x1), u32(y1), c1})) return;
+    if (rth_records()) return;
+    glb_draw_shaded_line(x0, y0, c0, x1, y1, c1);
+}
+
+static int rtb_render_display(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    if (rth_records()) gl_rth_acquire("render_display");
+    return glb_render_display(out, pitch, x, y, w, h);
+}
+
+static int rtb_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    if (rth_records()) gl_rth_acquire("render_display_hires");
+    return glb_render_display_hires(out, pitch, x, y, w, h);
+}
+
+static void rtb_vram_write(int x, int y, uint16_t value) {
+    if (rth_gate() && record(18, 0, {u32(x), u32(y), value})) return;
+    if (rth_records()) return;
+    glb_vram_write(x, y, value);
+}
+
+static uint16_t rtb_vram_read(int x, int y) {
+    if (rth_records()) gl_rth_acquire("vram_read");
+    return glb_vram_read(x, y);
+}
+
+static void rtb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
+    if (rth_gate()) {
+        const uint64_t pixels = (w > 0 && h > 0) ? static_cast<uint64_t>(w) * static_cast<uint64_t>(h) : 0;
+        void* p = rt_cmd_begin(19, 0, static_cast<uint32_t>(16 + pixels * 2));
+        if (p) {
+            const uint32_t rect[4] = {u32(x), u32(y), u32(w), u32(h)};
+            std::memcpy(p, rect, sizeof rect);
+            if (pixels) std::memcpy(static_cast<uint8_t*>(p) + 16, src, pixels * 2);
+            rt_cmd_commit();
+            return;
+        }
+        gl_rth_acquire("oversize_upload");
+    }
+    if (rth_records()) return;
+    glb_vram_transfer_in(x, y, w, h, src);
+}
+
+static void rtb_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
+    if (w <= 0 || h <= 0 || !dst) return;
+    if (s_hd_native_authority && rth_records() && s_rth_vram_pub) {
+        record(44, 0, {0});
+        rt_drain();
+        for (int row = 0; row < h; ++row) {
+            for (int col = 0; col < w; ++col) {
+                dst[row * w + col] = s_rth_vram_pub[(((y + row) << 10) & 0x7FFFF) | ((x + col) & 0x3FF)];
+            }
+        }
+        return;
+    }
+    if (s_rth_on.load() && !rt_on_render_thread()) gl_rth_acquire("vram_transfer_out");
+    glb_vram_transfer_out(x, y, w, h, dst);
+}
+
+static void rtb_set_draw_area(int x1, int y1, int x2, int y2) {
+    if (rth_gate() && record(20, 0, {u32(x1), u32(y1), u32(x2), u32(y2)})) {
+        s_rthm_area[0] = x1;
+        s_rthm_area[1] = y1;
+        s_rthm_area[2] = x2;
+        s_rthm_area[3] = y2;
+        return;
+    }
+    if (rth_records()) return;
+    glb_set_draw_area(x1, y1, x2, y2);
+}
+
+static void rtb_get_draw_area(int* x1, int* y1, int* x2, int* y2) {
+    if (rth_records()) {
+        *x1 = s_rthm_area[0];
+        *y1 = s_rthm_area[1];
+        *x2 = s_rthm_area[2];
+        *y2 = s_rthm_area[3];
+        return;
+    }
+    glb_get_draw_area(x1, y1, x2, y2);
+}
+
+static void rtb_set_draw_offset(int x, int y) {
+    if (rth_gate() && record(21, 0, {u32(x), u32(y)})) return;
+    if (rth_records()) return;
+    glb_set_draw_offset(x, y);
+}
+
+static void rtb_hd_texture_note(int kind, int a, int b, int c, int d, int e, int f) {
+    if (rth_gate() && record(40, 0, {u32(kind), u32(a), u32(b), u32(c), u32(d), u32(e), u32(f)})) return;
+    if (rth_records()) return;
+    hd_note_direct(kind, a, b, c, d, e, f);
+}
+
+static void rtb_vram_upload_open(int open) {
+    s_rth_a0_open = open ? 1 : 0;
+    if (open && s_hd_native_authority && s_rth_on.load() && !rt_on_render_thread()) gl_rth_acquire("hd_upload");
+}
+
+
+// The emulation side's picture of the wide surfaces the render thread will
+// have: a base gets a slot as wide_fbo_for would give it one.
+static bool rthm_reserve(int base) {
+    for (int i = 0; i < 4; ++i) {
+        if (s_rthm_base[i] == base) return true;
+    }
+    if (!wide_fits(s_rthm_wide_w, s_rthm_scale)) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (s_rthm_base[i] == -1) {
+            s_rthm_base[i] = base;
+            return true;
+        }
+    }
+    return false;
+}
+
+static void rthm_forget_bases() {
+    for (int& b : s_rthm_base) b = -1;
+    s_rthm_cur = 0;
+}
+
+static void rtb_wide_configure(int width, int offset) {
+    if (rth_gate()) {
+        if (s_raster_ok) {
+            if (width < 1) {
+                rthm_forget_bases();
+                s_rthm_wide_w = s_rthm_wide_off = 0;
+            } else {
+                if (width != s_rthm_wide_w) rthm_forget_bases();
+                s_rthm_wide_off = offset;
+                s_rthm_wide_w = width;
+            }
+        }
+        record(22, 0, {u32(width), u32(offset)});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_configure(width, offset);
+}
+
+static int rtb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
+    if (rth_gate()) return record(23, 0, {u32(enabled), u32(shift), u32(pad_left), u32(pad_right)}) ? 1 : 0;
+    if (rth_records()) return 0;
+    return glb_wide_set_view(enabled, shift, pad_left, pad_right);
+}
+
+static void rtb_wide_set_target(int base) {
+    if (rth_gate()) {
+        s_rthm_cur = (s_raster_ok && s_rthm_wide_w > 0 && rthm_reserve(base)) ? 1 : 0;
+        record(24, 0, {u32(base)});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_set_target(base);
+}
+
+static void rtb_wide_disable_target(void) {
+    if (rth_gate()) {
+        s_rthm_cur = 0;
+        record(25, 0, {0});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_disable_target();
+}
+
+static void rtb_wide_clear(int base, int y, int h, uint16_t colour) {
+    if (rth_gate()) {
+        if (s_raster_ok && s_ws_ablate != 1 && s_rthm_wide_w > 0) rthm_reserve(base);
+        record(26, 0, {u32(base), u32(y), u32(h), colour});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_clear(base, y, h, colour);
+}
+
+static void rtb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
+    if (rth_gate()) {
+        if (s_raster_ok && s_ws_ablate != 1 && s_rthm_wide_w > 0 && s_rthm_wide_off > 0) rthm_reserve(base);
+        record(27, 0, {u32(base), u32(y), u32(h), colour, u32(sides)});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_clear_margins(base, y, h, colour, sides);
+}
+
+static int rtb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
+    if (rth_records()) gl_rth_acquire("render_wide_display");
+    return glb_render_wide_display(out, pitch, base, y, h);
+}
+
+static int rtb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int base) {
+    if (rth_records()) gl_rth_acquire("wide_dump_full");
+    return glb_wide_dump_full(out, capacity, width, height, base);
+}
+
+static void rtb_display_mode_changed(void) {
+    if (rth_records()) gl_rth_acquire("display_mode_changed");
+    if (s_raster_ok) depth24_upload_policy();
+}
+
+}  // extern "C"
+
+static const GpuRenderBackend GL_RT_BACKEND = {
+    "opengl",
+    rtb_init,
+    rtb_set_scale,
+    rtb_scale,
+    rtb_set_texture_filter,
+    rtb_texture_filter,
+    rtb_set_semi_transparency,
+    rtb_set_mask_bits,
+    rtb_set_texture_window,
+    rtb_set_color_modulation,
+    rtb_set_precise_triangle,
+    rtb_set_perspective_triangle,
+    rtb_set_dither,
+    rtb_fill_rect,
+    rtb_copy_rect,
+    rtb_draw_flat_triangle,
+    rtb_draw_gouraud_triangle,
+    rtb_draw_textured_triangle,
+    rtb_draw_shaded_textured_triangle,
+    rtb_draw_flat_rect,
+    rtb_draw_textured_rect,
+    rtb_draw_textured_rect_scaled,
+    rtb_draw_line,
+    rtb_draw_shaded_line,
+    rtb_render_display,
+    rtb_render_display_hires,
+    rtb_vram_write,
+    rtb_vram_read,
+    rtb_vram_transfer_in,
+    rtb_vram_transfer_out,
+    rtb_set_draw_area,
+    rtb_get_draw_area,
+    rtb_set_draw_offset,
+    rtb_wide_configure,
+    rtb_wide_set_view,
+    rtb_wide_set_target,
+    rtb_wide_disable_target,
+    rtb_wide_clear,
+    rtb_wide_clear_margins,
+    rtb_render_wide_display,
+    rtb_wide_dump_full,
+    rtb_set_depth_triangle,
+    rtb_hd_texture_note,
+    rtb_vram_upload_open,
+    nullptr,  // wide_feedback_rect
+    rtb_display_mode_changed,
 };
 
 // ---------------------------------------------------------------------------
@@ -2101,8 +3529,8 @@ int gl_renderer_init_context(SDL_Window* window) {
     s_hiw = choice.window_mode;
     s_scale_clamp_reason = choice.reason;
     if (!choice.message.empty()) log_line("%s", choice.message.c_str());
-    s_geo_prog = build_program_ex(kGeoVertex, kGeoFragment, 0);
-    s_tex_prog = build_program_ex(kTexVertex, kTexFragment, 1);
+    s_geo_prog = build_program_ex((std::string(kVertexPlacement) + kGeoVertex).c_str(), kGeoFragment, 0);
+    s_tex_prog = build_program_ex((std::string(kVertexPlacement) + kTexVertex).c_str(), kTexFragment, 1);
     s_blit_prog = build_program_ex(kBlitVertex, kBlitFragment, 0);
     s_blit_hi_prog = build_program_ex(kBlitHiVertex, kBlitFragment, 0);
     s_pack_prog = build_program_ex(kFullScreenVertex, kPackFragment, 0);
@@ -2148,7 +3576,8 @@ void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* win
 }
 
 void gl_renderer_set_cpu_auth_dual(int on) {
-    flush_both(kSiteSyncCpu);
+    gl_rth_acquire("set_cpu_auth_dual");
+    flush_both(kSiteOptions);
     s_cpu_auth_dual = on ? 1 : 0;
     if (s_cpu_auth_dual) {
         s_gpu_dirty = 0;
@@ -2159,6 +3588,8 @@ void gl_renderer_set_cpu_auth_dual(int on) {
 int gl_renderer_cpu_auth_dual(void) { return s_cpu_auth_dual; }
 
 void gl_renderer_set_accurate_blending(int on) {
+    gl_rth_acquire("accurate_blending");
+    if (s_raster_ok) flush_both(kSiteOptions);
     s_accurate_blend = on ? 1 : 0;
     if (!s_raster_ok) return;
     GLint saved = 0;
@@ -2171,6 +3602,8 @@ void gl_renderer_set_accurate_blending(int on) {
 }
 
 void gl_renderer_set_dithering_mode(int mode) {
+    gl_rth_acquire("dithering");
+    if (s_raster_ok) flush_both(kSiteOptions);
     s_dither_mode = std::clamp(mode, 0, 2);
     if (!s_raster_ok) return;
     GLint saved = 0;
@@ -2182,36 +3615,252 @@ void gl_renderer_set_dithering_mode(int mode) {
     p_glUseProgram(static_cast<GLuint>(saved));
 }
 
-const GpuRenderBackend* gl_backend_get(void) { return s_raster_ok ? &GL_BACKEND : nullptr; }
+const GpuRenderBackend* gl_backend_get(void) {
+    if (!s_raster_ok) return nullptr;
+    return s_rth_on.load() ? &GL_RT_BACKEND : &GL_BACKEND;
+}
 
-void gl_renderer_note_wide_triangle_recovery(int) {}
-int gl_renderer_pgxp_render_wanted(void) { return 0; }
+void gl_renderer_note_wide_triangle_recovery(int rescued) {
+    if (rth_gate() && record(29, 0, {u32(rescued)})) return;
+    if (rth_records()) return;
+    note_wide_recovery(rescued);
+}
+
+uint64_t gl_renderer_wide_triangle_recovery_count(void) {
+    gl_rth_acquire("wide_triangle_recovery_count");
+    return s_wide_triangle_recovery_count;
+}
+
+void gl_renderer_set_wide_fast(int on) {
+    gl_rth_acquire("set_wide_fast");
+    s_wide_fast = on ? 1 : 0;
+}
+
+int gl_renderer_get_wide_fast(void) { return s_wide_fast; }
+
+void gl_renderer_set_ws_ablate(int mode) {
+    gl_rth_acquire("set_ws_ablate");
+    s_ws_ablate = static_cast<unsigned>(mode) > 3u ? 0 : mode;
+}
+
+int gl_renderer_get_ws_ablate(void) { return s_ws_ablate; }
+
+void gl_renderer_wide_state(int* width, int* offset, int* has_target, int* target_base) {
+    gl_rth_acquire("diag");
+    if (width) *width = g_wide_w;
+    if (offset) *offset = g_wide_off;
+    if (has_target) *has_target = g_wide_cur ? 1 : 0;
+    if (target_base) *target_base = g_wide_cur_base;
+}
+int gl_renderer_pgxp_render_wanted(void) { return s_pgxp_render_wanted; }
+
+void gl_renderer_set_pgxp_depth(int on) {
+    gl_rth_acquire("set_pgxp_depth");
+    request_depth_clear(0);
+    s_pgxp_depth = on ? 1 : 0;
+    s_pz_valid = 0;
+    recompute_pgxp_wanted();
+}
+
+int gl_renderer_get_pgxp_depth(void) { return s_pgxp_depth; }
+
+void gl_renderer_set_pgxp_color_perspective(int on) {
+    gl_rth_acquire("set_pgxp_color_perspective");
+    s_pgxp_cpersp = on ? 1 : 0;
+    recompute_pgxp_wanted();
+}
+
+int gl_renderer_get_pgxp_color_perspective(void) { return s_pgxp_cpersp; }
+
+void gl_renderer_set_pgxp_seam(int mode) {
+    gl_rth_acquire("set_pgxp_seam");
+    s_pgxp_seam = std::clamp(mode, 0, 2);
+    recompute_pgxp_wanted();
+}
+
+int gl_renderer_get_pgxp_seam(void) { return s_pgxp_seam; }
+
+void gl_renderer_set_pgxp_depth_threshold(float threshold) {
+    gl_rth_acquire("set_pgxp_depth_threshold");
+    s_pgxp_depth_threshold = threshold;
+}
+
+void gl_renderer_pgxp_depth_clear_reasons(uint64_t out[5]) {
+    gl_rth_acquire("pgxp_depth_clear_reasons");
+    std::memcpy(out, s_depth_clear_reason, sizeof s_depth_clear_reason);
+}
+
+void gl_renderer_pgxp_render_stats(uint64_t* depth_tris, uint64_t* depth_clears, uint64_t* seam_tris) {
+    gl_rth_acquire("pgxp_render_stats");
+    if (depth_tris) *depth_tris = s_depth_tris;
+    if (depth_clears) *depth_clears = s_depth_clears;
+    if (seam_tris) *seam_tris = s_seam_tris;
+}
+
+int gl_renderer_projective_supported(void) {
+    if (s_pass_active) return s_raster_ok;
+    const bool modes_off = !s_cpu_auth_dual && !s_hd_native_authority && !s_depth24_skip_up;
+    if (!rth_records()) return (s_raster_ok && g_wide_cur && modes_off) ? 1 : 0;
+    return (s_raster_ok && s_rthm_cur && modes_off) ? 1 : 0;
+}
+
+void gl_renderer_draw_projected_triangle(const double v[3][8], int tpage, int clut_x, int clut_y, int raw, int semi,
+                                         int perspective) {
+    if (rth_gate()) {
+        void* p = rt_cmd_begin(28, 0, 216);
+        if (p) {
+            std::memcpy(p, v, 192);
+            const uint32_t tail[6] = {u32(tpage) & 0xFFFF, u32(clut_x) & 0xFFFF, u32(clut_y) & 0xFFFF,
+                                      u32(raw),           u32(semi),           u32(perspective)};
+            std::memcpy(static_cast<uint8_t*>(p) + 192, tail, sizeof tail);
+            rt_cmd_commit();
+            return;
+        }
+        gl_rth_acquire("projected_oversize");
+    }
+    draw_projected_now(v, tpage, clut_x, clut_y, raw, semi, perspective);
+}
 int gl_renderer_select_texture_bank(uint16_t) { return 0; }
 
 int gl_renderer_set_texture_window_batching(int on) {
+    gl_rth_acquire("set_texture_window_batching");
+    if (s_raster_ok) flush_both(kSiteOptions);
     s_twin_batching = on ? 1 : 0;
     return s_twin_batching;
 }
 
-// The render thread is not built yet: the renderer always runs on the
-// emulation thread.
-int gl_renderer_render_thread_start(int) { return 0; }
-void gl_renderer_render_thread_frame_boundary(void) {}
-int gl_renderer_render_thread_active(void) { return 0; }
+int gl_renderer_render_thread_start(int frames_ahead) {
+    if (s_rth_on.load()) return 1;
+    if (!s_ctx || !s_raster_ok || !s_vram || !rth_eligible()) return 0;
+    uint16_t* priv = static_cast<uint16_t*>(std::malloc(kVramBytes));
+    if (!priv) return 0;
+    SDL_SetHint("SDL_MAC_OPENGL_ASYNC_DISPATCH", "1");
+    flush_both(kSiteRenderThread);
+    flush_cpu_upload();
+    std::memcpy(priv, s_vram, kVramBytes);
+    s_rth_vram_priv = priv;
+    s_rth_vram_pub = s_vram;
+    refresh_mirrors();
+    s_rthe_flat_bd = s_rthe_vp_w = s_rthe_bg_full = -1;
+    point_vram(priv);
+    s_rth_max_frames = std::clamp(frames_ahead, 1, 8);
+    RtConfig cfg{};
+    cfg.ring_bytes = s_rth_ring_bytes;
+    cfg.frames_ahead = s_rth_max_frames;
+    cfg.exec = gl_rth_exec;
+    cfg.make_current = gl_rth_ctx;
+    cfg.user = nullptr;
+    cfg.tick = nullptr;
+    s_rth_on.store(1);
+    if (!rt_start(&cfg)) {
+        s_rth_on.store(0);
+        point_vram(s_rth_vram_pub);
+        std::free(s_rth_vram_priv);
+        s_rth_vram_priv = nullptr;
+        return 0;
+    }
+    gr_refresh_backend();
+    return 1;
+}
+
+void gl_renderer_render_thread_frame_boundary(void) {
+    if (!s_rth_on.load()) return;
+    if (rt_held()) {
+        if (rth_eligible() && s_rth_vram_priv && s_rth_vram_pub) {
+            std::memcpy(s_rth_vram_priv, s_rth_vram_pub, kVramBytes);
+            point_vram(s_rth_vram_priv);
+            refresh_mirrors();
+            rt_release();
+        }
+    } else if (!rth_eligible()) {
+        gl_rth_acquire("ineligible");
+    }
+    rt_frame_end();
+}
+
+int gl_renderer_render_thread_active(void) { return s_rth_on.load(); }
+
+void gl_renderer_set_render_ring_bytes(uint64_t bytes) { s_rth_ring_bytes = bytes ? bytes : 0x2000000; }
+
+void gl_renderer_render_thread_sync(const char* reason) { gl_rth_acquire(reason ? reason : "sync"); }
+
+uint64_t gl_renderer_fbo_peeks_completed(void) { return s_peeks_done.load(); }
+
+int gl_renderer_fbo_peek_deferred(int x, int y, int w, int h, uint16_t* out) {
+    if (rth_records()) {
+        if (gpu_display_is_depth24()) {
+            gl_rth_acquire("depth24");
+        } else {
+            rth_gate();
+            if (!s_raster_ok || !s_ctx || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512) return 0;
+            void* p = rt_cmd_begin(34, 0, 24);
+            if (!p) return 0;
+            const uint32_t rect[4] = {u32(x), u32(y), u32(w), u32(h)};
+            std::memcpy(p, rect, sizeof rect);
+            std::memcpy(static_cast<uint8_t*>(p) + 16, &out, sizeof out);
+            rt_cmd_commit();
+            return 1;
+        }
+    }
+    const int done = gl_renderer_fbo_peek(x, y, w, h, out);
+    if (done) s_peeks_done.fetch_add(1);
+    return done;
+}
+
+int gl_renderer_render_thread_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    RtStats st{};
+    rt_get_stats(&st);
+    RtAcquireEvent ev[16];
+    const int n = rt_acquire_events(ev, 16);
+    int len = std::snprintf(
+        buf, static_cast<size_t>(size),
+        "\"active\":%d,\"held\":%d,\"max_frames\":%d,\"records\":%llu,\"bytes\":%llu,\"frames_produced\":%llu,"
+        "\"frames_consumed\":%llu,\"presents\":%llu,\"presents_stale\":%llu,\"acquires\":%llu,\"releases\":%llu,"
+        "\"oversize\":%llu,\"backpressure_waits\":%llu,\"backpressure_ms\":%.3f,\"ring_full_waits\":%llu,"
+        "\"ring_full_ms\":%.3f,\"acquire_ms\":%.3f,\"render_busy_ms\":%.3f,\"render_idle_ms\":%.3f,"
+        "\"ring_high_water\":%llu,\"recent_acquires\":[",
+        s_rth_on.load(), rt_held(), s_rth_max_frames, static_cast<unsigned long long>(st.records_committed),
+        static_cast<unsigned long long>(st.bytes_committed), static_cast<unsigned long long>(st.frames_produced),
+        static_cast<unsigned long long>(st.frames_consumed), static_cast<unsigned long long>(s_rth_presents),
+        static_cast<unsigned long long>(s_rth_presents_stale), static_cast<unsigned long long>(st.acquisitions),
+        static_cast<unsigned long long>(st.releases), static_cast<unsigned long long>(st.refused_oversize),
+        static_cast<unsigned long long>(st.frame_throttle_waits), static_cast<double>(st.frame_throttle_wait_ns) / 1e6,
+        static_cast<unsigned long long>(st.room_waits), static_cast<double>(st.room_wait_ns) / 1e6,
+        static_cast<double>(st.acquire_wait_ns) / 1e6, static_cast<double>(st.render_busy_ns) / 1e6,
+        static_cast<double>(st.render_idle_ns) / 1e6, static_cast<unsigned long long>(st.ring_high_water));
+    if (len < 0 || len >= size) return len < 0 ? 0 : size - 1;
+    for (int k = 0; k < n; ++k) {
+        const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s{\"frame\":%llu,\"wait_us\":%.1f,\"reason\":\"%s\"}",
+                                    k ? "," : "", static_cast<unsigned long long>(ev[k].frames_produced),
+                                    static_cast<double>(ev[k].wait_ns) / 1e3, ev[k].label ? ev[k].label : "");
+        if (m < 0 || m >= size - len) return len;
+        len += m;
+    }
+    const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "],");
+    if (m < 0 || m >= size - len) return len;
+    return len + m;
+}
+
 void gl_renderer_render_thread_measure(int) {}
 void gl_renderer_render_thread_costs(GlRenderThreadCosts* out) {
     if (out) *out = GlRenderThreadCosts{};
 }
 
 void gl_renderer_flush_cpu_uploads(void) {
+    gl_rth_acquire("flush_cpu_uploads");
     if (!s_raster_ok) return;
     flush_both(kSiteFrameUploads);
     flush_cpu_upload();
 }
 
-void gl_renderer_sync_cpu(void) { ensure_cpu(); }
+void gl_renderer_sync_cpu(void) {
+    gl_rth_acquire("sync_cpu");
+    ensure_cpu();
+}
 
 void gl_renderer_restage_vram_after_savestate(void) {
+    gl_rth_acquire("restage_vram_after_savestate");
     gpu_hd_textures_restage();
     if (!s_raster_ok || !s_vram) return;
     s_up.n = 0;
@@ -2227,6 +3876,7 @@ void gl_renderer_restage_vram_after_savestate(void) {
 int gl_renderer_vendor_is_nvidia(void) { return s_vendor_nvidia; }
 
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
+    gl_rth_acquire("fbo_peek");
     if (!s_raster_ok || !s_ctx || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512) return 0;
     flush_both(kSitePeek);
     flush_cpu_upload();
@@ -2243,6 +3893,7 @@ int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
 }
 
 int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t values[8]) {
+    gl_rth_acquire("vram_diff");
     if (!s_raster_ok || !s_ctx) return 0;
     std::vector<uint16_t> gpu;
     try {
@@ -2284,9 +3935,13 @@ int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t v
     return samples + 1;
 }
 
-uint64_t gl_renderer_coh_total(void) { return s_coh_seq; }
+uint64_t gl_renderer_coh_total(void) {
+    gl_rth_acquire("coh_total");
+    return s_coh_seq;
+}
 
 int gl_renderer_coh_get(uint64_t seq, uint32_t* frame, int* kind, int16_t corners[4]) {
+    gl_rth_acquire("coh_get");
     if (seq >= s_coh_seq || s_coh_seq - seq > 65536) return 0;
     const uint8_t* r = s_coh_ring[seq & 0xFFFF];
     if (frame) std::memcpy(frame, r, 4);
@@ -2296,18 +3951,21 @@ int gl_renderer_coh_get(uint64_t seq, uint32_t* frame, int* kind, int16_t corner
 }
 
 void gl_renderer_dirty_state(VramRect* pack, VramRect* cpu, int* gpu_dirty) {
+    gl_rth_acquire("diag");
     if (pack) *pack = s_pack_dirty;
     if (cpu) *cpu = s_cpu_dirty;
     if (gpu_dirty) *gpu_dirty = s_gpu_dirty;
 }
 
 int gl_renderer_upload_queue(VramRect out[16]) {
+    gl_rth_acquire("diag");
     for (int i = 0; i < s_up.n; ++i) out[i] = s_up.rects[i];
     return s_up.n;
 }
 
 void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, uint64_t* flat_flushes,
                               int* flat_vertices, int* textured_vertices) {
+    gl_rth_acquire("batch_diag");
     if (reasons) std::memcpy(reasons, s_batch_reason, sizeof s_batch_reason);
     if (textured_flushes) *textured_flushes = s_batch_total;
     if (flat_flushes) *flat_flushes = s_flat_total;
@@ -2318,6 +3976,7 @@ void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, u
 void gl_renderer_present_dirty(uint64_t out[32]) { std::memcpy(out, s_present_dirty, sizeof s_present_dirty); }
 
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height) {
+    gl_rth_acquire("diag");
     if (!s_raster_ok) return 0;
     const int w = 1024 * s_hr_scale, h = 512 * s_hr_scale;
     if (capacity < static_cast<uint64_t>(w) * h * 4) return 0;
@@ -2335,11 +3994,26 @@ int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* h
 
 }  // extern "C"
 
-void gl_renderer_render_thread_stop() {}
+void gl_renderer_render_thread_stop() {
+    if (!s_rth_on.load()) return;
+    const bool held = rt_held() != 0;
+    rt_stop();
+    if (!held && s_hd_native_authority && s_rth_vram_pub && s_rth_vram_priv) {
+        std::memcpy(s_rth_vram_pub, s_rth_vram_priv, kVramBytes);
+    }
+    if (s_rth_vram_pub) point_vram(s_rth_vram_pub);
+    s_rth_on.store(0);
+    std::free(s_rth_vram_priv);
+    s_rth_vram_priv = nullptr;
+    gr_refresh_backend();
+}
 
 void gl_renderer_shutdown() {
+    gl_renderer_render_thread_stop();
     if (s_ctx) {
         if (s_raster_ok && s_vram) ensure_cpu();
+        wide_free_all();
+        g_wide_w = g_wide_off = g_wide_cur_base = 0;
         delete_surfaces();
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);

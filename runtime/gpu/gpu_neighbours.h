@@ -52,6 +52,16 @@ void ws_frame_state_restore(const void* in);
 void ws_pass_scene_transfer(void);
 /* Points the wide drawing target at the current draw area again. */
 void ws_nw_sync_target(void);
+/* What the renderer's wide drawing asks: the flat-backdrop option, the local
+ * viewport width (0 none), whether the background needs a full composite,
+ * the current primitive's tag and backdrop class, and the backdrop stretch
+ * set-up (on, percent, textured-edge percent, phase mode, phase tolerance). */
+int gpu_ws_nw_flat_backdrop_enabled(void);
+int gpu_ws_netplay_local_viewport_width(void);
+int gpu_ws_background_requires_full_composite(void);
+int psx_ws_prim_is_tagged(void);
+int psx_ws_prim_in_backdrop(void);
+extern int g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_tex_edge_pct, g_ws_bd_phase_mode, g_ws_bd_phase_thresh;
 
 /* OpenGL renderer. */
 const GpuRenderBackend* gl_backend_get(void);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +24,11 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/render_thread.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 using namespace Tamarind::gputest;
 namespace gl = Tamarind::gl;
@@ -235,6 +242,15 @@ private:
     int saved_ = -1;
 };
 
+// A fresh frame on the OpenGL backend: VRAM cleared, the drawing area the
+// whole VRAM, and the GPU's images made again from the CPU copy.
+void start_gl_frame() {
+    gr_set_backend(1);
+    gpu_reset_state(1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    gl_renderer_restage_vram_after_savestate();
+}
+
 class GlRenderer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -243,6 +259,9 @@ protected:
         reset_gpu();
     }
     void TearDown() override {
+        // The scale request outlives the context: the next test starts at 1x.
+        gl_renderer_render_thread_stop();
+        if (const GpuRenderBackend* table = gl_backend_get()) table->set_scale(1);
         context_.reset();
         psx_switches_clear();
         reset_gpu();
@@ -264,11 +283,8 @@ protected:
             gl_renderer_shutdown();
             ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
         }
-        gr_set_backend(1);
+        start_gl_frame();
         ASSERT_EQ(gr_backend(), 1);
-        gpu_reset_state(1);
-        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-        gl_renderer_restage_vram_after_savestate();
     }
     std::optional<GlContext> context_;
 };
@@ -284,7 +300,7 @@ TEST_F(GlRenderer, InitUnderXAndOffscreenDrivers) {
         const int ok = gl_renderer_init_context(c.window());
         const std::string text = log.take();
         EXPECT_EQ(ok, 1) << driver << "\n" << text;
-        EXPECT_NE(text.find("tamarind: GL GPU pipeline ready (internal scale 1x, mask-bit stencil"), std::string::npos)
+        EXPECT_NE(text.find("tamarind: GL GPU pipeline ready (internal scale "), std::string::npos)
             << text;
         EXPECT_NE(text.find("tamarind: GL textured batching = HLE"), std::string::npos);
         EXPECT_EQ(gl_renderer_ready(), 1);
@@ -471,10 +487,7 @@ TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
     open(1);
     for (const StreamCase& c : stream_cases()) {
         const std::vector<uint16_t> oracle = software_oracle(c);
-        gr_set_backend(1);
-        gpu_reset_state(1);
-        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
-        gl_renderer_restage_vram_after_savestate();
+        start_gl_frame();
         load_test_textures();
         send(c.words);
         gl_renderer_sync_cpu();
@@ -580,6 +593,320 @@ TEST_F(GlRenderer, TexturedBatchBreaksWhenFull) {
     EXPECT_EQ(reasons[6], full_before + 1);
     EXPECT_EQ(flushes, flushes_before + 1);
     EXPECT_EQ(tex_vertices, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlRendererRules, SeamExpansion) {
+    float x[3] = {0, 10, 0}, y[3] = {0, 0, 10}, w[9];
+    ASSERT_EQ(gl::seam_expand(x, y, 0.5f, w), 1);
+    EXPECT_NEAR(x[0], -0.5f, 1e-5f);
+    EXPECT_NEAR(y[0], -0.5f, 1e-5f);
+    EXPECT_NEAR(w[0], 1.1f, 1e-5f);
+    EXPECT_NEAR(w[1], -0.05f, 1e-5f);
+    EXPECT_NEAR(w[2], -0.05f, 1e-5f);
+    // The other winding moves the right-angle corner to the same place.
+    float rx[3] = {0, 0, 10}, ry[3] = {0, 10, 0}, rw[9];
+    ASSERT_EQ(gl::seam_expand(rx, ry, 0.5f, rw), 1);
+    EXPECT_NEAR(rx[0], -0.5f, 1e-5f);
+    EXPECT_NEAR(ry[0], -0.5f, 1e-5f);
+    // Colours follow the corners by extrapolation.
+    float colours[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    gl::seam_attr(w, colours, 3, 3, nullptr);
+    EXPECT_NEAR(colours[0], 1.1f, 1e-5f);
+    EXPECT_NEAR(colours[1], -0.05f, 1e-5f);
+    // Left alone: no width, a sliver, two equal corners.
+    float a[3] = {0, 10, 0}, b[3] = {0, 0, 10};
+    EXPECT_EQ(gl::seam_expand(a, b, 0.0f, w), 0);
+    float sx[3] = {0, 10, 20}, sy[3] = {0, 0.000001f, 0};
+    EXPECT_EQ(gl::seam_expand(sx, sy, 0.5f, w), 0);
+    float dx[3] = {5, 5, 9}, dy[3] = {5, 5, 1};
+    EXPECT_EQ(gl::seam_expand(dx, dy, 0.5f, w), 0);
+    // Depths go through 1/SZ and stay in 1..65535 while the given ones do.
+    const float far_w[9] = {0, 0, 1, 2, -1, 0, 1, 0, 0};
+    float sz[3] = {1000, 1000, 1000};
+    gl::seam_sz(far_w, sz);
+    EXPECT_FLOAT_EQ(sz[0], 1000.0f);
+    float near_sz[3] = {10, 60000, 65000};
+    const float extrapolate[9] = {0, -1, 2, 0, 0, 1, 1, 0, 0};
+    gl::seam_sz(extrapolate, near_sz);
+    EXPECT_FLOAT_EQ(near_sz[0], 65535.0f);  // 1 / (2/65000 - 1/60000) is about 70,900
+    EXPECT_FLOAT_EQ(near_sz[2], 10.0f);
+    const float half[9] = {20, 0, 0, 0, 1, 0, 0, 0, 1};
+    float tiny[3] = {10, 100, 100};
+    gl::seam_sz(half, tiny);
+    EXPECT_FLOAT_EQ(tiny[0], 1.0f);  // 0.5 becomes 1
+}
+
+TEST(GlRendererRules, ProjectedTrianglesClipAtTheNearPlane) {
+    double out[8][8];
+    const double behind[3][8] = {{10, 10, 0.5, 0, 0, 1, 1, 1}, {20, 10, 0.9, 8, 0, 1, 1, 1}, {10, 20, 0.2, 0, 8, 1, 1, 1}};
+    EXPECT_EQ(gl::clip_projected(behind, 0, 320, 0, 240, out), 0);
+    // One corner behind the near plane: the cut leaves four corners.
+    const double crossing[3][8] = {{100, 100, 2, 0, 0, 1, 1, 1}, {200, 100, 2, 8, 0, 1, 1, 1}, {50, 50, 0.5, 0, 8, 1, 1, 1}};
+    ASSERT_EQ(gl::clip_projected(crossing, 0, 320, 0, 240, out), 4);
+    for (int k = 0; k < 4; ++k) EXPECT_GE(out[k][2], 1.0 - 1e-9) << k;
+    // Entirely inside: unchanged.
+    const double inside[3][8] = {{20, 20, 1, 0, 0, 1, 1, 1}, {60, 20, 1, 8, 0, 1, 1, 1}, {20, 60, 1, 0, 8, 1, 1, 1}};
+    ASSERT_EQ(gl::clip_projected(inside, 0, 320, 0, 240, out), 3);
+    EXPECT_EQ(out[1][0], 60.0);
+}
+
+TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    EXPECT_EQ(gl_renderer_render_thread_active(), 1);
+    for (const StreamCase& c : stream_cases()) {
+        const std::vector<uint16_t> oracle = software_oracle(c);
+        start_gl_frame();
+        gl_renderer_render_thread_frame_boundary();  // the held renderer goes back to its thread
+        load_test_textures();
+        send(c.words);
+        gl_renderer_render_thread_frame_boundary();
+        gl_renderer_sync_cpu();
+        expect_matches_oracle(c, oracle);
+    }
+    RtAcquireEvent events[64];
+    const int n = rt_acquire_events(events, 64);
+    bool synced = false;
+    for (int k = 0; k < n; ++k) synced = synced || std::string(events[k].label) == "sync_cpu";
+    EXPECT_TRUE(synced);
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(gl_renderer_render_thread_active(), 0);
+}
+
+TEST_F(GlRenderer, OversizeUploadIsDrawnAfterTakingTheRendererBack) {
+    open(1);
+    gl_renderer_set_render_ring_bytes(1u << 20);
+    ASSERT_EQ(gl_renderer_render_thread_start(1), 1);
+    std::vector<uint16_t> picture(1024 * 512);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint16_t>((i * 2654435761u) >> 17);
+    upload(0, 0, 1024, 512, picture);  // 1 MiB: more than half the ring
+    RtAcquireEvent events[64];
+    const int n = rt_acquire_events(events, 64);
+    ASSERT_GE(n, 1);
+    EXPECT_STREQ(events[0].label, "oversize_upload");
+    std::vector<uint16_t> peek(64);
+    ASSERT_EQ(gl_renderer_fbo_peek(500, 300, 64, 1, peek.data()), 1);
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(peek[x], picture[300 * 1024 + 500 + x]) << x;
+    gl_renderer_render_thread_stop();
+    gl_renderer_set_render_ring_bytes(0);
+}
+
+TEST_F(GlRenderer, DeferredPeekIsFilledByTheRenderThread) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    std::vector<uint16_t> out(8, 0xAAAA);
+    const uint64_t before = gl_renderer_fbo_peeks_completed();
+    ASSERT_EQ(gl_renderer_fbo_peek_deferred(40, 41, 8, 1, out.data()), 1);
+    gl_renderer_render_thread_sync("test");  // drains the ring
+    EXPECT_EQ(gl_renderer_fbo_peeks_completed(), before + 1);
+    for (uint16_t w : out) EXPECT_EQ(w, 0x7C00);
+    gl_renderer_render_thread_stop();
+}
+
+// Precise triangles with depths: the near limit decides which are depth-
+// tested; a depth-tested far triangle drawn later stays behind a near one.
+TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
+    open(1);
+    gl_renderer_set_pgxp_depth(1);
+    EXPECT_EQ(gl_renderer_pgxp_render_wanted(), 1);
+    auto triangle = [](int x, float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, x << 16, 10 << 16, (x + 40) << 16, 10 << 16, x << 16, 50 << 16);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    // The counters live as long as the program: count from here.
+    uint64_t tris0 = 0, clears0 = 0, tris = 0, clears = 0, reasons0[5], reasons[5];
+    gl_renderer_pgxp_render_stats(&tris0, &clears0, nullptr);
+    gl_renderer_pgxp_depth_clear_reasons(reasons0);
+    triangle(0, 1000.0f, 0x1F);  // nearer than 1024: no depth test
+    gl_renderer_pgxp_render_stats(&tris, &clears, nullptr);
+    EXPECT_EQ(tris - tris0, 0u);
+    triangle(100, 2000.0f, 0x1F);  // near, red
+    gr_set_draw_offset(0, 0);      // one batch each: a batch draws all colour before its depth
+    triangle(110, 3000.0f, 0x7C00);  // farther, blue, drawn later
+    gl_renderer_pgxp_render_stats(&tris, &clears, nullptr);
+    EXPECT_EQ(tris - tris0, 2u);
+    EXPECT_EQ(clears - clears0, 1u);
+    gl_renderer_pgxp_depth_clear_reasons(reasons);
+    EXPECT_EQ(reasons[0] - reasons0[0], 1u);  // switching depth on asked for it
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(115, 15), 0x1F) << "the farther triangle stays behind";
+    EXPECT_EQ(px(140, 15), 0x7C00) << "outside the near one it shows";
+    gl_renderer_set_pgxp_depth(0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the window shows: the 2x surface's 320 x 240 display area put on the
+// window's own framebuffer and read back from there, against the software
+// rasteriser's picture of the same frame doubled. TAMARIND_GL_SHOT names a
+// PNG file to write the window picture to, for a person to look at.
+TEST_F(GlRenderer, WindowShowsTheFrameAtTwiceTheScale) {
+    open(2);
+    int hr = 0;
+    gl_renderer_scale_info(&hr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(hr, 2);
+    const std::vector<uint32_t> frame = {
+        cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
+        cmd(0x38, 30, 90, 30), xy(0, 140), rgb(30, 90, 30), xy(320, 140), rgb(120, 200, 60), xy(0, 240),
+        rgb(120, 200, 60), xy(320, 240),
+        cmd(0x2C, 128, 128, 128), xy(40, 40), static_cast<uint32_t>(kClutWord8) << 16 | uvw(0, 0, 0), xy(120, 30),
+        static_cast<uint32_t>(kPage8) << 16 | uvw(16, 0, 0), xy(50, 120), uvw(0, 16, 0), xy(130, 110),
+        uvw(16, 16, 0),
+        cmd(0x30, 255, 0, 0), xy(180, 40), rgb(0, 255, 0), xy(290, 70), rgb(0, 0, 255), xy(200, 180),
+        0xE1000000u | static_cast<uint32_t>(kPage4) | (1u << 5), cmd(0x66, 128, 128, 128), xy(140, 150),
+        static_cast<uint32_t>(kClutWord4) << 16 | uvw(0, 0, 0), xy(48, 48),
+        cmd(0x40, 255, 255, 255), xy(10, 230), xy(310, 200)};
+    const StreamCase c{"window", frame, 2, 0.02};
+    const std::vector<uint16_t> oracle = software_oracle(c);
+    start_gl_frame();
+    load_test_textures();
+    send(frame);
+
+    std::vector<uint8_t> surface(2048u * 1024u * 4u);
+    int sw = 0, sh = 0;
+    ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &sw, &sh), 1);
+    ASSERT_EQ(sw, 2048);
+    // Put the display area on the window, top row first, as a presenter does.
+    SDL_Window* window = context_->window();
+    SDL_ShowWindow(window);
+    auto gen_fbo = reinterpret_cast<void (*)(int, unsigned*)>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+    auto bind_fbo = reinterpret_cast<void (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto fbo_tex = reinterpret_cast<void (*)(unsigned, unsigned, unsigned, unsigned, int)>(
+        SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+    auto blit = reinterpret_cast<void (*)(int, int, int, int, int, int, int, int, unsigned, unsigned)>(
+        SDL_GL_GetProcAddress("glBlitFramebuffer"));
+    auto del_fbo = reinterpret_cast<void (*)(int, const unsigned*)>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+    ASSERT_TRUE(gen_fbo && bind_fbo && fbo_tex && blit && del_fbo);
+    unsigned tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 2048);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, surface.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gen_fbo(1, &fbo);
+    bind_fbo(GL_READ_FRAMEBUFFER, fbo);
+    fbo_tex(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    bind_fbo(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, 640, 480);
+    blit(0, 0, 640, 480, 0, 480, 640, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bind_fbo(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    std::vector<uint8_t> shown(640u * 480u * 4u);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    SDL_GL_SwapWindow(window);
+    del_fbo(1, &fbo);
+    glDeleteTextures(1, &tex);
+
+    int beyond = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            // Window row 0 is at the bottom: it shows VRAM row 239.
+            const uint8_t* p = &shown[((479u - static_cast<unsigned>(y)) * 640u + static_cast<unsigned>(x)) * 4u];
+            const uint16_t o = oracle[(y / 2) * 1024 + x / 2];
+            const int want[3] = {(o & 31) << 3, ((o >> 5) & 31) << 3, ((o >> 10) & 31) << 3};
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(p[k] - want[k]) > 2 * 8 + 7) {
+                    ++beyond;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LE(beyond, 640 * 480 / 50) << "pixels of the window far from the software picture";
+    if (const char* shot = std::getenv("TAMARIND_GL_SHOT")) {
+        std::vector<uint8_t> top_first(shown.size());
+        for (int y = 0; y < 480; ++y) {
+            std::memcpy(&top_first[static_cast<size_t>(y) * 640 * 4], &shown[static_cast<size_t>(479 - y) * 640 * 4],
+                        640 * 4);
+        }
+        for (size_t i = 3; i < top_first.size(); i += 4) top_first[i] = 255;
+        EXPECT_NE(stbi_write_png(shot, 640, 480, 4, top_first.data(), 640 * 4), 0) << shot;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Wide surfaces: primitives are drawn again with the 4:3 frame in the middle,
+// so what lies left of the frame shows in the left band; four framebuffers
+// get a surface each and a fifth none.
+TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
+    open(2);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int width = 0, offset = 0, has_target = 0, base = -1;
+    gl_renderer_wide_state(&width, &offset, &has_target, &base);
+    EXPECT_EQ(width, 704);
+    EXPECT_EQ(offset, 32);
+    ASSERT_EQ(has_target, 1);
+    EXPECT_EQ(gl_renderer_projective_supported(), 1);
+    gr_draw_flat_rect(-16, 10, 40, 10, 0x1F);  // reaches 16 columns left of the frame
+    gl_renderer_flush_cpu_uploads();            // a dump leaves the untextured batch waiting
+    std::vector<uint32_t> wide(1000000);
+    int w = 0, h = 0;
+    const int n = gr_wide_dump_full(wide.data(), 1000000, &w, &h, 0);
+    EXPECT_EQ(w, 1408);
+    EXPECT_EQ(h, 710);
+    EXPECT_EQ(n, 1408 * 710);
+    // Words are 0xAARRGGBB; colour 0x1F is red 248.
+    auto red_at = [&](int local_x, int y) {
+        return (wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>(local_x * 2)] & 0xFFFFFFu) == 0xF80000u;
+    };
+    EXPECT_TRUE(red_at(32 - 10, 15)) << "left band";
+    EXPECT_TRUE(red_at(32 + 10, 15)) << "frame";
+    EXPECT_FALSE(red_at(32 - 20, 15)) << "left of the rectangle";
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(0, 15), 0x1F);
+    EXPECT_EQ(px(23, 15), 0x1F);
+    EXPECT_EQ(px(24, 15), 0);
+    // Rows through render_wide_display: rows 500..511 only, alpha forced.
+    std::vector<uint32_t> rows(1408 * 80);
+    EXPECT_EQ(gr_render_wide_display(rows.data(), 1408 * 4, 0, 500, 40), 1408 * 24);
+    EXPECT_EQ(rows[0] >> 24, 0xFFu);
+    for (int b : {100, 200, 300}) {
+        gr_wide_set_target(b);
+        gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+        EXPECT_EQ(has_target, 1) << b;
+    }
+    gr_wide_set_target(400);
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    EXPECT_EQ(has_target, 0) << "a fifth framebuffer gets no wide surface";
+    EXPECT_EQ(gl_renderer_projective_supported(), 0);
+    gr_wide_configure(0, 0);
+    gl_renderer_wide_state(&width, nullptr, &has_target, nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(has_target, 0);
+}
+
+TEST_F(GlRenderer, RecordedWideTargetsAreMirroredForTheEmulationThread) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gr_wide_configure(704, 32);
+    for (int b : {0, 100, 200, 300}) {
+        gr_wide_set_target(b);
+        EXPECT_EQ(gl_renderer_projective_supported(), 1) << b;
+    }
+    gr_wide_set_target(400);
+    EXPECT_EQ(gl_renderer_projective_supported(), 0);
+    gr_wide_set_target(100);  // a known base keeps its surface
+    EXPECT_EQ(gl_renderer_projective_supported(), 1);
+    int has_target = 0, base = -1;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, &base);  // takes the renderer back
+    EXPECT_EQ(has_target, 1);
+    EXPECT_EQ(base, 100);
+    gr_wide_configure(0, 0);
+    gl_renderer_render_thread_stop();
 }
 
 }  // namespace

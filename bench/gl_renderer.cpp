@@ -1,0 +1,118 @@
+// The OpenGL renderer on a recorded frame of GP0 commands (a backdrop fill,
+// gouraud ground, textured models, sprites and lines): milliseconds per
+// frame at 1x and 4x, with the render thread off and on (the time column is
+// the wall time of one frame, the GPU's work included: every frame ends with
+// a read of one VRAM word). Needs a display (Xvfb) or SDL's offscreen driver.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+
+namespace {
+
+uint32_t xy(int x, int y) { return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) << 16); }
+
+// One frame as a game sends it: 320 x 240 in the lower left of VRAM, an
+// 8-bit texture page at x 512 with its palette at row 480.
+std::vector<uint32_t> recorded_frame() {
+    std::vector<uint32_t> w;
+    uint32_t seed = 2024;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    w.insert(w.end(), {0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u, 0x02402010u, xy(0, 0), xy(320, 240)});
+    for (int i = 0; i < 300; ++i) {
+        const int x = static_cast<int>(next() % 300), y = static_cast<int>(next() % 220);
+        w.insert(w.end(), {0x30000000u | (next() & 0xFFFFFF), xy(x, y), next() & 0xFFFFFF, xy(x + 20, y + 3),
+                           next() & 0xFFFFFF, xy(x + 4, y + 18)});
+    }
+    const uint32_t clut = (480u << 6) << 16, page = (8u | (1u << 7)) << 16;
+    for (int i = 0; i < 1500; ++i) {
+        const int x = static_cast<int>(next() % 300), y = static_cast<int>(next() % 220);
+        const int u = static_cast<int>(next() % 200), v = static_cast<int>(next() % 200);
+        w.insert(w.end(), {0x24808080u, xy(x, y), clut | static_cast<uint32_t>(u | v << 8), xy(x + 12, y + 2),
+                           page | static_cast<uint32_t>((u + 12) | v << 8), xy(x + 3, y + 14),
+                           static_cast<uint32_t>(u | (v + 12) << 8)});
+    }
+    w.push_back(0xE1000000u | 8u | (1u << 7));
+    for (int i = 0; i < 200; ++i) {
+        const int x = static_cast<int>(next() % 300), y = static_cast<int>(next() % 220);
+        w.insert(w.end(), {0x7C808080u, xy(x, y), clut | static_cast<uint32_t>(next() % 200)});
+    }
+    for (int i = 0; i < 50; ++i) {
+        w.insert(w.end(), {0x40FFFFFFu, xy(static_cast<int>(next() % 320), static_cast<int>(next() % 240)),
+                           xy(static_cast<int>(next() % 320), static_cast<int>(next() % 240))});
+    }
+    return w;
+}
+
+struct Window {
+    SDL_Window* window = nullptr;
+    Window() {
+        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    }
+    ~Window() {
+        gl_renderer_shutdown();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void BM_GlRecordedFrame(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    const bool thread = state.range(1) != 0;
+    Window w;
+    if (!w.window || !gl_renderer_init_context(w.window)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    gl_backend_get()->set_scale(scale);
+    gl_renderer_shutdown();
+    if (!gl_renderer_init_context(w.window)) {
+        state.SkipWithError("no OpenGL context at this scale");
+        return;
+    }
+    gr_set_backend(1);
+    gpu_reset_state(1);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 128; ++x) vram[y * 1024 + 512 + x] = static_cast<uint16_t>((x * 7 + y * 13) * 0x0101);
+    }
+    for (int i = 0; i < 256; ++i) vram[480 * 1024 + i] = static_cast<uint16_t>(0x0421 * (i & 31) | 1);
+    gl_renderer_restage_vram_after_savestate();
+    if (thread && !gl_renderer_render_thread_start(2)) {
+        state.SkipWithError("no render thread");
+        return;
+    }
+    const std::vector<uint32_t> frame = recorded_frame();
+    uint16_t probe = 0;
+    for (auto _ : state) {
+        for (uint32_t word : frame) gpu_write_gp0(word);
+        gl_renderer_fbo_peek_deferred(0, 0, 1, 1, &probe);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    gl_renderer_sync_cpu();
+    gl_renderer_render_thread_stop();
+    gr_set_backend(0);
+}
+
+BENCHMARK(BM_GlRecordedFrame)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"scale", "render_thread"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
