@@ -386,7 +386,7 @@ enum {
     C_485A0 = PSX_KCOST(90, 20), C_48708 = PSX_KCOST(6, 0), C_48720 = PSX_KCOST(13, 10),
 };
 
-/* Quad steps 2 and 3 of the entry menu: the packet at s0 made a textured
+/* The entry menu quad's header: the packet at s0 made a textured
  * quad through three calls returning to x, y and z. */
 #define MENU_HEADER(x, y, z) TEX_HEADER(RCALL, S0, 0u, x, y, z)
 /* The rest of a quad after its header: level s2, descriptor d at (x, y),

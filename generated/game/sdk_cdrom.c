@@ -1255,7 +1255,7 @@ PSX_ROUTINE(func_8006766C) {
 }
 
 /* Library reports as kernel events of the CD-ROM class. */
-#define EVENT_CALLBACK(e, back, spec)                        \
+#define EVENT_CALLBACK(e, back, what)                        \
     enum {                                                   \
         C_##e = PSX_KSPAN(0x##e, 0x##back, 0),               \
         C_##back = PSX_KSPAN(0x##back, 0x##back + 0x10, 1),  \
@@ -1264,7 +1264,7 @@ PSX_ROUTINE(func_8006766C) {
     SP -= 24u;                                               \
     SW(SP + 16u, RA, e);                                     \
     A0 = 0xF0000003u;                                        \
-    A1 = (spec);                                             \
+    A1 = (what);                                             \
     RCALL(K_DELIVER_EVENT, back);                            \
     RA = LW(SP + 16u);                                       \
     SP += 24u;                                               \
