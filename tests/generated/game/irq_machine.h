@@ -58,25 +58,10 @@ protected:
         stub(kTimerAck, [this](CPUState& c) { kernel.push_back({0x0A, c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1]}); });
     }
 
-    // Calls routine with a0..a3 and returns v0, as call_routine does, but
-    // with a return address in RAM: once interrupts are taken, one may be
-    // delivered at the routine's return, and the exception can only come
-    // back to an address in RAM. The stand-in there goes on to the sentinel.
+    // Interrupts may be delivered at the routine's return.
     uint32_t call_routine(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-        ctx.gpr[PSX_REG_A0] = a0;
-        ctx.gpr[PSX_REG_A1] = a1;
-        ctx.gpr[PSX_REG_A2] = a2;
-        ctx.gpr[PSX_REG_A3] = a3;
-        stub(kBack, [](CPUState& c) { c.gpr[PSX_REG_RA] = kSentinel; });
-        const Outcome o = guarded(400'000'000, [&] {
-            ctx.gpr[PSX_REG_RA] = kBack;
-            psx_dispatch_call(&ctx, routine, kSentinel);
-            return true;
-        });
-        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal << (o.step_limit ? " step limit" : "");
-        return ctx.gpr[PSX_REG_V0];
+        return call_in_ram(routine, a0, a1, a2, a3);
     }
-    static constexpr uint32_t kBack = 0x801F8100u;
 
     void start() {
         ASSERT_EQ(call_routine(kStartUp), kState);

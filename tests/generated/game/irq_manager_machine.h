@@ -35,6 +35,27 @@ protected:
             this->set_word(kVblankSlots + 4 * i, 0xEEEEEEEEu);
         }
     }
+
+    // Calls routine with a0..a3 and returns v0, as call_routine does, but
+    // with a return address in RAM: once interrupts are taken, one may be
+    // delivered at the routine's return, and the exception can only come
+    // back to an address in RAM. The stand-in there goes on to the sentinel.
+    uint32_t call_in_ram(uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+        CPUState& c = this->ctx;
+        c.gpr[PSX_REG_A0] = a0;
+        c.gpr[PSX_REG_A1] = a1;
+        c.gpr[PSX_REG_A2] = a2;
+        c.gpr[PSX_REG_A3] = a3;
+        this->stub(kBack, [](CPUState& s) { s.gpr[PSX_REG_RA] = kSentinel; });
+        const auto o = this->guarded(400'000'000, [&] {
+            c.gpr[PSX_REG_RA] = kBack;
+            psx_dispatch_call(&c, routine, kSentinel);
+            return true;
+        });
+        EXPECT_TRUE(o.returned) << std::hex << routine << " " << o.fatal << (o.step_limit ? " step limit" : "");
+        return c.gpr[PSX_REG_V0];
+    }
+    static constexpr uint32_t kBack = 0x801F8100u;
 };
 
 }  // namespace Tamarind::test

@@ -5,6 +5,7 @@
 // (also draining the controller inside interrupt dispatch), the issuer's
 // time-out, the lid recovery, the handler's loop, the controller reset, and
 // the entry points' attempts over a stand-in issuer.
+#include "cd_library_layout.h"
 #include "irq_machine.h"
 #include "sdk_maths_models.h"
 
@@ -99,29 +100,7 @@ class CdLibrary : public IrqMachine {
 protected:
     void SetUp() override {
         IrqMachine::SetUp();
-        const uint32_t regs[] = {0x1F801800u, 0x1F801801u, 0x1F801802u, 0x1F801803u, 0x1F801020u, 0x1F801C00u};
-        for (uint32_t i = 0; i < 6; ++i) set_word(0x8009C01Cu + 4 * i, regs[i]);
-        // The sector transfer's: CD-ROM bus, DPCR, channel 3's MADR, BCR, CHCR.
-        const uint32_t dma[] = {0x1F801018u, 0x1F8010F0u, 0x1F8010B0u, 0x1F8010B4u, 0x1F8010B8u};
-        for (uint32_t i = 0; i < 5; ++i) set_word(0x8009C080u + 4 * i, dma[i]);
-        for (uint32_t c = 0; c < 32; ++c) {
-            set_word(0x8009BCD8u + 4 * c, c == 6 || c == 0x15 ? 1 : 0);   // takes a position
-            set_word(0x8009BD7Cu + 4 * c, kCmdNames + 16 * c);         // names
-            set_word(0x8009BE1Cu + 4 * c, c == 0x0A || c == 0x09 || c == 0x15 ? 1 : 0);  // completes later
-            set_word(0x8009BE9Cu + 4 * c, c == 6 || c == 9 ? 1 : 0);    // clears the data status
-            set_word(0x8009BF1Cu + 4 * c, 1);                          // status first
-            set_word(0x8009BF9Cu + 4 * c, c == 2 ? 3 : c == 0x0E ? 1 : 0);  // parameter bytes
-        }
-        for (uint32_t s = 0; s < 8; ++s) set_word(0x8009BDFCu + 4 * s, 0x80181000u + 16 * s);
-        // The reader's cases by code 1 to 5.
-        const uint32_t cases[5] = {0x80065840u, 0x800657F4u, 0x800656F0u, 0x8006588Cu, 0x80065914u};
-        for (uint32_t k = 0; k < 5; ++k) set_word(0x800114CCu + 4 * k, cases[k]);
-        set_word(kDebugLevel, 0);
-        set_word(kCmdCallback, 0);
-        set_word(kDataCallback, 0);
-        set_word(kDriveStatus, 0);
-        set_word(kShellOpens, 0);
-        set_word(kLidHandled, 0);
+        lay_out_cd_library([this](uint32_t a, uint32_t v) { set_word(a, v); });
         stub(kDeliverEvent, [this](CPUState& c) { events.push_back({c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1]}); });
     }
     void TearDown() override {
