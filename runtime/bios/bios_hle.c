@@ -15,6 +15,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/core/ring_clear.h"
 
 PsxBiosHleHookFn g_psx_bios_hle_hook;
 
@@ -346,7 +347,7 @@ void psx_bios_hle_reset(void) {
     s_boot_skip_on = 0;
     s_shell_skipped = 0;
     g_psx_bios_hle_hook = NULL;
-    memset(s_ring, 0, sizeof s_ring);
+    psx_clear_pages(s_ring, sizeof s_ring);
     s_ring_seq = 0;
     nk_devices_reset();
     nk_card_reset();

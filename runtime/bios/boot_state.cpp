@@ -50,6 +50,7 @@
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "runtime/core/ring_clear.h"
 
 extern "C" {
 uint32_t g_boot_state_cpu_timing_restored;
@@ -1230,7 +1231,7 @@ void boot_state_set_mod_snapshot(const BootStateModSnapshot* providers) {
 }
 
 void boot_state_reset(void) {
-    std::memset(s_vram_mirror, 0, sizeof s_vram_mirror);
+    psx_clear_pages(s_vram_mirror, sizeof s_vram_mirror);
     boot_state_vram_mirror_reset();
     std::memset(s_capture_path, 0, sizeof s_capture_path);
     s_capture_checksum = s_capture_entry_pc = 0;

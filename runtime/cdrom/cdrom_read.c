@@ -8,6 +8,7 @@
 #include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/disc/disc_image.h"
 #include "runtime/dma/dma.h"
+#include "runtime/core/ring_clear.h"
 
 /* ---- Speed ----------------------------------------------------------------------- */
 
@@ -187,7 +188,7 @@ static int s_logged_outside;
 static char s_image_path[1024];
 
 void cd_read_log_reset(void) {
-    memset(s_logged, 0, sizeof s_logged);
+    psx_clear_pages(s_logged, sizeof s_logged);
     s_logged_outside = 0;
 }
 

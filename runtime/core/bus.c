@@ -14,6 +14,7 @@
 #include "runtime/core/machine_tables.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/store_observer.h"
+#include "runtime/core/ring_clear.h"
 
 /* ---- State ---------------------------------------------------------------- */
 
@@ -518,9 +519,9 @@ void psx_host_write_half(uint32_t a, uint32_t v) { host_write(a, v, 2); }
 void psx_host_write_byte(uint32_t a, uint32_t v) { host_write(a, v, 1); }
 
 void psx_bus_reset(void) {
-    memset(ram, 0, sizeof ram);
+    psx_clear_pages(ram, sizeof ram);
     memset(scratchpad, 0, sizeof scratchpad);
-    memset(bios_rom, 0, sizeof bios_rom);
+    psx_clear_pages(bios_rom, sizeof bios_rom);
     memset(mem_ctrl, 0, sizeof mem_ctrl);
     g_psx_ram = ram;
     g_psx_scratchpad = scratchpad;

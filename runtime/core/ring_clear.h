@@ -1,7 +1,9 @@
 /* Clearing only the part of a buffer that its writers can have reached: a
  * ring whose record n goes to slot n modulo its size, or an arena whose bytes
- * above its fill mark are never written. Such buffers run to megabytes, and
- * clearing them whole at every reset cost more than the rest of the reset. */
+ * above its fill mark are never written; or, for a buffer any code may write
+ * anywhere, only its pages that hold something. Such buffers run to
+ * megabytes, and clearing them whole at every reset cost more than the rest
+ * of the reset. */
 #ifndef TAMARIND_CORE_RING_CLEAR_H
 #define TAMARIND_CORE_RING_CLEAR_H
 
@@ -17,5 +19,22 @@ static inline void psx_ring_clear_written(void* ring, size_t slot_bytes, uint64_
 /* For a buffer that is an array. */
 #define PSX_RING_CLEAR_WRITTEN(ring, written) \
     psx_ring_clear_written((ring), sizeof(ring)[0], sizeof(ring) / sizeof(ring)[0], (written))
+
+/* Zeroes the buffer a page at a time, leaving the pages that already read
+ * zero alone: a page nothing wrote since start-up is still the system's
+ * shared zero page, which reads from the cache and is never faulted in, so a
+ * buffer of megabytes that a run touched in a few places costs those few
+ * pages to clear. */
+static inline void psx_clear_pages(void* buf, size_t bytes) {
+    static const unsigned char zero[4096] = {0};
+    unsigned char* p = (unsigned char*)buf;
+    unsigned char* const end = p + bytes;
+    while (p < end) {
+        size_t n = sizeof zero - ((uintptr_t)p & (sizeof zero - 1));
+        if (n > (size_t)(end - p)) n = (size_t)(end - p);
+        if (memcmp(p, zero, n) != 0) memset(p, 0, n);
+        p += n;
+    }
+}
 
 #endif

@@ -18,6 +18,7 @@
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/core/icache.h"
 #include "runtime/validity/kernel_bless.h"
+#include "runtime/core/ring_clear.h"
 
 #include <string.h>
 
@@ -335,7 +336,7 @@ void psx_dispatcher_reset(void) {
     g_psx_call_bail = 0;
     g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
     g_dispatch_static_hits = 0;
-    memset(s_routes, 0, sizeof s_routes);
+    psx_clear_pages(s_routes, sizeof s_routes);
     s_routes_generation = 0;
     memset(&s_uncached, 0, sizeof s_uncached);
     g_psx_dispatch_fast = -1;

@@ -13,6 +13,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/vblank_events.h"
+#include "runtime/core/ring_clear.h"
 
 #define FNV_PRIME 0x100000001B3ull
 #define IRQCTX_PROBE_WORD 0x80079D44u
@@ -250,7 +251,7 @@ void psx_irq_snapshot_reset(void) {
     s_snapshot_host_call_depth = 0;
     s_resume_timing_from_state = 0;
     memset(&s_resume_timing, 0, sizeof s_resume_timing);
-    memset(g_irqctx_ring, 0, sizeof g_irqctx_ring);
+    psx_clear_pages(g_irqctx_ring, sizeof g_irqctx_ring);
     g_irqctx_seq = 0;
     g_irq_deliver_count = g_vblank_deliver_count = g_cdrom_deliver_count = 0;
     g_exc_exits_total = g_exc_cycles_total = 0;

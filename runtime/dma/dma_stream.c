@@ -8,6 +8,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/core/ring_clear.h"
 
 #define CD_LOG_SIZE 65536u
 /* Loads into this stretch of RAM (the kernel's and BIOS's buffers) are not
@@ -63,7 +64,7 @@ void dma_stream_reset_for_test(void) {
     dma_stream_init();
     s_mark_executable = 0;
     memset(&s_load_observer, 0, sizeof s_load_observer);
-    memset(cd_dma_log, 0, sizeof cd_dma_log);
+    psx_clear_pages(cd_dma_log, sizeof cd_dma_log);
     cd_dma_log_head = 0;
     cd_dma_log_total = 0;
 }

@@ -19,6 +19,7 @@
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
+#include "runtime/core/ring_clear.h"
 
 typedef struct XDetail {
     uint32_t frame;
@@ -319,12 +320,12 @@ void callret_end(int slot, CPUState* ctx, uint32_t exit_code) {
 }
 
 void exec_probes_reset(void) {
-    memset(&s_x, 0, sizeof s_x);
+    psx_clear_pages(&s_x, sizeof s_x);
     s_x.frame = 0xFFFFFFFFu;
     s_x.first_depth_frame = 0xFFFFFFFFu;
     g_callret_lo = g_callret_hi = 0;
     g_callret_seq = 0;
-    memset(g_callret_ring, 0, sizeof g_callret_ring);
+    psx_clear_pages(g_callret_ring, sizeof g_callret_ring);
     memset(&g_dirty_ram_insn_log, 0, sizeof g_dirty_ram_insn_log);
     g_dirty_ram_insn_log_seq = 0;
 }

@@ -12,6 +12,7 @@
 #include "runtime/dynamic/json_out.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/interp.h"
+#include "runtime/core/ring_clear.h"
 
 uint32_t g_psx_debug_block_interest;
 
@@ -535,7 +536,7 @@ int ls_get_diverge_json(char* buf, int size) {
 }
 
 void ls_shadow_reset(void) {
-    memset(&s_ls, 0, sizeof s_ls);
+    psx_clear_pages(&s_ls, sizeof s_ls);
     g_ls_mode = 0;
     g_ls_replay_active = 0;
     g_ls_suppress_record = 0;

@@ -10,6 +10,7 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/core/ring_clear.h"
 
 /* ---------------------------------------------------------- overrides */
 
@@ -326,7 +327,7 @@ void psx_mod_code_reset(void) {
     s_active_phys = s_bypass_phys = 0;
     psx_mod_clear_function_replacements();
     s_replacement_depth = 0;
-    memset(s_imm_sites, 0, sizeof s_imm_sites);
+    psx_clear_pages(s_imm_sites, sizeof s_imm_sites);
     s_imm_site_count = 0;
     psx_mod_immediate_reset();
 }

@@ -16,6 +16,7 @@
 #include "runtime/dynamic/dynamic_services.h"
 #include "runtime/dynamic/overlay_internal.h"
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/core/ring_clear.h"
 
 /* The values at program start; the reset puts the same back. */
 #define OVL_INITIAL_FIELDS                                                                                            \
@@ -606,7 +607,7 @@ void overlay_loader_reset(void) {
     free(s_ol.range_cache);
     free(s_ol.nring);
     free(s_ol.fp);
-    memset(&s_ol, 0, sizeof s_ol);
+    psx_clear_pages(&s_ol, sizeof s_ol);
     s_ol.watched_code_gen = s_ol.loader_gen = 1;
     s_ol.range_gen = 1;
     s_ol.native_exec = 1;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/core/ring_clear.h"
 
 typedef struct Slot {
     uint32_t pc, home, kind;
@@ -92,7 +93,7 @@ uint32_t psx_segment_miss_summary(uint32_t* pcs, uint32_t* homes, uint64_t* coun
 }
 
 void psx_segment_miss_reset(void) {
-    memset(s_ring, 0, sizeof s_ring);
+    psx_clear_pages(s_ring, sizeof s_ring);
     memset(s_unique, 0, sizeof s_unique);
     s_seq = 0;
     s_unique_count = 0;

@@ -14,6 +14,7 @@
 #include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/core/ring_clear.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ uint32_t ws_fb_n;
 void gpu_reset_state(int clear_vram) {
     ws_reset_classification();
     if (clear_vram) {
-        std::memset(vram, 0, sizeof vram);
+        psx_clear_pages(vram, sizeof vram);
         gpu_vram_dirty_mark_all();
     }
     gr_init(vram);

@@ -18,6 +18,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/dynamic/segment_miss.h"
+#include "runtime/core/ring_clear.h"
 
 uint32_t g_dirty_interp_active;
 uint32_t g_dirty_interp_chain_target;
@@ -583,10 +584,10 @@ void dirty_dispatch_reset(void) {
     g_dirty_interp_chain_target = 0;
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = 0;
-    if (s_pc_table_claims) memset(g_dirty_ram_pc_table, 0, sizeof g_dirty_ram_pc_table);
+    if (s_pc_table_claims) psx_clear_pages(g_dirty_ram_pc_table, sizeof g_dirty_ram_pc_table);
     s_pc_table_claims = 0;
-    memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
-    memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+    psx_clear_pages(g_dirty_ram_dispatch_pc_bitmap, sizeof g_dirty_ram_dispatch_pc_bitmap);
+    psx_clear_pages(g_dirty_ram_dispatch_seg_bitmap, sizeof g_dirty_ram_dispatch_seg_bitmap);
     g_dirty_ram_insns_run = g_dirty_ram_blocks_run = g_dirty_ram_native_handoffs = 0;
     g_dirty_ram_guard_yields = g_dirty_ram_aborts = g_dirty_window_dispatches = 0;
     g_dirty_ram_unsupported_midblock = g_dirty_pump_count = g_dirty_pump_max_gap_insns = 0;

@@ -24,6 +24,7 @@
 #include "runtime/dynamic/ls_shadow.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/core/ring_clear.h"
 
 uint32_t g_unsupported_seen;
 const char* g_unsupported_reason;
@@ -1143,7 +1144,7 @@ void interp_reset(void) {
     g_unsupported_seen = 0;
     g_unsupported_insn = 0;
     g_unsupported_pc = 0;
-    memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+    psx_clear_pages(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
     g_mixed_depth = 0;
     g_nl_exit_code = 0;
     memset(&s_ld, 0, sizeof s_ld);

@@ -6,6 +6,7 @@
 #include "psx_memory.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/interp/interp_internal.h"
+#include "runtime/core/ring_clear.h"
 
 typedef struct WsCacheEntry {
     uint32_t pc, gen, word;
@@ -503,7 +504,7 @@ uint32_t interp_ws_store_half(uint32_t pc, uint32_t value) {
 }
 
 void ws_sites_reset(void) {
-    memset(s_cache, 0, sizeof s_cache);
+    psx_clear_pages(s_cache, sizeof s_cache);
     memset(s_win, 0, sizeof s_win);
     s_win_n = 0;
 }

@@ -11,6 +11,7 @@
 #include "runtime/core/trace_context.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/sio/sio.h"
+#include "runtime/core/ring_clear.h"
 
 uint64_t g_vblank_ack_count;
 
@@ -97,7 +98,7 @@ void psx_irq_controller_reset(void) {
     i_mask = 0;
     g_vblank_ack_count = 0;
     memset(s_irq_raise_count, 0, sizeof s_irq_raise_count);
-    memset(imask_trace, 0, sizeof imask_trace);
+    psx_clear_pages(imask_trace, sizeof imask_trace);
     imask_trace_idx = 0;
     imask_trace_count = imask_bit7_set_count = imask_bit7_clear_count = 0;
     psx_irq_refresh_cause_ip2();

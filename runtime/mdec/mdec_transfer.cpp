@@ -6,6 +6,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/mdec/mdec_state.h"
+#include "runtime/core/ring_clear.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void mdec_trace_record(uint32_t kind, uint32_t value) {
 }
 
 void mdec_trace_reset() {
-    std::memset(mdec_trace, 0, sizeof mdec_trace);
+    psx_clear_pages(mdec_trace, sizeof mdec_trace);
     mdec_trace_seq = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "psx_cycles.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/ring_clear.h"
 
 uint32_t g_card_data_write_armed;
 
@@ -85,7 +86,7 @@ uint32_t card_data_writes_get(const CardDataWriteEntry** ring, uint64_t* total, 
 }
 
 void card_data_writes_reset(void) {
-    memset(s_writes, 0, sizeof s_writes);
+    psx_clear_pages(s_writes, sizeof s_writes);
     s_writes_head = 0;
     s_writes_seq = 0;
     g_card_data_write_armed = 0;

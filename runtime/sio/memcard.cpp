@@ -15,6 +15,7 @@
 
 #include "runtime/core/fatal.h"
 #include "platform/atomic_file.h"
+#include "runtime/core/ring_clear.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ MemcardExtSave extension_save = nullptr;
 bool bad(int card) { return card < 0 || card > 1; }
 
 void clear_card(Card& c) {
-    std::memset(c.image, 0, sizeof c.image);
+    psx_clear_pages(c.image, sizeof c.image);
     c.path.clear();
     c.loaded = c.dirty = 0;
     c.trailer.clear();

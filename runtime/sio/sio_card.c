@@ -10,6 +10,7 @@
 #include "psx_memory.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/ring_clear.h"
 
 uint32_t mc_state;
 int32_t mc_slot;
@@ -444,8 +445,8 @@ void mc_diag_reset(void) {
     memset(&sio_txn_cur, 0, sizeof sio_txn_cur);
     sio_txn_open = sio_txn_seq = 0;
     sio_txn_idx = 0;
-    memset(sio_txn_buf, 0, sizeof sio_txn_buf);
-    memset(s_card_handoff, 0, sizeof s_card_handoff);
+    psx_clear_pages(sio_txn_buf, sizeof sio_txn_buf);
+    psx_clear_pages(s_card_handoff, sizeof s_card_handoff);
     s_card_handoff_idx = s_card_handoff_count = 0;
     s_card_handoff_armed = 0;
     s_hold_armed = s_hold_seq = 0;

@@ -9,6 +9,7 @@
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu_internal.h"
 #include "runtime/spu/spu_shadow.h"
+#include "runtime/core/ring_clear.h"
 
 #define SPU_BASE 0x1F801C00u
 #define SPU_REG_END 0x1F801E00u
@@ -413,7 +414,7 @@ void spu_debug_info(SpuDebugInfo* out) {
 
 void spu_init(void) {
     spu_banks_free_all();
-    memset(&g_spu, 0, sizeof g_spu);
+    psx_clear_pages(&g_spu, sizeof g_spu);
     spu_private_reset();
     spu_event_reset();
     spu_cd_ring_clear();

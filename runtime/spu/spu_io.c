@@ -6,6 +6,7 @@
 #include "psx_cycles.h"
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu_internal.h"
+#include "runtime/core/ring_clear.h"
 
 SpuCdRing g_spu_cd;
 static int16_t s_cd_ring[SPU_CD_RING_FRAMES * 2];
@@ -173,7 +174,7 @@ void spu_output_flush(void) { s_out_head = s_out_count = 0; }
 uint64_t spu_output_overflow_drops(void) { return s_out_drops; }
 void spu_output_reset(void) { spu_output_flush(); }
 void spu_output_reset_all(void) {
-    memset(s_out, 0, sizeof s_out);
+    psx_clear_pages(s_out, sizeof s_out);
     s_out_head = s_out_count = 0;
     s_out_drops = 0;
 }

@@ -10,6 +10,7 @@
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/validity/kernel_bless.h"
+#include "runtime/core/ring_clear.h"
 
 uint32_t dirty_ram_bitmap[64];
 uint32_t text_modified_bitmap[64];
@@ -329,9 +330,9 @@ void dirty_ram_reset_for_boot(void) {
     memset(overlay_page_gen, 0, sizeof overlay_page_gen);
     g_text_diverged_pages = 0;
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
-    memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-    memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
-    memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+    psx_clear_pages(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+    psx_clear_pages(g_dirty_ram_dispatch_pc_bitmap, sizeof g_dirty_ram_dispatch_pc_bitmap);
+    psx_clear_pages(g_dirty_ram_dispatch_seg_bitmap, sizeof g_dirty_ram_dispatch_seg_bitmap);
     g_dirty_ram_code_gen++;
 }
 

@@ -4,7 +4,9 @@
 // the sequencer and played for 64 per-tick passes, each a guest call with a
 // step budget. Data of any value stays guest behaviour: no host fault, no
 // write outside guest memory; a pass that reaches the budget is the guest's
-// own endless loop, and playing stops there.
+// own endless loop, and playing stops there. A pass over data that ends
+// takes at most a few hundred steps, so the budget is a hundred times that:
+// an endless loop costs an input tens of milliseconds, not seconds.
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,7 @@ using namespace Tamarind::test;
 
 constexpr uint32_t kData = 0x80180000u;
 constexpr size_t kMaxData = 0x4000;
+constexpr uint64_t kSteps = 20000;
 
 class Machine : public SequencerMachine {
 public:
@@ -35,7 +38,7 @@ public:
         put_bytes(kData, data);
         ctx.gpr[PSX_REG_A0] = kData;
         ctx.gpr[PSX_REG_A1] = 3;
-        if (!call(seq::kOpen, 200000).returned) return;
+        if (!call(seq::kOpen, kSteps).returned) return;
         const uint32_t slot = ctx.gpr[PSX_REG_V0];
         if (slot >= 16) return;
         ctx.gpr[PSX_REG_A0] = slot;
@@ -44,7 +47,7 @@ public:
         if (!call(seq::kPlaySlot, 1000).returned) return;
         for (int tick = 0; tick < 64; ++tick) {
             calls.clear();
-            if (!call(seq::kPass, 200000).returned) return;
+            if (!call(seq::kPass, kSteps).returned) return;
         }
     }
 };

@@ -187,11 +187,26 @@ private:
     // dispatcher can compare with the registered image.
     static uint32_t code_word(uint32_t a) { return (a * 2654435761u) ^ 0x5A5A1234u; }
 
+    // The words are made once and copied in by range: the fuzz targets set a
+    // machine up for every input.
     void place_code_words() {
-        const PsxGameTables& t = k_psx_game_tables;
-        for (uint32_t i = 0; i < t.range_count; ++i)
-            for (uint32_t a = t.ranges[i].start; a < t.ranges[i].start + t.ranges[i].length; a += 4)
-                set_word(a, code_word(a));
+        struct Range {
+            uint32_t start;
+            std::vector<uint32_t> words;
+        };
+        static const std::vector<Range> ranges = [] {
+            const PsxGameTables& t = k_psx_game_tables;
+            std::vector<Range> out;
+            for (uint32_t i = 0; i < t.range_count; ++i) {
+                Range r{t.ranges[i].start, {}};
+                for (uint32_t a = r.start; a < t.ranges[i].start + t.ranges[i].length; a += 4)
+                    r.words.push_back(code_word(a));
+                out.push_back(std::move(r));
+            }
+            return out;
+        }();
+        for (const Range& r : ranges)
+            if (!r.words.empty()) std::memcpy(ram + off(r.start & ~3u), r.words.data(), 4 * r.words.size());
     }
     void register_text() {
         g_text_image_lo = 0x10000;

@@ -62,10 +62,14 @@ protected:
                 const double c = (k == 0 ? std::sqrt(0.5) : 1.0) * std::cos((2.0 * n + 1.0) * k * 3.14159265358979323846 / 16.0);
                 set_half(0x8008444Cu + 2 * (8 * k + n), static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767.0 * c))));
             }
-        put_table(vlc::kAcTable, vlc::ac_table());
-        put_table(vlc::kAcLongTable, vlc::ac_long_table());
-        put_table(vlc::kDcLumaTable, vlc::dc_table(vlc::dc_luma_codes()));
-        put_table(vlc::kDcChromaTable, vlc::dc_table(vlc::dc_chroma_codes()));
+        // Built once: the fuzz target sets a machine up for every input.
+        static const std::vector<vlc::Entry> ac = vlc::ac_table(), ac_long = vlc::ac_long_table(),
+                                             luma = vlc::dc_table(vlc::dc_luma_codes()),
+                                             chroma = vlc::dc_table(vlc::dc_chroma_codes());
+        put_table(vlc::kAcTable, ac);
+        put_table(vlc::kAcLongTable, ac_long);
+        put_table(vlc::kDcLumaTable, luma);
+        put_table(vlc::kDcChromaTable, chroma);
         set_word(0x80084508u, 0x00FFFFFFu);  // the expander's output limit
         install_fakes();
         // Ports 0 and 1 of the controller table.
@@ -88,11 +92,10 @@ protected:
         ctx.cop0[PSX_COP0_SR] |= 0x401u;
     }
 
+    // Each entry as its four halfwords in order.
     void put_table(uint32_t at, const std::vector<vlc::Entry>& t) {
-        for (const vlc::Entry& e : t) {
-            set_halves(at, {e.bits, e.c1, e.c2, e.c3});
-            at += 8;
-        }
+        static_assert(sizeof(vlc::Entry) == 8, "four halfwords");
+        std::memcpy(ram + off(at), t.data(), sizeof(vlc::Entry) * t.size());
     }
 
     // A logged stand-in (a0..a3 and the fifth argument).

@@ -4,6 +4,7 @@
 // as the run below touches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,7 +16,14 @@
 #include "guest_machine.h"
 #include "platform/process.h"
 #include "psx_cycles.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/runtime_reset.h"
+#include "runtime/dynamic/exec_probes.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/interp.h"
 
 namespace {
 
@@ -118,6 +126,40 @@ TEST_F(RuntimeReset, PutsEveryRuntimeGlobalBack) {
         if (before[i] != after[i]) kept += " " + syms[i].name;
     }
     EXPECT_EQ(kept, "") << "not put back by psx_runtime_reset_all";
+}
+
+// The large buffers are cleared only on their pages that hold something: a
+// byte left at either end of a buffer or on either side of a page boundary
+// is gone after the reset, as after clearing every byte.
+TEST_F(RuntimeReset, ClearsBytesLeftOnAnyPageOfTheLargeBuffers) {
+    struct Buffer {
+        const char* name;
+        void* at;
+        size_t size;
+    };
+    const Buffer buffers[] = {
+        {"ram", ram, sizeof ram},
+        {"bios_rom", bios_rom, sizeof bios_rom},
+        {"vram", vram, sizeof vram},
+        {"g_irqctx_ring", g_irqctx_ring, sizeof g_irqctx_ring},
+        {"imask_trace", imask_trace, sizeof imask_trace},
+        {"g_callret_ring", g_callret_ring, sizeof g_callret_ring},
+        {"g_dirty_ram_exec_pc_bitmap", g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap},
+        {"g_dirty_ram_dispatch_pc_bitmap", g_dirty_ram_dispatch_pc_bitmap, sizeof g_dirty_ram_dispatch_pc_bitmap},
+        {"g_dirty_ram_dispatch_seg_bitmap", g_dirty_ram_dispatch_seg_bitmap, sizeof g_dirty_ram_dispatch_seg_bitmap},
+    };
+    psx_runtime_reset_all();
+    for (const Buffer& b : buffers) {
+        auto* p = static_cast<uint8_t*>(b.at);
+        const size_t boundary = (4096 - reinterpret_cast<uintptr_t>(p) % 4096) % 4096 + 4096;
+        ASSERT_LT(boundary, b.size) << b.name;
+        for (size_t at : {size_t{0}, boundary - 1, boundary, b.size / 2, b.size - 1}) p[at] = 0xA5;
+    }
+    psx_runtime_reset_all();
+    for (const Buffer& b : buffers) {
+        const auto* p = static_cast<const uint8_t*>(b.at);
+        EXPECT_TRUE(std::all_of(p, p + b.size, [](uint8_t v) { return v == 0; })) << b.name;
+    }
 }
 
 }  // namespace
