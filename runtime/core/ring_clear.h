@@ -20,19 +20,38 @@ static inline void psx_ring_clear_written(void* ring, size_t slot_bytes, uint64_
 #define PSX_RING_CLEAR_WRITTEN(ring, written) \
     psx_ring_clear_written((ring), sizeof(ring)[0], sizeof(ring) / sizeof(ring)[0], (written))
 
+/* Whether n bytes are all zero. Unchecked by the sanitizers: it reads only
+ * inside the buffer it is given, and checked it cost more than the clearing
+ * it saves. */
+#if defined(__clang__)
+__attribute__((no_sanitize("address", "undefined", "coverage")))
+#elif defined(__GNUC__)
+__attribute__((no_sanitize_address, no_sanitize_undefined))
+#endif
+static inline int psx_bytes_zero(const unsigned char* p, size_t n) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i) any |= p[i];
+    return any == 0;
+}
+
 /* Zeroes the buffer a page at a time, leaving the pages that already read
  * zero alone: a page nothing wrote since start-up is still the system's
  * shared zero page, which reads from the cache and is never faulted in, so a
  * buffer of megabytes that a run touched in a few places costs those few
  * pages to clear. */
 static inline void psx_clear_pages(void* buf, size_t bytes) {
-    static const unsigned char zero[4096] = {0};
     unsigned char* p = (unsigned char*)buf;
     unsigned char* const end = p + bytes;
     while (p < end) {
-        size_t n = sizeof zero - ((uintptr_t)p & (sizeof zero - 1));
+        size_t n = 4096 - ((uintptr_t)p & 4095);
         if (n > (size_t)(end - p)) n = (size_t)(end - p);
-        if (memcmp(p, zero, n) != 0) memset(p, 0, n);
+        if (!psx_bytes_zero(p, n)) memset(p, 0, n);
         p += n;
     }
 }
