@@ -16,6 +16,9 @@ namespace {
 
 void run_script(Tamarind::fuzz::Cursor& in) {
     Tamarind::test::SioGuest guest;
+    // A byte's wait polls every 64 cycles instead of 8: an input with many
+    // bytes that never complete spent most of its time polling.
+    guest.poll_cycles = 64;
     for (int step = 0; step < 48 && in.left(); ++step) {
         const uint8_t op = in.u8();
         switch (op % 7) {

@@ -54,14 +54,19 @@ public:
         return finish();
     }
 
+    // Guest cycles between two polls: a driver's tight loop. A coarser step
+    // waits as long in all, with fewer polls.
+    uint32_t poll_cycles = 8;
+
     // Waits for the byte in flight: its answer, then its ACK, if any.
     Exchanged finish() {
-        int polls = 0;
-        while (!(psx_read_half(kSioStat) & 2u) && polls++ < 1000) pass_cycles(8);
+        const uint32_t rx_polls = 8000 / poll_cycles, ack_polls = (320 + poll_cycles - 1) / poll_cycles;
+        uint32_t polls = 0;
+        while (!(psx_read_half(kSioStat) & 2u) && polls++ < rx_polls) pass_cycles(poll_cycles);
         const uint8_t rx = static_cast<uint8_t>(psx_read_byte(kSioData));
         bool ack = false;
-        for (int i = 0; i < 40 && !ack; ++i) {
-            pass_cycles(8);
+        for (uint32_t i = 0; i < ack_polls && !ack; ++i) {
+            pass_cycles(poll_cycles);
             ack = serial_irq();
         }
         if (ack) {
