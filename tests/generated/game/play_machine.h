@@ -130,9 +130,11 @@ protected:
     int32_t z_of(uint32_t k) const { return static_cast<int32_t>(word(rec(k) + 0x20)); }
 
     // The saved registers and the stack pointer are as the caller left them.
-    void expect_saved_registers_kept(const std::function<void()>& run) {
+    // (s4 may be given: a value the routine reads.)
+    void expect_saved_registers_kept(const std::function<void()>& run, uint32_t s4 = 0) {
         uint32_t before[9];
         for (int i = 0; i < 8; ++i) before[i] = ctx.gpr[16 + i] = 0x5EED0000u + 0x11u * static_cast<uint32_t>(i);
+        if (s4) before[4] = ctx.gpr[20] = s4;
         before[8] = ctx.gpr[30] = 0x5EED00FFu;
         const uint32_t sp = ctx.gpr[PSX_REG_SP];
         run();
