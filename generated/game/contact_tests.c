@@ -6,6 +6,7 @@
  * return has a synthetic resume address (README.md), charges are
  * estimates, and values live across calls in the saved registers. */
 #include <stdio.h>
+#include <string.h>
 
 #include "play.h"
 
@@ -14,7 +15,7 @@ static const char* const s_guard_what[4] = {"scan", "stage", "object", "camera"}
 
 void psx_play_note_guard(uint32_t site, const char* what) {
     int slot = 0;
-    while (slot < 3 && s_guard_what[slot] != what) ++slot;
+    while (slot < 3 && strcmp(s_guard_what[slot], what) != 0) ++slot;
     if (s_guard_noted[slot]) return;
     s_guard_noted[slot] = 1;
     fprintf(stderr, "tamarind: play: %s guard at 0x%08X: nothing stored through an absent record\n", what,

@@ -7,6 +7,7 @@
 #define TAMARIND_GENERATED_GAME_PLAY_H
 
 #include "builders.h"
+#include "play_log.h"
 
 /* Round block (the first record follows it). */
 #define ROUND_BLOCK 0x800DB090u
@@ -82,9 +83,5 @@
 #define SPANS_OVERLAP(ya, ta, ha, yb, tb, hb)                                  \
     (SLT((ya) + (ta) - (ha), (yb) + (tb)) && SLT((yb) + (tb) - (hb), (ya) + (ta)))
 
-/* Notes of a guard against a store through an absent record or node (once
- * per run each). */
-void psx_play_note_guard(uint32_t site, const char* what);
-void psx_play_reset_notes(void);
 
 #endif
