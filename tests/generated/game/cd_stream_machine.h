@@ -26,7 +26,7 @@ constexpr uint32_t kDriveStart = 0x80067784u, kParams = 0x80067818u, kHandler = 
 constexpr uint32_t kDmaStart = 0x8006824Cu, kCopy = 0x80068218u, kClear = 0x800683D8u;
 constexpr uint32_t kRingReset = 0x80068438u, kTake = 0x800684C8u, kGive = 0x800685F4u;
 constexpr uint32_t kFrameDone = 0x8006858Cu, kDataQuery = 0x80064DA4u;
-constexpr uint32_t kRing = 0x80140000u, kSectors = 0x80040000u;
+constexpr uint32_t kRing = 0x80140000u, kSectors = 0x801A0000u;  // sectors: up to 64
 constexpr uint32_t kPayloadWord = 0x801F0000u, kHeaderWord = 0x801F0004u;
 constexpr uint32_t kFrameCallback = 0x80FE5000u, kEndCallback = 0x80FE5010u;
 constexpr uint32_t kStreamMark = 0x0160u;
