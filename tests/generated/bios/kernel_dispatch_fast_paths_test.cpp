@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "runtime/core/icache.h"
 #include "runtime/interp/fntrace.h"
 
 namespace Tamarind::test {
@@ -33,6 +34,11 @@ struct Trace {
     uint32_t istat = 0, delay_word = 0, flag_result = 0;
     size_t events = 0;
     uint64_t exceptions = 0;
+    std::array<uint8_t, 33> load_absorb{};
+    std::array<uint32_t, 4> load_state{};
+    uint32_t batch = 0, batch_limit = 0;
+    std::vector<uint32_t> icache;
+    uint64_t stubs_at_once = 0;
 };
 
 class KernelDispatchFastPaths : public DriverMachine {
@@ -64,6 +70,7 @@ protected:
         psx_write_word(0x80002B30u, 0x12345678u);
         psx_write_word(0x80002B30u, 0);
         kernel_call(0xA0u, 0x10u, 2, 0);
+        kernel_call(0xA0u, 0x10u, 1, 0);
         idle(700'000);
 
         t.tail.assign(g_disp_tail, g_disp_tail + FNTRACE_DISP_TAIL);
@@ -84,6 +91,12 @@ protected:
         t.istat = i_stat;
         t.events = events_.size();
         t.exceptions = exception_entries_total;
+        std::copy(ctx.load_absorb, ctx.load_absorb + 33, t.load_absorb.begin());
+        t.load_state = {ctx.load_absorb_index, ctx.load_prev_reg, ctx.load_pending_reg, ctx.load_pending_absorb};
+        t.batch = g_psx_cyc_batch;
+        t.batch_limit = g_psx_cyc_batch_limit;
+        t.icache.assign(g_psx_icache_tv, g_psx_icache_tv + PSX_ICACHE_ENTRIES);
+        t.stubs_at_once = g_dispatch_stub_steps_at_once;
         return t;
     }
 
@@ -131,6 +144,13 @@ TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
     EXPECT_EQ(on.istat, off.istat);
     EXPECT_EQ(on.events, off.events);
     EXPECT_EQ(on.exceptions, off.exceptions);
+    EXPECT_EQ(on.load_absorb, off.load_absorb);
+    EXPECT_EQ(on.load_state, off.load_state);
+    EXPECT_EQ(on.batch, off.batch);
+    EXPECT_EQ(on.batch_limit, off.batch_limit);
+    EXPECT_EQ(on.icache, off.icache);
+    EXPECT_GT(on.stubs_at_once, 0u) << "a kernel-call stub was timed at once";
+    EXPECT_EQ(off.stubs_at_once, 0u);
 }
 
 }  // namespace
