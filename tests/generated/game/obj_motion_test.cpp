@@ -425,7 +425,8 @@ TEST_F(Motion, RandomBytesStayGuestBehaviourInEveryRoutine) {
         {0x80039DDCu, 0}, {0x80036C9Cu, 2}, {0x80036E64u, 2}, {0x80036EF8u, 2}, {0x80036F6Cu, 2},
         {0x80037F3Cu, 2}, {0x8003AAB8u, 2}, {0x800389F8u, 2}, {0x8003783Cu, 1}, {0x800379CCu, 2},
         {0x80037BF0u, 2}, {0x80037D54u, 1}, {0x80039D08u, 2}, {0x80037404u, 2}, {0x80037444u, 2},
-        {0x80037580u, 1}, {0x800375A0u, 2}, {0x8003765Cu, 1},
+        {0x80037580u, 1}, {0x800375A0u, 2}, {0x8003765Cu, 1}, {0x80037034u, 2}, {0x800371D4u, 2},
+        {0x800373ACu, 2},
     };
     for (int round = 0; round < 30; ++round) {
         for (uint32_t a = kRecords; a < 0x800DCD80u; a += 4) set_word(a, rng());
