@@ -822,6 +822,41 @@ void sound_bank_seeds() {
     seed("sound_bank", "slot_below_table", below);
 }
 
+// Stream headers (fuzz_stream_headers): ring entries, start and end frames,
+// flags (mode bit, the game taking frames, whole sectors), then per sector a
+// kind byte and the mark, channel, sector, count and frame halfwords: whole
+// frames that wrap at the ring's end and reach the end frame; a frame that
+// does not fit with no end frame; a frame whose later sectors claim more
+// than its first (run on past the ring); a first sector repeated.
+void stream_header_seeds() {
+    auto sector = [](Bytes& out, uint16_t n, uint16_t count, uint16_t frame, uint8_t kind = 7) {
+        const uint16_t fields[5] = {0x0160, 0x0001, n, count, frame};
+        out.push_back(kind);
+        for (uint16_t f : fields) out.push_back(uint8_t(f)), out.push_back(uint8_t(f >> 8));
+    };
+    auto frames = [&](Bytes& out, std::initializer_list<std::pair<uint16_t, uint16_t>> list) {
+        for (auto [frame, count] : list)
+            for (uint16_t n = 0; n < count; ++n) sector(out, n, count, frame);
+    };
+    Bytes wrap = {9, 1, 9, 3};
+    sector(wrap, 0, 1, 0);
+    frames(wrap, {{1, 3}, {2, 1}, {3, 2}, {4, 4}, {5, 2}, {9, 1}});
+    seed("stream_headers", "wrap_and_end", wrap);
+    Bytes no_end = {7, 0, 0, 3};
+    frames(no_end, {{1, 3}, {2, 4}, {3, 2}});
+    seed("stream_headers", "no_fit_without_end", no_end);
+    Bytes claims = {7, 0, 0, 1};
+    sector(claims, 0, 2, 1);
+    for (uint16_t n = 1; n < 12; ++n) sector(claims, n, 13, 1, 3);
+    seed("stream_headers", "later_sectors_claim_more", claims);
+    Bytes again = {4, 0, 0, 6};
+    sector(again, 0, 2, 1);
+    sector(again, 0, 2, 1);
+    sector(again, 1, 2, 1);
+    sector(again, 0, 1, 2, 0);
+    seed("stream_headers", "first_sector_again", again);
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -996,6 +1031,7 @@ int main(int argc, char** argv) {
         movie_seeds();
         sequence_seeds();
         sound_bank_seeds();
+        stream_header_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();
