@@ -41,7 +41,7 @@ PSX_ROUTINE(func_80029F88) {
     SH(S1 + 0x4Au, LHU(S1 + 0x4Au) | 0x100u, 29F88);
     V1 = LBU(S0 + 0x60u);
     S5 = LHU(MASKS + 2u * V1);
-    S6 = (LBU(PRESS_SWITCHES) >> V1) & 1u;
+    S6 = (LBU(PRESS_SWITCHES) >> (V1 & 31u)) & 1u; /* the shift takes the low five bits */
     if (S6 != 0u) {
         if ((S5 & S3) != 0u) {
             SH(S1 + 0x50u, LHU(S1 + 0x50u) + 2u, 29F88);

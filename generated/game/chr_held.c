@@ -134,7 +134,7 @@ PSX_ROUTINE(func_8002A3C8) {
 actions:
     if ((LHU(S1 + 0x4Au) & 0x200u) == 0u) goto ground;
     if ((LHU(MASKS + 0x08u + 2u * S3) & S2) != 0u) {
-        if ((LHU(MASKS + 2u * S3) & S2) != 0u && ((LBU(PRESS_SWITCHES) >> S3) & 1u) != 0u) {
+        if ((LHU(MASKS + 2u * S3) & S2) != 0u && ((LBU(PRESS_SWITCHES) >> (S3 & 31u)) & 1u) != 0u) {
             SLAM_OR_OBJECT(2A414);
             goto ground;
         }
