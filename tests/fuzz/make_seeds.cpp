@@ -1007,6 +1007,72 @@ void card_service_seeds() {
 
 }  // namespace
 
+// ---- Mod packages ----------------------------------------------------------------
+
+void mod_package_seeds() {
+    const std::string head =
+        "format_version = 14\nid = \"demo\"\nversion = \"1.2.0-rc.1\"\nname = \"Demo\"\n"
+        "source_url = \"https://example.org\"\nconflicts = [\"other\"]\n"
+        "[[author_link]]\nname = \"site\"\nurl = \"https://example.org\"\n"
+        "[[target]]\ngame_id = \"ruckus\"\ndisc_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+        "[[dependency]]\nid = \"base\"\nversion = \"^1.0.0\"\n";
+    seed("mod_manifest", "features",
+         head +
+             "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\nvsync = \"off\"\nstatus_file = \"notes/s.txt\"\n"
+             "[[feature]]\nid = \"g\"\nname = \"G\"\nchannel = \"developer\"\n"
+             "[[option]]\nfeature = \"f\"\nid = \"lo\"\nlabel = \"Lo\"\ntype = \"integer\"\nmin = 0\nmax = 255\ndefault = 1\n"
+             "slider = true\ndisplay_divisor = 10\n"
+             "[[option]]\nfeature = \"f\"\nid = \"hi\"\nlabel = \"Hi\"\ntype = \"integer\"\nmin = 0\nmax = 255\ndefault = 2\n"
+             "[[option]]\nfeature = \"f\"\nid = \"on\"\nlabel = \"On\"\ntype = \"boolean\"\ndefault = \"true\"\n"
+             "[[option]]\nfeature = \"f\"\nid = \"key\"\nlabel = \"Key\"\ntype = \"binding\"\ndefault = \"key:4,wheel:up\"\n"
+             "allow_wheel = true\ndisabled_by = \"on\"\n"
+             "[[option]]\nfeature = \"g\"\nid = \"mode\"\nlabel = \"Mode\"\ntype = \"choice\"\ndefault = \"a\"\n"
+             "choice = [{ value = \"a\", label = \"A\" }, { value = \"b\", label = \"B\" }]\n"
+             "[[option]]\nfeature = \"g\"\nid = \"gain\"\nlabel = \"Gain\"\ntype = \"decimal\"\nmin = 0\nmax = 2\ndefault = \"1.5\"\n"
+             "[[resource]]\nfeature = \"f\"\nid = \"donor\"\nlabel = \"Donor\"\nformat = \"psx-disc\"\nsize = 3\n"
+             "sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\nwhen = { on = \"true\" }\n"
+             "[[resource]]\nfeature = \"g\"\nid = \"dir\"\nlabel = \"Dir\"\nformat = \"folder\"\ndefault = \"data/x\"\n"
+             "[[constraint]]\nfeature = \"f\"\nkind = \"ordered_integer\"\ndirection = \"nondecreasing\"\noptions = [\"lo\", \"hi\"]\n"
+             "[[constraint]]\nfeature = \"f\"\nkind = \"requires_feature\"\nrequires_feature = \"g\"\n"
+             "requires_option = \"mode\"\nrequires_value = \"b\"\n"
+             "[[requirement]]\nfeature = \"f\"\npackage = \"base\"\nrequires_feature = \"core\"\nwhen_option = \"on\"\n"
+             "when_value = \"true\"\n"
+             "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 2147549184\nexpected = \"0000023c 00004234\"\n"
+             "fields = [{ option = \"lo\", encoding = \"mips_lui_ori_u32\" }, { offset = 2, replace = \"02\" }]\n"
+             "when_integer = { option = \"hi\", op = \"le\", value = 3 }\n"
+             "[[patch]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 4096\nexpected = \"0000\"\n"
+             "replace_from = { option = \"lo\", encoding = \"u16le\", addend = 1, omit_when_default = true }\n"
+             "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_raw\"\noffset = 0\nfile = \"p.bin\"\n"
+             "sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+             "when_feature = { package = \"base\", feature = \"core\", enabled = false }\n"
+             "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 9\nresource = \"donor\"\nsize = 2\n"
+             "resource_offset = 1\nsha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+             "expected_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+             "[[plugin]]\nfeature = \"f\"\nid = \"psx.bezel\"\nnetplay = \"local_view\"\norder = -1\n");
+    seed("mod_manifest", "legacy",
+         "format_version = 3\nid = \"old\"\nversion = \"0.1.0\"\nname = \"Old\"\n[[target]]\ngame_id = \"*\"\n"
+         "[[option]]\nid = \"n\"\nlabel = \"N\"\ntype = \"integer\"\nmin = 0\nmax = 10\nstep = 2\ndefault = 4\n"
+         "[[patch]]\ntarget = \"disc\"\noffset = 2351\nexpected = \"00\"\nreplace = \"01\"\nwhen = { n = \"2\" }\n"
+         "[[derived_disc]]\npatch = \"d.vcdiff\"\n"
+         "patch_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\noutput_size = 10\n"
+         "output_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n");
+    seed("mod_manifest", "host-only",
+         "format_version = 11\nid = \"h\"\nversion = \"1.0.0\"\nname = \"H\"\n[[target]]\ngame_id = \"*\"\n"
+         "[[feature]]\nid = \"view\"\nname = \"View\"\n"
+         "[[resource]]\nfeature = \"view\"\nid = \"cfg\"\nlabel = \"Cfg\"\n"
+         "[[plugin]]\nfeature = \"view\"\nid = \"p\"\nnetplay = \"host_only\"\n");
+
+    seed("mod_state", "empty", "format_version = 2\n");
+    seed("mod_state", "full",
+         "format_version = 2\n\n[quick_mods]\n\"p/f\" = true\n\"p/g\" = \"x\"\n\n[sources]\n\"disc\" = \"/d/disc.bin\"\n"
+         "\n[[package]]\nid = \"p\"\nversion = \"1.0.0\"\nenabled = true\n[package.values]\nn = 7\nb = true\n"
+         "\"a.b\" = \"tab\\there\\u0001\"\n"
+         "\n[[feature]]\npackage_id = \"p\"\nid = \"f\"\nenabled = false\n[feature.values]\nx = \"1\"\n"
+         "[feature.resources]\nr = \"/r\\nx\"\n");
+    seed("mod_state", "version1", "format_version = 1\n[[package]]\nid = \"p\"\nenabled = true\nvalues = { o = \"a\" }\n"
+                                  "[[feature]]\nignored = 1\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1038,6 +1104,7 @@ int main(int argc, char** argv) {
         image_unpacker_seeds();
         model_data_seeds();
         boot_state_seeds();
+        mod_package_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
