@@ -180,7 +180,7 @@ enum { /* charges: func_80038694 */
     C_38770 = PSX_KSPAN(0x38770, 0x38778, 0),
     C_38778 = PSX_KSPAN(0x38778, 0x38788, 0),
     C_38788 = PSX_KSPAN(0x38788, 0x3878C, 0),
-    C_3878C = PSX_KSPAN(0x3878C, 0x387A8, 8),
+    C_3878C = PSX_KSPAN(0x3878C, 0x387A8, 4),
 };
 
 /* After the move, characters 0 to 3 in turn: one left out of scans, without
@@ -317,15 +317,6 @@ enum { /* charges: func_800397DC */
     C_39C3C = PSX_KSPAN(0x39C3C, 0x39C70, 10),
 };
 
-/* v / 4096 rounded toward zero, through the guest's sign branch: x is the
- * not-taken block that adds the bias, y the block that shifts. */
-#define QUARTER(reg, x, y)                 \
-    RIF(!SLT(reg, 0u), y, x);              \
-    RBLOCK(x);                             \
-    reg += 0xFFFu;                         \
-    RBLOCK(y);                             \
-    reg = SRA(reg, 12)
-
 /* Weight of a record from its side entry (weight x 100 divided by 100 the
  * compiler's way: the high word of a product with 0x51EB851F, shifted). */
 #define WEIGHT(dst, rec)                                            \
@@ -336,20 +327,11 @@ enum { /* charges: func_800397DC */
         dst >>= 5;                                                  \
     } while (0)
 
-/* Quotient of the exchange with the compiler's checks (zero divisor and
- * 0x80000000 / -1 break), then the bias: dst = lo + 0x800. */
+/* Quotient of the exchange with the compiler's checks, then the bias:
+ * dst = (num / den) + 0x800. */
 #define EXCHANGE(dst, num, den, z, m1, m2, brk, done) \
     DIV(num, den);                                    \
-    RIF((den) != 0, m1, z);                           \
-    RBLOCK(z);                                        \
-    PSX_BREAK(7u, G(z));                              \
-    RBLOCK(m1);                                       \
-    RIF((den) != 0xFFFFFFFFu, done, m2);              \
-    RBLOCK(m2);                                       \
-    RIF((num) != 0x80000000u, done, brk);             \
-    RBLOCK(brk);                                      \
-    PSX_BREAK(6u, G(brk));                            \
-    RBLOCK(done);                                     \
+    DIV_CHECKS(num, den, z, m1, m2, brk, done);       \
     MFLO(dst);                                        \
     dst += 0x800u
 

@@ -178,6 +178,29 @@
 #define DIV(a, b) PSX_DIV((a), (b))
 #define DIVU(a, b) PSX_DIVU((a), (b))
 
+/* v / 4096 rounded toward zero, through the guest's sign branch: x is the
+ * not-taken block that adds the bias, y the block that shifts. */
+#define QUARTER(reg, x, y)                 \
+    RIF(!SLT(reg, 0u), y, x);              \
+    RBLOCK(x);                             \
+    reg += 0xFFFu;                         \
+    RBLOCK(y);                             \
+    reg = SRA(reg, 12)
+
+/* The compiler's checks after a signed divide of n by x: a zero divisor
+ * (block z, a break) and 0x80000000 / -1 (blocks m1 and m2, then the break
+ * block brk); done follows. The break blocks do nothing: the divide's own
+ * results stand, as the processor gives them. */
+#define DIV_CHECKS(n, x, z, m1, m2, brk, done) \
+    RIF((x) != 0, m1, z);                      \
+    RBLOCK(z);                                 \
+    RBLOCK(m1);                                \
+    RIF((x) != 0xFFFFFFFFu, done, m2);         \
+    RBLOCK(m2);                                \
+    RIF((n) != 0x80000000u, done, brk);        \
+    RBLOCK(brk);                               \
+    RBLOCK(done)
+
 /* Arithmetic shift right of a register value. */
 #define SRA(v, n) ((uint32_t)((int32_t)(v) >> (n)))
 

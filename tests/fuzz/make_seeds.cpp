@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "config/game_toml_fixture.h"
 #include "config/user_settings_fixture.h"
 #include "cpu_state.h"
@@ -46,6 +48,7 @@
 #include "runtime/sio/sio_guest.h"
 #include "runtime/spu/spu_test_support.h"
 #include "runtime/timers/timers.h"
+#include "mods/mod_fixture.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "tests/runtime/bios/state_machine.h"
@@ -1009,6 +1012,21 @@ void card_service_seeds() {
 
 // ---- Mod packages ----------------------------------------------------------------
 
+// A raw DEFLATE stream (no zlib header) of text.
+std::string raw_deflate(const std::string& text, int level = 9) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 void mod_package_seeds() {
     const std::string head =
         "format_version = 14\nid = \"demo\"\nversion = \"1.2.0-rc.1\"\nname = \"Demo\"\n"
@@ -1071,6 +1089,45 @@ void mod_package_seeds() {
          "[feature.resources]\nr = \"/r\\nx\"\n");
     seed("mod_state", "version1", "format_version = 1\n[[package]]\nid = \"p\"\nenabled = true\nvalues = { o = \"a\" }\n"
                                   "[[feature]]\nignored = 1\n");
+
+    // Archives: stored and deflated entries, a folder, a refused name.
+    const std::string manifest = "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"D\"\n"
+                                 "[[target]]\ngame_id = \"*\"\n";
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i % 17) + "\n";
+    const std::string packed = raw_deflate(text);
+    using Tamarind::mod_test::zip_archive;
+    using Tamarind::mod_test::ZipItem;
+    const auto zip_seed = [](const std::string& name, const std::vector<uint8_t>& bytes) { seed("mod_zip", name, bytes); };
+    zip_seed("stored", zip_archive({{"manifest.toml", manifest}, {"data/", ""}, {"data/a.txt", "hello"}}));
+    std::vector<uint8_t> deflated = zip_archive({{"manifest.toml", manifest}, {"b.txt", packed, 8}});
+    // The CRC-32 of a deflated entry is that of the expanded bytes.
+    const uint32_t crc = crc32_compute(text.data(), text.size());
+    for (size_t at = 0; at + 4 <= deflated.size(); ++at) {
+        if (deflated[at] == 0x50 && deflated[at + 1] == 0x4b && (deflated[at + 2] == 1 || deflated[at + 2] == 3) &&
+            deflated[at + 3] == (deflated[at + 2] == 1 ? 2 : 4)) {
+            const size_t crc_at = at + (deflated[at + 2] == 1 ? 16 : 14);
+            const size_t size_at = at + (deflated[at + 2] == 1 ? 24 : 22);
+            const size_t name_at = at + (deflated[at + 2] == 1 ? 46 : 30);
+            if (name_at + 5 <= deflated.size() && std::memcmp(&deflated[name_at], "b.txt", 5) == 0) {
+                Tamarind::mod_test::put_le32(deflated, crc_at, crc);
+                Tamarind::mod_test::put_le32(deflated, size_at, uint32_t(text.size()));
+            }
+        }
+    }
+    zip_seed("deflated", deflated);
+    zip_seed("evil", zip_archive({{"manifest.toml", manifest}, {"..\\evil.txt", "x"}}));
+
+    // Raw DEFLATE streams behind their expanded size.
+    const auto inflate_seed = [](const std::string& name, const std::string& plain, const std::string& stream) {
+        Bytes b;
+        put(b, uint32_t(plain.size()));
+        b.insert(b.end(), stream.begin(), stream.end());
+        seed("mod_inflate", name, b);
+    };
+    inflate_seed("dynamic", text, packed);
+    inflate_seed("stored", text, raw_deflate(text, 0));
+    inflate_seed("fixed", std::string(259, 'q'), raw_deflate(std::string(259, 'q')));
 }
 
 int main(int argc, char** argv) {

@@ -44,7 +44,9 @@ TEST_F(Motion, TheMoveAddsTheSpeedsAndCopiesTheIntegerHalves) {
                 EXPECT_EQ(sword(rec(10) + o), k.whole);
             }
             EXPECT_EQ(word(p + 0x28), k.speed + k.gravity);
-            if (routine == kMove) EXPECT_EQ(v0, k.speed);
+            if (routine == kMove) {
+                EXPECT_EQ(v0, k.speed);
+            }
         }
     }
 }
@@ -93,7 +95,9 @@ TEST_F(Motion, AHitCharacterGetsTheResponseEffectHitAndASoundByType) {
         EXPECT_EQ(of(kContactFx)[0].a1, rec(10));
         EXPECT_EQ(of(kHit)[0].a0, rec(10));
         EXPECT_EQ(of(kHit)[0].a1, 2u);
-        if (k.sound) EXPECT_EQ(of(kAudio)[0].a0, k.sound);
+        if (k.sound) {
+            EXPECT_EQ(of(kAudio)[0].a0, k.sound);
+        }
     }
 }
 
@@ -400,6 +404,41 @@ TEST_F(Motion, RandomBytesStayGuestBehaviour) {
         set_word(ctx.gpr[PSX_REG_SP] + 0x10, rng());
         set_word(ctx.gpr[PSX_REG_SP] + 0x14, rng());
         call_routine(kSpawnSprite, a, rng(), rng() % 8, rng());
+    }
+}
+
+// The same for the character and object routines after the motion steps:
+// every callee outside answers a random word, records and nodes hold random
+// bytes; the routines run to their return whatever they read. (The round
+// placement is left out: with its twelve records taken its search turns for
+// ever, as the guest's does; the round reset frees them first.)
+TEST_F(Motion, RandomBytesStayGuestBehaviourInEveryRoutine) {
+    std::mt19937 rng(9);
+    for (uint32_t callee : {kCoordSetup, kHeadingTo, kTurnToward, kPadForAngle, kNearest, kMotion, 0x8002BCB4u,
+                            0x8002B834u, kFace, kStepToward, 0x8002F818u, kBind, kOutside, 0x80036384u, kPoolTake,
+                            kMapModel, kLinkModel, kViewCone}) {
+        model(callee, [&rng](CPUState& c) { c.gpr[PSX_REG_V0] = rng() % 2 ? rng() : rng() % 64; });
+    }
+    const uint32_t routines[][2] = {
+        {0x800380B0u, 2}, {0x8003814Cu, 2}, {0x80038294u, 2}, {0x80036AA0u, 2}, {0x80038F34u, 2},
+        {0x80038F88u, 3}, {0x80039000u, 4}, {0x80038C5Cu, 2}, {0x80037B58u, 0}, {0x80039DA8u, 1},
+        {0x80039DDCu, 0}, {0x80036C9Cu, 2}, {0x80036E64u, 2}, {0x80036EF8u, 2}, {0x80036F6Cu, 2},
+        {0x80037F3Cu, 2}, {0x8003AAB8u, 2}, {0x800389F8u, 2}, {0x8003783Cu, 1}, {0x800379CCu, 2},
+        {0x80037BF0u, 2}, {0x80037D54u, 1}, {0x80039D08u, 2}, {0x80037404u, 2}, {0x80037444u, 2},
+        {0x80037580u, 1}, {0x800375A0u, 2}, {0x8003765Cu, 1}, {0x80037034u, 2}, {0x800371D4u, 2},
+        {0x800373ACu, 2},
+    };
+    for (int round = 0; round < 30; ++round) {
+        for (uint32_t a = kRecords; a < 0x800DCD80u; a += 4) set_word(a, rng());
+        for (uint32_t a = kNodes; a < kNodes + 0x4000; a += 4) set_word(a, rng() % 3 ? kNodes + (rng() % 0x3F00) : rng());
+        for (uint32_t i = 0; i < 52; ++i) set_word(rec(i) + 0x54, rng() % 4 ? kNodes + 0xCC * (rng() % 40) : rng());
+        for (uint32_t a = 0x80078700u; a < 0x80078B00u; a += 4) set_word(a, rng());
+        set_byte(0x800DB0C9u, static_cast<uint8_t>(rng() % 4));
+        for (const auto& r : routines) {
+            const uint32_t a0 = r[1] >= 1 ? (rng() % 3 ? rec(rng() % 52) : rng()) : 0;
+            const uint32_t a1 = r[1] >= 2 ? (rng() % 2 ? word(a0 + 0x54) : rec(rng() % 52)) : 0;
+            call_routine(r[0], a0, a1, rng(), rng());
+        }
     }
 }
 
