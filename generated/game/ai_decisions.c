@@ -5,23 +5,7 @@
  * extents and frames only: call returns and loop heads have synthetic
  * resume addresses and estimated charges. Every random draw is one call of
  * the kernel's random-number stub, in the order the game makes them. */
-#include "play.h"
-
-#define F_CHOICE 0x800354C0u
-#define F_PREFER_FIRST 0x800364DCu
-#define F_RANDOM_CHARACTER 0x8003661Cu
-#define F_NEAREST_OBJECT 0x80036384u
-#define F_NEAREST_PIECE 0x80036428u
-#define F_CHASE 0x80036AA0u
-
-/* Decision record fields. */
-#define D_TARGET 0x00u
-#define D_LEVEL 0x04u
-#define D_STEP 0x06u
-#define D_TIMER 0x08u
-#define D_COUNTER 0x0Au
-#define D_HELD 0x0Cu
-#define D_PRESSED 0x10u
+#include "ai.h"
 
 /* ---- Decision entry ----------------------------------------------------------- */
 
@@ -172,12 +156,6 @@ out:
 }
 
 /* ---- Target choices ----------------------------------------------------------- */
-
-/* Squared ground distance from own record a to record c (low words of the
- * products, wrapping sum). */
-#define GROUND_DISTANCE(a, c)                                                   \
-    ((LW((a) + R_X) - LW((c) + R_X)) * (LW((a) + R_X) - LW((c) + R_X)) +        \
-     (LW((a) + R_Z) - LW((c) + R_Z)) * (LW((a) + R_Z) - LW((c) + R_Z)))
 
 enum {
     C_364DC = PSX_KCOST(10, 1),

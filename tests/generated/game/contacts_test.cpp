@@ -92,14 +92,38 @@ TEST_F(Contacts, BoxTestGapsSidesAndHeading) {
     };
     const uint32_t none = 0xABCD0000u;
     const Case cases[] = {
-        {"box against cylinder, A on the negative sides", 50, 0, 50, 0, 0, 150, 80, 0xFFFFFFFFu,
+        {"box against cylinder, A on the negative sides",
+         50,
+         0,
+         50,
+         0,
+         0,
+         150,
+         80,
+         0xFFFFFFFFu,
          {0, static_cast<uint32_t>(-20), 1, 1}},
         {"both gaps exactly 0", 50, 0, 50, 0, 0, -150, -100, 0xFFFFFFFFu, {0, 0, 0, 0}},
         {"one unit apart along x", 50, 0, 50, 0, 0, 151, 0, 0, {none, none, none, none}},
         {"one unit apart along z", 50, 0, 50, 0, 0, 0, 101, 0, {none, none, none, none}},
-        {"cylinder A against box B: B's heading turns the frame", 0, 0, 10, 10, 0x400, 0, -105, 0xFFFFFFFFu,
+        {"cylinder A against box B: B's heading turns the frame",
+         0,
+         0,
+         10,
+         10,
+         0x400,
+         0,
+         -105,
+         0xFFFFFFFFu,
          {static_cast<uint32_t>(-5), static_cast<uint32_t>(-110), 1, 0}},
-        {"two boxes take A's heading", 20, 0x400, 10, 10, 0, 0, -105, 0xFFFFFFFFu,
+        {"two boxes take A's heading",
+         20,
+         0x400,
+         10,
+         10,
+         0,
+         0,
+         -105,
+         0xFFFFFFFFu,
          {static_cast<uint32_t>(-5), static_cast<uint32_t>(-30), 1, 0}},
         {"two boxes, A unturned: no contact", 20, 0, 10, 10, 0x400, 0, -105, 0, {none, none, none, none}},
     };
@@ -237,7 +261,8 @@ protected:
     void SetUp() override {
         Contacts::SetUp();
         model(kContact, [this](CPUState& c) {
-            const auto it = answers.find({(c.gpr[PSX_REG_A0] - kRecords) / 0x80, (c.gpr[PSX_REG_A1] - kRecords) / 0x80});
+            const auto it =
+                answers.find({(c.gpr[PSX_REG_A0] - kRecords) / 0x80, (c.gpr[PSX_REG_A1] - kRecords) / 0x80});
             c.gpr[PSX_REG_V0] = it == answers.end() ? 0 : it->second;
         });
         model(kPush, {});
@@ -258,28 +283,47 @@ TEST_F(ContactPass, WithNoLeadingRecordsNothingIsTested) {
 TEST_F(ContactPass, PairsExclusionsAndReactionsInOrder) {
     set_byte(kCount, 3);
     for (uint32_t k : {0u, 1u, 2u, 4u, 5u, 6u, 7u, 8u, 9u}) use(k);
-    set_word(rec(1) + 0x78, rec(20));               // a character holding something is still pushed
-    set_half(node(2) + 0x42, 10);                   // record 2 strikes
-    set_byte(rec(2) + 0x6D, 2);                     // and belongs to record 1
-    set_half(node(4) + 0x0E, 4);                    // object contact handler
-    set_word(rec(6) + 0x78, rec(1));                // a held object: left out
-    set_half(node(7) + 0x4A, 0x4000);               // strikable, knocked into state 3
+    set_word(rec(1) + 0x78, rec(20));  // a character holding something is still pushed
+    set_half(node(2) + 0x42, 10);      // record 2 strikes
+    set_byte(rec(2) + 0x6D, 2);        // and belongs to record 1
+    set_half(node(4) + 0x0E, 4);       // object contact handler
+    set_word(rec(6) + 0x78, rec(1));   // a held object: left out
+    set_half(node(7) + 0x4A, 0x4000);  // strikable, knocked into state 3
     set_half(node(7) + 0x0E, 1);
     set_half(node(7) + 0x42, -2);
-    set_half(node(8) + 0x4A, 0x4000);               // strikable, own contact handler
+    set_half(node(8) + 0x4A, 0x4000);  // strikable, own contact handler
     set_half(node(8) + 0x0E, 4);
-    set_half(node(9) + 0x4A, 0x4000);               // strikable, state 7 kept
+    set_half(node(9) + 0x4A, 0x4000);  // strikable, state 7 kept
     set_half(node(9) + 0x0E, 1);
     set_half(node(9) + 0x42, 7);
     answers = {{{0, 1}, 5}, {{0, 4}, 3}, {{0, 5}, 0xFFFFFFFFu}, {{2, 0}, 7}, {{2, 7}, 1}, {{2, 8}, 1}, {{2, 9}, 1}};
     expect_saved_registers_kept([&] { call_routine(kPass); });
-    const std::vector<Call> want = {
-        test(0, 1), {kPush, rec(0), rec(1), 5, 0}, test(0, 2), test(0, 4), {kObjectContact, 0, 4, 0, 0},
-        test(0, 5), {kPush, rec(0), rec(5), 0xFFFFFFFFu, 0}, test(0, 7), test(0, 8), test(0, 9),
-        test(1, 2), test(1, 4), test(1, 5), test(1, 7), test(1, 8), test(1, 9),
-        // Striking: record 1 is record 2's owner, record 6 is held.
-        test(2, 0), {kHit, 0, 2, 0, 0}, {kHit, 0, 0, 0, 0}, test(2, 7), {kHit, 0, 2, 0, 0}, test(2, 8),
-        {kObjectContact, 2, 8, 0, 0}, test(2, 9), {kHit, 0, 2, 0, 0}};
+    const std::vector<Call> want = {test(0, 1),
+                                    {kPush, rec(0), rec(1), 5, 0},
+                                    test(0, 2),
+                                    test(0, 4),
+                                    {kObjectContact, 0, 4, 0, 0},
+                                    test(0, 5),
+                                    {kPush, rec(0), rec(5), 0xFFFFFFFFu, 0},
+                                    test(0, 7),
+                                    test(0, 8),
+                                    test(0, 9),
+                                    test(1, 2),
+                                    test(1, 4),
+                                    test(1, 5),
+                                    test(1, 7),
+                                    test(1, 8),
+                                    test(1, 9),
+                                    // Striking: record 1 is record 2's owner, record 6 is held.
+                                    test(2, 0),
+                                    {kHit, 0, 2, 0, 0},
+                                    {kHit, 0, 0, 0, 0},
+                                    test(2, 7),
+                                    {kHit, 0, 2, 0, 0},
+                                    test(2, 8),
+                                    {kObjectContact, 2, 8, 0, 0},
+                                    test(2, 9),
+                                    {kHit, 0, 2, 0, 0}};
     std::vector<Call> got;
     for (const Call& c : calls) got.push_back({c.target, c.a0, c.a1, c.target == kPush ? c.a2 : 0, 0});
     EXPECT_EQ(got, want);
@@ -332,7 +376,10 @@ class Scans : public ContactPass {
 protected:
     void SetUp() override {
         ContactPass::SetUp();
-        model(kPush, [this](CPUState& c) { anchor_at_push.push_back(half(node(5) + 0x4A) & 0x100); (void)c; });
+        model(kPush, [this](CPUState& c) {
+            anchor_at_push.push_back(half(node(5) + 0x4A) & 0x100);
+            (void)c;
+        });
     }
     std::vector<int> anchor_at_push;
 };

@@ -86,9 +86,9 @@ TEST_F(Decisions, SuspendedDecisionsOnlyClearTheButtonWords) {
 TEST_F(Decisions, TheStepRunsAndItsTimerCountsDown) {
     struct Case {
         const char* what;
-        int step, timer;    // before the entry
-        int set_timer;      // what the handler stores (-1: nothing)
-        int state_after;    // the character's action state after the handler
+        int step, timer;  // before the entry
+        int set_timer;    // what the handler stores (-1: nothing)
+        int state_after;  // the character's action state after the handler
         int step_after, timer_after;
     };
     const Case cases[] = {
@@ -108,8 +108,7 @@ TEST_F(Decisions, TheStepRunsAndItsTimerCountsDown) {
         };
         expect_saved_registers_kept([&] { call_routine(kEntry, decision(2), 2); });
         ASSERT_EQ(calls.size(), 1u) << c.what;
-        EXPECT_EQ(calls[0], (Call{kSteps[c.step], decision(2), 2, 0, 0}))
-            << c.what;
+        EXPECT_EQ(calls[0], (Call{kSteps[c.step], decision(2), 2, 0, 0})) << c.what;
         EXPECT_EQ(step(2), c.step_after) << c.what;
         EXPECT_EQ(timer(2), static_cast<int16_t>(c.timer_after)) << c.what;
     }
@@ -150,10 +149,8 @@ TEST_F(Decisions, ChoiceByActionStateFlagsAndSize) {
         int prefer_calls;
     };
     const Case cases[] = {
-        {"state 9", 9, 0x900, 0, 8, 150, 0xEEEE, 0},
-        {"flag 0x100", 0, 0x100, 0x10, 14, 30, rec(3), 1},
-        {"flag 0x800", 3, 0x800, 0x10, 14, 30, rec(3), 1},
-        {"small part (scale 15)", 0, 0, 15, 14, 30, rec(3), 1},
+        {"state 9", 9, 0x900, 0, 8, 150, 0xEEEE, 0},       {"flag 0x100", 0, 0x100, 0x10, 14, 30, rec(3), 1},
+        {"flag 0x800", 3, 0x800, 0x10, 14, 30, rec(3), 1}, {"small part (scale 15)", 0, 0, 15, 14, 30, rec(3), 1},
         {"another state", 5, 0, 0x10, 0, 0, 0xEEEE, 0},
     };
     for (const Case& c : cases) {
@@ -178,7 +175,7 @@ TEST_F(Decisions, StateZeroDrawsStepTargetAndFallBack) {
     model_targets();
     struct Case {
         const char* what;
-        int type;            // side entry +0x15
+        int type;  // side entry +0x15
         uint8_t level, control;
         int side0;
         uint32_t piece, object, first;
@@ -189,22 +186,98 @@ TEST_F(Decisions, StateZeroDrawsStepTargetAndFallBack) {
     };
     const uint32_t obj = rec(9), piece = rec(12), first = rec(0);
     const Case cases[] = {
-        {"a piece is the target; both tests pass", 0, 100, 0, 0, piece, obj, first, {1, 0x7F, 1}, 2, 30, piece,
+        {"a piece is the target; both tests pass",
+         0,
+         100,
+         0,
+         0,
+         piece,
+         obj,
+         first,
+         {1, 0x7F, 1},
+         2,
+         30,
+         piece,
          {kNearestPiece}},
         {"step 1 from an even draw", 0, 100, 0, 0, piece, obj, first, {0, 0x7F, 1}, 1, 30, piece, {kNearestPiece}},
-        {"type 5 takes no piece: object by chance (draw 199: 99 < 100)", 5, 100, 0, 0, piece, obj, first,
-         {1, 199, 0x7F, 1}, 2, 30, obj, {kNearestObject}},
-        {"no piece: character by chance (draw 100: 0 < 0 fails)", 0, 100, 0, 0, 0, obj, first, {1, 100, 0x7F, 1},
-         2, 30, first, {kNearestPiece, kPreferFirst}},
-        {"level test fails, no fall-back allowed", 0, 0, 0, 0, piece, obj, first, {1, 0x7F}, 2, 30, piece,
-         {kNearestPiece}},
-        {"level test fails, fall-back 12", 0, 0, 0x80, 0, piece, obj, first, {1, 0x7F}, 12, 30, piece,
-         {kNearestPiece}},
-        {"zero low byte, fall-back 12 through character 0", 0, 255, 0, 1, piece, obj, first, {1, 0, 0x100}, 12, 30,
-         piece, {kNearestPiece}},
-        {"no target at all: fall-back 12 with timer 1", 0, 255, 0, 1, 0, 0, 0, {1, 100, 0x40, 0x7F}, 12, 1, 0,
+        {"type 5 takes no piece: object by chance (draw 199: 99 < 100)",
+         5,
+         100,
+         0,
+         0,
+         piece,
+         obj,
+         first,
+         {1, 199, 0x7F, 1},
+         2,
+         30,
+         obj,
+         {kNearestObject}},
+        {"no piece: character by chance (draw 100: 0 < 0 fails)",
+         0,
+         100,
+         0,
+         0,
+         0,
+         obj,
+         first,
+         {1, 100, 0x7F, 1},
+         2,
+         30,
+         first,
          {kNearestPiece, kPreferFirst}},
-        {"level 255 never fails the level test", 0, 255, 0x80, 0, piece, obj, first, {1, 0x3F, 0x7F}, 2, 30, piece,
+        {"level test fails, no fall-back allowed",
+         0,
+         0,
+         0,
+         0,
+         piece,
+         obj,
+         first,
+         {1, 0x7F},
+         2,
+         30,
+         piece,
+         {kNearestPiece}},
+        {"level test fails, fall-back 12", 0, 0, 0x80, 0, piece, obj, first, {1, 0x7F}, 12, 30, piece, {kNearestPiece}},
+        {"zero low byte, fall-back 12 through character 0",
+         0,
+         255,
+         0,
+         1,
+         piece,
+         obj,
+         first,
+         {1, 0, 0x100},
+         12,
+         30,
+         piece,
+         {kNearestPiece}},
+        {"no target at all: fall-back 12 with timer 1",
+         0,
+         255,
+         0,
+         1,
+         0,
+         0,
+         0,
+         {1, 100, 0x40, 0x7F},
+         12,
+         1,
+         0,
+         {kNearestPiece, kPreferFirst}},
+        {"level 255 never fails the level test",
+         0,
+         255,
+         0x80,
+         0,
+         piece,
+         obj,
+         first,
+         {1, 0x3F, 0x7F},
+         2,
+         30,
+         piece,
          {kNearestPiece}},
     };
     for (const Case& c : cases) {
@@ -370,15 +443,21 @@ TEST_F(Decisions, NearestObjectScans) {
         uint32_t result;
     };
     const Case cases[] = {
-        {"within 3500: nearest, ties to the lower", kNearestObject,
-         {{5, 3000, 0, 0, 0, 0, 0}, {6, 0, 1000, 0, 0, 0, 0}, {7, -1000, 0, 0, 0, 0, 0}}, rec(6)},
+        {"within 3500: nearest, ties to the lower",
+         kNearestObject,
+         {{5, 3000, 0, 0, 0, 0, 0}, {6, 0, 1000, 0, 0, 0, 0}, {7, -1000, 0, 0, 0, 0, 0}},
+         rec(6)},
         {"exactly 3500 still counts", kNearestObject, {{8, 3500, 0, 0, 0, 0, 0}}, rec(8)},
         {"3501 does not", kNearestObject, {{8, 3501, 0, 0, 0, 0, 0}}, 0},
-        {"flag 0x40 or a state excludes", kNearestObject,
-         {{5, 10, 0, 0, 0x40, 0, 0}, {6, 20, 0, 0, 0, 3, 0}, {51, 30, 0, 0, 0, 0, 0}}, rec(51)},
+        {"flag 0x40 or a state excludes",
+         kNearestObject,
+         {{5, 10, 0, 0, 0x40, 0, 0}, {6, 20, 0, 0, 0, 3, 0}, {51, 30, 0, 0, 0, 0, 0}},
+         rec(51)},
         {"nothing", kNearestObject, {}, 0},
-        {"type 7 with state word 0 or 5", kNearestPiece,
-         {{5, 10, 0, 6, 0, 0, 0}, {6, 20, 0, 7, 0, 0, 3}, {7, 9000, 0, 7, 0, 0, 5}, {8, 9500, 0, 7, 0, 0, 0}}, rec(7)},
+        {"type 7 with state word 0 or 5",
+         kNearestPiece,
+         {{5, 10, 0, 6, 0, 0, 0}, {6, 20, 0, 7, 0, 0, 3}, {7, 9000, 0, 7, 0, 0, 5}, {8, 9500, 0, 7, 0, 0, 0}},
+         rec(7)},
         {"the only type-7 object with state word 3", kNearestPiece, {{6, 20, 0, 7, 0, 0, 3}}, 0},
     };
     for (const Case& c : cases) {
@@ -441,24 +520,8 @@ TEST_F(Decisions, AnInterruptAtEveryCheckChangesNothing) {
         set_word(rec(n) + 0x78, rng() % 2 ? rec(9) : 0);
         std::deque<uint32_t> script;
         for (int i = 0; i < 8; ++i) script.push_back(rng() & 0x7FFF);
-        const std::vector<uint8_t> before(ram, ram + 0x200000);
-        randoms = script;
-        calls.clear();
-        ctx.gpr[kS4] = rec(n);
-        call_routine(kEntry, decision(n), n);
-        const size_t drawn = script.size() - randoms.size();
-        const std::vector<Call> plain = calls;
-        const std::vector<uint8_t> after(ram + 0xDB000, ram + 0xDD000);
-        std::copy(before.begin(), before.end(), ram);
-        randoms = script;
-        calls.clear();
-        ctx.gpr[kS4] = rec(n);
-        const SwitchedCall s = switching_call(kEntry, decision(n), n);
-        EXPECT_TRUE(s.returned) << s.fatal;
-        EXPECT_EQ(script.size() - randoms.size(), drawn);
-        EXPECT_EQ(calls, plain);
-        EXPECT_TRUE(std::equal(after.begin(), after.end(), ram + 0xDB000));
-        randoms.clear();
+        expect_switching_matches_plain(kEntry, script, {decision(n), n}, 0x800DB000u, 0x800DD000u,
+                                       [&] { ctx.gpr[kS4] = rec(n); });
     }
 }
 

@@ -143,6 +143,35 @@ protected:
         EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
     }
 
+    // One plain call of routine and one whose every interrupt check switches
+    // away and back, from the same memory and random script: the same calls
+    // in the same order, and the same guest memory [lo, hi) after them.
+    // prepare (if any) sets registers before each run.
+    void expect_switching_matches_plain(uint32_t routine, const std::deque<uint32_t>& script,
+                                        std::initializer_list<uint32_t> args, uint32_t lo = 0x800DB000u,
+                                        uint32_t hi = 0x80160000u, const std::function<void()>& prepare = {}) {
+        uint32_t a[4] = {0, 0, 0, 0};
+        std::copy(args.begin(), args.end(), a);
+        const std::vector<uint8_t> before(ram, ram + 0x200000);
+        randoms = script;
+        calls.clear();
+        if (prepare) prepare();
+        call_routine(routine, a[0], a[1], a[2], a[3]);
+        const std::vector<Call> plain = calls;
+        const std::vector<uint8_t> after(ram + off(lo), ram + off(hi));
+        const size_t drawn = script.size() - randoms.size();
+        std::copy(before.begin(), before.end(), ram);
+        randoms = script;
+        calls.clear();
+        if (prepare) prepare();
+        const SwitchedCall sw = switching_call(routine, a[0], a[1], a[2], a[3]);
+        EXPECT_TRUE(sw.returned) << sw.fatal << " " << std::hex << routine;
+        EXPECT_EQ(script.size() - randoms.size(), drawn) << std::hex << routine;
+        EXPECT_EQ(calls, plain) << std::hex << routine;
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), ram + off(lo))) << std::hex << routine;
+        randoms.clear();
+    }
+
     std::vector<Call> calls;
     std::deque<uint32_t> randoms;
 };

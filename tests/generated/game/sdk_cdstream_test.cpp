@@ -348,6 +348,41 @@ TEST_F(CdStream, RefusedEventsAndDroppedSectors) {
     }
 }
 
+// Word writes to the two bus delay registers, in order.
+struct DelayWrites {
+    static inline std::vector<std::pair<uint32_t, uint32_t>> seen;
+    static void write_word(uint32_t a, uint32_t v) {
+        const uint32_t p = a & 0x1FFFFFFFu;
+        if (p == 0x1F801018u || p == 0x1F801020u) seen.push_back({p, v});
+        psx_write_word(a, v);
+    }
+};
+
+// The bus settings around the header and payload transfers of a frame's
+// only sector, by mode bit 0; with no frame callback the completion only
+// marks the frame ready.
+TEST_F(CdStream, BusSettingsByModeAndACompletionWithoutCallback) {
+    ctx.write_word = DelayWrites::write_word;
+    using W = std::vector<std::pair<uint32_t, uint32_t>>;
+    const W header = {{0x1F801018u, 0x20943u}, {0x1F801020u, 0x1323u}, {0x1F801018u, 0x20843u}, {0x1F801020u, 0x1325u}};
+    for (uint32_t mode : {1u, 0u}) {
+        arm(8, mode, 0, 0);
+        set_word(kFrameCb, 0);
+        from_memory(stream_of({{3, 1}}));
+        DelayWrites::seen.clear();
+        EXPECT_EQ(event(), 10u);
+        W want = header;
+        const W payload = mode ? W{{0x1F801018u, 0x20943u}, {0x1F801020u, 0x1323u}, {0x1F801020u, 0x1325u}}
+                               : W{{0x1F801018u, 0x21020843u}, {0x1F801020u, 0x1325u}};
+        want.insert(want.end(), payload.begin(), payload.end());
+        EXPECT_EQ(DelayWrites::seen, want) << mode;
+        EXPECT_EQ(status(0), 2u);
+        EXPECT_EQ(word(kFrameIx), 1u);
+        EXPECT_EQ(word(kPending), 0u);
+        EXPECT_TRUE(frame_calls.empty());
+    }
+}
+
 // ---- The drive. --------------------------------------------------------
 
 constexpr uint32_t kStreamLba = 20;
