@@ -201,7 +201,5 @@
     RBLOCK(brk);                               \
     RBLOCK(done)
 
-/* Arithmetic shift right of a register value. */
-#define SRA(v, n) ((uint32_t)((int32_t)(v) >> (n)))
 
 #endif

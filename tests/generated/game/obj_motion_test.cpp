@@ -416,7 +416,8 @@ TEST_F(Motion, RandomBytesStayGuestBehaviourInEveryRoutine) {
     std::mt19937 rng(9);
     for (uint32_t callee : {kCoordSetup, kHeadingTo, kTurnToward, kPadForAngle, kNearest, kMotion, 0x8002BCB4u,
                             0x8002B834u, kFace, kStepToward, 0x8002F818u, kBind, kOutside, 0x80036384u, kPoolTake,
-                            kMapModel, kLinkModel, kViewCone}) {
+                            kMapModel, kLinkModel, kViewCone, 0x80016794u, 0x80039E18u, 0x80023C20u,
+                            0x800187F0u, 0x8001205Cu, 0x800301D4u}) {
         model(callee, [&rng](CPUState& c) { c.gpr[PSX_REG_V0] = rng() % 2 ? rng() : rng() % 64; });
     }
     const uint32_t routines[][2] = {
@@ -426,7 +427,8 @@ TEST_F(Motion, RandomBytesStayGuestBehaviourInEveryRoutine) {
         {0x80037F3Cu, 2}, {0x8003AAB8u, 2}, {0x800389F8u, 2}, {0x8003783Cu, 1}, {0x800379CCu, 2},
         {0x80037BF0u, 2}, {0x80037D54u, 1}, {0x80039D08u, 2}, {0x80037404u, 2}, {0x80037444u, 2},
         {0x80037580u, 1}, {0x800375A0u, 2}, {0x8003765Cu, 1}, {0x80037034u, 2}, {0x800371D4u, 2},
-        {0x800373ACu, 2},
+        {0x800373ACu, 2}, {0x8003A82Cu, 2}, {0x8003A564u, 2}, {0x8003A67Cu, 2}, {0x8003A2B4u, 2},
+        {0x8003A3ECu, 2}, {0x8003A0B4u, 0}, {0x80037714u, 1},
     };
     for (int round = 0; round < 30; ++round) {
         for (uint32_t a = kRecords; a < 0x800DCD80u; a += 4) set_word(a, rng());
