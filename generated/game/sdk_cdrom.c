@@ -102,7 +102,6 @@
 #define SET_DATA_CB 0x80064DDCu
 #define SET_END_CB 0x80064DF4u
 
-#define SRA(v, s) ((uint32_t)((int32_t)(v) >> ((s) & 31u)))
 
 /* ---- Controller reset: acknowledge until no code is pending, then the
  * idle statuses, index 0, no request, the normal bus delay. --------------- */

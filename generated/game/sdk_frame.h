@@ -115,6 +115,8 @@
 #define SX16(v) ((uint32_t)(int32_t)(int16_t)(v))
 /* Signed compare of two register values. */
 #define SLT(a, b) ((int32_t)(a) < (int32_t)(b))
+/* Arithmetic shift right of a register value. */
+#define SRA(v, s) ((uint32_t)((int32_t)(v) >> ((s) & 31u)))
 
 /* The graphics library's state and driver table (game data). */
 #define GPU_DRIVER_PTR 0x80096560u

@@ -13,7 +13,6 @@
 #define NORMALISE 0x80064840u
 #define CROSS 0x80064B84u
 
-#define SRA(v, s) ((uint32_t)((int32_t)(v) >> ((s) & 31u)))
 #define SLL(v, s) ((uint32_t)(v) << ((s) & 31u))
 #define MULT_LO(dst, a, b) (PSX_MULT((a), (b)), MFLO(dst))
 

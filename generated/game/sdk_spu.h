@@ -58,6 +58,24 @@
 #define SPU_DMA_DIR 0x8009D514u     /* 1 read (sound RAM to RAM), 0 write */
 #define SPU_DMA_ADDR 0x8009D518u
 #define SPU_DMA_BLOCKS 0x8009D51Cu
+#define SPU_WORD_520 0x8009D520u
+#define SPU_XFER_KIND 0x8009D524u /* as last set: 1 programmed I/O, else DMA */
+#define SPU_REVERB_ON 0x8009D528u
+#define SPU_REVERB_KEEP 0x8009D52Cu /* the reverb work area is kept from the allocator */
+#define SPU_REVERB_ATTR 0x8009D534u
+#define SPU_REVERB_DEPTH_L 0x8009D538u
+#define SPU_REVERB_DEPTH_R 0x8009D53Au
+#define SPU_REVERB_DELAY 0x8009D53Cu
+#define SPU_REVERB_FEEDBACK 0x8009D540u
+#define SPU_REVERB_START 0x8009D544u /* 8-byte units */
+#define SPU_WORD_578 0x8009D578u
+#define SPU_EVENT 0x8009D57Cu   /* the transfer event's descriptor */
+#define SPU_ZEROES 0x8009D580u  /* 1 KiB of zeros (game data) */
+#define SPU_EVENT_OPEN 0x8009D980u
+#define SPU_TABLE_CAP 0x8009D984u /* block table: capacity, end index, address */
+#define SPU_TABLE_END 0x8009D988u
+#define SPU_TABLE 0x8009D98Cu
+#define SPU_REVERB_STARTS 0x8009D990u /* a word per reverb type */
 
 /* Diagnostic texts of the poll time-outs (game data). */
 #define SPU_TEXT_FORMAT 0x800119C4u
@@ -71,6 +89,26 @@
 #define F_SPU_DELIVER_EVENT 0x80067774u
 #define SPU_EVENT_CLASS 0xF0000009u
 #define SPU_EVENT_SPEC 0x20u
+#define F_SPU_AREA_USED 0x80074588u
+#define F_SPU_HW_RESET 0x80074A48u
+#define F_SPU_DMA_CONTROL 0x80075670u
+#define F_SPU_DMA_READ_GO 0x80075480u
+#define F_SPU_DMA_DONE 0x800752D4u
+#define F_SPU_WRITE 0x80075918u
+#define F_SPU_REG_WRITE 0x80075A08u
+#define F_SPU_ADDRESS 0x80075A50u
+#define F_SPU_OPEN_EVENT 0x80075EF0u
+#define F_SPU_DMA_HANDLER 0x80075F74u
+#define F_SPU_START 0x80075E4Cu
+#define F_SPU_COMPACT 0x800765E4u
+#define F_IRQ_CALLBACKS_RESET 0x800686B0u
+#define F_IRQ_DMA_CALLBACK 0x80068710u
+#define K_WAIT_EVENT 0x80075CD0u    /* B0:0A */
+#define K_OPEN_EVENT 0x80058648u    /* B0:08 */
+#define K_CLOSE_EVENT 0x800583E8u   /* B0:09 */
+#define K_TEST_EVENT 0x80058668u    /* B0:0B */
+#define K_ENABLE_EVENT 0x80058448u  /* B0:0C */
+#define K_DISABLE_EVENT 0x800585F8u /* B0:0D */
 
 /* The register at offset off from the base word, read afresh. */
 #define SPU_REG(off) LHU(LW(SPU_BASE) + (off))

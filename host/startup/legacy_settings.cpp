@@ -4,7 +4,7 @@
 #include "config/config_toml.h"
 #include "config/player_settings_table.h"
 #include "config/toml_file.h"
-#include "mods/mod_packages_least.h"
+#include "mods/mod_packages.h"
 
 #include <fmt/format.h>
 
@@ -18,25 +18,38 @@ namespace TamarindV4 {
 
 namespace {
 
+// One old builtin feature's saved choice, as the migration reads it.
+struct LegacyChoice {
+    bool enabled = false;
+    bool saved = false;
+    std::map<std::string, std::string> options;
+    std::map<std::string, std::string> resources;
+};
+
 class Migration {
 public:
-    Migration(toml::value& doc, const ModSelectionState& state) : doc_(doc), state_(state) {}
+    Migration(toml::value& doc, const ModSelections& state) : doc_(doc), state_(state) {}
 
     // The selection of a legacy feature, or null.
-    const ModFeatureSelection* find(const std::string& package, const std::string& feature) {
-        const auto p = state_.packages.find(package);
-        if (p == state_.packages.end()) return nullptr;
-        const ModPackageSelection& pkg = p->second;
+    const LegacyChoice* find(const std::string& package, const std::string& feature) {
+        const auto p = state_.find(package);
+        if (p == state_.end()) return nullptr;
+        const ModSelection& pkg = p->second;
         if (const auto f = pkg.features.find(feature); f != pkg.features.end()) {
+            LegacyChoice& made = synthesized_[package + "/" + feature];
+            made.saved = f->second.enabled.has_value();
+            made.enabled = f->second.enabled.value_or(false);
+            made.options = f->second.values;
+            made.resources = f->second.resources;
             found = true;
-            return &f->second;
+            return &made;
         }
-        if (!pkg.features.empty() || (!pkg.enabled && pkg.options.empty())) return nullptr;
+        if (!pkg.features.empty() || (!pkg.enabled && pkg.values.empty())) return nullptr;
         // A package saved in the old form, without feature entries.
-        ModFeatureSelection& made = synthesized_[package + "/" + feature];
+        LegacyChoice& made = synthesized_[package + "/" + feature];
         made.saved = true;
         made.enabled = pkg.enabled;
-        made.options = pkg.options;
+        made.options = pkg.values;
         found = true;
         return &made;
     }
@@ -65,20 +78,20 @@ public:
         changed = true;
     }
 
-    static std::string option(const ModFeatureSelection& s, const std::string& name, const std::string& fallback) {
+    static std::string option(const LegacyChoice& s, const std::string& name, const std::string& fallback) {
         const auto it = s.options.find(name);
         return it == s.options.end() ? fallback : it->second;
     }
-    void add_switch(const ModFeatureSelection& s, const std::string& name, const std::string& key) {
+    void add_switch(const LegacyChoice& s, const std::string& name, const std::string& key) {
         const std::string v = option(s, name, "default");
         if (v == "on") add(key, "true");
         else if (v == "off") add(key, "false");
     }
-    void add_plain(const ModFeatureSelection& s, const std::string& name, const std::string& key) {
+    void add_plain(const LegacyChoice& s, const std::string& name, const std::string& key) {
         add(key, option(s, name, "default"));
     }
     // A whole decimal number in 1..limit as a fraction of 100, else nothing.
-    void add_percent(const ModFeatureSelection& s, const std::string& name, const std::string& fallback, int limit,
+    void add_percent(const LegacyChoice& s, const std::string& name, const std::string& fallback, int limit,
                      const std::string& key) {
         const std::string v = option(s, name, fallback);
         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 9) return;
@@ -91,8 +104,8 @@ public:
 
 private:
     toml::value& doc_;
-    const ModSelectionState& state_;
-    std::map<std::string, ModFeatureSelection> synthesized_;
+    const ModSelections& state_;
+    std::map<std::string, LegacyChoice> synthesized_;
 };
 
 // Whether the state file itself says the PGXP package was switched off.
@@ -133,7 +146,7 @@ void apply_pgxp_baseline(Migration& m, const fs::path& game_config) {
 }
 
 void map_features(Migration& m) {
-    if (const ModFeatureSelection* s = m.find("psx.enhancement.internal-resolution", "internal-resolution")) {
+    if (const LegacyChoice* s = m.find("psx.enhancement.internal-resolution", "internal-resolution")) {
         if (s->enabled) {
             m.add("video.internal_resolution", Migration::option(*s, "resolution", "4x"));
             m.add_plain(*s, "minimum", "video.dynamic_resolution_min");
@@ -145,12 +158,12 @@ void map_features(Migration& m) {
             m.add("video.supersample", "1");
         }
     }
-    if (const ModFeatureSelection* s = m.find("psx.enhancement.crt-filter", "crt-filter"); s && s->enabled) {
+    if (const LegacyChoice* s = m.find("psx.enhancement.crt-filter", "crt-filter"); s && s->enabled) {
         m.add_plain(*s, "screen_model", "video.crt_filter");
         m.add_switch(*s, "scanlines", "video.scanlines");
         m.add_percent(*s, "scanline_strength", "50", 100, "video.scanline_strength");
     }
-    if (const ModFeatureSelection* s = m.find("psx.enhancement.image-filtering", "image-filtering"); s && s->enabled) {
+    if (const LegacyChoice* s = m.find("psx.enhancement.image-filtering", "image-filtering"); s && s->enabled) {
         const std::string smoothing = Migration::option(*s, "smoothing", "default");
         if (smoothing == "smooth") m.add("video.antialiasing", "true");
         else if (smoothing == "sharp") m.add("video.antialiasing", "false");
@@ -159,23 +172,23 @@ void map_features(Migration& m) {
         const std::string dithering = Migration::option(*s, "dithering", "default");
         m.add("video.dithering", dithering == "native" ? "on" : dithering);
     }
-    if (const ModFeatureSelection* s = m.find("psx.enhancement.enhanced-audio", "enhanced-audio"); s && s->enabled) {
+    if (const LegacyChoice* s = m.find("psx.enhancement.enhanced-audio", "enhanced-audio"); s && s->enabled) {
         m.add("audio.spu_hq", "true");
     }
-    if (const ModFeatureSelection* s = m.find("psx.enhancement.pgxp", "pgxp"); s && s->enabled) {
+    if (const LegacyChoice* s = m.find("psx.enhancement.pgxp", "pgxp"); s && s->enabled) {
         m.add("video.geometry_correction", Migration::option(*s, "geometry", "true"));
         m.add("video.perspective_texturing", Migration::option(*s, "perspective", "true"));
         m.add("video.pgxp_cpu_mode", Migration::option(*s, "cpu_mode", "false"));
         m.add("video.pgxp_culling", Migration::option(*s, "culling", "false"));
     }
-    if (const ModFeatureSelection* s = m.find("psx.feature.rewind", "rewind")) {
+    if (const LegacyChoice* s = m.find("psx.feature.rewind", "rewind")) {
         m.add("video.rewind", s->enabled ? "true" : "false");
         if (s->enabled) {
             m.add("video.rewind_depth", Migration::option(*s, "buffer", "50"));
             m.add("video.rewind_interval", Migration::option(*s, "interval", "15"));
         }
     }
-    if (const ModFeatureSelection* s = m.find("psx.enhancement.post-processing", "post-processing");
+    if (const LegacyChoice* s = m.find("psx.enhancement.post-processing", "post-processing");
         s && s->enabled) {
         m.add_plain(*s, "antialiasing", "video.antialiasing_mode");
         const std::string bloom = Migration::option(*s, "bloom", "default");
@@ -201,11 +214,11 @@ bool migrate(const fs::path& settings, const fs::path& game_config) {
     const fs::path mods = settings.parent_path() / "mods";
     ModPackageManager manager(mods);
     std::string state_error;
-    if (!manager.load_state(state_error)) throw std::runtime_error(state_error);
-    if (manager.state().packages.empty()) return true;
+    if (!manager.load_state(&state_error)) throw std::runtime_error(state_error);
+    if (manager.selections.empty()) return true;
 
-    Migration m(doc, manager.state());
-    const ModFeatureSelection* pgxp = m.find("psx.enhancement.pgxp", "pgxp");
+    Migration m(doc, manager.selections);
+    const LegacyChoice* pgxp = m.find("psx.enhancement.pgxp", "pgxp");
     bool baseline = pgxp && pgxp->saved && !pgxp->enabled;
     if (!pgxp && !game_config.empty()) baseline = state_file_pgxp_disabled(mods / "state.toml");
     if (baseline && !game_config.empty()) apply_pgxp_baseline(m, game_config);

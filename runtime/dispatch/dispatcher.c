@@ -26,6 +26,7 @@ uint32_t g_psx_dispatch_depth;
 uint32_t g_psx_call_bail;
 uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
 uint64_t g_dispatch_static_hits;
+uint64_t g_dispatch_stub_steps_at_once;
 int32_t g_psx_dispatch_fast = -1;
 
 static int dispatch_fast(void) {
@@ -57,6 +58,29 @@ static void stub_word_step(CPUState* ctx, uint32_t address, int last) {
     ctx->load_prev_reg = old;
     ctx->load_pending_reg = PSX_LOAD_NO_REG;
     if (!last) ctx->load_absorb[PSX_REG_T0] = 0;
+}
+
+/* The stub's steps taken together when each step takes the same road: every
+ * word hits the instruction cache, no load is in flight and the absorb
+ * counter the steps read is empty, so each step charges its cycle; what the
+ * steps leave of the load state is set at once. */
+static int stub_steps_quiet(CPUState* ctx, uint32_t t, int words) {
+    if (g_psx_icache_active != 1 || g_ls_replay_active) return 0;
+    for (int k = 0; k < words; ++k) {
+        const uint32_t a = t + 4u * (uint32_t)k;
+        if (g_psx_icache_tv[(a >> 2) & 0x3FFu] != a) return 0;
+    }
+    const uint8_t i = ctx->load_absorb_index > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : ctx->load_absorb_index;
+    if (ctx->load_pending_reg != PSX_LOAD_NO_REG || ctx->load_pending_absorb != 0 || ctx->load_absorb[i] != 0) {
+        return 0;
+    }
+    psx_cyc_charge_steps((uint32_t)words);
+    g_dispatch_stub_steps_at_once++;
+    ctx->load_absorb[PSX_LOAD_NO_REG] = 0;
+    ctx->load_absorb[PSX_REG_T0] = 0;
+    ctx->load_absorb_index = i;
+    ctx->load_prev_reg = PSX_LOAD_NO_REG;
+    return 1;
 }
 
 /* The kernel call vectors at 0xA0/0xB0/0xC0 hold a four-word stub that loads
@@ -91,7 +115,9 @@ static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p, int fast) 
     } else {
         return 0;
     }
-    for (int k = 0; k < words; ++k) stub_word_step(ctx, t + 4u * (uint32_t)k, k == words - 1);
+    if (!(fast && stub_steps_quiet(ctx, t, words))) {
+        for (int k = 0; k < words; ++k) stub_word_step(ctx, t + 4u * (uint32_t)k, k == words - 1);
+    }
     ctx->gpr[PSX_REG_T0] = dest;
     ctx->pc = dest;
     return 1;
@@ -336,6 +362,7 @@ void psx_dispatcher_reset(void) {
     g_psx_call_bail = 0;
     g_psx_bail_first = g_psx_bail_resolved = g_psx_bail_flattened = 0;
     g_dispatch_static_hits = 0;
+    g_dispatch_stub_steps_at_once = 0;
     psx_clear_pages(s_routes, sizeof s_routes);
     s_routes_generation = 0;
     memset(&s_uncached, 0, sizeof s_uncached);

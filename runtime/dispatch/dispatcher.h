@@ -31,6 +31,8 @@ extern uint32_t g_psx_dispatch_depth;
 extern uint32_t g_psx_call_bail;
 extern uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
 extern uint64_t g_dispatch_static_hits;
+/* Kernel-call stubs whose steps were timed together (the fast paths only). */
+extern uint64_t g_dispatch_stub_steps_at_once;
 /* The dispatch road's fast paths (PSX_DISPATCH_FAST, read at the first
  * dispatch after a reset): 1 on, 0 off (each dispatch finds its row in the
  * table, records its trace in full, and the kernel-call stubs and patch

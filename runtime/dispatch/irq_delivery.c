@@ -618,7 +618,16 @@ void psx_check_interrupts_at_full(CPUState* ctx, uint32_t next_pc) {
     psx_hr_interrupt_at_calls++;
     uint32_t saved = s_compiled_interrupt_resume_pc;
     s_compiled_interrupt_resume_pc = next_pc;
-    psx_check_interrupts(ctx);
+    if (g_psx_in_exception && !(ctx->cop0[PSX_COP0_SR] & SR_IEC) && g_psx_dispatch_fast > 0 &&
+        !g_psx_guest_time_frozen && !psx_session_netplay_active()) {
+        /* Inside a handler with interrupts off (most checks of a handler):
+         * what psx_check_interrupts does there, without its other roads. */
+        psx_cyc_batch_flush();
+        s_irq_path_entry++;
+        exit_check(0);
+    } else {
+        psx_check_interrupts(ctx);
+    }
     s_compiled_interrupt_resume_pc = saved;
 }
 

@@ -21,6 +21,8 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/cdrom/cdrom_audio.h"
+#include "generated/game/chr_log.h"
+#include "generated/game/play_log.h"
 #include "generated/game/rounds_log.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
@@ -95,6 +97,8 @@ void psx_runtime_reset_all(void) {
     psx_bios_module_reset();
     psx_zovirarodu_read_jobs_reset();
     psx_rounds_reset();
+    psx_chars_reset();
+    psx_play_reset_notes();
     psx_native_boot_reset();
     bios_phase_report_reset();
     boot_state_reset();

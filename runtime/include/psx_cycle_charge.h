@@ -6,6 +6,7 @@
  *   psx_cpu_charge(n)      block charge: scaled, takes in the batch, adds,
  *                          services the devices when the deadline is reached
  *   psx_cyc_charge(n)      batching charge for one-cycle instruction steps
+ *   psx_cyc_charge_steps(n) n such one-cycle steps at once
  *   psx_advance_cycles(n)  unscaled charge that takes in the batch first
  *   psx_cyc_batch_flush()  adds everything held back (before every guest
  *                          control transfer and before interrupt delivery)
@@ -210,6 +211,37 @@ static inline void psx_cyc_charge(uint32_t n) {
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += s;
     psx_cyc_service_if_due();
+}
+
+/* n one-cycle steps, leaving what n calls of psx_cyc_charge(1) leave. Unscaled,
+ * off the slow path, outside device service and with no local accumulator,
+ * the steps only add to the batch as long as none of them reaches the batch
+ * limit or the service deadline; then they are one addition. Otherwise they
+ * are charged one by one. */
+static inline void psx_cyc_charge_steps(uint32_t n) {
+    if (n == 0) return;
+    if (g_psx_gcs_recip_q16 == PSX_GCS_UNITY && !psx_cyc_slow_path() && !psx_in_device_service &&
+        !g_psx_cyc_local_acc && n < PSX_CYC_BATCH_MAX) {
+        const uint32_t b = g_psx_cyc_batch;
+        if (b <= UINT32_MAX - n) {
+            if (g_psx_cyc_bb_defer > 0) {
+                g_psx_cyc_batch = b + n;
+                return;
+            }
+            if (b != 0) {
+                if (b + n < g_psx_cyc_batch_limit) {
+                    g_psx_cyc_batch = b + n;
+                    return;
+                }
+            } else if (psx_cycle_count < psx_next_service_cycle && psx_next_service_cycle - psx_cycle_count > n) {
+                const uint64_t gap = psx_next_service_cycle - psx_cycle_count;
+                g_psx_cyc_batch_limit = gap >= PSX_CYC_BATCH_MAX ? PSX_CYC_BATCH_MAX : (uint32_t)gap;
+                g_psx_cyc_batch = n;
+                return;
+            }
+        }
+    }
+    for (; n; --n) psx_cyc_charge(1);
 }
 
 #ifdef __cplusplus

@@ -275,24 +275,43 @@ static inline void psx_frame_div(CPUState* ctx, uint32_t a, uint32_t b) {
  * kernel patch range and the image's kernel copy in ROM), loaded as a
  * translated load and the bus would load them, and counted as they count.
  * While nothing watches or records reads the words are compared in place. */
-static inline int psx_patch_words_intact(CPUState* ctx, uint32_t lo, uint32_t hi, uint32_t delta) {
+/* The word loads of a differing range: they stop at the first word that
+ * differs. */
+static __attribute__((noinline, unused)) uint64_t psx_patch_words_loaded(const uint8_t* live, const uint8_t* image) {
+    uint64_t n = 1;
+    while (memcmp(live + 4u * (n - 1u), image + 4u * (n - 1u), 4) == 0) ++n;
+    return n;
+}
+static inline __attribute__((always_inline)) int psx_patch_words_intact(CPUState* ctx, uint32_t lo, uint32_t hi,
+                                                                       uint32_t delta) {
     const uint32_t rom = lo + delta - 0xBFC00000u;
     if (g_psx_dispatch_fast > 0 && ctx->read_word == psx_read_word && psx_mem_direct_allowed() && g_psx_ram &&
         rom < PSX_BIOS_ROM_SIZE &&
         hi - lo <= PSX_BIOS_ROM_SIZE - rom && (lo & 0x1F800000u) == 0 && (hi - 1u) <= g_psx_ram_mask) {
         const uint8_t* live = g_psx_ram + lo;
         const uint8_t* image = bios_rom + rom;
-        uint64_t n = (hi - lo) / 4u;
-        int same = memcmp(live, image, hi - lo) == 0;
-        if (!same) {
-            /* The word-by-word loads stop at the first word that differs. */
-            n = 1;
-            while (memcmp(live + 4u * (n - 1u), image + 4u * (n - 1u), 4) == 0) ++n;
+        /* The ranges are short and fixed: compared eight bytes at a time
+         * in line. */
+        const uint32_t bytes = hi - lo;
+        uint64_t diff = 0;
+        uint32_t o = 0;
+        for (; o + 8u <= bytes; o += 8u) {
+            uint64_t x, y;
+            memcpy(&x, live + o, 8);
+            memcpy(&y, image + o, 8);
+            diff |= x ^ y;
         }
+        if (o < bytes) {
+            uint32_t x, y;
+            memcpy(&x, live + o, 4);
+            memcpy(&y, image + o, 4);
+            diff |= x ^ y;
+        }
+        const uint64_t n = diff == 0 ? bytes / 4u : psx_patch_words_loaded(live, image);
         g_psx_direct_memory_stats.load_inline_ram += n;
         g_psx_memory_width_stats.mem_inline_load_ram_u32 += n;
         g_psx_memory_width_stats.mem_helper_load_other_u32 += n;
-        return same;
+        return diff == 0;
     }
     for (uint32_t a = lo; a < hi; a += 4u)
         if (psx_native_span_word(ctx->read_word, a) != ctx->read_word(a + delta)) return 0;

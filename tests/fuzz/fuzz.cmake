@@ -1,5 +1,5 @@
 # libFuzzer targets, one per reader of outside input: tests/fuzz/fuzz_<name>.cpp
-# becomes fuzz_<name>. They are built in a Clang sanitizer build
+# becomes fuzz_<name> (a link to the one program that holds them all). They are built in a Clang sanitizer build
 # (TAMARIND_FUZZ); their seed corpora are written at build time by fuzz_seeds
 # from the tests' own fixtures, into <build>/fuzz/seeds/<name>. ctest runs
 # each target over its seeds (and, with TAMARIND_FUZZ_CI_SECONDS set, for
@@ -57,19 +57,53 @@ function(tamarind_add_fuzz_targets)
   else()
     set(ci_run -runs=0)
   endif()
+  # Every target links into one program, `fuzzers`, and fuzz_<name> is a
+  # link to it that picks the target by its own name: forty separate
+  # programs, each holding the whole runtime under the sanitizers, took
+  # three gigabytes and most of the checked build's link time. Each file's
+  # entry point is renamed as it is compiled, so a target stays an ordinary
+  # libFuzzer file; its own types and helpers stay in an anonymous namespace,
+  # since the targets now share one program.
   file(GLOB targets CONFIGURE_DEPENDS ${fuzz_dir}/fuzz_*.cpp)
+  set(declarations "")
+  set(rows "")
+  set(names "")
   foreach(src IN LISTS targets)
     get_filename_component(name ${src} NAME_WE)
     string(REPLACE "fuzz_" "" short ${name})
-    add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE tamarind_fuzz_support)
-    target_compile_options(${name} PRIVATE ${TAMARIND_WARNINGS})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    add_dependencies(${name} fuzz_seed_corpora)
-    add_test(NAME ${name}
-      COMMAND bash ${fuzz_dir}/run_target.sh $<TARGET_FILE:${name}> ${seeds_dir}/${short} ${work_dir}/${short}
-              ${ci_run})
-    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+    set_source_files_properties(${src} PROPERTIES
+      COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=tamarind_fuzz_${short}")
+    string(APPEND declarations "extern \"C\" int tamarind_fuzz_${short}(const uint8_t*, size_t);\n")
+    string(APPEND rows "    {\"${short}\", tamarind_fuzz_${short}},\n")
+    list(APPEND names ${short})
+  endforeach()
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/fuzz_target_table.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT
+"// Written by tests/fuzz/fuzz.cmake: every fuzz target the program holds.
+#include \"targets.h\"
+
+${declarations}
+namespace Tamarind::fuzz {
+const Target kTargets[] = {
+${rows}};
+const size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
+}  // namespace Tamarind::fuzz
+")
+  add_executable(fuzzers ${fuzz_dir}/targets_main.cpp ${table} ${targets})
+  target_link_libraries(fuzzers PRIVATE tamarind_fuzz_support)
+  target_include_directories(fuzzers PRIVATE ${fuzz_dir})
+  target_compile_options(fuzzers PRIVATE ${TAMARIND_WARNINGS})
+  target_link_options(fuzzers PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers fuzz_seed_corpora)
+  foreach(short IN LISTS names)
+    add_custom_command(TARGET fuzzers POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE_DIR:fuzzers>/fuzz_${short}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:fuzzers> $<TARGET_FILE_DIR:fuzzers>/fuzz_${short}
+      VERBATIM)
+    add_test(NAME fuzz_${short}
+      COMMAND bash ${fuzz_dir}/run_target.sh $<TARGET_FILE_DIR:fuzzers>/fuzz_${short} ${seeds_dir}/${short}
+              ${work_dir}/${short} ${ci_run})
+    set_tests_properties(fuzz_${short} PROPERTIES LABELS fuzz TIMEOUT 600)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL tamarind_add_fuzz_targets)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "config/game_toml_fixture.h"
 #include "config/user_settings_fixture.h"
 #include "cpu_state.h"
@@ -46,6 +48,7 @@
 #include "runtime/sio/sio_guest.h"
 #include "runtime/spu/spu_test_support.h"
 #include "runtime/timers/timers.h"
+#include "mods/mod_fixture.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "tests/runtime/bios/state_machine.h"
@@ -822,6 +825,41 @@ void sound_bank_seeds() {
     seed("sound_bank", "slot_below_table", below);
 }
 
+// Stream headers (fuzz_stream_headers): ring entries, start and end frames,
+// flags (mode bit, the game taking frames, whole sectors), then per sector a
+// kind byte and the mark, channel, sector, count and frame halfwords: whole
+// frames that wrap at the ring's end and reach the end frame; a frame that
+// does not fit with no end frame; a frame whose later sectors claim more
+// than its first (run on past the ring); a first sector repeated.
+void stream_header_seeds() {
+    auto sector = [](Bytes& out, uint16_t n, uint16_t count, uint16_t frame, uint8_t kind = 7) {
+        const uint16_t fields[5] = {0x0160, 0x0001, n, count, frame};
+        out.push_back(kind);
+        for (uint16_t f : fields) out.push_back(uint8_t(f)), out.push_back(uint8_t(f >> 8));
+    };
+    auto frames = [&](Bytes& out, std::initializer_list<std::pair<uint16_t, uint16_t>> list) {
+        for (auto [frame, count] : list)
+            for (uint16_t n = 0; n < count; ++n) sector(out, n, count, frame);
+    };
+    Bytes wrap = {9, 1, 9, 3};
+    sector(wrap, 0, 1, 0);
+    frames(wrap, {{1, 3}, {2, 1}, {3, 2}, {4, 4}, {5, 2}, {9, 1}});
+    seed("stream_headers", "wrap_and_end", wrap);
+    Bytes no_end = {7, 0, 0, 3};
+    frames(no_end, {{1, 3}, {2, 4}, {3, 2}});
+    seed("stream_headers", "no_fit_without_end", no_end);
+    Bytes claims = {7, 0, 0, 1};
+    sector(claims, 0, 2, 1);
+    for (uint16_t n = 1; n < 12; ++n) sector(claims, n, 13, 1, 3);
+    seed("stream_headers", "later_sectors_claim_more", claims);
+    Bytes again = {4, 0, 0, 6};
+    sector(again, 0, 2, 1);
+    sector(again, 0, 2, 1);
+    sector(again, 1, 2, 1);
+    sector(again, 0, 1, 2, 0);
+    seed("stream_headers", "first_sector_again", again);
+}
+
 void mod_memory_seeds() {
     psx_mod_memory_reset_session();
     seed("mod_memory", "empty", Bytes{0, 0});
@@ -972,6 +1010,127 @@ void card_service_seeds() {
 
 }  // namespace
 
+// ---- Mod packages ----------------------------------------------------------------
+
+// A raw DEFLATE stream (no zlib header) of text.
+std::string raw_deflate(const std::string& text, int level = 9) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void mod_package_seeds() {
+    const std::string head =
+        "format_version = 14\nid = \"demo\"\nversion = \"1.2.0-rc.1\"\nname = \"Demo\"\n"
+        "source_url = \"https://example.org\"\nconflicts = [\"other\"]\n"
+        "[[author_link]]\nname = \"site\"\nurl = \"https://example.org\"\n"
+        "[[target]]\ngame_id = \"ruckus\"\ndisc_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+        "[[dependency]]\nid = \"base\"\nversion = \"^1.0.0\"\n";
+    seed("mod_manifest", "features",
+         head +
+             "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\nvsync = \"off\"\nstatus_file = \"notes/s.txt\"\n"
+             "[[feature]]\nid = \"g\"\nname = \"G\"\nchannel = \"developer\"\n"
+             "[[option]]\nfeature = \"f\"\nid = \"lo\"\nlabel = \"Lo\"\ntype = \"integer\"\nmin = 0\nmax = 255\ndefault = 1\n"
+             "slider = true\ndisplay_divisor = 10\n"
+             "[[option]]\nfeature = \"f\"\nid = \"hi\"\nlabel = \"Hi\"\ntype = \"integer\"\nmin = 0\nmax = 255\ndefault = 2\n"
+             "[[option]]\nfeature = \"f\"\nid = \"on\"\nlabel = \"On\"\ntype = \"boolean\"\ndefault = \"true\"\n"
+             "[[option]]\nfeature = \"f\"\nid = \"key\"\nlabel = \"Key\"\ntype = \"binding\"\ndefault = \"key:4,wheel:up\"\n"
+             "allow_wheel = true\ndisabled_by = \"on\"\n"
+             "[[option]]\nfeature = \"g\"\nid = \"mode\"\nlabel = \"Mode\"\ntype = \"choice\"\ndefault = \"a\"\n"
+             "choice = [{ value = \"a\", label = \"A\" }, { value = \"b\", label = \"B\" }]\n"
+             "[[option]]\nfeature = \"g\"\nid = \"gain\"\nlabel = \"Gain\"\ntype = \"decimal\"\nmin = 0\nmax = 2\ndefault = \"1.5\"\n"
+             "[[resource]]\nfeature = \"f\"\nid = \"donor\"\nlabel = \"Donor\"\nformat = \"psx-disc\"\nsize = 3\n"
+             "sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\nwhen = { on = \"true\" }\n"
+             "[[resource]]\nfeature = \"g\"\nid = \"dir\"\nlabel = \"Dir\"\nformat = \"folder\"\ndefault = \"data/x\"\n"
+             "[[constraint]]\nfeature = \"f\"\nkind = \"ordered_integer\"\ndirection = \"nondecreasing\"\noptions = [\"lo\", \"hi\"]\n"
+             "[[constraint]]\nfeature = \"f\"\nkind = \"requires_feature\"\nrequires_feature = \"g\"\n"
+             "requires_option = \"mode\"\nrequires_value = \"b\"\n"
+             "[[requirement]]\nfeature = \"f\"\npackage = \"base\"\nrequires_feature = \"core\"\nwhen_option = \"on\"\n"
+             "when_value = \"true\"\n"
+             "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 2147549184\nexpected = \"0000023c 00004234\"\n"
+             "fields = [{ option = \"lo\", encoding = \"mips_lui_ori_u32\" }, { offset = 2, replace = \"02\" }]\n"
+             "when_integer = { option = \"hi\", op = \"le\", value = 3 }\n"
+             "[[patch]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 4096\nexpected = \"0000\"\n"
+             "replace_from = { option = \"lo\", encoding = \"u16le\", addend = 1, omit_when_default = true }\n"
+             "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_raw\"\noffset = 0\nfile = \"p.bin\"\n"
+             "sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+             "when_feature = { package = \"base\", feature = \"core\", enabled = false }\n"
+             "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 9\nresource = \"donor\"\nsize = 2\n"
+             "resource_offset = 1\nsha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+             "expected_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n"
+             "[[plugin]]\nfeature = \"f\"\nid = \"psx.bezel\"\nnetplay = \"local_view\"\norder = -1\n");
+    seed("mod_manifest", "legacy",
+         "format_version = 3\nid = \"old\"\nversion = \"0.1.0\"\nname = \"Old\"\n[[target]]\ngame_id = \"*\"\n"
+         "[[option]]\nid = \"n\"\nlabel = \"N\"\ntype = \"integer\"\nmin = 0\nmax = 10\nstep = 2\ndefault = 4\n"
+         "[[patch]]\ntarget = \"disc\"\noffset = 2351\nexpected = \"00\"\nreplace = \"01\"\nwhen = { n = \"2\" }\n"
+         "[[derived_disc]]\npatch = \"d.vcdiff\"\n"
+         "patch_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\noutput_size = 10\n"
+         "output_sha256 = \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"\n");
+    seed("mod_manifest", "host-only",
+         "format_version = 11\nid = \"h\"\nversion = \"1.0.0\"\nname = \"H\"\n[[target]]\ngame_id = \"*\"\n"
+         "[[feature]]\nid = \"view\"\nname = \"View\"\n"
+         "[[resource]]\nfeature = \"view\"\nid = \"cfg\"\nlabel = \"Cfg\"\n"
+         "[[plugin]]\nfeature = \"view\"\nid = \"p\"\nnetplay = \"host_only\"\n");
+
+    seed("mod_state", "empty", "format_version = 2\n");
+    seed("mod_state", "full",
+         "format_version = 2\n\n[quick_mods]\n\"p/f\" = true\n\"p/g\" = \"x\"\n\n[sources]\n\"disc\" = \"/d/disc.bin\"\n"
+         "\n[[package]]\nid = \"p\"\nversion = \"1.0.0\"\nenabled = true\n[package.values]\nn = 7\nb = true\n"
+         "\"a.b\" = \"tab\\there\\u0001\"\n"
+         "\n[[feature]]\npackage_id = \"p\"\nid = \"f\"\nenabled = false\n[feature.values]\nx = \"1\"\n"
+         "[feature.resources]\nr = \"/r\\nx\"\n");
+    seed("mod_state", "version1", "format_version = 1\n[[package]]\nid = \"p\"\nenabled = true\nvalues = { o = \"a\" }\n"
+                                  "[[feature]]\nignored = 1\n");
+
+    // Archives: stored and deflated entries, a folder, a refused name.
+    const std::string manifest = "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"D\"\n"
+                                 "[[target]]\ngame_id = \"*\"\n";
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i % 17) + "\n";
+    const std::string packed = raw_deflate(text);
+    using Tamarind::mod_test::zip_archive;
+    using Tamarind::mod_test::ZipItem;
+    const auto zip_seed = [](const std::string& name, const std::vector<uint8_t>& bytes) { seed("mod_zip", name, bytes); };
+    zip_seed("stored", zip_archive({{"manifest.toml", manifest}, {"data/", ""}, {"data/a.txt", "hello"}}));
+    std::vector<uint8_t> deflated = zip_archive({{"manifest.toml", manifest}, {"b.txt", packed, 8}});
+    // The CRC-32 of a deflated entry is that of the expanded bytes.
+    const uint32_t crc = crc32_compute(text.data(), text.size());
+    for (size_t at = 0; at + 4 <= deflated.size(); ++at) {
+        if (deflated[at] == 0x50 && deflated[at + 1] == 0x4b && (deflated[at + 2] == 1 || deflated[at + 2] == 3) &&
+            deflated[at + 3] == (deflated[at + 2] == 1 ? 2 : 4)) {
+            const size_t crc_at = at + (deflated[at + 2] == 1 ? 16 : 14);
+            const size_t size_at = at + (deflated[at + 2] == 1 ? 24 : 22);
+            const size_t name_at = at + (deflated[at + 2] == 1 ? 46 : 30);
+            if (name_at + 5 <= deflated.size() && std::memcmp(&deflated[name_at], "b.txt", 5) == 0) {
+                Tamarind::mod_test::put_le32(deflated, crc_at, crc);
+                Tamarind::mod_test::put_le32(deflated, size_at, uint32_t(text.size()));
+            }
+        }
+    }
+    zip_seed("deflated", deflated);
+    zip_seed("evil", zip_archive({{"manifest.toml", manifest}, {"..\\evil.txt", "x"}}));
+
+    // Raw DEFLATE streams behind their expanded size.
+    const auto inflate_seed = [](const std::string& name, const std::string& plain, const std::string& stream) {
+        Bytes b;
+        put(b, uint32_t(plain.size()));
+        b.insert(b.end(), stream.begin(), stream.end());
+        seed("mod_inflate", name, b);
+    };
+    inflate_seed("dynamic", text, packed);
+    inflate_seed("stored", text, raw_deflate(text, 0));
+    inflate_seed("fixed", std::string(259, 'q'), raw_deflate(std::string(259, 'q')));
+    inflate_seed("nothing", "", raw_deflate(""));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -996,12 +1155,14 @@ int main(int argc, char** argv) {
         movie_seeds();
         sequence_seeds();
         sound_bank_seeds();
+        stream_header_seeds();
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();
         image_unpacker_seeds();
         model_data_seeds();
         boot_state_seeds();
+        mod_package_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -10,6 +10,9 @@
 #include <array>
 #include <vector>
 
+#include "runtime/core/icache.h"
+#include "runtime/dispatch/irq_delivery.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/interp/fntrace.h"
 
 namespace Tamarind::test {
@@ -33,6 +36,14 @@ struct Trace {
     uint32_t istat = 0, delay_word = 0, flag_result = 0;
     size_t events = 0;
     uint64_t exceptions = 0;
+    std::array<uint8_t, 33> load_absorb{};
+    std::array<uint32_t, 4> load_state{};
+    uint32_t batch = 0, batch_limit = 0;
+    std::vector<uint32_t> icache;
+    uint64_t stubs_at_once = 0;
+    uint64_t patched_insns = 0;
+    std::array<uint64_t, 8> checks{};
+    int suppress = 0;
 };
 
 class KernelDispatchFastPaths : public DriverMachine {
@@ -41,7 +52,8 @@ protected:
     // call (the counted delay, which stores through the stack), a B0 call
     // (the auto-end flag), guest time with vertical blanks taken through the
     // exception path and its patch guards, a store into a kernel body and
-    // back (its verdict is made again), the A0 call again and more time.
+    // back (its verdict is made again), the A0 call again twice, a word of a
+    // patch range changed and more time.
     Trace run(const char* fast) {
         reset_machine();
         build_kernel();
@@ -64,7 +76,13 @@ protected:
         psx_write_word(0x80002B30u, 0x12345678u);
         psx_write_word(0x80002B30u, 0);
         kernel_call(0xA0u, 0x10u, 2, 0);
+        kernel_call(0xA0u, 0x10u, 1, 0);
+        // A hook over the third of the four NOPs at 0x281C: the exception
+        // path's patch guard finds the range changed at that word.
+        psx_write_word(0x80002824u, 0x24191234u);
+        const uint64_t interpreted = g_dirty_ram_insns_run;
         idle(700'000);
+        t.patched_insns = g_dirty_ram_insns_run - interpreted;
 
         t.tail.assign(g_disp_tail, g_disp_tail + FNTRACE_DISP_TAIL);
         t.tail_seq = g_disp_tail_seq;
@@ -84,6 +102,17 @@ protected:
         t.istat = i_stat;
         t.events = events_.size();
         t.exceptions = exception_entries_total;
+        std::copy(ctx.load_absorb, ctx.load_absorb + 33, t.load_absorb.begin());
+        t.load_state = {ctx.load_absorb_index, ctx.load_prev_reg, ctx.load_pending_reg, ctx.load_pending_absorb};
+        t.batch = g_psx_cyc_batch;
+        t.batch_limit = g_psx_cyc_batch_limit;
+        t.icache.assign(g_psx_icache_tv, g_psx_icache_tv + PSX_ICACHE_ENTRIES);
+        t.stubs_at_once = g_dispatch_stub_steps_at_once;
+        psx_interrupt_check_path_diag(&t.checks[0], &t.checks[1], &t.checks[2], &t.checks[3], &t.checks[4],
+                                      &t.checks[5]);
+        t.checks[6] = psx_interrupt_at_calls();
+        t.checks[7] = psx_interrupt_inline_checks();
+        t.suppress = g_ls_suppress_record;
         return t;
     }
 
@@ -131,6 +160,17 @@ TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
     EXPECT_EQ(on.istat, off.istat);
     EXPECT_EQ(on.events, off.events);
     EXPECT_EQ(on.exceptions, off.exceptions);
+    EXPECT_EQ(on.load_absorb, off.load_absorb);
+    EXPECT_EQ(on.load_state, off.load_state);
+    EXPECT_EQ(on.batch, off.batch);
+    EXPECT_EQ(on.batch_limit, off.batch_limit);
+    EXPECT_EQ(on.icache, off.icache);
+    EXPECT_EQ(on.checks, off.checks) << "interrupt check counts by road";
+    EXPECT_EQ(on.suppress, off.suppress);
+    EXPECT_GT(on.patched_insns, 0u) << "the changed patch range ran in the interpreter";
+    EXPECT_EQ(on.patched_insns, off.patched_insns);
+    EXPECT_GT(on.stubs_at_once, 0u) << "a kernel-call stub was timed at once";
+    EXPECT_EQ(off.stubs_at_once, 0u);
 }
 
 }  // namespace

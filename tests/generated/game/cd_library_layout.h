@@ -1,11 +1,12 @@
 // The SDK CD-ROM library's data words as the game's data lays them out (the
-// controller and sector-transfer register addresses, the per-command
+// controller, sector-transfer and streaming register addresses, the per-command
 // tables, the interrupt reader's cases) and its state at rest, for machines
 // that run the library itself on the machine's drive or a scripted one.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 namespace Tamarind::test {
 
@@ -25,6 +26,14 @@ void lay_out_cd_library(SetWord set_word) {
     // The sector transfer's: CD-ROM bus, DPCR, channel 3's MADR, BCR, CHCR.
     const uint32_t dma[] = {0x1F801018u, 0x1F8010F0u, 0x1F8010B0u, 0x1F8010B4u, 0x1F8010B8u};
     for (uint32_t i = 0; i < 5; ++i) set_word(0x8009C080u + 4 * i, dma[i]);
+    // The streaming reader's: CD-ROM index, data and request registers, the
+    // CD-ROM bus and common delays, DPCR, DICR, the decoder output's CHCR
+    // (busy defers an event) and channel 3's CHCR.
+    const std::pair<uint32_t, uint32_t> stream[] = {
+            {0x8009C0A4u, 0x1F801800u}, {0x8009C0ACu, 0x1F801802u}, {0x8009C0B0u, 0x1F801803u},
+            {0x8009C0B4u, 0x1F801018u}, {0x8009C0B8u, 0x1F801020u}, {0x8009C0BCu, 0x1F8010F0u},
+            {0x8009C0C0u, 0x1F8010F4u}, {0x8009C0C4u, 0x1F801098u}, {0x8009C0D4u, 0x1F8010B8u}};
+    for (auto [a, v] : stream) set_word(a, v);
     for (uint32_t c = 0; c < 32; ++c) {
         set_word(0x8009BCD8u + 4 * c, c == 6 || c == 0x15 ? 1 : 0);   // takes a position
         set_word(0x8009BD7Cu + 4 * c, kCmdNames + 16 * c);         // names

@@ -37,12 +37,17 @@ protected:
 
     void SetUp() override {
         BiosMachine::SetUp();
-        psx_native_kernel_install(PsxDiscSystemConfig{});
-        psx_bios_hle_configure_native();
+        install_kernel();
         place_code_words();
         register_text();
         s_refused_.clear();
         s_refused_runs_ = 0;
+    }
+    // The kernel the routines call: the native one, unless a machine builds
+    // the translated kernel's tables instead.
+    virtual void install_kernel() {
+        psx_native_kernel_install(PsxDiscSystemConfig{});
+        psx_bios_hle_configure_native();
     }
     void TearDown() override {
         if (g_psx_bios_hle_hook == refused_hook) g_psx_bios_hle_hook = s_next_hook_;

@@ -9,6 +9,7 @@
 #include "irq_machine.h"
 #include "sdk_maths_models.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -631,6 +632,46 @@ TEST_F(CdLibrary, DataCallbackEndsTheRead) {
     call_routine(0x800674F0u, 5, kDataResult);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].a0, 5u);
+}
+
+// A lid opened through the drive while a read runs: the drive's error
+// restarts the read, whose retry waits out the open lid with get-status,
+// re-issues command 0x16, positions the drive again and reads every sector
+// byte-exact; the opening is counted and handled once.
+TEST_F(CdLibrary, ALidOpenedMidReadIsRecovered) {
+    const disc_test::GameDisc& disc = game_disc();
+    const std::vector<uint8_t> raw = disc_test::read_bytes(disc.data_bin);
+    constexpr uint32_t kDest = 0x80120000u, kLba = 16, kCount = 24;
+    ASSERT_GE(disc.data_sectors, kLba + kCount);
+    cdrom_init(disc.cue.string().c_str());
+    start();
+    ASSERT_EQ(call_routine(kStartUpLib), 1u);
+    const auto pos = maths::position(kLba);
+    for (uint32_t i = 0; i < 3; ++i) set_byte(kParams + i, pos[i]);
+    set_byte(kParams + 3, 0);
+    ASSERT_EQ(call_routine(kControl, 2, kParams, 0), 1u);
+    for (uint32_t a = kDest; a < kDest + 2048 * kCount; a += 4) set_word(a, 0xEEEEEEEEu);
+    ASSERT_EQ(call_routine(0x80065290u, kCount, kDest, 0x80), 1u);
+    ASSERT_TRUE(idle_until([&] { return static_cast<int32_t>(word(0x8009C050u)) <= int32_t(kCount) - 4; },
+                           600'000ull * 120, 0));
+    const uint32_t opens = word(kShellOpens);
+    const uint64_t opened = psx_cycle_count;
+    debug_force_cd_reinsert();
+    EXPECT_EQ(call_routine(0x80065270u, 0, kBuffer), 0u);  // the read wait: complete
+    EXPECT_GE(psx_cycle_count - opened, 100ull * 33868800 / 60) << "not before the lid has been open two seconds";
+    for (uint32_t n = 0; n < kCount; ++n) {
+        const uint8_t* want = raw.data() + size_t(kLba + n) * 2352 + 24;
+        ASSERT_EQ(bytes(kDest + 2048 * n, 2048), std::vector<uint8_t>(want, want + 2048)) << "sector " << n;
+    }
+    EXPECT_EQ(word(kShellOpens), opens + 1);
+    EXPECT_EQ(word(kLidHandled), word(kShellOpens));
+    EXPECT_EQ(word(kDriveStatus) & 0x10u, 0u);
+    std::vector<uint32_t> formats;
+    for (const Print& p : prints) formats.push_back(p.format);
+    EXPECT_NE(std::find(formats.begin(), formats.end(), 0x80011580u), formats.end()) << "a retry reported";
+    EXPECT_NE(std::find(formats.begin(), formats.end(), 0x80011514u), formats.end()) << "the open lid reported";
+    EXPECT_EQ(word(kCmdCallback), 0x800676FCu);  // the callbacks from before the read
+    EXPECT_EQ(word(kDataCallback), 0x80067724u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The interrupt manager on the native kernel and the machine's interrupt
-// controller, DMA, GPU and timers: start-up hooks the kernel's interrupt
+// The interrupt manager on the native kernel (its core on the translated
+// kernel too) and the machine's interrupt controller, DMA, GPU and timers: start-up hooks the kernel's interrupt
 // entry once, real vertical blanks are counted and reach the callbacks, the
 // dispatcher's order and its count of causes nobody takes, the installer's
 // kernel settings, stop and restart, the DMA completion service and the
@@ -14,11 +14,42 @@ namespace {
 
 using IrqManager = IrqMachine;
 
-TEST_F(IrqManager, StartUpHooksTheEntryOnceAndStartsBothServices) {
+// The manager's core on either kernel. On the translated one an interrupt
+// goes through the kernel's exception path, which saves the interrupted
+// registers, walks the (empty) handler chains and leaves through the jump
+// buffer the manager hooked with B0:19 (its start-up's context saved by
+// A0:13); the manager's B0:17 is the kernel's own return from the
+// exception. There the kernel settings of the vertical-blank handler (B0:5B,
+// C0:0A) are logged instead of made: the test kernel has no handler that
+// would acknowledge a cause.
+class IrqManagerOnEachKernel : public IrqMachine, public ::testing::WithParamInterface<bool> {
+protected:
+    void install_kernel() override {
+        if (!GetParam()) return IrqMachine::install_kernel();
+        make_kernel_tables();
+        set_word(kJumpBuffer, 0x29CCu);
+        set_word(kJumpBuffer + 4, kExcStack);
+        set_word(0x200 + 4 * 0x13, 0xBFC066B0u);   // save a resume context
+        set_word(0x49CC + 4 * 0x17, 0x29CCu);      // return from the exception
+        set_word(0x49CC + 4 * 0x18, 0xBFC05B74u);  // the kernel's own interrupt exit
+        set_word(0x49CC + 4 * 0x19, 0xBFC05B88u);  // hook a context into it
+    }
+    void SetUp() override {
+        IrqMachine::SetUp();
+        if (GetParam()) log_kernel_settings();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, IrqManagerOnEachKernel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Translated" : "Native"; });
+
+TEST_P(IrqManagerOnEachKernel, StartUpHooksTheEntryOnceAndStartsBothServices) {
     log_kernel_settings();
     psx_write_word(kIMask, 0x0004u);
     start();
     EXPECT_EQ(word(kContextSp), 0x8009D17Cu);
+    // The translated kernel leaves an exception no handler ends through the
+    // context hooked there.
+    if (GetParam()) EXPECT_EQ(word(0x4BF8), kContextSp - 4);
     EXPECT_EQ(word(kTable + 0x14), 0x800691C8u);
     EXPECT_EQ(word(kTable + 0x04), kDmaSetter);
     EXPECT_EQ(half(kState), 1u);
@@ -45,7 +76,7 @@ TEST_F(IrqManager, StartUpHooksTheEntryOnceAndStartsBothServices) {
 // Real vertical blanks: each is counted once, the callbacks run after the
 // count in slot order, and every dispatch leaves through the kernel's
 // exception return, so the host stack does not grow.
-TEST_F(IrqManager, TenThousandBlanksCountTenThousand) {
+TEST_P(IrqManagerOnEachKernel, TenThousandBlanksCountTenThousand) {
     start();
     EXPECT_EQ(call_routine(kVblankSet, 5, kRoutineB), 0u);
     EXPECT_EQ(call_routine(kVblankSet0, kRoutineA), 0u);
@@ -74,7 +105,7 @@ TEST_F(IrqManager, TenThousandBlanksCountTenThousand) {
     EXPECT_EQ(half(kDispatching), 0u);
 }
 
-TEST_F(IrqManager, CausesPendingTogetherAreTakenInAscendingOrder) {
+TEST_P(IrqManagerOnEachKernel, CausesPendingTogetherAreTakenInAscendingOrder) {
     start();
     EXPECT_EQ(call_routine(kInstall, 3, kRoutineB), kDmaHandler);
     EXPECT_EQ(call_routine(kInstall, 0, kRoutineA), 0x8006914Cu);
@@ -134,7 +165,7 @@ TEST_F(IrqManager, InstallerMakesTheKernelSettingsOfItsCause) {
     }
 }
 
-TEST_F(IrqManager, StopAndRestartRestoreMaskAndDpcr) {
+TEST_P(IrqManagerOnEachKernel, StopAndRestartRestoreMaskAndDpcr) {
     start();
     int entered = 0;
     counting_stub(kCriticalEnter, &entered, 0);
@@ -142,6 +173,7 @@ TEST_F(IrqManager, StopAndRestartRestoreMaskAndDpcr) {
     psx_write_word(kDpcr, 0x9876D432u);
     EXPECT_EQ(call_routine(kStop), kState);
     EXPECT_EQ(entered, 1);
+    if (GetParam()) EXPECT_EQ(word(0x4BF8), kJumpBuffer);  // the kernel's own exit again
     EXPECT_EQ(half(kState), 0u);
     EXPECT_EQ(psx_read_word(kIMask) & 0xFFFFu, 0u);
     EXPECT_EQ(psx_read_word(kDpcr), 0x9876D432u & 0x77777777u);
@@ -211,7 +243,7 @@ TEST_F(IrqManager, DmaSetterKeepsFlagsAndSetsEnables) {
     EXPECT_EQ(word(kDmaSlots + 8), 0u);
 }
 
-TEST_F(IrqManager, DmaCompletionsAreServedInChannelOrder) {
+TEST_P(IrqManagerOnEachKernel, DmaCompletionsAreServedInChannelOrder) {
     start();
     EXPECT_EQ(call_routine(kDmaSet, 3, kRoutineB), 0u);
     EXPECT_EQ(call_routine(kDmaSet, 2, kRoutineA), 0u);

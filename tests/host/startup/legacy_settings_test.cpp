@@ -21,7 +21,9 @@ protected:
         fs::create_directories(dir / "mods");
         settings = dir / "settings.toml";
     }
-    void state(const std::string& packages) { write_file(dir / "mods" / "state.toml", "format_version = 1\n" + packages); }
+    void state(const std::string& packages, int version = 1) {
+        write_file(dir / "mods" / "state.toml", "format_version = " + std::to_string(version) + "\n" + packages);
+    }
     toml::value doc() { return TamarindV4::parse_toml_file(settings); }
     std::string video(const std::string& key) {
         const toml::value d = doc();
@@ -40,14 +42,16 @@ protected:
 TEST_F(LegacyMigration, ChoicesAreCopiedOnceWithoutOverwritingThePlayersValues) {
     write_file(settings, "# mine\n[video]\nsupersample = 2\n");
     state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = true\n"
-          "[[package.feature]]\nid = \"internal-resolution\"\nenabled = true\n"
-          "options = { resolution = \"2x\", supersample = \"4\", dynamic_resolution = \"on\" }\n"
           "[[package]]\nid = \"psx.enhancement.crt-filter\"\nenabled = true\n"
-          "[[package.feature]]\nid = \"crt-filter\"\nenabled = true\noptions = { scanline_strength = \"75\" }\n"
           "[[package]]\nid = \"psx.enhancement.post-processing\"\nenabled = true\n"
-          "options = { bloom = \"on\", bloom_strength = \"300\" }\n"
+          "values = { bloom = \"on\", bloom_strength = \"300\" }\n"
           "[[package]]\nid = \"psx.feature.rewind\"\nenabled = false\n"
-          "[[package.feature]]\nid = \"rewind\"\nenabled = false\n");
+          "[[feature]]\npackage_id = \"psx.enhancement.internal-resolution\"\nid = \"internal-resolution\"\n"
+          "enabled = true\nvalues = { resolution = \"2x\", supersample = \"4\", dynamic_resolution = \"on\" }\n"
+          "[[feature]]\npackage_id = \"psx.enhancement.crt-filter\"\nid = \"crt-filter\"\nenabled = true\n"
+          "values = { scanline_strength = \"75\" }\n"
+          "[[feature]]\npackage_id = \"psx.feature.rewind\"\nid = \"rewind\"\nenabled = false\n",
+          2);
     ASSERT_TRUE(migrate()) << error;
     EXPECT_EQ(video("internal_resolution"), "2x");
     EXPECT_EQ(video("supersample"), "2");  // the player's own value stays
@@ -68,7 +72,7 @@ TEST_F(LegacyMigration, ChoicesAreCopiedOnceWithoutOverwritingThePlayersValues) 
 
 TEST_F(LegacyMigration, DisabledInternalResolutionAndSectionsOfTheWrongType) {
     write_file(settings, "audio = 3\n");
-    state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = false\noptions = { x = \"y\" }\n"
+    state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = false\nvalues = { x = \"y\" }\n"
           "[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n");
     ASSERT_TRUE(migrate()) << error;
     EXPECT_EQ(video("internal_resolution"), "1x");
@@ -85,7 +89,7 @@ TEST_F(LegacyMigration, NothingToMigrateWritesNothing) {
     write_file(dir / "mods" / "state.toml", "broken = [");
     EXPECT_TRUE(migrate());  // already migrated, no game configuration: nothing is read
     EXPECT_FALSE(migrate(dir / "game.toml"));
-    EXPECT_NE(error.find("TOML syntax error"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind((dir / "mods" / "state.toml").string() + ": ", 0), 0u) << error;
 }
 
 TEST_F(LegacyMigration, PgxpBaselineOfTheGameAppliesEvenAfterTheMigration) {

@@ -164,7 +164,8 @@ TEST(StartExe, PluginAuditWinsOverEveryOtherOption) {
 TEST(StartExe, PluginAuditPassesForAFolderWithReadableManifests) {
     TempDir dir;
     fs::create_directories(dir / "mods/one");
-    write_file(dir / "mods/one/manifest.toml", "id = \"one\"\n");
+    write_file(dir / "mods/one/manifest.toml",
+               "format_version = 1\nid = \"one\"\nversion = \"1.0.0\"\nname = \"One\"\n[[target]]\ngame_id = \"*\"\n");
     RunResult r = run_program(dir.path(), {"--audit-mod-plugins", "mods", "--headless"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "mod plugin audit: 1 manifest(s), 0 declared id(s), 0 registered id(s)\nmod plugin audit: PASS\n");

@@ -32,9 +32,9 @@ TEST(StartPeriphery, LegacyChoicesMigrateOnceAndGameOptionsAreArmed) {
     write_file(dir / "settings.toml", "# mine\n");
     fs::create_directories(dir / "mods");
     write_file(dir / "mods" / "state.toml",
-               "format_version = 1\n[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = true\n"
-               "[[package.feature]]\nid = \"internal-resolution\"\nenabled = true\n"
-               "options = { resolution = \"2x\" }\n");
+               "format_version = 2\n[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = true\n"
+               "[[feature]]\npackage_id = \"psx.enhancement.internal-resolution\"\nid = \"internal-resolution\"\n"
+               "enabled = true\nvalues = { resolution = \"2x\" }\n");
     write_file(dir / "game_options.toml", "[[option]]\nname = \"difficulty\"\naddr = \"0x800A0000\"\nsize = 2\n");
 
     const Tamarind::test::GameRun first = short_run(dir.path());

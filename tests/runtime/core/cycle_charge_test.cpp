@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,90 @@ TEST_F(CycleChargeTest, AdvanceCyclesIsUnscaled) {
     EXPECT_EQ(psx_cycle_count, 12u);
     psx_advance_cycles(0);
     EXPECT_EQ(psx_cycle_count, 12u);
+}
+
+// n one-cycle steps charged at once leave what n single charges leave, from
+// every kind of state: empty and held batches near and far from their limit,
+// deadlines before, at and past the steps, inside a function, scaled, on the
+// slow path, in device service and with a local accumulator published.
+TEST_F(CycleChargeTest, StepsAtOnceLeaveWhatSingleStepsLeave) {
+    struct State {
+        uint64_t now, deadline;
+        uint32_t batch, limit;
+        int32_t defer;
+        uint32_t scale;
+        int conservative, in_service;
+        bool local;
+    };
+    const State states[] = {
+        {1000, 100000, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},  // far deadline: limit 64
+        {1000, 1004, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},    // gap 4
+        {1000, 1003, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},    // gap 3
+        {1000, 1002, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},    // gap 2
+        {1000, 1001, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},    // gap 1
+        {1000, 1000, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},    // at the deadline
+        {1000, 900, 0, 0, 0, PSX_GCS_UNITY, 0, 0, false},     // past it
+        {1000, 100000, 5, 64, 0, PSX_GCS_UNITY, 0, 0, false}, // held, room left
+        {1000, 100000, 61, 64, 0, PSX_GCS_UNITY, 0, 0, false},
+        {1000, 100000, 62, 64, 0, PSX_GCS_UNITY, 0, 0, false},
+        {1000, 1010, 7, 10, 0, PSX_GCS_UNITY, 0, 0, false},
+        {1000, 100000, 0xFFFFFFFEu, 64, 0, PSX_GCS_UNITY, 0, 0, false},  // would carry
+        {1000, 900, 0, 0, 1, PSX_GCS_UNITY, 0, 0, false},     // inside a function
+        {1000, 900, 9, 10, 2, PSX_GCS_UNITY, 0, 0, false},
+        {1000, 100000, 0xFFFFFFFFu, 64, 1, PSX_GCS_UNITY, 0, 0, false},
+        {1000, 100000, 0, 0, 0, 0x8000, 0, 0, false},         // scaled
+        {1000, 100000, 3, 64, 0, 0x18000, 0, 0, false},
+        {1000, 100000, 3, 64, 0, PSX_GCS_UNITY, 1, 0, false}, // slow path
+        {1000, 900, 3, 64, 0, PSX_GCS_UNITY, 0, 1, false},    // in device service
+        {1000, 100000, 0, 0, 0, PSX_GCS_UNITY, 0, 0, true},   // local accumulator
+    };
+    struct After {
+        uint64_t count, deadline, services;
+        uint32_t batch, limit, frac, local;
+        bool operator==(const After&) const = default;
+    };
+    uint32_t local = 0;
+    auto run = [&](const State& s, uint32_t n, bool at_once) {
+        at(s.now, s.deadline);
+        g_psx_cyc_batch = s.batch;
+        g_psx_cyc_batch_limit = s.limit;
+        g_psx_cyc_bb_defer = s.defer;
+        g_psx_gcs_recip_q16 = s.scale;
+        g_psx_gcs_frac = 0x4000;
+        g_psx_gcs_batch = 1;
+        g_event_step_conservative = s.conservative;
+        psx_in_device_service = s.in_service;
+        local = 0x0FFFFFFEu;
+        g_psx_cyc_local_acc = s.local ? &local : nullptr;
+        if (at_once) {
+            psx_cyc_charge_steps(n);
+        } else {
+            for (uint32_t k = 0; k < n; ++k) psx_cyc_charge(1);
+        }
+        const After a{psx_cycle_count, psx_next_service_cycle, services(), g_psx_cyc_batch,
+                      g_psx_cyc_batch_limit, g_psx_gcs_frac, local};
+        g_psx_cyc_local_acc = nullptr;
+        g_event_step_conservative = 0;
+        psx_in_device_service = 0;
+        g_psx_cyc_bb_defer = 0;
+        g_psx_gcs_recip_q16 = PSX_GCS_UNITY;
+        g_psx_gcs_batch = 0;
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        return a;
+    };
+    int batched = 0;
+    for (size_t i = 0; i < std::size(states); ++i) {
+        for (uint32_t n = 0; n <= 4; ++n) {
+            const After single = run(states[i], n, false);
+            const After once = run(states[i], n, true);
+            EXPECT_TRUE(once == single) << "state " << i << ", " << n << " steps: count " << once.count << " vs "
+                                        << single.count << ", batch " << once.batch << " vs " << single.batch
+                                        << ", limit " << once.limit << " vs " << single.limit;
+            batched += n > 0 && single.services == 0 && single.batch == states[i].batch + n;
+        }
+    }
+    EXPECT_GT(batched, 20) << "the cases reach the batching road";
 }
 
 }  // namespace

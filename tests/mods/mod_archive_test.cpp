@@ -1,0 +1,233 @@
+#include "mods/mod_archive.h"
+#include "mods/mod_fixture.h"
+#include "mods/mod_packages.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <map>
+
+namespace {
+
+using namespace TamarindV4;
+using namespace Tamarind::mod_test;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        out[rel] = e.is_directory() ? "<dir>" : read_file(e.path());
+    }
+    return out;
+}
+
+void run(const std::vector<std::string>& argv, const fs::path& cwd = {}) {
+    Tamarind::platform::ProcessOptions options;
+    options.working_dir = cwd;
+    const auto r = Tamarind::platform::run_process(argv, options);
+    ASSERT_TRUE(r.succeeded()) << argv[0] << ": " << r.err << r.out;
+}
+
+std::string deflate_raw(const std::string& data, int level = 9) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+class ModArchive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        src = dir / "src";
+        write(src / "manifest.toml", manifest_head("demo", "1.2.0") + "[[feature]]\nid = \"f\"\nname = \"F\"\n");
+        std::string big;
+        for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i % 977) + "\n";
+        write(src / "data" / "big.txt", big);
+        write(src / "data" / "empty.bin", "");
+        std::string noise;
+        uint32_t x = 1;
+        for (int i = 0; i < 70000; ++i) noise.push_back(char((x = x * 1103515245u + 12345u) >> 24));
+        write(src / "noise.bin", noise);
+        fs::create_directories(src / "emptydir");
+    }
+    bool install(const fs::path& archive, std::string& error, const fs::path& root = {}) {
+        ModPackageManager m(root.empty() ? dir / "mods" : root);
+        std::string id, version;
+        const bool ok = m.install_archive(archive, &id, &version, &error);
+        if (ok) {
+            EXPECT_EQ(id, "demo");
+            EXPECT_EQ(m.packages.at("demo").at("1.2.0").origin, kModOriginInstalled);
+        }
+        return ok;
+    }
+    TempDir dir;
+    fs::path src;
+};
+
+TEST_F(ModArchive, ToolArchivesInstallByteExact) {
+    const fs::path py = dir / "make.py";
+    write(py, "import sys, zipfile, os\n"
+              "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+              "for root, dirs, files in os.walk('.'):\n"
+              "    for d in dirs: z.write(os.path.join(root, d)[2:])\n"
+              "    for f in files: z.write(os.path.join(root, f)[2:])\n"
+              "z.close()\n");
+    std::vector<std::pair<std::string, std::vector<std::string>>> makers = {
+        {"stored.zip", {"zip", "-q", "-0", "-r", (dir / "stored.zip").string(), "."}},
+        {"best.zip", {"zip", "-q", "-9", "-r", (dir / "best.zip").string(), "."}},
+        {"python.zip", {"python3", py.string(), (dir / "python.zip").string()}},
+    };
+    if (!Tamarind::platform::find_program("7z").empty()) {
+        makers.push_back({"seven.zip", {"7z", "a", "-tzip", "-mx=9", (dir / "seven.zip").string(), "."}});
+    } else {
+        ADD_FAILURE() << "7z (p7zip-full) is missing; scripts/setup.sh installs it";
+    }
+    for (const auto& [name, argv] : makers) run(argv, src);
+    // Streamed: zip writing to a pipe uses data descriptors.
+    run({"sh", "-c", "zip -q -r - . > \"$0\"", (dir / "streamed.zip").string()}, src);
+    makers.push_back({"streamed.zip", {}});
+
+    for (const auto& [name, argv] : makers) {
+        const fs::path root = dir / ("mods-" + name);
+        std::string error;
+        ASSERT_TRUE(install(dir / name, error, root)) << name << ": " << error;
+        const fs::path reference = dir / ("unzip-" + name);
+        run({"unzip", "-q", (dir / name).string(), "-d", reference.string()});
+        EXPECT_EQ(tree(root / "installed" / "demo" / "1.2.0"), tree(reference)) << name;
+        EXPECT_TRUE(fs::is_empty(root / ".staging")) << name;
+        // Twice: refused, and no staging folder is left.
+        EXPECT_FALSE(install(dir / name, error, root));
+        EXPECT_EQ(error, "package version is already installed");
+        EXPECT_TRUE(fs::is_empty(root / ".staging")) << name;
+    }
+}
+
+TEST_F(ModArchive, RefusalsWriteNothingOutsideTheCatalog) {
+    const std::string manifest = read_file(src / "manifest.toml");
+    const std::string deflated = deflate_raw("x");
+    struct Case {
+        const char* name;
+        std::vector<ZipItem> items;
+        std::string message;
+    };
+    std::vector<ZipItem> many(4097, ZipItem{"", "x"});
+    for (size_t i = 0; i < many.size(); ++i) many[i].name = "f" + std::to_string(i);
+    many[0] = {"manifest.toml", manifest};
+    const Case cases[] = {
+        {"subfolder manifest", {{"pack/manifest.toml", manifest}}, "archive root does not contain manifest.toml"},
+        {"backslash parent", {{"manifest.toml", manifest}, {"..\\evil.txt", "x"}}, "unsafe ZIP path: ../evil.txt"},
+        {"drive", {{"manifest.toml", manifest}, {"C:/x", "x"}}, "unsafe ZIP path: C:/x"},
+        {"absolute", {{"manifest.toml", manifest}, {"/abs", "x"}}, "unsafe ZIP path: /abs"},
+        {"root folder", {{"manifest.toml", manifest}, {"/", ""}}, "unsafe ZIP path: /"},
+        {"NUL in the name", {{"manifest.toml", manifest}, {std::string("ok\0/../../x", 11), "x"}},
+         "unsafe ZIP path: " + std::string("ok\0/../../x", 11)},
+        {"control byte", {{"manifest.toml", manifest}, {"a\x1b" "b", "x"}}, "unsafe ZIP path: a\x1b" "b"},
+        {"encrypted", {{"manifest.toml", manifest, 0, 1}}, "encrypted ZIP entries are not supported"},
+        {"deflate64", {{"manifest.toml", manifest, 9}}, "ZIP compression method is not supported"},
+        {"bzip2", {{"manifest.toml", manifest, 12}}, "ZIP compression method is not supported"},
+        {"lzma", {{"manifest.toml", manifest, 14}}, "ZIP compression method is not supported"},
+        {"too large expanded", {{"manifest.toml", manifest}, {"a", "", 0, 0, 134217728}, {"b", "", 0, 0, 134217729}},
+         "expanded archive exceeds the size limit"},
+        {"4097 entries", many, "ZIP central directory is invalid"},
+        {"stored size mismatch", {{"manifest.toml", manifest}, {"s", "0123456789", 0, 0, 12}},
+         "stored ZIP entry has inconsistent size"},
+        {"inflates short", {{"manifest.toml", manifest}, {"d", deflated, 8, 0, 2}}, "cannot inflate ZIP entry: d"},
+        {"empty", {}, "archive root does not contain manifest.toml"},
+    };
+    for (const Case& c : cases) {
+        write(dir / "case.zip", zip_archive(c.items));
+        std::string error;
+        EXPECT_FALSE(install(dir / "case.zip", error)) << c.name;
+        EXPECT_EQ(error, c.message) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_FALSE(fs::exists(dir / "mods" / "installed"));
+
+    // Exactly the limits are fine as far as the directory goes.
+    std::vector<uint8_t> archive = zip_archive(
+        {{"manifest.toml", manifest}, {"a", "", 0, 0, int64_t(134217728 - manifest.size())}, {"b", "", 0, 0, 134217728}});
+    std::vector<ZipEntry> entries;
+    std::string error;
+    EXPECT_TRUE(read_zip_directory(archive, entries, &error)) << error;
+    many.pop_back();
+    EXPECT_TRUE(read_zip_directory(zip_archive(many), entries, &error)) << error;
+    // A comment of 65,535 bytes is searched past; 65,536 bytes of junk are not.
+    EXPECT_TRUE(read_zip_directory(zip_archive({{"manifest.toml", manifest}}, 65535), entries, &error)) << error;
+    EXPECT_FALSE(read_zip_directory(zip_archive({{"manifest.toml", manifest}}, 65536), entries, &error));
+    EXPECT_EQ(error, "ZIP end record is missing");
+    EXPECT_FALSE(read_zip_directory(std::vector<uint8_t>(21), entries, &error));
+    EXPECT_EQ(error, "not a ZIP archive");
+}
+
+TEST_F(ModArchive, UnsafeVersionsAndLeftoverStaging) {
+    const std::string evil = manifest_head("demo", "1.0.0-/../../../../escaped") + "[[feature]]\nid = \"f\"\nname = \"F\"\n";
+    write(dir / "evil.zip", zip_archive({{"manifest.toml", evil}}));
+    std::string error;
+    EXPECT_FALSE(install(dir / "evil.zip", error));
+    EXPECT_EQ(error, "unsafe package version");
+    EXPECT_FALSE(fs::exists(dir / "escaped"));
+    EXPECT_TRUE(fs::is_empty(dir / "mods" / ".staging"));
+
+    const std::vector<uint8_t> good = zip_archive({{"manifest.toml", read_file(src / "manifest.toml")}, {"docs/../readme.txt", "r"}, {"data/", ""}});
+    write(dir / "good.zip", good);
+    const fs::path leftover = dir / "mods" / ".staging" / ("install-" + std::to_string(crc32_compute(good.data(), good.size())));
+    fs::create_directories(leftover);
+    EXPECT_FALSE(install(dir / "good.zip", error));
+    EXPECT_EQ(error, "install staging path already exists; remove " + leftover.string());
+    fs::remove(leftover);
+
+    // A staging folder that is a link out of the catalog is not used.
+    fs::remove(dir / "mods" / ".staging");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "mods" / ".staging");
+    EXPECT_FALSE(install(dir / "good.zip", error));
+    EXPECT_EQ(error, "cannot create install staging root: it leads outside " + (dir / "mods").string());
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    fs::remove(dir / "mods" / ".staging");
+
+    ASSERT_TRUE(install(dir / "good.zip", error)) << error;
+    EXPECT_EQ(read_file(dir / "mods" / "installed" / "demo" / "1.2.0" / "readme.txt"), "r");
+    EXPECT_TRUE(fs::is_directory(dir / "mods" / "installed" / "demo" / "1.2.0" / "data"));
+}
+
+TEST(ModInflate, AgreesWithZlibAndRefusesWhatTheFormatForbids) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "abc" + std::to_string(i * 31 % 97);
+    for (int level : {0, 1, 6, 9}) {
+        const std::string packed = deflate_raw(text, level);
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(inflate_deflate(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), text.size(), out)) << level;
+        EXPECT_EQ(std::string(out.begin(), out.end()), text);
+        EXPECT_FALSE(inflate_deflate(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), text.size() - 1, out));
+        EXPECT_FALSE(inflate_deflate(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), text.size() + 1, out));
+    }
+    // A literal and a match of 258 at distance 1 (fixed codes).
+    const std::string run = deflate_raw(std::string(259, 'q'));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(inflate_deflate(reinterpret_cast<const uint8_t*>(run.data()), run.size(), 259, out));
+    EXPECT_EQ(out, std::vector<uint8_t>(259, 'q'));
+    // An empty stored block, final.
+    const uint8_t stored[] = {0x01, 0x00, 0x00, 0xff, 0xff};
+    EXPECT_TRUE(inflate_deflate(stored, sizeof stored, 0, out));
+    // Block type 3.
+    const uint8_t reserved[] = {0x07};
+    EXPECT_FALSE(inflate_deflate(reserved, sizeof reserved, 0, out));
+    // A non-final empty stored block, then the input ends.
+    const uint8_t unfinished[] = {0x00, 0x00, 0x00, 0xff, 0xff};
+    EXPECT_FALSE(inflate_deflate(unfinished, sizeof unfinished, 0, out));
+}
+
+}  // namespace

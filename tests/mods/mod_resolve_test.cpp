@@ -1,0 +1,238 @@
+#include "mods/mod_fixture.h"
+#include "mods/mod_packages.h"
+#include "mods/mod_plugin_registry.h"
+#include "platform/process.h"
+#include "support/cd_image.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace TamarindV4;
+using namespace Tamarind::mod_test;
+using Tamarind::test::TempDir;
+
+void plugin_activation() {}
+
+const std::string kDisc(64, 'd');
+const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+class ModResolve : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mod_clear_plugins_for_tests();
+        mod_clear_builtin_resolvers_for_tests();
+        ASSERT_EQ(mod_register_activation_plugin("test.plugin", plugin_activation), 1);
+        ASSERT_EQ(mod_register_activation_plugin("test.beta", plugin_activation), 1);
+        // A Mode 2 donor disc and its canonical bytes.
+        cue = Tamarind::test::frame_iso_as_mode2(small_iso("donor text"), dir / "donor.bin", dir / "donor.cue");
+        std::ifstream bin(dir / "donor.bin", std::ios::binary);
+        const std::vector<uint8_t> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        for (size_t at = 0; at < raw.size(); at += 2352) donor.insert(donor.end(), raw.begin() + at + 16, raw.begin() + at + 2352);
+        const uint8_t* pvd = raw.data() + 16 * 2352 + 24;
+        slice_sha = fingerprint_bytes(pvd, 6);
+        bin_sha = fingerprint_bytes(raw.data(), raw.size());
+        bin_size = raw.size();
+    }
+    void package(const std::string& id, const std::string& version, const std::string& body, int format = 11) {
+        write(dir / "mods" / "installed" / id / version / "manifest.toml",
+              manifest_head(id, version, format, "game_id = \"ruckus\"\ndisc_sha256 = \"" + kDisc + "\"") + body);
+    }
+    ModPackageManager scan() {
+        ModPackageManager m(dir / "mods");
+        std::string error;
+        EXPECT_TRUE(m.scan(&error)) << error;
+        EXPECT_TRUE(m.scan_errors.empty()) << m.scan_errors[0];
+        return m;
+    }
+    TempDir dir;
+    std::filesystem::path cue;
+    std::vector<uint8_t> donor;
+    std::string slice_sha;
+    std::string bin_sha;
+    size_t bin_size = 0;
+};
+
+TEST_F(ModResolve, PlanInDependencyOrderWithItsCanonicalText) {
+    write(dir / "mods" / "installed" / "zbase" / "1.0.0" / "payload.bin", "abc");
+    package("zbase", "1.0.0",
+            "[[feature]]\nid = \"core\"\nname = \"Core\"\ndefault_enabled = true\n"
+            "[[patch]]\nfeature = \"core\"\ntarget = \"main_exe\"\naddress = 0x80010000\nexpected = \"00000000\"\nreplace = \"01000000\"\n"
+            "[[overlay]]\nfeature = \"core\"\ntarget = \"disc_user\"\noffset = 40960\nfile = \"payload.bin\"\nsha256 = \"" + kAbc + "\"\n");
+    package("beta", "1.0.0",
+            "[[dependency]]\nid = \"zbase\"\n"
+            "[[feature]]\nid = \"b\"\nname = \"B\"\ndefault_enabled = true\n"
+            "[[plugin]]\nfeature = \"b\"\nid = \"test.beta\"\n");
+    package("addon", "2.0.0",
+            "[[dependency]]\nid = \"zbase\"\nversion = \"^1.0.0\"\n"
+            "[[feature]]\nid = \"extra\"\nname = \"Extra\"\ndefault_enabled = true\n"
+            "[[option]]\nfeature = \"extra\"\nid = \"speed\"\nlabel = \"Speed\"\ntype = \"integer\"\nmin = 0\nmax = 1000\ndefault = 100\n"
+            "[[resource]]\nfeature = \"extra\"\nid = \"donor\"\nlabel = \"Donor\"\nformat = \"psx-mode2\"\nrequired = true\n"
+            "size = " + std::to_string(donor.size()) + "\nsha256 = \"" + fingerprint_bytes(donor.data(), donor.size()) + "\"\n"
+            "[[patch]]\nfeature = \"extra\"\ntarget = \"main_exe\"\naddress = 0x80020000\nexpected = \"00000000\"\n"
+            "replace_from = { option = \"speed\", encoding = \"u16le\", offset = 2 }\n"
+            "[[patch]]\nfeature = \"extra\"\ntarget = \"disc_raw\"\noffset = 2352\nexpected = \"0000000000000000\"\n"
+            "fields = [{ offset = 4, replace = \"aa\" }, { offset = 0, option = \"speed\", encoding = \"u16le\" }]\n"
+            "[[resource]]\nfeature = \"extra\"\nid = \"blob\"\nlabel = \"Blob\"\n"
+            "size = " + std::to_string(bin_size) + "\nsha256 = \"" + bin_sha + "\"\n"
+            "[[overlay]]\nfeature = \"extra\"\ntarget = \"disc_user\"\noffset = 81920\nresource = \"blob\"\n"
+            "resource_offset = " + std::to_string(16 * 2352 + 24) + "\nsize = 6\nsha256 = \"" + slice_sha +
+            "\"\nexpected_sha256 = \"" + kAbc + "\"\n"
+            "[[plugin]]\nfeature = \"extra\"\nid = \"test.plugin\"\norder = 5\n");
+    ModPackageManager m = scan();
+    std::string error;
+
+    // The donor is required: without it the plan fails.
+    ASSERT_TRUE(m.set_feature_resource_path("addon", "extra", "blob", dir / "donor.bin", &error)) << error;
+    ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_FALSE(plan.ok);
+    EXPECT_EQ(plan.errors, std::vector<std::string>{"addon/extra: required resource not selected: donor"});
+    EXPECT_TRUE(plan.writes.empty());
+    EXPECT_TRUE(plan.fingerprint.empty());
+
+    ASSERT_TRUE(m.set_feature_resource_path("addon", "extra", "donor", cue, &error)) << error;
+    ASSERT_TRUE(m.set_feature_option("addon", "extra", "speed", "513", &error)) << error;
+    plan = m.resolve("ruckus", "", kDisc, false);
+    ASSERT_TRUE(plan.ok) << plan.errors[0];
+    ASSERT_EQ(plan.packages.size(), 3u);
+    EXPECT_EQ(plan.packages[0]->id, "zbase");
+    EXPECT_EQ(plan.packages[1]->id, "addon");
+    EXPECT_EQ(plan.packages[2]->id, "beta");
+    ASSERT_EQ(plan.writes.size(), 3u);
+    EXPECT_EQ(plan.writes[1].replace, (ModBytes{0, 0, 0x01, 0x02}));  // u16le of 513 at offset 2
+    ASSERT_EQ(plan.overlays.size(), 2u);
+    EXPECT_EQ(plan.overlays[1].payload, (ModBytes{1, 'C', 'D', '0', '0', '1'}));
+    ASSERT_EQ(plan.plugins.size(), 2u);
+    EXPECT_EQ(plan.plugins[0].package, "addon");
+    EXPECT_EQ(plan.writes[2].fields.size(), 2u);
+    ASSERT_EQ(plan.resources.size(), 2u);
+    EXPECT_EQ(plan.resources[0].bytes->size(), donor.size());
+    EXPECT_EQ(plan.resources[1].bytes->size(), bin_size);
+
+    // The package records stay with the plan when the catalog changes.
+    m.packages.clear();
+    EXPECT_EQ(plan.packages[1]->options[0].id, "speed");
+}
+
+TEST_F(ModResolve, GoldenTextAndFingerprint) {
+    write(dir / "mods" / "installed" / "zbase" / "1.0.0" / "payload.bin", "abc");
+    package("zbase", "1.0.0",
+            "[[feature]]\nid = \"core\"\nname = \"Core\"\ndefault_enabled = true\n"
+            "[[option]]\nfeature = \"core\"\nid = \"mode\"\nlabel = \"Mode\"\ntype = \"choice\"\ndefault = \"a\"\n"
+            "choice = [{ value = \"a\", label = \"A\" }, { value = \"b\", label = \"B\" }]\n"
+            "[[feature]]\nid = \"off\"\nname = \"Off\"\n"
+            "[[patch]]\nfeature = \"core\"\ntarget = \"main_exe\"\naddress = 0x80010000\nexpected = \"00000000\"\nreplace = \"01000000\"\n"
+            "[[overlay]]\nfeature = \"core\"\ntarget = \"disc_user\"\noffset = 40960\nfile = \"payload.bin\"\nsha256 = \"" + kAbc + "\"\n"
+            "[[plugin]]\nfeature = \"core\"\nid = \"test.plugin\"\n"
+            "[[feature]]\nid = \"view\"\nname = \"View\"\ndefault_enabled = true\n"
+            "[[plugin]]\nfeature = \"view\"\nid = \"host.view\"\nnetplay = \"host_only\"\n");
+    ASSERT_EQ(mod_register_vblank_plugin("host.view", plugin_activation), 1);
+    ModPackageManager m = scan();
+    std::string error;
+    ASSERT_TRUE(m.set_feature_option("zbase", "core", "mode", "b", &error)) << error;
+    const ModResolution plan = m.resolve("ruckus", "", kDisc, true);
+    ASSERT_TRUE(plan.ok) << plan.errors[0];
+    const std::string golden = "source_disc=" + kDisc +
+                               "\n"
+                               "zbase@1.0.0\n"
+                               "feature:core=enabled\n"
+                               "feature:core:mode=b\n"
+                               "feature:off=disabled\n"
+                               "main_exe@80010000:00000000>01000000:zbase:core\n"
+                               "disc_user_overlay@a000:" + kAbc + "::zbase:core\n"
+                               "plugin:test.plugin:zbase:core\n";
+    EXPECT_EQ(canonical_resolution(plan.packages, plan.selections, plan.writes, plan.overlays, plan.derived_discs,
+                                   plan.plugins, plan.resources, kDisc),
+              golden);
+    write(dir / "plan.txt", golden);
+    const auto sum = Tamarind::platform::run_process({"sha256sum", (dir / "plan.txt").string()});
+    ASSERT_TRUE(sum.succeeded()) << sum.err;
+    EXPECT_EQ(plan.fingerprint, sum.out.substr(0, 64));
+    EXPECT_EQ(plan.plugins.size(), 2u);  // the host-only one runs but leaves the fingerprint alone
+}
+
+TEST_F(ModResolve, ErrorLinesByCase) {
+    package("a", "1.0.0", "[[dependency]]\nid = \"b\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    package("b", "1.0.0", "[[dependency]]\nid = \"a\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    ModPackageManager m = scan();
+    ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(plan.errors, std::vector<std::string>{"dependency cycle includes a"});
+
+    m.selections["a"].features["f"].enabled = false;
+    m.selections["b"].version = "9.0.0";
+    m.selections["gone"].enabled = true;
+    plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(plan.errors, std::vector<std::string>{"selected package/version is not installed: b"});
+
+    m.selections.clear();
+    plan = m.resolve("other", "", kDisc, false);
+    EXPECT_EQ(plan.errors, (std::vector<std::string>{"package does not target this game/image: a",
+                                                     "package does not target this game/image: b"}));
+    plan = m.resolve("ruckus", "", std::string(64, 'e'), false);
+    EXPECT_EQ(plan.errors.size(), 2u);
+
+    TempDir other;
+    auto put = [&](const std::string& id, const std::string& keys, const std::string& body) {
+        write(other / "mods" / "installed" / id / "1.0.0" / "manifest.toml",
+              manifest_head(id, "1.0.0", 11, "game_id = \"*\"", keys) + body);
+    };
+    const std::string on = "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n";
+    put("c1", "conflicts = [\"c2\"]\n", on + "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 16\nexpected = \"0000\"\nreplace = \"0101\"\n");
+    put("c2", "conflicts = [\"c1\"]\n", on + "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 17\nexpected = \"00\"\nreplace = \"02\"\n"
+              "[[plugin]]\nfeature = \"f\"\nid = \"not.compiled.in\"\n");
+    put("dep", "", "[[dependency]]\nid = \"c1\"\nversion = \"^2.0.0\"\n[[dependency]]\nid = \"missing\"\n" + on);
+    ModPackageManager n(other / "mods");
+    ASSERT_TRUE(n.scan(nullptr));
+    plan = n.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(plan.errors, (std::vector<std::string>{"c1 conflicts with c2", "c2 conflicts with c1",
+                                                     "dep requires c1 ^2.0.0", "dep requires enabled package missing"}));
+    n.packages.erase("dep");
+    n.packages["c1"].begin()->second.conflicts.clear();
+    n.packages["c2"].begin()->second.conflicts.clear();
+    plan = n.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(plan.errors, (std::vector<std::string>{"c2/f: trusted plugin is unavailable: not.compiled.in",
+                                                     "c2/f collides at main_exe:0x11-0x12 with c1/f"}));
+    ASSERT_EQ(plan.diagnostics.size(), 1u);
+    EXPECT_EQ(plan.diagnostics[0].resource, "main_exe:0x11-0x12");
+    EXPECT_FALSE(plan.ok);
+    EXPECT_TRUE(plan.writes.empty());
+}
+
+TEST_F(ModResolve, OptionPatchesAndConditions) {
+    package("p", "1.0.0",
+            "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n"
+            "[[option]]\nfeature = \"f\"\nid = \"v\"\nlabel = \"V\"\ntype = \"integer\"\nmin = 0\nmax = 100000\ndefault = 5\n"
+            "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0x80010000\nexpected = \"0000023c00004234\"\n"
+            "replace_from = { option = \"v\", encoding = \"mips_lui_ori_u32\" }\norder = 5\n"
+            "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0x80020000\nexpected = \"0000000000000000\"\n"
+            "replace_from = { option = \"v\", encoding = \"u32le\", offset = 2, omit_when_default = true }\norder = 1\n"
+            "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0x80030000\nexpected = \"00\"\nreplace = \"01\"\n"
+            "when_integer = { option = \"v\", op = \"le\", value = 3 }\norder = 5\n");
+    ModPackageManager m = scan();
+    std::string error;
+    struct Case {
+        const char* value;
+        std::vector<uint64_t> addresses;
+    };
+    const Case cases[] = {{"5", {0x80010000}},  // default: the omitted write stays out
+                          {"0", {0x80020000, 0x80030000}},
+                          {"3", {0x80020000, 0x80010000, 0x80030000}},
+                          {"65538", {0x80020000, 0x80010000}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.set_feature_option("p", "f", "v", c.value, &error)) << error;
+        const ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+        std::vector<uint64_t> addresses;
+        for (const auto& w : plan.writes) addresses.push_back(w.address);
+        EXPECT_EQ(addresses, c.addresses) << c.value << " " << (plan.errors.empty() ? "" : plan.errors[0]);
+    }
+    m.packages["p"].begin()->second.patches.erase(m.packages["p"].begin()->second.patches.begin() + 1);
+    const ModResolution pair = m.resolve("ruckus", "", kDisc, false);
+    ASSERT_TRUE(pair.ok) << pair.errors[0];
+    EXPECT_EQ(pair.writes[0].replace, (ModBytes{0x01, 0x00, 0x02, 0x3c, 0x02, 0x00, 0x42, 0x34}));
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "mods/mod_package_files.h"
+#include "mods/mod_packages.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+
+namespace {
+
+using namespace TamarindV4;
+
+TEST(ModVersions, Grammar) {
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* prerelease;
+    };
+    const Case cases[] = {
+        {"1.2.3", true, ""},          {"1.2", false, ""},           {"1.2.3.4", false, ""},
+        {"1.2.3.", false, ""},        {"1..3", false, ""},          {"v1.2.3", false, ""},
+        {"1.2.3+build", false, ""},   {" 1.2.3", false, ""},        {"1.2.3-rc.1+build", true, "rc.1+build"},
+        {"1.2.3-", true, ""},         {"01.2.3", true, ""},         {"9223372036854775807.0.0", true, ""},
+        {"9223372036854775808.0.0", false, ""}, {"1.0.0-/../../x", true, "/../../x"},
+    };
+    for (const Case& c : cases) {
+        const SemVer v = parse_semver(c.text);
+        EXPECT_EQ(v.valid, c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(v.prerelease, c.prerelease) << c.text;
+        }
+    }
+}
+
+TEST(ModVersions, OrderAndRequirements) {
+    EXPECT_GT(compare_semver("1.10.0", "1.9.0"), 0);
+    EXPECT_GT(compare_semver("1.0.0", "1.0.0-rc.1"), 0);
+    EXPECT_LT(compare_semver("1.0.0-rc.10", "1.0.0-rc.9"), 0);
+    EXPECT_LT(compare_semver("1.0.0-beta", "1.0.0-rc"), 0);
+    EXPECT_EQ(compare_semver("1.2.3-", "1.2.3"), 0);
+    EXPECT_EQ(compare_semver("01.2.3", "1.2.3"), 0);
+    EXPECT_GT(compare_semver("abc", "1.0.0"), 0);  // plain text order
+
+    struct Case {
+        const char* version;
+        const char* requirement;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"garbage", "", true},     {"garbage", "*", true},     {"1.0.0", ">=1.0.0", true},
+        {"2.0.0", ">=1.0.0", true}, {"0.9.0", ">=1.0.0", false}, {"1.0.0", "<=1.0.0", true},
+        {"1.0.1", "<1.0.1", false}, {"1.0.1", ">1.0.0", true},  {"1.9.9", "^1.2.0", true},
+        {"2.0.0", "^1.2.0", false}, {"1.1.9", "^1.2.0", false}, {"1.2.0-beta", "^1.2.0", false},
+        {"0.9.0", "^0.1.0", true},  {"1.0.0", "1.0.0", true},   {"01.0.0", "1.0.0", false},
+        {"1.0.0", "=1.0.0", false}, {"1.0.0", "~1.0.0", false}, {"2.0.0", ">= 1.0.0", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(version_satisfies(c.version, c.requirement), c.ok) << c.version << " " << c.requirement;
+}
+
+TEST(ModValues, CanonicalIntegers) {
+    int64_t v = 0;
+    for (const char* ok : {"0", "-5", "9223372036854775807", "-9223372036854775808"}) EXPECT_TRUE(parse_canonical_int64(ok, v)) << ok;
+    EXPECT_EQ(v, std::numeric_limits<int64_t>::min());
+    for (const char* bad : {"+5", "05", "-0", " 5", "5 ", "", "9223372036854775808", "1e3"}) {
+        EXPECT_FALSE(parse_canonical_int64(bad, v)) << bad;
+    }
+}
+
+TEST(ModValues, OptionValuesByType) {
+    ModOption integer;
+    integer.type = kModOptionInteger;
+    integer.min = 0;
+    integer.max = 10;
+    integer.step = 5;
+    ModOption decimal;
+    decimal.type = kModOptionDecimal;
+    decimal.min = 0;
+    decimal.max = 2;
+    ModOption binding;
+    binding.type = kModOptionBinding;
+    ModOption wheel = binding;
+    wheel.allow_wheel = true;
+    ModOption choice;
+    choice.type = kModOptionChoice;
+    choice.choices = {{"a", "A"}, {"b", "B"}};
+    ModOption boolean;
+
+    struct Case {
+        const ModOption* option;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {&boolean, "true", true},     {&boolean, "True", false},       {&choice, "b", true},
+        {&choice, "B", false},        {&integer, "0", true},           {&integer, "5", true},
+        {&integer, "10", true},       {&integer, "3", false},          {&integer, "15", false},
+        {&integer, "05", false},      {&decimal, "1.5", true},         {&decimal, "2", true},
+        {&decimal, "2.5", false},     {&decimal, "-0.5", false},       {&decimal, ".5", false},
+        {&decimal, "1e400", false},   {&decimal, "0x1p0", true},       {&decimal, "7.", false},
+        {&decimal, std::string(33, '1'), false}, {&decimal, "default", false},
+        {&binding, "key:4,mouse:1", true}, {&binding, "key:0", false}, {&binding, "key:512", false},
+        {&binding, "key:511", true},  {&binding, "mouse:6", false},    {&binding, "key:4,", false},
+        {&binding, ",key:4", false},  {&binding, "none,none,none,none", false}, {&binding, "none", true},
+        {&binding, "", false},        {&binding, "wheel:up", false},   {&wheel, "wheel:up", true},
+        {&binding, "key:07", false},  {&binding, "Key:4", false},      {&binding, std::string("none\0junk", 9), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(valid_option_value(*c.option, c.text), c.ok) << c.text;
+
+    // "7." is accepted by strtod, but 7 lies outside 0..2.
+    decimal.max = 10;
+    EXPECT_TRUE(valid_option_value(decimal, "7."));
+    decimal.default_value = "default";
+    EXPECT_TRUE(valid_option_value(decimal, "default"));
+}
+
+TEST(ModValues, DecimalsReadInTheCLocaleWhateverTheProcessLocale) {
+    ModOption decimal;
+    decimal.type = kModOptionDecimal;
+    decimal.max = 2;
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale on this machine";
+    const bool dot = valid_option_value(decimal, "1.5");
+    const bool comma = valid_option_value(decimal, "1,5");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_TRUE(dot);
+    EXPECT_FALSE(comma);
+}
+
+TEST(ModValues, RangesFitEncodings) {
+    ModOption o;
+    o.min = 0;
+    o.max = 255;
+    EXPECT_TRUE(option_range_fits_encoding(o, kModEncodingU8, 0));
+    EXPECT_FALSE(option_range_fits_encoding(o, kModEncodingU8, 1));
+    o.min = -1;
+    o.max = 254;
+    EXPECT_TRUE(option_range_fits_encoding(o, kModEncodingU8, 1));
+    EXPECT_FALSE(option_range_fits_encoding(o, kModEncodingU8, 0));
+    o.max = std::numeric_limits<int64_t>::max();
+    EXPECT_FALSE(option_range_fits_encoding(o, kModEncodingU32le, 2));  // overflow
+    o.min = std::numeric_limits<int64_t>::min();
+    EXPECT_FALSE(option_range_fits_encoding(o, kModEncodingU32le, -1));
+
+    ModBytes out;
+    ASSERT_TRUE(encode_unsigned_value(kModEncodingU16le, 513, out));
+    EXPECT_EQ(out, (ModBytes{0x01, 0x02}));
+    ASSERT_TRUE(encode_unsigned_value(kModEncodingU32le, 4294967295, out));
+    EXPECT_EQ(out, (ModBytes{0xff, 0xff, 0xff, 0xff}));
+    EXPECT_FALSE(encode_unsigned_value(kModEncodingU8, 256, out));
+    EXPECT_FALSE(encode_unsigned_value(kModEncodingU16le, -1, out));
+    EXPECT_FALSE(encode_unsigned_value(kModEncodingMipsLuiOri, 1, out));
+    EXPECT_EQ(hex_bytes({0x00, 0x0a, 0xff}), "000aff");
+    EXPECT_EQ(overlap_resource(kModTargetDiscUser, 4096), "disc_user:0x1000-0x1001");
+}
+
+TEST(ModValues, IdentifiersDigestsAndHex) {
+    EXPECT_TRUE(valid_id(std::string(96, 'a')));
+    EXPECT_FALSE(valid_id(std::string(97, 'a')));
+    EXPECT_TRUE(valid_id("a.b-c_9"));
+    for (const char* bad : {"", ".a", "a.", "aB", "a b", "a/b"}) EXPECT_FALSE(valid_id(bad)) << bad;
+    const std::string digest(64, 'a');
+    EXPECT_TRUE(valid_sha256(digest));
+    EXPECT_FALSE(valid_sha256(std::string(63, 'a') + "A"));
+
+    ModBytes bytes;
+    EXPECT_TRUE(parse_hex_bytes("0A_bc ff\n", bytes));
+    EXPECT_EQ(bytes, (ModBytes{0x0a, 0xbc, 0xff}));
+    EXPECT_TRUE(parse_hex_bytes(" _ ", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(parse_hex_bytes("0x12", bytes));
+    EXPECT_FALSE(parse_hex_bytes("123", bytes));
+
+    ModChannel channel = kModChannelExperimental;
+    EXPECT_FALSE(mod_channel_from_name("Stable", channel));
+    EXPECT_EQ(channel, kModChannelExperimental);
+    EXPECT_STREQ(mod_channel_name(7), "stable");
+}
+
+TEST(ModPaths, PackageRelativeNames) {
+    for (const char* ok : {"docs/../readme.txt", "a/b.bin", "x"}) EXPECT_TRUE(safe_archive_name(ok)) << ok;
+    const std::string bad[] = {"../x", "a/..", "/abs", "\\abs", "C:/x", "", std::string(513, 'a'), "docs/",
+                               "..\\x", std::string("a\0b", 3), "a\x01"};
+    for (const std::string& name : bad) EXPECT_FALSE(safe_archive_name(name)) << name;
+
+    EXPECT_EQ(relative_status_file("notes/./status.txt"), std::filesystem::path("notes/./status.txt"));
+    for (const std::string& name : {std::string("../x.txt"), std::string("/x.txt"), std::string("C:/x.txt"),
+                                    std::string("a\0b", 3), std::string()}) {
+        EXPECT_TRUE(relative_status_file(name).empty()) << name;
+    }
+}
+
+}  // namespace
