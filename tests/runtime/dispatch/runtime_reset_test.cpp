@@ -151,7 +151,8 @@ TEST_F(RuntimeReset, ClearsBytesLeftOnAnyPageOfTheLargeBuffers) {
     psx_runtime_reset_all();
     for (const Buffer& b : buffers) {
         auto* p = static_cast<uint8_t*>(b.at);
-        const size_t boundary = (4096 - reinterpret_cast<uintptr_t>(p) % 4096) % 4096 + 4096;
+        // The first page boundary inside the buffer.
+        const size_t boundary = 4096 - reinterpret_cast<uintptr_t>(p) % 4096;
         ASSERT_LT(boundary, b.size) << b.name;
         for (size_t at : {size_t{0}, boundary - 1, boundary, b.size / 2, b.size - 1}) p[at] = 0xA5;
     }
