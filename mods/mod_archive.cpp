@@ -354,6 +354,8 @@ bool ModPackageManager::install_archive(const fs::path& path, std::string* id, s
     fs::create_directories(staging_root, ec);
     if (ec) return set_error(error, "cannot create install staging root: " + ec.message());
     const fs::path staging = staging_root / ("install-" + std::to_string(crc32_compute(archive.data(), archive.size())));
+    // A staging folder that leads elsewhere (a link) would unpack outside mods/.
+    if (!inside(root, staging)) return set_error(error, "cannot create install staging root: it leads outside " + mod_path_text(root));
     if (fs::exists(fs::symlink_status(staging, ec))) {
         return set_error(error, "install staging path already exists; remove " + mod_path_text(staging));
     }

@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inflateEnd(&z);
 
     if (ours_ok && ours.size() != expected) std::abort();
-    if (ours_ok && zlib_ok && std::memcmp(ours.data(), theirs.data(), expected) != 0) std::abort();
+    if (ours_ok && zlib_ok && expected != 0 && std::memcmp(ours.data(), theirs.data(), expected) != 0) std::abort();
     return 0;
 }

@@ -1128,6 +1128,7 @@ void mod_package_seeds() {
     inflate_seed("dynamic", text, packed);
     inflate_seed("stored", text, raw_deflate(text, 0));
     inflate_seed("fixed", std::string(259, 'q'), raw_deflate(std::string(259, 'q')));
+    inflate_seed("nothing", "", raw_deflate(""));
 }
 
 int main(int argc, char** argv) {

@@ -188,6 +188,16 @@ TEST_F(ModArchive, UnsafeVersionsAndLeftoverStaging) {
     EXPECT_FALSE(install(dir / "good.zip", error));
     EXPECT_EQ(error, "install staging path already exists; remove " + leftover.string());
     fs::remove(leftover);
+
+    // A staging folder that is a link out of the catalog is not used.
+    fs::remove(dir / "mods" / ".staging");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "mods" / ".staging");
+    EXPECT_FALSE(install(dir / "good.zip", error));
+    EXPECT_EQ(error, "cannot create install staging root: it leads outside " + (dir / "mods").string());
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    fs::remove(dir / "mods" / ".staging");
+
     ASSERT_TRUE(install(dir / "good.zip", error)) << error;
     EXPECT_EQ(read_file(dir / "mods" / "installed" / "demo" / "1.2.0" / "readme.txt"), "r");
     EXPECT_TRUE(fs::is_directory(dir / "mods" / "installed" / "demo" / "1.2.0" / "data"));

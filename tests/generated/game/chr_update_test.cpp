@@ -4,6 +4,8 @@
 // paced effect and the cycling byte.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "chr_machine.h"
 #include "runtime/dynamic/dynamic_services.h"
 
@@ -263,6 +265,67 @@ TEST_F(ChrUpdate, SwitchedAtEveryCheckItEndsAsOnePlainRun) {
     EXPECT_EQ(calls, plain);
     EXPECT_TRUE(std::equal(after.begin(), after.end(), ram + 0xDB000));
     EXPECT_EQ(plain.size(), 3u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+using namespace chr;
+
+// Every state handler of the characters' code behind the update, run on
+// records, nodes and side entries of random bytes (the first part node and
+// its state kept pointing at handlers): the guest may do anything, the
+// host never faults and the update always comes back.
+class ChrRandom : public ChrMachine {};
+
+TEST_F(ChrRandom, RandomRecordBytesNeverFaultTheHost) {
+    const uint32_t handlers[] = {0x800299B4u, 0x80029F88u, 0x8002A2C8u, 0x8002A3C8u, 0x8002A934u, 0x8002AAB0u,
+                                 0x8002AB50u, 0x8002AD88u, 0x8002AE84u, 0x8002B184u, 0x8002B28Cu, 0x8002B394u,
+                                 0x8002B4D4u, 0x8002B5C0u, 0x8002C714u, 0x8002C9C4u, 0x8002CB24u, 0x8002CDF8u,
+                                 0x8002CF08u, 0x8002CFA0u, 0x8002D300u, 0x8002D588u, 0x8002D894u, 0x8002D904u,
+                                 0x8002DA6Cu, 0x8002DBD4u, 0x8002DC60u, 0x8002DDB8u, 0x8002DE50u, 0x8002DF1Cu,
+                                 0x8002E0B8u, 0x8002E1C8u, 0x8002E298u, 0x8002E424u, 0x8002E574u, 0x8002E6D8u,
+                                 0x8002E7A4u, 0x8002E948u, 0x8002EB8Cu, 0x8002ECECu, 0x8002F000u};
+    constexpr uint32_t kCount = sizeof handlers / sizeof handlers[0];
+    for (uint32_t s = 0; s < kCount; ++s) {
+        set_word(kHandlers + 4 * s, handlers[s]);
+        set_word(kMode14Handlers + 4 * s, handlers[s]);
+    }
+    const uint32_t jump_cases[5] = {0x8002AEDCu, 0x8002AEF8u, 0x8002AF14u, 0x8002AF28u, 0x8002AF8Cu};
+    for (uint32_t p = 0; p < 5; ++p) set_text_word(0x800108F0u + 4 * p, jump_cases[p]);
+    const uint32_t rise_cases[6] = {0x8002E990u, 0x8002E9B8u, 0x8002EA0Cu, 0x8002EA74u, 0x8002EAA0u, 0x8002EB04u};
+    for (uint32_t p = 0; p < 6; ++p) set_text_word(0x80010954u + 4 * p, rise_cases[p]);
+    for (uint32_t t : {0x80037034u, 0x80038294u, 0x800380B0u, 0x8003814Cu, 0x800387A8u, 0x80038FC8u, 0x80042458u,
+                       0x80043F24u, 0x80044004u, 0x80044230u, 0x80044E34u, 0x8004510Cu, 0x8002FE44u})
+        model(t, [](CPUState& c) { c.gpr[PSX_REG_V0] = 0; });
+    std::mt19937 rng(1234);
+    int returned = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (uint32_t a = 0x800DB000u; a < 0x800DD000u; a += 4) set_word(a, rng());
+        for (uint32_t a = kNodes; a < kNodes + 4 * 0x100; a += 4) set_word(a, rng());
+        set_byte(kCharCount, static_cast<uint8_t>(rng() % 5));
+        for (uint32_t i = 0; i < 52; ++i) {
+            const uint32_t r = rec(i);
+            set_word(r + 0x54, i < 4 ? kNodes + 0x100 * i : 0);
+            set_word(r + 0x78, rng() % 2 ? rec(rng() % 52) : 0);
+            set_word(r + 0x7C, rng() % 2 ? rec(rng() % 52) : 0);
+            set_byte(r + 0x62, static_cast<uint8_t>(i < 4 ? 1 : 0));
+            set_word(r + 0x50, 0x80170000u);
+        }
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t n = kNodes + 0x100 * i;
+            set_word(n + 0x04, n);
+            set_half(n + 0x42, static_cast<uint16_t>(rng() % kCount));
+            set_word(n + 0x4C, rec(i));
+        }
+        const uint32_t i = rng() % 4;
+        ctx.gpr[PSX_REG_A0] = i;
+        const Outcome o = call(0x800296E8u, 20000);
+        returned += o.returned;
+    }
+    EXPECT_EQ(returned, 300);
 }
 
 }  // namespace
