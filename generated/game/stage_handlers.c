@@ -1,0 +1,233 @@
+/* The stage model set-up and the set-up handlers of stages 0 and 7: the
+ * stage flags, the tile colours of both packets of the 100 tiles, the four
+ * colour triples, the stage images, the stage model, the background colour
+ * and (stage 7) the lights. The handlers keep the blocks and frames the
+ * guest code gives; the model set-up's call returns are synthetic. */
+#include "play.h"
+
+#define TILES 0x800EB5B8u
+#define F_UPLOAD_IMAGE 0x80014280u
+#define F_STAGE_MODEL 0x80032184u
+#define F_BACKGROUND 0x8005E19Cu
+#define F_MAP_MODEL 0x8005E124u
+#define F_LINK_OBJECT 0x8005EB8Cu
+#define F_LIGHTS_AIM 0x80016078u
+#define F_EFFECT_NODE 0x800453D8u
+#define STAGE_MODEL_HANDLER 0x800CE520u
+
+/* The twelve colour bytes of packet p: red r01 and green/blue g01 at
+ * vertices 0 and 1, r23 and g23 at vertices 2 and 3, in the game's order. */
+#define PACKET_COLOURS(p, r01, g01, r23, g23, pc)                                      \
+    do {                                                                             \
+        SB((p) + 12u, (r01), pc);                                                    \
+        SB((p) + 4u, (r01), pc);                                                     \
+        SB((p) + 28u, (r23), pc);                                                    \
+        SB((p) + 20u, (r23), pc);                                                    \
+        SB((p) + 14u, (g01), pc);                                                    \
+        SB((p) + 6u, (g01), pc);                                                     \
+        SB((p) + 13u, (g01), pc);                                                    \
+        SB((p) + 5u, (g01), pc);                                                     \
+        SB((p) + 30u, (g23), pc);                                                    \
+        SB((p) + 22u, (g23), pc);                                                    \
+        SB((p) + 29u, (g23), pc);                                                    \
+        SB((p) + 21u, (g23), pc);                                                    \
+    } while (0)
+
+/* ---- Stage model ------------------------------------------------------------------ */
+
+enum {
+    C_32184 = PSX_KCOST(10, 0),
+    C_32188 = PSX_KCOST(6, 0),
+    C_3218C = PSX_KCOST(10, 3),
+};
+
+/* s0 = the attribute word, s1 = the block's flags word. */
+PSX_ROUTINE(func_80032184) {
+    PSX_ENTER(func_80032184);
+    EBLOCK(32184);
+    FRAME_OPEN(0x20u, 0x10u, 2, 0, 32184);
+    S0 = A1;
+    S1 = A0 + 4u;
+    A0 = S1;
+    SCALL(F_MAP_MODEL, 32188);
+    A0 = S1 + 8u;
+    A1 = STAGE_MODEL_HANDLER;
+    A2 = 0u;
+    SCALL(F_LINK_OBJECT, 3218C);
+    SW(STAGE_MODEL_HANDLER, S0, 3218C);
+    SW(STAGE_MODEL_HANDLER + 4u, 0u, 3218C);
+    FRAME_CLOSE(0x20u, 0x10u, 2, 0);
+    RETURN();
+}
+
+/* ---- Stage 0 ---------------------------------------------------------------------- */
+
+enum {
+    C_30B2C = PSX_KSPAN(G(30B2C), G(30B54), 0),
+    C_30B54 = PSX_KSPAN(G(30B54), G(30B90), 0),
+    C_30B90 = PSX_KSPAN(G(30B90), G(30BA4), 0),
+    C_30BA4 = PSX_KSPAN(G(30BA4), G(30BB0), 0),
+    C_30BB0 = PSX_KSPAN(G(30BB0), G(30C00), 0),
+    C_30C00 = PSX_KSPAN(G(30C00), G(30C58), 0),
+    C_30C58 = PSX_KSPAN(G(30C58), G(30C68), 0),
+    C_30C68 = PSX_KSPAN(G(30C68), G(30C78), 0),
+    C_30C78 = PSX_KSPAN(G(30C78), G(30CC8), 0),
+    C_30CC8 = PSX_KSPAN(G(30CC8), G(30CD8), 0),
+    C_30CD8 = PSX_KSPAN(G(30CD8), G(30CE8), 0),
+    C_30CE8 = PSX_KSPAN(G(30CE8), G(30CF8), 0),
+    C_30CF8 = PSX_KSPAN(G(30CF8), G(30D08), 1),
+};
+
+/* Two colour schemes in bands darkening every two rows. t4 = a0, t0 = t,
+ * t1 = t / 20, t2 = parity, t3 = packet, t9 = k, t5..t8 = the colours. */
+PSX_ROUTINE(func_80030B2C) {
+    PSX_ENTER(func_80030B2C);
+    BLOCK(30B2C);
+    FRAME_OPEN(0x18u, 0x10u, 0, 0, 30B2C);
+    T4 = A0;
+    SW(T4 + 4u, 0x501u, 30B2C);
+    T0 = 0u;
+    RBLOCK(30B54);
+    T1 = (uint32_t)((int32_t)T0 / 20);
+    T2 = (T0 + T1) & 1u;
+    T3 = TILES + 80u * T0;
+    T9 = 0u;
+    RBLOCK(30B90);
+    if (T2 == 1u || SLT(T0, 20u)) RGOTO(30BB0);
+    RBLOCK(30BA4);
+    T5 = 160u - 10u * T1;
+    T6 = 144u - 9u * T1;
+    T7 = 150u - 10u * T1;
+    T8 = 135u - 9u * T1;
+    RGOTO(30C00);
+    RBLOCK(30BB0);
+    T5 = 184u - 11u * T1;
+    T6 = 168u - 10u * T1;
+    T7 = 173u - 11u * T1;
+    T8 = 158u - 10u * T1;
+    RBLOCK(30C00);
+    PACKET_COLOURS(T3 + 36u * T9, T5, T6, T7, T8, 30C00);
+    RBLOCK(30C58);
+    T9 += 1u;
+    if (SLT(T9, 2u)) RGOTO(30B90);
+    RBLOCK(30C68);
+    T0 += 1u;
+    if (SLT(T0, 100u)) RGOTO(30B54);
+    RBLOCK(30C78);
+    SB(T4 + 0x10u, 0xB0u, 30C78);
+    SB(T4 + 0x11u, 0xA8u, 30C78);
+    SB(T4 + 0x12u, 0x98u, 30C78);
+    SB(T4 + 0x08u, 0u, 30C78);
+    SB(T4 + 0x09u, 0u, 30C78);
+    SB(T4 + 0x0Au, 0xFFu, 30C78);
+    SB(T4 + 0x0Cu, 0xFFu, 30C78);
+    SB(T4 + 0x0Du, 0xFFu, 30C78);
+    SB(T4 + 0x0Eu, 0xFFu, 30C78);
+    SB(T4 + 0x14u, 0xFFu, 30C78);
+    SB(T4 + 0x15u, 0xFFu, 30C78);
+    SB(T4 + 0x16u, 0xE0u, 30C78);
+    A0 = 0x80170000u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 30CC8);
+    A0 = 0x80174220u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 30CD8);
+    A0 = 0x80178440u;
+    A1 = 0u;
+    RCALL(F_STAGE_MODEL, 30CE8);
+    A0 = 0x800u;
+    A1 = 0x800u;
+    A2 = 0x800u;
+    RCALL(F_BACKGROUND, 30CF8);
+    FRAME_CLOSE(0x18u, 0x10u, 0, 0);
+    RETURN();
+}
+
+/* ---- Stage 7 ---------------------------------------------------------------------- */
+
+enum {
+    C_30D08 = PSX_KSPAN(G(30D08), G(30D4C), 0),
+    C_30D4C = PSX_KSPAN(G(30D4C), G(30D58), 0),
+    C_30D58 = PSX_KSPAN(G(30D58), G(30DA0), 0),
+    C_30DA0 = PSX_KSPAN(G(30DA0), G(30DB0), 0),
+    C_30DB0 = PSX_KSPAN(G(30DB0), G(30DF8), 0),
+    C_30DF8 = PSX_KSPAN(G(30DF8), G(30E08), 0),
+    C_30E08 = PSX_KSPAN(G(30E08), G(30E18), 0),
+    C_30E18 = PSX_KSPAN(G(30E18), G(30E28), 0),
+    C_30E28 = PSX_KSPAN(G(30E28), G(30EA4), 0),
+    C_30EA4 = PSX_KSPAN(G(30EA4), G(30EB4), 0),
+    C_30EB4 = PSX_KSPAN(G(30EB4), G(30EBC), 0),
+    C_30EBC = PSX_KSPAN(G(30EBC), G(30EDC), 4),
+};
+
+/* One fixed colour set, three images, the model, two lights, a list-3
+ * node and the stage number back to 0. s2 = a0, s0 = t, s1 = k. */
+PSX_ROUTINE(func_80030D08) {
+    PSX_ENTER(func_80030D08);
+    BLOCK(30D08);
+    FRAME_OPEN(0x20u, 0x10u, 3, 0, 30D08);
+    S2 = A0;
+    SW(S2 + 4u, 0x20401u, 30D08);
+    S0 = 0u;
+    RBLOCK(30D4C);
+    S1 = 0u;
+    RBLOCK(30D58);
+    T0 = TILES + 80u * S0 + 36u * S1;
+    SB(T0 + 4u, 0x98u, 30D58);
+    SB(T0 + 5u, 0x70u, 30D58);
+    SB(T0 + 6u, 0x80u, 30D58);
+    SB(T0 + 12u, 0x84u, 30D58);
+    SB(T0 + 13u, 0x60u, 30D58);
+    SB(T0 + 14u, 0x70u, 30D58);
+    SB(T0 + 20u, 0x84u, 30D58);
+    SB(T0 + 21u, 0x60u, 30D58);
+    SB(T0 + 22u, 0x70u, 30D58);
+    SB(T0 + 28u, 0x70u, 30D58);
+    SB(T0 + 29u, 0x50u, 30D58);
+    SB(T0 + 30u, 0x60u, 30D58);
+    S1 += 1u;
+    if (SLT(S1, 2u)) RGOTO(30D58);
+    RBLOCK(30DA0);
+    S0 += 1u;
+    if (SLT(S0, 100u)) RGOTO(30D4C);
+    RBLOCK(30DB0);
+    {
+        static const uint8_t k_triples[12] = {0x28, 0, 0, 0x80, 0, 0, 0x40, 0, 0, 0x50, 0, 0};
+        static const uint8_t k_at[12] = {8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22};
+        for (int i = 0; i < 12; ++i) SB(S2 + k_at[i], k_triples[i], 30DB0);
+    }
+    A0 = 0x80170000u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 30DF8);
+    A0 = 0x80174220u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 30E08);
+    A0 = 0x80178440u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 30E18);
+    A0 = 0x8017C660u;
+    A1 = 0u;
+    RCALL(F_STAGE_MODEL, 30E28);
+    SW(0x800CE4DCu, 0x10u, 30E28);
+    SW(0x800CE4ECu, 0x20u, 30E28);
+    SW(0x800CE504u, 0x20u, 30E28);
+    SB(0x800CE4E4u, 0x80u, 30E28);
+    SB(0x800CE4E5u, 0u, 30E28);
+    SB(0x800CE4E6u, 0u, 30E28);
+    SW(0x800CE4E8u, 0u, 30E28);
+    SW(0x800CE4F4u, 0u, 30E28);
+    SB(0x800CE4FCu, 0u, 30E28);
+    SB(0x800CE4FDu, 0u, 30E28);
+    SB(0x800CE4FEu, 0x40u, 30E28);
+    SW(0x800CE500u, 0xFFFFFF1Du, 30E28);
+    A0 = 0x800CE4A8u;
+    RCALL(F_LIGHTS_AIM, 30EA4);
+    A0 = 0x400u;
+    A1 = 0x400u;
+    A2 = 0x400u;
+    RCALL(F_BACKGROUND, 30EB4);
+    RCALL(F_EFFECT_NODE, 30EBC);
+    SW(S2, 0u, 30EBC);
+    FRAME_CLOSE(0x20u, 0x10u, 3, 0);
+    RETURN();
+}
