@@ -52,9 +52,8 @@ struct PadBenchMachine : Tamarind::bench::BiosBenchMachine {
     static uint8_t byte(uint32_t a) { return ram[a & 0x1FFFFFu]; }
 };
 
-// Frames whose read of port 1 failed are counted: over the machine's
-// multi-tap every second read times out after the second seat's
-// identification byte.
+// Frames whose read of port 1 failed are counted; every read should succeed,
+// the multi-tap's four records included.
 void run(benchmark::State& state, bool multitap) {
     PadBenchMachine m(multitap);
     m.frame();  // the first read switches the multi-tap to its four seats

@@ -256,13 +256,6 @@ void pad_fill_status8(int slot, uint8_t out[8]) {
     }
 }
 
-static uint8_t seat_id(int slot) {
-    if (!connected(slot)) return 0xFF;
-    if (pad_device_kind[slot] == SIO_DEVICE_MOUSE) return 0x12;
-    if (pad_device_kind[slot] == SIO_DEVICE_GUNCON) return 0x63;
-    return pad_analog[slot] == SIO_PAD_NEGCON && !pad_in_config[slot] ? 0x23 : pad_id(slot);
-}
-
 static int seat_slot(int seat) { return sio_multitap_port ? seat + 1 : seat; }
 
 uint32_t sio_read_pad_packet(unsigned port, uint8_t* buf) {
@@ -336,10 +329,13 @@ static void address_byte(uint8_t b) {
     else sio_reply_no_ack(0xFF);
 }
 
+/* The tap's request byte (the one after 0x42) chooses what the next poll
+ * gets: the four seats for 0x01, seat A alone otherwise. A driver that asks
+ * every time gets the four seats every time. */
 static void multitap_finish(void) {
     const uint32_t p = selected_slot;
     if (multitap_port_here() && pad_current_cmd == 0x42 && pad_mtap_addr == 1 && p <= 1) {
-        mtap_next_mode[p] = !mtap_req_this[p] ? 0 : mtap_returned[p] == 1 ? 2 : 1;
+        mtap_next_mode[p] = mtap_req_this[p] ? 1 : 0;
     }
 }
 
@@ -356,15 +352,9 @@ static int multitap_command(uint8_t b) {
     }
     pad_response[0] = 0x80;
     pad_response[1] = 0x5A;
-    if (mode == 1) {
-        for (int seat = 0; seat < 4; ++seat) pad_fill_status8(seat_slot(seat), pad_response + 2 + 8 * seat);
-        mtap_returned[p] = 1;
-        start_reply(SIO_PAD_REPLY_MAX);
-    } else {
-        pad_response[2] = seat_id(seat_slot(0));
-        mtap_returned[p] = 2;
-        start_reply(3);
-    }
+    for (int seat = 0; seat < 4; ++seat) pad_fill_status8(seat_slot(seat), pad_response + 2 + 8 * seat);
+    mtap_returned[p] = 1;
+    start_reply(SIO_PAD_REPLY_MAX);
     return 1;
 }
 

@@ -199,3 +199,35 @@ TEST_F(ChrFree, ActionsStartOnlyWithoutAGrabAndNotWhileSlowed) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+// Walking, grabbing and the held walk, with every interrupt check
+// switching away and back, end as plain runs do.
+TEST_F(ChrFree, SwitchedAtEveryCheckWalkAndHeldWalkEndAsPlainRuns) {
+    set_word(kMatchFlags, 2);
+    const uint32_t me = rec(0), n = node[0], g = rec(1);
+    auto script = [&](bool switching) {
+        std::vector<uint32_t> seen;
+        fresh(me);
+        set_word(g + 0x18, 5000);
+        for (int k = 0; k < 24; ++k) {
+            const uint32_t routine = k < 20 ? 0x800299B4u : 0x8002A3C8u;
+            const uint32_t input = k < 20 ? (k % 5 == 4 ? 0x4000u : 0x1000u) : 0x2000u;
+            if (switching) {
+                const SwitchedCall s = switching_call(routine, me, n, input, 0x40);
+                EXPECT_TRUE(s.returned) << s.fatal;
+            } else {
+                call_routine(routine, me, n, input, 0x40);
+            }
+            seen.insert(seen.end(), {word(n + 0x18), word(n + 0x20), word(me + 0x74), half(me + 0x5A), half(n + 0x42)});
+        }
+        return seen;
+    };
+    const std::vector<uint32_t> plain = script(false);
+    EXPECT_EQ(script(true), plain);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

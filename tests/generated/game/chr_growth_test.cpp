@@ -261,3 +261,45 @@ TEST_F(ChrGrowth, TimedStateEntriesWithABurst) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+// The rise-and-throw and the shrunk state, run through the whole action
+// with every interrupt check switching away and back, end as plain runs do.
+TEST_F(ChrGrowth, SwitchedAtEveryCheckTheActionsEndAsPlainRuns) {
+    const uint32_t r = rec(1), n = node[1], held = rec(25);
+    give_parts(held, 1);
+    auto script = [&](bool switching) {
+        std::vector<uint32_t> seen;
+        fresh(r);
+        fresh(rec(3));
+        set_word(r + 0x78, held);
+        set_half(n + 0x42, 0x2D);
+        set_half(n + 0x3C, 6);
+        set_half(n + 0x4A, 0x2000);
+        set_word(n + 0x68, 0);
+        set_byte(node[3] + 0x30, 0x10);
+        set_half(node[3] + 0x50, 2);
+        set_word(0x800DB0D8u, 1);
+        for (int k = 0; k < 180; ++k) {
+            const uint32_t routine = k % 2 ? kShrunk : kRiseThrow, who = k % 2 ? 3 : 1;
+            set_half(n + 0x3C, 6);
+            if (switching) {
+                const SwitchedCall s = switching_call(routine, rec(who), node[who], 0x1000, 0);
+                EXPECT_TRUE(s.returned) << s.fatal;
+            } else {
+                call_routine(routine, rec(who), node[who], 0x1000, 0);
+            }
+            seen.insert(seen.end(), {half(n + 0x44), word(n + 0x1C), word(n + 0x68), half(node[3] + 0x44),
+                                     byte(node[3] + 0x30), word(rec(3) + 0x20)});
+        }
+        return seen;
+    };
+    const std::vector<uint32_t> plain = script(false);
+    EXPECT_EQ(script(true), plain);
+    EXPECT_EQ(half(n + 0x44), 6u) << "the whole action ran";
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -115,6 +115,17 @@ protected:
         set_byte(r + 0x62, static_cast<uint8_t>(n));
         return first;
     }
+    // Record r and its first part node as a script starts them: the
+    // node's state fields and the record's position, angles and links
+    // cleared, its parts and index kept.
+    void fresh(uint32_t r) {
+        const uint32_t n = word(r + 0x54);
+        for (uint32_t o = 0x08; o < 0x68; ++o)
+            if (o < 0x30 || o > 0x31) set_byte(n + o, 0);
+        for (uint32_t o = 0x04; o < 0x48; ++o) set_byte(r + o, 0);
+        for (uint32_t o = 0x58; o < 0x80; ++o)
+            if (o != 0x60 && o != 0x62) set_byte(r + o, 0);
+    }
     std::vector<uint32_t> chain(uint32_t r) const {
         std::vector<uint32_t> out;
         uint32_t n = word(r + 0x54);

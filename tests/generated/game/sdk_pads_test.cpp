@@ -133,6 +133,16 @@ protected:
     std::vector<Write> port_writes;
     int istat_reads = 0;
 
+    // Each port read as its exit deselects the port: the port, its receive
+    // buffer and whether a received byte was left unread for the next read.
+    struct Read {
+        uint32_t port;
+        std::vector<uint8_t> buffer;
+        bool unread_byte;
+    };
+    std::vector<Read> reads;
+    bool record_reads = false;
+
 private:
     static inline PadDriver* s_self = nullptr;
     static inline int (*s_next_read)(uint32_t, unsigned, uint32_t*) = nullptr;
@@ -153,6 +163,10 @@ private:
     static void log_write(uint32_t address, uint32_t value, int) {
         const uint32_t p = address & 0x1FFFFFFFu;
         if (s_self && p >= kSioBase && p < kSioBase + 0x10) s_self->port_writes.push_back({p - kSioBase, value});
+        if (s_self && s_self->record_reads && p == kSioBase + 0xA && value == 0) {
+            const uint32_t port = s_self->word(kPortSelect) ? 1 : 0;
+            s_self->reads.push_back({port, s_self->bytes(port ? kBuf1 : kBuf0, 0x22), (sio_peek_stat() & 2u) != 0});
+        }
     }
     static int scripted_read(uint32_t address, unsigned width, uint32_t* value) {
         const uint32_t p = address & 0x1FFFFFFFu;
@@ -405,8 +419,10 @@ TEST_F(PadDriver, PortReaderOverAScriptedPort) {
     for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(data[3 + i], 0xA0u + i);
 }
 
-// A multi-tap on port 0 at real blanks: four slot records, an empty slot
-// marked, the rates of the slots.
+// A multi-tap on port 0 at real blanks: the first read finds seat A alone
+// (the tap sends its four seats from the read after the one that asked),
+// then every read gets four slot records, an empty slot marked, at the
+// rates of the slots.
 TEST_F(PadDriver, MultiTapFillsFourSlotRecords) {
     sio_set_multitap(1);
     sio_set_multitap_port(0);
@@ -416,11 +432,14 @@ TEST_F(PadDriver, MultiTapFillsFourSlotRecords) {
     sio_set_pad_state_slot(3, 0x1234u);
     init_and_start();
     acknowledge_blanks();
-    ASSERT_TRUE(blanks_until([&] { return byte(kBuf0) == 0x00 && byte(kBuf0 + 1) == 0x80; }, 6));
+    const uint64_t first = psx_irq_raise_count(0);
+    ASSERT_TRUE(blanks_until([&] { return psx_irq_raise_count(0) >= first + 1; }, 2));
+    EXPECT_EQ(bytes(kBuf0, 4), (std::vector<uint8_t>{0x00, 0x41, 0xFE, 0xFF})) << "seat A alone";
     log_port();
     const uint64_t raised = psx_irq_raise_count(0);
-    ASSERT_TRUE(blanks_until([&] { return psx_irq_raise_count(0) >= raised + 1 && byte(kBuf0) == 0x00; }, 3));
+    ASSERT_TRUE(blanks_until([&] { return psx_irq_raise_count(0) >= raised + 3; }, 4));
     const std::vector<uint8_t> buf = bytes(kBuf0, 34);
+    EXPECT_EQ(buf[0], 0x00);
     EXPECT_EQ(buf[1], 0x80);
     const uint8_t want_low[4] = {0xFE, 0xFF, 0, 0x34}, want_high[4] = {0xFF, 0xEF, 0, 0x12};
     for (int s = 0; s < 4; ++s) {
@@ -434,12 +453,68 @@ TEST_F(PadDriver, MultiTapFillsFourSlotRecords) {
         EXPECT_EQ(r[2], want_low[s]) << s;
         EXPECT_EQ(r[3], want_high[s]) << s;
     }
-    // The successful read among the logged writes: fast at the
+    // Three whole frames, each read complete: the tap fast at the
     // identification, normal for the first slot, fast for the others,
-    // normal at the end.
-    const std::vector<uint32_t> baud = writes_to(0xE), rates = {0x88, 0x22, 0x88, 0x22, 0x88};
-    EXPECT_NE(std::search(baud.begin(), baud.end(), rates.begin(), rates.end()), baud.end());
+    // normal at the end; port 1 (nothing there) normal in and out.
+    const std::vector<uint32_t> frame = {0x88, 0x22, 0x88, 0x22, 0x88, 0x88, 0x88};
+    std::vector<uint32_t> rates;
+    for (int f = 0; f < 3; ++f) rates.insert(rates.end(), frame.begin(), frame.end());
+    EXPECT_EQ(writes_to(0xE), rates);
     EXPECT_EQ(sio_peek_ctrl(), 0u);
+}
+
+// Every read over a multi-tap succeeds, frame after frame, whether a frame
+// of guest time passes between the handler's calls or none, and leaves no
+// received byte behind for the read of the other port.
+TEST_F(PadDriver, EveryReadOverAMultiTapSucceeds) {
+    sio_set_multitap(1);
+    sio_set_multitap_port(0);
+    for (int s : {0, 1, 3, 4}) sio_set_pad_connected(s, 1);
+    for (int s = 0; s < 4; ++s) sio_set_pad_state_slot(s, 0xFFFFu ^ (1u << s));
+    sio_set_pad_state_slot(4, 0xBFFEu);
+    init_and_start();
+    acknowledge_blanks();
+    const uint64_t first = psx_irq_raise_count(0);
+    ASSERT_TRUE(blanks_until([&] { return psx_irq_raise_count(0) >= first + 1; }, 2));
+    ASSERT_EQ(byte(kBuf0 + 1), 0x41u) << "the first read asks for the four seats";
+
+    constexpr size_t kFrames = 24;
+    const auto check = [&](const char* how) {
+        ASSERT_EQ(reads.size(), 2 * kFrames) << how;
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const Read& r = reads[i];
+            const std::vector<uint8_t>& b = r.buffer;
+            ASSERT_EQ(r.port, i % 2) << how << " read " << i;
+            EXPECT_FALSE(r.unread_byte) << how << " read " << i;
+            EXPECT_EQ(b[0], 0x00) << how << " read " << i << " of port " << r.port;
+            if (r.port == 1) {
+                EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1, b.begin() + 4), (std::vector<uint8_t>{0x41, 0xFE, 0xBF}))
+                    << how << " read " << i;
+                continue;
+            }
+            EXPECT_EQ(b[1], 0x80) << how << " read " << i;
+            for (int s = 0; s < 4; ++s) {
+                const uint8_t* rec = b.data() + 2 + 8 * s;
+                EXPECT_EQ(rec[0], s == 2 ? 0xFF : 0x00) << how << " read " << i << " slot " << s;
+                if (s != 2) {
+                    EXPECT_EQ(rec[2], 0xFFu ^ (1u << s)) << how << " read " << i << " slot " << s;
+                }
+            }
+        }
+    };
+
+    log_port();
+    record_reads = true;
+    ASSERT_TRUE(blanks_until([&] { return reads.size() >= 2 * kFrames; }, kFrames + 2));
+    check("a frame apart");
+
+    reads.clear();
+    ctx.cop0[PSX_COP0_SR] &= ~1u;  // the handler called again at once
+    for (size_t f = 0; f < kFrames; ++f) {
+        psx_irq_raise(0, 0);
+        EXPECT_EQ(call_routine(kHandler, 1), 0u);
+    }
+    check("back to back");
 }
 
 }  // namespace

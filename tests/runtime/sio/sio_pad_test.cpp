@@ -3,6 +3,7 @@
 // mode, analog toggle and rumble, the multitap, and the host interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sio_guest.h"
@@ -220,26 +221,39 @@ TEST_F(SioPadTest, MouseMotionIsReportedAByteAtATimeAndShortClicksAreKept) {
     EXPECT_EQ(answers(poll(0, {0x01, 0x42, 0, 0, 0, 0, 0}))[4], 0xFC);
 }
 
-TEST_F(SioPadTest, MultitapOnPort1AlternatesBlockAndShortReply) {
+// The request byte after 0x42 chooses the next poll's answer: a driver that
+// asks every time gets the four seats every time; one poll without the
+// request gives seat A alone next.
+TEST_F(SioPadTest, MultitapOnPort1SendsTheFourSeatsToEveryPollThatFollowsARequest) {
     sio_set_multitap(1);
     sio_set_multitap_port(0);
     for (int s = 0; s < 4; ++s) sio_set_pad_connected(s, 1);
+    sio_set_pad_state_slot(0, 0xFFFE);
     sio_set_pad_state_slot(2, 0xFFEF);
-    Bytes ask(34, 0);
+    Bytes ask(35, 0);
     ask[0] = 0x01;
     ask[1] = 0x42;
     ask[2] = 0x01;
+    Bytes plain = ask;
+    plain[2] = 0x00;
     // First poll: seat A answers as a plain pad; it asked for the block.
-    EXPECT_EQ(answers(poll(0, {0x01, 0x42, 0x01, 0, 0}))[1], 0x41);
-    const Bytes block = answers(poll(0, ask));
-    ASSERT_EQ(block.size(), 34u);
-    EXPECT_EQ(block[1], 0x80);
-    EXPECT_EQ(block[2], 0x5A);
-    EXPECT_EQ(Bytes(block.begin() + 3, block.begin() + 7), (Bytes{0x41, 0x5A, 0xFF, 0xFF}));
-    EXPECT_EQ(Bytes(block.begin() + 19, block.begin() + 23), (Bytes{0x41, 0x5A, 0xEF, 0xFF})) << "seat C";
-    EXPECT_EQ(answers(poll(0, {0x01, 0x42, 0x01, 0x00})), (Bytes{0xFF, 0x80, 0x5A, 0x41}));
+    EXPECT_EQ(answers(poll(0, {0x01, 0x42, 0x01, 0, 0})), (Bytes{0xFF, 0x41, 0x5A, 0xFE, 0xFF}));
+    for (int i = 0; i < 4; ++i) {
+        const auto block = poll(0, ask);
+        const Bytes got = answers(block);
+        ASSERT_EQ(got.size(), 35u);
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), (Bytes{0xFF, 0x80, 0x5A})) << i;
+        EXPECT_EQ(Bytes(got.begin() + 3, got.begin() + 7), (Bytes{0x41, 0x5A, 0xFE, 0xFF})) << i;
+        EXPECT_EQ(Bytes(got.begin() + 19, got.begin() + 23), (Bytes{0x41, 0x5A, 0xEF, 0xFF})) << "seat C " << i;
+        const std::vector<bool> acked = acks(block);
+        EXPECT_EQ(std::count(acked.begin(), acked.begin() + 34, true), 34) << "every byte but the last " << i;
+        EXPECT_FALSE(acked[34]) << i;
+    }
+    // A poll without the request still gets the block it was promised;
+    // the one after it gets seat A alone, and asks again.
+    EXPECT_EQ(answers(poll(0, plain))[1], 0x80);
+    EXPECT_EQ(answers(poll(0, {0x01, 0x42, 0x01, 0, 0})), (Bytes{0xFF, 0x41, 0x5A, 0xFE, 0xFF}));
     EXPECT_EQ(answers(poll(0, ask))[1], 0x80);
-    EXPECT_EQ(answers(poll(0, ask)).at(3), 0x41);
 }
 
 TEST_F(SioPadTest, MultitapOnPort2AddressesSeatsBySubAddress) {
