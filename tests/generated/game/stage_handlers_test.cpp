@@ -61,7 +61,7 @@ TEST_F(StageHandlers, StageZeroBandsAndSchemes) {
     EXPECT_EQ(byte(kTiles + 7), 0xEE);
     const std::vector<int> triples = {0, 0, 0xFF, -1, 0xFF, 0xFF, 0xFF, -1, 0xB0, 0xA8, 0x98, -1, 0xFF, 0xFF, 0xE0};
     for (uint32_t i = 0; i < triples.size(); ++i)
-        if (triples[i] >= 0) EXPECT_EQ(byte(kStageWord + 8 + i), triples[i]) << i;
+        if (triples[i] >= 0) { EXPECT_EQ(byte(kStageWord + 8 + i), triples[i]) << i; }
     std::vector<uint32_t> made;
     for (const Call& c : calls) made.push_back(c.target);
     EXPECT_EQ(made, (std::vector<uint32_t>{kUpload, kUpload, kModel, kBackground}));
