@@ -118,7 +118,7 @@ TEST_F(AirBurst, ThreeFreeRecordsGiveThreeFragments) {
     }
     EXPECT_EQ(count(kFirstNode), 3);
     for (uint32_t i = 4; i < 52; ++i)
-        if (i != 8 && (i < 20 || i > 22)) EXPECT_EQ(word(rec(i) + 0x54), 0x80160000u) << i;
+        if (i != 8 && (i < 20 || i > 22)) { EXPECT_EQ(word(rec(i) + 0x54), 0x80160000u) << i; }
     EXPECT_EQ(half(p + 0x42), 3u);
 }
 
@@ -143,7 +143,7 @@ TEST_F(AirBurst, GreaterKindsStopAndSpray) {
         while (half(p + 0x42) != 3 && frames < 200) {
             call_routine(kFlight, rec(8), p, kind);
             ++frames;
-            if (half(p + 0x42) != 3) EXPECT_EQ(word(p + 0x24), vx);
+            if (half(p + 0x42) != 3) { EXPECT_EQ(word(p + 0x24), vx); }
         }
         EXPECT_EQ(frames, 91);
         EXPECT_TRUE(std::equal(hang.begin(), hang.end(), ram + ((rec(8) + 0x18) & 0x1FFFFF)));

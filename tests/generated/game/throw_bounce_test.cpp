@@ -295,7 +295,7 @@ TEST_F(SpriteBounce, TwentyBouncesThenItShrinks) {
     while (half(p + 0x44) == 0 && frames < 400) {
         frame();
         ++frames;
-        if (count(kAudio) > 0 && sword(rec(8) + 0x1C) == -0x260) EXPECT_EQ(word(p + 0x28), 0xFF200000u);
+        if (count(kAudio) > 0 && sword(rec(8) + 0x1C) == -0x260) { EXPECT_EQ(word(p + 0x28), 0xFF200000u); }
     }
     EXPECT_EQ(count(kAudio), 20);
     EXPECT_EQ(of(kAudio)[0].a0, 0x1073u);
