@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x80FF0000u;
 
-void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
 uint32_t word(uint32_t a) {
     uint32_t v;
     std::memcpy(&v, ram + (a & 0x1FFFFCu), 4);

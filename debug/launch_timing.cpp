@@ -1,5 +1,7 @@
 #include "debug/launch_timing.h"
 
+#include "mods/mod_plugin_registry.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +68,13 @@ namespace TamarindV4 {
 HostLaunchTimingRing& host_launch_timing_ring() {
     static HostLaunchTimingRing ring;
     return ring;
+}
+
+void host_launch_timing_install_mod_preparers() {
+    mod_set_preparer_timer([](const std::string& package, const std::string& feature) -> std::shared_ptr<void> {
+        return std::make_shared<HostLaunchTimingScope>(HostLaunchStage::media_provider, package.c_str(),
+                                                       feature.c_str(), host_launch_timing_ring());
+    });
 }
 }  // namespace TamarindV4
 

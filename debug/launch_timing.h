@@ -63,6 +63,9 @@ private:
 
 namespace TamarindV4 {
 HostLaunchTimingRing& host_launch_timing_ring();
+// Records every media preparer call of the mod packages in the ring above as
+// the stage media_provider, labelled with the package id and the feature id.
+void host_launch_timing_install_mod_preparers();
 }
 
 // Stage name as readers print it; "unknown" for any other value.

@@ -18,6 +18,16 @@ std::map<std::string, RegisteredPlugin>& registered_plugins() {
     return plugins;
 }
 
+namespace {
+ModPreparerTimer& preparer_timer_slot() {
+    static ModPreparerTimer timer;
+    return timer;
+}
+}  // namespace
+
+void mod_set_preparer_timer(ModPreparerTimer timer) { preparer_timer_slot() = std::move(timer); }
+const ModPreparerTimer& mod_preparer_timer() { return preparer_timer_slot(); }
+
 std::map<std::string, MediaPreparer>& media_preparers() {
     static std::map<std::string, MediaPreparer> preparers;
     return preparers;

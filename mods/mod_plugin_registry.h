@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ struct MediaPreparer {
 using ModBuiltinResolver =
     std::function<bool(const ModPackage&, const ModSelection&, const ModBuiltinResolverContext&,
                        std::vector<ModResolution::Write>&, std::vector<std::string>&)>;
+
+// Times each media preparer call. The launch timing, which sits above the mod
+// layer, installs a maker of a timing scope for a package id and a feature id;
+// the scope lasts as long as the object it answers. Empty: calls are not timed.
+using ModPreparerTimer =
+    std::function<std::shared_ptr<void>(const std::string& package, const std::string& feature)>;
+void mod_set_preparer_timer(ModPreparerTimer timer);
+const ModPreparerTimer& mod_preparer_timer();
 
 std::map<std::string, RegisteredPlugin>& registered_plugins();
 std::map<std::string, MediaPreparer>& media_preparers();

@@ -59,7 +59,13 @@ bool ModPackageManager::prepare_resources(const std::string& game_id, const fs::
                 std::map<std::string, fs::path> outputs;
                 std::string message;
                 const ModPreparerEntry& entry = use_alternate ? preparer->second.alternate : preparer->second.prepare;
-                if (!entry || !entry(context, outputs, message)) refuse(p->name + ": " + message);
+                bool prepared = false;
+                if (entry) {
+                    const std::shared_ptr<void> timing =
+                        mod_preparer_timer() ? mod_preparer_timer()(id, feature.id) : nullptr;
+                    prepared = entry(context, outputs, message);
+                }
+                if (!prepared) refuse(p->name + ": " + message);
                 for (const auto& [rid, path] : outputs) {
                     const ModResource* r = find_resource(*p, feature.id, rid);
                     if (!r || r->input_only || r->sha256.empty() || !conditions_match(*p, sel, feature.id, r->conditions)) {

@@ -8,7 +8,7 @@ enum { /* charges: func_800387A8 */
     C_387A8 = PSX_KSPAN(0x387A8, 0x387D0, 0),
     C_387D0 = PSX_KSPAN(0x387D0, 0x387FC, 2),
     C_387FC = PSX_KSPAN(0x387FC, 0x38860, 4),
-    C_38860 = PSX_KSPAN(0x38860, 0x3886C, 0),
+    C_38860 = PSX_KSPAN(0x38860, 0x3886C, 1),
     C_3886C = PSX_KSPAN(0x3886C, 0x38874, 0),
     C_38874 = PSX_KSPAN(0x38874, 0x38894, 0),
     C_38894 = PSX_KSPAN(0x38894, 0x388A4, 1),
@@ -46,7 +46,7 @@ enum { /* charges: func_800387A8 */
 
 /* Object a0 (part a1) released from holder a2, then by the holder's state:
  * 25 and up its launch routine (fifth argument the holder's side byte
- * +0x17) and state - 18; 19 backwards at 0xC00000; any other forward along
+ * +0x17) and state - 18 while the object keeps its part; 19 backwards at 0xC00000; any other forward along
  * the heading with a speed and vertical speed from the holder's counter and
  * the object's flag 0x0008, then state 2. s0 = object, s1 = part, s2 =
  * holder, s3 = heading (the holder's state across a launch routine). */
@@ -82,7 +82,10 @@ PSX_ROUTINE(func_800387A8) {
     A3 = S3;
     S3 = V1;
     RCALL(V0, 38860);
-    SH(S1 + P_STATE, S3 - 18u, 38864);
+    /* A launch routine may release the object: its node is then back in the
+     * pool, which hands out clear nodes, so the state goes in only while the
+     * record still names the part. */
+    if (LW(S0 + R_PART) == S1) SH(S1 + P_STATE, S3 - 18u, 38864);
     RGOTO(389D8);
     RBLOCK(3886C);
     RIF(V1 != 19u, 38894, 38874);

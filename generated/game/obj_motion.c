@@ -313,8 +313,8 @@ enum { /* charges: func_800397DC */
     C_39C00 = PSX_KSPAN(0x39C00, 0x39C0C, 0),
     C_39C0C = PSX_KSPAN(0x39C0C, 0x39C10, 0),
     C_39C10 = PSX_KSPAN(0x39C10, 0x39C2C, 0),
-    C_39C2C = PSX_KSPAN(0x39C2C, 0x39C3C, 0),
-    C_39C3C = PSX_KSPAN(0x39C3C, 0x39C70, 10),
+    C_39C2C = PSX_KSPAN(0x39C2C, 0x39C3C, 10),
+    C_39C3C = PSX_KSPAN(0x39C3C, 0x39C70, 0),
 };
 
 /* Weight of a record from its side entry (weight x 100 divided by 100 the
@@ -334,6 +334,57 @@ enum { /* charges: func_800397DC */
     DIV_CHECKS(num, den, z, m1, m2, brk, done);       \
     MFLO(dst);                                        \
     dst += 0x800u
+
+/* A record's new motion after the exchange, only for an object record in a
+ * state below 7 (else on to skip): the heading from the motion across the
+ * line t and along it n (|n|, negated for A), the speed from their whole
+ * parts capped at 0x1000000, the part's x and z speeds along the heading.
+ * The heading is kept in s6 across the calls, the speed in t's register. */
+#define NEW_MOTION(rec, part, t, n, neg, skip, obj, st, ab, ab2, at, q1, q1b, q2, q2b, sq, cap, cap2, sn, q3, \
+                   q3b, cs)                                                                               \
+    RIF((rec) < OBJECTS, skip, obj);                                                                      \
+    RBLOCK(obj);                                                                                          \
+    V0 = SLT(LH((part) + P_STATE), 7u);                                                                   \
+    RIF(V0 == 0, skip, st);                                                                               \
+    RBLOCK(st);                                                                                           \
+    A1 = (n);                                                                                             \
+    RIF(!SLT(A1, 0u), ab2, ab);                                                                           \
+    RBLOCK(ab);                                                                                           \
+    A1 = 0u - A1;                                                                                         \
+    RBLOCK(ab2);                                                                                          \
+    if (neg) A1 = 0u - A1;                                                                                \
+    A0 = 0u - (t);                                                                                        \
+    RCALL(F_ATAN2, at);                                                                                   \
+    S6 = (LW(SP + 0x10u) + V0) & 0xFFFu;                                                                  \
+    SW((rec) + R_HEADING, S6, at);                                                                        \
+    V1 = (t);                                                                                             \
+    QUARTER(V1, q1, q1b);                                                                                 \
+    V0 = (n);                                                                                             \
+    QUARTER(V0, q2, q2b);                                                                                 \
+    MULT(V1, V1);                                                                                         \
+    MFLO(V1);                                                                                             \
+    MULT(V0, V0);                                                                                         \
+    MFLO(V0);                                                                                             \
+    A0 = V1 + V0;                                                                                         \
+    RCALL(F_SQRT, sq);                                                                                    \
+    t = V0 << 12;                                                                                         \
+    RIF(!SLT(0x1000000u, t), cap2, cap);                                                                  \
+    RBLOCK(cap);                                                                                          \
+    t = 0x1000000u;                                                                                       \
+    RBLOCK(cap2);                                                                                         \
+    SW((rec) + R_SPEED, t, cap2);                                                                         \
+    A0 = S6;                                                                                              \
+    RCALL(F_SINE, sn);                                                                                    \
+    QUARTER(t, q3, q3b);                                                                                  \
+    MULT(V0, t);                                                                                          \
+    MFLO(V0);                                                                                             \
+    SW((part) + P_VX, 0u - V0, q3b);                                                                      \
+    A0 = S6;                                                                                              \
+    RCALL(F_COSINE, cs);                                                                                  \
+    MULT(V0, t);                                                                                          \
+    MFLO(V0);                                                                                             \
+    SW((part) + P_VZ, 0u - V0, cs);                                                                       \
+    RBLOCK(skip)
 
 /* Two touching records exchange their motion along the contact line by
  * their weights and keep it across the line; a character takes part with no
@@ -445,93 +496,10 @@ PSX_ROUTINE(func_800397DC) {
     T2 += S6 >> 1;
     EXCHANGE(S5, T2, S6, 39A48, 39A4C, 39A58, 39A60, 39A64);
     FP = T1;
-    /* A's new motion. */
-    RIF(S0 < OBJECTS, 39B54, 39A80);
-    RBLOCK(39A80);
-    V0 = SLT(LH(S2 + P_STATE), 7u);
-    RIF(V0 == 0, 39B54, 39A94);
-    RBLOCK(39A94);
-    A1 = S5;
-    RIF(!SLT(A1, 0u), 39AA0, 39A9C);
-    RBLOCK(39A9C);
-    A1 = 0u - A1;
-    RBLOCK(39AA0);
-    A1 = 0u - A1;
-    A0 = 0u - S4;
-    RCALL(F_ATAN2, 39AA8);
-    S6 = (LW(SP + 0x10u) + V0) & 0xFFFu;
-    SW(S0 + R_HEADING, S6, 39AA8);
-    V1 = S4;
-    QUARTER(V1, 39AC4, 39AC8);
-    V0 = S5;
-    QUARTER(V0, 39ADC, 39AE0);
-    MULT(V1, V1);
-    MFLO(V1);
-    MULT(V0, V0);
-    MFLO(V0);
-    A0 = V1 + V0;
-    RCALL(F_SQRT, 39AF4);
-    S4 = V0 << 12;
-    RIF(!SLT(0x1000000u, S4), 39B0C, 39B08);
-    RBLOCK(39B08);
-    S4 = 0x1000000u;
-    RBLOCK(39B0C);
-    SW(S0 + R_SPEED, S4, 39B0C);
-    A0 = S6;
-    RCALL(F_SINE, 39B18);
-    QUARTER(S4, 39B24, 39B28);
-    MULT(V0, S4);
-    MFLO(V0);
-    SW(S2 + P_VX, 0u - V0, 39B30);
-    A0 = S6;
-    RCALL(F_COSINE, 39B44);
-    MULT(V0, S4);
-    MFLO(V0);
-    SW(S2 + P_VZ, 0u - V0, 39B4C);
-    /* B's new motion. */
-    RBLOCK(39B54);
-    RIF(S1 < OBJECTS, 39C3C, 39B68);
-    RBLOCK(39B68);
-    V0 = SLT(LH(S3 + P_STATE), 7u);
-    RIF(V0 == 0, 39C3C, 39B7C);
-    RBLOCK(39B7C);
-    A1 = FP;
-    RIF(!SLT(A1, 0u), 39B88, 39B84);
-    RBLOCK(39B84);
-    A1 = 0u - A1;
-    RBLOCK(39B88);
-    A0 = 0u - S7;
-    RCALL(F_ATAN2, 39B90);
-    S6 = (LW(SP + 0x10u) + V0) & 0xFFFu;
-    SW(S1 + R_HEADING, S6, 39B90);
-    V1 = S7;
-    QUARTER(V1, 39BAC, 39BB0);
-    V0 = FP;
-    QUARTER(V0, 39BC4, 39BC8);
-    MULT(V1, V1);
-    MFLO(V1);
-    MULT(V0, V0);
-    MFLO(V0);
-    A0 = V1 + V0;
-    RCALL(F_SQRT, 39BDC);
-    S7 = V0 << 12;
-    RIF(!SLT(0x1000000u, S7), 39BF4, 39BF0);
-    RBLOCK(39BF0);
-    S7 = 0x1000000u;
-    RBLOCK(39BF4);
-    SW(S1 + R_SPEED, S7, 39BF4);
-    A0 = S6;
-    RCALL(F_SINE, 39C00);
-    QUARTER(S7, 39C0C, 39C10);
-    MULT(V0, S7);
-    MFLO(V0);
-    SW(S3 + P_VX, 0u - V0, 39C18);
-    A0 = S6;
-    RCALL(F_COSINE, 39C2C);
-    MULT(V0, S7);
-    MFLO(V0);
-    SW(S3 + P_VZ, 0u - V0, 39C34);
-    RBLOCK(39C3C);
+    NEW_MOTION(S0, S2, S4, S5, 1, 39B54, 39A80, 39A94, 39A9C, 39AA0, 39AA8, 39AC4, 39AC8, 39ADC, 39AE0, 39AF4,
+               39B08, 39B0C, 39B18, 39B24, 39B28, 39B44);
+    NEW_MOTION(S1, S3, S7, FP, 0, 39C3C, 39B68, 39B7C, 39B84, 39B88, 39B90, 39BAC, 39BB0, 39BC4, 39BC8, 39BDC,
+               39BF0, 39BF4, 39C00, 39C0C, 39C10, 39C2C);
     LOAD(RA, 0x3Cu);
     LOAD(FP, 0x38u);
     LOAD(S7, 0x34u);

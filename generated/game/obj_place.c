@@ -250,16 +250,7 @@ PSX_ROUTINE(func_80038D44) {
     A0 = S0 + R_ANGLES;
     A1 = S0 + 0x04u;
     RCALL(F_MATRIX, 38E54);
-    V1 = COLLISION_SIZES + S2 * 6u;
-    SH(S0 + R_OFFSET, LHU(V1), 38E68);
-    SH(S0 + R_HEIGHT, LHU(V1 + 2u), 38E70);
-    SH(S0 + R_RADIUS, LHU(V1 + 4u), 38E78);
-    V1 = SIDE_TEMPLATES + (S2 << 2);
-    V0 = OBJ_SIDES + (LBU(S0 + R_INDEX) << 2);
-    SB(V0, LBU(V1), 38EA0);
-    SB(V0 + 1u, LBU(V1 + 1u), 38EB0);
-    SB(V0 + 2u, LBU(V1 + 2u), 38EC0);
-    SB(V0 + 3u, LBU(V1 + 3u), 38ED0);
+    TYPE_SIZES_AND_SIDE(S0, S2, 38E68);
     V0 = LW(TYPE_SETUPS + (S2 << 2));
     A0 = S0;
     A1 = S1;

@@ -178,6 +178,20 @@
 #define DIV(a, b) PSX_DIV((a), (b))
 #define DIVU(a, b) PSX_DIVU((a), (b))
 
+/* The collision sizes of type `type` into record rec and the type's side
+ * entry template copied byte by byte into the record's side entry (stores
+ * from guest pc on). */
+#define TYPE_SIZES_AND_SIDE(rec, type, pc)                                                  \
+    do {                                                                                    \
+        V1 = COLLISION_SIZES + (type) * 6u;                                                 \
+        SH_AT((rec) + R_OFFSET, LHU(V1), G(pc));                                            \
+        SH_AT((rec) + R_HEIGHT, LHU(V1 + 2u), G(pc) + 8u);                                  \
+        SH_AT((rec) + R_RADIUS, LHU(V1 + 4u), G(pc) + 16u);                                 \
+        V1 = SIDE_TEMPLATES + ((type) << 2);                                                \
+        V0 = OBJ_SIDES + (LBU((rec) + R_INDEX) << 2);                                       \
+        for (uint32_t k_ = 0; k_ < 4u; ++k_) SB_AT(V0 + k_, LBU(V1 + k_), G(pc) + 0x28u + 0x10u * k_); \
+    } while (0)
+
 /* v / 4096 rounded toward zero, through the guest's sign branch: x is the
  * not-taken block that adds the bias, y the block that shifts. */
 #define QUARTER(reg, x, y)                 \

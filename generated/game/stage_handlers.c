@@ -1,4 +1,4 @@
-/* The stage model set-up and the set-up handlers of stages 0 and 7: the
+/* The stage model set-up and the set-up handlers of stages 0, 1 and 7: the
  * stage flags, the tile colours of both packets of the 100 tiles, the four
  * colour triples, the stage images, the stage model, the background colour
  * and (stage 7) the lights. The handlers keep the blocks and frames the
@@ -229,5 +229,163 @@ PSX_ROUTINE(func_80030D08) {
     RCALL(F_EFFECT_NODE, 30EBC);
     SW(S2, 0u, 30EBC);
     FRAME_CLOSE(0x20u, 0x10u, 3, 0);
+    RETURN();
+}
+
+/* ---- Stage 1 ---------------------------------------------------------------------- */
+
+#define F_LIGHT_FALL 0x80053A8Cu
+#define F_PLACE_MODEL 0x80038D44u
+#define F_FREE_RECORD 0x80038FC8u
+#define F_FIRST_NODE 0x8002F948u
+#define F_MATRIX 0x800632E0u
+
+enum {
+    C_30EDC = PSX_KSPAN(G(30EDC), G(30F58), 4),
+    C_30F58 = PSX_KSPAN(G(30F58), G(30FA4), 4),
+    C_30FA4 = PSX_KSPAN(G(30FA4), G(30FAC), 1),
+    C_30FAC = PSX_KSPAN(G(30FAC), G(30FD8), 2),
+    C_30FD8 = PSX_KSPAN(G(30FD8), G(31044), 1),
+    C_31044 = PSX_KSPAN(G(31044), G(31090), 1),
+    C_31090 = PSX_KSPAN(G(31090), G(310CC), 1),
+    C_310CC = PSX_KSPAN(G(310CC), G(310FC), 0),
+    C_310FC = PSX_KSPAN(G(310FC), G(3112C), 0),
+    C_3112C = PSX_KSPAN(G(3112C), G(3115C), 0),
+    C_3115C = PSX_KSPAN(G(3115C), G(31174), 0),
+    C_31174 = PSX_KSPAN(G(31174), G(3118C), 1),
+    C_3118C = PSX_KSPAN(G(3118C), G(311E0), 0),
+    C_311E0 = PSX_KSPAN(G(311E0), G(311E8), 0),
+    C_311E8 = PSX_KSPAN(G(311E8), G(311F4), 0),
+    C_311F4 = PSX_KSPAN(G(311F4), G(3120C), 2),
+    C_3120C = PSX_KSPAN(G(3120C), G(3121C), 1),
+    C_3121C = PSX_KSPAN(G(3121C), G(3126C), 3),
+    C_3126C = PSX_KSPAN(G(3126C), G(31284), 1),
+    C_31284 = PSX_KSPAN(G(31284), G(31290), 0),
+    C_31290 = PSX_KSPAN(G(31290), G(31298), 0),
+    C_31298 = PSX_KSPAN(G(31298), G(312A8), 0),
+    C_312A8 = PSX_KSPAN(G(312A8), G(312B8), 0),
+    C_312B8 = PSX_KSPAN(G(312B8), G(312EC), 10),
+};
+
+/* The light fall-off L(x, z) into the green byte at p + off, with the
+ * bounds in the frame's argument words; returns to resume point x. */
+#define FALL_OFF(x0, z0, ret)          \
+    A0 = (x0);                         \
+    A1 = (z0);                         \
+    A2 = 7u;                           \
+    A3 = 0xC0u;                        \
+    SW(SP + 0x10u, 0xA0u, 31090);      \
+    SW(SP + 0x14u, 0x50u, 31090);      \
+    RCALL(F_LIGHT_FALL, ret)
+
+/* Green tiles brightest at the grid's centre, and eight placed objects.
+ * fp = a0; the tiles: s0 = t, s1 = k, s2 = packet, s3 = q, s4 = m; the
+ * objects: s0 = i, s1 = record, s2 = node, s3 = type. */
+PSX_ROUTINE(func_80030EDC) {
+    PSX_ENTER(func_80030EDC);
+    BLOCK(30EDC);
+    FRAME_OPEN(0xA0u, 0x78u, 8, 1, 30EDC);
+    FP = A0;
+    for (T0 = 0u; T0 < 9u; ++T0) SB_AT(SP + 0x18u + T0, LBU(0x8001096Cu + T0), G(30EDC));
+    T1 = 0x80010978u;
+    T2 = SP + 0x28u;
+    RBLOCK(30F58);
+    for (T0 = 0u; T0 < 16u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30F58));
+    T1 += 16u;
+    T2 += 16u;
+    if (T1 != 0x80010998u) RGOTO(30F58);
+    RBLOCK(30FA4);
+    for (T0 = 0u; T0 < 4u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30FA4));
+    T1 = 0x8001099Cu;
+    T2 = SP + 0x50u;
+    RBLOCK(30FAC);
+    for (T0 = 0u; T0 < 4u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30FAC));
+    T1 += 4u;
+    T2 += 4u;
+    if (T1 != 0x800109ACu) RGOTO(30FAC);
+    SH(T2, LHU(T1), 30FAC);
+    RBLOCK(30FD8);
+    SW(SP + 0x70u, 0u, 30FD8);
+    S0 = 0u;
+    RBLOCK(31044);
+    S3 = (uint32_t)((int32_t)S0 / 10);
+    S4 = S0 - 10u * S3;
+    SW(SP + 0x68u, LW(SP + 0x70u), 31044);
+    S1 = 0u;
+    RBLOCK(31090);
+    S2 = TILES + LW(SP + 0x68u) + 36u * S1;
+    SB(S2 + 4u, 0u, 31090);
+    FALL_OFF(S4 - 5u, S3 - 5u, 310CC);
+    SB(S2 + 5u, V0, 310CC);
+    SB(S2 + 6u, 0u, 310CC);
+    SB(S2 + 12u, 0u, 310CC);
+    FALL_OFF(S4 - 4u, S3 - 5u, 310FC);
+    SB(S2 + 13u, V0, 310FC);
+    SB(S2 + 14u, 0u, 310FC);
+    SB(S2 + 20u, 0u, 310FC);
+    FALL_OFF(S4 - 5u, S3 - 4u, 3112C);
+    SB(S2 + 21u, V0, 3112C);
+    SB(S2 + 22u, 0u, 3112C);
+    SB(S2 + 28u, 0u, 3112C);
+    FALL_OFF(S4 - 4u, S3 - 4u, 3115C);
+    SB(S2 + 29u, V0, 3115C);
+    SB(S2 + 30u, 0u, 3115C);
+    S1 += 1u;
+    if (SLT(S1, 2u)) RGOTO(31090);
+    RBLOCK(31174);
+    SW(SP + 0x70u, LW(SP + 0x70u) + 80u, 31174);
+    S0 += 1u;
+    if (SLT(S0, 100u)) RGOTO(31044);
+    RBLOCK(3118C);
+    {
+        static const uint8_t k_at[12] = {8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22};
+        static const uint8_t k_v[12] = {0x40, 0x54, 0xFF, 0xFF, 0xFF, 0xFF, 0x74, 0x99, 0, 0, 0x60, 0};
+        for (int i = 0; i < 12; ++i) SB(FP + k_at[i], k_v[i], 3118C);
+    }
+    S0 = 0u;
+    RBLOCK(311E0);
+    RCALL(F_FREE_RECORD, 311E8);
+    S1 = V0;
+    if (S1 == 0u) {
+        /* No free object record: that object is left out. */
+        psx_play_note_guard(G(311E8), "object");
+        RGOTO(31284);
+    }
+    A0 = S1;
+    RCALL(F_FIRST_NODE, 311F4);
+    S2 = V0;
+    S3 = LBU(SP + 0x18u + S0);
+    SH(S2 + N_TYPE, S3, 311F4);
+    if (SLT(S0, 3u)) SH(S2 + N_FLAGS, LHU(S2 + N_FLAGS) | 0x40u, 311F4);
+    RBLOCK(3120C);
+    T0 = LH(SP + 0x28u + 4u * S0);
+    SW(S1 + R_X, T0, 3120C);
+    SH(S2 + N_X, T0, 3120C);
+    RBLOCK(3121C);
+    T0 = LH(0x800787C4u + 2u * S3);
+    SW(S1 + R_Y, T0, 3121C);
+    SH(S2 + 0x1Eu, T0, 3121C);
+    T0 = LH(SP + 0x2Au + 4u * S0);
+    SW(S1 + R_Z, T0, 3121C);
+    SH(S2 + N_Z, T0, 3121C);
+    A0 = S1;
+    RCALL(F_PLACE_MODEL, 3126C);
+    SH(S1 + R_HEADING, LHU(SP + 0x50u + 2u * S0), 3126C);
+    A0 = S1 + 0x58u;
+    A1 = S1 + 0x04u;
+    RCALL(F_MATRIX, 31284);
+    S0 += 1u;
+    if (SLT(S0, 8u)) RGOTO(311E0);
+    RBLOCK(31290);
+    A0 = 0x80170000u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 31298);
+    A0 = 0x80174220u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 312A8);
+    A0 = 0x80178440u;
+    A1 = 1u;
+    RCALL(F_UPLOAD_IMAGE, 312B8);
+    FRAME_CLOSE(0xA0u, 0x78u, 8, 1);
     RETURN();
 }

@@ -38,8 +38,8 @@ const char* const kPrepareDiscHelp =
     "tools/prepare_disc.py).";
 const char* const kBiosPrepareTexts[5] = {
     "Prepare this BIOS",
-    "This BIOS is not part of the build yet. Preparing it compiles a backend from your own image on this machine, "
-    "once (about a minute); no disc or rebuild is needed. Or use Zovirarodu to play now.",
+    ("This BIOS is not part of the build yet. Preparing it compiles a backend from your own image on this machine, "
+     "once (about a minute); no disc or rebuild is needed. Or use Zovirarodu to play now."),
     "Prepare BIOS", "Compiling your BIOS for this build\u2026", "BIOS ready \u2014 continue to the launcher."};
 
 namespace {

@@ -337,6 +337,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     diagnostics_host_controls_install();
     psx_crash_trace_install_handlers();
     debug_install_runtime_hooks();
+    TamarindV4::host_launch_timing_install_mod_preparers();
     overlay_capture_install();
     bios_phase_report_install();
     psx_bios_module_set_host_slots(fill_module_host_slots);

@@ -177,7 +177,7 @@ static int64_t console_printf(CPUState* ctx) {
             int h = 0;
             host[h++] = '%';
             for (int i = 0; i < nflags; ++i) host[h++] = flags[i];
-            h += snprintf(host + h, sizeof host - (size_t)h, width ? "%u" : "", (unsigned)width);
+            if (width) h += snprintf(host + h, sizeof host - (size_t)h, "%u", (unsigned)width);
             if (precision >= 0) h += snprintf(host + h, sizeof host - (size_t)h, ".%u", (unsigned)precision);
             host[h++] = conv;
             host[h] = '\0';

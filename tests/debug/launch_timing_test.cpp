@@ -1,4 +1,5 @@
 #include "debug/launch_timing.h"
+#include "mods/mod_plugin_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,19 @@ TEST(LaunchTiming, LabelsAreCutAt63Characters) {
     EXPECT_EQ(ring->slots[0].flags, 0u);
     EXPECT_EQ(std::string(ring->slots[1].label2), std::string(63, 'b'));
     EXPECT_EQ(ring->slots[1].flags, kHostLaunchLabelCut);
+}
+
+TEST(LaunchTiming, MediaPreparerCallsAreRecordedAsTheMediaProviderStage) {
+    HostLaunchTimingRing& ring = TamarindV4::host_launch_timing_ring();
+    TamarindV4::host_launch_timing_install_mod_preparers();
+    const uint64_t before = ring.completed;
+    { const auto scope = TamarindV4::mod_preparer_timer()("maker", "convert"); }
+    TamarindV4::mod_set_preparer_timer(nullptr);
+    ASSERT_EQ(ring.completed, before + 1);
+    const HostLaunchTimingRecord& r = ring.slots[before % kHostLaunchTimingSlots];
+    EXPECT_STREQ(host_launch_timing_stage_name(r.stage), "media_provider");
+    EXPECT_STREQ(r.label, "maker");
+    EXPECT_STREQ(r.label2, "convert");
 }
 
 TEST(LaunchTiming, StageNames) {

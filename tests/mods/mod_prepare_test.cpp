@@ -72,6 +72,28 @@ TEST_F(ModPrepare, PreparersFillTheChosenPaths) {
     EXPECT_EQ(m.feature_resource_path("maker", "f", "out"), dir / "imports" / "converted.bin");
 }
 
+TEST_F(ModPrepare, EachPreparerCallIsTimedByItsPackageAndFeature) {
+    std::vector<std::string> events;
+    mod_set_preparer_timer([&](const std::string& package, const std::string& feature) {
+        events.push_back("begin " + package + " " + feature);
+        return std::shared_ptr<void>(nullptr, [&](void*) { events.push_back("end"); });
+    });
+    mod_register_media_preparer(
+        "conv",
+        [&](const ModPrepareContext& c, std::map<std::string, fs::path>& out, std::string&) {
+            events.push_back("prepare");
+            out["out"] = c.imports_dir / "converted.bin";
+            return true;
+        },
+        nullptr);
+    m.sources["disc"] = dir / "source.bin";
+    std::string error;
+    const bool ok = run(error);
+    mod_set_preparer_timer(nullptr);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(events, (std::vector<std::string>{"begin maker f", "prepare", "end"}));
+}
+
 TEST_F(ModPrepare, RefusedOutputsLeaveTheSelectionsAlone) {
     m.sources["disc"] = dir / "source.bin";
     mod_register_media_preparer(

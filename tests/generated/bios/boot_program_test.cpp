@@ -83,7 +83,7 @@ protected:
         set_word(0x200 + 4 * 0x3F, kPrint);
         stub(kPrint, [this](CPUState& c) { printed_.push_back(cstring(c.gpr[PSX_REG_A0])); });
         set_word(0x200 + 4 * 0x18, kCompare);
-        stub(kCompare, [this](CPUState& c) {
+        stub(kCompare, [](CPUState& c) {
             c.gpr[PSX_REG_V0] = std::strncmp(reinterpret_cast<const char*>(ram + off(c.gpr[PSX_REG_A0])),
                                              reinterpret_cast<const char*>(ram + off(c.gpr[PSX_REG_A1])),
                                              c.gpr[PSX_REG_A2]) != 0;

@@ -19,7 +19,6 @@ constexpr uint32_t kA0 = 0x200u, kB0 = 0x49CCu, kC0 = 0x494Cu;
 constexpr uint32_t kFcb = 0x7800u;  // clear of the test kernel's thread records
 constexpr uint32_t kName = 0x80110000u, kName2 = 0x80110100u, kData = 0x80100000u, kRecord = 0x80120000u;
 constexpr uint32_t kDir = 0x4E28u, kTable = 0x4C88u;
-constexpr uint64_t kFrame = 564480;
 
 // The state steps of the card callback as the test image's table holds
 // them (states 0..8).

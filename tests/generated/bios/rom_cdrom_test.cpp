@@ -298,7 +298,7 @@ TEST_F(RomSectorRead, RefusedCommandsAndTheStatusRequest) {
     // Accepted: the status byte once the command completes; an error event
     // gives 0x20.
     failures_.clear();
-    kernel(kA0, 0x7C, [this](CPUState& c) {
+    kernel(kA0, 0x7C, [](CPUState& c) {
         ram[off(c.gpr[PSX_REG_A0])] = 0x12;
         return 1u;
     });

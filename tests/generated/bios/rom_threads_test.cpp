@@ -11,7 +11,7 @@ protected:
     void SetUp() override {
         BiosMachine::SetUp();
         stub(0xBFC04F64u, [](CPUState&) {});  // formatted print
-        stub(0xBFC06084u, [this](CPUState& c) {  // guarded clear
+        stub(0xBFC06084u, [](CPUState& c) {  // guarded clear
             for (uint32_t i = 0; i < c.gpr[PSX_REG_A1]; ++i) ram[off(c.gpr[PSX_REG_A0] + i)] = 0;
         });
         set_word(0x49CC, 0x8007E000u);  // B0 function 0x00: a bump allocator

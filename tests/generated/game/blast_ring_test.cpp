@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "objects_machine.h"
+#include "throws_machine.h"
 
 namespace Tamarind::test {
 namespace {
@@ -21,10 +21,10 @@ constexpr uint32_t kThrow = 0x800387A8u, kTypeCount = 0x80039DA8u, kBurst = 0x80
 constexpr uint32_t kCharCount = 0x800DB0C9u, kContainers = 0x800DCD6Bu;
 constexpr uint32_t kRestHeights = 0x800787C4u, kSizes = 0x800788B4u, kSideDefaults = 0x800789A0u;
 
-class BlastRing : public ObjectsMachine {
+class BlastRing : public ThrowsMachine {
 protected:
     void SetUp() override {
-        ObjectsMachine::SetUp();
+        ThrowsMachine::SetUp();
         unstub(kLanded);
         for (uint32_t t : {kDrawNode, kTypeCount, kThrow, kBurst}) model(t, {});
         model(kHitReaction, [this](CPUState& c) {
@@ -565,11 +565,8 @@ TEST_F(BlastRing, EveryCheckResumesToTheSameResult) {
         const uint32_t bomb = object(30, 4, 0, -0x200, 0, 3);
         set_half(rec(30) + 0x64, 0x50);
         set_word(bomb + 0x1C, static_cast<uint32_t>(-0x40) << 16);
-        auto run = [&](uint32_t routine, uint32_t a0, uint32_t a1) {
-            if (!switching) return call_routine(routine, a0, a1);
-            const SwitchedCall s = switching_call(routine, a0, a1);
-            EXPECT_TRUE(s.returned) << std::hex << routine << " " << s.fatal;
-            return ctx.gpr[PSX_REG_V0];
+        auto run = [&](uint32_t routine, uint32_t a0, uint32_t a1, uint32_t a2 = 0, uint32_t a3 = 0) {
+            return run_as(switching, routine, a0, a1, a2, a3);
         };
         run(kLoose, rec(30), bomb);
         for (int f = 0; f < 25 && word(rec(30) + 0x54); ++f) run(kLanded, rec(30), bomb);

@@ -115,7 +115,7 @@ TEST_F(ChrModels, ReleaseClearsRecordAndItsSideTable) {
     EXPECT_EQ(count(kNodeFree), 3);
     EXPECT_EQ(live_nodes, 1) << "the node marked to survive stays";
     for (uint32_t k = 0; k < 0x80; ++k)
-        if (k != 0x60) EXPECT_EQ(byte(c + k), 0u) << k;
+        if (k != 0x60) { EXPECT_EQ(byte(c + k), 0u) << k; }
     EXPECT_EQ(byte(c + 0x60), 3u);
     for (uint32_t k = 0; k < 24; ++k) EXPECT_EQ(byte(side(3) + k), k < 0x15 ? 0u : 0xAAu) << k;
     give_parts(o, 1);

@@ -24,7 +24,7 @@ constexpr uint32_t kSettle = 0x8004382Cu, kAimedBounce = 0x800439C4u, kCollect =
 constexpr uint32_t kFromBlock = 0x8004524Cu, kCarried = 0x8004531Cu, kToSprite = 0x80044590u;
 constexpr uint32_t kCollectors[5] = {0x80043D28u, 0x80043D64u, 0x80043DC4u, 0x80043E24u, 0x80043E80u};
 constexpr uint32_t kFreeRecord = 0x80038FC8u, kFirstNode = 0x8002F948u, kRelease = 0x8002F88Cu;
-constexpr uint32_t kRandom = 0x800586C8u, kSine = 0x80063E3Cu, kCosine = 0x80063F18u, kAtan2 = 0x80060FB4u;
+constexpr uint32_t kRandom = 0x800586C8u;
 constexpr uint32_t kTpage = 0x8005C484u, kAudio = 0x80024ECCu, kScanPush = 0x80030920u, kScan = 0x80030858u;
 constexpr uint32_t kPush = 0x800301D4u, kNearest = 0x8002C174u, kHandover = 0x80042458u, kBind = 0x8002F4CCu;
 constexpr uint32_t kMotion = 0x8002F660u, kMatrix = 0x800632E0u, kEffectAt = 0x80043F24u;

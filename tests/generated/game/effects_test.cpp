@@ -20,8 +20,8 @@ namespace {
 
 constexpr uint32_t kHeads = 0x800EAD00u, kHead3 = 0x800EAF64u, kHead4 = 0x800EB030u;
 constexpr uint32_t kFreeHead = 0x8010ED2Cu, kNode = 0xCC, kHandlerTable = 0x800792F4u;
-constexpr uint32_t kRunner = 0x80043EB8u, kRandom = 0x800586C8u, kSine = 0x80063E3Cu, kCosine = 0x80063F18u;
-constexpr uint32_t kAtan2 = 0x80060FB4u, kLights = 0x80016078u, kShrinkStep = 0x80039C70u;
+constexpr uint32_t kRunner = 0x80043EB8u, kRandom = 0x800586C8u;
+constexpr uint32_t kLights = 0x80016078u, kShrinkStep = 0x80039C70u;
 constexpr uint32_t kTake = 0x80013BF8u, kRelease = 0x80013C90u;
 constexpr uint32_t kFixed = 0x80043F24u, kTriple = 0x80044004u, kAttach = 0x80044230u, kFollow = 0x800446E8u;
 constexpr uint32_t kShrinking = 0x800448E0u, kDrift = 0x80044C54u, kSpan = 0x80044E34u, kSolid = 0x8004510Cu;

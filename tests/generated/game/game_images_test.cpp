@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kUnpack = 0x80013FB8u, kStream = 0x80150000u, kOut = 0x80160000u, kWindow = 0x801E7C00u;
 constexpr uint32_t kCounter = 0x800CE66Cu, kHooks = 0x80078F38u, kHookStubs = 0x80FE3000u;
-constexpr uint32_t kSlots = 0x800EB2E8u, kRing = 0x800EB348u, kRingIndex = 0x8009DCF0u;
+constexpr uint32_t kSlots = 0x800EB2E8u, kRingIndex = 0x8009DCF0u;
 
 class GameImages : public GameMachine {
 protected:
@@ -55,8 +55,8 @@ TEST_F(GameImages, UnpackerCasesOfTheFormat) {
         std::vector<uint8_t> stream, out;
     };
     const std::vector<uint8_t> eight = {1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<uint8_t> run = {0x0A, 0, 0, 0, 0x01, 0xC0};
-    run.insert(run.end(), eight.begin(), eight.end());
+    // A run header followed by the eight bytes above.
+    const std::vector<uint8_t> run = {0x0A, 0, 0, 0, 0x01, 0xC0, 1, 2, 3, 4, 5, 6, 7, 8};
     const Case cases[] = {
         {{0x03, 0, 0, 0, 0x02, 0x41, 0x81}, {0x41, 0x41, 0x41}},
         {{0x04, 0, 0, 0, 0x02, 0x41, 0x0F, 0xDE}, std::vector<uint8_t>(7, 0x41)},
@@ -132,7 +132,7 @@ TEST_F(GameImages, StandardImageUploadsStepTheCounterAndTheRing) {
         const std::array<uint16_t, 4> image = c.flags ? std::array<uint16_t, 4>{0x140, 0x20, 8, 16}
                                                        : std::array<uint16_t, 4>{0x100, 0x1F0, 16, 1};
         EXPECT_EQ(sent.back().first, image);
-        if (c.uploads == 2) EXPECT_EQ(sent[0].first, (std::array<uint16_t, 4>{0x100, 0x1F0, 16, 1}));
+        if (c.uploads == 2) { EXPECT_EQ(sent[0].first, (std::array<uint16_t, 4>{0x100, 0x1F0, 16, 1})); }
         EXPECT_EQ(sent.back().second, c.flags ? Img + 8 + 0x2C + 12 : Img + 8 + 12);
     }
     // The fixed placements: a1 = 5 gives image (0x200, 0x80) and palette row 0xF5.

@@ -69,7 +69,7 @@ protected:
         uint32_t prev = 0;
         for (uint32_t e = kHeads; e != 0 && chain.size() < 400; e = word(e + 4)) {
             const bool is_head = e >= kHeads && e < head(5) && (e - kHeads) % kNode == 0;
-            if (!is_head) ASSERT_EQ(word(e), prev) << when << ": back link of " << std::hex << e;
+            if (!is_head) { ASSERT_EQ(word(e), prev) << when << ": back link of " << std::hex << e; }
             chain.push_back(e);
             prev = e;
         }

@@ -59,8 +59,9 @@ TEST_F(GteScene, CoordinateBlocksAndTransformParameters) {
     EXPECT_EQ(word(kChild + 0x48), 1u);
     for (uint32_t a = 0x10000; a < 0x1FFF00; ++a)
         if ((a < (kParent & 0x1FFFFF) || a >= (kParent & 0x1FFFFF) + 0x50) &&
-            (a < (kChild & 0x1FFFFF) || a >= (kChild & 0x1FFFFF) + 0x50))
+            (a < (kChild & 0x1FFFFF) || a >= (kChild & 0x1FFFFF) + 0x50)) {
             ASSERT_EQ(ram[a], before[a]) << std::hex << a;
+        }
     // Two children of one parent: the parent names the second.
     call_routine(0x8005DCA4u, kParent, kChild);
     call_routine(0x8005DCA4u, kParent, kChild2);

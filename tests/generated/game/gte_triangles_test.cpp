@@ -168,8 +168,9 @@ TEST_F(GteTriangles, EveryMemberDrawsTheFrontFacingTriangles) {
         static const uint32_t tex[4][3] = {{0, 0, 0}, {0, 0, 0}, {12, 20, 28}, {12, 24, 36}};
         for (int k = 0; k < 3; ++k) EXPECT_EQ(word(kPackets + xy[m.packet][k]), w.sxy[k]) << k;
         const uint32_t rec = kRecords + (m.reverse ? m.size : 0);
-        if (m.packet == FT3 || m.packet == GT3)
+        if (m.packet == FT3 || m.packet == GT3) {
             for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(word(kPackets + tex[m.packet][k]), word(rec + 4 + 4 * k)) << k;
+        }
         const uint32_t c0 = word(kPackets + 4);
         EXPECT_EQ(c0 & flag_bits, flag_bits) << "semi-transparent";
         if (m.lit == NCCS || m.lit == NCDS) {
@@ -223,7 +224,7 @@ TEST_F(GteTriangles, CulledRunsAndEarlyWords) {
         const bool early_colour = m.routine == 0x80061A08u || m.routine == 0x80061FC4u;
         EXPECT_EQ(word(kPackets + 12) != 0xEEEEEEEEu, early_textures);
         EXPECT_EQ(word(kPackets + 4) != 0xEEEEEEEEu, early_colour);
-        if (m.routine == 0x80061FC4u) EXPECT_EQ(word(kPackets + 4), 0x25808080u);
+        if (m.routine == 0x80061FC4u) { EXPECT_EQ(word(kPackets + 4), 0x25808080u); }
         EXPECT_EQ(word(kPackets), 0xEEEEEEEEu) << "no link";
     }
 }

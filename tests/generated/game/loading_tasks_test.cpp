@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kStartUpTask = 0x80023AD4u, kCharacterTask = 0x80023C54u, kExtraTask = 0x80023D44u;
 constexpr uint32_t kAudioAll = 0x80023F7Cu, kAudioFlagged = 0x80023FC0u, kAudioType14 = 0x8002420Cu;
-constexpr uint32_t kAudioByType = 0x80024274u, kWorker = 0x8002408Cu;
+constexpr uint32_t kAudioByType = 0x80024274u;
 constexpr uint32_t kLoadedType = kPlay + 0x1CCD, kAudioCode = kPlay + 0x1CD1, kKeys = 0x80078CF0u;
 constexpr uint32_t kSetRequests = 0x80080284u, kSlotRequests = 0x80010134u;
 

@@ -10,7 +10,7 @@
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kHandler = 0x8001DCD4u, kOverlay = 0x8001E4ECu, kChoice = 0x8001DF4Cu;
+constexpr uint32_t kHandler = 0x8001DCD4u, kOverlay = 0x8001E4ECu;
 constexpr uint32_t kRing = 0x80017F9Cu, kTextDraw = 0x80019084u, kBind = 0x8002F4CCu;
 constexpr uint32_t kRow = kPlay + 0x1CE4, kMeterByte = kPlay + 0x1CCC, kTotal0 = 0x800DCCFCu;
 constexpr uint32_t kSceneReady = 0x8009DD2Eu, kDisplayCount = 0x80170000u + 0x50;

@@ -214,6 +214,15 @@ TEST_F(Launch, StatesFromTwentyFiveHandTheObjectToTheirLaunchRoutine) {
         EXPECT_EQ(word(rec(20) + 0x74), 0xFFFFFF00u);
         EXPECT_EQ(count(kSine), 0);
     }
+    // A launch routine that releases the object: its former part is not
+    // written.
+    model(kLaunchRoutine + 0x10, [this](CPUState& c) {
+        set_word(c.gpr[PSX_REG_A0] + 0x54, 0);
+        set_half(part + 0x42, 0x55);
+    });
+    launch(26);
+    EXPECT_EQ(half(part + 0x42), 0x55);
+    set_word(rec(20) + 0x54, part);
     launch(24, 0);
     EXPECT_EQ(half(part + 0x42), 2);
     EXPECT_EQ(word(rec(20) + 0x70), 0x1200000u);

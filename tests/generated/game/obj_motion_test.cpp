@@ -428,8 +428,10 @@ TEST_F(Motion, RandomBytesStayGuestBehaviourInEveryRoutine) {
         {0x80037BF0u, 2}, {0x80037D54u, 1}, {0x80039D08u, 2}, {0x80037404u, 2}, {0x80037444u, 2},
         {0x80037580u, 1}, {0x800375A0u, 2}, {0x8003765Cu, 1}, {0x80037034u, 2}, {0x800371D4u, 2},
         {0x800373ACu, 2}, {0x8003A82Cu, 2}, {0x8003A564u, 2}, {0x8003A67Cu, 2}, {0x8003A2B4u, 2},
-        {0x8003A3ECu, 2}, {0x8003A0B4u, 0}, {0x80037714u, 1},
+        {0x8003A3ECu, 2}, {0x8003A0B4u, 0}, {0x80037714u, 1}, {0x80039C70u, 2}, {0x80039414u, 2},
+        {0x8003974Cu, 2}, {0x800394ECu, 4}, {0x8003B76Cu, 4}, {0x8003B584u, 4},
     };
+    const std::vector<uint8_t> text(ram + 0x10000, ram + 0x9E000);
     for (int round = 0; round < 30; ++round) {
         for (uint32_t a = kRecords; a < 0x800DCD80u; a += 4) set_word(a, rng());
         for (uint32_t a = kNodes; a < kNodes + 0x4000; a += 4) set_word(a, rng() % 3 ? kNodes + (rng() % 0x3F00) : rng());
@@ -437,6 +439,11 @@ TEST_F(Motion, RandomBytesStayGuestBehaviourInEveryRoutine) {
         for (uint32_t a = 0x80078700u; a < 0x80078B00u; a += 4) set_word(a, rng());
         set_byte(0x800DB0C9u, static_cast<uint8_t>(rng() % 4));
         for (const auto& r : routines) {
+            // A store through a random pointer may land in the game's code:
+            // the code comes back before each run, so the translations stay
+            // the ones the dispatcher runs.
+            std::memcpy(ram + 0x10000, text.data(), text.size());
+            set_text_word(0x80010000u, word(0x80010000u));
             const uint32_t a0 = r[1] >= 1 ? (rng() % 3 ? rec(rng() % 52) : rng()) : 0;
             const uint32_t a1 = r[1] >= 2 ? (rng() % 2 ? word(a0 + 0x54) : rec(rng() % 52)) : 0;
             call_routine(r[0], a0, a1, rng(), rng());

@@ -15,7 +15,7 @@ constexpr uint32_t kOwner = kMain + 0x3B0u, kPaused = kMain + 0x426u, kMenu = 0x
 constexpr uint32_t kGame = 0x800DB090u;
 
 constexpr uint32_t kSingle = 0x800132ECu, kRedetectA = 0x800133ACu, kRedetectB = 0x800133CCu;
-constexpr uint32_t kFourSlot = 0x800133ECu, kRedetect = 0x800134E4u, kUpdate = 0x80013584u;
+constexpr uint32_t kFourSlot = 0x800133ECu, kRedetect = 0x800134E4u;
 constexpr uint32_t kWatch = 0x80013600u, kPause = 0x80013798u, kScan = 0x80011F0Cu;
 constexpr uint32_t kShoulder = 0x80011F60u, kDrawDone = 0x80011EFCu;
 constexpr uint32_t kAudio = 0x80024ECCu, kTick = 0x800279C8u, kLoaderStatus = 0x8002954Cu;

@@ -9,7 +9,7 @@ namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kRanks = 0x8001D22Cu, kAddAward = 0x8001DC84u, kReleaseAll = 0x8001D8B8u;
-constexpr uint32_t kPanel = 0x8001D344u, kRelease = 0x8002F88Cu, kOwn = 0x8002F660u, kGlobal = 0x8002F6C0u;
+constexpr uint32_t kPanel = 0x8001D344u, kRelease = 0x8002F88Cu, kOwn = 0x8002F660u;
 constexpr uint32_t kSqueezed = 0x80045898u, kSprites = 0x80045618u, kDigits = 0x80046FD0u, kNumber = 0x80046A18u;
 constexpr uint32_t kNode = 0x80158000u;
 

@@ -9,7 +9,7 @@ namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kFakeStep = 0x80FE3000u, kSprites = 0x80045618u, kUpdate = 0x800296E8u;
-constexpr uint32_t kOwn = 0x8002F660u, kGlobal = 0x8002F6C0u, kAim = 0x8001D904u, kAtan2 = 0x80060FB4u;
+constexpr uint32_t kAim = 0x8001D904u, kAtan2 = 0x80060FB4u;
 constexpr uint32_t kCamera = 0x800CE4A8u, kFlip = 0x8002F7D0u, kRelease = 0x8002F88Cu;
 
 class RoundEnd : public ScreenMachine {

@@ -8,7 +8,7 @@
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kDriver = 0x80019F0Cu, kClamp = 0x8001A10Cu, kOutside = 0x8001A2FCu;
+constexpr uint32_t kClamp = 0x8001A10Cu, kOutside = 0x8001A2FCu;
 constexpr uint32_t kUpdate = 0x800296E8u;
 
 class RoundPlay : public ScreenMachine {

@@ -9,9 +9,9 @@
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kQuad = 0x80045508u, kSprites = 0x80045618u, kSprite = 0x80045A94u, kAudio = 0x80024ECCu;
+constexpr uint32_t kQuad = 0x80045508u, kSprites = 0x80045618u, kSprite = 0x80045A94u;
 constexpr uint32_t kCard = 0x8001B410u, kTaskBody = 0x8001B178u, kUnpack = 0x800144FCu, kQueue = 0x80018688u;
-constexpr uint32_t kSetUp = 0x8001A568u, kCountdownStep = 0x8001A9F4u, kRelease = 0x8002F88Cu;
+constexpr uint32_t kSetUp = 0x8001A568u, kRelease = 0x8002F88Cu;
 constexpr uint32_t kMatrix = 0x800632E0u, kMarker = 0x80048F68u, kDarken = 0x80048AE4u;
 
 class RunUp : public ScreenMachine {

@@ -225,9 +225,9 @@ TEST_F(CdLibrary, InterruptReaderCases) {
         EXPECT_EQ(byte(kDataEnd), c.data_end) << c.what;
         std::vector<uint8_t> want = c.response;
         want.resize(8, 0);
-        if (c.cmd_status) EXPECT_EQ(bytes(kCmdResult), want) << c.what;
-        if (c.data_status) EXPECT_EQ(bytes(kDataResult), want) << c.what;
-        if (c.data_end) EXPECT_EQ(bytes(kEndResult), want) << c.what;
+        if (c.cmd_status) { EXPECT_EQ(bytes(kCmdResult), want) << c.what; }
+        if (c.data_status) { EXPECT_EQ(bytes(kDataResult), want) << c.what; }
+        if (c.data_end) { EXPECT_EQ(bytes(kEndResult), want) << c.what; }
         EXPECT_EQ(word(kDriveStatus), c.response[0]) << c.what;
         EXPECT_EQ(prints.size(), c.code == 5 ? 1u : c.code == 7 ? 2u : 0u) << c.what;
     }

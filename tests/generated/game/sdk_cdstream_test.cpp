@@ -87,8 +87,8 @@ TEST_F(CdStream, DmaStartSwitchesTheInterruptAndStartsTheChannel) {
         EXPECT_EQ(v0, c.busy ? 0x01000000u : psx_read_word(kChcr6) & ~0x01000000u);
         EXPECT_EQ(word(ctx.gpr[PSX_REG_SP] - 56 + 16), v0);  // the value read back kept in its frame
         ASSERT_EQ(prints.size(), c.prints);
-        if (c.busy) EXPECT_EQ(prints[0].format, 0x800115D8u);
-        if (c.busy) EXPECT_EQ(prints[0].args[0], 0x01000000u);
+        if (c.busy) { EXPECT_EQ(prints[0].format, 0x800115D8u); }
+        if (c.busy) { EXPECT_EQ(prints[0].args[0], 0x01000000u); }
     }
 }
 
@@ -343,8 +343,8 @@ TEST_F(CdStream, RefusedEventsAndDroppedSectors) {
         EXPECT_EQ(word(kWriteIx), c.write_ix) << c.what;
         EXPECT_EQ(word(kDeferred), c.code == 1 ? 1u : 0u) << c.what;
         EXPECT_EQ(end_calls, c.code == 7 ? 1 : 0) << c.what;
-        if (c.code != 4) EXPECT_EQ(status(0), 0u) << c.what;  // dropped sectors leave their entry free
-        if (c.code == 6) EXPECT_EQ(status(1), 0u) << c.what;
+        if (c.code != 4) { EXPECT_EQ(status(0), 0u) << c.what; }  // dropped sectors leave their entry free
+        if (c.code == 6) { EXPECT_EQ(status(1), 0u) << c.what; }
     }
 }
 

@@ -49,7 +49,7 @@ TEST_P(IrqManagerOnEachKernel, StartUpHooksTheEntryOnceAndStartsBothServices) {
     EXPECT_EQ(word(kContextSp), 0x8009D17Cu);
     // The translated kernel leaves an exception no handler ends through the
     // context hooked there.
-    if (GetParam()) EXPECT_EQ(word(0x4BF8), kContextSp - 4);
+    if (GetParam()) { EXPECT_EQ(word(0x4BF8), kContextSp - 4); }
     EXPECT_EQ(word(kTable + 0x14), 0x800691C8u);
     EXPECT_EQ(word(kTable + 0x04), kDmaSetter);
     EXPECT_EQ(half(kState), 1u);
@@ -173,7 +173,7 @@ TEST_P(IrqManagerOnEachKernel, StopAndRestartRestoreMaskAndDpcr) {
     psx_write_word(kDpcr, 0x9876D432u);
     EXPECT_EQ(call_routine(kStop), kState);
     EXPECT_EQ(entered, 1);
-    if (GetParam()) EXPECT_EQ(word(0x4BF8), kJumpBuffer);  // the kernel's own exit again
+    if (GetParam()) { EXPECT_EQ(word(0x4BF8), kJumpBuffer); }  // the kernel's own exit again
     EXPECT_EQ(half(kState), 0u);
     EXPECT_EQ(psx_read_word(kIMask) & 0xFFFFu, 0u);
     EXPECT_EQ(psx_read_word(kDpcr), 0x9876D432u & 0x77777777u);

@@ -197,7 +197,7 @@ TEST_F(SoundFlush, AVoiceSilentInTheFifteenPassesOfSlotsZeroToFourteenIsFreed) {
         levels[11] = pass == 14 ? std::optional<uint16_t>(0x10) : 0;    // sounding in slot 15's pass only
         answer_levels(levels);
         flush();
-        if (pass < 15) EXPECT_EQ(byte(snd::voice(4) + snd::kState), 1u) << pass << ": slot 0 not yet written";
+        if (pass < 15) { EXPECT_EQ(byte(snd::voice(4) + snd::kState), 1u) << pass << ": slot 0 not yet written"; }
     }
     EXPECT_EQ(byte(snd::voice(4) + snd::kState), 0u);
     EXPECT_EQ(byte(snd::voice(9) + snd::kState), 1u);

@@ -170,7 +170,7 @@ TEST_F(SoundAllocate, ChoosesByFreedomPriorityLevelAndAge) {
             else
                 EXPECT_EQ(voice_half(v, snd::kAge), c.voices[v].age) << c.what << ": nothing written";
         }
-        if (got < c.voices.size()) EXPECT_EQ(voice_half(got, snd::kPriority), c.request) << c.what;
+        if (got < c.voices.size()) { EXPECT_EQ(voice_half(got, snd::kPriority), c.request) << c.what; }
     }
     EXPECT_TRUE(calls_to(snd::kSpuNoise).empty());
 }

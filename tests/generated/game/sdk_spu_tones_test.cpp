@@ -16,7 +16,7 @@ constexpr uint32_t kToneRead = 0x80071CC4u, kToneWrite = 0x80071F04u, kProgramRe
 constexpr uint32_t kSplit = 0x80071BDCu, kPack = 0x80071C38u, kEditor = 0x80071450u;
 constexpr uint32_t kDataEntry = 0x80070E70u, kChannelReset = 0x80070A30u;
 constexpr uint32_t kByte8 = 0x80070650u, kByteB = 0x8007078Cu, kModeByte = 0x800708C8u;
-constexpr uint32_t kEnvOn = 0x800720D0u, kEnvOff = 0x800722F8u, kEnvOffset = 0x800DE7A4u;
+constexpr uint32_t kEnvOn = 0x800720D0u, kEnvOffset = 0x800DE7A4u;
 constexpr uint32_t kAttributeTable = 0x800118F8u, kEnvelopeTable = 0x80011958u;
 constexpr uint32_t kReverbSwitch = 0x80075D7Cu, kReverbApply = 0x80073B38u;
 constexpr uint32_t kBank = 2, kProgram = 5, kGroup = 3;

@@ -61,7 +61,7 @@ TEST_F(StageHandlers, StageZeroBandsAndSchemes) {
     EXPECT_EQ(byte(kTiles + 7), 0xEE);
     const std::vector<int> triples = {0, 0, 0xFF, -1, 0xFF, 0xFF, 0xFF, -1, 0xB0, 0xA8, 0x98, -1, 0xFF, 0xFF, 0xE0};
     for (uint32_t i = 0; i < triples.size(); ++i)
-        if (triples[i] >= 0) EXPECT_EQ(byte(kStageWord + 8 + i), triples[i]) << i;
+        if (triples[i] >= 0) { EXPECT_EQ(byte(kStageWord + 8 + i), triples[i]) << i; }
     std::vector<uint32_t> made;
     for (const Call& c : calls) made.push_back(c.target);
     EXPECT_EQ(made, (std::vector<uint32_t>{kUpload, kUpload, kModel, kBackground}));
@@ -93,6 +93,84 @@ TEST_F(StageHandlers, StageSevenLightsAndTheStageNumber) {
     EXPECT_EQ(made, (std::vector<uint32_t>{kUpload, kUpload, kUpload, kModel, kLights, kBackground, kEffectNode}));
     EXPECT_EQ(calls[3].a0, 0x8017C660u);
     EXPECT_EQ(calls[5].a0, 0x400u);
+}
+
+class StageOne : public StageHandlers {
+protected:
+    void SetUp() override {
+        StageHandlers::SetUp();
+        // The light fall-off as the engine computes it, bounded by the
+        // caller's stack words +0x10 (upper) and +0x14 (lower).
+        model(kFallOff, [this](CPUState& c) {
+            const int32_t x = static_cast<int32_t>(c.gpr[PSX_REG_A0]), z = static_cast<int32_t>(c.gpr[PSX_REG_A1]);
+            const int32_t h = static_cast<int32_t>(c.gpr[PSX_REG_A2] & 0xFF), peak = static_cast<int32_t>(c.gpr[PSX_REG_A3] & 0xFF);
+            const uint32_t sp = c.gpr[PSX_REG_SP];
+            uint32_t b = static_cast<uint32_t>((h * h * peak * 4096) / ((x * x + z * z + h * h) * 4096)) & 0xFF;
+            if (b > byte(sp + 0x10)) b = byte(sp + 0x10);
+            if (b < byte(sp + 0x14)) b = byte(sp + 0x14);
+            c.gpr[PSX_REG_V0] = b;
+        });
+        model(kFree, [this](CPUState& c) {
+            c.gpr[PSX_REG_V0] = 0;
+            for (uint32_t k = 4; k < 52; ++k)
+                if (word(rec(k) + 0x54) == 0) {
+                    c.gpr[PSX_REG_V0] = rec(k);
+                    return;
+                }
+        });
+        model(kFirstNode, [this](CPUState& c) { c.gpr[PSX_REG_V0] = use((c.gpr[PSX_REG_A0] - kRecords) / 0x80); });
+        model(kPlaceModel, {});
+        model(kMatrix, {});
+        for (uint32_t i = 0; i < 9; ++i) {
+            set_byte(0x8001096Cu + i, static_cast<uint8_t>(10 + i));
+            set_half(0x80010978u + 4 * i, static_cast<uint16_t>(100 * i));
+            set_half(0x8001097Au + 4 * i, static_cast<uint16_t>(-50 * static_cast<int>(i)));
+            set_half(0x8001099Cu + 2 * i, static_cast<uint16_t>(0x111 * i));
+            set_half(0x800787C4u + 2 * (10 + i), static_cast<uint16_t>(-7 * static_cast<int>(i)));
+        }
+    }
+    static constexpr uint32_t kStage1 = 0x80030EDCu, kFallOff = 0x80053A8Cu, kFree = 0x80038FC8u;
+    static constexpr uint32_t kFirstNode = 0x8002F948u, kPlaceModel = 0x80038D44u, kMatrix = 0x800632E0u;
+};
+
+TEST_F(StageOne, GreenTilesAndEightObjects) {
+    for (uint32_t k = 4; k < 52; ++k) set_word(rec(k) + 0x54, k == 7 || k >= 20 ? 0 : 0x80160000u);
+    set_word(kStageWord + 4, 0);
+    expect_saved_registers_kept([&] { call_routine(kStage1, kStageWord); });
+    EXPECT_EQ(count(kFallOff), 800);
+    for (uint32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(colours(0, k), (std::vector<int>{0, 95, 0, 0, 104, 0, 0, 104, 0, 0, 116, 0}));
+        EXPECT_EQ(colours(44, k), (std::vector<int>{0, 160, 0, 0, 160, 0, 0, 160, 0, 0, 160, 0}));
+    }
+    EXPECT_EQ(word(kStageWord + 4), 0u);
+    EXPECT_EQ(byte(kStageWord + 9), 0x54);
+    EXPECT_EQ(byte(kStageWord + 0x11), 0x99);
+    const uint32_t placed[8] = {7, 20, 21, 22, 23, 24, 25, 26};
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t r = rec(placed[i]), n = node(placed[i]);
+        EXPECT_EQ(half(n + 0x0C), 10 + i) << i;
+        EXPECT_EQ(half(n + 0x0E) & 0x40, i < 3 ? 0x40 : 0) << i;
+        EXPECT_EQ(word(r + 0x18), 100 * i) << i;
+        EXPECT_EQ(word(r + 0x1C), static_cast<uint32_t>(-7 * static_cast<int>(i))) << i;
+        EXPECT_EQ(word(r + 0x20), static_cast<uint32_t>(-50 * static_cast<int>(i))) << i;
+        EXPECT_EQ(half(r + 0x5A), 0x111 * i) << i;
+    }
+    EXPECT_EQ(word(rec(27) + 0x54), 0u);  // the ninth entry is not used
+    EXPECT_EQ(count(kUpload), 3);
+}
+
+TEST_F(StageOne, NoFreeRecordLeavesTheObjectOut) {
+    for (uint32_t k = 4; k < 52; ++k) set_word(rec(k) + 0x54, 0x80160000u);
+    const std::vector<uint8_t> low(ram, ram + 0x10000);
+    call_routine(kStage1, kStageWord);
+    EXPECT_TRUE(std::equal(low.begin(), low.end(), ram));
+    EXPECT_EQ(count(kFirstNode), 0);
+    EXPECT_EQ(count(kFree), 8);
+}
+
+TEST_F(StageOne, AnInterruptAtEveryCheckChangesNothing) {
+    for (uint32_t k = 4; k < 52; ++k) set_word(rec(k) + 0x54, k < 30 ? 0x80160000u : 0);
+    expect_switching_matches_plain(kStage1, {}, {kStageWord}, 0x800CE000u, 0x80160000u);
 }
 
 TEST_F(StageHandlers, AnInterruptAtEveryCheckChangesNothing) {

@@ -335,7 +335,7 @@ protected:
         });
         vram_fill(640, 256, 128, 256, [](int x, int) { return uint16_t((((x - 640) / 4) & 0xF) * 0x1111 & 0x0F0F); });
         vram_fill(704, 256, 64, 256, [](int x, int y) { return uint16_t(((x + y) & 3) ? 0x1234 : 0x4321); });
-        auto palette = [this](int x, int y, int r0, int g0, int b0) {
+        auto palette = [](int x, int y, int r0, int g0, int b0) {
             vram_fill(x, y, 256, 1, [=](int i, int) {
                 const int k = (i - x) & 15;
                 return rgb15(std::min(255, r0 + 12 * k), std::min(255, g0 + 9 * k), std::min(255, b0 + 6 * k));

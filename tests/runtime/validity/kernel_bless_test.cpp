@@ -176,7 +176,7 @@ TEST_F(KernelBless, KernelPageStoresSettledInlineLeaveWhatTheFullNoteLeaves) {
         EXPECT_EQ(std::memcmp(full.bless, quick.bless, sizeof full.bless), 0) << "bless totals";
         EXPECT_EQ(std::memcmp(full.dispatchable, quick.dispatchable, sizeof full.dispatchable), 0);
         EXPECT_EQ(full.marks[0], 0xD1u) << "pages 0, 4, 6 and 7 marked";
-        if (!bless_switch) EXPECT_GE(full.bless[5], 3u) << "each body store on the marked page reset a verdict";
+        if (!bless_switch) { EXPECT_GE(full.bless[5], 3u) << "each body store on the marked page reset a verdict"; }
     }
 }
 

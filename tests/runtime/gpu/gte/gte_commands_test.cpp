@@ -9,7 +9,6 @@
 namespace {
 
 constexpr unsigned kSf = 1u << 19;
-constexpr unsigned kLm = 1u << 10;
 constexpr unsigned kRTPS = 0x01, kRTPT = 0x30, kMVMVA = 0x12, kAVSZ3 = 0x2D, kGPL = 0x3E, kSQR = 0x28;
 
 inline unsigned mvmva(unsigned mx, unsigned vx, unsigned cv) { return (mx << 17) | (vx << 15) | (cv << 13) | kMVMVA; }
