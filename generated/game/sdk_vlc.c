@@ -99,7 +99,9 @@ PSX_ROUTINE(func_80058EFC) {
 /* Versions 1 and 2. Registers while decoding: a0 bit buffer (next bit in
  * bit 31), a1 output position, a2 bits taken since the last refill, a3 table
  * entry, t0 next stream half-word, t1 DC slot, t2 scale, t3 output end. */
-#define TAKE_BITS(n) (A0 <<= (n), A2 += (n))
+/* The shift takes the count's low five bits, as sllv does: a count read from
+ * past the code tables can be any value. */
+#define TAKE_BITS(n) (A0 <<= ((n) & 31u), A2 += (n))
 #define REFILL_V2()                          \
     do {                                     \
         A2 &= 0xFu;                          \

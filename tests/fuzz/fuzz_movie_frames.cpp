@@ -40,6 +40,12 @@ public:
         const uint32_t halves = in.u16() % 513u;
         for (uint32_t i = 0; i < halves; ++i) f.data.push_back(in.u16());
         film = {f};
+        // The rest of the frame's place in the ring holds end-of-block codes
+        // ("10"), as a frame's place holds the codes that follow it: a frame
+        // whose codes run past its data meets an end of block within a few
+        // bits, where the expander checks its output limit. Past zeros it
+        // went on through all of memory for minutes.
+        for (uint32_t a = kFilm; a < kFilm + 0x4000u; a += 2) set_half(a, 0xAAAAu);
         guest(kFetch, kMovieRecord + 4, 0, 0, 0);
         guest(kFetchDecode, kMovieRecord + 4, 0, 0, 0);
         guest(0x800588B8u, word(kMovieRecord + 4 + 4 * (word(kMovieRecord + 0xC) & 1)), 1, 0, 0);

@@ -763,6 +763,12 @@ void movie_seeds() {
     seed("movie_frames", "two_slices", frame(32, 32, 0, 2));
     seed("movie_frames", "refused_header", frame(32, 32, 1, 1));
     seed("movie_frames", "odd_width", frame(321, 16, 0, 2));
+    // Ones after a version 2 header: the expander comes to a bit count over
+    // 31, which it shifts by as the console does (by its low five bits).
+    seed("movie_frames", "bit_count_over_31",
+         Bytes{0x20, 0x00, 0x20, 0x27, 0x01, 0x29, 0x00, 0x40, 0x00, 0x00, 0x38, 0x01, 0x00,
+               0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x29, 0xFF, 0x92});
 }
 
 // Sequence data (fuzz_sequence_data): tick rate, play count and layout
