@@ -62,6 +62,14 @@ void rect_add(VramRect* r, int x0, int y0, int x1, int y1);
 // both); answers the count.
 int split_wrapped(int x, int y, int w, int h, VramRect out[4]);
 
+// The VRAM band a 24-bit display at (x, y), `width` pixels by `height`
+// lines, shows: a pixel spans one and a half words, at least 8 words and a
+// line, cut at the VRAM edges.
+VramRect depth24_band(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+// Whether a CPU transfer (x, y, w, h) onto that display is a movie frame: it
+// overlaps the shown words and is about the picture's size.
+bool movie_frame_transfer(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int tx, int ty, int w, int h);
+
 // Seam expansion: grows a triangle by `width` along its corner miters and
 // gives each new corner's weights over the given corners (9 floats); 0 when
 // the triangle stays as it is. Then n attributes per vertex (stride floats

@@ -251,7 +251,7 @@ enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide
+    kSiteWide, kSiteDepth24
 };
 
 static void log_line(const char* fmt, ...) {
@@ -913,9 +913,119 @@ static void ensure_cpu() {
 // ---------------------------------------------------------------------------
 // Renderer authority.
 
-// The 24-bit display upload policy; the movie path is not taken over by the
-// GPU here, so it leaves every flag as it is.
-static void depth24_upload_policy() {}
+// ---------------------------------------------------------------------------
+// 24-bit display upload policy. A 24-bit display (movies) cannot be shown
+// from the GPU surfaces, which hold VRAM as colours: presentation shows the
+// CPU copy instead, and CPU writes stop reaching the surfaces until the mode
+// ends. The band that was shown meanwhile is cleared on the surfaces then,
+// so they do not show stale colours there.
+
+struct Depth24Band {
+    int x0, y0, x1, y1, active;
+};
+static Depth24Band s_d24_skip_fb = {0, 0, 0, 0, 0};
+
+static int display_words(uint32_t width) { return std::max(8, static_cast<int>((3u * width + 1u) >> 1)); }
+
+VramRect Tamarind::gl::depth24_band(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    const int x0 = static_cast<int>(x & 1023u), y0 = static_cast<int>(y & 511u);
+    const int rows = std::max(1, static_cast<int>(std::min(height, 512u)));
+    const int x1 = std::min(x0 + display_words(std::min(width, 1024u)) - 1, 1023), y1 = std::min(y0 + rows - 1, 511);
+    return VramRect{x0, y0, x1, y1, x0 <= x1 && y0 <= y1};
+}
+
+bool Tamarind::gl::movie_frame_transfer(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int tx, int ty, int w,
+                                        int h) {
+    if (w <= 0 || h <= 0 || (w <= 256 && h <= 256)) return false;
+    const int64_t dx = x & 1023u, dy = y & 511u, cw = display_words(std::min(width, 1024u)),
+                  dh = std::max(1, static_cast<int>(std::min(height, 512u)));
+    const int64_t px = tx & 1023, py = ty & 511;
+    if (!(dx < px + w && px < dx + cw && dy < py + h && py < dy + dh)) return false;
+    return (dh - 8 <= h && h <= dh + 16 && w >= (3 * cw) >> 2) || static_cast<int64_t>(w) * h >= (cw * dh) >> 1;
+}
+
+static void depth24_mark_scanout_band() {
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const VramRect r = Tamarind::gl::depth24_band(d.display_x, d.display_y, d.width, d.height);
+    if (!r.valid) return;
+    Depth24Band& b = s_d24_skip_fb;
+    if (!b.active) {
+        b = {r.x0, r.y0, r.x1, r.y1, 1};
+    } else {
+        b.x0 = std::min(b.x0, r.x0);
+        b.y0 = std::min(b.y0, r.y0);
+        b.x1 = std::max(b.x1, r.x1);
+        b.y1 = std::max(b.y1, r.y1);
+    }
+}
+
+static void gl_rth_acquire(const char* reason);
+
+// Every part of the last presented picture is stale.
+static void invalidate_presentation() {
+    for (uint64_t& row : s_present_dirty) row = ~0ull;
+    gl_renderer_invalidate_present();
+}
+
+static void depth24_clear_band(const Depth24Band& b) {
+    flush_both(kSiteDepth24);
+    const int S = s_hr_scale, w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glViewport(0, 0, 1024 * S, 512 * S);
+    cap_blend(false);
+    cap_stencil(false);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(b.x0 * S, b.y0 * S, w * S, h * S);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (s_raw_tex && s_conv) {
+        std::memset(s_conv, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 2);
+        p_glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s_raw_tex);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, s_conv);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        ++s_pgpu_raw_epoch;
+    }
+    rect_add(&s_pack_dirty, b.x0, b.y0, b.x1, b.y1);
+    if (!cpu_is_authority()) {
+        rect_add(&s_cpu_dirty, b.x0, b.y0, b.x1, b.y1);
+        s_gpu_dirty = 1;
+    }
+    ++s_probe_dirty_marks;
+}
+
+static void depth24_upload_policy() {
+    const bool render_thread = on_render_thread();
+    if (!render_thread && gpu_display_is_depth24()) {
+        if (s_depth24_skip_up) return;
+        ensure_cpu();
+        s_d24_skip_fb.active = 0;
+        s_depth24_skip_up = 1;
+        // Their words are in the CPU copy already; the surfaces are not to
+        // get them while the CPU copy is shown.
+        s_up.n = 0;
+        return;
+    }
+    if (!s_depth24_skip_up) return;
+    s_depth24_skip_up = 0;
+    if (s_raster_ok) {
+        if (s_d24_skip_fb.active) {
+            depth24_clear_band(s_d24_skip_fb);
+            s_d24_skip_fb.active = 0;
+        }
+        if (s_up.n) flush_cpu_upload();
+    }
+    gpu_depth24_upload_span_reset();
+    gl_rth_acquire("invalidate_present");
+    invalidate_presentation();
+}
 
 template <typename Sw>
 static void faithful_sw(Sw&& sw) {
@@ -2541,10 +2651,31 @@ static uint16_t glb_vram_read(int x, int y) {
     return sw_vram_read(x, y);
 }
 
+static void glb_display_mode_changed() {
+    if (s_raster_ok) depth24_upload_policy();
+}
+
+// A transfer onto the shown part of a 24-bit display, about the size of the
+// picture: a movie frame, which the 24-bit path presents from the CPU copy.
+static bool is_movie_frame(int x, int y, int w, int h) {
+    if (!s_depth24_skip_up || on_render_thread() || !gpu_display_is_depth24()) return false;
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    return Tamarind::gl::movie_frame_transfer(d.display_x, d.display_y, d.width, d.height, x, y, w, h);
+}
+
 static void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
     if (s_raster_ok) depth24_upload_policy();
     sw_vram_transfer_in(x, y, w, h, src);
-    up_add_transfer(x, y, w, h);
+    if (is_movie_frame(x, y, w, h)) {
+        if (w >= 1024 && h >= 512) {
+            up_add_transfer(x, y, w, h);
+            s_d24_skip_fb.active = 0;
+        }
+        if (gpu_display_is_depth24()) depth24_mark_scanout_band();
+    } else {
+        up_add_transfer(x, y, w, h);
+    }
     coh_record(9, x, y, x + w - 1, y + h - 1);
 }
 
@@ -2620,7 +2751,7 @@ static const GpuRenderBackend GL_BACKEND = {
     nullptr,  // hd_texture_note
     nullptr,  // vram_upload_open
     nullptr,  // wide_feedback_rect
-    nullptr,  // display_mode_changed
+    glb_display_mode_changed,
 };
 
 static void note_wide_recovery(int rescued) {
@@ -3865,9 +3996,14 @@ void gl_renderer_restage_vram_after_savestate(void) {
     if (!s_raster_ok || !s_vram) return;
     s_up.n = 0;
     s_depth24_skip_up = 0;
+    s_d24_skip_fb.active = 0;
     up_add(0, 0, 1023, 511);
     flush_cpu_upload();
-    if (cpu_is_authority()) {
+    if (!on_render_thread() && gpu_display_is_depth24()) {
+        s_depth24_skip_up = 1;
+        depth24_mark_scanout_band();
+    }
+    if (s_cpu_auth_dual || s_hd_native_authority) {
         s_gpu_dirty = 0;
         s_cpu_dirty.valid = 0;
     }

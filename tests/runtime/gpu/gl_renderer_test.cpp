@@ -20,6 +20,7 @@
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
@@ -105,6 +106,42 @@ TEST(GlRendererRules, BatchPolicies) {
 
 bool same(const VramRect& r, int x0, int y0, int x1, int y1) {
     return r.valid && r.x0 == x0 && r.y0 == y0 && r.x1 == x1 && r.y1 == y1;
+}
+
+TEST(GlRendererRules, Depth24BandAndMovieFrames) {
+    struct Band {
+        uint32_t x, y, w, h;
+        int x0, y0, x1, y1;
+    };
+    const Band bands[] = {
+        {0, 0, 320, 240, 0, 0, 479, 239},        // one and a half words a pixel
+        {0, 0, 2, 1, 0, 0, 7, 0},                // never under 8 words
+        {1000, 0, 320, 240, 1000, 0, 1023, 239}, // cut at the right edge
+        {1024 + 16, 512 + 4, 256, 0, 16, 4, 399, 4},  // wrapped start, at least a line
+    };
+    for (const Band& b : bands) {
+        const VramRect r = gl::depth24_band(b.x, b.y, b.w, b.h);
+        EXPECT_TRUE(same(r, b.x0, b.y0, b.x1, b.y1)) << b.x << "," << b.w << ": " << r.x0 << ".." << r.x1;
+    }
+    struct Transfer {
+        int x, y, w, h;
+        bool movie;
+    };
+    // A 320 x 240 display at (0, 0) shows words 0..479.
+    const Transfer transfers[] = {
+        {0, 0, 320, 240, true},     // half the shown words or more
+        {0, 0, 480, 240, true},     // the whole picture
+        {0, 256, 320, 240, false},  // a hidden area
+        {400, 0, 300, 150, false},  // overlaps, but too small
+        {0, 0, 256, 256, false},    // neither side over 256
+        {0, 0, 0, 300, false},
+        {479, 239, 360, 236, true}, // overlaps by one word, the picture's size
+        {480, 0, 360, 240, false},  // beside the picture
+    };
+    for (const Transfer& t : transfers) {
+        EXPECT_EQ(gl::movie_frame_transfer(0, 0, 320, 240, t.x, t.y, t.w, t.h), t.movie)
+            << t.x << "," << t.y << " " << t.w << "x" << t.h;
+    }
 }
 
 TEST(GlRendererRules, UploadQueueMerges) {
@@ -555,6 +592,68 @@ TEST_F(GlRenderer, TransferQueuesWrappedRectanglesAndReadsBack) {
     EXPECT_EQ(box[1], 512);
     EXPECT_EQ(box[2], -1);
     EXPECT_EQ(box[3], -1);
+}
+
+// While the display shows 24-bit colour, movie frames stay in the CPU copy;
+// when it ends, the band it showed is cleared on the GPU surfaces.
+TEST_F(GlRenderer, Depth24DisplayKeepsMovieFramesOffTheSurfaces) {
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "render thread on" : "render thread off");
+        open(1);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        const uint16_t backdrop = c15(10, 20, 30);
+        send({cmd(0x02, 80, 160, 240), xy(0, 0), xy(1008, 511)});
+        auto gpu_word = [](int x, int y) {
+            uint16_t w = 0xDEAD;
+            EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
+            return w;
+        };
+        const uint16_t fill = gpu_word(0, 0);
+        ASSERT_EQ(fill, backdrop);
+        gpu_write_gp1(0x08000011u);  // 320 wide, 24-bit
+        ASSERT_EQ(gpu_display_is_depth24(), 1);
+        GpuDisplayInfo d{};
+        gpu_get_display_info(&d);
+        const VramRect band = gl::depth24_band(d.display_x, d.display_y, d.width, d.height);
+        ASSERT_TRUE(band.valid);
+        ASSERT_LT(band.x1, 1000);
+        ASSERT_LT(band.y1, 500);
+        const int fw = band.x1 - band.x0 + 1, fh = band.y1 - band.y0 + 1;
+        ASSERT_GT(fw, 256);
+        std::vector<uint16_t> frame(static_cast<size_t>(fw) * fh, 0x1234);
+        upload(band.x0, band.y0, fw, fh, frame);
+        VramRect q[16];
+        EXPECT_EQ(gl_renderer_upload_queue(q), 0) << "a movie frame is not queued for the surfaces";
+        EXPECT_EQ(px(band.x0, band.y0), 0x1234);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop);
+        // Elsewhere CPU writes still reach the surfaces.
+        const std::vector<uint16_t> small(4 * 4, 0x0421);
+        upload(1000, 500, 4, 4, small);
+        EXPECT_EQ(gpu_word(1001, 501), 0x0421);
+        // A mode change between two 24-bit modes keeps the skip.
+        gpu_write_gp1(0x08000013u);
+        gpu_write_gp1(0x08000011u);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop);
+        // Back to 15-bit: the shown band is cleared, the rest kept.
+        gpu_write_gp1(0x08000001u);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), 0);
+        EXPECT_EQ(gpu_word(band.x1, band.y1), 0);
+        EXPECT_EQ(gpu_word(band.x1 + 1, band.y0), backdrop);
+        EXPECT_EQ(gpu_word(band.x0, band.y1 + 1), backdrop);
+        EXPECT_EQ(gpu_word(1001, 501), 0x0421);
+        // And the CPU copy follows the surfaces again.
+        gl_renderer_sync_cpu();
+        EXPECT_EQ(px(band.x0, band.y0), 0);
+        // A 24-bit display with no upload during it leaves the surfaces alone.
+        gpu_write_gp1(0x08000011u);
+        send({cmd(0x02, 80, 160, 240), xy(0, 0), xy(64, 16)});
+        gpu_write_gp1(0x08000001u);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop);
+        gl_renderer_render_thread_stop();
+        context_.reset();
+    }
 }
 
 TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
