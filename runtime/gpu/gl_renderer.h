@@ -34,6 +34,23 @@ void gl_renderer_set_proc_loader(GlProcLoader loader);
 /* Whether a netplay session makes the CPU copy of VRAM the authority; the
  * session layer installs it (null: never). */
 void gl_renderer_set_netplay_query(int (*active)(void));
+/* Answers 1 while a mod netplay profile is active that needs texture banks
+ * (they are then allowed in dual-raster mode too). */
+void gl_renderer_set_mod_netplay_banks_query(int (*wanted)(void));
+
+/* Mod texture banks for the following primitives: 1 selected, 0 refused
+ * (index 0 selects none and always succeeds); the live-palette form resolves
+ * the bank's texels through the palette in VRAM. */
+int gl_renderer_texture_banks_supported(void);
+int gl_renderer_select_texture_bank_live_clut(uint16_t index);
+/* Deletes the textures of banks first .. first + count - 1. */
+void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count);
+/* Makes bank texture uploads fail as OpenGL errors would (tests). */
+void gl_renderer_test_fail_bank_uploads(int on);
+/* The cache of replacement textures: emptied, and asked for a key pair
+ * (1 and the image size when cached). */
+void gl_renderer_clear_hd_texture_cache(void);
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution

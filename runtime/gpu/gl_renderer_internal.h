@@ -70,6 +70,9 @@ VramRect depth24_band(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 // overlaps the shown words and is about the picture's size.
 bool movie_frame_transfer(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int tx, int ty, int w, int h);
 
+// The hint slot (0..8191) of a replacement texture's key pair.
+int hd_cache_hint(uint64_t key_a, uint64_t key_b);
+
 // Seam expansion: grows a triangle by `width` along its corner miters and
 // gives each new corner's weights over the given corners (9 floats); 0 when
 // the triangle stays as it is. Then n attributes per vertex (stride floats

@@ -34,6 +34,7 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "runtime/gpu/texture_banks.h"
 
 using namespace Tamarind::gl;
 
@@ -116,6 +117,7 @@ static int s_raster_ok = 0;
 static int s_swap_interval = 1;
 static GlProcLoader s_proc_loader = nullptr;
 static int (*s_netplay_query)(void) = nullptr;
+static int (*s_mod_netplay_banks_query)(void) = nullptr;
 
 static int s_glcap_on = -1;
 static uint8_t s_glcap_stencil = 0xFF;
@@ -238,6 +240,20 @@ static GLuint s_tb_bank_tex = 0, s_tb_hd_tex = 0;
 static int s_tb_bank_live_clut = 0;
 static GLuint s_selected_bank_tex = 0;
 static int s_selected_bank_live_clut = 0;
+static GLuint s_bank_tex[65536];
+static int s_fail_bank_upload = 0;
+
+// Replacement textures made for draws, found again by their two keys.
+struct HdCacheEntry {
+    uint64_t key_b = 0, key_a = 0, last_use = 0;
+    GLuint tex = 0;
+    uint64_t bytes = 0;
+    uint32_t width = 0, height = 0;
+};
+constexpr int kHdCacheEntries = 4096;
+static HdCacheEntry s_hd_gl_cache[kHdCacheEntries];
+static int16_t s_hd_gl_hint[8192];
+static uint64_t s_hd_gl_cache_bytes = 0;
 static uint64_t s_batch_reason[8];
 static uint64_t s_batch_total = 0, s_flat_total = 0;
 struct BatchSite {
@@ -265,6 +281,10 @@ static void log_line(const char* fmt, ...) {
 // Pure rules shared with the tests.
 
 namespace Tamarind::gl {
+
+int hd_cache_hint(uint64_t a, uint64_t b) {
+    return static_cast<int>((((b * 0x9E3779B97F4A7C15ull) ^ a) * 0xD6E8FEB86659FD93ull) >> 51);
+}
 
 void rect_add(VramRect* r, int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, 1023);
@@ -2095,7 +2115,7 @@ static void gpu_textured_triangle(TexturedInput in) {
     mark_prim_dirty(in.xs, in.ys);
     flush_flat_batch_impl(kSiteTexturedAdd);
     const int gate = bd_prim_gate(in.xs, true);
-    const int bank_batchable = 0;
+    const int bank_batchable = mod_texture_bank_batchable(s_selected_bank_tex != 0, s_mask_check, in.blend);
     const int depth_mode = pgxp_tri_depth_mode(in.blend);
     if (depth_mode == 1) depth_before_tri();
     const int b3d = (s_bcls_on && s_pc_valid && s_pz_valid) ? 1 : 0;
@@ -3698,6 +3718,7 @@ int gl_renderer_ready(void) { return s_raster_ok; }
 void gl_renderer_set_proc_loader(GlProcLoader loader) { s_proc_loader = loader; }
 
 void gl_renderer_set_netplay_query(int (*active)(void)) { s_netplay_query = active; }
+void gl_renderer_set_mod_netplay_banks_query(int (*wanted)(void)) { s_mod_netplay_banks_query = wanted; }
 
 void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
     if (hr_scale) *hr_scale = s_hr_scale;
@@ -3851,7 +3872,132 @@ void gl_renderer_draw_projected_triangle(const double v[3][8], int tpage, int cl
     }
     draw_projected_now(v, tpage, clut_x, clut_y, raw, semi, perspective);
 }
-int gl_renderer_select_texture_bank(uint16_t) { return 0; }
+// ---------------------------------------------------------------------------
+// Texture banks and the cache of replacement textures.
+
+// A mod netplay profile is active and its title profile needs the banks.
+static bool mod_netplay_wants_banks() { return s_mod_netplay_banks_query && s_mod_netplay_banks_query(); }
+
+static bool banks_allowed() {
+    return s_raster_ok && !s_hd_native_authority && (!s_cpu_auth_dual || mod_netplay_wants_banks());
+}
+
+int gl_renderer_texture_banks_supported(void) { return banks_allowed() ? 1 : 0; }
+
+// The bank's texture, made on first use from the mod's texels; 0 when the
+// bank has none or OpenGL refuses it (tried again at the next selection).
+static GLuint bank_texture(uint16_t index) {
+    if (s_bank_tex[index]) return s_bank_tex[index];
+    int32_t w = 0, h = 0;
+    const uint16_t* pixels = mod_texture_bank_pixels(index, &w, &h);
+    if (!pixels || w < 1 || h < 1) return 0;
+    drain_gl_errors();
+    GLuint tex = 0;
+    p_glActiveTexture(GL_TEXTURE0);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLint alignment = 4, row_length = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    const bool failed = glGetError() != GL_NO_ERROR || s_fail_bank_upload;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (failed) {
+        glDeleteTextures(1, &tex);
+        return 0;
+    }
+    s_bank_tex[index] = tex;
+    return tex;
+}
+
+static int select_bank(uint16_t index, const char* reason, int live_clut) {
+    gl_rth_acquire(reason);
+    s_selected_bank_live_clut = 0;
+    if (index == 0) {
+        s_selected_bank_tex = 0;
+        return 1;
+    }
+    if (!banks_allowed()) return 0;
+    const GLuint tex = bank_texture(index);
+    if (!tex) return 0;
+    s_selected_bank_tex = tex;
+    s_selected_bank_live_clut = live_clut;
+    return 1;
+}
+
+int gl_renderer_select_texture_bank(uint16_t index) { return select_bank(index, "select_texture_bank", 0); }
+
+int gl_renderer_select_texture_bank_live_clut(uint16_t index) {
+    return select_bank(index, "select_texture_bank_live_clut", 1);
+}
+
+void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
+    if (first == 0 || count == 0 || first > 0xFFFFu || count > 0x10000u - first) return;
+    gl_rth_acquire("forget_texture_bank_range");
+    // Queued primitives may still sample these banks.
+    if (s_ctx) flush_both(kSiteOptions);
+    for (unsigned i = first; i < first + count; ++i) {
+        GLuint& tex = s_bank_tex[i];
+        if (!tex) continue;
+        if (s_selected_bank_tex == tex) {
+            s_selected_bank_tex = 0;
+            s_selected_bank_live_clut = 0;
+        }
+        if (s_tb_bank_tex == tex) {
+            s_tb_bank_tex = 0;
+            s_tb_bank_live_clut = 0;
+        }
+        if (s_ctx) glDeleteTextures(1, &tex);
+        tex = 0;
+    }
+}
+
+static int hd_gl_find(uint64_t a, uint64_t b) {
+    const int slot = Tamarind::gl::hd_cache_hint(a, b);
+    const int hinted = s_hd_gl_hint[slot] - 1;
+    if (hinted >= 0 && s_hd_gl_cache[hinted].tex && s_hd_gl_cache[hinted].key_a == a &&
+        s_hd_gl_cache[hinted].key_b == b) {
+        return hinted;
+    }
+    for (int i = 0; i < kHdCacheEntries; ++i) {
+        const HdCacheEntry& e = s_hd_gl_cache[i];
+        if (e.tex && e.key_a == a && e.key_b == b) {
+            s_hd_gl_hint[slot] = static_cast<int16_t>(i + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void gl_renderer_clear_hd_texture_cache(void) {
+    gl_rth_acquire("clear_hd_texture_cache");
+    flush_both(kSiteOptions);
+    for (HdCacheEntry& e : s_hd_gl_cache) {
+        if (s_ctx && e.tex) glDeleteTextures(1, &e.tex);
+        e = HdCacheEntry{};
+    }
+    std::memset(s_hd_gl_hint, 0, sizeof s_hd_gl_hint);
+    s_hd_gl_cache_bytes = 0;
+    s_tb_hd_tex = 0;
+}
+
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height) {
+    const int i = hd_gl_find(key_a, key_b);
+    if (i < 0) return 0;
+    if (width) *width = static_cast<int>(s_hd_gl_cache[i].width);
+    if (height) *height = static_cast<int>(s_hd_gl_cache[i].height);
+    return 1;
+}
+
+void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 0; }
 
 int gl_renderer_set_texture_window_batching(int on) {
     gl_rth_acquire("set_texture_window_batching");
@@ -4146,6 +4292,10 @@ void gl_renderer_render_thread_stop() {
 
 void gl_renderer_shutdown() {
     gl_renderer_render_thread_stop();
+    gl_renderer_clear_hd_texture_cache();
+    // Texture names die with the context: banks are made again next time.
+    gl_renderer_forget_texture_bank_range(1, 0xFFFF);
+    s_selected_bank_tex = s_tb_bank_tex = 0;
     if (s_ctx) {
         if (s_raster_ok && s_vram) ensure_cpu();
         wide_free_all();

@@ -26,6 +26,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/render_thread.h"
+#include "runtime/gpu/texture_banks.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -654,6 +655,104 @@ TEST_F(GlRenderer, Depth24DisplayKeepsMovieFramesOffTheSurfaces) {
         gl_renderer_render_thread_stop();
         context_.reset();
     }
+}
+
+// A mod's texture bank is sampled instead of VRAM while it is selected.
+TEST_F(GlRenderer, TextureBanksReplaceVramWhileSelected) {
+    EXPECT_EQ(gl_renderer_select_texture_bank(0), 1) << "no bank needs no pipeline";
+    EXPECT_EQ(gl_renderer_select_texture_bank(5), 0);
+    open(1);
+    mod_texture_banks_clear();
+    const uint16_t page_word = c15(31, 0, 0), bank_word = c15(0, 31, 0) | 0x8000;
+    send({cmd(0x02, 248, 0, 0), xy(0, 0), xy(64, 64)});  // the page in VRAM
+    std::vector<uint16_t> texels(16 * 16, bank_word);
+    ASSERT_EQ(psx_mod_define_texture_bank(7, 16, 16, texels.data()), 1);
+    ASSERT_EQ(psx_mod_define_texture_bank(0xFFFF, 16, 16, texels.data()), 1);
+    auto sprite_at = [](int x) {
+        // A raw 15-bit sprite from page (0, 0).
+        send({0xE1000100u, 0x65000000u, xy(x, 100), 0u, 16u << 16 | 16u});
+        uint16_t w = 0;
+        EXPECT_EQ(gl_renderer_fbo_peek(x + 3, 103, 1, 1, &w), 1);
+        return w;
+    };
+    EXPECT_EQ(sprite_at(100), page_word);
+    EXPECT_EQ(gl_renderer_texture_banks_supported(), 1);
+    EXPECT_EQ(gl_renderer_select_texture_bank(6), 0) << "a bank without texels";
+    ASSERT_EQ(gl_renderer_select_texture_bank(7), 1);
+    EXPECT_EQ(sprite_at(200), bank_word);
+    // Forgetting the selected bank samples VRAM again.
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(7, 1), 1);
+    EXPECT_EQ(sprite_at(300), page_word);
+    EXPECT_EQ(gl_renderer_select_texture_bank(7), 0) << "the store forgot it too";
+    // A failed upload selects nothing and is tried again next time.
+    gl_renderer_test_fail_bank_uploads(1);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 0);
+    gl_renderer_test_fail_bank_uploads(0);
+    ASSERT_EQ(gl_renderer_select_texture_bank(0xFFFF), 1);
+    EXPECT_EQ(sprite_at(400), bank_word);
+    // A range past the last bank is ignored; the last bank alone is not.
+    gl_renderer_test_fail_bank_uploads(1);
+    gl_renderer_forget_texture_bank_range(0xFFFF, 2);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 1) << "its texture was kept";
+    gl_renderer_forget_texture_bank_range(0xFFFF, 1);
+    EXPECT_EQ(sprite_at(500), page_word);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 0) << "its texture is made again";
+    gl_renderer_test_fail_bank_uploads(0);
+    // Dual raster refuses banks unless a mod netplay profile needs them.
+    gl_renderer_set_cpu_auth_dual(1);
+    EXPECT_EQ(gl_renderer_texture_banks_supported(), 0);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 0);
+    gl_renderer_set_mod_netplay_banks_query([] { return 1; });
+    EXPECT_EQ(gl_renderer_texture_banks_supported(), 1);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 1);
+    gl_renderer_set_mod_netplay_banks_query(nullptr);
+    gl_renderer_set_cpu_auth_dual(0);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0), 1);
+    mod_texture_banks_clear();
+}
+
+TEST(TextureBanks, DefinitionsAreCheckedAndNeverChange) {
+    mod_texture_banks_clear();
+    const std::vector<uint16_t> a(4 * 2, 0x1234), b(4 * 2, 0x4321);
+    EXPECT_EQ(psx_mod_define_texture_bank(0, 4, 2, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 0, 2, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 1025, 2, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 513, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 2, nullptr), 0);
+    ASSERT_EQ(psx_mod_define_texture_bank(3, 4, 2, a.data()), 1);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 2, a.data()), 1) << "the same definition again";
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 2, b.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 2, 4, a.data()), 0);
+    int32_t w = -1, h = -1;
+    const uint16_t* p = mod_texture_bank_pixels(0x10003, &w, &h);  // only the low 16 bits count
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(p[7], 0x1234);
+    EXPECT_EQ(mod_texture_bank_pixels(4, &w, &h), nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(mod_texture_bank_pixels(3, nullptr, &h), nullptr);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(0, 4), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(3, 0), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(0xFFFF, 2), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(2, 2), 1);
+    EXPECT_EQ(mod_texture_bank_pixels(3, &w, &h), nullptr);
+    // 256 MiB of banks at most: 256 banks of 1024 x 512 words fill it.
+    const std::vector<uint16_t> big(1024 * 512, 1);
+    for (unsigned id = 1; id <= 256; ++id) ASSERT_EQ(psx_mod_define_texture_bank(id, 1024, 512, big.data()), 1) << id;
+    EXPECT_EQ(psx_mod_define_texture_bank(257, 1, 1, big.data()), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(256, 1), 1);
+    EXPECT_EQ(psx_mod_define_texture_bank(257, 1, 1, big.data()), 1);
+    // Batching: switched on, a bank, no mask check, blend 0, 1 or 3.
+    psx_mod_set_texture_bank_batching(1);
+    const int modes[] = {-1, 0, 1, 2, 3};
+    const int want[] = {0, 1, 1, 0, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(mod_texture_bank_batchable(1, 0, modes[i]), want[i]) << modes[i];
+    EXPECT_EQ(mod_texture_bank_batchable(0, 0, 0), 0);
+    EXPECT_EQ(mod_texture_bank_batchable(1, 1, 0), 0);
+    mod_texture_banks_clear();
+    EXPECT_EQ(mod_texture_bank_batchable(1, 0, 0), 0);
+    EXPECT_EQ(mod_texture_bank_pixels(1, &w, &h), nullptr);
 }
 
 TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
