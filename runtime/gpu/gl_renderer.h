@@ -50,6 +50,9 @@ void gl_renderer_test_fail_bank_uploads(int on);
 /* The cache of replacement textures: emptied, and asked for a key pair
  * (1 and the image size when cached). */
 void gl_renderer_clear_hd_texture_cache(void);
+/* A wide slot's stale stencil area (x0, y0, x1, y1, end exclusive) and the
+ * wide stencil rebuild counts (passes, pixels, frame parts left pending). */
+void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]);
 int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp

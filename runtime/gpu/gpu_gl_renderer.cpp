@@ -282,6 +282,65 @@ static void log_line(const char* fmt, ...) {
 
 namespace Tamarind::gl {
 
+StaleRect stale_add(StaleRect r, int x0, int y0, int x1, int y1, int wide_w) {
+    const StaleRect add{std::max(x0, 0), std::max(y0, 0), std::min(x1, wide_w), std::min(y1, 512)};
+    if (add.empty()) return r;
+    if (r.empty()) return add;
+    return StaleRect{std::min(r.x0, add.x0), std::min(r.y0, add.y0), std::max(r.x1, add.x1), std::max(r.y1, add.y1)};
+}
+
+StaleRect wide_draw_area(const float* v, int count, int stride, int xoff, float xscale, float xcenter, int wide_w) {
+    if (count <= 0) return StaleRect{};
+    float lo_x = v[0], hi_x = v[0], lo_y = v[1], hi_y = v[1];
+    for (int i = 1; i < count; ++i) {
+        lo_x = std::min(lo_x, v[i * stride]);
+        hi_x = std::max(hi_x, v[i * stride]);
+        lo_y = std::min(lo_y, v[i * stride + 1]);
+        hi_y = std::max(hi_y, v[i * stride + 1]);
+    }
+    auto place = [&](float x) {
+        if (xscale > 0.0f) return (x - xcenter) * xscale + xcenter;
+        const float k = -xscale, half = (static_cast<float>(wide_w) / 2.0f) / k;
+        const float l = xcenter - half, r = xcenter + half;
+        if (x < l) return l + (x - l) * k;
+        if (x > r) return r + (x - r) * k;
+        return x;
+    };
+    if (xscale != 1.0f) {
+        lo_x = place(lo_x);
+        hi_x = place(hi_x);
+    }
+    // Two pixels before and three after cover rasterisation at any scale.
+    return stale_add(StaleRect{}, static_cast<int>(std::floor(lo_x)) - 2 + xoff, static_cast<int>(std::floor(lo_y)) - 2,
+                     static_cast<int>(std::ceil(hi_x)) + 3 + xoff, static_cast<int>(std::ceil(hi_y)) + 3, wide_w);
+}
+
+int stale_bands(StaleRect r, int off, int e, StaleRect parts[2], StaleRect* pending) {
+    int n = 0;
+    const StaleRect left{r.x0, r.y0, std::min(r.x1, off), r.y1}, right{std::max(r.x0, e), r.y0, r.x1, r.y1};
+    if (!left.empty()) parts[n++] = left;
+    if (!right.empty()) parts[n++] = right;
+    *pending = (r.x0 < e && off < r.x1) ? StaleRect{std::max(r.x0, off), r.y0, std::min(r.x1, e), r.y1} : StaleRect{};
+    return n;
+}
+
+int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap) {
+    const int tw = std::min(w, 2048), th = std::min(h, 2048);
+    int n = 0;
+    for (int ty = y; tw > 0 && th > 0 && ty < y + h; ty += th) {
+        for (int tx = x; tx < x + w; tx += tw) {
+            if (n < cap) {
+                out[n][0] = tx;
+                out[n][1] = ty;
+                out[n][2] = std::min(tw, x + w - tx);
+                out[n][3] = std::min(th, y + h - ty);
+            }
+            ++n;
+        }
+    }
+    return n;
+}
+
 int hd_cache_hint(uint64_t a, uint64_t b) {
     return static_cast<int>((((b * 0x9E3779B97F4A7C15ull) ^ a) * 0xD6E8FEB86659FD93ull) >> 51);
 }
@@ -1549,6 +1608,12 @@ static bool batch_in_centre(const float* v, int n, int stride) {
     return std::floor(lo) >= g_wide_cur_base && std::ceil(hi) <= g_wide_cur_base + c;
 }
 
+static void wst_add(int slot, int x0, int y0, int x1, int y1);
+static void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, float xscale, float xcenter);
+static void wide_stencil_ready();
+static bool wide_stencil_full();
+static int wide_slot_of_fbo(GLuint fbo);
+
 // Draws the batch just drawn into VRAM again into the wide target. `draw`
 // repeats the batch's draw under the state the VRAM draw left.
 template <typename Draw>
@@ -1558,10 +1623,13 @@ static void wide_replay(int gate, int depth, bool textured, const float* v, int 
     const GLint loc_xoff = textured ? s_tex_uXoff : s_geo_uXoff, loc_xhalf = textured ? s_tex_uXhalf : s_geo_uXhalf;
     const GLint loc_xscale = textured ? s_tex_uXscale : s_geo_uXscale;
     const GLint loc_xcenter = textured ? s_tex_uXcenter : s_geo_uXcenter;
-    s_bd_gate = gate;
-    wide_target_begin(s_view_shift + g_wide_off - g_wide_cur_base, loc_xoff, loc_xhalf);
     float scale = 1.0f, centre = 0.0f;
     wide_bd_scale(gate, &scale, &centre);
+    const int shift = s_view_shift + g_wide_off - g_wide_cur_base;
+    // Colour drawn without the mask test leaves the wide stencil behind.
+    if (!s_mask_check) wst_note_draw(g_wide_cur, v, n, stride, shift, scale, centre);
+    s_bd_gate = gate;
+    wide_target_begin(shift, loc_xoff, loc_xhalf);
     p_glUniform1f(loc_xscale, scale);
     p_glUniform1f(loc_xcenter, centre);
     depth_apply_ex(depth, textured ? s_tex_uZbias : s_geo_uZbias);
@@ -1585,6 +1653,7 @@ static void wide_blit_center(GLuint fbo, int base) {
                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    wst_add(wide_slot_of_fbo(fbo), g_wide_off, 0, g_wide_off + c, 512);
 }
 
 static int wide_slot_of(int base) {
@@ -1827,8 +1896,14 @@ static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask,
     glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
+// A mask-tested draw into the wide target needs its stencil current.
+static void wide_stencil_for_batch() {
+    if (g_wide_cur && s_mask_check && s_out_scale > 1 && !wide_stencil_full()) wide_stencil_ready();
+}
+
 static void flush_flat_batch_impl(int site) {
     if (s_fb_n == 0) return;
+    wide_stencil_for_batch();
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
@@ -1867,6 +1942,7 @@ static void flush_flat_batch_impl(int site) {
 static void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
+    wide_stencil_for_batch();
     s_tb_n = 0;
     ++s_batch_total;
     batch_site_note(0, site);
@@ -2388,39 +2464,179 @@ static void gpu_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     coh_record(4, dx, dy, dx + w - 1, dy + h - 1);
 }
 
-// Stencil bit 0 made equal to the surface's mask bits again (the surface is
-// copied first: it cannot be sampled while it is the target).
-static void rebuild_mask_stencil() {
-    const int S = s_hr_scale;
-    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, 1024 * S, 512 * S, "copy/stencil scratch",
-                        &s_scratch_refused_logged)) {
-        return;
-    }
+// ---------------------------------------------------------------------------
+// Mask-bit stencils. Stencil bit 0 mirrors each surface's mask bits (the
+// colour alpha); draws that write colour alone leave it stale, so the stale
+// area is kept and rebuilt only before a mask-tested draw.
+
+static StaleRect s_wst[4];
+static uint64_t s_wst_rebuilds = 0, s_wst_px = 0, s_wst_deferred = 0;
+
+static bool wide_stencil_full() {
+    static const int on = [] {
+        const char* v = psx_switch(PSX_SW_GL_WIDE_STENCIL_FULL);
+        return v && v[0] == '1';
+    }();
+    return on != 0;
+}
+
+// One pass over (x, y, w, h) of a target: its colour is copied to the
+// scratch first, since a surface cannot be sampled while it is the target.
+static void stencil_tile_pass(GLuint fbo, int W, int H, int x, int y, int w, int h) {
     glDisable(GL_SCISSOR_TEST);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_scratch_fbo);
-    p_glBlitFramebuffer(0, 0, 1024 * S, 512 * S, 0, 0, 1024 * S, 512 * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
-    glViewport(0, 0, 1024 * S, 512 * S);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    p_glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, W, H);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
     cap_blend(false);
     cap_stencil(true);
+    // Only bit 0: the other bits belong to the bloom-source passes.
     glStencilMask(1);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
     glStencilFunc(GL_ALWAYS, 1, 1);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     p_glUseProgram(s_stencil_prog);
     p_glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, s_scratch_tex);
     p_glUniform1i(s_uStencilSrc, 0);
-    p_glUniform2i(s_uStencilOff, 0, 0);
+    p_glUniform2i(s_uStencilOff, x, y);
     p_glBindVertexArray(s_empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    hr_end();
+}
+
+static void stencil_pass_end() {
+    p_glUniform2i(s_uStencilOff, 0, 0);
+    cap_stencil(false);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindVertexArray(0);
+    p_glUseProgram(0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+static void rebuild_target_stencil_tiled(GLuint fbo, int W, int H, int x, int y, int w, int h) {
+    const int cx0 = std::max(x, 0), cy0 = std::max(y, 0), cx1 = std::min(x + w, W), cy1 = std::min(y + h, H);
+    if (cx1 <= cx0 || cy1 <= cy0) return;
+    w = cx1 - cx0;
+    h = cy1 - cy0;
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, std::min(w, 2048), std::min(h, 2048),
+                        "copy/stencil scratch", &s_scratch_refused_logged)) {
+        return;
+    }
+    // Surfaces are at most 32 x 1024 by 32 x 512 pixels: 16 x 8 tiles.
+    int tiles[128][4];
+    const int n = std::min(stencil_tiles(cx0, cy0, w, h, tiles, 128), 128);
+    for (int i = 0; i < n; ++i) stencil_tile_pass(fbo, W, H, tiles[i][0], tiles[i][1], tiles[i][2], tiles[i][3]);
+    stencil_pass_end();
+}
+
+static void rebuild_target_stencil(GLuint fbo, int W, int H) {
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, W, H, "copy/stencil scratch",
+                        &s_scratch_refused_logged)) {
+        return;
+    }
+    stencil_tile_pass(fbo, W, H, 0, 0, W, H);
+    stencil_pass_end();
+}
+
+static int wide_slot_of_fbo(GLuint fbo) {
+    for (int i = 0; fbo && i < 4; ++i) {
+        if (s_wide_fbo[i] == fbo) return i;
+    }
+    return -1;
+}
+
+static void wst_add(int slot, int x0, int y0, int x1, int y1) {
+    if (slot < 0 || slot > 3) return;
+    s_wst[slot] = stale_add(s_wst[slot], x0, y0, x1, y1, g_wide_w);
+}
+
+static void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, float xscale, float xcenter) {
+    const int slot = wide_slot_of_fbo(fbo);
+    if (slot < 0) return;
+    const StaleRect r = wide_draw_area(v, count, stride, xoff, xscale, xcenter, g_wide_w);
+    wst_add(slot, r.x0, r.y0, r.x1, r.y1);
+}
+
+static void wst_rebuild_part(int slot, const StaleRect& r) {
+    const int S = s_out_scale;
+    rebuild_target_stencil_tiled(s_wide_fbo[slot], g_wide_w * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0) * S,
+                                 (r.y1 - r.y0) * S);
+    ++s_wst_rebuilds;
+    s_wst_px += static_cast<uint64_t>(r.x1 - r.x0) * static_cast<uint64_t>(r.y1 - r.y0);
+}
+
+static void wst_rebuild(int slot, int bands_only) {
+    const StaleRect r = s_wst[slot];
+    if (r.empty() || !s_wide_fbo[slot]) return;
+    const int off = g_wide_off, e = g_wide_w - off;
+    if (!bands_only || off < 1 || e <= off) {
+        wst_rebuild_part(slot, r);
+        s_wst[slot] = StaleRect{};
+        return;
+    }
+    StaleRect parts[2], pending;
+    const int n = stale_bands(r, off, e, parts, &pending);
+    for (int i = 0; i < n; ++i) wst_rebuild_part(slot, parts[i]);
+    // The frame part is replaced from VRAM before it is read in wide-fast
+    // mode, so it may wait.
+    if (!pending.empty()) ++s_wst_deferred;
+    s_wst[slot] = pending;
+}
+
+static void wide_stencil_ready() {
+    const int slot = wide_slot_of_fbo(g_wide_cur);
+    if (slot < 0 || s_wst[slot].empty()) return;
+    if (s_wide_fast && wide_fast_center_valid() && !s_view_enabled) return;
+    wst_rebuild(slot, 0);
+}
+
+static void rebuild_mask_stencils() {
+    if (s_out_scale < 2) {
+        rebuild_target_stencil(s_hr_fbo, 1024 * s_hr_scale, 512 * s_hr_scale);
+        for (int i = 0; i < 4; ++i) {
+            if (s_wide_fbo[i]) rebuild_target_stencil(s_wide_fbo[i], g_wide_w * s_out_scale, 512 * s_hr_scale);
+            s_wst[i] = StaleRect{};
+        }
+    } else {
+        if (s_stencil_stale.valid) {
+            const VramRect& r = s_stencil_stale;
+            const int S = s_hr_scale;
+            rebuild_target_stencil_tiled(s_hr_fbo, 1024 * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S,
+                                         (r.y1 - r.y0 + 1) * S);
+        }
+        const int bands_only = (wide_fast_center_valid() && !s_view_enabled) ? 1 : 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!s_wide_fbo[i]) continue;
+            if (wide_stencil_full()) {
+                wst_add(i, 0, 0, g_wide_w, 512);
+                wst_rebuild(i, 0);
+            } else {
+                wst_rebuild(i, bands_only);
+            }
+        }
+    }
     s_stencil_valid = 1;
     s_stencil_stale.valid = 0;
+}
+
+void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]) {
+    if (rect && slot >= 0 && slot < 4) {
+        rect[0] = s_wst[slot].x0;
+        rect[1] = s_wst[slot].y0;
+        rect[2] = s_wst[slot].x1;
+        rect[3] = s_wst[slot].y1;
+    }
+    if (counts) {
+        counts[0] = s_wst_rebuilds;
+        counts[1] = s_wst_px;
+        counts[2] = s_wst_deferred;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -2460,7 +2676,7 @@ static void glb_set_mask_bits(int set, int check) {
         flush_both(kSiteMaskCheck);
         if (c && s_raster_ok && !s_stencil_valid) {
             flush_cpu_upload();
-            rebuild_mask_stencil();
+            rebuild_mask_stencils();
         }
     }
     s_mask_check = c;

@@ -145,6 +145,56 @@ TEST(GlRendererRules, Depth24BandAndMovieFrames) {
     }
 }
 
+TEST(GlRendererRules, WideStencilStaleAreas) {
+    // A draw over x 10.2 .. 20.7, y 5 .. 9 at shift 30, with its margins.
+    const float v[3 * 2] = {10.2f, 5.0f, 20.7f, 9.0f, 15.0f, 7.0f};
+    gl::StaleRect r = gl::wide_draw_area(v, 3, 2, 30, 1.0f, 0.0f, 704);
+    EXPECT_EQ(r.x0, 38);
+    EXPECT_EQ(r.x1, 54);
+    EXPECT_EQ(r.y0, 3);
+    EXPECT_EQ(r.y1, 12);
+    // A stretched backdrop: doubled around the centre, or (negative) only
+    // outside the middle half-width / 2.
+    const float wide[2 * 2] = {300.0f, 0.0f, 400.0f, 0.0f};
+    r = gl::wide_draw_area(wide, 2, 2, 0, 2.0f, 352.0f, 704);
+    EXPECT_EQ(r.x0, 248 - 2);
+    EXPECT_EQ(r.x1, 448 + 3);
+    const float edges[2 * 2] = {100.0f, 0.0f, 600.0f, 0.0f};
+    r = gl::wide_draw_area(edges, 2, 2, 0, -2.0f, 352.0f, 704);
+    EXPECT_EQ(r.x0, 24 - 2);
+    EXPECT_EQ(r.x1, 672 + 3);
+    // Clipped to the surface; a union grows.
+    r = gl::stale_add(gl::StaleRect{}, -5, -5, 800, 600, 704);
+    EXPECT_EQ(r.x0, 0);
+    EXPECT_EQ(r.y0, 0);
+    EXPECT_EQ(r.x1, 704);
+    EXPECT_EQ(r.y1, 512);
+    r = gl::stale_add(gl::StaleRect{10, 10, 20, 20}, 5, 15, 8, 30, 704);
+    EXPECT_EQ(r.x0, 5);
+    EXPECT_EQ(r.y1, 30);
+    EXPECT_TRUE(gl::stale_add(gl::StaleRect{}, 800, 0, 900, 10, 704).empty());
+    // Margin 32 on 704: the bands are rebuilt, the frame waits.
+    gl::StaleRect parts[2], pending;
+    ASSERT_EQ(gl::stale_bands(gl::StaleRect{0, 0, 704, 512}, 32, 672, parts, &pending), 2);
+    EXPECT_EQ(parts[0].x0, 0);
+    EXPECT_EQ(parts[0].x1, 32);
+    EXPECT_EQ(parts[1].x0, 672);
+    EXPECT_EQ(parts[1].x1, 704);
+    EXPECT_EQ(pending.x0, 32);
+    EXPECT_EQ(pending.x1, 672);
+    ASSERT_EQ(gl::stale_bands(gl::StaleRect{40, 0, 60, 8}, 32, 672, parts, &pending), 0);
+    EXPECT_EQ(pending.x0, 40);
+    ASSERT_EQ(gl::stale_bands(gl::StaleRect{0, 0, 20, 8}, 32, 672, parts, &pending), 1);
+    EXPECT_TRUE(pending.empty());
+    // 5000 pixels wide at scale 8: three column tiles a row.
+    int tiles[16][4];
+    ASSERT_EQ(gl::stencil_tiles(100, 0, 5000, 600, tiles, 16), 3);
+    EXPECT_EQ(tiles[1][0], 100 + 2048);
+    EXPECT_EQ(tiles[2][2], 5000 - 4096);
+    EXPECT_EQ(tiles[2][3], 600);
+    EXPECT_EQ(gl::stencil_tiles(0, 0, 4096, 4096, tiles, 16), 4);
+}
+
 TEST(GlRendererRules, UploadQueueMerges) {
     gl::UploadQueue q;
     gl::upload_queue_add(&q, 0, 0, 9, 9, 1);
@@ -1085,6 +1135,51 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
     gl_renderer_wide_state(&width, nullptr, &has_target, nullptr);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(has_target, 0);
+}
+
+// A semi-transparent draw in a side band writes mask bits without the
+// stencil; switching the mask test on rebuilds the band's stencil, so a
+// mask-tested draw there keeps those pixels.
+TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
+    open(2);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    ASSERT_EQ(has_target, 1);
+    // A 15-bit page at (640, 0) of red texels with the mask bit.
+    const std::vector<uint16_t> texels(16 * 16, static_cast<uint16_t>(0x8000 | 0x1F));
+    upload(640, 0, 16, 16, texels);
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_set_semi_transparency(1, 0);
+    gr_draw_textured_rect(-16, 10, 16, 10, 0, 0, 0, 0, 10 | 2 << 7);
+    gr_set_semi_transparency(0, 0);
+    gl_renderer_flush_cpu_uploads();
+    int stale[4];
+    uint64_t before[3], after[3];
+    gl_renderer_wide_stencil_state(0, stale, before);
+    EXPECT_EQ(stale[0], 32 - 16 - 2);
+    EXPECT_EQ(stale[1], 8);
+    EXPECT_EQ(stale[2], 32 + 3);
+    EXPECT_EQ(stale[3], 23);
+    gr_set_mask_bits(0, 1);
+    gl_renderer_wide_stencil_state(0, stale, after);
+    EXPECT_EQ(after[0], before[0] + 1) << "the band part alone";
+    EXPECT_EQ(after[1], before[1] + static_cast<uint64_t>(32 - 14) * (23 - 8));
+    EXPECT_EQ(after[2], before[2] + 1) << "the frame part waits for the frame copy";
+    EXPECT_EQ(stale[0], 32);
+    EXPECT_EQ(stale[2], 35);
+    gr_draw_flat_rect(-16, 10, 16, 10, static_cast<uint16_t>(0x1F << 5));  // green, mask-tested
+    gr_set_mask_bits(0, 0);
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(1408 * 1024);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    const uint32_t got = wide[static_cast<size_t>(15 * 2) * 1408 + static_cast<size_t>((32 - 8) * 2)] & 0xFFFFFFu;
+    EXPECT_EQ(got & 0x00FF00u, 0u) << std::hex << got << ": the masked pixels were drawn over";
+    EXPECT_NE(got & 0xFF0000u, 0u) << std::hex << got;
+    gr_wide_configure(0, 0);
 }
 
 TEST_F(GlRenderer, RecordedWideTargetsAreMirroredForTheEmulationThread) {
