@@ -87,6 +87,23 @@ int gl_renderer_upload_queue(VramRect out[16]);
  * flat flushes, vertices waiting in the flat and the textured batch. */
 void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, uint64_t* flat_flushes,
                               int* flat_vertices, int* textured_vertices);
+/* Diagnostics. Textured batches flushed, then the 8 break-reason counters;
+ * answers the total. */
+uint64_t gl_renderer_batch_diag(uint64_t out[9]);
+/* Flush sites of the flat (flat != 0) or textured batches with their counts,
+ * in table order, at most `max`; answers how many. */
+int gl_renderer_batch_sites(int flat, int* sites, uint64_t* counts, int max);
+/* The GPU-dirty mark; the pending uploads (count, then their box x0, y0, x1,
+ * y1, zeros when none); the pack rectangle (pending flag, x0, y0, x1, y1). */
+void gl_renderer_diag(int* gpu_dirty, int uploads[5], int pack[5]);
+/* Upload calls, rectangles, pixels, and ticks converting, uploading and
+ * drawing (kept while PSX_RUNTIME_PERF_DIAG is on). */
+void gl_renderer_runtime_diag(uint64_t out[6]);
+/* Primitives of the scene, and the textured share of them (0 when none). */
+uint64_t gl_renderer_perf_prim_split(double* textured_ratio);
+void gl_renderer_scene_prim_counts(uint64_t* all, uint64_t* textured);
+uint64_t gl_renderer_perf_ticks(void);
+uint64_t gl_renderer_perf_frequency(void);
 /* The present-dirty cells: 32 words, bit c of word r = cells of 16 x 16. */
 void gl_renderer_present_dirty(uint64_t out[32]);
 

@@ -849,13 +849,30 @@ static void blit_rect_vertices(float x0, float y0, float x1, float y1) {
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
 }
 
+// Upload counters while runtime performance diagnostics are on: calls,
+// rectangles, pixels, and ticks converting, uploading and drawing.
+static uint64_t s_rt_up_diag[6];
+
+static int s_up_diag_on = -1;  // read once a session
+
+static bool up_diag_on() {
+    if (s_up_diag_on < 0) {
+        const char* v = psx_switch(PSX_SW_RUNTIME_PERF_DIAG);
+        s_up_diag_on = (v && v[0] && v[0] != '0') ? 1 : 0;
+    }
+    return s_up_diag_on != 0;
+}
+
 static void flush_cpu_upload() {
     if (!s_raster_ok || s_up.n == 0) return;
     flush_both(kSiteUpload);
     UploadQueue q = s_up;
     s_up.n = 0;
+    const bool diag = up_diag_on();
+    uint64_t convert_ticks = 0, upload_ticks = 0;
     p_glActiveTexture(GL_TEXTURE0);
     for (int i = 0; i < q.n; ++i) {
+        const uint64_t t0 = diag ? SDL_GetPerformanceCounter() : 0;
         const VramRect& r = q.rects[i];
         coh_record(1, r.x0, r.y0, r.x1, r.y1);
         const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
@@ -870,6 +887,11 @@ static void flush_cpu_upload() {
                 *out++ = (word & 0x8000) ? 255 : 0;
             }
         }
+        const uint64_t t1 = diag ? SDL_GetPerformanceCounter() : 0;
+        if (diag) {
+            convert_ticks += t1 - t0;
+            s_rt_up_diag[2] += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+        }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glBindTexture(GL_TEXTURE_2D, s_up_tex);
@@ -882,7 +904,9 @@ static void flush_cpu_upload() {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         ++s_pgpu_raw_epoch;
+        if (diag) upload_ticks += SDL_GetPerformanceCounter() - t1;
     }
+    const uint64_t t_draw = diag ? SDL_GetPerformanceCounter() : 0;
     const int S = s_hr_scale;
     hr_begin(0);
     cap_blend(false);
@@ -908,6 +932,13 @@ static void flush_cpu_upload() {
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
     hr_end();
+    if (diag) {
+        ++s_rt_up_diag[0];
+        s_rt_up_diag[1] += static_cast<uint64_t>(q.n);
+        s_rt_up_diag[3] += convert_ticks;
+        s_rt_up_diag[4] += upload_ticks;
+        s_rt_up_diag[5] += SDL_GetPerformanceCounter() - t_draw;
+    }
 }
 
 static void pack_flush() {
@@ -4448,6 +4479,71 @@ int gl_renderer_coh_get(uint64_t seq, uint32_t* frame, int* kind, int16_t corner
     return 1;
 }
 
+uint64_t gl_renderer_batch_diag(uint64_t out[9]) {
+    gl_rth_acquire("batch_diag");
+    if (out) {
+        out[0] = s_batch_total;
+        std::memcpy(out + 1, s_batch_reason, sizeof s_batch_reason);
+    }
+    return s_batch_total;
+}
+
+int gl_renderer_batch_sites(int flat, int* sites, uint64_t* counts, int max) {
+    gl_rth_acquire("batch_sites");
+    if (max <= 0) return 0;
+    const BatchSite* t = s_batch_sites[flat ? 1 : 0];
+    int n = 0;
+    for (int i = 0; i < 128 && n < max; ++i) {
+        if (t[i].site == 0) continue;
+        if (sites) sites[n] = t[i].site;
+        if (counts) counts[n] = t[i].count;
+        ++n;
+    }
+    return n;
+}
+
+void gl_renderer_diag(int* gpu_dirty, int uploads[5], int pack[5]) {
+    gl_rth_acquire("diag");
+    if (gpu_dirty) *gpu_dirty = s_gpu_dirty;
+    if (uploads) {
+        VramRect box{};
+        for (int i = 0; i < s_up.n; ++i) rect_add(&box, s_up.rects[i].x0, s_up.rects[i].y0, s_up.rects[i].x1, s_up.rects[i].y1);
+        uploads[0] = s_up.n;
+        uploads[1] = box.valid ? box.x0 : 0;
+        uploads[2] = box.valid ? box.y0 : 0;
+        uploads[3] = box.valid ? box.x1 : 0;
+        uploads[4] = box.valid ? box.y1 : 0;
+    }
+    if (pack) {
+        pack[0] = s_pack_dirty.valid ? 1 : 0;
+        pack[1] = s_pack_dirty.x0;
+        pack[2] = s_pack_dirty.y0;
+        pack[3] = s_pack_dirty.x1;
+        pack[4] = s_pack_dirty.y1;
+    }
+}
+
+void gl_renderer_runtime_diag(uint64_t out[6]) {
+    if (out) std::memcpy(out, s_rt_up_diag, sizeof s_rt_up_diag);
+}
+
+uint64_t gl_renderer_perf_prim_split(double* textured_ratio) {
+    gl_rth_acquire("perf_prim_split");
+    if (textured_ratio) {
+        *textured_ratio = s_scene_prims ? static_cast<double>(s_scene_prims_tex) / static_cast<double>(s_scene_prims) : 0.0;
+    }
+    return s_scene_prims;
+}
+
+void gl_renderer_scene_prim_counts(uint64_t* all, uint64_t* textured) {
+    gl_rth_acquire("scene_prim_counts");
+    if (all) *all = s_scene_prims;
+    if (textured) *textured = s_scene_prims_tex;
+}
+
+uint64_t gl_renderer_perf_ticks(void) { return SDL_GetPerformanceCounter(); }
+uint64_t gl_renderer_perf_frequency(void) { return SDL_GetPerformanceFrequency(); }
+
 void gl_renderer_dirty_state(VramRect* pack, VramRect* cpu, int* gpu_dirty) {
     gl_rth_acquire("diag");
     if (pack) *pack = s_pack_dirty;
@@ -4524,6 +4620,7 @@ void gl_renderer_shutdown() {
     std::free(s_conv);
     s_conv = nullptr;
     s_raster_ok = 0;
+    s_up_diag_on = -1;
     s_win = nullptr;
     s_up.n = 0;
     s_fb_n = s_tb_n = 0;

@@ -805,6 +805,58 @@ TEST(TextureBanks, DefinitionsAreCheckedAndNeverChange) {
     EXPECT_EQ(mod_texture_bank_pixels(1, &w, &h), nullptr);
 }
 
+TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    open(1);
+    uint64_t up_before[6], up_after[6];
+    gl_renderer_runtime_diag(up_before);
+    const std::vector<uint16_t> block(8 * 4, 0x7FFF);
+    upload(100, 50, 8, 4, block);
+    upload(300, 50, 8, 4, block);
+    int gpu_dirty = -1, uploads[5], pack[5];
+    gl_renderer_diag(&gpu_dirty, uploads, pack);
+    EXPECT_EQ(uploads[0], 2);
+    EXPECT_EQ(uploads[1], 100);
+    EXPECT_EQ(uploads[2], 50);
+    EXPECT_EQ(uploads[3], 307);
+    EXPECT_EQ(uploads[4], 53);
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_runtime_diag(up_after);
+    EXPECT_EQ(up_after[0], up_before[0] + 1) << "one upload call";
+    EXPECT_EQ(up_after[1], up_before[1] + 2) << "two rectangles";
+    EXPECT_EQ(up_after[2], up_before[2] + 64) << "their pixels";
+    gl_renderer_diag(nullptr, uploads, nullptr);
+    EXPECT_EQ(uploads[0], 0);
+    EXPECT_EQ(uploads[1], 0);
+    // A draw leaves the pack rectangle pending and the GPU ahead of the CPU.
+    send({cmd(0x60, 0, 248, 0), xy(20, 30), xy(4, 4)});
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_diag(&gpu_dirty, nullptr, pack);
+    EXPECT_EQ(gpu_dirty, 1);
+    EXPECT_EQ(pack[0], 1);
+    EXPECT_LE(pack[1], 20);
+    EXPECT_GE(pack[3], 23);
+    uint64_t all = 0, textured = 0;
+    gl_renderer_scene_prim_counts(&all, &textured);
+    double ratio = -1.0;
+    EXPECT_EQ(gl_renderer_perf_prim_split(&ratio), all);
+    EXPECT_GE(all, 1u);
+    EXPECT_DOUBLE_EQ(ratio, static_cast<double>(textured) / static_cast<double>(all));
+    // Flush sites in table order, at most `max`.
+    int sites[128];
+    uint64_t counts[128];
+    const int n = gl_renderer_batch_sites(1, sites, counts, 128);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(gl_renderer_batch_sites(1, sites, counts, 0), 0);
+    int few[3];
+    const int k = gl_renderer_batch_sites(1, few, nullptr, 3);
+    EXPECT_EQ(k, std::min(n, 3));
+    for (int i = 0; i < k; ++i) EXPECT_EQ(few[i], sites[i]);
+    uint64_t batches[9];
+    EXPECT_EQ(gl_renderer_batch_diag(batches), batches[0]);
+    EXPECT_GT(gl_renderer_perf_frequency(), 0u);
+}
+
 TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
     open(1);
     send({cmd(0x60, 248, 0, 0), xy(300, 300), xy(4, 4)});
