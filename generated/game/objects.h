@@ -216,4 +216,18 @@
     RBLOCK(done)
 
 
+/* Still in the air: the part's integer y above minus the record's vertical
+ * offset (the launched objects' landing test). */
+#define IN_AIR(rec, part) SLT(LH((part) + P_IY), 0u - LH((rec) + R_OFFSET))
+
+/* The epilogue of a frame of `size` bytes whose ra lies at `ra` and whose
+ * saved registers s0.. lie from `s0` on, `count` of them. */
+#define RESTORE(size, ra, s0, count)                                              \
+    do {                                                                          \
+        LOAD(RA, (ra));                                                           \
+        for (uint32_t k_ = (count); k_-- > 0;) LOAD(r[16u + k_], (s0) + 4u * k_); \
+        SP += (size);                                                             \
+        RETURN();                                                                 \
+    } while (0)
+
 #endif
