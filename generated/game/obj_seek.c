@@ -31,6 +31,22 @@
     MFLO(V0);                    \
     SW(S1 + P_VZ, V0, c)
 
+/* The turn of at most 0x40 a frame toward record t at the launch's speed:
+ * the heading h (stored in +0x74) and the factor f = -(speed >> 12) in saved
+ * registers, the speeds along h. The calls return to a, b, s and c. */
+#define TURN_AFTER(t, h, f, a, b, s, c)   \
+    A0 = S0;                              \
+    A1 = (t);                             \
+    RCALL(F_HEADING_TO, a);               \
+    A0 = SX16(V0);                        \
+    A1 = LH(S0 + R_HEADING);              \
+    A2 = 0x40u;                           \
+    RCALL(F_TURN_TOWARD, b);              \
+    h = SX16(V0);                         \
+    f = 0u - SRA(LW(S0 + R_SPEED), 12);   \
+    SW(S0 + R_HEADING, h, b);             \
+    SPEEDS_ALONG(h, f, s, c)
+
 /* ---- Seeker ------------------------------------------------------------------------------- */
 
 enum { /* charges: func_8003B3EC */
@@ -281,22 +297,7 @@ PSX_ROUTINE(func_8003B898) {
     S0 = A0;
     S1 = A1;
     S2 = A2;
-    RIF(S2 != 3u, 3B8DC, 3B8CC);
-    RBLOCK(3B8CC);
-    A0 = S0;
-    A1 = S1;
-    A2 = 3u;
-    RCALL(F_HOMING_KIND3, 3B8D4);
-    RGOTO(3BB14);
-    RBLOCK(3B8DC);
-    RIF(S2 != 4u, 3B8FC, 3B8E8);
-    RBLOCK(3B8E8);
-    A0 = S0;
-    A1 = S1;
-    A2 = 4u;
-    RCALL(F_HOVER, 3B8F4);
-    RGOTO(3BB14);
-    RBLOCK(3B8FC);
+    KINDS_3_AND_4(3B8CC, F_HOMING_KIND3, 3B8D4, 3B8DC, 3B8E8, F_HOVER, 3B8F4, 3B8FC, 3BB14);
     S3 = RECORDS + (LW(S0 + R_TARGET) << 7);
     V1 = LH(S1 + P_PHASE);
     RIF(V1 == 0, 3B92C, 3B918);
@@ -442,17 +443,7 @@ PSX_ROUTINE(func_8003BBA0) {
     S2 = RECORDS + (LW(S0 + R_TARGET) << 7);
     RIF(LH(S1 + P_PHASE) != 0, 3BC5C, 3BBE0);
     RBLOCK(3BBE0);
-    A0 = S0;
-    A1 = S2;
-    RCALL(F_HEADING_TO, 3BBEC);
-    A0 = SX16(V0);
-    A1 = LH(S0 + R_HEADING);
-    A2 = 0x40u;
-    RCALL(F_TURN_TOWARD, 3BC00);
-    S3 = SX16(V0);
-    S4 = 0u - SRA(LW(S0 + R_SPEED), 12);
-    SW(S0 + R_HEADING, S3, 3BC0C);
-    SPEEDS_ALONG(S3, S4, 3BC18, 3BC34);
+    TURN_AFTER(S2, S3, S4, 3BBEC, 3BC00, 3BC18, 3BC34);
     SH(S0 + R_YAW, S3 + 0x400u, 3BC40);
     SH(S0 + R_ROLL, 0x600u, 3BC48);
     A0 = S0 + R_ANGLES;
@@ -555,17 +546,7 @@ PSX_ROUTINE(func_8003BDD0) {
     RGOTO(3BF18);
     /* Homing. */
     RBLOCK(3BE54);
-    A0 = S0;
-    A1 = S2;
-    RCALL(F_HEADING_TO, 3BE60);
-    A0 = SX16(V0);
-    A1 = LH(S0 + R_HEADING);
-    A2 = 0x40u;
-    RCALL(F_TURN_TOWARD, 3BE74);
-    S4 = SX16(V0);
-    S5 = 0u - SRA(LW(S0 + R_SPEED), 12);
-    SW(S0 + R_HEADING, S4, 3BE80);
-    SPEEDS_ALONG(S4, S5, 3BE94, 3BEAC);
+    TURN_AFTER(S2, S4, S5, 3BE60, 3BE74, 3BE94, 3BEAC);
     A0 = S0;
     A1 = S1;
     A2 = 0;
