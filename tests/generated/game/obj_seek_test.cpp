@@ -192,6 +192,10 @@ TEST_F(HomingFlight, TheLegsDashStopReAimAndEndInTheFinalRun) {
             EXPECT_EQ(word(rec(20) + 0x74), 0x400u);
             EXPECT_EQ(half(rec(20) + 0x5A), 0x800);
             EXPECT_EQ(half(rec(20) + 0x5C), 0x600);
+            EXPECT_EQ(word(rec(20) + 0x70), 0x1400000u);
+            EXPECT_EQ(sword(part + 0x24), -0x1400000);
+            EXPECT_EQ(sword(part + 0x2C), 0);
+            EXPECT_EQ(half(part + 0x50), k.second_dash - 1);
             EXPECT_EQ(phase_frames(k.kind, 1), k.second_dash);
         }
         EXPECT_EQ(count_of(kAudio, 0x105D), k.reaims);
