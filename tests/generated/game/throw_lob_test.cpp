@@ -20,7 +20,7 @@ constexpr uint32_t kPounceLaunch = 0x80040E90u, kPounce = 0x80040F20u;
 constexpr uint32_t kCosineCall = 0x80040FF8u, kDelaySlot = 0x80040FFCu, kCosineBack = 0x80041000u;
 constexpr uint32_t kWander = 0x80041004u, kLurk = 0x80041034u, kDrop = 0x80041134u;
 constexpr uint32_t kStoreState = 0x80041168u, kEpilogue = 0x8004116Cu;
-constexpr uint32_t kOrient = 0x80038F34u, kAim = 0x80039000u, kCharCount = 0x800DB0C9u;
+constexpr uint32_t kOrient = 0x80038F34u, kCharCount = 0x800DB0C9u;
 constexpr uint32_t kTypeBytes = 0x80078864u;
 constexpr int kRegS3 = PSX_REG_S0 + 3;
 constexpr int32_t kLobUp = -0x1A40000, kGravity = 0x1C0000;
