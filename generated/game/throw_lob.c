@@ -6,7 +6,7 @@
  * until they stop rising, lurk in the air (kind 4 wandering at random) for
  * 30 frames and then until a character comes within 1536 units, are lifted
  * to 2560 above the ground, aimed at it and drop. The pounce's per-frame
- * routine is one guest function entered at ten addresses: the routine
+ * routine is one guest function entered at nine addresses: the routine
  * itself, the four entries of kind 4's wandering step, the lurk, the drop,
  * the state store and the shared epilogue, each a routine of its own in the
  * frame the first opens (0x48 bytes; s3 = record, s2 = part, s1 = kind, then
