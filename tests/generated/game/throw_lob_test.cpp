@@ -481,6 +481,48 @@ TEST_F(Lob, SplitEntriesEnteredAlone) {
     expect_frame_closed();
 }
 
+TEST_F(Lob, SplitEntriesAloneResumeToTheSameResult) {
+    struct Case {
+        uint32_t entry, s0;
+        uint16_t sub;
+    };
+    for (const Case& k : {Case{kDelaySlot, 0x345, 1}, Case{kLurk, 0, 1}, Case{kDrop, 0x1234, 2},
+                          Case{kDrop, 0x80150000u, 2}, Case{kStoreState, 0, 1}, Case{kEpilogue, 0, 1}}) {
+        SCOPED_TRACE(k.entry);
+        auto run = [&](bool switching) {
+            calls.clear();
+            next_node = 0;
+            randoms = {0x40};
+            for (uint32_t a = rec(0); a < rec(52); a += 4) set_word(a, 0);
+            const uint32_t p = lurking(4);
+            set_half(p + 0x44, k.sub);
+            character(0, 0x100, 0);
+            set_byte(kCharCount, 1);
+            open_pounce_frame();
+            ctx.gpr[PSX_REG_S0] = k.s0;
+            ctx.gpr[PSX_REG_S1] = static_cast<uint32_t>(-0x200);
+            ctx.gpr[PSX_REG_S2] = p;
+            ctx.gpr[kRegS3] = rec(8);
+            ctx.gpr[PSX_REG_V0] = 3;
+            ctx.gpr[PSX_REG_A0] = rec(8);
+            for (int r : {PSX_REG_A1, PSX_REG_A2, PSX_REG_A3}) ctx.gpr[r] = 0;
+            if (switching) {
+                const SwitchedCall c = switching_call(k.entry, rec(8));
+                EXPECT_TRUE(c.returned) << c.fatal;
+                EXPECT_FALSE(c.switches.empty());
+            } else {
+                enter(k.entry);
+            }
+            expect_frame_closed();
+            return std::make_pair(static_cast<uint32_t>(calls.size()), std::vector<uint8_t>(ram + 0xDB000, ram + 0x160000));
+        };
+        const auto plain = run(false);
+        const auto switched = run(true);
+        EXPECT_EQ(plain.first, switched.first);
+        EXPECT_TRUE(plain.second == switched.second);
+    }
+}
+
 TEST_F(Lob, EveryCheckResumesToTheSameResult) {
     auto scenario = [&](bool switching) {
         calls.clear();
