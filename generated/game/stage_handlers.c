@@ -322,21 +322,7 @@ PSX_ROUTINE(func_80030EDC) {
     }
     S0 = 0u;
     RBLOCK(311E0);
-    RCALL(F_FREE_RECORD, 311E8);
-    S1 = V0;
-    if (S1 == 0u) {
-        /* No free object record: that object is left out. */
-        psx_play_note_guard(G(311E8), "object");
-        RGOTO(31284);
-    }
-    A0 = S1;
-    RCALL(F_FIRST_NODE, 311F4);
-    S2 = V0;
-    if (S2 == 0u) {
-        /* No part node left for it either: left out too. */
-        psx_play_note_guard(G(311F4), "object");
-        RGOTO(31284);
-    }
+    TAKE_OBJECT(S1, S2, 311E8, 311F4, 31284);
     S3 = LBU(SP + 0x18u + S0);
     SH(S2 + N_TYPE, S3, 311F4);
     if (!SLT(S0, 3u)) RGOTO(3121C);

@@ -90,6 +90,25 @@ typedef struct {
     for (uint32_t ca_i_ = 0; ca_i_ < (n); ca_i_ += 4u)             \
     STORE_ANY((dst) + ca_i_, LOAD_ANY((src) + ca_i_), pc)
 
+/* A free object record into rec and its first part node into node, the
+ * calls returning to after_free and after_node; without either the object
+ * is left out (the game would write it relative to guest address 0) and
+ * the loop goes on at skip. */
+#define TAKE_OBJECT(rec, node, after_free, after_node, skip) \
+    RCALL(F_FREE_RECORD, after_free);                        \
+    rec = V0;                                                \
+    if (rec == 0u) {                                         \
+        psx_play_note_guard(G(after_free), "object");        \
+        RGOTO(skip);                                         \
+    }                                                        \
+    A0 = rec;                                                \
+    RCALL(F_FIRST_NODE, after_node);                         \
+    node = V0;                                               \
+    if (node == 0u) {                                        \
+        psx_play_note_guard(G(after_node), "object");        \
+        RGOTO(skip);                                         \
+    }
+
 /* Record r with first part node n at the table position (x, z) of the
  * halfwords at xz, at the height of its type: the record's words and the
  * node's halves, in the game's order. */

@@ -54,6 +54,13 @@ enum {
     RBLOCK(at);                                   \
     V0 = SRA(V0, s)
 
+/* A colour value v / 2^s into the bytes at packet offsets a and b. */
+#define SCALED_PAIR(v, s, neg, at, a, b) \
+    V0 = (v);                            \
+    ROUND_SHIFT(s, neg, at);             \
+    SB(T4 + (a), V0, at);                \
+    SB(T4 + (b), V0, at)
+
 /* s3 = a0; the type-6 objects: s0 = record, s1 = x, s2 = count; the tiles:
  * t0 = t, t1 = B, t2 = B - 20, t3 = k, t4 = packet; the table objects:
  * s0 = record, s1 = node, s2 = i, t5 = type. */
@@ -93,30 +100,12 @@ PSX_ROUTINE(func_800312EC) {
     T3 = 0u;
     RBLOCK(31420);
     T4 = TILES + 80u * T0 + 36u * T3;
-    V0 = 80u * T1;
-    ROUND_SHIFT(8u, 31448, 3144C);
-    SB(T4 + 12u, V0, 3144C);
-    SB(T4 + 4u, V0, 3144C);
-    V0 = T1;
-    ROUND_SHIFT(2u, 31460, 31464);
-    SB(T4 + 13u, V0, 31464);
-    SB(T4 + 5u, V0, 31464);
-    V0 = 48u * T1;
-    ROUND_SHIFT(8u, 31480, 31484);
-    SB(T4 + 14u, V0, 31484);
-    SB(T4 + 6u, V0, 31484);
-    V0 = 80u * T2;
-    ROUND_SHIFT(8u, 314A4, 314A8);
-    SB(T4 + 28u, V0, 314A8);
-    SB(T4 + 20u, V0, 314A8);
-    V0 = T2;
-    ROUND_SHIFT(2u, 314BC, 314C0);
-    SB(T4 + 29u, V0, 314C0);
-    SB(T4 + 21u, V0, 314C0);
-    V0 = 48u * T2;
-    ROUND_SHIFT(8u, 314DC, 314E0);
-    SB(T4 + 30u, V0, 314E0);
-    SB(T4 + 22u, V0, 314E0);
+    SCALED_PAIR(80u * T1, 8u, 31448, 3144C, 12u, 4u);
+    SCALED_PAIR(T1, 2u, 31460, 31464, 13u, 5u);
+    SCALED_PAIR(48u * T1, 8u, 31480, 31484, 14u, 6u);
+    SCALED_PAIR(80u * T2, 8u, 314A4, 314A8, 28u, 20u);
+    SCALED_PAIR(T2, 2u, 314BC, 314C0, 29u, 21u);
+    SCALED_PAIR(48u * T2, 8u, 314DC, 314E0, 30u, 22u);
     T3 += 1u;
     if (SLT(T3, 2u)) RGOTO(31420);
     RBLOCK(314FC);
@@ -130,19 +119,7 @@ PSX_ROUTINE(func_800312EC) {
     }
     S2 = 0u;
     RBLOCK(31560);
-    RCALL(F_FREE_RECORD, 31568);
-    S0 = V0;
-    if (S0 == 0u) {
-        psx_play_note_guard(G(31568), "object");
-        RGOTO(31600);
-    }
-    A0 = S0;
-    RCALL(F_FIRST_NODE, 31574);
-    S1 = V0;
-    if (S1 == 0u) {
-        psx_play_note_guard(G(31574), "object");
-        RGOTO(31600);
-    }
+    TAKE_OBJECT(S0, S1, 31568, 31574, 31600);
     T5 = LBU(SP + 0x10u + S2);
     SH(S1 + N_FLAGS, LHU(S1 + N_FLAGS) | 0x50u, 31574);
     SH(S1 + N_TYPE, T5, 31574);
@@ -287,19 +264,7 @@ PSX_ROUTINE(func_80031A60) {
     S3 = SP + 0x18u;
     S1 = SP + 0x18u;
     RBLOCK(31E60);
-    RCALL(F_FREE_RECORD, 31E68);
-    S0 = V0;
-    if (S0 == 0u) {
-        psx_play_note_guard(G(31E68), "object");
-        RGOTO(31EF0);
-    }
-    A0 = S0;
-    RCALL(F_FIRST_NODE, 31E74);
-    T1 = V0;
-    if (T1 == 0u) {
-        psx_play_note_guard(G(31E74), "object");
-        RGOTO(31EF0);
-    }
+    TAKE_OBJECT(S0, T1, 31E68, 31E74, 31EF0);
     SH(T1 + N_FLAGS, LHU(T1 + N_FLAGS) | 0x40u, 31E74);
     T2 = LBU(S3);
     SH(T1 + N_TYPE, T2, 31E74);
