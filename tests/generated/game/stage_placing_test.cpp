@@ -214,6 +214,22 @@ TEST_F(StagePlacing, StageSixBandsLightsAndCirclingObjects) {
     EXPECT_EQ(targets(), (std::vector<uint32_t>{kCircling, kLightsAim, kUpload, kUpload, kUpload}));
 }
 
+// Run from the stage set-up dispatch with a clearing choice of 2: its draw
+// comes first, then per type-6 object the maker's draw and the heading's.
+TEST_F(StagePlacing, StageTwoDrawsAfterTheClearingChoice) {
+    set_word(0x80079418u + 4 * 2, kStage2);
+    set_byte(0x800DCD6Fu, 2);
+    model(0x80053430u, {});
+    model(0x80030858u, [](CPUState& c) { c.gpr[PSX_REG_V0] = 0xFFFFFFFFu; });
+    randoms = {2, 3, 0x7321, 0, 0x0FED};
+    call_routine(0x80030A0Cu, 2);
+    EXPECT_EQ(half(node(4) + 0x50), 150u);  // the maker's timer from 3
+    EXPECT_EQ(half(rec(4) + 0x5A), 0x321u);
+    EXPECT_EQ(half(node(5) + 0x50), 60u);
+    EXPECT_EQ(half(rec(5) + 0x5A), 0xFEDu);
+    EXPECT_EQ(word(kStageWord + 4), 1u);
+}
+
 // With every object record in use, or with the part-node pool empty, the
 // handlers leave their objects out: nothing is written relative to guest
 // address 0 (the game would write over the kernel's vectors there).
