@@ -80,7 +80,7 @@ PSX_ROUTINE(func_80030B2C) {
     SW(T4 + 4u, 0x501u, 30B2C);
     T0 = 0u;
     RBLOCK(30B54);
-    T1 = (uint32_t)((int32_t)T0 / 20);
+    DIV_BY_PRODUCT(T1, T0, 0x66666667u, 3u);
     T2 = (T0 + T1) & 1u;
     T3 = TILES + 80u * T0;
     T9 = 0u;
@@ -219,11 +219,11 @@ PSX_ROUTINE(func_80030D08) {
 /* ---- Stage 1 ---------------------------------------------------------------------- */
 
 enum {
-    C_30EDC = PSX_KSPAN(G(30EDC), G(30F58), 4),
-    C_30F58 = PSX_KSPAN(G(30F58), G(30FA4), 4),
-    C_30FA4 = PSX_KSPAN(G(30FA4), G(30FAC), 1),
-    C_30FAC = PSX_KSPAN(G(30FAC), G(30FD8), 2),
-    C_30FD8 = PSX_KSPAN(G(30FD8), G(31044), 1),
+    C_30EDC = PSX_KSPAN(G(30EDC), G(30F58), 5),
+    C_30F58 = PSX_KSPAN(G(30F58), G(30FA4), 8),
+    C_30FA4 = PSX_KSPAN(G(30FA4), G(30FAC), 0),
+    C_30FAC = PSX_KSPAN(G(30FAC), G(30FD8), 4),
+    C_30FD8 = PSX_KSPAN(G(30FD8), G(31044), 11),
     C_31044 = PSX_KSPAN(G(31044), G(31090), 1),
     C_31090 = PSX_KSPAN(G(31090), G(310CC), 1),
     C_310CC = PSX_KSPAN(G(310CC), G(310FC), 0),
@@ -264,29 +264,19 @@ PSX_ROUTINE(func_80030EDC) {
     BLOCK(30EDC);
     FRAME_OPEN(0xA0u, 0x78u, 8, 1, 30EDC);
     FP = A0;
-    for (T0 = 0u; T0 < 9u; ++T0) SB_AT(SP + 0x18u + T0, LBU(0x8001096Cu + T0), G(30EDC));
-    T1 = 0x80010978u;
-    T2 = SP + 0x28u;
-    RBLOCK(30F58);
-    for (T0 = 0u; T0 < 16u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30F58));
-    T1 += 16u;
-    T2 += 16u;
-    if (T1 != 0x80010998u) RGOTO(30F58);
-    RBLOCK(30FA4);
-    for (T0 = 0u; T0 < 4u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30FA4));
-    T1 = 0x8001099Cu;
-    T2 = SP + 0x50u;
-    RBLOCK(30FAC);
-    for (T0 = 0u; T0 < 4u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30FAC));
-    T1 += 4u;
-    T2 += 4u;
-    if (T1 != 0x800109ACu) RGOTO(30FAC);
-    SH(T2, LHU(T1), 30FAC);
-    RBLOCK(30FD8);
+    COPY_ANY(SP + 0x18u, 0x8001096Cu, 8u, 30EDC);
+    SB(SP + 0x20u, LBU(0x80010974u), 30EDC);
+    T0 = 0x80010978u;
+    T1 = SP + 0x28u;
+    T2 = 0x80010998u;
+    COPY_STEPS(30F58, 30FA4, 30FAC, 30FD8);
+    COPY_ANY(T1, T0, 4u, 30FD8);
+    COPY_ANY(SP + 0x50u, 0x8001099Cu, 16u, 30FD8);
+    SH(SP + 0x60u, LHU(0x800109ACu), 30FD8);
     SW(SP + 0x70u, 0u, 30FD8);
     S0 = 0u;
     RBLOCK(31044);
-    S3 = (uint32_t)((int32_t)S0 / 10);
+    DIV_BY_PRODUCT(S3, S0, 0x66666667u, 2u);
     S4 = S0 - 10u * S3;
     SW(SP + 0x68u, LW(SP + 0x70u), 31044);
     S1 = 0u;

@@ -90,6 +90,25 @@ typedef struct {
     for (uint32_t ca_i_ = 0; ca_i_ < (n); ca_i_ += 4u)             \
     STORE_ANY((dst) + ca_i_, LOAD_ANY((src) + ca_i_), pc)
 
+/* A table copy in 16-byte steps from t0 to t1 until t0 reaches t2: by
+ * partial words from loop head u, or by words from loop head a when t1 is
+ * word-aligned; block j jumps on to the tail block. */
+#define COPY_STEPS(u, j, a, tail)                                                \
+    if ((T1 & 3u) == 0u) RGOTO(a);                                               \
+    RBLOCK(u);                                                                   \
+    COPY_ANY(T1, T0, 16u, u);                                                    \
+    T0 += 16u;                                                                   \
+    T1 += 16u;                                                                   \
+    if (T0 != T2) RGOTO(u);                                                      \
+    RBLOCK(j);                                                                   \
+    RGOTO(tail);                                                                 \
+    RBLOCK(a);                                                                   \
+    for (T3 = 0u; T3 < 16u; T3 += 4u) SW_AT(T1 + T3, LW(T0 + T3), G(a));         \
+    T0 += 16u;                                                                   \
+    T1 += 16u;                                                                   \
+    if (T0 != T2) RGOTO(a);                                                      \
+    RBLOCK(tail)
+
 /* A free object record into rec and its first part node into node, the
  * calls returning to after_free and after_node; without either the object
  * is left out (the game would write it relative to guest address 0) and

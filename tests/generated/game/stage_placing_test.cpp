@@ -230,6 +230,25 @@ TEST_F(StagePlacing, StageTwoDrawsAfterTheClearingChoice) {
     EXPECT_EQ(word(kStageWord + 4), 1u);
 }
 
+// A stack that is not word-aligned takes the partial-word form of the
+// table copies: the objects come out the same.
+TEST_F(StagePlacing, TablesCopyTheSameOnAHalfAlignedStack) {
+    for (uint32_t stage : {kStage1, kStage5}) {
+        const std::vector<uint8_t> before(ram, ram + 0x200000);
+        const uint32_t sp = ctx.gpr[PSX_REG_SP];
+        call_routine(stage, kStageWord);
+        const std::vector<uint8_t> aligned(ram + off(rec(4)), ram + off(rec(16)));
+        std::copy(before.begin(), before.end(), ram);
+        ctx.gpr[PSX_REG_SP] = sp - 2;
+        call_routine(stage, kStageWord);
+        EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp - 2);
+        EXPECT_TRUE(std::equal(aligned.begin(), aligned.end(), ram + off(rec(4)))) << std::hex << stage;
+        EXPECT_EQ(word(rec(13) + 0x18), stage == kStage5 ? static_cast<uint32_t>(-2700) : 0u);
+        ctx.gpr[PSX_REG_SP] = sp;
+        std::copy(before.begin(), before.end(), ram);
+    }
+}
+
 // With every object record in use, or with the part-node pool empty, the
 // handlers leave their objects out: nothing is written relative to guest
 // address 0 (the game would write over the kernel's vectors there).
