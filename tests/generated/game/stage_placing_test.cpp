@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kStage1 = 0x80030EDCu, kStage2 = 0x800312ECu, kStage3 = 0x80031654u, kStage4 = 0x80031748u;
 constexpr uint32_t kStage5 = 0x80031A60u, kStage6 = 0x80031F64u;
-constexpr uint32_t kType6 = 0x800321E0u, kCircling = 0x80034184u, kSwapRecord = 0x80057AD8u;
+constexpr uint32_t kCircling = 0x80034184u, kSwapRecord = 0x80057AD8u;
 constexpr uint32_t kStageObject = 0x80057194u, kLinkedObject = 0x80057C88u, kCreated = 0x800DB100u;
 constexpr uint32_t kObjectSides = 0x800DCBB4u;
 
