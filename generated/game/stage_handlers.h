@@ -90,10 +90,13 @@ typedef struct {
     for (uint32_t ca_i_ = 0; ca_i_ < (n); ca_i_ += 4u)             \
     STORE_ANY((dst) + ca_i_, LOAD_ANY((src) + ca_i_), pc)
 
-/* A table copy in 16-byte steps from t0 to t1 until t0 reaches t2: by
- * partial words from loop head u, or by words from loop head a when t1 is
- * word-aligned; block j jumps on to the tail block. */
-#define COPY_STEPS(u, j, a, tail)                                                \
+/* A table copy in 16-byte steps from src (t0) to dst (t1) until t0 reaches
+ * end (t2): by partial words from loop head u, or by words from loop head a
+ * when dst is word-aligned; block j jumps on to the tail block. */
+#define COPY_STEPS(src, dst, end, u, j, a, tail)                                 \
+    T0 = (src);                                                                  \
+    T1 = (dst);                                                                  \
+    T2 = (end);                                                                  \
     if ((T1 & 3u) == 0u) RGOTO(a);                                               \
     RBLOCK(u);                                                                   \
     COPY_ANY(T1, T0, 16u, u);                                                    \
