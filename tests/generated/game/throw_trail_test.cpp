@@ -7,6 +7,7 @@
 // stand-ins).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -235,7 +236,7 @@ protected:
     // registers 0x11, 0x22, 0x33 and the return to the test), with the
     // function's registers live: s0 = part, s1 = record, s2 = 3. A stand-in
     // caller opens the frame, as the flight's start does, and goes on there.
-    void enter(uint32_t entry, uint32_t v0, uint32_t v1) {
+    void enter(uint32_t entry, uint32_t v0, uint32_t v1, bool switching = false) {
         sp0 = ctx.gpr[PSX_REG_SP];
         stub(kOpener, [this, entry, v0, v1](CPUState& c) {
             const uint32_t sp = c.gpr[PSX_REG_SP] - 0x28;
@@ -248,13 +249,19 @@ protected:
             c.gpr[PSX_REG_S0] = part;
             c.gpr[PSX_REG_S1] = rec(20);
             c.gpr[PSX_REG_S2] = 3;
+            c.gpr[PSX_REG_A0] = rec(20);  // as the piece before the call leaves it
             c.gpr[PSX_REG_V0] = v0;
             c.gpr[PSX_REG_V1] = v1;
             c.gpr[PSX_REG_RA] = entry;
         });
         calls.clear();
-        const Outcome o = call(kOpener);
-        EXPECT_TRUE(o.returned) << std::hex << entry << " " << o.fatal;
+        if (switching) {
+            const SwitchedCall o = switching_call(kOpener);
+            EXPECT_TRUE(o.returned) << std::hex << entry << " " << o.fatal;
+        } else {
+            const Outcome o = call(kOpener);
+            EXPECT_TRUE(o.returned) << std::hex << entry << " " << o.fatal;
+        }
         EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp0);
         EXPECT_EQ(ctx.gpr[PSX_REG_S0], 0x11u);
         EXPECT_EQ(ctx.gpr[PSX_REG_S1], 0x22u);
@@ -303,8 +310,15 @@ TEST_F(Pieces, EachEntryRunsOnFromItsAddress) {
         set_word(drop + 0x5C, 0);
         const std::vector<uint16_t> before = timers();
         falling_result = k.falling;
-        // the pieces that mark take the drop's first part in v0
-        enter(k.entry, k.entry == 0x80040014u || k.entry == 0x80040018u ? drop : k.v0, k.v1);
+        // the pieces that mark take the drop's first part in v0; each also
+        // runs with every check switching away and back, to the same end
+        const uint32_t v0 = k.entry == 0x80040014u || k.entry == 0x80040018u ? drop : k.v0;
+        const std::vector<uint8_t> start(ram + 0xDB000, ram + 0x160000);
+        enter(k.entry, v0, k.v1, true);
+        const std::vector<uint8_t> switched(ram + 0xDB000, ram + 0x160000);
+        std::copy(start.begin(), start.end(), ram + 0xDB000);
+        enter(k.entry, v0, k.v1);
+        EXPECT_TRUE(switched == std::vector<uint8_t>(ram + 0xDB000, ram + 0x160000));
         EXPECT_EQ(count(kFalling), k.falls ? 1 : 0);
         if (k.falls) {
             EXPECT_EQ(of(kFalling)[0].a0, rec(20));
