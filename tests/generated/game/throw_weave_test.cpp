@@ -369,6 +369,7 @@ TEST_F(Weaving, RandomRecordsNeverFaultTheHost) {
         call_routine(kLaunch, r, p, rec(1), rng());
         call_routine(kWeave, r, p, rng() % 6);
         call_routine(kSlam, r, p, 3 + rng() % 3);
+        call_routine(kSlamLaunch, r, p, rec(1), static_cast<uint32_t>(rng()));
     }
 }
 
