@@ -107,10 +107,15 @@ TEST_F(Weaving, TheWeaveWavesWandersThenDives) {
     EXPECT_EQ(half(p + 0x44), 1u);
     EXPECT_EQ(byte(rec(8) + 0x6D), 0u);
     EXPECT_EQ(count(kRandom), 0);
-    // the dive moves against the characters, without gravity
-    calls.clear();
-    frame(2);
-    EXPECT_EQ(targets(), std::vector<uint32_t>{kMoveChars});
+    // the dive moves against the characters, without gravity; so does any
+    // sub-state but the weave's and the hop's
+    for (uint16_t phase : {1, 2, 0x7FFF, 0x8000}) {
+        set_half(p + 0x44, phase);
+        calls.clear();
+        frame(2);
+        EXPECT_EQ(targets(), std::vector<uint32_t>{kMoveChars});
+        EXPECT_EQ(of(kMoveChars)[0].a2, 0u);
+    }
 }
 
 TEST_F(Weaving, DiveAtTheOwnerOrNobody) {
