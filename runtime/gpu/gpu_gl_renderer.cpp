@@ -187,6 +187,7 @@ static int g_wide_w = 0, g_wide_off = 0, g_wide_cur_base = 0, s_view_shift = 0;
 static int s_wide_base[4] = {-1, -1, -1, -1};
 static GLuint s_wide_fbo[4], s_wide_tex[4], s_wide_rb[4];
 static int s_wide_as[4];
+static StaleRect s_wst[4];  // stencil-stale area of each wide surface
 static int s_dyn_wide_y0[4], s_dyn_wide_y1[4];
 static GLuint g_wide_cur = 0;
 static int s_wide_suppress = 0;
@@ -1558,6 +1559,7 @@ static GLuint wide_fbo_for(int base) {
         s_wide_as[i] = s_out_scale;
         s_wide_base[i] = base;
         s_dyn_wide_y0[i] = s_dyn_wide_y1[i] = 0;
+        s_wst[i] = StaleRect{};  // a new surface is cleared, its stencil with it
         return s_wide_fbo[i];
     }
     return 0;
@@ -1571,6 +1573,7 @@ static void wide_free_all() {
         s_wide_fbo[i] = s_wide_tex[i] = s_wide_rb[i] = 0;
         s_wide_base[i] = -1;
         s_wide_as[i] = 0;
+        s_wst[i] = StaleRect{};
     }
     g_wide_cur = 0;
 }
@@ -2500,7 +2503,6 @@ static void gpu_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
 // colour alpha); draws that write colour alone leave it stale, so the stale
 // area is kept and rebuilt only before a mask-tested draw.
 
-static StaleRect s_wst[4];
 static uint64_t s_wst_rebuilds = 0, s_wst_px = 0, s_wst_deferred = 0;
 
 static bool wide_stencil_full() {
