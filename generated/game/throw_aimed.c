@@ -6,7 +6,7 @@
  * shrinks away. Kind 3 is a carrier ringed by three satellites, kind 4 a fan
  * of five weaving shots. Only the entries are given: call returns and loop
  * heads are synthetic (README.md), charges are estimates. */
-#include "throws.h"
+#include "throw_shots.h"
 
 #define F_SHOT 0x8003D784u
 #define F_RING_LAUNCH 0x8003DA4Cu
@@ -31,30 +31,8 @@
     A0 = V0 + V1;                \
     SCALL(F_SQRT, back)
 
-/* A velocity word: a times b through the multiply unit. */
-#define TIMES(part, field, a, b, pc)      \
-    do {                                  \
-        MULT((a), (b));                   \
-        MFLO(V0);                         \
-        SW((part) + (field), V0, pc);     \
-    } while (0)
-
 /* (v0 × m) >> 12, arithmetic. */
 #define SCALED(m) (MULT(V0, (m)), MFLO(V0), SRA(V0, 12))
-
-/* Record dst and its part take src's integer position. */
-#define PLACE_AT(dst, part, src, pc)                              \
-    do {                                                          \
-        V0 = LHU((src) + R_X);                                    \
-        SH((part) + P_IX, V0, pc);                                \
-        SW((dst) + R_X, SX16(V0), pc);                            \
-        V0 = LHU((src) + R_Y);                                    \
-        SH((part) + P_IY, V0, pc);                                \
-        SW((dst) + R_Y, SX16(V0), pc);                            \
-        V0 = LHU((src) + R_Z);                                    \
-        SH((part) + P_IZ, V0, pc);                                \
-        SW((dst) + R_Z, SX16(V0), pc);                            \
-    } while (0)
 
 /* ---- Launch ------------------------------------------------------------------ */
 
@@ -266,12 +244,7 @@ PSX_ROUTINE(func_8003D824) {
     A2 = 0x40u;
     SCALL(F_TURN_TOWARD, 3D838);
     SW(S0 + R_HEADING, SX16(V0), 3D838);
-    A0 = SX16(V0);
-    SCALL(F_SINE, 3D83C);
-    TIMES(S1, P_VX, V0, 0u - SRA(LW(S0 + R_SPEED), 12), 3D83C);
-    A0 = LW(S0 + R_HEADING);
-    SCALL(F_COSINE, 3D840);
-    TIMES(S1, P_VZ, V0, 0u - SRA(LW(S0 + R_SPEED), 12), 3D840);
+    HEADING_VELOCITY(S1, LW(S0 + R_HEADING), 0u - SRA(LW(S0 + R_SPEED), 12), 3D83C, 3D840);
     A0 = S0;
     A1 = S1;
     A2 = FLIGHT_GRAVITY;
@@ -424,12 +397,7 @@ PSX_ROUTINE(func_8003DBB0) {
     SCALL(F_TURN_TOWARD, 3DBBC);
     SW(S0 + R_HEADING, SX16(V0), 3DBBC);
 along:
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_SINE, 3DBC0);
-    TIMES(S1, P_VX, SRA(LW(S0 + R_SPEED), 12), 0u - V0, 3DBC0);
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_COSINE, 3DBC4);
-    TIMES(S1, P_VZ, SRA(LW(S0 + R_SPEED), 12), 0u - V0, 3DBC4);
+    HEADING_VELOCITY(S1, LH(S0 + R_HEADING), 0u - SRA(LW(S0 + R_SPEED), 12), 3DBC0, 3DBC4);
     SW(S1 + P_X, LW(S1 + P_X) + LW(S1 + P_VX), 3DBC4);
     SW(S1 + P_Z, LW(S1 + P_Z) + LW(S1 + P_VZ), 3DBC4);
     SW(S0 + R_X, LH(S1 + P_IX), 3DBC4);
@@ -627,12 +595,7 @@ PSX_ROUTINE(func_8003DF80) {
     SCALL(F_SINE, 3DF90);
     SH(S1 + P_IZ, LHU(S1 + P_IZ) - SCALED(S2), 3DF90);
     SW(S0 + R_Z, LH(S1 + P_IZ), 3DF90);
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_SINE, 3DF94);
-    TIMES(S1, P_VX, 0u - V0, SRA(LW(S0 + R_SPEED), 12), 3DF94);
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_COSINE, 3DF98);
-    TIMES(S1, P_VZ, 0u - V0, SRA(LW(S0 + R_SPEED), 12), 3DF98);
+    HEADING_VELOCITY(S1, LH(S0 + R_HEADING), 0u - SRA(LW(S0 + R_SPEED), 12), 3DF94, 3DF98);
     A0 = S0;
     A1 = S1;
     A2 = 0u;

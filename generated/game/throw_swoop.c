@@ -5,7 +5,7 @@
  * hovers and lets three homing drops fall, each a kind-4 object of this
  * state in a sub-state of its own. Only the entries are given: call
  * returns are synthetic (README.md), charges are estimates. */
-#include "throws.h"
+#include "throw_shots.h"
 
 #define F_SPIN 0x80038F88u
 #define F_CIRCLE_LAUNCH 0x8003E55Cu
@@ -30,14 +30,6 @@
             SW((rec) + R_Y, V1, pc);                         \
             SH((part) + P_IY, V1, pc);                       \
         }                                                    \
-    } while (0)
-
-/* A velocity word: a times b through the multiply unit. */
-#define TIMES(part, field, a, b, pc)      \
-    do {                                  \
-        MULT((a), (b));                   \
-        MFLO(V0);                         \
-        SW((part) + (field), V0, pc);     \
     } while (0)
 
 /* The speed word over 4096, rounded toward zero. */
@@ -77,20 +69,6 @@
     A2 = 0x66u;                                                   \
     SCALL(F_TURN_TOWARD, b2);                                     \
     SW(S0 + R_HEADING, SX16(V0), b2)
-
-/* Record dst and its part take src's integer position. */
-#define PLACE_AT(dst, part, src, pc)                              \
-    do {                                                          \
-        V0 = LHU((src) + R_X);                                    \
-        SH((part) + P_IX, V0, pc);                                \
-        SW((dst) + R_X, SX16(V0), pc);                            \
-        V0 = LHU((src) + R_Y);                                    \
-        SH((part) + P_IY, V0, pc);                                \
-        SW((dst) + R_Y, SX16(V0), pc);                            \
-        V0 = LHU((src) + R_Z);                                    \
-        SH((part) + P_IZ, V0, pc);                                \
-        SW((dst) + R_Z, SX16(V0), pc);                            \
-    } while (0)
 
 /* ---- Launch ------------------------------------------------------------------ */
 
@@ -216,12 +194,7 @@ PSX_ROUTINE(func_8003E210) {
     V0 = LH(S1 + P_PHASE);
     if (V0 == 1u) goto hanging;
     if (V0 != 0u) goto swooping;
-    A0 = LW(S0 + R_HEADING);
-    SCALL(F_SINE, 3E220);
-    TIMES(S1, P_VX, V0, 0u - WHOLE_SPEED(S0), 3E220);
-    A0 = LW(S0 + R_HEADING);
-    SCALL(F_COSINE, 3E224);
-    TIMES(S1, P_VZ, V0, 0u - WHOLE_SPEED(S0), 3E224);
+    HEADING_VELOCITY(S1, LW(S0 + R_HEADING), 0u - WHOLE_SPEED(S0), 3E220, 3E224);
     A0 = S0;
     A1 = S1;
     A2 = 0u;
@@ -253,12 +226,7 @@ swooping:
     if (S2 != 0u) {
         STEER(LW(S0 + R_TARGET), 3E23C, 3E240);
     }
-    A0 = LW(S0 + R_HEADING);
-    SCALL(F_SINE, 3E244);
-    TIMES(S1, P_VX, V0, 0u - WHOLE_SPEED(S0), 3E244);
-    A0 = LW(S0 + R_HEADING);
-    SCALL(F_COSINE, 3E248);
-    TIMES(S1, P_VZ, V0, 0u - WHOLE_SPEED(S0), 3E248);
+    HEADING_VELOCITY(S1, LW(S0 + R_HEADING), 0u - WHOLE_SPEED(S0), 3E244, 3E248);
     A0 = S0;
     A1 = S1;
     A2 = 0u;
@@ -544,12 +512,7 @@ PSX_ROUTINE(func_8003E880) {
     V0 = LH(S1 + P_PHASE);
     if (V0 == 1u) goto hovering;
     if (V0 != 0u) goto homing;
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_SINE, 3E888);
-    TIMES(S1, P_VX, V0, 0u - SRA(LW(S0 + R_SPEED), 12), 3E888);
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_COSINE, 3E88C);
-    TIMES(S1, P_VZ, V0, 0u - SRA(LW(S0 + R_SPEED), 12), 3E88C);
+    HEADING_VELOCITY(S1, LH(S0 + R_HEADING), 0u - SRA(LW(S0 + R_SPEED), 12), 3E888, 3E88C);
     A0 = S0;
     A1 = S1;
     A2 = 0u;
@@ -570,12 +533,7 @@ homing:
     V0 = LW(S0 + R_SPEED);
     if (!SLT(0xEFFFFFu, V0)) SW(S0 + R_SPEED, V0 + SPEED_STEP, 3E884);
     STEER(LW(S0 + R_TARGET), 3E89C, 3E8A0);
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_SINE, 3E8A4);
-    TIMES(S1, P_VX, V0, 0u - SRA(LW(S0 + R_SPEED), 12), 3E8A4);
-    A0 = LH(S0 + R_HEADING);
-    SCALL(F_COSINE, 3E8A8);
-    TIMES(S1, P_VZ, V0, 0u - SRA(LW(S0 + R_SPEED), 12), 3E8A8);
+    HEADING_VELOCITY(S1, LH(S0 + R_HEADING), 0u - SRA(LW(S0 + R_SPEED), 12), 3E8A4, 3E8A8);
     A0 = S0;
     A1 = S1;
     A2 = 0u;
