@@ -85,22 +85,23 @@ enum {
 /* Kinds 3 and 4 have set-ups of their own (each after its sound); the
  * others leave at 360 along the heading from the ground at the least,
  * rising 56 (kind 2: 32), with a sprite effect. s0 = record, s1 = part,
- * s2 = thrower, s3 = heading, s4 = kind. */
+ * s2 = thrower, s3 = heading, s4 = kind; the set-ups' fifth argument at
+ * sp+0x10. */
 PSX_ROUTINE(func_8003E104) {
     PSX_ENTER(func_8003E104);
     BLOCK(3E104);
-    SP -= 0x28u;
-    SAVE(0x10u, S0, 3E104);
-    SAVE(0x14u, S1, 3E104);
-    SAVE(0x18u, S2, 3E104);
-    SAVE(0x1Cu, S3, 3E104);
-    SAVE(0x20u, S4, 3E104);
-    SAVE(0x24u, RA, 3E104);
+    SP -= 0x30u;
+    SAVE(0x18u, S0, 3E104);
+    SAVE(0x1Cu, S1, 3E104);
+    SAVE(0x20u, S2, 3E104);
+    SAVE(0x24u, S3, 3E104);
+    SAVE(0x28u, S4, 3E104);
+    SAVE(0x2Cu, RA, 3E104);
     S0 = A0;
     S1 = A1;
     S2 = A2;
     S3 = A3;
-    S4 = LW(SP + 0x38u);
+    S4 = LW(SP + 0x40u);
     if (S4 == 3u) {
         A0 = 0x1089u;
         SCALL(F_AUDIO, 3E108);
@@ -133,13 +134,13 @@ PSX_ROUTINE(func_8003E104) {
     A2 = 2u;
     SCALL(F_EFFECT, 3E11C);
 out:
-    LOAD(RA, 0x24u);
-    LOAD(S4, 0x20u);
-    LOAD(S3, 0x1Cu);
-    LOAD(S2, 0x18u);
-    LOAD(S1, 0x14u);
-    LOAD(S0, 0x10u);
-    SP += 0x28u;
+    LOAD(RA, 0x2Cu);
+    LOAD(S4, 0x28u);
+    LOAD(S3, 0x24u);
+    LOAD(S2, 0x20u);
+    LOAD(S1, 0x1Cu);
+    LOAD(S0, 0x18u);
+    SP += 0x30u;
     RETURN();
 }
 
