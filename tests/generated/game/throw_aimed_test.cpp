@@ -494,9 +494,10 @@ TEST_F(Aimed, EveryCheckResumesToTheSameResult) {
         aim_at(2, 0x900, -0x700);
         set_word(kFrame, 0x50);
         for (uint32_t kind : {1u, 2u, 3u, 4u}) {
-            const uint32_t r = in_use().empty() ? rec(4) : rec(4 + 12 * kind);
+            const uint32_t r = rec(10 + 9 * kind);
             const uint32_t p = give_part((r - rec(0)) / 0x80, 2, 2);
             set_word(r + 0x1C, static_cast<uint32_t>(-0x300));
+            set_word(p + 0x5C, kind);  // as the throw routine leaves it
             set_word(ctx.gpr[PSX_REG_SP] + 0x10, kind);
             run_as(switching, kLaunch, r, p, rec(1), 0x300 * kind);
             if (word(r + 0x54)) set_half(p + 0x42, 9);
@@ -504,6 +505,7 @@ TEST_F(Aimed, EveryCheckResumesToTheSameResult) {
         for (int frame = 0; frame < 24; ++frame) {
             set_word(kFrame, 0x51 + frame);
             hit = frame % 5 == 4 ? 2 : 0xFFFFFFFFu;
+            scan_result = frame == 10 ? 1 : 0xFFFFFFFFu;  // a satellite's strike
             outside = frame == 20;
             next_y = -0x300 + frame * 0x10;
             for (uint32_t i = 4; i < 52; ++i) {
@@ -515,6 +517,7 @@ TEST_F(Aimed, EveryCheckResumesToTheSameResult) {
     };
     const auto plain = scenario(false);
     const auto switched = scenario(true);
+    EXPECT_EQ(count(kHit), 3);  // the satellites' strikes were in it
     EXPECT_EQ(plain.first, switched.first);
     EXPECT_GT(plain.first, 300u);
     EXPECT_TRUE(plain.second == switched.second);

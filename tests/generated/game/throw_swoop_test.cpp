@@ -6,6 +6,7 @@
 // stand-ins).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "throws_machine.h"
@@ -431,14 +432,16 @@ TEST_F(Swooping, EveryCheckResumesToTheSameResult) {
             const uint32_t p = give_part(i, 2, 2);
             set_half(rec(i) + 0x64, 0x40);
             set_halves(p + 0x1E, {-0x200});
+            set_word(rec(i) + 0x1C, static_cast<uint32_t>(-0x200));  // the sprite set-up reads it
             set_byte(rec(i) + 0x6D, 2);
+            set_word(p + 0x5C, kind);  // as the throw routine leaves it
             set_word(ctx.gpr[PSX_REG_SP] + 0x10, kind);
             run_as(switching, kLaunch, rec(i), p, rec(1), 0x180 * (kind + 1));
             set_half(p + 0x42, 15);
             i += 9;
         }
         for (int frame = 0; frame < 90; ++frame) {
-            scan_result = frame % 37 == 36 ? 2 : 0xFFFFFFFFu;
+            scan_result = frame == 25 ? 2 : 0xFFFFFFFFu;  // the circler strikes
             for (uint32_t j = 4; j < 52; ++j) {
                 const uint32_t q = word(rec(j) + 0x54);
                 if (q && half(q + 0x42) == 15) run_as(switching, kFlight, rec(j), q, word(q + 0x5C));
@@ -448,6 +451,9 @@ TEST_F(Swooping, EveryCheckResumesToTheSameResult) {
     };
     const auto plain = scenario(false);
     const auto switched = scenario(true);
+    const std::vector<uint32_t> heard = sounds();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0x108Bu), 1);  // the circler's strike
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0x108Au), 5);  // two swoops, three drops
     EXPECT_EQ(plain.first, switched.first);
     EXPECT_GT(plain.first, 300u);
     EXPECT_TRUE(plain.second == switched.second);
