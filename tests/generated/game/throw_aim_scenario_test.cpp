@@ -50,7 +50,7 @@ protected:
     }
     // Object record 8 (type 2, at y -0x200) thrown from the thrower's
     // state with the kind.
-    void throw_from(uint16_t state, uint8_t kind) {
+    uint32_t throw_from(uint16_t state, uint8_t kind) {
         const uint32_t p = give_part(8, 2, 1);
         set_half(rec(8) + 0x64, 0x40);
         set_word(rec(8) + 0x18, 0x300);
@@ -62,6 +62,7 @@ protected:
         set_half(thrower + 0x42, state);
         set_byte(kCharSides + 24 + 0x17, kind);
         call_routine(kThrow, rec(8), p, rec(1));
+        return p;
     }
     // One frame of the object pass.
     void frame() {
@@ -112,10 +113,11 @@ TEST_F(ThrowScenario, EveryKindOfTheSwoopKeepsItsState) {
 }
 
 TEST_F(ThrowScenario, AimedKindFourFansOutAndWeaves) {
-    throw_from(0x1B, 4);
+    const uint32_t p = throw_from(0x1B, 4);
     EXPECT_EQ(sounds(), std::vector<uint32_t>{0x1308});
     EXPECT_EQ(of(kRelease).at(0).a0, rec(8));
-    EXPECT_EQ(word(rec(8) + 0x54), 0u);  // the late state store is not made into the freed record
+    EXPECT_EQ(word(rec(8) + 0x54), 0u);
+    EXPECT_EQ(half(p + 0x42), 1u);  // no late state store into the given-back node
     const std::vector<uint32_t> shots = in_state(9);
     ASSERT_EQ(shots.size(), 5u);
     for (int f = 0; f < 8; ++f) frame();
