@@ -216,4 +216,37 @@
     RBLOCK(done)
 
 
+/* Still in the air: the part's integer y above minus the record's vertical
+ * offset (the launched objects' landing test). */
+#define IN_AIR(rec, part) SLT(LH((part) + P_IY), 0u - LH((rec) + R_OFFSET))
+
+/* The epilogue of a frame of `size` bytes whose ra lies at `ra` and whose
+ * saved registers s0.. lie from `s0` on, `count` of them. */
+#define RESTORE(size, ra, s0, count)                                              \
+    do {                                                                          \
+        LOAD(RA, (ra));                                                           \
+        for (uint32_t k_ = (count); k_-- > 0;) LOAD(r[16u + k_], (s0) + 4u * k_); \
+        SP += (size);                                                             \
+        RETURN();                                                                 \
+    } while (0)
+
+/* Kinds 3 and 4 of a per-frame routine (s0 = record, s1 = part, s2 = kind)
+ * go to routines of their own, f3 and f4, with a2 = the kind: the blocks
+ * b3 and b4 that call them, their returns r3 and r4, the test of kind 4 at
+ * n4, the routine's own code at `own` and its epilogue `end`. */
+#define KIND_CALL(b, f, r, kind, end) \
+    RBLOCK(b);                        \
+    A0 = S0;                          \
+    A1 = S1;                          \
+    A2 = (kind);                      \
+    RCALL(f, r);                      \
+    RGOTO(end)
+#define KINDS_3_AND_4(b3, f3, r3, n4, b4, f4, r4, own, end) \
+    RIF(S2 != 3u, n4, b3);                                  \
+    KIND_CALL(b3, f3, r3, 3u, end);                         \
+    RBLOCK(n4);                                             \
+    RIF(S2 != 4u, own, b4);                                 \
+    KIND_CALL(b4, f4, r4, 4u, end);                         \
+    RBLOCK(own)
+
 #endif

@@ -34,6 +34,26 @@ void gl_renderer_set_proc_loader(GlProcLoader loader);
 /* Whether a netplay session makes the CPU copy of VRAM the authority; the
  * session layer installs it (null: never). */
 void gl_renderer_set_netplay_query(int (*active)(void));
+/* Answers 1 while a mod netplay profile is active that needs texture banks
+ * (they are then allowed in dual-raster mode too). */
+void gl_renderer_set_mod_netplay_banks_query(int (*wanted)(void));
+
+/* Mod texture banks for the following primitives: 1 selected, 0 refused
+ * (index 0 selects none and always succeeds); the live-palette form resolves
+ * the bank's texels through the palette in VRAM. */
+int gl_renderer_texture_banks_supported(void);
+int gl_renderer_select_texture_bank_live_clut(uint16_t index);
+/* Deletes the textures of banks first .. first + count - 1. */
+void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count);
+/* Makes bank texture uploads fail as OpenGL errors would (tests). */
+void gl_renderer_test_fail_bank_uploads(int on);
+/* The cache of replacement textures: emptied, and asked for a key pair
+ * (1 and the image size when cached). */
+void gl_renderer_clear_hd_texture_cache(void);
+/* A wide slot's stale stencil area (x0, y0, x1, y1, end exclusive) and the
+ * wide stencil rebuild counts (passes, pixels, frame parts left pending). */
+void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]);
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution
@@ -67,6 +87,23 @@ int gl_renderer_upload_queue(VramRect out[16]);
  * flat flushes, vertices waiting in the flat and the textured batch. */
 void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, uint64_t* flat_flushes,
                               int* flat_vertices, int* textured_vertices);
+/* Diagnostics. Textured batches flushed, then the 8 break-reason counters;
+ * answers the total. */
+uint64_t gl_renderer_batch_diag(uint64_t out[9]);
+/* Flush sites of the flat (flat != 0) or textured batches with their counts,
+ * in table order, at most `max`; answers how many. */
+int gl_renderer_batch_sites(int flat, int* sites, uint64_t* counts, int max);
+/* The GPU-dirty mark; the pending uploads (count, then their box x0, y0, x1,
+ * y1, zeros when none); the pack rectangle (pending flag, x0, y0, x1, y1). */
+void gl_renderer_diag(int* gpu_dirty, int uploads[5], int pack[5]);
+/* Upload calls, rectangles, pixels, and ticks converting, uploading and
+ * drawing (kept while PSX_RUNTIME_PERF_DIAG is on). */
+void gl_renderer_runtime_diag(uint64_t out[6]);
+/* Primitives of the scene, and the textured share of them (0 when none). */
+uint64_t gl_renderer_perf_prim_split(double* textured_ratio);
+void gl_renderer_scene_prim_counts(uint64_t* all, uint64_t* textured);
+uint64_t gl_renderer_perf_ticks(void);
+uint64_t gl_renderer_perf_frequency(void);
 /* The present-dirty cells: 32 words, bit c of word r = cells of 16 x 16. */
 void gl_renderer_present_dirty(uint64_t out[32]);
 

@@ -62,6 +62,36 @@ void rect_add(VramRect* r, int x0, int y0, int x1, int y1);
 // both); answers the count.
 int split_wrapped(int x, int y, int w, int h, VramRect out[4]);
 
+// The VRAM band a 24-bit display at (x, y), `width` pixels by `height`
+// lines, shows: a pixel spans one and a half words, at least 8 words and a
+// line, cut at the VRAM edges.
+VramRect depth24_band(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+// Whether a CPU transfer (x, y, w, h) onto that display is a movie frame: it
+// overlaps the shown words and is about the picture's size.
+bool movie_frame_transfer(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int tx, int ty, int w, int h);
+
+// A stale stencil area of a wide surface: wide-local pixels, end exclusive;
+// empty when x0 >= x1 or y0 >= y1.
+struct StaleRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// `r` grown by (x0, y0)-(x1, y1) clipped to the surface (wide_w x 512).
+StaleRect stale_add(StaleRect r, int x0, int y0, int x1, int y1, int wide_w);
+// The area a wide draw touches: the box of `count` vertices `stride` floats
+// apart, its x through the backdrop stretch as the vertex stage places it,
+// moved by xoff and widened by rasterisation margins.
+StaleRect wide_draw_area(const float* v, int count, int stride, int xoff, float xscale, float xcenter, int wide_w);
+// The parts of `r` in the side bands left of `off` and from `e` on (at most
+// two, answered), and in `pending` what lies in the frame between.
+int stale_bands(StaleRect r, int off, int e, StaleRect parts[2], StaleRect* pending);
+// Tiles of at most 2048 x 2048 covering (x, y, w, h), rows from y up and
+// columns from x: up to `cap` tiles as x, y, w, h; answers the count.
+int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap);
+
+// The hint slot (0..8191) of a replacement texture's key pair.
+int hd_cache_hint(uint64_t key_a, uint64_t key_b);
+
 // Seam expansion: grows a triangle by `width` along its corner miters and
 // gives each new corner's weights over the given corners (9 floats); 0 when
 // the triangle stays as it is. Then n attributes per vertex (stride floats

@@ -34,6 +34,7 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "runtime/gpu/texture_banks.h"
 
 using namespace Tamarind::gl;
 
@@ -116,6 +117,7 @@ static int s_raster_ok = 0;
 static int s_swap_interval = 1;
 static GlProcLoader s_proc_loader = nullptr;
 static int (*s_netplay_query)(void) = nullptr;
+static int (*s_mod_netplay_banks_query)(void) = nullptr;
 
 static int s_glcap_on = -1;
 static uint8_t s_glcap_stencil = 0xFF;
@@ -238,6 +240,20 @@ static GLuint s_tb_bank_tex = 0, s_tb_hd_tex = 0;
 static int s_tb_bank_live_clut = 0;
 static GLuint s_selected_bank_tex = 0;
 static int s_selected_bank_live_clut = 0;
+static GLuint s_bank_tex[65536];
+static int s_fail_bank_upload = 0;
+
+// Replacement textures made for draws, found again by their two keys.
+struct HdCacheEntry {
+    uint64_t key_b = 0, key_a = 0, last_use = 0;
+    GLuint tex = 0;
+    uint64_t bytes = 0;
+    uint32_t width = 0, height = 0;
+};
+constexpr int kHdCacheEntries = 4096;
+static HdCacheEntry s_hd_gl_cache[kHdCacheEntries];
+static int16_t s_hd_gl_hint[8192];
+static uint64_t s_hd_gl_cache_bytes = 0;
 static uint64_t s_batch_reason[8];
 static uint64_t s_batch_total = 0, s_flat_total = 0;
 struct BatchSite {
@@ -251,7 +267,7 @@ enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide
+    kSiteWide, kSiteDepth24
 };
 
 static void log_line(const char* fmt, ...) {
@@ -265,6 +281,69 @@ static void log_line(const char* fmt, ...) {
 // Pure rules shared with the tests.
 
 namespace Tamarind::gl {
+
+StaleRect stale_add(StaleRect r, int x0, int y0, int x1, int y1, int wide_w) {
+    const StaleRect add{std::max(x0, 0), std::max(y0, 0), std::min(x1, wide_w), std::min(y1, 512)};
+    if (add.empty()) return r;
+    if (r.empty()) return add;
+    return StaleRect{std::min(r.x0, add.x0), std::min(r.y0, add.y0), std::max(r.x1, add.x1), std::max(r.y1, add.y1)};
+}
+
+StaleRect wide_draw_area(const float* v, int count, int stride, int xoff, float xscale, float xcenter, int wide_w) {
+    if (count <= 0) return StaleRect{};
+    float lo_x = v[0], hi_x = v[0], lo_y = v[1], hi_y = v[1];
+    for (int i = 1; i < count; ++i) {
+        lo_x = std::min(lo_x, v[i * stride]);
+        hi_x = std::max(hi_x, v[i * stride]);
+        lo_y = std::min(lo_y, v[i * stride + 1]);
+        hi_y = std::max(hi_y, v[i * stride + 1]);
+    }
+    auto place = [&](float x) {
+        if (xscale > 0.0f) return (x - xcenter) * xscale + xcenter;
+        const float k = -xscale, half = (static_cast<float>(wide_w) / 2.0f) / k;
+        const float l = xcenter - half, r = xcenter + half;
+        if (x < l) return l + (x - l) * k;
+        if (x > r) return r + (x - r) * k;
+        return x;
+    };
+    if (xscale != 1.0f) {
+        lo_x = place(lo_x);
+        hi_x = place(hi_x);
+    }
+    // Two pixels before and three after cover rasterisation at any scale.
+    return stale_add(StaleRect{}, static_cast<int>(std::floor(lo_x)) - 2 + xoff, static_cast<int>(std::floor(lo_y)) - 2,
+                     static_cast<int>(std::ceil(hi_x)) + 3 + xoff, static_cast<int>(std::ceil(hi_y)) + 3, wide_w);
+}
+
+int stale_bands(StaleRect r, int off, int e, StaleRect parts[2], StaleRect* pending) {
+    int n = 0;
+    const StaleRect left{r.x0, r.y0, std::min(r.x1, off), r.y1}, right{std::max(r.x0, e), r.y0, r.x1, r.y1};
+    if (!left.empty()) parts[n++] = left;
+    if (!right.empty()) parts[n++] = right;
+    *pending = (r.x0 < e && off < r.x1) ? StaleRect{std::max(r.x0, off), r.y0, std::min(r.x1, e), r.y1} : StaleRect{};
+    return n;
+}
+
+int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap) {
+    const int tw = std::min(w, 2048), th = std::min(h, 2048);
+    int n = 0;
+    for (int ty = y; tw > 0 && th > 0 && ty < y + h; ty += th) {
+        for (int tx = x; tx < x + w; tx += tw) {
+            if (n < cap) {
+                out[n][0] = tx;
+                out[n][1] = ty;
+                out[n][2] = std::min(tw, x + w - tx);
+                out[n][3] = std::min(th, y + h - ty);
+            }
+            ++n;
+        }
+    }
+    return n;
+}
+
+int hd_cache_hint(uint64_t a, uint64_t b) {
+    return static_cast<int>((((b * 0x9E3779B97F4A7C15ull) ^ a) * 0xD6E8FEB86659FD93ull) >> 51);
+}
 
 void rect_add(VramRect* r, int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, 1023);
@@ -770,13 +849,30 @@ static void blit_rect_vertices(float x0, float y0, float x1, float y1) {
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
 }
 
+// Upload counters while runtime performance diagnostics are on: calls,
+// rectangles, pixels, and ticks converting, uploading and drawing.
+static uint64_t s_rt_up_diag[6];
+
+static int s_up_diag_on = -1;  // read once a session
+
+static bool up_diag_on() {
+    if (s_up_diag_on < 0) {
+        const char* v = psx_switch(PSX_SW_RUNTIME_PERF_DIAG);
+        s_up_diag_on = (v && v[0] && v[0] != '0') ? 1 : 0;
+    }
+    return s_up_diag_on != 0;
+}
+
 static void flush_cpu_upload() {
     if (!s_raster_ok || s_up.n == 0) return;
     flush_both(kSiteUpload);
     UploadQueue q = s_up;
     s_up.n = 0;
+    const bool diag = up_diag_on();
+    uint64_t convert_ticks = 0, upload_ticks = 0;
     p_glActiveTexture(GL_TEXTURE0);
     for (int i = 0; i < q.n; ++i) {
+        const uint64_t t0 = diag ? SDL_GetPerformanceCounter() : 0;
         const VramRect& r = q.rects[i];
         coh_record(1, r.x0, r.y0, r.x1, r.y1);
         const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
@@ -791,6 +887,11 @@ static void flush_cpu_upload() {
                 *out++ = (word & 0x8000) ? 255 : 0;
             }
         }
+        const uint64_t t1 = diag ? SDL_GetPerformanceCounter() : 0;
+        if (diag) {
+            convert_ticks += t1 - t0;
+            s_rt_up_diag[2] += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+        }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glBindTexture(GL_TEXTURE_2D, s_up_tex);
@@ -803,7 +904,9 @@ static void flush_cpu_upload() {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         ++s_pgpu_raw_epoch;
+        if (diag) upload_ticks += SDL_GetPerformanceCounter() - t1;
     }
+    const uint64_t t_draw = diag ? SDL_GetPerformanceCounter() : 0;
     const int S = s_hr_scale;
     hr_begin(0);
     cap_blend(false);
@@ -829,6 +932,13 @@ static void flush_cpu_upload() {
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
     hr_end();
+    if (diag) {
+        ++s_rt_up_diag[0];
+        s_rt_up_diag[1] += static_cast<uint64_t>(q.n);
+        s_rt_up_diag[3] += convert_ticks;
+        s_rt_up_diag[4] += upload_ticks;
+        s_rt_up_diag[5] += SDL_GetPerformanceCounter() - t_draw;
+    }
 }
 
 static void pack_flush() {
@@ -913,9 +1023,119 @@ static void ensure_cpu() {
 // ---------------------------------------------------------------------------
 // Renderer authority.
 
-// The 24-bit display upload policy; the movie path is not taken over by the
-// GPU here, so it leaves every flag as it is.
-static void depth24_upload_policy() {}
+// ---------------------------------------------------------------------------
+// 24-bit display upload policy. A 24-bit display (movies) cannot be shown
+// from the GPU surfaces, which hold VRAM as colours: presentation shows the
+// CPU copy instead, and CPU writes stop reaching the surfaces until the mode
+// ends. The band that was shown meanwhile is cleared on the surfaces then,
+// so they do not show stale colours there.
+
+struct Depth24Band {
+    int x0, y0, x1, y1, active;
+};
+static Depth24Band s_d24_skip_fb = {0, 0, 0, 0, 0};
+
+static int display_words(uint32_t width) { return std::max(8, static_cast<int>((3u * width + 1u) >> 1)); }
+
+VramRect Tamarind::gl::depth24_band(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    const int x0 = static_cast<int>(x & 1023u), y0 = static_cast<int>(y & 511u);
+    const int rows = std::max(1, static_cast<int>(std::min(height, 512u)));
+    const int x1 = std::min(x0 + display_words(std::min(width, 1024u)) - 1, 1023), y1 = std::min(y0 + rows - 1, 511);
+    return VramRect{x0, y0, x1, y1, x0 <= x1 && y0 <= y1};
+}
+
+bool Tamarind::gl::movie_frame_transfer(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int tx, int ty, int w,
+                                        int h) {
+    if (w <= 0 || h <= 0 || (w <= 256 && h <= 256)) return false;
+    const int64_t dx = x & 1023u, dy = y & 511u, cw = display_words(std::min(width, 1024u)),
+                  dh = std::max(1, static_cast<int>(std::min(height, 512u)));
+    const int64_t px = tx & 1023, py = ty & 511;
+    if (!(dx < px + w && px < dx + cw && dy < py + h && py < dy + dh)) return false;
+    return (dh - 8 <= h && h <= dh + 16 && w >= (3 * cw) >> 2) || static_cast<int64_t>(w) * h >= (cw * dh) >> 1;
+}
+
+static void depth24_mark_scanout_band() {
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const VramRect r = Tamarind::gl::depth24_band(d.display_x, d.display_y, d.width, d.height);
+    if (!r.valid) return;
+    Depth24Band& b = s_d24_skip_fb;
+    if (!b.active) {
+        b = {r.x0, r.y0, r.x1, r.y1, 1};
+    } else {
+        b.x0 = std::min(b.x0, r.x0);
+        b.y0 = std::min(b.y0, r.y0);
+        b.x1 = std::max(b.x1, r.x1);
+        b.y1 = std::max(b.y1, r.y1);
+    }
+}
+
+static void gl_rth_acquire(const char* reason);
+
+// Every part of the last presented picture is stale.
+static void invalidate_presentation() {
+    for (uint64_t& row : s_present_dirty) row = ~0ull;
+    gl_renderer_invalidate_present();
+}
+
+static void depth24_clear_band(const Depth24Band& b) {
+    flush_both(kSiteDepth24);
+    const int S = s_hr_scale, w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
+    glViewport(0, 0, 1024 * S, 512 * S);
+    cap_blend(false);
+    cap_stencil(false);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(b.x0 * S, b.y0 * S, w * S, h * S);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (s_raw_tex && s_conv) {
+        std::memset(s_conv, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 2);
+        p_glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s_raw_tex);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, s_conv);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        ++s_pgpu_raw_epoch;
+    }
+    rect_add(&s_pack_dirty, b.x0, b.y0, b.x1, b.y1);
+    if (!cpu_is_authority()) {
+        rect_add(&s_cpu_dirty, b.x0, b.y0, b.x1, b.y1);
+        s_gpu_dirty = 1;
+    }
+    ++s_probe_dirty_marks;
+}
+
+static void depth24_upload_policy() {
+    const bool render_thread = on_render_thread();
+    if (!render_thread && gpu_display_is_depth24()) {
+        if (s_depth24_skip_up) return;
+        ensure_cpu();
+        s_d24_skip_fb.active = 0;
+        s_depth24_skip_up = 1;
+        // Their words are in the CPU copy already; the surfaces are not to
+        // get them while the CPU copy is shown.
+        s_up.n = 0;
+        return;
+    }
+    if (!s_depth24_skip_up) return;
+    s_depth24_skip_up = 0;
+    if (s_raster_ok) {
+        if (s_d24_skip_fb.active) {
+            depth24_clear_band(s_d24_skip_fb);
+            s_d24_skip_fb.active = 0;
+        }
+        if (s_up.n) flush_cpu_upload();
+    }
+    gpu_depth24_upload_span_reset();
+    gl_rth_acquire("invalidate_present");
+    invalidate_presentation();
+}
 
 template <typename Sw>
 static void faithful_sw(Sw&& sw) {
@@ -1419,6 +1639,12 @@ static bool batch_in_centre(const float* v, int n, int stride) {
     return std::floor(lo) >= g_wide_cur_base && std::ceil(hi) <= g_wide_cur_base + c;
 }
 
+static void wst_add(int slot, int x0, int y0, int x1, int y1);
+static void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, float xscale, float xcenter);
+static void wide_stencil_ready();
+static bool wide_stencil_full();
+static int wide_slot_of_fbo(GLuint fbo);
+
 // Draws the batch just drawn into VRAM again into the wide target. `draw`
 // repeats the batch's draw under the state the VRAM draw left.
 template <typename Draw>
@@ -1428,10 +1654,13 @@ static void wide_replay(int gate, int depth, bool textured, const float* v, int 
     const GLint loc_xoff = textured ? s_tex_uXoff : s_geo_uXoff, loc_xhalf = textured ? s_tex_uXhalf : s_geo_uXhalf;
     const GLint loc_xscale = textured ? s_tex_uXscale : s_geo_uXscale;
     const GLint loc_xcenter = textured ? s_tex_uXcenter : s_geo_uXcenter;
-    s_bd_gate = gate;
-    wide_target_begin(s_view_shift + g_wide_off - g_wide_cur_base, loc_xoff, loc_xhalf);
     float scale = 1.0f, centre = 0.0f;
     wide_bd_scale(gate, &scale, &centre);
+    const int shift = s_view_shift + g_wide_off - g_wide_cur_base;
+    // Colour drawn without the mask test leaves the wide stencil behind.
+    if (!s_mask_check) wst_note_draw(g_wide_cur, v, n, stride, shift, scale, centre);
+    s_bd_gate = gate;
+    wide_target_begin(shift, loc_xoff, loc_xhalf);
     p_glUniform1f(loc_xscale, scale);
     p_glUniform1f(loc_xcenter, centre);
     depth_apply_ex(depth, textured ? s_tex_uZbias : s_geo_uZbias);
@@ -1455,6 +1684,7 @@ static void wide_blit_center(GLuint fbo, int base) {
                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    wst_add(wide_slot_of_fbo(fbo), g_wide_off, 0, g_wide_off + c, 512);
 }
 
 static int wide_slot_of(int base) {
@@ -1697,8 +1927,14 @@ static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask,
     glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
+// A mask-tested draw into the wide target needs its stencil current.
+static void wide_stencil_for_batch() {
+    if (g_wide_cur && s_mask_check && s_out_scale > 1 && !wide_stencil_full()) wide_stencil_ready();
+}
+
 static void flush_flat_batch_impl(int site) {
     if (s_fb_n == 0) return;
+    wide_stencil_for_batch();
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
@@ -1737,6 +1973,7 @@ static void flush_flat_batch_impl(int site) {
 static void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
+    wide_stencil_for_batch();
     s_tb_n = 0;
     ++s_batch_total;
     batch_site_note(0, site);
@@ -1985,7 +2222,7 @@ static void gpu_textured_triangle(TexturedInput in) {
     mark_prim_dirty(in.xs, in.ys);
     flush_flat_batch_impl(kSiteTexturedAdd);
     const int gate = bd_prim_gate(in.xs, true);
-    const int bank_batchable = 0;
+    const int bank_batchable = mod_texture_bank_batchable(s_selected_bank_tex != 0, s_mask_check, in.blend);
     const int depth_mode = pgxp_tri_depth_mode(in.blend);
     if (depth_mode == 1) depth_before_tri();
     const int b3d = (s_bcls_on && s_pc_valid && s_pz_valid) ? 1 : 0;
@@ -2258,39 +2495,179 @@ static void gpu_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     coh_record(4, dx, dy, dx + w - 1, dy + h - 1);
 }
 
-// Stencil bit 0 made equal to the surface's mask bits again (the surface is
-// copied first: it cannot be sampled while it is the target).
-static void rebuild_mask_stencil() {
-    const int S = s_hr_scale;
-    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, 1024 * S, 512 * S, "copy/stencil scratch",
-                        &s_scratch_refused_logged)) {
-        return;
-    }
+// ---------------------------------------------------------------------------
+// Mask-bit stencils. Stencil bit 0 mirrors each surface's mask bits (the
+// colour alpha); draws that write colour alone leave it stale, so the stale
+// area is kept and rebuilt only before a mask-tested draw.
+
+static StaleRect s_wst[4];
+static uint64_t s_wst_rebuilds = 0, s_wst_px = 0, s_wst_deferred = 0;
+
+static bool wide_stencil_full() {
+    static const int on = [] {
+        const char* v = psx_switch(PSX_SW_GL_WIDE_STENCIL_FULL);
+        return v && v[0] == '1';
+    }();
+    return on != 0;
+}
+
+// One pass over (x, y, w, h) of a target: its colour is copied to the
+// scratch first, since a surface cannot be sampled while it is the target.
+static void stencil_tile_pass(GLuint fbo, int W, int H, int x, int y, int w, int h) {
     glDisable(GL_SCISSOR_TEST);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_scratch_fbo);
-    p_glBlitFramebuffer(0, 0, 1024 * S, 512 * S, 0, 0, 1024 * S, 512 * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
-    glViewport(0, 0, 1024 * S, 512 * S);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    p_glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, W, H);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
     cap_blend(false);
     cap_stencil(true);
+    // Only bit 0: the other bits belong to the bloom-source passes.
     glStencilMask(1);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
     glStencilFunc(GL_ALWAYS, 1, 1);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     p_glUseProgram(s_stencil_prog);
     p_glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, s_scratch_tex);
     p_glUniform1i(s_uStencilSrc, 0);
-    p_glUniform2i(s_uStencilOff, 0, 0);
+    p_glUniform2i(s_uStencilOff, x, y);
     p_glBindVertexArray(s_empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    hr_end();
+}
+
+static void stencil_pass_end() {
+    p_glUniform2i(s_uStencilOff, 0, 0);
+    cap_stencil(false);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindVertexArray(0);
+    p_glUseProgram(0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+static void rebuild_target_stencil_tiled(GLuint fbo, int W, int H, int x, int y, int w, int h) {
+    const int cx0 = std::max(x, 0), cy0 = std::max(y, 0), cx1 = std::min(x + w, W), cy1 = std::min(y + h, H);
+    if (cx1 <= cx0 || cy1 <= cy0) return;
+    w = cx1 - cx0;
+    h = cy1 - cy0;
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, std::min(w, 2048), std::min(h, 2048),
+                        "copy/stencil scratch", &s_scratch_refused_logged)) {
+        return;
+    }
+    // Surfaces are at most 32 x 1024 by 32 x 512 pixels: 16 x 8 tiles.
+    int tiles[128][4];
+    const int n = std::min(stencil_tiles(cx0, cy0, w, h, tiles, 128), 128);
+    for (int i = 0; i < n; ++i) stencil_tile_pass(fbo, W, H, tiles[i][0], tiles[i][1], tiles[i][2], tiles[i][3]);
+    stencil_pass_end();
+}
+
+static void rebuild_target_stencil(GLuint fbo, int W, int H) {
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, W, H, "copy/stencil scratch",
+                        &s_scratch_refused_logged)) {
+        return;
+    }
+    stencil_tile_pass(fbo, W, H, 0, 0, W, H);
+    stencil_pass_end();
+}
+
+static int wide_slot_of_fbo(GLuint fbo) {
+    for (int i = 0; fbo && i < 4; ++i) {
+        if (s_wide_fbo[i] == fbo) return i;
+    }
+    return -1;
+}
+
+static void wst_add(int slot, int x0, int y0, int x1, int y1) {
+    if (slot < 0 || slot > 3) return;
+    s_wst[slot] = stale_add(s_wst[slot], x0, y0, x1, y1, g_wide_w);
+}
+
+static void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, float xscale, float xcenter) {
+    const int slot = wide_slot_of_fbo(fbo);
+    if (slot < 0) return;
+    const StaleRect r = wide_draw_area(v, count, stride, xoff, xscale, xcenter, g_wide_w);
+    wst_add(slot, r.x0, r.y0, r.x1, r.y1);
+}
+
+static void wst_rebuild_part(int slot, const StaleRect& r) {
+    const int S = s_out_scale;
+    rebuild_target_stencil_tiled(s_wide_fbo[slot], g_wide_w * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0) * S,
+                                 (r.y1 - r.y0) * S);
+    ++s_wst_rebuilds;
+    s_wst_px += static_cast<uint64_t>(r.x1 - r.x0) * static_cast<uint64_t>(r.y1 - r.y0);
+}
+
+static void wst_rebuild(int slot, int bands_only) {
+    const StaleRect r = s_wst[slot];
+    if (r.empty() || !s_wide_fbo[slot]) return;
+    const int off = g_wide_off, e = g_wide_w - off;
+    if (!bands_only || off < 1 || e <= off) {
+        wst_rebuild_part(slot, r);
+        s_wst[slot] = StaleRect{};
+        return;
+    }
+    StaleRect parts[2], pending;
+    const int n = stale_bands(r, off, e, parts, &pending);
+    for (int i = 0; i < n; ++i) wst_rebuild_part(slot, parts[i]);
+    // The frame part is replaced from VRAM before it is read in wide-fast
+    // mode, so it may wait.
+    if (!pending.empty()) ++s_wst_deferred;
+    s_wst[slot] = pending;
+}
+
+static void wide_stencil_ready() {
+    const int slot = wide_slot_of_fbo(g_wide_cur);
+    if (slot < 0 || s_wst[slot].empty()) return;
+    if (s_wide_fast && wide_fast_center_valid() && !s_view_enabled) return;
+    wst_rebuild(slot, 0);
+}
+
+static void rebuild_mask_stencils() {
+    if (s_out_scale < 2) {
+        rebuild_target_stencil(s_hr_fbo, 1024 * s_hr_scale, 512 * s_hr_scale);
+        for (int i = 0; i < 4; ++i) {
+            if (s_wide_fbo[i]) rebuild_target_stencil(s_wide_fbo[i], g_wide_w * s_out_scale, 512 * s_hr_scale);
+            s_wst[i] = StaleRect{};
+        }
+    } else {
+        if (s_stencil_stale.valid) {
+            const VramRect& r = s_stencil_stale;
+            const int S = s_hr_scale;
+            rebuild_target_stencil_tiled(s_hr_fbo, 1024 * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S,
+                                         (r.y1 - r.y0 + 1) * S);
+        }
+        const int bands_only = (wide_fast_center_valid() && !s_view_enabled) ? 1 : 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!s_wide_fbo[i]) continue;
+            if (wide_stencil_full()) {
+                wst_add(i, 0, 0, g_wide_w, 512);
+                wst_rebuild(i, 0);
+            } else {
+                wst_rebuild(i, bands_only);
+            }
+        }
+    }
     s_stencil_valid = 1;
     s_stencil_stale.valid = 0;
+}
+
+void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]) {
+    if (rect && slot >= 0 && slot < 4) {
+        rect[0] = s_wst[slot].x0;
+        rect[1] = s_wst[slot].y0;
+        rect[2] = s_wst[slot].x1;
+        rect[3] = s_wst[slot].y1;
+    }
+    if (counts) {
+        counts[0] = s_wst_rebuilds;
+        counts[1] = s_wst_px;
+        counts[2] = s_wst_deferred;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -2330,7 +2707,7 @@ static void glb_set_mask_bits(int set, int check) {
         flush_both(kSiteMaskCheck);
         if (c && s_raster_ok && !s_stencil_valid) {
             flush_cpu_upload();
-            rebuild_mask_stencil();
+            rebuild_mask_stencils();
         }
     }
     s_mask_check = c;
@@ -2541,10 +2918,31 @@ static uint16_t glb_vram_read(int x, int y) {
     return sw_vram_read(x, y);
 }
 
+static void glb_display_mode_changed() {
+    if (s_raster_ok) depth24_upload_policy();
+}
+
+// A transfer onto the shown part of a 24-bit display, about the size of the
+// picture: a movie frame, which the 24-bit path presents from the CPU copy.
+static bool is_movie_frame(int x, int y, int w, int h) {
+    if (!s_depth24_skip_up || on_render_thread() || !gpu_display_is_depth24()) return false;
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    return Tamarind::gl::movie_frame_transfer(d.display_x, d.display_y, d.width, d.height, x, y, w, h);
+}
+
 static void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
     if (s_raster_ok) depth24_upload_policy();
     sw_vram_transfer_in(x, y, w, h, src);
-    up_add_transfer(x, y, w, h);
+    if (is_movie_frame(x, y, w, h)) {
+        if (w >= 1024 && h >= 512) {
+            up_add_transfer(x, y, w, h);
+            s_d24_skip_fb.active = 0;
+        }
+        if (gpu_display_is_depth24()) depth24_mark_scanout_band();
+    } else {
+        up_add_transfer(x, y, w, h);
+    }
     coh_record(9, x, y, x + w - 1, y + h - 1);
 }
 
@@ -2620,7 +3018,7 @@ static const GpuRenderBackend GL_BACKEND = {
     nullptr,  // hd_texture_note
     nullptr,  // vram_upload_open
     nullptr,  // wide_feedback_rect
-    nullptr,  // display_mode_changed
+    glb_display_mode_changed,
 };
 
 static void note_wide_recovery(int rescued) {
@@ -3567,6 +3965,7 @@ int gl_renderer_ready(void) { return s_raster_ok; }
 void gl_renderer_set_proc_loader(GlProcLoader loader) { s_proc_loader = loader; }
 
 void gl_renderer_set_netplay_query(int (*active)(void)) { s_netplay_query = active; }
+void gl_renderer_set_mod_netplay_banks_query(int (*wanted)(void)) { s_mod_netplay_banks_query = wanted; }
 
 void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
     if (hr_scale) *hr_scale = s_hr_scale;
@@ -3720,7 +4119,132 @@ void gl_renderer_draw_projected_triangle(const double v[3][8], int tpage, int cl
     }
     draw_projected_now(v, tpage, clut_x, clut_y, raw, semi, perspective);
 }
-int gl_renderer_select_texture_bank(uint16_t) { return 0; }
+// ---------------------------------------------------------------------------
+// Texture banks and the cache of replacement textures.
+
+// A mod netplay profile is active and its title profile needs the banks.
+static bool mod_netplay_wants_banks() { return s_mod_netplay_banks_query && s_mod_netplay_banks_query(); }
+
+static bool banks_allowed() {
+    return s_raster_ok && !s_hd_native_authority && (!s_cpu_auth_dual || mod_netplay_wants_banks());
+}
+
+int gl_renderer_texture_banks_supported(void) { return banks_allowed() ? 1 : 0; }
+
+// The bank's texture, made on first use from the mod's texels; 0 when the
+// bank has none or OpenGL refuses it (tried again at the next selection).
+static GLuint bank_texture(uint16_t index) {
+    if (s_bank_tex[index]) return s_bank_tex[index];
+    int32_t w = 0, h = 0;
+    const uint16_t* pixels = mod_texture_bank_pixels(index, &w, &h);
+    if (!pixels || w < 1 || h < 1) return 0;
+    drain_gl_errors();
+    GLuint tex = 0;
+    p_glActiveTexture(GL_TEXTURE0);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLint alignment = 4, row_length = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    const bool failed = glGetError() != GL_NO_ERROR || s_fail_bank_upload;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (failed) {
+        glDeleteTextures(1, &tex);
+        return 0;
+    }
+    s_bank_tex[index] = tex;
+    return tex;
+}
+
+static int select_bank(uint16_t index, const char* reason, int live_clut) {
+    gl_rth_acquire(reason);
+    s_selected_bank_live_clut = 0;
+    if (index == 0) {
+        s_selected_bank_tex = 0;
+        return 1;
+    }
+    if (!banks_allowed()) return 0;
+    const GLuint tex = bank_texture(index);
+    if (!tex) return 0;
+    s_selected_bank_tex = tex;
+    s_selected_bank_live_clut = live_clut;
+    return 1;
+}
+
+int gl_renderer_select_texture_bank(uint16_t index) { return select_bank(index, "select_texture_bank", 0); }
+
+int gl_renderer_select_texture_bank_live_clut(uint16_t index) {
+    return select_bank(index, "select_texture_bank_live_clut", 1);
+}
+
+void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
+    if (first == 0 || count == 0 || first > 0xFFFFu || count > 0x10000u - first) return;
+    gl_rth_acquire("forget_texture_bank_range");
+    // Queued primitives may still sample these banks.
+    if (s_ctx) flush_both(kSiteOptions);
+    for (unsigned i = first; i < first + count; ++i) {
+        GLuint& tex = s_bank_tex[i];
+        if (!tex) continue;
+        if (s_selected_bank_tex == tex) {
+            s_selected_bank_tex = 0;
+            s_selected_bank_live_clut = 0;
+        }
+        if (s_tb_bank_tex == tex) {
+            s_tb_bank_tex = 0;
+            s_tb_bank_live_clut = 0;
+        }
+        if (s_ctx) glDeleteTextures(1, &tex);
+        tex = 0;
+    }
+}
+
+static int hd_gl_find(uint64_t a, uint64_t b) {
+    const int slot = Tamarind::gl::hd_cache_hint(a, b);
+    const int hinted = s_hd_gl_hint[slot] - 1;
+    if (hinted >= 0 && s_hd_gl_cache[hinted].tex && s_hd_gl_cache[hinted].key_a == a &&
+        s_hd_gl_cache[hinted].key_b == b) {
+        return hinted;
+    }
+    for (int i = 0; i < kHdCacheEntries; ++i) {
+        const HdCacheEntry& e = s_hd_gl_cache[i];
+        if (e.tex && e.key_a == a && e.key_b == b) {
+            s_hd_gl_hint[slot] = static_cast<int16_t>(i + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void gl_renderer_clear_hd_texture_cache(void) {
+    gl_rth_acquire("clear_hd_texture_cache");
+    flush_both(kSiteOptions);
+    for (HdCacheEntry& e : s_hd_gl_cache) {
+        if (s_ctx && e.tex) glDeleteTextures(1, &e.tex);
+        e = HdCacheEntry{};
+    }
+    std::memset(s_hd_gl_hint, 0, sizeof s_hd_gl_hint);
+    s_hd_gl_cache_bytes = 0;
+    s_tb_hd_tex = 0;
+}
+
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height) {
+    const int i = hd_gl_find(key_a, key_b);
+    if (i < 0) return 0;
+    if (width) *width = static_cast<int>(s_hd_gl_cache[i].width);
+    if (height) *height = static_cast<int>(s_hd_gl_cache[i].height);
+    return 1;
+}
+
+void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 0; }
 
 int gl_renderer_set_texture_window_batching(int on) {
     gl_rth_acquire("set_texture_window_batching");
@@ -3865,9 +4389,14 @@ void gl_renderer_restage_vram_after_savestate(void) {
     if (!s_raster_ok || !s_vram) return;
     s_up.n = 0;
     s_depth24_skip_up = 0;
+    s_d24_skip_fb.active = 0;
     up_add(0, 0, 1023, 511);
     flush_cpu_upload();
-    if (cpu_is_authority()) {
+    if (!on_render_thread() && gpu_display_is_depth24()) {
+        s_depth24_skip_up = 1;
+        depth24_mark_scanout_band();
+    }
+    if (s_cpu_auth_dual || s_hd_native_authority) {
         s_gpu_dirty = 0;
         s_cpu_dirty.valid = 0;
     }
@@ -3950,6 +4479,71 @@ int gl_renderer_coh_get(uint64_t seq, uint32_t* frame, int* kind, int16_t corner
     return 1;
 }
 
+uint64_t gl_renderer_batch_diag(uint64_t out[9]) {
+    gl_rth_acquire("batch_diag");
+    if (out) {
+        out[0] = s_batch_total;
+        std::memcpy(out + 1, s_batch_reason, sizeof s_batch_reason);
+    }
+    return s_batch_total;
+}
+
+int gl_renderer_batch_sites(int flat, int* sites, uint64_t* counts, int max) {
+    gl_rth_acquire("batch_sites");
+    if (max <= 0) return 0;
+    const BatchSite* t = s_batch_sites[flat ? 1 : 0];
+    int n = 0;
+    for (int i = 0; i < 128 && n < max; ++i) {
+        if (t[i].site == 0) continue;
+        if (sites) sites[n] = t[i].site;
+        if (counts) counts[n] = t[i].count;
+        ++n;
+    }
+    return n;
+}
+
+void gl_renderer_diag(int* gpu_dirty, int uploads[5], int pack[5]) {
+    gl_rth_acquire("diag");
+    if (gpu_dirty) *gpu_dirty = s_gpu_dirty;
+    if (uploads) {
+        VramRect box{};
+        for (int i = 0; i < s_up.n; ++i) rect_add(&box, s_up.rects[i].x0, s_up.rects[i].y0, s_up.rects[i].x1, s_up.rects[i].y1);
+        uploads[0] = s_up.n;
+        uploads[1] = box.valid ? box.x0 : 0;
+        uploads[2] = box.valid ? box.y0 : 0;
+        uploads[3] = box.valid ? box.x1 : 0;
+        uploads[4] = box.valid ? box.y1 : 0;
+    }
+    if (pack) {
+        pack[0] = s_pack_dirty.valid ? 1 : 0;
+        pack[1] = s_pack_dirty.x0;
+        pack[2] = s_pack_dirty.y0;
+        pack[3] = s_pack_dirty.x1;
+        pack[4] = s_pack_dirty.y1;
+    }
+}
+
+void gl_renderer_runtime_diag(uint64_t out[6]) {
+    if (out) std::memcpy(out, s_rt_up_diag, sizeof s_rt_up_diag);
+}
+
+uint64_t gl_renderer_perf_prim_split(double* textured_ratio) {
+    gl_rth_acquire("perf_prim_split");
+    if (textured_ratio) {
+        *textured_ratio = s_scene_prims ? static_cast<double>(s_scene_prims_tex) / static_cast<double>(s_scene_prims) : 0.0;
+    }
+    return s_scene_prims;
+}
+
+void gl_renderer_scene_prim_counts(uint64_t* all, uint64_t* textured) {
+    gl_rth_acquire("scene_prim_counts");
+    if (all) *all = s_scene_prims;
+    if (textured) *textured = s_scene_prims_tex;
+}
+
+uint64_t gl_renderer_perf_ticks(void) { return SDL_GetPerformanceCounter(); }
+uint64_t gl_renderer_perf_frequency(void) { return SDL_GetPerformanceFrequency(); }
+
 void gl_renderer_dirty_state(VramRect* pack, VramRect* cpu, int* gpu_dirty) {
     gl_rth_acquire("diag");
     if (pack) *pack = s_pack_dirty;
@@ -4010,6 +4604,10 @@ void gl_renderer_render_thread_stop() {
 
 void gl_renderer_shutdown() {
     gl_renderer_render_thread_stop();
+    gl_renderer_clear_hd_texture_cache();
+    // Texture names die with the context: banks are made again next time.
+    gl_renderer_forget_texture_bank_range(1, 0xFFFF);
+    s_selected_bank_tex = s_tb_bank_tex = 0;
     if (s_ctx) {
         if (s_raster_ok && s_vram) ensure_cpu();
         wide_free_all();
@@ -4022,6 +4620,7 @@ void gl_renderer_shutdown() {
     std::free(s_conv);
     s_conv = nullptr;
     s_raster_ok = 0;
+    s_up_diag_on = -1;
     s_win = nullptr;
     s_up.n = 0;
     s_fb_n = s_tb_n = 0;

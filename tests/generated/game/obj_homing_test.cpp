@@ -6,7 +6,7 @@
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kHomingLaunch = 0x8003B76Cu, kKind3 = 0x8003BB3Cu, kKind4 = 0x8003BCFCu;
+constexpr uint32_t kHomingLaunch = 0x8003B76Cu;
 constexpr uint32_t kWaveLaunch = 0x8003B584u, kToSprite = 0x80044590u, kFromBlock = 0x8004524Cu;
 
 class Homing : public ObjectsMachine {

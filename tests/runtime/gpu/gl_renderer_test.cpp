@@ -20,11 +20,13 @@
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/render_thread.h"
+#include "runtime/gpu/texture_banks.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -105,6 +107,92 @@ TEST(GlRendererRules, BatchPolicies) {
 
 bool same(const VramRect& r, int x0, int y0, int x1, int y1) {
     return r.valid && r.x0 == x0 && r.y0 == y0 && r.x1 == x1 && r.y1 == y1;
+}
+
+TEST(GlRendererRules, Depth24BandAndMovieFrames) {
+    struct Band {
+        uint32_t x, y, w, h;
+        int x0, y0, x1, y1;
+    };
+    const Band bands[] = {
+        {0, 0, 320, 240, 0, 0, 479, 239},        // one and a half words a pixel
+        {0, 0, 2, 1, 0, 0, 7, 0},                // never under 8 words
+        {1000, 0, 320, 240, 1000, 0, 1023, 239}, // cut at the right edge
+        {1024 + 16, 512 + 4, 256, 0, 16, 4, 399, 4},  // wrapped start, at least a line
+    };
+    for (const Band& b : bands) {
+        const VramRect r = gl::depth24_band(b.x, b.y, b.w, b.h);
+        EXPECT_TRUE(same(r, b.x0, b.y0, b.x1, b.y1)) << b.x << "," << b.w << ": " << r.x0 << ".." << r.x1;
+    }
+    struct Transfer {
+        int x, y, w, h;
+        bool movie;
+    };
+    // A 320 x 240 display at (0, 0) shows words 0..479.
+    const Transfer transfers[] = {
+        {0, 0, 320, 240, true},     // half the shown words or more
+        {0, 0, 480, 240, true},     // the whole picture
+        {0, 256, 320, 240, false},  // a hidden area
+        {400, 0, 300, 150, false},  // overlaps, but too small
+        {0, 0, 256, 256, false},    // neither side over 256
+        {0, 0, 0, 300, false},
+        {479, 239, 360, 236, true}, // overlaps by one word, the picture's size
+        {480, 0, 360, 240, false},  // beside the picture
+    };
+    for (const Transfer& t : transfers) {
+        EXPECT_EQ(gl::movie_frame_transfer(0, 0, 320, 240, t.x, t.y, t.w, t.h), t.movie)
+            << t.x << "," << t.y << " " << t.w << "x" << t.h;
+    }
+}
+
+TEST(GlRendererRules, WideStencilStaleAreas) {
+    // A draw over x 10.2 .. 20.7, y 5 .. 9 at shift 30, with its margins.
+    const float v[3 * 2] = {10.2f, 5.0f, 20.7f, 9.0f, 15.0f, 7.0f};
+    gl::StaleRect r = gl::wide_draw_area(v, 3, 2, 30, 1.0f, 0.0f, 704);
+    EXPECT_EQ(r.x0, 38);
+    EXPECT_EQ(r.x1, 54);
+    EXPECT_EQ(r.y0, 3);
+    EXPECT_EQ(r.y1, 12);
+    // A stretched backdrop: doubled around the centre, or (negative) only
+    // outside the middle half-width / 2.
+    const float wide[2 * 2] = {300.0f, 0.0f, 400.0f, 0.0f};
+    r = gl::wide_draw_area(wide, 2, 2, 0, 2.0f, 352.0f, 704);
+    EXPECT_EQ(r.x0, 248 - 2);
+    EXPECT_EQ(r.x1, 448 + 3);
+    const float edges[2 * 2] = {100.0f, 0.0f, 600.0f, 0.0f};
+    r = gl::wide_draw_area(edges, 2, 2, 0, -2.0f, 352.0f, 704);
+    EXPECT_EQ(r.x0, 24 - 2);
+    EXPECT_EQ(r.x1, 672 + 3);
+    // Clipped to the surface; a union grows.
+    r = gl::stale_add(gl::StaleRect{}, -5, -5, 800, 600, 704);
+    EXPECT_EQ(r.x0, 0);
+    EXPECT_EQ(r.y0, 0);
+    EXPECT_EQ(r.x1, 704);
+    EXPECT_EQ(r.y1, 512);
+    r = gl::stale_add(gl::StaleRect{10, 10, 20, 20}, 5, 15, 8, 30, 704);
+    EXPECT_EQ(r.x0, 5);
+    EXPECT_EQ(r.y1, 30);
+    EXPECT_TRUE(gl::stale_add(gl::StaleRect{}, 800, 0, 900, 10, 704).empty());
+    // Margin 32 on 704: the bands are rebuilt, the frame waits.
+    gl::StaleRect parts[2], pending;
+    ASSERT_EQ(gl::stale_bands(gl::StaleRect{0, 0, 704, 512}, 32, 672, parts, &pending), 2);
+    EXPECT_EQ(parts[0].x0, 0);
+    EXPECT_EQ(parts[0].x1, 32);
+    EXPECT_EQ(parts[1].x0, 672);
+    EXPECT_EQ(parts[1].x1, 704);
+    EXPECT_EQ(pending.x0, 32);
+    EXPECT_EQ(pending.x1, 672);
+    ASSERT_EQ(gl::stale_bands(gl::StaleRect{40, 0, 60, 8}, 32, 672, parts, &pending), 0);
+    EXPECT_EQ(pending.x0, 40);
+    ASSERT_EQ(gl::stale_bands(gl::StaleRect{0, 0, 20, 8}, 32, 672, parts, &pending), 1);
+    EXPECT_TRUE(pending.empty());
+    // 5000 pixels wide at scale 8: three column tiles a row.
+    int tiles[16][4];
+    ASSERT_EQ(gl::stencil_tiles(100, 0, 5000, 600, tiles, 16), 3);
+    EXPECT_EQ(tiles[1][0], 100 + 2048);
+    EXPECT_EQ(tiles[2][2], 5000 - 4096);
+    EXPECT_EQ(tiles[2][3], 600);
+    EXPECT_EQ(gl::stencil_tiles(0, 0, 4096, 4096, tiles, 16), 4);
 }
 
 TEST(GlRendererRules, UploadQueueMerges) {
@@ -557,6 +645,218 @@ TEST_F(GlRenderer, TransferQueuesWrappedRectanglesAndReadsBack) {
     EXPECT_EQ(box[3], -1);
 }
 
+// While the display shows 24-bit colour, movie frames stay in the CPU copy;
+// when it ends, the band it showed is cleared on the GPU surfaces.
+TEST_F(GlRenderer, Depth24DisplayKeepsMovieFramesOffTheSurfaces) {
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "render thread on" : "render thread off");
+        open(1);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        const uint16_t backdrop = c15(10, 20, 30);
+        send({cmd(0x02, 80, 160, 240), xy(0, 0), xy(1008, 511)});
+        auto gpu_word = [](int x, int y) {
+            uint16_t w = 0xDEAD;
+            EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
+            return w;
+        };
+        const uint16_t fill = gpu_word(0, 0);
+        ASSERT_EQ(fill, backdrop);
+        gpu_write_gp1(0x08000011u);  // 320 wide, 24-bit
+        ASSERT_EQ(gpu_display_is_depth24(), 1);
+        GpuDisplayInfo d{};
+        gpu_get_display_info(&d);
+        const VramRect band = gl::depth24_band(d.display_x, d.display_y, d.width, d.height);
+        ASSERT_TRUE(band.valid);
+        ASSERT_LT(band.x1, 1000);
+        ASSERT_LT(band.y1, 500);
+        const int fw = band.x1 - band.x0 + 1, fh = band.y1 - band.y0 + 1;
+        ASSERT_GT(fw, 256);
+        std::vector<uint16_t> frame(static_cast<size_t>(fw) * fh, 0x1234);
+        upload(band.x0, band.y0, fw, fh, frame);
+        VramRect q[16];
+        EXPECT_EQ(gl_renderer_upload_queue(q), 0) << "a movie frame is not queued for the surfaces";
+        EXPECT_EQ(px(band.x0, band.y0), 0x1234);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop);
+        // Elsewhere CPU writes still reach the surfaces.
+        const std::vector<uint16_t> small(4 * 4, 0x0421);
+        upload(1000, 500, 4, 4, small);
+        EXPECT_EQ(gpu_word(1001, 501), 0x0421);
+        // A mode change between two 24-bit modes keeps the skip.
+        gpu_write_gp1(0x08000013u);
+        gpu_write_gp1(0x08000011u);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop);
+        // Back to 15-bit: the shown band is cleared, the rest kept.
+        gpu_write_gp1(0x08000001u);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), 0);
+        EXPECT_EQ(gpu_word(band.x1, band.y1), 0);
+        EXPECT_EQ(gpu_word(band.x1 + 1, band.y0), backdrop);
+        EXPECT_EQ(gpu_word(band.x0, band.y1 + 1), backdrop);
+        EXPECT_EQ(gpu_word(1001, 501), 0x0421);
+        // And the CPU copy follows the surfaces again.
+        gl_renderer_sync_cpu();
+        EXPECT_EQ(px(band.x0, band.y0), 0);
+        // A 24-bit display with no upload during it leaves the surfaces alone.
+        gpu_write_gp1(0x08000011u);
+        send({cmd(0x02, 80, 160, 240), xy(0, 0), xy(64, 16)});
+        gpu_write_gp1(0x08000001u);
+        EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop);
+        gl_renderer_render_thread_stop();
+        context_.reset();
+    }
+}
+
+// A mod's texture bank is sampled instead of VRAM while it is selected.
+TEST_F(GlRenderer, TextureBanksReplaceVramWhileSelected) {
+    EXPECT_EQ(gl_renderer_select_texture_bank(0), 1) << "no bank needs no pipeline";
+    EXPECT_EQ(gl_renderer_select_texture_bank(5), 0);
+    open(1);
+    mod_texture_banks_clear();
+    const uint16_t page_word = c15(31, 0, 0), bank_word = c15(0, 31, 0) | 0x8000;
+    send({cmd(0x02, 248, 0, 0), xy(0, 0), xy(64, 64)});  // the page in VRAM
+    std::vector<uint16_t> texels(16 * 16, bank_word);
+    ASSERT_EQ(psx_mod_define_texture_bank(7, 16, 16, texels.data()), 1);
+    ASSERT_EQ(psx_mod_define_texture_bank(0xFFFF, 16, 16, texels.data()), 1);
+    auto sprite_at = [](int x) {
+        // A raw 15-bit sprite from page (0, 0).
+        send({0xE1000100u, 0x65000000u, xy(x, 100), 0u, 16u << 16 | 16u});
+        uint16_t w = 0;
+        EXPECT_EQ(gl_renderer_fbo_peek(x + 3, 103, 1, 1, &w), 1);
+        return w;
+    };
+    EXPECT_EQ(sprite_at(100), page_word);
+    EXPECT_EQ(gl_renderer_texture_banks_supported(), 1);
+    EXPECT_EQ(gl_renderer_select_texture_bank(6), 0) << "a bank without texels";
+    ASSERT_EQ(gl_renderer_select_texture_bank(7), 1);
+    EXPECT_EQ(sprite_at(200), bank_word);
+    // Forgetting the selected bank samples VRAM again.
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(7, 1), 1);
+    EXPECT_EQ(sprite_at(300), page_word);
+    EXPECT_EQ(gl_renderer_select_texture_bank(7), 0) << "the store forgot it too";
+    // A failed upload selects nothing and is tried again next time.
+    gl_renderer_test_fail_bank_uploads(1);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 0);
+    gl_renderer_test_fail_bank_uploads(0);
+    ASSERT_EQ(gl_renderer_select_texture_bank(0xFFFF), 1);
+    EXPECT_EQ(sprite_at(400), bank_word);
+    // A range past the last bank is ignored; the last bank alone is not.
+    gl_renderer_test_fail_bank_uploads(1);
+    gl_renderer_forget_texture_bank_range(0xFFFF, 2);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 1) << "its texture was kept";
+    gl_renderer_forget_texture_bank_range(0xFFFF, 1);
+    EXPECT_EQ(sprite_at(500), page_word);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 0) << "its texture is made again";
+    gl_renderer_test_fail_bank_uploads(0);
+    // Dual raster refuses banks unless a mod netplay profile needs them.
+    gl_renderer_set_cpu_auth_dual(1);
+    EXPECT_EQ(gl_renderer_texture_banks_supported(), 0);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 0);
+    gl_renderer_set_mod_netplay_banks_query([] { return 1; });
+    EXPECT_EQ(gl_renderer_texture_banks_supported(), 1);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0xFFFF), 1);
+    gl_renderer_set_mod_netplay_banks_query(nullptr);
+    gl_renderer_set_cpu_auth_dual(0);
+    EXPECT_EQ(gl_renderer_select_texture_bank(0), 1);
+    mod_texture_banks_clear();
+}
+
+TEST(TextureBanks, DefinitionsAreCheckedAndNeverChange) {
+    mod_texture_banks_clear();
+    const std::vector<uint16_t> a(4 * 2, 0x1234), b(4 * 2, 0x4321);
+    EXPECT_EQ(psx_mod_define_texture_bank(0, 4, 2, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 0, 2, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 1025, 2, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 513, a.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 2, nullptr), 0);
+    ASSERT_EQ(psx_mod_define_texture_bank(3, 4, 2, a.data()), 1);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 2, a.data()), 1) << "the same definition again";
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 4, 2, b.data()), 0);
+    EXPECT_EQ(psx_mod_define_texture_bank(3, 2, 4, a.data()), 0);
+    int32_t w = -1, h = -1;
+    const uint16_t* p = mod_texture_bank_pixels(0x10003, &w, &h);  // only the low 16 bits count
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(p[7], 0x1234);
+    EXPECT_EQ(mod_texture_bank_pixels(4, &w, &h), nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(mod_texture_bank_pixels(3, nullptr, &h), nullptr);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(0, 4), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(3, 0), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(0xFFFF, 2), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(2, 2), 1);
+    EXPECT_EQ(mod_texture_bank_pixels(3, &w, &h), nullptr);
+    // 256 MiB of banks at most: 256 banks of 1024 x 512 words fill it.
+    const std::vector<uint16_t> big(1024 * 512, 1);
+    for (unsigned id = 1; id <= 256; ++id) ASSERT_EQ(psx_mod_define_texture_bank(id, 1024, 512, big.data()), 1) << id;
+    EXPECT_EQ(psx_mod_define_texture_bank(257, 1, 1, big.data()), 0);
+    EXPECT_EQ(psx_mod_forget_texture_bank_range(256, 1), 1);
+    EXPECT_EQ(psx_mod_define_texture_bank(257, 1, 1, big.data()), 1);
+    // Batching: switched on, a bank, no mask check, blend 0, 1 or 3.
+    psx_mod_set_texture_bank_batching(1);
+    const int modes[] = {-1, 0, 1, 2, 3};
+    const int want[] = {0, 1, 1, 0, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(mod_texture_bank_batchable(1, 0, modes[i]), want[i]) << modes[i];
+    EXPECT_EQ(mod_texture_bank_batchable(0, 0, 0), 0);
+    EXPECT_EQ(mod_texture_bank_batchable(1, 1, 0), 0);
+    mod_texture_banks_clear();
+    EXPECT_EQ(mod_texture_bank_batchable(1, 0, 0), 0);
+    EXPECT_EQ(mod_texture_bank_pixels(1, &w, &h), nullptr);
+}
+
+TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    open(1);
+    uint64_t up_before[6], up_after[6];
+    gl_renderer_runtime_diag(up_before);
+    const std::vector<uint16_t> block(8 * 4, 0x7FFF);
+    upload(100, 50, 8, 4, block);
+    upload(300, 50, 8, 4, block);
+    int gpu_dirty = -1, uploads[5], pack[5];
+    gl_renderer_diag(&gpu_dirty, uploads, pack);
+    EXPECT_EQ(uploads[0], 2);
+    EXPECT_EQ(uploads[1], 100);
+    EXPECT_EQ(uploads[2], 50);
+    EXPECT_EQ(uploads[3], 307);
+    EXPECT_EQ(uploads[4], 53);
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_runtime_diag(up_after);
+    EXPECT_EQ(up_after[0], up_before[0] + 1) << "one upload call";
+    EXPECT_EQ(up_after[1], up_before[1] + 2) << "two rectangles";
+    EXPECT_EQ(up_after[2], up_before[2] + 64) << "their pixels";
+    gl_renderer_diag(nullptr, uploads, nullptr);
+    EXPECT_EQ(uploads[0], 0);
+    EXPECT_EQ(uploads[1], 0);
+    // A draw leaves the pack rectangle pending and the GPU ahead of the CPU.
+    send({cmd(0x60, 0, 248, 0), xy(20, 30), xy(4, 4)});
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_diag(&gpu_dirty, nullptr, pack);
+    EXPECT_EQ(gpu_dirty, 1);
+    EXPECT_EQ(pack[0], 1);
+    EXPECT_LE(pack[1], 20);
+    EXPECT_GE(pack[3], 23);
+    uint64_t all = 0, textured = 0;
+    gl_renderer_scene_prim_counts(&all, &textured);
+    double ratio = -1.0;
+    EXPECT_EQ(gl_renderer_perf_prim_split(&ratio), all);
+    EXPECT_GE(all, 1u);
+    EXPECT_DOUBLE_EQ(ratio, static_cast<double>(textured) / static_cast<double>(all));
+    // Flush sites in table order, at most `max`.
+    int sites[128];
+    uint64_t counts[128];
+    const int n = gl_renderer_batch_sites(1, sites, counts, 128);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(gl_renderer_batch_sites(1, sites, counts, 0), 0);
+    int few[3];
+    const int k = gl_renderer_batch_sites(1, few, nullptr, 3);
+    EXPECT_EQ(k, std::min(n, 3));
+    for (int i = 0; i < k; ++i) EXPECT_EQ(few[i], sites[i]);
+    uint64_t batches[9];
+    EXPECT_EQ(gl_renderer_batch_diag(batches), batches[0]);
+    EXPECT_GT(gl_renderer_perf_frequency(), 0u);
+}
+
 TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
     open(1);
     send({cmd(0x60, 248, 0, 0), xy(300, 300), xy(4, 4)});
@@ -887,6 +1187,51 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
     gl_renderer_wide_state(&width, nullptr, &has_target, nullptr);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(has_target, 0);
+}
+
+// A semi-transparent draw in a side band writes mask bits without the
+// stencil; switching the mask test on rebuilds the band's stencil, so a
+// mask-tested draw there keeps those pixels.
+TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
+    open(2);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    ASSERT_EQ(has_target, 1);
+    // A 15-bit page at (640, 0) of red texels with the mask bit.
+    const std::vector<uint16_t> texels(16 * 16, static_cast<uint16_t>(0x8000 | 0x1F));
+    upload(640, 0, 16, 16, texels);
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_set_semi_transparency(1, 0);
+    gr_draw_textured_rect(-16, 10, 16, 10, 0, 0, 0, 0, 10 | 2 << 7);
+    gr_set_semi_transparency(0, 0);
+    gl_renderer_flush_cpu_uploads();
+    int stale[4];
+    uint64_t before[3], after[3];
+    gl_renderer_wide_stencil_state(0, stale, before);
+    EXPECT_EQ(stale[0], 32 - 16 - 2);
+    EXPECT_EQ(stale[1], 8);
+    EXPECT_EQ(stale[2], 32 + 3);
+    EXPECT_EQ(stale[3], 23);
+    gr_set_mask_bits(0, 1);
+    gl_renderer_wide_stencil_state(0, stale, after);
+    EXPECT_EQ(after[0], before[0] + 1) << "the band part alone";
+    EXPECT_EQ(after[1], before[1] + static_cast<uint64_t>(32 - 14) * (23 - 8));
+    EXPECT_EQ(after[2], before[2] + 1) << "the frame part waits for the frame copy";
+    EXPECT_EQ(stale[0], 32);
+    EXPECT_EQ(stale[2], 35);
+    gr_draw_flat_rect(-16, 10, 16, 10, static_cast<uint16_t>(0x1F << 5));  // green, mask-tested
+    gr_set_mask_bits(0, 0);
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(1408 * 1024);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    const uint32_t got = wide[static_cast<size_t>(15 * 2) * 1408 + static_cast<size_t>((32 - 8) * 2)] & 0xFFFFFFu;
+    EXPECT_EQ(got & 0x00FF00u, 0u) << std::hex << got << ": the masked pixels were drawn over";
+    EXPECT_NE(got & 0xFF0000u, 0u) << std::hex << got;
+    gr_wide_configure(0, 0);
 }
 
 TEST_F(GlRenderer, RecordedWideTargetsAreMirroredForTheEmulationThread) {
