@@ -3,16 +3,8 @@
  * colour triples, the stage images, the stage model, the background colour
  * and (stage 7) the lights. The handlers keep the blocks and frames the
  * guest code gives; the model set-up's call returns are synthetic. */
-#include "play.h"
+#include "stage_handlers.h"
 
-#define TILES 0x800EB5B8u
-#define F_UPLOAD_IMAGE 0x80014280u
-#define F_STAGE_MODEL 0x80032184u
-#define F_BACKGROUND 0x8005E19Cu
-#define F_MAP_MODEL 0x8005E124u
-#define F_LINK_OBJECT 0x8005EB8Cu
-#define F_LIGHTS_AIM 0x80016078u
-#define F_EFFECT_NODE 0x800453D8u
 #define STAGE_MODEL_HANDLER 0x800CE520u
 
 /* The twelve colour bytes of packet p: red r01 and green/blue g01 at
@@ -88,7 +80,7 @@ PSX_ROUTINE(func_80030B2C) {
     SW(T4 + 4u, 0x501u, 30B2C);
     T0 = 0u;
     RBLOCK(30B54);
-    T1 = (uint32_t)((int32_t)T0 / 20);
+    DIV_BY_PRODUCT(T1, T0, 0x66666667u, 3u);
     T2 = (T0 + T1) & 1u;
     T3 = TILES + 80u * T0;
     T9 = 0u;
@@ -192,19 +184,11 @@ PSX_ROUTINE(func_80030D08) {
     if (SLT(S0, 100u)) RGOTO(30D4C);
     RBLOCK(30DB0);
     {
-        static const uint8_t k_triples[12] = {0x28, 0, 0, 0x80, 0, 0, 0x40, 0, 0, 0x50, 0, 0};
-        static const uint8_t k_at[12] = {8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22};
-        for (int i = 0; i < 12; ++i) SB(S2 + k_at[i], k_triples[i], 30DB0);
+        static const StageByte k_triples[] = {{8, 0x28},  {9, 0},  {10, 0}, {12, 0x80}, {13, 0}, {14, 0},
+                                              {16, 0x40}, {17, 0}, {18, 0}, {20, 0x50}, {21, 0}, {22, 0}};
+        STORE_BYTES(S2, k_triples, 30DB0);
     }
-    A0 = 0x80170000u;
-    A1 = 1u;
-    RCALL(F_UPLOAD_IMAGE, 30DF8);
-    A0 = 0x80174220u;
-    A1 = 1u;
-    RCALL(F_UPLOAD_IMAGE, 30E08);
-    A0 = 0x80178440u;
-    A1 = 1u;
-    RCALL(F_UPLOAD_IMAGE, 30E18);
+    UPLOAD_IMAGES3(RCALL, 30DF8, 30E08, 30E18);
     A0 = 0x8017C660u;
     A1 = 0u;
     RCALL(F_STAGE_MODEL, 30E28);
@@ -234,18 +218,12 @@ PSX_ROUTINE(func_80030D08) {
 
 /* ---- Stage 1 ---------------------------------------------------------------------- */
 
-#define F_LIGHT_FALL 0x80053A8Cu
-#define F_PLACE_MODEL 0x80038D44u
-#define F_FREE_RECORD 0x80038FC8u
-#define F_FIRST_NODE 0x8002F948u
-#define F_MATRIX 0x800632E0u
-
 enum {
-    C_30EDC = PSX_KSPAN(G(30EDC), G(30F58), 4),
-    C_30F58 = PSX_KSPAN(G(30F58), G(30FA4), 4),
-    C_30FA4 = PSX_KSPAN(G(30FA4), G(30FAC), 1),
-    C_30FAC = PSX_KSPAN(G(30FAC), G(30FD8), 2),
-    C_30FD8 = PSX_KSPAN(G(30FD8), G(31044), 1),
+    C_30EDC = PSX_KSPAN(G(30EDC), G(30F58), 5),
+    C_30F58 = PSX_KSPAN(G(30F58), G(30FA4), 8),
+    C_30FA4 = PSX_KSPAN(G(30FA4), G(30FAC), 0),
+    C_30FAC = PSX_KSPAN(G(30FAC), G(30FD8), 4),
+    C_30FD8 = PSX_KSPAN(G(30FD8), G(31044), 11),
     C_31044 = PSX_KSPAN(G(31044), G(31090), 1),
     C_31090 = PSX_KSPAN(G(31090), G(310CC), 1),
     C_310CC = PSX_KSPAN(G(310CC), G(310FC), 0),
@@ -286,29 +264,16 @@ PSX_ROUTINE(func_80030EDC) {
     BLOCK(30EDC);
     FRAME_OPEN(0xA0u, 0x78u, 8, 1, 30EDC);
     FP = A0;
-    for (T0 = 0u; T0 < 9u; ++T0) SB_AT(SP + 0x18u + T0, LBU(0x8001096Cu + T0), G(30EDC));
-    T1 = 0x80010978u;
-    T2 = SP + 0x28u;
-    RBLOCK(30F58);
-    for (T0 = 0u; T0 < 16u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30F58));
-    T1 += 16u;
-    T2 += 16u;
-    if (T1 != 0x80010998u) RGOTO(30F58);
-    RBLOCK(30FA4);
-    for (T0 = 0u; T0 < 4u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30FA4));
-    T1 = 0x8001099Cu;
-    T2 = SP + 0x50u;
-    RBLOCK(30FAC);
-    for (T0 = 0u; T0 < 4u; ++T0) SB_AT(T2 + T0, LBU(T1 + T0), G(30FAC));
-    T1 += 4u;
-    T2 += 4u;
-    if (T1 != 0x800109ACu) RGOTO(30FAC);
-    SH(T2, LHU(T1), 30FAC);
-    RBLOCK(30FD8);
+    COPY_ANY(SP + 0x18u, 0x8001096Cu, 8u, 30EDC);
+    SB(SP + 0x20u, LBU(0x80010974u), 30EDC);
+    COPY_STEPS(0x80010978u, SP + 0x28u, 0x80010998u, 30F58, 30FA4, 30FAC, 30FD8);
+    COPY_ANY(T1, T0, 4u, 30FD8);
+    COPY_ANY(SP + 0x50u, 0x8001099Cu, 16u, 30FD8);
+    SH(SP + 0x60u, LHU(0x800109ACu), 30FD8);
     SW(SP + 0x70u, 0u, 30FD8);
     S0 = 0u;
     RBLOCK(31044);
-    S3 = (uint32_t)((int32_t)S0 / 10);
+    DIV_BY_PRODUCT(S3, S0, 0x66666667u, 2u);
     S4 = S0 - 10u * S3;
     SW(SP + 0x68u, LW(SP + 0x70u), 31044);
     S1 = 0u;
@@ -338,36 +303,20 @@ PSX_ROUTINE(func_80030EDC) {
     if (SLT(S0, 100u)) RGOTO(31044);
     RBLOCK(3118C);
     {
-        static const uint8_t k_at[12] = {8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22};
-        static const uint8_t k_v[12] = {0x40, 0x54, 0xFF, 0xFF, 0xFF, 0xFF, 0x74, 0x99, 0, 0, 0x60, 0};
-        for (int i = 0; i < 12; ++i) SB(FP + k_at[i], k_v[i], 3118C);
+        static const StageByte k_triples[] = {{8, 0x40},  {9, 0x54},  {10, 0xFF}, {12, 0xFF}, {13, 0xFF}, {14, 0xFF},
+                                              {16, 0x74}, {17, 0x99}, {18, 0},    {20, 0},    {21, 0x60}, {22, 0}};
+        STORE_BYTES(FP, k_triples, 3118C);
     }
     S0 = 0u;
     RBLOCK(311E0);
-    RCALL(F_FREE_RECORD, 311E8);
-    S1 = V0;
-    if (S1 == 0u) {
-        /* No free object record: that object is left out. */
-        psx_play_note_guard(G(311E8), "object");
-        RGOTO(31284);
-    }
-    A0 = S1;
-    RCALL(F_FIRST_NODE, 311F4);
-    S2 = V0;
+    TAKE_OBJECT(S1, S2, 311E8, 311F4, 31284);
     S3 = LBU(SP + 0x18u + S0);
     SH(S2 + N_TYPE, S3, 311F4);
-    if (SLT(S0, 3u)) SH(S2 + N_FLAGS, LHU(S2 + N_FLAGS) | 0x40u, 311F4);
+    if (!SLT(S0, 3u)) RGOTO(3121C);
     RBLOCK(3120C);
-    T0 = LH(SP + 0x28u + 4u * S0);
-    SW(S1 + R_X, T0, 3120C);
-    SH(S2 + N_X, T0, 3120C);
+    SH(S2 + N_FLAGS, LHU(S2 + N_FLAGS) | 0x40u, 3120C);
     RBLOCK(3121C);
-    T0 = LH(0x800787C4u + 2u * S3);
-    SW(S1 + R_Y, T0, 3121C);
-    SH(S2 + 0x1Eu, T0, 3121C);
-    T0 = LH(SP + 0x2Au + 4u * S0);
-    SW(S1 + R_Z, T0, 3121C);
-    SH(S2 + N_Z, T0, 3121C);
+    PLACE_AT(S1, S2, S3, SP + 0x28u + 4u * S0, 3121C);
     A0 = S1;
     RCALL(F_PLACE_MODEL, 3126C);
     SH(S1 + R_HEADING, LHU(SP + 0x50u + 2u * S0), 3126C);
@@ -377,15 +326,7 @@ PSX_ROUTINE(func_80030EDC) {
     S0 += 1u;
     if (SLT(S0, 8u)) RGOTO(311E0);
     RBLOCK(31290);
-    A0 = 0x80170000u;
-    A1 = 1u;
-    RCALL(F_UPLOAD_IMAGE, 31298);
-    A0 = 0x80174220u;
-    A1 = 1u;
-    RCALL(F_UPLOAD_IMAGE, 312A8);
-    A0 = 0x80178440u;
-    A1 = 1u;
-    RCALL(F_UPLOAD_IMAGE, 312B8);
+    UPLOAD_IMAGES3(RCALL, 31298, 312A8, 312B8);
     FRAME_CLOSE(0xA0u, 0x78u, 8, 1);
     RETURN();
 }

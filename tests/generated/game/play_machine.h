@@ -126,6 +126,18 @@ protected:
             set_half(node(k) + 0x22, static_cast<uint16_t>(z));
         }
     }
+    // The free object record search: the first of the 48 object records
+    // whose first part node word is 0, or 0 when every one is in use.
+    void model_free_record() {
+        model(0x80038FC8u, [this](CPUState& c) {
+            c.gpr[PSX_REG_V0] = 0;
+            for (uint32_t k = 4; k < 52; ++k)
+                if (word(rec(k) + 0x54) == 0) {
+                    c.gpr[PSX_REG_V0] = rec(k);
+                    return;
+                }
+        });
+    }
     int32_t x_of(uint32_t k) const { return static_cast<int32_t>(word(rec(k) + 0x18)); }
     int32_t z_of(uint32_t k) const { return static_cast<int32_t>(word(rec(k) + 0x20)); }
 

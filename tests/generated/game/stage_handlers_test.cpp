@@ -1,31 +1,15 @@
 // The stage model set-up and the set-up handlers of stages 0 and 7 on the
 // round fixture: the image upload, model mapping and linking, background,
 // lights and effect-node routines answered by logged models.
-#include "play_machine.h"
+#include "stage_machine.h"
 
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kModel = 0x80032184u, kStage0 = 0x80030B2Cu, kStage7 = 0x80030D08u;
-constexpr uint32_t kUpload = 0x80014280u, kBackground = 0x8005E19Cu, kMap = 0x8005E124u, kLink = 0x8005EB8Cu;
-constexpr uint32_t kLights = 0x80016078u, kEffectNode = 0x800453D8u, kTiles = 0x800EB5B8u;
-constexpr uint32_t kStageWord = 0x800DB0E0u;
+constexpr uint32_t kModel = kStageModel, kStage0 = 0x80030B2Cu, kStage7 = 0x80030D08u;
+constexpr uint32_t kMap = kMapModel, kLink = kLinkObject, kLights = kLightsAim;
 
-class StageHandlers : public PlayMachine {
-protected:
-    void SetUp() override {
-        PlayMachine::SetUp();
-        for (uint32_t f : {kUpload, kBackground, kMap, kLink, kLights, kEffectNode}) model(f, {});
-        for (uint32_t a = kTiles; a < kTiles + 8000; a += 4) set_word(a, 0xEEEEEEEEu);
-    }
-    // The twelve colour bytes of tile t's packet k: (r, g, b) of each vertex.
-    std::vector<int> colours(uint32_t t, uint32_t k) const {
-        std::vector<int> out;
-        for (uint32_t v = 0; v < 4; ++v)
-            for (uint32_t c = 0; c < 3; ++c) out.push_back(byte(kTiles + 80 * t + 36 * k + 4 + 8 * v + c));
-        return out;
-    }
-};
+using StageHandlers = StageMachine;
 
 TEST_F(StageHandlers, ModelIsMappedAndItsFirstObjectLinked) {
     set_word(0x800CE524u, 0x1234);
@@ -99,28 +83,6 @@ class StageOne : public StageHandlers {
 protected:
     void SetUp() override {
         StageHandlers::SetUp();
-        // The light fall-off as the engine computes it, bounded by the
-        // caller's stack words +0x10 (upper) and +0x14 (lower).
-        model(kFallOff, [this](CPUState& c) {
-            const int32_t x = static_cast<int32_t>(c.gpr[PSX_REG_A0]), z = static_cast<int32_t>(c.gpr[PSX_REG_A1]);
-            const int32_t h = static_cast<int32_t>(c.gpr[PSX_REG_A2] & 0xFF), peak = static_cast<int32_t>(c.gpr[PSX_REG_A3] & 0xFF);
-            const uint32_t sp = c.gpr[PSX_REG_SP];
-            uint32_t b = static_cast<uint32_t>((h * h * peak * 4096) / ((x * x + z * z + h * h) * 4096)) & 0xFF;
-            if (b > byte(sp + 0x10)) b = byte(sp + 0x10);
-            if (b < byte(sp + 0x14)) b = byte(sp + 0x14);
-            c.gpr[PSX_REG_V0] = b;
-        });
-        model(kFree, [this](CPUState& c) {
-            c.gpr[PSX_REG_V0] = 0;
-            for (uint32_t k = 4; k < 52; ++k)
-                if (word(rec(k) + 0x54) == 0) {
-                    c.gpr[PSX_REG_V0] = rec(k);
-                    return;
-                }
-        });
-        model(kFirstNode, [this](CPUState& c) { c.gpr[PSX_REG_V0] = use((c.gpr[PSX_REG_A0] - kRecords) / 0x80); });
-        model(kPlaceModel, {});
-        model(kMatrix, {});
         for (uint32_t i = 0; i < 9; ++i) {
             set_byte(0x8001096Cu + i, static_cast<uint8_t>(10 + i));
             set_half(0x80010978u + 4 * i, static_cast<uint16_t>(100 * i));
@@ -129,8 +91,7 @@ protected:
             set_half(0x800787C4u + 2 * (10 + i), static_cast<uint16_t>(-7 * static_cast<int>(i)));
         }
     }
-    static constexpr uint32_t kStage1 = 0x80030EDCu, kFallOff = 0x80053A8Cu, kFree = 0x80038FC8u;
-    static constexpr uint32_t kFirstNode = 0x8002F948u, kPlaceModel = 0x80038D44u, kMatrix = 0x800632E0u;
+    static constexpr uint32_t kStage1 = 0x80030EDCu;
 };
 
 TEST_F(StageOne, GreenTilesAndEightObjects) {

@@ -22,14 +22,7 @@ protected:
     void SetUp() override {
         PlayMachine::SetUp();
         for (uint32_t s = 0; s < 5; ++s) set_word(kStateTable + 4 * s, kStates[s]);
-        model(kFreeRecord, [this](CPUState& c) {
-            c.gpr[PSX_REG_V0] = 0;
-            for (uint32_t k = 4; k < 52; ++k)
-                if (word(rec(k) + 0x54) == 0) {
-                    c.gpr[PSX_REG_V0] = rec(k);
-                    return;
-                }
-        });
+        model_free_record();
         model(kBind, [this](CPUState& c) { use((c.gpr[PSX_REG_A0] - kRecords) / 0x80); });
         model(kToggle, {});
         model(kMotion,

@@ -25,14 +25,7 @@ class Type6 : public PlayMachine {
 protected:
     void SetUp() override {
         PlayMachine::SetUp();
-        model(kFreeRecord, [this](CPUState& c) {
-            c.gpr[PSX_REG_V0] = 0;
-            for (uint32_t k = 4; k < 52; ++k)
-                if (word(rec(k) + 0x54) == 0) {
-                    c.gpr[PSX_REG_V0] = rec(k);
-                    return;
-                }
-        });
+        model_free_record();
         model(kFirstNode, [this](CPUState& c) {
             const uint32_t r = c.gpr[PSX_REG_A0];
             c.gpr[PSX_REG_V0] = nodes_left-- > 0 ? use((r - kRecords) / 0x80) : 0;

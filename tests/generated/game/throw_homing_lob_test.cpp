@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kLaunch = 0x80041A14u, kFrame = 0x80041B64u, kHitCounts = 0x800DCCE7u;
 
-class Lob : public ArcsMachine {
+class HomingLob : public ArcsMachine {
 protected:
     // The lob at record 8 (x, z) thrown by character 0 at heading h toward
     // record t (placed at tx, tz).
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(Lob, SpeedIsASixteenthOfTheDistanceCapped) {
+TEST_F(HomingLob, SpeedIsASixteenthOfTheDistanceCapped) {
     const struct {
         int tx, tz;
         uint32_t speed;
@@ -50,7 +50,7 @@ TEST_F(Lob, SpeedIsASixteenthOfTheDistanceCapped) {
     }
 }
 
-TEST_F(Lob, LaunchMakesASpriteThatMayStrikeItsThrower) {
+TEST_F(HomingLob, LaunchMakesASpriteThatMayStrikeItsThrower) {
     give_part(0, 0, 1);
     const uint32_t p = give_part(8, 2, 1);
     place(0, 300, 0, 400);
@@ -77,7 +77,7 @@ TEST_F(Lob, LaunchMakesASpriteThatMayStrikeItsThrower) {
     EXPECT_EQ(sounds(), std::vector<uint32_t>{0x10BD});
 }
 
-TEST_F(Lob, NegativeTargetZBorrowsFromX) {
+TEST_F(HomingLob, NegativeTargetZBorrowsFromX) {
     const uint32_t p = lob(0, 0, 2, 100, -5);
     EXPECT_EQ(word(rec(8) + 0x7C), (100u << 16) - 5u);
     calls.clear();
@@ -87,7 +87,7 @@ TEST_F(Lob, NegativeTargetZBorrowsFromX) {
     EXPECT_EQ(of(kAtan2)[0].a1, 5u);
 }
 
-TEST_F(Lob, FlightTurnsTowardThePointAndEndsOnTheGround) {
+TEST_F(HomingLob, FlightTurnsTowardThePointAndEndsOnTheGround) {
     const uint32_t p = lob(0, 0, 2, 0, -3000, 0x400);
     calls.clear();
     int frames = 0;
@@ -115,7 +115,7 @@ TEST_F(Lob, FlightTurnsTowardThePointAndEndsOnTheGround) {
     EXPECT_EQ(count(kStruck), 0);
 }
 
-TEST_F(Lob, OnlyACharacterStandingInPlayIsStruck) {
+TEST_F(HomingLob, OnlyACharacterStandingInPlayIsStruck) {
     const struct {
         uint32_t contact;
         uint8_t type;
@@ -141,7 +141,7 @@ TEST_F(Lob, OnlyACharacterStandingInPlayIsStruck) {
     }
 }
 
-TEST_F(Lob, HitCounterWrapsAndOnlyCreditedCharactersCount) {
+TEST_F(HomingLob, HitCounterWrapsAndOnlyCreditedCharactersCount) {
     // 255 + 1 is 0 in the byte.
     const uint32_t p = lob(0, 0, 2, 500, 0);
     target(1, 0, 0, 5);
@@ -167,7 +167,7 @@ TEST_F(Lob, HitCounterWrapsAndOnlyCreditedCharactersCount) {
     }
 }
 
-TEST_F(Lob, ShrinksAwayAndOtherSubStatesIdle) {
+TEST_F(HomingLob, ShrinksAwayAndOtherSubStatesIdle) {
     const uint32_t p = lob(0, 0, 2, 500, 0);
     set_half(p + 0x44, 1);
     int f = 0;
@@ -189,7 +189,7 @@ TEST_F(Lob, ShrinksAwayAndOtherSubStatesIdle) {
     }
 }
 
-TEST_F(Lob, EveryCheckResumesToTheSameResult) {
+TEST_F(HomingLob, EveryCheckResumesToTheSameResult) {
     expect_switching_changes_nothing([&](bool switching) {
         const uint32_t p = lob(100, 200, 2, -1500, 2500, 0x9A0, switching);
         target(1, 0, 0, 5);
@@ -200,7 +200,7 @@ TEST_F(Lob, EveryCheckResumesToTheSameResult) {
     });
 }
 
-TEST_F(Lob, RandomRecordsNeverFaultTheHost) {
+TEST_F(HomingLob, RandomRecordsNeverFaultTheHost) {
     std::mt19937 rng(0x41B64);
     for (int round = 0; round < 60; ++round) {
         uint32_t r = 0;
