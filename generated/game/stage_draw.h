@@ -42,6 +42,45 @@
 #define R_BAND 0x80055778u
 #define R_STRIPS 0x800558F4u
 
+/* The packet in s-register p made a textured quad with the given
+ * semi-transparency and raw-texture flags, returning to synthetic resume
+ * points x, y and z. */
+#define TEX_START(p, semi, raw, x, y, z) \
+    A0 = (p);                            \
+    SCALL(F_TEX_QUAD, x);                \
+    A0 = (p);                            \
+    A1 = (semi);                         \
+    SCALL(F_SEMI, y);                    \
+    A0 = (p);                            \
+    A1 = (raw);                          \
+    SCALL(F_RAW, z)
+
+/* The texture-page word (colour mode, rate, page x and y) stored at p + 0x16,
+ * returning to synthetic resume point x. */
+#define TEX_PAGE(p, mode, rate, px, py, x) \
+    A0 = (mode);                           \
+    A1 = (rate);                           \
+    A2 = (px);                             \
+    A3 = (py);                             \
+    SCALL(F_TPAGE, x);                     \
+    SH((p) + 0x16u, V0, x)
+
+/* The palette word of VRAM (cx, cy) stored at p + 0x0E, returning to
+ * synthetic resume point x. */
+#define TEX_CLUT(p, cx, cy, x) \
+    A0 = (cx);                 \
+    A1 = (cy);                 \
+    SCALL(F_CLUT, x);          \
+    SH((p) + 0x0Eu, V0, x)
+
+/* The colour bytes of the four vertices of a gouraud quad at p: vertices 0
+ * and 1 from the three bytes at c01, vertices 2 and 3 from those at c23. */
+static inline void stage_quad_colours(CPUState* ctx, uint32_t p, uint32_t c01, uint32_t c23, uint32_t pc) {
+    for (uint32_t k = 0; k < 4u; ++k)
+        for (uint32_t i = 0; i < 3u; ++i) SB_AT(p + 4u + 8u * k + i, LBU((k < 2u ? c01 : c23) + i), pc);
+}
+#define QUAD_COLOURS(p, c01, c23, pc) stage_quad_colours(ctx, (p), (c01), (c23), G(pc))
+
 /* A textured quad at p over screen (l, t)-(rr, b) with texels (u0, v0)-(u1,
  * v1): corners top-left, top-right, bottom-left, bottom-right, screen values
  * stored as halfwords and texels as bytes. */

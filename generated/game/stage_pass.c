@@ -38,6 +38,28 @@
         SCALL(F_ROTATION, rotation);                            \
     }
 
+/* The gouraud quad at p + at over the screen's width from row top to row
+ * bottom, coloured from the three-byte pairs at c (top) and c + 4
+ * (bottom), linked into entry 255 of table B; returning to x after the
+ * header and y after the link. */
+#define BACKDROP_QUAD(p, at, c, top, bottom, x, y) \
+    A0 = (p) + (at);                               \
+    SCALL(F_GOURAUD_QUAD, x);                      \
+    T1 = (top);                                    \
+    T2 = (bottom);                                 \
+    QUAD_COLOURS((p) + (at), (c), (c) + 4u, x);    \
+    SH((p) + (at) + 8u, 0u, x);                    \
+    SH((p) + (at) + 10u, T1, x);                   \
+    SH((p) + (at) + 16u, 512u, x);                 \
+    SH((p) + (at) + 18u, T1, x);                   \
+    SH((p) + (at) + 24u, 0u, x);                   \
+    SH((p) + (at) + 26u, T2, x);                   \
+    SH((p) + (at) + 32u, 512u, x);                 \
+    SH((p) + (at) + 34u, T2, x);                   \
+    A0 = OT_B_BASE() + 0x3FCu;                     \
+    A1 = (p) + (at);                               \
+    SCALL(F_LINK, y)
+
 /* ---- Stage part alone ---------------------------------------------------------- */
 
 enum {
@@ -121,49 +143,12 @@ PSX_ROUTINE(func_80055368) {
     if (SLT(304u, T0)) T0 = 304u;
     SW(SP + 0x64u, T0, 55390);
     S0 = LW(FREE_PACKET);
-    A0 = S0;
-    SCALL(F_GOURAUD_QUAD, 55394);
-    /* The sky: at least 64 rows, from the top edge down to the horizon. */
+    /* The sky: at least 64 rows, from the top edge down to the horizon;
+     * then the ground from the horizon to the bottom edge. */
     T0 = LW(SP + 0x64u);
-    T1 = SLT(T0 - 64u, 1u) ? T0 - 64u : 0u;
-    for (uint32_t k = 0; k < 4u; ++k) {
-        const uint32_t from = SKY_COLOURS + (k < 2u ? 0u : 4u);
-        SB_AT(S0 + 4u + 8u * k, LBU(from), G(55394));
-        SB_AT(S0 + 5u + 8u * k, LBU(from + 1u), G(55394));
-        SB_AT(S0 + 6u + 8u * k, LBU(from + 2u), G(55394));
-    }
-    SH(S0 + 8u, 0u, 55394);
-    SH(S0 + 10u, T1, 55394);
-    SH(S0 + 16u, 512u, 55394);
-    SH(S0 + 18u, T1, 55394);
-    SH(S0 + 24u, 0u, 55394);
-    SH(S0 + 26u, T0, 55394);
-    SH(S0 + 32u, 512u, 55394);
-    SH(S0 + 34u, T0, 55394);
-    A0 = OT_B_BASE() + 0x3FCu;
-    A1 = S0;
-    SCALL(F_LINK, 55398);
-    A0 = S0 + 36u;
-    SCALL(F_GOURAUD_QUAD, 5539C);
-    /* The ground: from the horizon to the bottom edge. */
+    BACKDROP_QUAD(S0, 0u, SKY_COLOURS, SLT(T0 - 64u, 1u) ? T0 - 64u : 0u, T0, 55394, 55398);
     T0 = LW(SP + 0x64u);
-    for (uint32_t k = 0; k < 4u; ++k) {
-        const uint32_t from = SKY_COLOURS + (k < 2u ? 8u : 12u);
-        SB_AT(S0 + 40u + 8u * k, LBU(from), G(5539C));
-        SB_AT(S0 + 41u + 8u * k, LBU(from + 1u), G(5539C));
-        SB_AT(S0 + 42u + 8u * k, LBU(from + 2u), G(5539C));
-    }
-    SH(S0 + 44u, 0u, 5539C);
-    SH(S0 + 46u, T0, 5539C);
-    SH(S0 + 52u, 512u, 5539C);
-    SH(S0 + 54u, T0, 5539C);
-    SH(S0 + 60u, 0u, 5539C);
-    SH(S0 + 62u, 240u, 5539C);
-    SH(S0 + 68u, 512u, 5539C);
-    SH(S0 + 70u, 240u, 5539C);
-    A0 = OT_B_BASE() + 0x3FCu;
-    A1 = S0 + 36u;
-    SCALL(F_LINK, 553A0);
+    BACKDROP_QUAD(S0, 36u, SKY_COLOURS + 8u, T0, 240u, 5539C, 553A0);
     SW(FREE_PACKET, S0 + 72u, 553A0);
     if ((LW(FLAG_WORD) & 0x100u) == 0u) {
         A0 = LW(SP + 0x64u);
@@ -262,25 +247,10 @@ PSX_ROUTINE(func_800558F4) {
     S5 = (SRA(S2, 1u) & 0xC0u) + T0;
     S6 = 0u;
     SBLOCK(558F8);
-    A0 = S0;
-    SCALL(F_TEX_QUAD, 558FC);
-    A0 = S0;
-    A1 = S3;
-    SCALL(F_SEMI, 55900);
-    A0 = S0;
-    A1 = 0u;
-    SCALL(F_RAW, 55904);
+    TEX_START(S0, S3, 0u, 558FC, 55900, 55904);
     GREY(S0, 0x80u, 55904);
-    A0 = 1u;
-    A1 = 1u;
-    A2 = 640u;
-    A3 = 256u;
-    SCALL(F_TPAGE, 55908);
-    SH(S0 + 0x16u, V0, 55908);
-    A0 = 0u;
-    A1 = SLT(SX16(S5), 128u) ? 511u : 510u;
-    SCALL(F_CLUT, 5590C);
-    SH(S0 + 0x0Eu, V0, 5590C);
+    TEX_PAGE(S0, 1u, 1u, 640u, 256u, 55908);
+    TEX_CLUT(S0, 0u, SLT(SX16(S5), 128u) ? 511u : 510u, 5590C);
     S7 = S6 - 1u + 2u * S4;
     T1 = S1 + LW(SP + 0x14u);
     T2 = 128u - S4;

@@ -485,7 +485,7 @@ TEST_F(StagePass, EveryCheckResumesToTheSameResult) {
     };
     set_word(kSelector, 4);
     const std::vector<uint8_t> base(ram, ram + 0x200000);
-    for (const Case& c : cases) {
+    auto prepare = [&](const Case& c) {
         set_view(0);
         std::copy(base.begin(), base.end(), ram);
         set_word(kFlagWord, c.flags);
@@ -493,19 +493,16 @@ TEST_F(StagePass, EveryCheckResumesToTheSameResult) {
         fills.clear();
         stack_arg(0x10, c.s10);
         stack_arg(0x14, c.s14);
+    };
+    for (const Case& c : cases) {
+        prepare(c);
         const uint32_t a1 = c.routine == kStrips ? entry_b(254) : 0;
         const uint32_t a3 = c.routine == kStrips ? 0x155u : 0;
         const uint32_t v0 = call_routine(c.routine, c.a0, a1, 80, a3);
         const std::vector<uint8_t> plain(ram, ram + 0x200000);
         const std::vector<Call> plain_calls = calls;
         const std::vector<Fill> plain_fills = fills;
-        set_view(0);
-        std::copy(base.begin(), base.end(), ram);
-        set_word(kFlagWord, c.flags);
-        calls.clear();
-        fills.clear();
-        stack_arg(0x10, c.s10);
-        stack_arg(0x14, c.s14);
+        prepare(c);
         const SwitchedCall s = switching_call(c.routine, c.a0, a1, 80, a3);
         ASSERT_TRUE(s.returned) << std::hex << c.routine << " " << s.fatal;
         EXPECT_FALSE(s.switches.empty()) << std::hex << c.routine;

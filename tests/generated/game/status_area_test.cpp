@@ -405,19 +405,18 @@ TEST_F(StatusArea, EveryCheckResumesToTheSameResult) {
         {kTimer, 0x800DB090u, 0, 0, 0, 0},  {kDigits, kPacketArea0, entry_a(0), 4321, 60, 0}, {kEmpty, 0, 0, 0, 0, 0},
     };
     const std::vector<uint8_t> base(ram, ram + 0x200000);
-    for (const Case& c : cases) {
+    auto prepare = [&](const Case& c) {
         std::copy(base.begin(), base.end(), ram);
         set_byte(kGameFlag, c.layout);
         stack_arg(16, 14);
         stack_arg(20, 4);
         stack_arg(24, 0x3E50);
+    };
+    for (const Case& c : cases) {
+        prepare(c);
         const uint32_t v0 = call_routine(c.routine, c.a0, c.a1, c.a2, c.a3);
         const std::vector<uint8_t> plain(ram, ram + 0x200000);
-        std::copy(base.begin(), base.end(), ram);
-        set_byte(kGameFlag, c.layout);
-        stack_arg(16, 14);
-        stack_arg(20, 4);
-        stack_arg(24, 0x3E50);
+        prepare(c);
         const SwitchedCall s = switching_call(c.routine, c.a0, c.a1, c.a2, c.a3);
         ASSERT_TRUE(s.returned) << std::hex << c.routine << " " << s.fatal;
         if (c.routine != kEmpty) {
