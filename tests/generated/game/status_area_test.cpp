@@ -300,6 +300,18 @@ TEST_F(StatusArea, TimerDigitsAndBlinking) {
     }
 }
 
+TEST_F(StatusArea, TimerRoundsUpToWholeSeconds) {
+    for (uint32_t t = 0; t <= 61; ++t) {
+        start_frame(0);
+        set_word(kRoundTimer, t);
+        call_routine(kTimer, 0x800DB090u);
+        // The seconds' units digit is the first packet built.
+        const uint32_t u = ram[off(kPacketArea0 + 12)], v = ram[off(kPacketArea0 + 13)];
+        const uint32_t shown = 9 - (u / 16 + 8 * ((v - 96) / 16));
+        EXPECT_EQ(shown, t == 0 ? 0u : t <= 30 ? 1u : t <= 60 ? 2u : 3u) << t;
+    }
+}
+
 TEST_F(StatusArea, DigitRowCounts) {
     for (int32_t count : {0, -1, INT32_MIN}) {
         stack_arg(16, 14);
