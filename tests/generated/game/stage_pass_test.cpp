@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kLayout = 0x80053430u, kFloor = 0x80053814u, kStagePart = 0x800552B0u;
 constexpr uint32_t kStagePass = 0x80055368u, kBand = 0x80055778u, kStrips = 0x800558F4u;
 constexpr uint32_t kShadows = 0x80055AC8u, kClearRight = 0x8005604Cu, kClearBoth = 0x80056120u;
-constexpr uint32_t kProjectOne = 0x8006263Cu, kProjectFour = 0x800628ECu, kGradient = 0x80045508u;
+constexpr uint32_t kProjectOne = 0x8006263Cu, kProjectFour = 0x800628ECu;
 constexpr uint32_t kRingIndex = 0x8009DCF0u, kRing = 0x800EB348u;
 
 class StagePass : public StageMachine {
