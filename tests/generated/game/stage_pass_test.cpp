@@ -5,7 +5,7 @@
 // drawn by the software rasteriser and compared with golden pictures.
 #include <random>
 
-#include "stage_machine.h"
+#include "stage_pass_machine.h"
 #include "support/golden_image.h"
 
 namespace Tamarind::test {
@@ -17,7 +17,7 @@ constexpr uint32_t kShadows = 0x80055AC8u, kClearRight = 0x8005604Cu, kClearBoth
 constexpr uint32_t kProjectOne = 0x8006263Cu, kProjectFour = 0x800628ECu;
 constexpr uint32_t kRingIndex = 0x8009DCF0u, kRing = 0x800EB348u;
 
-class StagePass : public StageMachine {
+class StagePass : public StagePassMachine {
 protected:
     struct Vertex {
         int16_t x, y, z;

@@ -5,7 +5,7 @@
 // area drawn by the software rasteriser and compared with golden pictures.
 #include <random>
 
-#include "stage_machine.h"
+#include "stage_pass_machine.h"
 #include "support/golden_image.h"
 
 namespace Tamarind::test {
@@ -16,10 +16,10 @@ constexpr uint32_t kDigits = 0x8005511Cu, kEmpty = 0x80058324u, kSpriteList = 0x
 constexpr uint32_t kCycle = 0x80078A84u, kThresholds = 0x80078ACAu, kBlink = 0x800CE65Cu;
 constexpr uint32_t kCharacter1Type = 0x800DCB91u;
 
-class StatusArea : public StageMachine {
+class StatusArea : public StagePassMachine {
 protected:
     void SetUp() override {
-        StageMachine::SetUp();
+        StagePassMachine::SetUp();
         for (uint32_t i = 0; i < 10; ++i) set_half(kCycle + 2 * i, static_cast<uint16_t>(0xF0 + i));
         set_byte(kCountByte, 4);
     }

@@ -24,7 +24,7 @@ inline constexpr uint32_t kViewMatrix = 0x8010EA18u, kRoundTimer = 0x800DB0D8u;
 inline constexpr uint32_t kNodeUpdate = 0x80015988u, kModelDraw = 0x8005D4B4u, kStageGeometry = 0x800170F4u;
 inline constexpr uint32_t kFillRequest = 0x80013B40u, kSine = 0x80063E3Cu, kCosine = 0x80063F18u;
 
-class StageMachine : public BuilderMachine {
+class StagePassMachine : public BuilderMachine {
 protected:
     struct Fill {
         int16_t x, y, w, h;
