@@ -42,8 +42,9 @@ uint32_t g_ds_recording;
 void (*g_overlay_flush_pending_cycles)(void);
 int32_t g_shadow_mmio_watch;
 uint32_t g_ram_read_watch_active;
-/* The dispatcher's fast paths and the card event guard start undecided. */
-uint32_t g_psx_watch = PSX_WATCH_CARD_EVCB | PSX_WATCH_SLOW_STORES;
+/* The dispatcher's fast paths and the card event guard start undecided, and
+ * the function trace takes its full record until it has read its switches. */
+uint32_t g_psx_watch = PSX_WATCH_CARD_EVCB | PSX_WATCH_SLOW_STORES | PSX_WATCH_FNTRACE_SLOW;
 
 uint32_t psx_watch_core_bits(void) {
     return (g_ls_mode ? PSX_WATCH_LS_MODE : 0u) | (g_ls_replay_active ? PSX_WATCH_LS_REPLAY : 0u) |

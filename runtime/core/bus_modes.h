@@ -48,6 +48,8 @@ enum {
     PSX_WATCH_CARD_DATA = 1u << 11,       /* g_card_data_write_armed */
     PSX_WATCH_CARD_EVCB = 1u << 12,       /* the card event guard is on or not yet decided */
     PSX_WATCH_SLOW_STORES = 1u << 13,     /* the dispatcher's fast paths are off or not yet decided */
+    PSX_WATCH_FNTRACE_SLOW = 1u << 14,    /* g_fntrace_slow */
+    PSX_WATCH_MOD_DISPATCH = 1u << 15,    /* a mod hook on every dispatch is installed */
 };
 /* What the bus's plain store, a direct load and the translated store's
  * plain road each must find clear. */
@@ -57,6 +59,8 @@ enum {
 #define PSX_WATCH_LOADS                                                                                           \
     ((uint32_t)PSX_WATCH_LS_MODE | PSX_WATCH_LS_REPLAY | PSX_WATCH_READ_WATCH | PSX_WATCH_DS_RECORDING |           \
      PSX_WATCH_DMA_EXEC)
+/* What the dispatch trace's short record must find clear. */
+#define PSX_WATCH_DISPATCH_TRACE ((uint32_t)PSX_WATCH_FNTRACE_SLOW | PSX_WATCH_PARITY | PSX_WATCH_MOD_DISPATCH)
 #define PSX_WATCH_GUEST_STORES                                                                                    \
     (PSX_WATCH_BUS_STORES | PSX_WATCH_DMA_EXEC | PSX_WATCH_HOST_STORE | PSX_WATCH_WRITE_TRACE | PSX_WATCH_PARITY | \
      PSX_WATCH_CARD_DATA | PSX_WATCH_CARD_EVCB | PSX_WATCH_SLOW_STORES)

@@ -14,6 +14,8 @@
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/mod_hooks.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
@@ -239,7 +241,9 @@ void psx_store_rules_reset_for_test(void) {
 uint32_t psx_watch_expected(void) {
     return psx_watch_core_bits() | (g_psx_write_trace ? PSX_WATCH_WRITE_TRACE : 0u) |
            (g_parity_trace_armed ? PSX_WATCH_PARITY : 0u) | (g_card_data_write_armed ? PSX_WATCH_CARD_DATA : 0u) |
-           (s_card_evcb_guard != 0 ? PSX_WATCH_CARD_EVCB : 0u) | (g_psx_dispatch_fast <= 0 ? PSX_WATCH_SLOW_STORES : 0u);
+           (s_card_evcb_guard != 0 ? PSX_WATCH_CARD_EVCB : 0u) | (g_psx_dispatch_fast <= 0 ? PSX_WATCH_SLOW_STORES : 0u) |
+           (g_fntrace_slow ? PSX_WATCH_FNTRACE_SLOW : 0u) |
+           (g_psx_mod_exec.on_dispatch || g_psx_mod_exec.xlate_on_dispatch ? PSX_WATCH_MOD_DISPATCH : 0u);
 }
 
 void psx_watch_refresh_for_test(void) { g_psx_watch = psx_watch_expected(); }
