@@ -3,6 +3,7 @@
 // touch an armed range go to the read-trace ring, and watched RAM word reads
 // feed the single-frame recorder.
 #include "debug/commands/debug_commands.h"
+#include "runtime/core/bus_modes.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
@@ -137,6 +138,7 @@ void io_trace_read_watch_from_switch() {
     s_rwatch_lo = static_cast<uint32_t>(std::strtoul(text.substr(0, comma).c_str(), nullptr, 0));
     s_rwatch_hi = static_cast<uint32_t>(std::strtoul(text.substr(comma + 1).c_str(), nullptr, 0));
     g_ram_read_watch_active = s_rwatch_lo < s_rwatch_hi ? 1 : 0;
+    psx_watch_refresh_core();
 }
 
 extern "C" {

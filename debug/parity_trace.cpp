@@ -2,6 +2,7 @@
 // through dispatches and thread switches, with the last writer of each word,
 // frozen when an event reaches the trigger.
 #include "debug/commands/debug_commands.h"
+#include "runtime/core/bus_modes.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
@@ -88,6 +89,7 @@ void parity_trace_config(uint32_t tcb, uint32_t trigger, int32_t epc_off, int32_
 void parity_trace_arm(int on) {
     if (on && !s_ring) s_ring = static_cast<ParityRecord*>(std::calloc(kRing, sizeof(ParityRecord)));
     g_parity_trace_armed = on && s_ring ? 1 : 0;
+    psx_watch_note(PSX_WATCH_PARITY, g_parity_trace_armed != 0);
 }
 
 void parity_trace_reset() {

@@ -42,6 +42,20 @@ uint32_t g_ds_recording;
 void (*g_overlay_flush_pending_cycles)(void);
 int32_t g_shadow_mmio_watch;
 uint32_t g_ram_read_watch_active;
+/* The dispatcher's fast paths and the card event guard start undecided, and
+ * the function trace takes its full record until it has read its switches. */
+uint32_t g_psx_watch = PSX_WATCH_CARD_EVCB | PSX_WATCH_SLOW_STORES | PSX_WATCH_FNTRACE_SLOW;
+
+uint32_t psx_watch_core_bits(void) {
+    return (g_ls_mode ? PSX_WATCH_LS_MODE : 0u) | (g_ls_replay_active ? PSX_WATCH_LS_REPLAY : 0u) |
+           (g_ram_read_watch_active ? PSX_WATCH_READ_WATCH : 0u) | (g_ds_recording ? PSX_WATCH_DS_RECORDING : 0u) |
+           (g_dma_exec_depth ? PSX_WATCH_DMA_EXEC : 0u) | (g_host_store_depth ? PSX_WATCH_HOST_STORE : 0u) |
+           (g_psx_render_pass_active ? PSX_WATCH_RENDER_PASS : 0u) |
+           (g_overlay_flush_pending_cycles ? PSX_WATCH_OVERLAY_FLUSH : 0u) |
+           (g_psx_track_last_store ? PSX_WATCH_TRACK_LAST_STORE : 0u);
+}
+
+void psx_watch_refresh_core(void) { g_psx_watch = (g_psx_watch & ~(uint32_t)PSX_WATCH_CORE) | psx_watch_core_bits(); }
 
 PsxMemoryWidthStats g_psx_memory_width_stats;
 PsxDirectMemoryStats g_psx_direct_memory_stats;
@@ -510,8 +524,10 @@ void psx_write_byte(uint32_t a, uint32_t v) { write_pipeline(a, v, 1); }
 
 static void host_write(uint32_t a, uint32_t v, unsigned n) {
     g_host_store_depth++;
+    psx_watch_note(PSX_WATCH_HOST_STORE, g_host_store_depth != 0);
     write_pipeline(a, v, n);
     g_host_store_depth--;
+    psx_watch_note(PSX_WATCH_HOST_STORE, g_host_store_depth != 0);
 }
 
 void psx_host_write_word(uint32_t a, uint32_t v) { host_write(a, v, 4); }
@@ -553,4 +569,5 @@ void psx_bus_reset(void) {
     g_overlay_flush_pending_cycles = NULL;
     g_shadow_mmio_watch = 0;
     g_ram_read_watch_active = 0;
+    psx_watch_refresh_core();
 }

@@ -1,4 +1,5 @@
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/core/core_reset.h"
 
 #include <stddef.h>
@@ -47,6 +48,7 @@ int psx_cycle_freeze_begin(PsxCycleFreezeRecord* r, uint64_t limit, PsxFreezeOve
     if (!begin(r, limit)) return 0;
     s_freeze_overrun = overrun;
     g_psx_render_pass_active = 1;
+    psx_watch_refresh_core();
     g_psx_guest_time_frozen = 1;
     return 1;
 }
@@ -79,6 +81,7 @@ static void restore_time(const PsxCycleFreezeRecord* r) {
 
 void psx_cycle_freeze_end(PsxCycleFreezeRecord* r) {
     g_psx_render_pass_active = 0;
+    psx_watch_refresh_core();
     g_psx_guest_time_frozen = 0;
     s_freeze_overrun = NULL;
     s_freeze_limit = 0;
@@ -127,6 +130,7 @@ void psx_cycle_freeze_limit_check(void) {
 void psx_cycle_freeze_reset(void) {
     g_psx_guest_time_frozen = 0;
     g_psx_render_pass_active = 0;
+    psx_watch_refresh_core();
     s_freeze_start = 0;
     s_freeze_limit = 0;
     s_freeze_overrun = 0;

@@ -43,14 +43,13 @@ extern int (*g_psx_bus_observe_ram)(uint32_t p, uint32_t v, int w);
 
 /* The bus's plain store: an aligned store of n bytes to main RAM (below
  * KSEG2, outside the upper physical map) while nothing watches, records,
- * redirects or isolates stores. The flags are or-ed together so the test is
- * one predictable branch. Such a store is counted (psx_bus_count_plain_store),
- * shown to the RAM observer at its reduced address and written
- * (psx_bus_write_plain), and that is all the bus does for it. */
+ * redirects or isolates stores. The switches are tested as one word
+ * (g_psx_watch), so the test is one predictable branch. Such a store is
+ * counted (psx_bus_count_plain_store), shown to the RAM observer at its
+ * reduced address and written (psx_bus_write_plain), and that is all the
+ * bus does for it. */
 static inline __attribute__((always_inline)) int psx_bus_store_plain(uint32_t a, unsigned n) {
-    return a < 0xC0000000u && (a & (0x1F800000u | (n - 1u))) == 0 &&
-           ((uintptr_t)g_overlay_flush_pending_cycles | g_psx_render_pass_active | g_ls_mode | g_ds_recording |
-            g_psx_track_last_store) == 0 &&
+    return a < 0xC0000000u && (a & (0x1F800000u | (n - 1u))) == 0 && (g_psx_watch & PSX_WATCH_BUS_STORES) == 0 &&
            !(g_psx_memory_sr_ptr && (*g_psx_memory_sr_ptr & 0x10000u) && g_host_store_depth == 0 &&
              g_dma_exec_depth == 0);
 }

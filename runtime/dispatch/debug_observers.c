@@ -1,4 +1,5 @@
 #include "runtime/dispatch/debug_observers.h"
+#include "runtime/core/bus_modes.h"
 
 PsxBlockObserver g_psx_block_observer;
 PsxExecDiagHooks g_psx_exec_diag;
@@ -10,4 +11,5 @@ void psx_debug_observers_reset(void) {
     g_psx_block_observer = 0;
     g_psx_exec_diag = (PsxExecDiagHooks){0};
     g_parity_trace_armed = 0;
+    psx_watch_note(PSX_WATCH_PARITY, 0);
 }

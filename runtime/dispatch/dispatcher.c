@@ -1,4 +1,5 @@
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/dispatch/debug_observers.h"
 
 #include "runtime/dispatch/mod_hooks.h"
@@ -33,6 +34,7 @@ static int dispatch_fast(void) {
     if (g_psx_dispatch_fast < 0) {
         const char* v = psx_switch(PSX_SW_DISPATCH_FAST);
         g_psx_dispatch_fast = (v && v[0] == '0') ? 0 : 1;
+        psx_watch_note(PSX_WATCH_SLOW_STORES, g_psx_dispatch_fast <= 0);
     }
     return g_psx_dispatch_fast;
 }
@@ -367,4 +369,5 @@ void psx_dispatcher_reset(void) {
     s_routes_generation = 0;
     memset(&s_uncached, 0, sizeof s_uncached);
     g_psx_dispatch_fast = -1;
+    psx_watch_note(PSX_WATCH_SLOW_STORES, 1);
 }

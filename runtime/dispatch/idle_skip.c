@@ -1,5 +1,6 @@
 /* The idle-loop detector and the skip. */
 #include "runtime/dispatch/idle_skip.h"
+#include "runtime/core/bus_modes.h"
 
 #include <string.h>
 
@@ -77,6 +78,7 @@ static void full_reset(void) {
 
 static void release_tracker(void) {
     if (s_idle_audited_only && *s_track) *s_track = 0;
+    psx_watch_refresh_core();
 }
 
 static int is_site(uint32_t pc) {
@@ -274,6 +276,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc) {
     } else {
         *s_track = 0;
     }
+    psx_watch_refresh_core();
     if (!counter_form || !is_site(site_pc)) {
         if (stores != 0 || pc != s_idle_pc) start_watching(pc);
         else iteration(ctx, pc, 0, NO_STORE, 0, counter_form);
@@ -341,6 +344,7 @@ void psx_idle_skip_set_audited_only(int on) {
     full_reset();
     s_idle_audited_only = on != 0;
     if (on) *s_track = 0;
+    psx_watch_refresh_core();
 }
 
 void psx_idle_skip_reset_after_restore(void) {

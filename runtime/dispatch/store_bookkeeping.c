@@ -14,6 +14,8 @@
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/mod_hooks.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
@@ -83,6 +85,7 @@ static int card_evcb_guard_drops(uint32_t p, uint32_t v) {
     if (s_card_evcb_guard < 0) {
         const char* e = psx_switch(PSX_SW_QUILL_CARD_EVCB_PROTECT);
         s_card_evcb_guard = (e && e[0] == '1') ? 1 : 0;
+        psx_watch_note(PSX_WATCH_CARD_EVCB, s_card_evcb_guard != 0);
     }
     if (!s_card_evcb_guard || !fntrace_is_game_started()) return 0;
     if (g_debug_last_store_pc != 0x1CE4u || !reference_bios_code_at(0x1CE4u, 0x117E4u)) return 0;
@@ -159,8 +162,9 @@ static __attribute__((noinline)) void bus_store(uint32_t a, uint32_t v, unsigned
  * store with this bookkeeping as its observer runs here in one piece, with
  * nothing called while neither the bookkeeping nor code validity has work
  * for it; the rest goes to the bus. PSX_DISPATCH_FAST=0 sends every store
- * to the bus. The access is counted by region as a translated store. */
-static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32_t v, unsigned n) {
+ * to the bus. The access is counted by region as a translated store. This
+ * is the authority, tested switch by switch. */
+static __attribute__((noinline)) void guest_store_watched(uint32_t a, uint32_t v, unsigned n) {
     if (__builtin_expect(g_psx_dispatch_fast > 0 && g_psx_bus_observe_ram == psx_store_bookkeeping_ram &&
                              psx_bus_store_plain(a, n),
                          1)) {
@@ -180,6 +184,28 @@ static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32
     bus_store(a, v, n);
 }
 
+/* The same store while the watch word says that no switch is on: of the
+ * rules only the two fixed addresses and code validity are left to test. */
+static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32_t v, unsigned n) {
+    if (__builtin_expect((g_psx_watch & PSX_WATCH_GUEST_STORES) == 0 &&
+                             g_psx_bus_observe_ram == psx_store_bookkeeping_ram && a < 0xC0000000u &&
+                             (a & (0x1F800000u | (n - 1u))) == 0 &&
+                             !(g_psx_memory_sr_ptr && (*g_psx_memory_sr_ptr & 0x10000u)),
+                         1)) {
+        g_psx_direct_memory_stats.store_helper_ram++;
+        psx_bus_count_plain_store(n);
+        const uint32_t p = psx_bus_plain_offset(a);
+        if (__builtin_expect((n == 4 && (p == 0 || p == PSX_WATCHED_WORD)) || dirty_ram_store_needs_full(p, (int)n),
+                             0)) {
+            plain_store_kept(p, v, n);
+            return;
+        }
+        psx_bus_write_plain(p, v, n);
+        return;
+    }
+    guest_store_watched(a, v, n);
+}
+
 void psx_guest_store_word(uint32_t a, uint32_t v) { guest_store(a, v, 4); }
 void psx_guest_store_half(uint32_t a, uint32_t v) { guest_store(a, v, 2); }
 void psx_guest_store_byte(uint32_t a, uint32_t v) { guest_store(a, v, 1); }
@@ -189,7 +215,10 @@ void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w) {
     pgxp_rule(p);
 }
 
-void psx_set_write_trace(PsxWriteTraceFn fn) { g_psx_write_trace = fn; }
+void psx_set_write_trace(PsxWriteTraceFn fn) {
+    g_psx_write_trace = fn;
+    psx_watch_note(PSX_WATCH_WRITE_TRACE, fn != 0);
+}
 
 void psx_store_write_trace(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
     if (g_psx_write_trace) g_psx_write_trace(p, old_value, new_value, w);
@@ -203,9 +232,21 @@ void psx_store_bookkeeping_arena(uint32_t p, int w) {
 void psx_store_rules_reset_for_test(void) {
     s_card_evcb_guard = -1;
     g_psx_write_trace = 0;
+    psx_watch_note(PSX_WATCH_CARD_EVCB | PSX_WATCH_WRITE_TRACE, 0);
+    psx_watch_note(PSX_WATCH_CARD_EVCB, 1);
     memset(g_d44_ring, 0, sizeof g_d44_ring);
     g_d44_seq = 0;
 }
+
+uint32_t psx_watch_expected(void) {
+    return psx_watch_core_bits() | (g_psx_write_trace ? PSX_WATCH_WRITE_TRACE : 0u) |
+           (g_parity_trace_armed ? PSX_WATCH_PARITY : 0u) | (g_card_data_write_armed ? PSX_WATCH_CARD_DATA : 0u) |
+           (s_card_evcb_guard != 0 ? PSX_WATCH_CARD_EVCB : 0u) | (g_psx_dispatch_fast <= 0 ? PSX_WATCH_SLOW_STORES : 0u) |
+           (g_fntrace_slow ? PSX_WATCH_FNTRACE_SLOW : 0u) |
+           (g_psx_mod_exec.on_dispatch || g_psx_mod_exec.xlate_on_dispatch ? PSX_WATCH_MOD_DISPATCH : 0u);
+}
+
+void psx_watch_refresh_for_test(void) { g_psx_watch = psx_watch_expected(); }
 
 void psx_store_bookkeeping_install(void) {
     static const PsxStoreObserver observer = {psx_store_bookkeeping_ram, psx_store_bookkeeping_scratchpad,

@@ -52,6 +52,11 @@ extern uint64_t g_d44_seq;
 /* Tests: read the card event-block guard switch again and empty the
  * watched-word ring, which a run never does. */
 void psx_store_rules_reset_for_test(void);
+/* The watch word (g_psx_watch) as every switch it stands for now reads; the
+ * word agrees when the two are equal. */
+uint32_t psx_watch_expected(void);
+/* Tests that set the switches directly: the word made to agree. */
+void psx_watch_refresh_for_test(void);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
  * completions wait, one countdown per channel, so the scheduler sleeps until
  * the next completion or streamed chunk. */
 #include "runtime/dma/dma_internal.h"
+#include "runtime/core/bus_modes.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -71,6 +72,7 @@ void dma_init(void) {
     dma_dicr = 0;
     g_dma_cur_ch = -1;
     g_dma_exec_depth = 0;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     dma_stream_init();
     dma_gpu_list_init();
     dma_diag_init();
@@ -251,8 +253,10 @@ static void start_channel(uint32_t n) {
     g_dma_cur_madr = c->madr;
     g_dma_cur_bcr = c->bcr;
     g_dma_exec_depth++;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     run_channel(n, length);
     g_dma_exec_depth--;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     g_dma_cur_ch = -1;
 }
 
@@ -333,6 +337,7 @@ void dma_write_masked(uint32_t address, uint32_t value, uint32_t mask) { write_r
 void dma_advance(uint32_t cycles) {
     if (cycles == 0) return;
     g_dma_exec_depth++;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     if (dma_mdec_async[0].active) dma_mdec_step(DMA_MDEC_IN, cycles);
     if (dma_mdec_async[1].active) dma_mdec_step(DMA_MDEC_OUT, cycles);
     dma_gpu_list_advance(cycles);
@@ -348,6 +353,7 @@ void dma_advance(uint32_t cycles) {
         }
     }
     g_dma_exec_depth--;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     g_dma_cur_ch = -1;
 }
 

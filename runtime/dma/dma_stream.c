@@ -3,6 +3,7 @@
  * it is ready. The CD-ROM channel also tells overlay capture about loads and
  * keeps a log of them. */
 #include <string.h>
+#include "runtime/core/bus_modes.h"
 
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
@@ -152,6 +153,7 @@ static uint32_t mdec_out_words(DmaStream* s, uint32_t* a, uint32_t allowed, uint
     g_dma_cur_bcr = dma_channels[DMA_MDEC_OUT].bcr;
     g_dma_initiator_pc = s_dma_ch_initiator_pc[DMA_MDEC_OUT];
     g_dma_exec_depth++;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     while (s->remaining_words && moved < allowed && dma_dev->mdec_dma_read_ready()) {
         g_dma_cur_madr = *a;
         psx_write_word(*a, dma_dev->mdec_dma_read_word());
@@ -160,6 +162,7 @@ static uint32_t mdec_out_words(DmaStream* s, uint32_t* a, uint32_t allowed, uint
         moved++;
     }
     g_dma_exec_depth--;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     g_dma_cur_ch = saved_ch;
     return moved;
 }
@@ -289,6 +292,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
     int32_t saved_ch = g_dma_cur_ch;
     uint32_t saved_madr = g_dma_cur_madr, saved_bcr = g_dma_cur_bcr;
     g_dma_exec_depth++;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     g_dma_cur_ch = DMA_CDROM;
     g_dma_cur_bcr = length / 4u;
     if (!unreported(p)) before_load(p, length);
@@ -305,6 +309,7 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
         loaded(p, length, memory_get_ram_ptr() + p);
     }
     g_dma_exec_depth--;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     g_dma_cur_ch = saved_ch;
     g_dma_cur_madr = saved_madr;
     g_dma_cur_bcr = saved_bcr;

@@ -1,6 +1,7 @@
 /* Data shards: recording one guest call's inputs and outputs, keeping them
  * in files, and replaying them. */
 #include "runtime/dynamic/data_shards.h"
+#include "runtime/core/bus_modes.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -405,6 +406,7 @@ int psx_datashard_enter(CPUState* ctx, uint32_t key) {
     s_ds.arm_cyc0 = psx_get_cycle_count();
     s_ds.st.captures_armed++;
     g_ds_recording = 1;
+    psx_watch_refresh_core();
     return 0;
 }
 
@@ -448,6 +450,7 @@ void psx_datashard_ret(CPUState* ctx) {
         ctx->gpr[PSX_REG_RA] != s_ds.arm_ra)
         return;
     g_ds_recording = 0;
+    psx_watch_refresh_core();
     if (!s_ds.poisoned) {
         qsort(s_ds.pages, s_ds.npages, sizeof s_ds.pages[0], cmp_u32);
         DsShard* s = calloc(1, sizeof *s);
@@ -511,4 +514,5 @@ void ds_reset(void) {
     free(s_ds.more_keys);
     memset(&s_ds, 0, sizeof s_ds);
     g_ds_recording = 0;
+    psx_watch_refresh_core();
 }

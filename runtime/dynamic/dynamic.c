@@ -1,6 +1,7 @@
 /* The dynamic execution layer as a whole: what it was handed of the layers
  * above, the dispatch road's words it owns, and its one reset. */
 #include <string.h>
+#include "runtime/core/bus_modes.h"
 
 #include "runtime/core/bus_hooks.h"
 #include "runtime/dynamic/data_shards.h"
@@ -43,6 +44,7 @@ void psx_dynamic_reset(void) {
     g_async_rfe_resume_pc = 0;
     g_call_unit_depth = 0;
     g_overlay_flush_pending_cycles = 0;
+    psx_watch_refresh_core();
     g_shadow_mmio_watch = 0;
     memset(&s_services, 0, sizeof s_services);
 }

@@ -3,6 +3,7 @@
  * lockstep (a compiled function entered from interpreted code against its
  * interpretation) and the block-level lockstep. */
 #include "runtime/dynamic/ls_shadow.h"
+#include "runtime/core/bus_modes.h"
 
 #include <string.h>
 
@@ -154,12 +155,14 @@ int ls_shadow_record_begin(void) {
     clear_trace();
     s_ls.owner = OWNER_RECORD;
     g_ls_mode = 1;
+    psx_watch_refresh_core();
     return 1;
 }
 
 int ls_shadow_record_end(uint32_t* count, uint32_t* saw_exception) {
     if (s_ls.owner != OWNER_RECORD) return 0;
     g_ls_mode = 0;
+    psx_watch_refresh_core();
     s_ls.owner = OWNER_NONE;
     if (count) *count = s_ls.count;
     if (saw_exception) *saw_exception = s_ls.saw_exception;
@@ -175,6 +178,7 @@ int ls_shadow_replay_begin(void) {
     s_ls.owner = OWNER_REPLAY;
     g_ls_replay_active = 1;
     g_ls_mode = 2;
+    psx_watch_refresh_core();
     return 1;
 }
 
@@ -184,6 +188,7 @@ int ls_shadow_replay_end(uint32_t* position, uint32_t* kind, uint32_t* pc, uint3
     int ok = !s_ls.mismatch && !s_ls.replay_done && s_ls.pos == s_ls.count;
     g_ls_mode = 0;
     g_ls_replay_active = 0;
+    psx_watch_refresh_core();
     s_ls.owner = OWNER_NONE;
     if (position) *position = s_ls.pos;
     if (kind) *kind = s_ls.mm.kind;
@@ -197,6 +202,7 @@ int ls_shadow_replay_end(uint32_t* position, uint32_t* kind, uint32_t* pc, uint3
 void ls_shadow_abort(void) {
     g_ls_mode = 0;
     g_ls_replay_active = 0;
+    psx_watch_refresh_core();
     s_ls.owner = OWNER_NONE;
     s_ls.saw_exception = 0;
 }
@@ -291,11 +297,13 @@ static void replay_start(void) {
     memset(&s_ls.mm, 0, sizeof s_ls.mm);
     g_ls_replay_active = 1;
     g_ls_mode = 2;
+    psx_watch_refresh_core();
 }
 
 static void replay_stop(void) {
     g_ls_mode = 0;
     g_ls_replay_active = 0;
+    psx_watch_refresh_core();
 }
 
 void lsf_replay_and_compare(CPUState* after, uint32_t frame, uint32_t entry) {
@@ -440,6 +448,7 @@ void ls_at_leader(uint32_t pc, CPUState* ctx) {
             s_ls.fn.entry = pc | 0x80000000u;
             s_ls.fn.recording = 1;
             g_ls_mode = 1;
+            psx_watch_refresh_core();
         }
         return;
     }
@@ -447,11 +456,13 @@ void ls_at_leader(uint32_t pc, CPUState* ctx) {
     uint32_t f = frame_now();
     if (f < s_ls.blk.lo || f > s_ls.blk.hi) {
         if (block_recording()) g_ls_mode = 0;
+        psx_watch_refresh_core();
         s_ls.blk.prev_valid = 0;
         return;
     }
     if (s_ls.blk.prev_valid) {
         g_ls_mode = 0;
+        psx_watch_refresh_core();
         if (s_ls.blk.record_only) s_ls.blk.blocks_checked++;
         else block_compare(pc);
         if (s_ls.blk.div.found) {
@@ -465,12 +476,14 @@ void ls_at_leader(uint32_t pc, CPUState* ctx) {
         clear_trace();
         s_ls.blk.prev_valid = 1;
         g_ls_mode = 1;
+        psx_watch_refresh_core();
     }
 }
 
 void ls_func_exit(uint32_t entry, CPUState* ctx, int ran) {
     if (!s_ls.fn.active) return;
     g_ls_mode = 0;
+    psx_watch_refresh_core();
     s_ls.fn.active = 0;
     int recording = s_ls.fn.recording;
     s_ls.fn.recording = 0;
@@ -539,6 +552,7 @@ void ls_shadow_reset(void) {
     psx_clear_pages(&s_ls, sizeof s_ls);
     g_ls_mode = 0;
     g_ls_replay_active = 0;
+    psx_watch_refresh_core();
     g_ls_suppress_record = 0;
     g_psx_debug_block_interest = 0;
 }

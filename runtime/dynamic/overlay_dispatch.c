@@ -4,6 +4,7 @@
  * compiled from, load a library from the cache when nothing is registered
  * yet, and run it natively; otherwise say so and let the caller interpret. */
 #include <stdlib.h>
+#include "runtime/core/bus_modes.h"
 #include <string.h>
 
 #include "psx_cycles.h"
@@ -258,6 +259,7 @@ int ovl_run_native(CPUState* ctx, int32_t c, uint32_t address) {
     void (*enclosing)(void) = g_overlay_flush_pending_cycles;
     if (enclosing) enclosing();
     g_overlay_flush_pending_cycles = k->lib < MAX_LOADED_DLLS ? s_ol.dll_flush[k->lib] : NULL;
+    psx_watch_refresh_core();
     uint32_t phase = g_exec_phase;
     g_exec_phase = 2;
 
@@ -265,6 +267,7 @@ int ovl_run_native(CPUState* ctx, int32_t c, uint32_t address) {
 
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     g_overlay_flush_pending_cycles = enclosing;
+    psx_watch_refresh_core();
     g_exec_phase = phase;
     if (s_ol.irq_post_pump && !s_ol.in_shadow) {
         uint64_t now = psx_get_cycle_count();

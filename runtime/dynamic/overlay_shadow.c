@@ -5,6 +5,7 @@
  * function that passed 32 times is trusted; one that diverged or escaped is
  * never run natively again. */
 #include <string.h>
+#include "runtime/core/bus_modes.h"
 
 #include "psx_cycles.h"
 #include "runtime/core/icache.h"
@@ -207,12 +208,14 @@ int run_shadow_diff(CPUState* ctx, int32_t c, uint32_t address) {
         void (*enclosing)(void) = g_overlay_flush_pending_cycles;
         if (enclosing) enclosing();
         g_overlay_flush_pending_cycles = k->lib < MAX_LOADED_DLLS ? s_ol.dll_flush[k->lib] : NULL;
+        psx_watch_refresh_core();
         uint32_t phase = g_exec_phase;
         g_exec_phase = 2;
         copy.pc = address;
         k->fn(&copy);
         if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
         g_overlay_flush_pending_cycles = enclosing;
+        psx_watch_refresh_core();
         g_exec_phase = 3;
         for (int steps = 0; copy.pc && copy.pc != ret && !g_psx_call_bail && steps < SHADOW_STEPS; steps++) {
             uint32_t pc = copy.pc;
@@ -281,6 +284,7 @@ static void shadow_escape_cleanup(void) {
 static void flush_and_clear_hook(void) {
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     g_overlay_flush_pending_cycles = NULL;
+    psx_watch_refresh_core();
 }
 
 void overlay_loader_shadow_escape_fixup(uint64_t epoch) {

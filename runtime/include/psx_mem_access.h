@@ -36,7 +36,7 @@ static inline int psx_mem_region(uint32_t a) {
 }
 
 static inline int psx_mem_direct_allowed(void) {
-    return (g_ls_mode | g_ls_replay_active | g_ram_read_watch_active | g_ds_recording | g_dma_exec_depth) == 0;
+    return (g_psx_watch & PSX_WATCH_LOADS) == 0;
 }
 
 /* A load through the callback (address unchanged), counted as such. */

@@ -1,5 +1,6 @@
 /* Function trace rings and the game-start rule. */
 #include "runtime/interp/fntrace.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/core/switches.h"
 
 #include <ctype.h>
@@ -39,6 +40,7 @@ static int s_env_record_all = -1;
  * read yet. */
 static void refresh_slow(void) {
     g_fntrace_slow = (!s_game_started && s_game_entry_phys) || s_arm_record_all || s_arm_count || s_env_record_all != 0;
+    psx_watch_note(PSX_WATCH_FNTRACE_SLOW, g_fntrace_slow != 0);
 }
 
 static int env_record_all(void) {

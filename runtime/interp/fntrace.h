@@ -7,6 +7,7 @@
 #define TAMARIND_RUNTIME_INTERP_FNTRACE_H
 
 #include <stdint.h>
+#include "runtime/core/bus_modes.h"
 
 #include "cpu_state.h"
 #include "psx_cycles.h"
@@ -59,8 +60,9 @@ extern uint32_t g_fntrace_spdom_prev_sp;
 extern uint64_t g_fntrace_bail_seen;
 void fntrace_stack_switch(CPUState* ctx, uint32_t target);
 static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
-    if (__builtin_expect((g_fntrace_slow | g_parity_trace_armed | (g_psx_bail_flattened != g_fntrace_bail_seen)) != 0 ||
-                             ((uintptr_t)g_psx_mod_exec.on_dispatch | (uintptr_t)g_psx_mod_exec.xlate_on_dispatch) != 0,
+    /* The full record's reasons, but a bail not yet seen, are noted in the
+     * watch word. */
+    if (__builtin_expect((g_psx_watch & PSX_WATCH_DISPATCH_TRACE) != 0 || g_psx_bail_flattened != g_fntrace_bail_seen,
                          0)) {
         fntrace_record(ctx, target);
         return;

@@ -1,5 +1,6 @@
 /* Card read summary and card data-write verifier. */
 #include "runtime/sio/card_diag.h"
+#include "runtime/core/bus_modes.h"
 
 #include <string.h>
 
@@ -54,6 +55,7 @@ void card_read_summary_set_dest(uint32_t dest) {
 
 void card_data_writes_arm(uint8_t value, uint16_t state, uint8_t idx, uint8_t slot) {
     g_card_data_write_armed = 1;
+    psx_watch_note(PSX_WATCH_CARD_DATA, 1);
     s_armed_value = value;
     s_armed_state = state;
     s_armed_idx = idx;
@@ -74,6 +76,7 @@ int card_data_writes_check(uint32_t address, uint32_t value, int width) {
     e->width = (uint8_t)width;
     e->slot = s_armed_slot;
     g_card_data_write_armed = 0;
+    psx_watch_note(PSX_WATCH_CARD_DATA, 0);
     s_writes_head = (s_writes_head + 1) % CARD_DATA_WRITES_CAP;
     return 1;
 }
@@ -90,4 +93,5 @@ void card_data_writes_reset(void) {
     s_writes_head = 0;
     s_writes_seq = 0;
     g_card_data_write_armed = 0;
+    psx_watch_note(PSX_WATCH_CARD_DATA, 0);
 }

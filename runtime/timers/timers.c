@@ -84,6 +84,15 @@ static void timer_fire_irq(uint32_t n) {
 
 static void timer_advance_counts(uint32_t n, uint64_t k) {
     RootCounter* t = &timers[n];
+    /* The usual step reaches neither the target nor the wrap. */
+    if (!t->reset_hold) {
+        const uint32_t count = t->counter;
+        const uint32_t to_target = (uint16_t)(t->target - count);
+        if (k < (to_target ? to_target : 0x10000u) && k < 0x10000u - count) {
+            t->counter = (uint16_t)(count + k);
+            return;
+        }
+    }
     while (k) {
         if (t->reset_hold) {
             uint64_t c = k < t->reset_hold ? k : t->reset_hold;
@@ -142,10 +151,11 @@ uint32_t timers_cycles_to_irq(uint32_t mask) {
     uint64_t best = 0xFFFFFFFFu;
     for (uint32_t n = 0; n < 3; ++n) {
         const RootCounter* t = &timers[n];
+        /* The cheapest reason to pass a counter by first: no interrupt on. */
+        if (!(t->mode & (MODE_IRQ_AT_TARGET | MODE_IRQ_AT_WRAP))) continue;
         if (!(mask & (1u << (4 + n)))) continue;
         if (stopped(n)) continue;
         if (!(t->mode & MODE_REPEAT) && t->irq_latched) continue;
-        if (!(t->mode & (MODE_IRQ_AT_TARGET | MODE_IRQ_AT_WRAP))) continue;
         uint32_t d = (uint16_t)(t->target - t->counter);
         if (d == 0) d = 0x10000u;
         uint32_t w = 0x10000u - t->counter;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "debug_reply.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace {
 
@@ -64,10 +65,12 @@ TEST_F(WriteTrace, RecordsOnlyInsideArmedRanges) {
     store(0x1800, 0, 1);         // same page, outside the range: nothing
     store(0x1F800010, 0, 2, 2);  // scratchpad
     g_dma_exec_depth = 1;
+    psx_watch_refresh_for_test();
     g_dma_initiator_pc = 0x80055550u;
     g_dma_cur_ch = 2;
     store(0x1008, 0, 3);
     g_dma_exec_depth = 0;
+    psx_watch_refresh_for_test();
     g_dma_cur_ch = -1;
     const json dump = run(R"({"cmd":"wtrace_dump"})");
     ASSERT_EQ(dump["emitted"], 3) << dump.dump();

@@ -4,13 +4,17 @@
 // change nothing the guest or the diagnostics see: the same kernel program
 // run with PSX_DISPATCH_FAST on and off leaves the same dispatch and
 // stack-switch rings, guest time, memory, registers, access and store
-// counts, code-validity marks and kernel-bless totals.
+// counts, code-validity marks and kernel-bless totals; with the debug write
+// trace switched on in the middle of the run and off again, the two runs
+// also trace the same stores, and the one word the fast paths test for
+// their switches agrees with the switches all along.
 #include "driver_machine.h"
 
 #include <array>
 #include <vector>
 
 #include "runtime/core/icache.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/interp/fntrace.h"
@@ -44,7 +48,14 @@ struct Trace {
     uint64_t patched_insns = 0;
     std::array<uint64_t, 8> checks{};
     int suppress = 0;
+    std::vector<std::array<uint32_t, 4>> traced;
+    int watch_disagreements = 0;
 };
+
+std::vector<std::array<uint32_t, 4>>* g_traced = nullptr;
+void trace_store(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
+    g_traced->push_back({p, old_value, new_value, static_cast<uint32_t>(w)});
+}
 
 class KernelDispatchFastPaths : public DriverMachine {
 protected:
@@ -53,8 +64,9 @@ protected:
     // (the auto-end flag), guest time with vertical blanks taken through the
     // exception path and its patch guards, a store into a kernel body and
     // back (its verdict is made again), the A0 call again twice, a word of a
-    // patch range changed and more time.
-    Trace run(const char* fast) {
+    // patch range changed and more time. With trace_mid_run the debug write
+    // trace is on from the B0 call to the store into the kernel body.
+    Trace run(const char* fast, bool trace_mid_run = false) {
         reset_machine();
         build_kernel();
         events_.clear();
@@ -68,11 +80,19 @@ protected:
         i_mask |= 1u;  // and the vertical blank
 
         Trace t;
+        g_traced = &t.traced;
+        const auto agree = [&t] { t.watch_disagreements += g_psx_watch != psx_watch_expected(); };
         kernel_call(0xA0u, 0x10u, 3, 0);
+        agree();
         t.delay_word = word(ctx.gpr[PSX_REG_SP]);
+        if (trace_mid_run) psx_set_write_trace(trace_store);
+        agree();
         kernel_call(0xB0u, 0x10u, 3, 1);
         t.flag_result = ctx.gpr[PSX_REG_V0];
         idle(1'500'000);
+        agree();
+        psx_set_write_trace(nullptr);
+        agree();
         psx_write_word(0x80002B30u, 0x12345678u);
         psx_write_word(0x80002B30u, 0);
         kernel_call(0xA0u, 0x10u, 2, 0);
@@ -83,6 +103,7 @@ protected:
         const uint64_t interpreted = g_dirty_ram_insns_run;
         idle(700'000);
         t.patched_insns = g_dirty_ram_insns_run - interpreted;
+        agree();
 
         t.tail.assign(g_disp_tail, g_disp_tail + FNTRACE_DISP_TAIL);
         t.tail_seq = g_disp_tail_seq;
@@ -171,6 +192,36 @@ TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
     EXPECT_EQ(on.patched_insns, off.patched_insns);
     EXPECT_GT(on.stubs_at_once, 0u) << "a kernel-call stub was timed at once";
     EXPECT_EQ(off.stubs_at_once, 0u);
+    EXPECT_EQ(on.watch_disagreements, 0);
+    EXPECT_EQ(off.watch_disagreements, 0);
+}
+
+// The write trace switched on and off between two calls: the stores it sees
+// and everything the run leaves are the same with the fast paths on and off.
+TEST_F(KernelDispatchFastPaths, AWatchSwitchedOnMidRunIsFollowedByTheFastPaths) {
+    const Trace on = run(nullptr, true);
+    const Trace off = run("0", true);
+    const Trace untraced = run(nullptr);
+
+    ASSERT_GT(on.traced.size(), 10u) << "the calls and the exception path stored while traced";
+    EXPECT_TRUE(on.traced == off.traced) << "the traced stores";
+    EXPECT_TRUE(untraced.traced.empty());
+    EXPECT_EQ(on.watch_disagreements, 0);
+    EXPECT_EQ(off.watch_disagreements, 0);
+    EXPECT_EQ(on.cycles, off.cycles);
+    EXPECT_EQ(on.cycles, untraced.cycles) << "tracing takes no guest time";
+    EXPECT_TRUE(on.ram_bytes == off.ram_bytes) << "guest RAM";
+    EXPECT_TRUE(on.ram_bytes == untraced.ram_bytes) << "guest RAM";
+    EXPECT_EQ(on.tail_seq, off.tail_seq);
+    EXPECT_TRUE(same_bytes(on.tail.data(), off.tail.data(), on.tail.size() * sizeof on.tail[0]))
+        << "dispatch tail ring";
+    EXPECT_TRUE(same_bytes(&on.direct, &off.direct, sizeof on.direct)) << "direct access counts";
+    EXPECT_TRUE(same_bytes(&on.widths, &off.widths, sizeof on.widths)) << "access counts by width";
+    EXPECT_EQ(on.stores, off.stores);
+    EXPECT_EQ(on.stores, untraced.stores);
+    EXPECT_EQ(on.dirty, off.dirty);
+    EXPECT_EQ(on.bless, off.bless);
+    EXPECT_EQ(on.checks, off.checks);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ MachineState run(const std::vector<Store>& stores, uint32_t track_last_store) {
     overlay_watch_set_range(0xA0000u, 0x2000u);
     g_dirty_ram_exec_page_bitmap[0x150000u >> 17] |= 1u << ((0x150000u >> 12) & 31);
     g_psx_track_last_store = track_last_store;
+    psx_watch_refresh_for_test();
     // The generation counters only ever grow; compare what the stores added.
     const uint32_t code_gen0 = g_dirty_ram_code_gen;
     const uint64_t revision0 = text_validation_revision;

@@ -13,6 +13,7 @@
 #include "runtime/core/machine_tables.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace {
 
@@ -290,6 +291,7 @@ TEST_F(BusTest, CacheIsolationDivertsGuestStoresButNotHostStores) {
 
 TEST_F(BusTest, LastStoreTracking) {
     g_psx_track_last_store = 1;
+    psx_watch_refresh_for_test();
     psx_write_word(0x80000010, 7);
     EXPECT_EQ(g_guest_last_store_addr, 0x80000010u);
     EXPECT_EQ(g_guest_last_store_val, 7u);
@@ -299,6 +301,7 @@ TEST_F(BusTest, LastStoreTracking) {
 
 TEST_F(BusTest, ReplayTouchesNoMemory) {
     g_ls_mode = 2;
+    psx_watch_refresh_for_test();
     psx_write_word(0x80000000, 0x12345678);
     EXPECT_EQ(ram_word(0), 0u);
     i_stat = 0x5;
@@ -323,6 +326,7 @@ TEST_F(BusTest, TraceHooksSeeIoAccessesAndWatchedRamReads) {
     EXPECT_EQ(psx_read_word(0x1F801000u), 0xEF01u);
     psx_read_word(0x80200040u);  // not watched
     g_ram_read_watch_active = 1;
+    psx_watch_refresh_for_test();
     psx_read_word(0x80200040u);  // a mirror: the reduced address
     psx_read_half(0x80000040u);  // words only
     psx_bus_set_trace_hooks(nullptr);
@@ -351,13 +355,16 @@ TEST_F(BusTest, RecordersSeeAccessesOnlyInTheirModes) {
     psx_write_word(0x80000100u, 1);
     psx_read_word(0x80000100u);
     g_ds_recording = 1;
+    psx_watch_refresh_for_test();
     psx_read_byte(0x80000101u);
     psx_write_half(0x80000102u, 2);
     g_dma_exec_depth = 1;
+    psx_watch_refresh_for_test();
     psx_write_word(0x80000104u, 3);
     g_dma_exec_depth = 0;
     g_ds_recording = 0;
     g_ls_mode = 2;
+    psx_watch_refresh_for_test();
     EXPECT_EQ(psx_read_word(0x80000100u), 0x5A5Au);
     psx_write_word(0x80000108u, 4);
     EXPECT_EQ(ram_word(0x108), 0u);

@@ -11,6 +11,7 @@
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/icache.h"
 #include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace {
 
@@ -165,9 +166,11 @@ TEST_F(CpuTiming, ByteLoadAboveKseg1IsTimedAsRamButReadThroughTheBus) {
     EXPECT_EQ(psx_cyc_load_byte(&ctx, 0x80000010, 4, 0), 0x5Au);
     EXPECT_EQ(psx_hr_runtime_fast_loads[0], fast + 1);
     g_dma_exec_depth = 1;
+    psx_watch_refresh_for_test();
     EXPECT_EQ(psx_cyc_load_byte(&ctx, 0x80000010, 4, 0), 0x5Au);
     EXPECT_EQ(psx_hr_runtime_fast_loads[0], fast + 1);
     g_dma_exec_depth = 0;
+    psx_watch_refresh_for_test();
 }
 
 TEST_F(CpuTiming, Lwc2NeverLeavesARegisterPending) {
@@ -284,8 +287,10 @@ TEST_F(CpuTiming, ShadowReplayStartsFromTheRecordedStateAndLeavesNoTrace) {
     const uint32_t entry = (0x80050000u >> 2) & 0x3FF;
     EXPECT_EQ(g_psx_icache_tv[entry], 1u);  // the replay starts from the recorded (cold) state
     g_ls_replay_active = 1;
+    psx_watch_refresh_for_test();
     psx_icache_fetch(&ctx, 0x80050000);  // and the cache runs although replay is active
     g_ls_replay_active = 0;
+    psx_watch_refresh_for_test();
     EXPECT_EQ(g_psx_icache_tv[entry], 0x80050000u);
     psx_icache_shadow_replay_end();
     EXPECT_EQ(std::memcmp(live, g_psx_icache_tv, sizeof live), 0);

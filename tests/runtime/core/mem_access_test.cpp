@@ -5,6 +5,7 @@
 
 #include "machine_fixture.h"
 #include "psx_generated.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace {
 
@@ -60,8 +61,10 @@ TEST_F(MemAccessTest, NonRamOrBlockedLoadsGoThroughTheCallback) {
     EXPECT_EQ(g_psx_direct_memory_stats.load_helper_mmio, 1u);
     EXPECT_EQ(g_psx_direct_memory_stats.load_helper_other, 2u);
     g_dma_exec_depth = 1;
+    psx_watch_refresh_for_test();
     EXPECT_EQ(psx_native_span_word(ctx.read_word, 0x80000100), 0x33221100u);
     g_dma_exec_depth = 0;
+    psx_watch_refresh_for_test();
     EXPECT_EQ(g_psx_direct_memory_stats.load_helper_ram, 2u);
     EXPECT_EQ(psx_native_span_word(other_read, 0x80000100), 0x33221100u);
     EXPECT_EQ(psx_hr_bus_callbacks.mem_callback_load_u32, 1u);

@@ -9,6 +9,7 @@
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "runtime/dispatch/restore_resync.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ TEST_F(SchedulerTest, CycleReplayOnlyUnderLoadStoreReplay) {
     EXPECT_EQ(psx_cycle_replay_begin(5), 0);
     EXPECT_EQ(psx_cycle_count, 777u);
     g_ls_replay_active = 1;
+    psx_watch_refresh_for_test();
     EXPECT_EQ(psx_cycle_replay_begin(5), 1);
     EXPECT_EQ(psx_cycle_replay_begin(6), 0);
     psx_cpu_charge(10);  // replay: counts only while a cycle replay runs
@@ -275,6 +277,7 @@ TEST_F(SchedulerTest, CycleReplayOnlyUnderLoadStoreReplay) {
     EXPECT_EQ(psx_cycle_count, 777u);
     EXPECT_TRUE(fake.steps.empty());
     g_ls_replay_active = 0;
+    psx_watch_refresh_for_test();
 }
 
 TEST_F(SchedulerTest, MmioSyncFlushesHeldBackCycles) {

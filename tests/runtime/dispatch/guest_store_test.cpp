@@ -9,6 +9,7 @@
 
 #include "psx_mem_access.h"
 #include "runtime/dispatch/guest_calls.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace Tamarind::test {
 namespace {
@@ -90,6 +91,7 @@ protected:
         case kNone: break;
         }
         g_psx_dispatch_fast = 1;
+        psx_watch_refresh_for_test();
         g_debug_last_store_pc = 0x80020000u;
         if (guest) {
             if (c.width == 4) psx_guest_store_word(c.address, c.value);
@@ -118,6 +120,7 @@ protected:
         a.traced = g_traced;
         psx_set_write_trace(nullptr);
         g_psx_track_last_store = 0;
+        psx_watch_refresh_for_test();
         ctx.cop0[PSX_COP0_SR] = 0;
         return a;
     }

@@ -11,6 +11,7 @@
 #include "psx_irq.h"
 #include "runtime/core/fatal.h"
 #include "support/temp_dir.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ TEST_F(DmaTest, InsaneLengthStopsTheEmulationAndTheLimitPasses) {
                  "DMA ch4 insane transfer length 0x90000 words (MADR=0x80000000 BCR=0x00090000 CHCR=0x01000201)");
     psx_fatal_reset_for_test();
     g_dma_exec_depth = 0;
+    psx_watch_refresh_for_test();
     g_dma_cur_ch = -1;
     dev.spu_in.clear();
     start(4, 0x80000000, 0x00080000, kBusy | kFromRam | (1 << 9));

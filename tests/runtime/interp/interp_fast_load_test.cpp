@@ -13,6 +13,7 @@
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 
 namespace Tamarind::test {
 namespace {
@@ -145,11 +146,13 @@ TEST_P(InterpFastLoad, InlineRamLoadMatchesTheTimedHelper) {
                 SCOPED_TRACE(testing::Message() << l.name << " from index " << int(s.index) << " pending "
                                                 << int(s.pending) << " dma " << dma);
                 g_dma_exec_depth = dma;
+                psx_watch_refresh_for_test();
                 prepare(s);
                 Outcome want = helper(l);
                 prepare(s);
                 Outcome got = interpreted(l);
                 g_dma_exec_depth = 0;
+                psx_watch_refresh_for_test();
                 EXPECT_EQ(got.cycles, want.cycles);
                 EXPECT_EQ(0, std::memcmp(got.absorb, want.absorb, 33));
                 EXPECT_EQ(got.index, want.index);
