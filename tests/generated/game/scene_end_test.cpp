@@ -281,6 +281,24 @@ TEST_F(SceneEnd, SwitchingAtEveryCheckMatchesAPlainRun) {
     expect_switching_matches_plain(kSceneEnd, {}, {kGame, kSubject});
 }
 
+TEST_F(SceneEnd, RandomBytesNeverFaultTheHost) {
+    std::mt19937 rng(122);
+    set_word(kSubject + 0x70, make_path(0x24, 0x400, 6));
+    for (int round = 0; round < 60; ++round) {
+        set_word(kSubState, rng() % 7);
+        set_byte(kFade, static_cast<uint8_t>(rng()));
+        set_word(kPathIndex, rng() % 8);
+        set_word(0x800DB0C8u, rng());
+        set_byte(0x800DCD74u, static_cast<uint8_t>(rng()));
+        set_half(0x800CE620u, static_cast<uint16_t>(rng() % 2 ? 0x11 : rng()));
+        for (uint32_t o : {0x18u, 0x20u, 0x66u}) set_word(kSubject + o, rng());
+        for (uint32_t o = 0x40; o < 0x60; o += 4) set_word(node(0) + o, rng());
+        pool_node = rng() % 2 ? 0u : 0x80160000u;
+        const uint32_t r[] = {kFinale, kLeave, kSceneEnd};
+        frame(r[rng() % 3], rng(), rng());
+    }
+}
+
 // ---- Slide-in and hold ------------------------------------------------------------------
 
 class SceneSlides : public SceneMachine {
