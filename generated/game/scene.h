@@ -8,6 +8,7 @@
 
 #include "builders.h"
 #include "play.h"
+#include "scene_log.h"
 
 #define GAME_BLOCK 0x800DB090u
 #define SUBJECT 0x800DB164u
@@ -63,10 +64,6 @@
 #define F_ROTATION 0x800632E0u
 #define F_SCALE_COLUMNS 0x800616C4u
 
-/* Once per run: a store the guest would make through a missing node goes
- * to kernel RAM, so it is left out (noted on stderr). */
-void psx_scene_note_skipped(uint32_t site, const char* what);
-void psx_scene_reset_notes(void);
 
 #define ADD_WORD(a, n, pc) SW((a), LW(a) + (n), pc)
 

@@ -4,6 +4,7 @@
  * characters and three extra records, positions, images, stage model,
  * camera path). */
 #include <stdio.h>
+#include <string.h>
 
 #include "scene.h"
 
@@ -19,12 +20,14 @@
 #define F_COORDS_UPDATE 0x80015988u
 #define F_DRAW_MODEL 0x8005D4B4u
 
-static int s_noted[4];
+/* The kinds noted so far (at most four). */
+static const char* s_noted[4];
 
 void psx_scene_note_skipped(uint32_t site, const char* what) {
-    const int slot = what[0] == 'r' ? 0 : what[0] == 'p' ? 1 : what[0] == 's' ? 2 : 3;
-    if (s_noted[slot]) return;
-    s_noted[slot] = 1;
+    int slot = 0;
+    while (slot < 4 && s_noted[slot] && strcmp(s_noted[slot], what) != 0) ++slot;
+    if (slot == 4 || s_noted[slot]) return;
+    s_noted[slot] = what;
     fprintf(stderr, "tamarind: scene: no %s at 0x%08X: its stores (kernel RAM) left out\n", what, (unsigned)site);
 }
 

@@ -15,10 +15,7 @@
 
 #include "play_machine.h"
 
-extern "C" {
-#include "generated/game/play_log.h"
-void psx_scene_reset_notes(void);
-}
+#include "generated/game/scene_log.h"
 
 namespace Tamarind::test {
 
