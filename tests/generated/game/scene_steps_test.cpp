@@ -245,6 +245,36 @@ TEST_F(SceneSteps, SecondWalkToTheCounterMovesThirtyTwoPerAxis) {
     EXPECT_EQ(word(kSubDone), 0u);
 }
 
+// A visit through the mode handler with the scene's own steps in its
+// table: set-up, walk-in, free walk to the exit zone, and leaving.
+TEST_F(SceneSteps, VisitFromSetUpOutThroughTheExitZone) {
+    const uint32_t table[14] = {kSetUp, kWalkIn, kFreeWalk, kToCounter, kStepStub, kBack, kWalkUp,
+                                kWalkLeft, kFreeWalk2, kToCounter2, kStepStub, kFinale, kSceneEnd, kLeave};
+    for (uint32_t s = 0; s < 14; ++s) set_word(kStepTable + 4 * s, table[s]);
+    set_halves(0x80010BC4u, {-200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (uint32_t i = 0; i < 10; ++i) set_halves(0x80010CB8u + 8 * i, {-1500, -4000 + 100 * static_cast<int>(i), 10, 0});
+    set_halves(0x80010CB8u + 8 * 4, {600, 0, 50, 0});
+    set_half(0x80010D08u + 8, 0xC00);
+    make_path(0xC, 0x400, 10);
+    for (uint32_t z = 0; z < 6; ++z) set_word(kWork + 0x10 + 4 * z, 0x800);
+    make_path(0x20, 0x800, 2);
+    set_word(kModeState, 0);
+    std::vector<uint32_t> states;
+    int n = 0;
+    while (word(kModeWord) != 3 && n < 200) {
+        frame(kHandler, word(kModeState) == 2 ? 0x2000u : 0u);
+        if (states.empty() || states.back() != word(kModeState)) states.push_back(word(kModeState));
+        ++n;
+    }
+    EXPECT_EQ(states, (std::vector<uint32_t>{1, 2, 0xD, 0}));
+    EXPECT_EQ(word(kModeWord), 3u);
+    EXPECT_EQ(sounds(), (std::vector<uint32_t>{0x102, 7}));
+    EXPECT_EQ(word(0x800DCCD8u), pool_node);
+    EXPECT_EQ(count(kRelease), 52);
+    // The stage model from the frame the set-up ran in, until the end.
+    EXPECT_EQ(count(kDrawModel), n - 1);
+}
+
 TEST_F(SceneSteps, SwitchingAtEveryCheckMatchesAPlainRun) {
     set_word(kSubject + 0x70, make_path(0x10, 0x400, 4));
     set_halves(0x80010BDCu, {500, 500, 0, 0, 0, 0, 0, 0});
