@@ -261,6 +261,21 @@ TEST_F(SceneSetUp, NoPartNodeLeavesKernelRamAlone) {
     EXPECT_EQ(word(kModeState), 1u);
 }
 
+TEST_F(SceneSetUp, ReflectionPartsEndAtAZeroLink) {
+    // A count of 9 over three linked parts: the walk stops at the link of
+    // 0 instead of writing part flags into kernel RAM.
+    const std::vector<uint32_t> p = give_parts(3);
+    model(kBind, [this, p](CPUState& c) {
+        if (c.gpr[PSX_REG_A0] != kReflection) return;
+        set_word(kReflection + 0x54, p[0]);
+        set_byte(kReflection + 0x62, 9);
+    });
+    const std::vector<uint8_t> low(ram, ram + 0x10000);
+    call_routine(kSetUp, kGame, kSubject);
+    EXPECT_TRUE(std::equal(low.begin(), low.end(), ram));
+    for (uint32_t part : p) EXPECT_EQ(word(part + 0x68), 0x80000000u);
+}
+
 TEST_F(SceneSetUp, SwitchingAtEveryCheckMatchesAPlainRun) {
     give_parts(8);
     expect_switching_matches_plain(kSetUp, {}, {kGame, kSubject});
