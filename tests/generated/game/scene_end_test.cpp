@@ -41,8 +41,8 @@ TEST_F(SceneFinale, FiveStepsToTheNextModeStep) {
         frame(kFinale);
         ++frames;
     }
-    // Step 0: 3 frames (x -100 -> 44, snapped to 0, z up to 2144 on the
-    // way); step 1: one frame (z 2192); step 2: 10; step 3: 30; step 4: 31.
+    // Sub-state 0: 3 frames (x -100 -> 44, snapped to 0, z up to 2144 on
+    // the way); 1: one frame (z 2192); 2: 10; 3: 30; 4: 31.
     EXPECT_EQ(frames, 3 + 1 + 10 + 30 + 31);
     EXPECT_EQ(steps_seen[3], 1u);
     EXPECT_EQ(steps_seen[4], 2u);
@@ -56,7 +56,8 @@ TEST_F(SceneFinale, FiveStepsToTheNextModeStep) {
     EXPECT_EQ(calls_to(kRelease)[0].a0, kReflection);
     EXPECT_EQ(half(node(0) + 0x52), 100);
     EXPECT_EQ(word(node(0) + 0x5C), 0u);
-    // The quad from step 2 on, every frame: 0 % in the frame step 1 ends.
+    // The quad from sub-state 2 on, every frame: 0 % in the frame that
+    // leaves sub-state 1.
     const auto quads = calls_to(kQuad);
     ASSERT_EQ(quads.size(), 1u + 10u + 30u + 31u);
     EXPECT_EQ(quads[0].a0, 0u);
@@ -64,7 +65,7 @@ TEST_F(SceneFinale, FiveStepsToTheNextModeStep) {
     EXPECT_EQ(quads.back().a0, 100u);
 }
 
-TEST_F(SceneFinale, StepTwoFromNinetyFiveFinishesAtOnce) {
+TEST_F(SceneFinale, QuadFromNinetyFiveFinishesAtOnce) {
     set_word(kSubState, 2);
     set_half(node(0) + 0x52, 95);
     frame(kFinale);
@@ -73,7 +74,7 @@ TEST_F(SceneFinale, StepTwoFromNinetyFiveFinishesAtOnce) {
     EXPECT_EQ(half(node(0) + 0x50), 30);
 }
 
-TEST_F(SceneFinale, StepThreeAtZeroWrapsTheCounter) {
+TEST_F(SceneFinale, WaitFromZeroWrapsTheCounter) {
     set_word(kSubState, 3);
     set_half(node(0) + 0x50, 0);
     frame(kFinale);
@@ -120,7 +121,7 @@ TEST_F(SceneFinale, ACaseEntryResumesInTheSharedBodyAfterItsCallees) {
     set_word(kSubState, 3);
     set_half(node(0) + 0x50, 1);
     expect_switching_matches_plain(kFinale, {}, {kGame, kSubject});
-    // Through the dispatcher at the resume point after step 1's walk: the
+    // Through the dispatcher at the resume point after sub-state 1's walk: the
     // rest of the step and the tail run, nothing before them.
     set_word(kSubState, 1);
     put_subject(0, 2100);

@@ -66,7 +66,7 @@ protected:
                            kCoordsUpdate, kDrawModel, kScreen, kProjection, kCoordInit, kMapModel, kLinkObject,
                            kUpload, kPush})
             model(f, {});
-        // The bounded step of Part 0.25.
+        // The bounded step toward a target, 16-bit signed.
         model(kStep16, [](CPUState& c) {
             const int16_t a = static_cast<int16_t>(c.gpr[PSX_REG_A0]), t = static_cast<int16_t>(c.gpr[PSX_REG_A1]);
             const int32_t step = static_cast<int16_t>(c.gpr[PSX_REG_A2]);
@@ -80,7 +80,7 @@ protected:
             const uint32_t bits = (c.gpr[PSX_REG_A0] >> 12) & 0xF;
             c.gpr[PSX_REG_V0] = directions.count(bits) ? directions[bits] : 0u;
         });
-        // The shorter turn of Part 0.31.
+        // The turn toward a target angle the shorter way, by at most the step.
         model(kTurn, [](CPUState& c) {
             const int32_t target = static_cast<int16_t>(c.gpr[PSX_REG_A0]);
             const int32_t current = static_cast<int16_t>(c.gpr[PSX_REG_A1]);
