@@ -21,7 +21,7 @@ void psx_menus_note(uint32_t site, const char* what) {
         s_noted_site[s_noted_count] = site;
         s_noted[s_noted_count++] = what;
     }
-    fprintf(stderr, "tamarind: menus: %s at 0x%08X; the search ends after one pass\n", what, (unsigned)site);
+    fprintf(stderr, "tamarind: menus: %s at 0x%08X\n", what, (unsigned)site);
 }
 
 void psx_menus_reset(void) { s_noted_count = 0; }

@@ -95,7 +95,7 @@ static inline uint32_t menus_type_step(CPUState* ctx, uint32_t coll, uint32_t t,
         const uint32_t flags = (psx_native_span_word(ctx->read_word, coll + 4u) >> 2) & 0x3FFFu;
         if (t >= 14u || (flags & (1u << t)) == 0u) return t;
     }
-    psx_menus_note(site, "a type step with every type skipped");
+    psx_menus_note(site, "a type step with every type skipped; the type is kept");
     return t;
 }
 
@@ -105,7 +105,7 @@ static inline uint32_t menus_type_step(CPUState* ctx, uint32_t coll, uint32_t t,
 static inline uint32_t menus_row_of(CPUState* ctx, uint32_t code, uint32_t site) {
     uint32_t r = 0;
     while (r < 14u && psx_native_span_byte(ctx->read_byte, ROW_CODES + r) != (code & 0xFFu)) ++r;
-    if (r == 14u) psx_menus_note(site, "an item code the row table does not hold");
+    if (r == 14u) psx_menus_note(site, "an item code the row table does not hold; row 14 is taken");
     return r;
 }
 

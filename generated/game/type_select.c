@@ -25,7 +25,7 @@
 #define FREE_TYPE_TAKE(site)                                                         \
     do {                                                                             \
         if (S0 == 0u) {                                                              \
-            psx_menus_note(site, "a free-type pick with no free type");             \
+            psx_menus_note(site, "a free-type pick with no free type; the draw mod 14 is given");             \
             V0 = (uint32_t)((int32_t)V0 % 14);                                       \
         } else {                                                                     \
             V0 = LW(SP + 0x10u + 4u * (uint32_t)((int32_t)V0 % (int32_t)S0));        \
