@@ -515,6 +515,7 @@ TEST_F(MenuChecks, EveryCheckResumes) {
             if (switching) {
                 const SwitchedCall s = switching_call(r, kPlay, kWork);
                 EXPECT_TRUE(s.returned) << std::hex << r << " " << s.fatal;
+                EXPECT_FALSE(s.switches.empty()) << std::hex << r;
             } else {
                 call_routine(r, kPlay, kWork);
             }

@@ -408,6 +408,7 @@ TEST_F(TypeChecks, EveryCheckResumes) {
             if (switching) {
                 const SwitchedCall s = switching_call(r, r == kFreeType ? 0x1234 : kPlay, a1, 5);
                 EXPECT_TRUE(s.returned) << std::hex << r << " " << s.fatal;
+                EXPECT_FALSE(s.switches.empty()) << std::hex << r;
             } else {
                 call_routine(r, r == kFreeType ? 0x1234 : kPlay, a1, 5);
             }
