@@ -298,6 +298,9 @@ TEST_F(PlayerZeroType, SelectIsHonouredWhileRolling) {
     choose(0x1000, 0);
     EXPECT_EQ(type_of(0), ~9);
     EXPECT_EQ(word(rec(0) + 0x7C), 7u);
+    set_word(coll(0) + 4, 0x3FFFu << 2);
+    choose(0x4000, 0);
+    EXPECT_EQ(type_of(0), ~9) << "every type skipped: the step keeps the type";
 }
 
 struct Confirmed {
