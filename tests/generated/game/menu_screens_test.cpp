@@ -108,6 +108,24 @@ TEST_F(MenuSetup, TheTemplateIsCheckedAndCopiedAndTheMenuPrepared) {
     }
 }
 
+// With no free task record the set-up keeps the index -1, and the menu
+// waits on the status halfword below the first, as the game does.
+TEST_F(MenuSetup, NoFreeTaskRecordKeepsIndexMinusOneAndTheMenuWaitsOnIt) {
+    free_records.clear();
+    call_routine(kSetupHandler, kPlay, kWork);
+    EXPECT_EQ(half(kTaskIndex), 0xFFFFu);
+    table({{1, kMenu}});
+    set_half(kWork + 0x42, 1);
+    set_word(selection(0), 2);
+    set_half(kTaskStatus - 2, 1);
+    menu_frame();
+    EXPECT_EQ(word(kGameMode), 0u);
+    EXPECT_EQ(of(kMarkerFn).size(), 1u);
+    set_half(kTaskStatus - 2, 0x11);
+    menu_frame();
+    EXPECT_EQ(word(kGameMode), 2u);
+}
+
 // Runs the task pass until every task has closed.
 struct ThreadRun {
     std::vector<size_t> uploads_per_frame;
