@@ -13,7 +13,7 @@
 namespace Tamarind::test {
 namespace {
 
-class ItemPanel : public MenusMachine {
+class ItemChoicePanel : public MenusMachine {
 protected:
     void SetUp() override {
         MenusMachine::SetUp();
@@ -36,7 +36,7 @@ protected:
     int32_t sel() const { return static_cast<int32_t>(word(selection(1))); }
 };
 
-TEST_F(ItemPanel, ASingleOwnedItemIsConfirmedAtOnce) {
+TEST_F(ItemChoicePanel, ASingleOwnedItemIsConfirmedAtOnce) {
     own(1, {5});
     set_word(selection(1), 0);
     EXPECT_EQ(panel(), 0u);
@@ -50,7 +50,7 @@ TEST_F(ItemPanel, ASingleOwnedItemIsConfirmedAtOnce) {
     EXPECT_EQ(of(kItemBar)[0].a0, 65u + 0x1E);
 }
 
-TEST_F(ItemPanel, MovesOverTheOwnedItemsAndPages) {
+TEST_F(ItemChoicePanel, MovesOverTheOwnedItemsAndPages) {
     struct Case {
         uint32_t owned;
         int32_t from;
@@ -73,7 +73,7 @@ TEST_F(ItemPanel, MovesOverTheOwnedItemsAndPages) {
 
 // One step on the new press, none for 20 frames, then one a frame; held
 // left or right only sound.
-TEST_F(ItemPanel, HeldDirectionsRepeatAfterTwentyOneFrames) {
+TEST_F(ItemChoicePanel, HeldDirectionsRepeatAfterTwentyOneFrames) {
     many(40);
     set_word(selection(1), 0);
     panel(0x4000, 0x4000);
@@ -92,7 +92,7 @@ TEST_F(ItemPanel, HeldDirectionsRepeatAfterTwentyOneFrames) {
 // The confirmed item is the one under the cursor before the move, the
 // remembered cursor the moved one; the name blinks to -15 and stays; the
 // panel reports finished from the 30th call after the confirm.
-TEST_F(ItemPanel, TheConfirmCountsDownWithTheNameBlinking) {
+TEST_F(ItemChoicePanel, TheConfirmCountsDownWithTheNameBlinking) {
     own(1, {2, 20, 75});
     set_word(selection(1), 2);
     panel(0x40 | 0x1000);
@@ -120,7 +120,7 @@ TEST_F(ItemPanel, TheConfirmCountsDownWithTheNameBlinking) {
     EXPECT_EQ(sel(), -30);
 }
 
-TEST_F(ItemPanel, CodePairsOfEachColumnAndPastTheOwnedItems) {
+TEST_F(ItemChoicePanel, CodePairsOfEachColumnAndPastTheOwnedItems) {
     struct Case {
         std::vector<uint32_t> items;
         int32_t cursor;
@@ -142,7 +142,7 @@ TEST_F(ItemPanel, CodePairsOfEachColumnAndPastTheOwnedItems) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(ItemPanel, TheBarIsABlackRectangleInEntryOneOfTableA) {
+TEST_F(ItemChoicePanel, TheBarIsABlackRectangleInEntryOneOfTableA) {
     unstub(kItemBar);
     set_word(kBufferIndex, 0);
     set_word(kOtA + 4, 0x00ABCDEFu);
@@ -158,7 +158,7 @@ TEST_F(ItemPanel, TheBarIsABlackRectangleInEntryOneOfTableA) {
 
 // ---- Item selection screens ----------------------------------------------------------
 
-class ItemScreens : public MenusMachine {
+class ItemChoiceScreens : public MenusMachine {
 protected:
     void SetUp() override {
         MenusMachine::SetUp();
@@ -171,7 +171,7 @@ protected:
     uint32_t finished = 0;
 };
 
-TEST_F(ItemScreens, AHumanWithNothingGetsFourteenItemsAndTheCursorKeepsItsItem) {
+TEST_F(ItemChoiceScreens, AHumanWithNothingGetsFourteenItemsAndTheCursorKeepsItsItem) {
     set_byte(kCount, 3);
     set_half(control(1), 0);
     set_half(control(1) + 6, 0);
@@ -200,7 +200,7 @@ TEST_F(ItemScreens, AHumanWithNothingGetsFourteenItemsAndTheCursorKeepsItsItem) 
     EXPECT_EQ(of(kStripFn).size(), 1u);
 }
 
-TEST_F(ItemScreens, CoveredRowsAddNothingAndColumnFiveDoesNotCover) {
+TEST_F(ItemChoiceScreens, CoveredRowsAddNothingAndColumnFiveDoesNotCover) {
     set_byte(kCount, 1);
     set_byte(kPlay + 0x1C6A, 1);
     own(0, {70, 71});
@@ -212,7 +212,7 @@ TEST_F(ItemScreens, CoveredRowsAddNothingAndColumnFiveDoesNotCover) {
     EXPECT_EQ(half(coll(0) + 0x10), 3u);
 }
 
-TEST_F(ItemScreens, EveryoneFinishedAndTheTaskEndedMovesOn) {
+TEST_F(ItemChoiceScreens, EveryoneFinishedAndTheTaskEndedMovesOn) {
     set_byte(kCount, 2);
     set_half(kWork + 0x42, 1);
     finished = 1;
@@ -239,7 +239,7 @@ TEST_F(ItemScreens, EveryoneFinishedAndTheTaskEndedMovesOn) {
     EXPECT_EQ(word(kStateWord), 7u) << "a count of 0 moves on once the task has ended";
 }
 
-TEST_F(ItemScreens, PlayerZeroAloneEndsThroughTheButtonRows) {
+TEST_F(ItemChoiceScreens, PlayerZeroAloneEndsThroughTheButtonRows) {
     set_word(kSubWord, 0);
     set_byte(kCount, 3);
     own(0, {});
@@ -284,7 +284,7 @@ uint32_t row_redirect(CPUState*, uint32_t pc, uint32_t, uint32_t address) {
     return g_row_redirect ? g_row_redirect : address;
 }
 
-class ButtonRows : public MenusMachine {
+class PlayButtonRows : public MenusMachine {
 protected:
     void SetUp() override {
         MenusMachine::SetUp();
@@ -306,7 +306,7 @@ protected:
     }
 };
 
-TEST_F(ButtonRows, EveryPlayerGetsRowsAndTheModeEnds) {
+TEST_F(PlayButtonRows, EveryPlayerGetsRowsAndTheModeEnds) {
     call_routine(kButtonRows, kPlay, kWork);
     const uint32_t fixed_row_of[7] = {0, 1, 2, 3, 5, 4, 6};
     for (uint32_t n = 0; n < 7; ++n) EXPECT_EQ(half(kPlay + 8 * fixed_row_of[n] + 2), 0xC0u + n) << n;
@@ -323,7 +323,7 @@ TEST_F(ButtonRows, EveryPlayerGetsRowsAndTheModeEnds) {
     EXPECT_EQ(targets(), std::vector<uint32_t>{0x800141A4u});
 }
 
-TEST_F(ButtonRows, TheHookSiteRunsTheModAndStoresWhereItSays) {
+TEST_F(PlayButtonRows, TheHookSiteRunsTheModAndStoresWhereItSays) {
     PsxDynamicHostServices s{};
     s.mod_instruction = row_hook;
     s.mod_memory_address = row_redirect;
@@ -346,9 +346,9 @@ TEST_F(ButtonRows, TheHookSiteRunsTheModAndStoresWhereItSays) {
 
 // ---- Every check resumed, random bytes ----------------------------------------------
 
-class ItemChecks : public MenusMachine {};
+class ItemSelectChecks : public MenusMachine {};
 
-TEST_F(ItemChecks, EveryCheckResumes) {
+TEST_F(ItemSelectChecks, EveryCheckResumes) {
     const uint32_t routines[] = {kItemPanel, kItemBar, kItemScreen, kItemScreen0, kButtonRows};
     for (uint32_t r : routines) {
         std::vector<uint8_t> after[2];
@@ -394,7 +394,7 @@ TEST_F(ItemChecks, EveryCheckResumes) {
     }
 }
 
-TEST_F(ItemChecks, RandomBytesNeverFaultTheHost) {
+TEST_F(ItemSelectChecks, RandomBytesNeverFaultTheHost) {
     std::mt19937 rng(0x8282);
     const uint32_t routines[] = {kItemPanel, kItemScreen, kItemScreen0, kButtonRows};
     for (int round = 0; round < 30; ++round) {

@@ -131,7 +131,7 @@ struct ThreadRun {
     std::vector<size_t> uploads_per_frame;
 };
 
-class ImageThread : public MenusMachine {
+class MenuImageThread : public MenusMachine {
 protected:
     ThreadRun run(std::initializer_list<uint32_t> images, int ticks) {
         for (uint32_t k = 0; k < 8; ++k) set_word(0x801B0000u + 4 * k, 0);
@@ -156,7 +156,7 @@ protected:
 // After the request is served the thread takes a turn per image and ends in
 // the turn of the last; an empty list ends in the turn the request is seen
 // served.
-TEST_F(ImageThread, OneImagePerTurnAfterTheRequestIsServed) {
+TEST_F(MenuImageThread, OneImagePerTurnAfterTheRequestIsServed) {
     ThreadRun r = run({0x80190000u, 0x80191000u, 0x80192000u}, 3);
     EXPECT_EQ(r.uploads_per_frame, (std::vector<size_t>{0, 0, 0, 1, 1, 1})) << "served at the end of the third frame";
     EXPECT_EQ(of(kUnpack)[1].a0, 0x80191000u);
@@ -164,7 +164,7 @@ TEST_F(ImageThread, OneImagePerTurnAfterTheRequestIsServed) {
     EXPECT_EQ(of(kLoadQueue)[0].a1, 3u);
 }
 
-TEST_F(ImageThread, AnEmptyListEndsInTheTurnTheRequestIsServed) {
+TEST_F(MenuImageThread, AnEmptyListEndsInTheTurnTheRequestIsServed) {
     ThreadRun r = run({}, 1);
     EXPECT_EQ(r.uploads_per_frame, (std::vector<size_t>{0}));
     EXPECT_TRUE(of(kUnpack).empty());
@@ -172,7 +172,7 @@ TEST_F(ImageThread, AnEmptyListEndsInTheTurnTheRequestIsServed) {
 
 // ---- Three-choice menu ---------------------------------------------------------
 
-class ThreeChoice : public MenusMachine {
+class ThreeChoiceMenu : public MenusMachine {
 protected:
     void SetUp() override {
         MenusMachine::SetUp();
@@ -184,7 +184,7 @@ protected:
     }
 };
 
-TEST_F(ThreeChoice, MovesWrapWithOneSoundEach) {
+TEST_F(ThreeChoiceMenu, MovesWrapWithOneSoundEach) {
     struct Case {
         uint32_t cursor, bits, after;
         size_t sounds;
@@ -211,7 +211,7 @@ TEST_F(ThreeChoice, MovesWrapWithOneSoundEach) {
 // Only new presses other than 0x200 and 0x400 reset the countdown; the
 // 450th idle frame tears the scene down and still draws the strip; a cross
 // in the last frame confirms instead.
-TEST_F(ThreeChoice, FourHundredFiftyIdleFramesTearTheSceneDown) {
+TEST_F(ThreeChoiceMenu, FourHundredFiftyIdleFramesTearTheSceneDown) {
     for (int f = 0; f < 449; ++f) menu_frame({{3, f % 2 ? 0x200u : 0x400u}}, 0x40);
     EXPECT_TRUE(of(kTeardown).empty());
     EXPECT_EQ(half(kWork + 0x50), 1u);
@@ -229,7 +229,7 @@ TEST_F(ThreeChoice, FourHundredFiftyIdleFramesTearTheSceneDown) {
     EXPECT_EQ(half(kWork + 0x50), 450u);
 }
 
-TEST_F(ThreeChoice, CrossWaitsForTheImageThreadThenCarriesOutTheChoice) {
+TEST_F(ThreeChoiceMenu, CrossWaitsForTheImageThreadThenCarriesOutTheChoice) {
     set_half(kTaskStatus + 4, 1);
     set_word(selection(0), 0);
     menu_frame({{0, 0x40 | 0x4000}});
@@ -262,7 +262,7 @@ TEST_F(ThreeChoice, CrossWaitsForTheImageThreadThenCarriesOutTheChoice) {
     EXPECT_EQ(of(0x80018D84u)[0].a0, 0x80079FE4u);
 }
 
-TEST_F(ThreeChoice, EachChoiceDoesItsOwnWork) {
+TEST_F(ThreeChoiceMenu, EachChoiceDoesItsOwnWork) {
     struct Case {
         uint32_t cursor, flags, held, limit;
     } cases[] = {{0, 0, 0, 0}, {1, 4, 0x46, 7}, {1, 4, 0x06, 2}, {1, 0, 0x46, 2}, {2, 0, 0, 0}};
@@ -294,7 +294,7 @@ TEST_F(ThreeChoice, EachChoiceDoesItsOwnWork) {
     }
 }
 
-TEST_F(ThreeChoice, TheThreeTypesRoutineSetsTheSpecialTypesAndStartsItsTask) {
+TEST_F(ThreeChoiceMenu, TheThreeTypesRoutineSetsTheSpecialTypesAndStartsItsTask) {
     unstub(kThreeTypesFn);
     call_routine(kThreeTypesFn);
     EXPECT_EQ(type_of(1), 0xF);
@@ -307,9 +307,9 @@ TEST_F(ThreeChoice, TheThreeTypesRoutineSetsTheSpecialTypesAndStartsItsTask) {
 
 // ---- Demonstration character -----------------------------------------------------
 
-class DemoWalker : public MenusMachine {};
+class MenuDemoWalker : public MenusMachine {};
 
-TEST_F(DemoWalker, SetUpPlacesRecordZero) {
+TEST_F(MenuDemoWalker, SetUpPlacesRecordZero) {
     call_routine(kDemoSetup);
     EXPECT_EQ(targets(), (std::vector<uint32_t>{0x80012E00u, 0x80012E60u, 0x8002F4CCu, 0x8002F660u}));
     EXPECT_EQ(of(0x8002F4CCu)[0].a1, 0x80130000u);
@@ -319,7 +319,7 @@ TEST_F(DemoWalker, SetUpPlacesRecordZero) {
     EXPECT_EQ(half(rec(0) + 0x5A), 0x400u);
 }
 
-TEST_F(DemoWalker, GaitsAndTurns) {
+TEST_F(MenuDemoWalker, GaitsAndTurns) {
     struct Case {
         int32_t x;
         uint16_t facing;
@@ -356,7 +356,7 @@ TEST_F(DemoWalker, GaitsAndTurns) {
 
 // ---- Taking-part set-up ------------------------------------------------------------
 
-class TakingPart : public MenusMachine {
+class TakingPartSetup : public MenusMachine {
 protected:
     void SetUp() override {
         MenusMachine::SetUp();
@@ -368,7 +368,7 @@ protected:
     }
 };
 
-TEST_F(TakingPart, PortKindsGivePadsAndLimits) {
+TEST_F(TakingPartSetup, PortKindsGivePadsAndLimits) {
     struct Case {
         uint8_t port1, port2;
         uint32_t first_pad, limit;
@@ -386,7 +386,7 @@ TEST_F(TakingPart, PortKindsGivePadsAndLimits) {
     }
 }
 
-TEST_F(TakingPart, SelectTogglesTheCardBitAndMakesTheRowHuman) {
+TEST_F(TakingPartSetup, SelectTogglesTheCardBitAndMakesTheRowHuman) {
     set_word(selection(0), 4);
     menu_frame({{5, 0x100}});
     EXPECT_EQ(byte(kPlay + 0x1C6A), 4u);
@@ -405,7 +405,7 @@ struct Move {
     uint16_t row_after;  // control halfword of the cursor's row (rows only)
 };
 
-TEST_F(TakingPart, OneDirectionActsInItsOrder) {
+TEST_F(TakingPartSetup, OneDirectionActsInItsOrder) {
     const Move cases[] = {
         {0, 0x1000, 1, 0, 4, 1, 0xFFFF},         {5, 0x1000, 1, 0, 4, 1, 0},
         {4, 0x4000, 1, 0, 0, 1, 0xFFFF},            {3, 0x4000, 1, 0, 4, 1, 0},
@@ -435,7 +435,7 @@ TEST_F(TakingPart, OneDirectionActsInItsOrder) {
 // the count become computer rows, computer rows random distinct types that
 // avoid the template's skip flags, human rows their remembered type's
 // complement; a count of 1 becomes 2 with player 1 of type 0xE.
-TEST_F(TakingPart, StartGivesTypesAndSkillsAndMovesOn) {
+TEST_F(TakingPartSetup, StartGivesTypesAndSkillsAndMovesOn) {
     set_word(selection(0), 4);
     set_word(kSettings + 0x80, 0x3FF8u << 2);  // only types 0, 1, 2 free
     set_half(kSettings + 0x70, 2);
@@ -465,7 +465,7 @@ TEST_F(TakingPart, StartGivesTypesAndSkillsAndMovesOn) {
     EXPECT_EQ(of(kRoster).size(), 1u) << "the frame is still drawn";
 }
 
-TEST_F(TakingPart, BackReturnsToTheMenuAtOnce) {
+TEST_F(TakingPartSetup, BackReturnsToTheMenuAtOnce) {
     set_word(selection(0), 5);
     menu_frame({{4, 0x40}});
     EXPECT_EQ(word(kStateWord), 1u);
@@ -476,7 +476,7 @@ TEST_F(TakingPart, BackReturnsToTheMenuAtOnce) {
     EXPECT_EQ(of(0x80018D84u)[0].a0, 0x80079FA4u);
 }
 
-TEST_F(TakingPart, TheMarkerFollowsTheCursorWithATriangleShade) {
+TEST_F(TakingPartSetup, TheMarkerFollowsTheCursorWithATriangleShade) {
     struct Case {
         uint32_t cursor, human, frame;
         uint32_t x, y, shade;
@@ -505,11 +505,11 @@ TEST_F(TakingPart, TheMarkerFollowsTheCursorWithATriangleShade) {
 
 // ---- Every check resumed, random bytes ----------------------------------------------
 
-class MenuChecks : public MenusMachine {};
+class MenuScreenChecks : public MenusMachine {};
 
 // Each handler and routine run with every interrupt check switching away
 // and back leaves what one plain run leaves.
-TEST_F(MenuChecks, EveryCheckResumes) {
+TEST_F(MenuScreenChecks, EveryCheckResumes) {
     const uint32_t routines[] = {kDriver, kSetupHandler, kMenu, kTakingPart, kDemoSetup, kDemoStep, kThreeTypesFn};
     table({{0, kMenu}});
     for (uint32_t r : routines) {
@@ -554,7 +554,7 @@ TEST_F(MenuChecks, EveryCheckResumes) {
 
 // Random bytes in the game record, the work record, the pads and the
 // settings never fault the host.
-TEST_F(MenuChecks, RandomBytesNeverFaultTheHost) {
+TEST_F(MenuScreenChecks, RandomBytesNeverFaultTheHost) {
     std::mt19937 rng(0x6060);
     table({{0, kMenu}, {1, kTakingPart}, {2, kSetupHandler}});
     for (int round = 0; round < 40; ++round) {

@@ -41,9 +41,9 @@ TEST_F(FreeTypePick, SuccessivePicksOverTheTakenMaskDiffer) {
     EXPECT_EQ(half(kPlay + 0x1C68), 0x3FFFu);
 }
 
-class TypeAssign : public MenusMachine {};
+class ComputerTypeAssign : public MenusMachine {};
 
-TEST_F(TypeAssign, ItemCodePairFlagsAndSkillFollowKindAndStage) {
+TEST_F(ComputerTypeAssign, ItemCodePairFlagsAndSkillFollowKindAndStage) {
     struct Case {
         uint8_t kind, stage;
         uint16_t level;
@@ -73,7 +73,7 @@ TEST_F(TypeAssign, ItemCodePairFlagsAndSkillFollowKindAndStage) {
     }
 }
 
-class TypeStep : public MenusMachine {
+class UndecidedTypes : public MenusMachine {
 protected:
     void SetUp() override {
         MenusMachine::SetUp();
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(TypeStep, StageTypeTenWhileSideZeroIsNotTen) {
+TEST_F(UndecidedTypes, StageTypeTenWhileSideZeroIsNotTen) {
     struct Case {
         int8_t t0;
         std::vector<uint32_t> draw;
@@ -113,7 +113,7 @@ TEST_F(TypeStep, StageTypeTenWhileSideZeroIsNotTen) {
     }
 }
 
-TEST_F(TypeStep, OnlyUndecidedPlayersAreGivenAndListed) {
+TEST_F(UndecidedTypes, OnlyUndecidedPlayersAreGivenAndListed) {
     set_byte(kRule, 1);
     set_byte(kCount, 3);
     set_byte(side(0) + 0x15, 2);
@@ -132,7 +132,7 @@ TEST_F(TypeStep, OnlyUndecidedPlayersAreGivenAndListed) {
 
 // ---- Type selection, all players ------------------------------------------------
 
-class TypeColumns : public MenusMachine {
+class TypeChoiceColumns : public MenusMachine {
 protected:
     uint32_t column(uint32_t i, uint32_t held = 0, uint32_t pressed = 0) {
         set_word(pad_held(byte(kPorts + i)), held);
@@ -148,7 +148,7 @@ protected:
 
 // A confirm flashes the column from 0xF8 down to 0x80, holds it, and
 // reports the player finished first 28 frames after the confirming one.
-TEST_F(TypeColumns, CrossConfirmsThenFlashesHoldsAndFinishes) {
+TEST_F(TypeChoiceColumns, CrossConfirmsThenFlashesHoldsAndFinishes) {
     set_byte(side(1) + 0x15, static_cast<uint8_t>(~3));
     EXPECT_EQ(column(1, 0x1000, 0x40), 0u);
     EXPECT_EQ(type_of(1), 3) << "cross before the directions";
@@ -172,7 +172,7 @@ TEST_F(TypeColumns, CrossConfirmsThenFlashesHoldsAndFinishes) {
     EXPECT_EQ(of(kTypeImage).back().a2, 1u);
 }
 
-TEST_F(TypeColumns, StepsPassTheSkipFlagsAndRoll) {
+TEST_F(TypeChoiceColumns, StepsPassTheSkipFlagsAndRoll) {
     struct Case {
         uint32_t held, from, flags, to;
         int32_t roll;
@@ -193,7 +193,7 @@ TEST_F(TypeColumns, StepsPassTheSkipFlagsAndRoll) {
 
 // The game would search for ever with every type skipped: the step ends
 // after one pass on the type it started from.
-TEST_F(TypeColumns, EveryTypeSkippedKeepsTheType) {
+TEST_F(TypeChoiceColumns, EveryTypeSkippedKeepsTheType) {
     for (uint32_t held : {0x4000u, 0x1000u}) {
         set_byte(side(0) + 0x15, static_cast<uint8_t>(~6));
         set_word(coll(0) + 4, 0x3FFFu << 2);
@@ -202,7 +202,7 @@ TEST_F(TypeColumns, EveryTypeSkippedKeepsTheType) {
     }
 }
 
-TEST_F(TypeColumns, ShouldersShowTheValueBarsAndARollBlocksInput) {
+TEST_F(TypeChoiceColumns, ShouldersShowTheValueBarsAndARollBlocksInput) {
     set_byte(side(3) + 0x15, static_cast<uint8_t>(~9));
     column(3, 0x4 | 0x4000);
     EXPECT_EQ(of(kValueBars).size(), 1u);
@@ -221,7 +221,7 @@ TEST_F(TypeColumns, ShouldersShowTheValueBarsAndARollBlocksInput) {
     EXPECT_TRUE(calls.empty()) << "a type of 14 draws nothing";
 }
 
-TEST_F(TypeColumns, TheScreenEndsWhenEveryPlayerIsFinished) {
+TEST_F(TypeChoiceColumns, TheScreenEndsWhenEveryPlayerIsFinished) {
     set_word(kStateWord, 3);
     set_byte(kCount, 2);
     set_byte(side(0) + 0x15, 14);
@@ -383,9 +383,9 @@ TEST_F(PlayerZeroType, AMissingDefaultCodeEndsTheSearchAtRowFourteen) {
 
 // ---- Every check resumed, random bytes --------------------------------------------
 
-class TypeChecks : public MenusMachine {};
+class TypeSelectChecks : public MenusMachine {};
 
-TEST_F(TypeChecks, EveryCheckResumes) {
+TEST_F(TypeSelectChecks, EveryCheckResumes) {
     const uint32_t routines[] = {kFreeType, kPickAssign, kAssign, kTypeStep, kTypeScreen, kTypeColumn, kPlayer0Type, kPlayer0Confirm};
     for (uint32_t r : routines) {
         std::vector<uint8_t> after[2];
@@ -428,7 +428,7 @@ TEST_F(TypeChecks, EveryCheckResumes) {
     }
 }
 
-TEST_F(TypeChecks, RandomBytesNeverFaultTheHost) {
+TEST_F(TypeSelectChecks, RandomBytesNeverFaultTheHost) {
     std::mt19937 rng(0x7171);
     const uint32_t routines[] = {kFreeType, kPickAssign, kAssign, kTypeStep, kTypeScreen, kTypeColumn, kPlayer0Type, kPlayer0Confirm};
     for (int round = 0; round < 30; ++round) {
