@@ -22,6 +22,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/cdrom/cdrom_audio.h"
 #include "generated/game/chr_log.h"
+#include "generated/game/menus_log.h"
 #include "generated/game/play_log.h"
 #include "generated/game/rounds_log.h"
 #include "runtime/dispatch/store_bookkeeping.h"
@@ -98,6 +99,7 @@ void psx_runtime_reset_all(void) {
     psx_zovirarodu_read_jobs_reset();
     psx_rounds_reset();
     psx_chars_reset();
+    psx_menus_reset();
     psx_play_reset_notes();
     psx_native_boot_reset();
     bios_phase_report_reset();
