@@ -40,12 +40,16 @@ public:
         const uint32_t halves = in.u16() % 513u;
         for (uint32_t i = 0; i < halves; ++i) f.data.push_back(in.u16());
         film = {f};
-        // The rest of the frame's place in the ring holds end-of-block codes
-        // ("10"), as a frame's place holds the codes that follow it: a frame
-        // whose codes run past its data meets an end of block within a few
-        // bits, where the expander checks its output limit. Past zeros it
-        // went on through all of memory for minutes.
-        for (uint32_t a = kFilm; a < kFilm + 0x4000u; a += 2) set_half(a, 0xAAAAu);
+        // The rest of the frame's place in the ring holds end-of-frame codes
+        // of both kinds: an end of block ("10") before ten bits of 0x1FF
+        // (versions 1 and 2), then one before ten set bits (version 3),
+        // again and again. Entered at any bit and in any block, either
+        // expander ends the frame within 66 bits of it. Ends of block alone
+        // ran version 2 up to its output limit (a tenth of a second each)
+        // and never ended version 3, which has no limit: it went on through
+        // all of memory for minutes.
+        static constexpr uint16_t kEnds[3] = {0x9FFBu, 0xFF9Fu, 0xFBFFu};
+        for (uint32_t a = kFilm, i = 0; a < kFilm + 0x4000u; a += 2, i = (i + 1) % 3) set_half(a, kEnds[i]);
         guest(kFetch, kMovieRecord + 4, 0, 0, 0);
         guest(kFetchDecode, kMovieRecord + 4, 0, 0, 0);
         guest(0x800588B8u, word(kMovieRecord + 4 + 4 * (word(kMovieRecord + 0xC) & 1)), 1, 0, 0);
