@@ -56,8 +56,9 @@ public:
         // At most two slices: a slice after the first waits for the decoder
         // output's channel, up to the driver's whole time-out (a million
         // polls, a second and more here) when the frame gave the decoder
-        // nothing to put out. That wait reads no frame data (the unit tests
-        // take it), so the input ends before it instead.
+        // nothing to put out, or a command longer than its input. That wait
+        // reads no frame data (the unit tests take it), so the input ends
+        // before it instead.
         const uint32_t slices = in.u8() % 3u;
         for (uint32_t k = 0; k < slices && word(kMovieRecord + 0x30) == 0; ++k) {
             set_word(0x800DE760u, in.u8() & 1);
@@ -68,11 +69,13 @@ public:
 
 private:
     // The output channel still runs and the decoder neither holds output nor
-    // works on a command that would give more.
+    // works on a command that would give more: it has none, or it waits for
+    // input words that the stopped input channel will not bring.
     static bool output_stalled() {
         MdecDebugState s{};
         mdec_debug_get_state(&s);
-        return (dma_read(0x1F801098u) & 0x01000000u) && !mdec_dma_read_ready() && !s.busy;
+        const bool starved = s.input_count < s.expected_halfwords && !(dma_read(0x1F801088u) & 0x01000000u);
+        return (dma_read(0x1F801098u) & 0x01000000u) && !mdec_dma_read_ready() && (!s.busy || starved);
     }
 
     void guest(uint32_t target, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
