@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets for longer than the test suite does, and prints for
 # each the inputs run, the time taken, the peak memory and what it found.
-#   fuzz_long.sh [-n INPUTS] [-j JOBS] [-p PROCESSES] [-t SECONDS] [-s SEED] [TARGET...]
+#   fuzz_long.sh [-n INPUTS] [-j JOBS] [-p PROCESSES] [-t SECONDS] [-s SEED] [-o FOLDER] [-b] [TARGET...]
 # INPUTS per target (default 1000000), JOBS targets at once (default 6),
 # PROCESSES per target splitting its INPUTS, each from its own random seed
 # and with its own corpus (default 1; for the slow targets), SECONDS the most
 # each target may take (default no limit), SEED the first random seed
-# (default 1). TARGET names like "chd" or "fuzz_chd";
-# all of them by default. The targets are built in the checked build folder
-# (TAMARIND_SANITIZE_BUILD_DIR, default build-sanitize) with Clang; each run
-# starts from the target's seeds, keeps its new inputs in
-# <build>/fuzz/long/<target>/corpus and any failing input in .../failures.
+# (default 1), FOLDER where the runs and the summary go (default
+# <build>/fuzz/long; runs at once need folders of their own). TARGET names
+# like "chd" or "fuzz_chd"; all of them by default. The targets are built in
+# the checked build folder (TAMARIND_SANITIZE_BUILD_DIR, default
+# build-sanitize) with Clang; each run starts from the target's seeds, keeps
+# its new inputs in FOLDER/<target>/corpus and any failing input in
+# .../failures. With -b the targets are run as they are built (while another
+# run is under way, a build would change its program).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,14 +22,18 @@ jobs=6
 seed=1
 procs=1
 seconds=0
-while getopts "n:j:p:t:s:" opt; do
+out=
+build=1
+while getopts "n:j:p:t:s:o:b" opt; do
   case $opt in
     n) inputs=$OPTARG ;;
     j) jobs=$OPTARG ;;
     p) procs=$OPTARG ;;
     t) seconds=$OPTARG ;;
     s) seed=$OPTARG ;;
-    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+    o) out=$OPTARG ;;
+    b) build=0 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -35,15 +42,16 @@ if ! command -v clang >/dev/null; then
   exit 1
 fi
 checked=${TAMARIND_SANITIZE_BUILD_DIR:-build-sanitize}
-bash scripts/sanitize_build.sh "$checked" "$jobs" >/dev/null
+[ "$build" -eq 0 ] || bash scripts/sanitize_build.sh "$checked" "$jobs" >/dev/null
 checked=$(cd "$checked" && pwd)
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$checked/tests" && ls fuzz_* | grep -v '^fuzz_seeds$' | sed 's/^fuzz_//')
 fi
-out="$checked/fuzz/long"
+out=${out:-$checked/fuzz/long}
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 run_one() {
   local name=${1#fuzz_}

@@ -268,7 +268,7 @@ PSX_ROUTINE(func_80058F2C) {
     RBLOCK(59160);
     V0 = LHU(T0);
     RBLOCK(59168);
-    V0 <<= A2;
+    V0 <<= A2 & 31u; /* sllv: the count over-long codes left can pass 31 */
     RBLOCK(59170);
     A0 |= V0;
     T0 += 2u;

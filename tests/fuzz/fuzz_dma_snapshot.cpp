@@ -31,6 +31,25 @@ uint32_t small_bcr(uint32_t bcr) { return bcr & 0x003F03FFu; }
 // every path, two dozen only make the input slow.
 constexpr int kGpuStarts = 4;
 
+// The devices as the DMA tests' doubles give them (the CD-ROM words, the
+// decoder output, readiness and the GPU's read word), but what they take is
+// dropped, not recorded: an endless list hands the GPU millions of words,
+// and a vector per node cost such inputs an eighth of their time and a
+// fifth of the target's memory.
+uint32_t g_spu_words = 0;
+const DmaDevicePorts kPorts = [] {
+    DmaDevicePorts p = *Tamarind::test::fake_dma_ports();
+    p.gpu_write_gp0 = [](uint32_t) {};
+    p.gpu_set_gp0_source = [](uint32_t) {};
+    p.gpu_submit_gp0_node = [](uint32_t, uint32_t, const uint32_t*) {};
+    p.gpu_set_gp0_linked_list_node = [](uint32_t, uint32_t) {};
+    p.mdec_dma_write_word = [](uint32_t) {};
+    p.mdec_dma_write_words = [](const uint32_t*, uint32_t n) -> uint32_t { return n; };
+    p.spu_dma_write = [](uint32_t) { ++g_spu_words; };
+    p.spu_dma_read = []() -> uint32_t { return 0xABCD0000u + g_spu_words; };
+    return p;
+}();
+
 void run_script(Tamarind::fuzz::Cursor& in, Tamarind::test::FakeDevices& dev) {
     int gpu_starts = 0;
     for (int step = 0; step < 24 && in.left(); ++step) {
@@ -90,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_for_input();
     Tamarind::test::FakeDevices dev;
     Tamarind::test::g_dev = &dev;
-    dma_set_device_ports(Tamarind::test::fake_dma_ports());
+    g_spu_words = 0;
+    dma_set_device_ports(&kPorts);
     put_word(0, 0x00FFFFFFu);  // a list anywhere in cleared RAM ends at address 0
 
     const uint32_t block = size < DMA_SNAPSHOT_BYTES ? uint32_t(size) : DMA_SNAPSHOT_BYTES;

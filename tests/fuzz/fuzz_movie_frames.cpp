@@ -40,20 +40,25 @@ public:
         const uint32_t halves = in.u16() % 513u;
         for (uint32_t i = 0; i < halves; ++i) f.data.push_back(in.u16());
         film = {f};
-        // The rest of the frame's place in the ring holds end-of-block codes
-        // ("10"), as a frame's place holds the codes that follow it: a frame
-        // whose codes run past its data meets an end of block within a few
-        // bits, where the expander checks its output limit. Past zeros it
-        // went on through all of memory for minutes.
-        for (uint32_t a = kFilm; a < kFilm + 0x4000u; a += 2) set_half(a, 0xAAAAu);
+        // The rest of the frame's place in the ring holds end-of-frame codes
+        // of both kinds: an end of block ("10") before ten bits of 0x1FF
+        // (versions 1 and 2), then one before ten set bits (version 3),
+        // again and again. Entered at any bit and in any block, either
+        // expander ends the frame within 66 bits of it. Ends of block alone
+        // ran version 2 up to its output limit (a tenth of a second each)
+        // and never ended version 3, which has no limit: it went on through
+        // all of memory for minutes.
+        static constexpr uint16_t kEnds[3] = {0x9FFBu, 0xFF9Fu, 0xFBFFu};
+        for (uint32_t a = kFilm, i = 0; a < kFilm + 0x4000u; a += 2, i = (i + 1) % 3) set_half(a, kEnds[i]);
         guest(kFetch, kMovieRecord + 4, 0, 0, 0);
         guest(kFetchDecode, kMovieRecord + 4, 0, 0, 0);
         guest(0x800588B8u, word(kMovieRecord + 4 + 4 * (word(kMovieRecord + 0xC) & 1)), 1, 0, 0);
         // At most two slices: a slice after the first waits for the decoder
         // output's channel, up to the driver's whole time-out (a million
         // polls, a second and more here) when the frame gave the decoder
-        // nothing to put out. That wait reads no frame data (the unit tests
-        // take it), so the input ends before it instead.
+        // nothing to put out, or a command longer than its input. That wait
+        // reads no frame data (the unit tests take it), so the input ends
+        // before it instead.
         const uint32_t slices = in.u8() % 3u;
         for (uint32_t k = 0; k < slices && word(kMovieRecord + 0x30) == 0; ++k) {
             set_word(0x800DE760u, in.u8() & 1);
@@ -64,11 +69,13 @@ public:
 
 private:
     // The output channel still runs and the decoder neither holds output nor
-    // works on a command that would give more.
+    // works on a command that would give more: it has none, or it waits for
+    // input words that the stopped input channel will not bring.
     static bool output_stalled() {
         MdecDebugState s{};
         mdec_debug_get_state(&s);
-        return (dma_read(0x1F801098u) & 0x01000000u) && !mdec_dma_read_ready() && !s.busy;
+        const bool starved = s.input_count < s.expected_halfwords && !(dma_read(0x1F801088u) & 0x01000000u);
+        return (dma_read(0x1F801098u) & 0x01000000u) && !mdec_dma_read_ready() && (!s.busy || starved);
     }
 
     void guest(uint32_t target, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {

@@ -769,6 +769,19 @@ void movie_seeds() {
          Bytes{0x20, 0x00, 0x20, 0x27, 0x01, 0x29, 0x00, 0x40, 0x00, 0x00, 0x38, 0x01, 0x00,
                0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x29, 0xFF, 0x92});
+    // A version 3 frame of set bits with no end of its own: the expander
+    // runs on into what follows the frame's data (with no output limit in
+    // this version, only an end-of-frame code there stops it).
+    Bytes ones;
+    put<uint16_t>(ones, 32);
+    put<uint16_t>(ones, 32);
+    ones.push_back(0);
+    put<uint16_t>(ones, 64);
+    for (uint16_t v : {0x0040, 0x3800, 1, 3}) put<uint16_t>(ones, static_cast<uint16_t>(v));
+    for (int i = 4; i < 64; ++i) put<uint16_t>(ones, 0xFFFF);
+    ones.push_back(1);
+    ones.push_back(0);
+    seed("movie_frames", "version_three_past_its_data", ones);
 }
 
 // Sequence data (fuzz_sequence_data): tick rate, play count and layout

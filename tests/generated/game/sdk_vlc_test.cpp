@@ -84,6 +84,24 @@ TEST_F(GameVlc, VersionTwoFramesExpandToTheirRunLevelWords) {
     }
 }
 
+// A code length is shifted by as the console's shift does, by its low five
+// bits: tables whose lengths all carry 32 more (as junk read past the tables
+// can) expand a frame exactly as the right ones do, escapes included (their
+// shift is by the count the over-long lengths left).
+TEST_F(GameVlc, CodeLengthsOver31ShiftByTheirLowFiveBits) {
+    std::vector<vlc::Entry> table = vlc::ac_table(), long_table = vlc::ac_long_table();
+    for (vlc::Entry& e : table)
+        if (e.bits != 0) e.bits = static_cast<uint16_t>(e.bits + 32);
+    for (vlc::Entry& e : long_table) e.bits = static_cast<uint16_t>(e.bits + 32);
+    put_table(vlc::kAcTable, table);
+    put_table(vlc::kAcLongTable, long_table);
+    const vlc::Frame f = rich_frame(2);
+    put_frame(f);
+    EXPECT_EQ(call_routine(kExpandV12, kFrame, kOut), 0u);
+    const std::vector<uint16_t> want = vlc::expected(f);
+    EXPECT_EQ(output(want.size()), want);
+}
+
 TEST_F(GameVlc, VersionThreeFramesExpandWithPredictedDcValues) {
     // Two macroblocks and a block of a third: the chroma predictors of
     // positions 0 and 1, the luminance chain of positions 2 to 5.
