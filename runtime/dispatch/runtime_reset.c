@@ -21,6 +21,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/cdrom/cdrom_audio.h"
+#include "generated/game/cards_log.h"
 #include "generated/game/chr_log.h"
 #include "generated/game/play_log.h"
 #include "generated/game/rounds_log.h"
@@ -97,6 +98,7 @@ void psx_runtime_reset_all(void) {
     psx_bios_module_reset();
     psx_zovirarodu_read_jobs_reset();
     psx_rounds_reset();
+    psx_cards_reset();
     psx_chars_reset();
     psx_play_reset_notes();
     psx_native_boot_reset();
