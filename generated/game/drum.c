@@ -3,7 +3,8 @@
  * thread and the disc loader, and the spin: a rolling list of seven
  * entries that runs through the free ones until the confirm, slows down
  * over six, then two or three more entries, stops, blinks and marks the
- * entry it stopped on used.
+ * entry it stopped on used; and the handler in which the players choose a
+ * drum entry by hand.
  *
  * Only the entries, the switch's cases and the call returns are known
  * blocks; the loop over the entries checks interrupts at a loop head of its
@@ -387,5 +388,129 @@ out:
     LOAD(S1, 20u);
     LOAD(S0, 16u);
     SP += 32u;
+    RETURN();
+}
+
+/* ---- Manual choice ----------------------------------------------------------------------- */
+
+#define MANUAL_BANNER 0x8007A0D4u
+#define W_LEVEL 0x50u
+
+enum {
+    C_4AD48 = PSX_KCOST(20, 1),
+    C_4AD4C = PSX_KCOST(12, 3),
+    C_4AD9C = PSX_KCOST(2, 0),
+    C_4ADA4 = PSX_KCOST(4, 0),
+    C_4AEA8 = PSX_KCOST(10, 1),
+    C_4AED0 = PSX_KCOST(8, 0),
+    C_4AEFC = PSX_KCOST(8, 0),
+    C_4AF3C = PSX_KCOST(2, 0),
+    C_4AF44 = PSX_KCOST(2, 0),
+    C_4AF4C = PSX_KCOST(10, 1),
+    C_4AF9C = PSX_KCOST(10, 1),
+    C_4AFE0 = PSX_KCOST(14, 6),
+};
+
+/* The taking-part players step the drum to the next or previous entry
+ * while it is at rest and confirm; the choice is highlighted, fades, and
+ * after a countdown and the task's end the next handler follows. Entry 0
+ * sets the play kind byte to 0xFF with its own text. s0 = game record,
+ * s1 = work record, s2 = the selected entry, s3 = buttons held, s4 =
+ * buttons pressed (the pads of the taking-part players). */
+PSX_ROUTINE(func_8004AD48) {
+    PSX_ENTER(func_8004AD48);
+    BLOCK(4AD48);
+    SP -= 64u;
+    SAVE(56u, RA, 4AD4C);
+    SAVE(48u, S4, 4AD50);
+    SAVE(44u, S3, 4AD54);
+    SAVE(40u, S2, 4AD58);
+    SAVE(36u, S1, 4AD5C);
+    SAVE(32u, S0, 4AD60);
+    S0 = A0;
+    S1 = A1;
+    V0 = LH(S1 + W_SUB);
+    if (V0 == 0u) {
+        A0 = DRUM_BANNER;
+        RCALL(F_GLYPH_COUNT, 4AD9C);
+        A0 = V0;
+        RCALL(F_STRIP, 4ADA4);
+        S2 = 0x40u;
+    } else if (V0 == 1u) {
+        V0 = LHU(S1 + W_LEVEL);
+        S2 = V0 & 0xFFu;
+        V0 = (V0 - 8u) & 0xFFFFu;
+        SH(S1 + W_LEVEL, V0, 4ADC8);
+        if (V0 <= 0x80u) {
+            SH(S1 + W_LEVEL, 0x14u, 4ADD8);
+            SH(S1 + W_SUB, LHU(S1 + W_SUB) + 1u, 4ADE0);
+        }
+    } else {
+        S2 = 0x80u;
+        V0 = LH(S1 + W_LEVEL);
+        if (V0 != 0u) SH(S1 + W_LEVEL, V0 - 1u, 4AE00);
+        else if (LAST_TASK_STATUS() == 0x11u) ADD_WORD(STATE_WORD, 1u, 4AE20);
+    }
+    psx_cpu_charge(PSX_KCOST(6, 1));
+    S3 = 0;
+    S4 = 0;
+    if (LBU(S0 + P_COUNT) != 0u) {
+        T0 = 0;
+        SBLOCK(4AD4C);
+        V1 = LBU(S0 + P_PORT + T0);
+        S3 |= LW(PAD_HELD(V1));
+        S4 |= LW(PAD_NEW(V1));
+        T0 += 1u;
+        if (T0 < LBU(S0 + P_COUNT)) RGOTO(4AD4C);
+    }
+    A1 = S2;
+    S2 = LW(S0 + P_ENTRY);
+    A0 = S2;
+    RCALL(F_DRUM, 4AEA8);
+    if (V0 == 1u && LH(S1 + W_SUB) == 0u) {
+        if (S3 & 0x1000u) {
+            A0 = 0x1002u;
+            RCALL(F_AUDIO, 4AED0);
+            S2 = SLT(S2, 6u) ? S2 + 1u : 0u;
+            SW(S0 + P_ROLL, 0xFFFFFFF9u, 4AEE0);
+        } else if (S3 & 0x4000u) {
+            A0 = 0x1002u;
+            RCALL(F_AUDIO, 4AEFC);
+            S2 -= 1u;
+            if (S2 == 0xFFFFFFFFu) S2 = 6u;
+            SW(S0 + P_ROLL, 7u, 4AF10);
+        } else if (S4 & 0x40u) {
+            if (S2 == 0u) {
+                SB(S0 + P_RULE, 0xFFu, 4AF20);
+                A0 = MANUAL_BANNER;
+                A1 = 0x380u;
+                A2 = 0x100u;
+                RCALL(F_TEXT_RENDER, 4AF3C);
+            }
+            A0 = 0x1003u;
+            RCALL(F_AUDIO, 4AF44);
+            A0 = 7u;
+            RCALL(F_AUDIO, 4AF4C);
+            SH(S1 + W_LEVEL, 0xF8u, 4AF54);
+            SH(S1 + W_SUB, LHU(S1 + W_SUB) + 1u, 4AF5C);
+        }
+    }
+    psx_cpu_charge(PSX_KCOST(4, 1));
+    SW(S0 + P_ENTRY, S2, 4AF64);
+    A0 = FIXED_SPRITES;
+    A1 = 4u;
+    A2 = OT_B_FIRST();
+    RCALL(F_SPRITES, 4AF9C);
+    A0 = ENTRY_LABELS + 12u * S2;
+    A1 = 1u;
+    A2 = OT_B_FIRST();
+    RCALL(F_SPRITES, 4AFE0);
+    LOAD(RA, 56u);
+    LOAD(S4, 48u);
+    LOAD(S3, 44u);
+    LOAD(S2, 40u);
+    LOAD(S1, 36u);
+    LOAD(S0, 32u);
+    SP += 64u;
     RETURN();
 }

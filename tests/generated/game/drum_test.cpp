@@ -243,6 +243,103 @@ TEST_F(Drum, RandomBytesNeverFaultTheHost) {
     }
 }
 
+// ---- Manual choice ---------------------------------------------------------------------
+
+constexpr uint32_t kManual = 0x8004AD48u, kWorkRecord = 0x80160000u;
+
+class DrumChoice : public Drum {
+protected:
+    void SetUp() override {
+        Drum::SetUp();
+        set_byte(kCount, 2);
+        set_byte(kPorts + 0, 4);
+        set_byte(kPorts + 1, 1);
+        set_word(kRoll, 0);
+        set_word(kEntry, 0);
+        set_half(kWorkRecord + 0x42, 0);
+    }
+    void frame(uint32_t held, uint32_t pressed, uint32_t pad = 1) {
+        for (uint32_t k = 0; k < 8; ++k) {
+            set_word(pad_held(k), k == pad ? held : 0);
+            set_word(pad_new(k), k == pad ? pressed : 0);
+        }
+        calls.clear();
+        call_routine(kManual, kPlay, kWorkRecord);
+    }
+};
+
+// A held direction moves once per rest (every 7 frames); next beats
+// previous, a move beats the confirm; 6 wraps to 0 and 0 to 6; the pads of
+// players not taking part are not read.
+TEST_F(DrumChoice, MovesWhileAtRest) {
+    std::vector<uint32_t> seen;
+    for (int f = 0; f < 15; ++f) {
+        frame(0x1000 | 0x4000, 0x40);
+        seen.push_back(word(kEntry));
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(half(kWorkRecord + 0x42), 0u);
+    EXPECT_EQ(audio(), (std::vector<uint32_t>{0x1002}));
+    set_word(kRoll, 0);
+    set_word(kEntry, 6);
+    frame(0x1000, 0);
+    EXPECT_EQ(word(kEntry), 0u);
+    set_word(kRoll, 0);
+    frame(0x4000, 0);
+    EXPECT_EQ(word(kEntry), 6u);
+    EXPECT_EQ(word(kRoll), 7u);
+    set_word(kRoll, 0);
+    frame(0x1000, 0x40, 2);  // pad 2 is nobody's
+    EXPECT_EQ(word(kEntry), 6u);
+    EXPECT_EQ(half(kWorkRecord + 0x42), 0u);
+}
+
+// The confirm on entry 0: the play kind byte 0xFF and its text before the
+// two sounds; the highlight fades over 15 frames, the countdown of 20
+// frames, then the next handler once the task has ended.
+TEST_F(DrumChoice, ConfirmHighlightsAndHandsOver) {
+    set_word(kStateWord, 4);
+    set_byte(kRule, 1);
+    frame(0, 0x40, 4);
+    EXPECT_EQ(byte(kRule), 0xFFu);
+    EXPECT_EQ(targets()[3], 0x80018D84u);
+    EXPECT_EQ(of(0x80018D84u)[0].a0, 0x8007A0D4u);
+    EXPECT_EQ(audio(), (std::vector<uint32_t>{0x1003, 7}));
+    EXPECT_EQ(half(kWorkRecord + 0x42), 1u);
+    std::vector<uint32_t> greys;
+    for (int f = 0; f < 40 && half(kWorkRecord + 0x42) == 1; ++f) {
+        frame(0x1000, 0x40, 4);
+        greys.push_back(of(kDrum)[0].a1);
+    }
+    EXPECT_EQ(greys.size(), 15u);
+    EXPECT_EQ(greys.front(), 0xF8u);
+    EXPECT_EQ(greys.back(), 0x88u);
+    EXPECT_EQ(word(kEntry), 0u);
+    int frames = 0;
+    for (; frames < 60 && word(kStateWord) == 4; ++frames) {
+        if (frames == 30) set_half(kTaskStatus + 4, 0x11);
+        frame(0, 0);
+        EXPECT_EQ(of(kDrum)[0].a1, 0x80u);
+    }
+    EXPECT_EQ(frames, 31);
+    EXPECT_EQ(word(kStateWord), 5u);
+    // Another entry leaves the byte and the text area alone.
+    set_half(kWorkRecord + 0x42, 0);
+    set_word(kEntry, 3);
+    set_byte(kRule, 1);
+    frame(0, 0x40, 1);
+    EXPECT_EQ(byte(kRule), 1u);
+    EXPECT_TRUE(of(0x80018D84u).empty());
+    // With no taking-part player nothing is chosen.
+    set_half(kWorkRecord + 0x42, 0);
+    set_byte(kCount, 0);
+    frame(0x1000, 0x40, 4);
+    EXPECT_EQ(half(kWorkRecord + 0x42), 0u);
+    EXPECT_EQ(word(kEntry), 3u);
+    const SwitchedCall s = switching_call(kManual, kPlay, kWorkRecord);
+    EXPECT_TRUE(s.returned) << s.fatal;
+}
+
 // ---- A spin frame, drawn ------------------------------------------------------------------
 
 class DrumPicture : public BuilderMachine {};
