@@ -21,6 +21,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/cdrom/cdrom_audio.h"
+#include "generated/game/cards_log.h"
 #include "generated/game/chr_log.h"
 #include "generated/game/menus_log.h"
 #include "generated/game/play_log.h"
@@ -98,6 +99,7 @@ void psx_runtime_reset_all(void) {
     psx_bios_module_reset();
     psx_zovirarodu_read_jobs_reset();
     psx_rounds_reset();
+    psx_cards_reset();
     psx_chars_reset();
     psx_menus_reset();
     psx_play_reset_notes();

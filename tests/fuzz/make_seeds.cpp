@@ -1150,6 +1150,32 @@ void mod_package_seeds() {
     inflate_seed("nothing", "", raw_deflate(""));
 }
 
+// Card collections (fuzz_card_collection): flags (file, read failing,
+// single-player screen, check result), the card mask, the player count,
+// four pad index and control bytes, the file's size and bytes: a good save
+// file for two players, the same with one byte changed, a short file and a
+// missing one.
+void card_collection_seeds() {
+    auto input = [](uint8_t flags, uint16_t size, int flip) {
+        Bytes file(512);
+        for (uint32_t k = 0; k < 512; ++k) file[k] = uint8_t(k * 13 + 1);
+        uint32_t sum = 0;
+        for (uint32_t k = 0; k < 0x1FF; ++k) sum += file[k];
+        file[0x1FF] = uint8_t(sum);
+        if (flip >= 0) file[size_t(flip)] ^= 0x20;
+        Bytes b = {flags, 0x03, 2, 0, 0, 4, 0, 1, 0, 5, 0};
+        b.push_back(uint8_t(size));
+        b.push_back(uint8_t(size >> 8));
+        for (uint32_t k = 0; k < size; ++k) b.push_back(k < 512 ? file[k] : 0);
+        return b;
+    };
+    seed("card_collection", "two_players", input(0x01, 512, -1));
+    seed("card_collection", "changed_byte", input(0x01, 512, 0x1A0));
+    seed("card_collection", "single_short", input(0x05, 200, -1));
+    seed("card_collection", "no_file", input(0x00, 0, -1));
+    seed("card_collection", "card_error", input(0x19, 512, -1));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1180,6 +1206,7 @@ int main(int argc, char** argv) {
         gpu_seeds();
         image_unpacker_seeds();
         model_data_seeds();
+        card_collection_seeds();
         boot_state_seeds();
         mod_package_seeds();
     } catch (const std::exception& e) {
