@@ -1,7 +1,7 @@
 /* Small routines over the object records: the companion placed beside
  * its parent (the lighting object) with its contact test, the spawns of a
  * type-38 and a type-36 object, the swap of the selected character with a
- * record, and the four extent setters reached through the game's routine
+ * record, and the seven extent setters reached through the game's routine
  * tables. The setters' code is given; of the others only the entries, so
  * their call returns are synthetic (README.md) and charges estimates. When
  * no record or part is free, the spawns store nothing through the absent
@@ -279,7 +279,10 @@ PSX_ROUTINE(func_80057B78) {
 
 /* ---- Extent setters ---------------------------------------------------------------- */
 
-enum { /* charges: the four setters, three instructions each */
+enum { /* charges: the setters, three instructions each */
+    C_56D70 = PSX_KSPAN(0x56D70, 0x56D7C, 0),
+    C_56E28 = PSX_KSPAN(0x56E28, 0x56E34, 0),
+    C_56E34 = PSX_KSPAN(0x56E34, 0x56E40, 0),
     C_57C58 = PSX_KSPAN(0x57C58, 0x57C64, 0),
     C_57C64 = PSX_KSPAN(0x57C64, 0x57C70, 0),
     C_57C70 = PSX_KSPAN(0x57C70, 0x57C7C, 0),
@@ -294,6 +297,9 @@ enum { /* charges: the four setters, three instructions each */
     SH(A0 + R_EXTENT, V0, x);       \
     RETURN()
 
+PSX_ROUTINE(func_80056D70) { EXTENT_SET(func_80056D70, 56D70, 600u); }
+PSX_ROUTINE(func_80056E28) { EXTENT_SET(func_80056E28, 56E28, 800u); }
+PSX_ROUTINE(func_80056E34) { EXTENT_SET(func_80056E34, 56E34, 700u); }
 PSX_ROUTINE(func_80057C58) { EXTENT_SET(func_80057C58, 57C58, 500u); }
 PSX_ROUTINE(func_80057C64) { EXTENT_SET(func_80057C64, 57C64, 450u); }
 PSX_ROUTINE(func_80057C70) { EXTENT_SET(func_80057C70, 57C70, 825u); }

@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint32_t kPlaceCompanion = 0x80057958u, kSpawn38 = 0x80057AD8u, kSwap = 0x80057B78u;
 constexpr uint32_t kSpawn36 = 0x80057C88u;
-constexpr uint32_t kSetters[4] = {0x80057C58u, 0x80057C64u, 0x80057C70u, 0x80057C7Cu};
+constexpr uint32_t kSetters[7] = {0x80057C58u, 0x80057C64u, 0x80057C70u, 0x80057C7Cu,
+                                  0x80056D70u, 0x80056E28u, 0x80056E34u};
 constexpr uint32_t kReact = 0x8002C654u, kSetLevel = 0x8002F490u, kObjectModel = 0x80038D44u;
 constexpr uint32_t kSelected = 0x800DB100u, kSpawnHeight = 0x80078810u, kHeightFlip = 0x8007899Au;
 constexpr uint32_t kSizes = 0x800788B4u, kSideTemplates = 0x800789A0u, kLampModel = 0x8017CC70u;
@@ -213,9 +214,9 @@ TEST_F(ObjectRecords, SwapTwiceRestoresWhatItToggles) {
 }
 
 TEST_F(ObjectRecords, SettersStoreOnlyTheExtent) {
-    const uint32_t values[4] = {500, 450, 825, 600};
+    const uint32_t values[7] = {500, 450, 825, 600, 600, 800, 700};
     std::mt19937 rng(0x6A);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 7; ++k) {
         const uint32_t r = rec(30);
         std::vector<uint8_t> before;
         for (uint32_t o = 0; o < 0x80; ++o) set_byte(r + o, static_cast<uint8_t>(rng()));
