@@ -9,6 +9,7 @@
 #include <random>
 
 #include "builders_machine.h"
+#include "node_pool.h"
 #include "support/golden_image.h"
 #include "trig_models.h"
 
@@ -46,21 +47,9 @@ protected:
         BuilderMachine::TearDown();
     }
 
-    // The five list heads chained, `free` nodes on the free list.
     void lay_out_pool(uint32_t free) {
-        for (uint32_t a = kHeads; a < kHeads + 5 * kNodeSize; a += 4) set_word(a, 0);
-        for (uint32_t a = kFreeHead; a < kFreeHead + 192 * kNodeSize; a += 4) set_word(a, 0);
-        for (uint32_t k = 0; k < 5; ++k) {
-            const uint32_t h = kHeads + kNodeSize * k;
-            set_word(h, h);
-            set_word(h + 4, k < 4 ? h + kNodeSize : 0);
-            set_half(h + 0x4A, 0x8000);
-        }
-        set_word(kFreeHead + 4, free ? pool_node(1) : 0);
-        for (uint32_t i = 1; i <= free; ++i) {
-            set_word(pool_node(i), i == 1 ? kFreeHead : pool_node(i - 1));
-            set_word(pool_node(i) + 4, i < free ? pool_node(i + 1) : 0);
-        }
+        lay_out_node_pool([this](uint32_t a, uint32_t v) { set_word(a, v); },
+                          [this](uint32_t a, uint16_t v) { set_half(a, v); }, free);
     }
     // A node of list 3 placed by hand (after its last node), as the take
     // would link it.
