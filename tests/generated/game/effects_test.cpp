@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game_machine.h"
+#include "node_pool.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "trig_models.h"
 
@@ -81,19 +82,8 @@ protected:
     // The pool as the start-up leaves it: five head records chained, the
     // 191 nodes on the free list in address order.
     void lay_out_pool() {
-        for (uint32_t a = kHeads; a < kHeads + 5 * kNode; a += 4) set_word(a, 0);
-        for (uint32_t a = kFreeHead; a < kFreeHead + 192 * kNode; a += 4) set_word(a, 0);
-        for (uint32_t k = 0; k < 5; ++k) {
-            const uint32_t h = kHeads + kNode * k;
-            set_word(h, h);
-            set_word(h + 4, k < 4 ? h + kNode : 0);
-            set_half(h + 0x4A, 0x8000);
-        }
-        set_word(kFreeHead + 4, node(1));
-        for (uint32_t i = 1; i <= 191; ++i) {
-            set_word(node(i), i == 1 ? kFreeHead : node(i - 1));
-            set_word(node(i) + 4, i < 191 ? node(i + 1) : 0);
-        }
+        lay_out_node_pool([this](uint32_t a, uint32_t v) { set_word(a, v); },
+                          [this](uint32_t a, uint16_t v) { set_half(a, v); });
     }
     // The nodes of list 3 in chain order.
     std::vector<uint32_t> list3() const {
