@@ -1,0 +1,62 @@
+/* What the menu routines share: the work area's header words, the text-list
+ * bytes of the game block, the text page's rows and the callees they draw
+ * and render with. */
+#ifndef TAMARIND_GENERATED_GAME_MENU_TOOLKIT_H
+#define TAMARIND_GENERATED_GAME_MENU_TOOLKIT_H
+
+#include "builders.h"
+
+/* The scene's data file and the header words that locate its lists. */
+#define WORK_AREA 0x80170000u
+#define WORK_HEADERS (WORK_AREA + 0x34u)
+#define WORK_ITEMS (WORK_AREA + 0x38u)
+/* Header text e and item text e (15-byte slots), read afresh each time. */
+#define HEADER_TEXT(e) (WORK_AREA + LW(WORK_AREA + LW(WORK_HEADERS) + 4u * (e)))
+#define ITEM_TEXT(e) (WORK_AREA + LW(WORK_ITEMS) + 15u * (e))
+
+/* The text-list bytes at their fixed addresses, and as offsets of the game
+ * block a routine is given. */
+#define GAME_BLOCK 0x800DB090u
+#define TL_FIRST_HEADER 0x1CE1u
+#define TL_HEADERS 0x1CE2u
+#define TL_ITEMS 0x1CE3u
+#define TL_SELECTION 0x1CE4u
+
+/* The controller's newly pressed buttons and the menu's bits of it. */
+#define PAD_PRESSED 0x800CE53Cu
+#define PAD_UP 0x1000u
+#define PAD_DOWN 0x4000u
+#define PAD_CONFIRM 0x40u
+#define PAD_BACK 0x10u
+
+/* Text page rows: header line i, item line j, the number line. */
+#define HEADER_ROW(i) (0x100u + 0x20u * (i))
+#define ITEM_ROW(j) (0x1D0u - 0x10u * (j))
+#define NUMBER_ROW 0x1F0u
+#define TEXT_PAGE_X 0x380u
+
+/* Screen places of the strips. */
+#define STRIP_X 0x26u
+#define HEADER_Y(i) (0x13u + 0x12u * (i))
+#define ITEM_Y(j) (0x80u + 0x10u * (j))
+#define NUMBER_Y 0xCCu
+
+/* Audio requests of the menus. */
+#define SND_MOVE 0x1002u
+#define SND_CHOICE 0x10E9u
+#define SND_OPEN 0x10EDu
+#define SND_CLOSE 0x10EEu
+
+/* The panel node's halfwords: panels completed and size in motion. */
+#define PN_DONE 0x42u
+#define PN_SIZE 0x50u
+
+/* Callees. */
+#define F_AUDIO_REQ 0x80024ECCu
+#define F_PANEL 0x80048AE4u
+#define F_RENDER_TEXT 0x80018D84u
+#define F_TEXT_STRIP 0x80019084u
+#define F_GLYPH_COUNT 0x80019398u
+#define F_HEADER_CELLS 0x80051A04u
+
+#endif
