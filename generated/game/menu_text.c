@@ -242,23 +242,7 @@ PSX_ROUTINE(func_80051B88) {
     A2 = NUMBER_Y;
     A3 = NUMBER_ROW;
     SCALL(F_TEXT_STRIP, 51BAC);
-    S3 = LW(FREE_PACKET);
-    A0 = S3;
-    SCALL(F_FLAT_RECT, 51BB0);
-    A0 = S3;
-    A1 = 1u;
-    SCALL(F_SEMI, 51BB4);
-    SB(S3 + 6u, 0xFFu, 51BB4);
-    SB(S3 + 4u, 0u, 51BB4);
-    SB(S3 + 5u, 0u, 51BB4);
-    SH(S3 + 8u, STRIP_X, 51BB4);
-    SH(S3 + 0xCu, 0xAFu, 51BB4);
-    SH(S3 + 0xEu, 0xFu, 51BB4);
-    SH(S3 + 0xAu, ITEM_Y(LBU(S0 + TL_SELECTION)), 51BB4);
-    A0 = OT_A_BASE() + 4u;
-    A1 = S3;
-    SCALL(F_LINK, 51BB8);
-    SW(FREE_PACKET, S3 + 16u, 51BB8);
+    HIGHLIGHT_BAR(S3, 0u, 0xFFu, STRIP_X, ITEM_Y(LBU(S0 + TL_SELECTION)), 0xAFu, 51BB0, 51BB4, 51BB8);
     FRAME_CLOSE(0x38u, 0x18u, 5, 0);
     RETURN();
 }

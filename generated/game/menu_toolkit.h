@@ -58,5 +58,28 @@
 #define F_TEXT_STRIP 0x80019084u
 #define F_GLYPH_COUNT 0x80019398u
 #define F_HEADER_CELLS 0x80051A04u
+#define F_TEXT_BOX 0x80019224u
+
+/* A semi-transparent flat rectangle of colour (red, 0, blue) and height 15
+ * at the free-packet pointer (kept in the s-register p), linked into entry
+ * 1 of table A, the pointer moved past it; the calls return to r1..r3. */
+#define HIGHLIGHT_BAR(p, red, blue, x, y, w, r1, r2, r3) \
+    (p) = LW(FREE_PACKET);                               \
+    A0 = (p);                                            \
+    SCALL(F_FLAT_RECT, r1);                              \
+    A0 = (p);                                            \
+    A1 = 1u;                                             \
+    SCALL(F_SEMI, r2);                                   \
+    SB((p) + 6u, (blue), r2);                            \
+    SB((p) + 4u, (red), r2);                             \
+    SB((p) + 5u, 0u, r2);                                \
+    SH((p) + 8u, (x), r2);                               \
+    SH((p) + 0xCu, (w), r2);                             \
+    SH((p) + 0xEu, 0xFu, r2);                            \
+    SH((p) + 0xAu, (y), r2);                             \
+    A0 = OT_A_BASE() + 4u;                               \
+    A1 = (p);                                            \
+    SCALL(F_LINK, r3);                                   \
+    SW(FREE_PACKET, (p) + 16u, r3)
 
 #endif

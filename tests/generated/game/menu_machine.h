@@ -9,6 +9,7 @@
 // table A.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ inline constexpr uint32_t kOpenPanels = 0x80051480u, kClosePanels = 0x80051560u;
 inline constexpr uint32_t kSwapIn = 0x80051634u, kSwapBack = 0x800517A8u;
 inline constexpr uint32_t kNumberLine = 0x8005191Cu, kHeaderAt = 0x800519E0u, kHeaderCells = 0x80051A04u;
 inline constexpr uint32_t kItemAt = 0x80051A40u, kTextLists = 0x80051A60u, kDrawMenu = 0x80051B88u;
-inline constexpr uint32_t kSelect = 0x80051D4Cu;
+inline constexpr uint32_t kSelect = 0x80051D4Cu, kRowBar = 0x80051244u, kPrompt = 0x80052750u;
+inline constexpr uint32_t kTextBox = 0x80019224u;
 inline constexpr uint32_t kPanelNode = 0x801C0000u;
 // Where the test's lists lie in the work area (offsets from its start).
 inline constexpr uint32_t kHeaderListAt = 0x100u, kItemListAt = 0x600u, kTextsAt = 0x1000u;
@@ -43,6 +45,10 @@ protected:
     struct Strip {
         uint32_t cells, x, y, row;
         bool operator==(const Strip&) const = default;
+    };
+    struct Box {
+        uint32_t cells, x, y, u, v, red, green, blue;
+        bool operator==(const Box&) const = default;
     };
     struct PanelCall {
         int32_t variant, size;
@@ -65,6 +71,7 @@ protected:
         stub(kRenderText, [this](CPUState& c) { fake_render(c); });
         stub(kGlyphCount, [this](CPUState& c) { c.gpr[PSX_REG_V0] = static_cast<uint32_t>(guest_string(c.gpr[PSX_REG_A0]).size()); });
         stub(kTextStrip, [this](CPUState& c) { fake_strip(c); });
+        stub(kTextBox, [this](CPUState& c) { fake_box(c); });
     }
 
     // Header text e and item text e of the test's work area.
@@ -144,6 +151,7 @@ protected:
     std::vector<uint32_t> audio;
     std::vector<Render> renders;
     std::vector<Strip> strips;
+    std::vector<Box> boxes;
     std::vector<PanelCall> panels;
 
 private:
@@ -189,26 +197,42 @@ private:
         const uint32_t row = c.gpr[PSX_REG_A3];
         strips.push_back({cells, x, y, row});
         const uint32_t segments = (cells + 15) / 16;
-        const uint32_t entry = word(0x8010E9CCu + 20 * word(kBufferWord));
         for (uint32_t k = 0; k < segments && k < 64; ++k) {
-            const uint32_t p = word(kFreePacketWord);
             const uint32_t w = k + 1 == segments && ((cells * 16) & 0xFFu) ? (cells * 16) & 0xFFu : 256u;
-            const uint32_t x0 = (x + 256 * k) & 0xFFFFu, x1 = (x0 + w) & 0xFFFFu, y1 = (y + 16) & 0xFFFFu;
-            const uint32_t v0 = ((row & 0xFFu) + 16 * k) & 0xFFu, v1 = (v0 + 16 > 255 ? 255 : v0 + 16);
-            const uint32_t u1 = w > 255 ? 255 : w;
-            set_word(p + 4, 0x2C505050u);
-            set_word(p + 8, y << 16 | x0);
-            set_word(p + 12, 0x3DDFu << 16 | v0 << 8);
-            set_word(p + 16, y << 16 | x1);
-            set_word(p + 20, 0x1Eu << 16 | v0 << 8 | u1);
-            set_word(p + 24, y1 << 16 | x0);
-            set_word(p + 28, v1 << 8);
-            set_word(p + 32, y1 << 16 | x1);
-            set_word(p + 36, v1 << 8 | u1);
-            set_word(p, 9u << 24 | (word(entry) & 0xFFFFFFu));
-            set_word(entry, (word(entry) & 0xFF000000u) | (p & 0xFFFFFFu));
-            set_word(kFreePacketWord, p + 40);
+            textured_quad(x + 256 * k, y, w, 0, (row & 0xFFu) + 16 * k, 0x2C505050u, 0x3DDFu);
         }
+    }
+    // One quad of a0 cells from (u, v) of page 0x1E: modulated by the colour
+    // with palette 0x3DDF, or raw with palette 0x3E9E when it is black.
+    void fake_box(CPUState& c) {
+        const uint32_t sp = c.gpr[PSX_REG_SP];
+        const Box b{c.gpr[PSX_REG_A0], c.gpr[PSX_REG_A1], c.gpr[PSX_REG_A2], c.gpr[PSX_REG_A3],
+                    word(sp + 0x10),   word(sp + 0x14),   word(sp + 0x18),   word(sp + 0x1C)};
+        boxes.push_back(b);
+        const bool lit = ((b.red | b.green | b.blue) & 0xFFu) != 0;
+        const uint32_t colour = (b.blue & 0xFFu) << 16 | (b.green & 0xFFu) << 8 | (b.red & 0xFFu);
+        textured_quad(b.x, b.y, (b.cells * 16) & 0x3FFu, b.u, b.v, lit ? 0x2C000000u | colour : 0x2D808080u,
+                      lit ? 0x3DDFu : 0x3E9Eu);
+    }
+    // A 40-byte textured quad w x 16 at the free-packet pointer, linked into
+    // entry 0 of table A.
+    void textured_quad(uint32_t x, uint32_t y, uint32_t w, uint32_t u, uint32_t v, uint32_t command, uint32_t clut) {
+        const uint32_t entry = word(0x8010E9CCu + 20 * word(kBufferWord));
+        const uint32_t p = word(kFreePacketWord);
+        const uint32_t x0 = x & 0xFFFFu, x1 = (x + w) & 0xFFFFu, y0 = y & 0xFFFFu, y1 = (y + 16) & 0xFFFFu;
+        const uint32_t u0 = u & 0xFFu, u1 = std::min(u0 + w, 255u), v0 = v & 0xFFu, v1 = std::min(v0 + 16, 255u);
+        set_word(p + 4, command);
+        set_word(p + 8, y0 << 16 | x0);
+        set_word(p + 12, clut << 16 | v0 << 8 | u0);
+        set_word(p + 16, y0 << 16 | x1);
+        set_word(p + 20, 0x1Eu << 16 | v0 << 8 | u1);
+        set_word(p + 24, y1 << 16 | x0);
+        set_word(p + 28, v1 << 8 | u0);
+        set_word(p + 32, y1 << 16 | x1);
+        set_word(p + 36, v1 << 8 | u1);
+        set_word(p, 9u << 24 | (word(entry) & 0xFFFFFFu));
+        set_word(entry, (word(entry) & 0xFF000000u) | (p & 0xFFFFFFu));
+        set_word(kFreePacketWord, p + 40);
     }
 };
 

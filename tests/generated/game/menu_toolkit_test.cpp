@@ -37,6 +37,7 @@ protected:
     void clear_records() {
         renders.clear();
         strips.clear();
+        boxes.clear();
         panels.clear();
         audio.clear();
     }
@@ -295,6 +296,77 @@ TEST_F(MenuToolkit, PanelAtSizeZeroStillTakesAPacket) {
     EXPECT_EQ(entry_packets(entry_a(2)).size(), 2u);
 }
 
+// ---- Seven-row bar and yes/no prompt --------------------------------------------------
+
+TEST_F(MenuToolkit, RowBarTakesTheRowModuloSevenAndItsColour) {
+    const struct {
+        uint32_t row, selector;
+        uint32_t y, colour;
+    } cases[] = {{0, 0, 0x40, 0x62FF0000u},          {6, 1, 0xA0, 0x62FF0000u},
+                 {7, 5, 0x40, 0x62FF0000u},          {13, 0xFFFFFFFEu, 0xA0, 0x62FF0000u},
+                 {0xFFFFFFFFu, 0, 0x30, 0x62FF0000u}, {0xFFFFFFF9u, 0, 0x40, 0x62FF0000u},
+                 {2, 0xFFFFFFFFu, 0x60, 0x620000FFu}};
+    for (const auto& c : cases) {
+        start_frame(0);
+        const uint32_t p = word(kFreePacketWord);
+        EXPECT_EQ(call_routine(kRowBar, c.row, c.selector), p + 16) << c.row;
+        EXPECT_EQ(word(kFreePacketWord), p + 16);
+        const std::vector<Packet> bar = entry_packets(entry_a(1));
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_EQ(bar[0].at, p);
+        EXPECT_EQ(bar[0].word(0), c.colour) << c.row;
+        EXPECT_EQ(bar[0].word(1), c.y << 16 | 0x26u) << c.row;
+        EXPECT_EQ(bar[0].word(2), 0x000F012Fu);
+    }
+}
+
+TEST_F(MenuToolkit, PromptConfirmsBacksOutAndMovesItsHighlight) {
+    struct Case {
+        uint32_t pad;
+        uint8_t before, after;
+        uint32_t result;
+        std::vector<uint32_t> sounds;
+    } cases[] = {
+        {kConfirm, 0x03, 0x03, 1, {0x10E9}},
+        {kConfirm | kBack, 0x03, 0x03, 1, {0x10E9}},          // confirm counts
+        {kConfirm, 0x83, 0x03, kNone, {0x10E9}},              // the second option: back to the first
+        {kBack, 0x83, 0x03, kNone, {0x10E9}},
+        {kBack, 0x05, 0x05, kNone, {0x10E9}},
+        {kUp, 0x05, 0x85, 0, {0x1002}},
+        {kUp | kDown, 0x85, 0x05, 0, {0x1002}},               // flipped once
+        {kDown | kConfirm, 0x05, 0x05, 1, {0x10E9}},          // no move with a choice
+        {kUp | kBack, 0x85, 0x05, kNone, {0x10E9}},
+        {0x20, 0x85, 0x85, 0, {}},
+    };
+    for (const Case& c : cases) {
+        start_frame(0);
+        audio.clear();
+        strips.clear();
+        boxes.clear();
+        set_word(kPadPressed, c.pad);
+        set_byte(kSelection, c.before);
+        EXPECT_EQ(call_routine(kPrompt, kStateRecord), c.result) << std::hex << c.pad << " " << int(c.before);
+        EXPECT_EQ(ram[off(kSelection)], c.after) << std::hex << c.pad << " " << int(c.before);
+        EXPECT_EQ(audio, c.sounds) << std::hex << c.pad << " " << int(c.before);
+        const std::vector<Packet> bar = entry_packets(entry_a(1));
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_EQ(bar[0].word(1), (c.after & 0x80 ? 0xA0u : 0x88u) << 16 | 0xA0u);  // this frame's highlight
+        EXPECT_EQ(bar[0].word(2), 0x000F002Fu);
+        const uint32_t row = 0x140u + 16u * ((c.after & 0x7Fu) % 7u);
+        EXPECT_EQ(strips, (std::vector<Strip>{{0x10, 0x26, 0x50, row}, {3, 0xA0, 0x88, 0x1D0}, {2, 0xA0, 0xA0, 0x1C0}}));
+        EXPECT_EQ(boxes, (std::vector<Box>{{3, 0x126, 0x50, 0x70, 0x1F0, 0x50, 0x50, 0x50}}));
+    }
+    // Items 7 and above show the rows of item mod 7.
+    for (const auto& [sel, row] : {std::pair{0x07, 0x140u}, std::pair{0x7F, 0x150u}, std::pair{0xFF, 0x150u}}) {
+        strips.clear();
+        set_word(kPadPressed, 0);
+        set_byte(kSelection, static_cast<uint8_t>(sel));
+        call_routine(kPrompt, kStateRecord);
+        ASSERT_FALSE(strips.empty());
+        EXPECT_EQ(strips[0].row, row) << sel;
+    }
+}
+
 // ---- Interrupts and random bytes ----------------------------------------------------
 
 // Every routine gives the same results with each interrupt check switching
@@ -304,6 +376,7 @@ TEST_F(MenuToolkit, InterruptAtEveryCheckChangesNothing) {
     struct Outcome {
         std::vector<Render> renders;
         std::vector<Strip> strips;
+        std::vector<Box> boxes;
         std::vector<PanelCall> panels;
         std::vector<uint32_t> audio, results;
         std::vector<uint8_t> lists;
@@ -324,6 +397,11 @@ TEST_F(MenuToolkit, InterruptAtEveryCheckChangesNothing) {
             o.results.push_back(run_as(sw, kSelect, kStateRecord));
         }
         o.results.push_back(run_as(sw, kDrawMenu, kStateRecord));
+        o.results.push_back(run_as(sw, kRowBar, 9, 0xFFFFFFFFu));
+        for (uint32_t pad : {kUp, kConfirm, kConfirm}) {
+            set_word(kPadPressed, pad);
+            o.results.push_back(run_as(sw, kPrompt, kStateRecord));
+        }
         for (uint32_t routine : {kOpenPanels, kSwapIn, kSwapBack, kClosePanels}) {
             set_node(routine == kClosePanels ? 2 : routine == kSwapBack ? 3 : routine == kSwapIn ? 2 : 0,
                      routine == kOpenPanels ? 0 : 10);
@@ -331,6 +409,7 @@ TEST_F(MenuToolkit, InterruptAtEveryCheckChangesNothing) {
         }
         o.renders = renders;
         o.strips = strips;
+        o.boxes = boxes;
         o.panels = panels;
         o.audio = audio;
         for (uint32_t a = kFirstHeader; a <= kSelection; ++a) o.lists.push_back(ram[off(a)]);
@@ -341,6 +420,7 @@ TEST_F(MenuToolkit, InterruptAtEveryCheckChangesNothing) {
     const Outcome switched = scenario(true);
     EXPECT_EQ(plain.renders, switched.renders);
     EXPECT_EQ(plain.strips, switched.strips);
+    EXPECT_EQ(plain.boxes, switched.boxes);
     EXPECT_EQ(plain.panels, switched.panels);
     EXPECT_EQ(plain.audio, switched.audio);
     EXPECT_EQ(plain.results, switched.results);
@@ -373,6 +453,8 @@ TEST_F(MenuToolkit, RandomBytesNeverFaultTheHost) {
         call_routine(kHeaderCells, rng() & 0xFF);
         call_routine(kItemAt, rng());
         call_routine(kSelect, kStateRecord);
+        call_routine(kPrompt, kStateRecord);
+        call_routine(kRowBar, rng(), rng() % 3 == 0 ? 0xFFFFFFFFu : rng());
         start_frame(round & 1);
         call_routine(kDrawMenu, kStateRecord);
         for (uint32_t routine : {kOpenPanels, kClosePanels, kSwapIn, kSwapBack}) {
@@ -418,6 +500,18 @@ TEST_F(MenuToolkitPictures, OpeningAtCallsTwoFiveAndFifteen) {
         call_routine(kOpenPanels, kPanelNode);
         if (call == 2 || call == 5 || call == 15) expect_picture("menu_opening_" + std::to_string(call) + ".png");
     }
+}
+
+// The prompt over an open menu, the second option highlighted, asking about
+// item 2 (text-page rows 0x160, header line 3).
+TEST_F(MenuToolkitPictures, Prompt) {
+    call_routine(kTextLists, 0, 4, 0, 2);
+    start_frame(0);
+    call_routine(kDrawMenu, kStateRecord);
+    set_byte(kSelection, 0x02);
+    set_word(kPadPressed, kDown);
+    EXPECT_EQ(call_routine(kPrompt, kStateRecord), 0u);
+    expect_picture("menu_prompt.png");
 }
 
 }  // namespace
