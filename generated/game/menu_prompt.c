@@ -77,15 +77,7 @@ PSX_ROUTINE(func_80052750) {
     A2 = 0x50u;
     A3 = 0x140u + 16u * ((LBU(S0 + TL_SELECTION) & 0x7Fu) % 7u);
     SCALL(F_TEXT_STRIP, 5276C);
-    A0 = 3u;
-    A1 = 0x126u;
-    A2 = 0x50u;
-    A3 = 0x70u;
-    SW(SP + 0x10u, 0x1F0u, 5276C);
-    SW(SP + 0x14u, 0x50u, 5276C);
-    SW(SP + 0x18u, 0x50u, 5276C);
-    SW(SP + 0x1Cu, 0x50u, 5276C);
-    SCALL(F_TEXT_BOX, 52770);
+    TEXT_BOX(3u, 0x126u, 0x50u, 0x70u, 0x1F0u, 0x50u, 52770);
     A0 = 3u;
     A1 = 0xA0u;
     A2 = 0x88u;

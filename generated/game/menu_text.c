@@ -77,16 +77,7 @@ PSX_ROUTINE(func_8005191C) {
     for (uint32_t k = 0; k < 11u; ++k) SB_AT(SP + 0x10u + k, LBU(NUMBER_TEMPLATE + k), G(5191C));
     T0 = A0;
     T1 = 6u;
-    T2 = 0u;
-    SBLOCK(51920);
-    if (T0 != 0u && SLT(T2, 6u)) {
-        T3 = (uint32_t)((int32_t)T0 / 10);
-        SB_AT(SP + 0x10u + T1, 0x30u + (T0 - 10u * T3), G(51920));
-        T0 = T3;
-        T1 -= 1u;
-        T2 += 1u;
-        RGOTO(51920);
-    }
+    DIGITS_BACKWARDS(SP + 0x10u, 51920);
     A0 = SP + 0x10u;
     A1 = TEXT_PAGE_X;
     A2 = NUMBER_ROW;

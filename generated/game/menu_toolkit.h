@@ -59,6 +59,53 @@
 #define F_GLYPH_COUNT 0x80019398u
 #define F_HEADER_CELLS 0x80051A04u
 #define F_TEXT_BOX 0x80019224u
+#define F_TEXT_LISTS 0x80051A60u
+#define F_NUMBER_LINE 0x8005191Cu
+#define F_SWAP_IN 0x80051634u
+#define F_ROW_BAR 0x80051244u
+#define F_PROMPT 0x80052750u
+#define F_KEY_REPEAT 0x80052284u
+#define F_PAGE_TEXTS 0x80051F90u
+#define F_BIT_RANK 0x80048A60u
+
+/* The price table of the work area: halfword p is item p's price. */
+#define WORK_PRICES (WORK_AREA + 0x40u)
+#define PRICE_OF(p) LHU(WORK_AREA + LW(WORK_PRICES) + 2u * (p))
+
+/* The decimal digits of t0 into the bytes of buf backwards from t1, at most
+ * six, units first; t2 counts them, the loop head is the resume point head. */
+#define DIGITS_BACKWARDS(buf, head)                                 \
+    T2 = 0u;                                                        \
+    SBLOCK(head);                                                   \
+    if (T0 != 0u && SLT(T2, 6u)) {                                  \
+        T3 = (uint32_t)((int32_t)T0 / 10);                          \
+        SB_AT((buf) + T1, 0x30u + (T0 - 10u * T3), G(head));        \
+        T0 = T3;                                                    \
+        T1 -= 1u;                                                   \
+        T2 += 1u;                                                   \
+        RGOTO(head);                                                \
+    }
+
+/* A text-page box (cells wide, from texture u, v; grey level g, 0 raw),
+ * its fifth to eighth arguments on the stack; returning to ret. */
+#define TEXT_BOX(cells, x, y, u, v, g, ret) \
+    A0 = (cells);                           \
+    A1 = (x);                               \
+    A2 = (y);                               \
+    A3 = (u);                               \
+    SW(SP + 0x10u, (v), ret);               \
+    SW(SP + 0x14u, (g), ret);               \
+    SW(SP + 0x18u, (g), ret);               \
+    SW(SP + 0x1Cu, (g), ret);               \
+    SCALL(F_TEXT_BOX, ret)
+
+/* Text lists: header entries h (n lines) and, with m not 0, items i. */
+#define TEXT_LISTS(h, n, i, m, ret) \
+    A0 = (h);                       \
+    A1 = (n);                       \
+    A2 = (i);                       \
+    A3 = (m);                       \
+    SCALL(F_TEXT_LISTS, ret)
 
 /* A semi-transparent flat rectangle of colour (red, 0, blue) and height 15
  * at the free-packet pointer (kept in the s-register p), linked into entry

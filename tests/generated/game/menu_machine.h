@@ -145,6 +145,14 @@ protected:
             auto c = [](uint32_t k) -> uint32_t { return k == 0 ? 0u : k == 1 ? 0x2D6Bu : k == 15 ? 0x7FFFu : 0x3DEFu; };
             gp0(c(i) | c(i + 1) << 16);
         }
+        // The raw boxes' palette (0x3E9E: x 480, row 250): yellow ink.
+        gp0(0xA0000000u);
+        gp0(250u << 16 | 480u);
+        gp0(1u << 16 | 16u);
+        for (uint32_t i = 0; i < 16; i += 2) {
+            auto c = [](uint32_t k) -> uint32_t { return k == 0 ? 0u : k == 1 ? 0x0C63u : k == 15 ? 0x03FFu : 0x1CE7u; };
+            gp0(c(i) | c(i + 1) << 16);
+        }
     }
 
     size_t switches = 0;  // interrupt checks switched away at in run_as
