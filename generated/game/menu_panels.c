@@ -8,95 +8,109 @@
 #include "menu_toolkit.h"
 
 /* The completed panels at full size (their count re-read after each) and
- * the next one at the size in motion. s0 = the node, s2 = the panel. */
-#define DRAW_PANELS(head, full_ret, last_ret)           \
+ * the next one at the size in motion; panel 0 in variant first (0, or 5 for
+ * the wide first panel). s0 = the node, s2 = the panel. */
+#define DRAW_PANELS(first, head, full_ret, last_ret)    \
     S2 = 0u;                                            \
     SBLOCK(head);                                       \
     if (SLT(S2, LH(S0 + PN_DONE))) {                    \
-        A0 = S2;                                        \
+        A0 = S2 == 0u ? (first) : S2;                   \
         A1 = 10u;                                       \
         SCALL(F_PANEL, full_ret);                       \
         S2 += 1u;                                       \
         RGOTO(head);                                    \
     }                                                   \
-    A0 = SLT(LH(S0 + PN_DONE), 0u) ? 0u : LH(S0 + PN_DONE); \
+    A0 = SLT(LH(S0 + PN_DONE), 1u) ? (first) : LH(S0 + PN_DONE); \
     A1 = LH(S0 + PN_SIZE);                              \
     SCALL(F_PANEL, last_ret)
 
-/* ---- Opening ----------------------------------------------------------------- */
+/* One step of the opening: a panel grows by 2, the next one starts at 0,
+ * and the last full one ends it. s1 = the result. */
+#define PANELS_OPEN(entry, first, r1, head, r3, r4)                   \
+    BLOCK(entry);                                                     \
+    FRAME_OPEN(0x28u, 0x18u, 3, 0, entry);                            \
+    S0 = A0;                                                          \
+    S1 = 0u;                                                          \
+    if (LH(S0 + PN_SIZE) == 0u) {                                     \
+        A0 = SND_OPEN;                                                \
+        SCALL(F_AUDIO_REQ, r1);                                       \
+    }                                                                 \
+    V0 = LH(S0 + PN_SIZE) + 2u;                                       \
+    SH(S0 + PN_SIZE, V0, r1);                                         \
+    if (!SLT(SX16(V0), 10u)) {                                        \
+        if (!SLT(LH(S0 + PN_DONE), 2u)) {                             \
+            SH(S0 + PN_SIZE, 10u, r1);                                \
+            S1 = 1u;                                                  \
+        } else {                                                      \
+            SH(S0 + PN_SIZE, 0u, r1);                                 \
+            SH(S0 + PN_DONE, LH(S0 + PN_DONE) + 1u, r1);              \
+        }                                                             \
+    }                                                                 \
+    DRAW_PANELS(first, head, r3, r4);                                 \
+    V0 = S1;                                                          \
+    FRAME_CLOSE(0x28u, 0x18u, 3, 0);                                  \
+    RETURN()
 
-enum {
-    C_51480 = PSX_KCOST(12, 1),
-    C_51484 = PSX_KCOST(16, 3),
-    C_51488 = PSX_KCOST(5, 1),
-    C_5148C = PSX_KCOST(2, 0),
-    C_51490 = PSX_KCOST(10, 3),
-};
+/* One step of the closing: a panel shrinks by 2, the one before (still
+ * full) takes its turn, and panel 0 gone ends it. s1 = the result. */
+#define PANELS_CLOSE(entry, first, r1, head, r3, r4)                  \
+    BLOCK(entry);                                                     \
+    FRAME_OPEN(0x28u, 0x18u, 3, 0, entry);                            \
+    S0 = A0;                                                          \
+    S1 = 0u;                                                          \
+    if (LH(S0 + PN_SIZE) == 10u) {                                    \
+        A0 = SND_CLOSE;                                               \
+        SCALL(F_AUDIO_REQ, r1);                                       \
+    }                                                                 \
+    V0 = LH(S0 + PN_SIZE) - 2u;                                       \
+    SH(S0 + PN_SIZE, V0, r1);                                         \
+    if (SLT(SX16(V0), 1u)) {                                          \
+        if (LH(S0 + PN_DONE) == 0u) {                                 \
+            SH(S0 + PN_SIZE, 0u, r1);                                 \
+            S1 = 1u;                                                  \
+        } else {                                                      \
+            SH(S0 + PN_SIZE, 10u, r1);                                \
+            SH(S0 + PN_DONE, LH(S0 + PN_DONE) - 1u, r1);              \
+        }                                                             \
+    }                                                                 \
+    DRAW_PANELS(first, head, r3, r4);                                 \
+    V0 = S1;                                                          \
+    FRAME_CLOSE(0x28u, 0x18u, 3, 0);                                  \
+    RETURN()
 
-/* s1 = the result. */
+#define OPEN_CLOSE_COSTS(e, r1, head, r3, r4) \
+    C_##e = PSX_KCOST(12, 1), C_##r1 = PSX_KCOST(16, 3), C_##head = PSX_KCOST(5, 1), \
+    C_##r3 = PSX_KCOST(2, 0), C_##r4 = PSX_KCOST(10, 3)
+
+/* ---- Opening and closing ------------------------------------------------------- */
+
+enum { OPEN_CLOSE_COSTS(51480, 51484, 51488, 5148C, 51490) };
+
 PSX_ROUTINE(func_80051480) {
     PSX_ENTER(func_80051480);
-    BLOCK(51480);
-    FRAME_OPEN(0x28u, 0x18u, 3, 0, 51480);
-    S0 = A0;
-    S1 = 0u;
-    if (LH(S0 + PN_SIZE) == 0u) {
-        A0 = SND_OPEN;
-        SCALL(F_AUDIO_REQ, 51484);
-    }
-    V0 = LH(S0 + PN_SIZE) + 2u;
-    SH(S0 + PN_SIZE, V0, 51484);
-    if (!SLT(SX16(V0), 10u)) {
-        if (!SLT(LH(S0 + PN_DONE), 2u)) {
-            SH(S0 + PN_SIZE, 10u, 51484);
-            S1 = 1u;
-        } else {
-            SH(S0 + PN_SIZE, 0u, 51484);
-            SH(S0 + PN_DONE, LH(S0 + PN_DONE) + 1u, 51484);
-        }
-    }
-    DRAW_PANELS(51488, 5148C, 51490);
-    V0 = S1;
-    FRAME_CLOSE(0x28u, 0x18u, 3, 0);
-    RETURN();
+    PANELS_OPEN(51480, 0u, 51484, 51488, 5148C, 51490);
 }
 
-/* ---- Closing ----------------------------------------------------------------- */
+enum { OPEN_CLOSE_COSTS(51560, 51564, 51568, 5156C, 51570) };
 
-enum {
-    C_51560 = PSX_KCOST(12, 1),
-    C_51564 = PSX_KCOST(16, 3),
-    C_51568 = PSX_KCOST(5, 1),
-    C_5156C = PSX_KCOST(2, 0),
-    C_51570 = PSX_KCOST(10, 3),
-};
-
-/* s1 = the result. */
 PSX_ROUTINE(func_80051560) {
     PSX_ENTER(func_80051560);
-    BLOCK(51560);
-    FRAME_OPEN(0x28u, 0x18u, 3, 0, 51560);
-    S0 = A0;
-    S1 = 0u;
-    if (LH(S0 + PN_SIZE) == 10u) {
-        A0 = SND_CLOSE;
-        SCALL(F_AUDIO_REQ, 51564);
-    }
-    V0 = LH(S0 + PN_SIZE) - 2u;
-    SH(S0 + PN_SIZE, V0, 51564);
-    if (SLT(SX16(V0), 1u)) {
-        if (LH(S0 + PN_DONE) == 0u) {
-            SH(S0 + PN_SIZE, 0u, 51564);
-            S1 = 1u;
-        } else {
-            SH(S0 + PN_SIZE, 10u, 51564);
-            SH(S0 + PN_DONE, LH(S0 + PN_DONE) - 1u, 51564);
-        }
-    }
-    DRAW_PANELS(51568, 5156C, 51570);
-    V0 = S1;
-    FRAME_CLOSE(0x28u, 0x18u, 3, 0);
-    RETURN();
+    PANELS_CLOSE(51560, 0u, 51564, 51568, 5156C, 51570);
+}
+
+/* The same with the wide first panel (variant 5). */
+enum { OPEN_CLOSE_COSTS(5294C, 52950, 52954, 52958, 5295C) };
+
+PSX_ROUTINE(func_8005294C) {
+    PSX_ENTER(func_8005294C);
+    PANELS_OPEN(5294C, 5u, 52950, 52954, 52958, 5295C);
+}
+
+enum { OPEN_CLOSE_COSTS(52A44, 52A48, 52A4C, 52A50, 52A54) };
+
+PSX_ROUTINE(func_80052A44) {
+    PSX_ENTER(func_80052A44);
+    PANELS_CLOSE(52A44, 5u, 52A48, 52A4C, 52A50, 52A54);
 }
 
 /* ---- Swaps ------------------------------------------------------------------- */

@@ -171,69 +171,73 @@ PSX_ROUTINE(func_80051D4C) {
 
 /* ---- Menu drawing ------------------------------------------------------------ */
 
-enum {
-    C_51B88 = PSX_KCOST(14, 0),
-    C_51B8C = PSX_KCOST(3, 0),
-    C_51B90 = PSX_KCOST(3, 0),
-    C_51B94 = PSX_KCOST(2, 0),
-    C_51B98 = PSX_KCOST(14, 4),
-    C_51B9C = PSX_KCOST(8, 0),
-    C_51BA0 = PSX_KCOST(2, 0),
-    C_51BA4 = PSX_KCOST(10, 1),
-    C_51BA8 = PSX_KCOST(2, 0),
-    C_51BAC = PSX_KCOST(4, 1),
-    C_51BB0 = PSX_KCOST(3, 0),
-    C_51BB4 = PSX_KCOST(22, 3),
-    C_51BB8 = PSX_KCOST(12, 0),
-};
+/* Three full panels (panel 0 in variant first: 0, or 5 for the wide first
+ * panel), the header and item strips, the number strip and the bar over
+ * the selected item. s0 = the game block, s1 = the line, s3 = the bar's
+ * packet. */
+#define MENU_DRAW(entry, first, p1, p2, p3, hh, hw, hs, ih, is, ns, b1, b2, b3)                   \
+    BLOCK(entry);                                                                              \
+    FRAME_OPEN(0x38u, 0x18u, 5, 0, entry);                                                     \
+    S0 = A0;                                                                                   \
+    A0 = (first);                                                                              \
+    A1 = 10u;                                                                                  \
+    SCALL(F_PANEL, p1);                                                                        \
+    A0 = 1u;                                                                                   \
+    A1 = 10u;                                                                                  \
+    SCALL(F_PANEL, p2);                                                                        \
+    A0 = 2u;                                                                                   \
+    A1 = 10u;                                                                                  \
+    SCALL(F_PANEL, p3);                                                                        \
+    S1 = 0u;                                                                                   \
+    SBLOCK(hh);                                                                                \
+    if (S1 < LBU(S0 + TL_HEADERS)) {                                                           \
+        A0 = HEADER_TEXT(LBU(S0 + TL_FIRST_HEADER) + S1);                                      \
+        SCALL(F_GLYPH_COUNT, hw);                                                              \
+        A0 = V0;                                                                               \
+        A1 = STRIP_X;                                                                          \
+        A2 = HEADER_Y(S1);                                                                     \
+        A3 = HEADER_ROW(S1);                                                                   \
+        SCALL(F_TEXT_STRIP, hs);                                                               \
+        S1 += 1u;                                                                              \
+        RGOTO(hh);                                                                             \
+    }                                                                                          \
+    S1 = 0u;                                                                                   \
+    SBLOCK(ih);                                                                                \
+    if (S1 < LBU(S0 + TL_ITEMS)) {                                                             \
+        A0 = 10u;                                                                              \
+        A1 = STRIP_X;                                                                          \
+        A2 = ITEM_Y(S1);                                                                       \
+        A3 = ITEM_ROW(S1);                                                                     \
+        SCALL(F_TEXT_STRIP, is);                                                               \
+        S1 += 1u;                                                                              \
+        RGOTO(ih);                                                                             \
+    }                                                                                          \
+    A0 = 10u;                                                                                  \
+    A1 = STRIP_X;                                                                              \
+    A2 = NUMBER_Y;                                                                             \
+    A3 = NUMBER_ROW;                                                                           \
+    SCALL(F_TEXT_STRIP, ns);                                                                   \
+    HIGHLIGHT_BAR(S3, 0u, 0xFFu, STRIP_X, ITEM_Y(LBU(S0 + TL_SELECTION)), 0xAFu, b1, b2, b3); \
+    FRAME_CLOSE(0x38u, 0x18u, 5, 0);                                                           \
+    RETURN()
 
-/* Three full panels, the header and item strips, the number strip and the
- * bar over the selected item. s0 = the game block, s1 = the line, s3 = the
- * bar's packet. */
+#define MENU_DRAW_COSTS(e, p1, p2, p3, hh, hw, hs, ih, is, ns, b1, b2, b3)                       \
+    C_##e = PSX_KCOST(14, 0), C_##p1 = PSX_KCOST(3, 0), C_##p2 = PSX_KCOST(3, 0),                 \
+    C_##p3 = PSX_KCOST(2, 0), C_##hh = PSX_KCOST(14, 4), C_##hw = PSX_KCOST(8, 0),                \
+    C_##hs = PSX_KCOST(2, 0), C_##ih = PSX_KCOST(10, 1), C_##is = PSX_KCOST(2, 0),                \
+    C_##ns = PSX_KCOST(4, 1), C_##b1 = PSX_KCOST(3, 0), C_##b2 = PSX_KCOST(22, 3), C_##b3 = PSX_KCOST(12, 0)
+
+enum { MENU_DRAW_COSTS(51B88, 51B8C, 51B90, 51B94, 51B98, 51B9C, 51BA0, 51BA4, 51BA8, 51BAC, 51BB0, 51BB4, 51BB8) };
+
 PSX_ROUTINE(func_80051B88) {
     PSX_ENTER(func_80051B88);
-    BLOCK(51B88);
-    FRAME_OPEN(0x38u, 0x18u, 5, 0, 51B88);
-    S0 = A0;
-    A0 = 0u;
-    A1 = 10u;
-    SCALL(F_PANEL, 51B8C);
-    A0 = 1u;
-    A1 = 10u;
-    SCALL(F_PANEL, 51B90);
-    A0 = 2u;
-    A1 = 10u;
-    SCALL(F_PANEL, 51B94);
-    S1 = 0u;
-    SBLOCK(51B98);
-    if (S1 < LBU(S0 + TL_HEADERS)) {
-        A0 = HEADER_TEXT(LBU(S0 + TL_FIRST_HEADER) + S1);
-        SCALL(F_GLYPH_COUNT, 51B9C);
-        A0 = V0;
-        A1 = STRIP_X;
-        A2 = HEADER_Y(S1);
-        A3 = HEADER_ROW(S1);
-        SCALL(F_TEXT_STRIP, 51BA0);
-        S1 += 1u;
-        RGOTO(51B98);
-    }
-    S1 = 0u;
-    SBLOCK(51BA4);
-    if (S1 < LBU(S0 + TL_ITEMS)) {
-        A0 = 10u;
-        A1 = STRIP_X;
-        A2 = ITEM_Y(S1);
-        A3 = ITEM_ROW(S1);
-        SCALL(F_TEXT_STRIP, 51BA8);
-        S1 += 1u;
-        RGOTO(51BA4);
-    }
-    A0 = 10u;
-    A1 = STRIP_X;
-    A2 = NUMBER_Y;
-    A3 = NUMBER_ROW;
-    SCALL(F_TEXT_STRIP, 51BAC);
-    HIGHLIGHT_BAR(S3, 0u, 0xFFu, STRIP_X, ITEM_Y(LBU(S0 + TL_SELECTION)), 0xAFu, 51BB0, 51BB4, 51BB8);
-    FRAME_CLOSE(0x38u, 0x18u, 5, 0);
-    RETURN();
+    MENU_DRAW(51B88, 0u, 51B8C, 51B90, 51B94, 51B98, 51B9C, 51BA0, 51BA4, 51BA8, 51BAC, 51BB0, 51BB4, 51BB8);
+}
+
+/* The same with the wide first panel (variant 5); a1 is not read. */
+enum { MENU_DRAW_COSTS(52B30, 52B34, 52B38, 52B3C, 52B40, 52B44, 52B48, 52B4C, 52B50, 52B54, 52B58, 52B5C, 52B60) };
+
+PSX_ROUTINE(func_80052B30) {
+    PSX_ENTER(func_80052B30);
+    MENU_DRAW(52B30, 5u, 52B34, 52B38, 52B3C, 52B40, 52B44, 52B48, 52B4C, 52B50, 52B54, 52B58, 52B5C, 52B60);
 }

@@ -2,6 +2,7 @@
 // work area, the number line, the list selection, the drawing of an open
 // menu and the panel animations, on the menu machine (real packet routines
 // and panel builder, fake text-page routines, recorded audio).
+#include <array>
 #include <random>
 
 #include "menu_machine.h"
@@ -296,6 +297,55 @@ TEST_F(MenuToolkit, PanelAtSizeZeroStillTakesAPacket) {
     EXPECT_EQ(entry_packets(entry_a(2)).size(), 2u);
 }
 
+// The two-item panel menu's twins do step for step what the shared routines
+// do, with panel 0 drawn in variant 5.
+TEST_F(MenuToolkit, WideFirstPanelTwinsFollowTheSharedRoutines) {
+    record_panels();
+    struct Twin {
+        uint32_t shared, twin;
+        int16_t done, size;
+        int calls;
+    } twins[] = {{kOpenPanels, 0x8005294Cu, 0, 0, 17}, {kClosePanels, 0x80052A44u, 2, 10, 17},
+                 {kClosePanels, 0x80052A44u, 3, 10, 22}};
+    for (const Twin& t : twins) {
+        auto sequence = [&](uint32_t routine, int first_variant) {
+            std::vector<Step> out;
+            set_node(t.done, t.size);
+            for (int k = 0; k < t.calls; ++k) {
+                Step s = step(routine);
+                for (PanelCall& p : s.drawn)
+                    if (p.variant == first_variant) p.variant = -1;
+                out.push_back(s);
+            }
+            return out;
+        };
+        const std::vector<Step> shared = sequence(t.shared, 0), twin = sequence(t.twin, 5);
+        ASSERT_EQ(shared.size(), twin.size());
+        for (size_t k = 0; k < shared.size(); ++k) {
+            EXPECT_EQ(twin[k].result, shared[k].result) << k;
+            EXPECT_EQ(twin[k].drawn, shared[k].drawn) << k;
+            EXPECT_EQ(twin[k].sounds, shared[k].sounds) << k;
+        }
+        EXPECT_EQ(twin.back().result, 1u);
+    }
+    for (const auto& lists : {std::array<uint8_t, 4>{0, 0, 0, 0}, std::array<uint8_t, 4>{1, 2, 3, 2}}) {
+        clear_records();
+        start_frame(0);
+        set_lists(lists[0], lists[1], lists[2], lists[3]);
+        call_routine(kDrawMenu, kStateRecord);
+        const std::vector<Strip> shared_strips = strips;
+        const std::vector<Packet> shared_bar = entry_packets(entry_a(1));
+        clear_records();
+        start_frame(0);
+        call_routine(0x80052B30u, kStateRecord, 0xDEADBEEFu);
+        EXPECT_EQ(panels, (std::vector<PanelCall>{{5, 10}, {1, 10}, {2, 10}}));
+        EXPECT_EQ(strips, shared_strips);
+        const std::vector<Packet> bar = entry_packets(entry_a(1));
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_EQ(bar[0].words, shared_bar[0].words);
+    }
+}
+
 // ---- Seven-row bar and yes/no prompt --------------------------------------------------
 
 TEST_F(MenuToolkit, RowBarTakesTheRowModuloSevenAndItsColour) {
@@ -397,14 +447,15 @@ TEST_F(MenuToolkit, InterruptAtEveryCheckChangesNothing) {
             o.results.push_back(run_as(sw, kSelect, kStateRecord));
         }
         o.results.push_back(run_as(sw, kDrawMenu, kStateRecord));
+        o.results.push_back(run_as(sw, 0x80052B30u, kStateRecord));
         o.results.push_back(run_as(sw, kRowBar, 9, 0xFFFFFFFFu));
         for (uint32_t pad : {kUp, kConfirm, kConfirm}) {
             set_word(kPadPressed, pad);
             o.results.push_back(run_as(sw, kPrompt, kStateRecord));
         }
-        for (uint32_t routine : {kOpenPanels, kSwapIn, kSwapBack, kClosePanels}) {
-            set_node(routine == kClosePanels ? 2 : routine == kSwapBack ? 3 : routine == kSwapIn ? 2 : 0,
-                     routine == kOpenPanels ? 0 : 10);
+        for (uint32_t routine : {kOpenPanels, kSwapIn, kSwapBack, kClosePanels, 0x8005294Cu, 0x80052A44u}) {
+            const bool opening = routine == kOpenPanels || routine == 0x8005294Cu;
+            set_node(routine == kSwapBack ? 3 : opening ? 0 : 2, opening ? 0 : 10);
             for (int k = 0; k < 16; ++k) o.results.push_back(run_as(sw, routine, kPanelNode));
         }
         o.renders = renders;
@@ -457,7 +508,9 @@ TEST_F(MenuToolkit, RandomBytesNeverFaultTheHost) {
         call_routine(kRowBar, rng(), rng() % 3 == 0 ? 0xFFFFFFFFu : rng());
         start_frame(round & 1);
         call_routine(kDrawMenu, kStateRecord);
-        for (uint32_t routine : {kOpenPanels, kClosePanels, kSwapIn, kSwapBack}) {
+        start_frame(round & 1);
+        call_routine(0x80052B30u, kStateRecord);
+        for (uint32_t routine : {kOpenPanels, kClosePanels, kSwapIn, kSwapBack, 0x8005294Cu, 0x80052A44u}) {
             start_frame(round & 1);
             call_routine(routine, kPanelNode);
         }
