@@ -54,10 +54,6 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = psx_switch(PSX_SW_NET_DELAY)) config->input_delay = std::atoi(v);
 }
 
-// The disc scope is kept for the slot names the savestate service will make.
-static int s_disc_scope = 0;
-void savestate_set_disc_scope(int disc) { s_disc_scope = disc < 0 ? 0 : disc; }
-int savestate_disc_scope(void) { return s_disc_scope; }
 void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
 void replay_session_checkpoint_at_boundary(void) {}
@@ -210,7 +206,6 @@ int savestate_request_load(int slot) {
     std::printf("tamarind: savestate: load of slot %d is not available in this build\n", slot);
     return 0;
 }
-const char* savestate_root_dir(void) { return ""; }
 uint64_t replay_frontend_frame(void) { return 0; }
 int savestate_restored_into_guest(void) { return 0; }
 
@@ -229,12 +224,6 @@ int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h) {
     return 0;
 }
 void psx_savestate_menu_note_slots_changed(void) {}
-int savestate_slot_exists(int) { return 0; }
-int savestate_slot_mtime(int, int64_t* mtime) {
-    if (mtime) *mtime = 0;
-    return 0;
-}
-int savestate_read_thumb(int, uint32_t*, int, int) { return 0; }
 void psx_rewind_nav_held(int, int, int, int, uint32_t) {}
 void replay_session_on_state_restore(void) {}
 
@@ -250,7 +239,7 @@ int savestate_status_json(char* buf, int cap) {
     if (!buf || cap <= 0) return 0;
     const int n = std::snprintf(buf, static_cast<size_t>(cap),
                                 "\"slots\":false,\"checkpoint_pending\":%s,\"pending\":%u,\"disc_scope\":%d",
-                                s_checkpoint ? "true" : "false", g_psx_savestate_pending, s_disc_scope);
+                                s_checkpoint ? "true" : "false", g_psx_savestate_pending, savestate_disc_scope());
     if (n < 0 || n >= cap) {
         buf[0] = '\0';
         return 0;
