@@ -29,6 +29,9 @@ void drop_blob() {
 }
 
 void write_anchor(const CPUState* cpu, uint32_t checksum, uint32_t entry) {
+    // Cancelled since it was asked: the checkpoint still fires, but no
+    // anchor is wanted any more.
+    if (!s_pending) return;
     s_pending = false;
     CPUState copy = *cpu;
     s_cards_mask = 0;
@@ -73,6 +76,14 @@ int savestate_request_load_blob_quiet(const void* blob, size_t size) {
     (void)blob;
     (void)size;
     return 0;
+}
+
+// Of the queued requests only the anchor exists in this form; a one-shot
+// checkpoint is kept.
+void cancel_pending_states(void) {
+    if (s_pending) s_result = -1;
+    s_pending = false;
+    drop_blob();
 }
 
 void savestate_anchor_reset(void) {

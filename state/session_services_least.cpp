@@ -1,8 +1,9 @@
 // Smallest working form of the savestate, replay, rewind and netplay
 // subsystem: the netplay configuration comes from the switches record,
 // nothing is ever recorded or played back, the only snapshot request is the
-// one-shot checkpoint (a copy of the CPU context at a safe point), no netplay session runs (the rollback layer holds no block
-// address) and the shutdown entry points have nothing to finish. The
+// one-shot checkpoint (a copy of the CPU context at a safe point) and the
+// shutdown entry points have nothing to finish (netplay's fixed answers are
+// in netplay_services.cpp). The
 // savestate, rewind and netplay subsystem replaces this file. As the host
 // frame calls it: no state load is pending, rewind and the save-state menu
 // stay closed and draw nothing, no capture runs and the self-check is off.
@@ -53,16 +54,6 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = psx_switch(PSX_SW_NET_DELAY)) config->input_delay = std::atoi(v);
 }
 
-void psx_netplay_cold_reset(void) {}
-
-// No session, so no CD bisect log. The scope is kept for the slot names the
-// savestate service will make.
-int psx_netplay_cd_bisect_active(void) { return 0; }
-
-static int s_disc_scope = 0;
-void savestate_set_disc_scope(int disc) { s_disc_scope = disc < 0 ? 0 : disc; }
-int savestate_disc_scope(void) { return s_disc_scope; }
-void psx_netplay_shutdown(void) {}
 void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
 void replay_session_checkpoint_at_boundary(void) {}
@@ -143,15 +134,7 @@ void savestate_poll(CPUState* ctx, uint32_t pc) {
 }
 void psx_rewind_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 void psx_selfcheck_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
-void psx_netplay_poll_snap(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
-int psx_netplay_active(void) { return 0; }
 int psx_selfcheck_enabled(void) { return 0; }
-int psx_netplay_rb_recover_null_pc(CPUState* ctx, uint32_t* pc_out) {
-    (void)ctx;
-    if (pc_out) *pc_out = 0;
-    return 0;
-}
-uint32_t psx_netplay_rb_sticky_bb_pc(void) { return 0; }
 
 }  // extern "C"
 
@@ -187,19 +170,11 @@ void psx_selfcheck_finish_frame(int) {}
 
 }  // extern "C"
 
-// Netplay queries of the host frame: no session, nothing resimulated.
+// The netplay admit barrier as the host frame calls it: nothing to wait for.
 extern "C" {
 
-int psx_netplay_is_resimulating(void) { return 0; }
-int psx_netplay_is_host(void) { return 0; }
-void psx_netplay_finish_frame(void) {}
-int psx_netplay_catchup_budget(void) { return 0; }
-void psx_netplay_catchup_consume_frame(void) {}
-void psx_netplay_rb_flush_resume(void) {}
-int psx_netplay_rb_tip_holding(void) { return 0; }
 void netplay_barrier_admit(int) {}
 void netplay_note_present(void) {}
-uint32_t psx_netplay_sim_tick(void) { return 0; }
 
 }  // extern "C"
 
@@ -217,7 +192,6 @@ void psx_start_consumer_note(int, int, uint16_t) {}
 int psx_start_bisect_enabled(void) { return 0; }
 void psx_start_bisect_log(const char*, int, int, int) {}
 int netplay_sdl_start_held(int) { return 0; }
-int psx_netplay_input_player(void) { return 0; }
 void netplay_soft_exit(const char*) {}
 int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
 
@@ -232,7 +206,6 @@ int savestate_request_load(int slot) {
     std::printf("tamarind: savestate: load of slot %d is not available in this build\n", slot);
     return 0;
 }
-const char* savestate_root_dir(void) { return ""; }
 uint64_t replay_frontend_frame(void) { return 0; }
 int savestate_restored_into_guest(void) { return 0; }
 
@@ -251,16 +224,7 @@ int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h) {
     return 0;
 }
 void psx_savestate_menu_note_slots_changed(void) {}
-int savestate_slot_exists(int) { return 0; }
-int savestate_slot_mtime(int, int64_t* mtime) {
-    if (mtime) *mtime = 0;
-    return 0;
-}
-int savestate_read_thumb(int, uint32_t*, int, int) { return 0; }
 void psx_rewind_nav_held(int, int, int, int, uint32_t) {}
-int psx_netplay_request_save(void) { return 0; }
-int psx_netplay_request_load(void) { return 0; }
-void psx_netplay_on_rb_snap_loaded(void) {}
 void replay_session_on_state_restore(void) {}
 
 }  // extern "C"
@@ -275,7 +239,7 @@ int savestate_status_json(char* buf, int cap) {
     if (!buf || cap <= 0) return 0;
     const int n = std::snprintf(buf, static_cast<size_t>(cap),
                                 "\"slots\":false,\"checkpoint_pending\":%s,\"pending\":%u,\"disc_scope\":%d",
-                                s_checkpoint ? "true" : "false", g_psx_savestate_pending, s_disc_scope);
+                                s_checkpoint ? "true" : "false", g_psx_savestate_pending, savestate_disc_scope());
     if (n < 0 || n >= cap) {
         buf[0] = '\0';
         return 0;
@@ -290,26 +254,5 @@ void psx_savestate_menu_get_state(int* open, int* slot, int* unavailable) {
 int psx_rewind_enabled(void) { return 0; }
 uint32_t psx_rewind_snap_count(void) { return 0; }
 uint64_t psx_rewind_hd_residency_bytes(void) { return 0; }
-
-int psx_netplay_diag_snapshot(char arch[32], int* max_players, int* players) {
-    if (arch) arch[0] = '\0';
-    if (max_players) *max_players = 0;
-    if (players) *players = 0;
-    return 0;
-}
-int psx_netplay_admit_wait_info(char* stall, int cap, uint32_t* tick, int* remote_lead) {
-    if (stall && cap > 0) stall[0] = '\0';
-    if (tick) *tick = 0;
-    if (remote_lead) *remote_lead = 0;
-    return 0;
-}
-int psx_netplay_input_desync(uint32_t* tick, uint32_t* local_hash, uint32_t* remote_hash) {
-    if (tick) *tick = 0;
-    if (local_hash) *local_hash = 0;
-    if (remote_hash) *remote_hash = 0;
-    return 0;
-}
-uint32_t psx_netplay_resolved_through(void) { return 0; }
-int psx_netplay_rollback_mode(void) { return 0; }
 
 }  // extern "C"

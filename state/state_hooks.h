@@ -29,6 +29,9 @@ int savestate_resume_pc_ok(uint32_t pc);
 /* The first usable of: the interpreted resume site's PC, the hint, the
  * context's PC, the compiled resume PC, the last check's PC, ra; else 0. */
 uint32_t savestate_resolve_resume_pc(CPUState* cpu, uint32_t hint);
+/* Drops every queued save, load and anchor (a pending anchor fails); a
+ * queued checkpoint is kept. */
+void cancel_pending_states(void);
 void psx_rewind_poll(CPUState* ctx, uint32_t pc);
 void psx_selfcheck_poll(CPUState* ctx, uint32_t pc);
 void psx_netplay_poll_snap(CPUState* ctx, uint32_t pc);

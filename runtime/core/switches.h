@@ -115,6 +115,7 @@ extern "C" {
     X(NET_BIND, "PSX_NET_BIND", "the configuration", "netplay bind address")                                  \
     X(NET_PEER, "PSX_NET_PEER", "the configuration", "netplay peer address")                                  \
     X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")             \
+    X(NET_LOBBY_URL, "PSX_NET_LOBBY_URL", "the built-in lobby server", "lobby server WebSocket URL")         \
     /* host frame and presentation */                                                                         \
     X(VSYNC, "PSX_VSYNC", "the settings", "vsync mode over the settings: 0 off, 1 on, -1 adaptive, 2 variable refresh") \
     X(LOW_LATENCY_INPUT, "PSX_LOW_LATENCY_INPUT", "the settings", "integer, non-zero: input sampled again after pacing") \

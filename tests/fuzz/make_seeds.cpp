@@ -1176,6 +1176,19 @@ void card_collection_seeds() {
     seed("card_collection", "card_error", input(0x19, 512, -1));
 }
 
+void savestate_thumb_seeds() {
+    Bytes thumb{'P', 'S', 'T', 'H'};
+    put<uint32_t>(thumb, 128);
+    put<uint32_t>(thumb, 96);
+    for (uint32_t i = 0; i < 128 * 96; ++i) put<uint32_t>(thumb, 0xFF000000u | i * 2654435761u >> 8);
+    seed("savestate_thumb", "good.thumb", thumb);
+    Bytes wide = thumb;
+    wide[4] = 160;
+    wide[8] = 120;
+    seed("savestate_thumb", "160x120.thumb", wide);
+    seed("savestate_thumb", "short.thumb", Bytes(thumb.begin(), thumb.end() - 1));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1209,6 +1222,7 @@ int main(int argc, char** argv) {
         card_collection_seeds();
         boot_state_seeds();
         mod_package_seeds();
+        savestate_thumb_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

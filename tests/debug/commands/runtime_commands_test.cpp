@@ -158,8 +158,8 @@ TEST(SessionCommands, SavestateRewindNetplayAndMenuHostWithoutASession) {
     EXPECT_EQ(rw["snaps"], 0);
     const json np = run(R"({"cmd":"netplay_status"})");
     EXPECT_EQ(np["active"], 0);
-    EXPECT_EQ(np["architecture"], "");
-    EXPECT_EQ(np["stall"], "");
+    EXPECT_EQ(np["architecture"], "off");
+    EXPECT_EQ(np["stall"], "off");
     EXPECT_EQ(np.size(), 16u);
     const json mh = run(R"({"cmd":"menu_host"})");
     EXPECT_TRUE(mh.contains("provider") && mh.contains("disc_count"));

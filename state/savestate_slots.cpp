@@ -1,0 +1,460 @@
+// Savestate slot files. Names carry the game's entry PC, the disc and the
+// mod content scope so that states of different discs and content never
+// meet; the slot folder is per BIOS, since a state only loads under the
+// BIOS it was taken with. Everything here runs on the emulation thread.
+#include "state/savestate_slots.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "runtime/bios/boot_state.h"
+#include "runtime/gpu/gpu_display.h"
+#include "state/host_frame_state.h"
+#include "state/session_services.h"
+#include "state/state_hooks.h"
+
+namespace {
+
+constexpr uint32_t kImageMagic = 0x50535842u;
+constexpr char kLegacyMarker[] = ".pst_bios_isolated";
+
+int s_configured = 0;
+uint32_t s_entry_pc = 0;
+uint32_t s_bios_checksum = 0;
+char s_root[512];
+char s_bios_token[32];
+uint32_t s_zovirarodu_wordsum = 0;
+char s_dir[512];
+char s_content_token[72];
+int s_content_scope_valid = 1;
+int s_disc_number = 0;
+int s_disc_roster[8];
+int s_disc_roster_count = 0;
+int s_cross_disc_off = 0;
+
+void copy_cut(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src ? src : ""); }
+
+void drop_trailing_separators(char* path) {
+    size_t n = std::strlen(path);
+    while (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\')) path[--n] = '\0';
+}
+
+// Creates path and its parents; errors are left to the open that follows.
+void make_folders(const char* path) {
+    char p[512];
+    copy_cut(p, sizeof p, path);
+    drop_trailing_separators(p);
+    for (char* c = p; *c; ++c) {
+        if (*c == '\\') *c = '/';
+    }
+    for (size_t i = 1; p[i]; ++i) {
+        if (p[i] != '/') continue;
+        if (i == 2 && p[1] == ':') continue;  // "X:/"
+        p[i] = '\0';
+        ::mkdir(p, 0777);
+        p[i] = '/';
+    }
+    if (p[0]) ::mkdir(p, 0777);
+}
+
+bool file_nonempty(const char* path, struct stat* st_out = nullptr) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+    if (st_out) *st_out = st;
+    return true;
+}
+
+bool pst_exists_for(unsigned slot, int disc, struct stat* st = nullptr) {
+    char path[SAVESTATE_NAME_MAX];
+    return slot_file_path(slot, disc, "pst", path, sizeof path) && file_nonempty(path, st);
+}
+
+// The disc whose files a slot's queries read: the one it resolves to, else
+// the current scope.
+int query_disc(unsigned slot) {
+    const int d = savestate_slot_disc(slot);
+    return d > 0 ? d : s_disc_number;
+}
+
+// "state_" + 1..8 hex digits + "_slot" + 2 digits + ".pst": a state saved
+// before per-BIOS folders, with no disc or content part.
+bool is_legacy_numbered_name(const char* name) {
+    if (std::strncmp(name, "state_", 6) != 0) return false;
+    const char* p = name + 6;
+    int hex = 0;
+    while (hex < 9 && std::isxdigit(static_cast<unsigned char>(p[hex]))) ++hex;
+    if (hex < 1 || hex > 8) return false;
+    p += hex;
+    if (std::strncmp(p, "_slot", 5) != 0) return false;
+    p += 5;
+    if (!std::isdigit(static_cast<unsigned char>(p[0])) || !std::isdigit(static_cast<unsigned char>(p[1]))) return false;
+    return std::strcmp(p + 2, ".pst") == 0;
+}
+
+bool matches_state_pst(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 10 && std::strncmp(name, "state_", 6) == 0 && std::strcmp(name + n - 4, ".pst") == 0;
+}
+
+const char* legacy_owner(const char* path) {
+    uint8_t head[12];
+    size_t got = 0;
+    if (FILE* f = std::fopen(path, "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    if (got == sizeof head && s_zovirarodu_wordsum != 0) {
+        uint32_t w[3];
+        std::memcpy(w, head, sizeof w);
+        if (w[0] == kImageMagic && (w[1] == 13 || w[1] == 14) && w[2] == s_zovirarodu_wordsum) return "zovirarodu";
+    }
+    return "scph1001";
+}
+
+void migrate_legacy_pst_by_bios() {
+    char marker[600];
+    std::snprintf(marker, sizeof marker, "%s/%s", s_root, kLegacyMarker);
+    if (::access(marker, F_OK) == 0) return;
+    make_folders(s_root);
+    int moved = 0, skipped = 0;
+    if (DIR* d = ::opendir(s_root)) {
+        while (const dirent* e = ::readdir(d)) {
+            if (!matches_state_pst(e->d_name) || !is_legacy_numbered_name(e->d_name)) continue;
+            char from[1100];
+            std::snprintf(from, sizeof from, "%s/%s", s_root, e->d_name);
+            struct stat st;
+            if (::stat(from, &st) != 0 || S_ISDIR(st.st_mode)) continue;
+            const char* token = legacy_owner(from);
+            char folder[600], to[1100];
+            std::snprintf(folder, sizeof folder, "%s/%s", s_root, token);
+            make_folders(folder);
+            std::snprintf(to, sizeof to, "%s/%s", folder, e->d_name);
+            if (::access(to, F_OK) != 0 && ::rename(from, to) == 0) ++moved;
+            else ++skipped;
+        }
+        ::closedir(d);
+    }
+    if (FILE* f = std::fopen(marker, "wb")) {
+        std::fprintf(f, "tamarind-pst-bios-isolated-v1\nmoved=%d\nskipped=%d\n", moved, skipped);
+        std::fclose(f);
+    }
+    if (moved || skipped) {
+        std::printf("tamarind: savestate BIOS isolate \xE2\x80\x94 migrated %d legacy .pst (skipped %d) under %s\n", moved,
+                    skipped, s_root);
+    }
+}
+
+void legacy_notice() {
+    int count = 0;
+    if (DIR* d = ::opendir(s_dir)) {
+        while (const dirent* e = ::readdir(d)) {
+            if (matches_state_pst(e->d_name) && !std::strstr(e->d_name, "_disc")) ++count;
+        }
+        ::closedir(d);
+    }
+    if (count > 0) {
+        std::printf("tamarind: %d savestate(s) in %s predate per-disc naming and are not listed; nothing in them says "
+                    "which disc they were taken on, so rename with the disc token to use one.\n",
+                    count, s_dir);
+    }
+}
+
+// Reads at most max bytes of path into a new buffer; 0 for a missing,
+// empty or oversized file.
+int read_whole(const char* path, size_t max, void** data, size_t* len) {
+    *data = nullptr;
+    *len = 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<uint64_t>(st.st_size) > max) {
+        std::fclose(f);
+        return 0;
+    }
+    const size_t n = static_cast<size_t>(st.st_size);
+    void* buf = std::malloc(n);
+    const bool ok = buf && std::fread(buf, 1, n, f) == n;
+    std::fclose(f);
+    if (!ok) {
+        std::free(buf);
+        return 0;
+    }
+    *data = buf;
+    *len = n;
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entry_pc, const char* bios_token,
+                         uint32_t zovirarodu_wordsum) {
+    s_configured = 1;
+    s_bios_checksum = bios_checksum;
+    s_entry_pc = entry_pc;
+    s_root[0] = s_dir[0] = '\0';
+    if (!root || !*root) return;
+    if (!bios_token || !*bios_token) {
+        copy_cut(s_dir, sizeof s_dir, root);
+        make_folders(s_dir);
+        return;
+    }
+    copy_cut(s_root, sizeof s_root, root);
+    drop_trailing_separators(s_root);
+    copy_cut(s_bios_token, sizeof s_bios_token, bios_token);
+    s_zovirarodu_wordsum = zovirarodu_wordsum;
+    migrate_legacy_pst_by_bios();
+    const int n = std::snprintf(s_dir, sizeof s_dir, "%s/%s", s_root, s_bios_token);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof s_dir) copy_cut(s_dir, sizeof s_dir, s_root);
+    make_folders(s_dir);
+    if (s_disc_number > 0) legacy_notice();
+}
+
+void savestate_set_disc_scope(int disc) { s_disc_number = disc < 0 ? 0 : disc; }
+int savestate_disc_scope(void) { return s_disc_number; }
+
+void savestate_set_disc_roster(const int* discs, int count) {
+    s_disc_roster_count = 0;
+    if (!discs) return;
+    for (int i = 0; i < count && s_disc_roster_count < 8; ++i) {
+        if (discs[i] > 0) s_disc_roster[s_disc_roster_count++] = discs[i];
+    }
+}
+
+void savestate_set_cross_disc(int enabled) { s_cross_disc_off = !enabled; }
+
+int savestate_set_content_scope(const char* digest) {
+    char token[sizeof s_content_token] = "";
+    int valid = 1;
+    if (digest && *digest) {
+        valid = std::strlen(digest) == 64;
+        for (int i = 0; valid && i < 64; ++i) {
+            const char c = digest[i];
+            valid = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }
+        if (valid) std::snprintf(token, sizeof token, "_mods_%s", digest);
+    }
+    if (valid != s_content_scope_valid || std::strcmp(token, s_content_token) != 0) cancel_pending_states();
+    s_content_scope_valid = valid;
+    copy_cut(s_content_token, sizeof s_content_token, token);
+    return valid;
+}
+
+const char* savestate_dir(void) { return s_dir; }
+const char* savestate_root_dir(void) { return s_root; }
+const char* savestate_bios_token(void) { return s_bios_token; }
+uint32_t savestate_zovirarodu_wordsum(void) { return s_zovirarodu_wordsum; }
+void savestate_get_integrity(uint32_t* bios_checksum, uint32_t* entry_pc) {
+    if (bios_checksum) *bios_checksum = s_bios_checksum;
+    if (entry_pc) *entry_pc = s_entry_pc;
+}
+
+int slot_file_path(unsigned slot, int disc, const char* ext, char* buf, size_t size) {
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    if (!s_configured || !s_content_scope_valid || slot > SAVESTATE_QUICK_SLOT || !ext) return 0;
+    char disc_part[16] = "";
+    if (disc > 0) std::snprintf(disc_part, sizeof disc_part, "_disc%d", disc);
+    const char* sep = s_dir[0] ? "/" : "";
+    const int n = slot == SAVESTATE_QUICK_SLOT
+                      ? std::snprintf(buf, size, "%s%sstate_%08X%s%s_quick.%s", s_dir, sep, s_entry_pc, disc_part,
+                                      s_content_token, ext)
+                      : std::snprintf(buf, size, "%s%sstate_%08X%s%s_slot%02u.%s", s_dir, sep, s_entry_pc, disc_part,
+                                      s_content_token, slot, ext);
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int savestate_slot_path(unsigned slot, char* buf, size_t size) {
+    return slot_file_path(slot, s_disc_number, "pst", buf, size);
+}
+
+int savestate_slot_disc(unsigned slot) {
+    if (s_disc_number <= 0) return 0;
+    if (pst_exists_for(slot, s_disc_number)) return s_disc_number;
+    if (s_cross_disc_off || psx_netplay_active()) return 0;
+    int best = 0;
+    struct timespec best_time{};
+    for (int i = 0; i < s_disc_roster_count; ++i) {
+        const int d = s_disc_roster[i];
+        struct stat st;
+        if (d == s_disc_number || !pst_exists_for(slot, d, &st)) continue;
+        const struct timespec t = st.st_mtim;
+        if (!best || t.tv_sec > best_time.tv_sec || (t.tv_sec == best_time.tv_sec && t.tv_nsec > best_time.tv_nsec)) {
+            best = d;
+            best_time = t;
+        }
+    }
+    return best;
+}
+
+int savestate_slot_exists(int slot) {
+    const unsigned s = static_cast<unsigned>(slot);
+    return pst_exists_for(s, query_disc(s)) ? 1 : 0;
+}
+
+int savestate_slot_mtime(int slot, int64_t* mtime) {
+    const unsigned s = static_cast<unsigned>(slot);
+    struct stat st;
+    const bool ok = pst_exists_for(s, query_disc(s), &st);
+    if (mtime) *mtime = ok ? static_cast<int64_t>(st.st_mtime) : 0;
+    return ok ? 1 : 0;
+}
+
+int savestate_parse_thumb(const uint8_t* data, size_t size, uint32_t* pixels) {
+    if (!data || !pixels || size < SAVESTATE_THUMB_BYTES || std::memcmp(data, "PSTH", 4) != 0) return 0;
+    uint32_t w, h;
+    std::memcpy(&w, data + 4, 4);
+    std::memcpy(&h, data + 8, 4);
+    if (w != SAVESTATE_THUMB_W || h != SAVESTATE_THUMB_H) return 0;
+    const uint8_t* p = data + SAVESTATE_THUMB_HEADER;
+    for (int i = 0; i < SAVESTATE_THUMB_W * SAVESTATE_THUMB_H; ++i, p += 4) {
+        pixels[i] = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                    static_cast<uint32_t>(p[3]) << 24;
+    }
+    return 1;
+}
+
+int savestate_read_thumb(int slot, uint32_t* pixels, int w, int h) {
+    if (!pixels || w != SAVESTATE_THUMB_W || h != SAVESTATE_THUMB_H) return 0;
+    const unsigned s = static_cast<unsigned>(slot);
+    char path[SAVESTATE_NAME_MAX];
+    if (!slot_file_path(s, query_disc(s), "thumb", path, sizeof path)) return 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    static uint8_t block[SAVESTATE_THUMB_BYTES];
+    const size_t got = std::fread(block, 1, sizeof block, f);
+    std::fclose(f);
+    return savestate_parse_thumb(block, got, pixels);
+}
+
+int read_slot_for_disc(unsigned slot, int disc, void** data, size_t* len) {
+    void* d = nullptr;
+    size_t n = 0;
+    char path[SAVESTATE_NAME_MAX];
+    const int ok = slot_file_path(slot, disc, "pst", path, sizeof path) &&
+                   read_whole(path, SAVESTATE_SLOT_MAX_BYTES, &d, &n);
+    if (data) *data = d;
+    else std::free(d);
+    if (len) *len = n;
+    return ok;
+}
+
+int savestate_read_slot(unsigned slot, void** data, size_t* len) {
+    return read_slot_for_disc(slot, s_disc_number, data, len);
+}
+
+int savestate_slot_compatible(unsigned slot, char* reason, size_t size) {
+    if (reason && size) reason[0] = '\0';
+    if (!s_configured) {
+        if (reason && size) copy_cut(reason, size, "not_configured");
+        return 0;
+    }
+    void* data = nullptr;
+    size_t len = 0;
+    if (!read_slot_for_disc(slot, query_disc(slot), &data, &len)) {
+        if (reason && size) copy_cut(reason, size, "missing");
+        return 0;
+    }
+    const int ok = boot_state_check_buffer(static_cast<const uint8_t*>(data), len, s_bios_checksum, s_entry_pc,
+                                           reason, reason ? size : 0);
+    std::free(data);
+    return ok;
+}
+
+int savestate_write_file_durable(const char* path, const void* data, size_t len) {
+    if (!path || (!data && len)) return 0;
+    char tmp[SAVESTATE_NAME_MAX + 32];
+    const int n = std::snprintf(tmp, sizeof tmp, "%s.tmp-%ld", path, static_cast<long>(::getpid()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) return 0;
+    const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    const char* p = static_cast<const char*>(data);
+    size_t left = len;
+    bool ok = true;
+    while (ok && left) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) {
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp, path) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(tmp);
+        errno = saved;
+    }
+    return ok ? 1 : 0;
+}
+
+int savestate_write_slot(unsigned slot, const void* data, size_t len) {
+    if (!data || len == 0) return 0;
+    char path[SAVESTATE_NAME_MAX];
+    if (!slot_file_path(slot, s_disc_number, "pst", path, sizeof path)) {
+        std::fprintf(stderr, "savestate: write_slot=%d failed (not configured / bad slot) dir='%s' configured=%d\n",
+                     static_cast<int>(slot), s_dir, s_configured);
+        return 0;
+    }
+    if (s_dir[0]) make_folders(s_dir);
+    if (!savestate_write_file_durable(path, data, len)) {
+        std::fprintf(stderr, "savestate: write_slot('%s') %zu bytes failed: %s\n", path, len, std::strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
+int savestate_capture_thumb(unsigned slot) {
+    char path[SAVESTATE_NAME_MAX];
+    if (!slot_file_path(slot, s_disc_number, "thumb", path, sizeof path)) return 0;
+    GpuDisplayInfo info;
+    gpu_get_display_info(&info);
+    const uint32_t w = info.width ? info.width : 320;
+    const uint32_t h = info.height ? info.height : 240;
+    static uint8_t block[SAVESTATE_THUMB_BYTES];
+    std::memcpy(block, "PSTH", 4);
+    const uint32_t dims[2] = {SAVESTATE_THUMB_W, SAVESTATE_THUMB_H};
+    std::memcpy(block + 4, dims, sizeof dims);
+    uint8_t* p = block + SAVESTATE_THUMB_HEADER;
+    for (uint32_t r = 0; r < SAVESTATE_THUMB_H; ++r) {
+        for (uint32_t c = 0; c < SAVESTATE_THUMB_W; ++c, p += 4) {
+            const uint32_t px =
+                info.disabled ? 0xFF000000u : (gpu_display_pixel_argb(&info, (c * w) >> 7, (r * h) / 96) | 0xFF000000u);
+            p[0] = static_cast<uint8_t>(px);
+            p[1] = static_cast<uint8_t>(px >> 8);
+            p[2] = static_cast<uint8_t>(px >> 16);
+            p[3] = static_cast<uint8_t>(px >> 24);
+        }
+    }
+    return savestate_write_file_durable(path, block, sizeof block);
+}
+
+void savestate_slots_reset_for_test(void) {
+    s_configured = 0;
+    s_entry_pc = s_bios_checksum = s_zovirarodu_wordsum = 0;
+    s_root[0] = s_bios_token[0] = s_dir[0] = s_content_token[0] = '\0';
+    s_content_scope_valid = 1;
+    s_disc_number = 0;
+    s_disc_roster_count = 0;
+    s_cross_disc_off = 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,316 @@
+// Savestate slot files: names and scopes, cross-disc lookups, thumbnails,
+// the durable slot write and the one-time legacy move into BIOS folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "state/host_frame_state.h"
+#include "state/replay_services.h"
+#include "state/savestate_slots.h"
+#include "state/session_services.h"
+#include "state/state_hooks.h"
+#include "tests/runtime/bios/state_machine.h"
+#include "tests/support/temp_dir.h"
+
+namespace Tamarind::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint32_t kEntry = 0x80012ABCu;
+
+class SavestateSlots : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        savestate_slots_reset_for_test();
+        savestate_set_content_scope(nullptr);
+    }
+    static std::string name(unsigned slot, const char* ext = "pst") {
+        char buf[SAVESTATE_NAME_MAX];
+        return slot_file_path(slot, savestate_disc_scope(), ext, buf, sizeof buf) ? buf : "<fail:" + std::string(buf) + ">";
+    }
+    static void set_mtime(const std::string& path, time_t t) {
+        utimbuf times{t, t};
+        ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
+    }
+    TempDir dir_;
+};
+
+TEST_F(SavestateSlots, NamesCarryEntryDiscContentAndSlot) {
+    EXPECT_EQ(name(0), "<fail:>") << "not configured";
+    savestate_configure("", 1, kEntry, "zovirarodu", 0);
+    EXPECT_EQ(name(3), "state_80012ABC_slot03.pst") << "empty root: working folder, no separator";
+    EXPECT_EQ(name(11, "thumb"), "state_80012ABC_slot11.thumb");
+    EXPECT_EQ(name(12, "hdres"), "state_80012ABC_quick.hdres");
+    EXPECT_EQ(name(13), "<fail:>");
+    EXPECT_EQ(name(~0u), "<fail:>") << "slots are unsigned";
+    savestate_set_disc_scope(2);
+    EXPECT_EQ(name(0), "state_80012ABC_disc2_slot00.pst");
+    const std::string digest(64, 'a');
+    EXPECT_EQ(savestate_set_content_scope(digest.c_str()), 1);
+    EXPECT_EQ(name(12), "state_80012ABC_disc2_mods_" + digest + "_quick.pst");
+    savestate_set_disc_scope(-4);
+    EXPECT_EQ(savestate_disc_scope(), 0);
+    EXPECT_EQ(savestate_set_content_scope(""), 1);
+    EXPECT_EQ(name(1), "state_80012ABC_slot01.pst");
+
+    char small[25];
+    EXPECT_EQ(slot_file_path(3, 0, "pst", small, sizeof small), 0) << "26 bytes do not fit 25";
+    EXPECT_STREQ(small, "");
+    char exact[26];
+    EXPECT_EQ(slot_file_path(3, 0, "pst", exact, sizeof exact), 1);
+}
+
+TEST_F(SavestateSlots, RootGetsABiosFolderWithTrailingSeparatorsDropped) {
+    const std::string root = (dir_ / "states").string();
+    savestate_configure((root + "//").c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_EQ(std::string(savestate_root_dir()), root);
+    EXPECT_EQ(std::string(savestate_dir()), root + "/scph1001");
+    EXPECT_TRUE(fs::is_directory(root + "/scph1001"));
+    EXPECT_EQ(name(0), root + "/scph1001/state_80012ABC_slot00.pst");
+    EXPECT_TRUE(fs::exists(root + "/.pst_bios_isolated"));
+
+    savestate_slots_reset_for_test();
+    const std::string plain = (dir_ / "a" / "b").string();
+    savestate_configure(plain.c_str(), 1, kEntry, nullptr, 0);
+    EXPECT_EQ(std::string(savestate_dir()), plain) << "no token: the root itself";
+    EXPECT_EQ(std::string(savestate_root_dir()), "");
+    EXPECT_TRUE(fs::is_directory(plain));
+}
+
+TEST_F(SavestateSlots, BadContentDigestFailsEveryNameAndCancelsTheQueue) {
+    StateMachine m;
+    ASSERT_TRUE(m.start(4000));
+    savestate_anchor_reset();
+    savestate_configure("", 1, kEntry, "", 0);
+    ASSERT_EQ(savestate_request_anchor(), 1);
+    std::string digest(64, '0');
+    digest[10] = 'A';
+    EXPECT_EQ(savestate_set_content_scope(digest.c_str()), 0);
+    for (unsigned slot : {0u, 5u, 12u}) EXPECT_EQ(name(slot), "<fail:>") << slot;
+    EXPECT_EQ(savestate_slot_exists(0), 0);
+    savestate_poll(&m.ctx, m.pc);  // the kept checkpoint fires, but no anchor is written
+    EXPECT_EQ(savestate_take_anchor(nullptr, nullptr, nullptr, nullptr), -1) << "the queued anchor failed";
+    savestate_anchor_reset();
+
+    for (const char* bad : {"abc", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeg"}) {
+        EXPECT_EQ(savestate_set_content_scope(bad), 0) << bad;
+    }
+    EXPECT_EQ(savestate_set_content_scope(std::string(65, 'a').c_str()), 0);
+    EXPECT_EQ(savestate_set_content_scope(nullptr), 1);
+    EXPECT_EQ(name(0), "state_80012ABC_slot00.pst");
+}
+
+TEST_F(SavestateSlots, RosterKeepsPositiveDiscsAndTheNewestOtherDiscWins) {
+    ScopedCwd cwd(dir_.path());
+    savestate_set_disc_scope(2);
+    savestate_configure("", 1, kEntry, "", 0);
+    const int roster[] = {0, 1, -1, 2, 3};
+    savestate_set_disc_roster(roster, 5);
+    write_file("state_80012ABC_disc1_slot04.pst", "one");
+    write_file("state_80012ABC_disc3_slot04.pst", "three");
+    write_file("state_80012ABC_disc0_slot04.pst", "zero");
+    set_mtime("state_80012ABC_disc1_slot04.pst", 1000);
+    set_mtime("state_80012ABC_disc3_slot04.pst", 2000);
+    EXPECT_EQ(savestate_slot_disc(4), 3) << "newer";
+    EXPECT_EQ(savestate_slot_exists(4), 1);
+    int64_t t = -1;
+    EXPECT_EQ(savestate_slot_mtime(4, &t), 1);
+    EXPECT_EQ(t, 2000);
+    set_mtime("state_80012ABC_disc1_slot04.pst", 3000);
+    EXPECT_EQ(savestate_slot_disc(4), 1);
+    set_mtime("state_80012ABC_disc3_slot04.pst", 3000);
+    EXPECT_EQ(savestate_slot_disc(4), 1) << "equal times: the earlier roster entry";
+
+    write_file("state_80012ABC_disc2_slot04.pst", "two");
+    EXPECT_EQ(savestate_slot_disc(4), 2) << "the current disc first";
+    write_file("state_80012ABC_disc2_slot04.pst", "");
+    EXPECT_EQ(savestate_slot_disc(4), 1) << "an empty file is no state";
+
+    savestate_set_cross_disc(0);
+    EXPECT_EQ(savestate_slot_disc(4), 0);
+    EXPECT_EQ(savestate_slot_exists(4), 0);
+    EXPECT_EQ(savestate_slot_mtime(4, &t), 0);
+    EXPECT_EQ(t, 0);
+    savestate_set_cross_disc(1);
+
+    const int only[] = {0, 2, -1, 3};
+    savestate_set_disc_roster(only, 4);
+    EXPECT_EQ(savestate_slot_disc(4), 3) << "disc 1 left the roster, 2 and 3 stay";
+    const int none[] = {0, -1};
+    savestate_set_disc_roster(none, 2);
+    EXPECT_EQ(savestate_slot_disc(4), 0);
+    savestate_set_disc_roster(nullptr, 3);
+    EXPECT_EQ(savestate_slot_disc(4), 0);
+
+    savestate_set_disc_scope(0);
+    EXPECT_EQ(savestate_slot_disc(4), 0) << "no disc scope, no lookup";
+}
+
+std::vector<uint8_t> thumb_block(uint32_t w, uint32_t h, size_t size = SAVESTATE_THUMB_BYTES) {
+    std::vector<uint8_t> b(size, 0x11);
+    std::memcpy(b.data(), "PSTH", 4);
+    std::memcpy(b.data() + 4, &w, 4);
+    std::memcpy(b.data() + 8, &h, 4);
+    return b;
+}
+
+TEST_F(SavestateSlots, ThumbnailBlocksAreCheckedWhole) {
+    static uint32_t px[SAVESTATE_THUMB_W * SAVESTATE_THUMB_H];
+    const struct {
+        const char* what;
+        std::vector<uint8_t> block;
+        int ok;
+    } cases[] = {
+        {"128x96", thumb_block(128, 96), 1},
+        {"trailing bytes ignored", thumb_block(128, 96, SAVESTATE_THUMB_BYTES + 7), 1},
+        {"160x120, long enough", thumb_block(160, 120, 160 * 120 * 4 + 12), 0},
+        {"one pixel byte short", thumb_block(128, 96, SAVESTATE_THUMB_BYTES - 1), 0},
+        {"header only", thumb_block(128, 96, 12), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(savestate_parse_thumb(c.block.data(), c.block.size(), px), c.ok) << c.what;
+    }
+    auto bad_magic = thumb_block(128, 96);
+    bad_magic[3] = 'X';
+    EXPECT_EQ(savestate_parse_thumb(bad_magic.data(), bad_magic.size(), px), 0);
+    EXPECT_EQ(px[0], 0x11111111u) << "the last accepted block's pixels";
+
+    ScopedCwd cwd(dir_.path());
+    savestate_configure("", 1, kEntry, "", 0);
+    const auto wide = thumb_block(160, 120, 160 * 120 * 4 + 12);
+    write_file("state_80012ABC_slot02.thumb", std::string(wide.begin(), wide.end()));
+    EXPECT_EQ(savestate_read_thumb(2, px, 128, 96), 0);
+    EXPECT_EQ(savestate_read_thumb(2, px, 160, 120), 0) << "only 128 x 96 is asked for";
+    EXPECT_EQ(savestate_read_thumb(2, nullptr, 128, 96), 0);
+}
+
+TEST_F(SavestateSlots, CapturedThumbnailIsTheBlockAndReadsBack) {
+    ScopedCwd cwd(dir_.path());
+    savestate_configure("", 1, kEntry, "", 0);
+    ASSERT_EQ(savestate_capture_thumb(5), 1);
+    const std::string bytes = read_file("state_80012ABC_slot05.thumb");
+    ASSERT_EQ(bytes.size(), 49164u);
+    EXPECT_EQ(bytes.substr(0, 4), "PSTH");
+    static uint32_t px[SAVESTATE_THUMB_W * SAVESTATE_THUMB_H];
+    ASSERT_EQ(savestate_read_thumb(5, px, 128, 96), 1);
+    for (uint32_t p : px) ASSERT_EQ(p >> 24, 0xFFu) << "alpha is always set";
+    EXPECT_EQ(savestate_capture_thumb(13), 0);
+    EXPECT_FALSE(fs::exists("state_80012ABC_slot05.thumb.tmp-" + std::to_string(getpid())));
+}
+
+TEST_F(SavestateSlots, SlotWriteReplacesWholeAndAFailedWriteKeepsTheOldState) {
+    ScopedCwd cwd(dir_.path());
+    const std::string root = (dir_ / "r").string();
+    savestate_configure(root.c_str(), 1, kEntry, "zovirarodu", 0);
+    const std::string path = name(1);
+    ASSERT_EQ(savestate_write_slot(1, "first state", 11), 1);
+    ASSERT_EQ(savestate_write_slot(1, "2nd", 3), 1);
+    EXPECT_EQ(read_file(path), "2nd") << "nothing of the longer old file is left";
+    void* data = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(savestate_read_slot(1, &data, &len), 1);
+    EXPECT_EQ(std::string(static_cast<char*>(data), len), "2nd");
+    std::free(data);
+    EXPECT_EQ(savestate_write_slot(1, nullptr, 4), 0);
+    EXPECT_EQ(savestate_write_slot(1, "x", 0), 0);
+    EXPECT_EQ(savestate_write_slot(13, "x", 1), 0);
+
+    // A target that cannot be replaced (a folder in its place) fails, and
+    // leaves no partial or temporary file behind.
+    const std::string blocked = name(2);
+    fs::create_directories(blocked + "/keep");
+    EXPECT_EQ(savestate_write_slot(2, "x", 1), 0);
+    EXPECT_TRUE(fs::is_directory(blocked + "/keep"));
+    for (const auto& e : fs::directory_iterator(savestate_dir())) {
+        EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(SavestateSlots, ReadSlotRefusesEmptyAndOversizedFiles) {
+    ScopedCwd cwd(dir_.path());
+    savestate_configure("", 1, kEntry, "", 0);
+    void* data = reinterpret_cast<void*>(1);
+    size_t len = 9;
+    EXPECT_EQ(savestate_read_slot(0, &data, &len), 0) << "missing";
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(len, 0u);
+    write_file(name(0), "");
+    EXPECT_EQ(savestate_read_slot(0, &data, &len), 0) << "empty";
+    fs::resize_file(name(0), SAVESTATE_SLOT_MAX_BYTES);
+    EXPECT_EQ(savestate_read_slot(0, &data, &len), 1) << "16 MiB exactly";
+    EXPECT_EQ(len, SAVESTATE_SLOT_MAX_BYTES);
+    std::free(data);
+    fs::resize_file(name(0), SAVESTATE_SLOT_MAX_BYTES + 1);
+    EXPECT_EQ(savestate_read_slot(0, &data, &len), 0) << "one byte over";
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(SavestateSlots, CompatibilityNamesWhyNot) {
+    char reason[128];
+    EXPECT_EQ(savestate_slot_compatible(0, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "not_configured");
+    ScopedCwd cwd(dir_.path());
+    savestate_configure("", 1, kEntry, "", 0);
+    EXPECT_EQ(savestate_slot_compatible(0, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "missing");
+    write_file(name(0), std::string(64, '\0'));
+    EXPECT_EQ(savestate_slot_compatible(0, reason, sizeof reason), 0);
+    EXPECT_STRNE(reason, "") << "the image check says why";
+}
+
+std::string legacy_image(uint32_t version, uint32_t wordsum) {
+    const uint32_t words[3] = {0x50535842u, version, wordsum};
+    return std::string(reinterpret_cast<const char*>(words), sizeof words) + "rest";
+}
+
+TEST_F(SavestateSlots, LegacyMoveSortsOnlyUnscopedNumberedStatesOnce) {
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root);
+    constexpr uint32_t kSum = 0x1234ABCDu;
+    write_file(root / "state_80012ABC_slot01.pst", legacy_image(14, kSum));
+    write_file(root / "state_1F_slot02.pst", legacy_image(13, kSum));
+    write_file(root / "state_80012ABC_slot03.pst", legacy_image(14, kSum + 1));
+    write_file(root / "state_80012ABC_slot04.pst", "short");
+    write_file(root / "state_80012ABC_quick.pst", legacy_image(14, kSum));
+    write_file(root / "state_80012ABC_disc1_slot01.pst", legacy_image(14, kSum));
+    write_file(root / "state_123456789_slot01.pst", legacy_image(14, kSum));
+    fs::create_directories(root / "scph1001");
+    write_file(root / "scph1001" / "state_80012ABC_slot04.pst", "already there");
+
+    savestate_configure(root.c_str(), 1, kEntry, "zovirarodu", kSum);
+    EXPECT_TRUE(fs::exists(root / "zovirarodu" / "state_80012ABC_slot01.pst"));
+    EXPECT_TRUE(fs::exists(root / "zovirarodu" / "state_1F_slot02.pst"));
+    EXPECT_TRUE(fs::exists(root / "scph1001" / "state_80012ABC_slot03.pst")) << "another BIOS's sum";
+    EXPECT_TRUE(fs::exists(root / "state_80012ABC_slot04.pst")) << "skipped: the target exists";
+    EXPECT_EQ(read_file(root / "scph1001" / "state_80012ABC_slot04.pst"), "already there");
+    for (const char* stays : {"state_80012ABC_quick.pst", "state_80012ABC_disc1_slot01.pst", "state_123456789_slot01.pst"}) {
+        EXPECT_TRUE(fs::exists(root / stays)) << stays;
+    }
+    EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=3\nskipped=1\n");
+
+    // A later session finds the marker and leaves new legacy files alone.
+    write_file(root / "state_80012ABC_slot05.pst", legacy_image(14, kSum));
+    savestate_slots_reset_for_test();
+    savestate_configure(root.c_str(), 1, kEntry, "zovirarodu", kSum);
+    EXPECT_TRUE(fs::exists(root / "state_80012ABC_slot05.pst"));
+
+    // With no open-source BIOS sum every legacy file is the other BIOS's.
+    const fs::path other = dir_ / "other";
+    fs::create_directories(other);
+    write_file(other / "state_80012ABC_slot01.pst", legacy_image(14, 0));
+    savestate_slots_reset_for_test();
+    savestate_configure(other.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_TRUE(fs::exists(other / "scph1001" / "state_80012ABC_slot01.pst"));
+}
+
+}  // namespace
+}  // namespace Tamarind::test
