@@ -29,8 +29,10 @@ void psx_mod_counters_reset(void);
 int psx_resident_status_json(char* buf, uint32_t cap);
 int psx_resident_events_json(char* buf, uint32_t cap, int frame_lo, int frame_hi, int count);
 
-/* The text-translation view sub ("stats", ...) as a JSON value; its length,
- * negative for an unknown view or when cap is too small. */
+/* The text-translation view sub (null: "stats"; "reload", "vpatch",
+ * "glyph", "todo", anything else: every captured string) as one JSON value,
+ * cut at the end of buf; the sum of the lengths written, which may exceed
+ * cap; 0 without a buffer. */
 int text_xlate_debug_json(const char* sub, char* buf, int cap);
 
 #ifdef __cplusplus

@@ -72,10 +72,8 @@ int psx_mod_function_entry(CPUState* ctx, uint32_t target) {
 
 void mod_runtime_on_dispatch(uint32_t target) { (void)target; }
 
-void text_xlate_on_dispatch(CPUState* ctx, uint32_t target) { (void)ctx, (void)target; }
-
-/* No plan is committed and nothing is translated, so nothing watches
- * dispatches: the two observers stay out. */
+/* No plan is committed, so only text translation watches dispatches (its
+ * hook returns at once while it neither captures nor applies). */
 void mod_runtime_install_hooks(void) {
     static const PsxModExecHooks hooks = {
         psx_mod_dispatch_guest_function,
@@ -86,7 +84,7 @@ void mod_runtime_install_hooks(void) {
         psx_mod_memory_address,
         psx_mod_function_entry,
         nullptr,
-        nullptr,
+        text_xlate_on_dispatch,
     };
     psx_set_mod_exec_hooks(&hooks);
     static const GpuModHooks gpu = {mod_runtime_on_vblank, text_xlate_vram_upload};

@@ -117,8 +117,10 @@ TEST(ModCommands, CommandsCountersPacksAndTranslation) {
     const json ev = run(R"({"cmd":"resident_events","frame_lo":-5,"frame_hi":10})");
     EXPECT_EQ(ev["ok"], true);
     EXPECT_EQ(ev["events"], json::array());
-    EXPECT_EQ(run(R"({"cmd":"xlate"})")["xlate"]["active"], false);
-    EXPECT_TRUE(run(R"({"cmd":"xlate","sub":"glyphs"})")["xlate"].is_null()) << "a failed view answers null";
+    const json stats = run(R"({"cmd":"xlate"})")["xlate"];
+    EXPECT_EQ(stats["apply"], false) << "no tables loaded";
+    EXPECT_TRUE(stats.contains("calls"));
+    EXPECT_TRUE(run(R"({"cmd":"xlate","sub":"glyphs"})")["xlate"].is_array()) << "another view lists the captures";
 }
 
 TEST(ModCommands, CountersAreNamedCleanlyAndBounded) {
