@@ -482,3 +482,15 @@ TEST_F(TextXlate, EveryViewParsesAsJson) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mod runtime hands the hook to the dispatcher, which calls it for
+// every guest dispatch.
+TEST(TextXlateHooks, TheModRuntimeInstallsTheDispatchHook) {
+    mod_runtime_install_hooks();
+    EXPECT_EQ(g_psx_mod_exec.xlate_on_dispatch, &text_xlate_on_dispatch);
+    psx_set_mod_exec_hooks(nullptr);
+}
+
+}  // namespace
