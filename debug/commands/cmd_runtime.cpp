@@ -10,6 +10,7 @@
 #include "debug/host_frame_reports.h"
 #include "debug/launch_timing.h"
 #include "debug/reply_text.h"
+#include "mods/mod_counters.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "runtime/dispatch/irq_snapshot.h"
@@ -337,7 +338,8 @@ void cmd_mod_counters(uint32_t id, const char*) {
     int n = psx_mod_counters_snapshot(names, counts, frames, kMax, &overflow);
     if (n > kMax) n = kMax;
     ReplyText r(id);
-    r.add(",\"frame\":%llu,\"counters\":[", (ull)s_frame_count);
+    // The counters' own clock, so that "frame" and each "last_frame" agree.
+    r.add(",\"frame\":%llu,\"counters\":[", (ull)mod_counters_vblanks());
     bool first = true;
     for (int i = 0; i < n; ++i) {
         std::string clean;
