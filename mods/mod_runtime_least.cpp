@@ -3,6 +3,7 @@
 // vertical-blank hook has nothing to call, no host-output scope is ever open,
 // no replacement is ever registered, every execution hook declines and the
 // entry context is four plain words. The mod runtime replaces this file.
+#include "mods/mod_counters.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime.h"
@@ -25,7 +26,8 @@ int mod_runtime_cdda_track_count(void) { return 0; }
 uint32_t mod_runtime_cdda_track_start(int) { return 0; }
 int mod_runtime_read_cdda_sector(uint32_t, uint8_t*, uint32_t, int*) { return 0; }
 
-void mod_runtime_on_vblank(void) {}
+/* No plugin has a frame callback; the counters' clock still advances. */
+void mod_runtime_on_vblank(void) { mod_counters_vblank(); }
 
 /* No provider asks for a disc and no mod registered a frame hook. */
 int mod_runtime_disc_request(int* armed) {
@@ -72,10 +74,8 @@ int psx_mod_function_entry(CPUState* ctx, uint32_t target) {
 
 void mod_runtime_on_dispatch(uint32_t target) { (void)target; }
 
-void text_xlate_on_dispatch(CPUState* ctx, uint32_t target) { (void)ctx, (void)target; }
-
-/* No plan is committed and nothing is translated, so nothing watches
- * dispatches: the two observers stay out. */
+/* No plan is committed, so only text translation watches dispatches (its
+ * hook returns at once while it neither captures nor applies). */
 void mod_runtime_install_hooks(void) {
     static const PsxModExecHooks hooks = {
         psx_mod_dispatch_guest_function,
@@ -86,7 +86,7 @@ void mod_runtime_install_hooks(void) {
         psx_mod_memory_address,
         psx_mod_function_entry,
         nullptr,
-        nullptr,
+        text_xlate_on_dispatch,
     };
     psx_set_mod_exec_hooks(&hooks);
     static const GpuModHooks gpu = {mod_runtime_on_vblank, text_xlate_vram_upload};
@@ -126,35 +126,10 @@ RecompLauncherCModProvider* mod_runtime_launcher_provider() { return nullptr; }
 }
 
 // ---- What the debug server reads ----
-// No mod registers a command and no resident pack is loaded. The named
-// counters are kept: the runtime's own producers (normal clipping) count
-// into them. Emulation thread only, like their producers and the reader.
+// No mod registers a command and no resident pack is loaded (the named
+// counters are mods/mod_counters.cpp's).
 
 namespace {
-
-constexpr int kModCounterSlots = 256;
-constexpr size_t kModCounterNameBytes = 96;
-
-struct ModCounter {
-    const char* key;  // the caller's pointer, for the fast match
-    char name[kModCounterNameBytes];
-    uint64_t count;
-    uint64_t last_frame;
-};
-
-ModCounter s_counters[kModCounterSlots];
-int s_counter_count;
-uint64_t s_counter_overflow;
-
-ModCounter* find_counter(const char* name) {
-    for (int i = 0; i < s_counter_count; ++i) {
-        if (s_counters[i].key == name) return &s_counters[i];
-    }
-    for (int i = 0; i < s_counter_count; ++i) {
-        if (std::strncmp(s_counters[i].name, name, kModCounterNameBytes - 1) == 0) return &s_counters[i];
-    }
-    return nullptr;
-}
 
 int write_text(char* buf, long cap, const char* text) {
     const size_t n = std::strlen(text);
@@ -169,39 +144,6 @@ int write_text(char* buf, long cap, const char* text) {
 }  // namespace
 
 extern "C" {
-
-void psx_mod_counter_add(const char* name, int n) {
-    if (!name) return;
-    ModCounter* c = find_counter(name);
-    if (!c) {
-        if (s_counter_count == kModCounterSlots) {
-            ++s_counter_overflow;
-            return;
-        }
-        c = &s_counters[s_counter_count++];
-        c->key = name;
-        std::snprintf(c->name, sizeof c->name, "%s", name);
-        c->count = 0;
-    }
-    c->count += static_cast<uint64_t>(static_cast<int64_t>(n));
-    c->last_frame = s_frame_count;
-}
-
-int psx_mod_counters_snapshot(const char* names[], uint64_t counts[], uint64_t last_frames[], int max,
-                              uint64_t* overflow) {
-    for (int i = 0; i < s_counter_count && i < max; ++i) {
-        if (names) names[i] = s_counters[i].name;
-        if (counts) counts[i] = s_counters[i].count;
-        if (last_frames) last_frames[i] = s_counters[i].last_frame;
-    }
-    if (overflow) *overflow = s_counter_overflow;
-    return s_counter_count;
-}
-
-void psx_mod_counters_reset(void) {
-    s_counter_count = 0;
-    s_counter_overflow = 0;
-}
 
 int psx_mod_run_command(const char* name, const char* args, char* out, int cap) {
     (void)name, (void)args;

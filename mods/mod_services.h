@@ -1,6 +1,6 @@
 // What the start-up uses of the mod packages and the mod runtime: the plugin
 // audit, the runtime's initialisation and commit for a disc, and the
-// language of text translation.
+// start and language of text translation.
 #pragma once
 
 #include <cstddef>
@@ -34,4 +34,8 @@ std::filesystem::path mod_runtime_effective_disc_path();
 
 }  // namespace TamarindV4
 
+// Text translation: chooses the language (PSX_LANG first) and the tables
+// folder, "translations" under base_dir, and loads the tables; either may be
+// null. Then the run's language, once known.
+extern "C" void text_xlate_init(const char* base_dir, const char* default_lang);
 void text_xlate_set_language(const char* language);

@@ -1,5 +1,5 @@
 // Smallest working form of the mod runtime services the start-up calls: no
-// mod is ever selected, and text is never translated. The plugin audit is
+// mod is ever selected. The plugin audit is
 // the plugin registry's (mods/mod_plugin_registry.cpp).
 #include "mods/mod_services.h"
 
@@ -25,5 +25,3 @@ bool mod_runtime_commit(const std::filesystem::path&, std::string&, int) { retur
 std::filesystem::path mod_runtime_effective_disc_path() { return {}; }
 
 }  // namespace TamarindV4
-
-void text_xlate_set_language(const char*) {}

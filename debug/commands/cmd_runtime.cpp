@@ -10,6 +10,7 @@
 #include "debug/host_frame_reports.h"
 #include "debug/launch_timing.h"
 #include "debug/reply_text.h"
+#include "mods/mod_counters.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "runtime/dispatch/irq_snapshot.h"
@@ -19,6 +20,7 @@
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -336,7 +338,8 @@ void cmd_mod_counters(uint32_t id, const char*) {
     int n = psx_mod_counters_snapshot(names, counts, frames, kMax, &overflow);
     if (n > kMax) n = kMax;
     ReplyText r(id);
-    r.add(",\"frame\":%llu,\"counters\":[", (ull)s_frame_count);
+    // The counters' own clock, so that "frame" and each "last_frame" agree.
+    r.add(",\"frame\":%llu,\"counters\":[", (ull)mod_counters_vblanks());
     bool first = true;
     for (int i = 0; i < n; ++i) {
         std::string clean;
@@ -373,12 +376,14 @@ void cmd_resident_events(uint32_t id, const char* line) {
     reply_with_members(id, object_members(buf.data()).c_str());
 }
 
-// A view that fails answers null: an empty value would break the reply.
+// The view is cut at the end of the buffer; one that wrote nothing answers
+// null, since an empty value would break the reply.
 void cmd_xlate(uint32_t id, const char* line) {
     char sub[32] = "stats";
     json_get_str(line, "sub", sub, sizeof sub);
     static char s_xlate_buf[1u << 20];
     const int n = text_xlate_debug_json(sub, s_xlate_buf, sizeof s_xlate_buf);
+    s_xlate_buf[n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof s_xlate_buf - 1)] = '\0';
     ReplyText(id).add(",\"xlate\":%s}", n > 0 ? s_xlate_buf : "null").send();
 }
 

@@ -212,7 +212,12 @@ extern "C" {
     X(OVERLAY, "PSX_OVERLAY", "on", "\"0...\": no in-game menu provider attaches; the runtime menu is the pause menu") \
     X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
     X(FRAME_REPORT_MS, "PSX_FRAME_REPORT_MS", "0", "a positive number: a frame report line every that many ms") \
-    X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)")
+    X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)") \
+    /* mods and text translation */                                                                           \
+    X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \
+    X(XLATE_CAPTURE, "PSX_XLATE_CAPTURE", "off", "\"1...\": untranslated strings are captured; \"0...\": not") \
+    X(XLATE_LE, "PSX_XLATE_LE", "off", "\"1...\": translated strings are written trail byte first")             \
+    X(XLATE_ALLOW_NUL, "PSX_XLATE_ALLOW_NUL", "off", "\"1...\": strings holding control bytes are translated too")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,

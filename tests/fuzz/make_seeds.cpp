@@ -1046,6 +1046,17 @@ std::string raw_deflate(const std::string& text, int level = 9) {
     return out;
 }
 
+void text_xlate_seeds() {
+    const std::string guest("\x83\x65\x83\x58\x83\x67\x00\x41\x42\x43\xff\xff\x40\x81", 14);
+    seed("text_xlate", "tables",
+         std::string("[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Hi!\\nA\"\nram_addr = 0x80030000\n"
+                     "[[entry]]\nsrc_hex = \"414243\"\nen = \"x\"\nterm = \"ffff\"\n"
+                     "[[glyph_label]]\naddr = 0x80030000\nsrc_hex = \"8365\"\nwidth = 7\nfr = \"\\\"q\\\\\"\n"
+                     "[[vram_patch]]\nsrc_hex = \"00000000\"\nx = 0\ny = 0\nw = 2\nh = 1\nen_hex = \"01000200\"\n"
+                     "[[msg_sep]]\naddr = 0x8003000c\nentry = [1]\n") +
+             std::string(1, '\0') + guest);
+}
+
 void mod_package_seeds() {
     const std::string head =
         "format_version = 14\nid = \"demo\"\nversion = \"1.2.0-rc.1\"\nname = \"Demo\"\n"
@@ -1223,6 +1234,7 @@ int main(int argc, char** argv) {
         boot_state_seeds();
         mod_package_seeds();
         savestate_thumb_seeds();
+        text_xlate_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

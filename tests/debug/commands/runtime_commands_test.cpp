@@ -6,6 +6,7 @@
 #include "host/menus/psx_runtime_menu.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_runtime.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "support/temp_dir.h"
 
@@ -117,13 +118,15 @@ TEST(ModCommands, CommandsCountersPacksAndTranslation) {
     const json ev = run(R"({"cmd":"resident_events","frame_lo":-5,"frame_hi":10})");
     EXPECT_EQ(ev["ok"], true);
     EXPECT_EQ(ev["events"], json::array());
-    EXPECT_EQ(run(R"({"cmd":"xlate"})")["xlate"]["active"], false);
-    EXPECT_TRUE(run(R"({"cmd":"xlate","sub":"glyphs"})")["xlate"].is_null()) << "a failed view answers null";
+    const json stats = run(R"({"cmd":"xlate"})")["xlate"];
+    EXPECT_EQ(stats["apply"], false) << "no tables loaded";
+    EXPECT_TRUE(stats.contains("calls"));
+    EXPECT_TRUE(run(R"({"cmd":"xlate","sub":"glyphs"})")["xlate"].is_array()) << "another view lists the captures";
 }
 
 TEST(ModCommands, CountersAreNamedCleanlyAndBounded) {
     psx_mod_counters_reset();
-    s_frame_count = 77;
+    for (int i = 0; i < 77; ++i) mod_runtime_on_vblank();
     psx_mod_counter_add("vr.\"quoted\\\x01name", 2);
     const std::string same = std::string("vr.\"quoted\\\x01") + "name";  // another pointer, same name
     psx_mod_counter_add(same.c_str(), 3);
@@ -138,13 +141,16 @@ TEST(ModCommands, CountersAreNamedCleanlyAndBounded) {
     EXPECT_EQ(r["counters"][1]["name"].get<std::string>().size(), 94u);
     EXPECT_EQ(r["overflow"], 0);
 
-    // The table holds 256 names; the reply lists the first 128.
+    // The table holds 128 names; a 129th name's amounts go to the overflow.
     std::vector<std::string> names;
-    for (int i = 0; i < 260; ++i) names.push_back("c" + std::to_string(i));
-    for (const std::string& n : names) psx_mod_counter_add(n.c_str(), 1);
+    for (int i = 0; i < 130; ++i) names.push_back("c" + std::to_string(i));
+    for (const std::string& n : names) psx_mod_counter_add(n.c_str(), 3);
+    psx_mod_counter_add("", 5);
+    psx_mod_counter_add(nullptr, 5);
     r = run(R"({"cmd":"mod_counters"})");
     EXPECT_EQ(r["counters"].size(), 128u);
-    EXPECT_EQ(r["overflow"], 6);
+    EXPECT_EQ(r["overflow"], 12) << "four names found no slot, three each";
+    EXPECT_EQ(psx_mod_counters_snapshot(nullptr, nullptr, nullptr, 4, nullptr), 128) << "not clamped";
     psx_mod_counters_reset();
 }
 

@@ -1,0 +1,496 @@
+// In-game text translation: table files, the Shift-JIS record rules, the
+// dispatch hook on synthetic guest RAM, the periodic patches, VRAM patches
+// and the "xlate" view. Byte oracles are python3's cp932 codec.
+#include "mods/text_xlate_internal.h"
+
+#include "mods/mod_debug.h"
+#include "mods/mod_hooks.h"
+#include "mods/mod_runtime.h"
+#include "mods/mod_services.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/include/cpu_state.h"
+#include "runtime/include/psx_memory.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TamarindV4::xlate;
+using json = nlohmann::json;
+using Bytes = std::vector<uint8_t>;
+
+Bytes hex(const char* h) { return hex_to_bytes(h); }
+
+class TextXlate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_switches_clear();
+        g_psx_ram_mask = 0x1FFFFF;
+        std::memset(memory_get_ram_ptr(), 0, 0x200000);
+        text_xlate_reset_for_tests();
+        std::filesystem::create_directories(dir.path() / "translations");
+    }
+    void TearDown() override {
+        text_xlate_reset_for_tests();
+        psx_switches_clear();
+    }
+    void table(const std::string& name, const std::string& text) {
+        std::ofstream(dir.path() / "translations" / name) << text;
+    }
+    void load(const char* lang = "fr") { text_xlate_init(dir.path().string().c_str(), lang); }
+    static void poke(uint32_t a, const Bytes& b) {
+        for (size_t i = 0; i < b.size(); ++i) memory_get_ram_ptr()[(a + i) & 0x1FFFFF] = b[i];
+    }
+    static Bytes peek(uint32_t a, size_t n) {
+        const uint8_t* r = memory_get_ram_ptr();
+        return Bytes(r + (a & 0x1FFFFF), r + (a & 0x1FFFFF) + n);
+    }
+    static json view(const char* sub) {
+        static char buf[1 << 16];
+        const int n = text_xlate_debug_json(sub, buf, sizeof buf);
+        EXPECT_GT(n, 0);
+        return json::parse(buf);  // throws when a reply does not parse
+    }
+    // One dispatch with a0 = arg, the stack at sp.
+    static CPUState call(uint32_t arg, uint32_t sp = 0x801FFF00u) {
+        CPUState ctx{};
+        ctx.gpr[4] = arg;
+        ctx.gpr[29] = sp;
+        ctx.gpr[31] = 0x80012344u;
+        text_xlate_on_dispatch(&ctx, 0x80045678u);
+        return ctx;
+    }
+    Tamarind::test::TempDir dir;
+};
+
+// "テスト" (three katakana) and its translation.
+constexpr const char* kTesuto = "836583588367";
+
+TEST_F(TextXlate, ConversionAndEncodings) {
+    Bytes rec;
+    sj_transcode("Hi!", rec);
+    EXPECT_EQ(rec, hex("826782898149"));
+    Bytes pair;
+    for (uint32_t c : utf8_code_points("Hi!")) sj_pair(c, pair);
+    EXPECT_EQ(pair, hex("678289824981"));
+    struct Case {
+        const char* text;
+        const char* bytes;
+    } cases[] = {
+        {"\t", "8140"},
+        {"\xF0\x9F\x98\x80", "8140814081408140"},  // a four-byte character: four spaces
+        {"Az09", "8260829a824f8258"},
+        {"\xEF\xBC\xA1", "8260"},  // full-width A folds to A
+        {"#\\^`{", "81408140814081408140"},
+        {"a\nb\x0c\r", "82810a82820c0d"},
+        {"\xC3", "8140"},  // a cut two-byte lead
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        sj_transcode(c.text, out);
+        EXPECT_EQ(out, hex(c.bytes)) << c.text;
+    }
+    psx_switch_set(PSX_SW_XLATE_LE, "1");
+    text_xlate_reset_for_tests();
+    Bytes le;
+    sj_transcode("Hi", le);
+    EXPECT_EQ(le, hex("67828982"));
+}
+
+TEST_F(TextXlate, HexDecodersAndHash) {
+    EXPECT_EQ(hex_to_bytes("0aFf1"), hex("0aff"));
+    EXPECT_TRUE(hex_to_bytes("0a ff").empty());
+    EXPECT_TRUE(hex_to_bytes("0x12").empty());
+    EXPECT_TRUE(hex_to_bytes("a").empty());
+    EXPECT_EQ(hex_to_halfwords("3412ff00"), (std::vector<uint16_t>{0x1234, 0x00ff}));
+    EXPECT_TRUE(hex_to_halfwords("341200").empty());
+    EXPECT_EQ(record_hash(nullptr, 0), 0x14650fb0739d0383ull);
+    const uint8_t a = 'a';
+    EXPECT_EQ(record_hash(&a, 1), (0x14650fb0739d0383ull ^ 'a') * 0x100000001b3ull);
+}
+
+TEST_F(TextXlate, RecordReader) {
+    struct Case {
+        const char* bytes;
+        bool ok;
+        size_t len;
+        Term term;
+    } cases[] = {
+        {"41424300", true, 3, Term::nul},
+        {"414200", false, 0, Term::nul},
+        {"82a082a2ffff", true, 4, Term::ffff},
+        {"41ff4243ff00", true, 5, Term::nul},  // a lone 0xFF is an ordinary byte
+        {"0141424300", false, 0, Term::nul},   // a control byte cannot begin a record
+        {"41014200", false, 0, Term::nul},     // two text characters only
+    };
+    uint8_t out[kRecordMax];
+    for (const Case& c : cases) {
+        poke(0x80010000u, hex(c.bytes));
+        size_t len = 0;
+        Term term = Term::none;
+        EXPECT_EQ(sj_read_record(memory_get_ram_ptr(), 0x80010000u, out, &len, &term), c.ok) << c.bytes;
+        if (c.ok) {
+            EXPECT_EQ(len, c.len) << c.bytes;
+            EXPECT_EQ(term, c.term) << c.bytes;
+        }
+        poke(0x80010000u, Bytes(16, 0));
+    }
+    // 512 bytes without an end are refused; so is a non-RAM address.
+    poke(0x80020000u, Bytes(600, 'A'));
+    size_t len = 0;
+    Term term{};
+    EXPECT_FALSE(sj_read_record(memory_get_ram_ptr(), 0x80020000u, out, &len, &term));
+    EXPECT_FALSE(sj_read_record(memory_get_ram_ptr(), 0x1F800000u, out, &len, &term));
+    // A record running into the end of RAM ends there.
+    poke(0x801FFFFDu, hex("414243"));
+    EXPECT_TRUE(sj_read_record(memory_get_ram_ptr(), 0x807FFFFDu, out, &len, &term));
+    EXPECT_EQ(len, 3u);
+}
+
+TEST_F(TextXlate, CaptureHeuristic) {
+    EXPECT_TRUE(sj_capture_worthy(hex("836583588367").data(), 6));   // katakana
+    EXPECT_TRUE(sj_capture_worthy(hex("82b182f182c982bf82cd").data(), 10));  // hiragana
+    EXPECT_FALSE(sj_capture_worthy(hex("41424344").data(), 4));
+    EXPECT_FALSE(sj_capture_worthy(hex("836583584142434445").data(), 9));  // more than half the bytes ASCII
+    EXPECT_FALSE(sj_capture_worthy(hex("836583").data(), 3));
+}
+
+TEST_F(TextXlate, TablesFollowTheLanguageRules) {
+    table("a.toml", R"(
+[[entry]]
+src_hex = "836583588367"
+en = "Test"
+fr = "Essai"
+[[entry]]
+src_hex = "82a082a282a4"
+en = "Used"
+fr = ""
+[[entry]]
+src_hex = "41 42"
+en = "Space"
+[[entry]]
+src_hex = "414"
+en = "One byte"
+[[glyph_label]]
+addr = 0x80030000
+src_hex = "8341"
+fr = "X"
+[[glyph_label]]
+addr = 0x80030010
+src_hex = "83418341"
+width = 2
+fr = "Y"
+[[vram_patch]]
+src_hex = "0000"
+x = 1000
+y = 0
+w = 32
+h = 1
+fr_hex = "0000"
+[[vram_patch]]
+src_hex = "000000"
+x = 0
+y = 0
+w = 2
+h = 1
+fr_hex = "00000000"
+[[msg_sep]]
+addr = 0
+entry = [1, 2]
+)");
+    table("b.toml", "entry = [1, 2]\n[[msg_sep]]\naddr = 0x80030020\n");
+    table("c.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Last\"\n");
+    table("d.toml", "this is not toml ===");
+    table("e.txt", "[[entry]]\nsrc_hex = \"8341\"\nfr = \"no\"\n");
+    ::testing::internal::CaptureStderr();
+    load("fr");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[xlate] loaded 3 entries + 1 glyph-labels + 0 vram-patches + 0 msg-inplace from 3 file(s)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(lang=fr apply=on)"), std::string::npos) << log;
+    const json stats = view("stats");
+    EXPECT_EQ(stats["table_entries"], 2);  // the later "テスト" replaced the first
+    EXPECT_EQ(stats["glyph_labels"], 1);
+    EXPECT_EQ(stats["apply"], true);
+    EXPECT_EQ(stats["lang"], "fr");
+
+    // The entry read last wins: c.toml after a.toml.
+    poke(0x80040000u, hex("83658358836700"));
+    const CPUState ctx = call(0x80040000u);
+    EXPECT_EQ(peek(ctx.gpr[4], 9), hex("826b82818293829400"));
+}
+
+TEST_F(TextXlate, PassthroughReadsOnlyEntries) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nen = \"Test\"\n[[msg_sep]]\naddr = 0x80030020\n");
+    for (const char* lang : {"jp", "off", ""}) {
+        text_xlate_reset_for_tests();
+        ::testing::internal::CaptureStderr();
+        load(nullptr);
+        text_xlate_set_language(lang);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("apply=off"), std::string::npos) << lang << log;
+        EXPECT_EQ(view("stats")["apply"], false) << lang;
+        EXPECT_EQ(view("stats")["table_entries"], 1) << lang;
+    }
+}
+
+TEST_F(TextXlate, NoFolderNoLogAndCaptureStillWorks) {
+    psx_switch_set(PSX_SW_XLATE_CAPTURE, "1");
+    ::testing::internal::CaptureStderr();
+    text_xlate_init((dir.path() / "none").string().c_str(), "fr");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    poke(0x80040000u, hex("0083658358836700"));
+    call(0x80040001u);
+    call(0x80040001u);
+    call(0x80040003u);  // the middle of the string: not a record start
+    const json todo = view("todo");
+    ASSERT_EQ(todo.size(), 1u);
+    EXPECT_EQ(todo[0]["count"], 2);
+    EXPECT_EQ(todo[0]["hex"], kTesuto);
+    EXPECT_EQ(todo[0]["pc"], "80045678");
+    EXPECT_EQ(todo[0]["ra"], "80012344");
+    EXPECT_EQ(todo[0]["term"], "nul");
+    EXPECT_EQ(todo[0]["len"], 6);
+    EXPECT_EQ(view("anything").size(), 1u);
+}
+
+TEST_F(TextXlate, TranslatedCopyBelowTheStack) {
+    table("a.toml", R"(
+[[entry]]
+src_hex = "836583588367"
+fr = "Hi!\nA"
+[[entry]]
+src_hex = "82a082a2"
+fr = "Hi"
+term = "ffff"
+[[entry]]
+src_hex = "41014243"
+fr = "Ctl"
+[[entry]]
+src_hex = "82a0ff82a2"
+fr = "Long"
+)");
+    load("fr");
+    // nul-ended: line feed dropped.
+    poke(0x80040000u, hex("83658358836700"));
+    CPUState ctx = call(0x80040000u, 0x801FFF04u);
+    const uint32_t z = (0x801FFF04u - 0x900u) & ~7u;
+    EXPECT_EQ(ctx.gpr[4], z);
+    EXPECT_EQ(peek(z, 9), hex("826782898149826000"));
+    // ffff-ended: each line feed becomes FE FF.
+    text_xlate_reset_for_tests();
+    load("fr");
+    poke(0x80041000u, hex("836583588367ffff"));
+    ctx = call(0x80041000u, 0x801FFF04u);
+    EXPECT_EQ(peek(ctx.gpr[4], 12), hex("826782898149feff8260ffff"));
+}
+
+TEST_F(TextXlate, CopiesThatCannotBePlacedLeaveTheRegister) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"" + std::string(257, 'x') + "\"\n"
+                    "[[entry]]\nsrc_hex = \"82a082a282a4\"\nfr = \"ok\"\n");
+    load("fr");
+    poke(0x80040000u, hex("83658358836700"));
+    poke(0x80041000u, hex("82a082a282a400"));
+    struct Case {
+        uint32_t arg, sp;
+        bool moved;
+    } cases[] = {
+        {0x80040000u, 0x801FFF00u, false},  // 514 bytes: over the limit
+        {0x80041000u, 0x80000FFFu, false},  // the stack too low
+        {0x80041000u, 0x80001000u, true},
+    };
+    for (const Case& c : cases) {
+        const CPUState ctx = call(c.arg, c.sp);
+        EXPECT_EQ(ctx.gpr[4] != c.arg, c.moved) << std::hex << c.arg << " " << c.sp;
+    }
+    EXPECT_EQ(view("stats")["hits"], 1);
+    EXPECT_EQ(view("stats")["calls"], 3);
+}
+
+TEST_F(TextXlate, ScratchCopiesAreNotTranslatedAgainAndTermsFollowTheEntry) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Hi\"\nterm = \"ffff\"\n"
+                    "[[entry]]\nsrc_hex = \"826782898140\"\nfr = \"Again\"\n");
+    psx_switch_set(PSX_SW_XLATE_CAPTURE, "1");
+    load("fr");
+    poke(0x80040000u, hex("83658358836700"));
+    const CPUState ctx = call(0x80040000u);
+    // An entry with term ffff ends a 0x00-ended string with FF FF.
+    EXPECT_EQ(peek(ctx.gpr[4], 6), hex("82678289ffff"));
+    // The copy (and a pointer into it) is neither captured nor translated.
+    poke(ctx.gpr[4] + 4, hex("814000"));
+    EXPECT_EQ(call(ctx.gpr[4]).gpr[4], ctx.gpr[4]);
+    EXPECT_EQ(view("stats")["hits"], 1);
+    EXPECT_EQ(view("stats")["distinct_captured"], 1);  // only the source
+    EXPECT_EQ(view("todo").size(), 0u) << "the captured source has a translation";
+}
+
+TEST_F(TextXlate, ControlBytesGuardTheTranslation) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"4101424344\"\nfr = \"X\"\n"
+                    "[[entry]]\nsrc_hex = \"410a421043\"\nfr = \"Y\"\n");
+    load("fr");
+    poke(0x80040000u, hex("410142434400"));
+    poke(0x80041000u, hex("410a42104300"));
+    EXPECT_EQ(call(0x80040000u).gpr[4], 0x80040000u);
+    EXPECT_NE(call(0x80041000u).gpr[4], 0x80041000u) << "0x0A and 0x10 do not stop it";
+    psx_switch_set(PSX_SW_XLATE_ALLOW_NUL, "1");
+    text_xlate_reset_for_tests();
+    load("fr");
+    EXPECT_NE(call(0x80040000u).gpr[4], 0x80040000u);
+}
+
+TEST_F(TextXlate, PeriodicPatchesAndTheirRetries) {
+    table("a.toml", R"(
+[[glyph_label]]
+addr = 0x80050000
+src_hex = "83418343"
+width = 7
+fr = "Abcdef"
+[[glyph_label]]
+addr = 0x80050010
+src_hex = "8341834383458347"
+fr = "A"
+[[entry]]
+src_hex = "83418343"
+ram_addr = 0x80050020
+fr = "Long text"
+[[entry]]
+src_hex = "834183438345"
+ram_addr = 0x80050030
+fr = "A"
+term = "none"
+[[msg_sep]]
+addr = 0x80050040
+)");
+    load("fr");
+    poke(0x80050000u, hex("83418343eeeeee"));
+    poke(0x80050010u, hex("8341834383458347"));
+    poke(0x80050020u, hex("83418343ee"));
+    poke(0x80050030u, hex("834183438345ee"));
+    poke(0x80050040u, hex("1234"));
+    poke(0x80060000u, hex("41424300"));  // any record: the hook's passes run on call 0, 512, ...
+    call(0x80060000u);
+    EXPECT_EQ(peek(0x80050000u, 7), hex("608282828382ee")) << "width 7 holds three characters";
+    EXPECT_EQ(peek(0x80050010u, 8), hex("6082408140814081")) << "filled with full-width spaces";
+    EXPECT_EQ(peek(0x80050020u, 6), hex("6b828f820000")) << "cut two bytes at a time, then ended";
+    EXPECT_EQ(peek(0x80050030u, 7), hex("608283438345ee")) << "term none: neither filled nor ended";
+    EXPECT_EQ(peek(0x80050040u, 2), hex("1234"));
+    json stats = view("stats");
+    EXPECT_EQ(stats["glyph_patched"], 2);
+    EXPECT_EQ(stats["msg_inplace_patched"], 2);
+    // The separator is retried each 512 calls.
+    poke(0x80050040u, hex("4081"));
+    for (int i = 1; i < 512; ++i) call(0x80060000u);
+    EXPECT_EQ(peek(0x80050040u, 2), hex("4081"));
+    call(0x80060000u);
+    EXPECT_EQ(peek(0x80050040u, 2), hex("ffff"));
+    const json glyph = view("glyph");
+    ASSERT_EQ(glyph.size(), 2u);
+    EXPECT_EQ(glyph[0]["addr"], "80050000");
+    EXPECT_EQ(glyph[0]["patched"], true);
+}
+
+TEST_F(TextXlate, VramPatchesOnlyOverTheirOwnPixels) {
+    static std::vector<uint16_t> vram(1024 * 512);
+    gr_init(vram.data());
+    table("a.toml", R"(
+[[vram_patch]]
+src_hex = "01000200"
+x = 10
+y = 20
+w = 2
+h = 1
+fr_hex = "0a000b00"
+[[vram_patch]]
+src_hex = "0300"
+x = 100
+y = 0
+w = 1
+h = 1
+en_hex = "0c00"
+[[vram_patch]]
+src_hex = "0000"
+x = 1000
+y = 0
+w = 32
+h = 1
+en_hex = "0000"
+)");
+    load("fr");
+    gr_vram_write(10, 20, 1);
+    gr_vram_write(11, 20, 2);
+    gr_vram_write(100, 0, 3);
+    text_xlate_vram_upload(10, 20, 1, 1);  // holds only half of the first patch
+    EXPECT_EQ(gr_vram_read(10, 20), 1);
+    text_xlate_vram_upload(0, 0, 64, 64);
+    EXPECT_EQ(gr_vram_read(10, 20), 0x0a);
+    EXPECT_EQ(gr_vram_read(11, 20), 0x0b);
+    EXPECT_EQ(gr_vram_read(100, 0), 3) << "outside the upload";
+    text_xlate_vram_upload(0, 0, 64, 64);  // the pixels no longer match
+    const json v = view("vpatch");
+    EXPECT_EQ(v["applied_now"], 1);
+    EXPECT_EQ(gr_vram_read(100, 0), 0x0c);
+    ASSERT_EQ(v["patches"].size(), 2u) << "x + w over 1024 is refused";
+    EXPECT_EQ(v["patches"][0]["applied"], 1);
+    EXPECT_EQ(view("stats")["vram_applied"], 2);
+}
+
+TEST_F(TextXlate, LanguageSwitchAndReload) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nen = \"E\"\nde = \"D\"\n");
+    load("en");
+    table("b.toml", "[[entry]]\nsrc_hex = \"82a082a2\"\nen = \"F\"\n");
+    ::testing::internal::CaptureStderr();
+    text_xlate_set_language("en");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the same language does not reload";
+    text_xlate_set_language("de");
+    EXPECT_EQ(view("stats")["table_entries"], 2);
+    EXPECT_EQ(view("reload")["entries"], 2);
+    psx_switch_set(PSX_SW_LANG, "jp");
+    text_xlate_set_language("de");
+    EXPECT_EQ(view("stats")["lang"], "jp") << "PSX_LANG wins over the switch";
+}
+
+// The view copies the language and label texts into JSON: quotes,
+// backslashes and control bytes must not break the reply.
+TEST_F(TextXlate, EveryViewParsesAsJson) {
+    table("a.toml", "[[glyph_label]]\naddr = 0x80050000\nsrc_hex = \"8341\"\n"
+                    "\"x\\\"y\" = \"q\\\"uote\\\\back\\nline\\u0001\"\n");
+    psx_switch_set(PSX_SW_XLATE_CAPTURE, "1");
+    load("x\"y");
+    poke(0x80040000u, hex("83658358836700"));
+    call(0x80040000u);
+    EXPECT_EQ(view("stats")["lang"], "x\"y");
+    EXPECT_EQ(view("glyph")[0]["en"], "q\"uote\\back\nline\x01");
+    for (const char* sub : {"stats", "reload", "vpatch", "glyph", "todo", "other"}) EXPECT_NO_THROW(view(sub)) << sub;
+    psx_switch_set(PSX_SW_LANG, "\xff\xfe");
+    text_xlate_set_language(nullptr);
+    EXPECT_EQ(view("stats")["lang"], "\xef\xbf\xbd\xef\xbf\xbd") << "bytes that are not UTF-8 are replaced";
+    // A small buffer cuts the list before an object that would not fit.
+    char small[600];
+    const int n = text_xlate_debug_json("other", small, sizeof small);
+    EXPECT_GT(n, 0);
+    EXPECT_TRUE(json::accept(small)) << small;
+    EXPECT_EQ(text_xlate_debug_json("stats", nullptr, 10), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The mod runtime hands the hook to the dispatcher, which calls it for
+// every guest dispatch.
+TEST(TextXlateHooks, TheModRuntimeInstallsTheDispatchHook) {
+    mod_runtime_install_hooks();
+    EXPECT_EQ(g_psx_mod_exec.xlate_on_dispatch, &text_xlate_on_dispatch);
+    psx_set_mod_exec_hooks(nullptr);
+}
+
+}  // namespace
