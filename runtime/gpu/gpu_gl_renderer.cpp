@@ -4460,6 +4460,8 @@ static int allocate_surfaces() {
     }
     s_hr_alloc = s_hr_scale;
     if (!make_fbo(&s_raw_fbo, s_raw_tex, 0)) return 0;
+    s_hiw_scratch_w = s_hiw_scratch_h = 64;
+    s_hiw_refused_logged = 0;  // a new context asks for its windows afresh
     if (s_hiw) {
         s_hiw_scratch_tex = make_tex(GL_RGBA8, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE);
         if (!make_fbo(&s_hiw_scratch_fbo, s_hiw_scratch_tex, 0)) {
