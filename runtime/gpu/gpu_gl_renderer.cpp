@@ -944,6 +944,27 @@ static void blit_rect_vertices(float x0, float y0, float x1, float y1) {
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
 }
 
+// An uploaded rectangle's two passes: texels without the mask bit, then
+// with it, each writing its bit to stencil bit 0.
+static void blit_upload_passes(GLint loc_pass) {
+    glStencilFunc(GL_ALWAYS, 0, 1);
+    p_glUniform1i(loc_pass, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    p_glUniform1i(loc_pass, 2);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+// A copied rectangle's two passes under the drawing's mask state.
+static void blit_copy_passes(GLint loc_pass) {
+    mask_stencil_ex(s_mask_set, s_mask_check);
+    p_glUniform1i(loc_pass, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    mask_stencil_ex(1, s_mask_check);
+    p_glUniform1i(loc_pass, 2);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
 // Upload counters while runtime performance diagnostics are on: calls,
 // rectangles, pixels, and ticks converting, uploading and drawing.
 static uint64_t s_rt_up_diag[6];
@@ -1020,12 +1041,7 @@ static void flush_cpu_upload() {
         glScissor(r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S, (r.y1 - r.y0 + 1) * S);
         blit_rect_vertices(static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 + 1),
                            static_cast<float>(r.y1 + 1));
-        glStencilFunc(GL_ALWAYS, 0, 1);
-        p_glUniform1i(s_uBlitPass, 1);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glStencilFunc(GL_ALWAYS, 1, 1);
-        p_glUniform1i(s_uBlitPass, 2);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        blit_upload_passes(s_uBlitPass);
     }
     hr_end();
     hiw_upload_rects(q);
@@ -2632,12 +2648,7 @@ static void gpu_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     p_glUniform2i(s_uBlitSrcOff, -dx * S, -dy * S);
     blit_rect_vertices(static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dx + w),
                        static_cast<float>(dy + h));
-    mask_stencil_ex(s_mask_set, s_mask_check);
-    p_glUniform1i(s_uBlitPass, 1);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    mask_stencil_ex(1, s_mask_check);
-    p_glUniform1i(s_uBlitPass, 2);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    blit_copy_passes(s_uBlitPass);
     hr_end();
     hiw_copy_rect(sx, sy, dx, dy, w, h);
     const int x1 = std::min(dx + w - 1, 1023), y1 = dy + h - 1;
@@ -3007,17 +3018,9 @@ static void hiw_upload_rects(const UploadQueue& q) {
                 begun = true;
             }
             glScissor((a - t.x0) * S, r.y0 * S, (e - a) * S, (r.y1 - r.y0 + 1) * S);
-            const float v[12] = {static_cast<float>(a), static_cast<float>(r.y0), static_cast<float>(e),
-                                 static_cast<float>(r.y0), static_cast<float>(a), static_cast<float>(r.y1 + 1),
-                                 static_cast<float>(e), static_cast<float>(r.y0), static_cast<float>(a),
-                                 static_cast<float>(r.y1 + 1), static_cast<float>(e), static_cast<float>(r.y1 + 1)};
-            p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
-            glStencilFunc(GL_ALWAYS, 0, 1);
-            p_glUniform1i(s_uBhPass, 1);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
-            glStencilFunc(GL_ALWAYS, 1, 1);
-            p_glUniform1i(s_uBhPass, 2);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
+            blit_rect_vertices(static_cast<float>(a), static_cast<float>(r.y0), static_cast<float>(e),
+                               static_cast<float>(r.y1 + 1));
+            blit_upload_passes(s_uBhPass);
         }
     }
     hr_end();
@@ -3057,17 +3060,9 @@ static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
             hiw_blit_begin(t, s_scratch_tex, S, t.x0 - dx, -dy, s_mask_set);
         }
         glScissor((a - t.x0) * S, dy * S, (e - a) * S, h * S);
-        const float v[12] = {static_cast<float>(a), static_cast<float>(dy), static_cast<float>(e),
-                             static_cast<float>(dy), static_cast<float>(a), static_cast<float>(dy + h),
-                             static_cast<float>(e), static_cast<float>(dy), static_cast<float>(a),
-                             static_cast<float>(dy + h), static_cast<float>(e), static_cast<float>(dy + h)};
-        p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
-        mask_stencil_ex(s_mask_set, s_mask_check);
-        p_glUniform1i(s_uBhPass, 1);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        mask_stencil_ex(1, s_mask_check);
-        p_glUniform1i(s_uBhPass, 2);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        blit_rect_vertices(static_cast<float>(a), static_cast<float>(dy), static_cast<float>(e),
+                           static_cast<float>(dy + h));
+        blit_copy_passes(s_uBhPass);
     }
     hr_end();
 }
