@@ -1316,7 +1316,9 @@ TEST_F(GlRenderer, WindowModeFrameMatchesTheSoftwarePicture) {
         ASSERT_EQ(gl_renderer_hires_window(10, 300, &w0, &w1), 1);
         EXPECT_EQ(w0, 0);
         EXPECT_EQ(w1, 320);
-        if (thread) ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
         std::vector<uint32_t> frame = {
             cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
             cmd(0x38, 30, 90, 30), xy(0, 140), rgb(30, 90, 30), xy(320, 140), rgb(120, 200, 60), xy(0, 240),
@@ -1488,6 +1490,74 @@ TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
     EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
     EXPECT_EQ(wide[static_cast<size_t>(120 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
     gl_renderer_set_wide_fast(1);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the window holding [0, 320) at 2x; `at` answers the RGB of VRAM
+// pixel (x, y)'s first window pixel.
+struct WindowPicture {
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(640u * 1024u * 4u);
+    int width = 0;
+    bool read() {
+        int h = 0;
+        return gl_renderer_read_hires_window(0, 320, rgba.data(), rgba.size(), &width, &h) == 1;
+    }
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y * 2) * static_cast<size_t>(width) + static_cast<size_t>(x * 2)) * 4];
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+};
+
+// Precision depth in a window: the farther triangle stays behind; a depth
+// clear (a new drawing area) reaches the window without drawing colour, so
+// the same far triangle then shows over the near one.
+TEST_F(GlRenderer, WindowDepthTestAndDepthClear) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](int x, float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, x << 16, 10 << 16, (x + 40) << 16, 10 << 16, x << 16, 50 << 16);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    triangle(100, 2000.0f, 0x1F);
+    gr_set_draw_offset(0, 0);
+    triangle(110, 3000.0f, 0x7C00);
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(115, 15), 0xF80000u) << "the farther triangle stays behind";
+    EXPECT_EQ(w.at(140, 15), 0x0000F8u);
+    uint64_t clears0 = 0, clears = 0;
+    gl_renderer_pgxp_render_stats(nullptr, &clears0, nullptr);
+    gr_set_draw_area(0, 0, 1023, 510);
+    triangle(110, 3000.0f, 0x7C00);
+    gl_renderer_pgxp_render_stats(nullptr, &clears, nullptr);
+    EXPECT_EQ(clears - clears0, 1u);
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(115, 15), 0x0000F8u) << "depth cleared in the window";
+    EXPECT_EQ(w.at(105, 15), 0xF80000u) << "the clear draws no colour";
+    gl_renderer_set_pgxp_depth(0);
+}
+
+// The mask bit in a window: uploaded pixels with bit 15 set keep their
+// colour under a mask-tested draw, in the window as in VRAM.
+TEST_F(GlRenderer, WindowKeepsMaskedPixelsUnderTheMaskTest) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    upload(200, 20, 4, 4, std::vector<uint16_t>(16, static_cast<uint16_t>(c15(0, 31, 0) | 0x8000)));
+    send({0xE6000002u, cmd(0x60, 255, 0, 0), xy(190, 10), xy(40, 30), 0xE6000000u});
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(202, 22), 0x00F800u) << "kept by its mask bit";
+    EXPECT_EQ(w.at(195, 15), 0xF80000u);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(202, 22), c15(0, 31, 0) | 0x8000);
+    EXPECT_EQ(px(195, 15), 0x1F);
 }
 
 }  // namespace
