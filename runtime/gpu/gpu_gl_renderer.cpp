@@ -1194,7 +1194,7 @@ static void invalidate_presentation() {
 }
 
 static void depth24_clear_band(const Depth24Band& b) {
-    flush_both(kSiteDepth24);
+    flush_pending(kSiteDepth24);  // queued draws sample the raw words cleared here
     const int S = s_hr_scale, w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
     p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
     glViewport(0, 0, 1024 * S, 512 * S);
@@ -1206,6 +1206,7 @@ static void depth24_clear_band(const Depth24Band& b) {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    hiw_clear_rect(b.x0, b.y0, w, h, 0.0f, 0.0f, 0.0f);
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (s_raw_tex && s_conv) {
