@@ -271,7 +271,7 @@ struct HiWindow {
 static HiWindow s_hiw_t[4];
 static int s_hiw_n = 0, s_hiw_grows = 0, s_hiw_refused_logged = 0;
 static int s_hiw_scratch_w = 64, s_hiw_scratch_h = 64, s_hiw_scratch_refused_logged = 0;
-static int s_fail_hiw_alloc = 0, s_fail_hq_grow = 0;
+static int s_fail_hiw_alloc = 0;
 struct HqCmd {
     uint8_t kind = 0;  // 1 textured, 2 untextured
     int8_t blend = 0;
@@ -3092,10 +3092,7 @@ static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
     if (s_hq_n == s_hq_cap) {
         const int cap = s_hq_cap == 0 ? 256 : s_hq_cap * 2;
         auto* grown = static_cast<HqCmd*>(std::realloc(s_hq, static_cast<size_t>(cap) * sizeof(HqCmd)));
-        if (!grown || s_fail_hq_grow) {
-            if (grown) s_hq = grown;
-            return nullptr;
-        }
+        if (!grown) return nullptr;
         s_hq = grown;
         s_hq_cap = cap;
     }

@@ -1561,3 +1561,29 @@ TEST_F(GlRenderer, WindowKeepsMaskedPixelsUnderTheMaskTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Window storage the driver refuses: the range presents at 1x, each message
+// once a context, and drawing goes on into VRAM alone.
+TEST_F(GlRenderer, RefusedWindowPresentsAtOneTimesScale) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_fail_hires_window_alloc(1);
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    const std::string text = log.take();
+    gl_renderer_fail_hires_window_alloc(0);
+    const std::string failed = "tamarind: GL high-resolution window 640x1024 failed to allocate; that display presents at 1x";
+    const std::string refused = "tamarind: GL high-resolution window [0,320) at 2x does not fit beside 0 tiles";
+    ASSERT_NE(text.find(failed), std::string::npos) << text;
+    EXPECT_EQ(text.find(failed, text.find(failed) + 1), std::string::npos) << "once";
+    EXPECT_EQ(text.find(refused), std::string::npos) << "one flag serves both messages\n" << text;
+    EXPECT_EQ(gl_renderer_hires_windows(nullptr), 0);
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(41, 41), 0x7C00);
+}
+
+}  // namespace
