@@ -2093,16 +2093,22 @@ static void wide_stencil_for_batch() {
 
 // In window mode a batch just drawn into VRAM is queued for the windows, and
 // with windows its wide pass too; answers true when that wide pass was
-// queued. Otherwise a queued wide pass must not fall behind one drawn now.
+// queued.
 static bool batch_queued(int kind, bool wide, int gate, int depth, const float* v, int n, int blend, int maskset,
                          const GLuint words[3], GLenum mode) {
     if (!s_hiw || mode != GL_TRIANGLES) return false;
     s_hq_depth_cur = depth;
     const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && s_hiw_n > 0, gate);
     s_hq_depth_cur = 0;
-    if (queued) return true;
-    if (wide) hiw_flush_queue();
-    return false;
+    return queued != 0;
+}
+
+// A wide pass drawn at once in window mode must not overtake those queued
+// before it: the queue is drawn first, before the batch sets up its state.
+static void flush_queue_before_wide_now(int gate, bool textured, const float* v, int n, int stride, GLenum mode) {
+    if (!s_hiw || s_hq_n == 0) return;
+    if (s_hiw_n > 0 && s_ws_ablate == 0 && mode == GL_TRIANGLES) return;  // its wide pass is queued too
+    if (wide_replay_wanted(gate, textured, v, n, stride)) hiw_flush_queue();
 }
 
 static void flush_flat_batch_impl(int site) {
@@ -2111,6 +2117,7 @@ static void flush_flat_batch_impl(int site) {
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
+    if (!s_wide_suppress) flush_queue_before_wide_now(gate, false, s_fb, n, kGeoFloats, mode);
     s_fb_n = 0;
     ++s_flat_total;
     batch_site_note(1, site);
@@ -2150,6 +2157,7 @@ static void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
     wide_stencil_for_batch();
+    flush_queue_before_wide_now(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
     s_tb_n = 0;
     ++s_batch_total;
     batch_site_note(0, site);
@@ -3155,11 +3163,10 @@ static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int
                              int wide, int gate) {
     const bool windows_only = !wide || !g_wide_cur || s_ws_ablate != 0;
     if (windows_only && (s_area_y2 < s_area_y1 || !hiw_overlaps(s_area_x1, s_area_x2))) return 0;
+    // Out of memory the command is left out (a batch's state is set up
+    // around this call, so the queue cannot be drawn here).
     HqCmd* c = hiw_enqueue(kind, v, count, kind == 1 ? kTexFloats : kGeoFloats);
-    if (!c) {
-        hiw_flush_queue();
-        return 0;
-    }
+    if (!c) return 0;
     c->blend = static_cast<int8_t>(blend);
     c->maskset = static_cast<uint8_t>(maskset != 0);
     if (words) std::memcpy(c->words, words, sizeof c->words);
