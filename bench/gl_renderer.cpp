@@ -1,8 +1,9 @@
 // The OpenGL renderer on a recorded frame of GP0 commands (a backdrop fill,
 // gouraud ground, textured models, sprites and lines): milliseconds per
-// frame at 1x and 4x, with the render thread off and on (the time column is
-// the wall time of one frame, the GPU's work included: every frame ends with
-// a read of one VRAM word). Needs a display (Xvfb) or SDL's offscreen driver.
+// frame at 1x and 4x, with the render thread off and on, and at 4x in
+// high-resolution window mode, where each frame also brings its window up to
+// date as presentation does (the time column is the wall time of one frame,
+// the GPU's work included: every frame ends with a read of one VRAM word). Needs a display (Xvfb) or SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
@@ -75,6 +77,8 @@ struct Window {
 void BM_GlRecordedFrame(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
     const bool thread = state.range(1) != 0;
+    const bool windows = state.range(2) != 0;
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, windows ? "1" : nullptr);
     Window w;
     if (!w.window || !gl_renderer_init_context(w.window)) {
         state.SkipWithError("no OpenGL context");
@@ -101,17 +105,21 @@ void BM_GlRecordedFrame(benchmark::State& state) {
     uint16_t probe = 0;
     for (auto _ : state) {
         for (uint32_t word : frame) gpu_write_gp0(word);
+        if (windows) gl_renderer_hires_window(0, 320, nullptr, nullptr);
         gl_renderer_fbo_peek_deferred(0, 0, 1, 1, &probe);
         gl_renderer_render_thread_frame_boundary();
     }
     gl_renderer_sync_cpu();
     gl_renderer_render_thread_stop();
     gr_set_backend(0);
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, nullptr);
 }
 
 BENCHMARK(BM_GlRecordedFrame)
-    ->ArgsProduct({{1, 4}, {0, 1}})
-    ->ArgNames({"scale", "render_thread"})
+    ->ArgsProduct({{1, 4}, {0, 1}, {0}})
+    ->Args({4, 0, 1})
+    ->Args({4, 1, 1})
+    ->ArgNames({"scale", "render_thread", "window"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

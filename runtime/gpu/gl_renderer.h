@@ -158,6 +158,21 @@ const char* gl_batch_policy_name(void);
  * VRAM row 0); answers 0 without a pipeline or when out is too small. */
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height);
 
+/* High-resolution window mode: the window holding VRAM columns [x0, x1)
+ * (made or merged as needed; what is queued is drawn first), its span in
+ * *win_x0, *win_x1; answers 0 when that range presents at 1x. */
+int gl_renderer_hires_window(int x0, int x1, int* win_x0, int* win_x1);
+/* The windows' spans (up to four pairs); answers their count. */
+int gl_renderer_hires_windows(int spans[8]);
+/* The window of [x0, x1) read back as RGBA8 (its whole span at the output
+ * scale, rows from VRAM row 0); answers 0 when there is none. */
+int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacity, int* width, int* height);
+/* Deferred queue counts: commands queued, flushes, wide surface bindings,
+ * window draws, records held now and the record capacity. */
+void gl_renderer_hires_queue_stats(uint64_t out[6]);
+/* Test seam: window storage fails as a refusing driver's would. */
+void gl_renderer_fail_hires_window_alloc(int on);
+
 #ifdef __cplusplus
 }
 #endif

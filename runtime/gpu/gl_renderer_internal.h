@@ -89,6 +89,28 @@ int stale_bands(StaleRect r, int off, int e, StaleRect parts[2], StaleRect* pend
 // columns from x: up to `cap` tiles as x, y, w, h; answers the count.
 int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap);
 
+// High-resolution windows: spans of VRAM columns [x0, x1) held at the output
+// scale over the full height, at most four.
+// Bytes of a window at `scale`: colour and depth-stencil, 8 bytes a pixel.
+uint64_t hiw_bytes(int x0, int x1, int scale);
+// Whether a window over [x0, x1) replacing the windows of `mask` (bit i =
+// span i) fits beside those that stay: at most three stay, its size within
+// `max_dim` (0 none) and all of them within `budget` (0 none).
+bool hiw_fits(const int (*spans)[2], int n, int x0, int x1, unsigned mask, int scale, int max_dim, uint64_t budget);
+// Where a range [x0, x1) (inside 0..1024, not empty) goes: `inside` the
+// first span holding it (-1 none); otherwise a..b is the range widened to
+// multiples of 64, u0..u1 the union of it and every span (replacing all),
+// and o0..o1 it widened by the spans it overlaps (replacing `o_mask`).
+struct HiwPlan {
+    int inside = -1;
+    int a = 0, b = 0;
+    int u0 = 0, u1 = 0;
+    unsigned u_mask = 0;
+    int o0 = 0, o1 = 0;
+    unsigned o_mask = 0;
+};
+HiwPlan hiw_plan(const int (*spans)[2], int n, int x0, int x1);
+
 // The hint slot (0..8191) of a replacement texture's key pair.
 int hd_cache_hint(uint64_t key_a, uint64_t key_b);
 

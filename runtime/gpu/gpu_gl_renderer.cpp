@@ -263,6 +263,50 @@ struct BatchSite {
 };
 static BatchSite s_batch_sites[2][128];
 
+// High-resolution windows and the deferred queue that feeds them.
+struct HiWindow {
+    int x0 = 0, x1 = 0;  // VRAM columns [x0, x1), full height
+    GLuint tex = 0, fbo = 0, rb = 0;
+};
+static HiWindow s_hiw_t[4];
+static int s_hiw_n = 0, s_hiw_grows = 0, s_hiw_refused_logged = 0;
+static int s_hiw_scratch_w = 64, s_hiw_scratch_h = 64, s_hiw_scratch_refused_logged = 0;
+static int s_fail_hiw_alloc = 0;
+struct HqCmd {
+    uint8_t kind = 0;  // 1 textured, 2 untextured
+    int8_t blend = 0;
+    uint8_t maskset = 0, maskcheck = 0;
+    GLuint words[3] = {0, 0, 0};  // textured: VRAM, palette and replacement textures
+    int area[4] = {0, 0, 0, 0};   // drawing area at enqueue, inclusive
+    uint64_t voff = 0;
+    int count = 0;
+    GLuint wide_fbo = 0;  // 0: no wide pass
+    int wide_xoff = 0;
+    float xscale = 1.0f, xcenter = 0.0f;
+    int wsc[4] = {0, 0, 0, 0};  // wide scissor, native pixels
+    uint8_t depth = 0;
+};
+static HqCmd* s_hq = nullptr;
+static int s_hq_n = 0, s_hq_cap = 0;
+static float* s_hq_v = nullptr;
+static uint64_t s_hq_vn = 0, s_hq_vcap = 0;
+static int s_hq_depth_cur = 0;
+static uint64_t s_hq_cmds = 0, s_hq_flushes = 0, s_hq_wide_binds = 0, s_hq_window_draws = 0;
+
+static void hiw_spans(int (*spans)[2]) {
+    for (int i = 0; i < s_hiw_n; ++i) {
+        spans[i][0] = s_hiw_t[i].x0;
+        spans[i][1] = s_hiw_t[i].x1;
+    }
+}
+static void hiw_flush_queue();
+static HiWindow* hiw_ensure(int x0, int x1);
+static void hiw_clear_rect(int x, int y, int w, int h, float r, float g, float b);
+static void hiw_upload_rects(const UploadQueue& q);
+static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h);
+static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3],
+                             int wide, int gate);
+
 // Flush sites (one number per place that flushes a batch).
 enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
@@ -481,6 +525,50 @@ ScaleChoice choose_scale(int request, int limit, uint64_t budget, int window_swi
         c.message = line;
     }
     return c;
+}
+
+uint64_t hiw_bytes(int x0, int x1, int scale) {
+    const uint64_t s = static_cast<uint64_t>(std::max(1, scale));
+    return static_cast<uint64_t>(std::max(0, x1 - x0)) * s * s * 4096u;
+}
+
+bool hiw_fits(const int (*spans)[2], int n, int x0, int x1, unsigned mask, int scale, int max_dim, uint64_t budget) {
+    uint64_t need = hiw_bytes(x0, x1, scale);
+    int stay = 0;
+    for (int i = 0; i < n; ++i) {
+        if (mask & (1u << i)) continue;
+        ++stay;
+        need += hiw_bytes(spans[i][0], spans[i][1], scale);
+    }
+    if (stay > 3) return false;
+    const int64_t w = static_cast<int64_t>(x1 - x0) * scale, h = static_cast<int64_t>(512) * scale;
+    if (max_dim > 0 && std::max(w, h) > max_dim) return false;
+    return !(budget != 0 && need > budget);
+}
+
+HiwPlan hiw_plan(const int (*spans)[2], int n, int x0, int x1) {
+    HiwPlan p;
+    for (int i = 0; i < n; ++i) {
+        if (spans[i][0] <= x0 && x1 <= spans[i][1]) {
+            p.inside = i;
+            return p;
+        }
+    }
+    p.a = x0 & ~63;
+    p.b = std::min(1024, (x1 + 63) & ~63);
+    p.u0 = p.o0 = p.a;
+    p.u1 = p.o1 = p.b;
+    for (int i = 0; i < n; ++i) {
+        p.u0 = std::min(p.u0, spans[i][0]);
+        p.u1 = std::max(p.u1, spans[i][1]);
+        p.u_mask |= 1u << i;
+        if (spans[i][0] < p.b && p.a < spans[i][1]) {
+            p.o0 = std::min(p.o0, spans[i][0]);
+            p.o1 = std::max(p.o1, spans[i][1]);
+            p.o_mask |= 1u << i;
+        }
+    }
+    return p;
 }
 
 int seam_expand(float x[3], float y[3], float width, float w[9]) {
@@ -809,6 +897,12 @@ static void flush_both(int site) {
     if (s_tb_n) flush_tex_batch_impl(site);
 }
 
+// A pending flush: the batches, then what the deferred queue holds.
+static void flush_pending(int site) {
+    flush_both(site);
+    hiw_flush_queue();
+}
+
 static void batch_site_note(int table, int site) {
     BatchSite* t = s_batch_sites[table];
     for (int i = 0; i < 128; ++i) {
@@ -850,6 +944,27 @@ static void blit_rect_vertices(float x0, float y0, float x1, float y1) {
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
 }
 
+// An uploaded rectangle's two passes: texels without the mask bit, then
+// with it, each writing its bit to stencil bit 0.
+static void blit_upload_passes(GLint loc_pass) {
+    glStencilFunc(GL_ALWAYS, 0, 1);
+    p_glUniform1i(loc_pass, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    p_glUniform1i(loc_pass, 2);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+// A copied rectangle's two passes under the drawing's mask state.
+static void blit_copy_passes(GLint loc_pass) {
+    mask_stencil_ex(s_mask_set, s_mask_check);
+    p_glUniform1i(loc_pass, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    mask_stencil_ex(1, s_mask_check);
+    p_glUniform1i(loc_pass, 2);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
 // Upload counters while runtime performance diagnostics are on: calls,
 // rectangles, pixels, and ticks converting, uploading and drawing.
 static uint64_t s_rt_up_diag[6];
@@ -867,6 +982,7 @@ static bool up_diag_on() {
 static void flush_cpu_upload() {
     if (!s_raster_ok || s_up.n == 0) return;
     flush_both(kSiteUpload);
+    hiw_flush_queue();
     UploadQueue q = s_up;
     s_up.n = 0;
     const bool diag = up_diag_on();
@@ -925,14 +1041,10 @@ static void flush_cpu_upload() {
         glScissor(r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S, (r.y1 - r.y0 + 1) * S);
         blit_rect_vertices(static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 + 1),
                            static_cast<float>(r.y1 + 1));
-        glStencilFunc(GL_ALWAYS, 0, 1);
-        p_glUniform1i(s_uBlitPass, 1);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glStencilFunc(GL_ALWAYS, 1, 1);
-        p_glUniform1i(s_uBlitPass, 2);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        blit_upload_passes(s_uBlitPass);
     }
     hr_end();
+    hiw_upload_rects(q);
     if (diag) {
         ++s_rt_up_diag[0];
         s_rt_up_diag[1] += static_cast<uint64_t>(q.n);
@@ -944,6 +1056,8 @@ static void flush_cpu_upload() {
 
 static void pack_flush() {
     if (!s_pack_dirty.valid) return;
+    // Queued textured draws sample the raw texture this rewrites.
+    hiw_flush_queue();
     const VramRect r = s_pack_dirty;
     s_pack_dirty.valid = 0;
     coh_record(6, r.x0, r.y0, r.x1, r.y1);
@@ -1080,7 +1194,7 @@ static void invalidate_presentation() {
 }
 
 static void depth24_clear_band(const Depth24Band& b) {
-    flush_both(kSiteDepth24);
+    flush_pending(kSiteDepth24);  // queued draws sample the raw words cleared here
     const int S = s_hr_scale, w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
     p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
     glViewport(0, 0, 1024 * S, 512 * S);
@@ -1092,6 +1206,7 @@ static void depth24_clear_band(const Depth24Band& b) {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    hiw_clear_rect(b.x0, b.y0, w, h, 0.0f, 0.0f, 0.0f);
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (s_raw_tex && s_conv) {
@@ -1257,6 +1372,22 @@ static void depth_before_tri() {
         glClearDepth(1.0);
         glClear(GL_DEPTH_BUFFER_BIT);
         hr_end();
+        if (s_hiw) {
+            // The windows get the clear in their place in the queue: a
+            // depth-clear command over the drawing area.
+            float v[6 * kGeoFloats] = {};
+            const float x0 = static_cast<float>(s_area_x1), x1 = static_cast<float>(s_area_x2 + 1);
+            const float y0 = static_cast<float>(s_area_y1), y1 = static_cast<float>(s_area_y2 + 1);
+            const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+            for (int i = 0; i < 6; ++i) {
+                v[i * kGeoFloats] = corners[i][0];
+                v[i * kGeoFloats + 1] = corners[i][1];
+                v[i * kGeoFloats + 5] = -1.0f;
+            }
+            s_hq_depth_cur = 2;
+            hiw_enqueue_batch(2, v, 6, -1, s_mask_set, nullptr, 0, 0);
+            s_hq_depth_cur = 0;
+        }
         ++s_depth_clears;
         ++s_depth_clear_reason[std::clamp(s_depth_need_reason, 0, 4)];
         if (std::FILE* f = pgxp_tri_log()) std::fputs("C\n", f);
@@ -1566,6 +1697,7 @@ static GLuint wide_fbo_for(int base) {
 }
 
 static void wide_free_all() {
+    hiw_flush_queue();  // queued wide passes name these surfaces
     for (int i = 0; i < 4; ++i) {
         if (s_wide_fbo[i]) p_glDeleteFramebuffers(1, &s_wide_fbo[i]);
         if (s_wide_tex[i]) glDeleteTextures(1, &s_wide_tex[i]);
@@ -1620,9 +1752,11 @@ static void wide_target_begin(int xoff, GLint loc_xoff, GLint loc_xhalf) {
     wide_band_scissor_x(s_view_pad_left, g_wide_w - s_view_pad_left - s_view_pad_right);
     p_glUniform1f(loc_xoff, static_cast<float>(xoff));
     p_glUniform1f(loc_xhalf, static_cast<float>(g_wide_w) / 2.0f);
+    if (s_hiw) p_glUniform1f(loc_xoff == s_tex_uXoff ? s_tex_uShift : s_geo_uShift, s_shift_hi);
 }
 
 static void wide_target_end(GLint loc_xoff, GLint loc_xhalf) {
+    if (s_hiw) p_glUniform1f(loc_xoff == s_tex_uXoff ? s_tex_uShift : s_geo_uShift, s_shift_hr);
     p_glUniform1f(loc_xoff, 0.0f);
     p_glUniform1f(loc_xhalf, 512.0f);
     if (s_ws_ablate != 3) p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
@@ -1650,10 +1784,13 @@ static int wide_slot_of_fbo(GLuint fbo);
 
 // Draws the batch just drawn into VRAM again into the wide target. `draw`
 // repeats the batch's draw under the state the VRAM draw left.
+static bool wide_replay_wanted(int gate, bool textured, const float* v, int n, int stride) {
+    if (!g_wide_cur || s_ws_ablate == 1) return false;
+    return !((textured ? gate == 0 : !g_ws_bd_stretch_on) && batch_in_centre(v, n, stride));
+}
+
 template <typename Draw>
 static void wide_replay(int gate, int depth, bool textured, const float* v, int n, int stride, Draw&& draw) {
-    if (!g_wide_cur || s_ws_ablate == 1) return;
-    if ((textured ? gate == 0 : !g_ws_bd_stretch_on) && batch_in_centre(v, n, stride)) return;
     const GLint loc_xoff = textured ? s_tex_uXoff : s_geo_uXoff, loc_xhalf = textured ? s_tex_uXhalf : s_geo_uXhalf;
     const GLint loc_xscale = textured ? s_tex_uXscale : s_geo_uXscale;
     const GLint loc_xcenter = textured ? s_tex_uXcenter : s_geo_uXcenter;
@@ -1679,12 +1816,28 @@ static void wide_replay(int gate, int depth, bool textured, const float* v, int 
 static void wide_blit_center(GLuint fbo, int base) {
     const int c = g_wide_w - 2 * g_wide_off;
     if (!wide_fast_center_valid() || s_view_enabled || g_wide_w <= 0 || c <= 0) return;
+    hiw_flush_queue();
     const int S = s_out_scale;
+    // In window mode the frame comes from the window that holds it, or the
+    // 1x VRAM surface overlaid by what windows there are.
+    const HiWindow* t = s_hiw ? hiw_ensure(base, base + c) : nullptr;
     glDisable(GL_SCISSOR_TEST);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    p_glBlitFramebuffer(S * base, 0, S * (base + c), 512 * S, S * g_wide_off, 0, S * (g_wide_off + c), 512 * S,
-                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!t) {
+        const int R = s_hr_scale;
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+        p_glBlitFramebuffer(R * base, 0, R * (base + c), 512 * R, S * g_wide_off, 0, S * (g_wide_off + c), 512 * S,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    for (int i = 0; s_hiw && i < s_hiw_n; ++i) {
+        const HiWindow& o = s_hiw_t[i];
+        if (t && &o != t) continue;
+        const int a = std::max(base, o.x0), b = std::min(base + c, o.x1);
+        if (a >= b) continue;
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
+        p_glBlitFramebuffer((a - o.x0) * S, 0, (b - o.x0) * S, 512 * S, (g_wide_off + a - base) * S, 0,
+                            (g_wide_off + b - base) * S, 512 * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     wst_add(wide_slot_of_fbo(fbo), g_wide_off, 0, g_wide_off + c, 512);
@@ -1758,6 +1911,7 @@ static void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     if (!s_raster_ok || s_ws_ablate == 1) return;
     ++s_cw_wide_clears;
     if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
     const int S = s_out_scale;
@@ -1777,6 +1931,7 @@ static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
     if (!s_raster_ok || s_ws_ablate == 1 || g_wide_off <= 0) return;
     ++s_cw_wide_clears;
     flush_both(kSiteWide);
+    hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
     const int S = s_out_scale, W = g_wide_w * S, m = g_wide_off * S;
@@ -1800,6 +1955,7 @@ static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
 
 // Reads rows of a wide surface as BGRA words; answers the pixels written.
 static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, bool force_alpha) {
+    hiw_flush_queue();
     const int W = g_wide_w * s_out_scale;
     std::vector<uint32_t> rows;
     try {
@@ -1935,12 +2091,33 @@ static void wide_stencil_for_batch() {
     if (g_wide_cur && s_mask_check && s_out_scale > 1 && !wide_stencil_full()) wide_stencil_ready();
 }
 
+// In window mode a batch just drawn into VRAM is queued for the windows, and
+// with windows its wide pass too; answers true when that wide pass was
+// queued.
+static bool batch_queued(int kind, bool wide, int gate, int depth, const float* v, int n, int blend, int maskset,
+                         const GLuint words[3], GLenum mode) {
+    if (!s_hiw || mode != GL_TRIANGLES) return false;
+    s_hq_depth_cur = depth;
+    const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && s_hiw_n > 0, gate);
+    s_hq_depth_cur = 0;
+    return queued != 0;
+}
+
+// A wide pass drawn at once in window mode must not overtake those queued
+// before it: the queue is drawn first, before the batch sets up its state.
+static void flush_queue_before_wide_now(int gate, bool textured, const float* v, int n, int stride, GLenum mode) {
+    if (!s_hiw || s_hq_n == 0) return;
+    if (s_hiw_n > 0 && s_ws_ablate == 0 && mode == GL_TRIANGLES) return;  // its wide pass is queued too
+    if (wide_replay_wanted(gate, textured, v, n, stride)) hiw_flush_queue();
+}
+
 static void flush_flat_batch_impl(int site) {
     if (s_fb_n == 0) return;
     wide_stencil_for_batch();
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
+    if (!s_wide_suppress) flush_queue_before_wide_now(gate, false, s_fb, n, kGeoFloats, mode);
     s_fb_n = 0;
     ++s_flat_total;
     batch_site_note(1, site);
@@ -1969,7 +2146,10 @@ static void flush_flat_batch_impl(int site) {
     depth_apply_ex(depth, s_geo_uZbias);
     draw();
     depth_restore_ex(depth, 0, n, s_geo_uZbias);
-    if (!s_wide_suppress) wide_replay(gate, depth, false, s_fb, n, kGeoFloats, draw);
+    const bool wide = !s_wide_suppress && wide_replay_wanted(gate, false, s_fb, n, kGeoFloats);
+    if (!batch_queued(2, wide && mode == GL_TRIANGLES, gate, depth, s_fb, n, semi, mask, nullptr, mode)) {
+        if (wide) wide_replay(gate, depth, false, s_fb, n, kGeoFloats, draw);
+    }
     hr_end();
 }
 
@@ -1977,6 +2157,7 @@ static void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
     wide_stencil_for_batch();
+    flush_queue_before_wide_now(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
     s_tb_n = 0;
     ++s_batch_total;
     batch_site_note(0, site);
@@ -1993,7 +2174,14 @@ static void flush_tex_batch_impl(int site) {
     depth_apply_ex(depth, s_tex_uZbias);
     tex_draw_passes_ex(n, key, mask, s_mask_check, 1);
     depth_restore_ex(depth, 1, n, s_tex_uZbias);
-    wide_replay(s_tb_gate, depth, true, s_tb, n, kTexFloats, [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0); });
+    const bool wide = wide_replay_wanted(s_tb_gate, true, s_tb, n, kTexFloats);
+    const GLuint words[3] = {vram_tex, palette_tex, s_tb_hd_tex};
+    if (!batch_queued(1, wide && s_ws_ablate == 0, s_tb_gate, depth, s_tb, n, key, mask, words, GL_TRIANGLES)) {
+        if (wide) {
+            wide_replay(s_tb_gate, depth, true, s_tb, n, kTexFloats,
+                        [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0); });
+        }
+    }
     hr_end();
 }
 
@@ -2441,6 +2629,10 @@ static void gl_fill_body(int x, int y, int w, int h, uint16_t colour) {
         rect_add(&s_pack_dirty, r.x0, r.y0, r.x1, r.y1);
         if (!cpu_is_authority()) rect_add(&s_cpu_dirty, r.x0, r.y0, r.x1, r.y1);
     }
+    for (int i = 0; i < n; ++i) {
+        const VramRect& r = parts[i];
+        hiw_clear_rect(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, chan(colour), chan(colour >> 5), chan(colour >> 10));
+    }
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!cpu_is_authority()) s_gpu_dirty = 1;
@@ -2481,13 +2673,9 @@ static void gpu_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     p_glUniform2i(s_uBlitSrcOff, -dx * S, -dy * S);
     blit_rect_vertices(static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dx + w),
                        static_cast<float>(dy + h));
-    mask_stencil_ex(s_mask_set, s_mask_check);
-    p_glUniform1i(s_uBlitPass, 1);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    mask_stencil_ex(1, s_mask_check);
-    p_glUniform1i(s_uBlitPass, 2);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    blit_copy_passes(s_uBlitPass);
     hr_end();
+    hiw_copy_rect(sx, sy, dx, dy, w, h);
     const int x1 = std::min(dx + w - 1, 1023), y1 = dy + h - 1;
     rect_add(&s_pack_dirty, dx, dy, x1, y1);
     if (!cpu_is_authority()) {
@@ -2626,10 +2814,12 @@ static void wide_stencil_ready() {
     const int slot = wide_slot_of_fbo(g_wide_cur);
     if (slot < 0 || s_wst[slot].empty()) return;
     if (s_wide_fast && wide_fast_center_valid() && !s_view_enabled) return;
+    hiw_flush_queue();
     wst_rebuild(slot, 0);
 }
 
 static void rebuild_mask_stencils() {
+    hiw_flush_queue();
     if (s_out_scale < 2) {
         rebuild_target_stencil(s_hr_fbo, 1024 * s_hr_scale, 512 * s_hr_scale);
         for (int i = 0; i < 4; ++i) {
@@ -2642,6 +2832,14 @@ static void rebuild_mask_stencils() {
             const int S = s_hr_scale;
             rebuild_target_stencil_tiled(s_hr_fbo, 1024 * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S,
                                          (r.y1 - r.y0 + 1) * S);
+            const int O = s_out_scale;
+            for (int i = 0; s_hiw && i < s_hiw_n; ++i) {
+                const HiWindow& t = s_hiw_t[i];
+                const int a = std::max(r.x0, t.x0), b = std::min(r.x1 + 1, t.x1);
+                if (a >= b) continue;
+                rebuild_target_stencil_tiled(t.fbo, (t.x1 - t.x0) * O, 512 * O, (a - t.x0) * O, r.y0 * O, (b - a) * O,
+                                             (r.y1 - r.y0 + 1) * O);
+            }
         }
         const int bands_only = (wide_fast_center_valid() && !s_view_enabled) ? 1 : 0;
         for (int i = 0; i < 4; ++i) {
@@ -2671,6 +2869,463 @@ void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]) {
         counts[2] = s_wst_deferred;
     }
 }
+
+// ---------------------------------------------------------------------------
+// High-resolution windows: in window mode VRAM stays at 1x and the displayed
+// columns are held again at the output scale, fed by the deferred queue.
+
+static HiWindow* hiw_alloc_tile(int x0, int x1, unsigned mask) {
+    const int S = s_out_scale;
+    int spans[4][2];
+    hiw_spans(spans);
+    if (!hiw_fits(spans, s_hiw_n, x0, x1, mask, S, s_gl_max_dim, s_vram_budget)) return nullptr;
+    const int W = (x1 - x0) * S, H = 512 * S;
+    drain_gl_errors();
+    HiWindow w{x0, x1, 0, 0, 0};
+    w.tex = make_tex(GL_RGBA8, W, H, GL_RGBA, GL_UNSIGNED_BYTE);
+    p_glGenRenderbuffers(1, &w.rb);
+    p_glBindRenderbuffer(GL_RENDERBUFFER, w.rb);
+    p_glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, W, H);
+    p_glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const bool ok = glGetError() == GL_NO_ERROR && make_fbo(&w.fbo, w.tex, w.rb) && glGetError() == GL_NO_ERROR;
+    if (!ok || s_fail_hiw_alloc) {
+        if (w.fbo) p_glDeleteFramebuffers(1, &w.fbo);
+        p_glDeleteRenderbuffers(1, &w.rb);
+        glDeleteTextures(1, &w.tex);
+        if (!s_hiw_refused_logged) {
+            log_line("tamarind: GL high-resolution window %dx%d failed to allocate; that display presents at 1x\n", W,
+                     H);
+            s_hiw_refused_logged = 1;
+        }
+        return nullptr;
+    }
+    // The 1x picture first, then what the old windows hold at the output
+    // scale, so a merge keeps its detail.
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, w.fbo);
+    p_glBlitFramebuffer(s_hr_scale * x0, 0, s_hr_scale * x1, 512 * s_hr_scale, 0, 0, W, H, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    for (int i = 0; i < s_hiw_n; ++i) {
+        const HiWindow& o = s_hiw_t[i];
+        const int a = std::max(x0, o.x0), b = std::min(x1, o.x1);
+        if (a >= b) continue;
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
+        p_glBlitFramebuffer((a - o.x0) * S, 0, (b - o.x0) * S, H, (a - x0) * S, 0, (b - x0) * S, H,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    p_glBindFramebuffer(GL_FRAMEBUFFER, w.fbo);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    int kept = 0;
+    for (int i = 0; i < s_hiw_n; ++i) {
+        HiWindow& o = s_hiw_t[i];
+        if (mask & (1u << i)) {
+            p_glDeleteFramebuffers(1, &o.fbo);
+            p_glDeleteRenderbuffers(1, &o.rb);
+            glDeleteTextures(1, &o.tex);
+        } else {
+            s_hiw_t[kept++] = o;
+        }
+    }
+    s_hiw_t[kept] = w;
+    s_hiw_n = kept + 1;
+    ++s_hiw_grows;
+    rebuild_target_stencil_tiled(w.fbo, W, H, 0, 0, W, H);
+    const uint64_t s = static_cast<uint64_t>(std::max(1, S));
+    log_line("tamarind: GL high-resolution window x=[%d,%d) at %dx: %dx%d (%llu MiB; %d tile%s)\n", x0, x1, S, W, H,
+             static_cast<unsigned long long>(s * s * static_cast<uint64_t>(x1 - x0) / 256u), s_hiw_n,
+             s_hiw_n == 1 ? "" : "s");
+    return &s_hiw_t[s_hiw_n - 1];
+}
+
+static HiWindow* hiw_ensure(int x0, int x1) {
+    if (!s_hiw || !s_raster_ok) return nullptr;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, 1024);
+    if (x1 <= x0) return nullptr;
+    hiw_flush_queue();
+    int spans[4][2];
+    hiw_spans(spans);
+    const HiwPlan p = hiw_plan(spans, s_hiw_n, x0, x1);
+    if (p.inside >= 0) return &s_hiw_t[p.inside];
+    HiWindow* w = nullptr;
+    if (s_hiw_n == 0) {
+        w = hiw_alloc_tile(p.a, p.b, 0);
+    } else {
+        const unsigned all = (1u << s_hiw_n) - 1u;
+        w = hiw_alloc_tile(p.u0, p.u1, p.u_mask);
+        if (!w && p.o_mask != 0 && p.o_mask != all) w = hiw_alloc_tile(p.o0, p.o1, p.o_mask);
+        if (!w) w = hiw_alloc_tile(p.a, p.b, 0);
+    }
+    if (!w && !s_hiw_refused_logged) {
+        log_line("tamarind: GL high-resolution window [%d,%d) at %dx does not fit beside %d tile%s (GPU limit %d, "
+                 "%llu MiB budget); that display presents at 1x\n",
+                 p.a, p.b, s_out_scale, s_hiw_n, s_hiw_n == 1 ? "" : "s", s_gl_max_dim,
+                 static_cast<unsigned long long>(s_vram_budget >> 20));
+        s_hiw_refused_logged = 1;
+    }
+    return w;
+}
+
+static void hiw_free_all() {
+    for (int i = 0; i < s_hiw_n; ++i) {
+        p_glDeleteFramebuffers(1, &s_hiw_t[i].fbo);
+        p_glDeleteRenderbuffers(1, &s_hiw_t[i].rb);
+        glDeleteTextures(1, &s_hiw_t[i].tex);
+        s_hiw_t[i] = HiWindow{};
+    }
+    s_hiw_n = 0;
+}
+
+// Clears (x, y, w, h) of VRAM in every window it overlaps; leaves the
+// scissor on and the last window bound.
+static void hiw_clear_rect(int x, int y, int w, int h, float r, float g, float b) {
+    if (!s_hiw || s_hiw_n == 0 || w < 1 || h < 1) return;
+    hiw_flush_queue();
+    const int S = s_out_scale;
+    for (int i = 0; i < s_hiw_n; ++i) {
+        const HiWindow& t = s_hiw_t[i];
+        const int a = std::max(x, t.x0), e = std::min(x + w, t.x1);
+        if (a >= e) continue;
+        p_glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glViewport(0, 0, (t.x1 - t.x0) * S, 512 * S);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor((a - t.x0) * S, y * S, (e - a) * S, h * S);
+        glClearColor(r, g, b, 0.0f);
+        glClearStencil(0);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+}
+
+static void hiw_blit_begin(const HiWindow& t, GLuint src, int div, int offx, int offy, int maskset) {
+    const int S = s_out_scale;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, (t.x1 - t.x0) * S, 512 * S);
+    glEnable(GL_SCISSOR_TEST);
+    cap_blend(false);
+    p_glUseProgram(s_blit_hi_prog);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, src);
+    p_glUniform1i(s_uBhSrc, 0);
+    p_glUniform1i(s_uBhMaskset, maskset);
+    p_glUniform1i(s_uBhSrcDiv, div);
+    p_glUniform2i(s_uBhSrcOff, offx, offy);
+    p_glUniform1f(s_uBhShift, s_shift_hi);
+    p_glUniform1f(s_uBhXoff, static_cast<float>(-t.x0));
+    p_glUniform1f(s_uBhXhalf, static_cast<float>(t.x1 - t.x0) / 2.0f);
+    p_glBindVertexArray(s_blit_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_blit_vbo);
+}
+
+// The uploaded rectangles again in every window they overlap (two passes,
+// as into VRAM: the mask bit goes to stencil bit 0).
+static void hiw_upload_rects(const UploadQueue& q) {
+    if (!s_hiw || s_hiw_n == 0) return;
+    hiw_flush_queue();
+    const int S = s_out_scale;
+    for (int i = 0; i < s_hiw_n; ++i) {
+        const HiWindow& t = s_hiw_t[i];
+        bool begun = false;
+        for (int k = 0; k < q.n; ++k) {
+            const VramRect& r = q.rects[k];
+            const int a = std::max(r.x0, t.x0), e = std::min(r.x1 + 1, t.x1);
+            if (a >= e) continue;
+            if (!begun) {
+                hiw_blit_begin(t, s_up_tex, S, t.x0, 0, 0);
+                cap_stencil(true);
+                glStencilMask(1);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+                begun = true;
+            }
+            glScissor((a - t.x0) * S, r.y0 * S, (e - a) * S, (r.y1 - r.y0 + 1) * S);
+            blit_rect_vertices(static_cast<float>(a), static_cast<float>(r.y0), static_cast<float>(e),
+                               static_cast<float>(r.y1 + 1));
+            blit_upload_passes(s_uBhPass);
+        }
+    }
+    hr_end();
+}
+
+// A VRAM copy into the windows its destination overlaps: from the window
+// that holds the whole source at the output scale, else from the 1x copy
+// already in the copy scratch (placed at its origin).
+static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
+    if (!s_hiw || s_hiw_n == 0) return;
+    hiw_flush_queue();
+    const int S = s_out_scale;
+    const HiWindow* src = nullptr;
+    for (int i = 0; i < s_hiw_n && !src; ++i) {
+        if (s_hiw_t[i].x0 <= sx && sx + w <= s_hiw_t[i].x1) src = &s_hiw_t[i];
+    }
+    bool from_window = false;
+    if (src && s_hiw_scratch_tex &&
+        stage_tex_grow(s_hiw_scratch_tex, &s_hiw_scratch_w, &s_hiw_scratch_h, w * S, h * S,
+                       "high-resolution copy scratch", &s_hiw_scratch_refused_logged)) {
+        glDisable(GL_SCISSOR_TEST);
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
+        p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hiw_scratch_fbo);
+        p_glBlitFramebuffer((sx - src->x0) * S, sy * S, (sx - src->x0 + w) * S, (sy + h) * S, 0, 0, w * S, h * S,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        from_window = true;
+    }
+    for (int i = 0; i < s_hiw_n; ++i) {
+        const HiWindow& t = s_hiw_t[i];
+        const int a = std::max(dx, t.x0), e = std::min(dx + w, t.x1);
+        if (a >= e) continue;
+        // Window pixel p shows source pixel p / div + off.
+        if (from_window) {
+            hiw_blit_begin(t, s_hiw_scratch_tex, 1, -(dx - t.x0) * S, -dy * S, s_mask_set);
+        } else {
+            hiw_blit_begin(t, s_scratch_tex, S, t.x0 - dx, -dy, s_mask_set);
+        }
+        glScissor((a - t.x0) * S, dy * S, (e - a) * S, h * S);
+        blit_rect_vertices(static_cast<float>(a), static_cast<float>(dy), static_cast<float>(e),
+                           static_cast<float>(dy + h));
+        blit_copy_passes(s_uBhPass);
+    }
+    hr_end();
+}
+
+// ---------------------------------------------------------------------------
+// The deferred queue: batches drawn into VRAM are copied here and replayed
+// later into the windows they overlap and into their wide surface.
+
+static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
+    if (s_hq_n == s_hq_cap) {
+        const int cap = s_hq_cap == 0 ? 256 : s_hq_cap * 2;
+        auto* grown = static_cast<HqCmd*>(std::realloc(s_hq, static_cast<size_t>(cap) * sizeof(HqCmd)));
+        if (!grown) return nullptr;
+        s_hq = grown;
+        s_hq_cap = cap;
+    }
+    const uint64_t need = s_hq_vn + static_cast<uint64_t>(count) * static_cast<uint64_t>(fpv);
+    if (need > s_hq_vcap) {
+        uint64_t cap = s_hq_vcap;
+        if (cap == 0) cap = need > 65536 ? 131072 : 65536;
+        while (cap < need) cap *= 2;
+        auto* grown = static_cast<float*>(std::realloc(s_hq_v, cap * sizeof(float)));
+        if (!grown) return nullptr;
+        s_hq_v = grown;
+        s_hq_vcap = cap;
+    }
+    HqCmd& c = s_hq[s_hq_n++];
+    c = HqCmd{};
+    c.kind = static_cast<uint8_t>(kind);
+    c.voff = s_hq_vn;
+    c.count = count;
+    c.maskcheck = static_cast<uint8_t>(s_mask_check);
+    c.area[0] = s_area_x1;
+    c.area[1] = s_area_y1;
+    c.area[2] = s_area_x2;
+    c.area[3] = s_area_y2;
+    c.depth = static_cast<uint8_t>(s_hq_depth_cur);
+    std::memcpy(s_hq_v + s_hq_vn, v, static_cast<size_t>(count) * static_cast<size_t>(fpv) * sizeof(float));
+    s_hq_vn = need;
+    ++s_hq_cmds;
+    return &c;
+}
+
+static void hiw_wide_set(HqCmd* c, int gate) {
+    c->wide_fbo = g_wide_cur;
+    c->wide_xoff = s_view_shift + g_wide_off - g_wide_cur_base;
+    wide_bd_scale(gate, &c->xscale, &c->xcenter);
+    const float* v = s_hq_v + c->voff;
+    const int stride = c->kind == 1 ? kTexFloats : kGeoFloats;
+    if (!c->maskcheck) wst_note_draw(g_wide_cur, v, c->count, stride, c->wide_xoff, c->xscale, c->xcenter);
+    int y0 = std::max(c->area[1], 0), y1 = std::min(c->area[3] + 1, 512);
+    if (!s_hiw) {
+        c->wsc[0] = s_view_pad_left;
+        c->wsc[2] = g_wide_w - s_view_pad_left - s_view_pad_right;
+    } else {
+        c->wsc[0] = 0;
+        c->wsc[2] = g_wide_w;
+    }
+    c->wsc[1] = y0;
+    c->wsc[3] = std::max(0, y1 - y0);
+}
+
+static bool hiw_overlaps(int x1, int x2) {
+    for (int i = 0; i < s_hiw_n; ++i) {
+        if (x1 < s_hiw_t[i].x1 && s_hiw_t[i].x0 <= x2) return true;
+    }
+    return false;
+}
+
+// Queues a batch just drawn into VRAM; answers 1 when its wide pass was
+// queued with it (the caller then skips drawing it now).
+static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3],
+                             int wide, int gate) {
+    const bool windows_only = !wide || !g_wide_cur || s_ws_ablate != 0;
+    if (windows_only && (s_area_y2 < s_area_y1 || !hiw_overlaps(s_area_x1, s_area_x2))) return 0;
+    // Out of memory the command is left out (a batch's state is set up
+    // around this call, so the queue cannot be drawn here).
+    HqCmd* c = hiw_enqueue(kind, v, count, kind == 1 ? kTexFloats : kGeoFloats);
+    if (!c) return 0;
+    c->blend = static_cast<int8_t>(blend);
+    c->maskset = static_cast<uint8_t>(maskset != 0);
+    if (words) std::memcpy(c->words, words, sizeof c->words);
+    if (windows_only) return 0;
+    hiw_wide_set(c, gate);
+    return 1;
+}
+
+static int s_hq_prev_kind = 0;
+
+static void hq_draw(const HqCmd& c) {
+    const float* v = s_hq_v + c.voff;
+    if (c.kind == 2) {
+        if (s_hq_prev_kind != 2) {
+            p_glUseProgram(s_geo_prog);
+            p_glBindVertexArray(s_geo_vao);
+            p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+        }
+        if (c.blend < 0) {
+            cap_blend(false);
+        } else {
+            apply_psx_blend(c.blend);
+        }
+        mask_stencil_ex(c.maskset, c.maskcheck);
+        p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.count) * kGeoFloats * sizeof(float), v,
+                       GL_STREAM_DRAW);
+        depth_apply_ex(c.depth, s_geo_uZbias);
+        if (c.depth == 2) {
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        } else {
+            glDrawArrays(GL_TRIANGLES, 0, c.count);
+        }
+        depth_restore_ex(c.depth, 0, c.count, s_geo_uZbias);
+    } else {
+        if (s_hq_prev_kind != 1) {
+            p_glUseProgram(s_tex_prog);
+            p_glBindVertexArray(s_tex_vao);
+            p_glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
+        }
+        bind_textured_resources(c.words[0], c.words[1], c.words[2]);
+        p_glUniform1i(s_uMaskset, c.maskset);
+        p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.count) * kTexFloats * sizeof(float), v,
+                       GL_STREAM_DRAW);
+        depth_apply_ex(c.depth, s_tex_uZbias);
+        tex_draw_passes_ex(c.count, c.blend, c.maskset, c.maskcheck, 0);
+        depth_restore_ex(c.depth, 1, c.count, s_tex_uZbias);
+    }
+    s_hq_prev_kind = c.kind;
+}
+
+// Sets the placement uniforms of both programs (the last one stays in use).
+static void hq_placement(float shift, float xoff, float xhalf) {
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1f(s_geo_uShift, shift);
+    p_glUniform1f(s_geo_uXoff, xoff);
+    p_glUniform1f(s_geo_uXhalf, xhalf);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1f(s_tex_uShift, shift);
+    p_glUniform1f(s_tex_uXoff, xoff);
+    p_glUniform1f(s_tex_uXhalf, xhalf);
+    s_hq_prev_kind = 0;
+}
+
+static void hq_stretch(float xscale, float xcenter) {
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1f(s_geo_uXscale, xscale);
+    p_glUniform1f(s_geo_uXcenter, xcenter);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1f(s_tex_uXscale, xscale);
+    p_glUniform1f(s_tex_uXcenter, xcenter);
+    s_hq_prev_kind = 0;
+}
+
+static void hiw_flush_tail() {
+    const int S = s_out_scale;
+    GLuint bound = 0;
+    bool any = false;
+    for (int i = 0; i < s_hq_n; ++i) {
+        const HqCmd& c = s_hq[i];
+        if (!c.wide_fbo) continue;
+        if (c.wide_fbo != bound) {
+            p_glBindFramebuffer(GL_FRAMEBUFFER, c.wide_fbo);
+            glViewport(0, 0, g_wide_w * S, 512 * S);
+            glEnable(GL_SCISSOR_TEST);
+            hq_placement(s_shift_hi, 0.0f, static_cast<float>(g_wide_w) / 2.0f);
+            p_glActiveTexture(GL_TEXTURE0);
+            bound = c.wide_fbo;
+            ++s_hq_wide_binds;
+        }
+        glScissor(c.wsc[0] * S, c.wsc[1] * S, c.wsc[2] * S, c.wsc[3] * S);
+        if (c.kind == 1) {
+            p_glUseProgram(s_tex_prog);
+            p_glUniform1f(s_tex_uXoff, static_cast<float>(c.wide_xoff));
+            p_glUniform1f(s_tex_uXscale, c.xscale);
+            p_glUniform1f(s_tex_uXcenter, c.xcenter);
+        } else {
+            p_glUseProgram(s_geo_prog);
+            p_glUniform1f(s_geo_uXoff, static_cast<float>(c.wide_xoff));
+            p_glUniform1f(s_geo_uXscale, c.xscale);
+            p_glUniform1f(s_geo_uXcenter, c.xcenter);
+        }
+        if (s_hq_prev_kind != c.kind) s_hq_prev_kind = 0;
+        hq_draw(c);
+        any = true;
+    }
+    if (any) hq_stretch(1.0f, 0.0f);
+    hq_placement(s_shift_hr, 0.0f, 512.0f);
+    hr_end();
+    s_hq_n = 0;
+    s_hq_vn = 0;
+}
+
+static void hiw_flush_full() {
+    ++s_hq_flushes;
+    const int S = s_out_scale;
+    for (int w = 0; w < s_hiw_n; ++w) {
+        const HiWindow& t = s_hiw_t[w];
+        bool begun = false;
+        for (int i = 0; i < s_hq_n; ++i) {
+            const HqCmd& c = s_hq[i];
+            const int x0 = std::max(c.area[0], t.x0), x1 = std::min(c.area[2] + 1, t.x1);
+            const int y0 = std::max(c.area[1], 0), y1 = std::min(c.area[3], 511) + 1;
+            if (x0 >= x1 || y0 >= y1) continue;
+            if (!begun) {
+                p_glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+                glViewport(0, 0, (t.x1 - t.x0) * S, 512 * S);
+                glEnable(GL_SCISSOR_TEST);
+                hq_placement(s_shift_hi, static_cast<float>(-t.x0), static_cast<float>(t.x1 - t.x0) / 2.0f);
+                p_glActiveTexture(GL_TEXTURE0);
+                begun = true;
+            }
+            glScissor((x0 - t.x0) * S, y0 * S, (x1 - x0) * S, (y1 - y0) * S);
+            hq_draw(c);
+            ++s_hq_window_draws;
+        }
+    }
+    hiw_flush_tail();
+}
+
+static void hiw_flush_queue() {
+    if (s_hq_n == 0) return;
+    if (s_hiw && s_hiw_n > 0) {
+        hiw_flush_full();
+    } else {
+        ++s_hq_flushes;
+        hiw_flush_tail();
+    }
+}
+
+static void hiw_queue_free() {
+    std::free(s_hq);
+    std::free(s_hq_v);
+    s_hq = nullptr;
+    s_hq_v = nullptr;
+    s_hq_n = s_hq_cap = 0;
+    s_hq_vn = s_hq_vcap = 0;
+}
+
 
 // ---------------------------------------------------------------------------
 // GL_BACKEND operations.
@@ -3821,6 +4476,8 @@ static int allocate_surfaces() {
     }
     s_hr_alloc = s_hr_scale;
     if (!make_fbo(&s_raw_fbo, s_raw_tex, 0)) return 0;
+    s_hiw_scratch_w = s_hiw_scratch_h = 64;
+    s_hiw_refused_logged = 0;  // a new context asks for its windows afresh
     if (s_hiw) {
         s_hiw_scratch_tex = make_tex(GL_RGBA8, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE);
         if (!make_fbo(&s_hiw_scratch_fbo, s_hiw_scratch_tex, 0)) {
@@ -3978,7 +4635,7 @@ void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* win
 
 void gl_renderer_set_cpu_auth_dual(int on) {
     gl_rth_acquire("set_cpu_auth_dual");
-    flush_both(kSiteOptions);
+    flush_pending(kSiteOptions);
     s_cpu_auth_dual = on ? 1 : 0;
     if (s_cpu_auth_dual) {
         s_gpu_dirty = 0;
@@ -3990,7 +4647,7 @@ int gl_renderer_cpu_auth_dual(void) { return s_cpu_auth_dual; }
 
 void gl_renderer_set_accurate_blending(int on) {
     gl_rth_acquire("accurate_blending");
-    if (s_raster_ok) flush_both(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteOptions);
     s_accurate_blend = on ? 1 : 0;
     if (!s_raster_ok) return;
     GLint saved = 0;
@@ -4004,7 +4661,7 @@ void gl_renderer_set_accurate_blending(int on) {
 
 void gl_renderer_set_dithering_mode(int mode) {
     gl_rth_acquire("dithering");
-    if (s_raster_ok) flush_both(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteOptions);
     s_dither_mode = std::clamp(mode, 0, 2);
     if (!s_raster_ok) return;
     GLint saved = 0;
@@ -4192,7 +4849,7 @@ void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
     if (first == 0 || count == 0 || first > 0xFFFFu || count > 0x10000u - first) return;
     gl_rth_acquire("forget_texture_bank_range");
     // Queued primitives may still sample these banks.
-    if (s_ctx) flush_both(kSiteOptions);
+    if (s_ctx) flush_pending(kSiteOptions);
     for (unsigned i = first; i < first + count; ++i) {
         GLuint& tex = s_bank_tex[i];
         if (!tex) continue;
@@ -4228,7 +4885,7 @@ static int hd_gl_find(uint64_t a, uint64_t b) {
 
 void gl_renderer_clear_hd_texture_cache(void) {
     gl_rth_acquire("clear_hd_texture_cache");
-    flush_both(kSiteOptions);
+    flush_pending(kSiteOptions);
     for (HdCacheEntry& e : s_hd_gl_cache) {
         if (s_ctx && e.tex) glDeleteTextures(1, &e.tex);
         e = HdCacheEntry{};
@@ -4250,7 +4907,7 @@ void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 
 
 int gl_renderer_set_texture_window_batching(int on) {
     gl_rth_acquire("set_texture_window_batching");
-    if (s_raster_ok) flush_both(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteOptions);
     s_twin_batching = on ? 1 : 0;
     return s_twin_batching;
 }
@@ -4571,6 +5228,53 @@ void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, u
 
 void gl_renderer_present_dirty(uint64_t out[32]) { std::memcpy(out, s_present_dirty, sizeof s_present_dirty); }
 
+int gl_renderer_hires_window(int x0, int x1, int* win_x0, int* win_x1) {
+    gl_rth_acquire("hires_window");
+    const HiWindow* t = hiw_ensure(x0, x1);
+    if (!t) return 0;
+    if (win_x0) *win_x0 = t->x0;
+    if (win_x1) *win_x1 = t->x1;
+    return 1;
+}
+
+int gl_renderer_hires_windows(int spans[8]) {
+    for (int i = 0; spans && i < s_hiw_n; ++i) {
+        spans[2 * i] = s_hiw_t[i].x0;
+        spans[2 * i + 1] = s_hiw_t[i].x1;
+    }
+    return s_hiw_n;
+}
+
+int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacity, int* width, int* height) {
+    gl_rth_acquire("diag");
+    if (!s_raster_ok) return 0;
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    const HiWindow* t = hiw_ensure(x0, x1);
+    if (!t) return 0;
+    const int w = (t->x1 - t->x0) * s_out_scale, h = 512 * s_out_scale;
+    if (!out || capacity < static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u) return 0;
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (width) *width = w;
+    if (height) *height = h;
+    return 1;
+}
+
+void gl_renderer_hires_queue_stats(uint64_t out[6]) {
+    out[0] = s_hq_cmds;
+    out[1] = s_hq_flushes;
+    out[2] = s_hq_wide_binds;
+    out[3] = s_hq_window_draws;
+    out[4] = static_cast<uint64_t>(s_hq_n);
+    out[5] = static_cast<uint64_t>(s_hq_cap);
+}
+
+void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
+
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height) {
     gl_rth_acquire("diag");
     if (!s_raster_ok) return 0;
@@ -4613,6 +5317,7 @@ void gl_renderer_shutdown() {
     if (s_ctx) {
         if (s_raster_ok && s_vram) ensure_cpu();
         wide_free_all();
+        hiw_free_all();
         g_wide_w = g_wide_off = g_wide_cur_base = 0;
         delete_surfaces();
         delete_programs();
@@ -4626,5 +5331,6 @@ void gl_renderer_shutdown() {
     s_win = nullptr;
     s_up.n = 0;
     s_fb_n = s_tb_n = 0;
+    hiw_queue_free();
     gte_postfx_projection_enable(0);
 }

@@ -1255,3 +1255,335 @@ TEST_F(GlRenderer, RecordedWideTargetsAreMirroredForTheEmulationThread) {
 }
 
 }  // namespace
+
+namespace {
+
+using Tamarind::gl::HiwPlan;
+using Tamarind::gl::hiw_bytes;
+using Tamarind::gl::hiw_fits;
+using Tamarind::gl::hiw_plan;
+
+// Where a displayed range goes among the windows, by table.
+TEST(GlWindowRules, PlacementAndFit) {
+    const int none[1][2] = {{0, 0}};
+    HiwPlan p = hiw_plan(none, 0, 100, 420);
+    EXPECT_EQ(p.inside, -1);
+    EXPECT_EQ(p.a, 64);
+    EXPECT_EQ(p.b, 448);
+    const int one[1][2] = {{0, 320}};
+    p = hiw_plan(one, 1, 320, 640);
+    EXPECT_EQ(p.u0, 0);
+    EXPECT_EQ(p.u1, 640);
+    EXPECT_EQ(p.u_mask, 1u) << "the union replaces the window";
+    EXPECT_EQ(p.o_mask, 0u) << "[0, 320) ends where [320, 640) starts";
+    EXPECT_EQ(hiw_plan(one, 1, 10, 300).inside, 0);
+    EXPECT_EQ(hiw_plan(one, 1, 1000, 1024).b, 1024);
+    const int two[2][2] = {{0, 128}, {256, 384}};
+    p = hiw_plan(two, 2, 100, 300);
+    EXPECT_EQ(p.o0, 0);
+    EXPECT_EQ(p.o1, 384);
+    EXPECT_EQ(p.o_mask, 3u);
+
+    // 8 bytes a pixel: 64 columns at 2x are 1 MiB.
+    EXPECT_EQ(hiw_bytes(0, 64, 2), 1u << 20);
+    EXPECT_EQ(hiw_bytes(0, 64, 0), hiw_bytes(0, 64, 1));
+    const int four[4][2] = {{0, 64}, {128, 192}, {256, 320}, {384, 448}};
+    const uint64_t mib = 1u << 20;
+    EXPECT_FALSE(hiw_fits(four, 4, 512, 576, 0, 2, 0, 0)) << "more than three would stay";
+    EXPECT_TRUE(hiw_fits(four, 4, 512, 576, 1, 2, 0, 0));
+    EXPECT_FALSE(hiw_fits(four, 4, 0, 576, 15, 2, 0, 6 * mib)) << "the union is 9 MiB";
+    EXPECT_TRUE(hiw_fits(four, 3, 512, 576, 0, 2, 0, 6 * mib));
+    EXPECT_FALSE(hiw_fits(none, 0, 0, 1024, 0, 4, 4095, 0)) << "4096 columns exceed the limit";
+    EXPECT_TRUE(hiw_fits(none, 0, 0, 1024, 0, 4, 4096, 0));
+    EXPECT_TRUE(hiw_fits(none, 0, 0, 1024, 0, 4, 0, 0));
+}
+
+// Window mode at 4x: VRAM stays at 1x (read back as the software picture),
+// and the window over the displayed columns holds the same frame at 4x,
+// fills, transfers and copies included. TAMARIND_GL_WINDOW_SHOT names a PNG
+// file for the window picture.
+TEST_F(GlRenderer, WindowModeFrameMatchesTheSoftwarePicture) {
+    std::vector<uint8_t> first;
+    for (bool thread : {false, true}) {
+        psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+        open(4);
+        int hr = 0, out = 0, window = 0;
+        gl_renderer_scale_info(&hr, &out, nullptr, &window);
+        ASSERT_EQ(window, 1);
+        ASSERT_EQ(hr, 1);
+        ASSERT_EQ(out, 4);
+        int w0 = -1, w1 = -1;
+        ASSERT_EQ(gl_renderer_hires_window(10, 300, &w0, &w1), 1);
+        EXPECT_EQ(w0, 0);
+        EXPECT_EQ(w1, 320);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        std::vector<uint32_t> frame = {
+            cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
+            cmd(0x38, 30, 90, 30), xy(0, 140), rgb(30, 90, 30), xy(320, 140), rgb(120, 200, 60), xy(0, 240),
+            rgb(120, 200, 60), xy(320, 240),
+            cmd(0x2C, 128, 128, 128), xy(40, 40), static_cast<uint32_t>(kClutWord8) << 16 | uvw(0, 0, 0),
+            xy(120, 30), static_cast<uint32_t>(kPage8) << 16 | uvw(16, 0, 0), xy(50, 120), uvw(0, 16, 0),
+            xy(130, 110), uvw(16, 16, 0),
+            cmd(0x30, 255, 0, 0), xy(180, 40), rgb(0, 255, 0), xy(290, 70), rgb(0, 0, 255), xy(200, 180),
+            cmd(0x22, 255, 255, 0), xy(150, 150), xy(260, 160), xy(170, 230),
+            cmd(0x02, 200, 0, 0), xy(192, 200), xy(64, 24),
+            cmd(0x80, 0, 0, 0), xy(40, 40), xy(240, 100), xy(48, 40),
+            0xA0000000u, xy(20, 200), xy(8, 4)};
+        for (int i = 0; i < 16; ++i) frame.push_back(static_cast<uint32_t>(c15(31, i * 2, 0) | c15(0, 31, i * 2) << 16));
+        const StreamCase c{"window mode", frame, 2, 0.02};
+        const std::vector<uint16_t> oracle = software_oracle(c);
+        start_gl_frame();
+        load_test_textures();
+        send(frame);
+
+        std::vector<uint8_t> picture(1280u * 2048u * 4u);
+        int width = 0, height = 0;
+        ASSERT_EQ(gl_renderer_read_hires_window(0, 320, picture.data(), picture.size(), &width, &height), 1);
+        ASSERT_EQ(width, 1280);
+        ASSERT_EQ(height, 2048);
+        int beyond = 0;
+        for (int y = 0; y < 240 * 4; ++y) {
+            for (int x = 0; x < 320 * 4; ++x) {
+                const uint8_t* p = &picture[(static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)) * 4];
+                const uint16_t o = oracle[(y / 4) * 1024 + x / 4];
+                const int want[3] = {(o & 31) << 3, ((o >> 5) & 31) << 3, ((o >> 10) & 31) << 3};
+                for (int k = 0; k < 3; ++k) {
+                    if (std::abs(p[k] - want[k]) > 2 * 8 + 7) {
+                        ++beyond;
+                        break;
+                    }
+                }
+            }
+        }
+        // Edges at 4x fall inside the 1x picture's pixels: a few per cent.
+        EXPECT_LE(beyond, 1280 * 960 * 3 / 100) << "window pixels far from the software picture, thread " << thread;
+        if (thread) {
+            EXPECT_TRUE(std::equal(picture.begin(), picture.end(), first.begin())) << "render thread on = off";
+        } else {
+            first = picture;
+        }
+        // The transfer's first pixel, a 4 x 4 block at its place.
+        const uint8_t* t = &picture[(static_cast<size_t>(200 * 4 + 2) * 1280 + 20 * 4 + 3) * 4];
+        EXPECT_EQ(t[0], 248);
+        EXPECT_EQ(t[1], 0);
+        gl_renderer_sync_cpu();
+        expect_matches_oracle(c, oracle);
+        if (const char* shot = std::getenv(thread ? "TAMARIND_GL_WINDOW_SHOT" : "TAMARIND_GL_WINDOW_SHOT_OFF")) {
+            std::vector<uint8_t> top(1280u * 960u * 4u);
+            std::memcpy(top.data(), picture.data(), top.size());
+            for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+            EXPECT_NE(stbi_write_png(shot, 1280, 960, 4, top.data(), 1280 * 4), 0) << shot;
+        }
+        gl_renderer_render_thread_stop();
+        gl_backend_get()->set_scale(1);
+        context_.reset();
+        psx_switches_clear();
+        reset_gpu();
+    }
+}
+
+uint64_t queue_stat(int i) {
+    uint64_t s[6];
+    gl_renderer_hires_queue_stats(s);
+    return s[i];
+}
+
+// What the queue takes: nothing left of every window without a wide pass;
+// 300 batches grow its records from 256 to 512; a flush replays them into
+// the window and empties it.
+TEST_F(GlRenderer, DeferredQueueTakesWhatTheWindowsShow) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(512, 600, &w0, &w1), 1);
+    EXPECT_EQ(w0, 512);
+    EXPECT_EQ(w1, 640);
+    const uint64_t cmds = queue_stat(0);
+    send({0xE3000000u, 0xE4000000u | 255u | (511u << 10)});
+    send({cmd(0x20, 0, 255, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
+    EXPECT_EQ(queue_stat(0), cmds) << "left of every window";
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+    for (int i = 0; i < 300; ++i) {
+        send({cmd(0x20, 0, 255, 0), xy(520, 10), xy(600, 10), xy(520, 100),
+              0xE5000000u | static_cast<uint32_t>(i & 1)});
+    }
+    EXPECT_GE(queue_stat(0), cmds + 300);
+    EXPECT_GE(queue_stat(4), 300u);
+    EXPECT_EQ(queue_stat(5), 512u);
+    const uint64_t flushes = queue_stat(1), draws = queue_stat(3);
+    std::vector<uint8_t> picture(256u * 1024u * 4u);
+    int width = 0, height = 0;
+    ASSERT_EQ(gl_renderer_read_hires_window(512, 600, picture.data(), picture.size(), &width, &height), 1);
+    EXPECT_EQ(width, 256);
+    EXPECT_EQ(queue_stat(1), flushes + 1);
+    EXPECT_GE(queue_stat(3), draws + 300);
+    EXPECT_EQ(queue_stat(4), 0u);
+    const uint8_t* p = &picture[(static_cast<size_t>(20 * 2) * 256 + (530 - 512) * 2) * 4];
+    EXPECT_EQ(p[1], 248) << "the triangle in the window";
+    EXPECT_EQ(p[0], 0);
+}
+
+// Window placement against a budget: two windows apart when the union does
+// not fit, a fill across both clears its part of each, and a fifth range
+// beside four is refused with the count 4.
+TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "6");
+    open(2);
+    int out = 0, window = 0;
+    gl_renderer_scale_info(nullptr, &out, nullptr, &window);
+    ASSERT_EQ(window, 1);
+    ASSERT_EQ(out, 2);
+    int a = 0, b = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 64, &a, &b), 1);
+    ASSERT_EQ(gl_renderer_hires_window(70, 128, &a, &b), 1);
+    EXPECT_EQ(a, 0) << "the union [0, 128) fits and replaces [0, 64)";
+    EXPECT_EQ(b, 128);
+    ASSERT_EQ(gl_renderer_hires_window(512, 576, &a, &b), 1);
+    int spans[8] = {};
+    ASSERT_EQ(gl_renderer_hires_windows(spans), 2) << "[0, 576) is 9 MiB";
+    EXPECT_EQ(spans[2], 512);
+    gr_fill_rect(96, 8, 448, 4, 0x7C00);
+    std::vector<uint8_t> picture(128u * 2u * 1024u * 4u);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_hires_window(0, 128, picture.data(), picture.size(), &w, &h), 1);
+    auto blue_at = [&](int x, int y) { return picture[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + 2]; };
+    EXPECT_EQ(blue_at(100 * 2, 9 * 2), 255);
+    EXPECT_EQ(blue_at(90 * 2, 9 * 2), 0);
+    ASSERT_EQ(gl_renderer_read_hires_window(512, 576, picture.data(), picture.size(), &w, &h), 1);
+    EXPECT_EQ(blue_at((530 - 512) * 2, 9 * 2), 255);
+    EXPECT_EQ(blue_at((550 - 512) * 2, 9 * 2), 0);
+    ASSERT_EQ(gl_renderer_hires_window(256, 300, &a, &b), 1);
+    ASSERT_EQ(gl_renderer_hires_window(384, 400, &a, &b), 1);
+    ASSERT_EQ(gl_renderer_hires_windows(spans), 4);
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_hires_window(768, 800, &a, &b), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL high-resolution window [768,832) at 2x does not fit beside 4 tiles"),
+              std::string::npos)
+        << text;
+}
+
+// Two batches for one wide surface in window mode: queued with their wide
+// pass and replayed with one binding of the surface.
+TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_set_wide_fast(0);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    ASSERT_EQ(has_target, 1);
+    const uint64_t binds = queue_stat(2), cmds = queue_stat(0);
+    send({cmd(0x20, 255, 0, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
+    send({cmd(0x20, 255, 0, 0), xy(10, 110), xy(100, 110), xy(10, 200), 0xE5000000u});
+    EXPECT_EQ(queue_stat(0), cmds + 2);
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    EXPECT_EQ(queue_stat(2), binds + 1);
+    ASSERT_EQ(w, 1408);
+    EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
+    EXPECT_EQ(wide[static_cast<size_t>(120 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
+    gl_renderer_set_wide_fast(1);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the window holding [0, 320) at 2x; `at` answers the RGB of VRAM
+// pixel (x, y)'s first window pixel.
+struct WindowPicture {
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(640u * 1024u * 4u);
+    int width = 0;
+    bool read() {
+        int h = 0;
+        return gl_renderer_read_hires_window(0, 320, rgba.data(), rgba.size(), &width, &h) == 1;
+    }
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y * 2) * static_cast<size_t>(width) + static_cast<size_t>(x * 2)) * 4];
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+};
+
+// Precision depth in a window: the farther triangle stays behind; a depth
+// clear (a new drawing area) reaches the window without drawing colour, so
+// the same far triangle then shows over the near one.
+TEST_F(GlRenderer, WindowDepthTestAndDepthClear) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](int x, float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, x << 16, 10 << 16, (x + 40) << 16, 10 << 16, x << 16, 50 << 16);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    triangle(100, 2000.0f, 0x1F);
+    gr_set_draw_offset(0, 0);
+    triangle(110, 3000.0f, 0x7C00);
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(115, 15), 0xF80000u) << "the farther triangle stays behind";
+    EXPECT_EQ(w.at(140, 15), 0x0000F8u);
+    uint64_t clears0 = 0, clears = 0;
+    gl_renderer_pgxp_render_stats(nullptr, &clears0, nullptr);
+    gr_set_draw_area(0, 0, 1023, 510);
+    triangle(110, 3000.0f, 0x7C00);
+    gl_renderer_pgxp_render_stats(nullptr, &clears, nullptr);
+    EXPECT_EQ(clears - clears0, 1u);
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(115, 15), 0x0000F8u) << "depth cleared in the window";
+    EXPECT_EQ(w.at(105, 15), 0xF80000u) << "the clear draws no colour";
+    gl_renderer_set_pgxp_depth(0);
+}
+
+// The mask bit in a window: uploaded pixels with bit 15 set keep their
+// colour under a mask-tested draw, in the window as in VRAM.
+TEST_F(GlRenderer, WindowKeepsMaskedPixelsUnderTheMaskTest) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    upload(200, 20, 4, 4, std::vector<uint16_t>(16, static_cast<uint16_t>(c15(0, 31, 0) | 0x8000)));
+    send({0xE6000002u, cmd(0x60, 255, 0, 0), xy(190, 10), xy(40, 30), 0xE6000000u});
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(202, 22), 0x00F800u) << "kept by its mask bit";
+    EXPECT_EQ(w.at(195, 15), 0xF80000u);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(202, 22), c15(0, 31, 0) | 0x8000);
+    EXPECT_EQ(px(195, 15), 0x1F);
+}
+
+}  // namespace
+
+namespace {
+
+// Window storage the driver refuses: the range presents at 1x, each message
+// once a context, and drawing goes on into VRAM alone.
+TEST_F(GlRenderer, RefusedWindowPresentsAtOneTimesScale) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_fail_hires_window_alloc(1);
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    const std::string text = log.take();
+    gl_renderer_fail_hires_window_alloc(0);
+    const std::string failed = "tamarind: GL high-resolution window 640x1024 failed to allocate; that display presents at 1x";
+    const std::string refused = "tamarind: GL high-resolution window [0,320) at 2x does not fit beside 0 tiles";
+    ASSERT_NE(text.find(failed), std::string::npos) << text;
+    EXPECT_EQ(text.find(failed, text.find(failed) + 1), std::string::npos) << "once";
+    EXPECT_EQ(text.find(refused), std::string::npos) << "one flag serves both messages\n" << text;
+    EXPECT_EQ(gl_renderer_hires_windows(nullptr), 0);
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(41, 41), 0x7C00);
+}
+
+}  // namespace
