@@ -335,6 +335,11 @@ private:
 void start_gl_frame() {
     gr_set_backend(1);
     gpu_reset_state(1);
+    // Drawing state a GP0 primitive leaves behind (its semi-transparency)
+    // outlives the reset; tests that draw through the renderer's calls
+    // directly start from none.
+    gr_set_semi_transparency(0, 0);
+    gr_set_mask_bits(0, 0);
     send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
     gl_renderer_restage_vram_after_savestate();
 }
