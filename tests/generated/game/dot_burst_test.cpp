@@ -109,7 +109,7 @@ protected:
 
 // The new dot from its seven draws: colours 32..95 from the low six bits,
 // the middle of the screen moved out by the radius along the heading, and
-// in the same call its first update (speed 0x400: step 0) and its packet.
+// in the same call its first update (speed 0x400: no move yet) and its packet.
 TEST_F(DotBurst, SpawnsOneDotFromSevenDraws) {
     script_dot(0x41, 0xFF, 0x1C0, 0x7, 0x1400, 0xC, 0x7F);  // heading 0x400: straight down
     frame(0);
@@ -125,7 +125,7 @@ TEST_F(DotBurst, SpawnsOneDotFromSevenDraws) {
     EXPECT_EQ(word(d + 0x58), 0x3800u + 4u * 768 + 1024);       // after its first update
     EXPECT_EQ(shalf(d + 0x1A), 159);                            // 319 / 2, cos 0x400 = 0
     EXPECT_EQ(shalf(d + 0x1E), 119 + 63);                       // 239 / 2 + radius
-    // Step (0x3800 + 0xC00) >> 12 = 4 down: the word moved by 4 * 4096.
+    // A move of (0x3800 + 0xC00) >> 12 = 4 down: the word moved by 4 * 4096.
     EXPECT_EQ(word(d + 0x1C), static_cast<uint32_t>(182 << 16) + 4u * 4096u);
     const std::vector<Packet> dot_packets = entry_packets(entry_b(254));
     ASSERT_EQ(dot_packets.size(), 1u);
@@ -139,8 +139,8 @@ TEST_F(DotBurst, SpawnsOneDotFromSevenDraws) {
     EXPECT_EQ(packets_built(), 36u + 12u);
 }
 
-// Speed 0 and acceleration 0x400: steps 0, 0, 0 in the first three
-// updates, 1 in the fourth.
+// Speed 0 and acceleration 0x400: no move in the first three updates, one
+// pixel in the fourth.
 TEST_F(DotBurst, StepGrowsWithTheAcceleration) {
     lay_out_pool(0);
     const uint32_t d = place(pool_node(5), 7, 100, 100, 0, 0, 0x400);
@@ -160,7 +160,7 @@ TEST_F(DotBurst, AnEmptyPoolStillDrawsTheBackgroundAndTheDots) {
     EXPECT_EQ(list3(), std::vector<uint32_t>{d});
     EXPECT_EQ(entry_packets(entry_b(255)).size(), 1u);
     ASSERT_EQ(entry_packets(entry_b(254)).size(), 1u);
-    EXPECT_EQ(entry_packets(entry_b(254))[0].word(1), 20u << 16 | 11u);  // step 16: one pixel to the right
+    EXPECT_EQ(entry_packets(entry_b(254))[0].word(1), 20u << 16 | 11u);  // a speed of 0x10000: one pixel to the right
 }
 
 // On the extent a dot is drawn; one pixel past it, or at a negative

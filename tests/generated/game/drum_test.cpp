@@ -118,7 +118,7 @@ TEST_F(Drum, OpeningWaitsForTheThreadAndTheLoader) {
 // A whole spin: the first case until the confirm, six more entries, two
 // (or three with a random value whose low bits are 0), the rest, 16 blink
 // frames, the pause until the task has ended; the entry marked used and
-// the banner drawn; step 3 next.
+// the banner drawn; the screen goes on to its state 3.
 TEST_F(Drum, SpinStopsOnAFreeEntry) {
     for (uint32_t random : {5u, 8u}) {
         set_word(kStateWord, 2);
