@@ -105,6 +105,38 @@ void psx_shop_reset_notes(void) {
         }                                                      \
     }
 
+/* The steps both shops share: 1 (the greeting's motion ends), 2 (the
+ * panel opens), 4 (the farewell: the menu drawn until motion 1 ends), 5
+ * (the panel closes, then the done flag), 6 (the list panel swaps in, then
+ * its first page's texts), 8 (the list panel swaps back to the menu), 9
+ * (the purchase's confirmation). */
+#define SHOP_SHARED_STEPS(s1, r1, s2, r2, s4, r4, r4m, s5, r5, s6, r6, r6t, texts, s8, r8, s9, r9, confirm) \
+    RBLOCK(s1);                                                                                          \
+    STEP_END_MOTION0(S2, r1);                                                                            \
+    goto out;                                                                                            \
+    RBLOCK(s2);                                                                                          \
+    STEP_UNTIL(F_OPEN, S0, r2, ADVANCE(r2));                                                             \
+    goto out;                                                                                            \
+    RBLOCK(s4);                                                                                          \
+    A0 = S1;                                                                                             \
+    SCALL(F_DRAW_MENU, r4);                                                                              \
+    STEP_END_MOTION0(S2, r4m);                                                                           \
+    goto out;                                                                                            \
+    RBLOCK(s5);                                                                                          \
+    STEP_UNTIL(F_CLOSE, S0, r5, RAISE_DONE(r5));                                                         \
+    goto out;                                                                                            \
+    RBLOCK(s6);                                                                                          \
+    STEP_UNTIL(F_SWAP_IN, S0, r6, A0 = 0u; SCALL((texts), r6t); SH(S0 + 0x52u, 0u, r6t); ADVANCE(r6t));  \
+    goto out;                                                                                            \
+    RBLOCK(s8);                                                                                          \
+    STEP_UNTIL(F_SWAP_BACK, S0, r8, SET_STEP(3u, r8));                                                   \
+    goto out;                                                                                            \
+    RBLOCK(s9);                                                                                          \
+    A0 = S1;                                                                                             \
+    A1 = S0;                                                                                             \
+    SCALL((confirm), r9);                                                                                \
+    goto out
+
 /* ---- Item shop ------------------------------------------------------------------- */
 
 enum {
@@ -163,47 +195,18 @@ PSX_ALIAS_ROUTINE(psx_alias_body_8005007C) {
     ADVANCE(500D8);
     goto out;
 
-    RBLOCK(500FC);
-    STEP_END_MOTION0(S2, 50100);
-    goto out;
-
-    RBLOCK(50128);
-    STEP_UNTIL(F_OPEN, S0, 5012C, ADVANCE(5012C));
-    goto out;
-
     RBLOCK(50140);
     SHOP_MENU(50144, 50148, TEXT_LISTS(0x1Au, 2u, 4u, 0u, 5014C), 50150, 0x16u, 50154);
     goto out;
 
-    /* The farewell: the menu drawn until motion 1 ends. */
-    RBLOCK(501B4);
-    A0 = S1;
-    SCALL(F_DRAW_MENU, 501B8);
-    STEP_END_MOTION0(S2, 501BC);
-    goto out;
-
-    RBLOCK(501E8);
-    STEP_UNTIL(F_CLOSE, S0, 501EC, RAISE_DONE(501EC));
-    goto out;
-
-    RBLOCK(50208);
-    STEP_UNTIL(F_SWAP_IN, S0, 5020C, A0 = 0u; SCALL(F_PAGE_TEXTS, 50210); SH(S0 + 0x52u, 0u, 50210);
-               ADVANCE(50210));
-    goto out;
-
+    /* The list: its frame and input (42 items), back to the greeting. */
     RBLOCK(50228);
     SHOP_LIST(5022C, A0 = S1; SCALL(0x80052128u, 50230); A0 = S1; A1 = S0; SCALL(0x80050ABCu, 50234),
               TEXT_LISTS(0x15u, 1u, 4u, 2u, 50238), 50238);
     goto out;
 
-    RBLOCK(50290);
-    STEP_UNTIL(F_SWAP_BACK, S0, 50294, SET_STEP(3u, 50294));
-    goto out;
-
-    RBLOCK(502B0);
-    A0 = S1;
-    A1 = S0;
-    SCALL(0x80050CF4u, 502B4);
+    SHOP_SHARED_STEPS(500FC, 50100, 50128, 5012C, 501B4, 501B8, 501BC, 501E8, 501EC, 50208, 5020C, 50210,
+                      F_PAGE_TEXTS, 50290, 50294, 502B0, 502B4, 0x80050CF4u);
 
 out:
     MACHINE_EXIT(0x20u, 3);
@@ -264,14 +267,6 @@ PSX_ALIAS_ROUTINE(psx_alias_body_800502D8) {
     ADVANCE(50334);
     goto out;
 
-    RBLOCK(50354);
-    STEP_END_MOTION0(S2, 50358);
-    goto out;
-
-    RBLOCK(50380);
-    STEP_UNTIL(F_OPEN, S0, 50384, ADVANCE(50384));
-    goto out;
-
     /* Leaving draws one of the two farewell lines by bit 0 of a random
      * number. */
     RBLOCK(50398);
@@ -279,33 +274,13 @@ PSX_ALIAS_ROUTINE(psx_alias_body_800502D8) {
               0x21u, 503B0);
     goto out;
 
-    RBLOCK(5041C);
-    A0 = S1;
-    SCALL(F_DRAW_MENU, 50420);
-    STEP_END_MOTION0(S2, 50424);
-    goto out;
-
-    RBLOCK(50450);
-    STEP_UNTIL(F_CLOSE, S0, 50454, RAISE_DONE(50454));
-    goto out;
-
-    RBLOCK(50470);
-    STEP_UNTIL(F_SWAP_IN, S0, 50474, A0 = 0u; SCALL(F_SHOP_TEXTS, 50478); SH(S0 + 0x52u, 0u, 50478);
-               ADVANCE(50478));
-    goto out;
-
+    /* The list: its input (the held items), back to the greeting. */
     RBLOCK(50490);
     SHOP_LIST(50494, A0 = S1; A1 = S0; SCALL(F_SHOP_INPUT, 50498), TEXT_LISTS(0x1Fu, 2u, 6u, 2u, 5049C), 5049C);
     goto out;
 
-    RBLOCK(504F0);
-    STEP_UNTIL(F_SWAP_BACK, S0, 504F4, SET_STEP(3u, 504F4));
-    goto out;
-
-    RBLOCK(50510);
-    A0 = S1;
-    A1 = S0;
-    SCALL(F_SHOP_CONFIRM, 50514);
+    SHOP_SHARED_STEPS(50354, 50358, 50380, 50384, 5041C, 50420, 50424, 50450, 50454, 50470, 50474, 50478,
+                      F_SHOP_TEXTS, 504F0, 504F4, 50510, 50514, F_SHOP_CONFIRM);
 
 out:
     MACHINE_EXIT(0x20u, 3);

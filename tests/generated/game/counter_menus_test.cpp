@@ -91,12 +91,7 @@ TEST_F(PanelMenuScreen, ItemZeroRunsTheSubScreenAndACancelBringsTheMenuBack) {
     sub_results = {1};
     frame();  // finished
     EXPECT_EQ(word(kSubStateWord), 4u);
-    int closing = 0;
-    while (word(kModeStateWord) == 4 && closing < 40) {
-        frame();
-        ++closing;
-    }
-    EXPECT_EQ(closing, 15);
+    EXPECT_EQ(frames_until_the_mode_moves(kCounterStep), 15);
     EXPECT_EQ(word(kSubDoneWord), 1u);
     EXPECT_EQ(word(kModeStateWord), 5u);
     EXPECT_EQ(word(kSubStateWord), 4u);
@@ -261,12 +256,7 @@ TEST_F(AwardMenuScreen, ItemOneDeclinesAndRecordThreeBlinksAnOddNumberOfTimes) {
     EXPECT_EQ(word(kFundsWord), 0x9999u);
     EXPECT_EQ(frames_while_at(kCounterStep, 3), 0x23);
     for (uint32_t node : {part_node(kRecord3), part_node(kRecord3) + 0x80}) EXPECT_EQ(word(node + 0x68), 0x80001234u);
-    int closing = 0;
-    while (word(kModeStateWord) == 4 && closing < 40) {
-        frame();
-        ++closing;
-    }
-    EXPECT_EQ(closing, 15);
+    EXPECT_EQ(frames_until_the_mode_moves(kCounterStep), 15);
     EXPECT_EQ(word(kSubStateWord), 4u);
 }
 
@@ -366,12 +356,7 @@ TEST_F(SixStepMenu, TheDrawSetsFourDistinctTypesAndStartsTheTask) {
     // The type draws of the closing's last frame: play kind 1 (the choice)
     // takes one number each, from the free types in order.
     draws = {0, 0, 20};
-    int closing = 0;
-    while (word(kModeStateWord) == 10 && closing < 40) {
-        frame();
-        ++closing;
-    }
-    EXPECT_EQ(closing, 15);
+    EXPECT_EQ(frames_until_the_mode_moves(kDrawStep), 15);
     EXPECT_EQ(word(kModeStateWord), 11u);
     EXPECT_EQ(word(kSubStateWord), 0u);
     EXPECT_EQ(word(kSubDoneWord), 0u);

@@ -173,6 +173,18 @@ protected:
         return n;
     }
 
+    // Frames with no press until the mode state word moves on (at most 60);
+    // returns how many ran.
+    int frames_until_the_mode_moves(uint32_t routine) {
+        const uint32_t mode = word(kModeStateWord);
+        int n = 0;
+        while (word(kModeStateWord) == mode && n < 60) {
+            screen_frame(routine);
+            ++n;
+        }
+        return n;
+    }
+
     // Frames of a routine (plainly or with every interrupt check switching
     // away and back) whose presses come from a script per step: each frame
     // takes the next press of the current step's script, 0 when it is used

@@ -215,12 +215,7 @@ TEST_F(ItemShopScreen, AVisitBuysAnItemAndLeaves) {
     ASSERT_EQ(word(kSubStateWord), 5u);
     EXPECT_EQ(node_done(), 2);  // the list's swap back leaves 2/10
     EXPECT_EQ(node_size(), 10);
-    int closing = 0;
-    while (word(kModeStateWord) == 4 && closing < 50) {
-        frame();
-        ++closing;
-    }
-    EXPECT_EQ(closing, 15);
+    EXPECT_EQ(frames_until_the_mode_moves(kCounterStep), 15);
     EXPECT_EQ(word(kSubDoneWord), 1u);
     EXPECT_EQ(word(kModeStateWord), 5u);
     EXPECT_EQ(word(kSubStateWord), 5u);
