@@ -17,7 +17,6 @@
 
 #define PAD_PAGE_BACK 0x8000u
 #define PAD_PAGE_FORWARD 0x2000u
-#define PAD_DIRECTIONS 0xF000u
 
 /* Bit p % 14 of item mask p / 14 of tally entry 0 at t. */
 #define HELD(t, p) ((LHU((t) + 6u + 2u * ((p) / 14u)) >> ((p) % 14u)) & 1u)
@@ -227,16 +226,7 @@ PSX_ROUTINE(func_80050E00) {
     A0 = S2;
     A1 = S5;
     SCALL(F_ROW_BAR, 50E08);
-    A0 = S1;
-    SCALL(F_KEY_REPEAT, 50E0C);
-    S6 = V0;
-    if ((S6 & 0xFFFFu) != 0u && LBU(S0 + TL_FIRST_HEADER) != 0x18u) {
-        TEXT_LISTS(0x21u, 2u, 0u, 0u, 50E10);
-    }
-    if (S6 & PAD_DIRECTIONS) {
-        A0 = SND_MOVE;
-        SCALL(F_AUDIO_REQ, 50E14);
-    }
+    LIST_BUTTONS(S0, S1, S6, 0x21u, 0x18u, 50E0C, 50E10, 50E14);
     if (S6 & PAD_CONFIRM) {
         A0 = SND_CHOICE;
         SCALL(F_AUDIO_REQ, 50E18);
