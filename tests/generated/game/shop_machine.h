@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "generated/game/shop_log.h"
 #include "menu_machine.h"
-
-extern "C" void psx_shop_reset_notes(void);
 
 namespace Tamarind::test {
 
