@@ -70,7 +70,7 @@ void psx_shop_reset_notes(void) {
 
 /* The menu: c (in s0, which this step does not need) = the item chosen
  * this frame; 1 leaves with the farewell (leave) and motion 1, 0 opens the
- * list with its help lines at step 6, anything else stays. */
+ * list with its help lines at sub-state 6, anything else stays. */
 #define SHOP_MENU(r_select, r_draw, leave, r_motion, help, r_help) \
     A0 = S1;                                                       \
     SCALL(F_SELECT, r_select);                                     \
@@ -89,7 +89,7 @@ void psx_shop_reset_notes(void) {
 
 /* The open list: its panel, the list's own calls, then back (0x10) puts
  * the greeting and the menu back (back) and closes the list. A purchase
- * the list handed to its confirmation in this frame (step 9) is kept: the
+ * the list handed to its confirmation in this frame (sub-state 9) is kept: the
  * guest would count 9 up to a step no case handles. */
 #define SHOP_LIST(r_swap, list, back, r_back)                  \
     A0 = S0;                                                   \
@@ -105,7 +105,7 @@ void psx_shop_reset_notes(void) {
         }                                                      \
     }
 
-/* The steps both shops share: 1 (the greeting's motion ends), 2 (the
+/* The sub-states both shops share: 1 (the greeting's motion ends), 2 (the
  * panel opens), 4 (the farewell: the menu drawn until motion 1 ends), 5
  * (the panel closes, then the done flag), 6 (the list panel swaps in, then
  * its first page's texts), 8 (the list panel swaps back to the menu), 9
@@ -456,7 +456,7 @@ PSX_ALIAS_ROUTINE(psx_alias_body_8005076C) {
     }
     goto out;
 
-    /* The sub-screen: -1 cancelled (the menu back at step 2), 1 finished. */
+    /* The sub-screen: -1 cancelled (the menu back at sub-state 2), 1 finished. */
     RBLOCK(5089C);
     A0 = S1;
     A1 = S2;

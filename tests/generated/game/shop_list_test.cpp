@@ -354,7 +354,7 @@ TEST_F(ShopList, RandomBytesNeverFaultTheHost) {
 }
 
 // The shop's list on page 1 with entry 9 highlighted, its texts rendered
-// when the list opened and the funds line, as step 7 draws it.
+// when the list opened and the funds line, as sub-state 7 draws it.
 TEST_F(ShopList, PictureOfTheShopPage) {
     prepare_menu_vram();
     list_of(0);

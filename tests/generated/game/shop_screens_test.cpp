@@ -89,7 +89,7 @@ TEST_F(ScreenMachineHeads, EachCaseEntryRunsItsStepThroughTheDispatcher) {
 }
 
 TEST_F(ScreenMachineHeads, ACaseEntryResumesInTheSharedBodyAfterItsCallees) {
-    // The item shop's step 1 resumed after its motion call, as an interrupt
+    // The item shop's sub-state 1 resumed after its motion call, as an interrupt
     // taken at that call's return leaves it: the rest of the step runs in
     // the shared body, nothing before it.
     set_word(kSubStateWord, 1);
@@ -109,7 +109,7 @@ TEST_F(ScreenMachineHeads, ACaseEntryResumesInTheSharedBodyAfterItsCallees) {
     EXPECT_EQ(ctx.gpr[16], 0x11111111u);  // the exit block restored the frame
     EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp + 0x20);
     // The shop's dispatch block, resumed with the step in v1 and the frame
-    // open: it jumps through the table to step 2 (the panel opening).
+    // open: it jumps through the table to sub-state 2 (the panel opening).
     set_word(kSubStateWord, 2);
     set_node(0, 0);
     ctx.gpr[16] = kPanelNode;
@@ -127,7 +127,7 @@ TEST_F(ScreenMachineHeads, ACaseEntryResumesInTheSharedBodyAfterItsCallees) {
 TEST_F(ScreenMachineHeads, ABodyEnteredElsewhereEndsTheRunNamingTheAddress) {
     constexpr uint32_t kEnter = 0x80FE3000u;
     for (size_t i = 0; i < 5; ++i) {
-        const uint32_t stray = kScreenMachines[i].cases[1] + 8;  // inside step 1, no resume point
+        const uint32_t stray = kScreenMachines[i].cases[1] + 8;  // inside sub-state 1, no resume point
         const Body body = kBodies[i];
         psx_fatal_reset_for_test();
         stub(kEnter, [body, stray](CPUState& c) {
@@ -166,7 +166,7 @@ protected:
 };
 
 TEST_F(ItemShopScreen, AVisitBuysAnItemAndLeaves) {
-    frame();  // step 0: greeting, motion 1, the panel from closed
+    frame();  // sub-state 0: greeting, motion 1, the panel from closed
     EXPECT_EQ(word(kSubStateWord), 1u);
     EXPECT_EQ(byte(kFirstHeader), 0x15);
     EXPECT_EQ(byte(kItemCount), 2);
