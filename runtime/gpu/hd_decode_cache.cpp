@@ -49,28 +49,6 @@ std::vector<uint8_t> read_image_file(const std::string& path) {
     return bytes;
 }
 
-// Decodes to RGBA when the header promises at most max_bytes of pixels, so a
-// small file can never make the decoder allocate more than the cache allows.
-std::shared_ptr<DecodedImage> decode_rgba(const std::vector<uint8_t>& bytes, uint64_t max_bytes) {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
-    int w = 0, h = 0, channels = 0;
-    const int len = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || w < 1 || h < 1) return nullptr;
-    const uint64_t need = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
-    if (need > max_bytes) return nullptr;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
-    if (!px) return nullptr;
-    std::shared_ptr<DecodedImage> img;
-    if (w >= 1 && h >= 1 && static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 == need) {
-        img = std::make_shared<DecodedImage>();
-        img->width = static_cast<uint32_t>(w);
-        img->height = static_cast<uint32_t>(h);
-        img->rgba.assign(px, px + need);
-    }
-    stbi_image_free(px);
-    return img;
-}
-
 void evict(DecodeCache& c, uint64_t extra) {
     while (c.budget < c.used + extra) {
         auto victim = c.items.end();
@@ -135,6 +113,29 @@ void decode_worker(HdTexturePack* pack) {
 }
 
 }  // namespace
+
+// Decodes to RGBA when the header promises at most max_bytes of pixels, so a
+// small file can never make the decoder allocate more than the cache allows.
+std::shared_ptr<DecodedImage> decode_rgba(const std::vector<uint8_t>& bytes, uint64_t max_bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
+    int w = 0, h = 0, channels = 0;
+    const int len = static_cast<int>(bytes.size());
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || w < 1 || h < 1) return nullptr;
+    const uint64_t need = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
+    if (need > max_bytes) return nullptr;
+    stbi_uc* px = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
+    if (!px) return nullptr;
+    std::shared_ptr<DecodedImage> img;
+    if (w >= 1 && h >= 1 && static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 == need) {
+        img = std::make_shared<DecodedImage>();
+        img->width = static_cast<uint32_t>(w);
+        img->height = static_cast<uint32_t>(h);
+        img->rgba.assign(px, px + need);
+    }
+    stbi_image_free(px);
+    return img;
+}
+
 }  // namespace hdpack
 
 using namespace hdpack;

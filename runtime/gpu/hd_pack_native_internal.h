@@ -94,6 +94,10 @@ bool parse_png_filename(const std::string& name, uint32_t* texture_hash, uint32_
 std::unordered_map<uint64_t, std::string> parse_hashes_ini_text(const std::string& text);
 uint32_t identity_of(std::vector<uint64_t> keys);
 
+// Decodes a PNG file image to RGBA when its header promises at most
+// max_bytes of pixels; null otherwise.
+std::shared_ptr<DecodedImage> decode_rgba(const std::vector<uint8_t>& bytes, uint64_t max_bytes);
+
 }  // namespace hdpack
 
 struct HdTexturePack {
