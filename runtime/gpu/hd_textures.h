@@ -115,6 +115,12 @@ typedef struct HdSecondFormat {
     int (*linear_filter)(void* pack);
     uint64_t (*hash_rect)(const uint16_t* vram, uint64_t vram_words, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     uint64_t (*hash_words_le)(const uint16_t* words, uint64_t count);
+    /* The installation check: a replacement file name's declared size (1
+     * when valid), and a whole image file decoded within max_decoded_bytes
+     * (1 with its size, else 0 with the decoder's error text). */
+    int (*parse_name)(const char* name, uint32_t* width, uint32_t* height);
+    int (*decode_image)(const uint8_t* data, uint64_t size, uint64_t max_decoded_bytes, uint32_t* width,
+                        uint32_t* height, char* error, size_t error_size);
 } HdSecondFormat;
 
 /* Installs the second format (null: none, so only native packs open). The

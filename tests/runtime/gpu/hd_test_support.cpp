@@ -14,8 +14,16 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 #include <stb_image_write.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -167,6 +175,25 @@ const HdSecondFormat kFake = {
         uint64_t h = 0;
         for (uint64_t i = 0; i < count; ++i) h = h * 31 + words[i];
         return h;
+    },
+    // Names "tex-WxH.ext" declare W x H.
+    [](const char* name, uint32_t* w, uint32_t* h) {
+        unsigned a = 0, b = 0;
+        char rest[16];
+        if (std::sscanf(name, "tex-%ux%u.%15s", &a, &b, rest) != 3) return 0;
+        *w = a;
+        *h = b;
+        return 1;
+    },
+    [](const uint8_t* data, uint64_t size, uint64_t, uint32_t* w, uint32_t* h, char* error, size_t error_size) {
+        int iw = 0, ih = 0, ch = 0;
+        if (!stbi_info_from_memory(data, static_cast<int>(size), &iw, &ih, &ch)) {
+            std::snprintf(error, error_size, "%s", "texture image must be PNG, JPEG, or WebP");
+            return 0;
+        }
+        *w = static_cast<uint32_t>(iw);
+        *h = static_cast<uint32_t>(ih);
+        return 1;
     },
 };
 
