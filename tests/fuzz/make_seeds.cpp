@@ -982,6 +982,8 @@ void texture_pack_seeds(const fs::path& dir) {
         0x47, 0xCA, 0x07, 0xF9, 0x67, 0x59, 0x6E, 0xB7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42,
         0x60, 0x82};
     seed("hd_png_decode", "two_by_two", Bytes(png, png + sizeof png));
+    seed("texture_pack_toml", "ids", std::string("game_ids = [\"SLUS-99999\", \"slus_999.99\"]\n[extra]\nx = 1\n"));
+    seed("texture_pack_toml", "not_array", std::string("game_ids = \"SLUS-99999\"\n"));
     Bytes huge(png, png + 33);
     huge[16] = 0x7F;
     seed("hd_png_decode", "huge_header", huge);

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "gpu_test_support.h"
-#include "hd_test_support.h"
+#include "support/hd_texture_pack_support.h"
 #include "runtime/gpu/hd_session_internal.h"
 #include "support/temp_dir.h"
 

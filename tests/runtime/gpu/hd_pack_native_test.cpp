@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "hd_test_support.h"
+#include "support/hd_texture_pack_support.h"
 #include "runtime/gpu/hd_pack_native.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
 #include "support/temp_dir.h"

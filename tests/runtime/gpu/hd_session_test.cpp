@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "gpu_test_support.h"
-#include "hd_test_support.h"
+#include "support/hd_texture_pack_support.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
 #include "runtime/gpu/hd_session_internal.h"

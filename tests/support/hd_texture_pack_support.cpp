@@ -1,4 +1,4 @@
-#include "hd_test_support.h"
+#include "support/hd_texture_pack_support.h"
 
 #include <zlib.h>
 

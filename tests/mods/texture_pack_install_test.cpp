@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "hd_test_support.h"
-#include "runtime/gpu/texture_pack_install.h"
+#include "support/hd_texture_pack_support.h"
+#include "mods/texture_pack_install.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
-// The texture-pack installation check. It runs on the mod runtime's thread,
+// The texture-pack installation check, which the mod runtime asks before it
+// installs a texture-pack resource. It runs on the mod runtime's thread,
 // opens its own pack object and touches nothing of the live session.
-#include "runtime/gpu/texture_pack_install.h"
+#include "mods/texture_pack_install.h"
 
 #include <cctype>
 #include <cstring>
