@@ -170,6 +170,16 @@ TEST_F(HdComposeTest, OversizedCompositionsGetNothing) {
     gpu_hd_textures_release_image(&img);
 }
 
+TEST_F(HdComposeTest, PartWithoutSpanPaintsNothing) {
+    fake_second().parts = {part(1, 0, 0, 8, 16, 8, 16, 0x00FF00FFu), part(2, 8, 0, 8, 16, 8, 16, 0x0000FFFFu)};
+    fake_second().parts[1].part.span_u = 0;  // a pack's mapping that would divide by zero
+    GpuHdTextureImage img{};
+    ASSERT_EQ(acquire(kDraw, &img), 1);
+    EXPECT_EQ(pixel(img, 2, 2), 0x00FF00FFu);
+    EXPECT_EQ(pixel(img, 12, 2), 0xFF0000FFu);  // the game's texel stays
+    gpu_hd_textures_release_image(&img);
+}
+
 TEST_F(HdComposeTest, ImagesOutliveTheSession) {
     fake_second().parts = {part(1, 0, 0, 8, 16, 8, 16, 0x00FF00FFu)};
     GpuHdTextureImage img{};

@@ -592,6 +592,21 @@ TEST_F(HdDecodeTest, DecodesOnDemandAndKeepsReferencedImagesReadable) {
     hd_texture_pack_destroy(pack);
 }
 
+TEST_F(HdDecodeTest, HeaderPromisingTooManyPixelsIsNeverDecoded) {
+    // A small file whose header claims 1,048,576 x 256 pixels (1 GiB of RGBA).
+    static const uint8_t png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                  0x44, 0x52, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x06, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::vector<uint8_t> bytes(png, png + sizeof png);
+    EXPECT_EQ(hdpack::decode_rgba(bytes, 64u << 20), nullptr);
+    fs::create_directories(dir / "d");
+    write_file(dir / "d" / "5-0.png", std::string(bytes.begin(), bytes.end()));
+    HdTexturePack* pack = open_ok(dir / "d");
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 5, 0), 0);
+    EXPECT_EQ(settle(pack, 5), -1);
+    hd_texture_pack_destroy(pack);
+}
+
 TEST_F(HdDecodeTest, QueueHoldsThirtyTwoKeys) {
     std::vector<std::tuple<uint32_t, int, int>> images;
     for (uint32_t t = 1; t <= 34; ++t) images.emplace_back(t, 1, 1);
