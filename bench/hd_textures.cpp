@@ -2,8 +2,6 @@
 // a pack of 10,000 files, on-demand decoding and preloading.
 #include <benchmark/benchmark.h>
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "runtime/gpu/hd_pack_native.h"
+#include "support/hd_texture_pack_support.h"
 
 namespace fs = std::filesystem;
 
@@ -32,37 +31,8 @@ struct Folder {
     }
 };
 
-// A valid w x h RGBA PNG of one colour, made here without an encoder library.
 std::string png_file(uint32_t w, uint32_t h) {
-    auto be32 = [](std::string& s, uint32_t v) {
-        for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
-        be32(out, static_cast<uint32_t>(data.size()));
-        std::string body = std::string(type, 4) + data;
-        out += body;
-        be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                              static_cast<uInt>(body.size()))));
-    };
-    std::string raw;
-    for (uint32_t y = 0; y < h; ++y) {
-        raw.push_back(0);
-        for (uint32_t x = 0; x < w; ++x) raw += std::string("\x40\x80\xC0\xFF", 4);
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packed_size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    packed.resize(packed_size);
-    std::string out = "\x89PNG\r\n\x1a\n";
-    std::string ihdr;
-    be32(ihdr, w);
-    be32(ihdr, h);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    chunk(out, "IHDR", ihdr);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", "");
-    return out;
+    return Tamarind::hdtest::solid_png_bytes(static_cast<int>(w), static_cast<int>(h), 0x4080C0FFu);
 }
 
 void write(const fs::path& p, const std::string& bytes) {

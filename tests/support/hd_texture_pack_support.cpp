@@ -35,11 +35,44 @@ void write_png_pixels(const std::filesystem::path& p, int w, int h, const std::v
         throw std::runtime_error("could not write " + p.string());
 }
 
+// Solid images are deflated by zlib at its fastest level: the large ones
+// the decode-budget tests need are written in a fraction of the encoder's time.
+std::string solid_png_bytes(int w, int h, uint32_t rgba) {
+    auto be32 = [](std::string& s, uint32_t v) {
+        for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = std::string(type, 4) + data;
+        out += body;
+        be32(out, static_cast<uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string row(1 + static_cast<size_t>(w) * 4, '\0');
+    for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k) row[1 + static_cast<size_t>(x) * 4 + k] = static_cast<char>(rgba >> (24 - 8 * k));
+    std::string raw;
+    raw.reserve(row.size() * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) raw += row;
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), 1) != Z_OK)
+        throw std::runtime_error("could not deflate a PNG image");
+    packed.resize(packed_size);
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string ihdr;
+    be32(ihdr, static_cast<uint32_t>(w));
+    be32(ihdr, static_cast<uint32_t>(h));
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
+}
+
 void write_png(const std::filesystem::path& p, int w, int h, uint32_t rgba) {
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4)
-        for (int k = 0; k < 4; ++k) px[i + k] = static_cast<uint8_t>(rgba >> (24 - 8 * k));
-    write_png_pixels(p, w, h, px);
+    Tamarind::test::write_file(p, solid_png_bytes(w, h, rgba));
 }
 
 std::string key_name(uint32_t texture_hash, uint32_t clut_hash) {

@@ -12,6 +12,8 @@
 
 namespace Tamarind::hdtest {
 
+// A w x h RGBA PNG file image of one colour (0xRRGGBBAA).
+std::string solid_png_bytes(int w, int h, uint32_t rgba);
 // Writes a w x h RGBA PNG (every pixel `rgba`, or the given pixels).
 void write_png(const std::filesystem::path& p, int w, int h, uint32_t rgba = 0xFF0000FFu);
 void write_png_pixels(const std::filesystem::path& p, int w, int h, const std::vector<uint8_t>& rgba);
