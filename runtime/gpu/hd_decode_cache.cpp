@@ -119,8 +119,34 @@ void decode_worker(HdTexturePack* pack) {
 
 // Decodes to RGBA when the header promises at most max_bytes of pixels, so a
 // small file can never make the decoder allocate more than the cache allows.
+// Whether the file's chunks are sound enough to hand to the decoder: each
+// chunk's length must fit inside the file (the decoder grows its image-data
+// buffer to a declared length before it finds the bytes missing, so a few
+// hundred bytes could ask for gigabytes), and the first image-data chunk
+// must not be empty (the decoder would then copy into a buffer it has not
+// made yet).
+static bool png_chunks_sound(const std::vector<uint8_t>& bytes) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    bool seen_data = false;
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t length = static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+                                static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 12) return false;
+        const uint8_t* type = &bytes[at + 4];
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (!seen_data && length == 0) return false;
+            seen_data = true;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return at == bytes.size();
+}
+
 std::shared_ptr<DecodedImage> decode_rgba(const std::vector<uint8_t>& bytes, uint64_t max_bytes) {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX) || !png_chunks_sound(bytes)) return nullptr;
     int w = 0, h = 0, channels = 0;
     const int len = static_cast<int>(bytes.size());
     if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || w < 1 || h < 1) return nullptr;

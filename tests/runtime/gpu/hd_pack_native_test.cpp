@@ -607,6 +607,26 @@ TEST_F(HdDecodeTest, HeaderPromisingTooManyPixelsIsNeverDecoded) {
     hd_texture_pack_destroy(pack);
 }
 
+TEST(HdPngDecode, UnsoundChunksAreRefusedBeforeDecoding) {
+    const std::string good = Tamarind::hdtest::solid_png_bytes(2, 2, 0xFF0000FFu);
+    const std::vector<uint8_t> ok(good.begin(), good.end());
+    ASSERT_NE(hdpack::decode_rgba(ok, 1 << 20), nullptr);
+    const size_t ihdr_end = 8 + 12 + 13;
+    // An empty image-data chunk first: the decoder would copy into nothing.
+    std::vector<uint8_t> empty_first = ok;
+    const uint8_t empty_idat[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    empty_first.insert(empty_first.begin() + ihdr_end, empty_idat, empty_idat + 12);
+    EXPECT_EQ(hdpack::decode_rgba(empty_first, 1 << 20), nullptr);
+    // A chunk longer than the file: the decoder would grow its buffer to it.
+    std::vector<uint8_t> lying(ok.begin(), ok.begin() + ihdr_end);
+    const uint8_t huge_idat[12] = {0x7F, 0xFF, 0xFF, 0x00, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0, 0};
+    lying.insert(lying.end(), huge_idat, huge_idat + 12);
+    EXPECT_EQ(hdpack::decode_rgba(lying, 1 << 20), nullptr);
+    std::vector<uint8_t> not_png = ok;
+    not_png[1] = 'Q';
+    EXPECT_EQ(hdpack::decode_rgba(not_png, 1 << 20), nullptr);
+}
+
 TEST_F(HdDecodeTest, QueueHoldsThirtyTwoKeys) {
     std::vector<std::tuple<uint32_t, int, int>> images;
     for (uint32_t t = 1; t <= 34; ++t) images.emplace_back(t, 1, 1);
