@@ -369,3 +369,45 @@ TEST_F(HdSessionTest, ResidencyRoundTripAndRefusals) {
     EXPECT_EQ(gpu_hd_textures_residency_save(&blob, &size), 0);
     EXPECT_EQ(blob, nullptr);
 }
+
+TEST_F(HdSessionTest, ReconfigureFailuresKeepTheOldSession) {
+    install_fake_second();
+    configure(pack, 1, 1);
+    upload(640, 0, 16, 16, texture);
+    char msg[256];
+    // The old session's dumps cannot be flushed: it stays, with the message.
+    fake_second().flush_result = -1;
+    EXPECT_EQ(gpu_hd_textures_reload(msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "flush refused");
+    ASSERT_TRUE(hdsession::g_session);
+    EXPECT_EQ(hdsession::g_session->message, "flush refused");
+    fake_second().flush_result = 1;
+    // Carrying the second format's tracking over fails.
+    fake_second().copy_tracking_result = 0;
+    const HdTexturePack* before = hdsession::g_session->native;
+    EXPECT_EQ(gpu_hd_textures_reload(msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "Could not preserve texture-upload tracking during reload.");
+    EXPECT_EQ(hdsession::g_session->native, before);
+    EXPECT_EQ(tracked(), 1u);
+    fake_second().copy_tracking_result = 1;
+    ASSERT_EQ(gpu_hd_textures_reload(msg, sizeof msg), 1) << msg;
+    EXPECT_EQ(tracked(), 1u);
+}
+
+TEST_F(HdSessionTest, VramCopiesThroughTheGpu) {
+    install_fake_second();
+    configure(pack);
+    upload(640, 0, 16, 16, texture);
+    upload(700, 0, 16, 16, block(16, 16, 40));
+    ASSERT_EQ(tracked(), 2u);
+    // A copy onto the second block cuts it; the first is untouched.
+    send({0x80000000u, xy(640, 0), xy(708, 0), xy(8, 8)});
+    ASSERT_EQ(tracked(), 2u);
+    EXPECT_EQ(hdsession::g_session->native->uploads[1].fragments.size(), 2u);
+    EXPECT_FALSE(hdsession::g_session->copy_tracked);  // closed by the end of the copy
+    // The second format cannot complete a copy it followed: all tracking goes.
+    fake_second().end_copy_result = -1;
+    send({0x80000000u, xy(640, 0), xy(708, 100), xy(8, 8)});
+    EXPECT_EQ(tracked(), 0u);
+    EXPECT_GE(fake_second().resets, 1);
+}
