@@ -68,7 +68,14 @@ int gpu_hd_textures_residency_load(const void* blob, size_t size);
 
 /* The second pack format, reached only through this table. A part is one
  * replacement piece of a draw: the entry, its semi-transparent tag, the
- * page rectangle it covers and where its image lies in page texels. */
+ * page rectangle it covers and where its image lies in page texels.
+ * Each member is the second format's entry point of the same purpose
+ * (create, destroy, get_info, preload, flush_dumps, copy_tracking,
+ * reset_tracking, invalidate, track_upload, begin_copy, end_copy,
+ * dump_draw, match_parts, request_decode, acquire_decoded, pixels_release,
+ * linear_filter, hash_rect, hash_words_le, the name parser and the image
+ * decoder), its pack passed as the opaque pointer; match_parts and get_info
+ * copy the fields the session reads into the records below. */
 typedef struct HdSecondFormatPart {
     uint64_t handle;
     int32_t semi_transparent;
