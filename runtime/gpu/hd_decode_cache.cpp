@@ -31,24 +31,30 @@
 #include <fstream>
 #include <new>
 
+#include "platform/regular_file.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
 
 namespace hdpack {
 namespace {
 
-// The whole file, 1 byte to 64 MiB; empty when it cannot be had.
+// The whole file, 1 byte to 64 MiB; empty when it cannot be had. The open
+// never blocks, so a pipe put in an image's place cannot stall the worker.
 std::vector<uint8_t> read_image_file(const std::string& path) {
     std::vector<uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0 && static_cast<uint64_t>(size) <= kMaxImageFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-            bytes.resize(static_cast<size_t>(size));
-            if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    uint64_t size = 0;
+    const int fd = Tamarind::platform::open_regular_file(path, nullptr, nullptr, &size);
+    if (fd < 0) return bytes;
+    if (size > 0 && size <= kMaxImageFileBytes) {
+        bytes.resize(static_cast<size_t>(size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
         }
+        if (got != bytes.size()) bytes.clear();
     }
-    std::fclose(f);
+    ::close(fd);
     return bytes;
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "support/hd_texture_pack_support.h"
 #include "runtime/gpu/hd_pack_native.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
@@ -625,6 +627,18 @@ TEST(HdPngDecode, UnsoundChunksAreRefusedBeforeDecoding) {
     std::vector<uint8_t> not_png = ok;
     not_png[1] = 'Q';
     EXPECT_EQ(hdpack::decode_rgba(not_png, 1 << 20), nullptr);
+}
+
+TEST_F(HdDecodeTest, PipeInAnImagesPlaceFailsWithoutStallingTheWorker) {
+    HdTexturePack* pack = make({{5, 2, 2}, {6, 2, 2}});
+    const fs::path image = dir / "d" / (key_name(5, 0) + ".png");
+    fs::remove(image);
+    ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 5, 0), 0);
+    EXPECT_EQ(settle(pack, 5), -1);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 6, 0), 0);
+    EXPECT_EQ(settle(pack, 6), 1);
+    hd_texture_pack_destroy(pack);
 }
 
 TEST_F(HdDecodeTest, QueueHoldsThirtyTwoKeys) {
