@@ -6,11 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
 
 namespace fs = std::filesystem;
@@ -146,9 +146,8 @@ namespace {
 
 std::unordered_map<uint64_t, std::string> read_hashes_ini(const fs::path& file, const fs::path& base) {
     if (!regular_inside(file, base)) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(file, text, nullptr)) return {};
     return parse_hashes_ini_text(text);
 }
 
