@@ -76,7 +76,24 @@ inline uint64_t placement_key(const DuckTextureKey& k) {
     return uint64_t{k.offset_x} << 48 | uint64_t{k.offset_y} << 32 | uint64_t{k.width} << 16 | k.height;
 }
 
-struct DumpJob;
+// Decoded pixels, shared by the cache, acquired views and queued dumps, so
+// an image evicted from the cache stays valid for whoever still holds it.
+struct Image {
+    std::vector<uint8_t> pixels;  // RGBA8, rows top to bottom
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// One texture dump for the worker: the target ".png" path and its image.
+struct Dump {
+    std::filesystem::path path;
+    std::shared_ptr<const Image> image;
+};
+
+// Writes one dump; "" on success (or when the target already exists),
+// else the failure's text. Never replaces an existing file.
+std::string write_dump(const Dump& job);
+
 struct Decode;
 
 // State shared with the pack's worker thread; every field under `mutex`.
@@ -85,7 +102,7 @@ struct Worker {
     std::condition_variable wake;
     std::map<uint64_t, std::shared_ptr<Decode>> decodes;
     std::deque<uint64_t> decode_queue;
-    std::deque<std::shared_ptr<DumpJob>> dump_queue;
+    std::deque<Dump> dump_queue;
     std::thread thread;
     uint64_t decode_budget = 64ull << 20;
     uint64_t decoded_bytes = 0;
