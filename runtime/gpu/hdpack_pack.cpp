@@ -216,6 +216,7 @@ extern "C" int duck_texture_pack_create(const char* root, DuckTexturePack** out,
 
 extern "C" void duck_texture_pack_destroy(DuckTexturePack* pack) {
     if (!pack) return;
+    duck_texture_pack_flush_dumps(pack, nullptr, 0);  // queued dumps are written first
     delete pack;
 }
 

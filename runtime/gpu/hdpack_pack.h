@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,10 @@
 #include <vector>
 
 #include "runtime/gpu/hdpack_names.h"
+#include "runtime/gpu/hdpack_query.h"
+#include <set>
+
+struct DuckTexturePack;
 
 // The options of config.yaml; duck_texture_pack_get_config copies it whole.
 struct DuckTexturePackConfig {
@@ -94,7 +99,99 @@ struct Dump {
 // else the failure's text. Never replaces an existing file.
 std::string write_dump(const Dump& job);
 
-struct Decode;
+// One handle's decode: 0 queued, 1 decoding, 2 ready, 3 failed.
+struct Decode {
+    int32_t state = 0;
+    std::string file;
+    std::shared_ptr<const Image> image;
+    uint64_t last_use = 0;
+    bool preloaded = false;
+};
+
+struct Rect {
+    uint32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+inline bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+Rect intersection(const Rect& a, const Rect& b);
+
+// How draws used a snapshot: one record per palette (and mode).
+struct Usage {
+    Rect rect;  // relative to the source's rect; the union of merged draws
+    uint16_t palette[256];
+    uint64_t palette_hash;
+    uint16_t palette_count;
+    uint16_t clut_x, clut_y;
+    uint8_t mode;
+    uint8_t semi_transparent;
+};
+
+// A private copy of one VRAM rectangle, taken when it was uploaded (kind 0)
+// or first sampled as a texture page (kind 1).
+struct Source {
+    Rect rect;
+    uint64_t hash = 0;
+    std::vector<uint16_t> pixels;
+    std::vector<Usage> usages;
+    const DuckTexturePack* owner = nullptr;
+    uint8_t kind = 0;
+    uint8_t drawn = 0;
+    uint8_t dirty = 0;
+};
+
+struct PageSource {
+    std::shared_ptr<Source> source;
+    uint8_t mode;
+    uint16_t clut_x, clut_y;
+};
+
+struct Upload {
+    std::shared_ptr<Source> source;
+    Rect rect;  // what the upload still covers, inside its source's rect
+    uint32_t splits = 0;
+};
+
+struct CopySource {
+    Rect source_rect;
+    Rect upload_rect;
+    uint32_t splits;
+};
+
+struct RectHash {
+    uint32_t x, y, width, height;
+    uint64_t hash;
+    const uint16_t* vram;
+};
+
+struct DumpHistory {
+    std::set<std::string> names;
+    std::deque<std::string> order;
+};
+
+}  // namespace duck_pack
+
+// One replacement hit for a draw.
+struct DuckTextureMatch {
+    DuckTextureKey key;
+    uint64_t handle;   // entry index + 1
+    const char* file;  // the entry's image file, UTF-8
+    int32_t origin_u, origin_v;
+    uint16_t width, height;
+    int32_t cover_u, cover_v;
+    uint16_t cover_width, cover_height;
+};
+
+namespace duck_pack {
+
+struct MatchCache {
+    HdTextureDrawQuery query;
+    uint32_t semi_transparent;
+    int32_t result;
+    std::vector<DuckTextureMatch> matches;
+};
 
 // State shared with the pack's worker thread; every field under `mutex`.
 struct Worker {
@@ -120,6 +217,12 @@ DuckTexturePackConfig default_config();
 
 }  // namespace duck_pack
 
+namespace psx_texpreload {
+// Runs fn(index) for 0..count-1 on the calling thread and up to workers-1
+// more; an exception from an item is counted and answered.
+uint32_t run(size_t count, uint32_t workers, const std::function<void(size_t)>& fn);
+}
+
 struct DuckTexturePack {
     std::string root;
     std::string notes;
@@ -130,6 +233,15 @@ struct DuckTexturePack {
     duck_pack::HashIndex texupload_index[3];
     std::map<uint64_t, duck_pack::TexpageBucket> texpage_index[3];
     std::unordered_map<std::string, uint64_t> entry_by_name;
+    std::vector<duck_pack::Upload> uploads;
+    std::vector<duck_pack::PageSource> page_sources;
+    std::deque<std::shared_ptr<duck_pack::Source>> sources;
+    std::vector<duck_pack::CopySource> copy_sources;
+    duck_pack::Rect copy_rect;
+    bool copy_pending = false;
+    std::vector<duck_pack::RectHash> rect_hashes;
+    std::vector<duck_pack::MatchCache> match_cache;
+    std::shared_ptr<duck_pack::DumpHistory> dump_history = std::make_shared<duck_pack::DumpHistory>();
     DuckTexturePackConfig config = duck_pack::default_config();
     uint64_t source_bytes = 0;
     uint64_t usage_count = 0;
@@ -148,6 +260,22 @@ struct DuckTexturePack {
     ~DuckTexturePack();
 };
 
+// An acquired decoded image; all zero when empty.
+struct DuckTexturePixels {
+    const uint8_t* data;
+    uint32_t width, height, pitch;
+    void* holder;  // keeps the pixels alive until released
+};
+
+struct DuckTexturePreloadReport {
+    uint32_t candidates;  // entries that are not ambiguous
+    uint32_t loaded;
+    uint32_t over_cap;
+    uint32_t not_loaded;
+    uint32_t worker_errors;
+    uint64_t loaded_bytes;
+};
+
 extern "C" {
 int duck_texture_pack_create(const char* root, DuckTexturePack** out, char* error, size_t error_size);
 void duck_texture_pack_destroy(DuckTexturePack* pack);
@@ -155,6 +283,38 @@ void duck_texture_pack_get_info(DuckTexturePack* pack, DuckTexturePackInfo* info
 void duck_texture_pack_get_config(const DuckTexturePack* pack, DuckTexturePackConfig* out);
 uint64_t duck_texture_pack_revision(const DuckTexturePack* pack);
 int duck_texture_pack_linear_filter(const DuckTexturePack* pack);
+
+// Decoded replacement images: request, acquire, release.
+int duck_texture_pack_request_decode(DuckTexturePack* pack, uint64_t handle);
+int duck_texture_pack_acquire_decoded(DuckTexturePack* pack, uint64_t handle, DuckTexturePixels* out);
+void duck_texture_pixels_release(DuckTexturePixels* px);
+void duck_texture_pack_set_decode_budget(DuckTexturePack* pack, uint64_t bytes);
+// Decodes the pack's images up front into pinned cache records.
+int duck_texture_pack_preload(DuckTexturePack* pack, uint64_t cap, uint32_t workers, DuckTexturePreloadReport* report);
+
+// Tracking of VRAM uploads and copies (the session reports every VRAM change).
+int duck_texture_pack_track_upload(DuckTexturePack* pack, uint16_t x, uint16_t y, uint16_t w, uint16_t h,
+                                   const uint16_t* vram, uint64_t vram_words);
+void duck_texture_pack_invalidate(DuckTexturePack* pack, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
+int duck_texture_pack_begin_copy(DuckTexturePack* pack, uint16_t src_x, uint16_t src_y, uint16_t dst_x,
+                                 uint16_t dst_y, uint16_t w, uint16_t h, const uint16_t* vram, uint64_t vram_words);
+int duck_texture_pack_end_copy(DuckTexturePack* pack, const uint16_t* vram, uint64_t vram_words);
+void duck_texture_pack_reset_tracking(DuckTexturePack* pack);
+int duck_texture_pack_copy_tracking(DuckTexturePack* dst, const DuckTexturePack* src);
+
+// Draw matching: 1 hits, 0 none, 2 an ambiguous entry, -1 refused.
+int duck_texture_pack_match_parts(DuckTexturePack* pack, const HdTextureDrawQuery* query, int semi_transparent,
+                                  DuckTextureMatch* out, size_t capacity, size_t* out_count);
+int duck_texture_pack_match_draw(DuckTexturePack* pack, const HdTextureDrawQuery* query, int semi_transparent,
+                                 DuckTextureMatch* out);
+int duck_texture_pack_match(DuckTexturePack* pack, const HdTextureDrawQuery* query, DuckTextureMatch* out);
+
+// Dump policy: records draws, finalizes them into queued PNG dumps.
+int duck_texture_pack_dump_draw(DuckTexturePack* pack, const HdTextureDrawQuery* query, int semi_transparent,
+                                char* message, size_t message_size);
+int duck_texture_pack_checkpoint_dumps(DuckTexturePack* pack, char* message, size_t message_size);
+int duck_texture_pack_flush_dumps(DuckTexturePack* pack, char* message, size_t message_size);
+void duck_texture_pack_reset_dump(DuckTexturePack* pack);
 }
 
 namespace duck_pack {
@@ -171,5 +331,20 @@ std::string trim(std::string_view text);
 std::string unquote(std::string_view text);
 // True when `path`, links resolved, lies inside `root` (links resolved).
 bool stays_inside(const std::filesystem::path& path, const std::filesystem::path& root);
+
+// Sources and usage records.
+std::shared_ptr<Source> capture_source(DuckTexturePack& pack, Rect rect, const uint16_t* vram, uint8_t kind);
+bool record_usage(DuckTexturePack& pack, Source& source, Rect rect, const HdTextureDrawQuery& query,
+                  bool semi_transparent);
+void retire_unused(DuckTexturePack& pack);
+uint64_t snapshot_hash(const Source& source, Rect rect);
+// Dumps a source's usage records; keep false also clears them.
+bool finalize_source(DuckTexturePack& pack, Source& source, bool keep);
+// The VRAM rectangle a draw reads.
+bool query_rect(const HdTextureDrawQuery* query, Rect& rect);
+// Starts the worker thread if it is not running; the caller holds the worker mutex.
+void start_worker(DuckTexturePack& pack);
+// A replacement file's bytes: 1 byte to 64 MiB, read whole; false otherwise.
+bool read_image_file(const std::string& utf8_path, std::vector<uint8_t>& out);
 
 }  // namespace duck_pack
