@@ -236,6 +236,11 @@ extern "C" void duck_texture_pack_get_info(DuckTexturePack* pack, DuckTexturePac
         info->ignored_count = pack->ignored_count;
         info->dumped_count = pack->dumped_count;
         info->source_bytes = pack->source_bytes;
+        for (const auto& src : pack->sources) {
+            if (src->owner != pack || !src->dirty || src->usages.empty()) continue;
+            ++info->pending_dump_sources;
+            info->pending_usages += src->usages.size();
+        }
         {
             std::lock_guard<std::mutex> lock(pack->worker.mutex);
             info->decoded_images = pack->worker.decoded_images;

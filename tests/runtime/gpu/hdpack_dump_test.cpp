@@ -62,6 +62,11 @@ TEST(DuckTextureDumpPolicy, ThresholdsNamesAndReducedPalettes) {
         char msg[256] = {};
         EXPECT_EQ(duck_texture_pack_dump_draw(p, &q, 0, msg, sizeof msg), 1) << msg;
         EXPECT_EQ(duck_texture_pack_dump_draw(p, &q, 0, msg, sizeof msg), 0) << "nothing new";
+        DuckTexturePackInfo pending{};
+        duck_texture_pack_get_info(p, &pending);
+        EXPECT_EQ(pending.pending_dump_sources, 1u);
+        EXPECT_EQ(pending.pending_usages, 1u);
+        EXPECT_EQ(pending.source_bytes, words * 16 * 2);
         ASSERT_EQ(duck_texture_pack_flush_dumps(p, msg, sizeof msg), 1) << msg;
         EXPECT_EQ(p->usage_count, 0u) << "a flush clears the records, skipped ones too";
         const auto files = dumps(dir.path());
