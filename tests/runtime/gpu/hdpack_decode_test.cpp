@@ -78,9 +78,10 @@ TEST(DuckTextureDecode, RequestAcquireReleaseAndEviction) {
     EXPECT_EQ(px.width, 8u);
     EXPECT_EQ(px.pitch, 32u);
     EXPECT_EQ(px.data[0], 10);
-    EXPECT_EQ(duck_texture_pack_acquire_decoded(p, 2, &px), 0) << "never requested";
-    EXPECT_EQ(px.data, nullptr) << "the record is cleared first (the old view leaks nothing: its holder is kept below)";
-    ASSERT_EQ(duck_texture_pack_acquire_decoded(p, 1, &px), 1);
+    DuckTexturePixels none{};
+    none.width = 99;
+    EXPECT_EQ(duck_texture_pack_acquire_decoded(p, 2, &none), 0) << "never requested";
+    EXPECT_EQ(none.width, 0u) << "the record is cleared first";
     EXPECT_EQ(settle(p, 2), 1);
     DuckTexturePackInfo info{};
     duck_texture_pack_get_info(p, &info);

@@ -92,6 +92,28 @@ TEST(DuckTextureImage, HeaderChecksByTable) {
     EXPECT_EQ(decode_error(h, k64), "malformed PNG/JPEG texture image payload");
 }
 
+TEST(DuckTextureImage, HostileTablesAndChunksAreRefusedBeforeTheLibrary) {
+    // A Huffman table whose 16 counts sum to 272 symbols: the image library
+    // would write past its 256-entry tables.
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x22, 0x00};
+    jpeg.insert(jpeg.end(), 16, 17);
+    jpeg.resize(jpeg.size() + 272, 1);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    EXPECT_EQ(probe_error(jpeg, k64), "malformed JPEG texture image header");
+    EXPECT_EQ(decode_error(jpeg, k64), "malformed JPEG texture image header");
+    // The same table between two scans of a progressive image.
+    std::vector<uint8_t> later = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x12, 0x34, 0xFF, 0x00, 0x56, 0xFF, 0xC4, 0x01, 0x22, 0x00};
+    later.insert(later.end(), 16, 17);
+    later.resize(later.size() + 272, 1);
+    EXPECT_EQ(probe_error(later, k64), "malformed JPEG texture image header");
+    // An IDAT chunk claiming 2 GiB in a 60-byte file: refused before any buffer is grown.
+    std::vector<uint8_t> png = png_header(3, 2);
+    png.insert(png.end(), {0, 0, 0, 0});  // IHDR CRC (not checked by the reader)
+    png.insert(png.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'D', 'A', 'T', 0x78, 0x01, 0, 0, 0, 0});
+    EXPECT_EQ(probe_error(png, k64), "") << "the header itself is sound";
+    EXPECT_EQ(decode_error(png, k64), "malformed PNG/JPEG texture image payload");
+}
+
 TEST(DuckTextureImage, StillWebpKeepsItsAlphaAndFailureEmptiesTheOutput) {
     const uint8_t rgba[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 1, 10, 20, 30, 40};
     uint8_t* encoded = nullptr;
