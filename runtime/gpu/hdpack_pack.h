@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -21,7 +22,6 @@
 
 #include "runtime/gpu/hdpack_names.h"
 #include "runtime/gpu/hdpack_query.h"
-#include <set>
 
 struct DuckTexturePack;
 
