@@ -15,3 +15,8 @@ uint64_t duck_texture_hash_words_le(const uint16_t* words, size_t count);
 uint64_t duck_texture_hash_rect(const uint16_t* vram, size_t vram_words, unsigned x, unsigned y, unsigned w,
                                 unsigned h);
 }
+
+namespace duck_pack {
+// XXH3-64 of h rows of w words each, `stride` words apart, low byte first.
+uint64_t hash_rows(const uint16_t* first, size_t stride, size_t w, size_t h);
+}

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#define XXH_STATIC_LINKING_ONLY
-#include <xxhash.h>
-
 #include "runtime/gpu/hdpack_hash.h"
 #include "runtime/gpu/hdpack_pack.h"
 
@@ -143,23 +140,7 @@ void retire_unused(DuckTexturePack& pack) {
 }
 
 uint64_t snapshot_hash(const Source& source, Rect rect) {
-    XXH3_state_t state;
-    XXH3_INITSTATE(&state);
-    XXH3_64bits_reset(&state);
-    unsigned char stage[2048];
-    for (uint32_t r = 0; r < rect.h; ++r) {
-        const uint16_t* row = &source.pixels[size_t{rect.y + r} * source.rect.w + rect.x];
-        for (uint32_t done = 0; done < rect.w;) {
-            const uint32_t n = std::min<uint32_t>(rect.w - done, 1024);
-            for (uint32_t i = 0; i < n; ++i) {
-                stage[2 * i] = static_cast<unsigned char>(row[done + i] & 0xFF);
-                stage[2 * i + 1] = static_cast<unsigned char>(row[done + i] >> 8);
-            }
-            XXH3_64bits_update(&state, stage, size_t{n} * 2);
-            done += n;
-        }
-    }
-    return XXH3_64bits_digest(&state);
+    return hash_rows(&source.pixels[size_t{rect.y} * source.rect.w + rect.x], source.rect.w, rect.w, rect.h);
 }
 
 }  // namespace duck_pack
