@@ -40,9 +40,11 @@ std::string webp(int w, int h, uint8_t seed) {
     return s;
 }
 
-// Asks until the worker has answered (ready or failed).
+// Asks until the worker has answered (ready or failed); a minute is room
+// enough for a 64 MiB decode under the sanitizers on a loaded machine.
 int settle(DuckTexturePack* p, uint64_t handle) {
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         const int r = duck_texture_pack_request_decode(p, handle);
         if (r != 0) return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -128,7 +130,9 @@ TEST(DuckTextureDecode, AmbiguousAndQueueLimit) {
     } unblock{r / (c16_name(0) + ".png")};
     const uint64_t pipe = p->entry_by_name.at(c16_name(0)) + 1;
     ASSERT_EQ(duck_texture_pack_request_decode(p, pipe), 0);
-    for (int i = 0; i < 1000 && state_of(p, pipe) != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state_of(p, pipe) != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(state_of(p, pipe), 1);
     std::vector<uint64_t> handles;
     for (unsigned i = 1; i <= 33; ++i) handles.push_back(p->entry_by_name.at(c16_name(i)) + 1);

@@ -215,7 +215,8 @@ TEST(DuckTextureDumpPolicy, ARepaintedDumpReplacesOnTheNextRun) {
     DuckTextureMatch hit{};
     ASSERT_EQ(duck_texture_pack_match_draw(next, &q, 0, &hit), 1);
     int r = 0;
-    for (int i = 0; i < 2000 && (r = duck_texture_pack_request_decode(next, hit.handle)) == 0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((r = duck_texture_pack_request_decode(next, hit.handle)) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(r, 1);
     DuckTexturePixels px{};
