@@ -152,6 +152,24 @@ TEST(DuckTextureDecode, AmbiguousAndQueueLimit) {
     EXPECT_EQ(settle(p, handles[31]), -1) << "one byte is no image";
 }
 
+TEST(DuckTextureDecode, FailedRecordsLeaveByTheRecordLimit) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    fs::create_directories(r);
+    for (unsigned i = 1; i <= 513; ++i) write_file(r / (c16_name(i) + ".png"), "x");
+    PackHandle p(dir.path());
+    ASSERT_EQ(p->entries.size(), 513u);
+    for (uint64_t h = 1; h <= 512; ++h) ASSERT_EQ(settle(p, h), -1) << h;
+    EXPECT_EQ(duck_texture_pack_request_decode(p, 1), -1) << "a failed record answers at once";
+    for (uint64_t h = 2; h <= 512; ++h) duck_texture_pack_request_decode(p, h);  // 1 is now the least recent
+    EXPECT_EQ(duck_texture_pack_request_decode(p, 513), 0);
+    EXPECT_EQ(state_of(p, 1), -1) << "the oldest finished record made room";
+    EXPECT_EQ(state_of(p, 2), 3);
+    std::lock_guard<std::mutex> lock(p->worker.mutex);
+    EXPECT_EQ(p->worker.decodes.size(), 512u);
+    EXPECT_EQ(p->worker.decode_evictions, 0u) << "the record limit is not an eviction";
+}
+
 TEST(DuckTextureDecode, BudgetSizedImagesFitOneMoreFails) {
     if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is not installed";
     TempDir dir;

@@ -228,4 +228,45 @@ TEST(DuckTextureTracking, ReloadCarriesTrackingWithinTheBudget) {
     EXPECT_EQ(duck_texture_pack_copy_tracking(nullptr, old), 0);
 }
 
+TEST(DuckTextureTracking, FailedMergeCaptureTracksNeither) {
+    TempDir dir;
+    auto vram = blank_vram();
+    PackHandle p(dir.path());
+    p->config.max_vram_write_coalesce_height = 4;
+    p->hash_cache_byte_limit = 64 * 2 * 2;  // room for one strip pair, not three strips
+    ASSERT_EQ(duck_texture_pack_track_upload(p, 0, 0, 64, 2, vram.data(), vram.size()), 1);
+    EXPECT_EQ(duck_texture_pack_track_upload(p, 0, 2, 64, 1, vram.data(), vram.size()), 0);
+    EXPECT_TRUE(p->uploads.empty());
+    EXPECT_EQ(p->dump_error, "upload snapshot exceeds bounded authoring budget");
+}
+
+TEST(DuckTextureSources, RetirementKeepsWhatCannotBeFinalized) {
+    TempDir dir;
+    auto vram = blank_vram();
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x) vram[y * 1024 + x] = static_cast<uint16_t>(0x1111 * (1 + x % 3));
+    PackHandle p(dir.path());
+    ASSERT_EQ(duck_texture_pack_track_upload(p, 0, 0, 16, 16, vram.data(), vram.size()), 1);
+    const auto q = query(vram, 0, 0, 2, 0, 15, 0, 15);
+    p->config.dump_c16_textures = true;
+    ASSERT_EQ(duck_texture_pack_dump_draw(p, &q, 0, nullptr, 0), 1);
+    {
+        std::lock_guard<std::mutex> lock(p->worker.mutex);
+        p->worker.worker_error = "cannot write texture dump PNG";
+    }
+    duck_texture_pack_invalidate(p, 0, 0, 16, 16);  // the upload goes; its source cannot be dumped
+    EXPECT_TRUE(p->uploads.empty());
+    ASSERT_EQ(p->sources.size(), 1u);
+    EXPECT_EQ(p->dump_error, "cannot write texture dump PNG") << "the finalize's own text stays";
+    EXPECT_EQ(p->usage_count, 1u);
+    // A reset whose flush fails keeps the snapshot and its records counted.
+    duck_texture_pack_reset_tracking(p);
+    EXPECT_EQ(p->sources.size(), 1u);
+    EXPECT_EQ(p->usage_count, 1u);
+    duck_texture_pack_reset_dump(p);  // clears both texts, flushes first (fails, ignored)
+    duck_texture_pack_reset_tracking(p);
+    EXPECT_TRUE(p->sources.empty());
+    EXPECT_EQ(p->source_bytes, 0u);
+}
+
 }  // namespace
