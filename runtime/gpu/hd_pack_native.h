@@ -102,11 +102,7 @@ int hd_texture_pack_tracking_state_check(const void* data, size_t length);
 #ifdef __cplusplus
 }
 
-namespace psx_texpreload {
-/* Runs job(i) for every i below count on up to `workers` threads, the
- * caller's included; returns how many jobs ended with an exception. */
-uint64_t run(uint64_t count, uint32_t workers, const std::function<void(uint64_t)>& job);
-}  // namespace psx_texpreload
+#include "runtime/gpu/hd_preload_run.h"
 #endif
 
 #endif

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include "config/game_toml_fixture.h"
@@ -43,6 +44,7 @@
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/hd_pack_native.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/hdpack_pack.h"
 #include "runtime/interp/interp.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/mdec/mdec_test_support.h"
@@ -1241,6 +1243,31 @@ void savestate_thumb_seeds() {
     seed("savestate_thumb", "short.thumb", Bytes(thumb.begin(), thumb.end() - 1));
 }
 
+// Duck-format packs: names, a config.yaml with options and aliases, and
+// small images in each accepted format (PNG from the pack's own writer).
+void duck_pack_seeds(const fs::path& dir) {
+    seed("duck_names", "p4.png", "texupload-P4-A1B2C3D4E5F6A7B8-0F1E2D3C4B5A6978-16x64-0-0-64x64-P0-15.png");
+    seed("duck_names", "page", "texpage-STP8-0000000000000001-0000000000000002-128x256-64-32-128x96-P1-200");
+    seed("duck_names", "c16", "texpage-STC16-00000000deadbeef-256x256-0-0-64x32.webp");
+    seed("duck_config", "options.yaml",
+         "DumpTexturePages: yes\nMaxHashCacheEntries: 100000\nReducePaletteRange: 'no' # c\n"
+         "Aliases:\n  texupload-C16-0000000000000001-64x64-0-0-64x64: art/a.png\n"
+         "  texupload-C16-0000000000000002-64x64-0-0-64x64: |\n      art/a.png\n"
+         "  texupload-C16-0000000000000003-64x64-0-0-64x64: ../outside.png\n");
+    auto im = std::make_shared<duck_pack::Image>();
+    im->width = 3;
+    im->height = 2;
+    im->pixels.assign(3 * 2 * 4, 0x7F);
+    const fs::path png = dir / "seed.png";
+    if (!duck_pack::write_dump({png, im}).empty()) throw std::runtime_error("cannot write the PNG seed");
+    seed("duck_image", "rgba.png", Tamarind::disc_test::read_bytes(png));
+    uint8_t* webp = nullptr;
+    const size_t n = WebPEncodeLosslessRGBA(im->pixels.data(), 3, 2, 12, &webp);
+    seed("duck_image", "rgba.webp", Bytes(webp, webp + n));
+    WebPFree(webp);
+    seed("duck_image", "jpeg-start", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1277,6 +1304,7 @@ int main(int argc, char** argv) {
         mod_package_seeds();
         savestate_thumb_seeds();
         text_xlate_seeds();
+        duck_pack_seeds(dir.path());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
