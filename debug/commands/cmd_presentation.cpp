@@ -1,4 +1,5 @@
-// The presented-image ring's commands: its span and a held image as PNG.
+// Presentation commands: the presented-image ring (its span and a held
+// image as PNG) and the FMV replacement state.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/png_writer.h"
 #include "runtime/gpu/present_image_ring.h"
 #include "runtime/gpu/render_thread.h"
@@ -68,4 +70,10 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
         .add(",\"frame\":%u,\"sequence\":%llu,\"width\":%d,\"height\":%d}", shown_frame,
              static_cast<unsigned long long>(sequence), w, h)
         .send();
+}
+
+void cmd_fmv_hd(uint32_t id, const char*) {
+    char fragment[512];
+    gpu_fmv_hd_debug_json(fragment, sizeof fragment);
+    ReplyText(id).add(",%s}", fragment).send();
 }

@@ -1,5 +1,5 @@
-// The presented-image ring's commands: the span reply, a held image written
-// as PNG into the diagnostics folder, and the refusals.
+// Presentation commands: the presented-image ring (the span reply, a held image written
+// as PNG into the diagnostics folder, the refusals) and the FMV fragment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +60,21 @@ TEST(PresentImageRingCommands, StatsGetAndRefusals) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_stats"})")["frozen"], 1);
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
     EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_stats"})")["frozen"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FmvHdCommand, ReportsTheFragment) {
+    const nlohmann::json r = Tamarind::test::run_debug_command(R"({"cmd":"fmv_hd","id":3})");
+    EXPECT_EQ(r["id"], 3);
+    EXPECT_EQ(r["ok"], true);
+    for (const char* key : {"init", "enabled", "movies", "queries", "hd_frames", "misses", "last_src", "last_best_dist",
+                            "cur_src", "dy", "guest_cycle", "epoch", "stream_lba", "delivered_lba", "decode_serial"}) {
+        EXPECT_TRUE(r.contains(key)) << key;
+    }
+    EXPECT_EQ(r["last_best_dist"], 4294967295u) << "none yet: -1 as unsigned";
 }
 
 }  // namespace
