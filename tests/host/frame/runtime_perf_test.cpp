@@ -55,6 +55,8 @@ protected:
         MachineCoreTest::SetUp();
         host_frame_reset();
         g_headless = 1;
+        saved_frames_ = s_frame_count;
+        s_frame_count = 0;
     }
     void TearDown() override {
         for (PsxSwitchId id : {PSX_SW_RUNTIME_PERF_DIAG, PSX_SW_RUNTIME_PERF_DIAG_MS, PSX_SW_BENCH_WINDOW}) {
@@ -62,8 +64,10 @@ protected:
         }
         host_frame_reset();
         g_headless = 0;
+        s_frame_count = saved_frames_;
         MachineCoreTest::TearDown();
     }
+    uint64_t saved_frames_ = 0;
 };
 
 TEST_F(RuntimePerfRun, SetUpReportsAndRejects) {
@@ -102,7 +106,7 @@ TEST_F(RuntimePerfRun, SetUpReportsAndRejects) {
 TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
     psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
     psx_switch_set(PSX_SW_BENCH_WINDOW, "10:20");
-    const uint64_t first = s_frame_count + 1;
+    const uint64_t first = s_frame_count + 1;  // 1
     testing::internal::CaptureStdout();
     std::string at_19;
     for (uint64_t f = first; f <= 30; ++f) {
