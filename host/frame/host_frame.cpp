@@ -17,6 +17,7 @@
 #include "debug/host_span.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/frame_report.h"
+#include "host/frame/post_load_probe.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/frame/host_time.h"
@@ -430,7 +431,8 @@ void sdl_vblank_present_body(HostFrameResult* result) {
             runtime_perf_frame_end();
         }
     } exit_step;
-    run_body(result);
+    const bool reached = run_body(result);
+    post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
 }
 
 void sdl_vblank_present() {
