@@ -36,7 +36,7 @@ extern "C" {
       "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
     X(CD_DMA_TRACE, "PSX_CD_DMA_TRACE", "off", "not empty nor \"0...\": every CD-ROM DMA word is traced")      \
     X(POST_LOAD_PROBE, "PSX_POST_LOAD_PROBE", "off",                                                          \
-      "\"1...\": the CD-ROM post-load boost logs its arming and every delay it cuts")                           \
+      "\"1...\": the post-load probe runs after a state load; the CD-ROM post-load boost logs its cuts")                           \
     X(RB_CD_BISECT, "PSX_RB_CD_BISECT", "off", "not empty nor \"0...\": every CD-ROM read start is logged")     \
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
