@@ -85,36 +85,32 @@ Folder& folder() {
     return f;
 }
 
-void BM_FmvLookupTracking(benchmark::State& state) {
+// Tracking: the next source frame each time, as a playing movie gives it.
+// Search: a new timeline epoch each time drops the tracking.
+void run_lookups(benchmark::State& state, bool tracking) {
     Folder& f = folder();
     gpu_fmv_hd_shutdown();
     FmvTimeline tl{1000, 1, 0, 1, 0, 0, 0};
     FmvHdFrame out{};
     uint32_t n = 0;
     for (auto _ : state) {
-        tl.cycle += 33868800 / 15;
-        tl.frame++;
-        tl.decode_count++;
+        if (tracking) {
+            tl.cycle += 33868800 / 15;
+            tl.frame++;
+            tl.decode_count++;
+        } else {
+            tl.epoch++;
+        }
         const auto& src = f.sources[n++ % f.sources.size()];
         benchmark::DoNotOptimize(gpu_fmv_hd_lookup(src.data(), 320, 240, 320, &tl, &out));
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_FmvLookupTracking(benchmark::State& state) { run_lookups(state, true); }
 BENCHMARK(BM_FmvLookupTracking)->Unit(benchmark::kMicrosecond);
 
-void BM_FmvLookupSearch(benchmark::State& state) {
-    Folder& f = folder();
-    gpu_fmv_hd_shutdown();
-    FmvTimeline tl{1000, 1, 0, 1, 0, 0, 0};
-    FmvHdFrame out{};
-    uint32_t n = 0;
-    for (auto _ : state) {
-        tl.epoch++;  // a discontinuity: no tracking
-        const auto& src = f.sources[n++ % f.sources.size()];
-        benchmark::DoNotOptimize(gpu_fmv_hd_lookup(src.data(), 320, 240, 320, &tl, &out));
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_FmvLookupSearch(benchmark::State& state) { run_lookups(state, false); }
 BENCHMARK(BM_FmvLookupSearch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -409,6 +409,32 @@ int rt_window(DynresController* c, double now_s) {
     return c->level;
 }
 
+struct Params {
+    DynresParams host;
+    DynrtParams rt;
+};
+
+Params default_params() {
+    Params both{};
+    dynres_default_params(&both.host);
+    dynrt_default_params(&both.rt);
+    return both;
+}
+
+// Both records are kept; the controller's own one sets the start values.
+void reset_state(DynresController* c, const Params& both, bool rt, int floor, int ceiling, int start) {
+    std::memset(c, 0, sizeof *c);
+    c->params = both.host;
+    c->rt_params = both.rt;
+    if (rt) {
+        init_common(c, floor, ceiling, start, both.rt.initial_share, both.rt.down_block_s, both.rt.up_block_s);
+        if (both.rt.descent_window_s > 0) c->descent_armed = 1;
+    } else {
+        init_common(c, floor, ceiling, start, both.host.initial_share, both.host.down_block_s, both.host.up_block_s);
+    }
+    c->step_cost_s = both.host.initial_step_cost_s;
+}
+
 }  // namespace
 
 extern "C" {
@@ -434,33 +460,16 @@ void dynrt_default_params(DynrtParams* p) {
 
 void dynres_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start) {
     if (!c) return;
-    DynresParams params{};
-    if (p) {
-        params = *p;
-    } else {
-        dynres_default_params(&params);
-    }
-    std::memset(c, 0, sizeof *c);
-    c->params = params;
-    dynrt_default_params(&c->rt_params);
-    init_common(c, floor, ceiling, start, params.initial_share, params.down_block_s, params.up_block_s);
-    c->step_cost_s = params.initial_step_cost_s;
+    Params both = default_params();
+    if (p) both.host = *p;  // copied before the reset: p may point into c
+    reset_state(c, both, false, floor, ceiling, start);
 }
 
 void dynrt_init(DynresController* c, const DynrtParams* p, int floor, int ceiling, int start) {
     if (!c) return;
-    DynrtParams params{};
-    if (p) {
-        params = *p;
-    } else {
-        dynrt_default_params(&params);
-    }
-    std::memset(c, 0, sizeof *c);
-    c->rt_params = params;
-    dynres_default_params(&c->params);
-    init_common(c, floor, ceiling, start, params.initial_share, params.down_block_s, params.up_block_s);
-    c->step_cost_s = c->params.initial_step_cost_s;
-    if (params.descent_window_s > 0) c->descent_armed = 1;
+    Params both = default_params();
+    if (p) both.rt = *p;
+    reset_state(c, both, true, floor, ceiling, start);
 }
 
 int dynres_sample(DynresController* c, double now_s, const DynresSample* s) {

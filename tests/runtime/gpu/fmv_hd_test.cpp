@@ -231,16 +231,19 @@ TEST_F(FmvHd, SearchAcceptsNineTrackingFourteen) {
     tl.delivered_lba = 25;
     EXPECT_EQ(shown(Source(25 + 10), nullptr, 1), -1) << "distance 10 is not accepted by the search";
     EXPECT_EQ(shown(Source(25 + 9)), 2) << "distance 9 is";
-    // Tracking from frame 2 takes frames up to 18 with distance up to 14.
+    // Frame 2 + 17 = 19 lies beyond tracking: a distance tracking would take
+    // (12) goes to the search, which refuses it.
+    tl.delivered_lba = 195;
+    tl.cycle += 1000;
+    EXPECT_EQ(shown(Source(195 - 12), nullptr, 1), -1);
+    // Tracking from frame 2 takes frame 18 at distance 14.
+    tl.delivered_lba = 25;
+    EXPECT_EQ(shown(Source(25 + 9)), 2);
     tl.delivered_lba = 185;
     tl.cycle += 1000;
     EXPECT_EQ(shown(Source(185 - 14)), 18);
-    // Frame 2 + 17 = 19 lies beyond tracking: only the search, with its
-    // stricter threshold, can find it.
     tl.delivered_lba = 195;
     tl.cycle += 1000;
-    gpu_fmv_hd_reset_tracking();
-    EXPECT_EQ(shown(Source(195 - 12), nullptr, 1), -1);
     EXPECT_EQ(shown(Source(195 - 3)), 19);
     uint64_t replaced = 0, queries = 0, misses = 0;
     gpu_fmv_hd_stats(&replaced, &queries, &misses);
