@@ -68,6 +68,5 @@ void gl_renderer_dynres_stats(GlDynresStats* out) {
     *out = GlDynresStats{};
     out->level = 1;
 }
-int psx_mod_internal_resolution_request(void) { return 0; }
 
 }  // extern "C"

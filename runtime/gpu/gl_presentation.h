@@ -94,8 +94,12 @@ typedef struct GlDynresStats {
     uint64_t wide_reallocs;
 } GlDynresStats;
 void gl_renderer_dynres_stats(GlDynresStats* out);
-/* A mod's internal-resolution code, 0 when none. */
+/* A mod's internal resolution in lines (0 none, else 120..8192): the host
+ * uses it unless the player chose one. Set answers 1 when the value is
+ * taken, 0 (nothing changes) for any other value. */
+int psx_mod_set_internal_resolution(unsigned lines);
 int psx_mod_internal_resolution_request(void);
+void psx_mod_internal_resolution_reset(void);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/gpu/dynres_controller.h"
+#include "runtime/gpu/gl_presentation.h"
 
 namespace {
 
@@ -275,6 +276,28 @@ TEST(DynresRenderThread, TwoIneffectiveStepsAreUndoneAndBlockDownSteps) {
     EXPECT_EQ(r.c.undos, 1u);
     EXPECT_STREQ(r.c.last_reason, "two down steps did not lower the cost: undone, down steps blocked");
     EXPECT_NEAR(r.c.down_blocked_until - r.now(), 20.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModInternalResolution, TakesNoneOrLinesWithinRange) {
+    psx_mod_internal_resolution_reset();
+    struct Case {
+        unsigned lines;
+        int taken;
+        int stored;
+    };
+    // Each case starts from 480 taken before it.
+    for (const Case& c : {Case{0, 1, 0}, Case{120, 1, 120}, Case{8192, 1, 8192}, Case{119, 0, 480},
+                          Case{8193, 0, 480}, Case{0xFFFFFFFFu, 0, 480}}) {
+        ASSERT_EQ(psx_mod_set_internal_resolution(480), 1);
+        EXPECT_EQ(psx_mod_set_internal_resolution(c.lines), c.taken) << c.lines;
+        EXPECT_EQ(psx_mod_internal_resolution_request(), c.stored) << c.lines;
+    }
+    psx_mod_internal_resolution_reset();
+    EXPECT_EQ(psx_mod_internal_resolution_request(), 0);
 }
 
 }  // namespace
