@@ -1,16 +1,10 @@
-// Smallest form of the presentation layer. Screen colour tables: every kind
-// yields the plain 5-to-8-bit expansion, which the GPU recognises as a
-// pass-through and drops. As the host frame sees it: there is no OpenGL
-// presentation yet, so nothing is presented through it and the internal
-// scale cannot change live; the slow-present vsync fallback, which the
-// software presenter shares, keeps its count and its switch; the
-// dynamic-resolution controllers hold their level.
-#include <cstring>
+// Smallest form of the OpenGL presentation as the host frame sees it: there
+// is no OpenGL presentation yet, so nothing is presented through it and the
+// internal scale cannot change live; the slow-present vsync fallback, which
+// the software presenter shares, keeps its count and its switch.
 #include <initializer_list>
-#include <new>
 
 #include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/gpu_neighbours.h"
 
 namespace {
 
