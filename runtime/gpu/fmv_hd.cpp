@@ -127,13 +127,26 @@ bool read_file(const std::string& path, std::string& out) {
 // table's code counts total more than 256; such files (and tables that run
 // past their segment or the file) are refused before decoding.
 bool jpeg_tables_sound(const uint8_t* d, size_t n) {
-    if (n < 2 || d[0] != 0xFF || d[1] != 0xD8) return true;  // not a JPEG
-    size_t p = 2;
+    static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+    if (n >= 4 && std::memcmp(d, kPng, 4) == 0) return true;
+    // The codec reads markers as it does here: fill bytes (0xFF) before a
+    // marker byte, and anything else between segments skipped.
+    size_t p = 0;
+    bool started = false;
     while (p < n) {
-        if (d[p] != 0xFF) return false;
+        if (d[p] != 0xFF) {
+            if (!started) return false;  // no start-of-image: not decoded anyway
+            ++p;
+            continue;
+        }
         while (p < n && d[p] == 0xFF) ++p;
         if (p >= n) return true;
         const uint8_t m = d[p++];
+        if (!started) {
+            if (m != 0xD8) return false;
+            started = true;
+            continue;
+        }
         if (m == 0xD9) return true;
         if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
         if (p + 2 > n) return true;

@@ -327,6 +327,11 @@ TEST_F(FmvHd, DamagedJpegIsRefused) {
     int w = 0, h = 0;
     EXPECT_EQ(gpu_fmv_hd_decode_image(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), &w, &h),
               nullptr);
+    // The same behind fill bytes before the start of image (fuzz finding).
+    const std::string filled("\xff\xff\xff\xd8\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xc4\xff\xff\x00\xff\xff\xc4",
+                             22);
+    EXPECT_EQ(gpu_fmv_hd_decode_image(reinterpret_cast<const uint8_t*>(filled.data()), filled.size(), &w, &h),
+              nullptr);
     std::string dht("\xff\xd8\xff\xc4\x00\x13\x00", 7);
     dht += std::string(15, '\0') + std::string(1, '\x02') + std::string("\x00\x01", 2);
     dht += std::string("\xff\xd9", 2);
