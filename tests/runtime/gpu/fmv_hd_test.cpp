@@ -293,6 +293,31 @@ TEST_F(FmvHd, SubFramesFallbacksAndSerials) {
     EXPECT_EQ(shown(second), 2);
 }
 
+TEST_F(FmvHd, CropWindowCentresALetterboxedPicture) {
+    // The movie's picture is the middle half of the height: its signature
+    // sees only that band, not the black bars.
+    IndexSpec s;
+    s.values = {100};
+    s.crop_h = 120;
+    s.ref_h = 240;
+    write_movie(dir / "movie", s, 1);
+    use(dir.path(), "movie\n");
+    Source boxed(0);
+    for (int y = 60; y < 180; ++y) {
+        std::memset(&boxed.px[static_cast<size_t>(y) * boxed.w * 4], 100, static_cast<size_t>(boxed.w) * 4);
+    }
+    EXPECT_EQ(shown(boxed), 0);
+    EXPECT_NE(debug().find("\"last_best_dist\":0,"), std::string::npos) << debug();
+    // Shifted down by 8 reference lines, the search's second offset finds it.
+    Source lower(0);
+    for (int y = 68; y < 188; ++y) {
+        std::memset(&lower.px[static_cast<size_t>(y) * lower.w * 4], 100, static_cast<size_t>(lower.w) * 4);
+    }
+    tl.epoch++;
+    EXPECT_EQ(shown(lower), 0);
+    EXPECT_NE(debug().find("\"dy\":8,"), std::string::npos) << debug();
+}
+
 TEST_F(FmvHd, NothingDecodedShowsTheGamesFrame) {
     IndexSpec s;
     s.values = {40};
