@@ -7,16 +7,20 @@
 
 #include "debug/crash_trace.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_frame.h"
 #include "host/frame/host_time.h"
+#include "host/frame/present_cadence.h"
 #include "host/startup/teardown.h"
 #include "host/video/dynres.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/video_timing.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/spu/spu_shadow.h"
 
 namespace {
 
@@ -322,4 +326,24 @@ void runtime_perf_diag_tick() {
 void runtime_perf_reset() {
     g_runtime_perf = RuntimePerf{};
     s_cadence = CadenceBase{};
+}
+
+// The OpenGL presentation keeps no swap timing yet: "swaps" is empty.
+int psx_display_timing_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    const int pal = psx_video_timing_is_pal() ? 1 : 0;
+    SpuShadowInfo spu{};
+    spu_shadow_get_info(&spu);
+    const int n = std::snprintf(
+        buf, static_cast<size_t>(size),
+        "\"pal\":%d,\"guest_hz\":%.6f,\"pacer_hz\":%.6f,\"host_hz\":%.3f,\"vsync_requested\":%d,"
+        "\"swap_requested\":%d,\"vsync_owns_clock\":%d,\"fast_forward\":%d,\"spu_hq_enabled\":%d,"
+        "\"spu_hq_proven\":%d,\"spu_hq_reverts\":%llu,\"spu_hq_correlation\":%.6f,\"spu_hq_level_ratio\":%.6f,"
+        "\"spu_hq_gain\":%.6f,\"fast_forward_target\":%.1f,\"fast_forward_toggle_mode\":%d,\"swaps\":{%s}",
+        pal, pal ? 50.0 : 59.94, g_frame_period_ms > 0 ? 1000.0 / g_frame_period_ms : 0.0, g_host_refresh_hz,
+        g_video_vsync, present_effective_swap_interval(), psx_present_vsync_owns_cadence(),
+        psx_presentation_fast_forward(), spu.enabled ? 1 : 0, spu.active ? 1 : 0, ull(spu.degrades),
+        static_cast<double>(spu.correlation), static_cast<double>(spu.level_ratio), static_cast<double>(spu.gain),
+        manual_fast_forward_multiplier(), g_fast_forward_toggle_mode, "");
+    return n < 0 ? 0 : (n >= size ? size - 1 : n);
 }

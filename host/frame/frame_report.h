@@ -66,3 +66,8 @@ void runtime_perf_frame_end();
 // Once per host frame: the runtime cadence report when its interval passed.
 void runtime_perf_diag_tick();
 void runtime_perf_reset();
+
+// The display timing as a JSON fragment (no braces): video standard, guest,
+// pacer and host rates, vsync and swap requests, fast forward and the sound
+// processor's high-quality path; answers the characters written.
+int psx_display_timing_json(char* buf, int size);

@@ -1,9 +1,11 @@
 // Runtime performance diagnostics: the interval and benchmark-window rules,
 // the set-up's messages, and one [BENCH] line at the window's end frame of a
-// headless run.
+// headless run; the display-timing fragment.
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "host/frame/frame_report.h"
 #include "host/frame/host_frame.h"
@@ -120,6 +122,31 @@ TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
     EXPECT_NE(out.find("[BENCH] window=10:20 frames=10 wall_ms="), std::string::npos) << out;
     EXPECT_NE(out.find(" sim_ms="), std::string::npos);
     EXPECT_GT(g_runtime_perf.guest_ticks, 0u) << "the time between host frames is the guest's";
+}
+
+}  // namespace
+}  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+TEST(DisplayTiming, FragmentParsesWithItsRates) {
+    char buf[2048];
+    const int n = psx_display_timing_json(buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    const nlohmann::json j = nlohmann::json::parse(std::string("{") + buf + "}");
+    for (const char* key : {"pal", "guest_hz", "pacer_hz", "host_hz", "vsync_requested", "swap_requested",
+                            "vsync_owns_clock", "fast_forward", "spu_hq_enabled", "spu_hq_proven", "spu_hq_reverts",
+                            "spu_hq_correlation", "spu_hq_level_ratio", "spu_hq_gain", "fast_forward_target",
+                            "fast_forward_toggle_mode", "swaps"}) {
+        EXPECT_TRUE(j.contains(key)) << key;
+    }
+    EXPECT_DOUBLE_EQ(j["guest_hz"].get<double>(), j["pal"] == 1 ? 50.0 : 59.94);
+    EXPECT_TRUE(j["swaps"].is_object());
+    // A small buffer is cut, never overrun.
+    char small[16];
+    EXPECT_EQ(psx_display_timing_json(small, sizeof small), 15);
+    EXPECT_EQ(psx_display_timing_json(nullptr, 10), 0);
 }
 
 }  // namespace
