@@ -11,6 +11,7 @@
 #include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/present_image_ring.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,7 @@ extern "C" int debug_server_capture_mark(void) {
     // No renderer here composes a wide picture yet: the mark is taken without it.
     s_wide_ok = 0;
     s_frozen = 1;
+    present_image_ring_set_frozen(1);
     return 0;
 }
 
@@ -101,6 +103,7 @@ void cmd_capture_mark(uint32_t id, const char* line) {
         debug_server_capture_mark();
     } else if (std::strcmp(op, "release") == 0) {
         s_frozen = 0;
+        present_image_ring_set_frozen(0);
     } else if (std::strcmp(op, "status") != 0) {
         return debug_reply_error(id, "op must be status|mark|release");
     }

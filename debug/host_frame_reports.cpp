@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/interp/interp.h"
 
 namespace {
@@ -13,6 +15,11 @@ namespace {
 LoadTransition s_load_transitions[kLoadTransitionRing];
 uint64_t s_load_transition_total = 0;
 int prev_read = -1, prev_load = -1, prev_turbo = -1;
+
+PresentRingEntry s_pres_ring[kPresentRing];
+uint64_t s_pres_ring_total = 0;
+
+uint16_t clamp16(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF)); }
 
 }  // namespace
 
@@ -37,6 +44,35 @@ bool load_transition_get(uint64_t seq, LoadTransition* out) {
     if (seq >= s_load_transition_total || s_load_transition_total - seq > kLoadTransitionRing) return false;
     if (out) *out = s_load_transitions[seq % kLoadTransitionRing];
     return true;
+}
+
+// The widescreen layer reports no tag stamps or vertex counts in this
+// system: those fields stay 0, the mode and the native-4:3 flag are its own.
+PresentRingEntry* present_ring_commit(int kind, int width, int height, int source_width) {
+    PresentRingEntry& e = s_pres_ring[s_pres_ring_total % kPresentRing];
+    e = PresentRingEntry{};
+    e.frame = static_cast<uint32_t>(s_frame_count);
+    e.width = clamp16(width);
+    e.height = clamp16(height);
+    e.source_width = clamp16(source_width);
+    e.kind = static_cast<uint8_t>(kind);
+    e.ws_mode = static_cast<uint8_t>(ws_mode);
+    e.ws_native43 = gpu_ws_present_native_43() ? 1 : 0;
+    ++s_pres_ring_total;
+    return &e;
+}
+
+uint64_t present_ring_total() { return s_pres_ring_total; }
+
+bool present_ring_get(uint64_t seq, PresentRingEntry* out) {
+    if (seq >= s_pres_ring_total || s_pres_ring_total - seq > kPresentRing) return false;
+    if (out) *out = s_pres_ring[seq % kPresentRing];
+    return true;
+}
+
+const char* present_ring_kind_name(int kind) {
+    static const char* const kNames[] = {"blank", "native43", "wide", "canonical"};
+    return kind >= 0 && kind < 4 ? kNames[kind] : "";
 }
 
 uint32_t g_stack_frame_now = 0;
@@ -76,6 +112,7 @@ int stack_profile_json(char* buf, int size) {
 
 void host_frame_reports_reset() {
     s_load_transition_total = 0;
+    s_pres_ring_total = 0;
     prev_read = prev_load = prev_turbo = -1;
     g_stack_frame_now = g_stack_used_now_kb = g_stack_used_max_kb = 0;
     g_stack_prof_seq = 0;

@@ -42,5 +42,30 @@ void stack_profile_sample();
 // with the samples oldest first, as many as fit; answers the characters written.
 int stack_profile_json(char* buf, int size);
 
+// Every present of the host frame: 4096 entries, entry n in slot n mod 4096.
+struct PresentRingEntry {
+    uint32_t frame;         // host frame number
+    uint16_t width;         // display width
+    uint16_t height;        // display height
+    uint16_t source_width;  // presented source width
+    uint16_t wide_offset;   // native-wide offset of the widescreen layer
+    uint8_t kind;           // 0 blank, 1 native 4:3, 2 wide, 3 canonical
+    uint8_t fallback;       // a wide present fell back to canonical
+    uint8_t ws_mode;        // widescreen game mode
+    uint8_t ws_native43;    // widescreen native-4:3 flag
+    int32_t tag_age;        // frames since the widescreen layer's last tag stamp
+    uint16_t ws_verts;      // widescreen vertices of the previous frame
+    uint16_t ws_overhead;   // widescreen overhead of the previous frame
+    uint8_t ws_stable;      // widescreen stable view
+};
+inline constexpr uint64_t kPresentRing = 4096;
+// Appends an entry and answers it (the caller may re-mark kind and fallback).
+PresentRingEntry* present_ring_commit(int kind, int width, int height, int source_width);
+uint64_t present_ring_total();
+// Copies entry seq when it was written and is still in the ring.
+bool present_ring_get(uint64_t seq, PresentRingEntry* out);
+// "blank", "native43", "wide", "canonical".
+const char* present_ring_kind_name(int kind);
+
 // Everything back to program start.
 void host_frame_reports_reset();

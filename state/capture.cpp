@@ -6,7 +6,7 @@
 #include "state/session_services.h"
 
 #include "state/host_frame_state.h"
-#include "state/png_writer.h"
+#include "runtime/gpu/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -281,6 +281,9 @@ void cmd_overlay_rescan(uint32_t id, const char* line);
 void cmd_data_shards(uint32_t id, const char* line);
 void cmd_overlay_status(uint32_t id, const char* line);
 void cmd_overlay_image(uint32_t id, const char* line);
+void cmd_present_image_ring_stats(uint32_t id, const char* line);
+void cmd_present_image_ring_get(uint32_t id, const char* line);
+void cmd_fmv_hd(uint32_t id, const char* line);
 void cmd_overlay_dump(uint32_t id, const char* line);
 void cmd_a0_history(uint32_t id, const char* line);
 void cmd_c0_history(uint32_t id, const char* line);
@@ -414,8 +417,8 @@ const DebugCommand s_commands[] = {
     {"gpu_opcodes", na_other},
     {"gpu_ring_stats", na_other},
     {"gpu_frame_dump", na_other},
-    {"present_image_ring_stats", na_other},
-    {"present_image_ring_get", na_other},
+    {"present_image_ring_stats", cmd_present_image_ring_stats},
+    {"present_image_ring_get", cmd_present_image_ring_get},
     {"screenshot", na_other},
     {"screenshot_file", na_other},
     {"screenshot_hires", na_other},
@@ -435,7 +438,7 @@ const DebugCommand s_commands[] = {
     {"display_aspect", na_other},
     {"perf", na_other},
     {"hd_uploads", na_other},
-    {"fmv_hd", na_other},
+    {"fmv_hd", cmd_fmv_hd},
     {"scanline", na_other},
     {"frame_perf", na_other},
     {"post_aa", na_other},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debug/host_frame_diag.h"
+#include "debug/host_frame_reports.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
@@ -167,6 +168,7 @@ void host_present_frame(bool fast_forward) {
         if (!s_disabled_frame_presented || s_force_present_after_load) {
             s_disabled_frame_presented = 1;
             s_force_present_after_load = 0;
+            present_ring_commit(0, static_cast<int>(info.width), static_cast<int>(info.height), 0);
             present_blank();
         }
         return;
@@ -188,11 +190,18 @@ void host_present_frame(bool fast_forward) {
     const uint32_t rows = info.depth24 ? std::max(info.height, info.frame_height) : info.height;
     if (!ensure_sdl_pixel_buf_capacity(per_pixel * static_cast<size_t>(src_w) * rows)) return;
 
+    PresentRingEntry* noted = present_ring_commit(native43 ? 1 : (wide ? 2 : 3), static_cast<int>(info.width),
+                                                  static_cast<int>(info.height), src_w);
     if (g_gl_active && g_gl_fbo_present) {
         if (wide && gl_renderer_present_wide_fbo(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
                                                  static_cast<int>(info.height), g_video_aa)) {
             netplay_note_present();
             return;
+        }
+        if (wide) {
+            noted->kind = 3;
+            noted->fallback = 1;
+            noted->source_width = static_cast<uint16_t>(info.width);
         }
         gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
                                  static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,

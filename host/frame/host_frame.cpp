@@ -17,6 +17,7 @@
 #include "debug/host_span.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/frame_report.h"
+#include "host/frame/post_load_probe.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/frame/host_time.h"
@@ -163,6 +164,7 @@ uint64_t pace(double period_ms) {
     const uint64_t t0 = psx_host_counter();
     frame_pacer_wait(&s_frame_pacer, period_ms);
     const uint64_t waited = psx_host_counter() - t0;
+    if (g_runtime_perf.enabled) g_runtime_perf.pacer_ticks += waited;
     if (dynres_enabled()) dynres_add_pacing_wait(waited);
     return waited;
 }
@@ -242,6 +244,7 @@ bool run_body(HostFrameResult* result) {
     debug_server_record_display_frame();
     psx_headroom_record_frame();
     ++s_frame_count;
+    runtime_perf_frame_begin();
     debug_server_history_frame();
 
     int port1 = 0xFFFF, port2 = 0xFFFF;
@@ -257,18 +260,23 @@ bool run_body(HostFrameResult* result) {
     host_frame_stamp(s_frame_count, static_cast<uint32_t>(g_dirty_ram_insns_run), 0);
     psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
     frame_report_tick();
+    runtime_perf_diag_tick();
     audio_buffer_diagnostics_tick(psx_host_counter(), psx_host_counter_frequency());
     fps_telemetry_tick();
     stack_profile_sample();
 
     {
         const uint64_t start = host_span_begin();
+        const uint64_t perf = runtime_perf_section_begin();
         overlay_autocapture_tick();
+        runtime_perf_section_end(perf, &g_runtime_perf.autocapture_ticks);
         host_span_end(1, start, 0);
     }
     if (const CodeProviderOps* provider = code_provider_active(); provider && provider->frame_poll) {
         const uint64_t start = host_span_begin();
+        const uint64_t perf = runtime_perf_section_begin();
         provider->frame_poll();
+        runtime_perf_section_end(perf, &g_runtime_perf.provider_ticks);
         host_span_end(2, start, 0);
     }
     int armed = 0;
@@ -405,7 +413,9 @@ bool run_body(HostFrameResult* result) {
         }
     }
     if (gpu_depth24_present_hold_tick()) return false;
+    const uint64_t perf = runtime_perf_section_begin();
     host_present_frame(ff);
+    runtime_perf_section_end(perf, &g_runtime_perf.present_ticks);
     ++s_presented;
     return true;
 }
@@ -416,9 +426,13 @@ void sdl_vblank_present_body(HostFrameResult* result) {
     HostFrameResult local;
     if (!result) result = &local;
     struct ExitStep {
-        ~ExitStep() { s_replay_terminal_boundary = 0; }
+        ~ExitStep() {
+            s_replay_terminal_boundary = 0;
+            runtime_perf_frame_end();
+        }
     } exit_step;
-    run_body(result);
+    const bool reached = run_body(result);
+    post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
 }
 
 void sdl_vblank_present() {
@@ -524,6 +538,7 @@ void host_frame_reset() {
     turbo_loads_gate_reset(&s_turbo_gate);
     host_frame_reports_reset();
     frame_report_reset();
+    runtime_perf_reset();
     s_controller_retry_ms = 0;
     s_frame_load_turbo = s_frame_movie_skip = s_frame_fast_forward = 0;
     g_turbo_loads_enabled = 0;

@@ -5,11 +5,13 @@
 // ring and the overlay images belong to the savestate layer.
 #include "host/menus/savestate_menu.h"
 
+
 #include "debug/debug_server.h"
 #include "debug/host_frame_diag.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_time.h"
+#include "host/frame/post_load_probe.h"
 #include "host/input/controller_map.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_keymap.h"
@@ -52,7 +54,6 @@ struct MenuEdges {
     uint32_t direction_ms = 0;
 };
 MenuEdges s_edges;
-int s_post_load_probe = -1;  // -1 not read yet
 uint32_t s_movie_epoch = 0;
 PsxPostLoadProbe s_probe{};
 void (*s_pass_observer)(int) = nullptr;
@@ -226,13 +227,6 @@ void show_slot_message(const char* quick, const char* numbered, int slot, int ms
     host_osd_push(text, ms);
 }
 
-bool post_load_probe_on() {
-    if (s_post_load_probe < 0) {
-        const char* v = psx_switch(PSX_SW_POST_LOAD_PROBE);
-        s_post_load_probe = v && v[0] == '1' && v[1] == '\0' ? 1 : 0;
-    }
-    return s_post_load_probe == 1;
-}
 
 }  // namespace
 
@@ -371,13 +365,12 @@ void psx_frontend_on_savestate_loaded(void) {
     gl_renderer_restage_vram_after_savestate();
     vk_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();
-    if (post_load_probe_on()) {
+    post_load_probe_arm();
+    if (post_load_probe_left() > 0) {
         s_probe = PsxPostLoadProbe{};
-        s_probe.armed_vblanks = 300;
+        s_probe.armed_vblanks = post_load_probe_left();
         s_probe.guest_cycles = psx_cycle_count;
         s_probe.host_counter = psx_host_counter();
-        std::printf("savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
-        std::fflush(stdout);
     }
 }
 
@@ -405,7 +398,7 @@ uint32_t savestate_menu_last_step_ms() { return s_edges.direction_ms; }
 void savestate_menu_reset() {
     s_pass_observer = nullptr;
     s_edges = MenuEdges{};
-    s_post_load_probe = -1;
+    post_load_probe_reset();
     s_movie_epoch = 0;
     s_probe = PsxPostLoadProbe{};
 }

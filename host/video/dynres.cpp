@@ -178,7 +178,8 @@ void dynres_setup() {
     int f = g_video_dynres_min_env != 0 ? g_video_dynres_min_env : g_runtime_settings.video_dynres_min;
     if (f == -1 && code != 0) f = code;
     const int floor = std::clamp(floor_level(f, display, ref), 1, ceiling);
-    DynresParams pm{}, pr{};
+    DynresParams pm{};
+    DynrtParams pr{};
     dynres_default_params(&pm);
     dynrt_default_params(&pr);
     dynres_init(&g_dynres.main, &pm, floor, ceiling, ceiling);
@@ -215,7 +216,7 @@ void dynres_tick() {
     const double period = g_frame_period_ms / 1000.0;
     const double wait = counter_seconds(g_dynres.pacing_wait - g_dynres.prev_pacing);
     double swap = counter_seconds(ledger.v[3] - g_dynres.prev_ledger.v[3]);
-    const double lateness = g_dynres.main.params.lateness > 0 ? g_dynres.main.params.lateness : 1.1;
+    const double lateness = g_dynres.main.params.late_factor > 0 ? g_dynres.main.params.late_factor : 1.1;
     if (elapsed > period * lateness) swap = 0;
     const double step = counter_seconds(g_dynres.step_stall);
     const double busy = elapsed - wait - swap - step;
@@ -248,7 +249,7 @@ void dynres_tick() {
     } else if (rt_active && !g_dynres.render_thread_mode) {
         gl_renderer_render_thread_measure(1);
         const int forced = g_dynres.rt.forced;
-        dynrt_init(&g_dynres.rt, &g_dynres.rt.params, g_dynres.main.floor, g_dynres.main.ceiling, renderer_level());
+        dynrt_init(&g_dynres.rt, &g_dynres.rt.rt_params, g_dynres.main.floor, g_dynres.main.ceiling, renderer_level());
         if (forced > 0) dynrt_force(&g_dynres.rt, forced);
         gl_renderer_render_thread_costs(&g_dynres.prev_costs);
         RtStats st{};
@@ -265,7 +266,8 @@ void dynres_tick() {
         } else if (now_s >= g_dynres.main.hold_until) {
             g_dynres.hold_text = "";
         }
-        const int level = dynres_sample(&g_dynres.main, now_s, DynresSample{period, elapsed, busy, r.blocked ? 1 : 0});
+        const DynresSample sample{period, elapsed, busy, r.blocked ? 1 : 0};
+        const int level = dynres_sample(&g_dynres.main, now_s, &sample);
         if (g_dynres.trace && g_dynres.main.windows != g_dynres.trace_window_main) {
             g_dynres.trace_window_main = g_dynres.main.windows;
             std::snprintf(line, sizeof line, "%.3f,%d,%.3f,%d,%.2f,%s\n", now_since_start(now_s), level,
@@ -301,8 +303,8 @@ void dynres_tick() {
     g_dynres.gpu_frames += costs.gpu_frames - g_dynres.prev_costs.gpu_frames;
     g_dynres.prev_costs = costs;
     g_dynres.prev_producer_waits = waits_ns;
-    const int level =
-        dynrt_sample(&g_dynres.rt, now_s, DynrtSample{period, elapsed, frames, render, waits, r.blocked ? 1 : 0});
+    const DynrtSample sample{period, elapsed, static_cast<int>(frames), render, waits, r.blocked ? 1 : 0, 0.0};
+    const int level = dynrt_sample(&g_dynres.rt, now_s, &sample);
     if (g_dynres.rt.windows != g_dynres.trace_window_rt) {
         g_dynres.trace_window_rt = g_dynres.rt.windows;
         g_dynres.cpu_ms = g_dynres.cpu_frames ? g_dynres.cpu_ms_acc / static_cast<double>(g_dynres.cpu_frames) : 0;
@@ -382,7 +384,7 @@ void psx_dynres_status_json(char* buf, int size) {
             "\"frames_dropped\":%llu,\"down_blocked_s\":%.1f,\"up_blocked\":{%s},\"fast_downs\":%llu,"
             "\"descent_armed\":%d",
             g_dynres.enabled, requested, st.ceiling, c.floor, st.level, g_video_ref_lines * st.level, c.forced, c.load,
-            1.0 - c.params.budget_margin, c.bp_share, c.guest_hz, g_dynres.cpu_ms, g_dynres.gpu_ms, c.guest_bound,
+            1.0 - c.rt_params.budget_margin, c.bp_share, c.guest_hz, g_dynres.cpu_ms, g_dynres.gpu_ms, c.guest_bound,
             c.over, c.scaled_share, g_dynres.hold_text, hold_s, last, ull(c.downs), ull(c.ups), ull(c.undos),
             ull(c.relapses), ull(c.windows), ull(c.held_windows), ull(c.guest_bound_windows), ull(c.thin_windows),
             ull(st.steps), st.last_from, st.last_to, st.last_ms, ull(costs.frames_measured), ull(costs.gpu_frames),

@@ -36,7 +36,7 @@ extern "C" {
       "\"1...\": controller bytes are answered at once, the ACK a byte time later")                              \
     X(CD_DMA_TRACE, "PSX_CD_DMA_TRACE", "off", "not empty nor \"0...\": every CD-ROM DMA word is traced")      \
     X(POST_LOAD_PROBE, "PSX_POST_LOAD_PROBE", "off",                                                          \
-      "\"1...\": the CD-ROM post-load boost logs its arming and every delay it cuts")                           \
+      "\"1...\": the post-load probe runs after a state load; the CD-ROM post-load boost logs its cuts")                           \
     X(RB_CD_BISECT, "PSX_RB_CD_BISECT", "off", "not empty nor \"0...\": every CD-ROM read start is logged")     \
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
@@ -83,7 +83,7 @@ extern "C" {
     X(OVERLAY_CACHE_INVENTORY, "PSX_OVERLAY_CACHE_INVENTORY", "off",                                           \
       "not empty nor \"0\": every cache scan lists the shard libraries found")                                 \
     X(OVERLAY_IMAGE_WARM, "PSX_OVERLAY_IMAGE_WARM", "on", "first character 0, N or n: no shard read-ahead")     \
-    X(RUNTIME_PERF_DIAG, "PSX_RUNTIME_PERF_DIAG", "off", "set and not \"0\": the most-called shard functions are kept") \
+    X(RUNTIME_PERF_DIAG, "PSX_RUNTIME_PERF_DIAG", "off", "set and not \"0\": the most-called shard functions are kept, host-frame sections timed and reported") \
     X(NATIVE_BLOCK, "PSX_NATIVE_BLOCK", "none", "guest addresses never run from shards (commas or blanks)")      \
     X(OVERLAY_NATIVE_OFF, "PSX_OVERLAY_NATIVE_OFF", "off", "set and not \"0\": shard functions never run")      \
     X(OVERLAY_UNIT_DEFER, "PSX_OVERLAY_UNIT_DEFER", "on", "first character 0, N or n: no call-unit depth for calls from interpreted code") \
@@ -147,6 +147,9 @@ extern "C" {
     X(PGXP_SEAM, "PSX_PGXP_SEAM", "the settings", "integer precision seam correction: 0 off, 1 fine, 2 wide")  \
     X(PGXP_DEPTH_THRESHOLD, "PSX_PGXP_DEPTH_THRESHOLD", "the settings", "decimal precision depth threshold")    \
     X(FMV_CHROMA, "PSX_FMV_CHROMA", "the settings", "not empty nor \"0...\": movie chroma smoothing")           \
+    X(FMV_HD_DIR, "PSX_FMV_HD_DIR", "fmv_hd in the program folder", "folder of high-definition movie frames; \"0\" off") \
+    X(FMV_HD_LEGACY, "PSX_FMV_HD_LEGACY", "off", "exactly \"1\": version 2 movie indexes are read too")           \
+    X(PRESENT_IMAGE_RING, "PSX_PRESENT_IMAGE_RING", "on", "\"0...\": no presented-image thumbnails are kept")      \
     X(TEXTURE_LOD, "PSX_TEXTURE_LOD", "the settings", "integer texture mipmaps: 0 off, 1 mipmap")              \
     X(ANISO, "PSX_ANISO", "the settings", "integer anisotropic filtering 1..16")                             \
     X(ACCURATE_BLENDING, "PSX_ACCURATE_BLENDING", "the settings", "not empty nor \"0...\": accurate blending")  \
@@ -212,6 +215,9 @@ extern "C" {
     X(OVERLAY, "PSX_OVERLAY", "on", "\"0...\": no in-game menu provider attaches; the runtime menu is the pause menu") \
     X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
     X(FRAME_REPORT_MS, "PSX_FRAME_REPORT_MS", "0", "a positive number: a frame report line every that many ms") \
+    X(RUNTIME_PERF_DIAG_MS, "PSX_RUNTIME_PERF_DIAG_MS", "5000", "decimal ms between runtime cadence reports (250..600000)") \
+    X(BENCH_WINDOW, "PSX_BENCH_WINDOW", "off", "\"start:end\" host frames: one [BENCH] line at the end frame")       \
+    X(BENCH_EXIT, "PSX_BENCH_EXIT", "off", "exactly \"1\": the process ends after the [BENCH] line")                \
     X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)") \
     /* mods and text translation */                                                                           \
     X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "runtime/gpu/dynres_controller.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -92,52 +94,12 @@ typedef struct GlDynresStats {
     uint64_t wide_reallocs;
 } GlDynresStats;
 void gl_renderer_dynres_stats(GlDynresStats* out);
-/* A mod's internal-resolution code, 0 when none. */
+/* A mod's internal resolution in lines (0 none, else 120..8192): the host
+ * uses it unless the player chose one. Set answers 1 when the value is
+ * taken, 0 (nothing changes) for any other value. */
+int psx_mod_set_internal_resolution(unsigned lines);
 int psx_mod_internal_resolution_request(void);
-
-/* Dynamic-resolution controllers: one record serves the main-thread
- * controller (dynres_) and the render-thread controller (dynrt_). */
-typedef struct DynresParams {
-    double lateness;      /* main: a frame is late beyond period x this */
-    double budget_margin; /* render thread: share of the period kept free */
-} DynresParams;
-typedef struct DynresController {
-    DynresParams params;
-    int floor, ceiling, level, forced;
-    double hold_until;
-    const char* last_reason;
-    double last_reason_t;
-    uint64_t windows;
-    uint64_t downs, ups, undos, relapses, held_windows, guest_bound_windows, thin_windows, fast_downs;
-    double load, vblank_hz, scaled_share, bp_share, guest_hz;
-    int late, guest_bound, over, descent_armed;
-    double down_blocked_until;
-    double step_cost_s;
-} DynresController;
-typedef struct DynresSample {
-    double period, elapsed, busy;
-    int blocked;
-} DynresSample;
-typedef struct DynrtSample {
-    double period, elapsed;
-    uint64_t frames;
-    double render, waits;
-    int blocked;
-} DynrtSample;
-void dynres_default_params(DynresParams* p);
-void dynrt_default_params(DynresParams* p);
-void dynres_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start);
-void dynrt_init(DynresController* c, const DynresParams* p, int floor, int ceiling, int start);
-int dynres_sample(DynresController* c, double now_s, DynresSample s);
-int dynrt_sample(DynresController* c, double now_s, DynrtSample s);
-void dynres_hold(DynresController* c, double now_s, double seconds);
-void dynrt_hold(DynresController* c, double now_s, double seconds);
-int dynres_force(DynresController* c, int level);
-int dynrt_force(DynresController* c, int level);
-void dynres_note_step_cost(DynresController* c, double seconds);
-double dynres_up_blocked_s(const DynresController* c, int level, double now_s);
-double dynrt_up_blocked_s(const DynresController* c, int level, double now_s);
-void dynrt_arm_descent(DynresController* c);
+void psx_mod_internal_resolution_reset(void);
 
 #ifdef __cplusplus
 }

@@ -26,8 +26,8 @@ extern "C" {
 typedef struct ColorLut ColorLut;
 typedef struct PsxScreenDesc {
     int kind; /* 0 raw, 1 crt, 2 composite, 3 trinitron */
-    double gamma;
-    int options;
+    double gamma;     /* gamma adjust; negative: the kind's own gamma */
+    int target_gamut; /* 1 Display P3, anything else sRGB */
 } PsxScreenDesc;
 int screen_kind_from_name(const char* name, int* kind);
 ColorLut* color_lut_create(const PsxScreenDesc* desc);

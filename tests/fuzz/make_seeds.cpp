@@ -588,6 +588,48 @@ void host_seeds() {
         seed("host_files", std::string("shot_") + name, tagged(1, std::string(name)));
 }
 
+// FMV replacement (fuzz_fmv_hd): a list with a version 3 index of two frames
+// of 2 x 2 cells and a sector table, a version 2 index, and frame images: a
+// PNG and the damaged JPEG whose Huffman counts exceed 256.
+void fmv_hd_seeds() {
+    auto le = [](Bytes& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto index = [&](bool v3) {
+        Bytes b;
+        for (char ch : std::string(v3 ? "FMVHD003" : "FMVHD002")) b.push_back(uint8_t(ch));
+        for (uint32_t v : {2u, 2u, 2u, 2u, 15u, 1u, 0u, 0u, 0u, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu}) le(b, v);
+        if (v3) {
+            le(b, 0);
+            le(b, 100);
+        }
+        for (uint8_t v : {0x60, 0x60, 0x60, 0x60, 0x20, 0x30, 0x40, 0x50}) b.push_back(v);
+        if (v3) {
+            le(b, 0);
+            le(b, 10);
+        }
+        return b;
+    };
+    auto folder = [&](const std::string& list, const Bytes& idx) {
+        Bytes b{0, uint8_t(list.size()), uint8_t(list.size() >> 8)};
+        b.insert(b.end(), list.begin(), list.end());
+        b.insert(b.end(), idx.begin(), idx.end());
+        return b;
+    };
+    seed("fmv_hd", "folder_v3", folder("# movies\r\n..\nm\n", index(true)));
+    seed("fmv_hd", "folder_v2", folder("x:y\nm", index(false)));
+    Bytes rgb(4 * 4 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 29);
+    std::string png;
+    if (!png_encode_rgb(rgb.data(), 4, 4, png)) throw std::runtime_error("the PNG encoder failed");
+    seed("fmv_hd", "frame_png", tagged(1, png));
+    seed("fmv_hd", "frame_damaged_jpeg",
+         tagged(1, std::string("\xff\xd8\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                               "\xff\xff\xff\xff\xc4\x01\x00\x00\x00\x00\x00\x00\xff\xfe\xff\xff\xff\xff\xff\xff"
+                               "\xff\x01",
+                               42)));
+}
+
 void boot_seeds(const fs::path& dir) {
     namespace t = Tamarind::test;
     seed("boot_files", "system_cnf", tagged(0, t::system_cnf("MAIN.EXE")));
@@ -1285,6 +1327,7 @@ int main(int argc, char** argv) {
         device_seeds();
         input_seeds();
         host_seeds();
+        fmv_hd_seeds();
         boot_seeds(dir.path());
         dynamic_seeds(dir.path());
         audio_seeds();

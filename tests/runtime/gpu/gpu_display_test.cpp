@@ -7,6 +7,7 @@
 #include "gpu_test_support.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 
@@ -248,12 +249,25 @@ TEST_F(GpuDisplay, PresentHoldCountsDownAtVerticalBlanks) {
     EXPECT_EQ(s_d24_present_hold, 0);
 }
 
-TEST_F(GpuDisplay, ScreenKindDefaultsToPlainConversion) {
+TEST_F(GpuDisplay, ScreenKindPicksItsColourTable) {
     set_px(0, 0, c15(3, 7, 30));
     GpuDisplayInfo info{};
+    // Raw and unknown kinds convert plainly; a television kind goes through
+    // its table.
     for (uint32_t kind : {1u, 2u, 3u, 9u, 0u}) {
         gpu_set_screen_kind(kind);
-        EXPECT_EQ(gpu_display_pixel_argb(&info, 0, 0), 0xFF1839F7u) << kind;
+        uint32_t want = 0xFF1839F7u;
+        if (kind >= 1 && kind <= 3) {
+            const PsxScreenDesc desc{static_cast<int>(kind), -1.0, 0};
+            ColorLut* lut = color_lut_create(&desc);
+            ASSERT_NE(lut, nullptr);
+            uint8_t r = 0, g = 0, b = 0;
+            color_lut_map555(lut, c15(3, 7, 30), &r, &g, &b);
+            color_lut_destroy(lut);
+            want = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            EXPECT_NE(want, 0xFF1839F7u) << kind;
+        }
+        EXPECT_EQ(gpu_display_pixel_argb(&info, 0, 0), want) << kind;
     }
     EXPECT_EQ(gpu_display_is_depth24(), 0);
 }

@@ -1,4 +1,4 @@
-#include "state/png_writer.h"
+#include "runtime/gpu/png_writer.h"
 
 #include "runtime/disc/digest.h"
 

@@ -1,9 +1,9 @@
-/* The PNG writer of the scripted capture and the debug server: 8-bit RGB,
+/* The PNG writer of screenshots, the scripted capture and the debug server: 8-bit RGB,
  * no interlace, filter None on every row, and a zlib stream of stored
  * (uncompressed) deflate blocks, so it needs no compression library and its
  * sizes are exact. */
-#ifndef TAMARIND_STATE_PNG_WRITER_H
-#define TAMARIND_STATE_PNG_WRITER_H
+#ifndef TAMARIND_GPU_PNG_WRITER_H
+#define TAMARIND_GPU_PNG_WRITER_H
 
 #include <stddef.h>
 #include <stdint.h>

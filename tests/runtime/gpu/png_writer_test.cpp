@@ -1,9 +1,10 @@
 // The PNG writer's exact layout, and that a conforming decoder gives the
 // pixels back.
-#include "state/png_writer.h"
+#include "runtime/gpu/png_writer.h"
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>

@@ -1,0 +1,79 @@
+// Presentation commands: the presented-image ring (its span and a held
+// image as PNG) and the FMV replacement state.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "debug/commands/debug_commands.h"
+#include "debug/debug_request.h"
+#include "debug/debug_server.h"
+#include "debug/diag_files.h"
+#include "debug/reply_text.h"
+#include "runtime/gpu/fmv_hd.h"
+#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/present_image_ring.h"
+#include "runtime/gpu/render_thread.h"
+
+namespace {
+
+// The ring is pushed from the presenting thread: readers wait for it.
+struct RingSync {
+    RingSync() { rt_acquire("present_image_ring"); }
+    ~RingSync() { rt_release(); }
+    RingSync(const RingSync&) = delete;
+    RingSync& operator=(const RingSync&) = delete;
+};
+
+}  // namespace
+
+void cmd_present_image_ring_stats(uint32_t id, const char*) {
+    RingSync sync;
+    uint32_t oldest = 0, newest = 0, count = 0, oldest_seq = 0, newest_seq = 0;
+    present_image_ring_span(&oldest, &newest, &count);
+    present_image_ring_sequence_span(&oldest_seq, &newest_seq);
+    ReplyText(id)
+        .add(",\"oldest\":%u,\"newest\":%u,\"count\":%u,\"oldest_sequence\":%u,\"newest_sequence\":%u,"
+             "\"frozen\":%d,\"capacity\":%d,\"height\":%d}",
+             oldest, newest, count, oldest_seq, newest_seq, present_image_ring_frozen(),
+             PRESENT_IMAGE_RING_CAPACITY, PRESENT_IMAGE_RING_HEIGHT)
+        .send();
+}
+
+// "path" names a bare file in the diagnostics folder.
+void cmd_present_image_ring_get(uint32_t id, const char* line) {
+    char path[1024];
+    uint64_t frame = 0, sequence = 0;
+    const bool by_frame = debug_request_u64(line, "frame", &frame) && frame <= UINT32_MAX;
+    const bool by_sequence = !by_frame && debug_request_u64(line, "sequence", &sequence) && sequence <= UINT32_MAX;
+    if ((!by_frame && !by_sequence) || !json_get_str(line, "path", path, sizeof path)) {
+        return debug_reply_error(id, "need frame or sequence and path");
+    }
+    uint8_t* rgb = nullptr;
+    int w = 0, h = 0;
+    uint32_t shown_frame = static_cast<uint32_t>(frame);
+    int found = 0;
+    {
+        RingSync sync;
+        found = by_frame ? present_image_ring_get_rgb(shown_frame, &rgb, &w, &h)
+                         : present_image_ring_get_sequence_rgb(static_cast<uint32_t>(sequence), &rgb, &w, &h,
+                                                               &shown_frame);
+    }
+    if (!found) return debug_reply_error(id, "image not in presented-image ring");
+    DiagFile f;
+    std::string error;
+    bool ok = f.open(path, &error);
+    ok = ok && png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h)) &&
+         f.commit(&error);
+    std::free(rgb);
+    if (!ok) return debug_reply_error(id, error.empty() ? "png write failed" : error.c_str());
+    ReplyText(id)
+        .add(",\"frame\":%u,\"sequence\":%llu,\"width\":%d,\"height\":%d}", shown_frame,
+             static_cast<unsigned long long>(sequence), w, h)
+        .send();
+}
+
+void cmd_fmv_hd(uint32_t id, const char*) {
+    char fragment[512];
+    gpu_fmv_hd_debug_json(fragment, sizeof fragment);
+    ReplyText(id).add(",%s}", fragment).send();
+}

@@ -1,0 +1,42 @@
+// The present ring: entries by sequence within reach of the total, the kind
+// names, and an entry re-marked by its caller.
+#include <gtest/gtest.h>
+
+#include "debug/host_frame_reports.h"
+#include "runtime/gpu/gpu_ports.h"
+
+namespace {
+
+TEST(PresentRing, ReachAndReMarking) {
+    host_frame_reports_reset();
+    EXPECT_EQ(present_ring_total(), 0u);
+    PresentRingEntry e{};
+    EXPECT_FALSE(present_ring_get(0, &e));
+    const uint64_t saved = s_frame_count;
+    for (int i = 0; i < 4097; ++i) {
+        s_frame_count = 100 + static_cast<uint64_t>(i);
+        present_ring_commit(i % 4, 320, 240, 70000);
+    }
+    EXPECT_EQ(present_ring_total(), 4097u);
+    EXPECT_FALSE(present_ring_get(0, &e)) << "4097 behind the total: overwritten";
+    ASSERT_TRUE(present_ring_get(1, &e));
+    EXPECT_EQ(e.frame, 101u);
+    EXPECT_EQ(e.kind, 1);
+    EXPECT_EQ(e.source_width, 0xFFFF) << "clamped to 16 bits";
+    EXPECT_FALSE(present_ring_get(4097, &e)) << "not written yet";
+    PresentRingEntry* last = present_ring_commit(2, 320, 240, 400);
+    last->kind = 3;
+    last->fallback = 1;
+    ASSERT_TRUE(present_ring_get(4097, &e));
+    EXPECT_EQ(e.kind, 3);
+    EXPECT_EQ(e.fallback, 1);
+    EXPECT_STREQ(present_ring_kind_name(0), "blank");
+    EXPECT_STREQ(present_ring_kind_name(1), "native43");
+    EXPECT_STREQ(present_ring_kind_name(2), "wide");
+    EXPECT_STREQ(present_ring_kind_name(3), "canonical");
+    EXPECT_STREQ(present_ring_kind_name(4), "");
+    s_frame_count = saved;
+    host_frame_reports_reset();
+}
+
+}  // namespace

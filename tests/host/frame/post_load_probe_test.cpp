@@ -1,0 +1,123 @@
+// The post-load probe: silent unless armed, the lines of a drawing guest
+// (1..32, then every 15th and the last), a stall's end with both program
+// counter lists, and the eight-address limit of the lists.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cpu_state.h"
+#include "host/frame/post_load_probe.h"
+#include "psx_cycles.h"
+#include "psx_memory.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/gpu/gpu_state.h"
+
+namespace Tamarind::test {
+namespace {
+
+std::vector<int> probed_indices(const std::string& err) {
+    std::vector<int> out;
+    static const std::regex line("post_load_probe #([0-9]+): ");
+    for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it) {
+        out.push_back(std::stoi((*it)[1].str()));
+    }
+    return out;
+}
+
+class PostLoadProbe : public MachineCoreTest {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        post_load_probe_reset();
+        saved_cpu_ = debug_cpu_ptr;
+        cpu_.read_word = psx_read_word;
+        cpu_.pc = 0x80012340u;
+        debug_cpu_ptr = &cpu_;
+    }
+    void TearDown() override {
+        psx_switch_set(PSX_SW_POST_LOAD_PROBE, nullptr);
+        post_load_probe_reset();
+        debug_cpu_ptr = saved_cpu_;
+        g_debug_current_func_addr = 0;
+        MachineCoreTest::TearDown();
+    }
+    void vblank(bool draws) {
+        if (draws) gp0_write_count += 3;
+        post_load_probe_on_vblank(0, 1);
+    }
+    CPUState cpu_{};
+    CPUState* saved_cpu_ = nullptr;
+};
+
+TEST_F(PostLoadProbe, SilentUnlessArmed) {
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    for (int i = 0; i < 5; ++i) vblank(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(post_load_probe_left(), 0);
+    EXPECT_EQ(g_plp_cycle_diag, 0u);
+}
+
+TEST_F(PostLoadProbe, DrawingGuestLinesAndDone) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1 please");  // any value starting with 1
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    EXPECT_EQ(g_plp_cycle_diag, 1u);
+    for (int i = 0; i < 310; ++i) vblank(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n",
+                        0),
+              0u);
+    std::vector<int> want;
+    for (int i = 1; i <= 32; ++i) want.push_back(i);
+    for (int i = 45; i <= 300; i += 15) want.push_back(i);
+    EXPECT_EQ(probed_indices(err), want);
+    EXPECT_NE(err.find("post_load_probe DONE: n=300 swap_tot=0 skip_tot=0 dirty_tot=0 gp0_tot=900\n"),
+              std::string::npos);
+    EXPECT_NE(err.find("post_load_probe #1: live=0x80012340 "), std::string::npos);
+    EXPECT_NE(err.find(" gp0=3 "), std::string::npos);
+    EXPECT_EQ(err.find("STALL_END"), std::string::npos);
+    EXPECT_EQ(g_plp_cycle_diag, 0u);
+}
+
+TEST_F(PostLoadProbe, StallEndListsBothTables) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    g_debug_current_func_addr = 0x80020000u;
+    for (int i = 0; i < 5; ++i) vblank(false);
+    vblank(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(probed_indices(err), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_NE(err.find("post_load_probe STALL_END at #6 after 5 vblanks ("), std::string::npos) << err;
+    EXPECT_NE(err.find("post_load_probe stall_pcs (end): 0x80020000\xC3\x97" "5\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("post_load_probe live_pcs (end): 0x80012340\xC3\x97" "5\n"), std::string::npos) << err;
+}
+
+TEST_F(PostLoadProbe, TablesKeepTheirFirstEightAddresses) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    for (uint32_t i = 0; i < 10; ++i) {
+        g_debug_current_func_addr = 0x80030000u + 4 * i;
+        vblank(false);
+    }
+    g_debug_current_func_addr = 0x80030000u;
+    vblank(false);  // the first address again
+    vblank(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const size_t at = err.find("post_load_probe stall_pcs (end):");
+    ASSERT_NE(at, std::string::npos);
+    const std::string list = err.substr(at, err.find('\n', at) - at);
+    EXPECT_NE(list.find("0x8003001C"), std::string::npos) << list;
+    EXPECT_EQ(list.find("0x80030020"), std::string::npos) << list;
+    EXPECT_EQ(list.find("0x80030024"), std::string::npos) << list;
+    EXPECT_NE(list.find("0x80030000\xC3\x97" "2"), std::string::npos) << list;
+}
+
+}  // namespace
+}  // namespace Tamarind::test

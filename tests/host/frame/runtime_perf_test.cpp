@@ -1,0 +1,153 @@
+// Runtime performance diagnostics: the interval and benchmark-window rules,
+// the set-up's messages, and one [BENCH] line at the window's end frame of a
+// headless run; the display-timing fragment.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/frame/frame_report.h"
+#include "host/frame/host_frame.h"
+#include "host/startup/start_flags.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_ports.h"
+
+namespace Tamarind::test {
+namespace {
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(RuntimePerfSwitches, IntervalAndWindowRules) {
+    struct Interval {
+        const char* text;
+        bool ok;
+        uint32_t ms;
+    };
+    for (const Interval& c : {Interval{"100", true, 250}, Interval{"5000", true, 5000}, Interval{"700000", true, 600000},
+                              Interval{"10m", false, 7}, Interval{"", false, 7}, Interval{"-5", false, 7},
+                              Interval{" 300", false, 7}, Interval{"99999999999999999999999", false, 7}}) {
+        uint32_t ms = 7;
+        EXPECT_EQ(runtime_perf_parse_interval(c.text, &ms), c.ok) << c.text;
+        EXPECT_EQ(ms, c.ms) << c.text;
+    }
+    struct Window {
+        const char* text;
+        bool ok;
+        uint64_t start, end;
+    };
+    for (const Window& c : {Window{"10:20", true, 10, 20}, Window{"1:2", true, 1, 2}, Window{"0:10", false, 0, 0},
+                            Window{"10:10", false, 0, 0}, Window{"10", false, 0, 0}, Window{"10:", false, 0, 0},
+                            Window{":20", false, 0, 0}, Window{"1:2:3", false, 0, 0}, Window{"a:b", false, 0, 0}}) {
+        uint64_t start = 0, end = 0;
+        EXPECT_EQ(runtime_perf_parse_bench_window(c.text, &start, &end), c.ok) << c.text;
+        EXPECT_EQ(start, c.start) << c.text;
+        EXPECT_EQ(end, c.end) << c.text;
+    }
+}
+
+class RuntimePerfRun : public MachineCoreTest {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        host_frame_reset();
+        g_headless = 1;
+        saved_frames_ = s_frame_count;
+        s_frame_count = 0;
+    }
+    void TearDown() override {
+        for (PsxSwitchId id : {PSX_SW_RUNTIME_PERF_DIAG, PSX_SW_RUNTIME_PERF_DIAG_MS, PSX_SW_BENCH_WINDOW}) {
+            psx_switch_set(id, nullptr);
+        }
+        host_frame_reset();
+        g_headless = 0;
+        s_frame_count = saved_frames_;
+        MachineCoreTest::TearDown();
+    }
+    uint64_t saved_frames_ = 0;
+};
+
+TEST_F(RuntimePerfRun, SetUpReportsAndRejects) {
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG_MS, "10m");
+    psx_switch_set(PSX_SW_BENCH_WINDOW, "10:10");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    runtime_perf_setup();
+    runtime_perf_setup();  // once only
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "tamarind: runtime perf diagnostics enabled: interval=5000 ms\n");
+    EXPECT_EQ(err,
+              "tamarind: ignoring invalid PSX_RUNTIME_PERF_DIAG_MS='10m'\n"
+              "tamarind: ignoring invalid PSX_BENCH_WINDOW='10:10' (expected start:end, start >= 1, end > start)\n");
+    EXPECT_EQ(g_runtime_perf.bench_configured, 0);
+
+    runtime_perf_reset();
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG_MS, "100");
+    psx_switch_set(PSX_SW_BENCH_WINDOW, "10:20");
+    testing::internal::CaptureStdout();
+    runtime_perf_setup();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tamarind: runtime perf diagnostics enabled: interval=250 ms, bench=10:20\n");
+
+    // Off: nothing is read or written, and sections are not timed.
+    runtime_perf_reset();
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "0");
+    testing::internal::CaptureStdout();
+    runtime_perf_setup();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(runtime_perf_section_begin(), 0u);
+}
+
+TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    psx_switch_set(PSX_SW_BENCH_WINDOW, "10:20");
+    const uint64_t first = s_frame_count + 1;  // 1
+    testing::internal::CaptureStdout();
+    std::string at_19;
+    for (uint64_t f = first; f <= 30; ++f) {
+        sdl_vblank_present();
+        if (s_frame_count == 19) at_19 = testing::internal::GetCapturedStdout(), testing::internal::CaptureStdout();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_LE(first, 10u) << "the run must pass the window's start";
+    EXPECT_EQ(count_of(at_19, "[BENCH]"), 0u);
+    EXPECT_EQ(count_of(out, "[BENCH]"), 1u) << out;
+    EXPECT_NE(out.find("[BENCH] window=10:20 frames=10 wall_ms="), std::string::npos) << out;
+    EXPECT_NE(out.find(" sim_ms="), std::string::npos);
+    EXPECT_GT(g_runtime_perf.guest_ticks, 0u) << "the time between host frames is the guest's";
+}
+
+}  // namespace
+}  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+TEST(DisplayTiming, FragmentParsesWithItsRates) {
+    char buf[2048];
+    const int n = psx_display_timing_json(buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    const nlohmann::json j = nlohmann::json::parse(std::string("{") + buf + "}");
+    for (const char* key : {"pal", "guest_hz", "pacer_hz", "host_hz", "vsync_requested", "swap_requested",
+                            "vsync_owns_clock", "fast_forward", "spu_hq_enabled", "spu_hq_proven", "spu_hq_reverts",
+                            "spu_hq_correlation", "spu_hq_level_ratio", "spu_hq_gain", "fast_forward_target",
+                            "fast_forward_toggle_mode", "swaps"}) {
+        EXPECT_TRUE(j.contains(key)) << key;
+    }
+    EXPECT_DOUBLE_EQ(j["guest_hz"].get<double>(), j["pal"] == 1 ? 50.0 : 59.94);
+    EXPECT_TRUE(j["swaps"].is_object());
+    // A small buffer is cut, never overrun.
+    char small[16];
+    EXPECT_EQ(psx_display_timing_json(small, sizeof small), 15);
+    EXPECT_EQ(psx_display_timing_json(nullptr, 10), 0);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
