@@ -9,7 +9,7 @@
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/input/host_input.h"
 #include "host/launcher/launcher_start.h"
@@ -247,10 +247,12 @@ int disc_step(StartState& st, const char* argv0) {
 // the exit status.
 int mod_commit_step(StartState& st) {
     const unsigned seq = s_player_message_seq;
-    HostLaunchTimingScope scope(HostLaunchStage::runtime_commit, nullptr, nullptr,
-                                TamarindV4::host_launch_timing_ring());
+    HostLaunchTimingScope scope(HostLaunchStage::runtime_commit, TamarindV4::host_launch_timing_ring());
     std::string reason;
-    if (TamarindV4::mod_runtime_commit(st.disc, reason, 1)) return -1;
+    if (TamarindV4::mod_runtime_commit(st.disc, reason, 1)) {
+        scope.mark_ok();
+        return -1;
+    }
     if (st.netplay.enabled) {
         std::fprintf(stderr, "tamarind: cannot clear mods for netplay: %s\n", reason.c_str());
         const std::string message = "A netplay match runs without mods, and they could not be switched off, so the "
