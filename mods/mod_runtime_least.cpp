@@ -40,7 +40,6 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
     return nullptr;
 }
 
-int psx_mod_host_output_scope(void) { return 0; }
 
 /* ---- Dispatch and execution hooks ---- */
 
