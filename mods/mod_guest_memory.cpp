@@ -38,8 +38,8 @@ uint32_t ho_peek_word(uint32_t address) {
 }
 
 void ho_drop_word(uint32_t, uint32_t) {}
-void ho_drop_half(uint32_t, uint16_t) {}
-void ho_drop_byte(uint32_t, uint8_t) {}
+void ho_drop_half(uint32_t, uint32_t) {}
+void ho_drop_byte(uint32_t, uint32_t) {}
 
 }  // extern "C"
 

@@ -30,8 +30,8 @@ uint32_t ho_peek_word(uint32_t address);
 uint32_t ho_peek_half(uint32_t address);
 uint32_t ho_peek_byte(uint32_t address);
 void ho_drop_word(uint32_t address, uint32_t value);
-void ho_drop_half(uint32_t address, uint16_t value);
-void ho_drop_byte(uint32_t address, uint8_t value);
+void ho_drop_half(uint32_t address, uint32_t value);
+void ho_drop_byte(uint32_t address, uint32_t value);
 
 /* Host-output callbacks running now; the hook point raises it around each
  * callback and restores it after. */

@@ -27,6 +27,7 @@
 #include "host/startup/start_state.h"
 #include "host/startup/teardown.h"
 #include "launcher/launcher_services.h"
+#include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
@@ -35,6 +36,7 @@
 #include "runtime/core/trace_context.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
+#include "state/state_hooks.h"
 
 #include <SDL.h>
 
@@ -366,6 +368,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     if (st.game.in_use) TamarindV4::game_options_start(st.game.path, st.memcard_dir, st.game.game_id);
 
     std::string mods_reason;
+    mod_runtime_set_netplay_active_query(psx_netplay_active);
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
                                             st.game.exe_path, mods_reason)) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());
