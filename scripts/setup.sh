@@ -14,8 +14,10 @@ PACKAGES=(
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # test tools
+  imagemagick webp libjpeg-turbo-progs xxhash pngcheck
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   zip unzip p7zip-full
+  imagemagick webp libjpeg-turbo-progs xxhash pngcheck
   universal-ctags
   # the sanitizer build and the fuzz targets (libFuzzer, symbolized reports)
   clang libclang-rt-14-dev llvm

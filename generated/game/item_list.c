@@ -21,7 +21,6 @@
 
 #define PAD_PAGE_BACK 0x8000u
 #define PAD_PAGE_FORWARD 0x2000u
-#define PAD_DIRECTIONS 0xF000u
 
 /* ---- Page texts ---------------------------------------------------------------- */
 
@@ -166,16 +165,7 @@ PSX_ROUTINE(func_80050ABC) {
     S1 = A1;
     S2 = LBU(S0 + TL_SELECTION);
     S3 = S2;
-    A0 = S1;
-    SCALL(F_KEY_REPEAT, 50AC0);
-    S4 = V0;
-    if ((S4 & 0xFFFFu) != 0u && LBU(S0 + TL_FIRST_HEADER) != 0x10u) {
-        TEXT_LISTS(0x16u, 2u, 0u, 0u, 50AC4);
-    }
-    if (S4 & PAD_DIRECTIONS) {
-        A0 = SND_MOVE;
-        SCALL(F_AUDIO_REQ, 50AC8);
-    }
+    LIST_BUTTONS(S0, S1, S4, 0x16u, 0x10u, 50AC0, 50AC4, 50AC8);
     if ((S4 & PAD_DOWN) && S2 < 41u)
         S2 += 1u;
     else if ((S4 & PAD_UP) && S2 != 0u)

@@ -129,4 +129,19 @@
     SCALL(F_LINK, r3);                                   \
     SW(FREE_PACKET, (p) + 16u, r3)
 
+/* A list's buttons with key repeat on the node into reg: any button puts
+ * the help lines back unless the header list drawn last began at keep, a
+ * direction sounds; block = the game block. */
+#define LIST_BUTTONS(block, node, reg, help, keep, r_key, r_help, r_sound)    \
+    A0 = (node);                                                              \
+    SCALL(F_KEY_REPEAT, r_key);                                               \
+    (reg) = V0;                                                               \
+    if (((reg) & 0xFFFFu) != 0u && LBU((block) + TL_FIRST_HEADER) != (keep)) { \
+        TEXT_LISTS((help), 2u, 0u, 0u, r_help);                               \
+    }                                                                         \
+    if ((reg) & 0xF000u) {                                                    \
+        A0 = SND_MOVE;                                                        \
+        SCALL(F_AUDIO_REQ, r_sound);                                          \
+    }
+
 #endif

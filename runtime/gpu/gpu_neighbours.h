@@ -85,6 +85,31 @@ void gpu_hd_textures_begin_copy(int src_x, int src_y, int dst_x, int dst_y, int 
 void gpu_hd_textures_end_copy(void);
 /* Rebuilds the upload tracking from the bound VRAM after it was replaced. */
 void gpu_hd_textures_restage(void);
+/* A replacement image for one textured draw: RGBA pixels (null when the
+ * renderer's cache already holds the image), the page texels the whole image
+ * covers (origin and span), its cache key within the session generation,
+ * its kind (1 native, 5 native "index", 2 and 3 second-format plain and
+ * semi-transparent, 4 composed) and the holder that keeps the pixels alive
+ * until gpu_hd_textures_release_image. */
+typedef struct GpuHdTextureImage {
+    const uint8_t* pixels;
+    uint32_t width;
+    uint32_t height;
+    uint32_t stride;
+    uint64_t cache_key;
+    uint64_t generation;
+    int32_t origin_u;
+    int32_t origin_v;
+    uint32_t span_u;
+    uint32_t span_v;
+    int32_t kind;
+    void* holder;
+} GpuHdTextureImage;
+int gpu_hd_textures_acquire_gl_draw(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4],
+                                    uint32_t texture_window, int semi_transparent, GpuHdTextureImage* image);
+void gpu_hd_textures_release_image(GpuHdTextureImage* image);
+void gpu_hd_textures_note_applied(void);
+void gpu_hd_textures_note_gl_cache(int evicted);
 
 
 #ifdef __cplusplus

@@ -2,12 +2,34 @@
 // reads it) through the card load sequence: the multi-player or the
 // single-player load screen, frame by frame, over a scripted card whose
 // check result, file and read come from the input, an acknowledgement
-// pressed late. Files of any content stay guest behaviour: no host fault,
-// no write outside guest memory, no run past the step limit.
+// pressed late; then, on the game block and screen record the load left,
+// a frame of the type screens (all players, player 0) and of the item
+// screens (all players, player 0) on the menu mode's machine, with the
+// pads, the screen's sub-state and the random numbers from the input.
+// Files of any content stay guest behaviour: no host fault, no write
+// outside guest memory, no run past the step limit.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "generated/game/cards_machine.h"
+// The menu mode's machine names some of its guest places as the card
+// machine does (some at other addresses): its names are taken apart here.
+#define kMenu menus_kMenu
+#define kPanel0 menus_kPanel0
+#define kSettings menus_kSettings
+#define kStepWord menus_kStepWord
+#define kTemplate menus_kTemplate
+#define kTypeImage menus_kTypeImage
+#define kWork menus_kWork
+#include "generated/game/menus_machine.h"
+#undef kMenu
+#undef kPanel0
+#undef kSettings
+#undef kStepWord
+#undef kTemplate
+#undef kTypeImage
+#undef kWork
 #include "harness.h"
 
 namespace {
@@ -46,6 +68,47 @@ public:
             const Outcome o = call(single ? kSingleLoad : kMultiLoad, 200000);
             if (!o.returned) std::abort();  // a trap or a run past the step limit
         }
+        for (uint32_t a = kPlay; a < kPlay + kBlockBytes; ++a) left.push_back(byte(a));
+        for (uint32_t a = kWork; a < kWork + kWorkBytes; ++a) left.push_back(byte(a));
+    }
+
+    // The game block and the screen record as the load left them.
+    static constexpr uint32_t kBlockBytes = 0x1D00, kWorkBytes = 0xCC;
+    std::vector<uint8_t> left;
+};
+
+// The type and item screens over what the load left.
+class Screens : public MenusMachine {
+public:
+    void TestBody() override {}
+    void begin() { SetUp(); }
+    void end() {
+        draws.clear();
+        TearDown();
+    }
+
+    void run(Tamarind::fuzz::Cursor& in, const std::vector<uint8_t>& left) {
+        for (uint32_t k = 0; k < Machine::kBlockBytes; ++k) set_byte(kPlay + k, left[k]);
+        for (uint32_t k = 0; k < Machine::kWorkBytes; ++k) set_byte(menus_kWork + k, left[Machine::kBlockBytes + k]);
+        set_word(kResultNodeWord, menus_kWork);
+        uint32_t seed = in.u32();
+        const uint32_t screens[4] = {kTypeScreen, kPlayer0Type, kItemScreen, kItemScreen0};
+        for (uint32_t screen : screens) {
+            for (uint32_t k = 0; k < 8; ++k) {
+                set_word(pad_new(k), in.u16());
+                set_word(pad_held(k), in.u16());
+            }
+            set_word(kSubWord, in.u8() % 3);
+            for (int k = 0; k < 600; ++k) draws.push_back(seed = seed * 1664525u + 1013904223u);
+            set_word(kFreePacket, 0x800D0000u);
+            ctx.gpr[PSX_REG_A0] = kPlay;
+            ctx.gpr[PSX_REG_A1] = menus_kWork;
+            ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
+            const Outcome o = call(screen, 200000);
+            if (!o.returned) std::abort();
+            draws.clear();
+        }
+        close_all();
     }
 };
 
@@ -53,9 +116,17 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::Cursor in(data, size);
-    Machine m;
-    m.begin();
-    m.run(in);
-    m.end();
+    std::vector<uint8_t> left;
+    {
+        Machine m;
+        m.begin();
+        m.run(in);
+        left = m.left;
+        m.end();
+    }
+    Screens s;
+    s.begin();
+    s.run(in, left);
+    s.end();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include "config/game_toml_fixture.h"
@@ -41,7 +42,9 @@
 #include "runtime/dma/dma_test_support.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_snapshot.h"
+#include "runtime/gpu/hd_pack_native.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/hdpack_pack.h"
 #include "runtime/interp/interp.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/mdec/mdec_test_support.h"
@@ -948,6 +951,46 @@ void model_data_seeds() {
     seed("model_data", "unknown_type", model(0x1F));
 }
 
+// ---- Texture packs -----------------------------------------------------------
+
+void texture_pack_seeds(const fs::path& dir) {
+    seed("hd_pack_names", "name_and_ini", std::string("1A2B3C4D-00ff00ff.png\n[x]\n1a-2B = sprite.png\n5-index=font\n"));
+    seed("hd_pack_names", "index_name", std::string("7-Index.PNG\n# none\n"));
+    fs::create_directories(dir / "hd_pack");
+    Tamarind::test::write_file(dir / "hd_pack" / "1-1.png", "x");
+    HdTexturePack* pack = nullptr;
+    if (!hd_texture_pack_create((dir / "hd_pack").string().c_str(), &pack, nullptr, 0)) return;
+    auto save = [&](const char* name) {
+        void* blob = nullptr;
+        size_t size = 0;
+        if (hd_texture_pack_tracking_state_save(pack, &blob, &size)) {
+            const auto* b = static_cast<const uint8_t*>(blob);
+            seed("hd_tracking_blob", name, Bytes(b, b + size));
+            std::free(blob);
+        }
+    };
+    save("empty");
+    const std::vector<uint16_t> px(48 * 16, 3);
+    hd_texture_pack_track_upload(pack, 1000, 10, 48, 16, px.data(), px.size(), nullptr);
+    hd_texture_pack_track_upload(pack, 5, 5, 16, 16, px.data(), px.size(), nullptr);
+    hd_texture_pack_invalidate(pack, 10, 10, 2, 2);
+    save("cut_uploads");
+    hd_texture_pack_destroy(pack);
+    // A 2 x 2 PNG, and one whose header promises more than it holds.
+    static const uint8_t png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D, 0x24, 0x00, 0x00, 0x00,
+        0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x84, 0x19, 0x60, 0x0C, 0x00,
+        0x47, 0xCA, 0x07, 0xF9, 0x67, 0x59, 0x6E, 0xB7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42,
+        0x60, 0x82};
+    seed("hd_png_decode", "two_by_two", Bytes(png, png + sizeof png));
+    seed("texture_pack_toml", "ids", std::string("game_ids = [\"SLUS-99999\", \"slus_999.99\"]\n[extra]\nx = 1\n"));
+    seed("texture_pack_toml", "not_array", std::string("game_ids = \"SLUS-99999\"\n"));
+    Bytes huge(png, png + 33);
+    huge[16] = 0x7F;
+    seed("hd_png_decode", "huge_header", huge);
+}
+
 void gpu_seeds() {
     psx_runtime_reset_all();
     gpu_reset_state(0);
@@ -1214,6 +1257,29 @@ void disc_range_seeds() {
                                                           "    INDEX 01 00:00:00\n"));
     seed("disc_range", "cue_raw", input(0, 0, 2000, 3000, "file data.bin BINARY\r\n"));
     seed("disc_range", "bin_raw", input(1, 0, 10, 100, std::string(4704, '\x5a')));
+// Duck-format packs: names, a config.yaml with options and aliases, and
+// small images in each accepted format (PNG from the pack's own writer).
+void duck_pack_seeds(const fs::path& dir) {
+    seed("duck_names", "p4.png", "texupload-P4-A1B2C3D4E5F6A7B8-0F1E2D3C4B5A6978-16x64-0-0-64x64-P0-15.png");
+    seed("duck_names", "page", "texpage-STP8-0000000000000001-0000000000000002-128x256-64-32-128x96-P1-200");
+    seed("duck_names", "c16", "texpage-STC16-00000000deadbeef-256x256-0-0-64x32.webp");
+    seed("duck_config", "options.yaml",
+         "DumpTexturePages: yes\nMaxHashCacheEntries: 100000\nReducePaletteRange: 'no' # c\n"
+         "Aliases:\n  texupload-C16-0000000000000001-64x64-0-0-64x64: art/a.png\n"
+         "  texupload-C16-0000000000000002-64x64-0-0-64x64: |\n      art/a.png\n"
+         "  texupload-C16-0000000000000003-64x64-0-0-64x64: ../outside.png\n");
+    auto im = std::make_shared<duck_pack::Image>();
+    im->width = 3;
+    im->height = 2;
+    im->pixels.assign(3 * 2 * 4, 0x7F);
+    const fs::path png = dir / "seed.png";
+    if (!duck_pack::write_dump({png, im}).empty()) throw std::runtime_error("cannot write the PNG seed");
+    seed("duck_image", "rgba.png", Tamarind::disc_test::read_bytes(png));
+    uint8_t* webp = nullptr;
+    const size_t n = WebPEncodeLosslessRGBA(im->pixels.data(), 3, 2, 12, &webp);
+    seed("duck_image", "rgba.webp", Bytes(webp, webp + n));
+    WebPFree(webp);
+    seed("duck_image", "jpeg-start", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
 }
 
 int main(int argc, char** argv) {
@@ -1244,6 +1310,7 @@ int main(int argc, char** argv) {
         mod_memory_seeds();
         card_service_seeds();
         gpu_seeds();
+        texture_pack_seeds(dir.path());
         image_unpacker_seeds();
         model_data_seeds();
         card_collection_seeds();
@@ -1252,6 +1319,7 @@ int main(int argc, char** argv) {
         savestate_thumb_seeds();
         text_xlate_seeds();
         disc_range_seeds();
+        duck_pack_seeds(dir.path());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -1,0 +1,13 @@
+// Paths as UTF-8 text, for texture packs, the pack installer and mods.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace psx_path {
+// The path's text in UTF-8, separators as stored, no normalisation.
+std::string utf8(const std::filesystem::path& path);
+// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool valid_utf8(std::string_view text);
+}

@@ -1,0 +1,161 @@
+// The texture-pack installation check over folders made by the test, with a
+// scripted second pack format underneath.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/hd_texture_pack_support.h"
+#include "mods/texture_pack_install.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace Tamarind::hdtest;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+class TexturePackInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override { install_fake_second(); }
+    void TearDown() override { gpu_hd_textures_set_second_format(nullptr); }
+    // A pack folder with `images` images of 64 x 64 declared 32 x 32.
+    fs::path make_pack(const fs::path& p, int images = 1) {
+        fs::create_directories(p / "replacements");
+        for (int i = 0; i < images; ++i) write_png(p / "replacements" / ("tex-32x32." + std::to_string(i) + ".png"), 64, 64);
+        fake_second().replacement_count = static_cast<uint64_t>(images);
+        return p;
+    }
+    int check(const fs::path& folder, const char* target = "SLUS-99999") {
+        status[0] = resolved[0] = '\0';
+        return gpu_hd_textures_validate_install(folder.string().c_str(), target, resolved, sizeof resolved, status,
+                                                sizeof status);
+    }
+    TempDir dir;
+    char resolved[4096];
+    char status[1024];
+};
+
+}  // namespace
+
+TEST_F(TexturePackInstallTest, NormalisedTargets) {
+    EXPECT_EQ(hdinstall::normalized("ab_12.3 x"), "AB123X");
+    EXPECT_TRUE(hdinstall::target_matches("AB-123", "ab_12.3"));
+    EXPECT_FALSE(hdinstall::target_matches("AB-124", "AB123"));
+}
+
+TEST_F(TexturePackInstallTest, FindsThePackForTheTarget) {
+    const fs::path pack = make_pack(dir / "slus_999.99");
+    ASSERT_EQ(check(pack / "replacements"), 1) << status;
+    EXPECT_EQ(std::string(resolved), fs::absolute(pack).string());
+    EXPECT_STREQ(status,
+                 "Installed - 1 validated images; target SLUS-99999. Asset coverage depends on the pack.");
+
+    // A collection: the one pack whose name matches.
+    make_pack(dir / "SCES-00001");
+    ASSERT_EQ(check(dir.path()), 1) << status;
+    EXPECT_EQ(std::string(resolved), fs::absolute(pack).string());
+
+    // texture-pack.toml decides over the folder name.
+    write_file(dir / "SCES-00001" / "texture-pack.toml", "game_ids = [\"SLUS-99999\", \"x\"]\n");
+    EXPECT_EQ(check(dir.path()), 0);
+    EXPECT_STREQ(status, "Not installed - Several compatible packs found; select the desired pack folder.");
+    write_file(pack / "texture-pack.toml", "game_ids = [\"SCUS-1\"]\n");
+    ASSERT_EQ(check(dir.path()), 1) << status;
+    EXPECT_EQ(std::string(resolved), fs::absolute(dir / "SCES-00001").string());
+    write_file(pack / "texture-pack.toml", "game_ids = \"SCUS-1\"\n");
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_NE(std::string(status).find("Not installed - "), std::string::npos);
+    write_file(pack / "texture-pack.toml", "game_ids = [\"\xFF\"]\n");
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_NE(std::string(status).find("not UTF-8"), std::string::npos) << status;
+}
+
+TEST_F(TexturePackInstallTest, SearchDepthAndBudget) {
+    make_pack(dir / "a" / "b" / "c" / "SLUS-99999");
+    EXPECT_EQ(check(dir.path()), 1) << status;
+    fs::rename(dir / "a", dir / "top");
+    fs::create_directories(dir / "a");
+    fs::rename(dir / "top", dir / "a" / "top");  // five deep now
+    EXPECT_EQ(check(dir.path()), 0);
+    EXPECT_EQ(std::string(status).rfind("Not installed - Incompatible or unidentified pack: no target for SLUS-99999.", 0),
+              0u);
+
+    // A link into a pack is not followed.
+    fs::remove_all(dir / "a");
+    make_pack(dir / "elsewhere" / "SLUS-99999");
+    fs::create_directories(dir / "sel");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "sel" / "link");
+    EXPECT_EQ(check(dir / "sel"), 0);
+
+    // Every entry counts, files as well as folders.
+    fs::create_directories(dir / "wide");
+    for (int i = 0; i < 4097; ++i) write_file(dir / "wide" / std::to_string(i), "");
+    EXPECT_EQ(check(dir / "wide"), 0);
+    EXPECT_STREQ(status, "Not installed - Folder scan limit reached; select the pack folder itself.");
+}
+
+TEST_F(TexturePackInstallTest, ImageChecks) {
+    const fs::path pack = make_pack(dir / "SLUS-99999");
+    write_file(pack / "replacements" / "notes.txt", "skipped");
+    EXPECT_EQ(check(pack), 1) << status;
+
+    struct Case {
+        const char* file;
+        int w, h;
+        const char* status;
+    } cases[] = {
+        {"bad.PNG", 4, 4, "Not installed - Invalid replacement filename: bad.PNG"},
+        {"tex-64x64.x.png", 128, 64, "Not installed - Replacement image has an incompatible scale: tex-64x64.x.png"},
+        {"tex-64x64.y.png", 0, 0, "Not installed - Replacement image exceeds installer limits."},
+        {"tex-64x64.z.png", -1, 0, "Not installed - Invalid image tex-64x64.z.png: texture image must be PNG, JPEG, or WebP"},
+    };
+    for (const Case& c : cases) {
+        const fs::path f = pack / "replacements" / c.file;
+        if (c.w > 0) write_png(f, c.w, c.h);
+        else write_file(f, c.w == 0 ? "" : "not an image");
+        EXPECT_EQ(check(pack), 0) << c.file;
+        EXPECT_STREQ(status, c.status);
+        EXPECT_STREQ(resolved, "");
+        fs::remove(f);
+    }
+    write_png(pack / "replacements" / "tex-64x64.ok.png", 128, 128);  // scale 2 both ways
+    fake_second().replacement_count = 2;
+    EXPECT_EQ(check(pack), 1) << status;
+    fake_second().replacement_count = 3;
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - Incomplete or aliased pack: replacement/image counts differ.");
+    fake_second().replacement_count = 2;
+
+    fs::create_symlink(pack / "replacements" / "tex-64x64.ok.png", pack / "replacements" / "tex-32x32.l.png");
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - Linked replacement files are not supported.");
+    fs::remove(pack / "replacements" / "tex-32x32.l.png");
+
+    fake_second().diagnostic = "two names for one texture";
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - two names for one texture");
+    fake_second().diagnostic.clear();
+
+    // The resolved path must fit with its terminator.
+    const std::string absolute = fs::absolute(pack).string();
+    char small[4096];
+    EXPECT_EQ(gpu_hd_textures_validate_install(pack.string().c_str(), "SLUS-99999", small, absolute.size(), status,
+                                               sizeof status),
+              0);
+    EXPECT_STREQ(status, "Not installed - Selected path is too long.");
+    EXPECT_STREQ(small, "");
+}
+
+TEST_F(TexturePackInstallTest, DirectTexts) {
+    EXPECT_EQ(gpu_hd_textures_validate_install(nullptr, "x", resolved, sizeof resolved, status, sizeof status), 0);
+    EXPECT_STREQ(status, "No texture pack installed");
+    EXPECT_EQ(check(dir / "missing"), 0);
+    EXPECT_STREQ(status, "No texture pack installed - selected folder is missing.");
+    fs::create_directories(dir / "SLUS-99999" / "replacements");
+    EXPECT_EQ(check(dir / "SLUS-99999"), 0);
+    EXPECT_STREQ(status, "No texture pack installed");
+    char tiny[8];
+    EXPECT_EQ(gpu_hd_textures_validate_install("", "x", nullptr, 0, tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "No text");
+}
