@@ -1257,6 +1257,8 @@ void disc_range_seeds() {
                                                           "    INDEX 01 00:00:00\n"));
     seed("disc_range", "cue_raw", input(0, 0, 2000, 3000, "file data.bin BINARY\r\n"));
     seed("disc_range", "bin_raw", input(1, 0, 10, 100, std::string(4704, '\x5a')));
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
