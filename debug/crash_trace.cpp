@@ -16,7 +16,7 @@
 #include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
 #include "debug/interp_report.h"
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 #include "debug/phase_sampler.h"
 #include "debug/safe_text.h"
 #include "platform/exit_handlers.h"

@@ -40,37 +40,8 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
     return nullptr;
 }
 
-int psx_mod_host_output_scope(void) { return 0; }
 
-/* ---- Dispatch and execution hooks ---- */
-
-static PsxModEntryContext s_entry_context;
-
-int psx_mod_dispatch_guest_function(CPUState* ctx, uint32_t target) {
-    (void)ctx; (void)target;
-    return 0;
-}
-void mod_runtime_function_entry_context_save(PsxModEntryContext* buffer) {
-    if (buffer) *buffer = s_entry_context;
-}
-void mod_runtime_function_entry_context_restore(const PsxModEntryContext* buffer) {
-    if (buffer) s_entry_context = *buffer;
-}
-int psx_mod_function_entry_active(void) { return s_entry_context.words[0] != 0; }
-
-/* Hooks on guest execution: no mod is active, so every switch is 0 and
- * every hook declines. */
-void psx_mod_instruction(CPUState* ctx, uint32_t pc, uint32_t insn) { (void)ctx, (void)pc, (void)insn; }
-
-uint32_t psx_mod_memory_address(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address) {
-    (void)ctx, (void)pc, (void)insn;
-    return address;
-}
-
-int psx_mod_function_entry(CPUState* ctx, uint32_t target) {
-    (void)ctx, (void)target;
-    return 0;
-}
+/* The hook points themselves are mods/mod_guest_hooks.cpp's. */
 
 void mod_runtime_on_dispatch(uint32_t target) { (void)target; }
 

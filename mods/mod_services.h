@@ -29,10 +29,28 @@ bool mod_runtime_initialize(const std::filesystem::path& mods_folder, const std:
                             uint32_t entry_address, const std::filesystem::path& executable, std::string& reason);
 // Commits the selected mods for the disc; false with a reason on failure.
 bool mod_runtime_commit(const std::filesystem::path& disc, std::string& reason, int flag);
-// The mod runtime's private disc copy, or an empty path for the stock disc.
-std::filesystem::path mod_runtime_effective_disc_path();
+// The disc image in effect after the last commit: a derived disc built for
+// the plan, the mounted image, or empty before any commit.
+const std::filesystem::path& mod_runtime_effective_disc_path();
+// The committed plan's fingerprint (empty without a plan) and the catalog
+// root.
+const std::string& mod_runtime_fingerprint();
+const std::filesystem::path& mod_runtime_root();
+// No prepared result is cached: always false.
+bool mod_runtime_try_prepare_cached(const std::filesystem::path& disc);
+// The session's mod-plan fingerprint, empty until a netplay commit sets it;
+// setting it counts as a selection change.
+std::string& session_plan_fp();
+void mod_runtime_set_session_plan_fp(const std::string& fp);
+const std::string& mod_runtime_session_plan_fp();
+// Runs the selected packages' media preparers for the disc (measuring it
+// first); false with the reason in *error.
+bool mod_runtime_prepare_resources(const std::filesystem::path& disc, std::string* error);
 
 }  // namespace TamarindV4
+
+// The host's heartbeat, called during long disc reads (null for none).
+extern "C" void mod_runtime_set_progress_hook(void (*hook)(void));
 
 // Text translation: chooses the language (PSX_LANG first) and the tables
 // folder, "translations" under base_dir, and loads the tables; either may be

@@ -4,6 +4,7 @@
 #include "mods/mod_services.h"
 
 #include "mods/mod_hooks.h"
+#include "mods/mod_runtime_state.h"
 #include "mods/mod_scope.h"
 #include "runtime/core/mod_arena.h"
 
@@ -11,8 +12,23 @@
 
 namespace TamarindV4 {
 
-bool mod_runtime_initialize(const std::filesystem::path&, const std::string&, uint32_t, const std::filesystem::path&,
-                            std::string&) {
+// Records what the session is for; no catalog is scanned, so the runtime
+// stays uninitialised and every plan operation has nothing to do.
+bool mod_runtime_initialize(const std::filesystem::path& mods_folder, const std::string& game_id, uint32_t entry_address,
+                            const std::filesystem::path&, std::string&) {
+    RuntimeMods& s = state();
+    s.initialized = s.committed = s.applied = s.disc_patches_enabled = s.disc_guard_failed = false;
+    s.clear_disc_additions();
+    s.preview_plan = ModResolution();
+    s.raw_write_sectors.clear();
+    s.user_write_sectors.clear();
+    s.raw_overlay_sectors.clear();
+    s.user_overlay_sectors.clear();
+    s.effective_disc_path.clear();
+    s.manager.set_root(mods_folder);
+    s.game_id = game_id;
+    s.apply_address = entry_address & 0x1FFFFFFFu;
+    mod_runtime_set_session_plan_fp("");
     // The core's mod services ask the mod runtime whether a host-output
     // scope is open.
     psx_set_host_output_scope_query(psx_mod_host_output_scope);
@@ -22,6 +38,5 @@ bool mod_runtime_initialize(const std::filesystem::path&, const std::string&, ui
 
 bool mod_runtime_commit(const std::filesystem::path&, std::string&, int) { return true; }
 
-std::filesystem::path mod_runtime_effective_disc_path() { return {}; }
 
 }  // namespace TamarindV4

@@ -8,7 +8,7 @@
 #include "debug/diag_files.h"
 #include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 #include "debug/reply_text.h"
 #include "mods/mod_counters.h"
 #include "mods/mod_debug.h"
@@ -178,31 +178,24 @@ void cmd_stack_profile(uint32_t id, const char*) {
 
 void cmd_host_launch_timings(uint32_t id, const char* line) {
     const int count = request_int_clamped(line, "count", 256, 1, static_cast<int>(kHostLaunchTimingSlots));
-    HostLaunchTimingRing& ring = TamarindV4::host_launch_timing_ring();
-    std::vector<HostLaunchTimingRecord> records;
-    uint64_t completed = 0;
-    {
-        std::lock_guard<std::mutex> lock(ring.mutex);
-        completed = ring.completed;
-        const uint64_t held = completed < kHostLaunchTimingSlots ? completed : kHostLaunchTimingSlots;
-        const uint64_t n = held < static_cast<uint64_t>(count) ? held : static_cast<uint64_t>(count);
-        for (uint64_t s = completed - n; s < completed; ++s) records.push_back(ring.slots[s % kHostLaunchTimingSlots]);
-    }
+    std::vector<HostLaunchTimingRecord> records(static_cast<size_t>(count));
+    uint64_t completed = 0, overwritten = 0;
+    records.resize(host_launch_timing_snapshot(records.data(), static_cast<uint32_t>(count), &completed, &overwritten));
     ReplyText r(id);
     r.add(",\"clock\":\"steady_us\",\"nested_durations_overlap\":true,\"capacity\":%u,\"total\":%llu,"
           "\"overwritten\":%llu,\"entries\":[",
-          kHostLaunchTimingSlots, (ull)completed,
-          (ull)(completed > kHostLaunchTimingSlots ? completed - kHostLaunchTimingSlots : 0));
+          kHostLaunchTimingSlots, (ull)completed, (ull)overwritten);
     bool first = true;
     for (const HostLaunchTimingRecord& e : records) {
         char label[385], label2[385];
         json_escape_string(label, sizeof label, e.label);
         json_escape_string(label2, sizeof label2, e.label2);
         r.item(first).add("{\"seq\":%llu,\"scope_id\":%llu,\"parent_id\":%llu,\"stage\":\"%s\",\"start_us\":%llu,"
-                          "\"duration_us\":%llu,\"ok\":true,\"package\":\"%s\",\"feature\":\"%s\","
+                          "\"duration_us\":%llu,\"ok\":%s,\"package\":\"%s\",\"feature\":\"%s\","
                           "\"labels_truncated\":%s}",
                           (ull)e.completion_seq, (ull)e.begin_seq, (ull)e.parent_seq,
-                          host_launch_timing_stage_name(e.stage), (ull)e.start_us, (ull)e.duration_us, label, label2,
+                          host_launch_timing_stage_name(e.stage), (ull)e.start_us, (ull)e.duration_us,
+                          (e.flags & kHostLaunchOk) ? "true" : "false", label, label2,
                           (e.flags & kHostLaunchLabelCut) ? "true" : "false");
     }
     r.add("]}").send();

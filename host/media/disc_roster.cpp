@@ -20,12 +20,6 @@ namespace {
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string hex_of(const uint8_t (&digest)[32]) {
-    char hex[65];
-    psx_digest_hex(digest, sizeof digest, hex);
-    return hex;
-}
-
 bool listed(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -123,45 +117,6 @@ std::string disc_roster_expected_serial(const DiscRoster& roster, const std::vec
     }
     if (at < 0 || size_t(at) >= serials.size()) return {};
     return serials[size_t(at)];
-}
-
-bool disc_content_sha256(const fs::path& path, std::string& digest, std::string* error) {
-    digest.clear();
-    if (path.empty()) return true;
-    const fs::path mount = resolve_disc_path(path).mount_path;
-    const std::string shown = path_to_utf8(mount);
-    uint8_t out[32];
-    if (path_has_extension_ci(mount, ".chd")) {
-        const PsxFileHashResult r = psx_sha256_file(mount, out);
-        if (r != PsxFileHashResult::ok) {
-            if (error) {
-                *error = (r == PsxFileHashResult::open_failed ? "cannot fingerprint image: "
-                                                              : "cannot finish fingerprinting image: ") +
-                         shown;
-            }
-            return false;
-        }
-        digest = hex_of(out);
-        return true;
-    }
-    PS1::ISOReader reader;
-    if (!reader.Open(shown)) {
-        if (error) *error = "cannot decode image fingerprint: " + shown;
-        return false;
-    }
-    PsxSha256Ctx ctx;
-    psx_sha256_init(&ctx);
-    uint8_t sector[2352];
-    for (uint32_t lba = 0, n = reader.GetSectorCount(); lba < n; ++lba) {
-        if (!reader.ReadRawSector(lba, sector)) {
-            if (error) *error = "cannot finish decoding image fingerprint: " + shown;
-            return false;
-        }
-        psx_sha256_update(&ctx, sector, sizeof sector);
-    }
-    psx_sha256_final(&ctx, out);
-    digest = hex_of(out);
-    return true;
 }
 
 bool required_disc_content_matches(const fs::path& path, const std::vector<std::string>& accepted_sha256,

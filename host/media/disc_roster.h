@@ -6,6 +6,8 @@
 // build that pins its exact dump checks the player's disc.
 #pragma once
 
+#include "runtime/disc/disc_content.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,11 +44,6 @@ DiscRoster disc_roster_program_subset(const DiscRoster& roster, const std::vecto
 std::string disc_roster_expected_serial(const DiscRoster& roster, const std::vector<std::string>& serials,
                                         const std::vector<int>& program, const std::filesystem::path& path,
                                         const std::string& fallback);
-
-// SHA-256 (64 lower-case hex digits) of every raw sector of the image, or of
-// a .chd file's bytes; true with an empty digest for an empty path. False
-// with the reason in *error (when given) when the image cannot be read.
-bool disc_content_sha256(const std::filesystem::path& path, std::string& digest, std::string* error = nullptr);
 
 // Whether the image is the build's required dump: its table-of-contents
 // fingerprint in accepted_fps (when that list is not empty), then its content

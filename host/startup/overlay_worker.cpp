@@ -3,7 +3,7 @@
 #include "codegen/overlay_compile.h"
 #include "config/game_config.h"
 #include "config/runtime_config.h"
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 #include "host/startup/compiler_store.h"
 #include "host/startup/runtime_paths.h"
 #include "runtime/core/switches.h"
@@ -253,6 +253,7 @@ void overlay_worker_run(const OverlayWorkerInputs& in) {
     }
     std::fflush(stdout);
     code_provider_init(in.backend.empty() ? nullptr : in.backend.c_str(), gcc_available ? 1 : 0);
+    timing.mark_ok();
 }
 
 namespace {

@@ -9,7 +9,7 @@
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/input/host_input.h"
 #include "host/launcher/launcher_start.h"
@@ -27,6 +27,7 @@
 #include "host/startup/start_state.h"
 #include "host/startup/teardown.h"
 #include "launcher/launcher_services.h"
+#include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
 #include "psx_cycles.h"
@@ -35,6 +36,7 @@
 #include "runtime/core/trace_context.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
+#include "state/state_hooks.h"
 
 #include <SDL.h>
 
@@ -247,10 +249,12 @@ int disc_step(StartState& st, const char* argv0) {
 // the exit status.
 int mod_commit_step(StartState& st) {
     const unsigned seq = s_player_message_seq;
-    HostLaunchTimingScope scope(HostLaunchStage::runtime_commit, nullptr, nullptr,
-                                TamarindV4::host_launch_timing_ring());
+    HostLaunchTimingScope scope(HostLaunchStage::runtime_commit, TamarindV4::host_launch_timing_ring());
     std::string reason;
-    if (TamarindV4::mod_runtime_commit(st.disc, reason, 1)) return -1;
+    if (TamarindV4::mod_runtime_commit(st.disc, reason, 1)) {
+        scope.mark_ok();
+        return -1;
+    }
     if (st.netplay.enabled) {
         std::fprintf(stderr, "tamarind: cannot clear mods for netplay: %s\n", reason.c_str());
         const std::string message = "A netplay match runs without mods, and they could not be switched off, so the "
@@ -364,6 +368,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     if (st.game.in_use) TamarindV4::game_options_start(st.game.path, st.memcard_dir, st.game.game_id);
 
     std::string mods_reason;
+    mod_runtime_set_netplay_active_query(psx_netplay_active);
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
                                             st.game.exe_path, mods_reason)) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());

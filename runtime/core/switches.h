@@ -223,7 +223,9 @@ extern "C" {
     X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \
     X(XLATE_CAPTURE, "PSX_XLATE_CAPTURE", "off", "\"1...\": untranslated strings are captured; \"0...\": not") \
     X(XLATE_LE, "PSX_XLATE_LE", "off", "\"1...\": translated strings are written trail byte first")             \
-    X(XLATE_ALLOW_NUL, "PSX_XLATE_ALLOW_NUL", "off", "\"1...\": strings holding control bytes are translated too")
+    X(XLATE_ALLOW_NUL, "PSX_XLATE_ALLOW_NUL", "off", "\"1...\": strings holding control bytes are translated too") \
+    X(GAME_FILTER_OFFLINE_PROBE, "PSX_GAME_FILTER_OFFLINE_PROBE", "off",                                      \
+      "exactly \"1\": the game's netplay hooks also run outside a netplay session")
 
 typedef enum PsxSwitchId {
 #define PSX_SWITCH_ID(id, name, unset, meaning) PSX_SW_##id,

@@ -17,9 +17,10 @@
 extern "C" {
 #endif
 
-/* Function-entry nesting state: entry depth, replacement depth, two words. */
+/* The mod call context, kept across nested guest execution: entry depth,
+ * replacement depth, the running plugin and its CPU, the finish flag. */
 typedef struct PsxModEntryContext {
-    uint32_t words[4];
+    uint64_t words[4];
 } PsxModEntryContext;
 
 typedef struct PsxModExecHooks {

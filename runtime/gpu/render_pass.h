@@ -35,6 +35,9 @@ int render_pass_mmio_read_allowed(uint32_t address, int width);
 /* Device reads refused so far. */
 uint64_t render_pass_device_read_faults(void);
 void render_pass_reset(void);
+/* Nonzero while a local-view render pass runs (the mod hooks of a
+ * local-view plan wait for one). */
+int psx_mod_local_view_scope(void);
 
 #ifdef __cplusplus
 }

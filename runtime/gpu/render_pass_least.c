@@ -65,3 +65,6 @@ int render_pass_mmio_read_allowed(uint32_t address, int width) {
 uint64_t render_pass_device_read_faults(void) { return s_device_read_faults; }
 
 void render_pass_reset(void) { s_device_read_faults = 0; }
+
+/* No local-view render pass exists in this form. */
+int psx_mod_local_view_scope(void) { return 0; }

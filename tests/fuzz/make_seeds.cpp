@@ -1285,6 +1285,22 @@ void savestate_thumb_seeds() {
     seed("savestate_thumb", "short.thumb", Bytes(thumb.begin(), thumb.end() - 1));
 }
 
+void disc_range_seeds() {
+    // pick, target, offset (4), length (2), then the file's bytes.
+    auto input = [](uint8_t pick, uint8_t target, uint32_t offset, uint16_t length, const std::string& body) {
+        Bytes b{pick, target};
+        put<uint32_t>(b, offset);
+        put<uint16_t>(b, length);
+        if (pick == 1) b.push_back(0);
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    seed("disc_range", "cue_user", input(0, 1, 1948, 150, "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                                                          "    INDEX 01 00:00:00\n"));
+    seed("disc_range", "cue_raw", input(0, 0, 2000, 3000, "file data.bin BINARY\r\n"));
+    seed("disc_range", "bin_raw", input(1, 0, 10, 100, std::string(4704, '\x5a')));
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
@@ -1347,6 +1363,7 @@ int main(int argc, char** argv) {
         mod_package_seeds();
         savestate_thumb_seeds();
         text_xlate_seeds();
+        disc_range_seeds();
         duck_pack_seeds(dir.path());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());

@@ -1,4 +1,4 @@
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 #include "mods/mod_plugin_registry.h"
 
 #include <gtest/gtest.h>

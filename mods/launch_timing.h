@@ -1,6 +1,7 @@
 // Launch timing: timed stages of the launch are kept in a process-wide ring
 // of 256 records that the start-up writes and the debug server and the mod
-// runtime read back.
+// runtime read back. The mod runtime times its own stages here, so the
+// ring sits with it, below the start-up and the debug server.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +33,14 @@ struct HostLaunchTimingRecord {
     uint64_t start_us;
     uint64_t duration_us;
     uint32_t stage;
-    uint32_t flags;  // bit 0: a label was cut at 63 characters
+    uint32_t flags;  // bit 0: a label was cut at 63 characters; bit 1: the stage succeeded
     char label[64];
     char label2[64];
 };
 
 constexpr uint32_t kHostLaunchTimingSlots = 256;
 constexpr uint32_t kHostLaunchLabelCut = 1u;
+constexpr uint32_t kHostLaunchOk = 2u;
 
 struct HostLaunchTimingRing {
     std::mutex mutex;
@@ -50,7 +52,12 @@ struct HostLaunchTimingRing {
 class HostLaunchTimingScope {
 public:
     HostLaunchTimingScope(HostLaunchStage stage, const char* label, const char* label2, HostLaunchTimingRing& ring);
+    // A stage without labels.
+    HostLaunchTimingScope(HostLaunchStage stage, HostLaunchTimingRing& ring)
+        : HostLaunchTimingScope(stage, nullptr, nullptr, ring) {}
     ~HostLaunchTimingScope();
+    // The stage succeeded; a scope left without it is recorded as failed.
+    void mark_ok() { record_.flags |= kHostLaunchOk; }
     HostLaunchTimingScope(const HostLaunchTimingScope&) = delete;
     HostLaunchTimingScope& operator=(const HostLaunchTimingScope&) = delete;
 
@@ -70,3 +77,10 @@ void host_launch_timing_install_mod_preparers();
 
 // Stage name as readers print it; "unknown" for any other value.
 const char* host_launch_timing_stage_name(uint32_t stage);
+
+// Copies the most recent records of the process-wide ring, oldest first, at
+// most `capacity` and 256, into out and answers how many; *total gets the
+// number ever completed and *overwritten those no longer held. A null out
+// copies nothing and answers 0.
+uint32_t host_launch_timing_snapshot(HostLaunchTimingRecord* out, uint32_t capacity, uint64_t* total,
+                                     uint64_t* overwritten);

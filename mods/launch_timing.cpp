@@ -1,4 +1,4 @@
-#include "debug/launch_timing.h"
+#include "mods/launch_timing.h"
 
 #include "mods/mod_plugin_registry.h"
 
@@ -80,4 +80,19 @@ void host_launch_timing_install_mod_preparers() {
 
 const char* host_launch_timing_stage_name(uint32_t stage) {
     return stage < sizeof kStageNames / sizeof kStageNames[0] ? kStageNames[stage] : "unknown";
+}
+
+uint32_t host_launch_timing_snapshot(HostLaunchTimingRecord* out, uint32_t capacity, uint64_t* total,
+                                     uint64_t* overwritten) {
+    HostLaunchTimingRing& ring = TamarindV4::host_launch_timing_ring();
+    std::lock_guard<std::mutex> lock(ring.mutex);
+    const uint64_t completed = ring.completed;
+    if (total) *total = completed;
+    if (overwritten) *overwritten = completed < kHostLaunchTimingSlots ? 0 : completed - kHostLaunchTimingSlots;
+    if (!out) return 0;
+    uint64_t n = capacity;
+    if (n > kHostLaunchTimingSlots) n = kHostLaunchTimingSlots;
+    if (n > completed) n = completed;
+    for (uint64_t i = 0; i < n; ++i) out[i] = ring.slots[(completed - n + i) % kHostLaunchTimingSlots];
+    return static_cast<uint32_t>(n);
 }
