@@ -94,7 +94,7 @@ TEST_F(ModGuestHooks, EntryHooksRunInPlanOrderUntilOneFinishes) {
                   g_calls.push_back("third");
               }), 1);
     activate({"b.second", "a.first", "c.third"});
-    EXPECT_EQ(g_psx_mod_function_entry_hooks, 3u);
+    EXPECT_EQ(g_psx_mod_function_entry_hooks, 3u + game_netplay_entry_hooks().size()) << "the game's hooks are never cleared";
     // "a.first" registered at KSEG1: the tables key on the physical address.
     activate({"a.first", "b.second", "c.third"});
     EXPECT_EQ(psx_mod_function_entry(&cpu, kEntry), 1);
