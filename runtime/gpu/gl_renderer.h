@@ -53,7 +53,25 @@ void gl_renderer_clear_hd_texture_cache(void);
 /* A wide slot's stale stencil area (x0, y0, x1, y1, end exclusive) and the
  * wide stencil rebuild counts (passes, pixels, frame parts left pending). */
 void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]);
-int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height);
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, uint32_t* width, uint32_t* height);
+/* Replacement textures held, their bytes and the budget (0 until the first
+ * image was cached). */
+void gl_renderer_hd_cache_state(int* entries, uint64_t* bytes, uint64_t* budget);
+/* Where draws get their replacement images (null: the texture-replacement
+ * session's acquire and release); tests hand in their own images. */
+struct GpuHdTextureImage;
+typedef int (*GlHdImageAcquire)(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4],
+                                uint32_t texture_window, int semi_transparent, struct GpuHdTextureImage* image);
+typedef void (*GlHdImageRelease)(struct GpuHdTextureImage* image);
+void gl_renderer_set_hd_image_source(GlHdImageAcquire acquire, GlHdImageRelease release);
+/* Makes replacement texture uploads fail as OpenGL errors would (tests). */
+void gl_renderer_test_fail_hd_uploads(int on);
+/* Texture-replacement native authority: while on, textured draws may take
+ * replacement images and VRAM is what the software rasteriser draws (the GL
+ * surfaces are for display). Asked for while an upload is open, it begins
+ * when the upload closes. */
+void gl_renderer_set_hd_texture_mode(int on);
+int gl_renderer_hd_texture_mode(void);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution

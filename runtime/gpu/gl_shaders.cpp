@@ -149,6 +149,8 @@ flat out int v_twin;
 flat out int v_filter;
 flat out float v_cp;
 flat out float v_b3d;
+flat out vec4 v_hd_source;
+flat out int v_hd_mode;
 
 void main() {
     float a = a_col.a;
@@ -180,11 +182,13 @@ void main() {
     v_filter = int(floor(a_filter + 0.5));
     v_cp = cp;
     v_b3d = sz > 0.5 ? 1.0 : 0.0;
+    v_hd_source = a_hd_source;
+    v_hd_mode = int(floor(a_hd_mode + 0.5));
 }
 )";
 
-// Nearest and bilinear sampling of console textures; the other filter modes
-// sample as nearest.
+// Nearest and bilinear sampling of console textures (the other filter modes
+// sample as nearest), and the replacement images by their kind.
 const char* const kTexFragment = R"(#version 330 core
 smooth in vec2 v_uv;
 noperspective in vec3 v_col;
@@ -200,6 +204,8 @@ flat in int v_twin;
 flat in int v_filter;
 flat in float v_cp;
 flat in float v_b3d;
+flat in vec4 v_hd_source;
+flat in int v_hd_mode;
 uniform usampler2D u_vram;
 uniform usampler2D u_palette;
 uniform sampler2D u_hd_texture;
@@ -255,13 +261,86 @@ vec3 colour_of(uint w) {
     return u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
 }
 
+// A replacement texel: the page position inside the primitive's limits
+// mapped onto the image through its origin and native extent. Filtered
+// draws sample the mipmaps along the page derivatives.
+vec4 hd_texel(vec2 t, vec2 dtx, vec2 dty) {
+    if ((v_filter & 15) == 0) {
+        ivec2 size = textureSize(u_hd_texture, 0);
+        return texelFetch(u_hd_texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
+    }
+    return textureGrad(u_hd_texture, t, dtx, dty);
+}
+
+// An index image: red is a palette index of the draw's palette, alpha below
+// one half transparent. Up to 4 x 4 taps over the footprint are resolved;
+// fewer than half of them opaque is a transparent pixel.
+bool hd_indexed(vec2 t, vec2 dtx, vec2 dty, out vec3 c, out bool mask) {
+    ivec2 size = textureSize(u_hd_texture, 0);
+    vec2 p = t * vec2(size);
+    vec2 fw = vec2(max(abs(dtx.x), abs(dty.x)), max(abs(dtx.y), abs(dty.y))) * vec2(size);
+    ivec2 n = clamp(ivec2(ceil(fw)), ivec2(1), ivec2(4));
+    vec3 acc = vec3(0.0);
+    int opaque = 0, masked = 0;
+    for (int j = 0; j < n.y; ++j) {
+        for (int i = 0; i < n.x; ++i) {
+            vec2 q = p + ((vec2(i, j) + 0.5) / vec2(n) - 0.5) * max(fw, vec2(1.0));
+            vec4 r = texelFetch(u_hd_texture, clamp(ivec2(floor(q)), ivec2(0), size - 1), 0);
+            if (r.a < 0.5) continue;
+            uint w = fetch(u_palette, v_clut + ivec2(int(r.r * 255.0 + 0.5), 0));
+            if (w == 0u) continue;
+            acc += colour_of(w);
+            ++opaque;
+            if ((w & 0x8000u) != 0u) ++masked;
+        }
+    }
+    if (opaque * 2 < n.x * n.y) return false;
+    c = acc / float(opaque);
+    mask = masked * 2 >= opaque;
+    return true;
+}
+
+// The colour and mask bit a replacement image gives this fragment; false
+// where it is transparent. `w` is the console's own texel under it.
+bool hd_sample(uint w, vec2 dux, vec2 duy, out vec3 c, out bool mask) {
+    vec2 lo = vec2(v_limits.xy), hi = vec2(v_limits.zw) + 0.999;
+    vec2 t = (clamp(v_uv, lo, hi) - v_hd_source.xy) / v_hd_source.zw;
+    vec2 dtx = dux / v_hd_source.zw, dty = duy / v_hd_source.zw;
+    mask = false;
+    c = vec3(0.0);
+    if (v_hd_mode == 5) return hd_indexed(t, dtx, dty, c, mask);
+    vec4 r = hd_texel(t, dtx, dty);
+    c = r.rgb;
+    float a = r.a * 255.0;
+    if (v_hd_mode == 1) {
+        mask = (w & 0x8000u) != 0u;
+        return a >= 0.5;
+    }
+    if (v_hd_mode == 2) return a >= 127.5;
+    if (v_hd_mode == 4) {
+        mask = a < 254.5;
+        return a >= 0.5;
+    }
+    mask = a < 242.5;
+    if (a < 0.5 && r.rgb == vec3(0.0)) return false;
+    return !(r.rgb == vec3(0.0) && !mask);
+}
+
 void main() {
+    vec2 dux = dFdx(v_uv), duy = dFdy(v_uv);
     ivec2 base = ivec2(floor(v_uv));
     uint w = texel(base.x, base.y);
-    if (w == 0u) discard;
-    bool mask = (w & 0x8000u) != 0u;
-    vec3 c = colour_of(w);
-    if ((v_filter & 15) == 1) {
+    bool mask = false;
+    vec3 c = vec3(0.0);
+    if (v_hd_mode != 0) {
+        if (!hd_sample(w, dux, duy, c, mask)) discard;
+    } else if (w == 0u) {
+        discard;
+    } else {
+        mask = (w & 0x8000u) != 0u;
+        c = colour_of(w);
+    }
+    if (v_hd_mode == 0 && (v_filter & 15) == 1) {
         vec2 uv = v_uv - 0.5 + u_shift;
         ivec2 p0 = ivec2(floor(uv));
         vec2 t = uv - vec2(p0);

@@ -146,6 +146,7 @@ static uint16_t* s_vram = nullptr;
 
 static int s_cpu_auth_dual = 0;
 static int s_hd_native_authority = 0;
+static int s_hd_authority_pending = 0;  // asked for while an upload was open
 static int s_depth24_skip_up = 0;
 static int s_pass_active = 0;
 
@@ -242,7 +243,7 @@ static int s_tb_bank_live_clut = 0;
 static GLuint s_selected_bank_tex = 0;
 static int s_selected_bank_live_clut = 0;
 static GLuint s_bank_tex[65536];
-static int s_fail_bank_upload = 0;
+static int s_fail_bank_upload = 0, s_fail_hd_upload = 0;
 
 // Replacement textures made for draws, found again by their two keys.
 struct HdCacheEntry {
@@ -255,6 +256,10 @@ constexpr int kHdCacheEntries = 4096;
 static HdCacheEntry s_hd_gl_cache[kHdCacheEntries];
 static int16_t s_hd_gl_hint[8192];
 static uint64_t s_hd_gl_cache_bytes = 0;
+static uint64_t s_hd_gl_cache_clock = 0;
+static uint64_t s_hd_gl_cache_budget = 0;  // read from its switch at the first insertion
+static GlHdImageAcquire s_hd_acquire_hook = nullptr;
+static GlHdImageRelease s_hd_release_hook = nullptr;
 static uint64_t s_batch_reason[8];
 static uint64_t s_batch_total = 0, s_flat_total = 0;
 struct BatchSite {
@@ -307,12 +312,15 @@ static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h);
 static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3],
                              int wide, int gate);
 
+// The anisotropy parameter of EXT_texture_filter_anisotropic.
+constexpr GLenum kGlTextureMaxAnisotropy = 0x84FE;
+
 // Flush sites (one number per place that flushes a batch).
 enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide, kSiteDepth24
+    kSiteWide, kSiteDepth24, kSiteHdEvict
 };
 
 static void log_line(const char* fmt, ...) {
@@ -388,6 +396,28 @@ int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap) {
 
 int hd_cache_hint(uint64_t a, uint64_t b) {
     return static_cast<int>((((b * 0x9E3779B97F4A7C15ull) ^ a) * 0xD6E8FEB86659FD93ull) >> 51);
+}
+
+uint64_t hd_cache_budget(const char* text) {
+    uint64_t mib = 2048;
+    if (text) {
+        mib = 0;
+        // Past the ceiling the digits no longer matter.
+        for (const char* c = text; *c >= '0' && *c <= '9' && mib <= 16384; ++c) mib = mib * 10 + (*c - '0');
+        mib = std::clamp<uint64_t>(mib, 64, 16384);
+    }
+    return mib << 20;
+}
+
+bool hd_image_cacheable(bool has_pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t span_u,
+                        uint32_t span_v, int max_dim, uint64_t budget) {
+    if (!has_pixels || width == 0 || height == 0 || span_u == 0 || span_v == 0) return false;
+    // Rows padded or cut short would be read past their end.
+    if (static_cast<uint64_t>(stride) != static_cast<uint64_t>(width) * 4) return false;
+    if (max_dim > 0 && (width > static_cast<uint32_t>(max_dim) || height > static_cast<uint32_t>(max_dim))) {
+        return false;
+    }
+    return static_cast<uint64_t>(height) * stride <= budget;
 }
 
 void rect_add(VramRect* r, int x0, int y0, int x1, int y1) {
@@ -2382,6 +2412,148 @@ static void triangle_limits(TexturedInput& in, int lim[4]) {
     page_limits(vmin, vmax, &lim[1], &lim[3]);
 }
 
+// ---------------------------------------------------------------------------
+// Replacement textures: the session's image for a draw, kept as a texture
+// found again by its two keys while the byte budget allows.
+
+static int hd_gl_find(uint64_t a, uint64_t b) {
+    const int slot = Tamarind::gl::hd_cache_hint(a, b);
+    const int hinted = s_hd_gl_hint[slot] - 1;
+    if (hinted >= 0 && s_hd_gl_cache[hinted].tex && s_hd_gl_cache[hinted].key_a == a &&
+        s_hd_gl_cache[hinted].key_b == b) {
+        return hinted;
+    }
+    for (int i = 0; i < kHdCacheEntries; ++i) {
+        const HdCacheEntry& e = s_hd_gl_cache[i];
+        if (e.tex && e.key_a == a && e.key_b == b) {
+            s_hd_gl_hint[slot] = static_cast<int16_t>(i + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+static int hd_acquire(const TexturedInput& in, const int lim[4], uint32_t window, GpuHdTextureImage* image) {
+    const auto page = static_cast<uint16_t>(in.texpage), cx = static_cast<uint16_t>(in.clut_x),
+               cy = static_cast<uint16_t>(in.clut_y);
+    const int blended = in.blend >= 0 ? 1 : 0;
+    if (s_hd_acquire_hook) return s_hd_acquire_hook(page, cx, cy, lim, window, blended, image);
+    return gpu_hd_textures_acquire_gl_draw(page, cx, cy, lim, window, blended, image);
+}
+
+static void hd_release(GpuHdTextureImage* image) {
+    if (s_hd_release_hook) {
+        s_hd_release_hook(image);
+    } else {
+        gpu_hd_textures_release_image(image);
+    }
+}
+
+// The entry that now holds the image's texture, or -1 when it cannot be
+// cached (the draw then samples VRAM).
+static int hd_gl_insert(const GpuHdTextureImage& im) {
+    if (!s_hd_gl_cache_budget) s_hd_gl_cache_budget = Tamarind::gl::hd_cache_budget(psx_switch(PSX_SW_HD_GL_CACHE_MIB));
+    int target = -1;
+    for (int i = 0; i < kHdCacheEntries && target < 0; ++i) {
+        if (!s_hd_gl_cache[i].tex) target = i;
+    }
+    if (!Tamarind::gl::hd_image_cacheable(im.pixels != nullptr, im.width, im.height, im.stride, im.span_u, im.span_v,
+                                          s_gl_max_dim, s_hd_gl_cache_budget)) {
+        return -1;
+    }
+    const uint64_t bytes = static_cast<uint64_t>(im.height) * im.stride;
+    while (target < 0 || s_hd_gl_cache_bytes + bytes > s_hd_gl_cache_budget) {
+        int victim = -1;
+        for (int i = 0; i < kHdCacheEntries; ++i) {
+            const HdCacheEntry& e = s_hd_gl_cache[i];
+            if (e.tex && (victim < 0 || e.last_use < s_hd_gl_cache[victim].last_use)) victim = i;
+        }
+        if (victim < 0) return -1;
+        // Primitives waiting in the batches and the queue may still sample it.
+        flush_pending(kSiteHdEvict);
+        HdCacheEntry& e = s_hd_gl_cache[victim];
+        glDeleteTextures(1, &e.tex);
+        gpu_hd_textures_note_gl_cache(1);
+        s_hd_gl_cache_bytes -= e.bytes;
+        e = HdCacheEntry{};
+        target = victim;
+    }
+    drain_gl_errors();
+    GLuint tex = 0;
+    p_glActiveTexture(GL_TEXTURE2);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (s_tex_aniso > 1) {
+        // An extension on 3.3: a driver without it refuses the parameter,
+        // which says nothing about the image.
+        glTexParameterf(GL_TEXTURE_2D, kGlTextureMaxAnisotropy, static_cast<float>(s_tex_aniso));
+        drain_gl_errors();
+    }
+    GLint alignment = 4, row_length = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(im.width), static_cast<GLsizei>(im.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, im.pixels);
+    if (p_glGenerateMipmap) p_glGenerateMipmap(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    const bool failed = glGetError() != GL_NO_ERROR || s_fail_hd_upload;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    p_glActiveTexture(GL_TEXTURE0);
+    if (failed) {
+        glDeleteTextures(1, &tex);
+        return -1;
+    }
+    s_hd_gl_cache_bytes += bytes;
+    HdCacheEntry& e = s_hd_gl_cache[target];
+    e.key_a = im.cache_key;
+    e.key_b = im.generation;
+    e.last_use = ++s_hd_gl_cache_clock;
+    e.tex = tex;
+    e.bytes = bytes;
+    e.width = im.width;
+    e.height = im.height;
+    s_hd_gl_hint[Tamarind::gl::hd_cache_hint(im.cache_key, im.generation)] = static_cast<int16_t>(target + 1);
+    gpu_hd_textures_note_gl_cache(0);
+    return target;
+}
+
+// What a draw's vertices carry of its replacement: the texture (0 none), the
+// page area the image covers and how the shader samples it.
+struct HdDraw {
+    GLuint tex = 0;
+    float source[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int mode = 0;
+};
+
+static HdDraw hd_lookup(const TexturedInput& in, const int lim[4], uint32_t window, GpuHdTextureImage* image) {
+    HdDraw d;
+    if (!hd_acquire(in, lim, window, image)) return d;
+    // An image without a native extent would be sampled at infinity.
+    if (image->span_u == 0 || image->span_v == 0) return d;
+    int i = hd_gl_find(image->cache_key, image->generation);
+    if (i >= 0) {
+        s_hd_gl_cache[i].last_use = ++s_hd_gl_cache_clock;
+    } else {
+        i = hd_gl_insert(*image);
+        if (i < 0) return d;
+    }
+    gpu_hd_textures_note_applied();
+    d.tex = s_hd_gl_cache[i].tex;
+    d.source[0] = static_cast<float>(image->origin_u);
+    d.source[1] = static_cast<float>(image->origin_v);
+    d.source[2] = static_cast<float>(image->span_u);
+    d.source[3] = static_cast<float>(image->span_v);
+    d.mode = image->kind;
+    return d;
+}
+
 static void gpu_textured_triangle(TexturedInput in) {
     const bool dither = s_dither_mode && s_dither_bit && !in.raw && !s_prim_rect;
     int filter;
@@ -2410,6 +2582,10 @@ static void gpu_textured_triangle(TexturedInput in) {
             flush_pack_if_sampling(page_x, page_y, depth, in.clut_x, in.clut_y);
         }
     }
+    const uint32_t window = static_cast<uint32_t>(s_tw_mask_x | s_tw_mask_y << 5 | s_tw_off_x << 10 | s_tw_off_y << 15);
+    GpuHdTextureImage image{};
+    const bool asked = s_hd_native_authority && !s_selected_bank_tex;
+    const HdDraw hd = asked ? hd_lookup(in, lim, window, &image) : HdDraw{};
     mark_prim_dirty(in.xs, in.ys);
     flush_flat_batch_impl(kSiteTexturedAdd);
     const int gate = bd_prim_gate(in.xs, true);
@@ -2420,7 +2596,7 @@ static void gpu_textured_triangle(TexturedInput in) {
     const uint64_t cls = gl_batch_classify(in.blend, s_mask_check, bank_batchable);
     const int key = static_cast<int32_t>(cls & 0xFFFFFFFFu);
     const int isolate = static_cast<int>(cls >> 32);
-    const GLuint hd_tex = 0;
+    const GLuint hd_tex = hd.tex;
     const int twin[4] = {s_tw_mask_x, s_tw_mask_y, s_tw_off_x, s_tw_off_y};
     if (s_tb_n) {
         int reason = -1;
@@ -2462,7 +2638,7 @@ static void gpu_textured_triangle(TexturedInput in) {
         s_tb_hd_tex = hd_tex;
     }
     const float semi = (in.blend < 0 ? 0.0f : static_cast<float>(in.blend + 1)) + (dither ? 8.0f : 0.0f);
-    const float twin_word = static_cast<float>(s_tw_mask_x | s_tw_mask_y << 5 | s_tw_off_x << 10 | s_tw_off_y << 15);
+    const float twin_word = static_cast<float>(window);
     for (int i = 0; i < 3; ++i) {
         float* v = &s_tb[(s_tb_n + i) * kTexFloats];
         v[0] = s_pc_valid ? s_pc_x[i] : static_cast<float>(in.xs[i]);
@@ -2483,7 +2659,8 @@ static void gpu_textured_triangle(TexturedInput in) {
         v[18] = semi;
         v[19] = s_pq_valid ? s_pq[i] : 0.0f;
         v[20] = twin_word;
-        for (int k = 21; k < 26; ++k) v[k] = 0.0f;
+        for (int k = 0; k < 4; ++k) v[21 + k] = hd.source[k];
+        v[25] = static_cast<float>(hd.mode);
         v[26] = static_cast<float>(filter);
     }
     float* tri = &s_tb[s_tb_n * kTexFloats];
@@ -2496,6 +2673,7 @@ static void gpu_textured_triangle(TexturedInput in) {
     log_triangle('T', depth_mode, in.blend, tri, kTexFloats);
     s_tb_n += 3;
     if (isolate) flush_tex_batch_impl(kSiteTexturedIsolate);
+    if (asked) hd_release(&image);
 }
 
 
@@ -4046,6 +4224,7 @@ static void rtb_hd_texture_note(int kind, int a, int b, int c, int d, int e, int
 static void rtb_vram_upload_open(int open) {
     s_rth_a0_open = open ? 1 : 0;
     if (open && s_hd_native_authority && s_rth_on.load() && !rt_on_render_thread()) gl_rth_acquire("hd_upload");
+    if (!open && s_hd_authority_pending) gl_renderer_set_hd_texture_mode(1);
 }
 
 
@@ -4866,23 +5045,6 @@ void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
     }
 }
 
-static int hd_gl_find(uint64_t a, uint64_t b) {
-    const int slot = Tamarind::gl::hd_cache_hint(a, b);
-    const int hinted = s_hd_gl_hint[slot] - 1;
-    if (hinted >= 0 && s_hd_gl_cache[hinted].tex && s_hd_gl_cache[hinted].key_a == a &&
-        s_hd_gl_cache[hinted].key_b == b) {
-        return hinted;
-    }
-    for (int i = 0; i < kHdCacheEntries; ++i) {
-        const HdCacheEntry& e = s_hd_gl_cache[i];
-        if (e.tex && e.key_a == a && e.key_b == b) {
-            s_hd_gl_hint[slot] = static_cast<int16_t>(i + 1);
-            return i;
-        }
-    }
-    return -1;
-}
-
 void gl_renderer_clear_hd_texture_cache(void) {
     gl_rth_acquire("clear_hd_texture_cache");
     flush_pending(kSiteOptions);
@@ -4895,13 +5057,66 @@ void gl_renderer_clear_hd_texture_cache(void) {
     s_tb_hd_tex = 0;
 }
 
-int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height) {
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, uint32_t* width, uint32_t* height) {
     const int i = hd_gl_find(key_a, key_b);
     if (i < 0) return 0;
-    if (width) *width = static_cast<int>(s_hd_gl_cache[i].width);
-    if (height) *height = static_cast<int>(s_hd_gl_cache[i].height);
+    if (width) *width = s_hd_gl_cache[i].width;
+    if (height) *height = s_hd_gl_cache[i].height;
     return 1;
 }
+
+void gl_renderer_hd_cache_state(int* entries, uint64_t* bytes, uint64_t* budget) {
+    int n = 0;
+    for (const HdCacheEntry& e : s_hd_gl_cache) n += e.tex != 0;
+    if (entries) *entries = n;
+    if (bytes) *bytes = s_hd_gl_cache_bytes;
+    if (budget) *budget = s_hd_gl_cache_budget;
+}
+
+void gl_renderer_set_hd_image_source(GlHdImageAcquire acquire, GlHdImageRelease release) {
+    s_hd_acquire_hook = acquire;
+    s_hd_release_hook = release;
+}
+
+void gl_renderer_test_fail_hd_uploads(int on) { s_fail_hd_upload = on ? 1 : 0; }
+
+// Batches, uploads and the queue drawn before the authority changes hands.
+static void hd_mode_flush() {
+    flush_both(kSiteOptions);
+    if (s_raster_ok) flush_cpu_upload();
+    hiw_flush_queue();
+}
+
+void gl_renderer_set_hd_texture_mode(int on) {
+    gl_rth_acquire("set_hd_texture_mode");
+    s_hd_authority_pending = 0;
+    if ((on != 0) == (s_hd_native_authority != 0)) return;
+    if (on) {
+        // An open upload is finished under the old authority; its close
+        // enters the mode.
+        if (s_rth_a0_open && s_raster_ok) {
+            s_hd_authority_pending = 1;
+            return;
+        }
+        if (s_raster_ok) {
+            hd_mode_flush();
+            ensure_cpu();
+        }
+        s_hd_native_authority = 1;
+        s_selected_bank_tex = 0;
+        s_selected_bank_live_clut = 0;
+    } else {
+        if (s_raster_ok) {
+            hd_mode_flush();
+            gl_renderer_restage_vram_after_savestate();
+        }
+        s_hd_native_authority = 0;
+    }
+    s_gpu_dirty = 0;
+    s_cpu_dirty.valid = 0;
+}
+
+int gl_renderer_hd_texture_mode(void) { return s_hd_native_authority; }
 
 void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 0; }
 
@@ -5311,6 +5526,8 @@ void gl_renderer_render_thread_stop() {
 void gl_renderer_shutdown() {
     gl_renderer_render_thread_stop();
     gl_renderer_clear_hd_texture_cache();
+    s_hd_gl_cache_budget = 0;
+    s_hd_gl_cache_clock = 0;
     // Texture names die with the context: banks are made again next time.
     gl_renderer_forget_texture_bank_range(1, 0xFFFF);
     s_selected_bank_tex = s_tb_bank_tex = 0;

@@ -17,4 +17,13 @@ void gpu_hd_textures_begin_copy(int, int, int, int, int, int) {}
 void gpu_hd_textures_end_copy(void) {}
 void gpu_hd_textures_restage(void) {}
 
+// What the OpenGL renderer asks per draw: no session has an image, so there is
+// nothing to hold, let go of or count.
+int gpu_hd_textures_acquire_gl_draw(uint16_t, uint16_t, uint16_t, const int*, uint32_t, int, GpuHdTextureImage*) {
+    return 0;
+}
+void gpu_hd_textures_release_image(GpuHdTextureImage*) {}
+void gpu_hd_textures_note_applied(void) {}
+void gpu_hd_textures_note_gl_cache(int) {}
+
 }  // extern "C"

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1589,6 +1591,352 @@ TEST_F(GlRenderer, RefusedWindowPresentsAtOneTimesScale) {
     send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
     gl_renderer_sync_cpu();
     EXPECT_EQ(px(41, 41), 0x7C00);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Replacement textures.
+
+TEST(GlRendererRules, ReplacementBudgetAndImages) {
+    constexpr uint64_t kMiB = 1u << 20;
+    EXPECT_EQ(gl::hd_cache_budget(nullptr), 2048 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("10"), 64 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("100000"), 16384 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("99999999999999999999999"), 16384 * kMiB) << "no overflow past the ceiling";
+    EXPECT_EQ(gl::hd_cache_budget("512"), 512 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("300MiB"), 300 * kMiB) << "the leading digits";
+    EXPECT_EQ(gl::hd_cache_budget("lots"), 64 * kMiB);
+
+    struct Case {
+        bool pixels;
+        uint32_t width, height, stride, span_u, span_v;
+        int max_dim;
+        uint64_t budget;
+        bool cacheable;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, 64, 32, 256, 16, 16, 4096, 64 * kMiB, true, "a plain image"},
+        {true, 64, 32, 260, 16, 16, 4096, 64 * kMiB, false, "padded rows"},
+        {true, 64, 32, 128, 16, 16, 4096, 64 * kMiB, false, "rows shorter than the width"},
+        {false, 64, 32, 256, 16, 16, 4096, 64 * kMiB, false, "no pixels"},
+        {true, 0, 32, 0, 16, 16, 4096, 64 * kMiB, false, "no width"},
+        {true, 64, 0, 256, 16, 16, 4096, 64 * kMiB, false, "no height"},
+        {true, 64, 32, 256, 0, 16, 4096, 64 * kMiB, false, "no native width"},
+        {true, 64, 32, 256, 16, 0, 4096, 64 * kMiB, false, "no native height"},
+        {true, 8192, 4, 32768, 16, 16, 4096, 64 * kMiB, false, "wider than the GPU takes"},
+        {true, 4, 8192, 16, 16, 16, 4096, 64 * kMiB, false, "taller than the GPU takes"},
+        {true, 8192, 4, 32768, 16, 16, 0, 64 * kMiB, true, "no limit known"},
+        {true, 4096, 4096, 16384, 256, 256, 16384, 64 * kMiB, true, "exactly the budget"},
+        {true, 4096, 4097, 16384, 256, 256, 16384, 64 * kMiB, false, "one row over the budget"},
+        // A width whose row size does not fit 32 bits is no match for any stride.
+        {true, 0x40000001u, 1, 4, 16, 16, 0, ~0ull, false, "row size past 32 bits"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(gl::hd_image_cacheable(k.pixels, k.width, k.height, k.stride, k.span_u, k.span_v, k.max_dim,
+                                         k.budget),
+                  k.cacheable)
+            << k.what;
+    }
+}
+
+// Images the tests hand the renderer in place of the session's, chosen by the
+// draw's palette word (a 15-bit sprite's palette field is free).
+struct TestImage {
+    std::vector<uint8_t> pixels;
+    GpuHdTextureImage image{};
+    bool answer = true;
+};
+std::map<int, TestImage>& test_images() {
+    static std::map<int, TestImage> images;
+    return images;
+}
+std::atomic<int> g_hd_acquired{0}, g_hd_released{0};
+// Palette words from this one on get a 1 x 1 image keyed by the word.
+constexpr int kTinyImages = 0x4000;
+const uint8_t kTinyPixel[4] = {10, 20, 30, 255};
+
+int test_acquire(uint16_t, uint16_t clut_x, uint16_t clut_y, const int*, uint32_t, int, GpuHdTextureImage* out) {
+    ++g_hd_acquired;
+    const int id = clut_x / 16 | clut_y << 6;
+    if (id >= kTinyImages) {
+        *out = GpuHdTextureImage{kTinyPixel, 1, 1, 4, static_cast<uint64_t>(id), 0, 0, 0, 1, 1, 4, nullptr};
+        return 1;
+    }
+    auto it = test_images().find(id);
+    if (it == test_images().end() || !it->second.answer) return 0;
+    *out = it->second.image;
+    if (!it->second.pixels.empty()) out->pixels = it->second.pixels.data();
+    return 1;
+}
+
+void test_release(GpuHdTextureImage* image) {
+    ++g_hd_released;
+    *image = GpuHdTextureImage{};
+}
+
+// An image of w x h pixels covering the page's texels (0, 0)..(span, span).
+TestImage& add_image(int id, uint32_t w, uint32_t h, uint32_t span, int kind, uint64_t key,
+                     uint32_t rgba = 0xFF0000FFu) {
+    TestImage& t = test_images()[id];
+    t.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    for (size_t i = 0; i < t.pixels.size(); i += 4) {
+        for (int k = 0; k < 4; ++k) t.pixels[i + k] = static_cast<uint8_t>(rgba >> (8 * k));
+    }
+    t.image = GpuHdTextureImage{nullptr, w, h, w * 4, key, 1, 0, 0, span, span, kind, nullptr};
+    return t;
+}
+
+// Native authority with the tests' images, undone at the end of the test.
+class HdImages {
+public:
+    HdImages() {
+        test_images().clear();
+        g_hd_acquired = g_hd_released = 0;
+        gl_renderer_set_hd_image_source(test_acquire, test_release);
+        gl_renderer_set_hd_texture_mode(1);
+    }
+    ~HdImages() {
+        gl_renderer_set_hd_texture_mode(0);
+        gl_renderer_set_hd_image_source(nullptr, nullptr);
+        gl_renderer_clear_hd_texture_cache();
+        test_images().clear();
+    }
+};
+
+// A raw 15-bit sprite from page 10 (VRAM x 640) with palette word `id`.
+void hd_sprite(int x, int y, int w, int h, int id) {
+    send({0xE1000100u | 10u, 0x65000000u, xy(x, y), static_cast<uint32_t>(id) << 16, xy(w, h)});
+}
+
+// A console word of the 1x surface as the pack program makes it. In native
+// authority the raw texture follows the software rasteriser, so the
+// replacement pictures are read from the surface itself.
+uint16_t surface_word(int x, int y) {
+    std::vector<uint8_t> surface(1024u * 512u * 4u);
+    int w = 0, h = 0;
+    EXPECT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+    EXPECT_EQ(w, 1024);
+    const uint8_t* p = &surface[(static_cast<size_t>(y) * 1024 + x) * 4];
+    return static_cast<uint16_t>((p[0] >> 3) | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0));
+}
+
+// A sprite drawn with a replacement image twice the page's resolution shows
+// every image pixel, on the direct path and on the render thread; draws
+// without a usable image sample VRAM.
+TEST_F(GlRenderer, ReplacementImagesAreDrawnInPlaceOfTheTexels) {
+    open(2);
+    for (const bool threaded : {false, true}) {
+        start_gl_frame();
+        HdImages hd;
+        send({cmd(0x02, 248, 0, 0), xy(640, 0), xy(64, 64)});  // the page: red
+        TestImage& fine = add_image(1, 32, 32, 16, 4, 100);
+        for (uint32_t j = 0; j < 32; ++j) {
+            for (uint32_t i = 0; i < 32; ++i) {
+                uint8_t* p = &fine.pixels[(j * 32 + i) * 4];
+                p[0] = static_cast<uint8_t>(i * 8);
+                p[1] = static_cast<uint8_t>(j * 8);
+                p[2] = 200;
+            }
+        }
+        add_image(2, 32, 32, 16, 4, 200).image.stride = 32 * 4 + 4;  // padded rows
+        add_image(3, 32, 32, 16, 4, 300).answer = false;
+        add_image(4, 32, 32, 16, 4, 400).pixels.clear();  // nothing to upload, not cached
+        if (threaded) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+            gl_renderer_render_thread_frame_boundary();
+        }
+        uint64_t before[8], after[8], textured = 0, flat = 0;
+        int fv = 0, tv = 0;
+        gl_renderer_batch_counts(before, &textured, &flat, &fv, &tv);
+        hd_sprite(100, 100, 16, 16, 1);
+        hd_sprite(150, 100, 16, 16, 2);
+        hd_sprite(200, 100, 16, 16, 3);
+        hd_sprite(250, 100, 16, 16, 4);
+        hd_sprite(300, 100, 16, 16, 1);
+        hd_sprite(320, 100, 16, 16, 1);
+        if (threaded) gl_renderer_render_thread_frame_boundary();
+        std::vector<uint8_t> surface(2048u * 1024u * 4u);
+        int sw = 0, sh = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &sw, &sh), 1);
+        gl_renderer_batch_counts(after, &textured, &flat, &fv, &tv);
+        auto at = [&](int x, int y) { return &surface[(static_cast<size_t>(y) * 2048 + x) * 4]; };
+        int wrong = 0;
+        for (int sprite_x : {100, 300, 320}) {
+            for (int j = 0; j < 32; ++j) {
+                for (int i = 0; i < 32; ++i) {
+                    const uint8_t* p = at(sprite_x * 2 + i, 200 + j);
+                    const uint8_t* want = &fine.pixels[(j * 32 + i) * 4];
+                    wrong += p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 0;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "threaded " << threaded;
+        for (int sprite_x : {150, 200, 250}) {
+            const uint8_t* p = at(sprite_x * 2 + 9, 209);
+            EXPECT_GE(p[0], 248) << sprite_x << " samples the page";
+            EXPECT_EQ(p[1], 0) << sprite_x;
+        }
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(gl_renderer_hd_texture_cached(100, 1, &w, &h), 1);
+        EXPECT_EQ(w, 32u);
+        EXPECT_EQ(gl_renderer_hd_texture_cached(200, 1, nullptr, nullptr), 0) << "padded rows are never cached";
+        EXPECT_EQ(gl_renderer_hd_texture_cached(400, 1, nullptr, nullptr), 0);
+        int entries = 0;
+        gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+        EXPECT_EQ(entries, 1);
+        // Image 1, then three sprites without one, then image 1 twice: two
+        // changes of replacement texture.
+        EXPECT_EQ(after[0] - before[0], 2u);
+        gl_renderer_render_thread_stop();
+        EXPECT_EQ(g_hd_acquired.load(), 12);
+        EXPECT_EQ(g_hd_released.load(), 12) << "every acquire is released";
+    }
+}
+
+// How each kind of image decides transparency and the mask bit, at 1x, one
+// sprite a case over a grey backdrop.
+TEST_F(GlRenderer, ReplacementKindsDecideTransparencyAndMask) {
+    open(1);
+    HdImages hd;
+    std::vector<uint16_t> page(16 * 16, static_cast<uint16_t>(0x8000 | c15(0, 0, 31)));
+    upload(640, 0, 16, 16, page);
+    const uint16_t grey = c15(16, 16, 16), red = c15(31, 0, 0), green = c15(0, 31, 0);
+    struct Case {
+        int kind;
+        uint32_t rgba;  // R in the low byte
+        int expect;     // -1: the backdrop stays
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0xFF0000FFu, 0x8000 | red, "native: the mask bit of the console's texel"},
+        {1, 0x000000FFu, -1, "native: alpha 0 is transparent"},
+        {2, 0x7F0000FFu, -1, "Duck: alpha below one half is transparent"},
+        {2, 0x800000FFu, red, "Duck: no mask bit"},
+        {4, 0xFF0000FFu, red, "composed: opaque"},
+        {4, 0xC80000FFu, 0x8000 | red, "composed: translucent sets the mask bit"},
+        {4, 0x000000FFu, -1, "composed: alpha 0 is transparent"},
+        {3, 0xF20000FFu, 0x8000 | red, "semi-transparent entry: 242 sets the mask bit"},
+        {3, 0xF30000FFu, red, "semi-transparent entry: 243 does not"},
+        {3, 0xFF000000u, -1, "opaque black without the mask bit is transparent"},
+        {3, 0x00000000u, -1, "a zero texel is transparent"},
+        {3, 0x64000000u, 0x8000, "black with the mask bit is drawn"},
+        {5, 0xFF000003u, 0x8000 | green, "index 3 of the draw's palette"},
+        {5, 0x7F000003u, -1, "index image: alpha below one half"},
+        {5, 0xFF000004u, -1, "index of a zero palette word"},
+    };
+    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+    for (int i = 0; i < n; ++i) {
+        const int id = (i + 1) | 200 << 6;  // palette at (16 (i + 1), 200)
+        add_image(id, 16, 16, 16, cases[i].kind, 1000 + static_cast<uint64_t>(i), cases[i].rgba);
+        std::vector<uint16_t> palette(16, 0);
+        palette[3] = static_cast<uint16_t>(0x8000 | green);
+        upload(16 * (i + 1), 200, 16, 1, palette);
+    }
+    send({cmd(0x02, 128, 128, 128), xy(0, 100), xy(1008, 20)});
+    for (int i = 0; i < n; ++i) hd_sprite(20 * i, 102, 16, 16, (i + 1) | 200 << 6);
+    for (int i = 0; i < n; ++i) {
+        const int want = cases[i].expect < 0 ? grey : cases[i].expect;
+        EXPECT_EQ(surface_word(20 * i + 8, 110), want) << cases[i].what;
+    }
+}
+
+// The budget: an image over it is never cached and evicts nothing; a new one
+// that does not fit beside the cached ones evicts the least recently used,
+// and the batch that still samples it is drawn first.
+TEST_F(GlRenderer, ReplacementCacheEvictsTheLeastRecentlyUsed) {
+    psx_switch_set(PSX_SW_HD_GL_CACHE_MIB, "10");
+    open(1);
+    HdImages hd;
+    // Two of these do not fit in 64 MiB.
+    add_image(1, 4096, 2049, 256, 4, 1, 0xFF00FF00u);
+    add_image(2, 4096, 2049, 256, 4, 2, 0xFFFF0000u);
+    hd_sprite(0, 300, 16, 16, 1);
+    uint64_t budget = 0, bytes = 0;
+    gl_renderer_hd_cache_state(nullptr, &bytes, &budget);
+    EXPECT_EQ(budget, 64u << 20);
+    EXPECT_EQ(bytes, 4096u * 2049u * 4u);
+    uint64_t before[8], after[8], textured_before = 0, textured_after = 0, flat = 0;
+    int fv = 0, tv = 0;
+    gl_renderer_batch_counts(before, &textured_before, &flat, &fv, &tv);
+    ASSERT_EQ(tv, 6) << "image 1's sprite waits in the batch";
+    hd_sprite(100, 300, 16, 16, 2);
+    gl_renderer_batch_counts(after, &textured_after, &flat, &fv, &tv);
+    EXPECT_EQ(textured_after - textured_before, 1u) << "drawn before its texture went";
+    EXPECT_EQ(after[0], before[0]) << "no break: the batch was already empty";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(1, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(2, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(surface_word(8, 308), c15(0, 31, 0)) << "image 1's sprite";
+    EXPECT_EQ(surface_word(108, 308), c15(0, 0, 31)) << "image 2's sprite";
+    // One row over the budget.
+    add_image(3, 4096, 4097, 256, 4, 3);
+    send({cmd(0x02, 0, 248, 248), xy(640, 0), xy(64, 64)});
+    hd_sprite(200, 300, 16, 16, 3);
+    EXPECT_EQ(surface_word(208, 308), c15(0, 31, 31)) << "drawn from the page";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(3, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(2, 1, nullptr, nullptr), 1) << "nothing evicted for it";
+    test_images().clear();
+
+    // A full table: the least recently used entry makes room.
+    gl_renderer_clear_hd_texture_cache();
+    for (int k = 0; k < 4096; ++k) hd_sprite(k & 1023, 400 + (k >> 10), 1, 1, kTinyImages + k);
+    int entries = 0;
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    ASSERT_EQ(entries, 4096);
+    hd_sprite(0, 410, 1, 1, kTinyImages);  // the first one used again
+    hd_sprite(1, 410, 1, 1, kTinyImages + 4096);
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    EXPECT_EQ(entries, 4096);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages + 1, 0, nullptr, nullptr), 0) << "the least recently used";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages + 4096, 0, nullptr, nullptr), 1);
+}
+
+// Two key pairs on one hint slot: the second takes the hint, the first is
+// found by the full search and takes it back.
+TEST_F(GlRenderer, ReplacementKeysSharingAHintStayFindable) {
+    open(1);
+    HdImages hd;
+    const int slot = gl::hd_cache_hint(kTinyImages, 0);
+    int other = kTinyImages + 1;
+    while (gl::hd_cache_hint(static_cast<uint64_t>(other), 0) != slot) ++other;
+    ASSERT_LT(other, 0x10000) << "a palette word";
+    hd_sprite(0, 300, 1, 1, kTinyImages);
+    hd_sprite(2, 300, 1, 1, other);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages, 0, nullptr, nullptr), 1);
+        EXPECT_EQ(gl_renderer_hd_texture_cached(static_cast<uint64_t>(other), 0, nullptr, nullptr), 1);
+    }
+    int entries = 0;
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    EXPECT_EQ(entries, 2);
+    // Drawing both again finds them: nothing new is made.
+    hd_sprite(4, 300, 1, 1, kTinyImages);
+    hd_sprite(6, 300, 1, 1, other);
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    EXPECT_EQ(entries, 2);
+}
+
+// Native authority asked for during an upload starts when it closes; leaving
+// it makes the GL surfaces again from the CPU copy.
+TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(1), 1);
+    ASSERT_EQ(gr_vram_upload_set_open(1), 1);
+    gl_renderer_set_hd_texture_mode(1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0) << "pending";
+    ASSERT_EQ(gr_vram_upload_set_open(0), 1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 1);
+    gl_renderer_render_thread_stop();
+    // The software rasteriser's VRAM is the one that counts meanwhile.
+    set_px(600, 200, 0x1234);
+    EXPECT_NE(surface_word(600, 200), 0x1234);
+    gl_renderer_set_hd_texture_mode(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0);
+    EXPECT_EQ(surface_word(600, 200), 0x1234);
 }
 
 }  // namespace
