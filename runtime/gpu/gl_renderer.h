@@ -190,6 +190,8 @@ int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacit
 void gl_renderer_hires_queue_stats(uint64_t out[6]);
 /* Test seam: window storage fails as a refusing driver's would. */
 void gl_renderer_fail_hires_window_alloc(int on);
+/* Test seam: the deferred queue cannot grow, as when memory runs out. */
+void gl_renderer_test_fail_queue_growth(int on);
 
 #ifdef __cplusplus
 }

@@ -296,6 +296,8 @@ static int s_hq_n = 0, s_hq_cap = 0;
 static float* s_hq_v = nullptr;
 static uint64_t s_hq_vn = 0, s_hq_vcap = 0;
 static int s_hq_depth_cur = 0;
+static int s_wide_queue = 1;      // wide passes wait in the queue outside window mode too
+static int s_hq_fail_growth = 0;  // tests: the queue cannot grow
 static uint64_t s_hq_cmds = 0, s_hq_flushes = 0, s_hq_wide_binds = 0, s_hq_window_draws = 0;
 
 static void hiw_spans(int (*spans)[2]) {
@@ -305,6 +307,7 @@ static void hiw_spans(int (*spans)[2]) {
     }
 }
 static void hiw_flush_queue();
+static bool hq_reserve(int count, int fpv);
 static HiWindow* hiw_ensure(int x0, int x1);
 static void hiw_clear_rect(int x, int y, int w, int h, float r, float g, float b);
 static void hiw_upload_rects(const UploadQueue& q);
@@ -2124,21 +2127,40 @@ static void wide_stencil_for_batch() {
 // In window mode a batch just drawn into VRAM is queued for the windows, and
 // with windows its wide pass too; answers true when that wide pass was
 // queued.
+// Whether a batch's wide pass goes to the queue: with windows, or outside
+// window mode the wide tail when it is switched on.
+static bool wide_pass_queues(GLenum mode) {
+    if (mode != GL_TRIANGLES || s_ws_ablate != 0) return false;
+    return s_hiw ? s_hiw_n > 0 : s_wide_queue != 0;
+}
+
+// In window mode a batch just drawn into VRAM is queued for the windows, and
+// with windows its wide pass too; outside window mode its wide pass may wait
+// in the wide tail. Answers true when that wide pass was queued.
 static bool batch_queued(int kind, bool wide, int gate, int depth, const float* v, int n, int blend, int maskset,
                          const GLuint words[3], GLenum mode) {
-    if (!s_hiw || mode != GL_TRIANGLES) return false;
+    if (mode != GL_TRIANGLES || (!s_hiw && !(wide && wide_pass_queues(mode)))) return false;
     s_hq_depth_cur = depth;
-    const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && s_hiw_n > 0, gate);
+    const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && wide_pass_queues(mode), gate);
     s_hq_depth_cur = 0;
     return queued != 0;
 }
 
-// A wide pass drawn at once in window mode must not overtake those queued
-// before it: the queue is drawn first, before the batch sets up its state.
-static void flush_queue_before_wide_now(int gate, bool textured, const float* v, int n, int stride, GLenum mode) {
-    if (!s_hiw || s_hq_n == 0) return;
-    if (s_hiw_n > 0 && s_ws_ablate == 0 && mode == GL_TRIANGLES) return;  // its wide pass is queued too
-    if (wide_replay_wanted(gate, textured, v, n, stride)) hiw_flush_queue();
+// Before a batch sets up its state: a wide pass drawn at once must not
+// overtake those queued before it, and a queue that cannot take the batch is
+// drawn now (the batch's own wide pass is then drawn at once, in order).
+static void batch_queue_room(int gate, bool textured, const float* v, int n, int stride, GLenum mode) {
+    if (!s_hiw && !s_wide_queue && s_hq_n == 0) return;
+    const bool wanted = wide_replay_wanted(gate, textured, v, n, stride);
+    if (wanted && wide_pass_queues(mode)) {
+        if (!hq_reserve(n, stride)) hiw_flush_queue();
+        return;
+    }
+    if (s_hiw && mode == GL_TRIANGLES && !hq_reserve(n, stride)) {
+        hiw_flush_queue();
+        return;
+    }
+    if (wanted && s_hq_n) hiw_flush_queue();
 }
 
 static void flush_flat_batch_impl(int site) {
@@ -2147,7 +2169,7 @@ static void flush_flat_batch_impl(int site) {
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
-    if (!s_wide_suppress) flush_queue_before_wide_now(gate, false, s_fb, n, kGeoFloats, mode);
+    if (!s_wide_suppress) batch_queue_room(gate, false, s_fb, n, kGeoFloats, mode);
     s_fb_n = 0;
     ++s_flat_total;
     batch_site_note(1, site);
@@ -2187,7 +2209,7 @@ static void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
     wide_stencil_for_batch();
-    flush_queue_before_wide_now(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
+    batch_queue_room(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
     s_tb_n = 0;
     ++s_batch_total;
     batch_site_note(0, site);
@@ -3274,11 +3296,14 @@ static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
 // The deferred queue: batches drawn into VRAM are copied here and replayed
 // later into the windows they overlap and into their wide surface.
 
-static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
+// Grows the queue to take one more command of `count` vertices; false when
+// memory is short (what was there stays).
+static bool hq_reserve(int count, int fpv) {
+    if (s_hq_fail_growth) return false;
     if (s_hq_n == s_hq_cap) {
         const int cap = s_hq_cap == 0 ? 256 : s_hq_cap * 2;
         auto* grown = static_cast<HqCmd*>(std::realloc(s_hq, static_cast<size_t>(cap) * sizeof(HqCmd)));
-        if (!grown) return nullptr;
+        if (!grown) return false;
         s_hq = grown;
         s_hq_cap = cap;
     }
@@ -3288,10 +3313,16 @@ static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
         if (cap == 0) cap = need > 65536 ? 131072 : 65536;
         while (cap < need) cap *= 2;
         auto* grown = static_cast<float*>(std::realloc(s_hq_v, cap * sizeof(float)));
-        if (!grown) return nullptr;
+        if (!grown) return false;
         s_hq_v = grown;
         s_hq_vcap = cap;
     }
+    return true;
+}
+
+static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
+    if (!hq_reserve(count, fpv)) return nullptr;
+    const uint64_t need = s_hq_vn + static_cast<uint64_t>(count) * static_cast<uint64_t>(fpv);
     HqCmd& c = s_hq[s_hq_n++];
     c = HqCmd{};
     c.kind = static_cast<uint8_t>(kind);
@@ -3340,9 +3371,9 @@ static bool hiw_overlaps(int x1, int x2) {
 static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3],
                              int wide, int gate) {
     const bool windows_only = !wide || !g_wide_cur || s_ws_ablate != 0;
-    if (windows_only && (s_area_y2 < s_area_y1 || !hiw_overlaps(s_area_x1, s_area_x2))) return 0;
-    // Out of memory the command is left out (a batch's state is set up
-    // around this call, so the queue cannot be drawn here).
+    if (windows_only && (!s_hiw || s_area_y2 < s_area_y1 || !hiw_overlaps(s_area_x1, s_area_x2))) return 0;
+    // Out of memory the queue was drawn before the batch set up its state
+    // (batch_queue_room): drawing its wide pass now keeps the order.
     HqCmd* c = hiw_enqueue(kind, v, count, kind == 1 ? kTexFloats : kGeoFloats);
     if (!c) return 0;
     c->blend = static_cast<int8_t>(blend);
@@ -4689,6 +4720,10 @@ static void query_limits() {
     }
     s_gl_max_dim = limit;
     s_vram_budget = parse_vram_budget(psx_switch(PSX_SW_GL_VRAM_BUDGET_MB));
+    {
+        const char* v = psx_switch(PSX_SW_GL_WIDE_QUEUE);
+        s_wide_queue = (v && v[0] == '0') ? 0 : 1;
+    }
 }
 
 static void fail_pipeline() {
@@ -5489,6 +5524,7 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 }
 
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
+void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
 
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height) {
     gl_rth_acquire("diag");

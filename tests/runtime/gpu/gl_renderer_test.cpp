@@ -1503,6 +1503,47 @@ TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
 
 namespace {
 
+// Outside window mode the wide passes wait in the wide tail, one binding for
+// a run on the same surface; switched off they are drawn at once. A queue
+// that cannot grow is drawn before the batch that did not fit, whose wide
+// pass then follows at once, in order.
+TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
+    for (const char* queue_switch : {static_cast<const char*>(nullptr), "0"}) {
+        const bool queued = queue_switch == nullptr;
+        psx_switch_set(PSX_SW_GL_WIDE_QUEUE, queue_switch);
+        open(2);
+        gl_renderer_set_wide_fast(0);
+        gr_wide_configure(704, 32);
+        gr_wide_set_target(0);
+        int has_target = 0;
+        gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+        ASSERT_EQ(has_target, 1);
+        const uint64_t binds = queue_stat(2), cmds = queue_stat(0);
+        send({cmd(0x20, 255, 0, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
+        send({cmd(0x20, 255, 0, 0), xy(10, 110), xy(100, 110), xy(10, 200), 0xE5000000u});
+        // Green, then blue over it once the queue can take no more.
+        send({cmd(0x20, 0, 255, 0), xy(200, 10), xy(300, 10), xy(200, 100), 0xE5000000u | 1u});
+        EXPECT_EQ(queue_stat(4), queued ? 3u : 0u) << "waiting";
+        gl_renderer_test_fail_queue_growth(1);
+        send({cmd(0x20, 0, 0, 255), xy(200, 10), xy(300, 10), xy(200, 100), 0xE5000000u});
+        gl_renderer_flush_cpu_uploads();
+        gl_renderer_test_fail_queue_growth(0);
+        EXPECT_EQ(queue_stat(4), 0u) << "drawn before the blue triangle";
+        EXPECT_EQ(queue_stat(0), cmds + (queued ? 3 : 0));
+        EXPECT_EQ(queue_stat(2), binds + (queued ? 1 : 0));
+        std::vector<uint32_t> wide(1408u * 1024u);
+        int w = 0, h = 0;
+        ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+        ASSERT_EQ(w, 1408);
+        auto rgb_at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + (32 + x) * 2] & 0xFFFFFFu; };
+        EXPECT_EQ(rgb_at(20, 20), 0xF80000u) << queue_switch;
+        EXPECT_EQ(rgb_at(20, 120), 0xF80000u);
+        EXPECT_EQ(rgb_at(210, 20), 0x0000F8u) << "blue over green";
+        gl_renderer_set_wide_fast(1);
+        gr_wide_configure(0, 0);
+    }
+}
+
 // Reads the window holding [0, 320) at 2x; `at` answers the RGB of VRAM
 // pixel (x, y)'s first window pixel.
 struct WindowPicture {
