@@ -3251,43 +3251,68 @@ static void hiw_upload_rects(const UploadQueue& q) {
     hr_end();
 }
 
-// A VRAM copy into the windows its destination overlaps: from the window
-// that holds the whole source at the output scale, else from the 1x copy
-// already in the copy scratch (placed at its origin).
+// A VRAM copy into the windows its destination overlaps. Destination columns
+// whose source lies in a window take it at the output scale (through the
+// window scratch), the others take the 1x copy already in the copy scratch
+// (placed at its origin). The columns go in chunks the GPU can hold, in the
+// order that reads each source before it is overwritten.
 static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     if (!s_hiw || s_hiw_n == 0) return;
     hiw_flush_queue();
     const int S = s_out_scale;
-    const HiWindow* src = nullptr;
-    for (int i = 0; i < s_hiw_n && !src; ++i) {
-        if (s_hiw_t[i].x0 <= sx && sx + w <= s_hiw_t[i].x1) src = &s_hiw_t[i];
-    }
-    bool from_window = false;
-    if (src && s_hiw_scratch_tex &&
-        stage_tex_grow(s_hiw_scratch_tex, &s_hiw_scratch_w, &s_hiw_scratch_h, w * S, h * S,
-                       "high-resolution copy scratch", &s_hiw_scratch_refused_logged)) {
-        glDisable(GL_SCISSOR_TEST);
-        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
-        p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hiw_scratch_fbo);
-        p_glBlitFramebuffer((sx - src->x0) * S, sy * S, (sx - src->x0 + w) * S, (sy + h) * S, 0, 0, w * S, h * S,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        from_window = true;
-    }
+    int lo = dx + w, hi = dx;
     for (int i = 0; i < s_hiw_n; ++i) {
-        const HiWindow& t = s_hiw_t[i];
-        const int a = std::max(dx, t.x0), e = std::min(dx + w, t.x1);
+        const int a = std::max(dx, s_hiw_t[i].x0), e = std::min(dx + w, s_hiw_t[i].x1);
         if (a >= e) continue;
-        // Window pixel p shows source pixel p / div + off.
-        if (from_window) {
-            hiw_blit_begin(t, s_hiw_scratch_tex, 1, -(dx - t.x0) * S, -dy * S, s_mask_set);
-        } else {
-            hiw_blit_begin(t, s_scratch_tex, S, t.x0 - dx, -dy, s_mask_set);
+        lo = std::min(lo, a);
+        hi = std::max(hi, e);
+    }
+    if (lo >= hi) return;
+    const int chunk = s_gl_max_dim > 0 ? std::max(1, s_gl_max_dim / S) : hi - lo;
+    const bool forward = sx >= dx;
+    std::vector<char> marked;
+    for (int k = 0; k * chunk < hi - lo; ++k) {
+        const int a = forward ? lo + k * chunk : std::max(lo, hi - (k + 1) * chunk);
+        const int b = forward ? std::min(hi, a + chunk) : hi - k * chunk;
+        marked.assign(static_cast<size_t>(b - a), 0);
+        // The chunk's source columns held by windows, into the window scratch.
+        const int sa = a - dx + sx, sb = b - dx + sx;
+        if (s_hiw_scratch_tex &&
+            stage_tex_grow(s_hiw_scratch_tex, &s_hiw_scratch_w, &s_hiw_scratch_h, (b - a) * S, h * S,
+                           "high-resolution copy scratch", &s_hiw_scratch_refused_logged)) {
+            glDisable(GL_SCISSOR_TEST);
+            p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hiw_scratch_fbo);
+            for (int i = 0; i < s_hiw_n; ++i) {
+                const HiWindow& o = s_hiw_t[i];
+                const int p0 = std::max(sa, o.x0), p1 = std::min(sb, o.x1);
+                if (p0 >= p1) continue;
+                p_glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
+                p_glBlitFramebuffer((p0 - o.x0) * S, sy * S, (p1 - o.x0) * S, (sy + h) * S, (p0 - sa) * S, 0,
+                                    (p1 - sa) * S, h * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                std::fill(marked.begin() + (p0 - sa), marked.begin() + (p1 - sa), 1);
+            }
+            p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
-        glScissor((a - t.x0) * S, dy * S, (e - a) * S, h * S);
-        blit_rect_vertices(static_cast<float>(a), static_cast<float>(dy), static_cast<float>(e),
-                           static_cast<float>(dy + h));
-        blit_copy_passes(s_uBhPass);
+        for (int i = 0; i < s_hiw_n; ++i) {
+            const HiWindow& t = s_hiw_t[i];
+            const int t0 = std::max(a, t.x0), t1 = std::min(b, t.x1);
+            for (int r0 = t0; r0 < t1;) {
+                const char m = marked[static_cast<size_t>(r0 - a)];
+                int r1 = r0 + 1;
+                while (r1 < t1 && marked[static_cast<size_t>(r1 - a)] == m) ++r1;
+                // Window pixel p shows source pixel p / div + off.
+                if (m) {
+                    hiw_blit_begin(t, s_hiw_scratch_tex, 1, (t.x0 - a) * S, -dy * S, s_mask_set);
+                } else {
+                    hiw_blit_begin(t, s_scratch_tex, S, t.x0 - dx, -dy, s_mask_set);
+                }
+                glScissor((r0 - t.x0) * S, dy * S, (r1 - r0) * S, h * S);
+                blit_rect_vertices(static_cast<float>(r0), static_cast<float>(dy), static_cast<float>(r1),
+                                   static_cast<float>(dy + h));
+                blit_copy_passes(s_uBhPass);
+                r0 = r1;
+            }
+        }
     }
     hr_end();
 }

@@ -1544,6 +1544,75 @@ TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
     }
 }
 
+// A copy into a window takes each source column from the window holding it
+// at the output scale, else from the 1x surface; wide copies go in chunks the
+// GPU can hold, reading every source column before it is overwritten.
+TEST_F(GlRenderer, WindowCopySourcesEachColumnFromWhereItIsHeld) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "10");
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "1024");  // chunks of 512 columns at 2x
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    ASSERT_EQ(gl_renderer_hires_window(448, 768, nullptr, nullptr), 1);
+    int spans[8] = {};
+    ASSERT_EQ(gl_renderer_hires_windows(spans), 2);
+    ASSERT_EQ(spans[2], 448);
+    struct Picture {
+        std::vector<uint8_t> rgba;
+        int w = 0;
+        const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
+    };
+    auto read = [](int x0, int x1) {
+        Picture p;
+        p.rgba.resize(static_cast<size_t>(x1 - x0) * 2 * 1024 * 4);
+        int h = 0;
+        EXPECT_EQ(gl_renderer_read_hires_window(x0, x1, p.rgba.data(), p.rgba.size(), &p.w, &h), 1);
+        return p;
+    };
+    auto same = [](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 3) == 0; };
+
+    // A diagonal edge across the end of window A, copied into window B.
+    send({cmd(0x20, 0, 255, 0), xy(280, 0), xy(360, 0), xy(280, 40)});
+    send({0x80000000u, xy(296, 0), xy(600, 0), xy(48, 40)});
+    const Picture a = read(0, 320), b = read(448, 768);
+    int wrong = 0, stepped = 0, blocky = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 48; ++x) {  // window B pixels of destination columns 600..624
+            wrong += !same(b.at((600 - 448) * 2 + x, y), a.at(296 * 2 + x, y));
+            if (x % 2 == 0 && y % 2 == 0) {
+                stepped += !same(b.at((600 - 448) * 2 + x, y), b.at((600 - 448) * 2 + x + 1, y + 1));
+            }
+        }
+        for (int x = 48; x < 96; x += 2) {  // columns 624..648 come from the 1x surface
+            const int bx = (600 - 448) * 2 + x, by = y & ~1;
+            blocky += !(same(b.at(bx, by), b.at(bx + 1, by)) && same(b.at(bx, by), b.at(bx, by + 1)) &&
+                        same(b.at(bx, by), b.at(bx + 1, by + 1)));
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "window A's pixels";
+    EXPECT_GT(stepped, 0) << "the edge has steps finer than a VRAM pixel there";
+    EXPECT_EQ(blocky, 0) << "whole VRAM pixels from the 1x surface";
+
+    // Stripes copied 64 columns left over both windows: 960 columns in two
+    // chunks, the left one first.
+    auto stripe = [](int k) { return c15((k * 5) & 31, (k * 11) & 31, (k * 3 + 7) & 31); };
+    for (int k = 0; k < 32; ++k) {
+        const uint16_t c = stripe(k);
+        send({cmd(0x02, (c & 31) << 3, ((c >> 5) & 31) << 3, ((c >> 10) & 31) << 3), xy(32 * k, 100), xy(32, 16)});
+    }
+    send({0x80000000u, xy(64, 100), xy(0, 100), xy(960, 16)});
+    const Picture a2 = read(0, 320), b2 = read(448, 768);
+    int off = 0;
+    for (int c = 0; c < 768; ++c) {
+        if (c >= 320 && c < 448) continue;
+        const Picture& p = c < 320 ? a2 : b2;
+        const uint8_t* q = p.at((c - (c < 320 ? 0 : 448)) * 2 + 1, 2 * 108 + 1);
+        const uint16_t want = stripe((c + 64) / 32);
+        off += (q[0] >> 3) != (want & 31) || (q[1] >> 3) != ((want >> 5) & 31) || (q[2] >> 3) != ((want >> 10) & 31);
+    }
+    EXPECT_EQ(off, 0) << "columns of the windows showing another stripe";
+}
+
 // Reads the window holding [0, 320) at 2x; `at` answers the RGB of VRAM
 // pixel (x, y)'s first window pixel.
 struct WindowPicture {
