@@ -19,6 +19,8 @@ extern const char* const kTexFragment;
 extern const char* const kBlitVertex;
 extern const char* const kBlitHiVertex;
 extern const char* const kBlitFragment;
+extern const char* const kFeedbackVertex;
+extern const char* const kFeedbackFragment;
 extern const char* const kFullScreenVertex;
 extern const char* const kPackFragment;
 extern const char* const kStencilFragment;

@@ -440,6 +440,40 @@ void main() {
 }
 )";
 
+// The feedback copy between wide surfaces: a rectangle of wide-local native
+// pixels, each fragment fetching its source pixel at the source's own scale.
+// Colours go through 5 bits as the 4:3 frame does when VRAM is packed, so
+// repeated feedback does not brighten the bands.
+const char* const kFeedbackVertex = R"(#version 330 core
+uniform vec4 u_rect;
+uniform vec2 u_size;
+void main() {
+    vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vec2 p = mix(u_rect.xy, u_rect.zw, c);
+    gl_Position = vec4(p / u_size * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFeedbackFragment = R"(#version 330 core
+uniform sampler2D u_src;
+uniform float u_dst_scale;
+uniform vec2 u_src_delta;
+uniform vec3 u_mod;
+uniform int u_raw;
+uniform int u_accurate;
+out vec4 frag;
+void main() {
+    vec2 n = gl_FragCoord.xy / u_dst_scale + u_src_delta;
+    float s = float(textureSize(u_src, 0).y) / 512.0;
+    vec4 t = texelFetch(u_src, ivec2(floor(n * s)), 0);
+    if (t.a < 0.5 && t.rgb == vec3(0.0)) discard;
+    vec3 k = floor(floor(t.rgb * 255.0 + 0.5) / 8.0);
+    vec3 c = u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
+    if (u_raw == 0) c = clamp(c * u_mod / 255.0 * 2.0, 0.0, 1.0);
+    frag = vec4(c, 1.0);
+}
+)";
+
 const char* const kFullScreenVertex = R"(#version 330 core
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));

@@ -152,7 +152,9 @@ static int s_pass_active = 0;
 
 // Programs, vertex arrays and uniform locations.
 static GLuint s_present_prog = 0, s_geo_prog = 0, s_tex_prog = 0, s_blit_prog = 0, s_blit_hi_prog = 0,
-              s_pack_prog = 0, s_stencil_prog = 0;
+              s_pack_prog = 0, s_stencil_prog = 0, s_fb_prog = 0;
+static GLint s_fb_uRect = -1, s_fb_uSize = -1, s_fb_uSrc = -1, s_fb_uDstScale = -1, s_fb_uSrcDelta = -1,
+             s_fb_uMod = -1, s_fb_uRaw = -1, s_fb_uAccurate = -1;
 static GLuint s_present_vao = 0, s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 0,
               s_blit_vbo = 0, s_empty_vao = 0;
 static GLint s_geo_uShift = -1, s_geo_uXoff = -1, s_geo_uXhalf = -1, s_geo_uXscale = -1, s_geo_uXcenter = -1,
@@ -1984,6 +1986,71 @@ static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
     }
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+static GLuint build_program_ex(const char* vs, const char* fs, int dual);
+
+static bool feedback_program() {
+    if (s_fb_prog) return true;
+    s_fb_prog = build_program_ex(Tamarind::gl::kFeedbackVertex, Tamarind::gl::kFeedbackFragment, 0);
+    if (!s_fb_prog) return false;  // tried again at the next call
+    auto loc = [](const char* name) { return p_glGetUniformLocation(s_fb_prog, name); };
+    s_fb_uRect = loc("u_rect");
+    s_fb_uSize = loc("u_size");
+    s_fb_uSrc = loc("u_src");
+    s_fb_uDstScale = loc("u_dst_scale");
+    s_fb_uSrcDelta = loc("u_src_delta");
+    s_fb_uMod = loc("u_mod");
+    s_fb_uRaw = loc("u_raw");
+    s_fb_uAccurate = loc("u_accurate");
+    return true;
+}
+
+// A rectangle of an earlier frame's wide surface drawn into the current
+// target (a feedback or trail effect), modulated like a textured rectangle,
+// so that the side bands follow the frame.
+static void glb_wide_feedback_rect(int src_base, int sx, int sy, int dx, int dy, int w, int h, int r, int g, int b,
+                                   int raw, int blend) {
+    if (!s_raster_ok || !g_wide_cur || w < 1 || h < 1 || g_wide_w < 1) return;
+    flush_pending(kSiteWide);
+    const int slot = wide_slot_of(src_base);
+    if (slot < 0 || s_wide_fbo[slot] == g_wide_cur) return;
+    if (!feedback_program()) return;
+    const int S = s_out_scale;
+    const int src_x = sx - src_base + g_wide_off + s_view_shift;
+    const int dst_x = dx - g_wide_cur_base + g_wide_off + s_view_shift;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, g_wide_cur);
+    glViewport(0, 0, S * g_wide_w, S * 512);
+    wide_band_scissor_x(s_view_pad_left, g_wide_w - s_view_pad_left - s_view_pad_right);
+    cap_stencil(false);
+    p_glUseProgram(s_fb_prog);
+    p_glBindVertexArray(s_empty_vao);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s_wide_tex[slot]);
+    p_glUniform1i(s_fb_uSrc, 0);
+    p_glUniform4f(s_fb_uRect, static_cast<float>(dst_x), static_cast<float>(dy), static_cast<float>(dst_x + w),
+                  static_cast<float>(dy + h));
+    p_glUniform2f(s_fb_uSize, static_cast<float>(g_wide_w), 512.0f);
+    p_glUniform1f(s_fb_uDstScale, static_cast<float>(S));
+    p_glUniform2f(s_fb_uSrcDelta, static_cast<float>(src_x - dst_x), static_cast<float>(sy - dy));
+    p_glUniform3f(s_fb_uMod, static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    p_glUniform1i(s_fb_uRaw, raw);
+    p_glUniform1i(s_fb_uAccurate, s_accurate_blend);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    cap_blend(false);
+    p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindVertexArray(0);
+    p_glUseProgram(0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    wst_add(wide_slot_of_fbo(g_wide_cur), std::max(dst_x, 0), std::max(dy, 0), std::min(dst_x + w, g_wide_w),
+            std::min(dy + h, 512));
 }
 
 // Reads rows of a wide surface as BGRA words; answers the pixels written.
@@ -3908,7 +3975,7 @@ static const GpuRenderBackend GL_BACKEND = {
     glb_set_depth_triangle,
     nullptr,  // hd_texture_note
     nullptr,  // vram_upload_open
-    nullptr,  // wide_feedback_rect
+    glb_wide_feedback_rect,
     glb_display_mode_changed,
 };
 
@@ -3975,6 +4042,7 @@ static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
         case 25: glb_wide_disable_target(); break;
         case 26: glb_wide_clear(i(0), i(1), i(2), c16(3)); break;
         case 27: glb_wide_clear_margins(i(0), i(1), i(2), c16(3), i(4)); break;
+        case 42: glb_wide_feedback_rect(i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), i(8), i(9), i(10), i(11)); break;
         case 29: note_wide_recovery(i(0)); break;
         case 21: glb_set_draw_offset(i(0), i(1)); break;
         case 28: {
@@ -4370,6 +4438,17 @@ static void rtb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
     glb_wide_clear_margins(base, y, h, colour, sides);
 }
 
+static void rtb_wide_feedback_rect(int src_base, int sx, int sy, int dx, int dy, int w, int h, int r, int g, int b,
+                                   int raw, int blend) {
+    if (rth_gate()) {
+        record(42, 0, {u32(src_base), u32(sx), u32(sy), u32(dx), u32(dy), u32(w), u32(h), u32(r), u32(g), u32(b),
+                       u32(raw), u32(blend)});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_feedback_rect(src_base, sx, sy, dx, dy, w, h, r, g, b, raw, blend);
+}
+
 static int rtb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
     if (rth_records()) gl_rth_acquire("render_wide_display");
     return glb_render_wide_display(out, pitch, base, y, h);
@@ -4432,7 +4511,7 @@ static const GpuRenderBackend GL_RT_BACKEND = {
     rtb_set_depth_triangle,
     rtb_hd_texture_note,
     rtb_vram_upload_open,
-    nullptr,  // wide_feedback_rect
+    rtb_wide_feedback_rect,
     rtb_display_mode_changed,
 };
 
@@ -4649,13 +4728,14 @@ static void delete_surfaces() {
 
 static void delete_programs() {
     GLuint progs[] = {s_present_prog, s_geo_prog, s_tex_prog, s_blit_prog, s_blit_hi_prog, s_pack_prog,
-                      s_stencil_prog};
+                      s_stencil_prog, s_fb_prog};
     if (p_glDeleteProgram) {
         for (GLuint p : progs) {
             if (p) p_glDeleteProgram(p);
         }
     }
     s_present_prog = s_geo_prog = s_tex_prog = s_blit_prog = s_blit_hi_prog = s_pack_prog = s_stencil_prog = 0;
+    s_fb_prog = 0;
     GLuint vaos[] = {s_present_vao, s_geo_vao, s_tex_vao, s_blit_vao, s_empty_vao};
     for (GLuint v : vaos) {
         if (v && p_glDeleteVertexArrays) p_glDeleteVertexArrays(1, &v);

@@ -1544,6 +1544,45 @@ TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
     }
 }
 
+// A feedback rectangle repeats an earlier frame's wide picture in the current
+// target, modulated like a sprite, leaving transparent source pixels out;
+// from the target itself it copies nothing. Direct and on the render thread.
+TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
+    open(2);
+    for (const bool threaded : {false, true}) {
+        if (threaded) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        gr_wide_configure(704, 32);
+        gr_wide_set_target(0);
+        gr_wide_clear(0, 0, 30, c15(31, 16, 0));
+        gr_wide_clear(0, 30, 20, 0);  // transparent
+        gr_wide_set_target(320);
+        gr_wide_clear(320, 0, 64, c15(0, 0, 31));
+        // Wide-local columns 4..24 of the left bands: VRAM x -28 of base 0
+        // onto x 292 of base 320; half brightness.
+        gr_wide_feedback_rect(0, -28, 10, 292, 10, 20, 30, 64, 64, 64, 0, -1);
+        gr_wide_feedback_rect(320, -28, 0, 292, 40, 20, 10, 128, 128, 128, 1, -1);  // its own surface
+        std::vector<uint32_t> wide(1408u * 1024u);
+        int w = 0, h = 0;
+        ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 320), 0);
+        ASSERT_EQ(w, 1408);
+        auto at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>(x * 2)]; };
+        auto near = [](uint32_t got, uint32_t want) {
+            for (int s = 0; s < 24; s += 8) {
+                if (std::abs(static_cast<int>((got >> s) & 255) - static_cast<int>((want >> s) & 255)) > 1) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(near(at(10, 15), 0x804200u)) << std::hex << at(10, 15) << " threaded " << threaded;
+        EXPECT_TRUE(near(at(10, 35), 0x0000FFu)) << std::hex << at(10, 35) << " transparent source kept out";
+        EXPECT_TRUE(near(at(28, 15), 0x0000FFu)) << std::hex << at(28, 15) << " right of the rectangle";
+        EXPECT_TRUE(near(at(10, 45), 0x0000FFu)) << std::hex << at(10, 45) << " nothing from itself";
+        gr_wide_configure(0, 0);
+        gl_renderer_render_thread_stop();
+    }
+}
+
 // A copy into a window takes each source column from the window holding it
 // at the output scale, else from the 1x surface; wide copies go in chunks the
 // GPU can hold, reading every source column before it is overwritten.
