@@ -72,6 +72,15 @@ void gl_renderer_test_fail_hd_uploads(int on);
  * when the upload closes. */
 void gl_renderer_set_hd_texture_mode(int on);
 int gl_renderer_hd_texture_mode(void);
+/* Bloom-source classification for the post-effect chain: while on, what 3D
+ * geometry and additive blending draw is marked in stencil bit 1 of the
+ * surface, and 2D opaque drawing clears it. */
+void gl_renderer_set_bloom_classification(int on);
+int gl_renderer_bloom_classification(void);
+/* Stencil bytes of the high-resolution surface (surface pixels, rows from
+ * VRAM row 0): bit 0 the mask bit, bit 1 a bloom source. 0 without a
+ * pipeline or outside the surface. */
+int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution

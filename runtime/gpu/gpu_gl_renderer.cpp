@@ -2140,7 +2140,102 @@ static void bind_textured_resources(GLuint vram_tex, GLuint palette_tex, GLuint 
     }
 }
 
-static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask, int invalidate) {
+// Bloom-source classification: stencil bit 1 marks what 3D geometry and
+// additive blending drew, for the post-effect chain. A pass writes no colour.
+static void bcls_state() {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    cap_blend(false);
+    cap_stencil(true);
+    glStencilMask(2);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+}
+
+static void bcls_begin(int additive) {
+    bcls_state();
+    p_glUniform1i(s_geo_uBadd, additive);
+}
+
+// 1 mark, 2 clear.
+static void bcls_pass(int mode) {
+    glStencilFunc(GL_ALWAYS, mode == 1 ? 2 : 0, 0xFF);
+    p_glUniform1i(s_geo_uBcls, mode);
+}
+
+static void bcls_end_geo(int blend, int set_mask, int check_mask) {
+    p_glUniform1i(s_geo_uBcls, 0);
+    p_glUniform1i(s_geo_uBadd, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    mask_stencil_ex(set_mask, check_mask);
+}
+
+// The classification passes over the bound geometry vertices (`clear`, then
+// `mark`), leaving the colour pass's state behind.
+static void bcls_geo_passes(GLenum mode, int count, int blend, bool clear, bool mark, int set_mask, int check_mask) {
+    bcls_begin((blend == 1 || blend == 3) ? 1 : 0);
+    if (clear) {
+        bcls_pass(2);
+        glDrawArrays(mode, 0, count);
+    }
+    if (mark) {
+        bcls_pass(1);
+        glDrawArrays(mode, 0, count);
+    }
+    bcls_end_geo(blend, set_mask, check_mask);
+}
+
+static void tex_colour_passes(int count, int key, int set_mask, int check_mask, int invalidate);
+
+// The textured passes of a batch key, then (with classification on) the
+// bloom-source passes: `b3d` 1 marks, 0 clears, 2 does both for an opaque
+// key; other keys mark; negative runs none.
+static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask, int invalidate, int b3d) {
+    tex_colour_passes(count, key, set_mask, check_mask, invalidate);
+    if (!s_bcls_on || b3d < 0) return;
+    const bool clear = key == -1 && b3d != 1, mark = key != -1 || b3d != 0;
+    bcls_state();
+    if (clear) {
+        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+        p_glUniform1i(s_tex_uBcls, 2);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+    }
+    if (mark) {
+        glStencilFunc(GL_ALWAYS, 2, 0xFF);
+        p_glUniform1i(s_tex_uBcls, 1);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+    }
+    p_glUniform1i(s_tex_uBcls, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The state of the key's last colour pass, so the same vertices can be
+    // drawn again.
+    if (key == -1) {
+        cap_blend(false);
+        mask_stencil_ex(check_mask ? 1 : set_mask, check_mask);
+        p_glUniform1i(s_uSemipass, check_mask ? 2 : 0);
+    } else if (key == 4 && !check_mask) {
+        cap_blend(true);
+        p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        p_glBlendFuncSeparate(GL_ONE, GL_SRC1_ALPHA, GL_ONE, GL_ZERO);
+        if (set_mask) {
+            glStencilMask(1);
+            glStencilFunc(GL_ALWAYS, 1, 1);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        } else {
+            cap_stencil(false);
+        }
+        p_glUniform1i(s_uSemipass, 0);
+    } else {
+        apply_psx_blend(key);
+        mask_stencil_ex(1, check_mask);
+        p_glUniform1i(s_uSemipass, 2);
+    }
+}
+
+static void tex_colour_passes(int count, int key, int set_mask, int check_mask, int invalidate) {
     p_glUniform1i(s_uSemimode, key < 0 ? 0 : key);
     if (key == -1) {
         cap_blend(false);
@@ -2252,15 +2347,20 @@ static void flush_flat_batch_impl(int site) {
     p_glBindVertexArray(s_geo_vao);
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
     p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kGeoFloats * sizeof(float), s_fb, GL_STREAM_DRAW);
-    const int depth = s_fb_depth;
+    const int depth = s_fb_depth, b3d = s_fb_b3d;
     s_fb_depth = 0;
     auto draw = [&] {
         if (depth == 2) {
             glClearDepth(1.0);
             glClear(GL_DEPTH_BUFFER_BIT);
-        } else {
-            glDrawArrays(mode, 0, n);
+            return;
         }
+        glDrawArrays(mode, 0, n);
+        if (!s_bcls_on) return;
+        // Opaque 2D clears what lay under it, opaque 3D marks, lines do both;
+        // a blended batch marks (every fragment when it adds).
+        const bool lines = mode == GL_LINES, opaque = semi < 0;
+        bcls_geo_passes(mode, n, semi, opaque && (lines || !b3d), !opaque || lines || b3d, mask, s_mask_check);
     };
     depth_apply_ex(depth, s_geo_uZbias);
     draw();
@@ -2291,14 +2391,15 @@ static void flush_tex_batch_impl(int site) {
     p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kTexFloats * sizeof(float), s_tb, GL_STREAM_DRAW);
     const int depth = s_tb_depth, key = s_tb_semi, mask = s_tb_mask;
     depth_apply_ex(depth, s_tex_uZbias);
-    tex_draw_passes_ex(n, key, mask, s_mask_check, 1);
+    const int b3d = s_tb_b3d;
+    tex_draw_passes_ex(n, key, mask, s_mask_check, 1, b3d);
     depth_restore_ex(depth, 1, n, s_tex_uZbias);
     const bool wide = wide_replay_wanted(s_tb_gate, true, s_tb, n, kTexFloats);
     const GLuint words[3] = {vram_tex, palette_tex, s_tb_hd_tex};
     if (!batch_queued(1, wide && s_ws_ablate == 0, s_tb_gate, depth, s_tb, n, key, mask, words, GL_TRIANGLES)) {
         if (wide) {
             wide_replay(s_tb_gate, depth, true, s_tb, n, kTexFloats,
-                        [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0); });
+                        [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0, b3d); });
         }
     }
     hr_end();
@@ -2442,6 +2543,7 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
     glDrawArrays(GL_LINES, 0, 2);
+    if (s_bcls_on) bcls_geo_passes(GL_LINES, 2, blend, blend < 0, true, s_mask_set, s_mask_check);
     hr_end();
 }
 
@@ -3500,6 +3602,9 @@ static void hq_draw(const HqCmd& c) {
             glClear(GL_DEPTH_BUFFER_BIT);
         } else {
             glDrawArrays(GL_TRIANGLES, 0, c.count);
+            if (s_bcls_on) {
+                bcls_geo_passes(GL_TRIANGLES, c.count, c.blend, c.blend < 0, true, c.maskset, c.maskcheck);
+            }
         }
         depth_restore_ex(c.depth, 0, c.count, s_geo_uZbias);
     } else {
@@ -3513,7 +3618,7 @@ static void hq_draw(const HqCmd& c) {
         p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.count) * kTexFloats * sizeof(float), v,
                        GL_STREAM_DRAW);
         depth_apply_ex(c.depth, s_tex_uZbias);
-        tex_draw_passes_ex(c.count, c.blend, c.maskset, c.maskcheck, 0);
+        tex_draw_passes_ex(c.count, c.blend, c.maskset, c.maskcheck, 0, -1);
         depth_restore_ex(c.depth, 1, c.count, s_tex_uZbias);
     }
     s_hq_prev_kind = c.kind;
@@ -5257,6 +5362,30 @@ void gl_renderer_set_hd_texture_mode(int on) {
 }
 
 int gl_renderer_hd_texture_mode(void) { return s_hd_native_authority; }
+
+void gl_renderer_set_bloom_classification(int on) {
+    gl_rth_acquire("bloom_classification");
+    if ((on != 0) == (s_bcls_on != 0)) return;
+    if (s_raster_ok) flush_pending(kSiteOptions);
+    s_bcls_on = on ? 1 : 0;
+    recompute_pgxp_wanted();
+}
+
+int gl_renderer_bloom_classification(void) { return s_bcls_on; }
+
+int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
+    gl_rth_acquire("diag");
+    const int S = s_hr_scale;
+    if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 * S || y + h > 512 * S) return 0;
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return 1;
+}
 
 void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 0; }
 

@@ -1544,6 +1544,62 @@ TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
     }
 }
 
+// Bloom-source classification: additive and 3D drawing mark stencil bit 1,
+// opaque 2D drawing and fills clear it, and the colour passes are untouched.
+TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
+    open(1);
+    gl_renderer_set_bloom_classification(1);
+    ASSERT_EQ(gl_renderer_bloom_classification(), 1);
+    EXPECT_EQ(gl_renderer_pgxp_render_wanted(), 1) << "precise vertices tell 3D apart";
+    for (const StreamCase& c : stream_cases()) {
+        const std::vector<uint16_t> oracle = software_oracle(c);
+        start_gl_frame();
+        load_test_textures();
+        send(c.words);
+        gl_renderer_sync_cpu();
+        expect_matches_oracle(c, oracle);
+    }
+    start_gl_frame();
+    std::vector<uint16_t> page(16 * 16);
+    for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) < 8 ? 0x8000 | c15(31, 0, 0) : c15(0, 31, 0);
+    upload(640, 0, 16, 16, page);
+    auto bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    auto semi_rect = [](int mode, int x, int y) {
+        send({0xE1000000u | static_cast<uint32_t>(mode) << 5, cmd(0x62, 80, 80, 80), xy(x, y), xy(32, 32)});
+    };
+    auto sprite = [](int mode, uint32_t op, int x, int y) {
+        send({0xE1000100u | 10u | static_cast<uint32_t>(mode) << 5, op << 24, xy(x, y), 0u, xy(16, 16)});
+    };
+    semi_rect(1, 0, 300);
+    EXPECT_EQ(bloom(10, 310), 1) << "additive";
+    send({cmd(0x60, 10, 10, 10), xy(0, 300), xy(8, 32)});
+    EXPECT_EQ(bloom(4, 310), 0) << "opaque 2D clears";
+    EXPECT_EQ(bloom(20, 310), 1);
+    semi_rect(0, 100, 300);
+    EXPECT_EQ(bloom(110, 310), 0) << "averaging is no bloom source";
+    sprite(1, 0x67, 200, 300);
+    EXPECT_EQ(bloom(203, 305), 1) << "additive texel with bit 15";
+    EXPECT_EQ(bloom(212, 305), 0) << "texel without bit 15 is opaque";
+    semi_rect(3, 300, 300);
+    sprite(0, 0x67, 300, 300);
+    EXPECT_EQ(bloom(303, 305), 1) << "an averaging texel leaves the class under it";
+    EXPECT_EQ(bloom(312, 305), 1) << "an opaque texel of a blended batch too";
+    send({0xE6000002u});
+    sprite(0, 0x65, 310, 300);
+    EXPECT_EQ(bloom(315, 305), 0) << "an opaque batch under the mask test clears";
+    send({0xE6000000u});
+    EXPECT_EQ(bloom(330, 310), 1);
+    send({cmd(0x02, 0, 0, 0), xy(320, 304), xy(16, 16)});
+    EXPECT_EQ(bloom(330, 310), 0) << "fills clear both stencil bits";
+    gl_renderer_set_bloom_classification(0);
+    semi_rect(1, 400, 300);
+    EXPECT_EQ(bloom(410, 310), 0) << "off";
+}
+
 // A feedback rectangle repeats an earlier frame's wide picture in the current
 // target, modulated like a sprite, leaving transparent source pixels out;
 // from the target itself it copies nothing. Direct and on the render thread.
