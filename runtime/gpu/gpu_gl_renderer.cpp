@@ -233,6 +233,12 @@ constexpr int kTexCapacity = 8190;
 constexpr int kGeoFloats = 6;
 constexpr int kTexFloats = 27;
 static float s_fb[kFlatCapacity * kGeoFloats];
+// Window-mode lines: each line's end points (drawn as a line into the 1x
+// VRAM surface) and where its quad (drawn into the windows) starts.
+constexpr int kWindowLines = 1365;
+static float s_fbl[kWindowLines * 2 * kGeoFloats];
+static int s_fbl_at[kWindowLines];
+static int s_fbl_n = 0;
 static int s_fb_n = 0;
 static GLenum s_fb_mode = GL_TRIANGLES;
 static int s_fb_semi = -1, s_fb_mask = 0, s_fb_gate = 0, s_fb_depth = 0, s_fb_b3d = 0;
@@ -2325,6 +2331,22 @@ static void batch_queue_room(int gate, bool textured, const float* v, int n, int
     if (wanted && s_hq_n) hiw_flush_queue();
 }
 
+// A batch of `tris` triangle vertices whose window-mode line quads are
+// drawn as the `lines` line pairs stored behind them, in stream order.
+static void flat_batch_draw_hr_lines(int tris, int lines) {
+    glLineWidth(static_cast<float>(s_hr_scale));
+    int at = 0;
+    for (int j = 0; j < lines;) {
+        int k = j + 1;
+        while (k < lines && s_fbl_at[k] == s_fbl_at[k - 1] + 6) ++k;
+        if (s_fbl_at[j] > at) glDrawArrays(GL_TRIANGLES, at, s_fbl_at[j] - at);
+        glDrawArrays(GL_LINES, tris + 2 * j, 2 * (k - j));
+        at = s_fbl_at[k - 1] + 6;
+        j = k;
+    }
+    if (tris > at) glDrawArrays(GL_TRIANGLES, at, tris - at);
+}
+
 static void flush_flat_batch_impl(int site) {
     if (s_fb_n == 0) return;
     wide_stencil_for_batch();
@@ -2346,24 +2368,48 @@ static void flush_flat_batch_impl(int site) {
     p_glUseProgram(s_geo_prog);
     p_glBindVertexArray(s_geo_vao);
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-    p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kGeoFloats * sizeof(float), s_fb, GL_STREAM_DRAW);
+    // Window-mode lines travel behind the batch's own vertices.
+    const int lines = s_fbl_n;
+    s_fbl_n = 0;
+    if (lines) std::memcpy(&s_fb[n * kGeoFloats], s_fbl, static_cast<size_t>(lines) * 2 * kGeoFloats * sizeof(float));
+    p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n + 2 * lines) * kGeoFloats * sizeof(float), s_fb,
+                   GL_STREAM_DRAW);
     const int depth = s_fb_depth, b3d = s_fb_b3d;
     s_fb_depth = 0;
+    // Into VRAM the lines go as lines; the wide replay takes the quads.
+    bool vram_pass = true;
+    auto draw_once = [&] {
+        if (lines && vram_pass) {
+            flat_batch_draw_hr_lines(n, lines);
+        } else {
+            glDrawArrays(mode, 0, n);
+        }
+    };
     auto draw = [&] {
         if (depth == 2) {
             glClearDepth(1.0);
             glClear(GL_DEPTH_BUFFER_BIT);
             return;
         }
-        glDrawArrays(mode, 0, n);
+        draw_once();
         if (!s_bcls_on) return;
         // Opaque 2D clears what lay under it, opaque 3D marks, lines do both;
         // a blended batch marks (every fragment when it adds).
-        const bool lines = mode == GL_LINES, opaque = semi < 0;
-        bcls_geo_passes(mode, n, semi, opaque && (lines || !b3d), !opaque || lines || b3d, mask, s_mask_check);
+        const bool with_lines = mode == GL_LINES || (lines && vram_pass), opaque = semi < 0;
+        bcls_begin((semi == 1 || semi == 3) ? 1 : 0);
+        if (opaque && (with_lines || !b3d)) {
+            bcls_pass(2);
+            draw_once();
+        }
+        if (!opaque || with_lines || b3d) {
+            bcls_pass(1);
+            draw_once();
+        }
+        bcls_end_geo(semi, mask, s_mask_check);
     };
     depth_apply_ex(depth, s_geo_uZbias);
     draw();
+    vram_pass = false;
     depth_restore_ex(depth, 0, n, s_geo_uZbias);
     const bool wide = !s_wide_suppress && wide_replay_wanted(gate, false, s_fb, n, kGeoFloats);
     if (!batch_queued(2, wide && mode == GL_TRIANGLES, gate, depth, s_fb, n, semi, mask, nullptr, mode)) {
@@ -2517,7 +2563,15 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     geo_vertex(ends[0], static_cast<float>(x0), static_cast<float>(y0), c0, code);
     geo_vertex(ends[1], static_cast<float>(x1), static_cast<float>(y1), c1, code);
     if (s_out_scale > 1) {
+        if (s_hiw && s_fbl_n == kWindowLines) flush_flat_batch_impl(kSiteFlatFull);
         line_to_quad(ends[0], ends[1], flat_batch_room(GL_TRIANGLES, blend, 0, 0, -1, 6, 8184));
+        if (s_hiw) {
+            // VRAM is at 1x here: it takes the line itself, the windows the quad.
+            float* e = &s_fbl[s_fbl_n * 2 * kGeoFloats];
+            std::memcpy(e, ends, sizeof ends);
+            gl_line_ends(e);
+            s_fbl_at[s_fbl_n++] = s_fb_n - 6;
+        }
         return;
     }
     float v[2 * kGeoFloats];

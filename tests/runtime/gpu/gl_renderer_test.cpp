@@ -1639,6 +1639,41 @@ TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
     }
 }
 
+// Lines in window mode: VRAM at 1x gets them as the console draws lines, the
+// window gets them at the output scale.
+TEST_F(GlRenderer, WindowModeLinesMatchTheSoftwareLines) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    const std::vector<uint32_t> words = {
+        cmd(0x20, 0, 0, 255), xy(150, 150), xy(250, 150), xy(150, 250),  // a triangle between the lines
+        cmd(0x40, 255, 255, 255), xy(10, 10), xy(100, 40), cmd(0x40, 255, 0, 0), xy(10, 60), xy(40, 120),
+        cmd(0x20, 0, 255, 0), xy(160, 10), xy(260, 10), xy(160, 60),
+        cmd(0x50, 255, 0, 0), xy(120, 10), rgb(0, 0, 255), xy(200, 100)};
+    const StreamCase c{"window lines", words, 1, 0.02};
+    const std::vector<uint16_t> oracle = software_oracle(c);
+    start_gl_frame();
+    load_test_textures();
+    send(words);
+    gl_renderer_sync_cpu();
+    expect_matches_oracle(c, oracle);
+    std::vector<uint8_t> win(640u * 1024u * 4u);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_hires_window(0, 320, win.data(), win.size(), &w, &h), 1);
+    ASSERT_EQ(w, 640);
+    // Along the white line every window row it crosses holds white pixels.
+    int rows = 0;
+    for (int y = 2 * 12; y < 2 * 38; ++y) {
+        bool white = false;
+        for (int x = 0; x < 640 && !white; ++x) {
+            const uint8_t* p = &win[(static_cast<size_t>(y) * 640 + x) * 4];
+            white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+        rows += white;
+    }
+    EXPECT_EQ(rows, 2 * 26);
+}
+
 // A copy into a window takes each source column from the window holding it
 // at the output scale, else from the 1x surface; wide copies go in chunks the
 // GPU can hold, reading every source column before it is overwritten.
