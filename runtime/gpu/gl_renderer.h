@@ -91,6 +91,12 @@ void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* win
 void gl_renderer_set_cpu_auth_dual(int on);
 int gl_renderer_cpu_auth_dual(void);
 void gl_renderer_set_accurate_blending(int on);
+int gl_renderer_accurate_blending(void);
+/* Texture level of detail for precise primitives, with up to `anisotropy`
+ * (1..16) samples along the longer footprint axis. */
+void gl_renderer_set_texture_lod(int on, int anisotropy);
+int gl_renderer_texture_lod(void);
+int gl_renderer_anisotropy(void);
 void gl_renderer_set_dithering_mode(int mode);
 
 /* Probes: console words of a rectangle as the GPU holds them (0 when out of

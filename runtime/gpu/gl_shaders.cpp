@@ -187,8 +187,9 @@ void main() {
 }
 )";
 
-// Nearest and bilinear sampling of console textures (the other filter modes
-// sample as nearest), and the replacement images by their kind.
+// Nearest, bilinear and stable sampling of console textures (the
+// edge-directed mode samples as nearest), level of detail for precise
+// primitives, and the replacement images by their kind.
 const char* const kTexFragment = R"(#version 330 core
 smooth in vec2 v_uv;
 noperspective in vec3 v_col;
@@ -326,6 +327,71 @@ bool hd_sample(uint w, vec2 dux, vec2 duy, out vec3 c, out bool mask) {
     return !(r.rgb == vec3(0.0) && !mask);
 }
 
+// The console texel at page position q, kept inside the primitive's page
+// and limits unless a texture window wraps it.
+uint texel_near(ivec2 q, ivec2 base) {
+    if (!has_window()) q = clamp(q, (base & ~255) + v_limits.xy, (base & ~255) + v_limits.zw);
+    return texel(q.x, q.y);
+}
+
+// Stable filtering: bilinear samples spread over the footprint (each axis at
+// most 8 texels, 1..4 steps), counting only opaque texels of the base's mask
+// bit; the base colour when none counted.
+vec3 stable_sample(vec3 base_c, bool mask, vec2 dux, vec2 duy, ivec2 base) {
+    vec2 fx = dux * min(1.0, 8.0 / max(length(dux), 1e-6));
+    vec2 fy = duy * min(1.0, 8.0 / max(length(duy), 1e-6));
+    int nx = clamp(int(ceil(length(fx))), 1, 4), ny = clamp(int(ceil(length(fy))), 1, 4);
+    vec2 uv0 = v_uv - 0.5 + u_shift;
+    vec3 acc = vec3(0.0);
+    float wsum = 0.0;
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            vec2 p = uv0 + fx * ((float(i) + 0.5) / float(nx) - 0.5) + fy * ((float(j) + 0.5) / float(ny) - 0.5);
+            ivec2 p0 = ivec2(floor(p));
+            vec2 t = p - vec2(p0);
+            for (int b = 0; b < 2; ++b) {
+                for (int a = 0; a < 2; ++a) {
+                    uint n = texel_near(p0 + ivec2(a, b), base);
+                    if (n == 0u || ((n & 0x8000u) != 0u) != mask) continue;
+                    float wt = (a == 0 ? 1.0 - t.x : t.x) * (b == 0 ? 1.0 - t.y : t.y);
+                    acc += colour_of(n) * wt;
+                    wsum += wt;
+                }
+            }
+        }
+    }
+    return wsum > 0.0 ? acc / wsum : base_c;
+}
+
+// Level of detail under minification: up to u_aniso centres along the longer
+// footprint axis, each the mean of a k x k grid over its box (at most 64
+// taps), counting opaque texels of the base's mask bit.
+vec3 lod_sample(vec3 base_c, bool mask, vec2 dux, vec2 duy, ivec2 base) {
+    float lx = length(dux), ly = length(duy);
+    float major = max(lx, ly), minor = max(min(lx, ly), 1.0);
+    if (major <= 1.0) return base_c;
+    vec2 axis = lx >= ly ? dux : duy;
+    int n = clamp(int(ceil(major / minor)), 1, max(u_aniso, 1));
+    float box = max(minor, major / float(n));
+    int k = clamp(int(ceil(box)), 1, 8);
+    while (k > 1 && n * k * k > 64) --k;
+    vec3 acc = vec3(0.0);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        vec2 centre = v_uv + axis * ((float(i) + 0.5) / float(n) - 0.5);
+        for (int b = 0; b < k; ++b) {
+            for (int a = 0; a < k; ++a) {
+                vec2 q = centre + ((vec2(a, b) + 0.5) / float(k) - 0.5) * box;
+                uint w = texel_near(ivec2(floor(q)), base);
+                if (w == 0u || ((w & 0x8000u) != 0u) != mask) continue;
+                acc += colour_of(w);
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? acc / float(count) : base_c;
+}
+
 void main() {
     vec2 dux = dFdx(v_uv), duy = dFdy(v_uv);
     ivec2 base = ivec2(floor(v_uv));
@@ -348,11 +414,7 @@ void main() {
         float wsum = 0.0, msum = 0.0;
         for (int j = 0; j < 2; ++j) {
             for (int i = 0; i < 2; ++i) {
-                ivec2 q = p0 + ivec2(i, j);
-                if (!has_window()) {
-                    q = clamp(q, (base & ~255) + v_limits.xy, (base & ~255) + v_limits.zw);
-                }
-                uint n = texel(q.x, q.y);
+                uint n = texel_near(p0 + ivec2(i, j), base);
                 float wt = (i == 0 ? 1.0 - t.x : t.x) * (j == 0 ? 1.0 - t.y : t.y);
                 if (n == 0u) wt = 0.0;
                 acc += colour_of(n) * wt;
@@ -364,7 +426,10 @@ void main() {
             c = acc / wsum;
             mask = msum / wsum >= 0.5;
         }
+    } else if (v_hd_mode == 0 && (v_filter & 15) == 2) {
+        c = stable_sample(c, mask, dux, duy, base);
     }
+    if (v_hd_mode == 0 && (v_filter & 16) != 0) c = lod_sample(c, mask, dux, duy, base);
     int code = v_semi & 7;
     bool dither = (v_semi & 8) != 0;
     if (u_bcls != 0) {

@@ -5137,6 +5137,24 @@ void gl_renderer_set_accurate_blending(int on) {
     p_glUseProgram(static_cast<GLuint>(saved));
 }
 
+int gl_renderer_accurate_blending(void) { return s_accurate_blend; }
+
+void gl_renderer_set_texture_lod(int on, int anisotropy) {
+    gl_rth_acquire("texture_lod");
+    if (s_ctx) flush_pending(kSiteOptions);
+    s_tex_lod = on ? 1 : 0;
+    s_tex_aniso = std::clamp(anisotropy, 1, 16);
+    if (!s_raster_ok || !s_tex_prog) return;
+    GLint saved = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &saved);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1i(s_uAniso, s_tex_aniso);
+    p_glUseProgram(static_cast<GLuint>(saved));
+}
+
+int gl_renderer_texture_lod(void) { return s_tex_lod; }
+int gl_renderer_anisotropy(void) { return s_tex_aniso; }
+
 void gl_renderer_set_dithering_mode(int mode) {
     gl_rth_acquire("dithering");
     if (s_raster_ok) flush_pending(kSiteOptions);
@@ -5449,6 +5467,8 @@ int gl_renderer_set_texture_window_batching(int on) {
     s_twin_batching = on ? 1 : 0;
     return s_twin_batching;
 }
+
+int gl_renderer_get_texture_window_batching(void) { return s_twin_batching; }
 
 int gl_renderer_render_thread_start(int frames_ahead) {
     if (s_rth_on.load()) return 1;

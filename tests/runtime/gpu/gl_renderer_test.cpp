@@ -1639,6 +1639,55 @@ TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
     }
 }
 
+// Texture level of detail and the stable filter: a minified checkerboard on a
+// precise (projected) triangle is averaged by either and aliases to its
+// extremes with neither.
+TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
+    struct Option {
+        int on, anisotropy, lod, kept;
+    };
+    for (const Option& o : {Option{1, 40, 1, 16}, Option{0, 0, 0, 1}, Option{1, 4, 1, 4}}) {
+        gl_renderer_set_texture_lod(o.on, o.anisotropy);
+        EXPECT_EQ(gl_renderer_texture_lod(), o.lod);
+        EXPECT_EQ(gl_renderer_anisotropy(), o.kept) << o.anisotropy;
+    }
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    ASSERT_EQ(gl_renderer_projective_supported(), 1);
+    std::vector<uint16_t> page(64 * 64);
+    for (int i = 0; i < 64 * 64; ++i) page[i] = ((i % 64 + i / 64) & 1) ? 0x7FFF : c15(1, 1, 1);
+    upload(640, 0, 64, 64, page);
+    // Nearest, level of detail, and stable filtering without it.
+    int mids[3] = {0, 0, 0}, counted[3] = {0, 0, 0};
+    for (int lod = 0; lod < 3; ++lod) {
+        gl_renderer_set_texture_lod(lod == 1, 4);
+        gr_set_texture_filter(lod == 2 ? 2 : 0);
+        const int y0 = 300 + 40 * lod;
+        // 64 texels over 16 pixels, in both directions.
+        const double v[3][8] = {{100, static_cast<double>(y0), 1, 0, 0, 128, 128, 128},
+                                {116, static_cast<double>(y0), 1, 64, 0, 128, 128, 128},
+                                {100, static_cast<double>(y0 + 16), 1, 0, 64, 128, 128, 128}};
+        gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+        std::vector<uint8_t> surface(1024u * 512u * 4u);
+        int w = 0, h = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+        for (int y = y0 + 1; y < y0 + 7; ++y) {
+            for (int x = 101; x < 107; ++x) {
+                const uint8_t g = surface[(static_cast<size_t>(y) * 1024 + x) * 4 + 1];
+                ++counted[lod];
+                mids[lod] += g > 60 && g < 200;
+            }
+        }
+    }
+    EXPECT_EQ(mids[0], 0) << "nearest keeps black and white";
+    EXPECT_EQ(mids[1], counted[1]) << "every pixel averaged";
+    EXPECT_EQ(mids[2], counted[2]) << "the stable filter averages its footprint";
+    gr_set_texture_filter(0);
+    gl_renderer_set_texture_lod(0, 1);
+    gr_wide_configure(0, 0);
+}
+
 // Lines in window mode: VRAM at 1x gets them as the console draws lines, the
 // window gets them at the output scale.
 TEST_F(GlRenderer, WindowModeLinesMatchTheSoftwareLines) {
