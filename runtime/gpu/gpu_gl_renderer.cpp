@@ -2657,6 +2657,35 @@ static void triangle_limits(TexturedInput& in, int lim[4]) {
     page_limits(vmin, vmax, &lim[1], &lim[3]);
 }
 
+// A new texture bound on `unit`, clamped at the edges, after draining
+// pending GL errors so that the caller's check sees only its own.
+static GLuint new_bound_texture(GLenum unit, GLint min_filter, GLint mag_filter) {
+    drain_gl_errors();
+    GLuint tex = 0;
+    p_glActiveTexture(unit);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return tex;
+}
+
+// Runs `upload` with rows unpacked tightly at `alignment`, then puts the
+// unpack state back.
+template <typename Upload>
+static void unpack_tight(GLint alignment, Upload&& upload) {
+    GLint saved_alignment = 4, saved_row_length = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &saved_alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &saved_row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    upload();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, saved_alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, saved_row_length);
+}
+
 // ---------------------------------------------------------------------------
 // Replacement textures: the session's image for a draw, kept as a texture
 // found again by its two keys while the byte budget allows.
@@ -2723,31 +2752,18 @@ static int hd_gl_insert(const GpuHdTextureImage& im) {
         e = HdCacheEntry{};
         target = victim;
     }
-    drain_gl_errors();
-    GLuint tex = 0;
-    p_glActiveTexture(GL_TEXTURE2);
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLuint tex = new_bound_texture(GL_TEXTURE2, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
     if (s_tex_aniso > 1) {
         // An extension on 3.3: a driver without it refuses the parameter,
         // which says nothing about the image.
         glTexParameterf(GL_TEXTURE_2D, kGlTextureMaxAnisotropy, static_cast<float>(s_tex_aniso));
         drain_gl_errors();
     }
-    GLint alignment = 4, row_length = 0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(im.width), static_cast<GLsizei>(im.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, im.pixels);
+    unpack_tight(4, [&] {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(im.width), static_cast<GLsizei>(im.height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, im.pixels);
+    });
     if (p_glGenerateMipmap) p_glGenerateMipmap(GL_TEXTURE_2D);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     const bool failed = glGetError() != GL_NO_ERROR || s_fail_hd_upload;
     glBindTexture(GL_TEXTURE_2D, 0);
     p_glActiveTexture(GL_TEXTURE0);
@@ -5293,23 +5309,8 @@ static GLuint bank_texture(uint16_t index) {
     int32_t w = 0, h = 0;
     const uint16_t* pixels = mod_texture_bank_pixels(index, &w, &h);
     if (!pixels || w < 1 || h < 1) return 0;
-    drain_gl_errors();
-    GLuint tex = 0;
-    p_glActiveTexture(GL_TEXTURE0);
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLint alignment = 4, row_length = 0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    GLuint tex = new_bound_texture(GL_TEXTURE0, GL_NEAREST, GL_NEAREST);
+    unpack_tight(1, [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, pixels); });
     const bool failed = glGetError() != GL_NO_ERROR || s_fail_bank_upload;
     glBindTexture(GL_TEXTURE_2D, 0);
     if (failed) {

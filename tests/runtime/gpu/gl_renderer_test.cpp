@@ -578,8 +578,8 @@ void expect_matches_oracle(const StreamCase& c, const std::vector<uint16_t>& ora
     }
 }
 
-TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
-    open(1);
+// Every stream case on the direct path against its oracle.
+void expect_stream_cases_match() {
     for (const StreamCase& c : stream_cases()) {
         const std::vector<uint16_t> oracle = software_oracle(c);
         start_gl_frame();
@@ -588,6 +588,11 @@ TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
         gl_renderer_sync_cpu();
         expect_matches_oracle(c, oracle);
     }
+}
+
+TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
+    open(1);
+    expect_stream_cases_match();
 }
 
 TEST_F(GlRenderer, FillRecordsItsPiecesAndCoherence) {
@@ -1473,21 +1478,32 @@ TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
         << text;
 }
 
+// A wide view of 704 with margins of 32 on VRAM x 0, drawn in full (not
+// wide-fast); answers whether the target exists.
+bool wide_target_at_zero() {
+    gl_renderer_set_wide_fast(0);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    return has_target == 1;
+}
+
+// Two red triangles in separate batches (a draw-offset change between).
+void two_red_batches() {
+    send({cmd(0x20, 255, 0, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
+    send({cmd(0x20, 255, 0, 0), xy(10, 110), xy(100, 110), xy(10, 200), 0xE5000000u});
+}
+
 // Two batches for one wide surface in window mode: queued with their wide
 // pass and replayed with one binding of the surface.
 TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     open(2);
-    gl_renderer_set_wide_fast(0);
     ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
-    gr_wide_configure(704, 32);
-    gr_wide_set_target(0);
-    int has_target = 0;
-    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
-    ASSERT_EQ(has_target, 1);
+    ASSERT_TRUE(wide_target_at_zero());
     const uint64_t binds = queue_stat(2), cmds = queue_stat(0);
-    send({cmd(0x20, 255, 0, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
-    send({cmd(0x20, 255, 0, 0), xy(10, 110), xy(100, 110), xy(10, 200), 0xE5000000u});
+    two_red_batches();
     EXPECT_EQ(queue_stat(0), cmds + 2);
     std::vector<uint32_t> wide(1408u * 1024u);
     int w = 0, h = 0;
@@ -1512,15 +1528,9 @@ TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
         const bool queued = queue_switch == nullptr;
         psx_switch_set(PSX_SW_GL_WIDE_QUEUE, queue_switch);
         open(2);
-        gl_renderer_set_wide_fast(0);
-        gr_wide_configure(704, 32);
-        gr_wide_set_target(0);
-        int has_target = 0;
-        gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
-        ASSERT_EQ(has_target, 1);
+        ASSERT_TRUE(wide_target_at_zero());
         const uint64_t binds = queue_stat(2), cmds = queue_stat(0);
-        send({cmd(0x20, 255, 0, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
-        send({cmd(0x20, 255, 0, 0), xy(10, 110), xy(100, 110), xy(10, 200), 0xE5000000u});
+        two_red_batches();
         // Green, then blue over it once the queue can take no more.
         send({cmd(0x20, 0, 255, 0), xy(200, 10), xy(300, 10), xy(200, 100), 0xE5000000u | 1u});
         EXPECT_EQ(queue_stat(4), queued ? 3u : 0u) << "waiting";
@@ -1551,14 +1561,7 @@ TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
     gl_renderer_set_bloom_classification(1);
     ASSERT_EQ(gl_renderer_bloom_classification(), 1);
     EXPECT_EQ(gl_renderer_pgxp_render_wanted(), 1) << "precise vertices tell 3D apart";
-    for (const StreamCase& c : stream_cases()) {
-        const std::vector<uint16_t> oracle = software_oracle(c);
-        start_gl_frame();
-        load_test_textures();
-        send(c.words);
-        gl_renderer_sync_cpu();
-        expect_matches_oracle(c, oracle);
-    }
+    expect_stream_cases_match();
     start_gl_frame();
     std::vector<uint16_t> page(16 * 16);
     for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) < 8 ? 0x8000 | c15(31, 0, 0) : c15(0, 31, 0);
@@ -2041,12 +2044,8 @@ TEST_F(GlRenderer, ReplacementImagesAreDrawnInPlaceOfTheTexels) {
         uint64_t before[8], after[8], textured = 0, flat = 0;
         int fv = 0, tv = 0;
         gl_renderer_batch_counts(before, &textured, &flat, &fv, &tv);
-        hd_sprite(100, 100, 16, 16, 1);
-        hd_sprite(150, 100, 16, 16, 2);
-        hd_sprite(200, 100, 16, 16, 3);
-        hd_sprite(250, 100, 16, 16, 4);
-        hd_sprite(300, 100, 16, 16, 1);
-        hd_sprite(320, 100, 16, 16, 1);
+        const int sprites[6][2] = {{100, 1}, {150, 2}, {200, 3}, {250, 4}, {300, 1}, {320, 1}};
+        for (const auto& sp : sprites) hd_sprite(sp[0], 100, 16, 16, sp[1]);
         if (threaded) gl_renderer_render_thread_frame_boundary();
         std::vector<uint8_t> surface(2048u * 1024u * 4u);
         int sw = 0, sh = 0;
