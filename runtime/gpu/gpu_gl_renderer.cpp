@@ -5026,7 +5026,7 @@ static void reset_drawing_state() {
     s_gpu_dirty = 0;
     for (uint64_t& w : s_present_dirty) w = ~0ull;
     s_stencil_valid = 1;
-    s_fb_n = s_tb_n = 0;
+    s_fb_n = s_tb_n = s_fbl_n = 0;
     s_raster_ok = 1;
 }
 
@@ -5892,7 +5892,7 @@ void gl_renderer_shutdown() {
     s_up_diag_on = -1;
     s_win = nullptr;
     s_up.n = 0;
-    s_fb_n = s_tb_n = 0;
+    s_fb_n = s_tb_n = s_fbl_n = 0;
     hiw_queue_free();
     gte_postfx_projection_enable(0);
 }
