@@ -187,9 +187,9 @@ void main() {
 }
 )";
 
-// Nearest, bilinear and stable sampling of console textures (the
-// edge-directed mode samples as nearest), level of detail for precise
-// primitives, and the replacement images by their kind.
+// Nearest, bilinear, stable and edge-directed sampling of console textures,
+// level of detail for precise primitives, and the replacement images by
+// their kind.
 const char* const kTexFragment = R"(#version 330 core
 smooth in vec2 v_uv;
 noperspective in vec3 v_col;
@@ -363,6 +363,43 @@ vec3 stable_sample(vec3 base_c, bool mask, vec2 dux, vec2 duy, ivec2 base) {
     return wsum > 0.0 ? acc / wsum : base_c;
 }
 
+// BT.601 YUV distance of two texels, a transparent one against an opaque
+// one counting 64 more.
+float yuv_distance(uint a, uint b) {
+    vec3 d = colour_of(a) - colour_of(b);
+    float y = dot(d, vec3(0.299, 0.587, 0.114));
+    float u = dot(d, vec3(-0.14713, -0.28886, 0.436));
+    float v = dot(d, vec3(0.615, -0.51499, -0.10001));
+    return 48.0 * abs(y) + 7.0 * abs(u) + 6.0 * abs(v) + ((a == 0u) != (b == 0u) ? 64.0 : 0.0);
+}
+
+// Edge-directed upscaling under magnification: across a diagonal edge (the
+// edge weight lighter than the interior one) the base blends toward its
+// closer side neighbour near the corner the sample lies toward.
+vec3 edge_sample(uint e, vec3 base_c, vec2 dux, vec2 duy, ivec2 base) {
+    float fx = abs(dux.x) + abs(duy.x), fy = abs(dux.y) + abs(duy.y);
+    if (fx >= 0.5 || fy >= 0.5) return base_c;
+    vec2 f = fract(v_uv);
+    ivec2 s = ivec2(f.x < 0.5 ? -1 : 1, f.y < 0.5 ? -1 : 1);
+    vec2 l = vec2(s.x > 0 ? f.x : 1.0 - f.x, s.y > 0 ? f.y : 1.0 - f.y);
+    uint F = texel_near(base + ivec2(s.x, 0), base), H = texel_near(base + ivec2(0, s.y), base);
+    if (e == F || e == H) return base_c;
+    uint I = texel_near(base + s, base);
+    uint B = texel_near(base + ivec2(0, -s.y), base), C = texel_near(base + ivec2(s.x, -s.y), base);
+    uint D = texel_near(base + ivec2(-s.x, 0), base), G = texel_near(base + ivec2(-s.x, s.y), base);
+    uint F4 = texel_near(base + ivec2(2 * s.x, 0), base), I4 = texel_near(base + ivec2(2 * s.x, s.y), base);
+    uint H5 = texel_near(base + ivec2(0, 2 * s.y), base), I5 = texel_near(base + ivec2(s.x, 2 * s.y), base);
+    float we = yuv_distance(e, C) + yuv_distance(e, G) + yuv_distance(I, H5) + yuv_distance(I, F4) +
+               4.0 * yuv_distance(H, F);
+    float wi = yuv_distance(H, D) + yuv_distance(H, I5) + yuv_distance(F, I4) + yuv_distance(F, B) +
+               4.0 * yuv_distance(e, I);
+    if (we >= wi) return base_c;
+    uint toward = yuv_distance(e, F) <= yuv_distance(e, H) ? F : H;
+    if (toward == 0u) return base_c;
+    float t = clamp((l.x + l.y - 1.5) / max(fx + fy, 0.001) + 0.5, 0.0, 1.0);
+    return mix(base_c, colour_of(toward), t);
+}
+
 // Level of detail under minification: up to u_aniso centres along the longer
 // footprint axis, each the mean of a k x k grid over its box (at most 64
 // taps), counting opaque texels of the base's mask bit.
@@ -428,6 +465,8 @@ void main() {
         }
     } else if (v_hd_mode == 0 && (v_filter & 15) == 2) {
         c = stable_sample(c, mask, dux, duy, base);
+    } else if (v_hd_mode == 0 && (v_filter & 15) == 3) {
+        c = edge_sample(w, c, dux, duy, base);
     }
     if (v_hd_mode == 0 && (v_filter & 16) != 0) c = lod_sample(c, mask, dux, duy, base);
     int code = v_semi & 7;

@@ -1691,6 +1691,41 @@ TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
     gr_wide_configure(0, 0);
 }
 
+// Edge-directed upscaling at 4x: a sprite's diagonal edge gets blended
+// pixels near the texel corners, its flat parts stay exact; nearest keeps
+// only the two colours.
+TEST_F(GlRenderer, EdgeDirectedFilterSmoothsDiagonals) {
+    open(4);
+    std::vector<uint16_t> page(16 * 16);
+    const uint16_t white = 0x7FFF, dark = c15(1, 1, 1);
+    for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) > (i / 16) ? white : dark;
+    upload(640, 0, 16, 16, page);
+    int blended[2] = {0, 0}, flat_wrong[2] = {0, 0};
+    for (int mode = 0; mode < 2; ++mode) {
+        gr_set_texture_filter(mode == 0 ? 0 : 3);
+        const int x0 = 100 + 40 * mode;
+        send({0xE1000100u | 10u, 0x65000000u, xy(x0, 100), 0u, xy(16, 16)});
+        std::vector<uint8_t> surface(4096u * 2048u * 4u);
+        int w = 0, h = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+        ASSERT_EQ(w, 4096);
+        for (int y = 4 * 100; y < 4 * 116; ++y) {
+            for (int x = 4 * x0; x < 4 * (x0 + 16); ++x) {
+                const uint8_t g = surface[(static_cast<size_t>(y) * 4096 + x) * 4 + 1];
+                const bool mid = g > 40 && g < 215;
+                blended[mode] += mid;
+                // Texels two or more away from the diagonal see no edge.
+                const int tu = x / 4 - x0, tv = y / 4 - 100;
+                if (std::abs(tu - tv) >= 3) flat_wrong[mode] += mid;
+            }
+        }
+    }
+    gr_set_texture_filter(0);
+    EXPECT_EQ(blended[0], 0) << "nearest";
+    EXPECT_GT(blended[1], 0) << "the diagonal is smoothed";
+    EXPECT_EQ(flat_wrong[1], 0) << "away from it nothing changes";
+}
+
 // Lines in window mode: VRAM at 1x gets them as the console draws lines, the
 // window gets them at the output scale.
 TEST_F(GlRenderer, WindowModeLinesMatchTheSoftwareLines) {
