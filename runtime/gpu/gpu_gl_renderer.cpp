@@ -2582,8 +2582,10 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
         std::memcpy(flat_batch_room(GL_LINES, blend, 0, 0, -1, 2, 8188), v, sizeof v);
         return;
     }
-    // At 1x without a wide target each line is drawn at once.
+    // At 1x without a wide target each line is drawn at once, after what
+    // waits before it.
     flush_flat_batch_impl(kSiteImmediateLine);
+    if (!(s_hiw && s_hiw_n > 0)) hiw_flush_queue();
     hr_begin(1);
     if (blend < 0) {
         cap_blend(false);
@@ -3925,15 +3927,64 @@ static void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y
     clear_triangle_inputs();
 }
 
+// A rectangle that fills the whole view is a backdrop: its rows are painted
+// across the full wide surface, side bands included.
+static void wide_backdrop_rows(int y, int h, uint16_t colour, int blend) {
+    if (s_hq_n) {
+        if (s_mask_check && s_out_scale > 1) wide_stencil_ready();
+        hiw_flush_queue();
+    }
+    if (!s_mask_check) wst_add(wide_slot_of_fbo(g_wide_cur), 0, y, g_wide_w, y + h);
+    const int S = s_out_scale;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, g_wide_cur);
+    glViewport(0, 0, S * g_wide_w, S * 512);
+    wide_band_scissor_x(0, g_wide_w);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    mask_stencil_ex(s_mask_set, s_mask_check);
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1f(s_geo_uXoff, 0.0f);
+    p_glUniform1f(s_geo_uXhalf, static_cast<float>(g_wide_w) / 2.0f);
+    if (s_hiw) p_glUniform1f(s_geo_uShift, s_shift_hi);
+    const float code = s_mask_set ? 1.0f : 0.0f, x1 = static_cast<float>(g_wide_w);
+    const float y0 = static_cast<float>(y), y1 = static_cast<float>(y + h);
+    const float corners[6][2] = {{0, y0}, {x1, y0}, {0, y1}, {x1, y0}, {0, y1}, {x1, y1}};
+    float v[6 * kGeoFloats];
+    for (int i = 0; i < 6; ++i) geo_vertex(&v[i * kGeoFloats], corners[i][0], corners[i][1], colour, code);
+    p_glBindVertexArray(s_geo_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+    p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    if (s_bcls_on) bcls_geo_passes(GL_TRIANGLES, 6, blend, blend < 0, blend >= 0, s_mask_set, s_mask_check);
+    p_glUniform1f(s_geo_uXhalf, 512.0f);
+    if (s_hiw) p_glUniform1f(s_geo_uShift, s_shift_hr);
+    hr_end();
+}
+
 static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     if (!authority_untextured([&] { sw_draw_flat_rect(x, y, w, h, colour); })) return;
     if (w < 1 || h < 1) return;
     const int blend = blend_mode_now();
+    const int visible = g_wide_w - 2 * g_wide_off;
+    const bool backdrop = g_wide_cur && visible >= 1 && g_wide_cur_base >= x && x + w - g_wide_cur_base >= visible;
+    if (backdrop) {
+        // Its own batch, not replayed into the wide target: the rows are
+        // painted there whole.
+        flush_both(kSiteWide);
+        s_wide_suppress = 1;
+    }
     const uint16_t cs[3] = {colour, colour, colour};
     const int xs1[3] = {x, x + w, x}, ys1[3] = {y, y, y + h};
     const int xs2[3] = {x + w, x, x + w}, ys2[3] = {y, y + h, y + h};
     gpu_geometry_triangle(xs1, ys1, cs, blend);
     gpu_geometry_triangle(xs2, ys2, cs, blend);
+    if (!backdrop) return;
+    flush_flat_batch_impl(kSiteWide);
+    s_wide_suppress = 0;
+    if (s_ws_ablate != 1) wide_backdrop_rows(y, h, colour, blend);
 }
 
 static void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {

@@ -1519,6 +1519,28 @@ TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
 
 namespace {
 
+// A flat rectangle filling the whole view paints its rows across the wide
+// surface, side bands included; a narrower one stays where it is drawn.
+TEST_F(GlRenderer, BackdropRectanglePaintsTheWholeWideRows) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    gr_draw_flat_rect(0, 10, 640, 10, c15(0, 31, 0));
+    gr_draw_flat_rect(0, 40, 600, 10, c15(0, 0, 31));
+    gl_renderer_flush_cpu_uploads();  // a dump leaves the untextured batch waiting
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    auto rgb_at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + x * 2] & 0xFFFFFFu; };
+    for (int x : {2, 20, 300, 690, 703}) EXPECT_EQ(rgb_at(x, 15), 0x00F800u) << x;
+    EXPECT_EQ(rgb_at(20, 45), 0u) << "a narrower rectangle leaves the band";
+    EXPECT_EQ(rgb_at(300, 45), 0x0000F8u);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(5, 15), c15(0, 31, 0)) << "VRAM as ever";
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // Outside window mode the wide passes wait in the wide tail, one binding for
 // a run on the same surface; switched off they are drawn at once. A queue
 // that cannot grow is drawn before the batch that did not fit, whose wide
