@@ -16,7 +16,7 @@ menus+=':PauseMenuWindow.*:PsxProvider.*:ImGuiMenu.*:ImGuiMenuPicture.*:Software
 menus+=':RuntimeUiModel.*:RuntimeUiStandard.*:SelfRelaunch.*:FrameBlend.*:FlashGuard.*:FrameFilters.*'
 filter=${1:-$menus}
 gl_threads='GlRenderer.RenderThread*:GlRenderer.Oversize*:GlRenderer.DeferredPeek*:GlRenderer.RecordedWide*'
-gl_threads+=':GlRenderer.WindowModeFrame*'
+gl_threads+=':GlRenderer.WindowModeFrame*:GlRenderer.ReplacementImages*'
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARIND_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \

@@ -53,7 +53,34 @@ void gl_renderer_clear_hd_texture_cache(void);
 /* A wide slot's stale stencil area (x0, y0, x1, y1, end exclusive) and the
  * wide stencil rebuild counts (passes, pixels, frame parts left pending). */
 void gl_renderer_wide_stencil_state(int slot, int rect[4], uint64_t counts[3]);
-int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height);
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, uint32_t* width, uint32_t* height);
+/* Replacement textures held, their bytes and the budget (0 until the first
+ * image was cached). */
+void gl_renderer_hd_cache_state(int* entries, uint64_t* bytes, uint64_t* budget);
+/* Where draws get their replacement images (null: the texture-replacement
+ * session's acquire and release); tests hand in their own images. */
+struct GpuHdTextureImage;
+typedef int (*GlHdImageAcquire)(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4],
+                                uint32_t texture_window, int semi_transparent, struct GpuHdTextureImage* image);
+typedef void (*GlHdImageRelease)(struct GpuHdTextureImage* image);
+void gl_renderer_set_hd_image_source(GlHdImageAcquire acquire, GlHdImageRelease release);
+/* Makes replacement texture uploads fail as OpenGL errors would (tests). */
+void gl_renderer_test_fail_hd_uploads(int on);
+/* Texture-replacement native authority: while on, textured draws may take
+ * replacement images and VRAM is what the software rasteriser draws (the GL
+ * surfaces are for display). Asked for while an upload is open, it begins
+ * when the upload closes. */
+void gl_renderer_set_hd_texture_mode(int on);
+int gl_renderer_hd_texture_mode(void);
+/* Bloom-source classification for the post-effect chain: while on, what 3D
+ * geometry and additive blending draw is marked in stencil bit 1 of the
+ * surface, and 2D opaque drawing clears it. */
+void gl_renderer_set_bloom_classification(int on);
+int gl_renderer_bloom_classification(void);
+/* Stencil bytes of the high-resolution surface (surface pixels, rows from
+ * VRAM row 0): bit 0 the mask bit, bit 1 a bloom source. 0 without a
+ * pipeline or outside the surface. */
+int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution
@@ -64,6 +91,12 @@ void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* win
 void gl_renderer_set_cpu_auth_dual(int on);
 int gl_renderer_cpu_auth_dual(void);
 void gl_renderer_set_accurate_blending(int on);
+int gl_renderer_accurate_blending(void);
+/* Texture level of detail for precise primitives, with up to `anisotropy`
+ * (1..16) samples along the longer footprint axis. */
+void gl_renderer_set_texture_lod(int on, int anisotropy);
+int gl_renderer_texture_lod(void);
+int gl_renderer_anisotropy(void);
 void gl_renderer_set_dithering_mode(int mode);
 
 /* Probes: console words of a rectangle as the GPU holds them (0 when out of
@@ -172,6 +205,8 @@ int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacit
 void gl_renderer_hires_queue_stats(uint64_t out[6]);
 /* Test seam: window storage fails as a refusing driver's would. */
 void gl_renderer_fail_hires_window_alloc(int on);
+/* Test seam: the deferred queue cannot grow, as when memory runs out. */
+void gl_renderer_test_fail_queue_growth(int on);
 
 #ifdef __cplusplus
 }

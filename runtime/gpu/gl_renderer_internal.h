@@ -19,6 +19,8 @@ extern const char* const kTexFragment;
 extern const char* const kBlitVertex;
 extern const char* const kBlitHiVertex;
 extern const char* const kBlitFragment;
+extern const char* const kFeedbackVertex;
+extern const char* const kFeedbackFragment;
 extern const char* const kFullScreenVertex;
 extern const char* const kPackFragment;
 extern const char* const kStencilFragment;
@@ -113,6 +115,14 @@ HiwPlan hiw_plan(const int (*spans)[2], int n, int x0, int x1);
 
 // The hint slot (0..8191) of a replacement texture's key pair.
 int hd_cache_hint(uint64_t key_a, uint64_t key_b);
+// The replacement-texture budget in bytes from its switch text (null: unset):
+// MiB, at least 64 and at most 16384; 2048 when unset.
+uint64_t hd_cache_budget(const char* text);
+// Whether a replacement image may be made a texture: pixels, a size and a
+// native extent, rows of exactly width x 4 bytes, each side within `max_dim`
+// (0 none) and its bytes within `budget`.
+bool hd_image_cacheable(bool has_pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t span_u,
+                        uint32_t span_v, int max_dim, uint64_t budget);
 
 // Seam expansion: grows a triangle by `width` along its corner miters and
 // gives each new corner's weights over the given corners (9 floats); 0 when

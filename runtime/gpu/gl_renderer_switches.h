@@ -7,6 +7,7 @@ extern "C" {
 
 /* Stores the texture-window batching switch; returns it as 0 or 1. */
 int gl_renderer_set_texture_window_batching(int on);
+int gl_renderer_get_texture_window_batching(void);
 
 #ifdef __cplusplus
 }

@@ -149,6 +149,8 @@ flat out int v_twin;
 flat out int v_filter;
 flat out float v_cp;
 flat out float v_b3d;
+flat out vec4 v_hd_source;
+flat out int v_hd_mode;
 
 void main() {
     float a = a_col.a;
@@ -180,11 +182,14 @@ void main() {
     v_filter = int(floor(a_filter + 0.5));
     v_cp = cp;
     v_b3d = sz > 0.5 ? 1.0 : 0.0;
+    v_hd_source = a_hd_source;
+    v_hd_mode = int(floor(a_hd_mode + 0.5));
 }
 )";
 
-// Nearest and bilinear sampling of console textures; the other filter modes
-// sample as nearest.
+// Nearest, bilinear, stable and edge-directed sampling of console textures,
+// level of detail for precise primitives, and the replacement images by
+// their kind.
 const char* const kTexFragment = R"(#version 330 core
 smooth in vec2 v_uv;
 noperspective in vec3 v_col;
@@ -200,6 +205,8 @@ flat in int v_twin;
 flat in int v_filter;
 flat in float v_cp;
 flat in float v_b3d;
+flat in vec4 v_hd_source;
+flat in int v_hd_mode;
 uniform usampler2D u_vram;
 uniform usampler2D u_palette;
 uniform sampler2D u_hd_texture;
@@ -255,13 +262,188 @@ vec3 colour_of(uint w) {
     return u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
 }
 
+// A replacement texel: the page position inside the primitive's limits
+// mapped onto the image through its origin and native extent. Filtered
+// draws sample the mipmaps along the page derivatives.
+vec4 hd_texel(vec2 t, vec2 dtx, vec2 dty) {
+    if ((v_filter & 15) == 0) {
+        ivec2 size = textureSize(u_hd_texture, 0);
+        return texelFetch(u_hd_texture, clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1), 0);
+    }
+    return textureGrad(u_hd_texture, t, dtx, dty);
+}
+
+// An index image: red is a palette index of the draw's palette, alpha below
+// one half transparent. Up to 4 x 4 taps over the footprint are resolved;
+// fewer than half of them opaque is a transparent pixel.
+bool hd_indexed(vec2 t, vec2 dtx, vec2 dty, out vec3 c, out bool mask) {
+    ivec2 size = textureSize(u_hd_texture, 0);
+    vec2 p = t * vec2(size);
+    vec2 fw = vec2(max(abs(dtx.x), abs(dty.x)), max(abs(dtx.y), abs(dty.y))) * vec2(size);
+    ivec2 n = clamp(ivec2(ceil(fw)), ivec2(1), ivec2(4));
+    vec3 acc = vec3(0.0);
+    int opaque = 0, masked = 0;
+    for (int j = 0; j < n.y; ++j) {
+        for (int i = 0; i < n.x; ++i) {
+            vec2 q = p + ((vec2(i, j) + 0.5) / vec2(n) - 0.5) * max(fw, vec2(1.0));
+            vec4 r = texelFetch(u_hd_texture, clamp(ivec2(floor(q)), ivec2(0), size - 1), 0);
+            if (r.a < 0.5) continue;
+            uint w = fetch(u_palette, v_clut + ivec2(int(r.r * 255.0 + 0.5), 0));
+            if (w == 0u) continue;
+            acc += colour_of(w);
+            ++opaque;
+            if ((w & 0x8000u) != 0u) ++masked;
+        }
+    }
+    if (opaque * 2 < n.x * n.y) return false;
+    c = acc / float(opaque);
+    mask = masked * 2 >= opaque;
+    return true;
+}
+
+// The colour and mask bit a replacement image gives this fragment; false
+// where it is transparent. `w` is the console's own texel under it.
+bool hd_sample(uint w, vec2 dux, vec2 duy, out vec3 c, out bool mask) {
+    vec2 lo = vec2(v_limits.xy), hi = vec2(v_limits.zw) + 0.999;
+    vec2 t = (clamp(v_uv, lo, hi) - v_hd_source.xy) / v_hd_source.zw;
+    vec2 dtx = dux / v_hd_source.zw, dty = duy / v_hd_source.zw;
+    mask = false;
+    c = vec3(0.0);
+    if (v_hd_mode == 5) return hd_indexed(t, dtx, dty, c, mask);
+    vec4 r = hd_texel(t, dtx, dty);
+    c = r.rgb;
+    float a = r.a * 255.0;
+    if (v_hd_mode == 1) {
+        mask = (w & 0x8000u) != 0u;
+        return a >= 0.5;
+    }
+    if (v_hd_mode == 2) return a >= 127.5;
+    if (v_hd_mode == 4) {
+        mask = a < 254.5;
+        return a >= 0.5;
+    }
+    mask = a < 242.5;
+    if (a < 0.5 && r.rgb == vec3(0.0)) return false;
+    return !(r.rgb == vec3(0.0) && !mask);
+}
+
+// The console texel at page position q, kept inside the primitive's page
+// and limits unless a texture window wraps it.
+uint texel_near(ivec2 q, ivec2 base) {
+    if (!has_window()) q = clamp(q, (base & ~255) + v_limits.xy, (base & ~255) + v_limits.zw);
+    return texel(q.x, q.y);
+}
+
+// Stable filtering: bilinear samples spread over the footprint (each axis at
+// most 8 texels, 1..4 steps), counting only opaque texels of the base's mask
+// bit; the base colour when none counted.
+vec3 stable_sample(vec3 base_c, bool mask, vec2 dux, vec2 duy, ivec2 base) {
+    vec2 fx = dux * min(1.0, 8.0 / max(length(dux), 1e-6));
+    vec2 fy = duy * min(1.0, 8.0 / max(length(duy), 1e-6));
+    int nx = clamp(int(ceil(length(fx))), 1, 4), ny = clamp(int(ceil(length(fy))), 1, 4);
+    vec2 uv0 = v_uv - 0.5 + u_shift;
+    vec3 acc = vec3(0.0);
+    float wsum = 0.0;
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            vec2 p = uv0 + fx * ((float(i) + 0.5) / float(nx) - 0.5) + fy * ((float(j) + 0.5) / float(ny) - 0.5);
+            ivec2 p0 = ivec2(floor(p));
+            vec2 t = p - vec2(p0);
+            for (int b = 0; b < 2; ++b) {
+                for (int a = 0; a < 2; ++a) {
+                    uint n = texel_near(p0 + ivec2(a, b), base);
+                    if (n == 0u || ((n & 0x8000u) != 0u) != mask) continue;
+                    float wt = (a == 0 ? 1.0 - t.x : t.x) * (b == 0 ? 1.0 - t.y : t.y);
+                    acc += colour_of(n) * wt;
+                    wsum += wt;
+                }
+            }
+        }
+    }
+    return wsum > 0.0 ? acc / wsum : base_c;
+}
+
+// BT.601 YUV distance of two texels, a transparent one against an opaque
+// one counting 64 more.
+float yuv_distance(uint a, uint b) {
+    vec3 d = colour_of(a) - colour_of(b);
+    float y = dot(d, vec3(0.299, 0.587, 0.114));
+    float u = dot(d, vec3(-0.14713, -0.28886, 0.436));
+    float v = dot(d, vec3(0.615, -0.51499, -0.10001));
+    return 48.0 * abs(y) + 7.0 * abs(u) + 6.0 * abs(v) + ((a == 0u) != (b == 0u) ? 64.0 : 0.0);
+}
+
+// Edge-directed upscaling under magnification: across a diagonal edge (the
+// edge weight lighter than the interior one) the base blends toward its
+// closer side neighbour near the corner the sample lies toward.
+vec3 edge_sample(uint e, vec3 base_c, vec2 dux, vec2 duy, ivec2 base) {
+    float fx = abs(dux.x) + abs(duy.x), fy = abs(dux.y) + abs(duy.y);
+    if (fx >= 0.5 || fy >= 0.5) return base_c;
+    vec2 f = fract(v_uv);
+    ivec2 s = ivec2(f.x < 0.5 ? -1 : 1, f.y < 0.5 ? -1 : 1);
+    vec2 l = vec2(s.x > 0 ? f.x : 1.0 - f.x, s.y > 0 ? f.y : 1.0 - f.y);
+    uint F = texel_near(base + ivec2(s.x, 0), base), H = texel_near(base + ivec2(0, s.y), base);
+    if (e == F || e == H) return base_c;
+    uint I = texel_near(base + s, base);
+    uint B = texel_near(base + ivec2(0, -s.y), base), C = texel_near(base + ivec2(s.x, -s.y), base);
+    uint D = texel_near(base + ivec2(-s.x, 0), base), G = texel_near(base + ivec2(-s.x, s.y), base);
+    uint F4 = texel_near(base + ivec2(2 * s.x, 0), base), I4 = texel_near(base + ivec2(2 * s.x, s.y), base);
+    uint H5 = texel_near(base + ivec2(0, 2 * s.y), base), I5 = texel_near(base + ivec2(s.x, 2 * s.y), base);
+    float we = yuv_distance(e, C) + yuv_distance(e, G) + yuv_distance(I, H5) + yuv_distance(I, F4) +
+               4.0 * yuv_distance(H, F);
+    float wi = yuv_distance(H, D) + yuv_distance(H, I5) + yuv_distance(F, I4) + yuv_distance(F, B) +
+               4.0 * yuv_distance(e, I);
+    if (we >= wi) return base_c;
+    uint toward = yuv_distance(e, F) <= yuv_distance(e, H) ? F : H;
+    if (toward == 0u) return base_c;
+    float t = clamp((l.x + l.y - 1.5) / max(fx + fy, 0.001) + 0.5, 0.0, 1.0);
+    return mix(base_c, colour_of(toward), t);
+}
+
+// Level of detail under minification: up to u_aniso centres along the longer
+// footprint axis, each the mean of a k x k grid over its box (at most 64
+// taps), counting opaque texels of the base's mask bit.
+vec3 lod_sample(vec3 base_c, bool mask, vec2 dux, vec2 duy, ivec2 base) {
+    float lx = length(dux), ly = length(duy);
+    float major = max(lx, ly), minor = max(min(lx, ly), 1.0);
+    if (major <= 1.0) return base_c;
+    vec2 axis = lx >= ly ? dux : duy;
+    int n = clamp(int(ceil(major / minor)), 1, max(u_aniso, 1));
+    float box = max(minor, major / float(n));
+    int k = clamp(int(ceil(box)), 1, 8);
+    while (k > 1 && n * k * k > 64) --k;
+    vec3 acc = vec3(0.0);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        vec2 centre = v_uv + axis * ((float(i) + 0.5) / float(n) - 0.5);
+        for (int b = 0; b < k; ++b) {
+            for (int a = 0; a < k; ++a) {
+                vec2 q = centre + ((vec2(a, b) + 0.5) / float(k) - 0.5) * box;
+                uint w = texel_near(ivec2(floor(q)), base);
+                if (w == 0u || ((w & 0x8000u) != 0u) != mask) continue;
+                acc += colour_of(w);
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? acc / float(count) : base_c;
+}
+
 void main() {
+    vec2 dux = dFdx(v_uv), duy = dFdy(v_uv);
     ivec2 base = ivec2(floor(v_uv));
     uint w = texel(base.x, base.y);
-    if (w == 0u) discard;
-    bool mask = (w & 0x8000u) != 0u;
-    vec3 c = colour_of(w);
-    if ((v_filter & 15) == 1) {
+    bool mask = false;
+    vec3 c = vec3(0.0);
+    if (v_hd_mode != 0) {
+        if (!hd_sample(w, dux, duy, c, mask)) discard;
+    } else if (w == 0u) {
+        discard;
+    } else {
+        mask = (w & 0x8000u) != 0u;
+        c = colour_of(w);
+    }
+    if (v_hd_mode == 0 && (v_filter & 15) == 1) {
         vec2 uv = v_uv - 0.5 + u_shift;
         ivec2 p0 = ivec2(floor(uv));
         vec2 t = uv - vec2(p0);
@@ -269,11 +451,7 @@ void main() {
         float wsum = 0.0, msum = 0.0;
         for (int j = 0; j < 2; ++j) {
             for (int i = 0; i < 2; ++i) {
-                ivec2 q = p0 + ivec2(i, j);
-                if (!has_window()) {
-                    q = clamp(q, (base & ~255) + v_limits.xy, (base & ~255) + v_limits.zw);
-                }
-                uint n = texel(q.x, q.y);
+                uint n = texel_near(p0 + ivec2(i, j), base);
                 float wt = (i == 0 ? 1.0 - t.x : t.x) * (j == 0 ? 1.0 - t.y : t.y);
                 if (n == 0u) wt = 0.0;
                 acc += colour_of(n) * wt;
@@ -285,7 +463,12 @@ void main() {
             c = acc / wsum;
             mask = msum / wsum >= 0.5;
         }
+    } else if (v_hd_mode == 0 && (v_filter & 15) == 2) {
+        c = stable_sample(c, mask, dux, duy, base);
+    } else if (v_hd_mode == 0 && (v_filter & 15) == 3) {
+        c = edge_sample(w, c, dux, duy, base);
     }
+    if (v_hd_mode == 0 && (v_filter & 16) != 0) c = lod_sample(c, mask, dux, duy, base);
     int code = v_semi & 7;
     bool dither = (v_semi & 8) != 0;
     if (u_bcls != 0) {
@@ -358,6 +541,40 @@ void main() {
     if (u_stp_pass == 1 && mask) discard;
     if (u_stp_pass == 2 && !mask) discard;
     frag = vec4(c.rgb, (mask || u_maskset != 0) ? 1.0 : 0.0);
+}
+)";
+
+// The feedback copy between wide surfaces: a rectangle of wide-local native
+// pixels, each fragment fetching its source pixel at the source's own scale.
+// Colours go through 5 bits as the 4:3 frame does when VRAM is packed, so
+// repeated feedback does not brighten the bands.
+const char* const kFeedbackVertex = R"(#version 330 core
+uniform vec4 u_rect;
+uniform vec2 u_size;
+void main() {
+    vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vec2 p = mix(u_rect.xy, u_rect.zw, c);
+    gl_Position = vec4(p / u_size * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFeedbackFragment = R"(#version 330 core
+uniform sampler2D u_src;
+uniform float u_dst_scale;
+uniform vec2 u_src_delta;
+uniform vec3 u_mod;
+uniform int u_raw;
+uniform int u_accurate;
+out vec4 frag;
+void main() {
+    vec2 n = gl_FragCoord.xy / u_dst_scale + u_src_delta;
+    float s = float(textureSize(u_src, 0).y) / 512.0;
+    vec4 t = texelFetch(u_src, ivec2(floor(n * s)), 0);
+    if (t.a < 0.5 && t.rgb == vec3(0.0)) discard;
+    vec3 k = floor(floor(t.rgb * 255.0 + 0.5) / 8.0);
+    vec3 c = u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
+    if (u_raw == 0) c = clamp(c * u_mod / 255.0 * 2.0, 0.0, 1.0);
+    frag = vec4(c, 1.0);
 }
 )";
 

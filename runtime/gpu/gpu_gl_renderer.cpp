@@ -146,12 +146,15 @@ static uint16_t* s_vram = nullptr;
 
 static int s_cpu_auth_dual = 0;
 static int s_hd_native_authority = 0;
+static int s_hd_authority_pending = 0;  // asked for while an upload was open
 static int s_depth24_skip_up = 0;
 static int s_pass_active = 0;
 
 // Programs, vertex arrays and uniform locations.
 static GLuint s_present_prog = 0, s_geo_prog = 0, s_tex_prog = 0, s_blit_prog = 0, s_blit_hi_prog = 0,
-              s_pack_prog = 0, s_stencil_prog = 0;
+              s_pack_prog = 0, s_stencil_prog = 0, s_fb_prog = 0;
+static GLint s_fb_uRect = -1, s_fb_uSize = -1, s_fb_uSrc = -1, s_fb_uDstScale = -1, s_fb_uSrcDelta = -1,
+             s_fb_uMod = -1, s_fb_uRaw = -1, s_fb_uAccurate = -1;
 static GLuint s_present_vao = 0, s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 0,
               s_blit_vbo = 0, s_empty_vao = 0;
 static GLint s_geo_uShift = -1, s_geo_uXoff = -1, s_geo_uXhalf = -1, s_geo_uXscale = -1, s_geo_uXcenter = -1,
@@ -230,6 +233,12 @@ constexpr int kTexCapacity = 8190;
 constexpr int kGeoFloats = 6;
 constexpr int kTexFloats = 27;
 static float s_fb[kFlatCapacity * kGeoFloats];
+// Window-mode lines: each line's end points (drawn as a line into the 1x
+// VRAM surface) and where its quad (drawn into the windows) starts.
+constexpr int kWindowLines = 1365;
+static float s_fbl[kWindowLines * 2 * kGeoFloats];
+static int s_fbl_at[kWindowLines];
+static int s_fbl_n = 0;
 static int s_fb_n = 0;
 static GLenum s_fb_mode = GL_TRIANGLES;
 static int s_fb_semi = -1, s_fb_mask = 0, s_fb_gate = 0, s_fb_depth = 0, s_fb_b3d = 0;
@@ -242,7 +251,7 @@ static int s_tb_bank_live_clut = 0;
 static GLuint s_selected_bank_tex = 0;
 static int s_selected_bank_live_clut = 0;
 static GLuint s_bank_tex[65536];
-static int s_fail_bank_upload = 0;
+static int s_fail_bank_upload = 0, s_fail_hd_upload = 0;
 
 // Replacement textures made for draws, found again by their two keys.
 struct HdCacheEntry {
@@ -255,6 +264,10 @@ constexpr int kHdCacheEntries = 4096;
 static HdCacheEntry s_hd_gl_cache[kHdCacheEntries];
 static int16_t s_hd_gl_hint[8192];
 static uint64_t s_hd_gl_cache_bytes = 0;
+static uint64_t s_hd_gl_cache_clock = 0;
+static uint64_t s_hd_gl_cache_budget = 0;  // read from its switch at the first insertion
+static GlHdImageAcquire s_hd_acquire_hook = nullptr;
+static GlHdImageRelease s_hd_release_hook = nullptr;
 static uint64_t s_batch_reason[8];
 static uint64_t s_batch_total = 0, s_flat_total = 0;
 struct BatchSite {
@@ -291,6 +304,8 @@ static int s_hq_n = 0, s_hq_cap = 0;
 static float* s_hq_v = nullptr;
 static uint64_t s_hq_vn = 0, s_hq_vcap = 0;
 static int s_hq_depth_cur = 0;
+static int s_wide_queue = 1;      // wide passes wait in the queue outside window mode too
+static int s_hq_fail_growth = 0;  // tests: the queue cannot grow
 static uint64_t s_hq_cmds = 0, s_hq_flushes = 0, s_hq_wide_binds = 0, s_hq_window_draws = 0;
 
 static void hiw_spans(int (*spans)[2]) {
@@ -300,6 +315,7 @@ static void hiw_spans(int (*spans)[2]) {
     }
 }
 static void hiw_flush_queue();
+static bool hq_reserve(int count, int fpv);
 static HiWindow* hiw_ensure(int x0, int x1);
 static void hiw_clear_rect(int x, int y, int w, int h, float r, float g, float b);
 static void hiw_upload_rects(const UploadQueue& q);
@@ -307,12 +323,15 @@ static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h);
 static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3],
                              int wide, int gate);
 
+// The anisotropy parameter of EXT_texture_filter_anisotropic.
+constexpr GLenum kGlTextureMaxAnisotropy = 0x84FE;
+
 // Flush sites (one number per place that flushes a batch).
 enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide, kSiteDepth24
+    kSiteWide, kSiteDepth24, kSiteHdEvict
 };
 
 static void log_line(const char* fmt, ...) {
@@ -388,6 +407,28 @@ int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap) {
 
 int hd_cache_hint(uint64_t a, uint64_t b) {
     return static_cast<int>((((b * 0x9E3779B97F4A7C15ull) ^ a) * 0xD6E8FEB86659FD93ull) >> 51);
+}
+
+uint64_t hd_cache_budget(const char* text) {
+    uint64_t mib = 2048;
+    if (text) {
+        mib = 0;
+        // Past the ceiling the digits no longer matter.
+        for (const char* c = text; *c >= '0' && *c <= '9' && mib <= 16384; ++c) mib = mib * 10 + (*c - '0');
+        mib = std::clamp<uint64_t>(mib, 64, 16384);
+    }
+    return mib << 20;
+}
+
+bool hd_image_cacheable(bool has_pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t span_u,
+                        uint32_t span_v, int max_dim, uint64_t budget) {
+    if (!has_pixels || width == 0 || height == 0 || span_u == 0 || span_v == 0) return false;
+    // Rows padded or cut short would be read past their end.
+    if (static_cast<uint64_t>(stride) != static_cast<uint64_t>(width) * 4) return false;
+    if (max_dim > 0 && (width > static_cast<uint32_t>(max_dim) || height > static_cast<uint32_t>(max_dim))) {
+        return false;
+    }
+    return static_cast<uint64_t>(height) * stride <= budget;
 }
 
 void rect_add(VramRect* r, int x0, int y0, int x1, int y1) {
@@ -1953,6 +1994,71 @@ static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+static GLuint build_program_ex(const char* vs, const char* fs, int dual);
+
+static bool feedback_program() {
+    if (s_fb_prog) return true;
+    s_fb_prog = build_program_ex(Tamarind::gl::kFeedbackVertex, Tamarind::gl::kFeedbackFragment, 0);
+    if (!s_fb_prog) return false;  // tried again at the next call
+    auto loc = [](const char* name) { return p_glGetUniformLocation(s_fb_prog, name); };
+    s_fb_uRect = loc("u_rect");
+    s_fb_uSize = loc("u_size");
+    s_fb_uSrc = loc("u_src");
+    s_fb_uDstScale = loc("u_dst_scale");
+    s_fb_uSrcDelta = loc("u_src_delta");
+    s_fb_uMod = loc("u_mod");
+    s_fb_uRaw = loc("u_raw");
+    s_fb_uAccurate = loc("u_accurate");
+    return true;
+}
+
+// A rectangle of an earlier frame's wide surface drawn into the current
+// target (a feedback or trail effect), modulated like a textured rectangle,
+// so that the side bands follow the frame.
+static void glb_wide_feedback_rect(int src_base, int sx, int sy, int dx, int dy, int w, int h, int r, int g, int b,
+                                   int raw, int blend) {
+    if (!s_raster_ok || !g_wide_cur || w < 1 || h < 1 || g_wide_w < 1) return;
+    flush_pending(kSiteWide);
+    const int slot = wide_slot_of(src_base);
+    if (slot < 0 || s_wide_fbo[slot] == g_wide_cur) return;
+    if (!feedback_program()) return;
+    const int S = s_out_scale;
+    const int src_x = sx - src_base + g_wide_off + s_view_shift;
+    const int dst_x = dx - g_wide_cur_base + g_wide_off + s_view_shift;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, g_wide_cur);
+    glViewport(0, 0, S * g_wide_w, S * 512);
+    wide_band_scissor_x(s_view_pad_left, g_wide_w - s_view_pad_left - s_view_pad_right);
+    cap_stencil(false);
+    p_glUseProgram(s_fb_prog);
+    p_glBindVertexArray(s_empty_vao);
+    p_glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s_wide_tex[slot]);
+    p_glUniform1i(s_fb_uSrc, 0);
+    p_glUniform4f(s_fb_uRect, static_cast<float>(dst_x), static_cast<float>(dy), static_cast<float>(dst_x + w),
+                  static_cast<float>(dy + h));
+    p_glUniform2f(s_fb_uSize, static_cast<float>(g_wide_w), 512.0f);
+    p_glUniform1f(s_fb_uDstScale, static_cast<float>(S));
+    p_glUniform2f(s_fb_uSrcDelta, static_cast<float>(src_x - dst_x), static_cast<float>(sy - dy));
+    p_glUniform3f(s_fb_uMod, static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    p_glUniform1i(s_fb_uRaw, raw);
+    p_glUniform1i(s_fb_uAccurate, s_accurate_blend);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    cap_blend(false);
+    p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindVertexArray(0);
+    p_glUseProgram(0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    wst_add(wide_slot_of_fbo(g_wide_cur), std::max(dst_x, 0), std::max(dy, 0), std::min(dst_x + w, g_wide_w),
+            std::min(dy + h, 512));
+}
+
 // Reads rows of a wide surface as BGRA words; answers the pixels written.
 static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, bool force_alpha) {
     hiw_flush_queue();
@@ -2040,7 +2146,102 @@ static void bind_textured_resources(GLuint vram_tex, GLuint palette_tex, GLuint 
     }
 }
 
-static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask, int invalidate) {
+// Bloom-source classification: stencil bit 1 marks what 3D geometry and
+// additive blending drew, for the post-effect chain. A pass writes no colour.
+static void bcls_state() {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    cap_blend(false);
+    cap_stencil(true);
+    glStencilMask(2);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+}
+
+static void bcls_begin(int additive) {
+    bcls_state();
+    p_glUniform1i(s_geo_uBadd, additive);
+}
+
+// 1 mark, 2 clear.
+static void bcls_pass(int mode) {
+    glStencilFunc(GL_ALWAYS, mode == 1 ? 2 : 0, 0xFF);
+    p_glUniform1i(s_geo_uBcls, mode);
+}
+
+static void bcls_end_geo(int blend, int set_mask, int check_mask) {
+    p_glUniform1i(s_geo_uBcls, 0);
+    p_glUniform1i(s_geo_uBadd, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    mask_stencil_ex(set_mask, check_mask);
+}
+
+// The classification passes over the bound geometry vertices (`clear`, then
+// `mark`), leaving the colour pass's state behind.
+static void bcls_geo_passes(GLenum mode, int count, int blend, bool clear, bool mark, int set_mask, int check_mask) {
+    bcls_begin((blend == 1 || blend == 3) ? 1 : 0);
+    if (clear) {
+        bcls_pass(2);
+        glDrawArrays(mode, 0, count);
+    }
+    if (mark) {
+        bcls_pass(1);
+        glDrawArrays(mode, 0, count);
+    }
+    bcls_end_geo(blend, set_mask, check_mask);
+}
+
+static void tex_colour_passes(int count, int key, int set_mask, int check_mask, int invalidate);
+
+// The textured passes of a batch key, then (with classification on) the
+// bloom-source passes: `b3d` 1 marks, 0 clears, 2 does both for an opaque
+// key; other keys mark; negative runs none.
+static void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask, int invalidate, int b3d) {
+    tex_colour_passes(count, key, set_mask, check_mask, invalidate);
+    if (!s_bcls_on || b3d < 0) return;
+    const bool clear = key == -1 && b3d != 1, mark = key != -1 || b3d != 0;
+    bcls_state();
+    if (clear) {
+        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+        p_glUniform1i(s_tex_uBcls, 2);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+    }
+    if (mark) {
+        glStencilFunc(GL_ALWAYS, 2, 0xFF);
+        p_glUniform1i(s_tex_uBcls, 1);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+    }
+    p_glUniform1i(s_tex_uBcls, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The state of the key's last colour pass, so the same vertices can be
+    // drawn again.
+    if (key == -1) {
+        cap_blend(false);
+        mask_stencil_ex(check_mask ? 1 : set_mask, check_mask);
+        p_glUniform1i(s_uSemipass, check_mask ? 2 : 0);
+    } else if (key == 4 && !check_mask) {
+        cap_blend(true);
+        p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        p_glBlendFuncSeparate(GL_ONE, GL_SRC1_ALPHA, GL_ONE, GL_ZERO);
+        if (set_mask) {
+            glStencilMask(1);
+            glStencilFunc(GL_ALWAYS, 1, 1);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        } else {
+            cap_stencil(false);
+        }
+        p_glUniform1i(s_uSemipass, 0);
+    } else {
+        apply_psx_blend(key);
+        mask_stencil_ex(1, check_mask);
+        p_glUniform1i(s_uSemipass, 2);
+    }
+}
+
+static void tex_colour_passes(int count, int key, int set_mask, int check_mask, int invalidate) {
     p_glUniform1i(s_uSemimode, key < 0 ? 0 : key);
     if (key == -1) {
         cap_blend(false);
@@ -2094,21 +2295,56 @@ static void wide_stencil_for_batch() {
 // In window mode a batch just drawn into VRAM is queued for the windows, and
 // with windows its wide pass too; answers true when that wide pass was
 // queued.
+// Whether a batch's wide pass goes to the queue: with windows, or outside
+// window mode the wide tail when it is switched on.
+static bool wide_pass_queues(GLenum mode) {
+    if (mode != GL_TRIANGLES || s_ws_ablate != 0) return false;
+    return s_hiw ? s_hiw_n > 0 : s_wide_queue != 0;
+}
+
+// In window mode a batch just drawn into VRAM is queued for the windows, and
+// with windows its wide pass too; outside window mode its wide pass may wait
+// in the wide tail. Answers true when that wide pass was queued.
 static bool batch_queued(int kind, bool wide, int gate, int depth, const float* v, int n, int blend, int maskset,
                          const GLuint words[3], GLenum mode) {
-    if (!s_hiw || mode != GL_TRIANGLES) return false;
+    if (mode != GL_TRIANGLES || (!s_hiw && !(wide && wide_pass_queues(mode)))) return false;
     s_hq_depth_cur = depth;
-    const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && s_hiw_n > 0, gate);
+    const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && wide_pass_queues(mode), gate);
     s_hq_depth_cur = 0;
     return queued != 0;
 }
 
-// A wide pass drawn at once in window mode must not overtake those queued
-// before it: the queue is drawn first, before the batch sets up its state.
-static void flush_queue_before_wide_now(int gate, bool textured, const float* v, int n, int stride, GLenum mode) {
-    if (!s_hiw || s_hq_n == 0) return;
-    if (s_hiw_n > 0 && s_ws_ablate == 0 && mode == GL_TRIANGLES) return;  // its wide pass is queued too
-    if (wide_replay_wanted(gate, textured, v, n, stride)) hiw_flush_queue();
+// Before a batch sets up its state: a wide pass drawn at once must not
+// overtake those queued before it, and a queue that cannot take the batch is
+// drawn now (the batch's own wide pass is then drawn at once, in order).
+static void batch_queue_room(int gate, bool textured, const float* v, int n, int stride, GLenum mode) {
+    if (!s_hiw && !s_wide_queue && s_hq_n == 0) return;
+    const bool wanted = wide_replay_wanted(gate, textured, v, n, stride);
+    if (wanted && wide_pass_queues(mode)) {
+        if (!hq_reserve(n, stride)) hiw_flush_queue();
+        return;
+    }
+    if (s_hiw && mode == GL_TRIANGLES && !hq_reserve(n, stride)) {
+        hiw_flush_queue();
+        return;
+    }
+    if (wanted && s_hq_n) hiw_flush_queue();
+}
+
+// A batch of `tris` triangle vertices whose window-mode line quads are
+// drawn as the `lines` line pairs stored behind them, in stream order.
+static void flat_batch_draw_hr_lines(int tris, int lines) {
+    glLineWidth(static_cast<float>(s_hr_scale));
+    int at = 0;
+    for (int j = 0; j < lines;) {
+        int k = j + 1;
+        while (k < lines && s_fbl_at[k] == s_fbl_at[k - 1] + 6) ++k;
+        if (s_fbl_at[j] > at) glDrawArrays(GL_TRIANGLES, at, s_fbl_at[j] - at);
+        glDrawArrays(GL_LINES, tris + 2 * j, 2 * (k - j));
+        at = s_fbl_at[k - 1] + 6;
+        j = k;
+    }
+    if (tris > at) glDrawArrays(GL_TRIANGLES, at, tris - at);
 }
 
 static void flush_flat_batch_impl(int site) {
@@ -2117,7 +2353,7 @@ static void flush_flat_batch_impl(int site) {
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
-    if (!s_wide_suppress) flush_queue_before_wide_now(gate, false, s_fb, n, kGeoFloats, mode);
+    if (!s_wide_suppress) batch_queue_room(gate, false, s_fb, n, kGeoFloats, mode);
     s_fb_n = 0;
     ++s_flat_total;
     batch_site_note(1, site);
@@ -2132,19 +2368,48 @@ static void flush_flat_batch_impl(int site) {
     p_glUseProgram(s_geo_prog);
     p_glBindVertexArray(s_geo_vao);
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-    p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kGeoFloats * sizeof(float), s_fb, GL_STREAM_DRAW);
-    const int depth = s_fb_depth;
+    // Window-mode lines travel behind the batch's own vertices.
+    const int lines = s_fbl_n;
+    s_fbl_n = 0;
+    if (lines) std::memcpy(&s_fb[n * kGeoFloats], s_fbl, static_cast<size_t>(lines) * 2 * kGeoFloats * sizeof(float));
+    p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n + 2 * lines) * kGeoFloats * sizeof(float), s_fb,
+                   GL_STREAM_DRAW);
+    const int depth = s_fb_depth, b3d = s_fb_b3d;
     s_fb_depth = 0;
-    auto draw = [&] {
-        if (depth == 2) {
-            glClearDepth(1.0);
-            glClear(GL_DEPTH_BUFFER_BIT);
+    // Into VRAM the lines go as lines; the wide replay takes the quads.
+    bool vram_pass = true;
+    auto draw_once = [&] {
+        if (lines && vram_pass) {
+            flat_batch_draw_hr_lines(n, lines);
         } else {
             glDrawArrays(mode, 0, n);
         }
     };
+    auto draw = [&] {
+        if (depth == 2) {
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            return;
+        }
+        draw_once();
+        if (!s_bcls_on) return;
+        // Opaque 2D clears what lay under it, opaque 3D marks, lines do both;
+        // a blended batch marks (every fragment when it adds).
+        const bool with_lines = mode == GL_LINES || (lines && vram_pass), opaque = semi < 0;
+        bcls_begin((semi == 1 || semi == 3) ? 1 : 0);
+        if (opaque && (with_lines || !b3d)) {
+            bcls_pass(2);
+            draw_once();
+        }
+        if (!opaque || with_lines || b3d) {
+            bcls_pass(1);
+            draw_once();
+        }
+        bcls_end_geo(semi, mask, s_mask_check);
+    };
     depth_apply_ex(depth, s_geo_uZbias);
     draw();
+    vram_pass = false;
     depth_restore_ex(depth, 0, n, s_geo_uZbias);
     const bool wide = !s_wide_suppress && wide_replay_wanted(gate, false, s_fb, n, kGeoFloats);
     if (!batch_queued(2, wide && mode == GL_TRIANGLES, gate, depth, s_fb, n, semi, mask, nullptr, mode)) {
@@ -2157,7 +2422,7 @@ static void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
     wide_stencil_for_batch();
-    flush_queue_before_wide_now(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
+    batch_queue_room(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
     s_tb_n = 0;
     ++s_batch_total;
     batch_site_note(0, site);
@@ -2172,14 +2437,15 @@ static void flush_tex_batch_impl(int site) {
     p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * kTexFloats * sizeof(float), s_tb, GL_STREAM_DRAW);
     const int depth = s_tb_depth, key = s_tb_semi, mask = s_tb_mask;
     depth_apply_ex(depth, s_tex_uZbias);
-    tex_draw_passes_ex(n, key, mask, s_mask_check, 1);
+    const int b3d = s_tb_b3d;
+    tex_draw_passes_ex(n, key, mask, s_mask_check, 1, b3d);
     depth_restore_ex(depth, 1, n, s_tex_uZbias);
     const bool wide = wide_replay_wanted(s_tb_gate, true, s_tb, n, kTexFloats);
     const GLuint words[3] = {vram_tex, palette_tex, s_tb_hd_tex};
     if (!batch_queued(1, wide && s_ws_ablate == 0, s_tb_gate, depth, s_tb, n, key, mask, words, GL_TRIANGLES)) {
         if (wide) {
             wide_replay(s_tb_gate, depth, true, s_tb, n, kTexFloats,
-                        [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0); });
+                        [&] { tex_draw_passes_ex(n, key, mask, s_mask_check, 0, b3d); });
         }
     }
     hr_end();
@@ -2297,7 +2563,15 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     geo_vertex(ends[0], static_cast<float>(x0), static_cast<float>(y0), c0, code);
     geo_vertex(ends[1], static_cast<float>(x1), static_cast<float>(y1), c1, code);
     if (s_out_scale > 1) {
+        if (s_hiw && s_fbl_n == kWindowLines) flush_flat_batch_impl(kSiteFlatFull);
         line_to_quad(ends[0], ends[1], flat_batch_room(GL_TRIANGLES, blend, 0, 0, -1, 6, 8184));
+        if (s_hiw) {
+            // VRAM is at 1x here: it takes the line itself, the windows the quad.
+            float* e = &s_fbl[s_fbl_n * 2 * kGeoFloats];
+            std::memcpy(e, ends, sizeof ends);
+            gl_line_ends(e);
+            s_fbl_at[s_fbl_n++] = s_fb_n - 6;
+        }
         return;
     }
     float v[2 * kGeoFloats];
@@ -2308,8 +2582,10 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
         std::memcpy(flat_batch_room(GL_LINES, blend, 0, 0, -1, 2, 8188), v, sizeof v);
         return;
     }
-    // At 1x without a wide target each line is drawn at once.
+    // At 1x without a wide target each line is drawn at once, after what
+    // waits before it.
     flush_flat_batch_impl(kSiteImmediateLine);
+    if (!(s_hiw && s_hiw_n > 0)) hiw_flush_queue();
     hr_begin(1);
     if (blend < 0) {
         cap_blend(false);
@@ -2323,6 +2599,7 @@ static void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
     p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
     glDrawArrays(GL_LINES, 0, 2);
+    if (s_bcls_on) bcls_geo_passes(GL_LINES, 2, blend, blend < 0, true, s_mask_set, s_mask_check);
     hr_end();
 }
 
@@ -2382,6 +2659,164 @@ static void triangle_limits(TexturedInput& in, int lim[4]) {
     page_limits(vmin, vmax, &lim[1], &lim[3]);
 }
 
+// A new texture bound on `unit`, clamped at the edges, after draining
+// pending GL errors so that the caller's check sees only its own.
+static GLuint new_bound_texture(GLenum unit, GLint min_filter, GLint mag_filter) {
+    drain_gl_errors();
+    GLuint tex = 0;
+    p_glActiveTexture(unit);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return tex;
+}
+
+// Runs `upload` with rows unpacked tightly at `alignment`, then puts the
+// unpack state back.
+template <typename Upload>
+static void unpack_tight(GLint alignment, Upload&& upload) {
+    GLint saved_alignment = 4, saved_row_length = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &saved_alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &saved_row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    upload();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, saved_alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, saved_row_length);
+}
+
+// ---------------------------------------------------------------------------
+// Replacement textures: the session's image for a draw, kept as a texture
+// found again by its two keys while the byte budget allows.
+
+static int hd_gl_find(uint64_t a, uint64_t b) {
+    const int slot = Tamarind::gl::hd_cache_hint(a, b);
+    const int hinted = s_hd_gl_hint[slot] - 1;
+    if (hinted >= 0 && s_hd_gl_cache[hinted].tex && s_hd_gl_cache[hinted].key_a == a &&
+        s_hd_gl_cache[hinted].key_b == b) {
+        return hinted;
+    }
+    for (int i = 0; i < kHdCacheEntries; ++i) {
+        const HdCacheEntry& e = s_hd_gl_cache[i];
+        if (e.tex && e.key_a == a && e.key_b == b) {
+            s_hd_gl_hint[slot] = static_cast<int16_t>(i + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+static int hd_acquire(const TexturedInput& in, const int lim[4], uint32_t window, GpuHdTextureImage* image) {
+    const auto page = static_cast<uint16_t>(in.texpage), cx = static_cast<uint16_t>(in.clut_x),
+               cy = static_cast<uint16_t>(in.clut_y);
+    const int blended = in.blend >= 0 ? 1 : 0;
+    if (s_hd_acquire_hook) return s_hd_acquire_hook(page, cx, cy, lim, window, blended, image);
+    return gpu_hd_textures_acquire_gl_draw(page, cx, cy, lim, window, blended, image);
+}
+
+static void hd_release(GpuHdTextureImage* image) {
+    if (s_hd_release_hook) {
+        s_hd_release_hook(image);
+    } else {
+        gpu_hd_textures_release_image(image);
+    }
+}
+
+// The entry that now holds the image's texture, or -1 when it cannot be
+// cached (the draw then samples VRAM).
+static int hd_gl_insert(const GpuHdTextureImage& im) {
+    if (!s_hd_gl_cache_budget) s_hd_gl_cache_budget = Tamarind::gl::hd_cache_budget(psx_switch(PSX_SW_HD_GL_CACHE_MIB));
+    int target = -1;
+    for (int i = 0; i < kHdCacheEntries && target < 0; ++i) {
+        if (!s_hd_gl_cache[i].tex) target = i;
+    }
+    if (!Tamarind::gl::hd_image_cacheable(im.pixels != nullptr, im.width, im.height, im.stride, im.span_u, im.span_v,
+                                          s_gl_max_dim, s_hd_gl_cache_budget)) {
+        return -1;
+    }
+    const uint64_t bytes = static_cast<uint64_t>(im.height) * im.stride;
+    while (target < 0 || s_hd_gl_cache_bytes + bytes > s_hd_gl_cache_budget) {
+        int victim = -1;
+        for (int i = 0; i < kHdCacheEntries; ++i) {
+            const HdCacheEntry& e = s_hd_gl_cache[i];
+            if (e.tex && (victim < 0 || e.last_use < s_hd_gl_cache[victim].last_use)) victim = i;
+        }
+        if (victim < 0) return -1;
+        // Primitives waiting in the batches and the queue may still sample it.
+        flush_pending(kSiteHdEvict);
+        HdCacheEntry& e = s_hd_gl_cache[victim];
+        glDeleteTextures(1, &e.tex);
+        gpu_hd_textures_note_gl_cache(1);
+        s_hd_gl_cache_bytes -= e.bytes;
+        e = HdCacheEntry{};
+        target = victim;
+    }
+    GLuint tex = new_bound_texture(GL_TEXTURE2, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+    if (s_tex_aniso > 1) {
+        // An extension on 3.3: a driver without it refuses the parameter,
+        // which says nothing about the image.
+        glTexParameterf(GL_TEXTURE_2D, kGlTextureMaxAnisotropy, static_cast<float>(s_tex_aniso));
+        drain_gl_errors();
+    }
+    unpack_tight(4, [&] {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(im.width), static_cast<GLsizei>(im.height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, im.pixels);
+    });
+    if (p_glGenerateMipmap) p_glGenerateMipmap(GL_TEXTURE_2D);
+    const bool failed = glGetError() != GL_NO_ERROR || s_fail_hd_upload;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    p_glActiveTexture(GL_TEXTURE0);
+    if (failed) {
+        glDeleteTextures(1, &tex);
+        return -1;
+    }
+    s_hd_gl_cache_bytes += bytes;
+    HdCacheEntry& e = s_hd_gl_cache[target];
+    e.key_a = im.cache_key;
+    e.key_b = im.generation;
+    e.last_use = ++s_hd_gl_cache_clock;
+    e.tex = tex;
+    e.bytes = bytes;
+    e.width = im.width;
+    e.height = im.height;
+    s_hd_gl_hint[Tamarind::gl::hd_cache_hint(im.cache_key, im.generation)] = static_cast<int16_t>(target + 1);
+    gpu_hd_textures_note_gl_cache(0);
+    return target;
+}
+
+// What a draw's vertices carry of its replacement: the texture (0 none), the
+// page area the image covers and how the shader samples it.
+struct HdDraw {
+    GLuint tex = 0;
+    float source[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int mode = 0;
+};
+
+static HdDraw hd_lookup(const TexturedInput& in, const int lim[4], uint32_t window, GpuHdTextureImage* image) {
+    HdDraw d;
+    if (!hd_acquire(in, lim, window, image)) return d;
+    // An image without a native extent would be sampled at infinity.
+    if (image->span_u == 0 || image->span_v == 0) return d;
+    int i = hd_gl_find(image->cache_key, image->generation);
+    if (i >= 0) {
+        s_hd_gl_cache[i].last_use = ++s_hd_gl_cache_clock;
+    } else {
+        i = hd_gl_insert(*image);
+        if (i < 0) return d;
+    }
+    gpu_hd_textures_note_applied();
+    d.tex = s_hd_gl_cache[i].tex;
+    d.source[0] = static_cast<float>(image->origin_u);
+    d.source[1] = static_cast<float>(image->origin_v);
+    d.source[2] = static_cast<float>(image->span_u);
+    d.source[3] = static_cast<float>(image->span_v);
+    d.mode = image->kind;
+    return d;
+}
+
 static void gpu_textured_triangle(TexturedInput in) {
     const bool dither = s_dither_mode && s_dither_bit && !in.raw && !s_prim_rect;
     int filter;
@@ -2410,6 +2845,10 @@ static void gpu_textured_triangle(TexturedInput in) {
             flush_pack_if_sampling(page_x, page_y, depth, in.clut_x, in.clut_y);
         }
     }
+    const uint32_t window = static_cast<uint32_t>(s_tw_mask_x | s_tw_mask_y << 5 | s_tw_off_x << 10 | s_tw_off_y << 15);
+    GpuHdTextureImage image{};
+    const bool asked = s_hd_native_authority && !s_selected_bank_tex;
+    const HdDraw hd = asked ? hd_lookup(in, lim, window, &image) : HdDraw{};
     mark_prim_dirty(in.xs, in.ys);
     flush_flat_batch_impl(kSiteTexturedAdd);
     const int gate = bd_prim_gate(in.xs, true);
@@ -2420,7 +2859,7 @@ static void gpu_textured_triangle(TexturedInput in) {
     const uint64_t cls = gl_batch_classify(in.blend, s_mask_check, bank_batchable);
     const int key = static_cast<int32_t>(cls & 0xFFFFFFFFu);
     const int isolate = static_cast<int>(cls >> 32);
-    const GLuint hd_tex = 0;
+    const GLuint hd_tex = hd.tex;
     const int twin[4] = {s_tw_mask_x, s_tw_mask_y, s_tw_off_x, s_tw_off_y};
     if (s_tb_n) {
         int reason = -1;
@@ -2462,7 +2901,7 @@ static void gpu_textured_triangle(TexturedInput in) {
         s_tb_hd_tex = hd_tex;
     }
     const float semi = (in.blend < 0 ? 0.0f : static_cast<float>(in.blend + 1)) + (dither ? 8.0f : 0.0f);
-    const float twin_word = static_cast<float>(s_tw_mask_x | s_tw_mask_y << 5 | s_tw_off_x << 10 | s_tw_off_y << 15);
+    const float twin_word = static_cast<float>(window);
     for (int i = 0; i < 3; ++i) {
         float* v = &s_tb[(s_tb_n + i) * kTexFloats];
         v[0] = s_pc_valid ? s_pc_x[i] : static_cast<float>(in.xs[i]);
@@ -2483,7 +2922,8 @@ static void gpu_textured_triangle(TexturedInput in) {
         v[18] = semi;
         v[19] = s_pq_valid ? s_pq[i] : 0.0f;
         v[20] = twin_word;
-        for (int k = 21; k < 26; ++k) v[k] = 0.0f;
+        for (int k = 0; k < 4; ++k) v[21 + k] = hd.source[k];
+        v[25] = static_cast<float>(hd.mode);
         v[26] = static_cast<float>(filter);
     }
     float* tri = &s_tb[s_tb_n * kTexFloats];
@@ -2496,6 +2936,7 @@ static void gpu_textured_triangle(TexturedInput in) {
     log_triangle('T', depth_mode, in.blend, tri, kTexFloats);
     s_tb_n += 3;
     if (isolate) flush_tex_batch_impl(kSiteTexturedIsolate);
+    if (asked) hd_release(&image);
 }
 
 
@@ -3051,43 +3492,68 @@ static void hiw_upload_rects(const UploadQueue& q) {
     hr_end();
 }
 
-// A VRAM copy into the windows its destination overlaps: from the window
-// that holds the whole source at the output scale, else from the 1x copy
-// already in the copy scratch (placed at its origin).
+// A VRAM copy into the windows its destination overlaps. Destination columns
+// whose source lies in a window take it at the output scale (through the
+// window scratch), the others take the 1x copy already in the copy scratch
+// (placed at its origin). The columns go in chunks the GPU can hold, in the
+// order that reads each source before it is overwritten.
 static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     if (!s_hiw || s_hiw_n == 0) return;
     hiw_flush_queue();
     const int S = s_out_scale;
-    const HiWindow* src = nullptr;
-    for (int i = 0; i < s_hiw_n && !src; ++i) {
-        if (s_hiw_t[i].x0 <= sx && sx + w <= s_hiw_t[i].x1) src = &s_hiw_t[i];
-    }
-    bool from_window = false;
-    if (src && s_hiw_scratch_tex &&
-        stage_tex_grow(s_hiw_scratch_tex, &s_hiw_scratch_w, &s_hiw_scratch_h, w * S, h * S,
-                       "high-resolution copy scratch", &s_hiw_scratch_refused_logged)) {
-        glDisable(GL_SCISSOR_TEST);
-        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
-        p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hiw_scratch_fbo);
-        p_glBlitFramebuffer((sx - src->x0) * S, sy * S, (sx - src->x0 + w) * S, (sy + h) * S, 0, 0, w * S, h * S,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        from_window = true;
-    }
+    int lo = dx + w, hi = dx;
     for (int i = 0; i < s_hiw_n; ++i) {
-        const HiWindow& t = s_hiw_t[i];
-        const int a = std::max(dx, t.x0), e = std::min(dx + w, t.x1);
+        const int a = std::max(dx, s_hiw_t[i].x0), e = std::min(dx + w, s_hiw_t[i].x1);
         if (a >= e) continue;
-        // Window pixel p shows source pixel p / div + off.
-        if (from_window) {
-            hiw_blit_begin(t, s_hiw_scratch_tex, 1, -(dx - t.x0) * S, -dy * S, s_mask_set);
-        } else {
-            hiw_blit_begin(t, s_scratch_tex, S, t.x0 - dx, -dy, s_mask_set);
+        lo = std::min(lo, a);
+        hi = std::max(hi, e);
+    }
+    if (lo >= hi) return;
+    const int chunk = s_gl_max_dim > 0 ? std::max(1, s_gl_max_dim / S) : hi - lo;
+    const bool forward = sx >= dx;
+    std::vector<char> marked;
+    for (int k = 0; k * chunk < hi - lo; ++k) {
+        const int a = forward ? lo + k * chunk : std::max(lo, hi - (k + 1) * chunk);
+        const int b = forward ? std::min(hi, a + chunk) : hi - k * chunk;
+        marked.assign(static_cast<size_t>(b - a), 0);
+        // The chunk's source columns held by windows, into the window scratch.
+        const int sa = a - dx + sx, sb = b - dx + sx;
+        if (s_hiw_scratch_tex &&
+            stage_tex_grow(s_hiw_scratch_tex, &s_hiw_scratch_w, &s_hiw_scratch_h, (b - a) * S, h * S,
+                           "high-resolution copy scratch", &s_hiw_scratch_refused_logged)) {
+            glDisable(GL_SCISSOR_TEST);
+            p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hiw_scratch_fbo);
+            for (int i = 0; i < s_hiw_n; ++i) {
+                const HiWindow& o = s_hiw_t[i];
+                const int p0 = std::max(sa, o.x0), p1 = std::min(sb, o.x1);
+                if (p0 >= p1) continue;
+                p_glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
+                p_glBlitFramebuffer((p0 - o.x0) * S, sy * S, (p1 - o.x0) * S, (sy + h) * S, (p0 - sa) * S, 0,
+                                    (p1 - sa) * S, h * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                std::fill(marked.begin() + (p0 - sa), marked.begin() + (p1 - sa), 1);
+            }
+            p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
-        glScissor((a - t.x0) * S, dy * S, (e - a) * S, h * S);
-        blit_rect_vertices(static_cast<float>(a), static_cast<float>(dy), static_cast<float>(e),
-                           static_cast<float>(dy + h));
-        blit_copy_passes(s_uBhPass);
+        for (int i = 0; i < s_hiw_n; ++i) {
+            const HiWindow& t = s_hiw_t[i];
+            const int t0 = std::max(a, t.x0), t1 = std::min(b, t.x1);
+            for (int r0 = t0; r0 < t1;) {
+                const char m = marked[static_cast<size_t>(r0 - a)];
+                int r1 = r0 + 1;
+                while (r1 < t1 && marked[static_cast<size_t>(r1 - a)] == m) ++r1;
+                // Window pixel p shows source pixel p / div + off.
+                if (m) {
+                    hiw_blit_begin(t, s_hiw_scratch_tex, 1, (t.x0 - a) * S, -dy * S, s_mask_set);
+                } else {
+                    hiw_blit_begin(t, s_scratch_tex, S, t.x0 - dx, -dy, s_mask_set);
+                }
+                glScissor((r0 - t.x0) * S, dy * S, (r1 - r0) * S, h * S);
+                blit_rect_vertices(static_cast<float>(r0), static_cast<float>(dy), static_cast<float>(r1),
+                                   static_cast<float>(dy + h));
+                blit_copy_passes(s_uBhPass);
+                r0 = r1;
+            }
+        }
     }
     hr_end();
 }
@@ -3096,11 +3562,14 @@ static void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
 // The deferred queue: batches drawn into VRAM are copied here and replayed
 // later into the windows they overlap and into their wide surface.
 
-static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
+// Grows the queue to take one more command of `count` vertices; false when
+// memory is short (what was there stays).
+static bool hq_reserve(int count, int fpv) {
+    if (s_hq_fail_growth) return false;
     if (s_hq_n == s_hq_cap) {
         const int cap = s_hq_cap == 0 ? 256 : s_hq_cap * 2;
         auto* grown = static_cast<HqCmd*>(std::realloc(s_hq, static_cast<size_t>(cap) * sizeof(HqCmd)));
-        if (!grown) return nullptr;
+        if (!grown) return false;
         s_hq = grown;
         s_hq_cap = cap;
     }
@@ -3110,10 +3579,16 @@ static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
         if (cap == 0) cap = need > 65536 ? 131072 : 65536;
         while (cap < need) cap *= 2;
         auto* grown = static_cast<float*>(std::realloc(s_hq_v, cap * sizeof(float)));
-        if (!grown) return nullptr;
+        if (!grown) return false;
         s_hq_v = grown;
         s_hq_vcap = cap;
     }
+    return true;
+}
+
+static HqCmd* hiw_enqueue(int kind, const float* v, int count, int fpv) {
+    if (!hq_reserve(count, fpv)) return nullptr;
+    const uint64_t need = s_hq_vn + static_cast<uint64_t>(count) * static_cast<uint64_t>(fpv);
     HqCmd& c = s_hq[s_hq_n++];
     c = HqCmd{};
     c.kind = static_cast<uint8_t>(kind);
@@ -3162,9 +3637,9 @@ static bool hiw_overlaps(int x1, int x2) {
 static int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3],
                              int wide, int gate) {
     const bool windows_only = !wide || !g_wide_cur || s_ws_ablate != 0;
-    if (windows_only && (s_area_y2 < s_area_y1 || !hiw_overlaps(s_area_x1, s_area_x2))) return 0;
-    // Out of memory the command is left out (a batch's state is set up
-    // around this call, so the queue cannot be drawn here).
+    if (windows_only && (!s_hiw || s_area_y2 < s_area_y1 || !hiw_overlaps(s_area_x1, s_area_x2))) return 0;
+    // Out of memory the queue was drawn before the batch set up its state
+    // (batch_queue_room): drawing its wide pass now keeps the order.
     HqCmd* c = hiw_enqueue(kind, v, count, kind == 1 ? kTexFloats : kGeoFloats);
     if (!c) return 0;
     c->blend = static_cast<int8_t>(blend);
@@ -3199,6 +3674,9 @@ static void hq_draw(const HqCmd& c) {
             glClear(GL_DEPTH_BUFFER_BIT);
         } else {
             glDrawArrays(GL_TRIANGLES, 0, c.count);
+            if (s_bcls_on) {
+                bcls_geo_passes(GL_TRIANGLES, c.count, c.blend, c.blend < 0, true, c.maskset, c.maskcheck);
+            }
         }
         depth_restore_ex(c.depth, 0, c.count, s_geo_uZbias);
     } else {
@@ -3212,7 +3690,7 @@ static void hq_draw(const HqCmd& c) {
         p_glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.count) * kTexFloats * sizeof(float), v,
                        GL_STREAM_DRAW);
         depth_apply_ex(c.depth, s_tex_uZbias);
-        tex_draw_passes_ex(c.count, c.blend, c.maskset, c.maskcheck, 0);
+        tex_draw_passes_ex(c.count, c.blend, c.maskset, c.maskcheck, 0, -1);
         depth_restore_ex(c.depth, 1, c.count, s_tex_uZbias);
     }
     s_hq_prev_kind = c.kind;
@@ -3449,15 +3927,64 @@ static void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y
     clear_triangle_inputs();
 }
 
+// A rectangle that fills the whole view is a backdrop: its rows are painted
+// across the full wide surface, side bands included.
+static void wide_backdrop_rows(int y, int h, uint16_t colour, int blend) {
+    if (s_hq_n) {
+        if (s_mask_check && s_out_scale > 1) wide_stencil_ready();
+        hiw_flush_queue();
+    }
+    if (!s_mask_check) wst_add(wide_slot_of_fbo(g_wide_cur), 0, y, g_wide_w, y + h);
+    const int S = s_out_scale;
+    p_glBindFramebuffer(GL_FRAMEBUFFER, g_wide_cur);
+    glViewport(0, 0, S * g_wide_w, S * 512);
+    wide_band_scissor_x(0, g_wide_w);
+    if (blend < 0) {
+        cap_blend(false);
+    } else {
+        apply_psx_blend(blend);
+    }
+    mask_stencil_ex(s_mask_set, s_mask_check);
+    p_glUseProgram(s_geo_prog);
+    p_glUniform1f(s_geo_uXoff, 0.0f);
+    p_glUniform1f(s_geo_uXhalf, static_cast<float>(g_wide_w) / 2.0f);
+    if (s_hiw) p_glUniform1f(s_geo_uShift, s_shift_hi);
+    const float code = s_mask_set ? 1.0f : 0.0f, x1 = static_cast<float>(g_wide_w);
+    const float y0 = static_cast<float>(y), y1 = static_cast<float>(y + h);
+    const float corners[6][2] = {{0, y0}, {x1, y0}, {0, y1}, {x1, y0}, {0, y1}, {x1, y1}};
+    float v[6 * kGeoFloats];
+    for (int i = 0; i < 6; ++i) geo_vertex(&v[i * kGeoFloats], corners[i][0], corners[i][1], colour, code);
+    p_glBindVertexArray(s_geo_vao);
+    p_glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+    p_glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    if (s_bcls_on) bcls_geo_passes(GL_TRIANGLES, 6, blend, blend < 0, blend >= 0, s_mask_set, s_mask_check);
+    p_glUniform1f(s_geo_uXhalf, 512.0f);
+    if (s_hiw) p_glUniform1f(s_geo_uShift, s_shift_hr);
+    hr_end();
+}
+
 static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     if (!authority_untextured([&] { sw_draw_flat_rect(x, y, w, h, colour); })) return;
     if (w < 1 || h < 1) return;
     const int blend = blend_mode_now();
+    const int visible = g_wide_w - 2 * g_wide_off;
+    const bool backdrop = g_wide_cur && visible >= 1 && g_wide_cur_base >= x && x + w - g_wide_cur_base >= visible;
+    if (backdrop) {
+        // Its own batch, not replayed into the wide target: the rows are
+        // painted there whole.
+        flush_both(kSiteWide);
+        s_wide_suppress = 1;
+    }
     const uint16_t cs[3] = {colour, colour, colour};
     const int xs1[3] = {x, x + w, x}, ys1[3] = {y, y, y + h};
     const int xs2[3] = {x + w, x, x + w}, ys2[3] = {y, y + h, y + h};
     gpu_geometry_triangle(xs1, ys1, cs, blend);
     gpu_geometry_triangle(xs2, ys2, cs, blend);
+    if (!backdrop) return;
+    flush_flat_batch_impl(kSiteWide);
+    s_wide_suppress = 0;
+    if (s_ws_ablate != 1) wide_backdrop_rows(y, h, colour, blend);
 }
 
 static void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {
@@ -3674,7 +4201,7 @@ static const GpuRenderBackend GL_BACKEND = {
     glb_set_depth_triangle,
     nullptr,  // hd_texture_note
     nullptr,  // vram_upload_open
-    nullptr,  // wide_feedback_rect
+    glb_wide_feedback_rect,
     glb_display_mode_changed,
 };
 
@@ -3741,6 +4268,7 @@ static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
         case 25: glb_wide_disable_target(); break;
         case 26: glb_wide_clear(i(0), i(1), i(2), c16(3)); break;
         case 27: glb_wide_clear_margins(i(0), i(1), i(2), c16(3), i(4)); break;
+        case 42: glb_wide_feedback_rect(i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), i(8), i(9), i(10), i(11)); break;
         case 29: note_wide_recovery(i(0)); break;
         case 21: glb_set_draw_offset(i(0), i(1)); break;
         case 28: {
@@ -4046,6 +4574,7 @@ static void rtb_hd_texture_note(int kind, int a, int b, int c, int d, int e, int
 static void rtb_vram_upload_open(int open) {
     s_rth_a0_open = open ? 1 : 0;
     if (open && s_hd_native_authority && s_rth_on.load() && !rt_on_render_thread()) gl_rth_acquire("hd_upload");
+    if (!open && s_hd_authority_pending) gl_renderer_set_hd_texture_mode(1);
 }
 
 
@@ -4135,6 +4664,17 @@ static void rtb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
     glb_wide_clear_margins(base, y, h, colour, sides);
 }
 
+static void rtb_wide_feedback_rect(int src_base, int sx, int sy, int dx, int dy, int w, int h, int r, int g, int b,
+                                   int raw, int blend) {
+    if (rth_gate()) {
+        record(42, 0, {u32(src_base), u32(sx), u32(sy), u32(dx), u32(dy), u32(w), u32(h), u32(r), u32(g), u32(b),
+                       u32(raw), u32(blend)});
+        return;
+    }
+    if (rth_records()) return;
+    glb_wide_feedback_rect(src_base, sx, sy, dx, dy, w, h, r, g, b, raw, blend);
+}
+
 static int rtb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
     if (rth_records()) gl_rth_acquire("render_wide_display");
     return glb_render_wide_display(out, pitch, base, y, h);
@@ -4197,7 +4737,7 @@ static const GpuRenderBackend GL_RT_BACKEND = {
     rtb_set_depth_triangle,
     rtb_hd_texture_note,
     rtb_vram_upload_open,
-    nullptr,  // wide_feedback_rect
+    rtb_wide_feedback_rect,
     rtb_display_mode_changed,
 };
 
@@ -4414,13 +4954,14 @@ static void delete_surfaces() {
 
 static void delete_programs() {
     GLuint progs[] = {s_present_prog, s_geo_prog, s_tex_prog, s_blit_prog, s_blit_hi_prog, s_pack_prog,
-                      s_stencil_prog};
+                      s_stencil_prog, s_fb_prog};
     if (p_glDeleteProgram) {
         for (GLuint p : progs) {
             if (p) p_glDeleteProgram(p);
         }
     }
     s_present_prog = s_geo_prog = s_tex_prog = s_blit_prog = s_blit_hi_prog = s_pack_prog = s_stencil_prog = 0;
+    s_fb_prog = 0;
     GLuint vaos[] = {s_present_vao, s_geo_vao, s_tex_vao, s_blit_vao, s_empty_vao};
     for (GLuint v : vaos) {
         if (v && p_glDeleteVertexArrays) p_glDeleteVertexArrays(1, &v);
@@ -4510,6 +5051,10 @@ static void query_limits() {
     }
     s_gl_max_dim = limit;
     s_vram_budget = parse_vram_budget(psx_switch(PSX_SW_GL_VRAM_BUDGET_MB));
+    {
+        const char* v = psx_switch(PSX_SW_GL_WIDE_QUEUE);
+        s_wide_queue = (v && v[0] == '0') ? 0 : 1;
+    }
 }
 
 static void fail_pipeline() {
@@ -4532,7 +5077,7 @@ static void reset_drawing_state() {
     s_gpu_dirty = 0;
     for (uint64_t& w : s_present_dirty) w = ~0ull;
     s_stencil_valid = 1;
-    s_fb_n = s_tb_n = 0;
+    s_fb_n = s_tb_n = s_fbl_n = 0;
     s_raster_ok = 1;
 }
 
@@ -4658,6 +5203,24 @@ void gl_renderer_set_accurate_blending(int on) {
     p_glUniform1i(s_geo_uAccurate, s_accurate_blend);
     p_glUseProgram(static_cast<GLuint>(saved));
 }
+
+int gl_renderer_accurate_blending(void) { return s_accurate_blend; }
+
+void gl_renderer_set_texture_lod(int on, int anisotropy) {
+    gl_rth_acquire("texture_lod");
+    if (s_ctx) flush_pending(kSiteOptions);
+    s_tex_lod = on ? 1 : 0;
+    s_tex_aniso = std::clamp(anisotropy, 1, 16);
+    if (!s_raster_ok || !s_tex_prog) return;
+    GLint saved = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &saved);
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1i(s_uAniso, s_tex_aniso);
+    p_glUseProgram(static_cast<GLuint>(saved));
+}
+
+int gl_renderer_texture_lod(void) { return s_tex_lod; }
+int gl_renderer_anisotropy(void) { return s_tex_aniso; }
 
 void gl_renderer_set_dithering_mode(int mode) {
     gl_rth_acquire("dithering");
@@ -4797,23 +5360,8 @@ static GLuint bank_texture(uint16_t index) {
     int32_t w = 0, h = 0;
     const uint16_t* pixels = mod_texture_bank_pixels(index, &w, &h);
     if (!pixels || w < 1 || h < 1) return 0;
-    drain_gl_errors();
-    GLuint tex = 0;
-    p_glActiveTexture(GL_TEXTURE0);
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLint alignment = 4, row_length = 0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    GLuint tex = new_bound_texture(GL_TEXTURE0, GL_NEAREST, GL_NEAREST);
+    unpack_tight(1, [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, pixels); });
     const bool failed = glGetError() != GL_NO_ERROR || s_fail_bank_upload;
     glBindTexture(GL_TEXTURE_2D, 0);
     if (failed) {
@@ -4866,23 +5414,6 @@ void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
     }
 }
 
-static int hd_gl_find(uint64_t a, uint64_t b) {
-    const int slot = Tamarind::gl::hd_cache_hint(a, b);
-    const int hinted = s_hd_gl_hint[slot] - 1;
-    if (hinted >= 0 && s_hd_gl_cache[hinted].tex && s_hd_gl_cache[hinted].key_a == a &&
-        s_hd_gl_cache[hinted].key_b == b) {
-        return hinted;
-    }
-    for (int i = 0; i < kHdCacheEntries; ++i) {
-        const HdCacheEntry& e = s_hd_gl_cache[i];
-        if (e.tex && e.key_a == a && e.key_b == b) {
-            s_hd_gl_hint[slot] = static_cast<int16_t>(i + 1);
-            return i;
-        }
-    }
-    return -1;
-}
-
 void gl_renderer_clear_hd_texture_cache(void) {
     gl_rth_acquire("clear_hd_texture_cache");
     flush_pending(kSiteOptions);
@@ -4895,11 +5426,88 @@ void gl_renderer_clear_hd_texture_cache(void) {
     s_tb_hd_tex = 0;
 }
 
-int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, int* width, int* height) {
+int gl_renderer_hd_texture_cached(uint64_t key_a, uint64_t key_b, uint32_t* width, uint32_t* height) {
     const int i = hd_gl_find(key_a, key_b);
     if (i < 0) return 0;
-    if (width) *width = static_cast<int>(s_hd_gl_cache[i].width);
-    if (height) *height = static_cast<int>(s_hd_gl_cache[i].height);
+    if (width) *width = s_hd_gl_cache[i].width;
+    if (height) *height = s_hd_gl_cache[i].height;
+    return 1;
+}
+
+void gl_renderer_hd_cache_state(int* entries, uint64_t* bytes, uint64_t* budget) {
+    int n = 0;
+    for (const HdCacheEntry& e : s_hd_gl_cache) n += e.tex != 0;
+    if (entries) *entries = n;
+    if (bytes) *bytes = s_hd_gl_cache_bytes;
+    if (budget) *budget = s_hd_gl_cache_budget;
+}
+
+void gl_renderer_set_hd_image_source(GlHdImageAcquire acquire, GlHdImageRelease release) {
+    s_hd_acquire_hook = acquire;
+    s_hd_release_hook = release;
+}
+
+void gl_renderer_test_fail_hd_uploads(int on) { s_fail_hd_upload = on ? 1 : 0; }
+
+// Batches, uploads and the queue drawn before the authority changes hands.
+static void hd_mode_flush() {
+    flush_both(kSiteOptions);
+    if (s_raster_ok) flush_cpu_upload();
+    hiw_flush_queue();
+}
+
+void gl_renderer_set_hd_texture_mode(int on) {
+    gl_rth_acquire("set_hd_texture_mode");
+    s_hd_authority_pending = 0;
+    if ((on != 0) == (s_hd_native_authority != 0)) return;
+    if (on) {
+        // An open upload is finished under the old authority; its close
+        // enters the mode.
+        if (s_rth_a0_open && s_raster_ok) {
+            s_hd_authority_pending = 1;
+            return;
+        }
+        if (s_raster_ok) {
+            hd_mode_flush();
+            ensure_cpu();
+        }
+        s_hd_native_authority = 1;
+        s_selected_bank_tex = 0;
+        s_selected_bank_live_clut = 0;
+    } else {
+        if (s_raster_ok) {
+            hd_mode_flush();
+            gl_renderer_restage_vram_after_savestate();
+        }
+        s_hd_native_authority = 0;
+    }
+    s_gpu_dirty = 0;
+    s_cpu_dirty.valid = 0;
+}
+
+int gl_renderer_hd_texture_mode(void) { return s_hd_native_authority; }
+
+void gl_renderer_set_bloom_classification(int on) {
+    gl_rth_acquire("bloom_classification");
+    if ((on != 0) == (s_bcls_on != 0)) return;
+    if (s_raster_ok) flush_pending(kSiteOptions);
+    s_bcls_on = on ? 1 : 0;
+    recompute_pgxp_wanted();
+}
+
+int gl_renderer_bloom_classification(void) { return s_bcls_on; }
+
+int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
+    gl_rth_acquire("diag");
+    const int S = s_hr_scale;
+    if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 * S || y + h > 512 * S) return 0;
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return 1;
 }
 
@@ -4911,6 +5519,8 @@ int gl_renderer_set_texture_window_batching(int on) {
     s_twin_batching = on ? 1 : 0;
     return s_twin_batching;
 }
+
+int gl_renderer_get_texture_window_batching(void) { return s_twin_batching; }
 
 int gl_renderer_render_thread_start(int frames_ahead) {
     if (s_rth_on.load()) return 1;
@@ -5274,6 +5884,7 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 }
 
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
+void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
 
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height) {
     gl_rth_acquire("diag");
@@ -5311,6 +5922,8 @@ void gl_renderer_render_thread_stop() {
 void gl_renderer_shutdown() {
     gl_renderer_render_thread_stop();
     gl_renderer_clear_hd_texture_cache();
+    s_hd_gl_cache_budget = 0;
+    s_hd_gl_cache_clock = 0;
     // Texture names die with the context: banks are made again next time.
     gl_renderer_forget_texture_bank_range(1, 0xFFFF);
     s_selected_bank_tex = s_tb_bank_tex = 0;
@@ -5330,7 +5943,7 @@ void gl_renderer_shutdown() {
     s_up_diag_on = -1;
     s_win = nullptr;
     s_up.n = 0;
-    s_fb_n = s_tb_n = 0;
+    s_fb_n = s_tb_n = s_fbl_n = 0;
     hiw_queue_free();
     gte_postfx_projection_enable(0);
 }

@@ -111,6 +111,34 @@ void gpu_hd_textures_release_image(GpuHdTextureImage* image);
 void gpu_hd_textures_note_applied(void);
 void gpu_hd_textures_note_gl_cache(int evicted);
 
+/* The replacement image of one draw, filled by the acquire call and owned by
+ * the caller until released. Texel (u, v) of the draw's page shows image
+ * pixel ((u - origin_u) * width / span_u, (v - origin_v) * height / span_v).
+ * pixels is null when the renderer's cache already holds the image. kind: 1
+ * native, 5 native index image, 2 Duck-format, 3 Duck-format semi-transparent
+ * entry, 4 composed. */
+typedef struct GpuHdTextureImage {
+    const uint8_t* pixels; /* RGBA8, rows top to bottom */
+    uint32_t width, height;
+    uint32_t stride; /* bytes per row */
+    uint64_t cache_key;
+    uint64_t generation;
+    int32_t origin_u, origin_v;
+    uint32_t span_u, span_v;
+    int32_t kind;
+    void* holder;
+} GpuHdTextureImage;
+/* 1 when the session has a replacement for this draw (bounds: umin, vmin,
+ * umax, vmax; semi_transparent: the draw blends), filled into *image. */
+int gpu_hd_textures_acquire_gl_draw(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4],
+                                    uint32_t texture_window, int semi_transparent, GpuHdTextureImage* image);
+/* Lets go of what an acquire holds; safe on an image that was not filled. */
+void gpu_hd_textures_release_image(GpuHdTextureImage* image);
+/* Counts a draw that used a replacement texture. */
+void gpu_hd_textures_note_applied(void);
+/* Counts a replacement texture made (0) or evicted (non-zero). */
+void gpu_hd_textures_note_gl_cache(int evicted);
+
 
 #ifdef __cplusplus
 }
