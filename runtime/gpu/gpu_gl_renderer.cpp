@@ -1587,7 +1587,7 @@ static std::atomic<uint64_t> s_peeks_done{0};
 static void point_vram(uint16_t* v) {
     s_vram = v;
     sw_renderer_rebind_vram(v);
-    gpu_hd_textures_set_vram(v);
+    gpu_hd_textures_bind_vram(v);
 }
 
 static void refresh_mirrors() {
@@ -4317,7 +4317,7 @@ static void rtb_init(uint16_t* vram) {
     glb_init(vram);
     if (s_rth_on.load() && !rt_held() && s_rth_vram_priv) {
         sw_renderer_rebind_vram(s_rth_vram_priv);
-        gpu_hd_textures_set_vram(s_rth_vram_priv);
+        gpu_hd_textures_bind_vram(s_rth_vram_priv);
     }
 }
 

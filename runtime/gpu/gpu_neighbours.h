@@ -73,6 +73,9 @@ int gl_renderer_select_texture_bank(uint16_t bank);
 uint16_t mod_texture_packet_bank(uint32_t source_address, const uint32_t* packet, int words);
 int mod_texture_packet_precision(uint32_t source_address, float* weights, float* positions);
 void gpu_hd_textures_set_vram(uint16_t* vram);
+/* Makes the session read another VRAM array from now on, keeping its tracking
+ * (the renderer's thread swaps arrays that hold the same words). */
+void gpu_hd_textures_bind_vram(uint16_t* vram);
 int gpu_hd_textures_active(void);
 int gpu_hd_textures_dump_enabled(void);
 void gpu_hd_textures_observe_draw(uint16_t texpage, uint16_t clut_x, uint16_t clut_y,
@@ -90,7 +93,9 @@ void gpu_hd_textures_restage(void);
  * covers (origin and span), its cache key within the session generation,
  * its kind (1 native, 5 native "index", 2 and 3 second-format plain and
  * semi-transparent, 4 composed) and the holder that keeps the pixels alive
- * until gpu_hd_textures_release_image. */
+ * until gpu_hd_textures_release_image. Texel (u, v) of the draw's page shows
+ * image pixel ((u - origin_u) * width / span_u, (v - origin_v) * height /
+ * span_v). */
 typedef struct GpuHdTextureImage {
     const uint8_t* pixels;
     uint32_t width;
@@ -105,29 +110,6 @@ typedef struct GpuHdTextureImage {
     int32_t kind;
     void* holder;
 } GpuHdTextureImage;
-int gpu_hd_textures_acquire_gl_draw(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4],
-                                    uint32_t texture_window, int semi_transparent, GpuHdTextureImage* image);
-void gpu_hd_textures_release_image(GpuHdTextureImage* image);
-void gpu_hd_textures_note_applied(void);
-void gpu_hd_textures_note_gl_cache(int evicted);
-
-/* The replacement image of one draw, filled by the acquire call and owned by
- * the caller until released. Texel (u, v) of the draw's page shows image
- * pixel ((u - origin_u) * width / span_u, (v - origin_v) * height / span_v).
- * pixels is null when the renderer's cache already holds the image. kind: 1
- * native, 5 native index image, 2 Duck-format, 3 Duck-format semi-transparent
- * entry, 4 composed. */
-typedef struct GpuHdTextureImage {
-    const uint8_t* pixels; /* RGBA8, rows top to bottom */
-    uint32_t width, height;
-    uint32_t stride; /* bytes per row */
-    uint64_t cache_key;
-    uint64_t generation;
-    int32_t origin_u, origin_v;
-    uint32_t span_u, span_v;
-    int32_t kind;
-    void* holder;
-} GpuHdTextureImage;
 /* 1 when the session has a replacement for this draw (bounds: umin, vmin,
  * umax, vmax; semi_transparent: the draw blends), filled into *image. */
 int gpu_hd_textures_acquire_gl_draw(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4],
@@ -138,6 +120,7 @@ void gpu_hd_textures_release_image(GpuHdTextureImage* image);
 void gpu_hd_textures_note_applied(void);
 /* Counts a replacement texture made (0) or evicted (non-zero). */
 void gpu_hd_textures_note_gl_cache(int evicted);
+
 
 
 #ifdef __cplusplus

@@ -185,11 +185,11 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
     const HdSecondFormatPart& first = parts[0];
     if (n == 1 && first.dest_x <= q.u_min && first.dest_y <= q.v_min && first.dest_x + first.dest_w > q.u_max &&
         first.dest_y + first.dest_h > q.v_max) {
-        int w = 0, h = 0;
+        uint32_t w = 0, h = 0;
         if (gl_entry && renderer_cached(first.handle, g_generation, &w, &h)) {
-            image->width = static_cast<uint32_t>(w);
-            image->height = static_cast<uint32_t>(h);
-            image->stride = static_cast<uint32_t>(w) * 4;
+            image->width = w;
+            image->height = h;
+            image->stride = w * 4;
         } else {
             ops->request_decode(s.second, first.handle);
             if (ops->acquire_decoded(s.second, first.handle, &holder->second) != 1) {

@@ -69,7 +69,7 @@ constexpr uint32_t kMaxComposedSide = 8192;
 
 // Renderer calls through the installed hooks.
 void renderer_clear_cache();
-int renderer_cached(uint64_t key, uint64_t generation, int* width, int* height);
+int renderer_cached(uint64_t key, uint64_t generation, uint32_t* width, uint32_t* height);
 void renderer_set_mode(int on);
 void renderer_halt(const char* label);
 

@@ -33,7 +33,7 @@ const HdSecondFormat* g_second_format = nullptr;
 const HdTextureRendererHooks kDefaultRenderer = {
     gl_renderer_clear_hd_texture_cache,
     gl_renderer_hd_texture_cached,
-    nullptr,  // the renderer follows the session's mode through the hooks it calls
+    gl_renderer_set_hd_texture_mode,
     gl_renderer_render_thread_sync,
 };
 HdTextureRendererHooks g_renderer = kDefaultRenderer;
@@ -122,7 +122,7 @@ Session::~Session() {
 void renderer_clear_cache() {
     if (g_renderer.clear_cache) g_renderer.clear_cache();
 }
-int renderer_cached(uint64_t key, uint64_t generation, int* width, int* height) {
+int renderer_cached(uint64_t key, uint64_t generation, uint32_t* width, uint32_t* height) {
     return g_renderer.cached ? g_renderer.cached(key, generation, width, height) : 0;
 }
 void renderer_set_mode(int on) {

@@ -25,8 +25,7 @@ int gpu_hd_textures_replacements_enabled(void);
 /* The session generation every replacement image carries. */
 uint64_t gpu_hd_textures_generation(void);
 
-/* VRAM binding and tracking beyond the GPU core's hooks. */
-void gpu_hd_textures_bind_vram(uint16_t* vram);
+/* Tracking beyond the GPU core's hooks. */
 void gpu_hd_textures_reset_tracking(void);
 
 /* Acquisition without the renderer's cache check. */
@@ -140,7 +139,7 @@ const HdSecondFormat* gpu_hd_textures_second_format(void);
  * render thread. Null members do nothing; null restores the defaults. */
 typedef struct HdTextureRendererHooks {
     void (*clear_cache)(void);
-    int (*cached)(uint64_t key, uint64_t generation, int* width, int* height);
+    int (*cached)(uint64_t key, uint64_t generation, uint32_t* width, uint32_t* height);
     void (*set_mode)(int on);
     void (*halt)(const char* label);
 } HdTextureRendererHooks;

@@ -115,11 +115,11 @@ void install_renderer_log() {
     renderer_log() = RendererLog{};
     static const HdTextureRendererHooks hooks = {
         [] { ++renderer_log().clears; },
-        [](uint64_t key, uint64_t generation, int* w, int* h) {
+        [](uint64_t key, uint64_t generation, uint32_t* w, uint32_t* h) {
             auto it = renderer_log().cached.find({key, generation});
             if (it == renderer_log().cached.end()) return 0;
-            *w = it->second.first;
-            *h = it->second.second;
+            *w = static_cast<uint32_t>(it->second.first);
+            *h = static_cast<uint32_t>(it->second.second);
             return 1;
         },
         [](int on) { renderer_log().mode = on; },
