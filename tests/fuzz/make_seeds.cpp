@@ -34,6 +34,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
+#include "runtime/gpu/pfx_chain.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -1200,6 +1201,15 @@ void savestate_thumb_seeds() {
     seed("savestate_thumb", "short.thumb", Bytes(thumb.begin(), thumb.end() - 1));
 }
 
+// Post-effect presets: the built-in ones and a user preset naming a file.
+void pfx_preset_seeds() {
+    seed("pfx_preset", "bloom.pfx", std::string(BLOOM_PFX));
+    seed("pfx_preset", "fxaa.pfx", std::string(FXAA_PFX));
+    seed("pfx_preset", "file.pfx",
+         std::string("pfx 1\npass a\nshader shader.glsl\ninput u_tex source\nuniform u_v 1 2\nscale 0.5\n"
+                     "pass b # last\nshader builtin:blur\ninput u_tex a\ninput u_h history\nblend screen\n"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1235,6 +1245,7 @@ int main(int argc, char** argv) {
         mod_package_seeds();
         savestate_thumb_seeds();
         text_xlate_seeds();
+        pfx_preset_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
