@@ -11,13 +11,14 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <unistd.h>
 
+#include "gpu_test_support.h"
 #include "runtime/gpu/pfx_chain.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using Tamarind::gputest::output_of;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
@@ -285,23 +286,6 @@ TEST(PfxLiveUniforms, IgnoresBadNamesValuesAndAFullTable) {
     pfx_live_uniforms_clear();
 }
 
-// Standard output of a block, for the slot loader's lines.
-std::string stdout_of(const std::function<void()>& run) {
-    std::fflush(stdout);
-    std::FILE* f = std::tmpfile();
-    const int saved = dup(1);
-    dup2(fileno(f), 1);
-    run();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::rewind(f);
-    std::string out;
-    char buf[1024];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
 
 TEST(PfxSlots, UserSlotLoadsOnceAndReportsItsState) {
     TempDir dir;
@@ -309,18 +293,18 @@ TEST(PfxSlots, UserSlotLoadsOnceAndReportsItsState) {
     write_file(dir / "bad.pfx", "pfx 1\npass a\n");
     const std::string good = (dir / "good.pfx").string(), bad = (dir / "bad.pfx").string();
     pfx_user_reset(good.c_str());
-    std::string out = stdout_of([] { EXPECT_EQ(pfx_stage_load(1), 1); });
+    std::string out = output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 1); });
     EXPECT_EQ(out, "tamarind: post shader '" + good + "' (1 passes, mask)\n");
     EXPECT_STREQ(pfx_status(), "parsed: 1 passes");
     EXPECT_EQ(pfx_slot(1)->chain.passes[0].uses_history, 1);
-    out = stdout_of([] { EXPECT_EQ(pfx_stage_load(1), 1); });
+    out = output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 1); });
     EXPECT_EQ(out, "");  // loaded once
 
     pfx_user_reset(bad.c_str());
-    out = stdout_of([] { EXPECT_EQ(pfx_stage_load(1), 0); });
+    out = output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 0); });
     EXPECT_EQ(out, "tamarind: post effect '" + bad + "' not loaded: pass 'a' has no shader\n");
     EXPECT_STREQ(pfx_status(), "not loaded: pass 'a' has no shader");
-    out = stdout_of([] { EXPECT_EQ(pfx_stage_load(1), 0); });
+    out = output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 0); });
     EXPECT_EQ(out, "");  // stays failed until the next reset
 
     for (int slot : {0, 2, 3}) EXPECT_EQ(pfx_stage_load(slot), 1) << slot;
