@@ -16,6 +16,8 @@ PACKAGES=(
   # test tools
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   zip unzip p7zip-full
+  # screenshots and shaders of the OpenGL presenter
+  pngcheck glslang-tools
   universal-ctags
   # the sanitizer build and the fuzz targets (libFuzzer, symbolized reports)
   clang libclang-rt-14-dev llvm

@@ -257,6 +257,25 @@ TEST_F(GlPresent, DisplayAreaFillsTheBoxAndUnchangedFramesAreSkipped) {
     EXPECT_EQ(forced, 0);
 }
 
+TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    uint64_t skip = 0, swaps = 0;
+    gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);
+    for (int i = 0; i < 9; ++i) {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);  // drains the ring first
+    EXPECT_EQ(swaps, 8u);
+    EXPECT_EQ(skip, 1u);
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(159, 360, 0, 0, 0));
+    EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+}
+
 TEST_F(GlPresent, ShortCpuImageKeepsTheScreensProportionAndHoldLastShowsIt) {
     EXPECT_EQ(gl_renderer_present_hold_last(), 0);  // nothing held yet
     std::vector<uint32_t> image(320 * 160, 0xFF00FF00u);  // B, G, R, A = 00 FF 00 FF: green
