@@ -308,6 +308,25 @@ void hold_capture_drawable() {
 
 void drop_held() { s_hold_kind = 0; }
 
+// A JSON string: quotation marks and backslashes escaped, control characters
+// as \u00XX.
+void append_json_string(std::string* out, const char* text) {
+    out->push_back('"');
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
+        if (*p == '"' || *p == '\\') {
+            out->push_back('\\');
+            out->push_back(static_cast<char>(*p));
+        } else if (*p < 0x20) {
+            char e[8];
+            std::snprintf(e, sizeof e, "\\u%04x", *p);
+            *out += e;
+        } else {
+            out->push_back(static_cast<char>(*p));
+        }
+    }
+    out->push_back('"');
+}
+
 void mark_all_dirty() {
     uint64_t* cells = present_dirty_cells();
     for (int i = 0; i < 32; ++i) cells[i] = ~0ull;
@@ -1031,6 +1050,61 @@ void gl_renderer_set_post_gamma(float gamma) {
 }
 
 float gl_renderer_get_post_gamma(void) { return s_gamma; }
+
+double gl_renderer_post_aa_gpu_us(void) { return 0.0; }
+
+void gl_renderer_post_settings_reset(void) {
+    take("post_settings_reset");
+    s_post_aa = 0;
+    s_bloom = 0.0f;
+    s_bloom_thr = 0.55f;
+    s_preset_env_lock = false;
+    s_scanlines = 0;
+    s_scanline_strength = 0.5f;
+    s_fmv_chroma = s_present_depth24 = s_fmv_filter = 0;
+    s_gamma = 1.0f;
+    post_chain_release_slot(1);
+    pfx_user_reset("");
+    post_mask_wanted_update();
+}
+
+void gl_renderer_bloom_debug(float strength, float threshold, int, GlBloomDebug* out) {
+    take("bloom_debug");
+    if (strength >= 0.0f && strength <= 2.0f) {
+        s_bloom = strength;
+        post_mask_wanted_update();
+    }
+    if (threshold > 0.0f) s_bloom_thr = threshold;
+    if (!out) return;
+    *out = GlBloomDebug{};
+    out->strength = s_bloom;
+    out->threshold = s_bloom_thr;
+    out->passes = gl_renderer_bloom_passes();
+}
+
+int gl_renderer_post_shader_debug(char* buf, int size) {
+    take("post_shader_debug");
+    if (!buf || size < 1) return 0;
+    std::string out = "\"path\":";
+    append_json_string(&out, pfx_user_path());
+    out += ",\"status\":";
+    append_json_string(&out, pfx_status());
+    out += ",\"uniforms\":{";
+    pfx_live_uniforms_each([&](const char* name, const float v[4], bool first) {
+        if (!first) out += ",";
+        append_json_string(&out, name);
+        char values[128];
+        std::snprintf(values, sizeof values, ":[%.9g,%.9g,%.9g,%.9g]", v[0], v[1], v[2], v[3]);
+        out += values;
+    });
+    out += "}";
+    if (out.size() + 1 > static_cast<size_t>(size)) {
+        buf[0] = 0;
+        return 0;
+    }
+    std::memcpy(buf, out.c_str(), out.size() + 1);
+    return static_cast<int>(out.size());
+}
 
 // Presentation options this presenter keeps but does not act on: the
 // present thread's wish, frame generation and interpolation (no generated

@@ -132,6 +132,19 @@ void gl_renderer_set_post_gamma(float gamma);
 float gl_renderer_get_post_gamma(void);
 /* Runs of the bloom chain. */
 uint64_t gl_renderer_bloom_passes(void);
+double gl_renderer_post_aa_gpu_us(void);
+/* The bloom debug view: a strength within 0..2 and a threshold above 0 are
+ * stored first; the timing fields stay 0 (nothing times bloom). */
+typedef struct GlBloomDebug {
+    float strength, threshold;
+    uint64_t passes, timed;
+    double us_mean, gen_us_mean;
+    uint64_t gen_timed, reused;
+} GlBloomDebug;
+void gl_renderer_bloom_debug(float strength, float threshold, int unused, GlBloomDebug* out);
+/* Tests: the post-processing settings back at their start values, the
+ * environment's preset lock released and the user preset emptied. */
+void gl_renderer_post_settings_reset(void);
 
 /* Vsync switched off after slow presents (any presenter). */
 int psx_present_vsync_disabled(void);

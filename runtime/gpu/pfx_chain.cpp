@@ -497,6 +497,21 @@ int pfx_live_uniform(const char* name, float out[4]) {
     return 0;
 }
 
+}  // extern "C"
+
+void pfx_live_uniforms_each(const std::function<void(const char* name, const float v[4], bool first)>& visit) {
+    LiveUniform copy[16];
+    int n = 0;
+    {
+        SpinGuard guard;
+        n = s_live_n;
+        std::memcpy(copy, s_live, sizeof copy);
+    }
+    for (int i = 0; i < n; ++i) visit(copy[i].name, copy[i].v, i == 0);
+}
+
+extern "C" {
+
 void pfx_live_uniforms_clear(void) {
     SpinGuard guard;
     s_live_n = 0;

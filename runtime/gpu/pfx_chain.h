@@ -94,6 +94,14 @@ void psx_host_set_post_uniform(const char* name, float a, float b, float c, floa
 /* 1 with the four values when the table holds the name. */
 int pfx_live_uniform(const char* name, float out[4]);
 void pfx_live_uniforms_clear(void);
+#ifdef __cplusplus
+}
+#include <functional>
+/* Every live uniform in table order (first set for the first), under the
+ * table's lock. */
+void pfx_live_uniforms_each(const std::function<void(const char* name, const float v[4], bool first)>& visit);
+extern "C" {
+#endif
 
 /* The four chain slots: 0 bloom, 1 user preset, 2 fxaa, 3 fxaa_hq. */
 typedef struct PfxSlot {

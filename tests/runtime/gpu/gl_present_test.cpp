@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -106,6 +107,91 @@ TEST(GlPresentRules, ShortImagesHeldAndWideFitAndOsd) {
     EXPECT_EQ(gl::osd_rewind_box(24, 0.0f, 640, 480).y, 480);
 }
 
+TEST(GlPresentSettings, ClampIgnoreAndOverride) {
+    psx_switches_clear();
+    EXPECT_EQ(gl_renderer_set_post_aa(3), 1);
+    EXPECT_EQ(gl_renderer_post_aa(), 0);
+    gl_renderer_set_post_aa(2);
+    EXPECT_EQ(gl_renderer_post_aa(), 2);
+    gl_renderer_set_post_aa(-1);
+    EXPECT_EQ(gl_renderer_post_aa(), 0);
+
+    gl_renderer_set_bloom(std::nanf(""));
+    EXPECT_EQ(gl_renderer_get_bloom(), 0.0f);
+    gl_renderer_set_bloom(5.0f);
+    EXPECT_EQ(gl_renderer_get_bloom(), 2.0f);
+    psx_switch_set(PSX_SW_BLOOM, "0.3");
+    gl_renderer_set_bloom(1.5f);
+    EXPECT_FLOAT_EQ(gl_renderer_get_bloom(), 0.3f);
+    psx_switch_set(PSX_SW_BLOOM, "");
+    gl_renderer_set_bloom(1.5f);
+    EXPECT_FLOAT_EQ(gl_renderer_get_bloom(), 1.5f);
+    GlBloomDebug d{};
+    gl_renderer_bloom_debug(-1.0f, 0.0f, 0, &d);  // out of range: both kept
+    EXPECT_FLOAT_EQ(d.strength, 1.5f);
+    EXPECT_FLOAT_EQ(d.threshold, 0.55f);
+    gl_renderer_bloom_debug(3.0f, 0.7f, 0, &d);
+    EXPECT_FLOAT_EQ(d.strength, 1.5f);
+    EXPECT_FLOAT_EQ(d.threshold, 0.7f);
+    gl_renderer_bloom_debug(0.0f, 0.55f, 0, &d);
+    EXPECT_EQ(d.strength, 0.0f);
+
+    EXPECT_EQ(gl_renderer_set_scanlines(1, 7.0f), 1);
+    float strength = 0;
+    EXPECT_EQ(gl_renderer_get_scanlines(&strength), 1);
+    EXPECT_EQ(strength, 1.0f);
+    EXPECT_EQ(gl_renderer_set_scanlines(0, -1.0f), 0);
+    gl_renderer_get_scanlines(&strength);
+    EXPECT_EQ(strength, 0.0f);
+    gl_renderer_set_scanlines(0, 0.5f);
+
+    struct Gamma {
+        float in, out;
+    };
+    for (const Gamma g : {Gamma{0.997f, 1.0f}, Gamma{INFINITY, 1.0f}, Gamma{0.2f, 0.5f}, Gamma{4.0f, 3.0f},
+                          Gamma{2.2f, 2.2f}, Gamma{1.0f, 1.0f}}) {
+        gl_renderer_set_post_gamma(g.in);
+        EXPECT_FLOAT_EQ(gl_renderer_get_post_gamma(), g.out) << g.in;
+    }
+    EXPECT_EQ(gl_renderer_set_fmv_chroma_smoothing(5), 1);
+    EXPECT_EQ(gl_renderer_fmv_chroma_smoothing(), 1);
+    gl_renderer_set_fmv_chroma_smoothing(0);
+    EXPECT_EQ(gl_renderer_note_present_depth24(7), 1);
+    gl_renderer_note_present_depth24(0);
+    psx_switches_clear();
+}
+
+TEST(GlPresentSettings, PostShaderDebugViewEscapesAndNeedsRoom) {
+    pfx_live_uniforms_clear();
+    gl_renderer_set_post_shader("dir/\"odd\"\x01.pfx");  // fails to load: the status says why
+    psx_host_set_post_uniform("u_a", 1.0f, 0.5f, 0.0f, -2.0f);
+    char buf[512];
+    const int n = gl_renderer_post_shader_debug(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf),
+              "\"path\":\"dir/\\\"odd\\\"\\u0001.pfx\",\"status\":\"not loaded: cannot open 'dir/\\\"odd\\\"\\u0001.pfx'\","
+              "\"uniforms\":{\"u_a\":[1,0.5,0,-2]}");
+    EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
+    EXPECT_EQ(gl_renderer_post_shader_debug(buf, 10), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 0);
+    gl_renderer_set_post_shader(nullptr);
+    pfx_live_uniforms_clear();
+}
+
+TEST(GlPresentSettings, EnvironmentPresetLocksThePath) {
+    psx_switches_clear();
+    TempDir dir;
+    write_file(dir / "env.pfx", "pfx 1\npass a\nshader builtin:blur\ninput u_tex source\nuniform u_dir 1 0\n");
+    psx_switch_set(PSX_SW_POST_SHADER, (dir / "env.pfx").string().c_str());
+    gl_renderer_set_post_shader("other.pfx");
+    EXPECT_EQ(std::string(pfx_user_path()), (dir / "env.pfx").string());
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl_renderer_set_post_shader(nullptr);  // locked for the run
+    EXPECT_EQ(std::string(pfx_user_path()), (dir / "env.pfx").string());
+    psx_switches_clear();
+    gl_renderer_post_settings_reset();
+}
+
 // What the hooks saw.
 struct HookLog {
     std::vector<uint8_t> frame;  // the last read-back, RGB top row first
@@ -172,9 +258,7 @@ protected:
         gl_renderer_set_display_aspect(4, 3);
     }
     void TearDown() override {
-        gl_renderer_set_post_aa(0);
-        gl_renderer_set_bloom(0.0f);
-        gl_renderer_set_post_shader(nullptr);
+        gl_renderer_post_settings_reset();
         gl_renderer_test_swap_extra_ns(0);
         psx_present_vsync_reset();
         gl_renderer_shutdown();
