@@ -938,7 +938,6 @@ void psx_present_disable_vsync(void) {
 void psx_present_vsync_reset(void) {
     s_present_vsync_disabled = 0;
     s_present_slow_count.store(0);
-    s_swap_interval = 1;
 }
 
 uint64_t gl_renderer_swaps_total(void) { return s_swaps_total.load(); }
