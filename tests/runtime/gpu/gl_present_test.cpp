@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -176,6 +177,20 @@ TEST(GlPresentSettings, PostShaderDebugViewEscapesAndNeedsRoom) {
     EXPECT_EQ(gl_renderer_post_shader_loaded(), 0);
     gl_renderer_set_post_shader(nullptr);
     pfx_live_uniforms_clear();
+}
+
+TEST(GlPresentSettings, SwapTimingJsonStopsWhereTheBufferEnds) {
+    char small[16];
+    gl_renderer_swap_timing_json(small, sizeof small);
+    EXPECT_EQ(std::string(small).substr(0, 11), "\"measured\":");
+    EXPECT_EQ(std::strlen(small), 15u);
+    char big[1024];
+    const int n = gl_renderer_swap_timing_json(big, sizeof big);
+    const std::string text(big);
+    EXPECT_EQ(n, static_cast<int>(text.size()));
+    EXPECT_NE(text.find(",\"gap_ms\":["), std::string::npos);
+    EXPECT_EQ(text.back(), ']');
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 64);  // after "measured", and 63 between counts
 }
 
 TEST(GlPresentSettings, EnvironmentPresetLocksThePath) {
