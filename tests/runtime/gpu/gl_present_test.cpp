@@ -344,6 +344,15 @@ TEST_F(GlPresent, DisplayAreaFillsTheBoxAndUnchangedFramesAreSkipped) {
     EXPECT_EQ(gl_renderer_present_rect_dirty(0, 0, 320, 240), 0);
     EXPECT_TRUE(is(160 + 16 * 3 + 24, 16 * 3 + 24, 0, 0, 255));
 
+    // An area reaching past VRAM: its cells are the clipped ones.
+    gl_renderer_present_vram(900, 400, 320, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(900, 400, 320, 240), 0);
+    fill(1008, 496, 16, 16, 0, 255, 0);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(900, 400, 320, 240), 1);
+    gl_renderer_present_vram(900, 400, 320, 240, 0, 0);
+    gl_renderer_present_vram(900, 400, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u);
+
     gl_renderer_invalidate_present();
     uint64_t swaps = 0;
     gl_renderer_present_probe_take(nullptr, &swaps, nullptr, nullptr);
