@@ -113,6 +113,17 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         clamp_window_aspect(&w, &h, g_video_aspect_num, g_video_aspect_den);
     }
     sdl_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    bool opengl = options.opengl;
+    if (!sdl_window && opengl) {
+        // A video driver without OpenGL (the dummy one among them): the
+        // software presenter on a plain window.
+        std::printf("tamarind: OpenGL window refused (%s); presenting in software\n", SDL_GetError());
+        std::fflush(stdout);
+        opengl = false;
+        flags &= ~static_cast<Uint32>(SDL_WINDOW_OPENGL);
+        sdl_window =
+            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    }
     if (!sdl_window) {
         return fail(error, "SDL_CreateWindow",
                     "The game window could not be created, so the game cannot start.\n\nSDL_CreateWindow: ");
@@ -136,7 +147,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         std::fflush(stdout);
     }
     refresh_host_display_cadence(1, 1);
-    if (options.opengl && open_gl_presenter()) {
+    if (opengl && open_gl_presenter()) {
         log_present_cadence();
         gpu_set_vblank_callback(sdl_vblank_present);
         return 0;

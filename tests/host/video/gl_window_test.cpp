@@ -56,4 +56,11 @@ TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {
     EXPECT_EQ(ensure_sw_sdl_present(), 0);
 }
 
+TEST_F(GlGameWindow, DriverWithoutOpenGlOpensAPlainWindow) {
+    open_window("dummy", true);
+    EXPECT_EQ(g_gl_active, 0);
+    EXPECT_NE(opened_output_.find("tamarind: OpenGL window refused ("), std::string::npos) << opened_output_;
+    EXPECT_EQ(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL, 0u);
+}
+
 }  // namespace
