@@ -216,6 +216,8 @@ struct HookLog {
     std::vector<std::string> written;
     std::vector<int> done;
     std::filesystem::path folder;
+    std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
+    int osd_done = 0;
 };
 HookLog* g_hooks = nullptr;
 
@@ -240,6 +242,14 @@ const GlPresentHooks kHooks = [] {
         return stbi_write_png(path.c_str(), w, hh, 3, rgb, w * 3) ? 1 : 0;
     };
     h.shot_done = [](int ok) { g_hooks->done.push_back(ok); };
+    h.osd_image = [](const uint32_t** pixels, int* w, int* hh) {
+        if (g_hooks->osd.empty()) return 0;
+        *pixels = g_hooks->osd.data();
+        *w = 40;
+        *hh = 10;
+        return 1;
+    };
+    h.osd_present_done = [] { return ++g_hooks->osd_done; };
     return h;
 }();
 
@@ -406,6 +416,22 @@ int driver_interval(int n) {
     if (n < 0 || n > 1) return -1;
     g_driver_interval = n;
     return 0;
+}
+
+TEST_F(GlPresent, OsdIsDrawnOverThePictureButNotHeld) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    log_.osd.assign(40 * 10, 0xFFFFFFFFu);  // white; a 720-line window draws it at scale 1, inset 8
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(8, 8, 255, 255, 255));
+    EXPECT_TRUE(is(47, 17, 255, 255, 255));
+    EXPECT_TRUE(is(48, 17, 0, 0, 0));
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
+    EXPECT_GT(log_.osd_done, 0);
+    log_.osd.clear();
+    EXPECT_EQ(gl_renderer_present_hold_last(), 1);
+    EXPECT_TRUE(is(8, 8, 0, 0, 0));  // the held picture has no OSD in it
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
 }
 
 TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
