@@ -434,6 +434,26 @@ TEST_F(GlPresent, OsdIsDrawnOverThePictureButNotHeld) {
     EXPECT_TRUE(is(170, 18, 255, 0, 0));
 }
 
+TEST_F(GlPresent, BezelFillsTheMarginsAndAWideSurfaceMustExist) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    const uint8_t blue[2 * 2 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    EXPECT_EQ(gl_renderer_has_bezel(), 0);
+    ASSERT_EQ(gl_renderer_set_bezel(blue, 2, 2), 1);
+    EXPECT_EQ(gl_renderer_has_bezel(), 1);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(50, 360, 0, 0, 255));
+    EXPECT_TRUE(is(1200, 100, 0, 0, 255));
+    EXPECT_TRUE(is(640, 360, 255, 0, 0));
+    EXPECT_EQ(gl_renderer_set_bezel(nullptr, 0, 0), 1);  // removed
+    EXPECT_EQ(gl_renderer_has_bezel(), 0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(50, 360, 0, 0, 0));
+    // No wide surface for that column: nothing presented, the caller falls back.
+    EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 0);
+}
+
 TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
     gl_renderer_test_swap_interval_setter(driver_interval);
     gl_renderer_set_swap_interval(-1);  // adaptive refused: 1 instead
