@@ -17,7 +17,8 @@ PACKAGES=(
   imagemagick webp libjpeg-turbo-progs xxhash pngcheck
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   zip unzip p7zip-full
-  imagemagick webp libjpeg-turbo-progs xxhash pngcheck
+  # screenshots and shaders of the OpenGL presenter
+  glslang-tools
   universal-ctags
   # the sanitizer build and the fuzz targets (libFuzzer, symbolized reports)
   clang libclang-rt-14-dev llvm

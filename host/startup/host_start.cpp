@@ -112,6 +112,7 @@ int host_start(StartState& st, const char* argv0) {
     video.hidden = g_hidden_window != 0;
     video.fullscreen = g_fullscreen;
     video.argv0 = argv0;
+    video.opengl = g_video_renderer == 1;
     if (capture) {
         int w = 0, h = 0;
         psx_capture_size(&w, &h);

@@ -1,5 +1,6 @@
-// The game window's front end for the software path (an OpenGL request has
-// already fallen back to software in the renderer backend choice).
+// The game window's front end: an OpenGL window and the OpenGL presenter when
+// that renderer was chosen and its context comes up, else the SDL renderer
+// of the software path.
 #include "host/video/video_frontend.h"
 
 #include <SDL.h>
@@ -11,13 +12,20 @@
 #include "config/runtime_settings.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
+#include "host/menus/ingame_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "debug/host_frame_diag.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_render.h"
+#include "state/host_frame_state.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vblank.h"
 
@@ -34,6 +42,45 @@ int fail(std::string* error, const char* what, const char* prefix) {
 
 bool netplay_scale_locked() { return s_netplay_sw_gpu_locked || s_netplay_gl_present || s_netplay_sim_native_scale; }
 
+// What the OpenGL presenter asks of the host.
+const GlPresentHooks kGlPresentHooks = [] {
+    GlPresentHooks h{};
+    h.osd_image = host_osd_image;
+    h.osd_volume_image = host_osd_volume_image;
+    h.osd_needs_present = host_osd_needs_present;
+    h.osd_present_done = host_osd_present_done;
+    h.rewind_overlay_image = psx_rewind_overlay_image;
+    h.rewind_slide = psx_rewind_slide;
+    h.menu_overlay_image = psx_host_menu_overlay_image;
+    h.hud_draw = psx_host_hud_draw;
+    h.overlay_draw = psx_host_overlay_draw;
+    h.ui_capture_active = [] { return psx_host_ui_capture_active() ? 1 : 0; };
+    h.vsync_owns_cadence = [] { return psx_present_vsync_owns_cadence(); };
+    h.shot_take = present_shot_take;
+    h.shot_write_png = [](const char* name, const uint8_t* rgb, int w, int hh) {
+        return present_shot_write_png(name, rgb, w, hh) ? 1 : 0;
+    };
+    h.shot_done = present_shot_done;
+    h.capture_active = psx_capture_active;
+    h.capture_wants_readback = psx_capture_wants_readback;
+    h.capture_store_frame = psx_capture_store_frame;
+    h.latency_mark = latency_ring_mark;
+    h.telemetry_present = psx_video_telemetry_present;
+    return h;
+}();
+
+// The OpenGL presenter on the window: 1 when it took over presenting.
+int open_gl_presenter() {
+    gl_renderer_set_present_hooks(&kGlPresentHooks);
+    if (!gl_renderer_init_context(sdl_window)) return 0;
+    gr_set_backend(1);
+    if (gr_backend() != 1) return 0;
+    g_gl_active = 1;
+    gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
+    gl_renderer_set_swap_interval(present_effective_swap_interval());
+    return 1;
+}
+
 }  // namespace
 
 void host_video_read_env() {
@@ -49,6 +96,12 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         return fail(error, "SDL_Init", "The video system could not be started, so the game cannot start.\n\nSDL_Init: ");
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.opengl) {
+        // The visual is chosen with the window: the renderer's core context
+        // needs its double buffer and stencil bits from the start.
+        flags |= SDL_WINDOW_OPENGL;
+        gl_renderer_window_attributes();
+    }
     int fullscreen = options.fullscreen;
     if (options.hidden) {
         flags |= SDL_WINDOW_HIDDEN;
@@ -60,6 +113,17 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         clamp_window_aspect(&w, &h, g_video_aspect_num, g_video_aspect_den);
     }
     sdl_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    bool opengl = options.opengl;
+    if (!sdl_window && opengl) {
+        // A video driver without OpenGL (the dummy one among them): the
+        // software presenter on a plain window.
+        std::printf("tamarind: OpenGL window refused (%s); presenting in software\n", SDL_GetError());
+        std::fflush(stdout);
+        opengl = false;
+        flags &= ~static_cast<Uint32>(SDL_WINDOW_OPENGL);
+        sdl_window =
+            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    }
     if (!sdl_window) {
         return fail(error, "SDL_CreateWindow",
                     "The game window could not be created, so the game cannot start.\n\nSDL_CreateWindow: ");
@@ -83,6 +147,11 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         std::fflush(stdout);
     }
     refresh_host_display_cadence(1, 1);
+    if (opengl && open_gl_presenter()) {
+        log_present_cadence();
+        gpu_set_vblank_callback(sdl_vblank_present);
+        return 0;
+    }
 
     const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
@@ -116,6 +185,10 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
 
 void host_video_close() {
     gpu_set_vblank_callback(nullptr);
+    if (g_gl_active) {
+        gl_renderer_shutdown();
+        g_gl_active = 0;
+    }
     sw_present_release_texture();
     sw_present_release_renderer();
     sw_present_release_pixels();

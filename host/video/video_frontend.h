@@ -13,6 +13,9 @@ struct HostVideoOptions {
     int window_height = 0; // with a width: exact size (scripted captures, tests)
     bool hidden = false;
     const char* argv0 = nullptr;
+    // The OpenGL renderer was chosen: an OpenGL window and context, with the
+    // software presenter kept when the context cannot be made.
+    bool opengl = false;
 };
 
 // 0 when the window and the presenter are up; otherwise -1 with the refusal

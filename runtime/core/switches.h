@@ -162,6 +162,11 @@ extern "C" {
     X(FRAME_GEN_METHOD, "PSX_FRAME_GEN_METHOD", "the settings", "redraw or reprojection")                     \
     X(SCANLINES, "PSX_SCANLINES", "the settings", "not empty nor \"0...\": scanlines")                          \
     X(SCANLINE_STRENGTH, "PSX_SCANLINE_STRENGTH", "the settings", "decimal scanline strength 0.0..1.0")       \
+    X(POST_SHADER, "PSX_POST_SHADER", "the settings", "post-effect preset file for the whole run; empty: none")  \
+    X(BLOOM, "PSX_BLOOM", "the settings", "decimal bloom strength 0..2 in place of every setting")            \
+    X(PRESENT_TIMING, "PSX_PRESENT_TIMING", "off", "\"1...\": the OpenGL swap-gap histogram is kept")         \
+    X(PRESENT_SHOT_BURST, "PSX_PRESENT_SHOT_BURST", "0", "frames a screenshot request takes (0..240)")         \
+    X(PRESENT_SHOT_GENERATED, "PSX_PRESENT_SHOT_GENERATED", "off", "not empty nor \"0...\": screenshots wait for a burst") \
     X(GL_CAP_CACHE, "PSX_GL_CAP_CACHE", "on", "\"0...\": blend and stencil switches are not remembered")      \
     X(GL_MAX_DIM, "PSX_GL_MAX_DIM", "the GPU's limit", "decimal size limit of OpenGL surfaces; only lowers the GPU's") \
     X(GL_VRAM_BUDGET_MB, "PSX_GL_VRAM_BUDGET_MB", "2048", "decimal MiB budget of the OpenGL surfaces; 0 no budget") \

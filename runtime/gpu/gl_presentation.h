@@ -43,25 +43,110 @@ int gl_renderer_interpolation_owns_cadence(void);
 void gl_renderer_set_swap_interval(int interval);
 void gl_renderer_invalidate_display_rate(void);
 void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns);
-void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t aa, int native43);
-int gl_renderer_present_wide_fbo(int x, int y, int h, uint8_t aa);
-void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t aa, int nearest, int flags, uint64_t cycle,
-                         uint64_t frame, uint32_t movie_epoch, uint32_t stream_generation, int stream_start_lba,
-                         int delivered_lba, uint32_t decode_count);
+/* The display area (x, y, w, h) from the renderer's surface, letterboxed at
+ * the display aspect (4:3 with force_4_3), linear filtering with smooth. */
+void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3);
+/* The wide surface of base column base_x; 0 when there is none. */
+int gl_renderer_present_wide_fbo(int base_x, int y, int h, uint8_t smooth);
+/* A CPU image (B, G, R, A bytes, top row first); visible_w in 1..w-1 says
+ * only the first visible_w columns are picture; the rest are the movie
+ * timeline's facts. */
+void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, int force_4_3, int visible_w,
+                         uint64_t cycle, uint64_t frame, uint32_t movie_epoch, uint32_t stream_generation,
+                         int stream_start_lba, int delivered_lba, uint32_t decode_count);
 void gl_renderer_present_blank(void);
 /* Presents the last frame again (a frozen frame); 0 when there is none. */
 int gl_renderer_present_hold_last(void);
-void gl_renderer_set_fmv_filter(int filter);
-void gl_renderer_note_present_depth24(int depth24);
+void gl_renderer_set_fmv_filter(unsigned filter);
+int gl_renderer_note_present_depth24(int depth24);
 void gl_renderer_set_display_aspect(int num, int den);
 int gl_renderer_set_scanlines(int on, float strength);
 /* Post-processing anti-aliasing 0..2 and dithering 0..2 of the picture. */
-void gl_renderer_set_post_aa(int mode);
+int gl_renderer_set_post_aa(int mode);
 void gl_renderer_set_dithering(int mode);
 /* After a state load: VRAM is uploaded again, and the last present is not
  * reused. */
 void gl_renderer_restage_vram_after_savestate(void);
 void gl_renderer_invalidate_present(void);
+
+/* What the presenter asks of the host: its on-screen display, overlays,
+ * screenshot requests, capture and latency ring. The host installs the
+ * record before it opens the OpenGL window; a null member (or no record)
+ * answers "nothing". Images are B, G, R, A bytes, top row first. */
+typedef struct GlPresentHooks {
+    int (*osd_image)(const uint32_t** pixels, int* w, int* h);
+    int (*osd_volume_image)(const uint32_t** pixels, int* w, int* h);
+    int (*osd_needs_present)(void);
+    int (*osd_present_done)(void);
+    int (*rewind_overlay_image)(const uint32_t** pixels, int* w, int* h);
+    float (*rewind_slide)(void);
+    int (*menu_overlay_image)(const uint32_t** pixels, int* w, int* h);
+    void (*hud_draw)(int w, int h);
+    void (*overlay_draw)(int w, int h);
+    int (*ui_capture_active)(void);
+    int (*vsync_owns_cadence)(void);
+    /* A pending screenshot's bare file name; written as PNG (RGB, top row
+     * first) into the screenshots folder; the result reported. */
+    int (*shot_take)(char* name, int size);
+    int (*shot_write_png)(const char* name, const uint8_t* rgb, int w, int h);
+    void (*shot_done)(int ok);
+    int (*capture_active)(void);
+    int (*capture_wants_readback)(void);
+    void (*capture_store_frame)(const uint8_t* rgb, int w, int h);
+    void (*latency_mark)(int stage);
+    void (*telemetry_present)(int ok);
+} GlPresentHooks;
+void gl_renderer_set_present_hooks(const GlPresentHooks* hooks);
+
+/* Display box of the last present (x, y from the bottom-left, w, h). */
+void gl_renderer_last_present_box(int box[4]);
+/* Probe counters: presents skipped as unchanged, swaps made, dirty marks;
+ * each requested one read and cleared, with the presents still forced. */
+void gl_renderer_present_probe_reset(void);
+void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swaps, uint64_t* dirty_marks, int* forced_left);
+int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
+int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h);
+int gl_renderer_has_bezel(void);
+int gl_renderer_fit_wide_aspect(int native_w, int* num, int* den);
+int gl_renderer_get_swap_interval(void);
+int psx_present_slow_count(void);
+int gl_renderer_swap_timing_json(char* buf, int size);
+uint64_t gl_renderer_swaps_total(void);
+/* Tests: every swap is taken to last this much longer than it did. */
+void gl_renderer_test_swap_extra_ns(uint64_t ns);
+/* Tests: the driver's interval setter (null: SDL's), for servers that
+ * refuse every interval. */
+void gl_renderer_test_swap_interval_setter(int (*set)(int));
+
+/* Post-processing settings. */
+int gl_renderer_post_aa(void);
+uint64_t gl_renderer_post_aa_passes(void);
+int gl_renderer_set_bloom(float strength);
+float gl_renderer_get_bloom(void);
+void gl_renderer_set_post_shader(const char* path);
+int gl_renderer_post_shader_loaded(void);
+int gl_renderer_post_shader_debug(char* buf, int size);
+int gl_renderer_get_scanlines(float* strength);
+int gl_renderer_set_fmv_chroma_smoothing(int on);
+int gl_renderer_fmv_chroma_smoothing(void);
+uint64_t gl_renderer_fmv_chroma_frames(void);
+void gl_renderer_set_post_gamma(float gamma);
+float gl_renderer_get_post_gamma(void);
+/* Runs of the bloom chain. */
+uint64_t gl_renderer_bloom_passes(void);
+double gl_renderer_post_aa_gpu_us(void);
+/* The bloom debug view: a strength within 0..2 and a threshold above 0 are
+ * stored first; the timing fields stay 0 (nothing times bloom). */
+typedef struct GlBloomDebug {
+    float strength, threshold;
+    uint64_t passes, timed;
+    double us_mean, gen_us_mean;
+    uint64_t gen_timed, reused;
+} GlBloomDebug;
+void gl_renderer_bloom_debug(float strength, float threshold, int unused, GlBloomDebug* out);
+/* Tests: the post-processing settings back at their start values, the
+ * environment's preset lock released and the user preset emptied. */
+void gl_renderer_post_settings_reset(void);
 
 /* Vsync switched off after slow presents (any presenter). */
 int psx_present_vsync_disabled(void);

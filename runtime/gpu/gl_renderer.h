@@ -23,6 +23,9 @@ typedef struct VramRect {
  * SDL_WINDOW_OPENGL), its surfaces and programs: 1 when the pipeline is
  * ready, 0 when the game stays on the software renderer. */
 int gl_renderer_init_context(struct SDL_Window* window);
+/* The window attributes the context wants (core 3.3, double buffer,
+ * stencil): set before an OpenGL window is made, whose visual they pick. */
+void gl_renderer_window_attributes(void);
 /* 1 once the pipeline is ready. */
 int gl_renderer_ready(void);
 

@@ -609,21 +609,26 @@ void main() {
 }
 )";
 
+// The present program: one window-covering triangle whose top edge samples
+// u_uv_rect.y and bottom edge u_uv_rect.w; then resampling, chroma
+// smoothing, scanlines and gamma, in that order.
 const char* const kPresentVertex = R"(#version 330 core
 uniform vec4 u_uv_rect;
 out vec2 v_uv;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
     gl_Position = vec4(p, 0.0, 1.0);
-    v_uv = mix(u_uv_rect.xy, u_uv_rect.zw, p * 0.5 + 0.5);
+    vec2 s = p * 0.5 + 0.5;
+    v_uv = vec2(mix(u_uv_rect.x, u_uv_rect.z, s.x), mix(u_uv_rect.y, u_uv_rect.w, 1.0 - s.y));
 }
 )";
 
 const char* const kPresentFragment = R"(#version 330 core
 in vec2 v_uv;
 uniform sampler2D u_tex;
+uniform vec4 u_uv_rect;
 uniform vec2 u_tex_size;
-uniform float u_sharp_scale;
+uniform vec2 u_sharp_scale;
 uniform int u_sharp;
 uniform float u_gamma;
 uniform int u_chroma;
@@ -632,22 +637,91 @@ uniform float u_scanline_strength;
 uniform float u_scanline_lines;
 uniform float u_scanline_scale;
 out vec4 frag;
-void main() {
-    vec2 uv = v_uv;
-    if (u_sharp == 1 && u_tex_size.x > 0.0) {
-        vec2 t = uv * u_tex_size;
-        vec2 i = floor(t);
-        vec2 f = t - i;
-        float band = 0.5 - 0.5 / max(u_sharp_scale, 1.0);
-        f = clamp((f - band) / max(1.0 - 2.0 * band, 1e-4), 0.0, 1.0);
-        uv = (i + f) / u_tex_size;
+vec2 in_rect(vec2 uv) {
+    return clamp(uv, min(u_uv_rect.xy, u_uv_rect.zw), max(u_uv_rect.xy, u_uv_rect.zw));
+}
+vec3 sharp_bilinear(vec2 uv) {
+    vec2 scale = max(u_sharp_scale, vec2(1.0));
+    vec2 t = uv * u_tex_size;
+    vec2 base = floor(t);
+    vec2 d = t - base - 0.5;
+    vec2 band = 0.5 - 0.5 / scale;
+    vec2 f = (d - clamp(d, -band, band)) * scale + 0.5;
+    return texture(u_tex, in_rect((base + f) / u_tex_size)).rgb;
+}
+vec3 bicubic(vec2 uv) {
+    vec2 t = uv * u_tex_size;
+    vec2 t1 = floor(t - 0.5) + 0.5;
+    vec2 f = t - t1;
+    vec2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+    vec2 w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+    vec2 w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+    vec2 w3 = f * f * (-0.5 + 0.5 * f);
+    vec2 w12 = w1 + w2;
+    vec2 p0 = (t1 - 1.0) / u_tex_size;
+    vec2 p12 = (t1 + w2 / w12) / u_tex_size;
+    vec2 p3 = (t1 + 2.0) / u_tex_size;
+    vec3 c = vec3(0.0);
+    c += texture(u_tex, in_rect(vec2(p0.x, p0.y))).rgb * w0.x * w0.y;
+    c += texture(u_tex, in_rect(vec2(p12.x, p0.y))).rgb * w12.x * w0.y;
+    c += texture(u_tex, in_rect(vec2(p3.x, p0.y))).rgb * w3.x * w0.y;
+    c += texture(u_tex, in_rect(vec2(p0.x, p12.y))).rgb * w0.x * w12.y;
+    c += texture(u_tex, in_rect(vec2(p12.x, p12.y))).rgb * w12.x * w12.y;
+    c += texture(u_tex, in_rect(vec2(p3.x, p12.y))).rgb * w3.x * w12.y;
+    c += texture(u_tex, in_rect(vec2(p0.x, p3.y))).rgb * w0.x * w3.y;
+    c += texture(u_tex, in_rect(vec2(p12.x, p3.y))).rgb * w12.x * w3.y;
+    c += texture(u_tex, in_rect(vec2(p3.x, p3.y))).rgb * w3.x * w3.y;
+    return c;
+}
+vec3 area(vec2 uv) {
+    vec2 fp = 1.0 / max(u_sharp_scale, vec2(0.000001));
+    ivec2 n = ivec2(clamp(ceil(fp / 2.0), vec2(1.0), vec2(8.0)));
+    vec2 stp = fp / vec2(n);
+    vec3 c = vec3(0.0);
+    for (int j = 0; j < 8; ++j) {
+        if (j >= n.y) break;
+        for (int i = 0; i < 8; ++i) {
+            if (i >= n.x) break;
+            vec2 o = -0.5 * fp + stp * (vec2(float(i), float(j)) + 0.5);
+            c += texture(u_tex, in_rect(uv + o / u_tex_size)).rgb;
+        }
     }
-    vec3 c = texture(u_tex, uv).rgb;
+    return c / float(n.x * n.y);
+}
+vec3 chroma(vec2 uv, vec3 rgb) {
+    vec2 size = vec2(textureSize(u_tex, 0));
+    vec2 centre = (floor(uv * size) + 0.5) / size;
+    float cb = 0.0, cr = 0.0;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            vec3 c = texture(u_tex, in_rect(centre + vec2(float(i), float(j)) / size)).rgb;
+            float w = float((2 - abs(i)) * (2 - abs(j)));
+            cb += w * dot(vec3(-0.168736, -0.331264, 0.5), c);
+            cr += w * dot(vec3(0.5, -0.418688, -0.081312), c);
+        }
+    }
+    cb /= 16.0;
+    cr /= 16.0;
+    float y = dot(vec3(0.299, 0.587, 0.114), rgb);
+    return clamp(vec3(y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb), 0.0, 1.0);
+}
+void main() {
+    vec3 c;
+    if (u_sharp == 1 && u_tex_size.x > 0.0) {
+        c = sharp_bilinear(v_uv);
+    } else if (u_sharp == 2 && u_tex_size.x > 0.0) {
+        c = bicubic(v_uv);
+    } else if (u_sharp == 3 && u_tex_size.x > 0.0) {
+        c = area(v_uv);
+    } else {
+        c = texture(u_tex, v_uv).rgb;
+    }
+    if (u_chroma != 0) c = chroma(v_uv, c);
     float gate = clamp(u_scanline_scale - 1.0, 0.0, 1.0);
     if (u_scanline != 0 && gate > 0.0) {
-        c *= 1.0 - u_scanline_strength * gate * (1.0 - sin(3.14159265 * fract(uv.y * u_scanline_lines)));
+        c *= 1.0 - u_scanline_strength * gate * (1.0 - sin(3.14159265 * fract(v_uv.y * u_scanline_lines)));
     }
-    if (u_gamma > 0.0 && u_gamma != 1.0) c = pow(c, vec3(1.0 / u_gamma));
+    if (u_gamma > 0.0 && u_gamma != 1.0) c = pow(max(c, vec3(0.0)), vec3(1.0 / u_gamma));
     frag = vec4(c, 1.0);
 }
 )";

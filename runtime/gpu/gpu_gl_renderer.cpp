@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "runtime/core/switches.h"
+#include "runtime/gpu/gl_present_core.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
@@ -1227,6 +1228,7 @@ static void depth24_mark_scanout_band() {
 }
 
 static void gl_rth_acquire(const char* reason);
+static void lend_present_gl(bool on);
 
 // Every part of the last presented picture is stale.
 static void invalidate_presentation() {
@@ -4292,6 +4294,8 @@ static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
             s_peeks_done.fetch_add(1);
             break;
         }
+        case 31:
+        case 32: present_exec(h->kind, payload, h->payload_bytes); break;
         case 39: glb_set_depth_triangle(i(0), float_of_bits(a[1]), float_of_bits(a[2]), float_of_bits(a[3])); break;
         case 40: hd_note_direct(i(0), i(1), i(2), i(3), i(4), i(5), i(6)); break;
         case 41: glb_set_dither(i(0)); break;
@@ -5083,15 +5087,19 @@ static void reset_drawing_state() {
 
 extern "C" {
 
-int gl_renderer_init_context(SDL_Window* window) {
-    if (s_ctx) return s_raster_ok;
-    s_win = window;
-    if (!window) return 0;
+void gl_renderer_window_attributes(void) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+int gl_renderer_init_context(SDL_Window* window) {
+    if (s_ctx) return s_raster_ok;
+    s_win = window;
+    if (!window) return 0;
+    gl_renderer_window_attributes();
     s_ctx = SDL_GL_CreateContext(window);
     s_glcap_stencil = s_glcap_blend = 0xFF;
     if (!s_ctx) {
@@ -5161,6 +5169,8 @@ int gl_renderer_init_context(SDL_Window* window) {
                  s_out_scale, s_hiw ? " windowed" : "");
     }
     log_line("tamarind: GL textured batching = %s\n", gl_batch_policy_name());
+    lend_present_gl(true);
+    present_context_ready();
     return 1;
 }
 
@@ -5932,6 +5942,8 @@ void gl_renderer_shutdown() {
         wide_free_all();
         hiw_free_all();
         g_wide_w = g_wide_off = g_wide_cur_base = 0;
+        present_context_lost();
+        lend_present_gl(false);
         delete_surfaces();
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);
@@ -5946,4 +5958,119 @@ void gl_renderer_shutdown() {
     s_fb_n = s_tb_n = s_fbl_n = 0;
     hiw_queue_free();
     gte_postfx_projection_enable(0);
+}
+
+// ---------------------------------------------------------------------------
+// What the presenter borrows.
+
+Tamarind::gl::PresentCore Tamarind::gl::present_core() {
+    PresentCore c;
+    c.window = s_win;
+    c.context = s_ctx;
+    c.raster_ok = s_raster_ok;
+    c.program = s_present_prog;
+    c.vao = s_present_vao;
+    c.out_scale = s_out_scale;
+    c.live_scale = s_hr_scale;
+    c.alloc_scale = s_hr_alloc;
+    c.max_dim = s_gl_max_dim;
+    c.vram_budget = s_vram_budget;
+    return c;
+}
+
+Tamarind::gl::PresentSource Tamarind::gl::present_source(int x, int w) {
+    PresentSource src;
+    src.tex = s_hr_tex;
+    src.fbo = s_hr_fbo;
+    src.scale = s_out_scale;
+    if (!s_hiw) return src;
+    const HiWindow* t = hiw_ensure(x, x + w);
+    if (!t) {
+        src.scale = s_hr_scale;
+        return src;
+    }
+    src.tex = t->tex;
+    src.fbo = t->fbo;
+    src.col0 = t->x0;
+    src.tex_w = t->x1 - t->x0;
+    src.surface = false;
+    return src;
+}
+
+bool Tamarind::gl::present_wide_source(int base_x, PresentWide* out) {
+    if (g_wide_w <= 0) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!s_wide_fbo[i] || s_wide_base[i] != base_x) continue;
+        out->tex = s_wide_tex[i];
+        out->fbo = s_wide_fbo[i];
+        out->wide_w = g_wide_w;
+        out->alloc_scale = s_wide_as[i];
+        return true;
+    }
+    return false;
+}
+
+bool Tamarind::gl::present_wide_mirrored(int base_x) {
+    if (s_rthm_wide_w <= 0) return false;
+    for (int b : s_rthm_base) {
+        if (b == base_x) return true;
+    }
+    return false;
+}
+
+void Tamarind::gl::present_flush(int flat_site, int textured_site) {
+    flush_flat_batch_impl(flat_site);
+    if (s_tb_n) flush_tex_batch_impl(textured_site);
+    hiw_flush_queue();
+    if (s_up.n) flush_cpu_upload();
+}
+
+uint64_t* Tamarind::gl::present_dirty_cells() { return s_present_dirty; }
+
+uint64_t Tamarind::gl::present_dirty_marks(bool clear) {
+    const uint64_t n = s_probe_dirty_marks;
+    if (clear) s_probe_dirty_marks = 0;
+    return n;
+}
+
+void Tamarind::gl::present_coherence(int kind, int x0, int y0, int x1, int y1) { coh_record(kind, x0, y0, x1, y1); }
+
+bool Tamarind::gl::present_records() { return rth_gate(); }
+
+void Tamarind::gl::present_take(const char* label) { gl_rth_acquire(label); }
+
+Tamarind::gl::PresentGl Tamarind::gl::present_gl;
+
+// The presenter takes the core's entry points (its own, or those a test's
+// loader left).
+static void lend_present_gl(bool on) {
+    PresentGl g;
+    if (on) {
+        g.ok = true;
+#define PRESENT_GL_LEND(type, name) \
+    g.name = p_##name;              \
+    g.ok = g.ok && g.name;
+        PRESENT_GL_PROCS(PRESENT_GL_LEND)
+#undef PRESENT_GL_LEND
+    }
+    present_gl = g;
+}
+
+bool Tamarind::gl::present_bloom_classify(bool on) {
+    if ((s_bcls_on != 0) == on) return false;
+    s_bcls_on = on ? 1 : 0;
+    recompute_pgxp_wanted();
+    return true;
+}
+
+unsigned Tamarind::gl::present_surface_renderbuffer(unsigned fbo) {
+    if (!fbo) return 0;
+    if (fbo == s_hr_fbo) return s_hr_rb;
+    for (int i = 0; i < s_hiw_n; ++i) {
+        if (s_hiw_t[i].fbo == fbo) return s_hiw_t[i].rb;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (s_wide_fbo[i] == fbo) return s_wide_rb[i];
+    }
+    return 0;
 }

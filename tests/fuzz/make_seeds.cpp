@@ -35,6 +35,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
+#include "runtime/gpu/pfx_chain.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -1324,6 +1325,13 @@ void duck_pack_seeds(const fs::path& dir) {
     seed("duck_image", "rgba.webp", Bytes(webp, webp + n));
     WebPFree(webp);
     seed("duck_image", "jpeg-start", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+// Post-effect presets: the built-in ones and a user preset naming a file.
+void pfx_preset_seeds() {
+    seed("pfx_preset", "bloom.pfx", std::string(BLOOM_PFX));
+    seed("pfx_preset", "fxaa.pfx", std::string(FXAA_PFX));
+    seed("pfx_preset", "file.pfx",
+         std::string("pfx 1\npass a\nshader shader.glsl\ninput u_tex source\nuniform u_v 1 2\nscale 0.5\n"
+                     "pass b # last\nshader builtin:blur\ninput u_tex a\ninput u_h history\nblend screen\n"));
 }
 
 int main(int argc, char** argv) {
@@ -1365,6 +1373,7 @@ int main(int argc, char** argv) {
         text_xlate_seeds();
         disc_range_seeds();
         duck_pack_seeds(dir.path());
+        pfx_preset_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -23,7 +23,7 @@
 
 namespace Tamarind::test {
 
-void GameWindowFixture::open_window(const char* driver) {
+void GameWindowFixture::open_window(const char* driver, bool opengl) {
     const char* old = std::getenv("SDL_VIDEODRIVER");
     saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("SDL_VIDEODRIVER", driver, 1);
@@ -39,6 +39,7 @@ void GameWindowFixture::open_window(const char* driver) {
     HostVideoOptions options;
     options.window_width = 640;
     options.window_height = 480;
+    options.opengl = opengl;
     std::string error;
     testing::internal::CaptureStdout();
     const int rc = host_video_open(options, &error);

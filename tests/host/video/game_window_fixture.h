@@ -16,8 +16,9 @@ namespace Tamarind::test {
 class GameWindowFixture : public MachineCoreTest {
 protected:
     // Opens the window on the driver (the caller skips x11 without a
-    // display); its start-up output is kept in opened_output_.
-    void open_window(const char* driver);
+    // display); its start-up output is kept in opened_output_. With opengl the
+    // window is asked for the OpenGL renderer.
+    void open_window(const char* driver, bool opengl = false);
     void TearDown() override;
     // Host frame, cadence, video, presentation, OSD and window state back to
     // their start values.

@@ -122,7 +122,9 @@ TEST_F(VideoSettings, FieldOfViewScaleParse) {
 }
 
 TEST_F(VideoSettings, ScanlinesAndTextureFilter) {
-    EXPECT_EQ(psx_video_set_scanlines(1, 0.25f), 0) << "no OpenGL presentation to take them";
+    // The OpenGL presentation keeps them before any context exists.
+    EXPECT_EQ(psx_video_set_scanlines(0, 0.25f), 0);
+    EXPECT_EQ(psx_video_set_scanlines(1, 0.25f), 1);
     float strength = 0;
     EXPECT_EQ(psx_video_get_scanlines(&strength), 1);
     EXPECT_FLOAT_EQ(strength, 0.25f);

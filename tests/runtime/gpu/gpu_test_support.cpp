@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -149,6 +152,25 @@ namespace {
 struct FatalExit {};
 [[noreturn]] void throwing_exit(int) { throw FatalExit{}; }
 }  // namespace
+
+std::string output_of(int fd, const std::function<void()>& run) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::FILE* f = std::tmpfile();
+    const int saved = dup(fd);
+    dup2(fileno(f), fd);
+    run();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved, fd);
+    close(saved);
+    std::rewind(f);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
 
 void expect_fatal_halt(const std::function<void()>& action, const char* text) {
     Tamarind::test::TempDir dir;

@@ -55,6 +55,10 @@ void expect_image(const std::string& name, int x, int y, int w, int h);
 // halt with text.
 void expect_fatal_halt(const std::function<void()>& action, const char* text);
 
+// What a block writes to file descriptor fd (1 standard output, 2 standard
+// error).
+std::string output_of(int fd, const std::function<void()>& run);
+
 // Writes a w x h frame of 0xFFRRGGBB pixels to `written` as a PNG file, reads
 // that file back and compares it pixel for pixel with
 // tests/runtime/gpu/expected/<name>.png (with TAMARIND_UPDATE_EXPECTED set,

@@ -1,0 +1,1130 @@
+// The OpenGL presenter: the display area, a wide surface, a CPU image or a
+// black frame letterboxed into the window with the present program, the
+// post-effect chains over the drawn region, the held picture, and the swap
+// with the on-screen display, screenshots and the slow-swap vsync fallback.
+//
+// Everything here runs on the thread that owns the GL context: the render
+// thread while it runs (display-area presents are recorded for it), else
+// the emulation thread; other entry points take the render thread first.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gl_post_chain.h"
+#include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_present_rules.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/render_thread.h"
+
+using namespace Tamarind::gl;
+
+namespace {
+
+const GlPresentHooks* s_hooks = nullptr;
+
+template <typename R, typename... A>
+R hook_or(R (*const GlPresentHooks::*member)(A...), R fallback, A... args) {
+    if (s_hooks && s_hooks->*member) return (s_hooks->*member)(args...);
+    return fallback;
+}
+
+// ---------------------------------------------------------------------------
+// State.
+
+// Post-processing settings.
+int s_post_aa = 0;
+float s_bloom = 0.0f, s_bloom_thr = 0.55f;
+bool s_preset_env_lock = false;
+int s_scanlines = 0;
+float s_scanline_strength = 0.5f;
+int s_fmv_chroma = 0, s_present_depth24 = 0, s_fmv_filter = 0;
+float s_gamma = 1.0f;
+uint64_t s_chroma_frames = 0;
+
+// Present path.
+int s_last_present_path = -1;
+int s_last_dx = 0, s_last_dy = 0, s_last_dw = 0, s_last_dh = 0;
+int s_force_present_remaining = 0;
+uint64_t s_probe_skip = 0, s_probe_swap = 0;
+Box s_last_box;
+int s_aspect_num = 4, s_aspect_den = 3;
+GLuint s_cpu_tex = 0;
+int s_cpu_w = 0, s_cpu_h = 0;
+GLuint s_hold_tex = 0, s_hold_fbo = 0;
+int s_hold_tw = 0, s_hold_th = 0, s_hold_kind = 0;
+GLuint s_bezel_tex = 0;
+
+// Uniform locations of the present program.
+struct Locations {
+    GLint tex = -1, uv_rect = -1, tex_size = -1, sharp_scale = -1, sharp = -1, gamma = -1, chroma = -1, scan = -1,
+          scan_strength = -1, scan_lines = -1, scan_scale = -1;
+} s_loc;
+GLuint s_loc_program = 0;
+
+// Inside a present replayed on the render thread: what the emulation
+// thread saw when it recorded it.
+bool s_in_record = false;
+int s_record_osd = 0, s_record_cadence = 0;
+
+// Swap.
+GLuint s_osd_tex = 0;
+int s_osd_tw = 0, s_osd_th = 0;
+std::atomic<uint64_t> s_swaps_total{0};
+std::atomic<uint32_t> s_present_slow_count{0};
+int s_present_vsync_disabled = 0;
+int s_swap_interval = 1;
+std::atomic<int> s_swap_timing{-1};
+std::atomic<uint64_t> s_swap_gap_ms[64];
+uint64_t s_last_swap_tick = 0;
+uint64_t s_test_swap_extra_ns = 0;
+int (*s_set_interval)(int) = SDL_GL_SetSwapInterval;
+
+// Present thread wish (the thread itself is not started by this presenter).
+int s_pt_want = 0, s_pt_slots = 3;
+
+// Screenshot burst.
+int s_burst_len = -1;
+int s_shot_generated = 0;
+struct BurstFrame {
+    std::vector<uint8_t> rgb;
+    char kind = 'r';
+    uint64_t tag = 0;
+};
+std::vector<BurstFrame> s_burst;
+int s_burst_next = 0, s_burst_w = 0, s_burst_h = 0;
+char s_burst_base[512];
+bool s_burst_running = false;
+
+// Capture read-back.
+std::vector<uint8_t> s_cap_rgb, s_cap_flip;
+
+void take(const char* label) { present_take(label); }
+
+bool have_context() { return present_core().context != nullptr; }
+
+void window_size(int* W, int* H) {
+    *W = *H = 0;
+    if (SDL_Window* w = present_core().window) SDL_GetWindowSizeInPixels(w, W, H);
+}
+
+bool osd_needs_present() {
+    if (s_in_record) return s_record_osd != 0;
+    return hook_or(&GlPresentHooks::osd_needs_present, 0) != 0;
+}
+
+bool vsync_owns_cadence() {
+    if (s_in_record) return s_record_cadence != 0;
+    return hook_or(&GlPresentHooks::vsync_owns_cadence, 0) != 0;
+}
+
+void latency_mark(int stage) {
+    if (s_hooks && s_hooks->latency_mark) s_hooks->latency_mark(stage);
+}
+
+// ---------------------------------------------------------------------------
+// The present program.
+
+bool use_program() {
+    const PresentCore c = present_core();
+    if (!c.program || !present_gl.ok) return false;
+    if (s_loc_program != c.program) {
+        s_loc_program = c.program;
+        auto at = [&](const char* n) { return present_gl.glGetUniformLocation(c.program, n); };
+        s_loc.tex = at("u_tex");
+        s_loc.uv_rect = at("u_uv_rect");
+        s_loc.tex_size = at("u_tex_size");
+        s_loc.sharp_scale = at("u_sharp_scale");
+        s_loc.sharp = at("u_sharp");
+        s_loc.gamma = at("u_gamma");
+        s_loc.chroma = at("u_chroma");
+        s_loc.scan = at("u_scanline");
+        s_loc.scan_strength = at("u_scanline_strength");
+        s_loc.scan_lines = at("u_scanline_lines");
+        s_loc.scan_scale = at("u_scanline_scale");
+    }
+    present_gl.glUseProgram(c.program);
+    present_gl.glBindVertexArray(c.vao);
+    present_gl.glUniform1i(s_loc.tex, 0);
+    present_gl.glUniform1i(s_loc.chroma, 0);
+    return true;
+}
+
+void present_set_sharp(int mode, double sw, double sh, double ow, double oh) {
+    if (s_loc.sharp < 0) return;
+    if (mode < 1 || sw < 1 || sh < 1) {
+        present_gl.glUniform1i(s_loc.sharp, 0);
+        return;
+    }
+    present_gl.glUniform1i(s_loc.sharp, mode);
+    present_gl.glUniform2f(s_loc.tex_size, static_cast<float>(sw), static_cast<float>(sh));
+    present_gl.glUniform2f(s_loc.sharp_scale, static_cast<float>(ow / sw), static_cast<float>(oh / sh));
+}
+
+void present_set_scanline(float lines, int source_lines, int out_h) {
+    if (s_loc.scan < 0) return;
+    if (s_scanlines && lines > 0 && source_lines > 0 && out_h > 0) {
+        present_gl.glUniform1i(s_loc.scan, 1);
+        if (s_loc.scan_strength >= 0) present_gl.glUniform1f(s_loc.scan_strength, s_scanline_strength);
+        if (s_loc.scan_lines >= 0) present_gl.glUniform1f(s_loc.scan_lines, lines);
+        if (s_loc.scan_scale >= 0)
+            present_gl.glUniform1f(s_loc.scan_scale, static_cast<float>(out_h) / static_cast<float>(source_lines));
+    } else {
+        present_gl.glUniform1i(s_loc.scan, 0);
+    }
+}
+
+void set_filter(GLuint tex, bool linear) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    const GLint f = linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Blending and the stencil test go through the core's remembered switches:
+// whatever a present turns off it turns back on.
+struct CapsOff {
+    GLboolean blend, stencil, depth, scissor;
+    CapsOff() {
+        blend = glIsEnabled(GL_BLEND);
+        stencil = glIsEnabled(GL_STENCIL_TEST);
+        depth = glIsEnabled(GL_DEPTH_TEST);
+        scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    ~CapsOff() {
+        if (blend) glEnable(GL_BLEND);
+        if (stencil) glEnable(GL_STENCIL_TEST);
+        if (depth) glEnable(GL_DEPTH_TEST);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+};
+
+void draw_triangle() {
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    present_gl.glBindVertexArray(0);
+    present_gl.glUseProgram(0);
+}
+
+// Draws source rectangle (sx, sy, sw, sh) of a texture tex_w x tex_h (in
+// source units; `scale` texels each) into the box.
+void present_target_quad(GLuint tex, double tex_w, double tex_h, int sx, int sy, int sw, int sh, bool smooth,
+                         const Box& box, bool vram_orientation, bool gamma_on, int scale) {
+    if (!use_program()) return;
+    const bool area = scale > 1 && box.w > 0 && box.h > 0 && sw > 0 && sh > 0 &&
+                      (static_cast<double>(scale) * sw / box.w > 1.25 || static_cast<double>(scale) * sh / box.h > 1.25);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(box.x, box.y, box.w, box.h);
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    set_filter(tex, smooth || area);
+    present_gl.glUniform1f(s_loc.gamma, gamma_on ? s_gamma : 1.0f);
+    if (area) {
+        present_gl.glUniform1i(s_loc.sharp, 3);
+        present_gl.glUniform2f(s_loc.tex_size, static_cast<float>(scale * tex_w), static_cast<float>(scale * tex_h));
+        present_gl.glUniform2f(s_loc.sharp_scale, static_cast<float>(box.w / (static_cast<double>(scale) * sw)),
+                      static_cast<float>(box.h / (static_cast<double>(scale) * sh)));
+    } else {
+        present_gl.glUniform1i(s_loc.sharp, 0);
+    }
+    if (vram_orientation) {
+        present_set_scanline(static_cast<float>(tex_h), sh, box.h);
+    } else {
+        present_set_scanline(0, 0, 0);
+    }
+    const double d = scale > 1 ? 0.5 / scale : 0.5;
+    const float u0 = static_cast<float>((sx + d) / tex_w), u1 = static_cast<float>((sx + sw - d) / tex_w);
+    const float t0 = static_cast<float>((sy + d) / tex_h), t1 = static_cast<float>((sy + sh - d) / tex_h);
+    if (vram_orientation) {
+        present_gl.glUniform4f(s_loc.uv_rect, u0, t0, u1, t1);
+    } else {
+        present_gl.glUniform4f(s_loc.uv_rect, u0, t1, u1, t0);
+    }
+    draw_triangle();
+}
+
+void clear_window(int W, int H) {
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void present_bezel(int W, int H, const Box& box) {
+    if (!s_bezel_tex || W <= 0 || H <= 0 || !box_has_margin(box, W, H) || !use_program()) return;
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+    glEnable(GL_BLEND);
+    present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    present_gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s_bezel_tex);
+    present_gl.glUniform1f(s_loc.gamma, 1.0f);
+    present_gl.glUniform1i(s_loc.sharp, 0);
+    present_set_scanline(0, 0, 0);
+    present_gl.glUniform4f(s_loc.uv_rect, 0, 0, 1, 1);
+    draw_triangle();
+    glDisable(GL_BLEND);
+}
+
+// The composed window before the overlays, kept for hold-last.
+void hold_capture_drawable() {
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    if (!have_context() || W <= 0 || H <= 0) return;
+    if (!s_hold_tex || s_hold_tw != W || s_hold_th != H) {
+        if (!s_hold_tex) glGenTextures(1, &s_hold_tex);
+        glBindTexture(GL_TEXTURE_2D, s_hold_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        set_filter(s_hold_tex, false);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (!s_hold_fbo) present_gl.glGenFramebuffers(1, &s_hold_fbo);
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, s_hold_fbo);
+        present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s_hold_tex, 0);
+        s_hold_tw = W;
+        s_hold_th = H;
+    }
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_hold_fbo);
+    present_gl.glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    s_hold_kind = 1;
+}
+
+void drop_held() { s_hold_kind = 0; }
+
+// A JSON string: quotation marks and backslashes escaped, control characters
+// as \u00XX.
+void append_json_string(std::string* out, const char* text) {
+    out->push_back('"');
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
+        if (*p == '"' || *p == '\\') {
+            out->push_back('\\');
+            out->push_back(static_cast<char>(*p));
+        } else if (*p < 0x20) {
+            char e[8];
+            std::snprintf(e, sizeof e, "\\u%04x", *p);
+            *out += e;
+        } else {
+            out->push_back(static_cast<char>(*p));
+        }
+    }
+    out->push_back('"');
+}
+
+void mark_all_dirty() {
+    uint64_t* cells = present_dirty_cells();
+    for (int i = 0; i < 32; ++i) cells[i] = ~0ull;
+}
+
+void forget_last(int forced) {
+    s_last_present_path = -1;
+    s_force_present_remaining = std::max(s_force_present_remaining, forced);
+    drop_held();
+    mark_all_dirty();
+}
+
+// Any cell of the VRAM rectangle (clipped) marked; with whole_bands, any
+// cell of the bands the lines cross.
+bool cells_dirty(int x, int y, int w, int h, bool whole_bands) {
+    const int x0 = std::max(x, 0), x1 = std::min(x + w - 1, 1023);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h - 1, 511);
+    if (x1 < x0 || y1 < y0) return false;
+    const uint64_t* cells = present_dirty_cells();
+    const int lo = x0 >> 4, hi = x1 >> 4;
+    const uint64_t bits = whole_bands ? ~0ull : ((hi >= 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1));
+    for (int row = y0 >> 4; row <= (y1 >> 4); ++row) {
+        if (cells[row] & bits) return true;
+    }
+    return false;
+}
+
+// Clears the cells wholly shown (the clipped rectangle's cells).
+void clear_cells(int x, int y, int w, int h, bool whole_bands) {
+    const int x0 = std::max(x, 0), x1 = std::min(x + w - 1, 1023);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h - 1, 511);
+    if (x1 < x0 || y1 < y0) return;
+    uint64_t* cells = present_dirty_cells();
+    const int lo = x0 >> 4, hi = x1 >> 4;
+    const uint64_t bits = whole_bands ? ~0ull : ((hi >= 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1));
+    for (int row = y0 >> 4; row <= (y1 >> 4); ++row) cells[row] &= ~bits;
+}
+
+void gl_swap_with_osd();
+
+// The end of every present: record, chains, hold, swap.
+void finish_present(int kind, const Box& box, bool chains) {
+    s_last_box = box;
+    if (chains) post_chain_run(kind, box.x, box.y, box.w, box.h);
+    hold_capture_drawable();
+    latency_mark(2);
+    gl_swap_with_osd();
+    latency_mark(3);
+    ++s_probe_swap;
+    if (s_force_present_remaining > 0) --s_force_present_remaining;
+    s_last_present_path = kind;
+}
+
+void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
+    if (present_records()) {
+        if (osd_needs_present()) {
+            // The overlays' images belong to the emulation thread: such a
+            // frame is drawn here.
+            take("present_osd");
+        } else {
+            const int cadence = vsync_owns_cadence() ? 1 : 0;
+            const uint32_t v[8] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
+                                   static_cast<uint32_t>(h), static_cast<uint32_t>(smooth), static_cast<uint32_t>(force_4_3),
+                                   0u, static_cast<uint32_t>(cadence)};
+            if (void* p = rt_cmd_begin(31, 0, sizeof v)) {
+                std::memcpy(p, v, sizeof v);
+                rt_cmd_commit();
+                return;
+            }
+            take("present_oversize");
+        }
+    }
+    const PresentCore c = present_core();
+    if (!c.context || !c.raster_ok || !present_gl.ok) return;
+    present_flush(9991, 9992);
+    const bool same = (s_last_present_path == 0 || s_last_present_path == 6) && x == s_last_dx && y == s_last_dy &&
+                      w == s_last_dw && h == s_last_dh;
+    if (s_force_present_remaining == 0 && s_last_present_path == 0 && same && !cells_dirty(x, y, w, h, false) &&
+        !osd_needs_present() && !vsync_owns_cadence()) {
+        ++s_probe_skip;
+        gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+        return;
+    }
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    const Box box = display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0);
+    const PresentSource src = present_source(x, w);
+    CapsOff caps;
+    if (box_has_margin(box, W, H)) clear_window(W, H);
+    present_bezel(W, H, box);
+    double tex_w = src.tex_w, tex_h = 512;
+    if (src.surface && c.live_scale > 0 && c.alloc_scale > c.live_scale) {
+        tex_w = tex_w * c.alloc_scale / c.live_scale;
+        tex_h = tex_h * c.alloc_scale / c.live_scale;
+    }
+    present_target_quad(src.tex, tex_w, tex_h, x - src.col0, y, w, h, smooth != 0, box, true, true, src.scale);
+    post_note_source(src.fbo, src.tex, src.tex_w, 512, x - src.col0, y, w, h);
+    gpu_timeline_note(6, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+    finish_present(0, box, true);
+    clear_cells(x, y, w, h, false);
+    s_last_dx = x;
+    s_last_dy = y;
+    s_last_dw = w;
+    s_last_dh = h;
+    present_coherence(8, x, y, x + w - 1, y + h - 1);
+}
+
+int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
+    if (present_records()) {
+        if (!present_wide_mirrored(base_x)) return 0;
+        if (osd_needs_present()) {
+            take("present_osd");
+        } else {
+            const uint32_t v[6] = {static_cast<uint32_t>(base_x), static_cast<uint32_t>(y), static_cast<uint32_t>(h),
+                                   static_cast<uint32_t>(smooth), 0u,
+                                   static_cast<uint32_t>(vsync_owns_cadence() ? 1 : 0)};
+            if (void* p = rt_cmd_begin(32, 0, sizeof v)) {
+                std::memcpy(p, v, sizeof v);
+                rt_cmd_commit();
+                return 1;
+            }
+            take("present_oversize");
+        }
+    }
+    const PresentCore c = present_core();
+    PresentWide wide;
+    if (!c.context || !c.raster_ok || !present_gl.ok || !present_wide_source(base_x, &wide)) return 0;
+    present_flush(10193, 10194);
+    const bool same = s_last_present_path == 1 && base_x == s_last_dx && y == s_last_dy && wide.wide_w == s_last_dw &&
+                      h == s_last_dh;
+    if (s_force_present_remaining == 0 && same && !cells_dirty(0, y, 1024, h, true) && !osd_needs_present() &&
+        !vsync_owns_cadence()) {
+        ++s_probe_skip;
+        gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
+        return 1;
+    }
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    const Box box = display_box(W, H, s_aspect_num, s_aspect_den, false);
+    CapsOff caps;
+    if (box_has_margin(box, W, H)) clear_window(W, H);
+    double tex_w = wide.wide_w, tex_h = 512;
+    if (c.out_scale > 0 && wide.alloc_scale > c.out_scale) {
+        tex_w = tex_w * wide.alloc_scale / c.out_scale;
+        tex_h = tex_h * wide.alloc_scale / c.out_scale;
+    }
+    present_target_quad(wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h, smooth != 0, box, true, true, c.out_scale);
+    post_note_source(wide.fbo, wide.tex, wide.wide_w, 512, 0, y, wide.wide_w, h);
+    gpu_timeline_note(6, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
+    finish_present(1, box, true);
+    clear_cells(0, y, 1024, h, true);
+    s_last_dx = base_x;
+    s_last_dy = y;
+    s_last_dw = wide.wide_w;
+    s_last_dh = h;
+    present_coherence(8, 0, y, wide.wide_w - 1, y + h - 1);
+    return 1;
+}
+
+// Uploads a B, G, R, A image into tex (sized tw x th), whole when the size
+// changed.
+void upload_bgra(GLuint* tex, int* tw, int* th, const void* pixels, int w, int h) {
+    if (!*tex) glGenTextures(1, tex);
+    glBindTexture(GL_TEXTURE_2D, *tex);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (*tw != w || *th != h) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        *tw = w;
+        *th = h;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Swap with the on-screen display.
+
+void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H) {
+    if (!bgra || iw <= 0 || ih <= 0 || dw <= 0 || dh <= 0 || W <= 0 || H <= 0) return;
+    if (x + dw > W) dw = W - x;
+    if (y + dh > H) dh = H - y;
+    if (dw <= 0 || dh <= 0 || !use_program()) return;
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    upload_bgra(&s_osd_tex, &s_osd_tw, &s_osd_th, bgra, iw, ih);
+    set_filter(s_osd_tex, false);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CapsOff caps;
+    present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    glViewport(x, H - y - dh, dw, dh);
+    present_gl.glUniform1f(s_loc.gamma, 1.0f);
+    present_gl.glUniform1i(s_loc.sharp, 0);
+    present_set_scanline(0, 0, 0);
+    present_gl.glUniform4f(s_loc.uv_rect, 0, 0, 1, 1);
+    draw_triangle();
+}
+
+void draw_overlays(int W, int H) {
+    if (!s_hooks) return;
+    if (hook_or(&GlPresentHooks::capture_active, 0)) {
+        if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
+        return;
+    }
+    const OsdPlacement p = osd_placement(H);
+    const uint32_t* px = nullptr;
+    int iw = 0, ih = 0;
+    auto image = [&](int (*get)(const uint32_t**, int*, int*)) {
+        px = nullptr;
+        iw = ih = 0;
+        return get && get(&px, &iw, &ih) && px;
+    };
+    const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(px); };
+    if (image(s_hooks->osd_image)) draw_osd_image(bytes(), iw, ih, iw * p.scale, ih * p.scale, p.inset, p.inset, W, H);
+    if (image(s_hooks->osd_volume_image)) {
+        const Box b = osd_volume_box(iw, ih, W, H);
+        draw_osd_image(bytes(), iw, ih, b.w, b.h, b.x, b.y, W, H);
+    }
+    if (image(s_hooks->rewind_overlay_image)) {
+        const float f = s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
+        const Box b = osd_rewind_box(ih, f, W, H);
+        if (b.y < H) draw_osd_image(bytes(), iw, ih, b.w, b.h, b.x, b.y, W, H);
+    }
+    if (image(s_hooks->menu_overlay_image)) draw_osd_image(bytes(), iw, ih, W, H, 0, 0, W, H);
+    if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
+    if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
+}
+
+// The back buffer as RGB, top row first.
+bool read_window_rgb(int W, int H, std::vector<uint8_t>* out) {
+    const size_t row = static_cast<size_t>(W) * 3, bytes = row * static_cast<size_t>(H);
+    std::vector<uint8_t> raw;
+    try {
+        raw.resize(bytes);
+        out->resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (int r = 0; r < H; ++r) std::memcpy(out->data() + static_cast<size_t>(r) * row, &raw[(H - 1 - r) * row], row);
+    return true;
+}
+
+void read_shot_env() {
+    if (s_burst_len >= 0) return;
+    long n = 0;
+    if (const char* v = psx_switch(PSX_SW_PRESENT_SHOT_BURST)) n = std::strtol(v, nullptr, 10);
+    s_burst_len = static_cast<int>(std::clamp<long>(n, 0, 240));
+    const char* g = psx_switch(PSX_SW_PRESENT_SHOT_GENERATED);
+    s_shot_generated = g && *g && g[0] != '0';
+}
+
+void shot_done(int ok) {
+    if (s_hooks && s_hooks->shot_done) s_hooks->shot_done(ok);
+}
+
+int write_png(const char* name, const std::vector<uint8_t>& rgb, int W, int H) {
+    if (!s_hooks || !s_hooks->shot_write_png || rgb.empty()) return 0;
+    return s_hooks->shot_write_png(name, rgb.data(), W, H) ? 1 : 0;
+}
+
+// Writes the frames held (all of them unless the window changed size) and
+// reports the burst; a missing frame or file fails it.
+void end_burst(bool complete) {
+    int ok = complete ? 1 : 0;
+    for (int i = 0; i < s_burst_next; ++i) {
+        const BurstFrame& f = s_burst[static_cast<size_t>(i)];
+        char name[600];
+        const int n = std::snprintf(name, sizeof name, "%s_%02d_%c_f%llu.png", s_burst_base, i, f.kind,
+                                    static_cast<unsigned long long>(f.tag));
+        if (f.rgb.empty() || n < 0 || static_cast<size_t>(n) >= sizeof name ||
+            !write_png(name, f.rgb, s_burst_w, s_burst_h)) {
+            ok = 0;
+        }
+    }
+    s_burst.clear();
+    s_burst_next = 0;
+    s_burst_running = false;
+    shot_done(ok);
+}
+
+void screenshots(int W, int H) {
+    read_shot_env();
+    if (!s_hooks || !s_hooks->shot_take) return;
+    if (s_burst_len == 0) {
+        char name[512];
+        if (s_shot_generated || !s_hooks->shot_take(name, sizeof name)) return;
+        std::vector<uint8_t> rgb;
+        const int ok = W > 0 && H > 0 && read_window_rgb(W, H, &rgb) ? write_png(name, rgb, W, H) : 0;
+        shot_done(ok);
+        return;
+    }
+    if (!s_burst_running) {
+        char name[512];
+        if (!s_hooks->shot_take(name, sizeof name)) return;
+        if (W <= 0 || H <= 0) {
+            shot_done(0);
+            return;
+        }
+        s_burst.assign(static_cast<size_t>(s_burst_len), BurstFrame{});
+        std::snprintf(s_burst_base, sizeof s_burst_base, "%s", name);
+        s_burst_w = W;
+        s_burst_h = H;
+        s_burst_next = 0;
+        s_burst_running = true;
+    } else if (W != s_burst_w || H != s_burst_h) {
+        end_burst(false);
+        return;
+    }
+    BurstFrame& f = s_burst[static_cast<size_t>(s_burst_next)];
+    if (!read_window_rgb(W, H, &f.rgb)) f.rgb.clear();
+    f.kind = 'r';
+    f.tag = 0;
+    if (++s_burst_next == s_burst_len) end_burst(true);
+}
+
+void capture_readback(int W, int H) {
+    if (!s_hooks || !s_hooks->capture_wants_readback || !s_hooks->capture_store_frame) return;
+    if (!s_hooks->capture_wants_readback() || W <= 0 || H <= 0) return;
+    if (read_window_rgb(W, H, &s_cap_flip)) s_hooks->capture_store_frame(s_cap_flip.data(), W, H);
+}
+
+uint64_t now_ns() { return static_cast<uint64_t>(SDL_GetPerformanceCounter()); }
+
+void gl_window_swap() {
+    SDL_Window* win = present_core().window;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t t0 = now_ns();
+    SDL_GL_SwapWindow(win);
+    if (s_hooks && s_hooks->telemetry_present) s_hooks->telemetry_present(1);
+    const uint64_t t1 = now_ns();
+    uint64_t took_ms = freq ? (t1 - t0) * 1000 / freq : 0;
+    took_ms += s_test_swap_extra_ns / 1000000;
+    if (!s_present_vsync_disabled && freq && took_ms > 250 && s_swap_interval != 0) {
+        const uint32_t n = s_present_slow_count.fetch_add(1) + 1;
+        if (n > 2 && s_set_interval(0) == 0) {
+            s_present_vsync_disabled = 1;
+            s_swap_interval = 0;
+            std::fprintf(stderr, "tamarind: OpenGL swap blocked repeatedly; disabled driver vsync\n");
+            std::fflush(stderr);
+        }
+    }
+    int timing = s_swap_timing.load();
+    if (timing < 0) {
+        const char* v = psx_switch(PSX_SW_PRESENT_TIMING);
+        timing = v && v[0] == '1' ? 1 : 0;
+        s_swap_timing.exchange(timing);
+    }
+    if (timing == 1 && freq) {
+        if (s_last_swap_tick) {
+            const uint64_t gap = (t1 - s_last_swap_tick) * 1000 / freq;
+            s_swap_gap_ms[std::min<uint64_t>(gap, 63)].fetch_add(1);
+        }
+        s_last_swap_tick = t1;
+    }
+}
+
+void gl_swap_with_osd() {
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    if (have_context() && W > 0 && H > 0 && !rt_on_render_thread()) draw_overlays(W, H);
+    if (!rt_on_render_thread() && s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
+    screenshots(W, H);
+    capture_readback(W, H);
+    s_swaps_total.fetch_add(1);
+    gl_window_swap();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The core's calls.
+
+void Tamarind::gl::present_context_ready() {
+    s_loc_program = 0;
+    s_cpu_w = s_cpu_h = s_osd_tw = s_osd_th = s_hold_tw = s_hold_th = 0;
+    s_last_present_path = -1;
+    s_force_present_remaining = 0;
+    drop_held();
+    s_burst_len = -1;  // the screenshot switches are read again for a new context
+    s_burst.clear();
+    s_burst_running = false;
+    if (s_present_vsync_disabled) {
+        s_set_interval(0);
+    } else if (s_set_interval(s_swap_interval) != 0 && s_swap_interval < 0) {
+        s_swap_interval = 1;
+        s_set_interval(1);
+    }
+}
+
+void Tamarind::gl::present_context_lost() {
+    post_chain_release();
+    GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex};
+    for (GLuint t : textures) {
+        if (t) glDeleteTextures(1, &t);
+    }
+    if (s_hold_fbo && present_gl.glDeleteFramebuffers) present_gl.glDeleteFramebuffers(1, &s_hold_fbo);
+    s_cpu_tex = s_hold_tex = s_bezel_tex = s_osd_tex = s_hold_fbo = 0;
+    s_cpu_w = s_cpu_h = s_osd_tw = s_osd_th = s_hold_tw = s_hold_th = 0;
+    s_loc_program = 0;
+    drop_held();
+    s_last_present_path = -1;
+}
+
+void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t bytes) {
+    uint32_t v[8] = {0};
+    std::memcpy(v, payload, std::min<uint32_t>(bytes, sizeof v));
+    s_in_record = true;
+    if (kind == 31) {
+        s_record_osd = static_cast<int>(v[6]);
+        s_record_cadence = static_cast<int>(v[7]);
+        present_vram_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                          static_cast<int>(v[3]), static_cast<int>(v[4]), static_cast<int>(v[5]));
+    } else {
+        s_record_osd = static_cast<int>(v[4]);
+        s_record_cadence = static_cast<int>(v[5]);
+        present_wide_fbo_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                              static_cast<int>(v[3]));
+    }
+    s_in_record = false;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points.
+
+extern "C" {
+
+void gl_renderer_set_present_hooks(const GlPresentHooks* hooks) { s_hooks = hooks; }
+
+void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3) {
+    if (!have_context()) return;
+    present_vram_impl(x, y, w, h, smooth, force_4_3);
+}
+
+int gl_renderer_present_wide_fbo(int base_x, int y, int h, uint8_t smooth) {
+    if (!have_context()) return 0;
+    return present_wide_fbo_impl(base_x, y, h, smooth);
+}
+
+void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, int force_4_3, int visible_w,
+                         uint64_t, uint64_t, uint32_t, uint32_t, int, int, uint32_t) {
+    if (!have_context()) return;
+    take("present");
+    if (!present_gl.ok || !pixels || w <= 0 || h <= 0) return;
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    CapsOff caps;
+    clear_window(W, H);
+    const Box box = cpu_image_box(display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0), w, h, visible_w);
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    upload_bgra(&s_cpu_tex, &s_cpu_w, &s_cpu_h, pixels, w, h);
+    const int mode = smooth ? s_fmv_filter - 1 : -1;
+    set_filter(s_cpu_tex, mode >= 0);
+    if (use_program()) {
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(box.x, box.y, box.w, box.h);
+        present_gl.glUniform1f(s_loc.gamma, s_gamma);
+        present_set_sharp(mode, w, h, box.w, box.h);
+        present_set_scanline(static_cast<float>(h), h, box.h);
+        const double u_end = visible_w > 0 && visible_w < w ? static_cast<double>(visible_w) / w : 1.0;
+        const double dx = 0.5 / w, dy = 0.5 / h;
+        present_gl.glUniform4f(s_loc.uv_rect, static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(u_end - dx),
+                      static_cast<float>(1.0 - dy));
+        if (s_fmv_chroma && s_present_depth24) {
+            present_gl.glUniform1i(s_loc.chroma, 1);
+            present_gl.glUniform2f(s_loc.tex_size, static_cast<float>(w), static_cast<float>(h));
+            ++s_chroma_frames;
+        }
+        glBindTexture(GL_TEXTURE_2D, s_cpu_tex);
+        draw_triangle();
+    }
+    s_last_box = box;
+    finish_present(2, box, false);
+    s_last_dx = s_last_dy = 0;
+    s_last_dw = w;
+    s_last_dh = h;
+}
+
+void gl_renderer_present_blank(void) {
+    if (!have_context()) return;
+    take("present_blank");
+    if (!present_gl.ok) return;
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    CapsOff caps;
+    clear_window(W, H);
+    finish_present(3, Box{0, 0, W, H}, false);
+}
+
+int gl_renderer_present_hold_last(void) {
+    if (!have_context()) return 0;
+    take("present_hold_last");
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    if (!present_gl.ok || s_hold_kind == 0 || W <= 0 || H <= 0) return 0;
+    CapsOff caps;
+    clear_window(W, H);
+    const Box box = held_box(s_hold_tw, s_hold_th, W, H);
+    present_target_quad(s_hold_tex, s_hold_tw, s_hold_th, 0, 0, s_hold_tw, s_hold_th, false, box, false, false, 1);
+    gpu_timeline_note(6, 4, 0);
+    latency_mark(2);
+    gl_swap_with_osd();
+    latency_mark(3);
+    ++s_probe_swap;
+    return 1;
+}
+
+int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h) {
+    take("set_bezel");
+    const PresentCore c = present_core();
+    if (!c.context || !c.raster_ok) return 0;
+    if (s_bezel_tex) glDeleteTextures(1, &s_bezel_tex);
+    s_bezel_tex = 0;
+    if (!rgba || w <= 0 || h <= 0) return 1;
+    glGenTextures(1, &s_bezel_tex);
+    set_filter(s_bezel_tex, true);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return 1;
+}
+
+int gl_renderer_has_bezel(void) { return s_bezel_tex ? 1 : 0; }
+
+void gl_renderer_set_display_aspect(int num, int den) {
+    take("set_display_aspect");
+    if (num <= 0 || den <= 0) {
+        num = 4;
+        den = 3;
+    }
+    s_aspect_num = num;
+    s_aspect_den = den;
+}
+
+int gl_renderer_fit_wide_aspect(int native_w, int* num, int* den) {
+    const PresentCore c = present_core();
+    if (!c.raster_ok) return 0;
+    return fit_wide_aspect(native_w, c.max_dim, std::max({c.out_scale, c.alloc_scale, 1}), num, den) ? 1 : 0;
+}
+
+void gl_renderer_invalidate_present(void) {
+    take("invalidate_present");
+    forget_last(8);
+}
+
+void gl_renderer_last_present_box(int box[4]) {
+    box[0] = s_last_box.x;
+    box[1] = s_last_box.y;
+    box[2] = s_last_box.w;
+    box[3] = s_last_box.h;
+}
+
+void gl_renderer_present_probe_reset(void) {
+    take("present_probe_reset");
+    s_probe_skip = s_probe_swap = 0;
+    present_dirty_marks(true);
+}
+
+void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swaps, uint64_t* dirty_marks, int* forced_left) {
+    take("present_probe_take");
+    if (skipped) {
+        *skipped = s_probe_skip;
+        s_probe_skip = 0;
+    }
+    if (swaps) {
+        *swaps = s_probe_swap;
+        s_probe_swap = 0;
+    }
+    if (dirty_marks) *dirty_marks = present_dirty_marks(true);
+    if (forced_left) *forced_left = s_force_present_remaining;
+}
+
+int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {
+    take("present_rect_dirty");
+    if (!present_core().raster_ok || w <= 0 || h <= 0) return 0;
+    return cells_dirty(x, y, w, h, false) ? 1 : 0;
+}
+
+// Swap interval and the slow-swap fallback.
+
+void gl_renderer_set_swap_interval(int n) {
+    take("set_swap_interval");
+    s_swap_interval = s_present_vsync_disabled ? 0 : n;
+    if (!have_context()) return;
+    if (s_set_interval(s_swap_interval) != 0 && !s_present_vsync_disabled && n < 0) {
+        s_set_interval(1);
+        s_swap_interval = 1;
+    }
+}
+
+int gl_renderer_get_swap_interval(void) {
+    take("get_swap_interval");
+    if (!have_context()) return -2;
+    return SDL_GL_GetSwapInterval();
+}
+
+int psx_present_slow_count(void) { return static_cast<int>(s_present_slow_count.load()); }
+int psx_present_note_slow(void) { return static_cast<int>(s_present_slow_count.fetch_add(1) + 1); }
+int psx_present_vsync_disabled(void) { return s_present_vsync_disabled; }
+void psx_present_disable_vsync(void) {
+    s_present_vsync_disabled = 1;
+    s_swap_interval = 0;
+}
+void psx_present_vsync_reset(void) {
+    s_present_vsync_disabled = 0;
+    s_present_slow_count.store(0);
+}
+
+uint64_t gl_renderer_swaps_total(void) { return s_swaps_total.load(); }
+void gl_renderer_test_swap_extra_ns(uint64_t ns) { s_test_swap_extra_ns = ns; }
+void gl_renderer_test_swap_interval_setter(int (*set)(int)) { s_set_interval = set ? set : SDL_GL_SetSwapInterval; }
+
+int gl_renderer_swap_timing_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    int timing = s_swap_timing.load();
+    int n = std::snprintf(buf, static_cast<size_t>(size), "\"measured\":%d,\"gap_ms\":[", timing == 1 ? 1 : 0);
+    for (int i = 0; i < 64 && n >= 0 && n < size; ++i) {
+        n += std::snprintf(buf + n, static_cast<size_t>(size - n), "%s%llu", i ? "," : "",
+                           static_cast<unsigned long long>(s_swap_gap_ms[i].load()));
+    }
+    if (n >= 0 && n < size) n += std::snprintf(buf + n, static_cast<size_t>(size - n), "]");
+    return std::min(n, size - 1);
+}
+
+// Post-processing settings.
+
+int gl_renderer_set_post_aa(int mode) {
+    take("post_aa");
+    s_post_aa = mode >= 0 && mode <= 2 ? mode : 0;
+    return 1;
+}
+
+int gl_renderer_post_aa(void) {
+    take("post_aa");
+    return s_post_aa;
+}
+
+int gl_renderer_set_bloom(float strength) {
+    take("set_bloom");
+    if (const char* v = psx_switch(PSX_SW_BLOOM); v && *v) strength = std::strtof(v, nullptr);
+    if (!(strength >= 0.0f)) strength = 0.0f;
+    s_bloom = std::min(strength, 2.0f);
+    return post_mask_wanted_update();
+}
+
+float gl_renderer_get_bloom(void) { return s_bloom; }
+
+void gl_renderer_set_post_shader(const char* path) {
+    take("post_shader");
+    if (!s_preset_env_lock) {
+        if (const char* v = psx_switch(PSX_SW_POST_SHADER)) {
+            s_preset_env_lock = true;
+            post_chain_release_slot(1);
+            pfx_user_reset(v);
+        }
+    }
+    if (!s_preset_env_lock) {
+        post_chain_release_slot(1);
+        pfx_user_reset(path ? path : "");
+    }
+    if (*pfx_user_path()) pfx_stage_load(1);
+    post_mask_wanted_update();
+}
+
+int gl_renderer_post_shader_loaded(void) {
+    take("post_shader");
+    const PfxSlot* s = pfx_slot(1);
+    return s->loaded && !s->failed ? 1 : 0;
+}
+
+int gl_renderer_set_scanlines(int on, float strength) {
+    take("set_scanlines");
+    s_scanlines = on ? 1 : 0;
+    s_scanline_strength = std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1.0f);
+    return s_scanlines;
+}
+
+int gl_renderer_get_scanlines(float* strength) {
+    if (strength) *strength = s_scanline_strength;
+    return s_scanlines;
+}
+
+int gl_renderer_set_fmv_chroma_smoothing(int on) {
+    take("fmv_chroma");
+    s_fmv_chroma = on ? 1 : 0;
+    return s_fmv_chroma;
+}
+
+int gl_renderer_fmv_chroma_smoothing(void) { return s_fmv_chroma; }
+
+uint64_t gl_renderer_fmv_chroma_frames(void) {
+    take("fmv_chroma_stats");
+    return s_chroma_frames;
+}
+
+int gl_renderer_note_present_depth24(int depth24) {
+    take("present_d24");
+    s_present_depth24 = depth24 ? 1 : 0;
+    return s_present_depth24;
+}
+
+void gl_renderer_set_fmv_filter(unsigned filter) {
+    take("set_fmv_filter");
+    if (filter <= 3) s_fmv_filter = static_cast<int>(filter);
+}
+
+void gl_renderer_set_post_gamma(float gamma) {
+    take("set_post_gamma");
+    if (!std::isfinite(gamma)) gamma = 1.0f;
+    gamma = std::clamp(gamma, 0.5f, 3.0f);
+    if (std::fabs(gamma - 1.0f) <= 0.005f) gamma = 1.0f;
+    if (gamma == s_gamma) return;
+    s_gamma = gamma;
+    forget_last(2);
+}
+
+float gl_renderer_get_post_gamma(void) { return s_gamma; }
+
+double gl_renderer_post_aa_gpu_us(void) { return 0.0; }
+
+void gl_renderer_post_settings_reset(void) {
+    take("post_settings_reset");
+    s_post_aa = 0;
+    s_bloom = 0.0f;
+    s_bloom_thr = 0.55f;
+    s_preset_env_lock = false;
+    s_scanlines = 0;
+    s_scanline_strength = 0.5f;
+    s_fmv_chroma = s_present_depth24 = s_fmv_filter = 0;
+    s_gamma = 1.0f;
+    post_chain_release_slot(1);
+    pfx_user_reset("");
+    post_mask_wanted_update();
+}
+
+void gl_renderer_bloom_debug(float strength, float threshold, int, GlBloomDebug* out) {
+    take("bloom_debug");
+    if (strength >= 0.0f && strength <= 2.0f) {
+        s_bloom = strength;
+        post_mask_wanted_update();
+    }
+    if (threshold > 0.0f) s_bloom_thr = threshold;
+    if (!out) return;
+    *out = GlBloomDebug{};
+    out->strength = s_bloom;
+    out->threshold = s_bloom_thr;
+    out->passes = gl_renderer_bloom_passes();
+}
+
+int gl_renderer_post_shader_debug(char* buf, int size) {
+    take("post_shader_debug");
+    if (!buf || size < 1) return 0;
+    std::string out = "\"path\":";
+    append_json_string(&out, pfx_user_path());
+    out += ",\"status\":";
+    append_json_string(&out, pfx_status());
+    out += ",\"uniforms\":{";
+    pfx_live_uniforms_each([&](const char* name, const float v[4], bool first) {
+        if (!first) out += ",";
+        append_json_string(&out, name);
+        char values[128];
+        std::snprintf(values, sizeof values, ":[%.9g,%.9g,%.9g,%.9g]", v[0], v[1], v[2], v[3]);
+        out += values;
+    });
+    out += "}";
+    if (out.size() + 1 > static_cast<size_t>(size)) {
+        buf[0] = 0;
+        return 0;
+    }
+    std::memcpy(buf, out.c_str(), out.size() + 1);
+    return static_cast<int>(out.size());
+}
+
+// Presentation options this presenter keeps but does not act on: the
+// present thread's wish, frame generation and interpolation (no generated
+// frames are made), the display-rate timing and picture dithering.
+void gl_renderer_set_present_thread(int wanted, int slots) {
+    s_pt_want = wanted ? 1 : 0;
+    s_pt_slots = std::clamp(slots, 2, 4);
+}
+void gl_renderer_set_frame_generation(int) {}
+void gl_renderer_set_frame_generation_method(int) {}
+void gl_renderer_frame_gen_configure(double, double) {}
+void gl_renderer_set_interpolation(int, double, int, double) {}
+void gl_renderer_set_interpolation_suspended(int) {}
+int gl_renderer_interpolation_owns_cadence(void) { return 0; }
+void gl_renderer_invalidate_display_rate(void) {}
+void gl_renderer_set_display_rate_timing(uint64_t, uint64_t, uint64_t) {}
+void gl_renderer_set_dithering(int) {}
+
+}  // extern "C"
+
+// What the chain runner reads of the settings.
+int Tamarind::gl::post_setting_aa() { return s_post_aa; }
+float Tamarind::gl::post_setting_bloom() { return s_bloom; }
+float Tamarind::gl::post_setting_bloom_threshold() { return s_bloom_thr; }

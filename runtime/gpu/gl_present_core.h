@@ -1,0 +1,114 @@
+// Between the OpenGL renderer core and its presenter (gl_present.cpp): what
+// the core lends the presenter of its surfaces, dirty cells and render
+// thread, and what it calls of the presenter.
+#pragma once
+
+#include <SDL2/SDL_opengl.h>
+
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace Tamarind::gl {
+
+// The entry points beyond OpenGL 1.1 the presenter and the chain runner
+// use, as the core loaded them.
+#define PRESENT_GL_PROCS(X)                                            \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                           \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                           \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                         \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                             \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                           \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                         \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                           \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                             \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                           \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                         \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                               \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)               \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                 \
+    X(PFNGLUNIFORM2IPROC, glUniform2i)                                 \
+    X(PFNGLUNIFORM4IPROC, glUniform4i)                                 \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                 \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                                 \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                                 \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)                                 \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                     \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                         \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                     \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                     \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)               \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)           \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)     \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                     \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                 \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)
+
+struct PresentGl {
+#define PRESENT_GL_MEMBER(type, name) type name = nullptr;
+    PRESENT_GL_PROCS(PRESENT_GL_MEMBER)
+#undef PRESENT_GL_MEMBER
+    bool ok = false;  // all of them loaded
+};
+// Filled when a context is made, emptied when it goes.
+extern PresentGl present_gl;
+
+struct PresentCore {
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+    int raster_ok = 0;
+    unsigned program = 0;  // the present program
+    unsigned vao = 0;      // empty vertex array for full-window triangles
+    int out_scale = 1;     // what presents assume
+    int live_scale = 1;    // what the surface is drawn at
+    int alloc_scale = 1;   // what the surface was allocated for
+    int max_dim = 0;       // GPU size limit, 0 unknown
+    uint64_t vram_budget = 0;
+};
+PresentCore present_core();
+
+// Where VRAM columns [x, x + w) are shown from: the colour texture and its
+// framebuffer, the texture's first column and width in VRAM columns, the
+// scale it holds them at, and whether it is the high-resolution surface.
+struct PresentSource {
+    unsigned tex = 0, fbo = 0;
+    int col0 = 0, tex_w = 1024, scale = 1;
+    bool surface = true;
+};
+PresentSource present_source(int x, int w);
+
+// A wide surface with this base column: colour texture, framebuffer, the
+// wide width and the surface's allocated scale; false when there is none.
+struct PresentWide {
+    unsigned tex = 0, fbo = 0;
+    int wide_w = 0, alloc_scale = 1;
+};
+bool present_wide_source(int base_x, PresentWide* out);
+// The emulation thread's view of the same (while the render thread runs).
+bool present_wide_mirrored(int base_x);
+
+// Pending batches (their flush noted under the two site codes) and CPU
+// uploads drawn, so the surfaces hold everything submitted.
+void present_flush(int flat_site, int textured_site);
+// 32 rows of 64 cells of 16 x 16 VRAM pixels; set bits changed since shown.
+uint64_t* present_dirty_cells();
+uint64_t present_dirty_marks(bool clear);
+void present_coherence(int kind, int x0, int y0, int x1, int y1);
+// The render thread: whether a present is to be recorded now, and taking
+// it over onto the calling thread under a label.
+bool present_records();
+void present_take(const char* label);
+// The bloom classification switch (3D and additive primitives marked in
+// stencil bit 1); answers whether it changed.
+bool present_bloom_classify(bool on);
+// The depth-stencil renderbuffer of one of the core's surface framebuffers
+// (the high-resolution surface, its column tiles, the wide surfaces); 0 for
+// any other framebuffer.
+unsigned present_surface_renderbuffer(unsigned fbo);
+
+// The presenter, as the core calls it.
+void present_context_ready();                                   // a context was made
+void present_context_lost();                                    // before it is deleted
+void present_exec(uint16_t kind, const void* payload, uint32_t bytes);  // kinds 31, 32
+
+}  // namespace Tamarind::gl

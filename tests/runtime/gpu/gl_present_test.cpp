@@ -1,0 +1,558 @@
+// The OpenGL presenter on a real window: the display box, skipping of
+// unchanged frames and the forced presents after an invalidation, short CPU
+// images, hold-last, the slow-swap vsync fallback, screenshots and bursts,
+// and the post-effect chains. The window is read back through the capture
+// hook, which sees the composed back buffer just before the swap.
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gpu_test_support.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gl_present_rules.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/pfx_chain.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace gl = Tamarind::gl;
+using namespace Tamarind::gputest;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+TEST(GlPresentRules, DisplayBoxLetterboxesAndTruncates) {
+    struct Case {
+        int W, H, num, den;
+        bool force;
+        gl::Box box;
+    };
+    const Case cases[] = {
+        {1280, 720, 4, 3, false, {160, 0, 960, 720}},
+        {640, 960, 4, 3, false, {0, 240, 640, 480}},  // twice as tall: full width, centred
+        {1000, 700, 4, 3, false, {33, 0, 933, 700}},  // odd margins truncate
+        {1280, 720, 16, 9, false, {0, 0, 1280, 720}},
+        {1280, 720, 16, 9, true, {160, 0, 960, 720}},
+        {1280, 720, 0, 9, false, {160, 0, 960, 720}},
+        {640, 481, 4, 3, false, {0, 0, 640, 480}},  // one spare line: y (1 >> 1) = 0
+    };
+    for (const Case& c : cases) {
+        const gl::Box b = gl::display_box(c.W, c.H, c.num, c.den, c.force);
+        EXPECT_EQ(b.x, c.box.x) << c.W << "x" << c.H;
+        EXPECT_EQ(b.y, c.box.y) << c.W << "x" << c.H;
+        EXPECT_EQ(b.w, c.box.w) << c.W << "x" << c.H;
+        EXPECT_EQ(b.h, c.box.h) << c.W << "x" << c.H;
+    }
+    EXPECT_TRUE(gl::box_has_margin(gl::display_box(1280, 720, 4, 3, false), 1280, 720));
+    EXPECT_FALSE(gl::box_has_margin(gl::display_box(960, 720, 4, 3, false), 960, 720));
+}
+
+TEST(GlPresentRules, ShortImagesHeldAndWideFitAndOsd) {
+    const gl::Box box{160, 0, 960, 720};
+    gl::Box b = gl::cpu_image_box(box, 320, 160, 0);
+    EXPECT_EQ(b.h, 480);
+    EXPECT_EQ(b.y, 120);
+    b = gl::cpu_image_box(box, 320, 224, 0);
+    EXPECT_EQ(b.h, 720);  // 192 lines and more keep the box
+    b = gl::cpu_image_box(box, 368, 240, 320);
+    EXPECT_EQ(b.w, 320 * 960 / 368);
+    EXPECT_EQ(b.x, 160);
+    b = gl::cpu_image_box(gl::Box{0, 0, 4, 3}, 320, 1, 0);
+    EXPECT_EQ(b.h, 1);
+
+    b = gl::held_box(640, 480, 1280, 720);  // narrower: centred horizontally
+    EXPECT_EQ(b.w, 960);
+    EXPECT_EQ(b.x, 160);
+    b = gl::held_box(1280, 480, 640, 480);
+    EXPECT_EQ(b.h, 240);
+    EXPECT_EQ(b.y, 120);
+
+    int num = 16, den = 9;
+    EXPECT_FALSE(gl::fit_wide_aspect(320, 8192, 1, &num, &den));
+    EXPECT_TRUE(gl::fit_wide_aspect(320, 2048, 8, &num, &den));  // limit 256 < 320: 4:3
+    EXPECT_EQ(num, 4);
+    EXPECT_EQ(den, 3);
+    num = 21;
+    den = 9;
+    EXPECT_TRUE(gl::fit_wide_aspect(320, 4096, 8, &num, &den));  // needs 560, limit 512
+    EXPECT_EQ(num * 3 * 320, den * 4 * 511);
+    EXPECT_EQ(num, 511);
+    EXPECT_EQ(den, 240);
+    EXPECT_EQ(gl::largest_usable_scale(16384, 0), 32);
+    EXPECT_EQ(gl::largest_usable_scale(4096, 0), 8);
+    EXPECT_EQ(gl::largest_usable_scale(0, 64ull << 20), 4);
+
+    EXPECT_EQ(gl::osd_placement(1080).scale, 2);
+    EXPECT_EQ(gl::osd_placement(1080).inset, 16);
+    EXPECT_EQ(gl::osd_placement(4320).scale, 8);
+    EXPECT_EQ(gl::osd_placement(400).scale, 1);
+    EXPECT_EQ(gl::osd_volume_box(700, 10, 640, 480).x, 8);  // wider than the window: at the inset
+    EXPECT_EQ(gl::osd_rewind_box(24, 1.0f, 640, 480).h, 24);
+    EXPECT_EQ(gl::osd_rewind_box(24, 1.0f, 640, 960).h, 48);
+    EXPECT_EQ(gl::osd_rewind_box(24, 0.0f, 640, 480).y, 480);
+}
+
+TEST(GlPresentSettings, ClampIgnoreAndOverride) {
+    psx_switches_clear();
+    EXPECT_EQ(gl_renderer_set_post_aa(3), 1);
+    EXPECT_EQ(gl_renderer_post_aa(), 0);
+    gl_renderer_set_post_aa(2);
+    EXPECT_EQ(gl_renderer_post_aa(), 2);
+    gl_renderer_set_post_aa(-1);
+    EXPECT_EQ(gl_renderer_post_aa(), 0);
+
+    gl_renderer_set_bloom(std::nanf(""));
+    EXPECT_EQ(gl_renderer_get_bloom(), 0.0f);
+    gl_renderer_set_bloom(5.0f);
+    EXPECT_EQ(gl_renderer_get_bloom(), 2.0f);
+    psx_switch_set(PSX_SW_BLOOM, "0.3");
+    gl_renderer_set_bloom(1.5f);
+    EXPECT_FLOAT_EQ(gl_renderer_get_bloom(), 0.3f);
+    psx_switch_set(PSX_SW_BLOOM, "");
+    gl_renderer_set_bloom(1.5f);
+    EXPECT_FLOAT_EQ(gl_renderer_get_bloom(), 1.5f);
+    GlBloomDebug d{};
+    gl_renderer_bloom_debug(-1.0f, 0.0f, 0, &d);  // out of range: both kept
+    EXPECT_FLOAT_EQ(d.strength, 1.5f);
+    EXPECT_FLOAT_EQ(d.threshold, 0.55f);
+    gl_renderer_bloom_debug(3.0f, 0.7f, 0, &d);
+    EXPECT_FLOAT_EQ(d.strength, 1.5f);
+    EXPECT_FLOAT_EQ(d.threshold, 0.7f);
+    gl_renderer_bloom_debug(0.0f, 0.55f, 0, &d);
+    EXPECT_EQ(d.strength, 0.0f);
+
+    EXPECT_EQ(gl_renderer_set_scanlines(1, 7.0f), 1);
+    float strength = 0;
+    EXPECT_EQ(gl_renderer_get_scanlines(&strength), 1);
+    EXPECT_EQ(strength, 1.0f);
+    EXPECT_EQ(gl_renderer_set_scanlines(0, -1.0f), 0);
+    gl_renderer_get_scanlines(&strength);
+    EXPECT_EQ(strength, 0.0f);
+    gl_renderer_set_scanlines(0, 0.5f);
+
+    struct Gamma {
+        float in, out;
+    };
+    for (const Gamma g : {Gamma{0.997f, 1.0f}, Gamma{INFINITY, 1.0f}, Gamma{0.2f, 0.5f}, Gamma{4.0f, 3.0f},
+                          Gamma{2.2f, 2.2f}, Gamma{1.0f, 1.0f}}) {
+        gl_renderer_set_post_gamma(g.in);
+        EXPECT_FLOAT_EQ(gl_renderer_get_post_gamma(), g.out) << g.in;
+    }
+    EXPECT_EQ(gl_renderer_set_fmv_chroma_smoothing(5), 1);
+    EXPECT_EQ(gl_renderer_fmv_chroma_smoothing(), 1);
+    gl_renderer_set_fmv_chroma_smoothing(0);
+    EXPECT_EQ(gl_renderer_note_present_depth24(7), 1);
+    gl_renderer_note_present_depth24(0);
+    psx_switches_clear();
+}
+
+TEST(GlPresentSettings, PostShaderDebugViewEscapesAndNeedsRoom) {
+    pfx_live_uniforms_clear();
+    gl_renderer_set_post_shader("dir/\"odd\"\x01.pfx");  // fails to load: the status says why
+    psx_host_set_post_uniform("u_a", 1.0f, 0.5f, 0.0f, -2.0f);
+    char buf[512];
+    const int n = gl_renderer_post_shader_debug(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf),
+              "\"path\":\"dir/\\\"odd\\\"\\u0001.pfx\",\"status\":\"not loaded: cannot open 'dir/\\\"odd\\\"\\u0001.pfx'\","
+              "\"uniforms\":{\"u_a\":[1,0.5,0,-2]}");
+    EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
+    EXPECT_EQ(gl_renderer_post_shader_debug(buf, 10), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 0);
+    gl_renderer_set_post_shader(nullptr);
+    pfx_live_uniforms_clear();
+}
+
+TEST(GlPresentSettings, SwapTimingJsonStopsWhereTheBufferEnds) {
+    char small[16];
+    gl_renderer_swap_timing_json(small, sizeof small);
+    EXPECT_EQ(std::string(small).substr(0, 11), "\"measured\":");
+    EXPECT_EQ(std::strlen(small), 15u);
+    char big[1024];
+    const int n = gl_renderer_swap_timing_json(big, sizeof big);
+    const std::string text(big);
+    EXPECT_EQ(n, static_cast<int>(text.size()));
+    EXPECT_NE(text.find(",\"gap_ms\":["), std::string::npos);
+    EXPECT_EQ(text.back(), ']');
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 64);  // after "measured", and 63 between counts
+}
+
+TEST(GlPresentSettings, EnvironmentPresetLocksThePath) {
+    psx_switches_clear();
+    TempDir dir;
+    write_file(dir / "env.pfx", "pfx 1\npass a\nshader builtin:blur\ninput u_tex source\nuniform u_dir 1 0\n");
+    psx_switch_set(PSX_SW_POST_SHADER, (dir / "env.pfx").string().c_str());
+    gl_renderer_set_post_shader("other.pfx");
+    EXPECT_EQ(std::string(pfx_user_path()), (dir / "env.pfx").string());
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl_renderer_set_post_shader(nullptr);  // locked for the run
+    EXPECT_EQ(std::string(pfx_user_path()), (dir / "env.pfx").string());
+    psx_switches_clear();
+    gl_renderer_post_settings_reset();
+}
+
+// What the hooks saw.
+struct HookLog {
+    std::vector<uint8_t> frame;  // the last read-back, RGB top row first
+    int w = 0, h = 0;
+    int readbacks = 0;
+    std::string pending_shot;
+    std::vector<std::string> written;
+    std::vector<int> done;
+    std::filesystem::path folder;
+    std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
+    int osd_done = 0;
+};
+HookLog* g_hooks = nullptr;
+
+const GlPresentHooks kHooks = [] {
+    GlPresentHooks h{};
+    h.capture_wants_readback = [] { return 1; };
+    h.capture_store_frame = [](const uint8_t* rgb, int w, int hh) {
+        g_hooks->frame.assign(rgb, rgb + static_cast<size_t>(w) * hh * 3);
+        g_hooks->w = w;
+        g_hooks->h = hh;
+        ++g_hooks->readbacks;
+    };
+    h.shot_take = [](char* name, int size) {
+        if (g_hooks->pending_shot.empty()) return 0;
+        std::snprintf(name, static_cast<size_t>(size), "%s", g_hooks->pending_shot.c_str());
+        g_hooks->pending_shot.clear();
+        return 1;
+    };
+    h.shot_write_png = [](const char* name, const uint8_t* rgb, int w, int hh) {
+        g_hooks->written.push_back(name);
+        const std::string path = (g_hooks->folder / name).string();
+        return stbi_write_png(path.c_str(), w, hh, 3, rgb, w * 3) ? 1 : 0;
+    };
+    h.shot_done = [](int ok) { g_hooks->done.push_back(ok); };
+    h.osd_image = [](const uint32_t** pixels, int* w, int* hh) {
+        if (g_hooks->osd.empty()) return 0;
+        *pixels = g_hooks->osd.data();
+        *w = 40;
+        *hh = 10;
+        return 1;
+    };
+    h.osd_present_done = [] { return ++g_hooks->osd_done; };
+    return h;
+}();
+
+
+
+class GlPresent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_switches_clear();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";
+        reset_gpu();
+        g_hooks = &log_;
+        log_.folder = dir_.path();
+        gl_renderer_set_present_hooks(&kHooks);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
+            if (attempt) SDL_Delay(200);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+            window_ = SDL_CreateWindow("present", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (!window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        ASSERT_EQ(gl_renderer_init_context(window_), 1);
+        gr_set_backend(1);
+        gpu_reset_state(1);
+        gr_set_semi_transparency(0, 0);
+        gr_set_mask_bits(0, 0);
+        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+        gl_renderer_restage_vram_after_savestate();
+        gl_renderer_set_swap_interval(0);
+        gl_renderer_set_display_aspect(4, 3);
+    }
+    void TearDown() override {
+        gl_renderer_post_settings_reset();
+        gl_renderer_test_swap_extra_ns(0);
+        psx_present_vsync_reset();
+        gl_renderer_shutdown();
+        gl_renderer_set_present_hooks(nullptr);
+        g_hooks = nullptr;
+        if (window_) {
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        unsetenv("SDL_VIDEODRIVER");
+        psx_switches_clear();
+        reset_gpu();
+    }
+    // The read-back pixel at (x, y) counted from the top-left.
+    const uint8_t* at(int x, int y) const {
+        return &log_.frame[(static_cast<size_t>(y) * log_.w + x) * 3];
+    }
+    bool is(int x, int y, int r, int g, int b) const {
+        const uint8_t* p = at(x, y);
+        return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+    }
+    void fill(int x, int y, int w, int h, int r, int g, int b) { send({0x02000000u | rgb(r, g, b), xy(x, y), xy(w, h)}); }
+    uint64_t skipped() {
+        uint64_t s = 0;
+        gl_renderer_present_probe_take(&s, nullptr, nullptr, nullptr);
+        return s;
+    }
+
+    SDL_Window* window_ = nullptr;
+    HookLog log_;
+    TempDir dir_;
+};
+
+TEST_F(GlPresent, DisplayAreaFillsTheBoxAndUnchangedFramesAreSkipped) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_probe_reset();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ASSERT_EQ(log_.w, 1280);
+    ASSERT_EQ(log_.h, 720);
+    EXPECT_TRUE(is(159, 360, 0, 0, 0));
+    EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    EXPECT_TRUE(is(1119, 0, 255, 0, 0));
+    EXPECT_TRUE(is(1119, 719, 255, 0, 0));
+    EXPECT_TRUE(is(1120, 360, 0, 0, 0));
+    int box[4];
+    gl_renderer_last_present_box(box);
+    EXPECT_EQ(box[0], 160);
+    EXPECT_EQ(box[2], 960);
+    EXPECT_EQ(box[3], 720);
+
+    // The forced presents after the invalidation run out first.
+    for (int i = 0; i < 7; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 0u);
+    const int before = log_.readbacks;
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u);
+    EXPECT_EQ(log_.readbacks, before);  // nothing drawn or swapped
+
+    // A change inside the area is shown; one outside it is not.
+    fill(512, 256, 16, 16, 0, 255, 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u);
+    fill(16, 16, 16, 16, 0, 0, 255);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(0, 0, 320, 240), 1);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 0u);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(0, 0, 320, 240), 0);
+    EXPECT_TRUE(is(160 + 16 * 3 + 24, 16 * 3 + 24, 0, 0, 255));
+
+    // An area reaching past VRAM: its cells are the clipped ones.
+    gl_renderer_present_vram(900, 400, 320, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(900, 400, 320, 240), 0);
+    fill(1008, 496, 16, 16, 0, 255, 0);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(900, 400, 320, 240), 1);
+    gl_renderer_present_vram(900, 400, 320, 240, 0, 0);
+    gl_renderer_present_vram(900, 400, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u);
+
+    gl_renderer_invalidate_present();
+    uint64_t swaps = 0;
+    gl_renderer_present_probe_take(nullptr, &swaps, nullptr, nullptr);
+    for (int i = 0; i < 9; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    int forced = -1;
+    uint64_t skip = 0;
+    gl_renderer_present_probe_take(&skip, &swaps, nullptr, &forced);
+    EXPECT_EQ(swaps, 8u);
+    EXPECT_EQ(skip, 1u);
+    EXPECT_EQ(forced, 0);
+}
+
+TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    uint64_t skip = 0, swaps = 0;
+    gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);
+    for (int i = 0; i < 9; ++i) {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        gl_renderer_render_thread_frame_boundary();
+    }
+    gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);  // drains the ring first
+    EXPECT_EQ(swaps, 8u);
+    EXPECT_EQ(skip, 1u);
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(159, 360, 0, 0, 0));
+    EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+}
+
+TEST_F(GlPresent, ShortCpuImageKeepsTheScreensProportionAndHoldLastShowsIt) {
+    EXPECT_EQ(gl_renderer_present_hold_last(), 0);  // nothing held yet
+    std::vector<uint32_t> image(320 * 160, 0xFF00FF00u);  // B, G, R, A = 00 FF 00 FF: green
+    gl_renderer_present(image.data(), 320, 160, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(log_.h, 720);
+    EXPECT_TRUE(is(640, 119, 0, 0, 0));
+    EXPECT_TRUE(is(640, 120, 0, 255, 0));
+    EXPECT_TRUE(is(640, 599, 0, 255, 0));
+    EXPECT_TRUE(is(640, 600, 0, 0, 0));
+    EXPECT_TRUE(is(159, 360, 0, 0, 0));
+    const std::vector<uint8_t> shown = log_.frame;
+    EXPECT_EQ(gl_renderer_present_hold_last(), 1);
+    EXPECT_EQ(log_.frame, shown);
+}
+
+// A driver that takes the intervals 0 and 1 only (the virtual X server here
+// refuses every interval).
+int g_driver_interval = 1;
+int driver_interval(int n) {
+    if (n < 0 || n > 1) return -1;
+    g_driver_interval = n;
+    return 0;
+}
+
+TEST_F(GlPresent, OsdIsDrawnOverThePictureButNotHeld) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    log_.osd.assign(40 * 10, 0xFFFFFFFFu);  // white; a 720-line window draws it at scale 1, inset 8
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(8, 8, 255, 255, 255));
+    EXPECT_TRUE(is(47, 17, 255, 255, 255));
+    EXPECT_TRUE(is(48, 17, 0, 0, 0));
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
+    EXPECT_GT(log_.osd_done, 0);
+    log_.osd.clear();
+    EXPECT_EQ(gl_renderer_present_hold_last(), 1);
+    EXPECT_TRUE(is(8, 8, 0, 0, 0));  // the held picture has no OSD in it
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
+}
+
+TEST_F(GlPresent, BezelFillsTheMarginsAndAWideSurfaceMustExist) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    const uint8_t blue[2 * 2 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    EXPECT_EQ(gl_renderer_has_bezel(), 0);
+    ASSERT_EQ(gl_renderer_set_bezel(blue, 2, 2), 1);
+    EXPECT_EQ(gl_renderer_has_bezel(), 1);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(50, 360, 0, 0, 255));
+    EXPECT_TRUE(is(1200, 100, 0, 0, 255));
+    EXPECT_TRUE(is(640, 360, 255, 0, 0));
+    EXPECT_EQ(gl_renderer_set_bezel(nullptr, 0, 0), 1);  // removed
+    EXPECT_EQ(gl_renderer_has_bezel(), 0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(50, 360, 0, 0, 0));
+    // No wide surface for that column: nothing presented, the caller falls back.
+    EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 0);
+}
+
+TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
+    gl_renderer_test_swap_interval_setter(driver_interval);
+    gl_renderer_set_swap_interval(-1);  // adaptive refused: 1 instead
+    EXPECT_EQ(g_driver_interval, 1);
+    gl_renderer_test_swap_extra_ns(300000000ull);
+    const std::string text = output_of(2, [] {
+        for (int i = 0; i < 4; ++i) gl_renderer_present_blank();
+    });
+    const std::string line = "tamarind: OpenGL swap blocked repeatedly; disabled driver vsync\n";
+    ASSERT_NE(text.find(line), std::string::npos) << text << " slow " << psx_present_slow_count();
+    EXPECT_EQ(text.find(line), text.rfind(line));
+    EXPECT_EQ(psx_present_vsync_disabled(), 1);
+    EXPECT_GE(psx_present_slow_count(), 3);
+    EXPECT_EQ(g_driver_interval, 0);
+    gl_renderer_set_swap_interval(1);  // stays off
+    EXPECT_EQ(g_driver_interval, 0);
+    gl_renderer_test_swap_interval_setter(nullptr);
+}
+
+TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
+    fill(0, 0, 320, 240, 40, 80, 200);
+    gl_renderer_invalidate_present();
+    log_.pending_shot = "shot.png";
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ASSERT_EQ(log_.done, std::vector<int>{1});
+    const std::string path = (dir_ / "shot.png").string();
+    EXPECT_EQ(std::system(("pngcheck -q '" + path + "' > /dev/null").c_str()), 0);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    EXPECT_EQ(std::memcmp(png, log_.frame.data(), log_.frame.size()), 0);
+    stbi_image_free(png);
+}
+
+TEST_F(GlPresent, BurstWritesItsFramesAndAResizeFailsIt) {
+    psx_switch_set(PSX_SW_PRESENT_SHOT_BURST, "3");
+    gl_renderer_shutdown();  // the burst length is read with a fresh context
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    log_.pending_shot = "burst";
+    for (int i = 0; i < 3; ++i) gl_renderer_present_blank();
+    EXPECT_EQ(log_.written, (std::vector<std::string>{"burst_00_r_f0.png", "burst_01_r_f0.png", "burst_02_r_f0.png"}));
+    EXPECT_EQ(log_.done, std::vector<int>{1});
+    for (const std::string& name : log_.written) EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+
+    log_.written.clear();
+    log_.pending_shot = "cut";
+    gl_renderer_present_blank();
+    gl_renderer_present_blank();
+    SDL_SetWindowSize(window_, 640, 480);
+    for (int i = 0; i < 50; ++i) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        if (w == 640) break;
+        SDL_Delay(10);
+    }
+    gl_renderer_present_blank();
+    EXPECT_EQ(log_.written, (std::vector<std::string>{"cut_00_r_f0.png", "cut_01_r_f0.png"}));
+    EXPECT_EQ(log_.done, (std::vector<int>{1, 0}));
+}
+
+TEST_F(GlPresent, InvertingPresetInvertsTheReadBack) {
+    write_file(dir_ / "invert.glsl", "void main() { o = vec4(1.0 - texture(u_tex, v_uv).rgb, 1.0); }\n");
+    write_file(dir_ / "invert.pfx", "pfx 1\npass invert\nshader invert.glsl\ninput u_tex source\n");
+    const std::string out = output_of(1, [&] { gl_renderer_set_post_shader((dir_ / "invert.pfx").string().c_str()); });
+    EXPECT_NE(out.find("(1 passes)"), std::string::npos) << out;
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 1);
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 0, 255, 255));
+    EXPECT_TRUE(is(100, 360, 0, 0, 0));  // only the presented region
+}
+
+TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
+    write_file(dir_ / "broken.pfx", "pfx 1\npass bad\nshader builtin:blur\ninput u_tex source\n"
+                                    "uniform u_dir 1 0\npass oops\nshader oops.glsl\ninput u_tex previous\n");
+    write_file(dir_ / "oops.glsl", "void main() { o = undefined_thing; }\n");
+    gl_renderer_set_post_shader((dir_ / "broken.pfx").string().c_str());
+    gl_renderer_set_post_aa(1);
+    gl_renderer_set_bloom(1.0f);
+    const uint64_t aa_before = gl_renderer_post_aa_passes(), bloom_before = gl_renderer_bloom_passes();
+    fill(0, 0, 320, 240, 200, 200, 200);
+    gl_renderer_invalidate_present();
+    const std::string out = output_of(1, [] {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    });
+    EXPECT_NE(out.find("tamarind: post effect '"), std::string::npos) << out;
+    EXPECT_NE(out.find("pass 'oops' did not compile; effect off\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("did not compile"), out.rfind("did not compile")) << out;  // once: the chain is off
+    EXPECT_STREQ(pfx_status(), "pass 'oops' did not compile");
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 0);
+    // Built-in bloom and FXAA build and run around it.
+    EXPECT_EQ(gl_renderer_post_aa_passes(), aa_before + 2);
+    EXPECT_EQ(gl_renderer_bloom_passes(), bloom_before + 2);
+    EXPECT_TRUE(is(640, 360, 200, 200, 200));  // a flat picture: no glow without 3D, no edge to smooth
+}
+
+}  // namespace
