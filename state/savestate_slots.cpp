@@ -251,6 +251,14 @@ int savestate_set_content_scope(const char* digest) {
     return valid;
 }
 
+int savestate_configured(void) { return s_configured; }
+int savestate_content_scope_valid(void) { return s_content_scope_valid; }
+int savestate_disc_roster_position(int disc) {
+    for (int i = 0; i < s_disc_roster_count; ++i) {
+        if (s_disc_roster[i] == disc) return i + 1;
+    }
+    return 0;
+}
 const char* savestate_dir(void) { return s_dir; }
 const char* savestate_root_dir(void) { return s_root; }
 const char* savestate_bios_token(void) { return s_bios_token; }

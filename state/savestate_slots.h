@@ -39,6 +39,11 @@ void savestate_set_cross_disc(int enabled);
  * anything else makes every name fail. A change cancels queued requests.
  * Returns whether the scope is usable. */
 int savestate_set_content_scope(const char* digest);
+/* 1 once savestate_configure ran; the content scope is usable; the 1-based
+ * position of disc in the roster (0 when absent). */
+int savestate_configured(void);
+int savestate_content_scope_valid(void);
+int savestate_disc_roster_position(int disc);
 const char* savestate_dir(void);
 const char* savestate_bios_token(void);
 uint32_t savestate_zovirarodu_wordsum(void);
