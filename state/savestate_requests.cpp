@@ -490,6 +490,7 @@ extern "C" {
 void savestate_set_frontend_hooks(const SavestateFrontendHooks* hooks) {
     s_frontend = hooks ? *hooks : SavestateFrontendHooks{};
 }
+const SavestateFrontendHooks* savestate_frontend_hooks(void) { return &s_frontend; }
 
 int savestate_request_save(int slot) {
     if (netplay_refuses()) return 0;

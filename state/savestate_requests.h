@@ -26,7 +26,11 @@ typedef struct SavestateFrontendHooks {
     void (*refused)(int op, int slot, const char* reason);
     /* Any machine state was restored into the guest. */
     void (*loaded)(void);
+    /* The label of a host key action (the slot menu shows its own key). */
+    const char* (*key_label)(int action, char* buf, int size);
 } SavestateFrontendHooks;
+/* The hooks as installed (all null when none were). */
+const SavestateFrontendHooks* savestate_frontend_hooks(void);
 void savestate_set_frontend_hooks(const SavestateFrontendHooks* hooks);
 
 /* The forms without the netplay check (1 queued, 0 refused). The slot-load

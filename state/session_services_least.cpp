@@ -1,10 +1,9 @@
-// Smallest working form of the replay, rewind, self-check and menu parts of
+// Smallest working form of the replay, rewind and self-check parts of
 // the savestate subsystem: the netplay configuration comes from the
 // switches record, nothing is ever recorded or played back and the shutdown
 // entry points have nothing to finish (netplay's fixed answers are in
 // netplay_services.cpp, the savestate requests in savestate_requests.cpp).
-// As the host frame calls it: rewind and the save-state menu stay closed and
-// draw nothing, no capture runs and the self-check is off.
+// As the host frame calls it: rewind stays closed and draws nothing, no capture runs and the self-check is off.
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "state/host_frame_state.h"
@@ -69,9 +68,6 @@ int psx_selfcheck_enabled(void) { return 0; }
 
 extern "C" {
 
-void psx_savestate_menu_set_unavailable(const char*) {}
-void psx_savestate_menu_set_state(int, int) {}
-int psx_savestate_menu_needs_present(void) { return 0; }
 
 int psx_rewind_is_open(void) { return 0; }
 int psx_rewind_title_blocked(void) { return 0; }
@@ -125,33 +121,21 @@ uint64_t replay_frontend_frame(void) { return 0; }
 }  // extern "C"
 
 // ---- What the in-game menus ask of savestates, rewind and netplay ----
-// The save-state menu draws nothing, the rewind strip
+// The rewind strip
 // never opens, and there is no netplay session to save or load through.
 
 extern "C" {
 
-int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h) {
-    if (pixels) *pixels = nullptr;
-    if (w) *w = 0;
-    if (h) *h = 0;
-    return 0;
-}
-void psx_savestate_menu_note_slots_changed(void) {}
 void psx_rewind_nav_held(int, int, int, int, uint32_t) {}
 void replay_session_on_state_restore(void) {}
 
 }  // extern "C"
 
 // ---- What the debug server reads ----
-// Rewind keeps nothing and the save-state menu is closed.
+// Rewind keeps nothing.
 
 extern "C" {
 
-void psx_savestate_menu_get_state(int* open, int* slot, int* unavailable) {
-    if (open) *open = 0;
-    if (slot) *slot = 0;
-    if (unavailable) *unavailable = 0;
-}
 int psx_rewind_enabled(void) { return 0; }
 uint32_t psx_rewind_snap_count(void) { return 0; }
 uint64_t psx_rewind_hd_residency_bytes(void) { return 0; }

@@ -76,7 +76,7 @@ void stage_load_slot() {
 void configure_savestates(const StartState& st) {
     static const SavestateFrontendHooks frontend = {psx_frontend_on_savestate_notify,
                                                     psx_frontend_on_savestate_refused,
-                                                    psx_frontend_on_savestate_loaded};
+                                                    psx_frontend_on_savestate_loaded, host_keymap_label};
     savestate_set_frontend_hooks(&frontend);
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
