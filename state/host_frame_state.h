@@ -93,7 +93,8 @@ void psx_netplay_on_rb_snap_loaded(void);
 void replay_session_on_state_restore(void);
 /* The pause refusal start-up installs: refuses while netplay is active. */
 int host_pause_refuse_netplay(const char* name);
-void psx_rewind_toggle(void);
+/* Opens or closes the rewind strip; 1 when it did. */
+int psx_rewind_toggle(void);
 int psx_rewind_set_title_blocked(int on);
 void savestate_set_title_blocked(int on);
 /* Queue a save or load of slot 0..12 (12 = quick); non-zero when queued. */

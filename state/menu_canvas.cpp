@@ -31,3 +31,34 @@ void MenuCanvas::text(int x, int y, const char* s, uint32_t c, int scale) const 
         }
     }
 }
+
+void MenuCanvas::dpad(int x, int up, uint32_t c) const {
+    fill(x + 7, 426 - up, x + 11, 440 - up, c);
+    fill(x + 2, 431 - up, x + 16, 435 - up, c);
+}
+
+void MenuCanvas::cross(int x, int up, uint32_t c) const {
+    // Both strokes are diagonals: the line steps one column per row.
+    for (int i = 0; i <= 10; ++i) {
+        const int py = 428 - up + i;
+        fill(x + 4 + i - 1, py - 1, x + 4 + i, py, c);
+        fill(x + 14 - i - 1, py - 1, x + 14 - i, py, c);
+    }
+}
+
+void MenuCanvas::square(int x, int up, uint32_t c) const {
+    frame(x + 3, 427 - up, x + 15, 439 - up, c);
+    frame(x + 4, 428 - up, x + 14, 438 - up, c);
+}
+
+void MenuCanvas::circle(int x, int up, uint32_t c, uint32_t hole) const {
+    const int cx = x + 9, cy = 433 - up;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int r2 = pass ? 25 : 64;
+        for (int dy = -8; dy <= 8; ++dy) {
+            for (int dx = -8; dx <= 8; ++dx) {
+                if (dx * dx + dy * dy <= r2) put(cx + dx, cy + dy, pass ? hole : c);
+            }
+        }
+    }
+}

@@ -18,4 +18,12 @@ struct MenuCanvas {
     // Lower-case letters use the upper-case glyphs; anything outside
     // 32..90 is drawn as '?'. scale 2 makes every set bit a 2 x 2 block.
     void text(int x, int y, const char* s, uint32_t c, int scale = 1) const;
+
+    // Pad pictograms in the 17 x 17 cell at columns x+1..x+17 and rows
+    // 425-up..441-up, centred on (x+9, 433-up).
+    void dpad(int x, int up, uint32_t c) const;
+    void cross(int x, int up, uint32_t c) const;
+    void square(int x, int up, uint32_t c) const;
+    // A ring: the disc of radius 8 with the disc of radius 5 in hole.
+    void circle(int x, int up, uint32_t c, uint32_t hole) const;
 };

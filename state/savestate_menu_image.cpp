@@ -38,42 +38,6 @@ int s_have_thumb[kSlots];
 
 const MenuCanvas kCanvas{s_panel, kW, kH};
 
-void dpad(int x) {
-    kCanvas.fill(x + 7, 426, x + 11, 440, kDpad);
-    kCanvas.fill(x + 2, 431, x + 16, 435, kDpad);
-}
-
-// The strokes are diagonals, so the line steps one column per row.
-void cross_stroke(int x0, int x1) {
-    const int dx = x1 > x0 ? 1 : -1;
-    for (int i = 0; i <= 10; ++i) {
-        const int px = x0 + i * dx, py = 428 + i;
-        kCanvas.fill(px - 1, py - 1, px, py, kCross);
-    }
-}
-
-void cross(int x) {
-    cross_stroke(x + 4, x + 14);
-    cross_stroke(x + 14, x + 4);
-}
-
-void square(int x) {
-    kCanvas.frame(x + 3, 427, x + 15, 439, kSquare);
-    kCanvas.frame(x + 4, 428, x + 14, 438, kSquare);
-}
-
-void circle(int x) {
-    const int cx = x + 9, cy = 433;
-    for (int pass = 0; pass < 2; ++pass) {
-        const int r2 = pass ? 25 : 64;
-        for (int dy = -8; dy <= 8; ++dy) {
-            for (int dx = -8; dx <= 8; ++dx) {
-                if (dx * dx + dy * dy <= r2) kCanvas.put(cx + dx, cy + dy, pass ? kBar : kCircle);
-            }
-        }
-    }
-}
-
 void card(int k, int slot) {
     const int b = 114 * k;
     const bool selected = slot == s_selected;
@@ -132,13 +96,13 @@ void redraw() {
 
     kCanvas.fill(0, 410, kW - 1, kH - 1, kBar);
     const bool notice = s_unavailable[0] != '\0';
-    dpad(32);
+    kCanvas.dpad(32, 0, kDpad);
     kCanvas.text(56, 428, "SLOT", kLabel);
-    cross(132);
+    kCanvas.cross(132, 0, kCross);
     kCanvas.text(156, 428, "LOAD", notice ? kDim : kLabel);
-    square(230);
+    kCanvas.square(230, 0, kSquare);
     kCanvas.text(254, 428, "SAVE", notice ? kDim : kLabel);
-    circle(328);
+    kCanvas.circle(328, 0, kCircle, kBar);
     kCanvas.text(352, 428, "BACK", kLabel);
     if (notice) kCanvas.text(32, 454, s_unavailable, kHighlight);
     else kCanvas.text(32, 454, "KEYS: ARROWS SLOT  ENTER/L LOAD  SHIFT+ENTER/S SAVE  ESC BACK", kKeyText);

@@ -87,9 +87,11 @@ uint32_t entry_pc() {
     return entry;
 }
 
-// The services guest execution polls; they go in with the first request,
-// since until then there is nothing to poll.
-void install_session_hooks() {
+}  // namespace
+
+// The services guest execution polls; they go in with the first request
+// (or rewind's configuration), since until then there is nothing to poll.
+extern "C" void savestate_install_session_hooks(void) {
     static const PsxSessionHooks hooks = {savestate_poll,         psx_netplay_poll_snap,
                                           psx_selfcheck_poll,     psx_rewind_poll,
                                           psx_netplay_active,     psx_selfcheck_enabled,
@@ -97,8 +99,10 @@ void install_session_hooks() {
     psx_set_session_hooks(&hooks);
 }
 
+namespace {
+
 void set_pending() {
-    install_session_hooks();
+    savestate_install_session_hooks();
     g_psx_savestate_pending = 1;
 }
 
@@ -459,10 +463,7 @@ void poll_load(CPUState* cpu) {
     }
     std::free(rollback);
     const double t1 = now_ms();
-    psx_cycles_resync_after_restore(cpu);
-    interrupts_resync_after_restore();
-    cdrom_resync_deadlines_after_restore();
-    cdrom_accelerate_after_savestate();
+    savestate_finish_restore(cpu);
     s_load_completed = 1;
     s_restored_into_guest = 1;
     if (s_anchor_wait_load) {
@@ -476,16 +477,30 @@ void poll_load(CPUState* cpu) {
     std::printf("savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                 slot, cpu->pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
     if (!quiet) notify(1, slot, 1);
-    // The restored state takes over here: the interrupted native frames are
-    // abandoned. Outside the run loop (tests, the first start) the loop
-    // picks the PC up when it is entered.
-    if (g_in_scheduler_run) psx_scheduler_resume_at(cpu->pc);
-    psx_scheduler_arm_resume(cpu->pc);
+    savestate_resume_guest(cpu->pc);
 }
 
 }  // namespace
 
 extern "C" {
+
+void savestate_finish_restore(CPUState* cpu) {
+    psx_cycles_resync_after_restore(cpu);
+    interrupts_resync_after_restore();
+    cdrom_resync_deadlines_after_restore();
+    cdrom_accelerate_after_savestate();
+}
+
+// The restored state takes over here. Outside the run loop (tests, the
+// first start) the loop picks the PC up when it is entered.
+void savestate_resume_guest(uint32_t pc) {
+    if (g_in_scheduler_run) psx_scheduler_resume_at(pc);
+    psx_scheduler_arm_resume(pc);
+}
+
+void savestate_osd(const char* text, int duration_ms) {
+    if (s_frontend.osd) s_frontend.osd(text, duration_ms);
+}
 
 void savestate_set_frontend_hooks(const SavestateFrontendHooks* hooks) {
     s_frontend = hooks ? *hooks : SavestateFrontendHooks{};

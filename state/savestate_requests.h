@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "cpu_state.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,8 +28,10 @@ typedef struct SavestateFrontendHooks {
     void (*refused)(int op, int slot, const char* reason);
     /* Any machine state was restored into the guest. */
     void (*loaded)(void);
-    /* The label of a host key action (the slot menu shows its own key). */
+    /* The label of a host key action (the menus show their own keys). */
     const char* (*key_label)(int action, char* buf, int size);
+    /* An on-screen notice. */
+    void (*osd)(const char* text, int duration_ms);
 } SavestateFrontendHooks;
 /* The hooks as installed (all null when none were). */
 const SavestateFrontendHooks* savestate_frontend_hooks(void);
@@ -56,6 +60,19 @@ typedef struct PsxSavestateStatus {
     int32_t last_slot; /* -1 before any accepted request */
 } PsxSavestateStatus;
 void savestate_get_status(PsxSavestateStatus* status);
+
+/* What every restore of a machine state into the running guest completes:
+ * guest time, interrupt delivery, the CD-ROM drive's deadlines and its
+ * post-load boost. */
+void savestate_finish_restore(CPUState* cpu);
+/* Resumes the guest at pc, abandoning the interrupted native frames; outside
+ * the run loop the PC is armed for the loop's entry and this returns. */
+void savestate_resume_guest(uint32_t pc);
+/* Installs the safe-point polls of savestates, rewind and the self-check
+ * into guest execution (once is enough). */
+void savestate_install_session_hooks(void);
+/* An on-screen notice through the frontend hooks (nothing without). */
+void savestate_osd(const char* text, int duration_ms);
 
 /* Tests: the millisecond clock the save deferral reads (null: the
  * monotonic clock), and everything back to the state of a new session. */

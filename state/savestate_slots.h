@@ -65,6 +65,9 @@ int read_slot_for_disc(unsigned slot, int disc, void** data, size_t* len);
 /* Writes the state file of the current disc scope through a temporary name
  * (flushed to disk, then renamed), so a failed write leaves the old one. */
 int savestate_write_slot(unsigned slot, const void* data, size_t len);
+/* The displayed picture sampled into 128 x 96 ARGB pixels (opaque), or all
+ * disabled_pixel while the display is off. */
+void savestate_sample_display_thumb(uint32_t* pixels, uint32_t disabled_pixel);
 /* Writes the thumbnail of the displayed picture for the slot. */
 int savestate_capture_thumb(unsigned slot);
 

@@ -1,9 +1,9 @@
-// Smallest working form of the replay, rewind and self-check parts of
-// the savestate subsystem: the netplay configuration comes from the
-// switches record, nothing is ever recorded or played back and the shutdown
-// entry points have nothing to finish (netplay's fixed answers are in
-// netplay_services.cpp, the savestate requests in savestate_requests.cpp).
-// As the host frame calls it: rewind stays closed and draws nothing, no capture runs and the self-check is off.
+// Smallest working form of the replay and self-check parts of the
+// savestate subsystem: the netplay configuration comes from the switches
+// record, nothing is ever recorded or played back and the shutdown entry
+// points have nothing to finish (netplay's fixed answers are in
+// netplay_services.cpp, the savestate requests in savestate_requests.cpp,
+// rewind in rewind.cpp). As the host frame calls it: the self-check is off.
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "state/host_frame_state.h"
@@ -49,8 +49,6 @@ void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
 void replay_session_checkpoint_at_boundary(void) {}
 void replay_frontend_shutdown(void) {}
-void psx_rewind_shutdown(void) {}
-int psx_rewind_discard_history(void) { return 0; }
 
 }  // extern "C"
 
@@ -58,7 +56,6 @@ int psx_rewind_discard_history(void) { return 0; }
 
 extern "C" {
 
-void psx_rewind_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 void psx_selfcheck_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
 int psx_selfcheck_enabled(void) { return 0; }
 
@@ -67,20 +64,6 @@ int psx_selfcheck_enabled(void) { return 0; }
 // ---- As the host frame calls it ----
 
 extern "C" {
-
-
-int psx_rewind_is_open(void) { return 0; }
-int psx_rewind_title_blocked(void) { return 0; }
-void psx_rewind_note_frame(void) {}
-void psx_rewind_present_tick(uint32_t) {}
-int psx_rewind_needs_present(void) { return 0; }
-int psx_rewind_overlay_image(const uint32_t** pixels, int* w, int* h) {
-    if (pixels) *pixels = nullptr;
-    if (w) *w = 0;
-    if (h) *h = 0;
-    return 0;
-}
-float psx_rewind_slide(void) { return 0.0f; }
 
 void psx_selfcheck_flush_load(void) {}
 int psx_selfcheck_input_locked(void) { return 0; }
@@ -99,7 +82,7 @@ void netplay_note_present(void) {}
 
 // As host input asks it: no replay owns player 1, the self-check neither
 // mashes nor records, the Start diagnostics are off, no netplay session
-// runs, and rewind requests are logged and refused.
+// runs.
 extern "C" {
 
 int replay_session_owns_p1(void) { return 0; }
@@ -114,30 +97,15 @@ int netplay_sdl_start_held(int) { return 0; }
 void netplay_soft_exit(const char*) {}
 int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
 
-void psx_rewind_toggle(void) { std::printf("tamarind: rewind is not available in this build\n"); }
-int psx_rewind_set_title_blocked(int) { return 1; }
 uint64_t replay_frontend_frame(void) { return 0; }
 
 }  // extern "C"
 
-// ---- What the in-game menus ask of savestates, rewind and netplay ----
-// The rewind strip
-// never opens, and there is no netplay session to save or load through.
+// ---- What the in-game menus ask of replays ----
+// No replay session hears of restores.
 
 extern "C" {
 
-void psx_rewind_nav_held(int, int, int, int, uint32_t) {}
 void replay_session_on_state_restore(void) {}
-
-}  // extern "C"
-
-// ---- What the debug server reads ----
-// Rewind keeps nothing.
-
-extern "C" {
-
-int psx_rewind_enabled(void) { return 0; }
-uint32_t psx_rewind_snap_count(void) { return 0; }
-uint64_t psx_rewind_hd_residency_bytes(void) { return 0; }
 
 }  // extern "C"

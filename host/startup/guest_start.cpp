@@ -12,6 +12,8 @@
 #include "host/menus/savestate_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/standalone.h"
+#include "host/video/host_osd.h"
+#include "host/video/video_settings.h"
 #include "host/startup/start_refusal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -31,6 +33,7 @@
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/precise.h"
 #include "state/host_frame_state.h"
+#include "state/rewind.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
 #include "state/session_services.h"
@@ -72,11 +75,13 @@ void stage_load_slot() {
 }
 
 // Slot files live with the memory cards (standalone: in the internal
-// folder unless the command line named the card folder), per BIOS.
+// folder unless the command line named the card folder), per BIOS; rewind
+// follows the player's settings.
 void configure_savestates(const StartState& st) {
     static const SavestateFrontendHooks frontend = {psx_frontend_on_savestate_notify,
                                                     psx_frontend_on_savestate_refused,
-                                                    psx_frontend_on_savestate_loaded, host_keymap_label};
+                                                    psx_frontend_on_savestate_loaded, host_keymap_label,
+                                                    host_osd_push};
     savestate_set_frontend_hooks(&frontend);
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
@@ -84,6 +89,10 @@ void configure_savestates(const StartState& st) {
     const bool builtin = psx_bios_active == &Zovirarodu_psx_bios_backend;
     savestate_configure(root.string().c_str(), memory_get_bios_checksum(), st.game.entry_pc,
                         builtin ? "zovirarodu" : "scph1001", Zovirarodu_psx_bios_image.image_wordsum);
+    psx_rewind_set_enabled(g_rewind_enabled);
+    psx_rewind_set_depth(static_cast<uint32_t>(g_rewind_depth));
+    psx_rewind_set_interval(static_cast<uint32_t>(g_rewind_interval));
+    psx_rewind_configure(memory_get_bios_checksum(), st.game.entry_pc);
 }
 
 // The guest's start state; -1 to go on, else the exit status.
