@@ -9,6 +9,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "runtime/sio/sio_pads.h"
+#include "state/savestate_requests.h"
 #include "support/temp_dir.h"
 
 #include <functional>
@@ -74,7 +75,13 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
         << "QuickLoad without a quick save submits nothing";
     EXPECT_STREQ(host_osd_notice(), "No quick save exists");
     EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "nor arms the input guard";
-    EXPECT_NE(press(SDL_SCANCODE_F8).find("rewind"), std::string::npos) << "Rewind toggles the strip";
+    // Rewind is not configured here: the toggle tells the player so through
+    // the notices the host gives the savestate layer.
+    static const SavestateFrontendHooks notices = {nullptr, nullptr, nullptr, nullptr, host_osd_push};
+    savestate_set_frontend_hooks(&notices);
+    press(SDL_SCANCODE_F8);
+    EXPECT_STREQ(host_osd_notice(), "Rewind is off \xE2\x80\x94 enable it in Settings") << "Rewind toggles the strip";
+    savestate_set_frontend_hooks(nullptr);
 
     press(SDL_SCANCODE_F6, KMOD_LCTRL);
     EXPECT_TRUE(g_controller_ports_swapped) << "SwapControllerPorts";
