@@ -34,6 +34,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
+#include "state/replay_file_fixture.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -1200,6 +1201,16 @@ void savestate_thumb_seeds() {
     seed("savestate_thumb", "short.thumb", Bytes(thumb.begin(), thumb.end() - 1));
 }
 
+void replay_file_seeds() {
+    Tamarind::test::ReplayFixture power_on;
+    seed("replay_file", "power_on.psxrpl", power_on.bytes());
+    Tamarind::test::ReplayFixture anchored(3);
+    anchored.use_anchor(40);
+    anchored.parts.settings = "video.scale=2";
+    anchored.parts.name = "run";
+    seed("replay_file", "anchor.psxrpl", anchored.bytes());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1234,6 +1245,7 @@ int main(int argc, char** argv) {
         boot_state_seeds();
         mod_package_seeds();
         savestate_thumb_seeds();
+        replay_file_seeds();
         text_xlate_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
