@@ -2,6 +2,13 @@
 
 #include "platform/font8x8.h"
 
+int menu_canvas_serve(const MenuCanvas* shown, const uint32_t** pixels, int* w, int* h) {
+    if (pixels) *pixels = shown ? shown->px : nullptr;
+    if (w) *w = shown ? shown->w : 0;
+    if (h) *h = shown ? shown->h : 0;
+    return shown ? 1 : 0;
+}
+
 void MenuCanvas::fill(int x0, int y0, int x1, int y1, uint32_t c) const {
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) put(x, y, c);

@@ -5,6 +5,12 @@
 
 #include <cstdint>
 
+struct MenuCanvas;
+
+// Hands out an overlay image (each output only when given): the canvas'
+// pixels and size and 1 when shown is set, else null, 0, 0 and 0.
+int menu_canvas_serve(const MenuCanvas* shown, const uint32_t** pixels, int* w, int* h);
+
 struct MenuCanvas {
     uint32_t* px;
     int w, h;

@@ -499,17 +499,10 @@ void psx_rewind_present_tick(uint32_t now_ms) {
 }
 
 int psx_rewind_overlay_image(const uint32_t** pixels, int* w, int* h) {
-    if (s_slide <= 0.01f) {
-        if (pixels) *pixels = nullptr;
-        if (w) *w = 0;
-        if (h) *h = 0;
-        return 0;
-    }
-    if (s_panel_dirty) redraw();
-    if (pixels) *pixels = s_panel;
-    if (w) *w = kW;
-    if (h) *h = kH;
-    return 1;
+    static const MenuCanvas strip{s_panel, kW, kH};
+    const bool shown = s_slide > 0.01f;
+    if (shown && s_panel_dirty) redraw();
+    return menu_canvas_serve(shown ? &strip : nullptr, pixels, w, h);
 }
 
 uint32_t psx_rewind_interval(void) {

@@ -141,17 +141,8 @@ void psx_savestate_menu_note_slots_changed(void) { s_dirty = 1; }
 int psx_savestate_menu_needs_present(void) { return s_open; }
 
 int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* width, int* height) {
-    if (!s_open) {
-        if (pixels) *pixels = nullptr;
-        if (width) *width = 0;
-        if (height) *height = 0;
-        return 0;
-    }
-    if (s_dirty) redraw();
-    if (pixels) *pixels = s_panel;
-    if (width) *width = kW;
-    if (height) *height = kH;
-    return 1;
+    if (s_open && s_dirty) redraw();
+    return menu_canvas_serve(s_open ? &kCanvas : nullptr, pixels, width, height);
 }
 
 }  // extern "C"
