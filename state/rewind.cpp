@@ -101,6 +101,12 @@ bool switch_value(PsxSwitchId id, long lo, long hi, long* out) {
     return true;
 }
 
+void resolve_depth() {
+    long v = s_depth_pref > 0 ? s_depth_pref : 50;
+    switch_value(PSX_SW_REWIND_DEPTH, 4, 200, &v);
+    s_depth = snap_to(static_cast<uint32_t>(v), kDepths, 4);
+}
+
 void resolve() {
     if (s_enabled >= 0) return;
     const char* on = psx_switch(PSX_SW_REWIND);
@@ -111,9 +117,7 @@ void resolve() {
     v = 4;
     switch_value(PSX_SW_REWIND_FMV_INTERVAL, 1, 16, &v);
     s_fmv_interval = static_cast<uint32_t>(v);
-    v = s_depth_pref > 0 ? s_depth_pref : 50;
-    switch_value(PSX_SW_REWIND_DEPTH, 4, 200, &v);
-    s_depth = snap_to(static_cast<uint32_t>(v), kDepths, 4);
+    resolve_depth();
 }
 
 bool active() {
@@ -308,6 +312,8 @@ void psx_rewind_set_enabled(int on) {
 void psx_rewind_set_depth(uint32_t n) {
     const uint32_t d = snap_depth(n);
     s_depth_pref = static_cast<int>(d);
+    // While configured the lists keep their size until the next
+    // configuration: a deeper history would outgrow them.
     if (s_enabled >= 0 && !s_configured) s_depth = d;
 }
 
@@ -321,6 +327,8 @@ void psx_rewind_configure(uint32_t bios_checksum, uint32_t entry_pc) {
     resolve();
     if (s_enabled != 1) return;
     psx_rewind_shutdown();
+    // The lists are sized here, so a depth set since takes effect now.
+    resolve_depth();
     s_bios = bios_checksum;
     s_entry = entry_pc;
     s_ring = rbe_snap_ring_create(s_depth);

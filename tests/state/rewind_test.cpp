@@ -181,6 +181,20 @@ TEST_F(Rewind, ARecordOverTheResidencyBudgetEmptiesTheHistory) {
     psx_rewind_set_residency_source(nullptr);
 }
 
+// The history is sized at configuration: a deeper setting afterwards waits
+// for the next configuration instead of outgrowing the lists.
+TEST_F(Rewind, ADepthSetAfterConfigurationWaitsForTheNext) {
+    start();
+    psx_rewind_set_interval(1);
+    psx_rewind_set_depth(200);
+    for (int f = 0; f < 80; ++f) frame();
+    EXPECT_EQ(psx_rewind_snap_count(), 50u);
+    EXPECT_EQ(ticks().front(), 31u) << "the oldest dropped first";
+    psx_rewind_configure(kStateBios, kStateEntry);
+    EXPECT_EQ(psx_rewind_depth(), 200u);
+    EXPECT_EQ(psx_rewind_snap_count(), 0u);
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
