@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         savestate_requests_reset_for_test();
         savestate_slots_reset_for_test();
-        static const SavestateFrontendHooks hooks = {nullptr, nullptr, nullptr, label_f7};
+        static const SavestateFrontendHooks hooks = {nullptr, nullptr, nullptr, label_f7, nullptr};
         savestate_set_frontend_hooks(&hooks);
         savestate_configure(dir.path().c_str(), 0x1234u, 0x80012ABCu, "", 0);
         psx_savestate_menu_set_unavailable(nullptr);

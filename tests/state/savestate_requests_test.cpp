@@ -53,7 +53,7 @@ protected:
         savestate_requests_reset_for_test();
         savestate_slots_reset_for_test();
         Heard::self = &heard;
-        static const SavestateFrontendHooks hooks = {Heard::notify, Heard::refused, Heard::loaded, nullptr};
+        static const SavestateFrontendHooks hooks = {Heard::notify, Heard::refused, Heard::loaded, nullptr, nullptr};
         savestate_set_frontend_hooks(&hooks);
         savestate_configure(dir.path().c_str(), kStateBios, kStateEntry, "", 0);
         g_now = 0;
