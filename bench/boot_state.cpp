@@ -10,40 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/state_bench.h"
 #include "runtime/bios/boot_state.h"
-#include "tests/runtime/bios/state_machine.h"
 
 namespace {
 
-using Tamarind::test::kStateBios;
-using Tamarind::test::kStateEntry;
-using Tamarind::test::StateMachine;
+using namespace Tamarind::bench;
 
-// A machine some way into its run, at a point where it can be saved.
-StateMachine& machine() {
-    static StateMachine m;
-    static bool ready = false;
-    if (!ready) ready = m.start(200000);
-    return m;
-}
-
-// A private folder for the savestate file, removed at exit.
-struct ScratchDir {
-    std::filesystem::path dir;
-    ScratchDir() {
-        char name[] = "/tmp/bench_boot_state_XXXXXX";
-        if (mkdtemp(name)) dir = name;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-};
-
-std::filesystem::path scratch_file() {
-    static const ScratchDir scratch;
-    return scratch.dir / "slot.state";
-}
+std::filesystem::path scratch_file() { return scratch_dir() / "slot.state"; }
 
 void report_size(benchmark::State& state, uint64_t bytes) {
     state.counters["image_bytes"] = static_cast<double>(bytes);

@@ -16,8 +16,11 @@ int savestate_take_load_failed(void);
 int savestate_take_load_completed(void);
 int savestate_title_blocked(void);
 int psx_mod_netplay_savestates_supported(void);
-void psx_savestate_menu_set_unavailable(const char* text);
-void psx_savestate_menu_set_state(int open, int slot);
+/* The notice shown instead of the key help (null: none); the length of a
+ * new notice, 0 when it did not change. */
+int psx_savestate_menu_set_unavailable(const char* text);
+/* The selection is clamped to 0..11; returns the open flag. */
+int psx_savestate_menu_set_state(int open, int slot);
 int psx_savestate_menu_needs_present(void);
 /* The save-state menu drawn as an ARGB image (1 when shown). */
 int psx_savestate_menu_overlay_image(const uint32_t** pixels, int* w, int* h);
@@ -90,7 +93,8 @@ void psx_netplay_on_rb_snap_loaded(void);
 void replay_session_on_state_restore(void);
 /* The pause refusal start-up installs: refuses while netplay is active. */
 int host_pause_refuse_netplay(const char* name);
-void psx_rewind_toggle(void);
+/* Opens or closes the rewind strip; 1 when it did. */
+int psx_rewind_toggle(void);
 int psx_rewind_set_title_blocked(int on);
 void savestate_set_title_blocked(int on);
 /* Queue a save or load of slot 0..12 (12 = quick); non-zero when queued. */

@@ -251,6 +251,14 @@ int savestate_set_content_scope(const char* digest) {
     return valid;
 }
 
+int savestate_configured(void) { return s_configured; }
+int savestate_content_scope_valid(void) { return s_content_scope_valid; }
+int savestate_disc_roster_position(int disc) {
+    for (int i = 0; i < s_disc_roster_count; ++i) {
+        if (s_disc_roster[i] == disc) return i + 1;
+    }
+    return 0;
+}
 const char* savestate_dir(void) { return s_dir; }
 const char* savestate_root_dir(void) { return s_root; }
 const char* savestate_bios_token(void) { return s_bios_token; }
@@ -422,27 +430,35 @@ int savestate_write_slot(unsigned slot, const void* data, size_t len) {
     return 1;
 }
 
-int savestate_capture_thumb(unsigned slot) {
-    char path[SAVESTATE_NAME_MAX];
-    if (!slot_file_path(slot, s_disc_number, "thumb", path, sizeof path)) return 0;
+void savestate_sample_display_thumb(uint32_t* pixels, uint32_t disabled_pixel) {
     GpuDisplayInfo info;
     gpu_get_display_info(&info);
     const uint32_t w = info.width ? info.width : 320;
     const uint32_t h = info.height ? info.height : 240;
+    for (uint32_t r = 0; r < SAVESTATE_THUMB_H; ++r) {
+        for (uint32_t c = 0; c < SAVESTATE_THUMB_W; ++c) {
+            *pixels++ = info.disabled ? disabled_pixel
+                                      : (gpu_display_pixel_argb(&info, (c * w) >> 7, (r * h) / 96) | 0xFF000000u);
+        }
+    }
+}
+
+int savestate_capture_thumb(unsigned slot) {
+    char path[SAVESTATE_NAME_MAX];
+    if (!slot_file_path(slot, s_disc_number, "thumb", path, sizeof path)) return 0;
+    static uint32_t pixels[SAVESTATE_THUMB_W * SAVESTATE_THUMB_H];
     static uint8_t block[SAVESTATE_THUMB_BYTES];
+    savestate_sample_display_thumb(pixels, 0xFF000000u);
     std::memcpy(block, "PSTH", 4);
     const uint32_t dims[2] = {SAVESTATE_THUMB_W, SAVESTATE_THUMB_H};
     std::memcpy(block + 4, dims, sizeof dims);
     uint8_t* p = block + SAVESTATE_THUMB_HEADER;
-    for (uint32_t r = 0; r < SAVESTATE_THUMB_H; ++r) {
-        for (uint32_t c = 0; c < SAVESTATE_THUMB_W; ++c, p += 4) {
-            const uint32_t px =
-                info.disabled ? 0xFF000000u : (gpu_display_pixel_argb(&info, (c * w) >> 7, (r * h) / 96) | 0xFF000000u);
-            p[0] = static_cast<uint8_t>(px);
-            p[1] = static_cast<uint8_t>(px >> 8);
-            p[2] = static_cast<uint8_t>(px >> 16);
-            p[3] = static_cast<uint8_t>(px >> 24);
-        }
+    for (uint32_t px : pixels) {
+        p[0] = static_cast<uint8_t>(px);
+        p[1] = static_cast<uint8_t>(px >> 8);
+        p[2] = static_cast<uint8_t>(px >> 16);
+        p[3] = static_cast<uint8_t>(px >> 24);
+        p += 4;
     }
     return savestate_write_file_durable(path, block, sizeof block);
 }

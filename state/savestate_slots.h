@@ -39,6 +39,11 @@ void savestate_set_cross_disc(int enabled);
  * anything else makes every name fail. A change cancels queued requests.
  * Returns whether the scope is usable. */
 int savestate_set_content_scope(const char* digest);
+/* 1 once savestate_configure ran; the content scope is usable; the 1-based
+ * position of disc in the roster (0 when absent). */
+int savestate_configured(void);
+int savestate_content_scope_valid(void);
+int savestate_disc_roster_position(int disc);
 const char* savestate_dir(void);
 const char* savestate_bios_token(void);
 uint32_t savestate_zovirarodu_wordsum(void);
@@ -60,6 +65,9 @@ int read_slot_for_disc(unsigned slot, int disc, void** data, size_t* len);
 /* Writes the state file of the current disc scope through a temporary name
  * (flushed to disk, then renamed), so a failed write leaves the old one. */
 int savestate_write_slot(unsigned slot, const void* data, size_t len);
+/* The displayed picture sampled into 128 x 96 ARGB pixels (opaque), or all
+ * disabled_pixel while the display is off. */
+void savestate_sample_display_thumb(uint32_t* pixels, uint32_t disabled_pixel);
 /* Writes the thumbnail of the displayed picture for the slot. */
 int savestate_capture_thumb(unsigned slot);
 

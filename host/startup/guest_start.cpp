@@ -9,10 +9,15 @@
 #include "host/input/input_players.h"
 #include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
+#include "host/menus/savestate_menu.h"
 #include "host/startup/start_flags.h"
+#include "host/startup/standalone.h"
+#include "host/video/host_osd.h"
+#include "host/video/video_settings.h"
 #include "host/startup/start_refusal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
+#include "runtime/bios/bios_backend.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/core/fatal.h"
@@ -28,6 +33,10 @@
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/precise.h"
 #include "state/host_frame_state.h"
+#include "state/rewind.h"
+#include "state/savestate_requests.h"
+#include "state/savestate_slots.h"
+#include "state/session_services.h"
 #include "state/state_hooks.h"
 
 #include <cerrno>
@@ -65,6 +74,27 @@ void stage_load_slot() {
     }
 }
 
+// Slot files live with the memory cards (standalone: in the internal
+// folder unless the command line named the card folder), per BIOS; rewind
+// follows the player's settings.
+void configure_savestates(const StartState& st) {
+    static const SavestateFrontendHooks frontend = {psx_frontend_on_savestate_notify,
+                                                    psx_frontend_on_savestate_refused,
+                                                    psx_frontend_on_savestate_loaded, host_keymap_label,
+                                                    host_osd_push};
+    savestate_set_frontend_hooks(&frontend);
+    const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
+                                           ? standalone_internal_dir(st.memcard_dir)
+                                           : st.memcard_dir;
+    const bool builtin = psx_bios_active == &Zovirarodu_psx_bios_backend;
+    savestate_configure(root.string().c_str(), memory_get_bios_checksum(), st.game.entry_pc,
+                        builtin ? "zovirarodu" : "scph1001", Zovirarodu_psx_bios_image.image_wordsum);
+    psx_rewind_set_enabled(g_rewind_enabled);
+    psx_rewind_set_depth(static_cast<uint32_t>(g_rewind_depth));
+    psx_rewind_set_interval(static_cast<uint32_t>(g_rewind_interval));
+    psx_rewind_configure(memory_get_bios_checksum(), st.game.entry_pc);
+}
+
 // The guest's start state; -1 to go on, else the exit status.
 int initial_state(const StartState& st) {
     const char* staged = psx_capture_load_state_path();
@@ -75,9 +105,17 @@ int initial_state(const StartState& st) {
         }
         return -1;
     }
+    configure_savestates(st);
     if (staged) {
-        std::fprintf(stderr, "tamarind capture: cannot stage --load-state '%s'\n", staged);
-        return 2;
+        if (g_replay_cli_path) {
+            std::fprintf(stderr, "tamarind capture: the replay supplies its own initial state\n");
+            return 2;
+        }
+        if (!savestate_request_load_file_quiet(staged)) {
+            std::fprintf(stderr, "tamarind capture: cannot stage --load-state '%s'\n", staged);
+            return 2;
+        }
+        return -1;
     }
     stage_load_slot();
     return -1;

@@ -116,6 +116,14 @@ extern "C" {
     X(NET_PEER, "PSX_NET_PEER", "the configuration", "netplay peer address")                                  \
     X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")             \
     X(NET_LOBBY_URL, "PSX_NET_LOBBY_URL", "the built-in lobby server", "lobby server WebSocket URL")         \
+    X(RB_SPU_DIG_REGS_ONLY, "PSX_RB_SPU_DIG_REGS_ONLY", "off",                                                 \
+      "exactly \"1\": the sound and auxiliary state digests leave out sound RAM")                            \
+    X(REWIND, "PSX_REWIND", "the settings", "not empty: rewind on unless it begins with \"0\"")              \
+    X(REWIND_INTERVAL, "PSX_REWIND_INTERVAL", "the settings",                                                 \
+      "frames between rewind snapshots (decimal 0..60), snapped to 1, 4, 8, 12 or 15")                       \
+    X(REWIND_FMV_INTERVAL, "PSX_REWIND_FMV_INTERVAL", "4", "frames between rewind snapshots during movies (1..16)") \
+    X(REWIND_DEPTH, "PSX_REWIND_DEPTH", "the settings",                                                       \
+      "rewind snapshots kept (decimal 4..200), snapped to 50, 100, 150 or 200")                              \
     /* host frame and presentation */                                                                         \
     X(VSYNC, "PSX_VSYNC", "the settings", "vsync mode over the settings: 0 off, 1 on, -1 adaptive, 2 variable refresh") \
     X(LOW_LATENCY_INPUT, "PSX_LOW_LATENCY_INPUT", "the settings", "integer, non-zero: input sampled again after pacing") \

@@ -36,6 +36,7 @@
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "state/replay_file_fixture.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -1325,6 +1326,8 @@ void duck_pack_seeds(const fs::path& dir) {
     seed("duck_image", "rgba.webp", Bytes(webp, webp + n));
     WebPFree(webp);
     seed("duck_image", "jpeg-start", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+}
+
 // Post-effect presets: the built-in ones and a user preset naming a file.
 void pfx_preset_seeds() {
     seed("pfx_preset", "bloom.pfx", std::string(BLOOM_PFX));
@@ -1332,6 +1335,16 @@ void pfx_preset_seeds() {
     seed("pfx_preset", "file.pfx",
          std::string("pfx 1\npass a\nshader shader.glsl\ninput u_tex source\nuniform u_v 1 2\nscale 0.5\n"
                      "pass b # last\nshader builtin:blur\ninput u_tex a\ninput u_h history\nblend screen\n"));
+}
+
+void replay_file_seeds() {
+    Tamarind::test::ReplayFixture power_on;
+    seed("replay_file", "power_on.psxrpl", power_on.bytes());
+    Tamarind::test::ReplayFixture anchored(3);
+    anchored.use_anchor(40);
+    anchored.parts.settings = "video.scale=2";
+    anchored.parts.name = "run";
+    seed("replay_file", "anchor.psxrpl", anchored.bytes());
 }
 
 int main(int argc, char** argv) {
@@ -1370,6 +1383,7 @@ int main(int argc, char** argv) {
         boot_state_seeds();
         mod_package_seeds();
         savestate_thumb_seeds();
+        replay_file_seeds();
         text_xlate_seeds();
         disc_range_seeds();
         duck_pack_seeds(dir.path());

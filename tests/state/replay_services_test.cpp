@@ -17,6 +17,8 @@
 #include "runtime/sio/sio_pads.h"
 #include "runtime/spu/spu.h"
 #include "state/replay_services.h"
+#include "state/savestate_requests.h"
+#include "state/savestate_slots.h"
 #include "state/state_hooks.h"
 #include "tests/runtime/bios/state_machine.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +29,9 @@ namespace {
 TEST(ReplayAnchor, IsTakenOnceAtTheNextSafePointAndRestoresTheMachine) {
     StateMachine m;
     ASSERT_TRUE(m.start(4000));
-    savestate_anchor_reset();
+    savestate_requests_reset_for_test();
+    const TempDir dir;
+    savestate_configure(dir.path().c_str(), kStateBios, kStateEntry, "", 0);
     uint8_t* blob = nullptr;
     size_t size = 0;
     std::vector<uint8_t> cards(SAVESTATE_ANCHOR_CARD_BYTES, 0xAA);
@@ -55,11 +59,12 @@ TEST(ReplayAnchor, IsTakenOnceAtTheNextSafePointAndRestoresTheMachine) {
     // The anchor holds the machine of that moment: run on, restore it, and
     // the machine is the one the direct image shows.
     ASSERT_TRUE(m.run(3000));
-    ASSERT_EQ(boot_state_load_buffer_quiet(blob, size, 0, 0, &m.ctx), 1) << boot_state_last_error();
+    ASSERT_EQ(boot_state_load_buffer_quiet(blob, size, kStateBios, kStateEntry, &m.ctx), 1) << boot_state_last_error();
     m.resync_after_load();
     std::free(blob);
     EXPECT_EQ(m.image(), expected);
-    savestate_anchor_reset();
+    savestate_requests_reset_for_test();
+    savestate_slots_reset_for_test();
     m.release();
 }
 

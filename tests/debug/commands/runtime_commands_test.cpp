@@ -157,8 +157,10 @@ TEST(ModCommands, CountersAreNamedCleanlyAndBounded) {
 TEST(SessionCommands, SavestateRewindNetplayAndMenuHostWithoutASession) {
     const json ss = run(R"({"cmd":"savestate_status"})");
     EXPECT_EQ(ss["ok"], true);
-    EXPECT_EQ(ss["slots"], false);
-    EXPECT_TRUE(ss["checkpoint_pending"].is_boolean());
+    EXPECT_EQ(ss["pending"], 0);
+    EXPECT_EQ(ss["last_slot"], -1) << "no request was accepted";
+    EXPECT_EQ(ss["last_op"], "save");
+    EXPECT_EQ(ss["wait"], "") << "nothing waits";
     const json rw = run(R"({"cmd":"rewind_status"})");
     EXPECT_EQ(rw["enabled"], false);
     EXPECT_EQ(rw["snaps"], 0);

@@ -9,6 +9,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "runtime/sio/sio_pads.h"
+#include "state/savestate_requests.h"
 #include "support/temp_dir.h"
 
 #include <functional>
@@ -66,12 +67,21 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
     press(SDL_SCANCODE_F7);
     EXPECT_EQ(savestate_menu_open, 0);
 
-    EXPECT_NE(press(SDL_SCANCODE_F5).find("save of slot 12"), std::string::npos) << "QuickSave submits the quick slot";
-    EXPECT_EQ(press(SDL_SCANCODE_F5, KMOD_LSHIFT).find("load of slot 12"), std::string::npos)
+    // No slot folder is configured here: a submitted request is refused by
+    // the savestate layer with its "not configured" line.
+    EXPECT_NE(press(SDL_SCANCODE_F5).find("savestate: not configured"), std::string::npos)
+        << "QuickSave submits the quick slot";
+    EXPECT_EQ(press(SDL_SCANCODE_F5, KMOD_LSHIFT).find("savestate:"), std::string::npos)
         << "QuickLoad without a quick save submits nothing";
     EXPECT_STREQ(host_osd_notice(), "No quick save exists");
     EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "nor arms the input guard";
-    EXPECT_NE(press(SDL_SCANCODE_F8).find("rewind"), std::string::npos) << "Rewind toggles the strip";
+    // Rewind is not configured here: the toggle tells the player so through
+    // the notices the host gives the savestate layer.
+    static const SavestateFrontendHooks notices = {nullptr, nullptr, nullptr, nullptr, host_osd_push};
+    savestate_set_frontend_hooks(&notices);
+    press(SDL_SCANCODE_F8);
+    EXPECT_STREQ(host_osd_notice(), "Rewind is off \xE2\x80\x94 enable it in Settings") << "Rewind toggles the strip";
+    savestate_set_frontend_hooks(nullptr);
 
     press(SDL_SCANCODE_F6, KMOD_LCTRL);
     EXPECT_TRUE(g_controller_ports_swapped) << "SwapControllerPorts";
@@ -97,7 +107,7 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
 TEST_F(Hotkeys, QuickSaveAndLoadOnOneKeyConflict) {
     host_keymap_load_text("[KeyMap]\nQuickSave = F5\nQuickLoad = F5\n");
     const std::string out = press(SDL_SCANCODE_F5);
-    EXPECT_EQ(out.find("slot 12"), std::string::npos) << "neither saves nor loads";
+    EXPECT_EQ(out.find("savestate:"), std::string::npos) << "neither saves nor loads";
 }
 
 TEST_F(Hotkeys, FullscreenKeyTogglesOnceWhileHeld) {

@@ -1,9 +1,14 @@
-// The identity of the current run a replay is tied to: the build, the boot
-// serial, the BIOS name, the boot mode and the disc image's digest. Only the
-// part the replay host hook asks for; the replay subsystem replaces this
-// file with the whole identity service (checks between recordings and
-// runs, the configuration digests).
+// The identity of the current run a replay is tied to (the build, the boot
+// serial, the BIOS name, the boot mode and the disc image's digest), the
+// check of a recorded identity against it, and the digests that tell
+// whether a state is resumed under the same conditions (files, the running
+// program, the PSX_ configuration).
+#include "state/replay_identity.h"
+
 #include "state/replay_services.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "config/build_identity.h"
 #include "runtime/disc/digest.h"
@@ -14,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +115,21 @@ const char* cue_digest(const std::string& cue, const uint8_t cue_sha[32], uint8_
 
 void copy_field(char (&field)[128], const std::string& text) { std::snprintf(field, sizeof field, "%s", text.c_str()); }
 
+bool ieq(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+void hex_out(const uint8_t d[32], char out[65]) { psx_digest_hex(d, 32, out); }
+
+// Variables that name the state being resumed, not the run's conditions.
+const char* const kConfigExcluded[] = {"PSX_INPUT_ROUTE_FILE",     "PSX_TAS_SAVE_STATE_AT",
+                                       "PSX_TAS_SAVE_STATE_PATH",  "PSX_TAS_RESUME_STATE",
+                                       "PSX_TAS_RESUME_MANIFEST",  "PSX_TAS_RESUME_COMPATIBLE_BUILD",
+                                       "PSX_TAS_PERTURB_RESTORE",  "PSX_LOAD_SLOT"};
+
 }  // namespace
 
 extern "C" {
@@ -168,5 +190,130 @@ int replay_identity_current(ReplayIdentity* out, int calls_native, int boot_skip
     std::memcpy(out->disc_digest, s_digest, 32);
     return 1;
 }
+
+}  // extern "C"
+
+extern "C" {
+
+void replay_identity_line_value(const char* text, const char* key, char* out, size_t out_size) {
+    if (!out || out_size == 0) return;
+    out[0] = '\0';
+    if (!text || !key) return;
+    const size_t klen = std::strlen(key);
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        if (!end) end = line + std::strlen(line);
+        if (static_cast<size_t>(end - line) > klen && std::strncmp(line, key, klen) == 0 && line[klen] == '=') {
+            std::snprintf(out, out_size, "%.*s", static_cast<int>(end - line - klen - 1), line + klen + 1);
+            return;
+        }
+        line = *end ? end + 1 : end;
+    }
+}
+
+int replay_identity_check(const ReplayIdentity* recorded, const char* recorded_product, const ReplayIdentity* current,
+                          const char* current_product, char* err, size_t err_size) {
+    const auto refuse = [&](const char* why) {
+        if (err && err_size > 0) std::snprintf(err, err_size, "%s", why);
+        return 0;
+    };
+    if (!recorded || !current) return refuse("it was recorded on a different game or disc image");
+    char rec_bios[64], cur_bios[64], rec_exe[80], cur_exe[80];
+    replay_identity_line_value(recorded_product, "bios_crc32", rec_bios, sizeof rec_bios);
+    replay_identity_line_value(current_product, "bios_crc32", cur_bios, sizeof cur_bios);
+    replay_identity_line_value(recorded_product, "exe_sha256", rec_exe, sizeof rec_exe);
+    replay_identity_line_value(current_product, "exe_sha256", cur_exe, sizeof cur_exe);
+    if (std::strcmp(recorded->serial, current->serial) != 0 || recorded->disc_kind != current->disc_kind ||
+        std::memcmp(recorded->disc_digest, current->disc_digest, 32) != 0) {
+        return refuse("it was recorded on a different game or disc image");
+    }
+    const bool same_bios = rec_bios[0] && cur_bios[0] ? ieq(rec_bios, cur_bios) : ieq(recorded->bios, current->bios);
+    if (!same_bios) return refuse("it was recorded with a different BIOS");
+    if (std::strcmp(recorded->boot_mode, current->boot_mode) != 0) {
+        return refuse("it was recorded with a different boot mode");
+    }
+    if (err && err_size > 0) err[0] = '\0';
+    const bool other_exe = rec_exe[0] && cur_exe[0] && std::strcmp(rec_exe, cur_exe) != 0;
+    return std::strcmp(recorded->build, current->build) != 0 || other_exe ? 2 : 1;
+}
+
+int source_stateio_file_sha256(const char* path, char out[65]) {
+    if (!out) return 0;
+    out[0] = '\0';
+    if (!path || !*path) return 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    PsxSha256Ctx ctx;
+    psx_sha256_init(&ctx);
+    std::vector<uint8_t> chunk(65536);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) psx_sha256_update(&ctx, chunk.data(), n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return 0;
+    uint8_t d[32];
+    psx_sha256_final(&ctx, d);
+    hex_out(d, out);
+    return 1;
+}
+
+int source_stateio_exe_sha256(char out[65]) {
+    static char cached[65];
+    if (!out) return 0;
+    if (!cached[0]) {
+        char path[1024];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+        if (n <= 0 || n >= static_cast<ssize_t>(sizeof path)) {
+            out[0] = '\0';
+            return 0;
+        }
+        path[n] = '\0';
+        if (!source_stateio_file_sha256(path, cached)) {
+            out[0] = '\0';
+            return 0;
+        }
+    }
+    std::memcpy(out, cached, 65);
+    return 1;
+}
+
+int source_stateio_config_digest_of(const char* const* env, char out[65]) {
+    if (!out) return 0;
+    out[0] = '\0';
+    std::vector<std::string> taken;
+    for (const char* const* e = env; e && *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (!eq || std::strncmp(*e, "PSX_", 4) != 0) continue;
+        const std::string name(*e, eq);
+        if (std::any_of(std::begin(kConfigExcluded), std::end(kConfigExcluded),
+                        [&](const char* x) { return name == x; })) {
+            continue;
+        }
+        if (taken.size() == 512) return 0;
+        taken.emplace_back(*e);
+    }
+    std::sort(taken.begin(), taken.end());
+    PsxSha256Ctx ctx;
+    psx_sha256_init(&ctx);
+    for (const std::string& t : taken) {
+        psx_sha256_update(&ctx, t.data(), t.size());
+        psx_sha256_update(&ctx, "\n", 1);
+    }
+    uint8_t d[32];
+    psx_sha256_final(&ctx, d);
+    hex_out(d, out);
+    return 1;
+}
+
+int source_stateio_config_digest_hex(char out[65]) { return source_stateio_config_digest_of(environ, out); }
+
+int source_stateio_config_digest_accepts(const char* hex) {
+    char now[65];
+    return hex && source_stateio_config_digest_hex(now) && std::strcmp(hex, now) == 0;
+}
+
+// Scripted state checkpoints do not exist in this build.
+int tas_checkpoint_start(void) { return 0; }
+void tas_checkpoint_on_frame(void) {}
 
 }  // extern "C"

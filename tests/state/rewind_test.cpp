@@ -1,0 +1,235 @@
+// Rewind on a whole machine: the settings and their switches, the capture
+// cadence, loading an earlier snapshot (newer ones dropped), the strip's
+// navigation with its key repeat, the residency budget, and the strip image.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runtime/core/switches.h"
+#include "state/host_frame_state.h"
+#include "state/rewind.h"
+#include "state/savestate_requests.h"
+#include "state/session_services.h"
+#include "state/state_hooks.h"
+#include "tests/runtime/bios/state_machine.h"
+#include "tests/state/golden_image.h"
+
+namespace Tamarind::test {
+namespace {
+
+std::vector<std::string> g_osd;
+void note_osd(const char* text, int) { g_osd.emplace_back(text); }
+
+class Rewind : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_switches_clear();
+        psx_rewind_reset_for_test();
+        savestate_requests_reset_for_test();
+        static const SavestateFrontendHooks hooks = {nullptr, nullptr, nullptr, nullptr, note_osd};
+        savestate_set_frontend_hooks(&hooks);
+        g_osd.clear();
+    }
+    void TearDown() override {
+        psx_rewind_reset_for_test();
+        savestate_requests_reset_for_test();
+        psx_switches_clear();
+        if (started) m.release();
+    }
+    void start() {
+        ASSERT_TRUE(m.start(2000));
+        started = true;
+        psx_rewind_set_enabled(1);
+        psx_rewind_configure(kStateBios, kStateEntry);
+        ASSERT_EQ(psx_rewind_enabled(), 1);
+    }
+    // One host frame: the frame hook, a little guest time, a safe point.
+    void frame() {
+        psx_rewind_note_frame();
+        ASSERT_TRUE(m.run(40) && m.run_to_loop_top());
+        psx_rewind_poll(&m.ctx, m.pc);
+        m.pc = m.ctx.pc;
+    }
+    std::vector<uint32_t> ticks() {
+        std::vector<uint32_t> t(256);
+        t.resize(static_cast<size_t>(psx_rewind_ticks(t.data(), 256)));
+        return t;
+    }
+    StateMachine m;
+    bool started = false;
+};
+
+TEST_F(Rewind, SettingsSnapToTheirSteps) {
+    struct Case {
+        PsxSwitchId id;
+        const char* value;
+        uint32_t (*read)();
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {PSX_SW_REWIND_INTERVAL, "30", psx_rewind_interval, 15}, {PSX_SW_REWIND_INTERVAL, "6", psx_rewind_interval, 4},
+        {PSX_SW_REWIND_INTERVAL, "10", psx_rewind_interval, 8},  {PSX_SW_REWIND_INTERVAL, "0", psx_rewind_interval, 1},
+        {PSX_SW_REWIND_INTERVAL, "-3", psx_rewind_interval, 15}, {PSX_SW_REWIND_DEPTH, "75", psx_rewind_depth, 50},
+        {PSX_SW_REWIND_DEPTH, "125", psx_rewind_depth, 100},     {PSX_SW_REWIND_DEPTH, "2", psx_rewind_depth, 50},
+        {PSX_SW_REWIND_DEPTH, "1000", psx_rewind_depth, 200},    {PSX_SW_REWIND_FMV_INTERVAL, "40", psx_rewind_fmv_interval, 16},
+        {PSX_SW_REWIND_FMV_INTERVAL, "0", psx_rewind_fmv_interval, 1},
+    };
+    for (const Case& c : cases) {
+        psx_rewind_reset_for_test();
+        psx_switches_clear();
+        psx_switch_set(c.id, c.value);
+        EXPECT_EQ(c.read(), c.want) << psx_switch_info(c.id)->name << "=" << c.value;
+    }
+    // The player's settings snap the same way; the switch wins over them.
+    psx_rewind_reset_for_test();
+    psx_switches_clear();
+    psx_rewind_set_depth(130);
+    psx_rewind_set_interval(14);
+    EXPECT_EQ(psx_rewind_depth(), 150u);
+    EXPECT_EQ(psx_rewind_interval(), 15u);
+    psx_rewind_set_interval(2);
+    EXPECT_EQ(psx_rewind_interval(), 1u) << "applied once resolved";
+    psx_switch_set(PSX_SW_REWIND, "0");
+    psx_rewind_reset_for_test();
+    psx_rewind_set_enabled(1);
+    EXPECT_EQ(psx_rewind_enabled(), 0);
+
+    psx_switches_clear();
+    psx_rewind_reset_for_test();
+    psx_rewind_set_enabled(1);
+    testing::internal::CaptureStdout();
+    psx_rewind_configure(kStateBios, kStateEntry);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("interval=15 fmv=4 depth=50 ~12.5s"), std::string::npos);
+}
+
+TEST_F(Rewind, LoadingAnEarlierSnapshotKeepsOnlyTheOlderOnes) {
+    start();
+    std::vector<std::vector<uint8_t>> images;
+    for (int f = 1; f <= 75; ++f) {
+        frame();
+        if (f % 15 == 1) images.push_back(m.raw_image());  // the machine the capture saw
+    }
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31, 46, 61})) << "the first at once, then every 15";
+    EXPECT_EQ(psx_rewind_selected(), 4);
+
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    EXPECT_EQ(g_osd.back(), "Rewind");
+    psx_rewind_nav_held(0, 0, 0, 0, 100);  // everything released since opening
+    psx_rewind_nav_held(1, 0, 0, 0, 110);
+    psx_rewind_nav_held(0, 0, 0, 0, 120);
+    psx_rewind_nav_held(1, 0, 0, 0, 130);
+    psx_rewind_nav_held(0, 0, 0, 0, 140);
+    EXPECT_EQ(psx_rewind_selected(), 2);
+    psx_rewind_nav_held(0, 0, 1, 0, 150);
+    EXPECT_EQ(psx_rewind_is_open(), 0) << "accepting closes the strip";
+    psx_rewind_poll(&m.ctx, m.pc);
+    m.pc = m.ctx.pc;
+    EXPECT_EQ(m.raw_image(), images[2]) << "the machine of frame 31";
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31}));
+    EXPECT_EQ(psx_rewind_selected(), 2);
+    EXPECT_EQ(g_osd.back(), "Rewind loaded");
+
+    // The timeline continues from the loaded tick.
+    for (int f = 0; f < 15; ++f) frame();
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31, 46}));
+    EXPECT_EQ(psx_rewind_discard_history(), 4);
+    EXPECT_TRUE(ticks().empty());
+}
+
+TEST_F(Rewind, HeldDirectionsRepeatAfterADelayAndHeldKeysAreNotPresses) {
+    start();
+    for (int f = 0; f < 15 * 12; ++f) frame();
+    ASSERT_EQ(ticks().size(), 12u);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 1, 0, 10);
+    psx_rewind_nav_held(0, 0, 1, 0, 20);
+    EXPECT_EQ(psx_rewind_is_open(), 1) << "accept held since before opening is no press";
+    psx_rewind_nav_held(0, 0, 0, 0, 30);
+    for (int i = 0; i < 11; ++i) {
+        psx_rewind_nav_held(1, 0, 0, 0, 40);
+        psx_rewind_nav_held(0, 0, 0, 0, 41);
+    }
+    ASSERT_EQ(psx_rewind_selected(), 0);
+    struct Step {
+        int right;
+        uint32_t now;
+        int selected;
+    };
+    for (const Step s : {Step{1, 1000, 1}, Step{1, 1279, 1}, Step{1, 1280, 2}, Step{1, 1349, 2}, Step{1, 1350, 3},
+                         Step{1, 1420, 4}, Step{0, 1430, 4}, Step{1, 1440, 5}, Step{1, 1500, 5}}) {
+        psx_rewind_nav_held(0, s.right, 0, 0, s.now);
+        EXPECT_EQ(psx_rewind_selected(), s.selected) << s.now;
+    }
+    psx_rewind_nav_held(0, 0, 0, 1, 1600);
+    EXPECT_EQ(psx_rewind_is_open(), 0);
+    EXPECT_EQ(psx_rewind_snap_count(), 12u) << "cancel loads nothing";
+}
+
+TEST_F(Rewind, ARecordOverTheResidencyBudgetEmptiesTheHistory) {
+    start();
+    for (int f = 0; f < 45; ++f) frame();
+    ASSERT_EQ(ticks().size(), 3u);
+    psx_rewind_set_residency_source([](size_t* size) {
+        *size = 32u * 1024 * 1024 + 1;
+        return static_cast<uint8_t*>(std::calloc(1, *size));
+    });
+    for (int f = 0; f < 15; ++f) frame();
+    EXPECT_TRUE(ticks().empty()) << "including itself";
+    EXPECT_EQ(psx_rewind_hd_residency_bytes(), 0u);
+    psx_rewind_set_residency_source(nullptr);
+}
+
+// The history is sized at configuration: a deeper setting afterwards waits
+// for the next configuration instead of outgrowing the lists.
+TEST_F(Rewind, ADepthSetAfterConfigurationWaitsForTheNext) {
+    start();
+    psx_rewind_set_interval(1);
+    psx_rewind_set_depth(200);
+    for (int f = 0; f < 80; ++f) frame();
+    EXPECT_EQ(psx_rewind_snap_count(), 50u);
+    EXPECT_EQ(ticks().front(), 31u) << "the oldest dropped first";
+    psx_rewind_configure(kStateBios, kStateEntry);
+    EXPECT_EQ(psx_rewind_depth(), 200u);
+    EXPECT_EQ(psx_rewind_snap_count(), 0u);
+}
+
+TEST_F(Rewind, RefusalsAndTheTitleBlock) {
+    EXPECT_EQ(psx_rewind_toggle(), 0);
+    start();
+    psx_rewind_set_title_blocked(1);
+    EXPECT_EQ(psx_rewind_toggle(), 0);
+    for (int f = 0; f < 30; ++f) frame();
+    EXPECT_TRUE(ticks().empty()) << "no captures while blocked";
+    psx_rewind_set_title_blocked(0);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    EXPECT_EQ(psx_rewind_set_title_blocked(1), 1) << "blocking closes the open strip";
+    EXPECT_EQ(g_osd, (std::vector<std::string>{"Rewind is off \xE2\x80\x94 enable it in Settings",
+                                               "Rewind is off in this mode", "Rewind (no snaps yet)"}));
+}
+
+// The strip slid in, over three snapshots of a machine that shows nothing
+// (its thumbnails are clear), the middle one selected.
+TEST_F(Rewind, GoldenStrip) {
+    start();
+    for (int f = 0; f < 45; ++f) frame();
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 0);
+    psx_rewind_nav_held(1, 0, 0, 0, 0);
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    EXPECT_EQ(psx_rewind_overlay_image(&px, &w, &h), 0) << "not slid in yet";
+    psx_rewind_present_tick(1000);
+    psx_rewind_present_tick(1090);
+    EXPECT_NEAR(psx_rewind_slide(), 0.75f, 1e-6);
+    psx_rewind_present_tick(1180);
+    EXPECT_EQ(psx_rewind_slide(), 1.0f);
+    ASSERT_EQ(psx_rewind_overlay_image(&px, &w, &h), 1);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 176);
+    expect_golden(std::vector<uint32_t>(px, px + 640 * 176), 640, 176, 0xb611e35efeece002ull);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,274 @@
+// Savestate requests served by the safe-point poll on a whole machine: slot
+// saves and loads with their rollback, the save deferral's time limit, the
+// refusal ladder, the cross-disc load and the start-up's state file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/bios/boot_state.h"
+#include "runtime/cdrom/cdrom.h"
+#include "state/host_frame_state.h"
+#include "state/replay_services.h"
+#include "state/savestate_requests.h"
+#include "state/savestate_slots.h"
+#include "state/session_services.h"
+#include "state/state_hooks.h"
+#include "tests/runtime/bios/state_machine.h"
+#include "tests/support/temp_dir.h"
+
+namespace Tamarind::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Heard {
+    std::vector<std::string> events;
+    static inline Heard* self = nullptr;
+    static void notify(int is_load, int slot, int ok) {
+        self->events.push_back(std::string(is_load ? "load " : "save ") + std::to_string(slot) + (ok ? " ok" : " failed"));
+    }
+    static void refused(int op, int slot, const char* reason) {
+        self->events.push_back("refused " + std::to_string(op) + " " + std::to_string(slot) + " " + reason);
+    }
+    static void loaded() { self->events.push_back("restored"); }
+};
+
+double g_now = 0;
+double fake_clock() { return g_now; }
+
+Bytes read_all(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class SavestateRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m.start(3000));
+        savestate_requests_reset_for_test();
+        savestate_slots_reset_for_test();
+        Heard::self = &heard;
+        static const SavestateFrontendHooks hooks = {Heard::notify, Heard::refused, Heard::loaded, nullptr, nullptr};
+        savestate_set_frontend_hooks(&hooks);
+        savestate_configure(dir.path().c_str(), kStateBios, kStateEntry, "", 0);
+        g_now = 0;
+        savestate_set_clock_for_test(fake_clock);
+    }
+    void TearDown() override {
+        savestate_requests_reset_for_test();
+        savestate_slots_reset_for_test();
+        cdrom_disc_roster_set(nullptr, 0, 0);
+        m.release();
+    }
+    fs::path slot_file(unsigned slot, int disc = 0) {
+        char path[SAVESTATE_NAME_MAX];
+        EXPECT_EQ(slot_file_path(slot, disc, "pst", path, sizeof path), 1);
+        return path;
+    }
+    void poll() { savestate_poll(&m.ctx, m.pc); }
+
+    const TempDir dir;
+    StateMachine m;
+    Heard heard;
+};
+
+TEST_F(SavestateRequests, ASavedSlotLoadsBackIntoTheMachineAndADamagedOneRollsBack) {
+    ASSERT_EQ(savestate_request_save(3), 1);
+    EXPECT_EQ(savestate_pending(), 1);
+    const Bytes at_save = m.raw_image();
+    poll();
+    ASSERT_TRUE(fs::exists(slot_file(3)));
+    EXPECT_EQ(savestate_last_save_pc(), m.pc);
+    EXPECT_EQ(savestate_pending(), 0);
+    EXPECT_EQ(heard.events, std::vector<std::string>{"save 3 ok"});
+
+    // Run on, then load: the machine is the one saved, resumed at its PC.
+    ASSERT_TRUE(m.run(2500) && m.run_to_loop_top());
+    ASSERT_NE(m.raw_image(), at_save);
+    ASSERT_EQ(savestate_request_load(3), 1);
+    poll();
+    EXPECT_EQ(savestate_take_load_completed(), 1);
+    EXPECT_EQ(savestate_take_load_completed(), 0) << "read and cleared";
+    m.pc = m.ctx.pc;
+    EXPECT_EQ(m.raw_image(), at_save);
+    EXPECT_EQ(savestate_restored_into_guest(), 1);
+
+    // A damaged file is refused by the image check: the rollback puts back
+    // the machine of the moment and the player hears of the failure.
+    ASSERT_TRUE(m.run(1700) && m.run_to_loop_top());
+    const Bytes before = m.raw_image();
+    Bytes file = read_all(slot_file(3));
+    file[file.size() / 2] ^= 0x5A;
+    std::ofstream(slot_file(3), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    heard.events.clear();
+    ASSERT_EQ(savestate_request_load(3), 1);
+    poll();
+    EXPECT_EQ(savestate_take_load_failed(), 1);
+    EXPECT_EQ(savestate_take_load_completed(), 0);
+    EXPECT_EQ(heard.events, std::vector<std::string>{"load 3 failed"});
+    m.pc = m.ctx.pc;
+    EXPECT_EQ(m.raw_image(), before);
+
+    PsxSavestateStatus st{};
+    savestate_get_status(&st);
+    EXPECT_EQ(st.generation, 3u);
+    EXPECT_EQ(st.last_ok, 0);
+    EXPECT_EQ(st.last_op_is_load, 1u);
+    EXPECT_EQ(st.last_slot, 3);
+}
+
+TEST_F(SavestateRequests, ASaveWithNoSafeResumePcFailsAfterTwoSeconds) {
+    ASSERT_EQ(savestate_request_save(5), 1);
+    CPUState stopped = m.ctx;
+    stopped.pc = 0x80000080u;  // an exception vector
+    stopped.gpr[PSX_REG_RA] = 0x80010002u;  // unaligned
+    for (double t : {0.0, 1000.0, 1999.0}) {
+        g_now = t;
+        savestate_poll(&stopped, 0);
+        EXPECT_EQ(savestate_pending(), 1) << t;
+    }
+    char json[256];
+    ASSERT_GT(savestate_status_json(json, sizeof json), 0);
+    EXPECT_NE(std::strstr(json, "\"wait\":\"resume_pc\""), nullptr) << json;
+    EXPECT_TRUE(heard.events.empty());
+    g_now = 2000.0;
+    savestate_poll(&stopped, 0);
+    EXPECT_EQ(savestate_pending(), 0);
+    EXPECT_EQ(savestate_take_save_failed(), 1);
+    EXPECT_EQ(heard.events, std::vector<std::string>{"save 5 failed"});
+    EXPECT_FALSE(fs::exists(slot_file(5)));
+}
+
+TEST_F(SavestateRequests, RefusalsByTheLadder) {
+    // Slot numbers: 12 is the quick slot, 13 is none.
+    EXPECT_EQ(savestate_request_save(13), 0);
+    EXPECT_EQ(savestate_request_load(-1), 0);
+    EXPECT_TRUE(heard.events.empty()) << "refused silently";
+
+    // While a slot save is queued an anchor is refused, and while an anchor
+    // is pending every slot request is.
+    ASSERT_EQ(savestate_request_save(12), 1);
+    EXPECT_EQ(savestate_request_anchor(), 0);
+    cancel_pending_states();
+    EXPECT_EQ(savestate_take_save_failed(), 1) << "a cancelled save failed";
+    ASSERT_EQ(savestate_request_anchor(), 1);
+    EXPECT_EQ(savestate_request_save(1), 0);
+    EXPECT_EQ(savestate_request_load(1), 0);
+    EXPECT_EQ(savestate_take_anchor(nullptr, nullptr, nullptr, nullptr), 0) << "not ready";
+    cancel_pending_states();
+    EXPECT_EQ(savestate_take_anchor(nullptr, nullptr, nullptr, nullptr), -1) << "a cancelled anchor failed";
+
+    // The title block cancels a queued save and a queued blob load.
+    const Bytes image = m.image();
+    ASSERT_EQ(savestate_request_save(2), 1);
+    ASSERT_EQ(savestate_request_load_blob_quiet(image.data(), image.size()), 1);
+    savestate_set_title_blocked(1);
+    EXPECT_EQ(savestate_pending(), 0);
+    EXPECT_EQ(savestate_take_save_failed(), 1);
+    EXPECT_EQ(savestate_take_load_failed(), 1);
+    EXPECT_EQ(savestate_request_save(2), 0);
+    savestate_set_title_blocked(0);
+
+    // Scope and configuration refusals tell the player why.
+    ASSERT_EQ(savestate_set_content_scope("ABCD"), 0);
+    EXPECT_EQ(savestate_request_load(4), 0);
+    EXPECT_EQ(savestate_request_load_blob_protocol(image.data(), image.size()), 0);
+    ASSERT_EQ(savestate_set_content_scope(""), 1);
+    savestate_slots_reset_for_test();
+    EXPECT_EQ(savestate_request_save(4), 0);
+    EXPECT_EQ(savestate_request_load_blob_protocol(image.data(), image.size()), 0) << "logged, not shown";
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"refused 0 2 Save states are unavailable in this game mode",
+                                                      "refused 1 4 Save states require a verified content plan",
+                                                      "refused 1 -1 Save states require a verified content plan",
+                                                      "refused 0 4 Save states are not available yet"}));
+}
+
+TEST_F(SavestateRequests, ARefusedSlotLoadKeepsTheQueuedBlob) {
+    const Bytes image = m.image();
+    ASSERT_EQ(savestate_request_load_blob_protocol(image.data(), image.size()), 1);
+    EXPECT_EQ(savestate_request_load_blob_protocol(image.data(), 0), 0);
+    EXPECT_EQ(savestate_request_load_blob_protocol(nullptr, 10), 0);
+    EXPECT_EQ(savestate_request_load_blob_protocol(image.data(), SAVESTATE_BLOB_MAX_BYTES + 1u), 0);
+    EXPECT_EQ(savestate_request_load_protocol(13), 0);
+    ASSERT_TRUE(m.run(900) && m.run_to_loop_top());
+    poll();
+    EXPECT_EQ(savestate_take_load_completed(), 1) << "the blob was still queued";
+    m.pc = m.ctx.pc;
+    EXPECT_EQ(m.image(), image);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"restored", "load 0 ok"}));
+}
+
+TEST_F(SavestateRequests, AnAnchorIsReadyOnlyAfterItsReload) {
+    ASSERT_EQ(savestate_request_anchor(), 1);
+    const Bytes at_anchor = m.raw_image();
+    poll();
+    uint8_t* blob = nullptr;
+    size_t size = 0;
+    uint32_t mask = 0;
+    ASSERT_EQ(savestate_take_anchor(&blob, &size, nullptr, &mask), 1);
+    m.pc = m.ctx.pc;
+    EXPECT_EQ(m.raw_image(), at_anchor) << "the recording starts from the state as restored";
+    EXPECT_EQ(heard.events, std::vector<std::string>{"restored"}) << "quiet";
+    std::free(blob);
+}
+
+TEST_F(SavestateRequests, AStateFileAtStartIsCheckedWholeAndLoadedQuietly) {
+    const fs::path good = dir / "good.pst";
+    const Bytes image = m.image();
+    std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+    std::ofstream(dir / "empty.pst").close();
+    Bytes other = image;
+    other[8] ^= 1;  // the BIOS word
+    std::ofstream(dir / "other.pst", std::ios::binary).write(reinterpret_cast<const char*>(other.data()), other.size());
+    for (const char* name : {"missing.pst", "empty.pst", "other.pst", ""}) {
+        EXPECT_EQ(savestate_request_load_file_quiet((dir / name).c_str()), 0) << name;
+    }
+    EXPECT_EQ(savestate_pending(), 0);
+    ASSERT_EQ(savestate_request_load_file_quiet(good.c_str()), 1);
+    ASSERT_TRUE(m.run(1000) && m.run_to_loop_top());
+    poll();
+    EXPECT_EQ(savestate_take_load_completed(), 1);
+    m.pc = m.ctx.pc;
+    EXPECT_EQ(m.image(), image);
+    EXPECT_EQ(heard.events, std::vector<std::string>{"restored"});
+}
+
+TEST_F(SavestateRequests, ASlotFoundOnlyUnderDiscTwoMountsDiscTwo) {
+    Bytes sectors(2048 * 32, 0);
+    for (int d = 1; d <= 2; ++d) {
+        sectors[0] = static_cast<uint8_t>(d);
+        std::ofstream(dir / ("disc" + std::to_string(d) + ".iso"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(sectors.data()), sectors.size());
+    }
+    const std::string d1 = (dir / "disc1.iso").string(), d2 = (dir / "disc2.iso").string();
+    const char* paths[] = {d1.c_str(), d2.c_str()};
+    cdrom_disc_roster_set(paths, 2, 1);
+    const int roster[] = {1, 2};
+    savestate_set_disc_roster(roster, 2);
+    savestate_set_disc_scope(2);
+    ASSERT_EQ(savestate_request_save(4), 1);
+    poll();
+    ASSERT_TRUE(fs::exists(slot_file(4, 2)));
+    savestate_set_disc_scope(1);
+    ASSERT_EQ(savestate_slot_disc(4), 2);
+    ASSERT_TRUE(m.run(800) && m.run_to_loop_top());
+    ASSERT_EQ(savestate_request_load(4), 1);
+    poll();
+    EXPECT_EQ(savestate_take_load_completed(), 1);
+    EXPECT_EQ(savestate_disc_scope(), 2);
+    EXPECT_EQ(cdrom_disc_selected(), 2);
+    m.pc = m.ctx.pc;
+    // Later saves of any slot use the names of disc 2.
+    ASSERT_EQ(savestate_request_save(0), 1);
+    poll();
+    EXPECT_TRUE(fs::exists(slot_file(0, 2)));
+    EXPECT_FALSE(fs::exists(slot_file(0, 1)));
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,152 @@
+// The state digests against a bitwise CRC-32 over the bytes each one is
+// defined to cover (fixed vectors checked with Python's zlib.crc32), the GPU
+// block's zeroed tail, the serial port's sections and the SPU RAM switch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/core/icache.h"
+#include "runtime/core/switches.h"
+#include "runtime/interrupts/vblank_events.h"
+#include "runtime/sio/sio.h"
+#include "runtime/spu/spu.h"
+#include "runtime/timers/timers.h"
+#include "runtime/validity/dirty_ram.h"
+#include "state/replay_services.h"
+#include "state/state_digests.h"
+#include "tests/runtime/bios/state_machine.h"
+
+namespace Tamarind::test {
+namespace {
+
+// The reference: one bit at a time, as zlib.crc32 computes it.
+struct Ref {
+    uint32_t v = 0xFFFFFFFFu;
+    Ref& add(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            v ^= b[i];
+            for (int k = 0; k < 8; ++k) v = (v >> 1) ^ (0xEDB88320u & (0u - (v & 1u)));
+        }
+        return *this;
+    }
+    Ref& word(uint32_t w) {
+        const uint8_t le[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
+        return add(le, 4);
+    }
+    uint32_t done() const { return ~v; }
+};
+
+TEST(StateDigests, TheReferenceIsZlibCrc32) {
+    EXPECT_EQ(Ref().add("123456789", 9).done(), 0xCBF43926u);
+    const std::vector<uint8_t> zeros(12, 0);
+    EXPECT_EQ(Ref().add(zeros.data(), 12).done(), 0x7BD5C66Fu);  // zlib.crc32(bytes(12))
+}
+
+TEST(StateDigests, TheGpuBlocksLastTwelveBytesAreNotCompared) {
+    std::vector<uint16_t> vram(1024 * 512);
+    auto* v = reinterpret_cast<uint8_t*>(vram.data());
+    for (size_t i = 0; i < vram.size() * 2; ++i) v[i] = static_cast<uint8_t>(i * 7 + 3);
+    uint8_t twelve[12], eleven[11];
+    for (int i = 0; i < 12; ++i) twelve[i] = static_cast<uint8_t>(0xA0 + i);
+    for (int i = 0; i < 11; ++i) eleven[i] = static_cast<uint8_t>(i);
+    // Python: zlib.crc32(bytes(12) + vram), zlib.crc32(bytes(range(11)) + vram).
+    EXPECT_EQ(netplay_av_digest_of(twelve, 12, vram.data()), 0xA1A0823Eu) << "hashed as zeros";
+    EXPECT_EQ(netplay_av_digest_of(eleven, 11, vram.data()), 0xF1B050FEu) << "hashed as it is";
+    EXPECT_EQ(netplay_av_digest_of(eleven, 11, nullptr), 0xAD2D8EE1u) << "no VRAM";
+}
+
+class StateDigestsMachine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m.start(2500));
+        psx_switches_clear();
+        netplay_digests_reset_for_test();
+    }
+    void TearDown() override {
+        psx_switches_clear();
+        netplay_digests_reset_for_test();
+        m.release();
+    }
+    StateMachine m;
+};
+
+TEST_F(StateDigestsMachine, CorePartsCoverTheirBytesInOrder) {
+    m.ctx.pc = m.pc;
+    // Bring the devices up to now first: a catch-up may move timing state.
+    (void)netplay_baseline_ext_digest();
+    NetplayCoreDigestParts p;
+    netplay_core_digest_parts(&m.ctx, &p);
+
+    Ref cpu;
+    cpu.add(m.ctx.gpr, sizeof m.ctx.gpr).word(m.ctx.pc).word(m.ctx.hi).word(m.ctx.lo);
+    cpu.word(m.ctx.cop0[12]).word(m.ctx.cop0[13]).word(m.ctx.cop0[14]);
+    cpu.add(m.ctx.gte_data, 128).add(m.ctx.gte_ctrl, 128);
+    EXPECT_EQ(p.cpu, cpu.done());
+
+    const uint64_t cycles = psx_cycle_count;
+    Ref clk;
+    clk.word(uint32_t(cycles)).word(uint32_t(cycles >> 32)).word(i_stat).word(i_mask);
+    clk.word(interrupts_get_cycles_since_vblank()).add(g_psx_icache_tv, 4096);
+    EXPECT_EQ(sizeof g_psx_icache_tv, 4096u);
+    EXPECT_EQ(p.clk, clk.done());
+
+    uint16_t counts[3], targets[3];
+    uint32_t modes[3], prescale[3], fracs[3];
+    timers_get_snapshot(counts, modes, targets, prescale, fracs);
+    EXPECT_EQ(p.tim, Ref().add(counts, 6).add(modes, 12).add(targets, 6).add(prescale, 12).add(fracs, 12).done());
+    EXPECT_EQ(p.ram, Ref().add(memory_get_ram_ptr(), g_psx_ram_size).done());
+    Ref dirty;
+    for (uint32_t w : dirty_ram_bitmap) dirty.word(w);
+    EXPECT_EQ(p.dirty, dirty.done());
+    EXPECT_EQ(p.mod, 0u) << "no title profile";
+    EXPECT_EQ(p.core, Ref().word(p.cpu).word(p.clk).word(p.tim).word(p.ram).word(p.dirty).done());
+    EXPECT_EQ(netplay_core_digest(&m.ctx), p.core);
+    EXPECT_EQ(netplay_master_digest(&m.ctx), Ref().word(p.core).word(netplay_cdrom_digest()).done());
+    EXPECT_EQ(netplay_master_digest(nullptr), 0u);
+    netplay_core_digest_parts(nullptr, &p);
+    EXPECT_EQ(p.core + p.cpu + p.ram, 0u);
+
+    EXPECT_EQ(netplay_spad_digest(), Ref().add(memory_get_scratchpad_ptr(), 1024).done());
+    EXPECT_EQ(netplay_baseline_ext_digest(), Ref()
+                                                 .word(netplay_aux_digest())
+                                                 .word(netplay_cdrom_digest())
+                                                 .word(netplay_spad_digest())
+                                                 .word(netplay_dma_digest())
+                                                 .word(netplay_sio_digest())
+                                                 .done());
+}
+
+TEST_F(StateDigestsMachine, SerialPortSectionsAndTheSoundRamSwitch) {
+    std::vector<uint8_t> sio(sio_snapshot_bytes());
+    sio_snapshot_write(sio.data());
+    uint32_t ends[5];
+    sio_snapshot_section_ends(ends);
+    ASSERT_EQ(ends[4], sio.size());
+    NetplaySioDigestParts parts;
+    EXPECT_EQ(netplay_sio_digest_parts(&parts), sio.size());
+    for (int i = 0, start = 0; i < 5; start = int(ends[i]), ++i) {
+        EXPECT_EQ(parts.part[i], Ref().add(sio.data() + start, ends[i] - start).done()) << i;
+    }
+    EXPECT_EQ(netplay_sio_digest(), Ref().add(sio.data(), ends[3]).done()) << "the last section is left out";
+
+    const uint32_t spu_regs = netplay_spu_regs_digest();
+    EXPECT_EQ(netplay_spu_digest(), Ref().word(spu_regs).add(spu_get_ram_ptr(), spu_get_ram_bytes()).done());
+    const uint32_t aux = netplay_aux_digest();
+    EXPECT_EQ(aux, Ref().word(netplay_spu_digest()).word(netplay_mdec_digest()).done());
+    spu_get_ram_ptr()[0x2222] ^= 0x40;
+    EXPECT_NE(netplay_aux_digest(), aux);
+    psx_switch_set(PSX_SW_RB_SPU_DIG_REGS_ONLY, "1");
+    netplay_digests_reset_for_test();
+    const uint32_t regs_only = netplay_aux_digest();
+    spu_get_ram_ptr()[0x2222] ^= 0x40;
+    EXPECT_EQ(netplay_aux_digest(), regs_only) << "sound RAM is left out";
+    EXPECT_EQ(netplay_spu_digest(), Ref().word(spu_regs).done());
+}
+
+}  // namespace
+}  // namespace Tamarind::test
