@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -215,6 +216,40 @@ TEST_F(HdSecondFormatTest, DumpsLandInThePackDumpsFolderAcrossAReload) {
     GpuHdTextureDiag d{};
     gpu_hd_textures_get_diag(&d);
     EXPECT_EQ(d.dumped_textures, 1u) << "the reopened pack counts its own dump";
+}
+
+TEST_F(HdSecondFormatTest, ARepaintedDumpIsAcquiredOnTheNextRun) {
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is not installed";
+    const fs::path pack = dir / "pack";
+    fs::create_directories(pack);
+    configure(pack, 0, 1);
+    upload_indexed(5);
+    draw_indexed();
+    gpu_hd_textures_shutdown();  // ending the session writes the dump
+    const auto files = dumps(pack);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string dumped = read_file(files[0]);
+    DecodedTextureImage original;
+    std::string error;
+    ASSERT_TRUE(texture_image_decode(reinterpret_cast<const uint8_t*>(dumped.data()), dumped.size(), 64u << 20,
+                                     original, error))
+        << error;
+    const fs::path painted = pack / "replacements" / files[0].filename();
+    ASSERT_EQ(std::system(("convert '" + files[0].string() + "' -negate -scale 200% PNG32:'" + painted.string() + "'")
+                              .c_str()),
+              0);
+
+    reset_gpu();
+    configure(pack, 1, 0);
+    upload_indexed(5);
+    const int whole[4] = {0, 0, 15, 15};
+    GpuHdTextureImage img{};
+    ASSERT_EQ(acquire(kIndexedPage, whole, &img), 1);
+    EXPECT_EQ(img.kind, 2u);
+    EXPECT_EQ(img.width, 32u);
+    ASSERT_NE(img.pixels, nullptr);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(img.pixels[c], 255 - original.pixels[c]) << "channel " << c;
+    gpu_hd_textures_release_image(&img);
 }
 
 TEST_F(HdSecondFormatTest, WrappingDrawsAreDumpedByRunsAndNotMatched) {
