@@ -1,30 +1,13 @@
 // The native pack's decode cache: one background worker per pack decodes
 // requested images in arrival order within a byte budget; preload decodes in
 // parallel and pins what fits under the caller's cap.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-// Replacement images of this format are PNG files only.
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -33,6 +16,7 @@
 
 #include "platform/regular_file.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
+#include "runtime/gpu/hdpack_image.h"
 
 namespace hdpack {
 namespace {
@@ -123,51 +107,44 @@ void decode_worker(HdTexturePack* pack) {
 
 }  // namespace
 
-// Decodes to RGBA when the header promises at most max_bytes of pixels, so a
-// small file can never make the decoder allocate more than the cache allows.
-// Whether the file's chunks are sound enough to hand to the decoder: each
-// chunk's length must fit inside the file (the decoder grows its image-data
-// buffer to a declared length before it finds the bytes missing, so a few
-// hundred bytes could ask for gigabytes), and the first image-data chunk
-// must not be empty (the decoder would then copy into a buffer it has not
-// made yet).
-static bool png_chunks_sound(const std::vector<uint8_t>& bytes) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
-    bool seen_data = false;
+// The shared image decoder refuses chunks that overrun the file; this
+// format also refuses an empty first image-data chunk, which the decoder
+// would copy from before it has made its buffer.
+static bool first_image_data_filled(const std::vector<uint8_t>& bytes) {
     size_t at = 8;
-    while (at + 12 <= bytes.size()) {
+    while (at + 8 <= bytes.size()) {
         const uint32_t length = static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
                                 static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
-        if (length > bytes.size() - at - 12) return false;
-        const uint8_t* type = &bytes[at + 4];
-        if (std::memcmp(type, "IDAT", 4) == 0) {
-            if (!seen_data && length == 0) return false;
-            seen_data = true;
-        }
-        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        if (std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) return length != 0;
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) return true;
         at += 12 + static_cast<size_t>(length);
     }
-    return at == bytes.size();
+    return true;
 }
 
+// The header of a PNG image (the only kind this format holds) within the
+// decoded-byte limit; false for anything else.
+static bool probe_png(const std::vector<uint8_t>& bytes, uint64_t max_bytes, TextureImageProbe& probe) {
+    std::string error;
+    return texture_image_probe(bytes.data(), bytes.size(), static_cast<size_t>(std::min<uint64_t>(max_bytes, SIZE_MAX)),
+                               probe, error) &&
+           probe.format == 0;
+}
+
+// Decodes to RGBA when the header promises at most max_bytes of pixels, so a
+// small file can never make the decoder allocate more than the cache allows.
 std::shared_ptr<DecodedImage> decode_rgba(const std::vector<uint8_t>& bytes, uint64_t max_bytes) {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX) || !png_chunks_sound(bytes)) return nullptr;
-    int w = 0, h = 0, channels = 0;
-    const int len = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || w < 1 || h < 1) return nullptr;
-    const uint64_t need = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
-    if (need > max_bytes) return nullptr;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
-    if (!px) return nullptr;
-    std::shared_ptr<DecodedImage> img;
-    if (w >= 1 && h >= 1 && static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 == need) {
-        img = std::make_shared<DecodedImage>();
-        img->width = static_cast<uint32_t>(w);
-        img->height = static_cast<uint32_t>(h);
-        img->rgba.assign(px, px + need);
-    }
-    stbi_image_free(px);
+    TextureImageProbe probe{};
+    if (!first_image_data_filled(bytes) || !probe_png(bytes, max_bytes, probe)) return nullptr;
+    DecodedTextureImage decoded;
+    std::string error;
+    if (!texture_image_decode(bytes.data(), bytes.size(), static_cast<size_t>(std::min<uint64_t>(max_bytes, SIZE_MAX)),
+                              decoded, error))
+        return nullptr;
+    auto img = std::make_shared<DecodedImage>();
+    img->width = decoded.width;
+    img->height = decoded.height;
+    img->rgba = std::move(decoded.pixels);
     return img;
 }
 
@@ -330,13 +307,11 @@ int hd_texture_pack_preload(HdTexturePack* pack, uint64_t cap, uint32_t workers,
         errors = psx_texpreload::run(work.size(), workers, [&](uint64_t i) {
             status[i] = 2;
             const std::vector<uint8_t> bytes = read_image_file(work[i].path);
-            if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return;
-            int w = 0, h = 0, ch = 0;
-            if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &ch) || w < 1 || h < 1)
-                return;
-            const uint64_t texels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-            if (texels > budget / 4) return;
-            const uint64_t needed = texels * 4;
+            if (bytes.empty()) return;
+            TextureImageProbe probe{};
+            if (!probe_png(bytes, budget, probe)) return;  // also when it would not fit the on-demand budget
+            const uint32_t w = static_cast<uint32_t>(probe.width), h = static_cast<uint32_t>(probe.height);
+            const uint64_t needed = static_cast<uint64_t>(w) * h * 4;
             uint64_t seen = reserved.load();
             for (;;) {
                 if (remaining < needed || remaining - needed < seen) {
@@ -346,7 +321,7 @@ int hd_texture_pack_preload(HdTexturePack* pack, uint64_t cap, uint32_t workers,
                 if (reserved.compare_exchange_weak(seen, seen + needed)) break;
             }
             std::shared_ptr<DecodedImage> img = decode_rgba(bytes, needed);
-            if (img && img->width == static_cast<uint32_t>(w) && img->height == static_cast<uint32_t>(h)) {
+            if (img && img->width == w && img->height == h) {
                 images[i] = std::move(img);
                 status[i] = 1;
             } else {

@@ -62,6 +62,9 @@ extern bool g_dumps_suppressed;
 extern uint64_t g_generation;
 extern uint64_t g_composition_serial;
 
+// The Duck-format pack's table; the session starts with it installed.
+extern const HdSecondFormat kDuckSecondFormat;
+
 constexpr size_t kMaxCompositions = 256;
 constexpr uint64_t kMaxCompositionBytes = 64ull * 1024 * 1024;
 constexpr size_t kMaxParts = 64;

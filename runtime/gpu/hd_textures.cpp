@@ -28,7 +28,7 @@ uint64_t g_composition_serial = 0;
 
 namespace {
 
-const HdSecondFormat* g_second_format = nullptr;
+const HdSecondFormat* g_second_format = &kDuckSecondFormat;
 
 const HdTextureRendererHooks kDefaultRenderer = {
     gl_renderer_clear_hd_texture_cache,

@@ -130,7 +130,8 @@ typedef struct HdSecondFormat {
 } HdSecondFormat;
 
 /* Installs the second format (null: none, so only native packs open). The
- * table must outlive every session that uses it. */
+ * Duck-format pack's table is installed from the start; a table must
+ * outlive every session that uses it. */
 void gpu_hd_textures_set_second_format(const HdSecondFormat* format);
 const HdSecondFormat* gpu_hd_textures_second_format(void);
 

@@ -15,6 +15,7 @@
 #include "support/hd_texture_pack_support.h"
 #include "runtime/gpu/hd_pack_native.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
+#include "runtime/gpu/hdpack_image.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -627,6 +628,33 @@ TEST(HdPngDecode, UnsoundChunksAreRefusedBeforeDecoding) {
     std::vector<uint8_t> not_png = ok;
     not_png[1] = 'Q';
     EXPECT_EQ(hdpack::decode_rgba(not_png, 1 << 20), nullptr);
+}
+
+// The shared decoder reads JPEG and WebP too; this format takes PNG only.
+TEST(HdPngDecode, OtherImageKindsAreRefused) {
+    if (std::system("command -v convert >/dev/null 2>&1 && command -v cwebp >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "imagemagick or cwebp is not installed";
+    TempDir dir;
+    const fs::path png = dir / "a.png";
+    write_png(png, 4, 4, 0x336699FFu);
+    ASSERT_EQ(std::system(("convert '" + png.string() + "' '" + (dir / "a.jpg").string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cwebp -quiet -lossless '" + png.string() + "' -o '" + (dir / "a.webp").string() + "'").c_str()),
+              0);
+    for (const char* name : {"a.png", "a.jpg", "a.webp"}) {
+        const std::string text = Tamarind::test::read_file(dir / name);
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        DecodedTextureImage shared;
+        std::string error;
+        ASSERT_TRUE(texture_image_decode(bytes.data(), bytes.size(), 1 << 20, shared, error)) << name << ": " << error;
+        const auto img = hdpack::decode_rgba(bytes, 1 << 20);
+        if (std::string(name) == "a.png") {
+            ASSERT_NE(img, nullptr);
+            EXPECT_EQ(img->width, 4u);
+            EXPECT_EQ(img->rgba, shared.pixels);
+        } else {
+            EXPECT_EQ(img, nullptr) << name;
+        }
+    }
 }
 
 TEST_F(HdDecodeTest, PipeInAnImagesPlaceFailsWithoutStallingTheWorker) {
