@@ -28,20 +28,7 @@
 #include "platform/regular_file.h"
 #include "runtime/core/switches.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "runtime/gpu/hdpack_image.h"
 
 namespace {
 
@@ -123,77 +110,27 @@ bool read_file(const std::string& path, std::string& out) {
     return Tamarind::platform::read_regular_file(path, out, &why, kMaxFileBytes) && !out.empty();
 }
 
-// The JPEG reader of the image codec writes past its Huffman tables when a
-// table's code counts total more than 256; such files (and tables that run
-// past their segment or the file) are refused before decoding.
-bool jpeg_tables_sound(const uint8_t* d, size_t n) {
-    static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
-    if (n >= 4 && std::memcmp(d, kPng, 4) == 0) return true;
-    // The codec reads markers as it does here: fill bytes (0xFF) before a
-    // marker byte, and anything else between segments skipped.
-    size_t p = 0;
-    bool started = false;
-    while (p < n) {
-        if (d[p] != 0xFF) {
-            if (!started) return false;  // no start-of-image: not decoded anyway
-            ++p;
-            continue;
-        }
-        while (p < n && d[p] == 0xFF) ++p;
-        if (p >= n) return true;
-        const uint8_t m = d[p++];
-        if (!started) {
-            if (m != 0xD8) return false;
-            started = true;
-            continue;
-        }
-        if (m == 0xD9) return true;
-        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
-        if (p + 2 > n) return true;
-        const size_t len = static_cast<size_t>(d[p]) << 8 | d[p + 1];
-        if (len < 2 || p + len > n) return false;
-        if (m == 0xC4) {
-            size_t t = p + 2;
-            const size_t end = p + len;
-            while (t < end) {
-                if (t + 17 > end || (d[t] >> 4) > 1 || (d[t] & 15) > 3) return false;
-                size_t count = 0;
-                for (int i = 1; i <= 16; ++i) count += d[t + i];
-                if (count > 256 || t + 17 + count > end) return false;
-                t += 17 + count;
-            }
-        }
-        p += len;
-        if (m == 0xDA) {
-            // Entropy-coded data up to the next marker that is neither a
-            // stuffed byte nor a restart.
-            while (p + 1 < n && !(d[p] == 0xFF && d[p + 1] != 0 && d[p + 1] != 0xFF &&
-                                  !(d[p + 1] >= 0xD0 && d[p + 1] <= 0xD7))) {
-                ++p;
-            }
-            if (p + 1 >= n) return true;
-        }
-    }
+// Frames are PNG or JPEG files, read through the texture packs' decoder, which
+// refuses what the image codec would mishandle (overlong Huffman tables,
+// chunks past the data) before decoding.
+bool image_info(const uint8_t* data, size_t size, int* w, int* h) {
+    if (!data || size == 0 || size > kMaxFileBytes) return false;
+    TextureImageProbe probe{};
+    std::string error;
+    if (!texture_image_probe(data, size, SIZE_MAX, probe, error) || probe.format > 1) return false;
+    *w = probe.width;
+    *h = probe.height;
     return true;
 }
 
-bool image_info(const uint8_t* data, size_t size, int* w, int* h) {
-    if (!data || size == 0 || size > kMaxFileBytes) return false;
-    if (!jpeg_tables_sound(data, size)) return false;
-    int c = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), w, h, &c)) return false;
-    return *w >= 1 && *w <= 8192 && *h >= 1 && *h <= 8192;
-}
-
 uint8_t* image_decode(const uint8_t* data, size_t size, int want_w, int want_h) {
-    int w = 0, h = 0, c = 0;
-    stbi_uc* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &c, 4);
-    if (!px) return nullptr;
-    if (w != want_w || h != want_h) {
-        stbi_image_free(px);
-        return nullptr;
-    }
-    // Handed out as malloc memory: the codec allocates with malloc.
+    DecodedTextureImage image;
+    std::string error;
+    if (!texture_image_decode(data, size, SIZE_MAX, image, error)) return nullptr;
+    if (image.width != static_cast<uint32_t>(want_w) || image.height != static_cast<uint32_t>(want_h)) return nullptr;
+    // Handed out as malloc memory, which the cache frees.
+    uint8_t* px = static_cast<uint8_t*>(std::malloc(image.pixels.size()));
+    if (px) std::memcpy(px, image.pixels.data(), image.pixels.size());
     return px;
 }
 

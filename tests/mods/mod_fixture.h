@@ -10,11 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "mods/mod_debug.h"
 #include "runtime/disc/digest.h"
 
 namespace Tamarind::mod_test {
 
 namespace fs = std::filesystem;
+
+// The total of a named statistics counter, 0 while it has none.
+inline uint64_t counter_total(const char* name) {
+    const char* names[128];
+    uint64_t totals[128];
+    const int n = psx_mod_counters_snapshot(names, totals, nullptr, 128, nullptr);
+    for (int i = 0; i < n && i < 128; ++i) {
+        if (std::strcmp(names[i], name) == 0) return totals[i];
+    }
+    return 0;
+}
 
 inline void write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

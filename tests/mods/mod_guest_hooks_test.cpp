@@ -2,13 +2,14 @@
 // filters in plan order, finishing a function, guarded instruction and
 // memory-address hooks, host-output hooks of a local-view plan, the game's
 // netplay hooks, override registration and the range queries.
-#include "mods/mod_debug.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_guest_memory.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/core/switches.h"
 #include "runtime/include/psx_memory.h"
+
+#include "mod_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,7 @@ constexpr uint32_t kStoreWord = 0xAC820010u;  // sw v0, 0x10(a0)
 std::vector<std::string> g_calls;
 CPUState* g_seen = nullptr;
 
-uint64_t counter(const char* name) {
-    const char* names[128];
-    uint64_t totals[128];
-    const int n = psx_mod_counters_snapshot(names, totals, nullptr, 128, nullptr);
-    for (int i = 0; i < n && i < 128; ++i) {
-        if (std::strcmp(names[i], name) == 0) return totals[i];
-    }
-    return 0;
-}
+using Tamarind::mod_test::counter_total;
 
 class ModGuestHooks : public ::testing::Test {
 protected:
@@ -174,9 +167,9 @@ TEST_F(ModGuestHooks, MemoryAddressHooksChainAndKeepTheAlignment) {
                                                      }),
               1);
     activate({"a.skew", "b.move", "c.next"});
-    const uint64_t bad = counter("mod.memory_address.bad_alignment");
+    const uint64_t bad = counter_total("mod.memory_address.bad_alignment");
     EXPECT_EQ(psx_mod_memory_address(&cpu, kHookPc, kStoreWord, 0x80030000u), 0x80030004u);
-    EXPECT_EQ(counter("mod.memory_address.bad_alignment"), bad + 1);
+    EXPECT_EQ(counter_total("mod.memory_address.bad_alignment"), bad + 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"4"})) << "the next hook gets the moved address";
     EXPECT_EQ(psx_mod_memory_address(&cpu, kHookPc, kStoreWord + 1, 0x80030000u), 0x80030000u);
 }

@@ -3,7 +3,6 @@
 // range digests over BIN and ISO images and cue sheets, and guest memory as
 // plugins see it inside and outside the host-output scope.
 #include "mods/launch_timing.h"
-#include "mods/mod_debug.h"
 #include "mods/mod_disc_digests.h"
 #include "mods/mod_guest_memory.h"
 #include "mods/mod_runtime_state.h"
@@ -14,6 +13,8 @@
 #include "runtime/include/psx_memory.h"
 #include "runtime/validity/dirty_ram.h"
 #include "support/temp_dir.h"
+
+#include "mod_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,7 @@ void write_file(const fs::path& p, const Bytes& b) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-uint64_t counter(const char* name) {
-    const char* names[128];
-    uint64_t totals[128];
-    const int n = psx_mod_counters_snapshot(names, totals, nullptr, 128, nullptr);
-    for (int i = 0; i < n && i < 128; ++i) {
-        if (std::strcmp(names[i], name) == 0) return totals[i];
-    }
-    return 0;
-}
+using Tamarind::mod_test::counter_total;
 
 // A raw 2352-byte-sector image whose every byte names its position, so a
 // digest over the wrong bytes cannot match.
@@ -116,12 +109,12 @@ TEST_F(ModRuntimeState, PreparationMeasuresTheDiscOnceAndOnlyWhenInitialised) {
     write_file(disc, raw_image(4));
     RuntimeMods& s = state();
     s.manager.set_root(dir.path() / "mods");
-    const uint64_t hashes = counter("startup.disc_hash");
+    const uint64_t hashes = counter_total("startup.disc_hash");
 
     s.initialized = false;
     EXPECT_TRUE(prepare_resources(disc, nullptr, true, nullptr));
     EXPECT_TRUE(s.measured_disc_sha256.empty()) << "nothing is touched before initialisation";
-    EXPECT_EQ(counter("startup.disc_hash"), hashes);
+    EXPECT_EQ(counter_total("startup.disc_hash"), hashes);
 
     s.initialized = true;
     std::string error;
@@ -130,9 +123,9 @@ TEST_F(ModRuntimeState, PreparationMeasuresTheDiscOnceAndOnlyWhenInitialised) {
     std::string direct;
     ASSERT_TRUE(disc_content_sha256(disc, direct));
     EXPECT_EQ(s.measured_disc_sha256, direct);
-    EXPECT_EQ(counter("startup.disc_hash"), hashes + 1);
+    EXPECT_EQ(counter_total("startup.disc_hash"), hashes + 1);
     EXPECT_TRUE(mod_runtime_prepare_resources(disc, &error));
-    EXPECT_EQ(counter("startup.disc_hash"), hashes + 1) << "a known digest is not measured again";
+    EXPECT_EQ(counter_total("startup.disc_hash"), hashes + 1) << "a known digest is not measured again";
 
     const fs::path missing = dir.path() / "missing.bin";
     EXPECT_FALSE(mod_runtime_prepare_resources(missing, &error));
@@ -273,11 +266,11 @@ TEST_F(ModRuntimeState, RangeDigestsFollowTheSectorSpace) {
 }
 
 TEST_F(ModRuntimeState, MeasuredDigestOfNoDiscIsEmptyAndUncounted) {
-    const uint64_t hashes = counter("startup.disc_hash");
+    const uint64_t hashes = counter_total("startup.disc_hash");
     std::string digest = "x";
     EXPECT_TRUE(measured_disc_digest({}, digest, nullptr));
     EXPECT_TRUE(digest.empty());
-    EXPECT_EQ(counter("startup.disc_hash"), hashes);
+    EXPECT_EQ(counter_total("startup.disc_hash"), hashes);
 }
 
 TEST_F(ModRuntimeState, HostOutputScopeOnlyLooks) {
