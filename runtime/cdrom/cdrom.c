@@ -519,6 +519,7 @@ static uint8_t flag_shown(void) {
 }
 
 uint8_t cdrom_read(uint32_t port) {
+    psx_devices_note_change();
     uint8_t v = 0;
     switch (port & 3u) {
     case 0:
@@ -595,6 +596,7 @@ void cd_host_enter(void) {
 }
 
 void cd_reschedule(void) {
+    psx_devices_note_change();
     if (!psx_in_device_service) psx_devices_recompute_deadline();
 }
 
@@ -602,6 +604,7 @@ static void register_write(uint32_t port, uint8_t v);
 
 /* The bus brought the devices up to now before the access. */
 void cdrom_write(uint32_t port, uint32_t value) {
+    psx_devices_note_change();
     register_write(port, (uint8_t)value);
     cd_reschedule();
 }
@@ -695,6 +698,7 @@ static void controller_reset(void) {
 }
 
 void cdrom_init(const char* path) {
+    psx_devices_note_change();
     controller_reset();
     if (path) {
         iso_close(g_cd_image);

@@ -536,6 +536,7 @@ static void apply(const SnapImage* s) {
 }
 
 int cdrom_snapshot_read(const uint8_t* buffer, int length) {
+    psx_devices_note_change();
     if (!parse(buffer, length, &s_in)) return 0;
     apply(&s_in);
     return 1;

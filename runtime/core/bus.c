@@ -326,6 +326,7 @@ static inline __attribute__((always_inline)) void io_write(uint32_t a, uint32_t 
     }
     const PsxIoRange* r = psx_bus_io_range_at(a);
     if (!r || !r->write || !r->write(a, v, n)) g_io_openbus_writes++;
+    psx_devices_io_written();
 }
 
 void mmio_write32(uint32_t a, uint32_t v) { io_write(a, v, 4); }

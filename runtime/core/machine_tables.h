@@ -40,6 +40,12 @@ typedef struct PsxDeviceEntry {
  * PSX_MAX_DEVICES, copied). */
 void psx_scheduler_set_machine_devices(const PsxDeviceEntry* entries, uint32_t count);
 const PsxDeviceEntry* psx_scheduler_machine_devices(uint32_t* count);
+/* The deadline sources (bit per PSX_DEADLINE_* code) whose machine entries
+ * answer their event query the same until they are stepped or their device
+ * calls psx_devices_note_change (psx_cycles.h): the scheduler keeps those
+ * answers between deadline computations. Takes effect when the machine's
+ * table is next installed or driven again; other tables are always asked. */
+void psx_scheduler_set_settled_sources(uint32_t sources);
 /* Drives another table instead (tests install recording doubles); null or
  * an empty table goes back to the machine's own. Copied. */
 void psx_scheduler_set_devices(const PsxDeviceEntry* entries, uint32_t count);

@@ -58,6 +58,22 @@ static uint32_t (*s_irq[PSX_MAX_DEVICES])(uint32_t);
 static uint32_t (*s_observable[PSX_MAX_DEVICES])(uint32_t);
 static uint32_t (*s_vblank_event)(void);
 
+/* The settled entries' nearest event, kept from the last deadline
+ * computation. A settled entry's answer changes only when it is stepped or
+ * when its device notes a change (psx_devices_note_change); the others (and
+ * every entry of a table other than the machine's) are asked each time. The
+ * stepping loop's first query, at the cycle the last computation was made
+ * at, takes the kept part instead of asking again. */
+static uint32_t s_settled_sources;   /* deadline sources the machine's settled entries report */
+static uint32_t s_settled_mask;      /* bit i: sorted entry i is settled */
+static uint32_t s_unsettled[PSX_MAX_DEVICES]; /* per sorted entry: 0 settled, else all ones */
+static uint32_t s_settled_nearest;   /* their nearest event when last asked */
+static uint64_t s_settled_at;        /* the synced cycle it was asked at */
+uint32_t g_psx_settled_valid;
+uint32_t g_psx_settled_cache = 1u;   /* 0: always ask; 2: ask and compare */
+uint64_t g_psx_settled_mismatches;
+uint64_t g_psx_settled_uses;
+
 static void advance_nothing(uint32_t k) { (void)k; }
 static uint32_t never_event(void) { return PSX_NEVER_CYCLES; }
 static uint32_t never_irq(uint32_t mask) {
@@ -74,6 +90,9 @@ static uint32_t copy_table(PsxDeviceEntry* to, const PsxDeviceEntry* from, uint3
 
 static void drive(const PsxDeviceEntry* table, uint32_t count) {
     PsxDeviceEntry t[PSX_MAX_DEVICES];
+    g_psx_settled_valid = 0;
+    s_settled_mask = 0;
+    const int machine = table == s_machine;
     s_dev_count = copy_table(t, table, count);
     s_service_count = 0;
     s_vblank_event = never_event;
@@ -97,8 +116,15 @@ static void drive(const PsxDeviceEntry* table, uint32_t count) {
         s_event[i] = e->cycles_to_event;
         s_event_irq[i] = e->cycles_to_irq ? e->cycles_to_irq : never_irq;
         s_event_source[i] = e->deadline_source;
+        s_unsettled[i] = 0xFFFFFFFFu;
+        if (machine && e->deadline_source < 32u && (s_settled_sources >> e->deadline_source & 1u)) {
+            s_settled_mask |= 1u << i;
+            s_unsettled[i] = 0;
+        }
     }
 }
+
+void psx_scheduler_set_settled_sources(uint32_t sources) { s_settled_sources = sources; }
 
 void psx_scheduler_set_machine_devices(const PsxDeviceEntry* entries, uint32_t count) {
     s_machine_count = copy_table(s_machine, entries, count);
@@ -144,18 +170,32 @@ static void service_devices(void) {
     for (uint32_t i = 0; i < s_service_count; ++i) s_service[i]();
 }
 
-/* Nearest event of all entries; on a tie the lower deadline source wins. */
+static inline uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+static inline uint32_t ask(uint32_t i) { return s_event[i] ? s_event[i]() : s_event_irq[i](ALL_LINES); }
+
+/* Guest time as the queries see it equals the synced cycle, so what they
+ * answer now is what they would answer at the next stepping's start. */
+static int at_synced_time(void) {
+    return psx_cycle_count == s_devices_synced_cycle && g_psx_cyc_batch == 0 &&
+           !(g_psx_cyc_local_acc && *g_psx_cyc_local_acc);
+}
+
+/* Nearest event of all entries; on a tie the lower deadline source wins.
+ * Keeps the settled entries' part when asked at the synced cycle. */
 static uint32_t nearest_source(uint32_t* source) {
     if (s_dev_count == 0) {
         if (source) *source = PSX_DEADLINE_CAPPED;
         return NEVER;
     }
     const uint32_t n = s_dev_count;
-    uint32_t best = s_event[0] ? s_event[0]() : s_event_irq[0](ALL_LINES), which = 0;
+    uint32_t best = ask(0), which = 0;
+    uint32_t kept = best | s_unsettled[0];
 #define NEAREST(i)                     \
     if ((i) > 0) {                     \
         if ((i) >= n) goto done;       \
-        uint32_t d = s_event[i] ? s_event[i]() : s_event_irq[i](ALL_LINES); \
+        uint32_t d = ask(i);           \
+        kept = min_u32(kept, d | s_unsettled[i]); \
         if (d < best) {                \
             best = d;                  \
             which = (i);               \
@@ -165,6 +205,43 @@ static uint32_t nearest_source(uint32_t* source) {
 #undef NEAREST
 done:
     if (source) *source = s_event_source[which];
+    if (s_settled_mask && at_synced_time()) {
+        s_settled_nearest = kept;
+        s_settled_at = s_devices_synced_cycle;
+        g_psx_settled_valid = 1;
+    } else {
+        g_psx_settled_valid = 0;
+    }
+    return best;
+}
+
+/* The stepping loop's query: the kept part of the settled entries and a
+ * fresh answer from every other entry, when the kept part still holds. */
+static uint32_t nearest_event(void) {
+    if (!(g_psx_settled_valid && g_psx_settled_cache && s_settled_at == s_devices_synced_cycle && at_synced_time())) {
+        return nearest_source(NULL);
+    }
+    const uint32_t n = s_dev_count, settled = s_settled_mask;
+    uint32_t best = s_settled_nearest;
+    g_psx_settled_uses++;
+#define FRESH(i)                                         \
+    if ((i) >= n) goto done;                             \
+    if (!(settled >> (i) & 1u)) {                        \
+        uint32_t d = ask(i);                             \
+        best = d < best ? d : best;                      \
+    }
+    PSX_EACH_DEVICE(FRESH)
+#undef FRESH
+done:
+    if (g_psx_settled_cache == 2u) {
+        uint32_t kept = NEVER;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!(settled >> i & 1u)) continue;
+            uint32_t d = ask(i);
+            if (d < kept) kept = d;
+        }
+        if (kept != s_settled_nearest) g_psx_settled_mismatches++;
+    }
     return best;
 }
 
@@ -189,6 +266,7 @@ uint64_t psx_devices_recompute_deadline(void) {
 
 /* While frozen the devices stand still: only the deadline moves on. */
 static void frozen_deadline(void) {
+    g_psx_settled_valid = 0;
     psx_next_service_cycle = psx_cycle_count + PSX_DEADLINE_CAP;
     psx_irq_check_deadline_lower(psx_next_service_cycle);
     psx_cycle_freeze_limit_check();
@@ -235,7 +313,7 @@ void psx_devices_service_to_now_cause(int cause) {
         while (psx_cycle_count < target) {
             uint32_t u = (uint32_t)(target - psx_cycle_count);
             if (u == 0) u = 1;
-            uint32_t t = nearest_source(NULL);
+            uint32_t t = nearest_event();
             if (t == 0) t = 1;
             uint32_t n = t < u ? t : u;
             if (n >= 2 && u >= t) {
@@ -267,6 +345,23 @@ void psx_devices_service_to_now_cause(int cause) {
 
 void psx_devices_service_to_now(void) { psx_devices_service_to_now_cause(PSX_SERVICE_CHARGE); }
 
+void psx_devices_io_written(void) {
+    /* Kept answers still holding: no device the write reached has changed. */
+    if (g_psx_settled_valid || psx_in_device_service || g_psx_guest_time_frozen) return;
+    if (!at_synced_time()) return;
+    uint32_t source;
+    uint32_t d = nearest_source(&source);
+    if (d > PSX_DEADLINE_CAP) return;
+    if (d == 0) d = 1;
+    uint64_t at = psx_cycle_count + d;
+    if (psx_next_service_cycle == 0 || at >= psx_next_service_cycle) return;
+    /* The write brought an event nearer than the deadline: its interrupt
+     * must not wait for the old one. */
+    s_hr_deadline_source = source;
+    psx_next_service_cycle = at;
+    psx_irq_check_deadline_lower(at);
+}
+
 /* ---- Charges ------------------------------------------------------------ */
 
 /* The vertical-blank source's distance (conservative stepping stops there). */
@@ -276,6 +371,7 @@ static void conservative_steps(uint32_t n) {
     /* Device callbacks may charge while we step: they only add to the
      * counter instead of stepping again underneath us. */
     psx_in_device_service = 1;
+    g_psx_settled_valid = 0;
     for (;;) {
         service_devices();
         while (n != 1 && g_event_step_conservative) {
@@ -374,8 +470,6 @@ uint64_t psx_get_cycle_count(void) {
 
 /* ---- Queries --------------------------------------------------------------- */
 
-static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
-
 /* The nearest answer of one query over every entry (inlined into each
  * caller, so each keeps its own call sites). */
 static inline __attribute__((always_inline)) uint32_t nearest_of(uint32_t (*const* query)(uint32_t),
@@ -435,6 +529,7 @@ void psx_cyc_batch_discard(void) {
 }
 
 void psx_cycles_reset_for_boot(void) {
+    g_psx_settled_valid = 0;
     psx_hr_gpu_hold_depth = 0;
     psx_cyc_batch_discard();
     psx_cycle_count = 0;
@@ -458,9 +553,13 @@ void psx_scheduler_reset_for_test(void) {
     s_hr_deadline_source = PSX_DEADLINE_NONE_YET;
     s_cycle_replay_active = 0;
     s_cycle_replay_live = 0;
+    g_psx_settled_valid = 0;
+    g_psx_settled_mismatches = 0;
+    g_psx_settled_uses = 0;
 }
 
 void psx_cycles_resync_to_now(void) {
+    g_psx_settled_valid = 0;
     psx_hr_gpu_hold_depth = 0;
     psx_cyc_batch_discard();
     s_devices_synced_cycle = psx_cycle_count;

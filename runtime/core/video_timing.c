@@ -1,5 +1,6 @@
 /* The guest's video standard and the timing that follows from it. */
 #include "runtime/core/video_timing.h"
+#include "psx_cycles.h"
 #include "runtime/core/core_reset.h"
 
 uint32_t g_psx_vblank_cycles = PSX_NTSC_VBLANK_CYCLES;
@@ -10,6 +11,7 @@ static int s_pal;
 static int s_generation;
 
 int psx_video_timing_set_pal(int pal) {
+    psx_devices_note_change();
     const int want = pal ? 1 : 0;
     if (want == s_pal) return 0;
     s_pal = want;

@@ -3,6 +3,7 @@
  * completions wait, one countdown per channel, so the scheduler sleeps until
  * the next completion or streamed chunk. */
 #include "runtime/dma/dma_internal.h"
+#include "psx_cycles.h"
 #include "runtime/core/bus_modes.h"
 
 #include <stdio.h>
@@ -48,7 +49,10 @@ static const DmaDevicePorts s_machine_ports = {
 
 const DmaDevicePorts* dma_dev = &s_machine_ports;
 
-void dma_set_device_ports(const DmaDevicePorts* ports) { dma_dev = ports ? ports : &s_machine_ports; }
+void dma_set_device_ports(const DmaDevicePorts* ports) {
+    psx_devices_note_change();
+    dma_dev = ports ? ports : &s_machine_ports;
+}
 const DmaDevicePorts* dma_machine_device_ports(void) { return &s_machine_ports; }
 
 uint32_t dma_ram_start(uint32_t madr) { return madr & g_psx_ram_mask & 0x7FFFFCu; }
@@ -66,6 +70,7 @@ uint32_t dma_get_dicr(void) { return dma_dicr | (master_flag(dma_dicr) ? 0x80000
 uint32_t dma_get_dpcr(void) { return dma_dpcr; }
 
 void dma_init(void) {
+    psx_devices_note_change();
     memset(dma_channels, 0, sizeof dma_channels);
     memset(dma_delayed, 0, sizeof dma_delayed);
     dma_dpcr = 0x07654321u;
@@ -79,6 +84,7 @@ void dma_init(void) {
 }
 
 void dma_reset_for_test(void) {
+    psx_devices_note_change();
     dma_init();
     g_dma_cur_madr = g_dma_cur_bcr = g_dma_initiator_pc = 0;
     memset(s_dma_ch_initiator_pc, 0, sizeof s_dma_ch_initiator_pc);
@@ -302,6 +308,7 @@ uint32_t dma_read(uint32_t address) {
 }
 
 static void write_register(uint32_t address, uint32_t value, uint32_t mask) {
+    psx_devices_note_change();
     if (address == 0x1F8010F0u) {
         dma_dpcr = (dma_dpcr & ~mask) | (value & mask);
         return;
@@ -334,8 +341,22 @@ void dma_write_masked(uint32_t address, uint32_t value, uint32_t mask) { write_r
 
 /* ---- Time ---------------------------------------------------------------------- */
 
+/* Nothing moves in a step: no stream, walk or completion under way. */
+static int dma_idle(void) {
+    if (dma_mdec_async[0].active | dma_mdec_async[1].active | dma_cdrom_async.active | gpu_linked_list.active) return 0;
+    uint32_t pending = 0;
+    for (uint32_t n = 0; n < 7; ++n) pending |= dma_delayed[n].pending;
+    return !pending;
+}
+
 void dma_advance(uint32_t cycles) {
     if (cycles == 0) return;
+    if (dma_idle()) {
+        /* What a step over idle channels leaves behind. */
+        psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
+        g_dma_cur_ch = -1;
+        return;
+    }
     g_dma_exec_depth++;
     psx_watch_note(PSX_WATCH_DMA_EXEC, g_dma_exec_depth != 0);
     if (dma_mdec_async[0].active) dma_mdec_step(DMA_MDEC_IN, cycles);
@@ -365,7 +386,10 @@ static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 uint32_t dma_cycles_to_internal_event(void) {
     uint32_t m = NEVER;
-    for (uint32_t n = 0; n < 2; ++n) m = min_u32(m, dma_mdec_cycles_to_event(n));
+    /* An inactive stream has no event: pass it without the call. */
+    for (uint32_t n = 0; n < 2; ++n) {
+        if (dma_mdec_async[n].active) m = min_u32(m, dma_mdec_cycles_to_event(n));
+    }
     const DmaStream* cd = &dma_cdrom_async;
     const DmaChannelRegs* c3 = &dma_channels[DMA_CDROM];
     if (cd->active && cd->remaining_words && (c3->chcr & CHCR_BUSY) && dma_channel_enabled(DMA_CDROM)) {

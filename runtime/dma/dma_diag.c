@@ -318,6 +318,7 @@ int dma_snapshot_validate(const uint8_t* b, uint32_t size) {
 }
 
 int dma_snapshot_read(const uint8_t* b, uint32_t size) {
+    psx_devices_note_change();
     if (!b || size != DMA_SNAPSHOT_BYTES || !snapshot_block_valid(b)) return 0;
     int was_walking = gpu_linked_list.active != 0;
     for (uint32_t n = 0; n < 7; ++n) {

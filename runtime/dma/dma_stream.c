@@ -3,6 +3,7 @@
  * it is ready. The CD-ROM channel also tells overlay capture about loads and
  * keeps a log of them. */
 #include <string.h>
+#include "psx_cycles.h"
 #include "runtime/core/bus_modes.h"
 
 #include "psx_memory.h"
@@ -284,6 +285,7 @@ void dma_cdrom_step(uint32_t cycles) {
 }
 
 int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, int32_t lba) {
+    psx_devices_note_change();
     if ((address & 3u) || (length & 3u)) return 0;
     if (!data && length) return 0;
     uint32_t p = address & g_psx_ram_mask & 0x7FFFFCu;

@@ -87,6 +87,10 @@ void psx_advance_cycles_slow(uint32_t n);
 /* Before every I/O register access: flushes held-back cycles and steps the
  * devices to now. */
 void psx_devices_mmio_sync(void);
+/* After an I/O register write (the bus calls it): when the write changed a
+ * device and brought its next event nearer than the deadline, the deadline
+ * moves there. */
+void psx_devices_io_written(void);
 /* Exact guest time: the counter plus everything charged but not flushed. */
 uint64_t psx_get_cycle_count(void);
 /* Cycles until the next event the guest can observe while it waits (events
@@ -133,6 +137,20 @@ extern uint64_t psx_hr_gpu_hold_implicit_services;
 extern uint32_t psx_hr_gpu_hold_depth; /* raised by the DMA controller around GPU transfers */
 extern uint32_t g_plp_cycle_diag;
 extern uint64_t g_plp_svc_calls;
+
+/* Event answers kept between deadline computations. The machine wiring
+ * names the deadline sources whose machine entries answer the same until
+ * they are stepped or their device notes a change
+ * (psx_scheduler_set_settled_sources); every device function
+ * that can change such an answer outside stepping (register accesses,
+ * resets, restores, host requests) calls psx_devices_note_change. */
+extern uint32_t g_psx_settled_valid;
+static inline void psx_devices_note_change(void) { g_psx_settled_valid = 0; }
+/* 1 (default) uses the kept answers, 0 always asks, 2 asks as well and
+ * counts the kept answers that differ (g_psx_settled_mismatches). */
+extern uint32_t g_psx_settled_cache;
+extern uint64_t g_psx_settled_mismatches;
+extern uint64_t g_psx_settled_uses; /* steppings that started from kept answers */
 
 /* The devices the scheduler drives come from its device table
  * (runtime/core/machine_tables.h), which the machine wiring fills. */

@@ -48,13 +48,17 @@ void interrupts_vblank_take_sio_marks(void) {
 }
 
 void interrupts_vblank_events_init(void) {
+    psx_devices_note_change();
     cycles_since_vblank = 0;
     g_vblank_raise_count = 0;
     interrupts_vblank_take_sio_marks();
 }
 
 uint32_t interrupts_get_cycles_since_vblank(void) { return cycles_since_vblank; }
-void interrupts_set_cycles_since_vblank(uint32_t cycles) { cycles_since_vblank = cycles; }
+void interrupts_set_cycles_since_vblank(uint32_t cycles) {
+    psx_devices_note_change();
+    cycles_since_vblank = cycles;
+}
 void psx_set_midframe_audio_pump(PsxAudioPump pump) { s_midframe_audio_pump = pump; }
 
 /* A card transfer that made progress within the last ten periods keeps the
@@ -75,6 +79,8 @@ void interrupts_service_scheduled_events(void) {
     while (cycles_since_vblank >= g_psx_vblank_cycles) {
         if (card_holds_vblank()) return;
         cycles_since_vblank -= g_psx_vblank_cycles;
+        /* The blank's host work may reach any device. */
+        psx_devices_note_change();
         dispatch_count = 0;
         uint64_t now = psx_get_cycle_count();
         psx_diag_event_aux(10, VBLANK_EVENT_DETAIL, (uint32_t)now);
@@ -158,6 +164,7 @@ void psx_spu_sample_event_service(void) {
 }
 
 void psx_vblank_events_reset(void) {
+    psx_devices_note_change();
     cycles_since_vblank = 0;
     dispatch_count = 0;
     last_sio_seq_seen = 0;

@@ -76,6 +76,7 @@ static int sio_io_read(uint32_t a, unsigned n, uint32_t* v) {
     return 1;
 }
 static int sio_io_write(uint32_t a, uint32_t v, unsigned n) {
+    psx_devices_note_change();
     if (n == 1 && a - 0x1F801040u < 4u) {
         sio_write(0x1F801040u, v & 0xFFu);
     } else if (n == 1) {
@@ -153,6 +154,7 @@ static uint32_t gp0_source(void) { return s_gp0_source ? s_gp0_source() : 0x1F80
 /* GP0 and GP1 take word accesses only. */
 static int gpu_io_read(uint32_t a, unsigned n, uint32_t* v) {
     if (n != 4) return 0;
+    psx_devices_note_change();
     if (a == 0x1F801810u) *v = gpu_read_gpuread();
     else if (a == 0x1F801814u) *v = gpu_read_gpustat();
     else return 0;
@@ -160,6 +162,9 @@ static int gpu_io_read(uint32_t a, unsigned n, uint32_t* v) {
 }
 static int gpu_io_write(uint32_t a, uint32_t v, unsigned n) {
     if (n != 4) return 0;
+    /* The display mode sets the video timing and the command FIFO paces the
+     * linked-list DMA: both reach kept event answers. */
+    psx_devices_note_change();
     if (a == 0x1F801810u) {
         gpu_set_gp0_source(gp0_source());
         gpu_write_gp0(v);
@@ -195,6 +200,7 @@ static int spu_io_read(uint32_t a, unsigned n, uint32_t* v) {
 }
 static int spu_io_write(uint32_t a, uint32_t v, unsigned n) {
     if (n == 1) return 0;
+    psx_devices_note_change();
     spu_write(a, (uint16_t)(v & 0xFFFFu));
     if (n == 4) spu_write(a + 2u, (uint16_t)(v >> 16));
     return 1;
@@ -234,7 +240,16 @@ static const PsxRenderPassOps s_render_pass = {render_pass_store_to, render_pass
 
 #define COUNT(t) ((uint32_t)(sizeof(t) / sizeof((t)[0])))
 
+/* Entries whose answers move only with their own stepping or a change their
+ * device notes. The serial port's countdown moves at interrupt-controller
+ * reads and the sample events follow the counter itself: both are asked
+ * every time. */
+#define SETTLED(source) (1u << (source))
+static const uint32_t s_settled = SETTLED(PSX_DEADLINE_VBLANK) | SETTLED(PSX_DEADLINE_TIMERS) |
+                                  SETTLED(PSX_DEADLINE_CDROM) | SETTLED(PSX_DEADLINE_DMA);
+
 void psx_machine_wire(void) {
+    psx_scheduler_set_settled_sources(s_settled);
     psx_scheduler_set_machine_devices(s_devices, COUNT(s_devices));
     psx_bus_set_io_ranges(s_io_ranges, COUNT(s_io_ranges));
     psx_bus_set_render_pass_ops(&s_render_pass);

@@ -370,6 +370,7 @@ uint32_t mdec_output_read_word() {
 extern "C" {
 
 void mdec_init(void) {
+    psx_devices_note_change();
     std::free(mdec.input_buffer);
     std::free(mdec.output_buffer);
     mdec = MdecState{};
@@ -391,6 +392,7 @@ void mdec_init(void) {
 }
 
 void mdec_write(uint32_t address, uint32_t value) {
+    psx_devices_note_change();
     if ((address & 7) == 0)
         mdec_data_write(value);
     else
@@ -398,6 +400,7 @@ void mdec_write(uint32_t address, uint32_t value) {
 }
 
 uint32_t mdec_read(uint32_t address) {
+    psx_devices_note_change();
     return (address & 7) == 0 ? mdec_output_read_word() : read_status();
 }
 

@@ -265,6 +265,7 @@ int mdec_snapshot_validate(const void* src_void, uint64_t length) {
 }
 
 int mdec_snapshot_read(const void* src_void, uint64_t length) {
+    psx_devices_note_change();
     if (!mdec_snapshot_validate(src_void, length)) return 0;
     const uint8_t* src = static_cast<const uint8_t*>(src_void);
     const uint32_t version = get_u32(src);

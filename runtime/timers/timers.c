@@ -1,6 +1,7 @@
 /* Root counters, advanced arithmetically: one call covers a batch of cycles
  * and loops once per target, wrap or hold boundary inside it. */
 #include "runtime/timers/timers.h"
+#include "psx_cycles.h"
 
 #include <string.h>
 
@@ -38,6 +39,7 @@ uint64_t g_timer_irq_fired[3];
 static const int timer_irq[3] = {4, 5, 6};
 
 void timers_init(void) {
+    psx_devices_note_change();
     memset(timers, 0, sizeof timers);
     memset(timer_frac, 0, sizeof timer_frac);
 }
@@ -82,7 +84,9 @@ static void timer_fire_irq(uint32_t n) {
     psx_diag_event_aux(10, 24u + n, t->counter);
 }
 
-static void timer_advance_counts(uint32_t n, uint64_t k) {
+static void timer_advance_boundaries(uint32_t n, uint64_t k);
+
+static inline void timer_advance_counts(uint32_t n, uint64_t k) {
     RootCounter* t = &timers[n];
     /* The usual step reaches neither the target nor the wrap. */
     if (!t->reset_hold) {
@@ -93,6 +97,12 @@ static void timer_advance_counts(uint32_t n, uint64_t k) {
             return;
         }
     }
+    timer_advance_boundaries(n, k);
+}
+
+/* A step that meets a target, a wrap or a hold. */
+static __attribute__((noinline)) void timer_advance_boundaries(uint32_t n, uint64_t k) {
+    RootCounter* t = &timers[n];
     while (k) {
         if (t->reset_hold) {
             uint64_t c = k < t->reset_hold ? k : t->reset_hold;
@@ -184,6 +194,7 @@ static int decode(uint32_t address, uint32_t* n, uint32_t* reg) {
 }
 
 uint32_t timers_read(uint32_t address) {
+    psx_devices_note_change();
     uint32_t n, reg;
     if (!decode(address, &n, &reg)) return 0;
     RootCounter* t = &timers[n];
@@ -200,6 +211,7 @@ uint32_t timers_read(uint32_t address) {
 }
 
 void timers_write(uint32_t address, uint32_t value) {
+    psx_devices_note_change();
     uint32_t n, reg;
     if (!decode(address, &n, &reg)) return;
     RootCounter* t = &timers[n];
@@ -257,6 +269,7 @@ int timers_snapshot_validate(const uint16_t counts[3], const uint32_t modes[3], 
 
 int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
                         const uint32_t toggles[3], const uint32_t fracs[3]) {
+    psx_devices_note_change();
     /* Checked whole before anything changes. */
     if (!timers_snapshot_validate(counts, modes, targets, toggles, fracs)) return 0;
     for (int n = 0; n < 3; ++n) {
@@ -281,6 +294,7 @@ void timers_get_debug(uint32_t n, uint16_t* count, uint16_t* target, uint32_t* m
 }
 
 void timers_tick(uint32_t cycles) {
+    psx_devices_note_change();
     if (timers[1].mode & MODE_SRC_BIT8) {
         for (uint32_t i = 0; i < g_psx_lines_per_frame; ++i) timer_advance_counts(1, 1);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "generated/game/movie_machine.h"
+#include "fresh_machine.h"
 #include "harness.h"
 #include "runtime/dma/dma.h"
 #include "runtime/mdec/mdec.h"
@@ -21,7 +22,7 @@ class Machine : public MovieMachine {
 public:
     void TestBody() override {}
     void begin() { SetUp(); }
-    void end() { TearDown(); }
+    void end() { end_input(); }
 
     void run(Tamarind::fuzz::Cursor& in) {
         set_word(kMoviePointer, kMovieRecord);
@@ -92,9 +93,6 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::Cursor in(data, size);
-    Machine m;
-    m.begin();
-    m.run(in);
-    m.end();
+    Tamarind::fuzz::run_on_fresh_machine<Machine>(in);
     return 0;
 }

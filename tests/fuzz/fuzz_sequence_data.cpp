@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated/game/sequencer_machine.h"
+#include "fresh_machine.h"
 #include "harness.h"
 
 namespace {
@@ -25,7 +26,7 @@ class Machine : public SequencerMachine {
 public:
     void TestBody() override {}
     void begin() { SetUp(); }
-    void end() { TearDown(); }
+    void end() { end_input(); }
 
     void run(Tamarind::fuzz::Cursor& in) {
         write_controller_table();
@@ -56,9 +57,6 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::Cursor in(data, size);
-    Machine m;
-    m.begin();
-    m.run(in);
-    m.end();
+    Tamarind::fuzz::run_on_fresh_machine<Machine>(in);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "generated/game/sound_machine.h"
+#include "fresh_machine.h"
 #include "harness.h"
 
 namespace {
@@ -18,7 +19,7 @@ class Machine : public SoundMachine {
 public:
     void TestBody() override {}
     void begin() { SetUp(); }
-    void end() { TearDown(); }
+    void end() { end_input(); }
 
     void run(Tamarind::fuzz::Cursor& in) {
         start_voices(in.u8() % 25u);
@@ -84,9 +85,6 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::Cursor in(data, size);
-    Machine m;
-    m.begin();
-    m.run(in);
-    m.end();
+    Tamarind::fuzz::run_on_fresh_machine<Machine>(in);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated/game/cd_stream_machine.h"
+#include "fresh_machine.h"
 #include "harness.h"
 
 namespace {
@@ -25,7 +26,7 @@ class Machine : public CdStreamMachine {
 public:
     void TestBody() override {}
     void begin() { SetUp(); }
-    void end() { TearDown(); }
+    void end() { end_input(); }
 
     bool run_call(uint32_t target, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;
@@ -80,9 +81,6 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::Cursor in(data, size);
-    Machine m;
-    m.begin();
-    m.run(in);
-    m.end();
+    Tamarind::fuzz::run_on_fresh_machine<Machine>(in);
     return 0;
 }

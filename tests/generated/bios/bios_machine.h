@@ -86,8 +86,17 @@ protected:
         psx_fatal_set_exit_for_test(nullptr);
         psx_fatal_reset_for_test();
         psx_bios_set_active(nullptr);
-        reset_machine_core();
+        if (reset_at_teardown_) reset_machine_core();
         s_self = nullptr;
+    }
+    // A fuzz target sets a fresh machine up for every input, and the set-up
+    // resets the runtime before anything else: the tear-down leaves the
+    // reset to it (the machine must outlive the next set-up, whose reset
+    // still reaches this one's context), and goes back to the first folder.
+    void end_input() {
+        reset_at_teardown_ = false;
+        TearDown();
+        cwd_.reset();
     }
 
     void reset_machine() {
@@ -399,6 +408,7 @@ protected:
     CPUState ctx{};
     TempDir dir_;
     std::unique_ptr<ScopedCwd> cwd_;
+    bool reset_at_teardown_ = true;
 
 private:
     static int hook(CPUState* c, uint32_t physical) {
