@@ -386,7 +386,12 @@ void gpu_cosim_dump(char* buf, int size) {
     auto append = [&](const char* fmt, auto... args) {
         if (cut || failed) return;
         const size_t room = static_cast<size_t>(size) - used;
-        const int n = std::snprintf(buf + used, room, fmt, args...);
+        int n;
+        if constexpr (sizeof...(args) == 0) {
+            n = std::snprintf(buf + used, room, "%s", fmt);  // a plain text is not a format
+        } else {
+            n = std::snprintf(buf + used, room, fmt, args...);
+        }
         if (n < 0) {
             failed = true;
         } else if (static_cast<size_t>(n) >= room) {
