@@ -112,12 +112,18 @@ std::string upper(std::string text) {
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// The image extents and stock audio tracks are measured on.
+std::string view_disc_path() {
+    const RuntimeMods& s = state();
+    return (!s.effective_disc_path.empty() ? s.effective_disc_path : s.measured_disc_path).string();
+}
+
 // The image file reads open: the start-up's mounted disc, where the
 // effective (derived) image stands in for the stock one.
 std::string mounted_disc_path() {
     const RuntimeMods& s = state();
     if (!g_mounted_disc_path) {
-        return (!s.effective_disc_path.empty() ? s.effective_disc_path : s.measured_disc_path).string();
+            return view_disc_path();
     }
     const char* now = g_mounted_disc_path();
     if (!now || !*now) return {};
@@ -126,6 +132,34 @@ std::string mounted_disc_path() {
         if (fs::equivalent(fs::path(now), s.measured_disc_path, ec) && !ec) return s.effective_disc_path.string();
     }
     return now;
+}
+
+// The current plugin's loaded resource bytes, as the plugin services find
+// them: the plan's first resource of its package and feature with that id
+// whose bytes are loaded.
+bool resource_bytes(const char* id, const uint8_t*& data, uint64_t& size) {
+    data = nullptr;
+    size = 0;
+    const RuntimeMods& s = state();
+    if (!plan_in_effect(s) || !s.current_plugin || !id || !*id) return false;
+    for (const ModResolution::Resource& r : s.plan.resources) {
+        if (r.package != s.current_plugin->package || r.feature != s.current_plugin->feature || r.id != id ||
+            !r.bytes) {
+            continue;
+        }
+        data = r.bytes->data();
+        size = r.bytes->size();
+        return true;
+    }
+    return false;
+}
+
+bool append_track(RuntimeMods& s, uint32_t count, uint32_t source, const uint8_t* sectors, uint32_t& start) {
+    if (s.cdda_tracks.size() >= 98) return false;
+    start = s.cdda_tracks.empty() ? 150 : s.cdda_tracks.back().start + s.cdda_tracks.back().count;
+    if (uint64_t(start) + count + 150 > 449999) return false;
+    s.cdda_tracks.push_back({start, count, source, sectors});
+    return true;
 }
 
 enum class FileStatus { ok, no_disc, cannot_open, not_found, bad_size };
@@ -349,6 +383,99 @@ int mod_runtime_read_cdda_sector(uint32_t lba, uint8_t* out, uint32_t length, in
         *stock_lba = int(t.source + (lba - t.start));
         return 2;
     }
+    return 0;
+}
+
+int psx_mod_append_disc_extent(const char* resource, uint64_t offset, uint32_t count, uint32_t* first) {
+    if (!first) return 0;
+    *first = 0;
+    RuntimeMods& s = state();
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    if (!s.activating || count == 0 || !resource_bytes(resource, data, size) || offset > size ||
+        (size - offset) / kStoredSector < count) {
+        return 0;
+    }
+    try {
+        uint32_t base = 0;
+        uint32_t start_sector = s.extent_start_sector;
+        if (!s.disc_extents.empty()) {
+            base = s.disc_extents.back().first + s.disc_extents.back().count;
+        } else {
+            const std::string disc = view_disc_path();
+            PS1::ISOReader reader;
+            if (disc.empty() || !reader.Open(disc) || reader.TrackCount() > 98 || reader.GetSectorCount() == 0) {
+                return 0;
+            }
+            base = start_sector = reader.GetSectorCount();
+        }
+        if (uint64_t(base) + count + 150 > 450000) return 0;
+        const uint8_t* sectors = data + offset;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* sub = sectors + size_t(i) * kStoredSector;
+            if (std::memcmp(sub, sub + 4, 4) != 0) return 0;
+        }
+        s.disc_extents.push_back({base, count, sectors});
+        s.extent_start_sector = start_sector;
+        *first = base;
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int psx_mod_append_cdda_tracks(const PSXModCddaTrack* tracks, uint32_t count, uint32_t* starts, uint32_t* counts) {
+    if (count < 1 || count > 98 || !starts || !counts) return 0;
+    std::memset(starts, 0, sizeof(uint32_t) * count);
+    std::memset(counts, 0, sizeof(uint32_t) * count);
+    RuntimeMods& s = state();
+    if (!s.activating || !tracks || s.cdda_tracks.size() + count > 98) return 0;
+    const size_t before = s.cdda_tracks.size();
+    bool ok = true;
+    try {
+        PS1::ISOReader reader;
+        bool opened = false;
+        for (uint32_t i = 0; i < count && ok; ++i) {
+            const PSXModCddaTrack& t = tracks[i];
+            uint32_t start = 0, length = 0, source = 0;
+            const uint8_t* sectors = nullptr;
+            if (!t.resource) {
+                ok = t.offset == 0 && t.sector_count == 0;
+                if (ok && !opened) {
+                    const std::string disc = view_disc_path();
+                    ok = opened = !disc.empty() && reader.Open(disc);
+                }
+                const int n = int(t.stock_track);
+                ok = ok && n >= 1 && n <= reader.TrackCount() && reader.TrackIsAudio(n);
+                if (ok) {
+                    source = reader.TrackStartLBA(n);
+                    const uint32_t end = n < reader.TrackCount() ? reader.TrackPregapLBA(n + 1) : reader.GetSectorCount();
+                    ok = end > source;
+                    length = ok ? end - source : 0;
+                }
+            } else {
+                const uint8_t* data = nullptr;
+                uint64_t size = 0;
+                ok = t.stock_track == 0 && t.sector_count > 0 && resource_bytes(t.resource, data, size) &&
+                     t.offset <= size && (size - t.offset) / kRawSector >= t.sector_count;
+                if (ok) {
+                    sectors = data + t.offset;
+                    length = t.sector_count;
+                }
+            }
+            ok = ok && append_track(s, length, source, sectors, start);
+            if (ok) {
+                starts[i] = start;
+                counts[i] = length;
+            }
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) return 1;
+    s.cdda_tracks.resize(before);
+    std::memset(starts, 0, sizeof(uint32_t) * count);
+    std::memset(counts, 0, sizeof(uint32_t) * count);
     return 0;
 }
 

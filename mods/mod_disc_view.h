@@ -46,6 +46,24 @@ void mod_runtime_set_mounted_disc_resolver(const char* (*path)(void), int (*inde
 // The mounted disc's roster number, 0 without a resolver.
 int psx_mod_mounted_disc(void);
 
+// A request for one audio track of the CD audio view: a stock audio track
+// (resource null, offset and sector_count 0) or sector_count x 2352 bytes of
+// the current plugin's resource from offset (stock_track 0).
+typedef struct PSXModCddaTrack {
+    const char* resource;
+    uint64_t offset;
+    uint32_t sector_count;
+    uint32_t stock_track;
+} PSXModCddaTrack;
+
+// While activation runs: sectors (count x 2336 bytes each: subheader, user
+// data, error correction) of the current plugin's resource appended after
+// the disc; *first gets their first LBA. 1 on success.
+int psx_mod_append_disc_extent(const char* resource, uint64_t offset, uint32_t count, uint32_t* first);
+// While activation runs: audio tracks appended to the CD audio view, all or
+// none; starts and counts (count entries) get each track's place.
+int psx_mod_append_cdda_tracks(const PSXModCddaTrack* tracks, uint32_t count, uint32_t* starts, uint32_t* counts);
+
 // A plugin's disc-change provider, taken only while its activation runs.
 void psx_mod_set_disc_request_provider(int (*provider)(int* flag));
 

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,92 @@ TEST_F(ModDiscView, FilesReadThroughPatchedSectors) {
     EXPECT_EQ(psx_mod_read_disc_file("DATA/FILE.BIN", buffer.data(), 5000, &got), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(s.disc_guard_failed);
+}
+
+// A data track of 20 sectors and an audio track of 30.
+fs::path data_and_audio_disc(const fs::path& dir) {
+    Bytes image;
+    for (uint32_t lba = 0; lba < 20; ++lba) {
+        const Bytes user = pattern(2048, uint8_t(lba));
+        const Bytes sector = Tamarind::test::mode2_form1_sector(lba, user.data());
+        image.insert(image.end(), sector.begin(), sector.end());
+    }
+    const Bytes audio = pattern(30 * 2352, 77);
+    image.insert(image.end(), audio.begin(), audio.end());
+    write_file(dir / "av.bin", image);
+    std::ofstream(dir / "av.cue") << "FILE \"av.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 AUDIO\n    INDEX 01 00:00:20\n";
+    return dir / "av.cue";
+}
+
+TEST_F(ModDiscView, PluginsAppendExtentsAndAudioTracksDuringActivation) {
+    RuntimeMods& s = state();
+    s.measured_disc_path = data_and_audio_disc(dir.path());
+    const ModResolution::Plugin plugin{"psx.media", "pkg", "feat"};
+    Bytes media = pattern(3 * 2336 + 100, 1);
+    for (int i = 0; i < 3; ++i) std::memcpy(media.data() + 100 + i * 2336 + 4, media.data() + 100 + i * 2336, 4);
+    auto add_resource = [&](const char* id, Bytes bytes) {
+        ModResolution::Resource r;
+        r.package = "pkg";
+        r.feature = "feat";
+        r.id = id;
+        r.bytes = std::make_shared<const ModBytes>(std::move(bytes));
+        s.plan.resources.push_back(r);
+        return s.plan.resources.back().bytes->data();
+    };
+    const uint8_t* media_at = add_resource("media", media);
+    const uint8_t* music_at = add_resource("music", pattern(4 * 2352, 2));
+
+    uint32_t first = 9;
+    EXPECT_EQ(psx_mod_append_disc_extent("media", 100, 2, &first), 0) << "only while activation runs";
+    EXPECT_EQ(first, 0u);
+    s.activating = true;
+    s.current_plugin = &plugin;
+    EXPECT_EQ(psx_mod_append_disc_extent("media", 101, 3, &first), 0) << "three sectors do not fit from 101";
+    EXPECT_EQ(psx_mod_append_disc_extent("media", 0, 1, &first), 0) << "subheader copies differ";
+    EXPECT_EQ(psx_mod_append_disc_extent("other", 0, 1, &first), 0);
+    ASSERT_EQ(psx_mod_append_disc_extent("media", 100, 2, &first), 1);
+    EXPECT_EQ(first, 50u) << "the first extent starts at the image's end";
+    ASSERT_EQ(psx_mod_append_disc_extent("media", 100 + 2 * 2336, 1, &first), 1);
+    EXPECT_EQ(first, 52u);
+    EXPECT_EQ(s.extent_start_sector, 50u);
+    ASSERT_EQ(s.disc_extents.size(), 2u);
+    EXPECT_EQ(s.disc_extents[1].sectors, media_at + 100 + 2 * 2336) << "served from the resource, not a copy";
+
+    const PSXModCddaTrack good[] = {{nullptr, 0, 0, 2}, {"music", 0, 4, 0}};
+    uint32_t starts[2] = {1, 1}, counts[2] = {1, 1};
+    ASSERT_EQ(psx_mod_append_cdda_tracks(good, 2, starts, counts), 1);
+    EXPECT_EQ(starts[0], 150u);
+    EXPECT_EQ(counts[0], 30u);
+    EXPECT_EQ(starts[1], 180u);
+    EXPECT_EQ(counts[1], 4u);
+    ASSERT_EQ(s.cdda_tracks.size(), 2u);
+    EXPECT_EQ(s.cdda_tracks[1].sectors, music_at);
+
+    struct Refused {
+        const char* why;
+        PSXModCddaTrack second;
+    } refused[] = {
+        {"a data track", {nullptr, 0, 0, 1}},
+        {"a stock track with an offset", {nullptr, 2352, 0, 2}},
+        {"no such track", {nullptr, 0, 0, 3}},
+        {"too few resource bytes", {"music", 2352, 4, 0}},
+        {"a resource track naming a stock track", {"music", 0, 1, 2}},
+    };
+    for (const Refused& r : refused) {
+        const PSXModCddaTrack both[] = {{"music", 0, 2, 0}, r.second};
+        starts[0] = counts[0] = 5;
+        EXPECT_EQ(psx_mod_append_cdda_tracks(both, 2, starts, counts), 0) << r.why;
+        EXPECT_EQ(s.cdda_tracks.size(), 2u) << r.why << ": the first request is taken back";
+        EXPECT_EQ(starts[0] | counts[0], 0u) << r.why;
+    }
+    mod_runtime_enable_disc_patches();
+    EXPECT_EQ(mod_runtime_cdda_track_count(), 3);
+    EXPECT_EQ(mod_runtime_cdda_track_start(0), 184u);
+    uint8_t out[2352];
+    int source = 0;
+    EXPECT_EQ(mod_runtime_read_cdda_sector(155, out, sizeof out, &source), 2);
+    EXPECT_EQ(source, 25);
 }
 
 int g_provider_calls = 0;
