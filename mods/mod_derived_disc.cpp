@@ -4,19 +4,13 @@
 #include "mods/mod_derived_disc.h"
 
 #include "mods/mod_disc_digests.h"
+#include "platform/process.h"
 #include "runtime/disc/digest.h"
 #include "runtime/disc/disc_content.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,65 +46,6 @@ bool safe_fingerprint(const std::string& fp) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-struct DecoderRun {
-    bool started = false;
-    int start_error = 0;
-    bool timed_out = false;
-    int exit_code = 0;
-    int signal = 0;
-};
-
-DecoderRun run_decoder(const fs::path& decoder, const std::vector<std::string>& args,
-                       std::chrono::milliseconds limit) {
-    DecoderRun run;
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char* envp[] = {nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Only the standard streams reach the decoder; its input is empty.
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group, so a kill reaches anything it started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, decoder.c_str(), &actions, &attr, argv.data(), envp);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        run.start_error = rc;
-        return run;
-    }
-    run.started = true;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return run;  // nothing left to wait for
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            run.timed_out = true;
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) {
-        run.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
-    }
-    return run;
 }
 
 }  // namespace
@@ -171,25 +106,32 @@ bool materialize_derived_disc(RuntimeMods& state, const ModResolution& plan, fs:
 
     std::printf("tamarind: building derived disc for %s...\n", disc.package.c_str());
     std::fflush(stdout);
-    const DecoderRun run = run_decoder(decoder,
-                                       {decoder.string(), "-f", "-n", "-D", "-R", "-d", "-s", source.string(),
-                                        disc.patch.string(), temp.string()},
-                                       time_limit);
-    if (!run.started) {
-        err = "cannot start trusted xdelta3 decoder (error " + std::to_string(run.start_error) + ": " +
-              std::strerror(run.start_error) + ")";
+    // No shell, no environment, only the standard streams, its own process
+    // group (a kill reaches anything it started) and a time limit.
+    Tamarind::platform::ProcessOptions options;
+    options.environment = std::vector<std::string>{};
+    options.stdout_to = options.stderr_to = Tamarind::platform::ProcessOutput::inherit;
+    options.timeout = time_limit;
+    const Tamarind::platform::ProcessResult run = Tamarind::platform::run_process(
+        {decoder.string(), "-f", "-n", "-D", "-R", "-d", "-s", source.string(), disc.patch.string(), temp.string()},
+        options);
+    using Tamarind::platform::ProcessEnd;
+    if (run.end == ProcessEnd::failed) {
+        err = "cannot start trusted xdelta3 decoder (error " + std::to_string(run.error) + ": " + run.error_text +
+              ")";
         remove_quietly(temp);
         return false;
     }
-    if (run.timed_out) {
+    if (run.end == ProcessEnd::timed_out) {
         err = "trusted xdelta3 decoder did not finish within " + std::to_string(time_limit.count()) +
               " ms and was stopped";
         remove_quietly(temp);
         return false;
     }
-    if (run.signal != 0 || run.exit_code != 0) {
-        err = run.signal != 0 ? "trusted xdelta3 decoder was ended by signal " + std::to_string(run.signal)
-                              : "trusted xdelta3 decoder failed with exit code " + std::to_string(run.exit_code);
+    if (run.end == ProcessEnd::signaled || run.exit_code != 0) {
+        err = run.end == ProcessEnd::signaled
+                  ? "trusted xdelta3 decoder was ended by signal " + std::to_string(run.signal)
+                  : "trusted xdelta3 decoder failed with exit code " + std::to_string(run.exit_code);
         remove_quietly(temp);
         return false;
     }
