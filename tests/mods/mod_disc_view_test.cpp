@@ -7,6 +7,8 @@
 #include "mods/mod_runtime_state.h"
 #include "runtime/disc/disc_image.h"
 #include "runtime/disc/iso_reader.h"
+#include "runtime/bios/native_kernel.h"
+#include "runtime/boot/native_machine.h"
 #include "runtime/interp/fntrace.h"
 #include "support/cd_image.h"
 #include "support/native_boot_disc.h"
@@ -42,6 +44,25 @@ struct Handle {
     void* h;
 };
 
+// The record and the view's registrations as a fresh runtime has them.
+void reset_disc_view_state() {
+    RuntimeMods& s = state();
+    s.clear_disc_additions();
+    s.derived_disc_patches.clear();
+    s.plan = ModResolution{};
+    s.raw_write_sectors.clear();
+    s.user_write_sectors.clear();
+    s.raw_overlay_sectors.clear();
+    s.user_overlay_sectors.clear();
+    s.initialized = s.disc_patches_enabled = s.disc_guard_failed = s.activating = false;
+    s.local_view_plan = false;
+    s.current_plugin = nullptr;
+    s.measured_disc_path.clear();
+    s.effective_disc_path.clear();
+    mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
+    psx_mod_set_disc_request_provider(nullptr);
+}
+
 class ModDiscView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,32 +71,15 @@ protected:
                                          mod_runtime_cdda_track_count,  mod_runtime_cdda_track_start,
                                          mod_runtime_read_cdda_sector};
         iso_set_mod_view(&view);
-        reset();
+        reset_disc_view_state();
         RuntimeMods& s = state();
         s.initialized = true;
         s.plan.ok = true;
         s.plan.fingerprint = "f00d";
     }
     void TearDown() override {
-        reset();
+        reset_disc_view_state();
         iso_set_mod_view(nullptr);
-    }
-    static void reset() {
-        RuntimeMods& s = state();
-        s.clear_disc_additions();
-        s.derived_disc_patches.clear();
-        s.plan = ModResolution{};
-        s.raw_write_sectors.clear();
-        s.user_write_sectors.clear();
-        s.raw_overlay_sectors.clear();
-        s.user_overlay_sectors.clear();
-        s.initialized = s.disc_patches_enabled = s.disc_guard_failed = s.activating = false;
-        s.local_view_plan = false;
-        s.current_plugin = nullptr;
-        s.measured_disc_path.clear();
-        s.effective_disc_path.clear();
-        mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
-        psx_mod_set_disc_request_provider(nullptr);
     }
     // Adds a write to the plan and lists it under `lba` of its space.
     static void add_write(ModPatchTarget target, uint32_t lba, uint64_t address, Bytes expected, Bytes replace) {
@@ -437,3 +441,54 @@ TEST_F(ModDiscView, DiscRequestRunsAsItsOwnerOnceTheGameStarted) {
 }
 
 }  // namespace
+
+namespace Tamarind::test {
+namespace {
+
+// The native loader service reads the executable through the disc view, so
+// a plan's write to the PS-X EXE on the disc is what lands in guest RAM.
+class ModDiscViewLoadExec : public NativeMachine {
+protected:
+    void TearDown() override {
+        reset_disc_view_state();
+        psx_native_bios_set_disc_file_reader(nullptr);
+        NativeMachine::TearDown();
+    }
+};
+
+TEST_F(ModDiscViewLoadExec, BootsThePatchedExecutable) {
+    const NativeBootDisc& disc = native_boot_disc("hello");
+    std::string message;
+    ASSERT_TRUE(boot(disc.cue, message)) << message;
+    RuntimeMods& s = state();
+    s.initialized = true;
+    s.plan.ok = true;
+    s.measured_disc_path = disc.cue;
+    uint32_t lba = 0, size = 0;
+    ASSERT_EQ(psx_mod_disc_file_extent(disc.exe_name.c_str(), &lba, &size), 1);
+    ASSERT_EQ(size, disc.exe.size());
+    ModResolution::Write w;
+    w.target = kModTargetDiscUser;
+    w.address = uint64_t(lba + 1) * 2048 + 8;  // the ninth byte of the program text
+    w.expected.assign(disc.exe.begin() + 2048 + 8, disc.exe.begin() + 2048 + 12);
+    w.replace = {0x11, 0x22, 0x33, 0x44};
+    s.plan.writes.push_back(w);
+    s.user_write_sectors[lba + 1].push_back(0);
+    psx_native_bios_set_disc_file_reader(psx_mod_read_disc_file);
+
+    const std::string name = "cdrom:\\" + disc.exe_name + ";1";
+    std::memcpy(ram + 0x100000, name.c_str(), name.size() + 1);
+    ctx.gpr[PSX_REG_A0] = 0x80100000u;
+    ctx.gpr[PSX_REG_A1] = 0x801FFF00u;
+    ctx.gpr[PSX_REG_A2] = 0;
+    ASSERT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x51), 2);
+    EXPECT_EQ(ctx.pc, disc.program.entry);
+    const uint32_t at = disc.program.load & 0x1FFFFFu;
+    const uint8_t patched[4] = {0x11, 0x22, 0x33, 0x44};
+    EXPECT_EQ(std::memcmp(ram + at + 8, patched, 4), 0);
+    EXPECT_EQ(std::memcmp(ram + at, disc.exe.data() + 2048, 8), 0);
+    EXPECT_EQ(std::memcmp(ram + at + 12, disc.exe.data() + 2060, 64), 0);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
