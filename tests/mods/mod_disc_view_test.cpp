@@ -254,6 +254,23 @@ TEST_F(ModDiscView, FilesReadThroughPatchedSectors) {
     uint32_t lba = 0, size = 0;
     ASSERT_EQ(psx_mod_disc_file_extent("\\data/file.bin", &lba, &size), 1) << "either separator, any case";
     EXPECT_EQ(size, 5000u);
+    Bytes spare(5000);
+    uint32_t got = 7;
+    // A derived image stands in for the stock one the start-up mounted.
+    const Bytes other = pattern(3000, 99);
+    fs::create_directories(dir / "derived");
+    s.effective_disc_path = Tamarind::test::make_boot_disc(dir / "derived", {{"DATA/FILE.BIN", other}});
+    static std::string mounted;
+    mounted = cue.string();
+    mod_runtime_set_mounted_disc_resolver([]() { return mounted.c_str(); }, nullptr);
+    EXPECT_EQ(psx_mod_mounted_disc(), 0);
+    ASSERT_EQ(psx_mod_read_disc_file("DATA/FILE.BIN", spare.data(), 5000, &got), 1);
+    EXPECT_EQ(got, 3000u);
+    mounted = (dir / "elsewhere.cue").string();
+    EXPECT_EQ(psx_mod_read_disc_file("DATA/FILE.BIN", spare.data(), 5000, &got), 0) << "another disc is mounted";
+    mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
+    s.effective_disc_path.clear();
+
     // A derived-disc byte patch and a user write on the file's second sector.
     s.derived_disc_patches.push_back({uint64_t(lba) * 2048 + 10, {0xDE, 0xAD}});
     add_write(kModTargetDiscUser, lba + 1, uint64_t(lba + 1) * 2048 + 4, {data[2048 + 4]}, {0x42});
@@ -262,7 +279,7 @@ TEST_F(ModDiscView, FilesReadThroughPatchedSectors) {
     expect[11] = 0xAD;
     expect[2052] = 0x42;
 
-    uint32_t got = 7;
+    got = 7;
     EXPECT_EQ(psx_mod_read_disc_file("DATA/FILE.BIN", nullptr, 0, &got), 1);
     EXPECT_EQ(got, 5000u) << "a null buffer asks for the size";
     Bytes buffer(5000);
@@ -306,8 +323,16 @@ TEST_F(ModDiscView, FilesReadThroughPatchedSectors) {
     EXPECT_FALSE(mod_runtime_read_disc_file_sectors("DATA/FILE.BIN", 0, sectors, flba, fsize, &error));
     EXPECT_EQ(error, "DATA/FILE.BIN: cannot open disc");
 
-    // A failed guard makes effective reads fail.
+    // Long reads beat the host's heartbeat: before the first 2 MiB and at the end.
     s.measured_disc_path = cue;
+    static int beats = 0;
+    beats = 0;
+    g_progress_hook = [] { ++beats; };
+    ASSERT_EQ(psx_mod_read_disc_file("DATA/FILE.BIN", buffer.data(), 5000, &got), 1);
+    g_progress_hook = nullptr;
+    EXPECT_EQ(beats, 2);
+
+    // A failed guard makes effective reads fail.
     add_write(kModTargetDiscUser, lba, uint64_t(lba) * 2048, {uint8_t(data[0] ^ 0xFF)}, {0});
     testing::internal::CaptureStderr();
     EXPECT_EQ(psx_mod_read_disc_file("DATA/FILE.BIN", buffer.data(), 5000, &got), 0);
