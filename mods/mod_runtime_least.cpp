@@ -1,7 +1,7 @@
 // Smallest working form of the mod runtime: no mod plan is ever committed and
 // no plugin is active, so the vertical-blank hook has nothing to call, no
-// host-output scope is ever open, no replacement is ever registered, every execution hook declines and the
-// entry context is four plain words. The mod runtime replaces this file.
+// host-output scope is ever open, no replacement is ever registered, every
+// execution hook declines and the entry context is four plain words. The mod runtime replaces this file.
 #include "mods/mod_counters.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
