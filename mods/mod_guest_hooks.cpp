@@ -222,6 +222,8 @@ int register_game_netplay_hook(uint32_t address, ModEntryCallback entry, ModFilt
 
 using namespace TamarindV4;
 
+bool TamarindV4::netplay_session_active() { return s_netplay_active && s_netplay_active(); }
+
 extern "C" {
 
 void mod_runtime_set_netplay_active_query(int (*query)(void)) { s_netplay_active = query; }

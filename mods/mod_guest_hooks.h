@@ -59,6 +59,8 @@ void build_active_hook_tables(const ModResolution& plan);
 // The scope an armed override runs in: the plugin's context around it.
 int invoke_package_override(CPUState* cpu, int (*function)(CPUState*), const void* plugin);
 int register_game_netplay_hook(uint32_t address, ModEntryCallback entry, ModFilterCallback filter);
+// Whether the session layer reports a running netplay session.
+bool netplay_session_active();
 
 }  // namespace TamarindV4
 

@@ -1,8 +1,7 @@
 // Smallest working form of the mod runtime: no mod plan is ever committed and
-// no plugin is active, so the disc is always the stock disc, the
-// vertical-blank hook has nothing to call, no host-output scope is ever open,
-// no replacement is ever registered, every execution hook declines and the
-// entry context is four plain words. The mod runtime replaces this file.
+// no plugin is active, so the vertical-blank hook has nothing to call, no
+// host-output scope is ever open, no replacement is ever registered, every
+// execution hook declines and the entry context is four plain words. The mod runtime replaces this file.
 #include "mods/mod_counters.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
@@ -18,23 +17,10 @@
 
 extern "C" {
 
-uint32_t mod_runtime_disc_extent_start(void) { return 0; }
-uint32_t mod_runtime_disc_sector_count(uint32_t stock_sector_count) { return stock_sector_count; }
-int mod_runtime_read_disc_extent(uint32_t, int, uint8_t*, uint32_t) { return 0; }
-int mod_runtime_patch_disc_sector(int, int, uint8_t*, int) { return 0; }
-int mod_runtime_cdda_track_count(void) { return 0; }
-uint32_t mod_runtime_cdda_track_start(int) { return 0; }
-int mod_runtime_read_cdda_sector(uint32_t, uint8_t*, uint32_t, int*) { return 0; }
-
 /* No plugin has a frame callback; the counters' clock still advances. */
 void mod_runtime_on_vblank(void) { mod_counters_vblank(); }
 
-/* No provider asks for a disc and no mod registered a frame hook. */
-int mod_runtime_disc_request(int* armed) {
-    if (armed) *armed = 0;
-    return 0;
-}
-
+/* No mod registered a frame hook. */
 const PsxModFrameHook* mod_frame_hooks(int* count) {
     if (count) *count = 0;
     return nullptr;

@@ -53,10 +53,15 @@ const std::string& mod_runtime_session_plan_fp() { return session_plan_fp(); }
 
 
 fs::path prepare_imports_folder() {
-    const char* local = std::getenv("LOCALAPPDATA");
+    // The per-user cache folder: XDG_CACHE_HOME when it is an absolute path
+    // (the XDG rule ignores relative ones), else ~/.cache.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
     fs::path base;
-    if (local && *local) {
-        base = fs::u8path(local);
+    if (cache && *cache && fs::u8path(cache).is_absolute()) {
+        base = fs::u8path(cache);
+    } else if (home && *home) {
+        base = fs::u8path(home) / ".cache";
     } else {
         std::error_code ec;
         base = fs::temp_directory_path(ec);

@@ -97,8 +97,9 @@ std::string sha256_text(const std::string& text);
 // what it wrote as changed executable RAM.
 void apply_main_write(const ModResolution::Write& write);
 
-// The folder media preparers import into: "tamarind/imports" under
-// LOCALAPPDATA when set, else under the system temporary folder.
+// The folder media preparers import into: "tamarind/imports" under the
+// user's cache folder (XDG_CACHE_HOME, else ~/.cache), else under the
+// system temporary folder.
 std::filesystem::path prepare_imports_folder();
 
 }  // namespace TamarindV4

@@ -1303,6 +1303,35 @@ void disc_range_seeds() {
     seed("disc_range", "bin_raw", input(1, 0, 10, 100, std::string(4704, '\x5a')));
 }
 
+// The disc view's lookup: a path, then a small image whose root directory
+// holds DATA/A.BIN.
+void disc_view_seeds() {
+    Bytes image(2048 * 21, 0);
+    auto record = [&](size_t at, uint32_t lba, uint32_t size, bool dir, const std::string& name) {
+        uint8_t* r = image.data() + at;
+        r[0] = uint8_t(33 + name.size() + (name.size() % 2 == 0));
+        for (int i = 0; i < 4; ++i) r[2 + i] = uint8_t(lba >> (8 * i)), r[10 + i] = uint8_t(size >> (8 * i));
+        r[25] = dir ? 2 : 0;
+        r[32] = uint8_t(name.size());
+        std::copy(name.begin(), name.end(), r + 33);
+        return at + r[0];
+    };
+    uint8_t* pvd = image.data() + 16 * 2048;
+    pvd[0] = 1;
+    std::copy_n("CD001", 5, pvd + 1);
+    record(16 * 2048 + 156, 18, 2048, true, std::string(1, '\0'));
+    size_t at = record(18 * 2048, 18, 2048, true, std::string(1, '\0'));
+    record(at, 19, 2048, true, "DATA");
+    record(19 * 2048, 20, 10, false, "A.BIN;1");
+    for (int i = 0; i < 10; ++i) image[20 * 2048 + i] = uint8_t('a' + i);
+    for (const std::string& path : {std::string("data/a.bin"), std::string("\\DATA\\A.BIN;1"), std::string("DATA")}) {
+        Bytes b{uint8_t(path.size())};
+        b.insert(b.end(), path.begin(), path.end());
+        b.insert(b.end(), image.begin(), image.end());
+        seed("disc_view", path == "DATA" ? "dir" : (path[0] == 'd' ? "file" : "versioned"), b);
+    }
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
@@ -1386,6 +1415,7 @@ int main(int argc, char** argv) {
         replay_file_seeds();
         text_xlate_seeds();
         disc_range_seeds();
+        disc_view_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
     } catch (const std::exception& e) {

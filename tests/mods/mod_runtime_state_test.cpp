@@ -98,7 +98,6 @@ protected:
         s.local_view_plan = false;
         s.current_plugin = nullptr;
         s_host_output_depth = 0;
-        unsetenv("LOCALAPPDATA");
     }
     Tamarind::test::TempDir dir;
     bool saved_ = false;
@@ -135,13 +134,27 @@ TEST_F(ModRuntimeState, PreparationMeasuresTheDiscOnceAndOnlyWhenInitialised) {
 }
 
 TEST_F(ModRuntimeState, ImportFolderAndProgress) {
-    unsetenv("LOCALAPPDATA");
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
     std::error_code ec;
-    EXPECT_EQ(prepare_imports_folder(), fs::temp_directory_path(ec) / "tamarind" / "imports");
-    setenv("LOCALAPPDATA", "", 1);
-    EXPECT_EQ(prepare_imports_folder(), fs::temp_directory_path(ec) / "tamarind" / "imports");
-    setenv("LOCALAPPDATA", "/data/local", 1);
-    EXPECT_EQ(prepare_imports_folder(), fs::path("/data/local/tamarind/imports"));
+    struct Case {
+        const char* cache;  // null: unset
+        const char* home;
+        fs::path folder;
+    } cases[] = {
+        {nullptr, nullptr, fs::temp_directory_path(ec) / "tamarind" / "imports"},
+        {"", "", fs::temp_directory_path(ec) / "tamarind" / "imports"},
+        {"/data/cache", "/home/p", "/data/cache/tamarind/imports"},
+        {"", "/home/p", "/home/p/.cache/tamarind/imports"},
+        {"relative/cache", "/home/p", "/home/p/.cache/tamarind/imports"},
+    };
+    for (const Case& c : cases) {
+        c.cache ? setenv("XDG_CACHE_HOME", c.cache, 1) : unsetenv("XDG_CACHE_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(prepare_imports_folder(), c.folder) << (c.cache ? c.cache : "unset");
+    }
+    unsetenv("XDG_CACHE_HOME");
+    home ? setenv("HOME", saved_home.c_str(), 1) : unsetenv("HOME");
 
     std::string error;
     EXPECT_TRUE(preparation_continues(1.0f, "Content ready", &error)) << "no preparation running";
