@@ -1,17 +1,9 @@
-// Smallest working form of the mod runtime: no mod plan is ever committed and
-// no plugin is active, so the disc is always the stock disc, the
-// vertical-blank hook has nothing to call, no host-output scope is ever open,
-// no replacement is ever registered, every execution hook declines and the
-// entry context is four plain words. The mod runtime replaces this file.
-#include "mods/mod_counters.h"
+// Smallest working form of what is left of the mod runtime: the disc is
+// always the stock disc, no provider asks for a disc, no mod registered a
+// frame hook or a command, and the in-game menu finds no mod. The mod
+// runtime replaces this file.
 #include "mods/mod_debug.h"
-#include "mods/mod_hooks.h"
 #include "mods/mod_runtime.h"
-#include "mods/mod_scope.h"
-#include "runtime/disc/disc_image.h"
-#include "runtime/gpu/gpu_neighbours.h"
-#include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_vblank.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,9 +18,6 @@ int mod_runtime_cdda_track_count(void) { return 0; }
 uint32_t mod_runtime_cdda_track_start(int) { return 0; }
 int mod_runtime_read_cdda_sector(uint32_t, uint8_t*, uint32_t, int*) { return 0; }
 
-/* No plugin has a frame callback; the counters' clock still advances. */
-void mod_runtime_on_vblank(void) { mod_counters_vblank(); }
-
 /* No provider asks for a disc and no mod registered a frame hook. */
 int mod_runtime_disc_request(int* armed) {
     if (armed) *armed = 0;
@@ -39,36 +28,6 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
     if (count) *count = 0;
     return nullptr;
 }
-
-
-/* The hook points themselves are mods/mod_guest_hooks.cpp's. */
-
-void mod_runtime_on_dispatch(uint32_t target) { (void)target; }
-
-/* No plan is committed, so only text translation watches dispatches (its
- * hook returns at once while it neither captures nor applies). */
-void mod_runtime_install_hooks(void) {
-    static const PsxModExecHooks hooks = {
-        psx_mod_dispatch_guest_function,
-        mod_runtime_function_entry_context_save,
-        mod_runtime_function_entry_context_restore,
-        psx_mod_function_entry_active,
-        psx_mod_instruction,
-        psx_mod_memory_address,
-        psx_mod_function_entry,
-        nullptr,
-        text_xlate_on_dispatch,
-    };
-    psx_set_mod_exec_hooks(&hooks);
-    static const GpuModHooks gpu = {mod_runtime_on_vblank, text_xlate_vram_upload};
-    gpu_set_mod_hooks(&gpu);
-    static const DiscModView disc = {mod_runtime_disc_extent_start, mod_runtime_disc_sector_count,
-                                     mod_runtime_read_disc_extent,  mod_runtime_patch_disc_sector,
-                                     mod_runtime_cdda_track_count,  mod_runtime_cdda_track_start,
-                                     mod_runtime_read_cdda_sector};
-    iso_set_mod_view(&disc);
-}
-
 
 }  // extern "C"
 
@@ -89,7 +48,6 @@ int psx_mod_option_value(const char*, const char*, const char*, char* buffer, in
 }
 int psx_mod_option_live_host_only(const char*, const char*) { return 0; }
 int psx_mod_option_live_capable(const char*, const char*) { return 0; }
-void mod_runtime_on_savestate_loaded(void) {}
 }
 
 namespace TamarindV4 {
