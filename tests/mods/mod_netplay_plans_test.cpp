@@ -6,7 +6,6 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
-#include "mods/mod_hooks.h"
 #include "runtime/dynamic/mod_code.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +245,7 @@ TEST_F(ModNetplayRuntime, ClearingForAVanillaSessionLeavesAnEmptyCommittedPlan) 
     s.raw_write_sectors[3] = {1};
     mod_register_function_entry_plugin("t.r", 0x80030000u, [](CPUState*, uint32_t) {});
     build_active_hook_tables(s.plan);
-    ASSERT_NE(g_psx_mod_function_entry_hooks, 0u);
+    ASSERT_FALSE(active_function_entry_hooks().empty());
     testing::internal::CaptureStdout();
     EXPECT_TRUE(mod_runtime_clear_for_netplay(&error));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamarind: mods cleared for netplay (vanilla session)\n");
@@ -256,7 +255,7 @@ TEST_F(ModNetplayRuntime, ClearingForAVanillaSessionLeavesAnEmptyCommittedPlan) 
     EXPECT_FALSE(s.local_view_plan || s.applied);
     EXPECT_TRUE(s.effective_disc_path.empty());
     EXPECT_TRUE(s.raw_write_sectors.empty());
-    EXPECT_EQ(g_psx_mod_function_entry_hooks, 0u);
+    EXPECT_TRUE(active_function_entry_hooks().empty());
 }
 
 TEST_F(ModNetplayRuntime, QuestionsAboutThePlanInEffect) {
