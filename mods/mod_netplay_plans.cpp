@@ -2,6 +2,7 @@
 
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_plugin_registry.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/dynamic/mod_code.h"
 
@@ -220,6 +221,7 @@ bool mod_runtime_clear_for_netplay(std::string* error) {
     s.clear_disc_additions();
     s.plan = ModResolution{};
     s.committed = true;
+    reset_live_option_overrides();
     psx_mod_clear_function_replacements();
     s.preview_plan = ModResolution{};
     s.raw_write_sectors.clear();

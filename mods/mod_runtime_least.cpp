@@ -32,22 +32,14 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
 }  // extern "C"
 
 // ---- Mod features and options as the in-game menu asks them ----
-// No mod is installed: no feature is selected or active, no option has a
-// value, nothing is taken, and there is no launcher provider.
+// No edit of the selection is taken while the game runs, and there is no
+// launcher provider.
 
 extern "C" {
 int psx_mod_feature_set_option(const char*, const char*, const char*, const char*) { return 0; }
 int psx_mod_set_option_live(const char*, const char*, const char*, const char*) { return 0; }
 int psx_mod_feature_enable(const char*, const char*, int) { return 0; }
 void psx_mod_save_selection(void) {}
-int psx_mod_feature_selected(const char*, const char*) { return 0; }
-int psx_mod_feature_active(const char*, const char*) { return 0; }
-int psx_mod_option_value(const char*, const char*, const char*, char* buffer, int size) {
-    if (buffer && size > 0) buffer[0] = '\0';
-    return 0;
-}
-int psx_mod_option_live_host_only(const char*, const char*) { return 0; }
-int psx_mod_option_live_capable(const char*, const char*) { return 0; }
 }
 
 namespace TamarindV4 {
@@ -55,8 +47,8 @@ RecompLauncherCModProvider* mod_runtime_launcher_provider() { return nullptr; }
 }
 
 // ---- What the debug server reads ----
-// No mod registers a command and no resident pack is loaded (the named
-// counters are mods/mod_counters.cpp's).
+// No resident pack is loaded (the named counters are mods/mod_counters.cpp's,
+// the commands mods/mod_plugin_services.cpp's).
 
 namespace {
 
@@ -73,12 +65,6 @@ int write_text(char* buf, long cap, const char* text) {
 }  // namespace
 
 extern "C" {
-
-int psx_mod_run_command(const char* name, const char* args, char* out, int cap) {
-    (void)name, (void)args;
-    if (out && cap > 0) out[0] = '\0';
-    return -1;
-}
 
 int psx_resident_status_json(char* buf, uint32_t cap) { return write_text(buf, cap, "[]"); }
 
