@@ -194,6 +194,8 @@ TEST_F(ModActivation, CallbacksRunInPlanOrderInTheirOwnContextEachTimed) {
     // still timed.
     s.plan.plugins = {plan_plugin("t.a", "pa", "fa"), plan_plugin("t.c", "pc", long_feature),
                       plan_plugin("t.b", "pb", "fb")};
+    s.disc_extents.push_back({100, 1, nullptr});
+    s.extent_start_sector = 100;
     uint64_t before = 0;
     host_launch_timing_snapshot(nullptr, 0, &before, nullptr);
 
@@ -205,6 +207,8 @@ TEST_F(ModActivation, CallbacksRunInPlanOrderInTheirOwnContextEachTimed) {
     EXPECT_EQ(s.current_plugin, nullptr);
     EXPECT_FALSE(s.activating);
     EXPECT_EQ(psx_mod_function_entry_has_hook(kHookAddress), 1);
+    EXPECT_TRUE(s.disc_extents.empty()) << "each session starts from the stock disc";
+    EXPECT_EQ(s.extent_start_sector, 0u);
 
     HostLaunchTimingRecord records[256];
     uint64_t total = 0;
@@ -275,6 +279,7 @@ TEST_F(ModActivation, OverridesArmOnlyForPlanPluginsAndALocalViewPlanRefusesThem
 TEST_F(ModActivation, GuardedWritesApplyOnceWhenTheGuestFirstReachesTheApplyAddress) {
     plan_writes();
     mod_runtime_activate_plugins();
+    EXPECT_NE(g_psx_mod_exec.on_dispatch, nullptr) << "dispatches are watched while the plan waits";
     guest_call(kOther);
     EXPECT_FALSE(state().applied);
     EXPECT_EQ(byte_at(kGuarded), 0x11);
@@ -285,6 +290,7 @@ TEST_F(ModActivation, GuardedWritesApplyOnceWhenTheGuestFirstReachesTheApplyAddr
     EXPECT_TRUE(state().applied);
     EXPECT_TRUE(plan_bytes_in_ram());
     EXPECT_EQ(cpu.gpr[31], kReturn);
+    EXPECT_EQ(g_psx_mod_exec.on_dispatch, nullptr) << "nothing is left to watch for";
 
     // Once per plan: the guest writing its own bytes back stays unpatched.
     put_bytes(kGuarded, {0x11, 0x22});
