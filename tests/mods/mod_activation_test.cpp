@@ -268,7 +268,7 @@ TEST_F(ModActivation, OverridesArmOnlyForPlanPluginsAndALocalViewPlanRefusesThem
     EXPECT_TRUE(g_events.empty()) << "no activation callback runs";
     EXPECT_EQ(func_override_count(), 0);
     EXPECT_FALSE(function_override_plugins()[0].armed);
-    EXPECT_EQ(g_psx_mod_function_entry_hooks, 0u);
+    EXPECT_TRUE(active_function_entry_hooks().empty()) << "the tables are emptied";
 
     // The next activation starts from no error (and, the plan refused, runs
     // nothing).

@@ -8,6 +8,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/gpu/hd_textures.h"
+#include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -200,11 +201,15 @@ TEST_F(ModPluginServicesPlan, TexturePackNeedsTheRunningPluginsFolder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: HD textures require a selected pack folder\n");
 
     gpu_hd_textures_shutdown();
+    gpu_hd_textures_set_second_format(nullptr);  // native packs only, whatever ran before
     EXPECT_EQ(psx_mod_set_hd_texture_dump(1), 0) << "no pack is configured";
 
     Tamarind::test::TempDir dir;
     RuntimeMods& s = state();
+    // A native pack of one hash-named image.
     const std::string pack = (dir.path() / "pack").string();
+    std::filesystem::create_directories(pack);
+    Tamarind::hdtest::write_png(dir.path() / "pack" / (Tamarind::hdtest::key_name(1, 0) + ".png"), 8, 8);
     const std::string broken = (dir.path() / "signs").string();
     std::filesystem::create_directories(broken);
     Tamarind::test::write_file(dir.path() / "signs" / "Hashes.ini", "");
