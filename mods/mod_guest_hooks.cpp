@@ -8,6 +8,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/render_pass.h"
+#include "runtime/spu/spu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,23 +47,6 @@ void set_context(const CallContext& c) {
     s.current_cpu = c.cpu;
     s.finish_requested = c.finish;
 }
-
-// Restores the saved context when the callback returns or throws.
-class ContextScope {
-public:
-    ContextScope(const ModResolution::Plugin* plugin, CPUState* cpu) : saved_(current_context()) {
-        RuntimeMods& s = state();
-        s.current_plugin = plugin;
-        s.current_cpu = cpu;
-        s.finish_requested = false;
-    }
-    ~ContextScope() { set_context(saved_); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    CallContext saved_;
-};
 
 template <class Record>
 typename std::vector<Record>::const_iterator lower(const std::vector<Record>& table, uint32_t key) {
@@ -127,7 +111,7 @@ void run_host_output_hooks(CPUState* cpu, uint32_t address) {
             ~DepthRestore() { s_host_output_depth = depth; }
         } restore{depth};
         ++s_host_output_depth;
-        ContextScope scope(it->plugin, &copy);
+        ModCallScope scope(it->plugin, &copy);
         it->entry(&copy, address);
     }
 }
@@ -142,6 +126,26 @@ void run_host_output_hooks(CPUState* cpu, uint32_t address) {
 }
 
 }  // namespace
+
+ModCallScope::ModCallScope(const ModResolution::Plugin* plugin, CPUState* cpu) {
+    const CallContext c = current_context();
+    entry_depth_ = c.entry_depth;
+    replacement_depth_ = c.replacement_depth;
+    plugin_ = c.plugin;
+    cpu_ = c.cpu;
+    finish_ = c.finish;
+    RuntimeMods& s = state();
+    s.current_plugin = plugin;
+    s.current_cpu = cpu;
+    s.finish_requested = false;
+}
+
+ModCallScope::~ModCallScope() { set_context({entry_depth_, replacement_depth_, plugin_, cpu_, finish_}); }
+
+std::vector<ActivePcmHook>& active_pcm_hooks() {
+    static std::vector<ActivePcmHook> list;
+    return list;
+}
 
 std::vector<ActiveFunctionEntryHook>& active_function_entry_hooks() {
     static std::vector<ActiveFunctionEntryHook> table;
@@ -176,7 +180,16 @@ void clear_function_entry_hooks() {
     active_instruction_hooks().clear();
     g_psx_mod_guest_functions = 0;
     g_psx_mod_instruction_hooks = 0;
+    if (!active_pcm_hooks().empty()) {
+        active_pcm_hooks().clear();
+        spu_set_pcm_overlay(nullptr);
+    }
     update_function_entry_count();
+}
+
+void disarm_function_overrides() {
+    func_override_reset_package_armed();
+    for (FunctionOverridePlugin& r : function_override_plugins()) r.armed = false;
 }
 
 void build_active_hook_tables(const ModResolution& plan) {
@@ -192,6 +205,7 @@ void build_active_hook_tables(const ModResolution& plan) {
             active_instruction_hooks().push_back(
                 {h.address & kPhysical, h.expected, h.instruction, &plugin, h.memory_address});
         }
+        if (const ModPcmCallback pcm = mod_pcm_callback(plugin.id)) active_pcm_hooks().push_back({pcm, &plugin});
     }
     sort_by_address(active_function_entry_hooks());
     sort_by_address(active_guest_functions());
@@ -199,10 +213,11 @@ void build_active_hook_tables(const ModResolution& plan) {
     g_psx_mod_guest_functions = static_cast<uint32_t>(active_guest_functions().size());
     g_psx_mod_instruction_hooks = static_cast<uint32_t>(active_instruction_hooks().size());
     update_function_entry_count();
+    if (!active_pcm_hooks().empty()) spu_set_pcm_overlay(mix_plugin_pcm);
 }
 
 int invoke_package_override(CPUState* cpu, int (*function)(CPUState*), const void* plugin) {
-    ContextScope scope(static_cast<const ModResolution::Plugin*>(plugin), cpu);
+    ModCallScope scope(static_cast<const ModResolution::Plugin*>(plugin), cpu);
     return function(cpu) ? 1 : 0;
 }
 
@@ -290,7 +305,7 @@ int psx_mod_function_entry(CPUState* cpu, uint32_t address) {
     for (auto it = lower(table, key); it != table.end() && it->address == key; ++it) {
         bool finished = false;
         {
-            ContextScope scope(it->plugin, cpu);
+            ModCallScope scope(it->plugin, cpu);
             ++s_function_entry_depth;
             if (it->entry) {
                 it->entry(cpu, address);
@@ -313,7 +328,7 @@ int psx_mod_dispatch_guest_function(CPUState* cpu, uint32_t address) {
     const auto it = lower(table, key);
     if (it == table.end() || it->address != key) return 0;
     {
-        ContextScope scope(it->plugin, cpu);
+        ModCallScope scope(it->plugin, cpu);
         it->entry(cpu, address);
     }
     cpu->pc = cpu->gpr[31];
@@ -328,7 +343,7 @@ void psx_mod_instruction(CPUState* cpu, uint32_t pc, uint32_t word) {
         if (!it->instruction || it->expected != word || psx_mod_read_word(pc) != it->expected) continue;
         const uint32_t before = cpu->pc;
         {
-            ContextScope scope(it->plugin, nullptr);
+            ModCallScope scope(it->plugin, nullptr);
             it->instruction(cpu, pc);
         }
         if (cpu->pc != before) moved_pc_halt(*it, pc, cpu->pc);
@@ -344,7 +359,7 @@ uint32_t psx_mod_memory_address(CPUState* cpu, uint32_t pc, uint32_t word, uint3
         if (!it->memory_address || it->expected != word || psx_mod_read_word(pc) != word) continue;
         uint32_t next;
         {
-            ContextScope scope(it->plugin, nullptr);
+            ModCallScope scope(it->plugin, nullptr);
             next = it->memory_address(cpu, pc, word, address);
         }
         if ((next & 3u) == (address & 3u)) {
@@ -411,6 +426,13 @@ int psx_mod_instruction_range_has_unhandled_hook(uint32_t start, uint32_t end,
         if (!covered) return 1;
     }
     return 0;
+}
+
+void mix_plugin_pcm(int16_t* samples, uint64_t frames) {
+    for (const ActivePcmHook& h : active_pcm_hooks()) {
+        ModCallScope scope(h.plugin, nullptr);
+        h.callback(samples, static_cast<uint32_t>(frames));
+    }
 }
 
 int psx_mod_finish_function(const CPUState* cpu) {

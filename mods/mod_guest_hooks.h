@@ -48,14 +48,44 @@ std::vector<ActiveInstructionHook>& active_instruction_hooks();
 std::vector<ActiveFunctionEntryHook>& game_netplay_entry_hooks();
 std::vector<FunctionOverridePlugin>& function_override_plugins();
 
-// Empties the three active tables (the game's netplay hooks stay) and
-// recomputes the switch words.
+// A plugin that registered an audio callback, in plan order.
+struct ActivePcmHook {
+    ModPcmCallback callback = nullptr;
+    const ModResolution::Plugin* plugin = nullptr;
+};
+std::vector<ActivePcmHook>& active_pcm_hooks();
+
+// Runs a plugin callback on behalf of `plugin` with `cpu` as its own CPU and
+// no finish asked; the whole call context comes back when the scope ends,
+// also when the callback throws.
+class ModCallScope {
+public:
+    ModCallScope(const ModResolution::Plugin* plugin, CPUState* cpu);
+    ~ModCallScope();
+    ModCallScope(const ModCallScope&) = delete;
+    ModCallScope& operator=(const ModCallScope&) = delete;
+
+private:
+    int32_t entry_depth_;
+    int32_t replacement_depth_;
+    const ModResolution::Plugin* plugin_;
+    CPUState* cpu_;
+    bool finish_;
+};
+
+// Empties the active tables and the audio list (the game's netplay hooks
+// stay), takes the audio overlay away and recomputes the switch words.
 void clear_function_entry_hooks();
 // Recomputes the entry switch word; answers the game netplay table's size.
 size_t update_function_entry_count();
 // Fills the active tables from the plan's plugins, in plan order and then
-// registration order, sorted by address with ties kept in that order.
+// registration order, sorted by address with ties kept in that order, and
+// the audio list in plan order (installing the audio overlay when it is not
+// empty).
 void build_active_hook_tables(const ModResolution& plan);
+// Drops every package-scoped override from the override table and clears
+// every record's armed flag.
+void disarm_function_overrides();
 // The scope an armed override runs in: the plugin's context around it.
 int invoke_package_override(CPUState* cpu, int (*function)(CPUState*), const void* plugin);
 int register_game_netplay_hook(uint32_t address, ModEntryCallback entry, ModFilterCallback filter);
@@ -92,4 +122,7 @@ int psx_mod_instruction_range_has_unhandled_hook(uint32_t start, uint32_t end,
                                                  const PsxModHandledInstructionHook* handled, uint32_t count);
 // 1 when the running entry callback's own CPU asked to finish its function.
 int psx_mod_finish_function(const CPUState* cpu);
+// The sound processor's audio overlay while a plugin registered one: each
+// plugin's callback changes the mixed stereo block in place, in plan order.
+void mix_plugin_pcm(int16_t* samples, uint64_t frames);
 }

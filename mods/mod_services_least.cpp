@@ -13,8 +13,10 @@
 namespace TamarindV4 {
 
 // Records what the session is for; no catalog is scanned, so the runtime
-// stays uninitialised and every plan operation has nothing to do.
-bool mod_runtime_initialize(const std::filesystem::path& mods_folder, const std::string& game_id, uint32_t entry_address,
+// stays uninitialised and every plan operation has nothing to do. The
+// catalog root stays unset with it: a root without a scanned catalog would
+// tell the savestates that mods failed to start, where here there are none.
+bool mod_runtime_initialize(const std::filesystem::path&, const std::string& game_id, uint32_t entry_address,
                             const std::filesystem::path&, std::string&) {
     RuntimeMods& s = state();
     s.initialized = s.committed = s.applied = s.disc_patches_enabled = s.disc_guard_failed = false;
@@ -25,7 +27,7 @@ bool mod_runtime_initialize(const std::filesystem::path& mods_folder, const std:
     s.raw_overlay_sectors.clear();
     s.user_overlay_sectors.clear();
     s.effective_disc_path.clear();
-    s.manager.set_root(mods_folder);
+    s.manager.set_root(std::filesystem::path());
     s.game_id = game_id;
     s.apply_address = entry_address & 0x1FFFFFFFu;
     mod_runtime_set_session_plan_fp("");

@@ -13,6 +13,7 @@
 #include "host/input/host_input.h"
 #include "host/input/pad_input.h"
 #include "host/video/video_settings.h"
+#include "mods/mod_activation.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_render.h"
@@ -21,8 +22,10 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
+#include "state/savestate_slots.h"
 
 #include <cstdio>
+#include <string>
 
 bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes) {
     psx_audio_sync_set_enabled(0);
@@ -60,6 +63,21 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     // Immediate patches follow the session kind: a match admits only the
     // stock choice of every selector.
     psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);
+    // The selected mods' plugins take effect; a refused activation or a
+    // savestate scope that cannot be trusted stops the start.
+    mod_runtime_activate_plugins();
+    if (const char* error = mod_runtime_activation_error()) {
+        std::fprintf(stderr, "tamarind: %s\n", error);
+        return false;
+    }
+    func_override_install();
+    std::string scope, scope_error;
+    if (!TamarindV4::mod_runtime_savestate_scope(scope, &scope_error)) {
+        savestate_set_content_scope("invalid");
+        std::fprintf(stderr, "tamarind: cannot establish save-state scope: %s\n", scope_error.c_str());
+        return false;
+    }
+    savestate_set_content_scope(scope.c_str());
     if (audio_sync_target) *audio_sync_target = psx_audio_sync_target(audio_buffer_ms);
     if (!psx_mod_immediate_session_valid()) {
         std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");

@@ -14,6 +14,7 @@
 #include "host/input/host_input.h"
 #include "host/launcher/launcher_start.h"
 #include "host/media/disc_tray.h"
+#include "host/menus/ingame_menu.h"
 #include "host/startup/command_line.h"
 #include "host/startup/diagnostics_start.h"
 #include "host/startup/guest_start.h"
@@ -27,6 +28,7 @@
 #include "host/startup/start_state.h"
 #include "host/startup/teardown.h"
 #include "launcher/launcher_services.h"
+#include "mods/mod_activation.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
@@ -369,6 +371,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     std::string mods_reason;
     mod_runtime_set_netplay_active_query(psx_netplay_active);
+    // Each activation starts without the HUD a plugin drew last session.
+    mod_runtime_set_hud_reset_hook([] { psx_host_set_hud_draw_cb(nullptr, nullptr); });
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
                                             st.game.exe_path, mods_reason)) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());

@@ -1332,6 +1332,29 @@ void disc_view_seeds() {
     }
 }
 
+void netplay_plan_seeds() {
+    // count, then per entry: package length and bytes, version length and
+    // bytes, feature list length (2) and bytes.
+    auto entry = [](Bytes& b, const std::string& package, const std::string& version, const std::string& list) {
+        b.push_back(uint8_t(package.size()));
+        b.insert(b.end(), package.begin(), package.end());
+        b.push_back(uint8_t(version.size()));
+        b.insert(b.end(), version.begin(), version.end());
+        put<uint16_t>(b, uint16_t(list.size()));
+        b.insert(b.end(), list.begin(), list.end());
+    };
+    Bytes one{1};
+    entry(one, "fx", "2.0.0", "sharp=scale~2,music");
+    seed("netplay_plan", "options", one);
+    Bytes two{2};
+    entry(two, "fx", "", "");
+    entry(two, "old", "1.0.0", "");
+    seed("netplay_plan", "every_feature", two);
+    Bytes bad{1};
+    entry(bad, "fx", "1.0.0", "sharp=~x,zoom");
+    seed("netplay_plan", "malformed", bad);
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
@@ -1416,6 +1439,7 @@ int main(int argc, char** argv) {
         text_xlate_seeds();
         disc_range_seeds();
         disc_view_seeds();
+        netplay_plan_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
     } catch (const std::exception& e) {

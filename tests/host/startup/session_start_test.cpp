@@ -9,10 +9,16 @@
 #include "host/input/pad_input.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
+#include "mods/mod_guest_hooks.h"
+#include "mods/mod_plugin_registry.h"
+#include "mods/mod_runtime_state.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/spu/audio_trace.h"
+#include "state/savestate_slots.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -24,8 +30,28 @@ protected:
         host_mod_settings_reset();
         for (int32_t& m : g_mod_controller_mode_override) m = -1;
         g_turbo_audio_sink_config_enabled = g_turbo_audio_sink_enabled = 0;
+        TamarindV4::RuntimeMods& s = TamarindV4::state();
+        s.plan = TamarindV4::ModResolution{};
+        s.initialized = s.committed = s.local_view_plan = false;
+        TamarindV4::disarm_function_overrides();
+        TamarindV4::function_override_plugins().clear();
+        TamarindV4::clear_function_entry_hooks();
+        TamarindV4::mod_clear_plugins_for_tests();
+        savestate_set_content_scope("");
+    }
+    // A committed plan of the one plugin "t.pads".
+    static void commit_plan() {
+        TamarindV4::RuntimeMods& s = TamarindV4::state();
+        s.plan = TamarindV4::ModResolution{};
+        s.plan.ok = true;
+        TamarindV4::ModResolution::Plugin p;
+        p.id = "t.pads";
+        s.plan.plugins.push_back(p);
+        s.initialized = s.committed = true;
     }
 };
+
+int override_fn(CPUState*) { return 1; }
 
 TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     g_frame_interpolation = 1;
@@ -70,6 +96,38 @@ TEST_F(SessionStart, AMatchAdmitsOnlyTheStockImmediateChoices) {
     psx_mod_set_immediate_selector(3, 2);
     psx_mod_immediate_end_activation();
     EXPECT_EQ(psx_mod_immediate_session_valid(), 1) << "offline, any choice";
+}
+
+TEST_F(SessionStart, ThePlansPluginsActivateBeforeTheirControllerModesReachTheStart) {
+    TamarindV4::mod_register_activation_plugin("t.pads", [] { g_mod_controller_mode_override[2] = 1; });
+    commit_plan();
+    int target = 0;
+    int modes[5] = {1, 1, 2, 1, 1};
+    ASSERT_TRUE(session_start_hook(false, 120, &target, modes));
+    EXPECT_EQ(modes[2], 1);
+    EXPECT_EQ(savestate_content_scope_valid(), 1);
+}
+
+TEST_F(SessionStart, ARefusedActivationOrSavestateScopeStopsTheStart) {
+    // A local-view plan cannot arm an override of its plugin.
+    ASSERT_EQ(psx_mod_register_function_override("t.pads:one", 0x80040000u, override_fn, nullptr, 0, -1), 1);
+    commit_plan();
+    TamarindV4::state().local_view_plan = true;
+    int target = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(session_start_hook(false, 120, &target, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: Cannot arm function override t.pads:one (registration error 2)\n");
+
+    // Mods set up but nothing committed: no savestate scope can be trusted.
+    TamarindV4::function_override_plugins().clear();
+    commit_plan();
+    TamarindV4::state().committed = false;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(session_start_hook(false, 120, &target, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: cannot establish save-state scope: Save-state content plan has not been committed\n");
+    EXPECT_EQ(savestate_content_scope_valid(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The small services plugins call while their callbacks run: named debug
+// commands, the option values and resources of their own feature, the
+// texture-replacement pack, the display size and the widescreen margin. The
+// running plugin (the mod call context) decides whose feature is meant.
+#pragma once
+
+#include "cpu_state.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace TamarindV4 {
+
+// Option values changed while the game runs, by live option key; they win
+// over the plan's values until the next plan is installed.
+std::map<std::string, std::string>& live_option_values();
+void reset_live_option_overrides();
+// Plugins that take option changes while the game runs, by plugin id.
+using ModOptionChangedCallback = void (*)(const char* feature, const char* option, const char* value);
+std::map<std::string, ModOptionChangedCallback>& option_changed_plugins();
+
+}  // namespace TamarindV4
+
+extern "C" {
+typedef int (*PsxModCommandHandler)(const char* arguments, char* reply, uint32_t reply_size);
+enum { PSX_MOD_COMMAND_SLOTS = 16, PSX_MOD_COMMAND_NAME = 64 };
+// 1 when registered or rebound; 0 for a missing or over-long name, a missing
+// handler or a full registry.
+int psx_mod_register_command(const char* name, PsxModCommandHandler handler);
+
+// The option of the running plugin's own feature; 0 without one.
+int psx_mod_current_option_value(const char* option, char* buffer, uint32_t size);
+// The running plugin's resource: its UTF-8 path, or its loaded bytes.
+int psx_mod_current_resource_path(const char* resource, char* buffer, uint32_t size);
+int psx_mod_current_resource_bytes(const char* resource, const uint8_t** data, uint64_t* size);
+
+// The texture-replacement pack of the running plugin's folder resource.
+int psx_mod_set_hd_texture_pack(const char* resource, int replacements, int dumping);
+int psx_mod_set_hd_texture_dump(int enabled);
+int psx_mod_reload_hd_texture_pack(void);
+
+int psx_mod_display_width(void);
+int psx_mod_display_height(void);
+int32_t psx_mod_widescreen_x_margin(void);
+}
