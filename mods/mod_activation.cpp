@@ -33,7 +33,7 @@ void (*s_hud_reset)(void) = nullptr;
 // touch the shared game.
 bool plan_in_effect() {
     const RuntimeMods& s = state();
-    return s.initialized && s.plan.ok && !s.local_view_plan;
+    return s.plan_in_effect() && !s.local_view_plan;
 }
 
 // Step 5 of activation: every override whose plugin the plan holds goes

@@ -4,6 +4,7 @@
 
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/disc/iso_reader.h"
@@ -32,7 +33,6 @@ int (*g_mounted_disc_index)(void) = nullptr;
 int (*g_disc_request_provider)(int*) = nullptr;
 const ModResolution::Plugin* g_disc_request_owner = nullptr;
 
-bool plan_in_effect(const RuntimeMods& s) { return s.initialized && s.plan.ok; }
 
 // Copies the part of `bytes` (placed at `position` of the space) that falls
 // inside [start, start + length) of the buffer.
@@ -134,24 +134,9 @@ std::string mounted_disc_path() {
     return now;
 }
 
-// The current plugin's loaded resource bytes, as the plugin services find
-// them: the plan's first resource of its package and feature with that id
-// whose bytes are loaded.
+// The current plugin's loaded resource bytes, found by the plugin services.
 bool resource_bytes(const char* id, const uint8_t*& data, uint64_t& size) {
-    data = nullptr;
-    size = 0;
-    const RuntimeMods& s = state();
-    if (!plan_in_effect(s) || !s.current_plugin || !id || !*id) return false;
-    for (const ModResolution::Resource& r : s.plan.resources) {
-        if (r.package != s.current_plugin->package || r.feature != s.current_plugin->feature || r.id != id ||
-            !r.bytes) {
-            continue;
-        }
-        data = r.bytes->data();
-        size = r.bytes->size();
-        return true;
-    }
-    return false;
+    return psx_mod_current_resource_bytes(id, &data, &size) != 0;
 }
 
 bool append_track(RuntimeMods& s, uint32_t count, uint32_t source, const uint8_t* sectors, uint32_t& start) {
@@ -493,7 +478,7 @@ void psx_mod_set_disc_request_provider(int (*provider)(int* flag)) {
         g_disc_request_owner = nullptr;
         return;
     }
-    if (!plan_in_effect(s) || !s.activating || !s.current_plugin || s.local_view_plan || netplay_session_active()) {
+    if (!s.plan_in_effect() || !s.activating || !s.current_plugin || s.local_view_plan || netplay_session_active()) {
         return;
     }
     g_disc_request_provider = provider;
@@ -504,7 +489,7 @@ int mod_runtime_disc_request(int* flag) {
     if (!flag) return 0;
     *flag = 0;
     RuntimeMods& s = state();
-    if (!g_disc_request_provider || !plan_in_effect(s) || s.local_view_plan || netplay_session_active() ||
+    if (!g_disc_request_provider || !s.plan_in_effect() || s.local_view_plan || netplay_session_active() ||
         !fntrace_is_game_started()) {
         return 0;
     }

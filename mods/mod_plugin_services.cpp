@@ -33,7 +33,6 @@ CommandRegistry& mod_command_registry() {
     return registry;
 }
 
-bool plan_in_effect() { return state().initialized && state().plan.ok; }
 
 // Copies the whole text with its NUL, or leaves the buffer empty.
 int copy_whole(const std::string& text, char* buffer, uint32_t size) {
@@ -47,7 +46,7 @@ int copy_whole(const std::string& text, char* buffer, uint32_t size) {
 template <class Visit>
 void current_resources(const char* resource, Visit visit) {
     const RuntimeMods& s = state();
-    if (!plan_in_effect() || !s.current_plugin || !resource || !*resource) return;
+    if (!state().plan_in_effect() || !s.current_plugin || !resource || !*resource) return;
     for (const ModResolution::Resource& r : s.plan.resources) {
         if (r.package == s.current_plugin->package && r.feature == s.current_plugin->feature && r.id == resource &&
             !visit(r)) {
@@ -122,7 +121,7 @@ int psx_mod_run_command(const char* name, const char* args, char* out, int cap) 
 
 int psx_mod_option_value(const char* package, const char* feature, const char* option, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = '\0';
-    if (!package || !feature || !option || !buffer || size <= 0 || !plan_in_effect()) return 0;
+    if (!package || !feature || !option || !buffer || size <= 0 || !state().plan_in_effect()) return 0;
     const RuntimeMods& s = state();
     const auto live = live_option_values().find(live_option_key(package, feature, option));
     const std::string value = live != live_option_values().end()
@@ -140,7 +139,7 @@ int psx_mod_current_option_value(const char* option, char* buffer, uint32_t size
 }
 
 int psx_mod_option_live_capable(const char* package, const char* feature) {
-    if (!package || !feature || !plan_in_effect()) return 0;
+    if (!package || !feature || !state().plan_in_effect()) return 0;
     for (const ModResolution::Plugin& p : state().plan.plugins) {
         if (p.package == package && p.feature == feature && option_changed_plugins().count(p.id)) return 1;
     }
@@ -148,7 +147,7 @@ int psx_mod_option_live_capable(const char* package, const char* feature) {
 }
 
 int psx_mod_option_live_host_only(const char* package, const char* feature) {
-    if (!package || !feature || !plan_in_effect()) return 0;
+    if (!package || !feature || !state().plan_in_effect()) return 0;
     bool any = false;
     for (const ModResolution::Plugin& p : state().plan.plugins) {
         if (p.package != package || p.feature != feature) continue;
@@ -163,7 +162,7 @@ int psx_mod_feature_selected(const char* package, const char* feature) {
 }
 
 int psx_mod_feature_active(const char* package, const char* feature) {
-    if (!package || !feature || !plan_in_effect()) return 0;
+    if (!package || !feature || !state().plan_in_effect()) return 0;
     for (const ModResolution::Plugin& p : state().plan.plugins) {
         if (p.package == package && p.feature == feature) return 1;
     }

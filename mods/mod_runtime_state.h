@@ -73,6 +73,8 @@ struct RuntimeMods {
     // Empties what plugins appended to the disc (activation, installation
     // and clearing for netplay all start from none).
     void clear_disc_additions();
+    // Initialised, with a committed plan that is in effect.
+    bool plan_in_effect() const { return initialized && plan.ok; }
 };
 
 // The record, made empty on first use and kept until the process ends.
