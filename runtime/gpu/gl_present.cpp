@@ -21,6 +21,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_post_chain.h"
 #include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_present_records.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -367,10 +368,12 @@ void clear_cells(int x, int y, int w, int h, bool whole_bands) {
 
 void gl_swap_with_osd();
 
-// The end of every present: record, chains, hold, swap.
-void finish_present(int kind, const Box& box, bool chains) {
+// The end of every present: chains, record, hold, swap; (x, y, w, h) is
+// what was shown of the source.
+void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, int h) {
     s_last_box = box;
     if (chains) post_chain_run(kind, box.x, box.y, box.w, box.h);
+    pres_record(kind, x, y, w, h, box);
     hold_capture_drawable();
     latency_mark(2);
     gl_swap_with_osd();
@@ -408,8 +411,11 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
         !osd_needs_present() && !vsync_owns_cadence()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+        gl_perf_present_enter();
+        gl_perf_present_exit(0);
         return;
     }
+    gl_perf_present_enter();
     int W = 0, H = 0;
     window_size(&W, &H);
     const Box box = display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0);
@@ -425,7 +431,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     present_target_quad(src.tex, tex_w, tex_h, x - src.col0, y, w, h, smooth != 0, box, true, true, src.scale);
     post_note_source(src.fbo, src.tex, src.tex_w, 512, x - src.col0, y, w, h);
     gpu_timeline_note(6, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
-    finish_present(0, box, true);
+    finish_present(0, box, true, x, y, w, h);
+    gl_perf_present_exit(0);
     clear_cells(x, y, w, h, false);
     s_last_dx = x;
     s_last_dy = y;
@@ -461,8 +468,11 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
         !vsync_owns_cadence()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
+        gl_perf_present_enter();
+        gl_perf_present_exit(1);
         return 1;
     }
+    gl_perf_present_enter();
     int W = 0, H = 0;
     window_size(&W, &H);
     const Box box = display_box(W, H, s_aspect_num, s_aspect_den, false);
@@ -476,7 +486,8 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     present_target_quad(wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h, smooth != 0, box, true, true, c.out_scale);
     post_note_source(wide.fbo, wide.tex, wide.wide_w, 512, 0, y, wide.wide_w, h);
     gpu_timeline_note(6, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
-    finish_present(1, box, true);
+    finish_present(1, box, true, base_x, y, wide.wide_w, h);
+    gl_perf_present_exit(1);
     clear_cells(0, y, 1024, h, true);
     s_last_dx = base_x;
     s_last_dy = y;
@@ -704,6 +715,7 @@ void gl_swap_with_osd() {
 // The core's calls.
 
 void Tamarind::gl::present_context_ready() {
+    pres_records_context_ready();
     s_loc_program = 0;
     s_cpu_w = s_cpu_h = s_osd_tw = s_osd_th = s_hold_tw = s_hold_th = 0;
     s_last_present_path = -1;
@@ -721,6 +733,7 @@ void Tamarind::gl::present_context_ready() {
 }
 
 void Tamarind::gl::present_context_lost() {
+    pres_records_context_lost();
     post_chain_release();
     GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex};
     for (GLuint t : textures) {
@@ -802,7 +815,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, i
         draw_triangle();
     }
     s_last_box = box;
-    finish_present(2, box, false);
+    finish_present(2, box, false, 0, 0, w, h);
     s_last_dx = s_last_dy = 0;
     s_last_dw = w;
     s_last_dh = h;
@@ -816,7 +829,7 @@ void gl_renderer_present_blank(void) {
     window_size(&W, &H);
     CapsOff caps;
     clear_window(W, H);
-    finish_present(3, Box{0, 0, W, H}, false);
+    finish_present(3, Box{0, 0, W, H}, false, 0, 0, 0, 0);
 }
 
 int gl_renderer_present_hold_last(void) {

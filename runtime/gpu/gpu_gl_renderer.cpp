@@ -93,6 +93,7 @@ using namespace Tamarind::gl;
 
 #define GL_OPTIONAL_PROCS(X)                                                  \
     X(PFNGLGENQUERIESPROC, glGenQueries)                                      \
+    X(PFNGLDELETEQUERIESPROC, glDeleteQueries)                                \
     X(PFNGLBEGINQUERYPROC, glBeginQuery)                                      \
     X(PFNGLENDQUERYPROC, glEndQuery)                                          \
     X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                    \
@@ -6052,6 +6053,12 @@ static void lend_present_gl(bool on) {
     g.ok = g.ok && g.name;
         PRESENT_GL_PROCS(PRESENT_GL_LEND)
 #undef PRESENT_GL_LEND
+        g.timers = g.ok;
+#define PRESENT_GL_LEND_TIMER(type, name) \
+    g.name = p_##name;                    \
+    g.timers = g.timers && g.name;
+        PRESENT_GL_TIMER_PROCS(PRESENT_GL_LEND_TIMER)
+#undef PRESENT_GL_LEND_TIMER
     }
     present_gl = g;
 }

@@ -259,6 +259,7 @@ class GlPresent : public ::testing::Test {
 protected:
     void SetUp() override {
         psx_switches_clear();
+        before_context();
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";
         reset_gpu();
         g_hooks = &log_;
@@ -297,6 +298,8 @@ protected:
         psx_switches_clear();
         reset_gpu();
     }
+    // Switches the context reads when it is made.
+    virtual void before_context() {}
     // The read-back pixel at (x, y) counted from the top-left.
     const uint8_t* at(int x, int y) const {
         return &log_.frame[(static_cast<size_t>(y) * log_.w + x) * 3];
@@ -553,6 +556,87 @@ TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
     EXPECT_EQ(gl_renderer_post_aa_passes(), aa_before + 2);
     EXPECT_EQ(gl_renderer_bloom_passes(), bloom_before + 2);
     EXPECT_TRUE(is(640, 360, 200, 200, 200));  // a flat picture: no glow without 3D, no edge to smooth
+}
+
+// Probing and GPU timing are chosen when the context is made.
+class GlPresentRecords : public GlPresent {
+protected:
+    void before_context() override {
+        psx_switch_set(PSX_SW_GL_PRESENT_PROBE, "1");
+        psx_switch_set(PSX_SW_FRAME_TRACE, "1");
+    }
+    struct Entry {
+        uint32_t frame, ms;
+        uint8_t kind, win[3];
+        uint16_t gl_error, rect[8];
+        uint8_t vram[3], vram_taken;
+    };
+    static_assert(sizeof(Entry) == 36);
+    Entry entry(uint64_t n) {
+        uint8_t raw[36];
+        Entry e{};
+        EXPECT_EQ(gl_renderer_pres_get(n, raw), 1) << n;
+        std::memcpy(&e, raw, sizeof e);
+        return e;
+    }
+};
+
+TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
+    fill(0, 0, 320, 240, 200, 40, 0);
+    gl_renderer_invalidate_present();
+    const uint64_t first = gl_renderer_pres_total();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    std::vector<uint32_t> image(64 * 32, 0xFFFF0000u);  // B, G, R, A = 00 00 FF FF: red
+    gl_renderer_present(image.data(), 64, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    gl_renderer_present_blank();
+    ASSERT_EQ(gl_renderer_pres_total(), first + 3);
+    EXPECT_EQ(gl_renderer_pres_get(first + 3, nullptr), 0);
+
+    const Entry v = entry(first);
+    EXPECT_EQ(v.kind, 0);
+    const uint16_t rect[8] = {0, 0, 320, 240, 160, 0, 960, 720};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(v.rect[i], rect[i]) << i;
+    EXPECT_EQ(v.gl_error, 0);
+    EXPECT_NEAR(v.win[0], 200, 8);
+    EXPECT_NEAR(v.win[1], 40, 8);
+    EXPECT_EQ(v.vram_taken, 1);
+    EXPECT_NEAR(v.vram[0], 200, 8);
+    EXPECT_NEAR(v.vram[1], 40, 8);
+
+    const Entry c = entry(first + 1);
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.vram_taken, 0);
+    EXPECT_NEAR(c.win[0], 255, 8);
+    EXPECT_EQ(c.rect[2], 64);
+    const Entry b = entry(first + 2);
+    EXPECT_EQ(b.kind, 3);
+    EXPECT_EQ(b.rect[6], 1280);
+    EXPECT_EQ(b.win[0], 0);
+}
+
+TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
+    double out[18];
+    // Skipped presents are timed too.
+    for (int i = 0; i < 4; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    const int n = gl_renderer_perf_aggregate(-1, out);
+    if (n == 0 && gl_renderer_perf_latest_gpu(nullptr, nullptr, nullptr) == 0) {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    } else {
+        FAIL() << "a record before the fifth present";
+    }
+    EXPECT_EQ(out[0], 1);
+    EXPECT_GE(out[5], 0.0);
+    EXPECT_GE(out[7], 0.0);
+    double scene = -1, present = -1;
+    int64_t ago = 99;
+    EXPECT_EQ(gl_renderer_perf_latest_gpu(&scene, &present, &ago), 1);
+    EXPECT_GE(scene, 0.0);
+    EXPECT_GE(present, 0.0);
+    EXPECT_GE(ago, 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 2);
+    EXPECT_EQ(gl_renderer_perf_aggregate(1, out), 0);  // no wide frames
 }
 
 }  // namespace
