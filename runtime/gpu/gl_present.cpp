@@ -26,7 +26,9 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/present_records.h"
 #include "runtime/gpu/render_thread.h"
+#include "runtime/include/psx_cycles.h"
 
 using namespace Tamarind::gl;
 
@@ -77,6 +79,17 @@ GLuint s_loc_program = 0;
 // thread saw when it recorded it.
 bool s_in_record = false;
 int s_record_osd = 0, s_record_cadence = 0;
+OverlaySnapshot s_rth_ov;
+PresentDropRule s_drop_rule;
+uint64_t s_rth_presents = 0, s_rth_presents_stale = 0;
+
+// Display-rate timing: the host frame's values pending for the next
+// record, and those of the record being replayed.
+uint64_t s_geometry_record_timing[4] = {};
+uint64_t s_geometry_replay_timing[4] = {};
+std::atomic<uint64_t> s_display_rate_epoch{0};
+// The guest cycle of the replayed present; all ones outside a replay.
+uint64_t s_presentation_present_cycle = ~0ull;
 
 // Swap.
 GLuint s_osd_tex = 0;
@@ -368,6 +381,50 @@ void clear_cells(int x, int y, int w, int h, bool whole_bands) {
 
 void gl_swap_with_osd();
 
+// An owner's image when it has pixels and a size.
+int image_of(int (*get)(const uint32_t**, int*, int*), OverlayImage* out) {
+    *out = OverlayImage{};
+    if (!get) return 0;
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (!get(&px, &w, &h) || !px || w <= 0 || h <= 0) return 0;
+    *out = OverlayImage{px, w, h};
+    return 1;
+}
+
+
+// Records a present for the render thread with everything it needs of this
+// thread: the overlay images, the latency frame, the guest cycle and the
+// display-rate timing. Slot 7 of the arguments carries whether the
+// driver's vsync owns the cadence (asked here, where the host answers).
+bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
+    PresentRecordHeader h;
+    h.latency_frame = static_cast<uint64_t>(s_hooks && s_hooks->latency_frame ? s_hooks->latency_frame() : -1);
+    h.cycle = psx_get_cycle_count();
+    std::memcpy(h.timing, s_geometry_record_timing, sizeof h.timing);
+    std::memset(s_geometry_record_timing, 0, sizeof s_geometry_record_timing);
+    h.osd_needs_present = hook_or(&GlPresentHooks::osd_needs_present, 0) ? 1 : 0;
+    OverlayImage images[4];
+    if (s_hooks) {
+        image_of(s_hooks->osd_image, &images[0]);
+        image_of(s_hooks->osd_volume_image, &images[1]);
+        image_of(s_hooks->rewind_overlay_image, &images[2]);
+        image_of(s_hooks->menu_overlay_image, &images[3]);
+    }
+    h.rewind_slide = s_hooks && s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
+    h.argc = std::min(argc, 7u);
+    std::memcpy(h.args, args, h.argc * sizeof *args);
+    h.args[7] = vsync_owns_cadence() ? 1u : 0u;
+    const uint64_t bytes = present_record_bytes(images);
+    void* p = bytes ? rt_cmd_begin(static_cast<uint16_t>(kind), 0, static_cast<uint32_t>(bytes)) : nullptr;
+    if (!p) return false;
+    present_record_write(p, h, images);
+    rt_cmd_commit();
+    if (s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
+    ++s_rth_presents;
+    return true;
+}
+
 // The end of every present: chains, record, hold, swap; (x, y, w, h) is
 // what was shown of the source.
 void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, int h) {
@@ -385,22 +442,10 @@ void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, 
 
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     if (present_records()) {
-        if (osd_needs_present()) {
-            // The overlays' images belong to the emulation thread: such a
-            // frame is drawn here.
-            take("present_osd");
-        } else {
-            const int cadence = vsync_owns_cadence() ? 1 : 0;
-            const uint32_t v[8] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
-                                   static_cast<uint32_t>(h), static_cast<uint32_t>(smooth), static_cast<uint32_t>(force_4_3),
-                                   0u, static_cast<uint32_t>(cadence)};
-            if (void* p = rt_cmd_begin(31, 0, sizeof v)) {
-                std::memcpy(p, v, sizeof v);
-                rt_cmd_commit();
-                return;
-            }
-            take("present_oversize");
-        }
+        const uint32_t v[6] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
+                               static_cast<uint32_t>(h), static_cast<uint32_t>(smooth), static_cast<uint32_t>(force_4_3)};
+        if (rth_record_present(31, 6, v)) return;
+        take("present_oversize");
     }
     const PresentCore c = present_core();
     if (!c.context || !c.raster_ok || !present_gl.ok) return;
@@ -444,19 +489,10 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
 int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     if (present_records()) {
         if (!present_wide_mirrored(base_x)) return 0;
-        if (osd_needs_present()) {
-            take("present_osd");
-        } else {
-            const uint32_t v[6] = {static_cast<uint32_t>(base_x), static_cast<uint32_t>(y), static_cast<uint32_t>(h),
-                                   static_cast<uint32_t>(smooth), 0u,
-                                   static_cast<uint32_t>(vsync_owns_cadence() ? 1 : 0)};
-            if (void* p = rt_cmd_begin(32, 0, sizeof v)) {
-                std::memcpy(p, v, sizeof v);
-                rt_cmd_commit();
-                return 1;
-            }
-            take("present_oversize");
-        }
+        const uint32_t v[4] = {static_cast<uint32_t>(base_x), static_cast<uint32_t>(y), static_cast<uint32_t>(h),
+                               static_cast<uint32_t>(smooth)};
+        if (rth_record_present(32, 4, v)) return 1;
+        take("present_oversize");
     }
     const PresentCore c = present_core();
     PresentWide wide;
@@ -535,32 +571,40 @@ void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, 
     draw_triangle();
 }
 
+// The overlays: on the render thread only the images a replayed record
+// carries (the host's own drawing stays on its thread), else the owners'.
 void draw_overlays(int W, int H) {
     if (!s_hooks) return;
-    if (hook_or(&GlPresentHooks::capture_active, 0)) {
+    const bool snapshot = rt_on_render_thread();
+    if (snapshot && !(s_in_record && s_rth_ov.valid)) return;
+    if (!snapshot && hook_or(&GlPresentHooks::capture_active, 0)) {
         if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
         return;
     }
     const OsdPlacement p = osd_placement(H);
-    const uint32_t* px = nullptr;
-    int iw = 0, ih = 0;
-    auto image = [&](int (*get)(const uint32_t**, int*, int*)) {
-        px = nullptr;
-        iw = ih = 0;
-        return get && get(&px, &iw, &ih) && px;
+    OverlayImage img;
+    auto image = [&](int i, int (*get)(const uint32_t**, int*, int*)) {
+        if (snapshot) {
+            img = s_rth_ov.images[i];
+            return img.pixels != nullptr;
+        }
+        return image_of(get, &img) != 0;
     };
-    const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(px); };
-    if (image(s_hooks->osd_image)) draw_osd_image(bytes(), iw, ih, iw * p.scale, ih * p.scale, p.inset, p.inset, W, H);
-    if (image(s_hooks->osd_volume_image)) {
-        const Box b = osd_volume_box(iw, ih, W, H);
-        draw_osd_image(bytes(), iw, ih, b.w, b.h, b.x, b.y, W, H);
+    const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(img.pixels); };
+    if (image(0, s_hooks->osd_image)) {
+        draw_osd_image(bytes(), img.w, img.h, img.w * p.scale, img.h * p.scale, p.inset, p.inset, W, H);
     }
-    if (image(s_hooks->rewind_overlay_image)) {
-        const float f = s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
-        const Box b = osd_rewind_box(ih, f, W, H);
-        if (b.y < H) draw_osd_image(bytes(), iw, ih, b.w, b.h, b.x, b.y, W, H);
+    if (image(1, s_hooks->osd_volume_image)) {
+        const Box b = osd_volume_box(img.w, img.h, W, H);
+        draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
-    if (image(s_hooks->menu_overlay_image)) draw_osd_image(bytes(), iw, ih, W, H, 0, 0, W, H);
+    if (image(2, s_hooks->rewind_overlay_image)) {
+        const float f = snapshot ? s_rth_ov.rewind_slide : s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
+        const Box b = osd_rewind_box(img.h, f, W, H);
+        if (b.y < H) draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
+    }
+    if (image(3, s_hooks->menu_overlay_image)) draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H);
+    if (snapshot) return;
     if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
     if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
 }
@@ -701,7 +745,7 @@ void gl_window_swap() {
 void gl_swap_with_osd() {
     int W = 0, H = 0;
     window_size(&W, &H);
-    if (have_context() && W > 0 && H > 0 && !rt_on_render_thread()) draw_overlays(W, H);
+    if (have_context() && W > 0 && H > 0) draw_overlays(W, H);
     if (!rt_on_render_thread() && s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
     screenshots(W, H);
     capture_readback(W, H);
@@ -748,20 +792,31 @@ void Tamarind::gl::present_context_lost() {
 }
 
 void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t bytes) {
-    uint32_t v[8] = {0};
-    std::memcpy(v, payload, std::min<uint32_t>(bytes, sizeof v));
+    // Behind by two frames or more: every second record is shown.
+    if (s_drop_rule.drop(rt_frames_ahead())) {
+        ++s_rth_presents_stale;
+        return;
+    }
+    PresentRecordHeader h;
+    if (!present_record_read(payload, bytes, &h, &s_rth_ov)) return;
+    const uint32_t* v = h.args;
     s_in_record = true;
+    s_record_osd = s_rth_ov.osd_needs_present;
+    s_record_cadence = static_cast<int>(v[7]);
+    if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(static_cast<int64_t>(h.latency_frame));
+    s_presentation_present_cycle = h.cycle;
+    std::memcpy(s_geometry_replay_timing, h.timing, sizeof h.timing);
     if (kind == 31) {
-        s_record_osd = static_cast<int>(v[6]);
-        s_record_cadence = static_cast<int>(v[7]);
         present_vram_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                           static_cast<int>(v[3]), static_cast<int>(v[4]), static_cast<int>(v[5]));
     } else {
-        s_record_osd = static_cast<int>(v[4]);
-        s_record_cadence = static_cast<int>(v[5]);
         present_wide_fbo_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                               static_cast<int>(v[3]));
     }
+    s_presentation_present_cycle = ~0ull;
+    std::memset(s_geometry_replay_timing, 0, sizeof s_geometry_replay_timing);
+    if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(-1);
+    s_rth_ov = OverlaySnapshot{};
     s_in_record = false;
 }
 
@@ -1131,9 +1186,24 @@ void gl_renderer_frame_gen_configure(double, double) {}
 void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
-void gl_renderer_invalidate_display_rate(void) {}
-void gl_renderer_set_display_rate_timing(uint64_t, uint64_t, uint64_t) {}
 void gl_renderer_set_dithering(int) {}
+
+void gl_renderer_invalidate_display_rate(void) { s_display_rate_epoch.fetch_add(1); }
+
+void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns) {
+    s_geometry_record_timing[0] = start_ns;
+    s_geometry_record_timing[1] = end_ns;
+    s_geometry_record_timing[2] = period_ns;
+    s_geometry_record_timing[3] = s_display_rate_epoch.load();
+}
+
+void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped) {
+    take("present_record_counts");
+    if (written) *written = s_rth_presents;
+    if (dropped) *dropped = s_rth_presents_stale;
+}
+
+uint64_t gl_renderer_presentation_present_cycle(void) { return s_presentation_present_cycle; }
 
 }  // extern "C"
 

@@ -43,6 +43,11 @@ int gl_renderer_interpolation_owns_cadence(void);
 void gl_renderer_set_swap_interval(int interval);
 void gl_renderer_invalidate_display_rate(void);
 void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns);
+/* Presents recorded for the render thread, and those it dropped (behind by
+ * two frames or more, never two in a row). */
+void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped);
+/* The guest cycle of the present being replayed; all ones otherwise. */
+uint64_t gl_renderer_presentation_present_cycle(void);
 /* The display area (x, y, w, h) from the renderer's surface, letterboxed at
  * the display aspect (4:3 with force_4_3), linear filtering with smooth. */
 void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3);
@@ -94,6 +99,10 @@ typedef struct GlPresentHooks {
     int (*capture_wants_readback)(void);
     void (*capture_store_frame)(const uint8_t* rgb, int w, int h);
     void (*latency_mark)(int stage);
+    /* The latency ring's current frame, and the frame a replayed present
+     * stands for (-1: none). */
+    int64_t (*latency_frame)(void);
+    void (*latency_replay_frame)(int64_t frame);
     void (*telemetry_present)(int ok);
 } GlPresentHooks;
 void gl_renderer_set_present_hooks(const GlPresentHooks* hooks);

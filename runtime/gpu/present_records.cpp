@@ -1,6 +1,7 @@
 #include "runtime/gpu/present_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Tamarind::gl {
 
@@ -132,6 +133,62 @@ bool PerfFrames::mirror_begin(int* buffer, int* index) {
     }
     *buffer = b_;
     *index = c.mirror_n++;
+    return true;
+}
+
+static bool carried(const OverlayImage& img) { return img.pixels && img.w > 0 && img.h > 0; }
+
+static uint64_t image_bytes(const OverlayImage& img) {
+    return static_cast<uint64_t>(img.w) * static_cast<uint64_t>(img.h) * 4;
+}
+
+uint64_t present_record_bytes(const OverlayImage images[4]) {
+    uint64_t n = sizeof(PresentRecordHeader);
+    for (int i = 0; i < 4; ++i) {
+        if (carried(images[i])) n += image_bytes(images[i]);
+    }
+    return n > 0xFFFFFFFFull ? 0 : n;
+}
+
+void present_record_write(void* block, PresentRecordHeader header, const OverlayImage images[4]) {
+    header.image_flags = 0;
+    uint8_t* out = static_cast<uint8_t*>(block) + sizeof header;
+    for (int i = 0; i < 4; ++i) {
+        header.image_w[i] = header.image_h[i] = 0;
+        if (!carried(images[i])) continue;
+        header.image_flags |= 1u << i;
+        header.image_w[i] = static_cast<uint32_t>(images[i].w);
+        header.image_h[i] = static_cast<uint32_t>(images[i].h);
+        const uint64_t n = image_bytes(images[i]);
+        std::memcpy(out, images[i].pixels, n);
+        out += n;
+    }
+    std::memcpy(block, &header, sizeof header);
+}
+
+bool present_record_read(const void* block, uint64_t bytes, PresentRecordHeader* header, OverlaySnapshot* snapshot) {
+    if (!block || bytes < sizeof(PresentRecordHeader)) return false;
+    PresentRecordHeader h;
+    std::memcpy(&h, block, sizeof h);
+    OverlaySnapshot s;
+    const uint8_t* at = static_cast<const uint8_t*>(block) + sizeof h;
+    uint64_t left = bytes - sizeof h;
+    for (int i = 0; i < 4; ++i) {
+        if (!(h.image_flags & (1u << i))) continue;
+        const uint64_t n = static_cast<uint64_t>(h.image_w[i]) * h.image_h[i] * 4;
+        if (n == 0 || n > left || h.image_w[i] > 0x7FFFFFFF || h.image_h[i] > 0x7FFFFFFF) return false;
+        s.images[i].pixels = reinterpret_cast<const uint32_t*>(at);
+        s.images[i].w = static_cast<int>(h.image_w[i]);
+        s.images[i].h = static_cast<int>(h.image_h[i]);
+        at += n;
+        left -= n;
+    }
+    if (h.argc > 8) return false;
+    s.valid = true;
+    s.osd_needs_present = h.osd_needs_present ? 1 : 0;
+    s.rewind_slide = h.rewind_slide;
+    if (header) *header = h;
+    if (snapshot) *snapshot = s;
     return true;
 }
 

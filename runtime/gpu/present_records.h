@@ -118,4 +118,57 @@ private:
     bool scene_open_ = false, any_enter_ = false;
 };
 
+// A present recorded for the render thread (command kinds 31 and 32): this
+// 128-byte header, then the pixels of the overlay images it carries (B, G,
+// R, A, in index order: OSD text, volume, rewind overlay, menu overlay).
+struct PresentRecordHeader {
+    uint64_t latency_frame = 0;
+    uint64_t cycle = 0;
+    uint64_t timing[4] = {};  // frame start ns, frame end ns, display period ns, epoch
+    uint32_t osd_needs_present = 0;
+    uint32_t image_flags = 0;  // bit i: image i carried
+    uint32_t image_w[4] = {};
+    uint32_t image_h[4] = {};
+    float rewind_slide = 0.0f;
+    uint32_t args[8] = {};
+    uint32_t argc = 0;
+};
+static_assert(sizeof(PresentRecordHeader) == 128, "present record headers are 128 bytes");
+
+struct OverlayImage {
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+};
+
+// The block size for these images (those with pixels and a size carried);
+// 0 when it would not fit a command (4 GiB).
+uint64_t present_record_bytes(const OverlayImage images[4]);
+// Writes the header (its flags and sizes from the images) and the carried
+// pixels into a block of present_record_bytes.
+void present_record_write(void* block, PresentRecordHeader header, const OverlayImage images[4]);
+
+// What a replayed present reads of its record instead of asking the owners.
+struct OverlaySnapshot {
+    bool valid = false;
+    int osd_needs_present = 0;
+    OverlayImage images[4];
+    float rewind_slide = 0.0f;
+};
+// Reads a block back; false (nothing filled) when it is shorter than its
+// header says.
+bool present_record_read(const void* block, uint64_t bytes, PresentRecordHeader* header, OverlaySnapshot* snapshot);
+
+// The render thread drops a present record when it is two or more frames
+// behind, but never two records in a row.
+class PresentDropRule {
+public:
+    bool drop(uint64_t frames_ahead) {
+        last_dropped_ = frames_ahead >= 2 && !last_dropped_;
+        return last_dropped_;
+    }
+
+private:
+    bool last_dropped_ = false;
+};
+
 }  // namespace Tamarind::gl

@@ -384,16 +384,51 @@ TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
     gl_renderer_invalidate_present();
     uint64_t skip = 0, swaps = 0;
     gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);
+    uint64_t written0 = 0, dropped0 = 0;
+    gl_renderer_present_record_counts(&written0, &dropped0);
     for (int i = 0; i < 9; ++i) {
         gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        // Replayed before the frame ends: never behind, so none is dropped.
+        gl_renderer_render_thread_sync("test_frame");
         gl_renderer_render_thread_frame_boundary();
     }
     gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);  // drains the ring first
+    uint64_t written = 0, dropped = 0;
+    gl_renderer_present_record_counts(&written, &dropped);
+    EXPECT_EQ(written - written0, 8u);  // the first runs here: the invalidation holds the thread
+    EXPECT_EQ(dropped, dropped0);
     EXPECT_EQ(swaps, 8u);
     EXPECT_EQ(skip, 1u);
     ASSERT_EQ(log_.w, 1280);
     EXPECT_TRUE(is(159, 360, 0, 0, 0));
     EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+}
+
+TEST_F(GlPresent, ReplayedPresentDrawsTheOsdItsRecordCarries) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_render_thread_frame_boundary();  // nothing held
+    uint64_t written0 = 0;
+    gl_renderer_present_record_counts(&written0, nullptr);
+    gl_renderer_render_thread_frame_boundary();
+    log_.osd.assign(40 * 10, 0xFFFFFFFFu);
+    const int done0 = log_.osd_done;
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(log_.osd_done, done0 + 1);  // counted as shown when recorded
+    // The owner's image changes before the render thread draws: the record
+    // keeps what was shown at recording.
+    log_.osd.assign(40 * 10, 0xFF000000u);
+    gl_renderer_render_thread_sync("test_frame");
+    uint64_t written = 0;
+    gl_renderer_present_record_counts(&written, nullptr);
+    EXPECT_EQ(written, written0 + 1);
+    EXPECT_EQ(log_.osd_done, done0 + 1);  // not again on the render thread
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(8, 8, 255, 255, 255));
+    EXPECT_TRUE(is(47, 17, 255, 255, 255));
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
+    gl_renderer_render_thread_frame_boundary();
     gl_renderer_render_thread_stop();
 }
 

@@ -3,6 +3,8 @@
 // fake that answers each buffer's results from what the test put there.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/gpu/present_records.h"
@@ -198,6 +200,72 @@ TEST(PerfFrames, MirrorPairsAreBoundedAndTheRestCounted) {
     }
     ASSERT_EQ(ring.aggregate(-1, out), 5);
     EXPECT_DOUBLE_EQ(out[12], (PerfFrames::kMirrorPairs + 2) / 5.0);
+}
+
+TEST(PresentRecord, CarriesTheOverlayImagesAfterItsHeader) {
+    std::vector<uint32_t> osd(200 * 20, 0x11223344u), menu(640 * 480, 0x55667788u), volume(4, 1);
+    OverlayImage images[4];
+    images[0] = {osd.data(), 200, 20};
+    images[1] = {volume.data(), 2, 0};   // no size: not carried
+    images[2] = {nullptr, 8, 8};         // no pixels: not carried
+    images[3] = {menu.data(), 640, 480};
+    const uint64_t bytes = present_record_bytes(images);
+    EXPECT_EQ(bytes, 128u + 16000u + 1228800u);
+    PresentRecordHeader h;
+    h.latency_frame = 77;
+    h.cycle = 0x123456789ull;
+    h.timing[3] = 5;
+    h.osd_needs_present = 1;
+    h.rewind_slide = 0.25f;
+    h.argc = 6;
+    for (uint32_t i = 0; i < 6; ++i) h.args[i] = i + 1;
+    std::vector<uint8_t> block(bytes);
+    present_record_write(block.data(), h, images);
+
+    PresentRecordHeader back;
+    OverlaySnapshot snap;
+    ASSERT_TRUE(present_record_read(block.data(), bytes, &back, &snap));
+    EXPECT_EQ(back.image_flags, 9u);
+    EXPECT_EQ(back.latency_frame, 77u);
+    EXPECT_EQ(back.cycle, 0x123456789ull);
+    EXPECT_EQ(back.timing[3], 5u);
+    EXPECT_EQ(back.args[5], 6u);
+    EXPECT_TRUE(snap.valid);
+    EXPECT_EQ(snap.osd_needs_present, 1);
+    EXPECT_FLOAT_EQ(snap.rewind_slide, 0.25f);
+    EXPECT_EQ(snap.images[0].w, 200);
+    EXPECT_EQ(snap.images[0].pixels[3999], 0x11223344u);
+    EXPECT_EQ(snap.images[1].pixels, nullptr);
+    EXPECT_EQ(snap.images[2].pixels, nullptr);
+    EXPECT_EQ(snap.images[3].h, 480);
+    EXPECT_EQ(snap.images[3].pixels[0], 0x55667788u);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(snap.images[3].pixels), block.data() + 128 + 16000);
+
+    // A block shorter than its header says is refused whole.
+    OverlaySnapshot untouched;
+    EXPECT_FALSE(present_record_read(block.data(), bytes - 1, nullptr, &untouched));
+    EXPECT_FALSE(untouched.valid);
+    EXPECT_FALSE(present_record_read(block.data(), 127, nullptr, nullptr));
+    // Sizes whose product wraps do not pass as small.
+    PresentRecordHeader huge;
+    huge.image_flags = 1;
+    huge.image_w[0] = 0x40000000u;
+    huge.image_h[0] = 4;
+    uint8_t raw[128 + 16];
+    std::memcpy(raw, &huge, sizeof huge);
+    EXPECT_FALSE(present_record_read(raw, sizeof raw, nullptr, nullptr));
+    // Images too big for one command are not recorded at all.
+    OverlayImage big[4];
+    big[3] = {menu.data(), 0x7FFFFFFF, 2};
+    EXPECT_EQ(present_record_bytes(big), 0u);
+}
+
+TEST(PresentDropRule, BehindByTwoDropsEverySecondRecord) {
+    PresentDropRule rule;
+    std::string seen;
+    const uint64_t ahead[] = {0, 1, 3, 3, 3, 3, 3, 2, 1, 2, 2};
+    for (uint64_t a : ahead) seen += rule.drop(a) ? 'x' : '.';
+    EXPECT_EQ(seen, "..x.x.x..x.");  // at 1 behind nothing is dropped
 }
 
 }  // namespace
