@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/core/switches.h"
+#include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gl_post_chain.h"
 #include "runtime/gpu/gl_present_core.h"
 #include "runtime/gpu/gl_present_records.h"
@@ -67,6 +68,10 @@ int s_cpu_w = 0, s_cpu_h = 0;
 GLuint s_hold_tex = 0, s_hold_fbo = 0;
 int s_hold_tw = 0, s_hold_th = 0, s_hold_kind = 0;
 GLuint s_bezel_tex = 0;
+// The high-definition movie frame shown in place of a 24-bit CPU image.
+GLuint s_fmvhd_tex = 0;
+int s_fmvhd_w = 0, s_fmvhd_h = 0;
+uint64_t s_fmvhd_serial = 0;
 
 // Uniform locations of the present program.
 struct Locations {
@@ -779,12 +784,15 @@ void Tamarind::gl::present_context_ready() {
 void Tamarind::gl::present_context_lost() {
     pres_records_context_lost();
     post_chain_release();
-    GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex};
+    GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex, s_fmvhd_tex};
     for (GLuint t : textures) {
         if (t) glDeleteTextures(1, &t);
     }
     if (s_hold_fbo && present_gl.glDeleteFramebuffers) present_gl.glDeleteFramebuffers(1, &s_hold_fbo);
-    s_cpu_tex = s_hold_tex = s_bezel_tex = s_osd_tex = s_hold_fbo = 0;
+    s_cpu_tex = s_hold_tex = s_bezel_tex = s_osd_tex = s_hold_fbo = s_fmvhd_tex = 0;
+    s_fmvhd_w = s_fmvhd_h = 0;
+    // The movie replacement's workers and cache go with the renderer.
+    gpu_fmv_hd_shutdown();
     s_cpu_w = s_cpu_h = s_osd_tw = s_osd_th = s_hold_tw = s_hold_th = 0;
     s_loc_program = 0;
     drop_held();
@@ -806,6 +814,7 @@ void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t byt
     if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(static_cast<int64_t>(h.latency_frame));
     s_presentation_present_cycle = h.cycle;
     std::memcpy(s_geometry_replay_timing, h.timing, sizeof h.timing);
+    gpu_fmv_hd_reset_tracking();
     if (kind == 31) {
         present_vram_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                           static_cast<int>(v[3]), static_cast<int>(v[4]), static_cast<int>(v[5]));
@@ -820,6 +829,45 @@ void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t byt
     s_in_record = false;
 }
 
+// A high-definition movie frame in place of the CPU image, boxed at its own
+// proportions.
+void present_fmv_hd(const FmvHdFrame& hd, int W, int H) {
+    const int w = static_cast<int>(hd.width), h = static_cast<int>(hd.height);
+    clear_window(W, H);
+    const Box box = display_box(W, H, w, h, false);
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    if (!s_fmvhd_tex) glGenTextures(1, &s_fmvhd_tex);
+    glBindTexture(GL_TEXTURE_2D, s_fmvhd_tex);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (s_fmvhd_w != w || s_fmvhd_h != h) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, hd.pixels);
+        s_fmvhd_w = w;
+        s_fmvhd_h = h;
+        s_fmvhd_serial = hd.serial;
+    } else if (hd.serial != s_fmvhd_serial) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, hd.pixels);
+        s_fmvhd_serial = hd.serial;
+    }
+    set_filter(s_fmvhd_tex, true);
+    if (use_program()) {
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(box.x, box.y, box.w, box.h);
+        present_gl.glUniform1f(s_loc.gamma, s_gamma);
+        present_gl.glUniform1i(s_loc.sharp, 0);
+        present_set_scanline(static_cast<float>(h), h, box.h);
+        const float dx = 0.5f / static_cast<float>(w), dy = 0.5f / static_cast<float>(h);
+        present_gl.glUniform4f(s_loc.uv_rect, dx, dy, 1.0f - dx, 1.0f - dy);
+        glBindTexture(GL_TEXTURE_2D, s_fmvhd_tex);
+        draw_triangle();
+    }
+    s_last_box = box;
+    finish_present(2, box, false, 0, 0, w, h);
+    s_last_dx = s_last_dy = 0;
+    s_last_dw = w;
+    s_last_dh = h;
+}
+
 // ---------------------------------------------------------------------------
 // Entry points.
 
@@ -829,22 +877,43 @@ void gl_renderer_set_present_hooks(const GlPresentHooks* hooks) { s_hooks = hook
 
 void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3) {
     if (!have_context()) return;
+    gpu_fmv_hd_reset_tracking();
     present_vram_impl(x, y, w, h, smooth, force_4_3);
 }
 
 int gl_renderer_present_wide_fbo(int base_x, int y, int h, uint8_t smooth) {
     if (!have_context()) return 0;
+    gpu_fmv_hd_reset_tracking();
     return present_wide_fbo_impl(base_x, y, h, smooth);
 }
 
 void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, int force_4_3, int visible_w,
-                         uint64_t, uint64_t, uint32_t, uint32_t, int, int, uint32_t) {
+                         uint64_t cycle, uint64_t frame, uint32_t movie_epoch, uint32_t stream_generation,
+                         int stream_start_lba, int delivered_lba, uint32_t decode_count) {
     if (!have_context()) return;
     take("present");
     if (!present_gl.ok || !pixels || w <= 0 || h <= 0) return;
     int W = 0, H = 0;
     window_size(&W, &H);
     CapsOff caps;
+    if (s_present_depth24) {
+        const FmvTimeline tl{cycle,
+                             frame,
+                             movie_epoch,
+                             stream_generation,
+                             stream_start_lba,
+                             delivered_lba,
+                             static_cast<int32_t>(decode_count)};
+        FmvHdFrame hd{};
+        if (gpu_fmv_hd_lookup(reinterpret_cast<const uint8_t*>(pixels), w, h, visible_w > 0 && visible_w < w ? visible_w : w,
+                              &tl, &hd) &&
+            hd.pixels && hd.width > 0 && hd.height > 0) {
+            present_fmv_hd(hd, W, H);
+            return;
+        }
+    } else {
+        gpu_fmv_hd_reset_tracking();
+    }
     clear_window(W, H);
     const Box box = cpu_image_box(display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0), w, h, visible_w);
     present_gl.glActiveTexture(GL_TEXTURE0);
@@ -877,6 +946,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, i
 }
 
 void gl_renderer_present_blank(void) {
+    gpu_fmv_hd_reset_tracking();
     if (!have_context()) return;
     take("present_blank");
     if (!present_gl.ok) return;

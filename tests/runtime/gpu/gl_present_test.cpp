@@ -15,12 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -672,6 +674,72 @@ TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 2);
     EXPECT_EQ(gl_renderer_perf_aggregate(1, out), 0);  // no wide frames
+}
+
+// A replacement folder of one movie: 20 frames whose signatures are the
+// uniform greys 5, 15, ..., 195 and whose images are 16 x 8 of one colour.
+void write_fmv_folder(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    const fs::path movie = root / "movie";
+    fs::create_directories(movie / "frames");
+    auto put32 = [](std::string& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+    };
+    std::string b = "FMVHD003";
+    const uint32_t head[] = {20, 4, 4, 1, 0, 1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 100000};
+    for (uint32_t v : head) put32(b, v);
+    for (int f = 0; f < 20; ++f) b.append(16, static_cast<char>(10 * f + 5));
+    for (int f = 0; f < 20; ++f) put32(b, static_cast<uint32_t>(f * 10));
+    write_file(movie / "index.bin", b);
+    for (int n = 0; n < 20; ++n) {
+        std::vector<uint8_t> rgb(16 * 8 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 0;
+            rgb[i + 1] = 200;
+            rgb[i + 2] = static_cast<uint8_t>(n * 10);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.png", n);
+        ASSERT_TRUE(stbi_write_png((movie / "frames" / name).string().c_str(), 16, 8, 3, rgb.data(), 16 * 3));
+    }
+    write_file(root / "liste.txt", "movie\n");
+}
+
+TEST_F(GlPresent, MovieFrameIsReplacedByItsHighDefinitionFrame) {
+    write_fmv_folder(dir_.path());
+    gpu_fmv_hd_shutdown();
+    psx_switch_set(PSX_SW_FMV_HD_DIR, dir_.path().string().c_str());
+    gl_renderer_note_present_depth24(1);
+    std::vector<uint32_t> grey(320 * 240, 0xFF222222u);  // luma 34: frame 2 (delivered sector 25) at distance 9
+    const uint64_t first = gl_renderer_pres_total();
+    bool replaced = false;
+    for (int i = 0; i < 400 && !replaced; ++i) {
+        gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 1000, 1, 0, 1, 5, 25, 1);
+        replaced = is(640, 360, 0, 200, 20);
+        if (!replaced) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(replaced) << "frame 2 never shown";
+    // Boxed at its own 2:1: the whole width, 640 lines high.
+    EXPECT_TRUE(is(0, 360, 0, 200, 20));
+    EXPECT_TRUE(is(0, 39, 0, 0, 0));
+    EXPECT_TRUE(is(0, 40, 0, 200, 20));
+    uint8_t raw[36];
+    ASSERT_EQ(gl_renderer_pres_get(gl_renderer_pres_total() - 1, raw), 1);
+    uint16_t rect[8];
+    std::memcpy(rect, raw + 14, sizeof rect);
+    EXPECT_EQ(raw[8], 2);
+    EXPECT_EQ(rect[2], 16);  // the replacement's size
+    EXPECT_EQ(rect[6], 1280);
+    EXPECT_GT(gl_renderer_pres_total(), first);
+
+    // A frame the game shows that is not 24-bit is its own.
+    gl_renderer_note_present_depth24(0);
+    gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 2000, 2, 0, 1, 5, 25, 1);
+    EXPECT_TRUE(is(100, 360, 0, 0, 0));
+    EXPECT_TRUE(is(640, 360, 0x22, 0x22, 0x22));
+    gl_renderer_shutdown();  // stops the decode workers
+    psx_switch_set(PSX_SW_FMV_HD_DIR, nullptr);
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
 }
 
 }  // namespace
