@@ -204,6 +204,14 @@ const char* gl_batch_policy_name(void);
 /* The high-resolution surface read back as RGBA8 (1024S x 512S, rows from
  * VRAM row 0); answers 0 without a pipeline or when out is too small. */
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height);
+/* The display rectangle (x, y, w, h in VRAM pixels, inside 1024 x 512) at
+ * the output scale as B, G, R, A bytes with alpha 255, the first VRAM row
+ * first; the pixel count (0: refused, or capacity in pixels too small). */
+int gl_renderer_read_display_hires(int x, int y, int w, int h, uint8_t* out, uint64_t capacity, int* width,
+                                   int* height);
+/* The same into ARGB rows of pitch bytes; the software conversion when the
+ * surface cannot be read. */
+int gl_renderer_capture_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h);
 
 /* High-resolution window mode: the window holding VRAM columns [x0, x1)
  * (made or merged as needed; what is queued is drawn first), its span in

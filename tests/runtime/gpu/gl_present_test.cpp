@@ -27,6 +27,7 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/pfx_chain.h"
@@ -289,6 +290,8 @@ protected:
         gl_renderer_post_settings_reset();
         gl_renderer_test_swap_extra_ns(0);
         psx_present_vsync_reset();
+        // The scale request outlives the context: the next test starts at 1x.
+        if (const GpuRenderBackend* table = gl_backend_get()) table->set_scale(1);
         gl_renderer_shutdown();
         gl_renderer_set_present_hooks(nullptr);
         g_hooks = nullptr;
@@ -740,6 +743,60 @@ TEST_F(GlPresent, MovieFrameIsReplacedByItsHighDefinitionFrame) {
     gl_renderer_shutdown();  // stops the decode workers
     psx_switch_set(PSX_SW_FMV_HD_DIR, nullptr);
     ASSERT_EQ(gl_renderer_init_context(window_), 1);
+}
+
+TEST_F(GlPresent, DisplayReadBackStaysInsideVramAndFollowsTheScale) {
+    fill(1000, 8, 24, 4, 10, 200, 30);
+    std::vector<uint8_t> out(1280 * 960 * 4, 0);
+    int w = 0, h = 0;
+    struct Case {
+        int x, y, w, h;
+        uint64_t capacity;
+        int pixels;
+    };
+    const Case cases[] = {
+        {1000, 8, 30, 4, 4096, 0},   // 1030 columns: past VRAM
+        {1000, 8, 24, 4, 4096, 96},
+        {1000, 8, 24, 4, 95, 0},     // too little room
+        {-1, 8, 24, 4, 4096, 0},
+        {0, 500, 8, 13, 4096, 0},    // 513 lines
+        {0, 0, 0, 4, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gl_renderer_read_display_hires(c.x, c.y, c.w, c.h, out.data(), c.capacity, &w, &h), c.pixels)
+            << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    ASSERT_EQ(gl_renderer_read_display_hires(1000, 8, 24, 4, out.data(), 96, &w, &h), 96);
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 4);
+    // B, G, R, A.
+    EXPECT_NEAR(out[0], 30, 8);
+    EXPECT_NEAR(out[1], 200, 8);
+    EXPECT_NEAR(out[2], 10, 8);
+    EXPECT_EQ(out[3], 255);
+
+    // At output scale 4 a 320 x 240 area comes back 1280 x 960, opaque.
+    gl_backend_get()->set_scale(4);
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    gr_set_backend(1);
+    fill(0, 0, 320, 240, 200, 40, 0);
+    fill(0, 0, 16, 16, 0, 0, 255);
+    ASSERT_EQ(gl_renderer_read_display_hires(0, 0, 320, 240, out.data(), out.size() / 4, &w, &h), 1280 * 960);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+    bool opaque = true;
+    for (size_t i = 3; i < out.size(); i += 4) opaque = opaque && out[i] == 255;
+    EXPECT_TRUE(opaque);
+    auto px = [&](int x, int y) { return &out[(static_cast<size_t>(y) * 1280 + x) * 4]; };
+    EXPECT_NEAR(px(63, 63)[0], 255, 8);  // the first VRAM rows come first
+    EXPECT_NEAR(px(64, 64)[2], 200, 8);
+    // The ARGB capture reads the same into rows of its own pitch.
+    std::vector<uint32_t> argb(1300 * 960, 0);
+    EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1300 * 4, 0, 0, 320, 240), 1280 * 960);
+    EXPECT_EQ(argb[0] | 0xFF000000u, argb[0]);
+    EXPECT_EQ(std::memcmp(&argb[1300 * 100], px(0, 100), 1280 * 4), 0);
+    EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1279 * 4, 0, 0, 320, 240), 0);  // pitch too small
 }
 
 }  // namespace
