@@ -18,7 +18,9 @@ extern "C" {
 int gl_renderer_render_thread_start(int frames_in_flight);
 void gl_renderer_render_thread_frame_boundary(void);
 int gl_renderer_render_thread_active(void);
-void gl_renderer_render_thread_measure(int on);
+/* Asks for (or stops) the render thread's own frame measurement; answers
+ * the previous wish. */
+int gl_renderer_render_thread_measure(int on);
 typedef struct GlRenderThreadCosts {
     uint64_t frames_measured;
     uint64_t render_ns;

@@ -5646,7 +5646,10 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     return len + m;
 }
 
-void gl_renderer_render_thread_measure(int) {}
+// The wish is kept for the host's dynamic-resolution tick; the render
+// thread takes no measurement of its own, so its costs stay zero.
+static std::atomic<int> s_rthf_want{0};
+int gl_renderer_render_thread_measure(int on) { return s_rthf_want.exchange(on != 0 ? 1 : 0); }
 void gl_renderer_render_thread_costs(GlRenderThreadCosts* out) {
     if (out) *out = GlRenderThreadCosts{};
 }
