@@ -28,6 +28,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pfx_chain.h"
 #include "runtime/gpu/present_records.h"
+#include "runtime/gpu/present_thread.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/include/psx_cycles.h"
 
@@ -110,7 +111,7 @@ uint64_t s_test_swap_extra_ns = 0;
 int (*s_set_interval)(int) = SDL_GL_SetSwapInterval;
 
 // Present thread wish (the thread itself is not started by this presenter).
-int s_pt_want = 0, s_pt_slots = 3;
+int s_pt_want = 0, s_pt_slots = 3, s_pt_on = 0;
 
 // Screenshot burst.
 int s_burst_len = -1;
@@ -1092,6 +1093,25 @@ int gl_renderer_swap_timing_json(char* buf, int size) {
     }
     if (n >= 0 && n < size) n += std::snprintf(buf + n, static_cast<size_t>(size - n), "]");
     return std::min(n, size - 1);
+}
+
+int gl_renderer_present_thread_active(void) { return s_pt_on; }
+
+int gl_renderer_present_thread_json(char* buf, size_t size) {
+    PtStats st{};
+    pt_get_stats(&st);
+    const double ns = 1e6;
+    const int n = std::snprintf(
+        buf, buf ? size : 0,
+        "\"present_thread\":{\"active\":%d,\"slots\":%d,\"submits\":%llu,\"presents\":%llu,\"waits\":%llu,"
+        "\"wait_ms\":%.3f,\"swap_ms_avg\":%.3f,\"swap_ms_max\":%.3f,\"queued_high\":%d,"
+        "\"display_rate_armed\":%llu,\"display_rate_submitted\":%llu}",
+        s_pt_on, static_cast<int>(st.slots), static_cast<unsigned long long>(st.submits),
+        static_cast<unsigned long long>(st.presents), static_cast<unsigned long long>(st.waits),
+        static_cast<double>(st.wait_ns) / ns,
+        st.presents ? static_cast<double>(st.present_ns_total) / static_cast<double>(st.presents) / ns : 0.0,
+        static_cast<double>(st.longest_present_ns) / ns, static_cast<int>(st.queue_high_water), 0ull, 0ull);
+    return n < 0 ? 0 : n;
 }
 
 // Post-processing settings.

@@ -6,6 +6,7 @@
 #ifndef TAMARIND_GPU_GL_PRESENTATION_H
 #define TAMARIND_GPU_GL_PRESENTATION_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "runtime/gpu/dynres_controller.h"
@@ -36,6 +37,10 @@ int gl_renderer_vendor_is_nvidia(void);
 
 /* Presentation. */
 void gl_renderer_set_present_thread(int wanted, int slots);
+/* 1 while the present thread runs, and its diagnostics object (the
+ * formatted length; cut to size). */
+int gl_renderer_present_thread_active(void);
+int gl_renderer_present_thread_json(char* buf, size_t size);
 void gl_renderer_set_frame_generation(int on);
 void gl_renderer_set_frame_generation_method(int method);
 void gl_renderer_frame_gen_configure(double host_hz, double guest_fps);

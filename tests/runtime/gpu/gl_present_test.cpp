@@ -17,6 +17,7 @@
 #include <functional>
 #include <thread>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,25 @@ TEST(GlPresentSettings, SwapTimingJsonStopsWhereTheBufferEnds) {
     EXPECT_NE(text.find(",\"gap_ms\":["), std::string::npos);
     EXPECT_EQ(text.back(), ']');
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 64);  // after "measured", and 63 between counts
+}
+
+TEST(GlPresentSettings, PresentThreadJsonWhileNoThreadRuns) {
+    char buf[512];
+    const int n = gl_renderer_present_thread_json(buf, sizeof buf);
+    // The service's counters may hold an earlier test's run: the keys, their
+    // order and the number forms are what is fixed.
+    const std::regex want(
+        "\"present_thread\":\\{\"active\":0,\"slots\":[0-9]+,\"submits\":[0-9]+,\"presents\":[0-9]+,"
+        "\"waits\":[0-9]+,\"wait_ms\":[0-9]+\\.[0-9]{3},\"swap_ms_avg\":[0-9]+\\.[0-9]{3},"
+        "\"swap_ms_max\":[0-9]+\\.[0-9]{3},\"queued_high\":[0-9]+,\"display_rate_armed\":0,"
+        "\"display_rate_submitted\":0\\}");
+    EXPECT_TRUE(std::regex_match(buf, want)) << buf;
+    EXPECT_EQ(gl_renderer_present_thread_active(), 0);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
+    char small[16];
+    EXPECT_EQ(gl_renderer_present_thread_json(small, sizeof small), n);  // the length it needs
+    EXPECT_EQ(std::strlen(small), 15u);
+    EXPECT_EQ(gl_renderer_present_thread_json(nullptr, 0), n);
 }
 
 TEST(GlPresentSettings, EnvironmentPresetLocksThePath) {
