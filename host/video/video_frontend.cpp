@@ -69,6 +69,7 @@ const GlPresentHooks kGlPresentHooks = [] {
     h.latency_frame = latency_ring_current_frame;
     h.latency_replay_frame = latency_ring_replay_frame;
     h.telemetry_present = psx_video_telemetry_present;
+    h.telemetry_compose = psx_video_telemetry_compose;
     return h;
 }();
 

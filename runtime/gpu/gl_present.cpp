@@ -874,7 +874,10 @@ void present_fmv_hd(const FmvHdFrame& hd, int W, int H) {
 
 extern "C" {
 
-void gl_renderer_set_present_hooks(const GlPresentHooks* hooks) { s_hooks = hooks; }
+void gl_renderer_set_present_hooks(const GlPresentHooks* hooks) {
+    s_hooks = hooks;
+    pres_records_set_hooks(hooks);
+}
 
 void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3) {
     if (!have_context()) return;

@@ -13,6 +13,7 @@
 
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/present_records.h"
@@ -26,6 +27,7 @@ PresRing s_pres_ring;
 PerfRing s_pf_ring;
 PerfFrames s_pf_frames;
 int s_probe = -1;
+const GlPresentHooks* s_hooks = nullptr;
 
 bool probing() {
     if (s_probe < 0) {
@@ -124,7 +126,14 @@ void Tamarind::gl::pres_records_context_lost() {
     s_pf_frames.reset();
 }
 
+void Tamarind::gl::pres_records_set_hooks(const GlPresentHooks* hooks) { s_hooks = hooks; }
+
 void Tamarind::gl::pres_record(int kind, int x, int y, int w, int h, const Box& box) {
+    if (s_hooks && s_hooks->telemetry_compose) {
+        int W = 0, H = 0;
+        if (SDL_Window* win = present_core().window) SDL_GetWindowSizeInPixels(win, &W, &H);
+        s_hooks->telemetry_compose(2, present_core().out_scale, w, h, W, H, box.w, box.h);
+    }
     PresEntry e;
     e.frame = static_cast<uint32_t>(s_frame_count);
     e.ms = SDL_GetTicks();

@@ -111,6 +111,9 @@ typedef struct GlPresentHooks {
     int64_t (*latency_frame)(void);
     void (*latency_replay_frame)(int64_t frame);
     void (*telemetry_present)(int ok);
+    /* A drawn picture: path 2 (OpenGL), output scale, source size, window
+     * size and display box size. */
+    void (*telemetry_compose)(int path, int scale, int w, int h, int window_w, int window_h, int box_w, int box_h);
 } GlPresentHooks;
 void gl_renderer_set_present_hooks(const GlPresentHooks* hooks);
 

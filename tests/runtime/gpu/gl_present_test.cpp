@@ -241,6 +241,7 @@ struct HookLog {
     std::filesystem::path folder;
     std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
     int osd_done = 0;
+    std::vector<int> compose;  // the last composition reported
 };
 HookLog* g_hooks = nullptr;
 
@@ -273,6 +274,9 @@ const GlPresentHooks kHooks = [] {
         return 1;
     };
     h.osd_present_done = [] { return ++g_hooks->osd_done; };
+    h.telemetry_compose = [](int path, int scale, int w, int hh, int ww, int wh, int bw, int bh) {
+        g_hooks->compose = {path, scale, w, hh, ww, wh, bw, bh};
+    };
     return h;
 }();
 
@@ -646,6 +650,7 @@ TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
     gl_renderer_invalidate_present();
     const uint64_t first = gl_renderer_pres_total();
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(log_.compose, (std::vector<int>{2, 1, 320, 240, 1280, 720, 960, 720}));
     std::vector<uint32_t> image(64 * 32, 0xFFFF0000u);  // B, G, R, A = 00 00 FF FF: red
     gl_renderer_present(image.data(), 64, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     gl_renderer_present_blank();
