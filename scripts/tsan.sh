@@ -17,6 +17,7 @@ menus+=':RuntimeUiModel.*:RuntimeUiStandard.*:SelfRelaunch.*:FrameBlend.*:FlashG
 filter=${1:-$menus}
 gl_threads='GlRenderer.RenderThread*:GlRenderer.Oversize*:GlRenderer.DeferredPeek*:GlRenderer.RecordedWide*'
 gl_threads+=':GlRenderer.WindowModeFrame*:GlRenderer.ReplacementImages*'
+gl_threads+=':GlPresent.RenderThread*:GlPresent.Replayed*'
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARIND_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \

@@ -20,6 +20,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "debug/host_frame_diag.h"
+#include "debug/latency_ring.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -65,7 +66,10 @@ const GlPresentHooks kGlPresentHooks = [] {
     h.capture_wants_readback = psx_capture_wants_readback;
     h.capture_store_frame = psx_capture_store_frame;
     h.latency_mark = latency_ring_mark;
+    h.latency_frame = latency_ring_current_frame;
+    h.latency_replay_frame = latency_ring_replay_frame;
     h.telemetry_present = psx_video_telemetry_present;
+    h.telemetry_compose = psx_video_telemetry_compose;
     return h;
 }();
 

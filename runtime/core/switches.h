@@ -175,6 +175,7 @@ extern "C" {
     X(PRESENT_TIMING, "PSX_PRESENT_TIMING", "off", "\"1...\": the OpenGL swap-gap histogram is kept")         \
     X(PRESENT_SHOT_BURST, "PSX_PRESENT_SHOT_BURST", "0", "frames a screenshot request takes (0..240)")         \
     X(PRESENT_SHOT_GENERATED, "PSX_PRESENT_SHOT_GENERATED", "off", "not empty nor \"0...\": screenshots wait for a burst") \
+    X(GL_PRESENT_PROBE, "PSX_GL_PRESENT_PROBE", "off", "\"1...\": presentation records read the window and surface pixels") \
     X(GL_CAP_CACHE, "PSX_GL_CAP_CACHE", "on", "\"0...\": blend and stencil switches are not remembered")      \
     X(GL_MAX_DIM, "PSX_GL_MAX_DIM", "the GPU's limit", "decimal size limit of OpenGL surfaces; only lowers the GPU's") \
     X(GL_VRAM_BUDGET_MB, "PSX_GL_VRAM_BUDGET_MB", "2048", "decimal MiB budget of the OpenGL surfaces; 0 no budget") \

@@ -19,13 +19,18 @@
 #include <vector>
 
 #include "runtime/core/switches.h"
+#include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gl_post_chain.h"
 #include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_present_records.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/present_records.h"
+#include "runtime/gpu/present_thread.h"
 #include "runtime/gpu/render_thread.h"
+#include "runtime/include/psx_cycles.h"
 
 using namespace Tamarind::gl;
 
@@ -64,6 +69,10 @@ int s_cpu_w = 0, s_cpu_h = 0;
 GLuint s_hold_tex = 0, s_hold_fbo = 0;
 int s_hold_tw = 0, s_hold_th = 0, s_hold_kind = 0;
 GLuint s_bezel_tex = 0;
+// The high-definition movie frame shown in place of a 24-bit CPU image.
+GLuint s_fmvhd_tex = 0;
+int s_fmvhd_w = 0, s_fmvhd_h = 0;
+uint64_t s_fmvhd_serial = 0;
 
 // Uniform locations of the present program.
 struct Locations {
@@ -76,6 +85,17 @@ GLuint s_loc_program = 0;
 // thread saw when it recorded it.
 bool s_in_record = false;
 int s_record_osd = 0, s_record_cadence = 0;
+OverlaySnapshot s_rth_ov;
+PresentDropRule s_drop_rule;
+uint64_t s_rth_presents = 0, s_rth_presents_stale = 0;
+
+// Display-rate timing: the host frame's values pending for the next
+// record, and those of the record being replayed.
+uint64_t s_geometry_record_timing[4] = {};
+uint64_t s_geometry_replay_timing[4] = {};
+std::atomic<uint64_t> s_display_rate_epoch{0};
+// The guest cycle of the replayed present; all ones outside a replay.
+uint64_t s_presentation_present_cycle = ~0ull;
 
 // Swap.
 GLuint s_osd_tex = 0;
@@ -91,7 +111,7 @@ uint64_t s_test_swap_extra_ns = 0;
 int (*s_set_interval)(int) = SDL_GL_SetSwapInterval;
 
 // Present thread wish (the thread itself is not started by this presenter).
-int s_pt_want = 0, s_pt_slots = 3;
+int s_pt_want = 0, s_pt_slots = 3, s_pt_on = 0;
 
 // Screenshot burst.
 int s_burst_len = -1;
@@ -367,10 +387,56 @@ void clear_cells(int x, int y, int w, int h, bool whole_bands) {
 
 void gl_swap_with_osd();
 
-// The end of every present: record, chains, hold, swap.
-void finish_present(int kind, const Box& box, bool chains) {
+// An owner's image when it has pixels and a size.
+int image_of(int (*get)(const uint32_t**, int*, int*), OverlayImage* out) {
+    *out = OverlayImage{};
+    if (!get) return 0;
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (!get(&px, &w, &h) || !px || w <= 0 || h <= 0) return 0;
+    *out = OverlayImage{px, w, h};
+    return 1;
+}
+
+
+// Records a present for the render thread with everything it needs of this
+// thread: the overlay images, the latency frame, the guest cycle and the
+// display-rate timing. Slot 7 of the arguments carries whether the
+// driver's vsync owns the cadence (asked here, where the host answers).
+bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
+    PresentRecordHeader h;
+    h.latency_frame = static_cast<uint64_t>(s_hooks && s_hooks->latency_frame ? s_hooks->latency_frame() : -1);
+    h.cycle = psx_get_cycle_count();
+    std::memcpy(h.timing, s_geometry_record_timing, sizeof h.timing);
+    std::memset(s_geometry_record_timing, 0, sizeof s_geometry_record_timing);
+    h.osd_needs_present = hook_or(&GlPresentHooks::osd_needs_present, 0) ? 1 : 0;
+    OverlayImage images[4];
+    if (s_hooks) {
+        image_of(s_hooks->osd_image, &images[0]);
+        image_of(s_hooks->osd_volume_image, &images[1]);
+        image_of(s_hooks->rewind_overlay_image, &images[2]);
+        image_of(s_hooks->menu_overlay_image, &images[3]);
+    }
+    h.rewind_slide = s_hooks && s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
+    h.argc = std::min(argc, 7u);
+    std::memcpy(h.args, args, h.argc * sizeof *args);
+    h.args[7] = vsync_owns_cadence() ? 1u : 0u;
+    const uint64_t bytes = present_record_bytes(images);
+    void* p = bytes ? rt_cmd_begin(static_cast<uint16_t>(kind), 0, static_cast<uint32_t>(bytes)) : nullptr;
+    if (!p) return false;
+    present_record_write(p, h, images);
+    rt_cmd_commit();
+    if (s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
+    ++s_rth_presents;
+    return true;
+}
+
+// The end of every present: chains, record, hold, swap; (x, y, w, h) is
+// what was shown of the source.
+void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, int h) {
     s_last_box = box;
     if (chains) post_chain_run(kind, box.x, box.y, box.w, box.h);
+    pres_record(kind, x, y, w, h, box);
     hold_capture_drawable();
     latency_mark(2);
     gl_swap_with_osd();
@@ -382,22 +448,10 @@ void finish_present(int kind, const Box& box, bool chains) {
 
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     if (present_records()) {
-        if (osd_needs_present()) {
-            // The overlays' images belong to the emulation thread: such a
-            // frame is drawn here.
-            take("present_osd");
-        } else {
-            const int cadence = vsync_owns_cadence() ? 1 : 0;
-            const uint32_t v[8] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
-                                   static_cast<uint32_t>(h), static_cast<uint32_t>(smooth), static_cast<uint32_t>(force_4_3),
-                                   0u, static_cast<uint32_t>(cadence)};
-            if (void* p = rt_cmd_begin(31, 0, sizeof v)) {
-                std::memcpy(p, v, sizeof v);
-                rt_cmd_commit();
-                return;
-            }
-            take("present_oversize");
-        }
+        const uint32_t v[6] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
+                               static_cast<uint32_t>(h), static_cast<uint32_t>(smooth), static_cast<uint32_t>(force_4_3)};
+        if (rth_record_present(31, 6, v)) return;
+        take("present_oversize");
     }
     const PresentCore c = present_core();
     if (!c.context || !c.raster_ok || !present_gl.ok) return;
@@ -408,8 +462,11 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
         !osd_needs_present() && !vsync_owns_cadence()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+        gl_perf_present_enter();
+        gl_perf_present_exit(0);
         return;
     }
+    gl_perf_present_enter();
     int W = 0, H = 0;
     window_size(&W, &H);
     const Box box = display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0);
@@ -425,7 +482,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     present_target_quad(src.tex, tex_w, tex_h, x - src.col0, y, w, h, smooth != 0, box, true, true, src.scale);
     post_note_source(src.fbo, src.tex, src.tex_w, 512, x - src.col0, y, w, h);
     gpu_timeline_note(6, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
-    finish_present(0, box, true);
+    finish_present(0, box, true, x, y, w, h);
+    gl_perf_present_exit(0);
     clear_cells(x, y, w, h, false);
     s_last_dx = x;
     s_last_dy = y;
@@ -437,19 +495,10 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
 int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     if (present_records()) {
         if (!present_wide_mirrored(base_x)) return 0;
-        if (osd_needs_present()) {
-            take("present_osd");
-        } else {
-            const uint32_t v[6] = {static_cast<uint32_t>(base_x), static_cast<uint32_t>(y), static_cast<uint32_t>(h),
-                                   static_cast<uint32_t>(smooth), 0u,
-                                   static_cast<uint32_t>(vsync_owns_cadence() ? 1 : 0)};
-            if (void* p = rt_cmd_begin(32, 0, sizeof v)) {
-                std::memcpy(p, v, sizeof v);
-                rt_cmd_commit();
-                return 1;
-            }
-            take("present_oversize");
-        }
+        const uint32_t v[4] = {static_cast<uint32_t>(base_x), static_cast<uint32_t>(y), static_cast<uint32_t>(h),
+                               static_cast<uint32_t>(smooth)};
+        if (rth_record_present(32, 4, v)) return 1;
+        take("present_oversize");
     }
     const PresentCore c = present_core();
     PresentWide wide;
@@ -461,8 +510,11 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
         !vsync_owns_cadence()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
+        gl_perf_present_enter();
+        gl_perf_present_exit(1);
         return 1;
     }
+    gl_perf_present_enter();
     int W = 0, H = 0;
     window_size(&W, &H);
     const Box box = display_box(W, H, s_aspect_num, s_aspect_den, false);
@@ -476,7 +528,8 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     present_target_quad(wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h, smooth != 0, box, true, true, c.out_scale);
     post_note_source(wide.fbo, wide.tex, wide.wide_w, 512, 0, y, wide.wide_w, h);
     gpu_timeline_note(6, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
-    finish_present(1, box, true);
+    finish_present(1, box, true, base_x, y, wide.wide_w, h);
+    gl_perf_present_exit(1);
     clear_cells(0, y, 1024, h, true);
     s_last_dx = base_x;
     s_last_dy = y;
@@ -524,32 +577,40 @@ void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, 
     draw_triangle();
 }
 
+// The overlays: on the render thread only the images a replayed record
+// carries (the host's own drawing stays on its thread), else the owners'.
 void draw_overlays(int W, int H) {
     if (!s_hooks) return;
-    if (hook_or(&GlPresentHooks::capture_active, 0)) {
+    const bool snapshot = rt_on_render_thread();
+    if (snapshot && !(s_in_record && s_rth_ov.valid)) return;
+    if (!snapshot && hook_or(&GlPresentHooks::capture_active, 0)) {
         if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
         return;
     }
     const OsdPlacement p = osd_placement(H);
-    const uint32_t* px = nullptr;
-    int iw = 0, ih = 0;
-    auto image = [&](int (*get)(const uint32_t**, int*, int*)) {
-        px = nullptr;
-        iw = ih = 0;
-        return get && get(&px, &iw, &ih) && px;
+    OverlayImage img;
+    auto image = [&](int i, int (*get)(const uint32_t**, int*, int*)) {
+        if (snapshot) {
+            img = s_rth_ov.images[i];
+            return img.pixels != nullptr;
+        }
+        return image_of(get, &img) != 0;
     };
-    const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(px); };
-    if (image(s_hooks->osd_image)) draw_osd_image(bytes(), iw, ih, iw * p.scale, ih * p.scale, p.inset, p.inset, W, H);
-    if (image(s_hooks->osd_volume_image)) {
-        const Box b = osd_volume_box(iw, ih, W, H);
-        draw_osd_image(bytes(), iw, ih, b.w, b.h, b.x, b.y, W, H);
+    const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(img.pixels); };
+    if (image(0, s_hooks->osd_image)) {
+        draw_osd_image(bytes(), img.w, img.h, img.w * p.scale, img.h * p.scale, p.inset, p.inset, W, H);
     }
-    if (image(s_hooks->rewind_overlay_image)) {
-        const float f = s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
-        const Box b = osd_rewind_box(ih, f, W, H);
-        if (b.y < H) draw_osd_image(bytes(), iw, ih, b.w, b.h, b.x, b.y, W, H);
+    if (image(1, s_hooks->osd_volume_image)) {
+        const Box b = osd_volume_box(img.w, img.h, W, H);
+        draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
-    if (image(s_hooks->menu_overlay_image)) draw_osd_image(bytes(), iw, ih, W, H, 0, 0, W, H);
+    if (image(2, s_hooks->rewind_overlay_image)) {
+        const float f = snapshot ? s_rth_ov.rewind_slide : s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
+        const Box b = osd_rewind_box(img.h, f, W, H);
+        if (b.y < H) draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
+    }
+    if (image(3, s_hooks->menu_overlay_image)) draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H);
+    if (snapshot) return;
     if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
     if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
 }
@@ -690,7 +751,7 @@ void gl_window_swap() {
 void gl_swap_with_osd() {
     int W = 0, H = 0;
     window_size(&W, &H);
-    if (have_context() && W > 0 && H > 0 && !rt_on_render_thread()) draw_overlays(W, H);
+    if (have_context() && W > 0 && H > 0) draw_overlays(W, H);
     if (!rt_on_render_thread() && s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
     screenshots(W, H);
     capture_readback(W, H);
@@ -704,6 +765,7 @@ void gl_swap_with_osd() {
 // The core's calls.
 
 void Tamarind::gl::present_context_ready() {
+    pres_records_context_ready();
     s_loc_program = 0;
     s_cpu_w = s_cpu_h = s_osd_tw = s_osd_th = s_hold_tw = s_hold_th = 0;
     s_last_present_path = -1;
@@ -721,13 +783,17 @@ void Tamarind::gl::present_context_ready() {
 }
 
 void Tamarind::gl::present_context_lost() {
+    pres_records_context_lost();
     post_chain_release();
-    GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex};
+    GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex, s_fmvhd_tex};
     for (GLuint t : textures) {
         if (t) glDeleteTextures(1, &t);
     }
     if (s_hold_fbo && present_gl.glDeleteFramebuffers) present_gl.glDeleteFramebuffers(1, &s_hold_fbo);
-    s_cpu_tex = s_hold_tex = s_bezel_tex = s_osd_tex = s_hold_fbo = 0;
+    s_cpu_tex = s_hold_tex = s_bezel_tex = s_osd_tex = s_hold_fbo = s_fmvhd_tex = 0;
+    s_fmvhd_w = s_fmvhd_h = 0;
+    // The movie replacement's workers and cache go with the renderer.
+    gpu_fmv_hd_shutdown();
     s_cpu_w = s_cpu_h = s_osd_tw = s_osd_th = s_hold_tw = s_hold_th = 0;
     s_loc_program = 0;
     drop_held();
@@ -735,21 +801,72 @@ void Tamarind::gl::present_context_lost() {
 }
 
 void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t bytes) {
-    uint32_t v[8] = {0};
-    std::memcpy(v, payload, std::min<uint32_t>(bytes, sizeof v));
+    // Behind by two frames or more: every second record is shown.
+    if (s_drop_rule.drop(rt_frames_ahead())) {
+        ++s_rth_presents_stale;
+        return;
+    }
+    PresentRecordHeader h;
+    if (!present_record_read(payload, bytes, &h, &s_rth_ov)) return;
+    const uint32_t* v = h.args;
     s_in_record = true;
+    s_record_osd = s_rth_ov.osd_needs_present;
+    s_record_cadence = static_cast<int>(v[7]);
+    if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(static_cast<int64_t>(h.latency_frame));
+    s_presentation_present_cycle = h.cycle;
+    std::memcpy(s_geometry_replay_timing, h.timing, sizeof h.timing);
+    gpu_fmv_hd_reset_tracking();
     if (kind == 31) {
-        s_record_osd = static_cast<int>(v[6]);
-        s_record_cadence = static_cast<int>(v[7]);
         present_vram_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                           static_cast<int>(v[3]), static_cast<int>(v[4]), static_cast<int>(v[5]));
     } else {
-        s_record_osd = static_cast<int>(v[4]);
-        s_record_cadence = static_cast<int>(v[5]);
         present_wide_fbo_impl(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                               static_cast<int>(v[3]));
     }
+    s_presentation_present_cycle = ~0ull;
+    std::memset(s_geometry_replay_timing, 0, sizeof s_geometry_replay_timing);
+    if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(-1);
+    s_rth_ov = OverlaySnapshot{};
     s_in_record = false;
+}
+
+// A high-definition movie frame in place of the CPU image, boxed at its own
+// proportions.
+void present_fmv_hd(const FmvHdFrame& hd, int W, int H) {
+    const int w = static_cast<int>(hd.width), h = static_cast<int>(hd.height);
+    clear_window(W, H);
+    const Box box = display_box(W, H, w, h, false);
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    if (!s_fmvhd_tex) glGenTextures(1, &s_fmvhd_tex);
+    glBindTexture(GL_TEXTURE_2D, s_fmvhd_tex);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (s_fmvhd_w != w || s_fmvhd_h != h) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, hd.pixels);
+        s_fmvhd_w = w;
+        s_fmvhd_h = h;
+        s_fmvhd_serial = hd.serial;
+    } else if (hd.serial != s_fmvhd_serial) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, hd.pixels);
+        s_fmvhd_serial = hd.serial;
+    }
+    set_filter(s_fmvhd_tex, true);
+    if (use_program()) {
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(box.x, box.y, box.w, box.h);
+        present_gl.glUniform1f(s_loc.gamma, s_gamma);
+        present_gl.glUniform1i(s_loc.sharp, 0);
+        present_set_scanline(static_cast<float>(h), h, box.h);
+        const float dx = 0.5f / static_cast<float>(w), dy = 0.5f / static_cast<float>(h);
+        present_gl.glUniform4f(s_loc.uv_rect, dx, dy, 1.0f - dx, 1.0f - dy);
+        glBindTexture(GL_TEXTURE_2D, s_fmvhd_tex);
+        draw_triangle();
+    }
+    s_last_box = box;
+    finish_present(2, box, false, 0, 0, w, h);
+    s_last_dx = s_last_dy = 0;
+    s_last_dw = w;
+    s_last_dh = h;
 }
 
 // ---------------------------------------------------------------------------
@@ -757,26 +874,50 @@ void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t byt
 
 extern "C" {
 
-void gl_renderer_set_present_hooks(const GlPresentHooks* hooks) { s_hooks = hooks; }
+void gl_renderer_set_present_hooks(const GlPresentHooks* hooks) {
+    s_hooks = hooks;
+    pres_records_set_hooks(hooks);
+}
 
 void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3) {
     if (!have_context()) return;
+    gpu_fmv_hd_reset_tracking();
     present_vram_impl(x, y, w, h, smooth, force_4_3);
 }
 
 int gl_renderer_present_wide_fbo(int base_x, int y, int h, uint8_t smooth) {
     if (!have_context()) return 0;
+    gpu_fmv_hd_reset_tracking();
     return present_wide_fbo_impl(base_x, y, h, smooth);
 }
 
 void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, int force_4_3, int visible_w,
-                         uint64_t, uint64_t, uint32_t, uint32_t, int, int, uint32_t) {
+                         uint64_t cycle, uint64_t frame, uint32_t movie_epoch, uint32_t stream_generation,
+                         int stream_start_lba, int delivered_lba, uint32_t decode_count) {
     if (!have_context()) return;
     take("present");
     if (!present_gl.ok || !pixels || w <= 0 || h <= 0) return;
     int W = 0, H = 0;
     window_size(&W, &H);
     CapsOff caps;
+    if (s_present_depth24) {
+        const FmvTimeline tl{cycle,
+                             frame,
+                             movie_epoch,
+                             stream_generation,
+                             stream_start_lba,
+                             delivered_lba,
+                             static_cast<int32_t>(decode_count)};
+        FmvHdFrame hd{};
+        if (gpu_fmv_hd_lookup(reinterpret_cast<const uint8_t*>(pixels), w, h, visible_w > 0 && visible_w < w ? visible_w : w,
+                              &tl, &hd) &&
+            hd.pixels && hd.width > 0 && hd.height > 0) {
+            present_fmv_hd(hd, W, H);
+            return;
+        }
+    } else {
+        gpu_fmv_hd_reset_tracking();
+    }
     clear_window(W, H);
     const Box box = cpu_image_box(display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0), w, h, visible_w);
     present_gl.glActiveTexture(GL_TEXTURE0);
@@ -802,13 +943,14 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, i
         draw_triangle();
     }
     s_last_box = box;
-    finish_present(2, box, false);
+    finish_present(2, box, false, 0, 0, w, h);
     s_last_dx = s_last_dy = 0;
     s_last_dw = w;
     s_last_dh = h;
 }
 
 void gl_renderer_present_blank(void) {
+    gpu_fmv_hd_reset_tracking();
     if (!have_context()) return;
     take("present_blank");
     if (!present_gl.ok) return;
@@ -816,7 +958,7 @@ void gl_renderer_present_blank(void) {
     window_size(&W, &H);
     CapsOff caps;
     clear_window(W, H);
-    finish_present(3, Box{0, 0, W, H}, false);
+    finish_present(3, Box{0, 0, W, H}, false, 0, 0, 0, 0);
 }
 
 int gl_renderer_present_hold_last(void) {
@@ -954,6 +1096,25 @@ int gl_renderer_swap_timing_json(char* buf, int size) {
     }
     if (n >= 0 && n < size) n += std::snprintf(buf + n, static_cast<size_t>(size - n), "]");
     return std::min(n, size - 1);
+}
+
+int gl_renderer_present_thread_active(void) { return s_pt_on; }
+
+int gl_renderer_present_thread_json(char* buf, size_t size) {
+    PtStats st{};
+    pt_get_stats(&st);
+    const double ns = 1e6;
+    const int n = std::snprintf(
+        buf, buf ? size : 0,
+        "\"present_thread\":{\"active\":%d,\"slots\":%d,\"submits\":%llu,\"presents\":%llu,\"waits\":%llu,"
+        "\"wait_ms\":%.3f,\"swap_ms_avg\":%.3f,\"swap_ms_max\":%.3f,\"queued_high\":%d,"
+        "\"display_rate_armed\":%llu,\"display_rate_submitted\":%llu}",
+        s_pt_on, static_cast<int>(st.slots), static_cast<unsigned long long>(st.submits),
+        static_cast<unsigned long long>(st.presents), static_cast<unsigned long long>(st.waits),
+        static_cast<double>(st.wait_ns) / ns,
+        st.presents ? static_cast<double>(st.present_ns_total) / static_cast<double>(st.presents) / ns : 0.0,
+        static_cast<double>(st.longest_present_ns) / ns, static_cast<int>(st.queue_high_water), 0ull, 0ull);
+    return n < 0 ? 0 : n;
 }
 
 // Post-processing settings.
@@ -1118,9 +1279,24 @@ void gl_renderer_frame_gen_configure(double, double) {}
 void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
-void gl_renderer_invalidate_display_rate(void) {}
-void gl_renderer_set_display_rate_timing(uint64_t, uint64_t, uint64_t) {}
 void gl_renderer_set_dithering(int) {}
+
+void gl_renderer_invalidate_display_rate(void) { s_display_rate_epoch.fetch_add(1); }
+
+void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns) {
+    s_geometry_record_timing[0] = start_ns;
+    s_geometry_record_timing[1] = end_ns;
+    s_geometry_record_timing[2] = period_ns;
+    s_geometry_record_timing[3] = s_display_rate_epoch.load();
+}
+
+void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped) {
+    take("present_record_counts");
+    if (written) *written = s_rth_presents;
+    if (dropped) *dropped = s_rth_presents_stale;
+}
+
+uint64_t gl_renderer_presentation_present_cycle(void) { return s_presentation_present_cycle; }
 
 }  // extern "C"
 

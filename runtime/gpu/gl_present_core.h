@@ -44,11 +44,22 @@ namespace Tamarind::gl {
     X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                 \
     X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)
 
+// The timer queries of present timing; a driver may lack them.
+#define PRESENT_GL_TIMER_PROCS(X)                          \
+    X(PFNGLGENQUERIESPROC, glGenQueries)                   \
+    X(PFNGLDELETEQUERIESPROC, glDeleteQueries)             \
+    X(PFNGLBEGINQUERYPROC, glBeginQuery)                   \
+    X(PFNGLENDQUERYPROC, glEndQuery)                       \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v) \
+    X(PFNGLQUERYCOUNTERPROC, glQueryCounter)
+
 struct PresentGl {
 #define PRESENT_GL_MEMBER(type, name) type name = nullptr;
     PRESENT_GL_PROCS(PRESENT_GL_MEMBER)
+    PRESENT_GL_TIMER_PROCS(PRESENT_GL_MEMBER)
 #undef PRESENT_GL_MEMBER
-    bool ok = false;  // all of them loaded
+    bool ok = false;      // all of the first set loaded
+    bool timers = false;  // and the timer queries too
 };
 // Filled when a context is made, emptied when it goes.
 extern PresentGl present_gl;

@@ -6,6 +6,7 @@
 #ifndef TAMARIND_GPU_GL_PRESENTATION_H
 #define TAMARIND_GPU_GL_PRESENTATION_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "runtime/gpu/dynres_controller.h"
@@ -18,7 +19,9 @@ extern "C" {
 int gl_renderer_render_thread_start(int frames_in_flight);
 void gl_renderer_render_thread_frame_boundary(void);
 int gl_renderer_render_thread_active(void);
-void gl_renderer_render_thread_measure(int on);
+/* Asks for (or stops) the render thread's own frame measurement; answers
+ * the previous wish. */
+int gl_renderer_render_thread_measure(int on);
 typedef struct GlRenderThreadCosts {
     uint64_t frames_measured;
     uint64_t render_ns;
@@ -34,6 +37,10 @@ int gl_renderer_vendor_is_nvidia(void);
 
 /* Presentation. */
 void gl_renderer_set_present_thread(int wanted, int slots);
+/* 1 while the present thread runs, and its diagnostics object (the
+ * formatted length; cut to size). */
+int gl_renderer_present_thread_active(void);
+int gl_renderer_present_thread_json(char* buf, size_t size);
 void gl_renderer_set_frame_generation(int on);
 void gl_renderer_set_frame_generation_method(int method);
 void gl_renderer_frame_gen_configure(double host_hz, double guest_fps);
@@ -43,6 +50,11 @@ int gl_renderer_interpolation_owns_cadence(void);
 void gl_renderer_set_swap_interval(int interval);
 void gl_renderer_invalidate_display_rate(void);
 void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns);
+/* Presents recorded for the render thread, and those it dropped (behind by
+ * two frames or more, never two in a row). */
+void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped);
+/* The guest cycle of the present being replayed; all ones otherwise. */
+uint64_t gl_renderer_presentation_present_cycle(void);
 /* The display area (x, y, w, h) from the renderer's surface, letterboxed at
  * the display aspect (4:3 with force_4_3), linear filtering with smooth. */
 void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int force_4_3);
@@ -94,7 +106,14 @@ typedef struct GlPresentHooks {
     int (*capture_wants_readback)(void);
     void (*capture_store_frame)(const uint8_t* rgb, int w, int h);
     void (*latency_mark)(int stage);
+    /* The latency ring's current frame, and the frame a replayed present
+     * stands for (-1: none). */
+    int64_t (*latency_frame)(void);
+    void (*latency_replay_frame)(int64_t frame);
     void (*telemetry_present)(int ok);
+    /* A drawn picture: path 2 (OpenGL), output scale, source size, window
+     * size and display box size. */
+    void (*telemetry_compose)(int path, int scale, int w, int h, int window_w, int window_h, int box_w, int box_h);
 } GlPresentHooks;
 void gl_renderer_set_present_hooks(const GlPresentHooks* hooks);
 

@@ -136,6 +136,17 @@ void gl_renderer_diag(int* gpu_dirty, int uploads[5], int pack[5]);
  * drawing (kept while PSX_RUNTIME_PERF_DIAG is on). */
 void gl_renderer_runtime_diag(uint64_t out[6]);
 /* Primitives of the scene, and the textured share of them (0 when none). */
+/* Presentation records ever written, and record n (36 bytes: frame u32,
+ * milliseconds u32, kind u8, window probe RGB, GL error u16, source and box
+ * as eight u16, surface probe RGB, probe taken) while among the newest 4096. */
+uint64_t gl_renderer_pres_total(void);
+int gl_renderer_pres_get(uint64_t n, uint8_t out[36]);
+/* Present GPU timing over the kept frames of one kind (-1 all, 1 wide, 0
+ * 4:3): out[0] the count, then averages and maxima; 0 without timing. */
+int gl_renderer_perf_aggregate(int filter, double out[18]);
+/* The newest timed frame's scene and present GPU ms and its age in frames
+ * (-1 too old); 0 when nothing was timed. */
+int gl_renderer_perf_latest_gpu(double* scene_ms, double* present_ms, int64_t* frames_ago);
 uint64_t gl_renderer_perf_prim_split(double* textured_ratio);
 void gl_renderer_scene_prim_counts(uint64_t* all, uint64_t* textured);
 uint64_t gl_renderer_perf_ticks(void);
@@ -193,6 +204,14 @@ const char* gl_batch_policy_name(void);
 /* The high-resolution surface read back as RGBA8 (1024S x 512S, rows from
  * VRAM row 0); answers 0 without a pipeline or when out is too small. */
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height);
+/* The display rectangle (x, y, w, h in VRAM pixels, inside 1024 x 512) at
+ * the output scale as B, G, R, A bytes with alpha 255, the first VRAM row
+ * first; the pixel count (0: refused, or capacity in pixels too small). */
+int gl_renderer_read_display_hires(int x, int y, int w, int h, uint8_t* out, uint64_t capacity, int* width,
+                                   int* height);
+/* The same into ARGB rows of pitch bytes; the software conversion when the
+ * surface cannot be read. */
+int gl_renderer_capture_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h);
 
 /* High-resolution window mode: the window holding VRAM columns [x0, x1)
  * (made or merged as needed; what is queued is drawn first), its span in

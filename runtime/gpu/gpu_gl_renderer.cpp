@@ -93,6 +93,7 @@ using namespace Tamarind::gl;
 
 #define GL_OPTIONAL_PROCS(X)                                                  \
     X(PFNGLGENQUERIESPROC, glGenQueries)                                      \
+    X(PFNGLDELETEQUERIESPROC, glDeleteQueries)                                \
     X(PFNGLBEGINQUERYPROC, glBeginQuery)                                      \
     X(PFNGLENDQUERYPROC, glEndQuery)                                          \
     X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                    \
@@ -5645,7 +5646,10 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     return len + m;
 }
 
-void gl_renderer_render_thread_measure(int) {}
+// The wish is kept for the host's dynamic-resolution tick; the render
+// thread takes no measurement of its own, so its costs stay zero.
+static std::atomic<int> s_rthf_want{0};
+int gl_renderer_render_thread_measure(int on) { return s_rthf_want.exchange(on != 0 ? 1 : 0); }
 void gl_renderer_render_thread_costs(GlRenderThreadCosts* out) {
     if (out) *out = GlRenderThreadCosts{};
 }
@@ -5896,6 +5900,79 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
 void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
 
+}  // extern "C"
+
+// The displayed rectangle (x, y, w, h in VRAM pixels) at the output scale,
+// read as B, G, R, A bytes (alpha set to 255) into rows of row_px pixels,
+// the first VRAM row first; the pixel count, 0 when it cannot be read.
+static int read_display_rect(int x, int y, int w, int h, uint8_t* out, int row_px) {
+    if (!s_raster_ok || !s_ctx || !out || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > 1024 || y + h > 512) return 0;
+    const int S = s_out_scale;
+    const uint64_t count = static_cast<uint64_t>(w) * S * static_cast<uint64_t>(h) * S;
+    if (count > 0x7FFFFFFFull) return 0;
+    flush_both(kSitePeek);
+    flush_cpu_upload();
+    GLuint fbo = s_hr_fbo;
+    if (s_hiw) {
+        hiw_flush_queue();
+        fbo = 0;
+        for (int i = 0; i < s_hiw_n && s_hiw; ++i) {
+            if (s_hiw_t[i].x0 <= x && x + w <= s_hiw_t[i].x1) {
+                fbo = s_hiw_t[i].fbo;
+                x -= s_hiw_t[i].x0;
+                break;
+            }
+        }
+    }
+    if (!fbo) return 0;
+    GLint read_fb = 0, pack_buf = 0, row_len = 0, align = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buf);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &row_len);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &align);
+    p_glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, row_px);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const int ow = w * S, oh = h * S;
+    glReadPixels(x * S, y * S, ow, oh, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fb));
+    p_glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(pack_buf));
+    glPixelStorei(GL_PACK_ROW_LENGTH, row_len);
+    glPixelStorei(GL_PACK_ALIGNMENT, align);
+    for (int r = 0; r < oh; ++r) {
+        uint8_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(row_px) * 4;
+        for (int c = 0; c < ow; ++c) row[static_cast<size_t>(c) * 4 + 3] = 255;
+    }
+    return static_cast<int>(count);
+}
+
+extern "C" {
+
+int gl_renderer_read_display_hires(int x, int y, int w, int h, uint8_t* out, uint64_t capacity, int* width,
+                                   int* height) {
+    gl_rth_acquire("read_display_hires");
+    const int S = s_out_scale;
+    if (w <= 0 || h <= 0 || capacity < static_cast<uint64_t>(w) * S * static_cast<uint64_t>(h) * S) return 0;
+    const int n = read_display_rect(x, y, w, h, out, w * S);
+    if (n == 0) return 0;
+    if (width) *width = w * S;
+    if (height) *height = h * S;
+    return n;
+}
+
+int gl_renderer_capture_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    gl_rth_acquire("capture_display_hires");
+    if (!out || w <= 0 || h <= 0 || static_cast<int64_t>(pitch) < static_cast<int64_t>(w) * s_out_scale * 4) return 0;
+    if (s_raster_ok) depth24_upload_policy();
+    if (s_raster_ok && !s_d24_skip_fb.active && pitch % 4 == 0) {
+        const int n = read_display_rect(x, y, w, h, reinterpret_cast<uint8_t*>(out), pitch / 4);
+        if (n > 0) return n;
+    }
+    return glb_render_display_hires(out, pitch, x, y, w, h);
+}
+
 int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* height) {
     gl_rth_acquire("diag");
     if (!s_raster_ok) return 0;
@@ -6052,6 +6129,12 @@ static void lend_present_gl(bool on) {
     g.ok = g.ok && g.name;
         PRESENT_GL_PROCS(PRESENT_GL_LEND)
 #undef PRESENT_GL_LEND
+        g.timers = g.ok;
+#define PRESENT_GL_LEND_TIMER(type, name) \
+    g.name = p_##name;                    \
+    g.timers = g.timers && g.name;
+        PRESENT_GL_TIMER_PROCS(PRESENT_GL_LEND_TIMER)
+#undef PRESENT_GL_LEND_TIMER
     }
     present_gl = g;
 }

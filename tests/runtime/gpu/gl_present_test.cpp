@@ -15,16 +15,20 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/pfx_chain.h"
@@ -193,6 +197,25 @@ TEST(GlPresentSettings, SwapTimingJsonStopsWhereTheBufferEnds) {
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 64);  // after "measured", and 63 between counts
 }
 
+TEST(GlPresentSettings, PresentThreadJsonWhileNoThreadRuns) {
+    char buf[512];
+    const int n = gl_renderer_present_thread_json(buf, sizeof buf);
+    // The service's counters may hold an earlier test's run: the keys, their
+    // order and the number forms are what is fixed.
+    const std::regex want(
+        "\"present_thread\":\\{\"active\":0,\"slots\":[0-9]+,\"submits\":[0-9]+,\"presents\":[0-9]+,"
+        "\"waits\":[0-9]+,\"wait_ms\":[0-9]+\\.[0-9]{3},\"swap_ms_avg\":[0-9]+\\.[0-9]{3},"
+        "\"swap_ms_max\":[0-9]+\\.[0-9]{3},\"queued_high\":[0-9]+,\"display_rate_armed\":0,"
+        "\"display_rate_submitted\":0\\}");
+    EXPECT_TRUE(std::regex_match(buf, want)) << buf;
+    EXPECT_EQ(gl_renderer_present_thread_active(), 0);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
+    char small[16];
+    EXPECT_EQ(gl_renderer_present_thread_json(small, sizeof small), n);  // the length it needs
+    EXPECT_EQ(std::strlen(small), 15u);
+    EXPECT_EQ(gl_renderer_present_thread_json(nullptr, 0), n);
+}
+
 TEST(GlPresentSettings, EnvironmentPresetLocksThePath) {
     psx_switches_clear();
     TempDir dir;
@@ -218,6 +241,7 @@ struct HookLog {
     std::filesystem::path folder;
     std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
     int osd_done = 0;
+    std::vector<int> compose;  // the last composition reported
 };
 HookLog* g_hooks = nullptr;
 
@@ -250,6 +274,9 @@ const GlPresentHooks kHooks = [] {
         return 1;
     };
     h.osd_present_done = [] { return ++g_hooks->osd_done; };
+    h.telemetry_compose = [](int path, int scale, int w, int hh, int ww, int wh, int bw, int bh) {
+        g_hooks->compose = {path, scale, w, hh, ww, wh, bw, bh};
+    };
     return h;
 }();
 
@@ -259,6 +286,7 @@ class GlPresent : public ::testing::Test {
 protected:
     void SetUp() override {
         psx_switches_clear();
+        before_context();
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";
         reset_gpu();
         g_hooks = &log_;
@@ -286,6 +314,8 @@ protected:
         gl_renderer_post_settings_reset();
         gl_renderer_test_swap_extra_ns(0);
         psx_present_vsync_reset();
+        // The scale request outlives the context: the next test starts at 1x.
+        if (const GpuRenderBackend* table = gl_backend_get()) table->set_scale(1);
         gl_renderer_shutdown();
         gl_renderer_set_present_hooks(nullptr);
         g_hooks = nullptr;
@@ -297,6 +327,8 @@ protected:
         psx_switches_clear();
         reset_gpu();
     }
+    // Switches the context reads when it is made.
+    virtual void before_context() {}
     // The read-back pixel at (x, y) counted from the top-left.
     const uint8_t* at(int x, int y) const {
         return &log_.frame[(static_cast<size_t>(y) * log_.w + x) * 3];
@@ -381,16 +413,51 @@ TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
     gl_renderer_invalidate_present();
     uint64_t skip = 0, swaps = 0;
     gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);
+    uint64_t written0 = 0, dropped0 = 0;
+    gl_renderer_present_record_counts(&written0, &dropped0);
     for (int i = 0; i < 9; ++i) {
         gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        // Replayed before the frame ends: never behind, so none is dropped.
+        gl_renderer_render_thread_sync("test_frame");
         gl_renderer_render_thread_frame_boundary();
     }
     gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);  // drains the ring first
+    uint64_t written = 0, dropped = 0;
+    gl_renderer_present_record_counts(&written, &dropped);
+    EXPECT_EQ(written - written0, 8u);  // the first runs here: the invalidation holds the thread
+    EXPECT_EQ(dropped, dropped0);
     EXPECT_EQ(swaps, 8u);
     EXPECT_EQ(skip, 1u);
     ASSERT_EQ(log_.w, 1280);
     EXPECT_TRUE(is(159, 360, 0, 0, 0));
     EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+}
+
+TEST_F(GlPresent, ReplayedPresentDrawsTheOsdItsRecordCarries) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_render_thread_frame_boundary();  // nothing held
+    uint64_t written0 = 0;
+    gl_renderer_present_record_counts(&written0, nullptr);
+    gl_renderer_render_thread_frame_boundary();
+    log_.osd.assign(40 * 10, 0xFFFFFFFFu);
+    const int done0 = log_.osd_done;
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(log_.osd_done, done0 + 1);  // counted as shown when recorded
+    // The owner's image changes before the render thread draws: the record
+    // keeps what was shown at recording.
+    log_.osd.assign(40 * 10, 0xFF000000u);
+    gl_renderer_render_thread_sync("test_frame");
+    uint64_t written = 0;
+    gl_renderer_present_record_counts(&written, nullptr);
+    EXPECT_EQ(written, written0 + 1);
+    EXPECT_EQ(log_.osd_done, done0 + 1);  // not again on the render thread
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(8, 8, 255, 255, 255));
+    EXPECT_TRUE(is(47, 17, 255, 255, 255));
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
+    gl_renderer_render_thread_frame_boundary();
     gl_renderer_render_thread_stop();
 }
 
@@ -553,6 +620,208 @@ TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
     EXPECT_EQ(gl_renderer_post_aa_passes(), aa_before + 2);
     EXPECT_EQ(gl_renderer_bloom_passes(), bloom_before + 2);
     EXPECT_TRUE(is(640, 360, 200, 200, 200));  // a flat picture: no glow without 3D, no edge to smooth
+}
+
+// Probing and GPU timing are chosen when the context is made.
+class GlPresentRecords : public GlPresent {
+protected:
+    void before_context() override {
+        psx_switch_set(PSX_SW_GL_PRESENT_PROBE, "1");
+        psx_switch_set(PSX_SW_FRAME_TRACE, "1");
+    }
+    struct Entry {
+        uint32_t frame, ms;
+        uint8_t kind, win[3];
+        uint16_t gl_error, rect[8];
+        uint8_t vram[3], vram_taken;
+    };
+    static_assert(sizeof(Entry) == 36);
+    Entry entry(uint64_t n) {
+        uint8_t raw[36];
+        Entry e{};
+        EXPECT_EQ(gl_renderer_pres_get(n, raw), 1) << n;
+        std::memcpy(&e, raw, sizeof e);
+        return e;
+    }
+};
+
+TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
+    fill(0, 0, 320, 240, 200, 40, 0);
+    gl_renderer_invalidate_present();
+    const uint64_t first = gl_renderer_pres_total();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(log_.compose, (std::vector<int>{2, 1, 320, 240, 1280, 720, 960, 720}));
+    std::vector<uint32_t> image(64 * 32, 0xFFFF0000u);  // B, G, R, A = 00 00 FF FF: red
+    gl_renderer_present(image.data(), 64, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    gl_renderer_present_blank();
+    ASSERT_EQ(gl_renderer_pres_total(), first + 3);
+    EXPECT_EQ(gl_renderer_pres_get(first + 3, nullptr), 0);
+
+    const Entry v = entry(first);
+    EXPECT_EQ(v.kind, 0);
+    const uint16_t rect[8] = {0, 0, 320, 240, 160, 0, 960, 720};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(v.rect[i], rect[i]) << i;
+    EXPECT_EQ(v.gl_error, 0);
+    EXPECT_NEAR(v.win[0], 200, 8);
+    EXPECT_NEAR(v.win[1], 40, 8);
+    EXPECT_EQ(v.vram_taken, 1);
+    EXPECT_NEAR(v.vram[0], 200, 8);
+    EXPECT_NEAR(v.vram[1], 40, 8);
+
+    const Entry c = entry(first + 1);
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.vram_taken, 0);
+    EXPECT_NEAR(c.win[0], 255, 8);
+    EXPECT_EQ(c.rect[2], 64);
+    const Entry b = entry(first + 2);
+    EXPECT_EQ(b.kind, 3);
+    EXPECT_EQ(b.rect[6], 1280);
+    EXPECT_EQ(b.win[0], 0);
+}
+
+TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
+    double out[18];
+    // Skipped presents are timed too.
+    for (int i = 0; i < 4; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    const int n = gl_renderer_perf_aggregate(-1, out);
+    if (n == 0 && gl_renderer_perf_latest_gpu(nullptr, nullptr, nullptr) == 0) {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    } else {
+        FAIL() << "a record before the fifth present";
+    }
+    EXPECT_EQ(out[0], 1);
+    EXPECT_GE(out[5], 0.0);
+    EXPECT_GE(out[7], 0.0);
+    double scene = -1, present = -1;
+    int64_t ago = 99;
+    EXPECT_EQ(gl_renderer_perf_latest_gpu(&scene, &present, &ago), 1);
+    EXPECT_GE(scene, 0.0);
+    EXPECT_GE(present, 0.0);
+    EXPECT_GE(ago, 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 2);
+    EXPECT_EQ(gl_renderer_perf_aggregate(1, out), 0);  // no wide frames
+}
+
+// A replacement folder of one movie: 20 frames whose signatures are the
+// uniform greys 5, 15, ..., 195 and whose images are 16 x 8 of one colour.
+void write_fmv_folder(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    const fs::path movie = root / "movie";
+    fs::create_directories(movie / "frames");
+    auto put32 = [](std::string& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+    };
+    std::string b = "FMVHD003";
+    const uint32_t head[] = {20, 4, 4, 1, 0, 1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 100000};
+    for (uint32_t v : head) put32(b, v);
+    for (int f = 0; f < 20; ++f) b.append(16, static_cast<char>(10 * f + 5));
+    for (int f = 0; f < 20; ++f) put32(b, static_cast<uint32_t>(f * 10));
+    write_file(movie / "index.bin", b);
+    for (int n = 0; n < 20; ++n) {
+        std::vector<uint8_t> rgb(16 * 8 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 0;
+            rgb[i + 1] = 200;
+            rgb[i + 2] = static_cast<uint8_t>(n * 10);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.png", n);
+        ASSERT_TRUE(stbi_write_png((movie / "frames" / name).string().c_str(), 16, 8, 3, rgb.data(), 16 * 3));
+    }
+    write_file(root / "liste.txt", "movie\n");
+}
+
+TEST_F(GlPresent, MovieFrameIsReplacedByItsHighDefinitionFrame) {
+    write_fmv_folder(dir_.path());
+    gpu_fmv_hd_shutdown();
+    psx_switch_set(PSX_SW_FMV_HD_DIR, dir_.path().string().c_str());
+    gl_renderer_note_present_depth24(1);
+    std::vector<uint32_t> grey(320 * 240, 0xFF222222u);  // luma 34: frame 2 (delivered sector 25) at distance 9
+    const uint64_t first = gl_renderer_pres_total();
+    bool replaced = false;
+    for (int i = 0; i < 400 && !replaced; ++i) {
+        gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 1000, 1, 0, 1, 5, 25, 1);
+        replaced = is(640, 360, 0, 200, 20);
+        if (!replaced) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(replaced) << "frame 2 never shown";
+    // Boxed at its own 2:1: the whole width, 640 lines high.
+    EXPECT_TRUE(is(0, 360, 0, 200, 20));
+    EXPECT_TRUE(is(0, 39, 0, 0, 0));
+    EXPECT_TRUE(is(0, 40, 0, 200, 20));
+    uint8_t raw[36];
+    ASSERT_EQ(gl_renderer_pres_get(gl_renderer_pres_total() - 1, raw), 1);
+    uint16_t rect[8];
+    std::memcpy(rect, raw + 14, sizeof rect);
+    EXPECT_EQ(raw[8], 2);
+    EXPECT_EQ(rect[2], 16);  // the replacement's size
+    EXPECT_EQ(rect[6], 1280);
+    EXPECT_GT(gl_renderer_pres_total(), first);
+
+    // A frame the game shows that is not 24-bit is its own.
+    gl_renderer_note_present_depth24(0);
+    gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 2000, 2, 0, 1, 5, 25, 1);
+    EXPECT_TRUE(is(100, 360, 0, 0, 0));
+    EXPECT_TRUE(is(640, 360, 0x22, 0x22, 0x22));
+    gl_renderer_shutdown();  // stops the decode workers
+    psx_switch_set(PSX_SW_FMV_HD_DIR, nullptr);
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+}
+
+TEST_F(GlPresent, DisplayReadBackStaysInsideVramAndFollowsTheScale) {
+    fill(1000, 8, 24, 4, 10, 200, 30);
+    std::vector<uint8_t> out(1280 * 960 * 4, 0);
+    int w = 0, h = 0;
+    struct Case {
+        int x, y, w, h;
+        uint64_t capacity;
+        int pixels;
+    };
+    const Case cases[] = {
+        {1000, 8, 30, 4, 4096, 0},   // 1030 columns: past VRAM
+        {1000, 8, 24, 4, 4096, 96},
+        {1000, 8, 24, 4, 95, 0},     // too little room
+        {-1, 8, 24, 4, 4096, 0},
+        {0, 500, 8, 13, 4096, 0},    // 513 lines
+        {0, 0, 0, 4, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gl_renderer_read_display_hires(c.x, c.y, c.w, c.h, out.data(), c.capacity, &w, &h), c.pixels)
+            << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    ASSERT_EQ(gl_renderer_read_display_hires(1000, 8, 24, 4, out.data(), 96, &w, &h), 96);
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 4);
+    // B, G, R, A.
+    EXPECT_NEAR(out[0], 30, 8);
+    EXPECT_NEAR(out[1], 200, 8);
+    EXPECT_NEAR(out[2], 10, 8);
+    EXPECT_EQ(out[3], 255);
+
+    // At output scale 4 a 320 x 240 area comes back 1280 x 960, opaque.
+    gl_backend_get()->set_scale(4);
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    gr_set_backend(1);
+    fill(0, 0, 320, 240, 200, 40, 0);
+    fill(0, 0, 16, 16, 0, 0, 255);
+    ASSERT_EQ(gl_renderer_read_display_hires(0, 0, 320, 240, out.data(), out.size() / 4, &w, &h), 1280 * 960);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+    bool opaque = true;
+    for (size_t i = 3; i < out.size(); i += 4) opaque = opaque && out[i] == 255;
+    EXPECT_TRUE(opaque);
+    auto px = [&](int x, int y) { return &out[(static_cast<size_t>(y) * 1280 + x) * 4]; };
+    EXPECT_NEAR(px(63, 63)[0], 255, 8);  // the first VRAM rows come first
+    EXPECT_NEAR(px(64, 64)[2], 200, 8);
+    // The ARGB capture reads the same into rows of its own pitch.
+    std::vector<uint32_t> argb(1300 * 960, 0);
+    EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1300 * 4, 0, 0, 320, 240), 1280 * 960);
+    EXPECT_EQ(argb[0] | 0xFF000000u, argb[0]);
+    EXPECT_EQ(std::memcmp(&argb[1300 * 100], px(0, 100), 1280 * 4), 0);
+    EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1279 * 4, 0, 0, 320, 240), 0);  // pitch too small
 }
 
 }  // namespace
