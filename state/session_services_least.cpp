@@ -47,7 +47,6 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
 
 void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
-void replay_session_checkpoint_at_boundary(void) {}
 void replay_frontend_shutdown(void) {}
 
 }  // extern "C"
@@ -85,7 +84,6 @@ void netplay_note_present(void) {}
 // runs.
 extern "C" {
 
-int replay_session_owns_p1(void) { return 0; }
 int psx_selfcheck_mash_override(uint16_t*) { return 0; }
 void psx_selfcheck_note_pad(int, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
 int psx_start_consumer_enabled(void) { return 0; }
@@ -101,11 +99,3 @@ uint64_t replay_frontend_frame(void) { return 0; }
 
 }  // extern "C"
 
-// ---- What the in-game menus ask of replays ----
-// No replay session hears of restores.
-
-extern "C" {
-
-void replay_session_on_state_restore(void) {}
-
-}  // extern "C"

@@ -21,6 +21,7 @@
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
+#include "state/replay_session.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -360,6 +361,59 @@ void replay_exit(int status, const char* reason) {
     std::fflush(stdout);
     psx_crash_trace_set_exit_origin(reason ? reason : "");
     std::exit(status);
+}
+
+namespace {
+
+int session_cards_capture(uint8_t* images, uint32_t* mask) {
+    ReplayCardRecord record{};
+    const int ok = replay_host_cards_capture(images, &record);
+    if (mask) *mask = record.flags;
+    return ok;
+}
+
+int session_state_digest(uint32_t out[4]) {
+    ReplayStateDigest d{};
+    if (!replay_host_state_digest(&d)) return 0;
+    out[0] = d.core;
+    out[1] = d.av;
+    out[2] = d.aux;
+    out[3] = d.ext;
+    return 1;
+}
+
+const uint8_t* session_ram() { return replay_host_ram(); }
+
+}  // namespace
+
+void replay_host_install_session(void) {
+    ReplaySessionHost host{};
+    host.osd = replay_host_osd;
+    host.identity = replay_host_identity;
+    host.product = replay_host_product;
+    host.at_power_on = replay_host_at_power_on;
+    host.can_record = replay_host_can_record;
+    host.input_contract = replay_host_recording_input_contract;
+    host.request_anchor = replay_host_request_anchor;
+    host.take_anchor = replay_host_take_anchor;
+    host.load_anchor = replay_host_load_anchor;
+    host.take_load_result = replay_host_take_load_result;
+    host.settings_capture = replay_host_settings_capture;
+    host.settings_apply = replay_host_settings_apply;
+    host.settings_restore = replay_host_settings_restore;
+    host.cards_capture = session_cards_capture;
+    host.cards_install = replay_host_cards_install;
+    host.cards_restore = replay_host_cards_restore;
+    host.ram = session_ram;
+    host.cycle = replay_host_cycle;
+    host.state_digest = session_state_digest;
+    host.code_set = replay_host_code_set;
+    host.code_watch = replay_host_code_watch;
+    host.code_admit = replay_host_code_admit;
+    host.code_admit_unit = replay_host_code_admit_unit;
+    host.code_rescan = replay_host_code_rescan;
+    host.code_unit = replay_host_code_unit;
+    replay_session_set_host(&host);
 }
 
 void replay_host_reset(void) {

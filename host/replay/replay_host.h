@@ -78,6 +78,8 @@ void replay_settings_apply_text(const char* text, char* mismatch, size_t size);
 /* The run's identity as start-up records it: the disc serial ("" none), the
  * BIOS image path ("" none) and the overlay code-generation hash. */
 void replay_host_set_run_identity(const char* serial, const char* bios_path, uint32_t codegen_hash);
+/* Hands the replay session these hooks (start-up, before the first frame). */
+void replay_host_install_session(void);
 /* Tests: back to program start. */
 void replay_host_reset(void);
 
