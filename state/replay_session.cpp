@@ -665,6 +665,7 @@ void note_missing(const CodeEvent& e) {
 extern "C" {
 
 void replay_session_set_host(const ReplaySessionHost* host) { s_host = host ? *host : ReplaySessionHost{}; }
+const ReplaySessionHost* replay_session_host(void) { return &s_host; }
 
 int replay_code_unit_name_ok(const char* name) {
     if (!name) return 0;

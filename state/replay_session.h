@@ -51,7 +51,14 @@ typedef struct ReplaySessionHost {
     void (*code_capture_schedule)(int mode);
     int (*code_capture)(void);
     int (*code_unit)(const char* unit, int load, int wait);
+    /* What the replay front end asks besides. */
+    int (*fast_forward)(void);
+    void (*set_fast_forward)(int on);
+    void (*boot_path)(char* buf, size_t size);
+    void (*exit)(int status, const char* reason);
 } ReplaySessionHost;
+/* The record as installed. */
+const ReplaySessionHost* replay_session_host(void);
 
 /* The record is copied; null installs an empty one. */
 void replay_session_set_host(const ReplaySessionHost* host);
@@ -91,6 +98,30 @@ int replay_session_owns_p1(void);
 uint32_t replay_session_digests_checked(void);
 /* 1 with the first divergence (parts: bit 0 core, 1 av, 2 aux, 3 ext). */
 int replay_session_first_divergence(uint32_t* frame, uint32_t* parts);
+
+/* The replay front end: configured once per run, then driven by the host
+ * frame before the pads are written (prepare) and after (observe). */
+typedef struct ReplayFrontendConfig {
+    const char* play_path;
+    const char* verdict_path;
+    const char* record_file;
+    int32_t record_power_on;
+    int32_t exit_at_end;
+    int32_t fast;
+    int64_t record_at;
+    int64_t frame_limit;
+} ReplayFrontendConfig;
+/* The record from the command line and the switches record. */
+void replay_frontend_config_from_switches(ReplayFrontendConfig* out);
+int replay_frontend_configure(const ReplayFrontendConfig* config);
+int replay_frontend_configured(void);
+int replay_frontend_prepare(int16_t live_buttons, const uint8_t live_sticks[4], int16_t* out_buttons,
+                            uint8_t out_sticks[4]);
+void replay_frontend_observe(int16_t buttons, const uint8_t sticks[4]);
+/* The front-end frame counter: -1 before the first prepared frame. */
+int64_t replay_frontend_frame_signed(void);
+int replay_recording_request(int on);
+int replay_recording_requested(void);
 
 /* The code-set text of a unit list (lines, count): "count=", "digest=" and,
  * when it fits, one "unit=" line per sorted unit. */

@@ -25,9 +25,6 @@ void copy_address(char (&dst)[64], const char* src) {
 
 extern "C" {
 
-const char* g_replay_cli_path = nullptr;
-const char* g_replay_cli_verdict = nullptr;
-int g_replay_cli_fast = 0;
 
 void psx_netplay_config_defaults(PsxNetplayConfig* config) {
     if (!config) return;
@@ -45,9 +42,7 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = psx_switch(PSX_SW_NET_DELAY)) config->input_delay = std::atoi(v);
 }
 
-void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
-void replay_frontend_shutdown(void) {}
 
 }  // extern "C"
 
@@ -94,8 +89,6 @@ void psx_start_bisect_log(const char*, int, int, int) {}
 int netplay_sdl_start_held(int) { return 0; }
 void netplay_soft_exit(const char*) {}
 int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
-
-uint64_t replay_frontend_frame(void) { return 0; }
 
 }  // extern "C"
 

@@ -25,6 +25,7 @@
 #include "host/input/host_input.h"
 #include "host/input/input_players.h"
 #include "host/media/disc_tray.h"
+#include "host/replay/replay_host.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_steps.h"
 #include "host/video/dynres.h"
@@ -309,6 +310,7 @@ bool run_body(HostFrameResult* result) {
         automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
+        replay_host_frame_prepare();
         if (g_headless) {
             if (port1 >= 0) apply_input_override_to_sio(port1);
         } else {
@@ -317,6 +319,7 @@ bool run_body(HostFrameResult* result) {
         apply_input_override_port2(port2);
         apply_input_override_seats();
         env_pad_hold_apply();
+        replay_host_frame_observe();
         psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
     }
     if (!g_headless) update_controller_rumble();

@@ -5,6 +5,7 @@
 #include "host/frame/host_mod_settings.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_input.h"
+#include "host/input/pad_input.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/host_osd.h"
 #include "host/video/video_settings.h"
@@ -413,7 +414,41 @@ void replay_host_install_session(void) {
     host.code_admit_unit = replay_host_code_admit_unit;
     host.code_rescan = replay_host_code_rescan;
     host.code_unit = replay_host_code_unit;
+    host.fast_forward = replay_host_fast_forward;
+    host.set_fast_forward = replay_host_set_fast_forward;
+    host.boot_path = replay_host_boot_path;
+    host.exit = replay_host_exit;
     replay_session_set_host(&host);
+}
+
+void replay_host_frame_prepare(void) {
+    if (!replay_frontend_configured()) {
+        ReplayFrontendConfig config;
+        replay_frontend_config_from_switches(&config);
+        replay_frontend_configure(&config);
+    }
+    // The live pad only matters for the take-over test; the host frame
+    // samples no player-1 pad of its own before the pads are written.
+    static const uint8_t centre[4] = {128, 128, 128, 128};
+    int16_t buttons = -1;
+    uint8_t sticks[4] = {128, 128, 128, 128};
+    if (replay_frontend_prepare(static_cast<int16_t>(0xFFFF), centre, &buttons, sticks)) {
+        g_replay_p1_buttons = static_cast<uint16_t>(buttons);
+        std::memcpy(g_replay_p1_sticks, sticks, sizeof sticks);
+    }
+}
+
+void replay_host_frame_observe(void) {
+    if (replay_session_owns_p1()) {
+        sio_set_pad_state_slot(1, 0xFFFF);
+        sio_set_pad_sticks(1, 128, 128, 128, 128);
+        sio_set_pad_state_slot(0, g_replay_p1_buttons);
+        sio_set_pad_sticks(0, g_replay_p1_sticks[0], g_replay_p1_sticks[1], g_replay_p1_sticks[2],
+                           g_replay_p1_sticks[3]);
+    }
+    uint8_t sticks[4] = {128, 128, 128, 128};
+    sio_get_pad_sticks(0, sticks);
+    replay_frontend_observe(static_cast<int16_t>(sio_get_pad_buttons_slot(0)), sticks);
 }
 
 void replay_host_reset(void) {
