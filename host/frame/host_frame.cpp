@@ -310,7 +310,6 @@ bool run_body(HostFrameResult* result) {
         automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
-        replay_host_frame_prepare();
         if (g_headless) {
             if (port1 >= 0) apply_input_override_to_sio(port1);
         } else {
@@ -319,6 +318,9 @@ bool run_body(HostFrameResult* result) {
         apply_input_override_port2(port2);
         apply_input_override_seats();
         env_pad_hold_apply();
+        // After the host's own pad writes, so that a recording starts with
+        // the pads as this frame connects them; playback then writes port 1.
+        replay_host_frame_prepare();
         replay_host_frame_observe();
         psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
     }
