@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "state/replay_file.h"
 #include "state/replay_session.h"
+#include "state/session_services.h"
 #include "tests/support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -27,6 +29,8 @@ struct FakeMachine {
     int load_result = 1;   // what take_load_result answers
     int loads_queued = 0;
     int cards_installed = 0, cards_restored = 0, settings_restored = 0;
+    int fast_forward = 0;
+    std::vector<std::pair<int, int>> exits;  // status, fast forward at the exit
     uint64_t profile = 1;
     std::vector<std::string> notices;
     std::vector<uint8_t> cards_seen;
@@ -106,6 +110,9 @@ ReplaySessionHost fake_host() {
         out[3] = 9;
         return 1;
     };
+    h.fast_forward = [] { return g_m->fast_forward; };
+    h.set_fast_forward = [](int on) { g_m->fast_forward = on; };
+    h.exit = [](int status, const char*) { g_m->exits.emplace_back(status, g_m->fast_forward); };
     return h;
 }
 
@@ -398,6 +405,132 @@ TEST(ReplayCodeLog, CodeSetTextSortsItsUnitsAndDigestsThem) {
     char hex[65];
     for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     EXPECT_EQ(std::string(text), std::string("count=2\ndigest=") + hex + "\nunit=a.so\nunit=b.so\n");
+}
+
+// ---- The front end ----
+
+class ReplayFrontend : public ReplaySession {
+protected:
+    void SetUp() override {
+        ReplaySession::SetUp();
+        replay_frontend_reset();
+    }
+    void TearDown() override {
+        replay_frontend_reset();
+        replay_recording_request(0);
+        psx_switches_clear();
+        ReplaySession::TearDown();
+    }
+    // Host frames as the host frame makes them: prepare, the pad (played
+    // back or the pattern), observe, the machine's frame.
+    void frames(uint32_t n) {
+        const uint8_t centre[4] = {128, 128, 128, 128};
+        for (uint32_t i = 0; i < n && m.exits.empty(); ++i) {
+            int16_t b = -1;
+            uint8_t sticks[4] = {128, 128, 128, 128};
+            uint16_t applied = pattern(m.frames);
+            if (replay_frontend_prepare(-1, centre, &b, sticks)) applied = static_cast<uint16_t>(b);
+            replay_frontend_observe(static_cast<int16_t>(applied), centre);
+            m.run(applied);
+        }
+    }
+};
+
+TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
+    struct Case {
+        const char* boot;
+        int requested;
+        int want;
+    } cases[] = {{nullptr, 0, 0}, {nullptr, 1, 1}, {"0", 1, 0}, {"1", 0, 1}, {"2", 0, 0}, {"2", 1, 1}};
+    for (const Case& c : cases) {
+        psx_switch_set(PSX_SW_REPLAY_RECORD_BOOT, c.boot);
+        replay_recording_request(c.requested);
+        ReplayFrontendConfig config;
+        replay_frontend_config_from_switches(&config);
+        EXPECT_EQ(config.record_power_on, c.want) << (c.boot ? c.boot : "unset") << " " << c.requested;
+    }
+    psx_switch_set(PSX_SW_REPLAY_RECORD_AT, "300");
+    psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, "x6");
+    ReplayFrontendConfig config;
+    replay_frontend_config_from_switches(&config);
+    EXPECT_EQ(config.record_at, 300);
+    EXPECT_EQ(config.frame_limit, 0) << "not a decimal number";
+    EXPECT_EQ(config.play_path, nullptr);
+}
+
+TEST_F(ReplayFrontend, AnchoredRecordingStartsAtItsFrame) {
+    const std::string path = (dir / "at.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;  // a record-at frame wins over power-on
+    config.record_at = 300;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    EXPECT_EQ(replay_frontend_configure(&config), 1) << "configured once";
+    EXPECT_EQ(replay_frontend_frame_signed(), -1);
+    frames(300);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    frames(1);
+    EXPECT_EQ(replay_frontend_frame_signed(), 300);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING) << "the anchor arrived at the next boundary";
+}
+
+TEST_F(ReplayFrontend, FrameLimitEndsTheRecordingAndFastPlaybackExitsInSync) {
+    const std::string path = (dir / "limit.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.frame_limit = 600;
+    config.exit_at_end = 1;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(2000);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 0) << "recording saved";
+    EXPECT_EQ(info_of(path).frame_count, 600u);
+
+    replay_frontend_reset();
+    restart_machine();
+    m.exits.clear();
+    const std::string verdict = (dir / "v.json").string();
+    config = ReplayFrontendConfig{};
+    config.play_path = path.c_str();
+    config.verdict_path = verdict.c_str();
+    config.exit_at_end = 1;
+    config.fast = 1;
+    config.record_at = -1;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(5);
+    EXPECT_EQ(m.fast_forward, 1) << "fast forward while playing";
+    frames(2000);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0], std::make_pair(0, 0)) << "in sync, the latch restored first";
+    EXPECT_NE(read_file(verdict).find("\"result\": \"in_sync\""), std::string::npos);
+}
+
+TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
+    ReplayFrontendConfig config{};
+    const std::string missing = (dir / "missing.psxrpl").string();
+    config.play_path = missing.c_str();
+    config.exit_at_end = 1;
+    config.record_at = -1;
+    replay_frontend_configure(&config);
+    frames(1);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 4);
+
+    replay_frontend_reset();
+    m.exits.clear();
+    write_file(dir / "taken.psxrpl", "x");
+    const std::string taken = (dir / "taken.psxrpl").string();
+    config = ReplayFrontendConfig{};
+    config.record_file = taken.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.exit_at_end = 1;
+    replay_frontend_configure(&config);
+    frames(1);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 5);
 }
 
 }  // namespace
