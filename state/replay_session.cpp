@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "runtime/disc/digest.h"
+#include "state/host_frame_state.h"
 #include "state/replay_file.h"
 #include "state/replay_identity.h"
+#include "state/session_services.h"
 
 namespace {
 

@@ -86,15 +86,14 @@ void replay_session_prepare_record_boundary(void);
 int replay_session_boundary(int16_t live_buttons, const uint8_t live_sticks[4], int16_t* out_buttons,
                             uint8_t out_sticks[4]);
 int replay_session_stop_record(void);
-void replay_session_checkpoint_at_boundary(void);
-void replay_session_on_state_restore(void);
+/* The catch-up checkpoint at teardown is in session_services.h; the restore
+ * notice and whether playback owns player 1 in host_frame_state.h. */
 void replay_session_shutdown(void);
 int replay_session_state(void);
 
 int replay_session_play_file(const char* path);
 void replay_session_set_verdict_path(const char* path);
 int replay_session_last_result(void);
-int replay_session_owns_p1(void);
 uint32_t replay_session_digests_checked(void);
 /* 1 with the first divergence (parts: bit 0 core, 1 av, 2 aux, 3 ext). */
 int replay_session_first_divergence(uint32_t* frame, uint32_t* parts);

@@ -12,6 +12,7 @@
 
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
+#include "state/host_frame_state.h"
 #include "state/replay_file.h"
 #include "state/replay_session.h"
 #include "state/session_services.h"
