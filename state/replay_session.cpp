@@ -571,7 +571,7 @@ bool parse_code_log(const std::string& text, uint32_t frames, std::vector<CodeEv
         const bool dash = unit == "-";
         switch (kind) {
         case 'S':
-            if (frame != 0 || any_other || !replay_code_unit_name_ok(unit.c_str())) return false;
+            if (frame != 0 || any_other || seen_a || !replay_code_unit_name_ok(unit.c_str())) return false;
             break;
         case 'A':
             if (frame != 0 || seen_a || any_other || !dash) return false;

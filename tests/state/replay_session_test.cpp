@@ -16,6 +16,7 @@
 #include "state/replay_file.h"
 #include "state/replay_session.h"
 #include "state/session_services.h"
+#include "tests/state/replay_file_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -382,6 +383,48 @@ TEST_F(ReplaySession, PlaybackRefusals) {
     EXPECT_EQ(replay_session_play_file(path.c_str()), 0);
     EXPECT_TRUE(m.noticed("Replay not played: a replay is already playing or recording"));
     EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING) << "the recording goes on";
+}
+
+TEST_F(ReplaySession, CodeLogGrammar) {
+    ReplaySessionHost h = fake_host();
+    h.code_unit = [](const char*, int, int) { return 1; };
+    h.code_admit_unit = [](const char*) { return 1; };
+    replay_session_set_host(&h);
+    struct Case {
+        const char* log;
+        bool ok;
+    } cases[] = {
+        {"0 A -\n0 K -\n", true},
+        {"0 S a.so\n0 A -\n0 K -\n5 L b/c.so\n5 R -\n9 C -\n10 I d.dll\n", true},
+        {"0 A -\n0 S a.so\n", false},      // S after A
+        {"0 K -\n", false},                 // K without A
+        {"0 A -\n0 A -\n", false},         // A twice
+        {"3 C -\n", false},                 // C before any A
+        {"0 A -\n2 R x\n", false},         // R names no unit
+        {"0 A -\n2 L ../a.so\n", false},   // unsafe unit name
+        {"0 A -\n5 L a.so\n2 L a.so\n", false},  // frames go back
+        {"0 A -\n11 L a.so\n", false},     // beyond the frame count
+        {"0 A -", false},                   // no final line feed
+        {"0 A -\n2 Q -\n", false},         // unknown kind
+        {"0 A -\nx L a.so\n", false},      // no frame number
+    };
+    for (const Case& c : cases) {
+        ReplayFixture fx(10);
+        fake_host().identity(&fx.id, nullptr, 0);
+        fx.parts.code_log = c.log;
+        const char* why = nullptr;
+        const std::vector<uint8_t> bytes = fx.bytes(&why);
+        ASSERT_EQ(why, nullptr) << why;
+        const std::string path = (dir / "log.psxrpl").string();
+        write_file(path, std::string(bytes.begin(), bytes.end()));
+        m.notices.clear();
+        const int played = replay_session_play_file(path.c_str());
+        EXPECT_EQ(played, c.ok ? 1 : 0) << c.log;
+        if (!c.ok) {
+            EXPECT_TRUE(m.noticed("Replay not played: its code log is damaged")) << c.log;
+        }
+        replay_session_shutdown();
+    }
 }
 
 TEST(ReplayCodeLog, UnitNames) {
