@@ -530,6 +530,8 @@ int host_frame_override_injected() { return s_digital_pad_injected_frame; }
 
 void host_frame_clear_replay_boundary() { s_replay_terminal_boundary = 0; }
 
+void host_frame_capture_after_load() { s_capture_load_pending = 1; }
+
 uint64_t host_frame_presented_count() { return s_presented; }
 
 void host_frame_reset() {

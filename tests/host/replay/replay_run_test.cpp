@@ -70,5 +70,39 @@ TEST_F(ReplayRun, RecordedInOneProcessPlaysBackInAnother) {
     EXPECT_NE(verdict.find("\"result\": \"failed\""), std::string::npos) << verdict;
 }
 
+// An anchored recording's anchor is a state file: loaded by --load-state,
+// the capture begins once the load is done and writes its frames.
+TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
+    const std::string file = (dir / "anchored.psxrpl").string();
+    const GameRun rec = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "400"},
+        {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
+         "PSX_REPLAY_EXIT_AT_END=1"});
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    ReplayFileInfo info{};
+    std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const char* why = replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY);
+    std::fclose(f);
+    ASSERT_EQ(why, nullptr) << why;
+    ASSERT_EQ(info.anchor_present, 1u);
+    const std::string bytes = read_file(file);
+    write_file(dir / "state.pst", bytes.substr(info.anchor_offset, info.anchor_size));
+
+    const GameRun r = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--load-state", (dir / "state.pst").string(),
+                     "--capture-out", "frames", "--capture-from", "10", "--capture-to", "12", "--exit-at-frame",
+                     "400"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind capture: done frames_written=3 "), std::string::npos) << r.out;
+    for (int frame : {10, 11, 12}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", frame);
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "frames/frame_000013.png"));
+}
+
 }  // namespace
 }  // namespace Tamarind::test
