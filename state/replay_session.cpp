@@ -647,6 +647,7 @@ const char* open_playback(FILE* f, ReplayFileInfo& info, std::vector<uint8_t>& c
         code_log.resize(info.code_log_size);
         if (!read_at(f, info.code_log_offset, code_log.data(), code_log.size())) return "cannot read the code log";
         if (code_log.find('\0') != std::string::npos || !parse_code_log(code_log, info.frame_count, p.events)) {
+            p.events.clear();
             return "its code log is damaged";
         }
         p.code_log_events = static_cast<long>(p.events.size());
@@ -668,6 +669,14 @@ extern "C" {
 
 void replay_session_set_host(const ReplaySessionHost* host) { s_host = host ? *host : ReplaySessionHost{}; }
 const ReplaySessionHost* replay_session_host(void) { return &s_host; }
+
+long replay_code_log_events(const char* text, size_t size, uint32_t frames) {
+    if (!text) return -1;
+    const std::string log(text, size);
+    std::vector<CodeEvent> events;
+    if (log.find('\0') != std::string::npos || !parse_code_log(log, frames, events)) return -1;
+    return static_cast<long>(events.size());
+}
 
 int replay_code_unit_name_ok(const char* name) {
     if (!name) return 0;

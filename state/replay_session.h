@@ -125,6 +125,9 @@ int replay_recording_requested(void);
 /* The code-set text of a unit list (lines, count): "count=", "digest=" and,
  * when it fits, one "unit=" line per sorted unit. */
 void replay_code_set_text(const char* lines, int count, char* out, size_t size);
+/* The number of events of a code log of a replay of frames frames, or -1
+ * when it breaks the log's grammar (a NUL byte included). */
+long replay_code_log_events(const char* text, size_t size, uint32_t frames);
 /* 1 when name may stand in a code log. */
 int replay_code_unit_name_ok(const char* name);
 
