@@ -25,9 +25,6 @@ void copy_address(char (&dst)[64], const char* src) {
 
 extern "C" {
 
-const char* g_replay_cli_path = nullptr;
-const char* g_replay_cli_verdict = nullptr;
-int g_replay_cli_fast = 0;
 
 void psx_netplay_config_defaults(PsxNetplayConfig* config) {
     if (!config) return;
@@ -45,10 +42,7 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = psx_switch(PSX_SW_NET_DELAY)) config->input_delay = std::atoi(v);
 }
 
-void replay_frontend_reset(void) {}
 int replay_terminal_boundary_pending(void) { return 0; }
-void replay_session_checkpoint_at_boundary(void) {}
-void replay_frontend_shutdown(void) {}
 
 }  // extern "C"
 
@@ -85,7 +79,6 @@ void netplay_note_present(void) {}
 // runs.
 extern "C" {
 
-int replay_session_owns_p1(void) { return 0; }
 int psx_selfcheck_mash_override(uint16_t*) { return 0; }
 void psx_selfcheck_note_pad(int, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
 int psx_start_consumer_enabled(void) { return 0; }
@@ -97,15 +90,5 @@ int netplay_sdl_start_held(int) { return 0; }
 void netplay_soft_exit(const char*) {}
 int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
 
-uint64_t replay_frontend_frame(void) { return 0; }
-
 }  // extern "C"
 
-// ---- What the in-game menus ask of replays ----
-// No replay session hears of restores.
-
-extern "C" {
-
-void replay_session_on_state_restore(void) {}
-
-}  // extern "C"

@@ -25,6 +25,7 @@
 #include "host/input/host_input.h"
 #include "host/input/input_players.h"
 #include "host/media/disc_tray.h"
+#include "host/replay/replay_host.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_steps.h"
 #include "host/video/dynres.h"
@@ -317,6 +318,10 @@ bool run_body(HostFrameResult* result) {
         apply_input_override_port2(port2);
         apply_input_override_seats();
         env_pad_hold_apply();
+        // After the host's own pad writes, so that a recording starts with
+        // the pads as this frame connects them; playback then writes port 1.
+        replay_host_frame_prepare();
+        replay_host_frame_observe();
         psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
     }
     if (!g_headless) update_controller_rumble();
@@ -524,6 +529,8 @@ void host_frame_restart_skips() {
 int host_frame_override_injected() { return s_digital_pad_injected_frame; }
 
 void host_frame_clear_replay_boundary() { s_replay_terminal_boundary = 0; }
+
+void host_frame_capture_after_load() { s_capture_load_pending = 1; }
 
 uint64_t host_frame_presented_count() { return s_presented; }
 

@@ -65,6 +65,9 @@ void host_present_frame(bool fast_forward);
 void host_represent_held_frame();
 // A state load inside this frame: it is no replay terminal boundary.
 void host_frame_clear_replay_boundary();
+// A capture run whose --load-state is staged begins once that load is done
+// (and ends with status 2 when it fails).
+void host_frame_capture_after_load();
 // After a state load the next frame is presented whatever it shows.
 void host_frame_force_present_after_load();
 // A new session (run start, state load): skip counters, 24-bit tracking,

@@ -5,6 +5,7 @@
 #include "host/frame/host_mod_settings.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_input.h"
+#include "host/input/pad_input.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/host_osd.h"
 #include "host/video/video_settings.h"
@@ -21,6 +22,7 @@
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
+#include "state/replay_session.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -360,6 +362,93 @@ void replay_exit(int status, const char* reason) {
     std::fflush(stdout);
     psx_crash_trace_set_exit_origin(reason ? reason : "");
     std::exit(status);
+}
+
+namespace {
+
+int session_cards_capture(uint8_t* images, uint32_t* mask) {
+    ReplayCardRecord record{};
+    const int ok = replay_host_cards_capture(images, &record);
+    if (mask) *mask = record.flags;
+    return ok;
+}
+
+int session_state_digest(uint32_t out[4]) {
+    ReplayStateDigest d{};
+    if (!replay_host_state_digest(&d)) return 0;
+    out[0] = d.core;
+    out[1] = d.av;
+    out[2] = d.aux;
+    out[3] = d.ext;
+    return 1;
+}
+
+const uint8_t* session_ram() { return replay_host_ram(); }
+
+}  // namespace
+
+void replay_host_install_session(void) {
+    ReplaySessionHost host{};
+    host.osd = replay_host_osd;
+    host.identity = replay_host_identity;
+    host.product = replay_host_product;
+    host.at_power_on = replay_host_at_power_on;
+    host.can_record = replay_host_can_record;
+    host.input_contract = replay_host_recording_input_contract;
+    host.request_anchor = replay_host_request_anchor;
+    host.take_anchor = replay_host_take_anchor;
+    host.load_anchor = replay_host_load_anchor;
+    host.take_load_result = replay_host_take_load_result;
+    host.settings_capture = replay_host_settings_capture;
+    host.settings_apply = replay_host_settings_apply;
+    host.settings_restore = replay_host_settings_restore;
+    host.cards_capture = session_cards_capture;
+    host.cards_install = replay_host_cards_install;
+    host.cards_restore = replay_host_cards_restore;
+    host.ram = session_ram;
+    host.cycle = replay_host_cycle;
+    host.state_digest = session_state_digest;
+    host.code_set = replay_host_code_set;
+    host.code_watch = replay_host_code_watch;
+    host.code_admit = replay_host_code_admit;
+    host.code_admit_unit = replay_host_code_admit_unit;
+    host.code_rescan = replay_host_code_rescan;
+    host.code_unit = replay_host_code_unit;
+    host.fast_forward = replay_host_fast_forward;
+    host.set_fast_forward = replay_host_set_fast_forward;
+    host.boot_path = replay_host_boot_path;
+    host.exit = replay_host_exit;
+    replay_session_set_host(&host);
+}
+
+void replay_host_frame_prepare(void) {
+    if (!replay_frontend_configured()) {
+        ReplayFrontendConfig config;
+        replay_frontend_config_from_switches(&config);
+        replay_frontend_configure(&config);
+    }
+    // The live pad only matters for the take-over test; the host frame
+    // samples no player-1 pad of its own before the pads are written.
+    static const uint8_t centre[4] = {128, 128, 128, 128};
+    int16_t buttons = -1;
+    uint8_t sticks[4] = {128, 128, 128, 128};
+    if (replay_frontend_prepare(static_cast<int16_t>(0xFFFF), centre, &buttons, sticks)) {
+        g_replay_p1_buttons = static_cast<uint16_t>(buttons);
+        std::memcpy(g_replay_p1_sticks, sticks, sizeof sticks);
+    }
+}
+
+void replay_host_frame_observe(void) {
+    if (replay_session_owns_p1()) {
+        sio_set_pad_state_slot(1, 0xFFFF);
+        sio_set_pad_sticks(1, 128, 128, 128, 128);
+        sio_set_pad_state_slot(0, g_replay_p1_buttons);
+        sio_set_pad_sticks(0, g_replay_p1_sticks[0], g_replay_p1_sticks[1], g_replay_p1_sticks[2],
+                           g_replay_p1_sticks[3]);
+    }
+    uint8_t sticks[4] = {128, 128, 128, 128};
+    sio_get_pad_sticks(0, sticks);
+    replay_frontend_observe(static_cast<int16_t>(sio_get_pad_buttons_slot(0)), sticks);
 }
 
 void replay_host_reset(void) {

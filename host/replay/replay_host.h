@@ -78,6 +78,14 @@ void replay_settings_apply_text(const char* text, char* mismatch, size_t size);
 /* The run's identity as start-up records it: the disc serial ("" none), the
  * BIOS image path ("" none) and the overlay code-generation hash. */
 void replay_host_set_run_identity(const char* serial, const char* bios_path, uint32_t codegen_hash);
+/* The replay front end's two calls of each emulated frame: before the pads
+ * are written (configures the front end on the first frame and takes
+ * playback's input), and after (puts playback's input on port 1, port 2
+ * released, then hands the applied pad to a recording). */
+void replay_host_frame_prepare(void);
+void replay_host_frame_observe(void);
+/* Hands the replay session these hooks (start-up, before the first frame). */
+void replay_host_install_session(void);
 /* Tests: back to program start. */
 void replay_host_reset(void);
 

@@ -10,6 +10,7 @@
 #include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
 #include "host/menus/savestate_menu.h"
+#include "host/replay/replay_host.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/standalone.h"
 #include "host/video/host_osd.h"
@@ -83,6 +84,7 @@ void configure_savestates(const StartState& st) {
                                                     psx_frontend_on_savestate_loaded, host_keymap_label,
                                                     host_osd_push};
     savestate_set_frontend_hooks(&frontend);
+    replay_host_install_session();
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
                                            : st.memcard_dir;

@@ -52,10 +52,15 @@ int video_refusal(const std::string& message) {
 // The in-game menus once the window (if any) and host input exist.
 void menus(const StartState& st, const char* argv0) { ingame_menus_startup(argv0, st.disc.string().c_str()); }
 
-// A capture run without a state to load begins at once; a capture that
-// cannot begin ends the process with status 2.
+// A capture run without a state to load begins at once, one with a state
+// after that state is loaded; a capture that cannot begin ends the process
+// with status 2.
 int begin_capture() {
-    if (!psx_capture_requested() || psx_capture_load_state_path()) return -1;
+    if (!psx_capture_requested()) return -1;
+    if (psx_capture_load_state_path()) {
+        host_frame_capture_after_load();
+        return -1;
+    }
     psx_capture_begin();
     return psx_capture_failed() ? 2 : -1;
 }

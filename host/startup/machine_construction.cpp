@@ -19,6 +19,7 @@
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
 #include "host/media/disc_tray.h"
+#include "host/replay/replay_host.h"
 #include "host/startup/dynamic_start.h"
 #include "host/startup/overlay_worker.h"
 #include "host/startup/runtime_paths.h"
@@ -38,6 +39,7 @@
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/dispatch/idle_skip.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/dispatch/execution_install.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dma/dma.h"
@@ -55,6 +57,7 @@
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "state/host_frame_state.h"
+#include "state/replay_services.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -200,6 +203,9 @@ int cdrom_drive(StartState& st) {
         note_mounted_disc_warning(st.disc, id.serial);
         pal = id.region == "PAL" ? 1 : 0;
         if (!id.region.empty()) std::printf("tamarind: disc region %s (serial %s)\n", id.region.c_str(), id.serial.c_str());
+        // Replays are tied to this disc, its boot serial and the BIOS file.
+        replay_identity_set_product(id.serial.c_str(), st.disc.string().c_str(), st.bios.string().c_str());
+        replay_host_set_run_identity(id.serial.c_str(), st.bios.string().c_str(), overlay_loader_codegen_hash());
     }
     gpu_set_power_on_video_mode(pal);
     sync_guest_cadence_to_video_standard();

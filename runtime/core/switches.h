@@ -233,6 +233,14 @@ extern "C" {
     X(BENCH_WINDOW, "PSX_BENCH_WINDOW", "off", "\"start:end\" host frames: one [BENCH] line at the end frame")       \
     X(BENCH_EXIT, "PSX_BENCH_EXIT", "off", "exactly \"1\": the process ends after the [BENCH] line")                \
     X(LOAD_SLOT, "PSX_LOAD_SLOT", "none", "a save-state slot loaded at start (a replay then is not at power-on)") \
+    X(REPLAY_FILE, "PSX_REPLAY_FILE", "none", "a replay played from the start (--replay wins)")                 \
+    X(REPLAY_VERDICT, "PSX_REPLAY_VERDICT", "none", "file the replay verdict is written to (--replay-verdict wins)") \
+    X(REPLAY_RECORD_FILE, "PSX_REPLAY_RECORD_FILE", "none", "file a replay is recorded into")                 \
+    X(REPLAY_RECORD_BOOT, "PSX_REPLAY_RECORD_BOOT", "the mod's request", "exactly \"0\": no power-on recording; \"1\": one") \
+    X(REPLAY_EXIT_AT_END, "PSX_REPLAY_EXIT_AT_END", "off", "exactly \"1\": the process ends with the replay")  \
+    X(REPLAY_FAST, "PSX_REPLAY_FAST", "off", "exactly \"1\": replays play fast-forwarded (as --replay-fast)")  \
+    X(REPLAY_RECORD_AT, "PSX_REPLAY_RECORD_AT", "none", "decimal front-end frame an anchored recording starts at") \
+    X(REPLAY_RECORD_FRAMES, "PSX_REPLAY_RECORD_FRAMES", "0", "decimal frames after which a recording stops (0: no limit)") \
     /* mods and text translation */                                                                           \
     X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \
     X(XLATE_CAPTURE, "PSX_XLATE_CAPTURE", "off", "\"1...\": untranslated strings are captured; \"0...\": not") \

@@ -1397,6 +1397,10 @@ void replay_file_seeds() {
     anchored.parts.settings = "video.scale=2";
     anchored.parts.name = "run";
     seed("replay_file", "anchor.psxrpl", anchored.bytes());
+    // The first byte is the replay's frame count.
+    seed("replay_code_log", "paced.log", std::string("\x78") + "0 S shards/a.so\n0 A -\n0 K -\n5 L b.so\n5 R -\n"
+                                                              "9 C -\n10 I c.dll\n");
+    seed("replay_code_log", "unpaced.log", std::string("\x0a") + "3 L a.so\n3 L a.so\n");
 }
 
 int main(int argc, char** argv) {

@@ -3,7 +3,9 @@
  * the GPU and the pads. Each step prints one line the test reads back. With
  * FOREVER defined the program keeps drawing and waiting for vertical blanks
  * instead of ending the run; FRAME_WORK=n makes it count to n in every
- * frame before it waits. */
+ * frame before it waits; PAD_SUM makes it fold each frame's player-1
+ * buttons into a running sum, so that one changed input shows in RAM for
+ * the rest of the run. */
 #include "kernel.h"
 
 static u32 heap_area[0x4000 / 4];
@@ -92,6 +94,9 @@ static void display_on(void) {
 }
 
 static unsigned char pad1[34], pad2[34];
+#ifdef PAD_SUM
+static volatile u32 pad_sum;
+#endif
 
 int main(void) {
     k_printf("hello from the guest\n");
@@ -143,6 +148,9 @@ int main(void) {
         }
 #endif
         k_WaitEvent(vblank);
+#ifdef PAD_SUM
+        pad_sum = pad_sum * 33u + (u32)(pad1[2] | pad1[3] << 8);
+#endif
     }
 #endif
     k_StopPad();

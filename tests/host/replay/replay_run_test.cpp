@@ -1,0 +1,108 @@
+// A replay recorded from power-on in one process (the pad driven by an
+// input script) and played back in another, headless on the native-boot
+// test disc: in sync it ends with status 0, with one input changed with 3
+// and the first divergence in the verdict, cut short it is not played (4).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "state/replay_file.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+namespace Tamarind::test {
+namespace {
+
+const fs::path& forever_disc() { return native_boot_disc("hello", {"FOREVER", "PAD_SUM"}).cue; }
+
+class ReplayRun : public ::testing::Test {
+protected:
+    void SetUp() override { install_test_game_folder(dir.path()); }
+    GameRun record(const std::string& script) {
+        write_file(dir / "input.txt", script);
+        return run_game_program(dir.path(),
+                                {"--headless", "--disc", forever_disc().string(), "--input-script",
+                                 (dir / "input.txt").string(), "--exit-at-frame", "400"},
+                                {"PSX_REPLAY_RECORD_FILE=" + (dir / "run.psxrpl").string(), "PSX_REPLAY_RECORD_BOOT=1",
+                                 "PSX_REPLAY_RECORD_FRAMES=200", "PSX_REPLAY_EXIT_AT_END=1"});
+    }
+    GameRun play(const std::string& file) {
+        return run_game_program(dir.path(),
+                                {"--headless", "--disc", forever_disc().string(), "--replay", file, "--replay-verdict",
+                                 (dir / "verdict.json").string(), "--replay-fast", "--exit-at-frame", "1000"},
+                                {"PSX_REPLAY_EXIT_AT_END=1"});
+    }
+    TempDir dir;
+};
+
+TEST_F(ReplayRun, RecordedInOneProcessPlaysBackInAnother) {
+    const GameRun rec = record("20 CROSS\n50 -\n90 START+UP\n95 -\n");
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    EXPECT_NE(rec.out.find("replay_recorded: path="), std::string::npos) << rec.out;
+    EXPECT_NE(rec.out.find(" frames=200\n"), std::string::npos) << rec.out;
+
+    const std::string file = (dir / "run.psxrpl").string();
+    GameRun r = play(file);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("replay_end: frames=200 result=in_sync"), std::string::npos) << r.out;
+    std::string verdict = read_file(dir / "verdict.json");
+    EXPECT_NE(verdict.find("\"result\": \"in_sync\""), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("\"frames_played\": 200,"), std::string::npos) << verdict;
+
+    // Cross changed at frame 50.
+    std::string bytes = read_file(file);
+    const size_t frame50 = bytes.size() - REPLAY_RECORD_BYTES * (200 - 50);
+    bytes[frame50 + 5] = static_cast<char>(bytes[frame50 + 5] ^ 0x40);
+    write_file(dir / "flipped.psxrpl", bytes);
+    r = play((dir / "flipped.psxrpl").string());
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    verdict = read_file(dir / "verdict.json");
+    EXPECT_NE(verdict.find("\"result\": \"diverged\""), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("\"first_divergence_frame\": 60,"), std::string::npos) << verdict;
+
+    write_file(dir / "short.psxrpl", read_file(file).substr(0, bytes.size() - 1));
+    r = play((dir / "short.psxrpl").string());
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    verdict = read_file(dir / "verdict.json");
+    EXPECT_NE(verdict.find("\"result\": \"failed\""), std::string::npos) << verdict;
+}
+
+// An anchored recording's anchor is a state file: loaded by --load-state,
+// the capture begins once the load is done and writes its frames.
+TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
+    const std::string file = (dir / "anchored.psxrpl").string();
+    const GameRun rec = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "400"},
+        {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
+         "PSX_REPLAY_EXIT_AT_END=1"});
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    ReplayFileInfo info{};
+    std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const char* why = replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY);
+    std::fclose(f);
+    ASSERT_EQ(why, nullptr) << why;
+    ASSERT_EQ(info.anchor_present, 1u);
+    const std::string bytes = read_file(file);
+    write_file(dir / "state.pst", bytes.substr(info.anchor_offset, info.anchor_size));
+
+    const GameRun r = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--load-state", (dir / "state.pst").string(),
+                     "--capture-out", "frames", "--capture-from", "10", "--capture-to", "12", "--exit-at-frame",
+                     "400"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind capture: done frames_written=3 "), std::string::npos) << r.out;
+    for (int frame : {10, 11, 12}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", frame);
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "frames/frame_000013.png"));
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,581 @@
+// The replay session against a small fake machine: its RAM and cycle count
+// follow the player-1 input it is given, so a recording played back with
+// the same input ends in sync and a changed input shows at the next digest.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/switches.h"
+#include "runtime/disc/digest.h"
+#include "state/host_frame_state.h"
+#include "state/replay_file.h"
+#include "state/replay_session.h"
+#include "state/session_services.h"
+#include "tests/state/replay_file_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace Tamarind::test {
+namespace {
+
+struct FakeMachine {
+    std::vector<uint8_t> ram = std::vector<uint8_t>(REPLAY_CHECKPOINT_RAM, 0);
+    uint64_t cycle = 0;
+    uint32_t frames = 0;
+    bool at_power_on = true;
+    int anchor_take = 1;   // what take_anchor answers
+    int load_result = 1;   // what take_load_result answers
+    int loads_queued = 0;
+    int cards_installed = 0, cards_restored = 0, settings_restored = 0;
+    int fast_forward = 0;
+    std::vector<std::pair<int, int>> exits;  // status, fast forward at the exit
+    uint64_t profile = 1;
+    std::vector<std::string> notices;
+    std::vector<uint8_t> cards_seen;
+
+    // One emulated frame after the pad was applied.
+    void run(uint16_t buttons) {
+        ram[(frames * 4099u) % ram.size()] ^= static_cast<uint8_t>(buttons);
+        ram[(frames * 7u + 1) % ram.size()] += static_cast<uint8_t>(buttons >> 8);
+        cycle += 564480 + (buttons & 3u);
+        ++frames;
+    }
+    bool noticed(const std::string& text) const {
+        for (const std::string& n : notices) {
+            if (n == text) return true;
+        }
+        return false;
+    }
+};
+FakeMachine* g_m = nullptr;
+
+ReplaySessionHost fake_host() {
+    ReplaySessionHost h{};
+    h.osd = [](const char* text, int) { g_m->notices.emplace_back(text); };
+    h.identity = [](ReplayIdentity* out, char*, size_t) {
+        *out = ReplayIdentity{};
+        std::snprintf(out->build, sizeof out->build, "%s", "0123456789abcdef0123456789abcdef01234567");
+        std::snprintf(out->serial, sizeof out->serial, "%s", "SLUS-99999");
+        std::snprintf(out->bios, sizeof out->bios, "%s", "zovirarodu");
+        std::snprintf(out->boot_mode, sizeof out->boot_mode, "%s", "hle");
+        out->disc_kind = 2;
+        return 1;
+    };
+    h.product = [](char* buf, size_t size) { std::snprintf(buf, size, "codegen=0000abcd\nplatform=linux-x64\n"); };
+    h.at_power_on = [] { return g_m->at_power_on ? 1 : 0; };
+    h.can_record = [](char*, size_t) { return 1; };
+    h.input_contract = [](uint64_t* profile, char*, size_t) {
+        *profile = g_m->profile;
+        return 1;
+    };
+    h.request_anchor = [] { return 1; };
+    h.take_anchor = [](uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* mask) {
+        if (g_m->anchor_take <= 0) return g_m->anchor_take;
+        *blob = static_cast<uint8_t*>(std::malloc(64));
+        std::memset(*blob, 0x3C, 64);
+        *size = 64;
+        std::memset(cards, 0x11, 2 * REPLAY_CARD_BYTES);
+        *mask = 2;
+        return 1;
+    };
+    h.load_anchor = [](const uint8_t* blob, size_t size) {
+        g_m->loads_queued += size == 64 && blob[0] == 0x3C;
+        return 1;
+    };
+    h.take_load_result = [] { return g_m->load_result; };
+    h.settings_capture = [](char* buf, size_t size) { std::snprintf(buf, size, "cd_speed=2\n"); };
+    h.settings_apply = [](const char*, char* mismatch, size_t size) {
+        if (mismatch && size) mismatch[0] = '\0';
+    };
+    h.settings_restore = [] { ++g_m->settings_restored; };
+    h.cards_capture = [](uint8_t* images, uint32_t* mask) {
+        std::memset(images, 0x5A, REPLAY_CARD_BYTES);
+        *mask = 1;
+        return 1;
+    };
+    h.cards_install = [](const uint8_t* images, unsigned mask) {
+        g_m->cards_seen.assign(images, images + 2 * REPLAY_CARD_BYTES);
+        ++g_m->cards_installed;
+        return mask != 0 ? 1 : 0;
+    };
+    h.cards_restore = [] { ++g_m->cards_restored; };
+    h.ram = [] { return static_cast<const uint8_t*>(g_m->ram.data()); };
+    h.cycle = [] { return g_m->cycle; };
+    h.state_digest = [](uint32_t out[4]) {
+        out[0] = static_cast<uint32_t>(crc32_compute(g_m->ram.data(), g_m->ram.size()));
+        out[1] = 7;
+        out[2] = static_cast<uint32_t>(g_m->cycle);
+        out[3] = 9;
+        return 1;
+    };
+    h.fast_forward = [] { return g_m->fast_forward; };
+    h.set_fast_forward = [](int on) { g_m->fast_forward = on; };
+    h.exit = [](int status, const char*) { g_m->exits.emplace_back(status, g_m->fast_forward); };
+    return h;
+}
+
+uint16_t pattern(uint32_t f) { return static_cast<uint16_t>(0xFFFF ^ ((f / 7) % 5 == 0 ? 0x0040 : 0x1000 >> (f % 3))); }
+
+class ReplaySession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_m = &m;
+        const ReplaySessionHost h = fake_host();
+        replay_session_set_host(&h);
+        replay_session_set_verdict_path(nullptr);
+    }
+    void TearDown() override {
+        replay_session_shutdown();
+        replay_session_set_host(nullptr);
+        g_m = nullptr;
+    }
+    // Frames as the front end drives them while recording; stop_after asks
+    // the stop at that recorded frame count.
+    void record(uint32_t frames, uint32_t stop_after = 0) {
+        const uint8_t centre[4] = {128, 128, 128, 128};
+        for (uint32_t f = 0; f < frames && replay_session_state() != REPLAY_STATE_IDLE; ++f) {
+            if (stop_after && m.frames == stop_after) replay_session_stop_record();
+            replay_session_prepare_record_boundary();
+            const uint16_t b = pattern(m.frames);
+            if (replay_session_state() == REPLAY_STATE_RECORDING) {
+                replay_session_boundary(static_cast<int16_t>(b), centre, nullptr, nullptr);
+                if (replay_session_state() == REPLAY_STATE_IDLE) break;
+            }
+            m.run(b);
+        }
+    }
+    // Plays until the session is idle; the live pad is released throughout
+    // unless live says otherwise for a frame.
+    void play(uint16_t (*live)(uint32_t) = nullptr) {
+        const uint8_t centre[4] = {128, 128, 128, 128};
+        for (int guard = 0; guard < 100000 && replay_session_state() != REPLAY_STATE_IDLE; ++guard) {
+            int16_t b = -1;
+            uint8_t sticks[4] = {128, 128, 128, 128};
+            const uint16_t live_b = live ? live(m.frames) : 0xFFFF;
+            if (replay_session_boundary(static_cast<int16_t>(live_b), centre, &b, sticks)) m.run(static_cast<uint16_t>(b));
+        }
+    }
+    ReplayFileInfo info_of(const std::string& path) {
+        ReplayFileInfo info{};
+        std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return info;
+        const char* why = replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY);
+        std::fclose(f);
+        EXPECT_EQ(why, nullptr) << why;
+        return info;
+    }
+    void restart_machine() {
+        m.ram.assign(m.ram.size(), 0);
+        m.cycle = 0;
+        m.frames = 0;
+        m.at_power_on = true;
+    }
+
+    FakeMachine m;
+    TempDir dir;
+};
+
+TEST_F(ReplaySession, StopTenFramesAfterACheckpointSavesThemAndPlaysBackInSync) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    EXPECT_TRUE(m.noticed("Recording replay from power-on"));
+    record(200, 130);
+    ASSERT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_TRUE(m.noticed("Replay saved"));
+    const ReplayFileInfo info = info_of(path);
+    EXPECT_EQ(info.frame_count, 130u) << "catch-up checkpoint at the stop";
+    EXPECT_EQ(info.digest_count, 3u) << "frames 0, 60 and 120";
+    EXPECT_EQ(info.power_on, 1u);
+    EXPECT_EQ(info.card_mask, 1u);
+    EXPECT_STREQ(info.settings, "cd_speed=2\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    restart_machine();
+    const std::string verdict = (dir / "verdict.json").string();
+    replay_session_set_verdict_path(verdict.c_str());
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    EXPECT_EQ(replay_session_owns_p1(), 1);
+    EXPECT_EQ(m.cards_installed, 1);
+    EXPECT_EQ(m.cards_seen[0], 0x5A);
+    play();
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_IN_SYNC);
+    EXPECT_EQ(m.frames, 130u);
+    EXPECT_EQ(replay_session_digests_checked(), 3u);
+    EXPECT_EQ(m.cards_restored, 1);
+    EXPECT_EQ(m.settings_restored, 1);
+    EXPECT_TRUE(m.noticed("Replay finished (in sync)"));
+    const std::string v = read_file(verdict);
+    EXPECT_EQ(v.rfind("{\n  \"schema\": \"tamarind-replay-verdict/1\",\n  \"result\": \"in_sync\",\n", 0), 0u) << v;
+    EXPECT_NE(v.find("\"frames_played\": 130,"), std::string::npos);
+    EXPECT_NE(v.find("\"first_divergence_frame\": null,"), std::string::npos);
+    EXPECT_NE(v.find("\"code_log_events\": 2,"), std::string::npos) << "the A and K lines";
+    EXPECT_EQ(v.substr(v.size() - 3), "\n}\n");
+}
+
+TEST_F(ReplaySession, OneFlippedInputDivergesAtTheNextDigest) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(300, 180);
+    std::string bytes = read_file(path);
+    const size_t frame70 = bytes.size() - REPLAY_RECORD_BYTES * (180 - 70);
+    bytes[frame70 + 4] = static_cast<char>(bytes[frame70 + 4] ^ 0x04);  // the buttons
+    write_file(path, bytes);
+
+    restart_machine();
+    const std::string verdict = (dir / "verdict.json").string();
+    replay_session_set_verdict_path(verdict.c_str());
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    play();
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_DIVERGED);
+    uint32_t frame = 0, parts = 0;
+    ASSERT_EQ(replay_session_first_divergence(&frame, &parts), 1);
+    EXPECT_EQ(frame, 120u);
+    EXPECT_EQ(parts, 1u) << "the core digest only";
+    const std::string v = read_file(verdict);
+    EXPECT_NE(v.find("\"result\": \"diverged\""), std::string::npos);
+    EXPECT_NE(v.find("\"first_divergence_frame\": 120,"), std::string::npos);
+    EXPECT_NE(v.find("\"divergence_parts\": \"core\","), std::string::npos);
+    EXPECT_NE(v.find("\"differing_ram_pages\": 1,"), std::string::npos) << v;
+}
+
+TEST_F(ReplaySession, EndCycleOneLaterIsOutOfSyncWithNoDifferingPages) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(50, 30);
+    restart_machine();
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    m.cycle = 1;
+    ReplaySessionHost h = fake_host();
+    h.state_digest = nullptr;  // no digest can tell: only the end decides
+    replay_session_set_host(&h);
+    play();
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_DIVERGED);
+    EXPECT_TRUE(m.noticed("Replay finished (out of sync: 0 RAM pages, cycle +1)"));
+}
+
+TEST_F(ReplaySession, AStateRestoreSavesUpToTheLatestCheckpoint) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(130);
+    testing::internal::CaptureStderr();
+    replay_session_on_state_restore();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("a save state was restored; valid_frames=120"), std::string::npos) << err;
+    EXPECT_EQ(info_of(path).frame_count, 120u);
+    EXPECT_TRUE(m.noticed("Replay recording stopped: a save state was restored"));
+}
+
+TEST_F(ReplaySession, DigestsEverySixtyFramesFromFrameZero) {
+    for (uint32_t frames : {59u, 60u}) {
+        const std::string path = (dir / ("d" + std::to_string(frames))).string();
+        restart_machine();
+        ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+        record(frames + 1, frames);
+        EXPECT_EQ(info_of(path).digest_count, frames == 59 ? 1u : 2u) << frames;
+    }
+}
+
+TEST_F(ReplaySession, RefusalsLeaveNoFile) {
+    const std::string path = (dir / "taken.psxrpl").string();
+    write_file(path, "x");
+    EXPECT_EQ(replay_session_record_power_on(path.c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not recorded: the file already exists"));
+    EXPECT_EQ(replay_session_record_power_on(""), 0);
+    EXPECT_TRUE(m.noticed("Replay not recorded: no file name"));
+    m.at_power_on = false;
+    const std::string late = (dir / "late.psxrpl").string();
+    EXPECT_EQ(replay_session_record_power_on(late.c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not recorded: a replay from power-on must start at boot"));
+    m.at_power_on = true;
+
+    const std::string empty = (dir / "empty.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(empty.c_str()), 1);
+    EXPECT_EQ(replay_session_record_power_on((dir / "second").string().c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not recorded: a replay is playing or recording"));
+    EXPECT_EQ(replay_session_stop_record(), 1);
+    record(1);
+    EXPECT_TRUE(m.noticed("Replay not saved: nothing was recorded"));
+    EXPECT_FALSE(std::filesystem::exists(empty));
+}
+
+TEST_F(ReplaySession, AControllerChangeStopsTheRecordingAtACatchUpCheckpoint) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(75);
+    m.profile = 5;
+    record(1);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_TRUE(m.noticed("Replay recording stopped: the controller configuration changed"));
+    EXPECT_EQ(info_of(path).frame_count, 75u);
+}
+
+TEST_F(ReplaySession, AnchoredRecordingCancelledWhilePendingAndPlaybackWhoseAnchorFails) {
+    m.anchor_take = 0;
+    ASSERT_EQ(replay_session_record_to((dir / "cancel.psxrpl").string().c_str()), 1);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_ARMING);
+    record(3);
+    EXPECT_EQ(replay_session_stop_record(), 0);
+    m.anchor_take = 1;
+    record(1);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_TRUE(m.noticed("Replay cancelled"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancel.psxrpl"));
+
+    const std::string path = (dir / "anchored.psxrpl").string();
+    restart_machine();
+    ASSERT_EQ(replay_session_record_to(path.c_str()), 1);
+    record(70, 65);
+    const ReplayFileInfo info = info_of(path);
+    EXPECT_EQ(info.frame_count, 65u);
+    EXPECT_EQ(info.anchor_size, 64u);
+    EXPECT_EQ(info.card_mask, 2u);
+
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_ANCHOR_LOADING);
+    EXPECT_EQ(m.loads_queued, 1);
+    EXPECT_EQ(m.cards_seen[REPLAY_CARD_BYTES], 0x11) << "card 2's image in card 2's place";
+    EXPECT_EQ(m.cards_seen[0], 0) << "no card 1";
+    m.load_result = -1;
+    play();
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_FAILED);
+    EXPECT_TRUE(m.noticed("Replay not played: its anchor state does not load in this build"));
+    EXPECT_EQ(m.cards_restored, 1);
+    EXPECT_EQ(m.settings_restored, 1);
+}
+
+TEST_F(ReplaySession, LiveInputTakesOverOnlyAfterItWasReleased) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(100, 90);
+    restart_machine();
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    // Held at the start, released at frame 10, pressed again at frame 20.
+    play([](uint32_t f) -> uint16_t { return f < 10 || f >= 20 ? 0xFFBF : 0xFFFF; });
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_STOPPED_BY_INPUT);
+    EXPECT_EQ(m.frames, 20u);
+    EXPECT_TRUE(m.noticed("Playback stopped: you have control"));
+}
+
+TEST_F(ReplaySession, PlaybackRefusals) {
+    const std::string verdict = (dir / "verdict.json").string();
+    replay_session_set_verdict_path(verdict.c_str());
+    EXPECT_EQ(replay_session_play_file((dir / "none").string().c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not played: cannot open the file"));
+    EXPECT_NE(read_file(verdict).find("\"result\": \"failed\""), std::string::npos);
+
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(10, 5);
+    m.at_power_on = false;
+    EXPECT_EQ(replay_session_play_file(path.c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not played: it starts at power-on: play it from startup"));
+    m.at_power_on = true;
+
+    ASSERT_EQ(replay_session_record_power_on((dir / "busy.psxrpl").string().c_str()), 1);
+    EXPECT_EQ(replay_session_play_file(path.c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not played: a replay is already playing or recording"));
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING) << "the recording goes on";
+}
+
+TEST_F(ReplaySession, CodeLogGrammar) {
+    ReplaySessionHost h = fake_host();
+    h.code_unit = [](const char*, int, int) { return 1; };
+    h.code_admit_unit = [](const char*) { return 1; };
+    replay_session_set_host(&h);
+    struct Case {
+        const char* log;
+        bool ok;
+    } cases[] = {
+        {"0 A -\n0 K -\n", true},
+        {"0 S a.so\n0 A -\n0 K -\n5 L b/c.so\n5 R -\n9 C -\n10 I d.dll\n", true},
+        {"0 A -\n0 S a.so\n", false},      // S after A
+        {"0 K -\n", false},                 // K without A
+        {"0 A -\n0 A -\n", false},         // A twice
+        {"3 C -\n", false},                 // C before any A
+        {"0 A -\n2 R x\n", false},         // R names no unit
+        {"0 A -\n2 L ../a.so\n", false},   // unsafe unit name
+        {"0 A -\n5 L a.so\n2 L a.so\n", false},  // frames go back
+        {"0 A -\n11 L a.so\n", false},     // beyond the frame count
+        {"0 A -", false},                   // no final line feed
+        {"0 A -\n2 Q -\n", false},         // unknown kind
+        {"0 A -\nx L a.so\n", false},      // no frame number
+    };
+    for (const Case& c : cases) {
+        ReplayFixture fx(10);
+        fake_host().identity(&fx.id, nullptr, 0);
+        fx.parts.code_log = c.log;
+        const char* why = nullptr;
+        const std::vector<uint8_t> bytes = fx.bytes(&why);
+        ASSERT_EQ(why, nullptr) << why;
+        const std::string path = (dir / "log.psxrpl").string();
+        write_file(path, std::string(bytes.begin(), bytes.end()));
+        m.notices.clear();
+        const int played = replay_session_play_file(path.c_str());
+        EXPECT_EQ(played, c.ok ? 1 : 0) << c.log;
+        if (!c.ok) {
+            EXPECT_TRUE(m.noticed("Replay not played: its code log is damaged")) << c.log;
+        }
+        replay_session_shutdown();
+    }
+}
+
+TEST(ReplayCodeLog, UnitNames) {
+    struct Case {
+        const char* name;
+        int ok;
+    } cases[] = {
+        {"shards/ovl_0001.so", 1}, {"a.dll", 1},   {"a.txt", 0},     {"/abs/a.so", 0}, {"./a.so", 0},
+        {"a/../b.so", 0},          {"a/./b.so", 0}, {"a//b.so", 0},  {"a b.so", 0},    {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(replay_code_unit_name_ok(c.name), c.ok) << c.name;
+    EXPECT_EQ(replay_code_unit_name_ok(nullptr), 0);
+    EXPECT_EQ(replay_code_unit_name_ok((std::string(765, 'a') + ".so").c_str()), 0) << "768 characters";
+    EXPECT_EQ(replay_code_unit_name_ok((std::string(764, 'a') + ".so").c_str()), 1);
+}
+
+TEST(ReplayCodeLog, CodeSetTextSortsItsUnitsAndDigestsThem) {
+    char text[REPLAY_CODE_SET_MAX + 1];
+    replay_code_set_text("b.so\na.so\n", 2, text, sizeof text);
+    uint8_t digest[32];
+    psx_sha256_compute("a.so\nb.so\n", 10, digest);
+    char hex[65];
+    for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(std::string(text), std::string("count=2\ndigest=") + hex + "\nunit=a.so\nunit=b.so\n");
+}
+
+// ---- The front end ----
+
+class ReplayFrontend : public ReplaySession {
+protected:
+    void SetUp() override {
+        ReplaySession::SetUp();
+        replay_frontend_reset();
+    }
+    void TearDown() override {
+        replay_frontend_reset();
+        replay_recording_request(0);
+        psx_switches_clear();
+        ReplaySession::TearDown();
+    }
+    // Host frames as the host frame makes them: prepare, the pad (played
+    // back or the pattern), observe, the machine's frame.
+    void frames(uint32_t n) {
+        const uint8_t centre[4] = {128, 128, 128, 128};
+        for (uint32_t i = 0; i < n && m.exits.empty(); ++i) {
+            int16_t b = -1;
+            uint8_t sticks[4] = {128, 128, 128, 128};
+            uint16_t applied = pattern(m.frames);
+            if (replay_frontend_prepare(-1, centre, &b, sticks)) applied = static_cast<uint16_t>(b);
+            replay_frontend_observe(static_cast<int16_t>(applied), centre);
+            m.run(applied);
+        }
+    }
+};
+
+TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
+    struct Case {
+        const char* boot;
+        int requested;
+        int want;
+    } cases[] = {{nullptr, 0, 0}, {nullptr, 1, 1}, {"0", 1, 0}, {"1", 0, 1}, {"2", 0, 0}, {"2", 1, 1}};
+    for (const Case& c : cases) {
+        psx_switch_set(PSX_SW_REPLAY_RECORD_BOOT, c.boot);
+        replay_recording_request(c.requested);
+        ReplayFrontendConfig config;
+        replay_frontend_config_from_switches(&config);
+        EXPECT_EQ(config.record_power_on, c.want) << (c.boot ? c.boot : "unset") << " " << c.requested;
+    }
+    psx_switch_set(PSX_SW_REPLAY_RECORD_AT, "300");
+    psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, "x6");
+    ReplayFrontendConfig config;
+    replay_frontend_config_from_switches(&config);
+    EXPECT_EQ(config.record_at, 300);
+    EXPECT_EQ(config.frame_limit, 0) << "not a decimal number";
+    EXPECT_EQ(config.play_path, nullptr);
+}
+
+TEST_F(ReplayFrontend, AnchoredRecordingStartsAtItsFrame) {
+    const std::string path = (dir / "at.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;  // a record-at frame wins over power-on
+    config.record_at = 300;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    EXPECT_EQ(replay_frontend_configure(&config), 1) << "configured once";
+    EXPECT_EQ(replay_frontend_frame_signed(), -1);
+    frames(300);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    frames(1);
+    EXPECT_EQ(replay_frontend_frame_signed(), 300);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING) << "the anchor arrived at the next boundary";
+}
+
+TEST_F(ReplayFrontend, FrameLimitEndsTheRecordingAndFastPlaybackExitsInSync) {
+    const std::string path = (dir / "limit.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.frame_limit = 600;
+    config.exit_at_end = 1;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(2000);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 0) << "recording saved";
+    EXPECT_EQ(info_of(path).frame_count, 600u);
+
+    replay_frontend_reset();
+    restart_machine();
+    m.exits.clear();
+    const std::string verdict = (dir / "v.json").string();
+    config = ReplayFrontendConfig{};
+    config.play_path = path.c_str();
+    config.verdict_path = verdict.c_str();
+    config.exit_at_end = 1;
+    config.fast = 1;
+    config.record_at = -1;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(5);
+    EXPECT_EQ(m.fast_forward, 1) << "fast forward while playing";
+    frames(2000);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0], std::make_pair(0, 0)) << "in sync, the latch restored first";
+    EXPECT_NE(read_file(verdict).find("\"result\": \"in_sync\""), std::string::npos);
+}
+
+TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
+    ReplayFrontendConfig config{};
+    const std::string missing = (dir / "missing.psxrpl").string();
+    config.play_path = missing.c_str();
+    config.exit_at_end = 1;
+    config.record_at = -1;
+    replay_frontend_configure(&config);
+    frames(1);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 4);
+
+    replay_frontend_reset();
+    m.exits.clear();
+    write_file(dir / "taken.psxrpl", "x");
+    const std::string taken = (dir / "taken.psxrpl").string();
+    config = ReplayFrontendConfig{};
+    config.record_file = taken.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.exit_at_end = 1;
+    replay_frontend_configure(&config);
+    frames(1);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 5);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
