@@ -253,6 +253,8 @@ TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
 // uncompressed map needs more bytes than the file has, fails at once.
 TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
     Tamarind::test::mark_peak_resident();
+    // What earlier tests of this process keep resident is not this reader's.
+    const uint64_t resident_before = Tamarind::test::peak_resident_bytes();
     auto be = [](std::vector<uint8_t>& f, size_t at, uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
     };
@@ -290,7 +292,7 @@ TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
     write_bytes(dir / "many.chd", f);
     EXPECT_FALSE(chd.Open((dir / "many.chd").string(), &why));
     EXPECT_NE(why.find("logical size in the header is damaged"), std::string::npos) << why;
-    EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
+    EXPECT_LT(Tamarind::test::peak_resident_bytes() - resident_before, 1ull << 30);
 }
 
 TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {

@@ -144,6 +144,8 @@ std::vector<uint8_t> tiny_iso(uint32_t root_size, uint32_t big_size) {
 // memory in proportion to the claim.
 TEST(Iso9660Damage, DirectorySizesBeyondTheDiscListNothing) {
     Tamarind::test::mark_peak_resident();
+    // What earlier tests of this process keep resident is not this reader's.
+    const uint64_t resident_before = Tamarind::test::peak_resident_bytes();
     Tamarind::test::TempDir dir;
     PS1::ISOReader r;
     write_bytes(dir / "root.iso", tiny_iso(0xFFFFF800u, 2048));
@@ -159,7 +161,7 @@ TEST(Iso9660Damage, DirectorySizesBeyondTheDiscListNothing) {
     // One sector past the disc's end is refused too; the last sector is not.
     EXPECT_TRUE(r.ListFilesByLBA(17, 2 * 2048).empty());
     EXPECT_EQ(r.ListFilesByLBA(17, 2048).size(), 1u);
-    EXPECT_LT(Tamarind::test::peak_resident_bytes(), 1ull << 30);
+    EXPECT_LT(Tamarind::test::peak_resident_bytes() - resident_before, 1ull << 30);
 }
 
 }  // namespace
