@@ -91,6 +91,9 @@ void for_each_connected_gamepad(F&& f);
 extern bool g_controller_ports_swapped;
 extern uint16_t g_replay_p1_buttons;
 extern uint8_t g_replay_p1_sticks[4];
+// While a replay owns player 1: the replay's buttons and sticks on port 1,
+// port 2 released; answers whether it did.
+bool put_replay_pads();
 extern uint32_t g_savestate_input_guard_min_until;
 extern uint32_t g_savestate_input_guard_max_until;
 

@@ -121,16 +121,19 @@ uint32_t ticks() { return SDL_GetTicks(); }
 
 }  // namespace
 
+bool put_replay_pads() {
+    if (!replay_session_owns_p1()) return false;
+    sio_set_pad_state_slot(1, 0xFFFF);
+    sio_set_pad_sticks(1, 128, 128, 128, 128);
+    sio_set_pad_state_slot(0, g_replay_p1_buttons);
+    sio_set_pad_sticks(0, g_replay_p1_sticks[0], g_replay_p1_sticks[1], g_replay_p1_sticks[2],
+                       g_replay_p1_sticks[3]);
+    return true;
+}
+
 void sample_pad_into_sio(int override) {
     sio_set_pads_swapped(g_controller_ports_swapped && swap_allowed() ? 1 : 0);
-    if (replay_session_owns_p1()) {
-        sio_set_pad_state_slot(1, 0xFFFF);
-        sio_set_pad_sticks(1, 128, 128, 128, 128);
-        sio_set_pad_state_slot(0, g_replay_p1_buttons);
-        sio_set_pad_sticks(0, g_replay_p1_sticks[0], g_replay_p1_sticks[1], g_replay_p1_sticks[2],
-                           g_replay_p1_sticks[3]);
-        return;
-    }
+    if (put_replay_pads()) return;
     uint16_t mash = 0xFFFF;
     if (override >= 0 || psx_selfcheck_mash_override(&mash)) {
         psx_local_mouse_reset();

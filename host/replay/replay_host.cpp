@@ -439,13 +439,7 @@ void replay_host_frame_prepare(void) {
 }
 
 void replay_host_frame_observe(void) {
-    if (replay_session_owns_p1()) {
-        sio_set_pad_state_slot(1, 0xFFFF);
-        sio_set_pad_sticks(1, 128, 128, 128, 128);
-        sio_set_pad_state_slot(0, g_replay_p1_buttons);
-        sio_set_pad_sticks(0, g_replay_p1_sticks[0], g_replay_p1_sticks[1], g_replay_p1_sticks[2],
-                           g_replay_p1_sticks[3]);
-    }
+    put_replay_pads();
     uint8_t sticks[4] = {128, 128, 128, 128};
     sio_get_pad_sticks(0, sticks);
     replay_frontend_observe(static_cast<int16_t>(sio_get_pad_buttons_slot(0)), sticks);

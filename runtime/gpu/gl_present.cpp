@@ -446,6 +446,15 @@ void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, 
     s_last_present_path = kind;
 }
 
+// A CPU image of w x h shown in box: what the next present compares with.
+void finish_image_present(const Box& box, int w, int h) {
+    s_last_box = box;
+    finish_present(2, box, false, 0, 0, w, h);
+    s_last_dx = s_last_dy = 0;
+    s_last_dw = w;
+    s_last_dh = h;
+}
+
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     if (present_records()) {
         const uint32_t v[6] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
@@ -862,11 +871,7 @@ void present_fmv_hd(const FmvHdFrame& hd, int W, int H) {
         glBindTexture(GL_TEXTURE_2D, s_fmvhd_tex);
         draw_triangle();
     }
-    s_last_box = box;
-    finish_present(2, box, false, 0, 0, w, h);
-    s_last_dx = s_last_dy = 0;
-    s_last_dw = w;
-    s_last_dh = h;
+    finish_image_present(box, w, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -942,11 +947,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, i
         glBindTexture(GL_TEXTURE_2D, s_cpu_tex);
         draw_triangle();
     }
-    s_last_box = box;
-    finish_present(2, box, false, 0, 0, w, h);
-    s_last_dx = s_last_dy = 0;
-    s_last_dw = w;
-    s_last_dh = h;
+    finish_image_present(box, w, h);
 }
 
 void gl_renderer_present_blank(void) {
