@@ -36,8 +36,8 @@ bool plan_in_effect() {
     return s.plan_in_effect() && !s.local_view_plan;
 }
 
-// Step 5 of activation: every override whose plugin the plan holds goes
-// into the override table on that plugin's behalf. Answers false with the
+// Arming, before any activation callback runs: every override whose plugin
+// the plan holds goes into the override table on that plugin's behalf. Answers false with the
 // error set (and everything armed dropped again) on the first refusal.
 bool arm_function_overrides(RuntimeMods& s) {
     for (FunctionOverridePlugin& r : function_override_plugins()) {

@@ -383,8 +383,7 @@ int psx_mod_function_entry_has_hook(uint32_t address) {
 
 namespace {
 
-// Step 2 of the range queries: ranges the tables cannot judge count as
-// hooked. Answers the masked start and end, or false.
+// What both range queries refuse to judge (and so count as hooked). Answers the masked start and end, or false.
 bool judge_range(uint32_t start, uint32_t end, uint32_t& lo, uint64_t& hi) {
     if (start >= 0xC0000000u || start >= end || end > 0xC0000000u) return false;
     lo = start & kPhysical;

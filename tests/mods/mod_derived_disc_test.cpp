@@ -6,6 +6,7 @@
 #include "runtime/disc/digest.h"
 #include "runtime/disc/disc_content.h"
 #include "support/cd_image.h"
+#include "support/tools.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,8 @@ protected:
         Bytes target = raw_disc(14, 0);
         target[2352 * 5 + 100] ^= 0x5A;
         write_file(dir / "derived.bin", target);
-        const std::string cmd = "xdelta3 -e -f -s '" + (dir / "stock.bin").string() + "' '" +
-                                (dir / "derived.bin").string() + "' '" + (dir / "game.vcdiff").string() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(Tamarind::test::run_tool({"xdelta3", "-e", "-f", "-s", (dir / "stock.bin").string(),
+                                               (dir / "derived.bin").string(), (dir / "game.vcdiff").string()}));
 
         s.manager.root = mods;
         s.measured_disc_path = dir / "stock.cue";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -95,13 +96,7 @@ std::string python(const std::string& code) {
     Tamarind::test::TempDir dir;
     const auto script = dir / "snippet.py";
     Tamarind::test::write_file(script, code);
-    const std::string cmd = "python3 " + script.string();
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return {};
-    std::string out;
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    pclose(pipe);
+    std::string out = Tamarind::platform::run_process({"python3", script.string()}).out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

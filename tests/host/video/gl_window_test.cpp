@@ -1,6 +1,8 @@
 // The game window with the OpenGL renderer chosen: an OpenGL window whose
 // frames and screenshots go through the OpenGL presenter, and the software
 // presenter kept when no context comes up.
+#include "support/tools.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -42,7 +44,7 @@ TEST_F(GlGameWindow, FramesAndScreenshotsGoThroughTheOpenGlPresenter) {
     ASSERT_NE(present_shot_seq(), before) << "no present took the request";
     EXPECT_EQ(present_shot_ok(), 1);
     const std::string path = (dir_ / "gl.png").string();
-    EXPECT_EQ(std::system(("pngcheck -q '" + path + "' > /dev/null").c_str()), 0);
+    EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path}));
 }
 
 TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {

@@ -33,6 +33,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/pfx_chain.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -547,7 +548,7 @@ TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     ASSERT_EQ(log_.done, std::vector<int>{1});
     const std::string path = (dir_ / "shot.png").string();
-    EXPECT_EQ(std::system(("pngcheck -q '" + path + "' > /dev/null").c_str()), 0);
+    EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path}));
     int w = 0, h = 0, n = 0;
     stbi_uc* png = stbi_load(path.c_str(), &w, &h, &n, 3);
     ASSERT_NE(png, nullptr);

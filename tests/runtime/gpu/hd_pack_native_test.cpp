@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "support/hd_texture_pack_support.h"
+#include "support/tools.h"
 #include "runtime/gpu/hd_pack_native.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
 #include "runtime/gpu/hdpack_image.h"
@@ -632,14 +633,13 @@ TEST(HdPngDecode, UnsoundChunksAreRefusedBeforeDecoding) {
 
 // The shared decoder reads JPEG and WebP too; this format takes PNG only.
 TEST(HdPngDecode, OtherImageKindsAreRefused) {
-    if (std::system("command -v convert >/dev/null 2>&1 && command -v cwebp >/dev/null 2>&1") != 0)
+    if (!Tamarind::test::have_tool("convert") || !Tamarind::test::have_tool("cwebp"))
         GTEST_SKIP() << "imagemagick or cwebp is not installed";
     TempDir dir;
     const fs::path png = dir / "a.png";
     write_png(png, 4, 4, 0x336699FFu);
-    ASSERT_EQ(std::system(("convert '" + png.string() + "' '" + (dir / "a.jpg").string() + "'").c_str()), 0);
-    ASSERT_EQ(std::system(("cwebp -quiet -lossless '" + png.string() + "' -o '" + (dir / "a.webp").string() + "'").c_str()),
-              0);
+    ASSERT_TRUE(Tamarind::test::run_tool({"convert", png.string(), (dir / "a.jpg").string()}));
+    ASSERT_TRUE(Tamarind::test::run_tool({"cwebp", "-quiet", "-lossless", png.string(), "-o", (dir / "a.webp").string()}));
     for (const char* name : {"a.png", "a.jpg", "a.webp"}) {
         const std::string text = Tamarind::test::read_file(dir / name);
         const std::vector<uint8_t> bytes(text.begin(), text.end());

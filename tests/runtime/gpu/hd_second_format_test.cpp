@@ -18,6 +18,7 @@
 #include "runtime/gpu/hdpack_image.h"
 #include "runtime/gpu/hdpack_names.h"
 #include "support/hd_texture_pack_support.h"
+#include "support/tools.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -219,7 +220,7 @@ TEST_F(HdSecondFormatTest, DumpsLandInThePackDumpsFolderAcrossAReload) {
 }
 
 TEST_F(HdSecondFormatTest, ARepaintedDumpIsAcquiredOnTheNextRun) {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is not installed";
+    if (!Tamarind::test::have_tool("convert")) GTEST_SKIP() << "imagemagick is not installed";
     const fs::path pack = dir / "pack";
     fs::create_directories(pack);
     configure(pack, 0, 1);
@@ -235,9 +236,7 @@ TEST_F(HdSecondFormatTest, ARepaintedDumpIsAcquiredOnTheNextRun) {
                                      original, error))
         << error;
     const fs::path painted = pack / "replacements" / files[0].filename();
-    ASSERT_EQ(std::system(("convert '" + files[0].string() + "' -negate -scale 200% PNG32:'" + painted.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(Tamarind::test::run_tool({"convert", files[0].string(), "-negate", "-scale", "200%", "PNG32:" + painted.string()}));
 
     reset_gpu();
     configure(pack, 1, 0);

@@ -15,6 +15,7 @@
 #include "hdpack_test_support.h"
 #include "runtime/gpu/hd_preload_run.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -172,14 +173,12 @@ TEST(DuckTextureDecode, FailedRecordsLeaveByTheRecordLimit) {
 }
 
 TEST(DuckTextureDecode, BudgetSizedImagesFitOneMoreFails) {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is not installed";
+    if (!Tamarind::test::have_tool("convert")) GTEST_SKIP() << "imagemagick is not installed";
     TempDir dir;
     const fs::path r = dir / "replacements";
     fs::create_directories(r);
-    ASSERT_EQ(std::system(("convert -size 4096x4096 xc:'#102030' PNG32:'" + (r / (c16_name(1) + ".png")).string() +
-                           "' && convert -size 4097x4096 xc:'#102030' PNG32:'" +
-                           (r / (c16_name(2) + ".png")).string() + "'").c_str()),
-              0);
+    ASSERT_TRUE(Tamarind::test::run_tool({"convert", "-size", "4096x4096", "xc:#102030", "PNG32:" + (r / (c16_name(1) + ".png")).string()}));
+    ASSERT_TRUE(Tamarind::test::run_tool({"convert", "-size", "4097x4096", "xc:#102030", "PNG32:" + (r / (c16_name(2) + ".png")).string()}));
     PackHandle p(dir.path());
     ASSERT_EQ(p->entries.size(), 2u);
     EXPECT_EQ(settle(p, 1), 1) << "4096 x 4096 is exactly 64 MiB";

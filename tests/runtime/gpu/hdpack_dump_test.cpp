@@ -11,6 +11,7 @@
 #include "runtime/gpu/hdpack_image.h"
 #include "hdpack_test_support.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -192,7 +193,7 @@ TEST(DuckTextureDumpPolicy, CheckpointsWaitASecondAndEvery256thCall) {
 }
 
 TEST(DuckTextureDumpPolicy, ARepaintedDumpReplacesOnTheNextRun) {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is not installed";
+    if (!Tamarind::test::have_tool("convert")) GTEST_SKIP() << "imagemagick is not installed";
     TempDir dir;
     auto vram = blank_vram();
     p4_texture(vram, 4);
@@ -207,7 +208,7 @@ TEST(DuckTextureDumpPolicy, ARepaintedDumpReplacesOnTheNextRun) {
     ASSERT_EQ(files.size(), 1u);
     fs::create_directories(dir / "replacements");
     const fs::path painted = dir / "replacements" / files[0].filename();
-    ASSERT_EQ(std::system(("convert '" + files[0].string() + "' -negate -scale 400% PNG32:'" + painted.string() + "'").c_str()), 0);
+    ASSERT_TRUE(Tamarind::test::run_tool({"convert", files[0].string(), "-negate", "-scale", "400%", "PNG32:" + painted.string()}));
 
     PackHandle next(dir.path());
     ASSERT_EQ(next->entries.size(), 1u);

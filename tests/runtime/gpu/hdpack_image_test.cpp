@@ -1,5 +1,8 @@
 // Replacement images: probe and decode under their caps, and the dump PNG
 // writer, checked against outside tools where they are installed.
+#include "platform/process.h"
+#include "support/tools.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,11 +27,8 @@ using Tamarind::test::write_file;
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+using Tamarind::test::run_tool;
+bool have(const char* tool) { return Tamarind::test::have_tool(tool); }
 
 // A PNG made of the signature and an IHDR only: enough for the header checks.
 std::vector<uint8_t> png_header(uint32_t w, uint32_t h) {
@@ -138,10 +138,10 @@ TEST(DuckTextureImage, StillWebpKeepsItsAlphaAndFailureEmptiesTheOutput) {
 TEST(DuckTextureImage, ToolMadeImagesDecodeToRgba) {
     if (!have("convert") || !have("cjpeg")) GTEST_SKIP() << "imagemagick or cjpeg is not installed";
     TempDir dir;
-    ASSERT_TRUE(run("convert -size 3x2 xc:gray50 -type Grayscale '" + (dir / "grey.png").string() + "'"));
-    ASSERT_TRUE(run("convert -size 3x2 xc:red -type Palette 'PNG8:" + (dir / "pal.png").string() + "'"));
+    ASSERT_TRUE(run_tool({"convert", "-size", "3x2", "xc:gray50", "-type", "Grayscale", (dir / "grey.png").string()}));
+    ASSERT_TRUE(run_tool({"convert", "-size", "3x2", "xc:red", "-type", "Palette", "PNG8:" + (dir / "pal.png").string()}));
     write_file(dir / "in.ppm", std::string("P6\n4 4\n255\n") + std::string(48, '\x80'));
-    ASSERT_TRUE(run("cjpeg -quality 95 -outfile '" + (dir / "a.jpg").string() + "' '" + (dir / "in.ppm").string() + "'"));
+    ASSERT_TRUE(run_tool({"cjpeg", "-quality", "95", "-outfile", (dir / "a.jpg").string(), (dir / "in.ppm").string()}));
     for (const char* name : {"grey.png", "pal.png"}) {
         const std::vector<uint8_t> b = bytes_of(read_file(dir / name));
         DecodedTextureImage d;
@@ -195,7 +195,7 @@ TEST(DuckTextureDump, OnePixelIsSeventyThreeBytes) {
     for (const auto& e : fs::directory_iterator(target.parent_path()))
         EXPECT_EQ(e.path().filename(), "one.png") << "no temporary file stays";
     if (have("pngcheck")) {
-        EXPECT_TRUE(run("pngcheck -q '" + target.string() + "'"));
+        EXPECT_TRUE(run_tool({"pngcheck", "-q", target.string()}));
     }
     const std::vector<uint8_t> bytes = bytes_of(f);
     DecodedTextureImage d;
@@ -215,7 +215,7 @@ TEST(DuckTextureDump, TwoStoredBlocksAndToolsAgree) {
     EXPECT_EQ(static_cast<unsigned char>(f[41 + 2 + 5 + 65535]), 0x01);
     EXPECT_EQ(static_cast<unsigned char>(f[41 + 2 + 5 + 65535 + 1]), 129);
     if (have("pngcheck")) {
-        EXPECT_TRUE(run("pngcheck -q '" + target.string() + "'"));
+        EXPECT_TRUE(run_tool({"pngcheck", "-q", target.string()}));
     }
     const std::vector<uint8_t> bytes = bytes_of(f);
     DecodedTextureImage d;
@@ -224,16 +224,14 @@ TEST(DuckTextureDump, TwoStoredBlocksAndToolsAgree) {
     EXPECT_EQ(d.pixels, im->pixels);
     if (have("convert")) {
         // An outside decoder reads the same pixels: compare one of them.
-        FILE* p = popen(("convert '" + target.string() + "' -format '%[pixel:p{1,0}]' info: 2>/dev/null").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char out[128] = {};
-        const bool got = std::fgets(out, sizeof out, p) != nullptr;
-        pclose(p);
-        ASSERT_TRUE(got);
+        const Tamarind::platform::ProcessResult r =
+            Tamarind::platform::run_process({"convert", target.string(), "-format", "%[pixel:p{1,0}]", "info:"});
+        ASSERT_TRUE(r.succeeded()) << Tamarind::platform::describe(r);
+        const std::string out = r.out;
         const uint8_t* px = &im->pixels[4];
         char want[128];
         std::snprintf(want, sizeof want, "srgba(%u,%u,%u,", px[0], px[1], px[2]);
-        EXPECT_EQ(std::string(out).rfind(want, 0), 0u) << out << " vs " << want;
+        EXPECT_EQ(out.rfind(want, 0), 0u) << out << " vs " << want;
     }
 }
 

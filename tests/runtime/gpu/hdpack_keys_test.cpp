@@ -1,4 +1,6 @@
 // Content hashes and replacement names of Duck-format packs.
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,14 +26,10 @@ std::vector<uint16_t> pattern_vram() {
 
 // The command-line tool's answer for a file, or "" when it cannot run.
 std::string xxhsum_h3(const std::filesystem::path& file) {
-    const std::string cmd = "xxhsum -H3 '" + file.string() + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {};
-    char line[512] = {};
-    const bool got = std::fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    if (!got) return {};
-    const char* eq = std::strstr(line, "= ");
+    const Tamarind::platform::ProcessResult r = Tamarind::platform::run_process({"xxhsum", "-H3", file.string()});
+    if (!r.succeeded()) return {};
+    const std::string line = r.out.substr(0, r.out.find('\n'));
+    const char* eq = std::strstr(line.c_str(), "= ");
     if (!eq) return {};
     std::string hex(eq + 2);
     while (!hex.empty() && (hex.back() == '\n' || hex.back() == ' ')) hex.pop_back();
