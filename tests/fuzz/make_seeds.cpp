@@ -1403,6 +1403,62 @@ void replay_file_seeds() {
     seed("replay_code_log", "unpaced.log", std::string("\x0a") + "3 L a.so\n3 L a.so\n");
 }
 
+// Launcher services: ROM patches (the first byte is the source's length),
+// start-from headers (replays and a machine-state header) and cover pictures.
+void launcher_service_seeds() {
+    const Bytes source = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
+    auto with_source = [&](const Bytes& patch) {
+        Bytes b = {uint8_t(source.size())};
+        b.insert(b.end(), source.begin(), source.end());
+        b.insert(b.end(), patch.begin(), patch.end());
+        return b;
+    };
+    const std::string ips = std::string("PATCH") + std::string("\0\0\2\0\2xy", 7) +
+                            std::string("\0\0\x0a\0\0\0\3z", 8) + "EOF";
+    seed("rom_patch", "ips", with_source(Bytes(ips.begin(), ips.end())));
+    const std::string ips32 = std::string("IPS32") + std::string("\0\0\0\1\0\1q", 7) + "EEOF";
+    seed("rom_patch", "ips32", with_source(Bytes(ips32.begin(), ips32.end())));
+    // BPS: source read 3, patch bytes "xy", target copy 3 back over them.
+    const Bytes target = {'A', 'B', 'C', 'x', 'y', 'x', 'y', 'x'};
+    Bytes bps = {'B', 'P', 'S', '1', 0x88, 0x88, 0x80, 0x88, 0x85, 'x', 'y', 0x8B, 0x86};
+    auto le32 = [](Bytes& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    le32(bps, crc32_compute(source.data(), source.size()));
+    le32(bps, crc32_compute(target.data(), target.size()));
+    le32(bps, crc32_compute(bps.data(), bps.size()));
+    seed("rom_patch", "bps", with_source(bps));
+
+    Tamarind::test::ReplayFixture power_on(2);
+    power_on.parts.product = "Ruckus\ncodegen=1234abcd\n";
+    seed("start_from", "power_on.psxrpl", power_on.bytes());
+    Tamarind::test::ReplayFixture named(1);
+    named.use_anchor(24);
+    named.parts.name = "Boss rush";
+    std::vector<uint32_t> pixels(4 * 2, 0xFF0000FFu);
+    named.parts.thumbnail = pixels.data();
+    named.parts.thumbnail_w = 4;
+    named.parts.thumbnail_h = 2;
+    seed("start_from", "named.psxrpl", named.bytes());
+    Bytes state;
+    for (uint32_t w : {0x50535842u, 13u, 0u, 0x80010000u, 0x1234ABCDu, 40u, 19u, 0u, 0u}) le32(state, w);
+    seed("start_from", "state_header", state);
+    Bytes thumb = {'P', 'S', 'T', 'H'};
+    le32(thumb, 2);
+    le32(thumb, 2);
+    thumb.resize(12 + 16, 0x7F);
+    seed("start_from", "thumb", thumb);
+
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 0, 0, 0, 1, 0};
+    png.resize(1024, 0);
+    seed("cover_picture", "png", png);
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xFF, 0xC4, 0, 2,
+                  0xFF, 0xC0, 0, 17, 8, 0, 200, 1, 44, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1,
+                  0xFF, 0xDA, 0, 2};
+    jpeg.resize(1500, 0x55);
+    seed("cover_picture", "jpeg", jpeg);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1446,6 +1502,7 @@ int main(int argc, char** argv) {
         netplay_plan_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
+        launcher_service_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -1,0 +1,48 @@
+// Start-from headers: the input is written as a replay, as a save state and
+// as its thumbnail companion in a save folder, then scanned. Rows stay within
+// the list, their texts are terminated, and a replay's thumbnail lies inside
+// its file.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+#include "harness.h"
+#include "launcher/launcher_start_from.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    Tamarind::fuzz::put("saves/replays/fuzz-boot-20260101-120000Z.psxrpl", data, size);
+    Tamarind::fuzz::put("saves/zovirarodu/state_0000ABCD_slot03.pst", data, size);
+    Tamarind::fuzz::put("saves/zovirarodu/state_0000ABCD_slot03.thumb", data, size);
+    const fs::path saves = Tamarind::fuzz::scratch() / "saves";
+
+    ReplayInfo info;
+    const bool accepted = read_replay(saves / "replays" / "fuzz-boot-20260101-120000Z.psxrpl", &info);
+    if (accepted && (info.frames == 0 || info.name.size() > 96)) __builtin_trap();
+    if (accepted && info.thumb_offset &&
+        uint64_t(info.thumb_offset) + 4ull * info.thumb_width * info.thumb_height > size) {
+        __builtin_trap();
+    }
+
+    static LauncherStartEntry rows[LAUNCHER_START_ROWS];
+    LauncherStartSummary summary;
+    const int n = psx_start_scan(saves.c_str(), Tamarind::fuzz::scratch().c_str(), rows, LAUNCHER_START_ROWS,
+                                 &summary);
+    if (n < 0 || n > 2) __builtin_trap();
+    for (int i = 0; i < n; ++i) {
+        const LauncherStartEntry& r = rows[i];
+        if (!std::memchr(r.label, 0, sizeof r.label) || !std::memchr(r.path, 0, sizeof r.path) ||
+            !std::memchr(r.thumb_path, 0, sizeof r.thumb_path)) {
+            __builtin_trap();
+        }
+        if (r.kind == LAUNCHER_START_REPLAY && r.thumb_path[0] &&
+            uint64_t(r.thumb_offset) + 4ull * r.thumb_width * r.thumb_height > size) {
+            __builtin_trap();
+        }
+        if (r.kind == LAUNCHER_START_STATE && r.thumb_path[0] &&
+            12ull + 4ull * r.thumb_width * r.thumb_height > size) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
