@@ -1,13 +1,20 @@
-// IPS/IPS32 and BPS appliers. A patch comes from the player, so every length
+// IPS/IPS32 and BPS appliers and the launch-time preparation of a patched
+// image. A patch comes from the player, so every length
 // and offset is checked against what is left before it is used, and the
 // output is bounded: IPS32 offsets and BPS sizes could otherwise ask for an
 // allocation of up to 2^64 bytes.
 #include "launcher/launcher_patches.h"
 
+#include "launcher/launcher_hashes.h"
 #include "runtime/disc/digest.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -228,6 +235,167 @@ int bps_apply(const uint8_t* source, size_t source_size, const uint8_t* patch, s
     if (crc32_compute(buf.data, target) != target_crc) return 0;
     buf.size = target;
     return hand_over(buf, out, out_size);
+}
+
+}  // extern "C"
+
+// ---- Launch-time preparation ----
+
+namespace {
+
+template <size_t N>
+void set_text(char (&field)[N], const char* text) {
+    std::snprintf(field, N, "%s", text ? text : "");
+}
+
+// The whole file, refused above the output limit (no ROM or patch is that
+// large).
+bool read_whole(const char* path, std::vector<uint8_t>* out) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t buf[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(buf, 1, sizeof buf, f);
+        out->insert(out->end(), buf, buf + got);
+        if (out->size() > ROM_PATCH_MAX_OUTPUT) ok = false;
+        if (got < sizeof buf || !ok) break;
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+void forget_cache(LauncherRomPatch* p) {
+    p->cache_path[0] = '\0';
+    p->cache_sha1[0] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+void launcher_rom_patch_set(LauncherRomPatch* p, const char* path) {
+    if (!p || !p->offered) return;
+    set_text(p->patch_path, path);
+    p->enabled = p->patch_path[0] ? 1 : 0;
+    forget_cache(p);
+    p->status[0] = '\0';
+}
+
+void launcher_rom_patch_clear(LauncherRomPatch* p) {
+    if (!p) return;
+    p->enabled = 0;
+    p->patch_path[0] = p->prepared_source[0] = p->prepared_sha1[0] = p->prepared_crc[0] = '\0';
+    forget_cache(p);
+    p->status[0] = '\0';
+}
+
+void launcher_rom_patch_toggle(LauncherRomPatch* p) {
+    if (!p || !p->offered) return;
+    if (!p->patch_path[0]) {
+        p->enabled = 0;
+        set_text(p->status, "Select a patch file first.");
+        return;
+    }
+    p->enabled = !p->enabled;
+    forget_cache(p);
+}
+
+int launcher_rom_patch_cache_name(const char* folder, const char* rom_sha1, const char* patch_sha1,
+                                  const char* rom_path, char* out, size_t out_size) {
+    if (!folder || !rom_sha1 || !patch_sha1 || !out || out_size == 0) return 0;
+    out[0] = '\0';
+    const size_t n = std::strlen(folder);
+    const char* sep = n && (folder[n - 1] == '/' || folder[n - 1] == '\\') ? "" : "/";
+    const char* ext = ".rom";
+    if (rom_path) {
+        const char* base = rom_path;
+        for (const char* c = rom_path; *c; ++c) {
+            if (*c == '/' || *c == '\\') base = c + 1;
+        }
+        const char* dot = std::strrchr(base, '.');
+        if (dot && std::strlen(dot) <= 12) ext = dot;
+    }
+    const std::string name = std::string(folder) + sep + rom_sha1 + "-" + patch_sha1 + ext;
+    if (name.size() >= ROM_PATCH_PATH_BYTES || name.size() + 1 > out_size) return 0;
+    std::memcpy(out, name.c_str(), name.size() + 1);
+    return 1;
+}
+
+int launcher_rom_patch_prepare(LauncherRomPatch* p) {
+    if (!p) return 1;
+    if (!p->offered || !p->enabled) {
+        forget_cache(p);
+        set_text(p->prepared_source, p->rom_path);
+        p->prepared_sha1[0] = p->prepared_crc[0] = '\0';
+        return 1;
+    }
+    if (!p->rom_chosen || p->rom_verified != 1 || !p->rom_sha1[0]) {
+        set_text(p->status, "The source ROM must verify before applying a patch.");
+        return 0;
+    }
+    if (!p->patch_path[0] || !p->cache_dir || !p->cache_dir[0]) {
+        set_text(p->status, "Patch file or cache directory is unavailable.");
+        return 0;
+    }
+    std::vector<uint8_t> rom, patch;
+    if (!read_whole(p->rom_path, &rom) || !read_whole(p->patch_path, &patch)) {
+        set_text(p->status, "Could not read the source ROM or patch file.");
+        return 0;
+    }
+    uint8_t* image = nullptr;
+    size_t image_size = 0;
+    if (!rom_patch_apply(rom.data(), rom.size(), patch.data(), patch.size(), &image, &image_size)) {
+        set_text(p->status, "Patch rejected: wrong source, invalid data, or checksum failure.");
+        return 0;
+    }
+    struct Freed {
+        uint8_t* p;
+        ~Freed() { std::free(p); }
+    } freed{image};
+    uint8_t digest[20];
+    char patch_sha1[41], image_sha1[41];
+    tamui_sha1_compute(patch.data(), patch.size(), digest);
+    tamui_sha1_hex(digest, patch_sha1);
+    tamui_sha1_compute(image, image_size, digest);
+    tamui_sha1_hex(digest, image_sha1);
+    // Hex digits in either case name the same digest.
+    if (p->expected_sha1 && p->expected_sha1[0] && strcasecmp(p->expected_sha1, image_sha1) != 0) {
+        set_text(p->status, "This executable was built for a different patch release.");
+        return 0;
+    }
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", crc32_compute(image, image_size));
+    char name[ROM_PATCH_PATH_BYTES];
+    if (!launcher_rom_patch_cache_name(p->cache_dir, p->rom_sha1, patch_sha1, p->rom_path, name, sizeof name) ||
+        std::strlen(name) + 4 >= 520) {
+        set_text(p->status, "The patched-ROM cache path is too long.");
+        return 0;
+    }
+    const std::string temp = std::string(name) + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool written = f && (image_size == 0 || std::fwrite(image, 1, image_size, f) == image_size);
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+        std::remove(temp.c_str());
+        set_text(p->status, "Could not write the patched-ROM cache.");
+        return 0;
+    }
+    // rename replaces the old cache file in one step.
+    if (std::rename(temp.c_str(), name) != 0) {
+        std::remove(temp.c_str());
+        set_text(p->status, "Could not publish the patched-ROM cache.");
+        return 0;
+    }
+    set_text(p->cache_path, name);
+    set_text(p->cache_sha1, image_sha1);
+    set_text(p->prepared_sha1, image_sha1);
+    set_text(p->prepared_crc, crc);
+    set_text(p->prepared_source, p->rom_path);
+    set_text(p->status, "Patch prepared and checksum-verified.");
+    return 1;
 }
 
 }  // extern "C"

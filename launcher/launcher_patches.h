@@ -28,6 +28,51 @@ int bps_apply(const uint8_t* source, size_t source_size, const uint8_t* patch, s
 /* ROM_PATCH_IPS, ROM_PATCH_IPS32, ROM_PATCH_BPS or ROM_PATCH_UNKNOWN. */
 int ips_detect_format(const uint8_t* patch, size_t patch_size);
 
+/* The patch choice of a cartridge game and the image prepared from it:
+ * the settings' fields, the model's, the host's and the verified ROM's, as
+ * the launch-time preparation reads and writes them. */
+enum { ROM_PATCH_PATH_BYTES = 512, ROM_PATCH_STATUS_BYTES = 256 };
+
+typedef struct LauncherRomPatch {
+    /* settings (persisted) */
+    int32_t enabled;
+    char patch_path[ROM_PATCH_PATH_BYTES];
+    char prepared_source[ROM_PATCH_PATH_BYTES]; /* the ROM the cache was built from */
+    char prepared_sha1[41];                     /* of the patched image */
+    char prepared_crc[9];                       /* "%08x" of the patched image */
+    /* model */
+    char status[ROM_PATCH_STATUS_BYTES];
+    char cache_path[ROM_PATCH_PATH_BYTES];
+    char cache_sha1[41];
+    /* host game record */
+    int32_t offered;
+    const char* cache_dir;
+    const char* expected_sha1; /* null or empty: not checked */
+    /* the chosen ROM */
+    int32_t rom_chosen;
+    char rom_path[ROM_PATCH_PATH_BYTES];
+    int32_t rom_verified; /* 1 verified */
+    char rom_sha1[41];
+} LauncherRomPatch;
+
+/* Where patches are offered: stores the path (null = empty), patching on
+ * exactly when it is not empty; forgets the prepared cache and the status. */
+void launcher_rom_patch_set(LauncherRomPatch* p, const char* path);
+/* Patching off; the patch path and every prepared field cleared. */
+void launcher_rom_patch_clear(LauncherRomPatch* p);
+/* Where patches are offered: flips the switch when a patch is chosen, else
+ * leaves it off with "Select a patch file first.". */
+void launcher_rom_patch_toggle(LauncherRomPatch* p);
+/* Before a launch: 1 ready (the cache file published, or no patch applies),
+ * 0 refused with the reason in the status line and the prepared fields as
+ * they were. 1 for a null record. */
+int launcher_rom_patch_prepare(LauncherRomPatch* p);
+/* The cache file's name: folder, ROM SHA-1, "-", patch SHA-1 and the ROM's
+ * extension (".rom" when it has none of at most 12 characters); 0 when it
+ * would be 512 characters or more. */
+int launcher_rom_patch_cache_name(const char* folder, const char* rom_sha1, const char* patch_sha1,
+                                  const char* rom_path, char* out, size_t out_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,13 +1,18 @@
 // IPS, IPS32 and BPS patches: records, runs, end markers, growth past the
 // source, refusals of damaged patches, BPS checksums and overlapping target
-// copies, and outputs too large to allocate.
+// copies, outputs too large to allocate; and the launch-time preparation of
+// a patched image with its cache file.
 #include "launcher/launcher_patches.h"
 
 #include "runtime/disc/digest.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -249,3 +254,143 @@ TEST(BpsPatches, DamagedPatchesRefused) {
 }
 
 }  // namespace
+
+// ---- Launch-time preparation ----
+
+namespace prep {
+
+using Tamarind::test::TempDir;
+
+struct Prepared {
+    TempDir dir;
+    LauncherRomPatch p{};
+    std::string cache = (dir / "cache").string();
+    Prepared() {
+        std::filesystem::create_directories(cache);
+        p.offered = 1;
+        p.cache_dir = cache.c_str();
+        p.rom_chosen = 1;
+        p.rom_verified = 1;
+        std::snprintf(p.rom_sha1, sizeof p.rom_sha1, "%s", "1111111111111111111111111111111111111111");
+        const std::string rom = (dir / "game.smc").string();
+        Tamarind::test::write_file(rom, "0123456789");
+        std::snprintf(p.rom_path, sizeof p.rom_path, "%s", rom.c_str());
+    }
+    void patch_file(const Bytes& b) {
+        const std::string path = (dir / "fix.ips").string();
+        Tamarind::test::write_file(path, std::string(b.begin(), b.end()));
+        launcher_rom_patch_set(&p, path.c_str());
+    }
+};
+
+TEST(RomPatchPrepare, CacheNames) {
+    const struct {
+        const char* folder;
+        const char* rom;
+        const char* name;
+    } cases[] = {
+        {"C:\\cache\\", "D:\\roms\\game.smc", "C:\\cache\\aaa-bbb.smc"},
+        {"/cache", "/roms/game.smc", "/cache/aaa-bbb.smc"},
+        {"/cache/", "/roms/game", "/cache/aaa-bbb.rom"},
+        {"/cache", "/roms.d/game", "/cache/aaa-bbb.rom"},
+        {"/cache", "/roms/game.abcdefghijkl", "/cache/aaa-bbb.rom"},
+        {"/cache", "/roms/game.abcdefghijk", "/cache/aaa-bbb.abcdefghijk"},
+    };
+    for (const auto& c : cases) {
+        char out[512];
+        ASSERT_EQ(launcher_rom_patch_cache_name(c.folder, "aaa", "bbb", c.rom, out, sizeof out), 1) << c.rom;
+        EXPECT_STREQ(out, c.name) << c.rom;
+    }
+    char out[512];
+    const std::string deep(500, 'd');
+    EXPECT_EQ(launcher_rom_patch_cache_name(deep.c_str(), "aaa", "bbb", "/r/g.smc", out, sizeof out), 0);
+}
+
+TEST(RomPatchPrepare, PublishesTheCheckedImage) {
+    Prepared s;
+    Bytes patch = bytes("PATCH");
+    record(patch, 0, bytes("AB"));
+    s.patch_file(patch);
+    ASSERT_EQ(s.p.enabled, 1);
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    EXPECT_STREQ(s.p.status, "Patch prepared and checksum-verified.");
+    EXPECT_EQ(Tamarind::test::read_file(s.p.cache_path), "AB23456789");
+    EXPECT_EQ(std::string(s.p.cache_path).rfind(s.cache + "/1111111111111111111111111111111111111111-", 0), 0u);
+    EXPECT_EQ(std::string(s.p.cache_path).substr(std::strlen(s.p.cache_path) - 4), ".smc");
+    EXPECT_FALSE(std::filesystem::exists(std::string(s.p.cache_path) + ".tmp"));
+    uint8_t d[20];
+    const std::string image = "AB23456789";
+    psx_sha1_compute(image.data(), image.size(), d);
+    char hex[41];
+    psx_digest_hex(d, 20, hex);
+    EXPECT_STREQ(s.p.prepared_sha1, hex);
+    EXPECT_STREQ(s.p.cache_sha1, hex);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", crc32_compute(image.data(), image.size()));
+    EXPECT_STREQ(s.p.prepared_crc, crc);
+    EXPECT_STREQ(s.p.prepared_source, s.p.rom_path);
+}
+
+TEST(RomPatchPrepare, Refusals) {
+    Bytes good = bytes("PATCH");
+    record(good, 0, bytes("AB"));
+    const struct {
+        const char* what;
+        void (*change)(Prepared&);
+        const char* status;
+    } cases[] = {
+        {"unverified ROM", [](Prepared& s) { s.p.rom_verified = 0; },
+         "The source ROM must verify before applying a patch."},
+        {"no ROM SHA-1", [](Prepared& s) { s.p.rom_sha1[0] = '\0'; },
+         "The source ROM must verify before applying a patch."},
+        {"no cache folder", [](Prepared& s) { s.p.cache_dir = ""; }, "Patch file or cache directory is unavailable."},
+        {"missing ROM", [](Prepared& s) { std::filesystem::remove(s.p.rom_path); },
+         "Could not read the source ROM or patch file."},
+        {"bad patch", [](Prepared& s) { s.patch_file(bytes("PATCX" "EOF")); },
+         "Patch rejected: wrong source, invalid data, or checksum failure."},
+        {"other release", [](Prepared& s) { s.p.expected_sha1 = "0000000000000000000000000000000000000000"; },
+         "This executable was built for a different patch release."},
+        {"cache folder missing", [](Prepared& s) { std::filesystem::remove_all(s.cache); },
+         "Could not write the patched-ROM cache."},
+    };
+    for (const auto& c : cases) {
+        Prepared s;
+        s.patch_file(good);
+        std::snprintf(s.p.prepared_sha1, sizeof s.p.prepared_sha1, "%s", "earlier");
+        std::snprintf(s.p.prepared_crc, sizeof s.p.prepared_crc, "%s", "1234abcd");
+        c.change(s);
+        EXPECT_EQ(launcher_rom_patch_prepare(&s.p), 0) << c.what;
+        EXPECT_STREQ(s.p.status, c.status) << c.what;
+        EXPECT_STREQ(s.p.prepared_sha1, "earlier") << c.what << ": the prepared fields stay";
+        EXPECT_STREQ(s.p.prepared_crc, "1234abcd") << c.what;
+    }
+}
+
+TEST(RomPatchPrepare, SwitchedOffAndChoices) {
+    Prepared s;
+    launcher_rom_patch_toggle(&s.p);
+    EXPECT_EQ(s.p.enabled, 0);
+    EXPECT_STREQ(s.p.status, "Select a patch file first.");
+    EXPECT_EQ(launcher_rom_patch_prepare(&s.p), 1);
+    EXPECT_STREQ(s.p.prepared_source, s.p.rom_path) << "the unpatched ROM is the launch source";
+    EXPECT_STREQ(s.p.cache_path, "");
+
+    s.patch_file(bytes("PATCHEOF"));
+    std::snprintf(s.p.cache_path, sizeof s.p.cache_path, "%s", "/old");
+    launcher_rom_patch_toggle(&s.p);
+    EXPECT_EQ(s.p.enabled, 0);
+    EXPECT_STREQ(s.p.cache_path, "") << "toggling forgets the prepared cache";
+    launcher_rom_patch_toggle(&s.p);
+    EXPECT_EQ(s.p.enabled, 1);
+    launcher_rom_patch_set(&s.p, nullptr);
+    EXPECT_EQ(s.p.enabled, 0);
+    launcher_rom_patch_clear(&s.p);
+    EXPECT_STREQ(s.p.patch_path, "");
+
+    LauncherRomPatch not_offered{};
+    launcher_rom_patch_set(&not_offered, "/p.ips");
+    EXPECT_STREQ(not_offered.patch_path, "") << "a host without patches keeps none";
+    EXPECT_EQ(launcher_rom_patch_prepare(nullptr), 1);
+}
+
+}  // namespace prep
