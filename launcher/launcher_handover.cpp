@@ -89,6 +89,11 @@ int psx_start_from_apply(const PsxStartChoice* choice, int clear_only) {
     return 1;
 }
 
+void psx_start_from_on_close(int start_from_on, int end, int netplay_session, const PsxStartChoice* choice) {
+    if (!start_from_on) return;
+    psx_start_from_apply(choice, end != PSX_LAUNCHER_END_PLAY || netplay_session ? 1 : 0);
+}
+
 void psx_start_handover_reset_for_test(void) { g_set_by_us[0] = g_set_by_us[1] = false; }
 
 }  // extern "C"

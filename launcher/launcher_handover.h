@@ -47,6 +47,15 @@ void psx_start_from_vars(const PsxStartChoice* choice, int clear_only, PsxStartV
  * kept unless a hand-over replaces it. Answers 1. */
 int psx_start_from_apply(const PsxStartChoice* choice, int clear_only);
 
+/* How the launcher window ended. */
+enum { PSX_LAUNCHER_END_PLAY = 0, PSX_LAUNCHER_END_RELAUNCH = 1, PSX_LAUNCHER_END_OTHER = 2 };
+
+/* The hand-over when the launcher closes, with the selection already synced
+ * by the model: only with the start-from list on; play hands the choice over
+ * unless a netplay session starts (always from power-on); every other end
+ * clears what an earlier hand-over set. */
+void psx_start_from_on_close(int start_from_on, int end, int netplay_session, const PsxStartChoice* choice);
+
 /* Tests: forget which values earlier hand-overs set. */
 void psx_start_handover_reset_for_test(void);
 

@@ -420,4 +420,15 @@ int psx_start_scan(const char* saves, const char* root, LauncherStartEntry* out,
     return n;
 }
 
+void psx_start_from_load_into(int start_from_on, const char* root, const char* saves, LauncherStartEntriesSink sink,
+                              void* user) {
+    if (!start_from_on || !sink) return;
+    static LauncherStartEntry rows[LAUNCHER_START_ROWS];
+    char folder[4096];
+    psx_start_saves_folder(root, saves, folder, sizeof folder);
+    LauncherStartSummary summary{};
+    const int n = psx_start_scan(folder, root ? root : "", rows, LAUNCHER_START_ROWS, &summary);
+    sink(user, rows, n, &summary);
+}
+
 }  // extern "C"

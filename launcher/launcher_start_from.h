@@ -54,6 +54,15 @@ int psx_start_scan(const char* saves, const char* root, LauncherStartEntry* out,
  * (root null counts as empty). The text is written into out (cut to fit). */
 void psx_start_saves_folder(const char* root, const char* saves, char* out, int out_size);
 
+/* Where the list goes: the model keeps at most 48 rows and resets its
+ * selection to power-on. */
+typedef void (*LauncherStartEntriesSink)(void* user, const LauncherStartEntry* rows, int count,
+                                         const LauncherStartSummary* summary);
+/* The scan the launcher runs once as it opens, only with the start-from
+ * list on: saves null means root/"saves"; the rows go to the sink. */
+void psx_start_from_load_into(int start_from_on, const char* root, const char* saves, LauncherStartEntriesSink sink,
+                              void* user);
+
 #ifdef __cplusplus
 }
 

@@ -83,3 +83,22 @@ TEST_F(StartHandover, ValuesWithoutTouchingTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartHandover, OnClose) {
+    const PsxStartChoice slot{PSX_START_SLOT, 4, nullptr};
+    psx_start_from_on_close(1, PSX_LAUNCHER_END_PLAY, 1, &slot);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "a netplay session starts from power-on";
+    psx_start_from_on_close(0, PSX_LAUNCHER_END_PLAY, 0, &slot);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "without the start-from list nothing is handed over";
+    psx_start_from_on_close(1, PSX_LAUNCHER_END_PLAY, 0, &slot);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "4");
+    psx_start_from_on_close(1, PSX_LAUNCHER_END_RELAUNCH, 0, &slot);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "a relaunch clears";
+    psx_start_from_on_close(1, PSX_LAUNCHER_END_PLAY, 0, &slot);
+    psx_start_from_on_close(1, PSX_LAUNCHER_END_OTHER, 0, &slot);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "an end without play clears";
+}
+
+}  // namespace

@@ -189,6 +189,31 @@ TEST(StartFromScan, NoSaveFolder) {
     EXPECT_EQ(psx_start_scan(f.saves.c_str(), f.root.c_str(), &row, 0, &s), 0);
 }
 
+TEST(StartFromScan, LoadIntoTheModelsSink) {
+    Folder f;
+    state(f.saves / "zovirarodu" / "state_0000ABCD_slot01.pst", 900);
+    struct Got {
+        int calls = 0, count = -1;
+        LauncherStartSummary summary{};
+        std::string first;
+    } got;
+    auto sink = [](void* user, const LauncherStartEntry* rows, int count, const LauncherStartSummary* summary) {
+        Got& g = *static_cast<Got*>(user);
+        ++g.calls;
+        g.count = count;
+        g.summary = *summary;
+        if (count) g.first = rows[0].label;
+    };
+    psx_start_from_load_into(0, f.root.c_str(), nullptr, sink, &got);
+    EXPECT_EQ(got.calls, 0) << "the start-from list is off";
+    psx_start_from_load_into(1, f.root.c_str(), nullptr, sink, &got);
+    EXPECT_EQ(got.calls, 1);
+    EXPECT_EQ(got.count, 1) << "root/saves by default";
+    EXPECT_EQ(got.first, "Slot 2");
+    psx_start_from_load_into(1, f.root.c_str(), (f.root / "elsewhere").c_str(), sink, &got);
+    EXPECT_EQ(got.count, 0);
+}
+
 // A name with no UTF-8 form is passed over; the rest of the list stays.
 TEST(StartFromScan, NameThatIsNotUtf8IsSkipped) {
     Folder f;
