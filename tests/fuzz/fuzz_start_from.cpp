@@ -11,10 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
+    const fs::path saves = Tamarind::fuzz::scratch() / "saves";
+    static const bool made = fs::create_directories(saves / "replays") && fs::create_directories(saves / "zovirarodu");
+    (void)made;
     Tamarind::fuzz::put("saves/replays/fuzz-boot-20260101-120000Z.psxrpl", data, size);
     Tamarind::fuzz::put("saves/zovirarodu/state_0000ABCD_slot03.pst", data, size);
     Tamarind::fuzz::put("saves/zovirarodu/state_0000ABCD_slot03.thumb", data, size);
-    const fs::path saves = Tamarind::fuzz::scratch() / "saves";
 
     ReplayInfo info;
     const bool accepted = read_replay(saves / "replays" / "fuzz-boot-20260101-120000Z.psxrpl", &info);
