@@ -6,6 +6,7 @@
 #include "launcher/launcher_cover_art.h"
 
 #include "platform/process.h"
+#include "platform/regular_file.h"
 
 #include <sys/stat.h>
 
@@ -262,12 +263,9 @@ int launcher_cover_check_file(const char* path, int* width, int* height) {
     if (width) *width = 0;
     if (height) *height = 0;
     if (!path) return 0;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    std::vector<uint8_t> bytes(kMaxPicture + 1);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return launcher_cover_check_bytes(bytes.data(), got, width, height);
+    std::string bytes;
+    if (!Tamarind::platform::read_regular_file(path, bytes, nullptr, kMaxPicture)) return 0;
+    return launcher_cover_check_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), width, height);
 }
 
 int launcher_cover_fetch_sync(const char* t, const char* const* serials, int count, const char* destination,

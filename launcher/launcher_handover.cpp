@@ -3,7 +3,10 @@
 // and setenv while another thread reads the environment is a glibc race.
 #include "launcher/launcher_handover.h"
 
+#include "platform/regular_file.h"
 #include "runtime/core/switches.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,11 +37,17 @@ void hand_over(PsxSwitchId id, const char* value, bool& ours) {
 }  // namespace
 
 bool codegen_hash_in(const fs::path& file, uint32_t* out) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
+    const int fd = Tamarind::platform::open_regular_file(file, nullptr);
+    if (fd < 0) return false;
     char text[kExamined + 1];
-    const size_t got = std::fread(text, 1, kExamined, f);
-    std::fclose(f);
+    size_t got = 0;
+    while (got < kExamined) {
+        const ssize_t n = ::read(fd, text + got, kExamined - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
     text[got] = '\0';
     const size_t name_len = std::strlen(kName);
     // A NUL inside the bytes ends the text the search sees, as it would a

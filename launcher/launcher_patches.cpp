@@ -6,6 +6,7 @@
 #include "launcher/launcher_patches.h"
 
 #include "launcher/launcher_hashes.h"
+#include "platform/regular_file.h"
 #include "runtime/disc/digest.h"
 
 #include <strings.h>
@@ -249,22 +250,9 @@ void set_text(char (&field)[N], const char* text) {
 }
 
 // The whole file, refused above the output limit (no ROM or patch is that
-// large).
-bool read_whole(const char* path, std::vector<uint8_t>* out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buf[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t got = std::fread(buf, 1, sizeof buf, f);
-        out->insert(out->end(), buf, buf + got);
-        if (out->size() > ROM_PATCH_MAX_OUTPUT) ok = false;
-        if (got < sizeof buf || !ok) break;
-    }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    return ok;
+// large) and when it is not a regular file.
+bool read_whole(const char* path, std::string* out) {
+    return Tamarind::platform::read_regular_file(path, *out, nullptr, ROM_PATCH_MAX_OUTPUT);
 }
 
 void forget_cache(LauncherRomPatch* p) {
@@ -340,14 +328,16 @@ int launcher_rom_patch_prepare(LauncherRomPatch* p) {
         set_text(p->status, "Patch file or cache directory is unavailable.");
         return 0;
     }
-    std::vector<uint8_t> rom, patch;
-    if (!read_whole(p->rom_path, &rom) || !read_whole(p->patch_path, &patch)) {
+    std::string rom_bytes, patch_bytes;
+    if (!read_whole(p->rom_path, &rom_bytes) || !read_whole(p->patch_path, &patch_bytes)) {
         set_text(p->status, "Could not read the source ROM or patch file.");
         return 0;
     }
     uint8_t* image = nullptr;
     size_t image_size = 0;
-    if (!rom_patch_apply(rom.data(), rom.size(), patch.data(), patch.size(), &image, &image_size)) {
+    const auto* rom = reinterpret_cast<const uint8_t*>(rom_bytes.data());
+    const auto* patch = reinterpret_cast<const uint8_t*>(patch_bytes.data());
+    if (!rom_patch_apply(rom, rom_bytes.size(), patch, patch_bytes.size(), &image, &image_size)) {
         set_text(p->status, "Patch rejected: wrong source, invalid data, or checksum failure.");
         return 0;
     }
@@ -357,7 +347,7 @@ int launcher_rom_patch_prepare(LauncherRomPatch* p) {
     } freed{image};
     uint8_t digest[20];
     char patch_sha1[41], image_sha1[41];
-    tamui_sha1_compute(patch.data(), patch.size(), digest);
+    tamui_sha1_compute(patch, patch_bytes.size(), digest);
     tamui_sha1_hex(digest, patch_sha1);
     tamui_sha1_compute(image, image_size, digest);
     tamui_sha1_hex(digest, image_sha1);

@@ -5,11 +5,13 @@
 #include "launcher/launcher_start_from.h"
 
 #include "launcher/launcher_handover.h"
+#include "platform/regular_file.h"
 #include "runtime/bios/boot_state.h"
 #include "state/replay_file.h"
 #include "state/savestate_slots.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +47,16 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Only regular files are read: a named pipe in the save folder would stall
+// the launcher's thread at the open.
+File open_file(const fs::path& p) {
+    const int fd = Tamarind::platform::open_regular_file(p, nullptr);
+    if (fd < 0) return File();
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return File(f);
+}
 
 uint32_t le32(const uint8_t* p) { return replay_file_le32(p); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -131,7 +143,7 @@ bool parse_state_name(const std::string& name, uint32_t* game, int* disc, int* s
 bool state_file(const fs::path& path, StateFile* out) {
     uint64_t size = 0;
     if (!file_status(path, &size, &out->time) || size == 0) return false;
-    File f(std::fopen(path.c_str(), "rb"));
+    File f = open_file(path);
     uint8_t head[BOOT_STATE_HEADER_BYTES];
     if (!f || std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
     BootStateHeader h;
@@ -145,7 +157,7 @@ void state_thumbnail(const fs::path& state, LauncherStartEntry* row) {
     thumb.replace_extension(".thumb");
     std::string text;
     if (!to_utf8(thumb, &text) || text.size() >= sizeof row->thumb_path) return;
-    File f(std::fopen(thumb.c_str(), "rb"));
+    File f = open_file(thumb);
     uint8_t head[SAVESTATE_THUMB_HEADER];
     if (!f || std::fread(head, 1, sizeof head, f.get()) != sizeof head) return;
     const uint32_t w = le32(head + 4), h = le32(head + 8);
@@ -320,7 +332,7 @@ bool read_replay(const fs::path& path, ReplayInfo* info) {
     uint64_t size = 0;
     int64_t time = 0;
     if (!file_status(path, &size, &time) || size == 0) return false;
-    File f(std::fopen(path.c_str(), "rb"));
+    File f = open_file(path);
     if (!f) return false;
     uint8_t h[REPLAY_HEADER_BYTES];
     if (std::fread(h, 1, sizeof h, f.get()) != sizeof h) return false;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <cstring>
@@ -175,6 +176,20 @@ TEST(StartFromScan, EqualTimesInPathOrderAndThumbnails) {
     EXPECT_EQ(rows[0].thumb_height, 96u);
     EXPECT_STREQ(rows[1].thumb_path, "") << "a short companion leaves the row without a thumbnail";
     EXPECT_STREQ(rows[2].thumb_path, "");
+}
+
+// Named pipes where a thumbnail and the hash header would be are passed over
+// without waiting for a writer.
+TEST(StartFromScan, PipesAreNotRead) {
+    Folder f;
+    state(f.saves / "zovirarodu" / "state_0000ABCD_slot01.pst", 900);
+    ASSERT_EQ(::mkfifo((f.saves / "zovirarodu" / "state_0000ABCD_slot01.thumb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((f.root / "overlay_codegen_hash.h").c_str(), 0600), 0);
+    LauncherStartSummary s;
+    const auto rows = f.scan(&s);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].thumb_path, "");
+    EXPECT_EQ(s.build_known, 0u);
 }
 
 TEST(StartFromScan, NoSaveFolder) {
