@@ -17,6 +17,8 @@ PACKAGES=(
   imagemagick webp libjpeg-turbo-progs xxhash pngcheck
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   zip unzip p7zip-full
+  # the launcher's cover download tool, and the certificate its loopback test makes
+  curl openssl
   # screenshots and shaders of the OpenGL presenter
   glslang-tools
   universal-ctags
