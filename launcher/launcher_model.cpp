@@ -4,6 +4,7 @@
 #include "launcher/launcher_system_profiles.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -438,6 +439,23 @@ namespace {
 
 const char* noun_of(const LauncherModel* m) { return m->media_noun && m->media_noun[0] ? m->media_noun : "ROM"; }
 
+// Appends one formatted line and its line feed, cut at the buffer's end.
+__attribute__((format(printf, 4, 5))) void append_line(char* buffer, size_t size, size_t& used, const char* form,
+                                                       ...) {
+    for (int part = 0; part < 2 && used + 1 < size; ++part) {
+        int n = 0;
+        if (part == 0) {
+            va_list args;
+            va_start(args, form);
+            n = std::vsnprintf(buffer + used, size - used, form, args);
+            va_end(args);
+        } else {
+            n = std::snprintf(buffer + used, size - used, "\n");
+        }
+        if (n > 0) used = std::min(size - 1, used + static_cast<size_t>(n));
+    }
+}
+
 bool disc_in_range(const LauncherModel* m, int i) { return m && i >= 0 && i < m->disc_count; }
 
 // The refused-serial note, or an empty text when there is none.
@@ -482,6 +500,46 @@ int launcher_model_rom_headline(const LauncherModel* model, char* buffer, size_t
     default: form = model->rom_chosen ? "%s not recognized" : "No %s loaded"; break;
     }
     return std::snprintf(buffer, size, form, n);
+}
+
+bool launcher_model_rom_has_fingerprint(const LauncherModel* model) {
+    const RecompLauncherCGameInfo* g = model ? model->host : nullptr;
+    if (!g) return false;
+    if (g->rom_has_crc32 && g->rom_crc32 != 0) return true;
+    if (g->rom_sha256 && g->rom_sha256_count > 0) return true;
+    if (g->rom_sha1) {
+        for (uint64_t i = 0; i < g->rom_sha1_count; ++i) {
+            if (g->rom_sha1[i] && g->rom_sha1[i][0]) return true;
+        }
+    }
+    if (g->known_dumps) {
+        for (int i = 0; i < g->known_dump_count; ++i) {
+            const RomDumpInfo& d = g->known_dumps[i];
+            const bool any = (d.sha256 && d.sha256[0]) || (d.sha1 && d.sha1[0]) || (d.crc32 && d.crc32[0]);
+            if (d.accepted && any) return true;
+        }
+    }
+    return false;
+}
+
+int launcher_model_rom_report(const LauncherModel* model, char* buffer, size_t size) {
+    if (!buffer || !size) return 0;
+    buffer[0] = '\0';
+    if (!model) return 0;
+    size_t used = 0;
+    char headline[64];
+    launcher_model_rom_headline(model, headline, sizeof headline);
+    append_line(buffer, size, used, "%s: %s", model->title ? model->title : "", headline);
+    append_line(buffer, size, used, "File: %s", model->rom_chosen ? model->rom_path : "(none)");
+    if (model->rom_sha256[0]) {
+        append_line(buffer, size, used, "SHA-256: %s", model->rom_sha256);
+        append_line(buffer, size, used, "SHA-1: %s", model->rom_sha1);
+        append_line(buffer, size, used, "CRC32: %s", model->rom_crc32);
+    }
+    if (model->rom_identity[0]) append_line(buffer, size, used, "Identified as: %s", model->rom_identity);
+    if (model->rom_requirement[0]) append_line(buffer, size, used, "Required: %s", model->rom_requirement);
+    if (model->rom_note[0]) append_line(buffer, size, used, "%s", model->rom_note);
+    return static_cast<int>(used);
 }
 
 // ---- Discs ----

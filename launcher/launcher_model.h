@@ -134,6 +134,11 @@ struct LauncherModel {
     char prepared_path[512];  // replaces the chosen path when set
     int rom_verdict;          // 1 verified .. 6 unreadable
     char rom_identity[128];
+    char rom_sha256[65];
+    char rom_sha1[41];
+    char rom_crc32[9];
+    char rom_requirement[256];  // the host's requirement description
+    char rom_note[256];         // the verification note
 
     // ---- Disc roster ----
     const RecompLauncherCDisc* discs;
@@ -210,6 +215,9 @@ const char* launcher_model_rom_path(LauncherModel* model);
 const char* launcher_model_effective_rom_path(const LauncherModel* model);
 bool launcher_model_rom_verified(const LauncherModel* model);
 int launcher_model_rom_headline(const LauncherModel* model, char* buffer, size_t size);
+bool launcher_model_rom_has_fingerprint(const LauncherModel* model);
+// The multi-line content report; its length, 0 for a null or empty buffer.
+int launcher_model_rom_report(const LauncherModel* model, char* buffer, size_t size);
 
 // ---- Discs ----
 int launcher_model_disc_count(const LauncherModel* model);

@@ -236,3 +236,60 @@ TEST(LauncherModelStartFrom, EntriesChoiceAndHandOver) {
     launcher_model_set_start_entries(other.get(), rows.data(), 3, nullptr);
     EXPECT_EQ(launcher_model_start_count(other.get()), 0) << "only the PlayStation offers the list";
 }
+
+TEST(LauncherModelContent, ReportLinesAndCutting) {
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    auto m = psx_model(g);
+    char buf[512];
+    const int n = launcher_model_rom_report(m.get(), buf, sizeof buf);
+    EXPECT_STREQ(buf, "Ruckus: No Disc loaded\nFile: (none)\n");
+    EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
+    m->rom_chosen = true;
+    m->rom_verdict = 1;
+    std::snprintf(m->rom_path, sizeof m->rom_path, "/d/ruckus.cue");
+    std::snprintf(m->rom_sha256, sizeof m->rom_sha256, "ab");
+    std::snprintf(m->rom_sha1, sizeof m->rom_sha1, "cd");
+    std::snprintf(m->rom_crc32, sizeof m->rom_crc32, "0badf00d");
+    std::snprintf(m->rom_identity, sizeof m->rom_identity, "Ruckus (USA)");
+    std::snprintf(m->rom_note, sizeof m->rom_note, "Checked against the known dumps.");
+    launcher_model_rom_report(m.get(), buf, sizeof buf);
+    EXPECT_STREQ(buf,
+                 "Ruckus: Disc verified\nFile: /d/ruckus.cue\nSHA-256: ab\nSHA-1: cd\nCRC32: 0badf00d\n"
+                 "Identified as: Ruckus (USA)\nChecked against the known dumps.\n");
+    char small[12];
+    EXPECT_EQ(launcher_model_rom_report(m.get(), small, sizeof small), 11);
+    EXPECT_STREQ(small, "Ruckus: Dis");
+    EXPECT_EQ(launcher_model_rom_report(m.get(), small, 0), 0);
+}
+
+TEST(LauncherModelContent, FingerprintFromAnyHostRequirement) {
+    struct Case {
+        const char* what;
+        void (*set)(RecompLauncherCGameInfo&);
+        bool has;
+    };
+    static const char* const sha1[] = {""};
+    static const char* const sha1_set[] = {"", "0123"};
+    static const uint8_t digest[1][32] = {};
+    static const RomDumpInfo dumps[] = {{"USA", nullptr, "", "1234abcd", 0, nullptr}, {"EU", "", "", "", 1, nullptr}};
+    static const RomDumpInfo accepted[] = {{"USA", nullptr, nullptr, "1234abcd", 1, nullptr}};
+    const Case cases[] = {
+        {"nothing", [](RecompLauncherCGameInfo&) {}, false},
+        {"crc flagged but zero", [](RecompLauncherCGameInfo& g) { g.rom_has_crc32 = 1; }, false},
+        {"crc", [](RecompLauncherCGameInfo& g) { g.rom_has_crc32 = 1, g.rom_crc32 = 7; }, true},
+        {"empty sha1 texts", [](RecompLauncherCGameInfo& g) { g.rom_sha1 = sha1, g.rom_sha1_count = 1; }, false},
+        {"a sha1 text", [](RecompLauncherCGameInfo& g) { g.rom_sha1 = sha1_set, g.rom_sha1_count = 2; }, true},
+        {"a sha256 digest", [](RecompLauncherCGameInfo& g) { g.rom_sha256 = digest, g.rom_sha256_count = 1; }, true},
+        {"dumps without an accepted fingerprint",
+         [](RecompLauncherCGameInfo& g) { g.known_dumps = dumps, g.known_dump_count = 2; }, false},
+        {"an accepted dump with a crc",
+         [](RecompLauncherCGameInfo& g) { g.known_dumps = accepted, g.known_dump_count = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        RecompLauncherCGameInfo g{};
+        c.set(g);
+        EXPECT_EQ(launcher_model_rom_has_fingerprint(psx_model(g).get()), c.has) << c.what;
+    }
+    EXPECT_FALSE(launcher_model_rom_has_fingerprint(nullptr));
+}
