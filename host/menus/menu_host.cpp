@@ -459,9 +459,9 @@ void ovl_look_catalog_snapshot() {
                 continue;
             }
             bool found = !row.option;
-            for (uint32_t o = 0; !found && p->feature_option_get && o < f.option_count; ++o) {
+            for (int o = 0; !found && p->feature_option_get && o < f.option_count; ++o) {
                 RecompLauncherCModOption opt{};
-                found = p->feature_option_get(p->user, f.package_id, f.id, static_cast<int>(o), &opt) &&
+                found = p->feature_option_get(p->user, f.package_id, f.id, o, &opt) &&
                         std::strcmp(opt.id, row.option) == 0;
             }
             if (found) g_ovl_look_available[key].store(true);
