@@ -4,12 +4,23 @@
 #include "launcher/launcher_system_profiles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// v + d kept within lo..hi; a stored value near the int limits does not
+// overflow on the way.
+int add_clamped(int v, int d, int lo, int hi) {
+    const int64_t sum = int64_t(v) + d;
+    return sum < lo ? lo : (sum > hi ? hi : int(sum));
+}
+
+// The index after i in a list of n entries (n above 0), from any stored i.
+int next_index(int i, int n) { return int((int64_t(std::max(0, i)) + 1) % n); }
 
 template <size_t N>
 void copy_text(char (&dst)[N], const char* src) {
@@ -107,7 +118,7 @@ void launcher_model_cycle_view_mode(LauncherModel* m) {
         if (s.adaptive_view) {
             if (adaptive) s.adaptive_view = 0;
             s.display_aspect = 0;
-        } else if (s.display_aspect + 1 < m->aspect_count) {
+        } else if (int64_t(s.display_aspect) + 1 < m->aspect_count) {
             s.display_aspect = std::max(0, s.display_aspect + 1);
         } else if (adaptive) {
             s.adaptive_view = 1;
@@ -135,7 +146,7 @@ void launcher_model_cycle_view_mode(LauncherModel* m) {
         s.display_aspect = 0;
         return;
     }
-    for (int a = std::max(0, s.display_aspect) + 1; a <= 2; ++a) {
+    for (int a = std::clamp(s.display_aspect, 0, 2) + 1; a <= 2; ++a) {
         if (m->aspect_mask & (1 << a)) {
             s.display_aspect = a;
             return;
@@ -148,14 +159,14 @@ void launcher_model_cycle_view_mode(LauncherModel* m) {
 void launcher_model_cycle_display_layout(LauncherModel* m) {
     if (!m || m->display_layout_count <= 0) return;
     int& l = m->settings.display_layout;
-    l = l < 0 ? 1 : (l + 1) % m->display_layout_count;
+    l = l < 0 ? 1 : next_index(l, m->display_layout_count);
     if (l >= m->display_layout_count) l = 0;
 }
 
 int launcher_model_ws_cells_delta(LauncherModel* m, int d) {
     if (!m || !m->profile || !m->profile->widescreen_cells) return 0;
     int& c = m->settings.widescreen_cells;
-    c = clampi((c == 0 ? 8 : c) + d, 1, 16);
+    c = add_clamped(c == 0 ? 8 : c, d, 1, 16);
     return c;
 }
 
@@ -164,7 +175,7 @@ void launcher_model_cycle_aspect(LauncherModel* m) {
     RecompLauncherCSettings& s = m->settings;
     if (m->adaptive_view_offered && s.adaptive_view && s.fullscreen != 0) return;
     if (m->aspect_count > 0) {
-        s.display_aspect = s.display_aspect < 0 ? 1 : (s.display_aspect + 1) % m->aspect_count;
+        s.display_aspect = s.display_aspect < 0 ? 1 : next_index(s.display_aspect, m->aspect_count);
         if (s.display_aspect >= m->aspect_count) s.display_aspect = 0;
         return;
     }
@@ -211,7 +222,7 @@ int launcher_model_cycle_freq(LauncherModel* m) {
 }
 
 void launcher_model_volume_delta(LauncherModel* m, int d) {
-    if (m) m->settings.volume = clampi(m->settings.volume + d, 0, 100);
+    if (m) m->settings.volume = add_clamped(m->settings.volume, d, 0, 100);
 }
 
 void launcher_model_toggle_spu_hq(LauncherModel* m) {
@@ -252,10 +263,10 @@ void launcher_model_toggle_renderer(LauncherModel* m) {
     if (!m) return;
     RecompLauncherCSettings& s = m->settings;
     if (has_names(m) && m->renderer_count > 0) {
-        s.renderer_index = (std::max(0, s.renderer_index) + 1) % m->renderer_count;
+        s.renderer_index = next_index(s.renderer_index, m->renderer_count);
         copy_text(s.renderer_name, name_at(m, s.renderer_index));
     } else if (has_labels(m)) {
-        s.renderer_index = (std::max(0, s.renderer_index) + 1) % m->renderer_count;
+        s.renderer_index = next_index(s.renderer_index, m->renderer_count);
     } else {
         s.renderer_index = s.renderer_index ? 0 : 1;
     }
@@ -379,7 +390,7 @@ int launcher_model_cycle_screen_kind(LauncherModel* m) {
         k = 1;
         return 0;
     }
-    if (k + 1 >= n) {
+    if (k >= n - 1) {
         k = 0;
         return 1;
     }
@@ -448,7 +459,7 @@ int launcher_model_toggle_turbo_loads(LauncherModel* m) {
 
 void launcher_model_cycle_language(LauncherModel* m) {
     if (!m || m->language_count <= 0) return;
-    m->settings.language = (std::max(0, m->settings.language) + 1) % m->language_count;
+    m->settings.language = next_index(m->settings.language, m->language_count);
 }
 
 int launcher_model_cycle_deadzone_pct(LauncherModel* m) {
@@ -505,10 +516,11 @@ bool launcher_model_aspect_offered(const LauncherModel* m, int kind) {
 
 const char* launcher_model_window_size_label(const LauncherModel* m) {
     static char buf[32];
-    const int w = m && m->settings.window_size > 0 ? m->settings.window_size : 960;
+    // In 64 bits: a stored width the host never bounded must not overflow.
+    const long long w = m && m->settings.window_size > 0 ? m->settings.window_size : 960;
     const int a = m ? m->settings.display_aspect : 0;
-    const int h = a <= 0 ? w * 3 / 4 : (a == 1 ? w * 9 / 16 : w * 9 / 21);
-    std::snprintf(buf, sizeof buf, "%d \xC3\x97 %d", w, h);
+    const long long h = a <= 0 ? w * 3 / 4 : (a == 1 ? w * 9 / 16 : w * 9 / 21);
+    std::snprintf(buf, sizeof buf, "%lld \xC3\x97 %lld", w, h);
     return buf;
 }
 

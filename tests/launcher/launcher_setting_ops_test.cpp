@@ -267,6 +267,13 @@ TEST(LauncherSettingOps, LabelsAndTheirFallbacks) {
     m->settings.window_size = 0;
     m->settings.display_aspect = 0;
     EXPECT_STREQ(launcher_model_window_size_label(m.get()), "960 \xC3\x97 720");
+    // A width the host never bounded is labelled without overflowing.
+    m->settings.window_size = 2139062143;
+    m->settings.display_aspect = 5;
+    EXPECT_STREQ(launcher_model_window_size_label(m.get()), "2139062143 \xC3\x97 916740918");
+    m->settings.volume = 2147483647;
+    launcher_model_volume_delta(m.get(), 10);
+    EXPECT_EQ(m->settings.volume, 100);
     m->settings.rewind_interval = 30;
     EXPECT_STREQ(launcher_model_rewind_interval_label(m.get()), "30");
     m->settings.rewind_interval = 7;
