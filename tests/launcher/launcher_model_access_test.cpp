@@ -293,3 +293,21 @@ TEST(LauncherModelContent, FingerprintFromAnyHostRequirement) {
     }
     EXPECT_FALSE(launcher_model_rom_has_fingerprint(nullptr));
 }
+
+TEST(LauncherModelStartFrom, RecordReplayNeedsTheOfferOutsideResumeMode) {
+    RecompLauncherCGameInfo g{};
+    g.record_replay_offered = 1;
+    g.record_replay_tooltip = "";
+    auto m = psx_model(g);
+    EXPECT_TRUE(launcher_model_record_replay_available(m.get()));
+    EXPECT_EQ(launcher_model_record_replay_tooltip(m.get()), nullptr) << "an empty tooltip is none";
+    launcher_model_toggle_record_replay(m.get());
+    EXPECT_EQ(m->settings.record_replay, 1);
+    g.resume_mode = 1;
+    g.record_replay_tooltip = "Records your inputs.";
+    auto resumed = psx_model(g);
+    EXPECT_FALSE(launcher_model_record_replay_available(resumed.get()));
+    EXPECT_STREQ(launcher_model_record_replay_tooltip(resumed.get()), "Records your inputs.");
+    launcher_model_toggle_record_replay(resumed.get());
+    EXPECT_EQ(resumed->settings.record_replay, 0);
+}

@@ -259,6 +259,28 @@ TEST(LauncherSettingOps, AspectAndViewModeByMask) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Native", "16:9 fixed", "Native"}));
 }
 
+TEST(LauncherSettingOps, DisplayLayoutsCycleThroughTheHostList) {
+    const char* const layouts[] = {"Single", "Side by side", "Stacked"};
+    auto m = open_model([&](RecompLauncherCGameInfo& g) {
+        g.display_layouts = layouts;
+        g.display_layout_count = 3;
+    });
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(launcher_model_display_layout_label(m.get()));
+        launcher_model_cycle_display_layout(m.get());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Single", "Side by side", "Stacked", "Single"}));
+    m->settings.display_layout = -4;
+    launcher_model_cycle_display_layout(m.get());
+    EXPECT_EQ(m->settings.display_layout, 1);
+    auto none = open_model();
+    none->settings.display_layout = 2;
+    launcher_model_cycle_display_layout(none.get());
+    EXPECT_EQ(none->settings.display_layout, 2) << "no host list: nothing to cycle";
+    EXPECT_STREQ(launcher_model_display_layout_label(none.get()), "Default");
+}
+
 TEST(LauncherSettingOps, LabelsAndTheirFallbacks) {
     auto m = open_model();
     m->settings.window_size = 1600;
