@@ -193,19 +193,19 @@ void player_setting_typed_set(UserSettings& s, std::string_view k, const std::st
 }
 
 const RecompLauncherCModProvider* player_settings_install(const RecompLauncherCModProvider* original) {
-    if (!original || !original->feature_count || !original->feature || !original->option || !original->enable ||
-        !original->set_value) {
+    if (!original || !original->feature_count || !original->feature_get || !original->feature_option_get || !original->feature_enable ||
+        !original->feature_set_option) {
         return original;
     }
     s_player_settings_original = original;
     s_player_settings_provider = *original;
     s_player_settings_provider.error = player_settings_error;
     s_player_settings_provider.feature_count = player_settings_count;
-    s_player_settings_provider.feature = player_settings_feature;
-    s_player_settings_provider.option = player_settings_option;
-    s_player_settings_provider.choice = player_settings_choice;
-    s_player_settings_provider.enable = player_settings_enable;
-    s_player_settings_provider.set_value = player_settings_set;
+    s_player_settings_provider.feature_get = player_settings_feature;
+    s_player_settings_provider.feature_option_get = player_settings_option;
+    s_player_settings_provider.feature_choice_get = player_settings_choice;
+    s_player_settings_provider.feature_enable = player_settings_enable;
+    s_player_settings_provider.feature_set_option = player_settings_set;
     return &s_player_settings_provider;
 }
 
@@ -264,14 +264,14 @@ int player_settings_count(void*) { return wrapped_feature_count() + 3; }
 int player_settings_feature(void*, int index, RecompLauncherCModFeature* out) {
     const RecompLauncherCModProvider* o = s_player_settings_original;
     const int n = wrapped_feature_count();
-    if (index < n) return (o && o->feature) ? o->feature(o->user, index, out) : 0;
+    if (index < n) return (o && o->feature_get) ? o->feature_get(o->user, index, out) : 0;
     if (!out || index > n + 2) return 0;
     const Page& page = kPlayerSettingsPages[index - n];
     std::memset(out, 0, sizeof *out);
-    put(out->feature_id, page.feature_id);
+    put(out->id, page.feature_id);
     put(out->package_id, kPlayerSettingsPackage);
     put(out->name, page.feature_name);
-    put(out->category, page.page);
+    put(out->group, page.page);
     put(out->status, kStatus);
     out->enabled = 1;
     out->option_count = uint32_t(page_option_count(page.page));
@@ -282,13 +282,13 @@ int player_settings_option(void*, const char* package_id, const char* feature_id
                            RecompLauncherCModOption* out) {
     if (!is_ours(package_id)) {
         const RecompLauncherCModProvider* o = s_player_settings_original;
-        return (o && o->option) ? o->option(o->user, package_id, feature_id, index, out) : 0;
+        return (o && o->feature_option_get) ? o->feature_option_get(o->user, package_id, feature_id, index, out) : 0;
     }
     const PlayerSettingSpec* row = page_row(page_of_feature(feature_id), index);
     if (!row || !out) return 0;
     const std::string key = row->full_key();
     std::memset(out, 0, sizeof *out);
-    put(out->option_id, key);
+    put(out->id, key);
     put(out->label, row->label);
     put(out->group, (row->group && *row->group) ? row->group : row->page);
     put(out->value, s_player_setting_values[key]);
@@ -303,8 +303,8 @@ int player_settings_option(void*, const char* package_id, const char* feature_id
         break;
     case TamarindV4::kSettingInt:
         out->kind = RECOMP_OPTION_RANGE;
-        out->minimum = int64_t(row->minimum);
-        out->maximum = int64_t(row->maximum);
+        out->min = int64_t(row->minimum);
+        out->max = int64_t(row->maximum);
         out->step = 1;
         break;
     case TamarindV4::kSettingChoice: {
@@ -315,7 +315,7 @@ int player_settings_option(void*, const char* package_id, const char* feature_id
         break;
     }
     default:
-        out->kind = RECOMP_OPTION_TEXT;
+        out->kind = RECOMP_OPTION_DECIMAL;
     }
     return 1;
 }
@@ -324,7 +324,7 @@ int player_settings_choice(void*, const char* package_id, const char* feature_id
                            RecompLauncherCModChoice* out) {
     if (!is_ours(package_id)) {
         const RecompLauncherCModProvider* o = s_player_settings_original;
-        return (o && o->choice) ? o->choice(o->user, package_id, feature_id, option_id, index, out) : 0;
+        return (o && o->feature_choice_get) ? o->feature_choice_get(o->user, package_id, feature_id, option_id, index, out) : 0;
     }
     const PlayerSettingSpec* row = option_id ? player_setting_named(option_id) : nullptr;
     if (!row || row->type != TamarindV4::kSettingChoice || index < 0 || !out) return 0;
@@ -344,7 +344,7 @@ int player_settings_choice(void*, const char* package_id, const char* feature_id
 int player_settings_enable(void*, const char* package_id, const char* feature_id, int enabled) {
     if (is_ours(package_id)) return enabled ? 1 : 0;  // the settings pages cannot be switched off
     const RecompLauncherCModProvider* o = s_player_settings_original;
-    return (o && o->enable) ? o->enable(o->user, package_id, feature_id, enabled) : 0;
+    return (o && o->feature_enable) ? o->feature_enable(o->user, package_id, feature_id, enabled) : 0;
 }
 
 int player_settings_set(void*, const char* package_id, const char* feature_id, const char* option_id,
@@ -352,7 +352,7 @@ int player_settings_set(void*, const char* package_id, const char* feature_id, c
     s_player_settings_error.clear();
     if (!is_ours(package_id)) {
         const RecompLauncherCModProvider* o = s_player_settings_original;
-        return (o && o->set_value) ? o->set_value(o->user, package_id, feature_id, option_id, value) : 0;
+        return (o && o->feature_set_option) ? o->feature_set_option(o->user, package_id, feature_id, option_id, value) : 0;
     }
     const PlayerSettingSpec* row = option_id ? player_setting_named(option_id) : nullptr;
     const char* page = page_of_feature(feature_id);

@@ -73,21 +73,21 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
     const std::string expected = psx_expected_bios_label();
     if (!path || !path[0]) {
         if (!s_zovirarodu_allowed) {
-            put(v->text, "PlayStation BIOS required (" + expected + ").");
+            put(v->status, "PlayStation BIOS required (" + expected + ").");
         } else if (psx_bios_bundled()) {
             v->usable = 1;
-            put(v->text, "Using bundled Zovirarodu.");
+            put(v->status, "Using bundled Zovirarodu.");
         } else if (psx_bios_registry_count > 0) {
-            put(v->text, "PlayStation BIOS required (" + expected + ").");
+            put(v->status, "PlayStation BIOS required (" + expected + ").");
         } else {
             v->usable = 1;
-            put(v->text, "Zovirarodu will be emitted on Generate & rebuild (optional: pick " + expected +
+            put(v->status, "Zovirarodu will be emitted on Generate & rebuild (optional: pick " + expected +
                              "). Play uses build-release/ after rebuild.");
         }
         return;
     }
     if (!backend_examinable()) {
-        put(v->text, "This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear the BIOS "
+        put(v->status, "This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear the BIOS "
                      "field to play.");
         return;
     }
@@ -97,7 +97,7 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
         std::ifstream in;
         if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
         if (!in) {
-            put(v->text, "BIOS file not found.");
+            put(v->status, "BIOS file not found.");
             return;
         }
         const long long size = static_cast<long long>(fs::file_size(file, ec));
@@ -105,20 +105,20 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
             char text[160];
             std::snprintf(text, sizeof text, "BIOS must be exactly %lld bytes (got %lld). Use %s.", kBiosSize,
                           ec ? -1LL : size, expected.c_str());
-            put(v->text, text);
+            put(v->status, text);
             return;
         }
         std::vector<uint8_t> bytes(kBiosSize);
         if (!in.read(reinterpret_cast<char*>(bytes.data()), kBiosSize)) {
-            put(v->text, "Failed to read BIOS file.");
+            put(v->status, "Failed to read BIOS file.");
             return;
         }
         const uint32_t crc = crc32_compute(bytes.data(), bytes.size());
-        v->crc_ok = 1;
+        v->recognised = 1;
         char text[160];
         std::snprintf(text, sizeof text, "CRC32 %08X (this build pins %s, whose identity is not recorded here).", crc,
                       "");
-        put(v->text, text);
+        put(v->status, text);
         if (psx_bios_registry_count == 0 || bios_backend_for_file(file, nullptr, nullptr)) {
             v->usable = 1;
             return;
@@ -126,27 +126,27 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
         const std::string dir = exe_dir().string();
         const char* known = psx_bios_module_known_id(crc, kBiosSize);
         if (psx_bios_module_supported(dir.c_str()) && known) {
-            v->crc_ok = 0;
+            v->recognised = 0;
             const std::string file_text = file.string();
             if (psx_bios_module_is_cached(file_text.c_str(), dir.c_str())) {
                 v->usable = 1;
-                put(v->text, std::string(known) + " (CRC OK, ready).");
+                put(v->status, std::string(known) + " (CRC OK, ready).");
             } else {
-                v->needs_prepare = 1;
-                put(v->text, std::string(known) +
+                v->needs_preparation = 1;
+                put(v->status, std::string(known) +
                                  " (CRC OK). Prepare it once for this build (about a minute); then it is ready every "
                                  "launch.");
             }
         } else if (g_lnch_can_regen) {
-            v->needs_prepare = 1;
-            put(v->text, "This BIOS is not compiled into the current build. Generate & rebuild to switch (or use "
+            v->needs_preparation = 1;
+            put(v->status, "This BIOS is not compiled into the current build. Generate & rebuild to switch (or use "
                          "Zovirarodu).");
         } else {
-            put(v->text, "This BIOS is not compiled into this build and cannot be added to it. Use one this build "
+            put(v->status, "This BIOS is not compiled into this build and cannot be added to it. Use one this build "
                          "accepts, or clear the field for Zovirarodu.");
         }
     } catch (const std::exception& e) {
-        put(v->text, e.what()[0] ? std::string("BIOS check failed: ") + e.what() : "BIOS check failed.");
+        put(v->status, e.what()[0] ? std::string("BIOS check failed: ") + e.what() : "BIOS check failed.");
     }
 }
 
@@ -171,45 +171,45 @@ int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* v) {
     const bool expected_missing = !expected.empty() && !id.serial_matches;
     put(v->serial, expected_missing ? id.serial : (id.serial.empty() ? expected : id.serial));
     put(v->region, id.region);
-    v->recognised = id.iso_header_found ? 1 : 0;
+    v->iso_header_matches = id.iso_header_found ? 1 : 0;
     std::string shown_expected = expected;
     if (id.image_opened && id.iso_header_found && !expected.empty()) {
-        v->serial_state = id.serial_matches ? 1 : 2;
-        put(v->expected, expected);
+        v->roster_match = id.serial_matches ? 1 : 2;
+        put(v->expected_serials, expected);
     } else if (id.image_opened && id.iso_header_found && g_lnch_disc_roster.roster_judgement) {
         std::string list;
         bool matches = false;
         if (g_lnch_disc_roster.roster_judgement(path, id.serial, list, matches)) {
-            v->serial_state = matches ? 1 : 2;
-            put(v->expected, list);
+            v->roster_match = matches ? 1 : 2;
+            put(v->expected_serials, list);
             shown_expected = list;
         }
     }
     if (g_lnch_netplay_available) {
-        v->tracks = static_cast<int32_t>(id.track_count);
-        v->netplay_ok = id.netplay_ok ? 1 : 0;
-        put(v->toc_fp, id.toc_fingerprint);
+        v->track_count = static_cast<int32_t>(id.track_count);
+        v->tracks_as_expected = id.netplay_ok ? 1 : 0;
+        put(v->fingerprint, id.toc_fingerprint);
         put(v->note, id.netplay_message);
         g_session_disc_fp = id.toc_fingerprint;
         g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
     } else {
-        v->netplay_ok = 1;
+        v->tracks_as_expected = 1;
         g_session_disc_fp.clear();
         g_session_netplay_disc_ok = false;
     }
-    if (!id.image_opened || !id.iso_header_found || expected_missing || v->serial_state == 2) {
+    if (!id.image_opened || !id.iso_header_found || expected_missing || v->roster_match == 2) {
         v->verdict = 3;
     } else if (id.crc_check && id.crc_computed && !id.crc_matches) {
         v->verdict = 2;
     } else if (g_lnch_netplay_available) {
-        v->verdict = v->netplay_ok ? 1 : 2;
+        v->verdict = v->tracks_as_expected ? 1 : 2;
     } else {
         v->verdict = 1;
     }
     std::string required_reason;
     if (g_lnch_required_disc_check && !g_lnch_required_disc_check(path, required_reason)) {
         v->verdict = 3;
-        v->netplay_ok = 0;
+        v->tracks_as_expected = 0;
         g_session_netplay_disc_ok = false;
         put(v->note, required_reason);
     } else {
@@ -217,7 +217,7 @@ int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* v) {
     }
     std::string detail = required_reason;
     if (detail.empty()) detail = id.message;
-    if (detail.empty() && (expected_missing || v->serial_state == 2)) {
+    if (detail.empty() && (expected_missing || v->roster_match == 2)) {
         detail = "the disc does not carry the expected serial";
     }
     if (detail.empty()) detail = id.netplay_message;
@@ -233,7 +233,7 @@ int ae_bios_verify(const char* path, RecompLauncherCBiosVerify* v) {
     if (!v) return 0;
     *v = RecompLauncherCBiosVerify{};
     bios_check(path, v);
-    psx_start_note_launcher("bios", v->text);
+    psx_start_note_launcher("bios", v->status);
     return 1;
 }
 
@@ -261,11 +261,11 @@ void ae_bios_prepare_progress(void* context, float fraction, const char* text) {
 
 }  // namespace
 
-bool ae_bios_prepare(const char* path, char* error, size_t error_size, RecompLauncherCProgress progress, void* user) {
+int ae_bios_prepare(const char* path, char* error, size_t error_size, RecompLauncherCProgress progress, void* user) {
     put_buffer(error, error_size, "");
     if (!path || !path[0]) {
         put_buffer(error, error_size, "No BIOS selected.");
-        return false;
+        return 0;
     }
     const std::string file = resolved_bios(path).string();
     const std::string dir = exe_dir().string();
@@ -276,10 +276,10 @@ bool ae_bios_prepare(const char* path, char* error, size_t error_size, RecompLau
     psx_bios_module_set_progress(nullptr, nullptr);
     if (!backend) {
         put_buffer(error, error_size, err);
-        return false;
+        return 0;
     }
     if (progress) progress(user, 1.0f, "BIOS ready.");
-    return true;
+    return 1;
 }
 
 int ae_prepare_disc(const char* source, char* out, size_t out_size, char* error, size_t error_size) {

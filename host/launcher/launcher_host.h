@@ -7,7 +7,7 @@
 // leave one status line for the launcher.
 #pragma once
 
-#include "launcher/launcher_c_api_least.h"
+#include "launcher/launcher_c_api.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +43,7 @@ extern LauncherDiscRoster g_lnch_disc_roster;
 int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* verify);
 int ae_bios_verify(const char* path, RecompLauncherCBiosVerify* verify);
 int ae_memcard_inspect(const char* path, RecompLauncherCMemcard* card);
-bool ae_bios_prepare(const char* path, char* error, size_t error_size, RecompLauncherCProgress progress, void* user);
+int ae_bios_prepare(const char* path, char* error, size_t error_size, RecompLauncherCProgress progress, void* user);
 int ae_prepare_disc(const char* source, char* out, size_t out_size, char* error, size_t error_size);
 
 // The action texts of the two preparation callbacks.
@@ -53,7 +53,7 @@ extern const char* const kBiosPrepareTexts[5];
 
 // Fills the record for this PlayStation game (the fields the caller did not
 // prepare are left as they are).
-void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* subtitle,
+void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* region,
                                     int player_count, bool mode_locked, int default_pad_mode, bool device_locked,
                                     const char* const* extra_texts, int extra_count);
 // The platform profile: always the PlayStation's.

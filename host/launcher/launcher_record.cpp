@@ -21,14 +21,12 @@ namespace {
 
 const char* const kRendererLabels[] = {"Software", "OpenGL (Recommended)", "Vulkan"};
 const char* const kShortcutLabels[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
-const int32_t kShortcutKeys[4] = {0, 0, 0, 0};
-int32_t s_shortcut_pads[4];
+// The launcher reads sixteen defaults of each kind; the four shortcuts take
+// the first entries.
+const int32_t kShortcutKeys[RECOMP_LAUNCHER_ASSISTS] = {};
+int32_t s_shortcut_pads[RECOMP_LAUNCHER_ASSISTS];
 std::string s_artwork_dir;
 std::string s_icon_path;
-
-int disc_verify_untyped(const char* path, void* result) {
-    return ae_disc_verify(path, static_cast<RecompLauncherCDiscVerify*>(result));
-}
 
 bool ieq(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -79,11 +77,9 @@ void launcher_profile_apply(RecompLauncherCGameInfo* info) {
     // Only the PlayStation is offered by this program.
     LauncherPlatformProfile p{};
     launcher_platform_profile("psx", &p);
-    info->platform_name = p.name;
-    info->platform_label = p.label;
+    info->platform_key = p.name;
+    info->platform_name = p.label;
     info->media_noun = p.media_noun;
-    // The PlayStation's family switches: discs, memory cards, BIOS, analog pads.
-    for (int32_t& s : info->platform_switches) s = 1;
 }
 
 bool launcher_shortcut_pad_defaults(int select_shortcuts, int direct_index, int direct_button, int32_t out[4]) {
@@ -94,48 +90,56 @@ bool launcher_shortcut_pad_defaults(int select_shortcuts, int direct_index, int 
     return true;
 }
 
-void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* subtitle,
+void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* title, const char* region,
                                     int player_count, bool mode_locked, int default_pad_mode, bool device_locked,
                                     const char* const* extra_texts, int extra_count) {
     if (!info) return;
     launcher_profile_apply(info);
     info->title = title;
-    info->subtitle = subtitle;
+    info->region = region;
     info->player_count = player_count;
-    info->config_ini_path = g_rui_config_ini_path.empty() ? nullptr : g_rui_config_ini_path.c_str();
-    info->keybinds_ini_path = g_rui_keybinds_path.empty() ? nullptr : g_rui_keybinds_path.c_str();
-    info->controller_mode_changeable = mode_locked ? 0 : 1;
-    info->controller_mode_locked = mode_locked ? 1 : 0;
-    info->locked_mode_p1 = mode_locked ? default_pad_mode : 0;
-    info->default_pad_mode = default_pad_mode;
-    info->device_locked = device_locked ? 1 : 0;
+    info->config_path = g_rui_config_ini_path.empty() ? nullptr : g_rui_config_ini_path.c_str();
+    info->keybinds_path = g_rui_keybinds_path.empty() ? nullptr : g_rui_keybinds_path.c_str();
+    info->controller_types_offered = 1;
+    info->controller_types_changeable = mode_locked ? 0 : 1;
+    info->locked_controller_type = mode_locked ? default_pad_mode : 0;
+    // The launcher's record has no device lock: a locked device keeps the
+    // player's source as the settings record hands it over.
+    (void)device_locked;
     info->frame_interpolation_offered = g_offer_frame_interpolation;
     info->render_pipeline_offered = g_offer_render_pipeline;
-    info->selectable_bios = psx_bios_has_selectable();
+    info->bios_applies = psx_bios_has_selectable();
     const bool extras = extra_texts && extra_count > 0;
-    info->extra_texts = extras ? extra_texts : nullptr;
-    info->extra_text_count = extras ? extra_count : 0;
-    info->disc_verify = disc_verify_untyped;
+    info->languages = extras ? extra_texts : nullptr;
+    info->language_count = extras ? extra_count : 0;
+    info->language_offered = extras ? 1 : 0;
+    info->disc_verify = ae_disc_verify;
     info->memcard_inspect = ae_memcard_inspect;
     info->bios_verify = ae_bios_verify;
     info->renderer_labels = kRendererLabels;
     info->renderer_count = 2;
-    info->shortcut_labels = kShortcutLabels;
-    info->shortcut_count = 4;
-    info->shortcuts_offered = 1;
+    info->assist_labels = kShortcutLabels;
+    info->assist_count = 4;
+    info->bindings_in_settings = 1;
     if (launcher_shortcut_pad_defaults(g_runtime_settings.title_select_shortcuts, g_lnch_direct_shortcut,
                                        g_title_direct_button, s_shortcut_pads)) {
-        info->shortcut_key_defaults = kShortcutKeys;
-        info->shortcut_pad_defaults = s_shortcut_pads;
+        info->assist_key_defaults = kShortcutKeys;
+        info->assist_pad_defaults = s_shortcut_pads;
     }
-    info->int_a = 10;
-    info->int_b = 50;
-    if (g_lnch_direct_shortcut >= 0) info->direct_shortcut = g_lnch_direct_shortcut + 1;
-    info->int_c = 10;
-    info->disc_selection_locked = TamarindV4::regional::disc_selection_locked() ? 1 : 0;
+    info->fast_forward_min = 10;
+    info->fast_forward_max = 50;
+    if (g_lnch_direct_shortcut >= 0) info->direct_assist = g_lnch_direct_shortcut + 1;
+    info->fast_forward_fixed = 10;
+    info->memcard_slots = 2;
+    info->mouse_source_allowed = 1;
+    info->guncon_allowed = 1;
+    info->negcon_allowed = 1;
+    info->vrr_allowed = 1;
+    info->video_row_switch = 1;
+    info->content_locked = TamarindV4::regional::disc_selection_locked() ? 1 : 0;
     const std::filesystem::path root = TamarindV4::regional::root();
     s_artwork_dir = root.empty() ? std::string() : (root / "artwork").string();
-    info->artwork_dir = root.empty() ? nullptr : s_artwork_dir.c_str();
+    info->regional_artwork = root.empty() ? nullptr : s_artwork_dir.c_str();
     info->quick_controls = g_launcher_quick_controls;
     // The lobby view switch is offered only by a mod netplay profile that
     // declares a lobby view; the mod runtime has none yet.
@@ -143,7 +147,7 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     info->mod_provider = player_settings_install(TamarindV4::mod_runtime_launcher_provider());
     const char* icon = psx_window_icon_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str());
     s_icon_path = icon ? icon : "";
-    info->window_icon_path = icon ? s_icon_path.c_str() : nullptr;
+    info->icon_path = icon ? s_icon_path.c_str() : nullptr;
     g_lnch_netplay_available = false;
 }
 

@@ -35,6 +35,10 @@ bool launcher_wanted(bool requested, bool no_launcher_switch, bool no_launcher_f
 
 namespace {
 
+// The players the host's settings hold; the launcher's record has room for
+// more.
+constexpr int kHostPlayers = 5;
+
 bool entry_exists(const fs::path& p) { return TamarindV4::path_entry_exists(p); }
 
 template <size_t N>
@@ -84,50 +88,47 @@ void set_expected_disc(const LauncherRun& run) {
 void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& r) {
     const UserSettings& s = run.snapshot;
     const int w = s.window_width;
-    r.window_width = w;
+    r.window_size = w;
     r.window_scale = w >= 1280 ? 4 : (w / 320 < 2 ? 1 : w / 320);
-    r.aspect = (s.aspect_width == 16 && s.aspect_height == 9) ? 1
+    r.display_aspect = (s.aspect_width == 16 && s.aspect_height == 9) ? 1
                : (9 * s.aspect_width == 21 * s.aspect_height) ? 2
                                                                : 0;
     r.fullscreen = s.fullscreen;
     r.volume = s.volume;
-    r.renderer = s.renderer == 1 ? 1 : (s.renderer == 0 && run.renderer_from_settings ? 0 : 1);
+    r.renderer_index = s.renderer == 1 ? 1 : (s.renderer == 0 && run.renderer_from_settings ? 0 : 1);
     r.vsync = s.vsync == 2 ? 4 : s.vsync == 0 ? 2 : s.vsync == -1 ? 3 : 1;
     r.render_thread = s.render_thread;
     r.present_thread = s.present_thread;
     r.frame_generation = s.frame_generation;
-    for (int i = 0; i < RECOMP_LAUNCHER_PLAYERS; ++i) {
-        RecompLauncherCPlayer& p = r.players[i];
+    for (int i = 0; i < kHostPlayers; ++i) {
         const std::string& word = s.pad_device[static_cast<size_t>(i)];
-        p.device_kind = TamarindV4::launcher_source_from_device(word, run.mouse_allowed, run.gun_allowed);
+        r.input_source[i] = TamarindV4::launcher_source_from_device(word, run.mouse_allowed, run.gun_allowed);
         const std::string low = ascii_lower_copy(trim_copy(word));
-        if (p.device_kind == 2 && low != "auto" && low != "gamepad" && low != "controller") {
-            put(p.device_name, word.substr(0, 39));
+        if (r.input_source[i] == 2 && low != "auto" && low != "gamepad" && low != "controller") {
+            put(r.gamepad_guid[i], word.substr(0, 39));
         }
-        p.pad_mode = s.pad_mode[static_cast<size_t>(i)];
-        p.deadzone_pct = (s.pad_deadzone[static_cast<size_t>(i)] * 100 + 16383) / 32767;
-        p.device_instance = run.pad_number[i];
+        r.controller_type[i] = s.pad_mode[static_cast<size_t>(i)];
+        r.deadzone[i] = (s.pad_deadzone[static_cast<size_t>(i)] * 100 + 16383) / 32767;
+        r.pad_slot[i] = run.pad_number[i];
     }
-    r.deadzone_pct = (s.deadzone * 100 + 16383) / 32767;
     const int32_t pads[4] = {s.rewind_pad, s.save_state_menu_pad, s.fast_forward_pad, s.fast_forward_toggle_pad};
     const int32_t fallback[4] = {1272, 2040, 1528, 0};
-    for (int i = 0; i < 4; ++i) r.hotkey_pads[i] = hotkey_pad_code(pads[i], fallback[i]);
-    r.fast_forward_tenths = static_cast<int32_t>(std::lround(s.fast_forward_speed * 10.0));
-    r.fast_forward_toggle = s.fast_forward_toggle;
+    for (int i = 0; i < 4; ++i) r.assist_pads[i] = hotkey_pad_code(pads[i], fallback[i]);
+    r.fast_forward_speed = static_cast<int32_t>(std::lround(s.fast_forward_speed * 10.0));
     const auto lang = std::find(run.languages.begin(), run.languages.end(), s.language);
-    r.language_index = lang == run.languages.end() ? 0 : static_cast<int32_t>(lang - run.languages.begin());
+    r.language = lang == run.languages.end() ? 0 : static_cast<int32_t>(lang - run.languages.begin());
     r.audio_rate = 44100;
     const fs::path cards[2] = {s.has_card1 ? s.card1 : s.memcard_dir / "card1.mcd",
                                s.has_card2 ? s.card2 : s.memcard_dir / "card2.mcd"};
-    for (int i = 0; i < 2; ++i) put(r.card_path[i], cards[i].string());
-    r.card_enabled[0] = s.enable1 ? 1 : -1;
-    r.card_enabled[1] = s.enable2 ? 1 : -1;
+    for (int i = 0; i < 2; ++i) put(r.memcard_path[i], cards[i].string());
+    r.memcard_enabled[0] = s.enable1 ? 1 : -1;
+    r.memcard_enabled[1] = s.enable2 ? 1 : -1;
     put(r.player_name, s.player_name.substr(0, 63));
     put(r.bios_path, s.bios_path.string());
-    r.disc_number = s.disc_selected;
+    r.remembered_disc = s.disc_selected;
     r.multitap = s.multitap;
     r.multitap_analog = s.multitap_analog;
-    r.auto_skip_movies = s.auto_skip_fmv;
+    r.skip_fmv = s.auto_skip_fmv;
     r.turbo_loads = s.turbo_loads;
 }
 
@@ -136,69 +137,66 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.has_player_name = true;
     s.player_name = r.player_name;
     s.has_window_width = true;
-    s.window_width = r.window_width;
+    s.window_width = r.window_size;
     s.has_aspect_ratio = true;
-    s.aspect_width = r.aspect == 1 ? 16 : r.aspect == 2 ? 21 : 4;
-    s.aspect_height = r.aspect == 1 || r.aspect == 2 ? 9 : 3;
+    s.aspect_width = r.display_aspect == 1 ? 16 : r.display_aspect == 2 ? 21 : 4;
+    s.aspect_height = r.display_aspect == 1 || r.display_aspect == 2 ? 9 : 3;
     s.has_fullscreen = true;
     s.fullscreen = r.fullscreen;
     s.has_renderer = true;
-    s.renderer = r.renderer;
+    s.renderer = r.renderer_index;
     if (r.vsync == 4 || r.vsync == 2 || r.vsync == 3 || r.vsync == 1) {
         s.has_vsync = true;
         s.vsync = r.vsync == 4 ? 2 : r.vsync == 2 ? 0 : r.vsync == 3 ? -1 : 1;
     }
-    for (int i = 0; i < RECOMP_LAUNCHER_PLAYERS; ++i) {
-        const RecompLauncherCPlayer& p = r.players[i];
+    for (int i = 0; i < kHostPlayers; ++i) {
         const size_t k = static_cast<size_t>(i);
         std::string& word = s.pad_device[k];
-        switch (p.device_kind) {
+        switch (r.input_source[i]) {
         case 4: word = "guncon"; break;
         case 3: word = "mouse"; break;
         case 1: word = "keyboard"; break;
         case 0: word = TamarindV4::launcher_device_from_source(0, word, run.mouse_allowed, run.gun_allowed); break;
         default:
-            if (p.device_name[0]) word = p.device_name;
+            if (r.gamepad_guid[i][0]) word = std::string(r.gamepad_guid[i], strnlen(r.gamepad_guid[i], sizeof r.gamepad_guid[i]));
             else if (!names_gamepad(word, run)) word = "gamepad";
             break;
         }
-        run.pad_number[i] = p.device_kind == 2 ? p.device_instance : 0;
+        run.pad_number[i] = r.input_source[i] == 2 ? r.pad_slot[i] : 0;
         s.has_pad_device[k] = true;
         s.pad_mode[k] = run.mod_pad_mode[i] >= 0 ? run.mod_pad_mode[i]
                         : run.lock_mode          ? run.default_pad_mode
-                                                 : p.pad_mode;
+                                                 : r.controller_type[i];
         s.has_pad_mode[k] = true;
-        s.pad_deadzone[k] = p.deadzone_pct * 32767 / 100;
+        s.pad_deadzone[k] = r.deadzone[i] * 32767 / 100;
         s.has_pad_deadzone[k] = true;
     }
     s.has_deadzone = true;
-    s.deadzone = r.deadzone_pct * 32767 / 100;
+    s.deadzone = r.deadzone[0] * 32767 / 100;
     s.has_rewind_pad = s.has_save_state_menu_pad = s.has_fast_forward_pad = s.has_fast_forward_toggle_pad = true;
-    s.rewind_pad = hotkey_pad_code(r.hotkey_pads[0], 1272);
-    s.save_state_menu_pad = hotkey_pad_code(r.hotkey_pads[1], 2040);
-    s.fast_forward_pad = hotkey_pad_code(r.hotkey_pads[2], 1528);
-    s.fast_forward_toggle_pad = hotkey_pad_code(r.hotkey_pads[3], 0);
-    const double ff = r.fast_forward_tenths / 10.0;
+    s.rewind_pad = hotkey_pad_code(r.assist_pads[0], 1272);
+    s.save_state_menu_pad = hotkey_pad_code(r.assist_pads[1], 2040);
+    s.fast_forward_pad = hotkey_pad_code(r.assist_pads[2], 1528);
+    s.fast_forward_toggle_pad = hotkey_pad_code(r.assist_pads[3], 0);
+    const double ff = r.fast_forward_speed / 10.0;
     s.has_fast_forward_speed = true;
     s.fast_forward_speed = std::isfinite(ff) ? psx_fast_forward_preference(ff) : 4.0;
-    s.has_fast_forward_mode = true;
-    s.fast_forward_toggle = r.fast_forward_toggle != 0;
-    if (r.language_index >= 0 && static_cast<size_t>(r.language_index) < run.languages.size()) {
+    if (r.language >= 0 && static_cast<size_t>(r.language) < run.languages.size()) {
         s.has_language = true;
-        s.language = run.languages[static_cast<size_t>(r.language_index)];
+        s.language = run.languages[static_cast<size_t>(r.language)];
     }
     s.has_card1 = s.has_card2 = true;
-    s.card1 = r.card_path[0];
-    s.card2 = r.card_path[1];
+    s.card1 = r.memcard_path[0];
+    s.card2 = r.memcard_path[1];
     s.has_enable1 = s.has_enable2 = true;
-    s.enable1 = r.card_enabled[0] == 1;
-    s.enable2 = r.card_enabled[1] == 1;
+    s.enable1 = r.memcard_enabled[0] == 1;
+    s.enable2 = r.memcard_enabled[1] == 1;
     s.has_render_thread = s.has_present_thread = s.has_frame_generation = true;
     s.render_thread = r.render_thread != 0;
     s.present_thread = r.present_thread != 0;
     s.frame_generation = r.frame_generation != 0;
     s.has_auto_skip_fmv = true;
-    s.auto_skip_fmv = r.auto_skip_movies != 0;
+    s.auto_skip_fmv = r.skip_fmv != 0;
     s.turbo_loads = r.turbo_loads != 0;
     s.has_volume = true;
     s.volume = r.volume;
@@ -218,10 +216,10 @@ void read_back(LauncherRun& run, const RecompLauncherCSettings& record, const st
     if (play && !out.empty()) {
         s.has_disc_path = true;
         s.disc_path = out;
-        if (run.discs.size() >= 2 && record.disc_number >= 1) {
+        if (run.discs.size() >= 2 && record.remembered_disc >= 1) {
             s.has_disc_selected = true;
-            s.disc_selected = record.disc_number;
-            run.disc_number = record.disc_number;
+            s.disc_selected = record.remembered_disc;
+            run.disc_number = record.remembered_disc;
         }
     }
     launcher_settings_from_record(record, run);
@@ -252,20 +250,20 @@ void save_settings(const LauncherRun& run) {
 
 void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     run.netplay_from_lobby = false;
-    if (!record.netplay_launch_set || !run.netplay) return;
-    const RecompLauncherCNetplayLaunch& l = record.netplay;
+    if (!record.netplay_launch.active || !run.netplay) return;
+    const RecompLauncherCNetplayLaunch& l = record.netplay_launch;
     PsxNetplayConfig& c = *run.netplay;
     c.enabled = 1;
     c.local_slot = l.slot;
     c.input_player = l.input_player;
-    c.input_delay = l.input_delay;
-    c.session_id = l.session_id;
-    std::snprintf(c.bind_address, sizeof c.bind_address, "%.63s", l.bind_address);
-    std::snprintf(c.peer_address, sizeof c.peer_address, "%.63s", l.peer_address);
+    c.input_delay = l.delay;
+    c.session_id = l.session;
+    std::snprintf(c.bind_address, sizeof c.bind_address, "%.63s", l.bind);
+    std::snprintf(c.peer_address, sizeof c.peer_address, "%.63s", l.peer);
     c.slot_count = launcher_netplay_slots(l, run.players);
     run.netplay_from_lobby = !run.lobby_handoff_active;
     std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.local_slot,
-                c.slot_count, l.player_mask, c.bind_address, c.peer_address, c.session_id);
+                c.slot_count, l.mask, c.bind_address, c.peer_address, c.session_id);
     std::fflush(stdout);
 }
 
@@ -353,7 +351,7 @@ int launcher_run(LauncherRun& run) {
     if (run.discs.size() >= 2) {
         for (const fs::path& d : run.discs) disc_texts.push_back(normalize_disc_path_for_launch(d).string());
         for (size_t i = 0; i < disc_texts.size(); ++i) {
-            roster.push_back({static_cast<int32_t>(i + 1), disc_texts[i].c_str()});
+            roster.push_back({static_cast<int32_t>(i + 1), nullptr, disc_texts[i].c_str()});
         }
     }
     std::vector<const char*> language_labels;
@@ -364,13 +362,12 @@ int launcher_run(LauncherRun& run) {
                                    run.default_pad_mode, run.lock_device, language_labels.data(),
                                    static_cast<int>(language_labels.size()));
     psx_game_launcher_setup(&info);
-    info.region_label = region.c_str();
     info.discs = roster.empty() ? nullptr : roster.data();
     info.disc_count = static_cast<int32_t>(roster.size());
     if (!find_upward(exe_dir, "tools/prepare_disc.py").empty()) {
         info.prepare_disc = ae_prepare_disc;
-        info.prepare_disc_label = kPrepareDiscLabel;
-        info.prepare_disc_help = kPrepareDiscHelp;
+        info.prepare_title = kPrepareDiscLabel;
+        info.prepare_note = kPrepareDiscHelp;
     }
     RecompLauncherCBiosVerify bios_verify{};
     bool bios_usable = false;
@@ -388,12 +385,16 @@ int launcher_run(LauncherRun& run) {
     info.setup_needed = disc_ok && bios_usable ? 0 : 1;
     // Without a code-generation host this build cannot regenerate itself.
     g_lnch_can_regen = psx_bios_registry_count == 0;
-    info.can_regenerate = g_lnch_can_regen;
+    info.generate_offered = g_lnch_can_regen;
     const bool modules = psx_bios_module_supported(exe_dir.string().c_str()) != 0;
-    info.bios_offered = psx_bios_has_selectable() || g_lnch_can_regen || modules;
+    info.bios_applies = psx_bios_has_selectable() || g_lnch_can_regen || modules;
     if (modules) {
         info.bios_prepare = ae_bios_prepare;
-        for (int i = 0; i < 5; ++i) info.bios_prepare_texts[i] = kBiosPrepareTexts[i];
+        info.bios_prepare_title = kBiosPrepareTexts[0];
+        info.bios_prepare_note = kBiosPrepareTexts[1];
+        info.bios_prepare_button = kBiosPrepareTexts[2];
+        info.bios_prepare_status = kBiosPrepareTexts[3];
+        info.bios_ready_text = kBiosPrepareTexts[4];
     }
     launcher_boot_timing_mark("host:setup_checks_done");
     char out[1024] = {};
@@ -438,10 +439,10 @@ int launcher_run(LauncherRun& run) {
 int launcher_netplay_slots(const RecompLauncherCNetplayLaunch& l, int game_players) {
     const int largest = l.host_spectates ? 6 : 5;
     int n = 0;
-    if (l.slot_count >= 2) {
-        n = l.slot >= l.slot_count ? l.slot + 1 : l.slot_count;
+    if (l.slot_limit >= 2) {
+        n = l.slot >= l.slot_limit ? l.slot + 1 : l.slot_limit;
     } else {
-        n = l.second_slot_count >= 2 ? l.second_slot_count : std::max(game_players, 2);
+        n = l.player_count >= 2 ? l.player_count : std::max(game_players, 2);
         if (l.slot >= n) n = l.slot + 1;
     }
     return std::min(n, largest);
@@ -458,9 +459,9 @@ int launcher_disc_check(const std::string& game_id, uint32_t expected_crc, bool 
     const std::string path = disc.empty() ? disc : normalize_disc_path_for_launch(disc).string();
     const int ok = ae_disc_verify(path.c_str(), &v);
     std::printf("launcher-disc-check expected=%s serial=%s verdict=%d iso=%d handoff=%d crc_required=%d config=%s\n",
-                game_id.c_str(), v.serial, v.verdict, v.recognised, v.regional_handoff, crc_required ? 1 : 0,
+                game_id.c_str(), v.serial, v.verdict, v.iso_header_matches, v.regional_handoff, crc_required ? 1 : 0,
                 config_path.c_str());
     std::fflush(stdout);
-    if (ok && v.verdict == 1 && v.recognised) return v.regional_handoff ? 1 : 0;
+    if (ok && v.verdict == 1 && v.iso_header_matches) return v.regional_handoff ? 1 : 0;
     return 1;
 }

@@ -232,9 +232,9 @@ int ruckus_describe_card(const uint8_t* card, uint32_t size, char* out, uint32_t
 
 void psx_game_launcher_setup(RecompLauncherCGameInfo* info) {
     if (!info) return;
-    if (info->keybinds_ini_path && info->keybinds_ini_path[0]) {
-        std::ifstream existing(info->keybinds_ini_path, std::ios::binary);
-        if (!existing) psx::atomic_write_file(info->keybinds_ini_path, kDefaultKeybinds, nullptr);
+    if (info->keybinds_path && info->keybinds_path[0]) {
+        std::ifstream existing(info->keybinds_path, std::ios::binary);
+        if (!existing) psx::atomic_write_file(info->keybinds_path, kDefaultKeybinds, nullptr);
     }
     g_bundled.data = ruckus_complete_save();
     g_bundled.size = kCardSize;

@@ -245,15 +245,18 @@ void mh_launcher_game_info(RecompLauncherCGameInfo* info) {
     if (!info) return;
     *info = RecompLauncherCGameInfo{};
     info->title = g_ovl_name.c_str();
-    info->config_ini_path = g_ovl_config.c_str();
-    info->keybinds_ini_path = g_ovl_keybinds.c_str();
-    info->controller_mode_changeable = g_ovl_lock_mode ? 0 : 1;
-    info->locked_mode_p1 = g_ovl_lock_mode ? g_ovl_locked_modes[0] : 0;
-    info->device_locked = g_ovl_lock_device ? 1 : 0;
+    info->config_path = g_ovl_config.c_str();
+    info->keybinds_path = g_ovl_keybinds.c_str();
+    info->controller_types_offered = 1;
+    info->controller_types_changeable = g_ovl_lock_mode ? 0 : 1;
+    info->locked_controller_type = g_ovl_lock_mode ? g_ovl_locked_modes[0] : 0;
     info->frame_interpolation_offered = 1;
+    // The mounted disc as the one entry of the disc set.
+    static RecompLauncherCDisc mounted{};
     if (!g_ovl_disc_path.empty()) {
-        info->mounted_disc_name = "Game disc";
-        info->mounted_disc_path = g_ovl_disc_path.c_str();
+        mounted = {1, "Game disc", g_ovl_disc_path.c_str()};
+        info->discs = &mounted;
+        info->disc_count = 1;
     }
     info->renderer_labels = kRendererLabels;
     info->renderer_count = 2;  // no Vulkan renderer in this build
@@ -445,21 +448,21 @@ int mh_restart_bits(const PsxHostVideoSettings& wanted) {
 void ovl_look_catalog_snapshot() {
     for (auto& a : g_ovl_look_available) a.store(false);
     const RecompLauncherCModProvider* p = s_mods->launcher_provider();
-    if (!p || !p->feature_count || !p->feature) return;
+    if (!p || !p->feature_count || !p->feature_get) return;
     const int n = p->feature_count(p->user);
     for (int i = 0; i < n; ++i) {
         RecompLauncherCModFeature f{};
-        if (!p->feature(p->user, i, &f)) continue;
+        if (!p->feature_get(p->user, i, &f)) continue;
         for (int key = 6; key <= 12; ++key) {
             const LookRow& row = *look_row(key);
-            if (!row.package || std::strcmp(row.package, f.package_id) != 0 || std::strcmp(row.feature, f.feature_id) != 0) {
+            if (!row.package || std::strcmp(row.package, f.package_id) != 0 || std::strcmp(row.feature, f.id) != 0) {
                 continue;
             }
             bool found = !row.option;
-            for (uint32_t o = 0; !found && p->option && o < f.option_count; ++o) {
+            for (int o = 0; !found && p->feature_option_get && o < f.option_count; ++o) {
                 RecompLauncherCModOption opt{};
-                found = p->option(p->user, f.package_id, f.feature_id, static_cast<int>(o), &opt) &&
-                        std::strcmp(opt.option_id, row.option) == 0;
+                found = p->feature_option_get(p->user, f.package_id, f.id, o, &opt) &&
+                        std::strcmp(opt.id, row.option) == 0;
             }
             if (found) g_ovl_look_available[key].store(true);
         }

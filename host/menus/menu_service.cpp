@@ -106,22 +106,23 @@ int percent_of_deadzone(int dz) { return (dz * 100 + 0x3FFF) / 0x7FFF; }
 uint32_t device_class(int kind) { return kind <= 0 ? kDeviceNone : (kind == 1 ? kDeviceKeyboard : kDeviceGamepad); }
 
 // One player of a launcher settings record; true when the player changed.
-bool apply_player(int i, const RecompLauncherCPlayer& want, TamarindV4::UserSettings& settings, bool netplay) {
+bool apply_player(int i, const RecompLauncherCSettings& record, TamarindV4::UserSettings& settings, bool netplay) {
     PlayerInput& p = g_players[i];
     bool changed = false;
-    const uint32_t wanted_class = device_class(want.device_kind);
-    char name[RECOMP_LAUNCHER_DEVICE_NAME_BYTES + 1] = {};
-    std::memcpy(name, want.device_name, RECOMP_LAUNCHER_DEVICE_NAME_BYTES);
-    int mode = want.pad_mode;
+    const uint32_t wanted_class = device_class(record.input_source[i]);
+    char name[RECOMP_LAUNCHER_GUID_BYTES + 1] = {};
+    std::memcpy(name, record.gamepad_guid[i], RECOMP_LAUNCHER_GUID_BYTES);
+    const int wanted_deadzone = record.deadzone[i];
+    int mode = record.controller_type[i];
     if (g_mod_controller_mode_override[i] >= 0) mode = g_mod_controller_mode_override[i];
     else if (g_ovl_lock_mode) mode = g_ovl_locked_modes[i];
-    const int deadzone = deadzone_from_percent(want.deadzone_pct);
+    const int deadzone = deadzone_from_percent(wanted_deadzone);
     if (!g_ovl_lock_device) {
         const uint32_t current_class = p.device == kDeviceGamepad ? kDeviceGamepad : p.device;
         bool differs = wanted_class != current_class;
         if (!differs && wanted_class == kDeviceGamepad) {
             differs = std::strncmp(name, p.device_text, sizeof p.device_text) != 0 ||
-                      static_cast<uint32_t>(want.device_instance) != p.pinned_instance;
+                      static_cast<uint32_t>(record.pad_slot[i]) != p.pinned_instance;
         }
         if (differs) {
             close_player(p);
@@ -138,7 +139,7 @@ bool apply_player(int i, const RecompLauncherCPlayer& want, TamarindV4::UserSett
         p.mode = static_cast<uint32_t>(mode);
         changed = true;
     }
-    if (percent_of_deadzone(p.deadzone) != want.deadzone_pct) {
+    if (percent_of_deadzone(p.deadzone) != wanted_deadzone) {
         p.deadzone = deadzone;
         changed = true;
     }
@@ -155,7 +156,7 @@ void apply_launcher_settings(const RecompLauncherCSettings& record, bool netplay
     TamarindV4::UserSettings settings = TamarindV4::load_user_settings(path);
     bool players_changed = false;
     for (int i = 0; i < kInputPlayers && i < RECOMP_LAUNCHER_PLAYERS; ++i) {
-        players_changed = apply_player(i, record.players[i], settings, netplay) || players_changed;
+        players_changed = apply_player(i, record, settings, netplay) || players_changed;
     }
     const bool volume_differs = record.volume != host_volume_get();
     if (players_changed) {

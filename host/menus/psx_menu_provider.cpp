@@ -290,7 +290,7 @@ int attach_locked(const PsxMenuHost* host) {
         host->launcher_game_info(&info);
         n = info.renderer_count >= 1 && info.renderer_count <= 3 ? info.renderer_count : 2;
         if (info.renderer_labels) labels = info.renderer_labels;
-        vrr = info.variable_refresh;
+        vrr = info.vrr_allowed;
         mods = info.mod_provider;
     }
     g_renderers = n;
@@ -301,11 +301,11 @@ int attach_locked(const PsxMenuHost* host) {
     g_extra[3].max = vrr ? 3 : 2;
 
     g_vsync_overridden = false;
-    if (mods && mods->feature_count && mods->feature) {
+    if (mods && mods->feature_count && mods->feature_get) {
         const int count = mods->feature_count(mods->user);
         for (int i = 0; i < count; ++i) {
             RecompLauncherCModFeature f{};
-            if (mods->feature(mods->user, i, &f) && f.enabled && f.forces_vsync_off) g_vsync_overridden = true;
+            if (mods->feature_get(mods->user, i, &f) && f.enabled && f.vsync_off) g_vsync_overridden = true;
         }
     }
 

@@ -39,21 +39,21 @@ void mh_launcher_settings_get(RecompLauncherCSettings* out) {
     out->fullscreen = v.fullscreen;
     out->volume = host_volume_get();
     out->frame_generation = v.frame_generation;
-    out->renderer = v.renderer;
+    out->renderer_index = v.renderer;
     out->render_thread = v.render_thread;
     out->present_thread = v.present_thread;
     out->vsync = vsync_code(v.vsync);
     for (int p = 0; p < kInputPlayers; ++p) {
         const PlayerInput& h = g_players[p];
-        RecompLauncherCPlayer& o = out->players[p];
-        o.device_kind = h.adopted ? static_cast<int>(kDeviceKeyboard) : static_cast<int>(h.device);
-        o.pad_mode = static_cast<int>(h.mode);
-        o.deadzone_pct = (h.deadzone * 100 + 16383) / 32767;
+        out->input_source[p] = h.adopted ? static_cast<int>(kDeviceKeyboard) : static_cast<int>(h.device);
+        out->controller_type[p] = static_cast<int>(h.mode);
+        out->deadzone[p] = (h.deadzone * 100 + 16383) / 32767;
+        char* name = out->gamepad_guid[p];
         const size_t n = strnlen(h.device_text, sizeof h.device_text);
-        const size_t cut = n < sizeof o.device_name - 1 ? n : sizeof o.device_name - 1;
-        std::memcpy(o.device_name, h.device_text, cut);
-        o.device_name[cut] = '\0';
-        o.device_instance = static_cast<int>(h.instance);
+        const size_t cut = n < sizeof out->gamepad_guid[p] - 1 ? n : sizeof out->gamepad_guid[p] - 1;
+        std::memcpy(name, h.device_text, cut);
+        name[cut] = '\0';
+        out->pad_slot[p] = static_cast<int>(h.instance);
     }
 }
 
@@ -62,7 +62,7 @@ PsxHostVideoSettings mh_launcher_settings_video(const RecompLauncherCSettings& r
     PsxHostVideoSettings v = current;
     v.fullscreen = record.fullscreen == 0 ? 0 : (v.fullscreen != 0 ? v.fullscreen : 1);
     v.frame_generation = record.frame_generation != 0;
-    v.renderer = record.renderer;
+    v.renderer = record.renderer_index;
     v.render_thread = record.render_thread != 0;
     v.present_thread = record.present_thread != 0;
     v.vsync = vsync_value(record.vsync);

@@ -31,17 +31,17 @@ RecompLauncherCModProvider fake_table() {
     t.user = &g_mods;
     t.error = [](void*) -> const char* { return "mod error"; };
     t.feature_count = [](void* u) { return static_cast<FakeMods*>(u)->features; };
-    t.feature = [](void*, int index, RecompLauncherCModFeature* out) {
+    t.feature_get = [](void*, int index, RecompLauncherCModFeature* out) {
         std::memset(out, 0, sizeof *out);
-        std::snprintf(out->feature_id, sizeof out->feature_id, "mod%d", index);
+        std::snprintf(out->id, sizeof out->id, "mod%d", index);
         return 1;
     };
-    t.option = [](void*, const char*, const char*, int, RecompLauncherCModOption* out) {
-        std::strcpy(out->option_id, "mod.option");
+    t.feature_option_get = [](void*, const char*, const char*, int, RecompLauncherCModOption* out) {
+        std::strcpy(out->id, "mod.option");
         return 1;
     };
-    t.enable = [](void*, const char*, const char*, int) { return 7; };
-    t.set_value = [](void* u, const char*, const char*, const char* option, const char*) {
+    t.feature_enable = [](void*, const char*, const char*, int) { return 7; };
+    t.feature_set_option = [](void* u, const char*, const char*, const char* option, const char*) {
         auto* m = static_cast<FakeMods*>(u);
         ++m->sets;
         m->last_set = option;
@@ -59,7 +59,7 @@ protected:
         player_settings_configure(path_, player_settings_baseline(false, false, false, 180, dir_ / "cards"));
     }
     int set(const char* feature, const char* option, const char* value) {
-        return table_->set_value(table_->user, kPlayerSettingsPackage, feature, option, value);
+        return table_->feature_set_option(table_->user, kPlayerSettingsPackage, feature, option, value);
     }
     std::string error() { return table_->error(table_->user); }
 
@@ -73,7 +73,7 @@ TEST_F(PlayerSettingsPages, InstallNeedsTheWrappedSlots) {
     ASSERT_NE(table_, &original_);
     EXPECT_EQ(table_->user, original_.user);
     RecompLauncherCModProvider partial = fake_table();
-    partial.set_value = nullptr;
+    partial.feature_set_option = nullptr;
     EXPECT_EQ(player_settings_install(&partial), &partial);
     EXPECT_EQ(player_settings_install(nullptr), nullptr);
 }
@@ -81,81 +81,81 @@ TEST_F(PlayerSettingsPages, InstallNeedsTheWrappedSlots) {
 TEST_F(PlayerSettingsPages, PagesFollowTheModFeatures) {
     EXPECT_EQ(table_->feature_count(table_->user), 8);
     RecompLauncherCModFeature f;
-    ASSERT_EQ(table_->feature(table_->user, 4, &f), 1);
-    EXPECT_STREQ(f.feature_id, "mod4");
+    ASSERT_EQ(table_->feature_get(table_->user, 4, &f), 1);
+    EXPECT_STREQ(f.id, "mod4");
     const char* pages[][3] = {{"general", "General", "15"}, {"display", "Display", "30"}, {"pgxp", "PGXP", "4"}};
     for (int i = 0; i < 3; ++i) {
         std::memset(&f, 0x55, sizeof f);
-        ASSERT_EQ(table_->feature(table_->user, 5 + i, &f), 1);
-        EXPECT_STREQ(f.feature_id, pages[i][0]);
-        EXPECT_STREQ(f.category, pages[i][1]);
+        ASSERT_EQ(table_->feature_get(table_->user, 5 + i, &f), 1);
+        EXPECT_STREQ(f.id, pages[i][0]);
+        EXPECT_STREQ(f.group, pages[i][1]);
         EXPECT_STREQ(f.package_id, "psx.runtime.settings");
         EXPECT_EQ(f.option_count, uint32_t(std::stoi(pages[i][2])));
         EXPECT_EQ(f.enabled, 1u);
     }
-    EXPECT_EQ(table_->feature(table_->user, 8, &f), 0);
-    EXPECT_EQ(table_->feature(table_->user, 6, nullptr), 0);
+    EXPECT_EQ(table_->feature_get(table_->user, 8, &f), 0);
+    EXPECT_EQ(table_->feature_get(table_->user, 6, nullptr), 0);
 }
 
 TEST_F(PlayerSettingsPages, Options) {
     RecompLauncherCModOption o;
     const char* pkg = kPlayerSettingsPackage;
-    ASSERT_EQ(table_->option(table_->user, pkg, "display", 0, &o), 1);
-    EXPECT_STREQ(o.option_id, "video.fov_scale");
-    EXPECT_EQ(o.kind, uint32_t(RECOMP_OPTION_TEXT));
+    ASSERT_EQ(table_->feature_option_get(table_->user, pkg, "display", 0, &o), 1);
+    EXPECT_STREQ(o.id, "video.fov_scale");
+    EXPECT_EQ(o.kind, uint32_t(RECOMP_OPTION_DECIMAL));
     EXPECT_STREQ(o.value, "1");
-    ASSERT_EQ(table_->option(table_->user, pkg, "display", 1, &o), 1);
-    EXPECT_STREQ(o.option_id, "video.internal_resolution");
+    ASSERT_EQ(table_->feature_option_get(table_->user, pkg, "display", 1, &o), 1);
+    EXPECT_STREQ(o.id, "video.internal_resolution");
     EXPECT_EQ(o.kind, uint32_t(RECOMP_OPTION_CHOICE));
     EXPECT_EQ(o.choice_count, 42u);
     EXPECT_STREQ(o.value, "4x");
     EXPECT_NE(std::string(o.description).find("Saved to [video] internal_resolution. Applies next launch."),
               std::string::npos);
-    EXPECT_EQ(table_->option(table_->user, pkg, "display", 30, &o), 0);
-    EXPECT_EQ(table_->option(table_->user, pkg, "nope", 0, &o), 0);
+    EXPECT_EQ(table_->feature_option_get(table_->user, pkg, "display", 30, &o), 0);
+    EXPECT_EQ(table_->feature_option_get(table_->user, pkg, "nope", 0, &o), 0);
 
     bool seen_aniso = false, seen_bloom = false;
-    for (int i = 0; table_->option(table_->user, pkg, "display", i, &o); ++i) {
-        if (std::string(o.option_id) == "video.anisotropic_filtering") {
+    for (int i = 0; table_->feature_option_get(table_->user, pkg, "display", i, &o); ++i) {
+        if (std::string(o.id) == "video.anisotropic_filtering") {
             seen_aniso = true;
             EXPECT_EQ(o.kind, uint32_t(RECOMP_OPTION_RANGE));
-            EXPECT_EQ(o.minimum, 1);
-            EXPECT_EQ(o.maximum, 16);
+            EXPECT_EQ(o.min, 1);
+            EXPECT_EQ(o.max, 16);
             EXPECT_EQ(o.step, 1);
         }
-        if (std::string(o.option_id) == "video.bloom") {
+        if (std::string(o.id) == "video.bloom") {
             seen_bloom = true;
-            EXPECT_EQ(o.kind, uint32_t(RECOMP_OPTION_TEXT));
+            EXPECT_EQ(o.kind, uint32_t(RECOMP_OPTION_DECIMAL));
             EXPECT_STREQ(o.group, "Display");
         }
-        if (std::string(o.option_id) == "video.scanlines") {
+        if (std::string(o.id) == "video.scanlines") {
             EXPECT_STREQ(o.group, "CRT filter");
         }
     }
     EXPECT_TRUE(seen_aniso && seen_bloom);
     // Other packages go to the mod runtime.
-    ASSERT_EQ(table_->option(table_->user, "some.mod", "f", 0, &o), 1);
-    EXPECT_STREQ(o.option_id, "mod.option");
+    ASSERT_EQ(table_->feature_option_get(table_->user, "some.mod", "f", 0, &o), 1);
+    EXPECT_STREQ(o.id, "mod.option");
 }
 
 TEST_F(PlayerSettingsPages, Choices) {
     RecompLauncherCModChoice c;
     const char* pkg = kPlayerSettingsPackage;
-    ASSERT_EQ(table_->choice(table_->user, pkg, "display", "video.internal_resolution", 0, &c), 1);
+    ASSERT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.internal_resolution", 0, &c), 1);
     EXPECT_STREQ(c.value, "default");
     EXPECT_STREQ(c.label, "Game default");
-    ASSERT_EQ(table_->choice(table_->user, pkg, "display", "video.internal_resolution", 1, &c), 1);
+    ASSERT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.internal_resolution", 1, &c), 1);
     EXPECT_STREQ(c.value, "1x");
     EXPECT_STREQ(c.label, "1x (Native)");
-    ASSERT_EQ(table_->choice(table_->user, pkg, "display", "video.internal_resolution", 37, &c), 1);
+    ASSERT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.internal_resolution", 37, &c), 1);
     EXPECT_STREQ(c.label, "4K");
-    EXPECT_EQ(table_->choice(table_->user, pkg, "display", "video.internal_resolution", 42, &c), 0);
-    ASSERT_EQ(table_->choice(table_->user, pkg, "display", "video.texture_filtering", 2, &c), 1);
+    EXPECT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.internal_resolution", 42, &c), 0);
+    ASSERT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.texture_filtering", 2, &c), 1);
     EXPECT_STREQ(c.label, "Stable 3D (OpenGL)");
-    EXPECT_EQ(table_->choice(table_->user, pkg, "display", "video.bloom", 0, &c), 0);
-    EXPECT_EQ(table_->choice(table_->user, pkg, "display", "video.dithering", -1, &c), 0);
+    EXPECT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.bloom", 0, &c), 0);
+    EXPECT_EQ(table_->feature_choice_get(table_->user, pkg, "display", "video.dithering", -1, &c), 0);
     // The wrapped table has no choice slot.
-    EXPECT_EQ(table_->choice(table_->user, "some.mod", "f", "o", 0, &c), 0);
+    EXPECT_EQ(table_->feature_choice_get(table_->user, "some.mod", "f", "o", 0, &c), 0);
 }
 
 TEST_F(PlayerSettingsPages, SetValidatesAndSaves) {
@@ -178,11 +178,11 @@ TEST_F(PlayerSettingsPages, SetValidatesAndSaves) {
     EXPECT_EQ(player_settings_values().at("video.rewind_depth"), "150");
 
     // Other packages keep the wrapped behaviour.
-    EXPECT_EQ(table_->set_value(table_->user, "some.mod", "f", "o", "v"), 1);
+    EXPECT_EQ(table_->feature_set_option(table_->user, "some.mod", "f", "o", "v"), 1);
     EXPECT_EQ(g_mods.last_set, "o");
-    EXPECT_EQ(table_->enable(table_->user, kPlayerSettingsPackage, "general", 0), 0);
-    EXPECT_EQ(table_->enable(table_->user, kPlayerSettingsPackage, "general", 1), 1);
-    EXPECT_EQ(table_->enable(table_->user, "some.mod", "f", 0), 7);
+    EXPECT_EQ(table_->feature_enable(table_->user, kPlayerSettingsPackage, "general", 0), 0);
+    EXPECT_EQ(table_->feature_enable(table_->user, kPlayerSettingsPackage, "general", 1), 1);
+    EXPECT_EQ(table_->feature_enable(table_->user, "some.mod", "f", 0), 7);
 }
 
 TEST_F(PlayerSettingsPages, BrokenFileIsNeverOverwritten) {

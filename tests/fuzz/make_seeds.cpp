@@ -1459,6 +1459,17 @@ void launcher_service_seeds() {
     seed("cover_picture", "jpeg", jpeg);
 }
 
+// The launcher model: every switch on or off over an empty record, and a
+// record of stored values outside their bounds.
+void launcher_seeds() {
+    seed("launcher_model", "none", Bytes(16, 0));
+    Bytes all(16, 0xFF);
+    all.resize(16 + 4096, 0x7F);
+    const std::string path = "/games/ruckus.cue\n";
+    all.insert(all.end(), path.begin(), path.end());
+    seed("launcher_model", "all_on", all);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1476,6 +1487,7 @@ int main(int argc, char** argv) {
         device_seeds();
         input_seeds();
         host_seeds();
+        launcher_seeds();
         fmv_hd_seeds();
         boot_seeds(dir.path());
         dynamic_seeds(dir.path());

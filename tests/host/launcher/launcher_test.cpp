@@ -48,17 +48,17 @@ TEST(LauncherRecord, SettingsConversionsBothWays) {
     run.snapshot.pad_device[1] = " Pad2 ";
     run.snapshot.renderer = 0;
     launcher_settings_to_record(run, r);
-    EXPECT_EQ(r.players[0].deadzone_pct, 10);
-    EXPECT_EQ(r.aspect, 2);
+    EXPECT_EQ(r.deadzone[0], 10);
+    EXPECT_EQ(r.display_aspect, 2);
     EXPECT_EQ(r.vsync, 3);
-    EXPECT_EQ(r.renderer, 1);  // software only when settings.toml chose it
-    EXPECT_EQ(r.players[1].device_kind, 2);
-    EXPECT_STREQ(r.players[1].device_name, " Pad2 ");
+    EXPECT_EQ(r.renderer_index, 1);  // software only when settings.toml chose it
+    EXPECT_EQ(r.input_source[1], 2);
+    EXPECT_STREQ(r.gamepad_guid[1], " Pad2 ");
     EXPECT_EQ(r.audio_rate, 44100);
     r.vsync = 7;  // unknown codes leave vsync as it was
-    r.players[1].device_name[0] = '\0';
-    r.players[1].device_instance = 2;
-    r.players[2].device_kind = 0;
+    r.gamepad_guid[1][0] = '\0';
+    r.pad_slot[1] = 2;
+    r.input_source[2] = 0;
     launcher_settings_from_record(r, run);
     EXPECT_EQ(run.snapshot.pad_deadzone[0], 3276);
     EXPECT_EQ(run.snapshot.vsync, -1);
@@ -101,11 +101,18 @@ TEST(LauncherRecord, ShortcutPadDefaultsAndProfiles) {
     // gives no artwork folder.
     RecompLauncherCGameInfo info{};
     ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
-    EXPECT_STREQ(info.platform_name, "psx");
-    EXPECT_EQ(info.artwork_dir, nullptr);
-    EXPECT_EQ(info.extra_texts, nullptr);
+    EXPECT_STREQ(info.platform_key, "psx");
+    EXPECT_STREQ(info.platform_name, "PLAYSTATION");
+    EXPECT_STREQ(info.media_noun, "Disc");
+    EXPECT_EQ(info.regional_artwork, nullptr);
+    EXPECT_EQ(info.languages, nullptr);
     EXPECT_EQ(info.renderer_count, 2);
-    EXPECT_EQ(info.controller_mode_changeable, 0);
+    EXPECT_EQ(info.controller_types_changeable, 0);
+    EXPECT_EQ(info.locked_controller_type, 1);
+    EXPECT_EQ(info.fast_forward_min, 10);
+    EXPECT_EQ(info.fast_forward_max, 50);
+    EXPECT_EQ(info.fast_forward_fixed, 10);
+    EXPECT_EQ(info.memcard_slots, 2);
     EXPECT_NE(info.bios_verify, nullptr);
 }
 
@@ -163,7 +170,7 @@ TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {
     TempDir dir;
     const std::string path = (dir / "keybinds.ini").string();
     RecompLauncherCGameInfo info{};
-    info.keybinds_ini_path = path.c_str();
+    info.keybinds_path = path.c_str();
     psx_game_launcher_setup(&info);
     const std::string text = read_file(path);
     EXPECT_NE(text.find("[player1]\nup = Up, W\n"), std::string::npos);
@@ -195,9 +202,9 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     g_lnch_has_crc = false;
     ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
     EXPECT_EQ(v.verdict, 1);
-    EXPECT_EQ(v.serial_state, 1);
+    EXPECT_EQ(v.roster_match, 1);
     EXPECT_STREQ(v.serial, "SLUS-99999");
-    EXPECT_EQ(v.netplay_ok, 1);
+    EXPECT_EQ(v.tracks_as_expected, 1);
     // A CRC mismatch alone is a warning.
     g_lnch_has_crc = true;
     g_lnch_expected_crc = 0x12345678;
@@ -208,7 +215,7 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     g_lnch_expected_serial = "SLES-12345";
     ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
     EXPECT_EQ(v.verdict, 3);
-    EXPECT_EQ(v.serial_state, 2);
+    EXPECT_EQ(v.roster_match, 2);
     EXPECT_STREQ(v.serial, "SLUS-99999");
     EXPECT_NE(launcher_notes().find("verdict=refused serial=SLUS-99999 expected=SLES-12345 tracks="),
               std::string::npos);
@@ -233,9 +240,9 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     };
     ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
     g_lnch_disc_roster.roster_judgement = nullptr;
-    EXPECT_EQ(v.serial_state, 2);
+    EXPECT_EQ(v.roster_match, 2);
     EXPECT_EQ(v.verdict, 3);
-    EXPECT_STREQ(v.expected, "SLUS-11111, SLUS-22222");
+    EXPECT_STREQ(v.expected_serials, "SLUS-11111, SLUS-22222");
     EXPECT_NE(launcher_notes().find("expected=SLUS-11111, SLUS-22222 tracks="), std::string::npos);
     // An image that does not open.
     ASSERT_EQ(ae_disc_verify((dir / "missing.cue").string().c_str(), &v), 1);
@@ -265,22 +272,22 @@ TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {
     RecompLauncherCBiosVerify v{};
     EXPECT_EQ(ae_bios_verify(nullptr, nullptr), 0);
     ASSERT_EQ(ae_bios_verify((dir / "big.bin").string().c_str(), &v), 1);
-    if (v.text == std::string("This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear "
+    if (v.status == std::string("This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear "
                               "the BIOS field to play.")) {
         EXPECT_EQ(v.usable, 0);
     } else {
-        EXPECT_STREQ(v.text, "BIOS must be exactly 524288 bytes (got 1048576). Use .BIN.");
+        EXPECT_STREQ(v.status, "BIOS must be exactly 524288 bytes (got 1048576). Use .BIN.");
     }
     const bool allowed = s_zovirarodu_allowed;
     s_zovirarodu_allowed = true;
     ASSERT_EQ(ae_bios_verify("", &v), 1);
     if (psx_bios_bundled()) {
         EXPECT_EQ(v.usable, 1);
-        EXPECT_STREQ(v.text, "Using bundled Zovirarodu.");
+        EXPECT_STREQ(v.status, "Using bundled Zovirarodu.");
     }
     s_zovirarodu_allowed = false;
     ASSERT_EQ(ae_bios_verify("", &v), 1);
-    EXPECT_STREQ(v.text, "PlayStation BIOS required (.BIN).");
+    EXPECT_STREQ(v.status, "PlayStation BIOS required (.BIN).");
     s_zovirarodu_allowed = allowed;
 
     RecompLauncherCMemcard card{};
@@ -376,12 +383,12 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
     window.result = 0;
     window.out = disc.string();
     window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo& info) {
-        EXPECT_STREQ(info.platform_name, "psx");
-        s.renderer = 0;
-        s.language_index = 1;
+        EXPECT_STREQ(info.platform_key, "psx");
+        s.renderer_index = 0;
+        s.language = 1;
         s.multitap_analog = 0;
         s.bios_path[0] = '\0';  // the player cleared the BIOS
-        s.players[0].deadzone_pct = 10;
+        s.deadzone[0] = 10;
         std::snprintf(s.player_name, sizeof s.player_name, "Ann");
     };
     ASSERT_EQ(launcher_run(run), -1);
@@ -429,13 +436,13 @@ TEST_F(LauncherRunTest, PlayResultGoesBackIntoTheStart) {
     window.result = 0;
     window.out = disc.string();
     window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
-        s.renderer = 0;
+        s.renderer_index = 0;
         s.fullscreen = 1;
         s.vsync = 2;  // off
-        s.aspect = 1;
+        s.display_aspect = 1;
         s.bios_path[0] = '\0';
-        s.players[0].device_kind = 2;
-        s.players[0].device_instance = 3;
+        s.input_source[0] = 2;
+        s.pad_slot[0] = 3;
     };
     g_fullscreen = 0;
     g_video_renderer = 1;
@@ -464,7 +471,7 @@ TEST_F(LauncherRunTest, PlayResultGoesBackIntoTheStart) {
 
 TEST(LauncherNetplay, SlotCountOfALaunchedMatch) {
     RecompLauncherCNetplayLaunch l{};
-    l.slot_count = 3;
+    l.slot_limit = 3;
     EXPECT_EQ(launcher_netplay_slots(l, 4), 3);
     l.slot = 4;
     EXPECT_EQ(launcher_netplay_slots(l, 4), 5);
@@ -475,7 +482,7 @@ TEST(LauncherNetplay, SlotCountOfALaunchedMatch) {
     l = {};
     EXPECT_EQ(launcher_netplay_slots(l, 1), 2);  // the game's players, at least two
     EXPECT_EQ(launcher_netplay_slots(l, 4), 4);
-    l.second_slot_count = 3;
+    l.player_count = 3;
     EXPECT_EQ(launcher_netplay_slots(l, 4), 3);
     l.slot = 3;
     EXPECT_EQ(launcher_netplay_slots(l, 4), 4);
@@ -487,10 +494,10 @@ TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
     run.players = 4;
     window.result = 0;
     window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
-        s.netplay_launch_set = 1;
-        s.netplay.slot = 1;
-        s.netplay.session_id = 77;
-        std::snprintf(s.netplay.peer_address, sizeof s.netplay.peer_address, "127.0.0.1:7000");
+        s.netplay_launch.active = 1;
+        s.netplay_launch.slot = 1;
+        s.netplay_launch.session = 77;
+        std::snprintf(s.netplay_launch.peer, sizeof s.netplay_launch.peer, "127.0.0.1:7000");
     };
     testing::internal::CaptureStdout();
     ASSERT_EQ(launcher_run(run), -1);

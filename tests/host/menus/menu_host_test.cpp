@@ -57,17 +57,17 @@ FakeMods* g_mods = nullptr;
 RecompLauncherCModProvider make_catalog() {
     RecompLauncherCModProvider p{};
     p.feature_count = [](void*) { return 2; };
-    p.feature = [](void*, int index, RecompLauncherCModFeature* out) {
+    p.feature_get = [](void*, int index, RecompLauncherCModFeature* out) {
         *out = RecompLauncherCModFeature{};
         std::snprintf(out->package_id, sizeof out->package_id, "%s",
                       index == 0 ? "psx.enhancement.image-filtering" : "psx.enhancement.pgxp");
-        std::snprintf(out->feature_id, sizeof out->feature_id, "%s", index == 0 ? "image-filtering" : "pgxp");
+        std::snprintf(out->id, sizeof out->id, "%s", index == 0 ? "image-filtering" : "pgxp");
         out->option_count = index == 0 ? 2 : 0;
         return 1;
     };
-    p.option = [](void*, const char*, const char*, int index, RecompLauncherCModOption* out) {
+    p.feature_option_get = [](void*, const char*, const char*, int index, RecompLauncherCModOption* out) {
         *out = RecompLauncherCModOption{};
-        std::snprintf(out->option_id, sizeof out->option_id, "%s", index == 0 ? "smoothing" : "texture_filtering");
+        std::snprintf(out->id, sizeof out->id, "%s", index == 0 ? "smoothing" : "texture_filtering");
         return 1;
     };
     return p;
@@ -405,7 +405,7 @@ TEST_F(MenuHost, LauncherSettingsDeadZonesAndTheSettingsFile) {
     for (const Case c : {Case{100, 0x7FFF}, Case{0, 0}, Case{50, 0x7FFF * 50 / 100}}) {
         RecompLauncherCSettings r{};
         mh_launcher_settings_get(&r);
-        r.players[0].deadzone_pct = c.pct;
+        r.deadzone[0] = c.pct;
         r.volume = 30;
         mh_launcher_settings_apply(&r);
         testing::internal::CaptureStdout();

@@ -59,7 +59,7 @@ TEST(SettingsExchange, RestartBitsFollowTheRecord) {
     RecompLauncherCSettings r;
     mh_launcher_settings_get(&r);
     EXPECT_EQ(mh_launcher_settings_apply(&r), 0);
-    r.renderer = r.renderer == 1 ? 0 : 1;
+    r.renderer_index = r.renderer_index == 1 ? 0 : 1;
     EXPECT_EQ(mh_launcher_settings_apply(&r) & PSX_RESTART_RENDERER, PSX_RESTART_RENDERER);
     EXPECT_EQ(mh_launcher_settings_apply(nullptr), 0);
     mh_launcher_settings_get(nullptr);
@@ -85,14 +85,14 @@ TEST(SettingsExchange, Players) {
     RecompLauncherCSettings r;
     mh_launcher_settings_get(&r);
     EXPECT_EQ(r.volume, 42);
-    EXPECT_EQ(r.players[0].device_kind, 1);  // adopted from the keyboard: reported as the keyboard
-    EXPECT_EQ(r.players[0].deadzone_pct, 10);
-    EXPECT_EQ(r.players[0].pad_mode, 2);
-    EXPECT_EQ(r.players[0].device_instance, 7);
-    EXPECT_EQ(r.players[1].device_kind, 2);
-    EXPECT_EQ(r.players[1].deadzone_pct, 100);
-    EXPECT_EQ(std::strlen(r.players[1].device_name), 39u);
-    EXPECT_EQ(r.players[2].deadzone_pct, 0);
+    EXPECT_EQ(r.input_source[0], 1);  // adopted from the keyboard: reported as the keyboard
+    EXPECT_EQ(r.deadzone[0], 10);
+    EXPECT_EQ(r.controller_type[0], 2);
+    EXPECT_EQ(r.pad_slot[0], 7);
+    EXPECT_EQ(r.input_source[1], 2);
+    EXPECT_EQ(r.deadzone[1], 100);
+    EXPECT_EQ(std::strlen(r.gamepad_guid[1]), 39u);
+    EXPECT_EQ(r.deadzone[2], 0);
     for (PlayerInput& p : g_players) p = PlayerInput{};
 }
 

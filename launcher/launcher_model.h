@@ -1,0 +1,264 @@
+// The launcher's whole state for one run of its window: a digest of the
+// host's game information, a working copy of the host's settings that every
+// page edits, the host's defaults, and the content, disc, view and
+// start-from state. One flat value without owned heap memory: every text is
+// a fixed array or a pointer into the host's game information, which
+// outlives the model. Built by launcher_model_init, written back by
+// launcher_model_commit, main thread only.
+#pragma once
+
+#include "launcher/launcher_c_api.h"
+#include "launcher/psx_start_from_least.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct LauncherSystemProfile;
+
+inline constexpr int kLauncherMaxStartEntries = 48;
+inline constexpr int kLauncherViewCount = 13;  // views 0..12
+
+struct LauncherModel {
+    // ---- Identity ----
+    const char* title;  // "Unknown Game" without game information
+    const char* region;
+    const char* platform_name;
+    const char* sidecar_name;
+    const char* media_noun;  // "ROM" when the host gives none
+
+    // ---- The host's game information, kept for the fields read as they
+    // are; null without one. ----
+    const RecompLauncherCGameInfo* host;
+
+    // ---- Host switches, each exactly 0 or 1 ----
+    bool widescreen_offered;
+    bool controller_types_offered;
+    bool controller_types_changeable;
+    bool window_sizes_offered;
+    bool renderer_offered;
+    bool internal_resolution_offered;
+    bool texture_filter_offered;
+    bool screen_kinds_offered;
+    bool frame_interpolation_offered;
+    bool language_offered;
+    bool bios_applies;
+    bool deadzone_offered;
+    bool mouse_pairing_offered;
+    bool adaptive_view_offered;
+    bool netplay_offered;
+    bool gyro_offered;
+    bool sharp_fractional_offered;
+    bool affine_filter_offered;
+    bool rewind_offered;
+    bool vsync_offered;
+    bool setup_enabled;
+    bool shaders_offered;
+    bool movie_filter_offered;
+    bool rom_patches_offered;
+    bool frame_blend_offered;
+    bool run_ahead_offered;
+    bool resume_mode;
+    bool scanlines_offered;
+    bool render_pipeline_offered;
+    bool content_locked;
+    bool quick_controls;
+    bool vrr_allowed;
+    bool automatic_quality_offered;
+    bool record_replay_offered;
+    bool netplay_client;  // netplay offered and the host has a netplay client
+
+    // ---- Host lists, each set only with a pointer and a count of 1 or more ----
+    const char* const* languages;
+    int language_count;
+    const char* const* renderer_labels;
+    const char* const* renderer_names;
+    int renderer_count;
+    const char* renderer_note;
+    const char* const* internal_resolution_labels;
+    const int32_t* internal_resolution_values;
+    int internal_resolution_count;
+    const char* internal_resolution_note;
+    const char* const* aspect_list;
+    int aspect_count;
+    int aspect_mask;
+    const char* const* display_layouts;
+    int display_layout_count;
+    const char* const* texture_filter_names;
+    const int32_t* texture_filter_values;
+    int texture_filter_count;
+    const char* const* netplay_regions;
+    int netplay_region_count;
+    const RecompLauncherCNetplayCallbacks* netplay;
+    void (*lobby_view)(int on);
+    const RecompLauncherCModProvider* mod_provider;
+    const RecompLauncherCSimpleHome* simple_home;
+    const char* profiles_folder;
+    const char* record_replay_tooltip;
+
+    // ---- Setup actions (left zero unless the host enables the setup) ----
+    RecompLauncherCJob rebuild;
+    RecompLauncherCJob optimize;
+    RecompLauncherCJob fmv_timing;
+    RecompLauncherCJob prepare_with_progress;
+    int (*bios_prepare)(const char* bios_path, char* message, size_t message_size, RecompLauncherCProgress progress,
+                        void* job);
+    int (*toolchain_ready)(void);
+    int (*toolchain_ensure)(int mode, const char* archive, char* message, size_t message_size,
+                            RecompLauncherCProgress progress, void* job);
+
+    // ---- Family ----
+    const LauncherSystemProfile* profile;
+    int refresh_class;  // leading interpolation rates that may be chosen, 1..7
+
+    // ---- Assist shortcuts ----
+    int assist_count;   // 0..16
+    int direct_assist;  // index of the direct shortcut, -1 none
+    int32_t assist_key_defaults[RECOMP_LAUNCHER_ASSISTS];
+    int32_t assist_pad_defaults[RECOMP_LAUNCHER_ASSISTS];
+
+    // ---- Fast forward ----
+    int fast_forward_min;
+    int fast_forward_max;
+    int fast_forward_fixed;  // 1..1000
+
+    // ---- Hand-off ----
+    char relaunch_path[512];
+    bool regional_handoff;
+
+    char user_dir[512];  // the configuration file's folder, with a trailing separator
+    int player_count;    // 1..8, not above the profile's limit
+
+    // ---- Content ----
+    bool rom_chosen;
+    char rom_path[512];
+    char prepared_path[512];  // replaces the chosen path when set
+    int rom_verdict;          // 1 verified .. 6 unreadable
+    char rom_identity[128];
+    char rom_sha256[65];
+    char rom_sha1[41];
+    char rom_crc32[9];
+    char rom_requirement[256];  // the host's requirement description
+    char rom_note[256];         // the verification note
+
+    // ---- Disc roster ----
+    const RecompLauncherCDisc* discs;
+    int disc_count;     // 0..8
+    int disc_selected;  // -1 without discs
+    char disc_user_path[RECOMP_LAUNCHER_MAX_DISCS][512];
+    char disc_label[RECOMP_LAUNCHER_MAX_DISCS][32];
+
+    // ---- Disc identification ----
+    char disc_serial[16];
+    char disc_expected[96];
+    int disc_serial_state;  // 2: refused
+    int disc_verdict;       // as RecompLauncherCDiscVerify's verdict
+    char disc_note[160];
+    int disc_tracks_confirmed;
+    char disc_note_last[256];
+    int disc_note_countdown;
+
+    // ---- Settings ----
+    RecompLauncherCSettings settings;
+    RecompLauncherCSettings defaults;
+    bool defaults_present;
+
+    // ---- Views ----
+    bool snes_platform;
+    int view;  // 0..12
+    int launch_state;
+    int config_player;  // 0..7
+    bool lobby_entered;
+    bool netplay_page_transient;
+
+    // ---- Start-from list ----
+    bool start_from_offered;
+    LauncherStartEntry start_entries[kLauncherMaxStartEntries];
+    int start_count;
+    int start_selected;  // -1 none
+    uint8_t start_tag[16];
+
+    // ---- Setup ----
+    bool setup_open;
+    bool job_busy;
+
+    // ---- Lobby page ----
+    char lobby_name[64];
+    char lobby_server[256];
+    char lobby_title[96];
+    char lobby_host_address[64];
+    char lobby_port[16];
+    char lobby_status[96];
+    int lobby_room_selected;
+    int lobby_counter_a;
+    int lobby_counter_b;
+    int lobby_seats;
+    int lobby_room_flag;
+
+    // ---- Pages ----
+    bool restore_confirm_open;
+    bool memcard_inspected[RECOMP_LAUNCHER_MEMCARDS];
+    bool memcard_valid[RECOMP_LAUNCHER_MEMCARDS];
+    uint8_t memcard_blocks[RECOMP_LAUNCHER_MEMCARDS][15];
+    char scratch_labels[20][32];
+};
+
+extern "C" {
+
+// Builds the model whole from the host's records; every pointer may be null.
+void launcher_model_init(LauncherModel* model, const RecompLauncherCSettings* settings,
+                         const RecompLauncherCGameInfo* game_info, const char* default_path);
+// Copies the working settings into settings (when given).
+void launcher_model_commit(LauncherModel* model, RecompLauncherCSettings* settings);
+
+// ---- Content ----
+const char* launcher_model_rom_path(LauncherModel* model);
+const char* launcher_model_effective_rom_path(const LauncherModel* model);
+bool launcher_model_rom_verified(const LauncherModel* model);
+int launcher_model_rom_headline(const LauncherModel* model, char* buffer, size_t size);
+bool launcher_model_rom_has_fingerprint(const LauncherModel* model);
+// The multi-line content report; its length, 0 for a null or empty buffer.
+int launcher_model_rom_report(const LauncherModel* model, char* buffer, size_t size);
+
+// ---- Discs ----
+int launcher_model_disc_count(const LauncherModel* model);
+int launcher_model_disc_selected(const LauncherModel* model);
+int launcher_model_disc_number(const LauncherModel* model, int index);
+const char* launcher_model_disc_label(LauncherModel* model, int index);
+const char* launcher_model_disc_path(const LauncherModel* model, int index);
+const char* launcher_model_disc_suggested_name(const LauncherModel* model, int index);
+bool launcher_model_disc_ready(const LauncherModel* model, int index);
+int launcher_model_discs_ready_count(const LauncherModel* model);
+bool launcher_model_disc_serial_ok(const LauncherModel* model);
+bool launcher_model_disc_serial_refused(const LauncherModel* model);
+const char* launcher_model_disc_note(const LauncherModel* model, char* buffer, size_t size, bool* out_flag);
+bool launcher_model_disc_note_reveal(LauncherModel* model);
+
+// ---- Views and host switches ----
+bool launcher_model_simple_home(const LauncherModel* model);
+bool launcher_model_standalone(const LauncherModel* model);
+void launcher_model_set_view(LauncherModel* model, int view);
+void launcher_model_open_config(LauncherModel* model, int player);
+const char* launcher_model_user_dir(const LauncherModel* model);
+float launcher_model_scroll_into_view(float item_top, float item_bottom, float view_top, float view_bottom,
+                                      float margin);
+
+// ---- Defaults ----
+bool launcher_model_can_restore_defaults(const LauncherModel* model);
+void launcher_model_request_restore_defaults(LauncherModel* model);
+void launcher_model_cancel_restore_defaults(LauncherModel* model);
+void launcher_model_restore_defaults(LauncherModel* model);
+
+// ---- Start-from list and replay recording ----
+bool launcher_model_start_from_available(const LauncherModel* model);
+void launcher_model_set_start_entries(LauncherModel* model, const LauncherStartEntry* entries, int count,
+                                      const uint8_t* tag);
+int launcher_model_start_count(const LauncherModel* model);
+const LauncherStartEntry* launcher_model_start_entry(const LauncherModel* model, int index);
+int launcher_model_start_selected(const LauncherModel* model);
+void launcher_model_start_sync(LauncherModel* model);
+int launcher_model_start_handover(const LauncherModel* model, int* out_slot, const char** out_path);
+bool launcher_model_record_replay_available(const LauncherModel* model);
+const char* launcher_model_record_replay_tooltip(const LauncherModel* model);
+void launcher_model_toggle_record_replay(LauncherModel* model);
+
+}  // extern "C"

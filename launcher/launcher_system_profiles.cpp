@@ -1,0 +1,210 @@
+#include "launcher/launcher_system_profiles.h"
+
+#include <cctype>
+#include <iterator>
+
+namespace {
+
+const LauncherProfileButton kPsxButtons[] = {
+    {"Up", 0},           {"Down", 1},          {"Left", 2},          {"Right", 3},          {"Triangle", 4},
+    {"Circle", 5},       {"Cross", 6},         {"Square", 7},        {"L1", 8},             {"L2", 9},
+    {"R1", 10},          {"R2", 11},           {"L3", 12},           {"R3", 13},            {"Start", 14},
+    {"Select", 15},      {"L-Stick Up", 16},   {"L-Stick Down", 17}, {"L-Stick Left", 18},  {"L-Stick Right", 19},
+    {"R-Stick Up", 20},  {"R-Stick Down", 21}, {"R-Stick Left", 22}, {"R-Stick Right", 23},
+};
+
+// The other families take the leading rows of one generic table: their
+// button layouts are never bound in this build.
+const LauncherProfileButton kGenericButtons[] = {
+    {"Up", 0},      {"Down", 1},    {"Left", 2},   {"Right", 3},   {"A", 4},        {"B", 5},
+    {"X", 6},       {"Y", 7},       {"L", 8},      {"R", 9},       {"Start", 10},   {"Select", 11},
+    {"Z", 12},      {"C-Up", 13},   {"C-Down", 14}, {"C-Left", 15}, {"C-Right", 16}, {"Mode", 17},
+};
+
+const LauncherControllerTypeRow kPsxPadModes[] = {{1, "Auto", 24}};
+const LauncherControllerTypeRow kGenesisPadModes[] = {{1, "3-button", 8}, {2, "6-button", 12}};
+
+const char* const kPsxDashboard[] = {"game", "controller", "save", nullptr};
+const char* const kPsxSettings[] = {"video", "audio", "input", "system", "hotkeys", nullptr};
+const char* const kControllerPanels[] = {"controller_config", nullptr};
+const char* const kCartridgeDashboard[] = {"game", "controller", nullptr};
+const char* const kCartridgeSettings[] = {"video", "audio", "hotkeys", nullptr};
+
+const char* const kPsxPatterns[] = {"*.cue", "*.bin", "*.car", "*.chd"};
+const char* const kDiscPatterns[] = {"*.cue", "*.bin", "*.iso", "*.chd"};
+const char* const kRomPatterns[] = {"*.zip", "*.bin"};
+
+const char* const kGbaScreens[] = {"Raw", "LCD", "Backlit", "Color-corrected", "Retro"};
+const char* const kGbScreens[] = {"Raw", "DMG", "Pocket", "Light", "LCD", "Backlit", "Color-corrected"};
+const char* const kNesRenderers[] = {"Software", "OpenGL"};
+
+constexpr int32_t count(int32_t n) { return n; }
+
+LauncherSystemProfile cartridge(const char* key, const char* name, int32_t buttons, int32_t players,
+                                const char* description) {
+    LauncherSystemProfile p{};
+    p.key = key;
+    p.platform_name = name;
+    p.media_noun = "ROM";
+    p.buttons = kGenericButtons;
+    p.button_count = buttons;
+    p.pad_picture = "pad.tga";
+    p.player_limit = players;
+    p.card_kinds = 1;
+    p.hotkey_mask = kLauncherDefaultHotkeyMask;
+    p.dashboard_panels = kCartridgeDashboard;
+    p.settings_panels = kCartridgeSettings;
+    p.controller_panels = kControllerPanels;
+    p.content_patterns = kRomPatterns;
+    p.content_pattern_count = count(std::size(kRomPatterns));
+    p.content_description = description;
+    return p;
+}
+
+LauncherSystemProfile with_screens(LauncherSystemProfile p, const char* const* kinds, int32_t n) {
+    p.screen_kinds = kinds;
+    p.screen_kind_count = n;
+    return p;
+}
+
+LauncherSystemProfile disc(LauncherSystemProfile p) {
+    p.media_noun = "Disc";
+    p.content_patterns = kDiscPatterns;
+    p.content_pattern_count = count(std::size(kDiscPatterns));
+    return p;
+}
+
+}  // namespace
+
+const LauncherSystemProfile kSystemProfilePsx = {
+    "psx",
+    "PLAYSTATION",
+    "Disc",
+    kPsxButtons,
+    count(std::size(kPsxButtons)),
+    "pad.tga",
+    "pad_analog.tga",
+    "pad_digital.tga",
+    8,
+    kPsxPadModes,
+    count(std::size(kPsxPadModes)),
+    0,
+    1,
+    2,
+    2,
+    nullptr,
+    0,
+    1,
+    nullptr,
+    0,
+    0xEC391u,
+    kPsxDashboard,
+    kPsxSettings,
+    kControllerPanels,
+    nullptr,
+    0,
+    kPsxPatterns,
+    count(std::size(kPsxPatterns)),
+    "PlayStation disc (.cue, .bin, .car, .chd)",
+    nullptr,
+    1,
+    "brand_psx.tga",
+};
+
+const LauncherSystemProfile kSystemProfilePs2 = [] {
+    LauncherSystemProfile p = kSystemProfilePsx;
+    p.key = "ps2";
+    p.platform_name = "PLAYSTATION 2";
+    p.pad_picture = "pad_ps2.png";
+    p.analog_pad_picture = nullptr;
+    p.digital_pad_picture = nullptr;
+    p.player_limit = 2;
+    p.disc_platform = 0;
+    p.content_patterns = kDiscPatterns;
+    p.content_pattern_count = count(std::size(kDiscPatterns));
+    p.content_description = "PlayStation 2 disc (.cue, .bin, .iso, .chd)";
+    p.brand_image = nullptr;
+    return p;
+}();
+
+const LauncherSystemProfile kSystemProfileSnes =
+    cartridge("snes", "SUPER NINTENDO", 12, 8, "Super Nintendo ROM (.zip, .bin)");
+const LauncherSystemProfile kSystemProfileN64 = cartridge("n64", "NINTENDO 64", 18, 4, "Nintendo 64 ROM (.zip, .bin)");
+const LauncherSystemProfile kSystemProfileGenesis = [] {
+    LauncherSystemProfile p = cartridge("genesis", "SEGA GENESIS", 12, 6, "Genesis ROM (.zip, .bin)");
+    p.widescreen_cells = 1;
+    p.controller_types = kGenesisPadModes;
+    p.controller_type_count = count(std::size(kGenesisPadModes));
+    return p;
+}();
+const LauncherSystemProfile kSystemProfileGba = with_screens(
+    cartridge("gba", "GAME BOY ADVANCE", 10, 1, "Game Boy Advance ROM (.zip, .bin)"), kGbaScreens,
+    count(std::size(kGbaScreens)));
+const LauncherSystemProfile kSystemProfileNes = [] {
+    LauncherSystemProfile p = cartridge("nes", "NINTENDO ENTERTAINMENT SYSTEM", 8, 4, "NES ROM (.zip, .bin)");
+    p.renderer_labels = kNesRenderers;
+    return p;
+}();
+const LauncherSystemProfile kSystemProfileGbc = with_screens(
+    cartridge("gbc", "GAME BOY COLOR", 8, 1, "Game Boy Color ROM (.zip, .bin)"), kGbScreens,
+    count(std::size(kGbScreens)));
+const LauncherSystemProfile kSystemProfileGb =
+    with_screens(cartridge("gb", "GAME BOY", 8, 1, "Game Boy ROM (.zip, .bin)"), kGbScreens,
+                 count(std::size(kGbScreens)));
+const LauncherSystemProfile kSystemProfileNds = cartridge("nds", "NINTENDO DS", 12, 1, "Nintendo DS ROM (.zip, .bin)");
+const LauncherSystemProfile kSystemProfile3do = disc(cartridge("3do", "3DO", 11, 1, "3DO disc (.cue, .bin, .iso, .chd)"));
+const LauncherSystemProfile kSystemProfile_smsgg =
+    cartridge("smsgg", "MASTER SYSTEM", 12, 2, "Master System or Game Gear ROM (.zip, .bin)");
+const LauncherSystemProfile kSystemProfile_vb = cartridge("vb", "VIRTUAL BOY", 14, 4, "Virtual Boy ROM (.zip, .bin)");
+const LauncherSystemProfile kSystemProfileCdi = [] {
+    LauncherSystemProfile p = disc(cartridge("cdi", "PHILIPS CD-I", 6, 1, "CD-i disc (.cue, .bin, .iso, .chd)"));
+    p.disc_platform = 1;
+    p.region_row = 1;
+    return p;
+}();
+
+namespace {
+
+bool same_name(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+struct NameRow {
+    const char* name;
+    const LauncherSystemProfile* profile;
+};
+
+const NameRow kNames[] = {
+    {"PHILIPS CD-I", &kSystemProfileCdi},
+    {"PLAYSTATION 2", &kSystemProfilePs2},
+    {"PLAYSTATION", &kSystemProfilePsx},
+    {"SUPER NINTENDO", &kSystemProfileSnes},
+    {"NINTENDO 64", &kSystemProfileN64},
+    {"SEGA GENESIS", &kSystemProfileGenesis},
+    {"GENESIS", &kSystemProfileGenesis},
+    {"SEGA 32X", &kSystemProfileGenesis},
+    {"GAME BOY ADVANCE", &kSystemProfileGba},
+    {"NINTENDO ENTERTAINMENT SYSTEM", &kSystemProfileNes},
+    {"NINTENDO", &kSystemProfileNes},
+    {"FAMICOM", &kSystemProfileNes},
+    {"FAMICOM DISK SYSTEM", &kSystemProfileNes},
+    {"GAME BOY COLOR", &kSystemProfileGbc},
+    {"GAME BOY", &kSystemProfileGb},
+    {"NINTENDO DS", &kSystemProfileNds},
+    {"3DO", &kSystemProfile3do},
+    {"MASTER SYSTEM", &kSystemProfile_smsgg},
+    {"VIRTUAL BOY", &kSystemProfile_vb},
+};
+
+}  // namespace
+
+const LauncherSystemProfile* launcher_system_profile_for(const char* platform_name, bool psx_hints) {
+    if (!platform_name) return psx_hints ? &kSystemProfilePsx : &kSystemProfileSnes;
+    for (const NameRow& row : kNames) {
+        if (same_name(platform_name, row.name)) return row.profile;
+    }
+    return &kSystemProfileSnes;
+}
