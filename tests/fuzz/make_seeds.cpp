@@ -1389,6 +1389,14 @@ void pfx_preset_seeds() {
                      "pass b # last\nshader builtin:blur\ninput u_tex a\ninput u_h history\nblend screen\n"));
 }
 
+// Launcher colour overrides: accepted lines, comments and skipped lines.
+void theme_game_seeds() {
+    seed("theme_game", "colors.ini",
+         std::string("; game colours\r\n[colors]\r\naccent = #FF8800 ; warm\r\ntext = #11223344\r\n"
+                     "panel = #000000 # dark\r\nbogus = #FFFFFF\r\n[other]\r\nbackground = #102030\r\n"));
+    seed("theme_game", "bad.ini", std::string("[colors]\naccent = #FF8800#a\nAccent = #FF880\nno pair\n"));
+}
+
 void replay_file_seeds() {
     Tamarind::test::ReplayFixture power_on;
     seed("replay_file", "power_on.psxrpl", power_on.bytes());
@@ -1446,6 +1454,7 @@ int main(int argc, char** argv) {
         netplay_plan_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
+        theme_game_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
