@@ -2,6 +2,7 @@
 // as specified, and since no launcher window exists yet, every launcher run
 // answers "no window" so the start goes on directly.
 #include "launcher/launcher_services.h"
+#include "launcher/launcher_pickers.h"
 #include "runtime/core/switches.h"
 
 #include <chrono>
@@ -47,6 +48,7 @@ void launcher_set_window_for_test(LauncherWindowFn window) { s_test_window = win
 int recomp_launcher_run_window(const char* title, void* settings, void* game_info, const char* folder,
                                const char* disc, char* out, size_t out_size) {
     if (out && out_size) out[0] = '\0';
+    if (launcher_file_picker_selftest()) return 2;
     if (s_test_window) return s_test_window(title, settings, game_info, folder, disc, out, out_size);
     return 2;
 }
