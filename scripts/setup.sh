@@ -17,6 +17,8 @@ PACKAGES=(
   imagemagick webp libjpeg-turbo-progs xxhash pngcheck
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   zip unzip p7zip-full
+  # the launcher window tests read window sizes from the X server
+  x11-utils
   # screenshots and shaders of the OpenGL presenter
   glslang-tools
   universal-ctags
