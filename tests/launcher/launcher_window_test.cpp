@@ -270,3 +270,23 @@ TEST_F(LauncherWindow, SmokeFramesEndTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherWindow, ClosingKeepsOrQuitsSdl) {
+    ScopedEnv script("DUD_SCRIPT", "quit");
+    ScopedEnv hidden("DUD_TEST_HIDDEN", "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    launcher_platform_set_quit_sdl(false);
+    open("launcher-test-keep-sdl", 320, 240);
+    launcher_platform_close(&p_);
+    EXPECT_EQ(p_.window, nullptr);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u);  // the host's SDL lives on
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    launcher_platform_set_quit_sdl(true);
+    open("launcher-test-quit-sdl", 320, 240);
+    launcher_platform_close(&p_);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+}  // namespace
