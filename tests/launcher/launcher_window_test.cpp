@@ -290,3 +290,21 @@ TEST_F(LauncherWindow, ClosingKeepsOrQuitsSdl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherWindow, HiddenByTheHostSwitchOrTheTestPair) {
+    {
+        ScopedEnv script("DUD_SCRIPT", nullptr);
+        ScopedEnv hidden("DUD_TEST_HIDDEN", "1");  // alone it hides nothing
+        open("launcher-test-shown", 320, 240);
+        EXPECT_FALSE(SDL_GetWindowFlags(p_.window) & SDL_WINDOW_HIDDEN);
+        launcher_platform_close(&p_);
+    }
+    launcher_platform_set_hidden_window(true);
+    open("launcher-test-host-hidden", 320, 240);
+    launcher_platform_set_hidden_window(false);
+    EXPECT_TRUE(SDL_GetWindowFlags(p_.window) & SDL_WINDOW_HIDDEN);
+}
+
+}  // namespace
