@@ -8,26 +8,45 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
 
 float mix(float a, float b, float t) { return a + (b - a) * t; }
 
+uint8_t unorm8(float v) {
+    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return static_cast<uint8_t>(c * 255.0f + 0.5f);
+}
+
 // Top and bottom in the background colour, the middle band in background2:
-// one scissored clear a row, which needs no shader.
+// one scissored clear for each run of rows of one 8-bit colour, which needs
+// no shader and only a few clears.
 void draw_background(const LauncherPlatform& p, const LauncherTheme& t) {
     const int w = p.pixel_width, h = p.pixel_height;
     if (w <= 0 || h <= 0) return;
-    glViewport(0, 0, w, h);
-    glEnable(GL_SCISSOR_TEST);
-    for (int y = 0; y < h; ++y) {
+    auto row_color = [&](int y, uint8_t out[3]) {
         const float f = h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f;
         const float k = f < 0.5f ? f * 2.0f : (1.0f - f) * 2.0f;
-        glScissor(0, y, w, 1);
-        glClearColor(mix(t.background.r, t.background2.r, k), mix(t.background.g, t.background2.g, k),
-                     mix(t.background.b, t.background2.b, k), 1.0f);
+        out[0] = unorm8(mix(t.background.r, t.background2.r, k));
+        out[1] = unorm8(mix(t.background.g, t.background2.g, k));
+        out[2] = unorm8(mix(t.background.b, t.background2.b, k));
+    };
+    glViewport(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < h;) {
+        uint8_t c[3], next[3];
+        row_color(y, c);
+        int end = y + 1;
+        for (; end < h; ++end) {
+            row_color(end, next);
+            if (next[0] != c[0] || next[1] != c[1] || next[2] != c[2]) break;
+        }
+        glScissor(0, y, w, end - y);
+        glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        y = end;
     }
     glDisable(GL_SCISSOR_TEST);
 }
