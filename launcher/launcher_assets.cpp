@@ -63,6 +63,22 @@ RecompLauncherCModTextPath stored_copy(const RecompLauncherCModTextPath& d) {
     return out;
 }
 
+constexpr const char* kSettingsPackage = "psx.runtime.settings";
+
+// The provider's slot 30 holds two 32-bit flags, the first of which hides
+// the features marked hidden.
+bool hides_hidden(const RecompLauncherCModProvider* provider) {
+    if (!provider) return false;
+    uint32_t flags[2];
+    static_assert(sizeof flags == sizeof provider->slots_20_35[10]);
+    std::memcpy(flags, &provider->slots_20_35[10], sizeof flags);
+    return flags[0] != 0;
+}
+
+bool can_list(const RecompLauncherCModProvider* provider) {
+    return provider && provider->feature_count && provider->feature;
+}
+
 using PackageOptionSetter = int (*)(void* user, const char* package_id, const char* option_id, const char* value);
 constexpr int kPackageOptionSlot = 11;
 
@@ -138,6 +154,42 @@ int launcher_mod_text_path_set(const RecompLauncherCModProvider* provider, const
     const auto setter = reinterpret_cast<PackageOptionSetter>(provider->slots_0_12[kPackageOptionSlot]);
     if (!setter) return 0;
     return setter(provider->user, package_id, option_id, path) != 0 ? 1 : 0;
+}
+
+int launcher_mod_feature_concealed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature) {
+    return feature && feature->hidden && hides_hidden(provider) ? 1 : 0;
+}
+
+int launcher_mod_feature_listed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature) {
+    if (!feature || std::strncmp(feature->package_id, kSettingsPackage, sizeof feature->package_id) == 0) return 0;
+    if (!feature->hidden) return 1;
+    return !hides_hidden(provider) && feature->enabled ? 1 : 0;
+}
+
+int launcher_mod_package_listed(const RecompLauncherCModProvider* provider, const char* package_id) {
+    if (!can_list(provider) || !package_id || !hides_hidden(provider)) return 1;
+    const int count = provider->feature_count(provider->user);
+    if (count <= 0) return 1;
+    bool seen = false;
+    for (int i = 0; i < count; ++i) {
+        RecompLauncherCModFeature f{};
+        if (!provider->feature(provider->user, i, &f)) continue;
+        if (std::strncmp(f.package_id, package_id, sizeof f.package_id) != 0) continue;
+        if (!f.hidden) return 1;
+        seen = true;
+    }
+    return seen ? 0 : 1;
+}
+
+int launcher_mod_listed_feature_count(const RecompLauncherCModProvider* provider) {
+    if (!can_list(provider)) return 0;
+    const int count = provider->feature_count(provider->user);
+    int listed = 0;
+    for (int i = 0; i < count; ++i) {
+        RecompLauncherCModFeature f{};
+        if (provider->feature(provider->user, i, &f) && launcher_mod_feature_listed(provider, &f)) ++listed;
+    }
+    return listed;
 }
 
 const char* launcher_i18n_language(void) { return "en"; }

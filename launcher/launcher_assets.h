@@ -1,7 +1,8 @@
 /* Small services the launcher's screens share: the folder that really holds
  * the launcher's images, fonts and theme file; the registry of mod text
  * options that are file paths (they get a "Browse" button) and the setter
- * that stores a chosen path through the mod provider; the language service
+ * that stores a chosen path through the mod provider; which mods the mod
+ * pages list; the language service
  * every shown text passes through. Launcher thread only. */
 #ifndef TAMARIND_LAUNCHER_ASSETS_H
 #define TAMARIND_LAUNCHER_ASSETS_H
@@ -43,6 +44,13 @@ void recomp_launcher_unregister_mod_text_paths(const RecompLauncherCModProvider*
  * setter; 1 when the provider accepted it. */
 int launcher_mod_text_path_set(const RecompLauncherCModProvider* provider, const char* package_id,
                                const char* feature_id, const char* option_id, const char* path);
+
+/* Which mod features and packages the mod pages list; the mod runtime's
+ * own settings package is never shown as a mod. */
+int launcher_mod_feature_concealed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature);
+int launcher_mod_feature_listed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature);
+int launcher_mod_package_listed(const RecompLauncherCModProvider* provider, const char* package_id);
+int launcher_mod_listed_feature_count(const RecompLauncherCModProvider* provider);
 
 const char* launcher_i18n_language(void);
 /* The text to show for text (never null; "" for null). */

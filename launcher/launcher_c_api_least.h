@@ -21,6 +21,7 @@ typedef struct RecompLauncherCModFeature {
     uint32_t enabled;
     uint32_t option_count;
     uint32_t forces_vsync_off; /* the feature needs vsync off */
+    uint32_t hidden;           /* the mod marks the feature hidden */
 } RecompLauncherCModFeature;
 
 enum { RECOMP_OPTION_SWITCH = 0, RECOMP_OPTION_CHOICE = 1, RECOMP_OPTION_RANGE = 2, RECOMP_OPTION_TEXT = 3 };

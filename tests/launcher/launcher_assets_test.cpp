@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -162,6 +164,77 @@ TEST(LauncherI18n, TextsPassUnchanged) {
     EXPECT_STREQ(launcher_i18n_text(nullptr), "");
     const char* t = "PLAY";
     EXPECT_EQ(launcher_i18n_text(t), t);
+}
+
+}  // namespace
+
+namespace {
+
+// A provider over a fixed list of features, with the hide flag in slot 30.
+struct Catalog {
+    std::vector<RecompLauncherCModFeature> features;
+    int failing_index = -1;
+};
+
+RecompLauncherCModFeature feature(const char* package, const char* id, bool hidden, bool enabled) {
+    RecompLauncherCModFeature f{};
+    std::snprintf(f.package_id, sizeof f.package_id, "%s", package);
+    std::snprintf(f.feature_id, sizeof f.feature_id, "%s", id);
+    f.hidden = hidden;
+    f.enabled = enabled;
+    return f;
+}
+
+RecompLauncherCModProvider provider_over(Catalog& c, bool hide) {
+    RecompLauncherCModProvider p{};
+    p.user = &c;
+    p.feature_count = [](void* u) { return static_cast<int>(static_cast<Catalog*>(u)->features.size()); };
+    p.feature = [](void* u, int i, RecompLauncherCModFeature* out) {
+        Catalog* c = static_cast<Catalog*>(u);
+        if (i < 0 || i >= static_cast<int>(c->features.size()) || i == c->failing_index) return 0;
+        *out = c->features[i];
+        return 1;
+    };
+    const uint32_t flags[2] = {hide ? 1u : 0u, 0u};
+    std::memcpy(&p.slots_20_35[10], flags, sizeof flags);
+    return p;
+}
+
+TEST(ModVisibility, HiddenFeaturesAndPackages) {
+    Catalog c;
+    c.features = {feature("psx.runtime.settings", "speed", false, true), feature("a", "shown", false, false),
+                  feature("a", "secret", true, true), feature("b", "only", true, true),
+                  feature("b", "off", true, false)};
+    const RecompLauncherCModProvider open = provider_over(c, false);
+    const RecompLauncherCModProvider hiding = provider_over(c, true);
+    const auto& f = c.features;
+    EXPECT_EQ(launcher_mod_feature_listed(&open, &f[0]), 0);  // the settings package is never a mod
+    EXPECT_EQ(launcher_mod_feature_listed(&hiding, &f[1]), 1);
+    EXPECT_EQ(launcher_mod_feature_listed(&open, &f[2]), 1);  // hidden, enabled, flag off
+    EXPECT_EQ(launcher_mod_feature_listed(&hiding, &f[2]), 0);
+    EXPECT_EQ(launcher_mod_feature_listed(nullptr, &f[2]), 1);
+    EXPECT_EQ(launcher_mod_feature_listed(&open, &f[4]), 0);  // hidden and disabled
+    EXPECT_EQ(launcher_mod_feature_listed(&open, nullptr), 0);
+    EXPECT_EQ(launcher_mod_feature_concealed(&hiding, &f[2]), 1);
+    EXPECT_EQ(launcher_mod_feature_concealed(&open, &f[2]), 0);
+    EXPECT_EQ(launcher_mod_feature_concealed(nullptr, &f[2]), 0);
+    EXPECT_EQ(launcher_mod_feature_concealed(&hiding, &f[1]), 0);
+
+    EXPECT_EQ(launcher_mod_package_listed(&hiding, "a"), 1);
+    EXPECT_EQ(launcher_mod_package_listed(&hiding, "b"), 0);  // only hidden features
+    EXPECT_EQ(launcher_mod_package_listed(&open, "b"), 1);
+    EXPECT_EQ(launcher_mod_package_listed(&hiding, "none"), 1);  // no features at all
+    EXPECT_EQ(launcher_mod_package_listed(&hiding, nullptr), 1);
+    EXPECT_EQ(launcher_mod_package_listed(nullptr, "b"), 1);
+
+    EXPECT_EQ(launcher_mod_listed_feature_count(&open), 3);    // shown, secret, only
+    EXPECT_EQ(launcher_mod_listed_feature_count(&hiding), 1);  // shown
+    c.failing_index = 1;
+    EXPECT_EQ(launcher_mod_listed_feature_count(&hiding), 0);  // a failed fetch is not counted
+    EXPECT_EQ(launcher_mod_listed_feature_count(nullptr), 0);
+    RecompLauncherCModProvider no_slots{};
+    EXPECT_EQ(launcher_mod_listed_feature_count(&no_slots), 0);
+    EXPECT_EQ(launcher_mod_package_listed(&no_slots, "b"), 1);
 }
 
 }  // namespace
