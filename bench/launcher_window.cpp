@@ -39,7 +39,8 @@ double mark_total(const std::string& log, const char* stage) {
     for (size_t at = 0; (at = log.find("[boot-timing]", at)) != std::string::npos; ++at) {
         const size_t end = log.find('\n', at);
         const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.size() < std::strlen(stage) || line.compare(line.size() - std::strlen(stage), std::string::npos, stage))
+        if (line.size() < std::strlen(stage) ||
+            line.compare(line.size() - std::strlen(stage), std::string::npos, stage))
             continue;
         const size_t total = line.find("total");
         double ms = -1;
@@ -68,7 +69,8 @@ void BM_LauncherTimeToFirstFrame(benchmark::State& state) {
     }
     state.counters["marks_window_gl_ms"] = ready - begin;
     state.counters["marks_first_frame_ms"] = first - begin;
-    for (auto _ : state) benchmark::DoNotOptimize(launcher_run_window_with_script("launcher-bench", 1100, 880, nullptr, "psx"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(launcher_run_window_with_script("launcher-bench", 1100, 880, nullptr, "psx"));
 }
 BENCHMARK(BM_LauncherTimeToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -59,7 +59,8 @@ RecompLauncherCModTextPath stored_copy(const RecompLauncherCModTextPath& d) {
     RecompLauncherCModTextPath out{};
     std::memcpy(out.filter_description, d.filter_description, std::strlen(d.filter_description) + 1);
     out.pattern_count = d.pattern_count;
-    for (int i = 0; i < d.pattern_count; ++i) std::memcpy(out.patterns[i], d.patterns[i], std::strlen(d.patterns[i]) + 1);
+    for (int i = 0; i < d.pattern_count; ++i)
+        std::memcpy(out.patterns[i], d.patterns[i], std::strlen(d.patterns[i]) + 1);
     return out;
 }
 
@@ -156,7 +157,8 @@ int launcher_mod_text_path_set(const RecompLauncherCModProvider* provider, const
     return setter(provider->user, package_id, option_id, path) != 0 ? 1 : 0;
 }
 
-int launcher_mod_feature_concealed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature) {
+int launcher_mod_feature_concealed(const RecompLauncherCModProvider* provider,
+                                   const RecompLauncherCModFeature* feature) {
     return feature && feature->hidden && hides_hidden(provider) ? 1 : 0;
 }
 

@@ -47,7 +47,8 @@ int launcher_mod_text_path_set(const RecompLauncherCModProvider* provider, const
 
 /* Which mod features and packages the mod pages list; the mod runtime's
  * own settings package is never shown as a mod. */
-int launcher_mod_feature_concealed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature);
+int launcher_mod_feature_concealed(const RecompLauncherCModProvider* provider,
+                                   const RecompLauncherCModFeature* feature);
 int launcher_mod_feature_listed(const RecompLauncherCModProvider* provider, const RecompLauncherCModFeature* feature);
 int launcher_mod_package_listed(const RecompLauncherCModProvider* provider, const char* package_id);
 int launcher_mod_listed_feature_count(const RecompLauncherCModProvider* provider);

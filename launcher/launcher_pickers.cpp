@@ -62,7 +62,7 @@ std::vector<std::string> dialog_argv(Tool tool, const fs::path& program, Dialog 
     for (const std::string& p : patterns) globs += (globs.empty() ? "" : " ") + p;
     if (tool == Tool::kdialog) {
         argv.push_back("--title=" + title);
-        argv.push_back(kind == Dialog::open ? "--getopenfilename"
+        argv.push_back(kind == Dialog::open   ? "--getopenfilename"
                        : kind == Dialog::save ? "--getsavefilename"
                                               : "--getexistingdirectory");
         argv.push_back(positional(start.empty() ? "." : start));
@@ -91,7 +91,8 @@ void warn_box(Tool tool, const fs::path& program, const std::string& title) {
     if (tool == Tool::kdialog) {
         argv.insert(argv.end(), {"--title=" + title, "--sorry", kNotAllowed});
     } else if (tool == Tool::zenity) {
-        argv.insert(argv.end(), {"--warning", "--title=" + title, std::string("--text=") + kNotAllowed, "--ok-label=ok"});
+        argv.insert(argv.end(),
+                    {"--warning", "--title=" + title, std::string("--text=") + kNotAllowed, "--ok-label=ok"});
     } else {
         argv.insert(argv.end(), {"--title=" + title, std::string("--text=") + kNotAllowed, "--button=ok:0",
                                  "--image=dialog-warning"});
@@ -112,14 +113,14 @@ std::vector<std::string> pattern_list(const char* const* patterns, int count) {
 // Runs the dialog; 1 with the path in buffer, 0 for a cancel, a missing
 // program, a path with a line break or one that does not fit.
 int run_dialog(Dialog kind, const char* title, const char* default_title, const char* start,
-               const char* const* patterns, int pattern_count, const char* description, bool check_filter,
-               char* buffer, size_t size) {
+               const char* const* patterns, int pattern_count, const char* description, bool check_filter, char* buffer,
+               size_t size) {
     fs::path program;
     const Tool tool = find_tool(&program);
     if (tool == Tool::none) return 0;
     const std::string t = title && title[0] ? title : default_title;
-    const std::vector<std::string> globs = pattern_count > 0 ? pattern_list(patterns, pattern_count)
-                                                             : std::vector<std::string>{};
+    const std::vector<std::string> globs =
+        pattern_count > 0 ? pattern_list(patterns, pattern_count) : std::vector<std::string>{};
     Tamarind::platform::ProcessOptions o;
     o.stderr_to = Tamarind::platform::ProcessOutput::discard;
     o.output_limit = 65536;
@@ -205,8 +206,7 @@ int launcher_pick_file(const char* title, const char* const* patterns, int patte
 
 int launcher_pick_save_file(const char* title, const char* const* patterns, int pattern_count,
                             const char* filter_description, char* buffer, size_t size) {
-    return launcher_try_pick_save_file(title, patterns, pattern_count, filter_description, buffer, size) == 1 ? 1
-                                                                                                             : 0;
+    return launcher_try_pick_save_file(title, patterns, pattern_count, filter_description, buffer, size) == 1 ? 1 : 0;
 }
 
 int launcher_pick_folder(const char* title, char* buffer, size_t size) {

@@ -47,8 +47,10 @@ class FakeDialog : public testing::Test {
 protected:
     void install(const std::string& name) {
         const fs::path p = dir_ / name;
-        write_file(p, "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$d/args.txt\"\n"
-                      "printf '%s' \"$(cat \"$d/answer.txt\")\"\nexit \"$(cat \"$d/code.txt\")\"\n");
+        write_file(
+            p,
+            "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$d/args.txt\"\n"
+            "printf '%s' \"$(cat \"$d/answer.txt\")\"\nexit \"$(cat \"$d/code.txt\")\"\n");
         fs::permissions(p, fs::perms::owner_all);
         answer("", 1);
         launcher_pickers_set_program_folder(dir_.path().string().c_str());
@@ -117,8 +119,8 @@ TEST_F(FakeDialog, SaveAndFolderDialogs) {
     char buf[256];
     answer("/saves/out.mcd\n", 0);
     EXPECT_EQ(launcher_try_pick_save_file(nullptr, nullptr, 0, nullptr, buf, sizeof buf), 1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"--file-selection", "--title=Save file", "--save",
-                                                 "--confirm-overwrite"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"--file-selection", "--title=Save file", "--save", "--confirm-overwrite"}));
     answer("/games\n", 0);
     EXPECT_EQ(launcher_try_pick_folder_in(nullptr, "/home/player", buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "/games");

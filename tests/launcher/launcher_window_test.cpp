@@ -69,7 +69,8 @@ bool x_window_size(const std::string& title, int* w, int* h) {
         SDL_Delay(50);
     }
     if (!r.succeeded()) {
-        ADD_FAILURE() << "xwininfo: " << Tamarind::platform::describe(r) << " " << r.err << Tamarind::platform::run_process({"xwininfo", "-root", "-tree"}).out;
+        ADD_FAILURE() << "xwininfo: " << Tamarind::platform::describe(r) << " " << r.err << "windows:\n"
+                      << Tamarind::platform::run_process({"xwininfo", "-root", "-tree"}).out;
         return false;
     }
     std::smatch mw, mh;
