@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -57,6 +59,31 @@ bool have_display() {
     const char* d = std::getenv("DISPLAY");
     return d && d[0];
 }
+
+// Xvfb resets itself, dropping every window, when its last client leaves;
+// a test that closes SDL and opens a window again would race that reset.
+// One connection held for the whole process keeps the server as it is.
+class HoldDisplay : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!have_display()) return;
+        lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!lib_) return;
+        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(lib_, "XOpenDisplay"));
+        if (open) display_ = open(nullptr);
+    }
+    void TearDown() override {
+        if (display_) {
+            if (auto close = reinterpret_cast<int (*)(void*)>(dlsym(lib_, "XCloseDisplay"))) close(display_);
+        }
+        display_ = nullptr;
+    }
+
+private:
+    void* lib_ = nullptr;
+    void* display_ = nullptr;
+};
+testing::Environment* const g_hold_display = testing::AddGlobalTestEnvironment(new HoldDisplay);
 
 // The window's size as the X server reports it, through xwininfo.
 bool x_window_size(const std::string& title, int* w, int* h) {
