@@ -8,7 +8,7 @@
 #pragma once
 
 #include "launcher/launcher_c_api.h"
-#include "launcher/psx_start_from_least.h"
+#include "launcher/launcher_start_from.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "launcher/launcher_panels.h"
 
+#include "launcher/launcher_assets.h"
 #include "launcher/launcher_model.h"
 
 #include <SDL.h>

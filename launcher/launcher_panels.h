@@ -53,5 +53,3 @@ void panel_solar_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_hotkeys_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_controller_config_draw(LauncherModel* model, const LauncherTheme* theme);
 
-// The assets folder a base folder resolves to; its length, or 0.
-extern "C" int launcher_assets_dir_resolve(const char* base, char* out, int out_size);

@@ -19,6 +19,8 @@ PACKAGES=(
   zip unzip p7zip-full
   # the launcher's cover download tool, and the certificate its loopback test makes
   curl openssl
+  # the launcher window tests read window sizes from the X server
+  x11-utils
   # screenshots and shaders of the OpenGL presenter
   glslang-tools
   universal-ctags

@@ -1389,6 +1389,25 @@ void pfx_preset_seeds() {
                      "pass b # last\nshader builtin:blur\ninput u_tex a\ninput u_h history\nblend screen\n"));
 }
 
+// Launcher colour overrides: accepted lines, comments and skipped lines.
+void theme_game_seeds() {
+    seed("theme_game", "colors.ini",
+         std::string("; game colours\r\n[colors]\r\naccent = #FF8800 ; warm\r\ntext = #11223344\r\n"
+                     "panel = #000000 # dark\r\nbogus = #FFFFFF\r\n[other]\r\nbackground = #102030\r\n"));
+    seed("theme_game", "bad.ini", std::string("[colors]\naccent = #FF8800#a\nAccent = #FF880\nno pair\n"));
+}
+
+// Launcher automation scripts: every command family once.
+void launcher_script_seeds() {
+    seed("launcher_script", "views.txt", std::string("  view:mods;;view:netplay;player:9;tab:2;wait:2;wait-ready;quit"));
+    seed("launcher_script", "input.txt",
+         std::string("key:escape;keydown:Return;keyup:Return;text:hello world;click:10.5,20,3;padbutton:4;"
+                     "padaxis:1,-32768;scroll:5;dump:frame"));
+    seed("launcher_script", "vpads.txt",
+         std::string("vpad:add;vpad:add:Second;vpad:add;vpad:btn:0,1,1;vpad:axis:0,-20000;vpad:dump;vpad:del:1;"
+                     "vpad:del;capassist:1,0;resource-import:tex:/p.png;size:900x700;shot:a.png"));
+}
+
 void replay_file_seeds() {
     Tamarind::test::ReplayFixture power_on;
     seed("replay_file", "power_on.psxrpl", power_on.bytes());
@@ -1515,6 +1534,8 @@ int main(int argc, char** argv) {
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
         launcher_service_seeds();
+        theme_game_seeds();
+        launcher_script_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
