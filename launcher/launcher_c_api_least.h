@@ -12,6 +12,43 @@
 extern "C" {
 #endif
 
+typedef struct RecompLauncherCModAuthorLink {
+    char name[64];
+    char url[256];
+} RecompLauncherCModAuthorLink;
+
+enum { RECOMP_LAUNCHER_AUTHOR_LINKS = 8 };
+
+typedef struct RecompLauncherCModPackage {
+    char id[96];
+    char version[32];
+    char name[128];
+    char author[96];
+    RecompLauncherCModAuthorLink author_links[RECOMP_LAUNCHER_AUTHOR_LINKS];
+    int32_t author_link_count;
+    char description[512];
+    char license[64];
+    char source_name[128];
+    char source_url[256];
+    int32_t enabled;
+    int32_t option_count;
+    int32_t removable;
+} RecompLauncherCModPackage;
+
+typedef struct RecompLauncherCModVersion {
+    char version[32];
+    int32_t selected;
+    int32_t removable;
+} RecompLauncherCModVersion;
+
+typedef struct RecompLauncherCModDiagnostic {
+    int32_t severity; /* 2: an error */
+    char resource[192];
+    char message[512];
+    char other_package[96];
+    char other_feature[96];
+} RecompLauncherCModDiagnostic;
+
 typedef struct RecompLauncherCModFeature {
     char feature_id[96];
     char package_id[96];
@@ -21,6 +58,19 @@ typedef struct RecompLauncherCModFeature {
     uint32_t enabled;
     uint32_t option_count;
     uint32_t forces_vsync_off; /* the feature needs vsync off */
+    char package_version[32];
+    char package_name[128];
+    char author[96];
+    RecompLauncherCModAuthorLink author_links[RECOMP_LAUNCHER_AUTHOR_LINKS];
+    int32_t author_link_count;
+    char description[512];
+    char source_name[128];
+    char source_url[256];
+    int32_t conflict; /* a diagnostic of the previewed plan names the feature */
+    int32_t reserved;
+    int32_t hidden;
+    int32_t channel; /* 0 stable, 1 experimental, 2 developer */
+    int32_t quick;   /* shown in the quick list */
 } RecompLauncherCModFeature;
 
 enum { RECOMP_OPTION_SWITCH = 0, RECOMP_OPTION_CHOICE = 1, RECOMP_OPTION_RANGE = 2, RECOMP_OPTION_TEXT = 3 };
@@ -36,6 +86,12 @@ typedef struct RecompLauncherCModOption {
     int64_t maximum;
     int64_t step;
     uint32_t choice_count;
+    char feature[96];
+    char default_value[128];
+    int32_t disabled;
+    int32_t slider;
+    int32_t allow_wheel;
+    int64_t display_divisor;
 } RecompLauncherCModOption;
 
 typedef struct RecompLauncherCModChoice {
@@ -43,11 +99,12 @@ typedef struct RecompLauncherCModChoice {
     char label[128];
 } RecompLauncherCModChoice;
 
-/* The mod provider table: a user pointer handed to every slot, and 36 slots;
- * 13 to 19 are the feature pages' slots. */
+/* The mod provider table: 36 pointer-size slots, the first the user pointer
+ * handed to every other; 13 to 19 are the feature pages' slots. Slot 30
+ * holds two 32-bit words (hide hidden features, background preparation). */
 typedef struct RecompLauncherCModProvider {
     void* user;
-    void* slots_0_12[13];
+    void* slots_1_12[12];
     const char* (*error)(void* user);
     int (*feature_count)(void* user);
     int (*feature)(void* user, int index, RecompLauncherCModFeature* out);
@@ -59,6 +116,10 @@ typedef struct RecompLauncherCModProvider {
                      const char* value);
     void* slots_20_35[16];
 } RecompLauncherCModProvider;
+
+#ifdef __cplusplus
+static_assert(sizeof(RecompLauncherCModProvider) == 36 * sizeof(void*), "the launcher reads 36 slots");
+#endif
 
 enum { RECOMP_LAUNCHER_PLAYERS = 5, RECOMP_LAUNCHER_DEVICE_NAME_BYTES = 40 };
 
