@@ -76,6 +76,15 @@ int builtin_bezel_activate() {
 
 int builtin_8mb_ram_activate() { return psx_mod_set_main_ram_8mb(1); }
 
+// An option the running mod does not have, or has empty, reads as absent.
+int builtin_hd_textures_activate() {
+    char dump[16], replacements[16];
+    const bool dumping = psx_mod_current_option_value("dump", dump, sizeof dump) && std::strcmp(dump, "true") == 0;
+    const bool replacing = !psx_mod_current_option_value("replacements", replacements, sizeof replacements) ||
+                           std::strcmp(replacements, "true") == 0;
+    return psx_mod_set_hd_texture_pack("pack", replacing ? 1 : 0, dumping ? 1 : 0);
+}
+
 void mod_register_builtin_plugins() {
     psx_mod_register_session_reset_plugin("psx.playable-replays", [] { replay_off(); });
     psx_mod_register_activation_plugin("psx.playable-replays", [] { replay_on(); });
@@ -84,6 +93,7 @@ void mod_register_builtin_plugins() {
     psx_mod_register_activation_plugin("psx.debug-server", [] { builtin_debug_server_activate(); });
     psx_mod_register_activation_plugin("psx.bezel", [] { builtin_bezel_activate(); });
     psx_mod_register_activation_plugin("psx.8mb-ram", [] { builtin_8mb_ram_activate(); });
+    psx_mod_register_activation_plugin("psx.hd-textures", [] { builtin_hd_textures_activate(); });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The builtin mods: options a player turns on in the mods pages that the
 // runtime carries out itself (faster loading, a faster drive, the debug
-// server, bezel artwork, 8 MiB of main RAM, playable replays). Each is a
+// server, bezel artwork, 8 MiB of main RAM, playable replays, a texture
+// pack). Each is a
 // compiled-in plugin whose activation reads its feature's options and
 // changes one setting. The settings belong to higher folders, which hand
 // their setters in at start-up; a setter not handed in leaves its mod inert.
@@ -26,6 +27,9 @@ int builtin_cd_speed_activate();
 int builtin_debug_server_activate();
 int builtin_bezel_activate();
 int builtin_8mb_ram_activate();
+// The running mod's "pack" folder as the texture pack, replacing unless its
+// "replacements" option says otherwise, dumping when "dump" is "true".
+int builtin_hd_textures_activate();
 
 // Registers the callbacks under their plugin ids (done before main; tests
 // that clear the registry call it again).

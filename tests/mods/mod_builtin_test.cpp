@@ -9,7 +9,10 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/core/ram_size.h"
+#include "runtime/gpu/hd_textures.h"
 #include "state/replay_session.h"
+#include "support/hd_texture_pack_support.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,49 @@ TEST_F(ModBuiltin, BezelWithoutArtworkSaysSoAndChangesNothing) {
     state().plan.resources = {artwork};
     EXPECT_EQ(builtin_bezel_activate(), 1);
     EXPECT_EQ(bezel_calls, 1);
+}
+
+// The texture-pack mod: "dump" only when exactly "true", replacements unless
+// the mod's "replacements" option says otherwise.
+TEST_F(ModBuiltin, HdTexturesConfigureThePackFolderWithTheModsSwitches) {
+    Tamarind::test::TempDir dir;
+    const std::string pack = (dir.path() / "pack").string();
+    std::filesystem::create_directories(pack);
+    Tamarind::hdtest::write_png(dir.path() / "pack" / (Tamarind::hdtest::key_name(1, 0) + ".png"), 8, 8);
+    RuntimeMods& s = state();
+    s.manager.packages["tex"]["1.0.0"] = builtin_package("tex", "hd");
+    ModResolution::Resource folder;
+    folder.package = "tex";
+    folder.feature = "hd";
+    folder.id = "pack";
+    folder.path = pack;
+    s.plan.resources = {folder};
+    ModResolution::Plugin plugin;
+    plugin.id = "psx.hd-textures";
+    plugin.package = "tex";
+    plugin.feature = "hd";
+    s.current_plugin = &plugin;
+
+    struct Case {
+        std::map<std::string, std::string> values;
+        const char* switches;
+    };
+    const Case cases[] = {
+        {{{"dump", "TRUE"}}, "(replacements on, dumping off)"},
+        {{{"dump", "true"}}, "(replacements on, dumping on)"},
+        {{{"dump", "true"}, {"replacements", "false"}}, "(replacements off, dumping on)"},
+        {{{"replacements", "True"}}, "(replacements off, dumping off)"},
+        {{{"replacements", "true"}}, "(replacements on, dumping off)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        options("tex", "hd", c.values);
+        testing::internal::CaptureStdout();
+        mod_invoke_activation_plugin("psx.hd-textures");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("tamarind: HD textures: " + pack + " " + c.switches + "\n"), std::string::npos) << out;
+        gpu_hd_textures_shutdown();
+    }
 }
 
 TEST_F(ModBuiltin, WithoutServicesTheModsAreInert) {
