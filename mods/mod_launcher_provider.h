@@ -5,14 +5,14 @@
 #pragma once
 
 #include "launcher/launcher_c_api_least.h"
+#include "mods/mod_runtime.h"  // mod_runtime_launcher_provider
 
 #include <string>
 
 namespace TamarindV4 {
 
-// The process-wide table; also stores the quick-list slot, as the launcher
-// may have cleared it.
-RecompLauncherCModProvider* mod_runtime_launcher_provider();
+// mod_runtime_launcher_provider() answers the process-wide table, storing
+// the quick-list slot again each time.
 // Writes 1 or 0 into the first word of the table's settings slot.
 void mod_runtime_set_hide_hidden_features(bool hide);
 // A feature's plugin turned vertical sync off without declaring it: the

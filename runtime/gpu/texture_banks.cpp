@@ -8,6 +8,7 @@
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_neighbours.h"
 
 namespace {
 

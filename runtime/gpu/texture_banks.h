@@ -42,12 +42,11 @@ const uint16_t* mod_texture_bank_pixels(unsigned id, int32_t* width, int32_t* he
 /* Draws with the selected bank may share a batch: batching on, a bank
  * selected, no mask check, blend mode 0, 1 or 3. */
 int mod_texture_bank_batchable(int bank_selected, int mask_check, int blend_mode);
-/* The bank a shaded textured triangle packet (nine words) built in packet
- * memory carries, or 0. */
-uint16_t mod_texture_packet_bank(uint32_t source_address, const uint32_t* packet, int words);
-/* 1 when precise geometry follows the packet: three weights in (0, 1] and six
- * coordinates in [-2048, 2048], written as read. */
-int mod_texture_packet_precision(uint32_t source_address, float* weights, float* positions);
+/* The GPU asks for the bank a packet carries and the precise geometry behind
+ * it with mod_texture_packet_bank and mod_texture_packet_precision
+ * (gpu_neighbours.h): a shaded textured triangle of nine words built in
+ * packet memory, with three weights in (0, 1] and six coordinates in
+ * [-2048, 2048] after the mark. */
 
 #ifdef __cplusplus
 }

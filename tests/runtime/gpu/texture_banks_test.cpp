@@ -4,6 +4,7 @@
 // behind a packet, batching, and what a session start keeps.
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/mod_arena.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/texture_banks.h"
 
 #include <gtest/gtest.h>
