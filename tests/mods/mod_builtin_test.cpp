@@ -92,6 +92,7 @@ TEST_F(ModBuiltin, FastLoadingMultiplierAndItsFallbacks) {
         {{{"multiplier", "-2"}}, 4},
         {{{"multiplier", ""}}, 4},
         {{{"multiplier", "99999999999999999999"}}, 4},  // out of range for a long
+        {{{"multiplier", "4294967304"}}, 77},            // 2^32 + 8: refused, never cut down to 8
         {{{"uncapped", "true"}, {"multiplier", "8"}}, 0},
         {{{"uncapped", "True"}, {"multiplier", "8"}}, 8},
     };
