@@ -175,7 +175,7 @@ int provider_version_count(void*, const char* package) {
 int provider_version_get(void*, const char* package, int index, RecompLauncherCModVersion* out) {
     const ModPackage* p = chosen(package);
     if (!p || !out || index < 0) return 0;
-    const auto& versions = state().manager.packages.at(p->id);
+    const auto& versions = state().manager.packages.at(package);
     if (static_cast<size_t>(index) >= versions.size()) return 0;
     auto it = versions.begin();
     std::advance(it, index);
