@@ -61,7 +61,7 @@ void mod_runtime_on_savestate_loaded(void);
 #ifdef __cplusplus
 struct RecompLauncherCModProvider;
 namespace TamarindV4 {
-/* The mod runtime's launcher provider table; null without a mod runtime. */
+/* The mod runtime's launcher provider table (mods/mod_launcher_provider.h). */
 RecompLauncherCModProvider* mod_runtime_launcher_provider();
 }
 #endif

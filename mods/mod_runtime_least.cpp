@@ -18,18 +18,13 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
 }  // extern "C"
 
 // ---- Mod features and options as the in-game menu asks them ----
-// No edit of the selection is taken while the game runs, and there is no
-// launcher provider.
+// No edit of the selection is taken while the game runs.
 
 extern "C" {
 int psx_mod_feature_set_option(const char*, const char*, const char*, const char*) { return 0; }
 int psx_mod_set_option_live(const char*, const char*, const char*, const char*) { return 0; }
 int psx_mod_feature_enable(const char*, const char*, int) { return 0; }
 void psx_mod_save_selection(void) {}
-}
-
-namespace TamarindV4 {
-RecompLauncherCModProvider* mod_runtime_launcher_provider() { return nullptr; }
 }
 
 // ---- What the debug server reads ----

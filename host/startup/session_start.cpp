@@ -19,6 +19,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/render_pass.h"
+#include "runtime/gpu/texture_banks.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
@@ -60,6 +61,11 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
         return false;
     }
+    // Texture banks and packet memory defined earlier survive into the new
+    // session; the resolver and batching are the next plugins' to set.
+    psx_mod_set_texture_bank_resolver(nullptr);
+    psx_mod_set_texture_bank_batching(0);
+    mod_texture_banks_begin_session(0);
     // Immediate patches follow the session kind: a match admits only the
     // stock choice of every selector.
     psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);

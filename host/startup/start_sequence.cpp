@@ -11,6 +11,7 @@
 #include "debug/debug_server.h"
 #include "mods/launch_timing.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_mod_settings.h"
 #include "host/input/host_input.h"
 #include "host/launcher/launcher_start.h"
 #include "host/media/disc_tray.h"
@@ -29,6 +30,7 @@
 #include "host/startup/teardown.h"
 #include "launcher/launcher_services.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_builtin.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
@@ -37,6 +39,7 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/core/trace_context.h"
 #include "state/host_frame_state.h"
+#include "state/replay_session.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -59,6 +62,17 @@ char** g_main_argv = nullptr;
 const char* g_active_config_path = nullptr;
 
 namespace {
+
+// The settings the builtin mods change live up here; the mods reach them
+// through these. Bezel artwork has no setter yet, so that mod stays inert.
+void install_builtin_mod_services() {
+    TamarindV4::ModBuiltinServices services;
+    services.load_acceleration = psx_mod_set_load_acceleration;
+    services.disc_speed = psx_mod_set_disc_speed;
+    services.debug_server_request = debug_server_request;
+    services.replay_recording_request = replay_recording_request;
+    TamarindV4::mod_builtin_set_services(services);
+}
 
 const char* argv0_of(int argc, char** argv) { return argc > 0 && argv ? argv[0] : nullptr; }
 
@@ -344,6 +358,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     psx_crash_trace_install_handlers();
     debug_install_runtime_hooks();
     TamarindV4::host_launch_timing_install_mod_preparers();
+    install_builtin_mod_services();
     overlay_capture_install();
     bios_phase_report_install();
     psx_bios_module_set_host_slots(fill_module_host_slots);

@@ -1197,6 +1197,17 @@ void mod_package_seeds() {
          "[[resource]]\nfeature = \"view\"\nid = \"cfg\"\nlabel = \"Cfg\"\n"
          "[[plugin]]\nfeature = \"view\"\nid = \"p\"\nnetplay = \"host_only\"\n");
 
+    // Native text catalogs: entries laid out in lines and pages, a refusal.
+    const std::string sha(64, 'e');
+    seed("native_text", "entries",
+         "{\"schema\":1,\"language\":\"es\",\"entries\":[{\"id\":\"menu.start\",\"original\":\"Start\","
+         "\"translation\":\"Empezar la partida\\nahora\",\"source_sha256\":\"" + sha + "\"},"
+         "{\"id\":\"menu.quit\",\"original\":\"Quit\",\"translation\":\"\u00bfSalir?\\f\u00a1Adi\u00f3s!\","
+         "\"source_sha256\":\"" + sha + "\",\"note\":[1,2]}]}");
+    seed("native_text", "duplicate",
+         "{\"schema\":1,\"language\":\"de\",\"entries\":[{\"id\":\"a\",\"original\":\"x\",\"translation\":\"\","
+         "\"source_sha256\":\"" + sha + "\"},{\"id\":\"a\",\"original\":\"x\",\"translation\":\"y\"}]}");
+
     seed("mod_state", "empty", "format_version = 2\n");
     seed("mod_state", "full",
          "format_version = 2\n\n[quick_mods]\n\"p/f\" = true\n\"p/g\" = \"x\"\n\n[sources]\n\"disc\" = \"/d/disc.bin\"\n"

@@ -1,5 +1,6 @@
 #include "host/startup/mod_plugin_audit.h"
 
+#include "mods/mod_builtin.h"
 #include "mods/mod_plugin_registry.h"
 #include "support/temp_dir.h"
 
@@ -9,7 +10,18 @@
 
 namespace {
 
-TEST(ModPluginAudit, WithoutFolderFails) {
+// Each case starts from an empty registry, without the program's builtin
+// mods, and leaves them registered again.
+class ModPluginAudit : public ::testing::Test {
+protected:
+    void SetUp() override { TamarindV4::mod_clear_plugins_for_tests(); }
+    void TearDown() override {
+        TamarindV4::mod_clear_plugins_for_tests();
+        TamarindV4::mod_register_builtin_plugins();
+    }
+};
+
+TEST_F(ModPluginAudit, WithoutFolderFails) {
     char prog[] = "game", opt[] = "--audit-mod-plugins", other[] = "--headless";
     char* argv[] = {prog, opt, other};
     testing::internal::CaptureStdout();
@@ -18,7 +30,7 @@ TEST(ModPluginAudit, WithoutFolderFails) {
               "mod plugin audit: 0 manifest(s), 0 declared id(s), 0 registered id(s)\nmod plugin audit: FAIL\n");
 }
 
-TEST(ModPluginAudit, ReportsAFolderThatIsNotADirectory) {
+TEST_F(ModPluginAudit, ReportsAFolderThatIsNotADirectory) {
     char prog[] = "game", opt[] = "--audit-mod-plugins", folder[] = "/nonexistent-folder-for-audit";
     char* argv[] = {prog, opt, folder};
     testing::internal::CaptureStdout();
@@ -30,8 +42,7 @@ TEST(ModPluginAudit, ReportsAFolderThatIsNotADirectory) {
 
 void audited_vblank() {}
 
-TEST(ModPluginAudit, NamesRegisteredIdsNoManifestDeclares) {
-    TamarindV4::mod_clear_plugins_for_tests();
+TEST_F(ModPluginAudit, NamesRegisteredIdsNoManifestDeclares) {
     ASSERT_EQ(TamarindV4::mod_register_vblank_plugin("audit.declared", audited_vblank), 1);
     ASSERT_EQ(TamarindV4::mod_register_vblank_plugin("audit.forgotten", audited_vblank), 1);
     Tamarind::test::TempDir dir;
@@ -48,7 +59,6 @@ TEST(ModPluginAudit, NamesRegisteredIdsNoManifestDeclares) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "mod plugin audit: 1 manifest(s), 1 declared id(s), 2 registered id(s)\n"
               "  UNDECLARED (can never run): audit.forgotten\nmod plugin audit: FAIL\n");
-    TamarindV4::mod_clear_plugins_for_tests();
 }
 
 }  // namespace

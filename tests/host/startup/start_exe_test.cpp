@@ -153,11 +153,20 @@ TEST(StartExe, UnreadableConfigurationLogsThePathAndTheReadersText) {
     EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
 }
 
+// The plugins of the program's builtin mods, in id order.
+const char* const kBuiltinPluginIds[] = {"psx.8mb-ram",      "psx.bezel",       "psx.cd-speed",
+                                         "psx.debug-server", "psx.fast-loading", "psx.hd-textures",
+                                         "psx.playable-replays"};
+
 TEST(StartExe, PluginAuditWinsOverEveryOtherOption) {
     TempDir dir;
     RunResult r = run_program(dir.path(), {"--launcher", "--audit-mod-plugins"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "mod plugin audit: 0 manifest(s), 0 declared id(s), 0 registered id(s)\nmod plugin audit: FAIL\n");
+    // The program's builtin mods are registered plugins no manifest here declares.
+    std::string undeclared;
+    for (const char* id : kBuiltinPluginIds) undeclared += std::string("  UNDECLARED (can never run): ") + id + "\n";
+    EXPECT_EQ(r.out, "mod plugin audit: 0 manifest(s), 0 declared id(s), 7 registered id(s)\n" + undeclared +
+                         "mod plugin audit: FAIL\n");
     EXPECT_NE(r.report.find("\"start_refused\": null"), std::string::npos) << r.report;
 }
 
@@ -166,9 +175,15 @@ TEST(StartExe, PluginAuditPassesForAFolderWithReadableManifests) {
     fs::create_directories(dir / "mods/one");
     write_file(dir / "mods/one/manifest.toml",
                "format_version = 1\nid = \"one\"\nversion = \"1.0.0\"\nname = \"One\"\n[[target]]\ngame_id = \"*\"\n");
+    // The builtin mods' plugins, declared by a second package.
+    std::string builtins = "format_version = 11\nid = \"builtins\"\nversion = \"1.0.0\"\nname = \"B\"\n"
+                           "[[target]]\ngame_id = \"*\"\n[[feature]]\nid = \"f\"\nname = \"F\"\n";
+    for (const char* id : kBuiltinPluginIds) builtins += std::string("[[plugin]]\nfeature = \"f\"\nid = \"") + id + "\"\n";
+    fs::create_directories(dir / "mods/builtins");
+    write_file(dir / "mods/builtins/manifest.toml", builtins);
     RunResult r = run_program(dir.path(), {"--audit-mod-plugins", "mods", "--headless"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "mod plugin audit: 1 manifest(s), 0 declared id(s), 0 registered id(s)\nmod plugin audit: PASS\n");
+    EXPECT_EQ(r.out, "mod plugin audit: 2 manifest(s), 7 declared id(s), 7 registered id(s)\nmod plugin audit: PASS\n");
 }
 
 TEST(StartExe, BannerNamesTheExecutionAndIdentity) {
