@@ -136,6 +136,8 @@ int32_t psx_ws_activation_margin(void) {
 }
 
 int ws_cull_half_width(void) {
+    int32_t h = 0;
+    if (ws_local_split_geometry(&h, nullptr)) return h < 64 ? 160 : h / 2;
     // In the 368-pixel mode with an empty range the width reads as 368.
     const uint32_t d = Tamarind::gpu_display::width_now();
     return d >= 64 ? static_cast<int>(d / 2) : 160;
@@ -232,6 +234,7 @@ void gpu_ws_config_reset(void) {
     ws_precise_nclip_cfg = ws_gte_game_mode_cfg = 0;
     ws_local_view_only = ws_local_view_scope = 0;
     ws_margin_override = -1;
+    gpu_ws_local_view_reset();
     s_auto_cull = s_auto_backdrop = 0;
     s_gate_addr = 0;
     s_gate_count = 0;

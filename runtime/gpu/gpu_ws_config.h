@@ -73,6 +73,35 @@ typedef struct GpuWsDebug {
 } GpuWsDebug;
 void gpu_ws_get_debug(GpuWsDebug* out);
 
+/* ---- Local viewport (netplay vertical split screen) ---- */
+
+/* The local player's half (port 1 is the right one) of a vertical split. */
+void gpu_ws_set_netplay_local_viewport(int on, int local_port);
+void gpu_ws_set_local_viewport_native_wide(int on);
+/* No values or count <= 0 clears the gate; at most 16 values are kept. */
+void gpu_ws_set_local_viewport_state_gate(uint32_t addr, const uint32_t* values, int count);
+/* At most 16 guest addresses of loads of the viewport width. */
+void gpu_ws_set_local_viewport_width_sites(const uint32_t* addresses, int count);
+/* Both halves drawn within 8 frames and the state gate accepting. */
+int gpu_last_frame_vertical_split_screen(void);
+void gpu_vertical_split_debug(int32_t* split, int32_t* left_age, int32_t* right_age);
+/* The widened local view: its x, the half width, the shown width and the
+ * extra per side; 0 when the local layout does not apply. */
+int ws_local_viewport_layout(int32_t* out_x, int32_t* out_half, int32_t* out_width, int32_t* out_extra);
+int gpu_ws_netplay_local_viewport_base_x(void);
+/* Whether the drawing area is the displayed picture, or the local half. */
+int ws_display_viewport_draw_target(int32_t* out_x);
+int ws_local_viewport_draw_target(int32_t* out_x);
+/* Whether a line is the black divider between the two halves. */
+int ws_local_viewport_divider(int x0, int y0, int x1, int y1, uint16_t colour, int semi_transparent);
+
+/* The split screen's half width h and widening e while the local layout's
+ * split rule holds (e > 1); 0 otherwise. */
+int ws_local_split_geometry(int32_t* half, int32_t* extra);
+int gpu_ws_local_viewport_native(void);
+int gpu_ws_local_viewport_cfg(void);
+void gpu_ws_local_view_reset(void);
+
 /* Restores every configuration field to its start value. */
 void gpu_ws_config_reset(void);
 

@@ -38,7 +38,6 @@ void ws_nw_sync_target(void) {}
  * backdrop, viewport or tag ever asks the renderer for wide drawing. */
 int ws_native_wide_active(void) { return 0; }
 int gpu_ws_nw_flat_backdrop_enabled(void) { return 0; }
-int gpu_ws_netplay_local_viewport_width(void) { return 0; }
 int gpu_ws_background_requires_full_composite(void) { return 0; }
 int psx_ws_prim_is_tagged(void) { return 0; }
 int psx_ws_prim_in_backdrop(void) { return 0; }
@@ -83,7 +82,6 @@ uint32_t g_ws_bd_from_interp, g_ws_backdrop_lo, g_ws_backdrop_hi;
         (void)pc; \
         return 0; \
     }
-NO_SITE(psx_ws_is_local_viewport_width_site)
 NO_SITE(psx_ws_is_backdrop_site)
 #undef NO_SITE
 int psx_ws_aspect_cone_site(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t result, uint32_t* out) {
@@ -94,7 +92,6 @@ int psx_ws_angle_site(uint32_t pc, uint32_t insn, uint32_t* out) {
     (void)pc; (void)insn; (void)out;
     return 0;
 }
-uint32_t psx_ws_local_viewport_width(uint32_t value) { return value; }
 int psx_ws_backdrop_preload(void) { return 0; }
 void psx_ws_backdrop_ring_note(uint32_t pc, int kind, int magnitude, uint32_t value, uint32_t result, int32_t r23,
                                uint32_t camera, uint32_t byte, uint32_t r20, uint32_t r16) {

@@ -142,6 +142,11 @@ int32_t scale_by_margin(int32_t v, int32_t half_extent, int32_t m160) {
 // D, with 320 and 321 taken as the guest's own space.
 int32_t scale_margin_160() {
     const int32_t m = psx_ws_x_margin();
+    int32_t h = 0;
+    if (ws_local_split_geometry(&h, nullptr)) {
+        const int64_t half = h < 64 ? 160 : h / 2;
+        return static_cast<int32_t>((static_cast<int64_t>(m) * 160 + half / 2) / half);
+    }
     const int64_t d = Tamarind::gpu_display::width_now();
     if (d >= 64 && d != 320 && d != 321) return static_cast<int32_t>((static_cast<int64_t>(m) * 160 + d / 4) / (d / 2));
     return m;
@@ -506,6 +511,11 @@ int32_t psx_ws_depth_bound(int32_t imm) {
 
 int32_t psx_ws_plane_nx(int32_t value) {
     if (margin_pos() <= 0) return value;
+    int32_t h = 0, e = 0;
+    if (ws_local_split_geometry(&h, &e)) {
+        const int32_t o = h + 2 * (e / 2);
+        if (h < o) return clamp_i32(round_div(static_cast<int64_t>(value) * h, o));
+    }
     const int64_t d = static_cast<int64_t>(ws_cfg_num) * 3;
     if (d <= 0) return value;
     return clamp_i32(round_div(static_cast<int64_t>(value) * ws_cfg_den * 4, d));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_sites.h"
@@ -19,6 +20,9 @@ inline void ws_display_width(uint32_t width) {
     hres1 = code;
     hres2 = 0;
     h_display_x1 = h_display_x2 = 0;
+    v_display_y1 = v_display_y2 = 0;  // 240 lines
+    display_depth = 0;
+    display_disabled = 0;
 }
 
 inline void ws_reset_all() {
@@ -26,6 +30,7 @@ inline void ws_reset_all() {
     gpu_ws_sites_reset();
     psx_ws_least_native_43 = 0;
     ws_display_width(320);
+    split_recent_left_age = split_recent_right_age = 255;
 }
 
 // x-scale widescreen at num:den.
