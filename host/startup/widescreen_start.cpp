@@ -93,6 +93,9 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_clip_edge_x_load_sites(c.clip_edge_x_load_sites.data(), count(c.clip_edge_x_load_sites), edge_width);
     cull_keep_and_scale(c);
     sxy_sites(c);
+    std::vector<uint32_t> angle_addr, angle_word;
+    keyed_columns(c.angle_sites, &angle_addr, &angle_word);
+    gpu_ws_set_angle_sites(angle_addr.data(), angle_word.data(), count(angle_addr));
     gpu_ws_set_auto_hooks(c.auto_screen_x, c.auto_backdrop);
     gpu_ws_set_cull_screen_x_sites(c.screen_x_sites.data(), count(c.screen_x_sites));
     if (!c.screen_w_imms.empty() || !c.screen_h_imms.empty()) {

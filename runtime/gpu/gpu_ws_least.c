@@ -66,10 +66,6 @@ uint32_t psx_ws_aspect_cone_result(CPUState* ctx, uint32_t pc, uint32_t result) 
     (void)ctx; (void)pc;
     return result;
 }
-int32_t psx_ws_angle_widen(uint32_t pc, int32_t value) {
-    (void)pc;
-    return value;
-}
 
 /* No site is configured, no automatic rule or backdrop handling is on and no
  * clamp exists: every question answers "not here" and every transform is
@@ -86,10 +82,6 @@ NO_SITE(psx_ws_is_backdrop_site)
 #undef NO_SITE
 int psx_ws_aspect_cone_site(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t result, uint32_t* out) {
     (void)ctx; (void)pc; (void)insn; (void)result; (void)out;
-    return 0;
-}
-int psx_ws_angle_site(uint32_t pc, uint32_t insn, uint32_t* out) {
-    (void)pc; (void)insn; (void)out;
     return 0;
 }
 int psx_ws_backdrop_preload(void) { return 0; }

@@ -7,6 +7,7 @@
 #include "runtime/gpu/gpu_ws_sites.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,6 +71,8 @@ Keyed s_nclip_zero[kCap];
 int s_nclip_zero_n;
 SxySite s_sxy[64];
 uint32_t s_nclip_rescues;
+Keyed s_angle[kCap];
+int s_angle_n;
 
 int32_t s_w_imms[8] = {320, 321};
 int s_w_n = 2;
@@ -91,7 +94,7 @@ void refresh_live() {
     uint32_t live = 0;
     for (const PlainList& l : s_lists) live |= l.n > 0;
     live |= s_masked_n > 0 || s_keep_n > 0 || s_packed_n > 0 || s_scale_n > 0 || s_signed_x_n > 0;
-    live |= s_nclip_n > 0 || s_nclip_zero_n > 0 || g_psx_ws_sxy_cull_n > 0 || psx_ws_auto_cull_on();
+    live |= s_angle_n > 0 || s_nclip_n > 0 || s_nclip_zero_n > 0 || g_psx_ws_sxy_cull_n > 0 || psx_ws_auto_cull_on();
     g_psx_ws_sites_live = live;
 }
 
@@ -333,6 +336,7 @@ uint32_t gpu_ws_native_wide_nclip_rescues(void) { return s_nclip_rescues; }
 
 void gpu_ws_sites_reset(void) {
     for (PlainList& l : s_lists) l.n = 0;
+    gpu_ws_set_angle_sites(nullptr, nullptr, 0);
     s_masked_n = s_keep_n = s_packed_n = s_scale_n = s_signed_x_n = s_nclip_n = s_nclip_zero_n = 0;
     g_psx_ws_sxy_cull_n = 0;
     s_nclip_rescues = 0;
@@ -606,6 +610,64 @@ int psx_ws_nclip_branch(uint32_t pc, uint32_t insn, uint32_t rs, int taken) {
     else decision = rt == 0 ? s < 0 : s >= 0;
     if (decision != (taken != 0)) ++s_nclip_rescues;
     return decision;
+}
+
+}  // extern "C"
+
+// ---- Angle sites ----
+
+namespace {
+
+GpuWsAngleStats s_angle_stats;
+
+int32_t widen_angle(int32_t angle) {
+    const int32_t m = psx_ws_x_margin_320();
+    ++s_angle_stats.calls;
+    if (m <= 0) {
+        ++s_angle_stats.identity_43;
+        return angle;
+    }
+    const int32_t w = psx_ws_widen_angle_q12(angle, m);
+    if (angle > s_angle_stats.max_vanilla) s_angle_stats.max_vanilla = angle;
+    if (w > s_angle_stats.max_widened) s_angle_stats.max_widened = w;
+    return w;
+}
+
+}  // namespace
+
+extern "C" {
+
+void gpu_ws_set_angle_sites(const uint32_t* addresses, const uint32_t* expected, int count) {
+    s_angle_n = (addresses && expected) ? clamp_count(count, kCap) : 0;
+    for (int i = 0; i < s_angle_n; i++) s_angle[i] = {addresses[i] & kAddrMask, expected[i]};
+    s_angle_stats = GpuWsAngleStats{};
+    refresh_live();
+}
+
+int32_t psx_ws_widen_angle_q12(int32_t angle, int32_t margin160) {
+    if (margin160 <= 0 || angle == 0) return angle;
+    if (static_cast<uint32_t>(angle) >= 1024) return 1023;
+    const double turn = 2.0 * 3.14159265358979323846;
+    const double t = std::tan(angle * turn / 4096.0) * (margin160 + 160) / 160.0;
+    const long c = std::lround(std::atan(t) * 4096.0 / turn);
+    return static_cast<int32_t>(std::clamp<long>(c, 1, 1023));
+}
+
+int psx_ws_angle_site(uint32_t pc, uint32_t insn, uint32_t* out) {
+    if (find_keyed(s_angle, s_angle_n, pc, insn) < 0) return 0;
+    const int32_t w = widen_angle(static_cast<int16_t>(insn & 0xFFFFu));
+    if (out) *out = static_cast<uint32_t>(w);
+    return 1;
+}
+
+int32_t psx_ws_angle_widen(uint32_t pc, int32_t value) {
+    (void)pc;  // the site is compiled into the overlay
+    if (ws_local_view_only && !ws_local_view_scope) return value;
+    return widen_angle(value);
+}
+
+void gpu_ws_angle_stats(GpuWsAngleStats* out) {
+    if (out) *out = s_angle_stats;
 }
 
 }  // extern "C"

@@ -77,6 +77,16 @@ void psx_mod_set_native_wide_nclip_previous_site(uint32_t address, uint32_t inst
 /* Normal-clip decisions widescreen changed since the sites were set. */
 uint32_t gpu_ws_native_wide_nclip_rescues(void);
 
+/* Angle sites: ADDI/ADDIU loads of a half view angle (Q12 turns). */
+void gpu_ws_set_angle_sites(const uint32_t* addresses, const uint32_t* expected, int count);
+/* The angle whose tangent grows as the 160-pixel half width grows by the
+ * margin (in 320-space); 0 and margins of 0 or less leave it. */
+int32_t psx_ws_widen_angle_q12(int32_t angle, int32_t margin160);
+typedef struct GpuWsAngleStats {
+    int32_t calls, identity_43, max_vanilla, max_widened;
+} GpuWsAngleStats;
+void gpu_ws_angle_stats(GpuWsAngleStats* out);
+
 /* A bound scaled by the margin in 320-space over a half extent. */
 int32_t psx_ws_cull_scale_value(int32_t value, int32_t half_extent);
 

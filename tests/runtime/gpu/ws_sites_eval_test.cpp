@@ -209,6 +209,30 @@ TEST_F(WsEval, ANormalClipSiteWithoutAPreciseSignKeepsTheGuestDecision) {
     EXPECT_EQ(gpu_ws_native_wide_nclip_rescues(), 0u);
 }
 
+TEST_F(WsEval, AnglesWidenWithTheMargin) {
+    EXPECT_EQ(psx_ws_widen_angle_q12(512, 53), 604) << "atan(1.33125) is 53.09 degrees";
+    EXPECT_EQ(psx_ws_widen_angle_q12(512, 0), 512);
+    EXPECT_EQ(psx_ws_widen_angle_q12(1024, 53), 1023);
+    EXPECT_EQ(psx_ws_widen_angle_q12(0, 53), 0);
+    const uint32_t addr[] = {0x80080000u}, addiu[] = {0x24020200u};  // addiu v0, zero, 512
+    gpu_ws_set_angle_sites(addr, addiu, 1);
+    uint32_t out = 0;
+    EXPECT_EQ(psx_ws_angle_site(0x80080000u, addiu[0], &out), 1);
+    EXPECT_EQ(out, 512u) << "4:3";
+    ws_xscale(16, 9);
+    EXPECT_EQ(psx_ws_angle_site(0x80080000u, addiu[0], &out), 1);
+    EXPECT_EQ(out, 604u);
+    EXPECT_EQ(psx_ws_angle_site(0x80080004u, addiu[0], &out), 0);
+    EXPECT_EQ(psx_ws_angle_widen(0, 512), 604);
+    GpuWsAngleStats st;
+    gpu_ws_angle_stats(&st);
+    EXPECT_EQ(st.calls, 3);
+    EXPECT_EQ(st.identity_43, 1);
+    EXPECT_EQ(st.max_widened, 604);
+    gpu_ws_set_local_view_only(1);
+    EXPECT_EQ(psx_ws_angle_widen(0, 512), 512) << "outside a local-view pass";
+}
+
 TEST(WsEvalDeath, ContractViolationsEndTheProcessNamingThem) {
     std::vector<uint32_t> a(257, 0x80070000u);
     EXPECT_EXIT(gpu_ws_set_masked_reject_sites(a.data(), a.data(), a.data(), 257), testing::ExitedWithCode(1),
