@@ -1,5 +1,5 @@
 // Widescreen commands: the coprocessor's display aspect, the widening
-// margin's override, and the primitive census. Every switch lasts until it
+// margin's override, the primitive census and an aspect-cone site's counters. Every switch lasts until it
 // is changed again; none is written to a settings file.
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
@@ -8,6 +8,7 @@
 #include "debug/reply_text.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_diag.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/gte.h"
 
 #include <climits>
@@ -63,4 +64,17 @@ void cmd_ws_census(uint32_t id, const char* line) {
     char path[600];
     json_escape_string(path, sizeof path, out);
     ReplyText(id).add(",\"rows\":%d,\"path\":\"%s\",\"seq\":%llu}", rows, path, (ull)gpu_ws_census_seq()).send();
+}
+
+void cmd_ws_aspect_cone_site(uint32_t id, const char* line) {
+    uint32_t address = 0;
+    if (!debug_request_hex(line, "address", &address)) return debug_reply_error(id, "missing address");
+    GpuWsConeSiteDebug d;
+    if (!gpu_ws_get_aspect_cone_site_debug(address, &d)) return debug_reply_error(id, "aspect-cone site not configured");
+    ReplyText(id)
+        .add(",\"address\":\"0x%08X\",\"calls\":%llu,\"identity_43\":%llu,\"vanilla_keep\":%llu,\"visible_keep\":%llu,"
+             "\"guard_keep\":%llu,\"hysteresis_keep\":%llu,\"outside_reject\":%llu,\"queue_reject\":%llu}",
+             d.address, (ull)d.n.calls, (ull)d.n.identity_43, (ull)d.n.vanilla_keep, (ull)d.n.visible_keep,
+             (ull)d.n.guard_keep, (ull)d.n.hysteresis_keep, (ull)d.n.outside_reject, (ull)d.n.queue_reject)
+        .send();
 }

@@ -123,6 +123,7 @@ void cmd_watch(uint32_t id, const char* line);
 void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
 void cmd_ws_aspect(uint32_t id, const char* line);
+void cmd_ws_aspect_cone_site(uint32_t id, const char* line);
 void cmd_ws_census(uint32_t id, const char* line);
 void cmd_ws_margin(uint32_t id, const char* line);
 void cmd_wtrace_add(uint32_t id, const char* line);
@@ -607,7 +608,7 @@ const DebugCommand s_commands[] = {
     {"fn_entry_dump", cmd_fn_entry_dump},
     {"fn_entry_tail", cmd_fn_entry_tail},
     {"fn_exit_dump", cmd_fn_exit_dump},
-    {"ws_aspect_cone_site", na_other},
+    {"ws_aspect_cone_site", cmd_ws_aspect_cone_site},
     {"ws_margin", cmd_ws_margin},
     {"ws_hud_mode", na_other},
     {"ws_tag_stats", na_other},

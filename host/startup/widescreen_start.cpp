@@ -64,6 +64,30 @@ void sxy_sites(const TamarindV4::GameConfig& c) {
                               consumer_word.data(), count(counts));
 }
 
+// A site register of -1 takes the cone-wide one.
+uint8_t cone_reg(int32_t site, uint32_t wide) { return static_cast<uint8_t>(site < 0 ? wide : uint32_t(site)); }
+
+void aspect_cone(const TamarindV4::GameConfig& c) {
+    std::vector<uint32_t> a, e, cos;
+    std::vector<uint8_t> obj, x, z, y, guard;
+    for (const auto& s : c.aspect_cone_sites) {
+        a.push_back(s.address);
+        e.push_back(s.expected);
+        cos.push_back(static_cast<uint32_t>(s.cosine_threshold));
+        obj.push_back(cone_reg(s.object_reg, c.object_reg));
+        x.push_back(cone_reg(s.x_reg, c.x_reg));
+        z.push_back(cone_reg(s.z_reg, c.z_reg));
+        y.push_back(cone_reg(s.y_reg, c.y_reg));
+        guard.push_back(s.queue_guard ? 1 : 0);
+    }
+    const int32_t offsets[3] = {int32_t(c.forward_offsets[0]), int32_t(c.forward_offsets[1]),
+                                int32_t(c.forward_offsets[2])};
+    gpu_ws_set_aspect_cone(a.data(), e.data(), cos.data(), obj.data(), x.data(), z.data(), y.data(), guard.data(),
+                           count(a), c.forward_addr, offsets, int(c.object_type_offset), int(c.hysteresis_pixels),
+                           int(c.queue_reserve), c.queue_count_addrs.data(), c.queue_capacities.data(),
+                           c.queue_type_masks.data());
+}
+
 }  // namespace
 
 void widescreen_config_apply(const TamarindV4::GameConfig& c) {
@@ -96,6 +120,7 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     std::vector<uint32_t> angle_addr, angle_word;
     keyed_columns(c.angle_sites, &angle_addr, &angle_word);
     gpu_ws_set_angle_sites(angle_addr.data(), angle_word.data(), count(angle_addr));
+    aspect_cone(c);
     gpu_ws_set_auto_hooks(c.auto_screen_x, c.auto_backdrop);
     gpu_ws_set_cull_screen_x_sites(c.screen_x_sites.data(), count(c.screen_x_sites));
     if (!c.screen_w_imms.empty() || !c.screen_h_imms.empty()) {

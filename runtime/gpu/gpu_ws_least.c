@@ -62,10 +62,6 @@ uint32_t psx_ws_backdrop_value(uint32_t value, int kind, int magnitude) {
     (void)kind; (void)magnitude;
     return value;
 }
-uint32_t psx_ws_aspect_cone_result(CPUState* ctx, uint32_t pc, uint32_t result) {
-    (void)ctx; (void)pc;
-    return result;
-}
 
 /* No site is configured, no automatic rule or backdrop handling is on and no
  * clamp exists: every question answers "not here" and every transform is
@@ -80,10 +76,6 @@ uint32_t g_ws_bd_from_interp, g_ws_backdrop_lo, g_ws_backdrop_hi;
     }
 NO_SITE(psx_ws_is_backdrop_site)
 #undef NO_SITE
-int psx_ws_aspect_cone_site(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t result, uint32_t* out) {
-    (void)ctx; (void)pc; (void)insn; (void)result; (void)out;
-    return 0;
-}
 int psx_ws_backdrop_preload(void) { return 0; }
 void psx_ws_backdrop_ring_note(uint32_t pc, int kind, int magnitude, uint32_t value, uint32_t result, int32_t r23,
                                uint32_t camera, uint32_t byte, uint32_t r20, uint32_t r16) {

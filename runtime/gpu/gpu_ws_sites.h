@@ -87,6 +87,33 @@ typedef struct GpuWsAngleStats {
 } GpuWsAngleStats;
 void gpu_ws_angle_stats(GpuWsAngleStats* out);
 
+/* Aspect-cone sites and the camera, object and queue layout they read. */
+typedef struct GpuWsConeCounters {
+    uint64_t calls, identity_43, vanilla_keep, visible_keep, guard_keep, hysteresis_keep, outside_reject,
+        queue_reject;
+} GpuWsConeCounters;
+typedef struct GpuWsConeSiteDebug {
+    uint32_t address; /* with bit 31 set */
+    GpuWsConeCounters n;
+} GpuWsConeSiteDebug;
+/* Per-site arrays may be null (threshold 0, registers 0, queue guard on);
+ * null triples give offsets {0, 2, 4} and zeros otherwise. Resets every
+ * counter and the per-object memory. */
+void gpu_ws_set_aspect_cone(const uint32_t* addresses, const uint32_t* expected, const uint32_t* cos_q10,
+                            const uint8_t* obj_regs, const uint8_t* x_regs, const uint8_t* z_regs,
+                            const uint8_t* y_regs, const uint8_t* queue_guards, int count, uint32_t forward_addr,
+                            const int32_t* forward_offsets, int object_type_offset, int hysteresis_pixels,
+                            int queue_reserve, const uint32_t* count_addrs, const uint32_t* capacities,
+                            const uint32_t* type_masks);
+int gpu_ws_aspect_cone_count(void);
+/* Whether camera-relative p lies in the cone around forward f (Q12) of
+ * cosine cos_q10 (Q10), widened by margin160. */
+int psx_ws_aspect_cone_contains(int px, int pz, int py, int fx, int fz, int fy, int cos_q10, int margin160);
+/* 0 keeps the object, 1 rejects it; vanilla is the guest comparison's. */
+int psx_ws_aspect_cone_decide(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y);
+int gpu_ws_get_aspect_cone_site_debug(uint32_t address, GpuWsConeSiteDebug* out);
+void gpu_ws_aspect_cone_totals(GpuWsConeCounters* totals, uint32_t highwater[3]);
+
 /* A bound scaled by the margin in 320-space over a half extent. */
 int32_t psx_ws_cull_scale_value(int32_t value, int32_t half_extent);
 

@@ -5,6 +5,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_diag.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,23 @@ TEST_F(WsCommands, CensusSwitchAndDump) {
     r = run(R"({"cmd":"ws_census","start":0,"end":9,"out":"../c.csv"})");
     EXPECT_EQ(r["ok"], false);
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "c.csv"));
+}
+
+TEST_F(WsCommands, AspectConeSiteCounters) {
+    json r = run(R"({"cmd":"ws_aspect_cone_site"})");
+    EXPECT_EQ(r["error"], "missing address");
+    r = run(R"({"cmd":"ws_aspect_cone_site","address":"0x80040000"})");
+    EXPECT_EQ(r["error"], "aspect-cone site not configured");
+    const uint32_t addr[] = {0x80040000u}, cos[] = {512};
+    gpu_ws_set_aspect_cone(addr, nullptr, cos, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, 0, 0, 0,
+                           nullptr, nullptr, nullptr);
+    EXPECT_EQ(psx_ws_aspect_cone_decide(0x80040000u, 1, 0, 0, 0, 0), 1) << "4:3: the guest's answer";
+    r = run(R"({"cmd":"ws_aspect_cone_site","address":"A0040000"})");
+    EXPECT_EQ(r["address"], "0x80040000");
+    EXPECT_EQ(r["calls"], 1);
+    EXPECT_EQ(r["identity_43"], 1);
+    gpu_ws_set_aspect_cone(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, 0,
+                           0, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

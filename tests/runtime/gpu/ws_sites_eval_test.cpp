@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "psx_memory.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "tests/runtime/gpu/ws_fixture.h"
 
@@ -231,6 +232,67 @@ TEST_F(WsEval, AnglesWidenWithTheMargin) {
     EXPECT_EQ(st.max_widened, 604);
     gpu_ws_set_local_view_only(1);
     EXPECT_EQ(psx_ws_angle_widen(0, 512), 512) << "outside a local-view pass";
+}
+
+TEST_F(WsEval, TheConeWidensWithTheMargin) {
+    EXPECT_EQ(psx_ws_aspect_cone_contains(0, 1000, 0, 0, 4096, 0, 512, 0), 1);
+    EXPECT_EQ(psx_ws_aspect_cone_contains(1800, 1000, 0, 0, 4096, 0, 512, 0), 0);
+    EXPECT_EQ(psx_ws_aspect_cone_contains(1800, 1000, 0, 0, 4096, 0, 512, 53), 1) << "213/160 * 1732 >= 1800";
+    EXPECT_EQ(psx_ws_aspect_cone_contains(0, -1000, 0, 0, 4096, 0, 512, 53), 0) << "behind the camera";
+    EXPECT_EQ(psx_ws_aspect_cone_contains(0, 1000, 0, 0, 4096, 0, 0, 53), 0) << "no threshold";
+}
+
+// A site whose object lies inside the widened cone but only in the guard
+// band (16:9 with 40 guard pixels: margin 93, 53 without the guard), with
+// the object's queue nearly full: kept only while the queue has room.
+class WsCone : public WsTest {
+protected:
+    static constexpr uint32_t kForward = 0x1F800100u, kObject = 0x80030000u, kQueue = 0x80031000u;
+    void SetUp() override {
+        WsTest::SetUp();
+        psx_write_half(kForward + 0, 0);     // fx
+        psx_write_half(kForward + 2, 4096);  // fz
+        psx_write_half(kForward + 4, 0);     // fy
+        psx_write_byte(kObject + 8, 3);      // type 3
+        const uint32_t addr[] = {0x80040000u}, cos[] = {512};
+        const uint8_t obj[] = {4}, x[] = {5}, z[] = {6}, y[] = {7}, guard[] = {1};
+        const uint32_t counts[3] = {kQueue, 0, 0}, caps[3] = {32, 0, 0}, masks[3] = {1u << 3, 0, 0};
+        gpu_ws_set_aspect_cone(addr, nullptr, cos, obj, x, z, y, guard, 1, kForward, nullptr, 8, 0, 4, counts, caps,
+                               masks);
+        ws_xscale(16, 9);
+        gpu_ws_set_cull_guard_pixels(40);
+    }
+    void TearDown() override {
+        psx_write_half(kForward + 2, 0);
+        psx_write_byte(kObject + 8, 0);
+        psx_write_half(kQueue, 0);
+        WsTest::TearDown();
+    }
+    static int decide(int vanilla, int x) { return psx_ws_aspect_cone_decide(0x80040000u, vanilla, kObject, x, 1000, 0); }
+};
+
+TEST_F(WsCone, TheQueueGuardKeepsRoomInTheGamesQueues) {
+    ASSERT_EQ(psx_ws_x_margin(), 93);
+    psx_write_half(kQueue, 30);
+    EXPECT_EQ(decide(1, 2400), 1) << "30 >= 32 - 4";
+    psx_write_half(kQueue, 27);
+    EXPECT_EQ(decide(1, 2400), 0);
+    EXPECT_EQ(decide(1, 1800), 0) << "inside the cone widened without the guard";
+    EXPECT_EQ(decide(1, 5000), 1) << "outside even the widened cone";
+    EXPECT_EQ(decide(0, 5000), 0) << "the guest keeps it";
+    GpuWsConeSiteDebug d;
+    ASSERT_EQ(gpu_ws_get_aspect_cone_site_debug(0x00040000u, &d), 1);
+    EXPECT_EQ(d.address, 0x80040000u);
+    EXPECT_EQ(d.n.calls, 5u);
+    EXPECT_EQ(d.n.queue_reject, 1u);
+    EXPECT_EQ(d.n.guard_keep, 1u);
+    EXPECT_EQ(d.n.visible_keep, 1u);
+    EXPECT_EQ(d.n.outside_reject, 1u);
+    EXPECT_EQ(d.n.vanilla_keep, 1u);
+    gpu_ws_configure(4, 3, 0, 0, 1);
+    EXPECT_EQ(decide(1, 500), 1) << "at 4:3 the guest's answer stands";
+    EXPECT_EQ(psx_ws_aspect_cone_decide(0x80040004u, 1, kObject, 1800, 1000, 0), 1) << "no site there";
+    EXPECT_EQ(gpu_ws_get_aspect_cone_site_debug(0x80040004u, &d), 0);
 }
 
 TEST(WsEvalDeath, ContractViolationsEndTheProcessNamingThem) {
