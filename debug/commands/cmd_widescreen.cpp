@@ -1,5 +1,6 @@
 // Widescreen commands: the coprocessor's display aspect, the widening
-// margin's override, the primitive census and an aspect-cone site's counters. Every switch lasts until it
+// margin's override, the primitive census, an aspect-cone site's counters
+// and the backdrop widening's margin and event ring. Every switch lasts until it
 // is changed again; none is written to a settings file.
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
@@ -12,6 +13,8 @@
 #include "runtime/gpu/gte/gte.h"
 
 #include <climits>
+#include <memory>
+#include <new>
 #include <cstring>
 #include <string>
 
@@ -77,4 +80,19 @@ void cmd_ws_aspect_cone_site(uint32_t id, const char* line) {
              d.address, (ull)d.n.calls, (ull)d.n.identity_43, (ull)d.n.vanilla_keep, (ull)d.n.visible_keep,
              (ull)d.n.guard_keep, (ull)d.n.hysteresis_keep, (ull)d.n.outside_reject, (ull)d.n.queue_reject)
         .send();
+}
+
+void cmd_ws_backdrop_ring(uint32_t id, const char*) {
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[64 * 1024]);
+    if (!buf) return debug_reply_error(id, "alloc failed");
+    psx_ws_backdrop_ring_json(buf.get(), 64 * 1024);
+    ReplyText(id).add(",%s}", buf.get()).send();
+}
+
+void cmd_ws_backdrop_margin(uint32_t id, const char* line) {
+    const int m = json_get_int(line, "m", -123456789);
+    if (m != -123456789) g_ws_bd_margin = m;
+    const int v = g_ws_bd_margin;
+    const char* mode = v == -2 ? "adaptive" : v < 0 ? "whole-row" : v > 0 ? "widen-cols" : "off";
+    ReplyText(id).add(",\"margin\":%d,\"mode\":\"%s\"}", v, mode).send();
 }

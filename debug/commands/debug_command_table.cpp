@@ -124,6 +124,8 @@ void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
 void cmd_ws_aspect(uint32_t id, const char* line);
 void cmd_ws_aspect_cone_site(uint32_t id, const char* line);
+void cmd_ws_backdrop_margin(uint32_t id, const char* line);
+void cmd_ws_backdrop_ring(uint32_t id, const char* line);
 void cmd_ws_census(uint32_t id, const char* line);
 void cmd_ws_margin(uint32_t id, const char* line);
 void cmd_wtrace_add(uint32_t id, const char* line);
@@ -614,9 +616,9 @@ const DebugCommand s_commands[] = {
     {"ws_tag_stats", na_other},
     {"ws_aspect", cmd_ws_aspect},
     {"ws_nw", na_other},
-    {"ws_backdrop_ring", na_other},
+    {"ws_backdrop_ring", cmd_ws_backdrop_ring},
     {"ws_ui_groups", na_other},
-    {"ws_backdrop_margin", na_other},
+    {"ws_backdrop_margin", cmd_ws_backdrop_margin},
     {"ws_backdrop_stretch", na_other},
     {"ws_dbg_stretch", na_other},
     {"ws_far_threshold", na_other},

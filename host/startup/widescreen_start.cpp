@@ -128,6 +128,7 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
         const std::vector<int32_t> h(c.screen_h_imms.begin(), c.screen_h_imms.end());
         gpu_ws_set_cull_imms(w.data(), count(c.screen_w_imms), h.data(), count(c.screen_h_imms));
     }
+    if (!c.x_sites.empty()) psx_ws_set_backdrop_sites(c.x_sites.data(), count(c.x_sites));
     g_ws_anchor_addr = c.sprite_anchor_addr;
     g_ws_hud_sprt = c.hud_sprt_squash ? 1 : 0;
 }

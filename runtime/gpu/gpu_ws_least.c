@@ -56,32 +56,14 @@ int gpu_ws_present_native_43(void) { return psx_ws_least_native_43 != 0; }
 /* ---- Guest-code sites ---- */
 
 /* The guest-code transforms with widening off: every value stays as it is. */
-int32_t psx_ws_backdrop_x(int32_t value) { return value; }
 uint32_t psx_ws_sprite_tag(uint32_t value) { return value; }
-uint32_t psx_ws_backdrop_value(uint32_t value, int kind, int magnitude) {
-    (void)kind; (void)magnitude;
-    return value;
-}
 
 /* No site is configured, no automatic rule or backdrop handling is on and no
  * clamp exists: every question answers "not here" and every transform is
  * the instruction's own result. */
 uint32_t g_psx_draw_distance_clamp_live;
-uint32_t g_ws_bd_from_interp, g_ws_backdrop_lo, g_ws_backdrop_hi;
+uint32_t g_ws_backdrop_lo, g_ws_backdrop_hi;
 
-#define NO_SITE(name) \
-    int name(uint32_t pc) { \
-        (void)pc; \
-        return 0; \
-    }
-NO_SITE(psx_ws_is_backdrop_site)
-#undef NO_SITE
-int psx_ws_backdrop_preload(void) { return 0; }
-void psx_ws_backdrop_ring_note(uint32_t pc, int kind, int magnitude, uint32_t value, uint32_t result, int32_t r23,
-                               uint32_t camera, uint32_t byte, uint32_t r20, uint32_t r16) {
-    (void)pc; (void)kind; (void)magnitude; (void)value; (void)result; (void)r23; (void)camera; (void)byte;
-    (void)r20; (void)r16;
-}
 const PsxDrawDistanceClamp* psx_draw_distance_clamp_find(uint32_t pc, uint32_t insn) {
     (void)pc; (void)insn;
     return 0;

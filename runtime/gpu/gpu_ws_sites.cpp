@@ -94,7 +94,7 @@ void refresh_live() {
     uint32_t live = 0;
     for (const PlainList& l : s_lists) live |= l.n > 0;
     live |= s_masked_n > 0 || s_keep_n > 0 || s_packed_n > 0 || s_scale_n > 0 || s_signed_x_n > 0;
-    live |= s_angle_n > 0 || gpu_ws_aspect_cone_count() > 0 || s_nclip_n > 0 || s_nclip_zero_n > 0 || g_psx_ws_sxy_cull_n > 0 || psx_ws_auto_cull_on();
+    live |= gpu_ws_backdrop_site_count() > 0 || gpu_ws_auto_backdrop_on() || s_angle_n > 0 || gpu_ws_aspect_cone_count() > 0 || s_nclip_n > 0 || s_nclip_zero_n > 0 || g_psx_ws_sxy_cull_n > 0 || psx_ws_auto_cull_on();
     g_psx_ws_sites_live = live;
 }
 
@@ -337,6 +337,7 @@ uint32_t gpu_ws_native_wide_nclip_rescues(void) { return s_nclip_rescues; }
 void gpu_ws_sites_reset(void) {
     for (PlainList& l : s_lists) l.n = 0;
     gpu_ws_set_angle_sites(nullptr, nullptr, 0);
+    gpu_ws_backdrop_reset();
     gpu_ws_set_aspect_cone(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, 0,
                            0, nullptr, nullptr, nullptr);
     s_masked_n = s_keep_n = s_packed_n = s_scale_n = s_signed_x_n = s_nclip_n = s_nclip_zero_n = 0;

@@ -114,6 +114,16 @@ int psx_ws_aspect_cone_decide(uint32_t pc, int vanilla, uint32_t object, int x, 
 int gpu_ws_get_aspect_cone_site_debug(uint32_t address, GpuWsConeSiteDebug* out);
 void gpu_ws_aspect_cone_totals(GpuWsConeCounters* totals, uint32_t highwater[3]);
 
+/* Backdrop widening: at most 16 SH sites of backdrop x values; the
+ * adaptive preload (mod API) lets recognised backdrop extents widen. */
+void psx_ws_set_backdrop_sites(const uint32_t* addresses, int count);
+int gpu_ws_backdrop_site_count(void);
+void gpu_ws_set_adaptive_backdrop_preload(int on);
+extern int g_ws_bd_margin; /* -2 while the adaptive preload is on */
+/* The event ring as JSON members; answers the length written. */
+int psx_ws_backdrop_ring_json(char* buf, int size);
+void gpu_ws_backdrop_reset(void);
+
 /* A bound scaled by the margin in 320-space over a half extent. */
 int32_t psx_ws_cull_scale_value(int32_t value, int32_t half_extent);
 

@@ -6,6 +6,7 @@
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_diag.h"
 #include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "support/temp_dir.h"
@@ -119,6 +120,22 @@ TEST_F(WsCommands, AspectConeSiteCounters) {
     EXPECT_EQ(r["identity_43"], 1);
     gpu_ws_set_aspect_cone(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, 0,
                            0, nullptr, nullptr, nullptr);
+}
+
+TEST_F(WsCommands, BackdropMarginAndRing) {
+    json r = run(R"({"cmd":"ws_backdrop_margin","m":-5})");
+    EXPECT_EQ(r["mode"], "whole-row");
+    r = run(R"({"cmd":"ws_backdrop_margin","m":-2})");
+    EXPECT_EQ(r["mode"], "adaptive");
+    r = run(R"({"cmd":"ws_backdrop_margin"})");
+    EXPECT_EQ(r["margin"], -2) << "absent leaves it";
+    for (uint32_t i = 0; i < 600; i++) psx_ws_backdrop_ring_note(i, 1, 60, i, i + 1, 0, 0, 0, 0, 0);
+    r = run(R"({"cmd":"ws_backdrop_ring"})");
+    EXPECT_EQ(r["seq"], 600);
+    EXPECT_EQ(r["n"], 512);
+    ASSERT_FALSE(r["ents"].empty());
+    EXPECT_EQ(r["ents"][0]["pc"], "00000058") << "the oldest kept is event 88";
+    gpu_ws_backdrop_reset();
 }
 
 }  // namespace
