@@ -41,16 +41,16 @@ int clamp_px(int px) { return px < 0 ? 0 : px > 256 ? 256 : px; }
 
 int32_t frame_now() { return static_cast<int32_t>(static_cast<uint32_t>(s_frame_count)); }
 
-int gcd(int a, int b) {
+int64_t gcd(int64_t a, int64_t b) {
     while (b != 0) {
-        const int t = a % b;
+        const int64_t t = a % b;
         a = b;
         b = t;
     }
     return a < 0 ? -a : a;
 }
 
-bool wider_than_43() { return ws_cfg_den * 4 < ws_cfg_num * 3; }
+bool wider_than_43() { return int64_t{ws_cfg_den} * 4 < int64_t{ws_cfg_num} * 3; }
 
 // Widening suspended for everything outside a local-view pass.
 bool local_view_blocks() { return ws_local_view_only && !ws_local_view_scope; }
@@ -60,8 +60,8 @@ int32_t computed_margin() {
     if (ws_mode == 2 && wider_than_43()) return gpu_ws_configured_x_reveal() + ws_cull_guard_pixels;
     if (ws_xnum == ws_xden || ws_xnum <= 0) return 0;
     if (ws_mode != 0 && gpu_ws_present_native_43()) return 0;
-    const int h = ws_cull_half_width();
-    return ((ws_xden - ws_xnum) * h + ws_xnum / 2) / ws_xnum + ws_cull_guard_pixels;
+    const int64_t h = ws_cull_half_width();
+    return static_cast<int32_t>(((int64_t{ws_xden} - ws_xnum) * h + ws_xnum / 2) / ws_xnum) + ws_cull_guard_pixels;
 }
 
 }  // namespace
@@ -73,9 +73,10 @@ int gpu_ws_configure(int num, int den, uint32_t anchor_addr, int hud_sprt, int m
     ws_cfg_num = num <= 0 ? 4 : num;
     ws_cfg_den = den <= 0 ? 3 : den;
     if (mode == 1) {
-        const int a = 4 * ws_cfg_den, b = 3 * ws_cfg_num, g = gcd(a, b);
-        ws_xnum = a / g;
-        ws_xden = b / g;
+        // 64-bit, so any aspect a caller passes reduces without overflow.
+        const int64_t a = 4 * int64_t{ws_cfg_den}, b = 3 * int64_t{ws_cfg_num}, g = gcd(a, b);
+        ws_xnum = static_cast<int>(a / g);
+        ws_xden = static_cast<int>(b / g);
     } else {
         ws_xnum = ws_xden = 1;
     }
@@ -147,7 +148,10 @@ int gpu_ws_configured_x_reveal(void) {
     if (ws_mode != 2 || !wider_than_43()) return 0;
     const int64_t w = Tamarind::gpu_display::width_now();
     const int64_t num = ws_cfg_num, den = ws_cfg_den;
-    return static_cast<int>(((num * 3 - den * 4) * w + den * 4) / (den * 8));
+    // Guest x coordinates are 16-bit: a wider reveal means nothing, and the
+    // cap keeps the margin (reveal plus guard) in range for any aspect.
+    const int64_t r = ((num * 3 - den * 4) * w + den * 4) / (den * 8);
+    return static_cast<int>(r < 0x7FFF ? r : 0x7FFF);
 }
 
 int32_t psx_ws_x_margin_320(void) {

@@ -40,14 +40,16 @@ struct Layout {
 Layout layout_for(uint32_t width) {
     Layout l;
     l.h = static_cast<int32_t>(width / 2);
-    l.w = static_cast<int32_t>((static_cast<int64_t>(width) * ws_cfg_num * 3 + ws_cfg_den * 2) / (ws_cfg_den * 4));
+    l.w = static_cast<int32_t>((static_cast<int64_t>(width) * ws_cfg_num * 3 + int64_t{ws_cfg_den} * 2) /
+                                 (int64_t{ws_cfg_den} * 4));
     l.e = (l.w > l.h ? l.w : l.h) - l.h;
     return l;
 }
 
 // Everything the local layout needs but its last rule.
 bool layout_base(GpuDisplayInfo* d) {
-    if (!s_cfg || ws_mode != 2 || !(ws_cfg_den * 4 < ws_cfg_num * 3) || !split_recent() || !gate_accepts())
+    if (!s_cfg || ws_mode != 2 || !(int64_t{ws_cfg_den} * 4 < int64_t{ws_cfg_num} * 3) || !split_recent() ||
+        !gate_accepts())
         return false;
     gpu_get_display_info(d);
     return display_valid(*d) && d->width > 1 && (d->width & 1) == 0;

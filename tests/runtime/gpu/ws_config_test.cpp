@@ -44,6 +44,16 @@ TEST_F(WsConfig, TheAspectGivesTheRatioAndTheMargin) {
     EXPECT_EQ(ws_hud_sprt, 1);
 }
 
+TEST_F(WsConfig, AnyAspectReducesWithoutOverflow) {
+    gpu_ws_configure(2147483647, 2147483647, 0, 0, 1);
+    EXPECT_EQ(ws_xnum, 4);
+    EXPECT_EQ(ws_xden, 3);
+    EXPECT_EQ(psx_ws_x_margin(), -39) << "a square picture: the edges move in";
+    gpu_ws_configure(2147483647, 1, 0, 0, 2);
+    gpu_ws_set_cull_guard_pixels(256);
+    EXPECT_EQ(psx_ws_x_margin(), 0x7FFF + 256) << "the reveal is capped at the guest's 16-bit range";
+}
+
 TEST_F(WsConfig, AFramePresentedAt43IsNotWidenedInXScaleMode) {
     ws_xscale(16, 9);
     psx_ws_least_native_43 = 1;
