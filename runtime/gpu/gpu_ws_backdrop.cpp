@@ -67,8 +67,8 @@ int psx_ws_is_backdrop_site(uint32_t pc) {
 
 int32_t psx_ws_backdrop_x(int32_t x) {
     const int32_t v = static_cast<int16_t>(x & 0xFFFF);
-    int32_t b = 0, half = 0;
-    const bool local = ws_local_viewport_layout(&b, &half, nullptr, nullptr) != 0;
+    int32_t b = 0, local_w = 0;
+    const bool local = ws_local_viewport_layout(&b, nullptr, &local_w, nullptr) != 0;
     if (!local) b = 0;
     if (wide_shown()) {
         const int64_t d = Tamarind::gpu_display::width_now();
@@ -79,7 +79,7 @@ int32_t psx_ws_backdrop_x(int32_t x) {
     if (ws_xnum != ws_xden && (ws_mode == 0 || !gpu_ws_present_native_43())) {
         int64_t h;
         if (local) {
-            h = half / 2;
+            h = local_w / 2;
         } else {
             GpuDisplayInfo info;
             gpu_get_display_info(&info);
