@@ -122,6 +122,12 @@ void cmd_vblank_rate(uint32_t id, const char* line);
 void cmd_watch(uint32_t id, const char* line);
 void cmd_write_bulk(uint32_t id, const char* line);
 void cmd_write_ram(uint32_t id, const char* line);
+void cmd_ws_aspect(uint32_t id, const char* line);
+void cmd_ws_aspect_cone_site(uint32_t id, const char* line);
+void cmd_ws_backdrop_margin(uint32_t id, const char* line);
+void cmd_ws_backdrop_ring(uint32_t id, const char* line);
+void cmd_ws_census(uint32_t id, const char* line);
+void cmd_ws_margin(uint32_t id, const char* line);
 void cmd_wtrace_add(uint32_t id, const char* line);
 void cmd_wtrace_all_dump(uint32_t id, const char* line);
 void cmd_wtrace_all_reset(uint32_t id, const char* line);
@@ -604,21 +610,21 @@ const DebugCommand s_commands[] = {
     {"fn_entry_dump", cmd_fn_entry_dump},
     {"fn_entry_tail", cmd_fn_entry_tail},
     {"fn_exit_dump", cmd_fn_exit_dump},
-    {"ws_aspect_cone_site", na_other},
-    {"ws_margin", na_other},
+    {"ws_aspect_cone_site", cmd_ws_aspect_cone_site},
+    {"ws_margin", cmd_ws_margin},
     {"ws_hud_mode", na_other},
     {"ws_tag_stats", na_other},
-    {"ws_aspect", na_other},
+    {"ws_aspect", cmd_ws_aspect},
     {"ws_nw", na_other},
-    {"ws_backdrop_ring", na_other},
+    {"ws_backdrop_ring", cmd_ws_backdrop_ring},
     {"ws_ui_groups", na_other},
-    {"ws_backdrop_margin", na_other},
+    {"ws_backdrop_margin", cmd_ws_backdrop_margin},
     {"ws_backdrop_stretch", na_other},
     {"ws_dbg_stretch", na_other},
     {"ws_far_threshold", na_other},
     {"ws_dome", na_other},
     {"ws_dome_probe", na_other},
-    {"ws_census", na_other},
+    {"ws_census", cmd_ws_census},
     {"brin_freshfix", na_other},
     {"geom_correction", cmd_geom_correction},
     {"pgxp", cmd_pgxp},

@@ -18,6 +18,7 @@
 #include "host/input/rumble.h"
 #include "host/startup/guest_start.h"
 #include "host/startup/start_flags.h"
+#include "host/startup/widescreen_start.h"
 #include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -349,6 +350,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     cycle_scale(r);
     pacing_and_look(c);
     mod_immediate_sites(c);
+    widescreen_config_apply(c);
     controller_table(r, h);
     s_zovirarodu_allowed = r.zovirarodu;
     h.fast_boot = r.fast_boot;

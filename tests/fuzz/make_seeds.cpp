@@ -547,6 +547,16 @@ void device_seeds() {
                  "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
                  "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
     }
+    // Widescreen commands with their own keys: both aspect values, the
+    // margin's range edge, the census switch's exact words and its file name.
+    seed("debug_request", "ws_aspect_keys", "{\"cmd\":\"ws_aspect\",\"num\":16,\"den\":9}");
+    seed("debug_request", "ws_aspect_zero", "{\"cmd\":\"ws_aspect\",\"num\":0,\"den\":3}");
+    seed("debug_request", "ws_margin_keys", "{\"cmd\":\"ws_margin\",\"value\":-2}");
+    seed("debug_request", "ws_census_action", "{\"cmd\":\"ws_census\",\"action\":\"On\"}");
+    seed("debug_request", "ws_census_dump",
+         "{\"cmd\":\"ws_census\",\"start\":0,\"end\":4294967295,\"out\":\"sub/../c.csv\"}");
+    seed("debug_request", "ws_aspect_cone_site_keys", "{\"cmd\":\"ws_aspect_cone_site\",\"address\":\"0xA0040000\"}");
+    seed("debug_request", "ws_backdrop_margin_keys", "{\"cmd\":\"ws_backdrop_margin\",\"m\":-123456789}");
     // The largest reply: all of RAM, four megabytes of hex on one line.
     seed("debug_request", "read_ram_whole", "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}");
 }

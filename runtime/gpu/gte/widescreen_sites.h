@@ -23,7 +23,8 @@ int32_t psx_ws_player_x_bound(int32_t value);
 int32_t psx_ws_depth_bound(int32_t imm);
 int32_t psx_ws_plane_nx(int32_t value);
 int32_t psx_ws_xclip_bound(int32_t value);
-uint32_t psx_ws_cull_keep_result(uint32_t pc, uint32_t result);
+/* The keep flag compiled in at a cull-keep site while widening, else vanilla. */
+uint32_t psx_ws_cull_keep_result(uint32_t vanilla, uint32_t keep);
 uint32_t psx_ws_aspect_cone_result(CPUState* ctx, uint32_t pc, uint32_t result);
 int32_t psx_ws_angle_widen(uint32_t pc, int32_t value);
 int32_t psx_ws_screen_x_bound(int32_t imm);

@@ -59,7 +59,7 @@ TEST_F(GteNclip, CullingTakesThePreciseSign) {
 }
 
 TEST_F(GteNclip, ZeroAnswersPositiveOnlyWhileItIsTheLatestActivity) {
-    psx_ws_least_precise_nclip = 1;
+    want_precise_nclip();
     const uint32_t native[3] = {word(0, 0), word(1, 1), word(2, 2)};
     const double precise[3][2] = {{0.0, 0.5}, {1.0, 1.0}, {2.0, 2.0}};  // area +0.5
     triangle(native, precise);
@@ -82,7 +82,7 @@ TEST_F(GteNclip, ZeroAnswersPositiveOnlyWhileItIsTheLatestActivity) {
 }
 
 TEST_F(GteNclip, SaturatedVertexAnswersTheWideSign) {
-    psx_ws_least_precise_nclip = 1;
+    want_precise_nclip();
     const uint32_t native[3] = {word(1023, 0), word(0, 10), word(0, -10)};
     const double precise[3][2] = {{1100.0, 0.0}, {0.0, 10.0}, {0.0, -10.0}};
     triangle(native, precise);
@@ -100,7 +100,7 @@ TEST_F(GteNclip, SaturatedVertexAnswersTheWideSign) {
 }
 
 TEST_F(GteNclip, ExactSignFollowsTheSwitchAndTheSiteTableFills) {
-    psx_ws_least_precise_nclip = 1;
+    want_precise_nclip();
     const uint32_t native[3] = {word(0, 0), word(1, 1), word(2, 2)};
     const double precise[3][2] = {{0.0, 0.5}, {1.0, 1.0}, {2.0, 2.0}};
     triangle(native, precise);
@@ -124,7 +124,7 @@ TEST_F(GteNclip, ExactSignFollowsTheSwitchAndTheSiteTableFills) {
 
 // Without shadows every extension falls back to the integer formula.
 TEST_F(GteNclip, AgreesWithTheIntegerFormulaWhereNoShadowExists) {
-    psx_ws_least_precise_nclip = 1;
+    want_precise_nclip();
     pgxp_set_culling(1);
     uint64_t hits0, fallbacks0, dis0, hits1, fallbacks1, dis1;
     gte_nclip_precise_stats(&hits0, &fallbacks0, &dis0);

@@ -6,12 +6,12 @@
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_divide.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 // The widescreen layer's and the GPU core's answers, as their stand-ins keep
 // them until those modules own them.
 extern "C" int psx_ws_least_native_43;
-extern "C" int psx_ws_least_precise_nclip;
 extern "C" int gpu_least_render_projective;
 
 namespace Tamarind::gte_test {
@@ -34,11 +34,18 @@ inline void reset_projection_settings() {
     gte_nclip_exact_set_enabled(1);
     gte_nclip_stats_reset();
     psx_ws_least_native_43 = 0;
-    psx_ws_least_precise_nclip = 0;
+    gpu_ws_config_reset();
     gpu_least_render_projective = 0;
     gte_geometry_correction_set(0);
     while (pgxp_test_suppress_depth() > 0) pgxp_suppress_end();
     if (gte_replay_sandbox_active()) gte_replay_side_effects_end();
+}
+
+// Precise normal clipping in force: the switch on and a widening margin
+// (forced, so no display or aspect is needed).
+inline void want_precise_nclip() {
+    ws_precise_nclip_cfg = 1;
+    gpu_ws_set_margin_override(40);
 }
 
 class GteSettings : public ::testing::Test {

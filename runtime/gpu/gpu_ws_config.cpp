@@ -1,0 +1,251 @@
+// Widescreen configuration and the widening margin. The margin is never
+// stored: every cull site recomputes it from the mode, the aspect, the
+// display width and the frame, so a change takes effect at the next site.
+#include "runtime/gpu/gpu_ws_config.h"
+
+#include <cstring>
+
+#include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
+
+extern "C" {
+
+int ws_mode = 0;
+int ws_cfg_num = 4, ws_cfg_den = 3, ws_xnum = 1, ws_xden = 1;
+uint32_t ws_anchor_addr = 0;
+int ws_hud_sprt = 0;
+int ws_cull_guard_pixels = 0, ws_activation_guard_pixels = 0;
+int ws_precise_nclip_cfg = 0, ws_gte_game_mode_cfg = 0;
+int ws_local_view_only = 0, ws_local_view_scope = 0;
+int ws_margin_override = -1;
+
+}  // extern "C"
+
+namespace {
+
+int s_auto_cull = 0, s_auto_backdrop = 0;
+uint32_t s_gate_addr = 0;
+uint32_t s_gate_values[16];
+int s_gate_count = 0;
+GpuWsScenePredicate s_native_scene = nullptr;
+int s_sxy_tracking = 0;
+uint16_t s_sxy[512][1024];
+GpuWsGteActivity s_gte = {-1, 0, 0, {-1000, -1000}, -1000, -1000, -1000};
+
+int clamp_px(int px) { return px < 0 ? 0 : px > 256 ? 256 : px; }
+
+int32_t frame_now() { return static_cast<int32_t>(static_cast<uint32_t>(s_frame_count)); }
+
+int64_t gcd(int64_t a, int64_t b) {
+    while (b != 0) {
+        const int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a < 0 ? -a : a;
+}
+
+bool wider_than_43() { return int64_t{ws_cfg_den} * 4 < int64_t{ws_cfg_num} * 3; }
+
+// Widening suspended for everything outside a local-view pass.
+bool local_view_blocks() { return ws_local_view_only && !ws_local_view_scope; }
+
+// The margin from the configuration alone (no override, no local-view rule).
+int32_t computed_margin() {
+    if (ws_mode == 2 && wider_than_43()) return gpu_ws_configured_x_reveal() + ws_cull_guard_pixels;
+    if (ws_xnum == ws_xden || ws_xnum <= 0) return 0;
+    if (ws_mode != 0 && gpu_ws_present_native_43()) return 0;
+    const int64_t h = ws_cull_half_width();
+    return static_cast<int32_t>(((int64_t{ws_xden} - ws_xnum) * h + ws_xnum / 2) / ws_xnum) + ws_cull_guard_pixels;
+}
+
+}  // namespace
+
+extern "C" {
+
+int gpu_ws_configure(int num, int den, uint32_t anchor_addr, int hud_sprt, int mode) {
+    ws_mode = mode;
+    ws_cfg_num = num <= 0 ? 4 : num;
+    ws_cfg_den = den <= 0 ? 3 : den;
+    if (mode == 1) {
+        // 64-bit, so any aspect a caller passes reduces without overflow.
+        const int64_t a = 4 * int64_t{ws_cfg_den}, b = 3 * int64_t{ws_cfg_num}, g = gcd(a, b);
+        ws_xnum = static_cast<int>(a / g);
+        ws_xden = static_cast<int>(b / g);
+    } else {
+        ws_xnum = ws_xden = 1;
+    }
+    ws_anchor_addr = anchor_addr;
+    ws_hud_sprt = hud_sprt != 0;
+    ws_nw_sync_target();
+    return 1;
+}
+
+void gpu_ws_set_gte_game_mode(int on) { ws_gte_game_mode_cfg = on != 0; }
+
+void gpu_ws_set_precise_nclip(int on) {
+    ws_precise_nclip_cfg = on != 0;
+    gpu_pgxp_rederive_enable();
+}
+
+int gpu_ws_precise_nclip_enabled(void) {
+    if (!ws_precise_nclip_cfg || local_view_blocks()) return 0;
+    if (ws_margin_override >= 0) return ws_margin_override > 0;
+    return computed_margin() > 0;
+}
+
+void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int count) {
+    s_gate_addr = addr;
+    s_gate_count = count <= 0 || values == nullptr ? 0 : count > 16 ? 16 : count;
+    if (s_gate_count > 0) std::memcpy(s_gate_values, values, sizeof(uint32_t) * static_cast<size_t>(s_gate_count));
+}
+
+void gpu_ws_set_native_scene_predicate(GpuWsScenePredicate fn) { s_native_scene = fn; }
+GpuWsScenePredicate gpu_ws_native_scene_predicate(void) { return s_native_scene; }
+
+void gpu_ws_set_cull_guard_pixels(int px) { ws_cull_guard_pixels = clamp_px(px); }
+void gpu_ws_set_activation_guard_pixels(int px) { ws_activation_guard_pixels = clamp_px(px); }
+
+void gpu_ws_set_auto_hooks(int auto_cull, int auto_backdrop) {
+    s_auto_cull = auto_cull != 0;
+    s_auto_backdrop = auto_backdrop != 0;
+    gpu_ws_sites_refresh_live();
+}
+int psx_ws_auto_cull_on(void) { return s_auto_cull; }
+int gpu_ws_auto_backdrop_on(void) { return s_auto_backdrop; }
+
+void gpu_ws_set_local_view_only(int on) { ws_local_view_only = on != 0; }
+void gpu_ws_set_local_view_scope(int on) { ws_local_view_scope = on != 0; }
+int gpu_ws_local_view_only(void) { return ws_local_view_only; }
+
+void gpu_ws_set_margin_override(int value) { ws_margin_override = value < 0 ? -1 : value; }
+
+int32_t psx_ws_x_margin(void) {
+    if (local_view_blocks()) return 0;
+    if (ws_margin_override >= 0) return ws_margin_override;
+    return computed_margin();
+}
+
+int32_t psx_ws_activation_margin(void) {
+    const int32_t m = psx_ws_x_margin();
+    return m > 0 ? m + ws_activation_guard_pixels : 0;
+}
+
+int ws_cull_half_width(void) {
+    int32_t h = 0;
+    if (ws_local_split_geometry(&h, nullptr)) return h < 64 ? 160 : h / 2;
+    // In the 368-pixel mode with an empty range the width reads as 368.
+    const uint32_t d = Tamarind::gpu_display::width_now();
+    return d >= 64 ? static_cast<int>(d / 2) : 160;
+}
+
+int gpu_ws_configured_x_reveal(void) {
+    if (ws_mode != 2 || !wider_than_43()) return 0;
+    const int64_t w = Tamarind::gpu_display::width_now();
+    const int64_t num = ws_cfg_num, den = ws_cfg_den;
+    // Guest x coordinates are 16-bit: a wider reveal means nothing, and the
+    // cap keeps the margin (reveal plus guard) in range for any aspect.
+    const int64_t r = ((num * 3 - den * 4) * w + den * 4) / (den * 8);
+    return static_cast<int>(r < 0x7FFF ? r : 0x7FFF);
+}
+
+int32_t psx_ws_x_margin_320(void) {
+    const int32_t m = psx_ws_x_margin();
+    const int64_t h = ws_cull_half_width();
+    if (h == 160) return m;
+    return static_cast<int32_t>((static_cast<int64_t>(m) * 160 + h / 2) / h);
+}
+
+// ---- Projection activity ----
+
+void psx_ws_note_gte_project(int vertices) {
+    const int32_t frame = frame_now();
+    if (frame != s_gte.frame) {
+        s_gte.prev_verts = s_gte.frame == frame - 1 ? s_gte.count : 0;
+        s_gte.frame = frame;
+        s_gte.count = 0;
+    }
+    s_gte.count += vertices;
+    const int32_t c = s_gte.count;
+    if (c >= 512) {
+        if (frame != s_gte.world_scale[0]) {
+            if (frame == s_gte.world_scale[0] + 1) s_gte.world_scale[1] = frame;
+            s_gte.world_scale[0] = frame;
+        }
+        if (ws_gte_game_mode_cfg) s_gte.last_gte = frame;
+    } else if (ws_gte_game_mode_cfg && c >= 3) {
+        s_gte.last_gte = frame;
+    }
+    if (c >= 48 && frame != s_gte.last_world3d) {
+        if (frame == s_gte.last_world3d + 1) s_gte.sust_world3d = frame;
+        s_gte.last_world3d = frame;
+    }
+}
+
+void gpu_ws_gte_activity(GpuWsGteActivity* out) {
+    if (out) *out = s_gte;
+}
+
+void gpu_ws_reset_gte_stamps(void) {
+    const int32_t old = frame_now() - 1000;
+    s_gte.world_scale[0] = s_gte.world_scale[1] = old;
+    s_gte.last_world3d = s_gte.sust_world3d = s_gte.last_gte = old;
+}
+
+int gpu_ws_set_gte_sxy_tracking(int on) { return s_sxy_tracking = on != 0; }
+
+void gpu_ws_note_gte_sxy(int x, int y) {
+    if (!s_sxy_tracking || ws_xnum == ws_xden) return;
+    if (ws_mode != 0 && gpu_ws_present_native_43()) return;
+    s_sxy[(y + 256) & 0x1FF][(x + 512) & 0x3FF] = static_cast<uint16_t>((frame_now() & 0xFFFF) | 0x8000);
+}
+
+int gpu_ws_gte_sxy_recent(int x, int y) {
+    if (!s_sxy_tracking) return 0;
+    const uint32_t cell = s_sxy[(y + 256) & 0x1FF][(x + 512) & 0x3FF];
+    if (cell == 0) return 0;
+    return ((static_cast<uint32_t>(frame_now()) - cell) & 0x7FFF) <= 8;
+}
+
+void gpu_ws_get_debug(GpuWsDebug* out) {
+    if (!out) return;
+    out->mode = ws_mode;
+    out->cfg_num = ws_cfg_num;
+    out->cfg_den = ws_cfg_den;
+    out->xnum = ws_xnum;
+    out->xden = ws_xden;
+    out->margin_override = ws_margin_override;
+    out->x_margin = psx_ws_x_margin();
+    out->activation_margin = psx_ws_activation_margin();
+    out->active = ws_xnum != ws_xden && !gpu_ws_present_native_43();
+    out->nw_extra = ws_nw_extra();
+    out->half_width = ws_cull_half_width();
+}
+
+void gpu_ws_config_reset(void) {
+    ws_mode = 0;
+    ws_cfg_num = 4;
+    ws_cfg_den = 3;
+    ws_xnum = ws_xden = 1;
+    ws_anchor_addr = 0;
+    ws_hud_sprt = 0;
+    ws_cull_guard_pixels = ws_activation_guard_pixels = 0;
+    ws_precise_nclip_cfg = ws_gte_game_mode_cfg = 0;
+    ws_local_view_only = ws_local_view_scope = 0;
+    ws_margin_override = -1;
+    gpu_ws_local_view_reset();
+    s_auto_cull = s_auto_backdrop = 0;
+    s_gate_addr = 0;
+    s_gate_count = 0;
+    s_native_scene = nullptr;
+    s_sxy_tracking = 0;
+    std::memset(s_sxy, 0, sizeof s_sxy);
+    s_gte = {-1, 0, 0, {-1000, -1000}, -1000, -1000, -1000};
+}
+
+}  // extern "C"

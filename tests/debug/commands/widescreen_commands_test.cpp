@@ -1,0 +1,141 @@
+// Widescreen commands over the real coprocessor and widescreen layer: the
+// aspect's squash, the margin override's range, and the census switch and
+// dump with its bare file name.
+#include "debug/debug_server.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_diag.h"
+#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
+#include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_internal.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "debug/debug_reply.h"
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::json;
+using Tamarind::GTE::g_projection;
+
+json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
+
+class WsCommands : public Tamarind::test::MachineCoreTest {
+protected:
+    void TearDown() override {
+        gte_set_display_aspect(0, 0);
+        gpu_ws_config_reset();
+        gpu_ws_census_reset();
+        MachineCoreTest::TearDown();
+    }
+};
+
+TEST_F(WsCommands, AspectSetsTheSquash) {
+    json r = run(R"({"cmd":"ws_aspect","num":16,"den":9})");
+    EXPECT_EQ(r["num"], 16);
+    EXPECT_EQ(g_projection.ws_xnum * 4, g_projection.ws_xden * 3);
+    r = run(R"({"cmd":"ws_aspect","num":4,"den":3})");
+    EXPECT_EQ(r["den"], 3);
+    EXPECT_EQ(g_projection.ws_xnum, g_projection.ws_xden) << "4:3 squashes nothing";
+    gte_set_display_aspect(16, 9);
+    r = run(R"({"cmd":"ws_aspect","num":0,"den":3})");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "need num>0 den>0 (4 3 = squash off)");
+    EXPECT_NE(g_projection.ws_xnum, g_projection.ws_xden) << "the aspect stays";
+}
+
+TEST_F(WsCommands, MarginOverrideAndItsRange) {
+    json r = run(R"({"cmd":"ws_margin","value":40})");
+    EXPECT_EQ(r["override"], 40);
+    EXPECT_EQ(r["x_margin"], 40);
+    EXPECT_EQ(r["activation_margin"], 40);
+    EXPECT_EQ(r["active"], 0) << "no squash is configured";
+    for (const char* bad : {R"({"cmd":"ws_margin","value":-2})", R"({"cmd":"ws_margin"})"}) {
+        r = run(bad);
+        EXPECT_EQ(r["error"], "missing value (>=0 to force, -1 to clear)") << bad;
+    }
+    EXPECT_EQ(ws_margin_override, 40) << "a refused request changes nothing";
+    r = run(R"({"cmd":"ws_margin","value":-1})");
+    EXPECT_EQ(r["x_margin"], 0);
+    EXPECT_EQ(ws_margin_override, -1);
+}
+
+TEST_F(WsCommands, CensusSwitchAndDump) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    json r = run(R"({"cmd":"ws_census","action":"On"})");
+    EXPECT_EQ(r["error"], "missing start/end (or action on|off)") << "the switch is exactly on or off";
+    r = run(R"({"cmd":"ws_census","action":"off"})");
+    EXPECT_EQ(r["on"], 0);
+    GpuWsCensusRecord rec{};
+    rec.frame = 5;
+    gpu_ws_census_note(&rec);
+    EXPECT_EQ(gpu_ws_census_seq(), 0u) << "off records nothing";
+    r = run(R"({"cmd":"ws_census","action":"on"})");
+    EXPECT_EQ(r["on"], 1);
+    for (uint32_t f : {4u, 5u, 9u}) {
+        rec = GpuWsCensusRecord{f, 0x80012340u, -3, 7, -40, 20, -40, 100, 0, 0x28, 1};
+        gpu_ws_census_note(&rec);
+    }
+    r = run(R"({"cmd":"ws_census","start":5,"end":9,"out":"c.csv"})");
+    EXPECT_EQ(r["rows"], 2);
+    EXPECT_EQ(r["path"], "c.csv");
+    EXPECT_EQ(r["seq"], 3);
+    std::ifstream f(dir / "c.csv");
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_EQ(text.str(),
+              "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n"
+              "5,0x80012340,-3,7,-40,20,-40,100,0,0x28,1\n"
+              "9,0x80012340,-3,7,-40,20,-40,100,0,0x28,1\n");
+    r = run(R"({"cmd":"ws_census","start":6,"end":8,"out":"empty.csv"})");
+    EXPECT_EQ(r["rows"], 0) << "only the header";
+    r = run(R"({"cmd":"ws_census","start":0,"end":9,"out":"sub/c.csv"})");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+    r = run(R"({"cmd":"ws_census","start":0,"end":9,"out":"../c.csv"})");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "c.csv"));
+}
+
+TEST_F(WsCommands, AspectConeSiteCounters) {
+    json r = run(R"({"cmd":"ws_aspect_cone_site"})");
+    EXPECT_EQ(r["error"], "missing address");
+    r = run(R"({"cmd":"ws_aspect_cone_site","address":"0x80040000"})");
+    EXPECT_EQ(r["error"], "aspect-cone site not configured");
+    const uint32_t addr[] = {0x80040000u}, cos[] = {512};
+    gpu_ws_set_aspect_cone(addr, nullptr, cos, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, 0, 0, 0,
+                           nullptr, nullptr, nullptr);
+    EXPECT_EQ(psx_ws_aspect_cone_decide(0x80040000u, 1, 0, 0, 0, 0), 1) << "4:3: the guest's answer";
+    r = run(R"({"cmd":"ws_aspect_cone_site","address":"A0040000"})");
+    EXPECT_EQ(r["address"], "0x80040000");
+    EXPECT_EQ(r["calls"], 1);
+    EXPECT_EQ(r["identity_43"], 1);
+    gpu_ws_set_aspect_cone(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, 0,
+                           0, nullptr, nullptr, nullptr);
+}
+
+TEST_F(WsCommands, BackdropMarginAndRing) {
+    json r = run(R"({"cmd":"ws_backdrop_margin","m":-5})");
+    EXPECT_EQ(r["mode"], "whole-row");
+    r = run(R"({"cmd":"ws_backdrop_margin","m":-2})");
+    EXPECT_EQ(r["mode"], "adaptive");
+    r = run(R"({"cmd":"ws_backdrop_margin"})");
+    EXPECT_EQ(r["margin"], -2) << "absent leaves it";
+    for (uint32_t i = 0; i < 600; i++) psx_ws_backdrop_ring_note(i, 1, 60, i, i + 1, 0, 0, 0, 0, 0);
+    r = run(R"({"cmd":"ws_backdrop_ring"})");
+    EXPECT_EQ(r["seq"], 600);
+    EXPECT_EQ(r["n"], 512);
+    ASSERT_FALSE(r["ents"].empty());
+    EXPECT_EQ(r["ents"][0]["pc"], "00000058") << "the oldest kept is event 88";
+    gpu_ws_backdrop_reset();
+}
+
+}  // namespace

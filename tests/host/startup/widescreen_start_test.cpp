@@ -1,0 +1,57 @@
+// game.toml's [widescreen] records reach the widescreen layer's tables.
+#include <gtest/gtest.h>
+
+#include "host/startup/widescreen_start.h"
+#include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
+
+namespace Tamarind::test {
+namespace {
+
+class WsStart : public ::testing::Test {
+protected:
+    void TearDown() override {
+        gpu_ws_config_reset();
+        gpu_ws_sites_reset();
+        g_ws_anchor_addr = 0;
+        g_ws_hud_sprt = 0;
+    }
+};
+
+TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
+    TamarindV4::GameConfig c;
+    c.slti_sites = {0x80010000u};
+    c.bltz_sites = {0x80010010u};
+    c.screen_x_sites = {0x80010020u};
+    c.keep_sites = {{0x80010030u, 0x28820140u, 1}};
+    c.masked_reject_sites = {{0x80010040u, 0x14A00003u, 0xFu}};
+    c.screen_w_imms = {300};
+    c.screen_h_imms = {};
+    c.clip_edge_x_load_sites = {0x80010050u};
+    c.guard_pixels = 300;
+    c.sprite_anchor_addr = 0x80045678u;
+    c.hud_sprt_squash = true;
+    c.auto_screen_x = true;
+    widescreen_config_apply(c);
+    EXPECT_EQ(psx_ws_is_cull_slti_site(0x80010000u), 1);
+    EXPECT_EQ(psx_ws_is_cull_bltz_site(0x80010010u), 1);
+    EXPECT_EQ(psx_ws_is_cull_screen_x_site(0x80010020u), 1);
+    EXPECT_EQ(psx_ws_is_cull_slti_site(0x80010010u), 0);
+    EXPECT_EQ(psx_ws_cull_keep_site(0x80010030u, 0x28820140u, 0, nullptr), 1);
+    EXPECT_EQ(psx_ws_is_cull_w_imm(300), 1);
+    EXPECT_EQ(psx_ws_is_cull_w_imm(320), 0);
+    EXPECT_EQ(psx_ws_clip_edge_width(), 300u) << "the first width immediate";
+    EXPECT_EQ(ws_cull_guard_pixels, 256);
+    EXPECT_EQ(psx_ws_auto_cull_on(), 1);
+    EXPECT_EQ(g_ws_anchor_addr, 0x80045678u);
+    EXPECT_EQ(g_ws_hud_sprt, 1);
+    EXPECT_EQ(g_psx_ws_sites_live, 1u);
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    gpu_ws_set_cull_guard_pixels(0);
+    EXPECT_EQ(psx_ws_masked_reject_site(0x80010040u, 0x14A00003u, 0x10, 1), 0);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
