@@ -189,7 +189,7 @@ bool host_download_and_install_toolchain(ToolchainProgress progress, void* user,
         return false;
     }
     std::error_code ec;
-    std::string dir = (fs::temp_directory_path(ec) / "tamarind-tc-XXXXXX").string();
+    std::string dir = (fs::path(codegen_temp_dir()) / "tamarind-tc-XXXXXX").string();
     if (ec || ::mkdtemp(dir.data()) == nullptr) {
         message = "The toolchain pack was not downloaded: the temporary folder could not be created. The installed "
                   "toolchain was not changed. Check the free space and the permissions of the temporary folder, then "

@@ -320,8 +320,8 @@ bool host_prepare_generate(const std::string& disc, std::string& disc_out, std::
         return false;
     }
     std::error_code ec;
-    const std::string temp = fs::temp_directory_path(ec).string();
-    if (!ec && path_is_under_dir(g_project_root, temp)) {
+    const std::string temp = codegen_temp_dir();
+    if (path_is_under_dir(g_project_root, temp)) {
         message = "This game is running from a temporary folder (" + g_project_root +
                   "), usually because the downloaded archive was opened without extracting it. Extract the whole "
                   "archive to a normal folder, then run the game from there.";

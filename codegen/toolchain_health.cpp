@@ -142,7 +142,7 @@ bool toolchain_bin_is_healthy(const std::string& bin) {
     // The probe lives in a private folder of its own, so nobody else can
     // plant or swap the files it compiles and runs.
     std::error_code ec;
-    std::string templ = (fs::temp_directory_path(ec) / "tamarind-tc-probe-XXXXXX").string();
+    std::string templ = (fs::path(codegen_temp_dir()) / "tamarind-tc-probe-XXXXXX").string();
     if (ec || ::mkdtemp(templ.data()) == nullptr) {
         g_tc_check_step = kStepProbeFile;
         return false;

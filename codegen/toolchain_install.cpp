@@ -93,15 +93,20 @@ std::string toolchain_archive_extract(const std::string& path, const std::string
     ArchiveReader a = open_archive(path);
     if (!a) return "the archive cannot be read";
     std::unique_ptr<archive, int (*)(archive*)> out(archive_write_disk_new(), archive_write_free);
+    // Entry names were checked to be relative; they are placed under the
+    // staging folder here (never through the process's current folder), so
+    // the absolute-path guard would refuse every entry. The other guards stay.
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+                                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    std::error_code ec;
+    const std::string root = fs::absolute(dest, ec).lexically_normal().string();
+    if (ec) return "the staging folder cannot be named";
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         // Checked again here: the archive may have changed since the scan.
         if (std::string why = entry_refusal(e); !why.empty()) return why;
-        const std::string full = join_path(dest, archive_entry_pathname(e), 4096);
+        const std::string full = join_path(root, archive_entry_pathname(e), 4096);
         if (full.empty()) return "an entry name too long";
         archive_entry_set_pathname(e, full.c_str());
         // Files come out owner-writable and never set-id.
@@ -323,7 +328,9 @@ bool host_install_toolchain_from_zip(const std::string& zip, ToolchainProgress p
     if (!toolchain_readonly_skip("link the pack into the project", g_project_root)) {
         if (!g_project_root.empty()) {
             const std::string project_tc = join_path(g_project_root, "toolchain");
-            if (!is_or_holds_pack(project_tc)) junction_dir(project_tc, dest);
+            // A link of ours follows the new pack (the old one is pruned
+            // below); a real folder holding a pack is the player's own.
+            if (path_is_link(project_tc) || !is_or_holds_pack(project_tc)) junction_dir(project_tc, dest);
         }
         write_project_toolchain_stamp(new_bin);
     }

@@ -111,6 +111,11 @@ Tamarind::platform::ProcessResult tc_run(std::vector<std::string> argv, Tamarind
     return Tamarind::platform::run_process(argv, options);
 }
 
+std::string codegen_temp_dir() {
+    const auto v = tc_getenv("TMPDIR");
+    return (v && !v->empty() && v->front() == '/') ? *v : std::string("/tmp");
+}
+
 bool toolchain_readonly_skip(const char* action, const std::string& path) {
     const auto v = tc_getenv("TAMARIND_TOOLCHAIN_READONLY");
     if (!v || v->empty() || (*v)[0] == '0') return false;
@@ -318,9 +323,12 @@ std::string system_toolchain_bin() {
     return bin;
 }
 
-bool toolchain_bin_is_system(const std::string& bin) {
-    return !bin.empty() && !pack_root_has_cmake_direct(dirname_copy(bin)) && path_entry_is(bin, system_toolchain_bin());
-}
+namespace {
+// The folder the last search took from the system's tools.
+std::string g_tc_system_bin;
+}  // namespace
+
+bool toolchain_bin_is_system(const std::string& bin) { return !bin.empty() && path_entry_is(bin, g_tc_system_bin); }
 
 bool resolve_toolchain_bin(std::string& out) {
     std::string found;
@@ -355,6 +363,7 @@ bool resolve_toolchain_bin(std::string& out) {
         }
     }
     if (std::string sys = system_toolchain_bin(); !sys.empty()) {
+        g_tc_system_bin = sys;
         out = sys;
         return true;
     }
@@ -364,6 +373,10 @@ bool resolve_toolchain_bin(std::string& out) {
 void write_project_toolchain_stamp(const std::string& bin) {
     if (g_project_root.empty() || bin.empty()) return;
     const std::string dir = join_path(g_project_root, "toolchain");
+    // When the project's toolchain folder is a link to a pack, the link names
+    // the pack already, and a stamp written through it would land inside the
+    // pack (and vanish with it when the pack is pruned).
+    if (path_is_link(dir)) return;
     if (toolchain_readonly_skip("write the project's toolchain stamp", dir)) return;
     if (!mkdir_p(dir)) return;
     const std::string text = bin + "\n";
@@ -373,7 +386,7 @@ void write_project_toolchain_stamp(const std::string& bin) {
 
 void clear_project_toolchain_stamp() {
     const std::string stamp = project_toolchain_stamp_path();
-    if (stamp.empty() || !path_is_file(stamp)) return;
+    if (stamp.empty() || !path_is_file(stamp) || path_is_link(join_path(g_project_root, "toolchain"))) return;
     if (toolchain_readonly_skip("remove the project's toolchain stamp", stamp)) return;
     std::error_code ec;
     fs::remove(stamp, ec);

@@ -61,6 +61,10 @@ std::filesystem::path tc_find_program(const std::string& name);
 Tamarind::platform::ProcessResult tc_run(std::vector<std::string> argv,
                                          Tamarind::platform::ProcessOptions options = {});
 
+// The temporary folder the host and its children use (TMPDIR as the host
+// sees it, else /tmp).
+std::string codegen_temp_dir();
+
 // True (and the note written to standard error) when TAMARIND_TOOLCHAIN_READONLY
 // forbids changing the toolchain on disk; the caller then skips the step.
 bool toolchain_readonly_skip(const char* action, const std::string& path);
