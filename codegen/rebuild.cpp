@@ -33,12 +33,12 @@ std::string shell_single_quote(const std::string& value) {
 
 std::string codegen_gen_marker() { return codegen_cfg_field(&CodegenHostConfig::gen_marker, kDefaultGenMarker); }
 
-std::string deferred_rebuild_script_text(bool pgo, const std::string& disc) {
+std::string deferred_rebuild_script_text(bool pgo, const std::string& disc, long parent_pid) {
     std::string s = "#!/bin/sh\n";
     s += "# " + std::string(g_display.find('\n') == std::string::npos ? g_display : "Game") + " - " +
          (pgo ? "PGO optimize" : "rebuilding") + "\n";
     auto var = [&](const char* name, const std::string& value) { s += std::string(name) + "=" + shell_single_quote(value) + "\n"; };
-    var("PARENT_PID", std::to_string(::getpid()));
+    var("PARENT_PID", std::to_string(parent_pid));
     var("PYTHON", g_python);
     var("CLI", g_cli_path);
     var("ROOT", g_project_root);
@@ -121,7 +121,7 @@ bool write_deferred_rebuild_helper(bool pgo, const std::string& disc, std::strin
         message = "Failed to create build dir: " + g_build_dir;
         return false;
     }
-    const std::string text = deferred_rebuild_script_text(pgo, disc);
+    const std::string text = deferred_rebuild_script_text(pgo, disc, long(::getpid()));
     const std::string_view parts[] = {text};
     if (!Tamarind::platform::atomic_replace_file(path, parts, nullptr, 0755)) {
         message = "Failed to write rebuild helper: " + path;

@@ -29,8 +29,9 @@ inline constexpr const char* kDeferredRebuildLog = "recomp_deferred_rebuild.log"
 
 // A value as one single-quoted shell word.
 std::string shell_single_quote(const std::string& value);
-// The script's text; `pgo` selects the profile-guided form trained on `disc`.
-std::string deferred_rebuild_script_text(bool pgo, const std::string& disc);
+// The script's text; `pgo` selects the profile-guided form trained on `disc`;
+// the script waits until process `parent_pid` has ended.
+std::string deferred_rebuild_script_text(bool pgo, const std::string& disc, long parent_pid);
 bool write_deferred_rebuild_helper(bool pgo, const std::string& disc, std::string& message);
 bool host_rebuild_game(const std::string& disc, std::string& helper_out, std::string& message,
                        ToolchainProgress progress, void* user);
