@@ -1,6 +1,10 @@
 // The code-generation host's actions: self-check, generate, the deferred
 // rebuild script, sidecars and the download's refusals.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include "codegen/toolchain_paths.h"
 #include "codegen/toolchain_project.h"
 #include "platform/process.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 using codegen_test::HostWorld;
@@ -413,4 +418,78 @@ TEST_F(Download, APinnedPackInstallsAndDownloadingStaysOptIn) {
     fs::remove(path("curl.log"));
     EXPECT_FALSE(host_toolchain_update_available(local, remote));
     EXPECT_FALSE(fs::exists(path("curl.log")));
+}
+
+// A release service over real TLS: openssl's test web server on the loopback
+// address, answered by the real curl with only https allowed.
+TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
+    if (!fs::exists("/usr/bin/clang") || !Tamarind::test::have_tool("openssl") || !Tamarind::test::have_tool("curl"))
+        GTEST_SKIP() << "no clang, openssl or curl";
+    const std::string key = path("key.pem").string(), cert = path("cert.pem").string();
+    ASSERT_TRUE(Tamarind::test::run_tool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                                          "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                          "subjectAltName=IP:127.0.0.1"}));
+    fs::create_directories(path("www/releases/download/v1.0.15"));
+    write_file(path("www/releases/latest"), "{\"tag_name\": \"v1.0.15\"}");
+    fs::copy_file(path("pack.zip"), path("www/releases/download/v1.0.15/cmake-clang-v1-linux-x64.zip"));
+
+    int port = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+        port = ntohs(a.sin_port);
+        ::close(s);
+    }
+    int server = 0;
+    std::string error;
+    {
+        // The server serves the files of its current folder.
+        Tamarind::test::ScopedCwd cwd(path("www"));
+        ASSERT_EQ(Tamarind::platform::start_program(
+                      Tamarind::platform::find_program("openssl"),
+                      {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key",
+                       key, "-WWW", "-quiet"},
+                      std::nullopt, &error, &server),
+                  0)
+            << error;
+    }
+    struct Stop {
+        int pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(up);
+
+    use_system_path();
+    fs::remove(path("nobin/curl"));
+    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    tc_setenv("NIMBREL_TOOLCHAIN_RELEASES", base);
+    tc_setenv("NIMBREL_TOOLCHAIN_RELEASES_API", base);
+    tc_setenv("CURL_CA_BUNDLE", cert);
+    std::string tag;
+    ASSERT_TRUE(host_remote_toolchain_version(tag));
+    EXPECT_EQ(tag, "v1.0.15");
+    std::string message;
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", toolchain_file_sha256(path("pack.zip").string())));
+    EXPECT_TRUE(host_download_and_install_toolchain(nullptr, nullptr, message)) << message;
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.15/bin/cmake"));
 }
