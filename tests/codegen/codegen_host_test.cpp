@@ -493,3 +493,43 @@ TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
     EXPECT_TRUE(host_download_and_install_toolchain(nullptr, nullptr, message)) << message;
     EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.15/bin/cmake"));
 }
+
+TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    use_system_path();
+    const std::string out = path("started").string();
+    make_executable(path("proj/build/product"), "#!/bin/sh\necho \"product $* in $(pwd)\" > " + out + ".tmp && mv " + out +
+                                                    ".tmp " + out + "\n");
+    make_executable(path("proj/build/helper.sh"), "echo helper > " + out + ".tmp && mv " + out + ".tmp " + out + "\n");
+    auto wait_for = [&](const std::string& want) {
+        for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(read_file(out), want);
+        fs::remove(out);
+    };
+    EXPECT_EQ(tamarind_codegen_host_relaunch("", ""), 1);
+    EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/product").string(), "/d.cue"), 0);
+    wait_for("product --launcher in " + path("proj").string() + "\n");
+    EXPECT_EQ(read_file(path("proj/build/disc.cfg")), "/d.cue\n");
+    g_relaunch_is_helper = 1;
+    EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/helper.sh").string(), ""), 0);
+    wait_for("helper\n");
+}
+
+TEST_F(HostWorld, PgoNeedsTheGeneratedSourcesFirst) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    g_cfg = codegen_host_config();
+    g_ready = 1;
+    g_build_dir = path("proj/build").string();
+    write_file(path("disc.cue"), "");
+    std::string helper, message;
+    EXPECT_FALSE(host_pgo_optimize(path("disc.cue").string(), helper, message, nullptr, nullptr));
+    EXPECT_EQ(message, "Generated game C is missing \u2014 finish Generate & rebuild in the setup wizard first.");
+    // Without any toolchain and with downloads off, the ensure step's
+    // message ends the rebuild before a script is written.
+    EXPECT_FALSE(host_rebuild_game("", helper, message, nullptr, nullptr));
+    EXPECT_EQ(message, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, or set "
+                       "NIMBREL_TOOLCHAIN_DIR.");
+    EXPECT_FALSE(fs::exists(path("proj/build")));
+}
