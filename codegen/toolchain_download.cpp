@@ -70,6 +70,11 @@ bool toolchain_pin_digest(const std::string& tag, const std::string& hex) {
     return true;
 }
 
+void toolchain_forget_added_pins() {
+    std::lock_guard lock(g_pin_mutex);
+    pins().clear();
+}
+
 std::string toolchain_pinned_digest(const std::string& tag) {
     std::lock_guard lock(g_pin_mutex);
     const auto it = pins().find(tag);

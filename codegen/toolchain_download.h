@@ -15,6 +15,8 @@ inline constexpr const char* kToolchainAsset = "cmake-clang-v1-linux-x64.zip";
 // built-in table holds the packs this build knows. False for a malformed
 // digest.
 bool toolchain_pin_digest(const std::string& tag, const std::string& sha256_hex);
+// Forgets the pins added while running (the built-in table stays).
+void toolchain_forget_added_pins();
 // The digest pinned for a tag; empty when none.
 std::string toolchain_pinned_digest(const std::string& tag);
 // The SHA-256 of a file as 64 lower-case hex digits; empty when unreadable.

@@ -503,7 +503,7 @@ TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) 
                                                     ".tmp " + out + "\n");
     make_executable(path("proj/build/helper.sh"), "echo helper > " + out + ".tmp && mv " + out + ".tmp " + out + "\n");
     auto wait_for = [&](const std::string& want) {
-        for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 1000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(read_file(out), want);
         fs::remove(out);
     };

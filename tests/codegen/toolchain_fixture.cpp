@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "codegen/rebuild.h"
+#include "codegen/toolchain_download.h"
 #include "codegen/toolchain_generate.h"
 #include "codegen/toolchain_health.h"
 #include "codegen/toolchain_paths.h"
@@ -123,6 +124,7 @@ void HostWorld::SetUp() {
     g_wizard_bios_explicit = 0;
     g_wizard_discs.clear();
     g_wizard_disc_count = 0;
+    toolchain_forget_added_pins();
 }
 
 void HostWorld::TearDown() { tc_reset_environment(); }

@@ -1,6 +1,5 @@
 // Toolchain search, activation and health.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -183,12 +182,14 @@ TEST_F(HostWorld, AWorkingPackIsReadyAndCompilesTheProbe) {
 }
 
 TEST_F(HostWorld, ASetAsidePackOfAnEndedOwnerIsPutBack) {
-    // A process id that has surely ended: a child we started and reaped.
-    pid_t dead = fork();
-    if (dead == 0) _exit(0);
-    ASSERT_GT(dead, 0);
-    int status = 0;
-    waitpid(dead, &status, 0);
+    // A process id no process can have (a reaped child's number could be
+    // taken again at once on a busy machine).
+    long dead = 4194304;
+    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+        if (std::fscanf(f, "%ld", &dead) != 1) dead = 4194304;
+        std::fclose(f);
+    }
+    dead += 1;
     const std::string gone = ".old-" + std::to_string(dead) + "-1.0.14";
     const std::string alive = ".old-" + std::to_string(getppid()) + "-1.0.13";
     make_pack(cache() / gone);
