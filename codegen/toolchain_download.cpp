@@ -25,10 +25,11 @@ constexpr const char* kDefaultReleasesApi = "https://api.github.com/repos/tamari
 
 // Digests of the packs this build trusts, by release tag. No Linux pack is
 // published yet, so the table starts empty.
+const std::map<std::string, std::string> kBuiltinPins = {};
 std::mutex g_pin_mutex;
 std::map<std::string, std::string>& pins() {
-    static std::map<std::string, std::string> table;
-    return table;
+    static std::map<std::string, std::string> added;
+    return added;
 }
 
 std::string setting(const char* name, const char* fallback) {
@@ -76,6 +77,7 @@ void toolchain_forget_added_pins() {
 }
 
 std::string toolchain_pinned_digest(const std::string& tag) {
+    if (const auto b = kBuiltinPins.find(tag); b != kBuiltinPins.end()) return b->second;
     std::lock_guard lock(g_pin_mutex);
     const auto it = pins().find(tag);
     return it == pins().end() ? std::string() : it->second;
@@ -161,6 +163,7 @@ bool host_toolchain_update_available(std::string& local, std::string& remote) {
     remote.clear();
     const auto skip = tc_getenv("NIMBREL_TOOLCHAIN_SKIP_UPDATE");
     if ((skip && !skip->empty() && (*skip)[0] != '0') || g_project_root.empty()) return false;
+    migrate_legacy_tamarind_toolchain();
     host_local_toolchain_version(local);
     if (local.empty()) return false;
     host_remote_toolchain_version(remote);
@@ -240,6 +243,7 @@ bool host_ensure_toolchain_with_progress(int mode, const std::string& zip, std::
         message = "Project root is not available.";
         return false;
     }
+    migrate_legacy_tamarind_toolchain();
     refresh_active_toolchain();
     auto repair = [&] {
         heal_broken_toolchain_pointers();

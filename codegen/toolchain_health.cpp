@@ -291,6 +291,25 @@ bool junction_dir(const std::string& link, const std::string& target) {
     return !ec && path_is_dir(link);
 }
 
+void migrate_legacy_tamarind_toolchain() {
+    std::string legacy_base;
+    for (const auto& base : collect_toolchain_cache_bases())
+        if (base.find("/tamarind/toolchains/") != std::string::npos) {
+            legacy_base = base;
+            break;
+        }
+    std::string legacy;
+    if (legacy_base.empty() || !unwrap_toolchain_pack_root(join_path(legacy_base, "latest"), legacy)) return;
+    const std::string shared = shared_toolchain_cache();
+    if (shared.empty() || shared == legacy_base) return;
+    const std::string target = join_path(shared, "latest");
+    std::string existing;
+    if (target.empty() || unwrap_toolchain_pack_root(target, existing)) return;
+    if (toolchain_readonly_skip("promote the legacy toolchain cache", target)) return;
+    mkdir_p(shared);
+    junction_dir(target, legacy);
+}
+
 void heal_broken_toolchain_pointers() {
     const auto bases = collect_toolchain_cache_bases();
     toolchain_put_back_set_aside();
@@ -342,6 +361,7 @@ bool activate_installed_pack_root(const std::string& dir) {
 bool host_toolchain_is_ready() {
     if (g_project_root.empty()) return false;
     g_tc_repair_note.clear();
+    migrate_legacy_tamarind_toolchain();
     heal_broken_toolchain_pointers();
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!refresh_active_toolchain()) break;

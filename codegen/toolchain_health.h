@@ -36,6 +36,9 @@ void toolchain_put_back_set_aside();
 // Makes `link` a symbolic link to `target` (a folder that already holds a
 // working pack is left as it is).
 bool junction_dir(const std::string& link, const std::string& target);
+// Links the shared cache's "latest" to a pack the old "tamarind" cache holds
+// when the shared cache has none.
+void migrate_legacy_tamarind_toolchain();
 void heal_broken_toolchain_pointers();
 bool activate_installed_pack_root(const std::string& dir);
 bool host_toolchain_is_ready();

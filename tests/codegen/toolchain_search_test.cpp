@@ -228,3 +228,22 @@ TEST_F(HostWorld, ALinkOverAFolderHoldingAWorkingPackKeepsTheFolder) {
     // The folder that was in the way is gone, not left set aside.
     for (const auto& e : fs::directory_iterator(path(""))) EXPECT_NE(e.path().filename().string().rfind(".old-", 0), 0u);
 }
+
+TEST_F(HostWorld, APackInTheOldCacheIsLinkedIntoTheSharedOne) {
+    tc_unsetenv("NIMBREL_TOOLCHAIN_CACHE");
+    tc_setenv("XDG_DATA_HOME", path("data").string());
+    const fs::path legacy = path("data/tamarind/toolchains/cmake-clang-v1/latest");
+    const fs::path shared = path("data/nimbrel/toolchains/cmake-clang-v1");
+    make_pack(legacy / "pack");
+    tc_setenv("TAMARIND_TOOLCHAIN_READONLY", "1");
+    migrate_legacy_tamarind_toolchain();
+    EXPECT_FALSE(fs::exists(shared / "latest"));
+    tc_unsetenv("TAMARIND_TOOLCHAIN_READONLY");
+    migrate_legacy_tamarind_toolchain();
+    EXPECT_EQ(fs::read_symlink(shared / "latest"), legacy / "pack");
+    // A shared cache with a pack of its own is left alone.
+    fs::remove(shared / "latest");
+    make_pack(shared / "latest");
+    migrate_legacy_tamarind_toolchain();
+    EXPECT_FALSE(fs::is_symlink(shared / "latest"));
+}
