@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@ std::vector<RejectedToolchain> g_tc_rejected;
 
 namespace {
 
+std::atomic<bool> g_children_ended{false};
 std::mutex g_env_mutex;
 // name -> value; an empty optional unsets the variable for the children.
 std::map<std::string, std::optional<std::string>> g_env_overlay;
@@ -97,6 +100,12 @@ fs::path tc_find_program(const std::string& name) {
 }
 
 Tamarind::platform::ProcessResult tc_run(std::vector<std::string> argv, Tamarind::platform::ProcessOptions options) {
+    if (g_children_ended) {
+        Tamarind::platform::ProcessResult refused;
+        refused.error = ECANCELED;
+        refused.error_text = "the code-generation host is shutting down";
+        return refused;
+    }
     if (!argv.empty() && argv[0].find('/') == std::string::npos) {
         const fs::path found = tc_find_program(argv[0]);
         if (found.empty()) {
@@ -108,8 +117,12 @@ Tamarind::platform::ProcessResult tc_run(std::vector<std::string> argv, Tamarind
         argv[0] = found.string();
     }
     if (!options.environment) options.environment = tc_child_environment();
+    if (!options.cancel) options.cancel = &g_children_ended;
     return Tamarind::platform::run_process(argv, options);
 }
+
+void codegen_host_shutdown() { g_children_ended = true; }
+void codegen_host_allow_children() { g_children_ended = false; }
 
 std::string codegen_temp_dir() {
     const auto v = tc_getenv("TMPDIR");

@@ -65,6 +65,12 @@ Tamarind::platform::ProcessResult tc_run(std::vector<std::string> argv,
 // sees it, else /tmp).
 std::string codegen_temp_dir();
 
+// At shutdown: every child the host runs (now or later) is killed with its
+// process group. The teardown calls it; a fresh start of the host allows
+// children again.
+void codegen_host_shutdown();
+void codegen_host_allow_children();
+
 // True (and the note written to standard error) when TAMARIND_TOOLCHAIN_READONLY
 // forbids changing the toolchain on disk; the caller then skips the step.
 bool toolchain_readonly_skip(const char* action, const std::string& path);

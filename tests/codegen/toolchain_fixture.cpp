@@ -94,6 +94,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 
 void HostWorld::SetUp() {
     tc_reset_environment();
+    codegen_host_allow_children();
     fs::create_directories(path("nobin"));
     fs::create_directories(path("tmp"));
     tc_setenv("PATH", path("nobin").string());
