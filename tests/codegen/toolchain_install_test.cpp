@@ -147,3 +147,22 @@ TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {
     EXPECT_EQ(message_, "Toolchain zip not found: " + path("none.zip").string());
     EXPECT_FALSE(fs::exists(cache()));
 }
+
+TEST_F(PackInstall, AFailedActivationPutsTheSetAsidePackBack) {
+    auto first = pack_entries("", {.version = "1.0.14"});
+    first.push_back({"which.txt", "first", 0644, ""});
+    ASSERT_TRUE(install(first)) << message_;
+    const auto before = listing(cache());
+    // The new pack passes its own check, but the cmake chosen to run it
+    // (CMAKE) does not run, so it cannot be made the active one.
+    Tamarind::test::write_file(path("badcmake"), "#!/bin/sh\nexit 1\n");
+    fs::permissions(path("badcmake"), fs::perms::owner_all);
+    tc_setenv("CMAKE", path("badcmake").string());
+    auto second = pack_entries("", {.version = "1.0.14"});
+    second.push_back({"which.txt", "second", 0644, ""});
+    EXPECT_FALSE(install(second));
+    EXPECT_EQ(message_, "Extracted toolchain but cmake is missing or will not run (bin/cmake --version failed).");
+    EXPECT_EQ(listing(cache()), before);
+    EXPECT_EQ(Tamarind::test::read_file(cache() / "1.0.14/which.txt"), "first");
+    EXPECT_EQ(fs::read_symlink(cache() / "latest"), cache() / "1.0.14");
+}
