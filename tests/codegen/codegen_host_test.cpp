@@ -533,3 +533,17 @@ TEST_F(HostWorld, PgoNeedsTheGeneratedSourcesFirst) {
                        "NIMBREL_TOOLCHAIN_DIR.");
     EXPECT_FALSE(fs::exists(path("proj/build")));
 }
+
+TEST_F(Generate, ADiscSetIsRecordedAndAFailedRecordingDoesNotStopTheGenerate) {
+    const fs::path script = path("proj/tamarind/tools/new_project_layout/update_disc_set.py");
+    fs::create_directories(script.parent_path());
+    write_file(script, "import sys\nopen(sys.argv[0] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\nsys.exit(1)\n");
+    const char* discs[] = {"/d1.cue", "/d2.cue"};
+    host_persist_setup_discs(discs, 2, nullptr);
+    std::string message;
+    ASSERT_TRUE(run(message)) << message;
+    EXPECT_EQ(read_file(script.string() + ".args"), "--game-toml\n" + path("proj/game.toml").string() + "\n/d1.cue\n/d2.cue");
+    ASSERT_GE(progress_.size(), 3u);
+    EXPECT_EQ(progress_[1], "3 Recording the disc set\u2026");
+    EXPECT_EQ(progress_[2], "3 Could not record every disc \u2014 continuing with the boot disc.");
+}
