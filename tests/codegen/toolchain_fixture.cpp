@@ -95,6 +95,8 @@ std::vector<std::string> listing(const fs::path& dir) {
 void HostWorld::SetUp() {
     tc_reset_environment();
     codegen_host_allow_children();
+    fs::create_directories(path("work"));
+    cwd_.emplace(path("work"));
     fs::create_directories(path("nobin"));
     fs::create_directories(path("tmp"));
     tc_setenv("PATH", path("nobin").string());
@@ -128,7 +130,10 @@ void HostWorld::SetUp() {
     toolchain_forget_added_pins();
 }
 
-void HostWorld::TearDown() { tc_reset_environment(); }
+void HostWorld::TearDown() {
+    cwd_.reset();
+    tc_reset_environment();
+}
 
 void HostWorld::make_project(const fs::path& root) {
     fs::create_directories(root / "tamarind");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ protected:
     void use_system_path();
 
     Tamarind::test::TempDir dir_;
+    // The host writes sidecars into the current folder: each test runs in
+    // a folder of its own.
+    std::optional<Tamarind::test::ScopedCwd> cwd_;
 };
 
 }  // namespace codegen_test
