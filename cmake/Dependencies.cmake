@@ -10,6 +10,7 @@ find_package(zstd REQUIRED)
 find_package(LibLZMA REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(LibArchive REQUIRED)
 find_package(Boost REQUIRED COMPONENTS context)
 find_package(Freetype REQUIRED)
 set(OpenGL_GL_PREFERENCE GLVND)
@@ -31,7 +32,7 @@ add_library(tamarind_deps INTERFACE)
 target_link_libraries(tamarind_deps INTERFACE
   Threads::Threads SDL2::SDL2 toml11::toml11 fmt::fmt ZLIB::ZLIB
   zstd::libzstd_shared LibLZMA::LibLZMA nlohmann_json::nlohmann_json
-  OpenSSL::Crypto Boost::context Freetype::Freetype OpenGL::OpenGL OpenGL::EGL
+  OpenSSL::Crypto LibArchive::LibArchive Boost::context Freetype::Freetype OpenGL::OpenGL OpenGL::EGL
   PkgConfig::FLAC PkgConfig::WEBP PkgConfig::XXHASH PkgConfig::HARFBUZZ
   PkgConfig::STB PkgConfig::IMGUI ${CMAKE_DL_LIBS})
 target_compile_definitions(tamarind_deps INTERFACE _FILE_OFFSET_BITS=64)

@@ -7,6 +7,21 @@
 // process exit status; answers -1 (start goes on) without that option.
 int psx_game_codegen_forward_if_built(int argc, char** argv);
 
+#ifdef __cplusplus
+#include <string>
+struct CodegenHostConfig;
+// This game's record for the code-generation host.
+const CodegenHostConfig* codegen_host_config();
+// The self-check's JSON report and its exit status: 2 when the generated
+// sources are missing, 1 when it cannot look, else 0.
+int host_selfcheck_report(const CodegenHostConfig* config, std::string& out);
+// -1 without "--setup-selfcheck" among the arguments; else prints the report
+// and answers its exit status.
+int host_selfcheck_or_return(const CodegenHostConfig* config, int argc, char** argv);
+// Whether game.toml's last "overlay_cache = ..." line says true.
+bool game_toml_overlay_cache_configured(const std::string& file);
+#endif
+
 void autocompile_shutdown();
 void code_provider_session_end_interpreted();
 void overlay_autocapture_shutdown();

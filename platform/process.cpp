@@ -390,13 +390,18 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     const bool limited = options.timeout.count() > 0;
     const Clock::time_point deadline = Clock::now() + options.timeout;
     bool timed_out = false;
+    bool cancelled = false;
     int watch_error = 0;
     Fd exit_watch;  // a pidfd, readable once the child has ended
     bool exit_watch_tried = false;
     for (;;) {
         const bool pipes_open = in_write.is_open() || out_read.is_open() || err_read.is_open();
         // Without a timeout the wait for the end is the blocking reap below.
-        if (!pipes_open && (!limited || child.has_ended())) break;
+        if (!pipes_open && ((!limited && !options.cancel) || child.has_ended())) break;
+        if (options.cancel && options.cancel->load()) {
+            cancelled = true;
+            break;
+        }
         int wait_ms = -1;
         if (limited) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -406,6 +411,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
             }
             wait_ms = int(std::min<long long>(left, INT_MAX));
         }
+        if (options.cancel) wait_ms = wait_ms < 0 ? 50 : std::min(wait_ms, 50);
         pollfd fds[3];
         Fd* owners[3];
         nfds_t n = 0;
@@ -442,7 +448,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
                 drain(err_read, result.err, options.on_output, options.output_limit, result.output_truncated);
         }
     }
-    if (timed_out || watch_error != 0) child.kill_group();
+    if (timed_out || cancelled || watch_error != 0) child.kill_group();
     in_write.reset();
     out_read.reset();
     err_read.reset();

@@ -5,6 +5,7 @@
 #ifndef TAMARIND_PLATFORM_PROCESS_H
 #define TAMARIND_PLATFORM_PROCESS_H
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,10 @@ struct ProcessOptions {
      * each captured stream; the rest is read and dropped (the child is not
      * stalled) and ProcessResult::output_truncated is set. */
     size_t output_limit = 0;
+    /* When given: once it reads true, the child and everything in its
+     * process group are killed (looked at every 50 ms), so a caller's
+     * shutdown can end a long run from another thread. */
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class ProcessEnd {

@@ -9,7 +9,7 @@ PACKAGES=(
   # libraries
   libsdl2-dev libimgui-dev libstb-dev libtoml11-dev libfmt-dev zlib1g-dev
   libzstd-dev liblzma-dev libflac-dev libwebp-dev libxxhash-dev
-  nlohmann-json3-dev libssl-dev libboost-context-dev libfreetype-dev
+  nlohmann-json3-dev libssl-dev libarchive-dev libboost-context-dev libfreetype-dev
   libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -234,6 +234,17 @@ void config_seeds(const fs::path& dir) {
     seed("startup_files", "disc_cfg", std::string(1, '\0') + "discs/Ruckus (USA).cue\n");
     seed("startup_files", "bios_cfg", std::string(1, '\0') + "C:/consoles/bios/scph1001.bin\r\n");
 
+    // The code-generation host's inputs (first byte: version file, release
+    // answer, sidecar, progress line).
+    seed("codegen_files", "version", std::string(1, '\0') + "{\n  \"version\": \"1.0.15 beta\"\n}\n");
+    seed("codegen_files", "release", std::string(1, '\1') + "{\"tag_name\": \"v1.0.15\"}");
+    seed("codegen_files", "redirect", std::string(1, '\1') + "https://example.org/o/r/releases/tag/v1.0.15");
+    seed("codegen_files", "disc_cfg", std::string(1, '\2') + "/games/Ruckus (USA).cue\n\n/games/disc2.cue\n");
+    seed("codegen_files", "bios_cfg", std::string(1, '\2') + "/consoles/bios/Zovirarodu.BIN \r\n");
+    seed("codegen_files", "phase", std::string(1, '\3') + "{\"event\":\"phase\",\"phase\":\"extract\",\"pct\": 0.5}");
+    seed("codegen_files", "error", std::string(1, '\3') + "{\"event\":\"error\",\"message\":\"say \\\"hi\\\"\"}");
+    seed("codegen_files", "result", std::string(1, '\3') + "{\"event\":\"result\",\"toolchain_bin\":\"/x/bin\"}");
+
     // BIOS profiles: the least one, and one with every table.
     seed("bios_config", "least.toml",
          "[program]\nname = \"Test BIOS\"\nrom = \"bios/test.bin\"\nload_address = \"0xBFC00000\"\n"

@@ -1,0 +1,549 @@
+// The code-generation host's actions: self-check, generate, the deferred
+// rebuild script, sidecars and the download's refusals.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "codegen/codegen_services.h"
+#include "codegen/rebuild.h"
+#include "codegen/toolchain_download.h"
+#include "codegen/toolchain_fixture.h"
+#include "codegen/toolchain_generate.h"
+#include "codegen/toolchain_paths.h"
+#include "codegen/toolchain_project.h"
+#include "platform/process.h"
+#include "support/tools.h"
+
+namespace fs = std::filesystem;
+using codegen_test::HostWorld;
+using Tamarind::test::read_file;
+using Tamarind::test::write_file;
+
+namespace {
+
+void make_executable(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    write_file(p, text);
+    fs::permissions(p, fs::perms::owner_all);
+}
+
+}  // namespace
+
+// --- Self-check -------------------------------------------------------------
+
+TEST_F(HostWorld, SelfCheckReportsMissingSourcesWithExitTwo) {
+    make_project(path("proj"));
+    tc_setenv("RUCKUSRECOMP_PROJECT_ROOT", path("proj").string());
+    write_file(path("proj/game.toml"), "overlay_cache = true\n  overlay_cache_dir = \"x\"\n");
+    std::string out;
+    char prog[] = "game", flag[] = "--setup-selfcheck", other[] = "--x";
+    char* argv[] = {prog, other, flag};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(host_selfcheck_or_return(codegen_host_config(), 3, argv), 2);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "{\n"
+                   "  \"display_name\": \"Ruckus\",\n"
+                   "  \"project_root\": \"" + path("proj").string() + "\",\n"
+                   "  \"expected_bios_stem\": \"\",\n"
+                   "  \"expected_bios_id\": \"\",\n"
+                   "  \"expected_bios_crc32\": null,\n"
+                   "  \"game_dispatch\": \"generated/SLUS_999.99_dispatch.c\",\n"
+                   "  \"game_dispatch_present\": false,\n"
+                   "  \"bios_backends_present\": false,\n"
+                   "  \"sources_missing\": true,\n"
+                   "  \"overlay_cache_configured\": true,\n"
+                   "  \"toolchain_ready\": false,\n"
+                   "  \"toolchain_note\": \"\"\n"
+                   "}\n");
+    EXPECT_EQ(host_selfcheck_or_return(codegen_host_config(), 2, argv), -1);  // option absent
+}
+
+TEST_F(HostWorld, SelfCheckSourcesNeedTheMarkerAndTheBackendDefinition) {
+    make_project(path("proj"));
+    tc_setenv("RUCKUSRECOMP_PROJECT_ROOT", path("proj").string());
+    write_file(path("proj/game.toml"), "overlay_cache = true\noverlay_cache=false\n");
+    fs::create_directories(path("proj/generated"));
+    fs::create_directories(path("proj/tamarind/generated"));
+    write_file(path("proj/generated/SLUS_999.99_dispatch.c"), "");
+    write_file(path("proj/tamarind/generated/Zovirarodu_full.c"), "");
+    write_file(path("proj/tamarind/generated/Zovirarodu_dispatch.c"), std::string(5000, 'x') + "\nint other;\n");
+    std::string out;
+    EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 2);
+    EXPECT_NE(out.find("\"game_dispatch_present\": true"), std::string::npos);
+    EXPECT_NE(out.find("\"bios_backends_present\": false"), std::string::npos);
+    EXPECT_NE(out.find("\"overlay_cache_configured\": false"), std::string::npos);
+    // The definition found across the reader's piece boundary.
+    write_file(path("proj/tamarind/generated/Zovirarodu_dispatch.c"),
+               std::string(4090, 'x') + "Zovirarodu_psx_bios_backend = {};\n");
+    g_project_root.clear();
+    EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 0);
+    EXPECT_NE(out.find("\"sources_missing\": false"), std::string::npos);
+}
+
+TEST_F(HostWorld, SelfCheckWithoutProjectOrConfig) {
+    std::string out;
+    EXPECT_EQ(host_selfcheck_report(nullptr, out), 1);
+    EXPECT_EQ(out, "{\"error\": \"no codegen host config linked\"}\n");
+    Tamarind::test::ScopedCwd cwd(path("tmp"));
+    EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 1);
+    EXPECT_EQ(out, "{\"error\": \"project root not found\"}\n");
+}
+
+TEST_F(HostWorld, ProjectRootSearchesWalkUpAndFindTheSourceCheckout) {
+    make_project(path("x/src/current"));
+    fs::create_directories(path("x/releases/1.2.0/bin"));
+    EXPECT_TRUE(try_nimbrel_src_current(path("x/releases/1.2.0/bin").string()));
+    EXPECT_EQ(g_project_root, path("x/src/current").string());
+    // A marker without the generator script is no project root.
+    write_file(path("x/releases/game.toml"), "");
+    EXPECT_FALSE(looks_like_project_root(path("x/releases").string()));
+    make_project(path("up"));
+    std::string deep = path("up").string();
+    for (int i = 0; i < 9; ++i) deep += "/d";
+    fs::create_directories(deep);
+    EXPECT_TRUE(walk_up_for_project_root(deep));
+    EXPECT_FALSE(walk_up_for_project_root(deep + "/d"));  // eleven folders up
+}
+
+// --- Generate ---------------------------------------------------------------
+
+class Generate : public HostWorld {
+protected:
+    void SetUp() override {
+        HostWorld::SetUp();
+        if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 for the stand-in generator";
+        make_project(path("proj"));
+        g_project_root = path("proj").string();
+        g_cli_path = path("proj/tamarind/tamarind_cli.py").string();
+        g_game_toml = path("proj/game.toml").string();
+        g_ready = 1;
+        tc_setenv("NIMBREL_PYTHON", "/usr/bin/python3");
+        write_file(g_cli_path, R"(import os, sys
+mode = os.environ.get("FAKE_GEN_MODE", "ok")
+open("args.txt", "w").write("\n".join(sys.argv[1:]))
+if mode == "wrongdump":
+    sys.exit(3)
+if mode == "traceback":
+    print("working", flush=True)
+    print("Traceback (most recent call last):", file=sys.stderr, flush=True)
+    print("last plain line", flush=True)
+    sys.exit(2)
+print('{"event":"phase","phase":"extract","pct": 0.5}')
+print('{"event":"log","message":""}')
+print('{"event":"error","message":"say \\"hi\\""}')
+print('{"event":"result","toolchain_bin":"%s"}' % os.environ.get("FAKE_TC_BIN", ""))
+)");
+        write_file(path("disc.cue"), "");
+    }
+    static void record(void* user, float f, const char* text) {
+        static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(int(f * 100)) + " " +
+                                                               (text ? text : "(null)"));
+    }
+    bool run(std::string& message) {
+        std::string out;
+        progress_.clear();
+        return host_prepare_generate(path("disc.cue").string(), out, message, record, &progress_);
+    }
+    std::vector<std::string> progress_;
+};
+
+TEST_F(Generate, RunsTheGeneratorAndPassesItsProgressOn) {
+    std::string message;
+    ASSERT_TRUE(run(message)) << message;
+    EXPECT_EQ(progress_, (std::vector<std::string>{"2 Starting tamarind generate\u2026", "50 extract",
+                                                   "-100 say \"hi\"", "100 Generate complete"}));
+    EXPECT_EQ(read_file(path("proj/args.txt")),
+              "generate\n--project-root\n" + path("proj").string() + "\n--config\n" + path("proj/game.toml").string() +
+                  "\n--disc\n" + path("disc.cue").string() + "\n--gen-marker\ngame_dispatch.c\n--json-progress");
+    EXPECT_EQ(read_line_file(path("proj/disc.cfg").string()), path("disc.cue").string());
+    EXPECT_TRUE(fs::exists(path("proj/.tamarind_last_generate")));
+    EXPECT_FALSE(fs::exists(path("proj/.tamarind_write_probe")));
+}
+
+TEST_F(Generate, WrongDumpAndFailuresBecomeOneMessage) {
+    std::string message;
+    tc_setenv("FAKE_GEN_MODE", "wrongdump");
+    EXPECT_FALSE(run(message));
+    EXPECT_EQ(message, "Disc verification failed (wrong dump).");
+    tc_setenv("FAKE_GEN_MODE", "traceback");
+    EXPECT_FALSE(run(message));
+    EXPECT_EQ(message, "tamarind generate failed (exit 2): Traceback (most recent call last):");
+}
+
+TEST_F(Generate, AResultLineIsTrustedOnlyInsideTheProjectOrACache) {
+    std::string message;
+    fs::create_directories(path("elsewhere/bin"));
+    tc_setenv("FAKE_TC_BIN", path("elsewhere/bin").string());
+    ASSERT_TRUE(run(message)) << message;
+    EXPECT_TRUE(g_cli_toolchain_bin.empty());
+    fs::create_directories(cache() / "1.0.14/bin");
+    tc_setenv("FAKE_TC_BIN", (cache() / "1.0.14/bin").string());
+    ASSERT_TRUE(run(message)) << message;
+    EXPECT_EQ(g_cli_toolchain_bin, (cache() / "1.0.14/bin").string());
+    EXPECT_EQ(*tc_getenv("TAMARIND_TOOLCHAIN_DIR"), (cache() / "1.0.14").string());
+}
+
+TEST_F(Generate, AProjectInTheTemporaryFolderIsRefusedBeforeAnythingIsWritten) {
+    tc_setenv("TMPDIR", path("").string());
+    std::string message;
+    EXPECT_FALSE(run(message));
+    EXPECT_EQ(message.rfind("This game is running from a temporary folder (", 0), 0u) << message;
+    EXPECT_FALSE(fs::exists(path("proj/disc.cfg")));
+}
+
+TEST(GeneratorLines, TailNotesAndStrings) {
+    struct Case {
+        std::vector<std::string> lines;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{}, 3, "Disc verification failed (wrong dump)."},
+        {{"{\"event\":\"error\",\"message\":\"bad disc\"}", "done"}, 3, "Disc verification failed: bad disc"},
+        {{"plain"}, 4, "tamarind generate failed (exit 4): plain"},
+        {{}, 4, "tamarind generate failed (exit 4)."},
+        {{"Build FAILED", "{\"event\":\"log\",\"message\":\"\"}", "next"}, 1, "tamarind generate failed (exit 1): Build FAILED"},
+        {{"x"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        GeneratorTailNote note;
+        for (const auto& l : c.lines) cli_tail_note(note, l);
+        EXPECT_EQ(generator_failure_message(c.code, note), c.message);
+    }
+    EXPECT_EQ(json_get_string("{\"a\":\"x\\\\y\\\"z\",\"a\":\"2\"}", "a"), "x\\y\"z");
+    EXPECT_EQ(json_get_string("{\"a\": \"spaced\"}", "a"), "");
+    EXPECT_EQ(json_get_string("{\"a\":\"" + std::string(100, 'q'), "a").size(), 63u);
+}
+
+// --- Deferred rebuild -------------------------------------------------------
+
+TEST_F(HostWorld, TheScriptWaitsForItsParentRebuildsAndStartsTheProduct) {
+    if (!fs::exists("/usr/bin/python3") || !fs::exists("/bin/sleep")) GTEST_SKIP() << "no python3 or sleep";
+    // Quotes and dollars in a path reach the commands as they are.
+    const fs::path root = path("it's $HOME proj");
+    make_project(root);
+    fs::create_directories(root / "generated");
+    write_file(root / "generated/game_dispatch.c", "");
+    g_project_root = root.string();
+    g_python = "/usr/bin/python3";
+    g_cli_path = (root / "tamarind/tamarind_cli.py").string();
+    g_game_toml = (root / "game.toml").string();
+    g_build_dir = (root / "build").string();
+    g_exe_path = (root / "build/Ruckus").string();
+    g_cmake_target = "Ruckus";
+    g_display = "Ruckus";
+    const std::string log = (root / "cli.log").string();
+    write_file(g_cli_path, R"(import os, sys
+here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+pid = int(open(os.path.join(here, "parent.pid")).read())
+try:
+    os.kill(pid, 0)
+    state = "alive"
+except OSError:
+    state = "gone"
+with open(os.path.join(here, "cli.log"), "a") as f:
+    f.write(sys.argv[1] + " parent " + state + " " + " ".join(sys.argv[2:4]) + "\n")
+)");
+    make_executable(g_exe_path, "#!/bin/sh\necho \"product $* in $(pwd)\" >> \"$(dirname \"$0\")/../cli.log\"\n");
+
+    int parent = 0;
+    std::string error;
+    ASSERT_EQ(Tamarind::platform::start_program("/bin/sleep", {"sleep", "1"}, std::nullopt, &error, &parent), 0) << error;
+    std::thread reaper([parent] { waitpid(parent, nullptr, 0); });
+    write_file(root / "parent.pid", std::to_string(parent));
+    std::string message;
+    ASSERT_TRUE(write_deferred_rebuild_helper(false, "", message)) << message;
+    // Rewritten for the stand-in parent.
+    write_file(g_helper_path, deferred_rebuild_script_text(false, "", parent));
+    Tamarind::platform::ProcessOptions o;
+    o.timeout = std::chrono::seconds(30);
+    const auto r = Tamarind::platform::run_process({"/bin/sh", g_helper_path}, o);
+    reaper.join();
+    EXPECT_TRUE(r.succeeded()) << Tamarind::platform::describe(r) << read_file(root / "build/recomp_deferred_rebuild.log");
+    EXPECT_EQ(read_file(log), "ensure-toolchain parent gone --project-root " + root.string() + "\n" +
+                                  "rebuild parent gone --project-root " + root.string() + "\n" +
+                                  "product --launcher in " + root.string() + "\n");
+    EXPECT_NE(read_file(root / "build/recomp_deferred_rebuild.log").find("Waiting for Ruckus to exit..."),
+              std::string::npos);
+}
+
+TEST_F(HostWorld, ThePublishedNameIsStartedOnlyWhenItIsAPlainFileName) {
+    g_project_root = "/p";
+    g_build_dir = "/p/build";
+    const std::string text = deferred_rebuild_script_text(true, "/d/disc.cue", 7);
+    EXPECT_NE(text.find("PARENT_PID='7'\n"), std::string::npos);
+    EXPECT_NE(text.find("DISC='/d/disc.cue'\n"), std::string::npos);
+    EXPECT_NE(text.find("--force-pgo --pgo-video"), std::string::npos);
+    EXPECT_EQ(text.find("TC_BIN="), std::string::npos);
+    EXPECT_NE(text.find("\"\"|*/*|.|..) ;;"), std::string::npos);
+    EXPECT_EQ(shell_single_quote("a'b"), "'a'\\''b'");
+}
+
+TEST_F(HostWorld, SchedulingRefusesWithoutABuildOrADisc) {
+    std::string helper, message;
+    EXPECT_FALSE(host_rebuild_game("", helper, message, nullptr, nullptr));
+    EXPECT_EQ(message, "CMake build environment is not available.");
+    g_ready = 1;
+    g_build_dir = path("build").string();
+    for (const std::string& disc : {std::string(), path("").string()}) {
+        EXPECT_FALSE(host_pgo_optimize(disc, helper, message, nullptr, nullptr));
+        EXPECT_EQ(message, "Select a playable disc image before optimizing FMV.");
+    }
+    EXPECT_FALSE(fs::exists(path("build")));
+    EXPECT_EQ(g_relaunch_is_helper, 0);
+}
+
+// --- Sidecars ---------------------------------------------------------------
+
+TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    const char* discs[] = {"/a.cue", nullptr, "/c.cue"};
+    host_persist_setup_discs(discs, 3, nullptr);
+    EXPECT_EQ(read_file(path("proj/disc.cfg")), "/a.cue\n\n/c.cue\n");
+    EXPECT_EQ(g_wizard_disc_count, 3);
+    // A BIOS that exists is kept by its full path; "no BIOS" deletes them all.
+    write_file(path("proj/bios.bin"), "b");
+    host_persist_setup(nullptr, "bios.bin");
+    EXPECT_EQ(read_line_file(path("cwd/bios.cfg").string()), path("proj/bios.bin").string());
+    write_file(path("product/bios.cfg"), "/old\n");
+    host_persist_setup(nullptr, "");
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    for (const char* p : {"proj/bios.cfg", "cwd/bios.cfg", "product/bios.cfg"}) EXPECT_FALSE(fs::exists(path(p))) << p;
+    // The project's disc set reaches the product; its settings are copied
+    // once and never over the product's own.
+    EXPECT_EQ(read_file(path("product/disc.cfg")), "/a.cue\n\n/c.cue\n");
+    write_file(path("proj/settings.toml"), "mine = 1\n");
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(read_file(path("product/settings.toml")), "mine = 1\n");
+    write_file(path("proj/settings.toml"), "mine = 2\n");
+    persist_relaunch_sidecars(path("product/game").string(), "/new.cue");
+    EXPECT_EQ(read_file(path("product/settings.toml")), "mine = 1\n");
+    EXPECT_EQ(read_file(path("product/disc.cfg")), "/new.cue\n");
+    EXPECT_FALSE(fs::exists(path("product/settings.toml.setup.tmp")));
+}
+
+// --- Download ---------------------------------------------------------------
+
+TEST(ToolchainRelease, TagsFromTheAnswerOrTheRedirect) {
+    struct Case {
+        std::string answer;
+        const char* tag;
+    } cases[] = {
+        {"{\"url\":\"x\",\"tag_name\": \"v1.0.15\",\"name\":\"y\"}", "v1.0.15"},
+        {"https://example.org/o/r/releases/tag/v2.0?x=1", "v2.0"},
+        {"https://example.org/o/r/releases/tag/v3#frag", "v3"},
+        {std::string("https://e/releases/tag/v4\0rest", 29), "v4"},
+        {"{\"tag_name\":", ""},
+        {"nothing here", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toolchain_release_tag_from_answer(c.answer), c.tag) << c.answer;
+    EXPECT_FALSE(toolchain_pin_digest("v1", "abc"));
+    EXPECT_FALSE(toolchain_pin_digest("v1", std::string(64, 'g')));
+}
+
+class Download : public HostWorld {
+protected:
+    void SetUp() override {
+        HostWorld::SetUp();
+        make_project(path("proj"));
+        g_project_root = path("proj").string();
+        // A stand-in curl: answers the release query and "downloads" the
+        // pack archive, logging how it was called.
+        fs::create_directories(path("nobin"));
+        make_executable(path("nobin/curl"), "#!/bin/sh\necho \"$@\" >> " + path("curl.log").string() + R"(
+out=""; url=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -o) out="$2"; shift ;;
+    https://*) url="$1" ;;
+  esac
+  shift
+done
+case "$url" in
+  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
+  */releases/download/*) /bin/cp )" + path("pack.zip").string() + R"( "$out" ;;
+esac
+)");
+        codegen_test::write_zip(path("pack.zip"), codegen_test::pack_entries("", {.version = "1.0.15"}));
+        tc_setenv("NIMBREL_TOOLCHAIN_DOWNLOAD", "1");
+    }
+};
+
+TEST_F(Download, AnUnpinnedOrMismatchedPackIsRefusedBeforeAnythingIsWritten) {
+    std::string message;
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The published toolchain pack v1.0.15 is not known to this build (no pinned digest). Nothing was "
+                       "downloaded.");
+    const std::string log = read_file(path("curl.log"));
+    EXPECT_EQ(log.find("/releases/download/"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("--proto =https --proto-redir =https ", 0), 0u) << log;
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", std::string(64, 'a')));
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The downloaded toolchain pack v1.0.15 does not match its pinned digest. Nothing was installed.");
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_TRUE(fs::is_empty(path("tmp")));  // the download folder is gone
+}
+
+TEST_F(Download, APinnedPackInstallsAndDownloadingStaysOptIn) {
+    if (!fs::exists("/usr/bin/clang")) GTEST_SKIP() << "no system clang for the pack's compiler";
+    std::string message;
+    tc_unsetenv("NIMBREL_TOOLCHAIN_DOWNLOAD");
+    EXPECT_FALSE(host_ensure_toolchain_with_progress(1, "", message, nullptr, nullptr));
+    EXPECT_EQ(message, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, or set "
+                       "NIMBREL_TOOLCHAIN_DIR.");
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+    tc_setenv("NIMBREL_TOOLCHAIN_DOWNLOAD", "1");
+    tc_setenv("NIMBREL_TOOLCHAIN_RELEASES", "http://example.org/r");
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The toolchain release address is not an https address; nothing was downloaded.");
+    tc_unsetenv("NIMBREL_TOOLCHAIN_RELEASES");
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", toolchain_file_sha256(path("pack.zip").string())));
+    EXPECT_TRUE(host_ensure_toolchain_with_progress(1, "", message, nullptr, nullptr)) << message;
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.15/bin/cmake"));
+    std::string local, remote;
+    EXPECT_FALSE(host_toolchain_update_available(local, remote));
+    EXPECT_EQ(local, "1.0.15");
+    EXPECT_EQ(remote, "v1.0.15");
+    tc_setenv("NIMBREL_TOOLCHAIN_SKIP_UPDATE", "1");
+    fs::remove(path("curl.log"));
+    EXPECT_FALSE(host_toolchain_update_available(local, remote));
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+}
+
+// A release service over real TLS: openssl's test web server on the loopback
+// address, answered by the real curl with only https allowed.
+TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
+    if (!fs::exists("/usr/bin/clang") || !Tamarind::test::have_tool("openssl") || !Tamarind::test::have_tool("curl"))
+        GTEST_SKIP() << "no clang, openssl or curl";
+    const std::string key = path("key.pem").string(), cert = path("cert.pem").string();
+    ASSERT_TRUE(Tamarind::test::run_tool({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                                          "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                          "subjectAltName=IP:127.0.0.1"}));
+    fs::create_directories(path("www/releases/download/v1.0.15"));
+    write_file(path("www/releases/latest"), "{\"tag_name\": \"v1.0.15\"}");
+    fs::copy_file(path("pack.zip"), path("www/releases/download/v1.0.15/cmake-clang-v1-linux-x64.zip"));
+
+    int port = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+        port = ntohs(a.sin_port);
+        ::close(s);
+    }
+    int server = 0;
+    std::string error;
+    {
+        // The server serves the files of its current folder.
+        Tamarind::test::ScopedCwd cwd(path("www"));
+        ASSERT_EQ(Tamarind::platform::start_program(
+                      Tamarind::platform::find_program("openssl"),
+                      {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key",
+                       key, "-WWW", "-quiet"},
+                      std::nullopt, &error, &server),
+                  0)
+            << error;
+    }
+    struct Stop {
+        int pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(up);
+
+    use_system_path();
+    fs::remove(path("nobin/curl"));
+    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    tc_setenv("NIMBREL_TOOLCHAIN_RELEASES", base);
+    tc_setenv("NIMBREL_TOOLCHAIN_RELEASES_API", base);
+    tc_setenv("CURL_CA_BUNDLE", cert);
+    std::string tag;
+    ASSERT_TRUE(host_remote_toolchain_version(tag));
+    EXPECT_EQ(tag, "v1.0.15");
+    std::string message;
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", toolchain_file_sha256(path("pack.zip").string())));
+    EXPECT_TRUE(host_download_and_install_toolchain(nullptr, nullptr, message)) << message;
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.15/bin/cmake"));
+}
+
+TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    use_system_path();
+    const std::string out = path("started").string();
+    make_executable(path("proj/build/product"), "#!/bin/sh\necho \"product $* in $(pwd)\" > " + out + ".tmp && mv " + out +
+                                                    ".tmp " + out + "\n");
+    make_executable(path("proj/build/helper.sh"), "echo helper > " + out + ".tmp && mv " + out + ".tmp " + out + "\n");
+    auto wait_for = [&](const std::string& want) {
+        for (int i = 0; i < 1000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(read_file(out), want);
+        fs::remove(out);
+    };
+    EXPECT_EQ(tamarind_codegen_host_relaunch("", ""), 1);
+    EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/product").string(), "/d.cue"), 0);
+    wait_for("product --launcher in " + path("proj").string() + "\n");
+    EXPECT_EQ(read_file(path("proj/build/disc.cfg")), "/d.cue\n");
+    g_relaunch_is_helper = 1;
+    EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/helper.sh").string(), ""), 0);
+    wait_for("helper\n");
+}
+
+TEST_F(HostWorld, PgoNeedsTheGeneratedSourcesFirst) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    g_cfg = codegen_host_config();
+    g_ready = 1;
+    g_build_dir = path("proj/build").string();
+    write_file(path("disc.cue"), "");
+    std::string helper, message;
+    EXPECT_FALSE(host_pgo_optimize(path("disc.cue").string(), helper, message, nullptr, nullptr));
+    EXPECT_EQ(message, "Generated game C is missing \u2014 finish Generate & rebuild in the setup wizard first.");
+    // Without any toolchain and with downloads off, the ensure step's
+    // message ends the rebuild before a script is written.
+    EXPECT_FALSE(host_rebuild_game("", helper, message, nullptr, nullptr));
+    EXPECT_EQ(message, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, or set "
+                       "NIMBREL_TOOLCHAIN_DIR.");
+    EXPECT_FALSE(fs::exists(path("proj/build")));
+}
+
+TEST_F(Generate, ADiscSetIsRecordedAndAFailedRecordingDoesNotStopTheGenerate) {
+    const fs::path script = path("proj/tamarind/tools/new_project_layout/update_disc_set.py");
+    fs::create_directories(script.parent_path());
+    write_file(script, "import sys\nopen(sys.argv[0] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\nsys.exit(1)\n");
+    const char* discs[] = {"/d1.cue", "/d2.cue"};
+    host_persist_setup_discs(discs, 2, nullptr);
+    std::string message;
+    ASSERT_TRUE(run(message)) << message;
+    EXPECT_EQ(read_file(script.string() + ".args"), "--game-toml\n" + path("proj/game.toml").string() + "\n/d1.cue\n/d2.cue");
+    ASSERT_GE(progress_.size(), 3u);
+    EXPECT_EQ(progress_[1], "3 Recording the disc set\u2026");
+    EXPECT_EQ(progress_[2], "3 Could not record every disc \u2014 continuing with the boot disc.");
+}

@@ -1,0 +1,168 @@
+// Installing toolchain pack archives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "codegen/toolchain_fixture.h"
+#include "codegen/toolchain_health.h"
+#include "codegen/toolchain_install.h"
+#include "codegen/toolchain_paths.h"
+
+namespace fs = std::filesystem;
+using codegen_test::ArchiveEntry;
+using codegen_test::HostWorld;
+using codegen_test::listing;
+using codegen_test::pack_entries;
+using codegen_test::PackOptions;
+using codegen_test::write_zip;
+
+TEST(ToolchainInstallTag, ComesFromTheVersionFileMadeSafe) {
+    struct Case {
+        const char* text;
+        bool present;
+        const char* tag;
+    } cases[] = {
+        {"{\"version\": \"1.0.15 beta\"}", true, "1.0.15_beta"},
+        {"{\"version\": \"..\"}", true, "offline"},
+        {"{\"version\": \".\"}", true, "offline"},
+        {"{\"version\": \"latest\"}", true, "offline"},
+        {"{\"version\": \"../x\"}", true, ".._x"},
+        {"{\"version\": \"a/b\\\\c\"}", true, "a_b__c"},
+        {"{\"version\": \"\"}", true, "offline"},
+        {"{}", true, "offline"},
+        {"", false, "offline"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toolchain_install_tag(c.text, c.present), c.tag) << c.text;
+}
+
+namespace {
+
+void record(void* user, float fraction, const char* text) {
+    static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(int(fraction * 100 + 0.5f)) + " " + text);
+}
+
+}  // namespace
+
+class PackInstall : public HostWorld {
+protected:
+    void SetUp() override {
+        HostWorld::SetUp();
+        if (!fs::exists("/usr/bin/clang")) GTEST_SKIP() << "no system clang for the pack's compiler";
+        make_project(path("proj"));
+        g_project_root = path("proj").string();
+    }
+    bool install(const std::vector<ArchiveEntry>& entries) {
+        write_zip(path("pack.zip"), entries);
+        message_.clear();
+        return host_install_toolchain_from_zip(path("pack.zip").string(), record, &progress_, message_);
+    }
+    std::string message_;
+    std::vector<std::string> progress_;
+};
+
+TEST_F(PackInstall, APackInATopFolderInstallsUnderItsTagWithLatestAndTheProjectLinked) {
+    ASSERT_TRUE(install(pack_entries("cmake-clang/", {.version = "1.0.15 beta"}))) << message_;
+    EXPECT_EQ(progress_, (std::vector<std::string>{"45 Extracting portable cmake/clang\u2026",
+                                                   "70 Installing into shared toolchain cache\u2026",
+                                                   "85 Activating toolchain\u2026",
+                                                   "92 Removing older toolchain installs\u2026"}));
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.15_beta/bin/cmake"));
+    EXPECT_EQ(fs::read_symlink(cache() / "latest"), cache() / "1.0.15_beta");
+    EXPECT_EQ(fs::read_symlink(path("proj/toolchain")), cache() / "1.0.15_beta");
+    EXPECT_EQ(g_cli_toolchain_bin, (cache() / "1.0.15_beta/bin").string());
+    // Executable bits survive extraction.
+    EXPECT_NE(fs::status(cache() / "1.0.15_beta/bin/clang").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(PackInstall, DotDotAsVersionInstallsAsOfflineInsideTheCache) {
+    ASSERT_TRUE(install(pack_entries("", {.version = ".."}))) << message_;
+    EXPECT_TRUE(fs::is_regular_file(cache() / "offline/bin/cmake"));
+    EXPECT_FALSE(fs::exists(cache().parent_path() / "bin"));
+}
+
+TEST_F(PackInstall, UnsafeEntriesAreRefusedBeforeAnythingIsWritten) {
+    const std::vector<ArchiveEntry> bad[] = {
+        {{"../x", "evil", 0644, ""}},
+        {{"top/../../x", "evil", 0644, ""}},
+        {{"/tmp/x", "evil", 0644, ""}},
+        {{"bin/link", "", 0777, "/etc/passwd"}},
+    };
+    for (const auto& extra : bad) {
+        auto entries = pack_entries("");
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        EXPECT_FALSE(install(entries)) << extra[0].name;
+        EXPECT_NE(message_.find("was refused"), std::string::npos) << message_;
+        EXPECT_FALSE(fs::exists(cache())) << extra[0].name;
+        EXPECT_FALSE(fs::exists(path("x")));
+    }
+}
+
+TEST_F(PackInstall, APackTwoFoldersDeepOrWithoutCmakeIsRefused) {
+    EXPECT_FALSE(install(pack_entries("a/b/")));
+    EXPECT_EQ(message_, "Extracted toolchain but cmake was not found.");
+    EXPECT_FALSE(install({{"readme.txt", "no pack", 0644, ""}}));
+    EXPECT_EQ(message_, "Toolchain zip missing bin/cmake.");
+    // The staging folders of failed installs do not stay behind.
+    EXPECT_EQ(listing(cache()), std::vector<std::string>{});
+}
+
+TEST_F(PackInstall, ABrokenNewPackLeavesTheInstalledOneAsItWas) {
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
+    const auto before = listing(cache());
+    EXPECT_FALSE(install(pack_entries("", {.version = "1.0.14", .clang_runs = false})));
+    EXPECT_EQ(message_, "The new toolchain pack did not pass its check: clang does not run. The installed toolchain "
+                        "was not changed.");
+    EXPECT_EQ(listing(cache()), before);
+}
+
+TEST_F(PackInstall, ReinstallAndUpgradeEndWithOnlyTheNewPackAndLatest) {
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
+    fs::create_directories(cache() / "stray-old");
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
+    EXPECT_EQ(listing(cache()), (std::vector<std::string>{"1.0.14", "1.0.14/bin", "1.0.14/bin/clang", "1.0.14/bin/cmake",
+                                                          "1.0.14/bin/ld.lld", "1.0.14/nimbrel-toolchain.json",
+                                                          "latest -> 1.0.14"}));
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.15"}))) << message_;
+    EXPECT_EQ(listing(cache()), (std::vector<std::string>{"1.0.15", "1.0.15/bin", "1.0.15/bin/clang", "1.0.15/bin/cmake",
+                                                          "1.0.15/bin/ld.lld", "1.0.15/nimbrel-toolchain.json",
+                                                          "latest -> 1.0.15"}));
+    // The project's link follows the new pack, and no stamp was written
+    // through it into a pack.
+    EXPECT_EQ(fs::read_symlink(path("proj/toolchain")), cache() / "1.0.15");
+    std::string bin;
+    g_cli_toolchain_bin.clear();
+    tc_unsetenv("NIMBREL_TOOLCHAIN_DIR");
+    tc_unsetenv("TAMARIND_TOOLCHAIN_DIR");
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, path("proj/toolchain/bin").string());
+}
+
+TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {
+    write_zip(path("pack.zip"), pack_entries(""));
+    tc_setenv("TAMARIND_TOOLCHAIN_READONLY", "1");
+    EXPECT_FALSE(host_install_toolchain_from_zip(path("pack.zip").string(), nullptr, nullptr, message_));
+    EXPECT_EQ(message_, "The toolchain is read-only for this start (TAMARIND_TOOLCHAIN_READONLY). Nothing was installed.");
+    tc_unsetenv("TAMARIND_TOOLCHAIN_READONLY");
+    EXPECT_FALSE(host_install_toolchain_from_zip(path("none.zip").string(), nullptr, nullptr, message_));
+    EXPECT_EQ(message_, "Toolchain zip not found: " + path("none.zip").string());
+    EXPECT_FALSE(fs::exists(cache()));
+}
+
+TEST_F(PackInstall, AFailedActivationPutsTheSetAsidePackBack) {
+    auto first = pack_entries("", {.version = "1.0.14"});
+    first.push_back({"which.txt", "first", 0644, ""});
+    ASSERT_TRUE(install(first)) << message_;
+    const auto before = listing(cache());
+    // The new pack passes its own check, but the cmake chosen to run it
+    // (CMAKE) does not run, so it cannot be made the active one.
+    Tamarind::test::write_file(path("badcmake"), "#!/bin/sh\nexit 1\n");
+    fs::permissions(path("badcmake"), fs::perms::owner_all);
+    tc_setenv("CMAKE", path("badcmake").string());
+    auto second = pack_entries("", {.version = "1.0.14"});
+    second.push_back({"which.txt", "second", 0644, ""});
+    EXPECT_FALSE(install(second));
+    EXPECT_EQ(message_, "Extracted toolchain but cmake is missing or will not run (bin/cmake --version failed).");
+    EXPECT_EQ(listing(cache()), before);
+    EXPECT_EQ(Tamarind::test::read_file(cache() / "1.0.14/which.txt"), "first");
+    EXPECT_EQ(fs::read_symlink(cache() / "latest"), cache() / "1.0.14");
+}

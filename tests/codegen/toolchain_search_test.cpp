@@ -1,0 +1,284 @@
+// Toolchain search, activation and health.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "codegen/toolchain_fixture.h"
+#include "codegen/toolchain_health.h"
+#include "codegen/toolchain_paths.h"
+
+namespace fs = std::filesystem;
+using codegen_test::HostWorld;
+using codegen_test::make_pack;
+using codegen_test::PackOptions;
+
+TEST(ToolchainVersion, ComparesNumericRunsAndStopsAtOtherText) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int want;
+    } cases[] = {
+        {"1.0.14", "v1.0.14", 0}, {"1.0.14", "1.0.15", -1}, {"1.0.14", "1.0.14.1", -1}, {"1.0", "1", 1},
+        {"1.0.14", "1.0.14-rc1", 0}, {"V2", "1.9.9", 1}, {"", "", 0}, {nullptr, "0", -1},
+        {"1.0.10", "1.0.9", 1}, {"99999999999999999999999.1", "99999999999999999999998.9", 1}, {"v", "1", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(version_cmp(c.a, c.b), c.want) << (c.a ? c.a : "(null)") << " vs " << c.b;
+}
+
+TEST(ToolchainVersion, ReadsTheFirstVersionMemberAsText) {
+    EXPECT_EQ(toolchain_version_from_text("{\"version\": \"1.0.15 beta\"}"), "1.0.15 beta");
+    EXPECT_EQ(toolchain_version_from_text("{\"name\":\"x\",\"version\":\"2\",\"version\":\"3\"}"), "2");
+    EXPECT_EQ(toolchain_version_from_text("{\"version\": \"1.0.14"), "1.0.14");  // cut short
+    EXPECT_EQ(toolchain_version_from_text("{\"versions\": \"9\"}"), "");
+    EXPECT_EQ(toolchain_version_from_text("{\"version\": \"" + std::string(100, '7') + "\"}").size(), 63u);
+}
+
+TEST_F(HostWorld, AFolderHoldingAPackOneLevelDownIsAcceptedTwoLevelsIsNot) {
+    make_pack(path("one/pack"));
+    make_pack(path("two/a/pack"));
+    std::string bin;
+    tc_setenv("NIMBREL_TOOLCHAIN_DIR", path("two").string());
+    EXPECT_FALSE(resolve_toolchain_bin(bin));
+    tc_setenv("NIMBREL_TOOLCHAIN_DIR", path("one").string());
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, path("one/pack/bin").string());
+}
+
+TEST_F(HostWorld, SearchOrderAndRejectedFoldersAreSkipped) {
+    make_pack(cache() / "latest");
+    make_pack(cache() / "offline");
+    std::string bin;
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, (cache() / "latest/bin").string());
+    toolchain_reject_bin(bin, "cmake does not run");
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, (cache() / "offline/bin").string());
+    // An explicit choice comes first.
+    make_pack(path("chosen"));
+    g_cli_toolchain_bin = path("chosen/bin").string();
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, path("chosen/bin").string());
+}
+
+TEST_F(HostWorld, ANinthRejectedFolderIsNotRecorded) {
+    for (int i = 0; i < 9; ++i) toolchain_reject_bin("/x/" + std::to_string(i), "cmake does not run");
+    EXPECT_EQ(g_tc_rejected.size(), 8u);
+    EXPECT_FALSE(toolchain_bin_is_rejected("/x/8"));
+}
+
+TEST_F(HostWorld, CacheBasesKeepTheirOrderWithoutRepeats) {
+    tc_setenv("XDG_DATA_HOME", path("home/.local/share").string());
+    tc_setenv("HOME", path("home").string() + "/");
+    const auto bases = collect_toolchain_cache_bases();
+    ASSERT_EQ(bases.size(), 3u);
+    EXPECT_EQ(bases[0], cache().string());
+    EXPECT_EQ(bases[1], path("home/.local/share/nimbrel/toolchains/cmake-clang-v1").string());
+    EXPECT_EQ(bases[2], path("home/.local/share/tamarind/toolchains/cmake-clang-v1").string());
+    // The installer's cache is the first one naming nimbrel.
+    EXPECT_EQ(shared_toolchain_cache(), bases[1]);
+}
+
+TEST_F(HostWorld, WithNothingFoundTheSystemToolsStandInWithoutAVersion) {
+    std::string bin;
+    EXPECT_FALSE(resolve_toolchain_bin(bin));
+    if (!fs::exists("/usr/bin/cmake") || !fs::exists("/usr/bin/clang") || !fs::exists("/usr/bin/ld.lld"))
+        GTEST_SKIP() << "no system cmake, clang and ld.lld";
+    use_system_path();
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, "/usr/bin");
+    EXPECT_TRUE(refresh_active_toolchain());
+    // Exempt from the minimum version, and /usr never becomes a pack root.
+    EXPECT_TRUE(active_toolchain_meets_min());
+    EXPECT_FALSE(tc_getenv("NIMBREL_TOOLCHAIN_DIR").has_value());
+    EXPECT_TRUE(host_portable_cmake_ready());
+}
+
+TEST_F(HostWorld, ActivationPutsThePackInFrontOnceAndRepeatsHarmlessly) {
+    make_pack(path("pack"));
+    const std::string bin = path("pack/bin").string();
+    tc_setenv("PATH", "/usr/bin:" + bin + "/:/bin::" + bin);
+    tc_setenv("CMAKE_PREFIX_PATH", "/opt/x");
+    g_toolchain_bin = bin;
+    activate_toolchain_path();
+    EXPECT_EQ(*tc_getenv("PATH"), bin + ":/usr/bin:/bin:");
+    EXPECT_EQ(*tc_getenv("CMAKE_PREFIX_PATH"), path("pack").string() + ":/opt/x");
+    EXPECT_EQ(*tc_getenv("NIMBREL_TOOLCHAIN_DIR"), path("pack").string());
+    activate_toolchain_path();
+    EXPECT_EQ(*tc_getenv("PATH"), bin + ":/usr/bin:/bin:");
+    EXPECT_EQ(*tc_getenv("CMAKE_PREFIX_PATH"), path("pack").string() + ":/opt/x");
+    // The children see the overlay; the host's own environment is untouched.
+    bool seen = false;
+    for (const auto& e : tc_child_environment()) seen = seen || e == "NIMBREL_TOOLCHAIN_DIR=" + path("pack").string();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(HostWorld, TheReadOnlySwitchKeepsTheStampAsItWas) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    const struct {
+        const char* value;
+        bool written;
+    } cases[] = {{"0", true}, {"", true}, {"1", false}, {"yes", false}};
+    for (const auto& c : cases) {
+        fs::remove_all(path("proj/toolchain"));
+        tc_setenv("TAMARIND_TOOLCHAIN_READONLY", c.value);
+        write_project_toolchain_stamp("/some/bin");
+        EXPECT_EQ(fs::exists(path("proj/toolchain/.tamarind-bin")), c.written) << '"' << c.value << '"';
+    }
+    tc_unsetenv("TAMARIND_TOOLCHAIN_READONLY");
+    fs::create_directories(path("proj/toolchain"));
+    Tamarind::test::write_file(path("proj/toolchain/.tamarind-bin"), path("pack/bin").string() + "  \r\n");
+    make_pack(path("pack"));
+    std::string bin;
+    ASSERT_TRUE(resolve_toolchain_bin(bin));
+    EXPECT_EQ(bin, path("pack/bin").string());
+}
+
+TEST_F(HostWorld, MinimumVersionIsCheckedUnlessSwitchedOff) {
+    make_pack(cache() / "1.0.13", {.version = "1.0.13"});
+    make_pack(path("nover"), {.version = ""});
+    ASSERT_TRUE(refresh_active_toolchain());
+    EXPECT_FALSE(active_toolchain_meets_min());
+    for (const char* off : {"OFF", "none", "0"}) {
+        tc_setenv("NIMBREL_TOOLCHAIN_MIN_VERSION", off);
+        EXPECT_TRUE(active_toolchain_meets_min()) << off;
+    }
+    tc_setenv("NIMBREL_TOOLCHAIN_MIN_VERSION", "1.0.13");
+    EXPECT_TRUE(active_toolchain_meets_min());
+    tc_unsetenv("NIMBREL_TOOLCHAIN_MIN_VERSION");
+    g_cli_toolchain_bin = path("nover/bin").string();
+    ASSERT_TRUE(refresh_active_toolchain());
+    EXPECT_FALSE(active_toolchain_meets_min());
+}
+
+TEST_F(HostWorld, APackWithoutClangIsNotedKeptAndSkipped) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    make_pack(cache() / "latest", {.clang = false});
+    make_pack(cache() / "offline", {.clang_runs = false});
+    EXPECT_FALSE(host_toolchain_is_ready());
+    ASSERT_NE(host_toolchain_repair_note(), nullptr);
+    EXPECT_STREQ(host_toolchain_repair_note(),
+                 "The portable toolchain did not pass its check: clang or the linker is missing from the pack. It was "
+                 "not removed. Download the latest pack to replace it.");
+    EXPECT_TRUE(fs::exists(cache() / "latest/bin/cmake"));
+    EXPECT_TRUE(toolchain_bin_is_rejected((cache() / "latest/bin").string()));
+    // The next candidate was tried as well, and failed its own step.
+    EXPECT_TRUE(toolchain_bin_is_rejected((cache() / "offline/bin").string()));
+    EXPECT_STREQ(g_tc_check_step, "clang does not run");
+}
+
+TEST_F(HostWorld, AWorkingPackIsReadyAndCompilesTheProbe) {
+    if (!fs::exists("/usr/bin/clang")) GTEST_SKIP() << "no system clang";
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    make_pack(cache() / "1.0.14");
+    EXPECT_TRUE(host_toolchain_is_ready());
+    EXPECT_EQ(host_toolchain_repair_note(), nullptr);
+    // The probe's private folder is gone afterwards.
+    EXPECT_TRUE(fs::is_empty(path("tmp")));
+}
+
+TEST_F(HostWorld, ASetAsidePackOfAnEndedOwnerIsPutBack) {
+    // A process id no process can have (a reaped child's number could be
+    // taken again at once on a busy machine).
+    long dead = 4194304;
+    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+        if (std::fscanf(f, "%ld", &dead) != 1) dead = 4194304;
+        std::fclose(f);
+    }
+    dead += 1;
+    const std::string gone = ".old-" + std::to_string(dead) + "-1.0.14";
+    const std::string alive = ".old-" + std::to_string(getppid()) + "-1.0.13";
+    make_pack(cache() / gone);
+    make_pack(cache() / alive);
+    std::string former;
+    EXPECT_EQ(aside_entry_fate(cache().string(), gone, former), 1);
+    EXPECT_EQ(former, (cache() / "1.0.14").string());
+    EXPECT_EQ(aside_entry_fate(cache().string(), alive, former), 0);
+    for (const char* bad : {".old-", ".old-12", ".old-x-1", ".old-12.-a", ".old-12-", ".old-12-..", "old-12-a"})
+        EXPECT_EQ(aside_entry_fate(cache().string(), bad, former), 0) << bad;
+    toolchain_put_back_set_aside();
+    EXPECT_TRUE(fs::exists(cache() / "1.0.14/bin/cmake"));
+    EXPECT_FALSE(fs::exists(cache() / gone));
+    EXPECT_TRUE(fs::exists(cache() / alive));
+}
+
+TEST_F(HostWorld, HealingRemovesALatestLinkToNothingAndKeepsAnEmptyFolder) {
+    fs::create_directories(cache());
+    fs::create_directory_symlink(path("vanished"), cache() / "latest");
+    heal_broken_toolchain_pointers();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / "latest")));
+    fs::create_directories(cache() / "latest");
+    heal_broken_toolchain_pointers();
+    EXPECT_TRUE(fs::is_directory(cache() / "latest"));
+    EXPECT_TRUE(g_tc_repair_note.empty());
+}
+
+TEST_F(HostWorld, ALinkOverAFolderHoldingAWorkingPackKeepsTheFolder) {
+    make_pack(path("target"));
+    make_pack(path("link/pack"));
+    EXPECT_TRUE(junction_dir(path("link").string(), path("target").string()));
+    EXPECT_FALSE(fs::is_symlink(path("link")));
+    fs::create_directories(path("other/junk"));
+    EXPECT_TRUE(junction_dir(path("other").string(), path("target").string()));
+    EXPECT_TRUE(fs::is_symlink(path("other")));
+    // The folder that was in the way is gone, not left set aside.
+    for (const auto& e : fs::directory_iterator(path(""))) EXPECT_NE(e.path().filename().string().rfind(".old-", 0), 0u);
+}
+
+TEST_F(HostWorld, APackInTheOldCacheIsLinkedIntoTheSharedOne) {
+    tc_unsetenv("NIMBREL_TOOLCHAIN_CACHE");
+    tc_setenv("XDG_DATA_HOME", path("data").string());
+    const fs::path legacy = path("data/tamarind/toolchains/cmake-clang-v1/latest");
+    const fs::path shared = path("data/nimbrel/toolchains/cmake-clang-v1");
+    make_pack(legacy / "pack");
+    tc_setenv("TAMARIND_TOOLCHAIN_READONLY", "1");
+    migrate_legacy_tamarind_toolchain();
+    EXPECT_FALSE(fs::exists(shared / "latest"));
+    tc_unsetenv("TAMARIND_TOOLCHAIN_READONLY");
+    migrate_legacy_tamarind_toolchain();
+    EXPECT_EQ(fs::read_symlink(shared / "latest"), legacy / "pack");
+    // A shared cache with a pack of its own is left alone.
+    fs::remove(shared / "latest");
+    make_pack(shared / "latest");
+    migrate_legacy_tamarind_toolchain();
+    EXPECT_FALSE(fs::is_symlink(shared / "latest"));
+}
+
+TEST_F(HostWorld, ShutdownEndsARunningChildAndItsGroup) {
+    if (!fs::exists("/bin/sh")) GTEST_SKIP() << "no /bin/sh";
+    use_system_path();
+    const std::string pidfile = path("grandchild.pid").string();
+    Tamarind::platform::ProcessResult r;
+    std::thread runner([&] {
+        // The shell starts a grandchild in the same group and waits for it.
+        r = tc_run({"/bin/sh", "-c", "sleep 30 & echo $! > " + pidfile + "; wait"});
+    });
+    for (int i = 0; i < 500 && !fs::exists(pidfile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto started = std::chrono::steady_clock::now();
+    codegen_host_shutdown();
+    runner.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(r.end, Tamarind::platform::ProcessEnd::signaled);
+    const pid_t grandchild = pid_t(std::stol(Tamarind::test::read_file(pidfile)));
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        // Killed and not yet reaped by whoever inherited it counts as gone.
+        gone = ::kill(grandchild, 0) != 0;
+        if (!gone) {
+            const std::string stat = Tamarind::test::read_file("/proc/" + std::to_string(grandchild) + "/stat");
+            const size_t paren = stat.rfind(')');
+            gone = paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+        }
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
+    // Later runs end at once too, until the host is started again.
+    EXPECT_FALSE(tc_run({"/bin/sh", "-c", "exit 0"}).succeeded());
+    codegen_host_allow_children();
+    EXPECT_TRUE(tc_run({"/bin/sh", "-c", "exit 0"}).succeeded());
+}
