@@ -37,7 +37,7 @@ template <typename Record>
 void put_links(const ModPackage& p, Record& out) {
     int n = 0;
     for (const ModAuthorLink& link : p.author_links) {
-        if (n == RECOMP_LAUNCHER_AUTHOR_LINKS) break;
+        if (n == static_cast<int>(std::size(out.author_links))) break;
         put(out.author_links[n].name, link.name);
         put(out.author_links[n].url, link.url);
         ++n;
@@ -78,7 +78,7 @@ bool option_is_disabled(const ModPackage& p, const ModOption& option, const Valu
 
 void fill_option(const ModPackage& p, const ModOption& o, const ValueOf& value_of, RecompLauncherCModOption* out) {
     *out = RecompLauncherCModOption{};
-    put(out->option_id, o.id);
+    put(out->id, o.id);
     put(out->label, o.label);
     put(out->description, o.description);
     put(out->group, o.group);
@@ -86,8 +86,8 @@ void fill_option(const ModPackage& p, const ModOption& o, const ValueOf& value_o
     put(out->value, value_of(o));
     put(out->default_value, o.default_value);
     out->kind = static_cast<uint32_t>(o.type);
-    out->minimum = o.min;
-    out->maximum = o.max;
+    out->min = o.min;
+    out->max = o.max;
     out->step = o.step;
     out->choice_count = static_cast<uint32_t>(o.choices.size());
     out->disabled = option_is_disabled(p, o, value_of) ? 1 : 0;
@@ -200,7 +200,7 @@ int provider_feature_get(void*, int index, RecompLauncherCModFeature* out) {
     const ModFeature& f = *features[static_cast<size_t>(index)].second;
     const RuntimeMods& s = state();
     *out = RecompLauncherCModFeature{};
-    put(out->feature_id, f.id);
+    put(out->id, f.id);
     put(out->package_id, p.id);
     put(out->package_version, p.version);
     put(out->package_name, p.name);
@@ -210,14 +210,14 @@ int provider_feature_get(void*, int index, RecompLauncherCModFeature* out) {
     put(out->description, f.description);
     put(out->source_name, p.source_name);
     put(out->source_url, p.source_url);
-    put(out->category, f.group);
+    put(out->group, f.group);
     out->option_count = static_cast<uint32_t>(provider_feature_options(p, f.id).size());
     const bool enabled = s.manager.feature_enabled(p.id, f.id);
     out->enabled = enabled ? 1 : 0;
     out->quick = s.manager.quick_visible(p.id, f.id) ? 1 : 0;
     out->hidden = f.hidden ? 1 : 0;
     out->channel = f.channel;
-    out->forces_vsync_off = f.vsync_off || vsync_forced_features().count(p.id + "/" + f.id) ? 1 : 0;
+    out->vsync_off = f.vsync_off || vsync_forced_features().count(p.id + "/" + f.id) ? 1 : 0;
     for (const ModResolution::Diagnostic& d : s.preview_plan.diagnostics) {
         if (!involves(d, p.id, f.id)) continue;
         out->conflict = 1;
@@ -383,45 +383,31 @@ int provider_feature_set_quick(void*, const char* package, const char* feature, 
     return 1;
 }
 
-template <typename Fn>
-void* slot_word(Fn fn) {
-    return reinterpret_cast<void*>(fn);
-}
-
-void** slot_address(RecompLauncherCModProvider& table, int slot) {
-    if (slot >= 1 && slot <= 12) return &table.slots_1_12[slot - 1];
-    if (slot >= 20 && slot <= 35) return &table.slots_20_35[slot - 20];
-    return nullptr;
-}
-
 RecompLauncherCModProvider make_table() {
     RecompLauncherCModProvider t{};
-    const std::pair<int, void*> words[] = {
-        {kSlotPackageCount, slot_word(provider_package_count)},
-        {kSlotPackageGet, slot_word(provider_package_get)},
-        {kSlotOptionGet, slot_word(provider_option_get)},
-        {kSlotChoiceGet, slot_word(provider_choice_get)},
-        {kSlotVersionCount, slot_word(provider_version_count)},
-        {kSlotVersionGet, slot_word(provider_version_get)},
-        {kSlotInstall, slot_word(provider_install)},
-        {kSlotRemove, slot_word(provider_remove)},
-        {kSlotEnable, slot_word(provider_enable)},
-        {kSlotSelect, slot_word(provider_select)},
-        {kSlotSetOption, slot_word(provider_set_option)},
-        {kSlotCommit, slot_word(provider_commit)},
-        {kSlotDiagnosticCount, slot_word(provider_diagnostic_count)},
-        {kSlotDiagnosticGet, slot_word(provider_diagnostic_get)},
-        {kSlotFeatureResourceCount, slot_word(provider_feature_resource_count)},
-        {kSlotFeatureResourceSetPath, slot_word(provider_feature_resource_set_path)},
-    };
-    for (const auto& [slot, word] : words) *slot_address(t, slot) = word;
+    t.package_count = provider_package_count;
+    t.package_get = provider_package_get;
+    t.option_get = provider_option_get;
+    t.choice_get = provider_choice_get;
+    t.version_count = provider_version_count;
+    t.version_get = provider_version_get;
+    t.install = provider_install;
+    t.remove = provider_remove;
+    t.enable = provider_enable;
+    t.select = provider_select;
+    t.set_option = provider_set_option;
+    t.commit = provider_commit;
     t.error = provider_error;
     t.feature_count = provider_feature_count;
-    t.feature = provider_feature_get;
-    t.option = provider_feature_option_get;
-    t.choice = provider_feature_choice_get;
-    t.enable = provider_feature_enable;
-    t.set_value = provider_feature_set_option;
+    t.feature_get = provider_feature_get;
+    t.feature_option_get = provider_feature_option_get;
+    t.feature_choice_get = provider_feature_choice_get;
+    t.feature_enable = provider_feature_enable;
+    t.feature_set_option = provider_feature_set_option;
+    t.diagnostic_count = provider_diagnostic_count;
+    t.diagnostic_get = provider_diagnostic_get;
+    t.feature_resource_count = provider_feature_resource_count;
+    t.feature_resource_set_path = provider_feature_resource_set_path;
     return t;
 }
 
@@ -432,24 +418,25 @@ RecompLauncherCModProvider& table() {
 
 }  // namespace
 
+// The table is published as 36 pointer-size words; slot 30 holds two
+// 32-bit words rather than a pointer.
+static_assert(sizeof(RecompLauncherCModProvider) == 36 * sizeof(void*));
+
 void* provider_slot(const RecompLauncherCModProvider& t, int slot) {
-    if (slot >= 1 && slot <= 12) return t.slots_1_12[slot - 1];
-    if (slot >= 20 && slot <= 35) return t.slots_20_35[slot - 20];
-    return nullptr;
+    if (slot < 1 || slot > 35 || (slot >= 13 && slot <= 19) || slot == 30) return nullptr;
+    void* word = nullptr;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&t) + slot * sizeof(void*), sizeof word);
+    return word;
 }
 
 RecompLauncherCModProvider* mod_runtime_launcher_provider() {
     RecompLauncherCModProvider& t = table();
-    *slot_address(t, kSlotFeatureSetQuick) = slot_word(provider_feature_set_quick);
+    t.feature_set_quick = provider_feature_set_quick;
     return &t;
 }
 
 void mod_runtime_set_hide_hidden_features(bool hide) {
-    uint32_t words[2];
-    void** slot = slot_address(table(), kSlotSettingsWords);
-    std::memcpy(words, slot, sizeof words);
-    words[0] = hide ? 1u : 0u;
-    std::memcpy(slot, words, sizeof words);
+    table().hide_hidden_features = hide ? 1u : 0u;
 }
 
 void mod_runtime_note_vsync_forced_off() {

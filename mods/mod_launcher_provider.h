@@ -42,7 +42,8 @@ enum ModProviderSlot : int {
     kSlotSettingsWords = 30,
     kSlotFeatureSetQuick = 33,
 };
-// The pointer-size word of a slot other than 13 to 19 (those are named).
+// The pointer-size word of a slot by its number (0 for 13 to 19 and 30,
+// which are not function words to reach by number).
 void* provider_slot(const RecompLauncherCModProvider& table, int slot);
 
 // The forms of the slots reached through provider_slot.
