@@ -38,11 +38,7 @@ void ws_nw_sync_target(void) {}
 /* Without a widescreen view nothing is drawn beside the display: no
  * backdrop, viewport or tag ever asks the renderer for wide drawing. */
 int ws_native_wide_active(void) { return 0; }
-int gpu_ws_nw_flat_backdrop_enabled(void) { return 0; }
 int gpu_ws_netplay_local_viewport_width(void) { return 0; }
-int gpu_ws_background_requires_full_composite(void) { return 0; }
-int psx_ws_prim_is_tagged(void) { return 0; }
-int psx_ws_prim_in_backdrop(void) { return 0; }
 int g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_tex_edge_pct, g_ws_bd_phase_mode, g_ws_bd_phase_thresh;
 int ws_nw_extra(void) { return 0; }
 
