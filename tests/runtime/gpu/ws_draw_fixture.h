@@ -10,6 +10,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 
 namespace Tamarind::gputest {
@@ -36,6 +37,12 @@ protected:
         ws_mode = mode;
         WsDrawConfig c{num, den, xnum, xden, hud_sprt, 0, 0};
         gpu_ws_draw_set_config(&c);
+    }
+
+    // A 320 x 240 display.
+    static void display_320x240() {
+        gpu_write_gp1(0x08000001u);
+        gpu_write_gp1(0x07000000u | 16u | (256u << 10));
     }
 
     // A packet's header word at `header`, its command words after it.
