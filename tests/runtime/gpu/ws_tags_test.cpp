@@ -27,6 +27,8 @@ TEST_F(WsTags, DigestStartsFromItsOwnBasisAndFoldsTheCount) {
 
 TEST_F(WsTags, TagIsFoundForThreeFramesOnly) {
     configure(1, 16, 9, 3, 4);
+    WsTagStats was{};
+    gpu_ws_get_tag_stats(&was, nullptr);
     put_packet(0x1000, kSprite);
     gpu_ws_tag_hud_prim(0x1000, 5);
     put_packet(0x3000, kSprite);
@@ -44,14 +46,16 @@ TEST_F(WsTags, TagIsFoundForThreeFramesOnly) {
     }
     WsTagStats hud{};
     gpu_ws_get_tag_stats(&hud, nullptr);
-    EXPECT_EQ(hud.tag_calls, 1u);
-    EXPECT_EQ(hud.hit, 3u);
-    EXPECT_EQ(hud.stale, 1u);
+    EXPECT_EQ(hud.tag_calls - was.tag_calls, 1u);
+    EXPECT_EQ(hud.hit - was.hit, 3u);
+    EXPECT_EQ(hud.stale - was.stale, 1u);
     EXPECT_EQ(hud.last_hit_frame, 102u);
 }
 
 TEST_F(WsTags, ChangedWordOrCountStopsADigestBoundTag) {
     configure(1, 16, 9, 3, 4);
+    WsTagStats was{};
+    gpu_ws_get_tag_stats(&was, nullptr);
     put_packet(0x1000, kSprite);
     gpu_ws_tag_hud_prim(0x1000, -1);
     executing(0x1000);
@@ -66,13 +70,13 @@ TEST_F(WsTags, ChangedWordOrCountStopsADigestBoundTag) {
     EXPECT_EQ(ws_explicit_hud_anchor_ex(nullptr, nullptr), 0);
     WsTagStats hud{};
     gpu_ws_get_tag_stats(&hud, nullptr);
-    EXPECT_EQ(hud.guard_mismatch, 3u);
+    EXPECT_EQ(hud.guard_mismatch - was.guard_mismatch, 3u);
 
     // Without x-scale or native wide the call is refused and counted.
     configure(0, 4, 3, 1, 1);
     gpu_ws_tag_hud_prim(0x1000, 1);
     gpu_ws_get_tag_stats(&hud, nullptr);
-    EXPECT_EQ(hud.tag_rejected, 1u);
+    EXPECT_EQ(hud.tag_rejected - was.tag_rejected, 1u);
 }
 
 TEST_F(WsTags, NinthCollidingTagReplacesTheLastOldSlotOrHome) {
@@ -161,6 +165,8 @@ TEST_F(WsTags, FamilyFiltersRefuseWhatTheyCannotHonour) {
 
 TEST_F(WsTags, BackdropPhaseWorldRoleAndBackgroundTag) {
     configure(2, 16, 9, 1, 1);
+    WsTagStats was{};
+    gpu_ws_get_tag_stats(nullptr, &was);
     gpu_ws_set_nw_phase_backdrop(1);
     put_packet(0x1000, kSprite);
     put_packet(0x1100, kSprite);
@@ -182,7 +188,7 @@ TEST_F(WsTags, BackdropPhaseWorldRoleAndBackgroundTag) {
     EXPECT_EQ(psx_ws_prim_in_backdrop(), 1);
     WsTagStats bg{};
     gpu_ws_get_tag_stats(nullptr, &bg);
-    EXPECT_EQ(bg.hit, 1u);
+    EXPECT_EQ(bg.hit - was.hit, 1u);
 
     // A new frame opens a new background phase.
     s_frame_count = 101;
@@ -193,7 +199,7 @@ TEST_F(WsTags, BackdropPhaseWorldRoleAndBackgroundTag) {
     put_packet(0x1300, {0x2A000000u, xy(0, 0), xy(1, 0), xy(0, 1), xy(1, 1)});
     gpu_ws_tag_background_prim(0x1300);
     gpu_ws_get_tag_stats(nullptr, &bg);
-    EXPECT_EQ(bg.tag_rejected, 1u);
+    EXPECT_EQ(bg.tag_rejected - was.tag_rejected, 1u);
 }
 
 TEST_F(WsTags, DebugGateAloneDecides) {
