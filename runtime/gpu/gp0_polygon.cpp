@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 using Tamarind::gp0::colour15;
@@ -36,12 +37,14 @@ void add_offset(int32_t* xs, int32_t* ys, int n) {
     }
 }
 
-// True when the bounding box of the n vertices misses the drawing area.
+// True when the bounding box of the n vertices misses the drawing area
+// (widened into the revealed sides when the frame is presented wide).
 bool outside_draw_area(const int32_t* xs, const int32_t* ys, int n) {
     const int32_t min_x = *std::min_element(xs, xs + n), max_x = *std::max_element(xs, xs + n);
     const int32_t min_y = *std::min_element(ys, ys + n), max_y = *std::max_element(ys, ys + n);
-    return max_x < static_cast<int32_t>(draw_area_left) ||
-           min_x > static_cast<int32_t>(draw_area_right) ||
+    int32_t left = 0, right = 0;
+    ws_widened_draw_range(0, &left, &right);
+    return max_x < left || min_x > right ||
            max_y < static_cast<int32_t>(draw_area_top) ||
            min_y > static_cast<int32_t>(draw_area_bottom);
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 
 using Tamarind::gp0::colour15;
 using Tamarind::gp0::parse_vertex;
@@ -14,8 +15,18 @@ constexpr uint32_t kPolylineEnd = 0x50005000u;
 
 bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
 
-int32_t left() { return static_cast<int32_t>(draw_area_left); }
-int32_t right() { return static_cast<int32_t>(draw_area_right); }
+// The horizontal drawing range, widened into the revealed sides when the
+// frame is presented wide.
+int32_t left() {
+    int32_t l = 0;
+    ws_widened_draw_range(0, &l, nullptr);
+    return l;
+}
+int32_t right() {
+    int32_t r = 0;
+    ws_widened_draw_range(0, nullptr, &r);
+    return r;
+}
 int32_t top() { return static_cast<int32_t>(draw_area_top); }
 int32_t bottom() { return static_cast<int32_t>(draw_area_bottom); }
 

@@ -9,7 +9,6 @@
 /* Widescreen is off: turning the display off clears no wide margins, and
  * there is no per-frame classification state to reset. */
 int ws_mode = 0;
-void ws_reset_classification(void) {}
 void ws_reset_classification_keep_fmv(void) {}
 uint32_t ws_frame_state_bytes(void) { return 0; }
 void ws_frame_state_save(void* out) { (void)out; }

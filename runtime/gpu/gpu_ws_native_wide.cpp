@@ -56,11 +56,13 @@ void ws_nw_sync_target(void) {
 
 void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
     int32_t l = static_cast<int32_t>(draw_area_left), r = static_cast<int32_t>(draw_area_right);
-    const int offset = ws_nw_configured_offset();
-    if (ws_native_wide_active() && ws_draw_area_is_display_buffer() && offset > 0) {
-        const int32_t base = static_cast<int32_t>(draw_area_left);
-        l = std::min(l, base - offset - std::max(shift, 0));
-        r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
+    if (ws_native_wide_active() && ws_draw_area_is_display_buffer()) {
+        const int offset = ws_nw_configured_offset();
+        const int32_t base = l;
+        if (offset > 0) {
+            l = std::min(l, base - offset - std::max(shift, 0));
+            r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
+        }
     }
     if (left) *left = l;
     if (right) *right = r;

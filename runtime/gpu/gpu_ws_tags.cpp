@@ -554,6 +554,8 @@ void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t
     s_dbg_clut = clut & 0xFFFF;
 }
 
+void ws_reset_classification(void) { ws_tags_reset(); }
+
 void ws_tags_reset(void) {
     for (auto* t : {&s_hud, &s_background, &s_reveal_clear, &s_screen_mask, &s_reveal_edge, &s_radial}) {
         for (Tag& r : t->slot) r.used = 0;

@@ -80,4 +80,30 @@ TEST_F(WsNativeWide, SyncTargetSelectsTheDisplayBuffersSurface) {
     sw_wide_configure(0, 0);
 }
 
+// Through GP0: a triangle wholly left of the display buffer passes the
+// widened drawing-area test and lands in the left band; without native wide
+// it is dropped.
+TEST_F(WsNativeWide, Gp0TriangleLeftOfThePictureReachesTheLeftBand) {
+    display_320x240();
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+    configure(2, 16, 9, 1, 1);
+    ws_nw_sync_target();
+    send({0x20000000u | rgb(255, 0, 0), xy(-50, 100), xy(-20, 100), xy(-40, 130)});
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1), 426);
+    EXPECT_EQ(row[53 - 40], 0xFFFF0000u);
+    EXPECT_EQ(row[53 + 10], 0xFF000000u);
+
+    configure(0, 4, 3, 1, 1);
+    ws_nw_sync_target();
+    sw_wide_configure(426, 53);
+    sw_wide_set_target(0);
+    send({0x20000000u | rgb(0, 255, 0), xy(-50, 200), xy(-20, 200), xy(-40, 230)});
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 210, 1), 426);
+    EXPECT_EQ(row[53 - 40], 0xFF000000u) << "outside the plain drawing area: dropped";
+    sw_wide_configure(0, 0);
+}
+
 }  // namespace
