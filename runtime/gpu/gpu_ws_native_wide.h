@@ -24,6 +24,32 @@ int ws_draw_area_is_display_buffer(void);
  * buffer; shift is the packet view's horizontal shift. */
 void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right);
 
+/* Host bounds of the drawing area and the outside tests that use them. */
+int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
+int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
+int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y1, int32_t y2);
+
+/* The widening margin the adjustments read: the configuration's, or a value
+ * set here (-1 returns to the configuration's). */
+int32_t ws_draw_margin(void);
+void gpu_ws_draw_set_margin(int32_t margin);
+
+/* Native-wide adjustments of the packet being executed. */
+void gpu_ws_set_nw_hud_corners(int on);
+void gpu_ws_set_nw_left_hud_packet_range(uint32_t lo, uint32_t hi);
+void gpu_ws_set_nw_backdrop(int on);
+int gpu_ws_set_nw_hud_tag_rects(int on);
+int32_t ws_nw_hud_shift(int32_t x, int32_t w);
+void ws_nw_hud_shift_vertices(int32_t* xs, int n);
+int ws_nw_reveal_edges(uint32_t words);
+int ws_nw_radial_mask_transform(int32_t x[4], int32_t y[4]);
+void ws_nw_backdrop_stretch_quad(int32_t x[4], int32_t y[4]);
+void ws_expand_fullscreen_rect(int32_t* x, int32_t y, int32_t* w, int32_t h);
+/* Draws the copies of a repeat-tagged rectangle that fall into the revealed
+ * sides; returns how many pieces were drawn. */
+int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v,
+                                   uint32_t palette, uint32_t page);
+
 #ifdef __cplusplus
 }
 #endif
