@@ -233,6 +233,39 @@ TEST_F(WsPrepass, HudTransforms) {
     EXPECT_EQ(fx, 160 + ws_scale_x(200 - 160)) << "a sprite in the middle third is anchored at the centre";
 }
 
+// Through GP0: a right-anchored HUD rectangle is drawn narrowed against the
+// right edge, and the pre-pass anchors an untagged one at the left edge.
+TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto row_span = [](int y, uint16_t colour) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 400; ++x) {
+            if (px(x, y) != colour) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return std::pair<int, int>(first, last);
+    };
+    put_packet(0x1000, box(300, 20, 16, 16, 0x0000F8));
+    gpu_ws_tag_hud_prim(0x1000, 1);
+    run(0x1000);
+    EXPECT_EQ(row_span(28, 0x001F), std::make_pair(305, 316));
+
+    build_list({kEntry, box(20, 60, 16, 16, 0x00F800)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    run(node_at(1));
+    EXPECT_EQ(row_span(68, 0x03E0), std::make_pair(15, 26));
+
+    configure(0, 4, 3, 1, 1);
+    put_packet(0x1100, box(300, 100, 16, 16, 0xF80000));
+    run(0x1100);
+    EXPECT_EQ(row_span(108, 0x7C00), std::make_pair(300, 315)) << "without widescreen nothing moves";
+}
+
 TEST_F(WsPrepass, ScreenTagSpanKeepsBothEnds) {
     const std::vector<uint32_t> bar = {0x28000000u, xy(0, 0), xy(320, 0), xy(0, 8), xy(320, 8)};
     put_packet(0x1000, bar);
