@@ -260,6 +260,17 @@ TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
     run(node_at(1));
     EXPECT_EQ(row_span(68, 0x03E0), std::make_pair(15, 26));
 
+    // A flat quad anchored at the right edge, and one screen-tagged about
+    // the centre.
+    put_packet(0x1200, {0x28F8F8F8u, xy(300, 140), xy(316, 140), xy(300, 156), xy(316, 156)});
+    gpu_ws_tag_hud_prim(0x1200, 1);
+    run(0x1200);
+    EXPECT_EQ(row_span(148, 0x7FFF), std::make_pair(305, 316));
+    put_packet(0x1300, {0x28F800F8u, xy(0, 180), xy(320, 180), xy(0, 190), xy(320, 190)});
+    gpu_ws_tag_screen_prim(0x1300, 160);
+    run(0x1300);
+    EXPECT_EQ(row_span(185, 0x7C1F), std::make_pair(40, 279));
+
     configure(0, 4, 3, 1, 1);
     put_packet(0x1100, box(300, 100, 16, 16, 0xF80000));
     run(0x1100);
