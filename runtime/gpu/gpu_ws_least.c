@@ -10,9 +10,6 @@
  * there is no per-frame classification state to reset. */
 int ws_mode = 0;
 void ws_reset_classification_keep_fmv(void) {}
-uint32_t ws_frame_state_bytes(void) { return 0; }
-void ws_frame_state_save(void* out) { (void)out; }
-void ws_frame_state_restore(const void* in) { (void)in; }
 void ws_pass_scene_transfer(void) {}
 
 /* Without a widescreen view nothing is drawn beside the display: no

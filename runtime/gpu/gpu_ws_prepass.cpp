@@ -744,4 +744,41 @@ void ws_screen_transform_quad(int32_t x[4]) {
     }
 }
 
+// The pre-pass part of a render-pass checkpoint.
+static const WsStatePart* prepass_parts(size_t* n) {
+    static const WsStatePart parts[] = {
+        {ws_ui_prepass, sizeof ws_ui_prepass},
+        {&ws_ui_prepass_count, sizeof ws_ui_prepass_count},
+        {s_nodes, sizeof s_nodes},
+        {&ws_ui_prepass_node_count, sizeof ws_ui_prepass_node_count},
+        {&ws_ui_prepass_gen, sizeof ws_ui_prepass_gen},
+        {&ws_ui_prepass_rank, sizeof ws_ui_prepass_rank},
+        {&ws_auto_ui_dense, sizeof ws_auto_ui_dense},
+    };
+    *n = sizeof parts / sizeof parts[0];
+    return parts;
+}
+
+uint32_t ws_frame_state_bytes(void) {
+    size_t n = 0;
+    const WsStatePart* parts = prepass_parts(&n);
+    return ws_tags_state_bytes() + ws_state_parts_bytes(parts, n);
+}
+
+void ws_frame_state_save(void* out) {
+    uint8_t* p = static_cast<uint8_t*>(out);
+    ws_tags_state_save(p);
+    size_t n = 0;
+    const WsStatePart* parts = prepass_parts(&n);
+    ws_state_parts_save(parts, n, p + ws_tags_state_bytes());
+}
+
+void ws_frame_state_restore(const void* in) {
+    const uint8_t* p = static_cast<const uint8_t*>(in);
+    ws_tags_state_restore(p);
+    size_t n = 0;
+    const WsStatePart* parts = prepass_parts(&n);
+    ws_state_parts_restore(parts, n, p + ws_tags_state_bytes());
+}
+
 }  // extern "C"

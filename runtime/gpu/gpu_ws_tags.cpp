@@ -556,6 +556,67 @@ void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t
 
 void ws_reset_classification(void) { ws_tags_reset(); }
 
+// What a render-pass checkpoint keeps of the tags: every table, the role
+// table, the two used flags and the background phase.
+static const WsStatePart* tag_parts(size_t* n) {
+    static const WsStatePart parts[] = {
+        {&s_hud, sizeof s_hud},
+        {&s_background, sizeof s_background},
+        {&s_reveal_clear, sizeof s_reveal_clear},
+        {&s_screen_mask, sizeof s_screen_mask},
+        {&s_reveal_edge, sizeof s_reveal_edge},
+        {&s_radial, sizeof s_radial},
+        {&s_repeat, sizeof s_repeat},
+        {&s_feedback, sizeof s_feedback},
+        {s_screen, sizeof s_screen},
+        {s_roles, sizeof s_roles},
+        {&s_background_used, sizeof s_background_used},
+        {&s_reveal_edge_used, sizeof s_reveal_edge_used},
+        {&s_background_frame, sizeof s_background_frame},
+        {&s_bg_phase_frame, sizeof s_bg_phase_frame},
+        {&s_bg_phase_over, sizeof s_bg_phase_over},
+        {&s_last_3d_stamp, sizeof s_last_3d_stamp},
+    };
+    *n = sizeof parts / sizeof parts[0];
+    return parts;
+}
+
+uint32_t ws_tags_state_bytes(void) {
+    size_t n = 0;
+    const WsStatePart* parts = tag_parts(&n);
+    return ws_state_parts_bytes(parts, n);
+}
+void ws_tags_state_save(uint8_t* out) {
+    size_t n = 0;
+    const WsStatePart* parts = tag_parts(&n);
+    ws_state_parts_save(parts, n, out);
+}
+void ws_tags_state_restore(const uint8_t* in) {
+    size_t n = 0;
+    const WsStatePart* parts = tag_parts(&n);
+    ws_state_parts_restore(parts, n, in);
+}
+
+uint32_t ws_state_parts_bytes(const WsStatePart* parts, size_t n) {
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) total += parts[i].size;
+    return static_cast<uint32_t>(total);
+}
+
+void ws_state_parts_save(const WsStatePart* parts, size_t n, uint8_t* out) {
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(out, parts[i].data, parts[i].size);
+        out += parts[i].size;
+    }
+}
+
+void ws_state_parts_restore(const WsStatePart* parts, size_t n, const uint8_t* in) {
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(parts[i].data, in, parts[i].size);
+        in += parts[i].size;
+    }
+}
+
 void ws_tags_reset(void) {
     for (auto* t : {&s_hud, &s_background, &s_reveal_clear, &s_screen_mask, &s_reveal_edge, &s_radial}) {
         for (Tag& r : t->slot) r.used = 0;

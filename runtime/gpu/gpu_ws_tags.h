@@ -5,6 +5,7 @@
 #ifndef TAMARIND_GPU_WS_TAGS_H
 #define TAMARIND_GPU_WS_TAGS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -100,6 +101,19 @@ void gpu_ws_set_nw_flat_backdrop(int on);
 void gpu_ws_set_nw_textured_edges(int on, int percent);
 void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t clut);
 extern uint32_t g_dbg_match_n, g_dbg_match_tagged;
+
+/* State kept by a render-pass checkpoint, as a list of parts copied in
+ * order. */
+typedef struct WsStatePart {
+    void* data;
+    size_t size;
+} WsStatePart;
+uint32_t ws_state_parts_bytes(const WsStatePart* parts, size_t n);
+void ws_state_parts_save(const WsStatePart* parts, size_t n, uint8_t* out);
+void ws_state_parts_restore(const WsStatePart* parts, size_t n, const uint8_t* in);
+uint32_t ws_tags_state_bytes(void);
+void ws_tags_state_save(uint8_t* out);
+void ws_tags_state_restore(const uint8_t* in);
 
 /* Every tag forgotten and every stamp far in the past (GPU reset). */
 void ws_tags_reset(void);

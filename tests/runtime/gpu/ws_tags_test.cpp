@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "ws_draw_fixture.h"
 
 using namespace Tamarind::gputest;
@@ -218,6 +219,29 @@ TEST_F(WsTags, DebugGateAloneDecides) {
     EXPECT_EQ(psx_ws_prim_in_backdrop(), 0);
     psx_ws_dbg_gate_frame_snapshot();
     EXPECT_EQ(g_dbg_match_n, 2u);
+}
+
+// A render-pass checkpoint puts the tags and the pre-pass back as they were.
+TEST_F(WsTags, CheckpointStateRestoresTagsAndPrepass) {
+    configure(1, 16, 9, 3, 4);
+    put_packet(0x1000, kSprite);
+    put_packet(0x1100, kSprite);
+    gpu_ws_tag_hud_prim(0x1000, 1);
+    ws_ui_prepass_rank = 7;
+    std::vector<uint8_t> saved(ws_frame_state_bytes());
+    ASSERT_GT(saved.size(), 4096u * 32u);
+    ws_frame_state_save(saved.data());
+
+    ws_tags_reset();
+    gpu_ws_tag_hud_prim(0x1100, 1);
+    ws_ui_prepass_rank = 0xFFFF;
+    ws_frame_state_restore(saved.data());
+    executing(0x1000);
+    EXPECT_EQ(ws_explicit_hud_anchor_ex(nullptr, nullptr), 1);
+    executing(0x1100);
+    EXPECT_EQ(ws_explicit_hud_anchor_ex(nullptr, nullptr), 0);
+    EXPECT_EQ(ws_ui_prepass_rank, 7);
+    ws_ui_prepass_rank = 0xFFFF;
 }
 
 }  // namespace
