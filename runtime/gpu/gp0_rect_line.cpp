@@ -213,6 +213,7 @@ extern "C" void gp0_exec_textured_rect(void) {
     const bool narrowed = w >= 1 && h >= 1 && widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
+    ws_textured_rect_margin_clear(y, h);
     if (w < 1 || h < 1 || rect_outside(x, y, w, h)) return;
     modulation_from(b[0]);
     set_semi(b[0]);
@@ -224,4 +225,5 @@ extern "C" void gp0_exec_textured_rect(void) {
         gr_draw_textured_rect(x, y, w, h, u, v, px, py, Tamarind::gp0::state_texpage());
     }
     ws_repeat_textured_rect_reveal(x, y, w, h, u, v, b[2] >> 16, static_cast<uint32_t>(Tamarind::gp0::state_texpage()));
+    ws_textured_rect_feedback(x, y, w, h, u, v, b[0]);
 }

@@ -249,4 +249,50 @@ int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, i
     return drawn;
 }
 
+static bool source_in_ram() {
+    return gp0_cmd_source_addr != kNoSource && (gp0_cmd_source_addr & 3) == 0 &&
+           (gp0_cmd_source_addr & 0x1FFFFFFFu) < g_psx_ram_size;
+}
+
+void ws_textured_rect_margin_clear(int32_t y, int32_t h) {
+    if (!ws_native_wide_active() || h == 0 || !source_in_ram() || !ws_reveal_clear_tagged()) return;
+    if (!ws_draw_area_is_display_buffer()) return;
+    const int32_t first = std::max(static_cast<int32_t>(draw_area_top), y);
+    const int32_t end = std::min(static_cast<int32_t>(draw_area_bottom) + 1, y + h);
+    if (end > first) gr_wide_clear_margins(static_cast<int>(draw_area_left), first, end - first, 0, 3);
+}
+
+int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word) {
+    const int32_t offset = ws_nw_configured_offset();
+    if (!ws_native_wide_active() || offset <= 0 || !ws_draw_area_is_display_buffer() || !source_in_ram()) return 0;
+    const int32_t W = ws_disp_w(), L = static_cast<int32_t>(draw_area_left), R = L + W;
+    if (R != static_cast<int32_t>(draw_area_right) + 1) return 0;
+    uint32_t value = 0;
+    if (!ws_feedback_rect_tag(&value) || value == 0 || texpage_colors != 2) return 0;
+    const int32_t sx = u + 64 * static_cast<int32_t>(texpage_x);
+    int32_t base = -1;
+    const uint32_t n = std::min<uint32_t>(ws_fb_n, 4);
+    for (uint32_t i = 0; i < n && base < 0; ++i) {
+        const int32_t b = static_cast<int32_t>(ws_fb_base[i]);
+        if (sx >= b && sx < b + W) base = b;
+    }
+    if (base < 0) return 0;
+    int32_t strips[2];
+    int count = 0;
+    if (x > L && x < R && R <= x + w) strips[count++] = R;
+    if (x <= L && x + w > L) {
+        strips[count++] = L - offset;
+        if (x + w >= R) strips[count++] = R;
+    }
+    const int mode = (colour_word >> 25) & 1 ? static_cast<int>(semi_transparency) : -1;
+    for (int i = 0; i < count; ++i) {
+        const int32_t s = strips[i];
+        gr_wide_feedback_rect(base, s + sx - x, v + 256 * static_cast<int32_t>(texpage_y), s, y, offset, h,
+                              static_cast<int>(colour_word & 0xFF), static_cast<int>((colour_word >> 8) & 0xFF),
+                              static_cast<int>((colour_word >> 16) & 0xFF), static_cast<int>((colour_word >> 24) & 1),
+                              mode);
+    }
+    return count;
+}
+
 }  // extern "C"

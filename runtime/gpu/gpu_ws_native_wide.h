@@ -50,6 +50,13 @@ void ws_expand_fullscreen_rect(int32_t* x, int32_t y, int32_t* w, int32_t h);
 int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v,
                                    uint32_t palette, uint32_t page);
 
+/* Textured rectangles in native wide: a reveal-clear tag clears the
+ * margins of the rows the rectangle covers; a feedback tag redraws the
+ * margins beside the picture from the wide surface of the display buffer
+ * the rectangle copies from. x and y include the drawing offset. */
+void ws_textured_rect_margin_clear(int32_t y, int32_t h);
+int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word);
+
 #ifdef __cplusplus
 }
 #endif

@@ -134,4 +134,43 @@ TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
     EXPECT_EQ(row[10 + 53] & 0xFFFFFFu, 0u) << "the tile itself is the caller's draw";
 }
 
+// Through GP0: a feedback-tagged rectangle copying the other display buffer
+// redraws both margins from that buffer's wide surface; a reveal-clear
+// tagged one clears the margins of its rows.
+TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
+    ws_fb_n = 2;
+    ws_fb_base[1] = 320;
+    ws_nw_sync_target();
+    sw_wide_set_target(320);
+    sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
+    sw_wide_clear(0, 0, 240, 0x001F);
+    ws_nw_sync_target();
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
+    put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
+    gpu_ws_tag_feedback_rect(0x1000);
+    run(0x1000);
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 55, 1), 426);
+    EXPECT_EQ(row[0], 0xFF00FF00u);
+    EXPECT_EQ(row[52], 0xFF00FF00u);
+    EXPECT_EQ(row[373], 0xFF00FF00u);
+    EXPECT_EQ(row[425], 0xFF00FF00u);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 45, 1);
+    EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+
+    put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(320, 10)});
+    gpu_ws_tag_black_reveal_rect(0x1100);
+    run(0x1100);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 105, 1);
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[425], 0xFF000000u);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
+    EXPECT_EQ(row[0], 0xFFFF0000u);
+}
+
 }  // namespace
