@@ -9,6 +9,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 using Tamarind::gp0::colour15;
@@ -36,12 +38,14 @@ void add_offset(int32_t* xs, int32_t* ys, int n) {
     }
 }
 
-// True when the bounding box of the n vertices misses the drawing area.
+// True when the bounding box of the n vertices misses the drawing area
+// (widened into the revealed sides when the frame is presented wide).
 bool outside_draw_area(const int32_t* xs, const int32_t* ys, int n) {
     const int32_t min_x = *std::min_element(xs, xs + n), max_x = *std::max_element(xs, xs + n);
     const int32_t min_y = *std::min_element(ys, ys + n), max_y = *std::max_element(ys, ys + n);
-    return max_x < static_cast<int32_t>(draw_area_left) ||
-           min_x > static_cast<int32_t>(draw_area_right) ||
+    int32_t left = 0, right = 0;
+    ws_widened_draw_range(0, &left, &right);
+    return max_x < left || min_x > right ||
            max_y < static_cast<int32_t>(draw_area_top) ||
            min_y > static_cast<int32_t>(draw_area_bottom);
 }
@@ -118,18 +122,25 @@ uint32_t source_of(int word_index) {
 }
 
 // Decodes a triangle, rejects oversized ones, adds the drawing offset and
-// tests the drawing area; false drops the command.
-bool accept_triangle(const int* words, int32_t* xs, int32_t* ys) {
+// tests the drawing area; false drops the command. A HUD part is first
+// placed for widescreen in its own coordinates.
+bool accept_triangle(const int* words, int32_t* xs, int32_t* ys, bool hud = false) {
     decode_vertices(words, 3, xs, ys);
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return false;
+    if (hud) ws_auto_ui_transform_part(xs, ys);
     add_offset(xs, ys, 3);
     return !outside_draw_area(xs, ys, 3);
 }
 
 // The same for a quad; draw[] tells which halves survived rejection.
-bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2]) {
+bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2], bool hud = false) {
     decode_vertices(words, 4, xs, ys);
     if (!quad_halves(xs, ys, draw)) return false;
+    if (hud) {
+        ws_auto_ui_transform_quad(xs, ys);
+        ws_screen_transform_quad(xs);
+        ws_nw_hud_shift_vertices(xs, 4);
+    }
     add_offset(xs, ys, 4);
     return !outside_draw_area(xs, ys, 4);
 }
@@ -310,7 +321,7 @@ void gp0_exec_mono_quad(void) {
     static const int kTriWords[2][3] = {{1, 2, 3}, {3, 2, 4}};
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw)) return;
+    if (!accept_quad(kWords, xs, ys, draw, true)) return;
     set_semi();
     const uint16_t colour = colour15(gp0_cmd_buf[0]);
     int32_t rx, ry, rw, rh;
@@ -379,7 +390,7 @@ void gp0_exec_textured_quad(void) {
     apply_texture_page(b[4]);
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw)) return;
+    if (!accept_quad(kWords, xs, ys, draw, true)) return;
     modulation_from(b[0]);
     set_semi();
     if (textured_quad_as_sprite(xs, ys)) return;
@@ -429,7 +440,7 @@ void gp0_exec_shaded_textured_tri(void) {
     static const int kWords[3] = {1, 4, 7};
     int32_t xs[3], ys[3];
     apply_texture_page(gp0_cmd_buf[5]);
-    if (!accept_triangle(kWords, xs, ys)) return;
+    if (!accept_triangle(kWords, xs, ys, true)) return;
     // Mod texture banks exist only on the OpenGL backend.
     bool bank = false;
     if (gr_backend() == 1) {
@@ -446,7 +457,7 @@ void gp0_exec_shaded_textured_quad(void) {
     int32_t xs[4], ys[4];
     apply_texture_page(gp0_cmd_buf[5]);
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw)) return;
+    if (!accept_quad(kWords, xs, ys, draw, true)) return;
     set_semi();
     for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         const ShadedTexVertex v[3] = {kShadedTexVertex[kQuadHalf[h][0]],

@@ -4,6 +4,8 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 
 using Tamarind::gp0::colour15;
 using Tamarind::gp0::parse_vertex;
@@ -14,8 +16,18 @@ constexpr uint32_t kPolylineEnd = 0x50005000u;
 
 bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
 
-int32_t left() { return static_cast<int32_t>(draw_area_left); }
-int32_t right() { return static_cast<int32_t>(draw_area_right); }
+// The horizontal drawing range, widened into the revealed sides when the
+// frame is presented wide.
+int32_t left() {
+    int32_t l = 0;
+    ws_widened_draw_range(0, &l, nullptr);
+    return l;
+}
+int32_t right() {
+    int32_t r = 0;
+    ws_widened_draw_range(0, nullptr, &r);
+    return r;
+}
 int32_t top() { return static_cast<int32_t>(draw_area_top); }
 int32_t bottom() { return static_cast<int32_t>(draw_area_bottom); }
 
@@ -36,6 +48,17 @@ void set_semi(uint32_t w) {
 void modulation_from(uint32_t w) {
     gr_set_color_modulation(static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF),
                             static_cast<int>((w >> 16) & 0xFF), Tamarind::gp0::raw_bit(w));
+}
+
+// Widescreen placement of a rectangle in guest coordinates (before the
+// drawing offset): x-scale HUD anchoring, then the native-wide HUD shift.
+// True when the width changed.
+bool widescreen_place(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+    const int32_t old_w = *w;
+    const int32_t scaled = ws_sprt_fixed_transform(x, *y, *w, *h);
+    if (scaled > 0) *w = scaled;
+    *x += ws_nw_hud_shift(*x, *w);
+    return *w != old_w;
 }
 
 // Rectangle outside the drawing area (sizes already known to be positive).
@@ -134,6 +157,7 @@ void exec_flat_rect_variable() {
     if (w & 0xFC00) w = 1023;
     int32_t h = static_cast<int32_t>(b[2] >> 16);
     if (h > 511) h = 511;
+    widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
     if (rect_outside(x, y, w, h)) return;
@@ -144,14 +168,18 @@ void exec_flat_rect_variable() {
 void exec_fixed_rect(uint8_t opcode) {
     const uint32_t* b = gp0_cmd_buf;
     int32_t x, y;
-    vertex_with_offset(b[1], &x, &y);
+    parse_vertex(b[1], &x, &y);
     const bool textured = (opcode & 0x04) != 0;
     const int size = (opcode >> 3) & 3;  // 1: 1 x 1, 2: 8 x 8, 3: 16 x 16
     const int32_t n = size == 1 ? 1 : (size == 2 ? 8 : 16);
+    int32_t w = n, h = n;
+    const bool narrowed = widescreen_place(&x, &y, &w, &h);
+    x += draw_offset_x;
+    y += draw_offset_y;
     const bool tested = opcode < 0x6C ? true : (opcode >= 0x70 && opcode <= 0x77) || opcode >= 0x7C;
     if (tested) {
         const bool outside = n == 1 ? (x < left() || x > right() || y < top() || y > bottom())
-                                    : (left() >= x + n || right() < x || top() >= y + n ||
+                                    : (left() >= x + w || right() < x || top() >= y + h ||
                                        bottom() < y);
         // 0x6C (textured 1 x 1) and 0x78 (flat 16 x 16) reach the renderer
         // whatever the drawing area.
@@ -159,13 +187,18 @@ void exec_fixed_rect(uint8_t opcode) {
     }
     set_semi(b[0]);
     if (!textured) {
-        gr_draw_flat_rect(x, y, n, n, colour15(b[0]));
+        gr_draw_flat_rect(x, y, w, h, colour15(b[0]));
         return;
     }
     modulation_from(b[0]);
-    gr_draw_textured_rect(x, y, n, n, static_cast<int>(b[2] & 0xFF),
-                          static_cast<int>((b[2] >> 8) & 0xFF), palette_x(b[2]), palette_y(b[2]),
-                          state_texpage());
+    const int u = static_cast<int>(b[2] & 0xFF), v = static_cast<int>((b[2] >> 8) & 0xFF);
+    if (narrowed) {
+        // A narrowed sprite keeps every texel, squeezed into its new width.
+        gr_draw_textured_rect_scaled(x, y, w, h, u, v, u + n, v + n, palette_x(b[2]), palette_y(b[2]),
+                                     state_texpage());
+        return;
+    }
+    gr_draw_textured_rect(x, y, n, n, u, v, palette_x(b[2]), palette_y(b[2]), state_texpage());
 }
 
 }  // namespace Tamarind::gp0
@@ -174,14 +207,23 @@ extern "C" void gp0_exec_textured_rect(void) {
     const uint32_t* b = gp0_cmd_buf;
     int32_t x, y;
     parse_vertex(b[1], &x, &y);
-    const int32_t w = static_cast<int32_t>(b[3] & 0x3FF);
-    const int32_t h = static_cast<int32_t>((b[3] >> 16) & 0x1FF);
+    const int32_t tw = static_cast<int32_t>(b[3] & 0x3FF);
+    int32_t w = tw;
+    int32_t h = static_cast<int32_t>((b[3] >> 16) & 0x1FF);
+    const bool narrowed = w >= 1 && h >= 1 && widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
+    ws_textured_rect_margin_clear(y, h);
     if (w < 1 || h < 1 || rect_outside(x, y, w, h)) return;
     modulation_from(b[0]);
     set_semi(b[0]);
-    gr_draw_textured_rect(x, y, w, h, static_cast<int>(b[2] & 0xFF),
-                          static_cast<int>((b[2] >> 8) & 0xFF), Tamarind::gp0::palette_x(b[2]),
-                          Tamarind::gp0::palette_y(b[2]), Tamarind::gp0::state_texpage());
+    const int u = static_cast<int>(b[2] & 0xFF), v = static_cast<int>((b[2] >> 8) & 0xFF);
+    const int px = Tamarind::gp0::palette_x(b[2]), py = Tamarind::gp0::palette_y(b[2]);
+    if (narrowed) {
+        gr_draw_textured_rect_scaled(x, y, w, h, u, v, u + tw, v + h, px, py, Tamarind::gp0::state_texpage());
+    } else {
+        gr_draw_textured_rect(x, y, w, h, u, v, px, py, Tamarind::gp0::state_texpage());
+    }
+    ws_repeat_textured_rect_reveal(x, y, w, h, u, v, b[2] >> 16, static_cast<uint32_t>(Tamarind::gp0::state_texpage()));
+    ws_textured_rect_feedback(x, y, w, h, u, v, b[0]);
 }

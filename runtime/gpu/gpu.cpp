@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 
 extern "C" {
 
@@ -188,6 +189,9 @@ void gp0_execute_command(void) {
     } else if (opcode >= 0xE1 && opcode <= 0xE6) {
         ++gp0_env_count;
     }
+    // Everything a frame draws before its first shaded polygon is its
+    // background phase.
+    ws_bg_phase_note(opcode);
     gp0_dispatch_command(opcode);
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
@@ -64,6 +65,13 @@ int32_t computed_margin() {
     return static_cast<int32_t>(((int64_t{ws_xden} - ws_xnum) * h + ws_xnum / 2) / ws_xnum) + ws_cull_guard_pixels;
 }
 
+// The drawing side keeps its own copy of what it reads, set at every change.
+void push_draw_config() {
+    const WsDrawConfig cfg = {ws_cfg_num, ws_cfg_den, ws_xnum, ws_xden, ws_hud_sprt ? 1 : 0, ws_anchor_addr,
+                              ws_gte_game_mode_cfg ? 1 : 0};
+    gpu_ws_draw_set_config(&cfg);
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,11 +90,15 @@ int gpu_ws_configure(int num, int den, uint32_t anchor_addr, int hud_sprt, int m
     }
     ws_anchor_addr = anchor_addr;
     ws_hud_sprt = hud_sprt != 0;
+    push_draw_config();
     ws_nw_sync_target();
     return 1;
 }
 
-void gpu_ws_set_gte_game_mode(int on) { ws_gte_game_mode_cfg = on != 0; }
+void gpu_ws_set_gte_game_mode(int on) {
+    ws_gte_game_mode_cfg = on != 0;
+    push_draw_config();
+}
 
 void gpu_ws_set_precise_nclip(int on) {
     ws_precise_nclip_cfg = on != 0;

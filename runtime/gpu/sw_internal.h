@@ -19,7 +19,14 @@ struct SwRasterTarget {
     int32_t height;
     int32_t scale;
     int32_t clip_x1, clip_y1, clip_x2, clip_y2;
+    // Native columns added to every x before scaling; non-zero only in the
+    // wide pass, where the display buffer lands beside its margins.
+    int32_t shift;
+    // 1 for the wide pass.
+    int32_t wide;
 };
+
+constexpr int kMaxPasses = 3;
 
 extern uint16_t* g_vram;
 extern uint16_t* g_hr;
@@ -38,8 +45,23 @@ extern int32_t g_perspective_triangles;
 extern int32_t g_uv_lim[4];
 
 // Fills the passes of the current primitive: native first, then the
-// high-resolution surface when there is one. Returns the count (1 or 2).
-int pass_targets(SwRasterTarget out[2]);
+// high-resolution surface when there is one, then the current wide surface
+// when one is selected. Returns the count (1 to 3).
+int pass_targets(SwRasterTarget out[kMaxPasses]);
+
+// The wide pass (sw_wide.cpp): fills the target when a wide surface is the
+// current target; 0 otherwise.
+int wide_pass_target(SwRasterTarget* out);
+// Backdrop stretch of the wide pass: whether the primitive being drawn is
+// stretched, and a native x moved by it.
+bool wide_stretch_active();
+int wide_stretch_x(int x);
+// Left VRAM column of the current wide target's display buffer and its 4:3
+// width (0 without a target).
+int wide_target_base();
+int wide_picture_width();
+// Drops every wide surface (the scale changed).
+void wide_release_all();
 
 // Texel sampling bias of the bilinear filter for a target of this scale.
 inline float sampling_bias(int scale) {

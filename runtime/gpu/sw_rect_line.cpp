@@ -83,25 +83,48 @@ void raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, i
 }
 
 // Draws a rectangle primitive into every pass, positions and sizes scaled.
+// In the wide pass the rectangle lands beside the display buffer's margins,
+// a one-colour rectangle covering the whole 4:3 picture fills the surface's
+// full width, and a backdrop is stretched over the widened width; `raster`
+// learns whether it was stretched.
 template <class Raster>
-void rect_passes(int x, int y, int w, int h, Raster raster) {
-    SwRasterTarget targets[2];
+void rect_passes(int x, int y, int w, int h, bool one_colour, Raster raster) {
+    SwRasterTarget targets[kMaxPasses];
     const int n = pass_targets(targets);
     for (int i = 0; i < n; ++i) {
-        const int s = targets[i].scale;
-        if (w * s <= 0 || h * s <= 0) continue;
-        raster(targets[i], x * s, y * s, w * s, h * s);
+        const SwRasterTarget& t = targets[i];
+        const int s = t.scale;
+        int px = x * s, pw = w * s;
+        bool stretched = false;
+        if (t.wide) {
+            const int base = wide_target_base(), picture = wide_picture_width();
+            if (one_colour && picture > 0 && x <= base && x + w - base >= picture) {
+                px = 0;
+                pw = t.width;
+            } else if (wide_stretch_active()) {
+                const int x0 = wide_stretch_x(x), x1 = wide_stretch_x(x + w);
+                px = s * (x0 + t.shift);
+                pw = s * (x1 - x0);
+                stretched = true;
+            } else {
+                px = s * (x + t.shift);
+            }
+        }
+        if (pw <= 0 || h * s <= 0) continue;
+        raster(t, px, y * s, pw, h * s, stretched);
     }
 }
 
 // One line point in every pass: a pixel natively, an s x s block above.
+// Lines are never stretched.
 void plot_line_point(const SwRasterTarget* targets, int n, int x, int y, uint16_t c) {
     for (int i = 0; i < n; ++i) {
         const SwRasterTarget& t = targets[i];
         const int s = t.scale;
+        const int left = (x + t.shift) * s;
         for (int by = y * s; by < y * s + s; ++by) {
             if (by < t.clip_y1 || by > t.clip_y2) continue;
-            for (int bx = x * s; bx < x * s + s; ++bx) {
+            for (int bx = left; bx < left + s; ++bx) {
                 if (bx < t.clip_x1 || bx > t.clip_x2) continue;
                 put_untextured(t, bx, by, c);
             }
@@ -112,7 +135,7 @@ void plot_line_point(const SwRasterTarget* targets, int n, int x, int y, uint16_
 // Steps from end to end (both drawn); colour_at(k, steps) gives point k's colour.
 template <class ColourAt>
 void step_line(int x0, int y0, int x1, int y1, ColourAt colour_at) {
-    SwRasterTarget targets[2];
+    SwRasterTarget targets[kMaxPasses];
     const int n = pass_targets(targets);
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -178,7 +201,7 @@ bool rect_wraps(int x, int y, int w, int h) {
 extern "C" {
 
 void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
-    rect_passes(x, y, w, h, [&](const SwRasterTarget& t, int px, int py, int pw, int ph) {
+    rect_passes(x, y, w, h, true, [&](const SwRasterTarget& t, int px, int py, int pw, int ph, bool) {
         raster_flat_rect(t, px, py, pw, ph, colour);
     });
 }
@@ -186,8 +209,10 @@ void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
 void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                            int texpage) {
     if (g_texture_filter) gr_rect_texel_box(u, v, u + w, v + h, g_uv_lim);
-    rect_passes(x, y, w, h, [&](const SwRasterTarget& t, int px, int py, int pw, int ph) {
-        raster_textured_rect(t, px, py, pw, ph, u, v, clut_x, clut_y, texpage);
+    rect_passes(x, y, w, h, false, [&](const SwRasterTarget& t, int px, int py, int pw, int ph, bool stretched) {
+        // A stretched sprite keeps its texels and spreads them over the new width.
+        if (stretched) raster_textured_rect_scaled(t, px, py, pw, ph, u, v, u + w, v + h, clut_x, clut_y, texpage);
+        else raster_textured_rect(t, px, py, pw, ph, u, v, clut_x, clut_y, texpage);
     });
 }
 
@@ -195,7 +220,7 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
                                   int clut_x, int clut_y, int texpage) {
     if (w <= 0 || h <= 0) return;
     if (g_texture_filter) gr_rect_texel_box(u0, v0, u1, v1, g_uv_lim);
-    rect_passes(x, y, w, h, [&](const SwRasterTarget& t, int px, int py, int pw, int ph) {
+    rect_passes(x, y, w, h, false, [&](const SwRasterTarget& t, int px, int py, int pw, int ph, bool) {
         raster_textured_rect_scaled(t, px, py, pw, ph, u0, v0, u1, v1, clut_x, clut_y, texpage);
     });
 }

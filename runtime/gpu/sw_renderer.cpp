@@ -28,19 +28,24 @@ float g_perspective_q[3] = {};
 int32_t g_perspective_triangles = 0;
 int32_t g_uv_lim[4] = {0, 0, 255, 255};
 
-int pass_targets(SwRasterTarget out[2]) {
-    out[0] = SwRasterTarget{g_vram, kVramW, kVramH, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
-    if (!g_hr) return 1;
-    const int s = g_scale;
-    out[1] = SwRasterTarget{g_hr,
+int pass_targets(SwRasterTarget out[kMaxPasses]) {
+    out[0] = SwRasterTarget{g_vram, kVramW, kVramH, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2, 0, 0};
+    int n = 1;
+    if (g_hr) {
+        const int s = g_scale;
+        out[n++] = SwRasterTarget{g_hr,
                             g_hr_w,
                             g_hr_h,
                             s,
                             s * g_clip_x1,
                             s * g_clip_y1,
                             std::min(s * g_clip_x2 + s - 1, g_hr_w - 1),
-                            std::min(s * g_clip_y2 + s - 1, g_hr_h - 1)};
-    return 2;
+                            std::min(s * g_clip_y2 + s - 1, g_hr_h - 1),
+                            0,
+                            0};
+    }
+    if (wide_pass_target(&out[n])) ++n;
+    return n;
 }
 
 namespace {
@@ -121,6 +126,7 @@ void sw_renderer_init(uint16_t* vram) {
 }
 
 void sw_renderer_set_scale(int scale) {
+    wide_release_all();
     std::free(g_hr);
     g_hr = nullptr;
     const int s = scale <= 0 ? 1 : (scale > 4 ? 4 : scale);
@@ -234,8 +240,6 @@ int sw_faithful_authority(void) { return g_faithful_authority; }
 
 int sw_perspective_triangle_count(void) { return g_perspective_triangles; }
 
-// Wide surfaces are not part of the software backend yet: their slots stay
-// empty, so the forwarding layer treats them as unsupported.
 const GpuRenderBackend SW_BACKEND = {
     "software",
     sw_renderer_init,
@@ -270,18 +274,18 @@ const GpuRenderBackend SW_BACKEND = {
     sw_set_draw_area,
     sw_get_draw_area,
     sw_set_draw_offset,
-    nullptr, /* wide_configure */
-    nullptr, /* wide_set_view */
-    nullptr, /* wide_set_target */
-    nullptr, /* wide_disable_target */
-    nullptr, /* wide_clear */
-    nullptr, /* wide_clear_margins */
-    nullptr, /* render_wide_display */
-    nullptr, /* wide_dump_full */
+    sw_wide_configure,
+    sw_wide_set_view,
+    sw_wide_set_target,
+    sw_wide_disable_target,
+    sw_wide_clear,
+    sw_wide_clear_margins,
+    sw_render_wide_display,
+    sw_wide_dump_full,
     nullptr, /* set_depth_triangle */
     nullptr, /* hd_texture_note */
     nullptr, /* vram_upload_open */
-    nullptr, /* wide_feedback_rect */
+    sw_wide_feedback_rect,
     nullptr, /* display_mode_changed */
 };
 

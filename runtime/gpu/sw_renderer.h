@@ -61,6 +61,20 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst);
 int sw_render_display(uint32_t* out, int pitch, int x, int y, int w, int h);
 int sw_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h);
 
+/* Wide surfaces: one per display buffer (base = its VRAM x), width native
+ * pixels with the 4:3 picture starting at column margin. */
+void sw_wide_configure(int width, int margin);
+int sw_wide_set_view(int enabled, int shift, int pad_left, int pad_right);
+void sw_wide_set_target(int base);
+void sw_wide_disable_target(void);
+void sw_wide_clear(int base, int y, int h, uint16_t colour);
+void sw_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides);
+void sw_wide_feedback_rect(int src_base, int src_x, int src_y, int dst_x, int dst_y, int w, int h, int r, int g,
+                           int b, int raw, int semi_mode);
+int sw_render_wide_display(uint32_t* out, int pitch, int base, int y, int h);
+int sw_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int base);
+int sw_wide_width(void);
+
 #ifdef __cplusplus
 }
 #endif

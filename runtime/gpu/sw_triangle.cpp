@@ -191,25 +191,29 @@ int scaled_precise(int s, int32_t p) {
 }
 
 // Runs `draw` for each pass with the vertices placed in that pass's pixels,
-// then forgets the per-triangle announcements.
+// then forgets the per-triangle announcements. The wide pass moves them
+// beside the margins and stretches a backdrop, except that sub-pixel
+// vertices keep their own positions.
 template <class Draw>
 void for_each_pass(Vertex v[3], Draw draw) {
-    SwRasterTarget targets[2];
+    SwRasterTarget targets[kMaxPasses];
     const int n = pass_targets(targets);
     draw(targets[0], v);
-    if (n > 1) {
-        const int s = targets[1].scale;
+    const bool stretch = n > 1 && !g_precise_valid && wide_stretch_active();
+    for (int i = 1; i < n; ++i) {
+        const SwRasterTarget& t = targets[i];
+        const int s = t.scale;
         Vertex hv[3] = {v[0], v[1], v[2]};
         for (int k = 0; k < 3; ++k) {
             if (g_precise_valid) {
-                hv[k].x = scaled_precise(s, g_precise_x16[k]);
+                hv[k].x = scaled_precise(s, g_precise_x16[k]) + s * t.shift;
                 hv[k].y = scaled_precise(s, g_precise_y16[k]);
             } else {
-                hv[k].x = v[k].x * s;
+                hv[k].x = ((t.wide && stretch) ? wide_stretch_x(v[k].x) : v[k].x) * s + s * t.shift;
                 hv[k].y = v[k].y * s;
             }
         }
-        draw(targets[1], hv);
+        draw(t, hv);
     }
 }
 

@@ -22,11 +22,14 @@
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/texture_banks.h"
 
@@ -1199,6 +1202,44 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
     gl_renderer_wide_state(&width, nullptr, &has_target, nullptr);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(has_target, 0);
+}
+
+// Native widescreen end to end on OpenGL: the widescreen layer sizes the
+// wide surface from the aspect (16:9 reveals 53 columns a side), selects the
+// display buffer's surface, and a GP0 triangle wholly left of the 4:3 frame
+// passes the widened drawing-area test and shows in the left band.
+TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
+    open(1);
+    gpu_write_gp1(0x08000001u);  // 320 wide
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    ws_nw_sync_target();
+    int width = 0, offset = 0, has_target = 0;
+    gl_renderer_wide_state(&width, &offset, &has_target, nullptr);
+    EXPECT_EQ(width, 426);
+    EXPECT_EQ(offset, 53);
+    ASSERT_EQ(has_target, 1);
+    send({0x20000000u | rgb(255, 0, 0), xy(-60, 100), xy(-20, 100), xy(-40, 140)});
+    send({0x20000000u | rgb(0, 0, 255), xy(140, 100), xy(180, 100), xy(160, 140)});
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> surf(426 * 512);
+    int w = 0, h = 0;
+    ASSERT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
+    ASSERT_EQ(w, 426);
+    auto at = [&](int x, int y) { return surf[static_cast<size_t>(y) * 426 + static_cast<size_t>(x + 53)] & 0xFFFFFFu; };
+    EXPECT_EQ(at(-40, 110), 0xF80000u) << "the triangle at x -40 is in the left band";
+    EXPECT_EQ(at(160, 110), 0x0000F8u) << "the frame's own triangle";
+    EXPECT_EQ(at(-40, 150), 0u);
+    ws_mode = 0;
+    const WsDrawConfig narrow{4, 3, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&narrow);
+    ws_nw_sync_target();
+    gr_wide_configure(0, 0);
 }
 
 // A semi-transparent draw in a side band writes mask bits without the

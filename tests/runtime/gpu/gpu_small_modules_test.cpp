@@ -105,7 +105,8 @@ TEST(RenderLayer, NullSlotsAreHarmless) {
     gr_display_mode_changed();
     gr_set_depth_triangle(1, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(gr_vram_upload_set_open(1), 0);
-    EXPECT_EQ(gr_wide_supported(), 0);
+    // The software backend has wide surfaces; without one the output is empty.
+    EXPECT_EQ(gr_wide_supported(), 1);
     EXPECT_EQ(gr_render_wide_display(nullptr, 0, 0, 0, 0), 0);
     char buf[8];
     EXPECT_EQ(vk_perf_json(buf, sizeof buf), 2);

@@ -32,6 +32,8 @@ void reset_gpu() {
     sw_renderer_set_scale(1);
     sw_set_faithful_authority(0);
     sw_set_texture_filter(0);
+    sw_wide_configure(0, 0);
+    sw_wide_set_view(0, 0, 0, 0);
     gpu_reset_state(1);
     // The display hides rows not uploaded while a movie plays: no decode an
     // earlier test left may count as one.

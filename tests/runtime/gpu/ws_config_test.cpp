@@ -2,6 +2,7 @@
 // mode, its override and guard band, the local-view rule, and the
 // coprocessor's projection activity.
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "tests/runtime/gpu/ws_fixture.h"
@@ -38,7 +39,16 @@ TEST_F(WsConfig, TheAspectGivesTheRatioAndTheMargin) {
         EXPECT_EQ(ws_xden, c.xden);
         EXPECT_EQ(psx_ws_x_margin(), c.margin);
         EXPECT_EQ(psx_ws_activation_margin(), c.margin);
+        // The drawing side reads the same configuration.
+        EXPECT_EQ(ws_draw_cfg.xnum, c.xnum);
+        EXPECT_EQ(ws_draw_cfg.xden, c.xden);
     }
+    EXPECT_EQ(ws_draw_cfg.cfg_num, 16);
+    EXPECT_EQ(ws_draw_cfg.anchor_addr, 0x80012340u);
+    EXPECT_EQ(ws_draw_cfg.hud_sprt, 1);
+    gpu_ws_set_gte_game_mode(1);
+    EXPECT_EQ(ws_draw_cfg.gte_game_mode, 1);
+    gpu_ws_set_gte_game_mode(0);
     EXPECT_EQ(ws_cfg_num, 16);
     EXPECT_EQ(ws_anchor_addr, 0x80012340u);
     EXPECT_EQ(ws_hud_sprt, 1);

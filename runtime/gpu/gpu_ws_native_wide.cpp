@@ -1,0 +1,298 @@
+// Native-wide geometry and the renderer's wide draw target.
+#include "runtime/gpu/gpu_ws_native_wide.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
+
+namespace {
+
+constexpr uint32_t kNoSource = 0xFFFFFFFFu;
+
+int32_t s_margin_override = -1;
+int s_hud_corners = 0, s_backdrop = 0, s_hud_tag_rects = 0;
+uint32_t s_left_hud_lo = 0, s_left_hud_hi = 0;
+
+bool adjusting() { return ws_native_wide_active() && ws_nw_configured_offset() > 0; }
+
+int sign_of(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+int32_t display_height() {
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    return d.height ? static_cast<int32_t>(d.height) : 240;
+}
+
+int32_t nearest(double v) { return static_cast<int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+// (n +- d/2) / d, halves away from zero, for a positive d.
+int64_t div_round(int64_t n, int64_t d) { return (n + (n < 0 ? -d / 2 : d / 2)) / d; }
+
+}  // namespace
+
+extern "C" {
+
+int ws_disp_w(void) {
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    return info.width ? static_cast<int>(info.width) : 320;
+}
+
+int gpu_ws_display_width(void) { return ws_disp_w(); }
+
+int ws_nw_configured_offset(void) {
+    if (ws_mode != 2 || !ws_wide_aspect()) return 0;
+    const int64_t num = ws_draw_cfg.cfg_num, den = ws_draw_cfg.cfg_den, w = ws_disp_w();
+    return static_cast<int>(((num * 3 - den * 4) * w + den * 4) / (den * 8));
+}
+
+int ws_native_wide_active(void) { return ws_mode == 2 && !gpu_ws_present_native_43(); }
+
+int ws_nw_extra(void) { return ws_native_wide_active() ? 2 * ws_nw_configured_offset() : 0; }
+
+int ws_nw_present_width(void) { return ws_disp_w() + ws_nw_extra(); }
+
+int ws_draw_area_is_display_buffer(void) {
+    const uint32_t n = std::min<uint32_t>(ws_fb_n, 4);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (ws_fb_base[i] == draw_area_left) return 1;
+    }
+    return 0;
+}
+
+void ws_nw_sync_target(void) {
+    if (!ws_native_wide_active()) {
+        gr_wide_set_view(0, 0, 0, 0);
+        gr_wide_disable_target();
+        return;
+    }
+    const int reveal = ws_nw_configured_offset();
+    gr_wide_configure(ws_disp_w() + 2 * reveal, reveal);
+    if (ws_draw_area_is_display_buffer()) gr_wide_set_target(static_cast<int>(draw_area_left));
+    else gr_wide_disable_target();
+}
+
+void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
+    int32_t l = static_cast<int32_t>(draw_area_left), r = static_cast<int32_t>(draw_area_right);
+    if (ws_native_wide_active() && ws_draw_area_is_display_buffer()) {
+        const int offset = ws_nw_configured_offset();
+        const int32_t base = l;
+        if (offset > 0) {
+            l = std::min(l, base - offset - std::max(shift, 0));
+            r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
+        }
+    }
+    if (left) *left = l;
+    if (right) *right = r;
+}
+
+int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right) {
+    int32_t l = 0, r = 0;
+    ws_widened_draw_range(0, &l, &r);
+    if (left) *left = l;
+    if (right) *right = r;
+    return r;
+}
+
+int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return 1;
+    int32_t l = 0, r = 0;
+    draw_area_host_x_bounds(&l, &r);
+    const bool inside = l < x + w && r >= x && static_cast<int32_t>(draw_area_top) < y + h &&
+                        static_cast<int32_t>(draw_area_bottom) >= y;
+    return !inside;
+}
+
+int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y1, int32_t y2) {
+    int32_t l = 0, r = 0;
+    draw_area_host_x_bounds(&l, &r);
+    return std::max({x0, x1, x2}) < l || std::min({x0, x1, x2}) > r ||
+           std::max({y0, y1, y2}) < static_cast<int32_t>(draw_area_top) ||
+           std::min({y0, y1, y2}) > static_cast<int32_t>(draw_area_bottom);
+}
+
+int32_t ws_draw_margin(void) { return s_margin_override >= 0 ? s_margin_override : psx_ws_x_margin(); }
+void gpu_ws_draw_set_margin(int32_t margin) { s_margin_override = margin < 0 ? -1 : margin; }
+
+void gpu_ws_set_nw_hud_corners(int on) { s_hud_corners = on != 0; }
+
+void gpu_ws_set_nw_left_hud_packet_range(uint32_t lo, uint32_t hi) {
+    s_left_hud_lo = lo & 0x1FFFFFFFu;
+    s_left_hud_hi = hi & 0x1FFFFFFFu;
+}
+
+void gpu_ws_set_nw_backdrop(int on) { s_backdrop = on != 0; }
+
+int gpu_ws_set_nw_hud_tag_rects(int on) {
+    s_hud_tag_rects = on != 0;
+    return s_hud_tag_rects;
+}
+
+int32_t ws_nw_hud_shift(int32_t x, int32_t w) {
+    if (!adjusting()) return 0;
+    const int32_t R = ws_nw_configured_offset();
+    if (const int side = ws_hud_role()) return R * side;
+    int side = 0;
+    if (ws_explicit_hud_anchor_ex(&side, nullptr)) return R * sign_of(side);
+    const uint32_t src = gp0_cmd_source_addr & 0x1FFFFFFFu;
+    const bool in_range = s_left_hud_lo < s_left_hud_hi && gp0_cmd_source_addr != kNoSource && src >= s_left_hud_lo &&
+                          src < s_left_hud_hi;
+    if (!in_range && !s_hud_corners) return 0;
+    if (ws_draw_cfg.anchor_addr != 0 && psx_ws_prim_is_tagged() && !s_hud_tag_rects) return 0;
+    const int64_t W = ws_disp_w(), e = 6 * static_cast<int64_t>(x) + 3 * static_cast<int64_t>(w);
+    if (e < 2 * W) return -R;
+    if (e > 4 * W) return R;
+    return 0;
+}
+
+void ws_nw_hud_shift_vertices(int32_t* xs, int n) {
+    if (!adjusting() || n <= 0) return;
+    int side = 0;
+    int32_t shift = 0;
+    if (ws_explicit_hud_anchor_ex(&side, nullptr)) {
+        shift = ws_nw_configured_offset() * sign_of(side);
+    } else if (ws_draw_cfg.anchor_addr == 0) {
+        const int32_t lo = *std::min_element(xs, xs + n), hi = *std::max_element(xs, xs + n);
+        shift = ws_nw_hud_shift(lo, hi - lo);
+    }
+    for (int i = 0; i < n; ++i) xs[i] += shift;
+}
+
+int ws_nw_reveal_edges(uint32_t words) {
+    if (!adjusting() || gp0_cmd_source_addr == kNoSource) return 0;
+    int side = 0;
+    if (static_cast<int32_t>(words) != gp0_words_needed || !ws_reveal_edge_tag(&side)) return 0;
+    if (ws_explicit_hud_anchor_ex(nullptr, nullptr)) return 0;
+    return side < 0 ? 1 : (side > 0 ? 2 : 3);
+}
+
+int ws_nw_radial_mask_transform(int32_t x[4], int32_t y[4]) {
+    if (!adjusting() || ws_draw_margin() <= 0) return 0;
+    float f = 0;
+    if (!ws_radial_mask_tag(&f)) return 0;
+    const int32_t W = ws_disp_w(), H = display_height();
+    if (H < 0 || W <= 0 || !std::isfinite(f) || f < 1.0f || f > 64.0f) return 1;
+    for (int i = 0; i < 4; ++i) {
+        x[i] = nearest((x[i] - W / 2.0) * f + W / 2.0);
+        y[i] = nearest((y[i] - H / 2.0) * f + H / 2.0);
+    }
+    return 1;
+}
+
+void ws_nw_backdrop_stretch_quad(int32_t x[4], int32_t y[4]) {
+    if (!adjusting() || !s_backdrop || ws_explicit_hud_anchor_ex(nullptr, nullptr)) return;
+    const int32_t W = ws_disp_w(), R = ws_nw_configured_offset();
+    const int32_t x0 = std::min({x[0], x[1], x[2], x[3]}), x1 = std::max({x[0], x[1], x[2], x[3]});
+    const int32_t y0 = std::min({y[0], y[1], y[2], y[3]}), y1 = std::max({y[0], y[1], y[2], y[3]});
+    if (x0 > 24 || x1 < W - 24 || y1 - y0 <= 63) return;
+    for (int i = 0; i < 4; ++i) {
+        const bool near_x = x[i] - x0 <= 24 || x1 - x[i] <= 24, near_y = y[i] - y0 <= 24 || y1 - y[i] <= 24;
+        if (!near_x || !near_y) return;
+    }
+    const int64_t c = W / 2;
+    for (int i = 0; i < 4; ++i) x[i] = static_cast<int32_t>(c + div_round((x[i] - c) * (W + 2 * R), W));
+}
+
+void ws_expand_fullscreen_rect(int32_t* x, int32_t y, int32_t* w, int32_t h) {
+    if (!ws_native_wide_active()) return;
+    const int32_t W = ws_disp_w(), R = ws_nw_configured_offset();
+    if (*x <= 0 && *x + *w >= W && y <= 0 && y + h >= display_height()) {
+        *x -= R;
+        *w += 2 * R;
+    }
+}
+
+int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v,
+                                   uint32_t palette, uint32_t page) {
+    const int32_t R = ws_native_wide_active() && ws_draw_area_is_display_buffer() ? ws_nw_configured_offset() : 0;
+    if (R <= 0 || gp0_cmd_source_addr == kNoSource) return 0;
+    const int32_t D = ws_disp_w();
+    const int32_t E = static_cast<int32_t>(draw_area_left), F = E + D;
+    if (static_cast<int32_t>(draw_area_right) - E + 1 != D) return 0;
+    if ((gp0_cmd_source_addr & 3) != 0 || (gp0_cmd_source_addr & 0x1FFFFFFFu) >= g_psx_ram_size) return 0;
+    uint32_t k = 0;
+    if (!ws_repeat_rect_tag(&k)) return 0;
+    if (k < 1 || k > 4096 || w < 1 || w > 256 || x < -8192 || x > 8192 || u + w > 256 || D < 1 || D > 1024 ||
+        E >= 1024 || R > 2048)
+        return 0;
+    const int32_t period = static_cast<int32_t>(k);
+    // Copies reaching [E - R, E) and [F, F + R): at most 128.
+    const int64_t first = static_cast<int64_t>(std::floor(static_cast<double>(E - R - (x + w) + 1) / period));
+    const int64_t last = static_cast<int64_t>(std::floor(static_cast<double>(F + R - 1 - x) / period));
+    if (last - first + 1 > 128) return 0;
+    const int clut_x = static_cast<int>((palette << 4) & 0x3F0), clut_y = static_cast<int>((palette >> 6) & 0x1FF);
+    int32_t host_l = 0, host_r = 0;
+    draw_area_host_x_bounds(&host_l, &host_r);
+    int drawn = 0;
+    for (int64_t i = first; i <= last; ++i) {
+        const int32_t cx = x + static_cast<int32_t>(i) * period;
+        const int32_t bands[2][2] = {{E - R, E}, {F, F + R}};
+        for (const auto& band : bands) {
+            const int32_t a = std::max(cx, band[0]), b = std::min(cx + w, band[1]);
+            if (a >= b) continue;
+            if (!(host_l < b && host_r >= a && static_cast<int32_t>(draw_area_top) < y + h &&
+                  static_cast<int32_t>(draw_area_bottom) >= y))
+                continue;
+            gr_draw_textured_rect(a, y, b - a, h, u + (a - cx), v, clut_x, clut_y, static_cast<int>(page));
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+static bool source_in_ram() {
+    return gp0_cmd_source_addr != kNoSource && (gp0_cmd_source_addr & 3) == 0 &&
+           (gp0_cmd_source_addr & 0x1FFFFFFFu) < g_psx_ram_size;
+}
+
+void ws_textured_rect_margin_clear(int32_t y, int32_t h) {
+    if (!ws_native_wide_active() || h == 0 || !source_in_ram() || !ws_reveal_clear_tagged()) return;
+    if (!ws_draw_area_is_display_buffer()) return;
+    const int32_t first = std::max(static_cast<int32_t>(draw_area_top), y);
+    const int32_t end = std::min(static_cast<int32_t>(draw_area_bottom) + 1, y + h);
+    if (end > first) gr_wide_clear_margins(static_cast<int>(draw_area_left), first, end - first, 0, 3);
+}
+
+int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word) {
+    const int32_t offset = ws_nw_configured_offset();
+    if (!ws_native_wide_active() || offset <= 0 || !ws_draw_area_is_display_buffer() || !source_in_ram()) return 0;
+    const int32_t W = ws_disp_w(), L = static_cast<int32_t>(draw_area_left), R = L + W;
+    if (R != static_cast<int32_t>(draw_area_right) + 1) return 0;
+    uint32_t value = 0;
+    if (!ws_feedback_rect_tag(&value) || value == 0 || texpage_colors != 2) return 0;
+    const int32_t sx = u + 64 * static_cast<int32_t>(texpage_x);
+    int32_t base = -1;
+    const uint32_t n = std::min<uint32_t>(ws_fb_n, 4);
+    for (uint32_t i = 0; i < n && base < 0; ++i) {
+        const int32_t b = static_cast<int32_t>(ws_fb_base[i]);
+        if (sx >= b && sx < b + W) base = b;
+    }
+    if (base < 0) return 0;
+    int32_t strips[2];
+    int count = 0;
+    if (x > L && x < R && R <= x + w) strips[count++] = R;
+    if (x <= L && x + w > L) {
+        strips[count++] = L - offset;
+        if (x + w >= R) strips[count++] = R;
+    }
+    const int mode = (colour_word >> 25) & 1 ? static_cast<int>(semi_transparency) : -1;
+    for (int i = 0; i < count; ++i) {
+        const int32_t s = strips[i];
+        gr_wide_feedback_rect(base, s + sx - x, v + 256 * static_cast<int32_t>(texpage_y), s, y, offset, h,
+                              static_cast<int>(colour_word & 0xFF), static_cast<int>((colour_word >> 8) & 0xFF),
+                              static_cast<int>((colour_word >> 16) & 0xFF), static_cast<int>((colour_word >> 24) & 1),
+                              mode);
+    }
+    return count;
+}
+
+}  // extern "C"

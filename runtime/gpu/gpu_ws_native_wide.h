@@ -1,0 +1,64 @@
+/* Native-wide geometry: the displayed width, the reveal per side, the
+ * presented width, the renderer's wide draw target, and the drawing range
+ * widened into the revealed sides. Emulation thread only. */
+#ifndef TAMARIND_GPU_WS_NATIVE_WIDE_H
+#define TAMARIND_GPU_WS_NATIVE_WIDE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Displayed width W (320 when the display reports none). */
+int ws_disp_w(void);
+int gpu_ws_display_width(void);
+/* Guest pixels revealed on each side: 0 unless native wide at a wide aspect. */
+int ws_nw_configured_offset(void);
+/* Presented width in guest pixels. */
+int ws_nw_present_width(void);
+/* 1 when the drawing area's left x is one of the known display buffers. */
+int ws_draw_area_is_display_buffer(void);
+/* The horizontal drawing range of the drawing-area tests, widened by the
+ * reveal when the frame is presented wide and the target is a display
+ * buffer; shift is the packet view's horizontal shift. */
+void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right);
+
+/* Host bounds of the drawing area and the outside tests that use them. */
+int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
+int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
+int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y1, int32_t y2);
+
+/* The widening margin the adjustments read: the configuration's, or a value
+ * set here (-1 returns to the configuration's). */
+int32_t ws_draw_margin(void);
+void gpu_ws_draw_set_margin(int32_t margin);
+
+/* Native-wide adjustments of the packet being executed. */
+void gpu_ws_set_nw_hud_corners(int on);
+void gpu_ws_set_nw_left_hud_packet_range(uint32_t lo, uint32_t hi);
+void gpu_ws_set_nw_backdrop(int on);
+int gpu_ws_set_nw_hud_tag_rects(int on);
+int32_t ws_nw_hud_shift(int32_t x, int32_t w);
+void ws_nw_hud_shift_vertices(int32_t* xs, int n);
+int ws_nw_reveal_edges(uint32_t words);
+int ws_nw_radial_mask_transform(int32_t x[4], int32_t y[4]);
+void ws_nw_backdrop_stretch_quad(int32_t x[4], int32_t y[4]);
+void ws_expand_fullscreen_rect(int32_t* x, int32_t y, int32_t* w, int32_t h);
+/* Draws the copies of a repeat-tagged rectangle that fall into the revealed
+ * sides; returns how many pieces were drawn. */
+int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v,
+                                   uint32_t palette, uint32_t page);
+
+/* Textured rectangles in native wide: a reveal-clear tag clears the
+ * margins of the rows the rectangle covers; a feedback tag redraws the
+ * margins beside the picture from the wide surface of the display buffer
+ * the rectangle copies from. x and y include the drawing offset. */
+void ws_textured_rect_margin_clear(int32_t y, int32_t h);
+int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,176 @@
+// Native-wide drawing-area bounds and primitive adjustments: HUD shifts,
+// reveal edges, radial masks, backdrop stretch, full-screen rectangles and
+// repeated tiles.
+#include <gtest/gtest.h>
+
+#include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/sw_renderer.h"
+#include "ws_draw_fixture.h"
+
+using namespace Tamarind::gputest;
+
+namespace {
+
+class WsNwAdjust : public WsDrawTest {
+protected:
+    void SetUp() override {
+        WsDrawTest::SetUp();
+        display_320x240();
+        send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+        ws_fb_n = 1;
+        ws_fb_base[0] = 0;
+        configure(2, 16, 9, 1, 1);  // reveal 53
+    }
+    void TearDown() override {
+        gpu_ws_set_nw_hud_corners(0);
+        gpu_ws_set_nw_backdrop(0);
+        gpu_ws_set_nw_left_hud_packet_range(0, 0);
+        gpu_ws_draw_set_margin(-1);
+        sw_wide_configure(0, 0);
+        WsDrawTest::TearDown();
+    }
+};
+
+TEST_F(WsNwAdjust, HostBoundsAndOutsideTests) {
+    int32_t l = 0, r = 0;
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
+    EXPECT_EQ(l, -53);
+    ws_widened_draw_range(20, &l, &r);
+    EXPECT_EQ(l, -73);
+    EXPECT_EQ(r, 372);
+    ws_widened_draw_range(-20, &l, &r);
+    EXPECT_EQ(l, -53);
+    EXPECT_EQ(r, 392);
+    EXPECT_EQ(draw_area_out_rect(-40, 10, 30, 10), 0);
+    EXPECT_EQ(draw_area_out_rect(-40, 10, 0, 10), 1);
+    EXPECT_EQ(draw_area_out_bbox(-70, -60, -65, 0, 10, 5), 1);
+    EXPECT_EQ(draw_area_out_bbox(-60, -50, -55, 0, 10, 5), 0);
+    configure(2, 4, 3, 1, 1);
+    EXPECT_EQ(draw_area_out_rect(-40, 10, 30, 10), 1) << "at 4:3 the plain area decides";
+}
+
+TEST_F(WsNwAdjust, HudCornersMoveToTheNewEdges) {
+    put_packet(0x1000, {0x60202020u, xy(10, 10), xy(20, 10)});
+    executing(0x1000);
+    EXPECT_EQ(ws_nw_hud_shift(10, 20), 0) << "without the corner rule nothing moves";
+    gpu_ws_set_nw_hud_corners(1);
+    EXPECT_EQ(10 + ws_nw_hud_shift(10, 20), -43);
+    EXPECT_EQ(290 + ws_nw_hud_shift(290, 20), 343);
+    EXPECT_EQ(ws_nw_hud_shift(150, 20), 0);
+    gpu_ws_set_nw_hud_corners(0);
+    gpu_ws_set_nw_left_hud_packet_range(0x1000, 0x1010);
+    EXPECT_EQ(ws_nw_hud_shift(10, 20), -53) << "the left-HUD packet range";
+
+    // An explicit anchor with side 0 leaves the primitive where it is; side -1
+    // moves every vertex by the reveal.
+    put_packet(0x1100, {0x28202020u, xy(10, 10), xy(30, 10), xy(10, 20), xy(30, 20)});
+    gpu_ws_tag_hud_prim(0x1100, 0);
+    executing(0x1100);
+    int32_t xs[4] = {10, 30, 10, 30};
+    ws_nw_hud_shift_vertices(xs, 4);
+    EXPECT_EQ(xs[0], 10);
+    gpu_ws_tag_hud_prim(0x1100, -1);
+    ws_nw_hud_shift_vertices(xs, 4);
+    EXPECT_EQ(xs[0], -43);
+    EXPECT_EQ(xs[1], -23);
+}
+
+TEST_F(WsNwAdjust, RevealEdgesRadialMasksAndBackdrops) {
+    const std::vector<uint32_t> band = {0x28000000u, xy(0, 0), xy(320, 0), xy(0, 20), xy(320, 20)};
+    put_packet(0x1000, band);
+    gpu_ws_tag_reveal_edge_quad(0x1000, 3);
+    executing(0x1000);
+    EXPECT_EQ(ws_nw_reveal_edges(5), 3);
+    EXPECT_EQ(ws_nw_reveal_edges(9), 0) << "a different word count";
+
+    const std::vector<uint32_t> vignette = {0x28000000u, xy(0, 0), xy(320, 0), xy(0, 240), xy(320, 240)};
+    put_packet(0x1100, vignette);
+    gpu_ws_tag_radial_screen_mask_quad(0x1100, 1.5f);
+    executing(0x1100);
+    int32_t x[4] = {0, 320, 0, 320}, y[4] = {0, 0, 240, 240};
+    EXPECT_EQ(ws_nw_radial_mask_transform(x, y), 0) << "no widening margin";
+    gpu_ws_draw_set_margin(53);
+    EXPECT_EQ(ws_nw_radial_mask_transform(x, y), 1);
+    EXPECT_EQ(x[0], -80);
+    EXPECT_EQ(y[0], -60);
+    EXPECT_EQ(x[3], 400);
+    EXPECT_EQ(y[3], 300);
+
+    put_packet(0x1200, vignette);
+    executing(0x1200);
+    int32_t bx[4] = {0, 320, 0, 320}, by[4] = {0, 0, 240, 240};
+    ws_nw_backdrop_stretch_quad(bx, by);
+    EXPECT_EQ(bx[0], 0) << "backdrop stretch is off";
+    gpu_ws_set_nw_backdrop(1);
+    ws_nw_backdrop_stretch_quad(bx, by);
+    EXPECT_EQ(bx[0], -53);
+    EXPECT_EQ(bx[1], 373);
+    int32_t sx[4] = {0, 320, 0, 320}, sy[4] = {0, 0, 60, 60};
+    ws_nw_backdrop_stretch_quad(sx, sy);
+    EXPECT_EQ(sx[0], 0) << "60 rows are too few for a backdrop";
+
+    int32_t fx = 0, fw = 320;
+    ws_expand_fullscreen_rect(&fx, 0, &fw, 240);
+    EXPECT_EQ(fx, -53);
+    EXPECT_EQ(fw, 426);
+}
+
+TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
+    sw_wide_configure(426, 53);
+    sw_wide_set_target(0);
+    // A 32 x 8 15-bit tile at page 12, one texel colour.
+    std::vector<uint16_t> texels(32 * 8, 0x7C1F);
+    upload(768, 0, 32, 8, texels);
+    const std::vector<uint32_t> tile = {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(32, 8)};
+    put_packet(0x1000, tile);
+    gpu_ws_tag_repeat_rect(0x1000, 32);
+    send({0xE1000000u | static_cast<uint32_t>(kPage15)});
+    executing(0x1000);
+    EXPECT_EQ(ws_repeat_textured_rect_reveal(0, 100, 32, 8, 0, 0, 0, kPage15), 4);
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 104, 1), 426);
+    for (int x : {-53, -33, -1, 320, 351, 352, 372}) EXPECT_NE(row[x + 53] & 0xFFFFFFu, 0u) << x;
+    EXPECT_EQ(row[10 + 53] & 0xFFFFFFu, 0u) << "the tile itself is the caller's draw";
+}
+
+// Through GP0: a feedback-tagged rectangle copying the other display buffer
+// redraws both margins from that buffer's wide surface; a reveal-clear
+// tagged one clears the margins of its rows.
+TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
+    ws_fb_n = 2;
+    ws_fb_base[1] = 320;
+    ws_nw_sync_target();
+    sw_wide_set_target(320);
+    sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
+    sw_wide_clear(0, 0, 240, 0x001F);
+    ws_nw_sync_target();
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
+    put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
+    gpu_ws_tag_feedback_rect(0x1000);
+    run(0x1000);
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 55, 1), 426);
+    EXPECT_EQ(row[0], 0xFF00FF00u);
+    EXPECT_EQ(row[52], 0xFF00FF00u);
+    EXPECT_EQ(row[373], 0xFF00FF00u);
+    EXPECT_EQ(row[425], 0xFF00FF00u);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 45, 1);
+    EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+
+    put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(320, 10)});
+    gpu_ws_tag_black_reveal_rect(0x1100);
+    run(0x1100);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 105, 1);
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[425], 0xFF000000u);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
+    EXPECT_EQ(row[0], 0xFFFF0000u);
+}
+
+}  // namespace
