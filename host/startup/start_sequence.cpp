@@ -28,6 +28,7 @@
 #include "host/startup/start_seams.h"
 #include "host/startup/start_state.h"
 #include "host/startup/teardown.h"
+#include "host/video/widescreen_projection.h"
 #include "launcher/launcher_services.h"
 #include "mods/mod_activation.h"
 #include "mods/mod_builtin.h"
@@ -70,6 +71,7 @@ void install_builtin_mod_services() {
     services.load_acceleration = psx_mod_set_load_acceleration;
     services.disc_speed = psx_mod_set_disc_speed;
     services.debug_server_request = debug_server_request;
+    services.bezel_artwork = psx_mod_set_bezel_artwork;
     services.replay_recording_request = replay_recording_request;
     TamarindV4::mod_builtin_set_services(services);
 }
