@@ -6,7 +6,10 @@
 
 #include "host/video/widescreen_projection.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 
 namespace {
 
@@ -131,4 +134,16 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     if (!c.x_sites.empty()) psx_ws_set_backdrop_sites(c.x_sites.data(), count(c.x_sites));
     g_ws_anchor_addr = c.sprite_anchor_addr;
     g_ws_hud_sprt = c.hud_sprt_squash ? 1 : 0;
+    // The drawing side: the UI pre-pass and the native-wide adjustments.
+    gpu_ws_set_auto_ui_squash(c.auto_ui_squash);
+    gpu_ws_set_auto_ui_in_place(c.auto_ui_in_place);
+    gpu_ws_set_auto_ui_proportional(c.auto_ui_proportional);
+    gpu_ws_set_full_2d(c.full_2d);
+    gpu_ws_set_clear_reveal(c.clear_reveal);
+    gpu_ws_set_nw_hud_corners(c.nw_hud_corners);
+    gpu_ws_set_nw_left_hud_packet_range(c.nw_left_hud_packet_lo, c.nw_left_hud_packet_hi);
+    gpu_ws_set_nw_backdrop(c.nw_backdrop);
+    gpu_ws_set_nw_phase_backdrop(c.nw_phase_backdrop);
+    gpu_ws_set_nw_flat_backdrop(c.nw_flat_backdrop);
+    gpu_ws_set_nw_textured_edges(c.nw_textured_edges, c.nw_textured_edge_scale);
 }

@@ -4,6 +4,7 @@
 #include "host/startup/widescreen_start.h"
 #include "host/video/widescreen_projection.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
@@ -17,6 +18,7 @@ protected:
         gpu_ws_sites_reset();
         g_ws_anchor_addr = 0;
         g_ws_hud_sprt = 0;
+        widescreen_config_apply(TamarindV4::GameConfig{});
     }
 };
 
@@ -34,7 +36,9 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     c.sprite_anchor_addr = 0x80045678u;
     c.hud_sprt_squash = true;
     c.auto_screen_x = true;
+    c.full_2d = true;
     widescreen_config_apply(c);
+    EXPECT_EQ(ws_full_2d, 1);
     EXPECT_EQ(psx_ws_is_cull_slti_site(0x80010000u), 1);
     EXPECT_EQ(psx_ws_is_cull_bltz_site(0x80010010u), 1);
     EXPECT_EQ(psx_ws_is_cull_screen_x_site(0x80010020u), 1);
