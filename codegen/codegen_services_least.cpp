@@ -16,18 +16,3 @@ int psx_game_codegen_forward_if_built(int argc, char** argv) {
     }
     return -1;
 }
-
-void autocompile_shutdown() {}
-void code_provider_session_end_interpreted() {}
-void overlay_autocapture_shutdown() {}
-void overlay_capture_wait_pending() {}
-void overlay_capture_write_json() {}
-
-void overlay_autocapture_tick() {}
-
-const CodeProviderOps* code_provider_active() {
-    static const CodeProviderOps interpreted = {"interpreted", nullptr};
-    return &interpreted;
-}
-
-int autocompile_busy() { return 0; }
