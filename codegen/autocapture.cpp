@@ -25,6 +25,8 @@ namespace {
 
 constexpr uint64_t kSampleFrames = 120, kSampleMs = 2000;
 constexpr uint64_t kSpacingFrames = 300, kSpacingMs = 5000;
+// Futile captures spread out by doubling factors up to this one.
+constexpr uint32_t kBackoffMax = 128;
 
 uint64_t steady_ms() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -100,7 +102,7 @@ void provider_request_try() {
     if (s_provider_sig_pending == s_sig_at_req && registered == s_reg_at_req) {
         // The same capture again with no new shard since: it brought nothing.
         ++s_futile;
-        if (s_backoff <= 63) s_backoff *= 2;
+        if (s_backoff < kBackoffMax) s_backoff *= 2;
         s_next_ok = s_frame_count + kSpacingFrames * s_backoff;
         s_next_ok_ms = s_clock() + kSpacingMs * s_backoff;
         s_provider_sig_pending = 0;
