@@ -198,7 +198,10 @@ void handle_line(const std::string& text) {
 }
 
 void feed_output(const char* data, size_t size) {
-    std::lock_guard<std::mutex> lock(s_out_lock);
+    autocompile_read_output(data, size);
+}
+
+void read_output_locked(const char* data, size_t size) {
     s_out.append(data, size);
     if (s_out.size() > kTailMax) s_out.erase(0, s_out.size() - kTailMax);
     for (size_t i = 0; i < size; ++i) {
@@ -500,6 +503,7 @@ const AutocompileConfig& autocompile_config() { return g_config; }
 
 void autocompile_reset_for_test() {
     autocompile_shutdown();
+    publish_discard_all();
     g_config = AutocompileConfig{};
     s_cache_dir.clear();
     s_captures.clear();
@@ -577,6 +581,11 @@ int autocompile_parse_result_line(const char* line, uint32_t* ok, uint32_t* fail
     *failed = b;
     *skipped = c;
     return 1;
+}
+
+void autocompile_read_output(const char* data, size_t size) {
+    std::lock_guard<std::mutex> lock(s_out_lock);
+    read_output_locked(data, size);
 }
 
 int autocompile_configured() { return !s_session_interpreted && !g_config.command.empty(); }

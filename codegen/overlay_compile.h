@@ -94,6 +94,10 @@ int autocompile_session_set_interpreted(int on);
 // line: 1 when line (after leading blanks) is one.
 int autocompile_parse_result_line(const char* line, uint32_t* ok, uint32_t* failed, uint32_t* skipped);
 
+// The watcher's reader of the compiler's output, bytes as they come: keeps
+// the tail, assembles lines and acts on them.
+void autocompile_read_output(const char* data, size_t size);
+
 // One failure class: the unit tag of "SHARD FAIL [tag]" lines.
 struct AutocompileFailClass {
     char tag[32];
