@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// overlay_autocapture_tick, overlay_autocapture_shutdown; and
+// overlay_autocapture_set_enabled.
+#include "codegen/codegen_services.h"
+#include "codegen/overlay_compile.h"
+
 enum AutocaptureGate {
     AUTOCAP_GATE_NONE = 0,
     AUTOCAP_GATE_WRITE_JOIN = 1,
@@ -17,8 +22,6 @@ enum AutocaptureGate {
     AUTOCAP_GATE_INTERVAL = 6,
 };
 
-void overlay_autocapture_tick();
-void overlay_autocapture_set_enabled(int on);
 void overlay_autocapture_get_status(uint32_t* enabled, uint32_t* triggers, uint64_t* last_delta);
 uint64_t overlay_autocapture_last_insns_delta();
 void overlay_autocapture_get_futility(uint32_t* backoff, uint32_t* futile);
@@ -32,7 +35,6 @@ void overlay_autocapture_watch(void (*observer)());
 void overlay_autocapture_replay_set(int mode);
 int overlay_autocapture_replay_capture();
 int overlay_autocapture_replay_has_work();
-void overlay_autocapture_shutdown();
 
 // The next allowed capture (frame and milliseconds), for the tests.
 void overlay_autocapture_get_next_ok(uint64_t* frame, uint64_t* ms);

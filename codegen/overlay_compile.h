@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "codegen/codegen_services.h" /* autocompile_busy, autocompile_shutdown */
+
 // The capture store file: 1 when taken; a path of 768 bytes or more is
 // refused (0, with a line); null or empty means "overlay_captures.json".
 int overlay_capture_set_path(const char* path);
@@ -79,11 +81,9 @@ AutocompileRun autocompile_run(const std::vector<std::string>& extra_args, std::
 constexpr size_t kAutocompileCommandMax = 8191;
 
 int autocompile_configured();
-int autocompile_busy();
 int autocompile_request();
 void autocompile_poll_main();
 uint32_t autocompile_failure_count();
-void autocompile_shutdown();
 // Counts a failed run from outside (as a refused start would).
 void autocompile_note_failure();
 const char* autocompile_degraded_reason();

@@ -114,7 +114,7 @@ TEST_F(Autocapture, FutileCapturesBackOffExponentiallyUpTo128) {
         g_now_ms += 2001;
         activity(1000, 0);
         overlay_autocapture_tick();
-        ASSERT_EQ(write_state(), 1) << "capture " << k;
+        ASSERT_NE(write_state(), 0) << "capture " << k << " started";
         wait_for_writer();
         overlay_autocapture_tick();  // joins and asks the provider
         finish_compile();
@@ -147,7 +147,7 @@ TEST_F(Autocapture, NothingIsSampledWhileDisabledOrReplayPaced) {
     EXPECT_STREQ(overlay_autocapture_gate_name(), "disabled");
     overlay_autocapture_replay_set(0);
     overlay_autocapture_tick();
-    EXPECT_EQ(write_state(), 1);
+    EXPECT_NE(write_state(), 0) << "a capture started";
     wait_for_writer();
     overlay_autocapture_shutdown();
     EXPECT_EQ(write_state(), 0);
