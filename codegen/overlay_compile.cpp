@@ -46,6 +46,8 @@ std::string s_degraded;
 bool s_ever_configured = false;
 
 std::atomic<int> s_state{0};
+// Set at shutdown: the running child and its process group are killed.
+std::atomic<bool> s_kill_child{false};
 std::thread s_watch_thread, s_prepare_thread;
 std::mutex s_out_lock;
 std::condition_variable s_publish_cv;
@@ -226,6 +228,7 @@ void watch_thread(std::vector<std::string> argv, std::vector<std::string> envp, 
     options.timeout = kRunTimeLimit;
     options.output_limit = 1;  // the tail is kept by feed_output
     options.on_output = feed_output;
+    options.cancel = &s_kill_child;
     const Tamarind::platform::ProcessResult r = Tamarind::platform::run_process(argv, options);
     const int code = r.end == Tamarind::platform::ProcessEnd::exited ? r.exit_code : -1;
     std::lock_guard<std::mutex> lock(s_out_lock);
@@ -625,6 +628,7 @@ int autocompile_request() {
         }
     }
     std::vector<std::string> envp = child_environment(tmp_dir);
+    s_kill_child.store(false);
     s_state.store(1);
     ++s_runs;
     try {
@@ -707,6 +711,7 @@ void autocompile_poll_main() {
 void autocompile_shutdown() {
     if (!s_ever_configured) return;
     const bool was_running = s_state.load() != 0;
+    s_kill_child.store(true);
     {
         std::lock_guard<std::mutex> lock(s_out_lock);
         s_publish_stop = true;

@@ -389,14 +389,14 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     using Clock = std::chrono::steady_clock;
     const bool limited = options.timeout.count() > 0;
     const Clock::time_point deadline = Clock::now() + options.timeout;
-    bool timed_out = false;
+    bool timed_out = false, cancelled = false;
     int watch_error = 0;
     Fd exit_watch;  // a pidfd, readable once the child has ended
     bool exit_watch_tried = false;
     for (;;) {
         const bool pipes_open = in_write.is_open() || out_read.is_open() || err_read.is_open();
         // Without a timeout the wait for the end is the blocking reap below.
-        if (!pipes_open && (!limited || child.has_ended())) break;
+        if (!pipes_open && ((!limited && !options.cancel) || child.has_ended())) break;
         int wait_ms = -1;
         if (limited) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -427,6 +427,13 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
             if (exit_watch.is_open()) watch(exit_watch, POLLIN);
             else wait_ms = std::min(wait_ms, 10);
         }
+        if (options.cancel) {
+            if (options.cancel->load()) {
+                cancelled = true;
+                break;
+            }
+            wait_ms = wait_ms < 0 ? 50 : std::min(wait_ms, 50);
+        }
         const int ready = ::poll(fds, n, wait_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -442,7 +449,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
                 drain(err_read, result.err, options.on_output, options.output_limit, result.output_truncated);
         }
     }
-    if (timed_out || watch_error != 0) child.kill_group();
+    if (timed_out || cancelled || watch_error != 0) child.kill_group();
     in_write.reset();
     out_read.reset();
     err_read.reset();

@@ -5,6 +5,7 @@
 #ifndef TAMARIND_PLATFORM_PROCESS_H
 #define TAMARIND_PLATFORM_PROCESS_H
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,11 @@ struct ProcessOptions {
      * each captured stream; the rest is read and dropped (the child is not
      * stalled) and ProcessResult::output_truncated is set. */
     size_t output_limit = 0;
+    /* When set, watched while the child runs (at least every 50 ms): once it
+     * reads true the child and its process group are killed, as at a
+     * timeout but reported as killed by SIGKILL. Another thread sets it to
+     * stop a run early (a shutdown). */
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class ProcessEnd {

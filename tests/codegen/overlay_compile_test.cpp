@@ -174,6 +174,52 @@ TEST_F(LiveCompile, FailureLinesAreGroupedByUnitWithTheirCompileError) {
     EXPECT_NE(err.find("more than 8 failure classes"), std::string::npos);
 }
 
+TEST_F(LiveCompile, ShutdownEndsARunningCompilerAndCountsTheRun) {
+    autocompile_set_cache_paths(root_.c_str(), nullptr);
+    // A compiler that prints its result, then hangs.
+    const fs::path hang = tmp_.path() / "hang.py";
+    std::ofstream(hang) << "import sys, time\nprint('PSX_SHARD_RESULT ok=2 failed=0 skipped=1', flush=True)\n"
+                           "time.sleep(120)\n";
+    testing::internal::CaptureStdout();
+    autocompile_configure({"python3", hang.string()}, tmp_.path().c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(autocompile_request(), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!autocompile_snapshot(false).shard_result_seen && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    autocompile_shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(autocompile_busy(), 0);
+    const AutocompileSnapshot s = autocompile_snapshot(false);
+    EXPECT_EQ(s.runs_stopped_at_quit, 1u);
+    EXPECT_EQ(s.units_ok_total, 2u) << "a result already seen is kept";
+    EXPECT_EQ(s.units_skipped_total, 1u);
+}
+
+TEST_F(LiveCompile, ConfigurationDiagnosesCommandsThatCannotWork) {
+    testing::internal::CaptureStdout();
+    autocompile_configure({"no-such-interpreter-here", "x.py"}, tmp_.path().c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("interpreter 'no-such-interpreter-here' does not resolve on PATH"), std::string::npos) << out;
+    ASSERT_NE(autocompile_degraded_reason(), nullptr);
+    const std::string first = autocompile_degraded_reason();
+    // The first reason is kept; a later one only prints.
+    testing::internal::CaptureStdout();
+    autocompile_configure({"python3", "x.py", "--recompiler", "tools/recomp", "--runtime-include=/no/such/dir"},
+                          tmp_.path().c_str());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("overlay autocompile --recompiler \"tools/recomp\" does not exist (resolved to \"" +
+                       (tmp_.path() / "tools/recomp").string() + "\")"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("--runtime-include \"/no/such/dir\" does not exist (resolved to \"/no/such/dir\")"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(autocompile_degraded_reason(), first);
+}
+
 TEST(CompileProtocol, ResultLines) {
     const struct {
         const char* line;
