@@ -2,6 +2,8 @@
 
 #include "runtime/disc/digest.h"
 
+#include <chrono>
+
 namespace Tamarind::test {
 namespace {
 
@@ -112,6 +114,32 @@ TEST_F(CaptureHooks, WithSixtyFourHeldTheNextSnapshotIsCommittedOnTheCallingThre
     EXPECT_EQ(out, "tamarind: overlay capture: 64 outgoing snapshots queued (most at once 64, cap 64), 1 committed on "
                    "the emulation thread at the cap, 0 dropped and 0 given up at quit because the store could not be "
                    "written\n");
+}
+
+TEST_F(CaptureHooks, AtShutdownAFailingCommitIsRetriedAndThenGivenUpWithOneMessage) {
+    start_game();
+    ASSERT_EQ(overlay_capture_set_path((tmp_ / "gone" / "overlay_captures.json").c_str()), 1);
+    overlay_capture_hold_writer_for_test(1);
+    for (uint32_t page : {0x100000u, 0x120000u}) {
+        ran(page);
+        overlay_capture_before_dma(page, 4);
+    }
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const auto t0 = std::chrono::steady_clock::now();
+    overlay_capture_wait_pending();  // sets the stop first, then lets the writer run
+    const auto took = std::chrono::steady_clock::now() - t0;
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.abandoned, 2u);
+    EXPECT_EQ(st.held, 0u);
+    EXPECT_GE(st.write_failures, 5u);
+    EXPECT_GE(took, std::chrono::milliseconds(100 + 200 + 300));
+    const std::string msg = "outgoing overlay snapshot could not be retained after shutdown retries";
+    EXPECT_NE(err.find(msg), std::string::npos) << err;
+    EXPECT_EQ(err.find(msg), err.rfind(msg)) << "printed once";
 }
 
 TEST_F(CaptureHooks, TheManualCaptureCoversAllOfRamAndKeepsTheEvidence) {
