@@ -1,6 +1,5 @@
-// Smallest working form of native code production at start and exit: this
-// build has no code-generation host, so its self-check reports that, and no
-// compile tier or overlay capture ever runs, so there is nothing to finish.
+// Smallest working form of native code production at start: this build has
+// no code-generation host, so its self-check reports that.
 #include "codegen/codegen_services.h"
 
 #include <cstdio>

@@ -144,6 +144,25 @@ TEST_F(OverlayCaptureFiles, PersistedSnapshotsAreNamedAndEscapedInTheLine) {
     EXPECT_NE(line.find("keep \\\"q\\\"/UNKNOWN_"), std::string::npos) << line;
 }
 
+TEST_F(OverlayCaptureFiles, AnotherCaptureUnderTheSameSignatureTakesTheFirstFreeNumber) {
+    ran(0x100000);
+    const std::string temp = (tmp_ / "capture.tmp").string();
+    ASSERT_TRUE(write_live(temp));
+    const uint64_t sig = capture_file_sig(temp.c_str());
+    char base[64];
+    std::snprintf(base, sizeof base, "%016llX", static_cast<unsigned long long>(sig));
+    fs::create_directories(history_dir());
+    std::ofstream(history_dir() + "/" + base + ".json") << "other content";
+    std::ofstream(history_dir() + "/" + base + "-1.json") << "more other content";
+    EXPECT_EQ(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), sig);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(read_text(history_dir() + "/" + base + "-2.json"), read_text(store_));
+    // The same capture again finds its numbered file and adds none.
+    ASSERT_TRUE(write_live(temp));
+    EXPECT_EQ(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), sig);
+    EXPECT_FALSE(fs::exists(history_dir() + "/" + base + "-3.json"));
+}
+
 TEST_F(OverlayCaptureFiles, AnOlderCaptureNeverReplacesANewerLatestFile) {
     ran(0x100000);
     ASSERT_NE(commit_live("autocap", 10), 0u);
