@@ -37,7 +37,9 @@ uint64_t (*s_clock)() = steady_ms;
 
 uint32_t s_autocap_enabled = 0;
 CaptureSnapshot* s_autocap_write_job = nullptr;
-std::thread s_autocap_write_thread;
+// Never destroyed: a process that exits without teardown must not abort
+// on a thread object still running.
+std::thread& s_autocap_write_thread = *new std::thread;
 std::atomic<int> s_autocap_write_state{0};
 uint32_t s_autocap_gate_hit = 0;
 uint64_t s_last_check = 0, s_last_check_ms = 0, s_last_sample_ms = 0;

@@ -75,7 +75,9 @@ struct PreserveNode {
 };
 std::mutex s_preserve_mutex;
 std::condition_variable s_preserve_cond;
-std::thread s_preserve_thread;
+// Never destroyed: a process that exits without teardown (the writer still
+// waiting for work) must not abort on a joinable thread object.
+std::thread& s_preserve_thread = *new std::thread;
 PreserveNode* s_preserve_head = nullptr;
 PreserveNode* s_preserve_tail = nullptr;
 uint32_t s_preserve_held = 0, s_preserve_held_peak = 0, s_preserve_enqueued = 0;

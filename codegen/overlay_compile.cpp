@@ -48,7 +48,10 @@ bool s_ever_configured = false;
 std::atomic<int> s_state{0};
 // Set at shutdown: the running child and its process group are killed.
 std::atomic<bool> s_kill_child{false};
-std::thread s_watch_thread, s_prepare_thread;
+// Never destroyed: a process that exits during a run must not abort on a
+// joinable thread object.
+std::thread& s_watch_thread = *new std::thread;
+std::thread& s_prepare_thread = *new std::thread;
 std::mutex s_out_lock;
 std::condition_variable s_publish_cv;
 

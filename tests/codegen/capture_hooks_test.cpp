@@ -153,6 +153,18 @@ TEST_F(CaptureHooks, TheManualCaptureCoversAllOfRamAndKeepsTheEvidence) {
     EXPECT_TRUE(bit(g_dirty_ram_exec_pc_bitmap, 0x100000));
 }
 
+TEST(CaptureWriterExit, AProcessThatExitsWithoutTeardownEndsNormally) {
+    // The preserve writer runs from configuration on; an exit that skips
+    // the teardown must not abort on it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            overlay_capture_set_path("overlay_captures.json");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(CaptureHooks, GameIdsAreStoredWithSafeCharactersOnly) {
     const struct {
         const char* given;
