@@ -38,7 +38,11 @@ constexpr uint32_t kLoadTableMax = 4096;
 constexpr uint32_t kPreserveCap = 64;
 
 // ---- commit state ----
-std::mutex s_commit_mutex;
+// The locks, the condition and the writer thread are never destroyed: a
+// process that exits without teardown (the writer still waiting for work)
+// must neither abort on a joinable thread nor hang destroying a condition
+// that thread waits on.
+std::mutex& s_commit_mutex = *new std::mutex;
 std::string s_capture_path = "overlay_captures.json";
 uint64_t s_latest_commit_seq = 0;
 std::atomic<int> s_latest_autocap_only{0};
@@ -46,7 +50,7 @@ std::string s_commit_failure;
 std::atomic<uint64_t> s_snapshot_seq{0};
 
 // ---- durable history ----
-std::mutex s_history_mutex;
+std::mutex& s_history_mutex = *new std::mutex;
 bool s_history_enabled = false;
 std::string s_history_persist_dir;
 std::string s_history_addendum;
@@ -73,10 +77,8 @@ struct PreserveNode {
     PreserveNode* next;
     uint32_t attempts;
 };
-std::mutex s_preserve_mutex;
-std::condition_variable s_preserve_cond;
-// Never destroyed: a process that exits without teardown (the writer still
-// waiting for work) must not abort on a joinable thread object.
+std::mutex& s_preserve_mutex = *new std::mutex;
+std::condition_variable& s_preserve_cond = *new std::condition_variable;
 std::thread& s_preserve_thread = *new std::thread;
 PreserveNode* s_preserve_head = nullptr;
 PreserveNode* s_preserve_tail = nullptr;

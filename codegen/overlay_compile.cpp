@@ -48,12 +48,13 @@ bool s_ever_configured = false;
 std::atomic<int> s_state{0};
 // Set at shutdown: the running child and its process group are killed.
 std::atomic<bool> s_kill_child{false};
-// Never destroyed: a process that exits during a run must not abort on a
-// joinable thread object.
+// Never destroyed, like the lock and the condition below: a process that
+// exits during a run must neither abort on a joinable thread nor hang
+// destroying a condition a thread waits on.
 std::thread& s_watch_thread = *new std::thread;
 std::thread& s_prepare_thread = *new std::thread;
-std::mutex s_out_lock;
-std::condition_variable s_publish_cv;
+std::mutex& s_out_lock = *new std::mutex;
+std::condition_variable& s_publish_cv = *new std::condition_variable;
 
 // Guarded by s_out_lock.
 std::string s_out;

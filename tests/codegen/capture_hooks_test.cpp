@@ -3,6 +3,7 @@
 #include "runtime/disc/digest.h"
 
 #include <chrono>
+#include <thread>
 
 namespace Tamarind::test {
 namespace {
@@ -160,6 +161,8 @@ TEST(CaptureWriterExit, AProcessThatExitsWithoutTeardownEndsNormally) {
     EXPECT_EXIT(
         {
             overlay_capture_set_path("overlay_captures.json");
+            // Let the writer reach its wait for work.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
