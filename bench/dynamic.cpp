@@ -1,8 +1,11 @@
-// Compiled overlay shards: dispatches per second into a shard function, and
-// what admitting a freshly published 64 KiB overlay costs (preparing and
+// Compiled overlay shards: dispatches per second into a shard function, what
+// admitting a freshly published 64 KiB overlay costs (preparing and
 // committing its library: file and export checks, loading, registering its
-// functions and checking them against RAM). The shards are built with the
-// system compiler when the benchmark starts.
+// functions and checking them against RAM), and the live compile tier's
+// latency from a capture to a committed shard (the capture written and
+// committed, a compiler started that publishes the shard, the shard prepared
+// and committed by the poll; the stand-in compiler is a python3 script). The
+// shards are built with the system compiler when the benchmark starts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,9 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dynlib.h"
 #include "platform/process.h"
+#include "codegen/codegen_services.h"
+#include "codegen/overlay_capture.h"
+#include "codegen/overlay_compile.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dynamic/overlay_loader.h"
@@ -151,5 +158,50 @@ void BM_AdmitOverlay64K(benchmark::State& state) {
     psx_runtime_reset_all();
 }
 BENCHMARK(BM_AdmitOverlay64K)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureToCommittedShard(benchmark::State& state) {
+    psx_runtime_reset_all();
+    InterpMachine m;
+    const Cache* cp = prepare(state, m);
+    if (!cp) return;
+    if (Tamarind::platform::find_program("python3").empty()) {
+        state.SkipWithError("no python3 for the stand-in compiler");
+        return;
+    }
+    const Cache& c = *cp;
+    const fs::path script = c.dir / "compiler.py";
+    write(script, "print('PSX_SHARD_PUBLISHED " + c.library.string() +
+                      "', flush=True)\nprint('PSX_SHARD_RESULT ok=1 failed=0 skipped=0')\n");
+    overlay_capture_reset_for_test();
+    overlay_capture_set_path((c.dir / "overlay_captures.json").c_str());
+    autocompile_reset_for_test();
+    autocompile_set_cache_paths(c.root.c_str(), (c.dir / "overlay_captures.json").c_str());
+    autocompile_configure({"python3", script.string()}, c.dir.c_str());
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    std::vector<uint32_t> pages(words, 0);
+    pages[(kBase & 0x1FFFFF) >> 17] = 0xFFFFu;  // the 64 KiB of overlay code
+    std::vector<uint8_t> exec(0x800000 / 32, 0xFF), none(0x800000 / 32 * 3, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        overlay_loader_reset();
+        overlay_loader_init(c.root.c_str(), "RUCKUS", kConfig);
+        state.ResumeTiming();
+        write_and_commit_snapshot(words, pages.data(), none.data(), none.data(), exec.data(), g_psx_ram, "autocap",
+                                  capture_next_seq());
+        if (!autocompile_request()) {
+            state.SkipWithError("the compiler did not start");
+            break;
+        }
+        while (autocompile_busy()) autocompile_poll_main();
+        if (overlay_loader_registered_count() <= 0) {
+            state.SkipWithError("the shard was not committed");
+            break;
+        }
+    }
+    autocompile_reset_for_test();
+    overlay_capture_reset_for_test();
+    psx_runtime_reset_all();
+}
+BENCHMARK(BM_CaptureToCommittedShard)->Unit(benchmark::kMillisecond);
 
 }  // namespace

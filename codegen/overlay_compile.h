@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "codegen/codegen_services.h" /* autocompile_busy, autocompile_shutdown */
+
 // The capture store file: 1 when taken; a path of 768 bytes or more is
 // refused (0, with a line); null or empty means "overlay_captures.json".
 int overlay_capture_set_path(const char* path);
 void overlay_capture_set_enabled(int on);
 void overlay_capture_configure_history(int enabled, const char* history_dir_or_null, const char* game_id);
 void overlay_autocapture_set_enabled(int on);
+// What autocapture and the code provider tell the worker's record.
+void overlay_autocapture_set_enabled_config(int on);
+void code_provider_note_init(const char* backend, int gcc_available);
 
 // The toolchain's code-generation hash header: "tamarind_codegen_hash.h" in
 // include_dir with the line "#define TAMARIND_CODEGEN_HASH 0x<hex>". 0 when
@@ -64,3 +69,71 @@ struct AutocompileRun {
 };
 AutocompileRun autocompile_run(const std::vector<std::string>& extra_args, std::chrono::milliseconds time_limit,
                                size_t output_cap);
+
+// ---- The live compile tier ----
+// On request the compile command runs as a child (its environment names the
+// capture store and the shard cache); a watcher reads its output lines and
+// a preparer loads each shard it announces as published; the emulation
+// thread's poll commits the prepared shards one at a time and closes the run.
+// Failed runs delay the next one 1 s, 2 s, 4 s ... up to 300 s.
+
+// Longest accepted command, its words joined by single spaces.
+constexpr size_t kAutocompileCommandMax = 8191;
+
+int autocompile_configured();
+int autocompile_request();
+void autocompile_poll_main();
+uint32_t autocompile_failure_count();
+// Counts a failed run from outside (as a refused start would).
+void autocompile_note_failure();
+const char* autocompile_degraded_reason();
+int autocompile_session_interpreted_sealed();
+int autocompile_session_set_interpreted(int on);
+
+// The parsed "PSX_SHARD_RESULT ok=N failed=N skipped=N [name=digits ...]"
+// line: 1 when line (after leading blanks) is one.
+int autocompile_parse_result_line(const char* line, uint32_t* ok, uint32_t* failed, uint32_t* skipped);
+
+// The watcher's reader of the compiler's output, bytes as they come: keeps
+// the tail, assembles lines and acts on them.
+void autocompile_read_output(const char* data, size_t size);
+
+// One failure class: the unit tag of "SHARD FAIL [tag]" lines.
+struct AutocompileFailClass {
+    char tag[32];
+    uint32_t count;
+    char first[240];
+    char first_error[240];
+};
+
+// What the status writers read of the tier, taken in one pass.
+struct AutocompileSnapshot {
+    bool configured = false;   // ever configured (the lock exists)
+    bool consistent = true;    // read under the lock
+    int state = 0;
+    uint32_t runs = 0, fails = 0, rescans = 0, consecutive_fails = 0;
+    int last_exit = -1;
+    uint64_t retry_ms = 0;
+    uint32_t shard_ok = 0, shard_fail = 0, shard_skipped = 0;
+    uint64_t shard_fail_total = 0;
+    bool shard_result_seen = false;
+    uint32_t publish_ready = 0, publish_ready_highwater = 0, publish_preparing = 0;
+    uint32_t prepare_count = 0, prepare_fail = 0, prepare_retry = 0, prepare_giveup = 0;
+    uint64_t prepare_total_us = 0, prepare_max_us = 0, prepare_last_us = 0;
+    uint32_t runs_with_result = 0, runs_stopped_at_quit = 0;
+    uint64_t units_ok_total = 0, units_skipped_total = 0;
+    uint32_t fail_lines = 0, fail_lines_unclassed = 0;
+    uint32_t fail_class_count = 0;
+    AutocompileFailClass fail_class[8] = {};
+    std::string output;  // the whole kept output tail
+};
+// try_only: never wait for the lock (crash report); consistent tells.
+AutocompileSnapshot autocompile_snapshot(bool try_only);
+
+// Kept in step by overlay capture for the worker's status lines.
+void autocompile_note_capture_path(const std::string& path);
+void autocompile_note_capture_enabled(bool on);
+void autocompile_note_history(bool enabled, const char* dir, const char* game_id);
+// The stored game id of the durable history (characters outside letters,
+// digits and "-" made "_").
+const char* overlay_capture_history_game_id();

@@ -284,6 +284,9 @@ void cmd_overlay_irq_suppress_off(uint32_t id, const char* line);
 void cmd_overlay_native_event_granularity(uint32_t id, const char* line);
 void cmd_overlay_static_entries(uint32_t id, const char* line);
 void cmd_overlay_rescan(uint32_t id, const char* line);
+void cmd_overlay_capture_dump(uint32_t id, const char* line);
+void cmd_autocompile_status(uint32_t id, const char* line);
+void cmd_autocompile_run(uint32_t id, const char* line);
 void cmd_data_shards(uint32_t id, const char* line);
 void cmd_overlay_status(uint32_t id, const char* line);
 void cmd_overlay_image(uint32_t id, const char* line);
@@ -332,9 +335,6 @@ void cmd_game_options(uint32_t id, const char*) {
     debug_server_send_line(line.c_str());
 }
 void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
-void na_compile_tier(uint32_t id, const char*) {
-    not_available(id, "there is no compile tier or overlay capture in this program");
-}
 
 const DebugCommand s_commands[] = {
     // server
@@ -573,9 +573,9 @@ const DebugCommand s_commands[] = {
     {"overlay_native_off", cmd_overlay_native_off},
     {"overlay_native_block", cmd_overlay_native_block},
     {"overlay_cps_probe", cmd_overlay_cps_probe},
-    {"overlay_capture_dump", na_compile_tier},
-    {"autocompile_status", na_compile_tier},
-    {"autocompile_run", na_compile_tier},
+    {"overlay_capture_dump", cmd_overlay_capture_dump},
+    {"autocompile_status", cmd_autocompile_status},
+    {"autocompile_run", cmd_autocompile_run},
     {"overlay_rescan", cmd_overlay_rescan},
     {"static_call_stats", cmd_static_call_stats},
     {"direct_memory_stats", cmd_direct_memory_stats},

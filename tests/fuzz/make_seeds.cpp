@@ -1452,6 +1452,12 @@ void replay_file_seeds() {
     seed("replay_code_log", "paced.log", std::string("\x78") + "0 S shards/a.so\n0 A -\n0 K -\n5 L b.so\n5 R -\n"
                                                               "9 C -\n10 I c.dll\n");
     seed("replay_code_log", "unpaced.log", std::string("\x0a") + "3 L a.so\n3 L a.so\n");
+    // The overlay compiler's output: the first byte is the piece size.
+    seed("compiler_lines", "run.txt",
+         std::string("\x07") + "progress\r\nCOMPILE ERROR: a.c\nnote\na.c:1: error: x\nSHARD FAIL [a] gave up\n"
+                               "  PSX_SHARD_PUBLISHED /nowhere/00100000_0000ABCD.so\n"
+                               "PSX_SHARD_RESULT ok=1 failed=1 skipped=0 ms=5\n");
+    seed("compiler_lines", "overlong.txt", std::string("\x3f") + std::string(1100, 'x') + "\n\xe9\x01partial");
 }
 
 // Launcher services: ROM patches (the first byte is the source's length),

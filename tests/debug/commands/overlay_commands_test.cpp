@@ -50,7 +50,8 @@ TEST(OverlayCommands, SwitchesReportWhatTheLoaderHolds) {
         {R"({"cmd":"data_shards","enable":1})", "enabled", 1},
         {R"({"cmd":"data_shards","enable":7})", "enabled", 1},
         {R"({"cmd":"data_shards","enable":0})", "enabled", 0},
-        {R"({"cmd":"autocompile_run"})", "error", "not available: there is no compile tier or overlay capture in this program"},
+        {R"({"cmd":"autocompile_run"})", "backend", "gcc"},
+        {R"({"cmd":"autocompile_run"})", "started", 0},  // nothing configured
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.request)[c.key], c.value) << c.request;
     EXPECT_EQ(g_event_step_conservative, 0u);

@@ -1,0 +1,186 @@
+#include "tests/codegen/capture_fixture.h"
+
+#include "runtime/disc/digest.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Tamarind::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using CaptureHooks = CaptureTest;
+
+TEST_F(CaptureHooks, DmaBeforeTheGameStartedRecordsNothing) {
+    overlay_capture_set_enabled(1);
+    ran(0x100000);
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    overlay_capture_on_dma(0x100000, 8, bytes);
+    overlay_capture_before_dma(0x100000, 8);
+    EXPECT_EQ(overlay_capture_count(), 0u);
+    EXPECT_EQ(overlay_capture_active(), 0);
+    EXPECT_TRUE(bit(g_dirty_ram_exec_pc_bitmap, 0x100000));  // nothing preserved, nothing cleared
+    overlay_capture_write_json();
+    EXPECT_FALSE(fs::exists(store_));
+}
+
+TEST_F(CaptureHooks, TheLoadTableKeepsOneCopyPerAddress) {
+    start_game();
+    ASSERT_EQ(overlay_capture_count(), 1u);
+    uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    overlay_capture_on_dma(0x20000, 8, bytes);
+    const uint32_t crc = overlay_capture_get_region_crc(0x20000, 16);
+    overlay_capture_on_dma(0x20000, 8, bytes);  // the same bytes again
+    EXPECT_EQ(overlay_capture_count(), 2u);
+    EXPECT_EQ(overlay_capture_get_region_crc(0x20000, 16), crc);
+    bytes[7] = 9;
+    overlay_capture_on_dma(0x20000, 8, bytes);
+    EXPECT_EQ(overlay_capture_count(), 2u);
+    EXPECT_NE(overlay_capture_get_region_crc(0x20000, 16), crc);
+    // A record that runs past the region is cut at its end; one that starts
+    // before it is left out.
+    overlay_capture_on_dma(0x2000C, 8, bytes);
+    const uint8_t want[8] = {0, 0, 0, 0, bytes[0], bytes[1], bytes[2], bytes[3]};
+    EXPECT_EQ(overlay_capture_get_region_crc(0x20008, 8), crc32_compute(want, 8));
+}
+
+TEST_F(CaptureHooks, DmaIntoExecutedPagesPreservesThemAndClearsExactlyTheirEvidence) {
+    start_game();
+    overlay_capture_configure_history(1, nullptr, "Ruckus (USA)");
+    m.poke(0x80101000u, 0x0BADC0DEu);
+    ran(0x100000);  // the neighbour below
+    ran(0x101000);
+    entered(0x101000, 1);
+    ran(0x102ffc);
+    ran(0x103000);  // the neighbour above
+    entered(0x103000, 1);
+    // A DMA over pages with no executed word does nothing at all.
+    overlay_capture_before_dma(0x80180000u, 0x2000);
+    overlay_capture_wait_pending();
+    EXPECT_FALSE(fs::exists(store_));
+
+    overlay_capture_before_dma(0x80101010u, 0x1800);  // pages 0x101 and 0x102
+    EXPECT_TRUE(bit(g_dirty_ram_exec_pc_bitmap, 0x100000));
+    EXPECT_FALSE(bit(g_dirty_ram_exec_pc_bitmap, 0x101000));
+    EXPECT_FALSE(bit(g_dirty_ram_dispatch_pc_bitmap, 0x101000));
+    EXPECT_FALSE(bit(g_dirty_ram_dispatch_seg_bitmap[1], 0x101000));
+    EXPECT_FALSE(bit(g_dirty_ram_exec_pc_bitmap, 0x102ffc));
+    EXPECT_TRUE(bit(g_dirty_ram_exec_pc_bitmap, 0x103000));
+    EXPECT_TRUE(bit(g_dirty_ram_dispatch_seg_bitmap[1], 0x103000));
+    EXPECT_EQ(g_dirty_ram_exec_page_bitmap[0x100000 >> 17] >> ((0x100000 >> 12) & 31) & 0xFu, 0x9u);
+
+    overlay_capture_wait_pending();  // the writer drains before it ends
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.enqueued, 1u);
+    EXPECT_EQ(st.held, 0u);
+    // The frozen copy holds the widened range with the evidence of the time.
+    const std::string text = read_text(store_);
+    EXPECT_NE(text.find("\"load_addr\": \"0x80100000\",\n    \"size\": 16388,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"executed_pcs\": [\"0x80100000\", \"0x80101000\", \"0x80102FFC\", \"0x80103000\"]"),
+              std::string::npos);
+    const std::string journal = read_text(addendum());
+    EXPECT_NE(journal.find("\"game\": \"Ruckus__USA_\""), std::string::npos);
+    EXPECT_NE(journal.find("\"reason\": \"preserve-outgoing\""), std::string::npos);
+}
+
+TEST_F(CaptureHooks, WithSixtyFourHeldTheNextSnapshotIsCommittedOnTheCallingThread) {
+    start_game();
+    overlay_capture_configure_history(1, nullptr, "RUCKUS");
+    overlay_capture_hold_writer_for_test(1);
+    for (int i = 0; i < 64; ++i) {
+        ran(0x100000);
+        overlay_capture_before_dma(0x100000, 4);
+    }
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    ASSERT_EQ(st.held, 64u);
+    EXPECT_FALSE(fs::exists(store_));
+    ran(0x100000);
+    overlay_capture_before_dma(0x100000, 4);
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.sync_commits, 1u);
+    EXPECT_EQ(st.held, 64u);
+    EXPECT_FALSE(bit(g_dirty_ram_exec_pc_bitmap, 0x100000));
+    const std::vector<std::string> lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"reason\": \"preserve-sync-fallback\""), std::string::npos);
+    overlay_capture_hold_writer_for_test(0);
+    testing::internal::CaptureStdout();
+    overlay_capture_wait_pending();
+    const std::string out = testing::internal::GetCapturedStdout();
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.held, 0u);
+    EXPECT_EQ(out, "tamarind: overlay capture: 64 outgoing snapshots queued (most at once 64, cap 64), 1 committed on "
+                   "the emulation thread at the cap, 0 dropped and 0 given up at quit because the store could not be "
+                   "written\n");
+}
+
+TEST_F(CaptureHooks, AtShutdownAFailingCommitIsRetriedAndThenGivenUpWithOneMessage) {
+    start_game();
+    ASSERT_EQ(overlay_capture_set_path((tmp_ / "gone" / "overlay_captures.json").c_str()), 1);
+    overlay_capture_hold_writer_for_test(1);
+    for (uint32_t page : {0x100000u, 0x120000u}) {
+        ran(page);
+        overlay_capture_before_dma(page, 4);
+    }
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const auto t0 = std::chrono::steady_clock::now();
+    overlay_capture_wait_pending();  // sets the stop first, then lets the writer run
+    const auto took = std::chrono::steady_clock::now() - t0;
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.abandoned, 2u);
+    EXPECT_EQ(st.held, 0u);
+    EXPECT_GE(st.write_failures, 5u);
+    EXPECT_GE(took, std::chrono::milliseconds(100 + 200 + 300));
+    const std::string msg = "outgoing overlay snapshot could not be retained after shutdown retries";
+    EXPECT_NE(err.find(msg), std::string::npos) << err;
+    EXPECT_EQ(err.find(msg), err.rfind(msg)) << "printed once";
+}
+
+TEST_F(CaptureHooks, TheManualCaptureCoversAllOfRamAndKeepsTheEvidence) {
+    start_game();
+    ran(0x100000);
+    ran(0x1FF000);
+    overlay_capture_write_json();
+    const std::string text = read_text(store_);
+    EXPECT_NE(text.find("\"0x80100000\""), std::string::npos);
+    EXPECT_NE(text.find("\"0x801FF000\""), std::string::npos);
+    EXPECT_TRUE(bit(g_dirty_ram_exec_pc_bitmap, 0x100000));
+}
+
+TEST(CaptureWriterExit, AProcessThatExitsWithoutTeardownEndsNormally) {
+    // The preserve writer runs from configuration on; an exit that skips
+    // the teardown must not abort on it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            overlay_capture_set_path("overlay_captures.json");
+            // Let the writer reach its wait for work.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CaptureHooks, GameIdsAreStoredWithSafeCharactersOnly) {
+    const struct {
+        const char* given;
+        const char* stored;
+    } cases[] = {{"Ruckus (USA)", "Ruckus__USA_"}, {"", "UNKNOWN"}, {nullptr, "UNKNOWN"}, {"SLUS-00123", "SLUS-00123"},
+                 {"a/b\\c.d", "a_b_c_d"}};
+    for (const auto& c : cases) {
+        overlay_capture_configure_history(0, nullptr, c.given);
+        EXPECT_STREQ(overlay_capture_history_game_id(), c.stored) << (c.given ? c.given : "(null)");
+    }
+    overlay_capture_configure_history(0, nullptr, std::string(100, 'x').c_str());
+    EXPECT_EQ(std::strlen(overlay_capture_history_game_id()), 63u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

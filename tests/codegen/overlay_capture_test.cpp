@@ -1,0 +1,199 @@
+#include "tests/codegen/capture_fixture.h"
+
+#include <cstdio>
+
+namespace Tamarind::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using OverlayCaptureFiles = CaptureTest;
+
+std::string golden(const char* name) { return read_text(fs::path(TAMARIND_SOURCE_DIR) / "tests/codegen/data" / name); }
+
+// Writes the live evidence over all of RAM to path.
+bool write_live(const std::string& path) {
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    std::vector<uint32_t> pages(words);
+    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, 0, g_psx_ram_size, 0);
+    return write_json_snapshot(path.c_str(), words, pages.data(), g_dirty_ram_dispatch_pc_bitmap,
+                               &g_dirty_ram_dispatch_seg_bitmap[0][0], g_dirty_ram_exec_pc_bitmap, g_psx_ram) == 1;
+}
+
+uint64_t commit_live(const char* reason, uint64_t seq) {
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    std::vector<uint32_t> pages(words);
+    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, 0, g_psx_ram_size, 0);
+    return write_and_commit_snapshot(words, pages.data(), g_dirty_ram_dispatch_pc_bitmap,
+                                     &g_dirty_ram_dispatch_seg_bitmap[0][0], g_dirty_ram_exec_pc_bitmap, g_psx_ram,
+                                     reason, seq);
+}
+
+TEST_F(OverlayCaptureFiles, ASyntheticCaptureEqualsItsGoldenFile) {
+    const std::string empty = (tmp_ / "empty.json").string();
+    ASSERT_TRUE(write_live(empty));
+    EXPECT_EQ(read_text(empty), "[\n\n]\n");
+    EXPECT_EQ(capture_file_sig(empty.c_str()), 0x1FB050AE7A1AD4C3ull);  // FNV-1a 64 from the capture basis
+
+    // Page 0x0F and 0x10 sit on both sides of the 64 KiB line: two records.
+    m.poke(0x8000F000u, 0x27BDFFE8u);
+    ran(0xF000);
+    ran(0x10000);
+    entered(0x10000, 1);
+    // A page inside the overlay region with entries through each segment,
+    // and a word that is only entered (no executed bit) on a page that ran.
+    m.poke(0x80100000u, 0x03E00008u);
+    m.poke(0x80101000u, 0xDEADBEEFu);  // the guard bytes after the window
+    ran(0x100000);
+    ran(0x100008);
+    entered(0x100000, 0);
+    entered(0x100004, 1);
+    entered(0x100008, 2);
+    // A page that ran at the very end of RAM: no guard.
+    m.poke(0x801FFFFCu, 0x11223344u);
+    ran(0x1FFFFC);
+    // A page whose bit is set but that holds no evidence: no record.
+    g_dirty_ram_exec_page_bitmap[0x50000 >> 17] |= 1u << ((0x50000 >> 12) & 31);
+    const std::string path = (tmp_ / "synthetic.json").string();
+    ASSERT_TRUE(write_live(path));
+    EXPECT_EQ(read_text(path), golden("synthetic_capture.json"));
+    const std::string text = read_text(path);
+    EXPECT_NE(text.find("\"load_addr\": \"0x801FF000\",\n    \"size\": 4096,\n    \"guard_bytes\": 0,"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"load_addr\": \"0x80100000\",\n    \"size\": 4100,\n    \"guard_bytes\": 4,"),
+              std::string::npos);
+}
+
+TEST_F(OverlayCaptureFiles, ExecutedPagesAreWidenedAndClampedToRam) {
+    ran(0x1FF000);
+    ran(0x3000);
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    std::vector<uint32_t> pages(words);
+    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, 0x4000, 0x5000, 1);
+    EXPECT_EQ(pages[0], 1u << 3);  // page 3 is the widened neighbour of page 4
+    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, 0x4000, 0x5000, 0);
+    EXPECT_EQ(pages[0], 0u);
+    // A range running past the end of RAM stops at it.
+    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, 0x1FF000, 0xFFFFFFFFu, 1);
+    EXPECT_EQ(pages[words - 1], 1u << 31);
+    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, 0x5000, 0x5000, 1);
+    for (uint32_t w : pages) EXPECT_EQ(w, 0u);
+}
+
+TEST_F(OverlayCaptureFiles, CommitsLandInTheHistoryAndTheAddendumOnce) {
+    overlay_capture_configure_history(1, nullptr, "Ruckus (USA)");
+    ran(0x100000);
+    const uint64_t sig = commit_live("autocap", capture_next_seq());
+    ASSERT_NE(sig, 0u);
+    char name[64];
+    std::snprintf(name, sizeof name, "/%016llX.json", static_cast<unsigned long long>(sig));
+    EXPECT_EQ(read_text(history_dir() + name), read_text(store_));
+    EXPECT_EQ(capture_file_sig(store_.c_str()), sig);
+    // The same capture again: the history file is reused, no second line.
+    EXPECT_EQ(commit_live("autocap", capture_next_seq()), sig);
+    std::vector<std::string> lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 1u);
+    char fnv[32];
+    std::snprintf(fnv, sizeof fnv, "%016llX", static_cast<unsigned long long>(sig));
+    EXPECT_EQ(lines[0].rfind("{\"schema\": \"tamarind overlay capture addendum v1\", \"game\": \"Ruckus__USA_\", "
+                             "\"session\": \"", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find("\"sequence\": 1, \"reason\": \"autocap\", \"fnv64\": \"" + std::string(fnv) +
+                            "\", \"captures\": [{\"schema\":\"tamarind overlay capture v3\",\"load_addr\":\"0x80100000\""),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 5), "[]}]}");  // the embedded array, then the line
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(history_dir())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+
+    // An addendum whose last line lost its newline gets one first.
+    {
+        std::ofstream out(addendum(), std::ios::app | std::ios::binary);
+        out << "{\"torn\": 1}";
+    }
+    ran(0x101000);
+    ASSERT_NE(commit_live("shutdown-or-manual", capture_next_seq()), 0u);
+    lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "{\"torn\": 1}");
+    EXPECT_NE(lines[2].find("\"sequence\": 2, \"reason\": \"shutdown-or-manual\""), std::string::npos);
+}
+
+TEST_F(OverlayCaptureFiles, PersistedSnapshotsAreNamedAndEscapedInTheLine) {
+    const fs::path persist = tmp_ / "keep \"q\"";
+    fs::create_directories(persist);
+    overlay_capture_configure_history(1, persist.c_str(), "");
+    ran(0x100000);
+    const uint64_t sig = commit_live("autocap", capture_next_seq());
+    ASSERT_NE(sig, 0u);
+    const std::string line = read_text(addendum());
+    EXPECT_NE(line.find("\"schema\": \"tamarind overlay capture addendum v2\", \"game\": \"UNKNOWN\""),
+              std::string::npos);
+    size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(persist)) {
+        ++kept;
+        const std::string n = e.path().filename().string();
+        EXPECT_EQ(n.rfind("UNKNOWN_", 0), 0u);
+        char tail[32];
+        std::snprintf(tail, sizeof tail, "_0001_%016llX.json", static_cast<unsigned long long>(sig));
+        EXPECT_EQ(n.substr(n.size() - std::strlen(tail)), tail);
+        EXPECT_EQ(read_text(e.path()), read_text(store_));
+    }
+    EXPECT_EQ(kept, 1u);
+    EXPECT_NE(line.find("keep \\\"q\\\"/UNKNOWN_"), std::string::npos) << line;
+}
+
+TEST_F(OverlayCaptureFiles, AnotherCaptureUnderTheSameSignatureTakesTheFirstFreeNumber) {
+    ran(0x100000);
+    const std::string temp = (tmp_ / "capture.tmp").string();
+    ASSERT_TRUE(write_live(temp));
+    const uint64_t sig = capture_file_sig(temp.c_str());
+    char base[64];
+    std::snprintf(base, sizeof base, "%016llX", static_cast<unsigned long long>(sig));
+    fs::create_directories(history_dir());
+    std::ofstream(history_dir() + "/" + base + ".json") << "other content";
+    std::ofstream(history_dir() + "/" + base + "-1.json") << "more other content";
+    EXPECT_EQ(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), sig);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(read_text(history_dir() + "/" + base + "-2.json"), read_text(store_));
+    // The same capture again finds its numbered file and adds none.
+    ASSERT_TRUE(write_live(temp));
+    EXPECT_EQ(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), sig);
+    EXPECT_FALSE(fs::exists(history_dir() + "/" + base + "-3.json"));
+}
+
+TEST_F(OverlayCaptureFiles, AnOlderCaptureNeverReplacesANewerLatestFile) {
+    ran(0x100000);
+    ASSERT_NE(commit_live("autocap", 10), 0u);
+    const std::string latest = read_text(store_);
+    ran(0x120000);
+    const uint64_t old_sig = commit_live("preserve-outgoing", 9);
+    ASSERT_NE(old_sig, 0u);
+    EXPECT_EQ(read_text(store_), latest);
+    char name[64];
+    std::snprintf(name, sizeof name, "/%016llX.json", static_cast<unsigned long long>(old_sig));
+    EXPECT_TRUE(fs::exists(history_dir() + name));
+    // With autocapture-only latest files, even a newer preserve capture stays
+    // in the history only.
+    capture_set_latest_autocap_only(1);
+    ran(0x130000);
+    ASSERT_NE(commit_live("preserve-outgoing", 11), 0u);
+    EXPECT_EQ(read_text(store_), latest);
+    for (const auto& e : fs::directory_iterator(tmp_.path())) {
+        EXPECT_EQ(e.path().extension(), e.is_directory() ? ".d" : ".json") << e.path();
+    }
+}
+
+TEST_F(OverlayCaptureFiles, AStoreThatCannotBeWrittenCommitsNothingAndLeavesNoTemp) {
+    ASSERT_EQ(overlay_capture_set_path((tmp_ / "missing" / "overlay_captures.json").c_str()), 1);
+    ran(0x100000);
+    EXPECT_EQ(commit_live("autocap", capture_next_seq()), 0u);
+    EXPECT_FALSE(fs::exists(tmp_ / "missing"));
+    // A path of 768 bytes or more is refused and the store stays.
+    EXPECT_EQ(overlay_capture_set_path(std::string(768, 'a').c_str()), 0);
+    EXPECT_EQ(std::string(overlay_capture_path()), (tmp_ / "missing" / "overlay_captures.json").string());
+}
+
+}  // namespace
+}  // namespace Tamarind::test
