@@ -3,6 +3,7 @@
 // one back, and pruning old ones.
 #include "mods/mod_resident_pack.h"
 
+#include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 
 #include <fcntl.h>
@@ -179,7 +180,7 @@ ResidentDigest cache_key(const PSXResidentSpec& spec, const std::string& fingerp
 
 fs::path cache_path(const PSXResidentSpec& spec, const ResidentDigest& key) {
     fs::path folder;
-    const char* chosen = std::getenv("PSX_RESIDENT_CACHE");
+    const char* chosen = psx_switch(PSX_SW_RESIDENT_CACHE);
     if (chosen && *chosen) {
         folder = fs::u8path(chosen) / fs::u8path(spec.title);
     } else {

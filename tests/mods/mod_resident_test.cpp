@@ -7,6 +7,7 @@
 #include "mods/mod_resident.h"
 #include "mods/mod_resident_pack.h"
 #include "mods/mod_runtime_state.h"
+#include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "runtime/include/psx_memory.h"
 #include "support/native_boot_disc.h"
@@ -88,6 +89,19 @@ std::string field(const std::string& object, const std::string& key) {
 const Bytes kA = pattern(3000, 1);
 const Bytes kC = pattern(5000, 2);
 
+// Sets the resident cache switch for one scope and puts the old text back.
+class ScopedCacheSwitch {
+public:
+    explicit ScopedCacheSwitch(const char* value) {
+        if (const char* old = psx_switch(PSX_SW_RESIDENT_CACHE)) old_ = old;
+        psx_switch_set(PSX_SW_RESIDENT_CACHE, value);
+    }
+    ~ScopedCacheSwitch() { psx_switch_set(PSX_SW_RESIDENT_CACHE, old_ ? old_->c_str() : nullptr); }
+
+private:
+    std::optional<std::string> old_;
+};
+
 class Resident : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,7 +145,7 @@ protected:
     fs::path cache_file() const { return fs::u8path(field(status_of(title, spec.format), "path")); }
 
     Tamarind::test::TempDir dir;
-    ScopedEnv cache_env{"PSX_RESIDENT_CACHE", (dir / "cache").c_str()};
+    ScopedCacheSwitch cache_switch{(dir / "cache").c_str()};
     // Status records live for the process: each test names its own.
     std::string title = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string a_sha;
@@ -298,7 +312,8 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
     state().plan.fingerprint = "plan-fingerprint";
 
     {
-        ScopedEnv a("PSX_RESIDENT_CACHE", nullptr), b("XDG_CACHE_HOME", nullptr), c("HOME", nullptr);
+        ScopedCacheSwitch a(nullptr);
+        ScopedEnv b("XDG_CACHE_HOME", nullptr), c("HOME", nullptr);
         const uint64_t failed = counter_total("resident.cache_write_failed");
         ASSERT_NE(psx_resident_prepare(&spec), nullptr);
         st = status_of(title, "fmt");
@@ -308,7 +323,8 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
     }
     {
         // The user cache folder when the switch is unset.
-        ScopedEnv a("PSX_RESIDENT_CACHE", ""), b("XDG_CACHE_HOME", (dir / "xdg").c_str());
+        ScopedCacheSwitch a("");
+        ScopedEnv b("XDG_CACHE_HOME", (dir / "xdg").c_str());
         ASSERT_NE(psx_resident_prepare(&spec), nullptr);
         EXPECT_EQ(cache_file().parent_path(), dir / "xdg" / title / "seamless");
         EXPECT_TRUE(fs::is_regular_file(cache_file()));
@@ -316,7 +332,7 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
     {
         // The cache folder cannot be made: a file stands where it should be.
         Tamarind::test::write_file(dir / "blocked", "z");
-        ScopedEnv a("PSX_RESIDENT_CACHE", (dir / "blocked").c_str());
+        ScopedCacheSwitch a((dir / "blocked").c_str());
         ASSERT_NE(psx_resident_prepare(&spec), nullptr) << "the pack is still returned";
         st = status_of(title, "fmt");
         EXPECT_EQ(field(st, "state").rfind("prepared (memory only: ", 0), 0u) << st;
