@@ -284,8 +284,27 @@ std::unique_ptr<PSXResidentPack> load_bytes(const uint8_t* bytes, uint64_t size,
     }
 }
 
+namespace {
+
+// A cache file name of this format: the format, "-", 32 lowercase hex
+// digits, ".pack". A bare prefix test would also take the files of a
+// format that begins with this one and a "-" ("a" would prune "a-b").
+bool cache_file_of(const std::string& name, const std::string& format) {
+    const size_t digits = 32;
+    if (name.size() != format.size() + 1 + digits + 5 || name.compare(0, format.size(), format) != 0 ||
+        name[format.size()] != '-' || name.compare(name.size() - 5, 5, ".pack") != 0) {
+        return false;
+    }
+    for (size_t i = format.size() + 1; i < format.size() + 1 + digits; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void prune(const fs::path& path, const std::string& format, uint32_t keep) {
-    const std::string prefix = format + "-";
     std::vector<std::pair<fs::file_time_type, fs::path>> candidates;
     std::error_code ec;
     fs::directory_iterator it(path.parent_path(), ec);
@@ -293,8 +312,7 @@ void prune(const fs::path& path, const std::string& format, uint32_t keep) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
         const fs::path& p = it->path();
-        const std::string name = p.filename().string();
-        if (p == path || name.compare(0, prefix.size(), prefix) != 0 || p.extension() != ".pack") continue;
+        if (p == path || !cache_file_of(p.filename().string(), format)) continue;
         candidates.emplace_back(write_time(p), p);
     }
     if (candidates.size() <= keep) return;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -275,11 +277,16 @@ TEST_F(Resident, KeepThreePrunesTheTwoOldestOfTheFormat) {
     const auto now = fs::file_time_type::clock::now();
     std::vector<fs::path> older;
     for (int i = 0; i < 5; ++i) {
-        older.push_back(folder / ("fmt-old" + std::to_string(i) + ".pack"));
+        older.push_back(folder / ("fmt-" + std::string(31, 'a') + std::to_string(i) + ".pack"));
         Tamarind::test::write_file(older.back(), "x");
         fs::last_write_time(older.back(), now - std::chrono::hours(10 - i));  // 0 is the oldest
     }
-    const fs::path strangers[] = {folder / "other-1.pack", folder / "fmt-1.txt", folder / "fmtx-1.pack"};
+    // Other formats (one whose name begins with "fmt-" too), other
+    // extensions and names that are no cache file's are never touched.
+    const std::string hex32(32, 'b');
+    const fs::path strangers[] = {folder / ("other-" + hex32 + ".pack"), folder / ("fmt-" + hex32 + ".txt"),
+                                  folder / ("fmtx-" + hex32 + ".pack"), folder / ("fmt-b-" + hex32 + ".pack"),
+                                  folder / "fmt-old.pack", folder / ("fmt-" + std::string(32, 'B') + ".pack")};
     for (const fs::path& p : strangers) {
         Tamarind::test::write_file(p, "y");
         fs::last_write_time(p, now - std::chrono::hours(100));
@@ -595,6 +602,17 @@ TEST(ResidentFiles, BlobsAre16AlignedAndTheGapIsNotChecked) {
     EXPECT_EQ(psx_resident_emit(&sink, 0, 0, nullptr, small.data(), 20), 0);
     EXPECT_EQ(sink.error, "pack size limit");
     EXPECT_TRUE(pack.blobs.empty());
+}
+
+TEST(ResidentFiles, OnlyARegularFileIsRead) {
+    // A named pipe where the cache file should be would block an ordinary
+    // open until a writer came; it is refused at once.
+    Tamarind::test::TempDir dir;
+    const fs::path pipe = dir / "fmt.pack";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(resident::load(pipe, ResidentDigest{}, 1), nullptr);
+    EXPECT_EQ(resident::load(dir.path(), ResidentDigest{}, 1), nullptr) << "a folder";
+    EXPECT_EQ(resident::load(dir / "none.pack", ResidentDigest{}, 1), nullptr);
 }
 
 TEST(ResidentFiles, PublishFailureLeavesTheOldFileAndNoTemporary) {
