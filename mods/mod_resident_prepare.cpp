@@ -69,7 +69,7 @@ const PSXResidentPack* prepare(const PSXResidentSpec& spec, Record& rec) {
     rec.error.clear();
     rec.path.clear();
     const auto started = std::chrono::steady_clock::now();
-    const std::string& fingerprint = mod_runtime_fingerprint();
+    const std::string fingerprint = mod_runtime_fingerprint();
     const ResidentDigest key = cache_key(spec, fingerprint);
     const uint32_t keep = spec.keep ? spec.keep : 3;
     bool cached = !fingerprint.empty();
