@@ -3,7 +3,9 @@
 // read scope keeps open per thread.
 #include "mods/mod_disc_files.h"
 #include "mods/mod_disc_view.h"
+#include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
+#include "runtime/disc/disc_image.h"
 #include "runtime/disc/iso_reader.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -33,7 +35,7 @@ void reset_runtime() {
     RuntimeMods& s = state();
     s.clear_disc_additions();
     s.plan = ModResolution{};
-    s.initialized = s.activating = s.disc_guard_failed = false;
+    s.initialized = s.activating = s.disc_guard_failed = s.disc_patches_enabled = false;
     s.current_plugin = nullptr;
     s.measured_disc_path.clear();
     s.effective_disc_path.clear();
@@ -57,7 +59,10 @@ protected:
         ASSERT_TRUE(reader.Open(cue.string()));
         stock = reader.GetSectorCount();
     }
-    void TearDown() override { reset_runtime(); }
+    void TearDown() override {
+        reset_runtime();
+        iso_set_mod_view(nullptr);
+    }
 
     // The directory record's byte address of a file on the patched disc.
     uint64_t record_of(const std::string& name) {
@@ -141,6 +146,34 @@ TEST_F(ModDiscFiles, ReplacedFileIsAppendedAndFoundWhereTheOldOneWas) {
     ASSERT_EQ(psx_mod_disc_file_extent("DATA/FILE.BIN", &at, &size), 1);
     EXPECT_EQ(at, stock + 3);
     EXPECT_EQ(size, 100u);
+}
+
+TEST_F(ModDiscFiles, TheDriveSeesTheNewRecordAndSectors) {
+    static const DiscModView view = {mod_runtime_disc_extent_start, mod_runtime_disc_sector_count,
+                                     mod_runtime_read_disc_extent,  mod_runtime_patch_disc_sector,
+                                     mod_runtime_cdda_track_count,  mod_runtime_cdda_track_start,
+                                     mod_runtime_read_cdda_sector};
+    iso_set_mod_view(&view);
+    const uint64_t record = record_of("DATA/FILE.BIN");
+    const Bytes data = pattern(3000, 8);
+    uint32_t lba = 0;
+    ASSERT_EQ(psx_mod_replace_disc_file("DATA/FILE.BIN", data.data(), 3000, &lba), 1);
+    state().disc_patches_enabled = true;
+    void* disc = iso_open(cue.string().c_str());
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(iso_sector_count(disc), stock + 2);
+    uint8_t sector[2048];
+    ASSERT_EQ(iso_read_sector(disc, uint32_t(record / 2048), sector, sizeof sector), 1);
+    const uint8_t* rec = sector + record % 2048;
+    EXPECT_EQ(le32(rec + 2), lba);
+    EXPECT_EQ(le32(rec + 10), 3000u);
+    ASSERT_EQ(iso_read_sector(disc, lba + 1, sector, sizeof sector), 1);
+    EXPECT_EQ(std::memcmp(sector, data.data() + 2048, 3000 - 2048), 0);
+    uint8_t raw[2352];
+    ASSERT_EQ(iso_read_raw_sector(disc, lba, raw, sizeof raw), 1);
+    EXPECT_EQ(raw[15], 2) << "a Mode 2 sector";
+    EXPECT_EQ(raw[18], 0x08) << "data submode";
+    iso_close(disc);
 }
 
 TEST_F(ModDiscFiles, RefusalsLeaveTheRuntimeUnchangedAndTheLbaZero) {
