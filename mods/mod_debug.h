@@ -24,9 +24,10 @@ int psx_mod_counters_snapshot(const char* names[], uint64_t counts[], uint64_t l
 /* Tests: forget every counter and restart their clock. */
 void psx_mod_counters_reset(void);
 
-/* The resident packs as a JSON value, and the resident events between two
- * frames (frame_hi -1: no bound; at most count) as a JSON object; the
- * length written, 0 when cap is too small. */
+/* The resident packs' status records as a JSON array, and the newest
+ * resident events between two frames (both inclusive; frame_hi -1: no
+ * bound; at most count) as a JSON object. 1 when the text and its
+ * terminator fit in cap (then written), else 0 with buf untouched. */
 int psx_resident_status_json(char* buf, uint32_t cap);
 int psx_resident_events_json(char* buf, uint32_t cap, int frame_lo, int frame_hi, int count);
 

@@ -2,6 +2,8 @@
 // under a committed mod plan.
 #include "mods/mod_disc_view.h"
 
+#include "mods/mod_disc_files.h"
+
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_plugin_services.h"
@@ -112,12 +114,6 @@ std::string upper(std::string text) {
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// The image extents and stock audio tracks are measured on.
-std::string view_disc_path() {
-    const RuntimeMods& s = state();
-    return (!s.effective_disc_path.empty() ? s.effective_disc_path : s.measured_disc_path).string();
-}
-
 // The image file reads open: the start-up's mounted disc, where the
 // effective (derived) image stands in for the stock one.
 std::string mounted_disc_path() {
@@ -154,12 +150,17 @@ struct DiscFile {
     uint32_t size = 0;
 };
 
-FileStatus locate(const char* path, PS1::ISOReader& reader, DiscFile& file, uint32_t limit) {
+// Opens the mounted disc into `fallback`, or takes the reader of this
+// thread's mod disc read scope; *reader is the one to read through.
+FileStatus locate(const char* path, PS1::ISOReader& fallback, PS1::ISOReader*& reader, DiscFile& file,
+                  uint32_t limit) {
+    reader = nullptr;
     const std::string disc = mounted_disc_path();
     if (disc.empty()) return FileStatus::no_disc;
-    if (!reader.Open(disc)) return FileStatus::cannot_open;
+    reader = mod_disc_read_reader(disc, fallback);
+    if (!reader) return FileStatus::cannot_open;
     bool directory = false;
-    if (!find_effective_file(reader, path, file.lba, file.size, directory, nullptr) || directory) {
+    if (!find_effective_file(*reader, path, file.lba, file.size, directory, nullptr) || directory) {
         return FileStatus::not_found;
     }
     if (file.size == 0 || file.size > kLargestFile || (limit != 0 && file.size > limit)) return FileStatus::bad_size;
@@ -167,6 +168,11 @@ FileStatus locate(const char* path, PS1::ISOReader& reader, DiscFile& file, uint
 }
 
 }  // namespace
+
+std::string view_disc_path() {
+    const RuntimeMods& s = state();
+    return (!s.effective_disc_path.empty() ? s.effective_disc_path : s.measured_disc_path).string();
+}
 
 void patch_committed_disc_sector(uint32_t lba, bool raw, uint8_t* buffer, uint32_t length) {
     RuntimeMods& s = state();
@@ -266,9 +272,10 @@ bool mod_runtime_read_disc_file_sectors(const std::string& path, uint32_t limit,
         return false;
     };
     try {
-        PS1::ISOReader reader;
+        PS1::ISOReader fallback;
+        PS1::ISOReader* reader = nullptr;
         DiscFile file;
-        switch (locate(path.c_str(), reader, file, limit)) {
+        switch (locate(path.c_str(), fallback, reader, file, limit)) {
             case FileStatus::no_disc: return fail("no disc mounted");
             case FileStatus::cannot_open: return fail("cannot open disc");
             case FileStatus::not_found: return fail("not found on the disc");
@@ -278,7 +285,7 @@ bool mod_runtime_read_disc_file_sectors(const std::string& path, uint32_t limit,
         const uint32_t sectors = (file.size + kUserSector - 1) / kUserSector;
         out.resize(size_t(sectors) * kUserSector);
         for (uint32_t i = 0; i < sectors; ++i) {
-            if (!read_effective_user_sector(reader, file.lba + i, out.data() + size_t(i) * kUserSector)) {
+            if (!read_effective_user_sector(*reader, file.lba + i, out.data() + size_t(i) * kUserSector)) {
                 return fail("unreadable sector " + std::to_string(file.lba + i));
             }
         }
@@ -508,9 +515,10 @@ int psx_mod_read_disc_file(const char* path, void* buffer, uint32_t size, uint32
     *file_size = 0;
     if (!path || !*path || (!buffer && size != 0)) return 0;
     try {
-        PS1::ISOReader reader;
+        PS1::ISOReader fallback;
+        PS1::ISOReader* reader = nullptr;
         DiscFile file;
-        if (locate(path, reader, file, 0) != FileStatus::ok) return 0;
+        if (locate(path, fallback, reader, file, 0) != FileStatus::ok) return 0;
         if (!buffer) {
             *file_size = file.size;
             return 1;
@@ -520,7 +528,7 @@ int psx_mod_read_disc_file(const char* path, void* buffer, uint32_t size, uint32
         uint8_t sector[kUserSector];
         for (uint32_t done = 0; done < file.size; done += kUserSector) {
             if (done % (2u << 20) == 0 && g_progress_hook) g_progress_hook();
-            if (!read_effective_user_sector(reader, file.lba + done / kUserSector, sector)) return 0;
+            if (!read_effective_user_sector(*reader, file.lba + done / kUserSector, sector)) return 0;
             std::memcpy(out + done, sector, std::min(kUserSector, file.size - done));
         }
         if (g_progress_hook) g_progress_hook();
@@ -537,9 +545,10 @@ int psx_mod_disc_file_extent(const char* path, uint32_t* lba, uint32_t* file_siz
     if (file_size) *file_size = 0;
     if (!path || !*path || !lba || !file_size) return 0;
     try {
-        PS1::ISOReader reader;
+        PS1::ISOReader fallback;
+        PS1::ISOReader* reader = nullptr;
         DiscFile file;
-        if (locate(path, reader, file, 0) != FileStatus::ok) return 0;
+        if (locate(path, fallback, reader, file, 0) != FileStatus::ok) return 0;
         *lba = file.lba;
         *file_size = file.size;
         return 1;

@@ -28,6 +28,9 @@ bool read_effective_user_sector(PS1::ISOReader& reader, uint32_t lba, uint8_t* o
 // position in user-data space.
 bool find_effective_file(PS1::ISOReader& reader, const std::string& path, uint32_t& lba, uint32_t& size,
                          bool& directory, uint64_t* record_offset);
+// The image appended extents and stock audio tracks are measured on: the
+// derived image when there is one, else the measured stock disc.
+std::string view_disc_path();
 // A whole disc file as effective sectors (rounded up to 2048 bytes); limit 0
 // means the format's largest file. False with "<path>: <reason>" in *error.
 bool mod_runtime_read_disc_file_sectors(const std::string& path, uint32_t limit, std::vector<uint8_t>& out,

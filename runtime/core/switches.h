@@ -246,6 +246,8 @@ extern "C" {
     X(XLATE_CAPTURE, "PSX_XLATE_CAPTURE", "off", "\"1...\": untranslated strings are captured; \"0...\": not") \
     X(XLATE_LE, "PSX_XLATE_LE", "off", "\"1...\": translated strings are written trail byte first")             \
     X(XLATE_ALLOW_NUL, "PSX_XLATE_ALLOW_NUL", "off", "\"1...\": strings holding control bytes are translated too") \
+    X(RESIDENT_CACHE, "PSX_RESIDENT_CACHE", "the user cache folder",                                          \
+      "folder of resident pack cache files, one subfolder per pack title")                                     \
     X(GAME_FILTER_OFFLINE_PROBE, "PSX_GAME_FILTER_OFFLINE_PROBE", "off",                                      \
       "exactly \"1\": the game's netplay hooks also run outside a netplay session")
 

@@ -54,6 +54,7 @@
 #include "runtime/spu/spu_test_support.h"
 #include "runtime/timers/timers.h"
 #include "mods/mod_fixture.h"
+#include "mods/mod_resident_pack.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "tests/runtime/bios/state_machine.h"
@@ -1364,6 +1365,35 @@ void disc_view_seeds() {
     }
 }
 
+// Resident pack cache files as the writer makes them: one file, and two
+// files with a derived blob that leaves a zero gap before the next blob.
+void resident_pack_seeds(const fs::path& dir) {
+    using namespace TamarindV4::resident;
+    for (int files = 1; files <= 2; ++files) {
+        PSXResidentPack pack;
+        pack.built = true;
+        PSXResidentSink sink;
+        sink.pack = &pack;
+        sink.file_count = uint32_t(files);
+        for (int i = 0; i < files; ++i) {
+            Bytes sector(2048, uint8_t(0x30 + i));
+            const uint32_t blob = add_blob(sink, sector.data(), 2048, nullptr, nullptr);
+            pack.files.push_back({uint32_t(20 + i), uint32_t(2000 + i), 2048, uint32_t(i & 1), blob});
+        }
+        if (files == 2) {
+            const uint8_t summary[5] = {1, 2, 3, 4, 5};
+            psx_resident_emit(&sink, 1, 7, nullptr, summary, 5);
+            Bytes sector(2048, 0x77);
+            add_blob(sink, sector.data(), 2048, nullptr, nullptr);
+        }
+        const ResidentDigest key = sha(reinterpret_cast<const uint8_t*>("seed"), 4);
+        const fs::path path = dir / ("resident" + std::to_string(files) + ".pack");
+        publish(path, pack, key);
+        const std::string bytes = Tamarind::test::read_file(path);
+        seed("resident_pack", files == 1 ? "one_file" : "derived_gap", bytes);
+    }
+}
+
 void netplay_plan_seeds() {
     // count, then per entry: package length and bytes, version length and
     // bytes, feature list length (2) and bytes.
@@ -1568,6 +1598,7 @@ int main(int argc, char** argv) {
         text_xlate_seeds();
         disc_range_seeds();
         disc_view_seeds();
+        resident_pack_seeds(dir.path());
         netplay_plan_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();

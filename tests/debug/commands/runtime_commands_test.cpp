@@ -117,7 +117,9 @@ TEST(ModCommands, CommandsCountersPacksAndTranslation) {
     EXPECT_EQ(run(R"({"cmd":"resident_status"})")["packs"], json::array());
     const json ev = run(R"({"cmd":"resident_events","frame_lo":-5,"frame_hi":10})");
     EXPECT_EQ(ev["ok"], true);
-    EXPECT_EQ(ev["events"], json::array());
+    EXPECT_EQ(ev["total"], 0);
+    EXPECT_EQ(ev["capacity"], 8192);
+    EXPECT_EQ(ev["entries"], json::array());
     const json stats = run(R"({"cmd":"xlate"})")["xlate"];
     EXPECT_EQ(stats["apply"], false) << "no tables loaded";
     EXPECT_TRUE(stats.contains("calls"));
