@@ -301,10 +301,8 @@ void prepare_thread_main() {
     if (!s_publish_stop) s_state.store(2);
 }
 
-// Frees every queued item; false while one is being prepared or committed.
-bool publish_discard_all() {
-    std::lock_guard<std::mutex> lock(s_out_lock);
-    if (s_publish_preparing || s_publish_commit_active) return false;
+// Frees every queued item, with s_out_lock held.
+void free_queued_locked() {
     while (s_raw_head) {
         PublishItem* next = s_raw_head->next;
         delete s_raw_head;
@@ -317,6 +315,13 @@ bool publish_discard_all() {
         s_ready = nullptr;
     }
     s_publish_ready_count = 0;
+}
+
+// Frees every queued item; false while one is being prepared or committed.
+bool publish_discard_all() {
+    std::lock_guard<std::mutex> lock(s_out_lock);
+    if (s_publish_preparing || s_publish_commit_active) return false;
+    free_queued_locked();
     return true;
 }
 
@@ -724,18 +729,7 @@ void autocompile_shutdown() {
     join_threads();
     {
         std::lock_guard<std::mutex> lock(s_out_lock);
-        while (s_raw_head) {
-            PublishItem* next = s_raw_head->next;
-            delete s_raw_head;
-            s_raw_head = next;
-        }
-        s_raw_tail = nullptr;
-        if (s_ready) {
-            overlay_loader_discard_prepared(s_ready->prepared);
-            delete s_ready;
-            s_ready = nullptr;
-        }
-        s_publish_ready_count = 0;
+        free_queued_locked();
         if (was_running) {
             ++s_runs_stopped_at_quit;
             account_result_locked();
