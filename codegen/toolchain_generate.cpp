@@ -31,15 +31,6 @@ void trim_right(std::string& s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
 }
 
-std::string read_prefix(const std::string& path, size_t max_bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(max_bytes, '\0');
-    in.read(text.data(), std::streamsize(max_bytes));
-    text.resize(size_t(in.gcount()));
-    return text;
-}
-
 std::string cwd_string() {
     std::error_code ec;
     return fs::current_path(ec).string();

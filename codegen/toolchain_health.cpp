@@ -30,15 +30,6 @@ constexpr const char* kStepClang = "clang does not run";
 constexpr const char* kStepProbeFile = "a test file could not be written to the temporary folder";
 constexpr const char* kStepProbe = "a one-line test program did not compile and link";
 
-std::string read_prefix(const std::string& path, size_t max_bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(max_bytes, '\0');
-    in.read(text.data(), std::streamsize(max_bytes));
-    text.resize(size_t(in.gcount()));
-    return text;
-}
-
 void set_broken_note(const char* step) {
     g_tc_repair_note = std::string("The portable toolchain did not pass its check: ") + step +
                        ". It was not removed. Download the latest pack to replace it.";

@@ -156,6 +156,15 @@ std::string join_path(const std::string& left, const std::string& right, size_t 
     return out.size() > limit ? std::string() : out;
 }
 
+std::string read_prefix(const std::string& path, size_t max_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text(max_bytes, '\0');
+    in.read(text.data(), std::streamsize(max_bytes));
+    text.resize(size_t(in.gcount()));
+    return text;
+}
+
 bool path_is_file(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
