@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -189,6 +190,9 @@ TEST(LauncherInputPointer, SensitivityGyroAndMouseButtons) {
     launcher_model_set_mouse_sensitivity(m.get(), 1.0f);
     EXPECT_FLOAT_EQ(m->settings.mouse_sensitivity, 0.5f);
     launcher_model_set_mouse_sensitivity(m.get(), 0.0f);
+    EXPECT_FLOAT_EQ(m->settings.mouse_sensitivity, 0.01f);
+    // A NaN passes every clamp: it keeps the stored value.
+    launcher_model_set_mouse_sensitivity(m.get(), std::numeric_limits<float>::quiet_NaN());
     EXPECT_FLOAT_EQ(m->settings.mouse_sensitivity, 0.01f);
     m->settings.gyro_sensitivity = 2.0f;
     launcher_model_set_gyro_sensitivity(m.get(), 0.1f);
