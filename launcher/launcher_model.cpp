@@ -1,5 +1,6 @@
 #include "launcher/launcher_model.h"
 
+#include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_setting_ops.h"
 #include "launcher/launcher_system_profiles.h"
 
@@ -425,6 +426,7 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
     if (m.setup_enabled) {
         m.setup_open = !m.rom_chosen || (game_info && game_info->setup_needed);
     }
+    launcher_model_install_script_ops();
 }
 
 extern "C" void launcher_model_commit(LauncherModel* model, RecompLauncherCSettings* settings) {

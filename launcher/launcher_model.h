@@ -18,6 +18,23 @@ struct LauncherSystemProfile;
 inline constexpr int kLauncherMaxStartEntries = 48;
 inline constexpr int kLauncherViewCount = 13;  // views 0..12
 
+// The one binding capture of the controls pages at a time.
+struct LauncherBindCapture {
+    bool capturing;
+    int32_t target;    // button, or assist index
+    int32_t key_slot;  // 0 primary, 1 alternate
+    bool from_gamepad;
+    bool map_all;
+    bool map_all_gamepad;
+    int32_t map_all_step;  // 0..23
+    bool started;          // set at every start; the controls page consumes it
+    bool camera;
+    int32_t camera_key;  // 0..11
+    bool assist;
+    bool hotkey;
+    int32_t hotkey_index;  // 0..20
+};
+
 struct LauncherModel {
     // ---- Identity ----
     const char* title;  // "Unknown Game" without game information
@@ -200,6 +217,34 @@ struct LauncherModel {
     bool memcard_valid[RECOMP_LAUNCHER_MEMCARDS];
     uint8_t memcard_blocks[RECOMP_LAUNCHER_MEMCARDS][15];
     char scratch_labels[20][32];
+
+    // ---- Input sources and binding capture (launcher_input.h) ----
+    int32_t pad_index[RECOMP_LAUNCHER_PLAYERS];  // the gamepad index each seat was given
+    char pad_name[RECOMP_LAUNCHER_PLAYERS][64];
+    LauncherBindCapture capture;
+
+    // ---- Cards and ports (launcher_cards.h) ----
+    int player_tab;
+    int card_tab;
+    uint16_t memcard_mask[RECOMP_LAUNCHER_MEMCARDS];  // bit i: block i + 1 in use
+    bool memcard_created[RECOMP_LAUNCHER_MEMCARDS];   // formatted by this run
+
+    // ---- Other consoles' extras (launcher_extras.h) ----
+    bool tpak_rom_ok[RECOMP_LAUNCHER_PAK_PORTS];
+    bool tpak_save_ok[RECOMP_LAUNCHER_PAK_PORTS];
+    bool msu1_settled;  // the MSU-1 patch offer was taken or declined
+    char password_text[128];
+    bool zapper_mouse;
+    bool zapper_crosshair;
+
+    // ---- Launch gate (launcher_gate.h) ----
+    bool skip_confirm_open;
+
+    // ---- ROM patch and mods page (launcher_model_wiring.h) ----
+    char rom_patch_status[256];
+    char rom_patch_cache_path[512];
+    char rom_patch_cache_sha1[41];
+    int mod_selected;
 };
 
 extern "C" {

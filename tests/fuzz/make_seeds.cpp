@@ -1470,6 +1470,18 @@ void launcher_script_seeds() {
                      "vpad:del;capassist:1,0;resource-import:tex:/p.png;size:900x700;shot:a.png"));
 }
 
+// Launcher extras: a password record at offset 4 (mode 0), a text file
+// (mode 1) and the model's own script commands (mode 2).
+void launcher_extras_seeds() {
+    std::string record("\0\4\0", 3);
+    record += std::string(4, '\0') + std::string("TMRPASS\0\1", 9) + std::string("\1\2\3\4\5\6\7\x08\1\2\3\4", 12) + "C";
+    seed("launcher_extras", "record.bin", record);
+    seed("launcher_extras", "text.txt", std::string("\1\0\0", 3) + "1234-5678\r\nsecond line\n");
+    seed("launcher_extras", "script.txt",
+         std::string("\2\0\0", 3) + "player:9;tab:-3;cardtab:7;capbtn:30;cappad:2;caphk:25;caphk:4;capassist:2,1;"
+                                      "mod-select:-1;start:5;disc:2;view:controller;wait-ready;quit");
+}
+
 void replay_file_seeds() {
     Tamarind::test::ReplayFixture power_on;
     seed("replay_file", "power_on.psxrpl", power_on.bytes());
@@ -1605,6 +1617,7 @@ int main(int argc, char** argv) {
         launcher_service_seeds();
         theme_game_seeds();
         launcher_script_seeds();
+        launcher_extras_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
