@@ -1,0 +1,43 @@
+// The launcher's C entry and the small functions around it. The host fills
+// its game information and settings records and calls
+// recomp_launcher_run_window once on its main thread; the result tells it
+// what to do next:
+//   0 play (the out buffer holds the content path, maybe empty; also after a
+//     netplay hand-off), 1 no play, 2 nothing happened (picker self-test or
+//     no window), 3 relaunch the rebuilt program, 4 regional hand-off.
+// On 2 and 4 the host's settings record is left exactly as it was.
+#pragma once
+
+#include "launcher/launcher_services.h"
+
+#include <cstddef>
+
+struct LauncherPlatform;
+struct LauncherModel;
+struct LauncherTheme;
+
+extern "C" {
+
+// The rebuilt program to start after result 3; 1 with the path copied.
+int recomp_launcher_relaunch_exe(char* buffer, size_t size);
+void recomp_launcher_set_window_hidden(bool hidden);
+// Takes --launcher, --no-launcher and --skip-launcher out of argv (up to a
+// "--"); 0 no choice, 1 show the launcher, 2 skip it.
+int recomp_launcher_parse_cli_args(int* argc, char** argv);
+int recomp_launcher_cli_should_skip(int cli_choice, int host_prefers_skip);
+void recomp_launcher_set_game_version(const char* text);
+const char* recomp_launcher_get_game_version(void);
+
+// One value of launcher-window.ini: 200..16384, only blanks after it; -1
+// when invalid.
+int launcher_window_dimension(const char* text);
+
+}  // extern "C"
+
+// Tests: stand-ins for the window and its frame loop (any null: the real one).
+struct LauncherWindowOps {
+    bool (*open)(LauncherPlatform* platform, const char* title, int logical_width, int logical_height);
+    int (*run)(LauncherPlatform* platform, LauncherModel* model, const LauncherTheme* theme);
+    void (*close)(LauncherPlatform* platform);
+};
+void launcher_entry_set_window_ops(const LauncherWindowOps* ops);
