@@ -222,8 +222,16 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     launcher_theme_for_game(&theme, g ? g->platform_key : nullptr);
 
     launcher_backend_set_assets_directory(assets_folder);
-    const auto run = g_ops.run ? g_ops.run : launcher_backend_run;
-    const int ui = run(&platform, &m, &theme);
+    int ui = 2;
+    if (g_ops.run) {
+        ui = g_ops.run(&platform, &m, &theme);
+    } else {
+        // The automation script (DUD_SCRIPT) drives the frame loop when set.
+        launcher_debug_init();
+        ui = launcher_backend_run(&platform, &m, &theme);
+        launcher_debug_shutdown();
+        launcher_input_shutdown();
+    }
     launcher_backend_set_assets_directory(nullptr);
 
     write_size_file(size_file, platform.logical_width, platform.logical_height);
