@@ -54,20 +54,16 @@ std::string size_file_path(const RecompLauncherCGameInfo* g) {
 }
 
 void read_size_file(const std::string& path, int* width, int* height) {
-    int w = -1, h = -1;
+    std::string text;
     if (!path.empty()) {
-        if (FILE* f = std::fopen(path.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f)) {
-                if (std::strncmp(line, "logical_width=", 14) == 0) w = launcher_window_dimension(line + 14);
-                else if (std::strncmp(line, "logical_height=", 15) == 0) h = launcher_window_dimension(line + 15);
-            }
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char block[4096];
+            size_t n = 0;
+            while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
             std::fclose(f);
         }
     }
-    if (w < 0 || h < 0) w = kDefaultWidth, h = kDefaultHeight;
-    *width = w;
-    *height = h;
+    launcher_window_size_from_text(text.c_str(), width, height);
 }
 
 bool dimension_ok(int v) { return v >= 200 && v <= 16384; }
@@ -333,6 +329,27 @@ int recomp_launcher_cli_should_skip(int cli_choice, int host_prefers_skip) {
 void recomp_launcher_set_game_version(const char* text) { safe_copy(g_game_version, sizeof g_game_version, text); }
 
 const char* recomp_launcher_get_game_version(void) { return g_game_version; }
+
+void launcher_window_size_from_text(const char* text, int* width, int* height) {
+    int w = -1, h = -1;
+    // Lines are taken 255 bytes at a time, as a line reader with a 256-byte
+    // buffer sees them: a longer line counts as several.
+    for (const char* p = text ? text : ""; *p;) {
+        char line[256];
+        size_t n = 0;
+        while (p[n] && n < sizeof line - 1) {
+            line[n] = p[n];
+            if (p[n++] == '\n') break;
+        }
+        line[n] = '\0';
+        p += n;
+        if (std::strncmp(line, "logical_width=", 14) == 0) w = launcher_window_dimension(line + 14);
+        else if (std::strncmp(line, "logical_height=", 15) == 0) h = launcher_window_dimension(line + 15);
+    }
+    if (w < 0 || h < 0) w = kDefaultWidth, h = kDefaultHeight;
+    if (width) *width = w;
+    if (height) *height = h;
+}
 
 int launcher_window_dimension(const char* text) {
     if (!text) return -1;

@@ -31,6 +31,9 @@ const char* recomp_launcher_get_game_version(void);
 // One value of launcher-window.ini: 200..16384, only blanks after it; -1
 // when invalid.
 int launcher_window_dimension(const char* text);
+// The window size a launcher-window.ini text asks for: both values when
+// both are valid, else 1100 x 880.
+void launcher_window_size_from_text(const char* text, int* width, int* height);
 
 }  // extern "C"
 

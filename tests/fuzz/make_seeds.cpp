@@ -1408,6 +1408,16 @@ void theme_game_seeds() {
     seed("theme_game", "bad.ini", std::string("[colors]\naccent = #FF8800#a\nAccent = #FF880\nno pair\n"));
 }
 
+// Launcher window size files: a whole one, one value alone, trailing blanks
+// and letters, and a line longer than the reader's buffer.
+void launcher_window_size_seeds() {
+    seed("launcher_window_size", "whole.ini",
+         std::string("# Launcher dimensions in logical UI units.\nlogical_width=1300\nlogical_height=900\n"));
+    seed("launcher_window_size", "odd.ini",
+         std::string("logical_width=1300 \t\r\nlogical_height=700px\nlogical_width=199\n") + std::string(300, 'x') +
+             "logical_height=640\n");
+}
+
 // Launcher automation scripts: every command family once.
 void launcher_script_seeds() {
     seed("launcher_script", "views.txt", std::string("  view:mods;;view:netplay;player:9;tab:2;wait:2;wait-ready;quit"));
@@ -1547,6 +1557,7 @@ int main(int argc, char** argv) {
         launcher_service_seeds();
         theme_game_seeds();
         launcher_script_seeds();
+        launcher_window_size_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
