@@ -237,7 +237,7 @@ void launcher_model_request_bios_path(LauncherModel* model, const char* path) {
     const std::string candidate = full_path(path);
     const char* current = m.settings.bios_path;
     if (candidate.empty() && !current[0]) return;
-    if (!candidate.empty() && current[0] && lps_streq_ci(candidate.c_str(), current)) return;
+    if (!candidate.empty() && current[0] && lm_streq_ci(candidate.c_str(), current)) return;
     if (candidate.empty() || !has_check(m)) {
         commit_path(m, candidate.c_str());
         return;

@@ -197,7 +197,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     if (g) {
         if (!g_ops.open) launcher_platform_set_icon(&platform, g->icon_path);
         launcher_model_init(&m, settings, g, default_path);
-        m.snes_platform = lps_streq_ci(g->platform_name, "SUPER NINTENDO");
+        m.snes_platform = lm_streq_ci(g->platform_name, "SUPER NINTENDO");
     } else {
         launcher_model_init(&m, settings, nullptr, default_path);
     }

@@ -109,7 +109,7 @@ size_t lm_appendf(char* buffer, size_t capacity, const char* format, ...) {
     return std::min(capacity - 1, used + static_cast<size_t>(n));
 }
 
-bool lps_streq_ci(const char* a, const char* b) {
+bool lm_streq_ci(const char* a, const char* b) {
     if (!a || !b) return false;
     for (; *a && *b; ++a, ++b) {
         const int x = (*a >= 'A' && *a <= 'Z') ? *a + 32 : *a;
@@ -143,7 +143,7 @@ bool lm_cache_candidate_path(const char* folder, const char* name, char* out, si
 
 bool lm_same_cache_name(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return false;
-    return lps_streq_ci(last_component(a), last_component(b));
+    return lm_streq_ci(last_component(a), last_component(b));
 }
 
 void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* value) {
@@ -403,7 +403,7 @@ void lm_identify_rom(LauncherModel* model, const uint8_t* data, size_t size) {
     for (uint64_t i = 0; g && g->rom_sha1 && i < g->rom_sha1_count; ++i) {
         if (!given(g->rom_sha1[i])) continue;
         expects_sha1 = true;
-        m.rom_sha1_matched = m.rom_sha1_matched || lps_streq_ci(g->rom_sha1[i], m.rom_sha1);
+        m.rom_sha1_matched = m.rom_sha1_matched || lm_streq_ci(g->rom_sha1[i], m.rom_sha1);
     }
     const bool expects = expects_crc || expects_sha256 || expects_sha1;
     const bool all_match = expects && (!expects_crc || m.rom_crc_matched) &&
@@ -415,9 +415,9 @@ void lm_identify_rom(LauncherModel* model, const uint8_t* data, size_t size) {
         const RomDumpInfo& d = g->known_dumps[i];
         table_accepts = table_accepts || d.accepted;
         if (!given(d.sha256) && !given(d.sha1) && !given(d.crc32)) continue;
-        if (given(d.sha256) && !lps_streq_ci(d.sha256, m.rom_sha256)) continue;
-        if (given(d.sha1) && !lps_streq_ci(d.sha1, m.rom_sha1)) continue;
-        if (given(d.crc32) && !lps_streq_ci(d.crc32, m.rom_crc32)) continue;
+        if (given(d.sha256) && !lm_streq_ci(d.sha256, m.rom_sha256)) continue;
+        if (given(d.sha1) && !lm_streq_ci(d.sha1, m.rom_sha1)) continue;
+        if (given(d.crc32) && !lm_streq_ci(d.crc32, m.rom_crc32)) continue;
         if (!match || (!match->accepted && d.accepted)) match = &d;
     }
     m.rom_identity[0] = '\0';

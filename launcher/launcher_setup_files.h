@@ -19,8 +19,9 @@ void safe_copy(char* destination, size_t capacity, const char* source);
 // Appends formatted text when a byte is free; the new length (the old one
 // when full).
 size_t lm_appendf(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
-// Equality with A-Z folded; false when a is null.
-bool lps_streq_ci(const char* a, const char* b);
+// Equality with A-Z folded; false when a is null (config has its own
+// lps_streq_ci, a different test).
+bool lm_streq_ci(const char* a, const char* b);
 
 // ---- Files ----
 // The first line (CR and LF stripped) of a file; true when it is not empty.

@@ -166,8 +166,8 @@ TEST_F(SetupFiles, FileOperations) {
     EXPECT_EQ(lm_appendf(small, sizeof small, "more"), 7u) << "full";
     safe_copy(small, sizeof small, "0123456789");
     EXPECT_STREQ(small, "0123456");
-    EXPECT_TRUE(lps_streq_ci("Disc", "dISC"));
-    EXPECT_FALSE(lps_streq_ci(nullptr, ""));
+    EXPECT_TRUE(lm_streq_ci("Disc", "dISC"));
+    EXPECT_FALSE(lm_streq_ci(nullptr, ""));
 }
 
 TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
