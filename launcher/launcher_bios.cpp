@@ -14,16 +14,6 @@
 
 namespace {
 
-const char* text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
-
-bool opens(const char* path) {
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 const char* content_of(const LauncherModel& m) { return m.rom_chosen ? m.rom_path : ""; }
 
 bool has_check(const LauncherModel& m) { return m.host && (m.host->bios_verify_ex || m.host->bios_verify); }
@@ -146,17 +136,17 @@ bool launcher_model_bios_prepare_available(const LauncherModel* model) {
 }
 
 const char* launcher_model_bios_prepare_title(const LauncherModel* model) {
-    return text_or(model && model->host ? model->host->bios_prepare_title : nullptr, "Prepare this BIOS");
+    return lm_text_or(model && model->host ? model->host->bios_prepare_title : nullptr, "Prepare this BIOS");
 }
 
 const char* launcher_model_bios_prepare_note(const LauncherModel* model) {
-    return text_or(model && model->host ? model->host->bios_prepare_note : nullptr,
+    return lm_text_or(model && model->host ? model->host->bios_prepare_note : nullptr,
                    "This BIOS is not part of the build yet. Preparing it compiles a backend from your own image on "
                    "this machine, once; no disc or rebuild is needed. Or switch back to Zovirarodu to play now.");
 }
 
 const char* launcher_model_bios_prepare_button(const LauncherModel* model) {
-    return text_or(model && model->host ? model->host->bios_prepare_button : nullptr, "Prepare BIOS");
+    return lm_text_or(model && model->host ? model->host->bios_prepare_button : nullptr, "Prepare BIOS");
 }
 
 const char* launcher_model_setup_bios_regen_blocker(const LauncherModel* model) {
@@ -213,7 +203,7 @@ void launcher_model_refresh_bios_status(LauncherModel* model) {
         if (!path[0]) {
             m.bios_usable = true;
             safe_copy(m.bios_status, sizeof m.bios_status, "Using Zovirarodu.");
-        } else if (opens(path)) {
+        } else if (lm_file_opens(path)) {
             m.bios_usable = true;
         } else {
             safe_copy(m.bios_status, sizeof m.bios_status, "BIOS file not found.");
@@ -253,14 +243,14 @@ void launcher_model_request_bios_path(LauncherModel* model, const char* path) {
         return;
     }
     if (!v.needs_preparation) {
-        safe_copy(m.bios_status, sizeof m.bios_status, text_or(v.status, "That file is not a usable BIOS."));
+        safe_copy(m.bios_status, sizeof m.bios_status, lm_text_or(v.status, "That file is not a usable BIOS."));
         m.bios_refused = true;
         return;
     }
     safe_copy(m.bios_pending, sizeof m.bios_pending, candidate.c_str());
     char status[256];
     safe_copy(status, sizeof status,
-              text_or(v.status, "This retail BIOS is not compiled into the current build. Generate & rebuild to add "
+              lm_text_or(v.status, "This retail BIOS is not compiled into the current build. Generate & rebuild to add "
                                 "it (or Use Zovirarodu)."));
     safe_copy(m.bios_status, sizeof m.bios_status, status);
     if (m.setup_open) {
@@ -332,9 +322,9 @@ void launcher_model_begin_bios_prepare(LauncherModel* model) {
     if (!model || model->job_busy || !model->bios_prepare || !model->settings.bios_path[0]) return;
     const RecompLauncherCGameInfo* g = model->host;
     char title[128];
-    safe_copy(title, sizeof title, text_or(g ? g->bios_prepare_title : nullptr, "Prepare this BIOS"));
+    safe_copy(title, sizeof title, lm_text_or(g ? g->bios_prepare_title : nullptr, "Prepare this BIOS"));
     prep_start(model, PREP_BIOS, model->settings.bios_path, title,
-               text_or(g ? g->bios_prepare_status : nullptr, "Compiling your BIOS for this build\u2026"));
+               lm_text_or(g ? g->bios_prepare_status : nullptr, "Compiling your BIOS for this build\u2026"));
 }
 
 void launcher_model_set_bios_path(LauncherModel* model, const char* path) {

@@ -17,14 +17,6 @@ namespace {
 // A fixed identity of the console's serial form, for content nothing can check.
 constexpr const char* kPlaceholderSerial = "UNKN-00000";
 
-bool opens(const char* path) {
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 bool disc_platform(const LauncherModel& m) { return m.profile && m.profile->disc_platform; }
 
 const char* slot_path(const LauncherModel& m, int slot) {
@@ -313,7 +305,7 @@ int launcher_model_autofill_sibling_discs(LauncherModel* model) {
     LauncherModel& m = *model;
     int source = -1;
     for (int i = 0; i < m.disc_count && source < 0; ++i) {
-        if (opens(slot_path(m, i))) source = i;
+        if (lm_file_opens(slot_path(m, i))) source = i;
     }
     if (source < 0) return 0;
     const std::string from = slot_path(m, source);
@@ -322,7 +314,7 @@ int launcher_model_autofill_sibling_discs(LauncherModel* model) {
     static const char* const kSeparators[] = {" ", ""};
     int filled = 0;
     for (int i = 0; i < m.disc_count; ++i) {
-        if (i == source || opens(slot_path(m, i))) continue;
+        if (i == source || lm_file_opens(slot_path(m, i))) continue;
         const int target = slot_number(m, i);
         if (target == n) continue;
         bool done = false;
@@ -330,7 +322,7 @@ int launcher_model_autofill_sibling_discs(LauncherModel* model) {
             for (const char* sep : kSeparators) {
                 if (done) break;
                 const std::string candidate = swap_disc_number(from, word, sep, n, target);
-                if (!candidate.empty() && candidate.size() < 512 && opens(candidate.c_str())) {
+                if (!candidate.empty() && candidate.size() < 512 && lm_file_opens(candidate.c_str())) {
                     launcher_model_set_disc_path(&m, i, candidate.c_str());
                     ++filled;
                     done = true;

@@ -27,14 +27,6 @@ namespace {
 std::string g_program_folder_override;
 bool g_program_folder_overridden = false;
 
-bool opens(const char* path) {
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 const char* last_component(const char* path) {
     const char* name = path;
     for (const char* c = path; *c; ++c) {
@@ -86,6 +78,16 @@ void write_setup_files_in(const char* folder, const char* content, const char* d
 }  // namespace
 
 extern "C" {
+
+bool lm_file_opens(const char* path) {
+    if (!path || !path[0]) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+const char* lm_text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
 
 void safe_copy(char* destination, size_t capacity, const char* source) {
     if (!destination || !capacity) return;
@@ -199,7 +201,7 @@ void lm_import_file_atomic(const char* source, const char* destination) {
         std::remove(temp);
         return;
     }
-    if (opens(destination)) {
+    if (lm_file_opens(destination)) {
         n = std::snprintf(backup, sizeof backup, "%s.bak", destination);
         std::error_code ec;
         if (n < 0 || static_cast<size_t>(n) >= sizeof backup ||
@@ -277,7 +279,7 @@ void lm_persist_cart_rom(LauncherModel* model) {
     LauncherModel& m = *model;
     const RecompLauncherCGameInfo* g = m.host;
     if ((g && g->host_persists_setup) || m.setup_enabled || m.disc_count > 1) return;
-    if (!m.profile || m.profile->disc_platform || !m.rom_path[0] || !opens(m.rom_path)) return;
+    if (!m.profile || m.profile->disc_platform || !m.rom_path[0] || !lm_file_opens(m.rom_path)) return;
     bool accepted_dump = false;
     if (g && g->known_dumps) {
         for (int i = 0; i < g->known_dump_count; ++i) accepted_dump = accepted_dump || g->known_dumps[i].accepted;
@@ -300,13 +302,13 @@ bool lm_try_cached_rom_name(const char* name, char* out) {
     out[0] = '\0';
     if (!name || !name[0] || std::strlen(name) >= 1024) return false;
     char line[1024];
-    if (lm_read_first_line(name, line) && opens(line)) {
+    if (lm_read_first_line(name, line) && lm_file_opens(line)) {
         safe_copy(out, 1024, line);
         return true;
     }
     char beside[1100];
     if (lm_cache_candidate_path(launcher_program_folder(), name, beside, sizeof beside) &&
-        lm_read_first_line(beside, line) && opens(line)) {
+        lm_read_first_line(beside, line) && lm_file_opens(line)) {
         safe_copy(out, 1024, line);
         return true;
     }

@@ -23,7 +23,12 @@ size_t lm_appendf(char* buffer, size_t capacity, const char* format, ...) __attr
 // lps_streq_ci, a different test).
 bool lm_streq_ci(const char* a, const char* b);
 
+// The text, or the fallback when it is null or empty.
+const char* lm_text_or(const char* text, const char* fallback);
+
 // ---- Files ----
+// Whether the file opens for reading.
+bool lm_file_opens(const char* path);
 // The first line (CR and LF stripped) of a file; true when it is not empty.
 bool lm_read_first_line(const char* path, char out[1024]);
 // "folder/name", or the name itself when it holds a separator or a drive,

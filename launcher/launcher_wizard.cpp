@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
-
 bool disc_platform(const LauncherModel& m) { return m.profile && m.profile->disc_platform; }
 
 bool has_toolchain_step(const LauncherModel& m) { return m.host && m.host->setup_has_toolchain; }
@@ -201,7 +199,7 @@ void launcher_model_start_prepare_disc(LauncherModel* model, const char* path) {
     safe_copy(input, sizeof input, path);
     if (!m.rom_chosen || std::strcmp(m.rom_path, input) != 0) launcher_model_set_rom(&m, input);
     lm_persist_setup_sidecars(&m);
-    prep_start(&m, PREP_DISC, input, "", text_or(m.host ? m.host->generate_status : nullptr, "Preparing disc image\u2026"));
+    prep_start(&m, PREP_DISC, input, "", lm_text_or(m.host ? m.host->generate_status : nullptr, "Preparing disc image\u2026"));
 }
 
 void launcher_model_start_rebuild(LauncherModel* model) {
@@ -211,7 +209,7 @@ void launcher_model_start_rebuild(LauncherModel* model) {
         safe_copy(m.setup_error, sizeof m.setup_error, "Select a ROM before rebuilding.");
         return;
     }
-    prep_start(&m, PREP_REBUILD, m.rom_path, "", text_or(m.host ? m.host->rebuild_text : nullptr, "Building game\u2026"));
+    prep_start(&m, PREP_REBUILD, m.rom_path, "", lm_text_or(m.host ? m.host->rebuild_text : nullptr, "Building game\u2026"));
 }
 
 void launcher_model_request_pgo_optimize(LauncherModel* model) {
@@ -226,7 +224,7 @@ void launcher_model_pgo_confirm_accept(LauncherModel* model) {
     if (!model || model->job_busy || !model->optimize) return;
     model->pgo_confirm_open = false;
     start_optimisation(*model, PREP_PGO, "Optimize FMV Playback",
-                       text_or(model->host ? model->host->optimize_status : nullptr,
+                       lm_text_or(model->host ? model->host->optimize_status : nullptr,
                                "Optimizing FMV (instrument \u2192 train \u2192 rebuild)\u2026"),
                        "Select a disc image before optimizing FMV.");
 }
@@ -243,7 +241,7 @@ void launcher_model_fmv_timing_confirm_accept(LauncherModel* model) {
     if (!model || model->job_busy || !model->fmv_timing) return;
     model->fmv_timing_confirm_open = false;
     start_optimisation(*model, PREP_FMV_TIMING, "Apply FMV Timing Opt",
-                       text_or(model->host ? model->host->fmv_timing_status : nullptr,
+                       lm_text_or(model->host ? model->host->fmv_timing_status : nullptr,
                                "Regenerating sources and rebuilding\u2026"),
                        "Select a disc image before applying FMV timing.");
 }

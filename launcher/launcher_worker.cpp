@@ -37,8 +37,6 @@ void thread_failed(LauncherModel& m) {
     m.job_status[0] = '\0';
 }
 
-const char* text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
-
 const RecompLauncherCGameInfo& host_of(const LauncherModel& m) {
     static const RecompLauncherCGameInfo none{};
     return m.host ? *m.host : none;
@@ -69,7 +67,7 @@ void apply_build(LauncherModel& m, int kind, bool ok, const char* output, const 
         lm_persist_setup_sidecars(&m);
         m.setup_media_ready = true;
         const char* host_text = i == 0 ? g.rebuilt_text : i == 1 ? g.optimize_done_text : g.fmv_timing_done_text;
-        safe_copy(m.job_status, sizeof m.job_status, text_or(host_text, done_texts[i]));
+        safe_copy(m.job_status, sizeof m.job_status, lm_text_or(host_text, done_texts[i]));
         m.setup_error[0] = '\0';
         if (g.restart_after_build) {
             safe_copy(m.job_status, sizeof m.job_status, restart_texts[i]);
@@ -79,7 +77,7 @@ void apply_build(LauncherModel& m, int kind, bool ok, const char* output, const 
     }
     if (m.bios_rollback_armed) launcher_bios_roll_back(&m);
     m.job_status[0] = '\0';
-    safe_copy(m.setup_error, sizeof m.setup_error, text_or(message, fail_texts[i]));
+    safe_copy(m.setup_error, sizeof m.setup_error, lm_text_or(message, fail_texts[i]));
     reopen_setup(m);
 }
 
@@ -89,18 +87,18 @@ void apply_disc(LauncherModel& m, bool ok, const char* output, const char* messa
         launcher_model_set_rom(&m, output);
         m.setup_error[0] = '\0';
         if (g.build_after_prepare && m.rebuild) {
-            prep_start(&m, PREP_REBUILD, m.rom_path, nullptr, text_or(g.rebuild_text, "Building game\u2026"));
+            prep_start(&m, PREP_REBUILD, m.rom_path, nullptr, lm_text_or(g.rebuild_text, "Building game\u2026"));
             return;
         }
         if (m.bios_rollback_armed) launcher_bios_drop_rollback(&m);
         m.regen_from_setup = false;
         m.setup_media_ready = true;
-        safe_copy(m.job_status, sizeof m.job_status, text_or(g.prepared_text, "Disc ready."));
+        safe_copy(m.job_status, sizeof m.job_status, lm_text_or(g.prepared_text, "Disc ready."));
         return;
     }
     if (m.bios_rollback_armed) launcher_bios_roll_back(&m);
     m.job_status[0] = '\0';
-    safe_copy(m.setup_error, sizeof m.setup_error, text_or(message, "Disc prepare failed."));
+    safe_copy(m.setup_error, sizeof m.setup_error, lm_text_or(message, "Disc prepare failed."));
     reopen_setup(m);
     const bool was_refused = m.disc_verdict == 3;
     if (m.profile && m.profile->disc_platform) {
@@ -277,7 +275,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* model) {
         m.job_status[0] = '\0';
         safe_copy(m.mod_import_line, sizeof m.mod_import_line,
                   ok ? "Content imported. Changes apply on PLAY."
-                     : text_or(message, "Content import failed; previous selection retained."));
+                     : lm_text_or(message, "Content import failed; previous selection retained."));
         break;
     case PREP_TOOLCHAIN:
         m.job_title[0] = '\0';
@@ -290,7 +288,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* model) {
             safe_copy(m.job_status, sizeof m.job_status, "Build tools ready \u2014 continue with BIOS and disc.");
         } else {
             m.job_status[0] = '\0';
-            safe_copy(m.setup_error, sizeof m.setup_error, text_or(message, "Toolchain install failed."));
+            safe_copy(m.setup_error, sizeof m.setup_error, lm_text_or(message, "Toolchain install failed."));
         }
         break;
     case PREP_BIOS:
@@ -299,11 +297,11 @@ void launcher_model_poll_prepare_disc(LauncherModel* model) {
             if (m.bios_rollback_armed) launcher_bios_drop_rollback(&m);
             launcher_model_refresh_bios_status(&m);
             m.setup_error[0] = '\0';
-            safe_copy(m.job_status, sizeof m.job_status, text_or(m.host ? m.host->bios_ready_text : nullptr, "BIOS ready."));
+            safe_copy(m.job_status, sizeof m.job_status, lm_text_or(m.host ? m.host->bios_ready_text : nullptr, "BIOS ready."));
         } else {
             if (m.bios_rollback_armed) launcher_bios_roll_back(&m);
             m.job_status[0] = '\0';
-            safe_copy(m.setup_error, sizeof m.setup_error, text_or(message, "BIOS prepare failed."));
+            safe_copy(m.setup_error, sizeof m.setup_error, lm_text_or(message, "BIOS prepare failed."));
         }
         reopen_setup(m);
         break;
