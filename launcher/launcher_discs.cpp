@@ -218,8 +218,8 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
                 std::fseek(f, 0, SEEK_END);
                 const long size = std::ftell(f);
                 std::fclose(f);
-                // The size as a 32-bit signed count, as the host measures it.
-                size_text(m, static_cast<long>(static_cast<int32_t>(size)));
+                // The whole size: an image above 2 GiB is still an image.
+                size_text(m, size);
             }
         }
     } else if (m.rom_chosen) {

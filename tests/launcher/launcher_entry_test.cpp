@@ -3,11 +3,13 @@
 // file, the netplay hand-off without a netplay client and the command-line
 // filter.
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_handover.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_setup_files.h"
 
+#include "runtime/core/switches.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,30 @@ TEST_F(LauncherEntry, PlayHandsBackTheChosenOrDefaultPath) {
     EXPECT_STREQ(out, "/games/default.cue");
     EXPECT_EQ(run(nullptr), 0);
     EXPECT_STREQ(out, "") << "neither a choice nor a default";
+}
+
+TEST_F(LauncherEntry, PlayHandsTheChosenSaveStateOver) {
+    psx_start_handover_reset_for_test();
+    psx_switch_set(PSX_SW_LOAD_SLOT, nullptr);
+    auto choose_slot_3 = [](LauncherModel& m) {
+        LauncherStartEntry row{};
+        row.kind = LAUNCHER_START_STATE;
+        row.slot = 3;
+        launcher_model_set_start_entries(&m, &row, 1, nullptr);
+        launcher_model_select_start(&m, 0);
+    };
+    stage.result = 1;
+    stage.play = choose_slot_3;
+    EXPECT_EQ(run(nullptr), 0);
+    const char* slot = psx_switch(PSX_SW_LOAD_SLOT);
+    EXPECT_STREQ(slot ? slot : "<unset>", "3");
+
+    // Leaving without play takes the earlier hand-over back.
+    stage.result = 2;
+    EXPECT_EQ(run(nullptr), 1);
+    slot = psx_switch(PSX_SW_LOAD_SLOT);
+    EXPECT_TRUE(slot == nullptr || slot[0] == '\0') << slot;
+    psx_start_handover_reset_for_test();
 }
 
 TEST_F(LauncherEntry, LeavingWithoutPlayCommitsAndClearsTheNetplayBlock) {
