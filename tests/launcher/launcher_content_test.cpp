@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,10 @@ TEST_F(Content, SizeTextAndThePlaceholderIdentity) {
     EXPECT_EQ(m.disc_verdict, 1) << "nothing checks the disc";
     EXPECT_STREQ(m.disc_region, "NTSC-U");
     EXPECT_EQ(std::strlen(m.disc_serial), 10u);
+    // An image above 2 GiB (sparse here) keeps its size text.
+    std::filesystem::resize_file(disc, 2560ull * 1048576);
+    launcher_model_set_rom(&m, disc.c_str());
+    EXPECT_STREQ(m.rom_size_text, "2560.00 MB (20480 Mbit)");
     launcher_model_set_rom(&m, nullptr);
     EXPECT_FALSE(m.rom_chosen);
     EXPECT_STREQ(m.rom_name, "(none)");
