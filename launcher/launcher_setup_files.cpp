@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,31 +32,6 @@ const char* last_component(const char* path) {
         if (*c == '/' || *c == '\\') name = c + 1;
     }
     return name;
-}
-
-bool copy_file_bytes(const char* source, int destination_fd) {
-    FILE* in = std::fopen(source, "rb");
-    if (!in) return false;
-    char block[8192];
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(block, 1, sizeof block, in);
-        if (n == 0) break;
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(destination_fd, block + done, n - done);
-            if (w <= 0) {
-                if (w < 0 && errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += static_cast<size_t>(w);
-        }
-        if (!ok) break;
-    }
-    ok = ok && !std::ferror(in);
-    ok = std::fclose(in) == 0 && ok;
-    return ok;
 }
 
 // The slot's image: the player's path, else the host's default, else "".
@@ -187,17 +161,41 @@ void lm_remove_utf8(const char* path) {
     if (path && path[0]) std::remove(path);
 }
 
+bool lm_copy_open_files(FILE* source, FILE* destination) {
+    if (!source || !destination) {
+        if (source) std::fclose(source);
+        if (destination) std::fclose(destination);
+        return false;
+    }
+    char block[8192];
+    bool ok = true;
+    size_t n = 0;
+    while (ok && (n = std::fread(block, 1, sizeof block, source)) > 0) ok = std::fwrite(block, 1, n, destination) == n;
+    ok = ok && !std::ferror(source);
+    ok = std::fclose(source) == 0 && ok;
+    ok = std::fclose(destination) == 0 && ok;
+    return ok;
+}
+
 void lm_import_file_atomic(const char* source, const char* destination) {
     if (!source || !destination || !destination[0]) return;
     char temp[600], backup[600];
     int n = std::snprintf(temp, sizeof temp, "%s.import.tmp", destination);
     if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return;
     // Exclusive: a temporary file left by an earlier run is never reused.
+    FILE* in = std::fopen(source, "rb");
+    if (!in) return;
     const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool ok = copy_file_bytes(source, fd);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
+    FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        if (fd >= 0) {
+            ::close(fd);
+            std::remove(temp);
+        }
+        std::fclose(in);
+        return;
+    }
+    if (!lm_copy_open_files(in, out)) {
         std::remove(temp);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 struct LauncherModel;
@@ -42,6 +43,9 @@ void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* v
 // The whole file in a new malloc block (one byte for an empty file).
 bool lm_read_whole_file(const char* path, uint8_t** data, size_t* size);
 void lm_remove_utf8(const char* path);
+// Copies source into destination in 8 KiB blocks and closes both; true
+// when every block was written and both closed cleanly.
+bool lm_copy_open_files(FILE* source, FILE* destination);
 // Replaces destination with a copy of source through "destination.import.tmp"
 // (created exclusively), keeping the old file as "destination.bak".
 void lm_import_file_atomic(const char* source, const char* destination);
