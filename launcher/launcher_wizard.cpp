@@ -261,7 +261,10 @@ void launcher_model_import_mod_resource(LauncherModel* model, const char* packag
         safe_copy(m.mod_import_line, sizeof m.mod_import_line, "The selected resource path is too long or invalid.");
         return;
     }
-    prep_claim(&m);
+    if (!prep_claim(&m)) {
+        safe_copy(m.mod_import_line, sizeof m.mod_import_line, "Failed to start prepare thread.");
+        return;
+    }
     PrepJob& job = g_prep_job;
     job.kind = PREP_MOD_IMPORT;
     job.progress = -1.0f;

@@ -20,13 +20,22 @@ namespace {
 // pointer; the worker writes its results before setting done under it.
 std::mutex g_prep_lock;
 bool g_fail_thread_start = false;
+// A worker thread is running on the record (under the lock). A launcher that
+// closed abandons its job; a later run must not take the record from it.
+bool g_worker_running = false;
 
 bool start_thread(PrepJob* job) {
     if (g_fail_thread_start) return false;
+    {
+        std::lock_guard<std::mutex> hold(g_prep_lock);
+        g_worker_running = true;
+    }
     try {
         std::thread(prep_thread_main, job).detach();
         return true;
     } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> hold(g_prep_lock);
+        g_worker_running = false;
         return false;
     }
 }
@@ -111,10 +120,12 @@ void apply_disc(LauncherModel& m, bool ok, const char* output, const char* messa
 
 }  // namespace
 
-void prep_claim(LauncherModel* model) {
+bool prep_claim(LauncherModel* model) {
     std::lock_guard<std::mutex> hold(g_prep_lock);
+    if (g_worker_running) return false;
     std::memset(&g_prep_job, 0, sizeof g_prep_job);
     g_prep_job.model = model;
+    return true;
 }
 
 PrepJobCalls prep_calls_of(const LauncherModel& m) {
@@ -133,7 +144,10 @@ bool prep_start(LauncherModel* model, int kind, const char* input, const char* t
                 void (*fill)(PrepJob& job, const LauncherModel& model)) {
     LauncherModel& m = *model;
     PrepJob& job = g_prep_job;
-    prep_claim(model);
+    if (!prep_claim(model)) {
+        thread_failed(m);
+        return false;
+    }
     job.kind = kind;
     job.progress = -1.0f;
     safe_copy(job.input_path, sizeof job.input_path, input);
@@ -228,6 +242,7 @@ int prep_thread_main(PrepJob* job) {
     job->message[sizeof job->message - 1] = '\0';
     std::lock_guard<std::mutex> hold(g_prep_lock);
     job->done = 1;
+    g_worker_running = false;
     return 0;
 }
 

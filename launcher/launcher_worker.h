@@ -72,8 +72,9 @@ void launcher_model_start_pending_mod_import(LauncherModel* model);
 // called after the record is cleared. False when the thread could not start.
 bool prep_start(LauncherModel* model, int kind, const char* input, const char* title, const char* status,
                 void (*fill)(PrepJob& job, const LauncherModel& model) = nullptr);
-// Clears the record and gives it to the model.
-void prep_claim(LauncherModel* model);
+// Clears the record and gives it to the model; false while a worker (maybe
+// of an abandoned job) still runs on it.
+bool prep_claim(LauncherModel* model);
 // The host operations of a kind, as the model offers them.
 PrepJobCalls prep_calls_of(const LauncherModel& model);
 // Whether the worker has finished (read under the record's lock).

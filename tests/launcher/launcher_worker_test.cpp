@@ -227,6 +227,23 @@ TEST_F(Worker, MissingCallbackAndFailedThreadStart) {
     EXPECT_STREQ(m.job_status, "");
 }
 
+TEST_F(Worker, AJobStillRunningKeepsTheRecord) {
+    LauncherModel& m = init();
+    host.release = 0;
+    launcher_model_start_rebuild(&m);
+    ASSERT_TRUE(m.job_busy);
+    // A second launcher run while the first one's job still runs.
+    auto later = std::make_unique<LauncherModel>();
+    launcher_model_init(later.get(), nullptr, &info, disc.c_str());
+    launcher_model_start_rebuild(later.get());
+    EXPECT_FALSE(later->job_busy);
+    EXPECT_STREQ(later->setup_error, "Failed to start prepare thread.");
+    EXPECT_EQ(g_prep_job.model, &m);
+    host.release = 2;
+    wait_idle();
+    EXPECT_STREQ(m.job_status, "Build complete.");
+}
+
 TEST_F(Worker, PollOfAnotherModelOnlyPulses) {
     LauncherModel& m = init();
     host.release = 0;
