@@ -38,6 +38,12 @@ size_t extension_at(const std::string& path) {
     return dot != std::string::npos && dot > start ? dot : path.size();
 }
 
+// The explanation under the verdict, and its short copy for the report.
+void verdict_text(LauncherModel& m, const char* text) {
+    safe_copy(m.rom_verdict_text, sizeof m.rom_verdict_text, text);
+    safe_copy(m.rom_note, sizeof m.rom_note, text);
+}
+
 void size_text(LauncherModel& m, long size) {
     if (size > 0) {
         std::snprintf(m.rom_size_text, sizeof m.rom_size_text, "%.2f MB (%ld Mbit)",
@@ -60,7 +66,7 @@ void identify_content(LauncherModel& m) {
             lm_identify_rom(&m, static_cast<const uint8_t*>(data), size);
         } else {
             m.rom_verdict = 6;
-            safe_copy(m.rom_note, sizeof m.rom_note, message[0] ? message : "This file could not be read.");
+            verdict_text(m, message[0] ? message : "This file could not be read.");
         }
         if (data && g->free_rom) g->free_rom(g->load_rom_user, data);
         return;
@@ -68,7 +74,7 @@ void identify_content(LauncherModel& m) {
     FILE* f = std::fopen(m.rom_path, "rb");
     if (!f) {
         m.rom_verdict = 6;
-        safe_copy(m.rom_note, sizeof m.rom_note, "This file could not be opened. It may have been moved or deleted.");
+        verdict_text(m, "This file could not be opened. It may have been moved or deleted.");
         return;
     }
     std::fclose(f);
@@ -76,10 +82,10 @@ void identify_content(LauncherModel& m) {
     size_t size = 0;
     if (!lm_read_whole_file(m.rom_path, &data, &size)) {
         m.rom_verdict = 6;
-        safe_copy(m.rom_note, sizeof m.rom_note, "This file could not be read.");
+        verdict_text(m, "This file could not be read.");
     } else if (size == 0) {
         m.rom_verdict = 6;
-        safe_copy(m.rom_note, sizeof m.rom_note, "This file is empty.");
+        verdict_text(m, "This file is empty.");
     } else {
         size_text(m, static_cast<long>(size));
         lm_identify_rom(&m, data, size);
@@ -236,7 +242,7 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
         if (m.rom_chosen && m.rom_verdict == 1) {
             if (!g->content_changed(m.rom_path)) {
                 m.rom_verdict = 6;
-                safe_copy(m.rom_note, sizeof m.rom_note, "The selected file could not be read again.");
+                verdict_text(m, "The selected file could not be read again.");
                 g->content_changed(nullptr);
             }
         } else {

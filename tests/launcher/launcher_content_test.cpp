@@ -3,6 +3,7 @@
 // launch announcement.
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_discs.h"
+#include "launcher/launcher_hashes.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_wizard.h"
@@ -313,4 +314,54 @@ TEST_F(Content, ModResourceImportChecksItsTexts) {
     launcher_model_import_mod_resource(&m, "pkg", "feat", long_id.c_str(), "/tmp/x");
     EXPECT_STREQ(m.mod_import_line, "The selected resource path is too long or invalid.");
     EXPECT_FALSE(m.job_busy);
+}
+
+namespace {
+int g_accept = 1;
+std::string g_accepted;
+int accept_content(const char* path) {
+    g_accepted = path ? path : "(null)";
+    return g_accept;
+}
+}  // namespace
+
+TEST_F(Content, CartridgeContentIsReadAndIdentified) {
+    info.platform_name = "SUPER NINTENDO";
+    info.content_changed = accept_content;
+    LauncherModel& m = init();
+    const std::string empty = (dir / "empty.sfc").string();
+    write_file(empty, "");
+    struct Case {
+        std::string path;
+        int verdict;
+        const char* text;
+    } cases[] = {
+        {(dir / "missing.sfc").string(), 6, "This file could not be opened. It may have been moved or deleted."},
+        {empty, 6, "This file is empty."},
+        {file("game.sfc"), 2, ""},
+    };
+    for (const Case& c : cases) {
+        launcher_model_set_rom(&m, c.path.c_str());
+        EXPECT_EQ(m.rom_verdict, c.verdict) << c.path;
+        EXPECT_STREQ(m.rom_verdict_text, c.text) << c.path;
+        EXPECT_EQ(g_accepted, "(null)") << "only verified content is announced";
+    }
+    EXPECT_STREQ(m.rom_size_text, "0.00 MB (0 Mbit)");
+
+    // Verified content the host then fails to read again.
+    uint8_t digest[1][32];
+    tamui_sha256_compute("FILE", 4, digest[0]);
+    info.rom_sha256 = digest;
+    info.rom_sha256_count = 1;
+    LauncherModel& v = init();
+    const std::string good = file("good.sfc");
+    g_accept = 0;
+    launcher_model_set_rom(&v, good.c_str());
+    EXPECT_EQ(v.rom_verdict, 6);
+    EXPECT_STREQ(v.rom_verdict_text, "The selected file could not be read again.");
+    EXPECT_EQ(g_accepted, "(null)") << "told again with null";
+    g_accept = 1;
+    launcher_model_set_rom(&v, good.c_str());
+    EXPECT_EQ(v.rom_verdict, 1);
+    EXPECT_EQ(g_accepted, good);
 }
