@@ -14,6 +14,8 @@
 #include "runtime/core/switches.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,180 @@ int netplay_handoff(const char* value, RecompLauncherCSettings* settings, const 
     return 0;
 }
 
+// ---- config.ini bridge (SUPER NINTENDO family only) ----
+
+enum BridgeKind { B_INT, B_SWITCH, B_OUTPUT, B_ASPECT, B_VSYNC, B_TEXT };
+enum BridgeGate { G_NONE, G_SHADERS, G_ASPECT, G_FRAME_BLEND, G_VSYNC, G_RENDERER, G_MSU1, G_RUN_AHEAD, G_REWIND };
+
+struct BridgeEntry {
+    const char* section;
+    const char* key;
+    BridgeKind kind;
+    size_t offset;
+    size_t size;  // texts: their field's width
+    int lo, hi;
+    BridgeGate gate;
+};
+
+#define FIELD(f) offsetof(RecompLauncherCSettings, f), sizeof(RecompLauncherCSettings::f)
+#define FIELD_AT(f, i) offsetof(RecompLauncherCSettings, f) + (i) * sizeof(RecompLauncherCSettings::f[0]), \
+                       sizeof(RecompLauncherCSettings::f[0])
+
+const BridgeEntry kSettings[] = {
+    {"Graphics", "WindowScale", B_INT, FIELD(window_scale), 1, 8, G_NONE},
+    {"Graphics", "Fullscreen", B_INT, FIELD(fullscreen), 0, 2, G_NONE},
+    {"Graphics", "IgnoreAspectRatio", B_SWITCH, FIELD(ignore_aspect), 0, 1, G_NONE},
+    {"Graphics", "LinearFiltering", B_SWITCH, FIELD(linear_filter), 0, 1, G_NONE},
+    {"Graphics", "OutputMethod", B_OUTPUT, FIELD(output_method), 0, 2, G_NONE},
+    {"Graphics", "Shader", B_TEXT, FIELD(shader_path), 0, 0, G_SHADERS},
+    {"Graphics", "DisplayAspect", B_ASPECT, FIELD(display_aspect), 0, 2, G_ASPECT},
+    {"Graphics", "FrameBlend", B_SWITCH, FIELD(frame_blend), 0, 1, G_FRAME_BLEND},
+    {"Graphics", "VSync", B_VSYNC, FIELD(vsync), 1, 3, G_VSYNC},
+    {"Graphics", "Renderer", B_TEXT, FIELD(renderer_name), 0, 0, G_RENDERER},
+    {"Sound", "EnableAudio", B_SWITCH, FIELD(audio_enabled), 0, 1, G_NONE},
+    {"Sound", "AudioFreq", B_INT, FIELD(audio_rate), 8000, 96000, G_NONE},
+    {"Sound", "Volume", B_INT, FIELD(volume), 0, 100, G_NONE},
+    {"Sound", "Msu1Enabled", B_SWITCH, FIELD(msu1_enabled), 0, 1, G_MSU1},
+    {"Sound", "Msu1Dir", B_TEXT, FIELD(msu1_folder), 0, 0, G_MSU1},
+    {"General", "SkipLauncher", B_SWITCH, FIELD(skip_launcher), 0, 1, G_NONE},
+    {"General", "RunAhead", B_INT, FIELD(run_ahead), 0, 4, G_RUN_AHEAD},
+    {"Rewind", "Enabled", B_SWITCH, FIELD(rewind_enabled), 0, 1, G_REWIND},
+    {"Rewind", "Depth", B_INT, FIELD(rewind_depth), 1, 600, G_REWIND},
+    {"Rewind", "Interval", B_INT, FIELD(rewind_interval), 1, 60, G_REWIND},
+    {"Controller", "SourceP1", B_INT, FIELD_AT(input_source, 0), 0, 2, G_NONE},
+    {"Controller", "SourceP2", B_INT, FIELD_AT(input_source, 1), 0, 2, G_NONE},
+    {"GamepadMap", "Deadzone", B_INT, FIELD_AT(deadzone, 0), 0, 100, G_NONE},
+    {"GamepadMap", "DeadzoneP2", B_INT, FIELD_AT(deadzone, 1), 0, 100, G_NONE},
+    {"Controller", "GuidP1", B_TEXT, FIELD_AT(gamepad_guid, 0), 0, 0, G_NONE},
+    {"Controller", "GuidP2", B_TEXT, FIELD_AT(gamepad_guid, 1), 0, 0, G_NONE},
+};
+
+#undef FIELD
+#undef FIELD_AT
+
+bool gate_open(const RecompLauncherCGameInfo& g, BridgeGate gate) {
+    switch (gate) {
+    case G_NONE: return true;
+    case G_SHADERS: return g.shaders_offered != 0;
+    case G_ASPECT: return g.aspect_mask != 0 || (g.aspect_list && g.aspect_count > 0);
+    case G_FRAME_BLEND: return g.frame_blend_offered != 0;
+    case G_VSYNC: return g.vsync_offered != 0;
+    case G_RENDERER: return g.renderer_offered != 0;
+    case G_MSU1: return g.msu1_offered != 0;
+    case G_RUN_AHEAD: return g.run_ahead_offered != 0;
+    case G_REWIND: return g.rewind_offered != 0;
+    }
+    return false;
+}
+
+int32_t* int_at(RecompLauncherCSettings* s, const BridgeEntry& e) {
+    return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(s) + e.offset);
+}
+const int32_t* int_at(const RecompLauncherCSettings* s, const BridgeEntry& e) {
+    return reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(s) + e.offset);
+}
+char* text_at(RecompLauncherCSettings* s, const BridgeEntry& e) { return reinterpret_cast<char*>(s) + e.offset; }
+const char* text_at(const RecompLauncherCSettings* s, const BridgeEntry& e) {
+    return reinterpret_cast<const char*>(s) + e.offset;
+}
+
+std::string trimmed(std::string_view v) {
+    size_t a = 0, b = v.size();
+    while (a < b && (v[a] == ' ' || v[a] == '\t' || v[a] == '\r')) ++a;
+    while (b > a && (v[b - 1] == ' ' || v[b - 1] == '\t' || v[b - 1] == '\r')) --b;
+    return std::string(v.substr(a, b - a));
+}
+
+bool parse_int(const std::string& t, long* out) {
+    if (t.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    if (end == t.c_str() || *end || errno == ERANGE) return false;
+    *out = v;
+    return true;
+}
+
+// One value into the record; false leaves the field as it was.
+bool apply_value(RecompLauncherCSettings* s, const BridgeEntry& e, const std::string& raw) {
+    if (e.kind == B_TEXT) {
+        if (raw.size() >= e.size) return false;
+        safe_copy(text_at(s, e), e.size, raw.c_str());
+        return true;
+    }
+    std::string v = trimmed(raw.substr(0, raw.find_first_of("#;")));
+    long n = 0;
+    switch (e.kind) {
+    case B_SWITCH:
+        if (lm_streq_ci(v.c_str(), "true")) n = 1;
+        else if (lm_streq_ci(v.c_str(), "false")) n = 0;
+        else if (!parse_int(v, &n)) return false;
+        *int_at(s, e) = n != 0 ? 1 : 0;
+        return true;
+    case B_INT:
+        if (!parse_int(v, &n) || n < e.lo || n > e.hi) return false;
+        *int_at(s, e) = static_cast<int32_t>(n);
+        return true;
+    case B_OUTPUT: {
+        static const char* const names[] = {"SDL", "SDL-Software", "OpenGL"};
+        for (int i = 0; i < 3; ++i) {
+            if (lm_streq_ci(v.c_str(), names[i])) return *int_at(s, e) = i, true;
+        }
+        return false;
+    }
+    case B_ASPECT: {
+        static const char* const names[3][3] = {{"4:3", "CRT", "0"}, {"8:7", "SquarePixels", "1"},
+                                                {"1:1", "SquareFrame", "2"}};
+        for (int i = 0; i < 3; ++i) {
+            for (const char* name : names[i]) {
+                if (lm_streq_ci(v.c_str(), name)) return *int_at(s, e) = i, true;
+            }
+        }
+        return false;
+    }
+    case B_VSYNC:
+        if (v == "1" || lm_streq_ci(v.c_str(), "true")) n = 1;
+        else if (v == "0" || lm_streq_ci(v.c_str(), "false")) n = 2;
+        else if (lm_streq_ci(v.c_str(), "adaptive")) n = 3;
+        else return false;
+        *int_at(s, e) = static_cast<int32_t>(n);
+        return true;
+    case B_TEXT: break;
+    }
+    return false;
+}
+
+std::string config_file(const RecompLauncherCGameInfo* g) {
+    return g->config_path && g->config_path[0] ? g->config_path : "config.ini";
+}
+
+// The value as the writer puts it; empty when it is not written.
+std::string written_value(const RecompLauncherCSettings* s, const BridgeEntry& e) {
+    if (e.kind == B_TEXT) {
+        const char* t = text_at(s, e);
+        const std::string text(t, strnlen(t, e.size));
+        return text.find_first_of("\r\n") == std::string::npos ? text : std::string("\n");
+    }
+    const int32_t v = *int_at(s, e);
+    switch (e.kind) {
+    case B_OUTPUT: return v == 1 ? "SDL-Software" : v == 2 ? "OpenGL" : v == 0 ? "SDL" : "\n";
+    case B_ASPECT: return v == 1 ? "8:7" : v == 2 ? "1:1" : v == 0 ? "4:3" : "\n";
+    case B_VSYNC: return v == 2 ? "0" : v == 3 ? "adaptive" : "1";
+    default: return v >= e.lo && v <= e.hi ? std::to_string(v) : std::string("\n");
+    }
+}
+
+std::string read_text_file(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        size_t n = 0;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 void take_start_entries(void* user, const LauncherStartEntry* rows, int count, const LauncherStartSummary*) {
     launcher_model_set_start_entries(static_cast<LauncherModel*>(user), rows, count, nullptr);
 }
@@ -196,11 +373,18 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     LauncherModel& m = *model;
     if (g) {
         if (!g_ops.open) launcher_platform_set_icon(&platform, g->icon_path);
-        launcher_model_init(&m, settings, g, default_path);
+        // The bridge reads into a copy: the host's record changes only at commit.
+        std::unique_ptr<RecompLauncherCSettings> start;
+        if (settings) {
+            start = std::make_unique<RecompLauncherCSettings>(*settings);
+            if (!g->resume_mode) launcher_settings_load(g, start.get());
+        }
+        launcher_model_init(&m, start.get(), g, default_path);
         m.snes_platform = lm_streq_ci(g->platform_name, "SUPER NINTENDO");
     } else {
         launcher_model_init(&m, settings, nullptr, default_path);
     }
+    const auto before = std::make_unique<RecompLauncherCSettings>(m.settings);
     if (launcher_model_start_from_available(&m)) {
         psx_start_from_load_into(1, launcher_program_folder(), nullptr, take_start_entries, &m);
     }
@@ -237,6 +421,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
 
     if (m.regional_handoff) return 4;
     launcher_model_commit(&m, settings);
+    if (settings) launcher_settings_save(g, settings, before.get());
 
     if (ui == 1 || ui == 3) {
         hand_over_start(m, ui == 1 ? PSX_LAUNCHER_END_PLAY : PSX_LAUNCHER_END_RELAUNCH, settings);
@@ -363,4 +548,108 @@ int launcher_window_dimension(const char* text) {
     return static_cast<int>(v);
 }
 
+int launcher_settings_supported(const RecompLauncherCGameInfo* game_info) {
+    return game_info && lm_streq_ci(game_info->platform_name, "SUPER NINTENDO") ? 1 : 0;
+}
+
+void launcher_settings_load(const RecompLauncherCGameInfo* game_info, RecompLauncherCSettings* settings) {
+    if (!launcher_settings_supported(game_info) || !settings) return;
+    launcher_settings_load_text(game_info, read_text_file(config_file(game_info)).c_str(), settings);
+}
+
+void launcher_settings_save(const RecompLauncherCGameInfo* game_info, const RecompLauncherCSettings* settings,
+                            const RecompLauncherCSettings* before) {
+    if (!launcher_settings_supported(game_info) || !settings || !before) return;
+    const std::string path = config_file(game_info);
+    const std::string old_text = read_text_file(path);
+    std::string text = old_text;
+    for (const BridgeEntry& e : kSettings) {
+        if (!gate_open(*game_info, e.gate)) continue;
+        const bool same = e.kind == B_TEXT ? std::strncmp(text_at(settings, e), text_at(before, e), e.size) == 0
+                                           : *int_at(settings, e) == *int_at(before, e);
+        const std::string value = written_value(settings, e);
+        if (same || value == "\n") continue;
+        text = launcher_ini_set_key(text, e.section, e.key, value.c_str());
+    }
+    for (int p = 0; p < 2; ++p) {
+        if (settings->input_source[p] == before->input_source[p]) continue;
+        text = launcher_ini_set_key(text, "GamepadMap", p ? "EnableGamepad2" : "EnableGamepad1",
+                                    settings->input_source[p] == 2 ? "true" : "false");
+    }
+    if (text == old_text) return;
+    const std::string_view parts[] = {text};
+    Tamarind::platform::atomic_replace_file(path, parts, nullptr);
+}
+
 }  // extern "C"
+
+void launcher_settings_load_text(const RecompLauncherCGameInfo* game_info, const char* text,
+                                 RecompLauncherCSettings* settings) {
+    if (!game_info || !settings || !text) return;
+    std::string section;
+    for (const char* p = text; *p;) {
+        const char* end = std::strchr(p, '\n');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        const std::string_view line(p, n);
+        p += n + (end ? 1 : 0);
+        if (n > 2047) continue;  // a longer line is skipped whole
+        const std::string t = trimmed(line);
+        if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+        if (t[0] == '[') {
+            const size_t close = t.find(']');
+            if (close != std::string::npos && close - 1 <= 63) section = t.substr(1, close - 1);
+            continue;
+        }
+        const size_t eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = trimmed(std::string_view(t).substr(0, eq));
+        const std::string value = trimmed(std::string_view(t).substr(eq + 1));
+        for (const BridgeEntry& e : kSettings) {
+            if (lm_streq_ci(section.c_str(), e.section) && lm_streq_ci(key.c_str(), e.key) &&
+                gate_open(*game_info, e.gate)) {
+                apply_value(settings, e, value);
+            }
+        }
+    }
+}
+
+std::string launcher_ini_set_key(const std::string& text, const char* section, const char* key, const char* value) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    const std::string entry = std::string(key) + "=" + value;
+    bool in_section = false;
+    int section_end = -1;  // the line after the section's last entry
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string t = trimmed(lines[i]);
+        if (!t.empty() && t[0] == '[') {
+            const size_t close = t.find(']');
+            in_section = close != std::string::npos && lm_streq_ci(t.substr(1, close - 1).c_str(), section);
+            if (in_section) section_end = static_cast<int>(i) + 1;
+            continue;
+        }
+        if (!in_section) continue;
+        const size_t eq = t.find('=');
+        if (!t.empty() && t[0] != '#' && t[0] != ';' && eq != std::string::npos &&
+            lm_streq_ci(trimmed(std::string_view(t).substr(0, eq)).c_str(), key)) {
+            lines[i] = trimmed(std::string_view(t).substr(0, eq)) + "=" + value;  // the file's own spelling
+            in_section = false;
+            section_end = -2;  // replaced
+            break;
+        }
+        if (!t.empty()) section_end = static_cast<int>(i) + 1;
+    }
+    if (section_end >= 0) {
+        lines.insert(lines.begin() + section_end, entry);
+    } else if (section_end == -1) {
+        if (!lines.empty() && !trimmed(lines.back()).empty()) lines.push_back("");
+        lines.push_back(std::string("[") + section + "]");
+        lines.push_back(entry);
+    }
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}

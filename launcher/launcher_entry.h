@@ -8,9 +8,11 @@
 // On 2 and 4 the host's settings record is left exactly as it was.
 #pragma once
 
+#include "launcher/launcher_c_api.h"
 #include "launcher/launcher_services.h"
 
 #include <cstddef>
+#include <string>
 
 struct LauncherPlatform;
 struct LauncherModel;
@@ -35,7 +37,24 @@ int launcher_window_dimension(const char* text);
 // both are valid, else 1100 x 880.
 void launcher_window_size_from_text(const char* text, int* width, int* height);
 
+// The config.ini bridge of the SUPER NINTENDO family: whether it applies
+// to the game, and its reader and writer of the host's configuration file
+// (game information's config path, "config.ini" without one). The writer
+// writes only the values that differ from before.
+int launcher_settings_supported(const RecompLauncherCGameInfo* game_info);
+void launcher_settings_load(const RecompLauncherCGameInfo* game_info, RecompLauncherCSettings* settings);
+void launcher_settings_save(const RecompLauncherCGameInfo* game_info, const RecompLauncherCSettings* settings,
+                            const RecompLauncherCSettings* before);
+
 }  // extern "C"
+
+// The bridge's reader over a configuration text (for the file reader and
+// the fuzz target).
+void launcher_settings_load_text(const RecompLauncherCGameInfo* game_info, const char* text,
+                                 RecompLauncherCSettings* settings);
+// Sets key=value in [section] of an INI text (names compared case-folded),
+// adding the key or the section when missing.
+std::string launcher_ini_set_key(const std::string& text, const char* section, const char* key, const char* value);
 
 // Tests: stand-ins for the window and its frame loop (any null: the real one).
 struct LauncherWindowOps {

@@ -375,3 +375,96 @@ TEST(LauncherGameVersion, KeepsAtMost127Characters) {
     recomp_launcher_set_game_version(nullptr);
     EXPECT_STREQ(recomp_launcher_get_game_version(), "");
 }
+
+// ---- The config.ini bridge (the SUPER NINTENDO family's) ----
+
+namespace {
+RecompLauncherCGameInfo snes_info() {
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "Super Nintendo";
+    g.vsync_offered = 1;
+    g.rewind_offered = 1;
+    return g;
+}
+}  // namespace
+
+TEST(LauncherConfigBridge, ReaderByTable) {
+    const RecompLauncherCGameInfo g = snes_info();
+    RecompLauncherCSettings s{};
+    s.volume = 50;
+    s.window_scale = 2;
+    const std::string text =
+        "; settings\n[graphics]\nWindowScale = 9\nFullscreen=2 ; borderless\nOutputMethod = opengl\n"
+        "VSync=adaptive\nShader=/not/offered.glsl\nDisplayAspect=8:7\n"
+        "[Sound]\nvolume = 80 # loud\nAudioFreq=7999\nEnableAudio=true\n"
+        "[Rewind]\nDepth=600\nInterval=0\n[Controller]\nGuidP1 = 0300abcd # kept whole\n"
+        "[GamepadMap]\nDeadzone=" + std::string(2100, '1') + "\n";
+    launcher_settings_load_text(&g, text.c_str(), &s);
+    EXPECT_EQ(s.window_scale, 2) << "9 is out of bounds";
+    EXPECT_EQ(s.fullscreen, 2);
+    EXPECT_EQ(s.output_method, 2);
+    EXPECT_EQ(s.vsync, 3);
+    EXPECT_STREQ(s.shader_path, "") << "shaders are not offered";
+    EXPECT_EQ(s.display_aspect, 0) << "no aspect offered";
+    EXPECT_EQ(s.volume, 80);
+    EXPECT_EQ(s.audio_rate, 0);
+    EXPECT_EQ(s.audio_enabled, 1);
+    EXPECT_EQ(s.rewind_depth, 600);
+    EXPECT_EQ(s.rewind_interval, 0);
+    EXPECT_STREQ(s.gamepad_guid[0], "0300abcd # kept whole") << "texts are taken whole";
+    EXPECT_EQ(s.deadzone[0], 0) << "a line above 2047 characters is skipped";
+
+    // The PlayStation profile never uses it.
+    RecompLauncherCGameInfo psx{};
+    psx.platform_name = "PLAYSTATION";
+    EXPECT_EQ(launcher_settings_supported(&psx), 0);
+    EXPECT_EQ(launcher_settings_supported(&g), 1);
+}
+
+TEST(LauncherConfigBridge, IniKeyWriter) {
+    EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n", "sound", "volume", "20"), "[Sound]\nVolume=20\n");
+    EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n\n[Graphics]\nFullscreen=0\n", "Sound", "EnableAudio", "true"),
+              "[Sound]\nVolume=10\nEnableAudio=true\n\n[Graphics]\nFullscreen=0\n");
+    EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n", "Rewind", "Depth", "5"),
+              "[Sound]\nVolume=10\n\n[Rewind]\nDepth=5\n");
+    EXPECT_EQ(launcher_ini_set_key("", "Sound", "Volume", "1"), "[Sound]\nVolume=1\n");
+}
+
+TEST(LauncherConfigBridge, WriterWritesWhatChanged) {
+    TempDir dir;
+    const std::string ini = (dir / "config.ini").string();
+    write_file(ini, "# mine\n[Graphics]\nWindowScale=3\n");
+    RecompLauncherCGameInfo g = snes_info();
+    g.config_path = ini.c_str();
+    RecompLauncherCSettings before{};
+    before.window_scale = 3;
+    before.vsync = 1;
+    RecompLauncherCSettings after = before;
+    launcher_settings_save(&g, &after, &before);
+    EXPECT_EQ(read_file(ini), "# mine\n[Graphics]\nWindowScale=3\n") << "nothing changed, nothing written";
+    after.vsync = 2;
+    after.output_method = 1;
+    after.input_source[1] = 2;
+    std::strcpy(after.gamepad_guid[0], "two\nlines");
+    launcher_settings_save(&g, &after, &before);
+    EXPECT_EQ(read_file(ini),
+              "# mine\n[Graphics]\nWindowScale=3\nOutputMethod=SDL-Software\nVSync=0\n\n[Controller]\nSourceP2=2\n\n"
+              "[GamepadMap]\nEnableGamepad2=true\n");
+}
+
+TEST_F(LauncherEntry, TheBridgeFeedsTheModelOfASuperNintendoGame) {
+    write_file(dir / "config.ini", "[Sound]\nVolume=33\n");
+    info.platform_name = "SUPER NINTENDO";
+    info.platform_key = "snes";
+    settings.volume = 90;
+    int seen = -1;
+    stage.result = 2;
+    stage.play = [&](LauncherModel& m) {
+        seen = m.settings.volume;
+        m.settings.volume = 44;
+    };
+    EXPECT_EQ(run(nullptr), 1);
+    EXPECT_EQ(seen, 33);
+    EXPECT_EQ(settings.volume, 44);
+    EXPECT_EQ(read_file(dir / "config.ini"), "[Sound]\nVolume=44\n");
+}
