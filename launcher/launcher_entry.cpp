@@ -56,17 +56,19 @@ std::string size_file_path(const RecompLauncherCGameInfo* g) {
     return std::string(c, folder) + "launcher-window.ini";
 }
 
-void read_size_file(const std::string& path, int* width, int* height) {
+std::string read_text_file(const std::string& path) {
     std::string text;
-    if (!path.empty()) {
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            char block[4096];
-            size_t n = 0;
-            while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
-            std::fclose(f);
-        }
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        size_t n = 0;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+        std::fclose(f);
     }
-    launcher_window_size_from_text(text.c_str(), width, height);
+    return text;
+}
+
+void read_size_file(const std::string& path, int* width, int* height) {
+    launcher_window_size_from_text(path.empty() ? "" : read_text_file(path).c_str(), width, height);
 }
 
 bool dimension_ok(int v) { return v >= 200 && v <= 16384; }
@@ -327,16 +329,6 @@ std::string written_value(const RecompLauncherCSettings* s, const BridgeEntry& e
     }
 }
 
-std::string read_text_file(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char block[4096];
-        size_t n = 0;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
-        std::fclose(f);
-    }
-    return text;
-}
 
 void take_start_entries(void* user, const LauncherStartEntry* rows, int count, const LauncherStartSummary*) {
     launcher_model_set_start_entries(static_cast<LauncherModel*>(user), rows, count, nullptr);
