@@ -2,7 +2,9 @@
 
 #include "launcher/launcher_extras.h"
 #include "launcher/launcher_model.h"
-#include "launcher/launcher_setup_least.h"
+#include "launcher/launcher_bios.h"
+#include "launcher/launcher_discs.h"
+#include "launcher/launcher_wizard.h"
 #include "launcher/launcher_system_profiles.h"
 
 #include <cstdio>

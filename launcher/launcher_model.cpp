@@ -1,8 +1,11 @@
 #include "launcher/launcher_model.h"
 
+#include "launcher/launcher_discs.h"
 #include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_setting_ops.h"
+#include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_system_profiles.h"
+#include "launcher/launcher_wizard.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -406,6 +409,7 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
     normalise_after_profile(m);
 
     choose_content(m, default_path);
+    launcher_model_set_rom(&m, m.rom_chosen ? m.rom_path : "");
 
     if (game_info && game_info->memcard_inspect) {
         for (int i = 0; i < RECOMP_LAUNCHER_MEMCARDS; ++i) {
@@ -420,12 +424,9 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
     }
 
     m.view = launcher_model_simple_home(&m) ? 10 : 0;
-    m.launch_state = 0;
-    m.setup_open = false;
-    m.job_busy = false;
-    if (m.setup_enabled) {
-        m.setup_open = !m.rom_chosen || (game_info && game_info->setup_needed);
-    }
+    // A disc that belongs to another regional build keeps the window closing.
+    m.launch_state = m.regional_handoff ? 2 : 0;
+    launcher_wizard_init(&m);
     launcher_model_install_script_ops();
 }
 
@@ -433,6 +434,7 @@ extern "C" void launcher_model_commit(LauncherModel* model, RecompLauncherCSetti
     if (!model) return;
     // The whole record, byte for byte, as the host will read it.
     if (settings) std::memcpy(settings, &model->settings, sizeof *settings);
+    lm_persist_cart_rom(model);
 }
 
 // ---- Content ----

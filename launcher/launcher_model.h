@@ -196,7 +196,60 @@ struct LauncherModel {
 
     // ---- Setup ----
     bool setup_open;
-    bool job_busy;
+    bool job_busy;  // a job was started and its result not yet applied
+
+    // ---- Content facts, disc verdict and setup state of the setup services ----
+    char rom_name[128];       // the chosen file's name, "(none)" without content
+    char rom_size_text[48];   // "--" when unknown
+    char rom_verdict_text[1024];
+    bool rom_crc_matched;
+    bool rom_sha256_matched;
+    bool rom_sha1_matched;
+    bool refused_in_setup;    // refused right after a failed disc preparation
+    int disc_number;          // of the selected disc, 0 without one
+    char disc_region[8];
+    bool disc_iso_ok;
+    int disc_track_count;
+    char disc_fingerprint[65];
+
+    float job_pulse;     // 0..1, for an indeterminate bar
+    float job_progress;  // 0..1, -1 unknown
+    char job_title[128];
+    char job_status[256];
+    char setup_error[640];
+    char setup_error_shown[640];
+    int setup_error_countdown;
+    char mod_import_line[256];
+
+    int toolchain_step_passed;  // 0 at the toolchain step, 1 past it
+    bool download_tools;
+    bool use_system_tools;
+    bool tools_ready;
+    bool update_offered;
+    bool update_skipped;
+    char toolchain_note[256];
+    char toolchain_installed[64];
+    char toolchain_latest[64];
+    char toolchain_archive[512];
+    bool setup_media_ready;
+    bool pgo_confirm_open;
+    bool fmv_timing_confirm_open;
+    int launch_announcement;  // 0 idle, 1 requested, 2 announced, 3 launching
+
+    // The BIOS path itself is the working settings' bios_path.
+    bool bios_usable;
+    bool bios_recognised;
+    bool bios_needs_prep;
+    bool bios_bundled;  // the empty choice is usable or is the build's own
+    bool bios_built_in;
+    bool bios_refused;
+    bool bios_confirm_open;
+    bool bios_rollback_armed;
+    bool bios_play_prompt_open;
+    bool regen_from_setup;
+    char bios_status[256];
+    char bios_pending[512];
+    char bios_previous[512];
 
     // ---- Lobby page ----
     char lobby_name[64];

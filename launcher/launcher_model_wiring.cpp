@@ -6,7 +6,9 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_patches.h"
 #include "launcher/launcher_script.h"
-#include "launcher/launcher_setup_least.h"
+#include "launcher/launcher_bios.h"
+#include "launcher/launcher_discs.h"
+#include "launcher/launcher_wizard.h"
 #include "launcher/launcher_start_from.h"
 
 #include <algorithm>

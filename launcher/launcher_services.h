@@ -14,8 +14,8 @@ int recomp_launcher_run_window(const char* window_title, void* settings, void* g
 void recomp_launcher_set_preserve_sdl(bool preserve);
 
 // The launcher window a test drives in place of the real one (null: the
-// smallest form, which answers "no window"). It is called with the same
-// arguments as recomp_launcher_run_window.
+// real window). It is called with the same arguments as
+// recomp_launcher_run_window, after the picker self-test.
 using LauncherWindowFn = int (*)(const char* window_title, void* settings, void* game_info,
                                  const char* program_folder, const char* current_disc, char* out, size_t out_size);
 void launcher_set_window_for_test(LauncherWindowFn window);

@@ -1459,6 +1459,27 @@ void theme_game_seeds() {
     seed("theme_game", "bad.ini", std::string("[colors]\naccent = #FF8800#a\nAccent = #FF880\nno pair\n"));
 }
 
+// Launcher window size files: a whole one, one value alone, trailing blanks
+// and letters, and a line longer than the reader's buffer.
+void launcher_window_size_seeds() {
+    seed("launcher_window_size", "whole.ini",
+         std::string("# Launcher dimensions in logical UI units.\nlogical_width=1300\nlogical_height=900\n"));
+    seed("launcher_window_size", "odd.ini",
+         std::string("logical_width=1300 \t\r\nlogical_height=700px\nlogical_width=199\n") + std::string(300, 'x') +
+             "logical_height=640\n");
+}
+
+// config.ini bridge texts: every kind of value, comments, a long line.
+void launcher_config_ini_seeds() {
+    seed("launcher_config_ini", "all.ini",
+         std::string("; game\n[Graphics]\nWindowScale=3\nOutputMethod=OpenGL\nDisplayAspect=SquarePixels\n"
+                     "VSync=adaptive\nShader=/s/crt.glsl\n[Sound]\nVolume=80 # loud\nMsu1Dir=/msu\n"
+                     "[Rewind]\nEnabled=true\nDepth=600\n[Controller]\nSourceP1=2\nGuidP1=0300abcd\n"));
+    seed("launcher_config_ini", "odd.ini",
+         std::string("[") + std::string(70, 's') + "]\nVolume=1\n[sound]\n  volume =  12 ;x\r\n" +
+             std::string(2100, 'k') + "\n=\n[\n");
+}
+
 // Launcher automation scripts: every command family once.
 void launcher_script_seeds() {
     seed("launcher_script", "views.txt", std::string("  view:mods;;view:netplay;player:9;tab:2;wait:2;wait-ready;quit"));
@@ -1618,6 +1639,8 @@ int main(int argc, char** argv) {
         theme_game_seeds();
         launcher_script_seeds();
         launcher_extras_seeds();
+        launcher_window_size_seeds();
+        launcher_config_ini_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

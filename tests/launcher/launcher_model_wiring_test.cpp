@@ -3,7 +3,9 @@
 #include "launcher/launcher_handover.h"
 #include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_script.h"
-#include "launcher/launcher_setup_least.h"
+#include "launcher/launcher_bios.h"
+#include "launcher/launcher_discs.h"
+#include "launcher/launcher_wizard.h"
 
 #include "psx_model_fixture.h"
 #include "runtime/core/switches.h"
