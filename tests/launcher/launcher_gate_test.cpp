@@ -15,6 +15,7 @@ using Tamarind::test::psx_model;
 TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g, {}, "/discs/game.cue");
+    m->disc_verdict = 0;
     EXPECT_EQ(launcher_model_can_launch(m.get()), 0) << "no disc verdict yet";
     struct Verdict {
         int verdict, allowed;
