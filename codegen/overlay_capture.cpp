@@ -26,6 +26,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -486,10 +487,13 @@ int capture_files_equal(const char* a, const char* b) {
     FILE* fa = std::fopen(a, "rb");
     FILE* fb = fa ? std::fopen(b, "rb") : nullptr;
     int same = fb != nullptr;
-    static thread_local char ba[65536], bb[65536];
+    // On the heap: 128 KiB of thread-local buffers would be static TLS in
+    // every thread, and threads made with a 64 KiB stack (SDL's audio
+    // thread) could no longer be created.
+    std::vector<char> ba(same ? 65536 : 0), bb(same ? 65536 : 0);
     while (same) {
-        const size_t na = std::fread(ba, 1, sizeof ba, fa), nb = std::fread(bb, 1, sizeof bb, fb);
-        if (na != nb || std::memcmp(ba, bb, na) != 0 || std::ferror(fa) || std::ferror(fb)) same = 0;
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa), nb = std::fread(bb.data(), 1, bb.size(), fb);
+        if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0 || std::ferror(fa) || std::ferror(fb)) same = 0;
         if (na == 0) break;
     }
     if (fa) std::fclose(fa);
