@@ -81,13 +81,13 @@ protected:
     }
     RecompLauncherCModFeature feature_at(int index) const {
         RecompLauncherCModFeature out{};
-        EXPECT_EQ(table_->feature(nullptr, index, &out), 1) << index;
+        EXPECT_EQ(table_->feature_get(nullptr, index, &out), 1) << index;
         return out;
     }
     RecompLauncherCModFeature feature_named(const std::string& package, const std::string& id) const {
         for (int i = 0; i < table_->feature_count(nullptr); ++i) {
             const RecompLauncherCModFeature f = feature_at(i);
-            if (package == f.package_id && id == f.feature_id) return f;
+            if (package == f.package_id && id == f.id) return f;
         }
         ADD_FAILURE() << package << "/" << id << " not listed";
         return {};
@@ -104,20 +104,17 @@ TEST_F(ModLauncherProvider, TableHasTheLaunchersSlotsAndLeavesTheUnusedOnesEmpty
         EXPECT_NE(provider_slot(*table_, n), nullptr) << "slot " << n;
     }
     for (int n : {22, 23, 26, 28, 29, 31, 32, 34, 35}) EXPECT_EQ(provider_slot(*table_, n), nullptr) << "slot " << n;
-    EXPECT_TRUE(table_->error && table_->feature_count && table_->feature && table_->option && table_->choice &&
-                table_->enable && table_->set_value);
+    EXPECT_TRUE(table_->error && table_->feature_count && table_->feature_get && table_->feature_option_get &&
+                table_->feature_choice_get && table_->feature_enable && table_->feature_set_option);
 
-    uint32_t words[2];
-    std::memcpy(words, &table_->slots_20_35[30 - 20], sizeof words);
-    EXPECT_EQ(words[0], 0u);
-    EXPECT_EQ(words[1], 0u);
+    EXPECT_EQ(table_->hide_hidden_features, 0u);
+    EXPECT_EQ(table_->background_preparation, 0u);
     mod_runtime_set_hide_hidden_features(true);
-    std::memcpy(words, &table_->slots_20_35[30 - 20], sizeof words);
-    EXPECT_EQ(words[0], 1u);
-    EXPECT_EQ(words[1], 0u);
+    EXPECT_EQ(table_->hide_hidden_features, 1u);
+    EXPECT_EQ(table_->background_preparation, 0u);
 
     // The quick-list slot is stored again at every request of the table.
-    table_->slots_20_35[33 - 20] = nullptr;
+    table_->feature_set_quick = nullptr;
     EXPECT_EQ(mod_runtime_launcher_provider(), table_);
     EXPECT_NE(provider_slot(*table_, kSlotFeatureSetQuick), nullptr);
 }
@@ -192,7 +189,7 @@ TEST_F(ModLauncherProvider, VersionsInTextOrderAndWhatMayBeRemoved) {
     EXPECT_EQ(package_at(1).removable, 1);
 
     // A package in use keeps its chosen version; others stay removable.
-    ASSERT_EQ(table_->enable(nullptr, "v", "f", 1), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "v", "f", 1), 1);
     std::vector<Row> busy = rows();
     EXPECT_EQ(busy[0].removable, 1);
     EXPECT_EQ(busy[2].removable, 0);
@@ -202,8 +199,8 @@ TEST_F(ModLauncherProvider, VersionsInTextOrderAndWhatMayBeRemoved) {
     // Bundled is never removable, whether in use or not.
     EXPECT_STREQ(package_at(0).id, "core");
     EXPECT_EQ(package_at(0).removable, 0);
-    ASSERT_EQ(table_->enable(nullptr, "core", "f", 1), 1);
-    ASSERT_EQ(table_->enable(nullptr, "core", "f", 0), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "core", "f", 1), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "core", "f", 0), 1);
     EXPECT_EQ(package_at(0).removable, 0);
     RecompLauncherCModVersion v{};
     ASSERT_EQ(version_get(nullptr, "core", 0, &v), 1);
@@ -223,8 +220,8 @@ TEST_F(ModLauncherProvider, FeatureRecordsStatusConflictsAndDiagnostics) {
     p.options = {option("loud", "volume", kModOptionInteger, "3")};
     state().manager.packages["p"]["1.0.0"] = p;
     Tamarind::mod_test::write(dir_ / "status.txt", std::string("All good\nsecond line\n"));
-    ASSERT_EQ(table_->enable(nullptr, "p", "quiet", 1), 1);
-    ASSERT_EQ(table_->enable(nullptr, "p", "other", 1), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "p", "quiet", 1), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "p", "other", 1), 1);
 
     ModResolution::Diagnostic d;
     d.message = "writes collide";
@@ -244,9 +241,9 @@ TEST_F(ModLauncherProvider, FeatureRecordsStatusConflictsAndDiagnostics) {
     EXPECT_EQ(quiet.conflict, 0);
     const RecompLauncherCModFeature loud = feature_at(1);
     EXPECT_STREQ(loud.author, "Feature author");
-    EXPECT_STREQ(loud.category, "Sound");
+    EXPECT_STREQ(loud.group, "Sound");
     EXPECT_EQ(loud.option_count, 1u);
-    EXPECT_EQ(loud.forces_vsync_off, 1u);
+    EXPECT_EQ(loud.vsync_off, 1u);
     EXPECT_STREQ(loud.status, "");  // not enabled
     const RecompLauncherCModFeature other = feature_at(2);
     EXPECT_EQ(other.conflict, 1);
@@ -254,7 +251,7 @@ TEST_F(ModLauncherProvider, FeatureRecordsStatusConflictsAndDiagnostics) {
     EXPECT_EQ(other.hidden, 1);
     EXPECT_EQ(other.channel, 2);
     RecompLauncherCModFeature none{};
-    EXPECT_EQ(table_->feature(nullptr, 3, &none), 0);
+    EXPECT_EQ(table_->feature_get(nullptr, 3, &none), 0);
 
     const auto count = slot<ProviderPairFn>(kSlotDiagnosticCount);
     const auto get = slot<ProviderDiagnosticGetFn>(kSlotDiagnosticGet);
@@ -274,16 +271,16 @@ TEST_F(ModLauncherProvider, FeatureRecordsStatusConflictsAndDiagnostics) {
 
 TEST_F(ModLauncherProvider, VsyncForcedByARunningPluginIsReported) {
     state().manager.packages["p"]["1.0.0"] = package("p", "1.0.0", {feature("f")});
-    EXPECT_EQ(feature_at(0).forces_vsync_off, 0u);
+    EXPECT_EQ(feature_at(0).vsync_off, 0u);
     ModResolution::Plugin plugin;
     plugin.package = "p";
     plugin.feature = "f";
     mod_runtime_note_vsync_forced_off();  // no plugin running: nothing noted
-    EXPECT_EQ(feature_at(0).forces_vsync_off, 0u);
+    EXPECT_EQ(feature_at(0).vsync_off, 0u);
     state().current_plugin = &plugin;
     mod_runtime_note_vsync_forced_off();
     state().current_plugin = nullptr;
-    EXPECT_EQ(feature_at(0).forces_vsync_off, 1u);
+    EXPECT_EQ(feature_at(0).vsync_off, 1u);
 }
 
 TEST_F(ModLauncherProvider, OptionsFollowTheSelectionAndTheirDisablingSwitch) {
@@ -296,36 +293,36 @@ TEST_F(ModLauncherProvider, OptionsFollowTheSelectionAndTheirDisablingSwitch) {
     stray.disabled_by = "off";  // names no option of its own feature
     p.options = {off, level, elsewhere, stray};
     state().manager.packages["p"]["1.0.0"] = p;
-    ASSERT_EQ(table_->enable(nullptr, "p", "a", 1), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "p", "a", 1), 1);
 
     RecompLauncherCModOption o{};
-    ASSERT_EQ(table_->option(nullptr, "p", "a", 1, &o), 1);
-    EXPECT_STREQ(o.option_id, "level");
+    ASSERT_EQ(table_->feature_option_get(nullptr, "p", "a", 1, &o), 1);
+    EXPECT_STREQ(o.id, "level");
     EXPECT_STREQ(o.feature, "a");
     EXPECT_STREQ(o.value, "low");
     EXPECT_EQ(o.kind, 1u);
     EXPECT_EQ(o.choice_count, 2u);
     EXPECT_EQ(o.disabled, 0);
 
-    ASSERT_EQ(table_->set_value(nullptr, "p", "a", "off", "true"), 1);
+    ASSERT_EQ(table_->feature_set_option(nullptr, "p", "a", "off", "true"), 1);
     EXPECT_TRUE(fs::exists(dir_ / "mods" / "state.toml"));
-    ASSERT_EQ(table_->option(nullptr, "p", "a", 1, &o), 1);
+    ASSERT_EQ(table_->feature_option_get(nullptr, "p", "a", 1, &o), 1);
     EXPECT_EQ(o.disabled, 1);
-    ASSERT_EQ(table_->set_value(nullptr, "p", "a", "off", "false"), 1);
-    ASSERT_EQ(table_->option(nullptr, "p", "a", 1, &o), 1);
+    ASSERT_EQ(table_->feature_set_option(nullptr, "p", "a", "off", "false"), 1);
+    ASSERT_EQ(table_->feature_option_get(nullptr, "p", "a", 1, &o), 1);
     EXPECT_EQ(o.disabled, 0);
-    ASSERT_EQ(table_->set_value(nullptr, "p", "a", "off", "true"), 1);
-    ASSERT_EQ(table_->option(nullptr, "p", "b", 1, &o), 1);
-    EXPECT_STREQ(o.option_id, "stray");
+    ASSERT_EQ(table_->feature_set_option(nullptr, "p", "a", "off", "true"), 1);
+    ASSERT_EQ(table_->feature_option_get(nullptr, "p", "b", 1, &o), 1);
+    EXPECT_STREQ(o.id, "stray");
     EXPECT_EQ(o.disabled, 0);
 
     // A refused edit leaves its reason and saves nothing new.
-    EXPECT_EQ(table_->set_value(nullptr, "p", "a", "off", "maybe"), 0);
+    EXPECT_EQ(table_->feature_set_option(nullptr, "p", "a", "off", "maybe"), 0);
     EXPECT_STRNE(table_->error(nullptr), "");
-    ASSERT_EQ(table_->option(nullptr, "p", "a", 0, &o), 1);
+    ASSERT_EQ(table_->feature_option_get(nullptr, "p", "a", 0, &o), 1);
     EXPECT_STREQ(o.value, "true");
-    EXPECT_EQ(table_->option(nullptr, "p", "a", 2, &o), 0);
-    EXPECT_EQ(table_->option(nullptr, "p", nullptr, 0, &o), 0);
+    EXPECT_EQ(table_->feature_option_get(nullptr, "p", "a", 2, &o), 0);
+    EXPECT_EQ(table_->feature_option_get(nullptr, "p", nullptr, 0, &o), 0);
 
     // The package-wide list indexes every option; its values are the
     // package-level ones.
@@ -340,11 +337,11 @@ TEST_F(ModLauncherProvider, OptionsFollowTheSelectionAndTheirDisablingSwitch) {
     const auto choice_get = slot<ProviderChoiceGetFn>(kSlotChoiceGet);
     ASSERT_EQ(choice_get(nullptr, "p", "level", 0, &c), 1);
     EXPECT_STREQ(c.value, "low");
-    ASSERT_EQ(table_->choice(nullptr, "p", "b", "level", 0, &c), 1);
+    ASSERT_EQ(table_->feature_choice_get(nullptr, "p", "b", "level", 0, &c), 1);
     EXPECT_STREQ(c.value, "high");
-    ASSERT_EQ(table_->choice(nullptr, "p", "b", "level", 1, &c), 1);
+    ASSERT_EQ(table_->feature_choice_get(nullptr, "p", "b", "level", 1, &c), 1);
     EXPECT_STREQ(c.label, "second");
-    EXPECT_EQ(table_->choice(nullptr, "p", "b", "level", 2, &c), 0);
+    EXPECT_EQ(table_->feature_choice_get(nullptr, "p", "b", "level", 2, &c), 0);
     EXPECT_EQ(choice_get(nullptr, "p", "missing", 0, &c), 0);
 }
 
@@ -364,10 +361,10 @@ TEST_F(ModLauncherProvider, EditsPreviewThePlanTheLauncherShows) {
     ModPackage p = package("p", "1.0.0", {feature("f")});
     p.dependencies = {ModRequirement{"absent", "*"}};
     state().manager.packages["p"]["1.0.0"] = p;
-    ASSERT_EQ(table_->enable(nullptr, "p", "f", 1), 1);
+    ASSERT_EQ(table_->feature_enable(nullptr, "p", "f", 1), 1);
     EXPECT_FALSE(state().preview_plan.ok);
     EXPECT_FALSE(state().preview_plan.errors.empty());
-    EXPECT_EQ(table_->enable(nullptr, "none", "f", 1), 0);
+    EXPECT_EQ(table_->feature_enable(nullptr, "none", "f", 1), 0);
     EXPECT_STRNE(table_->error(nullptr), "");
 }
 
@@ -403,7 +400,7 @@ TEST_F(ModLauncherProvider, HostPlansShowInTheFeatureList) {
         EXPECT_EQ(feature_named("fx", "music").enabled, static_cast<uint32_t>(c.music));
         EXPECT_EQ(feature_named("fx", "hud").enabled, static_cast<uint32_t>(c.hud));
         RecompLauncherCModOption o{};
-        ASSERT_EQ(table_->option(nullptr, "fx", "sharp", 0, &o), 1);
+        ASSERT_EQ(table_->feature_option_get(nullptr, "fx", "sharp", 0, &o), 1);
         EXPECT_STREQ(o.value, c.filter);
     }
 }
