@@ -1,7 +1,9 @@
 #include "mods/mod_launcher_provider.h"
 
 #include "mods/launch_timing.h"
+#include "mods/mod_commit.h"
 #include "mods/mod_netplay_plans.h"
+#include "mods/mod_pack_checks.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 
@@ -338,7 +340,9 @@ int provider_commit(void*, const char* disc) {
     HostLaunchTimingScope timing(HostLaunchStage::provider_commit, host_launch_timing_ring());
     RuntimeMods& s = state();
     std::string error;
-    if (!mod_runtime_commit(disc ? std::filesystem::path(disc) : std::filesystem::path(), error, 1)) {
+    // No launcher progress is reported and nothing can cancel this commit.
+    const ModProgressScope no_progress(nullptr);
+    if (!mod_runtime_commit(disc ? std::filesystem::u8path(disc) : std::filesystem::path(), error, 1)) {
         s.last_error = error;
         return 0;
     }
@@ -414,6 +418,7 @@ RecompLauncherCModProvider make_table() {
         {kSlotDiagnosticCount, slot_word(provider_diagnostic_count)},
         {kSlotDiagnosticGet, slot_word(provider_diagnostic_get)},
         {kSlotFeatureResourceCount, slot_word(provider_feature_resource_count)},
+        {kSlotFeatureResourceGet, slot_word(provider_feature_resource_get)},
         {kSlotFeatureResourceSetPath, slot_word(provider_feature_resource_set_path)},
     };
     for (const auto& [slot, word] : words) store_slot(t, slot, word);
