@@ -8,6 +8,7 @@
 #include "mods/mod_services.h"
 #include "mods/mod_startup.h"
 #include "mod_fixture.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +126,21 @@ TEST_F(ModStartup, RefusedSelectionFileLeavesTheRuntimeWithoutMods) {
     EXPECT_FALSE(state().committed);
 }
 
-TEST(ModBuiltinRegistration, TheSixBuiltinPluginsAreRegisteredBeforeMain) {
-    // Nothing in this test program registers them: the program's loading did.
+// Run alone in a fresh copy of this program (other tests clear the
+// registry): nothing in a test program registers them, the loading did.
+TEST(ModBuiltinRegistration, DISABLED_RegisteredWhenTheProgramLoads) {
     for (const char* id : {"psx.playable-replays", "psx.fast-loading", "psx.cd-speed", "psx.debug-server",
                            "psx.bezel", "psx.8mb-ram"}) {
         EXPECT_TRUE(mod_plugin_registered(id)) << id;
     }
+}
+
+TEST(ModBuiltinRegistration, TheSixBuiltinPluginsAreRegisteredBeforeMain) {
+    const auto run = Tamarind::platform::run_process(
+        {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+         "--gtest_filter=ModBuiltinRegistration.DISABLED_RegisteredWhenTheProgramLoads"});
+    EXPECT_TRUE(run.succeeded()) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
 }
 
 TEST_F(ModStartup, EndingNetplayPutsThePlayersCatalogBack) {
