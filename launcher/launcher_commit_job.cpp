@@ -216,16 +216,20 @@ LaunchCommitDecision launch_commit_play(LauncherModPreparation& prep, const Reco
     if (!p || !p->commit) return d;
     if (netplay_launch || !p->background_preparation) {
         int r = 0;
-        const char* message = nullptr;
+        // Copied while the exception still lives.
+        std::string message;
+        bool raised = false;
         try {
             r = p->commit(p->user, path ? path : "");
         } catch (const std::exception& e) {
             message = e.what();
+            raised = true;
         } catch (...) {
             message = kRaised;
+            raised = true;
         }
-        if (r != 0) return d;
-        put(prep.error, message ? message : provider_error(p), kFailed);
+        if (r != 0 && !raised) return d;
+        put(prep.error, raised ? message.c_str() : provider_error(p), kFailed);
         d.action = LaunchCommitStart::failed;
         d.message = prep.error;
         return d;
