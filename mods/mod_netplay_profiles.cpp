@@ -5,6 +5,7 @@
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 
+#include <cstring>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -62,6 +63,104 @@ bool mod_runtime_verify_session_plan_fp(std::string* error) {
         if (!local.empty()) *error += " (host " + session.substr(0, 16) + ", here " + local.substr(0, 16) + ")";
     }
     return false;
+}
+
+}  // namespace TamarindV4
+
+namespace TamarindV4 {
+
+namespace {
+
+bool fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+}  // namespace
+
+bool ModNetplayProfile::is_content_feature(const std::string& package, const std::string& feature) const {
+    for (const Feature& f : content) {
+        if (f.package == package && f.feature == feature) return true;
+    }
+    return false;
+}
+
+bool prepare_profile_settings(const ModNetplayProfile& profile, const ModLobbyOffers* caps, ModResolution& resolution,
+                              std::string& fingerprint, std::string* error) {
+    RuntimeMods& s = state();
+    if (!s.initialized) return fail(error, "Title netplay settings catalog is not initialized");
+    fingerprint.clear();
+    if (profile.settings_package.empty()) return true;
+    const std::string& package_id = profile.settings_package;
+    const std::string& feature_id = profile.settings_feature;
+    const ModPackage* p = s.manager.selected_package(package_id);
+    if (!p || !find_feature(*p, feature_id)) return fail(error, "Title netplay settings feature is not installed");
+
+    ModPackageManager copy = s.manager;
+    std::string message;
+    if (!copy.set_feature_enabled(package_id, feature_id, true, &message)) return fail(error, message);
+    const int offers = caps && caps->active ? caps->offers.count : 0;
+    if (offers == 0) {
+        for (const ModOption& o : p->options) {
+            if (o.feature != feature_id) continue;
+            if (!copy.set_feature_option(package_id, feature_id, o.id,
+                                         s.manager.feature_option_value(package_id, feature_id, o.id), &message)) {
+                return fail(error, message);
+            }
+        }
+    } else if (offers == 1) {
+        const HostModEntry& offer = caps->offers.entries[0];
+        if (field(offer.package, sizeof offer.package) != package_id ||
+            field(offer.version, sizeof offer.version) != p->version) {
+            return fail(error, "Title netplay profile accepts only its declared settings package");
+        }
+        const std::string list = field(offer.features, sizeof offer.features);
+        std::string name, options;
+        feat_token_split(list, name, options);
+        if (list.find(',') != std::string::npos || name != feature_id) {
+            return fail(error, "Title netplay profile accepts only its declared settings feature");
+        }
+        for (const ModOption& o : p->options) {
+            if (o.feature != feature_id) continue;
+            if (!copy.set_feature_option(package_id, feature_id, o.id, o.default_value, &message)) {
+                return fail(error, message);
+            }
+        }
+        if (!feat_csv_apply_options(copy, package_id, feature_id, list.c_str(), error)) return false;
+    } else {
+        return fail(error, "Title netplay profile accepts only its declared settings package");
+    }
+
+    ModSelection entry;
+    entry.enabled = false;
+    entry.version = p->version;
+    ModFeatureSelection& feature = entry.features[feature_id];
+    feature.enabled = true;
+    for (const ModOption& o : p->options) {
+        if (o.feature == feature_id) feature.values[o.id] = copy.feature_option_value(package_id, feature_id, o.id);
+    }
+    resolution.selections[package_id] = entry;
+    // The values map is ordered by option id, as the text wants them.
+    std::string text = "psx-trusted-settings-v1\n" + package_id + "\n" + p->version + "\n" + feature_id + "\n";
+    for (const auto& [id, value] : feature.values) text += id + "=" + value + "\n";
+    fingerprint = sha256_text(text);
+    return true;
+}
+
+ModPackageManager title_loading_selection(const ModPackageManager& catalog, const ModNetplayProfile* profile) {
+    ModPackageManager copy = catalog;
+    for (const auto& [id, selection] : catalog.selections) {
+        const ModPackage* p = catalog.selected_package(id);
+        if (!p) continue;
+        const bool loading_package = profile && !profile->loading_feature.empty() && id == profile->loading_package;
+        if (!loading_package) copy.set_enabled(id, false, nullptr);
+        for (const ModFeature& f : p->features) {
+            if (!profile || !profile->is_loading_feature(id, f.id)) copy.set_feature_enabled(id, f.id, false, nullptr);
+        }
+    }
+    return copy;
 }
 
 }  // namespace TamarindV4

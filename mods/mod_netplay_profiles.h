@@ -6,6 +6,7 @@
 // records the disc it measured.
 #pragma once
 
+#include "mods/mod_netplay_plans.h"
 #include "mods/mod_packages.h"
 
 #include <filesystem>
@@ -13,6 +14,48 @@
 #include <vector>
 
 namespace TamarindV4 {
+
+// A title netplay profile as a mod registers it for the game: the settings
+// package and feature (both or neither), the loading feature (package,
+// feature and provider plugin, all or none) and the content features, which
+// only come with a settings package.
+struct ModNetplayProfile {
+    struct Feature {
+        std::string package;
+        std::string feature;
+    };
+    std::string simulation_plugin;
+    std::string version;
+    std::string renderer_plugin;
+    std::string settings_package;
+    std::string settings_feature;
+    std::string loading_package;
+    std::string loading_feature;
+    std::string loading_provider;
+    std::vector<Feature> content;
+
+    bool is_loading_feature(const std::string& package, const std::string& feature) const {
+        return !loading_feature.empty() && package == loading_package && feature == loading_feature;
+    }
+    bool is_content_feature(const std::string& package, const std::string& feature) const;
+};
+
+// The lobby match as these checks read it: whether it is active and the
+// host's package offers.
+struct ModLobbyOffers {
+    bool active = false;
+    HostModPlan offers;
+};
+
+// The profile's settings package selected as the session will run it (the
+// player's values without a lobby match, the manifest defaults with the one
+// offer's assignments in a match), stored in resolution's selection map, and
+// its fingerprint. The player's catalog is never changed.
+bool prepare_profile_settings(const ModNetplayProfile& profile, const ModLobbyOffers* caps, ModResolution& resolution,
+                              std::string& fingerprint, std::string* error);
+// A copy of the catalog with everything but the profile's loading feature
+// switched off (everything, without a profile).
+ModPackageManager title_loading_selection(const ModPackageManager& catalog, const ModNetplayProfile* profile);
 
 // "package/feature" keys, ascending, of the plan's features whose every
 // plugin has a netplay class and that own no write, overlay or derived disc.

@@ -91,3 +91,132 @@ TEST_F(ModSessionFingerprint, MismatchQuotesSixteenDigitsOfEach) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string sha256_of(const std::string& text) {
+    uint8_t d[32];
+    psx_sha256_compute(text.data(), text.size(), d);
+    char hex[65];
+    psx_digest_hex(d, sizeof d, hex);
+    return hex;
+}
+
+HostModEntry offer(const char* package, const char* version, const char* features) {
+    HostModEntry e{};
+    std::snprintf(e.package, sizeof e.package, "%s", package);
+    std::snprintf(e.version, sizeof e.version, "%s", version);
+    std::snprintf(e.features, sizeof e.features, "%s", features);
+    return e;
+}
+
+class ModTitleProfile : public ModSessionFingerprint {
+protected:
+    void SetUp() override {
+        using Tamarind::mod_test::manifest_head;
+        Tamarind::mod_test::write(
+            dir_.path() / "mods" / "installed" / "title.settings" / "1.2.0" / "manifest.toml",
+            manifest_head("title.settings", "1.2.0") +
+                "[[feature]]\nid = \"cfg\"\nname = \"Settings\"\n"
+                "[[feature]]\nid = \"extra\"\nname = \"Extra\"\ndefault_enabled = true\n"
+                "[[option]]\nfeature = \"cfg\"\nid = \"speed\"\nlabel = \"Speed\"\ntype = \"choice\"\n"
+                "default = \"slow\"\nchoice = [{ value = \"slow\", label = \"Slow\" }, { value = \"fast\", label = "
+                "\"Fast\" }]\n"
+                "[[option]]\nfeature = \"cfg\"\nid = \"alpha\"\nlabel = \"Alpha\"\ntype = \"boolean\"\n"
+                "default = \"false\"\n");
+        std::string reason;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(mod_runtime_initialize(dir_.path() / "mods", "ruckus", 0, std::filesystem::path(), reason))
+            << reason;
+        testing::internal::GetCapturedStdout();
+        profile_.settings_package = "title.settings";
+        profile_.settings_feature = "cfg";
+        std::string error;
+        ASSERT_TRUE(state().manager.set_feature_option("title.settings", "cfg", "speed", "fast", &error)) << error;
+        ASSERT_TRUE(state().manager.set_feature_option("title.settings", "cfg", "alpha", "true", &error)) << error;
+    }
+    ModNetplayProfile profile_;
+};
+
+TEST_F(ModTitleProfile, SettingsFingerprintFromThePlayersValuesOrTheOffer) {
+    ModResolution plan;
+    std::string fp, error;
+    ASSERT_TRUE(prepare_profile_settings(profile_, nullptr, plan, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=true\nspeed=fast\n"));
+    const ModSelection& entry = plan.selections.at("title.settings");
+    EXPECT_FALSE(entry.enabled);
+    EXPECT_EQ(entry.version, "1.2.0");
+    EXPECT_EQ(entry.features.at("cfg").enabled, std::optional<bool>(true));
+    EXPECT_FALSE(state().manager.feature_enabled("title.settings", "cfg")) << "the player's catalog is untouched";
+
+    // One offer: the manifest defaults overlaid by its assignments.
+    ModLobbyOffers caps;
+    caps.active = true;
+    caps.offers.count = 1;
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "cfg=speed~fast");
+    ASSERT_TRUE(prepare_profile_settings(profile_, &caps, plan, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=false\nspeed=fast\n"));
+    // An inactive match counts as none.
+    caps.active = false;
+    ASSERT_TRUE(prepare_profile_settings(profile_, &caps, plan, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=true\nspeed=fast\n"));
+}
+
+TEST_F(ModTitleProfile, RefusedOffers) {
+    struct Case {
+        int count;
+        HostModEntry first;
+        const char* message;
+    };
+    const std::string package_only = "Title netplay profile accepts only its declared settings package";
+    const std::string feature_only = "Title netplay profile accepts only its declared settings feature";
+    const Case cases[] = {
+        {1, offer("title.settings", "1.2.0", "cfg,extra"), feature_only.c_str()},
+        {1, offer("title.settings", "1.2.0", "extra"), feature_only.c_str()},
+        {1, offer("title.settings", "1.0.0", "cfg"), package_only.c_str()},
+        {1, offer("other.pkg", "1.2.0", "cfg"), package_only.c_str()},
+        {2, offer("title.settings", "1.2.0", "cfg"), package_only.c_str()},
+    };
+    for (const Case& c : cases) {
+        ModLobbyOffers caps;
+        caps.active = true;
+        caps.offers.count = c.count;
+        caps.offers.entries[0] = c.first;
+        caps.offers.entries[1] = c.first;
+        ModResolution plan;
+        std::string fp = "x", error;
+        EXPECT_FALSE(prepare_profile_settings(profile_, &caps, plan, fp, &error)) << c.first.features;
+        EXPECT_EQ(error, c.message) << c.first.package << " " << c.first.features;
+    }
+    ModNetplayProfile missing = profile_;
+    missing.settings_feature = "nosuch";
+    ModResolution plan;
+    std::string fp, error;
+    EXPECT_FALSE(prepare_profile_settings(missing, nullptr, plan, fp, &error));
+    EXPECT_EQ(error, "Title netplay settings feature is not installed");
+    ModNetplayProfile none;
+    EXPECT_TRUE(prepare_profile_settings(none, nullptr, plan, fp, &error)) << "nothing to prepare";
+    EXPECT_TRUE(fp.empty());
+    state().initialized = false;
+    EXPECT_FALSE(prepare_profile_settings(profile_, nullptr, plan, fp, &error));
+    EXPECT_EQ(error, "Title netplay settings catalog is not initialized");
+}
+
+TEST_F(ModTitleProfile, LoadingSelectionKeepsOnlyTheLoadingFeature) {
+    std::string error;
+    ASSERT_TRUE(state().manager.set_feature_enabled("title.settings", "cfg", true, &error)) << error;
+    ASSERT_TRUE(state().manager.feature_enabled("title.settings", "extra"));
+    const ModPackageManager none = title_loading_selection(state().manager, nullptr);
+    EXPECT_FALSE(none.feature_enabled("title.settings", "cfg"));
+    EXPECT_FALSE(none.feature_enabled("title.settings", "extra"));
+    ModNetplayProfile loading;
+    loading.loading_package = "title.settings";
+    loading.loading_feature = "extra";
+    loading.loading_provider = "title.loader";
+    const ModPackageManager kept = title_loading_selection(state().manager, &loading);
+    EXPECT_FALSE(kept.feature_enabled("title.settings", "cfg"));
+    EXPECT_TRUE(kept.feature_enabled("title.settings", "extra"));
+    EXPECT_TRUE(state().manager.feature_enabled("title.settings", "cfg")) << "the source is untouched";
+}
+
+}  // namespace
