@@ -149,9 +149,98 @@ bool prepare_profile_settings(const ModNetplayProfile& profile, const ModLobbyOf
     return true;
 }
 
+bool prepare_profile_content(const ModNetplayProfile& profile, const ModLobbyOffers* caps, const fs::path& disc,
+                             ModResolution& resolution, std::string& settings_fp, std::string& content_fp,
+                             std::unique_ptr<ModPackageManager>& catalog_out, std::string* error) {
+    ModLobbyOffers settings, content;
+    const bool offered = caps && caps->active;
+    if (offered) {
+        const int count = caps->offers.count;
+        if (count < 1 || count > 12) return fail(error, "Title netplay settings offer is missing or invalid");
+        settings.active = content.active = true;
+        for (int i = 0; i < count; ++i) {
+            const HostModEntry& offer = caps->offers.entries[i];
+            const std::string id = field(offer.package, sizeof offer.package);
+            if (id == profile.settings_package) {
+                if (settings.offers.count) return fail(error, "Title netplay offer repeats its settings package");
+                settings.offers.entries[settings.offers.count++] = offer;
+                continue;
+            }
+            for (int j = 0; j < content.offers.count; ++j) {
+                const HostModEntry& seen = content.offers.entries[j];
+                if (field(seen.package, sizeof seen.package) == id) {
+                    return fail(error, "Title netplay offer repeats content package " + id);
+                }
+            }
+            const std::string list = field(offer.features, sizeof offer.features);
+            if (field(offer.version, sizeof offer.version).empty() || list.empty()) {
+                return fail(error, "Title netplay content requires a version and declared features");
+            }
+            size_t start = 0;
+            while (start <= list.size()) {
+                const size_t comma = list.find(',', start);
+                const std::string token = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                std::string name, options;
+                feat_token_split(token, name, options);
+                if (!profile.is_content_feature(id, name)) {
+                    return fail(error, id + "/" + name + ": feature is not declared for this title's netplay");
+                }
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            content.offers.entries[content.offers.count++] = offer;
+        }
+        if (!settings.offers.count) return fail(error, "Title netplay settings offer is missing");
+    }
+    if (!prepare_profile_settings(profile, offered ? &settings : nullptr, resolution, settings_fp, error)) return false;
+    content_fp = settings_fp;
+
+    RuntimeMods& s = state();
+    const ModPackageManager& source = s.offline_manager_before_netplay ? *s.offline_manager_before_netplay : s.manager;
+    if (offered && content.offers.count == 0) return true;
+    if (!offered) {
+        bool any = false;
+        for (const ModNetplayProfile::Feature& f : profile.content) any = any || source.feature_enabled(f.package, f.feature);
+        if (!any) return true;
+    }
+    auto copy = std::make_unique<ModPackageManager>(source);
+    if (offered && !apply_host_mod_plan(*copy, content.offers, error)) return false;
+    std::string message;
+    // Every installed package, not only those with a selection entry: a
+    // feature on by default has none, and must go too.
+    for (const auto& [id, versions] : source.packages) {
+        const ModPackage* p = copy->selected_package(id);
+        if (!p) continue;
+        const std::vector<ModFeature> features = p->features;
+        for (const ModFeature& f : features) {
+            if (!copy->feature_enabled(id, f.id) || profile.is_content_feature(id, f.id)) continue;
+            const bool ok = f.legacy ? copy->set_enabled(id, false, &message)
+                                     : copy->set_feature_enabled(id, f.id, false, &message);
+            if (!ok) return fail(error, message);
+        }
+    }
+    for (const ModResolution::ImplicitFeature& f : copy->implicit_features()) {
+        if (!profile.is_content_feature(f.package, f.feature)) {
+            return fail(error, f.package + "/" + f.feature + ": title netplay content depends on an undeclared feature");
+        }
+    }
+    if (!prepare_resources(disc, error, true, copy.get())) return false;
+    ModResolution plan = copy->resolve(s.game_id, s.disc_sha256, s.measured_disc_sha256, false);
+    if (!plan.ok) return fail(error, plan.errors.empty() ? "Invalid title netplay content" : plan.errors.front());
+    if (!netplay_resources_verified(plan, error)) return false;
+    content_fp = sha256_text("psx-trusted-profile-content-v1\n" + settings_fp + "\n" + plan.fingerprint);
+    if (const auto it = resolution.selections.find(profile.settings_package); it != resolution.selections.end()) {
+        plan.selections[profile.settings_package] = std::move(it->second);
+    }
+    resolution = std::move(plan);
+    catalog_out = std::move(copy);
+    return true;
+}
+
 ModPackageManager title_loading_selection(const ModPackageManager& catalog, const ModNetplayProfile* profile) {
     ModPackageManager copy = catalog;
-    for (const auto& [id, selection] : catalog.selections) {
+    // Every installed package: features on by default have no selection entry.
+    for (const auto& [id, versions] : catalog.packages) {
         const ModPackage* p = catalog.selected_package(id);
         if (!p) continue;
         const bool loading_package = profile && !profile->loading_feature.empty() && id == profile->loading_package;

@@ -10,6 +10,7 @@
 #include "mods/mod_packages.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,17 @@ struct ModLobbyOffers {
 // its fingerprint. The player's catalog is never changed.
 bool prepare_profile_settings(const ModNetplayProfile& profile, const ModLobbyOffers* caps, ModResolution& resolution,
                               std::string& fingerprint, std::string* error);
+// The profile's settings and the content packages of the session: offered
+// by the host in an active match (each package once, only declared content
+// features), else the player's own content features. The content plan is
+// resolved on a copy of the catalog with every other feature switched off
+// and becomes `resolution` (holding the settings package's entry), the copy
+// goes to catalog_out, and content_fingerprint covers both. Without content
+// the settings alone make the profile (content fingerprint = settings').
+bool prepare_profile_content(const ModNetplayProfile& profile, const ModLobbyOffers* caps,
+                             const std::filesystem::path& disc, ModResolution& resolution,
+                             std::string& settings_fingerprint, std::string& content_fingerprint,
+                             std::unique_ptr<ModPackageManager>& catalog_out, std::string* error);
 // A copy of the catalog with everything but the profile's loading feature
 // switched off (everything, without a profile).
 ModPackageManager title_loading_selection(const ModPackageManager& catalog, const ModNetplayProfile* profile);

@@ -124,6 +124,11 @@ protected:
                 "\"Fast\" }]\n"
                 "[[option]]\nfeature = \"cfg\"\nid = \"alpha\"\nlabel = \"Alpha\"\ntype = \"boolean\"\n"
                 "default = \"false\"\n");
+        Tamarind::mod_test::write(
+            dir_.path() / "mods" / "installed" / "title.content" / "1.0.0" / "manifest.toml",
+            manifest_head("title.content", "1.0.0") +
+                "[[feature]]\nid = \"maps\"\nname = \"Maps\"\ndefault_enabled = true\n"
+                "[[feature]]\nid = \"cheat\"\nname = \"Cheat\"\ndefault_enabled = true\n");
         std::string reason;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(mod_runtime_initialize(dir_.path() / "mods", "ruckus", 0, std::filesystem::path(), reason))
@@ -131,6 +136,7 @@ protected:
         testing::internal::GetCapturedStdout();
         profile_.settings_package = "title.settings";
         profile_.settings_feature = "cfg";
+        profile_.content = {{"title.content", "maps"}};
         std::string error;
         ASSERT_TRUE(state().manager.set_feature_option("title.settings", "cfg", "speed", "fast", &error)) << error;
         ASSERT_TRUE(state().manager.set_feature_option("title.settings", "cfg", "alpha", "true", &error)) << error;
@@ -206,7 +212,9 @@ TEST_F(ModTitleProfile, LoadingSelectionKeepsOnlyTheLoadingFeature) {
     std::string error;
     ASSERT_TRUE(state().manager.set_feature_enabled("title.settings", "cfg", true, &error)) << error;
     ASSERT_TRUE(state().manager.feature_enabled("title.settings", "extra"));
+    ASSERT_TRUE(state().manager.feature_enabled("title.content", "maps"));
     const ModPackageManager none = title_loading_selection(state().manager, nullptr);
+    EXPECT_FALSE(none.feature_enabled("title.content", "maps")) << "on by default, without a selection entry";
     EXPECT_FALSE(none.feature_enabled("title.settings", "cfg"));
     EXPECT_FALSE(none.feature_enabled("title.settings", "extra"));
     ModNetplayProfile loading;
@@ -217,6 +225,86 @@ TEST_F(ModTitleProfile, LoadingSelectionKeepsOnlyTheLoadingFeature) {
     EXPECT_FALSE(kept.feature_enabled("title.settings", "cfg"));
     EXPECT_TRUE(kept.feature_enabled("title.settings", "extra"));
     EXPECT_TRUE(state().manager.feature_enabled("title.settings", "cfg")) << "the source is untouched";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModTitleProfile, ContentOfferRefusals) {
+    const HostModEntry settings = offer("title.settings", "1.2.0", "cfg");
+    const HostModEntry maps = offer("title.content", "1.0.0", "maps");
+    struct Case {
+        std::vector<HostModEntry> offers;
+        int count;  // -1: the number of offers
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 0, "Title netplay settings offer is missing or invalid"},
+        {{settings}, 13, "Title netplay settings offer is missing or invalid"},
+        {{settings, settings}, -1, "Title netplay offer repeats its settings package"},
+        {{settings, maps, maps}, -1, "Title netplay offer repeats content package title.content"},
+        {{settings, offer("title.content", "", "maps")}, -1,
+         "Title netplay content requires a version and declared features"},
+        {{settings, offer("title.content", "1.0.0", "")}, -1,
+         "Title netplay content requires a version and declared features"},
+        {{settings, offer("title.content", "1.0.0", "maps,cheat")}, -1,
+         "title.content/cheat: feature is not declared for this title's netplay"},
+        {{maps}, -1, "Title netplay settings offer is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ModLobbyOffers caps;
+        caps.active = true;
+        for (size_t i = 0; i < c.offers.size(); ++i) caps.offers.entries[i] = c.offers[i];
+        caps.offers.count = c.count < 0 ? static_cast<int>(c.offers.size()) : c.count;
+        ModResolution plan;
+        std::string settings_fp, content_fp, error;
+        std::unique_ptr<ModPackageManager> copy;
+        EXPECT_FALSE(prepare_profile_content(profile_, &caps, {}, plan, settings_fp, content_fp, copy, &error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_FALSE(copy);
+    }
+}
+
+TEST_F(ModTitleProfile, SettingsOfferAloneMakesTheProfile) {
+    ModLobbyOffers caps;
+    caps.active = true;
+    caps.offers.count = 1;
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "cfg");
+    ModResolution plan;
+    std::string settings_fp, content_fp, error;
+    std::unique_ptr<ModPackageManager> copy;
+    ASSERT_TRUE(prepare_profile_content(profile_, &caps, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    EXPECT_EQ(settings_fp.size(), 64u);
+    EXPECT_EQ(content_fp, settings_fp);
+    EXPECT_FALSE(copy) << "no content plan";
+    EXPECT_EQ(plan.selections.size(), 1u);
+}
+
+TEST_F(ModTitleProfile, LocalContentSwitchesUndeclaredFeaturesOffInACopy) {
+    ASSERT_TRUE(state().manager.feature_enabled("title.content", "cheat"));
+    ASSERT_EQ(state().manager.selections.count("title.content"), 0u) << "on by default, without an entry";
+    ModResolution plan;
+    std::string settings_fp, content_fp, error;
+    std::unique_ptr<ModPackageManager> copy;
+    ASSERT_TRUE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->feature_enabled("title.content", "maps"));
+    EXPECT_FALSE(copy->feature_enabled("title.content", "cheat"));
+    EXPECT_FALSE(copy->feature_enabled("title.settings", "extra"));
+    EXPECT_TRUE(state().manager.feature_enabled("title.content", "cheat")) << "the player's selection still has it";
+    EXPECT_TRUE(plan.ok);
+    EXPECT_EQ(content_fp, sha256_of("psx-trusted-profile-content-v1\n" + settings_fp + "\n" + plan.fingerprint));
+    EXPECT_EQ(plan.selections.at("title.settings").features.at("cfg").values.at("speed"), "fast");
+
+    // Without any content feature on, the settings alone make the profile.
+    std::string e2;
+    ASSERT_TRUE(state().manager.set_feature_enabled("title.content", "maps", false, &e2)) << e2;
+    copy.reset();
+    ASSERT_TRUE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(content_fp, settings_fp);
 }
 
 }  // namespace
