@@ -1,7 +1,9 @@
 #include "mods/mod_launcher_provider.h"
 
 #include "mods/launch_timing.h"
+#include "mods/mod_commit.h"
 #include "mods/mod_netplay_plans.h"
+#include "mods/mod_pack_checks.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -337,7 +340,9 @@ int provider_commit(void*, const char* disc) {
     HostLaunchTimingScope timing(HostLaunchStage::provider_commit, host_launch_timing_ring());
     RuntimeMods& s = state();
     std::string error;
-    if (!mod_runtime_commit(disc ? std::filesystem::path(disc) : std::filesystem::path(), error, 1)) {
+    // No launcher progress is reported and nothing can cancel this commit.
+    const ModProgressScope no_progress(nullptr);
+    if (!mod_runtime_commit(disc ? std::filesystem::u8path(disc) : std::filesystem::path(), error, 1)) {
         s.last_error = error;
         return 0;
     }
@@ -407,6 +412,7 @@ RecompLauncherCModProvider make_table() {
     t.diagnostic_count = provider_diagnostic_count;
     t.diagnostic_get = provider_diagnostic_get;
     t.feature_resource_count = provider_feature_resource_count;
+    t.feature_resource_get = provider_feature_resource_get;
     t.feature_resource_set_path = provider_feature_resource_set_path;
     return t;
 }

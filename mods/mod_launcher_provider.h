@@ -38,6 +38,7 @@ enum ModProviderSlot : int {
     kSlotDiagnosticCount = 20,
     kSlotDiagnosticGet = 21,
     kSlotFeatureResourceCount = 25,
+    kSlotFeatureResourceGet = 26,
     kSlotFeatureResourceSetPath = 27,
     kSlotSettingsWords = 30,
     kSlotFeatureSetQuick = 33,

@@ -24,11 +24,15 @@ ModPluginAudit mod_audit_registered_plugins(const std::vector<std::filesystem::p
 // The plugin ids compiled into the program.
 std::vector<std::string> mod_registered_plugin_ids();
 
-// False with a reason when mods are unavailable.
+// Scans the mods folder and loads the player's selection (mods/mod_startup.h);
+// the executable's content digest is what plans match their targets'
+// digests against. False with a reason when mods are unavailable.
 bool mod_runtime_initialize(const std::filesystem::path& mods_folder, const std::string& game_id,
                             uint32_t entry_address, const std::filesystem::path& executable, std::string& reason);
-// Commits the selected mods for the disc; false with a reason on failure.
-bool mod_runtime_commit(const std::filesystem::path& disc, std::string& reason, int flag);
+// Commits the selected mods for the disc (mods/mod_commit.h): the selection
+// is saved when save_selection is non-zero, and a netplay commit (zero) is
+// checked against the session's fingerprint. False with a reason.
+bool mod_runtime_commit(const std::filesystem::path& disc, std::string& reason, int save_selection);
 // The disc image in effect after the last commit: a derived disc built for
 // the plan, the mounted image, or empty before any commit.
 const std::filesystem::path& mod_runtime_effective_disc_path();

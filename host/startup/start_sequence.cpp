@@ -32,6 +32,8 @@
 #include "launcher/launcher_services.h"
 #include "mods/mod_activation.h"
 #include "mods/mod_builtin.h"
+#include "mods/mod_commit.h"
+#include "host/media/disc_roster.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
@@ -388,6 +390,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
     std::string mods_reason;
     mod_runtime_set_netplay_active_query(psx_netplay_active);
+    // A mod commit refuses a disc that is not the build's required dump.
+    TamarindV4::mod_runtime_set_required_disc_check(TamarindV4::required_original_disc_matches);
     // Each activation starts without the HUD a plugin drew last session.
     mod_runtime_set_hud_reset_hook([] { psx_host_set_hud_draw_cb(nullptr, nullptr); });
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,

@@ -1,0 +1,163 @@
+#include "mods/mod_startup.h"
+
+#include "mods/mod_disc_view.h"
+#include "mods/mod_guest_hooks.h"
+#include "mods/mod_hooks.h"
+#include "mods/mod_netplay_plans.h"
+#include "mods/mod_plugin_services.h"
+#include "mods/mod_scope.h"
+#include "mods/mod_services.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/disc/disc_content.h"
+#include "runtime/dynamic/mod_code.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace TamarindV4 {
+
+const char* const kFormerSettingMods[7] = {
+    "psx.enhancement.internal-resolution", "psx.enhancement.crt-filter",     "psx.enhancement.image-filtering",
+    "psx.enhancement.enhanced-audio",      "psx.enhancement.post-processing", "psx.enhancement.pgxp",
+    "psx.feature.rewind",
+};
+
+namespace {
+
+constexpr const char* kHdTexturesPlugin = "psx.hd-textures";
+
+bool former_setting(const std::string& id) {
+    return std::any_of(std::begin(kFormerSettingMods), std::end(kFormerSettingMods),
+                       [&](const char* former) { return id == former; });
+}
+
+bool targets_game(const ModPackage& p, const std::string& game_id) {
+    return std::any_of(p.targets.begin(), p.targets.end(),
+                       [&](const ModTarget& t) { return t.game_id == game_id || t.game_id == "*"; });
+}
+
+// Everything the previous plan and start left behind, so that a failed
+// start leaves a runtime without mods.
+void reset_runtime(RuntimeMods& s) {
+    psx_mod_set_disc_request_provider(nullptr);
+    mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
+    s.offline_manager_before_netplay.reset();
+    mod_runtime_set_session_plan_fp("");
+    s.manager.set_root(fs::path());
+    clear_function_entry_hooks();
+    s.clear_disc_additions();
+    psx_mod_clear_function_replacements();
+    s.plan = ModResolution();
+    s.committed = false;
+    reset_live_option_overrides();
+    s.preview_plan = ModResolution();
+    s.raw_write_sectors.clear();
+    s.user_write_sectors.clear();
+    s.raw_overlay_sectors.clear();
+    s.user_overlay_sectors.clear();
+    s.game_id.clear();
+    s.last_error.clear();
+    s.disc_sha256.clear();
+    s.measured_disc_sha256.clear();
+    s.measured_disc_path.clear();
+    s.effective_disc_path.clear();
+    s.initialized = s.applied = s.disc_patches_enabled = s.disc_guard_failed = false;
+    s.local_view_plan = s.netplay_plan = false;
+    s.apply_address = 0;
+}
+
+}  // namespace
+
+std::string texture_pack_folder_name(const std::string& game_id) {
+    if (game_id.empty()) return "game";
+    std::string out = game_id;
+    for (char& c : out) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-';
+        if (!keep) c = '_';
+    }
+    return out;
+}
+
+void prepare_texture_pack_folders(RuntimeMods& s) {
+    ModPackageManager& catalog = s.manager;
+    const fs::path relative = fs::path("texture-packs") / texture_pack_folder_name(s.game_id);
+    for (const auto& entry : catalog.packages) {
+        const ModPackage* p = catalog.selected_package(entry.first);
+        if (!p || !targets_game(*p, s.game_id)) continue;
+        for (const ModPlugin& plugin : p->plugins) {
+            if (plugin.id != kHdTexturesPlugin) continue;
+            if (!catalog.feature_resource_path(p->id, plugin.feature, "pack").empty()) continue;
+            const auto pack = std::find_if(p->resources.begin(), p->resources.end(), [&](const ModResource& r) {
+                return r.feature == plugin.feature && r.id == "pack" && (r.format == "directory" || r.format == "folder");
+            });
+            if (pack == p->resources.end()) continue;
+            std::string message;
+            if (!catalog.set_generated_feature_resource_default(p->id, plugin.feature, "pack", relative, &message)) {
+                std::fprintf(stderr, "tamarind: texture pack folder: %s\n", message.c_str());
+                continue;
+            }
+            const fs::path folder = catalog.feature_resource_path(p->id, plugin.feature, "pack");
+            std::error_code ec;
+            fs::create_directories(folder / "replacements", ec);
+            if (!ec) fs::create_directories(folder / "dumps", ec);
+            if (ec) std::fprintf(stderr, "tamarind: texture pack folder: %s\n", ec.message().c_str());
+        }
+    }
+}
+
+// The executable's content digest stands for the game's identity: plans
+// match it against their targets' digests.
+bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_id, uint32_t entry_address,
+                            const fs::path& content, std::string& reason) {
+    RuntimeMods& s = state();
+    reset_runtime(s);
+    // The core's mod services ask the mod runtime whether a host-output
+    // scope is open.
+    psx_set_host_output_scope_query(psx_mod_host_output_scope);
+    mod_runtime_install_hooks();
+
+    s.manager.set_root(mods_root);
+    s.game_id = game_id;
+    s.apply_address = entry_address & 0x1FFFFFFFu;
+    std::string error;
+    if (!s.manager.scan(&error) || !s.manager.load_state(&error)) {
+        reason = error;
+        return false;
+    }
+    for (const std::string& ignored : s.manager.scan_errors) {
+        std::fprintf(stderr, "tamarind: mod manifest ignored: %s\n", ignored.c_str());
+    }
+    for (const std::string& id : s.manager.dormant_selections()) {
+        if (former_setting(id)) {
+            std::printf("tamarind: retired mod selection kept inactive: %s is now controlled by Settings\n", id.c_str());
+        } else {
+            std::printf("tamarind: mod selection kept but inactive: %s is not in this build's mod catalog\n",
+                        id.c_str());
+        }
+    }
+    std::fflush(stdout);
+    prepare_texture_pack_folders(s);
+    if (!disc_content_sha256(content, s.disc_sha256, nullptr)) {
+        s.disc_sha256.clear();
+        s.last_error.clear();
+    }
+    s.initialized = true;
+    return true;
+}
+
+void mod_runtime_end_netplay() {
+    RuntimeMods& s = state();
+    if (!s.offline_manager_before_netplay) return;
+    mod_runtime_clear_for_netplay(nullptr);
+    s.manager = std::move(*s.offline_manager_before_netplay);
+    s.offline_manager_before_netplay.reset();
+    mod_runtime_set_session_plan_fp("");
+    s.preview_plan = s.manager.resolve(s.game_id, s.disc_sha256, s.measured_disc_sha256, true);
+}
+
+}  // namespace TamarindV4

@@ -1,0 +1,291 @@
+// Plan installation and commits: the sector indexes, the stock overlay
+// check, failures that keep the previous plan (unresolved, cancelled, a
+// checksum), the selection file written only when asked, the texture pack
+// check only for the HD texture plugin, commits that measure a disc once per
+// path, the required disc check and the launcher's commit slot.
+#include "mods/mod_commit.h"
+#include "mods/mod_install.h"
+#include "mods/mod_launcher_provider.h"
+#include "mods/mod_runtime_state.h"
+#include "mods/mod_services.h"
+#include "mod_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TamarindV4;
+using namespace Tamarind::mod_test;
+using Tamarind::test::TempDir;
+
+std::string sha_hex(const std::string& bytes) {
+    uint8_t d[32];
+    psx_sha256_compute(bytes.data(), bytes.size(), d);
+    char hex[65];
+    psx_digest_hex(d, sizeof d, hex);
+    return hex;
+}
+
+ModResolution::Write disc_write(ModPatchTarget target, uint64_t at, size_t n) {
+    ModResolution::Write w;
+    w.target = target;
+    w.address = at;
+    w.replace.assign(n, 0xAB);
+    w.package = "pkg";
+    w.feature = "feat";
+    return w;
+}
+
+ModResolution::Overlay overlay(ModPatchTarget target, uint64_t at, size_t n, const std::string& expected = "") {
+    ModResolution::Overlay o;
+    o.target = target;
+    o.offset = at;
+    o.payload.assign(n, 0xCD);
+    o.expected_sha256 = expected;
+    o.package = "pkg";
+    o.feature = "feat";
+    return o;
+}
+
+ModResolution plan_named(const std::string& fingerprint) {
+    ModResolution p;
+    p.ok = true;
+    p.fingerprint = fingerprint;
+    return p;
+}
+
+// A raw image the disc reader takes: every byte its sector number plus
+// `fill`, under a Mode 2 sync pattern and mode byte.
+void write_raw_disc(const fs::path& path, int sectors, int fill) {
+    std::string image;
+    for (int sector = 0; sector < sectors; ++sector) {
+        std::string b(2352, static_cast<char>(sector + fill));
+        b[0] = 0;
+        for (int i = 1; i <= 10; ++i) b[i] = '\xFF';
+        b[11] = 0;
+        b[15] = 2;
+        image += b;
+    }
+    write(path, image);
+}
+
+class ModInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(root());
+        write_raw_disc(disc(), 3, 0);
+        std::string reason;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(mod_runtime_initialize(root(), "ruckus", 0x80010000u, fs::path(), reason)) << reason;
+        testing::internal::GetCapturedStdout();
+        state().measured_disc_path = disc();
+    }
+    void TearDown() override {
+        active_prepare_progress = nullptr;
+        mod_runtime_set_required_disc_check(nullptr);
+        std::string reason;
+        mod_runtime_initialize(fs::path(), "", 0, fs::path(), reason);
+        state().initialized = false;
+        state().manager = ModPackageManager(fs::path());
+    }
+    fs::path root() const { return dir_.path() / "mods"; }
+    fs::path disc() const { return dir_.path() / "game.bin"; }
+    bool install(ModResolution plan, bool save = false, std::string* printed = nullptr) {
+        std::string error;
+        testing::internal::CaptureStdout();
+        const bool ok = install_plan(state(), std::move(plan), save, false, &error);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (printed) *printed = out;
+        error_ = error;
+        return ok;
+    }
+    TempDir dir_;
+    std::string error_;
+};
+
+TEST_F(ModInstall, SectorIndexesListEveryTouchedSector) {
+    ModResolution plan = plan_named("A");
+    plan.writes = {disc_write(kModTargetDiscRaw, 4704, 16), disc_write(kModTargetDiscUser, 4096, 4),
+                   disc_write(kModTargetMainExe, 0x80010000u, 4)};
+    plan.overlays = {overlay(kModTargetDiscUser, 2040, 10), overlay(kModTargetDiscRaw, 2352 * 2 - 1, 2),
+                     overlay(kModTargetDiscUser, 100, 0)};
+    ASSERT_TRUE(install(std::move(plan))) << error_;
+    const RuntimeMods& s = state();
+    using Index = RuntimeMods::SectorIndex;
+    EXPECT_EQ(s.raw_write_sectors, (Index{{2u, {0}}}));
+    EXPECT_EQ(s.user_write_sectors, (Index{{2u, {1}}}));
+    EXPECT_EQ(s.user_overlay_sectors, (Index{{0u, {0}}, {1u, {0}}})) << "the empty overlay is listed nowhere";
+    EXPECT_EQ(s.raw_overlay_sectors, (Index{{1u, {1}}, {2u, {1}}}));
+    EXPECT_TRUE(s.committed);
+    EXPECT_FALSE(s.applied);
+    EXPECT_EQ(s.plan.fingerprint, "A");
+    EXPECT_EQ(s.effective_disc_path, disc()) << "no derived disc: the mounted image";
+}
+
+TEST_F(ModInstall, StockOverlayBytesAreChecked) {
+    const std::string stock = std::string(10, '\x01');  // sector 1 holds ones
+    ModResolution good = plan_named("good");
+    good.overlays = {overlay(kModTargetDiscRaw, 2352 + 100, 10, sha_hex(stock))};
+    ASSERT_TRUE(install(std::move(good))) << error_;
+
+    ModResolution bad = plan_named("bad");
+    bad.overlays = {overlay(kModTargetDiscRaw, 2352 + 100, 10, sha_hex(std::string(10, '\x02')))};
+    EXPECT_FALSE(install(std::move(bad)));
+    EXPECT_EQ(error_, "pkg/feat: stock overlay range checksum failed");
+    EXPECT_EQ(state().last_error, error_);
+    EXPECT_EQ(state().plan.fingerprint, "good") << "the previous plan stays in force";
+    EXPECT_EQ(state().preview_plan.fingerprint, "bad") << "the launcher sees the latest resolution";
+
+    ModResolution past_end = plan_named("past");
+    past_end.overlays = {overlay(kModTargetDiscRaw, 2352 * 3 - 4, 10, sha_hex(stock))};
+    EXPECT_FALSE(install(std::move(past_end)));
+    EXPECT_FALSE(error_.empty());
+    EXPECT_EQ(state().plan.fingerprint, "good");
+}
+
+TEST_F(ModInstall, UnresolvedPlanReportsItsErrorsAndImplicitFeatures) {
+    ASSERT_TRUE(install(plan_named("old")));
+    ModResolution failed;
+    failed.ok = false;
+    failed.fingerprint = "failed";
+    failed.errors = {"first problem", "second problem"};
+    failed.implicit_features = {{"base", "core", "addon", "extra"}};
+    std::string printed;
+    EXPECT_FALSE(install(std::move(failed), false, &printed));
+    EXPECT_EQ(error_, "first problem\nsecond problem");
+    EXPECT_EQ(printed, "tamarind: mod feature base/core activated implicitly (required by addon/extra)\n");
+    EXPECT_EQ(state().preview_plan.fingerprint, "failed");
+    EXPECT_EQ(state().plan.fingerprint, "old");
+}
+
+TEST_F(ModInstall, CancelKeepsThePreviousPlan) {
+    ASSERT_TRUE(install(plan_named("before")));
+    std::vector<std::string> told;
+    const ModProgress cancel = [&](float fraction, const std::string& text) {
+        told.push_back(std::to_string(fraction) + " " + text);
+        return false;
+    };
+    active_prepare_progress = &cancel;
+    ModResolution next = plan_named("after");
+    next.writes = {disc_write(kModTargetDiscUser, 0, 4)};
+    EXPECT_FALSE(install(std::move(next)));
+    active_prepare_progress = nullptr;
+    EXPECT_EQ(error_, "Preparation canceled.");
+    EXPECT_EQ(told, (std::vector<std::string>{"1.000000 Content ready"}));
+    EXPECT_EQ(state().plan.fingerprint, "before");
+    EXPECT_TRUE(state().user_write_sectors.empty());
+}
+
+TEST_F(ModInstall, SelectionFileWrittenOnlyWhenAsked) {
+    ASSERT_FALSE(fs::exists(root() / "state.toml"));
+    ASSERT_TRUE(install(plan_named("a"), false));
+    EXPECT_FALSE(fs::exists(root() / "state.toml"));
+    ASSERT_TRUE(install(plan_named("b"), true));
+    EXPECT_TRUE(fs::exists(root() / "state.toml"));
+}
+
+TEST_F(ModInstall, TexturePackCheckOnlyForTheHdTexturePlugin) {
+    auto package = std::make_shared<ModPackage>();
+    package->id = "tex.pack";
+    package->version = "1.0.0";
+    ModResource pack;
+    pack.feature = "tex";
+    pack.id = "pack";
+    pack.format = "directory";
+    pack.texture_game_id = "SLUS-99999";
+    package->resources = {pack};
+
+    ModResolution without = plan_named("plain");
+    without.packages = {package};
+    EXPECT_TRUE(install(std::move(without))) << "no HD texture plugin: no check";
+
+    ModResolution with = plan_named("hd");
+    with.packages = {package};
+    ModResolution::Plugin plugin;
+    plugin.id = "psx.hd-textures";
+    plugin.package = "tex.pack";
+    plugin.feature = "tex";
+    with.plugins = {plugin};
+    EXPECT_FALSE(install(std::move(with)));
+    EXPECT_FALSE(error_.empty()) << "the validator's reason";
+    EXPECT_EQ(state().plan.fingerprint, "plain");
+}
+
+// ---- Commits ----
+
+class ModCommit : public ModInstall {
+protected:
+    fs::path other_disc() const {
+        const fs::path path = dir_.path() / "other.bin";
+        write_raw_disc(path, 2, 9);
+        return path;
+    }
+};
+
+TEST_F(ModCommit, OneDiscMeasurementPerPath) {
+    std::string reason;
+    const fs::path game = disc();
+    const uint64_t before = counter_total("startup.disc_hash");
+    ASSERT_TRUE(mod_runtime_commit(game, reason, 1)) << reason;
+    ASSERT_TRUE(mod_runtime_commit(game, reason, 1)) << reason;
+    EXPECT_EQ(counter_total("startup.disc_hash"), before + 1) << "the same disc is measured once";
+    EXPECT_EQ(state().measured_disc_sha256.size(), 64u);
+    const fs::path other = other_disc();
+    ASSERT_TRUE(mod_runtime_commit(other, reason, 1)) << reason;
+    EXPECT_EQ(counter_total("startup.disc_hash"), before + 2);
+    // A netplay commit measures anew.
+    ASSERT_TRUE(mod_runtime_commit(other, reason, 0)) << reason;
+    EXPECT_EQ(counter_total("startup.disc_hash"), before + 3);
+    EXPECT_TRUE(state().committed);
+}
+
+TEST_F(ModCommit, RequiredDiscCheckAndCancelComeFirst) {
+    mod_runtime_set_required_disc_check([](const fs::path& path, std::string* reason) {
+        if (path.empty()) {
+            *reason = "Select the original supported disc image.";
+            return false;
+        }
+        return true;
+    });
+    std::string reason;
+    const uint64_t before = counter_total("startup.disc_hash");
+    EXPECT_FALSE(mod_runtime_commit(fs::path(), reason, 1));
+    EXPECT_EQ(reason, "Select the original supported disc image.");
+    EXPECT_EQ(counter_total("startup.disc_hash"), before);
+
+    std::vector<std::string> told;
+    const ModProgress cancel = [&](float, const std::string& text) {
+        told.push_back(text);
+        return false;
+    };
+    EXPECT_FALSE(mod_runtime_prepare_for_launcher(disc(), &reason, cancel));
+    EXPECT_EQ(reason, "Preparation canceled.");
+    EXPECT_EQ(told, (std::vector<std::string>{"Checking selected content"}));
+    EXPECT_EQ(active_prepare_progress, nullptr) << "the previous callback is back";
+    EXPECT_EQ(counter_total("startup.disc_hash"), before) << "cancelled before measuring";
+}
+
+TEST_F(ModCommit, LauncherCommitKeepsItsFailureUntilTheNextSuccess) {
+    RecompLauncherCModProvider* table = mod_runtime_launcher_provider();
+    mod_runtime_set_required_disc_check([](const fs::path& path, std::string* reason) {
+        if (path.filename() == "wrong.bin") {
+            *reason = "Unsupported disc image.";
+            return false;
+        }
+        return true;
+    });
+    // The launcher's commit reports no progress and cannot be cancelled.
+    const ModProgress cancel = [](float, const std::string&) { return false; };
+    active_prepare_progress = &cancel;
+    const std::string wrong = (dir_.path() / "wrong.bin").string();
+    EXPECT_EQ(table->commit(nullptr, wrong.c_str()), 0);
+    EXPECT_STREQ(table->error(nullptr), "Unsupported disc image.");
+    EXPECT_EQ(table->commit(nullptr, disc().string().c_str()), 1);
+    EXPECT_STREQ(table->error(nullptr), "");
+    EXPECT_EQ(active_prepare_progress, &cancel) << "the thread's callback is put back";
+}
+
+}  // namespace

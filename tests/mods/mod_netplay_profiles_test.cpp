@@ -1,0 +1,310 @@
+// What netplay peers compare of their mods: the features a peer may choose
+// for itself, and the session fingerprint check with its message.
+#include "mods/mod_netplay_profiles.h"
+#include "mods/mod_runtime_state.h"
+#include "mods/mod_services.h"
+#include "mod_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TamarindV4;
+using Tamarind::test::TempDir;
+
+ModResolution::Plugin plugin(const std::string& package, const std::string& feature, bool view, bool input = false,
+                             bool output = false, bool host_only = false) {
+    ModResolution::Plugin p;
+    p.id = package + ".plugin";
+    p.package = package;
+    p.feature = feature;
+    p.netplay_local_view = view;
+    p.netplay_input = input;
+    p.netplay_host_output = output;
+    p.netplay_host_only = host_only;
+    return p;
+}
+
+TEST(ModNetplayViewFeatures, OnlyFeaturesWhosePluginsAllTouchTheirOwnView) {
+    ModResolution plan;
+    plan.plugins = {
+        plugin("mixed", "f", true), plugin("mixed", "f", false),  // one plugin without a class
+        plugin("disc", "g", true),                                 // the package ships a derived disc
+        plugin("writes", "h", false, true),                        // the feature writes the executable
+        plugin("out", "k", false, false, true),
+        plugin("each", "n", true), plugin("each", "m", false, false, false, true),
+        plugin("input", "i", false, true),
+    };
+    ModResolution::Write w;
+    w.package = "writes";
+    w.feature = "h";
+    plan.writes = {w};
+    ModResolution::Overlay o;
+    o.package = "input";
+    o.feature = "other";
+    plan.overlays = {o};
+    ModResolution::DerivedDisc d;
+    d.package = "disc";
+    plan.derived_discs = {d};
+    const std::vector<std::string> want = {"each/m", "each/n", "input/i", "out/k"};
+    EXPECT_EQ(mod_runtime_netplay_view_features(plan), want);
+    EXPECT_TRUE(mod_runtime_netplay_view_features(ModResolution()).empty());
+}
+
+class ModSessionFingerprint : public ::testing::Test {
+protected:
+    void TearDown() override {
+        mod_runtime_set_session_plan_fp("");
+        std::string reason;
+        mod_runtime_initialize(std::filesystem::path(), "", 0, std::filesystem::path(), reason);
+        state().initialized = false;
+        state().manager = ModPackageManager(std::filesystem::path());
+    }
+    TempDir dir_;
+};
+
+TEST_F(ModSessionFingerprint, MismatchQuotesSixteenDigitsOfEach) {
+    std::string error;
+    EXPECT_TRUE(mod_runtime_verify_session_plan_fp(&error)) << "no session fingerprint";
+    const std::string host(64, 'f');
+    mod_runtime_set_session_plan_fp(host);
+    state().initialized = false;
+    EXPECT_FALSE(mod_runtime_verify_session_plan_fp(&error));
+    EXPECT_EQ(error, "this machine resolves the session's mods differently from the host")
+        << "nothing resolved here: no parenthesis";
+
+    std::string reason;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mod_runtime_initialize(dir_.path() / "mods", "ruckus", 0, std::filesystem::path(), reason)) << reason;
+    testing::internal::GetCapturedStdout();
+    const std::string here = mod_runtime_plan_fingerprint_portable();
+    ASSERT_FALSE(here.empty());
+    mod_runtime_set_session_plan_fp(host);
+    EXPECT_FALSE(mod_runtime_verify_session_plan_fp(&error));
+    EXPECT_EQ(error, "this machine resolves the session's mods differently from the host (host " +
+                         host.substr(0, 16) + ", here " + here.substr(0, 16) + ")");
+    mod_runtime_set_session_plan_fp(here);
+    EXPECT_TRUE(mod_runtime_verify_session_plan_fp(&error));
+}
+
+}  // namespace
+
+namespace {
+
+std::string sha256_of(const std::string& text) {
+    uint8_t d[32];
+    psx_sha256_compute(text.data(), text.size(), d);
+    char hex[65];
+    psx_digest_hex(d, sizeof d, hex);
+    return hex;
+}
+
+HostModEntry offer(const char* package, const char* version, const char* features) {
+    HostModEntry e{};
+    std::snprintf(e.package, sizeof e.package, "%s", package);
+    std::snprintf(e.version, sizeof e.version, "%s", version);
+    std::snprintf(e.features, sizeof e.features, "%s", features);
+    return e;
+}
+
+class ModTitleProfile : public ModSessionFingerprint {
+protected:
+    void SetUp() override {
+        using Tamarind::mod_test::manifest_head;
+        Tamarind::mod_test::write(
+            dir_.path() / "mods" / "installed" / "title.settings" / "1.2.0" / "manifest.toml",
+            manifest_head("title.settings", "1.2.0") +
+                "[[feature]]\nid = \"cfg\"\nname = \"Settings\"\n"
+                "[[feature]]\nid = \"extra\"\nname = \"Extra\"\ndefault_enabled = true\n"
+                "[[option]]\nfeature = \"cfg\"\nid = \"speed\"\nlabel = \"Speed\"\ntype = \"choice\"\n"
+                "default = \"slow\"\nchoice = [{ value = \"slow\", label = \"Slow\" }, { value = \"fast\", label = "
+                "\"Fast\" }]\n"
+                "[[option]]\nfeature = \"cfg\"\nid = \"alpha\"\nlabel = \"Alpha\"\ntype = \"boolean\"\n"
+                "default = \"false\"\n");
+        Tamarind::mod_test::write(
+            dir_.path() / "mods" / "installed" / "title.content" / "1.0.0" / "manifest.toml",
+            manifest_head("title.content", "1.0.0") +
+                "[[feature]]\nid = \"maps\"\nname = \"Maps\"\ndefault_enabled = true\n"
+                "[[feature]]\nid = \"cheat\"\nname = \"Cheat\"\ndefault_enabled = true\n");
+        std::string reason;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(mod_runtime_initialize(dir_.path() / "mods", "ruckus", 0, std::filesystem::path(), reason))
+            << reason;
+        testing::internal::GetCapturedStdout();
+        profile_.settings_package = "title.settings";
+        profile_.settings_feature = "cfg";
+        profile_.content = {{"title.content", "maps"}};
+        std::string error;
+        ASSERT_TRUE(state().manager.set_feature_option("title.settings", "cfg", "speed", "fast", &error)) << error;
+        ASSERT_TRUE(state().manager.set_feature_option("title.settings", "cfg", "alpha", "true", &error)) << error;
+    }
+    ModNetplayProfile profile_;
+};
+
+TEST_F(ModTitleProfile, SettingsFingerprintFromThePlayersValuesOrTheOffer) {
+    ModResolution plan;
+    std::string fp, error;
+    ASSERT_TRUE(prepare_profile_settings(profile_, nullptr, plan, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=true\nspeed=fast\n"));
+    const ModSelection& entry = plan.selections.at("title.settings");
+    EXPECT_FALSE(entry.enabled);
+    EXPECT_EQ(entry.version, "1.2.0");
+    EXPECT_EQ(entry.features.at("cfg").enabled, std::optional<bool>(true));
+    EXPECT_FALSE(state().manager.feature_enabled("title.settings", "cfg")) << "the player's catalog is untouched";
+
+    // One offer: the manifest defaults overlaid by its assignments.
+    ModLobbyOffers caps;
+    caps.active = true;
+    caps.offers.count = 1;
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "cfg=speed~fast");
+    ASSERT_TRUE(prepare_profile_settings(profile_, &caps, plan, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=false\nspeed=fast\n"));
+    // An inactive match counts as none.
+    caps.active = false;
+    ASSERT_TRUE(prepare_profile_settings(profile_, &caps, plan, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=true\nspeed=fast\n"));
+}
+
+TEST_F(ModTitleProfile, RefusedOffers) {
+    struct Case {
+        int count;
+        HostModEntry first;
+        const char* message;
+    };
+    const std::string package_only = "Title netplay profile accepts only its declared settings package";
+    const std::string feature_only = "Title netplay profile accepts only its declared settings feature";
+    const Case cases[] = {
+        {1, offer("title.settings", "1.2.0", "cfg,extra"), feature_only.c_str()},
+        {1, offer("title.settings", "1.2.0", "extra"), feature_only.c_str()},
+        {1, offer("title.settings", "1.0.0", "cfg"), package_only.c_str()},
+        {1, offer("other.pkg", "1.2.0", "cfg"), package_only.c_str()},
+        {2, offer("title.settings", "1.2.0", "cfg"), package_only.c_str()},
+    };
+    for (const Case& c : cases) {
+        ModLobbyOffers caps;
+        caps.active = true;
+        caps.offers.count = c.count;
+        caps.offers.entries[0] = c.first;
+        caps.offers.entries[1] = c.first;
+        ModResolution plan;
+        std::string fp = "x", error;
+        EXPECT_FALSE(prepare_profile_settings(profile_, &caps, plan, fp, &error)) << c.first.features;
+        EXPECT_EQ(error, c.message) << c.first.package << " " << c.first.features;
+    }
+    ModNetplayProfile missing = profile_;
+    missing.settings_feature = "nosuch";
+    ModResolution plan;
+    std::string fp, error;
+    EXPECT_FALSE(prepare_profile_settings(missing, nullptr, plan, fp, &error));
+    EXPECT_EQ(error, "Title netplay settings feature is not installed");
+    ModNetplayProfile none;
+    EXPECT_TRUE(prepare_profile_settings(none, nullptr, plan, fp, &error)) << "nothing to prepare";
+    EXPECT_TRUE(fp.empty());
+    state().initialized = false;
+    EXPECT_FALSE(prepare_profile_settings(profile_, nullptr, plan, fp, &error));
+    EXPECT_EQ(error, "Title netplay settings catalog is not initialized");
+}
+
+TEST_F(ModTitleProfile, LoadingSelectionKeepsOnlyTheLoadingFeature) {
+    std::string error;
+    ASSERT_TRUE(state().manager.set_feature_enabled("title.settings", "cfg", true, &error)) << error;
+    ASSERT_TRUE(state().manager.feature_enabled("title.settings", "extra"));
+    ASSERT_TRUE(state().manager.feature_enabled("title.content", "maps"));
+    const ModPackageManager none = title_loading_selection(state().manager, nullptr);
+    EXPECT_FALSE(none.feature_enabled("title.content", "maps")) << "on by default, without a selection entry";
+    EXPECT_FALSE(none.feature_enabled("title.settings", "cfg"));
+    EXPECT_FALSE(none.feature_enabled("title.settings", "extra"));
+    ModNetplayProfile loading;
+    loading.loading_package = "title.settings";
+    loading.loading_feature = "extra";
+    loading.loading_provider = "title.loader";
+    const ModPackageManager kept = title_loading_selection(state().manager, &loading);
+    EXPECT_FALSE(kept.feature_enabled("title.settings", "cfg"));
+    EXPECT_TRUE(kept.feature_enabled("title.settings", "extra"));
+    EXPECT_TRUE(state().manager.feature_enabled("title.settings", "cfg")) << "the source is untouched";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModTitleProfile, ContentOfferRefusals) {
+    const HostModEntry settings = offer("title.settings", "1.2.0", "cfg");
+    const HostModEntry maps = offer("title.content", "1.0.0", "maps");
+    struct Case {
+        std::vector<HostModEntry> offers;
+        int count;  // -1: the number of offers
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 0, "Title netplay settings offer is missing or invalid"},
+        {{settings}, 13, "Title netplay settings offer is missing or invalid"},
+        {{settings, settings}, -1, "Title netplay offer repeats its settings package"},
+        {{settings, maps, maps}, -1, "Title netplay offer repeats content package title.content"},
+        {{settings, offer("title.content", "", "maps")}, -1,
+         "Title netplay content requires a version and declared features"},
+        {{settings, offer("title.content", "1.0.0", "")}, -1,
+         "Title netplay content requires a version and declared features"},
+        {{settings, offer("title.content", "1.0.0", "maps,cheat")}, -1,
+         "title.content/cheat: feature is not declared for this title's netplay"},
+        {{maps}, -1, "Title netplay settings offer is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ModLobbyOffers caps;
+        caps.active = true;
+        for (size_t i = 0; i < c.offers.size(); ++i) caps.offers.entries[i] = c.offers[i];
+        caps.offers.count = c.count < 0 ? static_cast<int>(c.offers.size()) : c.count;
+        ModResolution plan;
+        std::string settings_fp, content_fp, error;
+        std::unique_ptr<ModPackageManager> copy;
+        EXPECT_FALSE(prepare_profile_content(profile_, &caps, {}, plan, settings_fp, content_fp, copy, &error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_FALSE(copy);
+    }
+}
+
+TEST_F(ModTitleProfile, SettingsOfferAloneMakesTheProfile) {
+    ModLobbyOffers caps;
+    caps.active = true;
+    caps.offers.count = 1;
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "cfg");
+    ModResolution plan;
+    std::string settings_fp, content_fp, error;
+    std::unique_ptr<ModPackageManager> copy;
+    ASSERT_TRUE(prepare_profile_content(profile_, &caps, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    EXPECT_EQ(settings_fp.size(), 64u);
+    EXPECT_EQ(content_fp, settings_fp);
+    EXPECT_FALSE(copy) << "no content plan";
+    EXPECT_EQ(plan.selections.size(), 1u);
+}
+
+TEST_F(ModTitleProfile, LocalContentSwitchesUndeclaredFeaturesOffInACopy) {
+    ASSERT_TRUE(state().manager.feature_enabled("title.content", "cheat"));
+    ASSERT_EQ(state().manager.selections.count("title.content"), 0u) << "on by default, without an entry";
+    ModResolution plan;
+    std::string settings_fp, content_fp, error;
+    std::unique_ptr<ModPackageManager> copy;
+    ASSERT_TRUE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->feature_enabled("title.content", "maps"));
+    EXPECT_FALSE(copy->feature_enabled("title.content", "cheat"));
+    EXPECT_FALSE(copy->feature_enabled("title.settings", "extra"));
+    EXPECT_TRUE(state().manager.feature_enabled("title.content", "cheat")) << "the player's selection still has it";
+    EXPECT_TRUE(plan.ok);
+    EXPECT_EQ(content_fp, sha256_of("psx-trusted-profile-content-v1\n" + settings_fp + "\n" + plan.fingerprint));
+    EXPECT_EQ(plan.selections.at("title.settings").features.at("cfg").values.at("speed"), "fast");
+
+    // Without any content feature on, the settings alone make the profile.
+    std::string e2;
+    ASSERT_TRUE(state().manager.set_feature_enabled("title.content", "maps", false, &e2)) << e2;
+    copy.reset();
+    ASSERT_TRUE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(content_fp, settings_fp);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The mod runtime's start over a mods folder on disk: retired and unknown
+// selections reported and kept, texture pack folders made for the game's
+// selected packs only, a refused selection file leaving the runtime without
+// mods, the builtin plugins registered before main, and leaving netplay.
+#include "mods/mod_commit.h"
+#include "mods/mod_plugin_registry.h"
+#include "mods/mod_runtime_state.h"
+#include "mods/mod_services.h"
+#include "mods/mod_startup.h"
+#include "mod_fixture.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace TamarindV4;
+using namespace Tamarind::mod_test;
+using Tamarind::test::TempDir;
+using Tamarind::test::read_file;
+
+// A package with one feature "tex" carrying the HD texture plugin and a
+// "pack" folder resource, for the given target.
+std::string texture_package(const std::string& id, const std::string& target, const std::string& resource_extra = "") {
+    return manifest_head(id, "1.0.0", 7, "game_id = \"" + target + "\"") +
+           "[[feature]]\nid = \"tex\"\nname = \"Textures\"\ndefault_enabled = true\n"
+           "[[plugin]]\nfeature = \"tex\"\nid = \"psx.hd-textures\"\n"
+           "[[resource]]\nfeature = \"tex\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"directory\"\n" +
+           resource_extra;
+}
+
+class ModStartup : public ::testing::Test {
+protected:
+    fs::path root() const { return dir_.path() / "mods"; }
+    void put(const std::string& id, const std::string& manifest) {
+        write(root() / "installed" / id / "1.0.0" / "manifest.toml", manifest);
+    }
+    void put_state(const std::string& text) { write(root() / "state.toml", text); }
+    bool start(const std::string& game_id, std::string* out = nullptr) {
+        std::string reason;
+        testing::internal::CaptureStdout();
+        const bool ok = mod_runtime_initialize(root(), game_id, 0x80010000u | 0xA0000000u, fs::path(), reason);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        reason_ = reason;
+        return ok;
+    }
+    void TearDown() override {
+        std::string reason;
+        mod_runtime_initialize(fs::path(), "", 0, fs::path(), reason);
+        state().initialized = false;
+        state().manager = ModPackageManager(fs::path());
+    }
+    TempDir dir_;
+    std::string reason_;
+};
+
+TEST_F(ModStartup, RetiredAndUnknownSelectionsAreReportedAndKept) {
+    put("kept", manifest_head("kept", "1.0.0") + "[[feature]]\nid = \"f\"\nname = \"F\"\n");
+    const std::string selection = "format_version = 2\n"
+                                  "\n[[package]]\nid = \"kept\"\nversion = \"1.0.0\"\n"
+                                  "\n[[package]]\nid = \"psx.feature.rewind\"\n"
+                                  "\n[[package]]\nid = \"somebody.gone\"\n";
+    put_state(selection);
+    std::string printed;
+    ASSERT_TRUE(start("ruckus", &printed)) << reason_;
+    EXPECT_NE(printed.find("tamarind: retired mod selection kept inactive: psx.feature.rewind is now controlled by "
+                           "Settings\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("tamarind: mod selection kept but inactive: somebody.gone is not in this build's mod "
+                           "catalog\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("kept is"), std::string::npos) << "an installed selection is not reported";
+    const RuntimeMods& s = state();
+    EXPECT_TRUE(s.initialized);
+    EXPECT_EQ(s.apply_address, 0x00010000u) << "the entry address without its segment bits";
+    EXPECT_EQ(s.manager.selections.count("psx.feature.rewind"), 1u);
+    EXPECT_EQ(s.manager.selections.count("somebody.gone"), 1u);
+    EXPECT_EQ(read_file(root() / "state.toml"), selection) << "the selection file is not rewritten";
+}
+
+TEST_F(ModStartup, TexturePackFoldersForTheGamesSelectedPacks) {
+    put("pack.here", texture_package("pack.here", "ruckus 2.0"));
+    put("pack.any", texture_package("pack.any", "*"));
+    put("pack.other", texture_package("pack.other", "another game"));
+    // The player chose a folder already: it is left alone.
+    const fs::path chosen = dir_.path() / "my pack";
+    put("pack.chosen", texture_package("pack.chosen", "*"));
+    put_state("format_version = 2\n\n[[feature]]\npackage_id = \"pack.chosen\"\nid = \"tex\"\nenabled = true\n"
+              "[feature.resources]\npack = \"" + chosen.string() + "\"\n");
+    ASSERT_TRUE(start("ruckus 2.0")) << reason_;
+    const fs::path folder = root() / "texture-packs" / "ruckus_2_0";
+    EXPECT_TRUE(fs::is_directory(folder / "replacements"));
+    EXPECT_TRUE(fs::is_directory(folder / "dumps"));
+    const ModPackageManager& m = state().manager;
+    EXPECT_EQ(m.feature_resource_path("pack.here", "tex", "pack"), folder);
+    EXPECT_EQ(m.feature_resource_path("pack.any", "tex", "pack"), folder) << "a wildcard target gets one too";
+    EXPECT_TRUE(m.generated_resource_default("pack.other", "tex", "pack").empty()) << "another game's pack";
+    EXPECT_TRUE(m.generated_resource_default("pack.chosen", "tex", "pack").empty());
+    EXPECT_EQ(m.feature_resource_path("pack.chosen", "tex", "pack"), chosen);
+    EXPECT_FALSE(fs::exists(chosen)) << "nothing is made in a folder the player chose";
+}
+
+TEST(ModStartupNames, TexturePackFolderNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ruckus 2.0", "ruckus_2_0"}, {"", "game"}, {"SLUS-99999_b", "SLUS-99999_b"}, {"a/b\\c", "a_b_c"},
+        {"\xC3\xA9", "__"},
+    };
+    for (const auto& [id, want] : cases) EXPECT_EQ(texture_pack_folder_name(id), want) << id;
+}
+
+TEST_F(ModStartup, RefusedSelectionFileLeavesTheRuntimeWithoutMods) {
+    put("kept", manifest_head("kept", "1.0.0") + "[[feature]]\nid = \"f\"\nname = \"F\"\n");
+    put_state("format_version = 3\n");
+    EXPECT_FALSE(start("ruckus"));
+    EXPECT_NE(reason_.find("unsupported state format_version"), std::string::npos) << reason_;
+    EXPECT_FALSE(state().initialized);
+    // A commit then succeeds without installing anything.
+    std::string reason;
+    state().committed = false;
+    EXPECT_TRUE(mod_runtime_commit(fs::path(), reason, 1)) << reason;
+    EXPECT_FALSE(state().committed);
+}
+
+// Run alone in a fresh copy of this program (other tests clear the
+// registry): nothing in a test program registers them, the loading did.
+TEST(ModBuiltinRegistration, DISABLED_RegisteredWhenTheProgramLoads) {
+    for (const char* id : {"psx.playable-replays", "psx.fast-loading", "psx.cd-speed", "psx.debug-server",
+                           "psx.bezel", "psx.8mb-ram"}) {
+        EXPECT_TRUE(mod_plugin_registered(id)) << id;
+    }
+}
+
+TEST(ModBuiltinRegistration, TheSixBuiltinPluginsAreRegisteredBeforeMain) {
+    const auto run = Tamarind::platform::run_process(
+        {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+         "--gtest_filter=ModBuiltinRegistration.DISABLED_RegisteredWhenTheProgramLoads"});
+    EXPECT_TRUE(run.succeeded()) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+TEST_F(ModStartup, EndingNetplayPutsThePlayersCatalogBack) {
+    put("kept", manifest_head("kept", "1.0.0") + "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    ASSERT_TRUE(start("ruckus")) << reason_;
+    RuntimeMods& s = state();
+    // Nothing kept: nothing happens.
+    mod_runtime_set_session_plan_fp("abc");
+    mod_runtime_end_netplay();
+    EXPECT_EQ(mod_runtime_session_plan_fp(), "abc");
+
+    s.offline_manager_before_netplay = std::make_unique<ModPackageManager>(s.manager);
+    s.manager = ModPackageManager(fs::path());
+    testing::internal::CaptureStdout();
+    mod_runtime_end_netplay();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(s.offline_manager_before_netplay);
+    EXPECT_EQ(s.manager.root, root());
+    EXPECT_TRUE(mod_runtime_session_plan_fp().empty());
+    EXPECT_TRUE(s.preview_plan.ok) << "the player's own plan is shown again";
+    EXPECT_TRUE(s.committed) << "cleared for netplay: an empty committed plan until the next commit";
+    EXPECT_TRUE(s.plan.writes.empty());
+}
+
+}  // namespace
