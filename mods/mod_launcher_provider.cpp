@@ -1,6 +1,7 @@
 #include "mods/mod_launcher_provider.h"
 
 #include "mods/launch_timing.h"
+#include "mods/mod_live_options.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
@@ -16,12 +17,6 @@
 namespace TamarindV4 {
 
 namespace {
-
-// Features seen turning vertical sync off during this process.
-std::set<std::string>& vsync_forced_features() {
-    static std::set<std::string>* features = new std::set<std::string>();
-    return *features;
-}
 
 template <size_t N>
 void put(char (&out)[N], const std::string& text) {
@@ -217,7 +212,7 @@ int provider_feature_get(void*, int index, RecompLauncherCModFeature* out) {
     out->quick = s.manager.quick_visible(p.id, f.id) ? 1 : 0;
     out->hidden = f.hidden ? 1 : 0;
     out->channel = f.channel;
-    out->vsync_off = f.vsync_off || vsync_forced_features().count(p.id + "/" + f.id) ? 1 : 0;
+    out->vsync_off = f.vsync_off || mod_runtime_vsync_forced(p.id + "/" + f.id) ? 1 : 0;
     for (const ModResolution::Diagnostic& d : s.preview_plan.diagnostics) {
         if (!involves(d, p.id, f.id)) continue;
         out->conflict = 1;
@@ -437,15 +432,6 @@ RecompLauncherCModProvider* mod_runtime_launcher_provider() {
 
 void mod_runtime_set_hide_hidden_features(bool hide) {
     table().hide_hidden_features = hide ? 1u : 0u;
-}
-
-void mod_runtime_note_vsync_forced_off() {
-    const ModResolution::Plugin* plugin = state().current_plugin;
-    if (!plugin) return;
-    const std::string key = plugin->package + "/" + plugin->feature;
-    if (vsync_forced_features().insert(key).second) {
-        std::printf("tamarind: mod feature %s forces vsync off without declaring it in its manifest\n", key.c_str());
-    }
 }
 
 }  // namespace TamarindV4

@@ -22,7 +22,6 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
 
 extern "C" {
 int psx_mod_feature_set_option(const char*, const char*, const char*, const char*) { return 0; }
-int psx_mod_set_option_live(const char*, const char*, const char*, const char*) { return 0; }
 int psx_mod_feature_enable(const char*, const char*, int) { return 0; }
 void psx_mod_save_selection(void) {}
 }

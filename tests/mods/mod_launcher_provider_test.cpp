@@ -4,6 +4,7 @@
 // choices, diagnostics, edits that save and preview, and a host's netplay
 // plan as the launcher then lists it.
 #include "mods/mod_launcher_provider.h"
+#include "mods/mod_live_options.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
