@@ -17,15 +17,6 @@ const PsxModFrameHook* mod_frame_hooks(int* count) {
 
 }  // extern "C"
 
-// ---- Mod features and options as the in-game menu asks them ----
-// No edit of the selection is taken while the game runs.
-
-extern "C" {
-int psx_mod_feature_set_option(const char*, const char*, const char*, const char*) { return 0; }
-int psx_mod_feature_enable(const char*, const char*, int) { return 0; }
-void psx_mod_save_selection(void) {}
-}
-
 // ---- What the debug server reads ----
 // No resident pack is loaded (the named counters are mods/mod_counters.cpp's,
 // the commands mods/mod_plugin_services.cpp's).
