@@ -3,6 +3,7 @@
 #include "mods/launch_timing.h"
 #include "mods/mod_edits.h"
 #include "mods/mod_live_options.h"
+#include "mods/mod_netplay_commit.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
@@ -334,6 +335,7 @@ RecompLauncherCModProvider make_table() {
     t.diagnostic_get = provider_diagnostic_get;
     t.feature_resource_count = provider_feature_resource_count;
     t.feature_resource_set_path = provider_feature_resource_set_path;
+    t.commit_netplay = provider_commit_netplay;
     return t;
 }
 

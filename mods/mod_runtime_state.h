@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ struct RuntimeMods {
     bool disc_patches_enabled = false;
     bool disc_guard_failed = false;
     bool local_view_plan = false;
+    // The committed plan was made for a netplay session.
+    bool netplay_plan = false;
+    // The player's own catalog, kept while a netplay session runs with one
+    // adjusted for it; null when nothing is kept.
+    std::unique_ptr<ModPackageManager> offline_manager_before_netplay;
     const ModResolution::Plugin* current_plugin = nullptr;
     CPUState* current_cpu = nullptr;
     bool finish_requested = false;
