@@ -322,3 +322,44 @@ TEST_F(ModRevival, ChargeBarsAreDrawnForChargingPlayersAndUnlinkedAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped manifest declares the three features with the option ids and
+// values the plugins read, each owning its plugin.
+TEST(ModRevivalManifest, DeclaresWhatThePluginsRead) {
+    TamarindV4::ModPackage p;
+    std::string error;
+    ASSERT_TRUE(TamarindV4::ModPackageManager::read_manifest(
+        std::filesystem::path(TAMARIND_SOURCE_DIR) / "mods/bundled/ruckus.revival/manifest.toml", p, &error))
+        << error;
+    EXPECT_EQ(p.id, "ruckus.revival");
+    const struct {
+        const char* feature;
+        const char* plugin;
+        const char* option;
+        const char* default_value;
+        std::vector<std::string> values;
+    } want[] = {
+        {"button-layout", "ruckus.revival.buttons", "preset", "stock", {"stock", "revival"}},
+        {"charge-indicator", "ruckus.revival.charge", "players", "humans", {"humans", "all"}},
+        {"easier-dive", "ruckus.revival.dive", "window", "mild", {"mild", "generous"}},
+    };
+    ASSERT_EQ(p.plugins.size(), 3u);
+    for (const auto& w : want) {
+        bool owned = false;
+        for (const auto& plugin : p.plugins) owned = owned || (plugin.id == w.plugin && plugin.feature == w.feature);
+        EXPECT_TRUE(owned) << w.plugin;
+        const TamarindV4::ModOption* found = nullptr;
+        for (const auto& o : p.options) {
+            if (o.feature == w.feature && o.id == w.option) found = &o;
+        }
+        ASSERT_NE(found, nullptr) << w.option;
+        EXPECT_EQ(found->default_value, w.default_value);
+        std::vector<std::string> values;
+        for (const auto& c : found->choices) values.push_back(c.value);
+        EXPECT_EQ(values, w.values) << w.option;
+    }
+}
+
+}  // namespace
