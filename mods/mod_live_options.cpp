@@ -5,7 +5,6 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
-#include "state/state_hooks.h"
 
 #include <cstdio>
 #include <map>
@@ -57,7 +56,7 @@ int psx_mod_set_option_live(const char* package, const char* feature, const char
     if (!package || !feature || !option || !value) return 0;
     // Both peers must keep simulating the same thing: only host-only
     // features may change while a session runs.
-    if (psx_netplay_active() && !mod_runtime_feature_host_only(package, feature)) return -1;
+    if (netplay_session_active() && !mod_runtime_feature_host_only(package, feature)) return -1;
     RuntimeMods& s = state();
     if (!s.initialized || !s.plan.ok || !psx_mod_feature_active(package, feature) ||
         !psx_mod_option_live_capable(package, feature)) {

@@ -3,6 +3,7 @@
 // vsync note is written once per feature.
 #include <gtest/gtest.h>
 
+#include "mods/mod_guest_hooks.h"
 #include "mods/mod_live_options.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_plugin_services.h"
@@ -100,6 +101,16 @@ TEST_F(ModLiveOptions, FeaturesThatCannotChangeLiveStoreNothing) {
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(psx_mod_register_option_changed_plugin("", first_refuses), 0);
     EXPECT_EQ(psx_mod_register_option_changed_plugin("t.one", nullptr), 0);
+}
+
+TEST_F(ModLiveOptions, NetplayTakesOnlyHostOnlyFeatures) {
+    ASSERT_EQ(psx_mod_register_option_changed_plugin("t.two", second_answers), 1);
+    mod_runtime_set_netplay_active_query([] { return 1; });
+    EXPECT_EQ(psx_mod_set_option_live("fx", "glow", "level", "2"), -1);
+    EXPECT_FALSE(has_override());
+    EXPECT_TRUE(g_calls.empty());
+    mod_runtime_set_netplay_active_query(nullptr);
+    EXPECT_EQ(psx_mod_set_option_live("fx", "glow", "level", "2"), 1);
 }
 
 TEST_F(ModLiveOptions, ThrowingCallbackKeepsTheValueAndRestoresTheContext) {
