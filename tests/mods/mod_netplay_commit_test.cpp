@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mods/mod_netplay_commit.h"
+#include "mods/mod_launcher_provider.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_services.h"
 
@@ -238,6 +239,7 @@ TEST_F(ModNetplayCommit, OwnViewThatCannotInstallRunsVanilla) {
 }
 
 TEST_F(ModNetplayCommit, LauncherSlotClearsWithoutNegotiationAndReportsFailures) {
+    EXPECT_EQ(mod_runtime_launcher_provider()->commit_netplay, &provider_commit_netplay) << "slot 24";
     mod_runtime_set_netplay_content_negotiation(false);
     EXPECT_EQ(provider_commit_netplay(nullptr, "disc.cue"), 1);
     EXPECT_EQ(g_commits, 0) << "only cleared for a vanilla session";
