@@ -4,6 +4,11 @@
 
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_snapshots.h"
+#include "runtime/bios/boot_state.h"
+#include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/include/psx_irq.h"
+#include "runtime/include/psx_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +268,43 @@ TEST_F(ModSnapshots, SharedObserverCallbackRunsOnce) {
     EXPECT_EQ(g_observed, 1);
     psx_mod_snapshot_notify_loaded(image, 0);
     EXPECT_EQ(g_observed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_plugin_state;
+uint32_t state_size() { return uint32_t(g_plugin_state.size()); }
+int write_state(uint8_t* d, uint32_t n) {
+    std::memcpy(d, g_plugin_state.data(), n);
+    return 1;
+}
+void read_state(const uint8_t* d, uint32_t n) { g_plugin_state.assign(reinterpret_cast<const char*>(d), n); }
+
+// The registry reaches the machine-state image once a provider registered:
+// the plugin's state is saved with the machine and read back on load.
+TEST_F(ModSnapshots, ProviderStateTravelsWithTheMachineState) {
+    psx_runtime_reset_all();
+    CPUState cpu{};
+    psx_cpu_context_reset(&cpu);
+    memory_set_sr_ptr(&cpu.cop0[PSX_COP0_SR]);
+    psx_irq_set_cause_ptr(&cpu.cop0[PSX_COP0_CAUSE]);
+    g_psx_ram_mask = 0x1FFFFF;
+    g_psx_ram_size = 0x200000;
+    std::memset(memory_get_ram_ptr(), 0, 0x200000);
+    const PsxModSnapshotProvider p = provider(0x51, state_size, write_state, read_state);
+    ASSERT_EQ(psx_mod_register_snapshot_provider("a.mod", &p), 1);
+    g_plugin_state = "saved with the machine";
+    uint8_t* image = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(boot_state_save_buffer(&cpu, 0x0BADB105u, 0x80010000u, &image, &size), 1) << boot_state_last_error();
+    g_plugin_state = "changed later";
+    EXPECT_EQ(boot_state_load_buffer_quiet(image, size, 0x0BADB105u, 0x80010000u, &cpu), 1) << boot_state_last_error();
+    std::free(image);
+    EXPECT_EQ(g_plugin_state, "saved with the machine");
+    boot_state_set_mod_snapshot(nullptr);
+    psx_runtime_reset_all();
 }
 
 }  // namespace
