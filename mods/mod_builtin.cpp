@@ -1,4 +1,5 @@
 #include "mods/mod_builtin.h"
+#include "mods/mod_revival.h"
 
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_plugin_services.h"
@@ -94,6 +95,7 @@ void mod_register_builtin_plugins() {
     psx_mod_register_activation_plugin("psx.bezel", [] { builtin_bezel_activate(); });
     psx_mod_register_activation_plugin("psx.8mb-ram", [] { builtin_8mb_ram_activate(); });
     psx_mod_register_activation_plugin("psx.hd-textures", [] { builtin_hd_textures_activate(); });
+    register_ruckus_revival();
 }
 
 namespace {

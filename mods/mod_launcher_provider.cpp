@@ -2,6 +2,9 @@
 
 #include "mods/launch_timing.h"
 #include "mods/mod_commit.h"
+#include "mods/mod_edits.h"
+#include "mods/mod_live_options.h"
+#include "mods/mod_netplay_commit.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_pack_checks.h"
 #include "mods/mod_runtime_state.h"
@@ -19,12 +22,6 @@
 namespace TamarindV4 {
 
 namespace {
-
-// Features seen turning vertical sync off during this process.
-std::set<std::string>& vsync_forced_features() {
-    static std::set<std::string>* features = new std::set<std::string>();
-    return *features;
-}
 
 template <size_t N>
 void put(char (&out)[N], const std::string& text) {
@@ -220,7 +217,7 @@ int provider_feature_get(void*, int index, RecompLauncherCModFeature* out) {
     out->quick = s.manager.quick_visible(p.id, f.id) ? 1 : 0;
     out->hidden = f.hidden ? 1 : 0;
     out->channel = f.channel;
-    out->vsync_off = f.vsync_off || vsync_forced_features().count(p.id + "/" + f.id) ? 1 : 0;
+    out->vsync_off = f.vsync_off || mod_runtime_vsync_forced(p.id + "/" + f.id) ? 1 : 0;
     for (const ModResolution::Diagnostic& d : s.preview_plan.diagnostics) {
         if (!involves(d, p.id, f.id)) continue;
         out->conflict = 1;
@@ -291,51 +288,6 @@ int provider_feature_resource_count(void*, const char* package, const char* feat
 
 // ---- Edits and commits ---------------------------------------------------------
 
-using Edit = std::function<bool(ModPackageManager&, std::string*)>;
-
-// One selection edit: saved and previewed when taken; the reason of a
-// refused edit or a failed save becomes the runtime's last error.
-int mutate(const Edit& edit) {
-    RuntimeMods& s = state();
-    std::string error;
-    if (!edit(s.manager, &error) || !s.manager.save_state(&error)) {
-        s.last_error = error;
-        return 0;
-    }
-    s.last_error.clear();
-    s.preview_plan = s.manager.resolve(s.game_id, std::string(), s.disc_sha256, true);
-    return 1;
-}
-
-int provider_install(void*, const char* archive) {
-    if (!archive) return 0;
-    return mutate([archive](ModPackageManager& m, std::string* error) {
-        std::string id, version;
-        return m.install_archive(std::filesystem::path(archive), &id, &version, error) && m.scan(error) &&
-               m.select_version(id, version, error);
-    });
-}
-
-int provider_remove(void*, const char* package, const char* version) {
-    if (!package || !version) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) { return m.remove_version(package, version, e); });
-}
-
-int provider_enable(void*, const char* package, int enabled) {
-    if (!package) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) { return m.set_enabled(package, enabled != 0, e); });
-}
-
-int provider_select(void*, const char* package, const char* version) {
-    if (!package || !version) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) { return m.select_version(package, version, e); });
-}
-
-int provider_set_option(void*, const char* package, const char* option, const char* value) {
-    if (!package || !option || !value) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) { return m.set_option(package, option, value, e); });
-}
-
 int provider_commit(void*, const char* disc) {
     HostLaunchTimingScope timing(HostLaunchStage::provider_commit, host_launch_timing_ring());
     RuntimeMods& s = state();
@@ -349,31 +301,6 @@ int provider_commit(void*, const char* disc) {
     s.last_error.clear();
     timing.mark_ok();
     return 1;
-}
-
-int provider_feature_enable(void*, const char* package, const char* feature, int enabled) {
-    if (!package || !feature) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) {
-        return m.set_feature_enabled(package, feature, enabled != 0, e);
-    });
-}
-
-int provider_feature_set_option(void*, const char* package, const char* feature, const char* option,
-                                const char* value) {
-    if (!package || !feature || !option || !value) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) {
-        const ModFeature* f = m.selected_feature(package, feature);
-        if (f && f->legacy) return m.set_option(package, option, value, e);
-        return m.set_feature_option(package, feature, option, value, e);
-    });
-}
-
-int provider_feature_resource_set_path(void*, const char* package, const char* feature, const char* resource,
-                                       const char* path) {
-    if (!package || !feature || !resource || !path) return 0;
-    return mutate([&](ModPackageManager& m, std::string* e) {
-        return m.set_feature_resource_path(package, feature, resource, std::filesystem::path(path), e);
-    });
 }
 
 // Saved at once by the catalog; the preview stays as it is.
@@ -414,6 +341,7 @@ RecompLauncherCModProvider make_table() {
     t.feature_resource_count = provider_feature_resource_count;
     t.feature_resource_get = provider_feature_resource_get;
     t.feature_resource_set_path = provider_feature_resource_set_path;
+    t.commit_netplay = provider_commit_netplay;
     return t;
 }
 
@@ -443,15 +371,6 @@ RecompLauncherCModProvider* mod_runtime_launcher_provider() {
 
 void mod_runtime_set_hide_hidden_features(bool hide) {
     table().hide_hidden_features = hide ? 1u : 0u;
-}
-
-void mod_runtime_note_vsync_forced_off() {
-    const ModResolution::Plugin* plugin = state().current_plugin;
-    if (!plugin) return;
-    const std::string key = plugin->package + "/" + plugin->feature;
-    if (vsync_forced_features().insert(key).second) {
-        std::printf("tamarind: mod feature %s forces vsync off without declaring it in its manifest\n", key.c_str());
-    }
 }
 
 }  // namespace TamarindV4

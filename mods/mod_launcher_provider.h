@@ -15,10 +15,6 @@ namespace TamarindV4 {
 // the quick-list slot again each time.
 // Writes 1 or 0 into the first word of the table's settings slot.
 void mod_runtime_set_hide_hidden_features(bool hide);
-// A feature's plugin turned vertical sync off without declaring it: the
-// running plugin's "package/feature" joins the features reported as needing
-// vsync off.
-void mod_runtime_note_vsync_forced_off();
 
 // The slot numbers of the table, as the launcher counts them (0 is the user
 // pointer handed to every slot).

@@ -17,7 +17,8 @@ namespace TamarindV4 {
 std::map<std::string, std::string>& live_option_values();
 void reset_live_option_overrides();
 // Plugins that take option changes while the game runs, by plugin id.
-using ModOptionChangedCallback = void (*)(const char* feature, const char* option, const char* value);
+// The callback answers non-zero when it applied the value.
+using ModOptionChangedCallback = int (*)(const char* option, const char* value);
 std::map<std::string, ModOptionChangedCallback>& option_changed_plugins();
 
 }  // namespace TamarindV4

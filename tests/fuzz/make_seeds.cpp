@@ -963,6 +963,29 @@ void mod_memory_seeds() {
     psx_mod_memory_reset_session();
 }
 
+// Mod snapshot sections: both providers' records, with and without the
+// legacy guard's record, and one out of order.
+void mod_snapshot_seeds() {
+    auto section = [](const std::vector<std::pair<uint32_t, std::string>>& records) {
+        Bytes b;
+        put<uint32_t>(b, 0x504E534Du);
+        put<uint32_t>(b, 1);
+        put<uint32_t>(b, uint32_t(records.size()));
+        put<uint32_t>(b, 0);
+        for (const auto& [tag, name] : records) {
+            put<uint32_t>(b, tag);
+            put<uint32_t>(b, uint32_t(name.size()));
+            put<uint32_t>(b, 4);
+            b.insert(b.end(), name.begin(), name.end());
+            put<uint32_t>(b, 0x01020304u);
+        }
+        return b;
+    };
+    seed("mod_snapshot", "two", section({{0xA, "a.mod"}, {0xB, "b.mod"}}));
+    seed("mod_snapshot", "legacy", section({{0xA, "a.mod"}, {0xB, "b.mod"}, {0xC, "c.mod"}}));
+    seed("mod_snapshot", "reversed", section({{0xB, "b.mod"}, {0xA, "a.mod"}}));
+}
+
 // The GPU's register block at reset and after a game's set-up, each followed
 // by drawing words; machine-state images of a machine some way into its run.
 // The image unpacker: 34 bytes of the window's tail, then a stream.
@@ -1618,6 +1641,7 @@ int main(int argc, char** argv) {
         sound_bank_seeds();
         stream_header_seeds();
         mod_memory_seeds();
+        mod_snapshot_seeds();
         card_service_seeds();
         gpu_seeds();
         texture_pack_seeds(dir.path());

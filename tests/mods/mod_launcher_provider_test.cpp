@@ -4,6 +4,7 @@
 // choices, diagnostics, edits that save and preview, and a host's netplay
 // plan as the launcher then lists it.
 #include "mods/mod_launcher_provider.h"
+#include "mods/mod_live_options.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
@@ -66,6 +67,7 @@ protected:
     void TearDown() override {
         state().manager = ModPackageManager(fs::path());
         state().preview_plan = ModResolution();
+        state().measured_disc_path.clear();
         state().last_error.clear();
         mod_runtime_set_hide_hidden_features(false);
     }
@@ -361,6 +363,7 @@ TEST_F(ModLauncherProvider, EditsPreviewThePlanTheLauncherShows) {
     ModPackage p = package("p", "1.0.0", {feature("f")});
     p.dependencies = {ModRequirement{"absent", "*"}};
     state().manager.packages["p"]["1.0.0"] = p;
+    state().measured_disc_path = dir_ / "disc.cue";  // the preview is for a known disc
     ASSERT_EQ(table_->feature_enable(nullptr, "p", "f", 1), 1);
     EXPECT_FALSE(state().preview_plan.ok);
     EXPECT_FALSE(state().preview_plan.errors.empty());

@@ -154,9 +154,11 @@ TEST(StartExe, UnreadableConfigurationLogsThePathAndTheReadersText) {
 }
 
 // The plugins of the program's builtin mods, in id order.
-const char* const kBuiltinPluginIds[] = {"psx.8mb-ram",      "psx.bezel",       "psx.cd-speed",
-                                         "psx.debug-server", "psx.fast-loading", "psx.hd-textures",
-                                         "psx.playable-replays"};
+const char* const kBuiltinPluginIds[] = {"psx.8mb-ram",           "psx.bezel",
+                                         "psx.cd-speed",          "psx.debug-server",
+                                         "psx.fast-loading",      "psx.hd-textures",
+                                         "psx.playable-replays",  "ruckus.revival.buttons",
+                                         "ruckus.revival.charge", "ruckus.revival.dive"};
 
 TEST(StartExe, PluginAuditWinsOverEveryOtherOption) {
     TempDir dir;
@@ -165,7 +167,7 @@ TEST(StartExe, PluginAuditWinsOverEveryOtherOption) {
     // The program's builtin mods are registered plugins no manifest here declares.
     std::string undeclared;
     for (const char* id : kBuiltinPluginIds) undeclared += std::string("  UNDECLARED (can never run): ") + id + "\n";
-    EXPECT_EQ(r.out, "mod plugin audit: 0 manifest(s), 0 declared id(s), 7 registered id(s)\n" + undeclared +
+    EXPECT_EQ(r.out, "mod plugin audit: 0 manifest(s), 0 declared id(s), 10 registered id(s)\n" + undeclared +
                          "mod plugin audit: FAIL\n");
     EXPECT_NE(r.report.find("\"start_refused\": null"), std::string::npos) << r.report;
 }
@@ -183,7 +185,7 @@ TEST(StartExe, PluginAuditPassesForAFolderWithReadableManifests) {
     write_file(dir / "mods/builtins/manifest.toml", builtins);
     RunResult r = run_program(dir.path(), {"--audit-mod-plugins", "mods", "--headless"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "mod plugin audit: 2 manifest(s), 7 declared id(s), 7 registered id(s)\nmod plugin audit: PASS\n");
+    EXPECT_EQ(r.out, "mod plugin audit: 2 manifest(s), 10 declared id(s), 10 registered id(s)\nmod plugin audit: PASS\n");
 }
 
 TEST(StartExe, BannerNamesTheExecutionAndIdentity) {

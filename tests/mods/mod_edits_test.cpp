@@ -1,0 +1,169 @@
+// Selection edits: each saves state.toml and resolves the preview again; the
+// texture pack checks decide whether a feature with a pack may be enabled
+// and which folder a chosen pack path becomes.
+#include <gtest/gtest.h>
+
+#include "mods/mod_edits.h"
+#include "mods/mod_pack_checks.h"
+#include "mods/mod_runtime.h"
+#include "mods/mod_runtime_state.h"
+#include "mods/texture_pack_install.h"
+#include "support/hd_texture_pack_support.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace TamarindV4;
+using namespace Tamarind::hdtest;
+
+constexpr const char* kGame = "SLUS-99999";
+
+// The validator's own message for a folder: the edits must pass it on as is.
+std::string validator_message(const fs::path& folder) {
+    char used[4096] = {}, message[1024] = {};
+    gpu_hd_textures_validate_install(folder.string().c_str(), kGame, used, sizeof used, message, sizeof message);
+    return message;
+}
+
+class ModEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install_fake_second();
+        RuntimeMods& s = state();
+        fs::create_directories(dir_ / "mods");
+        s.manager = ModPackageManager(dir_ / "mods");
+        s.preview_plan = ModResolution();
+        s.last_error.clear();
+        s.measured_disc_path.clear();
+        s.initialized = true;
+        texture_install_status().clear();
+
+        ModPackage p;
+        p.id = "tx";
+        p.version = "1.0.0";
+        p.name = "Textures";
+        p.targets = {ModTarget{"*", "", ""}};
+        ModFeature pack;
+        pack.id = "pack";
+        ModFeature plain;
+        plain.id = "plain";
+        p.features = {pack, plain};
+        ModOption replacements;
+        replacements.feature = "pack";
+        replacements.id = "replacements";
+        replacements.type = kModOptionBoolean;
+        replacements.default_value = "true";
+        p.options = {replacements};
+        ModResource folder;
+        folder.feature = "pack";
+        folder.id = "folder";
+        folder.texture_game_id = kGame;
+        folder.format = "folder";
+        p.resources = {folder};
+        s.manager.packages["tx"]["1.0.0"] = p;
+        std::string error;
+        ASSERT_TRUE(s.manager.select_version("tx", "1.0.0", &error)) << error;
+    }
+    void TearDown() override {
+        gpu_hd_textures_set_second_format(nullptr);
+        RuntimeMods& s = state();
+        s.manager = ModPackageManager(fs::path());
+        s.preview_plan = ModResolution();
+        s.last_error.clear();
+        s.measured_disc_path.clear();
+        s.initialized = false;
+        texture_install_status().clear();
+    }
+    fs::path make_pack(const fs::path& p) {
+        fs::create_directories(p / "replacements");
+        write_png(p / "replacements" / "tex-32x32.0.png", 64, 64);
+        fake_second().replacement_count = 1;
+        return p;
+    }
+    bool enabled(const char* feature) { return state().manager.feature_enabled("tx", feature); }
+    Tamarind::test::TempDir dir_;
+};
+
+TEST_F(ModEdits, EnablingAFeatureWithoutItsPackIsRefusedWithTheValidatorsWords) {
+    const fs::path empty = dir_ / "nothing";
+    fs::create_directories(empty);
+    ASSERT_TRUE(state().manager.set_feature_resource_path("tx", "pack", "folder", empty, nullptr));
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "pack", 1), 0);
+    EXPECT_FALSE(enabled("pack"));
+    EXPECT_EQ(state().last_error, validator_message(empty));
+    EXPECT_FALSE(state().last_error.empty());
+    EXPECT_FALSE(fs::exists(dir_ / "mods" / "state.toml")) << "a refused edit writes nothing";
+
+    // A feature without a pack is taken, saved, and the error slot cleared.
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 1), 1);
+    EXPECT_TRUE(enabled("plain"));
+    EXPECT_EQ(state().last_error, "");
+    EXPECT_TRUE(fs::exists(dir_ / "mods" / "state.toml"));
+    ModPackageManager reread(dir_ / "mods");
+    reread.packages = state().manager.packages;
+    std::string error;
+    ASSERT_TRUE(reread.load_state(&error)) << error;
+    EXPECT_TRUE(reread.feature_enabled("tx", "plain")) << "the saved selection holds the edit";
+}
+
+TEST_F(ModEdits, ChosenPackPathBecomesTheFolderTheValidatorUsed) {
+    const fs::path pack = make_pack(dir_ / "collection" / "slus_999.99");
+    EXPECT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "folder",
+                                                 (dir_ / "collection").string().c_str()),
+              1)
+        << state().last_error;
+    EXPECT_EQ(state().manager.feature_resource_path("tx", "pack", "folder"), fs::absolute(pack));
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "pack", 1), 1) << state().last_error;
+
+    const fs::path empty = dir_ / "empty";
+    fs::create_directories(empty);
+    EXPECT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "folder", empty.string().c_str()), 0);
+    EXPECT_EQ(state().last_error, validator_message(empty));
+    EXPECT_EQ(state().manager.feature_resource_path("tx", "pack", "folder"), fs::absolute(pack)) << "nothing stored";
+    EXPECT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "folder", "\xC3("), 0) << "not UTF-8";
+}
+
+TEST_F(ModEdits, ReplacementsSwitchValidatesOnlyWhenTurnedOn) {
+    const fs::path empty = dir_ / "empty";
+    fs::create_directories(empty);
+    ASSERT_TRUE(state().manager.set_feature_resource_path("tx", "pack", "folder", empty, nullptr));
+    EXPECT_EQ(provider_feature_set_option(nullptr, "tx", "pack", "replacements", "false"), 1) << state().last_error;
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "pack", 1), 1) << "a switched-off pack is not checked";
+    EXPECT_EQ(provider_feature_set_option(nullptr, "tx", "pack", "replacements", "true"), 0);
+    EXPECT_EQ(state().last_error, validator_message(empty));
+    EXPECT_EQ(state().manager.feature_option_value("tx", "pack", "replacements"), "false");
+}
+
+TEST_F(ModEdits, PreviewIsResolvedOnlyForAKnownDisc) {
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 1), 1);
+    EXPECT_FALSE(state().preview_plan.ok);
+    EXPECT_TRUE(state().preview_plan.packages.empty());
+    state().measured_disc_path = dir_ / "disc.cue";
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 0), 1);
+    EXPECT_TRUE(state().preview_plan.ok);
+
+    EXPECT_EQ(provider_select(nullptr, "tx", "9.9.9"), 0);
+    EXPECT_FALSE(state().last_error.empty());
+    EXPECT_TRUE(state().preview_plan.ok) << "a refused edit keeps the last preview";
+    EXPECT_EQ(provider_install(nullptr, (dir_ / "missing.zip").string().c_str()), 0);
+    EXPECT_EQ(state().manager.selected_package("tx")->version, "1.0.0") << "a failed install selects nothing";
+    EXPECT_EQ(provider_install(nullptr, nullptr), 0);
+}
+
+TEST_F(ModEdits, InGameMenuEditsAndTheSave) {
+    EXPECT_EQ(psx_mod_feature_enable("tx", "plain", 1), 1);
+    EXPECT_EQ(psx_mod_feature_set_option("tx", "pack", "replacements", "false"), 1);
+    fs::remove(dir_ / "mods" / "state.toml");
+    psx_mod_save_selection();
+    EXPECT_TRUE(fs::exists(dir_ / "mods" / "state.toml"));
+    fs::remove(dir_ / "mods" / "state.toml");
+    state().initialized = false;
+    psx_mod_save_selection();
+    EXPECT_FALSE(fs::exists(dir_ / "mods" / "state.toml")) << "nothing to save before start-up";
+}
+
+}  // namespace
