@@ -110,7 +110,7 @@ void prepare_texture_pack_folders(RuntimeMods& s) {
     }
 }
 
-// The executable's content digest stands for the game's identity: plans
+// The chosen disc's content digest stands for the game's identity: plans
 // match it against their targets' digests.
 bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_id, uint32_t entry_address,
                             const fs::path& content, std::string& reason) {

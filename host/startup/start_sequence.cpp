@@ -394,8 +394,12 @@ int start_and_run(int argc, char** argv, StartState& st) {
     TamarindV4::mod_runtime_set_required_disc_check(TamarindV4::required_original_disc_matches);
     // Each activation starts without the HUD a plugin drew last session.
     mod_runtime_set_hud_reset_hook([] { psx_host_set_hud_draw_cb(nullptr, nullptr); });
+    // The content identity recorded at start is the chosen disc's (the
+    // command line's, else the configuration's first); a commit measures
+    // again whatever disc the launcher ends with.
+    const std::filesystem::path chosen_disc = st.cli.disc_given ? std::filesystem::path(st.cli.disc) : st.current_disc;
     if (!TamarindV4::mod_runtime_initialize(exe_dir_from_argv(argv0) / "mods", st.game.game_id, st.game.entry_pc,
-                                            st.game.exe_path, mods_reason)) {
+                                            chosen_disc, mods_reason)) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());
     }
     launcher_boot_timing_mark("host:pre_overlay_worker");
