@@ -110,9 +110,6 @@ uint64_t s_last_swap_tick = 0;
 uint64_t s_test_swap_extra_ns = 0;
 int (*s_set_interval)(int) = SDL_GL_SetSwapInterval;
 
-// Present thread wish (the thread itself is not started by this presenter).
-int s_pt_want = 0, s_pt_slots = 3, s_pt_on = 0;
-
 // Screenshot burst.
 int s_burst_len = -1;
 int s_shot_generated = 0;
@@ -765,10 +762,18 @@ void gl_swap_with_osd() {
     screenshots(W, H);
     capture_readback(W, H);
     s_swaps_total.fetch_add(1);
-    gl_window_swap();
+    if (present_thread_on()) {
+        present_thread_swap();
+    } else {
+        gl_window_swap();
+    }
 }
 
 }  // namespace
+
+void Tamarind::gl::present_window_swap() { gl_window_swap(); }
+int Tamarind::gl::present_swap_interval() { return s_swap_interval; }
+int Tamarind::gl::present_set_interval(int n) { return s_set_interval(n); }
 
 // ---------------------------------------------------------------------------
 // The core's calls.
@@ -1058,6 +1063,7 @@ int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {
 void gl_renderer_set_swap_interval(int n) {
     take("set_swap_interval");
     s_swap_interval = s_present_vsync_disabled ? 0 : n;
+    present_thread_interval_changed();
     if (!have_context()) return;
     if (s_set_interval(s_swap_interval) != 0 && !s_present_vsync_disabled && n < 0) {
         s_set_interval(1);
@@ -1068,6 +1074,8 @@ void gl_renderer_set_swap_interval(int n) {
 int gl_renderer_get_swap_interval(void) {
     take("get_swap_interval");
     if (!have_context()) return -2;
+    // The thread's context holds the interval; this one's is not swapped.
+    if (present_thread_on()) return s_swap_interval;
     return SDL_GL_GetSwapInterval();
 }
 
@@ -1099,8 +1107,6 @@ int gl_renderer_swap_timing_json(char* buf, int size) {
     return std::min(n, size - 1);
 }
 
-int gl_renderer_present_thread_active(void) { return s_pt_on; }
-
 int gl_renderer_present_thread_json(char* buf, size_t size) {
     PtStats st{};
     pt_get_stats(&st);
@@ -1110,7 +1116,7 @@ int gl_renderer_present_thread_json(char* buf, size_t size) {
         "\"present_thread\":{\"active\":%d,\"slots\":%d,\"submits\":%llu,\"presents\":%llu,\"waits\":%llu,"
         "\"wait_ms\":%.3f,\"swap_ms_avg\":%.3f,\"swap_ms_max\":%.3f,\"queued_high\":%d,"
         "\"display_rate_armed\":%llu,\"display_rate_submitted\":%llu}",
-        s_pt_on, static_cast<int>(st.slots), static_cast<unsigned long long>(st.submits),
+        present_thread_on() ? 1 : 0, static_cast<int>(st.slots), static_cast<unsigned long long>(st.submits),
         static_cast<unsigned long long>(st.presents), static_cast<unsigned long long>(st.waits),
         static_cast<double>(st.wait_ns) / ns,
         st.presents ? static_cast<double>(st.present_ns_total) / static_cast<double>(st.presents) / ns : 0.0,
@@ -1267,13 +1273,9 @@ int gl_renderer_post_shader_debug(char* buf, int size) {
     return static_cast<int>(out.size());
 }
 
-// Presentation options this presenter keeps but does not act on: the
-// present thread's wish, frame generation and interpolation (no generated
-// frames are made), the display-rate timing and picture dithering.
-void gl_renderer_set_present_thread(int wanted, int slots) {
-    s_pt_want = wanted ? 1 : 0;
-    s_pt_slots = std::clamp(slots, 2, 4);
-}
+// Presentation options this presenter keeps but does not act on: frame
+// generation and interpolation (no generated frames are made), the
+// display-rate timing and picture dithering.
 void gl_renderer_set_frame_generation(int) {}
 void gl_renderer_set_frame_generation_method(int) {}
 void gl_renderer_frame_gen_configure(double, double) {}

@@ -4809,6 +4809,8 @@ static int load_entry_points() {
     GL_OPTIONAL_PROCS(GL_LOAD_OPTIONAL)
 #undef GL_LOAD_OPTIONAL
     p_glBindFramebuffer_raw = p_glBindFramebuffer;
+    // Framebuffer 0 is the present thread's current slot while it runs.
+    p_glBindFramebuffer = Tamarind::gl::present_binder(p_glBindFramebuffer_raw);
     return ok;
 }
 
@@ -5555,9 +5557,13 @@ int gl_renderer_render_thread_start(int frames_ahead) {
     cfg.make_current = gl_rth_ctx;
     cfg.user = nullptr;
     cfg.tick = nullptr;
+    // Started first, on this thread's context, so it exists before the
+    // render thread's first present.
+    Tamarind::gl::present_thread_begin();
     s_rth_on.store(1);
     if (!rt_start(&cfg)) {
         s_rth_on.store(0);
+        Tamarind::gl::present_thread_end();
         point_vram(s_rth_vram_pub);
         std::free(s_rth_vram_priv);
         s_rth_vram_priv = nullptr;
@@ -5996,6 +6002,7 @@ void gl_renderer_render_thread_stop() {
     if (!s_rth_on.load()) return;
     const bool held = rt_held() != 0;
     rt_stop();
+    Tamarind::gl::present_thread_end();
     if (!held && s_hd_native_authority && s_rth_vram_pub && s_rth_vram_priv) {
         std::memcpy(s_rth_vram_pub, s_rth_vram_priv, kVramBytes);
     }
@@ -6135,6 +6142,9 @@ static void lend_present_gl(bool on) {
     g.timers = g.timers && g.name;
         PRESENT_GL_TIMER_PROCS(PRESENT_GL_LEND_TIMER)
 #undef PRESENT_GL_LEND_TIMER
+#define PRESENT_GL_LEND_THREAD(type, name) g.name = p_##name;
+        PRESENT_GL_THREAD_PROCS(PRESENT_GL_LEND_THREAD)
+#undef PRESENT_GL_LEND_THREAD
     }
     present_gl = g;
 }

@@ -1,10 +1,12 @@
 // The OpenGL presenter on a real window: the display box, skipping of
 // unchanged frames and the forced presents after an invalidation, short CPU
 // images, hold-last, the slow-swap vsync fallback, screenshots and bursts,
+// the present thread's slots (checked on a screenshot of the window),
 // and the post-effect chains. The window is read back through the capture
 // hook, which sees the composed back buffer just before the swap.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -32,6 +34,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/present_thread.h"
 #include "support/temp_dir.h"
 #include "support/tools.h"
 
@@ -539,6 +542,117 @@ TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
     gl_renderer_set_swap_interval(1);  // stays off
     EXPECT_EQ(g_driver_interval, 0);
     gl_renderer_test_swap_interval_setter(nullptr);
+}
+
+// What the X server shows of the window, as a person would see it: a
+// screenshot of the window itself, RGB top row first.
+std::optional<std::vector<uint8_t>> window_screenshot(SDL_Window* window, const std::filesystem::path& png, int* w,
+                                                      int* h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const std::string id = std::to_string(static_cast<unsigned long>(info.info.x11.window));
+    if (!Tamarind::test::run_tool({"import", "-window", id, png.string()})) return std::nullopt;
+    int n = 0;
+    stbi_uc* p = stbi_load(png.string().c_str(), w, h, &n, 3);
+    if (!p) return std::nullopt;
+    std::vector<uint8_t> rgb(p, p + static_cast<size_t>(*w) * *h * 3);
+    stbi_image_free(p);
+    return rgb;
+}
+
+class GlPresentThread : public GlPresent {
+protected:
+    void SetUp() override {
+        GlPresent::SetUp();
+        if (!window_) return;
+        gl_renderer_test_swap_interval_setter(driver_interval);
+        gl_renderer_set_present_thread(1, 3);
+        pt_get_stats(&before_);
+    }
+    void TearDown() override {
+        gl_renderer_render_thread_stop();
+        gl_renderer_set_present_thread(0, 3);
+        gl_renderer_test_swap_interval_setter(nullptr);
+        GlPresent::TearDown();
+    }
+    // Presents n frames of the display area, each replayed before its frame ends.
+    void present_frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+            gl_renderer_render_thread_sync("test_frame");
+            gl_renderer_render_thread_frame_boundary();
+        }
+    }
+    PtStats before_{};
+};
+
+TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
+    SDL_ShowWindow(window_);  // a hidden window has nothing on the screen to look at
+    for (int i = 0; i < 10; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    ASSERT_EQ(gl_renderer_present_thread_active(), 1);
+    gl_renderer_invalidate_present();
+    present_frames(5);
+    // What the renderer drew went into the slots: the read-back sees it.
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(159, 360, 0, 0, 0));
+    EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    char json[512];
+    gl_renderer_present_thread_json(json, sizeof json);
+    EXPECT_NE(std::string(json).find("\"active\":1,\"slots\":3,"), std::string::npos) << json;
+
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(gl_renderer_present_thread_active(), 0);
+    PtStats st{};
+    pt_get_stats(&st);
+    EXPECT_EQ(st.slots, 3u);
+    EXPECT_EQ(st.submits, 5u);
+    EXPECT_EQ(st.presents, st.submits);
+    // The thread's blit and swap reached the window itself.
+    if (Tamarind::test::have_tool("import")) {
+        int w = 0, h = 0;
+        const auto shot = window_screenshot(window_, dir_ / "window.png", &w, &h);
+        ASSERT_TRUE(shot.has_value());
+        ASSERT_EQ(w, 1280);
+        ASSERT_EQ(h, 720);
+        const auto px = [&](int x, int y) { return &(*shot)[(static_cast<size_t>(y) * w + x) * 3]; };
+        EXPECT_GE(px(640, 360)[0], 247);
+        EXPECT_LE(px(640, 360)[1], 8);
+        EXPECT_LE(px(100, 360)[0], 8);
+    }
+
+    // Without the thread, framebuffer 0 is the window again.
+    fill(0, 0, 320, 240, 0, 0, 255);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 0, 0, 255));
+}
+
+TEST_F(GlPresentThread, SlowSwapsOnTheThreadTurnVsyncOffAndTheIntervalReadsZero) {
+    gl_renderer_set_swap_interval(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    EXPECT_EQ(gl_renderer_get_swap_interval(), 1);  // the thread's interval, not the driver's
+    gl_renderer_test_swap_extra_ns(300000000ull);
+    fill(0, 0, 320, 240, 0, 255, 0);
+    const std::string text = output_of(2, [&] {
+        gl_renderer_invalidate_present();
+        present_frames(4);
+        gl_renderer_render_thread_stop();  // every queued slot is swapped first
+    });
+    const std::string line = "tamarind: OpenGL swap blocked repeatedly; disabled driver vsync\n";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line));
+    EXPECT_EQ(psx_present_vsync_disabled(), 1);
+    EXPECT_EQ(g_driver_interval, 0);
+    gl_renderer_test_swap_extra_ns(0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_set_swap_interval(1);  // stays off
+    EXPECT_EQ(gl_renderer_get_swap_interval(), 0);
 }
 
 TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
