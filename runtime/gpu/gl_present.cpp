@@ -841,7 +841,7 @@ void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t byt
     std::memset(s_geometry_replay_timing, 0, sizeof s_geometry_replay_timing);
     if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(-1);
     s_rth_ov = OverlaySnapshot{};
-    s_in_record = false;
+    s_in_record = false;    present_scale_after();
 }
 
 // A high-definition movie frame in place of the CPU image, boxed at its own
@@ -893,12 +893,15 @@ void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int fo
     if (!have_context()) return;
     gpu_fmv_hd_reset_tracking();
     present_vram_impl(x, y, w, h, smooth, force_4_3);
+    present_scale_after();
 }
 
 int gl_renderer_present_wide_fbo(int base_x, int y, int h, uint8_t smooth) {
     if (!have_context()) return 0;
     gpu_fmv_hd_reset_tracking();
-    return present_wide_fbo_impl(base_x, y, h, smooth);
+    const int shown = present_wide_fbo_impl(base_x, y, h, smooth);
+    present_scale_after();
+    return shown;
 }
 
 void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, int force_4_3, int visible_w,

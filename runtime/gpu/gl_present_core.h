@@ -130,6 +130,9 @@ bool present_bloom_classify(bool on);
 // any other framebuffer.
 unsigned present_surface_renderbuffer(unsigned fbo);
 
+// A scale change waiting for the end of a present runs now.
+void present_scale_after();
+
 // The presenter, as the core calls it.
 void present_context_ready();                                   // a context was made
 void present_context_lost();                                    // before it is deleted

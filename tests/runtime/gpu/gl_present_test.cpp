@@ -26,11 +26,13 @@
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/fmv_hd.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
 #include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/pfx_chain.h"
@@ -653,6 +655,189 @@ TEST_F(GlPresentThread, SlowSwapsOnTheThreadTurnVsyncOffAndTheIntervalReadsZero)
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
     gl_renderer_set_swap_interval(1);  // stays off
     EXPECT_EQ(gl_renderer_get_swap_interval(), 0);
+}
+
+// Internal-scale changes on a renderer made at 4x: a 320 x 240 display
+// area at the origin, shown, and flat fills whose every VRAM pixel is one
+// colour (so a change and its way back give the same surface).
+class GlScaleChange : public GlPresent {
+protected:
+    void SetUp() override {
+        GlPresent::SetUp();
+        if (!window_) return;
+        gl_backend_get()->set_scale(4);
+        gl_renderer_shutdown();
+        ASSERT_EQ(gl_renderer_init_context(window_), 1);
+        gr_set_backend(1);
+        gpu_write_gp1(0x03000000u);  // display on
+        gpu_write_gp1(0x08000001u);  // 320 wide
+        gpu_write_gp1(0x05000000u);  // from (0, 0)
+        GpuDisplayInfo d{};
+        gpu_get_display_info(&d);
+        ASSERT_EQ(d.disabled, 0u);
+        display_w_ = static_cast<int>(d.width);
+        display_h_ = static_cast<int>(d.height);
+        fill(0, 0, 320, 240, 200, 40, 0);
+        fill(16, 16, 16, 16, 0, 0, 255);
+        fill(640, 320, 32, 32, 0, 255, 0);  // off screen: carried by the 1x copy
+    }
+    void area(int x0, int y0, int x1, int y1) { gr_set_draw_area(x0, y0, x1, y1); }
+    uint64_t surface_hash(int* w = nullptr) {
+        std::vector<uint8_t> out(4096ull * 2048 * 4);
+        int sw = 0, sh = 0;
+        if (!gl_renderer_read_surface(out.data(), out.size(), &sw, &sh)) return 0;
+        if (w) *w = sw;
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (size_t i = 0; i < static_cast<size_t>(sw) * sh * 4; ++i) h = (h ^ out[i]) * 0x100000001B3ull;
+        return h;
+    }
+    // The surface pixel (x, y) at scale s, R, G, B.
+    std::vector<int> surface_px(int x, int y, int s) {
+        std::vector<uint8_t> out(static_cast<size_t>(1024 * s) * 512 * s * 4);
+        int sw = 0, sh = 0;
+        if (!gl_renderer_read_surface(out.data(), out.size(), &sw, &sh) || sw != 1024 * s) return {};
+        const uint8_t* p = &out[(static_cast<size_t>(y) * sw + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int rects() {
+        int n = -1;
+        gl_renderer_dynres_counts(nullptr, nullptr, &n);
+        return n;
+    }
+    int display_w_ = 0, display_h_ = 0;
+};
+
+TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
+    ASSERT_EQ(gl_renderer_internal_scale_live_capable(), 1);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 0);  // nothing allocated for steps yet
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 4);
+    area(0, 0, 319, 239);
+    int w = 0;
+    const uint64_t at4 = surface_hash(&w);
+    ASSERT_EQ(w, 4096);
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    const uint64_t steps0 = st.steps;
+
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_EQ(rects(), 1);  // the drawing area lies inside the display area
+    EXPECT_EQ(surface_px(40, 40, 2), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(surface_px(1300, 660, 2), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(surface_px(10, 10, 2), (std::vector<int>{206, 41, 0}));  // 15-bit colour
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 2);
+    EXPECT_EQ(st.ceiling, 4);
+    EXPECT_EQ(st.last_from, 4);
+    EXPECT_EQ(st.last_to, 2);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 1);  // already live: no change made
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.steps, steps0 + 1);
+
+    // An off-screen drawing area is kept as a second rectangle.
+    area(512, 256, 700, 400);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    EXPECT_EQ(rects(), 2);
+    EXPECT_EQ(surface_hash(), at4);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(9), 1);  // clamped to the ceiling, which is live
+
+    // The present sees the new scale: the box still holds the picture.
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(1), 1);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 200, 40, 0));
+    EXPECT_TRUE(is(160 + 16 * 3 + 12, 16 * 3 + 12, 0, 0, 255));
+}
+
+TEST_F(GlScaleChange, KeptRectanglesKeepTheirDetailAndTheRestComesFromTheOneTimesCopy) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    // Diagonal edges: at 4x the pixels they cross hold detail finer than VRAM's.
+    area(0, 0, 1023, 511);
+    send({0x20000000u | rgb(255, 255, 255), xy(0, 0), xy(63, 0), xy(0, 47)});
+    send({0x20000000u | rgb(255, 255, 255), xy(800, 400), xy(863, 400), xy(800, 447)});
+    area(0, 0, 319, 239);
+    std::vector<uint8_t> at4(4096ull * 2048 * 4), at2(2048ull * 1024 * 4);
+    int w = 0, h = 0;
+    ASSERT_TRUE(gl_renderer_read_surface(at4.data(), at4.size(), &w, &h));
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    ASSERT_EQ(rects(), 1);
+    ASSERT_TRUE(gl_renderer_read_surface(at2.data(), at2.size(), &w, &h));
+    ASSERT_EQ(w, 2048);
+    const auto old_px = [&](int x, int y) { return &at4[(static_cast<size_t>(y) * 4096 + x) * 4]; };
+    const auto new_px = [&](int x, int y) { return &at2[(static_cast<size_t>(y) * 2048 + x) * 4]; };
+    const auto same = [](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 4) == 0; };
+    int detail = 0, kept_wrong = 0, seeded_wrong = 0;
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            // Inside the display area each new pixel takes its proportional old sub-pixel.
+            kept_wrong += same(new_px(x, y), old_px(2 * x, 2 * y)) ? 0 : 1;
+            detail += same(old_px(2 * x, 2 * y), old_px(x / 2 * 4, y / 2 * 4)) ? 0 : 1;
+            // Outside it, the 1x copy: one old texel per VRAM pixel.
+            const int ox = 1600 + x, oy = 800 + y;
+            seeded_wrong += same(new_px(ox, oy), old_px(ox / 2 * 4, oy / 2 * 4)) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(detail, 0);  // otherwise the two rules could not be told apart
+    EXPECT_EQ(kept_wrong, 0);
+    EXPECT_EQ(seeded_wrong, 0);
+}
+
+TEST_F(GlScaleChange, SwitchingOffReturnsToTheCeilingAfterTheNextPresent) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_EQ(gl_renderer_set_dynamic_resolution(0), 4);
+    EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 0);
+    int pending = 0;
+    gl_renderer_dynres_counts(nullptr, &pending, nullptr);
+    EXPECT_EQ(pending, 4);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    gl_renderer_dynres_counts(nullptr, &pending, nullptr);
+    EXPECT_EQ(pending, 0);
+    // A request waits for a present too.
+    gl_renderer_set_dynamic_resolution(1);
+    EXPECT_EQ(gl_renderer_request_internal_scale(3), 1);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 3);
+}
+
+TEST_F(GlScaleChange, RenderThreadAppliesTheStepFromItsRecord) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    area(0, 0, 319, 239);
+    const uint64_t at4 = surface_hash();
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);  // sent, not yet made
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 2);  // the emulation thread's mirror
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    gl_renderer_render_thread_sync("test_frame");
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    EXPECT_EQ(st.last_from, 2);
+    EXPECT_EQ(surface_hash(), at4);
+    gl_renderer_render_thread_stop();
+}
+
+TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(2), 2);
+    EXPECT_EQ(surface_px(40, 40, 2), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(0), 1);  // at least 1
+    // The size limit and the memory budget are read when a context is made.
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "4096");
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "");
+    psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "64");
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);  // 16 x 4 MiB = 64 MiB
 }
 
 TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
