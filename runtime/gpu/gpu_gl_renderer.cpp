@@ -3049,6 +3049,21 @@ static void gpu_textured_rect(int x, int y, int w, int h, int us, int vs, int ue
 // ---------------------------------------------------------------------------
 // VRAM fill and copy.
 
+// One non-wrapping piece of a fill: the colour with alpha 0 and a cleared
+// mask stencil, recorded for the native and the CPU copies of VRAM. The
+// caller has bound the surface, set its viewport and enabled scissoring.
+static void fill_segment(int x, int y, int w, int h, float r, float g, float b) {
+    const int S = s_hr_scale;
+    glScissor(x * S, y * S, w * S, h * S);
+    glClearColor(r, g, b, 0.0f);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Recorded clipped to VRAM; an empty clip records nothing.
+    rect_add(&s_pack_dirty, x, y, x + w - 1, y + h - 1);
+    if (!cpu_is_authority()) rect_add(&s_cpu_dirty, x, y, x + w - 1, y + h - 1);
+}
+
 static void gl_fill_body(int x, int y, int w, int h, uint16_t colour) {
     if (w < 1 || h < 1) return;
     flush_both(kSiteFill);
@@ -3064,16 +3079,10 @@ static void gl_fill_body(int x, int y, int w, int h, uint16_t colour) {
     glViewport(0, 0, 1024 * S, 512 * S);
     glEnable(GL_SCISSOR_TEST);
     auto chan = [](int k) { return s_accurate_blend ? (k & 31) * 8.0f / 255.0f : (k & 31) / 31.0f; };
-    glClearColor(chan(colour), chan(colour >> 5), chan(colour >> 10), 0.0f);
-    glClearStencil(0);
-    glStencilMask(0xFF);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     for (int i = 0; i < n; ++i) {
         const VramRect& r = parts[i];
-        glScissor(r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S, (r.y1 - r.y0 + 1) * S);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        rect_add(&s_pack_dirty, r.x0, r.y0, r.x1, r.y1);
-        if (!cpu_is_authority()) rect_add(&s_cpu_dirty, r.x0, r.y0, r.x1, r.y1);
+        fill_segment(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, chan(colour), chan(colour >> 5), chan(colour >> 10));
     }
     for (int i = 0; i < n; ++i) {
         const VramRect& r = parts[i];

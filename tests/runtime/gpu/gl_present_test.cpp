@@ -782,6 +782,36 @@ TEST_F(GlScaleChange, KeptRectanglesKeepTheirDetailAndTheRestComesFromTheOneTime
     EXPECT_EQ(seeded_wrong, 0);
 }
 
+TEST_F(GlScaleChange, WrappingFillClearsItsFourSegmentsAndReachesTheCpuCopy) {
+    fill(1008, 496, 32, 32, 255, 255, 255);  // wraps to (0, 0) at the right and bottom edges
+    std::vector<uint8_t> out(4096ull * 2048 * 4);
+    int w = 0, h = 0;
+    ASSERT_TRUE(gl_renderer_read_surface(out.data(), out.size(), &w, &h));
+    const auto white = [&](int x, int y) {
+        const uint8_t* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+        return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0;  // alpha 0: the mask bit clear
+    };
+    // Each segment covers exactly its VRAM pixels at 4x.
+    EXPECT_TRUE(white(4032, 1984));
+    EXPECT_TRUE(white(4095, 2047));
+    EXPECT_FALSE(white(4031, 1984));
+    EXPECT_FALSE(white(4032, 1983));
+    EXPECT_TRUE(white(0, 0));
+    EXPECT_TRUE(white(63, 63));
+    EXPECT_FALSE(white(64, 0));
+    EXPECT_FALSE(white(0, 64));
+    EXPECT_TRUE(white(0, 2047));
+    EXPECT_TRUE(white(4095, 0));
+    // The CPU's copy of VRAM gets all four when it is read.
+    std::vector<uint16_t> words(4);
+    const int corners[4][2] = {{1008, 496}, {1023, 511}, {0, 0}, {15, 15}};
+    for (int i = 0; i < 4; ++i) {
+        send({0xC0000000u, xy(corners[i][0], corners[i][1]), xy(1, 1)});
+        words[static_cast<size_t>(i)] = static_cast<uint16_t>(gpu_read_gpuread() & 0x7FFFu);
+    }
+    EXPECT_EQ(words, std::vector<uint16_t>(4, 0x7FFFu));
+}
+
 TEST_F(GlScaleChange, SwitchingOffReturnsToTheCeilingAfterTheNextPresent) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
