@@ -635,6 +635,33 @@ TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
     EXPECT_TRUE(is(640, 360, 0, 0, 255));
 }
 
+TEST_F(GlPresentThread, ResizedWindowGetsSlotsOfItsNewSize) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    present_frames(2);
+    ASSERT_EQ(log_.w, 1280);
+    SDL_SetWindowSize(window_, 640, 480);
+    for (int i = 0; i < 50; ++i) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        if (w == 640) break;
+        SDL_Delay(10);
+    }
+    gl_renderer_invalidate_present();
+    present_frames(4);  // every slot is used at least once at the new size
+    ASSERT_EQ(log_.w, 640);
+    ASSERT_EQ(log_.h, 480);
+    EXPECT_TRUE(is(2, 240, 255, 0, 0));  // 4:3 in 4:3: the whole window
+    EXPECT_TRUE(is(637, 477, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+    PtStats st{};
+    pt_get_stats(&st);
+    EXPECT_EQ(st.presents, st.submits);
+    EXPECT_EQ(st.submits, 6u);
+}
+
 TEST_F(GlPresentThread, SlowSwapsOnTheThreadTurnVsyncOffAndTheIntervalReadsZero) {
     gl_renderer_set_swap_interval(1);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
