@@ -24,6 +24,7 @@
 
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
@@ -134,6 +135,9 @@ static uint64_t s_vram_budget = 0;
 static int s_scale_clamp_reason = 0;
 static int s_scale_alloc_retries = 0;
 static int s_hiw = 0;
+// Dynamic resolution: on, its allocated scale (0 none), a scale waiting for
+// the next present, and whether its changes are timed.
+static int s_dyn_on = 0, s_alloc_scale = 0, s_dyn_pending = 0, s_dyn_timing = -1;
 
 static GLuint s_hr_tex = 0, s_hr_fbo = 0, s_hr_rb = 0;
 static GLuint s_scratch_tex = 0, s_scratch_fbo = 0;
@@ -285,6 +289,7 @@ struct HiWindow {
 };
 static HiWindow s_hiw_t[4];
 static int s_hiw_n = 0, s_hiw_grows = 0, s_hiw_refused_logged = 0;
+static int s_hiw_last_x0 = 0, s_hiw_last_x1 = 0;  // the columns last presented from the tiles
 static int s_hiw_scratch_w = 64, s_hiw_scratch_h = 64, s_hiw_scratch_refused_logged = 0;
 static int s_fail_hiw_alloc = 0;
 struct HqCmd {
@@ -5203,6 +5208,43 @@ void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* win
     if (window_mode) *window_mode = s_hiw;
 }
 
+void gl_renderer_scale_info_record(GlScaleInfo* out) {
+    if (!out) return;
+    *out = GlScaleInfo{};
+    const bool up = s_raster_ok != 0;
+    out->requested = s_req_scale;
+    out->output = up ? s_out_scale : 0;
+    out->largest_usable = Tamarind::gl::largest_usable_scale(s_gl_max_dim, s_vram_budget);
+    out->max_dim = s_gl_max_dim;
+    out->clamp_reason = s_scale_clamp_reason;
+    out->alloc_retries = s_scale_alloc_retries;
+    out->budget_mb = static_cast<int32_t>(s_vram_budget >> 20);
+    out->surface_w = up ? 1024 * s_hr_alloc : 0;
+    out->surface_h = up ? 512 * s_hr_alloc : 0;
+    if (s_win) SDL_GetWindowSizeInPixels(s_win, &out->window_w, &out->window_h);
+    out->live = up ? s_hr_scale : 0;
+    out->tiles_on = s_hiw ? 1 : 0;
+    const HiWindow* tile = nullptr;
+    for (int i = 0; i < s_hiw_n && !tile; ++i) {
+        if (s_hiw_t[i].x0 <= s_hiw_last_x0 && s_hiw_last_x1 <= s_hiw_t[i].x1) tile = &s_hiw_t[i];
+    }
+    if (!tile && s_hiw_n > 0) tile = &s_hiw_t[0];
+    if (tile) {
+        out->tile_col0 = tile->x0;
+        out->tile_cols = tile->x1 - tile->x0;
+        out->tile_w = out->tile_cols * s_out_scale;
+        out->tile_h = 512 * s_out_scale;
+    }
+    out->tile_growths = s_hiw_grows;
+    out->tiles = s_hiw_n;
+    uint64_t bytes = 0;
+    for (int i = 0; i < s_hiw_n; ++i) {
+        bytes += static_cast<uint64_t>(s_hiw_t[i].x1 - s_hiw_t[i].x0) * s_out_scale * s_out_scale * 4096;
+    }
+    out->tile_mb = static_cast<int32_t>(bytes >> 20);
+    out->dyn_alloc = up ? s_alloc_scale : 0;
+}
+
 void gl_renderer_set_cpu_auth_dual(int on) {
     gl_rth_acquire("set_cpu_auth_dual");
     flush_pending(kSiteOptions);
@@ -6101,7 +6143,6 @@ struct DynStats {
     uint64_t hr_reallocs = 0, wide_reallocs = 0;
 };
 
-static int s_dyn_on = 0, s_alloc_scale = 0, s_dyn_pending = 0, s_dyn_timing = -1;
 static int s_dyn_rth_disp[5];
 static int s_dyn_rth_disp_valid = 0;
 static GLuint s_dyn_tl_prog = 0, s_dyn_seed_prog = 0, s_dyn_rs_prog = 0, s_dyn_tl_tex = 0, s_dyn_tl_fbo = 0;
@@ -6616,6 +6657,8 @@ Tamarind::gl::PresentSource Tamarind::gl::present_source(int x, int w) {
     src.fbo = s_hr_fbo;
     src.scale = s_out_scale;
     if (!s_hiw) return src;
+    s_hiw_last_x0 = x;
+    s_hiw_last_x1 = x + w;
     const HiWindow* t = hiw_ensure(x, x + w);
     if (!t) {
         src.scale = s_hr_scale;

@@ -839,6 +839,37 @@ TEST_F(GlScaleChange, WrappingFillClearsItsFourSegmentsAndReachesTheCpuCopy) {
     EXPECT_EQ(words, std::vector<uint16_t>(4, 0x7FFFu));
 }
 
+TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
+    GlScaleInfo info{};
+    gl_renderer_scale_info_record(&info);
+    EXPECT_EQ(info.requested, 4);
+    EXPECT_EQ(info.output, 4);
+    EXPECT_EQ(info.live, 4);
+    EXPECT_EQ(info.surface_w, 4096);
+    EXPECT_EQ(info.surface_h, 2048);
+    EXPECT_EQ(info.window_w, 1280);
+    EXPECT_EQ(info.window_h, 720);
+    EXPECT_EQ(info.budget_mb, 2048);  // the default budget
+    EXPECT_EQ(info.largest_usable, gl::largest_usable_scale(info.max_dim, 2048ull << 20));
+    EXPECT_EQ(info.tiles_on, 0);
+    EXPECT_EQ(info.tiles, 0);
+    EXPECT_EQ(info.dyn_alloc, 0);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    gl_renderer_scale_info_record(&info);
+    EXPECT_EQ(info.output, 2);
+    EXPECT_EQ(info.live, 2);
+    EXPECT_EQ(info.surface_w, 2048);  // the smaller surface was allocated
+    EXPECT_EQ(info.dyn_alloc, 4);
+    gl_renderer_shutdown();
+    gl_renderer_scale_info_record(&info);
+    EXPECT_EQ(info.output, 0);
+    EXPECT_EQ(info.surface_w, 0);
+    EXPECT_EQ(info.live, 0);
+    EXPECT_EQ(info.dyn_alloc, 0);
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);  // for the tear-down
+}
+
 TEST_F(GlScaleChange, SwitchingOffReturnsToTheCeilingAfterTheNextPresent) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
