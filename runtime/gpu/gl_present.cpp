@@ -108,6 +108,10 @@ std::atomic<int> s_swap_timing{-1};
 std::atomic<uint64_t> s_swap_gap_ms[64];
 uint64_t s_last_swap_tick = 0;
 uint64_t s_test_swap_extra_ns = 0;
+// The host ledger of dynamic resolution: the fourth counter holds the
+// performance-counter ticks spent swapping, the sixth the swaps; the others
+// stay zero.
+std::atomic<uint64_t> s_dyn_ledger[6];
 int (*s_set_interval)(int) = SDL_GL_SetSwapInterval;
 
 // Screenshot burst.
@@ -762,10 +766,17 @@ void gl_swap_with_osd() {
     screenshots(W, H);
     capture_readback(W, H);
     s_swaps_total.fetch_add(1);
+    // The dynamic-resolution tick weighs the time spent in swaps.
+    const bool dyn = present_core().dyn_on;
+    const uint64_t t0 = dyn ? now_ns() : 0;
     if (present_thread_on()) {
         present_thread_swap();
     } else {
         gl_window_swap();
+    }
+    if (dyn) {
+        s_dyn_ledger[5].fetch_add(1);
+        s_dyn_ledger[3].fetch_add(now_ns() - t0);
     }
 }
 
@@ -1095,6 +1106,14 @@ void psx_present_vsync_reset(void) {
 }
 
 uint64_t gl_renderer_swaps_total(void) { return s_swaps_total.load(); }
+
+void gl_renderer_host_ledger(uint64_t* a, uint64_t* b, uint64_t* c, uint64_t* swap_ticks, uint64_t* e,
+                             uint64_t* swaps) {
+    uint64_t* out[6] = {a, b, c, swap_ticks, e, swaps};
+    for (int i = 0; i < 6; ++i) {
+        if (out[i]) *out[i] = s_dyn_ledger[i].load();
+    }
+}
 void gl_renderer_test_swap_extra_ns(uint64_t ns) { s_test_swap_extra_ns = ns; }
 void gl_renderer_test_swap_interval_setter(int (*set)(int)) { s_set_interval = set ? set : SDL_GL_SetSwapInterval; }
 

@@ -88,6 +88,7 @@ struct PresentCore {
     int alloc_scale = 1;   // what the surface was allocated for
     int max_dim = 0;       // GPU size limit, 0 unknown
     uint64_t vram_budget = 0;
+    bool dyn_on = false;   // dynamic resolution switched on
 };
 PresentCore present_core();
 

@@ -6648,6 +6648,7 @@ Tamarind::gl::PresentCore Tamarind::gl::present_core() {
     c.alloc_scale = s_hr_alloc;
     c.max_dim = s_gl_max_dim;
     c.vram_budget = s_vram_budget;
+    c.dyn_on = s_dyn_on != 0;
     return c;
 }
 

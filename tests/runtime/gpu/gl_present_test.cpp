@@ -870,6 +870,24 @@ TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     ASSERT_EQ(gl_renderer_init_context(window_), 1);  // for the tear-down
 }
 
+TEST_F(GlScaleChange, SwapsAreLedgeredOnlyWhileDynamicResolutionIsOn) {
+    uint64_t v[6];
+    const auto ledger = [&] { gl_renderer_host_ledger(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]); };
+    ledger();
+    const uint64_t swaps0 = v[5], ticks0 = v[3];
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ledger();
+    EXPECT_EQ(v[5], swaps0);  // off: nothing counted
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    for (int i = 0; i < 3; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ledger();
+    EXPECT_EQ(v[5], swaps0 + 3);
+    EXPECT_GT(v[3], ticks0);
+    EXPECT_EQ(v[0] | v[1] | v[2] | v[4], 0u);
+    gl_renderer_host_ledger(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);  // no outputs: nothing written
+}
+
 TEST_F(GlScaleChange, SwitchingOffReturnsToTheCeilingAfterTheNextPresent) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
