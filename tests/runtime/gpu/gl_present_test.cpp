@@ -27,6 +27,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gl_present_core.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -1001,6 +1002,77 @@ TEST_F(GlPresent, InvertingPresetInvertsTheReadBack) {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_TRUE(is(640, 360, 0, 255, 255));
     EXPECT_TRUE(is(100, 360, 0, 0, 0));  // only the presented region
+}
+
+// Clears VRAM (0, 0)-(160, 120) of the high-resolution surface (scale 1):
+// its depth to `depth` or its stencil to `stencil`, as the renderer's own
+// drawing would leave them.
+void clear_surface_corner(bool depth_buffer, double depth, int stencil) {
+    using Bind = void (*)(unsigned, unsigned);
+    using One = void (*)(unsigned);
+    using Scissor = void (*)(int, int, int, int);
+    using ClearDepth = void (*)(double);
+    using ClearStencil = void (*)(int);
+    using Mask = void (*)(unsigned char);
+    const auto bind = reinterpret_cast<Bind>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    const auto enable = reinterpret_cast<One>(SDL_GL_GetProcAddress("glEnable"));
+    const auto disable = reinterpret_cast<One>(SDL_GL_GetProcAddress("glDisable"));
+    const auto scissor = reinterpret_cast<Scissor>(SDL_GL_GetProcAddress("glScissor"));
+    const auto clear_depth = reinterpret_cast<ClearDepth>(SDL_GL_GetProcAddress("glClearDepth"));
+    const auto clear_stencil = reinterpret_cast<ClearStencil>(SDL_GL_GetProcAddress("glClearStencil"));
+    const auto depth_mask = reinterpret_cast<Mask>(SDL_GL_GetProcAddress("glDepthMask"));
+    const auto stencil_mask = reinterpret_cast<One>(SDL_GL_GetProcAddress("glStencilMask"));
+    const auto clear = reinterpret_cast<One>(SDL_GL_GetProcAddress("glClear"));
+    ASSERT_TRUE(bind && enable && disable && scissor && clear_depth && clear_stencil && depth_mask && stencil_mask &&
+                clear);
+    gl_renderer_present_rect_dirty(0, 0, 1, 1);  // draws what is pending first
+    bind(0x8D40, gl::present_source(0, 320).fbo);  // GL_FRAMEBUFFER
+    enable(0x0C11);                                // GL_SCISSOR_TEST
+    scissor(0, 0, 160, 120);
+    if (depth_buffer) {
+        clear_depth(depth);
+        depth_mask(1);
+        clear(0x0100);  // GL_DEPTH_BUFFER_BIT
+        clear_depth(1.0);
+    } else {
+        clear_stencil(stencil);
+        stencil_mask(0xFF);
+        clear(0x0400);  // GL_STENCIL_BUFFER_BIT
+        clear_stencil(0);
+    }
+    disable(0x0C11);
+    bind(0x8D40, 0);
+}
+
+TEST_F(GlPresent, MapsShowTheSourcesDepthAsScreenZAndItsBloomStencilBit) {
+    struct Case {
+        const char* input;
+        bool depth;
+        double value;
+        int stencil, red;  // red inside the corner
+    };
+    // Depth 0.75: screen Z 256 / 0.25 - 256 = 768, shown as 768 / 1024. Stencil
+    // 2 (the bloom bit) gives mask 1; stencil 1 (the mask bit) does not.
+    const Case cases[] = {{"depth", true, 0.75, 0, 191}, {"mask", false, 1.0, 2, 255}, {"mask", false, 1.0, 1, 0}};
+    for (const Case& c : cases) {
+        const std::string shader = std::string("void main() { o = vec4(texture(u_in, v_uv).r") +
+                                   (c.depth ? " / 1024.0" : "") + ", 0.0, 0.0, 1.0); }\n";
+        write_file(dir_ / "map.glsl", shader);
+        write_file(dir_ / "map.pfx", std::string("pfx 1\npass m\nshader map.glsl\ninput u_in ") + c.input + "\n");
+        gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+        ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+        fill(0, 0, 320, 240, 0, 255, 0);  // also clears the stencil
+        clear_surface_corner(c.depth, c.value, c.stencil);
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        ASSERT_EQ(log_.w, 1280);
+        // The first VRAM rows at the window's top; everything else 0.
+        EXPECT_TRUE(is(170, 10, c.red, 0, 0)) << c.input << " " << int(at(170, 10)[0]);
+        EXPECT_TRUE(is(630, 350, c.red, 0, 0)) << c.input;
+        EXPECT_TRUE(is(650, 350, 0, 0, 0)) << c.input;
+        EXPECT_TRUE(is(170, 370, 0, 0, 0)) << c.input;
+        gl_renderer_set_post_shader("");
+    }
 }
 
 TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
