@@ -161,6 +161,8 @@ Reasons collect_reasons(double hold_before) {
 void dynres_setup() {
     if (g_dynres.trace) std::fclose(g_dynres.trace);
     g_dynres = DynresState{};
+    // The renderer allocates for its ceiling when dynamic resolution is on.
+    if (g_gl_active) gl_renderer_set_dynamic_resolution(dynres_wanted() ? 1 : 0);
     const int ceiling = g_gl_active ? gl_renderer_dynamic_resolution_ceiling() : 0;
     if (!g_gl_active || ceiling <= 1) {
         if (dynres_wanted() && g_gl_active) {

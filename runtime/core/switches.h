@@ -173,6 +173,7 @@ extern "C" {
     X(POST_SHADER, "PSX_POST_SHADER", "the settings", "post-effect preset file for the whole run; empty: none")  \
     X(BLOOM, "PSX_BLOOM", "the settings", "decimal bloom strength 0..2 in place of every setting")            \
     X(PRESENT_TIMING, "PSX_PRESENT_TIMING", "off", "\"1...\": the OpenGL swap-gap histogram is kept")         \
+    X(DYNRES_TIMING, "PSX_DYNRES_TIMING", "off", "set, not \"0...\": each scale change is timed on the GPU and logged") \
     X(PRESENT_SHOT_BURST, "PSX_PRESENT_SHOT_BURST", "0", "frames a screenshot request takes (0..240)")         \
     X(PRESENT_SHOT_GENERATED, "PSX_PRESENT_SHOT_GENERATED", "off", "not empty nor \"0...\": screenshots wait for a burst") \
     X(GL_PRESENT_PROBE, "PSX_GL_PRESENT_PROBE", "off", "\"1...\": presentation records read the window and surface pixels") \

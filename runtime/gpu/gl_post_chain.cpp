@@ -3,8 +3,9 @@
 // before left there. Passes draw into their own textures, the last one into
 // the window; inputs are the region as the chain found it ("source"), the
 // region scaled to the pass ("source_down"), earlier passes, the pass's own
-// previous output ("history") and the window-space bloom mask built from
-// the stencil bit the renderer sets for 3D and additive primitives.
+// previous output ("history"), the window-space bloom mask built from the
+// stencil bit the renderer sets for 3D and additive primitives, and the
+// window-space depth map of the coprocessor's screen Z.
 #include "runtime/gpu/gl_post_chain.h"
 
 #include <SDL2/SDL.h>
@@ -48,14 +49,21 @@ SlotGl s_gl[PFX_SLOTS];
 
 Target s_source;  // the region as the chain found it
 Target s_mask;    // window-space bloom mask (R8)
-bool s_mask_ok = false;
+Target s_depth;   // window-space depth map (R32F)
+bool s_mask_ok = false, s_depth_ok = false;
+// A copy of the source's stencil bit (mask) or depth (depth) at its size.
 struct MaskSurface {
     unsigned key = 0;  // the source's renderbuffer
     GLuint tex = 0, fbo = 0;
     int w = 0, h = 0;
-} s_mask_surface;
-GLuint s_fill_prog = 0, s_map_prog = 0;
-GLint s_fill_v = -1, s_map_src = -1, s_map_r = -1, s_map_c = -1;
+} s_mask_surface, s_depth_surface;
+GLuint s_fill_prog = 0;
+GLint s_fill_v = -1;
+// Programs mapping a source rectangle into the window's region.
+struct MapProgram {
+    GLuint prog = 0;
+    GLint src = -1, r = -1, c = -1;
+} s_map, s_depth_map;
 
 struct Note {
     unsigned fbo = 0, rb = 0;
@@ -63,7 +71,7 @@ struct Note {
     bool valid = false;
 } s_note;
 
-bool s_mask_wanted = false;
+bool s_mask_wanted = false, s_depth_wanted = false;
 uint64_t s_bloom_runs = 0, s_aa_runs = 0;
 
 const char kVertex[] = R"(#version 330
@@ -85,16 +93,26 @@ void main() { o = vec4(u_v, 0.0, 0.0, 1.0); }
 
 // Window pixel (fx, fy) of columns c.x..c.y, height c.z shows the surface
 // texel of rectangle r (x0, y0, x1, y1); the window's top row its first row.
+// value() turns the texel into what the map holds.
 const char kMapFragment[] = R"(#version 330
 uniform sampler2D u_src;
 uniform ivec4 u_r;
 uniform vec3 u_c;
 out vec4 o;
+float value(float t);
 void main() {
     float fx = gl_FragCoord.x, fy = gl_FragCoord.y;
     int sx = u_r.x + int(floor((fx - u_c.x) * float(u_r.z - u_r.x) / (u_c.y - u_c.x)));
     int sy = u_r.y + int(floor((u_c.z - fy) * float(u_r.w - u_r.y) / u_c.z));
-    o = vec4(texelFetch(u_src, ivec2(sx, sy), 0).r, 0.0, 0.0, 1.0);
+    o = vec4(value(texelFetch(u_src, ivec2(sx, sy), 0).r), 0.0, 0.0, 1.0);
+}
+)";
+const char kMaskValue[] = "float value(float t) { return t; }\n";
+// The coprocessor's screen Z from depth d = 1 - 256 / (sz + 256); 0 where
+// nothing 3D was drawn (cleared, or 0.5, the depth of 2D draws).
+const char kDepthValue[] = R"(float value(float d) {
+    if (d >= 0.999999 || abs(d - 0.5) < 0.000001) return 0.0;
+    return 256.0 / max(1.0 - d, 0.000001) - 256.0;
 }
 )";
 
@@ -133,7 +151,7 @@ GLuint build(const char* vertex, const char* fragment) {
     return p;
 }
 
-// format 1 RGBA16F, -1 R8, anything else RGBA8.
+// format 1 RGBA16F, -1 R8, -2 R32F, -3 depth and stencil, anything else RGBA8.
 void tex_alloc(GLuint* tex, int w, int h, int format, bool nearest) {
     if (!*tex) glGenTextures(1, tex);
     glBindTexture(GL_TEXTURE_2D, *tex);
@@ -141,6 +159,10 @@ void tex_alloc(GLuint* tex, int w, int h, int format, bool nearest) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
     } else if (format == -1) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    } else if (format == -2) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, w, h, 0, GL_RED, GL_FLOAT, nullptr);
+    } else if (format == -3) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
@@ -212,6 +234,54 @@ bool build_pass(const PfxPass& pass, PassGl* g) {
     return true;
 }
 
+bool map_program(MapProgram* m, const char* value) {
+    if (m->prog) return true;
+    m->prog = build(kVertex, (std::string(kMapFragment) + value).c_str());
+    if (!m->prog) return false;
+    m->src = present_gl.glGetUniformLocation(m->prog, "u_src");
+    m->r = present_gl.glGetUniformLocation(m->prog, "u_r");
+    m->c = present_gl.glGetUniformLocation(m->prog, "u_c");
+    return true;
+}
+
+// (Re)makes a surface of the note's size when the note's source changed:
+// its texture of this format, attached as colour or (depth) as depth and
+// stencil; a colour surface shares the source's renderbuffer.
+void surface_ensure(MaskSurface* m, int format) {
+    if (m->key == s_note.rb && m->w == s_note.tw && m->h == s_note.th) return;
+    tex_alloc(&m->tex, s_note.tw, s_note.th, format, true);
+    if (!m->fbo) present_gl.glGenFramebuffers(1, &m->fbo);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
+    if (format == -3) {
+        present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, m->tex, 0);
+        // No colour: without these the framebuffer is incomplete.
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    } else {
+        present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m->tex, 0);
+        present_gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s_note.rb);
+    }
+    m->key = s_note.rb;
+    m->w = s_note.tw;
+    m->h = s_note.th;
+}
+
+// Maps the note's rectangle of a surface texture into the window region.
+void map_note(const MapProgram& m, GLuint src, const Target& dst, int w, int h) {
+    present_gl.glBindVertexArray(present_core().vao);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
+    glViewport(0, 0, w, h);
+    present_gl.glUseProgram(m.prog);
+    present_gl.glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, src);
+    present_gl.glUniform1i(m.src, 0);
+    present_gl.glUniform4i(m.r, s_note.x0, s_note.y0, s_note.x1, s_note.y1);
+    present_gl.glUniform3f(m.c, 0.0f, static_cast<float>(w), static_cast<float>(h));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 // The window mask for the clipped region (w x h): from the noted source's
 // stencil bit 1, else the previous mask.
 bool window_mask(int kind, int w, int h) {
@@ -219,30 +289,15 @@ bool window_mask(int kind, int w, int h) {
         s_fill_prog = build(kVertex, kFillFragment);
         if (s_fill_prog) s_fill_v = present_gl.glGetUniformLocation(s_fill_prog, "u_v");
     }
-    if (!s_map_prog) {
-        s_map_prog = build(kVertex, kMapFragment);
-        if (s_map_prog) {
-            s_map_src = present_gl.glGetUniformLocation(s_map_prog, "u_src");
-            s_map_r = present_gl.glGetUniformLocation(s_map_prog, "u_r");
-            s_map_c = present_gl.glGetUniformLocation(s_map_prog, "u_c");
-        }
-    }
-    if (!s_fill_prog || !s_map_prog) return false;
+    if (!s_fill_prog || !map_program(&s_map, kMaskValue)) return false;
     if (target_ensure(&s_mask, w, h, -1, true)) s_mask_ok = false;
     if (kind == 4 || !s_note.valid) return s_mask_ok;
     MaskSurface& m = s_mask_surface;
-    if (m.key != s_note.rb || m.w != s_note.tw || m.h != s_note.th) {
-        tex_alloc(&m.tex, s_note.tw, s_note.th, -1, true);
-        if (!m.fbo) present_gl.glGenFramebuffers(1, &m.fbo);
-        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
-        present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m.tex, 0);
-        present_gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s_note.rb);
-        m.key = s_note.rb;
-        m.w = s_note.tw;
-        m.h = s_note.th;
-    }
+    surface_ensure(&m, -1);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
     glViewport(s_note.x0, s_note.y0, s_note.x1 - s_note.x0, s_note.y1 - s_note.y0);
+    // The present left no vertex array bound; a core context draws nothing without one.
+    present_gl.glBindVertexArray(present_core().vao);
     present_gl.glUseProgram(s_fill_prog);
     present_gl.glUniform1f(s_fill_v, 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -254,18 +309,25 @@ bool window_mask(int kind, int w, int h) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDisable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
-    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, s_mask.fbo);
-    glViewport(0, 0, w, h);
-    present_gl.glUseProgram(s_map_prog);
-    present_gl.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m.tex);
-    present_gl.glUniform1i(s_map_src, 0);
-    present_gl.glUniform4i(s_map_r, s_note.x0, s_note.y0, s_note.x1, s_note.y1);
-    present_gl.glUniform3f(s_map_c, 0.0f, static_cast<float>(w), static_cast<float>(h));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    map_note(s_map, m.tex, s_mask, w, h);
     s_mask_ok = true;
+    return true;
+}
+
+// The window depth map for the clipped region: the noted source's depth
+// buffer as screen Z, else the previous map.
+bool window_depth(int kind, int w, int h) {
+    if (!map_program(&s_depth_map, kDepthValue)) return false;
+    if (target_ensure(&s_depth, w, h, -2, true)) s_depth_ok = false;
+    if (kind == 4 || !s_note.valid) return s_depth_ok;
+    MaskSurface& m = s_depth_surface;
+    surface_ensure(&m, -3);
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_note.fbo);
+    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+    present_gl.glBlitFramebuffer(0, 0, s_note.tw, s_note.th, 0, 0, s_note.tw, s_note.th, GL_DEPTH_BUFFER_BIT,
+                                 GL_NEAREST);
+    map_note(s_depth_map, m.tex, s_depth, w, h);
+    s_depth_ok = true;
     return true;
 }
 
@@ -297,7 +359,7 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
     PfxSlot& ps = *pfx_slot(slot);
     PfxChain& chain = ps.chain;
     if (chain.uses_mask && !window_mask(kind, w, h)) return;
-    if (chain.uses_depth) return;  // no depth map on this presenter
+    if (chain.uses_depth && !window_depth(kind, w, h)) return;
     if (slot == 0) {
         const float strength[1] = {post_setting_bloom()}, thr[1] = {post_setting_bloom_threshold()};
         pfx_chain_set_uniform(&chain, "u_strength", 1, strength);
@@ -341,6 +403,8 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
                 tex = g.down.tex;
             } else if (src == PFX_SRC_MASK) {
                 tex = s_mask.tex;
+            } else if (src == PFX_SRC_DEPTH) {
+                tex = s_depth.tex;
             } else if (src == PFX_SRC_HISTORY) {
                 tex = g.history.tex;
             } else if (src >= 0 && src < i) {
@@ -466,7 +530,7 @@ void Tamarind::gl::post_chain_run(int kind, int x, int y, int w, int h) {
 
 void Tamarind::gl::post_note_source(unsigned fbo, unsigned tex, int lw, int lh, int x, int y, int w, int h) {
     s_note.valid = false;
-    if (!s_mask_wanted || !fbo || !tex || lw <= 0 || lh <= 0) return;
+    if (!(s_mask_wanted || s_depth_wanted) || !fbo || !tex || lw <= 0 || lh <= 0) return;
     const unsigned rb = present_surface_renderbuffer(fbo);
     if (!rb) return;
     GLint tw = 0, th = 0;
@@ -492,6 +556,9 @@ int Tamarind::gl::post_mask_wanted_update() {
     gte_postfx_projection_enable(bloom || user || aa == 1 || aa == 2 ? 1 : 0);
     auto uses_mask = [](int s) { return pfx_slot(s)->loaded && pfx_slot(s)->chain.uses_mask; };
     const bool mask = bloom || (user && uses_mask(1)) || (aa == 1 && uses_mask(2)) || (aa == 2 && uses_mask(3));
+    auto uses_depth = [](int s) { return pfx_slot(s)->loaded && pfx_slot(s)->chain.uses_depth; };
+    s_depth_wanted = (bloom && uses_depth(0)) || (user && uses_depth(1)) || (aa == 1 && uses_depth(2)) ||
+                     (aa == 2 && uses_depth(3));
     s_mask_wanted = mask;
     present_bloom_classify(mask);
     return mask ? 1 : 0;
@@ -518,15 +585,20 @@ void Tamarind::gl::post_chain_release() {
     if (gl) {
         target_free(&s_source);
         target_free(&s_mask);
-        if (s_mask_surface.tex) glDeleteTextures(1, &s_mask_surface.tex);
-        if (s_mask_surface.fbo) present_gl.glDeleteFramebuffers(1, &s_mask_surface.fbo);
-        if (s_fill_prog) present_gl.glDeleteProgram(s_fill_prog);
-        if (s_map_prog) present_gl.glDeleteProgram(s_map_prog);
+        target_free(&s_depth);
+        for (MaskSurface* m : {&s_mask_surface, &s_depth_surface}) {
+            if (m->tex) glDeleteTextures(1, &m->tex);
+            if (m->fbo) present_gl.glDeleteFramebuffers(1, &m->fbo);
+        }
+        for (GLuint p : {s_fill_prog, s_map.prog, s_depth_map.prog}) {
+            if (p) present_gl.glDeleteProgram(p);
+        }
     }
-    s_source = s_mask = Target{};
-    s_mask_surface = MaskSurface{};
-    s_fill_prog = s_map_prog = 0;
-    s_mask_ok = false;
+    s_source = s_mask = s_depth = Target{};
+    s_mask_surface = s_depth_surface = MaskSurface{};
+    s_fill_prog = 0;
+    s_map = s_depth_map = MapProgram{};
+    s_mask_ok = s_depth_ok = false;
     s_note.valid = false;
 }
 

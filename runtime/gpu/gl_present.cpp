@@ -108,10 +108,11 @@ std::atomic<int> s_swap_timing{-1};
 std::atomic<uint64_t> s_swap_gap_ms[64];
 uint64_t s_last_swap_tick = 0;
 uint64_t s_test_swap_extra_ns = 0;
+// The host ledger of dynamic resolution: the fourth counter holds the
+// performance-counter ticks spent swapping, the sixth the swaps; the others
+// stay zero.
+std::atomic<uint64_t> s_dyn_ledger[6];
 int (*s_set_interval)(int) = SDL_GL_SetSwapInterval;
-
-// Present thread wish (the thread itself is not started by this presenter).
-int s_pt_want = 0, s_pt_slots = 3, s_pt_on = 0;
 
 // Screenshot burst.
 int s_burst_len = -1;
@@ -765,10 +766,25 @@ void gl_swap_with_osd() {
     screenshots(W, H);
     capture_readback(W, H);
     s_swaps_total.fetch_add(1);
-    gl_window_swap();
+    // The dynamic-resolution tick weighs the time spent in swaps.
+    const bool dyn = present_core().dyn_on;
+    const uint64_t t0 = dyn ? now_ns() : 0;
+    if (present_thread_on()) {
+        present_thread_swap();
+    } else {
+        gl_window_swap();
+    }
+    if (dyn) {
+        s_dyn_ledger[5].fetch_add(1);
+        s_dyn_ledger[3].fetch_add(now_ns() - t0);
+    }
 }
 
 }  // namespace
+
+void Tamarind::gl::present_window_swap() { gl_window_swap(); }
+int Tamarind::gl::present_swap_interval() { return s_swap_interval; }
+int Tamarind::gl::present_set_interval(int n) { return s_set_interval(n); }
 
 // ---------------------------------------------------------------------------
 // The core's calls.
@@ -836,7 +852,7 @@ void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t byt
     std::memset(s_geometry_replay_timing, 0, sizeof s_geometry_replay_timing);
     if (s_hooks && s_hooks->latency_replay_frame) s_hooks->latency_replay_frame(-1);
     s_rth_ov = OverlaySnapshot{};
-    s_in_record = false;
+    s_in_record = false;    present_scale_after();
 }
 
 // A high-definition movie frame in place of the CPU image, boxed at its own
@@ -888,12 +904,15 @@ void gl_renderer_present_vram(int x, int y, int w, int h, uint8_t smooth, int fo
     if (!have_context()) return;
     gpu_fmv_hd_reset_tracking();
     present_vram_impl(x, y, w, h, smooth, force_4_3);
+    present_scale_after();
 }
 
 int gl_renderer_present_wide_fbo(int base_x, int y, int h, uint8_t smooth) {
     if (!have_context()) return 0;
     gpu_fmv_hd_reset_tracking();
-    return present_wide_fbo_impl(base_x, y, h, smooth);
+    const int shown = present_wide_fbo_impl(base_x, y, h, smooth);
+    present_scale_after();
+    return shown;
 }
 
 void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, int force_4_3, int visible_w,
@@ -1058,6 +1077,7 @@ int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {
 void gl_renderer_set_swap_interval(int n) {
     take("set_swap_interval");
     s_swap_interval = s_present_vsync_disabled ? 0 : n;
+    present_thread_interval_changed();
     if (!have_context()) return;
     if (s_set_interval(s_swap_interval) != 0 && !s_present_vsync_disabled && n < 0) {
         s_set_interval(1);
@@ -1068,6 +1088,8 @@ void gl_renderer_set_swap_interval(int n) {
 int gl_renderer_get_swap_interval(void) {
     take("get_swap_interval");
     if (!have_context()) return -2;
+    // The thread's context holds the interval; this one's is not swapped.
+    if (present_thread_on()) return s_swap_interval;
     return SDL_GL_GetSwapInterval();
 }
 
@@ -1084,6 +1106,14 @@ void psx_present_vsync_reset(void) {
 }
 
 uint64_t gl_renderer_swaps_total(void) { return s_swaps_total.load(); }
+
+void gl_renderer_host_ledger(uint64_t* a, uint64_t* b, uint64_t* c, uint64_t* swap_ticks, uint64_t* e,
+                             uint64_t* swaps) {
+    uint64_t* out[6] = {a, b, c, swap_ticks, e, swaps};
+    for (int i = 0; i < 6; ++i) {
+        if (out[i]) *out[i] = s_dyn_ledger[i].load();
+    }
+}
 void gl_renderer_test_swap_extra_ns(uint64_t ns) { s_test_swap_extra_ns = ns; }
 void gl_renderer_test_swap_interval_setter(int (*set)(int)) { s_set_interval = set ? set : SDL_GL_SetSwapInterval; }
 
@@ -1099,8 +1129,6 @@ int gl_renderer_swap_timing_json(char* buf, int size) {
     return std::min(n, size - 1);
 }
 
-int gl_renderer_present_thread_active(void) { return s_pt_on; }
-
 int gl_renderer_present_thread_json(char* buf, size_t size) {
     PtStats st{};
     pt_get_stats(&st);
@@ -1110,7 +1138,7 @@ int gl_renderer_present_thread_json(char* buf, size_t size) {
         "\"present_thread\":{\"active\":%d,\"slots\":%d,\"submits\":%llu,\"presents\":%llu,\"waits\":%llu,"
         "\"wait_ms\":%.3f,\"swap_ms_avg\":%.3f,\"swap_ms_max\":%.3f,\"queued_high\":%d,"
         "\"display_rate_armed\":%llu,\"display_rate_submitted\":%llu}",
-        s_pt_on, static_cast<int>(st.slots), static_cast<unsigned long long>(st.submits),
+        present_thread_on() ? 1 : 0, static_cast<int>(st.slots), static_cast<unsigned long long>(st.submits),
         static_cast<unsigned long long>(st.presents), static_cast<unsigned long long>(st.waits),
         static_cast<double>(st.wait_ns) / ns,
         st.presents ? static_cast<double>(st.present_ns_total) / static_cast<double>(st.presents) / ns : 0.0,
@@ -1267,13 +1295,9 @@ int gl_renderer_post_shader_debug(char* buf, int size) {
     return static_cast<int>(out.size());
 }
 
-// Presentation options this presenter keeps but does not act on: the
-// present thread's wish, frame generation and interpolation (no generated
-// frames are made), the display-rate timing and picture dithering.
-void gl_renderer_set_present_thread(int wanted, int slots) {
-    s_pt_want = wanted ? 1 : 0;
-    s_pt_slots = std::clamp(slots, 2, 4);
-}
+// Presentation options this presenter keeps but does not act on: frame
+// generation and interpolation (no generated frames are made), the
+// display-rate timing and picture dithering.
 void gl_renderer_set_frame_generation(int) {}
 void gl_renderer_set_frame_generation_method(int) {}
 void gl_renderer_frame_gen_configure(double, double) {}

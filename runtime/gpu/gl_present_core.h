@@ -53,10 +53,23 @@ namespace Tamarind::gl {
     X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v) \
     X(PFNGLQUERYCOUNTERPROC, glQueryCounter)
 
+// What the present thread needs beyond the first set: fences, slot
+// renderbuffers and the completeness check.
+#define PRESENT_GL_THREAD_PROCS(X)                                 \
+    X(PFNGLFENCESYNCPROC, glFenceSync)                             \
+    X(PFNGLWAITSYNCPROC, glWaitSync)                               \
+    X(PFNGLDELETESYNCPROC, glDeleteSync)                           \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)               \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)         \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)               \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)         \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)
+
 struct PresentGl {
 #define PRESENT_GL_MEMBER(type, name) type name = nullptr;
     PRESENT_GL_PROCS(PRESENT_GL_MEMBER)
     PRESENT_GL_TIMER_PROCS(PRESENT_GL_MEMBER)
+    PRESENT_GL_THREAD_PROCS(PRESENT_GL_MEMBER)
 #undef PRESENT_GL_MEMBER
     bool ok = false;      // all of the first set loaded
     bool timers = false;  // and the timer queries too
@@ -75,6 +88,7 @@ struct PresentCore {
     int alloc_scale = 1;   // what the surface was allocated for
     int max_dim = 0;       // GPU size limit, 0 unknown
     uint64_t vram_budget = 0;
+    bool dyn_on = false;   // dynamic resolution switched on
 };
 PresentCore present_core();
 
@@ -117,9 +131,31 @@ bool present_bloom_classify(bool on);
 // any other framebuffer.
 unsigned present_surface_renderbuffer(unsigned fbo);
 
+// A scale change waiting for the end of a present runs now.
+void present_scale_after();
+
 // The presenter, as the core calls it.
 void present_context_ready();                                   // a context was made
 void present_context_lost();                                    // before it is deleted
 void present_exec(uint16_t kind, const void* payload, uint32_t bytes);  // kinds 31, 32
+
+// The present thread (gl_present_thread.cpp). The core installs the
+// returned binder in place of the loaded one (raw): while the thread runs,
+// binding framebuffer 0 binds the current slot's framebuffer.
+PFNGLBINDFRAMEBUFFERPROC present_binder(PFNGLBINDFRAMEBUFFERPROC raw);
+// At render-thread start, with the renderer's context current: starts the
+// thread when it is wanted; true when it runs.
+bool present_thread_begin();
+// Stops it and deletes the slots; the renderer's context is current after.
+void present_thread_end();
+bool present_thread_on();
+// Hands the current slot to the thread and moves on to the next one.
+void present_thread_swap();
+// An interval change for the thread's context to apply at its next present.
+void present_thread_interval_changed();
+// The presenter's window swap, interval in force and interval setter.
+void present_window_swap();
+int present_swap_interval();
+int present_set_interval(int n);
 
 }  // namespace Tamarind::gl

@@ -198,6 +198,14 @@ typedef struct GlDynresStats {
     uint64_t wide_reallocs;
 } GlDynresStats;
 void gl_renderer_dynres_stats(GlDynresStats* out);
+/* Dynamic resolution on or off (off returns to the allocated scale at the
+ * next present); answers the allocated scale, 0 when none. */
+int gl_renderer_set_dynamic_resolution(int on);
+/* Asks for scale n at the next present; 1 when taken. */
+int gl_renderer_request_internal_scale(int n);
+/* Scale changes refused, the scale waiting for the next present and the
+ * rectangles the last change kept at full detail. */
+void gl_renderer_dynres_counts(uint64_t* refused, int* pending, int* rects);
 /* A mod's internal resolution in lines (0 none, else 120..8192): the host
  * uses it unless the player chose one. Set answers 1 when the value is
  * taken, 0 (nothing changes) for any other value. */

@@ -89,6 +89,20 @@ int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out);
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution
  * window mode. */
 void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode);
+/* Everything about the internal scale, in this order: requested, output
+ * (0 without rasterisation), largest usable, GPU size limit, clamp reason,
+ * allocation retries, VRAM budget (MiB), surface width and height
+ * (allocated), window drawable width and height, live scale, column tiles
+ * on, the tile that covers the last presented columns (first column and
+ * width in VRAM pixels, width and height in pixels), tile growths, tile
+ * count, tile memory (MiB) and the dynamic-resolution allocation. */
+typedef struct GlScaleInfo {
+    int32_t requested, output, largest_usable, max_dim, clamp_reason, alloc_retries, budget_mb;
+    int32_t surface_w, surface_h, window_w, window_h, live;
+    int32_t tiles_on, tile_col0, tile_cols, tile_w, tile_h, tile_growths, tiles, tile_mb;
+    int32_t dyn_alloc;
+} GlScaleInfo;
+void gl_renderer_scale_info_record(GlScaleInfo* out);
 
 /* Rendering options. */
 void gl_renderer_set_cpu_auth_dual(int on);

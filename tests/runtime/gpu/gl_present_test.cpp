@@ -1,10 +1,12 @@
 // The OpenGL presenter on a real window: the display box, skipping of
 // unchanged frames and the forced presents after an invalidation, short CPU
 // images, hold-last, the slow-swap vsync fallback, screenshots and bursts,
+// the present thread's slots (checked on a screenshot of the window),
 // and the post-effect chains. The window is read back through the capture
 // hook, which sees the composed back buffer just before the swap.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -24,14 +26,18 @@
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/fmv_hd.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gl_present_core.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
 #include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/present_thread.h"
 #include "support/temp_dir.h"
 #include "support/tools.h"
 
@@ -541,6 +547,406 @@ TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
     gl_renderer_test_swap_interval_setter(nullptr);
 }
 
+// What the X server shows of the window, as a person would see it: a
+// screenshot of the window itself, RGB top row first.
+std::optional<std::vector<uint8_t>> window_screenshot(SDL_Window* window, const std::filesystem::path& png, int* w,
+                                                      int* h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const std::string id = std::to_string(static_cast<unsigned long>(info.info.x11.window));
+    if (!Tamarind::test::run_tool({"import", "-window", id, png.string()})) return std::nullopt;
+    int n = 0;
+    stbi_uc* p = stbi_load(png.string().c_str(), w, h, &n, 3);
+    if (!p) return std::nullopt;
+    std::vector<uint8_t> rgb(p, p + static_cast<size_t>(*w) * *h * 3);
+    stbi_image_free(p);
+    return rgb;
+}
+
+class GlPresentThread : public GlPresent {
+protected:
+    void SetUp() override {
+        GlPresent::SetUp();
+        if (!window_) return;
+        gl_renderer_test_swap_interval_setter(driver_interval);
+        gl_renderer_set_present_thread(1, 3);
+        pt_get_stats(&before_);
+    }
+    void TearDown() override {
+        gl_renderer_render_thread_stop();
+        gl_renderer_set_present_thread(0, 3);
+        gl_renderer_test_swap_interval_setter(nullptr);
+        GlPresent::TearDown();
+    }
+    // Presents n frames of the display area, each replayed before its frame ends.
+    void present_frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+            gl_renderer_render_thread_sync("test_frame");
+            gl_renderer_render_thread_frame_boundary();
+        }
+    }
+    PtStats before_{};
+};
+
+TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
+    SDL_ShowWindow(window_);  // a hidden window has nothing on the screen to look at
+    for (int i = 0; i < 10; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    ASSERT_EQ(gl_renderer_present_thread_active(), 1);
+    gl_renderer_invalidate_present();
+    present_frames(5);
+    // What the renderer drew went into the slots: the read-back sees it.
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(159, 360, 0, 0, 0));
+    EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    char json[512];
+    gl_renderer_present_thread_json(json, sizeof json);
+    EXPECT_NE(std::string(json).find("\"active\":1,\"slots\":3,"), std::string::npos) << json;
+
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(gl_renderer_present_thread_active(), 0);
+    PtStats st{};
+    pt_get_stats(&st);
+    EXPECT_EQ(st.slots, 3u);
+    EXPECT_EQ(st.submits, 5u);
+    EXPECT_EQ(st.presents, st.submits);
+    // The thread's blit and swap reached the window itself.
+    if (Tamarind::test::have_tool("import")) {
+        int w = 0, h = 0;
+        const auto shot = window_screenshot(window_, dir_ / "window.png", &w, &h);
+        ASSERT_TRUE(shot.has_value());
+        ASSERT_EQ(w, 1280);
+        ASSERT_EQ(h, 720);
+        const auto px = [&](int x, int y) { return &(*shot)[(static_cast<size_t>(y) * w + x) * 3]; };
+        EXPECT_GE(px(640, 360)[0], 247);
+        EXPECT_LE(px(640, 360)[1], 8);
+        EXPECT_LE(px(100, 360)[0], 8);
+    }
+
+    // Without the thread, framebuffer 0 is the window again.
+    fill(0, 0, 320, 240, 0, 0, 255);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 0, 0, 255));
+}
+
+TEST_F(GlPresentThread, ResizedWindowGetsSlotsOfItsNewSize) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    present_frames(2);
+    ASSERT_EQ(log_.w, 1280);
+    SDL_SetWindowSize(window_, 640, 480);
+    for (int i = 0; i < 50; ++i) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        if (w == 640) break;
+        SDL_Delay(10);
+    }
+    gl_renderer_invalidate_present();
+    present_frames(4);  // every slot is used at least once at the new size
+    ASSERT_EQ(log_.w, 640);
+    ASSERT_EQ(log_.h, 480);
+    EXPECT_TRUE(is(2, 240, 255, 0, 0));  // 4:3 in 4:3: the whole window
+    EXPECT_TRUE(is(637, 477, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+    PtStats st{};
+    pt_get_stats(&st);
+    EXPECT_EQ(st.presents, st.submits);
+    EXPECT_EQ(st.submits, 6u);
+}
+
+TEST_F(GlPresentThread, SlowSwapsOnTheThreadTurnVsyncOffAndTheIntervalReadsZero) {
+    gl_renderer_set_swap_interval(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    EXPECT_EQ(gl_renderer_get_swap_interval(), 1);  // the thread's interval, not the driver's
+    gl_renderer_test_swap_extra_ns(300000000ull);
+    fill(0, 0, 320, 240, 0, 255, 0);
+    const std::string text = output_of(2, [&] {
+        gl_renderer_invalidate_present();
+        present_frames(4);
+        gl_renderer_render_thread_stop();  // every queued slot is swapped first
+    });
+    const std::string line = "tamarind: OpenGL swap blocked repeatedly; disabled driver vsync\n";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line));
+    EXPECT_EQ(psx_present_vsync_disabled(), 1);
+    EXPECT_EQ(g_driver_interval, 0);
+    gl_renderer_test_swap_extra_ns(0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_set_swap_interval(1);  // stays off
+    EXPECT_EQ(gl_renderer_get_swap_interval(), 0);
+}
+
+// Internal-scale changes on a renderer made at 4x: a 320 x 240 display
+// area at the origin, shown, and flat fills whose every VRAM pixel is one
+// colour (so a change and its way back give the same surface).
+class GlScaleChange : public GlPresent {
+protected:
+    void SetUp() override {
+        GlPresent::SetUp();
+        if (!window_) return;
+        gl_backend_get()->set_scale(4);
+        gl_renderer_shutdown();
+        ASSERT_EQ(gl_renderer_init_context(window_), 1);
+        gr_set_backend(1);
+        gpu_write_gp1(0x03000000u);  // display on
+        gpu_write_gp1(0x08000001u);  // 320 wide
+        gpu_write_gp1(0x05000000u);  // from (0, 0)
+        GpuDisplayInfo d{};
+        gpu_get_display_info(&d);
+        ASSERT_EQ(d.disabled, 0u);
+        display_w_ = static_cast<int>(d.width);
+        display_h_ = static_cast<int>(d.height);
+        fill(0, 0, 320, 240, 200, 40, 0);
+        fill(16, 16, 16, 16, 0, 0, 255);
+        fill(640, 320, 32, 32, 0, 255, 0);  // off screen: carried by the 1x copy
+    }
+    void area(int x0, int y0, int x1, int y1) { gr_set_draw_area(x0, y0, x1, y1); }
+    uint64_t surface_hash(int* w = nullptr) {
+        std::vector<uint8_t> out(4096ull * 2048 * 4);
+        int sw = 0, sh = 0;
+        if (!gl_renderer_read_surface(out.data(), out.size(), &sw, &sh)) return 0;
+        if (w) *w = sw;
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (size_t i = 0; i < static_cast<size_t>(sw) * sh * 4; ++i) h = (h ^ out[i]) * 0x100000001B3ull;
+        return h;
+    }
+    // The surface pixel (x, y) at scale s, R, G, B.
+    std::vector<int> surface_px(int x, int y, int s) {
+        std::vector<uint8_t> out(static_cast<size_t>(1024 * s) * 512 * s * 4);
+        int sw = 0, sh = 0;
+        if (!gl_renderer_read_surface(out.data(), out.size(), &sw, &sh) || sw != 1024 * s) return {};
+        const uint8_t* p = &out[(static_cast<size_t>(y) * sw + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int rects() {
+        int n = -1;
+        gl_renderer_dynres_counts(nullptr, nullptr, &n);
+        return n;
+    }
+    int display_w_ = 0, display_h_ = 0;
+};
+
+TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
+    ASSERT_EQ(gl_renderer_internal_scale_live_capable(), 1);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 0);  // nothing allocated for steps yet
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 4);
+    area(0, 0, 319, 239);
+    int w = 0;
+    const uint64_t at4 = surface_hash(&w);
+    ASSERT_EQ(w, 4096);
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    const uint64_t steps0 = st.steps;
+
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_EQ(rects(), 1);  // the drawing area lies inside the display area
+    EXPECT_EQ(surface_px(40, 40, 2), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(surface_px(1300, 660, 2), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(surface_px(10, 10, 2), (std::vector<int>{206, 41, 0}));  // 15-bit colour
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 2);
+    EXPECT_EQ(st.ceiling, 4);
+    EXPECT_EQ(st.last_from, 4);
+    EXPECT_EQ(st.last_to, 2);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 1);  // already live: no change made
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.steps, steps0 + 1);
+
+    // An off-screen drawing area is kept as a second rectangle.
+    area(512, 256, 700, 400);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    EXPECT_EQ(rects(), 2);
+    EXPECT_EQ(surface_hash(), at4);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(9), 1);  // clamped to the ceiling, which is live
+
+    // The present sees the new scale: the box still holds the picture.
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(1), 1);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 200, 40, 0));
+    EXPECT_TRUE(is(160 + 16 * 3 + 12, 16 * 3 + 12, 0, 0, 255));
+}
+
+TEST_F(GlScaleChange, KeptRectanglesKeepTheirDetailAndTheRestComesFromTheOneTimesCopy) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    // Diagonal edges: at 4x the pixels they cross hold detail finer than VRAM's.
+    area(0, 0, 1023, 511);
+    send({0x20000000u | rgb(255, 255, 255), xy(0, 0), xy(63, 0), xy(0, 47)});
+    send({0x20000000u | rgb(255, 255, 255), xy(800, 400), xy(863, 400), xy(800, 447)});
+    area(0, 0, 319, 239);
+    std::vector<uint8_t> at4(4096ull * 2048 * 4), at2(2048ull * 1024 * 4);
+    int w = 0, h = 0;
+    ASSERT_TRUE(gl_renderer_read_surface(at4.data(), at4.size(), &w, &h));
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    ASSERT_EQ(rects(), 1);
+    ASSERT_TRUE(gl_renderer_read_surface(at2.data(), at2.size(), &w, &h));
+    ASSERT_EQ(w, 2048);
+    const auto old_px = [&](int x, int y) { return &at4[(static_cast<size_t>(y) * 4096 + x) * 4]; };
+    const auto new_px = [&](int x, int y) { return &at2[(static_cast<size_t>(y) * 2048 + x) * 4]; };
+    const auto same = [](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 4) == 0; };
+    int detail = 0, kept_wrong = 0, seeded_wrong = 0;
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            // Inside the display area each new pixel takes its proportional old sub-pixel.
+            kept_wrong += same(new_px(x, y), old_px(2 * x, 2 * y)) ? 0 : 1;
+            detail += same(old_px(2 * x, 2 * y), old_px(x / 2 * 4, y / 2 * 4)) ? 0 : 1;
+            // Outside it, the 1x copy: one old texel per VRAM pixel.
+            const int ox = 1600 + x, oy = 800 + y;
+            seeded_wrong += same(new_px(ox, oy), old_px(ox / 2 * 4, oy / 2 * 4)) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(detail, 0);  // otherwise the two rules could not be told apart
+    EXPECT_EQ(kept_wrong, 0);
+    EXPECT_EQ(seeded_wrong, 0);
+}
+
+TEST_F(GlScaleChange, WrappingFillClearsItsFourSegmentsAndReachesTheCpuCopy) {
+    fill(1008, 496, 32, 32, 255, 255, 255);  // wraps to (0, 0) at the right and bottom edges
+    std::vector<uint8_t> out(4096ull * 2048 * 4);
+    int w = 0, h = 0;
+    ASSERT_TRUE(gl_renderer_read_surface(out.data(), out.size(), &w, &h));
+    const auto white = [&](int x, int y) {
+        const uint8_t* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+        return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0;  // alpha 0: the mask bit clear
+    };
+    // Each segment covers exactly its VRAM pixels at 4x.
+    EXPECT_TRUE(white(4032, 1984));
+    EXPECT_TRUE(white(4095, 2047));
+    EXPECT_FALSE(white(4031, 1984));
+    EXPECT_FALSE(white(4032, 1983));
+    EXPECT_TRUE(white(0, 0));
+    EXPECT_TRUE(white(63, 63));
+    EXPECT_FALSE(white(64, 0));
+    EXPECT_FALSE(white(0, 64));
+    EXPECT_TRUE(white(0, 2047));
+    EXPECT_TRUE(white(4095, 0));
+    // The CPU's copy of VRAM gets all four when it is read.
+    std::vector<uint16_t> words(4);
+    const int corners[4][2] = {{1008, 496}, {1023, 511}, {0, 0}, {15, 15}};
+    for (int i = 0; i < 4; ++i) {
+        send({0xC0000000u, xy(corners[i][0], corners[i][1]), xy(1, 1)});
+        words[static_cast<size_t>(i)] = static_cast<uint16_t>(gpu_read_gpuread() & 0x7FFFu);
+    }
+    EXPECT_EQ(words, std::vector<uint16_t>(4, 0x7FFFu));
+}
+
+TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
+    GlScaleInfo info{};
+    gl_renderer_scale_info_record(&info);
+    EXPECT_EQ(info.requested, 4);
+    EXPECT_EQ(info.output, 4);
+    EXPECT_EQ(info.live, 4);
+    EXPECT_EQ(info.surface_w, 4096);
+    EXPECT_EQ(info.surface_h, 2048);
+    EXPECT_EQ(info.window_w, 1280);
+    EXPECT_EQ(info.window_h, 720);
+    EXPECT_EQ(info.budget_mb, 2048);  // the default budget
+    EXPECT_EQ(info.largest_usable, gl::largest_usable_scale(info.max_dim, 2048ull << 20));
+    EXPECT_EQ(info.tiles_on, 0);
+    EXPECT_EQ(info.tiles, 0);
+    EXPECT_EQ(info.dyn_alloc, 0);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    gl_renderer_scale_info_record(&info);
+    EXPECT_EQ(info.output, 2);
+    EXPECT_EQ(info.live, 2);
+    EXPECT_EQ(info.surface_w, 2048);  // the smaller surface was allocated
+    EXPECT_EQ(info.dyn_alloc, 4);
+    gl_renderer_shutdown();
+    gl_renderer_scale_info_record(&info);
+    EXPECT_EQ(info.output, 0);
+    EXPECT_EQ(info.surface_w, 0);
+    EXPECT_EQ(info.live, 0);
+    EXPECT_EQ(info.dyn_alloc, 0);
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);  // for the tear-down
+}
+
+TEST_F(GlScaleChange, SwapsAreLedgeredOnlyWhileDynamicResolutionIsOn) {
+    uint64_t v[6];
+    const auto ledger = [&] { gl_renderer_host_ledger(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]); };
+    ledger();
+    const uint64_t swaps0 = v[5], ticks0 = v[3];
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ledger();
+    EXPECT_EQ(v[5], swaps0);  // off: nothing counted
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    for (int i = 0; i < 3; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ledger();
+    EXPECT_EQ(v[5], swaps0 + 3);
+    EXPECT_GT(v[3], ticks0);
+    EXPECT_EQ(v[0] | v[1] | v[2] | v[4], 0u);
+    gl_renderer_host_ledger(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);  // no outputs: nothing written
+}
+
+TEST_F(GlScaleChange, SwitchingOffReturnsToTheCeilingAfterTheNextPresent) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_EQ(gl_renderer_set_dynamic_resolution(0), 4);
+    EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 0);
+    int pending = 0;
+    gl_renderer_dynres_counts(nullptr, &pending, nullptr);
+    EXPECT_EQ(pending, 4);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    gl_renderer_dynres_counts(nullptr, &pending, nullptr);
+    EXPECT_EQ(pending, 0);
+    // A request waits for a present too.
+    gl_renderer_set_dynamic_resolution(1);
+    EXPECT_EQ(gl_renderer_request_internal_scale(3), 1);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 3);
+}
+
+TEST_F(GlScaleChange, RenderThreadAppliesTheStepFromItsRecord) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    area(0, 0, 319, 239);
+    const uint64_t at4 = surface_hash();
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);  // sent, not yet made
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 2);  // the emulation thread's mirror
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    gl_renderer_render_thread_sync("test_frame");
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    EXPECT_EQ(st.last_from, 2);
+    EXPECT_EQ(surface_hash(), at4);
+    gl_renderer_render_thread_stop();
+}
+
+TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(2), 2);
+    EXPECT_EQ(surface_px(40, 40, 2), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(0), 1);  // at least 1
+    // The size limit and the memory budget are read when a context is made.
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "4096");
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "");
+    psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "64");
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);  // 16 x 4 MiB = 64 MiB
+}
+
 TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
     fill(0, 0, 320, 240, 40, 80, 200);
     gl_renderer_invalidate_present();
@@ -596,6 +1002,77 @@ TEST_F(GlPresent, InvertingPresetInvertsTheReadBack) {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_TRUE(is(640, 360, 0, 255, 255));
     EXPECT_TRUE(is(100, 360, 0, 0, 0));  // only the presented region
+}
+
+// Clears VRAM (0, 0)-(160, 120) of the high-resolution surface (scale 1):
+// its depth to `depth` or its stencil to `stencil`, as the renderer's own
+// drawing would leave them.
+void clear_surface_corner(bool depth_buffer, double depth, int stencil) {
+    using Bind = void (*)(unsigned, unsigned);
+    using One = void (*)(unsigned);
+    using Scissor = void (*)(int, int, int, int);
+    using ClearDepth = void (*)(double);
+    using ClearStencil = void (*)(int);
+    using Mask = void (*)(unsigned char);
+    const auto bind = reinterpret_cast<Bind>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    const auto enable = reinterpret_cast<One>(SDL_GL_GetProcAddress("glEnable"));
+    const auto disable = reinterpret_cast<One>(SDL_GL_GetProcAddress("glDisable"));
+    const auto scissor = reinterpret_cast<Scissor>(SDL_GL_GetProcAddress("glScissor"));
+    const auto clear_depth = reinterpret_cast<ClearDepth>(SDL_GL_GetProcAddress("glClearDepth"));
+    const auto clear_stencil = reinterpret_cast<ClearStencil>(SDL_GL_GetProcAddress("glClearStencil"));
+    const auto depth_mask = reinterpret_cast<Mask>(SDL_GL_GetProcAddress("glDepthMask"));
+    const auto stencil_mask = reinterpret_cast<One>(SDL_GL_GetProcAddress("glStencilMask"));
+    const auto clear = reinterpret_cast<One>(SDL_GL_GetProcAddress("glClear"));
+    ASSERT_TRUE(bind && enable && disable && scissor && clear_depth && clear_stencil && depth_mask && stencil_mask &&
+                clear);
+    gl_renderer_present_rect_dirty(0, 0, 1, 1);  // draws what is pending first
+    bind(0x8D40, gl::present_source(0, 320).fbo);  // GL_FRAMEBUFFER
+    enable(0x0C11);                                // GL_SCISSOR_TEST
+    scissor(0, 0, 160, 120);
+    if (depth_buffer) {
+        clear_depth(depth);
+        depth_mask(1);
+        clear(0x0100);  // GL_DEPTH_BUFFER_BIT
+        clear_depth(1.0);
+    } else {
+        clear_stencil(stencil);
+        stencil_mask(0xFF);
+        clear(0x0400);  // GL_STENCIL_BUFFER_BIT
+        clear_stencil(0);
+    }
+    disable(0x0C11);
+    bind(0x8D40, 0);
+}
+
+TEST_F(GlPresent, MapsShowTheSourcesDepthAsScreenZAndItsBloomStencilBit) {
+    struct Case {
+        const char* input;
+        bool depth;
+        double value;
+        int stencil, red;  // red inside the corner
+    };
+    // Depth 0.75: screen Z 256 / 0.25 - 256 = 768, shown as 768 / 1024. Stencil
+    // 2 (the bloom bit) gives mask 1; stencil 1 (the mask bit) does not.
+    const Case cases[] = {{"depth", true, 0.75, 0, 191}, {"mask", false, 1.0, 2, 255}, {"mask", false, 1.0, 1, 0}};
+    for (const Case& c : cases) {
+        const std::string shader = std::string("void main() { o = vec4(texture(u_in, v_uv).r") +
+                                   (c.depth ? " / 1024.0" : "") + ", 0.0, 0.0, 1.0); }\n";
+        write_file(dir_ / "map.glsl", shader);
+        write_file(dir_ / "map.pfx", std::string("pfx 1\npass m\nshader map.glsl\ninput u_in ") + c.input + "\n");
+        gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+        ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+        fill(0, 0, 320, 240, 0, 255, 0);  // also clears the stencil
+        clear_surface_corner(c.depth, c.value, c.stencil);
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        ASSERT_EQ(log_.w, 1280);
+        // The first VRAM rows at the window's top; everything else 0.
+        EXPECT_TRUE(is(170, 10, c.red, 0, 0)) << c.input << " " << int(at(170, 10)[0]);
+        EXPECT_TRUE(is(630, 350, c.red, 0, 0)) << c.input;
+        EXPECT_TRUE(is(650, 350, 0, 0, 0)) << c.input;
+        EXPECT_TRUE(is(170, 370, 0, 0, 0)) << c.input;
+        gl_renderer_set_post_shader("");
+    }
 }
 
 TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
