@@ -36,6 +36,7 @@
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "state/netplay_profiles_fixture.h"
 #include "state/replay_file_fixture.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
@@ -1417,6 +1418,21 @@ void netplay_plan_seeds() {
     seed("netplay_plan", "malformed", bad);
 }
 
+// Host capability records: none, and three offers.
+void host_caps_seeds() {
+    PsxHostCaps caps = Tamarind::test::host_caps();
+    Bytes b(PSX_HOST_CAPS_MAX_BYTES);
+    b.resize(psx_host_caps_encode(&caps, b.data(), b.size()));
+    seed("host_caps", "no_offers", b);
+    for (const char* name : {"a", "b", "c.v2"}) {
+        const PsxHostProfile p = Tamarind::test::host_profile(name);
+        psx_host_caps_offer(&caps, &p, 2);
+    }
+    b.resize(PSX_HOST_CAPS_MAX_BYTES);
+    b.resize(psx_host_caps_encode(&caps, b.data(), b.size()));
+    seed("host_caps", "three_offers", b);
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
@@ -1600,6 +1616,7 @@ int main(int argc, char** argv) {
         disc_view_seeds();
         resident_pack_seeds(dir.path());
         netplay_plan_seeds();
+        host_caps_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
         launcher_service_seeds();
