@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "state/netplay_title_profile.h" /* whether the title allows states in a session */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -15,7 +17,6 @@ extern "C" {
 int savestate_take_load_failed(void);
 int savestate_take_load_completed(void);
 int savestate_title_blocked(void);
-int psx_mod_netplay_savestates_supported(void);
 /* The notice shown instead of the key help (null: none); the length of a
  * new notice, 0 when it did not change. */
 int psx_savestate_menu_set_unavailable(const char* text);
