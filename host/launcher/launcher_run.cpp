@@ -254,16 +254,16 @@ void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     const RecompLauncherCNetplayLaunch& l = record.netplay_launch;
     PsxNetplayConfig& c = *run.netplay;
     c.enabled = 1;
-    c.local_slot = l.slot;
+    c.slot = l.slot;
     c.input_player = l.input_player;
     c.input_delay = l.delay;
     c.session_id = l.session;
-    std::snprintf(c.bind_address, sizeof c.bind_address, "%.63s", l.bind);
-    std::snprintf(c.peer_address, sizeof c.peer_address, "%.63s", l.peer);
-    c.slot_count = launcher_netplay_slots(l, run.players);
+    std::snprintf(c.bind, sizeof c.bind, "%.63s", l.bind);
+    std::snprintf(c.peer, sizeof c.peer, "%.63s", l.peer);
+    c.slots = launcher_netplay_slots(l, run.players);
     run.netplay_from_lobby = !run.lobby_handoff_active;
-    std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.local_slot,
-                c.slot_count, l.mask, c.bind_address, c.peer_address, c.session_id);
+    std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.slot,
+                c.slots, l.mask, c.bind, c.peer, c.session_id);
     std::fflush(stdout);
 }
 

@@ -160,17 +160,17 @@ int netplay_disc(const StartState& st) {
 int netplay_preconditions(StartState& st) {
     if (!st.netplay.enabled) return -1;
     if (int rc = netplay_disc(st); rc >= 0) return rc;
-    if (!st.netplay.bind_address[0]) {
+    if (!st.netplay.bind[0]) {
         std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
-                     st.netplay.bind_address, st.netplay.peer_address, st.netplay.session_id);
+                     st.netplay.bind, st.netplay.peer, st.netplay.session_id);
         return refuse_start("netplay_address", "Match could not start",
                             "No address to listen on was given for this match, so it cannot start.",
                             s_player_message_seq);
     }
     int devices[kInputPlayers] = {};
     for (int i = 0; i < kInputPlayers; ++i) devices[i] = g_players[i].device != kDeviceNone ? 1 : 0;
-    st.netplay.local_slot = netplay_local_slot(st.netplay.local_slot, st.netplay.input_player, devices);
-    st.netplay.slot_count = netplay_slot_count(st.netplay.slot_count, st.game.players);
+    st.netplay.slot = netplay_local_slot(st.netplay.slot, st.netplay.input_player, devices);
+    st.netplay.slots = netplay_slot_count(st.netplay.slots, st.game.players);
     return -1;
 }
 
