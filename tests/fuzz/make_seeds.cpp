@@ -1458,6 +1458,11 @@ void gate_packet_seeds() {
     seed("gate_packets", "records", b);
 }
 
+void lan_line_seeds() {
+    seed("lan_lines", "announcement", "TAMARIND\n1\n7777\nhost\n2\n0\n0.1.0\r\nRuckus \xC3\xA9\nrest\n");
+    seed("lan_lines", "crc", " 37157331\n");
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
@@ -1643,6 +1648,7 @@ int main(int argc, char** argv) {
         netplay_plan_seeds();
         host_caps_seeds();
         gate_packet_seeds();
+        lan_line_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
         launcher_service_seeds();
