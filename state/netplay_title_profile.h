@@ -15,7 +15,33 @@
 extern "C" {
 #endif
 
-typedef const PsxHostProfileCatalog* (*PSXModNetplayHostProfilesFn)(void);
+/* What the title's catalog callback is told about this host. */
+typedef struct PsxHostProfileQuery {
+    PsxHostCpu cpu;
+    uint32_t compiled_backend;
+    uint32_t backend;
+    uint32_t fp_contract;
+    uint32_t qualified_a;
+    uint32_t qualified_b;
+    uint32_t loopback_scope;
+    const uint8_t* executable_sha256;
+    const char* text;
+    const char* bios_name;
+    uint32_t bios_word_sum;
+    uint32_t zero;
+    int32_t slots;
+    int32_t requested_slots;
+    uint32_t seat_mask;
+    int32_t mode;
+    uint32_t loading;
+    int32_t renderer; /* 1 OpenGL, 2 Vulkan, 0 software */
+    int32_t texture_banks_supported;
+    uint32_t aspect;
+    uint32_t spectator;
+} PsxHostProfileQuery;
+
+/* Non-zero with out set to the title's profile definitions and their count. */
+typedef int (*PSXModNetplayHostProfilesFn)(const PsxHostProfileQuery* query, PsxHostProfileCatalog* out);
 typedef uint32_t (*PSXModNetplayStateDigestFn)(void);
 
 typedef struct PSXModNetplayContentFeature {

@@ -135,6 +135,10 @@ extern "C" {
     X(START_BISECT_NO_REPLAY_PRODUCE, "PSX_START_BISECT_NO_REPLAY_PRODUCE", "off",                           \
       "exactly \"1\": no replay tip produce")                                                                 \
     X(START_BISECT_SPIN, "PSX_START_BISECT_SPIN", "off", "exactly \"1\": the admit wait logs its Start state")  \
+    X(ND_SIB_OT_BATCH, "PSX_ND_SIB_OT_BATCH", "off", "simulation-testing override; set: no netplay host profile") \
+    X(ND_SIB_OT_AVSZ, "PSX_ND_SIB_OT_AVSZ", "off", "simulation-testing override; set: no netplay host profile")   \
+    X(ND_SIB_OT_BIAS, "PSX_ND_SIB_OT_BIAS", "off", "simulation-testing override; set: no netplay host profile")   \
+    X(ND_SIB_OT_IDX, "PSX_ND_SIB_OT_IDX", "off", "simulation-testing override; set: no netplay host profile")     \
     X(START_CONSUMER, "PSX_START_CONSUMER", "off", "exactly \"1\": the Start bit the game sees is logged per tick") \
     X(NET_LOBBY_URL, "PSX_NET_LOBBY_URL", "the built-in lobby server", "lobby server WebSocket URL")         \
     X(RB_SPU_DIG_REGS_ONLY, "PSX_RB_SPU_DIG_REGS_ONLY", "off",                                                 \

@@ -103,8 +103,8 @@ TEST_F(TitleProfile, FirstRegistrationStays) {
     EXPECT_EQ(psx_mod_register_netplay_profile(&second), 0);
     EXPECT_EQ(psx_mod_register_netplay_profile(&first), 1);
     EXPECT_EQ(psx_mod_netplay_profile(), &first);
-    auto a = []() -> const PsxHostProfileCatalog* { return nullptr; };
-    auto b = []() -> const PsxHostProfileCatalog* { return reinterpret_cast<const PsxHostProfileCatalog*>(1); };
+    PSXModNetplayHostProfilesFn a = [](const PsxHostProfileQuery*, PsxHostProfileCatalog*) { return 0; };
+    PSXModNetplayHostProfilesFn b = [](const PsxHostProfileQuery*, PsxHostProfileCatalog*) { return 1; };
     EXPECT_EQ(psx_mod_register_vanilla_host_profiles(nullptr), 0);
     EXPECT_EQ(psx_mod_register_vanilla_host_profiles(a), 1);
     EXPECT_EQ(psx_mod_register_vanilla_host_profiles(b), 0);
