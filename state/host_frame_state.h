@@ -113,7 +113,7 @@ void psx_netplay_catchup_consume_frame(void);
 void psx_netplay_rb_flush_resume(void);
 int psx_netplay_rb_tip_holding(void);
 void netplay_barrier_admit(int input_word);
-void netplay_note_present(void);
+uint64_t netplay_note_present(void);
 uint32_t psx_netplay_sim_tick(void);
 
 #ifdef __cplusplus

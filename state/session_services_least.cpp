@@ -39,13 +39,6 @@ void psx_selfcheck_finish_frame(int) {}
 
 }  // extern "C"
 
-// The netplay admit barrier as the host frame calls it: nothing to wait for.
-extern "C" {
-
-void netplay_barrier_admit(int) {}
-void netplay_note_present(void) {}
-
-}  // extern "C"
 
 // As host input asks it: no replay owns player 1, the self-check neither
 // mashes nor records, no netplay session runs.
@@ -54,7 +47,6 @@ extern "C" {
 int psx_selfcheck_mash_override(uint16_t*) { return 0; }
 void psx_selfcheck_note_pad(int, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
 int netplay_sdl_start_held(int) { return 0; }
-void netplay_soft_exit(const char*) {}
 int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
 
 }  // extern "C"
