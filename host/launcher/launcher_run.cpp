@@ -6,6 +6,7 @@
 #include "host/audio/host_volume.h"
 #include "host/frame/present_cadence.h"
 #include "host/launcher/launcher_host.h"
+#include "host/startup/netplay_soft_exit.h"
 #include "host/startup/overlay_worker.h"
 #include "host/startup/regional.h"
 #include "host/startup/runtime_paths.h"
@@ -250,6 +251,7 @@ void save_settings(const LauncherRun& run) {
 
 void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     run.netplay_from_lobby = false;
+    netplay_set_from_lobby(false);
     if (!record.netplay_launch.active || !run.netplay) return;
     const RecompLauncherCNetplayLaunch& l = record.netplay_launch;
     PsxNetplayConfig& c = *run.netplay;
@@ -262,6 +264,7 @@ void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     std::snprintf(c.peer, sizeof c.peer, "%.63s", l.peer);
     c.slots = launcher_netplay_slots(l, run.players);
     run.netplay_from_lobby = !run.lobby_handoff_active;
+    netplay_set_from_lobby(run.netplay_from_lobby);
     std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.slot,
                 c.slots, l.mask, c.bind, c.peer, c.session_id);
     std::fflush(stdout);
