@@ -7,6 +7,9 @@
 
 #include <stdint.h>
 
+#include "state/netplay_config.h"
+#include "state/netplay_title_profile.h" /* whether the title allows states in a session */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -15,7 +18,6 @@ extern "C" {
 int savestate_take_load_failed(void);
 int savestate_take_load_completed(void);
 int savestate_title_blocked(void);
-int psx_mod_netplay_savestates_supported(void);
 /* The notice shown instead of the key help (null: none); the length of a
  * new notice, 0 when it did not change. */
 int psx_savestate_menu_set_unavailable(const char* text);
@@ -74,12 +76,7 @@ int replay_session_owns_p1(void);
 /* Fills a pseudo-random pad word while the self-check mashes buttons. */
 int psx_selfcheck_mash_override(uint16_t* word);
 void psx_selfcheck_note_pad(int port, uint16_t buttons, uint8_t a0, uint8_t a1, uint8_t a2, uint8_t a3, uint8_t type);
-/* Start-button diagnostics (they only log). */
-int psx_start_consumer_enabled(void);
-int psx_start_consumer_offline_frame(void);
-void psx_start_consumer_note(int slot, int frame, uint16_t buttons);
-int psx_start_bisect_enabled(void);
-void psx_start_bisect_log(const char* tag, int host_start, int captured_start, int sio_start);
+/* The Start-button diagnostics are in state/netplay_config.h. */
 int netplay_sdl_start_held(int player);
 /* The local player's port in a netplay session (0..4; other values: none). */
 int psx_netplay_input_player(void);
@@ -116,7 +113,7 @@ void psx_netplay_catchup_consume_frame(void);
 void psx_netplay_rb_flush_resume(void);
 int psx_netplay_rb_tip_holding(void);
 void netplay_barrier_admit(int input_word);
-void netplay_note_present(void);
+uint64_t netplay_note_present(void);
 uint32_t psx_netplay_sim_tick(void);
 
 #ifdef __cplusplus

@@ -39,12 +39,12 @@ int psx_netplay_peer_seats(void) { return 0; }
 int psx_netplay_seat_count(void) { return 0; }
 int psx_netplay_sim_pad(int, uint32_t, uint16_t*) { return 0; }
 int psx_netplay_content_note(const char*) { return 0; }
-int psx_netplay_host_profile_register(const void*) { return 0; }
-int psx_netplay_host_profile_selection(void) { return 0; }
+int psx_netplay_host_profile_register(const PsxHostCaps*, const PsxHostProfileCatalog*) { return 0; }
+int psx_netplay_host_profile_selection(PsxHostMatch*) { return 0; }
 int psx_netplay_host_profile_failed(void) { return 0; }
 int psx_netplay_host_profile_ready(void) { return 0; }
-int psx_netplay_host_profile_initial_settlement(void) { return 0; }
-int psx_netplay_direct_loopback_scope(void) { return 0; }
+int psx_netplay_host_profile_initial_settlement(uint64_t*, uint32_t*) { return 0; }
+int psx_netplay_direct_loopback_scope(const PsxNetplayConfig*) { return 0; }
 int psx_netplay_take_deferred_rb_sync(void) { return 0; }
 int psx_netplay_local_view(void) { return 0; }
 int psx_netplay_local_view_shed(void) { return 0; }

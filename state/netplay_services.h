@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "state/netplay_profiles.h"
 #include "state/session_services.h"
 
 #ifdef __cplusplus
@@ -48,12 +49,15 @@ int psx_netplay_peer_seats(void);
 int psx_netplay_seat_count(void);
 int psx_netplay_sim_pad(int seat, uint32_t tick, uint16_t* buttons);
 int psx_netplay_content_note(const char* what);
-int psx_netplay_host_profile_register(const void* profile);
-int psx_netplay_host_profile_selection(void);
+/* The local capability record and the title's catalog (null, null: forget
+ * them); 0: refused. */
+int psx_netplay_host_profile_register(const PsxHostCaps* caps, const PsxHostProfileCatalog* catalog);
+/* Fills the first five fields of out (name .. selected_sha256); 0: none. */
+int psx_netplay_host_profile_selection(PsxHostMatch* out);
 int psx_netplay_host_profile_failed(void);
 int psx_netplay_host_profile_ready(void);
-int psx_netplay_host_profile_initial_settlement(void);
-int psx_netplay_direct_loopback_scope(void);
+int psx_netplay_host_profile_initial_settlement(uint64_t* cycles, uint32_t* tick);
+int psx_netplay_direct_loopback_scope(const PsxNetplayConfig* config);
 int psx_netplay_take_deferred_rb_sync(void);
 int psx_netplay_local_view(void);
 int psx_netplay_local_view_shed(void);

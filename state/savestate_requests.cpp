@@ -657,9 +657,6 @@ void savestate_set_title_blocked(int on) {
     if (on) cancel_pending_states();
 }
 
-// Title netplay profiles do not exist in this build: none forbids states.
-int psx_mod_netplay_savestates_supported(void) { return 1; }
-
 void cancel_pending_states(void) {
     if (s_save_pending >= 0 || s_save_defer_slot >= 0) s_save_failed = 1;
     if (s_load_pending >= 0) s_load_failed = 1;

@@ -6,25 +6,12 @@
 
 #include <stdint.h>
 
+#include "state/netplay_config.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef struct PsxNetplayConfig {
-    int enabled;
-    int local_slot;
-    int input_player;
-    char bind_address[64];
-    char peer_address[64];
-    int input_delay;
-    uint32_t session_id;
-    int slot_count;
-} PsxNetplayConfig;
-
-/* Zeroes the configuration and fills its defaults. */
-void psx_netplay_config_defaults(PsxNetplayConfig* config);
-/* Applies the "PSX_NETPLAY" and "PSX_NET_" switches of the switches record. */
-void psx_netplay_apply_env(PsxNetplayConfig* config);
 void psx_netplay_cold_reset(void);
 void psx_netplay_shutdown(void);
 

@@ -146,7 +146,7 @@ void sample_pad_into_sio(int override) {
     if (n > 5) n = 5;
     if (!mouse_player && n < 1) n = 1;
     const bool start_diag = psx_start_consumer_enabled() != 0;
-    const int frame = start_diag ? psx_start_consumer_offline_frame() : 0;
+    const uint32_t frame = start_diag ? psx_start_consumer_offline_frame() : 0;
     for (int port = 0; port < n; ++port) {
         PsxNetPad pad;
         if (!pad_ext_resolve(&kAdapter, port, &pad)) continue;
@@ -154,8 +154,8 @@ void sample_pad_into_sio(int override) {
         if (start_diag) psx_start_consumer_note(port, frame, pad.buttons);
         if (port == 0 && psx_start_bisect_enabled()) {
             const int32_t slot = sio_get_pad_buttons_slot(0);
-            psx_start_bisect_log("offline", netplay_sdl_start_held(0) ? 1 : 0, (pad.buttons & 0x0008) ? 0 : 1,
-                                 (slot & 0x0008) ? 0 : 1);
+            psx_start_bisect_log("offline", frame, netplay_sdl_start_held(0) ? 1 : 0, (pad.buttons & 0x0008) ? 0 : 1,
+                                 -1, (slot & 0x0008) ? 0 : 1, 0, 0, 0);
         }
     }
     if (!g_headless) host_mouse_and_guncon_frame();

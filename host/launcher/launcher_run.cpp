@@ -6,6 +6,7 @@
 #include "host/audio/host_volume.h"
 #include "host/frame/present_cadence.h"
 #include "host/launcher/launcher_host.h"
+#include "host/startup/netplay_soft_exit.h"
 #include "host/startup/overlay_worker.h"
 #include "host/startup/regional.h"
 #include "host/startup/runtime_paths.h"
@@ -250,20 +251,22 @@ void save_settings(const LauncherRun& run) {
 
 void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     run.netplay_from_lobby = false;
+    netplay_set_from_lobby(false);
     if (!record.netplay_launch.active || !run.netplay) return;
     const RecompLauncherCNetplayLaunch& l = record.netplay_launch;
     PsxNetplayConfig& c = *run.netplay;
     c.enabled = 1;
-    c.local_slot = l.slot;
+    c.slot = l.slot;
     c.input_player = l.input_player;
     c.input_delay = l.delay;
     c.session_id = l.session;
-    std::snprintf(c.bind_address, sizeof c.bind_address, "%.63s", l.bind);
-    std::snprintf(c.peer_address, sizeof c.peer_address, "%.63s", l.peer);
-    c.slot_count = launcher_netplay_slots(l, run.players);
+    std::snprintf(c.bind, sizeof c.bind, "%.63s", l.bind);
+    std::snprintf(c.peer, sizeof c.peer, "%.63s", l.peer);
+    c.slots = launcher_netplay_slots(l, run.players);
     run.netplay_from_lobby = !run.lobby_handoff_active;
-    std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.local_slot,
-                c.slot_count, l.mask, c.bind_address, c.peer_address, c.session_id);
+    netplay_set_from_lobby(run.netplay_from_lobby);
+    std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.slot,
+                c.slots, l.mask, c.bind, c.peer, c.session_id);
     std::fflush(stdout);
 }
 

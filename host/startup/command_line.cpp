@@ -48,13 +48,13 @@ bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np) {
     if (i + 1 >= argc) return false;
     const char* v = argv[i + 1];
     if (std::strcmp(a, "--net-slot") == 0) {
-        np.local_slot = command_line_decimal(v);
+        np.slot = command_line_decimal(v);
     } else if (std::strcmp(a, "--net-input-player") == 0) {
         np.input_player = command_line_decimal(v);
     } else if (std::strcmp(a, "--net-bind") == 0) {
-        copy_net_address(np.bind_address, v);
+        copy_net_address(np.bind, v);
     } else if (std::strcmp(a, "--net-peer") == 0) {
-        copy_net_address(np.peer_address, v);
+        copy_net_address(np.peer, v);
     } else if (std::strcmp(a, "--net-delay") == 0) {
         np.input_delay = command_line_decimal(v);
     } else if (std::strcmp(a, "--net-session-id") == 0) {

@@ -5,6 +5,7 @@
 #include "debug/device_trace.h"
 #include "debug/parity_trace.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/input/input_players.h"
 #include "host/media/disc_resolve.h"
@@ -29,11 +30,16 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/run_loop.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/precise.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_glue.h"
+#include "state/netplay_profiles.h"
+#include "state/netplay_required_profile.h"
+#include "state/netplay_services.h"
 #include "state/rewind.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
@@ -160,17 +166,48 @@ int netplay_disc(const StartState& st) {
 int netplay_preconditions(StartState& st) {
     if (!st.netplay.enabled) return -1;
     if (int rc = netplay_disc(st); rc >= 0) return rc;
-    if (!st.netplay.bind_address[0]) {
+    if (!st.netplay.bind[0]) {
         std::fprintf(stderr, "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
-                     st.netplay.bind_address, st.netplay.peer_address, st.netplay.session_id);
+                     st.netplay.bind, st.netplay.peer, st.netplay.session_id);
         return refuse_start("netplay_address", "Match could not start",
                             "No address to listen on was given for this match, so it cannot start.",
                             s_player_message_seq);
     }
     int devices[kInputPlayers] = {};
     for (int i = 0; i < kInputPlayers; ++i) devices[i] = g_players[i].device != kDeviceNone ? 1 : 0;
-    st.netplay.local_slot = netplay_local_slot(st.netplay.local_slot, st.netplay.input_player, devices);
-    st.netplay.slot_count = netplay_slot_count(st.netplay.slot_count, st.game.players);
+    st.netplay.slot = netplay_local_slot(st.netplay.slot, st.netplay.input_player, devices);
+    st.netplay.slots = netplay_slot_count(st.netplay.slots, st.game.players);
+    return -1;
+}
+
+// The BIOS backend that runs, when it is one of the built-in translations.
+const PsxBiosBackend* builtin_bios_backend() {
+    for (uint32_t i = 0; i < psx_bios_builtin_registry_count; ++i) {
+        if (psx_bios_builtin_registry[i] && psx_bios_builtin_registry[i] == psx_bios_active) return psx_bios_active;
+    }
+    return nullptr;
+}
+
+// An enabled match installs its host profile and starts its session before
+// the guest runs; -1 to go on, else the exit status.
+int netplay_session_start(StartState& st, const CPUState& ctx) {
+    if (!st.netplay.enabled && !st.netplay.host_profile_required) return -1;
+    const unsigned seq = s_player_message_seq;
+    const bool memory = ctx.read_word && ctx.write_word && ctx.read_half && ctx.write_half && ctx.read_byte &&
+                        ctx.write_byte;
+    const uint32_t available = memory ? static_cast<uint32_t>(psx_host_compiled_backend()) : 0;
+    const int renderer = g_gl_active ? 1 : g_vk_active ? 2 : 0;
+    const int banks = g_gl_active ? gl_renderer_texture_banks_supported() : 0;
+    std::string error;
+    if (!psx_install_required_host_profile(st.netplay, available, builtin_bios_backend(), renderer, banks, error)) {
+        std::fprintf(stderr, "tamarind: netplay refused: %s\n", error.c_str());
+        psx_lobby_set_last_error(error.c_str());
+        return refuse_start("netplay_host_profile", "Match could not start", error.c_str(), seq);
+    }
+    if (const int code = psx_netplay_start(&st.netplay); code != 0) {
+        const char* text = netplay_start_failure(code, &st.netplay);
+        return refuse_start("netplay_start", "Match could not start", text, seq);
+    }
     return -1;
 }
 
@@ -258,6 +295,12 @@ bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file) {
 int guest_start_and_run(StartState& st, const char* argv0) {
     gpu_set_vblank_callback(sdl_vblank_present);
     if (int rc = netplay_preconditions(st); rc >= 0) return rc;
+    if (st.netplay.enabled && !psx_host_fp_environment_set_default()) {
+        std::fprintf(stderr, "tamarind: canonical simulation FP setup failed\n");
+        return refuse_start("netplay_fp", "Match could not start",
+                            "This computer's floating-point set-up could not be made the same as the other player's.",
+                            s_player_message_seq);
+    }
     st.cpu = std::make_unique<CPUState>();
     CPUState& ctx = *st.cpu;
     guest_cpu_context_create(ctx);
@@ -272,6 +315,7 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     psx_sched_save_context(&ctx, psx_sched_current_tcb(&ctx), ctx.pc);
     std::printf("tamarind: native kernel boot entry=0x%08x\n", ctx.pc);
     load_host_keymap(argv0);
+    if (int rc = netplay_session_start(st, ctx); rc >= 0) return rc;
     if (int rc = initial_state(st); rc >= 0) return rc;
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);

@@ -136,7 +136,7 @@ void player_inputs(const StartState& st) {
 
 void controller_ports(const StartState& st) {
     if (st.netplay.enabled) {
-        int n = st.netplay.slot_count;
+        int n = st.netplay.slots;
         sio_netplay_canonicalize_session_pads(n < 2 ? 2 : n > 5 ? 5 : n);
         return;
     }

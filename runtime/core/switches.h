@@ -115,6 +115,31 @@ extern "C" {
     X(NET_BIND, "PSX_NET_BIND", "the configuration", "netplay bind address")                                  \
     X(NET_PEER, "PSX_NET_PEER", "the configuration", "netplay peer address")                                  \
     X(NET_DELAY, "PSX_NET_DELAY", "the configuration", "netplay input delay in frames (decimal)")             \
+    X(NET_SLOTS, "PSX_NET_SLOTS", "the configuration", "netplay seat count (decimal)")                       \
+    X(NET_INPUT_PLAYER, "PSX_NET_INPUT_PLAYER", "automatic", "local player whose devices drive the seat (decimal)") \
+    X(NET_PREDICTION, "PSX_NET_PREDICTION", "the configuration", "netplay prediction window in frames (decimal)") \
+    X(NET_SESSION_ID, "PSX_NET_SESSION_ID", "the configuration", "netplay session number (unsigned decimal)") \
+    X(NET_TRANSPORT, "PSX_NET_TRANSPORT", "automatic", "\"ice\"/\"ICE\" or \"lan\"/\"LAN\": netplay transport")  \
+    X(NET_FORCE_TURN, "PSX_NET_FORCE_TURN", "off", "not empty nor \"0...\": all netplay traffic through TURN")   \
+    X(NET_MODE, "PSX_NET_MODE", "the configuration", "\"rollback\"/\"rb\" or \"delay\"/\"delay-sync\"")         \
+    X(NET_GUEST_MEMCARD, "PSX_NET_GUEST_MEMCARD", "the configuration", "not empty: the joining player's own card unless \"0...\"") \
+    X(NET_HOST_SPECTATES, "PSX_NET_HOST_SPECTATES", "the configuration", "not empty: the host watches unless \"0...\"") \
+    X(NET_ADMIT_STALL_MS, "PSX_NET_ADMIT_STALL_MS", "20000", "admit stall limit in ms (decimal 2000..600000)")    \
+    X(NETPLAY_TIMING, "PSX_NETPLAY_TIMING", "off", "not empty nor \"0...\": netplay admit timing is kept")        \
+    X(START_BISECT, "PSX_START_BISECT", "off", "exactly \"1\": every Start sample is logged")                   \
+    X(START_BISECT_NO_GC_UPDATE_IN_ADMIT, "PSX_START_BISECT_NO_GC_UPDATE_IN_ADMIT", "off",                   \
+      "exactly \"1\": the admit wait does not update gamepads")                                               \
+    X(START_BISECT_NO_TIPHOLD_CAPTURE, "PSX_START_BISECT_NO_TIPHOLD_CAPTURE", "off",                         \
+      "exactly \"1\": a holding rollback tip does not sample the pad")                                        \
+    X(START_BISECT_NO_CATCHUP, "PSX_START_BISECT_NO_CATCHUP", "off", "exactly \"1\": no catch-up budget")       \
+    X(START_BISECT_NO_REPLAY_PRODUCE, "PSX_START_BISECT_NO_REPLAY_PRODUCE", "off",                           \
+      "exactly \"1\": no replay tip produce")                                                                 \
+    X(START_BISECT_SPIN, "PSX_START_BISECT_SPIN", "off", "exactly \"1\": the admit wait logs its Start state")  \
+    X(ND_SIB_OT_BATCH, "PSX_ND_SIB_OT_BATCH", "off", "simulation-testing override; set: no netplay host profile") \
+    X(ND_SIB_OT_AVSZ, "PSX_ND_SIB_OT_AVSZ", "off", "simulation-testing override; set: no netplay host profile")   \
+    X(ND_SIB_OT_BIAS, "PSX_ND_SIB_OT_BIAS", "off", "simulation-testing override; set: no netplay host profile")   \
+    X(ND_SIB_OT_IDX, "PSX_ND_SIB_OT_IDX", "off", "simulation-testing override; set: no netplay host profile")     \
+    X(START_CONSUMER, "PSX_START_CONSUMER", "off", "exactly \"1\": the Start bit the game sees is logged per tick") \
     X(NET_LOBBY_URL, "PSX_NET_LOBBY_URL", "the built-in lobby server", "lobby server WebSocket URL")         \
     X(RB_SPU_DIG_REGS_ONLY, "PSX_RB_SPU_DIG_REGS_ONLY", "off",                                                 \
       "exactly \"1\": the sound and auxiliary state digests leave out sound RAM")                            \

@@ -36,6 +36,8 @@
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "state/netplay_gate.h"
+#include "state/netplay_profiles_fixture.h"
 #include "state/replay_file_fixture.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
@@ -1440,6 +1442,50 @@ void netplay_plan_seeds() {
     seed("netplay_plan", "malformed", bad);
 }
 
+// Host capability records: none, and three offers.
+void host_caps_seeds() {
+    PsxHostCaps caps = Tamarind::test::host_caps();
+    Bytes b(PSX_HOST_CAPS_MAX_BYTES);
+    b.resize(psx_host_caps_encode(&caps, b.data(), b.size()));
+    seed("host_caps", "no_offers", b);
+    for (const char* name : {"a", "b", "c.v2"}) {
+        const PsxHostProfile p = Tamarind::test::host_profile(name);
+        psx_host_caps_offer(&caps, &p, 2);
+    }
+    b.resize(PSX_HOST_CAPS_MAX_BYTES);
+    b.resize(psx_host_caps_encode(&caps, b.data(), b.size()));
+    seed("host_caps", "three_offers", b);
+}
+
+// Gate packets: seat 1's whole record and seat 2's first chunks, each packet
+// after its sender byte.
+void gate_packet_seeds() {
+    using Tamarind::test::host_profile;
+    const PsxHostProfile defs[] = {host_profile("a", 1, PSX_HOST_PROFILE_OBSERVERS), host_profile("b", 2)};
+    const PsxHostProfileCatalog catalog{defs, 2};
+    PsxHostCaps caps = Tamarind::test::host_caps();
+    for (const PsxHostProfile& p : defs) psx_host_caps_offer(&caps, &p, 2);
+    const uint8_t nonce[32] = {1};
+    Bytes b;
+    for (uint32_t seat : {1u, 2u}) {
+        const uint8_t session_nonce[16] = {static_cast<uint8_t>(seat + 2)};
+        static NpHostGate gate;
+        np_host_gate_init(&gate, &caps, &catalog, 0x7, seat, nonce, session_nonce);
+        for (uint32_t i = 0; i < (seat == 1 ? gate.blobs[seat].chunk_count : 3); ++i) {
+            NpHostGatePacket p;
+            np_host_gate_packet(&gate, &p);
+            b.push_back(static_cast<uint8_t>(seat));
+            b.insert(b.end(), p.bytes, p.bytes + sizeof p.bytes);
+        }
+    }
+    seed("gate_packets", "records", b);
+}
+
+void lan_line_seeds() {
+    seed("lan_lines", "announcement", "TAMARIND\n1\n7777\nhost\n2\n0\n0.1.0\r\nRuckus \xC3\xA9\nrest\n");
+    seed("lan_lines", "crc", " 37157331\n");
+}
+
 // Duck-format packs: names, a config.yaml with options and aliases, and
 // small images in each accepted format (PNG from the pack's own writer).
 void duck_pack_seeds(const fs::path& dir) {
@@ -1657,6 +1703,9 @@ int main(int argc, char** argv) {
         disc_view_seeds();
         resident_pack_seeds(dir.path());
         netplay_plan_seeds();
+        host_caps_seeds();
+        gate_packet_seeds();
+        lan_line_seeds();
         duck_pack_seeds(dir.path());
         pfx_preset_seeds();
         launcher_service_seeds();

@@ -503,9 +503,9 @@ TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
     ASSERT_EQ(launcher_run(run), -1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(config.enabled, 1);
-    EXPECT_EQ(config.local_slot, 1);
-    EXPECT_EQ(config.slot_count, 4);
-    EXPECT_STREQ(config.peer_address, "127.0.0.1:7000");
+    EXPECT_EQ(config.slot, 1);
+    EXPECT_EQ(config.slots, 4);
+    EXPECT_STREQ(config.peer, "127.0.0.1:7000");
     EXPECT_TRUE(run.netplay_from_lobby);
     EXPECT_NE(out.find("tamarind: launcher netplay slot=1 slots=4 mask=0x0 bind= peer=127.0.0.1:7000 session=77\n"),
               std::string::npos)

@@ -164,8 +164,8 @@ TEST_F(CommandLineTest, NetplayOptionsEnableNetplay) {
     CommandLine cli = parse({"--net-slot", "2", "--net-bind", std::string(80, 'b'), "--net-session-id", "4000000000"});
     (void)cli;
     EXPECT_EQ(netplay.enabled, 1);
-    EXPECT_EQ(netplay.local_slot, 2);
-    EXPECT_EQ(std::string(netplay.bind_address), std::string(63, 'b'));
+    EXPECT_EQ(netplay.slot, 2);
+    EXPECT_EQ(std::string(netplay.bind), std::string(63, 'b'));
     EXPECT_EQ(netplay.session_id, 4000000000u);
 }
 

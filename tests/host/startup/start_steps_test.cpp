@@ -21,9 +21,12 @@ using Tamarind::test::write_file;
 
 namespace {
 
-Tamarind::test::GameRun run_one_frame(const fs::path& dir, const std::vector<std::string>& env = {}) {
+Tamarind::test::GameRun run_one_frame(const fs::path& dir, const std::vector<std::string>& env = {},
+                                      const std::vector<std::string>& more_args = {}) {
     const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
-    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc, "--exit-at-frame", "1"}, env);
+    std::vector<std::string> args = {"--headless", "--disc", disc, "--exit-at-frame", "1"};
+    args.insert(args.end(), more_args.begin(), more_args.end());
+    return Tamarind::test::run_game_program(dir, args, env);
 }
 
 bool has_line(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
@@ -68,7 +71,8 @@ TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
 namespace {
 
 // A match is refused before the guest runs when its disc fails the game's
-// online expectations or no address to listen on is given.
+// online expectations, no address to listen on is given or the title has no
+// qualified host profiles.
 TEST(StartSteps, MatchPreconditionsRefuseWithTheirRecords) {
     struct Case {
         const char* what;
@@ -76,6 +80,7 @@ TEST(StartSteps, MatchPreconditionsRefuseWithTheirRecords) {
         std::vector<std::string> env;
         std::string refusal;
         std::string log;
+        std::vector<std::string> args = {};
     };
     const std::string reason = "Disc has 1 track(s); netplay requires 3 (use the supported multi-track .cue dump).";
     const std::vector<Case> cases = {
@@ -88,13 +93,17 @@ TEST(StartSteps, MatchPreconditionsRefuseWithTheirRecords) {
         {"no bind address", "", {"PSX_NETPLAY=1"},
          Tamarind::test::refusal_record("netplay_address", "Match could not start",
                                         "No address to listen on was given for this match, so it cannot start."),
-         "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='' peer='' session=0)"},
+         "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='' peer='' session=1)", {"--net-bind", ""}},
+        {"a title without a host profile catalog", "", {"PSX_NETPLAY=yes"},
+         Tamarind::test::refusal_record("netplay_host_profile", "Match could not start",
+                                        "This title has no qualified host simulation catalog."),
+         "tamarind: netplay refused: This title has no qualified host simulation catalog."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         Tamarind::test::install_test_game_folder(dir.path(), c.game_toml_tail);
-        const Tamarind::test::GameRun r = run_one_frame(dir.path(), c.env);
+        const Tamarind::test::GameRun r = run_one_frame(dir.path(), c.env, c.args);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_NE(r.err.find(c.log + "\n"), std::string::npos) << r.err;
         EXPECT_EQ(Tamarind::test::refusal_json_of(r.report), c.refusal);
