@@ -10,6 +10,26 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_batch_sites(uint32_t id, const char* line);
+void cmd_dump_buffer(uint32_t id, const char* line);
+void cmd_dynres_check(uint32_t id, const char* line);
+void cmd_frame_gen(uint32_t id, const char* line);
+void cmd_gl_coh_ring(uint32_t id, const char* line);
+void cmd_gl_fbo_peek(uint32_t id, const char* line);
+void cmd_gl_interp(uint32_t id, const char* line);
+void cmd_gl_present_ring(uint32_t id, const char* line);
+void cmd_gl_vram_diff(uint32_t id, const char* line);
+void cmd_gpu_frame_dump(uint32_t id, const char* line);
+void cmd_gpu_opcodes(uint32_t id, const char* line);
+void cmd_gpu_ring_stats(uint32_t id, const char* line);
+void cmd_gpu_timeline(uint32_t id, const char* line);
+void cmd_hd_textures(uint32_t id, const char* line);
+void cmd_hd_uploads(uint32_t id, const char* line);
+void cmd_present_ring(uint32_t id, const char* line);
+void cmd_screenshot(uint32_t id, const char* line);
+void cmd_screenshot_file(uint32_t id, const char* line);
+void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_vram_peek(uint32_t id, const char* line);
 void cmd_call_focus_reset(uint32_t id, const char* line);
 void cmd_call_focus_stats(uint32_t id, const char* line);
 void cmd_capture_freeze(uint32_t id, const char* line);
@@ -408,19 +428,19 @@ const DebugCommand s_commands[] = {
     {"frame_trace", cmd_frame_trace},
     {"frame_fingerprint", na_other},
     {"gpu_state", na_other},
-    {"vram_peek", na_other},
-    {"gpu_timeline", na_other},
-    {"batch_sites", na_other},
-    {"gl_fbo_peek", na_other},
-    {"gl_vram_diff", na_other},
+    {"vram_peek", cmd_vram_peek},
+    {"gpu_timeline", cmd_gpu_timeline},
+    {"batch_sites", cmd_batch_sites},
+    {"gl_fbo_peek", cmd_gl_fbo_peek},
+    {"gl_vram_diff", cmd_gl_vram_diff},
     {"gp1_dump", na_other},
-    {"gpu_opcodes", na_other},
-    {"gpu_ring_stats", na_other},
-    {"gpu_frame_dump", na_other},
+    {"gpu_opcodes", cmd_gpu_opcodes},
+    {"gpu_ring_stats", cmd_gpu_ring_stats},
+    {"gpu_frame_dump", cmd_gpu_frame_dump},
     {"present_image_ring_stats", cmd_present_image_ring_stats},
     {"present_image_ring_get", cmd_present_image_ring_get},
-    {"screenshot", na_other},
-    {"screenshot_file", na_other},
+    {"screenshot", cmd_screenshot},
+    {"screenshot_file", cmd_screenshot_file},
     {"screenshot_hires", na_other},
     {"present_shot", na_other},
     {"present_shot_seq", na_other},
@@ -428,16 +448,16 @@ const DebugCommand s_commands[] = {
     {"display_ring_get", na_other},
     {"display_ring_aux", na_other},
     {"display_ring_stats", na_other},
-    {"dump_buffer", na_other},
+    {"dump_buffer", cmd_dump_buffer},
     {"wide_full", na_other},
     {"screenshot_wide_hires", na_other},
     {"wide_shot", na_other},
-    {"vk_perf", na_other},
+    {"vk_perf", cmd_vk_perf},
     {"render_thread", na_other},
-    {"frame_gen", na_other},
+    {"frame_gen", cmd_frame_gen},
     {"display_aspect", na_other},
     {"perf", na_other},
-    {"hd_uploads", na_other},
+    {"hd_uploads", cmd_hd_uploads},
     {"fmv_hd", cmd_fmv_hd},
     {"scanline", na_other},
     {"frame_perf", na_other},
@@ -450,16 +470,16 @@ const DebugCommand s_commands[] = {
     {"bloom", na_other},
     {"dithering", na_other},
     {"gl_ws_ablate", na_other},
-    {"gl_interp", na_other},
+    {"gl_interp", cmd_gl_interp},
     {"gl_wide_fast", na_other},
     {"gl_texwin_batch", na_other},
     {"video_info", na_other},
     {"video_set", na_other},
     {"display_timing", na_other},
-    {"hd_textures", na_other},
+    {"hd_textures", cmd_hd_textures},
     {"dynres", na_other},
     {"dynres_force", na_other},
-    {"dynres_check", na_other},
+    {"dynres_check", cmd_dynres_check},
     {"render_pass_stats", na_other},
     {"openxr_stats", na_other},
     {"openxr_views", na_other},
@@ -470,9 +490,9 @@ const DebugCommand s_commands[] = {
     {"stereo_dump", na_other},
     {"render_pass_dump", na_other},
     {"render_pass_refuse", na_other},
-    {"gl_coh_ring", na_other},
-    {"gl_present_ring", na_other},
-    {"present_ring", na_other},
+    {"gl_coh_ring", cmd_gl_coh_ring},
+    {"gl_present_ring", cmd_gl_present_ring},
+    {"present_ring", cmd_present_ring},
     {"wtrace_arm", cmd_wtrace_add},
     {"wtrace_disarm", cmd_wtrace_del},
     {"wtrace_disarm_all", cmd_wtrace_disarm_all},

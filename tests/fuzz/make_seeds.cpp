@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <webp/encode.h>
@@ -546,6 +547,21 @@ void device_seeds() {
                  "\",\"addr\":\"0x80010000\",\"lo\":\"0x80010000\",\"hi\":\"0x80010100\",\"frame_lo\":0,"
                  "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
                  "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
+    }
+    // GPU, screenshot, video and ring commands with their own keys and limits.
+    for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"gpu_timeline_window", R"({"cmd":"gpu_timeline","from":9,"to":8})"},
+             {"vram_peek_rect", R"({"cmd":"vram_peek","x":1020,"y":510,"w":0,"h":500})"},
+             {"gl_fbo_peek_rect", R"({"cmd":"gl_fbo_peek","x":-4,"y":0,"w":128,"h":128})"},
+             {"gpu_frame_dump_frame", R"({"cmd":"gpu_frame_dump","frame":-1,"count":70000})"},
+             {"screenshot_folder_part", R"({"cmd":"screenshot","path":"sub/../x.png"})"},
+             {"dump_buffer_wrap", R"({"cmd":"dump_buffer","y":400,"path":"band.png"})"},
+             {"dynres_check_seq", R"({"cmd":"dynres_check","seq":"4,2,,x,-7,99999999999"})"},
+             {"hd_textures_switches", R"({"cmd":"hd_textures","replacements":1,"dump":2,"reload":1})"},
+             {"hd_uploads_point", R"({"cmd":"hd_uploads","x":-1,"y":4096})"},
+             {"present_ring_n", R"({"cmd":"present_ring","n":100000})"},
+             {"gl_coh_ring_filter", R"({"cmd":"gl_coh_ring","n":-3,"frame_min":2147483647})"}}) {
+        seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.
     seed("debug_request", "read_ram_whole", "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}");

@@ -1,0 +1,143 @@
+// GPU inspection, screenshot, video and presentation-ring commands under the
+// software renderer: their replies, limits and refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "debug/debug_reply.h"
+#include "debug/host_frame_reports.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/png_writer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using Tamarind::test::run_debug_command;
+
+class GpuCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_runtime_reset_all();
+        gpu_init();
+        gr_set_backend(0);
+    }
+    void TearDown() override { psx_runtime_reset_all(); }
+};
+
+TEST_F(GpuCommands, TimelineWindowAndRefusal) {
+    json r = run_debug_command(R"({"cmd":"gpu_timeline"})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["frames"], json::array({0, 0}));
+    EXPECT_EQ(r["events"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline","from":9,"to":8})")["error"], "to < from");
+    for (uint64_t f = 0; f < 20; ++f) {
+        s_frame_count = f;
+        gpu_timeline_note(1, static_cast<uint32_t>(f), 0);
+        gpu_timeline_note(42, 7, 8);
+    }
+    r = run_debug_command(R"({"cmd":"gpu_timeline"})");  // the newest frame and the 7 before it
+    EXPECT_EQ(r["total"], 40);
+    EXPECT_EQ(r["frames"], json::array({0, 19}));
+    ASSERT_EQ(r["events"].size(), 16u);
+    EXPECT_EQ(r["events"][0][0], 24);
+    EXPECT_EQ(r["events"][0][2], 12);
+    EXPECT_EQ(r["events"][0][3], "vblank");
+    EXPECT_EQ(r["events"][1][3], "?");
+    EXPECT_EQ(r["truncated"], false);
+    r = run_debug_command(R"({"cmd":"gpu_timeline","from":-5,"to":1})");
+    EXPECT_EQ(r["events"].size(), 4u);
+    for (int i = 0; i < 5000; ++i) gpu_timeline_note(9, 0, 0);
+    r = run_debug_command(R"({"cmd":"gpu_timeline","from":0,"to":100})");
+    EXPECT_EQ(r["events"].size(), 4096u);
+    EXPECT_EQ(r["truncated"], true);
+}
+
+TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_opcodes"})")["opcodes"], json::object());
+    gpu_write_gp0(0xE1000000u);
+    gpu_write_gp0(0xE1000000u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_opcodes"})")["opcodes"], json({{"0xE1", 2}}));
+    const json peek = run_debug_command(R"({"cmd":"vram_peek","x":1020,"w":0,"h":500})");
+    EXPECT_EQ(peek["w"], 1);
+    EXPECT_EQ(peek["h"], 128);
+    EXPECT_EQ(peek["hex"].get<std::string>().size(), 4u * 128u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_vram_diff"})")["error"], "GL pipeline inactive");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_fbo_peek"})")["error"], "GL pipeline inactive or rect out of range");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_check"})")["error"], "need seq");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_check","seq":"4,2,4"})")["error"],
+              "runtime scale steps are not available");
+    const json ring = run_debug_command(R"({"cmd":"gpu_ring_stats"})");
+    EXPECT_EQ(ring["max_words"], 12);
+    EXPECT_EQ(ring["capacity"], 0);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_frame_dump"})")["error"], "missing frame");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_frame_dump","frame":3})")["entries"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_gen"})")["retired"], true);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"vk_perf"})")["vk_perf"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"hd_textures","dump":2})")["error"], "replacements and dump must be 0 or 1");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"hd_textures"})")["backend"], "software");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"hd_uploads"})")["uploads"], json::array());
+}
+
+TEST_F(GpuCommands, ScreenshotWritesTheDisplayedAreaInTheDiagnosticsFolder) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    gpu_write_gp1(0x03000000u);                              // display on
+    gpu_write_gp1(0x08000001u);                              // 320 wide, 240 lines
+    gpu_write_gp1(0x06000000u | 0x260u | (0xC60u << 12));    // 2560 dot clocks
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));         // 240 lines
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    ASSERT_EQ(info.width, 320u);
+    ASSERT_EQ(info.height, 240u);
+    const json r = run_debug_command(R"({"cmd":"screenshot"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["path"], "psx_screenshot.png");
+    EXPECT_EQ(r["width"], 320);
+    EXPECT_EQ(r["height"], 240);
+    EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot.png"), png_file_size(320, 240));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["ok"], false);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["ok"], false);
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x.png"));
+    const json band = run_debug_command(R"({"cmd":"dump_buffer","y":400,"path":"band.png"})");
+    EXPECT_EQ(band["y"], 400);
+    EXPECT_EQ(std::filesystem::file_size(dir / "band.png"), png_file_size(512, 240));
+    gpu_write_gp1(0x03000001u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file"})")["error"], "display disabled");
+}
+
+TEST_F(GpuCommands, PresentRingsReadTheNewest) {
+    host_frame_reports_reset();
+    json r = run_debug_command(R"({"cmd":"present_ring"})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["events"], json::array());
+    for (int i = 0; i < 5000; ++i) {
+        s_frame_count = static_cast<uint64_t>(i);
+        present_ring_commit(i % 5, 320, 240, 320);
+    }
+    r = run_debug_command(R"({"cmd":"present_ring","n":100000})");
+    EXPECT_EQ(r["total"], 5000);
+    ASSERT_EQ(r["events"].size(), 4096u);
+    EXPECT_EQ(r["events"][0][0], 5000 - 4096);
+    EXPECT_EQ(r["events"][4095][0], 4999);
+    EXPECT_EQ(r["events"][4095][2], "?");  // kind 4
+    EXPECT_EQ(r["events"][4094][2], "canonical");
+    EXPECT_EQ(r["events"][4095].size(), 14u);
+    r = run_debug_command(R"({"cmd":"present_ring","n":0})");
+    ASSERT_EQ(r["events"].size(), 1u);
+    EXPECT_EQ(r["events"][0][0], 4999);
+    const json coh = run_debug_command(R"({"cmd":"gl_coh_ring","n":100000,"frame_min":5})");
+    EXPECT_EQ(coh["events"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_present_ring"})")["events"], json::array());
+    host_frame_reports_reset();
+}
+
+}  // namespace
