@@ -10,6 +10,15 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_accurate_blending(uint32_t id, const char* line);
+void cmd_bloom(uint32_t id, const char* line);
+void cmd_fmv_chroma(uint32_t id, const char* line);
+void cmd_gl_wide_fast(uint32_t id, const char* line);
+void cmd_gl_ws_ablate(uint32_t id, const char* line);
+void cmd_post_aa(uint32_t id, const char* line);
+void cmd_render_thread(uint32_t id, const char* line);
+void cmd_texture_filter(uint32_t id, const char* line);
+void cmd_texture_lod(uint32_t id, const char* line);
 void cmd_batch_sites(uint32_t id, const char* line);
 void cmd_dump_buffer(uint32_t id, const char* line);
 void cmd_dynres_check(uint32_t id, const char* line);
@@ -453,7 +462,7 @@ const DebugCommand s_commands[] = {
     {"screenshot_wide_hires", na_other},
     {"wide_shot", na_other},
     {"vk_perf", cmd_vk_perf},
-    {"render_thread", na_other},
+    {"render_thread", cmd_render_thread},
     {"frame_gen", cmd_frame_gen},
     {"display_aspect", na_other},
     {"perf", na_other},
@@ -461,17 +470,17 @@ const DebugCommand s_commands[] = {
     {"fmv_hd", cmd_fmv_hd},
     {"scanline", na_other},
     {"frame_perf", na_other},
-    {"post_aa", na_other},
+    {"post_aa", cmd_post_aa},
     {"post_shader", na_other},
-    {"fmv_chroma", na_other},
-    {"texture_lod", na_other},
-    {"accurate_blending", na_other},
-    {"texture_filter", na_other},
-    {"bloom", na_other},
+    {"fmv_chroma", cmd_fmv_chroma},
+    {"texture_lod", cmd_texture_lod},
+    {"accurate_blending", cmd_accurate_blending},
+    {"texture_filter", cmd_texture_filter},
+    {"bloom", cmd_bloom},
     {"dithering", na_other},
-    {"gl_ws_ablate", na_other},
+    {"gl_ws_ablate", cmd_gl_ws_ablate},
     {"gl_interp", cmd_gl_interp},
-    {"gl_wide_fast", na_other},
+    {"gl_wide_fast", cmd_gl_wide_fast},
     {"gl_texwin_batch", na_other},
     {"video_info", na_other},
     {"video_set", na_other},

@@ -10,6 +10,8 @@
 #include "debug/debug_reply.h"
 #include "debug/host_frame_reports.h"
 #include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
@@ -138,6 +140,35 @@ TEST_F(GpuCommands, PresentRingsReadTheNewest) {
     EXPECT_EQ(coh["events"], json::array());
     EXPECT_EQ(run_debug_command(R"({"cmd":"gl_present_ring"})")["events"], json::array());
     host_frame_reports_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, RendererOptionsReportAndSet) {
+    const json before = run_debug_command(R"({"cmd":"texture_lod"})");
+    const int mode = before["mode"];
+    json r = run_debug_command(R"({"cmd":"texture_lod","aniso":32})");
+    EXPECT_EQ(r["mode"], mode);
+    EXPECT_EQ(r["aniso"], 16);
+    r = run_debug_command(R"({"cmd":"texture_lod","aniso":0})");
+    EXPECT_EQ(r["aniso"], 1);
+    for (int on : {1, 0}) {
+        const std::string line = R"({"cmd":"accurate_blending","on":)" + std::to_string(on) + "}";
+        EXPECT_EQ(run_debug_command(line)["on"], on);
+        EXPECT_EQ(run_debug_command(R"({"cmd":"accurate_blending","on":-1})")["on"], on);
+    }
+    r = run_debug_command(R"({"cmd":"bloom","strength": 1.25,"threshold":0.5,"time":3})");
+    EXPECT_NEAR(r["strength"].get<double>(), 1.25, 1e-6);
+    EXPECT_NEAR(r["threshold"].get<double>(), 0.5, 1e-6);
+    r = run_debug_command(R"({"cmd":"bloom","strength":7})");  // outside 0..2: kept
+    EXPECT_NEAR(r["strength"].get<double>(), 1.25, 1e-6);
+    EXPECT_TRUE(run_debug_command(R"({"cmd":"post_aa"})").contains("passes"));
+    EXPECT_TRUE(run_debug_command(R"({"cmd":"fmv_chroma"})").contains("frames"));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"render_thread"})")["ok"], true);
+    gl_renderer_post_settings_reset();
+    gl_renderer_set_accurate_blending(0);
 }
 
 }  // namespace
