@@ -6,11 +6,13 @@
 #include "debug/debug_switches.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_timeline.h"
 #include "runtime/gpu/present_image_ring.h"
 
 #include <cstdio>
@@ -84,7 +86,9 @@ extern "C" int debug_server_capture_mark(void) {
     // No renderer here composes a wide picture yet: the mark is taken without it.
     s_wide_ok = 0;
     s_frozen = 1;
+    gpu_gp0_ring_set_frozen(1);
     present_image_ring_set_frozen(1);
+    gpu_timeline_set_frozen(1);
     return 0;
 }
 
@@ -103,11 +107,15 @@ void cmd_capture_mark(uint32_t id, const char* line) {
         debug_server_capture_mark();
     } else if (std::strcmp(op, "release") == 0) {
         s_frozen = 0;
+        gpu_gp0_ring_set_frozen(0);
         present_image_ring_set_frozen(0);
+        gpu_timeline_set_frozen(0);
     } else if (std::strcmp(op, "status") != 0) {
         return debug_reply_error(id, "op must be status|mark|release");
     }
     uint32_t lo = 0, hi = 0;
+    int gp0_first = 0, gp0_last = 0;
+    gpu_gp0_ring_frame_span(&gp0_first, &gp0_last);
     bool any = false;
     for (const Slot& s : s_ring) {
         if (!s.valid) continue;
@@ -119,8 +127,9 @@ void cmd_capture_mark(uint32_t id, const char* line) {
     json_escape_string(path, sizeof path, s_wide_path.c_str());
     ReplyText(id)
         .add(",\"frozen\":%u,\"mark_frame\":%llu,\"count\":%llu,\"wide_path\":\"%s\",\"wide_ok\":%u,\"display_ring\":[%u,%u],"
-             "\"gp0_ring\":[0,0],\"frame\":%llu}",
-             s_frozen, (ull)s_mark_frame, (ull)s_mark_count, path, s_wide_ok, lo, hi, (ull)s_frame_count)
+             "\"gp0_ring\":[%d,%d],\"frame\":%llu}",
+             s_frozen, (ull)s_mark_frame, (ull)s_mark_count, path, s_wide_ok, lo, hi, gp0_first, gp0_last,
+             (ull)s_frame_count)
         .send();
 }
 

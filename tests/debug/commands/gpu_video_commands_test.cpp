@@ -172,3 +172,17 @@ TEST_F(GpuCommands, RendererOptionsReportAndSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, CaptureMarkFreezesTheTimeline) {
+    gpu_timeline_note(1, 0, 0);
+    run_debug_command(R"({"cmd":"capture_mark","op":"mark"})");
+    gpu_timeline_note(1, 0, 0);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline"})")["total"], 1);
+    run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
+    gpu_timeline_note(1, 0, 0);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline"})")["total"], 2);
+}
+
+}  // namespace
