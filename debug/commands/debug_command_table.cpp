@@ -10,6 +10,9 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_display_ring_aux(uint32_t id, const char* line);
+void cmd_display_ring_get(uint32_t id, const char* line);
+void cmd_display_ring_stats(uint32_t id, const char* line);
 void cmd_accurate_blending(uint32_t id, const char* line);
 void cmd_bloom(uint32_t id, const char* line);
 void cmd_fmv_chroma(uint32_t id, const char* line);
@@ -454,9 +457,9 @@ const DebugCommand s_commands[] = {
     {"present_shot", na_other},
     {"present_shot_seq", na_other},
     {"host_osd_shot", na_other},
-    {"display_ring_get", na_other},
-    {"display_ring_aux", na_other},
-    {"display_ring_stats", na_other},
+    {"display_ring_get", cmd_display_ring_get},
+    {"display_ring_aux", cmd_display_ring_aux},
+    {"display_ring_stats", cmd_display_ring_stats},
     {"dump_buffer", cmd_dump_buffer},
     {"wide_full", na_other},
     {"screenshot_wide_hires", na_other},

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "debug/debug_reply.h"
+#include "debug/frame_history.h"
 #include "debug/host_frame_reports.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -24,6 +25,13 @@ namespace {
 
 using nlohmann::json;
 using Tamarind::test::run_debug_command;
+
+void show_320x240() {
+    gpu_write_gp1(0x03000000u);                            // display on
+    gpu_write_gp1(0x08000001u);                            // 320 wide, 240 lines
+    gpu_write_gp1(0x06000000u | 0x260u | (0xC60u << 12));  // 2560 dot clocks
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));       // 240 lines
+}
 
 class GpuCommands : public ::testing::Test {
 protected:
@@ -92,10 +100,7 @@ TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
 TEST_F(GpuCommands, ScreenshotWritesTheDisplayedAreaInTheDiagnosticsFolder) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
-    gpu_write_gp1(0x03000000u);                              // display on
-    gpu_write_gp1(0x08000001u);                              // 320 wide, 240 lines
-    gpu_write_gp1(0x06000000u | 0x260u | (0xC60u << 12));    // 2560 dot clocks
-    gpu_write_gp1(0x07000000u | 16u | (256u << 10));         // 240 lines
+    show_320x240();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
     ASSERT_EQ(info.width, 320u);
@@ -183,6 +188,42 @@ TEST_F(GpuCommands, CaptureMarkFreezesTheTimeline) {
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
     gpu_timeline_note(1, 0, 0);
     EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline"})")["total"], 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    s_frame_count = 1005;
+    debug_server_record_display_frame();
+    const json st = run_debug_command(R"({"cmd":"display_ring_stats"})");
+    EXPECT_EQ(st["capacity"], 64);
+    EXPECT_GE(st["valid"], 1);
+    EXPECT_EQ(st["newest_frame"], 1005);
+    const json got = run_debug_command(R"({"cmd":"display_ring_get","frame":1005,"path":"slot.png"})");
+    ASSERT_EQ(got["ok"], true) << got.dump();
+    EXPECT_EQ(got["width"], 320);
+    EXPECT_EQ(got["height"], 240);
+    EXPECT_EQ(got["depth24"], 0);
+    EXPECT_EQ(std::filesystem::file_size(dir / "slot.png"), png_file_size(320, 240));
+    const json aux = run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"slot.raw"})");
+    EXPECT_EQ(aux["vram_words"], 524288);
+    EXPECT_EQ(std::filesystem::file_size(dir / "slot.raw"), 1048576u);
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"display_ring_get","path":"a.png"})", "missing frame"},
+        {R"({"cmd":"display_ring_get","frame":1005})", "missing path"},
+        {R"({"cmd":"display_ring_get","frame":941,"path":"a.png"})", "frame not in display ring"},
+        {R"({"cmd":"display_ring_aux","frame":1069,"path":"a.raw"})", "frame not in display ring"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
+    EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"../a.raw"})")["ok"], false);
 }
 
 }  // namespace
