@@ -10,6 +10,7 @@
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
@@ -60,6 +61,66 @@ void cmd_screenshot_file(uint32_t id, const char* line) {
     const std::string error = write_png(path, rgb, w, h);
     if (!error.empty()) return debug_reply_error(id, error.c_str());
     reply_written(id, path, w, h);
+}
+
+// The displayed area at the renderer's internal scale: the OpenGL surface at
+// the output scale when it is scaled, else the renderer's own display read,
+// else the native display at 1x.
+void cmd_screenshot_hires(uint32_t id, const char* line) {
+    const std::string path = request_path(line, "psx_screenshot_hires.png");
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    if (info.disabled || info.width == 0 || info.height == 0) return debug_reply_error(id, "display disabled");
+    if (info.depth24) return debug_reply_error(id, "24bpp scanout (unsupported)");
+    const int w = static_cast<int>(info.width < 640 ? info.width : 640);
+    const int h = static_cast<int>(info.height < 512 ? info.height : 512);
+    const int x = static_cast<int>(info.display_x), y = static_cast<int>(info.display_y);
+    int scale = gr_scale() < 1 ? 1 : gr_scale();
+    const size_t pixels = static_cast<size_t>(scale * w) * static_cast<size_t>(scale * h);
+    std::vector<uint8_t> rgb;
+    if (gr_backend() == 1 && scale >= 2) {
+        std::vector<uint8_t> bgra(pixels * 4);
+        int rw = 0, rh = 0;
+        const int got = gl_renderer_read_display_hires(x, y, w, h, bgra.data(), pixels, &rw, &rh);
+        if (got > 0 && static_cast<size_t>(rw) * static_cast<size_t>(rh) == pixels && rw == scale * w) {
+            rgb.resize(pixels * 3);
+            for (size_t i = 0; i < pixels; ++i) {
+                rgb[3 * i] = bgra[4 * i + 2];
+                rgb[3 * i + 1] = bgra[4 * i + 1];
+                rgb[3 * i + 2] = bgra[4 * i];
+            }
+        }
+    }
+    const auto from_words = [&rgb](const std::vector<uint32_t>& words) {
+        rgb.resize(words.size() * 3);
+        for (size_t i = 0; i < words.size(); ++i) {
+            rgb[3 * i] = static_cast<uint8_t>(words[i] >> 16);
+            rgb[3 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+            rgb[3 * i + 2] = static_cast<uint8_t>(words[i]);
+        }
+    };
+    if (rgb.empty()) {
+        std::vector<uint32_t> words(pixels, 0);
+        if (gr_render_display_hires(words.data(), 4 * scale * w, x, y, w, h) >= static_cast<int>(pixels)) {
+            from_words(words);
+        }
+    }
+    if (rgb.empty()) {
+        std::vector<uint32_t> words(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        if (gr_render_display(words.data(), 4 * w, x, y, w, h) < w * h) {
+            return debug_reply_error(id, "no display surface");
+        }
+        scale = 1;
+        from_words(words);
+    }
+    const uint32_t out_w = static_cast<uint32_t>(scale * w), out_h = static_cast<uint32_t>(scale * h);
+    const std::string error = write_png(path, rgb, out_w, out_h);
+    if (!error.empty()) return debug_reply_error(id, error.c_str());
+    char escaped[1100];
+    json_escape_string(escaped, sizeof escaped, path.c_str());
+    ReplyText(id)
+        .add(",\"path\":\"%s\",\"width\":%u,\"height\":%u,\"scale\":%d}", escaped, out_w, out_h, scale)
+        .send();
 }
 
 // The native-wide picture when the renderer composes one and native-wide

@@ -10,6 +10,7 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_screenshot_hires(uint32_t id, const char* line);
 void cmd_display_ring_aux(uint32_t id, const char* line);
 void cmd_display_ring_get(uint32_t id, const char* line);
 void cmd_display_ring_stats(uint32_t id, const char* line);
@@ -453,7 +454,7 @@ const DebugCommand s_commands[] = {
     {"present_image_ring_get", cmd_present_image_ring_get},
     {"screenshot", cmd_screenshot},
     {"screenshot_file", cmd_screenshot_file},
-    {"screenshot_hires", na_other},
+    {"screenshot_hires", cmd_screenshot_hires},
     {"present_shot", na_other},
     {"present_shot_seq", na_other},
     {"host_osd_shot", na_other},

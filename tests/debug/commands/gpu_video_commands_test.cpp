@@ -111,6 +111,11 @@ TEST_F(GpuCommands, ScreenshotWritesTheDisplayedAreaInTheDiagnosticsFolder) {
     EXPECT_EQ(r["width"], 320);
     EXPECT_EQ(r["height"], 240);
     EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot.png"), png_file_size(320, 240));
+    const json hires = run_debug_command(R"({"cmd":"screenshot_hires"})");
+    ASSERT_EQ(hires["ok"], true) << hires.dump();
+    EXPECT_EQ(hires["scale"], 1);
+    EXPECT_EQ(hires["width"], 320);
+    EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot_hires.png"), png_file_size(320, 240));
     EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["ok"], false);
     EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["ok"], false);
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x.png"));
