@@ -64,6 +64,8 @@ void readback_capture(uint32_t word, bool ended);
 
 // Abandons diagnostics capture state of an unfinished transfer (reset).
 void transfers_reset();
+// Both transfer histories empty again (program start).
+void transfer_histories_reset();
 
 // Upload history record (one per early CPU-to-VRAM transfer).
 struct UploadRecord {
