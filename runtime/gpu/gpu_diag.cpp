@@ -2,7 +2,9 @@
 // layer on while any of its users still wants it.
 #include "runtime/gpu/gpu_diag.h"
 
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_internal.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
@@ -68,6 +70,8 @@ void gpu_get_crtc_debug(uint32_t* h_x1, uint32_t* h_x2, int32_t* v_y1, int32_t* 
     if (hres1_out) *hres1_out = static_cast<int32_t>(hres1);
     if (hres2_out) *hres2_out = static_cast<int32_t>(hres2);
 }
+
+int psx_mod_texture_banks_supported(void) { return gr_backend() == 1 && gl_renderer_texture_banks_supported() ? 1 : 0; }
 
 void gpu_gp0_ring_set_frozen(int) {}
 uint64_t gpu_gp0_ring_total(void) { return 0; }

@@ -25,6 +25,10 @@ void gpu_get_drawing_environment(int32_t out[8]);
 void gpu_get_crtc_debug(uint32_t* h_x1, uint32_t* h_x2, int32_t* v_y1, int32_t* v_y2, int32_t* hres1_out,
                         int32_t* hres2_out);
 
+/* Mod API: 1 when the OpenGL renderer is the effective one and takes texture
+ * banks. */
+int psx_mod_texture_banks_supported(void);
+
 /* The GP0 word ring is not kept: empty, with commands of at most 12 words. */
 void gpu_gp0_ring_set_frozen(int frozen);
 uint64_t gpu_gp0_ring_total(void);

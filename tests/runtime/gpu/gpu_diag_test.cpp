@@ -138,6 +138,7 @@ TEST(GpuDiagQueries, CountersAndRingInterface) {
     EXPECT_EQ(area[3], 50);
     EXPECT_EQ(area[4], 3);
     EXPECT_EQ(area[5], 4);
+    EXPECT_EQ(psx_mod_texture_banks_supported(), 0);  // the software renderer
     EXPECT_EQ(gpu_gp0_ring_total(), 0u);
     EXPECT_EQ(gpu_gp0_ring_capacity(), 0u);
     EXPECT_EQ(gpu_gp0_ring_max_words(), 12u);
