@@ -60,6 +60,15 @@ struct DebugHostControls {
     int (*pause_push)(const char* reason);
     void (*pause_pop)();
     int (*pause_depth)();
+    // Video: the dynamic-resolution and display-timing members (their
+    // length); a forced dynamic-resolution level (0 releases; -1: not on);
+    // scanlines on or off with a strength 0..1 (outside it: kept), and
+    // their state (on, and the strength).
+    void (*dynres_status_json)(char* buffer, int size);
+    int (*dynres_force)(int level);
+    int (*display_timing_json)(char* buffer, int size);
+    int (*set_scanlines)(int on, float strength);
+    int (*scanlines)(float* strength);
 };
 
 // Copies the record (null: none); a null member answers as described above.

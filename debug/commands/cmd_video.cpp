@@ -2,6 +2,7 @@
 // leaves the emulated VRAM as it was, texture replacement control and its
 // uploads, and the reports of features this program does not have.
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
+#include "debug/host_controls.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_render.h"
@@ -149,5 +151,54 @@ void cmd_gl_interp(uint32_t id, const char*) {
     ReplyText(id)
         .add(",\"enabled\":0,\"suspended\":0,\"history\":0,\"host_hz\":0.000,\"target_hz\":0.000,\"swaps\":0,"
              "\"source\":\"vblank\",\"flip_period\":0,\"captures\":0,\"duplicates\":0}")
+        .send();
+}
+
+namespace {
+
+// A fragment of members without braces, its trailing commas dropped.
+void reply_fragment(uint32_t id, char* fragment) {
+    size_t len = std::strlen(fragment);
+    while (len > 0 && fragment[len - 1] == ',') fragment[--len] = '\0';
+    ReplyText r(id);
+    if (len) r.add(",%s", fragment);
+    r.add("}").send();
+}
+
+}  // namespace
+
+void cmd_dynres(uint32_t id, const char*) {
+    char fragment[2048] = "";
+    debug_host_controls().dynres_status_json(fragment, sizeof fragment);
+    reply_fragment(id, fragment);
+}
+
+void cmd_display_timing(uint32_t id, const char*) {
+    char fragment[4096] = "";
+    if (debug_host_controls().display_timing_json(fragment, sizeof fragment) <= 0) fragment[0] = '\0';
+    reply_fragment(id, fragment);
+}
+
+void cmd_dynres_force(uint32_t id, const char* line) {
+    const int scale = json_get_int(line, "scale", -1);
+    if (scale < 0) return debug_reply_error(id, "need scale (0 releases)");
+    const int level = debug_host_controls().dynres_force(scale);
+    if (level < 0) return debug_reply_error(id, "dynamic resolution is not on");
+    ReplyText(id).add(",\"level\":%d,\"forced\":%d}", level, scale > 0 ? 1 : 0).send();
+}
+
+void cmd_scanline(uint32_t id, const char* line) {
+    const DebugHostControls& host = debug_host_controls();
+    float strength = 0.0f;
+    int on = host.scanlines(&strength);
+    const int want = json_get_int(line, "on", -1), pct = json_get_int(line, "pct", -1);
+    if (want >= 0 || (pct >= 0 && pct <= 100)) {
+        if (want >= 0) on = want != 0;
+        // A strength outside 0..1 keeps the current one.
+        host.set_scanlines(on, pct >= 0 && pct <= 100 ? static_cast<float>(pct) / 100.0f : -1.0f);
+        on = host.scanlines(&strength);
+    }
+    ReplyText(id)
+        .add(",\"scanlines\":%d,\"strength_pct\":%d}", on ? 1 : 0, static_cast<int>(std::lround(strength * 100.0f)))
         .send();
 }

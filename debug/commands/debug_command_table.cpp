@@ -10,6 +10,10 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_display_timing(uint32_t id, const char* line);
+void cmd_dynres(uint32_t id, const char* line);
+void cmd_dynres_force(uint32_t id, const char* line);
+void cmd_scanline(uint32_t id, const char* line);
 void cmd_screenshot_hires(uint32_t id, const char* line);
 void cmd_display_ring_aux(uint32_t id, const char* line);
 void cmd_display_ring_get(uint32_t id, const char* line);
@@ -472,7 +476,7 @@ const DebugCommand s_commands[] = {
     {"perf", na_other},
     {"hd_uploads", cmd_hd_uploads},
     {"fmv_hd", cmd_fmv_hd},
-    {"scanline", na_other},
+    {"scanline", cmd_scanline},
     {"frame_perf", na_other},
     {"post_aa", cmd_post_aa},
     {"post_shader", na_other},
@@ -488,10 +492,10 @@ const DebugCommand s_commands[] = {
     {"gl_texwin_batch", na_other},
     {"video_info", na_other},
     {"video_set", na_other},
-    {"display_timing", na_other},
+    {"display_timing", cmd_display_timing},
     {"hd_textures", cmd_hd_textures},
-    {"dynres", na_other},
-    {"dynres_force", na_other},
+    {"dynres", cmd_dynres},
+    {"dynres_force", cmd_dynres_force},
     {"dynres_check", cmd_dynres_check},
     {"render_pass_stats", na_other},
     {"openxr_stats", na_other},

@@ -2,6 +2,7 @@
 // software renderer: their replies, limits and refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "debug/debug_reply.h"
 #include "debug/frame_history.h"
+#include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -229,6 +231,61 @@ TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
     };
     for (const Case& c : cases) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
     EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"../a.raw"})")["ok"], false);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeVideo {
+    int on = 0;
+    float strength = 0.25f;
+    int forced = 0;
+};
+FakeVideo g_video;
+
+int fake_set_scanlines(int on, float strength) {
+    g_video.on = on;
+    if (strength >= 0.0f && strength <= 1.0f) g_video.strength = strength;
+    return 1;
+}
+int fake_scanlines(float* strength) {
+    *strength = g_video.strength;
+    return g_video.on;
+}
+int fake_force(int level) {
+    g_video.forced = level;
+    return level > 0 ? level : 2;
+}
+void fake_status(char* buffer, int size) { std::snprintf(buffer, static_cast<size_t>(size), "\"enabled\":1,"); }
+
+TEST(VideoCommands, HostVideoThroughTheHostControls) {
+    const DebugHostControls saved = debug_host_controls();  // other tests' host
+    debug_set_host_controls(nullptr);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_force","scale":2})")["error"], "dynamic resolution is not on");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres"})").size(), 2u);  // id and ok only
+    DebugHostControls c{};
+    c.set_scanlines = fake_set_scanlines;
+    c.scanlines = fake_scanlines;
+    c.dynres_force = fake_force;
+    c.dynres_status_json = fake_status;
+    debug_set_host_controls(&c);
+    g_video = FakeVideo{};
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_force"})")["error"], "need scale (0 releases)");
+    json r = run_debug_command(R"({"cmd":"dynres_force","scale":0})");
+    EXPECT_EQ(r["forced"], 0);
+    EXPECT_EQ(r["level"], 2);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_force","scale":3})")["forced"], 1);
+    EXPECT_EQ(g_video.forced, 3);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres"})")["enabled"], 1);
+    r = run_debug_command(R"({"cmd":"scanline","on":1,"pct":150})");  // out of range: the strength stays
+    EXPECT_EQ(r["scanlines"], 1);
+    EXPECT_EQ(r["strength_pct"], 25);
+    r = run_debug_command(R"({"cmd":"scanline","pct":60})");
+    EXPECT_EQ(r["scanlines"], 1);
+    EXPECT_EQ(r["strength_pct"], 60);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"scanline","on":0})")["scanlines"], 0);
+    debug_set_host_controls(&saved);
 }
 
 }  // namespace
