@@ -49,6 +49,8 @@ void no_status(char* buffer, int size) {
 }
 int no_level(int) { return -1; }
 int no_scanline_switch(int, float) { return 0; }
+int no_shot(const char*) { return 0; }
+unsigned no_seq() { return 0; }
 int no_scanlines(float* strength) {
     if (strength) *strength = 0.0f;
     return 0;
@@ -86,6 +88,10 @@ constexpr DebugHostControls kNoHost = {
     .display_timing_json = no_members,
     .set_scanlines = no_scanline_switch,
     .scanlines = no_scanlines,
+    .present_shot_request = no_shot,
+    .present_shot_seq = no_seq,
+    .present_shot_ok = none,
+    .osd_image = no_image,
 };
 
 DebugHostControls s_controls = kNoHost;
@@ -133,6 +139,10 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.display_timing_json, c.display_timing_json, kNoHost.display_timing_json);
     take(s.set_scanlines, c.set_scanlines, kNoHost.set_scanlines);
     take(s.scanlines, c.scanlines, kNoHost.scanlines);
+    take(s.present_shot_request, c.present_shot_request, kNoHost.present_shot_request);
+    take(s.present_shot_seq, c.present_shot_seq, kNoHost.present_shot_seq);
+    take(s.present_shot_ok, c.present_shot_ok, kNoHost.present_shot_ok);
+    take(s.osd_image, c.osd_image, kNoHost.osd_image);
 }
 
 const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -69,6 +69,14 @@ struct DebugHostControls {
     int (*display_timing_json)(char* buffer, int size);
     int (*set_scanlines)(int on, float strength);
     int (*scanlines)(float* strength);
+    // Screenshots at the swap: a request for the next presented frame under
+    // a bare name (0: refused), the sequence number of the last one and
+    // whether it was written; the on-screen-display text image (B, G, R, A
+    // bytes; 0 when none is shown).
+    int (*present_shot_request)(const char* name);
+    unsigned (*present_shot_seq)();
+    int (*present_shot_ok)();
+    int (*osd_image)(const uint32_t** pixels, int* w, int* h);
 };
 
 // Copies the record (null: none); a null member answers as described above.

@@ -8,6 +8,7 @@
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/diag_files.h"
+#include "debug/host_controls.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -149,4 +150,44 @@ void cmd_dump_buffer(uint32_t id, const char* line) {
     char escaped[1100];
     json_escape_string(escaped, sizeof escaped, path.c_str());
     ReplyText(id).add(",\"path\":\"%s\",\"y\":%d}", escaped, y0).send();
+}
+
+// Staged for the presenter, which writes the next presented frame; a tool
+// polls present_shot_seq for the result.
+void cmd_present_shot(uint32_t id, const char* line) {
+    const std::string path = request_path(line, "psx_present_shot.png");
+    const DebugHostControls& host = debug_host_controls();
+    const unsigned seq = host.present_shot_seq();
+    if (!host.present_shot_request(path.c_str())) {
+        return debug_reply_error(id, "present_shot unavailable (headless, or the Vulkan backend which has no present "
+                                     "readback)");
+    }
+    char escaped[1100];
+    json_escape_string(escaped, sizeof escaped, path.c_str());
+    ReplyText(id).add(",\"path\":\"%s\",\"staged\":true,\"seq\":%u}", escaped, seq).send();
+}
+
+void cmd_present_shot_seq(uint32_t id, const char*) {
+    const DebugHostControls& host = debug_host_controls();
+    ReplyText(id).add(",\"seq\":%u,\"wrote\":%d}", host.present_shot_seq(), host.present_shot_ok() ? 1 : 0).send();
+}
+
+void cmd_host_osd_shot(uint32_t id, const char* line) {
+    char path[512];
+    if (!json_get_str(line, "path", path, sizeof path)) return debug_reply_error(id, "need path");
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+    if (!debug_host_controls().osd_image(&pixels, &w, &h) || !pixels || w <= 0 || h <= 0) {
+        return debug_reply_error(id, "no host OSD text image");
+    }
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    if (!write_png(path, rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h)).empty()) {
+        return debug_reply_error(id, "png write failed");
+    }
+    ReplyText(id).add(",\"width\":%d,\"height\":%d}", w, h).send();
 }

@@ -10,6 +10,9 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_host_osd_shot(uint32_t id, const char* line);
+void cmd_present_shot(uint32_t id, const char* line);
+void cmd_present_shot_seq(uint32_t id, const char* line);
 void cmd_display_timing(uint32_t id, const char* line);
 void cmd_dynres(uint32_t id, const char* line);
 void cmd_dynres_force(uint32_t id, const char* line);
@@ -459,9 +462,9 @@ const DebugCommand s_commands[] = {
     {"screenshot", cmd_screenshot},
     {"screenshot_file", cmd_screenshot_file},
     {"screenshot_hires", cmd_screenshot_hires},
-    {"present_shot", na_other},
-    {"present_shot_seq", na_other},
-    {"host_osd_shot", na_other},
+    {"present_shot", cmd_present_shot},
+    {"present_shot_seq", cmd_present_shot_seq},
+    {"host_osd_shot", cmd_host_osd_shot},
     {"display_ring_get", cmd_display_ring_get},
     {"display_ring_aux", cmd_display_ring_aux},
     {"display_ring_stats", cmd_display_ring_stats},

@@ -13,6 +13,8 @@
 #include "host/menus/psx_runtime_menu.h"
 #include "host/startup/start_refusal.h"
 #include "host/video/dynres.h"
+#include "host/video/host_osd.h"
+#include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 
@@ -71,6 +73,10 @@ void diagnostics_host_controls_install() {
         .display_timing_json = psx_display_timing_json,
         .set_scanlines = psx_video_set_scanlines,
         .scanlines = psx_video_get_scanlines,
+        .present_shot_request = present_shot_request,
+        .present_shot_seq = present_shot_seq,
+        .present_shot_ok = present_shot_ok,
+        .osd_image = host_osd_image,
     };
     debug_set_host_controls(&controls);
 }

@@ -289,3 +289,54 @@ TEST(VideoCommands, HostVideoThroughTheHostControls) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string g_shot_name;
+int fake_shot(const char* name) {
+    g_shot_name = name;
+    return std::string(name).find('/') == std::string::npos;
+}
+unsigned fake_seq() { return 41; }
+int fake_ok() { return 1; }
+const uint32_t kOsd[2] = {0xFF102030u, 0xFFA0B0C0u};
+int fake_osd(const uint32_t** pixels, int* w, int* h) {
+    *pixels = kOsd;
+    *w = 2;
+    *h = 1;
+    return 1;
+}
+
+TEST(VideoCommands, PresentShotsAndTheOsdImage) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    const DebugHostControls saved = debug_host_controls();
+    debug_set_host_controls(nullptr);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_shot"})")["error"],
+              "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot","path":"osd.png"})")["error"], "no host OSD text image");
+    DebugHostControls c{};
+    c.present_shot_request = fake_shot;
+    c.present_shot_seq = fake_seq;
+    c.present_shot_ok = fake_ok;
+    c.osd_image = fake_osd;
+    debug_set_host_controls(&c);
+    json r = run_debug_command(R"({"cmd":"present_shot"})");
+    EXPECT_EQ(r["path"], "psx_present_shot.png");
+    EXPECT_EQ(r["staged"], true);
+    EXPECT_EQ(r["seq"], 41);
+    EXPECT_EQ(g_shot_name, "psx_present_shot.png");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_shot","path":"a/b.png"})")["ok"], false);
+    r = run_debug_command(R"({"cmd":"present_shot_seq"})");
+    EXPECT_EQ(r["seq"], 41);
+    EXPECT_EQ(r["wrote"], 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot"})")["error"], "need path");
+    r = run_debug_command(R"({"cmd":"host_osd_shot","path":"osd.png"})");
+    EXPECT_EQ(r["width"], 2);
+    EXPECT_EQ(r["height"], 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "osd.png"), png_file_size(2, 1));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot","path":"../osd.png"})")["error"], "png write failed");
+    debug_set_host_controls(&saved);
+}
+
+}  // namespace
