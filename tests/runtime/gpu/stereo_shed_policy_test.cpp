@@ -1,6 +1,7 @@
 // The stereo shedding policy: streaks, probes, hysteresis and its switches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "runtime/core/switches.h"
@@ -104,6 +105,8 @@ TEST_F(StereoShed, LearningAndQueries) {
     stereo_shed_policy_note_pair(&p, -5.0, 100, 0);  // negative counts as 0
     EXPECT_DOUBLE_EQ(stereo_shed_policy_avg_ms(&p), 0.0);
     EXPECT_EQ(stereo_shed_policy_pair_age_ms(&p, 200), 0u);  // nothing published yet
+    stereo_shed_policy_note_pair(&p, std::nan(""), 120, 0);  // counts as 0, not NaN
+    EXPECT_DOUBLE_EQ(stereo_shed_policy_avg_ms(&p), 0.0);
     stereo_shed_policy_note_pair(&p, 20.0, 150, 1);
     EXPECT_DOUBLE_EQ(stereo_shed_policy_avg_ms(&p), 2.0);
     EXPECT_EQ(stereo_shed_policy_pair_age_ms(&p, 200), 50u);
