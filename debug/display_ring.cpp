@@ -4,19 +4,25 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
+#include "debug/diag_files.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_quad_capture.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/png_writer.h"
 #include "runtime/gpu/present_image_ring.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,16 +90,118 @@ extern "C" int debug_server_capture_mark(void) {
     // No renderer here composes a wide picture yet: the mark is taken without it.
     s_wide_ok = 0;
     s_frozen = 1;
+    gpu_gp0_ring_set_frozen(1);
     present_image_ring_set_frozen(1);
+    gpu_timeline_set_frozen(1);
     return 0;
 }
 
-// A held slot's VRAM copy and display description (for the image commands).
-const uint8_t* debug_display_ring_get(uint32_t frame, GpuDisplayInfo* info) {
-    const Slot& slot = s_ring[frame % kSlots];
-    if (!slot.valid || slot.frame != frame) return nullptr;
-    if (info) *info = slot.info;
-    return slot.pixels;
+namespace {
+
+// The valid slots and the lowest and highest frame among them (0, 0 when none).
+uint32_t ring_span(uint32_t* lo, uint32_t* hi) {
+    uint32_t valid = 0;
+    *lo = *hi = 0;
+    for (const Slot& s : s_ring) {
+        if (!s.valid) continue;
+        *lo = valid && *lo < s.frame ? *lo : s.frame;
+        *hi = valid && *hi > s.frame ? *hi : s.frame;
+        ++valid;
+    }
+    return valid;
+}
+
+// The slot a frame/path request names, or null after replying its error.
+const Slot* requested_slot(uint32_t id, const char* line, uint64_t* frame, char* path, size_t path_size) {
+    if (!debug_request_u64(line, "frame", frame)) {
+        debug_reply_error(id, "missing frame");
+        return nullptr;
+    }
+    if (!json_get_str(line, "path", path, path_size)) {
+        debug_reply_error(id, "missing path");
+        return nullptr;
+    }
+    if (!s_pixels) {
+        debug_reply_error(id, "display ring not started");
+        return nullptr;
+    }
+    const Slot& slot = s_ring[*frame % kSlots];
+    if (!slot.valid || slot.frame != *frame) {
+        debug_reply_error(id, "frame not in display ring");
+        return nullptr;
+    }
+    return &slot;
+}
+
+bool write_file(uint32_t id, const char* path, const void* bytes, size_t size, bool png, uint32_t w, uint32_t h) {
+    DiagFile f;
+    std::string error;
+    bool ok = f.open(path, &error);
+    if (ok) {
+        ok = png ? png_write_channels(f.stream(), static_cast<const uint8_t*>(bytes), w, h) != 0
+                 : std::fwrite(bytes, 1, size, f.stream()) == size;
+        if (!ok && error.empty()) error = png ? "png encode failed" : "write failed";
+    }
+    ok = ok && f.commit(&error);
+    if (!ok) debug_reply_error(id, error.empty() ? "cannot open file" : error.c_str());
+    return ok;
+}
+
+}  // namespace
+
+void cmd_display_ring_stats(uint32_t id, const char*) {
+    gl_renderer_render_thread_sync("display_ring");
+    uint32_t lo = 0, hi = 0;
+    const uint32_t valid = ring_span(&lo, &hi);
+    ReplyText(id)
+        .add(",\"capacity\":%u,\"valid\":%u,\"oldest_frame\":%u,\"newest_frame\":%u}", kSlots, valid, lo, hi)
+        .send();
+}
+
+void cmd_display_ring_get(uint32_t id, const char* line) {
+    gl_renderer_render_thread_sync("display_ring");
+    uint64_t frame = 0;
+    char path[512];
+    const Slot* slot = requested_slot(id, line, &frame, path, sizeof path);
+    if (!slot) return;
+    const uint32_t w = slot->info.width < 640 ? slot->info.width : 640;
+    const uint32_t h = slot->info.height < 512 ? slot->info.height : 512;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    const uint16_t* words = reinterpret_cast<const uint16_t*>(slot->pixels);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            gpu_display_pixel_rgb_in(words, &slot->info, x, y, &p[0], &p[1], &p[2]);
+        }
+    }
+    if (!write_file(id, path, rgb.data(), rgb.size(), true, w, h)) return;
+    char escaped[1100];
+    json_escape_string(escaped, sizeof escaped, path);
+    ReplyText(id)
+        .add(",\"frame\":%llu,\"path\":\"%s\",\"width\":%u,\"height\":%u,\"depth24\":%u}", (ull)frame, escaped, w,
+             h, slot->info.depth24 ? 1u : 0u)
+        .send();
+}
+
+// The slot's VRAM copy as little-endian 16-bit words.
+void cmd_display_ring_aux(uint32_t id, const char* line) {
+    gl_renderer_render_thread_sync("display_ring");
+    uint64_t frame = 0;
+    char path[512];
+    const Slot* slot = requested_slot(id, line, &frame, path, sizeof path);
+    if (!slot) return;
+    std::vector<uint8_t> le(kVramBytes);
+    const uint16_t* words = reinterpret_cast<const uint16_t*>(slot->pixels);
+    for (size_t i = 0; i < kVramBytes / 2; ++i) {
+        le[2 * i] = static_cast<uint8_t>(words[i]);
+        le[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    if (!write_file(id, path, le.data(), le.size(), false, 0, 0)) return;
+    char escaped[1100];
+    json_escape_string(escaped, sizeof escaped, path);
+    ReplyText(id)
+        .add(",\"frame\":%llu,\"path\":\"%s\",\"vram_words\":%zu}", (ull)frame, escaped, kVramBytes / 2)
+        .send();
 }
 
 void cmd_capture_mark(uint32_t id, const char* line) {
@@ -103,24 +211,23 @@ void cmd_capture_mark(uint32_t id, const char* line) {
         debug_server_capture_mark();
     } else if (std::strcmp(op, "release") == 0) {
         s_frozen = 0;
+        gpu_gp0_ring_set_frozen(0);
         present_image_ring_set_frozen(0);
+        gpu_timeline_set_frozen(0);
     } else if (std::strcmp(op, "status") != 0) {
         return debug_reply_error(id, "op must be status|mark|release");
     }
     uint32_t lo = 0, hi = 0;
-    bool any = false;
-    for (const Slot& s : s_ring) {
-        if (!s.valid) continue;
-        lo = any && lo < s.frame ? lo : s.frame;
-        hi = any && hi > s.frame ? hi : s.frame;
-        any = true;
-    }
+    ring_span(&lo, &hi);
+    int gp0_first = 0, gp0_last = 0;
+    gpu_gp0_ring_frame_span(&gp0_first, &gp0_last);
     char path[600];
     json_escape_string(path, sizeof path, s_wide_path.c_str());
     ReplyText(id)
         .add(",\"frozen\":%u,\"mark_frame\":%llu,\"count\":%llu,\"wide_path\":\"%s\",\"wide_ok\":%u,\"display_ring\":[%u,%u],"
-             "\"gp0_ring\":[0,0],\"frame\":%llu}",
-             s_frozen, (ull)s_mark_frame, (ull)s_mark_count, path, s_wide_ok, lo, hi, (ull)s_frame_count)
+             "\"gp0_ring\":[%d,%d],\"frame\":%llu}",
+             s_frozen, (ull)s_mark_frame, (ull)s_mark_count, path, s_wide_ok, lo, hi, gp0_first, gp0_last,
+             (ull)s_frame_count)
         .send();
 }
 

@@ -44,6 +44,17 @@ int no_toggle(void*, char* state, int size) {
     return 0;
 }
 int no_pause(const char*) { return 0; }
+void no_status(char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+}
+int no_level(int) { return -1; }
+int no_scanline_switch(int, float) { return 0; }
+int no_shot(const char*) { return 0; }
+unsigned no_seq() { return 0; }
+int no_scanlines(float* strength) {
+    if (strength) *strength = 0.0f;
+    return 0;
+}
 
 constexpr DebugHostControls kNoHost = {
     .start_refusal_json = no_text,
@@ -72,6 +83,15 @@ constexpr DebugHostControls kNoHost = {
     .pause_push = no_pause,
     .pause_pop = nothing,
     .pause_depth = none,
+    .dynres_status_json = no_status,
+    .dynres_force = no_level,
+    .display_timing_json = no_members,
+    .set_scanlines = no_scanline_switch,
+    .scanlines = no_scanlines,
+    .present_shot_request = no_shot,
+    .present_shot_seq = no_seq,
+    .present_shot_ok = none,
+    .osd_image = no_image,
 };
 
 DebugHostControls s_controls = kNoHost;
@@ -114,6 +134,15 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.pause_push, c.pause_push, kNoHost.pause_push);
     take(s.pause_pop, c.pause_pop, kNoHost.pause_pop);
     take(s.pause_depth, c.pause_depth, kNoHost.pause_depth);
+    take(s.dynres_status_json, c.dynres_status_json, kNoHost.dynres_status_json);
+    take(s.dynres_force, c.dynres_force, kNoHost.dynres_force);
+    take(s.display_timing_json, c.display_timing_json, kNoHost.display_timing_json);
+    take(s.set_scanlines, c.set_scanlines, kNoHost.set_scanlines);
+    take(s.scanlines, c.scanlines, kNoHost.scanlines);
+    take(s.present_shot_request, c.present_shot_request, kNoHost.present_shot_request);
+    take(s.present_shot_seq, c.present_shot_seq, kNoHost.present_shot_seq);
+    take(s.present_shot_ok, c.present_shot_ok, kNoHost.present_shot_ok);
+    take(s.osd_image, c.osd_image, kNoHost.osd_image);
 }
 
 const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -60,6 +60,23 @@ struct DebugHostControls {
     int (*pause_push)(const char* reason);
     void (*pause_pop)();
     int (*pause_depth)();
+    // Video: the dynamic-resolution and display-timing members (their
+    // length); a forced dynamic-resolution level (0 releases; -1: not on);
+    // scanlines on or off with a strength 0..1 (outside it: kept), and
+    // their state (on, and the strength).
+    void (*dynres_status_json)(char* buffer, int size);
+    int (*dynres_force)(int level);
+    int (*display_timing_json)(char* buffer, int size);
+    int (*set_scanlines)(int on, float strength);
+    int (*scanlines)(float* strength);
+    // Screenshots at the swap: a request for the next presented frame under
+    // a bare name (0: refused), the sequence number of the last one and
+    // whether it was written; the on-screen-display text image (B, G, R, A
+    // bytes; 0 when none is shown).
+    int (*present_shot_request)(const char* name);
+    unsigned (*present_shot_seq)();
+    int (*present_shot_ok)();
+    int (*osd_image)(const uint32_t** pixels, int* w, int* h);
 };
 
 // Copies the record (null: none); a null member answers as described above.

@@ -10,6 +10,46 @@
 #include <string>
 
 void cmd_call_focus_dump(uint32_t id, const char* line);
+void cmd_host_osd_shot(uint32_t id, const char* line);
+void cmd_present_shot(uint32_t id, const char* line);
+void cmd_present_shot_seq(uint32_t id, const char* line);
+void cmd_display_timing(uint32_t id, const char* line);
+void cmd_dynres(uint32_t id, const char* line);
+void cmd_dynres_force(uint32_t id, const char* line);
+void cmd_scanline(uint32_t id, const char* line);
+void cmd_screenshot_hires(uint32_t id, const char* line);
+void cmd_display_ring_aux(uint32_t id, const char* line);
+void cmd_display_ring_get(uint32_t id, const char* line);
+void cmd_display_ring_stats(uint32_t id, const char* line);
+void cmd_accurate_blending(uint32_t id, const char* line);
+void cmd_bloom(uint32_t id, const char* line);
+void cmd_fmv_chroma(uint32_t id, const char* line);
+void cmd_gl_wide_fast(uint32_t id, const char* line);
+void cmd_gl_ws_ablate(uint32_t id, const char* line);
+void cmd_post_aa(uint32_t id, const char* line);
+void cmd_render_thread(uint32_t id, const char* line);
+void cmd_texture_filter(uint32_t id, const char* line);
+void cmd_texture_lod(uint32_t id, const char* line);
+void cmd_batch_sites(uint32_t id, const char* line);
+void cmd_dump_buffer(uint32_t id, const char* line);
+void cmd_dynres_check(uint32_t id, const char* line);
+void cmd_frame_gen(uint32_t id, const char* line);
+void cmd_gl_coh_ring(uint32_t id, const char* line);
+void cmd_gl_fbo_peek(uint32_t id, const char* line);
+void cmd_gl_interp(uint32_t id, const char* line);
+void cmd_gl_present_ring(uint32_t id, const char* line);
+void cmd_gl_vram_diff(uint32_t id, const char* line);
+void cmd_gpu_frame_dump(uint32_t id, const char* line);
+void cmd_gpu_opcodes(uint32_t id, const char* line);
+void cmd_gpu_ring_stats(uint32_t id, const char* line);
+void cmd_gpu_timeline(uint32_t id, const char* line);
+void cmd_hd_textures(uint32_t id, const char* line);
+void cmd_hd_uploads(uint32_t id, const char* line);
+void cmd_present_ring(uint32_t id, const char* line);
+void cmd_screenshot(uint32_t id, const char* line);
+void cmd_screenshot_file(uint32_t id, const char* line);
+void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_vram_peek(uint32_t id, const char* line);
 void cmd_call_focus_reset(uint32_t id, const char* line);
 void cmd_call_focus_stats(uint32_t id, const char* line);
 void cmd_capture_freeze(uint32_t id, const char* line);
@@ -414,58 +454,58 @@ const DebugCommand s_commands[] = {
     {"frame_trace", cmd_frame_trace},
     {"frame_fingerprint", na_other},
     {"gpu_state", na_other},
-    {"vram_peek", na_other},
-    {"gpu_timeline", na_other},
-    {"batch_sites", na_other},
-    {"gl_fbo_peek", na_other},
-    {"gl_vram_diff", na_other},
+    {"vram_peek", cmd_vram_peek},
+    {"gpu_timeline", cmd_gpu_timeline},
+    {"batch_sites", cmd_batch_sites},
+    {"gl_fbo_peek", cmd_gl_fbo_peek},
+    {"gl_vram_diff", cmd_gl_vram_diff},
     {"gp1_dump", na_other},
-    {"gpu_opcodes", na_other},
-    {"gpu_ring_stats", na_other},
-    {"gpu_frame_dump", na_other},
+    {"gpu_opcodes", cmd_gpu_opcodes},
+    {"gpu_ring_stats", cmd_gpu_ring_stats},
+    {"gpu_frame_dump", cmd_gpu_frame_dump},
     {"present_image_ring_stats", cmd_present_image_ring_stats},
     {"present_image_ring_get", cmd_present_image_ring_get},
-    {"screenshot", na_other},
-    {"screenshot_file", na_other},
-    {"screenshot_hires", na_other},
-    {"present_shot", na_other},
-    {"present_shot_seq", na_other},
-    {"host_osd_shot", na_other},
-    {"display_ring_get", na_other},
-    {"display_ring_aux", na_other},
-    {"display_ring_stats", na_other},
-    {"dump_buffer", na_other},
+    {"screenshot", cmd_screenshot},
+    {"screenshot_file", cmd_screenshot_file},
+    {"screenshot_hires", cmd_screenshot_hires},
+    {"present_shot", cmd_present_shot},
+    {"present_shot_seq", cmd_present_shot_seq},
+    {"host_osd_shot", cmd_host_osd_shot},
+    {"display_ring_get", cmd_display_ring_get},
+    {"display_ring_aux", cmd_display_ring_aux},
+    {"display_ring_stats", cmd_display_ring_stats},
+    {"dump_buffer", cmd_dump_buffer},
     {"wide_full", na_other},
     {"screenshot_wide_hires", na_other},
     {"wide_shot", na_other},
-    {"vk_perf", na_other},
-    {"render_thread", na_other},
-    {"frame_gen", na_other},
+    {"vk_perf", cmd_vk_perf},
+    {"render_thread", cmd_render_thread},
+    {"frame_gen", cmd_frame_gen},
     {"display_aspect", na_other},
     {"perf", na_other},
-    {"hd_uploads", na_other},
+    {"hd_uploads", cmd_hd_uploads},
     {"fmv_hd", cmd_fmv_hd},
-    {"scanline", na_other},
+    {"scanline", cmd_scanline},
     {"frame_perf", na_other},
-    {"post_aa", na_other},
+    {"post_aa", cmd_post_aa},
     {"post_shader", na_other},
-    {"fmv_chroma", na_other},
-    {"texture_lod", na_other},
-    {"accurate_blending", na_other},
-    {"texture_filter", na_other},
-    {"bloom", na_other},
+    {"fmv_chroma", cmd_fmv_chroma},
+    {"texture_lod", cmd_texture_lod},
+    {"accurate_blending", cmd_accurate_blending},
+    {"texture_filter", cmd_texture_filter},
+    {"bloom", cmd_bloom},
     {"dithering", na_other},
-    {"gl_ws_ablate", na_other},
-    {"gl_interp", na_other},
-    {"gl_wide_fast", na_other},
+    {"gl_ws_ablate", cmd_gl_ws_ablate},
+    {"gl_interp", cmd_gl_interp},
+    {"gl_wide_fast", cmd_gl_wide_fast},
     {"gl_texwin_batch", na_other},
     {"video_info", na_other},
     {"video_set", na_other},
-    {"display_timing", na_other},
-    {"hd_textures", na_other},
-    {"dynres", na_other},
-    {"dynres_force", na_other},
-    {"dynres_check", na_other},
+    {"display_timing", cmd_display_timing},
+    {"hd_textures", cmd_hd_textures},
+    {"dynres", cmd_dynres},
+    {"dynres_force", cmd_dynres_force},
+    {"dynres_check", cmd_dynres_check},
     {"render_pass_stats", na_other},
     {"openxr_stats", na_other},
     {"openxr_views", na_other},
@@ -476,9 +516,9 @@ const DebugCommand s_commands[] = {
     {"stereo_dump", na_other},
     {"render_pass_dump", na_other},
     {"render_pass_refuse", na_other},
-    {"gl_coh_ring", na_other},
-    {"gl_present_ring", na_other},
-    {"present_ring", na_other},
+    {"gl_coh_ring", cmd_gl_coh_ring},
+    {"gl_present_ring", cmd_gl_present_ring},
+    {"present_ring", cmd_present_ring},
     {"wtrace_arm", cmd_wtrace_add},
     {"wtrace_disarm", cmd_wtrace_del},
     {"wtrace_disarm_all", cmd_wtrace_disarm_all},

@@ -20,6 +20,7 @@
 #include "host/frame/post_load_probe.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_mod_settings.h"
+#include "host/frame/openxr_ready.h"
 #include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_input.h"
@@ -260,6 +261,7 @@ bool run_body(HostFrameResult* result) {
     s_digital_pad_injected_frame = port1 >= 0 ? 1 : 0;
     host_frame_stamp(s_frame_count, static_cast<uint32_t>(g_dirty_ram_insns_run), 0);
     psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
+    openxr_ready_report_tick(s_frame_count);
     frame_report_tick();
     runtime_perf_diag_tick();
     audio_buffer_diagnostics_tick(psx_host_counter(), psx_host_counter_frequency());

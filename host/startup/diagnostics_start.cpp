@@ -2,6 +2,7 @@
 
 #include "debug/host_controls.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/frame_report.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/input/host_hotkeys.h"
@@ -11,6 +12,10 @@
 #include "host/menus/psx_menu_host.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "host/startup/start_refusal.h"
+#include "host/video/dynres.h"
+#include "host/video/host_osd.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
 #include "host/video/window.h"
 
 namespace {
@@ -63,6 +68,15 @@ void diagnostics_host_controls_install() {
         .pause_push = psx_host_pause_push,
         .pause_pop = psx_host_pause_pop,
         .pause_depth = psx_host_pause_depth,
+        .dynres_status_json = psx_dynres_status_json,
+        .dynres_force = psx_dynres_force,
+        .display_timing_json = psx_display_timing_json,
+        .set_scanlines = psx_video_set_scanlines,
+        .scanlines = psx_video_get_scanlines,
+        .present_shot_request = present_shot_request,
+        .present_shot_seq = present_shot_seq,
+        .present_shot_ok = present_shot_ok,
+        .osd_image = host_osd_image,
     };
     debug_set_host_controls(&controls);
 }

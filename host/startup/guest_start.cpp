@@ -6,6 +6,7 @@
 #include "debug/parity_trace.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
+#include "host/frame/openxr_ready.h"
 #include "host/input/host_keymap.h"
 #include "host/input/input_players.h"
 #include "host/media/disc_resolve.h"
@@ -46,7 +47,6 @@
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,19 +65,21 @@ void hex_member(std::string& out, const char* name, uint32_t value, bool comma =
 void stage_load_slot() {
     const char* v = psx_switch(PSX_SW_LOAD_SLOT);
     if (!v || !*v) return;
-    char* end = nullptr;
-    errno = 0;
-    const long slot = std::strtol(v, &end, 10);
-    if (end == v || *end || errno || slot < 0 || slot > 11) {
+    const int slot = openxr_ready_parse_slot(v);
+    if (slot < 0) {
         std::fprintf(stderr, "tamarind: PSX_LOAD_SLOT=%s ignored (expected 0..%d)\n", v, 11);
+        openxr_ready_record_load_request(-1, "state_load_request_invalid");
         return;
     }
     if (psx_netplay_active()) {
-        std::printf("tamarind: PSX_LOAD_SLOT=%ld ignored (use the save-state menu after netplay starts)\n", slot);
-    } else if (savestate_request_load(int(slot))) {
-        std::printf("tamarind: PSX_LOAD_SLOT=%ld staged\n", slot);
+        std::printf("tamarind: PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)\n", slot);
+        openxr_ready_record_load_request(slot, "state_load_unavailable_netplay");
+    } else if (savestate_request_load(slot)) {
+        std::printf("tamarind: PSX_LOAD_SLOT=%d staged\n", slot);
+        openxr_ready_record_load_request(slot, nullptr);
     } else {
-        std::fprintf(stderr, "tamarind: PSX_LOAD_SLOT=%ld could not be staged\n", slot);
+        std::fprintf(stderr, "tamarind: PSX_LOAD_SLOT=%d could not be staged\n", slot);
+        openxr_ready_record_load_request(slot, "state_load_request_refused");
     }
 }
 
@@ -316,6 +318,7 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     std::printf("tamarind: native kernel boot entry=0x%08x\n", ctx.pc);
     load_host_keymap(argv0);
     if (int rc = netplay_session_start(st, ctx); rc >= 0) return rc;
+    openxr_ready_note_execution_start();
     if (int rc = initial_state(st); rc >= 0) return rc;
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);

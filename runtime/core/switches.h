@@ -218,6 +218,11 @@ extern "C" {
     X(PGXP_SEAM_PX, "PSX_PGXP_SEAM_PX", "0.5", "decimal pixels precise triangles grow over their seams")        \
     X(DYNRES_GPU_TIMER, "PSX_DYNRES_GPU_TIMER", "off", "not empty nor \"0...\": render-thread frames are timed on the GPU") \
     X(GL_FORCE_CPU_PRESENT, "PSX_GL_FORCE_CPU_PRESENT", "off", "not empty nor \"0...\": OpenGL presents from the CPU picture") \
+    X(STEREO_SHED, "PSX_STEREO_SHED", "on", "empty or \"0...\": stereo pairs are never shed")                        \
+    X(STEREO_SHED_PROBE_MS, "PSX_STEREO_SHED_PROBE_MS", "250", "decimal ms a shedding streak runs before a probe pair (10..5000)") \
+    X(STEREO_SHED_MAX_STREAK, "PSX_STEREO_SHED_MAX_STREAK", "8", "pairs shed in a row before a probe (C base prefixes; 1..240)") \
+    X(STEREO_SHED_HYSTERESIS, "PSX_STEREO_SHED_HYSTERESIS", "0.9", "decimal fraction of the budget that ends shedding (0.5..1.0)") \
+    X(OPENXR_READY_FILE, "PSX_OPENXR_READY_FILE", "none", "new file a receipt is written to once the headset shows the game") \
     X(GCS_BATCH, "PSX_GCS_BATCH", "the configuration", "\"1...\" on, anything else off: cycle-scale batching") \
     X(GUEST_CYCLE_SCALE, "PSX_GUEST_CYCLE_SCALE", "the configuration", "decimal guest cycle scale, 1 or more")   \
     X(OVERLAY_REGION_FLOOR, "PSX_OVERLAY_REGION_FLOOR", "the game's text end", "unsigned guest address (base by prefix) of the overlay region floor") \

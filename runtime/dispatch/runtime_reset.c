@@ -29,6 +29,7 @@
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/dispatch/vsync_query.h"
+#include "runtime/gpu/gpu_timeline.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -62,6 +63,7 @@ void psx_runtime_reset_all(void) {
     gpu_init();
     gpu_vblank_reset();
     render_pass_reset();
+    gpu_timeline_reset();
     mdec_init();
     spu_reset();
     cdrom_audio_reset_all();

@@ -16,12 +16,12 @@
 using Tamarind::gp0::colour15;
 using Tamarind::gp0::parse_vertex;
 
-namespace {
-
-// Texture-correction switch (set by the diagnostics layer) and its counters:
+// Texture-correction switch (gpu_texture_correction_set) and its counters:
 // calls, applied, correction off, no source address, precision missing.
 int s_texture_correction_enabled = 0;
 uint64_t s_texcorr[5];
+
+namespace {
 
 struct Tri {
     int32_t x[3], y[3];

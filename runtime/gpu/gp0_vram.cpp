@@ -169,6 +169,12 @@ void transfers_reset() {
     c0_capture_slot_fwd = -1;
 }
 
+void transfer_histories_reset() {
+    transfers_reset();
+    a0_history_count = 0;
+    c0_history_count_fwd = 0;
+}
+
 const UploadRecord* upload_history() { return a0_history.get(); }
 int upload_history_count() { return a0_history_count; }
 const ReadbackRecord* readback_history() { return c0_history_fwd.get(); }

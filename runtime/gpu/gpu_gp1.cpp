@@ -168,6 +168,7 @@ void gpu_reset_state(int clear_vram) {
 void gpu_init(void) {
     gpu_reset_state(1);
     gpu_quad_capture_reset();
+    Tamarind::gp0::transfer_histories_reset();
     gpu_pass_checkpoint_reset();
     video_mode = static_cast<uint32_t>(s_power_on_video_mode);
     psx_video_timing_set_pal(s_power_on_video_mode);

@@ -5,6 +5,11 @@
 
 #include "runtime/gpu/gpu_state.h"
 
+// Texture correction of textured triangles: the switch and its counters
+// (gp0_polygon.cpp; gpu_diag.cpp sets and reads them).
+extern int s_texture_correction_enabled;
+extern uint64_t s_texcorr[5];
+
 namespace Tamarind::gp0 {
 
 constexpr uint32_t kNoSource = 0xFFFFFFFFu;
@@ -59,6 +64,8 @@ void readback_capture(uint32_t word, bool ended);
 
 // Abandons diagnostics capture state of an unfinished transfer (reset).
 void transfers_reset();
+// Both transfer histories empty again (program start).
+void transfer_histories_reset();
 
 // Upload history record (one per early CPU-to-VRAM transfer).
 struct UploadRecord {

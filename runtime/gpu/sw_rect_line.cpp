@@ -302,7 +302,8 @@ void sw_vram_write(int x, int y, uint16_t value) {
     if (g_hr) hr_block_set(x, y, value);
 }
 
-uint16_t sw_vram_read(int x, int y) { return g_vram[(y & 511) * kVramW + (x & 1023)]; }
+// 0 before the renderer has VRAM (a debug client may ask that early).
+uint16_t sw_vram_read(int x, int y) { return g_vram ? g_vram[(y & 511) * kVramW + (x & 1023)] : 0; }
 
 void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
     if (!src || !g_vram || w <= 0 || h <= 0) return;

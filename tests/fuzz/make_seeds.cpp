@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <webp/encode.h>
@@ -571,6 +572,21 @@ void device_seeds() {
          "{\"cmd\":\"ws_census\",\"start\":0,\"end\":4294967295,\"out\":\"sub/../c.csv\"}");
     seed("debug_request", "ws_aspect_cone_site_keys", "{\"cmd\":\"ws_aspect_cone_site\",\"address\":\"0xA0040000\"}");
     seed("debug_request", "ws_backdrop_margin_keys", "{\"cmd\":\"ws_backdrop_margin\",\"m\":-123456789}");
+    // GPU, screenshot, video and ring commands with their own keys and limits.
+    for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"gpu_timeline_window", R"({"cmd":"gpu_timeline","from":9,"to":8})"},
+             {"vram_peek_rect", R"({"cmd":"vram_peek","x":1020,"y":510,"w":0,"h":500})"},
+             {"gl_fbo_peek_rect", R"({"cmd":"gl_fbo_peek","x":-4,"y":0,"w":128,"h":128})"},
+             {"gpu_frame_dump_frame", R"({"cmd":"gpu_frame_dump","frame":-1,"count":70000})"},
+             {"screenshot_folder_part", R"({"cmd":"screenshot","path":"sub/../x.png"})"},
+             {"dump_buffer_wrap", R"({"cmd":"dump_buffer","y":400,"path":"band.png"})"},
+             {"dynres_check_seq", R"({"cmd":"dynres_check","seq":"4,2,,x,-7,99999999999"})"},
+             {"hd_textures_switches", R"({"cmd":"hd_textures","replacements":1,"dump":2,"reload":1})"},
+             {"hd_uploads_point", R"({"cmd":"hd_uploads","x":-1,"y":4096})"},
+             {"present_ring_n", R"({"cmd":"present_ring","n":100000})"},
+             {"gl_coh_ring_filter", R"({"cmd":"gl_coh_ring","n":-3,"frame_min":2147483647})"}}) {
+        seed("debug_request", name, line);
+    }
     // The largest reply: all of RAM, four megabytes of hex on one line.
     seed("debug_request", "read_ram_whole", "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}");
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/debug_reply.h"
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -406,6 +407,31 @@ TEST_F(GlRenderer, InitUnderXAndOffscreenDrivers) {
         EXPECT_EQ(gl_renderer_ready(), 0);
         EXPECT_EQ(gl_backend_get(), nullptr);
     }
+}
+
+// The debug server's view of the OpenGL VRAM: equal to the CPU copy after a
+// drawing, then one word apart after the CPU copy alone is changed.
+TEST_F(GlRenderer, DebugVramDiffAndPeekCommands) {
+    open();
+    send({0x02000000u | rgb(255, 0, 0), xy(16, 8), xy(16, 4)});
+    gl_renderer_sync_cpu();
+    nlohmann::json r = Tamarind::test::run_debug_command(R"({"cmd":"gl_vram_diff"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["mismatches"], 0);
+    EXPECT_EQ(r["bbox"], nlohmann::json::array({1024, 512, -1, -1}));
+    EXPECT_EQ(r["samples_xy_fbo_cpu"], nlohmann::json::array());
+    const nlohmann::json peek = Tamarind::test::run_debug_command(R"({"cmd":"gl_fbo_peek","x":16,"y":8,"w":2})");
+    ASSERT_EQ(peek["ok"], true) << peek.dump();
+    EXPECT_EQ(peek["hex"], "001f001f");
+    vram[9 * 1024 + 40] ^= 0x7FFFu;  // behind the renderer's back
+    r = Tamarind::test::run_debug_command(R"({"cmd":"gl_vram_diff"})");
+    EXPECT_EQ(r["mismatches"], 1);
+    EXPECT_EQ(r["bbox"], nlohmann::json::array({40, 9, 40, 9}));
+    ASSERT_EQ(r["samples_xy_fbo_cpu"].size(), 1u);
+    EXPECT_EQ(r["samples_xy_fbo_cpu"][0][0], 40);
+    EXPECT_EQ(r["samples_xy_fbo_cpu"][0][1], 9);
+    EXPECT_EQ(r["samples_xy_fbo_cpu"][0][2], "0x0000");
+    EXPECT_EQ(r["samples_xy_fbo_cpu"][0][3], "0x7FFF");
 }
 
 TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {

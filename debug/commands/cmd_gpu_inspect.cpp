@@ -1,0 +1,170 @@
+// GPU inspection: GP0 opcode counters, the GP0 word ring (not kept), the GPU
+// event timeline, VRAM words through the active renderer or the OpenGL
+// surface, the OpenGL VRAM against the CPU copy, and the batching sites.
+#include <cinttypes>
+#include <cstdint>
+#include <vector>
+
+#include "debug/commands/debug_commands.h"
+#include "debug/debug_request.h"
+#include "debug/reply_text.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_timeline.h"
+
+namespace {
+
+constexpr int kTimelineEvents = 4096;
+constexpr size_t kTimelineText = 327807;
+
+// The optional integer key, or def when absent.
+int64_t request_i64_or(const char* line, const char* key, int64_t def) {
+    int64_t v = 0;
+    return debug_request_i64(line, key, &v) ? v : def;
+}
+
+struct PeekRect {
+    int x, y, w, h;
+};
+
+PeekRect peek_rect(const char* line) {
+    return {json_get_int(line, "x", 0), json_get_int(line, "y", 0), request_int_clamped(line, "w", 8, 1, 128),
+            request_int_clamped(line, "h", 1, 1, 128)};
+}
+
+void add_hex_words(ReplyText& r, const uint16_t* words, size_t n) {
+    r.add(",\"hex\":\"");
+    for (size_t i = 0; i < n; ++i) r.add("%04x", words[i]);
+    r.add("\"}");
+}
+
+}  // namespace
+
+void cmd_gpu_opcodes(uint32_t id, const char*) {
+    ReplyText r(id);
+    r.add(",\"opcodes\":{");
+    bool first = true;
+    for (int op = 0; op < 256; ++op) {
+        const uint32_t n = gpu_get_opcode_count(static_cast<uint8_t>(op));
+        if (n) r.item(first).add("\"0x%02X\":%u", op, n);
+    }
+    r.add("}}").send();
+}
+
+void cmd_gpu_ring_stats(uint32_t id, const char*) {
+    int oldest = 0, newest = 0;
+    gpu_gp0_ring_frame_span(&oldest, &newest);
+    ReplyText(id)
+        .add(",\"total\":%" PRIu64 ",\"capacity\":%u,\"max_words\":%u,\"oldest_frame\":%d,\"newest_frame\":%d}",
+             gpu_gp0_ring_total(), gpu_gp0_ring_capacity(), gpu_gp0_ring_max_words(), oldest, newest)
+        .send();
+}
+
+// No GP0 word ring is kept, so a frame's dump is always empty.
+void cmd_gpu_frame_dump(uint32_t id, const char* line) {
+    const int64_t frame = request_i64_or(line, "frame", -1);
+    if (frame < 0) return debug_reply_error(id, "missing frame");
+    ReplyText(id)
+        .add(",\"frame\":%" PRId64 ",\"count\":0,\"max_words\":%u,\"entries\":[]}", frame, gpu_gp0_ring_max_words())
+        .send();
+}
+
+void cmd_gpu_timeline(uint32_t id, const char* line) {
+    const uint64_t total = gpu_timeline_total();
+    const uint64_t first = total > GPU_TIMELINE_CAPACITY ? total - GPU_TIMELINE_CAPACITY : 0;
+    GpuTimelineEntry oldest{}, newest{};
+    const bool any = total > 0 && gpu_timeline_get(first, &oldest) && gpu_timeline_get(total - 1, &newest);
+    const int64_t to = request_i64_or(line, "to", any ? newest.frame : 0);
+    int64_t from = request_i64_or(line, "from", to - 7);
+    if (from < 0) from = 0;
+    if (to < from) return debug_reply_error(id, "to < from");
+    ReplyText r(id);
+    r.add(",\"total\":%" PRIu64 ",\"frames\":[%u,%u],\"events\":[", total, any ? oldest.frame : 0u,
+          any ? newest.frame : 0u);
+    bool first_item = true, truncated = false;
+    int written = 0;
+    for (uint64_t i = first; i < total; ++i) {
+        GpuTimelineEntry e{};
+        if (!gpu_timeline_get(i, &e) || e.frame < from || e.frame > to) continue;
+        if (written == kTimelineEvents) {
+            truncated = true;
+            break;
+        }
+        if (r.size() > kTimelineText) break;
+        r.item(first_item)
+            .add("[%" PRIu64 ",%" PRIu64 ",%u,\"%s\",%u,%u]", i, e.cycle, e.frame, gpu_timeline_kind_name(e.kind), e.a,
+                 e.b);
+        ++written;
+    }
+    r.add("],\"truncated\":%s}", truncated ? "true" : "false").send();
+}
+
+void cmd_vram_peek(uint32_t id, const char* line) {
+    const PeekRect p = peek_rect(line);
+    std::vector<uint16_t> words;
+    words.reserve(static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
+    for (int row = 0; row < p.h; ++row) {
+        for (int col = 0; col < p.w; ++col) {
+            words.push_back(gpu_vram_peek(static_cast<uint32_t>(p.x + col), static_cast<uint32_t>(p.y + row)));
+        }
+    }
+    ReplyText r(id);
+    r.add(",\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d", p.x, p.y, p.w, p.h);
+    add_hex_words(r, words.data(), words.size());
+    r.send();
+}
+
+void cmd_gl_fbo_peek(uint32_t id, const char* line) {
+    const PeekRect p = peek_rect(line);
+    std::vector<uint16_t> words(static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
+    if (!gl_renderer_fbo_peek(p.x, p.y, p.w, p.h, words.data())) {
+        return debug_reply_error(id, "GL pipeline inactive or rect out of range");
+    }
+    int gpu_dirty = 0, pending[5] = {}, pack[5] = {};
+    gl_renderer_diag(&gpu_dirty, pending, pack);
+    ReplyText r(id);
+    r.add(",\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"gpu_dirty\":%d,\"pending\":[%d,%d,%d,%d,%d],"
+          "\"pack\":[%d,%d,%d,%d,%d]",
+          p.x, p.y, p.w, p.h, gpu_dirty, pending[0], pending[1], pending[2], pending[3], pending[4], pack[0], pack[1],
+          pack[2], pack[3], pack[4]);
+    add_hex_words(r, words.data(), words.size());
+    r.send();
+}
+
+void cmd_gl_vram_diff(uint32_t id, const char*) {
+    int count = 0, bbox[4] = {1024, 512, -1, -1};
+    uint32_t items[8] = {}, values[8] = {};
+    const int answered = gl_renderer_vram_diff(&count, bbox, items, values);
+    if (answered <= 0) return debug_reply_error(id, "GL pipeline inactive");
+    int gpu_dirty = 0, pending[5] = {}, pack[5] = {};
+    gl_renderer_diag(&gpu_dirty, pending, pack);
+    ReplyText r(id);
+    r.add(",\"mismatches\":%d,\"bbox\":[%d,%d,%d,%d],\"gpu_dirty\":%d,\"samples_xy_fbo_cpu\":[", count, bbox[0],
+          bbox[1], bbox[2], bbox[3], gpu_dirty);
+    bool first = true;
+    const int samples = answered - 1 > 8 ? 8 : answered - 1;
+    for (int i = 0; i < samples; ++i) {
+        r.item(first).add("[%u,%u,\"0x%04X\",\"0x%04X\"]", items[i] & 0xFFFFu, items[i] >> 16, values[i] & 0xFFFFu,
+                          values[i] >> 16);
+    }
+    r.add("]}").send();
+}
+
+void cmd_batch_sites(uint32_t id, const char*) {
+    constexpr int kMax = 128;
+    constexpr size_t kText = 8127;
+    ReplyText r(id);
+    for (int flat = 0; flat < 2; ++flat) {
+        int sites[kMax] = {};
+        uint64_t counts[kMax] = {};
+        const int n = gl_renderer_batch_sites(flat, sites, counts, kMax);
+        r.add(flat ? ",\"flat\":[" : ",\"tex\":[");
+        bool first = true;
+        for (int i = 0; i < n && i < kMax && r.size() < kText - 48; ++i) {
+            r.item(first).add("[%d,%" PRIu64 "]", sites[i], counts[i]);
+        }
+        r.add("]");
+    }
+    r.add("}").send();
+}

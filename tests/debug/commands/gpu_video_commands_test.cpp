@@ -1,0 +1,342 @@
+// GPU inspection, screenshot, video and presentation-ring commands under the
+// software renderer: their replies, limits and refusals.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "debug/debug_reply.h"
+#include "debug/frame_history.h"
+#include "debug/host_controls.h"
+#include "debug/host_frame_reports.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/png_writer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using Tamarind::test::run_debug_command;
+
+void show_320x240() {
+    gpu_write_gp1(0x03000000u);                            // display on
+    gpu_write_gp1(0x08000001u);                            // 320 wide, 240 lines
+    gpu_write_gp1(0x06000000u | 0x260u | (0xC60u << 12));  // 2560 dot clocks
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));       // 240 lines
+}
+
+class GpuCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_runtime_reset_all();
+        gpu_init();
+        gr_set_backend(0);
+    }
+    void TearDown() override { psx_runtime_reset_all(); }
+};
+
+TEST_F(GpuCommands, TimelineWindowAndRefusal) {
+    json r = run_debug_command(R"({"cmd":"gpu_timeline"})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["frames"], json::array({0, 0}));
+    EXPECT_EQ(r["events"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline","from":9,"to":8})")["error"], "to < from");
+    for (uint64_t f = 0; f < 20; ++f) {
+        s_frame_count = f;
+        gpu_timeline_note(1, static_cast<uint32_t>(f), 0);
+        gpu_timeline_note(42, 7, 8);
+    }
+    r = run_debug_command(R"({"cmd":"gpu_timeline"})");  // the newest frame and the 7 before it
+    EXPECT_EQ(r["total"], 40);
+    EXPECT_EQ(r["frames"], json::array({0, 19}));
+    ASSERT_EQ(r["events"].size(), 16u);
+    EXPECT_EQ(r["events"][0][0], 24);
+    EXPECT_EQ(r["events"][0][2], 12);
+    EXPECT_EQ(r["events"][0][3], "vblank");
+    EXPECT_EQ(r["events"][1][3], "?");
+    EXPECT_EQ(r["truncated"], false);
+    r = run_debug_command(R"({"cmd":"gpu_timeline","from":-5,"to":1})");
+    EXPECT_EQ(r["events"].size(), 4u);
+    for (int i = 0; i < 5000; ++i) gpu_timeline_note(9, 0, 0);
+    r = run_debug_command(R"({"cmd":"gpu_timeline","from":0,"to":100})");
+    EXPECT_EQ(r["events"].size(), 4096u);
+    EXPECT_EQ(r["truncated"], true);
+}
+
+TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_opcodes"})")["opcodes"], json::object());
+    gpu_write_gp0(0xE1000000u);
+    gpu_write_gp0(0xE1000000u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_opcodes"})")["opcodes"], json({{"0xE1", 2}}));
+    const json peek = run_debug_command(R"({"cmd":"vram_peek","x":1020,"w":0,"h":500})");
+    EXPECT_EQ(peek["w"], 1);
+    EXPECT_EQ(peek["h"], 128);
+    EXPECT_EQ(peek["hex"].get<std::string>().size(), 4u * 128u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_vram_diff"})")["error"], "GL pipeline inactive");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_fbo_peek"})")["error"], "GL pipeline inactive or rect out of range");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_check"})")["error"], "need seq");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_check","seq":"4,2,4"})")["error"],
+              "runtime scale steps are not available");
+    const json ring = run_debug_command(R"({"cmd":"gpu_ring_stats"})");
+    EXPECT_EQ(ring["max_words"], 12);
+    EXPECT_EQ(ring["capacity"], 0);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_frame_dump"})")["error"], "missing frame");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_frame_dump","frame":3})")["entries"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_gen"})")["retired"], true);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"vk_perf"})")["vk_perf"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"hd_textures","dump":2})")["error"], "replacements and dump must be 0 or 1");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"hd_textures"})")["backend"], "software");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"hd_uploads"})")["uploads"], json::array());
+}
+
+TEST_F(GpuCommands, ScreenshotWritesTheDisplayedAreaInTheDiagnosticsFolder) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    ASSERT_EQ(info.width, 320u);
+    ASSERT_EQ(info.height, 240u);
+    const json r = run_debug_command(R"({"cmd":"screenshot"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["path"], "psx_screenshot.png");
+    EXPECT_EQ(r["width"], 320);
+    EXPECT_EQ(r["height"], 240);
+    EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot.png"), png_file_size(320, 240));
+    const json hires = run_debug_command(R"({"cmd":"screenshot_hires"})");
+    ASSERT_EQ(hires["ok"], true) << hires.dump();
+    EXPECT_EQ(hires["scale"], 1);
+    EXPECT_EQ(hires["width"], 320);
+    EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot_hires.png"), png_file_size(320, 240));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["ok"], false);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["ok"], false);
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x.png"));
+    const json band = run_debug_command(R"({"cmd":"dump_buffer","y":400,"path":"band.png"})");
+    EXPECT_EQ(band["y"], 400);
+    EXPECT_EQ(std::filesystem::file_size(dir / "band.png"), png_file_size(512, 240));
+    gpu_write_gp1(0x03000001u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file"})")["error"], "display disabled");
+}
+
+TEST_F(GpuCommands, PresentRingsReadTheNewest) {
+    host_frame_reports_reset();
+    json r = run_debug_command(R"({"cmd":"present_ring"})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["events"], json::array());
+    for (int i = 0; i < 5000; ++i) {
+        s_frame_count = static_cast<uint64_t>(i);
+        present_ring_commit(i % 5, 320, 240, 320);
+    }
+    r = run_debug_command(R"({"cmd":"present_ring","n":100000})");
+    EXPECT_EQ(r["total"], 5000);
+    ASSERT_EQ(r["events"].size(), 4096u);
+    EXPECT_EQ(r["events"][0][0], 5000 - 4096);
+    EXPECT_EQ(r["events"][4095][0], 4999);
+    EXPECT_EQ(r["events"][4095][2], "?");  // kind 4
+    EXPECT_EQ(r["events"][4094][2], "canonical");
+    EXPECT_EQ(r["events"][4095].size(), 14u);
+    r = run_debug_command(R"({"cmd":"present_ring","n":0})");
+    ASSERT_EQ(r["events"].size(), 1u);
+    EXPECT_EQ(r["events"][0][0], 4999);
+    const json coh = run_debug_command(R"({"cmd":"gl_coh_ring","n":100000,"frame_min":5})");
+    EXPECT_EQ(coh["events"], json::array());
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_present_ring"})")["events"], json::array());
+    host_frame_reports_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, RendererOptionsReportAndSet) {
+    const json before = run_debug_command(R"({"cmd":"texture_lod"})");
+    const int mode = before["mode"];
+    json r = run_debug_command(R"({"cmd":"texture_lod","aniso":32})");
+    EXPECT_EQ(r["mode"], mode);
+    EXPECT_EQ(r["aniso"], 16);
+    r = run_debug_command(R"({"cmd":"texture_lod","aniso":0})");
+    EXPECT_EQ(r["aniso"], 1);
+    for (int on : {1, 0}) {
+        const std::string line = R"({"cmd":"accurate_blending","on":)" + std::to_string(on) + "}";
+        EXPECT_EQ(run_debug_command(line)["on"], on);
+        EXPECT_EQ(run_debug_command(R"({"cmd":"accurate_blending","on":-1})")["on"], on);
+    }
+    r = run_debug_command(R"({"cmd":"bloom","strength": 1.25,"threshold":0.5,"time":3})");
+    EXPECT_NEAR(r["strength"].get<double>(), 1.25, 1e-6);
+    EXPECT_NEAR(r["threshold"].get<double>(), 0.5, 1e-6);
+    r = run_debug_command(R"({"cmd":"bloom","strength":7})");  // outside 0..2: kept
+    EXPECT_NEAR(r["strength"].get<double>(), 1.25, 1e-6);
+    EXPECT_TRUE(run_debug_command(R"({"cmd":"post_aa"})").contains("passes"));
+    EXPECT_TRUE(run_debug_command(R"({"cmd":"fmv_chroma"})").contains("frames"));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"render_thread"})")["ok"], true);
+    gl_renderer_post_settings_reset();
+    gl_renderer_set_accurate_blending(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, CaptureMarkFreezesTheTimeline) {
+    gpu_timeline_note(1, 0, 0);
+    run_debug_command(R"({"cmd":"capture_mark","op":"mark"})");
+    gpu_timeline_note(1, 0, 0);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline"})")["total"], 1);
+    run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
+    gpu_timeline_note(1, 0, 0);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline"})")["total"], 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    s_frame_count = 1005;
+    debug_server_record_display_frame();
+    const json st = run_debug_command(R"({"cmd":"display_ring_stats"})");
+    EXPECT_EQ(st["capacity"], 64);
+    EXPECT_GE(st["valid"], 1);
+    EXPECT_EQ(st["newest_frame"], 1005);
+    const json got = run_debug_command(R"({"cmd":"display_ring_get","frame":1005,"path":"slot.png"})");
+    ASSERT_EQ(got["ok"], true) << got.dump();
+    EXPECT_EQ(got["width"], 320);
+    EXPECT_EQ(got["height"], 240);
+    EXPECT_EQ(got["depth24"], 0);
+    EXPECT_EQ(std::filesystem::file_size(dir / "slot.png"), png_file_size(320, 240));
+    const json aux = run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"slot.raw"})");
+    EXPECT_EQ(aux["vram_words"], 524288);
+    EXPECT_EQ(std::filesystem::file_size(dir / "slot.raw"), 1048576u);
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"display_ring_get","path":"a.png"})", "missing frame"},
+        {R"({"cmd":"display_ring_get","frame":1005})", "missing path"},
+        {R"({"cmd":"display_ring_get","frame":941,"path":"a.png"})", "frame not in display ring"},
+        {R"({"cmd":"display_ring_aux","frame":1069,"path":"a.raw"})", "frame not in display ring"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
+    EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"../a.raw"})")["ok"], false);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeVideo {
+    int on = 0;
+    float strength = 0.25f;
+    int forced = 0;
+};
+FakeVideo g_video;
+
+int fake_set_scanlines(int on, float strength) {
+    g_video.on = on;
+    if (strength >= 0.0f && strength <= 1.0f) g_video.strength = strength;
+    return 1;
+}
+int fake_scanlines(float* strength) {
+    *strength = g_video.strength;
+    return g_video.on;
+}
+int fake_force(int level) {
+    g_video.forced = level;
+    return level > 0 ? level : 2;
+}
+void fake_status(char* buffer, int size) { std::snprintf(buffer, static_cast<size_t>(size), "\"enabled\":1,"); }
+
+TEST(VideoCommands, HostVideoThroughTheHostControls) {
+    const DebugHostControls saved = debug_host_controls();  // other tests' host
+    debug_set_host_controls(nullptr);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_force","scale":2})")["error"], "dynamic resolution is not on");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres"})").size(), 2u);  // id and ok only
+    DebugHostControls c{};
+    c.set_scanlines = fake_set_scanlines;
+    c.scanlines = fake_scanlines;
+    c.dynres_force = fake_force;
+    c.dynres_status_json = fake_status;
+    debug_set_host_controls(&c);
+    g_video = FakeVideo{};
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_force"})")["error"], "need scale (0 releases)");
+    json r = run_debug_command(R"({"cmd":"dynres_force","scale":0})");
+    EXPECT_EQ(r["forced"], 0);
+    EXPECT_EQ(r["level"], 2);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_force","scale":3})")["forced"], 1);
+    EXPECT_EQ(g_video.forced, 3);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"dynres"})")["enabled"], 1);
+    r = run_debug_command(R"({"cmd":"scanline","on":1,"pct":150})");  // out of range: the strength stays
+    EXPECT_EQ(r["scanlines"], 1);
+    EXPECT_EQ(r["strength_pct"], 25);
+    r = run_debug_command(R"({"cmd":"scanline","pct":60})");
+    EXPECT_EQ(r["scanlines"], 1);
+    EXPECT_EQ(r["strength_pct"], 60);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"scanline","on":0})")["scanlines"], 0);
+    debug_set_host_controls(&saved);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_shot_name;
+int fake_shot(const char* name) {
+    g_shot_name = name;
+    return std::string(name).find('/') == std::string::npos;
+}
+unsigned fake_seq() { return 41; }
+int fake_ok() { return 1; }
+const uint32_t kOsd[2] = {0xFF102030u, 0xFFA0B0C0u};
+int fake_osd(const uint32_t** pixels, int* w, int* h) {
+    *pixels = kOsd;
+    *w = 2;
+    *h = 1;
+    return 1;
+}
+
+TEST(VideoCommands, PresentShotsAndTheOsdImage) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    const DebugHostControls saved = debug_host_controls();
+    debug_set_host_controls(nullptr);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_shot"})")["error"],
+              "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot","path":"osd.png"})")["error"], "no host OSD text image");
+    DebugHostControls c{};
+    c.present_shot_request = fake_shot;
+    c.present_shot_seq = fake_seq;
+    c.present_shot_ok = fake_ok;
+    c.osd_image = fake_osd;
+    debug_set_host_controls(&c);
+    json r = run_debug_command(R"({"cmd":"present_shot"})");
+    EXPECT_EQ(r["path"], "psx_present_shot.png");
+    EXPECT_EQ(r["staged"], true);
+    EXPECT_EQ(r["seq"], 41);
+    EXPECT_EQ(g_shot_name, "psx_present_shot.png");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_shot","path":"a/b.png"})")["ok"], false);
+    r = run_debug_command(R"({"cmd":"present_shot_seq"})");
+    EXPECT_EQ(r["seq"], 41);
+    EXPECT_EQ(r["wrote"], 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot"})")["error"], "need path");
+    r = run_debug_command(R"({"cmd":"host_osd_shot","path":"osd.png"})");
+    EXPECT_EQ(r["width"], 2);
+    EXPECT_EQ(r["height"], 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "osd.png"), png_file_size(2, 1));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot","path":"../osd.png"})")["error"], "png write failed");
+    debug_set_host_controls(&saved);
+}
+
+}  // namespace

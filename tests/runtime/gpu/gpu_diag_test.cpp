@@ -1,0 +1,151 @@
+// The GPU event timeline, the upload history's limit and the texture-correction
+// switch as the GP0 path and the precision layer see it.
+#include <gtest/gtest.h>
+
+#include "gpu_test_support.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/gpu_transfer_history.h"
+#include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/pgxp/pgxp.h"
+
+namespace {
+
+using Tamarind::gputest::rgb;
+using Tamarind::gputest::send;
+using Tamarind::gputest::xy;
+
+class GpuTimeline : public ::testing::Test {
+protected:
+    void SetUp() override { gpu_timeline_reset(); }
+    void TearDown() override { gpu_timeline_reset(); }
+};
+
+TEST_F(GpuTimeline, KeepsTheNewestAndFreezes) {
+    for (uint32_t i = 0; i < 40000; ++i) {
+        s_frame_count = i / 10;
+        gpu_timeline_note(1 + static_cast<int>(i % 9), i, ~i);
+    }
+    GpuTimelineEntry e{};
+    EXPECT_EQ(gpu_timeline_total(), 40000u);
+    EXPECT_EQ(gpu_timeline_get(7000, &e), 0);  // overwritten
+    EXPECT_EQ(gpu_timeline_get(7231, &e), 0);
+    ASSERT_EQ(gpu_timeline_get(7232, &e), 1);  // the oldest still held
+    EXPECT_EQ(e.a, 7232u);
+    EXPECT_EQ(e.b, ~7232u);
+    EXPECT_EQ(e.frame, 723u);
+    EXPECT_EQ(e.kind, 1 + 7232 % 9);
+    EXPECT_EQ(gpu_timeline_get(40000, &e), 0);
+    gpu_timeline_set_frozen(1);
+    gpu_timeline_note(6, 1, 2);
+    EXPECT_EQ(gpu_timeline_total(), 40000u);
+    ASSERT_EQ(gpu_timeline_get(39999, &e), 1);
+    EXPECT_EQ(e.a, 39999u);
+    gpu_timeline_set_frozen(0);
+    gpu_timeline_note(6, 1, 2);
+    EXPECT_EQ(gpu_timeline_total(), 40001u);
+}
+
+TEST(GpuTimelineNames, KindsAndUnknown) {
+    EXPECT_STREQ(gpu_timeline_kind_name(1), "vblank");
+    EXPECT_STREQ(gpu_timeline_kind_name(8), "disp_capture");
+    EXPECT_STREQ(gpu_timeline_kind_name(9), "fill");
+    EXPECT_STREQ(gpu_timeline_kind_name(0), "?");
+    EXPECT_STREQ(gpu_timeline_kind_name(10), "?");
+}
+
+TEST(GpuUploadHistory, The129thUploadIsNotRecorded) {
+    psx_runtime_reset_all();
+    Tamarind::gputest::reset_gpu();
+    ASSERT_EQ(gpu_get_a0_count(), 0);
+    for (int i = 0; i < 129; ++i) send({0xA0000000u, xy(i, 3), xy(1, 1), 0x00010000u | static_cast<uint32_t>(i)});
+    EXPECT_EQ(gpu_get_a0_count(), 128);
+    int x = -1, y = 0, w = 0, h = 0;
+    uint32_t fw0 = 0, fw1 = 0, words = 0;
+    ASSERT_EQ(gpu_get_a0_history(127, &x, &y, &w, &h, &fw0, &fw1, &words), 1);
+    EXPECT_EQ(x, 127);
+    EXPECT_EQ(gpu_get_a0_history(128, &x, &y, &w, &h, &fw0, &fw1, &words), 0);
+}
+
+class TextureCorrection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Tamarind::gputest::reset_gpu();
+        gte_geometry_correction_set(0);
+        gpu_texture_correction_set(0);
+    }
+    void TearDown() override {
+        gte_geometry_correction_set(0);
+        gpu_texture_correction_set(0);
+        pgxp_set_enabled(0);
+    }
+    static uint64_t no_correction() {
+        uint64_t n = 0;
+        gpu_texture_correction_stats(nullptr, nullptr, &n, nullptr, nullptr);
+        return n;
+    }
+    static void textured_triangle() {
+        send({0x24808080u, xy(0, 0), 0x00000000u, xy(8, 0), 0x00000008u, xy(0, 8), 0x00000800u});
+    }
+};
+
+TEST_F(TextureCorrection, PrecisionLayerStaysOnForGeometryCorrection) {
+    gpu_texture_correction_set(1);
+    EXPECT_EQ(gpu_texture_correction_enabled(), 1);
+    EXPECT_NE(pgxp_enabled(), 0u);
+    gte_geometry_correction_set(1);
+    gpu_texture_correction_set(0);
+    EXPECT_EQ(gpu_texture_correction_enabled(), 0);
+    EXPECT_NE(pgxp_enabled(), 0u);
+    gte_geometry_correction_set(0);
+    gpu_pgxp_rederive_enable();
+    EXPECT_EQ(pgxp_enabled(), 0u);
+}
+
+TEST_F(TextureCorrection, SwitchReachesTexturedTriangles) {
+    uint64_t attempts0 = 0, attempts1 = 0;
+    gpu_texture_correction_stats(&attempts0, nullptr, nullptr, nullptr, nullptr);
+    const uint64_t off0 = no_correction();
+    textured_triangle();
+    EXPECT_EQ(no_correction(), off0 + 1);
+    gpu_texture_correction_set(1);
+    textured_triangle();
+    EXPECT_EQ(no_correction(), off0 + 1);  // tried: no source or no depth, but not "off"
+    gpu_texture_correction_stats(&attempts1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(attempts1, attempts0 + 2);
+}
+
+TEST(GpuDiagQueries, CountersAndRingInterface) {
+    Tamarind::gputest::reset_gpu();
+    const uint64_t words0 = gpu_get_gp0_count();
+    uint64_t fill0 = 0, fill1 = 0;
+    gpu_get_gp0_stats(nullptr, &fill0, nullptr, nullptr, nullptr);
+    const uint32_t op0 = gpu_get_opcode_count(0x02);
+    send({0x02000000u | rgb(1, 2, 3), xy(0, 0), xy(16, 1)});
+    send({0xE3000000u | 5u | (6u << 10), 0xE4000000u | 100u | (50u << 10), 0xE5000000u | 3u | (4u << 11)});
+    EXPECT_EQ(gpu_get_gp0_count(), words0 + 6);
+    EXPECT_EQ(gpu_get_opcode_count(0x02), op0 + 1);
+    gpu_get_gp0_stats(nullptr, &fill1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fill1, fill0 + 1);
+    int32_t area[6];
+    gpu_get_draw_area(area);
+    EXPECT_EQ(area[0], 5);
+    EXPECT_EQ(area[1], 6);
+    EXPECT_EQ(area[2], 100);
+    EXPECT_EQ(area[3], 50);
+    EXPECT_EQ(area[4], 3);
+    EXPECT_EQ(area[5], 4);
+    EXPECT_EQ(psx_mod_texture_banks_supported(), 0);  // the software renderer
+    EXPECT_EQ(gpu_gp0_ring_total(), 0u);
+    EXPECT_EQ(gpu_gp0_ring_capacity(), 0u);
+    EXPECT_EQ(gpu_gp0_ring_max_words(), 12u);
+    int oldest = 7, newest = 7;
+    gpu_gp0_ring_frame_span(&oldest, &newest);
+    EXPECT_EQ(oldest, 0);
+    EXPECT_EQ(newest, 0);
+}
+
+}  // namespace
