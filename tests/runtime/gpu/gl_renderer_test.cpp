@@ -426,6 +426,18 @@ TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     EXPECT_EQ(gr_current_backend(), &SW_BACKEND);
 }
 
+// Without a window there is no context: the refusal is logged and the
+// renderer stays down (no display needed).
+TEST(GlRendererRules, NoWindowIsRefusedWithALogLine) {
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_init_context(nullptr), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL context creation failed (no window)"), std::string::npos) << text;
+    EXPECT_EQ(gl_renderer_ready(), 0);
+    EXPECT_EQ(gl_backend_get(), nullptr);
+    gl_renderer_shutdown();
+}
+
 // The limit and the window switch at set-up (the table above holds the
 // rule; here the surfaces stay small: 1x in window mode, 2x when clamped).
 TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
