@@ -5118,7 +5118,11 @@ void gl_renderer_window_attributes(void) {
 int gl_renderer_init_context(SDL_Window* window) {
     if (s_ctx) return s_raster_ok;
     s_win = window;
-    if (!window) return 0;
+    if (!window) {
+        // SDL would refuse it too; say why the game stays on software.
+        log_line("tamarind: GL context creation failed (no window)\n");
+        return 0;
+    }
     gl_renderer_window_attributes();
     s_ctx = SDL_GL_CreateContext(window);
     s_glcap_stencil = s_glcap_blend = 0xFF;

@@ -452,6 +452,18 @@ TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     EXPECT_EQ(gr_current_backend(), &SW_BACKEND);
 }
 
+// Without a window there is no context: the refusal is logged and the
+// renderer stays down (no display needed).
+TEST(GlRendererRules, NoWindowIsRefusedWithALogLine) {
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_init_context(nullptr), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL context creation failed (no window)"), std::string::npos) << text;
+    EXPECT_EQ(gl_renderer_ready(), 0);
+    EXPECT_EQ(gl_backend_get(), nullptr);
+    gl_renderer_shutdown();
+}
+
 // The limit and the window switch at set-up (the table above holds the
 // rule; here the surfaces stay small: 1x in window mode, 2x when clamped).
 TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
@@ -1813,6 +1825,46 @@ TEST_F(GlRenderer, EdgeDirectedFilterSmoothsDiagonals) {
     EXPECT_EQ(blended[0], 0) << "nearest";
     EXPECT_GT(blended[1], 0) << "the diagonal is smoothed";
     EXPECT_EQ(flat_wrong[1], 0) << "away from it nothing changes";
+}
+
+// The edge-directed filter keeps the nearest texel when a side neighbour has
+// the base's colour: words are not compared, so opaque black next to a
+// transparent texel (both black) keeps its corner, where a dark grey base
+// beside the same neighbours blends toward the grey one below it.
+TEST_F(GlRenderer, EdgeDirectedFilterKeepsBasesOfTheNeighboursColour) {
+    open(4);
+    struct Case {
+        uint16_t base;
+        bool blends;
+    };
+    const uint16_t white = 0x7FFF, grey = c15(8, 8, 8);
+    for (const Case& c : {Case{0x8000, false}, Case{c15(2, 2, 2), true}}) {
+        // Texel (3, 3) is the base; toward its lower left corner the side
+        // neighbours are a transparent texel (2, 3) and grey (3, 4).
+        std::vector<uint16_t> page(8 * 8, white);
+        page[3 * 8 + 3] = c.base;
+        page[3 * 8 + 2] = 0;
+        page[4 * 8 + 3] = grey;
+        upload(640, 0, 8, 8, page);
+        gr_set_texture_filter(3);
+        send({0xE1000100u | 10u, 0x65000000u, xy(100, 100), 0u, xy(8, 8)});
+        gr_set_texture_filter(0);
+        std::vector<uint8_t> surface(4096u * 2048u * 4u);
+        int w = 0, h = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+        ASSERT_EQ(w, 4096);
+        auto green = [&](int x, int y) { return surface[(static_cast<size_t>(y) * 4096 + x) * 4 + 1]; };
+        // The lower left pixel of the base's 4 x 4 block, and an inner one
+        // (too far from every corner to blend).
+        const int bx = 4 * 103, by = 4 * 103;
+        const int base_green = (c.base & 31) * 255 / 31;
+        EXPECT_NEAR(green(bx + 1, by + 2), base_green, 2) << std::hex << c.base;
+        if (c.blends) {
+            EXPECT_NEAR(green(bx, by + 3), 8 * 255 / 31, 4) << std::hex << c.base << " blended toward grey";
+        } else {
+            EXPECT_NEAR(green(bx, by + 3), base_green, 2) << std::hex << c.base << " kept";
+        }
+    }
 }
 
 // Lines in window mode: VRAM at 1x gets them as the console draws lines, the
