@@ -42,8 +42,6 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = psx_switch(PSX_SW_NET_DELAY)) config->input_delay = std::atoi(v);
 }
 
-int replay_terminal_boundary_pending(void) { return 0; }
-
 }  // extern "C"
 
 // ---- As the dispatch road and the GPU core poll it ----
