@@ -1,9 +1,9 @@
-// Smallest working form of the replay and self-check parts of the
+// Smallest working form of the remaining netplay parts of the
 // savestate subsystem: the netplay configuration comes from the switches
 // record, nothing is ever recorded or played back and the shutdown entry
 // points have nothing to finish (netplay's fixed answers are in
 // netplay_services.cpp, the savestate requests in savestate_requests.cpp,
-// rewind in rewind.cpp). As the host frame calls it: the self-check is off.
+// rewind in rewind.cpp, the self-check in self_check.cpp).
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "state/host_frame_state.h"
@@ -44,26 +44,6 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
 
 }  // extern "C"
 
-// ---- As the dispatch road and the GPU core poll it ----
-
-extern "C" {
-
-void psx_selfcheck_poll(CPUState* ctx, uint32_t pc) { (void)ctx; (void)pc; }
-int psx_selfcheck_enabled(void) { return 0; }
-
-}  // extern "C"
-
-// ---- As the host frame calls it ----
-
-extern "C" {
-
-void psx_selfcheck_flush_load(void) {}
-int psx_selfcheck_input_locked(void) { return 0; }
-int psx_selfcheck_resim_active(void) { return 0; }
-void psx_selfcheck_finish_frame(int) {}
-
-}  // extern "C"
-
 // The netplay admit barrier as the host frame calls it: nothing to wait for.
 extern "C" {
 
@@ -72,13 +52,10 @@ void netplay_note_present(void) {}
 
 }  // extern "C"
 
-// As host input asks it: no replay owns player 1, the self-check neither
-// mashes nor records, the Start diagnostics are off, no netplay session
-// runs.
+// As host input asks it: no replay owns player 1, the Start diagnostics
+// are off, no netplay session runs.
 extern "C" {
 
-int psx_selfcheck_mash_override(uint16_t*) { return 0; }
-void psx_selfcheck_note_pad(int, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
 int psx_start_consumer_enabled(void) { return 0; }
 int psx_start_consumer_offline_frame(void) { return 0; }
 void psx_start_consumer_note(int, int, uint16_t) {}

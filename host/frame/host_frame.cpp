@@ -322,7 +322,8 @@ bool run_body(HostFrameResult* result) {
         // the pads as this frame connects them; playback then writes port 1.
         replay_host_frame_prepare(port1);
         replay_host_frame_observe();
-        psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
+        // More than two pads without a multitap cannot be recorded for a window.
+        psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
     }
     if (!g_headless) update_controller_rumble();
     latency_ring_frame_begin();
