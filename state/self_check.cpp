@@ -15,12 +15,14 @@
 
 #include "psx_cycles.h"
 #include "runtime/bios/boot_state.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/core/bus_modes.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/restore_resync.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gpu_display.h"
@@ -354,6 +356,10 @@ void reload(const char* via) {
     SelfCheck& s = s_sc;
     const SelfcheckMachine& m = machine();
     s.load_pending = false;
+    if (!s.cpu) {
+        abort_window("load with null cpu");
+        return;
+    }
     const int next_pass = s.warming ? 0 : s.pass + 1;
     m.ambient(s.window, next_pass, via);
     if (!m.load(s.snap, s.snap_size, s.bios, s.entry, s.cpu)) {
@@ -493,7 +499,11 @@ void rt_ambient(uint32_t window, int pass, const char* via) {
 }
 
 void rt_after_load(CPUState* cpu, uint32_t csv, uint64_t host_frame) {
-    savestate_finish_restore(cpu);
+    // As any restore, without the load turbo a player's savestate gets: each
+    // pass must start the same way.
+    psx_cycles_resync_after_restore(cpu);
+    interrupts_resync_after_restore();
+    cdrom_resync_deadlines_after_restore();
     interrupts_set_cycles_since_vblank(csv);
     s_frame_count = host_frame;
     overlay_loader_clear_lazy_miss();

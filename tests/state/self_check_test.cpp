@@ -256,6 +256,17 @@ TEST_F(SelfCheck, FailedSnapshotsAbortWithTheirReason) {
     EXPECT_NE(err.find("tamarind: selfcheck win#2 aborted (snap load failed)\n"), std::string::npos) << err;
 }
 
+TEST_F(SelfCheck, WithoutAKeptContextTheReloadAborts) {
+    psx_switch_set(PSX_SW_RB_SELFCHECK, "1");
+    psx_switch_set(PSX_SW_RB_SELFCHECK_SPAN, "4");
+    testing::internal::CaptureStdout();
+    psx_selfcheck_init(nullptr, 0, 0);
+    (void)testing::internal::GetCapturedStdout();
+    const std::string err = run_window();
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 aborted (load with null cpu)\n"), std::string::npos) << err;
+    EXPECT_EQ(fake.loads, 0);
+}
+
 TEST_F(SelfCheck, SettingsAreClampedAndOffStaysOff) {
     psx_switch_set(PSX_SW_RB_SELFCHECK, "0");
     psx_selfcheck_init(&cpu, 0, 0);
