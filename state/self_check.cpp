@@ -700,12 +700,12 @@ int psx_selfcheck_mash_override(uint16_t* word) {
         if (s.hold > 0) {
             --s.hold;
         } else {
-            auto next = [&s]() {
-                uint32_t x = s.rng;
+            auto next = []() {
+                uint32_t x = s_sc.rng;
                 x ^= x << 13;
                 x ^= x >> 17;
                 x ^= x << 5;
-                s.rng = x;
+                s_sc.rng = x;
                 return x;
             };
             static const uint16_t kBits[12] = {16, 64, 128, 32, 4096, 8192, 16384, 32768, 1024, 2048, 256, 512};

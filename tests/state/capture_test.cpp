@@ -19,13 +19,12 @@
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wuseless-cast"
 #pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -36,9 +35,11 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Tamarind::test::have_tool;
@@ -141,6 +142,35 @@ TEST_F(Capture, PpmFramesCarryTheirHeaderAndEveryNthFrame) {
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"frame_000000.ppm", "frame_000002.ppm", "frame_000004.ppm"}));
     EXPECT_EQ(read_file(out / "frame_000002.ppm"),
               "P6\n3 2\n255\n" + std::string(picture.begin(), picture.end()));
+}
+
+// The presenting side may be the render thread: every written frame is one
+// whole picture, never a mix of two.
+TEST_F(Capture, PicturesStoredFromAnotherThreadAreNeverTorn) {
+    const std::filesystem::path out = dir_ / "out";
+    options({"--capture-out", out.string(), "--capture-size", "256x256", "--capture-to", "199", "--capture-format", "ppm"});
+    ASSERT_EQ(begin(), "");
+    std::atomic<bool> stop{false};
+    std::thread presenter([&stop] {
+        std::vector<uint8_t> picture(256 * 256 * 3);
+        for (uint8_t k = 1; !stop; ++k) {
+            std::fill(picture.begin(), picture.end(), k);
+            if (psx_capture_wants_readback()) psx_capture_store_frame(picture.data(), 256, 256);
+        }
+    });
+    const int end = run_until_end(1000);
+    stop = true;
+    presenter.join();
+    EXPECT_EQ(end, 200);
+    const std::string header = "P6\n256 256\n255\n";
+    for (int f = 0; f < 200; f += 7) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06d.ppm", f);
+        const std::string bytes = read_file(out / name);
+        ASSERT_EQ(bytes.size(), header.size() + 256u * 256u * 3u) << name;
+        const std::string body = bytes.substr(header.size());
+        EXPECT_EQ(body.find_first_not_of(body[0]), std::string::npos) << name << " mixes two pictures";
+    }
 }
 
 TEST_F(Capture, SizesOutsideTheRangeAreRefused) {
