@@ -2,12 +2,15 @@
 // play scripted pad input, write presented frames as numbered image files,
 // record the sound output to a WAV file, start from a savestate file and stop
 // at a given frame. Emulation thread, except the readback test and the
-// picture store, which the presenting code calls.
+// picture store, which the presenting code calls, possibly from the render
+// thread: the picture is handed over under a lock, and the flags and the
+// vertical-blank count that side reads are atomics.
 #include "state/session_services.h"
 
 #include "state/host_frame_state.h"
 #include "runtime/gpu/png_writer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,8 @@
 #include <string>
 #include <system_error>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -27,18 +32,15 @@ struct ScriptEvent {
 };
 
 struct Capture {
-    bool requested = false, active = false, failed = false, finished = false;
+    bool requested = false, finished = false;
     std::string out, wav_path, script_path, load_state;
     int width = 0, height = 0;
     uint64_t from = 0, to = kUnbounded, every = 1, exit_at = kUnbounded;
     bool ppm = false;
-    uint64_t vblanks = 0, index = 0, frames_written = 0;
+    uint64_t index = 0, frames_written = 0;
     FILE* wav = nullptr;
     uint64_t samples = 0;
     bool wav_started = false, wav_stopped = false;
-    std::vector<uint8_t> picture;
-    int pic_w = 0, pic_h = 0;
-    bool has_picture = false;
     std::vector<ScriptEvent> events[2];
     size_t next[2] = {0, 0};
     uint16_t held[2] = {0xFFFF, 0xFFFF};
@@ -46,6 +48,18 @@ struct Capture {
 };
 
 Capture s_capture;
+
+// What the presenting side touches.
+struct Shared {
+    std::atomic<bool> active{false}, failed{false};
+    std::atomic<uint64_t> vblanks{0};
+    std::mutex lock;  // guards the picture
+    std::vector<uint8_t> picture;
+    int pic_w = 0, pic_h = 0;
+    bool has_picture = false;
+};
+
+Shared s_shared;
 
 const char* const kValueOptions[] = {
     "--capture-out", "--capture-size", "--capture-from", "--capture-to", "--capture-every",
@@ -187,7 +201,13 @@ bool load_script(Capture& c) {
         }
         if (!ok) break;
         if (player == 1) c.player2_scripted = true;
-        c.events[player].push_back(ScriptEvent{frame, held});
+        try {
+            c.events[player].push_back(ScriptEvent{frame, held});
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tamarind capture: out of memory\n");
+            std::fflush(stderr);
+            std::exit(2);
+        }
     }
     std::fclose(f);
     c.script_loaded = ok;
@@ -227,33 +247,45 @@ void write_wav_header(FILE* f, uint64_t samples) {
     u32(data);
 }
 
-void write_frame(Capture& c, uint64_t frame) {
-    if (!c.has_picture) {
-        c.pic_w = c.width > 0 ? c.width : 640;
-        c.pic_h = c.height > 0 ? c.height : 480;
+// Encodes the last stored picture (black at the requested size before the
+// first one) under the lock, so a picture arriving meanwhile waits.
+bool encode_frame(FILE* f, bool ppm, int width, int height) {
+    Shared& sh = s_shared;
+    std::lock_guard<std::mutex> hold(sh.lock);
+    if (!sh.has_picture) {
+        sh.pic_w = width > 0 ? width : 640;
+        sh.pic_h = height > 0 ? height : 480;
         try {
-            c.picture.assign(size_t(c.pic_w) * size_t(c.pic_h) * 3, 0);
+            sh.picture.assign(size_t(sh.pic_w) * size_t(sh.pic_h) * 3, 0);
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "tamarind capture: cannot allocate first frame\n");
-            c.failed = true;
-            return;
+            sh.pic_w = sh.pic_h = 0;
+            sh.failed = true;
+            return false;
         }
+        sh.has_picture = true;
     }
+    if (ppm) {
+        return std::fprintf(f, "P6\n%d %d\n255\n", sh.pic_w, sh.pic_h) > 0 &&
+               std::fwrite(sh.picture.data(), 1, sh.picture.size(), f) == sh.picture.size();
+    }
+    return png_write_channels(f, sh.picture.data(), uint32_t(sh.pic_w), uint32_t(sh.pic_h)) == 1;
+}
+
+void write_frame(Capture& c, uint64_t frame) {
     char name[1100];
     std::snprintf(name, sizeof name, "%s/frame_%06llu.%s", c.out.c_str(), static_cast<unsigned long long>(frame),
                   c.ppm ? "ppm" : "png");
     FILE* f = std::fopen(name, "wb");
-    bool ok = f != nullptr;
-    if (f && c.ppm) {
-        ok = std::fprintf(f, "P6\n%d %d\n255\n", c.pic_w, c.pic_h) > 0 &&
-             std::fwrite(c.picture.data(), 1, c.picture.size(), f) == c.picture.size();
-    } else if (f) {
-        ok = png_write_channels(f, c.picture.data(), uint32_t(c.pic_w), uint32_t(c.pic_h)) == 1;
+    bool ok = f != nullptr && encode_frame(f, c.ppm, c.width, c.height);
+    if (s_shared.failed) {
+        if (f) std::fclose(f);
+        return;
     }
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "tamarind capture: cannot write '%s'\n", name);
-        c.failed = true;
+        s_shared.failed = true;
         return;
     }
     ++c.frames_written;
@@ -291,8 +323,8 @@ int psx_capture_parse_arg(int argc, char** argv, int* index) {
 }
 
 int psx_capture_requested(void) { return s_capture.requested ? 1 : 0; }
-int psx_capture_active(void) { return s_capture.active ? 1 : 0; }
-int psx_capture_failed(void) { return s_capture.failed ? 1 : 0; }
+int psx_capture_active(void) { return s_shared.active ? 1 : 0; }
+int psx_capture_failed(void) { return s_shared.failed ? 1 : 0; }
 
 void psx_capture_size(int* width, int* height) {
     if (width) *width = s_capture.width;
@@ -307,8 +339,9 @@ uint64_t psx_capture_frame_index(void) { return s_capture.index; }
 
 void psx_capture_begin(void) {
     Capture& c = s_capture;
-    if (!c.requested || c.active || c.failed) return;
-    if (!c.script_path.empty() && !load_script(c)) c.failed = true;
+    Shared& sh = s_shared;
+    if (!c.requested || sh.active || sh.failed) return;
+    if (!c.script_path.empty() && !load_script(c)) sh.failed = true;
     if (!c.out.empty()) create_folders(c.out);
     if (!c.wav_path.empty()) {
         c.wav = std::fopen(c.wav_path.c_str(), "wb");
@@ -318,11 +351,11 @@ void psx_capture_begin(void) {
                          std::strerror(errno));
             if (c.wav) std::fclose(c.wav);
             c.wav = nullptr;
-            c.failed = true;
+            sh.failed = true;
         }
     }
-    if (c.failed) return;
-    c.active = true;
+    if (sh.failed) return;
+    sh.active = true;
     std::printf("tamarind capture: out=%s size=%dx%d from=%llu to=%llu every=%llu wav=%s script=%s\n",
                 c.out.empty() ? "(none)" : c.out.c_str(), c.width, c.height, static_cast<unsigned long long>(c.from),
                 static_cast<unsigned long long>(c.to == kUnbounded ? 0 : c.to),
@@ -333,11 +366,12 @@ void psx_capture_begin(void) {
 
 int psx_capture_vblank(void) {
     Capture& c = s_capture;
-    if (c.failed) return 1;
-    if (!c.active) return 0;
-    const uint64_t b = c.vblanks;
+    Shared& sh = s_shared;
+    if (sh.failed) return 1;
+    if (!sh.active) return 0;
+    const uint64_t b = sh.vblanks;
     c.index = b;
-    c.vblanks = b + 1;
+    sh.vblanks = b + 1;
     if (b == 0) {
         if (c.from == 0) wav_start(c);
         return 0;
@@ -353,40 +387,43 @@ int psx_capture_vblank(void) {
     }
     if (b >= c.from) wav_start(c);
     const uint64_t end = c.exit_at < c.to ? c.exit_at : c.to;
-    return c.failed || (end != kUnbounded && end < b) ? 1 : 0;
+    return sh.failed || (end != kUnbounded && end < b) ? 1 : 0;
 }
 
 int psx_capture_wants_readback(void) {
+    // The options are set before the capture becomes active and never after.
     const Capture& c = s_capture;
-    if (!c.active || c.out.empty() || c.vblanks + 1 < c.from) return 0;
-    return c.to == kUnbounded || c.vblanks <= c.to + 2 ? 1 : 0;
+    const uint64_t b = s_shared.vblanks;
+    if (!s_shared.active || c.out.empty() || b + 1 < c.from) return 0;
+    return c.to == kUnbounded || b <= c.to + 2 ? 1 : 0;
 }
 
 void psx_capture_store_frame(const uint8_t* rgb, int width, int height) {
-    Capture& c = s_capture;
+    Shared& sh = s_shared;
     if (!rgb || width <= 0 || height <= 0) return;
     const size_t bytes = size_t(width) * size_t(height) * 3;
-    if (width != c.pic_w || height != c.pic_h || c.picture.size() != bytes) {
+    std::lock_guard<std::mutex> hold(sh.lock);
+    if (width != sh.pic_w || height != sh.pic_h || sh.picture.size() != bytes) {
         try {
-            c.picture.resize(bytes);
+            sh.picture.resize(bytes);
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "tamarind capture: cannot allocate frame buffer\n");
-            c.failed = true;
+            sh.failed = true;
             return;
         }
-        c.pic_w = width;
-        c.pic_h = height;
+        sh.pic_w = width;
+        sh.pic_h = height;
     }
-    std::memcpy(c.picture.data(), rgb, bytes);
-    c.has_picture = true;
+    std::memcpy(sh.picture.data(), rgb, bytes);
+    sh.has_picture = true;
 }
 
 void psx_capture_audio(const void* samples, uint32_t sample_frames) {
     Capture& c = s_capture;
-    if (!c.active || c.failed || !c.wav || !c.wav_started || c.wav_stopped || !samples) return;
+    if (!s_shared.active || s_shared.failed || !c.wav || !c.wav_started || c.wav_stopped || !samples) return;
     if (std::fwrite(samples, 4, sample_frames, c.wav) != sample_frames) {
         std::fprintf(stderr, "tamarind capture: WAV sample write failed\n");
-        c.failed = true;
+        s_shared.failed = true;
         return;
     }
     c.samples += sample_frames;
@@ -406,7 +443,7 @@ int psx_capture_input(int* port1, int* port2) {
 
 void psx_capture_finish(void) {
     Capture& c = s_capture;
-    if (!c.active || c.finished) return;
+    if (!s_shared.active || c.finished) return;
     c.finished = true;
     if (c.wav) {
         bool ok = std::fseek(c.wav, 0, SEEK_SET) == 0;
@@ -416,18 +453,32 @@ void psx_capture_finish(void) {
         c.wav = nullptr;
         if (!ok) {
             std::fprintf(stderr, "tamarind capture: WAV finalization failed\n");
-            c.failed = true;
+            s_shared.failed = true;
         }
     }
+    int w = 0, h = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_shared.lock);
+        w = s_shared.pic_w;
+        h = s_shared.pic_h;
+    }
     std::printf("tamarind capture: done frames_written=%llu audio_samples=%llu present_size=%dx%d handlers=%llu\n",
-                static_cast<unsigned long long>(c.frames_written), static_cast<unsigned long long>(c.samples),
-                c.pic_w, c.pic_h, static_cast<unsigned long long>(c.vblanks));
+                static_cast<unsigned long long>(c.frames_written), static_cast<unsigned long long>(c.samples), w, h,
+                static_cast<unsigned long long>(s_shared.vblanks.load()));
     std::fflush(stdout);
 }
 
 void psx_capture_reset_for_test(void) {
     if (s_capture.wav) std::fclose(s_capture.wav);
     s_capture = Capture{};
+    Shared& sh = s_shared;
+    sh.active = false;
+    sh.failed = false;
+    sh.vblanks = 0;
+    std::lock_guard<std::mutex> hold(sh.lock);
+    sh.picture.clear();
+    sh.pic_w = sh.pic_h = 0;
+    sh.has_picture = false;
 }
 
 }  // extern "C"

@@ -123,6 +123,10 @@ int replay_frontend_configure(const ReplayFrontendConfig* c) {
 
 int replay_frontend_configured(void) { return s_fe.configured ? 1 : 0; }
 
+int replay_frontend_wants_live_pad(void) {
+    return s_fe.configured && (s_fe.play_pending || playing(replay_session_state())) ? 1 : 0;
+}
+
 int replay_frontend_prepare(int16_t live_buttons, const uint8_t live_sticks[4], int16_t* out_buttons,
                             uint8_t out_sticks[4]) {
     if (!s_fe.configured) return 0;

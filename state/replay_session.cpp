@@ -741,6 +741,13 @@ int replay_session_stop_record(void) {
     return s_state - 1;
 }
 
+// The host frame's terminal-boundary flag, read through the hook it installs.
+static int (*s_terminal_boundary)(void) = nullptr;
+
+void replay_set_terminal_boundary_source(int (*pending)(void)) { s_terminal_boundary = pending; }
+
+int replay_terminal_boundary_pending(void) { return s_terminal_boundary && s_terminal_boundary() ? 1 : 0; }
+
 void replay_session_checkpoint_at_boundary(void) {
     if (s_state != REPLAY_STATE_RECORDING) return;
     catch_up_checkpoint(*s_rec);

@@ -114,6 +114,9 @@ typedef struct ReplayFrontendConfig {
 void replay_frontend_config_from_switches(ReplayFrontendConfig* out);
 int replay_frontend_configure(const ReplayFrontendConfig* config);
 int replay_frontend_configured(void);
+/* 1 while a replay plays, or the next prepared frame starts one: the host
+ * then hands prepare the live player-1 pad for the take-over test. */
+int replay_frontend_wants_live_pad(void);
 int replay_frontend_prepare(int16_t live_buttons, const uint8_t live_sticks[4], int16_t* out_buttons,
                             uint8_t out_sticks[4]);
 void replay_frontend_observe(int16_t buttons, const uint8_t sticks[4]);

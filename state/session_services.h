@@ -20,8 +20,11 @@ extern const char* g_replay_cli_path;
 extern const char* g_replay_cli_verdict;
 extern int g_replay_cli_fast;
 void replay_frontend_reset(void);
-/* 1 when a recording waits for its terminal boundary checkpoint. */
+/* 1 when a recording waits for its terminal boundary checkpoint: the host
+ * frame answers it through the source it installs (the frame's inputs up to
+ * the boundary are all recorded); 0 without one. */
 int replay_terminal_boundary_pending(void);
+void replay_set_terminal_boundary_source(int (*pending)(void));
 void replay_session_checkpoint_at_boundary(void);
 void replay_frontend_shutdown(void);
 

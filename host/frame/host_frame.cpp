@@ -322,9 +322,10 @@ bool run_body(HostFrameResult* result) {
         env_pad_hold_apply();
         // After the host's own pad writes, so that a recording starts with
         // the pads as this frame connects them; playback then writes port 1.
-        replay_host_frame_prepare();
+        replay_host_frame_prepare(port1);
         replay_host_frame_observe();
-        psx_selfcheck_finish_frame(g_offline_pad_count > 2 ? (sio_get_multitap() ? 0 : 1) : 1);
+        // More than two pads without a multitap cannot be recorded for a window.
+        psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
     }
     if (!g_headless) update_controller_rumble();
     latency_ring_frame_begin();
@@ -531,6 +532,8 @@ void host_frame_restart_skips() {
 int host_frame_override_injected() { return s_digital_pad_injected_frame; }
 
 void host_frame_clear_replay_boundary() { s_replay_terminal_boundary = 0; }
+
+int host_frame_replay_boundary_pending() { return s_replay_terminal_boundary; }
 
 void host_frame_capture_after_load() { s_capture_load_pending = 1; }
 

@@ -65,6 +65,9 @@ void host_present_frame(bool fast_forward);
 void host_represent_held_frame();
 // A state load inside this frame: it is no replay terminal boundary.
 void host_frame_clear_replay_boundary();
+// 1 from the start of a frame until its input was sampled: a recording
+// stopped then holds every frame up to this boundary.
+int host_frame_replay_boundary_pending();
 // A capture run whose --load-state is staged begins once that load is done
 // (and ends with status 2 when it fails).
 void host_frame_capture_after_load();

@@ -419,20 +419,36 @@ void replay_host_install_session(void) {
     host.boot_path = replay_host_boot_path;
     host.exit = replay_host_exit;
     replay_session_set_host(&host);
+    replay_set_terminal_boundary_source(host_frame_replay_boundary_pending);
 }
 
-void replay_host_frame_prepare(void) {
+void replay_host_live_pad(int live_override, int16_t* buttons, uint8_t sticks[4]) {
+    *buttons = -1;
+    std::memset(sticks, 128, 4);
+    if (live_override >= 0) {
+        *buttons = static_cast<int16_t>(static_cast<uint16_t>(live_override));
+        return;
+    }
+    PsxNetPad pad;
+    if (!capture_pad_slot_view(0, &pad, false, true)) return;
+    *buttons = static_cast<int16_t>(pad.buttons);
+    std::memcpy(sticks, pad.axis, 4);
+}
+
+void replay_host_frame_prepare(int live_override) {
     if (!replay_frontend_configured()) {
         ReplayFrontendConfig config;
         replay_frontend_config_from_switches(&config);
         replay_frontend_configure(&config);
     }
-    // The live pad only matters for the take-over test; the host frame
-    // samples no player-1 pad of its own before the pads are written.
-    static const uint8_t centre[4] = {128, 128, 128, 128};
+    // Only playback looks at the live pad, for its take-over test (from the
+    // frame that starts it: a button held then must not arm the take-over).
+    int16_t live = -1;
+    uint8_t live_sticks[4] = {128, 128, 128, 128};
+    if (replay_frontend_wants_live_pad()) replay_host_live_pad(live_override, &live, live_sticks);
     int16_t buttons = -1;
     uint8_t sticks[4] = {128, 128, 128, 128};
-    if (replay_frontend_prepare(static_cast<int16_t>(0xFFFF), centre, &buttons, sticks)) {
+    if (replay_frontend_prepare(live, live_sticks, &buttons, sticks)) {
         g_replay_p1_buttons = static_cast<uint16_t>(buttons);
         std::memcpy(g_replay_p1_sticks, sticks, sizeof sticks);
     }

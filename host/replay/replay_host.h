@@ -80,9 +80,15 @@ void replay_settings_apply_text(const char* text, char* mismatch, size_t size);
 void replay_host_set_run_identity(const char* serial, const char* bios_path, uint32_t codegen_hash);
 /* The replay front end's two calls of each emulated frame: before the pads
  * are written (configures the front end on the first frame and takes
- * playback's input), and after (puts playback's input on port 1, port 2
+ * playback's input, handing it the live player-1 pad while a replay plays),
+ * and after (puts playback's input on port 1, port 2
  * released, then hands the applied pad to a recording). */
-void replay_host_frame_prepare(void);
+void replay_host_frame_prepare(int live_override);
+/* The live player-1 pad of playback's take-over test: the frame's input
+ * override (the debug server's, or the script's in a capture run) when it is
+ * 0 or above, else the host pad as the pad adapter sees it; with neither,
+ * nothing pressed (-1) and centred sticks. */
+void replay_host_live_pad(int live_override, int16_t* buttons, uint8_t sticks[4]);
 void replay_host_frame_observe(void);
 /* Hands the replay session these hooks (start-up, before the first frame). */
 void replay_host_install_session(void);

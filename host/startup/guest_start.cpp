@@ -9,6 +9,7 @@
 #include "host/frame/openxr_ready.h"
 #include "host/input/host_keymap.h"
 #include "host/input/input_players.h"
+#include "host/input/pad_input.h"
 #include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
 #include "host/menus/savestate_menu.h"
@@ -44,6 +45,7 @@
 #include "state/rewind.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
+#include "state/self_check.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -103,6 +105,14 @@ void configure_savestates(const StartState& st) {
     psx_rewind_set_depth(static_cast<uint32_t>(g_rewind_depth));
     psx_rewind_set_interval(static_cast<uint32_t>(g_rewind_interval));
     psx_rewind_configure(memory_get_bios_checksum(), st.game.entry_pc);
+}
+
+// The self-check re-runs its window with the recorded pads and tells the
+// host of each reload as a rewind load does.
+void selfcheck_pad_apply(unsigned port, const SelfcheckPad* pad) {
+    const PsxNetPad p{static_cast<uint16_t>(pad->buttons), {pad->axis[0], pad->axis[1], pad->axis[2], pad->axis[3]},
+                      pad->type, 1};
+    psx_pad_apply_to_sio(port, &p);
 }
 
 // The guest's start state; -1 to go on, else the exit status.
@@ -323,6 +333,8 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     debug_server_set_cpu(&ctx);
+    psx_selfcheck_set_host_hooks(selfcheck_pad_apply, psx_frontend_on_rb_snap_loaded);
+    psx_selfcheck_init(&ctx, memory_get_bios_checksum(), st.game.entry_pc);
     psx_start_refusal_reset();
     std::printf("tamarind runtime: executing from PC=0x%08X\n", ctx.pc);
     std::printf("tamarind: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",

@@ -143,6 +143,14 @@ extern "C" {
     X(NET_LOBBY_URL, "PSX_NET_LOBBY_URL", "the built-in lobby server", "lobby server WebSocket URL")         \
     X(RB_SPU_DIG_REGS_ONLY, "PSX_RB_SPU_DIG_REGS_ONLY", "off",                                                 \
       "exactly \"1\": the sound and auxiliary state digests leave out sound RAM")                            \
+    X(RB_SELFCHECK, "PSX_RB_SELFCHECK", "off", "not empty nor \"0...\": the determinism self-check runs")        \
+    X(RB_SELFCHECK_INTERVAL, "PSX_RB_SELFCHECK_INTERVAL", "600", "frames between self-check windows (120..1000000)") \
+    X(RB_SELFCHECK_SPAN, "PSX_RB_SELFCHECK_SPAN", "32", "frames per self-check window (4..120)")               \
+    X(RB_SELFCHECK_FAULT, "PSX_RB_SELFCHECK_FAULT", "0", "non-zero: one injected fault per self-check window")  \
+    X(RB_SELFCHECK_PRIME, "PSX_RB_SELFCHECK_PRIME", "1", "unchecked warm-up re-simulations per window (0..4)")  \
+    X(RB_SELFCHECK_MASH, "PSX_RB_SELFCHECK_MASH", "0", "non-zero: pseudo-random presses on player 1's pad")    \
+    X(RB_SELFCHECK_MASH_RATE, "PSX_RB_SELFCHECK_MASH_RATE", "75", "percentage of press decisions (1..100)")     \
+    X(RB_SELFCHECK_MASH_SEED, "PSX_RB_SELFCHECK_MASH_SEED", "12648430", "seed of the press generator (not 0)")  \
     X(REWIND, "PSX_REWIND", "the settings", "not empty: rewind on unless it begins with \"0\"")              \
     X(REWIND_INTERVAL, "PSX_REWIND_INTERVAL", "the settings",                                                 \
       "frames between rewind snapshots (decimal 0..60), snapped to 1, 4, 8, 12 or 15")                       \

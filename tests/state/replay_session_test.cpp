@@ -273,6 +273,33 @@ TEST_F(ReplaySession, AStateRestoreSavesUpToTheLatestCheckpoint) {
     EXPECT_TRUE(m.noticed("Replay recording stopped: a save state was restored"));
 }
 
+int boundary_pending() { return 1; }
+int boundary_passed() { return 0; }
+
+// Teardown as start-up runs it: a recording ended at a terminal boundary
+// keeps the frames after its latest checkpoint; ended elsewhere, or with no
+// host frame to ask, it is saved up to that checkpoint.
+TEST_F(ReplaySession, TeardownAtATerminalBoundaryKeepsTheFramesAfterTheCheckpoint) {
+    const struct {
+        int (*source)(void);
+        int pending;
+        uint32_t frames;
+    } cases[] = {{boundary_pending, 1, 130}, {boundary_passed, 0, 120}, {nullptr, 0, 120}};
+    int n = 0;
+    for (const auto& c : cases) {
+        restart_machine();
+        const std::string path = (dir / ("run" + std::to_string(n++) + ".psxrpl")).string();
+        ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+        record(130);
+        replay_set_terminal_boundary_source(c.source);
+        EXPECT_EQ(replay_terminal_boundary_pending(), c.pending);
+        if (replay_terminal_boundary_pending()) replay_session_checkpoint_at_boundary();
+        replay_session_shutdown();
+        replay_set_terminal_boundary_source(nullptr);
+        EXPECT_EQ(info_of(path).frame_count, c.frames) << n;
+    }
+}
+
 TEST_F(ReplaySession, DigestsEverySixtyFramesFromFrameZero) {
     for (uint32_t frames : {59u, 60u}) {
         const std::string path = (dir / ("d" + std::to_string(frames))).string();

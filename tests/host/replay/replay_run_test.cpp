@@ -29,11 +29,18 @@ protected:
                                 {"PSX_REPLAY_RECORD_FILE=" + (dir / "run.psxrpl").string(), "PSX_REPLAY_RECORD_BOOT=1",
                                  "PSX_REPLAY_RECORD_FRAMES=200", "PSX_REPLAY_EXIT_AT_END=1"});
     }
-    GameRun play(const std::string& file) {
-        return run_game_program(dir.path(),
-                                {"--headless", "--disc", forever_disc().string(), "--replay", file, "--replay-verdict",
-                                 (dir / "verdict.json").string(), "--replay-fast", "--exit-at-frame", "1000"},
-                                {"PSX_REPLAY_EXIT_AT_END=1"});
+    // Plays the file; a script, when given, is the live player-1 pad.
+    GameRun play(const std::string& file, const std::string& live_script = "") {
+        std::vector<std::string> args{"--headless", "--disc",         forever_disc().string(),
+                                      "--replay",   file,             "--replay-verdict",
+                                      (dir / "verdict.json").string(), "--replay-fast", "--exit-at-frame",
+                                      "1000"};
+        if (!live_script.empty()) {
+            write_file(dir / "live.txt", live_script);
+            args.push_back("--input-script");
+            args.push_back((dir / "live.txt").string());
+        }
+        return run_game_program(dir.path(), args, {"PSX_REPLAY_EXIT_AT_END=1"});
     }
     TempDir dir;
 };
@@ -68,6 +75,25 @@ TEST_F(ReplayRun, RecordedInOneProcessPlaysBackInAnother) {
     EXPECT_EQ(r.status, 4) << r.out << r.err;
     verdict = read_file(dir / "verdict.json");
     EXPECT_NE(verdict.find("\"result\": \"failed\""), std::string::npos) << verdict;
+}
+
+// The live pad is sampled while a replay plays: a button held from the start
+// does not take over, released and pressed again it does.
+TEST_F(ReplayRun, ThePlayerTakesOverOnlyAfterReleasingThePad) {
+    const GameRun rec = record("20 CROSS\n50 -\n");
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    const std::string file = (dir / "run.psxrpl").string();
+
+    GameRun r = play(file, "0 CIRCLE\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(read_file(dir / "verdict.json").find("\"result\": \"in_sync\""), std::string::npos) << r.out << read_file(dir / "verdict.json");
+
+    r = play(file, "0 CIRCLE\n10 -\n40 CIRCLE\n");
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_NE(r.out.find("replay_osd: Playback stopped: you have control"), std::string::npos) << r.out;
+    const std::string verdict = read_file(dir / "verdict.json");
+    EXPECT_NE(verdict.find("\"result\": \"stopped_by_input\""), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.find("\"frames_played\": 200,"), std::string::npos) << verdict;
 }
 
 // An anchored recording's anchor is a state file: loaded by --load-state,

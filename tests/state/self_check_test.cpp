@@ -1,0 +1,327 @@
+// The determinism self-check on a small deterministic machine: a window
+// records, re-runs three counted passes and passes; an injected fault shows
+// as exactly one cold mismatch; state the snapshot does not hold makes the
+// warm comparison fail; the player's savestates abort a window; the
+// settings are clamped; the press generator holds one word per frame.
+#include "runtime/core/switches.h"
+#include "state/host_frame_state.h"
+#include "state/self_check.h"
+#include "state/state_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A machine whose whole state is a word and the pad it reads.
+struct Machine {
+    uint32_t x = 1;
+    uint16_t pad = 0xFFFF;
+};
+
+struct Fake {
+    Machine m;
+    uint64_t frames = 0;
+    uint32_t leak = 0;  // state outside the snapshot
+    bool leaky = false;
+    bool hle = true, started = true, depth24 = false, queued = false;
+    int freeze = 0, loads = 0, resumes = 0;
+    bool fail_save = false, fail_load = false;
+    uint32_t snap_pc = 0;
+};
+
+Fake* g_fake = nullptr;
+
+void fake_digests(const CPUState*, SelfcheckDigests* d) {
+    *d = SelfcheckDigests{};
+    d->ram = g_fake->m.x;
+    d->cpu = g_fake->m.x ^ g_fake->m.pad;
+    d->core = d->ram + d->cpu;
+    d->av = g_fake->leaky ? g_fake->leak : 7;
+}
+int fake_save(CPUState* cpu, uint32_t, uint32_t, uint8_t** data, size_t* size) {
+    if (g_fake->fail_save) return 0;
+    g_fake->snap_pc = cpu->pc;
+    *data = static_cast<uint8_t*>(std::malloc(sizeof(Machine)));
+    std::memcpy(*data, &g_fake->m, sizeof(Machine));
+    *size = sizeof(Machine);
+    return 1;
+}
+int fake_load(const uint8_t* data, size_t size, uint32_t, uint32_t, CPUState* cpu) {
+    if (g_fake->fail_load || size != sizeof(Machine)) return 0;
+    cpu->pc = g_fake->snap_pc;
+    std::memcpy(&g_fake->m, data, sizeof(Machine));
+    ++g_fake->loads;
+    return 1;
+}
+void fake_pad(unsigned port, const SelfcheckPad* pad) {
+    if (port == 0) g_fake->m.pad = static_cast<uint16_t>(pad->buttons);
+}
+
+SelfcheckMachine fake_machine() {
+    SelfcheckMachine m{};
+    m.hle_scheduler = [] { return g_fake->hle ? 1 : 0; };
+    m.idle_skip = [](int) { return 0; };
+    m.game_started = [] { return g_fake->started ? 1 : 0; };
+    m.display_24bit = [] { return g_fake->depth24 ? 1 : 0; };
+    m.savestate_queued = [] { return g_fake->queued ? 1 : 0; };
+    m.netplay = [] { return 0; };
+    m.overlay_freeze = [](int on) { g_fake->freeze = on; };
+    m.digests = fake_digests;
+    m.pick_pc = [](CPUState*, uint32_t hint) { return hint; };
+    m.save = fake_save;
+    m.load = fake_load;
+    m.cycles_since_vblank = [] { return 0u; };
+    m.host_frame = [] { return g_fake->frames; };
+    m.cycle = [] { return static_cast<uint64_t>(g_fake->m.x); };
+    m.ambient = [](uint32_t, int, const char*) {};
+    m.after_load = [](CPUState*, uint32_t, uint64_t host_frame) { g_fake->frames = host_frame; };
+    m.irq_context = [](const char*) {};
+    m.pad_apply = fake_pad;
+    m.snap_loaded = [] {};
+    m.resume = [](uint32_t) { ++g_fake->resumes; };
+    return m;
+}
+
+// The live pad: presses that change every few frames.
+uint16_t live_pad(uint64_t frame) { return static_cast<uint16_t>(0xFFFF ^ (1u << (frame / 3 % 16))); }
+
+class SelfCheck : public testing::Test {
+protected:
+    void SetUp() override {
+        g_fake = &fake;
+        psx_selfcheck_reset_for_test();
+        const SelfcheckMachine m = fake_machine();
+        psx_selfcheck_set_machine(&m);
+    }
+    void TearDown() override {
+        psx_selfcheck_reset_for_test();
+        for (PsxSwitchId id : {PSX_SW_RB_SELFCHECK, PSX_SW_RB_SELFCHECK_INTERVAL, PSX_SW_RB_SELFCHECK_SPAN,
+                               PSX_SW_RB_SELFCHECK_FAULT, PSX_SW_RB_SELFCHECK_PRIME, PSX_SW_RB_SELFCHECK_MASH,
+                               PSX_SW_RB_SELFCHECK_MASH_RATE, PSX_SW_RB_SELFCHECK_MASH_SEED}) {
+            psx_switch_set(id, nullptr);
+        }
+        g_fake = nullptr;
+    }
+    // Enables the check with the switches given; answers standard output.
+    std::string init(std::initializer_list<std::pair<PsxSwitchId, const char*>> switches) {
+        psx_switch_set(PSX_SW_RB_SELFCHECK, "1");
+        for (const auto& [id, text] : switches) psx_switch_set(id, text);
+        testing::internal::CaptureStdout();
+        psx_selfcheck_init(&cpu, 0x1234, 0x80010000u);
+        return testing::internal::GetCapturedStdout();
+    }
+    // One frame as the host and the guest run it: input, the per-frame
+    // driver, the present, then the guest's frame with its safe point.
+    void frame() {
+        if (!psx_selfcheck_replay_input()) {
+            fake.m.pad = live_pad(fake.frames);
+            psx_selfcheck_note_pad(0, fake.m.pad, 128, 128, 128, 128, 0);
+        }
+        psx_selfcheck_finish_frame(0);
+        psx_selfcheck_flush_load();
+        psx_selfcheck_poll(&cpu, 0x80010100u);
+        fake.m.x = fake.m.x * 1103515245u + fake.m.pad + 12345u;
+        ++fake.leak;
+        ++fake.frames;
+    }
+    // Runs frames until the first window closed (phase back to idle after
+    // being open); answers standard error.
+    std::string run_window(int limit = 2000) {
+        testing::internal::CaptureStderr();
+        bool opened = false;
+        for (int i = 0; i < limit; ++i) {
+            frame();
+            if (psx_selfcheck_phase() >= 2) opened = true;
+            if (opened && psx_selfcheck_phase() == 1) break;
+        }
+        return testing::internal::GetCapturedStderr();
+    }
+    static int count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    Fake fake;
+    CPUState cpu{};
+};
+
+TEST_F(SelfCheck, ADeterministicWindowPasses) {
+    const std::string out = init({{PSX_SW_RB_SELFCHECK_SPAN, "8"}});
+    EXPECT_NE(out.find("tamarind: selfcheck enabled interval=600 span=8 fault=0 prime=1 mash=0 rate=75 "
+                       "seed=12648430\n"),
+              std::string::npos)
+        << out;
+    // Guest execution sees it (and polls it) from start-up on.
+    EXPECT_EQ(psx_session_selfcheck_enabled(), 1);
+    const std::string err = run_window();
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 snap boundary=900 pc=0x80010100 bytes=8 span=8"), std::string::npos)
+        << err;
+    EXPECT_EQ(count(err, "ambient-prime begin"), 1);
+    EXPECT_NE(err.find("replay#1 begin"), std::string::npos);
+    EXPECT_NE(err.find("replay#2 begin pc=0x80010100 span=8 post_load MATCH parts=-"), std::string::npos) << err;
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 PASS warm-resim(#2vs#3) 8/8; cold(#1vs#2) mismatched=0/8; "
+                       "restore-drift 0/8 (pass=1 fail=0)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(fake.loads, 4);  // one warm-up and three counted passes
+    EXPECT_EQ(fake.freeze, 0) << "overlay loading unfrozen after the window";
+    uint32_t pass = 0, fail = 0;
+    psx_selfcheck_counts(&pass, &fail);
+    EXPECT_EQ(pass, 1u);
+    EXPECT_EQ(fail, 0u);
+}
+
+TEST_F(SelfCheck, AnInjectedFaultIsOneColdMismatchAtHalfTheSpan) {
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "10"}, {PSX_SW_RB_SELFCHECK_FAULT, "1"}, {PSX_SW_RB_SELFCHECK_PRIME, "0"}});
+    const std::string err = run_window();
+    EXPECT_EQ(count(err, "ambient-prime"), 0) << "without warm-up the first reload is pass 1";
+    EXPECT_NE(err.find("fault injected idx=5\n"), std::string::npos) << err;
+    EXPECT_EQ(count(err, " COLD idx="), 1);
+    EXPECT_NE(err.find(" COLD idx=5 parts=ram "), std::string::npos) << err;
+    EXPECT_NE(err.find("PASS warm-resim(#2vs#3) 10/10; cold(#1vs#2) mismatched=1/10; restore-drift 0/10"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(fake.loads, 3);
+}
+
+TEST_F(SelfCheck, StateOutsideTheSnapshotFailsTheWarmComparison) {
+    fake.leaky = true;
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}});
+    const std::string err = run_window();
+    EXPECT_NE(err.find("DIVERGE idx=0 parts=av "), std::string::npos) << err;
+    EXPECT_NE(err.find("FAIL warm-resim(#2vs#3) mismatched=4/4 first_idx=0; cold(#1vs#2) mismatched=4/4 first_idx=0; "
+                       "restore-drift 4/4 (first idx=0 parts=av) (pass=0 fail=1)\n"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(SelfCheck, WindowsWaitForTheGameAndNeverOpenBeforeFrame900) {
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}});
+    const struct {
+        bool started, depth24, queued;
+    } blocked[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const auto& b : blocked) {
+        fake.started = b.started;
+        fake.depth24 = b.depth24;
+        fake.queued = b.queued;
+        for (int i = 0; i < 1000; ++i) frame();
+        EXPECT_EQ(psx_selfcheck_phase(), 1);
+    }
+    fake = Fake{};
+    psx_selfcheck_reset_for_test();
+    const SelfcheckMachine m = fake_machine();
+    psx_selfcheck_set_machine(&m);
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}});
+    for (int i = 0; i < 899; ++i) frame();
+    EXPECT_EQ(psx_selfcheck_phase(), 1);
+    frame();
+    EXPECT_EQ(psx_selfcheck_phase(), 3) << "armed at frame 900 and snapshotted at its safe point";
+}
+
+TEST_F(SelfCheck, ThePlayersSavestateAbortsTheWindow) {
+    const struct {
+        int phase;
+        const char* reason;
+    } cases[] = {{3, "user savestate during record"}, {5, "user savestate during replay"}};
+    for (const auto& c : cases) {
+        fake = Fake{};
+        psx_selfcheck_reset_for_test();
+        const SelfcheckMachine m = fake_machine();
+        psx_selfcheck_set_machine(&m);
+        init({{PSX_SW_RB_SELFCHECK_SPAN, "8"}});
+        for (int i = 0; i < 5000 && psx_selfcheck_phase() != c.phase; ++i) frame();
+        ASSERT_EQ(psx_selfcheck_phase(), c.phase);
+        fake.queued = true;
+        testing::internal::CaptureStderr();
+        psx_selfcheck_finish_frame(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, std::string("tamarind: selfcheck win#1 aborted (") + c.reason + ")\n");
+        EXPECT_EQ(psx_selfcheck_phase(), 1);
+        EXPECT_EQ(fake.freeze, 0);
+    }
+}
+
+TEST_F(SelfCheck, FailedSnapshotsAbortWithTheirReason) {
+    fake.fail_save = true;
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}});
+    // The abort comes in the frame the window opens: each run covers one.
+    EXPECT_NE(run_window(1000).find("tamarind: selfcheck win#1 aborted (snap save failed)\n"), std::string::npos);
+    fake.fail_save = false;
+    fake.fail_load = true;
+    const std::string err = run_window(700);
+    EXPECT_NE(err.find("tamarind: selfcheck win#2 aborted (snap load failed)\n"), std::string::npos) << err;
+}
+
+TEST_F(SelfCheck, WithoutAKeptContextTheReloadAborts) {
+    psx_switch_set(PSX_SW_RB_SELFCHECK, "1");
+    psx_switch_set(PSX_SW_RB_SELFCHECK_SPAN, "4");
+    testing::internal::CaptureStdout();
+    psx_selfcheck_init(nullptr, 0, 0);
+    (void)testing::internal::GetCapturedStdout();
+    const std::string err = run_window();
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 aborted (load with null cpu)\n"), std::string::npos) << err;
+    EXPECT_EQ(fake.loads, 0);
+}
+
+TEST_F(SelfCheck, SettingsAreClampedAndOffStaysOff) {
+    psx_switch_set(PSX_SW_RB_SELFCHECK, "0");
+    psx_selfcheck_init(&cpu, 0, 0);
+    EXPECT_EQ(psx_selfcheck_enabled(), 0);
+
+    const struct {
+        const char* span;
+        const char* interval;
+        const char* prime;
+        const char* expect;
+    } cases[] = {{"200", "10", "9", "interval=120 span=120 fault=0 prime=4 "},
+                 {"1", "2000000", "0", "interval=1000000 span=4 fault=0 prime=0 "}};
+    for (const auto& c : cases) {
+        psx_selfcheck_reset_for_test();
+        const SelfcheckMachine m = fake_machine();
+        psx_selfcheck_set_machine(&m);
+        const std::string out = init({{PSX_SW_RB_SELFCHECK_SPAN, c.span},
+                                      {PSX_SW_RB_SELFCHECK_INTERVAL, c.interval},
+                                      {PSX_SW_RB_SELFCHECK_PRIME, c.prime},
+                                      {PSX_SW_RB_SELFCHECK_MASH_RATE, "0"},
+                                      {PSX_SW_RB_SELFCHECK_MASH_SEED, "0"}});
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        EXPECT_NE(out.find("rate=1 seed=1\n"), std::string::npos) << out;
+    }
+
+    psx_selfcheck_reset_for_test();
+    const SelfcheckMachine m = fake_machine();
+    psx_selfcheck_set_machine(&m);
+    fake.hle = false;
+    EXPECT_EQ(init({}), "tamarind: selfcheck disabled \xE2\x80\x94 requires the HLE scheduler (rewind longjmp)\n");
+    EXPECT_EQ(psx_selfcheck_enabled(), 0);
+}
+
+TEST_F(SelfCheck, ThePressGeneratorHoldsOneWordPerFrame) {
+    uint16_t word = 0;
+    EXPECT_EQ(psx_selfcheck_mash_override(&word), 0) << "off";
+    init({{PSX_SW_RB_SELFCHECK_MASH, "1"}, {PSX_SW_RB_SELFCHECK_MASH_RATE, "100"}});
+    const uint16_t table = 16 | 64 | 128 | 32 | 4096 | 8192 | 16384 | 32768 | 1024 | 2048 | 256 | 512 | 8;
+    int changes = 0;
+    uint16_t last = 0xFFFF;
+    for (int f = 0; f < 200; ++f) {
+        ASSERT_EQ(psx_selfcheck_mash_override(&word), 1);
+        uint16_t again = 0;
+        psx_selfcheck_mash_override(&again);
+        EXPECT_EQ(again, word) << "one decision per frame";
+        EXPECT_NE(word, 0xFFFF) << "every decision presses at rate 100";
+        EXPECT_EQ(static_cast<uint16_t>(~word) & ~table, 0) << "only the table's buttons and Start";
+        if (word != last) ++changes;
+        last = word;
+        psx_selfcheck_finish_frame(1);
+    }
+    // A decision holds for 1 to 3 more frames.
+    EXPECT_GE(changes, 200 / 4);
+    EXPECT_LE(changes, 200 / 2 + 1);
+    EXPECT_EQ(psx_selfcheck_mash_override(nullptr), 0);
+}
+
+}  // namespace
