@@ -35,6 +35,22 @@ protected:
         ImGui::Render();
     }
 
+    // Frames with the mouse at pos: one to hover, one pressed, one released;
+    // draw(frame) runs inside each. Answers what draw returned on the last.
+    template <class Draw>
+    auto click_at(ImVec2 pos, Draw&& draw) {
+        ImGuiIO& io = ImGui::GetIO();
+        decltype(draw()) last{};
+        for (int step = 0; step < 3; ++step) {
+            io.MousePos = pos;
+            io.MouseDown[0] = step == 1;
+            begin();
+            last = draw();
+            end();
+        }
+        return last;
+    }
+
     ImGuiContext* ctx_ = nullptr;
 };
 
