@@ -11,6 +11,8 @@ PACKAGES=(
   libzstd-dev liblzma-dev libflac-dev libwebp-dev libxxhash-dev
   nlohmann-json3-dev libssl-dev libarchive-dev libboost-context-dev libfreetype-dev
   libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev
+  # the launcher's text font and its monochrome emoji and symbols
+  fonts-lato fonts-symbola
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # test tools
