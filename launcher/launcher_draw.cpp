@@ -46,6 +46,41 @@ float compact_column(float avail) { return std::min(0.48f * avail, 190.0f); }
 ImVec4 theme_vec4(const DudColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 ImU32 theme_u32(const DudColor& c) { return ImGui::ColorConvertFloat4ToU32(theme_vec4(c)); }
 
+namespace {
+
+struct GrowChild {
+    ImGuiID id;
+    float content;
+};
+ImVector<GrowChild> g_grow_heights;  // last frame's content height per child
+ImVector<ImGuiID> g_grow_stack;
+
+float& grow_height(ImGuiID id) {
+    for (GrowChild& g : g_grow_heights)
+        if (g.id == id) return g.content;
+    g_grow_heights.push_back(GrowChild{id, 0.0f});
+    return g_grow_heights.back().content;
+}
+
+}  // namespace
+
+void begin_child_grow(const char* id, float width, float max_height, bool border) {
+    const ImGuiID key = ImGui::GetID(id);
+    const float pad = 2.0f * ImGui::GetStyle().WindowPadding.y;
+    const float h = std::clamp(grow_height(key) + pad, pad + 1.0f, std::max(max_height, pad + 1.0f));
+    g_grow_stack.push_back(key);
+    ImGui::BeginChild(id, ImVec2(width, h), border);
+}
+
+void end_child_grow() {
+    if (!g_grow_stack.empty()) {
+        ImGuiWindow* w = ImGui::GetCurrentWindow();
+        grow_height(g_grow_stack.back()) = w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y;
+        g_grow_stack.pop_back();
+    }
+    ImGui::EndChild();
+}
+
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags) {
     // Transparent: the window's own background shows through the panel.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));

@@ -28,6 +28,10 @@ extern bool g_text_dump_on;            // captions and button labels also go to 
 ImVec4 theme_vec4(const DudColor& c);
 ImU32 theme_u32(const DudColor& c);
 
+// Polyfill (this Dear ImGui's children cannot grow to their content): a child
+// as tall as its content was on the previous frame, at most max_height.
+void begin_child_grow(const char* id, float width, float max_height, bool border);
+void end_child_grow();
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags);
 void eyebrow_tracked(const char* caption);
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool play_glyph);
