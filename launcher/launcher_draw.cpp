@@ -380,6 +380,8 @@ RuiPlayerTabsLook dash_tabs_look(const LauncherTheme& th) {
                              34.0f,                 4.0f,                          th.radius};
 }
 
+namespace rui {
+
 bool lps_streq_ci(const char* a, const char* b) {
     if (!a || !b) return a == b;
     for (; *a && *b; ++a, ++b)
@@ -397,6 +399,8 @@ bool setup_plat_contains_ci(const char* text, const char* fragment) {
     }
     return false;
 }
+
+}  // namespace rui
 
 std::string user_file(const LauncherModel* model, const char* name) {
     const char* dir = launcher_model_user_dir(model);

@@ -52,11 +52,16 @@ void image_fit(const LauncherTexture* texture, float box_w, float box_h);
 void image_fit_centered(const LauncherTexture* texture, float box_w, float box_h, float avail_w);
 void hero_boxart_centered(const LauncherTexture* texture, float height, float avail_w);
 RuiPlayerTabsLook dash_tabs_look(const LauncherTheme& theme);
-bool lps_streq_ci(const char* a, const char* b);
-bool setup_plat_contains_ci(const char* text, const char* fragment);
 std::string user_file(const LauncherModel* model, const char* name);
 // The row tooltip of a known settings label (translated), or null.
 const char* settings_row_tooltip(const char* label);
+
+// ASCII case-insensitive text tests of the pages (a namespace of their own:
+// the player settings have a one-text lps_streq_ci of their own).
+namespace rui {
+bool lps_streq_ci(const char* a, const char* b);
+bool setup_plat_contains_ci(const char* text, const char* fragment);
+}  // namespace rui
 
 namespace simple_home {
 bool card_begin(const char* id, const LauncherTheme& theme, float min_first_row_height);

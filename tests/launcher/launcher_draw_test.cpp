@@ -65,14 +65,14 @@ TEST(DrawText, CaseFoldingHelpers) {
     };
     for (const Eq& c : {Eq{"PSX", "psx", true}, Eq{"psx", "psx2", false}, Eq{"", "", true}, Eq{"Ab", "aB", true},
                         Eq{"a", "", false}})
-        EXPECT_EQ(lps_streq_ci(c.a, c.b), c.eq) << c.a << " / " << c.b;
+        EXPECT_EQ(rui::lps_streq_ci(c.a, c.b), c.eq) << c.a << " / " << c.b;
     struct Has {
         const char *text, *frag;
         bool has;
     };
     for (const Has& c : {Has{"Sony PlayStation", "playstation", true}, Has{"Sony PlayStation", "STATION", true},
                          Has{"Sony", "sonyx", false}, Has{"abc", "", true}, Has{"", "", false}})
-        EXPECT_EQ(setup_plat_contains_ci(c.text, c.frag), c.has) << c.text << " / " << c.frag;
+        EXPECT_EQ(rui::setup_plat_contains_ci(c.text, c.frag), c.has) << c.text << " / " << c.frag;
 }
 
 TEST(DrawText, UserFileJoinsTheUserFolder) {
