@@ -21,6 +21,10 @@ struct Thumb {
 
 std::vector<Thumb> g_start_thumbs;
 
+// No thumbnail the scan accepts is larger; a row claiming more is not read
+// (its size would otherwise decide an allocation).
+constexpr uint32_t kMaxThumbSide = 512;
+
 ImVec4 col(const DudColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 
 void muted_wrapped(const LauncherTheme& th, const char* text) {
@@ -50,9 +54,10 @@ const LauncherTexture* start_thumb(const LauncherStartEntry& row) {
     for (const Thumb& t : g_start_thumbs)
         if (t.key == key) return t.texture.id ? &t.texture : nullptr;
     Thumb t{key, LauncherTexture{0, 0, 0}};
-    const size_t w = row.thumb_width, h = row.thumb_height;
+    const bool sane = row.thumb_width <= kMaxThumbSide && row.thumb_height <= kMaxThumbSide;
+    const size_t w = sane ? row.thumb_width : 0, h = sane ? row.thumb_height : 0;
     std::vector<uint8_t> px(w * h * 4, 0);
-    if (std::FILE* f = std::fopen(row.thumb_path, "rb")) {
+    if (std::FILE* f = sane ? std::fopen(row.thumb_path, "rb") : nullptr) {
         const bool read = std::fseek(f, static_cast<long>(row.thumb_offset), SEEK_SET) == 0 &&
                           std::fread(px.data(), 1, px.size(), f) == px.size();
         std::fclose(f);

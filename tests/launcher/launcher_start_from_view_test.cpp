@@ -173,6 +173,11 @@ TEST_F(StartFromView, BrokenThumbnailIsReadOnce) {
     e.thumb_path[0] = 0;
     EXPECT_EQ(start_thumb(e), nullptr);
     EXPECT_EQ(start_thumbs_cached(), 2) << "no thumbnail: nothing cached";
+    std::snprintf(e.thumb_path, sizeof e.thumb_path, "%s", file.string().c_str());
+    e.thumb_offset = 24;
+    e.thumb_width = e.thumb_height = 0x7FFFFFFF;  // a row no scan makes: not read, no huge allocation
+    EXPECT_EQ(start_thumb(e), nullptr);
+    EXPECT_EQ(start_thumbs_cached(), 3);
     start_thumbs_clear();
     EXPECT_EQ(start_thumbs_cached(), 0);
 }
