@@ -1,6 +1,7 @@
 // The built-in browser: start location, listing and filters, and the steps of
 // opening, saving and choosing folders.
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_pickers.h"
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
@@ -236,6 +237,41 @@ TEST_F(BuiltinPickerTest, ReplacedRequestDropsItsCallbackAndCallbacksMayReopen) 
     EXPECT_STREQ(g_picker.title, "Save file");
     builtin_picker_finish(nullptr);  // no callback: just closes
     EXPECT_FALSE(g_picker.open);
+}
+
+// The desktop dialog first: a fake zenity answers; without one, or when the
+// request asks for it, the built-in browser opens instead.
+TEST_F(BuiltinPickerTest, DesktopDialogFirstThenTheBuiltInBrowser) {
+    TempDir bin;
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    Outcome out;
+    ui_pick_file(model_.get(), "Disc", {"*.cue"}, "Disc images", [&](const char* p) {
+        ++out.calls;
+        out.path = p ? std::optional<std::string>(p) : std::nullopt;
+    });
+    EXPECT_EQ(out.calls, 0) << "no dialog program: nothing answered yet";
+    EXPECT_TRUE(g_picker.open);
+    EXPECT_STREQ(g_picker.title, "Disc");
+    EXPECT_EQ(g_picker.description, "Disc images");
+    EXPECT_FALSE(g_picker.builtin_only);
+    EXPECT_TRUE(g_picker.focus_name_field);
+
+    const fs::path zenity = bin / "zenity";
+    write_file(zenity, "#!/bin/sh\nprintf '%s' /games/Ruckus.cue\n");
+    fs::permissions(zenity, fs::perms::owner_all);
+    g_picker = BuiltinPicker();
+    ui_pick_file(model_.get(), "Disc", {"*.cue"}, nullptr, [&](const char* p) {
+        ++out.calls;
+        out.path = p ? std::optional<std::string>(p) : std::nullopt;
+    });
+    EXPECT_EQ(out.calls, 1) << "the dialog answers before ui_pick returns";
+    EXPECT_EQ(out.path, "/games/Ruckus.cue");
+    EXPECT_FALSE(g_picker.open);
+
+    ui_pick(model_.get(), request(kPickFolder, &out, bin.path().string()));
+    EXPECT_TRUE(g_picker.open) << "builtin_only never asks the desktop";
+    EXPECT_EQ(out.calls, 1);
+    launcher_pickers_set_program_folder(nullptr);
 }
 
 class PickerFrame : public Tamarind::test::ImGuiFrame {};
