@@ -1,10 +1,12 @@
 // Fonts at a display scale, the theme's style, and the logical display.
 #include "launcher/launcher_fonts.h"
+#include "launcher/launcher_emoji_least.h"
 
 #include "imgui_frame_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -53,6 +55,27 @@ TEST_F(FontsTest, SymbolsMergeIntoTheTextFont) {
     ImFont* f = ImGui::GetIO().Fonts->Fonts[0];
     EXPECT_NE(f->FindGlyphNoFallback(0x2192), nullptr) << "an arrow from the symbols font";
     EXPECT_NE(f->FindGlyphNoFallback(0x00B7), nullptr) << "the middle dot of the text ranges";
+}
+
+TEST_F(FontsTest, SpriteThatFailsToRenderGetsNoGlyph) {
+    apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
+    const int own_rects = ImGui::GetIO().Fonts->CustomRects.Size;
+    EmojiSprite s;
+    std::snprintf(s.utf8, sizeof s.utf8, "%s", "\xE2\x98\x85");  // U+2605
+    s.len = 3;
+    s.codepoint = 0x2605;
+    s.rect_index = 7;
+    g_emoji_sprites.push_back(s);
+    g_emoji_px = 0;
+    g_emoji_atlas_dirty = true;
+    apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(g_emoji_sprites[0].ready);
+    EXPECT_EQ(g_emoji_sprites[0].rect_index, -1);
+    EXPECT_EQ(g_emoji_px, 18) << "rendered at the theme's font size";
+    EXPECT_EQ(g_emoji_sprite_bytes, 0);
+    EXPECT_FALSE(g_emoji_atlas_dirty);
+    EXPECT_EQ(ImGui::GetIO().Fonts->CustomRects.Size, own_rects) << "no custom glyph";
+    g_emoji_sprites.clear();
 }
 
 TEST_F(FontsTest, StyleComesFromTheTheme) {
