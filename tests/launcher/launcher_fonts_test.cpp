@@ -50,11 +50,13 @@ TEST_F(FontsTest, MissingTextFontGivesTheDefaultFontAtTheThemeSize) {
 
 TEST_F(FontsTest, SymbolsMergeIntoTheTextFont) {
     const LauncherFontPaths paths = launcher_font_paths();
-    if (paths.text.empty() || paths.symbols.empty()) GTEST_SKIP() << "fonts-lato and fonts-symbola not installed";
-    apply_scale(theme_, 1.0f, paths.text.c_str(), nullptr, paths.symbols.c_str(), nullptr);
+    if (paths.text.empty() || paths.symbols.empty() || paths.emoji.empty()) GTEST_SKIP() << "fonts-lato and fonts-symbola not installed";
+    apply_scale(theme_, 1.0f, paths.text.c_str(), nullptr, paths.symbols.c_str(), paths.emoji.c_str());
     ImFont* f = ImGui::GetIO().Fonts->Fonts[0];
     EXPECT_NE(f->FindGlyphNoFallback(0x2192), nullptr) << "an arrow from the symbols font";
     EXPECT_NE(f->FindGlyphNoFallback(0x00B7), nullptr) << "the middle dot of the text ranges";
+    static_assert(sizeof(ImWchar) == 4, "the launcher's ImGui has 32-bit characters");
+    EXPECT_NE(f->FindGlyphNoFallback(0x1F600), nullptr) << "an emoji above U+FFFF from the emoji font";
 }
 
 TEST_F(FontsTest, SpriteThatFailsToRenderGetsNoGlyph) {
