@@ -37,7 +37,12 @@ target_include_directories(tamarind_imgui SYSTEM PUBLIC ${TAMARIND_IMGUI_SOURCE}
 target_compile_definitions(tamarind_imgui PUBLIC IMGUI_USE_WCHAR32
   PRIVATE IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>
   IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION IMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>)
-target_link_libraries(tamarind_imgui PUBLIC SDL2::SDL2 PkgConfig::STB ${CMAKE_DL_LIBS})
+target_link_libraries(tamarind_imgui PUBLIC SDL2::SDL2 PkgConfig::STB OpenGL::OpenGL ${CMAKE_DL_LIBS})
+# Its OpenGL 3 back end calls the system's GL directly: the bundled loader of
+# this release stores 54 function pointers into a table of 53.
+set_source_files_properties(${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp PROPERTIES
+  COMPILE_DEFINITIONS "IMGUI_IMPL_OPENGL_LOADER_CUSTOM;GL_GLEXT_PROTOTYPES"
+  COMPILE_OPTIONS "-include;GL/gl.h;-include;GL/glext.h")
 set_target_properties(tamarind_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Not our code: its C++20 deprecation warnings are upstream's.
 target_compile_options(tamarind_imgui PRIVATE -w)
