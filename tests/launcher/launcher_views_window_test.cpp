@@ -41,6 +41,7 @@ protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
         if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        if (const char* h = std::getenv("DUD_TEST_HIDDEN")) hidden_ = h, had_hidden_ = true;
         unsetenv("DUD_TEST_HIDDEN");
         setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
         setenv("DUD_FORCE_SCALE", "1", 1);
@@ -65,6 +66,7 @@ protected:
         if (p_.window) launcher_platform_close(&p_);
         unsetenv("DUD_FORCE_USABLE_BOUNDS");
         unsetenv("DUD_FORCE_SCALE");
+        if (had_hidden_) setenv("DUD_TEST_HIDDEN", hidden_.c_str(), 1);
     }
 
     // A few frames of the view over the background (the last is captured),
@@ -120,6 +122,8 @@ protected:
 
     LauncherPlatform p_{};
     ImGuiContext* ctx_ = nullptr;
+    std::string hidden_;
+    bool had_hidden_ = false;
     LauncherTheme theme_{};
 };
 
@@ -156,12 +160,17 @@ TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
     const LauncherStartSummary summary{1, 0, 6, 0};
     launcher_model_set_start_entries(m.get(), rows.data(), static_cast<int>(rows.size()),
                                      reinterpret_cast<const uint8_t*>(&summary));
+    const char* old_tz = std::getenv("TZ");
+    const std::string saved_tz = old_tz ? old_tz : "";
     setenv("TZ", "UTC", 1);
     tzset();
     shoot("view_start_from", [&] {
         page("dash", [&] { draw_start_from(m.get(), theme_, 460.0f, 820.0f); }, true);
     });
     start_thumbs_clear();
+    if (old_tz) setenv("TZ", saved_tz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(ViewsWindow, BuiltinPicker) {
