@@ -20,7 +20,32 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# Dear ImGui is built here from Debian's source package (scripts/setup.sh
+# unpacks it) with 32-bit characters, so symbols and emoji above U+FFFF are
+# glyphs of the font atlas. ImWchar's width is part of ImGui's ABI: this is
+# the program's only ImGui, for the launcher and the in-game menus alike.
+set(TAMARIND_IMGUI_SOURCE /usr/src/imgui-src/imgui-1.86+ds CACHE PATH "Dear ImGui 1.86 sources")
+if(NOT EXISTS ${TAMARIND_IMGUI_SOURCE}/imgui.cpp)
+  message(FATAL_ERROR "Dear ImGui sources not found in ${TAMARIND_IMGUI_SOURCE} (run scripts/setup.sh)")
+endif()
+add_library(tamarind_imgui STATIC
+  ${TAMARIND_IMGUI_SOURCE}/imgui.cpp ${TAMARIND_IMGUI_SOURCE}/imgui_draw.cpp
+  ${TAMARIND_IMGUI_SOURCE}/imgui_tables.cpp ${TAMARIND_IMGUI_SOURCE}/imgui_widgets.cpp
+  ${TAMARIND_IMGUI_SOURCE}/imgui_demo.cpp
+  ${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp ${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_sdl.cpp)
+target_include_directories(tamarind_imgui SYSTEM PUBLIC ${TAMARIND_IMGUI_SOURCE})
+target_compile_definitions(tamarind_imgui PUBLIC IMGUI_USE_WCHAR32
+  PRIVATE IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>
+  IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION IMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>)
+target_link_libraries(tamarind_imgui PUBLIC SDL2::SDL2 PkgConfig::STB OpenGL::OpenGL ${CMAKE_DL_LIBS})
+# Its OpenGL 3 back end calls the system's GL directly: the bundled loader of
+# this release stores 54 function pointers into a table of 53.
+set_source_files_properties(${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp PROPERTIES
+  COMPILE_DEFINITIONS "IMGUI_IMPL_OPENGL_LOADER_CUSTOM;GL_GLEXT_PROTOTYPES"
+  COMPILE_OPTIONS "-include;GL/gl.h;-include;GL/glext.h")
+set_target_properties(tamarind_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Not our code: its C++20 deprecation warnings are upstream's.
+target_compile_options(tamarind_imgui PRIVATE -w)
 if(TAMARIND_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
@@ -34,5 +59,5 @@ target_link_libraries(tamarind_deps INTERFACE
   zstd::libzstd_shared LibLZMA::LibLZMA nlohmann_json::nlohmann_json
   OpenSSL::Crypto LibArchive::LibArchive Boost::context Freetype::Freetype OpenGL::OpenGL OpenGL::EGL
   PkgConfig::FLAC PkgConfig::WEBP PkgConfig::XXHASH PkgConfig::HARFBUZZ
-  PkgConfig::STB PkgConfig::IMGUI ${CMAKE_DL_LIBS})
+  PkgConfig::STB tamarind_imgui ${CMAKE_DL_LIBS})
 target_compile_definitions(tamarind_deps INTERFACE _FILE_OFFSET_BITS=64)

@@ -1,7 +1,7 @@
 #include "launcher/launcher_cards.h"
 
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_memcard_format_least.h"
+#include "launcher/launcher_memcard_format.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_system_profiles.h"
 

@@ -7,10 +7,12 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config python3 git
   # libraries
-  libsdl2-dev libimgui-dev libstb-dev libtoml11-dev libfmt-dev zlib1g-dev
+  libsdl2-dev libstb-dev dpkg-dev libtoml11-dev libfmt-dev zlib1g-dev
   libzstd-dev liblzma-dev libflac-dev libwebp-dev libxxhash-dev
   nlohmann-json3-dev libssl-dev libarchive-dev libboost-context-dev libfreetype-dev
   libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev
+  # the launcher's text font and its monochrome emoji and symbols
+  fonts-lato fonts-symbola
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # test tools
@@ -44,4 +46,20 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup: all packages present"
+fi
+
+# Dear ImGui is built by the project from Debian's source package, with
+# 32-bit characters (cmake/Dependencies.cmake looks in /usr/src/imgui-src).
+imgui_src=/usr/src/imgui-src
+if [ ! -f "$imgui_src/imgui-1.86+ds/imgui.cpp" ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' 'Components: main' \
+      'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    $SUDO apt-get update -qq
+  fi
+  $SUDO mkdir -p "$imgui_src"
+  (cd "$imgui_src" && $SUDO apt-get source -qq imgui=1.86+ds-1)
+  echo "setup: Dear ImGui sources in $imgui_src"
 fi

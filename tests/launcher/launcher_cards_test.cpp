@@ -1,7 +1,7 @@
 // Seats, ports, the multitap, room sizes and the two memory-card slots.
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_memcard_format_least.h"
+#include "launcher/launcher_memcard_format.h"
 #include "launcher/launcher_system_profiles.h"
 
 #include "psx_model_fixture.h"

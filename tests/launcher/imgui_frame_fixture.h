@@ -1,0 +1,57 @@
+// A Dear ImGui context without a window or GL: fonts built in memory, one
+// frame at a time, for views that only need their draw lists and items.
+#pragma once
+
+#include <imgui.h>
+
+#include <gtest/gtest.h>
+
+namespace Tamarind::test {
+
+class ImGuiFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctx_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        io.DisplaySize = ImVec2(1100, 880);
+        io.DeltaTime = 1.0f / 60.0f;
+    }
+    void TearDown() override { ImGui::DestroyContext(ctx_); }
+
+    // A frame with one full-size window open; the caller draws into it.
+    void begin() {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("test", nullptr, ImGuiWindowFlags_NoDecoration);
+    }
+    void end() {
+        ImGui::End();
+        ImGui::Render();
+    }
+
+    // Frames with the mouse at pos: one to hover, one pressed, one released;
+    // draw(frame) runs inside each. Answers what draw returned on the last.
+    template <class Draw>
+    auto click_at(ImVec2 pos, Draw&& draw) {
+        ImGuiIO& io = ImGui::GetIO();
+        decltype(draw()) last{};
+        for (int step = 0; step < 3; ++step) {
+            io.MousePos = pos;
+            io.MouseDown[0] = step == 1;
+            begin();
+            last = draw();
+            end();
+        }
+        return last;
+    }
+
+    ImGuiContext* ctx_ = nullptr;
+};
+
+}  // namespace Tamarind::test

@@ -1,0 +1,240 @@
+// The launcher's views drawn in a real window (the suite runs under Xvfb with
+// Mesa's software GL), read back with the platform's capture and compared
+// with expected pictures: the built-in picker, the start-from list, the
+// drawing primitives and both backgrounds.
+#include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_draw.h"
+#include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_fonts.h"
+#include "launcher/launcher_platform.h"
+#include "launcher/launcher_script.h"
+#include "launcher/launcher_start_from_view.h"
+
+#include "psx_model_fixture.h"
+#include "support/golden_image.h"
+#include "support/temp_dir.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tamarind::test::psx_model;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+constexpr int kW = 1100, kH = 880;
+
+class ViewsWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        if (const char* h = std::getenv("DUD_TEST_HIDDEN")) hidden_ = h, had_hidden_ = true;
+        unsetenv("DUD_TEST_HIDDEN");
+        setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
+        setenv("DUD_FORCE_SCALE", "1", 1);
+        ASSERT_TRUE(launcher_platform_open(&p_, "launcher-views-test", kW, kH));
+        ctx_ = ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui_ImplSDL2_InitForOpenGL(p_.window, p_.gl_context);
+        ImGui_ImplOpenGL3_Init("#version 330");
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        const LauncherFontPaths f = launcher_font_paths();
+        apply_scale(theme_, 1.0f, f.text.c_str(), f.japanese.c_str(), f.symbols.c_str(), f.emoji.c_str());
+        g_link_color = theme_vec4(theme_.accent2);
+    }
+    void TearDown() override {
+        if (ctx_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext(ctx_);
+        }
+        g_th = nullptr;
+        if (p_.window) launcher_platform_close(&p_);
+        unsetenv("DUD_FORCE_USABLE_BOUNDS");
+        unsetenv("DUD_FORCE_SCALE");
+        if (had_hidden_) setenv("DUD_TEST_HIDDEN", hidden_.c_str(), 1);
+    }
+
+    // A few frames of the view over the background (the last is captured),
+    // compared with tests/launcher/expected/<name>.png.
+    void shoot(const std::string& name, const std::function<void()>& draw, bool animated_background = false) {
+        TempDir dir;
+        const std::string png = (dir / (name + ".png")).string();
+        for (int frame = 0; frame < 3; ++frame) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+            launcher_platform_refresh_metrics(&p_);
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplSDL2_NewFrame();
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = ImVec2(static_cast<float>(p_.logical_width), static_cast<float>(p_.logical_height));
+            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);  // no hover wherever the pointer is
+            io.DeltaTime = 1.0f / 60.0f;
+            ImGui::NewFrame();
+            if (animated_background)
+                draw_ps2_startup_background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), io.DisplaySize, 4.0f);
+            else
+                draw_crt_background(ImVec2(0, 0), io.DisplaySize);
+            draw();
+            ImGui::Render();
+            glViewport(0, 0, p_.pixel_width, p_.pixel_height);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (frame == 2) {
+                ASSERT_EQ(launcher_capture_png(png.c_str(), p_.pixel_width, p_.pixel_height), 1);
+            }
+            launcher_platform_present(&p_);
+        }
+        int w = 0, h = 0;
+        uint8_t* rgba = launcher_image_load_rgba(png.c_str(), &w, &h);
+        ASSERT_NE(rgba, nullptr);
+        EXPECT_EQ(w, kW);
+        EXPECT_EQ(h, kH);
+        if (w == kW && h == kH)
+            Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/" + name + ".png", 8, 0.01);
+        launcher_image_free(rgba);
+    }
+
+    // A full-size window without decoration, as the launcher's pages sit.
+    static void page(const char* id, const std::function<void()>& body, bool transparent = false) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        if (transparent) ImGui::SetNextWindowBgAlpha(0.0f);
+        ImGui::Begin(id, nullptr, ImGuiWindowFlags_NoDecoration);
+        body();
+        ImGui::End();
+    }
+
+    LauncherPlatform p_{};
+    ImGuiContext* ctx_ = nullptr;
+    std::string hidden_;
+    bool had_hidden_ = false;
+    LauncherTheme theme_{};
+};
+
+TEST_F(ViewsWindow, GradientBackground) {
+    theme_.background_style = 0;
+    theme_.background_scanlines = 1;
+    shoot("view_background_gradient", [] {});
+}
+
+TEST_F(ViewsWindow, AnimatedBackground) {
+    shoot("view_background_animated", [] {}, true);
+}
+
+TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    m->start_from_offered = true;
+    std::vector<LauncherStartEntry> rows;
+    for (int i = 0; i < 24; ++i) {
+        LauncherStartEntry e{};
+        e.kind = LAUNCHER_START_STATE;
+        e.slot = i % 12;
+        e.disc = i == 2 ? 2 : 0;
+        e.build = i == 1 ? LAUNCHER_BUILD_OTHER : LAUNCHER_BUILD_THIS;
+        e.time = 0;  // the epoch: the date text is the same in every time zone's hour
+        std::snprintf(e.label, sizeof e.label, "Slot %d", i + 1);
+        rows.push_back(e);
+    }
+    LauncherStartEntry r{};
+    r.kind = LAUNCHER_START_REPLAY;
+    r.frames = 3600;
+    std::snprintf(r.label, sizeof r.label, "%s", "Round one");
+    rows.push_back(r);
+    const LauncherStartSummary summary{1, 0, 6, 0};
+    launcher_model_set_start_entries(m.get(), rows.data(), static_cast<int>(rows.size()),
+                                     reinterpret_cast<const uint8_t*>(&summary));
+    const char* old_tz = std::getenv("TZ");
+    const std::string saved_tz = old_tz ? old_tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    shoot("view_start_from", [&] {
+        page("dash", [&] { draw_start_from(m.get(), theme_, 460.0f, 820.0f); }, true);
+    });
+    start_thumbs_clear();
+    if (old_tz) setenv("TZ", saved_tz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(ViewsWindow, BuiltinPicker) {
+    // A relative folder, so the folder field reads the same on every run.
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    std::filesystem::create_directories("games/Discs");
+    std::filesystem::create_directory("games/bios");
+    for (const char* f : {"Ruckus (USA).cue", "ruckus.CHD", "track01.bin", "readme.txt"})
+        write_file(std::filesystem::path("games") / f, "x");
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    PickRequest req;
+    req.kind = kPickOpen;
+    req.patterns = {"*.cue", "*.chd"};
+    req.description = "Disc images";
+    req.initial_path = "games";
+    req.builtin_only = true;
+    open_builtin_picker(m.get(), std::move(req));
+    shoot("view_builtin_picker", [&] {
+        ImGui::SetNextWindowPos(ImVec2(kW / 2.0f, kH / 2.0f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSize(ImVec2(720, 0));
+        ImGui::Begin("##builtin_picker_modal", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+        draw_builtin_rom_picker_contents(m.get(), theme_, false);
+        ImGui::End();
+    });
+    builtin_picker_finish(nullptr);
+}
+
+TEST_F(ViewsWindow, DrawingPrimitives) {
+    const LauncherTexture none{0, 0, 0};
+    shoot("view_primitives", [&] {
+        page("prims", [&] {
+            eyebrow_tracked("PRIMITIVES");
+            neon_cta("##play", "PLAY", ImVec2(260, 64), true, true);
+            ImGui::SameLine();
+            neon_cta("##play_off", "PLAY", ImVec2(260, 64), false, true);
+            corner_button("##tray", 30, true, 0, theme_);
+            ImGui::SameLine();
+            corner_button("##square", 30, false, 1, theme_);
+            const char* labels[] = {"Simple", "Full"};
+            simple_home::choice_buttons(theme_, "mode", labels, 2, 0);
+            if (simple_home::card_begin("card", theme_, 60)) {
+                ImGui::TextUnformatted("A card with a panel fill");
+                state_mark(true, theme_, nullptr);
+                ImGui::SameLine();
+                state_mark(false, theme_, nullptr);
+                ImGui::SameLine();
+                draw_dot(true, theme_.good, theme_.text_muted);
+                draw_dot(false, theme_.good, theme_.text_muted);
+                ImGui::NewLine();
+                ImGui::Unindent(8);
+                ImGui::Dummy(ImVec2(0, 4));
+                ImGui::EndTable();
+            }
+            row_label_right("Volume", theme_, 200);
+            ImGui::Button("100 %", ImVec2(200, 0));
+            char elided[400];
+            elide_left("/home/player/games/playstation/ruckus/Ruckus (USA).cue", 260, elided, sizeof elided);
+            ImGui::TextUnformatted(elided);
+            hero_boxart_centered(&none, 260, 400);
+        });
+    });
+}
+
+}  // namespace
