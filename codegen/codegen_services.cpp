@@ -19,12 +19,20 @@ namespace {
 const CodegenHostConfig kRuckusCodegenConfig = {
     "Ruckus",
     "RUCKUSRECOMP_PROJECT_ROOT",
-    "game.toml",
+    "RUCKUSRECOMP_BUILD_DIR",
+    "RUCKUSRECOMP_FORCE_SETUP",
     "tamarind/tamarind_cli.py",
     "game.toml",
-    "Ruckus_Zovirarodu",
-    "Ruckus_Zovirarodu",
+    "game.toml",
     "generated/SLUS_999.99_dispatch.c",
+    "build-release",
+    "Ruckus_Zovirarodu",
+    "Ruckus_Zovirarodu",
+    nullptr,
+    "Uses your legal disc with the local tamarind SDK to generate BIOS + game C, then quits and rebuilds via a "
+    "helper. Afterward, this setup exe forwards to build-release/ (bios, mods, settings).",
+    "Uses your legal disc with the local tamarind SDK to generate BIOS + game C. Rebuild into build-release/, then "
+    "relaunch this setup exe (it forwards to the product build).",
 };
 
 std::string json_string(const std::string& s) {

@@ -233,6 +233,8 @@ void watch_thread(std::vector<std::string> argv, std::vector<std::string> envp, 
     options.output_limit = 1;  // the tail is kept by feed_output
     options.on_output = feed_output;
     options.cancel = &s_kill_child;
+    // The compiler runs below normal priority: the game keeps its frames.
+    options.nice = kCompilerNice;
     const Tamarind::platform::ProcessResult r = Tamarind::platform::run_process(argv, options);
     const int code = r.end == Tamarind::platform::ProcessEnd::exited ? r.exit_code : -1;
     std::lock_guard<std::mutex> lock(s_out_lock);

@@ -30,6 +30,9 @@ int autocompile_check_toolchain_hash(const char* include_dir, uint32_t runtime_h
 // Non-zero when a C compiler (gcc, clang or cc) is on the search path.
 int autocompile_toolchain_available();
 void autocompile_set_cache_paths(const char* cache_dir, const char* captures_path);
+// The niceness the compiler child runs at: below normal priority, so the
+// game keeps its frames while overlays compile.
+inline constexpr int kCompilerNice = 10;
 // Stores the compile command and its working folder. An empty command
 // switches live compilation off.
 void autocompile_configure(const std::vector<std::string>& command, const char* working_dir);

@@ -8,14 +8,20 @@
 // What the game tells the code-generation host about itself; an absent or
 // empty field takes its default.
 struct CodegenHostConfig {
-    const char* display_name;      // "Game"
-    const char* project_root_env;  // "TAMARIND_PROJECT_ROOT"
-    const char* project_marker;    // "game.toml"
-    const char* cli_path;          // "tamarind/tamarind_cli.py"
-    const char* config_file;       // "game.toml"
-    const char* build_target;
-    const char* exe_basename;
-    const char* gen_marker;        // kDefaultGenMarker
+    const char* display_name;           // "Game"
+    const char* project_root_env;       // "TAMARIND_PROJECT_ROOT"
+    const char* build_dir_env;          // "TAMARIND_BUILD_DIR"
+    const char* force_setup_env;        // "TAMARIND_FORCE_SETUP"
+    const char* cli_path;               // "tamarind/tamarind_cli.py"
+    const char* project_marker;         // "game.toml"
+    const char* config_file;            // "game.toml"
+    const char* gen_marker;             // kDefaultGenMarker
+    const char* build_dir_name;         // "build" searched first, "build-release" made
+    const char* build_target;           // required
+    const char* exe_basename;           // required
+    const char* note_cmake_build;       // not shown by this host
+    const char* note_generate_rebuild;  // description of generate and rebuild
+    const char* note_generate_only;     // description without a build folder
 };
 
 inline constexpr const char* kDefaultGenMarker = "generated/game_dispatch.c";

@@ -9,6 +9,8 @@
 // file is written to a temporary name and renamed over the report.
 #include "debug/crash_trace.h"
 
+#include "codegen/compile_status.h"
+#include "codegen/overlay_compile.h"
 #include "config/build_identity.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -169,7 +171,14 @@ void section_header(Report& r, const char* reason) {
     r.add(p);
     SafePiece<1024> q;
     q.s("  \"exit_origin\": \"").s(s_exit_origin).s("\",\n");
-    q.s("  \"autocompile_degraded\": 0,\n  \"autocompile_degraded_reason\": \"\",\n");
+    r.add(q);
+    // The reason is a stable text once set; reading it takes no lock.
+    const char* degraded = autocompile_degraded_reason();
+    SafePiece<1024> d;
+    d.s("  \"autocompile_degraded\": ").u(degraded ? 1u : 0u).s(",\n  \"autocompile_degraded_reason\": \"");
+    d.esc(degraded ? degraded : "", 719, false).s("\",\n");
+    r.add(d);
+    q.clear();
     q.s("  \"build\": \"").esc(build_identity(), 519, false).s("\",\n");
     q.s("  \"timestamp\": \"");
     put_timestamp(q);
@@ -193,7 +202,17 @@ void section_header(Report& r, const char* reason) {
 }
 
 void section_machine(Report& r) {
-    r.raw("  \"overlay_compile\": {},\n");
+    // The compile tier's section only tries its lock, but it allocates:
+    // inside a signal handler it is written as empty.
+    static char compile[65536];
+    const int n = s_in_signal ? 0 : autocompile_report_json(compile, sizeof compile);
+    {
+        SafePiece<64> head;
+        head.s("  \"overlay_compile\": ");
+        r.add(head);
+        r.text().s(n > 0 ? compile : "{}");
+        r.raw(",\n");
+    }
     uint32_t ct[6] = {};
     psx_changethread_in_handler_stats(ct);
     SafePiece<512> p;

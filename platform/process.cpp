@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -296,6 +298,32 @@ char** environment_of(const std::optional<std::vector<std::string>>& environment
     return store.data();
 }
 
+// posix_spawn with the child's niceness raised by `nice`. Niceness belongs
+// to a thread on Linux and a new process takes its creator's, so a thread
+// of its own lowers its priority and starts the child: the child runs at
+// that priority from its start, and the caller's threads keep theirs (a
+// raised niceness could not be lowered back without privilege).
+int spawn_niced(pid_t& pid, const std::string& program, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attr, char* const* args, char* const* envp, int nice) {
+    if (nice <= 0) return posix_spawn(&pid, program.c_str(), actions, attr, args, envp);
+    int spawned = EAGAIN;
+    try {
+        std::thread starter([&] {
+            const id_t self = static_cast<id_t>(::syscall(SYS_gettid));
+            errno = 0;
+            const int current = ::getpriority(PRIO_PROCESS, self);
+            const int base = errno != 0 ? 0 : current;
+            // Best effort: when the priority cannot change the child still runs.
+            (void)::setpriority(PRIO_PROCESS, self, std::min(19, base + std::min(nice, 39)));
+            spawned = posix_spawn(&pid, program.c_str(), actions, attr, args, envp);
+        });
+        starter.join();
+    } catch (const std::system_error&) {
+        return EAGAIN;
+    }
+    return spawned;
+}
+
 }  // namespace
 
 std::filesystem::path find_program(const std::string& name) {
@@ -370,7 +398,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     char** envp = environment_of(options.environment, env);
 
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), envp);
+    const int spawned = spawn_niced(pid, program, &setup.actions, &setup.attr, args.data(), envp, options.nice);
     in_read.reset();
     out_write.reset();
     err_write.reset();

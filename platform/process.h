@@ -49,6 +49,11 @@ struct ProcessOptions {
      * process group are killed (looked at every 50 ms), so a caller's
      * shutdown can end a long run from another thread. */
     const std::atomic<bool>* cancel = nullptr;
+    /* Added to the child's niceness (capped at 19) from its first
+     * instruction, so background work such as a compiler yields to the
+     * caller; zero or less keeps the caller's. The caller's own priority
+     * never changes. */
+    int nice = 0;
 };
 
 enum class ProcessEnd {

@@ -1,5 +1,8 @@
 #include "host/launcher/launcher_run.h"
 
+#include "codegen/codegen_setup.h"
+#include "codegen/rebuild.h"
+#include "codegen/toolchain_generate.h"
 #include "config/game_toml_edit.h"
 #include "config/player_settings.h"
 #include "debug/crash_trace.h"
@@ -12,6 +15,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_state.h"
 #include "host/startup/start_steps.h"
+#include "launcher/launcher_entry.h"
 #include "launcher/launcher_services.h"
 #include "platform/process.h"
 #include "runtime/bios/bios_module.h"
@@ -305,6 +309,9 @@ void fill_defaults(LauncherRun& run) {
     if (!run.relaunch) {
         const char* argv0 = run.argv0;
         run.relaunch = [argv0](const std::string& path) {
+            // A generate or rebuild of the code-generation host starts the
+            // deferred rebuild script or the new product instead.
+            if (g_ready) return psx_game_codegen_relaunch_or_exit(path);
             // The program again, with the launcher open on the rebuilt disc.
             const std::string self = running_executable_path().empty() ? argv0 : running_executable_path();
             std::vector<std::string> argv = {self, "--launcher"};
@@ -320,6 +327,12 @@ void fill_defaults(LauncherRun& run) {
 }
 
 }  // namespace
+
+int psx_game_codegen_relaunch_or_exit(const std::string& disc) {
+    char path[512] = {};
+    if (!recomp_launcher_relaunch_exe(path, sizeof path)) path[0] = '\0';
+    return tamarind_codegen_host_relaunch(path, disc);
+}
 
 int launcher_run(LauncherRun& run) {
     fill_defaults(run);
@@ -399,6 +412,9 @@ int launcher_run(LauncherRun& run) {
         info.bios_prepare_status = kBiosPrepareTexts[3];
         info.bios_ready_text = kBiosPrepareTexts[4];
     }
+    // The code-generation host offers its setup actions last, so its answers
+    // win over the plain defaults above.
+    psx_game_codegen_setup_apply(&info);
     launcher_boot_timing_mark("host:setup_checks_done");
     char out[1024] = {};
     launcher_boot_timing_mark("host:before_run_window");

@@ -76,6 +76,10 @@ struct LauncherRun {
 // Runs the launcher and carries out its result. Answers -1 when the start
 // goes on (play or direct start), else the process exit status.
 int launcher_run(LauncherRun& run);
+// After a generate or rebuild: refreshes the sidecars and starts what the
+// launcher names (the deferred rebuild script or the new product); answers
+// the exit status this process ends with.
+int psx_game_codegen_relaunch_or_exit(const std::string& disc);
 
 // The conversions between the snapshot and the launcher's settings record.
 void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& record);

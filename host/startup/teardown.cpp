@@ -2,6 +2,7 @@
 #include "host/menus/ingame_menu.h"
 
 #include "codegen/codegen_services.h"
+#include "codegen/toolchain_paths.h"
 #include "debug/debug_server.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/present_cadence.h"
@@ -59,6 +60,9 @@ void compile_tier() {
     step("compile_tier");
     autocompile_shutdown();
     code_provider_session_end_interpreted();
+    // The code-generation host's children (generator, toolchain probes) die
+    // with their process groups.
+    codegen_host_shutdown();
 }
 
 void netplay_rewind_memcards() {

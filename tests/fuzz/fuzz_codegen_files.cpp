@@ -1,11 +1,13 @@
 // What the code-generation host reads from outside, picked by the first
 // byte: a pack's version file, the release service's answer, a sidecar
-// ("disc.cfg", "bios.cfg") and one line of the generator's progress output.
+// ("disc.cfg", "bios.cfg"), one line of the generator's progress output and
+// the disc list of a game configuration.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "codegen/codegen_setup.h"
 #include "codegen/toolchain_download.h"
 #include "codegen/toolchain_generate.h"
 #include "codegen/toolchain_health.h"
@@ -29,7 +31,7 @@ void count(void* user, float, const char* text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         const std::string version = toolchain_version_from_text(text);
         if (version.size() > 63) fail("a version longer than 63 characters");
@@ -51,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("a sidecar line holds a line feed or a NUL");
         if (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
             fail("a sidecar line keeps trailing blanks");
+        break;
+    }
+    case 4: {
+        const auto discs = parse_game_toml_disc_roster(text, "/root");
+        if (discs.size() > kCodegenRosterMax) fail("more discs than the roster holds");
+        for (const auto& d : discs)
+            if (d.empty() || d.size() > kCodegenRosterPathMax) fail("a roster path that is empty or too long");
         break;
     }
     default: {

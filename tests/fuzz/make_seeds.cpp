@@ -248,6 +248,7 @@ void config_seeds(const fs::path& dir) {
     seed("codegen_files", "phase", std::string(1, '\3') + "{\"event\":\"phase\",\"phase\":\"extract\",\"pct\": 0.5}");
     seed("codegen_files", "error", std::string(1, '\3') + "{\"event\":\"error\",\"message\":\"say \\\"hi\\\"\"}");
     seed("codegen_files", "result", std::string(1, '\3') + "{\"event\":\"result\",\"toolchain_bin\":\"/x/bin\"}");
+    seed("codegen_files", "discs", std::string(1, '\4') + "[game]\ndiscs = [\"d1.cue\", # one\n  \"/d/2.cue\"]\n");
 
     // BIOS profiles: the least one, and one with every table.
     seed("bios_config", "least.toml",

@@ -1,0 +1,68 @@
+// The run report carries the compile tier: its degraded reason in the
+// header and its report section, written as empty inside a crash signal.
+#include "debug/crash_trace.h"
+
+#include "codegen/overlay_compile.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+class RunReportCompile : public ::testing::Test {
+protected:
+    void SetUp() override { autocompile_reset_for_test(); }
+    void TearDown() override { autocompile_reset_for_test(); }
+    ordered dump() {
+        psx_crash_trace_dump("compile", nullptr);
+        return ordered::parse(Tamarind::test::read_file(dir_.path() / "psx_last_run_report.json"));
+    }
+    // A stale toolchain stamp is the quickest way to a degraded tier.
+    void degrade() {
+        std::filesystem::create_directories(dir_.path() / "inc");
+        Tamarind::test::write_file(dir_.path() / "inc/tamarind_codegen_hash.h", "#define TAMARIND_CODEGEN_HASH 0x12\n");
+        ASSERT_EQ(autocompile_check_toolchain_hash((dir_.path() / "inc").c_str(), 0x34), 0);
+    }
+    Tamarind::test::TempDir dir_;
+    Tamarind::test::ScopedCwd cwd_{dir_.path()};
+};
+
+TEST_F(RunReportCompile, DegradedReasonAndTheTiersSection) {
+    ordered report = dump();
+    EXPECT_EQ(report["autocompile_degraded"], 0);
+    EXPECT_EQ(report["autocompile_degraded_reason"], "");
+    EXPECT_EQ(report["overlay_compile"]["state"], "idle");
+    EXPECT_EQ(report["overlay_compile"]["consistent"], 1);
+    EXPECT_EQ(report["overlay_compile"]["failure_classes_max"], 8);
+
+    degrade();
+    report = dump();
+    EXPECT_EQ(report["autocompile_degraded"], 1);
+    const std::string reason = report["autocompile_degraded_reason"];
+    EXPECT_EQ(reason, autocompile_degraded_reason());
+    EXPECT_EQ(reason.rfind("stale overlay toolchain: ", 0), 0u) << reason;
+}
+
+TEST_F(RunReportCompile, ACrashSignalWritesTheSectionEmptyButKeepsTheReason) {
+    degrade();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            psx_crash_trace_install_handlers();
+            std::abort();
+        },
+        "");
+    const ordered report = ordered::parse(Tamarind::test::read_file(dir_.path() / "psx_last_run_report.json"));
+    EXPECT_EQ(report["reason"], "signal_6");
+    EXPECT_EQ(report["overlay_compile"], ordered::object());
+    EXPECT_EQ(report["autocompile_degraded"], 1);
+}
+
+}  // namespace
