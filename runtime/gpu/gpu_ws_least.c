@@ -32,10 +32,4 @@ uint32_t psx_ws_sprite_tag(uint32_t value) { return value; }
 /* No site is configured, no automatic rule or backdrop handling is on and no
  * clamp exists: every question answers "not here" and every transform is
  * the instruction's own result. */
-uint32_t g_psx_draw_distance_clamp_live;
 uint32_t g_ws_backdrop_lo, g_ws_backdrop_hi;
-
-const PsxDrawDistanceClamp* psx_draw_distance_clamp_find(uint32_t pc, uint32_t insn) {
-    (void)pc; (void)insn;
-    return 0;
-}
