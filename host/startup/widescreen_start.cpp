@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/frame/host_frame.h"
 #include "host/video/widescreen_projection.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
@@ -98,6 +99,7 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_precise_nclip(c.precise_nclip);
     gpu_ws_set_gameplay_state_gate(c.gameplay_state_addr, c.gameplay_state_values.data(),
                                    count(c.gameplay_state_values));
+    g_ws_native_wide = c.native_wide ? 1 : 0;
     std::vector<uint32_t> a, e;
     keyed_columns(c.signed_x_bounds, &a, &e);
     gpu_ws_set_signed_x_bound_sites(a.data(), e.data(), count(a));

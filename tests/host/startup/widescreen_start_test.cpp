@@ -1,6 +1,7 @@
 // game.toml's [widescreen] records reach the widescreen layer's tables.
 #include <gtest/gtest.h>
 
+#include "host/frame/host_frame.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/widescreen_projection.h"
 #include "runtime/gpu/gpu_ws_config.h"
@@ -18,6 +19,7 @@ protected:
         gpu_ws_sites_reset();
         g_ws_anchor_addr = 0;
         g_ws_hud_sprt = 0;
+        g_ws_native_wide = 1;
         widescreen_config_apply(TamarindV4::GameConfig{});
     }
 };
@@ -52,6 +54,10 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     EXPECT_EQ(g_ws_anchor_addr, 0x80045678u);
     EXPECT_EQ(g_ws_hud_sprt, 1);
     EXPECT_EQ(g_psx_ws_sites_live, 1u);
+    EXPECT_EQ(g_ws_native_wide, 1) << "native wide unless game.toml says otherwise";
+    c.native_wide = false;
+    widescreen_config_apply(c);
+    EXPECT_EQ(g_ws_native_wide, 0);
     gpu_ws_configure(16, 9, 0, 0, 1);
     gpu_ws_set_cull_guard_pixels(0);
     EXPECT_EQ(psx_ws_masked_reject_site(0x80010040u, 0x14A00003u, 0x10, 1), 0);
