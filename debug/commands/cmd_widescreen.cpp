@@ -7,6 +7,7 @@
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_diag.h"
 #include "runtime/gpu/gpu_ws_sites.h"
@@ -95,4 +96,15 @@ void cmd_ws_backdrop_margin(uint32_t id, const char* line) {
     const int v = g_ws_bd_margin;
     const char* mode = v == -2 ? "adaptive" : v < 0 ? "whole-row" : v > 0 ? "widen-cols" : "off";
     ReplyText(id).add(",\"margin\":%d,\"mode\":\"%s\"}", v, mode).send();
+}
+
+void cmd_brin_freshfix(uint32_t id, const char* line) {
+    const int on = json_get_int(line, "on", -1);
+    if (on >= 0) gpu_ws_brin_set_freshfix(on);
+    int total = 0, bad = -1;
+    if (json_get_int(line, "validate", 0) > 0) total = gpu_ws_brin_validate(&bad);
+    ReplyText(id)
+        .add(",\"freshfix\":%d,\"last_refill_cols\":%d,\"validate_total\":%d,\"validate_bad\":%d}",
+             gpu_ws_brin_freshfix_get(), gpu_ws_brin_refill_cols(), total, bad)
+        .send();
 }

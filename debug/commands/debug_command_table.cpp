@@ -128,6 +128,7 @@ void cmd_ws_backdrop_margin(uint32_t id, const char* line);
 void cmd_ws_backdrop_ring(uint32_t id, const char* line);
 void cmd_ws_census(uint32_t id, const char* line);
 void cmd_ws_margin(uint32_t id, const char* line);
+void cmd_brin_freshfix(uint32_t id, const char* line);
 void cmd_wtrace_add(uint32_t id, const char* line);
 void cmd_wtrace_all_dump(uint32_t id, const char* line);
 void cmd_wtrace_all_reset(uint32_t id, const char* line);
@@ -625,7 +626,7 @@ const DebugCommand s_commands[] = {
     {"ws_dome", na_other},
     {"ws_dome_probe", na_other},
     {"ws_census", cmd_ws_census},
-    {"brin_freshfix", na_other},
+    {"brin_freshfix", cmd_brin_freshfix},
     {"geom_correction", cmd_geom_correction},
     {"pgxp", cmd_pgxp},
     {"pgxp_tri_ring", cmd_pgxp_tri_ring},

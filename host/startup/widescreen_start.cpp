@@ -6,6 +6,7 @@
 
 #include "host/frame/host_frame.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
@@ -141,6 +142,9 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_auto_ui_in_place(c.auto_ui_in_place);
     gpu_ws_set_auto_ui_proportional(c.auto_ui_proportional);
     gpu_ws_set_full_2d(c.full_2d);
+    gpu_ws_bg2d_configure(c.bg2d_layer_base, c.bg2d_ring_base, c.bg2d_map_size_addr, c.bg2d_layer_stride_addr,
+                          c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride,
+                          static_cast<int32_t>(c.bg2d_packet_cap));
     gpu_ws_set_clear_reveal(c.clear_reveal);
     gpu_ws_set_nw_hud_corners(c.nw_hud_corners);
     gpu_ws_set_nw_left_hud_packet_range(c.nw_left_hud_packet_lo, c.nw_left_hud_packet_hi);

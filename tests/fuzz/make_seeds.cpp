@@ -568,6 +568,7 @@ void device_seeds() {
     seed("debug_request", "ws_census_dump",
          "{\"cmd\":\"ws_census\",\"start\":0,\"end\":4294967295,\"out\":\"sub/../c.csv\"}");
     seed("debug_request", "ws_aspect_cone_site_keys", "{\"cmd\":\"ws_aspect_cone_site\",\"address\":\"0xA0040000\"}");
+    seed("debug_request", "brin_freshfix_keys", "{\"cmd\":\"brin_freshfix\",\"on\":-7,\"validate\":2147483647}");
     seed("debug_request", "ws_backdrop_margin_keys", "{\"cmd\":\"ws_backdrop_margin\",\"m\":-123456789}");
     // The largest reply: all of RAM, four megabytes of hex on one line.
     seed("debug_request", "read_ram_whole", "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}");

@@ -3,6 +3,7 @@
 // dump with its bare file name.
 #include "debug/debug_server.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_diag.h"
 #include "runtime/gpu/gpu_ws_sites.h"
@@ -33,6 +34,7 @@ protected:
         gte_set_display_aspect(0, 0);
         gpu_ws_config_reset();
         gpu_ws_census_reset();
+        gpu_ws_adaptive_reset();
         MachineCoreTest::TearDown();
     }
 };
@@ -136,6 +138,21 @@ TEST_F(WsCommands, BackdropMarginAndRing) {
     ASSERT_FALSE(r["ents"].empty());
     EXPECT_EQ(r["ents"][0]["pc"], "00000058") << "the oldest kept is event 88";
     gpu_ws_backdrop_reset();
+}
+
+TEST_F(WsCommands, FreshfixSwitchesAndValidatesOnRequest) {
+    json r = run(R"({"cmd":"brin_freshfix"})");
+    EXPECT_EQ(r["freshfix"], 1);
+    EXPECT_EQ(r["last_refill_cols"], 0);
+    EXPECT_EQ(r["validate_total"], 0);
+    EXPECT_EQ(r["validate_bad"], -1) << "not validated";
+    r = run(R"({"cmd":"brin_freshfix","on":0,"validate":1})");
+    EXPECT_EQ(r["freshfix"], 0);
+    EXPECT_EQ(gpu_ws_brin_freshfix_get(), 0);
+    EXPECT_EQ(r["validate_total"], 0) << "no page map in guest RAM";
+    EXPECT_EQ(r["validate_bad"], 0);
+    r = run(R"({"cmd":"brin_freshfix","on":-1})");
+    EXPECT_EQ(r["freshfix"], 0) << "left as it is";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "host/frame/host_frame.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
@@ -21,6 +22,7 @@ protected:
         g_ws_hud_sprt = 0;
         g_ws_native_wide = 1;
         widescreen_config_apply(TamarindV4::GameConfig{});
+        gpu_ws_adaptive_reset();
     }
 };
 
@@ -39,7 +41,14 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     c.hud_sprt_squash = true;
     c.auto_screen_x = true;
     c.full_2d = true;
+    c.bg2d_ring_cols = 32;
+    c.bg2d_layer_count = 2;
+    c.bg2d_packet_cap = 1200;
     widescreen_config_apply(c);
+    EXPECT_EQ(g_bg2d_ring_cols, 32u);
+    EXPECT_EQ(g_bg2d_layer_count, 2u);
+    EXPECT_EQ(g_bg2d_packet_cap, 1200);
+    EXPECT_EQ(g_bg2d_layer_base, 0x800971F8u);
     EXPECT_EQ(ws_full_2d, 1);
     EXPECT_EQ(psx_ws_is_cull_slti_site(0x80010000u), 1);
     EXPECT_EQ(psx_ws_is_cull_bltz_site(0x80010010u), 1);
