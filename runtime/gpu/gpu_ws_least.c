@@ -11,10 +11,6 @@
 void ws_reset_classification_keep_fmv(void) {}
 void ws_pass_scene_transfer(void) {}
 
-/* Without a widescreen view nothing is drawn beside the display: no
- * backdrop, viewport or tag ever asks the renderer for wide drawing. */
-int g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_tex_edge_pct, g_ws_bd_phase_mode, g_ws_bd_phase_thresh;
-
 /* ---- What the coprocessor reports ---- */
 
 /* The count of projected points, no screen-point tracking, and the two

@@ -554,6 +554,13 @@ void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t
     s_dbg_clut = clut & 0xFFFF;
 }
 
+void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint32_t* clut) {
+    if (mode) *mode = s_dbg_mode;
+    if (lo) *lo = s_dbg_lo;
+    if (hi) *hi = s_dbg_hi;
+    if (clut) *clut = s_dbg_clut;
+}
+
 void ws_reset_classification(void) { ws_tags_reset(); }
 
 // What a render-pass checkpoint keeps of the tags: every table, the role

@@ -100,6 +100,7 @@ void gpu_ws_set_nw_phase_backdrop(int on);
 void gpu_ws_set_nw_flat_backdrop(int on);
 void gpu_ws_set_nw_textured_edges(int on, int percent);
 void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t clut);
+void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint32_t* clut);
 extern uint32_t g_dbg_match_n, g_dbg_match_tagged;
 
 /* State kept by a render-pass checkpoint, as a list of parts copied in
