@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 
 extern "C" {
@@ -192,6 +193,7 @@ void gp0_execute_command(void) {
     // Everything a frame draws before its first shaded polygon is its
     // background phase.
     ws_bg_phase_note(opcode);
+    ws_gp0_before_command(opcode);
     gp0_dispatch_command(opcode);
 }
 
