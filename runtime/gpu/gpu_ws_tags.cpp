@@ -562,6 +562,8 @@ void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint3
     if (clut) *clut = s_dbg_clut;
 }
 
+uint32_t ws_last_tag_stamp(void) { return s_last_tag_stamp; }
+
 void ws_reset_classification(void) {
     ws_tags_reset();
     ws_gp0_steps_reset();
