@@ -76,6 +76,16 @@ int32_t extra_right(const WsView& v) { return (v.right + 15) / 16; }
 
 uint32_t layer_record(uint32_t layer) { return g_bg2d_layer_base + layer * g_bg2d_layer_struct_stride; }
 
+// The marker of the host-arena packet being executed, or 0.
+uint32_t host_packet_tag() {
+    if (!have_arena() || gp0_cmd_source_addr == 0xFFFFFFFFu) return 0;
+    const uint32_t addr = gp0_cmd_source_addr & kMask;
+    const int64_t off = static_cast<int64_t>(addr) - g_bg2d_host_base - 4;
+    if (off < 0 || off % 32 != 0 || off + 32 > static_cast<int64_t>(g_bg2d_host_size)) return 0;
+    const uint32_t tag = psx_read_word_raw(addr + 24) & 0x7FFFFFFFu;
+    return tag == 0x51324247u || tag == 0x51324248u ? tag : 0;
+}
+
 // The hooks change nothing unless the frame is wide and the guest streams
 // into its own rings (no host arena).
 bool streaming() { return wide() && !have_arena(); }
@@ -245,23 +255,19 @@ WsView* ws_bg2d_layer_view(WsView* out, uint32_t layer) {
     return out;
 }
 
+int ws_bg2d_host_packet(void) { return host_packet_tag() != 0; }
+
 WsView* ws_view_packet(WsView* out) {
     if (!out) return out;
     const uint32_t addr = gp0_cmd_source_addr & kMask;
-    if (have_arena() && gp0_cmd_source_addr != 0xFFFFFFFFu) {
-        const int64_t off = static_cast<int64_t>(addr) - g_bg2d_host_base - 4;
-        if (off >= 0 && off % 32 == 0 && off + 32 <= static_cast<int64_t>(g_bg2d_host_size)) {
-            const uint32_t tag = psx_read_word_raw(addr + 24) & 0x7FFFFFFFu;
-            if (tag == 0x51324247u || tag == 0x51324248u) {
-                const uint32_t xw = psx_read_word_raw(addr + 12);
-                const int32_t x = tag == 0x51324248u ? static_cast<int16_t>(xw & 0xFFFFu) : static_cast<int32_t>(xw);
-                const int32_t f = static_cast<int32_t>(psx_read_word_raw(addr + 16));
-                const int32_t g = static_cast<int32_t>(psx_read_word_raw(addr + 20));
-                const int32_t r = reveal(), left = x + r - f;
-                *out = WsView{left, 2 * r - left - f - g, x, f, g};
-                return out;
-            }
-        }
+    if (const uint32_t tag = host_packet_tag()) {
+        const uint32_t xw = psx_read_word_raw(addr + 12);
+        const int32_t x = tag == 0x51324248u ? static_cast<int16_t>(xw & 0xFFFFu) : static_cast<int32_t>(xw);
+        const int32_t f = static_cast<int32_t>(psx_read_word_raw(addr + 16));
+        const int32_t g = static_cast<int32_t>(psx_read_word_raw(addr + 20));
+        const int32_t r = reveal(), left = x + r - f;
+        *out = WsView{left, 2 * r - left - f - g, x, f, g};
+        return out;
     }
     if (anchored() && wide() && gp0_cmd_source_addr != 0xFFFFFFFFu) {
         for (const ViewLayer& l : s_layers) {

@@ -35,6 +35,8 @@ void ws_view_sample(void);
 WsView* ws_bg2d_layer_view(WsView* out, uint32_t layer);
 /* The view for the GP0 packet being executed. */
 WsView* ws_view_packet(WsView* out);
+/* 1 when the packet being executed is one of the host arena's own. */
+int ws_bg2d_host_packet(void);
 
 /* ---- 2D background configuration ---- */
 extern uint32_t g_bg2d_layer_base, g_bg2d_layer_count, g_bg2d_layer_struct_stride, g_bg2d_ring_base;

@@ -1,6 +1,7 @@
 // The widescreen steps before each GP0 command: overhanging polygons
-// counted per frame into the stamps the 4:3 decision reads, and one census
-// record per drawing command.
+// counted per frame into the stamps the 4:3 decision reads, one census
+// record per drawing command, and the 2D screen detector over the sprites
+// a frame draws first.
 #include <string>
 
 #include "runtime/gpu/gpu_ws_command.h"
@@ -71,6 +72,64 @@ TEST_F(WsCommandSteps, EachDrawingCommandLeavesOneCensusRecord) {
     EXPECT_EQ(gpu_ws_census_dump(0, 1000, path.string().c_str()), 1);
     const std::string csv = Tamarind::test::read_file(path);
     EXPECT_NE(csv.find("\n100,0xFFFFFFFF,0,0,-5,7,-5,300,0,0x3C,0\n"), std::string::npos) << csv;
+}
+
+class WsDetector : public WsCommandSteps {
+protected:
+    void SetUp() override {
+        WsCommandSteps::SetUp();
+        configure(2, 16, 9, 1, 1);  // 53 revealed a side
+    }
+    // 16 x 16 textured sprites over x0..x1 (exclusive) and the whole height,
+    // then the frame's first polygon.
+    static void sprites_then_polygon(int x0, int x1) {
+        for (int y = 0; y < 240; y += 16)
+            for (int x = x0; x < x1; x += 16) send({0x7C808080u, xy(x, y), uvw(0, 0, 0)});
+        triangle(0, 10);
+    }
+};
+
+TEST_F(WsDetector, TwoTitleFramesWithBareSidesConfirmA2dScreen) {
+    sprites_then_polygon(0, 320);
+    WsBdxResult r;
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.count, 300u);
+    EXPECT_EQ(r.coverage_pct, 100u);
+    EXPECT_EQ(r.full, 1u);
+    EXPECT_EQ(r.left_pct, 0u);
+    EXPECT_EQ(r.right_pct, 0u);
+    EXPECT_EQ(r.short_frame_flag, 1u);
+    EXPECT_EQ(r.confirmed, 0u) << "one frame is not enough";
+    EXPECT_EQ(ws_bdx_recent(), 0);
+    triangle(0, 10);
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.evaluations, 1u) << "only the sprites before the first polygon count";
+
+    s_frame_count += 6;
+    sprites_then_polygon(0, 320);
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.confirmed, 1u);
+    EXPECT_EQ(ws_bdx_recent(), 1);
+    s_frame_count += 7;
+    EXPECT_EQ(ws_bdx_recent(), 0) << "seven frames later";
+}
+
+TEST_F(WsDetector, SpritesReachingIntoTheSidesAreAWideScene) {
+    sprites_then_polygon(-64, 384);
+    WsBdxResult r;
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.full, 1u);
+    EXPECT_EQ(r.left_pct, 100u);
+    EXPECT_EQ(r.right_pct, 100u);
+    EXPECT_EQ(r.short_frame_flag, 0u);
+    EXPECT_EQ(r.seen, 0u);
+
+    s_frame_count++;
+    sprites_then_polygon(0, 160);  // half the screen
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.coverage_pct, 50u);
+    EXPECT_EQ(r.full, 0u);
+    EXPECT_EQ(r.short_frame_flag, 0u);
 }
 
 }  // namespace
