@@ -10,6 +10,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws_command.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 
 extern "C" {
@@ -194,6 +195,14 @@ void gp0_execute_command(void) {
     // background phase.
     ws_bg_phase_note(opcode);
     ws_gp0_before_command(opcode);
+    if (ws_gp0_copies(opcode) == 2) {
+        ws_shared_ui_copy = 0;
+        gp0_dispatch_command(opcode);
+        ws_shared_ui_copy = 1;
+        gp0_dispatch_command(opcode);
+        ws_shared_ui_copy = -1;
+        return;
+    }
     gp0_dispatch_command(opcode);
 }
 

@@ -17,8 +17,10 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_diag.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 
@@ -216,6 +218,15 @@ void ws_gp0_before_command(uint32_t opcode) {
     census(opcode);
     overhang(opcode);
     detector(opcode);
+}
+
+int ws_gp0_copies(uint32_t opcode) {
+    const bool quad = (opcode >= 0x28 && opcode <= 0x2F) || (opcode >= 0x38 && opcode <= 0x3F);
+    if (!quad && !(opcode >= 0x60 && opcode <= 0x7F)) return 1;
+    if (!gpu_ws_local_viewport_cfg() || ws_mode == 2 || !gpu_last_frame_vertical_split_screen()) return 1;
+    if (psx_ws_prim_is_tagged()) return 1;
+    const WsUiItem* it = ws_auto_ui_item();
+    return it && it->shared ? 2 : 1;
 }
 
 void ws_bdx_evaluate(void) {

@@ -33,6 +33,10 @@ void ws_bdx_result(WsBdxResult* out);
 /* A confirmed 2D screen within the last 6 frames. */
 int ws_bdx_recent(void);
 
+/* 2 when the command is an item of a shared group on a split screen, to be
+ * drawn once for each half (ws_shared_ui_copy 0, then 1); else 1. */
+int ws_gp0_copies(uint32_t opcode);
+
 /* Runs before the command in gp0_cmd_buf is dispatched. */
 void ws_gp0_before_command(uint32_t opcode);
 /* The decoded x of every vertex of a polygon command (3 or 4), or of the

@@ -3,6 +3,7 @@
 #include "runtime/gpu/gpu_ws_prepass.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -242,6 +244,32 @@ bool contains(const WsUiItem& outer, const WsUiItem& inner) {
            inner.y + inner.h <= outer.y + outer.h;
 }
 
+// On a split screen outside native wide, a small group drawn across the
+// middle of a full-width area is each player's: it is drawn once centred
+// in each half.
+void mark_shared_groups(uint32_t n, int32_t W, int32_t H) {
+    if (!gpu_ws_local_viewport_cfg() || ws_mode == 2 || !gpu_last_frame_vertical_split_screen()) return;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t root = ws_ui_prepass[i].root;
+        if (root != static_cast<int32_t>(i)) continue;  // once per group, at its root
+        int32_t l = INT32_MAX, r = INT32_MIN, t = INT32_MAX, b = INT32_MIN;
+        bool full = true;
+        for (uint32_t k = 0; k < n; ++k) {
+            const WsUiItem& it = ws_ui_prepass[k];
+            if (it.root != root) continue;
+            full = full && it.full_width;
+            l = std::min(l, it.x), r = std::max(r, it.x + it.w), t = std::min(t, it.y), b = std::max(b, it.y + it.h);
+        }
+        if (!full || l >= W / 2 || r <= W / 2 || r - l > W / 2 || b - t > H / 4) continue;
+        for (uint32_t k = 0; k < n; ++k) {
+            WsUiItem& it = ws_ui_prepass[k];
+            if (it.root != root) continue;
+            it.shared = 1;
+            it.anchor = gpu_ws_netplay_local_viewport_base_x() + W / 2 - it.offset_delta;
+        }
+    }
+}
+
 void finalize(uint16_t top) {
     const uint32_t n = ws_ui_prepass_count;
     if (n == 0) return;
@@ -334,6 +362,7 @@ void finalize(uint16_t top) {
         }
         it.edge_y = (top_row + bottom_row) / 2 < H / 2 ? top_row : bottom_row;
     }
+    mark_shared_groups(kept, W, H);
 }
 
 uint32_t find_root(int64_t* parent, uint32_t i) {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "ws_draw_fixture.h"
 
@@ -302,6 +304,41 @@ TEST_F(WsPrepass, AxisAlignedQuads) {
     EXPECT_EQ(ws_axis_aligned_quad(sx, ry), 0);
     EXPECT_EQ(ws_axis_aligned_quad(rx, flat), 0);
     EXPECT_EQ(ws_axis_aligned_quad(twice, ry), 0);
+}
+
+TEST_F(WsPrepass, ASplitScreensMiddleGroupIsDrawnInEachHalf) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});  // a full-width drawing area
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    build_list({kEntry, box(150, 20, 20, 10, 0x0000F8), box(10, 60, 20, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 2u);
+    executing(node_at(1));
+    ASSERT_NE(ws_auto_ui_item(), nullptr);
+    EXPECT_EQ(ws_auto_ui_item()->shared, 1);
+    EXPECT_EQ(ws_auto_ui_item()->anchor, 160);
+    executing(node_at(2));
+    EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "not across the middle";
+
+    run(node_at(1));
+    EXPECT_EQ(ws_shared_ui_copy, -1);
+    // Squashed to 15 about the centre, then a quarter of the width left and
+    // right of it.
+    EXPECT_EQ(px(80, 25), 0x001F) << "the left player's copy";
+    EXPECT_EQ(px(240, 25), 0x001F) << "the right player's copy";
+    EXPECT_NE(px(160, 25), 0x001F) << "not in the middle";
+
+    split_recent_left_age = 9;
+    gpu_ws_prepass_linked_list(node_at(0));
+    executing(node_at(1));
+    EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "no split screen any more";
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    split_recent_left_age = split_recent_right_age = 255;
 }
 
 }  // namespace
