@@ -12,6 +12,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ws_diag.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -89,12 +90,23 @@ void cmd_ws_aspect_cone_site(uint32_t id, const char* line) {
         .send();
 }
 
-void cmd_ws_backdrop_ring(uint32_t id, const char*) {
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[64 * 1024]);
+namespace {
+
+// A reply whose members a widescreen JSON writer fills into a buffer of the
+// given size.
+void members_reply(uint32_t id, int size, int (*write)(char*, int)) {
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(size)]);
     if (!buf) return debug_reply_error(id, "alloc failed");
-    psx_ws_backdrop_ring_json(buf.get(), 64 * 1024);
+    buf[0] = 0;
+    write(buf.get(), size);
     ReplyText(id).add(",%s}", buf.get()).send();
 }
+
+}  // namespace
+
+void cmd_ws_backdrop_ring(uint32_t id, const char*) { members_reply(id, 64 * 1024, psx_ws_backdrop_ring_json); }
+
+void cmd_ws_ui_groups(uint32_t id, const char*) { members_reply(id, 512 * 1024, psx_ws_ui_groups_json); }
 
 void cmd_ws_backdrop_margin(uint32_t id, const char* line) {
     const int m = json_get_int(line, "m", -123456789);

@@ -129,6 +129,7 @@ void cmd_ws_backdrop_ring(uint32_t id, const char* line);
 void cmd_ws_census(uint32_t id, const char* line);
 void cmd_ws_margin(uint32_t id, const char* line);
 void cmd_brin_freshfix(uint32_t id, const char* line);
+void cmd_ws_ui_groups(uint32_t id, const char* line);
 void cmd_ws_hud_mode(uint32_t id, const char* line);
 void cmd_ws_tag_stats(uint32_t id, const char* line);
 void cmd_ws_backdrop_stretch(uint32_t id, const char* line);
@@ -625,7 +626,7 @@ const DebugCommand s_commands[] = {
     {"ws_aspect", cmd_ws_aspect},
     {"ws_nw", na_other},
     {"ws_backdrop_ring", cmd_ws_backdrop_ring},
-    {"ws_ui_groups", na_other},
+    {"ws_ui_groups", cmd_ws_ui_groups},
     {"ws_backdrop_margin", cmd_ws_backdrop_margin},
     {"ws_backdrop_stretch", cmd_ws_backdrop_stretch},
     {"ws_dbg_stretch", cmd_ws_dbg_stretch},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <new>
@@ -808,6 +809,51 @@ void ws_frame_state_restore(const void* in) {
     size_t n = 0;
     const WsStatePart* parts = prepass_parts(&n);
     ws_state_parts_restore(parts, n, p + ws_tags_state_bytes());
+}
+
+int psx_ws_ui_groups_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    int len = 0;
+    auto add = [&](const char* fmt, auto... args) {
+        if (len >= size - 1) return;
+        const int n = std::snprintf(buf + len, static_cast<size_t>(size - len), fmt, args...);
+        if (n > 0) len = std::min(size - 1, len + n);
+    };
+    int32_t disp_x = 0, disp_w = 0;
+    if (!ws_local_viewport_layout(&disp_x, nullptr, &disp_w, nullptr)) {
+        GpuDisplayInfo d{};
+        gpu_get_display_info(&d);
+        disp_x = 0;
+        disp_w = d.width ? static_cast<int32_t>(d.width) : 320;
+    }
+    const int active = ws_draw_cfg.xnum != ws_draw_cfg.xden && !(ws_mode != 0 && gpu_ws_present_native_43());
+    const uint32_t* r = ws_ui_reject;
+    add("\"active\":%d,\"squash\":%d,\"dense\":%d,\"rank\":%d,\"disp_x\":%d,\"disp_w\":%d,\"join_gap\":%d,"
+        "\"rejected\":{\"opcode\":%u,\"not_axis\":%u,\"degenerate\":%u,\"too_big\":%u,\"cap\":%u,\"rank\":%u,"
+        "\"stale\":%u},\"stale_why\":[%u,%u,%u,%u,%u],\"stale_addr\":\"0x%08X\",\"backing_panels\":%u,"
+        "\"enclosed_parts\":%u,\"n\":%u,",
+        active, s_squash, ws_auto_ui_dense, ws_ui_prepass_rank == kNoRank ? -1 : int{ws_ui_prepass_rank}, disp_x,
+        disp_w, 24, r[WS_UI_REJECT_OPCODE], r[WS_UI_REJECT_NOT_AXIS], r[WS_UI_REJECT_DEGENERATE],
+        r[WS_UI_REJECT_TOO_BIG], r[WS_UI_REJECT_CAP], r[WS_UI_REJECT_RANK], r[WS_UI_REJECT_STALE], ws_ui_stale_why[1],
+        ws_ui_stale_why[2], ws_ui_stale_why[3], ws_ui_stale_why[4], ws_ui_stale_why[5], ws_ui_stale_addr,
+        r[WS_UI_BACKING_PANELS], r[WS_UI_ENCLOSED_PARTS], ws_ui_prepass_count);
+    add("\"rank_dropped\":[");
+    for (uint32_t i = 0; i < s_rankdrop_count && size - len >= 120; ++i) {
+        const RankDrop& d = s_rankdrop[i];
+        add("%s{\"op\":\"%02x\",\"rank\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d}", i ? "," : "", unsigned{d.opcode},
+            unsigned{d.rank}, d.x, d.w, d.y, d.h);
+    }
+    add("],\"items\":[");
+    for (uint32_t i = 0; i < ws_ui_prepass_count && size - len >= 220; ++i) {
+        const WsUiItem& it = ws_ui_prepass[i];
+        const int32_t mid = it.y + it.h / 2;
+        add("%s{\"i\":%u,\"op\":\"%02x\",\"key\":\"%08x\",\"root\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d,\"band\":%u,"
+            "\"family\":%u,\"anchor\":%d,\"src\":\"%08x\"}",
+            i ? "," : "", i, unsigned{it.opcode}, it.group_key, static_cast<uint32_t>(it.root), it.x, it.w, it.y, it.h,
+            mid < 0 ? 0u : static_cast<uint32_t>(mid / 24) & 31u, it.opcode < 0x60 ? 1u : 2u, it.anchor, it.key);
+    }
+    add("]");
+    return len;
 }
 
 }  // extern "C"

@@ -571,6 +571,7 @@ void device_seeds() {
     seed("debug_request", "brin_freshfix_keys", "{\"cmd\":\"brin_freshfix\",\"on\":-7,\"validate\":2147483647}");
     seed("debug_request", "ws_hud_mode_keys", "{\"cmd\":\"ws_hud_mode\",\"tag_rects\":-2147483648}");
     seed("debug_request", "ws_tag_stats_bare", "{\"cmd\":\"ws_tag_stats\"}");
+    seed("debug_request", "ws_ui_groups_bare", "{\"cmd\":\"ws_ui_groups\",\"id\":4294967295}");
     seed("debug_request", "ws_dome_keys", "{\"cmd\":\"ws_dome\",\"on\":1,\"num\":2147483647,\"den\":-1}");
     seed("debug_request", "ws_dome_probe_keys", "{\"cmd\":\"ws_dome_probe\",\"on\":1,\"thr\":0}");
     seed("debug_request", "ws_far_threshold_keys", "{\"cmd\":\"ws_far_threshold\",\"t\":-123456789}");

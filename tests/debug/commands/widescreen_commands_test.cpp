@@ -239,4 +239,13 @@ TEST_F(WsCommands, BackdropStretchAndDebugSelection) {
     EXPECT_EQ(r["lo"], "00012345") << "not a hex value: left";
 }
 
+TEST_F(WsCommands, UiGroupsWrapsTheListing) {
+    json r = run(R"({"cmd":"ws_ui_groups"})");
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["join_gap"], 24);
+    EXPECT_EQ(r["rank"], -1) << "no pre-pass yet";
+    EXPECT_TRUE(r["items"].is_array());
+    EXPECT_EQ(r["rejected"].size(), 7u);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -339,6 +341,26 @@ TEST_F(WsPrepass, ASplitScreensMiddleGroupIsDrawnInEachHalf) {
     EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "no split screen any more";
     gpu_ws_set_netplay_local_viewport(0, 0);
     split_recent_left_age = split_recent_right_age = 255;
+}
+
+TEST_F(WsPrepass, TheGroupsListingShowsItemsAndStopsShortOfTheEnd) {
+    build_list({kEntry, box(92, 20, 16, 10), box(212, 180, 16, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    std::vector<char> buf(4096);
+    const int len = psx_ws_ui_groups_json(buf.data(), static_cast<int>(buf.size()));
+    const std::string text(buf.data());
+    EXPECT_EQ(len, static_cast<int>(text.size()));
+    EXPECT_EQ(text.rfind("\"active\":1,\"squash\":1,\"dense\":0,", 0), 0u) << text;
+    EXPECT_NE(text.find("\"disp_x\":0,\"disp_w\":320,\"join_gap\":24,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"n\":2,\"rank_dropped\":[],\"items\":[{\"i\":0,\"op\":\"60\","), std::string::npos) << text;
+    // Centre row 185 lies in band 7; the anchor is the right third.
+    EXPECT_NE(text.find("\"y\":180,\"h\":10,\"band\":7,\"family\":2,\"anchor\":320,"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), ']');
+
+    std::vector<char> small(300);
+    psx_ws_ui_groups_json(small.data(), static_cast<int>(small.size()));
+    const std::string cut(small.data());
+    EXPECT_NE(cut.find("\"items\":[]"), std::string::npos) << "no room for an item: " << cut;
 }
 
 }  // namespace
