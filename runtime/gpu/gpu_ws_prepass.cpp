@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -243,6 +244,16 @@ bool backing_panel(uint8_t op) {
 bool contains(const WsUiItem& outer, const WsUiItem& inner) {
     return outer.x <= inner.x && inner.x + inner.w <= outer.x + outer.w && outer.y <= inner.y &&
            inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Appends to a text kept terminated within size bytes.
+__attribute__((format(printf, 4, 5))) void append(char* buf, int size, int* len, const char* fmt, ...) {
+    if (*len >= size - 1) return;
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(buf + *len, static_cast<size_t>(size - *len), fmt, ap);
+    va_end(ap);
+    if (n > 0) *len = std::min(size - 1, *len + n);
 }
 
 // On a split screen outside native wide, a small group drawn across the
@@ -814,11 +825,6 @@ void ws_frame_state_restore(const void* in) {
 int psx_ws_ui_groups_json(char* buf, int size) {
     if (!buf || size <= 0) return 0;
     int len = 0;
-    auto add = [&](const char* fmt, auto... args) {
-        if (len >= size - 1) return;
-        const int n = std::snprintf(buf + len, static_cast<size_t>(size - len), fmt, args...);
-        if (n > 0) len = std::min(size - 1, len + n);
-    };
     int32_t disp_x = 0, disp_w = 0;
     if (!ws_local_viewport_layout(&disp_x, nullptr, &disp_w, nullptr)) {
         GpuDisplayInfo d{};
@@ -828,7 +834,7 @@ int psx_ws_ui_groups_json(char* buf, int size) {
     }
     const int active = ws_draw_cfg.xnum != ws_draw_cfg.xden && !(ws_mode != 0 && gpu_ws_present_native_43());
     const uint32_t* r = ws_ui_reject;
-    add("\"active\":%d,\"squash\":%d,\"dense\":%d,\"rank\":%d,\"disp_x\":%d,\"disp_w\":%d,\"join_gap\":%d,"
+    append(buf, size, &len, "\"active\":%d,\"squash\":%d,\"dense\":%d,\"rank\":%d,\"disp_x\":%d,\"disp_w\":%d,\"join_gap\":%d,"
         "\"rejected\":{\"opcode\":%u,\"not_axis\":%u,\"degenerate\":%u,\"too_big\":%u,\"cap\":%u,\"rank\":%u,"
         "\"stale\":%u},\"stale_why\":[%u,%u,%u,%u,%u],\"stale_addr\":\"0x%08X\",\"backing_panels\":%u,"
         "\"enclosed_parts\":%u,\"n\":%u,",
@@ -837,22 +843,22 @@ int psx_ws_ui_groups_json(char* buf, int size) {
         r[WS_UI_REJECT_TOO_BIG], r[WS_UI_REJECT_CAP], r[WS_UI_REJECT_RANK], r[WS_UI_REJECT_STALE], ws_ui_stale_why[1],
         ws_ui_stale_why[2], ws_ui_stale_why[3], ws_ui_stale_why[4], ws_ui_stale_why[5], ws_ui_stale_addr,
         r[WS_UI_BACKING_PANELS], r[WS_UI_ENCLOSED_PARTS], ws_ui_prepass_count);
-    add("\"rank_dropped\":[");
+    append(buf, size, &len, "\"rank_dropped\":[");
     for (uint32_t i = 0; i < s_rankdrop_count && size - len >= 120; ++i) {
         const RankDrop& d = s_rankdrop[i];
-        add("%s{\"op\":\"%02x\",\"rank\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d}", i ? "," : "", unsigned{d.opcode},
+        append(buf, size, &len, "%s{\"op\":\"%02x\",\"rank\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d}", i ? "," : "", unsigned{d.opcode},
             unsigned{d.rank}, d.x, d.w, d.y, d.h);
     }
-    add("],\"items\":[");
+    append(buf, size, &len, "],\"items\":[");
     for (uint32_t i = 0; i < ws_ui_prepass_count && size - len >= 220; ++i) {
         const WsUiItem& it = ws_ui_prepass[i];
         const int32_t mid = it.y + it.h / 2;
-        add("%s{\"i\":%u,\"op\":\"%02x\",\"key\":\"%08x\",\"root\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d,\"band\":%u,"
+        append(buf, size, &len, "%s{\"i\":%u,\"op\":\"%02x\",\"key\":\"%08x\",\"root\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d,\"band\":%u,"
             "\"family\":%u,\"anchor\":%d,\"src\":\"%08x\"}",
             i ? "," : "", i, unsigned{it.opcode}, it.group_key, static_cast<uint32_t>(it.root), it.x, it.w, it.y, it.h,
             mid < 0 ? 0u : static_cast<uint32_t>(mid / 24) & 31u, it.opcode < 0x60 ? 1u : 2u, it.anchor, it.key);
     }
-    add("]");
+    append(buf, size, &len, "]");
     return len;
 }
 
