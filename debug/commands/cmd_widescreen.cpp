@@ -7,11 +7,19 @@
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ws_diag.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/gte/gte.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -82,12 +90,23 @@ void cmd_ws_aspect_cone_site(uint32_t id, const char* line) {
         .send();
 }
 
-void cmd_ws_backdrop_ring(uint32_t id, const char*) {
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[64 * 1024]);
+namespace {
+
+// A reply whose members a widescreen JSON writer fills into a buffer of the
+// given size.
+void members_reply(uint32_t id, int size, int (*write)(char*, int)) {
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(size)]);
     if (!buf) return debug_reply_error(id, "alloc failed");
-    psx_ws_backdrop_ring_json(buf.get(), 64 * 1024);
+    buf[0] = 0;
+    write(buf.get(), size);
     ReplyText(id).add(",%s}", buf.get()).send();
 }
+
+}  // namespace
+
+void cmd_ws_backdrop_ring(uint32_t id, const char*) { members_reply(id, 64 * 1024, psx_ws_backdrop_ring_json); }
+
+void cmd_ws_ui_groups(uint32_t id, const char*) { members_reply(id, 512 * 1024, psx_ws_ui_groups_json); }
 
 void cmd_ws_backdrop_margin(uint32_t id, const char* line) {
     const int m = json_get_int(line, "m", -123456789);
@@ -95,4 +114,130 @@ void cmd_ws_backdrop_margin(uint32_t id, const char* line) {
     const int v = g_ws_bd_margin;
     const char* mode = v == -2 ? "adaptive" : v < 0 ? "whole-row" : v > 0 ? "widen-cols" : "off";
     ReplyText(id).add(",\"margin\":%d,\"mode\":\"%s\"}", v, mode).send();
+}
+
+void cmd_brin_freshfix(uint32_t id, const char* line) {
+    const int on = json_get_int(line, "on", -1);
+    if (on >= 0) gpu_ws_brin_set_freshfix(on);
+    int total = 0, bad = -1;
+    if (json_get_int(line, "validate", 0) > 0) total = gpu_ws_brin_validate(&bad);
+    ReplyText(id)
+        .add(",\"freshfix\":%d,\"last_refill_cols\":%d,\"validate_total\":%d,\"validate_bad\":%d}",
+             gpu_ws_brin_freshfix_get(), gpu_ws_brin_refill_cols(), total, bad)
+        .send();
+}
+
+void cmd_ws_hud_mode(uint32_t id, const char* line) {
+    const int v = json_get_int(line, "tag_rects", kAbsent);
+    if (v == kAbsent) return debug_reply_error(id, "missing tag_rects (0|1)");
+    const int on = gpu_ws_set_nw_hud_tag_rects(v != 0);
+    ReplyText(id).add(",\"tag_rects\":%d}", on ? 1 : 0).send();
+}
+
+namespace {
+
+void add_tag_stats(ReplyText& r, const char* name, const WsTagStats& s) {
+    r.add(",\"%s\":{\"tag_calls\":%llu,\"tag_rejected\":%llu,\"hit\":%llu,\"stale\":%llu,\"guard_mismatch\":%llu,"
+          "\"last_tag_frame\":%u,\"last_hit_frame\":%u}",
+          name, (ull)s.tag_calls, (ull)s.tag_rejected, (ull)s.hit, (ull)s.stale, (ull)s.guard_mismatch,
+          s.last_tag_frame, s.last_hit_frame);
+}
+
+}  // namespace
+
+void cmd_ws_tag_stats(uint32_t id, const char*) {
+    WsTagStats hud, background, hud_roles, world_roles;
+    gpu_ws_get_tag_stats(&hud, &background);
+    gpu_ws_get_role_stats(&hud_roles, &world_roles);
+    ReplyText r(id);
+    r.add(",\"frame\":%llu", (ull)s_frame_count);
+    add_tag_stats(r, "hud", hud);
+    add_tag_stats(r, "background", background);
+    add_tag_stats(r, "hud_roles", hud_roles);
+    add_tag_stats(r, "world_roles", world_roles);
+    r.add("}").send();
+}
+
+void cmd_ws_dome(uint32_t id, const char* line) {
+    const int on = json_get_int(line, "on", 1), num = json_get_int(line, "num", 16), den = json_get_int(line, "den", 9);
+    gte_ws_set_dome_expand(on, num, den);
+    ReplyText(id).add(",\"on\":%d,\"num\":%d,\"den\":%d}", on != 0 ? 1 : 0, num, den).send();
+}
+
+void cmd_ws_dome_probe(uint32_t id, const char* line) {
+    const int on = json_get_int(line, "on", -1), thr = json_get_int(line, "thr", -1);
+    if (on >= 0) gte_dome_probe(on, thr);
+    constexpr int kMax = 48;
+    int32_t sites[kMax], counts[kMax], depths[kMax];
+    const int n = std::clamp(gte_dome_probe_dump(sites, counts, depths, kMax), 0, kMax);
+    int order[kMax];
+    for (int i = 0; i < n; i++) order[i] = i;
+    std::stable_sort(order, order + n, [&](int a, int b) { return counts[a] > counts[b]; });
+    ReplyText r(id);
+    r.add(",\"n\":%d,\"funcs\":[", n);
+    for (int i = 0; i < n && r.size() < 4016; i++) {
+        const int k = order[i];
+        r.add("%s{\"ra\":\"0x%08X\",\"n\":%d,\"max_sz\":%d}", i ? "," : "", static_cast<uint32_t>(sites[k]), counts[k],
+              depths[k]);
+    }
+    r.add("]}").send();
+}
+
+void cmd_ws_far_threshold(uint32_t id, const char* line) {
+    const int t = json_get_int(line, "t", -123456789);
+    if (t != -123456789) gte_ws_set_far_threshold(t);
+    int32_t lo = 0, hi = 0, n = 0, far = 0;
+    gte_ws_get_sz_stats(&lo, &hi, &n, &far);
+    ReplyText(id)
+        .add(",\"threshold\":%d,\"sz_min\":%d,\"sz_max\":%d,\"sz_n\":%d,\"sz_far\":%d}", gte_ws_get_far_threshold(), lo,
+             hi, n, far)
+        .send();
+}
+
+namespace {
+
+// A hex request value of at most 39 characters, optional 0x.
+bool hex_key(const char* line, const char* key, uint32_t* out) {
+    char text[40];
+    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+}
+
+}  // namespace
+
+void cmd_ws_dbg_stretch(uint32_t id, const char* line) {
+    int mode = 0;
+    uint32_t lo = 0, hi = 0, clut = 0;
+    gpu_ws_get_backdrop_debug_gate(&mode, &lo, &hi, &clut);
+    if (const int m = json_get_int(line, "mode", -1); m >= 0) {
+        mode = m;
+        g_ws_bd_stretch_on = 1;
+        g_ws_bd_phase_mode = 1;
+    }
+    if (const int pct = json_get_int(line, "pct", -1); pct >= 0) g_ws_bd_stretch_pct = pct;
+    hex_key(line, "lo", &lo);
+    hex_key(line, "hi", &hi);
+    hex_key(line, "clut", &clut);
+    gpu_ws_set_backdrop_debug_gate(mode, lo, hi, clut);
+    gpu_ws_get_backdrop_debug_gate(&mode, &lo, &hi, &clut);
+    ReplyText(id)
+        .add(",\"mode\":%d,\"on\":%d,\"pct\":%d,\"lo\":\"%08x\",\"hi\":\"%08x\",\"clut\":\"%04x\",\"matched\":%u,"
+             "\"matched_tagged\":%u,\"applied\":%u}",
+             mode, g_ws_bd_stretch_on, g_ws_bd_stretch_pct, lo, hi, clut & 0xFFFFu, g_dbg_match_n, g_dbg_match_tagged,
+             g_bdg_applied)
+        .send();
+}
+
+void cmd_ws_backdrop_stretch(uint32_t id, const char* line) {
+    if (const int v = json_get_int(line, "on", -1); v >= 0) g_ws_bd_stretch_on = v;
+    if (const int v = json_get_int(line, "pct", -1); v >= 0) g_ws_bd_stretch_pct = v;
+    if (const int v = json_get_int(line, "thresh", -1); v >= 0) g_ws_bd_phase_thresh = v;
+    if (const int v = json_get_int(line, "mode", -1); v >= 0) g_ws_bd_phase_mode = v;
+    ReplyText(id)
+        .add(",\"on\":%d,\"pct\":%d,\"thresh\":%d,\"mode\":%d,\"dbg\":{\"applied\":%u,\"prims\":%u,\"wide_cur\":%u,"
+             "\"base\":%u,\"wide_w\":%u,\"off\":%u,\"bd_lo\":\"%08x\",\"bd_hi\":\"%08x\",\"src_lo\":\"%08x\","
+             "\"src_hi\":\"%08x\"}}",
+             g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_bd_phase_thresh, g_ws_bd_phase_mode, g_bdg_applied,
+             g_bdg_prims, g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off, g_ws_backdrop_lo, g_ws_backdrop_hi, g_bdg_src_lo,
+             g_bdg_src_hi)
+        .send();
 }

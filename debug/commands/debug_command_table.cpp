@@ -168,6 +168,15 @@ void cmd_ws_backdrop_margin(uint32_t id, const char* line);
 void cmd_ws_backdrop_ring(uint32_t id, const char* line);
 void cmd_ws_census(uint32_t id, const char* line);
 void cmd_ws_margin(uint32_t id, const char* line);
+void cmd_brin_freshfix(uint32_t id, const char* line);
+void cmd_ws_ui_groups(uint32_t id, const char* line);
+void cmd_ws_hud_mode(uint32_t id, const char* line);
+void cmd_ws_tag_stats(uint32_t id, const char* line);
+void cmd_ws_backdrop_stretch(uint32_t id, const char* line);
+void cmd_ws_dbg_stretch(uint32_t id, const char* line);
+void cmd_ws_far_threshold(uint32_t id, const char* line);
+void cmd_ws_dome(uint32_t id, const char* line);
+void cmd_ws_dome_probe(uint32_t id, const char* line);
 void cmd_wtrace_add(uint32_t id, const char* line);
 void cmd_wtrace_all_dump(uint32_t id, const char* line);
 void cmd_wtrace_all_reset(uint32_t id, const char* line);
@@ -652,20 +661,20 @@ const DebugCommand s_commands[] = {
     {"fn_exit_dump", cmd_fn_exit_dump},
     {"ws_aspect_cone_site", cmd_ws_aspect_cone_site},
     {"ws_margin", cmd_ws_margin},
-    {"ws_hud_mode", na_other},
-    {"ws_tag_stats", na_other},
+    {"ws_hud_mode", cmd_ws_hud_mode},
+    {"ws_tag_stats", cmd_ws_tag_stats},
     {"ws_aspect", cmd_ws_aspect},
     {"ws_nw", na_other},
     {"ws_backdrop_ring", cmd_ws_backdrop_ring},
-    {"ws_ui_groups", na_other},
+    {"ws_ui_groups", cmd_ws_ui_groups},
     {"ws_backdrop_margin", cmd_ws_backdrop_margin},
-    {"ws_backdrop_stretch", na_other},
-    {"ws_dbg_stretch", na_other},
-    {"ws_far_threshold", na_other},
-    {"ws_dome", na_other},
-    {"ws_dome_probe", na_other},
+    {"ws_backdrop_stretch", cmd_ws_backdrop_stretch},
+    {"ws_dbg_stretch", cmd_ws_dbg_stretch},
+    {"ws_far_threshold", cmd_ws_far_threshold},
+    {"ws_dome", cmd_ws_dome},
+    {"ws_dome_probe", cmd_ws_dome_probe},
     {"ws_census", cmd_ws_census},
-    {"brin_freshfix", na_other},
+    {"brin_freshfix", cmd_brin_freshfix},
     {"geom_correction", cmd_geom_correction},
     {"pgxp", cmd_pgxp},
     {"pgxp_tri_ring", cmd_pgxp_tri_ring},

@@ -31,6 +31,7 @@
 #include "runtime/dispatch/vsync_query.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gl_renderer_switches.h"
+#include "runtime/gpu/gpu_ws_clamps.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/sio/sio_pads.h"
 #include "runtime/validity/dirty_ram.h"
@@ -253,6 +254,14 @@ void pacing_and_look(const TamarindV4::GameConfig& c) {
     g_auto_skip_fmv = r.auto_skip_fmv;
 }
 
+// The instructions whose distance register a mod may cap.
+void draw_distance_clamps(const TamarindV4::GameConfig& c) {
+    std::vector<PsxDrawDistanceClamp> sites;
+    for (const TamarindV4::DrawDistanceClampSite& d : c.draw_distance_clamps)
+        sites.push_back(PsxDrawDistanceClamp{d.address, d.expected, d.reg, d.max});
+    psx_draw_distance_set_clamp_sites(sites.data(), static_cast<int>(sites.size()));
+}
+
 // The immediate-operand sites mods may switch between choices.
 void mod_immediate_sites(const TamarindV4::GameConfig& c) {
     std::vector<PsxModImmediateSite> sites;
@@ -349,6 +358,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     video_table(c);
     cycle_scale(r);
     pacing_and_look(c);
+    draw_distance_clamps(c);
     mod_immediate_sites(c);
     widescreen_config_apply(c);
     controller_table(r, h);

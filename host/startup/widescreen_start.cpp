@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "host/frame/host_frame.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
@@ -98,6 +100,7 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_precise_nclip(c.precise_nclip);
     gpu_ws_set_gameplay_state_gate(c.gameplay_state_addr, c.gameplay_state_values.data(),
                                    count(c.gameplay_state_values));
+    g_ws_native_wide = c.native_wide ? 1 : 0;
     std::vector<uint32_t> a, e;
     keyed_columns(c.signed_x_bounds, &a, &e);
     gpu_ws_set_signed_x_bound_sites(a.data(), e.data(), count(a));
@@ -139,6 +142,9 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_auto_ui_in_place(c.auto_ui_in_place);
     gpu_ws_set_auto_ui_proportional(c.auto_ui_proportional);
     gpu_ws_set_full_2d(c.full_2d);
+    gpu_ws_bg2d_configure(c.bg2d_layer_base, c.bg2d_ring_base, c.bg2d_map_size_addr, c.bg2d_layer_stride_addr,
+                          c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride,
+                          static_cast<int32_t>(c.bg2d_packet_cap));
     gpu_ws_set_clear_reveal(c.clear_reveal);
     gpu_ws_set_nw_hud_corners(c.nw_hud_corners);
     gpu_ws_set_nw_left_hud_packet_range(c.nw_left_hud_packet_lo, c.nw_left_hud_packet_hi);

@@ -282,6 +282,7 @@ extern "C" {
     X(REPLAY_RECORD_FRAMES, "PSX_REPLAY_RECORD_FRAMES", "0", "decimal frames after which a recording stops (0: no limit)") \
     /* mods and text translation */                                                                           \
     X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \
+    X(WS_FORCE_2D, "PSX_WS_FORCE_2D", "off", "\"1...\": widescreen treats every frame as gameplay")                \
     X(XLATE_CAPTURE, "PSX_XLATE_CAPTURE", "off", "\"1...\": untranslated strings are captured; \"0...\": not") \
     X(XLATE_LE, "PSX_XLATE_LE", "off", "\"1...\": translated strings are written trail byte first")             \
     X(XLATE_ALLOW_NUL, "PSX_XLATE_ALLOW_NUL", "off", "\"1...\": strings holding control bytes are translated too") \

@@ -9,6 +9,8 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_command.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 
 extern "C" {
@@ -192,6 +194,15 @@ void gp0_execute_command(void) {
     // Everything a frame draws before its first shaded polygon is its
     // background phase.
     ws_bg_phase_note(opcode);
+    ws_gp0_before_command(opcode);
+    if (ws_gp0_copies(opcode) == 2) {
+        ws_shared_ui_copy = 0;
+        gp0_dispatch_command(opcode);
+        ws_shared_ui_copy = 1;
+        gp0_dispatch_command(opcode);
+        ws_shared_ui_copy = -1;
+        return;
+    }
     gp0_dispatch_command(opcode);
 }
 

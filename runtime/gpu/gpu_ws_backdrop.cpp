@@ -18,6 +18,10 @@
 extern "C" {
 uint32_t g_ws_bd_from_interp;
 int g_ws_bd_margin;
+// The renderers' backdrop stretch: on, with the phase rule and its
+// threshold; a percentage of 0 takes the renderer's own scale.
+int g_ws_bd_stretch_on = 1, g_ws_bd_stretch_pct, g_ws_tex_edge_pct, g_ws_bd_phase_mode = 1, g_ws_bd_phase_thresh = 24;
+uint32_t g_bdg_applied, g_bdg_prims, g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off, g_bdg_src_lo, g_bdg_src_hi;
 }
 
 namespace {

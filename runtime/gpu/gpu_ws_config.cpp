@@ -5,10 +5,13 @@
 
 #include <cstring>
 
+#include "psx_memory.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
@@ -34,6 +37,8 @@ uint32_t s_gate_addr = 0;
 uint32_t s_gate_values[16];
 int s_gate_count = 0;
 GpuWsScenePredicate s_native_scene = nullptr;
+GpuWsScenePredicate s_world_scene = nullptr, s_retained_scene = nullptr;
+int s_force_2d = -1;  // read once
 int s_sxy_tracking = 0;
 uint16_t s_sxy[512][1024];
 GpuWsGteActivity s_gte = {-1, 0, 0, {-1000, -1000}, -1000, -1000, -1000};
@@ -119,6 +124,35 @@ void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int c
 
 void gpu_ws_set_native_scene_predicate(GpuWsScenePredicate fn) { s_native_scene = fn; }
 GpuWsScenePredicate gpu_ws_native_scene_predicate(void) { return s_native_scene; }
+
+void psx_mod_set_world_scene_predicate(GpuWsScenePredicate fn) { s_world_scene = fn; }
+GpuWsScenePredicate gpu_ws_world_scene_predicate(void) { return s_world_scene; }
+void psx_mod_set_retained_scene_predicate(GpuWsScenePredicate fn) {
+    s_retained_scene = fn;
+    const int32_t old = frame_now() - 1000;
+    s_gte.world_scale[0] = s_gte.world_scale[1] = old;
+}
+GpuWsScenePredicate gpu_ws_retained_scene_predicate(void) { return s_retained_scene; }
+
+int ws_game_mode(void) {
+    if (ws_mode == 2 && s_world_scene && s_world_scene()) return 1;
+    if (gpu_ws_local_viewport_cfg() && gpu_ws_local_viewport_native() && gpu_last_frame_vertical_split_screen())
+        return 1;
+    if (s_gate_addr != 0 && s_gate_count > 0) {
+        const uint32_t v = psx_read_word_raw(s_gate_addr);
+        for (int i = 0; i < s_gate_count; i++)
+            if (s_gate_values[i] == v) return 1;
+        return 0;
+    }
+    if (s_force_2d < 0) {
+        const char* f = psx_switch(PSX_SW_WS_FORCE_2D);
+        s_force_2d = f && f[0] == '1';
+    }
+    if (s_force_2d || ws_full_2d) return 1;
+    const uint32_t frame = static_cast<uint32_t>(frame_now());
+    if (ws_gte_game_mode_cfg && frame - static_cast<uint32_t>(s_gte.last_gte) <= 45u) return 1;
+    return frame - ws_last_tag_stamp() <= 2u;
+}
 
 void gpu_ws_set_cull_guard_pixels(int px) { ws_cull_guard_pixels = clamp_px(px); }
 void gpu_ws_set_activation_guard_pixels(int px) { ws_activation_guard_pixels = clamp_px(px); }
@@ -255,6 +289,8 @@ void gpu_ws_config_reset(void) {
     s_gate_addr = 0;
     s_gate_count = 0;
     s_native_scene = nullptr;
+    s_world_scene = s_retained_scene = nullptr;
+    s_force_2d = -1;
     s_sxy_tracking = 0;
     std::memset(s_sxy, 0, sizeof s_sxy);
     s_gte = {-1, 0, 0, {-1000, -1000}, -1000, -1000, -1000};

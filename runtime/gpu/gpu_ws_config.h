@@ -34,6 +34,15 @@ void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int c
 typedef int (*GpuWsScenePredicate)(void);
 void gpu_ws_set_native_scene_predicate(GpuWsScenePredicate fn);
 GpuWsScenePredicate gpu_ws_native_scene_predicate(void);
+/* Mods: non-zero from the world-scene predicate means gameplay in native
+ * wide; the retained-scene predicate holds a 4:3 scene (installing one
+ * restarts the heavy-projection stamps). Null removes either. */
+void psx_mod_set_world_scene_predicate(GpuWsScenePredicate fn);
+GpuWsScenePredicate gpu_ws_world_scene_predicate(void);
+void psx_mod_set_retained_scene_predicate(GpuWsScenePredicate fn);
+GpuWsScenePredicate gpu_ws_retained_scene_predicate(void);
+/* 1 while the frame is gameplay worth widening. */
+int ws_game_mode(void);
 /* Both clamp to 0..256. */
 void gpu_ws_set_cull_guard_pixels(int px);
 void gpu_ws_set_activation_guard_pixels(int px);

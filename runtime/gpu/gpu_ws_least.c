@@ -11,10 +11,6 @@
 void ws_reset_classification_keep_fmv(void) {}
 void ws_pass_scene_transfer(void) {}
 
-/* Without a widescreen view nothing is drawn beside the display: no
- * backdrop, viewport or tag ever asks the renderer for wide drawing. */
-int g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_tex_edge_pct, g_ws_bd_phase_mode, g_ws_bd_phase_thresh;
-
 /* ---- What the coprocessor reports ---- */
 
 /* The count of projected points, no screen-point tracking, and the two
@@ -32,10 +28,4 @@ uint32_t psx_ws_sprite_tag(uint32_t value) { return value; }
 /* No site is configured, no automatic rule or backdrop handling is on and no
  * clamp exists: every question answers "not here" and every transform is
  * the instruction's own result. */
-uint32_t g_psx_draw_distance_clamp_live;
 uint32_t g_ws_backdrop_lo, g_ws_backdrop_hi;
-
-const PsxDrawDistanceClamp* psx_draw_distance_clamp_find(uint32_t pc, uint32_t insn) {
-    (void)pc; (void)insn;
-    return 0;
-}

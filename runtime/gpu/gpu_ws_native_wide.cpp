@@ -137,16 +137,19 @@ int gpu_ws_set_nw_hud_tag_rects(int on) {
     return s_hud_tag_rects;
 }
 
+int ws_nw_left_hud_packet(void) {
+    const uint32_t src = gp0_cmd_source_addr & 0x1FFFFFFFu;
+    return s_left_hud_lo < s_left_hud_hi && gp0_cmd_source_addr != kNoSource && src >= s_left_hud_lo &&
+           src < s_left_hud_hi;
+}
+
 int32_t ws_nw_hud_shift(int32_t x, int32_t w) {
     if (!adjusting()) return 0;
     const int32_t R = ws_nw_configured_offset();
     if (const int side = ws_hud_role()) return R * side;
     int side = 0;
     if (ws_explicit_hud_anchor_ex(&side, nullptr)) return R * sign_of(side);
-    const uint32_t src = gp0_cmd_source_addr & 0x1FFFFFFFu;
-    const bool in_range = s_left_hud_lo < s_left_hud_hi && gp0_cmd_source_addr != kNoSource && src >= s_left_hud_lo &&
-                          src < s_left_hud_hi;
-    if (!in_range && !s_hud_corners) return 0;
+    if (!ws_nw_left_hud_packet() && !s_hud_corners) return 0;
     if (ws_draw_cfg.anchor_addr != 0 && psx_ws_prim_is_tagged() && !s_hud_tag_rects) return 0;
     const int64_t W = ws_disp_w(), e = 6 * static_cast<int64_t>(x) + 3 * static_cast<int64_t>(w);
     if (e < 2 * W) return -R;

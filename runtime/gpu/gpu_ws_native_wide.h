@@ -37,6 +37,8 @@ void gpu_ws_draw_set_margin(int32_t margin);
 /* Native-wide adjustments of the packet being executed. */
 void gpu_ws_set_nw_hud_corners(int on);
 void gpu_ws_set_nw_left_hud_packet_range(uint32_t lo, uint32_t hi);
+/* 1 when the packet being executed lies in the left-HUD packet range. */
+int ws_nw_left_hud_packet(void);
 void gpu_ws_set_nw_backdrop(int on);
 int gpu_ws_set_nw_hud_tag_rects(int on);
 int32_t ws_nw_hud_shift(int32_t x, int32_t w);

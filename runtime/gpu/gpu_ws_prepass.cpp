@@ -3,7 +3,10 @@
 #include "runtime/gpu/gpu_ws_prepass.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <new>
@@ -11,6 +14,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -242,6 +246,42 @@ bool contains(const WsUiItem& outer, const WsUiItem& inner) {
            inner.y + inner.h <= outer.y + outer.h;
 }
 
+// Appends to a text kept terminated within size bytes.
+__attribute__((format(printf, 4, 5))) void append(char* buf, int size, int* len, const char* fmt, ...) {
+    if (*len >= size - 1) return;
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(buf + *len, static_cast<size_t>(size - *len), fmt, ap);
+    va_end(ap);
+    if (n > 0) *len = std::min(size - 1, *len + n);
+}
+
+// On a split screen outside native wide, a small group drawn across the
+// middle of a full-width area is each player's: it is drawn once centred
+// in each half.
+void mark_shared_groups(uint32_t n, int32_t W, int32_t H) {
+    if (!gpu_ws_local_viewport_cfg() || ws_mode == 2 || !gpu_last_frame_vertical_split_screen()) return;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t root = ws_ui_prepass[i].root;
+        if (root != static_cast<int32_t>(i)) continue;  // once per group, at its root
+        int32_t l = INT32_MAX, r = INT32_MIN, t = INT32_MAX, b = INT32_MIN;
+        bool full = true;
+        for (uint32_t k = 0; k < n; ++k) {
+            const WsUiItem& it = ws_ui_prepass[k];
+            if (it.root != root) continue;
+            full = full && it.full_width;
+            l = std::min(l, it.x), r = std::max(r, it.x + it.w), t = std::min(t, it.y), b = std::max(b, it.y + it.h);
+        }
+        if (!full || l >= W / 2 || r <= W / 2 || r - l > W / 2 || b - t > H / 4) continue;
+        for (uint32_t k = 0; k < n; ++k) {
+            WsUiItem& it = ws_ui_prepass[k];
+            if (it.root != root) continue;
+            it.shared = 1;
+            it.anchor = gpu_ws_netplay_local_viewport_base_x() + W / 2 - it.offset_delta;
+        }
+    }
+}
+
 void finalize(uint16_t top) {
     const uint32_t n = ws_ui_prepass_count;
     if (n == 0) return;
@@ -334,6 +374,7 @@ void finalize(uint16_t top) {
         }
         it.edge_y = (top_row + bottom_row) / 2 < H / 2 ? top_row : bottom_row;
     }
+    mark_shared_groups(kept, W, H);
 }
 
 uint32_t find_root(int64_t* parent, uint32_t i) {
@@ -779,6 +820,46 @@ void ws_frame_state_restore(const void* in) {
     size_t n = 0;
     const WsStatePart* parts = prepass_parts(&n);
     ws_state_parts_restore(parts, n, p + ws_tags_state_bytes());
+}
+
+int psx_ws_ui_groups_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    int len = 0;
+    int32_t disp_x = 0, disp_w = 0;
+    if (!ws_local_viewport_layout(&disp_x, nullptr, &disp_w, nullptr)) {
+        GpuDisplayInfo d{};
+        gpu_get_display_info(&d);
+        disp_x = 0;
+        disp_w = d.width ? static_cast<int32_t>(d.width) : 320;
+    }
+    const int active = ws_draw_cfg.xnum != ws_draw_cfg.xden && !(ws_mode != 0 && gpu_ws_present_native_43());
+    const uint32_t* r = ws_ui_reject;
+    append(buf, size, &len, "\"active\":%d,\"squash\":%d,\"dense\":%d,\"rank\":%d,\"disp_x\":%d,\"disp_w\":%d,\"join_gap\":%d,"
+        "\"rejected\":{\"opcode\":%u,\"not_axis\":%u,\"degenerate\":%u,\"too_big\":%u,\"cap\":%u,\"rank\":%u,"
+        "\"stale\":%u},\"stale_why\":[%u,%u,%u,%u,%u],\"stale_addr\":\"0x%08X\",\"backing_panels\":%u,"
+        "\"enclosed_parts\":%u,\"n\":%u,",
+        active, s_squash, ws_auto_ui_dense, ws_ui_prepass_rank == kNoRank ? -1 : int{ws_ui_prepass_rank}, disp_x,
+        disp_w, 24, r[WS_UI_REJECT_OPCODE], r[WS_UI_REJECT_NOT_AXIS], r[WS_UI_REJECT_DEGENERATE],
+        r[WS_UI_REJECT_TOO_BIG], r[WS_UI_REJECT_CAP], r[WS_UI_REJECT_RANK], r[WS_UI_REJECT_STALE], ws_ui_stale_why[1],
+        ws_ui_stale_why[2], ws_ui_stale_why[3], ws_ui_stale_why[4], ws_ui_stale_why[5], ws_ui_stale_addr,
+        r[WS_UI_BACKING_PANELS], r[WS_UI_ENCLOSED_PARTS], ws_ui_prepass_count);
+    append(buf, size, &len, "\"rank_dropped\":[");
+    for (uint32_t i = 0; i < s_rankdrop_count && size - len >= 120; ++i) {
+        const RankDrop& d = s_rankdrop[i];
+        append(buf, size, &len, "%s{\"op\":\"%02x\",\"rank\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d}", i ? "," : "", unsigned{d.opcode},
+            unsigned{d.rank}, d.x, d.w, d.y, d.h);
+    }
+    append(buf, size, &len, "],\"items\":[");
+    for (uint32_t i = 0; i < ws_ui_prepass_count && size - len >= 220; ++i) {
+        const WsUiItem& it = ws_ui_prepass[i];
+        const int32_t mid = it.y + it.h / 2;
+        append(buf, size, &len, "%s{\"i\":%u,\"op\":\"%02x\",\"key\":\"%08x\",\"root\":%u,\"x\":%d,\"w\":%d,\"y\":%d,\"h\":%d,\"band\":%u,"
+            "\"family\":%u,\"anchor\":%d,\"src\":\"%08x\"}",
+            i ? "," : "", i, unsigned{it.opcode}, it.group_key, static_cast<uint32_t>(it.root), it.x, it.w, it.y, it.h,
+            mid < 0 ? 0u : static_cast<uint32_t>(mid / 24) & 31u, it.opcode < 0x60 ? 1u : 2u, it.anchor, it.key);
+    }
+    append(buf, size, &len, "]");
+    return len;
 }
 
 }  // extern "C"

@@ -96,6 +96,9 @@ int ws_projection_hud_anchor_ex(int32_t* anchor, int* projected);
 int32_t ws_projected_hud_shift(int32_t anchor);
 int ws_axis_aligned_quad(const int32_t x[4], const int32_t y[4]);
 int32_t ws_shared_ui_delta(void);
+/* The pre-pass as JSON members for the debug server; returns the length
+ * written (lists stop short of the buffer's end). */
+int psx_ws_ui_groups_json(char* buf, int size);
 
 #ifdef __cplusplus
 }

@@ -120,6 +120,10 @@ void psx_ws_set_backdrop_sites(const uint32_t* addresses, int count);
 int gpu_ws_backdrop_site_count(void);
 void gpu_ws_set_adaptive_backdrop_preload(int on);
 extern int g_ws_bd_margin; /* -2 while the adaptive preload is on */
+/* Backdrop stretch diagnostics of the last frame, written by the renderers:
+ * applied, primitives, current wide width, base, wide width, offset and the
+ * source address range. */
+extern uint32_t g_bdg_applied, g_bdg_prims, g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off, g_bdg_src_lo, g_bdg_src_hi;
 /* The event ring as JSON members; answers the length written. */
 int psx_ws_backdrop_ring_json(char* buf, int size);
 void gpu_ws_backdrop_reset(void);

@@ -10,6 +10,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 
 WsDrawConfig ws_draw_cfg = {4, 3, 1, 1, 0, 0, 0};
@@ -554,7 +555,19 @@ void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t
     s_dbg_clut = clut & 0xFFFF;
 }
 
-void ws_reset_classification(void) { ws_tags_reset(); }
+void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint32_t* clut) {
+    if (mode) *mode = s_dbg_mode;
+    if (lo) *lo = s_dbg_lo;
+    if (hi) *hi = s_dbg_hi;
+    if (clut) *clut = s_dbg_clut;
+}
+
+uint32_t ws_last_tag_stamp(void) { return s_last_tag_stamp; }
+
+void ws_reset_classification(void) {
+    ws_tags_reset();
+    ws_gp0_steps_reset();
+}
 
 // What a render-pass checkpoint keeps of the tags: every table, the role
 // table, the two used flags and the background phase.

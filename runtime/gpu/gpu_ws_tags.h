@@ -91,6 +91,8 @@ int ws_world_role(void);
 int ws_hud_role(void);
 int gpu_ws_background_stretch_active(void);
 void gpu_ws_get_tag_stats(WsTagStats* hud, WsTagStats* background);
+/* Frame of the most recent widescreen primitive tag. */
+uint32_t ws_last_tag_stamp(void);
 void gpu_ws_get_role_stats(WsTagStats* hud, WsTagStats* world);
 void ws_bg_phase_note(uint32_t opcode);
 void psx_ws_dbg_gate_frame_snapshot(void);
@@ -100,6 +102,7 @@ void gpu_ws_set_nw_phase_backdrop(int on);
 void gpu_ws_set_nw_flat_backdrop(int on);
 void gpu_ws_set_nw_textured_edges(int on, int percent);
 void gpu_ws_set_backdrop_debug_gate(int mode, uint32_t lo, uint32_t hi, uint32_t clut);
+void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint32_t* clut);
 extern uint32_t g_dbg_match_n, g_dbg_match_tagged;
 
 /* State kept by a render-pass checkpoint, as a list of parts copied in

@@ -362,7 +362,9 @@ static int backdrop_site(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t rs_
         *dest = f_rd(insn);
     }
     g_ws_bd_from_interp = 1;
-    uint32_t result = psx_ws_backdrop_value(in, 2, magnitude);
+    /* Kind 2 is the extent's far edge, moved out by adding; kind 1 the near
+     * edge, moved out by subtracting. */
+    uint32_t result = psx_ws_backdrop_value(in, kind == 2, magnitude);
     uint32_t* r = ctx->gpr;
     int32_t r23 = (int16_t)r[23];
     uint32_t camera = ctx->read_word(0x1F800174u) >> 16;

@@ -572,6 +572,16 @@ void device_seeds() {
     seed("debug_request", "ws_census_dump",
          "{\"cmd\":\"ws_census\",\"start\":0,\"end\":4294967295,\"out\":\"sub/../c.csv\"}");
     seed("debug_request", "ws_aspect_cone_site_keys", "{\"cmd\":\"ws_aspect_cone_site\",\"address\":\"0xA0040000\"}");
+    seed("debug_request", "brin_freshfix_keys", "{\"cmd\":\"brin_freshfix\",\"on\":-7,\"validate\":2147483647}");
+    seed("debug_request", "ws_hud_mode_keys", "{\"cmd\":\"ws_hud_mode\",\"tag_rects\":-2147483648}");
+    seed("debug_request", "ws_tag_stats_bare", "{\"cmd\":\"ws_tag_stats\"}");
+    seed("debug_request", "ws_ui_groups_bare", "{\"cmd\":\"ws_ui_groups\",\"id\":4294967295}");
+    seed("debug_request", "ws_dome_keys", "{\"cmd\":\"ws_dome\",\"on\":1,\"num\":2147483647,\"den\":-1}");
+    seed("debug_request", "ws_dome_probe_keys", "{\"cmd\":\"ws_dome_probe\",\"on\":1,\"thr\":0}");
+    seed("debug_request", "ws_far_threshold_keys", "{\"cmd\":\"ws_far_threshold\",\"t\":-123456789}");
+    seed("debug_request", "ws_dbg_stretch_keys",
+         "{\"cmd\":\"ws_dbg_stretch\",\"mode\":3,\"lo\":\"0x0123456789abcdef0123456789abcdef012345678\",\"clut\":\"0X\"}");
+    seed("debug_request", "ws_backdrop_stretch_keys", "{\"cmd\":\"ws_backdrop_stretch\",\"on\":0,\"pct\":99999,\"mode\":0}");
     seed("debug_request", "ws_backdrop_margin_keys", "{\"cmd\":\"ws_backdrop_margin\",\"m\":-123456789}");
     // GPU, screenshot, video and ring commands with their own keys and limits.
     for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{

@@ -97,8 +97,11 @@ int psx_ws_backdrop_preload(void);
 void psx_ws_backdrop_ring_note(uint32_t pc, int kind, int magnitude, uint32_t value, uint32_t result, int32_t r23,
                                uint32_t camera, uint32_t byte, uint32_t r20, uint32_t r16);
 
-/* Draw-distance clamp of one guest instruction. */
+/* Draw-distance clamp of one guest instruction: at address (29 bits) with
+ * the expected word, register reg (1..31) is capped at limit, signed. */
 typedef struct PsxDrawDistanceClamp {
+    uint32_t address;
+    uint32_t expected;
     uint32_t reg;
     int32_t limit;
 } PsxDrawDistanceClamp;

@@ -3,8 +3,13 @@
 // dump with its bare file name.
 #include "debug/debug_server.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws_diag.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/gte/gte.h"
@@ -33,6 +38,15 @@ protected:
         gte_set_display_aspect(0, 0);
         gpu_ws_config_reset();
         gpu_ws_census_reset();
+        gpu_ws_adaptive_reset();
+        gpu_ws_set_backdrop_debug_gate(0, 0, 0, 0);
+        gpu_ws_set_nw_hud_tag_rects(0);
+        g_ws_bd_stretch_on = g_ws_bd_phase_mode = 1;
+        g_ws_bd_stretch_pct = 0;
+        g_ws_bd_phase_thresh = 24;
+        gte_ws_set_dome_expand(0, 1, 1);
+        gte_dome_probe(0, 4000);
+        gte_ws_set_far_threshold(900);
         MachineCoreTest::TearDown();
     }
 };
@@ -136,6 +150,102 @@ TEST_F(WsCommands, BackdropMarginAndRing) {
     ASSERT_FALSE(r["ents"].empty());
     EXPECT_EQ(r["ents"][0]["pc"], "00000058") << "the oldest kept is event 88";
     gpu_ws_backdrop_reset();
+}
+
+TEST_F(WsCommands, FreshfixSwitchesAndValidatesOnRequest) {
+    json r = run(R"({"cmd":"brin_freshfix"})");
+    EXPECT_EQ(r["freshfix"], 1);
+    EXPECT_EQ(r["last_refill_cols"], 0);
+    EXPECT_EQ(r["validate_total"], 0);
+    EXPECT_EQ(r["validate_bad"], -1) << "not validated";
+    r = run(R"({"cmd":"brin_freshfix","on":0,"validate":1})");
+    EXPECT_EQ(r["freshfix"], 0);
+    EXPECT_EQ(gpu_ws_brin_freshfix_get(), 0);
+    EXPECT_EQ(r["validate_total"], 0) << "no page map in guest RAM";
+    EXPECT_EQ(r["validate_bad"], 0);
+    r = run(R"({"cmd":"brin_freshfix","on":-1})");
+    EXPECT_EQ(r["freshfix"], 0) << "left as it is";
+}
+
+TEST_F(WsCommands, HudModeNeedsItsSwitch) {
+    json r = run(R"({"cmd":"ws_hud_mode"})");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "missing tag_rects (0|1)");
+    EXPECT_EQ(run(R"({"cmd":"ws_hud_mode","tag_rects":5})")["tag_rects"], 1) << "any non-zero value";
+    EXPECT_EQ(run(R"({"cmd":"ws_hud_mode","tag_rects":0})")["tag_rects"], 0);
+}
+
+TEST_F(WsCommands, TagStatsListAllFourGroups) {
+    s_frame_count = 77;
+    json r = run(R"({"cmd":"ws_tag_stats"})");
+    s_frame_count = 0;
+    EXPECT_EQ(r["frame"], 77);
+    for (const char* group : {"hud", "background", "hud_roles", "world_roles"}) {
+        ASSERT_TRUE(r.contains(group)) << group;
+        for (const char* key : {"tag_calls", "tag_rejected", "hit", "stale", "guard_mismatch", "last_tag_frame",
+                                "last_hit_frame"})
+            EXPECT_TRUE(r[group].contains(key)) << group << "." << key;
+    }
+    EXPECT_EQ(r["world_roles"]["tag_calls"], 0);
+}
+
+TEST_F(WsCommands, DomeFarThresholdAndProbe) {
+    json r = run(R"({"cmd":"ws_dome"})");
+    EXPECT_EQ(r["on"], 1);
+    EXPECT_EQ(r["num"], 16);
+    EXPECT_EQ(r["den"], 9);
+    EXPECT_EQ(g_projection.dome_num, 48);
+    EXPECT_EQ(g_projection.dome_den, 36);
+    r = run(R"({"cmd":"ws_dome","on":0,"num":4,"den":3})");
+    EXPECT_EQ(r["on"], 0);
+    EXPECT_EQ(g_projection.dome_num, 1) << "4:3 expands nothing";
+
+    g_projection.sz_n = 5;
+    r = run(R"({"cmd":"ws_far_threshold","t":1200})");
+    EXPECT_EQ(r["threshold"], 1200);
+    EXPECT_EQ(r["sz_n"], 5);
+    r = run(R"({"cmd":"ws_far_threshold"})");
+    EXPECT_EQ(r["threshold"], 1200) << "left as it was";
+    EXPECT_EQ(r["sz_n"], 0) << "only what came since the first read";
+
+    r = run(R"({"cmd":"ws_dome_probe","on":1,"thr":10})");
+    EXPECT_EQ(g_projection.probe_on, 1);
+    EXPECT_EQ(g_projection.probe_thr, 10);
+    EXPECT_EQ(r["n"], 0);
+    EXPECT_TRUE(r["funcs"].is_array());
+    run(R"({"cmd":"ws_dome_probe"})");
+    EXPECT_EQ(g_projection.probe_on, 1) << "no \"on\": left running";
+}
+
+TEST_F(WsCommands, BackdropStretchAndDebugSelection) {
+    json r = run(R"({"cmd":"ws_backdrop_stretch"})");
+    EXPECT_EQ(r["on"], 1);
+    EXPECT_EQ(r["thresh"], 24);
+    EXPECT_EQ(r["mode"], 1);
+    EXPECT_EQ(r["dbg"]["bd_lo"], "00000000");
+    r = run(R"({"cmd":"ws_backdrop_stretch","on":0,"pct":120,"thresh":-3})");
+    EXPECT_EQ(r["on"], 0);
+    EXPECT_EQ(r["pct"], 120);
+    EXPECT_EQ(r["thresh"], 24) << "a negative value leaves it";
+
+    r = run(R"({"cmd":"ws_dbg_stretch","mode":1,"lo":"0x80012345","hi":"A0020000","clut":"0x1234F"})");
+    EXPECT_EQ(r["mode"], 1);
+    EXPECT_EQ(r["on"], 1) << "a debug mode turns the stretch on";
+    EXPECT_EQ(r["pct"], 120);
+    EXPECT_EQ(r["lo"], "00012345");
+    EXPECT_EQ(r["hi"], "00020000");
+    EXPECT_EQ(r["clut"], "234f");
+    r = run(R"({"cmd":"ws_dbg_stretch","lo":"zz"})");
+    EXPECT_EQ(r["lo"], "00012345") << "not a hex value: left";
+}
+
+TEST_F(WsCommands, UiGroupsWrapsTheListing) {
+    json r = run(R"({"cmd":"ws_ui_groups"})");
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["join_gap"], 24);
+    EXPECT_EQ(r["rank"], -1) << "no pre-pass yet";
+    EXPECT_TRUE(r["items"].is_array());
+    EXPECT_EQ(r["rejected"].size(), 7u);
 }
 
 }  // namespace

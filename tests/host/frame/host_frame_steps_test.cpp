@@ -47,7 +47,14 @@ protected:
     }
 };
 
+TEST_F(GameFrames, TheStartValuesAreEngagedAndNativeWide) {
+    EXPECT_EQ(g_ws_engaged, 1);
+    EXPECT_EQ(g_ws_native_wide, 1);
+}
+
 TEST_F(GameFrames, EngagesOnceTheGameRunsAndDisengagesOnReset) {
+    g_ws_native_wide = 0;  // the x-scale projection
+    g_ws_engaged = 0;      // as the video start leaves it for a wide aspect
     g_video_aspect_num = 16;
     g_video_aspect_den = 9;
     g_runtime_settings.fov_scale = 1.25;

@@ -1,8 +1,10 @@
 // game.toml's [widescreen] records reach the widescreen layer's tables.
 #include <gtest/gtest.h>
 
+#include "host/frame/host_frame.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
@@ -18,7 +20,9 @@ protected:
         gpu_ws_sites_reset();
         g_ws_anchor_addr = 0;
         g_ws_hud_sprt = 0;
+        g_ws_native_wide = 1;
         widescreen_config_apply(TamarindV4::GameConfig{});
+        gpu_ws_adaptive_reset();
     }
 };
 
@@ -37,7 +41,14 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     c.hud_sprt_squash = true;
     c.auto_screen_x = true;
     c.full_2d = true;
+    c.bg2d_ring_cols = 32;
+    c.bg2d_layer_count = 2;
+    c.bg2d_packet_cap = 1200;
     widescreen_config_apply(c);
+    EXPECT_EQ(g_bg2d_ring_cols, 32u);
+    EXPECT_EQ(g_bg2d_layer_count, 2u);
+    EXPECT_EQ(g_bg2d_packet_cap, 1200);
+    EXPECT_EQ(g_bg2d_layer_base, 0x800971F8u);
     EXPECT_EQ(ws_full_2d, 1);
     EXPECT_EQ(psx_ws_is_cull_slti_site(0x80010000u), 1);
     EXPECT_EQ(psx_ws_is_cull_bltz_site(0x80010010u), 1);
@@ -52,6 +63,10 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     EXPECT_EQ(g_ws_anchor_addr, 0x80045678u);
     EXPECT_EQ(g_ws_hud_sprt, 1);
     EXPECT_EQ(g_psx_ws_sites_live, 1u);
+    EXPECT_EQ(g_ws_native_wide, 1) << "native wide unless game.toml says otherwise";
+    c.native_wide = false;
+    widescreen_config_apply(c);
+    EXPECT_EQ(g_ws_native_wide, 0);
     gpu_ws_configure(16, 9, 0, 0, 1);
     gpu_ws_set_cull_guard_pixels(0);
     EXPECT_EQ(psx_ws_masked_reject_site(0x80010040u, 0x14A00003u, 0x10, 1), 0);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "ws_draw_fixture.h"
 
@@ -302,6 +306,61 @@ TEST_F(WsPrepass, AxisAlignedQuads) {
     EXPECT_EQ(ws_axis_aligned_quad(sx, ry), 0);
     EXPECT_EQ(ws_axis_aligned_quad(rx, flat), 0);
     EXPECT_EQ(ws_axis_aligned_quad(twice, ry), 0);
+}
+
+TEST_F(WsPrepass, ASplitScreensMiddleGroupIsDrawnInEachHalf) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});  // a full-width drawing area
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    build_list({kEntry, box(150, 20, 20, 10, 0x0000F8), box(10, 60, 20, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 2u);
+    executing(node_at(1));
+    ASSERT_NE(ws_auto_ui_item(), nullptr);
+    EXPECT_EQ(ws_auto_ui_item()->shared, 1);
+    EXPECT_EQ(ws_auto_ui_item()->anchor, 160);
+    executing(node_at(2));
+    EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "not across the middle";
+
+    run(node_at(1));
+    EXPECT_EQ(ws_shared_ui_copy, -1);
+    // Squashed to 15 about the centre, then a quarter of the width left and
+    // right of it.
+    EXPECT_EQ(px(80, 25), 0x001F) << "the left player's copy";
+    EXPECT_EQ(px(240, 25), 0x001F) << "the right player's copy";
+    EXPECT_NE(px(160, 25), 0x001F) << "not in the middle";
+
+    split_recent_left_age = 9;
+    gpu_ws_prepass_linked_list(node_at(0));
+    executing(node_at(1));
+    EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "no split screen any more";
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    split_recent_left_age = split_recent_right_age = 255;
+}
+
+TEST_F(WsPrepass, TheGroupsListingShowsItemsAndStopsShortOfTheEnd) {
+    build_list({kEntry, box(92, 20, 16, 10), box(212, 180, 16, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    std::vector<char> buf(4096);
+    const int len = psx_ws_ui_groups_json(buf.data(), static_cast<int>(buf.size()));
+    const std::string text(buf.data());
+    EXPECT_EQ(len, static_cast<int>(text.size()));
+    EXPECT_EQ(text.rfind("\"active\":1,\"squash\":1,\"dense\":0,", 0), 0u) << text;
+    EXPECT_NE(text.find("\"disp_x\":0,\"disp_w\":320,\"join_gap\":24,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"n\":2,\"rank_dropped\":[],\"items\":[{\"i\":0,\"op\":\"60\","), std::string::npos) << text;
+    // Centre row 185 lies in band 7; the anchor is the right third.
+    EXPECT_NE(text.find("\"y\":180,\"h\":10,\"band\":7,\"family\":2,\"anchor\":320,"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), ']');
+
+    std::vector<char> small(300);
+    psx_ws_ui_groups_json(small.data(), static_cast<int>(small.size()));
+    const std::string cut(small.data());
+    EXPECT_NE(cut.find("\"items\":[]"), std::string::npos) << "no room for an item: " << cut;
 }
 
 }  // namespace

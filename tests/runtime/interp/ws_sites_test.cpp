@@ -1,10 +1,12 @@
 // Widescreen sites in interpreted code: the backdrop analysis over a code
 // window, and the site hooks leaving every result alone while widening is
 // off.
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/interp/ws_sites.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
+#include "tests/runtime/gpu/ws_fixture.h"
 
 namespace Tamarind::test {
 namespace {
@@ -39,6 +41,23 @@ TEST_F(WsSites, TheBackdropAnalysisFindsBothSitesAndTheirDirection) {
     EXPECT_EQ(kind_at(site2, &magnitude), 1);
     EXPECT_EQ(magnitude, 60);
     EXPECT_EQ(kind_at(site1 + 8, &magnitude), 0);
+}
+
+TEST_F(WsSites, BothBackdropEdgesMoveOutwardInNativeWide) {
+    ws_reset_all();
+    gpu_ws_configure(16, 9, 0, 0, 2);  // a 53-pixel margin on the 320-wide display
+    gpu_ws_set_auto_hooks(0, 1);
+    gpu_ws_set_adaptive_backdrop_preload(1);
+    const uint32_t at = 0x80100000u;
+    backdrop_code(at, 0x6667);
+    m.poke(0x1F800174u, 0);  // camera 0: both edges start from 0
+    r()[PSX_REG_RA] = 0x80001000u;
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+    gpu_ws_set_adaptive_backdrop_preload(0);
+    ws_reset_all();
+    // ceil(60 * 53 / 320) = 10 pixels each way.
+    EXPECT_EQ(r()[10], 110u) << "the far edge adds";
+    EXPECT_EQ(r()[11], 30u) << "the near edge subtracts";
 }
 
 TEST_F(WsSites, AnotherConstantIsNoBackdrop) {
