@@ -18,12 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
 
 class SessionStart : public testing::Test {
 protected:
+    // Whatever an earlier test of the process left in the mod catalog, these
+    // sessions start without one.
+    void SetUp() override { TamarindV4::state().manager = TamarindV4::ModPackageManager{std::filesystem::path()}; }
     void TearDown() override {
         psx_mod_immediate_reset();
         psx_audio_sync_reset();

@@ -170,6 +170,8 @@ TEST(SoftwarePresenter, NetplayPresentWorksAtScaleOne) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     sw_present_reset();
     present_cadence_reset();
+    // At 4:3, whatever display aspect an earlier test of the process left.
+    video_settings_reset();
     sdl_window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     ASSERT_NE(sdl_window, nullptr);
     s_netplay_sw_gpu_locked = 1;
