@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mods/mod_snapshots.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -384,7 +385,8 @@ void psx_rewind_note_frame(void) {
 }
 
 void psx_rewind_poll(CPUState* cpu, uint32_t hint) {
-    if (!active()) return;
+    // Only while every mod's own state can be captured.
+    if (!active() || !psx_mod_snapshot_ready()) return;
     if (s_load_pending) {
         load(cpu, hint);
         return;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "mods/mod_hooks.h"
+#include "mods/mod_snapshots.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/cycle_freeze.h"
@@ -695,6 +696,12 @@ void savestate_poll(CPUState* cpu, uint32_t hint) {
     ++s_status_polls;
     if (psx_mod_function_entry_active()) {
         s_status_wait = "mod_callback";
+        return;
+    }
+    // A mod whose own state cannot be captured now holds the request; it
+    // never times out on that.
+    if (!psx_mod_snapshot_ready()) {
+        s_status_wait = "mod_snapshot";
         return;
     }
     if (psx_snapshot_host_call_depth() || func_override_active() || g_psx_guest_time_frozen) {

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "mods/mod_runtime_state.h"
+#include "mods/mod_snapshots.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/cdrom/cdrom.h"
 #include "state/host_frame_state.h"
@@ -142,6 +145,39 @@ TEST_F(SavestateRequests, ASaveWithNoSafeResumePcFailsAfterTwoSeconds) {
     EXPECT_EQ(savestate_take_save_failed(), 1);
     EXPECT_EQ(heard.events, std::vector<std::string>{"save 5 failed"});
     EXPECT_FALSE(fs::exists(slot_file(5)));
+}
+
+bool g_mod_ready = false;
+int mod_ready() { return g_mod_ready ? 1 : 0; }
+
+TEST_F(SavestateRequests, AModThatCannotBeCapturedHoldsASaveWithoutATimeLimit) {
+    TamarindV4::RuntimeMods& mods = TamarindV4::state();
+    mods.plan = TamarindV4::ModResolution{};
+    mods.plan.ok = true;
+    mods.initialized = mods.committed = true;
+    auto package = std::make_shared<TamarindV4::ModPackage>();
+    package->id = "w.mod";
+    mods.plan.packages.push_back(package);
+    ASSERT_EQ(psx_mod_register_snapshot_guard("w.mod", mod_ready, 0, nullptr), 1);
+    g_mod_ready = false;
+    ASSERT_EQ(savestate_request_save(4), 1);
+    for (double t : {0.0, 5000.0, 60000.0}) {
+        g_now = t;
+        poll();
+        EXPECT_EQ(savestate_pending(), 1) << t;
+    }
+    char json[256];
+    ASSERT_GT(savestate_status_json(json, sizeof json), 0);
+    EXPECT_NE(std::strstr(json, "\"wait\":\"mod_snapshot\""), nullptr) << json;
+    EXPECT_FALSE(fs::exists(slot_file(4)));
+    g_mod_ready = true;
+    poll();
+    EXPECT_EQ(savestate_pending(), 0);
+    EXPECT_EQ(heard.events, std::vector<std::string>{"save 4 ok"});
+    EXPECT_TRUE(fs::exists(slot_file(4)));
+    psx_mod_snapshot_reset_registry();
+    mods.plan = TamarindV4::ModResolution{};
+    mods.initialized = mods.committed = false;
 }
 
 TEST_F(SavestateRequests, RefusalsByTheLadder) {

@@ -592,6 +592,14 @@ protected:
 
 TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
     SDL_ShowWindow(window_);  // a hidden window has nothing on the screen to look at
+    // On top of any window an earlier test of the process left, and mapped
+    // before the frames are drawn: without a compositor what a covered or
+    // unmapped window draws never reaches the screen.
+    SDL_RaiseWindow(window_);
+    for (int i = 0; i < 100 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN); ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
     for (int i = 0; i < 10; ++i) {
         SDL_PumpEvents();
         SDL_Delay(10);
