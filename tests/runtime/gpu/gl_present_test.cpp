@@ -617,25 +617,38 @@ TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
     gl_renderer_present_thread_json(json, sizeof json);
     EXPECT_NE(std::string(json).find("\"active\":1,\"slots\":3,"), std::string::npos) << json;
 
+    // The thread's blit and swap reached the window itself. The X server is
+    // shared with tests running beside this one, whose windows can cover this
+    // one for a moment: raise it and present once more before looking again.
+    unsigned extra = 0;
+    if (Tamarind::test::have_tool("import")) {
+        bool shown = false;
+        for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+            if (attempt > 0) {
+                SDL_RaiseWindow(window_);
+                SDL_PumpEvents();
+                gl_renderer_invalidate_present();
+                present_frames(1);
+                ++extra;
+            }
+            int w = 0, h = 0;
+            const auto shot = window_screenshot(window_, dir_ / "window.png", &w, &h);
+            ASSERT_TRUE(shot.has_value());
+            ASSERT_EQ(w, 1280);
+            ASSERT_EQ(h, 720);
+            const auto px = [&](int x, int y) { return &(*shot)[(static_cast<size_t>(y) * w + x) * 3]; };
+            shown = px(640, 360)[0] >= 247 && px(640, 360)[1] <= 8 && px(100, 360)[0] <= 8;
+        }
+        EXPECT_TRUE(shown) << "the window never showed the presented frame";
+    }
+
     gl_renderer_render_thread_stop();
     EXPECT_EQ(gl_renderer_present_thread_active(), 0);
     PtStats st{};
     pt_get_stats(&st);
     EXPECT_EQ(st.slots, 3u);
-    EXPECT_EQ(st.submits, 5u);
+    EXPECT_EQ(st.submits, 5u + extra);
     EXPECT_EQ(st.presents, st.submits);
-    // The thread's blit and swap reached the window itself.
-    if (Tamarind::test::have_tool("import")) {
-        int w = 0, h = 0;
-        const auto shot = window_screenshot(window_, dir_ / "window.png", &w, &h);
-        ASSERT_TRUE(shot.has_value());
-        ASSERT_EQ(w, 1280);
-        ASSERT_EQ(h, 720);
-        const auto px = [&](int x, int y) { return &(*shot)[(static_cast<size_t>(y) * w + x) * 3]; };
-        EXPECT_GE(px(640, 360)[0], 247);
-        EXPECT_LE(px(640, 360)[1], 8);
-        EXPECT_LE(px(100, 360)[0], 8);
-    }
 
     // Without the thread, framebuffer 0 is the window again.
     fill(0, 0, 320, 240, 0, 0, 255);
