@@ -52,10 +52,10 @@ typedef struct PSXResidentGuestRange {
 int psx_resident_emit(PSXResidentSink* sink, uint32_t file_index, uint32_t tag, const uint8_t* param,
                       const uint8_t* data, uint32_t length);
 
-/* The pack for the spec: the verified cache file, else built from the disc
+/* The pack for the request: the verified cache file, else built from the disc
  * and cached. Owned by the pack's status record and valid until the next
  * preparation of the same title and format; null on failure. */
-const PSXResidentPack* psx_resident_prepare(const PSXResidentSpec* spec);
+const PSXResidentPack* psx_resident_prepare(const PSXResidentSpec* request);
 
 /* Reads of a pack; a null pack or an index past the end gives 0 or null and
  * leaves the outputs alone. */

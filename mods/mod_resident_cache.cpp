@@ -159,16 +159,16 @@ fs::file_time_type write_time(const fs::path& p) {
 
 }  // namespace
 
-ResidentDigest cache_key(const PSXResidentSpec& spec, const std::string& fingerprint) {
+ResidentDigest cache_key(const PSXResidentSpec& request, const std::string& fingerprint) {
     PsxSha256Ctx ctx;
     psx_sha256_init(&ctx);
     key_item(ctx, "PSXRES01");
     key_item(ctx, fingerprint);
-    key_item(ctx, spec.title);
-    key_item(ctx, spec.format);
-    key_item(ctx, std::to_string(spec.strict) + "/" + std::to_string(spec.max_file_bytes));
-    for (uint32_t i = 0; i < spec.file_count; ++i) {
-        const PSXResidentFile& f = spec.files[i];
+    key_item(ctx, request.title);
+    key_item(ctx, request.format);
+    key_item(ctx, std::to_string(request.strict) + "/" + std::to_string(request.max_file_bytes));
+    for (uint32_t i = 0; i < request.file_count; ++i) {
+        const PSXResidentFile& f = request.files[i];
         key_item(ctx, f.name);
         key_item(ctx, std::to_string(f.size));
         key_item(ctx, f.sha256 ? f.sha256 : "");
@@ -178,17 +178,17 @@ ResidentDigest cache_key(const PSXResidentSpec& spec, const std::string& fingerp
     return key;
 }
 
-fs::path cache_path(const PSXResidentSpec& spec, const ResidentDigest& key) {
+fs::path cache_path(const PSXResidentSpec& request, const ResidentDigest& key) {
     fs::path folder;
     const char* chosen = psx_switch(PSX_SW_RESIDENT_CACHE);
     if (chosen && *chosen) {
-        folder = fs::u8path(chosen) / fs::u8path(spec.title);
+        folder = fs::u8path(chosen) / fs::u8path(request.title);
     } else {
         const fs::path base = user_cache_folder();
         if (base.empty()) throw std::runtime_error("no cache directory");
-        folder = base / fs::u8path(spec.title) / "seamless";
+        folder = base / fs::u8path(request.title) / "seamless";
     }
-    return folder / fs::u8path(std::string(spec.format) + "-" + hex(key.data(), 16) + ".pack");
+    return folder / fs::u8path(std::string(request.format) + "-" + hex(key.data(), 16) + ".pack");
 }
 
 void publish(const fs::path& path, const PSXResidentPack& pack, const ResidentDigest& key) {

@@ -1,4 +1,4 @@
-// Resident packs: spec checks, the content-addressed blob store and the
+// Resident packs: request checks, the content-addressed blob store and the
 // build that reads every listed file through the mod runtime's disc view.
 #include "mods/mod_resident_pack.h"
 
@@ -52,19 +52,19 @@ uint32_t add_blob(PSXResidentSink& sink, const uint8_t* data, uint32_t length, c
     return index;
 }
 
-bool spec_valid(const PSXResidentSpec* spec) {
-    if (!spec || spec->size < kSpecSize) return false;
-    if (!spec->title || !*spec->title || std::strpbrk(spec->title, "./:\\")) return false;
-    if (!spec->format || !*spec->format) return false;
-    for (const char* p = spec->format; *p; ++p) {
+bool request_valid(const PSXResidentSpec* request) {
+    if (!request || request->size < kSpecSize) return false;
+    if (!request->title || !*request->title || std::strpbrk(request->title, "./:\\")) return false;
+    if (!request->format || !*request->format) return false;
+    for (const char* p = request->format; *p; ++p) {
         const char c = *p;
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                         c == '-' || c == '.';
         if (!ok) return false;
     }
-    if (!spec->files || spec->file_count == 0 || spec->strict > 1) return false;
-    for (uint32_t i = 0; i < spec->file_count; ++i) {
-        const PSXResidentFile& f = spec->files[i];
+    if (!request->files || request->file_count == 0 || request->strict > 1) return false;
+    for (uint32_t i = 0; i < request->file_count; ++i) {
+        const PSXResidentFile& f = request->files[i];
         if (!f.name || !*f.name) return false;
         if (f.sha256 && std::strlen(f.sha256) != 64) return false;
     }
@@ -74,22 +74,22 @@ bool spec_valid(const PSXResidentSpec* spec) {
 void index_lba(PSXResidentPack& pack) {
     pack.lba_order.resize(pack.files.size());
     for (uint32_t i = 0; i < pack.lba_order.size(); ++i) pack.lba_order[i] = i;
-    // Files starting on one sector keep their spec order.
+    // Files starting on one sector keep their request order.
     std::stable_sort(pack.lba_order.begin(), pack.lba_order.end(),
                      [&](uint32_t a, uint32_t b) { return pack.files[a].lba < pack.files[b].lba; });
     pack.modified = uint32_t(std::count_if(pack.files.begin(), pack.files.end(),
                                            [](const PSXResidentPack::FileRec& f) { return f.stock == 0; }));
 }
 
-std::unique_ptr<PSXResidentPack> build(const PSXResidentSpec& spec, std::string& error) {
+std::unique_ptr<PSXResidentPack> build(const PSXResidentSpec& request, std::string& error) {
     auto pack = std::make_unique<PSXResidentPack>();
     pack->built = true;
     PSXResidentSink sink;
     sink.pack = pack.get();
-    sink.file_count = spec.file_count;
-    const uint32_t limit = spec.max_file_bytes ? spec.max_file_bytes : kLargestFile;
-    for (uint32_t k = 0; k < spec.file_count; ++k) {
-        const PSXResidentFile& entry = spec.files[k];
+    sink.file_count = request.file_count;
+    const uint32_t limit = request.max_file_bytes ? request.max_file_bytes : kLargestFile;
+    for (uint32_t k = 0; k < request.file_count; ++k) {
+        const PSXResidentFile& entry = request.files[k];
         const std::string name = entry.name;
         std::vector<uint8_t> bytes;
         uint32_t lba = 0, size = 0;
@@ -100,17 +100,17 @@ std::unique_ptr<PSXResidentPack> build(const PSXResidentSpec& spec, std::string&
         if (entry.sha256) {
             if ((entry.size == 0 || entry.size == size) && hex(digest.data(), digest.size()) == entry.sha256) {
                 stock = 1;
-            } else if (spec.strict == 1) {
+            } else if (request.strict == 1) {
                 error = name + ": differs from the original disc";
                 return nullptr;
             }
         }
         const uint32_t blob = add_blob(sink, bytes.data(), length, &digest, &bytes);
         pack->files.push_back({lba, size, length, stock, blob});
-        if (!spec.derive) continue;
+        if (!request.derive) continue;
         const size_t before = pack->derived.size();
         const uint8_t* held = pack->blob_bytes(blob);
-        if (!spec.derive(&sink, k, held, length, int(stock), spec.derive_user)) {
+        if (!request.derive(&sink, k, held, length, int(stock), request.derive_user)) {
             error = !sink.error.empty() ? sink.error : name + ": derive failed";
             return nullptr;
         }

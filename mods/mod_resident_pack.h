@@ -66,14 +66,14 @@ std::string hex(const uint8_t* digest, size_t size);
 // throws "pack size limit" past 2 GiB.
 uint32_t add_blob(PSXResidentSink& sink, const uint8_t* data, uint32_t length, const ResidentDigest* digest,
                   std::vector<uint8_t>* buffer);
-bool spec_valid(const PSXResidentSpec* spec);
-std::unique_ptr<PSXResidentPack> build(const PSXResidentSpec& spec, std::string& error);
+bool request_valid(const PSXResidentSpec* request);
+std::unique_ptr<PSXResidentPack> build(const PSXResidentSpec& request, std::string& error);
 void index_lba(PSXResidentPack& pack);
 
-ResidentDigest cache_key(const PSXResidentSpec& spec, const std::string& fingerprint);
+ResidentDigest cache_key(const PSXResidentSpec& request, const std::string& fingerprint);
 // <cache folder>/<format>-<32 hex digits of the key>.pack; throws "no cache
 // directory" when neither PSX_RESIDENT_CACHE nor a user cache folder is set.
-std::filesystem::path cache_path(const PSXResidentSpec& spec, const ResidentDigest& key);
+std::filesystem::path cache_path(const PSXResidentSpec& request, const ResidentDigest& key);
 void publish(const std::filesystem::path& path, const PSXResidentPack& pack, const ResidentDigest& key);
 std::unique_ptr<PSXResidentPack> load(const std::filesystem::path& path, const ResidentDigest& key,
                                       uint32_t expected_file_count);

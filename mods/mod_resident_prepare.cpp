@@ -36,22 +36,22 @@ std::vector<std::unique_ptr<Record>>& records() {
     return list;
 }
 
-Record& record_for(const PSXResidentSpec& spec) {
+Record& record_for(const PSXResidentSpec& request) {
     for (const auto& r : records()) {
-        if (r->title == spec.title && r->format == spec.format) return *r;
+        if (r->title == request.title && r->format == request.format) return *r;
     }
     auto r = std::make_unique<Record>();
-    r->title = spec.title;
-    r->format = spec.format;
+    r->title = request.title;
+    r->format = request.format;
     records().push_back(std::move(r));
     return *records().back();
 }
 
 // The cached pack names the same sectors and sizes the disc shows now.
-bool matches_disc(const PSXResidentSpec& spec, const PSXResidentPack& pack) {
-    for (uint32_t i = 0; i < spec.file_count; ++i) {
+bool matches_disc(const PSXResidentSpec& request, const PSXResidentPack& pack) {
+    for (uint32_t i = 0; i < request.file_count; ++i) {
         uint32_t lba = 0, size = 0;
-        if (!psx_mod_disc_file_extent(spec.files[i].name, &lba, &size)) return false;
+        if (!psx_mod_disc_file_extent(request.files[i].name, &lba, &size)) return false;
         if (lba != pack.files[i].lba || size != pack.files[i].size) return false;
     }
     return true;
@@ -63,15 +63,15 @@ bool something_at(const fs::path& path) {
     return !ec && st.type() != fs::file_type::not_found;
 }
 
-const PSXResidentPack* prepare(const PSXResidentSpec& spec, Record& rec) {
+const PSXResidentPack* prepare(const PSXResidentSpec& request, Record& rec) {
     const ModDiscReadSession scope;
     rec.pack.reset();
     rec.error.clear();
     rec.path.clear();
     const auto started = std::chrono::steady_clock::now();
     const std::string fingerprint = mod_runtime_fingerprint();
-    const ResidentDigest key = cache_key(spec, fingerprint);
-    const uint32_t keep = spec.keep ? spec.keep : 3;
+    const ResidentDigest key = cache_key(request, fingerprint);
+    const uint32_t keep = request.keep ? request.keep : 3;
     bool cached = !fingerprint.empty();
     std::string cache_error;
     fs::path path;
@@ -80,7 +80,7 @@ const PSXResidentPack* prepare(const PSXResidentSpec& spec, Record& rec) {
 
     if (cached) {
         try {
-            path = cache_path(spec, key);
+            path = cache_path(request, key);
             rec.path = path.string();
         } catch (const std::exception& e) {
             cache_error = e.what();
@@ -88,13 +88,13 @@ const PSXResidentPack* prepare(const PSXResidentSpec& spec, Record& rec) {
         }
     }
     if (cached) {
-        pack = load(path, key, spec.file_count);
-        if (pack && !matches_disc(spec, *pack)) pack.reset();
+        pack = load(path, key, request.file_count);
+        if (pack && !matches_disc(request, *pack)) pack.reset();
         if (pack) {
             rec.state = "verified";
             std::error_code ec;
             fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
-            prune(path, spec.format, keep);
+            prune(path, request.format, keep);
             psx_mod_counter_add("resident.verified", 1);
             done = true;
         } else if (something_at(path)) {
@@ -103,7 +103,7 @@ const PSXResidentPack* prepare(const PSXResidentSpec& spec, Record& rec) {
     }
     if (!done) {
         try {
-            pack = build(spec, rec.error);
+            pack = build(request, rec.error);
         } catch (const std::exception& e) {
             pack.reset();
             rec.error = e.what();
@@ -112,7 +112,7 @@ const PSXResidentPack* prepare(const PSXResidentSpec& spec, Record& rec) {
             if (cached) {
                 try {
                     publish(path, *pack, key);
-                    prune(path, spec.format, keep);
+                    prune(path, request.format, keep);
                 } catch (const std::exception& e) {
                     cache_error = e.what();
                 }
@@ -144,12 +144,12 @@ using namespace TamarindV4::resident;
 
 extern "C" {
 
-const PSXResidentPack* psx_resident_prepare(const PSXResidentSpec* spec) {
-    if (!spec_valid(spec)) {
+const PSXResidentPack* psx_resident_prepare(const PSXResidentSpec* request) {
+    if (!request_valid(request)) {
         psx_mod_counter_add("resident.invalid_spec", 1);
         return nullptr;
     }
-    Record& rec = record_for(*spec);
+    Record& rec = record_for(*request);
     // A derive callback preparing the very pair being built would free the
     // pack under construction's record; it is refused and changes nothing.
     if (rec.busy) {
@@ -159,7 +159,7 @@ const PSXResidentPack* psx_resident_prepare(const PSXResidentSpec* spec) {
     rec.busy = true;
     const PSXResidentPack* pack = nullptr;
     try {
-        pack = prepare(*spec, rec);
+        pack = prepare(*request, rec);
     } catch (const std::exception& e) {
         rec.pack.reset();
         rec.state = "failed";

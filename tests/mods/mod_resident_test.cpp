@@ -130,13 +130,13 @@ protected:
         files[0] = {"DATA/A.BIN", 3000, a_sha.c_str()};
         files[1] = {"data\\b.bin", 0, nullptr};
         files[2] = {"DATA/C.BIN", 0, nullptr};
-        spec = PSXResidentSpec{};
-        spec.size = sizeof(PSXResidentSpec);
-        spec.title = title.c_str();
-        spec.format = "fmt";
-        spec.files = files;
-        spec.file_count = 3;
-        spec.keep = 3;
+        request = PSXResidentSpec{};
+        request.size = sizeof(PSXResidentSpec);
+        request.title = title.c_str();
+        request.format = "fmt";
+        request.files = files;
+        request.file_count = 3;
+        request.keep = 3;
     }
     void TearDown() override {
         RuntimeMods& s = state();
@@ -144,7 +144,7 @@ protected:
         s.initialized = false;
         s.measured_disc_path.clear();
     }
-    fs::path cache_file() const { return fs::u8path(field(status_of(title, spec.format), "path")); }
+    fs::path cache_file() const { return fs::u8path(field(status_of(title, request.format), "path")); }
 
     Tamarind::test::TempDir dir;
     ScopedCacheSwitch cache_switch{(dir / "cache").c_str()};
@@ -152,14 +152,14 @@ protected:
     std::string title = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string a_sha;
     PSXResidentFile files[3];
-    PSXResidentSpec spec;
+    PSXResidentSpec request;
 };
 
 TEST_F(Resident, SpecRecordHasTheCallersLayout) { EXPECT_EQ(sizeof(PSXResidentSpec), 72u); }
 
 TEST_F(Resident, SecondCallIsVerifiedWithTheSameContents) {
     const uint64_t prepared = counter_total("resident.prepared"), verified = counter_total("resident.verified");
-    const PSXResidentPack* first = psx_resident_prepare(&spec);
+    const PSXResidentPack* first = psx_resident_prepare(&request);
     ASSERT_NE(first, nullptr) << status_of(title, "fmt");
     const std::string one = status_of(title, "fmt");
     EXPECT_EQ(field(one, "state"), "prepared");
@@ -198,7 +198,7 @@ TEST_F(Resident, SecondCallIsVerifiedWithTheSameContents) {
     EXPECT_TRUE(std::equal(kA.begin(), kA.end(), built[1].bytes.begin()));
     EXPECT_TRUE(std::equal(kC.begin(), kC.end(), built[2].bytes.begin()));
 
-    const PSXResidentPack* second = psx_resident_prepare(&spec);
+    const PSXResidentPack* second = psx_resident_prepare(&request);
     ASSERT_NE(second, nullptr);
     const std::string two = status_of(title, "fmt");
     EXPECT_EQ(field(two, "state"), "verified");
@@ -221,7 +221,7 @@ TEST_F(Resident, SecondCallIsVerifiedWithTheSameContents) {
 }
 
 TEST_F(Resident, ChangedCacheFileIsRejectedAndRebuilt) {
-    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    ASSERT_NE(psx_resident_prepare(&request), nullptr);
     const fs::path path = cache_file();
     const std::string good = Tamarind::test::read_file(path);
     const size_t records = 20 * 3 + 48 * 2;
@@ -239,20 +239,20 @@ TEST_F(Resident, ChangedCacheFileIsRejectedAndRebuilt) {
         else if (d.at == -2) bad.pop_back();
         else bad[size_t(d.at)] ^= 0x20;
         Tamarind::test::write_file(path, bad);
-        const ResidentDigest key = resident::cache_key(spec, "plan-fingerprint");
+        const ResidentDigest key = resident::cache_key(request, "plan-fingerprint");
         EXPECT_EQ(resident::load(path, key, 3), nullptr) << d.what;
         const uint64_t rejected = counter_total("resident.cache_rejected");
-        ASSERT_NE(psx_resident_prepare(&spec), nullptr) << d.what;
+        ASSERT_NE(psx_resident_prepare(&request), nullptr) << d.what;
         EXPECT_EQ(field(status_of(title, "fmt"), "state"), "prepared") << d.what;
         EXPECT_EQ(counter_total("resident.cache_rejected"), rejected + 1) << d.what;
         EXPECT_EQ(Tamarind::test::read_file(path), good) << d.what << ": the file is replaced";
     }
-    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    ASSERT_NE(psx_resident_prepare(&request), nullptr);
     EXPECT_EQ(field(status_of(title, "fmt"), "state"), "verified");
 }
 
 TEST_F(Resident, CachedPackMustNameTheSectorsTheDiscShowsNow) {
-    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    ASSERT_NE(psx_resident_prepare(&request), nullptr);
     // C's directory record now points at other sectors: same plan, same key.
     RuntimeMods& s = state();
     s.activating = true;
@@ -263,7 +263,7 @@ TEST_F(Resident, CachedPackMustNameTheSectorsTheDiscShowsNow) {
     s.activating = false;
     s.current_plugin = nullptr;
     const uint64_t rejected = counter_total("resident.cache_rejected");
-    const PSXResidentPack* pack = psx_resident_prepare(&spec);
+    const PSXResidentPack* pack = psx_resident_prepare(&request);
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(field(status_of(title, "fmt"), "state"), "prepared");
     EXPECT_EQ(counter_total("resident.cache_rejected"), rejected + 1);
@@ -291,7 +291,7 @@ TEST_F(Resident, KeepThreePrunesTheTwoOldestOfTheFormat) {
         Tamarind::test::write_file(p, "y");
         fs::last_write_time(p, now - std::chrono::hours(100));
     }
-    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    ASSERT_NE(psx_resident_prepare(&request), nullptr);
     EXPECT_TRUE(fs::exists(cache_file()));
     EXPECT_FALSE(fs::exists(older[0]));
     EXPECT_FALSE(fs::exists(older[1]));
@@ -300,8 +300,8 @@ TEST_F(Resident, KeepThreePrunesTheTwoOldestOfTheFormat) {
 
     // A verified file is touched, so it is the newest when pruning again.
     fs::last_write_time(cache_file(), now - std::chrono::hours(50));
-    spec.keep = 1;
-    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    request.keep = 1;
+    ASSERT_NE(psx_resident_prepare(&request), nullptr);
     EXPECT_EQ(field(status_of(title, "fmt"), "state"), "verified");
     EXPECT_TRUE(fs::exists(cache_file()));
     EXPECT_TRUE(fs::exists(older[4]));
@@ -311,7 +311,7 @@ TEST_F(Resident, KeepThreePrunesTheTwoOldestOfTheFormat) {
 TEST_F(Resident, OutcomesWithoutAUsableCache) {
     // No plan committed: built, nothing read or written.
     state().plan.fingerprint.clear();
-    ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+    ASSERT_NE(psx_resident_prepare(&request), nullptr);
     std::string st = status_of(title, "fmt");
     EXPECT_EQ(field(st, "state"), "prepared (uncached: no mod plan)");
     EXPECT_EQ(field(st, "path"), "");
@@ -322,7 +322,7 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
         ScopedCacheSwitch a(nullptr);
         ScopedEnv b("XDG_CACHE_HOME", nullptr), c("HOME", nullptr);
         const uint64_t failed = counter_total("resident.cache_write_failed");
-        ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+        ASSERT_NE(psx_resident_prepare(&request), nullptr);
         st = status_of(title, "fmt");
         EXPECT_EQ(field(st, "state"), "prepared (memory only: no cache directory)");
         EXPECT_EQ(field(st, "path"), "");
@@ -332,7 +332,7 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
         // The user cache folder when the switch is unset.
         ScopedCacheSwitch a("");
         ScopedEnv b("XDG_CACHE_HOME", (dir / "xdg").c_str());
-        ASSERT_NE(psx_resident_prepare(&spec), nullptr);
+        ASSERT_NE(psx_resident_prepare(&request), nullptr);
         EXPECT_EQ(cache_file().parent_path(), dir / "xdg" / title / "seamless");
         EXPECT_TRUE(fs::is_regular_file(cache_file()));
     }
@@ -340,7 +340,7 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
         // The cache folder cannot be made: a file stands where it should be.
         Tamarind::test::write_file(dir / "blocked", "z");
         ScopedCacheSwitch a((dir / "blocked").c_str());
-        ASSERT_NE(psx_resident_prepare(&spec), nullptr) << "the pack is still returned";
+        ASSERT_NE(psx_resident_prepare(&request), nullptr) << "the pack is still returned";
         st = status_of(title, "fmt");
         EXPECT_EQ(field(st, "state").rfind("prepared (memory only: ", 0), 0u) << st;
         EXPECT_NE(field(st, "path"), "");
@@ -375,10 +375,10 @@ int derive(PSXResidentSink* sink, uint32_t index, const uint8_t* data, uint32_t 
 
 TEST_F(Resident, DerivedBlobsAndQueriesSurviveTheCache) {
     g_derive_mode = 0;
-    spec.derive = derive;
-    const PSXResidentPack* built = psx_resident_prepare(&spec);
+    request.derive = derive;
+    const PSXResidentPack* built = psx_resident_prepare(&request);
     ASSERT_NE(built, nullptr) << status_of(title, "fmt");
-    const PSXResidentPack* loaded = psx_resident_prepare(&spec);
+    const PSXResidentPack* loaded = psx_resident_prepare(&request);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(field(status_of(title, "fmt"), "state"), "verified");
     const PSXResidentPack* pack = loaded;
@@ -429,7 +429,7 @@ TEST_F(Resident, DerivedBlobsAndQueriesSurviveTheCache) {
 }
 
 TEST_F(Resident, FailedBuildsReportTheirReasonAndNoPack) {
-    spec.derive = derive;
+    request.derive = derive;
     const std::string upper_sha = [&] {
         std::string t = a_sha;
         for (char& ch : t) ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -452,12 +452,12 @@ TEST_F(Resident, FailedBuildsReportTheirReasonAndNoPack) {
     };
     for (const Case& c : cases) {
         g_derive_mode = c.mode;
-        spec.strict = c.strict;
+        request.strict = c.strict;
         files[0].sha256 = c.a_sha;
         files[0].size = c.a_size;
         files[2].name = c.c_name;
         const uint64_t failed = counter_total("resident.prepare_failed");
-        EXPECT_EQ(psx_resident_prepare(&spec), nullptr) << c.why;
+        EXPECT_EQ(psx_resident_prepare(&request), nullptr) << c.why;
         EXPECT_EQ(counter_total("resident.prepare_failed"), failed + 1) << c.why;
         const std::string st = status_of(title, "fmt");
         EXPECT_EQ(field(st, "state"), "failed") << c.why;
@@ -467,12 +467,12 @@ TEST_F(Resident, FailedBuildsReportTheirReasonAndNoPack) {
     // Not strict: an uppercase digest or another size just marks A changed;
     // an emit for a file past the list is refused without failing the build.
     g_derive_mode = 3;
-    spec.strict = 0;
+    request.strict = 0;
     files[0].sha256 = upper_sha.c_str();
     files[0].size = 0;
     files[2].name = "DATA/C.BIN";
     g_emit_result = -1;
-    const PSXResidentPack* pack = psx_resident_prepare(&spec);
+    const PSXResidentPack* pack = psx_resident_prepare(&request);
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(g_emit_result, 0);
     EXPECT_EQ(psx_resident_file_stock(pack, 0), 0u);
@@ -503,7 +503,7 @@ TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
         {"digest of 3 digits", [](PSXResidentSpec& s, auto, auto h) { s.files = h, s.file_count = 1; }},
     };
     for (const Case& c : cases) {
-        PSXResidentSpec bad = spec;
+        PSXResidentSpec bad = request;
         c.edit(bad, no_name, short_sha);
         const uint64_t invalid = counter_total("resident.invalid_spec");
         EXPECT_EQ(psx_resident_prepare(&bad), nullptr) << c.why;
@@ -512,17 +512,17 @@ TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
     EXPECT_EQ(psx_resident_prepare(nullptr), nullptr);
     EXPECT_EQ(status_json(), before);
     EXPECT_FALSE(fs::exists(dir / "cache"));
-    PSXResidentSpec dotted = spec;
+    PSXResidentSpec dotted = request;
     dotted.format = "a-b_c.9";
-    EXPECT_TRUE(resident::spec_valid(&dotted));
+    EXPECT_TRUE(resident::request_valid(&dotted));
 }
 
 TEST_F(Resident, NestedPreparationKeepsTheOuterRecord) {
     g_derive_mode = 4;
-    spec.derive = derive;
-    spec.derive_user = &spec;
-    spec.format = "outer";
-    const PSXResidentPack* pack = psx_resident_prepare(&spec);
+    request.derive = derive;
+    request.derive_user = &request;
+    request.format = "outer";
+    const PSXResidentPack* pack = psx_resident_prepare(&request);
     ASSERT_NE(pack, nullptr) << status_json();
     EXPECT_EQ(field(status_of(title, "outer"), "state"), "prepared");
     EXPECT_EQ(field(status_of(title, "inner"), "state"), "verified") << "the 2nd and 3rd file found it cached";
