@@ -1691,6 +1691,8 @@ void card_icon_seeds() {
     card[8192 + 101] = 0x80;  // entry 2: opaque black
     for (int i = 0; i < 128; ++i) card[8192 + 128 + i] = static_cast<uint8_t>(i & 1 ? 0x21 : 0x10);
     seed("card_icon", "one_save", card);
+    seed("moderation_list", "two_sections",
+         std::string("# comment\n[ignored]\nquiet = Quiet\n[blocked]\nloud = Loud\nbare id\n[other]\nx = y\n"));
 }
 
 // The launcher model: every switch on or off over an empty record, and a
