@@ -1,6 +1,6 @@
 #include "launcher/launcher_fonts.h"
 
-#include "launcher/launcher_emoji_least.h"
+#include "launcher/launcher_emoji.h"
 #include "launcher/launcher_panels.h"
 
 #include <SDL.h>
@@ -57,8 +57,12 @@ void rerender_emoji(int px) {
         s.rgba.clear();
         s.ready = false;
         if (g_emoji_sprite_bytes > kEmojiByteBudget) continue;  // past the budget: the monochrome glyph
-        RecompEmojiImage img{0, 0, nullptr};
-        if (!recomp_emoji_render(s.utf8, s.len, px, &img) || !img.rgba || img.width <= 0 || img.height <= 0) continue;
+        RecompEmojiBitmap img;
+        if (!recomp_emoji_render(s.sequence.data(), static_cast<int>(s.sequence.size()), px, &img) || !img.rgba ||
+            img.width <= 0 || img.height <= 0) {
+            recomp_emoji_free(&img);
+            continue;
+        }
         const size_t bytes = static_cast<size_t>(img.width) * img.height * 4;
         s.width = img.width;
         s.height = img.height;

@@ -4,6 +4,7 @@
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_title_profile.h"
 #include "runtime/dynamic/mod_code.h"
 
 #include <cstdio>
@@ -213,6 +214,7 @@ bool netplay_resources_verified(const ModResolution& plan, std::string* error) {
 
 bool mod_runtime_clear_for_netplay(std::string* error) {
     mod_reset_plugin_sessions();
+    mod_title_profile_switch_off();
     RuntimeMods& s = state();
     ++s.selection_generation;
     if (error) error->clear();

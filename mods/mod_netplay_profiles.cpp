@@ -4,6 +4,7 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
+#include "mods/mod_title_profile.h"
 
 #include <cstring>
 #include <map>
@@ -37,13 +38,24 @@ std::vector<std::string> mod_runtime_netplay_view_features(const ModResolution& 
 std::string mod_runtime_plan_fingerprint_portable(const fs::path& disc, std::string* error) {
     RuntimeMods& s = state();
     if (!s.initialized) return {};
-    if (!disc.empty() && (disc != s.measured_disc_path || s.measured_disc_sha256.empty())) {
-        std::string digest;
-        if (!measured_disc_digest(disc, digest, error)) return {};
+    const ModNetplayProfile* profile = mod_title_profile();
+    ModPackageManager catalog(fs::path{});
+    if (profile && !profile->loading_feature.empty()) {
+        // The loading plan is measured on the disc it loads, every time.
         s.measured_disc_path = disc;
-        s.measured_disc_sha256 = digest;
+        s.measured_disc_sha256.clear();
+        if (!measured_disc_digest(disc, s.measured_disc_sha256, error)) return {};
+        catalog = title_loading_selection(s.manager, profile);
+        if (!prepare_resources(disc, error, true, &catalog)) return {};
+    } else {
+        if (!disc.empty() && (disc != s.measured_disc_path || s.measured_disc_sha256.empty())) {
+            std::string digest;
+            if (!measured_disc_digest(disc, digest, error)) return {};
+            s.measured_disc_path = disc;
+            s.measured_disc_sha256 = digest;
+        }
+        catalog = s.manager;
     }
-    const ModPackageManager catalog = s.manager;
     const ModResolution plan = catalog.resolve(s.game_id, s.disc_sha256, s.measured_disc_sha256, false);
     if (!plan.ok || !netplay_resources_verified(plan, nullptr)) return {};
     return plan.fingerprint;
@@ -250,6 +262,27 @@ ModPackageManager title_loading_selection(const ModPackageManager& catalog, cons
         }
     }
     return copy;
+}
+
+bool mod_runtime_netplay_settings_fingerprint(const ModLobbyOffers& caps, std::string& fingerprint,
+                                              std::string* error) {
+    fingerprint.clear();
+    const ModNetplayProfile* profile = mod_title_profile();
+    if (!profile || profile->settings_package.empty() || !caps.active || caps.offers.count != 1) {
+        return fail(error, "Title netplay settings offer is missing");
+    }
+    ModResolution scratch;
+    return prepare_profile_settings(*profile, &caps, scratch, fingerprint, error);
+}
+
+bool mod_runtime_netplay_profile_content_fingerprint(const ModLobbyOffers& caps, const fs::path& disc,
+                                                     std::string& fingerprint, std::string* error) {
+    const ModNetplayProfile* profile = mod_title_profile();
+    if (!profile || profile->content.empty() || !caps.active) return false;
+    ModResolution scratch;
+    std::string settings;
+    std::unique_ptr<ModPackageManager> catalog;
+    return prepare_profile_content(*profile, &caps, disc, scratch, settings, fingerprint, catalog, error);
 }
 
 }  // namespace TamarindV4

@@ -69,6 +69,18 @@ bool prepare_profile_content(const ModNetplayProfile& profile, const ModLobbyOff
 // switched off (everything, without a profile).
 ModPackageManager title_loading_selection(const ModPackageManager& catalog, const ModNetplayProfile* profile);
 
+// The settings fingerprint of the registered profile for a match offering
+// exactly its settings package; "Title netplay settings offer is missing"
+// otherwise.
+bool mod_runtime_netplay_settings_fingerprint(const ModLobbyOffers& caps, std::string& fingerprint,
+                                              std::string* error);
+// The content fingerprint of the registered profile for an active match;
+// false without a word when there is no profile with content features or no
+// active match.
+bool mod_runtime_netplay_profile_content_fingerprint(const ModLobbyOffers& caps,
+                                                     const std::filesystem::path& disc, std::string& fingerprint,
+                                                     std::string* error);
+
 // "package/feature" keys, ascending, of the plan's features whose every
 // plugin has a netplay class and that own no write, overlay or derived disc.
 std::vector<std::string> mod_runtime_netplay_view_features(const ModResolution& plan);

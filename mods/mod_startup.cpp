@@ -7,6 +7,7 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_scope.h"
 #include "mods/mod_services.h"
+#include "mods/mod_title_profile.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/disc_content.h"
 #include "runtime/dynamic/mod_code.h"
@@ -45,6 +46,8 @@ bool targets_game(const ModPackage& p, const std::string& game_id) {
 void reset_runtime(RuntimeMods& s) {
     psx_mod_set_disc_request_provider(nullptr);
     mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
+    mod_title_profile_set_active(false);
+    mod_title_profile_set_options_identity("");
     s.offline_manager_before_netplay.reset();
     mod_runtime_set_session_plan_fp("");
     s.manager.set_root(fs::path());
@@ -152,6 +155,7 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
 
 void mod_runtime_end_netplay() {
     RuntimeMods& s = state();
+    if (mod_title_profile_active()) mod_runtime_clear_for_netplay(nullptr);
     if (!s.offline_manager_before_netplay) return;
     mod_runtime_clear_for_netplay(nullptr);
     s.manager = std::move(*s.offline_manager_before_netplay);

@@ -16,7 +16,7 @@ PACKAGES=(
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # test tools
-  imagemagick webp libjpeg-turbo-progs xxhash pngcheck
+  imagemagick webp libjpeg-turbo-progs xxhash pngcheck python3-pil
   mame-tools xorriso gcc-mipsel-linux-gnu qemu-user tcc xdelta3 sox netcat-openbsd iproute2
   zip unzip p7zip-full
   # the launcher's cover download tool, and the certificate its loopback test makes

@@ -15,11 +15,19 @@ jobs=${TAMARIND_JOBS:-$(nproc)}
 # Window and OpenGL tests need a display; give them a virtual one when the
 # machine has none.
 run_suite() {
-  local dir=$1
+  local dir=$1 status=0
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600)
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=$?
   else
-    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    # A failing whole-program run hides its case among thousands of lines:
+    # repeat the failed cases and their assertions last, where they are seen.
+    echo "test.sh: failed cases in $dir:" >&2
+    grep -h -B1 -A6 -E '^[^ ]*:[0-9]+: Failure|^\[  FAILED  \]|AddressSanitizer|runtime error:' \
+      "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | tail -n 120 >&2 || true
+    return "$status"
   fi
 }
 

@@ -3,7 +3,17 @@
 
 #include <cstdio>
 
+#include "mods/mod_netplay_commit.h"
+#include "mods/mod_netplay_plans.h"
+#include "state/netplay_services.h"
 #include "state/netplay_start.h"
+#include "state/netplay_title_profile.h"
+
+namespace {
+
+void (*s_video_aspect)(int* num, int* den) = nullptr;
+
+}  // namespace
 
 extern "C" const char* netplay_start_failure(int code, const PsxNetplayConfig* config) {
     static char text[192];
@@ -17,4 +27,37 @@ extern "C" const char* netplay_start_failure(int code, const PsxNetplayConfig* c
                  text, system ? " [system: " : "", system_text, system ? "]" : "", config ? config->slot : 0, bind,
                  peer);
     return text;
+}
+
+extern "C" uint32_t netplay_aspect_code(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    const int64_t w = width, h = height;
+    if (h * 21 == w * 9) return 2;
+    if (h * 16 == w * 9) return 1;
+    return 0;
+}
+
+extern "C" void netplay_glue_set_video_aspect_probe(void (*probe)(int* num, int* den)) { s_video_aspect = probe; }
+
+extern "C" void netplay_set_content_negotiation(int config_wants) {
+    const PSXModNetplayProfile* profile = psx_mod_netplay_profile();
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(config_wants || (profile && profile->settings_package));
+}
+
+int netplay_commit_mods(const std::filesystem::path& disc, std::string* error) {
+    const PsxLobbyMatchCaps* match = psx_lobby_match_caps();
+    const bool lobby = match && match->valid;
+    if (psx_mod_netplay_profile()) {
+        // This build's lobby record carries no picture size, so the match's
+        // aspect is the video setting's as well.
+        int num = 0, den = 0;
+        if (s_video_aspect) s_video_aspect(&num, &den);
+        if (!psx_mod_netplay_set_aspect(netplay_aspect_code(num, den))) psx_mod_netplay_set_aspect(0);
+        return TamarindV4::mod_runtime_commit_netplay(disc, error) ? 1 : 0;
+    }
+    if (!TamarindV4::mod_runtime_netplay_content_negotiation()) {
+        return TamarindV4::mod_runtime_commit_netplay_view(disc, error) ? 1 : 0;
+    }
+    if (lobby) return TamarindV4::mod_runtime_commit_for_netplay(disc, error) ? 1 : 0;
+    return TamarindV4::mod_runtime_commit_for_direct_netplay(disc, error) ? 1 : 0;
 }

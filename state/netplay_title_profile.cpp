@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "mods/mod_title_profile.h"
 #include "runtime/disc/digest.h"
 
 namespace {
@@ -66,6 +67,40 @@ bool profile_ok(const PSXModNetplayProfile& p) {
     return true;
 }
 
+// The mod runtime's copy of the registered profile, in its own terms: the
+// profile's id names its simulation plugin and the loading group's third
+// text its provider plugin.
+TamarindV4::ModNetplayProfile& mods_profile() {
+    static TamarindV4::ModNetplayProfile p;
+    return p;
+}
+
+std::string text_or_empty(const char* text) { return text ? text : ""; }
+
+void install_mod_hooks(const PSXModNetplayProfile& record) {
+    TamarindV4::ModNetplayProfile& p = mods_profile();
+    p = TamarindV4::ModNetplayProfile{};
+    p.simulation_plugin = text_or_empty(record.id);
+    p.version = text_or_empty(record.version);
+    p.settings_package = text_or_empty(record.settings_package);
+    p.settings_feature = text_or_empty(record.settings_feature);
+    p.loading_package = text_or_empty(record.loading_package);
+    p.loading_feature = text_or_empty(record.loading_feature);
+    p.loading_provider = text_or_empty(record.loading_option);
+    for (uint32_t i = 0; i < record.content_feature_count; ++i) {
+        p.content.push_back({record.content_features[i].package, record.content_features[i].feature});
+    }
+    TamarindV4::ModTitleProfileHooks hooks;
+    hooks.profile = [] { return s_profile ? static_cast<const TamarindV4::ModNetplayProfile*>(&mods_profile()) : nullptr; };
+    hooks.is_active = psx_mod_netplay_is_active;
+    hooks.set_active = psx_mod_netplay_set_active;
+    hooks.set_options_identity = psx_mod_netplay_set_options_identity;
+    hooks.set_loading = psx_mod_netplay_set_loading;
+    hooks.content_identity = psx_mod_netplay_content_identity;
+    hooks.aspect = psx_mod_netplay_aspect;
+    TamarindV4::mod_title_profile_install(hooks);
+}
+
 void hash_text(PsxSha256Ctx* ctx, const char* text) {
     const char* t = text ? text : "";
     psx_sha256_update(ctx, t, std::strlen(t) + 1);
@@ -81,6 +116,7 @@ int psx_mod_register_netplay_profile(const PSXModNetplayProfile* profile) {
     s_profile = profile;
     const uint32_t a = profile->aspects;
     s_aspect = (a == 0 || (a & 1)) ? 0 : (a & 2) ? 1 : 2;
+    install_mod_hooks(*profile);
     return 1;
 }
 
@@ -231,6 +267,7 @@ void psx_mod_netplay_reset_for_test(void) {
     s_aspect = 0;
     s_loading = false;
     s_options_identity[0] = '\0';
+    TamarindV4::mod_title_profile_uninstall();
 }
 
 }  // extern "C"

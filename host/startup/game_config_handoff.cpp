@@ -16,6 +16,8 @@
 #include "host/input/host_keymap.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/media/disc_resolve.h"
+#include "host/media/disc_roster.h"
 #include "host/startup/guest_start.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/widescreen_start.h"
@@ -51,6 +53,16 @@ namespace fs = std::filesystem;
 int g_title_direct_shortcut = -1;
 
 TamarindV4::NetplayDiscExpect g_netplay_disc_expect;
+std::vector<std::string> g_netplay_disc_fps;
+
+TamarindV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path& disc) {
+    TamarindV4::NetplayDiscExpect expect = g_netplay_disc_expect;
+    const int index = TamarindV4::disc_roster_index(g_disc_metadata_roster, disc);
+    if (index >= 0 && static_cast<size_t>(index) < g_netplay_disc_fps.size() && !g_netplay_disc_fps[index].empty()) {
+        expect.fingerprint = g_netplay_disc_fps[index];
+    }
+    return expect;
+}
 
 namespace {
 
@@ -90,6 +102,7 @@ void netplay_disc_expectations(const TamarindV4::GameConfig& c) {
     g_netplay_disc_expect.check_leadout = c.netplay_has_required_leadout;
     g_netplay_disc_expect.required_leadout_lba = uint32_t(c.netplay_required_leadout_lba);
     g_netplay_disc_expect.fingerprint = c.netplay_required_disc_fp;
+    g_netplay_disc_fps = c.netplay_required_disc_fps;
 }
 
 void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {

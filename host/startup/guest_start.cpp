@@ -158,8 +158,9 @@ int netplay_disc(const StartState& st) {
     }
     const std::string serial = TamarindV4::disc_roster_expected_serial(g_disc_metadata_roster, g_disc_serials,
                                                                        g_program_discs, st.disc, std::string());
-    const TamarindV4::DiscIdentity id =
-        TamarindV4::identify_disc(st.disc, serial, 0, false, false, &g_netplay_disc_expect);
+    // A multi-disc game names each disc's own fingerprint.
+    const TamarindV4::NetplayDiscExpect expect = netplay_expect_for_disc(st.disc);
+    const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(st.disc, serial, 0, false, false, &expect);
     g_session_disc_fp = id.toc_fingerprint;
     g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
     if (g_session_netplay_disc_ok) return -1;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/disc/disc_identity.h"
 
@@ -17,6 +18,13 @@ extern std::string g_session_disc_fp;
 extern bool g_session_netplay_disc_ok;
 // The game's online disc expectations (game.toml [netplay]).
 extern TamarindV4::NetplayDiscExpect g_netplay_disc_expect;
+// Its per-disc table-of-contents fingerprints, by roster position (empty
+// entries keep the game-wide one).
+extern std::vector<std::string> g_netplay_disc_fps;
+
+// What a match requires of this disc: the game-wide expectation, with the
+// fingerprint of the disc's own roster position when it has a non-empty one.
+TamarindV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path& disc);
 
 // A match's local slot when none was chosen (5 or more): player 1 when it has
 // an input device, else the input-player hint when that player has one, else

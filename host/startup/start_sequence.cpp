@@ -28,6 +28,7 @@
 #include "host/startup/start_seams.h"
 #include "host/startup/start_state.h"
 #include "host/startup/teardown.h"
+#include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "launcher/launcher_services.h"
 #include "mods/mod_activation.h"
@@ -42,6 +43,7 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/core/trace_context.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_glue.h"
 #include "state/replay_session.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
@@ -152,6 +154,7 @@ int load_game_config_step(StartState& st, const char* argv0) {
     try {
         TamarindV4::GameConfig config = TamarindV4::load_game_config(path);
         game_config_handoff(config, st.game);
+        netplay_set_content_negotiation(config.netplay_content_negotiation ? 1 : 0);
         for (const auto& language : config.runtime.languages) st.languages.push_back(language.code);
         st.overlay_worker_wanted = config.runtime.overlay_cache;
         if (st.overlay_worker_wanted) st.overlay_inputs = overlay_worker_inputs(config, argv0);
@@ -271,7 +274,11 @@ int mod_commit_step(StartState& st) {
     const unsigned seq = s_player_message_seq;
     HostLaunchTimingScope scope(HostLaunchStage::runtime_commit, TamarindV4::host_launch_timing_ring());
     std::string reason;
-    if (TamarindV4::mod_runtime_commit(st.disc, reason, 1)) {
+    // A match commits what its peers agree on, never the player's own
+    // selection as it stands.
+    const bool committed = st.netplay.enabled ? netplay_commit_mods(st.disc, &reason) != 0
+                                              : TamarindV4::mod_runtime_commit(st.disc, reason, 1);
+    if (committed) {
         scope.mark_ok();
         return -1;
     }
@@ -394,6 +401,11 @@ int start_and_run(int argc, char** argv, StartState& st) {
     TamarindV4::mod_runtime_set_required_disc_check(TamarindV4::required_original_disc_matches);
     // Each activation starts without the HUD a plugin drew last session.
     mod_runtime_set_hud_reset_hook([] { psx_host_set_hud_draw_cb(nullptr, nullptr); });
+    // A title profile's netplay aspect follows the video setting.
+    netplay_glue_set_video_aspect_probe([](int* num, int* den) {
+        *num = g_video_aspect_num;
+        *den = g_video_aspect_den;
+    });
     // The content identity recorded at start is the chosen disc's (the
     // command line's, else the configuration's first); a commit measures
     // again whatever disc the launcher ends with.

@@ -1675,6 +1675,28 @@ void launcher_service_seeds() {
     seed("cover_picture", "jpeg", jpeg);
 }
 
+// A card holding one save of the game with a one-frame icon.
+void card_icon_seeds() {
+    Bytes card(131072, 0);
+    card[0] = 'M';
+    card[1] = 'C';
+    card[128] = 0x51;
+    const std::string name = "BASLUS-99999RUCKUS";
+    std::copy(name.begin(), name.end(), card.begin() + 128 + 10);
+    card[8192] = 'S';
+    card[8193] = 'C';
+    card[8194] = 0x11;
+    card[8192 + 98] = 0x1F;  // palette entry 1: red
+    card[8192 + 100] = 0x00;
+    card[8192 + 101] = 0x80;  // entry 2: opaque black
+    for (int i = 0; i < 128; ++i) card[8192 + 128 + i] = static_cast<uint8_t>(i & 1 ? 0x21 : 0x10);
+    seed("card_icon", "one_save", card);
+    seed("emoji_text", "family_and_flag",
+         std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
+    seed("moderation_list", "two_sections",
+         std::string("# comment\n[ignored]\nquiet = Quiet\n[blocked]\nloud = Loud\nbare id\n[other]\nx = y\n"));
+}
+
 // The launcher model: every switch on or off over an empty record, and a
 // record of stored values outside their bounds.
 void launcher_seeds() {
@@ -1704,6 +1726,7 @@ int main(int argc, char** argv) {
         input_seeds();
         host_seeds();
         launcher_seeds();
+        card_icon_seeds();
         fmv_hd_seeds();
         boot_seeds(dir.path());
         dynamic_seeds(dir.path());

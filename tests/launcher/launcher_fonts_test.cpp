@@ -1,6 +1,6 @@
 // Fonts at a display scale, the theme's style, and the logical display.
 #include "launcher/launcher_fonts.h"
-#include "launcher/launcher_emoji_least.h"
+#include "launcher/launcher_emoji.h"
 
 #include "imgui_frame_fixture.h"
 
@@ -63,8 +63,7 @@ TEST_F(FontsTest, SpriteThatFailsToRenderGetsNoGlyph) {
     apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
     const int own_rects = ImGui::GetIO().Fonts->CustomRects.Size;
     EmojiSprite s;
-    std::snprintf(s.utf8, sizeof s.utf8, "%s", "\xE2\x98\x85");  // U+2605
-    s.len = 3;
+    s.sequence = "\xE2\x98\x85";  // U+2605
     s.codepoint = 0x2605;
     s.rect_index = 7;
     g_emoji_sprites.push_back(s);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,218 @@ TEST_F(ModTitleProfile, LocalContentSwitchesUndeclaredFeaturesOffInACopy) {
     ASSERT_TRUE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error)) << error;
     EXPECT_FALSE(copy);
     EXPECT_EQ(content_fp, settings_fp);
+}
+
+}  // namespace
+
+// The title netplay commit over a registered profile: the profile's record
+// and switches are the fakes below, the catalog is the fixture's.
+#include "mods/mod_netplay_commit.h"
+#include "mods/mod_plugin_registry.h"
+#include "mods/mod_startup.h"
+#include "mods/mod_title_profile.h"
+
+namespace {
+
+const ModNetplayProfile* g_profile = nullptr;
+bool g_active = false, g_loading = false;
+std::string g_identity;
+ModResolution g_installed;
+NetplayLobbyMatch g_match;
+bool g_match_on = false;
+
+const ModNetplayProfile* fake_profile() { return g_profile; }
+int fake_is_active() { return g_active; }
+void fake_set_active(int on) { g_active = on && g_profile; }
+int fake_set_identity(const char* text) {
+    if (*text && std::strlen(text) != 64) return 0;
+    g_identity = text;
+    return 1;
+}
+void fake_set_loading(int on) { g_loading = on != 0; }
+int fake_content_identity(const char* base, char out[65]) {
+    std::snprintf(out, 65, "%s", std::string(64, base[0] ? 'c' : '0').c_str());
+    return 1;
+}
+bool fake_install(RuntimeMods& runtime, ModResolution plan, bool save, bool verify, std::string*) {
+    EXPECT_FALSE(save);
+    EXPECT_TRUE(verify) << "a title plan is installed with netplay verification";
+    g_installed = plan;
+    runtime.plan = std::move(plan);
+    return true;
+}
+const NetplayLobbyMatch* fake_match() { return g_match_on ? &g_match : nullptr; }
+void sim_activate() {}
+
+class ModTitleCommit : public ModTitleProfile {
+protected:
+    void SetUp() override {
+        ModTitleProfile::SetUp();
+        profile_.simulation_plugin = "title.sim";
+        profile_.version = "7";
+        g_profile = &profile_;
+        g_active = g_loading = g_match_on = false;
+        g_identity.clear();
+        g_installed = ModResolution{};
+        g_match = NetplayLobbyMatch{};
+        ModTitleProfileHooks hooks;
+        hooks.profile = fake_profile;
+        hooks.is_active = fake_is_active;
+        hooks.set_active = fake_set_active;
+        hooks.set_options_identity = fake_set_identity;
+        hooks.set_loading = fake_set_loading;
+        hooks.content_identity = fake_content_identity;
+        mod_title_profile_install(hooks);
+        netplay_commit_services().install = fake_install;
+        netplay_commit_services().lobby_match = fake_match;
+        mod_register_activation_plugin("title.sim", sim_activate);
+    }
+    void TearDown() override {
+        mod_title_profile_uninstall();
+        netplay_commit_services_reset();
+        mod_clear_plugins_for_tests();
+        state().offline_manager_before_netplay.reset();
+        g_profile = nullptr;
+        ModTitleProfile::TearDown();
+    }
+    bool commit(std::string& error, std::string* out = nullptr) {
+        testing::internal::CaptureStdout();
+        const bool ok = mod_runtime_commit_netplay({}, &error);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        return ok;
+    }
+    void offer_match(std::vector<HostModEntry> offers, const std::string& fingerprint) {
+        g_match_on = true;
+        g_match.active = true;
+        g_match.fingerprint = fingerprint;
+        g_match.plan.count = static_cast<int>(offers.size());
+        for (size_t i = 0; i < offers.size(); ++i) g_match.plan.entries[i] = offers[i];
+    }
+};
+
+TEST_F(ModTitleCommit, SettingsProfileInstallsTheSimulationPluginAndSwitchesTheProfileOn) {
+    profile_.content.clear();
+    std::string error = "stale", printed;
+    ASSERT_TRUE(commit(error, &printed)) << error;
+    EXPECT_TRUE(error.empty());
+    ASSERT_EQ(g_installed.plugins.size(), 1u);
+    EXPECT_EQ(g_installed.plugins[0].id, "title.sim");
+    EXPECT_EQ(g_installed.plugins[0].package, "title.settings");
+    EXPECT_EQ(g_installed.plugins[0].feature, "cfg");
+    EXPECT_EQ(g_identity, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=true\nspeed=fast\n"));
+    EXPECT_TRUE(g_active);
+    EXPECT_EQ(mod_runtime_session_plan_fp(), "") << "no title catalog: no content to compare";
+    EXPECT_NE(printed.find("tamarind: title netplay profile 7 (title.sim)\n"), std::string::npos) << printed;
+    EXPECT_FALSE(state().offline_manager_before_netplay);
+
+    // Every other netplay commit takes the title path while a profile is
+    // registered, and the session's end switches the profile off.
+    g_installed = ModResolution{};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(mod_runtime_commit_for_direct_netplay({}, &error)) << error;
+    EXPECT_TRUE(mod_runtime_commit_netplay_view({}, &error)) << error;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_installed.plugins.size(), 1u);
+    testing::internal::CaptureStdout();
+    mod_runtime_end_netplay();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(g_active);
+    EXPECT_TRUE(g_identity.empty());
+}
+
+TEST_F(ModTitleCommit, RefusalsLeaveTheProfileOffWithoutIdentity) {
+    const HostModEntry settings = offer("title.settings", "1.2.0", "cfg");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unregistered simulation", [this] { profile_.simulation_plugin = "nosuch"; },
+         "Title netplay simulation plugin is not registered"},
+        {"package plan without settings",
+         [&, this] {
+             profile_.settings_package.clear();
+             profile_.settings_feature.clear();
+             profile_.content.clear();
+             offer_match({settings}, std::string(64, 'a'));
+         },
+         "Title netplay profile does not accept package mod plans"},
+        {"settings differ",
+         [&, this] {
+             profile_.content.clear();
+             offer_match({settings}, std::string(64, 'a'));
+         },
+         "Title netplay settings fingerprint does not match the host offer"},
+        {"content differs", [&, this] { offer_match({settings}, std::string(64, 'a')); },
+         "Title netplay settings or verified content differs from the host offer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.arrange();
+        g_identity = std::string(64, 'f');
+        g_loading = true;
+        std::string error;
+        EXPECT_FALSE(commit(error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_TRUE(g_identity.empty());
+        EXPECT_FALSE(g_loading);
+        EXPECT_FALSE(g_active);
+        ASSERT_EQ(state().preview_plan.errors.size(), 1u);
+        EXPECT_EQ(state().preview_plan.errors[0], c.message);
+        EXPECT_FALSE(state().preview_plan.ok);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(ModTitleCommit, LocalContentRunsTheSessionOnTheTitleCatalog) {
+    std::string error, printed;
+    ASSERT_TRUE(commit(error, &printed)) << error;
+    EXPECT_FALSE(state().manager.feature_enabled("title.content", "cheat")) << "the session runs the title catalog";
+    ASSERT_TRUE(state().offline_manager_before_netplay);
+    EXPECT_TRUE(state().offline_manager_before_netplay->feature_enabled("title.content", "cheat"));
+    EXPECT_EQ(mod_runtime_session_plan_fp().size(), 64u);
+    EXPECT_EQ(g_identity.size(), 64u);
+    EXPECT_NE(printed.find("tamarind: verified title netplay content " + std::string(64, 'c') + "\n"),
+              std::string::npos)
+        << printed;
+
+    testing::internal::CaptureStdout();
+    mod_runtime_end_netplay();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(state().manager.feature_enabled("title.content", "cheat")) << "the player's catalog is back";
+    EXPECT_FALSE(g_active);
+}
+
+TEST_F(ModTitleCommit, LoadingProfileFollowsTheHostOrThePlayer) {
+    ModNetplayProfile loading;
+    loading.simulation_plugin = "title.sim";
+    loading.version = "7";
+    loading.loading_package = "title.settings";
+    loading.loading_feature = "extra";
+    loading.loading_provider = "title.loader";
+    g_profile = &loading;
+    std::string error, printed;
+    // The player has the loading feature on, but no package ships its
+    // provider plugin.
+    EXPECT_FALSE(commit(error));
+    EXPECT_EQ(error, "Title loading provider is unavailable or differs from the profile");
+
+    offer_match({offer("title.settings", "1.2.0", "extra"), offer("title.content", "1.0.0", "maps")}, "");
+    EXPECT_FALSE(commit(error));
+    EXPECT_EQ(error, "Unsupported mod in the title netplay loading plan");
+
+    // A host without mods switches loading off: the disc's own loader runs.
+    offer_match({}, "");
+    ASSERT_TRUE(commit(error, &printed)) << error;
+    EXPECT_NE(printed.find("tamarind: title netplay loading = original disc loader\n"), std::string::npos) << printed;
+    EXPECT_FALSE(g_loading);
+    EXPECT_TRUE(g_active);
+    EXPECT_FALSE(state().manager.feature_enabled("title.settings", "extra")) << "the loading catalog runs";
+    EXPECT_EQ(mod_runtime_session_plan_fp().size(), 64u);
 }
 
 }  // namespace

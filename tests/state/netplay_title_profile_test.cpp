@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "mods/mod_title_profile.h"
 #include "runtime/disc/digest.h"
 #include "state/netplay_title_profile.h"
 
@@ -173,6 +174,39 @@ TEST_F(TitleProfile, LoadingEntersTheSessionNumber) {
     EXPECT_EQ(psx_mod_netplay_loading(), 1);
     EXPECT_NE(psx_mod_netplay_session_id(1), off) << "peers with other loading choices part ways";
     EXPECT_EQ(psx_mod_netplay_set_options_identity(std::string(64, '0').c_str()), 1);
+}
+
+TEST_F(TitleProfile, TheModRuntimeSeesTheRegisteredProfile) {
+    EXPECT_EQ(TamarindV4::mod_title_profile(), nullptr);
+    static const PSXModNetplayContentFeature content[] = {{"maps", "all"}};
+    static PSXModNetplayProfile p = base_profile();
+    p.settings_package = "cfg";
+    p.settings_feature = "main";
+    p.content_features = content;
+    p.content_feature_count = 1;
+    ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+    const TamarindV4::ModNetplayProfile* seen = TamarindV4::mod_title_profile();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->simulation_plugin, "ruckus");
+    EXPECT_EQ(seen->version, "1.2");
+    EXPECT_EQ(seen->settings_package, "cfg");
+    EXPECT_EQ(seen->settings_feature, "main");
+    EXPECT_TRUE(seen->is_content_feature("maps", "all"));
+    EXPECT_FALSE(seen->is_content_feature("maps", "none"));
+
+    // Its switches reach the profile, and switching off clears them all.
+    TamarindV4::mod_title_profile_set_active(true);
+    EXPECT_EQ(psx_mod_netplay_is_active(), 1);
+    EXPECT_TRUE(TamarindV4::mod_title_profile_set_options_identity(std::string(64, 'A')));
+    TamarindV4::mod_title_profile_set_loading(true);
+    EXPECT_EQ(psx_mod_netplay_loading(), 1);
+    TamarindV4::mod_title_profile_switch_off();
+    EXPECT_EQ(psx_mod_netplay_is_active(), 0);
+    EXPECT_EQ(psx_mod_netplay_loading(), 0);
+    EXPECT_FALSE(TamarindV4::mod_title_profile_set_options_identity("short")) << "the profile's own check holds";
+
+    psx_mod_netplay_reset_for_test();
+    EXPECT_EQ(TamarindV4::mod_title_profile(), nullptr);
 }
 
 }  // namespace

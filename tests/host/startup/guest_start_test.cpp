@@ -1,6 +1,7 @@
 // The guest CPU context as the start creates it, and the exit trace written
 // after the run: its members, the function-trace tail (no more records than
 // were traced) and the 40 stack words read through the context's bus entry.
+#include "host/media/disc_resolve.h"
 #include "host/startup/guest_start.h"
 #include "psx_memory.h"
 #include "runtime/interp/fntrace.h"
@@ -70,6 +71,35 @@ TEST(ExitTrace, ListsTheTracedCallsAndFortyStackWords) {
     std::snprintf(want, sizeof want, "0x%08X", fake_word(base + 4 * 39));
     EXPECT_EQ(j["stack"][39]["val"], want) << "read through the context's bus entry";
     EXPECT_EQ(text.substr(text.size() - 6), "  ]\n}\n") << "closing brackets on their own lines";
+}
+
+TEST(NetplayDiscExpectation, EachDiscOfTheRosterMayNameItsOwnFingerprint) {
+    const auto saved_roster = g_disc_metadata_roster;
+    const auto saved_expect = g_netplay_disc_expect;
+    const auto saved_fps = g_netplay_disc_fps;
+    g_disc_metadata_roster = {"/games/ruckus/disc1.cue", "/games/ruckus/disc2.cue", "/games/ruckus/disc3.cue"};
+    g_netplay_disc_expect = {};
+    g_netplay_disc_expect.require_cue = true;
+    g_netplay_disc_expect.fingerprint = "game-wide";
+    g_netplay_disc_fps = {"", "second"};
+    struct Case {
+        const char* disc;
+        const char* fingerprint;
+    } const cases[] = {
+        {"/games/ruckus/disc1.cue", "game-wide"},  // an empty entry keeps the game's
+        {"/games/ruckus/disc2.cue", "second"},
+        {"/games/ruckus/disc3.cue", "game-wide"},  // past the list
+        {"/elsewhere/other.cue", "game-wide"},     // not in the roster
+        {"", "game-wide"},
+    };
+    for (const Case& c : cases) {
+        const TamarindV4::NetplayDiscExpect e = netplay_expect_for_disc(c.disc);
+        EXPECT_EQ(e.fingerprint, c.fingerprint) << c.disc;
+        EXPECT_TRUE(e.require_cue) << "the rest of the expectation is the game's";
+    }
+    g_disc_metadata_roster = saved_roster;
+    g_netplay_disc_expect = saved_expect;
+    g_netplay_disc_fps = saved_fps;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/switches.h"
+#include "support/wait.h"
 #include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/png_writer.h"
 #include "support/temp_dir.h"
@@ -114,17 +115,12 @@ protected:
         return gpu_fmv_hd_lookup(s.px.data(), s.w, s.h, s.w, &tl, out);
     }
     // Looks up until a frame is shown (the workers decode meanwhile); -1
-    // when none came.
-    int shown(const Source& s, FmvHdFrame* out = nullptr, int tries = 400) {
+    // when none came. `once` looks once, for a frame that must not show.
+    int shown(const Source& s, FmvHdFrame* out = nullptr, bool once = false) {
         FmvHdFrame f{};
-        for (int i = 0; i < tries; ++i) {
-            if (lookup(s, &f)) {
-                if (out) *out = f;
-                return f.pixels[0];
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
+        if (once ? !lookup(s, &f) : !Tamarind::test::wait_until([&] { return lookup(s, &f) != 0; })) return -1;
+        if (out) *out = f;
+        return f.pixels[0];
     }
     std::string debug() {
         char buf[512];
@@ -229,13 +225,13 @@ TEST_F(FmvHd, SearchAcceptsNineTrackingFourteen) {
     use(dir.path(), "movie\n");
     // The sector window picks one frame: delivered 25 is frame 2's.
     tl.delivered_lba = 25;
-    EXPECT_EQ(shown(Source(25 + 10), nullptr, 1), -1) << "distance 10 is not accepted by the search";
+    EXPECT_EQ(shown(Source(25 + 10), nullptr, true), -1) << "distance 10 is not accepted by the search";
     EXPECT_EQ(shown(Source(25 + 9)), 2) << "distance 9 is";
     // Frame 2 + 17 = 19 lies beyond tracking: a distance tracking would take
     // (12) goes to the search, which refuses it.
     tl.delivered_lba = 195;
     tl.cycle += 1000;
-    EXPECT_EQ(shown(Source(195 - 12), nullptr, 1), -1);
+    EXPECT_EQ(shown(Source(195 - 12), nullptr, true), -1);
     // Tracking from frame 2 takes frame 18 at distance 14.
     tl.delivered_lba = 25;
     EXPECT_EQ(shown(Source(25 + 9)), 2);
@@ -260,7 +256,7 @@ TEST_F(FmvHd, NewEpochDropsTracking) {
     EXPECT_EQ(shown(Source(15)), 1);
     EXPECT_EQ(shown(Source(15 + 12)), 1) << "tracking accepts 12";
     tl.epoch++;
-    EXPECT_EQ(shown(Source(15 + 12), nullptr, 1), -1) << "after a load the search decides";
+    EXPECT_EQ(shown(Source(15 + 12), nullptr, true), -1) << "after a load the search decides";
 }
 
 TEST_F(FmvHd, SubFramesFallbacksAndSerials) {
@@ -334,11 +330,11 @@ TEST_F(FmvHd, OversizedSourcesAndSwitchedOff) {
     s.values = {40};
     write_movie(dir / "movie", s, 1);
     use(dir.path(), "movie\n");
-    EXPECT_EQ(shown(Source(40, 16385), nullptr, 1), -1);
+    EXPECT_EQ(shown(Source(40, 16385), nullptr, true), -1);
     EXPECT_EQ(shown(Source(40, 640)), 0);
     gpu_fmv_hd_shutdown();
     psx_switch_set(PSX_SW_FMV_HD_DIR, "0");
-    EXPECT_EQ(shown(Source(40), nullptr, 1), -1);
+    EXPECT_EQ(shown(Source(40), nullptr, true), -1);
     EXPECT_NE(debug().find("\"init\":1,\"enabled\":0,\"movies\":0"), std::string::npos) << debug();
 }
 

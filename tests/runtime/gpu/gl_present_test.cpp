@@ -40,6 +40,7 @@
 #include "runtime/gpu/present_thread.h"
 #include "support/temp_dir.h"
 #include "support/tools.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -596,10 +597,10 @@ TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
     // before the frames are drawn: without a compositor what a covered or
     // unmapped window draws never reaches the screen.
     SDL_RaiseWindow(window_);
-    for (int i = 0; i < 100 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN); ++i) {
+    Tamarind::test::wait_until([&] {
         SDL_PumpEvents();
-        SDL_Delay(10);
-    }
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
+    });
     for (int i = 0; i < 10; ++i) {
         SDL_PumpEvents();
         SDL_Delay(10);
@@ -664,13 +665,12 @@ TEST_F(GlPresentThread, ResizedWindowGetsSlotsOfItsNewSize) {
     present_frames(2);
     ASSERT_EQ(log_.w, 1280);
     SDL_SetWindowSize(window_, 640, 480);
-    for (int i = 0; i < 50; ++i) {
+    Tamarind::test::wait_until([&] {
         SDL_PumpEvents();
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(window_, &w, &h);
-        if (w == 640) break;
-        SDL_Delay(10);
-    }
+        return w == 640;
+    });
     gl_renderer_invalidate_present();
     present_frames(4);  // every slot is used at least once at the new size
     ASSERT_EQ(log_.w, 640);
@@ -1000,13 +1000,12 @@ TEST_F(GlPresent, BurstWritesItsFramesAndAResizeFailsIt) {
     gl_renderer_present_blank();
     gl_renderer_present_blank();
     SDL_SetWindowSize(window_, 640, 480);
-    for (int i = 0; i < 50; ++i) {
+    Tamarind::test::wait_until([&] {
         SDL_PumpEvents();
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(window_, &w, &h);
-        if (w == 640) break;
-        SDL_Delay(10);
-    }
+        return w == 640;
+    });
     gl_renderer_present_blank();
     EXPECT_EQ(log_.written, (std::vector<std::string>{"cut_00_r_f0.png", "cut_01_r_f0.png"}));
     EXPECT_EQ(log_.done, (std::vector<int>{1, 0}));
@@ -1240,11 +1239,12 @@ TEST_F(GlPresent, MovieFrameIsReplacedByItsHighDefinitionFrame) {
     std::vector<uint32_t> grey(320 * 240, 0xFF222222u);  // luma 34: frame 2 (delivered sector 25) at distance 9
     const uint64_t first = gl_renderer_pres_total();
     bool replaced = false;
-    for (int i = 0; i < 400 && !replaced; ++i) {
-        gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 1000, 1, 0, 1, 5, 25, 1);
-        replaced = is(640, 360, 0, 200, 20);
-        if (!replaced) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    Tamarind::test::wait_until(
+        [&] {
+            gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 1000, 1, 0, 1, 5, 25, 1);
+            return replaced = is(640, 360, 0, 200, 20);
+        },
+        60.0, std::chrono::milliseconds(5));
     ASSERT_TRUE(replaced) << "frame 2 never shown";
     // Boxed at its own 2:1: the whole width, 640 lines high.
     EXPECT_TRUE(is(0, 360, 0, 200, 20));

@@ -18,6 +18,7 @@
 #include "runtime/gpu/hd_pack_native_internal.h"
 #include "runtime/gpu/hdpack_image.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using Tamarind::hdtest::key_name;
@@ -557,12 +558,9 @@ protected:
     }
     // Waits for the worker to settle a key (ready or failed).
     int settle(HdTexturePack* pack, uint32_t t) {
-        for (int i = 0; i < 2000; ++i) {
-            const int r = hd_texture_pack_request_decode(pack, t, 0);
-            if (r != 0) return r;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return 0;
+        int r = 0;
+        Tamarind::test::wait_until([&] { return (r = hd_texture_pack_request_decode(pack, t, 0)) != 0; });
+        return r;
     }
     TempDir dir;
 };

@@ -14,6 +14,7 @@
 #include "runtime/gpu/hd_pack_native_internal.h"
 #include "runtime/gpu/hd_session_internal.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using namespace Tamarind::gputest;
@@ -56,18 +57,21 @@ protected:
     // Acquires the 15-bit draw over the texture at (640, 0), waiting for the
     // decode the first try queues.
     int acquire(GpuHdTextureImage* img, const int bounds[4], int page = kHdPage) {
-        for (int i = 0; i < 500; ++i) {
-            const int r = gpu_hd_textures_acquire_gl_draw(static_cast<uint16_t>(page), 0, 480, bounds, 0, 0, img);
-            if (r) return r;
+        int r = 0;
+        bool gave_up = false;
+        Tamarind::test::wait_until([&] {
+            r = gpu_hd_textures_acquire_gl_draw(static_cast<uint16_t>(page), 0, 480, bounds, 0, 0, img);
+            if (r) return true;
             gpu_hd_textures_release_image(img);
-            if (!hdsession::g_session || !hdsession::g_session->native) return 0;
             HdTextureMatch m{};
             HdTextureDrawQuery q;
-            if (!hdsession::build_query(static_cast<uint16_t>(page), 0, 480, bounds, 0, &q)) return 0;
-            if (hd_texture_pack_match(hdsession::g_session->native, &q, &m) != 1) return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return 0;
+            // Without a session, a query or a match nothing will come.
+            gave_up = !hdsession::g_session || !hdsession::g_session->native ||
+                      !hdsession::build_query(static_cast<uint16_t>(page), 0, 480, bounds, 0, &q) ||
+                      hd_texture_pack_match(hdsession::g_session->native, &q, &m) != 1;
+            return gave_up;
+        });
+        return gave_up ? 0 : r;
     }
     size_t tracked() const {
         return hdsession::g_session ? hd_texture_pack_tracking_upload_count(hdsession::g_session->native) : 0;

@@ -117,9 +117,16 @@ TEST_F(RenderRing, PublishBatchFromTheSwitch) {
         // Let the render thread fall asleep: only a publish it is woken for,
         // or one it finds while awake, reaches it.
         std::this_thread::sleep_for(50ms);
+        // Held inside its execution, a woken thread cannot finish the record
+        // before it is looked at, however the threads are scheduled.
+        {
+            std::lock_guard<std::mutex> lock(log_.mu);
+            log_.hold_exec = true;
+        }
         record(1, 16, 1);
         const bool one = value && std::string(value) == "1";
         EXPECT_EQ(rt_has_pending_records(), one ? 1 : 0) << "published at once only with a batch of 1";
+        release_exec();
         rt_drain();
         EXPECT_EQ(rt_has_pending_records(), 0);
         rt_stop();
