@@ -268,10 +268,12 @@ void assign_new_pads(LauncherModel* m) {
 
 // ---- Dialogs ----
 
+// Centred every frame: this Dear ImGui places an auto-sized popup before it
+// knows its size, so centring it only as it appears leaves it off centre.
 void begin_centered() {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f),
-                            ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
 }
 
 // A modal opened every frame while its flag is set; false when not shown.
