@@ -178,7 +178,7 @@ TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     const std::string shot = (dir / "shell.png").string();
     m_->restore_confirm_open = true;
     testing::internal::CaptureStderr();
-    const int result = run("wait:4;shot:" + shot + ";quit");
+    const int result = run("wait:40;shot:" + shot + ";quit");  // past the dialog's dimming fade
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 2) << log;
     int w = 0, h = 0;
