@@ -173,6 +173,31 @@ TEST_F(FrameLoopWindow, ClosingDuringACancellableJobWaitsForTheWorker) {
     EXPECT_EQ(s_launch_commit, nullptr);
 }
 
+int commit_fails_at_once(void*, const char*, LauncherModCommitJob::ReportFn, void*) { return 0; }
+const char* derived_disc_error(void*) { return "The derived disc could not be built."; }
+
+TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
+    make_launchable();
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_now;
+    provider.error = derived_disc_error;
+    provider.background_preparation = 1;
+    provider.preparation_user = reinterpret_cast<void*>(&commit_fails_at_once);
+    m_->mod_provider = &provider;
+    int announcement_after = -1;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase == 0 && m->view == 4 && announcement_after < 0) {
+            announcement_after = m->launch_announcement;
+            push_quit();
+        }
+        if (seen_.frames > 400) push_quit();
+    };
+    EXPECT_EQ(run("wait:3;" + click_play() + ";wait:600"), 2);
+    EXPECT_EQ(m_->view, 4);
+    EXPECT_STREQ(m_->mods_status, "The derived disc could not be built.");
+    EXPECT_EQ(announcement_after, 0) << "the launch went back to idle";
+}
+
 TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     TempDir dir;
     const std::string shot = (dir / "shell.png").string();
