@@ -151,7 +151,8 @@ void header_right(LauncherModel* m, const LauncherTheme& th, float top) {
             row.push_back({"Mods", 4, launcher_model_can_open_mods(m), "Please select a valid game disc first."});
         if (m->host && m->host->assist_tools_offered) row.push_back({"Assist Tools", 5, true, nullptr});
     } else if (m->view == 7) {
-        const char* label = m->mod_provider ? "Mods: vanilla match" : "LOBBY";
+        char label[320];
+        lobby_mods_label(m, label, sizeof label);
         const float w = ImGui::CalcTextSize(label).x;
         ImGui::SetCursorScreenPos(
             ImVec2(ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x - w,
@@ -494,6 +495,27 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
 }
 
 }  // namespace
+
+const char* lobby_mods_label(const LauncherModel* m, char* out, size_t size) {
+    if (!out || !size) return "";
+    const RecompLauncherCModProvider* p = m ? m->mod_provider : nullptr;
+    if (!p) {
+        std::snprintf(out, size, "LOBBY");
+        return out;
+    }
+    int listed = 0;
+    char first[128] = {};
+    const int count = p->feature_count && p->feature_get ? p->feature_count(p->user) : 0;
+    for (int i = 0; i < count; ++i) {
+        RecompLauncherCModFeature f{};
+        if (!p->feature_get(p->user, i, &f) || !f.enabled || !launcher_mod_feature_listed(p, &f)) continue;
+        if (listed++ == 0) std::snprintf(first, sizeof first, "%.*s", static_cast<int>(sizeof f.name), f.name);
+    }
+    if (listed == 0) std::snprintf(out, size, "Mods: vanilla match");
+    else if (listed == 1) std::snprintf(out, size, "Mods: %s", first);
+    else std::snprintf(out, size, "Mods: %s +%d more", first, listed - 1);
+    return out;
+}
 
 void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     if (!m) return;

@@ -13,5 +13,8 @@ void draw_ui(LauncherModel* model, const LauncherTheme& theme, int logical_width
 // The strip under the body: PLAY (or RESUME), QUIT GAME or NETPLAY, and the
 // view's own toggles; drawn at the cursor over the available width.
 void draw_footer(LauncherModel* model, const LauncherTheme& theme);
+// The Lobby view's header label: the enabled, listed mods of the room
+// ("Mods: vanilla match" for none), or "LOBBY" without a mod provider.
+const char* lobby_mods_label(const LauncherModel* model, char* buffer, size_t size);
 // The first reason PLAY is disabled, for its tooltip ("" when none applies).
 const char* launcher_play_block_reason(const LauncherModel* model, char* buffer, size_t size);
