@@ -6,6 +6,7 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_worker.h"
 
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
@@ -196,6 +197,35 @@ TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
     EXPECT_EQ(m_->view, 4);
     EXPECT_STREQ(m_->mods_status, "The derived disc could not be built.");
     EXPECT_EQ(announcement_after, 0) << "the launch went back to idle";
+}
+
+// A disc preparation the test lets finish.
+std::atomic<bool> g_release_setup{false};
+std::atomic<bool> g_setup_ended{false};
+int slow_prepare(const char*, char*, size_t, char* message, size_t message_size, RecompLauncherCProgress, void*) {
+    while (!g_release_setup) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::snprintf(message, message_size, "stopped");
+    g_setup_ended = true;
+    return 0;
+}
+
+TEST_F(FrameLoopWindow, ClosingDuringASetupJobWaitsForIt) {
+    m_->prepare_with_progress = slow_prepare;
+    g_release_setup = false;
+    g_setup_ended = false;
+    ASSERT_TRUE(prep_start(m_.get(), PREP_DISC, "/games/ruckus.bin", "Preparing disc", "Working"));
+    // No phase 0 runs while a setup job does: count the rendered frames.
+    int rendered = 0, frames_after_close = 0;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform* p, int phase) {
+        if (phase != 1) return;
+        if (++rendered == 3) push_quit();
+        if (p->close_requested && ++frames_after_close == 10) g_release_setup = true;
+        if (rendered > 500) g_release_setup = true;  // a loop that never ends fails below
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_TRUE(g_setup_ended) << "the loop ended before the setup job";
+    EXPECT_GE(frames_after_close, 10);
+    EXPECT_FALSE(m_->job_busy);
 }
 
 TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {

@@ -1,6 +1,9 @@
 // The shell's header on a Dear ImGui context without a window: which view
 // buttons it offers and where Back goes, and the Lobby view's mods label.
+#include "launcher/launcher_cards.h"
 #include "launcher/launcher_draw.h"
+#include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_input.h"
 #include "launcher/launcher_shell.h"
 
 #include "imgui_frame_fixture.h"
@@ -112,6 +115,41 @@ TEST(LobbyLabel, NamesTheRoomsMods) {
         g_features = c.features;
         EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), c.label);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    m_ = psx_model(g_);
+    ASSERT_GE(launcher_model_visible_player_count(m_.get()), 2);
+    m_->settings.input_source[0] = LAUNCHER_SRC_KEYBOARD;
+    m_->settings.input_source[1] = LAUNCHER_SRC_NONE;
+    g_pad_count = 1;
+    g_pads[0] = LauncherPad{};
+    g_pads[0].instance_id = 7;
+    std::strcpy(g_pads[0].name, "Pad A");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    EXPECT_EQ(m_->pad_index[0], 7);
+
+    g_pad_count = 2;
+    g_pads[1] = LauncherPad{};
+    g_pads[1].instance_id = 9;
+    std::strcpy(g_pads[1].name, "Pad B");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD) << "player 1 already plays with a pad";
+    EXPECT_EQ(m_->pad_index[1], 9);
+
+    // A pad once seen is not offered again, even when its player lets it go.
+    m_->settings.input_source[0] = LAUNCHER_SRC_NONE;
+    frames(2, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_NONE);
+    g_pad_count = 0;
 }
 
 }  // namespace
