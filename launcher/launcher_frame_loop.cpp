@@ -391,7 +391,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
         ImGui_ImplOpenGL3_NewFrame();
         set_nav_flags(model);
-        if (model && launcher_model_launch_due(model)) launcher_model_launch_finish(model, launch_play_now(model));
+        // A launch asked for while a background preparation still runs waits
+        // for it: PLAY could not commit beside it.
+        if (model && !launcher_commit_job_active() && launcher_model_launch_due(model))
+            launcher_model_launch_finish(model, launch_play_now(model));
         ImGui_ImplSDL2_NewFrame();
         if (platform->logical_to_window != 1.0f && platform->logical_width > 0 && platform->logical_height > 0)
             apply_logical_display(*platform);
@@ -420,7 +423,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         }
         ImGui::Render();
 
+        // Not while a launch is announced: PLAY commits or prepares the mods
+        // itself, and a background job queued now would make it fail.
         if (model && !launcher_commit_job_active() && model->launch_state == 0 && !platform->close_requested &&
+            !launcher_model_launch_announced(model) &&
             model->rom_chosen && !setup_job_running(model) && model->view != 3 && model->view != 8 &&
             model->view != 9 && !ImGui::IsAnyItemActive() &&
             !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))

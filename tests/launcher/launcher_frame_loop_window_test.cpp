@@ -6,6 +6,7 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 
 #include "psx_model_fixture.h"
@@ -197,6 +198,38 @@ TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
     EXPECT_EQ(m_->view, 4);
     EXPECT_STREQ(m_->mods_status, "The derived disc could not be built.");
     EXPECT_EQ(announcement_after, 0) << "the launch went back to idle";
+}
+
+// A provider that prepares in the background and whose readiness token
+// changes at every look, so an idle launcher keeps preparing.
+std::atomic<uint64_t> g_token{0};
+uint64_t fresh_token(void*) { return ++g_token; }
+int prepare_later(void*, const char*, const char*, int) { return 0; }
+// Many frames long, so a job queued beside PLAY still runs when the launch is due.
+int commit_slowly(void*, const char*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 1;
+}
+
+TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
+    make_launchable();
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_slowly;
+    provider.background_preparation = 1;
+    provider.prepare = prepare_later;
+    provider.preparation_token = fresh_token;
+    m_->mod_provider = &provider;
+    // PLAY's request, made beside the preparations an idle launcher keeps
+    // starting (only phase 1 runs while one does).
+    int rendered = 0;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 1) return;
+        if (++rendered == 6) launcher_model_launch_request(m);
+        if (rendered > 300) push_quit();
+    };
+    EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_LT(rendered, 300);
 }
 
 // A disc preparation the test lets finish.
