@@ -160,6 +160,27 @@ bool finish_job(LauncherPlatform* platform, LauncherModel* m, LauncherModPrepara
     return platform->close_requested || m->launch_state != 0;
 }
 
+// The text dump of one frame. This Dear ImGui stops logging at the end of
+// every top-level window; logging to a stream of our own keeps the file open
+// across that, and the shell resumes it between its windows.
+FILE* s_dump_file = nullptr;
+
+void text_dump_begin(const char* path) {
+    if (s_dump_file) std::fclose(s_dump_file);
+    s_dump_file = std::fopen(path, "w");
+    if (!s_dump_file) return;
+    g_text_dump_on = true;
+    launcher_text_dump_resume();
+}
+
+void text_dump_end() {
+    if (!g_text_dump_on) return;
+    if (GImGui->LogEnabled) ImGui::LogFinish();
+    g_text_dump_on = false;
+    if (s_dump_file) std::fclose(s_dump_file);
+    s_dump_file = nullptr;
+}
+
 void set_nav_flags(const LauncherModel* m) {
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -272,6 +293,15 @@ int settle(LauncherPlatform* p, LauncherModel* m, LauncherModPreparation& prep) 
 }
 
 }  // namespace
+
+void launcher_text_dump_resume() {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g_text_dump_on || !s_dump_file || !g || g->LogEnabled) return;
+    // Polyfill: a console-type log whose stream is the dump file, which
+    // ImGui's end of a window only flushes.
+    ImGui::LogBegin(ImGuiLogType_TTY, 99);
+    g->LogFile = s_dump_file;
+}
 
 bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->job.queued; }
 
@@ -401,11 +431,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         ImGui::NewFrame();
         // Polyfill (this Dear ImGui has no always-visible navigation cursor).
         if (always_nav) GImGui->NavDisableHighlight = false;
-        const char* dump = launcher_debug_take_dump();
-        if (dump) {
-            ImGui::LogToFile(99, dump);
-            g_text_dump_on = true;
-        }
+        if (const char* dump = launcher_debug_take_dump()) text_dump_begin(dump);
 
         if (launcher_commit_job_active()) {
             draw_job_frame(platform, prep);
@@ -417,10 +443,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         } else {
             draw_ui(model, *theme, platform->logical_width);
         }
-        if (g_text_dump_on) {
-            ImGui::LogFinish();
-            g_text_dump_on = false;
-        }
+        text_dump_end();
         ImGui::Render();
 
         // Not while a launch is announced: PLAY commits or prepares the mods

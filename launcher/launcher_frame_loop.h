@@ -20,6 +20,10 @@ extern int g_pad_count;
 // The preparation record while the loop runs; null before and after.
 extern LauncherModPreparation* s_launch_commit;
 
+// While a frame's text dump runs, logging goes on after a window ended it;
+// the shell calls it between its windows.
+void launcher_text_dump_resume();
+
 // True while a mod preparation or commit job runs in the background.
 bool launcher_commit_job_active();
 

@@ -441,7 +441,9 @@ void skip_dialog(LauncherModel* m) {
 
 void dialogs(LauncherModel* m, const LauncherTheme& th) {
     if (launcher_commit_job_active()) return;
+    launcher_text_dump_resume();
     draw_setup_wizard_modal(m, th);
+    launcher_text_dump_resume();
     bios_dialog(m, th,
                 {"Switch BIOS?", 420.0f,
                  "This retail BIOS is not compiled into the current build yet. Generate & rebuild will emit its BIOS "
@@ -452,6 +454,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                  "Selected:", m->bios_pending, launcher_model_bios_confirm_accept, request_zovirarodu,
                  launcher_model_bios_confirm_cancel},
                 m->bios_confirm_open);
+    launcher_text_dump_resume();
     bios_dialog(m, th,
                 {"BIOS not ready to Play", 440.0f,
                  "The selected retail BIOS is not compiled into this build. Generate & rebuild with it (same disc and "
@@ -462,6 +465,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                  "Current selection:", m->settings.bios_path, launcher_model_bios_play_generate,
                  launcher_model_bios_play_use_zovirarodu, launcher_model_bios_play_cancel},
                 m->bios_play_prompt_open);
+    launcher_text_dump_resume();
     confirm_dialog(m, th,
                    {"Optimize FMV Playback?",
                     "This will rebuild an instrumented binary, run the intro FMV in PGO training mode (video window "
@@ -472,6 +476,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                     "Each peer may run this independently for rollback netplay. Digests must still match.",
                     "Start training", 160.0f, launcher_model_pgo_confirm_accept, launcher_model_pgo_confirm_cancel},
                    m->pgo_confirm_open);
+    launcher_text_dump_resume();
     confirm_dialog(m, th,
                    {"Apply FMV Timing Opt?",
                     "This regenerates game C from game.toml (including load_charge_batch for VLC leaves), then "
@@ -481,12 +486,19 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                     "Generate & rebuild", 180.0f, launcher_model_fmv_timing_confirm_accept,
                     launcher_model_fmv_timing_confirm_cancel},
                    m->fmv_timing_confirm_open);
+    launcher_text_dump_resume();
     picker_dialog(m, th);
+    launcher_text_dump_resume();
     skip_dialog(m);
+    launcher_text_dump_resume();
     draw_netplay_player_modal(m, th);
+    launcher_text_dump_resume();
     draw_netplay_host_modal(m, th);
+    launcher_text_dump_resume();
     draw_netplay_automatch_modal(m, th);
+    launcher_text_dump_resume();
     draw_netplay_report_modal(m, th);
+    launcher_text_dump_resume();
     two_button_dialog(m, "Restore default settings?", 0.0f,
                       "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and "
                       "save states are not changed.",
@@ -544,7 +556,9 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     draw_view(m, th, logical_width);
     assign_new_pads(m);
     ImGui::EndChild();
+    launcher_text_dump_resume();
     draw_footer(m, th);
     dialogs(m, th);
+    launcher_text_dump_resume();
     ImGui::End();
 }

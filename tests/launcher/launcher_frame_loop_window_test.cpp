@@ -261,6 +261,18 @@ TEST_F(FrameLoopWindow, ClosingDuringASetupJobWaitsForIt) {
     EXPECT_FALSE(m_->job_busy);
 }
 
+TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {
+    TempDir dir;
+    const std::string dump = (dir / "frame.txt").string();
+    m_->restore_confirm_open = true;
+    m_->skip_confirm_open = true;  // a second dialog after the first one's window ended
+    EXPECT_EQ(run("wait:3;dump:" + dump + ";wait:2;quit"), 2);
+    const std::string text = Tamarind::test::read_file(dump);
+    for (const char* part : {"Ruckus", "PLAY", "Skip launcher on boot", "Skip the launcher on boot?",
+                             "Skip on Boot", "Restore default settings?", "Restore Defaults"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+}
+
 TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     TempDir dir;
     const std::string shot = (dir / "shell.png").string();
