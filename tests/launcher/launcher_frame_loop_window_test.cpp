@@ -29,9 +29,6 @@ namespace {
 using Tamarind::test::psx_model;
 using Tamarind::test::TempDir;
 
-// PLAY's centre in an 1100 x 880 window.
-constexpr int kPlayX = 970, kPlayY = 818;
-
 // What the hook saw, frame by frame.
 struct Seen {
     int frames = 0;
@@ -90,9 +87,17 @@ protected:
         if (!script.empty()) setenv("DUD_SCRIPT", script.c_str(), 1);
         return launcher_run_window_with_script("launcher-frame-loop-test", 1100, 880, m_.get(), "psx");
     }
-    static std::string click_play() {
-        return "click:" + std::to_string(kPlayX) + "," + std::to_string(kPlayY);
+    // PLAY's request as the footer makes it (its press is tested on its own),
+    // at the third rendered frame: no pointer is shared with other windows.
+    void press_play_at_frame_3() {
+        auto* rendered = &rendered_;
+        auto previous = seen_.on_frame;
+        seen_.on_frame = [rendered, previous](LauncherModel* m, LauncherPlatform* p, int phase) {
+            if (phase == 1 && ++*rendered == 3) launcher_model_launch_request(m);
+            if (previous) previous(m, p, phase);
+        };
     }
+    int rendered_ = 0;
 
     RecompLauncherCGameInfo g_{};
     std::unique_ptr<LauncherModel> m_;
@@ -108,7 +113,8 @@ TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
 
 TEST_F(FrameLoopWindow, PlayWalksTheLaunchStatesAndPlays) {
     make_launchable();
-    EXPECT_EQ(run("wait:3;" + click_play() + ";wait:30"), 1);
+    press_play_at_frame_3();
+    EXPECT_EQ(run("wait:30"), 1);
     EXPECT_EQ(seen_.announcements, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(m_->launch_state, 1);
 }
@@ -169,7 +175,8 @@ TEST_F(FrameLoopWindow, ClosingDuringACancellableJobWaitsForTheWorker) {
             push_quit();
         }
     };
-    EXPECT_EQ(run("wait:3;" + click_play() + ";wait:600"), 2);
+    press_play_at_frame_3();
+    EXPECT_EQ(run("wait:600"), 2);
     EXPECT_TRUE(closed_while_running);
     EXPECT_TRUE(g_worker_ended) << "the loop returned before the worker ended";
     EXPECT_EQ(s_launch_commit, nullptr);
@@ -194,7 +201,8 @@ TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
         }
         if (seen_.frames > 400) push_quit();
     };
-    EXPECT_EQ(run("wait:3;" + click_play() + ";wait:600"), 2);
+    press_play_at_frame_3();
+    EXPECT_EQ(run("wait:600"), 2);
     EXPECT_EQ(m_->view, 4);
     EXPECT_STREQ(m_->mods_status, "The derived disc could not be built.");
     EXPECT_EQ(announcement_after, 0) << "the launch went back to idle";
