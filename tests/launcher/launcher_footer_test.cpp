@@ -122,6 +122,22 @@ TEST_F(Footer, ResumeAndQuitGameOverARunningGame) {
     EXPECT_EQ(m_->launch_state, 2);
 }
 
+TEST_F(Footer, ViewsOwnControls) {
+    // Settings: Restore Defaults at the left edge asks first.
+    m_->defaults_present = true;
+    m_->view = 1;
+    click(ImVec2(80.0f, 55.0f));
+    EXPECT_TRUE(m_->restore_confirm_open);
+
+    // NETPLAY beside PLAY leads to the netplay mode page, which has no PLAY.
+    m_->netplay_offered = true;
+    m_->view = 0;
+    click(kQuit);
+    EXPECT_EQ(m_->view, 8);
+    const std::string text = frame_text(kPlay);
+    EXPECT_EQ(text.find("PLAY"), std::string::npos) << text;
+}
+
 TEST_F(Footer, NoDiscExplainsTheDisabledPlay) {
     click(kPlay);
     EXPECT_EQ(m_->launch_announcement, 0);

@@ -2,6 +2,7 @@
 // software GL), driven by the automation script and by the host frame hook:
 // how the loop ends, the two-frame launch after PLAY, closing over a running
 // game and during a mod preparation job, and a picture of the shell.
+#include "launcher/launcher_entry.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
@@ -274,9 +275,11 @@ TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {
     const std::string dump = (dir / "frame.txt").string();
     m_->restore_confirm_open = true;
     m_->skip_confirm_open = true;  // a second dialog after the first one's window ended
+    recomp_launcher_set_game_version("1.0.3");
     EXPECT_EQ(run("wait:3;dump:" + dump + ";wait:2;quit"), 2);
+    recomp_launcher_set_game_version("");
     const std::string text = Tamarind::test::read_file(dump);
-    for (const char* part : {"Ruckus", "PLAY", "Skip launcher on boot", "Skip the launcher on boot?",
+    for (const char* part : {"Ruckus", "Version 1.0.3", "PLAY", "Skip launcher on boot", "Skip the launcher on boot?",
                              "Skip on Boot", "Restore default settings?", "Restore Defaults"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
 }
