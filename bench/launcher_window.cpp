@@ -1,6 +1,6 @@
 // Time from opening the launcher window to its first presented frame. The
 // first run is read from the launcher's own "[boot-timing]" marks (from
-// "rui:platform_open:begin" to "rui:first_frame"); every iteration then
+// "rui:platform_open:begin" to "rui:first_swap"); every iteration then
 // opens the window, presents one frame and closes it. Needs an X display
 // (run it under xvfb-run).
 #include "launcher/launcher_script.h"
@@ -62,7 +62,7 @@ void BM_LauncherTimeToFirstFrame(benchmark::State& state) {
     const std::string log = run_capturing_stderr();
     const double begin = mark_total(log, "rui:platform_open:begin");
     const double ready = mark_total(log, "rui:platform_open:window+gl_ready");
-    const double first = mark_total(log, "rui:first_frame");
+    const double first = mark_total(log, "rui:first_swap");
     if (begin < 0 || ready < 0 || first < 0) {
         state.SkipWithError("the boot timing marks are missing");
         return;

@@ -1,5 +1,7 @@
 #include "launcher/launcher_commit_job.h"
 
+#include "launcher/launcher_assets.h"
+
 #include "launcher/launcher_model.h"
 
 #include <imgui.h>
@@ -294,29 +296,29 @@ void draw_launch_commit_window(LauncherModPreparation& prep) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(440.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(420.0f, 0.0f));
     ImGui::Begin("Preparing game##launch_commit", nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings);
-    ImGui::TextUnformatted("Preparing your game...");
-    if (progress >= 0.0f) {
-        ImGui::ProgressBar(progress, ImVec2(-1.0f, 0.0f));
-    } else {
-        // Not known: a bar that fills and empties again.
+    ImGui::TextUnformatted(launcher_i18n_text("Preparing your game..."));
+    float shown = progress;
+    if (shown < 0.0f) {
+        // Polyfill (this Dear ImGui has no indeterminate bar): one that
+        // fills and empties again.
         const float t = static_cast<float>(std::fmod(ImGui::GetTime(), 2.0));
-        ImGui::ProgressBar(t < 1.0f ? t : 2.0f - t, ImVec2(-1.0f, 0.0f), "");
+        shown = t < 1.0f ? t : 2.0f - t;
     }
+    ImGui::ProgressBar(shown, ImVec2(-1.0f, 12.0f), "");
+    if (text[0]) ImGui::TextWrapped("%s", text);
+    // The closing line stays while a cancel runs: the window goes only once
+    // the worker has ended.
+    ImGui::TextWrapped("%s", launcher_i18n_text(prep.close_pending
+                                                    ? "Closing when preparation finishes."
+                                                    : "Checking and preparing your selected content. Please wait."));
     const bool canceling = job.cancel_requested.load(std::memory_order_acquire);
     if (canceling) {
-        ImGui::TextWrapped("Canceling preparation...");
-    } else if (text[0]) {
-        ImGui::TextWrapped("%s", text);
-    } else if (prep.close_pending) {
-        ImGui::TextWrapped("Closing when preparation finishes.");
-    } else {
-        ImGui::TextWrapped("Checking and preparing your selected content. Please wait.");
-    }
-    if (job.commit_progress && !canceling && ImGui::Button("Cancel")) {
+        ImGui::TextUnformatted(launcher_i18n_text("Canceling preparation..."));
+    } else if (job.commit_progress && ImGui::Button(launcher_i18n_text("Cancel"))) {
         job.cancel_requested.store(true, std::memory_order_release);
     }
     ImGui::End();

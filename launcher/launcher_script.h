@@ -53,10 +53,11 @@ void synth_key(LauncherPlatform* platform, int key);
 /* Detaches the virtual gamepads the script attached. */
 void launcher_debug_shutdown(void);
 
-/* The launcher's frame loop: draws the theme's background, runs the script
- * step and presents, until the window closes, the script ends, the model
- * decides or DUD_SMOKE_FRAMES frames have run. Answers the launch state
- * (2 for a close or a count that ran out). The model may be null. */
+/* The launcher's frame loop (launcher_frame_loop.cpp): draws the shell over
+ * the model, runs one script step a frame and presents, until the player
+ * plays or quits, the script ends or DUD_SMOKE_FRAMES frames have run.
+ * Answers the model's end: 1 play, 2 quit, 3 restart, 0 when a setup job
+ * still ran. A null model draws only the background and answers 2. */
 int launcher_backend_run(LauncherPlatform* platform, struct LauncherModel* model, const LauncherTheme* theme);
 /* Opens the window, runs the frame loop with the DUD_SCRIPT script and
  * closes; -1 when the window cannot open. */

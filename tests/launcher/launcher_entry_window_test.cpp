@@ -51,9 +51,9 @@ TEST(LauncherEntryWindow, ScriptedRunEndsTheWindow) {
     ASSERT_NE(rgba, nullptr);
     EXPECT_EQ(w, 900);
     EXPECT_EQ(h, 700);
-    // The frame loop draws the theme's background, as the script's own run does.
+    // The frame loop draws the shell over the model: header, empty body, footer.
     if (w == 900 && h == 700)
-        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/script_shot_900x700.png");
+        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/entry_shell_900x700.png");
     launcher_image_free(rgba);
     EXPECT_EQ(read_file(dir / "launcher-window.ini"),
               "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");

@@ -1,0 +1,46 @@
+// The launcher's frame loop (launcher_backend_run, declared with the script
+// in launcher_script.h) and what it shares with the pages: the artwork it
+// loads once, the polled gamepads, the one mod preparation record of the run
+// and the launch it carries out after PLAY. User-interface thread only.
+#pragma once
+
+#include "launcher/launcher_commit_job.h"
+#include "launcher/launcher_platform.h"
+
+union SDL_Event;
+struct LauncherModel;
+
+// Pictures of the run; a zero texture did not load and every page draws
+// without it.
+extern LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark, g_memcard;
+extern LauncherTexture g_cart[5];
+extern LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
+extern LauncherPad g_pads[LAUNCHER_MAX_PADS];
+extern int g_pad_count;
+// The preparation record while the loop runs; null before and after.
+extern LauncherModPreparation* s_launch_commit;
+
+// While a frame's text dump runs, logging goes on after a window ended it;
+// the shell calls it between its windows.
+void launcher_text_dump_resume();
+
+// True while a mod preparation or commit job runs in the background.
+bool launcher_commit_job_active();
+
+// Carries out a due launch: false when an accessory or the ROM patch
+// blocks it, or when committing the mods failed (the Mods view then shows
+// why); true when the game starts or a preparation job will start it.
+bool launch_play_now(LauncherModel* model);
+
+// One event through the loop's routing: mouse positions into logical units,
+// close requests, the mod-option capture and the controls' capture. True
+// when the interface library should see the event afterwards.
+bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event);
+
+extern "C" {
+// The host's hook around each frame: phase 0 before drawing, 1 after
+// rendering. Null removes it.
+typedef void (*RecompLauncherHostFrameFn)(void* context, LauncherModel* model, LauncherPlatform* platform,
+                                          int phase);
+void recomp_launcher_set_host_frame_hook(RecompLauncherHostFrameFn fn, void* context);
+}

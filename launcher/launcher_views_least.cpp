@@ -1,0 +1,39 @@
+// Smallest form of the views, dialogs and capture hook the shell calls: see
+// launcher_views_least.h. Each block is one function.
+#include "launcher/launcher_views_least.h"
+
+void draw_dashboard(LauncherModel*, const LauncherTheme&, int) {}
+
+void draw_settings(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay(LauncherModel*, const LauncherTheme&) {}
+
+void draw_mods(LauncherModel*, const LauncherTheme&) {}
+
+void draw_assist_tools(LauncherModel*, const LauncherTheme&) {}
+
+void draw_lobby(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay_mode_page(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay_signin_page(LauncherModel*, const LauncherTheme&) {}
+
+void draw_setup_wizard_modal(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay_player_modal(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay_host_modal(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme&) {}
+
+void draw_netplay_report_modal(LauncherModel*, const LauncherTheme&) {}
+
+void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
+
+bool try_capture(LauncherModel*, const SDL_Event&) { return false; }
+
+void simple_home::draw_home(LauncherModel*, const LauncherTheme&) {}
+
+void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}
+
+void simple_home::draw_options(LauncherModel*, const LauncherTheme&) {}

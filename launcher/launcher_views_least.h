@@ -1,0 +1,33 @@
+// Smallest form of the views, dialogs and capture hook the shell and the
+// frame loop call, until their own files exist: each draws nothing (or
+// takes nothing), so the shell around them can run. One declaration per
+// function, each removed here once its real form lands.
+#pragma once
+
+#include "launcher/launcher_theme.h"
+
+union SDL_Event;
+struct LauncherModel;
+
+void draw_dashboard(LauncherModel* model, const LauncherTheme& theme, int logical_width);
+void draw_settings(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
+void draw_mods(LauncherModel* model, const LauncherTheme& theme);
+void draw_assist_tools(LauncherModel* model, const LauncherTheme& theme);
+void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay_signin_page(LauncherModel* model, const LauncherTheme& theme);
+void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
+void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
+void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, float row_y, float width);
+// The key and button capture of the controls pages: true when it took the event.
+bool try_capture(LauncherModel* model, const SDL_Event& event);
+
+namespace simple_home {
+void draw_home(LauncherModel* model, const LauncherTheme& theme);
+void draw_controls(LauncherModel* model, const LauncherTheme& theme);
+void draw_options(LauncherModel* model, const LauncherTheme& theme);
+}  // namespace simple_home

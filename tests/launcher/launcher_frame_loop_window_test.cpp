@@ -1,0 +1,305 @@
+// The real frame loop in a window on the test display (xvfb-run, Mesa's
+// software GL), driven by the automation script and by the host frame hook:
+// how the loop ends, the two-frame launch after PLAY, closing over a running
+// game and during a mod preparation job, and a picture of the shell.
+#include "launcher/launcher_entry.h"
+#include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_gate.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_script.h"
+#include "launcher/launcher_wizard.h"
+#include "launcher/launcher_worker.h"
+
+#include "psx_model_fixture.h"
+#include "support/golden_image.h"
+#include "support/temp_dir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Tamarind::test::psx_model;
+using Tamarind::test::TempDir;
+
+// What the hook saw, frame by frame.
+struct Seen {
+    int frames = 0;
+    std::vector<int> announcements;
+    std::vector<int> views;
+    std::function<void(LauncherModel*, LauncherPlatform*, int)> on_frame;
+};
+
+void hook(void* context, LauncherModel* model, LauncherPlatform* platform, int phase) {
+    auto* seen = static_cast<Seen*>(context);
+    if (phase == 0) ++seen->frames;
+    if (model && (seen->announcements.empty() || seen->announcements.back() != model->launch_announcement))
+        seen->announcements.push_back(model->launch_announcement);
+    if (seen->on_frame) seen->on_frame(model, platform, phase);
+}
+
+void push_quit() {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+}
+
+class FrameLoopWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
+        setenv("DUD_FORCE_SCALE", "1", 1);
+        unsetenv("DUD_SMOKE_FRAMES");
+        unsetenv("DUD_SCRIPT");
+        g_.title = "Ruckus";
+        g_.platform_key = "psx";
+        g_.media_noun = "disc";
+        m_ = psx_model(g_);
+        recomp_launcher_set_host_frame_hook(hook, &seen_);
+    }
+    void TearDown() override {
+        recomp_launcher_set_host_frame_hook(nullptr, nullptr);
+        unsetenv("DUD_FORCE_USABLE_BOUNDS");
+        unsetenv("DUD_FORCE_SCALE");
+        unsetenv("DUD_SMOKE_FRAMES");
+        unsetenv("DUD_SCRIPT");
+    }
+    void make_launchable() {
+        m_->rom_chosen = true;
+        std::strcpy(m_->rom_path, "/games/ruckus.cue");
+        std::strcpy(m_->rom_identity, "SLUS-99999");
+        std::strcpy(m_->rom_size_text, "600.00 MB (4800 Mbit)");
+        m_->disc_verdict = 1;
+        m_->bios_applies = false;
+        m_->setup_open = false;
+        ASSERT_EQ(launcher_model_can_launch(m_.get()), 1);
+    }
+    int run(const std::string& script) {
+        if (!script.empty()) setenv("DUD_SCRIPT", script.c_str(), 1);
+        return launcher_run_window_with_script("launcher-frame-loop-test", 1100, 880, m_.get(), "psx");
+    }
+    // PLAY's request as the footer makes it (its press is tested on its own),
+    // at the third rendered frame: no pointer is shared with other windows.
+    void press_play_at_frame_3() {
+        auto* rendered = &rendered_;
+        auto previous = seen_.on_frame;
+        seen_.on_frame = [rendered, previous](LauncherModel* m, LauncherPlatform* p, int phase) {
+            if (phase == 1 && ++*rendered == 3) launcher_model_launch_request(m);
+            if (previous) previous(m, p, phase);
+        };
+    }
+    int rendered_ = 0;
+
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+    Seen seen_;
+};
+
+TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
+    setenv("DUD_SMOKE_FRAMES", "3", 1);
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(seen_.frames, 3);
+    EXPECT_EQ(m_->launch_state, 2);
+}
+
+TEST_F(FrameLoopWindow, PlayWalksTheLaunchStatesAndPlays) {
+    make_launchable();
+    press_play_at_frame_3();
+    EXPECT_EQ(run("wait:30"), 1);
+    EXPECT_EQ(seen_.announcements, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(m_->launch_state, 1);
+}
+
+// A provider whose commit fails until told otherwise.
+std::atomic<bool> g_commit_ok{false};
+int commit_switch(void*, const char*) { return g_commit_ok ? 1 : 0; }
+const char* commit_error(void*) { return "The card folder is read-only."; }
+
+TEST_F(FrameLoopWindow, InGameCloseWithAFailedCommitStaysOnTheModsView) {
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_switch;
+    provider.error = commit_error;
+    m_->mod_provider = &provider;
+    m_->resume_mode = true;
+    g_commit_ok = false;
+    bool stayed = false;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 0) return;
+        if (seen_.frames == 3) push_quit();
+        if (seen_.frames == 8) {
+            stayed = m->view == 4 && std::strcmp(m->mods_status, "The card folder is read-only.") == 0;
+            g_commit_ok = true;
+            push_quit();
+        }
+        if (seen_.frames > 200) push_quit();  // a loop that never ends fails below
+    };
+    EXPECT_EQ(run(""), 1);
+    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    EXPECT_LT(seen_.frames, 100);
+}
+
+// A cancellable commit that runs until it is cancelled.
+std::atomic<bool> g_worker_ended{false};
+std::atomic<bool> g_worker_running{false};
+int commit_until_cancelled(void*, const char*, LauncherModCommitJob::ReportFn report, void* job) {
+    g_worker_running = true;
+    while (report(job, 0.5f, "Building derived disc")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_worker_ended = true;
+    return 0;
+}
+int commit_now(void*, const char*) { return 1; }
+
+TEST_F(FrameLoopWindow, ClosingDuringACancellableJobWaitsForTheWorker) {
+    make_launchable();
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_now;
+    provider.background_preparation = 1;
+    provider.preparation_user = reinterpret_cast<void*>(&commit_until_cancelled);
+    m_->mod_provider = &provider;
+    g_worker_ended = false;
+    g_worker_running = false;
+    bool closed_while_running = false;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 1 && g_worker_running && !closed_while_running) {
+            closed_while_running = true;
+            push_quit();
+        }
+    };
+    press_play_at_frame_3();
+    EXPECT_EQ(run("wait:600"), 2);
+    EXPECT_TRUE(closed_while_running);
+    EXPECT_TRUE(g_worker_ended) << "the loop returned before the worker ended";
+    EXPECT_EQ(s_launch_commit, nullptr);
+}
+
+int commit_fails_at_once(void*, const char*, LauncherModCommitJob::ReportFn, void*) { return 0; }
+const char* derived_disc_error(void*) { return "The derived disc could not be built."; }
+
+TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
+    make_launchable();
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_now;
+    provider.error = derived_disc_error;
+    provider.background_preparation = 1;
+    provider.preparation_user = reinterpret_cast<void*>(&commit_fails_at_once);
+    m_->mod_provider = &provider;
+    int announcement_after = -1;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase == 0 && m->view == 4 && announcement_after < 0) {
+            announcement_after = m->launch_announcement;
+            push_quit();
+        }
+        if (seen_.frames > 400) push_quit();
+    };
+    press_play_at_frame_3();
+    EXPECT_EQ(run("wait:600"), 2);
+    EXPECT_EQ(m_->view, 4);
+    EXPECT_STREQ(m_->mods_status, "The derived disc could not be built.");
+    EXPECT_EQ(announcement_after, 0) << "the launch went back to idle";
+}
+
+// A provider that prepares in the background and whose readiness token
+// changes at every look, so an idle launcher keeps preparing.
+std::atomic<uint64_t> g_token{0};
+uint64_t fresh_token(void*) { return ++g_token; }
+int prepare_later(void*, const char*, const char*, int) { return 0; }
+// Many frames long, so a job queued beside PLAY still runs when the launch is due.
+int commit_slowly(void*, const char*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 1;
+}
+
+TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
+    make_launchable();
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_slowly;
+    provider.background_preparation = 1;
+    provider.prepare = prepare_later;
+    provider.preparation_token = fresh_token;
+    m_->mod_provider = &provider;
+    // PLAY's request, made beside the preparations an idle launcher keeps
+    // starting (only phase 1 runs while one does).
+    int rendered = 0;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 1) return;
+        if (++rendered == 6) launcher_model_launch_request(m);
+        if (rendered > 300) push_quit();
+    };
+    EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_LT(rendered, 300);
+}
+
+// A disc preparation the test lets finish.
+std::atomic<bool> g_release_setup{false};
+std::atomic<bool> g_setup_ended{false};
+int slow_prepare(const char*, char*, size_t, char* message, size_t message_size, RecompLauncherCProgress, void*) {
+    while (!g_release_setup) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::snprintf(message, message_size, "stopped");
+    g_setup_ended = true;
+    return 0;
+}
+
+TEST_F(FrameLoopWindow, ClosingDuringASetupJobWaitsForIt) {
+    m_->prepare_with_progress = slow_prepare;
+    g_release_setup = false;
+    g_setup_ended = false;
+    ASSERT_TRUE(prep_start(m_.get(), PREP_DISC, "/games/ruckus.bin", "Preparing disc", "Working"));
+    // No phase 0 runs while a setup job does: count the rendered frames.
+    int rendered = 0, frames_after_close = 0;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform* p, int phase) {
+        if (phase != 1) return;
+        if (++rendered == 3) push_quit();
+        if (p->close_requested && ++frames_after_close == 10) g_release_setup = true;
+        if (rendered > 500) g_release_setup = true;  // a loop that never ends fails below
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_TRUE(g_setup_ended) << "the loop ended before the setup job";
+    EXPECT_GE(frames_after_close, 10);
+    EXPECT_FALSE(m_->job_busy);
+}
+
+TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {
+    TempDir dir;
+    const std::string dump = (dir / "frame.txt").string();
+    m_->restore_confirm_open = true;
+    m_->skip_confirm_open = true;  // a second dialog after the first one's window ended
+    recomp_launcher_set_game_version("1.0.3");
+    EXPECT_EQ(run("wait:3;dump:" + dump + ";wait:2;quit"), 2);
+    recomp_launcher_set_game_version("");
+    const std::string text = Tamarind::test::read_file(dump);
+    for (const char* part : {"Ruckus", "Version 1.0.3", "PLAY", "Skip launcher on boot", "Skip the launcher on boot?",
+                             "Skip on Boot", "Restore default settings?", "Restore Defaults"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+}
+
+TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
+    TempDir dir;
+    const std::string shot = (dir / "shell.png").string();
+    m_->restore_confirm_open = true;
+    testing::internal::CaptureStderr();
+    const int result = run("wait:40;shot:" + shot + ";quit");  // past the dialog's dimming fade
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 2) << log;
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba(shot.c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr) << log;
+    EXPECT_EQ(w, 1100);
+    EXPECT_EQ(h, 880);
+    if (w == 1100 && h == 880)
+        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/shell_restore_dialog.png");
+    launcher_image_free(rgba);
+}
+
+}  // namespace

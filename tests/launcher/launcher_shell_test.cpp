@@ -1,0 +1,155 @@
+// The shell's header on a Dear ImGui context without a window: which view
+// buttons it offers and where Back goes, and the Lobby view's mods label.
+#include "launcher/launcher_cards.h"
+#include "launcher/launcher_draw.h"
+#include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_shell.h"
+
+#include "imgui_frame_fixture.h"
+#include "psx_model_fixture.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+// The rightmost header button of the 1100-wide frame (110 wide, ending at
+// the window's padding, 6 below the header's top).
+const ImVec2 kRightButton(1037.0f, 31.0f);
+
+class Shell : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        g_.title = "Ruckus";
+        g_.platform_key = "psx";
+    }
+    void TearDown() override {
+        g_th = nullptr;
+        ImGuiFrame::TearDown();
+    }
+    void frames(int n, ImVec2 mouse, int press_on = -1) {
+        for (int i = 0; i < n; ++i) {
+            ImGui::GetIO().MousePos = mouse;
+            ImGui::GetIO().MouseDown[0] = i == press_on;
+            ImGui::NewFrame();
+            draw_ui(m_.get(), theme_, 1100);
+            ImGui::Render();
+        }
+    }
+    LauncherTheme theme_{};
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+};
+
+TEST_F(Shell, ModsNeedsAValidDisc) {
+    RecompLauncherCModProvider provider{};
+    g_.mod_provider = &provider;
+    m_ = psx_model(g_);
+    m_->mod_provider = &provider;
+    m_->view = 0;
+    frames(3, kRightButton, 1);
+    EXPECT_EQ(m_->view, 0) << "the disabled Mods button takes no press";
+    frames(40, kRightButton);
+    ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tip, nullptr) << "hovering the disabled button shows why";
+    EXPECT_TRUE(tip->Active);
+}
+
+TEST_F(Shell, BackFromOptions) {
+    RecompLauncherCSimpleHome home{};
+    for (const bool with_home : {true, false}) {
+        g_.simple_home = with_home ? &home : nullptr;
+        g_.profiles_folder = "/saves";
+        m_ = psx_model(g_);
+        m_->view = 12;
+        frames(3, kRightButton, 1);
+        EXPECT_EQ(m_->view, with_home ? 10 : 0) << (with_home ? "with" : "without") << " a simple home";
+    }
+}
+
+// A provider listing the features named, all enabled but the ones marked off.
+struct Features {
+    const char* names[4];
+    bool enabled[4];
+    int count;
+};
+Features g_features;
+int feature_count(void*) { return g_features.count; }
+int feature_get(void*, int i, RecompLauncherCModFeature* out) {
+    std::snprintf(out->name, sizeof out->name, "%s", g_features.names[i]);
+    std::snprintf(out->package_id, sizeof out->package_id, "pkg.%d", i);
+    out->enabled = g_features.enabled[i] ? 1 : 0;
+    return 1;
+}
+
+TEST(LobbyLabel, NamesTheRoomsMods) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    char out[320];
+    EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), "LOBBY");
+    RecompLauncherCModProvider p{};
+    m->mod_provider = &p;
+    EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), "Mods: vanilla match") << "no feature count";
+    p.feature_count = feature_count;
+    p.feature_get = feature_get;
+    const struct {
+        Features features;
+        const char* label;
+    } cases[] = {
+        {{{"Turbo", "Big heads", "Mirror"}, {true, true, true}, 3}, "Mods: Turbo +2 more"},
+        {{{"Turbo", "Big heads"}, {false, true}, 2}, "Mods: Big heads"},
+        {{{"Turbo"}, {false}, 1}, "Mods: vanilla match"},
+        {{{}, {}, 0}, "Mods: vanilla match"},
+    };
+    for (const auto& c : cases) {
+        g_features = c.features;
+        EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), c.label);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    m_ = psx_model(g_);
+    ASSERT_GE(launcher_model_visible_player_count(m_.get()), 2);
+    m_->settings.input_source[0] = LAUNCHER_SRC_KEYBOARD;
+    m_->settings.input_source[1] = LAUNCHER_SRC_NONE;
+    g_pad_count = 1;
+    g_pads[0] = LauncherPad{};
+    g_pads[0].instance_id = 7;
+    std::strcpy(g_pads[0].name, "Pad A");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    EXPECT_EQ(m_->pad_index[0], 7);
+
+    g_pad_count = 2;
+    g_pads[1] = LauncherPad{};
+    g_pads[1].instance_id = 9;
+    std::strcpy(g_pads[1].name, "Pad B");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD) << "player 1 already plays with a pad";
+    EXPECT_EQ(m_->pad_index[1], 9);
+
+    // A pad once seen is not offered again, even when its player lets it go.
+    m_->settings.input_source[0] = LAUNCHER_SRC_NONE;
+    frames(2, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_NONE);
+    g_pad_count = 0;
+}
+
+}  // namespace
