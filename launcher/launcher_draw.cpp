@@ -66,8 +66,14 @@ float& grow_height(ImGuiID id) {
 
 void begin_child_grow(const char* id, float width, float max_height, bool border) {
     const ImGuiID key = ImGui::GetID(id);
-    const float pad = 2.0f * ImGui::GetStyle().WindowPadding.y;
-    const float h = std::clamp(grow_height(key) + pad, pad + 1.0f, std::max(max_height, pad + 1.0f));
+    // Only a bordered child keeps the window padding (Dear ImGui drops it
+    // for a child without a border).
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float pad = border && style.ChildBorderSize > 0.0f ? 2.0f * style.WindowPadding.y : 0.0f;
+    // Never thinner than an empty padded child: Dear ImGui skips the items of
+    // a child it finds clipped away, and its height would then stay at zero.
+    const float least = 2.0f * style.WindowPadding.y + 1.0f;
+    const float h = std::clamp(grow_height(key) + pad, least, std::max(max_height, least));
     g_grow_stack.push_back(key);
     ImGui::BeginChild(id, ImVec2(width, h), border);
 }

@@ -3,6 +3,7 @@
 // with expected pictures: the built-in picker, the start-from list, the
 // drawing primitives and both backgrounds.
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_fonts.h"
@@ -71,10 +72,13 @@ protected:
 
     // A few frames of the view over the background (the last is captured),
     // compared with tests/launcher/expected/<name>.png.
-    void shoot(const std::string& name, const std::function<void()>& draw, bool animated_background = false) {
+    // Children that grow to their content settle one frame per level of
+    // nesting, so deeper views ask for more frames.
+    void shoot(const std::string& name, const std::function<void()>& draw, bool animated_background = false,
+               int frames = 3) {
         TempDir dir;
         const std::string png = (dir / (name + ".png")).string();
-        for (int frame = 0; frame < 3; ++frame) {
+        for (int frame = 0; frame < frames; ++frame) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
             launcher_platform_refresh_metrics(&p_);
@@ -95,7 +99,7 @@ protected:
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (frame == 2) {
+            if (frame == frames - 1) {
                 ASSERT_EQ(launcher_capture_png(png.c_str(), p_.pixel_width, p_.pixel_height), 1);
             }
             launcher_platform_present(&p_);
@@ -137,9 +141,9 @@ TEST_F(ViewsWindow, AnimatedBackground) {
     shoot("view_background_animated", [] {}, true);
 }
 
-TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
-    RecompLauncherCGameInfo g{};
-    auto m = psx_model(g);
+// 24 listed states (one of another build, one of disc 2), a replay, and 6
+// older ones counted, as the scan leaves 30 states; dates at the epoch.
+void thirty_states(LauncherModel* m) {
     m->start_from_offered = true;
     std::vector<LauncherStartEntry> rows;
     for (int i = 0; i < 24; ++i) {
@@ -158,19 +162,83 @@ TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
     std::snprintf(r.label, sizeof r.label, "%s", "Round one");
     rows.push_back(r);
     const LauncherStartSummary summary{1, 0, 6, 0};
-    launcher_model_set_start_entries(m.get(), rows.data(), static_cast<int>(rows.size()),
+    launcher_model_set_start_entries(m, rows.data(), static_cast<int>(rows.size()),
                                      reinterpret_cast<const uint8_t*>(&summary));
-    const char* old_tz = std::getenv("TZ");
-    const std::string saved_tz = old_tz ? old_tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+}
+
+// Dates in UTC for the life of a test.
+class UtcZone {
+public:
+    UtcZone() {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (old) saved_ = old;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone() {
+        if (had_) setenv("TZ", saved_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    thirty_states(m.get());
+    UtcZone utc;
     shoot("view_start_from", [&] {
         page("dash", [&] { draw_start_from(m.get(), theme_, 460.0f, 820.0f); }, true);
     });
     start_thumbs_clear();
-    if (old_tz) setenv("TZ", saved_tz.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+}
+
+// Stand-ins for the dashboard's panels (their pages draw the real ones):
+// the game panel shows the parts the dashboard owns, the verdict block and
+// the box-art frame; the others show a caption and one line.
+void dash_game(LauncherModel* m, const LauncherTheme* th) {
+    const LauncherTexture none{0, 0, 0};
+    eyebrow_tracked("GAME");
+    const float w = ImGui::GetContentRegionAvail().x;
+    hero_boxart_centered(&none, 240, w);
+    ImGui::Spacing();
+    draw_verdict_block(m, *th, w, false, false);
+    ImGui::Spacing();
+    neon_cta("##play", "PLAY", ImVec2(w, 56), true, true);
+}
+void dash_caption(const char* caption, const char* line) {
+    eyebrow_tracked(caption);
+    ImGui::TextUnformatted(line);
+    ImGui::Dummy(ImVec2(0, 60));
+}
+void dash_controller(LauncherModel*, const LauncherTheme*) { dash_caption("CONTROLLER", "Player 1: Keyboard"); }
+void dash_save(LauncherModel*, const LauncherTheme*) { dash_caption("MEMORY CARDS", "Slot 1: card1.mcd"); }
+
+TEST_F(ViewsWindow, DashboardWithStartFromList) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    thirty_states(m.get());
+    m->rom_chosen = true;
+    m->disc_verdict = 1;
+    std::snprintf(m->disc_serial, sizeof m->disc_serial, "%s", "SLUS-99999");
+    std::snprintf(m->disc_region, sizeof m->disc_region, "%s", "NTSC-U");
+    m->disc_iso_ok = true;
+    const LauncherPanel game{"game", 0, 0, nullptr, dash_game};
+    const LauncherPanel controller{"controller", 0, 1, nullptr, dash_controller};
+    const LauncherPanel save{"save", 0, 2, nullptr, dash_save};
+    UtcZone utc;
+    shoot("view_dashboard", [&] {
+        page("dash", [&] {
+            draw_dashboard_with(m.get(), theme_, ImGui::GetContentRegionAvail().x,
+                                DashboardPanels{&game, &controller, &save, nullptr, nullptr});
+        }, true);
+    }, false, 5);
+    start_thumbs_clear();
 }
 
 TEST_F(ViewsWindow, BuiltinPicker) {
