@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -85,6 +86,27 @@ void end_child_grow() {
         g_grow_stack.pop_back();
     }
     ImGui::EndChild();
+}
+
+void progress_bar(float fraction, const ImVec2& size) {
+    if (fraction >= 0.0f) {
+        ImGui::ProgressBar(fraction, size, "");
+        return;
+    }
+    // An empty bar of the same size, then the band drawn over it.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::ProgressBar(0.0f, size, "");
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    if (hi.x <= lo.x || at.y > hi.y) return;
+    constexpr float kBand = 0.2f;  // of the bar's width
+    const float phase = std::fmod(-fraction, 1.0f);
+    const float w = hi.x - lo.x;
+    const float x0 = std::max(lo.x, lo.x + (phase * (1.0f + kBand) - kBand) * w);
+    const float x1 = std::min(hi.x, lo.x + phase * (1.0f + kBand) * w);
+    if (x1 > x0)
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, lo.y), ImVec2(x1, hi.y),
+                                                  ImGui::GetColorU32(ImGuiCol_PlotHistogram),
+                                                  ImGui::GetStyle().FrameRounding);
 }
 
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags) {

@@ -8,6 +8,7 @@
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
+#include "launcher/launcher_progress.h"
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_start_from_view.h"
 
@@ -241,6 +242,23 @@ TEST_F(ViewsWindow, DashboardWithStartFromList) {
     start_thumbs_clear();
 }
 
+TEST_F(ViewsWindow, SetupProgressModal) {
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    auto m = psx_model(g);
+    m->job_busy = true;
+    m->job_progress = 0.4f;
+    std::snprintf(m->job_title, sizeof m->job_title, "%s", "Preparing the BIOS");
+    std::snprintf(m->job_status, sizeof m->job_status, "%s",
+                  "WARNING: translating the BIOS takes a few minutes on a slow machine. Do not close this window "
+                  "while the compiler runs, or the module library is left unfinished and is built again later.");
+    std::snprintf(m->setup_error, sizeof m->setup_error, "%s", "The first attempt timed out; trying again.");
+    shoot("view_setup_progress", [&] {
+        page("dash", [] { ImGui::TextUnformatted("The wizard's page under the modal"); }, true);
+        draw_setup_progress_modal(m.get(), theme_);
+    });
+}
+
 TEST_F(ViewsWindow, BuiltinPicker) {
     // A relative folder, so the folder field reads the same on every run.
     TempDir dir;
@@ -303,6 +321,110 @@ TEST_F(ViewsWindow, DrawingPrimitives) {
             hero_boxart_centered(&none, 260, 400);
         });
     });
+}
+
+// The loading screen opens a window of its own, so it runs without the
+// fixture's window; the host frame hook takes the shot.
+struct LoadingRun {
+    int calls = 0;
+    int shot_at = 4;
+    int end_at = 6;
+    int quit_at = -1;
+    int first_cancel_call = -1;
+    std::string png;
+    bool shot = false;
+};
+
+int loading_poll(void* user, int cancel, char* status, size_t size) {
+    auto* r = static_cast<LoadingRun*>(user);
+    const int call = r->calls++;
+    if (cancel && r->first_cancel_call < 0) r->first_cancel_call = call;
+    std::snprintf(status, size, "%s", "Reading the disc\xE2\x80\xA6 track 1 of 2");
+    if (call == r->quit_at) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    return call >= r->end_at ? 7 : 0;
+}
+
+void loading_shot(void* ctx, LauncherModel* model, LauncherPlatform* p, int phase) {
+    auto* r = static_cast<LoadingRun*>(ctx);
+    EXPECT_EQ(model, nullptr);
+    EXPECT_EQ(phase, 1);
+    if (r->calls - 1 == r->shot_at && !r->shot)
+        r->shot = launcher_capture_png(r->png.c_str(), p->pixel_width, p->pixel_height) == 1;
+}
+
+// A 110 x 150 box-art picture as an uncompressed TGA.
+void write_boxart(const std::filesystem::path& file) {
+    const int w = 110, h = 150;
+    std::string tga(18, '\0');
+    tga[2] = 2;  // true colour
+    tga[12] = static_cast<char>(w), tga[13] = 0, tga[14] = static_cast<char>(h), tga[15] = 0;
+    tga[16] = 32;
+    tga[17] = 0x28;  // top-left origin, 8 alpha bits
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool band = (y / 30) % 2 == 0;
+            tga += static_cast<char>(band ? 200 : 60);  // B
+            tga += static_cast<char>(x * 2);            // G
+            tga += static_cast<char>(band ? 40 : 220);  // R
+            tga += static_cast<char>(255);
+        }
+    std::filesystem::create_directories(file.parent_path());
+    write_file(file, tga);
+}
+
+class LoadingWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        if (const char* h = std::getenv("DUD_TEST_HIDDEN")) hidden_ = h, had_hidden_ = true;
+        unsetenv("DUD_TEST_HIDDEN");
+        setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
+        setenv("DUD_FORCE_SCALE", "1", 1);
+    }
+    void TearDown() override {
+        recomp_launcher_set_host_frame_hook(nullptr, nullptr);
+        unsetenv("DUD_FORCE_USABLE_BOUNDS");
+        unsetenv("DUD_FORCE_SCALE");
+        if (had_hidden_) setenv("DUD_TEST_HIDDEN", hidden_.c_str(), 1);
+    }
+    std::string hidden_;
+    bool had_hidden_ = false;
+};
+
+TEST_F(LoadingWindow, ShowsTheBoxArtTitleStatusAndCancel) {
+    TempDir dir;
+    write_boxart(dir / "assets" / "img" / "boxart.tga");
+    LoadingRun run;
+    run.png = (dir / "loading.png").string();
+    recomp_launcher_set_host_frame_hook(loading_shot, &run);
+    RecompLauncherCGameInfo g{};
+    g.platform_key = "psx";
+    EXPECT_EQ(recomp_launcher_run_loading("Ruckus", &g, (dir / "assets").string().c_str(), loading_poll, &run), 7);
+    EXPECT_EQ(run.calls, 7) << "poll runs once a frame until it answers";
+    EXPECT_EQ(run.first_cancel_call, -1);
+    ASSERT_TRUE(run.shot);
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba(run.png.c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(w, 760);
+    EXPECT_EQ(h, 540);
+    if (w == 760 && h == 540)
+        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/view_loading.png", 8, 0.01);
+    launcher_image_free(rgba);
+    EXPECT_EQ(g_th, nullptr) << "the theme is let go with the window";
+}
+
+TEST_F(LoadingWindow, ClosingAsksPollToCancelOnTheNextFrame) {
+    LoadingRun run;
+    run.quit_at = 2;
+    run.end_at = 5;
+    EXPECT_EQ(recomp_launcher_run_loading(nullptr, nullptr, nullptr, loading_poll, &run), 7);
+    EXPECT_EQ(run.first_cancel_call, 3);
 }
 
 }  // namespace
