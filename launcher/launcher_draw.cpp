@@ -88,6 +88,24 @@ void end_child_grow() {
     ImGui::EndChild();
 }
 
+bool item_hovered_delayed(bool allow_when_disabled) {
+    constexpr double kNormalDelay = 0.40;  // seconds, as later Dear ImGui versions wait
+    static ImGuiID s_item = 0;
+    static double s_since = 0.0;
+    const ImGuiHoveredFlags f = allow_when_disabled ? ImGuiHoveredFlags_AllowWhenDisabled : 0;
+    if (!ImGui::IsItemHovered(f)) return false;
+    // Disabled items have no id of their own: the rectangle stands in.
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    const float key[4] = {lo.x, lo.y, hi.x, hi.y};
+    const ImGuiID item = ImHashData(key, sizeof key, ImGui::GetItemID());
+    const double now = ImGui::GetTime();
+    if (item != s_item) {
+        s_item = item;
+        s_since = now;
+    }
+    return now - s_since >= kNormalDelay;
+}
+
 void progress_bar(float fraction, const ImVec2& size) {
     if (fraction >= 0.0f) {
         ImGui::ProgressBar(fraction, size, "");
