@@ -5,6 +5,7 @@
 
 #include "launcher/launcher_draw.h"
 
+#include "fake_mod_provider.h"
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
 
@@ -19,110 +20,8 @@
 
 namespace {
 
+using namespace Tamarind::test::fake_mods;
 using Tamarind::test::psx_model;
-
-struct FakeOption {
-    std::string id, group, value;
-    int kind = 0;  // 1 choice
-    std::vector<std::string> choices;
-    bool disabled = false;
-};
-struct FakeFeature {
-    std::string package, id, name, group;
-    bool enabled = true;
-    bool vsync_off = false;
-    std::vector<FakeOption> options;
-};
-struct FakeMods {
-    std::vector<FakeFeature> features;
-    std::string fail_option;  // set_option of this id is refused
-    std::string error = "refused by the mod";
-    int set_calls = 0;
-
-    FakeFeature* find(const char* package, const char* feature) {
-        for (FakeFeature& f : features)
-            if (f.package == package && f.id == feature) return &f;
-        return nullptr;
-    }
-    FakeOption* option(const char* package, const char* feature, const char* id) {
-        FakeFeature* f = find(package, feature);
-        if (!f) return nullptr;
-        for (FakeOption& o : f->options)
-            if (o.id == id) return &o;
-        return nullptr;
-    }
-    std::string value(const char* package, const char* feature, const char* id) {
-        FakeOption* o = option(package, feature, id);
-        return o ? o->value : "(missing)";
-    }
-};
-FakeMods* g_mods = nullptr;
-
-int feature_count(void*) { return static_cast<int>(g_mods->features.size()); }
-int feature_get(void*, int i, RecompLauncherCModFeature* out) {
-    if (i < 0 || i >= feature_count(nullptr)) return 0;
-    const FakeFeature& f = g_mods->features[static_cast<size_t>(i)];
-    *out = RecompLauncherCModFeature{};
-    std::snprintf(out->id, sizeof out->id, "%s", f.id.c_str());
-    std::snprintf(out->package_id, sizeof out->package_id, "%s", f.package.c_str());
-    std::snprintf(out->name, sizeof out->name, "%s", f.name.c_str());
-    std::snprintf(out->group, sizeof out->group, "%s", f.group.c_str());
-    out->enabled = f.enabled;
-    out->vsync_off = f.vsync_off;
-    out->option_count = static_cast<int32_t>(f.options.size());
-    return 1;
-}
-int option_get(void*, const char* package, const char* feature, int i, RecompLauncherCModOption* out) {
-    FakeFeature* f = g_mods->find(package, feature);
-    if (!f || i < 0 || i >= static_cast<int>(f->options.size())) return 0;
-    const FakeOption& o = f->options[static_cast<size_t>(i)];
-    *out = RecompLauncherCModOption{};
-    std::snprintf(out->id, sizeof out->id, "%s", o.id.c_str());
-    std::snprintf(out->group, sizeof out->group, "%s", o.group.c_str());
-    std::snprintf(out->value, sizeof out->value, "%s", o.value.c_str());
-    out->kind = o.kind;
-    out->choice_count = static_cast<int32_t>(o.choices.size());
-    out->disabled = o.disabled;
-    return 1;
-}
-int choice_get(void*, const char* package, const char* feature, const char* option, int i,
-               RecompLauncherCModChoice* out) {
-    FakeOption* o = g_mods->option(package, feature, option);
-    if (!o || i < 0 || i >= static_cast<int>(o->choices.size())) return 0;
-    *out = RecompLauncherCModChoice{};
-    std::snprintf(out->value, sizeof out->value, "%s", o->choices[static_cast<size_t>(i)].c_str());
-    return 1;
-}
-int feature_enable(void*, const char* package, const char* feature, int on) {
-    FakeFeature* f = g_mods->find(package, feature);
-    if (!f) return 0;
-    f->enabled = on != 0;
-    return 1;
-}
-int set_option(void*, const char* package, const char* feature, const char* option, const char* value) {
-    ++g_mods->set_calls;
-    FakeOption* o = g_mods->option(package, feature, option);
-    if (!o || g_mods->fail_option == option) return 0;
-    o->value = value;
-    return 1;
-}
-const char* error_of(void*) { return g_mods->error.c_str(); }
-
-FakeOption choice(const char* id, std::vector<std::string> values, const char* current) {
-    FakeOption o;
-    o.id = id;
-    o.kind = 1;
-    o.choices = std::move(values);
-    o.value = current;
-    return o;
-}
-FakeOption plain(const char* id, const char* current, const char* group = "") {
-    FakeOption o;
-    o.id = id;
-    o.value = current;
-    o.group = group;
-    return o;
-}
 
 const char* const kResolutionLabels[] = {"Native", "720p", "1080p"};
 const int32_t kResolutions[] = {1, 720, 1080};
@@ -148,13 +47,7 @@ protected:
                                false, {choice("resolution", {"1x", "2x", "4x"}, "2x")}};
         mods_.features = {filtering, video, pgxp, resolution};
         g_mods = &mods_;
-        p_.feature_count = feature_count;
-        p_.feature_get = feature_get;
-        p_.feature_option_get = option_get;
-        p_.feature_choice_get = choice_get;
-        p_.feature_enable = feature_enable;
-        p_.feature_set_option = set_option;
-        p_.error = error_of;
+        p_ = provider_table();
         game_.renderer_offered = 1;
         game_.frame_interpolation_offered = 1;
         build();
