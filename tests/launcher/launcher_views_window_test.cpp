@@ -10,6 +10,9 @@
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_simple_home_least.h"
+#include "launcher/launcher_simple_home_screen.h"
+#include "launcher/launcher_cards.h"
 #include "launcher/launcher_start_from_view.h"
 
 #include "psx_model_fixture.h"
@@ -257,6 +260,47 @@ TEST_F(ViewsWindow, SetupProgressModal) {
         page("dash", [] { ImGui::TextUnformatted("The wizard's page under the modal"); }, true);
         draw_setup_progress_modal(m.get(), theme_);
     });
+}
+
+rui_saves::Profile save_row(const char* name, const char* path, int64_t modified, bool card, const char* summary) {
+    rui_saves::Profile p;
+    p.name = name;
+    p.path = path;
+    p.modified = modified;
+    p.is_card = card;
+    p.summary = summary;
+    return p;
+}
+
+TEST_F(ViewsWindow, SimpleHome) {
+    static const RecompLauncherCBundledSave bundled[] = {
+        {"Tournament unlocked", "saves/tournament.sav", "Every arena is open from the start.", nullptr, 0},
+        {"Story cleared", "saves/story.sav", nullptr, nullptr, 0},
+    };
+    RecompLauncherCSimpleHome home{};
+    home.bundled = bundled;
+    home.bundled_count = 2;
+    RecompLauncherCGameInfo g{};
+    g.simple_home = &home;
+    g.profiles_folder = "/home/player/.local/share/Ruckus/saves";
+    auto m = psx_model(g);
+    simple_home::State& st = simple_home::g;
+    st = simple_home::State{};
+    st.initialised = true;
+    st.refresh_countdown = 1000;
+    st.profiles = {save_row("Main save", "/saves/Main save.sav", 1700000000, true, "3 blocks: Ruckus league, 2 fighters"),
+                   save_row("Sister's", "/saves/Sister's.sav", 1690000000, true, "Empty card"),
+                   save_row("broken", "/saves/broken.sav", 0, false, "Not a memory card image")};
+    st.included_profiles = {save_row("tournament", "saves/tournament.sav", 0, true, "1 block"), rui_saves::Profile{}};
+    st.included_present = 1;
+    st.status_message = "\"Main save\" is now the save the game uses.";
+    st.status_ok = true;
+    launcher_model_set_memcard_path(m.get(), 0, "/saves/Main save.sav");
+    UtcZone utc;
+    shoot("view_simple_home", [&] {
+        page("home", [&] { simple_home::draw_home(m.get(), theme_); }, true);
+    });
+    st = simple_home::State{};
 }
 
 TEST_F(ViewsWindow, BuiltinPicker) {
