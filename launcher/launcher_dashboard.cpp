@@ -180,8 +180,8 @@ DashboardPanels dashboard_panels(LauncherModel* model) {
     return p;
 }
 
-void draw_dashboard(LauncherModel* model, const LauncherTheme& theme, float width) {
-    draw_dashboard_with(model, theme, width, dashboard_panels(model));
+void draw_dashboard(LauncherModel* model, const LauncherTheme& theme, int logical_width) {
+    draw_dashboard_with(model, theme, static_cast<float>(logical_width), dashboard_panels(model));
 }
 
 void draw_dashboard_with(LauncherModel* model, const LauncherTheme& th, float width, const DashboardPanels& p) {
@@ -361,6 +361,14 @@ int cover_serials(const LauncherModel* model, char out[2][16]) {
             std::snprintf(out[n++], 16, "%.15s", v.serial);
     }
     return n;
+}
+
+void dashboard_rom_picked(LauncherModel* model, const char* path) {
+    if (model && path) launcher_model_set_rom(model, path);
+}
+
+void dashboard_disc_slot_picked(LauncherModel* model, int slot, const char* path) {
+    if (model && path) launcher_model_set_disc_path(model, slot, path);
 }
 
 namespace launcher_artwork {

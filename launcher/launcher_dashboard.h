@@ -33,7 +33,8 @@ extern float g_disc_note_top, g_disc_note_bottom;
 // A refused serial and a failed verification share this colour.
 inline constexpr DudColor kRefusalColor{0.945f, 0.322f, 0.322f, 1.0f};
 
-void draw_dashboard(LauncherModel* model, const LauncherTheme& theme, float width);
+// The shell passes its logical width.
+void draw_dashboard(LauncherModel* model, const LauncherTheme& theme, int logical_width);
 
 // The panels the dashboard composes; any may be null.
 struct DashboardPanels {
@@ -60,6 +61,10 @@ void cover_show(LauncherModel* model);
 // The serials the cover is looked up under: the chosen disc's, then the
 // first disc's when a later one is selected. The count, 0..2.
 int cover_serials(const LauncherModel* model, char out[2][16]);
+
+// Completions of the content pickers of the game panel (null: cancelled).
+void dashboard_rom_picked(LauncherModel* model, const char* path);
+void dashboard_disc_slot_picked(LauncherModel* model, int slot, const char* path);
 
 namespace launcher_artwork {
 // 0 "front", 1 "back", 2 "disc", 3 other, from the lower-cased file name.

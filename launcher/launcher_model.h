@@ -298,7 +298,7 @@ struct LauncherModel {
     char rom_patch_cache_path[512];
     char rom_patch_cache_sha1[41];
     int mod_selected;
-    char mods_message[256];  // why the last mod commit failed, for the Mods page
+    char mods_status[256];  // the last mod failure, shown on the Mods view
 };
 
 extern "C" {

@@ -142,12 +142,12 @@ bool launch_play_now(LauncherModel* model) {
         const char* path = launcher_model_effective_rom_path(model);
         const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", m.resume_mode);
         if (d.action == LaunchCommitStart::start_game) {
-            m.mods_message[0] = '\0';
+            m.mods_status[0] = '\0';
             m.launch_state = 1;
             return true;
         }
         if (d.action == LaunchCommitStart::failed) {
-            copy_text(m.mods_message, sizeof m.mods_message,
+            copy_text(m.mods_status, sizeof m.mods_status,
                       d.message.empty() ? "The mod operation failed." : d.message.c_str());
             launcher_model_set_view(model, 4);
         }

@@ -91,7 +91,7 @@ const RecompLauncherCModProvider* provider(const LauncherModel* m) { return m ? 
 void note_error(LauncherModel* m) {
     const RecompLauncherCModProvider* p = provider(m);
     const char* e = p && p->error ? p->error(p->user) : nullptr;
-    std::snprintf(m->mods_message, sizeof m->mods_message, "%s", e && e[0] ? e : "The mod operation failed.");
+    std::snprintf(m->mods_status, sizeof m->mods_status, "%s", e && e[0] ? e : "The mod operation failed.");
 }
 
 bool same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }

@@ -288,6 +288,23 @@ TEST_F(Dashboard, CoverSerialsAddTheFirstDiscForALaterOne) {
     EXPECT_EQ(cover_serials(nullptr, out), 0);
 }
 
+TEST_F(Dashboard, PickerCompletionsTakeThePathAndIgnoreACancel) {
+    dashboard_rom_picked(model_.get(), nullptr);
+    EXPECT_FALSE(model_->rom_chosen);
+    dashboard_rom_picked(model_.get(), "/games/Ruckus (USA).cue");
+    EXPECT_TRUE(model_->rom_chosen);
+    EXPECT_STREQ(model_->rom_path, "/games/Ruckus (USA).cue");
+
+    game_.discs = kTwoDiscs;
+    game_.disc_count = 2;
+    model_ = psx_model(game_);
+    dashboard_disc_slot_picked(model_.get(), 1, nullptr);
+    const std::string before = launcher_model_disc_path(model_.get(), 1);
+    EXPECT_EQ(before, "/games/disc2.cue");
+    dashboard_disc_slot_picked(model_.get(), 1, "/other/Disc 2.cue");
+    EXPECT_STREQ(launcher_model_disc_path(model_.get(), 1), "/other/Disc 2.cue");
+}
+
 TEST(LauncherArtwork, FrontFirstThenByPath) {
     EXPECT_EQ(launcher_artwork::rank("/art/Back.png"), 1);
     EXPECT_EQ(launcher_artwork::rank("/art/FRONT cover.jpg"), 0);

@@ -125,10 +125,10 @@ protected:
 };
 
 TEST_F(Play, WithoutAModProviderStartsAtOnce) {
-    std::snprintf(model_->mods_message, sizeof model_->mods_message, "%s", "old failure");
+    std::snprintf(model_->mods_status, sizeof model_->mods_status, "%s", "old failure");
     EXPECT_TRUE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->launch_state, 1);
-    EXPECT_STREQ(model_->mods_message, "");
+    EXPECT_STREQ(model_->mods_status, "");
     EXPECT_FALSE(launch_play_now(nullptr));
 }
 
@@ -141,16 +141,16 @@ TEST_F(Play, AFailedCommitShowsTheProvidersReasonOnTheModsPage) {
     EXPECT_FALSE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->launch_state, 0);
     EXPECT_EQ(model_->view, 4);
-    EXPECT_STREQ(model_->mods_message, "ruckus-hd needs a newer build");
+    EXPECT_STREQ(model_->mods_status, "ruckus-hd needs a newer build");
     g_error = "";
     launcher_model_set_view(model_.get(), 0);
     EXPECT_FALSE(launch_play_now(model_.get()));
-    EXPECT_STREQ(model_->mods_message, "The mod operation failed.");
+    EXPECT_STREQ(model_->mods_status, "The mod operation failed.");
     p.commit = commit_ok;
     provide(p);
     EXPECT_TRUE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->launch_state, 1);
-    EXPECT_STREQ(model_->mods_message, "") << "a good commit clears the old reason";
+    EXPECT_STREQ(model_->mods_status, "") << "a good commit clears the old reason";
 }
 
 TEST_F(Play, ARaisingPreparationCallbackIsReportedOnTheModsPage) {
@@ -162,7 +162,7 @@ TEST_F(Play, ARaisingPreparationCallbackIsReportedOnTheModsPage) {
     provide(p);
     EXPECT_FALSE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->view, 4);
-    EXPECT_STREQ(model_->mods_message, "The mod preparation callback raised an exception.");
+    EXPECT_STREQ(model_->mods_status, "The mod preparation callback raised an exception.");
     EXPECT_EQ(g_commits, 0);
 }
 

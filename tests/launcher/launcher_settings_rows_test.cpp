@@ -130,7 +130,7 @@ TEST_F(Presets, BestAppliesEveryUsableValueSwitchAndSetting) {
     EXPECT_EQ(psx_current_preset(model_.get()), 0);
     mods_.option(kPsxSettingsPackage, "video", "video.bloom")->value = "3";
     EXPECT_EQ(psx_current_preset(model_.get()), -1) << "one option changed by hand: Custom";
-    EXPECT_STREQ(model_->mods_message, "");
+    EXPECT_STREQ(model_->mods_status, "");
 }
 
 TEST_F(Presets, AFailingCallStopsThePresetAndNotesTheError) {
@@ -141,7 +141,7 @@ TEST_F(Presets, AFailingCallStopsThePresetAndNotesTheError) {
     EXPECT_EQ(v(kPsxSettingsPackage, "video", "video.anisotropic_filtering"), "1") << "after it: untouched";
     EXPECT_TRUE(mods_.find("psx.enhancement.pgxp", "pgxp")->enabled) << "no switch after a failure";
     EXPECT_EQ(model_->settings.renderer_index, 0);
-    EXPECT_STREQ(model_->mods_message, "refused by the mod");
+    EXPECT_STREQ(model_->mods_status, "refused by the mod");
 }
 
 TEST_F(Presets, HostResolutionListDecidesTheResolution) {
