@@ -18,8 +18,6 @@
 float g_game_visible_h = 0.0f;
 bool g_game_fill_h = false;
 bool g_save_fill_h = false;
-LauncherTexture g_boxart{0, 0, 0};
-LauncherTexture g_verdict_ok{0, 0, 0}, g_verdict_warn{0, 0, 0}, g_verdict_bad{0, 0, 0}, g_verdict_none{0, 0, 0};
 std::string g_cover_path;
 char g_cover_line[200] = {};
 double g_cover_line_until = 0.0;

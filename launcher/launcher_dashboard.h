@@ -18,7 +18,7 @@ extern float g_game_visible_h;  // the dashboard window's height
 extern bool g_game_fill_h;      // the game panel sits in a fixed full-height column
 extern bool g_save_fill_h;      // the save panel fills the rest of its column
 
-// Shared artwork: loaded by the frame loop, each may stay empty.
+// Shared artwork: the frame loop owns, loads and frees them; each may stay empty.
 extern LauncherTexture g_boxart;
 extern LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
 extern std::string g_cover_path;   // the cover file last computed
