@@ -368,25 +368,3 @@ void dashboard_rom_picked(LauncherModel* model, const char* path) {
 void dashboard_disc_slot_picked(LauncherModel* model, int slot, const char* path) {
     if (model && path) launcher_model_set_disc_path(model, slot, path);
 }
-
-namespace launcher_artwork {
-
-int rank(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (name.find("front") != std::string::npos) return 0;
-    if (name.find("back") != std::string::npos) return 1;
-    if (name.find("disc") != std::string::npos) return 2;
-    return 3;
-}
-
-void sort_candidates(std::vector<std::string>& paths) {
-    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
-        const int ra = rank(a), rb = rank(b);
-        return ra != rb ? ra < rb : a < b;
-    });
-}
-
-}  // namespace launcher_artwork

@@ -2,7 +2,7 @@
 // in columns (or stacked when narrow), with the start-from list beside or
 // below them; the disc verdict block and disc selector that the game panel
 // and the setup wizard show; the box art that a downloaded cover replaces;
-// and the order in which artwork files of a folder are offered. UI thread.
+// and the completions of the game panel's content pickers. UI thread.
 #pragma once
 
 #include "launcher/launcher_model.h"
@@ -11,7 +11,6 @@
 #include "launcher/launcher_theme.h"
 
 #include <string>
-#include <vector>
 
 // Layout facts the panels read while the dashboard draws them.
 extern float g_game_visible_h;  // the dashboard window's height
@@ -65,10 +64,3 @@ int cover_serials(const LauncherModel* model, char out[2][16]);
 // Completions of the content pickers of the game panel (null: cancelled).
 void dashboard_rom_picked(LauncherModel* model, const char* path);
 void dashboard_disc_slot_picked(LauncherModel* model, int slot, const char* path);
-
-namespace launcher_artwork {
-// 0 "front", 1 "back", 2 "disc", 3 other, from the lower-cased file name.
-int rank(const std::string& path);
-// By rank, then by the whole path text.
-void sort_candidates(std::vector<std::string>& paths);
-}  // namespace launcher_artwork

@@ -1,6 +1,6 @@
 // The dashboard's arrangement of panels and the start-from list, the disc
-// verdict block's texts, the disc selector, the cover serials and the order
-// of artwork files.
+// verdict block's texts, the disc selector, the cover serials and the
+// pickers' completions.
 #include "launcher/launcher_dashboard.h"
 
 #include "launcher/launcher_discs.h"
@@ -303,18 +303,6 @@ TEST_F(Dashboard, PickerCompletionsTakeThePathAndIgnoreACancel) {
     EXPECT_EQ(before, "/games/disc2.cue");
     dashboard_disc_slot_picked(model_.get(), 1, "/other/Disc 2.cue");
     EXPECT_STREQ(launcher_model_disc_path(model_.get(), 1), "/other/Disc 2.cue");
-}
-
-TEST(LauncherArtwork, FrontFirstThenByPath) {
-    EXPECT_EQ(launcher_artwork::rank("/art/Back.png"), 1);
-    EXPECT_EQ(launcher_artwork::rank("/art/FRONT cover.jpg"), 0);
-    EXPECT_EQ(launcher_artwork::rank("/front/disc.png"), 2) << "only the file name counts";
-    EXPECT_EQ(launcher_artwork::rank("C:\\art\\spine.png"), 3);
-    std::vector<std::string> paths = {"/art/z.png", "/art/Back.png", "/b/front.jpg", "/a/front.jpg", "/art/disc.png"};
-    launcher_artwork::sort_candidates(paths);
-    const std::vector<std::string> want = {"/a/front.jpg", "/b/front.jpg", "/art/Back.png", "/art/disc.png",
-                                           "/art/z.png"};
-    EXPECT_EQ(paths, want);
 }
 
 TEST_F(Dashboard, CoverShowKeepsTheBoxArtWithoutAUsableCover) {
