@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -66,8 +67,14 @@ float& grow_height(ImGuiID id) {
 
 void begin_child_grow(const char* id, float width, float max_height, bool border) {
     const ImGuiID key = ImGui::GetID(id);
-    const float pad = 2.0f * ImGui::GetStyle().WindowPadding.y;
-    const float h = std::clamp(grow_height(key) + pad, pad + 1.0f, std::max(max_height, pad + 1.0f));
+    // Only a bordered child keeps the window padding (Dear ImGui drops it
+    // for a child without a border).
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float pad = border && style.ChildBorderSize > 0.0f ? 2.0f * style.WindowPadding.y : 0.0f;
+    // Never thinner than an empty padded child: Dear ImGui skips the items of
+    // a child it finds clipped away, and its height would then stay at zero.
+    const float least = 2.0f * style.WindowPadding.y + 1.0f;
+    const float h = std::clamp(grow_height(key) + pad, least, std::max(max_height, least));
     g_grow_stack.push_back(key);
     ImGui::BeginChild(id, ImVec2(width, h), border);
 }
@@ -79,6 +86,45 @@ void end_child_grow() {
         g_grow_stack.pop_back();
     }
     ImGui::EndChild();
+}
+
+bool item_hovered_delayed(bool allow_when_disabled) {
+    constexpr double kNormalDelay = 0.40;  // seconds, as later Dear ImGui versions wait
+    static ImGuiID s_item = 0;
+    static double s_since = 0.0;
+    const ImGuiHoveredFlags f = allow_when_disabled ? ImGuiHoveredFlags_AllowWhenDisabled : 0;
+    if (!ImGui::IsItemHovered(f)) return false;
+    // Disabled items have no id of their own: the rectangle stands in.
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    const float key[4] = {lo.x, lo.y, hi.x, hi.y};
+    const ImGuiID item = ImHashData(key, sizeof key, ImGui::GetItemID());
+    const double now = ImGui::GetTime();
+    if (item != s_item) {
+        s_item = item;
+        s_since = now;
+    }
+    return now - s_since >= kNormalDelay;
+}
+
+void progress_bar(float fraction, const ImVec2& size) {
+    if (fraction >= 0.0f) {
+        ImGui::ProgressBar(fraction, size, "");
+        return;
+    }
+    // An empty bar of the same size, then the band drawn over it.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::ProgressBar(0.0f, size, "");
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    if (hi.x <= lo.x || at.y > hi.y) return;
+    constexpr float kBand = 0.2f;  // of the bar's width
+    const float phase = std::fmod(-fraction, 1.0f);
+    const float w = hi.x - lo.x;
+    const float x0 = std::max(lo.x, lo.x + (phase * (1.0f + kBand) - kBand) * w);
+    const float x1 = std::min(hi.x, lo.x + phase * (1.0f + kBand) * w);
+    if (x1 > x0)
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x0, lo.y), ImVec2(x1, hi.y),
+                                                  ImGui::GetColorU32(ImGuiCol_PlotHistogram),
+                                                  ImGui::GetStyle().FrameRounding);
 }
 
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags) {

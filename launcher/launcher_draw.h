@@ -32,6 +32,13 @@ ImU32 theme_u32(const DudColor& c);
 // as tall as its content was on the previous frame, at most max_height.
 void begin_child_grow(const char* id, float width, float max_height, bool border);
 void end_child_grow();
+// Polyfill (this Dear ImGui has no hover delays): whether the last item has
+// been hovered for the normal tooltip delay, also while disabled if asked.
+bool item_hovered_delayed(bool allow_when_disabled);
+// Polyfill (this Dear ImGui has no indeterminate bar): a progress bar; a
+// negative fraction draws a band that slides as the value decreases (the
+// caller passes minus the time), as later Dear ImGui versions do.
+void progress_bar(float fraction, const ImVec2& size);
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags);
 void eyebrow_tracked(const char* caption);
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool play_glyph);

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -150,6 +152,52 @@ TEST_F(DrawTest, SettingsRowWidths) {
     EXPECT_NE(settings_row_tooltip("VSync"), nullptr);
     EXPECT_EQ(settings_row_tooltip("Unknown row"), nullptr);
     end();
+}
+
+TEST_F(DrawTest, IndeterminateBarDrawsABandThatMoves) {
+    // The histogram colour marks the filled part: none at 0, some for a
+    // negative fraction, and not in the same place at another time.
+    const ImU32 fill = ImGui::GetColorU32(ImGuiCol_PlotHistogram);
+    auto band = [&](float fraction) {
+        begin();
+        progress_bar(fraction, ImVec2(400, 12));
+        end();
+        float lo = 1e9f, hi = -1e9f;
+        const ImDrawData* d = ImGui::GetDrawData();
+        for (int l = 0; l < d->CmdListsCount; ++l)
+            for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+                if (v.col == fill) lo = std::min(lo, v.pos.x), hi = std::max(hi, v.pos.x);
+        return std::make_pair(lo, hi);
+    };
+    EXPECT_GT(band(0.0f).first, band(0.0f).second) << "an empty bar has no fill";
+    const auto a = band(-0.3f), b = band(-0.7f);
+    ASSERT_LE(a.first, a.second);
+    ASSERT_LE(b.first, b.second);
+    EXPECT_NEAR(a.second - a.first, 0.2f * 400, 2.0f) << "a fifth of the bar";
+    EXPECT_GT(b.first, a.first) << "it slides on as the time grows";
+}
+
+TEST_F(DrawTest, TooltipsWaitForTheNormalDelayAlsoOverDisabledItems) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 0.1f;
+    auto hovered_after = [&](int frames, bool disabled, bool allow) {
+        bool last = false;
+        for (int f = 0; f < frames; ++f) {
+            io.MousePos = ImVec2(40, 20);
+            begin();
+            ImGui::SetCursorScreenPos(ImVec2(10, 10));
+            ImGui::BeginDisabled(disabled);
+            ImGui::Button(disabled ? "off" : "on", ImVec2(100, 30));
+            ImGui::EndDisabled();
+            last = item_hovered_delayed(allow);
+            end();
+        }
+        return last;
+    };
+    EXPECT_FALSE(hovered_after(3, false, false)) << "0.3 s is too soon";
+    EXPECT_TRUE(hovered_after(3, false, false)) << "0.6 s over the same item";
+    EXPECT_FALSE(hovered_after(8, true, false)) << "a disabled item shows none unless asked";
+    EXPECT_TRUE(hovered_after(8, true, true));
 }
 
 TEST(DrawLook, TabsLookTakesThemeColours) {

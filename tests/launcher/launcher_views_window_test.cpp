@@ -3,11 +3,16 @@
 // with expected pictures: the built-in picker, the start-from list, the
 // drawing primitives and both backgrounds.
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
+#include "launcher/launcher_progress.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_simple_home_least.h"
+#include "launcher/launcher_simple_home_screen.h"
+#include "launcher/launcher_cards.h"
 #include "launcher/launcher_start_from_view.h"
 
 #include "psx_model_fixture.h"
@@ -71,10 +76,13 @@ protected:
 
     // A few frames of the view over the background (the last is captured),
     // compared with tests/launcher/expected/<name>.png.
-    void shoot(const std::string& name, const std::function<void()>& draw, bool animated_background = false) {
+    // Children that grow to their content settle one frame per level of
+    // nesting, so deeper views ask for more frames.
+    void shoot(const std::string& name, const std::function<void()>& draw, bool animated_background = false,
+               int frames = 3) {
         TempDir dir;
         const std::string png = (dir / (name + ".png")).string();
-        for (int frame = 0; frame < 3; ++frame) {
+        for (int frame = 0; frame < frames; ++frame) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
             launcher_platform_refresh_metrics(&p_);
@@ -95,7 +103,7 @@ protected:
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (frame == 2) {
+            if (frame == frames - 1) {
                 ASSERT_EQ(launcher_capture_png(png.c_str(), p_.pixel_width, p_.pixel_height), 1);
             }
             launcher_platform_present(&p_);
@@ -137,9 +145,9 @@ TEST_F(ViewsWindow, AnimatedBackground) {
     shoot("view_background_animated", [] {}, true);
 }
 
-TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
-    RecompLauncherCGameInfo g{};
-    auto m = psx_model(g);
+// 24 listed states (one of another build, one of disc 2), a replay, and 6
+// older ones counted, as the scan leaves 30 states; dates at the epoch.
+void thirty_states(LauncherModel* m) {
     m->start_from_offered = true;
     std::vector<LauncherStartEntry> rows;
     for (int i = 0; i < 24; ++i) {
@@ -158,19 +166,141 @@ TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
     std::snprintf(r.label, sizeof r.label, "%s", "Round one");
     rows.push_back(r);
     const LauncherStartSummary summary{1, 0, 6, 0};
-    launcher_model_set_start_entries(m.get(), rows.data(), static_cast<int>(rows.size()),
+    launcher_model_set_start_entries(m, rows.data(), static_cast<int>(rows.size()),
                                      reinterpret_cast<const uint8_t*>(&summary));
-    const char* old_tz = std::getenv("TZ");
-    const std::string saved_tz = old_tz ? old_tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+}
+
+// Dates in UTC for the life of a test.
+class UtcZone {
+public:
+    UtcZone() {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (old) saved_ = old;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone() {
+        if (had_) setenv("TZ", saved_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+TEST_F(ViewsWindow, StartFromListOfThirtyStates) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    thirty_states(m.get());
+    UtcZone utc;
     shoot("view_start_from", [&] {
         page("dash", [&] { draw_start_from(m.get(), theme_, 460.0f, 820.0f); }, true);
     });
     start_thumbs_clear();
-    if (old_tz) setenv("TZ", saved_tz.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+}
+
+// Stand-ins for the dashboard's panels (their pages draw the real ones):
+// the game panel shows the parts the dashboard owns, the verdict block and
+// the box-art frame; the others show a caption and one line.
+void dash_game(LauncherModel* m, const LauncherTheme* th) {
+    const LauncherTexture none{0, 0, 0};
+    eyebrow_tracked("GAME");
+    const float w = ImGui::GetContentRegionAvail().x;
+    hero_boxart_centered(&none, 240, w);
+    ImGui::Spacing();
+    draw_verdict_block(m, *th, w, false, false);
+    ImGui::Spacing();
+    neon_cta("##play", "PLAY", ImVec2(w, 56), true, true);
+}
+void dash_caption(const char* caption, const char* line) {
+    eyebrow_tracked(caption);
+    ImGui::TextUnformatted(line);
+    ImGui::Dummy(ImVec2(0, 60));
+}
+void dash_controller(LauncherModel*, const LauncherTheme*) { dash_caption("CONTROLLER", "Player 1: Keyboard"); }
+void dash_save(LauncherModel*, const LauncherTheme*) { dash_caption("MEMORY CARDS", "Slot 1: card1.mcd"); }
+
+TEST_F(ViewsWindow, DashboardWithStartFromList) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    thirty_states(m.get());
+    m->rom_chosen = true;
+    m->disc_verdict = 1;
+    std::snprintf(m->disc_serial, sizeof m->disc_serial, "%s", "SLUS-99999");
+    std::snprintf(m->disc_region, sizeof m->disc_region, "%s", "NTSC-U");
+    m->disc_iso_ok = true;
+    const LauncherPanel game{"game", 0, 0, nullptr, dash_game};
+    const LauncherPanel controller{"controller", 0, 1, nullptr, dash_controller};
+    const LauncherPanel save{"save", 0, 2, nullptr, dash_save};
+    UtcZone utc;
+    shoot("view_dashboard", [&] {
+        page("dash", [&] {
+            draw_dashboard_with(m.get(), theme_, ImGui::GetContentRegionAvail().x,
+                                DashboardPanels{&game, &controller, &save, nullptr, nullptr});
+        }, true);
+    }, false, 5);
+    start_thumbs_clear();
+}
+
+TEST_F(ViewsWindow, SetupProgressModal) {
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    auto m = psx_model(g);
+    m->job_busy = true;
+    m->job_progress = 0.4f;
+    std::snprintf(m->job_title, sizeof m->job_title, "%s", "Preparing the BIOS");
+    std::snprintf(m->job_status, sizeof m->job_status, "%s",
+                  "WARNING: translating the BIOS takes a few minutes on a slow machine. Do not close this window "
+                  "while the compiler runs, or the module library is left unfinished and is built again later.");
+    std::snprintf(m->setup_error, sizeof m->setup_error, "%s", "The first attempt timed out; trying again.");
+    shoot("view_setup_progress", [&] {
+        page("dash", [] { ImGui::TextUnformatted("The wizard's page under the modal"); }, true);
+        draw_setup_progress_modal(m.get(), theme_);
+    });
+}
+
+rui_saves::Profile save_row(const char* name, const char* path, int64_t modified, bool card, const char* summary) {
+    rui_saves::Profile p;
+    p.name = name;
+    p.path = path;
+    p.modified = modified;
+    p.is_card = card;
+    p.summary = summary;
+    return p;
+}
+
+TEST_F(ViewsWindow, SimpleHome) {
+    static const RecompLauncherCBundledSave bundled[] = {
+        {"Tournament unlocked", "saves/tournament.sav", "Every arena is open from the start.", nullptr, 0},
+        {"Story cleared", "saves/story.sav", nullptr, nullptr, 0},
+    };
+    RecompLauncherCSimpleHome home{};
+    home.bundled = bundled;
+    home.bundled_count = 2;
+    RecompLauncherCGameInfo g{};
+    g.simple_home = &home;
+    g.profiles_folder = "/home/player/.local/share/Ruckus/saves";
+    auto m = psx_model(g);
+    simple_home::State& st = simple_home::g;
+    st = simple_home::State{};
+    st.initialised = true;
+    st.refresh_countdown = 1000;
+    st.profiles = {save_row("Main save", "/saves/Main save.sav", 1700000000, true, "3 blocks: Ruckus league, 2 fighters"),
+                   save_row("Sister's", "/saves/Sister's.sav", 1690000000, true, "Empty card"),
+                   save_row("broken", "/saves/broken.sav", 0, false, "Not a memory card image")};
+    st.included_profiles = {save_row("tournament", "saves/tournament.sav", 0, true, "1 block"), rui_saves::Profile{}};
+    st.included_present = 1;
+    st.status_message = "\"Main save\" is now the save the game uses.";
+    st.status_ok = true;
+    launcher_model_set_memcard_path(m.get(), 0, "/saves/Main save.sav");
+    UtcZone utc;
+    shoot("view_simple_home", [&] {
+        page("home", [&] { simple_home::draw_home(m.get(), theme_); }, true);
+    });
+    st = simple_home::State{};
 }
 
 TEST_F(ViewsWindow, BuiltinPicker) {
@@ -235,6 +365,110 @@ TEST_F(ViewsWindow, DrawingPrimitives) {
             hero_boxart_centered(&none, 260, 400);
         });
     });
+}
+
+// The loading screen opens a window of its own, so it runs without the
+// fixture's window; the host frame hook takes the shot.
+struct LoadingRun {
+    int calls = 0;
+    int shot_at = 4;
+    int end_at = 6;
+    int quit_at = -1;
+    int first_cancel_call = -1;
+    std::string png;
+    bool shot = false;
+};
+
+int loading_poll(void* user, int cancel, char* status, size_t size) {
+    auto* r = static_cast<LoadingRun*>(user);
+    const int call = r->calls++;
+    if (cancel && r->first_cancel_call < 0) r->first_cancel_call = call;
+    std::snprintf(status, size, "%s", "Reading the disc\xE2\x80\xA6 track 1 of 2");
+    if (call == r->quit_at) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    return call >= r->end_at ? 7 : 0;
+}
+
+void loading_shot(void* ctx, LauncherModel* model, LauncherPlatform* p, int phase) {
+    auto* r = static_cast<LoadingRun*>(ctx);
+    EXPECT_EQ(model, nullptr);
+    EXPECT_EQ(phase, 1);
+    if (r->calls - 1 == r->shot_at && !r->shot)
+        r->shot = launcher_capture_png(r->png.c_str(), p->pixel_width, p->pixel_height) == 1;
+}
+
+// A 110 x 150 box-art picture as an uncompressed TGA.
+void write_boxart(const std::filesystem::path& file) {
+    const int w = 110, h = 150;
+    std::string tga(18, '\0');
+    tga[2] = 2;  // true colour
+    tga[12] = static_cast<char>(w), tga[13] = 0, tga[14] = static_cast<char>(h), tga[15] = 0;
+    tga[16] = 32;
+    tga[17] = 0x28;  // top-left origin, 8 alpha bits
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool band = (y / 30) % 2 == 0;
+            tga += static_cast<char>(band ? 200 : 60);  // B
+            tga += static_cast<char>(x * 2);            // G
+            tga += static_cast<char>(band ? 40 : 220);  // R
+            tga += static_cast<char>(255);
+        }
+    std::filesystem::create_directories(file.parent_path());
+    write_file(file, tga);
+}
+
+class LoadingWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        if (const char* h = std::getenv("DUD_TEST_HIDDEN")) hidden_ = h, had_hidden_ = true;
+        unsetenv("DUD_TEST_HIDDEN");
+        setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
+        setenv("DUD_FORCE_SCALE", "1", 1);
+    }
+    void TearDown() override {
+        recomp_launcher_set_host_frame_hook(nullptr, nullptr);
+        unsetenv("DUD_FORCE_USABLE_BOUNDS");
+        unsetenv("DUD_FORCE_SCALE");
+        if (had_hidden_) setenv("DUD_TEST_HIDDEN", hidden_.c_str(), 1);
+    }
+    std::string hidden_;
+    bool had_hidden_ = false;
+};
+
+TEST_F(LoadingWindow, ShowsTheBoxArtTitleStatusAndCancel) {
+    TempDir dir;
+    write_boxart(dir / "assets" / "img" / "boxart.tga");
+    LoadingRun run;
+    run.png = (dir / "loading.png").string();
+    recomp_launcher_set_host_frame_hook(loading_shot, &run);
+    RecompLauncherCGameInfo g{};
+    g.platform_key = "psx";
+    EXPECT_EQ(recomp_launcher_run_loading("Ruckus", &g, (dir / "assets").string().c_str(), loading_poll, &run), 7);
+    EXPECT_EQ(run.calls, 7) << "poll runs once a frame until it answers";
+    EXPECT_EQ(run.first_cancel_call, -1);
+    ASSERT_TRUE(run.shot);
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba(run.png.c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(w, 760);
+    EXPECT_EQ(h, 540);
+    if (w == 760 && h == 540)
+        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/view_loading.png", 8, 0.01);
+    launcher_image_free(rgba);
+    EXPECT_EQ(g_th, nullptr) << "the theme is let go with the window";
+}
+
+TEST_F(LoadingWindow, ClosingAsksPollToCancelOnTheNextFrame) {
+    LoadingRun run;
+    run.quit_at = 2;
+    run.end_at = 5;
+    EXPECT_EQ(recomp_launcher_run_loading(nullptr, nullptr, nullptr, loading_poll, &run), 7);
+    EXPECT_EQ(run.first_cancel_call, 3);
 }
 
 }  // namespace
