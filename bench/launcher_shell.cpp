@@ -5,6 +5,7 @@
 // Reports the median and the 99th percentile over 300 frames, for the
 // Dashboard and for the Home view.
 #include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_progress.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_script.h"
 

@@ -8,6 +8,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
 #include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_progress.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_system_profiles.h"

@@ -4,6 +4,7 @@
 // end (launch_state): 1 play, 2 quit, 3 restart after a rebuild, 0 when it
 // ended while a setup job still ran.
 #include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_progress.h"
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_backgrounds.h"
@@ -44,8 +45,6 @@ LauncherModPreparation* s_launch_commit = nullptr;
 namespace {
 
 bool s_pad_nav_armed = false;
-RecompLauncherHostFrameFn s_host_frame = nullptr;
-void* s_host_frame_context = nullptr;
 
 constexpr const char* kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
                                        "cart_green.tga"};
@@ -305,30 +304,6 @@ void launcher_text_dump_resume() {
 
 bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->job.queued; }
 
-bool launch_play_now(LauncherModel* model) {
-    if (!model) return false;
-    LauncherModel& m = *model;
-    if (launcher_model_tpak_blocking_port(&m) >= 0) return false;
-    if (!launcher_model_prepare_rom_patch(&m)) return false;
-    if (!s_launch_commit || s_launch_commit->job.queued) return false;
-    const RecompLauncherCModProvider* p = m.mod_provider;
-    const bool now = m.resume_mode || m.settings.netplay_launch.active;
-    const LaunchCommitDecision d =
-        launch_commit_play(*s_launch_commit, p, launcher_model_effective_rom_path(&m), now);
-    switch (d.action) {
-    case LaunchCommitStart::start_game:
-        m.mods_status[0] = '\0';
-        m.launch_state = 1;
-        return true;
-    case LaunchCommitStart::wait:
-        return true;
-    case LaunchCommitStart::failed:
-        break;
-    }
-    fail_to_mods(&m, d.message);
-    return false;
-}
-
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
     if (!event) return false;
     scale_mouse(platform, event);
@@ -346,11 +321,6 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
     if (model && try_capture(model, *event)) return false;
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     return true;
-}
-
-void recomp_launcher_set_host_frame_hook(RecompLauncherHostFrameFn fn, void* context) {
-    s_host_frame = fn;
-    s_host_frame_context = fn ? context : nullptr;
 }
 
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const LauncherTheme* theme) {
@@ -417,7 +387,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         }
         const bool job = launcher_commit_job_active();
         if (!job) g_pad_count = launcher_input_poll(g_pads, LAUNCHER_MAX_PADS, model && model->gyro_offered);
-        if (s_host_frame && !job && !setup_job_running(model)) s_host_frame(s_host_frame_context, model, platform, 0);
+        if (!job && !setup_job_running(model)) launcher_host_frame(model, platform, 0);
 
         ImGui_ImplOpenGL3_NewFrame();
         set_nav_flags(model);
@@ -460,7 +430,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         }
 
         render(*platform, *theme);
-        if (s_host_frame) s_host_frame(s_host_frame_context, model, platform, 1);
+        launcher_host_frame(model, platform, 1);
 
         // The step runs before the swap, so a screenshot holds this frame.
         if (launcher_commit_job_active()) {

@@ -27,20 +27,8 @@ void launcher_text_dump_resume();
 // True while a mod preparation or commit job runs in the background.
 bool launcher_commit_job_active();
 
-// Carries out a due launch: false when an accessory or the ROM patch
-// blocks it, or when committing the mods failed (the Mods view then shows
-// why); true when the game starts or a preparation job will start it.
-bool launch_play_now(LauncherModel* model);
-
 // One event through the loop's routing: mouse positions into logical units,
 // close requests, the mod-option capture and the controls' capture. True
 // when the interface library should see the event afterwards.
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event);
 
-extern "C" {
-// The host's hook around each frame: phase 0 before drawing, 1 after
-// rendering. Null removes it.
-typedef void (*RecompLauncherHostFrameFn)(void* context, LauncherModel* model, LauncherPlatform* platform,
-                                          int phase);
-void recomp_launcher_set_host_frame_hook(RecompLauncherHostFrameFn fn, void* context);
-}

@@ -1,5 +1,7 @@
 #include "launcher/launcher_progress.h"
 
+#include "launcher/launcher_frame_loop.h"
+
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_backgrounds.h"
 #include "launcher/launcher_commit_job.h"
@@ -28,7 +30,6 @@ namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
 
-LauncherModPreparation* s_launch_commit = nullptr;
 RecompLauncherCHostFrameHook s_host_frame = nullptr;
 void* s_host_frame_context = nullptr;
 
@@ -140,7 +141,9 @@ bool launch_play_now(LauncherModel* model) {
         prep->error[0] = '\0';
         prep->exception = false;
         const char* path = launcher_model_effective_rom_path(model);
-        const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", m.resume_mode);
+        // Resuming and netplay start at once, without the preparation window.
+        const bool now = m.resume_mode || m.settings.netplay_launch.active;
+        const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", now);
         if (d.action == LaunchCommitStart::start_game) {
             m.mods_status[0] = '\0';
             m.launch_state = 1;

@@ -2,8 +2,6 @@
 // launcher_views_least.h. Each block is one function.
 #include "launcher/launcher_views_least.h"
 
-void draw_dashboard(LauncherModel*, const LauncherTheme&, int) {}
-
 void draw_settings(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay(LauncherModel*, const LauncherTheme&) {}
@@ -32,8 +30,4 @@ void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
 
 bool try_capture(LauncherModel*, const SDL_Event&) { return false; }
 
-void simple_home::draw_home(LauncherModel*, const LauncherTheme&) {}
-
 void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}
-
-void simple_home::draw_options(LauncherModel*, const LauncherTheme&) {}

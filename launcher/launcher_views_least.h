@@ -4,12 +4,14 @@
 // function, each removed here once its real form lands.
 #pragma once
 
+#include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_theme.h"
 
 union SDL_Event;
 struct LauncherModel;
 
-void draw_dashboard(LauncherModel* model, const LauncherTheme& theme, int logical_width);
 void draw_settings(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_mods(LauncherModel* model, const LauncherTheme& theme);
@@ -27,7 +29,5 @@ void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, float r
 bool try_capture(LauncherModel* model, const SDL_Event& event);
 
 namespace simple_home {
-void draw_home(LauncherModel* model, const LauncherTheme& theme);
 void draw_controls(LauncherModel* model, const LauncherTheme& theme);
-void draw_options(LauncherModel* model, const LauncherTheme& theme);
 }  // namespace simple_home

@@ -4,6 +4,7 @@
 // game and during a mod preparation job, and a picture of the shell.
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_progress.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_script.h"
