@@ -1,10 +1,13 @@
 // The simple home's import and export choosers and their completions, and
 // the search for a disc image beside the program.
+#include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_gate.h"
 #include "launcher/launcher_memcard_format.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_pickers.h"
+#include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_system_profiles.h"
@@ -64,6 +67,7 @@ protected:
         info.simple_home = &home;
         saves = (dir / "saves").string();
         info.profiles_folder = saves.c_str();
+        info.setup_enabled = 1;
         launcher_model_init(model.get(), nullptr, &info, nullptr);
     }
     void TearDown() override {
@@ -191,6 +195,74 @@ TEST_F(SimpleHome, SearchFoldersAddTheDataFolderAndTheImagesFolder) {
     EXPECT_EQ(f[3], "/opt/app/data");
     EXPECT_EQ(f[4], "/opt/app");
     EXPECT_EQ(f[5], "/opt/app/disc");
+}
+
+// A fresh install with the disc unpacked beside the program: the wizard
+// opens, the prompts find the disc once, finish the setup and Play can go.
+TEST_F(SimpleHome, FreshInstallWalksTheWizardToAnEnabledPlay) {
+    ASSERT_TRUE(model->setup_open) << "no content yet";
+    EXPECT_EQ(launcher_model_can_launch(model.get()), 0);
+    fs::create_directories(program / "disc");
+    write_file(program / "disc" / "Ruckus good.cue", "FILE");
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished);
+    EXPECT_FALSE(model->setup_open);
+    EXPECT_TRUE(simple_home::g.status_ok);
+    EXPECT_EQ(simple_home::g.status_message, "Found your disc image next to the program. Press PLAY.");
+    EXPECT_EQ(simple_home::g.focus_play_frames, 3);
+    EXPECT_EQ(launcher_model_can_launch(model.get()), 1);
+}
+
+TEST_F(SimpleHome, PromptsAskForTheDiscUntilAUsableOneIsPicked) {
+    write_file(program / "other.cue", "FILE");
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::prompt);
+    EXPECT_FALSE(model->rom_path[0]);
+    const int checks = g_checks;
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::prompt);
+    EXPECT_EQ(g_checks, checks) << "the detection runs once per launcher run";
+
+    const fs::path other = dir / "elsewhere" / "other.cue";
+    fs::create_directories(other.parent_path());
+    write_file(other, "FILE");
+    launcher_model_set_rom(model.get(), other.string().c_str());
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::prompt) << "a refused image keeps the prompt";
+    EXPECT_STREQ(model->disc_serial, "SLUS-00001");
+
+    simple_home::g.picked_in_prompt = true;
+    const fs::path good = dir / "elsewhere" / "good.cue";
+    write_file(good, "FILE");
+    launcher_model_set_rom(model.get(), good.string().c_str());
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished);
+    EXPECT_EQ(simple_home::g.status_message, "Disc image accepted. It is remembered: press PLAY.");
+}
+
+TEST_F(SimpleHome, StandaloneHomeFinishesSilentlyAfterADetection) {
+    home.standalone = 1;
+    write_file(program / "good.chd", "FILE");
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished);
+    EXPECT_TRUE(simple_home::g.status_message.empty());
+    EXPECT_FALSE(model->setup_open);
+}
+
+TEST_F(SimpleHome, ChooserRequestsTakeOnlyWhatExists) {
+    const char* patterns[] = {"*.cue", nullptr, "*.chd"};
+    PickRequest r = rom_pick_request(model.get(), "", patterns, 3, nullptr, true);
+    EXPECT_EQ(r.title, "Select game file");
+    EXPECT_EQ(r.patterns, (std::vector<std::string>{"*.cue", "*.chd"}));
+    EXPECT_TRUE(r.in_wizard);
+    EXPECT_TRUE(r.initial_path.empty());
+    write_file(dir / "hint.cue", "FILE");
+    setenv("RECOMP_DISC_HINT", (dir / "hint.cue").string().c_str(), 1);
+    safe_copy(model->rom_path, sizeof model->rom_path, (dir / "gone.cue").string().c_str());
+    r = rom_pick_request(model.get(), "T", patterns, 0, "F", false);
+    unsetenv("RECOMP_DISC_HINT");
+    EXPECT_EQ(r.initial_path, (dir / "hint.cue").string()) << "a chosen file that is gone is not offered";
+    EXPECT_TRUE(r.patterns.empty());
+    EXPECT_EQ(r.description, "F");
+
+    PickRequest b = bios_pick_request(model.get(), nullptr, false);
+    EXPECT_EQ(b.title, "Select BIOS file");
+    EXPECT_EQ(b.patterns, (std::vector<std::string>{"*.bin", "*.rom"}));
+    EXPECT_EQ(b.description, "BIOS image (.bin .rom)");
 }
 
 }  // namespace
