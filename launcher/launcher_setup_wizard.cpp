@@ -55,13 +55,17 @@ Platform platform_class(const LauncherModel& m) {
     return Platform::other;
 }
 
+// Wrapped where the window's text wrap position says (every page sets one).
 void text_in(const DudColor& c, const std::string& text) {
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
-    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleColor();
 }
 
+void text_plain(const std::string& text) { ImGui::TextUnformatted(text.c_str()); }
+
 void tag(bool ok, const LauncherTheme& t) {
+    ImGui::AlignTextToFramePadding();  // level with the row's button
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(ok ? t.good : t.warn));
     ImGui::TextUnformatted(tr(ok ? "OK" : "Needed"));
     ImGui::PopStyleColor();
@@ -490,11 +494,11 @@ void draw_game_data_prompt(LauncherModel* model, const LauncherTheme& t) {
     if (!ImGui::BeginPopupModal(id, nullptr,
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize))
         return;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 590);
+    ImGui::PushTextWrapPos(590.0f);
     const std::string folder = simple_home::game_data_folder(model);
     const std::string file = simple_home::game_data_file_name(model);
     prompt_title(tr("Game data is missing"));
-    ImGui::TextWrapped(tr("Put the file \"%s\" into this folder, then press Try again:"), file.c_str());
+    text_plain(fmt(tr("Put the file \"%s\" into this folder, then press Try again:"), file.c_str()));
     text_in(t.accent2, folder);
     text_in(t.text_muted, tr("If you have the file somewhere else, Choose the file... also works; it is remembered."));
     simple_home::State& g = simple_home::g;
@@ -537,15 +541,15 @@ void draw_disc_prompt(LauncherModel* model, const LauncherTheme& t) {
     if (!ImGui::BeginPopupModal(id, nullptr,
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize))
         return;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 570);
+    ImGui::PushTextWrapPos(570.0f);
     const RecompLauncherCSimpleHome* h = m.simple_home;
     const char* title = h && h->disc_picker_title && h->disc_picker_title[0] ? h->disc_picker_title
                                                                              : tr("Choose your disc image");
     prompt_title(title);
-    ImGui::TextWrapped("%s", h && h->disc_picker_help && h->disc_picker_help[0]
-                                 ? h->disc_picker_help
-                                 : tr("Pick the .cue or .bin file of your disc (keep the two together in one folder), "
-                                      "or a .chd file."));
+    text_plain(h && h->disc_picker_help && h->disc_picker_help[0]
+                   ? h->disc_picker_help
+                   : tr("Pick the .cue or .bin file of your disc (keep the two together in one folder), or a .chd "
+                        "file."));
     text_in(t.text_muted, tr("The game is not included with this program: it plays from your own copy of the disc. "
                              "You choose the file once; it is remembered."));
     const bool present = simple_home::content_present(model);

@@ -8,6 +8,9 @@
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_setup_files.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_start_from_view.h"
 
 #include "psx_model_fixture.h"
@@ -199,6 +202,42 @@ TEST_F(ViewsWindow, BuiltinPicker) {
         ImGui::End();
     });
     builtin_picker_finish(nullptr);
+}
+
+// A fresh install without content: the BIOS and media page of the wizard.
+TEST_F(ViewsWindow, SetupWizard) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.bios_applies = 1;
+    auto m = psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    shoot("view_setup_wizard", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+    EXPECT_TRUE(m->setup_open) << "nothing to finish with";
+}
+
+// The simple home's disc prompt after a refused image was chosen.
+TEST_F(ViewsWindow, DiscPrompt) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    RecompLauncherCSimpleHome home{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.simple_home = &home;
+    g.profiles_folder = "saves";
+    auto m = psx_model(g);
+    simple_home::g = simple_home::State();
+    simple_home::g.autodetect_tried = true;
+    m->rom_chosen = true;
+    safe_copy(m->rom_path, sizeof m->rom_path, "games/Other Game (USA).cue");
+    safe_copy(m->rom_size_text, sizeof m->rom_size_text, "--");
+    safe_copy(m->disc_serial, sizeof m->disc_serial, "SLUS-00001");
+    safe_copy(m->disc_expected, sizeof m->disc_expected, "SLUS-99999");
+    shoot("view_disc_prompt", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+    simple_home::g = simple_home::State();
 }
 
 TEST_F(ViewsWindow, DrawingPrimitives) {
