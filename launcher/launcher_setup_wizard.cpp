@@ -15,6 +15,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -333,6 +334,85 @@ void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
     }
 }
 
+constexpr const char* kDiscPatterns[] = {"*.cue", "*.bin", "*.img", "*.iso", "*.car", "*.chd"};
+
+void draw_discs_step(LauncherModel* model, const LauncherTheme& t, int number) {
+    LauncherModel& m = *model;
+    const int count = launcher_model_disc_count(model);
+    const int ready = launcher_model_discs_ready_count(model);
+    char line[160];
+    std::snprintf(line, sizeof line, tr("%d. Disc images (%d)"), number, count);
+    ImGui::TextUnformatted(line);
+    std::snprintf(line, sizeof line, tr("%d of %d located"), ready, count);
+    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(ready < count ? t.warn : t.good));
+    ImGui::TextUnformatted(line);
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(t.text_muted));
+    ImGui::TextUnformatted(tr("- all discs are required."));
+    ImGui::SameLine();
+    ImGui::TextUnformatted("(?)");
+    ImGui::PopStyleColor();
+    if (ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
+        ImGui::TextUnformatted(tr("Every disc needs a .cue + .bin dump, a .chd compressed dump or an official "
+                                  "re-release image (.car). A single-track .bin or .iso cannot be converted to "
+                                  "multitrack."));
+        ImGui::Spacing();
+        ImGui::TextUnformatted(tr("Redump-style dumps are the usual source; a disc-dumping tool makes one of your "
+                                  "own disc."));
+        ImGui::Spacing();
+        ImGui::TextUnformatted(tr("Always point Generate at the .cue when one exists."));
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float height = ImGui::GetFrameHeightWithSpacing() * static_cast<float>(count) + style.WindowPadding.y * 2.0f;
+    ImGui::BeginChild("##setup_discs", ImVec2(0, height), true, ImGuiWindowFlags_NoScrollbar);
+    for (int i = 0; i < count; ++i) {
+        ImGui::PushID(i);
+        ImGui::AlignTextToFramePadding();
+        const char* label = launcher_model_disc_label(model, i);
+        ImGui::TextUnformatted(label);
+        ImGui::SameLine(72);
+        const float width = std::max(50.0f, ImGui::GetContentRegionAvail().x - 100.0f);
+        if (launcher_model_disc_ready(model, i)) {
+            const char* path = launcher_model_disc_path(model, i);
+            elided_path(path, "", width, t);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", path);
+        } else if (const char* name = launcher_model_disc_suggested_name(model, i); name && name[0]) {
+            elided_path(nullptr, name, width, t);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip(tr("Look for a file named:\n%s"), name);
+        } else {
+            elided_path(nullptr, tr("(not selected)"), width, t);
+        }
+        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 88.0f);
+        if (ImGui::Button(tr("Browse"), ImVec2(88, 0))) {
+            char title[160];
+            std::snprintf(title, sizeof title, tr("Select %.95s (.cue/.bin/.car/.chd)"), label);
+            PickRequest r = rom_pick_request(model, title, kDiscPatterns, 6,
+                                             tr("Disc image (.cue .bin .img .iso .car .chd)"), true);
+            r.on_done = [model, i](const char* path) {
+                if (path && path[0]) launcher_model_set_disc_path(model, i, path);
+            };
+            ui_pick(model, std::move(r));
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+    const bool some = ready >= 1 && ready < count;
+    if (button_with_reason(tr("Find other discs"), ImVec2(150, 28), some,
+                           ready == 0 ? tr("Pick one disc first, then this looks for the rest.") : nullptr)) {
+        const int found = launcher_model_autofill_sibling_discs(model);
+        if (found >= 1)
+            std::snprintf(m.job_status, sizeof m.job_status, tr("Located %d more disc image(s)."), found);
+        else
+            safe_copy(m.job_status, sizeof m.job_status,
+                      tr("No sibling disc images found next to the one you picked -- browse for them."));
+    }
+}
+
 void draw_preparation_step(LauncherModel* model, const LauncherTheme& t, int number) {
     LauncherModel& m = *model;
     const bool ps = platform_class(m) == Platform::playstation;
@@ -380,7 +460,8 @@ void draw_media_page(LauncherModel* model, const LauncherTheme& t) {
     ImGui::Dummy(ImVec2(0, 10));
     if (m.bios_applies) draw_bios_step(model, t);
     const int media_number = m.bios_applies ? 2 : 1;
-    draw_media_step(model, t, media_number);
+    if (launcher_model_disc_count(model) > 1) draw_discs_step(model, t, media_number);
+    else draw_media_step(model, t, media_number);
     const bool generation = m.host && (m.host->prepare_disc || m.prepare_with_progress);
     if (!mode.confirm_only && generation) draw_preparation_step(model, t, media_number + 1);
 
