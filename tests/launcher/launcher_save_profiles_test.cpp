@@ -16,6 +16,7 @@
 #include <csignal>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -283,6 +284,32 @@ TEST_F(SaveProfiles, DeletesTwiceInOneSecondWithoutReplacing) {
         return;
     }
     FAIL() << "the clock turned a second between each pair of deletions";
+}
+
+std::string stamp_at(std::time_t when) {
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y%m%d-%H%M%S", &tm);
+    return out;
+}
+
+// All hundred names of this second (and of the next, should it turn) are
+// taken: the delete is refused and no earlier deleted save is replaced.
+TEST_F(SaveProfiles, DeleteRefusesWhenEveryNameOfTheSecondIsTaken) {
+    const fs::path d = saves();
+    fs::create_directories(d / "Deleted");
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t : {now, now + 1})
+        for (int i = 0; i <= 99; ++i)
+            write_file(d / "Deleted" / ("A " + stamp_at(t) + (i ? "-" + std::to_string(i) : "") + ".mcd"), "old");
+    write_file(d / "A.mcd", blank_card());
+    const rui_saves::Result r = rui_saves::remove(d.string(), (d / "A.mcd").string());
+    if (std::time(nullptr) > now + 1) GTEST_SKIP() << "the clock passed both prepared seconds";
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "The save could not be moved to the Deleted folder.");
+    EXPECT_EQ(read_file(d / "A.mcd"), blank_card());
+    for (const auto& e : fs::directory_iterator(d / "Deleted")) ASSERT_EQ(read_file(e.path()), "old") << e.path();
 }
 
 TEST_F(SaveProfiles, ExportAppendsTheExtensionAndRefusesTheProfileItself) {
