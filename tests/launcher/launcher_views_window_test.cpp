@@ -221,6 +221,20 @@ TEST_F(ViewsWindow, SetupWizard) {
     EXPECT_TRUE(m->setup_open) << "nothing to finish with";
 }
 
+// A build that compiles game sources: the build-tools page comes first.
+TEST_F(ViewsWindow, SetupWizardToolchain) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.setup_has_toolchain = 1;
+    auto m = psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    m->download_tools = false;  // the offline zip row
+    shoot("view_setup_wizard_toolchain", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+}
+
 // A three-disc set with the first disc located: the disc list of the wizard.
 TEST_F(ViewsWindow, SetupWizardDiscSet) {
     TempDir dir;
