@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -743,11 +744,27 @@ std::string game_data_file_name(const LauncherModel* model) {
     return h && h->default_disc_name && h->default_disc_name[0] ? h->default_disc_name : "the game data file";
 }
 
+std::string folder_url(const std::string& folder) {
+    std::string out = "file://";
+    for (const char c : folder) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || std::strchr("-._~/", c)) {
+            out.push_back(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 bool open_folder(const std::string& folder, std::string* reason) {
     std::error_code ec;
     fs::create_directories(fs::path(folder), ec);
-    // SDL hands the address to the desktop's opener as an argument, no shell.
-    if (SDL_OpenURL(("file://" + folder).c_str()) == 0) return true;
+    // SDL hands the address to the desktop's opener as an argument, no shell;
+    // a '#' or '%' in a folder name must not end or bend the address.
+    if (SDL_OpenURL(folder_url(fs::absolute(fs::path(folder), ec).string()).c_str()) == 0) return true;
     const char* why = SDL_GetError();
     if (reason) *reason = why && why[0] ? why : "The file manager could not be opened.";
     return false;

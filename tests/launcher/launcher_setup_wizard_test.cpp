@@ -74,6 +74,12 @@ TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
     }
 }
 
+TEST(SimpleHomeFolders, FolderAddressEncodesWhatWouldEndIt) {
+    EXPECT_EQ(simple_home::folder_url("/home/p/Ruckus saves"), "file:///home/p/Ruckus%20saves");
+    EXPECT_EQ(simple_home::folder_url("/a/#1 100%?x"), "file:///a/%231%20100%25%3Fx");
+    EXPECT_EQ(simple_home::folder_url("/caf\xC3\xA9"), "file:///caf%C3%A9");
+}
+
 TEST_F(SetupWizardText, TrackImageWarningKeepsTheExtensionAsWritten) {
     TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
