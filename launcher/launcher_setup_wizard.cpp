@@ -83,15 +83,6 @@ void elided_path(const char* path, const char* placeholder, float width, const L
     ImGui::PopStyleColor();
 }
 
-// A button that, when it cannot be pressed, says why on hover.
-bool button_with_reason(const char* label, const ImVec2& size, bool enabled, const char* reason) {
-    if (!enabled) ImGui::BeginDisabled();
-    const bool pressed = ImGui::Button(label, size);
-    if (!enabled) ImGui::EndDisabled();
-    if (reason && reason[0] && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", reason);
-    return pressed && enabled;
-}
-
 void close_if_job_started(LauncherModel* m) {
     if (m->job_busy) ImGui::CloseCurrentPopup();
 }
@@ -672,6 +663,14 @@ void draw_disc_prompt(LauncherModel* model, const LauncherTheme& t) {
 }
 
 }  // namespace
+
+bool button_with_reason(const char* label, const ImVec2& size, bool enabled, const char* reason) {
+    if (!enabled) ImGui::BeginDisabled();
+    const bool pressed = ImGui::Button(label, size);
+    if (!enabled) ImGui::EndDisabled();
+    if (reason && reason[0] && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", reason);
+    return pressed && enabled;
+}
 
 // ---- Choosers ----
 

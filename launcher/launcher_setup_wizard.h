@@ -11,7 +11,15 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_theme.h"
 
+#include <imgui.h>
+
+#include <string>
+
 void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme& theme);
+
+// A button that, when it cannot be pressed, says why on hover (the hint
+// shows on an enabled button too).
+bool button_with_reason(const char* label, const ImVec2& size, bool enabled, const char* reason);
 
 // What the simple home's prompts decided in a frame.
 enum class PromptOutcome { finished, full_wizard, prompt, picker_open };

@@ -49,14 +49,6 @@ float value_row(const char* value, bool set, float button_width, const LauncherT
     return value_x;
 }
 
-bool button_hint(const char* label, const ImVec2& size, bool enabled, const char* hint) {
-    if (!enabled) ImGui::BeginDisabled();
-    const bool pressed = ImGui::Button(label, size);
-    if (!enabled) ImGui::EndDisabled();
-    if (hint && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", hint);
-    return pressed && enabled;
-}
-
 }  // namespace
 
 float system_value_width(float free_width, float button_width) {
@@ -84,7 +76,7 @@ void draw_named_system_file(LauncherModel* model, const LauncherTheme& t) {
         char hint[320];
         std::snprintf(hint, sizeof hint,
                       tr("Forget this file and look for %s automatically (beside the game, then in bios/)."), name);
-        if (button_hint(tr("Clear"), ImVec2(0, 34), true, hint)) launcher_model_request_bios_path(model, "");
+        if (button_with_reason(tr("Clear"), ImVec2(0, 34), true, hint)) launcher_model_request_bios_path(model, "");
     }
 }
 
@@ -105,7 +97,7 @@ void draw_system_controls(LauncherModel* model, const LauncherTheme& t) {
         request_bios_picker(model, tr(gba ? "Select Game Boy Advance BIOS (gba_bios.bin)" : "Select BIOS file"), false);
     if (psx && bundled) {
         ImGui::SetCursorPosX(value_x);
-        if (button_hint(tr("Use Zovirarodu"), ImVec2(0, 34), set,
+        if (button_with_reason(tr("Use Zovirarodu"), ImVec2(0, 34), set,
                         tr(set ? "Switch to bundled Zovirarodu (no rebuild)." : "Zovirarodu is already selected.")))
             launcher_model_request_bios_path(model, "");
     }
@@ -122,12 +114,12 @@ void draw_system_controls(LauncherModel* model, const LauncherTheme& t) {
                                      "existing generated C (no setup wizard)."
                            : m.job_busy ? "A build job is already running."
                                         : "Select a disc image first.";
-        if (button_hint(tr("Optimize FMV Playback"), ImVec2(0, 34), enabled, tr(hint)))
+        if (button_with_reason(tr("Optimize FMV Playback"), ImVec2(0, 34), enabled, tr(hint)))
             launcher_model_request_pgo_optimize(model);
     }
     if (!psx && set) {
         ImGui::SetCursorPosX(value_x);
-        if (button_hint(tr("Clear"), ImVec2(0, 34), true,
+        if (button_with_reason(tr("Clear"), ImVec2(0, 34), true,
                         tr(gba ? "Remove this selection. A retail GBA BIOS is required before the game can launch."
                                : "Stop using this BIOS and go back to the one included with this build.")))
             launcher_model_request_bios_path(model, "");
