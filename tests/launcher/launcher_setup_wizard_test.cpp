@@ -8,6 +8,7 @@
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_theme.h"
+#include "launcher/launcher_wizard.h"
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
@@ -142,6 +143,26 @@ TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
     io.KeysDown[32] = false;
     simple_home::g = simple_home::State();
     launcher_setup_files_set_program_folder(nullptr);
+}
+
+int prepare_stub(const char*, char*, size_t, char*, size_t) { return 0; }
+
+// A build that is generated already: the page only confirms the picks, and
+// its finish button is cut to 63 characters whatever the media word.
+TEST_F(SetupWizardText, ConfirmOnlyPageAndItsCaption) {
+    g.prepare_disc = prepare_stub;
+    g.bios_applies = 1;
+    const std::string noun(80, 'd');
+    g.media_noun = noun.c_str();
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(launcher_model_setup_media_confirm_only(m.get()));
+    const std::string t = texts(m.get());
+    const std::string caption = ("Confirm BIOS and " + noun).substr(0, 63);
+    EXPECT_NE(t.find("This build is already generated. Select a PlayStation BIOS (or keep Zovirarodu)"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("[ " + caption + " ]"), std::string::npos) << "the button caption, cut\n" << t;
+    EXPECT_EQ(t.find("Generate from disc"), std::string::npos) << "no preparation step";
 }
 
 }  // namespace
