@@ -9,7 +9,9 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
-#include "launcher/launcher_simple_home_least.h"
+#include "launcher/launcher_save_profiles.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_start_from_view.h"
 

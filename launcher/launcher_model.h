@@ -182,7 +182,7 @@ struct LauncherModel {
     // ---- Views ----
     bool snes_platform;
     int view;  // 0..12
-    int launch_state;
+    int launch_state;  // how the window is to close: 0 not yet, 1 play, 2 quit, 3 restart
     int config_player;  // 0..7
     bool lobby_entered;
     bool netplay_page_transient;

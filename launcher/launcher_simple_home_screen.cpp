@@ -3,7 +3,9 @@
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_panels.h"
-#include "launcher/launcher_simple_home_least.h"
+#include "launcher/launcher_save_profiles.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -16,8 +16,6 @@ void draw_netplay_mode_page(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_signin_page(LauncherModel*, const LauncherTheme&) {}
 
-void draw_setup_wizard_modal(LauncherModel*, const LauncherTheme&) {}
-
 void draw_netplay_player_modal(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_host_modal(LauncherModel*, const LauncherTheme&) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home_options.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_theme.h"
@@ -19,7 +20,6 @@ void draw_assist_tools(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_signin_page(LauncherModel* model, const LauncherTheme& theme);
-void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);

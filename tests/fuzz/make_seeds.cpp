@@ -1708,6 +1708,27 @@ void launcher_seeds() {
     seed("launcher_model", "all_on", all);
 }
 
+// Save imports: each layout once with its marks laid over, a bare save
+// named after its save, and a file one byte past the import limit.
+void save_import_seeds() {
+    auto shape = [](unsigned layout, unsigned blocks, bool named) {
+        for (unsigned v = 0x80; v < 0x100; ++v)
+            if (v % 7 == layout && (v >> 3) % 17 == blocks && bool(v & 0x40) == named) return uint8_t(v);
+        return uint8_t(0x80 | layout);
+    };
+    Bytes image(MEMCARD_IMAGE_BYTES);
+    memcard_format(image.data());
+    const Bytes head(image.begin(), image.begin() + 16 * 128);
+    const char* names[] = {"raw", "behind_header", "frame", "vsp", "h54", "bare"};
+    for (unsigned layout = 0; layout < 6; ++layout) {
+        Bytes b{layout == 5 ? shape(5, 7, true) : shape(layout, 2, false)};  // a named bare save of 7 blocks
+        if (layout == 1) b.insert(b.end(), {0xFF, 0x0F});  // 4095 + 1 header bytes
+        b.insert(b.end(), head.begin(), head.end());
+        seed("save_import", names[layout], b);
+    }
+    Bytes past{shape(1, 0, false), 0x00, 0x10};  // 4096 + 1: one byte past the limit
+    seed("save_import", "past_limit", past);
+}
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1764,6 +1785,7 @@ int main(int argc, char** argv) {
         launcher_extras_seeds();
         launcher_window_size_seeds();
         launcher_config_ini_seeds();
+        save_import_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -5,7 +5,9 @@
 
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_draw.h"
-#include "launcher/launcher_simple_home_least.h"
+#include "launcher/launcher_save_profiles.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"

@@ -5,15 +5,20 @@
 #include "launcher/launcher_backgrounds.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
+#include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_script.h"
-#include "launcher/launcher_simple_home_least.h"
-#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_setup_files.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_start_from_view.h"
+#include "launcher/launcher_system_page.h"
 
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
@@ -329,6 +334,107 @@ TEST_F(ViewsWindow, BuiltinPicker) {
         ImGui::End();
     });
     builtin_picker_finish(nullptr);
+}
+
+// A fresh install without content: the BIOS and media page of the wizard.
+TEST_F(ViewsWindow, SetupWizard) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.bios_applies = 1;
+    auto m = psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    shoot("view_setup_wizard", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+    EXPECT_TRUE(m->setup_open) << "nothing to finish with";
+}
+
+// A build that compiles game sources: the build-tools page comes first.
+TEST_F(ViewsWindow, SetupWizardToolchain) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.setup_has_toolchain = 1;
+    auto m = psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    m->download_tools = false;  // the offline zip row
+    shoot("view_setup_wizard_toolchain", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+}
+
+// A three-disc set with the first disc located: the disc list of the wizard.
+TEST_F(ViewsWindow, SetupWizardDiscSet) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    std::filesystem::create_directory("games");
+    write_file("games/Ruckus (Disc 1).cue", "x");
+    const RecompLauncherCDisc discs[] = {{1, nullptr, "games/Ruckus (Disc 1).cue"},
+                                         {2, nullptr, "games/Ruckus (Disc 2).cue"},
+                                         {3, nullptr, nullptr}};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.discs = discs;
+    g.disc_count = 3;
+    auto m = psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    ASSERT_EQ(launcher_model_discs_ready_count(m.get()), 1);
+    shoot("view_setup_wizard_discs", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+}
+
+// The System panel over the build's own BIOS, and with a chosen file.
+TEST_F(ViewsWindow, SystemPanel) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.bios_applies = 1;
+    auto m = psx_model(g);
+    auto chosen = psx_model(g);
+    safe_copy(chosen->settings.bios_path, sizeof chosen->settings.bios_path,
+              "/home/player/bios/a very long folder name that does not fit/SCPH1001.BIN");
+    shoot("view_system_panel", [&] {
+        page("settings", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginGroup();
+            ImGui::PushItemWidth(420);
+            ImGui::BeginChild("left", ImVec2(460, 300));
+            panel_system_draw(m.get(), &theme_);
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("right", ImVec2(300, 300));
+            panel_system_draw(chosen.get(), &theme_);
+            ImGui::EndChild();
+            ImGui::PopItemWidth();
+            ImGui::EndGroup();
+        });
+    });
+    EXPECT_EQ(system_value_width(20.0f, 96.0f), 50.0f) << "the value column never gets narrower than 50";
+    EXPECT_EQ(system_value_width(400.0f, 96.0f), 296.0f);
+}
+
+// The simple home's disc prompt after a refused image was chosen.
+TEST_F(ViewsWindow, DiscPrompt) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    RecompLauncherCGameInfo g{};
+    RecompLauncherCSimpleHome home{};
+    g.title = "Ruckus";
+    g.setup_enabled = 1;
+    g.simple_home = &home;
+    g.profiles_folder = "saves";
+    auto m = psx_model(g);
+    simple_home::g = simple_home::State();
+    simple_home::g.autodetect_tried = true;
+    m->rom_chosen = true;
+    safe_copy(m->rom_path, sizeof m->rom_path, "games/Other Game (USA).cue");
+    safe_copy(m->rom_size_text, sizeof m->rom_size_text, "--");
+    safe_copy(m->disc_serial, sizeof m->disc_serial, "SLUS-00001");
+    safe_copy(m->disc_expected, sizeof m->disc_expected, "SLUS-99999");
+    shoot("view_disc_prompt", [&] { draw_setup_wizard_modal(m.get(), theme_); });
+    simple_home::g = simple_home::State();
 }
 
 TEST_F(ViewsWindow, DrawingPrimitives) {

@@ -1,0 +1,168 @@
+// What the setup wizard's window says for a model: its heading by platform,
+// the track-image warning, the finish button's caption and the progress
+// dialog in place of everything while a job runs. Read from the texts a
+// frame draws (ImGui's log).
+#include "launcher/launcher_discs.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_setup_files.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_theme.h"
+#include "launcher/launcher_wizard.h"
+
+#include "imgui_frame_fixture.h"
+#include "psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Tamarind::test::TempDir;
+
+class SetupWizardText : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g.title = "Ruckus";
+        g.setup_enabled = 1;
+    }
+    // The texts of the second frame (the first opens the popup).
+    std::string texts(LauncherModel* m) {
+        std::string out;
+        for (int frame = 0; frame < 2; ++frame) {
+            begin();
+            if (frame == 1) ImGui::LogToClipboard();
+            draw_setup_wizard_modal(m, theme_);
+            if (frame == 1) {
+                ImGui::LogFinish();
+                out = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+            }
+            end();
+        }
+        return out;
+    }
+    LauncherTheme theme_{};
+    RecompLauncherCGameInfo g{};
+};
+
+TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
+    const struct {
+        const char* platform;
+        int bios;
+        const char* expected;
+    } cases[] = {
+        {"PLAYSTATION", 1, "Ruckus needs a ROM to launch. You must legally own the dumps."},
+        {"my psx", 1, "Ruckus needs a ROM to launch."},
+        {"gba", 1, "Ruckus needs a Game Boy Advance BIOS dump and a playable ROM"},
+        {"Super Nintendo", 0, "Ruckus needs a playable Super Nintendo ROM"},
+        {"", 1, "Ruckus needs a BIOS image and a playable ROM"},
+        {"PLAYSTATION", 0, "Ruckus needs a playable ROM before you can launch."},
+    };
+    for (const auto& c : cases) {
+        RecompLauncherCGameInfo info = g;
+        info.bios_applies = c.bios;
+        auto m = std::make_unique<LauncherModel>();
+        info.platform_name = c.platform;
+        launcher_model_init(m.get(), nullptr, &info, nullptr);
+        ASSERT_TRUE(m->setup_open) << c.platform;
+        const std::string t = texts(m.get());
+        EXPECT_NE(t.find("Setup required"), std::string::npos) << c.platform;
+        EXPECT_NE(t.find(c.expected), std::string::npos) << c.platform << "\n" << t;
+    }
+}
+
+TEST(SimpleHomeFolders, FolderAddressEncodesWhatWouldEndIt) {
+    EXPECT_EQ(simple_home::folder_url("/home/p/Ruckus saves"), "file:///home/p/Ruckus%20saves");
+    EXPECT_EQ(simple_home::folder_url("/a/#1 100%?x"), "file:///a/%231%20100%25%3Fx");
+    EXPECT_EQ(simple_home::folder_url("/caf\xC3\xA9"), "file:///caf%C3%A9");
+}
+
+TEST_F(SetupWizardText, TrackImageWarningKeepsTheExtensionAsWritten) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    auto m = Tamarind::test::psx_model(g);
+    m->rom_chosen = true;
+    safe_copy(m->rom_path, sizeof m->rom_path, "games/Ruckus.BIN");
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("You picked a track image (.BIN). Prefer the matching .cue in the same folder"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("Continue to launcher"), std::string::npos);
+    EXPECT_NE(t.find("Needed"), std::string::npos) << "a file not measured is not usable";
+}
+
+TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
+    auto m = Tamarind::test::psx_model(g);
+    m->setup_open = false;
+    EXPECT_EQ(texts(m.get()).find_first_not_of(" \n"), std::string::npos) << "nothing drawn";
+    m->job_busy = true;
+    safe_copy(m->job_title, sizeof m->job_title, "Preparing disc image");
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("Preparing disc image"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Setup required"), std::string::npos);
+    m->job_busy = false;
+}
+
+// "Try again" is the focused button of the game data prompt: Space presses
+// it, the message names the missing file, and the next frame looks again.
+TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
+    RecompLauncherCSimpleHome home{};
+    home.standalone = 1;
+    home.default_disc_name = "ruckus.chd";
+    g.simple_home = &home;
+    g.profiles_folder = "saves";
+    auto m = Tamarind::test::psx_model(g);
+    simple_home::g = simple_home::State();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_Space] = 32;
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("Put the file \"ruckus.chd\" into this folder, then press Try again:"), std::string::npos) << t;
+    EXPECT_TRUE(simple_home::g.autodetect_tried);
+    for (int frame = 0; frame < 3; ++frame) {
+        io.KeysDown[32] = frame == 1;
+        begin();
+        draw_setup_wizard_modal(m.get(), theme_);
+        end();
+        if (!simple_home::g.status_message.empty()) break;
+    }
+    EXPECT_EQ(simple_home::g.status_message, "\"ruckus.chd\" is not in that folder yet.");
+    EXPECT_FALSE(simple_home::g.status_ok);
+    EXPECT_FALSE(simple_home::g.autodetect_tried) << "the next frame looks again";
+    begin();
+    draw_setup_wizard_modal(m.get(), theme_);
+    end();
+    EXPECT_TRUE(simple_home::g.autodetect_tried);
+    io.KeysDown[32] = false;
+    simple_home::g = simple_home::State();
+    launcher_setup_files_set_program_folder(nullptr);
+}
+
+int prepare_stub(const char*, char*, size_t, char*, size_t) { return 0; }
+
+// A build that is generated already: the page only confirms the picks, and
+// its finish button is cut to 63 characters whatever the media word.
+TEST_F(SetupWizardText, ConfirmOnlyPageAndItsCaption) {
+    g.prepare_disc = prepare_stub;
+    g.bios_applies = 1;
+    const std::string noun(80, 'd');
+    g.media_noun = noun.c_str();
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(launcher_model_setup_media_confirm_only(m.get()));
+    const std::string t = texts(m.get());
+    const std::string caption = ("Confirm BIOS and " + noun).substr(0, 63);
+    EXPECT_NE(t.find("This build is already generated. Select a PlayStation BIOS (or keep Zovirarodu)"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("[ " + caption + " ]"), std::string::npos) << "the button caption, cut\n" << t;
+    EXPECT_EQ(t.find("Generate from disc"), std::string::npos) << "no preparation step";
+}
+
+}  // namespace
