@@ -33,18 +33,16 @@ const char* g_launcher_config_path = nullptr;
 const char* g_launcher_keybinds_path = nullptr;
 char g_input_ini[1024];
 
-template <size_t N>
-void put(char (&dst)[N], std::string_view text) {
-    const size_t n = std::min(text.size(), N - 1);
-    std::memcpy(dst, text.data(), n);
-    dst[n] = '\0';
-}
-
 void put(char* dst, int size, std::string_view text) {
     if (!dst || size <= 0) return;
     const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(dst, text.data(), n);
+    if (n) std::memcpy(dst, text.data(), n);
     dst[n] = '\0';
+}
+
+template <size_t N>
+void put(char (&dst)[N], std::string_view text) {
+    put(dst, static_cast<int>(N), text);
 }
 
 const char* config_path() { return g_launcher_config_path && g_launcher_config_path[0] ? g_launcher_config_path : "config.ini"; }

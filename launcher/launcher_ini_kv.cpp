@@ -95,6 +95,19 @@ bool launcher_ini_replace_file(const char* path, std::string_view bytes) {
     return Tamarind::platform::atomic_replace_file(path, parts, nullptr);
 }
 
+std::string_view launcher_ini_trim(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string launcher_ini_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = lower(c);
+    return out;
+}
+
 std::string launcher_ini_clean(std::string_view text) {
     std::string out;
     out.reserve(text.size());

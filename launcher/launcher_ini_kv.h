@@ -29,6 +29,28 @@ std::string launcher_ini_clean(std::string_view text);
 std::string launcher_ini_kv_apply(std::string_view text, bool exists, const char* section, const char* key,
                                   const char* value);
 
+// The binding files' readers take lines as a 256-byte line reader does: a
+// longer line's rest comes as a line of its own. Calls f with each piece.
+template <typename F>
+void launcher_ini_for_each_piece(std::string_view text, F&& f) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        do {
+            f(line.substr(0, 255));
+            line.remove_prefix(line.size() < 255 ? line.size() : 255);
+        } while (!line.empty());
+    }
+}
+
+// White space (blank, tab, CR, LF, VT, FF) off both ends, and ASCII lower
+// case.
+std::string_view launcher_ini_trim(std::string_view text);
+std::string launcher_ini_lower(std::string_view text);
+
 extern "C" {
 
 // Sets the key in the section and rewrites the file. A file that exists but

@@ -71,26 +71,12 @@ int inputs(const RuiPadSpec* spec) { return std::clamp(spec->count, 0, kInputs);
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
 void copy_out(char* out, int size, std::string_view text) {
     if (!out || size <= 0) return;
     const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, text.data(), n);
+    if (n) std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
@@ -113,6 +99,17 @@ RuiPadMap* find_map(RuiPadStore& s, const char* key) {
     return nullptr;
 }
 
+// A key that reads back as itself from "[mapping.<key>]" and "<key> = ".
+bool usable_key(std::string_view key) {
+    if (key.empty() || key.size() > kRuiPadKeyLimit || space(key.front()) || space(key.back())) return false;
+    if (key.front() == '#' || key.front() == ';' || key.front() == '[') return false;
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == ']' || c == '=') return false;
+    }
+    return true;
+}
+
 RuiPadMap* alloc_map(RuiPadStore& s, const char* key) {
     if (RuiPadMap* m = find_map(s, key)) return m;
     for (RuiPadMap& m : s.maps) {
@@ -131,12 +128,12 @@ RuiPadMap* alloc_map(RuiPadStore& s, const char* key) {
 }
 
 void parse_mapping_line(const RuiPadSpec* spec, Row& row, std::string_view key, std::string_view value) {
-    const std::string k = lower(key.substr(0, 31));
+    const std::string k = launcher_ini_lower(key.substr(0, 31));
     for (int i = 0; i < inputs(spec); ++i) {
         if (k != spec->keys[i]) continue;
         std::string_view v = value.substr(0, 47);
-        v = trim(v.substr(0, v.find(',')));
-        std::string source = lower(v);
+        v = launcher_ini_trim(v.substr(0, v.find(',')));
+        std::string source = launcher_ini_lower(v);
         if (source == "none" || source == "disabled") source.clear();
         row[i] = source;
         return;
@@ -152,7 +149,7 @@ bool is_section(std::string_view line) { return !line.empty() && line[0] == '[';
 
 std::string section_name(std::string_view line) {
     line.remove_prefix(1);
-    return lower(cut(line.substr(0, line.find(']')), 95));
+    return launcher_ini_lower(cut(line.substr(0, line.find(']')), 95));
 }
 
 void load_ini(RuiPadStore& s) {
@@ -164,54 +161,45 @@ void load_ini(RuiPadStore& s) {
     if (launcher_ini_read_whole(s.path.c_str(), &text) != LauncherFileRead::ok) return;
     enum { kNone, kMapping, kPad, kPads } section = kNone;
     std::string pad_key;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view whole(text.data() + at, end - at);
-        at = end + 1;
-        do {
-            const std::string_view raw = whole.substr(0, 255);
-            whole.remove_prefix(raw.size());
-            const std::string_view line = trim(raw);
-            if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-            if (is_section(line)) {
-                const std::string name = section_name(line);
-                section = kNone;
-                if (name == "mapping") {
-                    section = kMapping;
-                } else if (name == "gamepads") {
-                    section = kPads;
-                } else if (name.size() > 8 && name.compare(0, 8, "mapping.") == 0) {
-                    pad_key = name.substr(8);
-                    if (pad_key.size() <= kRuiPadKeyLimit && alloc_map(s, pad_key.c_str())) section = kPad;
-                    else s.foreign_sections.insert(name);
-                }
-                continue;
+    launcher_ini_for_each_piece(text, [&](std::string_view raw) {
+        const std::string_view line = launcher_ini_trim(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';') return;
+        if (is_section(line)) {
+            const std::string name = section_name(line);
+            section = kNone;
+            if (name == "mapping") {
+                section = kMapping;
+            } else if (name == "gamepads") {
+                section = kPads;
+            } else if (name.size() > 8 && name.compare(0, 8, "mapping.") == 0) {
+                pad_key = name.substr(8);
+                if (usable_key(pad_key) && alloc_map(s, pad_key.c_str())) section = kPad;
+                else s.foreign_sections.insert(name);
             }
-            const size_t eq = line.find('=');
-            if (eq == std::string_view::npos) continue;
-            const std::string_view key = trim(line.substr(0, eq));
-            const std::string_view value = trim(line.substr(eq + 1));
-            if (section == kMapping) {
-                parse_mapping_line(s.spec, s.mapping, key, value);
-            } else if (section == kPad) {
-                RuiPadMap* m = find_map(s, pad_key.c_str());
-                if (!m) continue;
-                const std::string k = lower(key.substr(0, 31));
-                if (k == "deadzone") m->deadzone = static_cast<int>(std::clamp(leading_int(value), 0LL, 100LL));
-                else if (k == "name_custom") m->name_custom = leading_int(value) != 0;
-                else if (k == "name") {
-                    if (m->display_name.empty()) m->display_name = cut(value, 63);
-                } else parse_mapping_line(s.spec, m->mapping, key, value);
-            } else if (section == kPads) {
-                const std::string k = lower(key);
-                RuiPadMap* m = k.size() <= kRuiPadKeyLimit ? alloc_map(s, k.c_str()) : nullptr;
-                if (m) m->display_name = cut(value, 63);
-                else s.foreign_gamepads.emplace(s.foreign_gamepads.end(), line);
-            }
-        } while (!whole.empty());
-    }
+            return;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return;
+        const std::string_view key = launcher_ini_trim(line.substr(0, eq));
+        const std::string_view value = launcher_ini_trim(line.substr(eq + 1));
+        if (section == kMapping) {
+            parse_mapping_line(s.spec, s.mapping, key, value);
+        } else if (section == kPad) {
+            RuiPadMap* m = find_map(s, pad_key.c_str());
+            if (!m) return;
+            const std::string k = launcher_ini_lower(key.substr(0, 31));
+            if (k == "deadzone") m->deadzone = static_cast<int>(std::clamp(leading_int(value), 0LL, 100LL));
+            else if (k == "name_custom") m->name_custom = leading_int(value) != 0;
+            else if (k == "name") {
+                if (m->display_name.empty()) m->display_name = cut(value, 63);
+            } else parse_mapping_line(s.spec, m->mapping, key, value);
+        } else if (section == kPads) {
+            const std::string k = launcher_ini_lower(key);
+            RuiPadMap* m = usable_key(k) ? alloc_map(s, k.c_str()) : nullptr;
+            if (m) m->display_name = cut(value, 63);
+            else s.foreign_gamepads.emplace(s.foreign_gamepads.end(), line);
+        }
+    });
 }
 
 // A section the store writes itself, so the copy in the old file goes.
@@ -239,22 +227,20 @@ void append_line(std::string& out, int width, const char* key, const std::string
 }
 
 std::string file_text(const RuiPadStore& s, std::string_view old_text) {
+    // Lines are taken as the reader takes them, so what it sees as a section
+    // header is one here too.
     std::string kept;
     bool drop = false;
-    size_t at = 0;
-    while (at < old_text.size()) {
-        size_t end = old_text.find('\n', at);
-        if (end == std::string_view::npos) end = old_text.size();
-        std::string_view line = old_text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const size_t first = line.find_first_not_of(" \t");
-        if (first != std::string_view::npos && line[first] == '[') drop = owned_section(s, section_name(line.substr(first)));
-        if (drop) continue;
-        kept += line;
-        kept += '\n';
-    }
+    launcher_ini_for_each_piece(old_text, [&](std::string_view piece) {
+        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+        if (piece.empty()) return;
+        const std::string_view t = launcher_ini_trim(piece);
+        if (is_section(t)) drop = owned_section(s, section_name(t));
+        if (!drop) {
+            kept += piece;
+            kept += '\n';
+        }
+    });
     std::string out = kept.empty() ? std::string(s.spec->header ? s.spec->header : "") : kept;
     std::string pads;
     for (const RuiPadMap& m : s.maps) {
@@ -308,7 +294,7 @@ bool has_stick_lines(const RuiPadSpec* spec, std::string_view text) {
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trim(text.substr(at, end - at));
+        const std::string_view line = launcher_ini_trim(text.substr(at, end - at));
         at = end + 1;
         for (const char* const* p = spec->stick_prefixes; *p; ++p) {
             if (line.compare(0, std::strlen(*p), *p) == 0) return true;
@@ -392,7 +378,7 @@ void rui_pad_binds_set(const RuiPadSpec* spec, const char* path, const char* key
         const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(code));
         source = cut(std::string(n ? n : "axis") + (direction < 0 ? "-" : "+"), 31);
     }
-    m->mapping[input] = lower(launcher_ini_clean(source));
+    m->mapping[input] = launcher_ini_lower(launcher_ini_clean(source));
     write_ini(*s);
 }
 

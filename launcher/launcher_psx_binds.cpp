@@ -42,44 +42,11 @@ constexpr const char* kProfileHeader =
     "# unbound; a second name after a comma is the alternate key.\n"
     "\n";
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// Lines as a 256-byte line reader sees them: a longer line's rest is a
-// line of its own.
-template <typename F>
-void for_each_piece(std::string_view text, F&& f) {
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        do {
-            f(line.substr(0, 255));
-            line.remove_prefix(line.size() < 255 ? line.size() : 255);
-        } while (!line.empty());
-    }
-}
-
 // The player 0..4 a section selects, or -1. Matched as the runtime's reader
 // matches it (blanks inside the brackets and letter case do not count), so
 // both programs read the same sections.
 int section_player(std::string_view inner) {
-    const std::string name = lower(trim(inner));
+    const std::string name = launcher_ini_lower(launcher_ini_trim(inner));
     if (name.compare(0, 6, "player") != 0 || name.size() < 7 || name[6] < '0' || name[6] > '9') return -1;
     long n = 0;
     for (size_t i = 6; i < name.size() && name[i] >= '0' && name[i] <= '9' && n < 1000; ++i) n = n * 10 + (name[i] - '0');
@@ -167,7 +134,7 @@ int32_t psx_kb_name_to_scancode(const char* name) {
     if (!name || !name[0]) return 0;
     const SDL_Scancode sc = SDL_GetScancodeFromName(name);
     if (sc != SDL_SCANCODE_UNKNOWN) return static_cast<int32_t>(sc);
-    const std::string n = lower(std::string_view(name).substr(0, 31));
+    const std::string n = launcher_ini_lower(std::string_view(name).substr(0, 31));
     struct Alias {
         const char* name;
         int32_t code;
@@ -195,8 +162,8 @@ std::string psx_kb_code_name(int32_t code) {
 int psx_kb_parse_text(std::string_view text, Table primary, Table alternate, unsigned* seen) {
     int count = 0;
     int player = -1;
-    for_each_piece(text, [&](std::string_view raw) {
-        const std::string_view line = trim(raw);
+    launcher_ini_for_each_piece(text, [&](std::string_view raw) {
+        const std::string_view line = launcher_ini_trim(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') return;
         if (line[0] == '[') {
             player = section_player(section_inner(line));
@@ -205,11 +172,11 @@ int psx_kb_parse_text(std::string_view text, Table primary, Table alternate, uns
         }
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos || player < 0) return;
-        const std::string key = lower(trim(line.substr(0, eq)));
-        const std::string_view value = trim(line.substr(eq + 1));
+        const std::string key = launcher_ini_lower(launcher_ini_trim(line.substr(0, eq)));
+        const std::string_view value = launcher_ini_trim(line.substr(eq + 1));
         const size_t comma = value.find(',');
-        const std::string first(trim(value.substr(0, comma)));
-        const std::string second = comma == std::string_view::npos ? std::string() : std::string(trim(value.substr(comma + 1)));
+        const std::string first(launcher_ini_trim(value.substr(0, comma)));
+        const std::string second = comma == std::string_view::npos ? std::string() : std::string(launcher_ini_trim(value.substr(comma + 1)));
         for (int i = 0; i < kPsxKbInputs; ++i) {
             if (key != kPsxKbKeyName[i]) continue;
             primary[player][i] = psx_kb_name_to_scancode(first.c_str());
@@ -229,20 +196,17 @@ std::string psx_kb_file_text(const Table primary, const Table alternate, std::st
         for (int i = 0; i < kPsxKbInputs; ++i) append_entry(out, i, primary[p][i], alternate[p][i]);
         out += "\n";
     }
-    // Every section that is not one of the five players stays, line for line.
+    // Every section that is not one of the five players stays, line for
+    // line; lines are taken as the reader takes them, so what it sees as a
+    // section header is one here too.
     bool keep = false;
-    size_t at = 0;
-    while (at < old_text.size()) {
-        size_t end = old_text.find('\n', at);
-        if (end == std::string_view::npos) end = old_text.size();
-        const std::string_view line = old_text.substr(at, end - at);
-        at = end + 1;
-        const std::string_view t = trim(line);
+    launcher_ini_for_each_piece(old_text, [&](std::string_view piece) {
+        const std::string_view t = launcher_ini_trim(piece);
         if (!t.empty() && t[0] == '[') keep = section_player(section_inner(t)) < 0;
-        if (!keep) continue;
-        out += line;
+        if (!keep) return;
+        out += piece;
         out += '\n';
-    }
+    });
     return out;
 }
 

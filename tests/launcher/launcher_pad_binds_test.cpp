@@ -80,6 +80,7 @@ TEST_F(PadBinds, PadsItCannotHoldSurviveAnEdit) {
     text += long_key + " = Long\n";
     for (int i = 0; i < 17; ++i) text += "[mapping.pad" + std::to_string(100 + i) + "]\ncross = x\n";
     text += "[mapping." + long_key + "]\ncross = y\n";
+    text += "[mapping.a]b]\ncross = b\n";  // a key that would not read back as itself
     write_file(path(), text);
     const char* p = path().c_str();
     EXPECT_EQ(rui_psx_pad_binds_known_count(p), 16);
@@ -90,6 +91,7 @@ TEST_F(PadBinds, PadsItCannotHoldSurviveAnEdit) {
     EXPECT_NE(after.find("[mapping." + long_key + "]\ncross = y\n"), std::string::npos);
     EXPECT_NE(after.find(long_key + " = Long\n"), std::string::npos);
     EXPECT_NE(after.find("pad100 = First\n"), std::string::npos);
+    EXPECT_NE(after.find("[mapping.a]b]\ncross = b\n"), std::string::npos);
     // Deleting a held pad drops its section for good.
     rui_psx_pad_binds_delete(p, "pad101");
     EXPECT_EQ(read_file(path()).find("[mapping.pad101]"), std::string::npos);
