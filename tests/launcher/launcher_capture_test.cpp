@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -250,6 +251,96 @@ TEST_F(Capture, AssistsGoToTheModelTables) {
     launcher_model_begin_assist_capture(m.get(), 2, 1);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_Y, 0));
     EXPECT_EQ(m->settings.assist_pads[2], SDL_CONTROLLER_BUTTON_Y + 1);
+}
+
+// A gamepad SDL's virtual joystick driver plays, opened by the launcher's
+// input layer: the capture reads its held buttons and sticks.
+class HeldPad : public Capture {
+protected:
+    void SetUp() override {
+        Capture::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = LAUNCHER_PAD_AXES;
+        d.nbuttons = LAUNCHER_PAD_BUTTONS;
+        d.name = "Held Pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr);
+        poll();
+        ASSERT_EQ(count, 1);
+        launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pads[0].instance_id), pads[0].name,
+                                  pads[0].guid);
+        launcher_capture_set_pads(pads, count);
+    }
+    void TearDown() override {
+        launcher_input_shutdown();
+        if (joystick) {
+            const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+            SDL_JoystickClose(joystick);
+            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+            }
+        }
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        Capture::TearDown();
+    }
+    void poll() { count = launcher_input_poll(pads, LAUNCHER_MAX_PADS, false); }
+    void hold(int b, bool down) {
+        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
+        poll();
+    }
+    int id() const { return static_cast<int>(pads[0].instance_id); }
+    std::string label(int input) {
+        char out[32];
+        rui_psx_pad_binds_label(launcher_binds_input_ini_path(), pads[0].guid, input, out, sizeof out);
+        return out;
+    }
+    SDL_Joystick* joystick = nullptr;
+    LauncherPad pads[LAUNCHER_MAX_PADS]{};
+    int count = 0;
+};
+
+TEST_F(HeldPad, MapAllBindsTheNextButtonOnlyAfterThePadRests) {
+    launcher_model_begin_map_all(m.get());
+    ASSERT_TRUE(m->capture.from_gamepad);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_UP, id()));
+    EXPECT_EQ(label(0), "dpup");
+    ASSERT_EQ(m->capture.target, 1);
+    // Still held: the next events only wait.
+    hold(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, id()));
+    EXPECT_TRUE(m->capture.map_all_gamepad);
+    EXPECT_EQ(m->capture.target, 1);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 8000);  // outside the rest zone
+    poll();
+    try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, id(), false));
+    EXPECT_TRUE(m->capture.map_all_gamepad);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 7999);
+    poll();
+    try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTX, 7999, id()));
+    EXPECT_FALSE(m->capture.map_all_gamepad);
+    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_EQ(label(1), "dpdown");  // nothing bound meanwhile: still the default
+    hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, id()));  // Down refuses the other directions
+    EXPECT_EQ(m->capture.target, 1);
+}
+
+TEST_F(HeldPad, AnAssistTakesTheHeldButtonsAsAChord) {
+    launcher_model_begin_assist_capture(m.get(), 0, 1);
+    hold(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    hold(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, id()));
+    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_EQ(m->settings.assist_pads[0],
+              1000 + (1 << SDL_CONTROLLER_BUTTON_LEFTSHOULDER) + (1 << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER));
 }
 
 }  // namespace
