@@ -59,7 +59,9 @@ std::vector<std::string> split_lines(std::string_view text) {
         const bool last = end == std::string_view::npos;
         if (last) end = text.size();
         std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Every CR before the line end goes: one kept would come back as the
+        // line end of the next read, so a second write would differ.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.emplace_back(line);
         at = last ? text.size() : end + 1;
     }

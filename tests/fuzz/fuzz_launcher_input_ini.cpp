@@ -1,6 +1,8 @@
 // input.ini as the launcher's gamepad mapping store reads and rewrites it:
 // any file loads without fault into at most sixteen pads with bounded
 // texts, and the file it writes loads back to the same pads and names.
+#include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,7 @@ void check(bool ok, const char* what) {
 struct Pad {
     std::string key, name;
     int deadzone;
-    bool operator==(const Pad&) const = default;
+    auto operator<=>(const Pad&) const = default;
 };
 
 std::vector<Pad> pads(const char* path) {
@@ -41,6 +43,8 @@ std::vector<Pad> pads(const char* path) {
         }
         out.push_back({key, name, rui_psx_pad_binds_deadzone(path, key)});
     }
+    // A pad without a name is listed after the named ones once written.
+    std::sort(out.begin(), out.end());
     return out;
 }
 

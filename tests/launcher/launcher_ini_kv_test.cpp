@@ -42,6 +42,7 @@ TEST(LauncherIniKv, SetsOneLineAndKeepsTheRest) {
         {"section appended after one blank", "[A]\nx = 1\n", true, "B", "y", "2", "[A]\nx = 1\n\n[B]\ny = 2\n"},
         {"no extra blank after an empty line", "[A]\nx = 1\n\n", true, "B", "y", "2", "[A]\nx = 1\n\n[B]\ny = 2\n"},
         {"null value", "", false, "S", "k", nullptr, "[S]\nk = \n"},
+        {"stray carriage returns", "\r\r", true, "K", "a", "1", "\n[K]\na = 1\n"},
         {"line breaks in a value stay on one line", "", false, "S", "k", "a\r\nb\x01", "[S]\nk = ab\n"},
     };
     for (const KvCase& c : cases) {
