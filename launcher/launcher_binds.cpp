@@ -2,6 +2,7 @@
 
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_ini_kv.h"
+#include "launcher/launcher_kb_profiles.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_pad_binds.h"
@@ -122,6 +123,19 @@ std::string trim_blanks(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return std::string(s);
 }
+
+// No keyboard profiles while the host keeps its own binding tables, as this
+// game's host does; the PlayStation store's adapter otherwise.
+const RuiKbpAdapter* kb_adapter(const LauncherModel* m) {
+    if (!m || !family(m) || (m->host && m->host->bindings_in_settings)) return nullptr;
+    return psx_family(m) ? rui_psx_kb_adapter(family(m)) : nullptr;
+}
+char g_kb_dir[1024];
+const char* kb_dir(const RuiKbpAdapter* a) {
+    if (!a || !rui_kbp_dir(a, g_kb_dir, sizeof g_kb_dir)) g_kb_dir[0] = '\0';
+    return g_kb_dir;
+}
+bool kb_player(const RuiKbpAdapter* a, int player) { return a && player >= 1 && player <= a->players; }
 
 }  // namespace
 
@@ -447,21 +461,70 @@ int launcher_binds_psx_name_is_custom(const char* guid) {
     return rui_psx_pad_binds_name_is_custom(input_ini(), guid);
 }
 
-// ---- Keyboard profiles: this build has no profile adapter, so every
-// operation gives the answer of a family without one. ----
+// ---- Keyboard profiles ----
 
-int launcher_binds_kb_profiles_supported(LauncherModel*, int) { return 0; }
-const char* launcher_binds_kb_profiles_dir(LauncherModel*) { return ""; }
-int launcher_binds_kb_profile_list(LauncherModel*, char (*)[64], int) { return 0; }
-int launcher_binds_kb_profile_in_use(LauncherModel*, int, char* name, int size) {
-    put(name, size, "");
-    return 0;
+int launcher_binds_kb_profiles_supported(LauncherModel* m, int player) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    return a && player >= 1 && player <= std::min(a->players, 8) ? 1 : 0;
 }
-uint32_t launcher_binds_kb_keys_stamp(LauncherModel*, int) { return 0; }
-int launcher_binds_kb_profile_save_as(LauncherModel*, int, const char*, int) { return KBP_FAILED; }
-int launcher_binds_kb_profile_load(LauncherModel*, int, const char*) { return KBP_FAILED; }
-int launcher_binds_kb_profile_rename(LauncherModel*, const char*, const char*) { return KBP_FAILED; }
-int launcher_binds_kb_profile_delete(LauncherModel*, const char*) { return KBP_FAILED; }
-int launcher_binds_load_keyboard_file(LauncherModel*, int, const char*) { return 0; }
+
+const char* launcher_binds_kb_profiles_dir(LauncherModel* m) { return kb_dir(kb_adapter(m)); }
+
+int launcher_binds_kb_profile_list(LauncherModel* m, char (*names)[kKbpNameBytes], int capacity) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    return a && a->players > 0 ? rui_kbp_list(kb_dir(a), names, capacity) : 0;
+}
+
+int launcher_binds_kb_profile_in_use(LauncherModel* m, int player, char* name, int size) {
+    put(name, size, "");
+    const RuiKbpAdapter* a = kb_adapter(m);
+    if (!kb_player(a, player)) return 0;
+    return rui_kbp_in_use(a, kb_dir(a), keybinds_path(), player - 1, name, size);
+}
+
+uint32_t launcher_binds_kb_keys_stamp(LauncherModel* m, int player) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    if (!kb_player(a, player)) return 0;
+    uint32_t h = 0x811C9DC5u;
+    for (int i = 0; i < a->inputs; ++i) {
+        for (int s = 0; s < a->slots; ++s) {
+            const auto u = static_cast<uint32_t>(a->get(a, keybinds_path(), player - 1, i, s));
+            for (int b = 0; b < 4; ++b) h = (h ^ ((u >> (8 * b)) & 0xFFu)) * 16777619u;
+        }
+    }
+    return h;
+}
+
+int launcher_binds_kb_profile_save_as(LauncherModel* m, int player, const char* name, int replace) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    if (!kb_player(a, player)) return KBP_FAILED;
+    return rui_kbp_save_as(a, kb_dir(a), name, keybinds_path(), player - 1, replace);
+}
+
+int launcher_binds_kb_profile_load(LauncherModel* m, int player, const char* name) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    if (!kb_player(a, player)) return KBP_FAILED;
+    const int r = rui_kbp_load(a, kb_dir(a), name, keybinds_path(), player - 1);
+    relabel_all(m);
+    return r;
+}
+
+int launcher_binds_kb_profile_rename(LauncherModel* m, const char* old_name, const char* new_name) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    return a && a->players > 0 ? rui_kbp_rename(kb_dir(a), old_name, new_name) : KBP_FAILED;
+}
+
+int launcher_binds_kb_profile_delete(LauncherModel* m, const char* name) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    return a && a->players > 0 ? rui_kbp_delete(kb_dir(a), name) : KBP_FAILED;
+}
+
+int launcher_binds_load_keyboard_file(LauncherModel* m, int player, const char* path) {
+    const RuiKbpAdapter* a = kb_adapter(m);
+    if (!kb_player(a, player)) return 0;
+    const int r = rui_kbp_load_file(a, keybinds_path(), player - 1, path);
+    relabel_all(m);
+    return r;
+}
 
 }  // extern "C"

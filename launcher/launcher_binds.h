@@ -63,10 +63,11 @@ int launcher_binds_psx_known_count(void);
 int launcher_binds_psx_known_at(int index, char* guid, int guid_size, char* name, int name_size);
 int launcher_binds_psx_name_is_custom(const char* guid);
 
-// ---- Keyboard profiles (none while the host keeps its own tables) ----
+// ---- Keyboard profiles (none while the host keeps its own tables); players
+// 1..8, results KBP_* ----
 int launcher_binds_kb_profiles_supported(LauncherModel* model, int player);
 const char* launcher_binds_kb_profiles_dir(LauncherModel* model);
-int launcher_binds_kb_profile_list(LauncherModel* model, char (*names)[64], int capacity);
+int launcher_binds_kb_profile_list(LauncherModel* model, char (*names)[33], int capacity);
 int launcher_binds_kb_profile_in_use(LauncherModel* model, int player, char* name, int size);
 uint32_t launcher_binds_kb_keys_stamp(LauncherModel* model, int player);
 int launcher_binds_kb_profile_save_as(LauncherModel* model, int player, const char* name, int replace);
