@@ -1592,6 +1592,9 @@ void launcher_binding_file_seeds() {
             "[mapping.pad3]\ndeadzone = 250\nname_custom = 1\nname = Three\ncircle = NONE\n[mapping.a]b]\nx = y\n";
     seed("launcher_input_ini", "pads.ini", pads);
     seed("launcher_input_ini", "old.ini", std::string("[mapping]\r\nup = dpup\r\n[MAPPING.ABC]\r\ncross = b\r\n"));
+    seed("launcher_generic_keybinds", "keys.ini",
+         std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
+                     "a = J\n[player8]\nl3 = Keypad 5\n"));
     seed("launcher_keymap", "keymap.ini",
          std::string("# c\n[keymap]\nRewind = Ctrl+F8\nTurbo = None # off\n  #  TurboToggle = F9\n"
                      "SaveStateMenu = F7\n[KeyMap]\nTurbo = Tab\n[Other]\nRewind = F1\r\n"));
