@@ -176,6 +176,25 @@ int selected_capture_pad_instance(const LauncherModel* m) {
     return 0;
 }
 
+void launcher_capture_frame(LauncherModel* m) {
+    if (!m || !m->capture.capturing || !m->capture.from_gamepad) return;
+    LauncherBindCapture& c = m->capture;
+    const int selected = selected_capture_pad_instance(m);
+    if (c.map_all_gamepad) {
+        if (selected != 0 && launcher_input_gamepad_at_rest(static_cast<uint32_t>(selected - 1))) c.map_all_gamepad = false;
+        return;
+    }
+    if (c.assist || !psx(m) || c.target < 0 || c.target > 3) return;
+    const int seat = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    // Some pads report the d-pad only through their state, never as events.
+    const int dpad = SDL_CONTROLLER_BUTTON_DPAD_UP + c.target;
+    const uint32_t held = launcher_input_gamepad_button_mask(static_cast<uint32_t>(m->pad_index[seat]));
+    if (!(held >> dpad & 1u)) return;
+    if (host_target(m)) launcher_model_set_captured_pad(m, dpad + 1);
+    else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 1, dpad, 0);
+    end_button_capture(m);
+}
+
 int try_capture(LauncherModel* m, const SDL_Event& e) {
     if (!m) return 0;
     LauncherBindCapture& c = m->capture;

@@ -20,6 +20,11 @@ void launcher_capture_set_pads(const LauncherPad* pads, int count);
 // whether or not the event changed anything.
 int try_capture(LauncherModel* model, const SDL_Event& event);
 
+// Once a frame after the pads were polled: ends the rest wait once the
+// capture pad has come to rest, and during a pad capture of a PlayStation
+// d-pad direction binds the player's pad's held matching d-pad button.
+void launcher_capture_frame(LauncherModel* model);
+
 // The SDL instance id + 1 of the gamepad the current player's pad captures
 // listen to; 0 for none.
 int selected_capture_pad_instance(const LauncherModel* model);

@@ -343,4 +343,25 @@ TEST_F(HeldPad, AnAssistTakesTheHeldButtonsAsAChord) {
               1000 + (1 << SDL_CONTROLLER_BUTTON_LEFTSHOULDER) + (1 << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER));
 }
 
+TEST_F(HeldPad, EachFrameEndsTheRestWaitAndTakesAHeldDpadDirection) {
+    launcher_model_begin_map_all(m.get());
+    hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    launcher_capture_frame(m.get());  // Up held on its own: bound without an event
+    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_TRUE(m->capture.map_all_gamepad);
+    launcher_capture_frame(m.get());  // still held: waits
+    EXPECT_TRUE(m->capture.map_all_gamepad);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    launcher_capture_frame(m.get());
+    EXPECT_FALSE(m->capture.map_all_gamepad);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    launcher_capture_frame(m.get());  // Down does not take Left
+    EXPECT_EQ(m->capture.target, 1);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    launcher_capture_frame(m.get());
+    EXPECT_EQ(m->capture.target, 2);
+    EXPECT_EQ(label(1), "dpdown");
+}
+
 }  // namespace
