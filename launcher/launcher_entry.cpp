@@ -1,6 +1,9 @@
 #include "launcher/launcher_entry.h"
 
+#include "launcher/launcher_binds.h"
+
 #include "launcher/launcher_assets.h"
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_handover.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_panels.h"
@@ -376,6 +379,9 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     } else {
         launcher_model_init(&m, settings, nullptr, default_path);
     }
+    // The binding stores load before the first frame; their labels feed the
+    // controls pages, and config.ini's assist keys land in the settings.
+    launcher_binds_load(&m, g ? g->config_path : nullptr, g ? g->keybinds_path : nullptr);
     const auto before = std::make_unique<RecompLauncherCSettings>(m.settings);
     if (launcher_model_start_from_available(&m)) {
         psx_start_from_load_into(1, launcher_program_folder(), nullptr, take_start_entries, &m);
@@ -402,6 +408,12 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
         launcher_debug_init();
         ui = launcher_backend_run(&platform, &m, &theme);
         launcher_debug_shutdown();
+        // The game finds each gamepad player's pad in input.ini.
+        if (ui == 1 || ui == 3) {
+            LauncherPad pads[LAUNCHER_MAX_PADS];
+            const int count = launcher_input_poll(pads, LAUNCHER_MAX_PADS, false);
+            launcher_binds_prepare_psx_launch(&m, pads, count);
+        }
         launcher_input_shutdown();
     }
     launcher_backend_set_assets_directory(nullptr);

@@ -1,6 +1,6 @@
 #include "launcher/launcher_extras.h"
 
-#include "launcher/launcher_binds_least.h"
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_patches.h"

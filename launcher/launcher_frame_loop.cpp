@@ -4,6 +4,10 @@
 // end (launch_state): 1 play, 2 quit, 3 restart after a rebuild, 0 when it
 // ended while a setup job still ran.
 #include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_capture.h"
+#include "launcher/launcher_emoji.h"
+#include "launcher/launcher_moderation.h"
 #include "launcher/launcher_progress.h"
 
 #include "launcher/launcher_assets.h"
@@ -318,7 +322,7 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
         if (job) return true;
         if (mod_capture_takes(*event)) return false;
     }
-    if (model && try_capture(model, *event)) return false;
+    if (model && try_capture(model, *event) != 0) return false;
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     return true;
 }
@@ -345,6 +349,11 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     launcher_boot_timing_mark("rui:imgui_gl_ready");
 
     load_artwork(model);
+    // The flag sheet and the ignore and block list live beside the artwork.
+    if (!recomp_emoji_flags_load(img("flags.png").c_str())) {
+        std::fprintf(stderr, "[rui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
+    }
+    recomp_moderation_load(asset("").c_str());
     launcher_boot_timing_mark("rui:textures_loaded");
     const LauncherFontPaths fonts = launcher_font_paths();
     const long limit = smoke_limit();
@@ -386,7 +395,14 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             if (!swapped) launcher_boot_timing_mark("rui:fonts_built");
         }
         const bool job = launcher_commit_job_active();
-        if (!job) g_pad_count = launcher_input_poll(g_pads, LAUNCHER_MAX_PADS, model && model->gyro_offered);
+        if (!job) {
+            g_pad_count = launcher_input_poll(g_pads, LAUNCHER_MAX_PADS, model && model->gyro_offered);
+            // The players' pads follow what is plugged in; a running pad
+            // capture sees this frame's pads.
+            if (model) launcher_binds_sync_psx_pad_sources(model, g_pads, g_pad_count);
+            launcher_capture_set_pads(g_pads, g_pad_count);
+            if (model) launcher_capture_frame(model);
+        }
         if (!job && !setup_job_running(model)) launcher_host_frame(model, platform, 0);
 
         ImGui_ImplOpenGL3_NewFrame();

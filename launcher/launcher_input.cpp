@@ -106,6 +106,7 @@ void arm(LauncherModel* m, int target, bool gamepad) {
     c.target = target;
     c.key_slot = 0;
     c.started = true;
+    c.mouse_ok = true;
     c.camera = false;
     c.assist = false;
     c.hotkey = false;
@@ -350,7 +351,9 @@ void launcher_model_map_all_advance(LauncherModel* m) {
     }
     const int button = kPsxGamepadBindOrder[c.map_all_step];
     const bool gamepad = pad_player(m, clamp_seat(m->config_player));
-    if (gamepad) c.map_all_gamepad = true;
+    // After a pad step the pad must come to rest before the next input
+    // counts, so one press never binds two buttons.
+    c.map_all_gamepad = gamepad;
     if (button < button_limit(m)) arm(m, button, gamepad);
 }
 

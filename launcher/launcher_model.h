@@ -25,7 +25,7 @@ struct LauncherBindCapture {
     int32_t key_slot;  // 0 primary, 1 alternate
     bool from_gamepad;
     bool map_all;
-    bool map_all_gamepad;
+    bool map_all_gamepad;  // the next pad input waits until the pad is at rest
     int32_t map_all_step;  // 0..23
     bool started;          // set at every start; the controls page consumes it
     bool camera;
@@ -33,6 +33,18 @@ struct LauncherBindCapture {
     bool assist;
     bool hotkey;
     int32_t hotkey_index;  // 0..20
+    bool mouse_ok;         // a key capture may take mouse buttons
+};
+
+// The binding texts the controls pages draw, kept in step with the binding
+// stores by launcher_binds.h.
+struct LauncherBindLabels {
+    char key[RECOMP_LAUNCHER_PLAYERS][RECOMP_LAUNCHER_BUTTONS][32];
+    char alt_key[RECOMP_LAUNCHER_PLAYERS][RECOMP_LAUNCHER_BUTTONS][32];
+    char pad[RECOMP_LAUNCHER_PLAYERS][RECOMP_LAUNCHER_BUTTONS][32];
+    char alt_pad[RECOMP_LAUNCHER_PLAYERS][RECOMP_LAUNCHER_BUTTONS][32];
+    char camera[12][32];
+    char hotkey[21][32];
 };
 
 struct LauncherModel {
@@ -275,6 +287,7 @@ struct LauncherModel {
     int32_t pad_index[RECOMP_LAUNCHER_PLAYERS];  // the gamepad index each seat was given
     char pad_name[RECOMP_LAUNCHER_PLAYERS][64];
     LauncherBindCapture capture;
+    LauncherBindLabels labels;
 
     // ---- Cards and ports (launcher_cards.h) ----
     int player_tab;

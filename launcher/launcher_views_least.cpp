@@ -26,6 +26,4 @@ void draw_netplay_report_modal(LauncherModel*, const LauncherTheme&) {}
 
 void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
 
-bool try_capture(LauncherModel*, const SDL_Event&) { return false; }
-
 void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}

@@ -25,8 +25,6 @@ void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, float row_y, float width);
-// The key and button capture of the controls pages: true when it took the event.
-bool try_capture(LauncherModel* model, const SDL_Event& event);
 
 namespace simple_home {
 void draw_controls(LauncherModel* model, const LauncherTheme& theme);

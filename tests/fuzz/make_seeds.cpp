@@ -1576,6 +1576,30 @@ void launcher_config_ini_seeds() {
              std::string(2100, 'k') + "\n=\n[\n");
 }
 
+// The launcher's binding files: the runtime's own keybinds.ini with its
+// light-gun section, odd sections and long lines; input.ini with remembered
+// pads, a seventeenth pad and an over-long key; config.ini [KeyMap].
+void launcher_binding_file_seeds() {
+    seed("launcher_keybinds", "runtime.ini",
+         std::string("# keys\n[player1]\nup        = Up\ncross     = X, Space\nsquare    = Mouse3\nl1 = lmb\n"
+                     "[Player2]\nstart = Return\n[player03]\nr1 = W\n[player6]\ncross = J\n"
+                     "[guncon]\n# gun\ntrigger        = Mouse1\na = Mouse3, Q\n[zapper]\nmouse = true\n"));
+    seed("launcher_keybinds", "odd.ini",
+         std::string("[player1\r\ncross=\r\n;x\n[ player2 ]\n") + std::string(300, 'q') + "[player3]\n=\n[\n");
+    std::string pads = "; mine\n[controller]\nenabled = true\ndeadzone = 3277\n\n[gamepads]\n";
+    for (int i = 0; i < 17; ++i) pads += "pad" + std::to_string(i) + " = Pad " + std::to_string(i) + "\n";
+    pads += std::string(45, 'f') + " = Long\n[mapping]\nup = dpdown\ndown = dpdown\ncross = a, x\nls_up = lefty-\n"
+            "[mapping.pad3]\ndeadzone = 250\nname_custom = 1\nname = Three\ncircle = NONE\n[mapping.a]b]\nx = y\n";
+    seed("launcher_input_ini", "pads.ini", pads);
+    seed("launcher_input_ini", "old.ini", std::string("[mapping]\r\nup = dpup\r\n[MAPPING.ABC]\r\ncross = b\r\n"));
+    seed("launcher_generic_keybinds", "keys.ini",
+         std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
+                     "a = J\n[player8]\nl3 = Keypad 5\n"));
+    seed("launcher_keymap", "keymap.ini",
+         std::string("# c\n[keymap]\nRewind = Ctrl+F8\nTurbo = None # off\n  #  TurboToggle = F9\n"
+                     "SaveStateMenu = F7\n[KeyMap]\nTurbo = Tab\n[Other]\nRewind = F1\r\n"));
+}
+
 // Launcher automation scripts: every command family once.
 void launcher_script_seeds() {
     seed("launcher_script", "views.txt", std::string("  view:mods;;view:netplay;player:9;tab:2;wait:2;wait-ready;quit"));
@@ -1786,6 +1810,7 @@ int main(int argc, char** argv) {
         launcher_window_size_seeds();
         launcher_config_ini_seeds();
         save_import_seeds();
+        launcher_binding_file_seeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -28,11 +28,13 @@ TEST(LauncherEntryWindow, ScriptedRunEndsTheWindow) {
     setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
     unsetenv("RECOMP_NETPLAY_LAUNCH");
     const std::string config = (dir / "config.ini").string();
+    const std::string keybinds = (dir / "keybinds.ini").string();
     RecompLauncherCGameInfo info{};
     info.title = "Ruckus";
     info.platform_name = "PLAYSTATION";
     info.platform_key = "psx";
     info.config_path = config.c_str();
+    info.keybinds_path = keybinds.c_str();
     RecompLauncherCSettings settings{};
     settings.volume = 64;
     char out[1024] = "unchanged";
@@ -55,6 +57,9 @@ TEST(LauncherEntryWindow, ScriptedRunEndsTheWindow) {
     if (w == 900 && h == 700)
         Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/entry_shell_900x700.png");
     launcher_image_free(rgba);
+    // The binding stores loaded beside the host's files before the first frame.
+    EXPECT_NE(read_file(keybinds).find("[player5]\n"), std::string::npos);
+    EXPECT_NE(read_file(dir / "input.ini").find("[mapping]\n"), std::string::npos);
     EXPECT_EQ(read_file(dir / "launcher-window.ini"),
               "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
 }
