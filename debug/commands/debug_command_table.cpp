@@ -49,6 +49,11 @@ void cmd_present_ring(uint32_t id, const char* line);
 void cmd_screenshot(uint32_t id, const char* line);
 void cmd_screenshot_file(uint32_t id, const char* line);
 void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_dithering(uint32_t id, const char* line);
+void cmd_gl_texwin_batch(uint32_t id, const char* line);
+void cmd_post_shader(uint32_t id, const char* line);
+void cmd_perf(uint32_t id, const char* line);
+void cmd_frame_perf(uint32_t id, const char* line);
 void cmd_vram_peek(uint32_t id, const char* line);
 void cmd_call_focus_reset(uint32_t id, const char* line);
 void cmd_call_focus_stats(uint32_t id, const char* line);
@@ -491,23 +496,23 @@ const DebugCommand s_commands[] = {
     {"render_thread", cmd_render_thread},
     {"frame_gen", cmd_frame_gen},
     {"display_aspect", na_other},
-    {"perf", na_other},
+    {"perf", cmd_perf},
     {"hd_uploads", cmd_hd_uploads},
     {"fmv_hd", cmd_fmv_hd},
     {"scanline", cmd_scanline},
-    {"frame_perf", na_other},
+    {"frame_perf", cmd_frame_perf},
     {"post_aa", cmd_post_aa},
-    {"post_shader", na_other},
+    {"post_shader", cmd_post_shader},
     {"fmv_chroma", cmd_fmv_chroma},
     {"texture_lod", cmd_texture_lod},
     {"accurate_blending", cmd_accurate_blending},
     {"texture_filter", cmd_texture_filter},
     {"bloom", cmd_bloom},
-    {"dithering", na_other},
+    {"dithering", cmd_dithering},
     {"gl_ws_ablate", cmd_gl_ws_ablate},
     {"gl_interp", cmd_gl_interp},
     {"gl_wide_fast", cmd_gl_wide_fast},
-    {"gl_texwin_batch", na_other},
+    {"gl_texwin_batch", cmd_gl_texwin_batch},
     {"video_info", na_other},
     {"video_set", na_other},
     {"display_timing", cmd_display_timing},

@@ -1296,15 +1296,13 @@ int gl_renderer_post_shader_debug(char* buf, int size) {
 }
 
 // Presentation options this presenter keeps but does not act on: frame
-// generation and interpolation (no generated frames are made), the
-// display-rate timing and picture dithering.
+// generation and interpolation (no generated frames are made).
 void gl_renderer_set_frame_generation(int) {}
 void gl_renderer_set_frame_generation_method(int) {}
 void gl_renderer_frame_gen_configure(double, double) {}
 void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
-void gl_renderer_set_dithering(int) {}
 
 void gl_renderer_invalidate_display_rate(void) { s_display_rate_epoch.fetch_add(1); }
 

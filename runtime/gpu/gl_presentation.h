@@ -73,9 +73,11 @@ void gl_renderer_set_fmv_filter(unsigned filter);
 int gl_renderer_note_present_depth24(int depth24);
 void gl_renderer_set_display_aspect(int num, int den);
 int gl_renderer_set_scanlines(int on, float strength);
-/* Post-processing anti-aliasing 0..2 and dithering 0..2 of the picture. */
+/* Post-processing anti-aliasing 0..2; the renderer's dithering 0 off, 1
+ * native, 2 fine (any other mode is off). */
 int gl_renderer_set_post_aa(int mode);
 void gl_renderer_set_dithering(int mode);
+int gl_renderer_dithering(void);
 /* After a state load: VRAM is uploaded again, and the last present is not
  * reused. */
 void gl_renderer_restage_vram_after_savestate(void);

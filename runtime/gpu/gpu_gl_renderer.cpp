@@ -5291,12 +5291,15 @@ void gl_renderer_set_texture_lod(int on, int anisotropy) {
 }
 
 int gl_renderer_texture_lod(void) { return s_tex_lod; }
+int gl_renderer_dithering(void) { return s_dither_mode; }
 int gl_renderer_anisotropy(void) { return s_tex_aniso; }
 
-void gl_renderer_set_dithering_mode(int mode) {
+void gl_renderer_set_dithering(int mode) {
     gl_rth_acquire("dithering");
+    if (mode != 1 && mode != 2) mode = 0;
+    if (mode == s_dither_mode) return;
     if (s_raster_ok) flush_pending(kSiteOptions);
-    s_dither_mode = std::clamp(mode, 0, 2);
+    s_dither_mode = mode;
     if (!s_raster_ok) return;
     GLint saved = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &saved);

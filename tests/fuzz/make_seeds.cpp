@@ -595,7 +595,12 @@ void device_seeds() {
              {"hd_textures_switches", R"({"cmd":"hd_textures","replacements":1,"dump":2,"reload":1})"},
              {"hd_uploads_point", R"({"cmd":"hd_uploads","x":-1,"y":4096})"},
              {"present_ring_n", R"({"cmd":"present_ring","n":100000})"},
-             {"gl_coh_ring_filter", R"({"cmd":"gl_coh_ring","n":-3,"frame_min":2147483647})"}}) {
+             {"gl_coh_ring_filter", R"({"cmd":"gl_coh_ring","n":-3,"frame_min":2147483647})"},
+             {"dithering_mode", R"({"cmd":"dithering","mode":2147483647})"},
+             {"gl_texwin_batch_on", R"({"cmd":"gl_texwin_batch","on":-2})"},
+             {"post_shader_folder_part", R"({"cmd":"post_shader","path":"../../etc/passwd"})"},
+             {"perf_window", R"({"cmd":"perf","window_ms":-2147483648,"reset":1})"},
+             {"frame_perf_bare", R"({"cmd":"frame_perf"})"}}) {
         seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.

@@ -12,9 +12,11 @@
 #include "debug/frame_history.h"
 #include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
+#include "debug/video_telemetry.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
@@ -181,6 +183,58 @@ TEST_F(GpuCommands, RendererOptionsReportAndSet) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"render_thread"})")["ok"], true);
     gl_renderer_post_settings_reset();
     gl_renderer_set_accurate_blending(0);
+}
+
+TEST_F(GpuCommands, DitheringAndTextureWindowBatchingReachTheRenderer) {
+    struct Case {
+        int asked, held;
+    };
+    // Only 1 and 2 are modes; anything else is off. -1 only reads.
+    for (const Case c : {Case{2, 2}, Case{-1, 2}, Case{1, 1}, Case{3, 0}, Case{2, 2}, Case{0, 0}}) {
+        const std::string line = R"({"cmd":"dithering","mode":)" + std::to_string(c.asked) + "}";
+        EXPECT_EQ(run_debug_command(line)["mode"], c.held) << c.asked;
+        EXPECT_EQ(gl_renderer_dithering(), c.held) << c.asked;
+    }
+    const int batching = gl_renderer_get_texture_window_batching();
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_texwin_batch","on":5})")["on"], 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_texwin_batch"})")["on"], 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_texwin_batch","on":0})")["on"], 0);
+    EXPECT_EQ(gl_renderer_get_texture_window_batching(), 0);
+    gl_renderer_set_texture_window_batching(batching);
+}
+
+TEST_F(GpuCommands, PostShaderTakesOnlyBareNamesInTheDiagnosticsFolder) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    for (const char* path : {"../evil.pfx", "sub/evil.pfx", "/etc/passwd", ".."}) {
+        const json r = run_debug_command(json({{"cmd", "post_shader"}, {"path", path}}).dump());
+        EXPECT_EQ(r["ok"], false) << path;
+        EXPECT_TRUE(r["error"].get<std::string>().find("bare name") != std::string::npos) << r.dump();
+    }
+    json r = run_debug_command(R"({"cmd":"post_shader","path":"missing.pfx"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["loaded"], 0);
+    EXPECT_EQ(r["path"], "./missing.pfx");
+    EXPECT_TRUE(r["uniforms"].is_object());
+    r = run_debug_command(R"({"cmd":"post_shader","path":""})");  // no preset
+    EXPECT_EQ(r["loaded"], 0);
+    EXPECT_EQ(r["path"], "");
+    gl_renderer_post_settings_reset();
+}
+
+TEST_F(GpuCommands, FramePerfNeedsTimedFramesAndPerfReportsTheCadence) {
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_perf"})")["error"],
+              "no frame_perf samples (GL timer queries unavailable, or no GL frames yet)");
+    psx_video_telemetry_reset_for_test();
+    for (uint64_t i = 0; i < 11; ++i) psx_video_telemetry_present_at(1, 1000000 + i * 16667);
+    json r = run_debug_command(R"({"cmd":"perf","window_ms":0})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["measurement"], "host_api_completion");
+    EXPECT_EQ(r["swaps"], 10);
+    EXPECT_NEAR(r["fps"].get<double>(), 60.0, 0.1);
+    r = run_debug_command(R"({"cmd":"perf","reset":1})");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"perf"})")["swaps"], 0);
+    psx_video_telemetry_reset_for_test();
 }
 
 }  // namespace
