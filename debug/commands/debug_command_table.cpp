@@ -49,6 +49,9 @@ void cmd_present_ring(uint32_t id, const char* line);
 void cmd_screenshot(uint32_t id, const char* line);
 void cmd_screenshot_file(uint32_t id, const char* line);
 void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_gpu_state(uint32_t id, const char* line);
+void cmd_gp1_dump(uint32_t id, const char* line);
+void cmd_frame_fingerprint(uint32_t id, const char* line);
 void cmd_dithering(uint32_t id, const char* line);
 void cmd_gl_texwin_batch(uint32_t id, const char* line);
 void cmd_post_shader(uint32_t id, const char* line);
@@ -466,14 +469,14 @@ const DebugCommand s_commands[] = {
     {"thread_trace_clear", cmd_thread_trace_clear},
     {"thread_ctx_ring", cmd_thread_ctx_ring},
     {"frame_trace", cmd_frame_trace},
-    {"frame_fingerprint", na_other},
-    {"gpu_state", na_other},
+    {"frame_fingerprint", cmd_frame_fingerprint},
+    {"gpu_state", cmd_gpu_state},
     {"vram_peek", cmd_vram_peek},
     {"gpu_timeline", cmd_gpu_timeline},
     {"batch_sites", cmd_batch_sites},
     {"gl_fbo_peek", cmd_gl_fbo_peek},
     {"gl_vram_diff", cmd_gl_vram_diff},
-    {"gp1_dump", na_other},
+    {"gp1_dump", cmd_gp1_dump},
     {"gpu_opcodes", cmd_gpu_opcodes},
     {"gpu_ring_stats", cmd_gpu_ring_stats},
     {"gpu_frame_dump", cmd_gpu_frame_dump},

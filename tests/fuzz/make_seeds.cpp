@@ -600,7 +600,11 @@ void device_seeds() {
              {"gl_texwin_batch_on", R"({"cmd":"gl_texwin_batch","on":-2})"},
              {"post_shader_folder_part", R"({"cmd":"post_shader","path":"../../etc/passwd"})"},
              {"perf_window", R"({"cmd":"perf","window_ms":-2147483648,"reset":1})"},
-             {"frame_perf_bare", R"({"cmd":"frame_perf"})"}}) {
+             {"frame_perf_bare", R"({"cmd":"frame_perf"})"},
+             {"gpu_state_bare", R"({"cmd":"gpu_state"})"},
+             {"gp1_dump_window", R"({"cmd":"gp1_dump","frame_lo":-1,"frame_hi":-1,"count":9999999,"newest":1})"},
+             {"frame_fingerprint_bounds", R"({"cmd":"frame_fingerprint","count":0,"frame_lo":5,"frame_hi":2})"},
+             {"frame_fingerprint_arm", R"({"cmd":"frame_fingerprint","reset_on_load":-1})"}}) {
         seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.

@@ -8,10 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "debug/commands/debug_commands.h"
+#include "debug/debug_hooks.h"
 #include "debug/debug_reply.h"
 #include "debug/frame_history.h"
 #include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
+#include "debug/input_override.h"
 #include "debug/video_telemetry.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -391,6 +394,101 @@ TEST(VideoCommands, PresentShotsAndTheOsdImage) {
     EXPECT_EQ(std::filesystem::file_size(dir / "osd.png"), png_file_size(2, 1));
     EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot","path":"../osd.png"})")["error"], "png write failed");
     debug_set_host_controls(&saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, GpuStateShowsTheDisplayDrawingAreaAndCounters) {
+    show_320x240();
+    const json before = run_debug_command(R"({"cmd":"gpu_state"})");
+    gpu_write_gp0(0xE3000000u | 16u | (8u << 10));     // draw area from (16, 8)
+    gpu_write_gp0(0xE4000000u | 303u | (231u << 10));  // to (303, 231)
+    gpu_write_gp0(0xE5000000u | 5u | (0x7FDu << 11));  // offset (5, -3)
+    gpu_write_gp0(0x00000000u);
+    const json r = run_debug_command(R"({"cmd":"gpu_state"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["width"], 320);
+    EXPECT_EQ(r["height"], 240);
+    EXPECT_EQ(r["depth"], 15);
+    EXPECT_EQ(r["disabled"], 0);
+    EXPECT_EQ(r["draw_area"], json::array({16, 8, 303, 231}));
+    EXPECT_EQ(r["draw_offset"], json::array({5, -3}));
+    EXPECT_EQ(r["h_display"], json::array({0x260, 0xC60}));
+    EXPECT_EQ(r["gp0_writes"].get<uint64_t>() - before["gp0_writes"].get<uint64_t>(), 4u);
+    EXPECT_EQ(r["gp0_nop"].get<uint64_t>() - before["gp0_nop"].get<uint64_t>(), 1u);
+    EXPECT_EQ(r["gp0_env"].get<uint64_t>() - before["gp0_env"].get<uint64_t>(), 3u);
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%08X", gpu_read_gpustat());
+    EXPECT_EQ(r["gpustat"], status);
+    EXPECT_TRUE(r["vertical_split"].contains("left_age"));
+    EXPECT_EQ(r["ws"]["active"], 0);
+    // Keys in the order tools read them.
+    const std::string text = r.dump();
+    EXPECT_LT(text.find("\"display_x\""), text.find("\"h_display\""));
+}
+
+TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {
+    debug_command_families_init();
+    const json before = run_debug_command(R"({"cmd":"gp1_dump","count":1})");
+    ASSERT_EQ(before["ok"], true) << before.dump();
+    const uint64_t base = before["total"];
+    for (uint32_t f = 0; f < 6; ++f) {
+        s_frame_count = 1000 + f;
+        debug_server_trace_mmio_write(0x1F801814u, 0x08000000u | f, 4);
+        debug_server_trace_mmio_write(0x1F801810u, 0xE1000000u, 4);  // GP0: not in this ring
+    }
+    json r = run_debug_command(R"({"cmd":"gp1_dump","frame_lo":1002,"frame_hi":1004})");
+    EXPECT_EQ(r["total"], base + 6);
+    ASSERT_EQ(r["emitted"], 3);
+    EXPECT_EQ(r["entries"][0]["val"], "0x08000002");
+    EXPECT_EQ(r["entries"][0]["frame"], 1002);
+    EXPECT_EQ(r["entries"][0]["seq"], base + 2);
+    r = run_debug_command(R"({"cmd":"gp1_dump","newest":1,"count":2})");
+    ASSERT_EQ(r["emitted"], 2);
+    EXPECT_EQ(r["entries"][0]["val"], "0x08000005");
+    EXPECT_EQ(r["entries"][1]["val"], "0x08000004");
+    EXPECT_EQ(r["entries"][1].size(), 12u);
+    s_frame_count = 0;
+}
+
+TEST_F(GpuCommands, FrameFingerprintListsAndResetsOnLoad) {
+    debug_command_families_init();
+    run_debug_command(R"({"cmd":"frame_fingerprint","reset_on_load":1})");
+    debug_server_note_savestate_loaded();  // an empty ring to start from
+    for (uint64_t f = 0; f < 5; ++f) {
+        s_frame_count = 40 + f;
+        debug_server_trace_mmio_write(0x1F801814u, 0x01000000u, 4);
+        debug_server_history_frame();
+    }
+    json r = run_debug_command(R"({"cmd":"frame_fingerprint","frame_lo":41,"count":3})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["total"], 5);
+    EXPECT_EQ(r["available"], 5);
+    ASSERT_EQ(r["entries"].size(), 3u);
+    EXPECT_EQ(r["entries"][0]["frame"], 41);
+    EXPECT_EQ(r["entries"][2]["frame"], 43);
+    EXPECT_EQ(r["entries"][0]["mc"], 2);  // running counts of I/O writes
+    EXPECT_EQ(r["entries"][1]["mc"], 3);
+    EXPECT_EQ(r["entries"][0]["pc"].get<std::string>().size(), 18u);
+    EXPECT_NE(r["entries"][0]["mmio"], r["entries"][1]["mmio"]);
+    // Armed, the request lists nothing; the next completed load empties the
+    // ring and starts the words again.
+    r = run_debug_command(R"({"cmd":"frame_fingerprint","reset_on_load":1})");
+    EXPECT_EQ(r["armed"], 1);
+    EXPECT_FALSE(r.contains("entries"));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 5);
+    debug_server_note_savestate_loaded();
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 0);
+    debug_server_history_frame();
+    r = run_debug_command(R"({"cmd":"frame_fingerprint"})");
+    ASSERT_EQ(r["entries"].size(), 1u);
+    EXPECT_EQ(r["entries"][0]["mc"], 0);
+    EXPECT_EQ(r["entries"][0]["mmio"], "0x14650fb0739d0383");
+    debug_server_note_savestate_loaded();  // not armed: keeps the ring
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 1);
+    s_frame_count = 0;
 }
 
 }  // namespace
