@@ -49,6 +49,9 @@ void cmd_present_ring(uint32_t id, const char* line);
 void cmd_screenshot(uint32_t id, const char* line);
 void cmd_screenshot_file(uint32_t id, const char* line);
 void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_video_info(uint32_t id, const char* line);
+void cmd_video_set(uint32_t id, const char* line);
+void cmd_display_aspect(uint32_t id, const char* line);
 void cmd_gpu_state(uint32_t id, const char* line);
 void cmd_gp1_dump(uint32_t id, const char* line);
 void cmd_frame_fingerprint(uint32_t id, const char* line);
@@ -498,7 +501,7 @@ const DebugCommand s_commands[] = {
     {"vk_perf", cmd_vk_perf},
     {"render_thread", cmd_render_thread},
     {"frame_gen", cmd_frame_gen},
-    {"display_aspect", na_other},
+    {"display_aspect", cmd_display_aspect},
     {"perf", cmd_perf},
     {"hd_uploads", cmd_hd_uploads},
     {"fmv_hd", cmd_fmv_hd},
@@ -516,8 +519,8 @@ const DebugCommand s_commands[] = {
     {"gl_interp", cmd_gl_interp},
     {"gl_wide_fast", cmd_gl_wide_fast},
     {"gl_texwin_batch", cmd_gl_texwin_batch},
-    {"video_info", na_other},
-    {"video_set", na_other},
+    {"video_info", cmd_video_info},
+    {"video_set", cmd_video_set},
     {"display_timing", cmd_display_timing},
     {"hd_textures", cmd_hd_textures},
     {"dynres", cmd_dynres},

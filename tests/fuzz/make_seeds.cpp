@@ -604,7 +604,10 @@ void device_seeds() {
              {"gpu_state_bare", R"({"cmd":"gpu_state"})"},
              {"gp1_dump_window", R"({"cmd":"gp1_dump","frame_lo":-1,"frame_hi":-1,"count":9999999,"newest":1})"},
              {"frame_fingerprint_bounds", R"({"cmd":"frame_fingerprint","count":0,"frame_lo":5,"frame_hi":2})"},
-             {"frame_fingerprint_arm", R"({"cmd":"frame_fingerprint","reset_on_load":-1})"}}) {
+             {"frame_fingerprint_arm", R"({"cmd":"frame_fingerprint","reset_on_load":-1})"},
+             {"video_info_bare", R"({"cmd":"video_info"})"},
+             {"video_set_values", R"({"cmd":"video_set","internal_resolution":-1000000,"supersample":4001})"},
+             {"display_aspect_terms", R"({"cmd":"display_aspect","num":-1,"den":4294967297,"adaptive":1})"}}) {
         seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.

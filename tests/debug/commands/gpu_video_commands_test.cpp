@@ -2,6 +2,7 @@
 // software renderer: their replies, limits and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,8 @@
 #include "debug/host_frame_reports.h"
 #include "debug/input_override.h"
 #include "debug/video_telemetry.h"
+#include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -489,6 +492,93 @@ TEST_F(GpuCommands, FrameFingerprintListsAndResetsOnLoad) {
     debug_server_note_savestate_loaded();  // not armed: keeps the ring
     EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 1);
     s_frame_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// These run against the host the start-up installs.
+TEST_F(GpuCommands, VideoInfoReportsTheSoftwareRendererAndTheDisplay) {
+    show_320x240();
+    const json r = run_debug_command(R"({"cmd":"video_info"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["backend"], "software");
+    EXPECT_EQ(r["gl"], 0);
+    EXPECT_EQ(r["alloc_scale"], 0);
+    EXPECT_EQ(r["gl_swap_interval"], -2);  // no OpenGL context
+    EXPECT_EQ(r["display_w"], 320);
+    EXPECT_EQ(r["display_h"], 240);
+    EXPECT_EQ(r["internal_lines"], std::max(1, gr_scale()) * 240);
+    EXPECT_NE(r["preset"], -2);  // automatic reads as -1
+    const std::string text = r.dump();
+    for (const char* key : {"dynamic", "reference_lines", "hidpi_window", "hires_window_mib"}) {
+        EXPECT_TRUE(r.contains(key)) << key;
+    }
+}
+
+TEST_F(GpuCommands, VideoSetChecksItsValuesAndKeepsWhatIsNotGiven) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } refused[] = {
+        {R"({"cmd":"video_set"})", "video_set needs internal_resolution and/or supersample"},
+        {R"({"cmd":"video_set","internal_resolution":0})",
+         "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)"},
+        {R"({"cmd":"video_set","internal_resolution":8641})",
+         "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)"},
+        {R"({"cmd":"video_set","internal_resolution":-3})",
+         "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)"},
+        {R"({"cmd":"video_set","supersample":999})", "invalid supersample (1000..4000 thousandths)"},
+        {R"({"cmd":"video_set","internal_resolution":1,"supersample":4001})",
+         "invalid supersample (1000..4000 thousandths)"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
+    PsxHostVideoSettings before{};
+    psx_video_current(&before);
+    testing::internal::CaptureStdout();
+    debug_server_run_command(R"({"cmd":"video_set","supersample":2000})");
+    testing::internal::GetCapturedStdout();
+    const std::string text = debug_server_reply_text();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "the reply line is followed by an empty one";
+    const json r = json::parse(text);
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["internal_resolution"], before.internal_resolution);
+    EXPECT_EQ(r["supersample"], 2000);
+    for (const char* key : {"restart", "applied_internal_resolution", "applied_supersample", "live_capable",
+                            "restart_pending"}) {
+        EXPECT_TRUE(r.contains(key)) << key;
+    }
+    PsxHostVideoSettings put_back = before;
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&put_back);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GpuCommands, DisplayAspectSetsWideAndRefusesNarrow) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const json wide = run_debug_command(R"({"cmd":"display_aspect","num":16,"den":9})");
+    const json narrow = run_debug_command(R"({"cmd":"display_aspect","num":3,"den":4})");
+    const json bare = run_debug_command(R"({"cmd":"display_aspect"})");
+    const json big = run_debug_command(R"({"cmd":"display_aspect","num":100,"den":9})");
+    const json adaptive = run_debug_command(R"({"cmd":"display_aspect","num":21,"den":9,"adaptive":1})");
+    const int num = g_video_aspect_num, den = g_video_aspect_den;
+    run_debug_command(R"({"cmd":"display_aspect","num":4,"den":3})");
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(wide["ok"], true) << wide.dump();
+    EXPECT_EQ(wide["num"], 16);
+    EXPECT_EQ(wide["den"], 9);
+    EXPECT_EQ(wide["adaptive"], 0);
+    EXPECT_EQ(num, 16);
+    EXPECT_EQ(den, 9);
+    for (const json& r : {narrow, bare, big}) {
+        EXPECT_EQ(r["error"], "invalid display aspect (4:3 or wider, terms 1..99)") << r.dump();
+    }
+    EXPECT_EQ(adaptive["adaptive"], 1);
+    EXPECT_EQ(g_video_aspect_num, 4);
 }
 
 }  // namespace
