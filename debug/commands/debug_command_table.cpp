@@ -49,6 +49,9 @@ void cmd_present_ring(uint32_t id, const char* line);
 void cmd_screenshot(uint32_t id, const char* line);
 void cmd_screenshot_file(uint32_t id, const char* line);
 void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_wide_shot(uint32_t id, const char* line);
+void cmd_wide_full(uint32_t id, const char* line);
+void cmd_screenshot_wide_hires(uint32_t id, const char* line);
 void cmd_video_info(uint32_t id, const char* line);
 void cmd_video_set(uint32_t id, const char* line);
 void cmd_display_aspect(uint32_t id, const char* line);
@@ -495,9 +498,9 @@ const DebugCommand s_commands[] = {
     {"display_ring_aux", cmd_display_ring_aux},
     {"display_ring_stats", cmd_display_ring_stats},
     {"dump_buffer", cmd_dump_buffer},
-    {"wide_full", na_other},
-    {"screenshot_wide_hires", na_other},
-    {"wide_shot", na_other},
+    {"wide_full", cmd_wide_full},
+    {"screenshot_wide_hires", cmd_screenshot_wide_hires},
+    {"wide_shot", cmd_wide_shot},
     {"vk_perf", cmd_vk_perf},
     {"render_thread", cmd_render_thread},
     {"frame_gen", cmd_frame_gen},

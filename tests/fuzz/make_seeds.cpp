@@ -607,7 +607,10 @@ void device_seeds() {
              {"frame_fingerprint_arm", R"({"cmd":"frame_fingerprint","reset_on_load":-1})"},
              {"video_info_bare", R"({"cmd":"video_info"})"},
              {"video_set_values", R"({"cmd":"video_set","internal_resolution":-1000000,"supersample":4001})"},
-             {"display_aspect_terms", R"({"cmd":"display_aspect","num":-1,"den":4294967297,"adaptive":1})"}}) {
+             {"display_aspect_terms", R"({"cmd":"display_aspect","num":-1,"den":4294967297,"adaptive":1})"},
+             {"wide_full_keys", R"({"cmd":"wide_full","base_x":-2147483648,"alpha":7,"path":"w/../x.png"})"},
+             {"screenshot_wide_hires_base", R"({"cmd":"screenshot_wide_hires","base_x":2147483647})"},
+             {"wide_shot_path", R"({"cmd":"wide_shot","path":".."})"}}) {
         seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.

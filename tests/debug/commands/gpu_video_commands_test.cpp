@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
@@ -29,6 +31,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
 #include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -579,6 +582,82 @@ TEST_F(GpuCommands, DisplayAspectSetsWideAndRefusesNarrow) {
     }
     EXPECT_EQ(adaptive["adaptive"], 1);
     EXPECT_EQ(g_video_aspect_num, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// An RGB decode of a written PNG.
+std::vector<uint8_t> decode_rgb(const std::filesystem::path& file, int* w, int* h) {
+    int channels = 0;
+    uint8_t* pixels = stbi_load(file.string().c_str(), w, h, &channels, 3);
+    if (!pixels) return {};
+    std::vector<uint8_t> rgb(pixels, pixels + static_cast<size_t>(*w) * static_cast<size_t>(*h) * 3);
+    stbi_image_free(pixels);
+    return rgb;
+}
+
+std::vector<int> rgb_at(const std::vector<uint8_t>& rgb, int w, int x, int y) {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+class WideCommands : public GpuCommands {
+protected:
+    void TearDown() override {
+        gr_wide_configure(0, 0);
+        GpuCommands::TearDown();
+    }
+};
+
+TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    EXPECT_EQ(run_debug_command(R"({"cmd":"wide_full"})")["error"], "no wide surface (SW backend? native-wide engaged?)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"],
+              "no wide surface (native-wide not engaged?)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"wide_shot"})")["error"],
+              "native-wide not engaged (extra=0; need a wide game frame)");
+    gr_wide_configure(428, 54);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(10, 20, 4, 4, 0x001F);   // red, at surface column 64
+    sw_draw_flat_rect(0, 300, 2, 2, 0x7C00);  // blue, below the display band
+
+    json r = run_debug_command(R"({"cmd":"wide_full","path":"full.png"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["width"], 428);
+    EXPECT_EQ(r["height"], 512);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb = decode_rgb(dir / "full.png", &w, &h);
+    ASSERT_EQ(w, 428);
+    EXPECT_EQ(rgb_at(rgb, w, 64, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 54, 300), (std::vector<int>{0, 0, 255}));
+
+    r = run_debug_command(R"({"cmd":"wide_full","alpha":1,"path":"alpha.png"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    rgb = decode_rgb(dir / "alpha.png", &w, &h);
+    ASSERT_EQ(w, 428);
+    const std::vector<int> grey = rgb_at(rgb, w, 64, 20);
+    EXPECT_EQ(grey[0], grey[1]);
+    EXPECT_EQ(grey[1], grey[2]);
+
+    // The band holds the display's rows only, at the full surface width.
+    r = run_debug_command(R"({"cmd":"screenshot_wide_hires","base_x":0})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["path"], "psx_screenshot_wide_hires.png");
+    EXPECT_EQ(r["width"], 428);
+    EXPECT_EQ(r["height"], 240);
+    EXPECT_EQ(r["scale"], 1);
+    rgb = decode_rgb(dir / "psx_screenshot_wide_hires.png", &w, &h);
+    ASSERT_EQ(h, 240);
+    EXPECT_EQ(rgb_at(rgb, w, 64, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires","base_x":640})")["error"],
+              "no wide surface (native-wide not engaged?)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"wide_full","path":"../up.png"})")["ok"], false);
+    gpu_write_gp1(0x03000001u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"], "display disabled");
 }
 
 }  // namespace
