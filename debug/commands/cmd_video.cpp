@@ -78,13 +78,14 @@ void cmd_dynres_check(uint32_t id, const char* line) {
         if (*p == ',') ++p;
         const int ok = gl_renderer_step_internal_scale_now(static_cast<int>(to));
         gl_renderer_dynres_stats(&st);
+        int rects = 0;
+        gl_renderer_dynres_counts(nullptr, nullptr, &rects);
         const bool same = vram_hash() == hash0;
         if (!same) ++mismatches;
         if (steps.size() > 3935) continue;
-        // The renderer's statistics count no rectangles of a step.
         char item[192];
-        std::snprintf(item, sizeof item, "%s{\"to\":%ld,\"ok\":%d,\"level\":%d,\"same\":%d,\"ms\":%.3f,\"rects\":0}",
-                      steps.empty() ? "" : ",", to, ok, st.level, same ? 1 : 0, st.last_ms);
+        std::snprintf(item, sizeof item, "%s{\"to\":%ld,\"ok\":%d,\"level\":%d,\"same\":%d,\"ms\":%.3f,\"rects\":%d}",
+                      steps.empty() ? "" : ",", to, ok, st.level, same ? 1 : 0, st.last_ms, rects);
         steps += item;
     }
     gl_renderer_step_internal_scale_now(restore);
@@ -219,7 +220,7 @@ void cmd_video_info(uint32_t id, const char*) {
     const int effective = gr_scale();
     ReplyText(id)
         .add(",\"dynamic\":%d,\"level\":%d,\"floor\":%d,\"alloc_scale\":%d,\"backend\":\"%s\"", dynamic, level,
-             dynamic ? floor : 0, gl ? s.surface_w / 1024 : 0, backend_name())
+             dynamic ? floor : 0, gl ? (s.dyn_alloc > 0 ? s.dyn_alloc : s.surface_w / 1024) : 0, backend_name())
         .add(",\"preset\":%d,\"reference_lines\":%d,\"requested_scale\":%d,\"effective_scale\":%d,"
              "\"texture_filter\":%d,\"internal_lines\":%d",
              res[0] == -2 ? -1 : res[0], res[1], res[2], effective, gr_texture_filter(),
