@@ -145,7 +145,11 @@ void cmd_hd_uploads(uint32_t id, const char* line) {
 }
 
 void cmd_frame_gen(uint32_t id, const char*) {
-    ReplyText(id).add(",\"enabled\":0,\"active\":0,\"generated\":0,\"retired\":true}").send();
+    char fragment[128];
+    const int n = gl_renderer_frame_gen_json(fragment, sizeof fragment);
+    ReplyText r(id);
+    if (n > 0 && n < static_cast<int>(sizeof fragment)) r.add(",%s", fragment);
+    r.add("}").send();
 }
 
 void cmd_vk_perf(uint32_t id, const char*) { ReplyText(id).add(",\"vk_perf\":[]}").send(); }
@@ -178,7 +182,9 @@ void cmd_dynres(uint32_t id, const char*) {
 
 void cmd_display_timing(uint32_t id, const char*) {
     char fragment[4096] = "";
-    if (debug_host_controls().display_timing_json(fragment, sizeof fragment) <= 0) fragment[0] = '\0';
+    // A fragment that fills the buffer may have been cut mid-value.
+    const int n = debug_host_controls().display_timing_json(fragment, sizeof fragment);
+    if (n <= 0 || n >= static_cast<int>(sizeof fragment) - 1) fragment[0] = '\0';
     reply_fragment(id, fragment);
 }
 

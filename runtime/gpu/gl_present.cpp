@@ -1304,6 +1304,17 @@ void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
 
+void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real) {
+    if (generated) *generated = 0;
+    if (real) *real = s_swaps_total.load();
+}
+
+int gl_renderer_frame_gen_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    const int n = std::snprintf(buf, static_cast<size_t>(size), "\"enabled\":0,\"active\":0,\"generated\":0,\"retired\":true");
+    return n < 0 ? 0 : n;
+}
+
 void gl_renderer_invalidate_display_rate(void) { s_display_rate_epoch.fetch_add(1); }
 
 void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns) {

@@ -44,6 +44,11 @@ int gl_renderer_present_thread_json(char* buf, size_t size);
 void gl_renderer_set_frame_generation(int on);
 void gl_renderer_set_frame_generation_method(int method);
 void gl_renderer_frame_gen_configure(double host_hz, double guest_fps);
+/* Frames made: none generated; every swap is a real one. */
+void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real);
+/* The frame-generation members (no braces) when buf holds them; their
+ * length, 0 otherwise. */
+int gl_renderer_frame_gen_json(char* buf, int size);
 void gl_renderer_set_interpolation(int mode, double host_hz, int fps, double source_hz);
 void gl_renderer_set_interpolation_suspended(int suspended);
 int gl_renderer_interpolation_owns_cadence(void);

@@ -995,6 +995,19 @@ TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
     EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);  // 16 x 4 MiB = 64 MiB
 }
 
+TEST_F(GlPresent, EverySwapCountsAsARealFrameAndNoneIsGenerated) {
+    uint64_t generated = 7, real0 = 0, real1 = 0;
+    gl_renderer_frame_gen_counts(&generated, &real0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_blank();
+    gl_renderer_frame_gen_counts(&generated, &real1);
+    EXPECT_EQ(generated, 0u);
+    EXPECT_EQ(real1, real0 + 2);
+    EXPECT_EQ(real1, gl_renderer_swaps_total());
+    gl_renderer_frame_gen_counts(nullptr, nullptr);
+}
+
 TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
     fill(0, 0, 320, 240, 40, 80, 200);
     gl_renderer_invalidate_present();
