@@ -2084,12 +2084,15 @@ static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, b
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, r0, W, n, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // A row never passes the caller's stride, whatever width it expected.
+    const int copied = std::min(W, stride_bytes / 4);
+    if (copied <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<size_t>(i) * stride_bytes);
         const uint32_t* src = &rows[static_cast<size_t>(i) * W];
-        for (int x = 0; x < W; ++x) dst[x] = force_alpha ? (src[x] | 0xFF000000u) : src[x];
+        for (int x = 0; x < copied; ++x) dst[x] = force_alpha ? (src[x] | 0xFF000000u) : src[x];
     }
-    return W * n;
+    return copied * n;
 }
 
 static int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {

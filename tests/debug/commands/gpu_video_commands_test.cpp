@@ -30,6 +30,9 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/png_writer.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "support/temp_dir.h"
@@ -658,6 +661,37 @@ TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"wide_full","path":"../up.png"})")["ok"], false);
     gpu_write_gp1(0x03000001u);
     EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"], "display disabled");
+}
+
+TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    const WsDrawConfig saved = ws_draw_cfg;
+    const int saved_mode = ws_mode;
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    ASSERT_EQ(ws_nw_extra(), 106);
+    // A surface one column wider than the picture asked for: rows are cut
+    // to the picture's width.
+    gr_wide_configure(427, 53);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    const json r = run_debug_command(R"({"cmd":"screenshot"})");
+    ws_mode = saved_mode;
+    gpu_ws_draw_set_config(&saved);
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["path"], "psx_wide.png");
+    EXPECT_EQ(r["width"], 426);
+    EXPECT_EQ(r["height"], 240);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = decode_rgb(dir / "psx_wide.png", &w, &h);
+    ASSERT_EQ(w, 426);
+    for (int y : {0, 3}) EXPECT_EQ(rgb_at(rgb, w, 53, y), (std::vector<int>{0, 255, 0})) << y;
+    EXPECT_EQ(rgb_at(rgb, w, 56, 3), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 57, 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 53, 4), (std::vector<int>{0, 0, 0}));
 }
 
 }  // namespace
