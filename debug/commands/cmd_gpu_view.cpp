@@ -12,7 +12,10 @@
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
 
@@ -186,6 +189,8 @@ void cmd_gpu_state(uint32_t id, const char*) {
     gpu_vertical_split_debug(&split, &left_age, &right_age);
     GpuWsDebug ws{};
     gpu_ws_get_debug(&ws);
+    WsView view{};
+    ws_view_current(&view);
     ReplyText(id)
         .add(",\"display_x\":%u,\"display_y\":%u,\"width\":%u,\"height\":%u,\"screen_offset_y\":%d,\"depth\":%d,"
              "\"depth24\":%u,\"disabled\":%u",
@@ -200,8 +205,11 @@ void cmd_gpu_state(uint32_t id, const char*) {
              area[5])
         .add(",\"vertical_split\":{\"active\":%d,\"left_age\":%d,\"right_age\":%d}", split ? 1 : 0, left_age,
              right_age)
-        .add(",\"ws\":{\"configured\":%d,\"active\":%d,\"x_margin\":%d,\"activation_margin\":%d,\"mode\":%d,"
-             "\"nw_extra\":%d,\"cur_frame\":%" PRIu64 "}}",
-             ws.mode != 0 ? 1 : 0, ws.active, ws.x_margin, ws.activation_margin, ws.mode, ws.nw_extra, s_frame_count)
+        .add(",\"ws\":{\"configured\":%d,\"active\":%d,\"game_mode\":%d,\"present_native_43\":%d,\"x_margin\":%d,"
+             "\"activation_margin\":%d,\"mode\":%d,\"nw_extra\":%d,\"view_left\":%d,\"view_right\":%d,"
+             "\"view_shift\":%d,\"view_padding\":[%d,%d],\"cur_frame\":%" PRIu64 "}}",
+             ws.mode != 0 ? 1 : 0, ws.active, ws_draw_cfg.gte_game_mode, gpu_ws_present_native_43() ? 1 : 0,
+             ws.x_margin, ws.activation_margin, ws.mode, ws.nw_extra, view.left, view.right, view.shift, view.pad_left,
+             view.pad_right, s_frame_count)
         .send();
 }

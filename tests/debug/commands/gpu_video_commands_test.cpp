@@ -433,6 +433,8 @@ TEST_F(GpuCommands, GpuStateShowsTheDisplayDrawingAreaAndCounters) {
     EXPECT_EQ(r["gpustat"], status);
     EXPECT_TRUE(r["vertical_split"].contains("left_age"));
     EXPECT_EQ(r["ws"]["active"], 0);
+    EXPECT_EQ(r["ws"]["view_padding"].size(), 2u);
+    EXPECT_EQ(r["ws"]["nw_extra"], 0);
     // Keys in the order tools read them.
     const std::string text = r.dump();
     EXPECT_LT(text.find("\"display_x\""), text.find("\"h_display\""));
