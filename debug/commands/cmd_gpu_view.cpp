@@ -1,6 +1,7 @@
-// GPU inspection: the display, drawing and widescreen state, GP0 opcode counters, the GP0 word ring (not kept), the GPU
-// event timeline, VRAM words through the active renderer or the OpenGL
-// surface, the OpenGL VRAM against the CPU copy, and the batching sites.
+// GPU inspection: the display, drawing and widescreen state, GP0 opcode
+// counters, the GP0 word ring (not kept), the GPU event timeline, VRAM words
+// through the active renderer or the OpenGL surface, the OpenGL VRAM against
+// the CPU copy, and the batching sites.
 #include <cinttypes>
 #include <cstdint>
 #include <vector>

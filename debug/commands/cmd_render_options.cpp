@@ -1,6 +1,7 @@
 // The OpenGL renderer's option switches: a request without the setting key
 // (or with a negative value) reports the state; with it, the value is set
-// first and the state reported as the renderer now holds it.
+// first and the state reported as the renderer now holds it. Also the
+// post-effect preset, the present cadence and the per-frame GPU timings.
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>

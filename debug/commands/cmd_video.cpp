@@ -1,6 +1,8 @@
-// Video and renderer commands: the check that stepping the internal scale
-// leaves the emulated VRAM as it was, texture replacement control and its
-// uploads, and the reports of features this program does not have.
+// Video and renderer commands: the resolution facts, live resolution and
+// supersampling changes and the display aspect (through the host controls),
+// the check that stepping the internal scale leaves the emulated VRAM as it
+// was, texture replacement control and its uploads, and the reports of
+// features this program does not have.
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
