@@ -49,6 +49,9 @@ class SafeText;
  * JSON list (oldest first; a frame whose slot holds another is skipped).
  * Allocates nothing: the freeze dump writes it. */
 void debug_frame_history_entries(SafeText& out, uint64_t limit);
+/* After a savestate load: when a fingerprint reset was requested, the
+ * fingerprint words start again and the ring is emptied; 1 when it was. */
+int debug_fingerprint_reset_if_requested();
 #endif
 
 #endif

@@ -1,5 +1,7 @@
 #include "debug/host_controls.h"
 
+#include <initializer_list>
+
 namespace {
 
 size_t no_text(char* buffer, size_t size) {
@@ -51,6 +53,20 @@ int no_level(int) { return -1; }
 int no_scanline_switch(int, float) { return 0; }
 int no_shot(const char*) { return 0; }
 unsigned no_seq() { return 0; }
+void no_resolution_info(int out[8]) {
+    for (int i = 0; i < 8; ++i) out[i] = 0;
+}
+void no_dynres_summary(int* enabled, int* level, int* floor, int* ceiling) {
+    for (int* p : {enabled, level, floor, ceiling}) {
+        if (p) *p = 0;
+    }
+}
+// Nothing applied: a restart is still needed for anything asked.
+void no_video_set(int internal_resolution, int supersample_milli, int out[7]) {
+    const int given[7] = {1, internal_resolution, supersample_milli, 0, 0, 0, 0};
+    for (int i = 0; i < 7; ++i) out[i] = given[i];
+}
+int no_aspect(unsigned, unsigned, int) { return 0; }
 int no_scanlines(float* strength) {
     if (strength) *strength = 0.0f;
     return 0;
@@ -92,6 +108,10 @@ constexpr DebugHostControls kNoHost = {
     .present_shot_seq = no_seq,
     .present_shot_ok = none,
     .osd_image = no_image,
+    .video_resolution_info = no_resolution_info,
+    .dynres_summary = no_dynres_summary,
+    .video_set_live = no_video_set,
+    .display_aspect = no_aspect,
 };
 
 DebugHostControls s_controls = kNoHost;
@@ -143,6 +163,10 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.present_shot_seq, c.present_shot_seq, kNoHost.present_shot_seq);
     take(s.present_shot_ok, c.present_shot_ok, kNoHost.present_shot_ok);
     take(s.osd_image, c.osd_image, kNoHost.osd_image);
+    take(s.video_resolution_info, c.video_resolution_info, kNoHost.video_resolution_info);
+    take(s.dynres_summary, c.dynres_summary, kNoHost.dynres_summary);
+    take(s.video_set_live, c.video_set_live, kNoHost.video_set_live);
+    take(s.display_aspect, c.display_aspect, kNoHost.display_aspect);
 }
 
 const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -77,7 +77,22 @@ struct DebugHostControls {
     unsigned (*present_shot_seq)();
     int (*present_shot_ok)();
     int (*osd_image)(const uint32_t** pixels, int* w, int* h);
+    // Video settings: the resolution facts (internal-resolution code in
+    // effect, reference lines, requested scale, high-DPI flag, window size
+    // in points, then in pixels); the dynamic-resolution summary (enabled,
+    // level, floor, ceiling); a live change of the internal-resolution code
+    // and the supersampling (kDebugVideoKeep: unchanged) and what it applied
+    // (restart still needed, the applied record's resolution and
+    // supersampling, then the applied resolution and supersampling, live
+    // capable, restart pending); the display aspect, fixed or adaptive (0:
+    // refused).
+    void (*video_resolution_info)(int out[8]);
+    void (*dynres_summary)(int* enabled, int* level, int* floor, int* ceiling);
+    void (*video_set_live)(int internal_resolution, int supersample_milli, int out[7]);
+    int (*display_aspect)(unsigned num, unsigned den, int adaptive);
 };
+
+constexpr int kDebugVideoKeep = -1000000;
 
 // Copies the record (null: none); a null member answers as described above.
 void debug_set_host_controls(const DebugHostControls* controls);

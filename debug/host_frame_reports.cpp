@@ -3,10 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_command.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/interp/interp.h"
 
@@ -58,6 +62,15 @@ PresentRingEntry* present_ring_commit(int kind, int width, int height, int sourc
     e.kind = static_cast<uint8_t>(kind);
     e.ws_mode = static_cast<uint8_t>(ws_mode);
     e.ws_native43 = gpu_ws_present_native_43() ? 1 : 0;
+    GpuWsDebug ws{};
+    gpu_ws_get_debug(&ws);
+    e.wide_offset = clamp16(ws.nw_extra);
+    const int64_t age = static_cast<int64_t>(e.frame) - static_cast<int64_t>(ws_last_tag_stamp());
+    e.tag_age = static_cast<int32_t>(std::clamp<int64_t>(age, INT32_MIN, INT32_MAX));
+    GpuWsGteActivity gte{};
+    gpu_ws_gte_activity(&gte);
+    e.ws_verts = clamp16(gte.prev_verts);
+    e.ws_overhead = clamp16(ws_ovh_prev);
     ++s_pres_ring_total;
     return &e;
 }

@@ -7,6 +7,7 @@
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/frame_history.h"
 #include "debug/host_controls.h"
 #include "debug/host_frame_diag.h"
 #include "debug/input_override.h"
@@ -221,6 +222,7 @@ int debug_server_get_pad_type_override(void) { return s.pad_type; }
 int debug_server_get_pad_connected_override(int port) { return port == 0 || port == 1 ? s.connected[port] : -1; }
 
 void debug_server_note_savestate_loaded(void) {
+    debug_fingerprint_reset_if_requested();
     if (s.route_active && s.route_wait_load) {
         s.route_wait_load = false;
         s.route_start_frame = s_frame_count;

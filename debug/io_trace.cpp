@@ -245,3 +245,31 @@ void cmd_mmio_clear(uint32_t id, const char*) {
     if (s_mmio) std::memset(s_mmio, 0, kMmio * sizeof(MmioTraceEntry));
     debug_reply_ok(id);
 }
+
+void cmd_gp1_dump(uint32_t id, const char* line) {
+    if (!s_gp1) return debug_reply_error(id, "gp1 trace not initialized");
+    const int frame_lo = json_get_int(line, "frame_lo", 0);
+    const int frame_hi = json_get_int(line, "frame_hi", 2147483647);
+    const int count = request_int_clamped(line, "count", 4096, 1, static_cast<int>(kGp1));
+    const bool newest = json_get_int(line, "newest", 0) != 0;
+    // The reply is bounded by what the request asked for.
+    const size_t budget = count >= 262144 ? (size_t{128} << 20) : static_cast<size_t>(count) * 512 + 256;
+    const uint64_t total = s_gp1_seq;
+    const uint64_t available = total < kGp1 ? total : kGp1;
+    ReplyText r(id);
+    r.add(",\"total\":%llu,\"available\":%llu,\"entries\":[", (ull)total, (ull)available);
+    int emitted = 0;
+    for (uint64_t i = 0; i < available && emitted < count && r.size() < budget; ++i) {
+        const MmioTraceEntry& e = s_gp1[(newest ? total - 1 - i : total - available + i) % kGp1];
+        if (frame_lo > 0 && e.frame < static_cast<uint32_t>(frame_lo)) continue;
+        if (frame_hi < 0 || e.frame > static_cast<uint32_t>(frame_hi)) continue;
+        r.add("%s{\"seq\":%llu,\"val\":\"0x%08X\",\"func\":\"0x%08X\",\"pc\":\"0x%08X\",\"cpu_pc\":\"0x%08X\","
+              "\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"sr\":\"0x%08X\","
+              "\"epc\":\"0x%08X\",\"frame\":%u}",
+              emitted ? "," : "", (ull)e.seq, e.val, e.func, e.pc, e.cpu_pc, e.ra, e.sp, e.a0, e.a1, e.sr, e.epc,
+              e.frame);
+        ++emitted;
+    }
+    r.add("],\"emitted\":%d}", emitted);
+    r.send();
+}

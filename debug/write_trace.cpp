@@ -60,7 +60,7 @@ uint8_t s_interest[2049];
 uint32_t s_interest_other = 0;
 bool s_interest_dirty = true;
 
-uint64_t s_fp[9] = {kHashStart, 0, 0, 0, kHashStart, 0, kHashStart, 0, 0};
+uint64_t s_fp[9] = {kHashStart, 0, 0, 0, kHashStart, 0, kHashStart, 0, 0};  // as write_trace_fingerprint_reset
 bool s_initialized = false;
 
 enum { kWr, kPc, kWc, kWs, kMmio, kMc, kSp, kSc, kQc };
@@ -354,6 +354,11 @@ void write_trace_fingerprint_mmio(uint32_t addr, uint32_t value) {
 void write_trace_fingerprint_quiet() { ++s_fp[kQc]; }
 
 const uint64_t* write_trace_fingerprint() { return s_fp; }
+
+void write_trace_fingerprint_reset() {
+    static constexpr uint64_t kStart[9] = {kHashStart, 0, 0, 0, kHashStart, 0, kHashStart, 0, 0};
+    std::memcpy(s_fp, kStart, sizeof s_fp);
+}
 
 const WtraceEntry* write_trace_ring(uint64_t* total, uint64_t* capacity) {
     *total = s_wtrace_seq;

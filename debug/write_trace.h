@@ -41,6 +41,8 @@ void write_trace_fingerprint_mmio(uint32_t addr, uint32_t value);
 void write_trace_fingerprint_quiet();
 // Nine words: wr, pc, wc, ws, mmio, mc, sp, sc, qc.
 const uint64_t* write_trace_fingerprint();
+// The nine words as they stood at start.
+void write_trace_fingerprint_reset();
 
 // For the freeze dumps: ring, capacity and total (null ring when absent).
 const WtraceEntry* write_trace_ring(uint64_t* total, uint64_t* capacity);

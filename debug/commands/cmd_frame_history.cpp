@@ -60,6 +60,7 @@ struct FingerprintEntry {
 FingerprintEntry s_fp_ring[kFingerprints];
 uint32_t s_fp_head = 0;
 uint64_t s_fp_total = 0;
+bool s_fp_reset_on_load = false;
 
 std::unique_ptr<AccessRecord[]> s_rec_buf;
 uint32_t s_rec_count = 0;
@@ -412,4 +413,46 @@ void debug_frame_history_entries(SafeText& out, uint64_t limit) {
         out.piece(p);
         any = true;
     }
+}
+
+int debug_fingerprint_reset_if_requested() {
+    if (!s_fp_reset_on_load) return 0;
+    s_fp_reset_on_load = false;
+    write_trace_fingerprint_reset();
+    s_fp_head = 0;
+    s_fp_total = 0;
+    return 1;
+}
+
+void cmd_frame_fingerprint(uint32_t id, const char* line) {
+    if (json_get_int(line, "reset_on_load", 0) != 0) {
+        s_fp_reset_on_load = true;
+        return ReplyText(id).add(",\"armed\":1}").send();
+    }
+    const int count = request_int_clamped(line, "count", 1024, 1, static_cast<int>(kFingerprints));
+    const int frame_lo = json_get_int(line, "frame_lo", -1);
+    const int frame_hi = json_get_int(line, "frame_hi", -1);
+    const uint64_t available = s_fp_total < kFingerprints ? s_fp_total : kFingerprints;
+    const uint32_t first = s_fp_total < kFingerprints ? 0 : s_fp_head;
+    std::string entries;
+    entries.reserve(static_cast<size_t>(count) * 320 + 512);
+    int emitted = 0;
+    for (uint64_t i = 0; i < available && emitted < count; ++i) {
+        const FingerprintEntry& e = s_fp_ring[(first + i) % kFingerprints];
+        if (frame_lo >= 0 && e.frame < static_cast<uint32_t>(frame_lo)) continue;
+        if (frame_hi >= 0 && e.frame > static_cast<uint32_t>(frame_hi)) continue;
+        const uint64_t* w = e.words;
+        char item[360];
+        std::snprintf(item, sizeof item,
+                      "%s{\"frame\":%u,\"wr\":\"0x%016llx\",\"pc\":\"0x%016llx\",\"wc\":%llu,\"ws\":\"0x%016llx\","
+                      "\"mmio\":\"0x%016llx\",\"mc\":%llu,\"sp\":\"0x%016llx\",\"sc\":%llu,\"qc\":%llu,\"cyc\":%llu}",
+                      emitted ? "," : "", e.frame, (ull)w[0], (ull)w[1], (ull)w[2], (ull)w[3], (ull)w[4], (ull)w[5],
+                      (ull)w[6], (ull)w[7], (ull)w[8], (ull)e.cycle);
+        entries += item;
+        ++emitted;
+    }
+    ReplyText(id)
+        .add(",\"total\":%llu,\"available\":%llu,\"entries\":[%s]}\n", (ull)s_fp_total, (ull)available,
+             entries.c_str())
+        .send();
 }

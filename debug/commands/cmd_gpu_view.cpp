@@ -1,6 +1,7 @@
-// GPU inspection: GP0 opcode counters, the GP0 word ring (not kept), the GPU
-// event timeline, VRAM words through the active renderer or the OpenGL
-// surface, the OpenGL VRAM against the CPU copy, and the batching sites.
+// GPU inspection: the display, drawing and widescreen state, GP0 opcode
+// counters, the GP0 word ring (not kept), the GPU event timeline, VRAM words
+// through the active renderer or the OpenGL surface, the OpenGL VRAM against
+// the CPU copy, and the batching sites.
 #include <cinttypes>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,12 @@
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
 
@@ -167,4 +174,43 @@ void cmd_batch_sites(uint32_t id, const char*) {
         r.add("]");
     }
     r.add("}").send();
+}
+
+void cmd_gpu_state(uint32_t id, const char*) {
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    uint32_t hx1 = 0, hx2 = 0;
+    int32_t vy1 = 0, vy2 = 0, hres1 = 0, hres2 = 0;
+    gpu_get_crtc_debug(&hx1, &hx2, &vy1, &vy2, &hres1, &hres2);
+    uint64_t nop = 0, fill = 0, draw = 0, env = 0, copy = 0;
+    gpu_get_gp0_stats(&nop, &fill, &draw, &env, &copy);
+    int32_t area[6] = {};
+    gpu_get_draw_area(area);
+    int32_t split = 0, left_age = 0, right_age = 0;
+    gpu_vertical_split_debug(&split, &left_age, &right_age);
+    GpuWsDebug ws{};
+    gpu_ws_get_debug(&ws);
+    WsView view{};
+    ws_view_current(&view);
+    ReplyText(id)
+        .add(",\"display_x\":%u,\"display_y\":%u,\"width\":%u,\"height\":%u,\"screen_offset_y\":%d,\"depth\":%d,"
+             "\"depth24\":%u,\"disabled\":%u",
+             d.display_x, d.display_y, d.width, d.height, d.screen_offset_y, d.depth24 ? 24 : 15, d.depth24 ? 1u : 0u,
+             d.disabled ? 1u : 0u)
+        .add(",\"h_display\":[%u,%u],\"v_display\":[%d,%d],\"hres1\":%d,\"hres2\":%d,\"gpustat\":\"0x%08X\"", hx1, hx2,
+             vy1, vy2, hres1, hres2, gpu_read_gpustat())
+        .add(",\"gp0_writes\":%" PRIu64 ",\"gp0_nop\":%" PRIu64 ",\"gp0_fill\":%" PRIu64 ",\"gp0_draw\":%" PRIu64
+             ",\"gp0_env\":%" PRIu64 ",\"gp0_copy\":%" PRIu64,
+             gpu_get_gp0_count(), nop, fill, draw, env, copy)
+        .add(",\"draw_area\":[%d,%d,%d,%d],\"draw_offset\":[%d,%d]", area[0], area[1], area[2], area[3], area[4],
+             area[5])
+        .add(",\"vertical_split\":{\"active\":%d,\"left_age\":%d,\"right_age\":%d}", split ? 1 : 0, left_age,
+             right_age)
+        .add(",\"ws\":{\"configured\":%d,\"active\":%d,\"game_mode\":%d,\"present_native_43\":%d,\"x_margin\":%d,"
+             "\"activation_margin\":%d,\"mode\":%d,\"nw_extra\":%d,\"view_left\":%d,\"view_right\":%d,"
+             "\"view_shift\":%d,\"view_padding\":[%d,%d],\"cur_frame\":%" PRIu64 "}}",
+             ws.mode != 0 ? 1 : 0, ws.active, ws_draw_cfg.gte_game_mode, gpu_ws_present_native_43() ? 1 : 0,
+             ws.x_margin, ws.activation_margin, ws.mode, ws.nw_extra, view.left, view.right, view.shift, view.pad_left,
+             view.pad_right, s_frame_count)
+        .send();
 }

@@ -1,7 +1,10 @@
 // Screenshot commands: the displayed area at native resolution from the CPU
-// copy of VRAM, and a raw 512 x 240 band of VRAM. A request's path is a bare
+// copy of VRAM, the widescreen pictures, and a raw 512 x 240 band of VRAM. A request's path is a bare
 // name in the diagnostics folder.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,12 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/png_writer.h"
 
 namespace {
@@ -190,4 +196,122 @@ void cmd_host_osd_shot(uint32_t id, const char* line) {
         return debug_reply_error(id, "png write failed");
     }
     ReplyText(id).add(",\"width\":%d,\"height\":%d}", w, h).send();
+}
+
+namespace {
+
+// Whole 0x00RRGGBB rows as R, G, B bytes (alpha: its byte as a grey level).
+std::vector<uint8_t> rgb_of_words(const uint32_t* words, size_t n, bool alpha = false) {
+    std::vector<uint8_t> rgb(n * 3);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t w = words[i];
+        if (alpha) {
+            rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<uint8_t>(w >> 24);
+        } else {
+            rgb[3 * i] = static_cast<uint8_t>(w >> 16);
+            rgb[3 * i + 1] = static_cast<uint8_t>(w >> 8);
+            rgb[3 * i + 2] = static_cast<uint8_t>(w);
+        }
+    }
+    return rgb;
+}
+
+// Uninitialised words: a large buffer costs only the pages the renderer
+// writes.
+std::unique_ptr<uint32_t[]> words_or_null(size_t n) { return std::unique_ptr<uint32_t[]>(new (std::nothrow) uint32_t[n]); }
+
+// The renderer's widescreen composition of the displayed frame; an error
+// text, or null with the picture filled.
+const char* wide_picture(std::vector<uint8_t>* rgb, uint32_t* out_w, uint32_t* out_h) {
+    if (!gr_wide_supported()) return "active backend has no wide compositor";
+    const int extra = ws_nw_extra();
+    if (extra <= 0) return "native-wide not engaged (extra=0; need a wide game frame)";
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    if (info.disabled || info.width == 0 || info.height == 0) return "display disabled";
+    const int scale = gr_scale() < 1 ? 1 : gr_scale();
+    int src_w = static_cast<int>(info.width) + extra, src_x = static_cast<int>(info.display_x);
+    if (gpu_ws_netplay_local_viewport_width() > 0) {
+        src_w = gpu_ws_netplay_local_viewport_width();
+        src_x = gpu_ws_netplay_local_viewport_base_x();
+    }
+    const size_t w = static_cast<size_t>(src_w) * static_cast<size_t>(scale);
+    const size_t h = static_cast<size_t>(info.height) * static_cast<size_t>(scale);
+    std::unique_ptr<uint32_t[]> words = words_or_null(w * h);
+    if (!words) return "alloc failed";
+    if (gr_render_wide_display(words.get(), static_cast<int>(w * 4), src_x, static_cast<int>(info.display_y),
+                               static_cast<int>(info.height)) <= 0) {
+        return "no wide surface for displayed buffer";
+    }
+    *rgb = rgb_of_words(words.get(), w * h);
+    *out_w = static_cast<uint32_t>(w);
+    *out_h = static_cast<uint32_t>(h);
+    return nullptr;
+}
+
+void reply_written_scaled(uint32_t id, const std::string& path, uint32_t w, uint32_t h, int scale) {
+    char escaped[1100];
+    json_escape_string(escaped, sizeof escaped, path.c_str());
+    ReplyText(id)
+        .add(",\"path\":\"%s\",\"width\":%u,\"height\":%u,\"scale\":%d}", escaped, w, h, scale)
+        .send();
+}
+
+}  // namespace
+
+void cmd_wide_shot(uint32_t id, const char* line) {
+    const std::string path = request_path(line, "psx_wide.png");
+    gl_renderer_sync_cpu();
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (const char* why = wide_picture(&rgb, &w, &h)) return debug_reply_error(id, why);
+    const std::string error = write_png(path, rgb, w, h);
+    if (!error.empty()) return debug_reply_error(id, error.c_str());
+    reply_written(id, path, w, h);
+}
+
+// The display band of the whole wide surface at the internal scale.
+void cmd_screenshot_wide_hires(uint32_t id, const char* line) {
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    const int base_x = json_get_int(line, "base_x", static_cast<int>(info.display_x));
+    const std::string path = request_path(line, "psx_screenshot_wide_hires.png");
+    if (info.disabled || info.height == 0) return debug_reply_error(id, "display disabled");
+    const int scale = gr_scale() < 1 ? 1 : gr_scale();
+    const uint64_t estimate = static_cast<uint64_t>(scale) * static_cast<uint64_t>(scale) *
+                              (info.display_y + info.height) * static_cast<uint64_t>(std::max(0, ws_nw_present_width()));
+    const size_t capacity = estimate >= 67108865u && estimate <= 268435455u ? static_cast<size_t>(estimate) : 67108864u;
+    std::unique_ptr<uint32_t[]> words = words_or_null(capacity);
+    if (!words) return debug_reply_error(id, "alloc failed");
+    int sw = 0, sh = 0;
+    if (gr_wide_dump_full(words.get(), static_cast<int>(capacity), &sw, &sh, base_x) <= 0 || sw <= 0) {
+        return debug_reply_error(id, "no wide surface (native-wide not engaged?)");
+    }
+    const int top = std::max(0, scale * static_cast<int>(info.display_y));
+    const int rows = std::min(scale * static_cast<int>(info.height), sh - top);
+    if (rows <= 0) return debug_reply_error(id, "display band outside the surface");
+    const std::vector<uint8_t> rgb =
+        rgb_of_words(words.get() + static_cast<size_t>(top) * static_cast<size_t>(sw),
+                     static_cast<size_t>(rows) * static_cast<size_t>(sw));
+    const std::string error = write_png(path, rgb, static_cast<uint32_t>(sw), static_cast<uint32_t>(rows));
+    if (!error.empty()) return debug_reply_error(id, error.c_str());
+    reply_written_scaled(id, path, static_cast<uint32_t>(sw), static_cast<uint32_t>(rows), scale);
+}
+
+void cmd_wide_full(uint32_t id, const char* line) {
+    const std::string path = request_path(line, "psx_wide_full.png");
+    const int base_x = json_get_int(line, "base_x", 0);
+    const bool alpha = json_get_int(line, "alpha", 0) != 0;
+    gl_renderer_sync_cpu();
+    constexpr size_t kWords = 4194304;
+    std::unique_ptr<uint32_t[]> words = words_or_null(kWords);
+    if (!words) return debug_reply_error(id, "alloc failed");
+    int w = 0, h = 0;
+    const int n = gr_wide_dump_full(words.get(), static_cast<int>(kWords), &w, &h, base_x);
+    if (n <= 0 || w <= 0 || h <= 0) return debug_reply_error(id, "no wide surface (SW backend? native-wide engaged?)");
+    const std::vector<uint8_t> rgb =
+        rgb_of_words(words.get(), static_cast<size_t>(w) * static_cast<size_t>(h), alpha);
+    const std::string error = write_png(path, rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    if (!error.empty()) return debug_reply_error(id, error.c_str());
+    reply_written(id, path, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
 }

@@ -1,6 +1,8 @@
-// Video and renderer commands: the check that stepping the internal scale
-// leaves the emulated VRAM as it was, texture replacement control and its
-// uploads, and the reports of features this program does not have.
+// Video and renderer commands: the resolution facts, live resolution and
+// supersampling changes and the display aspect (through the host controls),
+// the check that stepping the internal scale leaves the emulated VRAM as it
+// was, texture replacement control and its uploads, and the reports of
+// features this program does not have.
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include "debug/host_controls.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/hd_textures.h"
@@ -76,13 +80,14 @@ void cmd_dynres_check(uint32_t id, const char* line) {
         if (*p == ',') ++p;
         const int ok = gl_renderer_step_internal_scale_now(static_cast<int>(to));
         gl_renderer_dynres_stats(&st);
+        int rects = 0;
+        gl_renderer_dynres_counts(nullptr, nullptr, &rects);
         const bool same = vram_hash() == hash0;
         if (!same) ++mismatches;
         if (steps.size() > 3935) continue;
-        // The renderer's statistics count no rectangles of a step.
         char item[192];
-        std::snprintf(item, sizeof item, "%s{\"to\":%ld,\"ok\":%d,\"level\":%d,\"same\":%d,\"ms\":%.3f,\"rects\":0}",
-                      steps.empty() ? "" : ",", to, ok, st.level, same ? 1 : 0, st.last_ms);
+        std::snprintf(item, sizeof item, "%s{\"to\":%ld,\"ok\":%d,\"level\":%d,\"same\":%d,\"ms\":%.3f,\"rects\":%d}",
+                      steps.empty() ? "" : ",", to, ok, st.level, same ? 1 : 0, st.last_ms, rects);
         steps += item;
     }
     gl_renderer_step_internal_scale_now(restore);
@@ -142,7 +147,11 @@ void cmd_hd_uploads(uint32_t id, const char* line) {
 }
 
 void cmd_frame_gen(uint32_t id, const char*) {
-    ReplyText(id).add(",\"enabled\":0,\"active\":0,\"generated\":0,\"retired\":true}").send();
+    char fragment[128];
+    const int n = gl_renderer_frame_gen_json(fragment, sizeof fragment);
+    ReplyText r(id);
+    if (n > 0 && n < static_cast<int>(sizeof fragment)) r.add(",%s", fragment);
+    r.add("}").send();
 }
 
 void cmd_vk_perf(uint32_t id, const char*) { ReplyText(id).add(",\"vk_perf\":[]}").send(); }
@@ -175,7 +184,9 @@ void cmd_dynres(uint32_t id, const char*) {
 
 void cmd_display_timing(uint32_t id, const char*) {
     char fragment[4096] = "";
-    if (debug_host_controls().display_timing_json(fragment, sizeof fragment) <= 0) fragment[0] = '\0';
+    // A fragment that fills the buffer may have been cut mid-value.
+    const int n = debug_host_controls().display_timing_json(fragment, sizeof fragment);
+    if (n <= 0 || n >= static_cast<int>(sizeof fragment) - 1) fragment[0] = '\0';
     reply_fragment(id, fragment);
 }
 
@@ -201,4 +212,70 @@ void cmd_scanline(uint32_t id, const char* line) {
     ReplyText(id)
         .add(",\"scanlines\":%d,\"strength_pct\":%d}", on ? 1 : 0, static_cast<int>(std::lround(strength * 100.0f)))
         .send();
+}
+
+void cmd_video_info(uint32_t id, const char*) {
+    const DebugHostControls& host = debug_host_controls();
+    int dynamic = 0, level = 0, floor = 0, ceiling = 0;
+    host.dynres_summary(&dynamic, &level, &floor, &ceiling);
+    int res[8] = {};  // code, reference lines, requested scale, high DPI, window, drawable
+    host.video_resolution_info(res);
+    const bool gl = gr_backend() == 1;
+    GlScaleInfo s{};
+    if (gl) gl_renderer_scale_info_record(&s);
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const int effective = gr_scale();
+    ReplyText(id)
+        .add(",\"dynamic\":%d,\"level\":%d,\"floor\":%d,\"alloc_scale\":%d,\"backend\":\"%s\"", dynamic, level,
+             dynamic ? floor : 0, gl ? (s.dyn_alloc > 0 ? s.dyn_alloc : s.surface_w / 1024) : 0, backend_name())
+        .add(",\"preset\":%d,\"reference_lines\":%d,\"requested_scale\":%d,\"effective_scale\":%d,"
+             "\"texture_filter\":%d,\"internal_lines\":%d",
+             res[0] == -2 ? -1 : res[0], res[1], res[2], effective, gr_texture_filter(),
+             (effective > 1 ? effective : 1) * static_cast<int>(d.height))
+        .add(",\"gl\":%d,\"gl_max_dim\":%d,\"gl_max_scale\":%d,\"gl_swap_interval\":%d,\"gl_clamp_reason\":%d,"
+             "\"gl_alloc_retries\":%d,\"gl_budget_mib\":%d,\"fbo_w\":%d,\"fbo_h\":%d",
+             gl ? 1 : 0, s.max_dim, s.largest_usable, gl_renderer_get_swap_interval(), s.clamp_reason,
+             s.alloc_retries, s.budget_mb, s.surface_w, s.surface_h)
+        .add(",\"hidpi_window\":%d,\"window_w\":%d,\"window_h\":%d,\"drawable_w\":%d,\"drawable_h\":%d", res[3],
+             res[4], res[5], res[6], res[7])
+        .add(",\"display_x\":%u,\"display_y\":%u,\"display_w\":%u,\"display_h\":%u", d.display_x, d.display_y,
+             d.width, d.height)
+        .add(",\"hr_scale\":%d,\"windowed\":%d,\"hires_window_x\":%d,\"hires_window_w\":%d,\"hires_fbo_w\":%d,"
+             "\"hires_fbo_h\":%d,\"hires_window_grows\":%d,\"hires_window_tiles\":%d,\"hires_window_mib\":%d}",
+             s.live, s.tiles_on, s.tile_col0, s.tile_cols, s.tile_w, s.tile_h, s.tile_growths, s.tiles, s.tile_mb)
+        .send();
+}
+
+void cmd_video_set(uint32_t id, const char* line) {
+    const int ir = json_get_int(line, "internal_resolution", kDebugVideoKeep);
+    const int ss = json_get_int(line, "supersample", kDebugVideoKeep);
+    if (ir == kDebugVideoKeep && ss == kDebugVideoKeep) {
+        return debug_reply_error(id, "video_set needs internal_resolution and/or supersample");
+    }
+    if (ir != kDebugVideoKeep && ir != 1 && ir != -1 && ir != -2 && (ir < 2 || ir > 8640)) {
+        return debug_reply_error(id, "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)");
+    }
+    if (ss != kDebugVideoKeep && (ss < 1000 || ss > 4000)) {
+        return debug_reply_error(id, "invalid supersample (1000..4000 thousandths)");
+    }
+    int out[7] = {};
+    debug_host_controls().video_set_live(ir, ss, out);
+    ReplyText(id)
+        .add(",\"restart\":%d,\"internal_resolution\":%d,\"supersample\":%d,\"applied_internal_resolution\":%d,"
+             "\"applied_supersample\":%d,\"live_capable\":%d,\"restart_pending\":%d}\n",
+             out[0], out[1], out[2], out[3], out[4], out[5], out[6])
+        .send();
+}
+
+void cmd_display_aspect(uint32_t id, const char* line) {
+    const int num = json_get_int(line, "num", -1), den = json_get_int(line, "den", -1);
+    const int adaptive = json_get_int(line, "adaptive", 0) != 0 ? 1 : 0;
+    // Negative terms are never an aspect; they reach the host as refusals.
+    const unsigned n = num < 0 ? 0xFFFFFFFFu : static_cast<unsigned>(num);
+    const unsigned d = den < 0 ? 0xFFFFFFFFu : static_cast<unsigned>(den);
+    if (!debug_host_controls().display_aspect(n, d, adaptive)) {
+        return debug_reply_error(id, "invalid display aspect (4:3 or wider, terms 1..99)");
+    }
+    ReplyText(id).add(",\"num\":%d,\"den\":%d,\"adaptive\":%d}", num, den, adaptive).send();
 }

@@ -49,6 +49,20 @@ void cmd_present_ring(uint32_t id, const char* line);
 void cmd_screenshot(uint32_t id, const char* line);
 void cmd_screenshot_file(uint32_t id, const char* line);
 void cmd_vk_perf(uint32_t id, const char* line);
+void cmd_wide_shot(uint32_t id, const char* line);
+void cmd_wide_full(uint32_t id, const char* line);
+void cmd_screenshot_wide_hires(uint32_t id, const char* line);
+void cmd_video_info(uint32_t id, const char* line);
+void cmd_video_set(uint32_t id, const char* line);
+void cmd_display_aspect(uint32_t id, const char* line);
+void cmd_gpu_state(uint32_t id, const char* line);
+void cmd_gp1_dump(uint32_t id, const char* line);
+void cmd_frame_fingerprint(uint32_t id, const char* line);
+void cmd_dithering(uint32_t id, const char* line);
+void cmd_gl_texwin_batch(uint32_t id, const char* line);
+void cmd_post_shader(uint32_t id, const char* line);
+void cmd_perf(uint32_t id, const char* line);
+void cmd_frame_perf(uint32_t id, const char* line);
 void cmd_vram_peek(uint32_t id, const char* line);
 void cmd_call_focus_reset(uint32_t id, const char* line);
 void cmd_call_focus_stats(uint32_t id, const char* line);
@@ -461,14 +475,14 @@ const DebugCommand s_commands[] = {
     {"thread_trace_clear", cmd_thread_trace_clear},
     {"thread_ctx_ring", cmd_thread_ctx_ring},
     {"frame_trace", cmd_frame_trace},
-    {"frame_fingerprint", na_other},
-    {"gpu_state", na_other},
+    {"frame_fingerprint", cmd_frame_fingerprint},
+    {"gpu_state", cmd_gpu_state},
     {"vram_peek", cmd_vram_peek},
     {"gpu_timeline", cmd_gpu_timeline},
     {"batch_sites", cmd_batch_sites},
     {"gl_fbo_peek", cmd_gl_fbo_peek},
     {"gl_vram_diff", cmd_gl_vram_diff},
-    {"gp1_dump", na_other},
+    {"gp1_dump", cmd_gp1_dump},
     {"gpu_opcodes", cmd_gpu_opcodes},
     {"gpu_ring_stats", cmd_gpu_ring_stats},
     {"gpu_frame_dump", cmd_gpu_frame_dump},
@@ -484,32 +498,32 @@ const DebugCommand s_commands[] = {
     {"display_ring_aux", cmd_display_ring_aux},
     {"display_ring_stats", cmd_display_ring_stats},
     {"dump_buffer", cmd_dump_buffer},
-    {"wide_full", na_other},
-    {"screenshot_wide_hires", na_other},
-    {"wide_shot", na_other},
+    {"wide_full", cmd_wide_full},
+    {"screenshot_wide_hires", cmd_screenshot_wide_hires},
+    {"wide_shot", cmd_wide_shot},
     {"vk_perf", cmd_vk_perf},
     {"render_thread", cmd_render_thread},
     {"frame_gen", cmd_frame_gen},
-    {"display_aspect", na_other},
-    {"perf", na_other},
+    {"display_aspect", cmd_display_aspect},
+    {"perf", cmd_perf},
     {"hd_uploads", cmd_hd_uploads},
     {"fmv_hd", cmd_fmv_hd},
     {"scanline", cmd_scanline},
-    {"frame_perf", na_other},
+    {"frame_perf", cmd_frame_perf},
     {"post_aa", cmd_post_aa},
-    {"post_shader", na_other},
+    {"post_shader", cmd_post_shader},
     {"fmv_chroma", cmd_fmv_chroma},
     {"texture_lod", cmd_texture_lod},
     {"accurate_blending", cmd_accurate_blending},
     {"texture_filter", cmd_texture_filter},
     {"bloom", cmd_bloom},
-    {"dithering", na_other},
+    {"dithering", cmd_dithering},
     {"gl_ws_ablate", cmd_gl_ws_ablate},
     {"gl_interp", cmd_gl_interp},
     {"gl_wide_fast", cmd_gl_wide_fast},
-    {"gl_texwin_batch", na_other},
-    {"video_info", na_other},
-    {"video_set", na_other},
+    {"gl_texwin_batch", cmd_gl_texwin_batch},
+    {"video_info", cmd_video_info},
+    {"video_set", cmd_video_set},
     {"display_timing", cmd_display_timing},
     {"hd_textures", cmd_hd_textures},
     {"dynres", cmd_dynres},

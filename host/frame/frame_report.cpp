@@ -27,6 +27,7 @@ namespace {
 struct FrameReport {
     int interval_ms = -1;  // not read yet
     uint64_t first_ms = 0, first_frames = 0, last_ms = 0, last_frames = 0, last_pc = 0, last_wait = 0, last_q_ns = 0, last_busy_ns = 0;
+    uint64_t last_gen = 0, last_real = 0;
 };
 FrameReport s_report;
 
@@ -48,6 +49,7 @@ void frame_report_tick() {
         r.first_frames = r.last_frames = s_frame_count;
         r.last_pc = psx_host_counter();
         r.last_wait = g_frame_report_wait_ticks;
+        gl_renderer_frame_gen_counts(&r.last_gen, &r.last_real);
         if (r.interval_ms) std::printf("tamarind: frame report every %d ms\n", r.interval_ms);
     }
     if (r.interval_ms <= 0) return;
@@ -59,8 +61,12 @@ void frame_report_tick() {
     RtStats rt{};
     rt_get_stats(&rt);
     const uint64_t q = render_thread_wait_ns(rt);
-    double emu_busy = 0, render_busy = 0;
+    uint64_t gen = 0, real = 0;
+    gl_renderer_frame_gen_counts(&gen, &real);
+    double emu_busy = 0, render_busy = 0, gen_fps = 0, real_fps = 0;
     if (w > 0) {
+        gen_fps = static_cast<double>(gen - r.last_gen) / w;
+        real_fps = static_cast<double>(real - r.last_real) / w;
         const double idle =
             static_cast<double>(g_frame_report_wait_ticks - r.last_wait) / frequency + static_cast<double>(q - r.last_q_ns) * 1e-9;
         emu_busy = (1 - idle / w) * 100;
@@ -72,11 +78,10 @@ void frame_report_tick() {
     const double since_first = static_cast<double>(now_ms - r.first_ms) / 1000.0;
     const double fps = static_cast<double>(s_frame_count - r.last_frames) / since_last;
     const double avg_fps = since_first > 0 ? static_cast<double>(s_frame_count - r.first_frames) / since_first : 0;
-    // Frame generation makes no frames in this system: both of its rates are 0.
     std::printf("tamarind: frames=%llu elapsed_ms=%llu fps=%.1f avg_fps=%.1f emu_busy=%.1f%% render_busy=%.1f%% "
                 "dynres=%d load=%.2f gen_fps=%.1f real_fps=%.1f\n",
                 static_cast<unsigned long long>(s_frame_count), static_cast<unsigned long long>(now_ms - r.first_ms),
-                fps, avg_fps, emu_busy, render_busy, dynres.level, dynres_load(), 0.0, 0.0);
+                fps, avg_fps, emu_busy, render_busy, dynres.level, dynres_load(), gen_fps, real_fps);
     std::fflush(stdout);
     r.last_ms = now_ms;
     r.last_frames = s_frame_count;
@@ -84,6 +89,8 @@ void frame_report_tick() {
     r.last_wait = g_frame_report_wait_ticks;
     r.last_q_ns = q;
     r.last_busy_ns = rt.render_busy_ns;
+    r.last_gen = gen;
+    r.last_real = real;
 }
 
 void frame_report_reset() {
@@ -328,9 +335,10 @@ void runtime_perf_reset() {
     s_cadence = CadenceBase{};
 }
 
-// The OpenGL presentation keeps no swap timing yet: "swaps" is empty.
 int psx_display_timing_json(char* buf, int size) {
     if (!buf || size <= 0) return 0;
+    char swaps[2048];
+    if (gl_renderer_swap_timing_json(swaps, sizeof swaps) <= 0) swaps[0] = '\0';
     const int pal = psx_video_timing_is_pal() ? 1 : 0;
     SpuShadowInfo spu{};
     spu_shadow_get_info(&spu);
@@ -344,6 +352,6 @@ int psx_display_timing_json(char* buf, int size) {
         g_video_vsync, present_effective_swap_interval(), psx_present_vsync_owns_cadence(),
         psx_presentation_fast_forward(), spu.enabled ? 1 : 0, spu.active ? 1 : 0, ull(spu.degrades),
         static_cast<double>(spu.correlation), static_cast<double>(spu.level_ratio), static_cast<double>(spu.gain),
-        manual_fast_forward_multiplier(), g_fast_forward_toggle_mode, "");
+        manual_fast_forward_multiplier(), g_fast_forward_toggle_mode, swaps);
     return n < 0 ? 0 : (n >= size ? size - 1 : n);
 }

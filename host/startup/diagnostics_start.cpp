@@ -16,6 +16,7 @@
 #include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 
 namespace {
@@ -36,6 +37,23 @@ void turbo_audio_sink(int enable, DebugTurboAudioSink* out) {
     out->enabled = g_turbo_audio_sink_enabled;
     out->active = g_turbo_audio_sink_active;
     out->discarded_frames = g_turbo_audio_sink_frames;
+}
+
+void video_resolution_info(int out[8]) {
+    psx_video_resolution_info(&out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7]);
+}
+
+// The current settings with the given values in place, applied without a
+// restart where the host can.
+void video_set_live(int internal_resolution, int supersample_milli, int out[7]) {
+    PsxHostVideoSettings want{};
+    psx_video_current(&want);
+    if (internal_resolution != kDebugVideoKeep) want.internal_resolution = internal_resolution;
+    if (supersample_milli != kDebugVideoKeep) want.supersample_milli = supersample_milli;
+    out[0] = psx_video_apply_live(&want);
+    out[1] = want.internal_resolution;
+    out[2] = want.supersample_milli;
+    psx_video_resolution_applied(&out[3], &out[4], &out[5], &out[6]);
 }
 
 }  // namespace
@@ -77,6 +95,10 @@ void diagnostics_host_controls_install() {
         .present_shot_seq = present_shot_seq,
         .present_shot_ok = present_shot_ok,
         .osd_image = host_osd_image,
+        .video_resolution_info = video_resolution_info,
+        .dynres_summary = psx_dynres_summary,
+        .video_set_live = video_set_live,
+        .display_aspect = psx_debug_display_aspect,
     };
     debug_set_host_controls(&controls);
 }

@@ -1296,15 +1296,24 @@ int gl_renderer_post_shader_debug(char* buf, int size) {
 }
 
 // Presentation options this presenter keeps but does not act on: frame
-// generation and interpolation (no generated frames are made), the
-// display-rate timing and picture dithering.
+// generation and interpolation (no generated frames are made).
 void gl_renderer_set_frame_generation(int) {}
 void gl_renderer_set_frame_generation_method(int) {}
 void gl_renderer_frame_gen_configure(double, double) {}
 void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
-void gl_renderer_set_dithering(int) {}
+
+void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real) {
+    if (generated) *generated = 0;
+    if (real) *real = s_swaps_total.load();
+}
+
+int gl_renderer_frame_gen_json(char* buf, int size) {
+    if (!buf || size <= 0) return 0;
+    const int n = std::snprintf(buf, static_cast<size_t>(size), "\"enabled\":0,\"active\":0,\"generated\":0,\"retired\":true");
+    return n < 0 ? 0 : n;
+}
 
 void gl_renderer_invalidate_display_rate(void) { s_display_rate_epoch.fetch_add(1); }
 

@@ -44,6 +44,11 @@ int gl_renderer_present_thread_json(char* buf, size_t size);
 void gl_renderer_set_frame_generation(int on);
 void gl_renderer_set_frame_generation_method(int method);
 void gl_renderer_frame_gen_configure(double host_hz, double guest_fps);
+/* Frames made: none generated; every swap is a real one. */
+void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real);
+/* The frame-generation members (no braces) when buf holds them; their
+ * length, 0 otherwise. */
+int gl_renderer_frame_gen_json(char* buf, int size);
 void gl_renderer_set_interpolation(int mode, double host_hz, int fps, double source_hz);
 void gl_renderer_set_interpolation_suspended(int suspended);
 int gl_renderer_interpolation_owns_cadence(void);
@@ -73,9 +78,11 @@ void gl_renderer_set_fmv_filter(unsigned filter);
 int gl_renderer_note_present_depth24(int depth24);
 void gl_renderer_set_display_aspect(int num, int den);
 int gl_renderer_set_scanlines(int on, float strength);
-/* Post-processing anti-aliasing 0..2 and dithering 0..2 of the picture. */
+/* Post-processing anti-aliasing 0..2; the renderer's dithering 0 off, 1
+ * native, 2 fine (any other mode is off). */
 int gl_renderer_set_post_aa(int mode);
 void gl_renderer_set_dithering(int mode);
+int gl_renderer_dithering(void);
 /* After a state load: VRAM is uploaded again, and the last present is not
  * reused. */
 void gl_renderer_restage_vram_after_savestate(void);

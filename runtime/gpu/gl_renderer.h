@@ -114,7 +114,6 @@ int gl_renderer_accurate_blending(void);
 void gl_renderer_set_texture_lod(int on, int anisotropy);
 int gl_renderer_texture_lod(void);
 int gl_renderer_anisotropy(void);
-void gl_renderer_set_dithering_mode(int mode);
 
 /* Probes: console words of a rectangle as the GPU holds them (0 when out of
  * VRAM or no pipeline); the GPU's VRAM against the CPU copy: count of

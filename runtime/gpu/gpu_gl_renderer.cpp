@@ -2084,12 +2084,15 @@ static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, b
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, r0, W, n, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // A row never passes the caller's stride, whatever width it expected.
+    const int copied = std::min(W, stride_bytes / 4);
+    if (copied <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<size_t>(i) * stride_bytes);
         const uint32_t* src = &rows[static_cast<size_t>(i) * W];
-        for (int x = 0; x < W; ++x) dst[x] = force_alpha ? (src[x] | 0xFF000000u) : src[x];
+        for (int x = 0; x < copied; ++x) dst[x] = force_alpha ? (src[x] | 0xFF000000u) : src[x];
     }
-    return W * n;
+    return copied * n;
 }
 
 static int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
@@ -5291,12 +5294,15 @@ void gl_renderer_set_texture_lod(int on, int anisotropy) {
 }
 
 int gl_renderer_texture_lod(void) { return s_tex_lod; }
+int gl_renderer_dithering(void) { return s_dither_mode; }
 int gl_renderer_anisotropy(void) { return s_tex_aniso; }
 
-void gl_renderer_set_dithering_mode(int mode) {
+void gl_renderer_set_dithering(int mode) {
     gl_rth_acquire("dithering");
+    if (mode != 1 && mode != 2) mode = 0;
+    if (mode == s_dither_mode) return;
     if (s_raster_ok) flush_pending(kSiteOptions);
-    s_dither_mode = std::clamp(mode, 0, 2);
+    s_dither_mode = mode;
     if (!s_raster_ok) return;
     GLint saved = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &saved);

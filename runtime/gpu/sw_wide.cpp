@@ -198,12 +198,15 @@ void sw_wide_feedback_rect(int src_base, int src_x, int src_y, int dst_x, int ds
 int sw_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
     const uint16_t* surf = find_surface(base);
     if (!surf || g_wide_w <= 0 || !out) return 0;
-    const int s = g_scale, width = surface_pitch(), rows = surface_rows();
+    const int s = g_scale, rows = surface_rows();
+    // A row never passes the caller's pitch, whatever width it expected.
+    const int surface_w = surface_pitch(), width = std::min(surface_w, pitch / 4);
+    if (width <= 0) return 0;
     int written = 0;
     for (int i = 0; i < s * h; ++i) {
         const int sr = std::min(std::max(s * y + i, 0), rows - 1);
         uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<intptr_t>(i) * pitch);
-        const uint16_t* from = surf + static_cast<intptr_t>(sr) * width;
+        const uint16_t* from = surf + static_cast<intptr_t>(sr) * surface_w;
         for (int x = 0; x < width; ++x) line[x] = to_argb(from[x]);
         written += width;
     }

@@ -4,6 +4,10 @@
 
 #include "debug/host_frame_reports.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_command.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 
 namespace {
 
@@ -35,6 +39,26 @@ TEST(PresentRing, ReachAndReMarking) {
     EXPECT_STREQ(present_ring_kind_name(2), "wide");
     EXPECT_STREQ(present_ring_kind_name(3), "canonical");
     EXPECT_STREQ(present_ring_kind_name(4), "");
+
+    // The widescreen layer's state at the present.
+    const int saved_mode = ws_mode, saved_ovh = ws_ovh_prev;
+    const WsDrawConfig saved_cfg = ws_draw_cfg;
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    ws_ovh_prev = 70000;
+    s_frame_count = ws_last_tag_stamp() + 12;
+    present_ring_commit(2, 320, 240, 426);
+    const int extra = ws_nw_extra();
+    ws_mode = saved_mode;
+    ws_ovh_prev = saved_ovh;
+    gpu_ws_draw_set_config(&saved_cfg);
+    ASSERT_TRUE(present_ring_get(present_ring_total() - 1, &e));
+    EXPECT_EQ(e.ws_mode, 2);
+    EXPECT_GT(extra, 0);
+    EXPECT_EQ(e.wide_offset, extra);
+    EXPECT_EQ(e.tag_age, 12);
+    EXPECT_EQ(e.ws_overhead, 0xFFFF);
     s_frame_count = saved;
     host_frame_reports_reset();
 }

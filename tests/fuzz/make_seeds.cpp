@@ -595,7 +595,22 @@ void device_seeds() {
              {"hd_textures_switches", R"({"cmd":"hd_textures","replacements":1,"dump":2,"reload":1})"},
              {"hd_uploads_point", R"({"cmd":"hd_uploads","x":-1,"y":4096})"},
              {"present_ring_n", R"({"cmd":"present_ring","n":100000})"},
-             {"gl_coh_ring_filter", R"({"cmd":"gl_coh_ring","n":-3,"frame_min":2147483647})"}}) {
+             {"gl_coh_ring_filter", R"({"cmd":"gl_coh_ring","n":-3,"frame_min":2147483647})"},
+             {"dithering_mode", R"({"cmd":"dithering","mode":2147483647})"},
+             {"gl_texwin_batch_on", R"({"cmd":"gl_texwin_batch","on":-2})"},
+             {"post_shader_folder_part", R"({"cmd":"post_shader","path":"../../etc/passwd"})"},
+             {"perf_window", R"({"cmd":"perf","window_ms":-2147483648,"reset":1})"},
+             {"frame_perf_bare", R"({"cmd":"frame_perf"})"},
+             {"gpu_state_bare", R"({"cmd":"gpu_state"})"},
+             {"gp1_dump_window", R"({"cmd":"gp1_dump","frame_lo":-1,"frame_hi":-1,"count":9999999,"newest":1})"},
+             {"frame_fingerprint_bounds", R"({"cmd":"frame_fingerprint","count":0,"frame_lo":5,"frame_hi":2})"},
+             {"frame_fingerprint_arm", R"({"cmd":"frame_fingerprint","reset_on_load":-1})"},
+             {"video_info_bare", R"({"cmd":"video_info"})"},
+             {"video_set_values", R"({"cmd":"video_set","internal_resolution":-1000000,"supersample":4001})"},
+             {"display_aspect_terms", R"({"cmd":"display_aspect","num":-1,"den":4294967297,"adaptive":1})"},
+             {"wide_full_keys", R"({"cmd":"wide_full","base_x":-2147483648,"alpha":7,"path":"w/../x.png"})"},
+             {"screenshot_wide_hires_base", R"({"cmd":"screenshot_wide_hires","base_x":2147483647})"},
+             {"wide_shot_path", R"({"cmd":"wide_shot","path":".."})"}}) {
         seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.

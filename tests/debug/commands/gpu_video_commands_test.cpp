@@ -2,25 +2,39 @@
 // software renderer: their replies, limits and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
+#include "debug/commands/debug_commands.h"
+#include "debug/debug_hooks.h"
 #include "debug/debug_reply.h"
 #include "debug/frame_history.h"
 #include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
+#include "debug/input_override.h"
+#include "debug/video_telemetry.h"
+#include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -183,6 +197,58 @@ TEST_F(GpuCommands, RendererOptionsReportAndSet) {
     gl_renderer_set_accurate_blending(0);
 }
 
+TEST_F(GpuCommands, DitheringAndTextureWindowBatchingReachTheRenderer) {
+    struct Case {
+        int asked, held;
+    };
+    // Only 1 and 2 are modes; anything else is off. -1 only reads.
+    for (const Case c : {Case{2, 2}, Case{-1, 2}, Case{1, 1}, Case{3, 0}, Case{2, 2}, Case{0, 0}}) {
+        const std::string line = R"({"cmd":"dithering","mode":)" + std::to_string(c.asked) + "}";
+        EXPECT_EQ(run_debug_command(line)["mode"], c.held) << c.asked;
+        EXPECT_EQ(gl_renderer_dithering(), c.held) << c.asked;
+    }
+    const int batching = gl_renderer_get_texture_window_batching();
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_texwin_batch","on":5})")["on"], 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_texwin_batch"})")["on"], 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gl_texwin_batch","on":0})")["on"], 0);
+    EXPECT_EQ(gl_renderer_get_texture_window_batching(), 0);
+    gl_renderer_set_texture_window_batching(batching);
+}
+
+TEST_F(GpuCommands, PostShaderTakesOnlyBareNamesInTheDiagnosticsFolder) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    for (const char* path : {"../evil.pfx", "sub/evil.pfx", "/etc/passwd", ".."}) {
+        const json r = run_debug_command(json({{"cmd", "post_shader"}, {"path", path}}).dump());
+        EXPECT_EQ(r["ok"], false) << path;
+        EXPECT_TRUE(r["error"].get<std::string>().find("bare name") != std::string::npos) << r.dump();
+    }
+    json r = run_debug_command(R"({"cmd":"post_shader","path":"missing.pfx"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["loaded"], 0);
+    EXPECT_EQ(r["path"], "./missing.pfx");
+    EXPECT_TRUE(r["uniforms"].is_object());
+    r = run_debug_command(R"({"cmd":"post_shader","path":""})");  // no preset
+    EXPECT_EQ(r["loaded"], 0);
+    EXPECT_EQ(r["path"], "");
+    gl_renderer_post_settings_reset();
+}
+
+TEST_F(GpuCommands, FramePerfNeedsTimedFramesAndPerfReportsTheCadence) {
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_perf"})")["error"],
+              "no frame_perf samples (GL timer queries unavailable, or no GL frames yet)");
+    psx_video_telemetry_reset_for_test();
+    for (uint64_t i = 0; i < 11; ++i) psx_video_telemetry_present_at(1, 1000000 + i * 16667);
+    json r = run_debug_command(R"({"cmd":"perf","window_ms":0})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["measurement"], "host_api_completion");
+    EXPECT_EQ(r["swaps"], 10);
+    EXPECT_NEAR(r["fps"].get<double>(), 60.0, 0.1);
+    r = run_debug_command(R"({"cmd":"perf","reset":1})");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"perf"})")["swaps"], 0);
+    psx_video_telemetry_reset_for_test();
+}
+
 }  // namespace
 
 namespace {
@@ -337,6 +403,297 @@ TEST(VideoCommands, PresentShotsAndTheOsdImage) {
     EXPECT_EQ(std::filesystem::file_size(dir / "osd.png"), png_file_size(2, 1));
     EXPECT_EQ(run_debug_command(R"({"cmd":"host_osd_shot","path":"../osd.png"})")["error"], "png write failed");
     debug_set_host_controls(&saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuCommands, GpuStateShowsTheDisplayDrawingAreaAndCounters) {
+    show_320x240();
+    const json before = run_debug_command(R"({"cmd":"gpu_state"})");
+    gpu_write_gp0(0xE3000000u | 16u | (8u << 10));     // draw area from (16, 8)
+    gpu_write_gp0(0xE4000000u | 303u | (231u << 10));  // to (303, 231)
+    gpu_write_gp0(0xE5000000u | 5u | (0x7FDu << 11));  // offset (5, -3)
+    gpu_write_gp0(0x00000000u);
+    const json r = run_debug_command(R"({"cmd":"gpu_state"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["width"], 320);
+    EXPECT_EQ(r["height"], 240);
+    EXPECT_EQ(r["depth"], 15);
+    EXPECT_EQ(r["disabled"], 0);
+    EXPECT_EQ(r["draw_area"], json::array({16, 8, 303, 231}));
+    EXPECT_EQ(r["draw_offset"], json::array({5, -3}));
+    EXPECT_EQ(r["h_display"], json::array({0x260, 0xC60}));
+    EXPECT_EQ(r["gp0_writes"].get<uint64_t>() - before["gp0_writes"].get<uint64_t>(), 4u);
+    EXPECT_EQ(r["gp0_nop"].get<uint64_t>() - before["gp0_nop"].get<uint64_t>(), 1u);
+    EXPECT_EQ(r["gp0_env"].get<uint64_t>() - before["gp0_env"].get<uint64_t>(), 3u);
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%08X", gpu_read_gpustat());
+    EXPECT_EQ(r["gpustat"], status);
+    EXPECT_TRUE(r["vertical_split"].contains("left_age"));
+    EXPECT_EQ(r["ws"]["active"], 0);
+    EXPECT_EQ(r["ws"]["view_padding"].size(), 2u);
+    EXPECT_EQ(r["ws"]["nw_extra"], 0);
+    // Keys in the order tools read them.
+    const std::string text = r.dump();
+    EXPECT_LT(text.find("\"display_x\""), text.find("\"h_display\""));
+}
+
+TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {
+    debug_command_families_init();
+    const json before = run_debug_command(R"({"cmd":"gp1_dump","count":1})");
+    ASSERT_EQ(before["ok"], true) << before.dump();
+    const uint64_t base = before["total"];
+    for (uint32_t f = 0; f < 6; ++f) {
+        s_frame_count = 1000 + f;
+        debug_server_trace_mmio_write(0x1F801814u, 0x08000000u | f, 4);
+        debug_server_trace_mmio_write(0x1F801810u, 0xE1000000u, 4);  // GP0: not in this ring
+    }
+    json r = run_debug_command(R"({"cmd":"gp1_dump","frame_lo":1002,"frame_hi":1004})");
+    EXPECT_EQ(r["total"], base + 6);
+    ASSERT_EQ(r["emitted"], 3);
+    EXPECT_EQ(r["entries"][0]["val"], "0x08000002");
+    EXPECT_EQ(r["entries"][0]["frame"], 1002);
+    EXPECT_EQ(r["entries"][0]["seq"], base + 2);
+    r = run_debug_command(R"({"cmd":"gp1_dump","newest":1,"count":2})");
+    ASSERT_EQ(r["emitted"], 2);
+    EXPECT_EQ(r["entries"][0]["val"], "0x08000005");
+    EXPECT_EQ(r["entries"][1]["val"], "0x08000004");
+    EXPECT_EQ(r["entries"][1].size(), 12u);
+    s_frame_count = 0;
+}
+
+TEST_F(GpuCommands, FrameFingerprintListsAndResetsOnLoad) {
+    debug_command_families_init();
+    run_debug_command(R"({"cmd":"frame_fingerprint","reset_on_load":1})");
+    debug_server_note_savestate_loaded();  // an empty ring to start from
+    for (uint64_t f = 0; f < 5; ++f) {
+        s_frame_count = 40 + f;
+        debug_server_trace_mmio_write(0x1F801814u, 0x01000000u, 4);
+        debug_server_history_frame();
+    }
+    json r = run_debug_command(R"({"cmd":"frame_fingerprint","frame_lo":41,"count":3})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["total"], 5);
+    EXPECT_EQ(r["available"], 5);
+    ASSERT_EQ(r["entries"].size(), 3u);
+    EXPECT_EQ(r["entries"][0]["frame"], 41);
+    EXPECT_EQ(r["entries"][2]["frame"], 43);
+    EXPECT_EQ(r["entries"][0]["mc"], 2);  // running counts of I/O writes
+    EXPECT_EQ(r["entries"][1]["mc"], 3);
+    EXPECT_EQ(r["entries"][0]["pc"].get<std::string>().size(), 18u);
+    EXPECT_NE(r["entries"][0]["mmio"], r["entries"][1]["mmio"]);
+    // Armed, the request lists nothing; the next completed load empties the
+    // ring and starts the words again.
+    r = run_debug_command(R"({"cmd":"frame_fingerprint","reset_on_load":1})");
+    EXPECT_EQ(r["armed"], 1);
+    EXPECT_FALSE(r.contains("entries"));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 5);
+    debug_server_note_savestate_loaded();
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 0);
+    debug_server_history_frame();
+    r = run_debug_command(R"({"cmd":"frame_fingerprint"})");
+    ASSERT_EQ(r["entries"].size(), 1u);
+    EXPECT_EQ(r["entries"][0]["mc"], 0);
+    EXPECT_EQ(r["entries"][0]["mmio"], "0x14650fb0739d0383");
+    debug_server_note_savestate_loaded();  // not armed: keeps the ring
+    EXPECT_EQ(run_debug_command(R"({"cmd":"frame_fingerprint"})")["total"], 1);
+    s_frame_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// These run against the host the start-up installs.
+TEST_F(GpuCommands, VideoInfoReportsTheSoftwareRendererAndTheDisplay) {
+    show_320x240();
+    const json r = run_debug_command(R"({"cmd":"video_info"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["backend"], "software");
+    EXPECT_EQ(r["gl"], 0);
+    EXPECT_EQ(r["alloc_scale"], 0);
+    EXPECT_EQ(r["gl_swap_interval"], -2);  // no OpenGL context
+    EXPECT_EQ(r["display_w"], 320);
+    EXPECT_EQ(r["display_h"], 240);
+    EXPECT_EQ(r["internal_lines"], std::max(1, gr_scale()) * 240);
+    EXPECT_NE(r["preset"], -2);  // automatic reads as -1
+    const std::string text = r.dump();
+    for (const char* key : {"dynamic", "reference_lines", "hidpi_window", "hires_window_mib"}) {
+        EXPECT_TRUE(r.contains(key)) << key;
+    }
+}
+
+TEST_F(GpuCommands, VideoSetChecksItsValuesAndKeepsWhatIsNotGiven) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } refused[] = {
+        {R"({"cmd":"video_set"})", "video_set needs internal_resolution and/or supersample"},
+        {R"({"cmd":"video_set","internal_resolution":0})",
+         "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)"},
+        {R"({"cmd":"video_set","internal_resolution":8641})",
+         "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)"},
+        {R"({"cmd":"video_set","internal_resolution":-3})",
+         "invalid internal_resolution (1 native, -1 match display, -2 auto, 2..8640 lines)"},
+        {R"({"cmd":"video_set","supersample":999})", "invalid supersample (1000..4000 thousandths)"},
+        {R"({"cmd":"video_set","internal_resolution":1,"supersample":4001})",
+         "invalid supersample (1000..4000 thousandths)"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
+    PsxHostVideoSettings before{};
+    psx_video_current(&before);
+    testing::internal::CaptureStdout();
+    debug_server_run_command(R"({"cmd":"video_set","supersample":2000})");
+    testing::internal::GetCapturedStdout();
+    const std::string text = debug_server_reply_text();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "the reply line is followed by an empty one";
+    const json r = json::parse(text);
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["internal_resolution"], before.internal_resolution);
+    EXPECT_EQ(r["supersample"], 2000);
+    for (const char* key : {"restart", "applied_internal_resolution", "applied_supersample", "live_capable",
+                            "restart_pending"}) {
+        EXPECT_TRUE(r.contains(key)) << key;
+    }
+    PsxHostVideoSettings put_back = before;
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&put_back);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GpuCommands, DisplayAspectSetsWideAndRefusesNarrow) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const json wide = run_debug_command(R"({"cmd":"display_aspect","num":16,"den":9})");
+    const json narrow = run_debug_command(R"({"cmd":"display_aspect","num":3,"den":4})");
+    const json bare = run_debug_command(R"({"cmd":"display_aspect"})");
+    const json big = run_debug_command(R"({"cmd":"display_aspect","num":100,"den":9})");
+    const json adaptive = run_debug_command(R"({"cmd":"display_aspect","num":21,"den":9,"adaptive":1})");
+    const int num = g_video_aspect_num, den = g_video_aspect_den;
+    run_debug_command(R"({"cmd":"display_aspect","num":4,"den":3})");
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(wide["ok"], true) << wide.dump();
+    EXPECT_EQ(wide["num"], 16);
+    EXPECT_EQ(wide["den"], 9);
+    EXPECT_EQ(wide["adaptive"], 0);
+    EXPECT_EQ(num, 16);
+    EXPECT_EQ(den, 9);
+    for (const json& r : {narrow, bare, big}) {
+        EXPECT_EQ(r["error"], "invalid display aspect (4:3 or wider, terms 1..99)") << r.dump();
+    }
+    EXPECT_EQ(adaptive["adaptive"], 1);
+    EXPECT_EQ(g_video_aspect_num, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// An RGB decode of a written PNG.
+std::vector<uint8_t> decode_rgb(const std::filesystem::path& file, int* w, int* h) {
+    int channels = 0;
+    uint8_t* pixels = stbi_load(file.string().c_str(), w, h, &channels, 3);
+    if (!pixels) return {};
+    std::vector<uint8_t> rgb(pixels, pixels + static_cast<size_t>(*w) * static_cast<size_t>(*h) * 3);
+    stbi_image_free(pixels);
+    return rgb;
+}
+
+std::vector<int> rgb_at(const std::vector<uint8_t>& rgb, int w, int x, int y) {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+class WideCommands : public GpuCommands {
+protected:
+    void TearDown() override {
+        gr_wide_configure(0, 0);
+        GpuCommands::TearDown();
+    }
+};
+
+TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    EXPECT_EQ(run_debug_command(R"({"cmd":"wide_full"})")["error"], "no wide surface (SW backend? native-wide engaged?)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"],
+              "no wide surface (native-wide not engaged?)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"wide_shot"})")["error"],
+              "native-wide not engaged (extra=0; need a wide game frame)");
+    gr_wide_configure(428, 54);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(10, 20, 4, 4, 0x001F);   // red, at surface column 64
+    sw_draw_flat_rect(0, 300, 2, 2, 0x7C00);  // blue, below the display band
+
+    json r = run_debug_command(R"({"cmd":"wide_full","path":"full.png"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["width"], 428);
+    EXPECT_EQ(r["height"], 512);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb = decode_rgb(dir / "full.png", &w, &h);
+    ASSERT_EQ(w, 428);
+    EXPECT_EQ(rgb_at(rgb, w, 64, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 54, 300), (std::vector<int>{0, 0, 255}));
+
+    r = run_debug_command(R"({"cmd":"wide_full","alpha":1,"path":"alpha.png"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    rgb = decode_rgb(dir / "alpha.png", &w, &h);
+    ASSERT_EQ(w, 428);
+    const std::vector<int> grey = rgb_at(rgb, w, 64, 20);
+    EXPECT_EQ(grey[0], grey[1]);
+    EXPECT_EQ(grey[1], grey[2]);
+
+    // The band holds the display's rows only, at the full surface width.
+    r = run_debug_command(R"({"cmd":"screenshot_wide_hires","base_x":0})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["path"], "psx_screenshot_wide_hires.png");
+    EXPECT_EQ(r["width"], 428);
+    EXPECT_EQ(r["height"], 240);
+    EXPECT_EQ(r["scale"], 1);
+    rgb = decode_rgb(dir / "psx_screenshot_wide_hires.png", &w, &h);
+    ASSERT_EQ(h, 240);
+    EXPECT_EQ(rgb_at(rgb, w, 64, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires","base_x":640})")["error"],
+              "no wide surface (native-wide not engaged?)");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"wide_full","path":"../up.png"})")["ok"], false);
+    gpu_write_gp1(0x03000001u);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"], "display disabled");
+}
+
+TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    const WsDrawConfig saved = ws_draw_cfg;
+    const int saved_mode = ws_mode;
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    ASSERT_EQ(ws_nw_extra(), 106);
+    // A surface one column wider than the picture asked for: rows are cut
+    // to the picture's width.
+    gr_wide_configure(427, 53);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    const json r = run_debug_command(R"({"cmd":"screenshot"})");
+    ws_mode = saved_mode;
+    gpu_ws_draw_set_config(&saved);
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["path"], "psx_wide.png");
+    EXPECT_EQ(r["width"], 426);
+    EXPECT_EQ(r["height"], 240);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = decode_rgb(dir / "psx_wide.png", &w, &h);
+    ASSERT_EQ(w, 426);
+    for (int y : {0, 3}) EXPECT_EQ(rgb_at(rgb, w, 53, y), (std::vector<int>{0, 255, 0})) << y;
+    EXPECT_EQ(rgb_at(rgb, w, 56, 3), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 57, 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 53, 4), (std::vector<int>{0, 0, 0}));
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(HostFrame, FrameReportGivesTheRateAndTheBusyShareEachInterval) {
         EXPECT_NEAR(avg, 59.94, 1.5) << line;
         EXPECT_LT(emu, 10.0) << "the simulated frame spends its time in the pacer: " << line;
         EXPECT_EQ(render, 0.0);
+        EXPECT_EQ(gen, 0.0) << "no frames are generated";
     }
     EXPECT_EQ(reports, 2);
 }

@@ -142,7 +142,10 @@ TEST(DisplayTiming, FragmentParsesWithItsRates) {
         EXPECT_TRUE(j.contains(key)) << key;
     }
     EXPECT_DOUBLE_EQ(j["guest_hz"].get<double>(), j["pal"] == 1 ? 50.0 : 59.94);
-    EXPECT_TRUE(j["swaps"].is_object());
+    ASSERT_TRUE(j["swaps"].is_object());
+    // The presenter's swap timing: whether it is measured and the last gaps.
+    EXPECT_TRUE(j["swaps"].contains("measured"));
+    EXPECT_EQ(j["swaps"]["gap_ms"].size(), 64u);
     // A small buffer is cut, never overrun.
     char small[16];
     EXPECT_EQ(psx_display_timing_json(small, sizeof small), 15);

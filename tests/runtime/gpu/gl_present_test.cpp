@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/debug_reply.h"
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/fmv_hd.h"
@@ -861,6 +862,32 @@ TEST_F(GlScaleChange, WrappingFillClearsItsFourSegmentsAndReachesTheCpuCopy) {
     EXPECT_EQ(words, std::vector<uint16_t>(4, 0x7FFFu));
 }
 
+TEST_F(GlScaleChange, DebugCheckStepsDownAndBackWithoutChangingVram) {
+    EXPECT_EQ(Tamarind::test::run_debug_command(R"({"cmd":"dynres_check","seq":"4,2,4"})")["error"],
+              "runtime scale steps are not available");  // nothing allocated for steps yet
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    area(0, 0, 319, 239);
+    const nlohmann::json r = Tamarind::test::run_debug_command(R"({"cmd":"dynres_check","seq":"4,2,4"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["mismatches"], 0);
+    EXPECT_EQ(r["restored"], 4);
+    EXPECT_EQ(r["hash0"].get<std::string>().size(), 16u);
+    ASSERT_EQ(r["steps"].size(), 3u);
+    const int levels[3] = {4, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r["steps"][i]["ok"], 1) << i;
+        EXPECT_EQ(r["steps"][i]["level"], levels[i]) << i;
+        EXPECT_EQ(r["steps"][i]["same"], 1) << i;
+    }
+    EXPECT_EQ(r["steps"][1]["rects"], 1);  // the drawing area, kept at full detail
+    const nlohmann::json info = Tamarind::test::run_debug_command(R"({"cmd":"video_info"})");
+    EXPECT_EQ(info["backend"], "opengl");
+    EXPECT_EQ(info["gl"], 1);
+    EXPECT_EQ(info["alloc_scale"], 4);
+    EXPECT_EQ(info["hr_scale"], 4);
+    EXPECT_EQ(info["fbo_w"], 4096);
+}
+
 TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     GlScaleInfo info{};
     gl_renderer_scale_info_record(&info);
@@ -966,6 +993,19 @@ TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
     gl_renderer_shutdown();
     ASSERT_EQ(gl_renderer_init_context(window_), 1);
     EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);  // 16 x 4 MiB = 64 MiB
+}
+
+TEST_F(GlPresent, EverySwapCountsAsARealFrameAndNoneIsGenerated) {
+    uint64_t generated = 7, real0 = 0, real1 = 0;
+    gl_renderer_frame_gen_counts(&generated, &real0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_blank();
+    gl_renderer_frame_gen_counts(&generated, &real1);
+    EXPECT_EQ(generated, 0u);
+    EXPECT_EQ(real1, real0 + 2);
+    EXPECT_EQ(real1, gl_renderer_swaps_total());
+    gl_renderer_frame_gen_counts(nullptr, nullptr);
 }
 
 TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
@@ -1200,6 +1240,25 @@ TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 2);
     EXPECT_EQ(gl_renderer_perf_aggregate(1, out), 0);  // no wide frames
+}
+
+TEST_F(GlPresentRecords, FramePerfCommandAggregatesTheTimedPresents) {
+    for (int i = 0; i < 7; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    double out[18];
+    if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    const nlohmann::json r = Tamarind::test::run_debug_command(R"({"cmd":"frame_perf"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["samples"], 3);  // the fifth, sixth and seventh presents report
+    EXPECT_EQ(r["frames_4_3"], 3);
+    EXPECT_EQ(r["wide_frames"], 0);
+    EXPECT_EQ(r["wide_16_9"]["n"], 0);
+    EXPECT_EQ(r["wide_16_9"]["per_prim_us"], 0.0);  // no primitives
+    EXPECT_EQ(r["wide_16_9"]["mirror_pass_us"], 0.0);
+    EXPECT_EQ(r["a4_3"]["n"], 3);
+    EXPECT_NEAR(r["all"]["total_ms_avg"].get<double>(), out[1], 0.001);
+    EXPECT_NEAR(r["all"]["scene_gpu_ms_max"].get<double>(), out[6], 0.001);
+    EXPECT_EQ(r["batch_diag"].size(), 9u);
+    EXPECT_GE(r["all"]["total_ms_max"].get<double>(), r["all"]["total_ms_avg"].get<double>());
 }
 
 // A replacement folder of one movie: 20 frames whose signatures are the

@@ -154,6 +154,17 @@ TEST_F(SwWide, OutputsClampRowsAndRefuseShortBuffers) {
     EXPECT_EQ(out[3 * 428], argb(0));
     EXPECT_EQ(sw_render_wide_display(out.data(), 428 * 4, 640, 0, 1), 0) << "no surface is created";
 
+    // A caller expecting a narrower picture gets rows cut to its pitch, read
+    // at the surface's own pitch, and never a write past its buffer.
+    sw_draw_flat_rect(-54, 1, 1, 1, 0x001F);  // row 1, surface column 0
+    std::vector<uint32_t> narrow(426 * 4 + 8, 0xDEADBEEFu);
+    EXPECT_EQ(sw_render_wide_display(narrow.data(), 426 * 4, 0, 0, 4), 426 * 4);
+    EXPECT_EQ(narrow[425], argb(0x7FFF));
+    EXPECT_EQ(narrow[426], argb(0x001F)) << "row 1 starts at the caller's pitch";
+    EXPECT_EQ(narrow[427], argb(0));
+    for (size_t i = 426 * 4; i < narrow.size(); ++i) EXPECT_EQ(narrow[i], 0xDEADBEEFu) << i;
+    EXPECT_EQ(sw_render_wide_display(narrow.data(), 3, 0, 0, 1), 0);
+
     std::vector<uint32_t> full(428 * kRows - 1);
     int w = -1, h = -1;
     EXPECT_EQ(sw_wide_dump_full(full.data(), static_cast<int>(full.size()), &w, &h, 0), 0);
