@@ -44,7 +44,7 @@ bool outside_draw_area(const int32_t* xs, const int32_t* ys, int n) {
     const int32_t min_x = *std::min_element(xs, xs + n), max_x = *std::max_element(xs, xs + n);
     const int32_t min_y = *std::min_element(ys, ys + n), max_y = *std::max_element(ys, ys + n);
     int32_t left = 0, right = 0;
-    ws_widened_draw_range(0, &left, &right);
+    ws_packet_draw_range(&left, &right);
     return max_x < left || min_x > right ||
            max_y < static_cast<int32_t>(draw_area_top) ||
            min_y > static_cast<int32_t>(draw_area_bottom);

@@ -20,12 +20,12 @@ bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
 // frame is presented wide.
 int32_t left() {
     int32_t l = 0;
-    ws_widened_draw_range(0, &l, nullptr);
+    ws_packet_draw_range(&l, nullptr);
     return l;
 }
 int32_t right() {
     int32_t r = 0;
-    ws_widened_draw_range(0, nullptr, &r);
+    ws_packet_draw_range(nullptr, &r);
     return r;
 }
 int32_t top() { return static_cast<int32_t>(draw_area_top); }

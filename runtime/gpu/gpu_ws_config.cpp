@@ -12,6 +12,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
@@ -129,6 +130,7 @@ void psx_mod_set_world_scene_predicate(GpuWsScenePredicate fn) { s_world_scene =
 GpuWsScenePredicate gpu_ws_world_scene_predicate(void) { return s_world_scene; }
 void psx_mod_set_retained_scene_predicate(GpuWsScenePredicate fn) {
     s_retained_scene = fn;
+    ws_scene_hold_restart();
     const int32_t old = frame_now() - 1000;
     s_gte.world_scale[0] = s_gte.world_scale[1] = old;
 }
@@ -144,14 +146,18 @@ int ws_game_mode(void) {
             if (s_gate_values[i] == v) return 1;
         return 0;
     }
+    if (ws_force_2d() || ws_full_2d) return 1;
+    const uint32_t frame = static_cast<uint32_t>(frame_now());
+    if (ws_gte_game_mode_cfg && frame - static_cast<uint32_t>(s_gte.last_gte) <= 45u) return 1;
+    return frame - ws_last_tag_stamp() <= 2u;
+}
+
+int ws_force_2d(void) {
     if (s_force_2d < 0) {
         const char* f = psx_switch(PSX_SW_WS_FORCE_2D);
         s_force_2d = f && f[0] == '1';
     }
-    if (s_force_2d || ws_full_2d) return 1;
-    const uint32_t frame = static_cast<uint32_t>(frame_now());
-    if (ws_gte_game_mode_cfg && frame - static_cast<uint32_t>(s_gte.last_gte) <= 45u) return 1;
-    return frame - ws_last_tag_stamp() <= 2u;
+    return s_force_2d;
 }
 
 void gpu_ws_set_cull_guard_pixels(int px) { ws_cull_guard_pixels = clamp_px(px); }
@@ -241,6 +247,12 @@ void gpu_ws_reset_gte_stamps(void) {
     const int32_t old = frame_now() - 1000;
     s_gte.world_scale[0] = s_gte.world_scale[1] = old;
     s_gte.last_world3d = s_gte.sust_world3d = s_gte.last_gte = old;
+}
+
+void gpu_ws_age_world_stamps(void) {
+    const int32_t old = frame_now() - 1000;
+    s_gte.world_scale[0] = s_gte.world_scale[1] = old;
+    s_gte.last_world3d = s_gte.sust_world3d = old;
 }
 
 int gpu_ws_set_gte_sxy_tracking(int on) { return s_sxy_tracking = on != 0; }

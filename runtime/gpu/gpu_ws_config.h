@@ -43,6 +43,8 @@ void psx_mod_set_retained_scene_predicate(GpuWsScenePredicate fn);
 GpuWsScenePredicate gpu_ws_retained_scene_predicate(void);
 /* 1 while the frame is gameplay worth widening. */
 int ws_game_mode(void);
+/* PSX_WS_FORCE_2D (read once): 2D screens are gameplay too. */
+int ws_force_2d(void);
 /* Both clamp to 0..256. */
 void gpu_ws_set_cull_guard_pixels(int px);
 void gpu_ws_set_activation_guard_pixels(int px);
@@ -71,6 +73,8 @@ typedef struct GpuWsGteActivity {
 void gpu_ws_gte_activity(GpuWsGteActivity* out);
 /* Sets every stamp to 1000 frames before the current frame. */
 void gpu_ws_reset_gte_stamps(void);
+/* The same for the heavy-projection and 3D-world stamps only. */
+void gpu_ws_age_world_stamps(void);
 
 /* What the debug server shows of widescreen. */
 typedef struct GpuWsDebug {

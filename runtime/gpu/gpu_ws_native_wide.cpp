@@ -10,6 +10,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -81,12 +82,20 @@ void ws_nw_sync_target(void) {
     else gr_wide_disable_target();
 }
 
-void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
+}  // extern "C"
+
+namespace {
+
+// The shift is asked for only when the range is widened: finding the
+// packet's view reads guest memory.
+template <class Shift>
+void widened_range(Shift shift_of, int32_t* left, int32_t* right) {
     int32_t l = static_cast<int32_t>(draw_area_left), r = static_cast<int32_t>(draw_area_right);
     if (ws_native_wide_active() && ws_draw_area_is_display_buffer()) {
         const int offset = ws_nw_configured_offset();
         const int32_t base = l;
         if (offset > 0) {
+            const int32_t shift = shift_of();
             l = std::min(l, base - offset - std::max(shift, 0));
             r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
         }
@@ -95,9 +104,25 @@ void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
     if (right) *right = r;
 }
 
+int32_t packet_shift() {
+    WsView view{};
+    ws_view_packet(&view);
+    return view.shift;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
+    widened_range([shift] { return shift; }, left, right);
+}
+
+void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
+
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right) {
     int32_t l = 0, r = 0;
-    ws_widened_draw_range(0, &l, &r);
+    ws_packet_draw_range(&l, &r);
     if (left) *left = l;
     if (right) *right = r;
     return r;

@@ -23,6 +23,8 @@ int ws_draw_area_is_display_buffer(void);
  * reveal when the frame is presented wide and the target is a display
  * buffer; shift is the packet view's horizontal shift. */
 void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right);
+/* The same with the shift of the view of the packet being executed. */
+void ws_packet_draw_range(int32_t* left, int32_t* right);
 
 /* Host bounds of the drawing area and the outside tests that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "ws_draw_fixture.h"
@@ -46,6 +47,18 @@ TEST_F(WsNwAdjust, HostBoundsAndOutsideTests) {
     EXPECT_EQ(draw_area_out_rect(-40, 10, 0, 10), 1);
     EXPECT_EQ(draw_area_out_bbox(-70, -60, -65, 0, 10, 5), 1);
     EXPECT_EQ(draw_area_out_bbox(-60, -50, -55, 0, 10, 5), 0);
+
+    // The view of the packet moves the range into the side it moved to.
+    gpu_ws_set_manual_view_anchor(1, 20);
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
+    EXPECT_EQ(l, -73);
+    EXPECT_EQ(draw_area_out_bbox(-70, -60, -65, 0, 10, 5), 0);
+    gpu_ws_set_manual_view_anchor(1, -20);
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 392);
+    EXPECT_EQ(l, -53);
+    gpu_ws_set_manual_view_anchor(0, 0);
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
+
     configure(2, 4, 3, 1, 1);
     EXPECT_EQ(draw_area_out_rect(-40, 10, 30, 10), 1) << "at 4:3 the plain area decides";
 }
