@@ -24,6 +24,7 @@ void no_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_h
 int no_audio_out(double*, double*, uint64_t*, uint64_t*, double*, int*, int*) { return 0; }
 void nothing() {}
 void no_menu_input(int, int) {}
+void no_native_wide(int) {}
 int no_disc(int) { return 0; }
 int no_image(const uint32_t** pixels, int* w, int* h) {
     if (pixels) *pixels = nullptr;
@@ -92,6 +93,8 @@ constexpr DebugHostControls kNoHost = {
     .present_shot_seq = no_seq,
     .present_shot_ok = none,
     .osd_image = no_image,
+    .set_native_wide = no_native_wide,
+    .native_wide = none,
 };
 
 DebugHostControls s_controls = kNoHost;
@@ -143,6 +146,8 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.present_shot_seq, c.present_shot_seq, kNoHost.present_shot_seq);
     take(s.present_shot_ok, c.present_shot_ok, kNoHost.present_shot_ok);
     take(s.osd_image, c.osd_image, kNoHost.osd_image);
+    take(s.set_native_wide, c.set_native_wide, kNoHost.set_native_wide);
+    take(s.native_wide, c.native_wide, kNoHost.native_wide);
 }
 
 const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -77,6 +77,10 @@ struct DebugHostControls {
     unsigned (*present_shot_seq)();
     int (*present_shot_ok)();
     int (*osd_image)(const uint32_t** pixels, int* w, int* h);
+    // Widescreen: native-wide presentation switched (the projection is
+    // chosen again), and whether it is on.
+    void (*set_native_wide)(int on);
+    int (*native_wide)();
 };
 
 // Copies the record (null: none); a null member answers as described above.

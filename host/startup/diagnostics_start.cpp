@@ -16,6 +16,7 @@
 #include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 
 namespace {
@@ -77,6 +78,8 @@ void diagnostics_host_controls_install() {
         .present_shot_seq = present_shot_seq,
         .present_shot_ok = present_shot_ok,
         .osd_image = host_osd_image,
+        .set_native_wide = psx_ws_set_native_wide,
+        .native_wide = psx_ws_get_native_wide,
     };
     debug_set_host_controls(&controls);
 }

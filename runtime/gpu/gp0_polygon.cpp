@@ -162,6 +162,7 @@ void exec_textured_triangle() {
     static const int kWords[3] = {1, 3, 5};
     const uint32_t* b = gp0_cmd_buf;
     int32_t xs[3], ys[3];
+    if (native_wide_projective_draw()) return;
     apply_texture_page(b[4]);
     if (!accept_triangle(kWords, xs, ys)) return;
     modulation_from(b[0]);
@@ -387,6 +388,7 @@ void gp0_exec_textured_quad(void) {
     static const int kTex[4] = {2, 4, 6, 8};
     static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
     const uint32_t* b = gp0_cmd_buf;
+    if (native_wide_projective_draw()) return;
     apply_texture_page(b[4]);
     int32_t xs[4], ys[4];
     bool draw[2];
@@ -439,6 +441,7 @@ constexpr ShadedTexVertex kShadedTexVertex[4] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}
 void gp0_exec_shaded_textured_tri(void) {
     static const int kWords[3] = {1, 4, 7};
     int32_t xs[3], ys[3];
+    if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
     if (!accept_triangle(kWords, xs, ys, true)) return;
     // Mod texture banks exist only on the OpenGL backend.
@@ -455,6 +458,7 @@ void gp0_exec_shaded_textured_tri(void) {
 void gp0_exec_shaded_textured_quad(void) {
     static const int kWords[4] = {1, 4, 7, 10};
     int32_t xs[4], ys[4];
+    if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
     bool draw[2];
     if (!accept_quad(kWords, xs, ys, draw, true)) return;

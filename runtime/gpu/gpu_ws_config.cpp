@@ -15,6 +15,7 @@
 #include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
@@ -28,6 +29,8 @@ int ws_cull_guard_pixels = 0, ws_activation_guard_pixels = 0;
 int ws_precise_nclip_cfg = 0, ws_gte_game_mode_cfg = 0;
 int ws_local_view_only = 0, ws_local_view_scope = 0;
 int ws_margin_override = -1;
+int s_native_wide_projection_correction = 0;
+uint64_t s_native_wide_projection_vertices = 0;
 
 }  // extern "C"
 
@@ -115,6 +118,19 @@ int gpu_ws_precise_nclip_enabled(void) {
     if (!ws_precise_nclip_cfg || local_view_blocks()) return 0;
     if (ws_margin_override >= 0) return ws_margin_override > 0;
     return computed_margin() > 0;
+}
+
+void psx_mod_set_native_wide_projection_correction(int on) {
+    s_native_wide_projection_vertices = 0;
+    s_native_wide_projection_correction = on != 0;
+    // The correction reads the shadow's projections, which only tracking keeps.
+    pgxp_set_projection_tracking(s_native_wide_projection_correction || gpu_render_projective_enabled());
+    gpu_pgxp_rederive_enable();
+}
+
+int gpu_ws_native_wide_projection_correction(uint64_t* out_vertices) {
+    if (out_vertices) *out_vertices = s_native_wide_projection_vertices;
+    return s_native_wide_projection_correction;
 }
 
 void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int count) {
@@ -296,6 +312,8 @@ void gpu_ws_config_reset(void) {
     ws_precise_nclip_cfg = ws_gte_game_mode_cfg = 0;
     ws_local_view_only = ws_local_view_scope = 0;
     ws_margin_override = -1;
+    s_native_wide_projection_correction = 0;
+    s_native_wide_projection_vertices = 0;
     gpu_ws_local_view_reset();
     s_auto_cull = s_auto_backdrop = 0;
     s_gate_addr = 0;

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_tags.h"
@@ -275,6 +279,66 @@ int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, i
         }
     }
     return drawn;
+}
+
+int ws_projective_prepare(int any_needed, WsProjectiveDraw* out) {
+    const uint32_t op = gp0_cmd_buf[0] >> 24;
+    if (op < 0x20 || op > 0x3F || !(op & 0x04) || gp0_cmd_source_addr == kNoSource || !out) return 0;
+    const bool shaded = (op & 0x10) != 0;
+    const int n = op & 0x08 ? 4 : 3, stride = shaded ? 3 : 2;
+    double v[4][8];
+    bool needed = false;
+    for (int i = 0; i < n; ++i) {
+        const int at = 1 + i * stride;
+        const uint32_t word = gp0_cmd_buf[at];
+        float p[4];
+        if (!pgxp_load_projection(gp0_cmd_source_addr + 4u * static_cast<uint32_t>(at), word, p)) return 0;
+        const int32_t x = static_cast<int32_t>(word << 21) >> 21, y = static_cast<int32_t>((word >> 16) << 21) >> 21;
+        needed = needed || p[2] < p[3] || x == -1024 || x == 1023 || y == -1024 || y == 1023;
+        const uint32_t tex = gp0_cmd_buf[at + 1], colour = gp0_cmd_buf[shaded ? at - 1 : 0];
+        const double w = p[2];
+        const double rec[8] = {draw_offset_x * w + p[0],
+                               draw_offset_y * w + p[1],
+                               w,
+                               static_cast<double>(tex & 0xFF),
+                               static_cast<double>((tex >> 8) & 0xFF),
+                               (colour & 0xFF) / 255.0,
+                               ((colour >> 8) & 0xFF) / 255.0,
+                               ((colour >> 16) & 0xFF) / 255.0};
+        std::copy(rec, rec + 8, v[i]);
+    }
+    if (any_needed && !needed) return 0;
+    const uint32_t page = gp0_cmd_buf[shaded ? 5 : 4] >> 16, palette = gp0_cmd_buf[2] >> 16;
+    // A quad is the triangles 0, 1, 2 and 2, 1, 3.
+    static constexpr int kOrder[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    out->triangles = n == 4 ? 2 : 1;
+    for (int t = 0; t < out->triangles; ++t)
+        for (int k = 0; k < 3; ++k) std::copy(v[kOrder[t][k]], v[kOrder[t][k]] + 8, out->v[t][k]);
+    out->page = static_cast<int>(page & 0x1FF);
+    out->clut_x = static_cast<int>((palette << 4) & 0x3F0);
+    out->clut_y = static_cast<int>((palette >> 6) & 0x1FF);
+    out->raw = static_cast<int>(op & 1);
+    out->semi = op & 2 ? static_cast<int>((page >> 5) & 3) : -1;
+    return 1;
+}
+
+int native_wide_projective_draw(void) {
+    // Projection correction in native wide; the counted mode of render
+    // passes needs a projective render scope the GPU core does not open.
+    if (!s_native_wide_projection_correction || !pgxp_projection_tracking() || !ws_native_wide_active() ||
+        ws_nw_configured_offset() <= 0 || gr_backend() != 1 || !gl_renderer_projective_supported())
+        return 0;
+    WsProjectiveDraw d{};
+    if (!ws_projective_prepare(1, &d)) return 0;
+    const uint32_t page = static_cast<uint32_t>(d.page);
+    texpage_x = page & 0xF;
+    texpage_y = (page >> 4) & 1;
+    semi_transparency = (page >> 5) & 3;
+    texpage_colors = (page >> 7) & 3;
+    for (int t = 0; t < d.triangles; ++t)
+        gl_renderer_draw_projected_triangle(d.v[t], d.page, d.clut_x, d.clut_y, d.raw, d.semi,
+                                            s_texture_correction_enabled);
+    return 1;
 }
 
 static bool source_in_ram() {

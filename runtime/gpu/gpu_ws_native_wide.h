@@ -31,6 +31,21 @@ int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
 int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y1, int32_t y2);
 
+/* Textured polygons drawn with perspective-correct interpolation from the
+ * precision shadow's projections: the triangles the packet being executed
+ * makes (a quad makes two), its page bits, palette and blending. */
+typedef struct WsProjectiveDraw {
+    double v[2][3][8]; /* x*w, y*w, w, u, v, r, g, b */
+    int triangles, page, clut_x, clut_y, raw, semi;
+} WsProjectiveDraw;
+/* 1 when every vertex has a projection and, with any_needed, at least one
+ * needs it (its depth is below the reference or it sits on the 11-bit
+ * limits); the draw is filled then. */
+int ws_projective_prepare(int any_needed, WsProjectiveDraw* out);
+/* 1 when the textured polygon being executed was drawn projectively (the
+ * caller then skips its own draw). */
+int native_wide_projective_draw(void);
+
 /* The widening margin the adjustments read: the configuration's, or a value
  * set here (-1 returns to the configuration's). */
 int32_t ws_draw_margin(void);
