@@ -15,6 +15,7 @@
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -123,6 +124,62 @@ void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
 }
 
 void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
+
+int32_t ws_side_fill_offset(void) {
+    if (!ws_native_wide_active()) return 0;
+    int32_t lx = 0, lw = 0;
+    const bool local = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) && lw > 0 && display_height() > 0 &&
+                       lx <= static_cast<int32_t>(draw_area_right) &&
+                       lx + lw > static_cast<int32_t>(draw_area_left) && draw_area_top <= draw_area_bottom;
+    if (!local && !ws_display_viewport_draw_target(nullptr) && !ws_draw_area_is_display_buffer()) return 0;
+    return ws_nw_configured_offset();
+}
+
+int ws_screen_mask_strips(const int32_t x[4], const int32_t y[4], int32_t offset, WsStrip out[2]) {
+    if (x[0] != x[2] || y[0] != y[1]) return 0;
+    const int32_t W = ws_disp_w(), H = display_height();
+    int n = 0;
+    const bool left_room = x[0] > -offset, right_room = x[1] < W + offset;
+    if (x[1] == x[3] && y[2] == y[3]) {
+        const bool bar = x[0] <= 0 && x[1] >= W && y[0] < y[2] && ((y[0] <= 0 && y[2] < H) || (y[0] >= 1 && y[2] >= H));
+        if (bar) {
+            if (left_room) out[n++] = WsStrip{-offset, x[0], y[0], y[2]};
+            if (right_room) out[n++] = WsStrip{x[1], W + offset, y[0], y[2]};
+            return n;
+        }
+    }
+    if (y[0] != 0 || y[2] != H || y[3] != H) return 0;
+    // A full-height curtain: the side it stands on is continued.
+    const bool right_side = x[1] == x[3] && x[1] >= W && right_room;
+    if (x[0] <= 0) {
+        if (x[0] < x[1] && x[0] < x[3]) {
+            if (left_room) out[n++] = WsStrip{-offset, x[0], 0, H};
+        } else if (right_side) {
+            out[n++] = WsStrip{x[1], W + offset, 0, H};
+        }
+    } else if (x[0] < x[1] && x[2] < x[1] && right_side) {
+        out[n++] = WsStrip{x[1], W + offset, 0, H};
+    }
+    return n;
+}
+
+int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int32_t offset, WsStrip out[2]) {
+    const int32_t W = ws_disp_w(), H = display_height();
+    if (offset <= 0 || W <= 0 || !ws_axis_aligned_quad(x, y)) return 0;
+    const int32_t xl = std::min({x[0], x[1], x[2], x[3]}), xr = std::max({x[0], x[1], x[2], x[3]});
+    const int32_t yt = std::min({y[0], y[1], y[2], y[3]}), yb = std::max({y[0], y[1], y[2], y[3]});
+    const bool left = (sides & 1) != 0, right = (sides & 2) != 0;
+    int n = 0;
+    if (!(xl <= 0 && xr >= W)) {
+        if (left && xl <= 0 && xl > -offset) out[n++] = WsStrip{-offset, xl, yt, yb};
+        else if (right && xr >= W && xr < W + offset) out[n++] = WsStrip{xr, W + offset, yt, yb};
+        return n;
+    }
+    if (yt <= 0 && yb >= H) return 0;
+    if (left && xl > -offset) out[n++] = WsStrip{-offset, xl, yt, yb};
+    if (right && xr < W + offset) out[n++] = WsStrip{xr, W + offset, yt, yb};
+    return n;
+}
 
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right) {
     int32_t l = 0, r = 0;

@@ -26,6 +26,20 @@ void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right);
 /* The same with the shift of the view of the packet being executed. */
 void ws_packet_draw_range(int32_t* left, int32_t* right);
 
+/* Side fills beside a flat quad, in the quad's own coordinates: x0..x1
+ * over rows y0..y1 (exclusive ends). */
+typedef struct WsStrip {
+    int32_t x0, x1, y0, y1;
+} WsStrip;
+/* The reveal the side fills reach: the configured one while the frame is
+ * presented wide onto a wide target, else 0. */
+int32_t ws_side_fill_offset(void);
+/* Fills beside a screen-mask quad (a bar touching the top or the bottom,
+ * or a full-height curtain), and beside a reveal-edge quad (bit 0 of sides
+ * the left, bit 1 the right); the number of strips written. */
+int ws_screen_mask_strips(const int32_t x[4], const int32_t y[4], int32_t offset, WsStrip out[2]);
+int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int32_t offset, WsStrip out[2]);
+
 /* Host bounds of the drawing area and the outside tests that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -186,4 +186,45 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     EXPECT_EQ(row[0], 0xFFFF0000u);
 }
 
+// Flat quads through GP0 onto the display buffer's wide surface: a reveal
+// edge and a screen mask continue into the revealed sides in their own rows,
+// a whole-display quad covers the widened width, an untagged band does not.
+TEST_F(WsNwAdjust, Gp0FlatQuadsReachTheRevealedSides) {
+    ws_nw_sync_target();
+    sw_wide_clear(0, 0, 240, 0x03E0);  // green margins
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto quad = [](int x0, int y0, int x1, int y1) {
+        return std::vector<uint32_t>{0x280000FFu, xy(x0, y0), xy(x1, y0), xy(x0, y1), xy(x1, y1)};
+    };
+    std::vector<uint32_t> row(426);
+    auto row_at = [&](int y) {
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return std::vector<uint32_t>{row[0], row[52], row[213], row[373], row[425]};
+    };
+    constexpr uint32_t G = 0xFF00FF00u, R = 0xFFFF0000u;
+
+    put_packet(0x1000, quad(0, 100, 320, 120));
+    run(0x1000);
+    EXPECT_EQ(row_at(110), (std::vector<uint32_t>{G, G, R, G, G})) << "an untagged band stays in the picture";
+    gpu_ws_tag_reveal_edge_quad(0x1000, 3);
+    run(0x1000);
+    EXPECT_EQ(row_at(110), (std::vector<uint32_t>{R, R, R, R, R}));
+    EXPECT_EQ(row_at(125), (std::vector<uint32_t>{G, G, G, G, G}));
+
+    put_packet(0x1100, quad(0, 0, 320, 20));
+    gpu_ws_tag_screen_mask_quad(0x1100);
+    run(0x1100);
+    EXPECT_EQ(row_at(10), (std::vector<uint32_t>{R, R, R, R, R})) << "a bar from the top";
+    EXPECT_EQ(row_at(30)[0], G);
+
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    put_packet(0x1200, quad(0, 0, 320, 240));
+    run(0x1200);
+    EXPECT_EQ(row_at(200), (std::vector<uint32_t>{R, R, R, R, R})) << "a whole-display quad is widened";
+}
+
 }  // namespace
