@@ -322,6 +322,43 @@ TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
     EXPECT_EQ(row_span(108, 0x7C00), std::make_pair(300, 315)) << "without widescreen nothing moves";
 }
 
+// A strip tagged with a repeat period covers the whole presented screen
+// with narrowed copies; a plain screen tag only narrows the one rectangle.
+TEST_F(WsPrepass, ATiledStripRepeatsAcrossTheScreen) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto red_in_row = [](int y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = 0; x < 320; ++x) {
+            if (px(x, y) != 0x001F) continue;
+            ++n;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return std::vector<int>{n, first, last};
+    };
+    send({0x020000FFu, xy(640, 0), xy(64, 64)});  // a red texture page
+    send({0xE1000000u | 10u | (2u << 7)});        // 15-bit texels at x 640
+    const std::vector<uint32_t> strip = {0x65808080u, xy(0, 200), uvw(0, 0, 0), xy(32, 8)};
+    put_packet(0x1000, strip);
+    gpu_ws_tag_screen_prim(0x1000, 160);
+    run(0x1000);
+    EXPECT_EQ(red_in_row(204), (std::vector<int>{24, 40, 63})) << "narrowed about the centre";
+
+    put_packet(0x1100, {0x65808080u, xy(0, 220), uvw(0, 0, 0), xy(32, 8)});
+    gpu_ws_tag_tiled_strip(0x1100, 160, 32, 32);
+    run(0x1100);
+    EXPECT_EQ(red_in_row(224), (std::vector<int>{320, 0, 319})) << "copies every 24 pixels over the whole width";
+
+    put_packet(0x1200, {0x65808080u, xy(0, 180), uvw(0, 0, 0), xy(32, 8)});
+    gpu_ws_tag_tiled_strip(0x1200, 160, 1, 1);
+    run(0x1200);
+    EXPECT_EQ(red_in_row(184), (std::vector<int>{24, 40, 63})) << "over 128 copies: the one rectangle, narrowed";
+}
+
 TEST_F(WsPrepass, ScreenTagSpanKeepsBothEnds) {
     const std::vector<uint32_t> bar = {0x28000000u, xy(0, 0), xy(320, 0), xy(0, 8), xy(320, 8)};
     put_packet(0x1000, bar);
