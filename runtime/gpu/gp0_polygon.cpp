@@ -390,16 +390,9 @@ void gp0_exec_mono_quad(void) {
     bool draw[2];
     const uint16_t colour = colour15(gp0_cmd_buf[0]);
     decode_vertices(kWords, 4, xs, ys);
-    if (ws_mode != 0 && rect_pattern(xs, ys) &&
-        ws_local_viewport_divider(xs[0], ys[0], xs[1], ys[2], colour, Tamarind::gp0::semi_bit(gp0_cmd_buf[0]))) {
-        // The black line between the two halves of a split screen belongs to
-        // neither half's wide surface.
-        gr_wide_disable_target();
-        gr_set_semi_transparency(0, static_cast<int>(semi_transparency));
-        gr_draw_flat_rect(xs[0] + draw_offset_x, ys[0] + draw_offset_y, xs[1] - xs[0], ys[2] - ys[0], colour);
-        ws_nw_sync_target();
+    if (rect_pattern(xs, ys) &&
+        ws_draw_split_divider(xs[0], ys[0], xs[1], ys[2], colour, Tamarind::gp0::semi_bit(gp0_cmd_buf[0])))
         return;
-    }
     if (!quad_halves(xs, ys, draw)) return;
     if (ws_mode != 0 && flat_quad_widescreen(xs, ys, colour)) return;
     add_offset(xs, ys, 4);

@@ -196,6 +196,7 @@ void exec_flat_rect_variable() {
     if (w & 0xFC00) w = 1023;
     int32_t h = static_cast<int32_t>(b[2] >> 16);
     if (h > 511) h = 511;
+    if (ws_draw_split_divider(x, y, x + w, y + h, colour15(b[0]), semi_bit(b[0]))) return;
     widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;

@@ -40,6 +40,11 @@ int32_t ws_side_fill_offset(void);
 int ws_screen_mask_strips(const int32_t x[4], const int32_t y[4], int32_t offset, WsStrip out[2]);
 int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int32_t offset, WsStrip out[2]);
 
+/* The black line between the two halves of a split screen, in guest
+ * coordinates: 1 when x0..x1 over y0..y1 is it, and then it has been drawn
+ * opaque, off the wide surfaces (it belongs to neither half). */
+int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent);
+
 /* Host bounds of the drawing area and the outside tests that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);

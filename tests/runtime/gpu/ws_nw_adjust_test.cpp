@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "ws_draw_fixture.h"
@@ -184,6 +185,34 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     EXPECT_EQ(row[425], 0xFF000000u);
     sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
     EXPECT_EQ(row[0], 0xFFFF0000u);
+}
+
+// The black line between the halves of a split screen is drawn into VRAM
+// but not onto the wide surface; the same quad without a split is drawn onto
+// both.
+TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ws_nw_sync_target();
+    send({0x0200FF00u, xy(0, 0), xy(320, 240)});  // green picture
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    std::vector<uint32_t> row(426);
+    auto wide_at_centre = [&](int y) {
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return row[53 + 160];
+    };
+    auto divider = [](int y0, int y1) { send({0x28000000u, xy(159, y0), xy(161, y0), xy(159, y1), xy(161, y1)}); };
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    gpu_write_gp1(0x03000000u);  // display on: a split needs a shown picture
+    divider(0, 240);
+    EXPECT_EQ(px(160, 100), 0x0000) << "drawn";
+    EXPECT_EQ(wide_at_centre(100), 0xFF00FF00u) << "not on the wide surface";
+
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    divider(0, 240);
+    EXPECT_EQ(wide_at_centre(100), 0xFF000000u) << "without a split it is an ordinary quad";
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_config_reset();
 }
 
 // Flat quads through GP0 onto the display buffer's wide surface: a reveal
