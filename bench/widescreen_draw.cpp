@@ -59,6 +59,7 @@ void BM_PrepassThousandNodes(benchmark::State& state) {
     const WsDrawConfig config{16, 9, 3, 4, 0, 0, 1};
     gpu_ws_draw_set_config(&config);
     gpu_ws_set_auto_ui_squash(1);
+    gpu_ws_set_full_2d(1);  // the frame is gameplay, presented wide
     const uint32_t list = build_list();
     for (auto _ : state) {
         gpu_ws_prepass_linked_list(list);
@@ -66,6 +67,7 @@ void BM_PrepassThousandNodes(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(ws_ui_prepass_count);
     gpu_ws_set_auto_ui_squash(0);
+    gpu_ws_set_full_2d(0);
     ws_mode = 0;
 }
 BENCHMARK(BM_PrepassThousandNodes)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
@@ -16,6 +20,7 @@ namespace {
 void at_16_by_9() {
     hres1 = 1;  // 320 wide
     h_display_x1 = h_display_x2 = 0;
+    gpu_ws_set_full_2d(1);  // every frame gameplay, presented wide
     gpu_ws_configure(16, 9, 0, 0, 1);
 }
 
@@ -44,6 +49,25 @@ void BM_BltzEvaluator(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BltzEvaluator);
+
+// The 4:3 decision in native wide, asked for every primitive: a 3D scene
+// kept wide by its overhanging polygons, on the latch's longest path.
+void BM_Native43Decision(benchmark::State& state) {
+    hres1 = 1;
+    h_display_x1 = h_display_x2 = 0;
+    gpu_ws_set_full_2d(0);
+    const uint32_t playing = 0;  // the gameplay gate reads a word of guest RAM
+    gpu_ws_set_gameplay_state_gate(0x80000100u, &playing, 1);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    s_frame_count = 100;
+    for (int i = 0; i < 600; ++i) psx_ws_note_gte_project(1);
+    ws_sust_ovh_stamp = 100;
+    for (auto _ : state) benchmark::DoNotOptimize(gpu_ws_present_native_43());
+    state.counters["wide"] = gpu_ws_present_native_43() == 0;
+    gpu_ws_config_reset();
+    s_frame_count = 0;
+}
+BENCHMARK(BM_Native43Decision);
 
 void BM_PlainSiteLookup(benchmark::State& state) {
     std::vector<uint32_t> sites;

@@ -26,6 +26,7 @@ void no_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_h
 int no_audio_out(double*, double*, uint64_t*, uint64_t*, double*, int*, int*) { return 0; }
 void nothing() {}
 void no_menu_input(int, int) {}
+void no_native_wide(int) {}
 int no_disc(int) { return 0; }
 int no_image(const uint32_t** pixels, int* w, int* h) {
     if (pixels) *pixels = nullptr;
@@ -112,6 +113,8 @@ constexpr DebugHostControls kNoHost = {
     .dynres_summary = no_dynres_summary,
     .video_set_live = no_video_set,
     .display_aspect = no_aspect,
+    .set_native_wide = no_native_wide,
+    .native_wide = none,
 };
 
 DebugHostControls s_controls = kNoHost;
@@ -167,6 +170,8 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.dynres_summary, c.dynres_summary, kNoHost.dynres_summary);
     take(s.video_set_live, c.video_set_live, kNoHost.video_set_live);
     take(s.display_aspect, c.display_aspect, kNoHost.display_aspect);
+    take(s.set_native_wide, c.set_native_wide, kNoHost.set_native_wide);
+    take(s.native_wide, c.native_wide, kNoHost.native_wide);
 }
 
 const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -90,6 +90,10 @@ struct DebugHostControls {
     void (*dynres_summary)(int* enabled, int* level, int* floor, int* ceiling);
     void (*video_set_live)(int internal_resolution, int supersample_milli, int out[7]);
     int (*display_aspect)(unsigned num, unsigned den, int adaptive);
+    // Widescreen: native-wide presentation switched (the projection is
+    // chosen again), and whether it is on.
+    void (*set_native_wide)(int on);
+    int (*native_wide)();
 };
 
 constexpr int kDebugVideoKeep = -1000000;

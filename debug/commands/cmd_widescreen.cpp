@@ -6,7 +6,9 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
+#include "debug/host_controls.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_neighbours.h"
@@ -124,6 +126,25 @@ void cmd_brin_freshfix(uint32_t id, const char* line) {
     ReplyText(id)
         .add(",\"freshfix\":%d,\"last_refill_cols\":%d,\"validate_total\":%d,\"validate_bad\":%d}",
              gpu_ws_brin_freshfix_get(), gpu_ws_brin_refill_cols(), total, bad)
+        .send();
+}
+
+// Native-wide mode and its projection correction; -1 (or no key) leaves
+// either as it is.
+void cmd_ws_nw(uint32_t id, const char* line) {
+    const int on = json_get_int(line, "on", -1), correction = json_get_int(line, "projection_correction", -1);
+    const DebugHostControls& host = debug_host_controls();
+    if (on >= 0) host.set_native_wide(on);
+    if (correction >= 0) psx_mod_set_native_wide_projection_correction(correction);
+    GpuWsDebug d{};
+    gpu_ws_get_debug(&d);
+    uint64_t vertices = 0;
+    const int corrected = gpu_ws_native_wide_projection_correction(&vertices);
+    ReplyText(id)
+        .add(",\"native_wide\":%d,\"mode\":%d,\"nw_extra\":%d,\"projection_correction\":%d,\"projection_vertices\":%llu,"
+             "\"nclip_rescues\":%u,\"oversize_triangles\":%llu}",
+             host.native_wide() ? 1 : 0, d.mode, d.nw_extra, corrected, (ull)vertices,
+             gpu_ws_native_wide_nclip_rescues(), (ull)gl_renderer_wide_triangle_recovery_count())
         .send();
 }
 

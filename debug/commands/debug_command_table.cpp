@@ -185,6 +185,7 @@ void cmd_ws_margin(uint32_t id, const char* line);
 void cmd_brin_freshfix(uint32_t id, const char* line);
 void cmd_ws_ui_groups(uint32_t id, const char* line);
 void cmd_ws_hud_mode(uint32_t id, const char* line);
+void cmd_ws_nw(uint32_t id, const char* line);
 void cmd_ws_tag_stats(uint32_t id, const char* line);
 void cmd_ws_backdrop_stretch(uint32_t id, const char* line);
 void cmd_ws_dbg_stretch(uint32_t id, const char* line);
@@ -678,7 +679,7 @@ const DebugCommand s_commands[] = {
     {"ws_hud_mode", cmd_ws_hud_mode},
     {"ws_tag_stats", cmd_ws_tag_stats},
     {"ws_aspect", cmd_ws_aspect},
-    {"ws_nw", na_other},
+    {"ws_nw", cmd_ws_nw},
     {"ws_backdrop_ring", cmd_ws_backdrop_ring},
     {"ws_ui_groups", cmd_ws_ui_groups},
     {"ws_backdrop_margin", cmd_ws_backdrop_margin},

@@ -99,6 +99,8 @@ void diagnostics_host_controls_install() {
         .dynres_summary = psx_dynres_summary,
         .video_set_live = video_set_live,
         .display_aspect = psx_debug_display_aspect,
+        .set_native_wide = psx_ws_set_native_wide,
+        .native_wide = psx_ws_get_native_wide,
     };
     debug_set_host_controls(&controls);
 }

@@ -8,9 +8,13 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_quad_capture.h"
+#include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 using Tamarind::gp0::colour15;
@@ -44,7 +48,7 @@ bool outside_draw_area(const int32_t* xs, const int32_t* ys, int n) {
     const int32_t min_x = *std::min_element(xs, xs + n), max_x = *std::max_element(xs, xs + n);
     const int32_t min_y = *std::min_element(ys, ys + n), max_y = *std::max_element(ys, ys + n);
     int32_t left = 0, right = 0;
-    ws_widened_draw_range(0, &left, &right);
+    ws_packet_draw_range(&left, &right);
     return max_x < left || min_x > right ||
            max_y < static_cast<int32_t>(draw_area_top) ||
            min_y > static_cast<int32_t>(draw_area_bottom);
@@ -162,6 +166,7 @@ void exec_textured_triangle() {
     static const int kWords[3] = {1, 3, 5};
     const uint32_t* b = gp0_cmd_buf;
     int32_t xs[3], ys[3];
+    if (native_wide_projective_draw()) return;
     apply_texture_page(b[4]);
     if (!accept_triangle(kWords, xs, ys)) return;
     modulation_from(b[0]);
@@ -316,14 +321,83 @@ void prepare_texture_triangle(int w0, int w1, int w2) {
     gr_set_perspective_triangle(1, w[0] / m, w[1] / m, w[2] / m);
 }
 
+namespace {
+
+bool rect_pattern(const int32_t* xs, const int32_t* ys) {
+    return xs[0] == xs[2] && xs[1] == xs[3] && ys[0] == ys[1] && ys[2] == ys[3];
+}
+
+void fill_strips(const WsStrip* strips, int n, uint16_t colour) {
+    for (int i = 0; i < n; ++i) {
+        const WsStrip& s = strips[i];
+        if (s.x1 <= s.x0 || s.y1 <= s.y0) continue;
+        gr_draw_flat_rect(s.x0 + draw_offset_x, s.y0 + draw_offset_y, s.x1 - s.x0, s.y1 - s.y0, colour);
+    }
+}
+
+// Widescreen placement of a flat quad in its own coordinates: masks and
+// reveal edges continue into the revealed sides, a quad covering the whole
+// display is drawn as one rectangle over the widened width (true: the
+// command ends here), anything else is a HUD item, a backdrop or a plain
+// quad.
+bool flat_quad_widescreen(int32_t* xs, int32_t* ys, uint16_t colour) {
+    const bool radial = ws_nw_radial_mask_transform(xs, ys) != 0;
+    WsStrip strips[2];
+    bool check = false, placed = true;
+    if (ws_native_wide_active() && gp0_cmd_source_addr != 0xFFFFFFFFu && ws_screen_mask_tagged()) {
+        set_semi();
+        fill_strips(strips, ws_screen_mask_strips(xs, ys, ws_side_fill_offset(), strips), colour);
+        ws_screen_transform_quad(xs);
+        check = ws_axis_aligned_quad(xs, ys) != 0;
+    } else if (radial) {
+        ws_screen_transform_quad(xs);
+        check = ws_axis_aligned_quad(xs, ys) != 0;
+    } else if (const int sides = ws_nw_reveal_edges(5)) {
+        set_semi();
+        fill_strips(strips, ws_reveal_edge_strips(xs, ys, sides, ws_side_fill_offset(), strips), colour);
+        ws_screen_transform_quad(xs);
+        check = xs[0] == xs[2];
+    } else {
+        ws_auto_ui_transform_quad(xs, ys);
+        ws_screen_transform_quad(xs);
+        check = ws_axis_aligned_quad(xs, ys) != 0;
+        placed = false;
+    }
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const int32_t H = d.height ? static_cast<int32_t>(d.height) : 240;
+    if (check && rect_pattern(xs, ys) && xs[0] < xs[1] && ys[0] < ys[2] && xs[0] <= 0 && xs[1] >= ws_disp_w() &&
+        ys[0] <= 0 && ys[2] >= H) {
+        int32_t x = xs[0], w = xs[1] - xs[0];
+        ws_expand_fullscreen_rect(&x, ys[0], &w, ys[2] - ys[0]);
+        set_semi();
+        gr_draw_flat_rect(x + draw_offset_x, ys[0] + draw_offset_y, w, ys[2] - ys[0], colour);
+        return true;
+    }
+    if (!placed) {
+        ws_nw_backdrop_stretch_quad(xs, ys);
+        ws_nw_hud_shift_vertices(xs, 4);
+    }
+    return false;
+}
+
+}  // namespace
+
 void gp0_exec_mono_quad(void) {
     static const int kWords[4] = {1, 2, 3, 4};
     static const int kTriWords[2][3] = {{1, 2, 3}, {3, 2, 4}};
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw, true)) return;
-    set_semi();
     const uint16_t colour = colour15(gp0_cmd_buf[0]);
+    decode_vertices(kWords, 4, xs, ys);
+    if (rect_pattern(xs, ys) &&
+        ws_draw_split_divider(xs[0], ys[0], xs[1], ys[2], colour, Tamarind::gp0::semi_bit(gp0_cmd_buf[0])))
+        return;
+    if (!quad_halves(xs, ys, draw)) return;
+    if (ws_mode != 0 && flat_quad_widescreen(xs, ys, colour)) return;
+    add_offset(xs, ys, 4);
+    if (outside_draw_area(xs, ys, 4)) return;
+    set_semi();
     int32_t rx, ry, rw, rh;
     // A blended rectangle drawn as two triangles would not blend its
     // diagonal twice anyway, but one rectangle is cheaper and exact.
@@ -387,6 +461,7 @@ void gp0_exec_textured_quad(void) {
     static const int kTex[4] = {2, 4, 6, 8};
     static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
     const uint32_t* b = gp0_cmd_buf;
+    if (native_wide_projective_draw()) return;
     apply_texture_page(b[4]);
     int32_t xs[4], ys[4];
     bool draw[2];
@@ -439,6 +514,7 @@ constexpr ShadedTexVertex kShadedTexVertex[4] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}
 void gp0_exec_shaded_textured_tri(void) {
     static const int kWords[3] = {1, 4, 7};
     int32_t xs[3], ys[3];
+    if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
     if (!accept_triangle(kWords, xs, ys, true)) return;
     // Mod texture banks exist only on the OpenGL backend.
@@ -455,6 +531,7 @@ void gp0_exec_shaded_textured_tri(void) {
 void gp0_exec_shaded_textured_quad(void) {
     static const int kWords[4] = {1, 4, 7, 10};
     int32_t xs[4], ys[4];
+    if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
     bool draw[2];
     if (!accept_quad(kWords, xs, ys, draw, true)) return;

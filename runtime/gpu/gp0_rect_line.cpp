@@ -1,11 +1,14 @@
 // GP0 line, polyline and rectangle commands 0x40..0x7F.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 
 using Tamarind::gp0::colour15;
 using Tamarind::gp0::parse_vertex;
@@ -20,12 +23,12 @@ bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
 // frame is presented wide.
 int32_t left() {
     int32_t l = 0;
-    ws_widened_draw_range(0, &l, nullptr);
+    ws_packet_draw_range(&l, nullptr);
     return l;
 }
 int32_t right() {
     int32_t r = 0;
-    ws_widened_draw_range(0, nullptr, &r);
+    ws_packet_draw_range(nullptr, &r);
     return r;
 }
 int32_t top() { return static_cast<int32_t>(draw_area_top); }
@@ -64,6 +67,42 @@ bool widescreen_place(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
 // Rectangle outside the drawing area (sizes already known to be positive).
 bool rect_outside(int32_t x, int32_t y, int32_t w, int32_t h) {
     return w <= 0 || h <= 0 || x + w <= left() || x > right() || y + h <= top() || y > bottom();
+}
+
+// x-scale mode: a strip tagged with a repeat period is drawn as copies at
+// that period, each narrowed about the tag's anchor, until the copies cover
+// the whole presented screen. False when the packet is no such strip or it
+// would take more than 128 copies (the ordinary path draws it then).
+bool draw_tiled_strip(int32_t x, int32_t y, int32_t w, int32_t h, int32_t tu, int32_t tv) {
+    const WsScreenTag* tag = ws_screen_tag();
+    if (!tag || tag->strip_w <= 0 || ws_draw_cfg.xnum <= 0 || ws_draw_cfg.xden <= 0) return false;
+    const int64_t num = ws_draw_cfg.xnum, den = ws_draw_cfg.xden, a = tag->anchor, period = tag->strip_w;
+    if (tag->tile_w > 0) {
+        w = tag->tile_w;
+        x -= tu;
+        tu = 0;
+    }
+    const int64_t base = gpu_ws_netplay_local_viewport_base_x(), end = base + ws_disp_w();
+    // The unscaled span whose narrowed image is base..end.
+    const int64_t from = a + (base - a) * den / num - 1, to = a + (end - a) * den / num + 1;
+    auto floor_div = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    const int64_t first = floor_div(from - (x + w), period), last = floor_div(to - x, period);
+    if (last - first + 1 > 128) return false;
+    const int64_t half = den / 2;
+    const int32_t scaled_w = std::max<int32_t>(1, static_cast<int32_t>((w * num + half) / den));
+    const uint32_t* b = gp0_cmd_buf;
+    modulation_from(b[0]);
+    set_semi(b[0]);
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t cx = x + i * period;
+        const int32_t sx = static_cast<int32_t>(a + ws_scale_x(static_cast<int32_t>(cx - a)));
+        if (sx + scaled_w <= base || sx >= end) continue;
+        const int32_t hx = sx + draw_offset_x, hy = y + draw_offset_y;
+        if (rect_outside(hx, hy, scaled_w, h)) continue;
+        gr_draw_textured_rect_scaled(hx, hy, scaled_w, h, tu, tv, tu + w, tv + h, Tamarind::gp0::palette_x(b[2]),
+                                     Tamarind::gp0::palette_y(b[2]), Tamarind::gp0::state_texpage());
+    }
+    return true;
 }
 
 }  // namespace
@@ -157,6 +196,7 @@ void exec_flat_rect_variable() {
     if (w & 0xFC00) w = 1023;
     int32_t h = static_cast<int32_t>(b[2] >> 16);
     if (h > 511) h = 511;
+    if (ws_draw_split_divider(x, y, x + w, y + h, colour15(b[0]), semi_bit(b[0]))) return;
     widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
@@ -210,10 +250,13 @@ extern "C" void gp0_exec_textured_rect(void) {
     const int32_t tw = static_cast<int32_t>(b[3] & 0x3FF);
     int32_t w = tw;
     int32_t h = static_cast<int32_t>((b[3] >> 16) & 0x1FF);
+    ws_textured_rect_margin_clear(y + draw_offset_y, h);
+    if (w >= 1 && h >= 1 && draw_tiled_strip(x, y, w, h, static_cast<int32_t>(b[2] & 0xFF),
+                                             static_cast<int32_t>((b[2] >> 8) & 0xFF)))
+        return;
     const bool narrowed = w >= 1 && h >= 1 && widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
-    ws_textured_rect_margin_clear(y, h);
     if (w < 1 || h < 1 || rect_outside(x, y, w, h)) return;
     modulation_from(b[0]);
     set_semi(b[0]);

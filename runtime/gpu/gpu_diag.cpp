@@ -6,6 +6,7 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
@@ -14,7 +15,7 @@ extern "C" {
 
 void gpu_pgxp_rederive_enable(void) {
     pgxp_set_enabled(s_texture_correction_enabled || gpu_ws_precise_nclip_enabled() ||
-                     gte_geometry_correction_enabled());
+                     s_native_wide_projection_correction || gte_geometry_correction_enabled());
 }
 
 void gpu_texture_correction_set(int on) {

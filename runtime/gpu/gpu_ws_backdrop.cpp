@@ -17,6 +17,7 @@
 
 extern "C" {
 uint32_t g_ws_bd_from_interp;
+uint32_t g_ws_backdrop_lo, g_ws_backdrop_hi;
 int g_ws_bd_margin;
 // The renderers' backdrop stretch: on, with the phase rule and its
 // threshold; a percentage of 0 takes the renderer's own scale.

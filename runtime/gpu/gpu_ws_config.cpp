@@ -12,8 +12,10 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
@@ -27,6 +29,8 @@ int ws_cull_guard_pixels = 0, ws_activation_guard_pixels = 0;
 int ws_precise_nclip_cfg = 0, ws_gte_game_mode_cfg = 0;
 int ws_local_view_only = 0, ws_local_view_scope = 0;
 int ws_margin_override = -1;
+int s_native_wide_projection_correction = 0;
+uint64_t s_native_wide_projection_vertices = 0;
 
 }  // extern "C"
 
@@ -116,6 +120,19 @@ int gpu_ws_precise_nclip_enabled(void) {
     return computed_margin() > 0;
 }
 
+void psx_mod_set_native_wide_projection_correction(int on) {
+    s_native_wide_projection_vertices = 0;
+    s_native_wide_projection_correction = on != 0;
+    // The correction reads the shadow's projections, which only tracking keeps.
+    pgxp_set_projection_tracking(s_native_wide_projection_correction || gpu_render_projective_enabled());
+    gpu_pgxp_rederive_enable();
+}
+
+int gpu_ws_native_wide_projection_correction(uint64_t* out_vertices) {
+    if (out_vertices) *out_vertices = s_native_wide_projection_vertices;
+    return s_native_wide_projection_correction;
+}
+
 void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int count) {
     s_gate_addr = addr;
     s_gate_count = count <= 0 || values == nullptr ? 0 : count > 16 ? 16 : count;
@@ -129,6 +146,7 @@ void psx_mod_set_world_scene_predicate(GpuWsScenePredicate fn) { s_world_scene =
 GpuWsScenePredicate gpu_ws_world_scene_predicate(void) { return s_world_scene; }
 void psx_mod_set_retained_scene_predicate(GpuWsScenePredicate fn) {
     s_retained_scene = fn;
+    ws_scene_hold_restart();
     const int32_t old = frame_now() - 1000;
     s_gte.world_scale[0] = s_gte.world_scale[1] = old;
 }
@@ -144,14 +162,18 @@ int ws_game_mode(void) {
             if (s_gate_values[i] == v) return 1;
         return 0;
     }
+    if (ws_force_2d() || ws_full_2d) return 1;
+    const uint32_t frame = static_cast<uint32_t>(frame_now());
+    if (ws_gte_game_mode_cfg && frame - static_cast<uint32_t>(s_gte.last_gte) <= 45u) return 1;
+    return frame - ws_last_tag_stamp() <= 2u;
+}
+
+int ws_force_2d(void) {
     if (s_force_2d < 0) {
         const char* f = psx_switch(PSX_SW_WS_FORCE_2D);
         s_force_2d = f && f[0] == '1';
     }
-    if (s_force_2d || ws_full_2d) return 1;
-    const uint32_t frame = static_cast<uint32_t>(frame_now());
-    if (ws_gte_game_mode_cfg && frame - static_cast<uint32_t>(s_gte.last_gte) <= 45u) return 1;
-    return frame - ws_last_tag_stamp() <= 2u;
+    return s_force_2d;
 }
 
 void gpu_ws_set_cull_guard_pixels(int px) { ws_cull_guard_pixels = clamp_px(px); }
@@ -243,6 +265,12 @@ void gpu_ws_reset_gte_stamps(void) {
     s_gte.last_world3d = s_gte.sust_world3d = s_gte.last_gte = old;
 }
 
+void gpu_ws_age_world_stamps(void) {
+    const int32_t old = frame_now() - 1000;
+    s_gte.world_scale[0] = s_gte.world_scale[1] = old;
+    s_gte.last_world3d = s_gte.sust_world3d = old;
+}
+
 int gpu_ws_set_gte_sxy_tracking(int on) { return s_sxy_tracking = on != 0; }
 
 void gpu_ws_note_gte_sxy(int x, int y) {
@@ -284,6 +312,8 @@ void gpu_ws_config_reset(void) {
     ws_precise_nclip_cfg = ws_gte_game_mode_cfg = 0;
     ws_local_view_only = ws_local_view_scope = 0;
     ws_margin_override = -1;
+    s_native_wide_projection_correction = 0;
+    s_native_wide_projection_vertices = 0;
     gpu_ws_local_view_reset();
     s_auto_cull = s_auto_backdrop = 0;
     s_gate_addr = 0;

@@ -22,12 +22,22 @@ extern int ws_cull_guard_pixels, ws_activation_guard_pixels;
 extern int ws_precise_nclip_cfg, ws_gte_game_mode_cfg;
 extern int ws_local_view_only, ws_local_view_scope;
 extern int ws_margin_override;
+/* Native-wide projection correction of triangles, and the vertices it
+ * corrected since it was last switched. */
+extern int s_native_wide_projection_correction;
+extern uint64_t s_native_wide_projection_vertices;
 
 /* Mode, aspect (num or den <= 0 means 4:3), HUD sprite anchor and squash rule;
  * re-syncs the native-wide draw target. Returns 1. */
 int gpu_ws_configure(int num, int den, uint32_t anchor_addr, int hud_sprt, int mode);
 
 void gpu_ws_set_gte_game_mode(int on);
+/* Clears the vertex count, stores the switch and turns the shadow's
+ * projection tracking on while the correction or projective rendering
+ * wants it. */
+void psx_mod_set_native_wide_projection_correction(int on);
+/* The switch; the corrected-vertex count into out_vertices (may be null). */
+int gpu_ws_native_wide_projection_correction(uint64_t* out_vertices);
 void gpu_ws_set_precise_nclip(int on);
 /* addr 0 or no values: no gate. At most 16 values are kept. */
 void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int count);
@@ -43,6 +53,8 @@ void psx_mod_set_retained_scene_predicate(GpuWsScenePredicate fn);
 GpuWsScenePredicate gpu_ws_retained_scene_predicate(void);
 /* 1 while the frame is gameplay worth widening. */
 int ws_game_mode(void);
+/* PSX_WS_FORCE_2D (read once): 2D screens are gameplay too. */
+int ws_force_2d(void);
 /* Both clamp to 0..256. */
 void gpu_ws_set_cull_guard_pixels(int px);
 void gpu_ws_set_activation_guard_pixels(int px);
@@ -71,6 +83,8 @@ typedef struct GpuWsGteActivity {
 void gpu_ws_gte_activity(GpuWsGteActivity* out);
 /* Sets every stamp to 1000 frames before the current frame. */
 void gpu_ws_reset_gte_stamps(void);
+/* The same for the heavy-projection and 3D-world stamps only. */
+void gpu_ws_age_world_stamps(void);
 
 /* What the debug server shows of widescreen. */
 typedef struct GpuWsDebug {

@@ -4,12 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -81,12 +87,20 @@ void ws_nw_sync_target(void) {
     else gr_wide_disable_target();
 }
 
-void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
+}  // extern "C"
+
+namespace {
+
+// The shift is asked for only when the range is widened: finding the
+// packet's view reads guest memory.
+template <class Shift>
+void widened_range(Shift shift_of, int32_t* left, int32_t* right) {
     int32_t l = static_cast<int32_t>(draw_area_left), r = static_cast<int32_t>(draw_area_right);
     if (ws_native_wide_active() && ws_draw_area_is_display_buffer()) {
         const int offset = ws_nw_configured_offset();
         const int32_t base = l;
         if (offset > 0) {
+            const int32_t shift = shift_of();
             l = std::min(l, base - offset - std::max(shift, 0));
             r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
         }
@@ -95,9 +109,90 @@ void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
     if (right) *right = r;
 }
 
+int32_t packet_shift() {
+    WsView view{};
+    ws_view_packet(&view);
+    return view.shift;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
+    widened_range([shift] { return shift; }, left, right);
+}
+
+void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
+
+int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent) {
+    if (ws_mode == 0 || !ws_local_viewport_divider(x0, y0, x1, y1, colour, semi_transparent)) return 0;
+    gr_wide_disable_target();
+    gr_set_semi_transparency(0, static_cast<int>(semi_transparency));
+    gr_draw_flat_rect(x0 + draw_offset_x, y0 + draw_offset_y, x1 - x0, y1 - y0, colour);
+    ws_nw_sync_target();
+    return 1;
+}
+
+int32_t ws_side_fill_offset(void) {
+    if (!ws_native_wide_active()) return 0;
+    int32_t lx = 0, lw = 0;
+    const bool local = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) && lw > 0 && display_height() > 0 &&
+                       lx <= static_cast<int32_t>(draw_area_right) &&
+                       lx + lw > static_cast<int32_t>(draw_area_left) && draw_area_top <= draw_area_bottom;
+    if (!local && !ws_display_viewport_draw_target(nullptr) && !ws_draw_area_is_display_buffer()) return 0;
+    return ws_nw_configured_offset();
+}
+
+int ws_screen_mask_strips(const int32_t x[4], const int32_t y[4], int32_t offset, WsStrip out[2]) {
+    if (x[0] != x[2] || y[0] != y[1]) return 0;
+    const int32_t W = ws_disp_w(), H = display_height();
+    int n = 0;
+    const bool left_room = x[0] > -offset, right_room = x[1] < W + offset;
+    if (x[1] == x[3] && y[2] == y[3]) {
+        const bool bar = x[0] <= 0 && x[1] >= W && y[0] < y[2] && ((y[0] <= 0 && y[2] < H) || (y[0] >= 1 && y[2] >= H));
+        if (bar) {
+            if (left_room) out[n++] = WsStrip{-offset, x[0], y[0], y[2]};
+            if (right_room) out[n++] = WsStrip{x[1], W + offset, y[0], y[2]};
+            return n;
+        }
+    }
+    if (y[0] != 0 || y[2] != H || y[3] != H) return 0;
+    // A full-height curtain: the side it stands on is continued.
+    const bool right_side = x[1] == x[3] && x[1] >= W && right_room;
+    if (x[0] <= 0) {
+        if (x[0] < x[1] && x[0] < x[3]) {
+            if (left_room) out[n++] = WsStrip{-offset, x[0], 0, H};
+        } else if (right_side) {
+            out[n++] = WsStrip{x[1], W + offset, 0, H};
+        }
+    } else if (x[0] < x[1] && x[2] < x[1] && right_side) {
+        out[n++] = WsStrip{x[1], W + offset, 0, H};
+    }
+    return n;
+}
+
+int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int32_t offset, WsStrip out[2]) {
+    const int32_t W = ws_disp_w(), H = display_height();
+    if (offset <= 0 || W <= 0 || !ws_axis_aligned_quad(x, y)) return 0;
+    const int32_t xl = std::min({x[0], x[1], x[2], x[3]}), xr = std::max({x[0], x[1], x[2], x[3]});
+    const int32_t yt = std::min({y[0], y[1], y[2], y[3]}), yb = std::max({y[0], y[1], y[2], y[3]});
+    const bool left = (sides & 1) != 0, right = (sides & 2) != 0;
+    int n = 0;
+    if (!(xl <= 0 && xr >= W)) {
+        if (left && xl <= 0 && xl > -offset) out[n++] = WsStrip{-offset, xl, yt, yb};
+        else if (right && xr >= W && xr < W + offset) out[n++] = WsStrip{xr, W + offset, yt, yb};
+        return n;
+    }
+    if (yt <= 0 && yb >= H) return 0;
+    if (left && xl > -offset) out[n++] = WsStrip{-offset, xl, yt, yb};
+    if (right && xr < W + offset) out[n++] = WsStrip{xr, W + offset, yt, yb};
+    return n;
+}
+
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right) {
     int32_t l = 0, r = 0;
-    ws_widened_draw_range(0, &l, &r);
+    ws_packet_draw_range(&l, &r);
     if (left) *left = l;
     if (right) *right = r;
     return r;
@@ -250,6 +345,66 @@ int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, i
         }
     }
     return drawn;
+}
+
+int ws_projective_prepare(int any_needed, WsProjectiveDraw* out) {
+    const uint32_t op = gp0_cmd_buf[0] >> 24;
+    if (op < 0x20 || op > 0x3F || !(op & 0x04) || gp0_cmd_source_addr == kNoSource || !out) return 0;
+    const bool shaded = (op & 0x10) != 0;
+    const int n = op & 0x08 ? 4 : 3, stride = shaded ? 3 : 2;
+    double v[4][8];
+    bool needed = false;
+    for (int i = 0; i < n; ++i) {
+        const int at = 1 + i * stride;
+        const uint32_t word = gp0_cmd_buf[at];
+        float p[4];
+        if (!pgxp_load_projection(gp0_cmd_source_addr + 4u * static_cast<uint32_t>(at), word, p)) return 0;
+        const int32_t x = static_cast<int32_t>(word << 21) >> 21, y = static_cast<int32_t>((word >> 16) << 21) >> 21;
+        needed = needed || p[2] < p[3] || x == -1024 || x == 1023 || y == -1024 || y == 1023;
+        const uint32_t tex = gp0_cmd_buf[at + 1], colour = gp0_cmd_buf[shaded ? at - 1 : 0];
+        const double w = p[2];
+        const double rec[8] = {draw_offset_x * w + p[0],
+                               draw_offset_y * w + p[1],
+                               w,
+                               static_cast<double>(tex & 0xFF),
+                               static_cast<double>((tex >> 8) & 0xFF),
+                               (colour & 0xFF) / 255.0,
+                               ((colour >> 8) & 0xFF) / 255.0,
+                               ((colour >> 16) & 0xFF) / 255.0};
+        std::copy(rec, rec + 8, v[i]);
+    }
+    if (any_needed && !needed) return 0;
+    const uint32_t page = gp0_cmd_buf[shaded ? 5 : 4] >> 16, palette = gp0_cmd_buf[2] >> 16;
+    // A quad is the triangles 0, 1, 2 and 2, 1, 3.
+    static constexpr int kOrder[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    out->triangles = n == 4 ? 2 : 1;
+    for (int t = 0; t < out->triangles; ++t)
+        for (int k = 0; k < 3; ++k) std::copy(v[kOrder[t][k]], v[kOrder[t][k]] + 8, out->v[t][k]);
+    out->page = static_cast<int>(page & 0x1FF);
+    out->clut_x = static_cast<int>((palette << 4) & 0x3F0);
+    out->clut_y = static_cast<int>((palette >> 6) & 0x1FF);
+    out->raw = static_cast<int>(op & 1);
+    out->semi = op & 2 ? static_cast<int>((page >> 5) & 3) : -1;
+    return 1;
+}
+
+int native_wide_projective_draw(void) {
+    // Projection correction in native wide; the counted mode of render
+    // passes needs a projective render scope the GPU core does not open.
+    if (!s_native_wide_projection_correction || !pgxp_projection_tracking() || !ws_native_wide_active() ||
+        ws_nw_configured_offset() <= 0 || gr_backend() != 1 || !gl_renderer_projective_supported())
+        return 0;
+    WsProjectiveDraw d{};
+    if (!ws_projective_prepare(1, &d)) return 0;
+    const uint32_t page = static_cast<uint32_t>(d.page);
+    texpage_x = page & 0xF;
+    texpage_y = (page >> 4) & 1;
+    semi_transparency = (page >> 5) & 3;
+    texpage_colors = (page >> 7) & 3;
+    for (int t = 0; t < d.triangles; ++t)
+        gl_renderer_draw_projected_triangle(d.v[t], d.page, d.clut_x, d.clut_y, d.raw, d.semi,
+                                            s_texture_correction_enabled);
+    return 1;
 }
 
 static bool source_in_ram() {

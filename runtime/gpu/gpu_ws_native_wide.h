@@ -23,11 +23,47 @@ int ws_draw_area_is_display_buffer(void);
  * reveal when the frame is presented wide and the target is a display
  * buffer; shift is the packet view's horizontal shift. */
 void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right);
+/* The same with the shift of the view of the packet being executed. */
+void ws_packet_draw_range(int32_t* left, int32_t* right);
+
+/* Side fills beside a flat quad, in the quad's own coordinates: x0..x1
+ * over rows y0..y1 (exclusive ends). */
+typedef struct WsStrip {
+    int32_t x0, x1, y0, y1;
+} WsStrip;
+/* The reveal the side fills reach: the configured one while the frame is
+ * presented wide onto a wide target, else 0. */
+int32_t ws_side_fill_offset(void);
+/* Fills beside a screen-mask quad (a bar touching the top or the bottom,
+ * or a full-height curtain), and beside a reveal-edge quad (bit 0 of sides
+ * the left, bit 1 the right); the number of strips written. */
+int ws_screen_mask_strips(const int32_t x[4], const int32_t y[4], int32_t offset, WsStrip out[2]);
+int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int32_t offset, WsStrip out[2]);
+
+/* The black line between the two halves of a split screen, in guest
+ * coordinates: 1 when x0..x1 over y0..y1 is it, and then it has been drawn
+ * opaque, off the wide surfaces (it belongs to neither half). */
+int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent);
 
 /* Host bounds of the drawing area and the outside tests that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
 int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y1, int32_t y2);
+
+/* Textured polygons drawn with perspective-correct interpolation from the
+ * precision shadow's projections: the triangles the packet being executed
+ * makes (a quad makes two), its page bits, palette and blending. */
+typedef struct WsProjectiveDraw {
+    double v[2][3][8]; /* x*w, y*w, w, u, v, r, g, b */
+    int triangles, page, clut_x, clut_y, raw, semi;
+} WsProjectiveDraw;
+/* 1 when every vertex has a projection and, with any_needed, at least one
+ * needs it (its depth is below the reference or it sits on the 11-bit
+ * limits); the draw is filled then. */
+int ws_projective_prepare(int any_needed, WsProjectiveDraw* out);
+/* 1 when the textured polygon being executed was drawn projectively (the
+ * caller then skips its own draw). */
+int native_wide_projective_draw(void);
 
 /* The widening margin the adjustments read: the configuration's, or a value
  * set here (-1 returns to the configuration's). */

@@ -451,9 +451,9 @@ int explicit_anchor(int32_t* xs, int n, int32_t* w) {
     return 1;
 }
 
-// Steps 4 to 7 for an item: n x and y values (a rectangle passes its two
-// edges and gets its size back from them).
-void apply_item(const WsUiItem& it, int32_t* xs, int32_t* ys, int n, int32_t* w, int32_t* h) {
+// An item's transform of n x and y values (a rectangle passes its two
+// edges and gets its size back from them); counted when count is set.
+void apply_item(const WsUiItem& it, int32_t* xs, int32_t* ys, int n, int32_t* w, int32_t* h, bool count = true) {
     const double c = proportional_factor();
     if (c >= 1.0) {
         for (int i = 0; i < n; ++i) xs[i] = scale_about(xs[i], it.anchor);
@@ -471,7 +471,7 @@ void apply_item(const WsUiItem& it, int32_t* xs, int32_t* ys, int n, int32_t* w,
         const int32_t d = ws_shared_ui_delta();
         for (int i = 0; i < n; ++i) xs[i] += d;
     }
-    ++ws_auto_ui_transform_count;
+    if (count) ++ws_auto_ui_transform_count;
 }
 
 // Native wide leaves explicit anchors to its own adjustments and screen tags
@@ -750,6 +750,30 @@ int ws_auto_ui_transform_part(int32_t x[3], int32_t y[3]) {
     const WsUiItem* it = ws_auto_ui_item();
     if (!it) return 0;
     apply_item(*it, x, y, 3, nullptr, nullptr);
+    return 1;
+}
+
+int gpu_ws_copy_presented_ui(uint32_t address, const uint32_t* words, uint32_t count, int32_t* x, int32_t* y, int n,
+                              int keep_width) {
+    if (!s_squash || (n != 3 && n != 4) || !transforms_active() || !words || !x || !y || count == 0) return 0;
+    const uint32_t key = psx_gpu_packet_key(address);
+    const WsUiItem* found = nullptr;
+    for (uint32_t i = 0; i < ws_ui_prepass_count && !found; ++i)
+        if (ws_ui_prepass[i].key == key) found = &ws_ui_prepass[i];
+    if (!found || found->count != std::min<uint32_t>(count, 12) || found->digest != ws_packet_digest(words, found->count))
+        return 0;
+    const int32_t x0 = *std::min_element(x, x + n), x1 = *std::max_element(x, x + n);
+    if (left_alone(Box{x0, *std::min_element(y, y + n), x1, *std::max_element(y, y + n)})) return 0;
+    int32_t before[4];
+    std::copy(x, x + n, before);
+    apply_item(*found, x, y, n, nullptr, nullptr, false);
+    if (keep_width && proportional_factor() >= 1.0) {
+        // The box keeps its scaled width exactly, whatever rounding did to
+        // each vertex.
+        const int32_t left = scale_about(x0, found->anchor) + ws_shared_ui_delta();
+        const int32_t right = left + scaled_width(x1 - x0);
+        for (int i = 0; i < n; ++i) x[i] = before[i] == x1 ? right : left;
+    }
     return 1;
 }
 

@@ -96,6 +96,12 @@ int ws_projection_hud_anchor_ex(int32_t* anchor, int* projected);
 int32_t ws_projected_hud_shift(int32_t anchor);
 int ws_axis_aligned_quad(const int32_t x[4], const int32_t y[4]);
 int32_t ws_shared_ui_delta(void);
+/* The pre-pass item transform for a packet given explicitly: its guest
+ * address and words, and 3 or 4 vertices moved in place. With keep_width
+ * (and no proportional sizing) the vertices land on the transformed box's
+ * two edges. 1 when transformed. */
+int gpu_ws_copy_presented_ui(uint32_t address, const uint32_t* words, uint32_t count, int32_t* x, int32_t* y, int n,
+                              int keep_width);
 /* The pre-pass as JSON members for the debug server; returns the length
  * written (lists stop short of the buffer's end). */
 int psx_ws_ui_groups_json(char* buf, int size);

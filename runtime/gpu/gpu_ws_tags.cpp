@@ -11,7 +11,10 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_command.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
 
 WsDrawConfig ws_draw_cfg = {4, 3, 1, 1, 0, 0, 0};
 
@@ -382,6 +385,13 @@ void ws_sprite_tag_packet(uint32_t packet) {
     s_last_tag_stamp = ws_frame();
 }
 
+// The compiled-overlay form of the same hook: the shard hands over a0 and
+// gets it back unchanged.
+uint32_t psx_ws_sprite_tag(uint32_t packet) {
+    ws_sprite_tag_packet(packet);
+    return packet;
+}
+
 int psx_ws_prim_is_tagged(void) { return ws_mode != 0 && screen_lookup(false) != nullptr; }
 
 const WsScreenTag* ws_screen_tag(void) {
@@ -565,8 +575,16 @@ void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint3
 uint32_t ws_last_tag_stamp(void) { return s_last_tag_stamp; }
 
 void ws_reset_classification(void) {
+    ws_reset_classification_keep_fmv();
+    ws_scene_reset(0);
+}
+
+// A snapshot restore keeps the movie test of the frame it lands in.
+void ws_reset_classification_keep_fmv(void) {
     ws_tags_reset();
     ws_gp0_steps_reset();
+    ws_scene_reset(1);
+    gpu_ws_reset_gte_stamps();
 }
 
 // What a render-pass checkpoint keeps of the tags: every table, the role

@@ -574,6 +574,7 @@ void device_seeds() {
     seed("debug_request", "ws_aspect_cone_site_keys", "{\"cmd\":\"ws_aspect_cone_site\",\"address\":\"0xA0040000\"}");
     seed("debug_request", "brin_freshfix_keys", "{\"cmd\":\"brin_freshfix\",\"on\":-7,\"validate\":2147483647}");
     seed("debug_request", "ws_hud_mode_keys", "{\"cmd\":\"ws_hud_mode\",\"tag_rects\":-2147483648}");
+    seed("debug_request", "ws_nw_keys", "{\"cmd\":\"ws_nw\",\"on\":2147483647,\"projection_correction\":-2}");
     seed("debug_request", "ws_tag_stats_bare", "{\"cmd\":\"ws_tag_stats\"}");
     seed("debug_request", "ws_ui_groups_bare", "{\"cmd\":\"ws_ui_groups\",\"id\":4294967295}");
     seed("debug_request", "ws_dome_keys", "{\"cmd\":\"ws_dome\",\"on\":1,\"num\":2147483647,\"den\":-1}");

@@ -2,6 +2,7 @@
 // aspect's squash, the margin override's range, and the census switch and
 // dump with its bare file name.
 #include "debug/debug_server.h"
+#include "debug/host_controls.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
@@ -9,6 +10,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws_diag.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -63,6 +65,38 @@ TEST_F(WsCommands, AspectSetsTheSquash) {
     EXPECT_EQ(r["ok"], false);
     EXPECT_EQ(r["error"], "need num>0 den>0 (4 3 = squash off)");
     EXPECT_NE(g_projection.ws_xnum, g_projection.ws_xden) << "the aspect stays";
+}
+
+int s_native_wide = 0;
+
+TEST_F(WsCommands, NativeWideAndItsProjectionCorrection) {
+    const DebugHostControls saved = debug_host_controls();
+    DebugHostControls host{};
+    host.set_native_wide = [](int on) {
+        s_native_wide = on;
+        gpu_ws_configure(16, 9, 0, 0, on ? 2 : 0);
+    };
+    host.native_wide = [] { return s_native_wide; };
+    debug_set_host_controls(&host);
+    gpu_ws_set_full_2d(1);  // gameplay, presented wide
+    json r = run(R"({"cmd":"ws_nw","on":1,"projection_correction":1})");
+    EXPECT_EQ(r["native_wide"], 1);
+    EXPECT_EQ(r["mode"], 2);
+    EXPECT_EQ(r["nw_extra"], 2 * ws_nw_configured_offset());
+    EXPECT_GT(r["nw_extra"].get<int>(), 0);
+    EXPECT_EQ(r["projection_correction"], 1);
+    EXPECT_EQ(r["projection_vertices"], 0);
+    EXPECT_TRUE(r.contains("nclip_rescues") && r.contains("oversize_triangles")) << r.dump();
+    r = run(R"({"cmd":"ws_nw"})");
+    EXPECT_EQ(r["native_wide"], 1) << "no keys: both stay";
+    EXPECT_EQ(r["projection_correction"], 1);
+    r = run(R"({"cmd":"ws_nw","on":0,"projection_correction":0})");
+    EXPECT_EQ(r["native_wide"], 0);
+    EXPECT_EQ(r["mode"], 0);
+    EXPECT_EQ(r["nw_extra"], 0);
+    EXPECT_EQ(r["projection_correction"], 0);
+    gpu_ws_set_full_2d(0);
+    debug_set_host_controls(&saved);
 }
 
 TEST_F(WsCommands, MarginOverrideAndItsRange) {

@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override {
         gpu_ws_adaptive_reset();
-        ws_reset_all();
+        ws_reset_all(false);
         gp0_cmd_source_addr = 0xFFFFFFFFu;
         s_frame_count = 0;
         MachineCoreTest::TearDown();
@@ -56,9 +56,9 @@ protected:
 
 TEST_F(WsAdaptive, WithoutAnAnchorTheViewIsTheSymmetricReveal) {
     EXPECT_TRUE(same(current(), {53, 53, 0, 0, 0}));
-    psx_ws_least_native_43 = 1;
+    ws_present_43(true);
     EXPECT_TRUE(same(current(), {0, 0, 0, 0, 0})) << "a frame shown at 4:3";
-    psx_ws_least_native_43 = 0;
+    ws_present_43(false);
     ws_xscale(16, 9);
     EXPECT_TRUE(same(current(), {0, 0, 0, 0, 0})) << "x-scale mode";
 }

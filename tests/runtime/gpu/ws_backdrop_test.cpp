@@ -16,7 +16,7 @@ TEST_F(WsBackdrop, XValuesMapOntoTheWidenedPicture) {
     ws_xscale(16, 9);
     EXPECT_EQ(psx_ws_backdrop_x(0), 40);
     EXPECT_EQ(psx_ws_backdrop_x(320), 280);
-    psx_ws_least_native_43 = 1;
+    ws_present_43(true);
     EXPECT_EQ(psx_ws_backdrop_x(0), 0) << "a frame shown at 4:3";
     gpu_ws_configure(4, 3, 0, 0, 1);
     EXPECT_EQ(psx_ws_backdrop_x(0xFFF0), -16);

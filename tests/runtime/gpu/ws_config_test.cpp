@@ -66,7 +66,7 @@ TEST_F(WsConfig, AnyAspectReducesWithoutOverflow) {
 
 TEST_F(WsConfig, AFramePresentedAt43IsNotWidenedInXScaleMode) {
     ws_xscale(16, 9);
-    psx_ws_least_native_43 = 1;
+    ws_present_43(true);
     EXPECT_EQ(psx_ws_x_margin(), 0);
     gpu_ws_configure(16, 9, 0, 0, 0);
     gpu_ws_set_margin_override(40);

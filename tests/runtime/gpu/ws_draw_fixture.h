@@ -11,6 +11,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 
 namespace Tamarind::gputest {
@@ -20,11 +22,16 @@ protected:
     void SetUp() override {
         GpuMachineTest::SetUp();
         ws_tags_reset();
+        // Every frame is gameplay presented wide unless a test says otherwise.
+        gpu_ws_set_full_2d(1);
+        ws_scene_reset(0);
         s_frame_count = 100;
     }
     void TearDown() override {
         configure(0, 4, 3, 1, 1);
         ws_tags_reset();
+        gpu_ws_set_full_2d(0);
+        ws_scene_reset(0);
         gpu_ws_set_nw_phase_backdrop(0);
         gpu_ws_set_nw_flat_backdrop(0);
         gpu_ws_set_nw_textured_edges(0, 0);

@@ -7,9 +7,9 @@
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gpu_ws_sites.h"
-
-extern "C" int psx_ws_least_native_43;
 
 namespace Tamarind::test {
 
@@ -25,10 +25,18 @@ inline void ws_display_width(uint32_t width) {
     display_disabled = 0;
 }
 
-inline void ws_reset_all() {
+inline int ws_native_scene() { return 1; }
+
+// Every frame is gameplay presented wide, unless a test asks for 4:3: a
+// native-scene predicate answers 4:3 before anything else is looked at.
+inline void ws_present_43(bool on) { gpu_ws_set_native_scene_predicate(on ? ws_native_scene : nullptr); }
+
+// wide_gameplay false leaves the process as it started (after a test).
+inline void ws_reset_all(bool wide_gameplay = true) {
     gpu_ws_config_reset();
     gpu_ws_sites_reset();
-    psx_ws_least_native_43 = 0;
+    gpu_ws_set_full_2d(wide_gameplay ? 1 : 0);
+    ws_scene_reset(0);
     ws_display_width(320);
     split_recent_left_age = split_recent_right_age = 255;
 }
@@ -39,7 +47,7 @@ inline void ws_xscale(int num, int den) { gpu_ws_configure(num, den, 0, 0, 1); }
 class WsTest : public ::testing::Test {
 protected:
     void SetUp() override { ws_reset_all(); }
-    void TearDown() override { ws_reset_all(); }
+    void TearDown() override { ws_reset_all(false); }
 };
 
 }  // namespace Tamarind::test

@@ -20,15 +20,14 @@ class WsGameMode : public MachineCoreTest {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
-        ws_reset_all();
+        ws_reset_all(false);  // gameplay is what these tests judge
         ws_tags_reset();
         s_frame_count = 200;
     }
     void TearDown() override {
         psx_switch_set(PSX_SW_WS_FORCE_2D, nullptr);
-        gpu_ws_set_full_2d(0);
         ws_tags_reset();
-        ws_reset_all();
+        ws_reset_all(false);
         s_frame_count = 0;
         MachineCoreTest::TearDown();
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "ws_draw_fixture.h"
@@ -46,6 +48,18 @@ TEST_F(WsNwAdjust, HostBoundsAndOutsideTests) {
     EXPECT_EQ(draw_area_out_rect(-40, 10, 0, 10), 1);
     EXPECT_EQ(draw_area_out_bbox(-70, -60, -65, 0, 10, 5), 1);
     EXPECT_EQ(draw_area_out_bbox(-60, -50, -55, 0, 10, 5), 0);
+
+    // The view of the packet moves the range into the side it moved to.
+    gpu_ws_set_manual_view_anchor(1, 20);
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
+    EXPECT_EQ(l, -73);
+    EXPECT_EQ(draw_area_out_bbox(-70, -60, -65, 0, 10, 5), 0);
+    gpu_ws_set_manual_view_anchor(1, -20);
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 392);
+    EXPECT_EQ(l, -53);
+    gpu_ws_set_manual_view_anchor(0, 0);
+    EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
+
     configure(2, 4, 3, 1, 1);
     EXPECT_EQ(draw_area_out_rect(-40, 10, 30, 10), 1) << "at 4:3 the plain area decides";
 }
@@ -171,6 +185,75 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     EXPECT_EQ(row[425], 0xFF000000u);
     sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
     EXPECT_EQ(row[0], 0xFFFF0000u);
+}
+
+// The black line between the halves of a split screen is drawn into VRAM
+// but not onto the wide surface; the same quad without a split is drawn onto
+// both.
+TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ws_nw_sync_target();
+    send({0x0200FF00u, xy(0, 0), xy(320, 240)});  // green picture
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    std::vector<uint32_t> row(426);
+    auto wide_at_centre = [&](int y) {
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return row[53 + 160];
+    };
+    auto divider = [](int y0, int y1) { send({0x28000000u, xy(159, y0), xy(161, y0), xy(159, y1), xy(161, y1)}); };
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    gpu_write_gp1(0x03000000u);  // display on: a split needs a shown picture
+    divider(0, 240);
+    EXPECT_EQ(px(160, 100), 0x0000) << "drawn";
+    EXPECT_EQ(wide_at_centre(100), 0xFF00FF00u) << "not on the wide surface";
+
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    divider(0, 240);
+    EXPECT_EQ(wide_at_centre(100), 0xFF000000u) << "without a split it is an ordinary quad";
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_config_reset();
+}
+
+// Flat quads through GP0 onto the display buffer's wide surface: a reveal
+// edge and a screen mask continue into the revealed sides in their own rows,
+// a whole-display quad covers the widened width, an untagged band does not.
+TEST_F(WsNwAdjust, Gp0FlatQuadsReachTheRevealedSides) {
+    ws_nw_sync_target();
+    sw_wide_clear(0, 0, 240, 0x03E0);  // green margins
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto quad = [](int x0, int y0, int x1, int y1) {
+        return std::vector<uint32_t>{0x280000FFu, xy(x0, y0), xy(x1, y0), xy(x0, y1), xy(x1, y1)};
+    };
+    std::vector<uint32_t> row(426);
+    auto row_at = [&](int y) {
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return std::vector<uint32_t>{row[0], row[52], row[213], row[373], row[425]};
+    };
+    constexpr uint32_t G = 0xFF00FF00u, R = 0xFFFF0000u;
+
+    put_packet(0x1000, quad(0, 100, 320, 120));
+    run(0x1000);
+    EXPECT_EQ(row_at(110), (std::vector<uint32_t>{G, G, R, G, G})) << "an untagged band stays in the picture";
+    gpu_ws_tag_reveal_edge_quad(0x1000, 3);
+    run(0x1000);
+    EXPECT_EQ(row_at(110), (std::vector<uint32_t>{R, R, R, R, R}));
+    EXPECT_EQ(row_at(125), (std::vector<uint32_t>{G, G, G, G, G}));
+
+    put_packet(0x1100, quad(0, 0, 320, 20));
+    gpu_ws_tag_screen_mask_quad(0x1100);
+    run(0x1100);
+    EXPECT_EQ(row_at(10), (std::vector<uint32_t>{R, R, R, R, R})) << "a bar from the top";
+    EXPECT_EQ(row_at(30)[0], G);
+
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    put_packet(0x1200, quad(0, 0, 320, 240));
+    run(0x1200);
+    EXPECT_EQ(row_at(200), (std::vector<uint32_t>{R, R, R, R, R})) << "a whole-display quad is widened";
 }
 
 }  // namespace

@@ -237,6 +237,47 @@ TEST_F(WsPrepass, HudTransforms) {
     EXPECT_EQ(fx, 160 + ws_scale_x(200 - 160)) << "a sprite in the middle third is anchored at the centre";
 }
 
+TEST_F(WsPrepass, AnExplicitPacketTakesItsItemsTransform) {
+    build_list({kEntry, box(0, 0, 320, 240), box(20, 20, 16, 16)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    const uint32_t at = 0x80000000u | (node_at(2) + 4);
+    std::vector<uint32_t> words = box(20, 20, 16, 16);
+    const uint64_t counted = ws_auto_ui_transform_count;
+    // The item is anchored at the left edge: x scales by 3/4 about 0.
+    int32_t qx[4] = {22, 39, 22, 39}, qy[4] = {20, 20, 36, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, qx, qy, 4, 0), 1);
+    EXPECT_EQ((std::vector<int32_t>{qx, qx + 4}), (std::vector<int32_t>{17, 29, 17, 29}));
+    EXPECT_EQ((std::vector<int32_t>{qy, qy + 4}), (std::vector<int32_t>{20, 20, 36, 36}));
+    int32_t kx[4] = {22, 39, 22, 39}, ky[4] = {20, 20, 36, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, kx, ky, 4, 1), 1);
+    EXPECT_EQ((std::vector<int32_t>{kx, kx + 4}), (std::vector<int32_t>{17, 30, 17, 30})) << "width 17 scales to 13";
+    int32_t tx[3] = {22, 39, 30}, ty[3] = {20, 20, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, tx, ty, 3, 1), 1);
+    EXPECT_EQ((std::vector<int32_t>{tx, tx + 3}), (std::vector<int32_t>{17, 30, 17})) << "off the right edge: the left";
+    EXPECT_EQ(ws_auto_ui_transform_count, counted) << "only the executed transforms count";
+
+    struct Refused {
+        const char* why;
+        uint32_t address;
+        int changed_word, n;
+        int32_t x0, x1, y0, y1;
+    } cases[] = {
+        {"a changed packet word", at, 1, 4, 22, 39, 20, 36},
+        {"another packet", 0x80000000u | (node_at(1) + 4), 0, 4, 22, 39, 20, 36},
+        {"five vertices", at, 0, 5, 22, 39, 20, 36},
+        {"a box over the whole display", at, 0, 4, 0, 320, 0, 240},
+    };
+    for (const Refused& c : cases) {
+        std::vector<uint32_t> given = words;
+        if (c.changed_word) given[1] ^= 1;
+        int32_t x[5] = {c.x0, c.x1, c.x0, c.x1, c.x0}, y[5] = {c.y0, c.y0, c.y1, c.y1, c.y0};
+        EXPECT_EQ(gpu_ws_copy_presented_ui(c.address, given.data(), 3, x, y, c.n, 0), 0) << c.why;
+        EXPECT_EQ(x[0], c.x0) << c.why;
+    }
+    gpu_ws_set_auto_ui_squash(0);
+    EXPECT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, qx, qy, 4, 0), 0) << "squashing off";
+}
+
 // Through GP0: a right-anchored HUD rectangle is drawn narrowed against the
 // right edge, and the pre-pass anchors an untagged one at the left edge.
 TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
@@ -279,6 +320,43 @@ TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
     put_packet(0x1100, box(300, 100, 16, 16, 0xF80000));
     run(0x1100);
     EXPECT_EQ(row_span(108, 0x7C00), std::make_pair(300, 315)) << "without widescreen nothing moves";
+}
+
+// A strip tagged with a repeat period covers the whole presented screen
+// with narrowed copies; a plain screen tag only narrows the one rectangle.
+TEST_F(WsPrepass, ATiledStripRepeatsAcrossTheScreen) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto red_in_row = [](int y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = 0; x < 320; ++x) {
+            if (px(x, y) != 0x001F) continue;
+            ++n;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return std::vector<int>{n, first, last};
+    };
+    send({0x020000FFu, xy(640, 0), xy(64, 64)});  // a red texture page
+    send({0xE1000000u | 10u | (2u << 7)});        // 15-bit texels at x 640
+    const std::vector<uint32_t> strip = {0x65808080u, xy(0, 200), uvw(0, 0, 0), xy(32, 8)};
+    put_packet(0x1000, strip);
+    gpu_ws_tag_screen_prim(0x1000, 160);
+    run(0x1000);
+    EXPECT_EQ(red_in_row(204), (std::vector<int>{24, 40, 63})) << "narrowed about the centre";
+
+    put_packet(0x1100, {0x65808080u, xy(0, 220), uvw(0, 0, 0), xy(32, 8)});
+    gpu_ws_tag_tiled_strip(0x1100, 160, 32, 32);
+    run(0x1100);
+    EXPECT_EQ(red_in_row(224), (std::vector<int>{320, 0, 319})) << "copies every 24 pixels over the whole width";
+
+    put_packet(0x1200, {0x65808080u, xy(0, 180), uvw(0, 0, 0), xy(32, 8)});
+    gpu_ws_tag_tiled_strip(0x1200, 160, 1, 1);
+    run(0x1200);
+    EXPECT_EQ(red_in_row(184), (std::vector<int>{24, 40, 63})) << "over 128 copies: the one rectangle, narrowed";
 }
 
 TEST_F(WsPrepass, ScreenTagSpanKeepsBothEnds) {

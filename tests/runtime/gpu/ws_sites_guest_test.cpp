@@ -37,7 +37,7 @@ protected:
         if (!have_tool("mipsel-linux-gnu-as")) GTEST_SKIP() << "no MIPS cross assembler";
     }
     void TearDown() override {
-        ws_reset_all();
+        ws_reset_all(false);
         InterpTest::TearDown();
     }
     void load(const std::string& source) {

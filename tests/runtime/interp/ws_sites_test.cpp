@@ -54,7 +54,7 @@ TEST_F(WsSites, BothBackdropEdgesMoveOutwardInNativeWide) {
     r()[PSX_REG_RA] = 0x80001000u;
     ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
     gpu_ws_set_adaptive_backdrop_preload(0);
-    ws_reset_all();
+    ws_reset_all(false);
     // ceil(60 * 53 / 320) = 10 pixels each way.
     EXPECT_EQ(r()[10], 110u) << "the far edge adds";
     EXPECT_EQ(r()[11], 30u) << "the near edge subtracts";

@@ -102,9 +102,12 @@ TEST_F(GteProjection, FarGeometryKeepsItsWidthOrTakesTheDomeRatio) {
     gte_ws_set_dome_expand(1, 4, 3);
     EXPECT_EQ(sx_of(rtps(800, 0, 900)), expected_sx(800, 900, 1, 1));
 
-    // A frame presented at native 4:3 is never widened.
+    // A frame presented at native 4:3 is never widened (the decision means
+    // something only while widescreen is on).
     gte_ws_set_suppress(0);
-    psx_ws_least_native_43 = 1;
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    EXPECT_EQ(sx_of(rtps(800, 0, 500)), expected_sx(800, 500, 3, 4));
+    gpu_ws_set_native_scene_predicate([] { return 1; });
     EXPECT_EQ(sx_of(rtps(800, 0, 500)), expected_sx(800, 500, 1, 1));
 }
 

@@ -7,11 +7,11 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_divide.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
-// The widescreen layer's and the GPU core's answers, as their stand-ins keep
-// them until those modules own them.
-extern "C" int psx_ws_least_native_43;
+// The GPU core's answer, as its stand-in keeps it until that module owns it.
 extern "C" int gpu_least_render_projective;
 
 namespace Tamarind::gte_test {
@@ -33,8 +33,11 @@ inline void reset_projection_settings() {
     gte_render_pose_set(&neutral);
     gte_nclip_exact_set_enabled(1);
     gte_nclip_stats_reset();
-    psx_ws_least_native_43 = 0;
     gpu_ws_config_reset();
+    // Every frame is gameplay presented wide unless a test installs a
+    // native-scene predicate.
+    gpu_ws_set_full_2d(1);
+    ws_scene_reset(0);
     gpu_least_render_projective = 0;
     gte_geometry_correction_set(0);
     while (pgxp_test_suppress_depth() > 0) pgxp_suppress_end();
@@ -60,7 +63,10 @@ protected:
         wc(25, 120 << 16);  // OFY
         wc(26, 0x100);      // H
     }
-    void TearDown() override { reset_projection_settings(); }
+    void TearDown() override {
+        reset_projection_settings();
+        gpu_ws_set_full_2d(0);
+    }
     uint32_t rd(unsigned r) { return gte_read_data(&ctx, r); }
     void wd(unsigned r, uint32_t v) { gte_write_data(&ctx, r, v); }
     void wc(unsigned r, uint32_t v) { gte_write_ctrl(&ctx, r, v); }
