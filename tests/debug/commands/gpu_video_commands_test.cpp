@@ -1,6 +1,8 @@
 // GPU inspection, screenshot, video and presentation-ring commands under the
 // software renderer: their replies, limits and refusals.
 #include <gtest/gtest.h>
+#include "runtime/gpu/gpu_ws_scene.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -665,7 +667,21 @@ TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"], "display disabled");
 }
 
+// Every frame counts as gameplay presented wide while this lives, so the
+// 4:3 decision lets native wide engage.
+struct WideGameplay {
+    WideGameplay() {
+        gpu_ws_set_full_2d(1);
+        ws_scene_reset(0);
+    }
+    ~WideGameplay() {
+        gpu_ws_set_full_2d(0);
+        ws_scene_reset(0);
+    }
+};
+
 TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
+    WideGameplay gameplay;
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     show_320x240();
