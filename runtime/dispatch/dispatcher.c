@@ -283,12 +283,15 @@ static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F80000
 /* Host code (fixtures, tools) may still assign the two hook pointers
  * directly; each dispatch entry notes what they hold, so such a hook is
  * seen from the next dispatch on. Writers through the setters are seen at
- * once. */
+ * once. With neither hook nor bit, the usual case, that is one test. */
 static inline void note_hook_pointers(void) {
-    const uint32_t held = (g_psx_bios_hle_hook ? (uint32_t)PSX_WATCH_BIOS_HLE : 0u) |
-                          (g_psx_func_override_hook ? (uint32_t)PSX_WATCH_FUNC_OVERRIDE : 0u);
-    if (__builtin_expect((g_psx_watch & (PSX_WATCH_BIOS_HLE | PSX_WATCH_FUNC_OVERRIDE)) != held, 0)) {
-        g_psx_watch = (g_psx_watch & ~(uint32_t)(PSX_WATCH_BIOS_HLE | PSX_WATCH_FUNC_OVERRIDE)) | held;
+    const uint32_t bits = PSX_WATCH_BIOS_HLE | PSX_WATCH_FUNC_OVERRIDE;
+    if (__builtin_expect(((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
+                          (uintptr_t)(g_psx_watch & bits)) != 0,
+                         0)) {
+        const uint32_t held = (g_psx_bios_hle_hook ? (uint32_t)PSX_WATCH_BIOS_HLE : 0u) |
+                              (g_psx_func_override_hook ? (uint32_t)PSX_WATCH_FUNC_OVERRIDE : 0u);
+        g_psx_watch = (g_psx_watch & ~bits) | held;
     }
 }
 
