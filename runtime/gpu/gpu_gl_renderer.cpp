@@ -6880,16 +6880,7 @@ static int pass_local_pair_status() {
     return (s_hd_native_authority || s_hiw || forced) ? 2 : 0;
 }
 
-static uint64_t pass_fold_vram() {
-    if (!s_vram) return 0;
-    uint64_t h = 0x14650FB0739D0383ull;
-    for (size_t i = 0; i < kVramBytes / 8; ++i) {
-        uint64_t v;
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(s_vram) + i * 8, 8);
-        h = (h ^ v) * 0x100000001B3ull;
-    }
-    return h;
-}
+static uint64_t pass_fold_vram() { return s_vram ? render_pass_fold(RENDER_PASS_FOLD_START, s_vram, kVramBytes) : 0; }
 
 static void pass_target_free(PassTarget& t) {
     if (t.fbo) p_glDeleteFramebuffers(1, &t.fbo);

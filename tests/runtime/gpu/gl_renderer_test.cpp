@@ -22,6 +22,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_render_pass.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
 #include "runtime/gpu/gl_renderer_session.h"
@@ -2580,4 +2581,47 @@ TEST_F(GlRenderer, RenderPassBackupIsReusedUntilTheScaleChanges) {
     ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 32, 32, 1), 1);
     EXPECT_EQ(gl_renderer_pass_backups_reused(), reused + 1);
     EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+}
+
+// A whole stereo eye through the transaction on the OpenGL renderer: what it
+// drew inside its rectangle is captured, and one write it could not back up
+// rolls everything back as a fault.
+TEST_F(GlRenderer, RenderTransactionCapturesTheEyeOrRollsBack) {
+    open(2);
+    render_pass_reset_session();
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 32, 32, 64, 48};
+    struct Run {
+        bool fail_targets;
+    };
+    auto draw = [](CPUState*, void* user, uint32_t) -> int {
+        gr_fill_rect(40, 40, 16, 16, 0x7C00);
+        gl_renderer_test_fail_pass_targets(static_cast<Run*>(user)->fail_targets ? 1 : 0);
+        gr_fill_rect(500, 300, 8, 8, 0x03E0);
+        gl_renderer_test_fail_pass_targets(0);
+        return 1;
+    };
+    Run clean{false}, failing{true};
+    EXPECT_EQ(render_transaction(&cpu, &plan, draw, &clean, RENDER_TX_LEFT_EYE), 1);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 1u);
+    int w = 0, h = 0;
+    EXPECT_NE(gl_renderer_stereo_eye_texture(0, &w, &h), 0u);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 96);
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu, &plan, draw, &failing, RENDER_TX_LEFT_EYE), 0);
+    });
+    EXPECT_NE(text.find("tamarind: render pass rolled back (VRAM write outside the pass rect)"), std::string::npos)
+        << text;
+    RenderPassStats s{};
+    render_pass_get_stats(&s);
+    EXPECT_EQ(s.passes, 1u);
+    EXPECT_EQ(s.vram_leaks, 1u);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);
+    gl_renderer_sync_cpu();
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{40, 40}, {55, 55}, {500, 300}}) {
+        EXPECT_EQ(px(x, y), 0) << x << "," << y;
+        EXPECT_EQ(gpu_px(x, y), 0) << x << "," << y;
+    }
+    render_pass_reset_session();
 }
