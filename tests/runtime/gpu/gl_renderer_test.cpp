@@ -2481,10 +2481,12 @@ TEST_F(GlRenderer, RenderPassRestoresEveryWriteOfTheTransaction) {
         gr_fill_rect(296, 296, 24, 24, 0x03E0);                // outside: journaled
         upload(600, 10, 16, 16, std::vector<uint16_t>(256, 0x7FFF));  // outside: journaled
         send({0x60000000u | rgb(255, 255, 255), xy(40, 40), xy(8, 8)});  // a drawn rectangle, inside
+        gr_copy_rect(0, 0, 700, 200, 8, 8);                             // outside: journaled
         EXPECT_EQ(gpu_px(300, 300), 0x03E0);
+        EXPECT_EQ(gpu_px(703, 203), 0x7C00);
         EXPECT_EQ(gpu_px(600, 10), 0x7FFF);
         EXPECT_EQ(gpu_px(10, 10), 0x7C00);
-        EXPECT_EQ(gl_renderer_pass_journaled(), journaled + 2);
+        EXPECT_EQ(gl_renderer_pass_journaled(), journaled + 3);
         EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
         EXPECT_EQ(gl_renderer_pass_leaks(), leaks);
         EXPECT_EQ(gl_renderer_pass_verify_vram(), 1u);
@@ -2496,7 +2498,7 @@ TEST_F(GlRenderer, RenderPassRestoresEveryWriteOfTheTransaction) {
             }
         }
         for (const auto& [x, y, want] : std::vector<std::tuple<int, int, uint16_t>>{
-                 {296, 296, 0}, {600, 10, 0}, {615, 25, 0}, {10, 10, 0x001F}, {0, 0, 0}, {44, 44, 0}}) {
+                 {296, 296, 0}, {600, 10, 0}, {615, 25, 0}, {703, 203, 0}, {10, 10, 0x001F}, {0, 0, 0}, {44, 44, 0}}) {
             EXPECT_EQ(px(x, y), want) << x << "," << y;
             EXPECT_EQ(gpu_px(x, y), want) << x << "," << y;
         }
