@@ -2,6 +2,7 @@
  * under frozen time with its way out, the restore and the fault limit. */
 #include "runtime/dispatch/render_transaction.h"
 
+#include <math.h>
 #include <setjmp.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -664,6 +665,47 @@ int psx_mod_render_local_view(CPUState* cpu, const RenderPassPlan* plan, RenderP
     RenderPassPlan copy = *plan;
     copy.alpha_q16 = 0;
     return render_transaction(cpu, &copy, draw, user, RENDER_TX_LOCAL_VIEW);
+}
+
+static int within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+static int finite_within(double v, double limit) { return isfinite(v) && fabs(v) <= limit; }
+
+int render_pass_pose_from_record(const void* record, GTERenderPose* out) {
+    if (!record || !out) return 0;
+    GTERenderPose p;
+    _Static_assert(sizeof p == 176, "the mod's pose record is GTERenderPose with its size first");
+    uint32_t size = 0;
+    memcpy(&size, record, sizeof size);
+    if (size < sizeof p) return 0;
+    memcpy(&p, record, sizeof p);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!within(p.rotation[r][c], -4096, 4096)) return 0;
+        }
+        if (!within(p.view[r], -65536, 65536)) return 0;
+    }
+    if ((uint32_t)p.projective > 1u || p.projection_distance > 65535u) return 0;
+    if (p.projective && (p.scale_x <= 0 || p.scale_y <= 0)) return 0;
+    if ((uint32_t)p.float_matrix > 1u) return 0;
+    if (p.float_matrix) {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                if (!finite_within(p.matrix[r][c], 1.001)) return 0;
+            }
+            if (!finite_within(p.translation[r], 65536.0)) return 0;
+        }
+    }
+    p.enabled = 1;
+    *out = p;
+    return 1;
+}
+
+int psx_mod_render_view(const void* pose) {
+    GTERenderPose p;
+    if (!g_psx_render_pass_active || !render_pass_pose_from_record(pose, &p)) return 0;
+    gte_render_pose_set(&p);
+    return 1;
 }
 
 int psx_mod_render_view_offset(int x, int y, int z) {

@@ -13,6 +13,7 @@
 
 #include "cpu_state.h"
 #include "runtime/gpu/gl_render_pass.h"
+#include "runtime/gpu/gte/gte.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -95,6 +96,16 @@ int psx_mod_render_local_view(CPUState* cpu, const RenderPassPlan* plan, RenderP
 int psx_mod_local_view_scope(void);
 int psx_mod_set_render_pass_netplay(int allow);
 int render_pass_netplay_enabled(void);
+/* A mod's render pose record: GTERenderPose's layout with its first word
+ * the record's size in bytes (at least 176). 1 when every field is within
+ * its range (rotation entries -4096..4096, view -65536..65536, projection
+ * flag 0 or 1 with a distance up to 65535 and positive scales when it is 1,
+ * precise flag 0 or 1 with finite matrix entries of magnitude up to 1.001
+ * and finite translations up to 65536 when it is 1); the pose, enabled, is
+ * written to out. 0 with out untouched otherwise. */
+int render_pass_pose_from_record(const void* record, GTERenderPose* out);
+/* Installs a validated render pose while a transaction runs; 0 otherwise. */
+int psx_mod_render_view(const void* pose);
 /* Sets the render view offset while a transaction runs; 0 otherwise. */
 int psx_mod_render_view_offset(int x, int y, int z);
 /* Interprets guest code from lo until control reaches hi, inside a

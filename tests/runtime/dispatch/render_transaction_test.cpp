@@ -4,6 +4,7 @@
 // are refused before anything happens.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -277,6 +278,84 @@ TEST_F(RenderTransaction, WatchdogBudgetComesFromItsSwitch) {
         EXPECT_LT(s.guest_cycles_last, (c.lowered ? 1000u : 8000000u) + 2u * 16384u) << c.text;
         EXPECT_EQ(psx_cycle_count, cycles);
     }
+}
+
+// A pose record as a mod hands it in: the pose's layout, its size first.
+GTERenderPose pose_record() {
+    GTERenderPose r{};
+    r.enabled = 176;
+    r.rotation[0][0] = r.rotation[1][1] = r.rotation[2][2] = 4096;
+    r.rotation[0][1] = -4096;
+    r.view[0] = 65536;
+    r.view[2] = -65536;
+    r.projective = 1;
+    r.projection_distance = 65535;
+    r.scale_x = r.scale_y = 0x10000;
+    r.offset_x = -5;  // not checked
+    r.float_matrix = 1;
+    r.matrix[0][0] = 1.001;
+    r.matrix[2][2] = -1.0;
+    r.translation[1] = -65536.0;
+    return r;
+}
+
+struct PoseRun {
+    GTERenderPose record;
+    int answer = -1;
+    GTERenderPose installed{};
+};
+
+int draw_with_pose(CPUState*, void* user, uint32_t) {
+    auto* run = static_cast<PoseRun*>(user);
+    run->answer = psx_mod_render_view(&run->record);
+    gte_render_pose_get(&run->installed);
+    return 1;
+}
+
+TEST_F(RenderTransaction, RenderPoseIsCheckedFieldByField) {
+    struct Case {
+        const char* what;
+        void (*spoil)(GTERenderPose&);
+    };
+    const Case cases[] = {
+        {"as given", [](GTERenderPose&) {}},
+        {"short record", [](GTERenderPose& r) { r.enabled = 175; }},
+        {"rotation", [](GTERenderPose& r) { r.rotation[2][1] = 4097; }},
+        {"view", [](GTERenderPose& r) { r.view[1] = -65537; }},
+        {"projection flag", [](GTERenderPose& r) { r.projective = 2; }},
+        {"distance", [](GTERenderPose& r) { r.projection_distance = 65536; }},
+        {"scale", [](GTERenderPose& r) { r.scale_y = 0; }},
+        {"precise flag", [](GTERenderPose& r) { r.float_matrix = -1; }},
+        {"matrix", [](GTERenderPose& r) { r.matrix[1][0] = 1.0011; }},
+        {"not finite", [](GTERenderPose& r) { r.matrix[1][2] = std::nan(""); }},
+        {"translation", [](GTERenderPose& r) { r.translation[2] = 65536.5; }},
+    };
+    GTERenderPose before{};
+    gte_render_pose_get(&before);
+    for (const Case& c : cases) {
+        PoseRun run{pose_record()};
+        c.spoil(run.record);
+        const RenderPassPlan p = plan();
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_with_pose, &run, RENDER_TX_LEFT_EYE), 1) << c.what;
+        const bool good = std::string(c.what) == "as given";
+        EXPECT_EQ(run.answer, good ? 1 : 0) << c.what;
+        GTERenderPose want = good ? run.record : before;
+        if (good) want.enabled = 1;
+        EXPECT_EQ(std::memcmp(&run.installed, &want, sizeof want), 0) << c.what;
+        // The pose lasts only as long as the transaction.
+        GTERenderPose after{};
+        gte_render_pose_get(&after);
+        EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << c.what;
+    }
+    // A precise flag of 0 leaves the doubles unchecked; outside a
+    // transaction nothing is installed.
+    GTERenderPose loose = pose_record();
+    loose.float_matrix = 0;
+    loose.matrix[0][0] = std::nan("");
+    GTERenderPose out{};
+    EXPECT_EQ(render_pass_pose_from_record(&loose, &out), 1);
+    EXPECT_EQ(psx_mod_render_view(&loose), 0);
+    EXPECT_EQ(psx_mod_render_view(nullptr), 0);
 }
 
 }  // namespace
