@@ -101,6 +101,9 @@ static uint32_t s_scope;     /* local-view scope */
 static uint32_t s_read_fault;
 static uint32_t s_netplay_allowed;
 static jmp_buf s_abort;
+/* The time freeze of the running transaction (outside the frame the jump
+ * returns to). */
+static PsxCycleFreezeRecord s_freeze;
 static int s_abort_armed;
 static PsxFiber s_abort_fiber;
 static CPUState* s_pass_cpu;
@@ -556,9 +559,8 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint64_t cycle_run = psx_cycle_count;
     s_nesting = 1;
     s_read_fault = 0;
-    PsxCycleFreezeRecord freeze;
-    psx_cycle_freeze_begin(&freeze, watchdog_budget(), watchdog_overrun);
-    const int32_t defer_at_freeze = (int32_t)freeze.bb_defer;
+    psx_cycle_freeze_begin(&s_freeze, watchdog_budget(), watchdog_overrun);
+    const int32_t defer_at_freeze = (int32_t)s_freeze.bb_defer;
     if (kind == RENDER_TX_LOCAL_VIEW || kind == RENDER_TX_PAIR_FIRST || kind == RENDER_TX_PAIR_SECOND) {
         s_scope = 1;
         gpu_ws_set_local_view_scope(1);
@@ -606,7 +608,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         gpu_ws_set_local_view_scope(0);
     }
     checkpoint_restore(cpu);
-    psx_cycle_freeze_end(&freeze);
+    psx_cycle_freeze_end(&s_freeze);
     s_nesting = 0;
     const int committed_view = kind == RENDER_TX_LOCAL_VIEW && kept;
     s_restored.valid = !committed_view;
