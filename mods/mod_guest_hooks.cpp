@@ -7,7 +7,7 @@
 #include "runtime/core/fatal.h"
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/mod_code.h"
-#include "runtime/gpu/render_pass.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/spu/spu.h"
 
 #include <algorithm>
