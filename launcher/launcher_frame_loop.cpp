@@ -23,6 +23,7 @@
 #include "launcher/launcher_services.h"
 #include "launcher/launcher_shell.h"
 #include "launcher/launcher_system_profiles.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
@@ -333,6 +334,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!theme) theme = launcher_theme_for_game(&fallback, "psx");
     LauncherModPreparation prep;
     s_launch_commit = &prep;
+    launcher_mods_install_hooks();
     launcher_boot_timing_mark("rui:backend_run:begin");
 
     IMGUI_CHECKVERSION();
