@@ -7,6 +7,7 @@
 #include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_mod_features.h"
 #include "launcher/launcher_mods_view.h"
+#include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_theme.h"
@@ -17,10 +18,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,25 @@ protected:
         ImGui::GetIO().KeysDown[13] = true;
         frame(body);
         ImGui::GetIO().KeysDown[13] = false;
+        frame(body);
+    }
+
+    // The id of an item drawn inside the child region named child, under
+    // the given ID scopes, as the last frame drew it; 0 when not drawn.
+    static ImGuiID child_item(const char* child, std::initializer_list<const char*> path) {
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (!std::strstr(w->Name, child)) continue;
+            ImGuiID id = w->ID;
+            for (const char* p : path) id = ImHashStr(p, 0, id);
+            return id;
+        }
+        return 0;
+    }
+    // Presses the item as a click would, then lets the page settle.
+    void press(ImGuiID id, const std::function<void()>& body) {
+        ASSERT_NE(id, 0u);
+        ImGui::ActivateItem(id);
+        frame(body);
         frame(body);
     }
 
@@ -286,6 +308,72 @@ TEST_F(ModsView, PagesDrawOverTheRealProviderAndRepairTheirSelections) {
     frame([&] { draw_mods(m, theme_); });
     // Sorted by group: "Audio" (b.mod/two) comes first.
     EXPECT_EQ(m->mod_selected, world_.index_of("b.mod", "two"));
+}
+
+TEST_F(ModsView, RomPatchSectionAsksForAPatchBeforeItSwitchesOn) {
+    LauncherModel* m = world_.model.get();
+    m->rom_patches_offered = true;
+    m->mod_provider = nullptr;  // the section alone, as for a host without mods
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+    const ImGuiID checkbox = child_item("##rom_patch", {"Enable ROM patch"});
+    const ImGuiID browse = child_item("##rom_patch", {"Browse..."});
+    const ImGuiID clear = child_item("##rom_patch", {"Clear"});
+
+    press(clear, draw);  // greyed out without a patch: nothing happens
+    press(checkbox, draw);
+    EXPECT_EQ(m->settings.rom_patch_enabled, 0);
+    EXPECT_STREQ(launcher_model_rom_patch_status(m), "Select a patch file first.");
+
+    press(browse, draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_EQ(world_.asked[0].title, "Select ROM patch");
+    EXPECT_EQ(world_.asked[0].patterns, (std::vector<std::string>{"*.ips", "*.ips32", "*.bps"}));
+    EXPECT_EQ(world_.asked[0].description, "ROM patches");
+    world_.answer("/patches/ruckus-fix.bps");
+    EXPECT_STREQ(m->settings.rom_patch_path, "/patches/ruckus-fix.bps");
+    EXPECT_EQ(m->settings.rom_patch_enabled, 1) << "a chosen patch switches patching on";
+    EXPECT_STREQ(launcher_model_rom_patch_status(m), "");
+
+    press(checkbox, draw);
+    EXPECT_EQ(m->settings.rom_patch_enabled, 0) << "with a patch the box flips";
+    EXPECT_STREQ(m->settings.rom_patch_path, "/patches/ruckus-fix.bps");
+    press(clear, draw);
+    EXPECT_STREQ(m->settings.rom_patch_path, "");
+}
+
+TEST_F(ModsView, ProviderWithoutFeaturesShowsOnlyThePackagesTab) {
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "G")}));
+    RecompLauncherCModProvider packages_only = *world_.provider;
+    packages_only.feature_set_option = nullptr;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &packages_only;
+    m->mods_tab = 0;
+    frame([&] { draw_mods(m, theme_); });
+    EXPECT_EQ(m->mods_tab, 1);
+}
+
+TEST_F(ModsView, QuickModsListsTheMarkedFeaturesAndLocksWithTheMods) {
+    ModPackage a = package("a.mod", "A", {feature("one", "One", "G"), feature("two", "Two", "G")});
+    a.features[0].quick = true;
+    world_.add(a);
+    ModPackage rt = package("psx.runtime.settings", "Runtime", {feature("core", "Core", "G")});
+    rt.features[0].quick = true;
+    world_.add(rt);
+    LauncherModel* m = world_.model.get();
+    auto draw = [&] { draw_quick_mods(m, theme_); };
+    frame(draw);
+    const ImGuiID first = child_item("##quick_mod_list", {"a.mod", "one", "##enabled"});
+
+    m->disc_verdict = 0;  // no usable disc: the mods may not change
+    press(first, draw);
+    EXPECT_EQ(world_.feature_of("a.mod", "one").enabled, 1);
+    m->disc_verdict = 1;
+    press(first, draw);
+    EXPECT_EQ(world_.feature_of("a.mod", "one").enabled, 0);
+    // The settings pages' own feature has no row to press.
+    press(child_item("##quick_mod_list", {"psx.runtime.settings", "core", "##enabled"}), draw);
+    EXPECT_EQ(world_.feature_of("psx.runtime.settings", "core").enabled, 1);
 }
 
 TEST(ModsViewRules, PackageAndFeatureSearch) {
