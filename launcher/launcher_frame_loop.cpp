@@ -23,6 +23,7 @@
 #include "launcher/launcher_services.h"
 #include "launcher/launcher_shell.h"
 #include "launcher/launcher_system_profiles.h"
+#include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
@@ -266,14 +267,8 @@ bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
         return false;
     }
     p->close_requested = 0;
-    const RecompLauncherCModProvider* provider = m->mod_provider;
-    const char* why = nullptr;
-    try {
-        if (provider && provider->error) why = provider->error(provider->user);
-    } catch (...) {
-        why = nullptr;
-    }
-    fail_to_mods(m, why && why[0] ? why : "The mod operation failed.");
+    mod_note_error(m);
+    launcher_model_set_view(m, 4);
     return true;
 }
 

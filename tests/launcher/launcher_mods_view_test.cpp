@@ -12,6 +12,7 @@
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_theme.h"
 
+#include "imgui_frame_fixture.h"
 #include "mods_view_fixture.h"
 #include "support/temp_dir.h"
 
@@ -31,17 +32,11 @@ namespace {
 
 using namespace Tamarind::test::mods_view;
 
-class ModsView : public testing::Test {
+class ModsView : public Tamarind::test::ImGuiFrame {
 protected:
     void SetUp() override {
-        previous_ = ImGui::GetCurrentContext();
-        ctx_ = ImGui::CreateContext();
-        ImGui::SetCurrentContext(ctx_);
+        ImGuiFrame::SetUp();
         ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.KeyMap[ImGuiKey_Enter] = 13;
         io.KeyMap[ImGuiKey_Escape] = 27;
         launcher_mods_install_hooks();
@@ -54,20 +49,12 @@ protected:
     void TearDown() override {
         mod_option_controls_set_host(ModOptionHost());
         s_mod_binding_capture = ModBindingCapture();
-        ImGui::DestroyContext(ctx_);
-        ImGui::SetCurrentContext(previous_);
+        ImGuiFrame::TearDown();
     }
     void frame(const std::function<void()>& body) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1100, 880);
-        io.DeltaTime = 1.0f / 60.0f;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1100, 880));
-        ImGui::Begin("mods");
+        begin();
         body();
-        ImGui::End();
-        ImGui::Render();
+        end();
     }
     // Focuses the first field drawn by body, types text and presses Enter.
     void type_into(const std::function<void()>& body, const char* text) {
@@ -105,8 +92,6 @@ protected:
 
     ModsWorld world_;
     LauncherTheme theme_{};
-    ImGuiContext* previous_ = nullptr;
-    ImGuiContext* ctx_ = nullptr;
 };
 
 TEST_F(ModsView, IntegerOptionStoresTheValueOnTheStepGrid) {
