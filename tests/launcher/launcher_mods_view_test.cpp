@@ -361,6 +361,59 @@ TEST_F(ModsView, QuickModsListsTheMarkedFeaturesAndLocksWithTheMods) {
     EXPECT_EQ(world_.feature_of("psx.runtime.settings", "core").enabled, 1);
 }
 
+TEST_F(ModsView, FilesSectionPicksClearsAndOffersBothPickersWhereAsked) {
+    ModPackage p = package("demo.tex", "Textures", {feature("hd", "HD textures", "Video")});
+    ModResource either = resource("hd", "pack", "Texture pack", false);
+    either.format = "file-or-directory";
+    p.resources = {either, resource("hd", "font", "Font", false)};
+    world_.add(p);
+    const fs::path font = world_.dir / "font.bin";
+    Tamarind::test::write_file(font, "f");
+    ASSERT_EQ(world_.provider->feature_resource_set_path(nullptr, "demo.tex", "hd", "font", font.string().c_str()), 1);
+    LauncherModel* m = world_.model.get();
+    m->mod_selected = world_.index_of("demo.tex", "hd");
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+
+    press(child_item("##mod_feature_detail", {"pack", "Select file"}), draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_FALSE(world_.asked[0].folder);
+    EXPECT_EQ(world_.asked[0].title, "Texture pack");
+    world_.asked.clear();
+    press(child_item("##mod_feature_detail", {"pack", "Select folder##as_folder"}), draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_TRUE(world_.asked[0].folder);
+    world_.asked.clear();
+
+    press(child_item("##mod_feature_detail", {"font", "Clear selection"}), draw);
+    EXPECT_STREQ(m->mods_status, "Font selection cleared. Changes apply on PLAY.");
+    RecompLauncherCModResource r{};
+    ASSERT_EQ(world_.provider->feature_resource_get(nullptr, "demo.tex", "hd", 1, &r), 1);
+    EXPECT_STREQ(r.path, "");
+}
+
+TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
+    for (const char* id : {"a.mod", "b.mod"}) {
+        ModPackage p = package(id, id, {feature("f", "F", "G", false)});
+        p.directory = world_.dir / "mods" / id / "1.0.0";
+        fs::create_directories(p.directory);
+        world_.add(p);
+    }
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 1;
+    m->mod_package_selected = 1;
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+    press(child_item("##mod_detail", {"Remove"}), draw);
+    press(child_item("Remove mod package?", {"Remove"}), draw);
+    EXPECT_EQ(m->mod_package_selected, 0);
+    EXPECT_EQ(world_.provider->package_count(nullptr), 1);
+    RecompLauncherCModPackage left{};
+    ASSERT_EQ(world_.provider->package_get(nullptr, 0, &left), 1);
+    EXPECT_STREQ(left.id, "a.mod");
+    EXPECT_STREQ(m->mods_status, "");
+}
+
 TEST(ModsViewRules, PackageAndFeatureSearch) {
     RecompLauncherCModPackage p{};
     std::snprintf(p.name, sizeof p.name, "Widescreen Fix");
