@@ -148,6 +148,41 @@ TEST_F(ModsView, EscapeDuringABindingCaptureKeepsTheStoredBinding) {
     EXPECT_STREQ(world_.option_of("demo.keys", "turbo", 0).value, "key:4,key:5");
 }
 
+// The real provider underneath, its options reported as their condition is unmet.
+RecompLauncherCModProvider* g_options_of = nullptr;
+int disabled_option_get(void* user, const char* package, const char* feature, int index,
+                        RecompLauncherCModOption* out) {
+    const int r = g_options_of->feature_option_get(user, package, feature, index, out);
+    if (r) out->disabled = 1;
+    return r;
+}
+
+TEST_F(ModsView, ADisabledOptionRowStoresNothing) {
+    ModPackage p = package("demo.hud", "HUD", {feature("hud", "HUD", "Video")});
+    p.options = {option("hud", "big", "Large HUD", kModOptionBoolean, "false")};
+    world_.add(p);
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    g_options_of = world_.provider;
+    wrapped.feature_option_get = disabled_option_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &wrapped;
+    const RecompLauncherCModFeature f = world_.feature_of("demo.hud", "hud");
+    auto draw = [&] {
+        RecompLauncherCModOption o{};
+        wrapped.feature_option_get(nullptr, "demo.hud", "hud", 0, &o);
+        draw_mod_feature_option(m, f, o);
+    };
+    frame(draw);
+    press(child_item("test", {"big", "Large HUD"}), draw);
+    EXPECT_STREQ(world_.option_of("demo.hud", "hud", 0).value, "false");
+
+    m->mod_provider = world_.provider;  // the same row, enabled, takes the press
+    auto enabled_draw = [&] { draw_mod_feature_option(m, f, world_.option_of("demo.hud", "hud", 0)); };
+    frame(enabled_draw);
+    press(child_item("test", {"big", "Large HUD"}), enabled_draw);
+    EXPECT_STREQ(world_.option_of("demo.hud", "hud", 0).value, "true");
+}
+
 // The real provider underneath, with one feature's switch-off refused.
 RecompLauncherCModProvider* g_real = nullptr;
 std::string g_refused;
