@@ -23,6 +23,8 @@
 #include "launcher/launcher_services.h"
 #include "launcher/launcher_shell.h"
 #include "launcher/launcher_system_profiles.h"
+#include "launcher/launcher_mod_feature_ops.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
@@ -265,14 +267,8 @@ bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
         return false;
     }
     p->close_requested = 0;
-    const RecompLauncherCModProvider* provider = m->mod_provider;
-    const char* why = nullptr;
-    try {
-        if (provider && provider->error) why = provider->error(provider->user);
-    } catch (...) {
-        why = nullptr;
-    }
-    fail_to_mods(m, why && why[0] ? why : "The mod operation failed.");
+    mod_note_error(m);
+    launcher_model_set_view(m, 4);
     return true;
 }
 
@@ -333,6 +329,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!theme) theme = launcher_theme_for_game(&fallback, "psx");
     LauncherModPreparation prep;
     s_launch_commit = &prep;
+    launcher_mods_install_hooks();
     launcher_boot_timing_mark("rui:backend_run:begin");
 
     IMGUI_CHECKVERSION();

@@ -310,8 +310,11 @@ struct LauncherModel {
     char rom_patch_status[256];
     char rom_patch_cache_path[512];
     char rom_patch_cache_sha1[41];
-    int mod_selected;
+    int mod_selected;       // the feature shown on the Mods view's Features tab
     char mods_status[256];  // the last mod failure, shown on the Mods view
+    uint8_t mods_tab;       // 0 Features, 1 Installed packages
+    int mod_package_selected;
+    char mods_search[96];   // shared by both tabs
 };
 
 extern "C" {

@@ -18,6 +18,7 @@
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_system_profiles.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
 
