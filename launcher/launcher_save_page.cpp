@@ -206,6 +206,7 @@ int rui_tab_rows(const char* id, int count, int current, const char* const* labe
                               1.5f);
         }
         const char* label = labels && labels[i] ? labels[i] : "";
+        if (g_text_dump_on && label[0]) ImGui::LogText("%s\n", label);
         const ImVec2 ts = ImGui::CalcTextSize(label);
         const float block_x = p0.x + (w - (16 + ts.x)) * 0.5f;
         const ImVec2 dot(block_x + 5, p0.y + look.height * 0.5f);
