@@ -38,12 +38,14 @@ void volume_row(LauncherModel* m, const LauncherTheme& t) {
     ImGui::SameLine(0, 6);
     char value[16];
     std::snprintf(value, sizeof value, "%d%s", m->settings.volume, "%");
-    const ImVec2 p = ImGui::GetCursorPos();
-    const float tw = ImGui::CalcTextSize(value).x;
-    ImGui::SetCursorPos(ImVec2(p.x + std::max(0.0f, (74 - tw) * 0.5f), p.y + ImGui::GetStyle().FramePadding.y));
-    ImGui::TextUnformatted(value);
-    ImGui::SameLine(0, 0);
-    ImGui::SetCursorPos(ImVec2(p.x + 74 + 6, p.y));
+    // The value sits centred in its field, level with the buttons.
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 ts = ImGui::CalcTextSize(value);
+    ImGui::GetWindowDrawList()->AddText(ImVec2(p.x + std::max(0.0f, (74 - ts.x) * 0.5f), p.y + (30 - ts.y) * 0.5f),
+                                        ImGui::GetColorU32(ImGuiCol_Text), value);
+    if (g_text_dump_on) ImGui::LogText("%s\n", value);
+    ImGui::Dummy(ImVec2(74, 30));
+    ImGui::SameLine(0, 6);
     if (ImGui::Button("+", ImVec2(32, 30))) launcher_model_volume_delta(m, 5);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Adjust the game's output volume."));
     ImGui::PopID();
