@@ -7,6 +7,8 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_card_icons.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
@@ -566,6 +568,45 @@ TEST_F(ViewsWindow, SavePanel) {
             ImGui::EndChild();
             ImGui::BeginChild("narrow_off", ImVec2(320, 300), true);
             draw_memcard_slot(m.get(), theme_, 1);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+}
+
+// The game panel over a cover folder of three pictures (front, back and
+// disc, ranked in that order) for the disc's serial: the first cover with
+// its arrows and "1 / 3", the verdict, the file row and the choosers.
+TEST_F(ViewsWindow, GamePanelWithThreeCovers) {
+    TempDir dir;
+    const std::filesystem::path art = dir / "art";
+    std::filesystem::create_directories(art / "SLUS-99999");
+    auto picture = [&](const char* name, uint8_t r, uint8_t g, uint8_t b, int w, int h) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
+        ASSERT_EQ(launcher_icon_write_png((art / "SLUS-99999" / name).string().c_str(), px.data(), w, h, 128, 0), 1);
+    };
+    picture("Back.png", 40, 160, 90, 128, 128);
+    picture("front_cover.png", 200, 60, 60, 128, 128);
+    picture("disc.png", 60, 90, 200, 128, 128);
+    const std::string art_dir = art.string();
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.regional_artwork = art_dir.c_str();
+    auto m = psx_model(g);
+    std::snprintf(m->disc_serial, sizeof m->disc_serial, "%s", "SLUS-99999");
+    std::snprintf(m->rom_name, sizeof m->rom_name, "%s", "Ruckus (USA).cue");
+    g_game_visible_h = 860;
+    g_game_fill_h = false;
+    g_cover_line[0] = '\0';
+    shoot("view_game_panel", [&] {
+        page("dash", [&] {
+            ImGui::BeginChild("col", ImVec2(420, 840));
+            panel_game_draw(m.get(), &theme_);
             ImGui::EndChild();
         });
     }, false, 4);
