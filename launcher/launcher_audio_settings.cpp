@@ -163,13 +163,7 @@ void draw_audio_buffer_setting(LauncherModel* m, const LauncherTheme& t) {
 void panel_audio_draw(LauncherModel* model, const LauncherTheme* theme) {
     if (!model || !theme) return;
     const bool content = device_count(model) > 0 || model->language_count > 0;
-    if (content || !g_settings_two_col) {
-        begin_child_grow("audio", ImGui::GetContentRegionAvail().x, 100000.0f, true);
-        draw_audio_controls(model, *theme);
-        end_child_grow();
-    } else {
-        ImGui::BeginChild("audio", ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-        draw_audio_controls(model, *theme);
-        ImGui::EndChild();
-    }
+    settings_region("audio", ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y,
+                    content || !g_settings_two_col, true,
+                    [&] { draw_audio_controls(model, *theme); });
 }

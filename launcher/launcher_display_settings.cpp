@@ -449,13 +449,7 @@ void draw_display_controls(LauncherModel* m, const LauncherTheme& t) {
 
 void panel_video_draw(LauncherModel* model, const LauncherTheme* theme) {
     if (!model || !theme) return;
-    if (display_settings_offered(model) || !g_settings_two_col) {
-        begin_child_grow("disp", ImGui::GetContentRegionAvail().x, 100000.0f, true);
-        draw_display_controls(model, *theme);
-        end_child_grow();
-    } else {
-        ImGui::BeginChild("disp", ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-        draw_display_controls(model, *theme);
-        ImGui::EndChild();
-    }
+    settings_region("disp", ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y,
+                    display_settings_offered(model) || !g_settings_two_col, true,
+                    [&] { draw_display_controls(model, *theme); });
 }

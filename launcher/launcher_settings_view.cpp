@@ -141,12 +141,8 @@ void draw_generic(LauncherModel* model, const LauncherTheme& t) {
     const float left_x = ImGui::GetCursorPosX(), top_y = ImGui::GetCursorPosY();
     float left_bottom = top_y, right_x = left_x, right_bottom = top_y;
     if (video) {
-        const bool fixed = g_settings_two_col && !display_settings_offered(model);
-        if (fixed) begin_container("set_l", ImVec2(col, 240), false, 0);
-        else begin_child_grow("set_l", col, 100000.0f, false);
-        video->draw(model, &t);
-        if (fixed) ImGui::EndChild();
-        else end_child_grow();
+        settings_region("set_l", col, 240, !g_settings_two_col || display_settings_offered(model), false,
+                        [&] { video->draw(model, &t); });
         left_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
         if (audio) {
             if (g_settings_two_col) ImGui::SameLine(0, gap);
@@ -155,12 +151,8 @@ void draw_generic(LauncherModel* model, const LauncherTheme& t) {
     }
     if (audio) {
         right_x = ImGui::GetCursorPosX();
-        const bool fixed = g_settings_two_col && !audio_has_content(model);
-        if (fixed) begin_container("set_r", ImVec2(col, 240), false, 0);
-        else begin_child_grow("set_r", col, 100000.0f, false);
-        audio->draw(model, &t);
-        if (fixed) ImGui::EndChild();
-        else end_child_grow();
+        settings_region("set_r", col, 240, !g_settings_two_col || audio_has_content(model), false,
+                        [&] { audio->draw(model, &t); });
         right_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
     }
     bool side_drawn = false;
@@ -186,6 +178,16 @@ void draw_generic(LauncherModel* model, const LauncherTheme& t) {
 }
 
 }  // namespace
+
+void settings_region(const char* id, float width, float fixed_height, bool grow, bool border,
+                     const std::function<void()>& body) {
+    if (grow) begin_child_grow(id, width, 100000.0f, border);
+    else begin_container(id, ImVec2(width, fixed_height), border,
+                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    body();
+    if (grow) end_child_grow();
+    else ImGui::EndChild();
+}
 
 const char* psx_option_card(const char* feature_id, const char* key, bool has_pgxp_feature) {
     if (same(feature_id, "pgxp")) return "PGXP";

@@ -10,9 +10,16 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_theme.h"
 
+#include <functional>
+
 extern bool g_settings_two_col;  // the last generic layout had room for two columns
 
 void draw_settings(LauncherModel* model, const LauncherTheme& theme);
+
+// A settings region: one that grows with its content, or one of a fixed
+// height that never scrolls. The body draws inside it.
+void settings_region(const char* id, float width, float fixed_height, bool grow, bool border,
+                     const std::function<void()>& body);
 
 // One runtime settings page: 0 General, 1 Display, 2 PGXP.
 void draw_psx_settings_page(LauncherModel* model, const LauncherTheme& theme, int page);

@@ -93,16 +93,8 @@ protected:
         ImGuiFrame::TearDown();
     }
     std::string panel_text() {
-        std::string text;
-        for (int f = 0; f < 2; ++f) {
-            begin();
-            ImGui::LogToBuffer();
-            panel_save_draw(model_.get(), &theme_);
-            text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-            ImGui::LogFinish();
-            end();
-        }
-        return text;
+        logged([&] { panel_save_draw(model_.get(), &theme_); });  // the children learn their heights
+        return logged([&] { panel_save_draw(model_.get(), &theme_); });
     }
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
-#include <functional>
 #include <string>
 
 namespace {
@@ -40,17 +39,8 @@ protected:
         g_th = nullptr;
         ImGuiFrame::TearDown();
     }
-    std::string text_of(const std::function<void()>& draw) {
-        begin();
-        ImGui::LogToBuffer();
-        draw();
-        std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-        ImGui::LogFinish();
-        end();
-        return text;
-    }
-    std::string audio() { return text_of([&] { draw_audio_controls(model_.get(), theme_); }); }
-    std::string display() { return text_of([&] { draw_display_controls(model_.get(), theme_); }); }
+    std::string audio() { return logged([&] { draw_audio_controls(model_.get(), theme_); }); }
+    std::string display() { return logged([&] { draw_display_controls(model_.get(), theme_); }); }
     static bool has(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
     void low_latency(bool hidden, int64_t max) {
         FakeOption target = plain("target_ms", "90");
