@@ -7,6 +7,7 @@
 #include "launcher/launcher_display_settings.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_settings_rows.h"
+#include "launcher/launcher_system_profiles.h"
 
 #include "fake_mod_provider.h"
 #include "imgui_frame_fixture.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -195,6 +198,32 @@ TEST_F(SettingsView, TheCardTableIsCompactOnlyWhileItIsDrawn) {
     draw_psx_settings_page(model_.get(), theme_, 1);
     EXPECT_FALSE(g_psx_compact_settings);
     end();
+}
+
+// Other consoles: the profile's panels in two columns; a panel that is not
+// available, or not in the table, leaves no region behind.
+TEST_F(SettingsView, TheGenericLayoutSkipsUnavailableAndUnknownPanels) {
+    static const char* const kList[] = {"video", "audio", "system", "nosuch", "hotkeys", nullptr};
+    LauncherSystemProfile profile = kSystemProfileSnes;
+    profile.settings_panels = kList;
+    model_->profile = &profile;
+    auto regions = [&] {
+        std::vector<std::string> names;
+        for (int f = 0; f < 2; ++f) settings_frame();
+        // Child windows are named "<parent>/<id>_<hash>".
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            const std::string leaf = std::strrchr(w->Name, '/') ? std::strrchr(w->Name, '/') + 1 : "";
+            if (w->WasActive && leaf.rfind("set_", 0) == 0) names.push_back(leaf.substr(0, leaf.rfind('_')));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    model_->bios_applies = false;
+    EXPECT_EQ(regions(), (std::vector<std::string>{"set_l", "set_r"}));
+    EXPECT_TRUE(g_settings_two_col) << "1100 wide fits two columns";
+    model_->bios_applies = true;
+    EXPECT_EQ(regions(), (std::vector<std::string>{"set_l", "set_r", "set_r_system"}));
+    EXPECT_EQ(settings_tabs(), nullptr) << "no tab bar outside the PlayStation";
 }
 
 TEST(ShaderPresets, LabelsCapitaliseEveryWord) {
