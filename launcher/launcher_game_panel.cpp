@@ -204,14 +204,7 @@ void cover_buttons(LauncherModel* m, const LauncherTheme& t, float width, const 
     }
     ImGui::SetCursorPos(ImVec2(corner.x + width - 30, corner.y + (fetch_shown ? 36 : 0)));
     if (corner_button("##desk_icon", 30, folder, 1, t)) {
-        char serials[2][16];
-        const int n = cover_serials(m, serials);
-        const char* list[2] = {serials[0], serials[1]};
-        g_icon_save_card = 0;
-        for (int slot = 0; n > 0 && slot < 2 && !g_icon_save_card; ++slot)
-            if (m->settings.memcard_path[slot][0] &&
-                launcher_icon_from_memcard(m->settings.memcard_path[slot], list, n, g_icon_save_px, nullptr))
-                g_icon_save_card = slot + 1;
+        g_icon_save_card = game_save_icon_card(m, g_icon_save_px);
         ImGui::OpenPopup("##desk_icon_menu");
     }
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
@@ -344,6 +337,17 @@ bool icon_write(LauncherModel* model, const uint8_t* rgba, int width, int height
     else std::snprintf(line, sizeof line, "%s", tr("The icon could not be saved in the game folder."));
     cover_notice(line);
     return ok;
+}
+
+int game_save_icon_card(const LauncherModel* m, uint8_t out[16 * 16 * 4]) {
+    char serials[2][16];
+    const int n = cover_serials(m, serials);
+    const char* list[2] = {serials[0], serials[1]};
+    for (int slot = 0; n > 0 && slot < 2; ++slot)
+        if (m->settings.memcard_path[slot][0] &&
+            launcher_icon_from_memcard(m->settings.memcard_path[slot], list, n, out, nullptr))
+            return slot + 1;
+    return 0;
 }
 
 float game_panel_rest_height(const LauncherModel* m) {

@@ -34,6 +34,9 @@ std::string game_chooser_label(const LauncherModel* model);
 // The chooser's title: "Select Disc 2" or "Select Disc".
 std::string game_chooser_title(const LauncherModel* model);
 
+// The card slot (1 or 2) whose image holds the game's save, its icon in out;
+// 0 when neither card in use does.
+int game_save_icon_card(const LauncherModel* model, uint8_t out[16 * 16 * 4]);
 // Writes launcher-icon.ico and launcher-icon.png into the game folder from
 // RGBA pixels (a save icon stays sharp) and sets the cover notice.
 bool icon_write(LauncherModel* model, const uint8_t* rgba, int width, int height, bool from_save);

@@ -1,14 +1,18 @@
 // The game panel's rules on their own: the cover's height budget, the
 // gallery's pixel budget and wrap-around, and the chooser's label and title
-// for a set of discs.
+// for a set of discs, and the card whose save gives the desktop icon.
 #include "launcher/launcher_game_panel.h"
 
 #include "launcher/launcher_cards.h"
 
+#include "card_image_fixture.h"
 #include "psx_model_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +72,49 @@ TEST(GamePanel, TheChooserNamesTheSelectedDisc) {
     EXPECT_EQ(game_chooser_title(m.get()), "Select Disc 2");
     m->media_noun = nullptr;
     EXPECT_EQ(game_chooser_label(m.get()), "Browse For ROM 2") << "the noun defaults to ROM";
+}
+
+// The desktop icon's save source: card 1, then card 2, each only when its
+// image holds a save named after the disc's serial.
+class GameSaveIcon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model_ = psx_model(game_);
+        std::snprintf(model_->disc_serial, sizeof model_->disc_serial, "%s", "SLUS-99999");
+    }
+    void card(int slot, const char* save_name) {
+        Tamarind::test::Bytes card = Tamarind::test::blank_card();
+        Tamarind::test::put_save(card, 1, save_name, 0x11);
+        const std::string path = (dir_ / ("card" + std::to_string(slot) + ".mcd")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(card.data()),
+                                                   static_cast<std::streamsize>(card.size()));
+        std::snprintf(model_->settings.memcard_path[slot], sizeof model_->settings.memcard_path[slot], "%s",
+                      path.c_str());
+    }
+    int found() { return game_save_icon_card(model_.get(), px_); }
+
+    Tamarind::test::TempDir dir_;
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+    uint8_t px_[16 * 16 * 4] = {};
+};
+
+TEST_F(GameSaveIcon, NoCardsOrNoSaveOfTheGameGiveNone) {
+    EXPECT_EQ(found(), 0);
+    card(0, "BASLUS-88888OTHER");
+    EXPECT_EQ(found(), 0);
+}
+
+TEST_F(GameSaveIcon, TheFirstCardHoldingTheSaveWins) {
+    card(1, "BASLUS-99999RUCKUS");
+    EXPECT_EQ(found(), 2);
+    EXPECT_EQ(px_[0], 255) << "the test icon starts with an opaque red pixel";
+    EXPECT_EQ(px_[3], 255);
+    EXPECT_EQ(px_[3 * 4 + 3], 0) << "its fourth pixel is transparent";
+    card(0, "BAslus-99999RUCKUS");  // in lower case still the game's save
+    EXPECT_EQ(found(), 1);
+    model_->disc_serial[0] = '\0';
+    EXPECT_EQ(found(), 0) << "no serial to look for";
 }
 
 }  // namespace
