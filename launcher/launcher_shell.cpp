@@ -17,6 +17,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_views_least.h"

@@ -2,8 +2,6 @@
 // launcher_views_least.h. Each block is one function.
 #include "launcher/launcher_views_least.h"
 
-void draw_settings(LauncherModel*, const LauncherTheme&) {}
-
 void draw_netplay(LauncherModel*, const LauncherTheme&) {}
 
 void draw_assist_tools(LauncherModel*, const LauncherTheme&) {}

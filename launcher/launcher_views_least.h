@@ -13,7 +13,6 @@
 union SDL_Event;
 struct LauncherModel;
 
-void draw_settings(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_assist_tools(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);

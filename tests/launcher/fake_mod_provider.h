@@ -4,6 +4,7 @@
 
 #include "launcher/launcher_c_api.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@ struct FakeOption {
     int kind = 0;  // 1 choice
     std::vector<std::string> choices;
     bool disabled = false;
+    int64_t min = 0, max = 0, step = 0;
 };
 struct FakeFeature {
     std::string package, id, name, group;
     bool enabled = true;
     bool vsync_off = false;
     std::vector<FakeOption> options;
+    bool hidden = false;
 };
 struct FakeMods {
     std::vector<FakeFeature> features;
@@ -59,6 +62,7 @@ inline int feature_get(void*, int i, RecompLauncherCModFeature* out) {
     out->enabled = f.enabled;
     out->vsync_off = f.vsync_off;
     out->option_count = static_cast<int32_t>(f.options.size());
+    out->hidden = f.hidden;
     return 1;
 }
 inline int option_get(void*, const char* package, const char* feature, int i, RecompLauncherCModOption* out) {
@@ -72,6 +76,9 @@ inline int option_get(void*, const char* package, const char* feature, int i, Re
     out->kind = o.kind;
     out->choice_count = static_cast<int32_t>(o.choices.size());
     out->disabled = o.disabled;
+    out->min = o.min;
+    out->max = o.max;
+    out->step = o.step;
     return 1;
 }
 inline int choice_get(void*, const char* package, const char* feature, const char* option, int i,

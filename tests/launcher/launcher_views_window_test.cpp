@@ -7,11 +7,16 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_card_icons.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_progress.h"
+#include "launcher/launcher_save_page.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_settings_rows.h"
+#include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_setup_wizard.h"
@@ -20,6 +25,7 @@
 #include "launcher/launcher_start_from_view.h"
 #include "launcher/launcher_system_page.h"
 
+#include "fake_mod_provider.h"
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
@@ -30,6 +36,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <cstdio>
@@ -471,6 +478,138 @@ TEST_F(ViewsWindow, DrawingPrimitives) {
             hero_boxart_centered(&none, 260, 400);
         });
     });
+}
+
+// The PlayStation's settings tabs over runtime options kept in memory: the
+// General page's System, Audio and Input cards with a headed column, and
+// the Display page with the preset row, Image and Effects stacked.
+class SettingsWindow : public ViewsWindow {
+protected:
+    void SetUp() override {
+        ViewsWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        using namespace Tamarind::test::fake_mods;
+        FakeFeature general{kPsxSettingsPackage, "general", "General", "Runtime", true, false,
+                            {plain("audio.reverb", "on"), plain("controller.rumble", "on"),
+                             plain("memcard.autosave", "on"), plain("runtime.idle_skip", "off"),
+                             plain("net.input_delay", "2", "Netplay"), plain("net.rollback", "on", "Netplay")}};
+        FakeFeature display{kPsxSettingsPackage, "display", "Display", "Runtime", true, false,
+                            {plain("video.geometry_correction", "true"), plain("video.dithering", "on"),
+                             plain("video.anisotropic_filtering", "16"), plain("video.bloom", "0"),
+                             plain("video.pgxp_depth", "on")}};
+        FakeFeature filtering{"psx.enhancement.image-filtering", "image-filtering", "Image filtering", "", true, false,
+                              {choice("smoothing", {"sharp", "smooth"}, "smooth")}};
+        mods_.features = {general, display, filtering};
+        g_mods = &mods_;
+        p_ = provider_table();
+        game_.title = "Ruckus";
+        game_.bios_applies = 1;
+        game_.renderer_offered = 1;
+        model_ = psx_model(game_);
+        model_->mod_provider = &p_;
+        model_->vsync_offered = true;
+        model_->rom_chosen = true;
+        std::snprintf(model_->rom_path, sizeof model_->rom_path, "%s", "/games/ruckus.cue");
+        model_->disc_verdict = 1;
+        model_->settings.volume = 80;
+    }
+    void TearDown() override {
+        Tamarind::test::fake_mods::g_mods = nullptr;
+        ViewsWindow::TearDown();
+    }
+    void settings_page(int tab) {
+        page("settings", [&] {
+            draw_settings(model_.get(), theme_);
+            ImGuiContext& g = *ImGui::GetCurrentContext();
+            for (int i = 0; i < g.TabBars.GetMapSize(); ++i)
+                if (ImGuiTabBar* bar = g.TabBars.TryGetMapData(i))
+                    if (bar->Tabs.Size > tab && bar->SelectedTabId != bar->Tabs[tab].ID)
+                        bar->NextSelectedTabId = bar->Tabs[tab].ID;
+        });
+    }
+    Tamarind::test::fake_mods::FakeMods mods_;
+    RecompLauncherCModProvider p_{};
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+};
+
+TEST_F(SettingsWindow, GeneralTab) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    shoot("view_settings_general", [&] { settings_page(0); }, false, 6);
+}
+
+TEST_F(SettingsWindow, DisplayTab) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    shoot("view_settings_display", [&] { settings_page(1); }, false, 6);
+}
+
+// The save panel with two cards: the first holds blocks 1 and 15 ("2 / 15"),
+// the second is switched off and drawn faded; then the slot card alone at a
+// narrow width, as the grid and narrow tabs draw it.
+TEST_F(ViewsWindow, SavePanel) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    std::snprintf(m->settings.memcard_path[0], sizeof m->settings.memcard_path[0], "%s", "/home/player/ruckus.mcd");
+    m->memcard_inspected[0] = m->memcard_inspected[1] = true;
+    m->memcard_mask[0] = 0x4001;
+    m->memcard_mask[1] = 0x0003;
+    m->settings.memcard_enabled[0] = 1;
+    m->settings.memcard_enabled[1] = 0;
+    shoot("view_save_panel", [&] {
+        page("save", [&] {
+            ImGui::BeginChild("wide", ImVec2(640, 300));
+            panel_save_draw(m.get(), &theme_);
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("narrow", ImVec2(320, 300), true);
+            draw_memcard_slot(m.get(), theme_, 0);
+            ImGui::EndChild();
+            ImGui::BeginChild("narrow_off", ImVec2(320, 300), true);
+            draw_memcard_slot(m.get(), theme_, 1);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+}
+
+// The game panel over a cover folder of three pictures (front, back and
+// disc, ranked in that order) for the disc's serial: the first cover with
+// its arrows and "1 / 3", the verdict, the file row and the choosers.
+TEST_F(ViewsWindow, GamePanelWithThreeCovers) {
+    TempDir dir;
+    const std::filesystem::path art = dir / "art";
+    std::filesystem::create_directories(art / "SLUS-99999");
+    auto picture = [&](const char* name, uint8_t r, uint8_t g, uint8_t b, int w, int h) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
+        ASSERT_EQ(launcher_icon_write_png((art / "SLUS-99999" / name).string().c_str(), px.data(), w, h, 128, 0), 1);
+    };
+    picture("Back.png", 40, 160, 90, 128, 128);
+    picture("front_cover.png", 200, 60, 60, 128, 128);
+    picture("disc.png", 60, 90, 200, 128, 128);
+    const std::string art_dir = art.string();
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.regional_artwork = art_dir.c_str();
+    auto m = psx_model(g);
+    std::snprintf(m->disc_serial, sizeof m->disc_serial, "%s", "SLUS-99999");
+    std::snprintf(m->rom_name, sizeof m->rom_name, "%s", "Ruckus (USA).cue");
+    g_game_visible_h = 860;
+    g_game_fill_h = false;
+    g_cover_line[0] = '\0';
+    shoot("view_game_panel", [&] {
+        page("dash", [&] {
+            ImGui::BeginChild("col", ImVec2(420, 840));
+            panel_game_draw(m.get(), &theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
 }
 
 // The loading screen opens a window of its own, so it runs without the
