@@ -13,6 +13,7 @@ namespace Tamarind::test::fake_mods {
 
 struct FakeOption {
     std::string id, group, value;
+    std::string label;  // empty: the id shows
     int kind = 0;  // 1 choice
     std::vector<std::string> choices;
     bool disabled = false;
@@ -71,6 +72,7 @@ inline int option_get(void*, const char* package, const char* feature, int i, Re
     const FakeOption& o = f->options[static_cast<size_t>(i)];
     *out = RecompLauncherCModOption{};
     std::snprintf(out->id, sizeof out->id, "%s", o.id.c_str());
+    std::snprintf(out->label, sizeof out->label, "%s", (o.label.empty() ? o.id : o.label).c_str());
     std::snprintf(out->group, sizeof out->group, "%s", o.group.c_str());
     std::snprintf(out->value, sizeof out->value, "%s", o.value.c_str());
     out->kind = o.kind;
@@ -87,6 +89,7 @@ inline int choice_get(void*, const char* package, const char* feature, const cha
     if (!o || i < 0 || i >= static_cast<int>(o->choices.size())) return 0;
     *out = RecompLauncherCModChoice{};
     std::snprintf(out->value, sizeof out->value, "%s", o->choices[static_cast<size_t>(i)].c_str());
+    std::snprintf(out->label, sizeof out->label, "%s", o->choices[static_cast<size_t>(i)].c_str());
     return 1;
 }
 inline int feature_enable(void*, const char* package, const char* feature, int on) {
