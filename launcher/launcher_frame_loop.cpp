@@ -5,6 +5,7 @@
 // ended while a setup job still ran.
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_emoji.h"
 #include "launcher/launcher_moderation.h"
@@ -12,6 +13,7 @@
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
 #include "launcher/launcher_fonts.h"
@@ -22,6 +24,7 @@
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_services.h"
 #include "launcher/launcher_shell.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
@@ -78,9 +81,11 @@ void load_pad_picture(LauncherTexture* out, const std::string& path) {
     else launcher_texture_load_colorkey(out, path.c_str(), 24);
 }
 
-void load_artwork(const LauncherModel* m) {
+void load_artwork(LauncherModel* m) {
     const LauncherSystemProfile* prof = m ? m->profile : nullptr;
     launcher_texture_load(&g_boxart, img("boxart.tga").c_str());
+    // The player's downloaded cover takes the box art's place.
+    if (m && prof && prof->key && std::strcmp(prof->key, "psx") == 0) cover_show(m);
     load_pad_picture(&g_pad, img(prof && prof->pad_picture ? prof->pad_picture : "pad.tga"));
     if (prof && prof->analog_pad_picture) launcher_texture_load(&g_pad_analog, img(prof->analog_pad_picture).c_str());
     if (prof && prof->digital_pad_picture)
@@ -186,8 +191,10 @@ void text_dump_end() {
 
 void set_nav_flags(const LauncherModel* m) {
     ImGuiIO& io = ImGui::GetIO();
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed &&
+    const bool key_test = simple_home::g.key_test_active;
+    if (key_test) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    else io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed && !key_test &&
                      !(m && (m->capture.capturing || m->capture.hotkey || m->capture.camera));
     if (pad) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
@@ -238,6 +245,18 @@ bool mod_capture_takes(const SDL_Event& e) {
     }
 }
 
+// Every key press and release is noted for the controls page; while its key
+// test runs the keys are the test's alone, and Escape ends it.
+bool key_test_takes(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const int sc = static_cast<int>(e.key.keysym.scancode);
+    simple_home::State& home = simple_home::g;
+    if (sc >= 1 && sc <= 511) home.key_state[sc] = e.type == SDL_KEYDOWN;
+    if (!home.key_test_active) return false;
+    if (e.type == SDL_KEYDOWN && sc == SDL_SCANCODE_ESCAPE) home.key_test_active = false;
+    return true;
+}
+
 void render(const LauncherPlatform& p, const LauncherTheme& th) {
     glViewport(0, 0, p.pixel_width, p.pixel_height);
     glClearColor(th.background.r, th.background.g, th.background.b, th.background.a);
@@ -255,6 +274,29 @@ void draw_job_frame(LauncherPlatform* p, LauncherModPreparation& prep) {
     ImGui::PopStyleColor();
 }
 
+// What the synchronous commit reports onto the Mods view: the provider's
+// reason, or the BIOS check's when a required BIOS is not usable.
+void note_commit_error(LauncherModel* m) {
+    const RecompLauncherCModProvider* provider = m ? m->mod_provider : nullptr;
+    if (!m) return;
+    const char* why = nullptr;
+    try {
+        if (provider && provider->error) why = provider->error(provider->user);
+    } catch (...) {
+        why = nullptr;
+    }
+    copy_text(m->mods_status, sizeof m->mods_status, why && why[0] ? why : "The mod operation failed.");
+}
+
+bool commit_bios_usable(LauncherModel* m) {
+    if (!m || !launcher_model_bios_applies(m) || !m->host || !(m->host->bios_verify || m->host->bios_verify_ex))
+        return true;
+    launcher_model_refresh_bios_status(m);
+    if (m->bios_usable) return true;
+    copy_text(m->mods_status, sizeof m->mods_status, m->bios_status);
+    return false;
+}
+
 // Closing the window over a running game goes back to it with the mods
 // committed; a commit that fails keeps the launcher open on the Mods view
 // with its reason, as a failed PLAY does.
@@ -265,14 +307,7 @@ bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
         return false;
     }
     p->close_requested = 0;
-    const RecompLauncherCModProvider* provider = m->mod_provider;
-    const char* why = nullptr;
-    try {
-        if (provider && provider->error) why = provider->error(provider->user);
-    } catch (...) {
-        why = nullptr;
-    }
-    fail_to_mods(m, why && why[0] ? why : "The mod operation failed.");
+    launcher_model_set_view(m, 4);
     return true;
 }
 
@@ -323,6 +358,7 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
         if (mod_capture_takes(*event)) return false;
     }
     if (model && try_capture(model, *event) != 0) return false;
+    if (key_test_takes(*event)) return false;
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     return true;
 }
@@ -333,6 +369,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!theme) theme = launcher_theme_for_game(&fallback, "psx");
     LauncherModPreparation prep;
     s_launch_commit = &prep;
+    LauncherCommitHooks commit_hooks;
+    commit_hooks.note_error = note_commit_error;
+    commit_hooks.bios_usable = commit_bios_usable;
+    launcher_commit_set_hooks(commit_hooks);
     launcher_boot_timing_mark("rui:backend_run:begin");
 
     IMGUI_CHECKVERSION();
@@ -476,6 +516,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
     const int result = settle(platform, model, prep);
     s_launch_commit = nullptr;
+    launcher_commit_set_hooks(LauncherCommitHooks());
     return result;
 }
 

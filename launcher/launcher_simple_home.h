@@ -37,6 +37,16 @@ struct State {
     bool found_beside_program = false;
     bool picked_in_prompt = false;
     int32_t focus_play_frames = 0;
+    // The controls page's key test: the frame loop keeps key_state (one
+    // entry per SDL scancode, true while down) and, while the test runs,
+    // keeps key events from everything else; Escape ends the test.
+    bool key_test_active = false;
+    double key_test_last_input = 0.0;
+    std::string key_test_last_source;
+    bool key_state[512] = {};
+    int32_t last_view = -1;       // the view the shell drew last
+    bool controls_return = false; // Back from the Controller view goes to Controls
+    std::vector<uint32_t> seen_pad_ids;  // gamepads already offered to a player this run
 };
 
 extern State g;
@@ -46,6 +56,10 @@ extern std::string g_last_dir;  // the folder of the last file chosen on the sim
 void remember_dir(const char* path);
 // g_last_dir, else the home folder (HOME), else empty.
 std::string dialog_dir();
+// Creates the folder when missing and opens it in the desktop's file
+// manager; false with the reason in words. With VAZEVO_ZE_LOG_OPEN_FOLDER set
+// (no desktop session) it only logs the request and answers true.
+bool open_folder(const std::string& folder, std::string* reason);
 // The gamepad's face-down button is held or was released in this frame: a
 // gamepad cannot drive the desktop's dialog, so the built-in picker opens.
 bool press_from_gamepad();

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,6 +148,47 @@ TEST_F(FrameLoopWindow, InGameCloseWithAFailedCommitStaysOnTheModsView) {
     EXPECT_EQ(run(""), 1);
     EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
     EXPECT_LT(seen_.frames, 100);
+}
+
+// A host BIOS check whose answer the test turns.
+std::atomic<bool> g_bios_ok{true};
+int bios_check(const char*, RecompLauncherCBiosVerify* out) {
+    out->usable = g_bios_ok ? 1 : 0;
+    std::snprintf(out->status, sizeof out->status, "%s", g_bios_ok ? "" : "The BIOS file has gone missing.");
+    return 1;
+}
+int commit_fine(void*, const char*) { return 1; }
+
+TEST_F(FrameLoopWindow, InGameCloseChecksARequiredBiosAndShowsWhyItStays) {
+    g_.bios_applies = 1;
+    g_.bios_verify = bios_check;
+    g_bios_ok = true;
+    m_ = psx_model(g_);
+    m_->setup_open = false;
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_fine;
+    m_->mod_provider = &provider;
+    m_->resume_mode = true;
+    bool stayed = false;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 0) return;
+        if (seen_.frames == 3) {
+            g_bios_ok = false;
+            push_quit();
+        }
+        if (seen_.frames == 8) {
+            stayed = m->view == 4 && std::strcmp(m->mods_status, "The BIOS file has gone missing.") == 0;
+            g_bios_ok = true;
+            push_quit();
+        }
+        if (seen_.frames > 200) push_quit();
+    };
+    EXPECT_EQ(run(""), 1);
+    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    // Outside the loop the commit goes back to its bare form.
+    g_bios_ok = false;
+    EXPECT_TRUE(mod_commit_launch(m_.get()));
+    g_bios_ok = true;
 }
 
 // A cancellable commit that runs until it is cancelled.
