@@ -5,6 +5,8 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_shell.h"
+#include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_simple_home.h"
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
@@ -13,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +35,7 @@ protected:
         g_th = &theme_;
         g_.title = "Ruckus";
         g_.platform_key = "psx";
+        simple_home::g = simple_home::State{};
     }
     void TearDown() override {
         g_th = nullptr;
@@ -136,6 +140,8 @@ TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
     frames(1, ImVec2(-1, -1));
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
     EXPECT_EQ(m_->pad_index[0], 7);
+    EXPECT_EQ(simple_home::g.status_message, "Pad A: Player 1 plays with it (change this under Controls).");
+    EXPECT_TRUE(simple_home::g.status_ok);
 
     g_pad_count = 2;
     g_pads[1] = LauncherPad{};
@@ -144,12 +150,72 @@ TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
     frames(1, ImVec2(-1, -1));
     EXPECT_EQ(m_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD) << "player 1 already plays with a pad";
     EXPECT_EQ(m_->pad_index[1], 9);
+    EXPECT_EQ(simple_home::g.status_message, "Pad B: Player 2 plays with it (change this under Controls).");
 
     // A pad once seen is not offered again, even when its player lets it go.
     m_->settings.input_source[0] = LAUNCHER_SRC_NONE;
     frames(2, ImVec2(-1, -1));
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_NONE);
     g_pad_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, ViewBookkeepingAndTheWayBackToControls) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    const struct {
+        int view;
+        bool controls_return;
+        int back_to;
+        bool return_kept;
+    } cases[] = {
+        {2, true, 11, true},   // the Controller view opened from Controls
+        {2, false, 0, false},  // opened from the Dashboard
+        {12, true, 10, false}, // any other view forgets the way back
+    };
+    for (const auto& c : cases) {
+        m_ = psx_model(g_);
+        m_->view = c.view;
+        simple_home::g.controls_return = c.controls_return;
+        simple_home::g.key_test_active = true;
+        frames(1, ImVec2(-1, -1));
+        EXPECT_FALSE(simple_home::g.key_test_active) << "the key test belongs to the Controls view";
+        EXPECT_EQ(simple_home::g.last_view, c.view);
+        EXPECT_EQ(simple_home::g.controls_return, c.return_kept) << "view " << c.view;
+        frames(3, kRightButton, 1);
+        EXPECT_EQ(m_->view, c.back_to) << "Back from view " << c.view;
+    }
+}
+
+TEST_F(Shell, ARevealedDiscNoteIsScrolledIntoTheBody) {
+    m_ = psx_model(g_);
+    m_->view = 6;
+    frames(1, ImVec2(-1, -1));
+    ImGuiWindow* body = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        const char* at = std::strstr(w->Name, "/body_");
+        if (at && !std::strchr(at + 1, '/')) body = w;  // the body, not a child inside it
+    }
+    ASSERT_NE(body, nullptr);
+    const float bottom = body->Pos.y + body->Size.y;
+    g_disc_note_reveal = true;
+    g_disc_note_top = bottom + 100.0f;
+    g_disc_note_bottom = bottom + 120.0f;
+    frames(1, ImVec2(-1, -1));
+    EXPECT_FALSE(g_disc_note_reveal);
+    EXPECT_FLOAT_EQ(body->ScrollTarget.y, 130.0f) << "the note and a 10-unit margin come into view";
+
+    // A note already in view asks for no scroll.
+    g_disc_note_reveal = true;
+    g_disc_note_top = body->Pos.y + 20.0f;
+    g_disc_note_bottom = body->Pos.y + 40.0f;
+    frames(1, ImVec2(-1, -1));
+    EXPECT_FALSE(g_disc_note_reveal);
+    EXPECT_EQ(body->ScrollTarget.y, FLT_MAX);
 }
 
 }  // namespace
