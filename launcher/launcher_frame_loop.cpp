@@ -52,6 +52,7 @@ LauncherModPreparation* s_launch_commit = nullptr;
 namespace {
 
 bool s_pad_nav_armed = false;
+LauncherCardManagerHooks s_cards;
 
 constexpr const char* kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
                                        "cart_green.tga"};
@@ -341,6 +342,8 @@ void launcher_text_dump_resume() {
     g->LogFile = s_dump_file;
 }
 
+void launcher_set_card_manager_hooks(const LauncherCardManagerHooks& hooks) { s_cards = hooks; }
+
 bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->job.queued; }
 
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
@@ -426,6 +429,12 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             } while (SDL_PollEvent(&e));
         }
 
+        // Unsaved cards in the card manager keep the window open until the
+        // player has answered for each of them.
+        if (!launcher_commit_job_active() && platform->close_requested && s_cards.hold_close &&
+            s_cards.hold_close(model))
+            platform->close_requested = 0;
+
         launcher_platform_refresh_metrics(platform);
         if (platform->display_scale != applied_scale || g_emoji_atlas_dirty) {
             apply_scale(*theme, platform->display_scale, fonts.text.c_str(), fonts.japanese.c_str(),
@@ -464,10 +473,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         } else if (!model) {
             const ImGuiViewport* vp = ImGui::GetMainViewport();
             draw_crt_background(vp->Pos, vp->Size);
-        } else if (setup_job_running(model)) {
-            draw_setup_wizard_modal(model, *theme);
         } else {
-            draw_ui(model, *theme, platform->logical_width);
+            if (setup_job_running(model)) draw_setup_wizard_modal(model, *theme);
+            else draw_ui(model, *theme, platform->logical_width);
+            if (!launcher_commit_job_active() && s_cards.draw) s_cards.draw(model, *theme);
         }
         text_dump_end();
         ImGui::Render();
@@ -498,6 +507,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         }
         if (model) launcher_model_start_pending_mod_import(model);
         launcher_platform_present(platform);
+        if (!launcher_commit_job_active() && s_cards.after_present && s_cards.after_present(model))
+            platform->close_requested = 1;
         if (!swapped) {
             launcher_boot_timing_mark("rui:first_swap");
             swapped = true;
@@ -505,6 +516,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     }
 
     launcher_boot_timing_mark("rui:action_requested");
+    if (s_cards.shutdown) s_cards.shutdown();
     launcher_input_shutdown();
     launcher_boot_timing_mark("rui:input_closed");
     free_artwork();

@@ -191,6 +191,50 @@ TEST_F(FrameLoopWindow, InGameCloseChecksARequiredBiosAndShowsWhyItStays) {
     g_bios_ok = true;
 }
 
+// A card manager holding one unsaved card that the player lets go after a
+// few frames.
+struct CardManagerSeen {
+    int holds = 0, draws = 0, shutdowns = 0, frames_after_hold = 0;
+    bool released = false;
+};
+CardManagerSeen g_cards;
+bool cards_hold(LauncherModel*) {
+    ++g_cards.holds;
+    return !g_cards.released;
+}
+void cards_draw(LauncherModel*, const LauncherTheme&) { ++g_cards.draws; }
+bool cards_after_present(LauncherModel*) {
+    if (g_cards.holds > 0 && !g_cards.released && ++g_cards.frames_after_hold == 5) g_cards.released = true;
+    return g_cards.released;
+}
+void cards_shutdown() { ++g_cards.shutdowns; }
+
+TEST_F(FrameLoopWindow, UnsavedCardsHoldTheCloseUntilTheManagerLetsGo) {
+    g_cards = CardManagerSeen{};
+    LauncherCardManagerHooks hooks;
+    hooks.hold_close = cards_hold;
+    hooks.draw = cards_draw;
+    hooks.after_present = cards_after_present;
+    hooks.shutdown = cards_shutdown;
+    launcher_set_card_manager_hooks(hooks);
+    int frames_at_quit = 0;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 0 && seen_.frames == 3) {
+            push_quit();
+            frames_at_quit = seen_.frames;
+        }
+        if (phase == 0 && seen_.frames > 200) push_quit();
+    };
+    const int result = run("");
+    launcher_set_card_manager_hooks(LauncherCardManagerHooks());
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(g_cards.holds, 1) << "the close was held once";
+    EXPECT_GE(seen_.frames, frames_at_quit + 5) << "the window stayed while the manager asked";
+    EXPECT_LT(seen_.frames, 100);
+    EXPECT_EQ(g_cards.draws, seen_.frames);
+    EXPECT_EQ(g_cards.shutdowns, 1);
+}
+
 // A cancellable commit that runs until it is cancelled.
 std::atomic<bool> g_worker_ended{false};
 std::atomic<bool> g_worker_running{false};
