@@ -15,6 +15,7 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_lobby_least.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_option_controls.h"
@@ -235,6 +236,24 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     case 11: simple_home::draw_controls(m, th); break;
     case 12: simple_home::draw_options(m, th); break;
     default: break;
+    }
+}
+
+// The shell follows the lobby client: in a room it shows the Lobby view, out
+// of one it leaves it for Netplay and forgets the room's dialogs.
+void track_lobby(LauncherModel* m) {
+    if (!m->netplay_offered) return;
+    const RecompLauncherCNetplayCallbacks* n = m->netplay;
+    const bool in_room = n && (n->in_lobby ? n->in_lobby(n->user) != 0 : m->lan_session);
+    if (in_room && m->view != 7) {
+        launcher_model_set_view(m, 7);
+        g_lobby_settings_synced = false;
+    } else if (!in_room && m->view == 7) {
+        m->lan_session = false;
+        m->lobby_settings_open = m->lobby_mods_open = false;
+        g_lobby_settings_synced = false;
+        launcher_model_set_view(m, 3);
+        m->lan_scan_requested = false;
     }
 }
 
@@ -564,6 +583,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     if (!m) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     draw_crt_background(vp->Pos, vp->Size);
+    track_lobby(m);
     ImGui::SetNextWindowPos(vp->Pos);
     ImGui::SetNextWindowSize(vp->Size);
     ImGui::Begin("##launcher", nullptr,

@@ -4,6 +4,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_lobby_least.h"
 #include "launcher/launcher_shell.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_simple_home.h"
@@ -216,6 +217,53 @@ TEST_F(Shell, ARevealedDiscNoteIsScrolledIntoTheBody) {
     frames(1, ImVec2(-1, -1));
     EXPECT_FALSE(g_disc_note_reveal);
     EXPECT_EQ(body->ScrollTarget.y, FLT_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+int g_in_room = 0;
+int in_lobby(void*) { return g_in_room; }
+
+TEST_F(Shell, LobbyViewFollowsTheRoom) {
+    RecompLauncherCNetplayCallbacks with_query{};
+    with_query.in_lobby = in_lobby;
+    RecompLauncherCNetplayCallbacks without_query{};
+    const struct {
+        bool offered;
+        const RecompLauncherCNetplayCallbacks* table;
+        int in_room;
+        bool lan_session;
+        int view;
+        int view_after;
+    } cases[] = {
+        {true, &with_query, 1, false, 3, 7},     // the client reports a room
+        {true, &with_query, 0, true, 7, 3},      // its answer wins over the LAN flag
+        {true, &without_query, 0, true, 7, 7},   // without the query the LAN session decides
+        {true, &without_query, 0, false, 7, 3},
+        {true, nullptr, 0, true, 7, 3},          // no client: never in a room
+        {false, &with_query, 1, false, 3, 3},    // nothing without netplay
+    };
+    for (const auto& c : cases) {
+        m_ = psx_model(g_);
+        m_->netplay_offered = c.offered;
+        m_->netplay = c.table;
+        g_in_room = c.in_room;
+        m_->lan_session = c.lan_session;
+        m_->lobby_settings_open = m_->lobby_mods_open = m_->lan_scan_requested = true;
+        m_->view = c.view;
+        g_lobby_settings_synced = true;
+        frames(1, ImVec2(-1, -1));
+        EXPECT_EQ(m_->view, c.view_after) << "case from view " << c.view << ", room " << c.in_room;
+        const bool changed = c.view != c.view_after;
+        EXPECT_EQ(g_lobby_settings_synced, !changed) << "a change of room reads the room again";
+        if (c.view_after == 3 && changed) {
+            EXPECT_FALSE(m_->lan_session);
+            EXPECT_FALSE(m_->lobby_settings_open || m_->lobby_mods_open || m_->lan_scan_requested);
+        }
+    }
+    g_in_room = 0;
 }
 
 }  // namespace
