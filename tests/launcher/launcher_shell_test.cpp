@@ -1,5 +1,6 @@
 // The shell's header on a Dear ImGui context without a window: which view
 // buttons it offers and where Back goes, and the Lobby view's mods label.
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_frame_loop.h"
@@ -11,6 +12,7 @@
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -37,8 +39,13 @@ protected:
         g_.title = "Ruckus";
         g_.platform_key = "psx";
         simple_home::g = simple_home::State{};
+        // A gamepad given to a player relabels the bindings, which load
+        // their files: those stay in the test's folder.
+        launcher_binds_load(nullptr, (dir_.path() / "config.ini").string().c_str(),
+                            (dir_.path() / "keybinds.ini").string().c_str());
     }
     void TearDown() override {
+        launcher_binds_load(nullptr, nullptr, nullptr);
         g_th = nullptr;
         ImGuiFrame::TearDown();
     }
@@ -51,6 +58,7 @@ protected:
             ImGui::Render();
         }
     }
+    Tamarind::test::TempDir dir_;
     LauncherTheme theme_{};
     RecompLauncherCGameInfo g_{};
     std::unique_ptr<LauncherModel> m_;
