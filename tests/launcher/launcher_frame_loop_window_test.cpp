@@ -8,6 +8,7 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 
@@ -17,6 +18,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <atomic>
 #include <chrono>
@@ -233,6 +235,23 @@ TEST_F(FrameLoopWindow, UnsavedCardsHoldTheCloseUntilTheManagerLetsGo) {
     EXPECT_LT(seen_.frames, 100);
     EXPECT_EQ(g_cards.draws, seen_.frames);
     EXPECT_EQ(g_cards.shutdowns, 1);
+}
+
+TEST_F(FrameLoopWindow, TheKeyTestTurnsNavigationOff) {
+    m_->view = 11;
+    std::vector<bool> keyboard_nav;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 0 && seen_.frames == 3) simple_home::g.key_test_active = true;
+        if (phase == 0 && seen_.frames == 6) simple_home::g.key_test_active = false;
+        if (phase == 1) keyboard_nav.push_back(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+        if (phase == 0 && seen_.frames == 8) push_quit();
+    };
+    EXPECT_EQ(run(""), 2);
+    simple_home::g = simple_home::State{};
+    ASSERT_GE(keyboard_nav.size(), 7u);
+    EXPECT_EQ(keyboard_nav[1], true);
+    EXPECT_EQ(keyboard_nav[3], false) << "the test's keys do not move the focus";
+    EXPECT_EQ(keyboard_nav[6], true);
 }
 
 // A cancellable commit that runs until it is cancelled.
