@@ -246,18 +246,6 @@ bool mod_capture_takes(const SDL_Event& e) {
     }
 }
 
-// Every key press and release is noted for the controls page; while its key
-// test runs the keys are the test's alone, and Escape ends it.
-bool key_test_takes(const SDL_Event& e) {
-    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
-    const int sc = static_cast<int>(e.key.keysym.scancode);
-    simple_home::State& home = simple_home::g;
-    if (sc >= 1 && sc <= 511) home.key_state[sc] = e.type == SDL_KEYDOWN;
-    if (!home.key_test_active) return false;
-    if (e.type == SDL_KEYDOWN && sc == SDL_SCANCODE_ESCAPE) home.key_test_active = false;
-    return true;
-}
-
 void render(const LauncherPlatform& p, const LauncherTheme& th) {
     glViewport(0, 0, p.pixel_width, p.pixel_height);
     glClearColor(th.background.r, th.background.g, th.background.b, th.background.a);
@@ -361,7 +349,6 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
         if (mod_capture_takes(*event)) return false;
     }
     if (model && try_capture(model, *event) != 0) return false;
-    if (key_test_takes(*event)) return false;
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     return true;
 }

@@ -37,13 +37,9 @@ struct State {
     bool found_beside_program = false;
     bool picked_in_prompt = false;
     int32_t focus_play_frames = 0;
-    // The controls page's key test: the frame loop keeps key_state (one
-    // entry per SDL scancode, true while down) and, while the test runs,
-    // keeps key events from everything else; Escape ends the test.
+    // While the controls page's key test runs, navigation is off; the shell
+    // ends the test on any other view.
     bool key_test_active = false;
-    double key_test_last_input = 0.0;
-    std::string key_test_last_source;
-    bool key_state[512] = {};
     int32_t last_view = -1;       // the view the shell drew last
     bool controls_return = false; // Back from the Controller view goes to Controls
     std::vector<uint32_t> seen_pad_ids;  // gamepads already offered to a player this run

@@ -9,7 +9,6 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_shell.h"
-#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_wizard.h"
 
 #include "imgui_frame_fixture.h"
@@ -351,41 +350,6 @@ TEST(FrameLoopEvents, ModOptionCaptureTakesPresses) {
     e = key(SDL_SCANCODE_F1, false);
     EXPECT_TRUE(launcher_route_event(&p, nullptr, &e)) << "without a capture keys reach the interface";
     c = ModBindingCapture{};
-}
-
-TEST(FrameLoopEvents, KeyTableAndTheControlsKeyTest) {
-    LauncherPlatform p{};
-    p.logical_to_window = 1.0f;
-    simple_home::State& home = simple_home::g;
-    home = simple_home::State{};
-    auto key = [](SDL_Scancode code, Uint32 type) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.scancode = code;
-        return e;
-    };
-    SDL_Event e = key(SDL_SCANCODE_A, SDL_KEYDOWN);
-    EXPECT_TRUE(launcher_route_event(&p, nullptr, &e)) << "without the key test keys reach the interface";
-    EXPECT_TRUE(home.key_state[SDL_SCANCODE_A]);
-    e = key(SDL_SCANCODE_A, SDL_KEYUP);
-    EXPECT_TRUE(launcher_route_event(&p, nullptr, &e));
-    EXPECT_FALSE(home.key_state[SDL_SCANCODE_A]);
-
-    home.key_test_active = true;
-    e = key(SDL_SCANCODE_RETURN, SDL_KEYDOWN);
-    EXPECT_FALSE(launcher_route_event(&p, nullptr, &e)) << "the key test keeps its keys";
-    EXPECT_TRUE(home.key_state[SDL_SCANCODE_RETURN]);
-    EXPECT_TRUE(home.key_test_active);
-    SDL_Event m{};
-    m.type = SDL_MOUSEBUTTONDOWN;
-    m.button.button = 1;
-    EXPECT_TRUE(launcher_route_event(&p, nullptr, &m)) << "the mouse still works the page";
-    e = key(SDL_SCANCODE_ESCAPE, SDL_KEYDOWN);
-    EXPECT_FALSE(launcher_route_event(&p, nullptr, &e));
-    EXPECT_FALSE(home.key_test_active) << "Escape ends the key test";
-    e = key(SDL_SCANCODE_ESCAPE, SDL_KEYUP);
-    EXPECT_TRUE(launcher_route_event(&p, nullptr, &e));
-    home = simple_home::State{};
 }
 
 }  // namespace
