@@ -1,7 +1,6 @@
 #include "launcher/launcher_dashboard.h"
 
 #include "launcher/launcher_assets.h"
-#include "launcher/launcher_card_icons.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_cover_art.h"
 #include "launcher/launcher_discs.h"
@@ -346,26 +345,6 @@ void cover_show(LauncherModel* model) {
     if (!t.id) return;
     launcher_texture_free(&g_boxart);
     g_boxart = t;
-}
-
-void icon_write(LauncherModel* model, const uint8_t* rgba, int width, int height, int nearest) {
-    const char* dir = launcher_model_user_dir(model);
-    const std::string folder = dir ? dir : "";
-    // Without a known game folder nothing is written (not into the working
-    // folder either).
-    bool ico = false;
-    if (!folder.empty() && rgba) {
-        ico = launcher_icon_write_ico((folder + "launcher-icon.ico").c_str(), rgba, width, height, nearest) == 1;
-        launcher_icon_write_png((folder + "launcher-icon.png").c_str(), rgba, width, height, 256, nearest);
-    }
-    if (ico) {
-        std::snprintf(g_cover_line, sizeof g_cover_line, "%s %s", launcher_i18n_text("Icon saved in the game folder:"),
-                      "launcher-icon.ico");
-    } else {
-        std::snprintf(g_cover_line, sizeof g_cover_line, "%s",
-                      launcher_i18n_text("The icon could not be saved in the game folder."));
-    }
-    g_cover_line_until = (ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0) + 8.0;
 }
 
 int cover_serials(const LauncherModel* model, char out[2][16]) {

@@ -57,10 +57,6 @@ const char* verdict_headline(const LauncherModel* model, const LauncherTheme& th
 // Loads "launcher-cover.jpg" of the user folder into g_boxart when the file
 // is a usable cover; a failed load keeps the old box art.
 void cover_show(LauncherModel* model);
-// Writes "launcher-icon.ico" and a 256 x 256 "launcher-icon.png" of the RGBA
-// picture into the user folder and sets the game panel's notice for 8
-// seconds; only the ICO decides the notice. `nearest` goes to the writers.
-void icon_write(LauncherModel* model, const uint8_t* rgba, int width, int height, int nearest);
 // The serials the cover is looked up under: the chosen disc's, then the
 // first disc's when a later one is selected. The count, 0..2.
 int cover_serials(const LauncherModel* model, char out[2][16]);

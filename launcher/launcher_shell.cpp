@@ -244,12 +244,12 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
 void track_lobby(LauncherModel* m) {
     if (!m->netplay_offered) return;
     const RecompLauncherCNetplayCallbacks* n = m->netplay;
-    const bool in_room = n && (n->in_lobby ? n->in_lobby(n->user) != 0 : m->lan_session);
+    const bool in_room = n && (n->in_lobby ? n->in_lobby(n->user) != 0 : m->room_is_lan);
     if (in_room && m->view != 7) {
         launcher_model_set_view(m, 7);
         g_lobby_settings_synced = false;
     } else if (!in_room && m->view == 7) {
-        m->lan_session = false;
+        m->room_is_lan = false;
         m->lobby_settings_open = m->lobby_mods_open = false;
         g_lobby_settings_synced = false;
         launcher_model_set_view(m, 3);

@@ -9,14 +9,12 @@
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -317,34 +315,6 @@ TEST_F(Dashboard, CoverShowKeepsTheBoxArtWithoutAUsableCover) {
     cover_show(model_.get());
     EXPECT_EQ(g_cover_path, "");
     g_boxart = LauncherTexture{0, 0, 0};
-}
-
-using Tamarind::test::TempDir;
-
-TEST_F(Dashboard, IconWriteSavesBothFilesAndOnlyTheIconDecidesTheNotice) {
-    TempDir dir;
-    std::vector<uint8_t> picture(20 * 30 * 4, 0xC0);
-    std::snprintf(model_->user_dir, sizeof model_->user_dir, "%s/", dir.path().c_str());
-    g_cover_line[0] = '\0';
-    const double now = ImGui::GetTime();
-    icon_write(model_.get(), picture.data(), 20, 30, 0);
-    EXPECT_STREQ(g_cover_line, "Icon saved in the game folder: launcher-icon.ico");
-    EXPECT_NEAR(g_cover_line_until, now + 8.0, 0.5);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / "launcher-icon.ico"), 285478u);
-    ASSERT_TRUE(std::filesystem::exists(dir.path() / "launcher-icon.png"));
-
-    // A folder that cannot take the files, and an unknown folder, which must
-    // not send the files into the working folder.
-    std::snprintf(model_->user_dir, sizeof model_->user_dir, "%s/missing/", dir.path().c_str());
-    icon_write(model_.get(), picture.data(), 20, 30, 0);
-    EXPECT_STREQ(g_cover_line, "The icon could not be saved in the game folder.");
-    Tamarind::test::ScopedCwd cwd(dir.path());
-    std::filesystem::remove(dir.path() / "launcher-icon.ico");
-    model_->user_dir[0] = '\0';
-    g_cover_line[0] = '\0';
-    icon_write(model_.get(), picture.data(), 20, 30, 0);
-    EXPECT_STREQ(g_cover_line, "The icon could not be saved in the game folder.");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "launcher-icon.ico"));
 }
 
 }  // namespace

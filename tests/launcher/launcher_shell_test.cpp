@@ -242,7 +242,7 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
         bool offered;
         const RecompLauncherCNetplayCallbacks* table;
         int in_room;
-        bool lan_session;
+        bool room_is_lan;
         int view;
         int view_after;
     } cases[] = {
@@ -258,7 +258,7 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
         m_->netplay_offered = c.offered;
         m_->netplay = c.table;
         g_in_room = c.in_room;
-        m_->lan_session = c.lan_session;
+        m_->room_is_lan = c.room_is_lan;
         m_->lobby_settings_open = m_->lobby_mods_open = m_->lan_scan_requested = true;
         m_->view = c.view;
         g_lobby_settings_synced = true;
@@ -267,7 +267,7 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
         const bool changed = c.view != c.view_after;
         EXPECT_EQ(g_lobby_settings_synced, !changed) << "a change of room reads the room again";
         if (c.view_after == 3 && changed) {
-            EXPECT_FALSE(m_->lan_session);
+            EXPECT_FALSE(m_->room_is_lan);
             EXPECT_FALSE(m_->lobby_settings_open || m_->lobby_mods_open || m_->lan_scan_requested);
         }
     }
