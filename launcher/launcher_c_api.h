@@ -237,6 +237,7 @@ typedef struct RecompLauncherCNetplayCallbacks {
     int (*room_max_players)(void* user, bool room);
     int (*room_seats)(void* user, int seats);
     int (*parse_launch)(void* user, const char* text, char* reason, size_t reason_size);
+    int (*in_lobby)(void* user); /* nonzero while this player is in a room; null: the LAN session flag decides */
 } RecompLauncherCNetplayCallbacks;
 
 /* ---- The player's settings ---- */

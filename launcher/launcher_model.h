@@ -198,6 +198,10 @@ struct LauncherModel {
     int config_player;  // 0..7
     bool lobby_entered;
     bool netplay_page_transient;
+    bool room_is_lan;          // joined a LAN or direct room (counts as a room without the client's own answer)
+    bool lobby_settings_open;  // the Lobby view's two dialogs
+    bool lobby_mods_open;
+    bool lan_scan_requested;
 
     // ---- Start-from list ----
     bool start_from_offered;
