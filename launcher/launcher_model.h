@@ -8,6 +8,7 @@
 #pragma once
 
 #include "launcher/launcher_c_api.h"
+#include "launcher/launcher_lobby_client.h"
 #include "launcher/launcher_start_from.h"
 
 #include <cstddef>
@@ -263,18 +264,8 @@ struct LauncherModel {
     char bios_pending[512];
     char bios_previous[512];
 
-    // ---- Lobby page ----
-    char lobby_name[64];
-    char lobby_server[256];
-    char lobby_title[96];
-    char lobby_host_address[64];
-    char lobby_port[16];
-    char lobby_status[96];
-    int lobby_room_selected;
-    int lobby_counter_a;
-    int lobby_counter_b;
-    int lobby_seats;
-    int lobby_room_flag;
+    // ---- Netplay pages (launcher_lobby_client.h) ----
+    LauncherNetplayState np;
 
     // ---- Pages ----
     bool restore_confirm_open;
