@@ -339,8 +339,8 @@ struct LauncherNetplayState {
     // Chat inputs: room and server.
     char chat_input[256];
     char server_chat_input[256];
-    int chat_last_serial;
-    int server_chat_last_serial;
+    unsigned chat_last_serial;
+    unsigned server_chat_last_serial;
     bool chat_focus;
     bool server_chat_focus;
 

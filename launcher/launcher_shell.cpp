@@ -15,6 +15,7 @@
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_chat.h"
 #include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"

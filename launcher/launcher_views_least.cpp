@@ -16,8 +16,6 @@ void draw_netplay_host_modal(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme&) {}
 
-void draw_netplay_report_modal(LauncherModel*, const LauncherTheme&) {}
-
 void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
 
 void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}
