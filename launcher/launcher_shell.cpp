@@ -16,6 +16,7 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"
@@ -170,6 +171,7 @@ void header_right(LauncherModel* m, const LauncherTheme& th, float top) {
     const float total = w * static_cast<float>(row.size()) + gap * static_cast<float>(row.size() - 1);
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     float x = right - total;
+    if (m->view == 3 || m->view == 8) draw_netplay_name_button(m, x - gap, top + 6.0f);
     for (const HeaderButton& b : row) {
         ImGui::SetCursorScreenPos(ImVec2(x, top + 6.0f));
         if (g_text_dump_on) ImGui::LogText("%s\n", tr(b.label));
@@ -495,9 +497,17 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
     launcher_text_dump_resume();
     draw_netplay_player_modal(m, th);
     launcher_text_dump_resume();
+    draw_network_settings_dialog(m, th);
+    launcher_text_dump_resume();
     draw_netplay_host_modal(m, th);
     launcher_text_dump_resume();
+    draw_join_lobby_dialog(m, th);
+    launcher_text_dump_resume();
+    draw_join_direct_dialog(m, th);
+    launcher_text_dump_resume();
     draw_netplay_automatch_modal(m, th);
+    launcher_text_dump_resume();
+    draw_moderation_list_dialog(m, th);
     launcher_text_dump_resume();
     draw_netplay_report_modal(m, th);
     launcher_text_dump_resume();

@@ -36,6 +36,11 @@ struct FakeLobby {
     int report_result = 0;
     std::vector<RecompLauncherCNetplayLobbyEntry> lobbies;
     int join_result = 0;
+    int automatch_available = 1;
+    int automatch_state = 0;
+    int automatch_pool = 0;
+    int automatch_secs = 0;
+    int automatch_queues = 1;
 
     // What was asked.
     std::vector<std::string> calls;  // slot names in call order
@@ -145,6 +150,13 @@ inline RecompLauncherCNetplayCallbacks FakeLobby::table() {
         fake(u)->report = std::string(count > 0 ? ids[0] : "") + "|" + std::to_string(count) + "|" + reason + "|" + note;
         return fake(u)->report_result;
     };
+    t.set_browse_mode = [](void* u, int mode) { fake(u)->calls.push_back("set_browse_mode " + std::to_string(mode)); };
+    t.automatch_available = [](void* u) { return fake(u)->automatch_available; };
+    t.automatch_state = [](void* u) { return fake(u)->automatch_state; };
+    t.automatch_pool = [](void* u) { return fake(u)->automatch_pool; };
+    t.automatch_queued_secs = [](void* u) { return fake(u)->automatch_secs; };
+    t.automatch_queue_count = [](void* u) { return fake(u)->automatch_queues; };
+    t.automatch_cancel = [](void* u) { fake(u)->calls.push_back("automatch_cancel"); };
     return t;
 }
 

@@ -1,0 +1,4 @@
+// Smallest form of the calls of launcher_netplay_least.h: each does nothing.
+#include "launcher/launcher_netplay_least.h"
+
+void np_automatch_queue(LauncherModel*, const char*) {}
