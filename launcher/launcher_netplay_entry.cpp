@@ -110,6 +110,12 @@ void np_open_name_modal(LauncherModel* m) {
     m->np.name_dialog_open = true;
 }
 
+void np_offer_name_prompt(LauncherModel* m) {
+    if (!m || np_effective_name(m)[0] || m->np.name_dialog_open || m->np.name_dialog_offered) return;
+    m->np.name_dialog_offered = true;
+    np_open_name_modal(m);
+}
+
 int np_save_network_settings_in(const LauncherModel* m, const std::string& root) {
     if (!m) return 0;
     namespace fs = std::filesystem;

@@ -13,6 +13,9 @@ struct LauncherModel;
 // The name other players see: the signed-in account's, else the player's.
 const char* np_effective_name(const LauncherModel* model);
 void np_open_name_modal(LauncherModel* model);
+// The lobby browser's one offer per run of the name dialog to a player
+// without a name.
+void np_offer_name_prompt(LauncherModel* model);
 
 // 0 when the file cannot be written; the folders are made first.
 int np_save_network_settings(const LauncherModel* model);

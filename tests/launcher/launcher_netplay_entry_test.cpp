@@ -232,6 +232,23 @@ TEST_F(NetplayEntry, CancellingTheFirstNamePromptReturnsToTheDashboard) {
     EXPECT_STREQ(bare->settings.player_name, "Local");
 }
 
+TEST_F(NetplayEntry, NamePromptIsOfferedOncePerRun) {
+    std::strcpy(m_->np.name_error, "old");
+    np_offer_name_prompt(m_.get());
+    EXPECT_TRUE(m_->np.name_dialog_open);
+    EXPECT_TRUE(m_->np.name_dialog_offered);
+    EXPECT_STREQ(m_->np.name_error, "");
+    np_name_modal_cancel(m_.get());
+    m_->np.name_dialog_offered = true;  // already offered in this run
+    np_offer_name_prompt(m_.get());
+    EXPECT_FALSE(m_->np.name_dialog_open);
+    // A player with a name is not asked.
+    auto named = bare_model();
+    std::strcpy(named->settings.player_name, "Has one");
+    np_offer_name_prompt(named.get());
+    EXPECT_FALSE(named->np.name_dialog_open);
+}
+
 TEST_F(NetplayEntry, NameDialogDrawsItsSignInBlock) {
     m_->np.name_dialog_open = true;
     lobby_.signin_state = 2;
