@@ -431,6 +431,25 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, float row_y,
     }
 }
 
+void np_track_room(LauncherModel* m) {
+    if (!m || !m->netplay_offered) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    LauncherNetplayState& np = m->np;
+    const bool in_room = cb && (cb->in_lobby ? cb->in_lobby(cb->user) != 0 : np.room_is_lan);
+    if (in_room && m->view != 7) {
+        launcher_model_set_view(m, 7);
+        g_lobby_settings_synced = false;
+    } else if (!in_room && m->view == 7) {
+        np.room_is_lan = false;
+        np.lobby_settings_open = false;
+        np.lobby_mods_open = false;
+        g_lobby_settings_synced = false;
+        launcher_model_set_view(m, 3);
+        np.lan_scan_requested = false;
+        np.lobby_connect_started = false;
+    }
+}
+
 void draw_netplay_name_button(LauncherModel* m, float right_x, float top) {
     if (!m || !m->netplay_offered) return;
     const char* name = np_effective_name(m);

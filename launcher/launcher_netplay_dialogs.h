@@ -36,6 +36,11 @@ struct NetplayAutomatchView {
 NetplayAutomatchView np_automatch_view(const LauncherModel* model);
 const char* np_automatch_tooltip(const NetplayAutomatchView& view);
 
+// At the start of every shell frame: the room view follows whether the
+// client reports a room (without a room query, whether a LAN room was
+// joined).
+void np_track_room(LauncherModel* model);
+
 // The top bar's player-name button on the netplay pages, right-aligned at
 // right_x.
 void draw_netplay_name_button(LauncherModel* model, float right_x, float top);

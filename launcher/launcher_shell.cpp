@@ -551,6 +551,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+    np_track_room(m);
 
     const float top = ImGui::GetCursorScreenPos().y;
     header_left(m, th);

@@ -290,6 +290,44 @@ TEST_F(NetplayDialogs, FooterLayouts) {
     EXPECT_FALSE(has(narrow, "Host Lobby"));
 }
 
+TEST_F(NetplayDialogs, RoomViewFollowsTheClient) {
+    int in_lobby = 1;
+    table_.user = &in_lobby;
+    table_.in_lobby = [](void* u) { return *static_cast<int*>(u); };
+    m_->view = 3;
+    np_track_room(m_.get());
+    EXPECT_EQ(m_->view, 7);
+    m_->np.lobby_settings_open = m_->np.lobby_mods_open = m_->np.room_is_lan = true;
+    m_->np.lobby_connect_started = true;
+    in_lobby = 0;
+    np_track_room(m_.get());
+    EXPECT_EQ(m_->view, 3);
+    EXPECT_FALSE(m_->np.lobby_settings_open);
+    EXPECT_FALSE(m_->np.lobby_mods_open);
+    EXPECT_FALSE(m_->np.room_is_lan);
+    EXPECT_FALSE(m_->np.lobby_connect_started);
+    m_->view = 0;
+    np_track_room(m_.get());
+    EXPECT_EQ(m_->view, 0) << "out of a room, other views stay";
+
+    // Without a room query a joined LAN room counts.
+    table_.in_lobby = nullptr;
+    m_->np.room_is_lan = true;
+    np_track_room(m_.get());
+    EXPECT_EQ(m_->view, 7);
+    m_->np.room_is_lan = false;
+    np_track_room(m_.get());
+    EXPECT_EQ(m_->view, 3);
+
+    // Without a client nobody is in a room.
+    RecompLauncherCGameInfo bare{};
+    bare.netplay_offered = 1;
+    auto none = psx_model(bare);
+    none->np.room_is_lan = true;
+    np_track_room(none.get());
+    EXPECT_EQ(none->view, 0);
+}
+
 TEST_F(NetplayDialogs, ModerationListDialog) {
     Tamarind::test::TempDir dir;
     recomp_moderation_load(dir.path().string().c_str());
