@@ -328,6 +328,21 @@ TEST_F(NetplayDialogs, RoomViewFollowsTheClient) {
     EXPECT_EQ(none->view, 0);
 }
 
+TEST_F(NetplayDialogs, NameButtonShowsTheEffectiveName) {
+    auto button = [&] { return frame_text([&] { draw_netplay_name_button(m_.get(), 900.0f, 10.0f); }); };
+    EXPECT_TRUE(has(button(), "Set player name"));
+    std::strcpy(m_->settings.player_name, "Marlo");
+    const std::string named = button();
+    EXPECT_TRUE(has(named, "Marlo"));
+    EXPECT_FALSE(has(named, "##np_name"));
+    click_at(ImVec2(820.0f, 27.0f), [&] {
+        draw_netplay_name_button(m_.get(), 900.0f, 10.0f);
+        return 0;
+    });
+    EXPECT_TRUE(m_->np.name_dialog_open);
+    EXPECT_STREQ(m_->np.name_edit, "Marlo");
+}
+
 TEST_F(NetplayDialogs, ModerationListDialog) {
     Tamarind::test::TempDir dir;
     recomp_moderation_load(dir.path().string().c_str());
