@@ -11,6 +11,7 @@
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
@@ -117,8 +118,10 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
         return;
     }
     left_toggles(m, th, row_y, origin.x);
-    // The netplay page's own footer belongs to the lobby pages.
-    if (m->view == 3) return;
+    if (m->view == 3) {
+        draw_netplay_footer(m, th, row_y, origin.x, width);
+        return;
+    }
 
     const float right = origin.x + width;
     const float play_x = right - 210.0f;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "launcher/launcher_c_api.h"
+#include "launcher/launcher_lobby_client.h"
 #include "launcher/launcher_start_from.h"
 
 #include <cstddef>
@@ -198,10 +199,6 @@ struct LauncherModel {
     int config_player;  // 0..7
     bool lobby_entered;
     bool netplay_page_transient;
-    bool room_is_lan;          // joined a LAN or direct room (counts as a room without the client's own answer)
-    bool lobby_settings_open;  // the Lobby view's two dialogs
-    bool lobby_mods_open;
-    bool lan_scan_requested;
 
     // ---- Start-from list ----
     bool start_from_offered;
@@ -267,18 +264,8 @@ struct LauncherModel {
     char bios_pending[512];
     char bios_previous[512];
 
-    // ---- Lobby page ----
-    char lobby_name[64];
-    char lobby_server[256];
-    char lobby_title[96];
-    char lobby_host_address[64];
-    char lobby_port[16];
-    char lobby_status[96];
-    int lobby_room_selected;
-    int lobby_counter_a;
-    int lobby_counter_b;
-    int lobby_seats;
-    int lobby_room_flag;
+    // ---- Netplay pages (launcher_lobby_client.h) ----
+    LauncherNetplayState np;
 
     // ---- Pages ----
     bool restore_confirm_open;

@@ -15,9 +15,12 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_lobby_least.h"
+#include "launcher/launcher_netplay_least.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_dialogs.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_settings_view.h"
@@ -176,6 +179,7 @@ void header_right(LauncherModel* m, const LauncherTheme& th, float top) {
     const float total = w * static_cast<float>(row.size()) + gap * static_cast<float>(row.size() - 1);
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     float x = right - total;
+    if (m->view == 3 || m->view == 8) draw_netplay_name_button(m, x - gap, top + 6.0f);
     for (const HeaderButton& b : row) {
         ImGui::SetCursorScreenPos(ImVec2(x, top + 6.0f));
         if (g_text_dump_on) ImGui::LogText("%s\n", tr(b.label));
@@ -238,24 +242,6 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     case 11: simple_home::draw_controls(m, th); break;
     case 12: simple_home::draw_options(m, th); break;
     default: break;
-    }
-}
-
-// The shell follows the lobby client: in a room it shows the Lobby view, out
-// of one it leaves it for Netplay and forgets the room's dialogs.
-void track_lobby(LauncherModel* m) {
-    if (!m->netplay_offered) return;
-    const RecompLauncherCNetplayCallbacks* n = m->netplay;
-    const bool in_room = n && (n->in_lobby ? n->in_lobby(n->user) != 0 : m->room_is_lan);
-    if (in_room && m->view != 7) {
-        launcher_model_set_view(m, 7);
-        g_lobby_settings_synced = false;
-    } else if (!in_room && m->view == 7) {
-        m->room_is_lan = false;
-        m->lobby_settings_open = m->lobby_mods_open = false;
-        g_lobby_settings_synced = false;
-        launcher_model_set_view(m, 3);
-        m->lan_scan_requested = false;
     }
 }
 
@@ -545,9 +531,17 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
     launcher_text_dump_resume();
     draw_netplay_player_modal(m, th);
     launcher_text_dump_resume();
+    draw_network_settings_dialog(m, th);
+    launcher_text_dump_resume();
     draw_netplay_host_modal(m, th);
     launcher_text_dump_resume();
+    draw_join_lobby_dialog(m, th);
+    launcher_text_dump_resume();
+    draw_join_direct_dialog(m, th);
+    launcher_text_dump_resume();
     draw_netplay_automatch_modal(m, th);
+    launcher_text_dump_resume();
+    draw_moderation_list_dialog(m, th);
     launcher_text_dump_resume();
     draw_netplay_report_modal(m, th);
     launcher_text_dump_resume();
@@ -585,13 +579,13 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     if (!m) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     draw_crt_background(vp->Pos, vp->Size);
-    track_lobby(m);
     ImGui::SetNextWindowPos(vp->Pos);
     ImGui::SetNextWindowSize(vp->Size);
     ImGui::Begin("##launcher", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+    np_track_room(m);
 
     const float top = ImGui::GetCursorScreenPos().y;
     header_left(m, th);

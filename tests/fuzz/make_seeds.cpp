@@ -1754,6 +1754,8 @@ void card_icon_seeds() {
          std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
     seed("moderation_list", "two_sections",
          std::string("# comment\n[ignored]\nquiet = Quiet\n[blocked]\nloud = Loud\nbare id\n[other]\nx = y\n"));
+    seed("network_settings", "three_lines",
+         std::string("lobby_url=wss://lobby.example\r\npreferred_ip=10.0.0.5\npreferred_port=7780\njunk\nx=\n"));
 }
 
 // The launcher model: every switch on or off over an empty record, and a

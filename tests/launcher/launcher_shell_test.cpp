@@ -5,7 +5,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_lobby_least.h"
+#include "launcher/launcher_netplay_least.h"
 #include "launcher/launcher_shell.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_simple_home.h"
@@ -257,9 +257,10 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
         m_ = psx_model(g_);
         m_->netplay_offered = c.offered;
         m_->netplay = c.table;
+        m_->netplay_client = c.table != nullptr;
         g_in_room = c.in_room;
-        m_->room_is_lan = c.room_is_lan;
-        m_->lobby_settings_open = m_->lobby_mods_open = m_->lan_scan_requested = true;
+        m_->np.room_is_lan = c.room_is_lan;
+        m_->np.lobby_settings_open = m_->np.lobby_mods_open = m_->np.lan_scan_requested = true;
         m_->view = c.view;
         g_lobby_settings_synced = true;
         frames(1, ImVec2(-1, -1));
@@ -267,8 +268,8 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
         const bool changed = c.view != c.view_after;
         EXPECT_EQ(g_lobby_settings_synced, !changed) << "a change of room reads the room again";
         if (c.view_after == 3 && changed) {
-            EXPECT_FALSE(m_->room_is_lan);
-            EXPECT_FALSE(m_->lobby_settings_open || m_->lobby_mods_open || m_->lan_scan_requested);
+            EXPECT_FALSE(m_->np.room_is_lan);
+            EXPECT_FALSE(m_->np.lobby_settings_open || m_->np.lobby_mods_open || m_->np.lan_scan_requested);
         }
     }
     g_in_room = 0;

@@ -1,7 +1,8 @@
 // The launcher's views drawn in a real window (the suite runs under Xvfb with
 // Mesa's software GL), read back with the platform's capture and compared
 // with expected pictures: the built-in picker, the start-from list, the
-// drawing primitives and both backgrounds.
+// drawing primitives, both backgrounds, and the netplay entry pages and
+// dialogs.
 #include "launcher/launcher_backgrounds.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
@@ -18,6 +19,10 @@
 #include "launcher/launcher_settings_rows.h"
 #include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_moderation.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_dialogs.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
@@ -26,6 +31,7 @@
 #include "launcher/launcher_system_page.h"
 
 #include "fake_mod_provider.h"
+#include "fake_lobby_client.h"
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
@@ -442,6 +448,119 @@ TEST_F(ViewsWindow, DiscPrompt) {
     safe_copy(m->disc_expected, sizeof m->disc_expected, "SLUS-99999");
     shoot("view_disc_prompt", [&] { draw_setup_wizard_modal(m.get(), theme_); });
     simple_home::g = simple_home::State();
+}
+
+// The netplay entry pages, the chat with a report open, and the shell's
+// netplay dialogs and footer, against a fake lobby client.
+class NetplayShots : public ViewsWindow {
+protected:
+    void SetUp() override {
+        ViewsWindow::SetUp();
+        if (IsSkipped()) return;
+        table_ = lobby_.table();
+        g_.title = "Ruckus";
+        g_.netplay_offered = 1;
+        g_.netplay = &table_;
+        m_ = psx_model(g_);
+        std::snprintf(m_->settings.player_name, sizeof m_->settings.player_name, "%s", "Marlo");
+        np_reset_signin_timers();
+        recomp_moderation_load(dir_.path().string().c_str());
+    }
+    void TearDown() override {
+        recomp_moderation_load(dir_.path().string().c_str());
+        ViewsWindow::TearDown();
+    }
+    TempDir dir_;
+    Tamarind::test::FakeLobby lobby_;
+    RecompLauncherCNetplayCallbacks table_{};
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+};
+
+TEST_F(NetplayShots, ModePageSignedIn) {
+    lobby_.signin_state = 2;
+    lobby_.account_name = "Marlo the Brave";
+    shoot("view_netplay_mode", [&] {
+        page("netplay", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginGroup();
+            draw_netplay_mode_page(m_.get(), theme_);
+            ImGui::EndGroup();
+        });
+    });
+}
+
+TEST_F(NetplayShots, SignInPageWithoutAClient) {
+    RecompLauncherCGameInfo bare{};
+    bare.netplay_offered = 1;
+    auto m = psx_model(bare);
+    shoot("view_netplay_signin", [&] {
+        page("netplay", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginGroup();
+            draw_netplay_mode_page(m.get(), theme_);
+            ImGui::Dummy(ImVec2(0, 40));
+            draw_netplay_signin_page(m.get(), theme_);
+            ImGui::EndGroup();
+        });
+    });
+}
+
+TEST_F(NetplayShots, PlayerNameDialog) {
+    lobby_.signin_state = 0;
+    lobby_.signin_message = "The browser sign-in was closed.";
+    lobby_.signin_state = 3;
+    np_open_name_modal(m_.get());
+    std::snprintf(m_->np.name_error, sizeof m_->np.name_error, "%s", "That name can't be used. Please pick another one.");
+    shoot("view_netplay_name_dialog", [&] { page("netplay", [&] { draw_netplay_player_modal(m_.get(), theme_); }); },
+          false, 4);
+}
+
+TEST_F(NetplayShots, ChatWithAReportOpen) {
+    m_->np.netplay_mode = 2;
+    lobby_.chat = {Tamarind::test::chat_line("Ann", "acct-a", "gg, one more?", 1),
+                   Tamarind::test::chat_line("Marlo", "acct-m", "sure, same seats", 2, true),
+                   Tamarind::test::chat_line("", "", "Bob joined the lobby", 3, false, true),
+                   Tamarind::test::chat_line("Bob", "acct-b", "hidden: Bob is ignored", 4)};
+    recomp_moderation_set("acct-b", "Bob", 1);
+    np_open_report(m_.get(), "m1", "Ann");
+    m_->np.report_reason = 4;
+    shoot("view_netplay_chat_report", [&] {
+        page("netplay", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("chat", ImVec2(520, 360));
+            draw_chat_panel(m_.get(), theme_, np_room_chat_io(&table_), "room", "ROOM CHAT", "Nothing said yet.",
+                            "Say something", "Room chat is not available right now.", m_->np.chat_input,
+                            sizeof m_->np.chat_input, &m_->np.chat_last_serial, &m_->np.chat_focus);
+            ImGui::EndChild();
+            draw_netplay_report_modal(m_.get(), theme_);
+        });
+    }, false, 4);
+}
+
+TEST_F(NetplayShots, JoinDirectDialog) {
+    m_->np.join_direct_open = true;
+    std::snprintf(m_->np.direct_port, sizeof m_->np.direct_port, "%s", "70000");
+    std::snprintf(m_->np.join_error_text, sizeof m_->np.join_error_text, "%s", "Incorrect password.");
+    shoot("view_netplay_join_direct", [&] { page("netplay", [&] { draw_join_direct_dialog(m_.get(), theme_); }); },
+          false, 4);
+}
+
+TEST_F(NetplayShots, FooterAndModerationList) {
+    m_->np.netplay_mode = 2;
+    lobby_.automatch_state = 1;
+    lobby_.automatch_secs = 75;
+    lobby_.automatch_pool = 2;
+    recomp_moderation_set("acct-1", "Loud Larry", 1);
+    recomp_moderation_set("acct-2", "", 2);
+    m_->np.moderation_list_open = true;
+    shoot("view_netplay_footer_moderation", [&] {
+        page("netplay", [&] {
+            const float w = ImGui::GetIO().DisplaySize.x;
+            draw_netplay_footer(m_.get(), theme_, 780.0f, 20.0f, w - 40.0f);
+            draw_moderation_list_dialog(m_.get(), theme_);
+        });
+    }, false, 4);
 }
 
 TEST_F(ViewsWindow, DrawingPrimitives) {
