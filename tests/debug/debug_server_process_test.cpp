@@ -165,15 +165,16 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     EXPECT_EQ(pong, "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n");
     EXPECT_LT(waited, 2500);
     EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "frame must wait";
-    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
-    const std::string reply = frame.get();
-    EXPECT_EQ(first_line(reply)["id"], 9) << reply;
-    // The silent client is sent away with an error once its read deadline passes.
+    // The silent client is sent away with an error once its read deadline
+    // passes, while the emulation thread is still blocked.
     std::string late;
     char buf[512];
     for (long n; (n = socket_receive(silent, buf, sizeof buf)) > 0;) late.append(buf, static_cast<size_t>(n));
     socket_close(silent);
     EXPECT_EQ(first_line(late)["ok"], false) << late;
+    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
+    const std::string reply = frame.get();
+    EXPECT_EQ(first_line(reply)["id"], 9) << reply;
     host.result();
 }
 

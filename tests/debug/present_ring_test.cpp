@@ -2,32 +2,19 @@
 // names, and an entry re-marked by its caller.
 #include <gtest/gtest.h>
 
+#include "support/wide_gameplay.h"
+
 #include "debug/host_frame_reports.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_tags.h"
-#include "runtime/gpu/gpu_ws_scene.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
 
 namespace {
 
-// Every frame counts as gameplay presented wide while this lives, so the
-// 4:3 decision lets native wide engage.
-struct WideGameplay {
-    WideGameplay() {
-        gpu_ws_set_full_2d(1);
-        ws_scene_reset(0);
-    }
-    ~WideGameplay() {
-        gpu_ws_set_full_2d(0);
-        ws_scene_reset(0);
-    }
-};
-
 TEST(PresentRing, ReachAndReMarking) {
-    WideGameplay gameplay;
+    Tamarind::test::WideGameplay gameplay;
     host_frame_reports_reset();
     EXPECT_EQ(present_ring_total(), 0u);
     PresentRingEntry e{};

@@ -1,8 +1,6 @@
 // GPU inspection, screenshot, video and presentation-ring commands under the
 // software renderer: their replies, limits and refusals.
 #include <gtest/gtest.h>
-#include "runtime/gpu/gpu_ws_scene.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +35,7 @@
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/png_writer.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "support/wide_gameplay.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -667,21 +666,8 @@ TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"], "display disabled");
 }
 
-// Every frame counts as gameplay presented wide while this lives, so the
-// 4:3 decision lets native wide engage.
-struct WideGameplay {
-    WideGameplay() {
-        gpu_ws_set_full_2d(1);
-        ws_scene_reset(0);
-    }
-    ~WideGameplay() {
-        gpu_ws_set_full_2d(0);
-        ws_scene_reset(0);
-    }
-};
-
 TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
-    WideGameplay gameplay;
+    Tamarind::test::WideGameplay gameplay;
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     show_320x240();

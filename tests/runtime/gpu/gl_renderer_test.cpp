@@ -2,6 +2,8 @@
 // against the software rasteriser on the same GP0 stream at 1x.
 #include <gtest/gtest.h>
 
+#include "support/wide_gameplay.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <unistd.h>
@@ -34,8 +36,6 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_tags.h"
-#include "runtime/gpu/gpu_ws_scene.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/texture_banks.h"
 
@@ -1251,21 +1251,8 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
 // wide surface from the aspect (16:9 reveals 53 columns a side), selects the
 // display buffer's surface, and a GP0 triangle wholly left of the 4:3 frame
 // passes the widened drawing-area test and shows in the left band.
-// Every frame counts as gameplay presented wide while this lives, so the
-// 4:3 decision lets native wide engage.
-struct WideGameplay {
-    WideGameplay() {
-        gpu_ws_set_full_2d(1);
-        ws_scene_reset(0);
-    }
-    ~WideGameplay() {
-        gpu_ws_set_full_2d(0);
-        ws_scene_reset(0);
-    }
-};
-
 TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
-    WideGameplay gameplay;
+    Tamarind::test::WideGameplay gameplay;
     open(1);
     gpu_write_gp1(0x08000001u);  // 320 wide
     gpu_write_gp1(0x07000000u | 16u | (256u << 10));
