@@ -8,8 +8,6 @@ void draw_netplay(LauncherModel*, const LauncherTheme&) {}
 
 void draw_mods(LauncherModel*, const LauncherTheme&) {}
 
-void draw_assist_tools(LauncherModel*, const LauncherTheme&) {}
-
 void draw_lobby(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_mode_page(LauncherModel*, const LauncherTheme&) {}

@@ -16,7 +16,6 @@ struct LauncherModel;
 void draw_settings(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_mods(LauncherModel* model, const LauncherTheme& theme);
-void draw_assist_tools(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_signin_page(LauncherModel* model, const LauncherTheme& theme);
