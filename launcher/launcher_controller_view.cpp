@@ -44,6 +44,17 @@ const char* slot_text(const LauncherModel* m, int p, int b, int slot) {
     return slot == 0 ? m->labels.key[p][b] : m->labels.alt_key[p][b];
 }
 
+// A grid cell's button name in a column as wide as the longest name.
+void button_label(const LauncherModel* m, const LauncherTheme& th, int b) {
+    float w = 0.0f;
+    for (int i = 0; i < 24; ++i) w = std::max(w, ImGui::CalcTextSize(controller_button_name(m, i)).x);
+    const float x = ImGui::GetCursorScreenPos().x;
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s", controller_button_name(m, b));
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(x + w + ImGui::GetStyle().ItemSpacing.x, ImGui::GetCursorScreenPos().y));
+}
+
 void heading(const LauncherTheme& th, const char* fmt, int n) { ImGui::TextColored(theme_vec4(th.accent2), fmt, n); }
 
 void source_card(LauncherModel* m, const LauncherTheme& th, int p) {
@@ -116,9 +127,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
                 ImGui::TableNextColumn();
                 const int b = kPsxGamepadBindOrder[col * 8 + row];
                 ImGui::PushID(b);
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextColored(theme_vec4(th.text_muted), "%-13s", controller_button_name(m, b));
-                ImGui::SameLine();
+                button_label(m, th, b);
                 const bool cap = c.capturing && c.from_gamepad && !c.assist && c.target == b;
                 const char* label = cap ? (c.map_all_gamepad ? "[ release button... ]" : "[ press a button... ]")
                                         : (m->labels.pad[p][b][0] ? m->labels.pad[p][b] : "(unbound)");
@@ -202,9 +211,7 @@ void keyboard_table(LauncherModel* m, const LauncherTheme& th, int p) {
                 ImGui::TableNextColumn();
                 const int b = kPsxGamepadBindOrder[col * 8 + row];
                 ImGui::PushID(b);
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextColored(theme_vec4(th.text_muted), "%-13s", controller_button_name(m, b));
-                ImGui::SameLine();
+                button_label(m, th, b);
                 key_slot_button(m, th, p, b, 0);
                 ImGui::SameLine(0, 6);
                 key_slot_button(m, th, p, b, 1);

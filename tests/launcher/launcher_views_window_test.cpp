@@ -3,10 +3,15 @@
 // with expected pictures: the built-in picker, the start-from list, the
 // drawing primitives and both backgrounds.
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_controller_view.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
@@ -575,6 +580,46 @@ TEST_F(LoadingWindow, ClosingAsksPollToCancelOnTheNextFrame) {
     run.end_at = 5;
     EXPECT_EQ(recomp_launcher_run_loading(nullptr, nullptr, nullptr, loading_poll, &run), 7);
     EXPECT_EQ(run.first_cancel_call, 3);
+}
+
+// The Controller view of a keyboard player 1 with a key bound twice, and
+// the dashboard's controller panel for a gamepad player 2.
+TEST_F(ViewsWindow, ControllerViewAndPlayerCard) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    g.controller_types_offered = 1;
+    g.controller_types_changeable = 1;
+    auto m = psx_model(g);
+    launcher_binds_load(m.get(), (dir / "config.ini").string().c_str(), (dir / "keybinds.ini").string().c_str());
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    m->settings.fast_forward_speed = 30;
+    launcher_binds_set_button_slot(m.get(), 1, 6, 1, SDL_SCANCODE_S);  // Cross's alternate = Circle's key
+    shoot("view_controller", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+    m->player_tab = 1;
+    shoot("view_player_card", [&] {
+        page("dash", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(420, 400));
+            panel_controller_draw(m.get(), &theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
 }
 
 }  // namespace
