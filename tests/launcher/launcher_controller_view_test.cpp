@@ -54,8 +54,7 @@ protected:
         game_.fast_forward_fixed = 10;
         g_pad_count = 0;
         model_ = Tamarind::test::psx_model(game_);
-        launcher_binds_load(model_.get(), (dir_ / "config.ini").string().c_str(),
-                            (dir_ / "keybinds.ini").string().c_str());
+        launcher_binds_load(model_.get(), config_.c_str(), keybinds_.c_str());
     }
     void TearDown() override {
         g_pad_count = 0;
@@ -84,6 +83,8 @@ protected:
 
     static constexpr const char* kAssists[4] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
     TempDir dir_;
+    const std::string config_ = (dir_ / "config.ini").string();  // the facade keeps both pointers
+    const std::string keybinds_ = (dir_ / "keybinds.ini").string();
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
     LauncherTheme theme_{};

@@ -109,7 +109,7 @@ protected:
     }
     void load() {
         model_ = Tamarind::test::psx_model(game_);
-        launcher_binds_load(model_.get(), config_.c_str(), (dir_ / "keybinds.ini").string().c_str());
+        launcher_binds_load(model_.get(), config_.c_str(), keybinds_.c_str());
     }
     // The texts a frame of draw logged (captions, labels, button labels).
     template <class Draw>
@@ -136,6 +136,7 @@ protected:
     static constexpr const char* kAssists[4] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
     TempDir dir_;
     const std::string config_ = (dir_ / "config.ini").string();
+    const std::string keybinds_ = (dir_ / "keybinds.ini").string();  // the facade keeps both pointers
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
     LauncherTheme theme_{};

@@ -601,7 +601,8 @@ TEST_F(ViewsWindow, ControllerViewAndPlayerCard) {
     g.controller_types_offered = 1;
     g.controller_types_changeable = 1;
     auto m = psx_model(g);
-    launcher_binds_load(m.get(), (dir / "config.ini").string().c_str(), (dir / "keybinds.ini").string().c_str());
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
     launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
     m->settings.fast_forward_speed = 30;
