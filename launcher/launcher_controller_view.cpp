@@ -6,6 +6,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_kb_profile_rows.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_platform.h"
@@ -223,10 +224,17 @@ void keyboard_table(LauncherModel* m, const LauncherTheme& th, int p) {
     if (ImGui::Button("Map All Bindings")) launcher_model_begin_map_all(m);
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
+    // Profiles need the shared keybinds store; a host keeping its own tables has none.
+    const bool profiles = launcher_binds_kb_profiles_supported(m, p + 1) != 0;
+    if (profiles) {
+        draw_kb_profile_row(m, th, p);
+        draw_kb_load_file_button(m, p);
+    }
     const LauncherBindCapture& c = m->capture;
     if (c.capturing && !c.from_gamepad && !c.assist)
         capture_status(m, th, nullptr, "Map %s to %s (Esc cancels, Backspace unbinds)%s",
                        c.key_slot == 1 ? "an alternate key / mouse button" : "a key");
+    if (profiles) draw_kb_profile_notes(th);
 }
 
 void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
