@@ -18,6 +18,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
@@ -211,6 +212,11 @@ void credits_page(const LauncherTheme& th) {
 }
 
 void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
+    // The key test belongs to the Controls page; leaving it ends the test.
+    if (m->view != 11) {
+        simple_home::g_controls.key_test_active = false;
+        simple_home::g_controls.last_view = m->view;
+    }
     switch (m->view) {
     case 0: draw_dashboard(m, th, logical_width); break;
     case 1: draw_settings(m, th); break;

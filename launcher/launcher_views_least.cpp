@@ -23,5 +23,3 @@ void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme&) {}
 void draw_netplay_report_modal(LauncherModel*, const LauncherTheme&) {}
 
 void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
-
-void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}

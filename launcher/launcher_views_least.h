@@ -24,7 +24,3 @@ void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, float row_y, float width);
-
-namespace simple_home {
-void draw_controls(LauncherModel* model, const LauncherTheme& theme);
-}  // namespace simple_home
