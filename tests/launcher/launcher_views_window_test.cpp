@@ -21,6 +21,7 @@
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_start_from_view.h"
 #include "launcher/launcher_system_page.h"
@@ -619,6 +620,45 @@ TEST_F(ViewsWindow, ControllerViewAndPlayerCard) {
             ImGui::EndChild();
         });
     }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The simple home's Controls page with the game's notes, while the key
+// test runs with player 1's Cross key held.
+TEST_F(ViewsWindow, SimpleHomeControlsPage) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const in_game[16] = {"Move", "Move", "Move", "Move", "Taunt", "Jump", "Punch", "Kick",
+                                            "Block", nullptr, "Grab", nullptr, nullptr, nullptr, "Pause", "Map"};
+    static const char* const lines[] = {"F7 opens the save states menu.", "Tab fast-forwards while held."};
+    RecompLauncherCSimpleHome home{};
+    home.controls_note = "Ruckus is played with a pad or the keyboard; two players share one keyboard.";
+    home.actions = in_game;
+    home.action_count = 16;
+    home.help_lines = lines;
+    home.help_count = 2;
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.simple_home = &home;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    simple_home::g_controls = simple_home::ControlsState{};
+    simple_home::g_controls.key_test_active = true;
+    simple_home::g_controls.key_test_last_input = 1e9;  // the count stays at 8 however long the frames take
+    simple_home::g_controls.key_state[SDL_SCANCODE_X] = true;
+    shoot("view_simple_home_controls", [&] {
+        page("controls", [&] {
+            simple_home::g_controls.key_test_last_input = ImGui::GetTime();
+            simple_home::draw_controls(m.get(), theme_);
+        });
+    }, false, 4);
+    simple_home::g_controls = simple_home::ControlsState{};
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }
