@@ -151,6 +151,24 @@ int pad_mode_options(const LauncherModel* m, PadModeOpt* out) {
     return n;
 }
 
+int player_tab_step(int current, int tabs, int delta) {
+    if (tabs < 1) return 0;
+    return ((current + delta) % tabs + tabs) % tabs;
+}
+
+int player_tab_from_shoulders(int current, int tabs) {
+    const ImGuiIO& io = ImGui::GetIO();
+    // Shoulders move between tabs only while nothing else owns the pad's input.
+    if (io.WantTextInput || ImGui::IsAnyItemActive() ||
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) ||
+        io.NavInputs[ImGuiNavInput_Menu] > 0.0f)
+        return current;
+    auto pressed = [&](int input) { return io.NavInputsDownDuration[input] == 0.0f; };
+    if (pressed(ImGuiNavInput_FocusPrev)) return player_tab_step(current, tabs, -1);
+    if (pressed(ImGuiNavInput_FocusNext)) return player_tab_step(current, tabs, 1);
+    return current;
+}
+
 int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
     const int tabs = launcher_model_player_tabs(m);
     if (tabs == 0) return std::max(0, launcher_model_controller_port(m, 0));
@@ -197,6 +215,7 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
         dl->AddText(ImVec2(dot.x + 11.0f, a.y + (look.height - ts.y) / 2), on ? look.label_selected : look.label,
                     label);
     }
+    selected = player_tab_from_shoulders(selected, tabs);
     const int rows = (tabs + cols - 1) / cols;
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(avail, static_cast<float>(rows) * look.height + static_cast<float>(rows - 1) * look.gap));

@@ -35,5 +35,9 @@ int pad_mode_options(const LauncherModel* model, PadModeOpt* out);
 
 // The items of an open source combo for player (0-based).
 void draw_source_selectables(LauncherModel* model, int player);
+// The tab delta steps to, wrapping around the ends.
+int player_tab_step(int current, int tabs, int delta);
+// The tab after a gamepad L1 (previous) or R1 (next) pressed this frame.
+int player_tab_from_shoulders(int current, int tabs);
 int draw_player_strip(LauncherModel* model, const LauncherTheme& theme);
 void draw_player_card(LauncherModel* model, const LauncherTheme& theme, int player, float width);

@@ -264,4 +264,28 @@ TEST_F(ControllerView, PointerDevicesAreLockedWhileAnotherPlayerHoldsOne) {
     EXPECT_TRUE(has(text, "GunCon"));
 }
 
+TEST_F(ControllerView, ShouldersStepThroughThePlayerTabsAndWrap) {
+    EXPECT_EQ(player_tab_step(3, 4, 1), 0);
+    EXPECT_EQ(player_tab_step(0, 4, -1), 3);
+    EXPECT_EQ(player_tab_step(1, 4, 1), 2);
+    EXPECT_EQ(player_tab_step(0, 0, 1), 0);
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    auto frame_with = [&](int input, bool also_square) {
+        io.NavInputs[input] = 1.0f;
+        if (also_square) io.NavInputs[ImGuiNavInput_Menu] = 1.0f;
+        begin();
+        const int tab = player_tab_from_shoulders(3, 4);
+        end();
+        io.NavInputs[input] = 0.0f;
+        io.NavInputs[ImGuiNavInput_Menu] = 0.0f;
+        begin();  // released
+        end();
+        return tab;
+    };
+    EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, false), 0);  // R1 on the last tab: the first
+    EXPECT_EQ(frame_with(ImGuiNavInput_FocusPrev, false), 2);
+    EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, true), 3);   // the left face button held: no step
+}
+
 }  // namespace
