@@ -54,7 +54,6 @@ ControlsState g_controls;
 namespace {
 
 constexpr int kButtons = 16;
-constexpr float kFitted = 100000.0f;
 constexpr double kTestSeconds = 8.0;
 const char* const kNames[kButtons] = {"Up", "Down", "Left", "Right", "Triangle", "Circle", "Cross", "Square",
                                       "L1", "L2",   "R1",   "R2",    "L3",       "R3",     "Start", "Select"};
