@@ -309,3 +309,82 @@ void panel_input_draw(LauncherModel* m, const LauncherTheme* theme) {
     draw_input_controls(m, *theme);
     end_child_grow();
 }
+
+bool avail_solar(const LauncherModel* m) { return m && m->host && m->host->solar_offered; }
+
+namespace {
+
+// One editable text row of the solar panel: the value (or its placeholder),
+// "Edit", then a field with "Save" and "Cancel". suffix keeps the ids apart.
+void solar_text_row(LauncherModel* m, const LauncherTheme& th, const char* label, const char* value,
+                    const char* unset, bool unset_muted, const char* suffix, char* buf, size_t size, float min_w,
+                    bool& editing, void (*store)(LauncherModel*, const char*)) {
+    ImGui::PushID(suffix);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s", label);
+    ImGui::SameLine(120);
+    if (!editing) {
+        if (value[0]) ImGui::TextUnformatted(value);
+        else ImGui::TextColored(theme_vec4(unset_muted ? th.text_muted : th.text), "%s", unset);
+        ImGui::SameLine();
+        if (ImGui::Button("Edit", ImVec2(78, 28))) {
+            std::snprintf(buf, size, "%s", value);
+            editing = true;
+        }
+    } else {
+        ImGui::SetNextItemWidth(std::max(min_w, ImGui::CalcTextSize("M").x * static_cast<float>(size)));
+        const bool enter =
+            ImGui::InputText("##field", buf, size, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        ImGui::SameLine();
+        if (ImGui::Button("Save") || enter) {
+            store(m, buf);
+            editing = false;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) editing = false;
+    }
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme) {
+    if (!m || !theme || !avail_solar(m)) return;
+    const LauncherTheme& th = *theme;
+    static bool s_zip_edit = false, s_cc_edit = false;
+    static char s_zip[16], s_cc[8];
+    begin_child_grow("solar", 0.0f, 100000.0f, true);
+    eyebrow_tracked("SOLAR SENSOR");
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(theme_vec4(th.text_muted), "Light source");
+    const bool fixed = m->settings.solar_source != 0;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 96 * 2 -
+                                                         ImGui::GetStyle().ItemSpacing.x));
+    if (ImGui::Button(fixed ? "Live" : "Live \u2713", ImVec2(96, 28))) launcher_model_set_solar_source(m, 0);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Read the current sunlight where you are.");
+    ImGui::SameLine();
+    if (ImGui::Button(fixed ? "Fixed \u2713" : "Fixed", ImVec2(96, 28))) launcher_model_set_solar_source(m, 1);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Hold a chosen level. Makes no network request.");
+    if (fixed) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextColored(theme_vec4(th.text_muted), "Level");
+        ImGui::SameLine(120);
+        int level = m->settings.solar_level;
+        ImGui::SetNextItemWidth(200);
+        if (ImGui::SliderInt("##solarlevel", &level, 0, 8, "%d / 8")) launcher_model_set_solar_manual_step(m, level);
+    } else {
+        solar_text_row(m, th, "Postal code", m->settings.solar_zip, "(not set \u2014 sensor stays dark)", true, "zip",
+                       s_zip, sizeof s_zip, 80, s_zip_edit, launcher_model_set_solar_zip);
+        solar_text_row(m, th, "Country", m->settings.solar_country, "us", false, "cc", s_cc, sizeof s_cc, 60,
+                       s_cc_edit, launcher_model_set_solar_country);
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextColored(theme_vec4(th.text_muted), "Full sun");
+        ImGui::SameLine(120);
+        int full = m->settings.solar_full_sun > 0 ? m->settings.solar_full_sun : 900;
+        ImGui::SetNextItemWidth(200);
+        if (ImGui::SliderInt("##solarfullsun", &full, 300, 1200, "%d W/m\u00b2")) launcher_model_set_solar_full_sun(m, full);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("Irradiance that reads as a full gauge. Lower it in winter or at high latitude.");
+    }
+    end_child_grow();
+}

@@ -284,4 +284,23 @@ TEST_F(Panels, InputBlockShowsOnlyWhatIsAvailable) {
     EXPECT_NE(launcher_model_multitap_enabled(model_.get()), before);
 }
 
+TEST_F(Panels, SolarPanelFollowsTheLightSource) {
+    load();
+    EXPECT_FALSE(avail_solar(model_.get()));
+    game_.solar_offered = 1;
+    load();
+    ASSERT_TRUE(avail_solar(model_.get()));
+    std::string text = text_of([&] { panel_solar_draw(model_.get(), &theme_); });
+    EXPECT_TRUE(has(text, "SOLAR SENSOR"));
+    EXPECT_TRUE(has(text, "Live \u2713"));
+    EXPECT_TRUE(has(text, "(not set \u2014 sensor stays dark)"));
+    EXPECT_TRUE(has(text, "900 W/m\u00b2"));  // no stored value: the default gauge
+    launcher_model_set_solar_source(model_.get(), 1);
+    launcher_model_set_solar_manual_step(model_.get(), 11);  // clamped to the top level
+    text = text_of([&] { panel_solar_draw(model_.get(), &theme_); });
+    EXPECT_TRUE(has(text, "Fixed \u2713"));
+    EXPECT_TRUE(has(text, "8 / 8"));
+    EXPECT_FALSE(has(text, "Postal code"));
+}
+
 }  // namespace
