@@ -7,6 +7,7 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_least.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_system_profiles.h"
 
@@ -228,8 +229,11 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& th, int player, flo
     char id[16];
     std::snprintf(id, sizeof id, "player%d", player);
     begin_child_grow(id, width, 100000.0f, true);
-    char caption[32];
-    std::snprintf(caption, sizeof caption, "%s %d", "PLAYER", player + 1);
+    char caption[48];
+    if (player == 0 && m->netplay_offered)
+        std::snprintf(caption, sizeof caption, "%s %d / %s", "PLAYER", np_guess_local_seat(m) + 1, "NETPLAY");
+    else
+        std::snprintf(caption, sizeof caption, "%s %d", "PLAYER", player + 1);
     eyebrow_tracked(caption);
     const int kind = m->settings.input_source[player];
     const LauncherSystemProfile* p = m->profile;

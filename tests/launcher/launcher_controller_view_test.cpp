@@ -288,4 +288,18 @@ TEST_F(ControllerView, ShouldersStepThroughThePlayerTabsAndWrap) {
     EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, true), 3);   // the left face button held: no step
 }
 
+TEST_F(ControllerView, PlayerOneCardNamesItsNetplaySeat) {
+    g_text_dump_on = true;
+    auto caption = [&](int player) {
+        return text_of([&] { draw_player_card(model_.get(), theme_, player, 420); });
+    };
+    EXPECT_TRUE(has(caption(0), "PLAYER 1"));
+    EXPECT_FALSE(has(caption(0), "NETPLAY"));
+    model_->netplay_offered = true;
+    EXPECT_TRUE(has(caption(0), "PLAYER 1 / NETPLAY"));
+    EXPECT_FALSE(has(caption(1), "NETPLAY"));
+    EXPECT_TRUE(has(caption(1), "not assigned"));
+    g_text_dump_on = false;
+}
+
 }  // namespace
