@@ -152,6 +152,14 @@ int pad_mode_options(const LauncherModel* m, PadModeOpt* out) {
     return n;
 }
 
+int player_tab_columns(int tabs, float avail, float widest, float gap) {
+    auto fits = [&](int c) { return (avail - gap * static_cast<float>(c - 1)) / static_cast<float>(c) >= widest + 32.0f; };
+    int cols = std::clamp(tabs, 1, 4);
+    if (!fits(cols)) cols = std::min(cols, 2);
+    if (!fits(cols)) cols = 1;
+    return cols;
+}
+
 int player_tab_step(int current, int tabs, int delta) {
     if (tabs < 1) return 0;
     return ((current + delta) % tabs + tabs) % tabs;
@@ -181,11 +189,8 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
         std::snprintf(label, sizeof label, "%s %d", "Player", launcher_model_controller_port(m, t) + 1);
         widest = std::max(widest, ImGui::CalcTextSize(label).x);
     }
-    int cols = std::min(tabs, 4);
-    auto tab_w = [&](int c) { return (avail - look.gap * static_cast<float>(c - 1)) / static_cast<float>(c); };
-    if (tab_w(cols) < widest + 32.0f) cols = std::min(cols, 2);
-    if (tab_w(cols) < widest + 32.0f) cols = 1;
-    const float w = tab_w(cols);
+    const int cols = player_tab_columns(tabs, avail, widest, look.gap);
+    const float w = (avail - look.gap * static_cast<float>(cols - 1)) / static_cast<float>(cols);
     int selected = launcher_model_player_tab(m);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 origin = ImGui::GetCursorScreenPos();

@@ -35,6 +35,9 @@ int pad_mode_options(const LauncherModel* model, PadModeOpt* out);
 
 // The items of an open source combo for player (0-based).
 void draw_source_selectables(LauncherModel* model, int player);
+// Columns of the player tabs: up to four, else two, else one, so that each
+// tab holds the widest label with 32 to spare.
+int player_tab_columns(int tabs, float avail, float widest, float gap);
 // The tab delta steps to, wrapping around the ends.
 int player_tab_step(int current, int tabs, int delta);
 // The tab after a gamepad L1 (previous) or R1 (next) pressed this frame.

@@ -264,6 +264,15 @@ TEST_F(ControllerView, PointerDevicesAreLockedWhileAnotherPlayerHoldsOne) {
     EXPECT_TRUE(has(text, "GunCon"));
 }
 
+TEST_F(ControllerView, EightTabsWrapIntoRowsOfFourTwoOrOne) {
+    // Labels 60 wide need 92 a tab; the gap is 4.
+    EXPECT_EQ(player_tab_columns(8, 4 * 92 + 3 * 4, 60, 4), 4);
+    EXPECT_EQ(player_tab_columns(8, 4 * 92 + 3 * 4 - 1, 60, 4), 2);
+    EXPECT_EQ(player_tab_columns(8, 2 * 92 + 4 - 1, 60, 4), 1);
+    EXPECT_EQ(player_tab_columns(2, 1000, 60, 4), 2);
+    EXPECT_EQ(player_tab_columns(3, 1000, 60, 4), 3);
+}
+
 TEST_F(ControllerView, ShouldersStepThroughThePlayerTabsAndWrap) {
     EXPECT_EQ(player_tab_step(3, 4, 1), 0);
     EXPECT_EQ(player_tab_step(0, 4, -1), 3);
