@@ -35,6 +35,36 @@ const LauncherPad* connected_with(const char* guid, const LauncherPad* pads, int
     return nullptr;
 }
 
+// The card's picture: analog, digital for a digital pad (and for a keyboard
+// player without a type table), the plain pad without an analog picture.
+const LauncherTexture* pad_picture(const LauncherModel* m, int player) {
+    const LauncherSystemProfile* p = m->profile;
+    const bool no_table = !p || !p->controller_types;
+    const int kind = m->settings.input_source[player];
+    const LauncherTexture* pic = &g_pad_analog;
+    if (m->settings.controller_type[player] == LAUNCHER_PAD_DIGITAL || (kind == LAUNCHER_SRC_KEYBOARD && no_table))
+        pic = &g_pad_digital;
+    if (p && !p->analog_pad_picture) pic = &g_pad;
+    return pic;
+}
+
+void card_caption(const LauncherModel* m, int player) {
+    char caption[48];
+    if (player == 0 && m->netplay_offered)
+        std::snprintf(caption, sizeof caption, "%s %d / %s", "PLAYER", np_guess_local_seat(m) + 1, "NETPLAY");
+    else
+        std::snprintf(caption, sizeof caption, "%s %d", "PLAYER", player + 1);
+    eyebrow_tracked(caption);
+}
+
+void source_combo(LauncherModel* m, int player, float width) {
+    ImGui::SetNextItemWidth(width);
+    if (ImGui::BeginCombo("##src", launcher_model_player_src_label(m, player))) {
+        draw_source_selectables(m, player);
+        ImGui::EndCombo();
+    }
+}
+
 // Sets a source, through player 1's mouse rules where they apply.
 void choose(LauncherModel* m, int player, int kind, int instance, const char* name, const char* guid) {
     if (player == 0 && launcher_model_mouse_pair_available(m))
@@ -234,19 +264,11 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& th, int player, flo
     char id[16];
     std::snprintf(id, sizeof id, "player%d", player);
     begin_child_grow(id, width, 100000.0f, true);
-    char caption[48];
-    if (player == 0 && m->netplay_offered)
-        std::snprintf(caption, sizeof caption, "%s %d / %s", "PLAYER", np_guess_local_seat(m) + 1, "NETPLAY");
-    else
-        std::snprintf(caption, sizeof caption, "%s %d", "PLAYER", player + 1);
-    eyebrow_tracked(caption);
+    card_caption(m, player);
     const int kind = m->settings.input_source[player];
-    const LauncherSystemProfile* p = m->profile;
-    const bool no_table = !p || !p->controller_types;
+    const bool no_table = !m->profile || !m->profile->controller_types;
     const int type = m->settings.controller_type[player];
-    const LauncherTexture* pic = &g_pad_analog;
-    if (type == LAUNCHER_PAD_DIGITAL || (kind == LAUNCHER_SRC_KEYBOARD && no_table)) pic = &g_pad_digital;
-    if (p && !p->analog_pad_picture) pic = &g_pad;
+    const LauncherTexture* pic = pad_picture(m, player);
     const bool wide = width >= 480.0f || (width <= 0.0f && ImGui::GetContentRegionAvail().x >= 480.0f);
     if (wide) {
         image_fit(pic, 132, 86);
@@ -278,11 +300,7 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& th, int player, flo
     }
     ImGui::TextColored(theme_vec4(th.text_muted), "Input");
     ImGui::SameLine(60);
-    ImGui::SetNextItemWidth(std::min(300.0f, ImGui::GetContentRegionAvail().x));
-    if (ImGui::BeginCombo("##src", launcher_model_player_src_label(m, player))) {
-        draw_source_selectables(m, player);
-        ImGui::EndCombo();
-    }
+    source_combo(m, player, std::min(300.0f, ImGui::GetContentRegionAvail().x));
     const float cw = wide ? 150.0f : ImGui::GetContentRegionAvail().x / 2;
     if (ImGui::Button("Configure", ImVec2(cw, 32))) launcher_model_open_config(m, player);
     ImGui::SameLine(0, th.space_sm);
@@ -295,9 +313,73 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& th, int player, flo
     end_child_grow();
 }
 
+void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, float width) {
+    player = std::clamp(player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    char id[16];
+    std::snprintf(id, sizeof id, "player%d", player);
+    begin_child_grow(id, width, 100000.0f, true);
+    card_caption(m, player);
+    const float w = ImGui::GetContentRegionAvail().x;
+    image_fit_centered(pad_picture(m, player), 120, 78, w);
+    ImGui::Dummy(ImVec2(0, 6));
+    const int kind = m->settings.input_source[player];
+    PadModeOpt opts[8];
+    const int n = m->controller_types_offered && m->controller_types_changeable && !launcher_model_source_is_pointer(kind)
+                      ? pad_mode_options(m, opts)
+                      : 0;
+    if (n > 0) {
+        const bool no_table = !m->profile || !m->profile->controller_types;
+        const float bw = (w - 4.0f * static_cast<float>(n - 1)) / static_cast<float>(n);
+        for (int i = 0; i < n; ++i) {
+            if (i) ImGui::SameLine(0, 4);
+            const bool current = m->settings.controller_type[player] == opts[i].id;
+            const bool off = kind == LAUNCHER_SRC_KEYBOARD && no_table && opts[i].id == LAUNCHER_PAD_ANALOG;
+            const ImVec4 fill = theme_vec4(current ? th.accent : th.control);
+            ImGui::PushStyleColor(ImGuiCol_Button, fill);
+            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, current ? fill : theme_vec4(th.control_hovered));
+            ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme_vec4(th.accent));
+            ImGui::PushStyleColor(ImGuiCol_Text,
+                                  theme_vec4(current ? th.accent_text : off ? th.text_muted : th.text));
+            ImGui::BeginDisabled(off);
+            char label[48];
+            std::snprintf(label, sizeof label, "%s##type%d", opts[i].label, opts[i].id);
+            if (ImGui::Button(label, ImVec2(bw, 28))) launcher_model_set_pad_mode(m, player, opts[i].id);
+            ImGui::EndDisabled();
+            ImGui::PopStyleColor(4);
+            if (opts[i].id == LAUNCHER_PAD_NEGCON && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("Namco neGcon for racing games. Twist: left stick. I / II: right / left trigger (or "
+                                  "Cross / Square). A: Circle. B: Triangle. R: R1. L: L1.");
+        }
+        ImGui::Dummy(ImVec2(0, 6));
+    }
+    source_combo(m, player, w);
+    if (player == 0 && launcher_model_mouse_pair_port(m) != 0) {
+        const int port = launcher_model_mouse_pair_port(m);
+        ImGui::SetNextItemWidth(w);
+        if (ImGui::BeginCombo("##mouse_port", port == 2 ? "Mouse in port 2" : "Mouse in port 1")) {
+            if (ImGui::Selectable("Mouse in port 1", port == 1)) launcher_model_set_mouse_pair_port(m, 1);
+            if (ImGui::Selectable("Mouse in port 2", port == 2)) launcher_model_set_mouse_pair_port(m, 2);
+            ImGui::EndCombo();
+        }
+    }
+    ImGui::Dummy(ImVec2(0, 4));
+    const float half = (w - th.space_sm) / 2;
+    if (ImGui::Button("Configure", ImVec2(half, 32))) launcher_model_open_config(m, player);
+    ImGui::SameLine(0, th.space_sm);
+    const bool on = kind != LAUNCHER_SRC_NONE;
+    const char* state = on ? "connected" : "not assigned";
+    const float block = 18.0f + ImGui::CalcTextSize(state).x;
+    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + std::max(0.0f, (half - block) / 2),
+                               ImGui::GetCursorPosY() + (32 - ImGui::GetTextLineHeight()) / 2));
+    draw_dot(on, th.good, th.text_muted);
+    ImGui::TextColored(theme_vec4(on ? th.good : th.text_muted), "%s", state);
+    end_child_grow();
+}
+
 void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme) {
     if (!m || !theme) return;
     const int port = draw_player_strip(m, *theme);
     ImGui::Dummy(ImVec2(0, theme->space_sm));
-    draw_player_card(m, *theme, port, ImGui::GetContentRegionAvail().x);
+    if (launcher_model_dashboard_tabbed(m)) draw_player_card(m, *theme, port, ImGui::GetContentRegionAvail().x);
+    else draw_player_panel(m, *theme, port, ImGui::GetContentRegionAvail().x);
 }

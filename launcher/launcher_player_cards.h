@@ -44,3 +44,6 @@ int player_tab_step(int current, int tabs, int delta);
 int player_tab_from_shoulders(int current, int tabs);
 int draw_player_strip(LauncherModel* model, const LauncherTheme& theme);
 void draw_player_card(LauncherModel* model, const LauncherTheme& theme, int player, float width);
+// The player's panel of dashboards without tabs: type buttons in place of
+// the type combo.
+void draw_player_panel(LauncherModel* model, const LauncherTheme& theme, int player, float width);

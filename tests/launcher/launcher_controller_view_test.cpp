@@ -311,4 +311,24 @@ TEST_F(ControllerView, PlayerOneCardNamesItsNetplaySeat) {
     g_text_dump_on = false;
 }
 
+TEST_F(ControllerView, PlayerPanelOffersTypeButtonsOnlyForEditableNonPointerSeats) {
+    g_text_dump_on = true;
+    model_->controller_types_offered = model_->controller_types_changeable = true;
+    PadModeOpt opts[8];
+    const int n = pad_mode_options(model_.get(), opts);
+    ASSERT_GT(n, 0);
+    auto panel = [&] { return text_of([&] { draw_player_panel(model_.get(), theme_, 0, 420); }); };
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    std::string text = panel();
+    EXPECT_TRUE(has(text, opts[n - 1].label)) << text;
+    EXPECT_TRUE(has(text, "Configure"));
+    EXPECT_TRUE(has(text, "connected"));
+    model_->controller_types_changeable = false;
+    EXPECT_FALSE(has(panel(), opts[n - 1].label));
+    model_->controller_types_changeable = true;
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+    EXPECT_TRUE(has(panel(), "not assigned"));
+    g_text_dump_on = false;
+}
+
 }  // namespace
