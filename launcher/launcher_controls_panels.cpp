@@ -143,6 +143,7 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme& th, const
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             const char* name = assist_name(m, i);
+            ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(name ? name : "");
             ImGui::TableNextColumn();
             const bool key_cap = assist_captured(m, i, false);

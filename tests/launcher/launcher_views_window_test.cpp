@@ -5,6 +5,7 @@
 #include "launcher/launcher_backgrounds.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_controller_view.h"
+#include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_discs.h"
@@ -659,6 +660,44 @@ TEST_F(ViewsWindow, SimpleHomeControlsPage) {
         });
     }, false, 4);
     simple_home::g_controls = simple_home::ControlsState{};
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The settings view's hotkeys panel with two hotkeys on one key, and the
+// Assist Tools view with the shortcut editor of a keyboard player 1.
+TEST_F(ViewsWindow, HotkeysPanelAndAssistTools) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 4;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.assist_tools_offered = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_binds_set_hotkey(m.get(), 19, SDLK_F5, 0);  // Quick load on Quick save's key
+    shoot("view_hotkeys_assist", [&] {
+        page("settings", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(1020, 800));
+            panel_hotkeys_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            panel_input_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            draw_assist_tools(m.get(), theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }
