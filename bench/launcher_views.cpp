@@ -1,10 +1,17 @@
 // Milliseconds per frame of the launcher's dashboard (with a start-from list
 // of 30 states: 24 rows and 6 counted), of the simple home's saves card and
-// of the PlayStation settings view's General and Display tabs,
-// at 1100 x 880 in a real window: build, render and present one frame per
+// of the PlayStation settings view's General and Display tabs and of the
+// Controller view, at 1100 x 880 in a real window: build, render and present one frame per
 // iteration; the p50 and p99 of the frame times are reported as counters.
 // Needs an X display (run it under xvfb-run; llvmpipe draws).
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_controller_view.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_psx_binds.h"
+#include <filesystem>
+#include <string>
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
@@ -248,5 +255,45 @@ BENCHMARK(BM_SettingsGeneralFrame)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_SettingsDisplayFrame(benchmark::State& state) { settings_frames(state, 1); }
 BENCHMARK(BM_SettingsDisplayFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// The Controller view of a keyboard player 1: source card, the 24 x 2 key
+// grid and the shortcuts card with the fast-forward block.
+void BM_ControllerViewFrame(benchmark::State& state) {
+    if (!have_display(state)) return;
+    Window w;
+    if (!w.open()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "PLAYSTATION";
+    g.player_count = 2;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), nullptr, &g, nullptr);
+    char folder[] = "/tmp/bench_controller_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string config = std::string(folder) + "/config.ini", keybinds = std::string(folder) + "/keybinds.ini";
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    auto draw = [&] { draw_controller_config_view(m.get(), w.theme); };
+    for (int i = 0; i < 10; ++i) w.frame(draw);
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(w.frame(draw));
+    report(state, std::move(ms));
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ControllerViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace

@@ -156,6 +156,8 @@ std::string launcher_pad_fallback_name(std::string_view guid) {
     return out.substr(0, 63);
 }
 
+const char* launcher_binds_keybinds_path(void) { return keybinds_path(); }
+
 const char* launcher_binds_input_ini_path(void) { return input_ini(); }
 
 void launcher_binds_read_keymap(LauncherModel* m, std::string_view text) {

@@ -28,6 +28,7 @@
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_mods_view.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_views_least.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
@@ -330,6 +331,7 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
         if (mod_capture_takes(*event)) return false;
     }
     if (model && try_capture(model, *event) != 0) return false;
+    if (simple_home::controls_take_key_event(*event)) return false;  // the Controls page's key test
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     return true;
 }

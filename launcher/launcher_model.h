@@ -146,6 +146,8 @@ struct LauncherModel {
     int32_t assist_key_defaults[RECOMP_LAUNCHER_ASSISTS];
     int32_t assist_pad_defaults[RECOMP_LAUNCHER_ASSISTS];
 
+    bool assist_tools_enabled;  // the Assist Tools view's switch
+
     // ---- Fast forward ----
     int fast_forward_min;
     int fast_forward_max;

@@ -4,3 +4,5 @@
 bool g_lobby_settings_synced = false;
 
 void np_automatch_queue(LauncherModel*, const char*) {}
+
+int np_guess_local_seat(const LauncherModel*) { return 0; }

@@ -1,6 +1,6 @@
-// Smallest form of the lobby pages' calls the netplay footer makes before
-// their own files exist: one declaration per function, each removed here
-// once its real form lands.
+// Smallest form of the lobby pages' calls the netplay footer and the
+// controls pages make before their own files exist: one declaration per
+// function, each removed here once its real form lands.
 #pragma once
 
 struct LauncherModel;
@@ -11,3 +11,6 @@ extern bool g_lobby_settings_synced;
 
 // Joins an automatch queue ("" lets the server choose).
 void np_automatch_queue(LauncherModel* model, const char* queue_id);
+
+// The 0-based seat this machine is likely to take in a netplay session.
+int np_guess_local_seat(const LauncherModel* model);

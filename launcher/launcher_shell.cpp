@@ -17,6 +17,7 @@
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_netplay_least.h"
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_netplay_chat.h"
 #include "launcher/launcher_netplay_dialogs.h"
@@ -25,6 +26,7 @@
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_views_least.h"
@@ -222,6 +224,11 @@ void credits_page(const LauncherTheme& th) {
 }
 
 void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
+    // The key test belongs to the Controls page; leaving it ends the test.
+    if (m->view != 11) {
+        simple_home::g_controls.key_test_active = false;
+        simple_home::g_controls.last_view = m->view;
+    }
     switch (m->view) {
     case 0: draw_dashboard(m, th, logical_width); break;
     case 1: draw_settings(m, th); break;

@@ -4,7 +4,6 @@
 
 void draw_netplay(LauncherModel*, const LauncherTheme&) {}
 
-void draw_assist_tools(LauncherModel*, const LauncherTheme&) {}
 
 void draw_lobby(LauncherModel*, const LauncherTheme&) {}
 
@@ -13,5 +12,3 @@ void draw_netplay_host_modal(LauncherModel*, const LauncherTheme&) {}
 void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme&) {}
 
 void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
-
-void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}

@@ -2,11 +2,16 @@
 // software GL), driven by the automation script and by the host frame hook:
 // how the loop ends, the two-frame launch after PLAY, closing over a running
 // game and during a mod preparation job, and a picture of the shell.
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_gate.h"
+#include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_platform.h"
+#include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_wizard.h"
@@ -406,6 +411,52 @@ TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     if (w == 1100 && h == 880)
         Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/shell_restore_dialog.png");
     launcher_image_free(rgba);
+}
+
+// The Controller view driven as a player drives it: a key capture started
+// from the script takes the next key press; a virtual gamepad's button binds
+// during a pad capture of the player it was given to.
+TEST_F(FrameLoopWindow, ControllerViewCapturesAKey) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m_.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const std::string png = (dir / "capture.png").string();
+    run("view:controller;wait:3;capbtn:6;wait:2;key:m;wait:3;shot:" + png + ";quit");
+    EXPECT_EQ(m_->view, 2);
+    EXPECT_STREQ(m_->labels.key[0][6], "M");
+    EXPECT_FALSE(m_->capture.capturing);
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba(png.c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    if (w == 1100 && h == 880)
+        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/script_controller_capture.png",
+                                                   8, 0.01);
+    launcher_image_free(rgba);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m_.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    // Player 1 takes the virtual pad once it is polled, as its source combo would give it.
+    seen_.on_frame = [](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase == 0 && g_pad_count > 0 && m->settings.input_source[0] != LAUNCHER_SRC_GAMEPAD)
+            launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(g_pads[0].instance_id),
+                                      g_pads[0].name, g_pads[0].guid);
+    };
+    run("vpad:add;wait:6;view:controller;wait:3;cappad:6;wait:3;vpad:btn:1,1;wait:3;vpad:btn:1,0;wait:3;quit");
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    EXPECT_FALSE(m_->capture.capturing);
+    EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
 }
 
 }  // namespace

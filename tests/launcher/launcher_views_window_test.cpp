@@ -4,12 +4,18 @@
 // drawing primitives, both backgrounds, and the netplay entry pages and
 // dialogs.
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_controller_view.h"
+#include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_card_icons.h"
 #include "launcher/launcher_game_panel.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
@@ -26,6 +32,7 @@
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_start_from_view.h"
 #include "launcher/launcher_system_page.h"
@@ -833,6 +840,124 @@ TEST_F(LoadingWindow, ClosingAsksPollToCancelOnTheNextFrame) {
     run.end_at = 5;
     EXPECT_EQ(recomp_launcher_run_loading(nullptr, nullptr, nullptr, loading_poll, &run), 7);
     EXPECT_EQ(run.first_cancel_call, 3);
+}
+
+// The Controller view of a keyboard player 1 with a key bound twice, and
+// the dashboard's controller panel for a gamepad player 2.
+TEST_F(ViewsWindow, ControllerViewAndPlayerCard) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    g.controller_types_offered = 1;
+    g.controller_types_changeable = 1;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    m->settings.fast_forward_speed = 30;
+    launcher_binds_set_button_slot(m.get(), 1, 6, 1, SDL_SCANCODE_S);  // Cross's alternate = Circle's key
+    shoot("view_controller", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+    m->player_tab = 1;
+    shoot("view_player_card", [&] {
+        page("dash", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(420, 400));
+            panel_controller_draw(m.get(), &theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The simple home's Controls page with the game's notes, while the key
+// test runs with player 1's Cross key held.
+TEST_F(ViewsWindow, SimpleHomeControlsPage) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const in_game[16] = {"Move", "Move", "Move", "Move", "Taunt", "Jump", "Punch", "Kick",
+                                            "Block", nullptr, "Grab", nullptr, nullptr, nullptr, "Pause", "Map"};
+    static const char* const lines[] = {"F7 opens the save states menu.", "Tab fast-forwards while held."};
+    RecompLauncherCSimpleHome home{};
+    home.controls_note = "Ruckus is played with a pad or the keyboard; two players share one keyboard.";
+    home.actions = in_game;
+    home.action_count = 16;
+    home.help_lines = lines;
+    home.help_count = 2;
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.simple_home = &home;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    simple_home::g_controls = simple_home::ControlsState{};
+    simple_home::g_controls.key_test_active = true;
+    simple_home::g_controls.key_test_last_input = 1e9;  // the count stays at 8 however long the frames take
+    simple_home::g_controls.key_state[SDL_SCANCODE_X] = true;
+    shoot("view_simple_home_controls", [&] {
+        page("controls", [&] {
+            simple_home::g_controls.key_test_last_input = ImGui::GetTime();
+            simple_home::draw_controls(m.get(), theme_);
+        });
+    }, false, 4);
+    simple_home::g_controls = simple_home::ControlsState{};
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The settings view's hotkeys panel with two hotkeys on one key, and the
+// Assist Tools view with the shortcut editor of a keyboard player 1.
+TEST_F(ViewsWindow, HotkeysPanelAndAssistTools) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 4;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.assist_tools_offered = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_binds_set_hotkey(m.get(), 19, SDLK_F5, 0);  // Quick load on Quick save's key
+    shoot("view_hotkeys_assist", [&] {
+        page("settings", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(1020, 800));
+            panel_hotkeys_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            panel_input_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            draw_assist_tools(m.get(), theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
 }
 
 }  // namespace
