@@ -252,16 +252,27 @@ int recomp_launcher_run_loading(const char* title, const RecompLauncherCGameInfo
     LauncherTexture boxart{0, 0, 0};
     launcher_texture_load(&boxart, asset("assets/img/boxart.tga").c_str());
     const LauncherFontPaths fonts = launcher_font_paths();
-    if (const char* script = std::getenv("DUD_LOADING_SCRIPT"); script && script[0])
+    // Only this window's own script may end it, never one another window
+    // left running.
+    bool own_script = false;
+    if (const char* script = std::getenv("DUD_LOADING_SCRIPT"); script && script[0]) {
         launcher_debug_init_script(script);
+        own_script = true;
+    }
     float applied_scale = -1.0f;
     bool cancel = false;
     int result = 0;
+    // A quit left over from a window closed before this one asks nothing of
+    // this loading: only closing this window cancels it.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_QUIT);
+    const Uint32 window_id = SDL_GetWindowID(platform.window);
     for (;;) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                       e.window.windowID == window_id))
                 cancel = true;
         }
         if (platform.close_requested) cancel = true;
@@ -290,7 +301,7 @@ int recomp_launcher_run_loading(const char* title, const RecompLauncherCGameInfo
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         launcher_host_frame(nullptr, &platform, 1);
-        if (launcher_debug_active() && launcher_debug_step_pending(&platform)) cancel = true;
+        if (own_script && launcher_debug_active() && launcher_debug_step_pending(&platform)) cancel = true;
         launcher_platform_present(&platform);
         SDL_Delay(16);
     }

@@ -23,7 +23,8 @@ TEST(LauncherEntryWindow, ScriptedRunEndsTheWindow) {
     TempDir dir;
     launcher_setup_files_set_program_folder(dir.path().string().c_str());
     const std::string shot = (dir / "entry.png").string();
-    const std::string script = "size:900x700;shot:" + shot + ";quit";
+    // A few frames first: the growing panels settle before the picture.
+    const std::string script = "size:900x700;wait:12;shot:" + shot + ";quit";
     setenv("DUD_SCRIPT", script.c_str(), 1);
     setenv("DUD_FORCE_USABLE_BOUNDS", "1280x1024", 1);
     unsetenv("RECOMP_NETPLAY_LAUNCH");
