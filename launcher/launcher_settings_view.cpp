@@ -4,7 +4,7 @@
 #include "launcher/launcher_audio_settings.h"
 #include "launcher/launcher_display_settings.h"
 #include "launcher/launcher_draw.h"
-#include "launcher/launcher_input_panels_least.h"
+#include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_mod_features.h"
 #include "launcher/launcher_option_controls.h"

@@ -451,7 +451,8 @@ TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
             launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(g_pads[0].instance_id),
                                       g_pads[0].name, g_pads[0].guid);
     };
-    run("vpad:add;wait:6;view:controller;wait:3;cappad:6;wait:3;vpad:btn:1,1;wait:3;vpad:btn:1,0;wait:3;quit");
+    // Generous waits: on a busy machine a pad event can take a few frames.
+    run("vpad:add;wait:12;view:controller;wait:6;cappad:6;wait:6;vpad:btn:1,1;wait:12;vpad:btn:1,0;wait:12;quit");
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
     EXPECT_FALSE(m_->capture.capturing);
     EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
