@@ -451,8 +451,12 @@ TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
             launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(g_pads[0].instance_id),
                                       g_pads[0].name, g_pads[0].guid);
     };
-    // Generous waits: on a busy machine a pad event can take a few frames.
-    run("vpad:add;wait:12;view:controller;wait:6;cappad:6;wait:6;vpad:btn:1,1;wait:12;vpad:btn:1,0;wait:12;quit");
+    // The press is repeated: while a background preparation runs the loop
+    // holds events back, and on a busy machine one may still be running.
+    // Once the capture has bound the first press it takes no other.
+    std::string script = "vpad:add;wait:12;view:controller;wait:6;cappad:6;wait:6;";
+    for (int i = 0; i < 4; ++i) script += "vpad:btn:1,1;wait:12;vpad:btn:1,0;wait:12;";
+    run(script + "quit");
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
     EXPECT_FALSE(m_->capture.capturing);
     EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
