@@ -236,16 +236,16 @@ void normalise_settings(LauncherModel& m) {
         if (const char* name = n->player_name(n->user)) copy_text(s.player_name, name);
     }
     copy_text(m.lobby_name, s.player_name);
-    if (n && n->lobby_server) copy_text(m.lobby_server, n->lobby_server(n->user));
-    if (s.player_name[0]) std::snprintf(m.lobby_title, sizeof m.lobby_title, "%s's Lobby", s.player_name);
+    if (n && n->lobby_server) copy_text(m.lobby_url, n->lobby_server(n->user));
+    if (s.player_name[0]) std::snprintf(m.host_lobby_name, sizeof m.host_lobby_name, "%s's Lobby", s.player_name);
 
-    copy_text(m.lobby_port, "7777");
-    copy_text(m.lobby_status, "Detecting...");
+    copy_text(m.preferred_port, "7777");
+    copy_text(m.advertised_ip, "Detecting...");
     copy_text(m.lobby_host_address, "127.0.0.1");
-    m.lobby_room_selected = -1;
-    m.lobby_counter_a = 6;
-    m.lobby_counter_b = 10;
-    m.lobby_room_flag = 1;
+    m.selected_lobby = -1;
+    m.input_delay = 6;
+    m.input_prediction = 10;
+    m.rollback_enabled = true;
 }
 
 bool psx_hints(const RecompLauncherCGameInfo* g) {
@@ -280,7 +280,7 @@ void normalise_after_profile(LauncherModel& m) {
         m.lobby_seats = room >= 2 ? std::min(room, 8) : std::max(2, m.player_count);
         if (n->room_seats) {
             const int answer = n->room_seats(n->user, m.lobby_seats);
-            if (answer >= 0) m.lobby_room_flag = answer != 0 ? 1 : 0;
+            if (answer >= 0) m.rollback_enabled = answer != 0;
         }
     }
 

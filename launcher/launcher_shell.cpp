@@ -14,6 +14,7 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"

@@ -4,13 +4,9 @@
 
 void draw_settings(LauncherModel*, const LauncherTheme&) {}
 
-void draw_netplay(LauncherModel*, const LauncherTheme&) {}
-
 void draw_mods(LauncherModel*, const LauncherTheme&) {}
 
 void draw_assist_tools(LauncherModel*, const LauncherTheme&) {}
-
-void draw_lobby(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_mode_page(LauncherModel*, const LauncherTheme&) {}
 
@@ -18,12 +14,8 @@ void draw_netplay_signin_page(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_player_modal(LauncherModel*, const LauncherTheme&) {}
 
-void draw_netplay_host_modal(LauncherModel*, const LauncherTheme&) {}
-
 void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_report_modal(LauncherModel*, const LauncherTheme&) {}
-
-void draw_lobby_footer(LauncherModel*, const LauncherTheme&, float, float) {}
 
 void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}

@@ -14,17 +14,13 @@ union SDL_Event;
 struct LauncherModel;
 
 void draw_settings(LauncherModel* model, const LauncherTheme& theme);
-void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_mods(LauncherModel* model, const LauncherTheme& theme);
 void draw_assist_tools(LauncherModel* model, const LauncherTheme& theme);
-void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_signin_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme& theme);
-void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
-void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, float row_y, float width);
 
 namespace simple_home {
 void draw_controls(LauncherModel* model, const LauncherTheme& theme);

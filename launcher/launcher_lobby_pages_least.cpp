@@ -1,0 +1,45 @@
+// Smallest form of the entry pages, chat panel and lobby mod files: see
+// launcher_lobby_pages_least.h.
+#include "launcher/launcher_lobby_pages_least.h"
+
+#include "launcher/launcher_model.h"
+
+#include <cstdio>
+
+const char* np_effective_name(LauncherModel* model) { return model ? model->settings.player_name : ""; }
+
+void np_open_name_modal(LauncherModel*) {}
+
+int np_save_network_settings(const LauncherModel*) { return 0; }
+
+void np_refresh_host_ip(LauncherModel*) {}
+
+void np_display_choice(LauncherModel*) {}
+
+void np_load_network_settings_once(LauncherModel*) {}
+
+void np_offer_name_prompt(LauncherModel*) {}
+
+void draw_chat_panel(LauncherModel*, const LauncherTheme&, const ChatPanelIo&, const char*, const char*, const char*,
+                     const char*, const char*, char*, size_t, unsigned*, bool*) {}
+
+void np_player_menu(LauncherModel*, const LauncherTheme&, const char*, const char*, const char*) {}
+
+void lobby_files_labels(const LauncherModel*, const char* list, char* out, size_t size) {
+    if (out && size) std::snprintf(out, size, "%s", list ? list : "");
+}
+
+int lobby_local_missing_files(LauncherModel*, const NpCallbacks*, char* names, size_t size) {
+    if (names && size) names[0] = '\0';
+    return 0;
+}
+
+void lobby_pick_game_rom(LauncherModel*) {}
+
+bool s_lobby_rom_dismissed = false;
+
+void draw_lobby_rom_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*) {}
+
+void draw_lobby_mods_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*, bool) {}
+
+void draw_lobby_mod_files_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*, bool) {}

@@ -1,0 +1,48 @@
+// Smallest form of the netplay entry pages, the chat panel and the lobby's
+// mod files the lobby browser and room page call, until their own files
+// exist: names come from the model, no settings file is read or written,
+// no chat is drawn and no room mod needs a file.
+#pragma once
+
+#include "launcher/launcher_lobby_client_least.h"
+#include "launcher/launcher_theme.h"
+
+#include <cstddef>
+
+struct LauncherModel;
+
+const char* np_effective_name(LauncherModel* model);
+void np_open_name_modal(LauncherModel* model);
+int np_save_network_settings(const LauncherModel* model);
+void np_refresh_host_ip(LauncherModel* model);
+// The display size combo at the top of the netplay views.
+void np_display_choice(LauncherModel* model);
+// Reads and applies the network settings file, once per run.
+void np_load_network_settings_once(LauncherModel* model);
+// Offers the player-name dialog once while the name is empty.
+void np_offer_name_prompt(LauncherModel* model);
+
+struct ChatPanelIo {
+    void* user;
+    int (*send)(void* user, const char* text);
+    int (*count)(void* user);
+    int (*get)(void* user, int index, RecompLauncherCNetplayChatLine* out);
+};
+void draw_chat_panel(LauncherModel* model, const LauncherTheme& theme, const ChatPanelIo& io, const char* id,
+                     const char* title, const char* empty_text, const char* hint, const char* unavailable_text,
+                     char* input, size_t input_size, unsigned* last_serial, bool* focus);
+void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char* account_id, const char* name,
+                    const char* message_id);
+
+// The labels of a member's ";"-separated missing files, joined by ", ".
+void lobby_files_labels(const LauncherModel* model, const char* list, char* out, size_t size);
+// The files the local player still has to select for the room's mods: their
+// count, and their labels joined by ", " into names.
+int lobby_local_missing_files(LauncherModel* model, const NpCallbacks* cb, char* names, size_t size);
+void lobby_pick_game_rom(LauncherModel* model);
+extern bool s_lobby_rom_dismissed;
+// The "Game ROM needed", "Lobby Mods" and "Mod files needed" dialogs.
+void draw_lobby_rom_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb);
+void draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb, bool host);
+void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
+                                bool local_is_host);
