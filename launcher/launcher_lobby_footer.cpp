@@ -16,7 +16,9 @@ int np_auto_input_delay(int latency_ms, bool rollback) {
     const int l = std::max(0, latency_ms);
     if (!rollback) {
         if (l == 0) return 4;
-        const int k = (l + 32) / 33;
+        // Whole 33 ms frames rounded up, without overflowing on a peer's
+        // absurd latency.
+        const int k = l / 33 + (l % 33 != 0 ? 1 : 0);
         return k < 18 ? k + 3 : 20;
     }
     if (l < 50) return 4;

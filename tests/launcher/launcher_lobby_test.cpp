@@ -1,0 +1,662 @@
+// The lobby pages against a fake lobby client: the room snapshot, the seat
+// moves, the automatic match settings and PLAY's gate, joining, creating a
+// room with the local port checks, taking up a match start, and what the
+// browser and room page show in a frame.
+#include "launcher/launcher_cards.h"
+#include "launcher/launcher_draw.h"
+#include "launcher/launcher_gate.h"
+#include "launcher/launcher_lobby.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_udp_probe.h"
+
+#include "fake_lobby_client.h"
+#include "imgui_frame_fixture.h"
+#include "psx_model_fixture.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Tamarind::test::FakeLobby;
+using Tamarind::test::psx_model;
+
+class Lobby : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        g_.title = "Ruckus";
+        g_.platform_key = "psx";
+        g_.media_noun = "disc";
+        m_ = psx_model(g_);
+        np_install_callbacks_for_test(&fake_.table);
+        s_swap_decline_until = 0.0;
+    }
+    void TearDown() override {
+        np_install_callbacks_for_test(nullptr);
+        g_th = nullptr;
+        ImGuiFrame::TearDown();
+    }
+    void make_launchable() {
+        m_->rom_chosen = true;
+        std::strcpy(m_->rom_path, "/games/ruckus.cue");
+        std::strcpy(m_->rom_identity, "SLUS-99999");
+        m_->disc_verdict = 1;
+        m_->bios_applies = false;
+        ASSERT_EQ(launcher_model_can_launch(m_.get()), 1);
+    }
+    // The disc suits netplay (the model needs a netplay client for that).
+    void make_netplay_disc() {
+        m_->netplay_client = true;
+        m_->rom_chosen = true;
+        m_->disc_verdict = 1;
+        m_->disc_tracks_confirmed = 1;
+        std::strcpy(m_->disc_fingerprint, "ab");
+    }
+    LobbySnapshot snap() {
+        LobbySnapshot s;
+        np_lobby_snapshot(m_.get(), &fake_.table, &s);
+        return s;
+    }
+    // The texts one frame of draw logs.
+    template <class Draw>
+    std::string frame_text(Draw&& draw) {
+        begin();
+        ImGui::LogToBuffer();
+        g_text_dump_on = true;
+        draw();
+        g_text_dump_on = false;
+        std::string text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+        end();
+        return text;
+    }
+    static bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+    LauncherTheme theme_{};
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+    FakeLobby fake_;
+};
+
+// ---- Snapshot ----
+
+TEST_F(Lobby, CapacityAboveEightShowsEightSeatsAndKeepsTheRoomLimit) {
+    fake_.capacity = 12;
+    const LobbySnapshot s = snap();
+    EXPECT_EQ(s.seat_count, 8);
+    EXPECT_EQ(m_->room_max_players, 12);
+
+    fake_.capacity = 0;
+    m_->room_max_players = 3;
+    EXPECT_EQ(snap().seat_count, 3) << "without a capacity the room's own limit counts";
+    m_->room_max_players = 1;
+    EXPECT_EQ(snap().seat_count, 2);
+}
+
+TEST_F(Lobby, MembersOutsideTheSeatsAndPlacesAreDropped) {
+    fake_.capacity = 4;
+    fake_.add(9, "far");
+    fake_.add(1, "bob");
+    fake_.allow_spectators = true;
+    fake_.max_spectators = 2;
+    fake_.spectator_base = 8;
+    fake_.add(9, "watcher").spectator = 1;  // place 1
+    fake_.add(10, "beyond").spectator = 1;  // place 2 of 2 places
+    LobbySnapshot s = snap();
+    EXPECT_TRUE(s.seat_taken[1]);
+    EXPECT_EQ(s.seated, 1);
+    EXPECT_EQ(s.spectator_places, 2);
+    EXPECT_TRUE(s.spectator_taken[1]);
+    EXPECT_STREQ(s.spectator_members[1].name, "watcher");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.seat_taken[i], i == 1) << "seat " << i;
+
+    fake_.spectator_base = 0;
+    s = snap();
+    EXPECT_EQ(s.spectator_places, 0) << "a spectator base below 1 means no spectator places";
+    EXPECT_FALSE(s.spectator_taken[1]);
+}
+
+TEST_F(Lobby, ReadinessNeverCountsTheHostAndListsWhoIsMissing) {
+    fake_.capacity = 4;
+    fake_.add(0, "host").host = 1;
+    {
+        RecompLauncherCNetplayMember& r = fake_.add(1, "ann");
+        r.mods_known = 1;
+        r.ready = 1;
+        r.missing_files = 2;
+        std::strcpy(r.missing_file_list, "pkg/rom");
+    }
+    {
+        RecompLauncherCNetplayMember& r = fake_.add(2, "cid");
+        r.mods_known = 1;
+        r.ready = 1;
+        r.missing_mods = 1;
+    }
+    fake_.add(3, "dee").ready = 1;
+    const LobbySnapshot s = snap();
+    EXPECT_EQ(s.seated, 4);
+    EXPECT_EQ(s.not_ready_count, 1);
+    EXPECT_STREQ(s.not_ready_names, "cid");
+    EXPECT_EQ(s.needs_files_count, 1);
+    EXPECT_STREQ(s.needs_files_text, "ann (pkg/rom)");
+}
+
+TEST_F(Lobby, LongNamesStopAtTheirFieldInsteadOfOverrunningIt) {
+    fake_.capacity = 8;
+    for (int i = 0; i < 8; ++i) {
+        char name[64];
+        std::memset(name, 'a' + i, 63);
+        name[63] = '\0';
+        fake_.add(i, name);
+    }
+    const LobbySnapshot s = snap();
+    EXPECT_EQ(s.not_ready_count, 8);
+    EXPECT_LT(std::strlen(s.not_ready_names), sizeof s.not_ready_names);
+    EXPECT_EQ(std::strlen(s.not_ready_names), 63u * 2 + 2) << "only whole names that fit are listed";
+}
+
+TEST_F(Lobby, LinkedConsolesNeedFourSeatsAndAZivOvarRoom) {
+    fake_.capacity = 4;
+    EXPECT_FALSE(snap().psx_link_layout);
+    fake_.lobby_type = 1;
+    EXPECT_TRUE(snap().psx_link_layout);
+    fake_.capacity = 3;
+    EXPECT_FALSE(snap().psx_link_layout);
+}
+
+TEST_F(Lobby, LocalSeatComesFromTheStartThenTheName) {
+    std::strcpy(m_->settings.player_name, "bob");
+    fake_.add(0, "ann");
+    fake_.add(3, "bob");
+    EXPECT_EQ(np_guess_local_seat(m_.get()), 3);
+    fake_.start.valid = 1;
+    fake_.start.local_seat = 1;
+    EXPECT_EQ(np_guess_local_seat(m_.get()), 1);
+    np_install_callbacks_for_test(nullptr);
+    EXPECT_EQ(np_guess_local_seat(m_.get()), 0);
+}
+
+// ---- Seat moves ----
+
+class Seats : public Lobby {
+protected:
+    void SetUp() override {
+        Lobby::SetUp();
+        fake_.capacity = 4;
+        fake_.add(0, "host").host = 1;
+        fake_.add(1, "me").local = 1;
+        fake_.add(2, "cid");
+    }
+    void drop(int source, int target_row) {
+        s_ = snap();
+        LobbySeatView views[1] = {{s_.seat_members, s_.seat_taken, s_.seat_count, 0, false, "P"}};
+        np_drop_member(m_.get(), &fake_.table, views, 1, source, views[0], target_row);
+    }
+    LobbySnapshot s_{};
+};
+
+TEST_F(Seats, AGuestMovesToAFreeSeatAndAsksToSwapForATakenOne) {
+    drop(1, 3);
+    EXPECT_TRUE(fake_.called("move_self(3)"));
+    drop(1, 2);
+    EXPECT_TRUE(fake_.called("swap(2)"));
+    EXPECT_FALSE(fake_.called("move(1,2)"));
+
+    fake_.swap_result = 1;
+    drop(1, 2);
+    EXPECT_STREQ(m_->netplay_status, "Could not ask cid to swap seats.");
+    fake_.move_self_result = 1;
+    drop(1, 3);
+    EXPECT_STREQ(m_->netplay_status, "Could not move to P4 (seat refused by the host).");
+    fake_.table.seat_swap_request = nullptr;
+    drop(1, 2);
+    EXPECT_STREQ(m_->netplay_status, "P3 is taken.");
+}
+
+TEST_F(Seats, OnlyTheHostMovesOthersAndARowOnItselfIsNoMove) {
+    drop(2, 3);
+    drop(1, 1);
+    EXPECT_TRUE(fake_.calls.empty()) << "a guest cannot move another guest; a row dropped on itself does nothing";
+    fake_.host = true;
+    drop(2, 1);
+    EXPECT_TRUE(fake_.called("move(2,1)"));
+    fake_.move_result = 1;
+    drop(2, 3);
+    EXPECT_STREQ(m_->netplay_status, "Could not move cid to P4.");
+}
+
+TEST_F(Seats, TheHostEntersTheSpectatorTableOnlyWhenTheRoomCanRunIt) {
+    fake_.members[0].local = 1;  // the host is the local player
+    fake_.members[1].local = 0;
+    fake_.host = true;
+    fake_.allow_spectators = true;
+    fake_.max_spectators = 2;
+    fake_.spectator_base = 8;
+    s_ = snap();
+    LobbySeatView views[2] = {{s_.seat_members, s_.seat_taken, s_.seat_count, 0, false, "P"},
+                              {s_.spectator_members, s_.spectator_taken, s_.spectator_places, 8, true, "S"}};
+    np_drop_member(m_.get(), &fake_.table, views, 2, 0, views[1], 0);
+    EXPECT_STREQ(m_->netplay_status, "This room cannot run the match with the host in the spectator table.");
+    EXPECT_TRUE(fake_.calls.empty());
+    fake_.host_can_spectate = true;
+    np_drop_member(m_.get(), &fake_.table, views, 2, 0, views[1], 0);
+    EXPECT_TRUE(fake_.called("move(0,8)"));
+}
+
+// ---- Match start ----
+
+TEST(LobbyMatchSettings, AutomaticDelayAndPredictionFollowTheHighestLatency) {
+    struct Case {
+        int latency;
+        bool rollback;
+        int delay;
+    } cases[] = {{0, true, 4},   {49, true, 4},   {79, true, 5},  {80, true, 7},   {119, true, 7},
+                 {159, true, 8}, {199, true, 9},  {200, true, 10}, {-5, true, 4},  {0, false, 4},
+                 {34, false, 5}, {33, false, 4},  {560, false, 20}, {600, false, 20}, {528, false, 19},
+                 {2147483647, false, 20}, {2147483647, true, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(np_auto_input_delay(c.latency, c.rollback), c.delay) << c.latency << " ms, rollback " << c.rollback;
+    EXPECT_EQ(np_auto_input_prediction(5), 9);
+    EXPECT_EQ(np_auto_input_prediction(10), 14);
+    EXPECT_EQ(np_auto_input_prediction(4), 8);
+    EXPECT_EQ(np_auto_input_prediction(14), 16);
+    EXPECT_EQ(np_auto_input_prediction(1), 6);
+}
+
+TEST_F(Lobby, PlaySettlesTheMatchFromRemoteLatenciesOnly) {
+    fake_.add(0, "me").local = 1;
+    fake_.members[0].latency_ms = 900;  // the player's own latency does not count
+    fake_.add(1, "ann").latency_ms = 79;
+    fake_.add(9, "watch").latency_ms = 20;
+    fake_.members[2].spectator = 1;
+    m_->rollback_enabled = true;
+    np_start_match(m_.get(), &fake_.table);
+    EXPECT_EQ(m_->input_delay, 5);
+    EXPECT_EQ(m_->input_prediction, 9);
+    EXPECT_TRUE(fake_.called("delay(5)"));
+    EXPECT_TRUE(fake_.called("prediction(9)"));
+    EXPECT_TRUE(fake_.called("ready(1)"));
+    EXPECT_STREQ(m_->netplay_status, "Starting match\xE2\x80\xA6");
+}
+
+TEST_F(Lobby, DelaySyncLeavesThePredictionAndManualDelayStays) {
+    fake_.add(1, "ann").latency_ms = 34;
+    m_->rollback_enabled = false;
+    m_->input_prediction = 11;
+    np_start_match(m_.get(), &fake_.table);
+    EXPECT_EQ(m_->input_delay, 5);
+    EXPECT_EQ(m_->input_prediction, 11);
+    EXPECT_FALSE(fake_.called("prediction(11)"));
+
+    fake_.calls.clear();
+    m_->rollback_enabled = true;
+    m_->manual_input_delay = true;
+    m_->input_delay = 13;
+    np_start_match(m_.get(), &fake_.table);
+    EXPECT_EQ(m_->input_delay, 13);
+    EXPECT_EQ(m_->input_prediction, 16) << "delay + 4, at most 16";
+    EXPECT_FALSE(fake_.called("delay(13)"));
+}
+
+TEST_F(Lobby, ARefusedStartIsReportedAndMissingModsAreNotReady) {
+    fake_.need_mods = 2;
+    fake_.start_result = 1;
+    np_start_match(m_.get(), &fake_.table);
+    EXPECT_TRUE(fake_.called("ready(0)"));
+    EXPECT_STREQ(m_->netplay_status,
+                 "Could not start lobby (need at least two players, or server rejected start).");
+    fake_.table.request_start = nullptr;
+    m_->netplay_status[0] = '\0';
+    np_start_match(m_.get(), &fake_.table);
+    EXPECT_NE(m_->netplay_status[0], '\0') << "a client without request_start cannot start a match";
+}
+
+TEST(LobbyPlayGate, TheFirstReasonThatHoldsIsShown) {
+    LobbySnapshot s{};
+    s.seated = 1;
+    EXPECT_STREQ(np_play_block_reason(s), "Waiting for another player to join");
+    s.seated = 2;
+    s.cannot_launch = true;
+    s.not_ready_count = 1;
+    EXPECT_STREQ(np_play_block_reason(s), "Select your copy of the game first");
+    s.cannot_launch = false;
+    s.my_missing_count = 1;
+    EXPECT_STREQ(np_play_block_reason(s), "Select the files this lobby's mods need first");
+    s.my_missing_count = 0;
+    EXPECT_STREQ(np_play_block_reason(s),
+                 "Waiting for every player to be ready (their copy of the game, or this lobby's mods)");
+    s.not_ready_count = 0;
+    s.needs_files_count = 1;
+    EXPECT_STREQ(np_play_block_reason(s), "Waiting for every player to select the files this lobby's mods need");
+    s.needs_files_count = 0;
+    EXPECT_EQ(np_play_block_reason(s), nullptr);
+}
+
+TEST_F(Lobby, LeavingResetsTheRoomAndReconnectsTheBrowser) {
+    m_->room_is_lan = true;
+    m_->lobby_settings_open = m_->lobby_mods_open = true;
+    m_->room_max_players = 4;
+    m_->lobby_connect_started = true;
+    m_->view = 7;
+    np_leave_lobby(m_.get(), &fake_.table);
+    EXPECT_TRUE(fake_.called("leave"));
+    EXPECT_FALSE(m_->room_is_lan || m_->lobby_settings_open || m_->lobby_mods_open || m_->lobby_connect_started);
+    EXPECT_EQ(m_->room_max_players, 0);
+    EXPECT_EQ(m_->view, 3);
+}
+
+// ---- Joining and taking up a start ----
+
+TEST_F(Lobby, JoiningReportsEveryOutcome) {
+    np_join_selected(m_.get());
+    EXPECT_STREQ(m_->netplay_status, "Select a lobby from the server list.");
+    m_->selected_lobby = 0;
+    np_join_selected(m_.get());
+    EXPECT_STREQ(m_->netplay_status, "Selected lobby is no longer available.");
+
+    RecompLauncherCNetplayLobbyEntry e{};
+    std::strcpy(e.id, "lan:192.168.1.4:7777");
+    e.max_players = 1;
+    fake_.rooms.push_back(e);
+    m_->netplay_status[0] = '\0';
+    np_join_selected(m_.get());
+    ASSERT_EQ(fake_.calls.size(), 1u);
+    EXPECT_EQ(fake_.calls[0].rfind("join(lan:192.168.1.4:7777,,0.0.0.0:", 0), 0u) << fake_.calls[0];
+    EXPECT_TRUE(m_->room_is_lan);
+    EXPECT_STREQ(m_->room_address, "192.168.1.4:7777");
+    EXPECT_EQ(m_->room_max_players, launcher_model_netplay_room_max_players(m_.get(), 1))
+        << "a limit of 1 or less takes the launcher's own";
+
+    fake_.join_result = -3;
+    np_join_selected(m_.get());
+    EXPECT_STREQ(m_->netplay_status,
+                 "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");
+    fake_.join_result = 5;
+    np_join_selected(m_.get());
+    EXPECT_STREQ(m_->netplay_status, "Could not join lobby.");
+
+    fake_.rooms[0].locked = 1;
+    fake_.calls.clear();
+    std::strcpy(m_->join_password, "old");
+    np_join_selected(m_.get());
+    EXPECT_TRUE(m_->join_dialog_open);
+    EXPECT_STREQ(m_->join_password, "");
+    EXPECT_TRUE(fake_.calls.empty()) << "a locked room asks for its password first";
+}
+
+TEST_F(Lobby, APendingStartWithoutAVerifiedGameIsClearedAtOnce) {
+    fake_.start.valid = 1;
+    fake_.launch_pending = 1;
+    np_try_launch(m_.get());
+    EXPECT_TRUE(fake_.called("clear_launch_pending"));
+    EXPECT_STREQ(m_->netplay_status, "Cannot start: select your disc first.");
+    EXPECT_EQ(m_->launch_state, 0);
+}
+
+TEST_F(Lobby, ATakenUpStartCopiesTheRecordAndPlays) {
+    make_launchable();
+    fake_.start.valid = 1;
+    fake_.start.local_seat = 2;
+    fake_.start.client[239] = 0x5A;
+    fake_.launch_pending = 1;
+    np_try_launch(m_.get());
+    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_EQ(m_->netplay_match_start[247], 0x5A);
+    EXPECT_TRUE(fake_.called("clear_launch_pending"));
+}
+
+// ---- Connecting ----
+
+TEST_F(Lobby, OnlineConnectsOnceAndReportsAnUnreachableServer) {
+    m_->netplay_mode = 2;
+    frame_text([&] { draw_netplay(m_.get(), theme_); });
+    EXPECT_TRUE(fake_.called("connect"));
+    EXPECT_STREQ(m_->netplay_status, "Could not reach lobby server.")
+        << "neither connected nor connecting: the attempt failed";
+    fake_.calls.clear();
+    frame_text([&] { draw_netplay(m_.get(), theme_); });
+    EXPECT_FALSE(fake_.called("connect")) << "one connection per visit";
+
+    fake_.signin = 0;
+    frame_text([&] { draw_netplay(m_.get(), theme_); });
+    EXPECT_EQ(m_->view, 9) << "online needs a signed-in player";
+}
+
+TEST_F(Lobby, LanBrowsingNeverConnects) {
+    m_->netplay_mode = 1;
+    fake_.connecting = false;
+    const std::string text = frame_text([&] { draw_netplay(m_.get(), theme_); });
+    EXPECT_FALSE(fake_.called("connect"));
+    EXPECT_TRUE(fake_.called("browse(1)"));
+    EXPECT_TRUE(fake_.called("request_list"));
+    EXPECT_FALSE(has(text, "Connecting"));
+    EXPECT_TRUE(has(text, "No lobbies yet - host one."));
+}
+
+TEST_F(Lobby, TheBrowserListsRoomsWithTheirTags) {
+    m_->netplay_mode = 1;
+    RecompLauncherCNetplayLobbyEntry e{};
+    std::strcpy(e.id, "a");
+    e.type = 1;
+    e.locked = 1;
+    e.players = 1;
+    e.max_players = 4;
+    e.latency_ms = 40;
+    e.latency_estimated = 1;
+    fake_.rooms.push_back(e);
+    const std::string text = frame_text([&] { draw_netplay(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "Unnamed lobby  [ZIV-Ovar] [locked]"));
+    EXPECT_TRUE(has(text, "1/4"));
+    EXPECT_TRUE(has(text, "~40 ms"));
+}
+
+// ---- Room page ----
+
+TEST_F(Lobby, AThreeSeatZivOvarRoomPutsSeatThreeOnConsoleB) {
+    fake_.capacity = 3;
+    fake_.types_available = 1;
+    fake_.lobby_type = 1;
+    m_->room_max_players = 4;
+    fake_.capacity = 0;
+    m_->room_max_players = 4;
+    fake_.add(0, "host").host = 1;
+    fake_.members[0].local = 1;
+    fake_.host = true;
+    std::string text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "ZIV-Ovar lobby"));
+    EXPECT_TRUE(has(text, "Console B is empty"));
+    EXPECT_TRUE(has(text, "1 / 4 seated"));
+    fake_.add(2, "cid");
+    text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    EXPECT_FALSE(has(text, "Console B is empty"));
+    EXPECT_TRUE(has(text, "Drag a row to move a player to another seat."));
+}
+
+TEST_F(Lobby, TheBiosNoteFollowsTheSeatedPlayers) {
+    fake_.capacity = 2;
+    {
+        RecompLauncherCNetplayMember& h = fake_.add(0, "host");
+        h.host = 1;
+        h.bios_known = 1;
+        h.has_scph = 1;
+    }
+    {
+        RecompLauncherCNetplayMember& g = fake_.add(1, "ann");
+        g.bios_known = 1;
+        g.has_scph = 1;
+    }
+    std::string text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "All users agree on proprietary BIOS SCPH1001.bin"));
+    fake_.members[1].has_scph = 0;
+    text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "1 or more users lacks proprietary BIOS"));
+    fake_.members[0].bios_known = 0;
+    text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "Host has selected Zovirarodu"));
+}
+
+TEST_F(Lobby, OutsideARoomThePageOnlySaysItIsLeaving) {
+    fake_.in_lobby = false;
+    const std::string text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "Leaving lobby"));
+    EXPECT_FALSE(has(text, "PLAYERS"));
+}
+
+TEST_F(Lobby, WithoutATableNothingIsDrawnOrCalled) {
+    np_install_callbacks_for_test(nullptr);
+    const std::string text = frame_text([&] {
+        draw_netplay(m_.get(), theme_);
+        draw_lobby(m_.get(), theme_);
+    });
+    EXPECT_TRUE(text.empty()) << text;
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+// ---- Host Lobby ----
+
+TEST(LobbyHostPort, OnlyOneToSixtyFiveThousandFiveHundredThirtyFiveInDigits) {
+    for (const char* bad : {"", "0", "65536", "77a7", "-1", " 7777", "999999999999"})
+        EXPECT_FALSE(np_port_text_valid(bad)) << bad;
+    for (const char* good : {"1", "7777", "65535", "007777"}) EXPECT_TRUE(np_port_text_valid(good)) << good;
+    EXPECT_FALSE(np_port_text_valid(nullptr));
+}
+
+TEST_F(Lobby, CreateStaysDisabledUntilTheAddressAndDiscAreKnown) {
+    make_netplay_disc();
+    std::strcpy(m_->preferred_port, "7777");
+    std::strcpy(m_->advertised_ip, "Detecting...");
+    EXPECT_FALSE(np_host_can_create(m_.get()));
+    std::strcpy(m_->advertised_ip, "Unavailable");
+    EXPECT_FALSE(np_host_can_create(m_.get()));
+    std::strcpy(m_->advertised_ip, "192.168.1.4");
+    EXPECT_TRUE(np_host_can_create(m_.get()));
+    std::strcpy(m_->preferred_port, "65536");
+    EXPECT_FALSE(np_host_can_create(m_.get()));
+    std::strcpy(m_->preferred_port, "65535");
+    m_->disc_verdict = 3;
+    EXPECT_FALSE(np_host_can_create(m_.get()));
+}
+
+// A UDP socket holding a port on all interfaces for the test's lifetime.
+struct HeldPort {
+    int fd = -1;
+    int port = 0;
+    explicit HeldPort(int p) {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(p));
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port = p;
+    }
+    ~HeldPort() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A port p held by the test whose next port is free.
+int hold_a_port(std::unique_ptr<HeldPort>* held) {
+    for (int p = 47001; p < 47101; p += 2) {
+        if (!launcher_udp_port_available(p + 1)) continue;
+        auto h = std::make_unique<HeldPort>(p);
+        if (h->port) {
+            *held = std::move(h);
+            return p;
+        }
+    }
+    return 0;
+}
+
+TEST_F(Lobby, OnlineCreationMovesToTheNextFreePort) {
+    make_netplay_disc();
+    std::unique_ptr<HeldPort> held;
+    const int p = hold_a_port(&held);
+    if (!p) GTEST_SKIP() << "no pair of free UDP ports";
+    std::strcpy(m_->advertised_ip, "10.0.0.2");
+    std::snprintf(m_->preferred_port, sizeof m_->preferred_port, "%d", p);
+    m_->host_lan_only = false;
+    m_->host_max_players = 9;
+    m_->host_dialog_open = true;
+    fake_.connected = true;
+    ASSERT_TRUE(np_create_lobby(m_.get())) << np_host_create_status();
+    const std::string next = std::to_string(p + 1);
+    EXPECT_EQ(fake_.last_endpoint, "10.0.0.2:" + next);
+    EXPECT_EQ(std::string(m_->preferred_port), next);
+    EXPECT_EQ(std::string(m_->room_address), "10.0.0.2:" + next);
+    EXPECT_FALSE(m_->room_is_lan);
+    EXPECT_FALSE(m_->host_dialog_open);
+    EXPECT_LE(m_->host_max_players, 8);
+    EXPECT_TRUE(fake_.called("rollback(1)"));
+}
+
+TEST_F(Lobby, LanCreationRefusesATakenPortBeforeAskingTheClient) {
+    make_netplay_disc();
+    std::unique_ptr<HeldPort> held;
+    const int p = hold_a_port(&held);
+    if (!p) GTEST_SKIP() << "no free UDP port";
+    std::strcpy(m_->advertised_ip, "10.0.0.2");
+    std::snprintf(m_->preferred_port, sizeof m_->preferred_port, "%d", p);
+    m_->host_lan_only = true;
+    EXPECT_FALSE(np_create_lobby(m_.get()));
+    EXPECT_EQ(std::string(np_host_create_status()),
+              "Port " + std::to_string(p) + " is already in use. Choose a different port for this LAN lobby.");
+    EXPECT_TRUE(fake_.calls.empty());
+
+    std::snprintf(m_->preferred_port, sizeof m_->preferred_port, "%d", p + 1);
+    fake_.create_result = -4;
+    EXPECT_FALSE(np_create_lobby(m_.get()));
+    EXPECT_EQ(std::string(np_host_create_status()),
+              "Port " + std::to_string(p + 1) + " is already in use. Choose a different port for this LAN lobby.");
+    fake_.create_result = 0;
+    ASSERT_TRUE(np_create_lobby(m_.get()));
+    EXPECT_TRUE(m_->room_is_lan);
+}
+
+TEST_F(Lobby, ARejectedNameOrUnsuitableDiscNeverReachesCreate) {
+    fake_.table.name_rejected = [](void*, const char* name) { return std::strcmp(name, "bad") == 0 ? 1 : 0; };
+    std::strcpy(m_->host_lobby_name, "bad");
+    EXPECT_FALSE(np_create_lobby(m_.get()));
+    EXPECT_STREQ(m_->lobby_name_error, "That lobby name can't be used. Please rename the lobby.");
+    std::strcpy(m_->host_lobby_name, "good");
+    EXPECT_FALSE(np_create_lobby(m_.get()));
+    EXPECT_STREQ(np_host_create_status(), "Disc TOC not valid for netplay.");
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+// ---- Lobby Settings ----
+
+TEST_F(Lobby, MatchSettingsFromTheClientAreClamped) {
+    fake_.input_delay = 25;
+    fake_.input_prediction = 1;
+    fake_.rollback = false;
+    np_read_match_settings(m_.get(), &fake_.table);
+    EXPECT_EQ(m_->input_delay, 20);
+    EXPECT_EQ(m_->input_prediction, 2);
+    EXPECT_FALSE(m_->rollback_enabled);
+}
+
+TEST(LobbyRoomAddress, SplitsAtTheLastColonAndDefaultsThePort) {
+    char host[64], port[16];
+    np_split_room_address("192.168.1.4", host, sizeof host, port, sizeof port);
+    EXPECT_STREQ(host, "192.168.1.4");
+    EXPECT_STREQ(port, "7777");
+    np_split_room_address("[::1]:7790", host, sizeof host, port, sizeof port);
+    EXPECT_STREQ(host, "[::1]");
+    EXPECT_STREQ(port, "7790");
+    np_split_room_address(nullptr, host, sizeof host, port, sizeof port);
+    EXPECT_STREQ(host, "");
+}
+
+}  // namespace
