@@ -208,7 +208,12 @@ void memcard_switch(LauncherModel* m, const LauncherTheme& th, const NpCallbacks
 void kick_cell(const LauncherTheme& th, const NpCallbacks* cb, const LobbySeatView& v, int row, bool host) {
     const bool taken = v.taken[row];
     const RecompLauncherCNetplayMember& r = v.members[row];
-    const char* boot = "\xF0\x9F\xA5\xBE";
+    // The boot needs colour emoji; without them the font has no such glyph
+    // and a plain cross says the same.
+    char boot[32];
+    if (recomp_emoji_backend_available()) emoji_display("\xF0\x9F\xA5\xBE", boot, sizeof boot);
+    else np_set(boot, "\xC3\x97");
+    std::strncat(boot, "##kick", sizeof boot - std::strlen(boot) - 1);
     if (taken && host && !r.host && cb->kick) {
         if (ImGui::Button(boot, ImVec2(34.0f, 34.0f))) cb->kick(cb->user, v.first_slot + row);
         np_tooltip("Kick player", 0.0f, false);
@@ -276,7 +281,6 @@ void draw_lobby_seat_row(LauncherModel* m, const LauncherTheme& th, const NpCall
     ImGui::AlignTextToFramePadding();
     if (taken) {
         np_draw_country_flag(th, r.country);
-        ImGui::SameLine();
         char shown[96];
         emoji_display(r.name, shown, sizeof shown);
         ImGui::TextUnformatted(shown);

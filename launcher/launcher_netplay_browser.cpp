@@ -119,9 +119,9 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, int index, const Recom
         m->netplay_status[0] = '\0';
         if (ImGui::IsMouseDoubleClicked(0)) np_join_selected(m);
     }
-    ImGui::SetCursorScreenPos(start);
+    const float text_drop = (24.0f - ImGui::GetTextLineHeight()) * 0.5f;
+    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + text_drop));
     np_draw_country_flag(th, e.country);
-    ImGui::SameLine();
     char name[96];
     np_format(name, sizeof name, "%.95s", e.name[0] ? e.name : "Unnamed lobby");
     const char* tags = e.type == 1 && e.locked ? "  [ZIV-Ovar] [locked]" : e.type == 1 ? "  [ZIV-Ovar]"
@@ -132,10 +132,12 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, int index, const Recom
     ImGui::TextUnformatted(line);
 
     ImGui::TableSetColumnIndex(1);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + text_drop);
     char cell[32];
     np_format(cell, sizeof cell, "%d/%d", e.players, e.max_players);
     ImGui::TextUnformatted(cell);
     ImGui::TableSetColumnIndex(2);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + text_drop);
     if (e.spectators_allowed && e.max_spectators > 0) {
         np_format(cell, sizeof cell, "%d/%d", e.spectators, e.max_spectators);
         ImGui::TextUnformatted(cell);
@@ -143,6 +145,7 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, int index, const Recom
         np_text(th.text_muted, "No");
     }
     ImGui::TableSetColumnIndex(3);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + text_drop);
     if (e.latency_ms < 0) {
         np_text(th.text_muted, "\xE2\x80\x94");
     } else if (e.latency_estimated) {
@@ -227,7 +230,6 @@ void online_column(LauncherModel* m, const LauncherTheme& th, const NpCallbacks*
                 ImGui::TableNextRow(0, 26.0f);
                 ImGui::TableSetColumnIndex(0);
                 np_draw_country_flag(th, p.country);
-                ImGui::SameLine();
                 char shown[96];
                 emoji_display(p.name[0] ? p.name : "Player", shown, sizeof shown);
                 if (p.is_self) {
