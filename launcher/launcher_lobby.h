@@ -92,6 +92,10 @@ bool np_host_can_create(const LauncherModel* model);
 bool np_create_lobby(LauncherModel* model);
 const char* np_host_create_status();
 
+// ---- Automatch ----
+void np_automatch_queue(LauncherModel* model, const char* queue_id);
+void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
+
 // ---- Lobby Settings dialog ----
 extern bool g_lobby_settings_synced;
 void draw_lobby_room_panel(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb);

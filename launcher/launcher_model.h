@@ -306,6 +306,8 @@ struct LauncherModel {
     unsigned room_chat_serial;
     bool room_chat_focus;
     uint8_t netplay_match_start[248];  // the client's match-start record, as taken up
+    bool automatch_dialog_open;
+    bool match_found_shown;  // the Match found dialog was opened for the current offer
 
     // ---- Pages ----
     bool restore_confirm_open;

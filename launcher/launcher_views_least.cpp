@@ -14,8 +14,6 @@ void draw_netplay_signin_page(LauncherModel*, const LauncherTheme&) {}
 
 void draw_netplay_player_modal(LauncherModel*, const LauncherTheme&) {}
 
-void draw_netplay_automatch_modal(LauncherModel*, const LauncherTheme&) {}
-
 void draw_netplay_report_modal(LauncherModel*, const LauncherTheme&) {}
 
 void simple_home::draw_controls(LauncherModel*, const LauncherTheme&) {}

@@ -19,7 +19,6 @@ void draw_assist_tools(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_signin_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_player_modal(LauncherModel* model, const LauncherTheme& theme);
-void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& theme);
 void draw_netplay_report_modal(LauncherModel* model, const LauncherTheme& theme);
 
 namespace simple_home {

@@ -21,6 +21,11 @@ struct FakeLobby {
     int join_result = 0, create_result = 0, start_result = 0, move_result = 0, move_self_result = 0;
     int swap_result = 0, need_mods = 0, launch_pending = 0, input_delay = 6, input_prediction = 10;
     int signin = 2;
+    std::vector<RecompLauncherCNetplayQueue> queues;
+    int automatch_state = 0, queue_result = 0;
+    std::string automatch_error;
+    RecompLauncherCNetplayMatchOffer offer{};
+    bool offer_filled = false;
     RecompLauncherCNetplayMatchStart start{};
     std::string last_endpoint;
     NpCallbacks table{};
@@ -114,6 +119,24 @@ struct FakeLobby {
         table.spectator_slot = [](void* u, int) { return self(u)->spectator_base; };
         table.lobby_type = [](void* u) { return self(u)->lobby_type; };
         table.lobby_types_available = [](void* u) { return self(u)->types_available; };
+        table.automatch_queue_count = [](void* u) { return static_cast<int>(self(u)->queues.size()); };
+        table.automatch_queue_get = [](void* u, int i, RecompLauncherCNetplayQueue* out) {
+            FakeLobby* f = self(u);
+            if (i < 0 || i >= static_cast<int>(f->queues.size())) return 0;
+            *out = f->queues[static_cast<size_t>(i)];
+            return 1;
+        };
+        table.automatch_queue = [](void* u, const char* id) {
+            self(u)->calls.push_back(std::string("queue(") + id + ")");
+            return self(u)->queue_result;
+        };
+        table.automatch_error = [](void* u) { return self(u)->automatch_error.c_str(); };
+        table.automatch_state = [](void* u) { return self(u)->automatch_state; };
+        table.automatch_found_get = [](void* u, RecompLauncherCNetplayMatchOffer* out) {
+            *out = self(u)->offer;
+            return self(u)->offer_filled ? 1 : 0;
+        };
+        table.automatch_accept = [](void* u, int a) { self(u)->calls.push_back("accept(" + std::to_string(a) + ")"); };
         table.kick = [](void* u, int slot) { self(u)->calls.push_back("kick(" + std::to_string(slot) + ")"); };
     }
 

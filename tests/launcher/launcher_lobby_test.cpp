@@ -82,6 +82,23 @@ protected:
         end();
         return text;
     }
+    // The texts of a frame that opens dialogs: the end of a dialog's window
+    // ends Dear ImGui's logging, so the log goes through the clipboard hook,
+    // which takes each part as it ends.
+    template <class Draw>
+    std::string dialog_text(Draw&& draw) {
+        static std::string captured;
+        captured.clear();
+        ImGuiIO& io = ImGui::GetIO();
+        io.SetClipboardTextFn = [](void*, const char* text) { captured += text ? text : ""; };
+        begin();
+        ImGui::LogToClipboard();
+        draw();
+        if (GImGui->LogEnabled) ImGui::LogFinish();
+        end();
+        io.SetClipboardTextFn = nullptr;
+        return captured;
+    }
     static bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
     LauncherTheme theme_{};
@@ -635,6 +652,64 @@ TEST_F(Lobby, ARejectedNameOrUnsuitableDiscNeverReachesCreate) {
     EXPECT_TRUE(fake_.calls.empty());
 }
 
+// ---- Automatch ----
+
+TEST_F(Lobby, ARefusedQueueSaysWhyAndAnAcceptedOneClearsTheStatus) {
+    fake_.queue_result = 1;
+    np_automatch_queue(m_.get(), "duel");
+    EXPECT_TRUE(fake_.called("queue(duel)"));
+    EXPECT_STREQ(m_->netplay_status, "Could not join the automatch queue.");
+    fake_.automatch_error = "Queue closed for the night";
+    np_automatch_queue(m_.get(), nullptr);
+    EXPECT_TRUE(fake_.called("queue()"));
+    EXPECT_STREQ(m_->netplay_status, "Queue closed for the night");
+    fake_.queue_result = 0;
+    np_automatch_queue(m_.get(), "duel");
+    EXPECT_STREQ(m_->netplay_status, "");
+}
+
+TEST_F(Lobby, TheQueueDialogNamesQueuesByIdWhenTheyHaveNoName) {
+    RecompLauncherCNetplayQueue q{};
+    std::strcpy(q.id, "ranked-1v1");
+    std::strcpy(q.release, "1.2");
+    fake_.queues.push_back(q);
+    m_->automatch_dialog_open = true;
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "ranked-1v1"));
+    EXPECT_TRUE(has(text, "Release 1.2"));
+    fake_.queues.clear();
+    text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "This server has no automatch queues."));
+}
+
+TEST_F(Lobby, MatchFoundFollowsTheClientsState) {
+    fake_.automatch_state = 2;
+    fake_.offer_filled = true;
+    std::strcpy(fake_.offer.name, "Rin");
+    fake_.offer.latency_ms = -1;
+    fake_.offer.seconds_left = 5;
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    EXPECT_TRUE(m_->match_found_shown);
+    EXPECT_TRUE(has(text, "Rin"));
+    EXPECT_TRUE(has(text, "Estimated latency: unknown"));
+    EXPECT_TRUE(has(text, "Auto-declines in 5s"));
+    EXPECT_TRUE(has(text, "Accept"));
+
+    fake_.automatch_state = 3;
+    fake_.offer.name[0] = '\0';
+    text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    EXPECT_TRUE(has(text, "Waiting for the other player to accept..."));
+    EXPECT_FALSE(has(text, "Decline")) << "no buttons while the other player answers";
+
+    fake_.automatch_state = 0;
+    dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    EXPECT_FALSE(m_->match_found_shown);
+    text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    EXPECT_FALSE(has(text, "Estimated latency")) << "the dialog closed by itself";
+}
+
 // ---- Lobby Settings ----
 
 TEST_F(Lobby, MatchSettingsFromTheClientAreClamped) {
@@ -645,6 +720,51 @@ TEST_F(Lobby, MatchSettingsFromTheClientAreClamped) {
     EXPECT_EQ(m_->input_delay, 20);
     EXPECT_EQ(m_->input_prediction, 2);
     EXPECT_FALSE(m_->rollback_enabled);
+}
+
+TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
+    fake_.table.connection_type_count = [](void*) { return 2; };
+    fake_.table.connection_type_get = [](void*, int i, int* id) {
+        *id = i + 1;
+        return i == 0 ? "Direct" : "Relay";
+    };
+    fake_.table.connection_type = [](void*) { return 7; };
+    m_->lobby_settings_open = true;
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text = dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
+    EXPECT_TRUE(has(text, "Unsupported connection type"));
+    EXPECT_TRUE(has(text, "(set by the host)"));
+    fake_.input_delay = 9;
+    dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
+    EXPECT_EQ(m_->input_delay, 9) << "guests follow the client every frame";
+
+    g_lobby_settings_synced = false;
+    dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
+    fake_.input_delay = 12;
+    dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
+    EXPECT_EQ(m_->input_delay, 9) << "the host reads the client once per opening";
+}
+
+TEST_F(Lobby, SwapRequestsAreDeclinedUnaskedAfterKeepingTheSeat) {
+    fake_.table.seat_swap_incoming = [](void*, char* name, int size, int* slot) {
+        std::snprintf(name, static_cast<size_t>(size), "%s", "Rin");
+        *slot = 2;
+        return 1;
+    };
+    fake_.table.seat_swap_respond = [](void* u, int a) {
+        FakeLobby::self(u)->calls.push_back("respond(" + std::to_string(a) + ")");
+    };
+    const LobbySnapshot s = snap();
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = dialog_text([&] { draw_lobby_swap_request(m_.get(), theme_, &fake_.table, s); });
+    EXPECT_TRUE(has(text, "Rin wants to swap seats with you."));
+    EXPECT_TRUE(has(text, "They are in P3; you would move there."));
+    EXPECT_TRUE(fake_.calls.empty()) << "the player answers";
+
+    s_swap_decline_until = ImGui::GetTime() + 30.0;
+    dialog_text([&] { draw_lobby_swap_request(m_.get(), theme_, &fake_.table, s); });
+    EXPECT_TRUE(fake_.called("respond(0)"));
 }
 
 TEST(LobbyRoomAddress, SplitsAtTheLastColonAndDefaultsThePort) {
