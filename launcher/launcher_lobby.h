@@ -12,6 +12,8 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 struct LauncherModel;
 
@@ -56,6 +58,31 @@ struct LobbySeatView {
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void np_lobby_snapshot(LauncherModel* model, const NpCallbacks* cb, LobbySnapshot* out);
 int np_guess_local_seat(const LauncherModel* model);
+
+// ---- Room mods' files and the game picker ----
+// A file the local player still has to select for one of the room's mods.
+struct LobbyMissingFile {
+    std::string package_id;
+    std::string feature_id;
+    std::string package_title;
+    RecompLauncherCModResource resource;
+};
+std::vector<LobbyMissingFile> lobby_local_missing_files(LauncherModel* model, const NpCallbacks* cb);
+// The labels of another player's ";"-separated "package/feature" entries.
+std::string lobby_files_labels(const LauncherModel* model, const char* list);
+// Takes in the signature of the missing files ("package/feature/label;"
+// each); whether the "Mod files needed" dialog should be open.
+bool lobby_files_note(const std::string& signature);
+// The dialog's "Later".
+void lobby_files_later();
+void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
+                                bool local_is_host);
+// "Game ROM needed", while the player has no verified copy of the game.
+void draw_lobby_rom_popup(LauncherModel* model, const LauncherTheme& theme, bool cannot_launch);
+void lobby_pick_game_rom(LauncherModel* model);
+extern bool s_lobby_rom_dismissed;
+// Tests: forget the missing files seen and the dialogs' choices.
+void lobby_mod_files_reset_for_test();
 
 // ---- Seat rows ----
 void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,

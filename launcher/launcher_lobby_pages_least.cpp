@@ -4,7 +4,6 @@
 
 #include "launcher/launcher_model.h"
 
-#include <cstdio>
 
 const char* np_effective_name(LauncherModel* model) { return model ? model->settings.player_name : ""; }
 
@@ -25,21 +24,4 @@ void draw_chat_panel(LauncherModel*, const LauncherTheme&, const ChatPanelIo&, c
 
 void np_player_menu(LauncherModel*, const LauncherTheme&, const char*, const char*, const char*) {}
 
-void lobby_files_labels(const LauncherModel*, const char* list, char* out, size_t size) {
-    if (out && size) std::snprintf(out, size, "%s", list ? list : "");
-}
-
-int lobby_local_missing_files(LauncherModel*, const NpCallbacks*, char* names, size_t size) {
-    if (names && size) names[0] = '\0';
-    return 0;
-}
-
-void lobby_pick_game_rom(LauncherModel*) {}
-
-bool s_lobby_rom_dismissed = false;
-
-void draw_lobby_rom_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*) {}
-
 void draw_lobby_mods_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*, bool) {}
-
-void draw_lobby_mod_files_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*, bool) {}

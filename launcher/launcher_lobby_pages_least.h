@@ -1,7 +1,7 @@
 // Smallest form of the netplay entry pages, the chat panel and the lobby's
-// mod files the lobby browser and room page call, until their own files
+// mods dialog the lobby browser and room page call, until their own files
 // exist: names come from the model, no settings file is read or written,
-// no chat is drawn and no room mod needs a file.
+// no chat is drawn and the room's mods dialog draws nothing.
 #pragma once
 
 #include "launcher/launcher_lobby_client_least.h"
@@ -34,15 +34,5 @@ void draw_chat_panel(LauncherModel* model, const LauncherTheme& theme, const Cha
 void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char* account_id, const char* name,
                     const char* message_id);
 
-// The labels of a member's ";"-separated missing files, joined by ", ".
-void lobby_files_labels(const LauncherModel* model, const char* list, char* out, size_t size);
-// The files the local player still has to select for the room's mods: their
-// count, and their labels joined by ", " into names.
-int lobby_local_missing_files(LauncherModel* model, const NpCallbacks* cb, char* names, size_t size);
-void lobby_pick_game_rom(LauncherModel* model);
-extern bool s_lobby_rom_dismissed;
-// The "Game ROM needed", "Lobby Mods" and "Mod files needed" dialogs.
-void draw_lobby_rom_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb);
+// The "Lobby Mods" dialog.
 void draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb, bool host);
-void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
-                                bool local_is_host);

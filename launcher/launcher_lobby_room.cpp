@@ -23,10 +23,9 @@ bool member_not_ready(LobbySnapshot* s, const LauncherModel* m, const RecompLaun
     if (r.local || r.missing_mods > 0) return !(r.ready && r.missing_mods <= 0);
     if (r.missing_files > 0) {
         ++s->needs_files_count;
-        char labels[256];
-        lobby_files_labels(m, r.missing_file_list, labels, sizeof labels);
+        const std::string labels = lobby_files_labels(m, r.missing_file_list);
         char entry[256];
-        np_format(entry, sizeof entry, "%s (%s)", r.name, labels);
+        np_format(entry, sizeof entry, "%s (%s)", r.name, labels.c_str());
         np_append(s->needs_files_text, sizeof s->needs_files_text, s->needs_files_text[0] ? ", " : "", entry);
     }
     return !r.ready;
@@ -91,7 +90,10 @@ void np_lobby_snapshot(LauncherModel* m, const NpCallbacks* cb, LobbySnapshot* s
         }
     }
 
-    s->my_missing_count = lobby_local_missing_files(m, cb, s->my_missing_names, sizeof s->my_missing_names);
+    const std::vector<LobbyMissingFile> missing = lobby_local_missing_files(m, cb);
+    s->my_missing_count = static_cast<int>(missing.size());
+    for (const LobbyMissingFile& f : missing)
+        np_append(s->my_missing_names, sizeof s->my_missing_names, s->my_missing_names[0] ? ", " : "", f.resource.label);
     s->cannot_launch = !launcher_model_can_launch(m);
     s->psx_link_layout = s->seat_count > 3 && ((cb->lobby_type && cb->lobby_type(u) == 1) ||
                                                (cb->lobby_types_available && cb->lobby_types_available(u)));
@@ -305,7 +307,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
 
     draw_lobby_settings_modal(m, th, cb, s.is_host);
     draw_lobby_swap_request(m, th, cb, s);
-    draw_lobby_rom_popup(m, th, cb);
+    draw_lobby_rom_popup(m, th, s.cannot_launch);
     draw_lobby_mods_popup(m, th, cb, s.is_host);
     if (!m->lobby_mods_open && !s.cannot_launch) draw_lobby_mod_files_popup(m, th, cb, s.is_host);
 }

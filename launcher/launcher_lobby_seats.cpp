@@ -132,9 +132,7 @@ void status_tooltip(const LauncherModel* m, const LobbySeatView& v, const Recomp
     } else if (!r.host && !r.ready && (!reported || (r.missing_mods <= 0 && r.missing_files <= 0))) {
         np_set(text, "Has not selected their copy of the game yet.");
     } else if (!r.host && reported && r.missing_mods <= 0 && r.missing_files > 0) {
-        char labels[256];
-        lobby_files_labels(m, r.missing_file_list, labels, sizeof labels);
-        np_format(text, sizeof text, "Has to select: %s", labels);
+        np_format(text, sizeof text, "Has to select: %s", lobby_files_labels(m, r.missing_file_list).c_str());
     } else if (r.bios_known) {
         np_format(text, sizeof text, "BIOS: %s%s", r.zovirarodu ? "Zovirarodu" : "SCPH-1001",
                   r.has_scph ? "" : " (no SCPH dump)");

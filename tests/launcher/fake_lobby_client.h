@@ -26,6 +26,7 @@ struct FakeLobby {
     std::string automatch_error;
     RecompLauncherCNetplayMatchOffer offer{};
     bool offer_filled = false;
+    std::vector<RecompLauncherCNetplayPlanEntry> plans;
     RecompLauncherCNetplayMatchStart start{};
     std::string last_endpoint;
     NpCallbacks table{};
@@ -137,6 +138,13 @@ struct FakeLobby {
             return self(u)->offer_filled ? 1 : 0;
         };
         table.automatch_accept = [](void* u, int a) { self(u)->calls.push_back("accept(" + std::to_string(a) + ")"); };
+        table.plan_count = [](void* u) { return static_cast<int>(self(u)->plans.size()); };
+        table.plan_get = [](void* u, int i, RecompLauncherCNetplayPlanEntry* out) {
+            FakeLobby* f = self(u);
+            if (i < 0 || i >= static_cast<int>(f->plans.size())) return 0;
+            *out = f->plans[static_cast<size_t>(i)];
+            return 1;
+        };
         table.kick = [](void* u, int slot) { self(u)->calls.push_back("kick(" + std::to_string(slot) + ")"); };
     }
 
@@ -149,6 +157,14 @@ struct FakeLobby {
         r.latency_ms = -1;
         members.push_back(r);
         return members.back();
+    }
+    void plan(const char* package, const char* title, const char* features, bool installed) {
+        RecompLauncherCNetplayPlanEntry e{};
+        std::snprintf(e.package_id, sizeof e.package_id, "%s", package);
+        std::snprintf(e.title, sizeof e.title, "%s", title);
+        std::snprintf(e.features, sizeof e.features, "%s", features);
+        e.installed = installed ? 1 : 0;
+        plans.push_back(e);
     }
     bool called(const std::string& call) const {
         for (const std::string& c : calls)

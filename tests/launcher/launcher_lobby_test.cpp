@@ -69,24 +69,11 @@ protected:
         np_lobby_snapshot(m_.get(), &fake_.table, &s);
         return s;
     }
-    // The texts one frame of draw logs.
+    // The texts one frame of draw logs. The end of a dialog's window ends
+    // Dear ImGui's logging, so the log goes through the clipboard hook, which
+    // takes each part as it ends.
     template <class Draw>
     std::string frame_text(Draw&& draw) {
-        begin();
-        ImGui::LogToBuffer();
-        g_text_dump_on = true;
-        draw();
-        g_text_dump_on = false;
-        std::string text = GImGui->LogBuffer.c_str();
-        ImGui::LogFinish();
-        end();
-        return text;
-    }
-    // The texts of a frame that opens dialogs: the end of a dialog's window
-    // ends Dear ImGui's logging, so the log goes through the clipboard hook,
-    // which takes each part as it ends.
-    template <class Draw>
-    std::string dialog_text(Draw&& draw) {
         static std::string captured;
         captured.clear();
         ImGuiIO& io = ImGui::GetIO();
@@ -167,7 +154,7 @@ TEST_F(Lobby, ReadinessNeverCountsTheHostAndListsWhoIsMissing) {
     EXPECT_EQ(s.not_ready_count, 1);
     EXPECT_STREQ(s.not_ready_names, "cid");
     EXPECT_EQ(s.needs_files_count, 1);
-    EXPECT_STREQ(s.needs_files_text, "ann (pkg/rom)");
+    EXPECT_STREQ(s.needs_files_text, "ann (rom)") << "without the mod, the feature names the file";
 }
 
 TEST_F(Lobby, LongNamesStopAtTheirFieldInsteadOfOverrunningIt) {
@@ -481,12 +468,9 @@ TEST_F(Lobby, TheBrowserListsRoomsWithTheirTags) {
 
 // ---- Room page ----
 
-TEST_F(Lobby, AThreeSeatZivOvarRoomPutsSeatThreeOnConsoleB) {
-    fake_.capacity = 3;
+TEST_F(Lobby, AZivOvarRoomSaysWhenConsoleBIsEmpty) {
     fake_.types_available = 1;
     fake_.lobby_type = 1;
-    m_->room_max_players = 4;
-    fake_.capacity = 0;
     m_->room_max_players = 4;
     fake_.add(0, "host").host = 1;
     fake_.members[0].local = 1;
@@ -537,7 +521,7 @@ TEST_F(Lobby, WithoutATableNothingIsDrawnOrCalled) {
         draw_netplay(m_.get(), theme_);
         draw_lobby(m_.get(), theme_);
     });
-    EXPECT_TRUE(text.empty()) << text;
+    EXPECT_EQ(text.find_first_not_of(" \n"), std::string::npos) << text;
     EXPECT_TRUE(fake_.calls.empty());
 }
 
@@ -675,11 +659,11 @@ TEST_F(Lobby, TheQueueDialogNamesQueuesByIdWhenTheyHaveNoName) {
     fake_.queues.push_back(q);
     m_->automatch_dialog_open = true;
     std::string text;
-    for (int i = 0; i < 3; ++i) text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_TRUE(has(text, "ranked-1v1"));
     EXPECT_TRUE(has(text, "Release 1.2"));
     fake_.queues.clear();
-    text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_TRUE(has(text, "This server has no automatch queues."));
 }
 
@@ -690,7 +674,7 @@ TEST_F(Lobby, MatchFoundFollowsTheClientsState) {
     fake_.offer.latency_ms = -1;
     fake_.offer.seconds_left = 5;
     std::string text;
-    for (int i = 0; i < 3; ++i) text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_TRUE(m_->match_found_shown);
     EXPECT_TRUE(has(text, "Rin"));
     EXPECT_TRUE(has(text, "Estimated latency: unknown"));
@@ -699,15 +683,115 @@ TEST_F(Lobby, MatchFoundFollowsTheClientsState) {
 
     fake_.automatch_state = 3;
     fake_.offer.name[0] = '\0';
-    text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_TRUE(has(text, "Waiting for the other player to accept..."));
     EXPECT_FALSE(has(text, "Decline")) << "no buttons while the other player answers";
 
     fake_.automatch_state = 0;
-    dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_FALSE(m_->match_found_shown);
-    text = dialog_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
+    text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_FALSE(has(text, "Estimated latency")) << "the dialog closed by itself";
+}
+
+// ---- Room mods' files ----
+
+// A mod provider whose features need the files listed here.
+struct FakeResources {
+    struct Row {
+        std::string package, feature, label;
+        bool required, ready;
+    };
+    static std::vector<Row>& rows() {
+        static std::vector<Row> r;
+        return r;
+    }
+    static std::vector<const Row*> of(const char* package, const char* feature) {
+        std::vector<const Row*> out;
+        for (const Row& r : rows())
+            if (r.package == package && r.feature == feature) out.push_back(&r);
+        return out;
+    }
+    RecompLauncherCModProvider provider{};
+    FakeResources() {
+        rows().clear();
+        provider.feature_resource_count = [](void*, const char* p, const char* f) {
+            return static_cast<int>(of(p, f).size());
+        };
+        provider.feature_resource_get = [](void*, const char* p, const char* f, int i, RecompLauncherCModResource* out) {
+            const std::vector<const Row*> list = of(p, f);
+            if (i < 0 || i >= static_cast<int>(list.size())) return 0;
+            std::snprintf(out->label, sizeof out->label, "%s", list[static_cast<size_t>(i)]->label.c_str());
+            out->required = list[static_cast<size_t>(i)]->required;
+            out->ready = list[static_cast<size_t>(i)]->ready;
+            return 1;
+        };
+    }
+};
+
+class LobbyFiles : public Lobby {
+protected:
+    void SetUp() override {
+        Lobby::SetUp();
+        lobby_mod_files_reset_for_test();
+        m_->mod_provider = &res_.provider;
+    }
+    void TearDown() override {
+        lobby_mod_files_reset_for_test();
+        Lobby::TearDown();
+    }
+    bool files_dialog_open() {
+        for (int i = 0; i < 3; ++i) frame_text([&] { draw_lobby_mod_files_popup(m_.get(), theme_, &fake_.table, false); });
+        ImGuiWindow* w = ImGui::FindWindowByName("Mod files needed");
+        return w && w->Active;
+    }
+    FakeResources res_;
+};
+
+TEST_F(LobbyFiles, MissingFilesAreListedOncePerLabelFromInstalledPlanEntriesOnly) {
+    FakeResources::rows() = {{"a.pkg", "f1", "Other game ROM", true, false},
+                             {"a.pkg", "f2", "Other game ROM", true, false},
+                             {"a.pkg", "f2", "Soundtrack", false, false},
+                             {"a.pkg", "f3", "Ready file", true, true},
+                             {"b.pkg", "g", "Not installed", true, false}};
+    fake_.plan("a.pkg", "Pack A", "f1,,f2,f3", true);
+    fake_.plan("b.pkg", "Pack B", "g", false);
+    const std::vector<LobbyMissingFile> files = lobby_local_missing_files(m_.get(), &fake_.table);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].feature_id, "f1");
+    EXPECT_EQ(files[0].package_title, "Pack A");
+    const LobbySnapshot s = snap();
+    EXPECT_EQ(s.my_missing_count, 1);
+    EXPECT_STREQ(s.my_missing_names, "Other game ROM");
+}
+
+TEST_F(LobbyFiles, OtherPlayersFilesAreNamedByLabelOrFeature) {
+    FakeResources::rows() = {{"a.pkg", "f1", "Other game ROM", true, true},
+                             {"a.pkg", "f2", "Other game ROM", true, false},
+                             {"a.pkg", "f4", "Optional", false, false}};
+    EXPECT_EQ(lobby_files_labels(m_.get(), "a.pkg/f1;;bad;a.pkg/f2;a.pkg/f4;a.pkg/f9"), "Other game ROM, f4, f9");
+    m_->mod_provider = nullptr;
+    EXPECT_EQ(lobby_files_labels(m_.get(), "a.pkg/f1;a.pkg/f1"), "f1");
+    EXPECT_EQ(lobby_files_labels(m_.get(), nullptr), "");
+}
+
+TEST_F(LobbyFiles, TheFilesDialogOpensForMissingFiles) {
+    FakeResources::rows() = {{"a.pkg", "f1", "First", true, false}};
+    fake_.plan("a.pkg", "Pack A", "f1", true);
+    EXPECT_TRUE(files_dialog_open());
+    FakeResources::rows()[0].ready = true;
+    EXPECT_FALSE(files_dialog_open()) << "nothing missing: the dialog goes";
+}
+
+TEST(LobbyFilesDialog, LaterHoldsUntilTheSetGrows) {
+    lobby_mod_files_reset_for_test();
+    EXPECT_TRUE(lobby_files_note("a/f1/First;"));
+    lobby_files_later();
+    EXPECT_FALSE(lobby_files_note("a/f1/First;"));
+    EXPECT_FALSE(lobby_files_note("a/f1/Firs;")) << "a shorter set does not reopen it";
+    EXPECT_TRUE(lobby_files_note("a/f1/First;a/f2/Second;")) << "a growing set reopens it even after Later";
+    EXPECT_FALSE(lobby_files_note(""));
+    lobby_mod_files_reset_for_test();
 }
 
 // ---- Lobby Settings ----
@@ -732,17 +816,17 @@ TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
     m_->lobby_settings_open = true;
     std::string text;
     for (int i = 0; i < 3; ++i)
-        text = dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
+        text = frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
     EXPECT_TRUE(has(text, "Unsupported connection type"));
     EXPECT_TRUE(has(text, "(set by the host)"));
     fake_.input_delay = 9;
-    dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
+    frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
     EXPECT_EQ(m_->input_delay, 9) << "guests follow the client every frame";
 
     g_lobby_settings_synced = false;
-    dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
+    frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
     fake_.input_delay = 12;
-    dialog_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
+    frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
     EXPECT_EQ(m_->input_delay, 9) << "the host reads the client once per opening";
 }
 
@@ -757,13 +841,13 @@ TEST_F(Lobby, SwapRequestsAreDeclinedUnaskedAfterKeepingTheSeat) {
     };
     const LobbySnapshot s = snap();
     std::string text;
-    for (int i = 0; i < 3; ++i) text = dialog_text([&] { draw_lobby_swap_request(m_.get(), theme_, &fake_.table, s); });
+    for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_lobby_swap_request(m_.get(), theme_, &fake_.table, s); });
     EXPECT_TRUE(has(text, "Rin wants to swap seats with you."));
     EXPECT_TRUE(has(text, "They are in P3; you would move there."));
     EXPECT_TRUE(fake_.calls.empty()) << "the player answers";
 
     s_swap_decline_until = ImGui::GetTime() + 30.0;
-    dialog_text([&] { draw_lobby_swap_request(m_.get(), theme_, &fake_.table, s); });
+    frame_text([&] { draw_lobby_swap_request(m_.get(), theme_, &fake_.table, s); });
     EXPECT_TRUE(fake_.called("respond(0)"));
 }
 

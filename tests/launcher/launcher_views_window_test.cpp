@@ -520,6 +520,11 @@ TEST_F(LobbyWindow, BrowserWithRooms) {
 TEST_F(LobbyWindow, RoomPageWithFooter) {
     lobby_room(fake_);
     m_->room_max_players = 4;
+    m_->rom_chosen = true;  // a verified copy: no "Game ROM needed" over the room
+    std::strcpy(m_->rom_path, "/games/ruckus.cue");
+    std::strcpy(m_->rom_identity, "SLUS-99999");
+    m_->disc_verdict = 1;
+    m_->bios_applies = false;
     shoot("view_lobby_room", [&] {
         page("lobby", [&] {
             const ImVec2 avail = ImGui::GetContentRegionAvail();
