@@ -538,6 +538,7 @@ TEST_F(LobbyWindow, RoomPageWithFooter) {
 }
 
 TEST_F(LobbyWindow, HostLobbyDialog) {
+    draw_netplay_host_modal(m_.get(), theme_);  // closed: forgets an earlier test's error line
     m_->host_dialog_open = true;
     m_->host_lan_only = true;
     m_->host_max_players = 2;
