@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -57,7 +58,9 @@ void np_lobby_snapshot(LauncherModel* m, const NpCallbacks* cb, LobbySnapshot* s
     if (cb->allow_spectators && cb->allow_spectators(u)) {
         s->spectator_places = cb->max_spectators ? std::clamp(cb->max_spectators(u), 0, 4) : 0;
         s->spectator_base = cb->spectator_slot ? cb->spectator_slot(u, 0) : 0;
-        if (s->spectator_base < 1) s->spectator_places = 0;
+        // A base too near the top of the range would overflow the places'
+        // slot numbers: no spectator places then either.
+        if (s->spectator_base < 1 || s->spectator_base > INT32_MAX - 4) s->spectator_places = 0;
     }
 
     for (int i = 0; cb->member_get && i < members; ++i) {
@@ -68,7 +71,8 @@ void np_lobby_snapshot(LauncherModel* m, const NpCallbacks* cb, LobbySnapshot* s
         r.account_id[sizeof r.account_id - 1] = '\0';
         r.country[sizeof r.country - 1] = '\0';
         if (r.spectator) {
-            const int place = r.slot - s->spectator_base;
+            // Peers choose their slot numbers: no overflow for any of them.
+            const int64_t place = static_cast<int64_t>(r.slot) - s->spectator_base;
             if (place >= 0 && place < s->spectator_places) {
                 s->spectator_members[place] = r;
                 s->spectator_taken[place] = r.name[0] != '\0';

@@ -10,6 +10,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_system_profiles.h"
 
+#include <cstdint>
 #include <cstring>
 
 double s_swap_decline_until = 0.0;
@@ -25,8 +26,8 @@ struct Found {
 
 Found find_slot(const LobbySeatView* views, int count, int slot) {
     for (int v = 0; v < count; ++v) {
-        const int row = slot - views[v].first_slot;
-        if (row >= 0 && row < views[v].rows) return {&views[v], row};
+        const int64_t row = static_cast<int64_t>(slot) - views[v].first_slot;
+        if (row >= 0 && row < views[v].rows) return {&views[v], static_cast<int>(row)};
     }
     return {};
 }
@@ -334,10 +335,10 @@ void draw_lobby_swap_request(LauncherModel* m, const LauncherTheme& th, const Np
     ImGui::TextUnformatted(line);
     if (slot >= 0) {
         if (s.spectator_places <= 0 || slot < s.spectator_base)
-            np_format(line, sizeof line, "They are in P%d; you would move there.", slot + 1);
+            np_format(line, sizeof line, "They are in P%lld; you would move there.", static_cast<long long>(slot) + 1);
         else
-            np_format(line, sizeof line, "They are watching from S%d; you would move there and they would take your seat.",
-                      slot - s.spectator_base + 1);
+            np_format(line, sizeof line, "They are watching from S%lld; you would move there and they would take your seat.",
+                      static_cast<long long>(slot) - s.spectator_base + 1);
         np_text(th.text_muted, line);
     }
     if (ImGui::Button("Swap", ImVec2(120.0f, 0.0f))) {

@@ -132,6 +132,20 @@ TEST_F(Lobby, MembersOutsideTheSeatsAndPlacesAreDropped) {
     EXPECT_FALSE(s.spectator_taken[1]);
 }
 
+TEST_F(Lobby, SlotNumbersAtTheEndsOfTheRangeAreDroppedNotWrapped) {
+    fake_.allow_spectators = true;
+    fake_.max_spectators = 4;
+    fake_.spectator_base = 8;
+    fake_.add(INT32_MIN, "low").spectator = 1;  // wraps to a place when subtracted in 32 bits
+    fake_.add(INT32_MIN + 8, "wrap");
+    LobbySnapshot s = snap();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(s.spectator_taken[i]) << "place " << i;
+    EXPECT_EQ(s.seated, 0);
+    fake_.spectator_base = INT32_MAX - 1;
+    s = snap();
+    EXPECT_EQ(s.spectator_places, 0) << "places numbered past the range are not offered";
+}
+
 TEST_F(Lobby, ReadinessNeverCountsTheHostAndListsWhoIsMissing) {
     fake_.capacity = 4;
     fake_.add(0, "host").host = 1;
