@@ -80,6 +80,9 @@ void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme& theme
 // "Game ROM needed", while the player has no verified copy of the game.
 void draw_lobby_rom_popup(LauncherModel* model, const LauncherTheme& theme, bool cannot_launch);
 void lobby_pick_game_rom(LauncherModel* model);
+// "Lobby Mods": the host picks the room's mods, guests see the plan and
+// download what they lack.
+void draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb, bool host);
 extern bool s_lobby_rom_dismissed;
 // Tests: forget the missing files seen and the dialogs' choices.
 void lobby_mod_files_reset_for_test();

@@ -1,7 +1,10 @@
 // What the room's mods ask of the player: the files from their own copies
 // of other games that the room's mods need, the labels of other players'
-// missing files, the "Mod files needed" and "Game ROM needed" dialogs and
-// the room's game picker.
+// missing files, the "Mod files needed" and "Game ROM needed" dialogs, the
+// room's game picker, and the "Lobby Mods" dialog with the host's mod
+// choice and the guests' plan and downloads.
+#include "launcher/launcher_assets.h"
+#include "launcher/launcher_draw.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_lobby.h"
 #include "launcher/launcher_lobby_text.h"
@@ -43,6 +46,12 @@ bool resource_slots(const RecompLauncherCModProvider* p) {
 }
 
 const char* noun(const LauncherModel* m) { return m->media_noun && m->media_noun[0] ? m->media_noun : "ROM"; }
+
+// The room's dialogs stay in the middle of the window as their content
+// grows (their size is only known after their first frame).
+void centre_next() {
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+}
 
 }  // namespace
 
@@ -120,6 +129,7 @@ void draw_lobby_mod_files_popup(LauncherModel* m, const LauncherTheme& th, const
 
     const char* id = "Mod files needed";
     if (s_lobby_files_open && !g_picker.open && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    centre_next();
     if (!ImGui::BeginPopupModal(id, &s_lobby_files_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
     ImGui::TextUnformatted(host ? "Mods enabled for this lobby use files from your own copy of other games. Select "
@@ -162,6 +172,7 @@ void draw_lobby_rom_popup(LauncherModel* m, const LauncherTheme& th, bool cannot
         return;
     }
     if (!s_lobby_rom_dismissed && !g_picker.open && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    centre_next();
     if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     const char* title = m->title && m->title[0] ? m->title : "this game";
     char line[320];
@@ -198,4 +209,213 @@ void lobby_mod_files_reset_for_test() {
     s_lobby_files_seen.clear();
     s_lobby_files_open = false;
     s_lobby_rom_dismissed = false;
+}
+
+// ---- Lobby Mods ----
+
+namespace {
+
+void host_feature_list(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+    const RecompLauncherCModProvider* p = m->mod_provider;
+    const char* empty = launcher_mod_listed_feature_count(p) > 0 ? "No mods enabled \xE2\x80\x94 vanilla match."
+                                                                 : "No mod features installed.";
+    const int count = p->feature_count ? p->feature_count(p->user) : 0;
+    int shown = 0;
+    for (int i = 0; p->feature_get && i < count; ++i) {
+        RecompLauncherCModFeature f{};
+        if (!p->feature_get(p->user, i, &f) || !launcher_mod_feature_listed(p, &f)) continue;
+        f.id[sizeof f.id - 1] = f.package_id[sizeof f.package_id - 1] = f.name[sizeof f.name - 1] = '\0';
+        f.package_name[sizeof f.package_name - 1] = f.package_version[sizeof f.package_version - 1] = '\0';
+        f.status[sizeof f.status - 1] = '\0';
+        ++shown;
+        ImGui::PushID(i);
+        bool on = f.enabled != 0;
+        if (ImGui::Checkbox("##en", &on) && p->feature_enable) {
+            if (p->feature_enable(p->user, f.package_id, f.id, on ? 1 : 0)) {
+                if (cb && cb->mod_offer_changed) cb->mod_offer_changed(cb->user);
+                if (on) prompt_missing_mod_resources(m, f.package_id, f.id, 0);
+            } else {
+                mod_note_error(m);
+            }
+        }
+        if (f.conflict) {
+            ImGui::SameLine();
+            np_text(th.warn, "!");
+            if (f.status[0]) np_tooltip(f.status, 0.0f, false);
+        }
+        ImGui::SameLine();
+        ImGui::TextUnformatted(f.name);
+        if (f.package_name[0] || f.package_version[0]) {
+            ImGui::SameLine();
+            char line[192];
+            np_format(line, sizeof line, "(%s %s)", f.package_name[0] ? f.package_name : f.package_id,
+                      f.package_version);
+            np_text(th.text_muted, line);
+        }
+        if (f.enabled && f.option_count > 0 && p->feature_option_get) {
+            ImGui::Indent(24.0f);
+            for (int o = 0; o < f.option_count; ++o) {
+                RecompLauncherCModOption opt{};
+                if (!p->feature_option_get(p->user, f.package_id, f.id, o, &opt)) continue;
+                ImGui::PushID(o);
+                draw_mod_feature_option(m, f, opt);
+                ImGui::PopID();
+            }
+            ImGui::Unindent(24.0f);
+        }
+        ImGui::Separator();
+        ImGui::PopID();
+    }
+    if (!shown) np_text(th.text_muted, empty);
+}
+
+void download_arrow(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, int index,
+                    const RecompLauncherCNetplayPlanEntry& e, bool downloads) {
+    const int progress = cb->mod_xfer_item_progress ? cb->mod_xfer_item_progress(cb->user, index) : -1;
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    ImGui::SameLine(right - 64.0f);
+    char tip[320];
+    if (progress >= 0 && progress <= 99) {
+        progress_bar(static_cast<float>(progress) / 100.0f, ImVec2(64.0f, 0.0f));
+        np_format(tip, sizeof tip, "Downloading\xE2\x80\xA6 %d%%", progress);
+        np_tooltip(tip, 0.0f, false);
+        return;
+    }
+    const char* arrow = "\xE2\x86\x93";
+    if (!downloads) {
+        np_text(th.border, arrow);
+        np_format(tip, sizeof tip, "%s %s cannot be downloaded from the host in this build", e.title, e.version);
+        np_tooltip(tip, 0.0f, false);
+        return;
+    }
+    char id[16];
+    np_format(id, sizeof id, "%s##get", arrow);
+    if (ImGui::SmallButton(id)) {
+        const int result = cb->mod_xfer_start ? cb->mod_xfer_start(cb->user, index) : 1;
+        if (result == -2)
+            np_format(m->mods_status, sizeof m->mods_status, "Already downloading \xE2\x80\x94 let it finish, then get %s.",
+                      e.title);
+        else if (result != 0)
+            np_format(m->mods_status, sizeof m->mods_status, "Could not start the download for %s.", e.title);
+        else
+            m->mods_status[0] = '\0';
+    }
+    if (e.installed)
+        np_format(tip, sizeof tip,
+                  "Get %s %s from the host again (replaces your copy \xE2\x80\x94 use this if the mod is not working)",
+                  e.title, e.version);
+    else
+        np_format(tip, sizeof tip, "Download %s %s from the host", e.title, e.version);
+    np_tooltip(tip, 0.0f, false);
+}
+
+void guest_plan_list(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+    void* u = cb->user;
+    const RecompLauncherCModProvider* p = m->mod_provider;
+    np_text_wrapped(th.text_muted, "The host picks this lobby's mods. You will run this set when the match starts.");
+    const int plans = cb->plan_count ? cb->plan_count(u) : 0;
+    const int missing = cb->need_mods_count ? cb->need_mods_count(u) : 0;
+    const int overall = cb->mod_xfer_progress ? cb->mod_xfer_progress(u) : -1;
+    const bool downloads = !cb->mod_xfer_available || cb->mod_xfer_available(u);
+    bool other_image = false;
+    ImGui::BeginChild("##lobby_plan_list", ImVec2(520.0f, 260.0f), true);
+    if (plans <= 0) np_text(th.text_muted, "The host has not enabled any mods \xE2\x80\x94 vanilla match.");
+    for (int i = 0; cb->plan_get && i < plans; ++i) {
+        RecompLauncherCNetplayPlanEntry e{};
+        if (!cb->plan_get(u, i, &e)) continue;
+        e.package_id[sizeof e.package_id - 1] = e.version[sizeof e.version - 1] = e.title[sizeof e.title - 1] = '\0';
+        e.status[sizeof e.status - 1] = e.host_runs[sizeof e.host_runs - 1] = '\0';
+        if (e.installed && !launcher_mod_package_listed(p, e.package_id)) continue;
+        if (!e.installed && std::strstr(e.status, "image")) other_image = true;
+        ImGui::PushID(i);
+        np_text(e.installed ? th.good : th.warn, e.installed ? "OK" : "--");
+        ImGui::SameLine();
+        ImGui::TextUnformatted(e.title);
+        ImGui::SameLine();
+        const int progress = cb->mod_xfer_item_progress ? cb->mod_xfer_item_progress(u, i) : -1;
+        const char* dash = "  \xE2\x80\x94 ";
+        const char* why = progress == -2 ? "download failed" : e.status[0] ? e.status : e.installed ? "" : "not installed";
+        char line[320];
+        np_format(line, sizeof line, "%s%s%s%s", e.version, why[0] ? dash : "", why, e.built_in ? "  [built-in]" : "");
+        np_text(th.text_muted, line);
+        download_arrow(m, th, cb, i, e, downloads);
+        ImGui::Indent(24.0f);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 460.0f);
+        for (const std::string& run : split(e.host_runs, '\n')) {
+            np_format(line, sizeof line, "host runs: %.*s", static_cast<int>(run.size()), run.c_str());
+            np_text(th.text_muted, line);
+        }
+        ImGui::PopTextWrapPos();
+        ImGui::Unindent(24.0f);
+        ImGui::Separator();
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+
+    char line[320];
+    if (missing <= 0 && plans > 0) np_text(th.good, "You have every mod this lobby needs.");
+    if (missing > 0) {
+        np_format(line, sizeof line, "%d mod(s) unavailable. The match cannot start until they are.", missing);
+        np_text(th.warn, line);
+        if (other_image)
+            np_text_wrapped(th.warn, "One or more mods target a different dump of this game than yours. Downloading "
+                                     "will not help \xE2\x80\x94 the host and you need the same disc image.");
+        if (downloads) {
+            np_format(line, sizeof line,
+                      "Download All fetches the %d missing mod(s) one after another; the arrow beside a row fetches "
+                      "just that one. Downloading runs the host's code on your machine \xE2\x80\x94 only accept mods "
+                      "from a host you trust.",
+                      missing);
+            np_text_wrapped(th.text_muted, line);
+            if (overall >= 0 && overall <= 99) {
+                progress_bar(static_cast<float>(overall) / 100.0f, ImVec2(320.0f, 0.0f));
+                ImGui::SameLine();
+                if (ImGui::Button("Cancel", ImVec2(100.0f, 0.0f)) && cb->mod_xfer_cancel) cb->mod_xfer_cancel(u);
+            } else if (ImGui::Button(missing == 1 ? "Download" : "Download All", ImVec2(200.0f, 0.0f))) {
+                if (!cb->mod_xfer_start_all || cb->mod_xfer_start_all(u) != 0)
+                    np_set(m->mods_status, "The download did not start. Leave and re-join to be offered these mods, "
+                                           "or install them yourself.");
+                else
+                    m->mods_status[0] = '\0';
+            }
+        } else {
+            np_text_wrapped(th.text_muted, "This build cannot download mods from the host yet. Install them yourself "
+                                           "to play. You can stay in the lobby \xE2\x80\x94 the match simply will not "
+                                           "start until every player has them.");
+        }
+    }
+    char error[256] = {};
+    if (cb->mod_xfer_error && cb->mod_xfer_error(u, error, sizeof error)) {
+        error[sizeof error - 1] = '\0';
+        if (error[0]) {
+            np_format(line, sizeof line, "Transfer failed: %s", error);
+            np_text_wrapped(th.warn, line);
+        }
+    }
+}
+
+}  // namespace
+
+void draw_lobby_mods_popup(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, bool host) {
+    if (!m || !cb || !m->lobby_mods_open || !m->mod_provider || g_picker.open) return;
+    const char* id = "Lobby Mods";
+    if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    centre_next();
+    if (!ImGui::BeginPopupModal(id, &m->lobby_mods_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    if (host) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
+        np_text(th.text_muted, "Everyone in this lobby runs the mods you pick here.");
+        ImGui::PopTextWrapPos();
+        ImGui::BeginChild("##lobby_mod_list", ImVec2(520.0f, 300.0f), true);
+        host_feature_list(m, th, cb);
+        ImGui::EndChild();
+    } else {
+        guest_plan_list(m, th, cb);
+    }
+    if (m->mods_status[0]) np_text_wrapped(th.warn, m->mods_status);
+    if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120.0f, 0.0f))) {
+        m->lobby_mods_open = false;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
 }

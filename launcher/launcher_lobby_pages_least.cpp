@@ -1,4 +1,4 @@
-// Smallest form of the entry pages, chat panel and lobby mod files: see
+// Smallest form of the entry pages and the chat panel: see
 // launcher_lobby_pages_least.h.
 #include "launcher/launcher_lobby_pages_least.h"
 
@@ -23,5 +23,3 @@ void draw_chat_panel(LauncherModel*, const LauncherTheme&, const ChatPanelIo&, c
                      const char*, const char*, char*, size_t, unsigned*, bool*) {}
 
 void np_player_menu(LauncherModel*, const LauncherTheme&, const char*, const char*, const char*) {}
-
-void draw_lobby_mods_popup(LauncherModel*, const LauncherTheme&, const NpCallbacks*, bool) {}

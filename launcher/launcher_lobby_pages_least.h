@@ -1,7 +1,6 @@
-// Smallest form of the netplay entry pages, the chat panel and the lobby's
-// mods dialog the lobby browser and room page call, until their own files
-// exist: names come from the model, no settings file is read or written,
-// no chat is drawn and the room's mods dialog draws nothing.
+// Smallest form of the netplay entry pages and the chat panel the lobby
+// browser and room page call, until their own files exist: names come from
+// the model, no settings file is read or written and no chat is drawn.
 #pragma once
 
 #include "launcher/launcher_lobby_client_least.h"
@@ -34,5 +33,3 @@ void draw_chat_panel(LauncherModel* model, const LauncherTheme& theme, const Cha
 void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char* account_id, const char* name,
                     const char* message_id);
 
-// The "Lobby Mods" dialog.
-void draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb, bool host);

@@ -9,6 +9,7 @@
 #include "launcher/launcher_lobby.h"
 #include "launcher/launcher_lobby_pages_least.h"
 #include "launcher/launcher_lobby_text.h"
+#include "launcher/launcher_mod_feature_ops_least.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_udp_probe.h"
@@ -94,6 +95,7 @@ void np_try_launch(LauncherModel* m) {
     }
     const RecompLauncherCModProvider* mods = m->mod_provider;
     if (mods && mods->commit_netplay && !mods->commit_netplay(mods->user, launcher_model_rom_path(m))) {
+        mod_note_error(m);
         np_format(m->netplay_status, sizeof m->netplay_status, "Cannot start: %s",
                   m->mods_status[0] ? m->mods_status : "this lobby's mods could not be applied on this machine.");
         return;

@@ -808,6 +808,47 @@ TEST(LobbyFilesDialog, LaterHoldsUntilTheSetGrows) {
     lobby_mod_files_reset_for_test();
 }
 
+TEST_F(LobbyFiles, GuestsSeeThePlanWhatTheyLackAndWhyDownloadingMayNotHelp) {
+    fake_.plan("a.pkg", "Pack A", "f1", true);
+    fake_.plan("b.pkg", "Pack B", "g", false);
+    std::strcpy(fake_.plans[1].version, "1.0");
+    std::strcpy(fake_.plans[1].status, "made for another image of the game");
+    std::strcpy(fake_.plans[0].host_runs, "turbo\nextra lives");
+    fake_.plans[0].built_in = 1;
+    fake_.need_mods = 1;
+    fake_.table.mod_xfer_error = [](void*, char* buf, int size) {
+        std::snprintf(buf, static_cast<size_t>(size), "%s", "host left");
+        return 1;
+    };
+    m_->lobby_mods_open = true;
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, false); });
+    EXPECT_TRUE(has(text, "Pack A"));
+    EXPECT_TRUE(has(text, "  [built-in]"));
+    EXPECT_TRUE(has(text, "host runs: turbo"));
+    EXPECT_TRUE(has(text, "host runs: extra lives"));
+    EXPECT_TRUE(has(text, "1.0  \xE2\x80\x94 made for another image of the game"));
+    EXPECT_TRUE(has(text, "1 mod(s) unavailable."));
+    EXPECT_TRUE(has(text, "One or more mods target a different dump"));
+    EXPECT_TRUE(has(text, "Download"));
+    EXPECT_TRUE(has(text, "Transfer failed: host left"));
+
+    fake_.plans.clear();
+    fake_.need_mods = 0;
+    fake_.table.mod_xfer_error = nullptr;
+    text = frame_text([&] { draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, false); });
+    EXPECT_TRUE(has(text, "The host has not enabled any mods"));
+    EXPECT_FALSE(has(text, "You have every mod")) << "an empty plan is not a complete one";
+}
+
+TEST_F(LobbyFiles, TheHostWithoutFeaturesPlaysVanilla) {
+    m_->lobby_mods_open = true;
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, true); });
+    EXPECT_TRUE(has(text, "Everyone in this lobby runs the mods you pick here."));
+    EXPECT_TRUE(has(text, "No mod features installed."));
+}
+
 // ---- Lobby Settings ----
 
 TEST_F(Lobby, MatchSettingsFromTheClientAreClamped) {

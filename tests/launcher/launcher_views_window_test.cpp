@@ -571,6 +571,22 @@ TEST_F(LobbyWindow, LobbySettingsDialogForAGuestInALanRoom) {
     }, false, 4);
 }
 
+TEST_F(LobbyWindow, LobbyModsForAGuest) {
+    RecompLauncherCModProvider mods{};
+    m_->mod_provider = &mods;
+    fake_.plan("psx.turbo", "Turbo mode", "turbo", true);
+    std::strcpy(fake_.plans[0].version, "1.2.0");
+    std::strcpy(fake_.plans[0].host_runs, "turbo: on");
+    fake_.plan("psx.tracks", "Bonus tracks", "tracks", false);
+    std::strcpy(fake_.plans[1].version, "0.9");
+    fake_.need_mods = 1;
+    m_->lobby_mods_open = true;
+    shoot("view_lobby_mods", [&] {
+        page("lobby", [] {}, true);
+        draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, false);
+    }, false, 4);
+}
+
 TEST_F(ViewsWindow, DrawingPrimitives) {
     const LauncherTexture none{0, 0, 0};
     shoot("view_primitives", [&] {
