@@ -389,8 +389,10 @@ TEST_F(Lobby, JoiningReportsEveryOutcome) {
     e.max_players = 1;
     fake_.rooms.push_back(e);
     m_->netplay_status[0] = '\0';
+    char bind[32];
+    if (launcher_udp_prepare_guest_bind(bind, sizeof bind) != 0) GTEST_SKIP() << "no free UDP port near 7778";
     np_join_selected(m_.get());
-    ASSERT_EQ(fake_.calls.size(), 1u);
+    ASSERT_EQ(fake_.calls.size(), 1u) << m_->netplay_status;
     EXPECT_EQ(fake_.calls[0].rfind("join(lan:192.168.1.4:7777,,0.0.0.0:", 0), 0u) << fake_.calls[0];
     EXPECT_TRUE(m_->room_is_lan);
     EXPECT_STREQ(m_->room_address, "192.168.1.4:7777");
