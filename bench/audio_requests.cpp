@@ -90,9 +90,9 @@ struct AudioBenchMachine : Tamarind::bench::BiosBenchMachine {
         set_word(SOUND_LOAD_ADDRESS, 0x801A9690u);
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
-        g_psx_func_override_hook = libraries;
+        psx_set_func_override_hook(libraries);
     }
-    ~AudioBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~AudioBenchMachine() { psx_set_func_override_hook(nullptr); }
     void call(uint32_t target, uint32_t a0 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;
         ctx.gpr[PSX_REG_RA] = kSentinel;

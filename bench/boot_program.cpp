@@ -67,7 +67,7 @@ struct BootMachine : Tamarind::bench::BiosBenchMachine {
         }
         set_word(0x200 + 4 * 0x3F, kPrint);
         set_word(0x200 + 4 * 0x18, kCompare);
-        g_psx_func_override_hook = kernel_services;
+        psx_set_func_override_hook(kernel_services);
         psx_write_word(0x1F8010F0u, 0x0FEDCBA9u);
         gr_set_backend(0);
         sw_renderer_set_scale(1);
@@ -75,7 +75,7 @@ struct BootMachine : Tamarind::bench::BiosBenchMachine {
         ctx.cop0[PSX_COP0_SR] = 0x400u;
         Tamarind::test::boot::install_player_tables(ram, 0x4000u);
     }
-    ~BootMachine() { g_psx_func_override_hook = nullptr; }
+    ~BootMachine() { psx_set_func_override_hook(nullptr); }
     // The image data the screen needs: the module, the boot-file names and
     // the disc check's jump tables (the figure stays empty).
     void boot_image() {

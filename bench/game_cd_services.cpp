@@ -55,7 +55,7 @@ struct ManagerBenchMachine : Machine {
         psx_native_kernel_install(PsxDiscSystemConfig{});
         psx_bios_hle_configure_native();
         g_stubs.clear();
-        g_psx_func_override_hook = serve_stub;
+        psx_set_func_override_hook(serve_stub);
         psx_game_tables_install(nullptr);
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
@@ -68,7 +68,7 @@ struct ManagerBenchMachine : Machine {
         started = in_ram(irqm::kStartUp) == irqm::kState;
     }
     ~ManagerBenchMachine() {
-        g_psx_func_override_hook = nullptr;
+        psx_set_func_override_hook(nullptr);
         g_stubs.clear();
     }
     // A call returning to RAM, where an interrupt at its return can come back.

@@ -35,7 +35,7 @@ int serve_trig(CPUState* c, uint32_t physical) {
 struct CharacterBenchMachine : Tamarind::bench::BiosBenchMachine {
     CharacterBenchMachine() {
         psx_game_tables_install(nullptr);
-        g_psx_func_override_hook = serve_trig;
+        psx_set_func_override_hook(serve_trig);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
@@ -69,7 +69,7 @@ struct CharacterBenchMachine : Tamarind::bench::BiosBenchMachine {
             std::memcpy(ram + (at & 0x1FFFFF), &headings[k], 2);
         }
     }
-    ~CharacterBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~CharacterBenchMachine() { psx_set_func_override_hook(nullptr); }
 };
 
 void BM_MovementSteps(benchmark::State& state) {

@@ -79,9 +79,9 @@ struct PlayBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_native_kernel_install(PsxDiscSystemConfig{});
         psx_bios_hle_configure_native();
         psx_game_tables_install(nullptr);
-        g_psx_func_override_hook = serve;
+        psx_set_func_override_hook(serve);
         next_hook_ = g_psx_bios_hle_hook;
-        g_psx_bios_hle_hook = boot_window;
+        psx_set_bios_hle_hook(boot_window);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
@@ -110,8 +110,8 @@ struct PlayBenchMachine : Tamarind::bench::BiosBenchMachine {
         at(0x800DCD5Cu)[0] = 0x40;
     }
     ~PlayBenchMachine() {
-        g_psx_func_override_hook = nullptr;
-        g_psx_bios_hle_hook = next_hook_;
+        psx_set_func_override_hook(nullptr);
+        psx_set_bios_hle_hook(next_hook_);
     }
     PsxBiosHleHookFn next_hook_ = nullptr;
 };

@@ -37,7 +37,7 @@ struct DrumBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_native_kernel_install(PsxDiscSystemConfig{});
         psx_bios_hle_configure_native();
         g_stubs.clear();
-        g_psx_func_override_hook = serve_stub;
+        psx_set_func_override_hook(serve_stub);
         psx_game_tables_install(nullptr);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         set_word(kHeaderA, 14);
@@ -67,7 +67,7 @@ struct DrumBenchMachine : Tamarind::bench::BiosBenchMachine {
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
     }
-    ~DrumBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~DrumBenchMachine() { psx_set_func_override_hook(nullptr); }
 
     // The background effect's black quad into entry 255 of table B.
     void effect_quad(CPUState& c) {

@@ -34,7 +34,7 @@ struct EffectBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_native_kernel_install(PsxDiscSystemConfig{});
         psx_bios_hle_configure_native();
         psx_game_tables_install(nullptr);
-        g_psx_func_override_hook = serve_shrink;
+        psx_set_func_override_hook(serve_shrink);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         for (uint32_t k = 0; k < 5; ++k) {
             const uint32_t h = kHeads + kNode * k;
@@ -57,7 +57,7 @@ struct EffectBenchMachine : Tamarind::bench::BiosBenchMachine {
             ram[(n + 0x30) & 0x1FFFFFu] = 0x40;
         }
     }
-    ~EffectBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~EffectBenchMachine() { psx_set_func_override_hook(nullptr); }
 };
 
 void BM_RunnerOver190ShrinkingEffects(benchmark::State& state) {

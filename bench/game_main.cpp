@@ -44,9 +44,9 @@ struct MainBenchMachine : Tamarind::bench::BiosBenchMachine {
         set_word(0x800CE77Cu, 0xFFFFFFFFu);  // no deferred sound request
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
-        g_psx_func_override_hook = stand_in;
+        psx_set_func_override_hook(stand_in);
     }
-    ~MainBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~MainBenchMachine() { psx_set_func_override_hook(nullptr); }
     static void set_word(uint32_t a, uint32_t v) { std::memcpy(ram + (a & 0x1FFFFCu), &v, 4); }
 };
 

@@ -55,7 +55,7 @@ struct MenuBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_bios_hle_configure_native();
         psx_game_tables_install(nullptr);
         g_stubs.clear();
-        g_psx_func_override_hook = serve_stub;
+        psx_set_func_override_hook(serve_stub);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         set_word(kHeaderA, 14);
         set_word(kHeaderA + 4, kBaseA);
@@ -91,7 +91,7 @@ struct MenuBenchMachine : Tamarind::bench::BiosBenchMachine {
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
     }
     ~MenuBenchMachine() {
-        g_psx_func_override_hook = nullptr;
+        psx_set_func_override_hook(nullptr);
         g_stubs.clear();
     }
     void start_frame() {

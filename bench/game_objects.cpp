@@ -50,7 +50,7 @@ struct ObjectBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_native_kernel_install(PsxDiscSystemConfig{});
         psx_bios_hle_configure_native();
         psx_game_tables_install(nullptr);
-        g_psx_func_override_hook = serve;
+        psx_set_func_override_hook(serve);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
@@ -68,7 +68,7 @@ struct ObjectBenchMachine : Tamarind::bench::BiosBenchMachine {
             set_word(r + 0x74, i * 0x40);
         }
     }
-    ~ObjectBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~ObjectBenchMachine() { psx_set_func_override_hook(nullptr); }
 };
 
 void BM_ObjectUpdateOver48Objects(benchmark::State& state) {

@@ -37,7 +37,7 @@ int answer_zero(CPUState* c, uint32_t physical) {
 
 struct RoundBenchMachine : Tamarind::bench::BiosBenchMachine {
     RoundBenchMachine() {
-        g_psx_func_override_hook = answer_zero;
+        psx_set_func_override_hook(answer_zero);
         psx_game_tables_install(nullptr);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         const uint32_t phases[3] = {0x8001A408u, 0x80019F0Cu, 0x8001B5A4u};
@@ -58,7 +58,7 @@ struct RoundBenchMachine : Tamarind::bench::BiosBenchMachine {
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
     }
-    ~RoundBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~RoundBenchMachine() { psx_set_func_override_hook(nullptr); }
     void frame() {
         set_word(0x800CE624u, word(0x800CE624u) + 1);
         const uint32_t phase = word(kPlay + 0x3C) & 0xFFFFu;

@@ -65,12 +65,12 @@ struct ScreenBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_native_kernel_install(system);
         psx_bios_hle_configure_native();
         g_stubs.clear();
-        g_psx_func_override_hook = serve_stub;
+        psx_set_func_override_hook(serve_stub);
         psx_game_tables_install(nullptr);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
     }
     ~ScreenBenchMachine() {
-        g_psx_func_override_hook = nullptr;
+        psx_set_func_override_hook(nullptr);
         g_stubs.clear();
     }
     void register_text() {

@@ -86,7 +86,7 @@ int answer_zero(CPUState* c, uint32_t physical) {
 // mask register and table.
 struct GameBenchMachine : Tamarind::bench::BiosBenchMachine {
     GameBenchMachine() {
-        g_psx_func_override_hook = answer_zero;
+        psx_set_func_override_hook(answer_zero);
         psx_game_tables_install(nullptr);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         put_table(vlc::kAcTable, vlc::ac_table());
@@ -105,7 +105,7 @@ struct GameBenchMachine : Tamarind::bench::BiosBenchMachine {
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
     }
-    ~GameBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~GameBenchMachine() { psx_set_func_override_hook(nullptr); }
     uint32_t call(uint32_t target, uint32_t a0, uint32_t a1, uint32_t a2 = 0, uint32_t a3 = 0) {
         ctx.gpr[PSX_REG_A0] = a0;
         ctx.gpr[PSX_REG_A1] = a1;

@@ -88,7 +88,7 @@ struct ThrowsBenchMachine : Tamarind::bench::BiosBenchMachine {
         psx_native_kernel_install(PsxDiscSystemConfig{});
         psx_bios_hle_configure_native();
         psx_game_tables_install(nullptr);
-        g_psx_func_override_hook = serve;
+        psx_set_func_override_hook(serve);
         ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
@@ -130,7 +130,7 @@ struct ThrowsBenchMachine : Tamarind::bench::BiosBenchMachine {
         records.assign(at(kRecords), at(kRecords) + 52 * 0x80);
         nodes.assign(at(kNodes), at(kNodes) + 52 * 0xCC);
     }
-    ~ThrowsBenchMachine() { g_psx_func_override_hook = nullptr; }
+    ~ThrowsBenchMachine() { psx_set_func_override_hook(nullptr); }
     void frame() {
         std::memcpy(at(kRecords), records.data(), records.size());
         std::memcpy(at(kNodes), nodes.data(), nodes.size());

@@ -1,19 +1,31 @@
 // Milliseconds per frame of the launcher's dashboard (with a start-from list
-// of 30 states: 24 rows and 6 counted) and of the simple home's saves card,
-// at 1100 x 880 in a real window: build, render and present one frame per
+// of 30 states: 24 rows and 6 counted), of the simple home's saves card and
+// of the PlayStation settings view's General and Display tabs and of the
+// Controller view, at 1100 x 880 in a real window: build, render and present one frame per
 // iteration; the p50 and p99 of the frame times are reported as counters.
 // Needs an X display (run it under xvfb-run; llvmpipe draws).
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_controller_view.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_psx_binds.h"
+#include <filesystem>
+#include <string>
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_save_profiles.h"
+#include "launcher/launcher_settings_rows.h"
+#include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_start_from_view.h"
+
+#include "tests/launcher/fake_mod_provider.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -21,6 +33,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -188,5 +201,99 @@ void BM_SimpleHomeFrame(benchmark::State& state) {
     st = simple_home::State{};
 }
 BENCHMARK(BM_SimpleHomeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// The settings view over runtime options kept in memory, on the tab given
+// (0 General, 1 Display): the tab is chosen once the bar exists.
+void settings_frames(benchmark::State& state, int tab) {
+    if (!have_display(state)) return;
+    Window w;
+    if (!w.open()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    using namespace Tamarind::test::fake_mods;
+    FakeMods mods;
+    FakeFeature general{kPsxSettingsPackage, "general", "General", "Runtime", true, false, {}};
+    for (const char* k : {"audio.reverb", "controller.rumble", "memcard.autosave", "runtime.idle_skip",
+                          "video.fast_boot", "video.bios_hle"})
+        general.options.push_back(plain(k, "on"));
+    general.options.push_back(plain("net.input_delay", "2", "Netplay"));
+    FakeFeature display{kPsxSettingsPackage, "display", "Display", "Runtime", true, false, {}};
+    for (const char* k : {"video.geometry_correction", "video.dithering", "video.texture_lod", "video.bloom",
+                          "video.anisotropic_filtering", "video.pgxp_depth", "video.crt_curve"})
+        display.options.push_back(plain(k, "on"));
+    FakeFeature filtering{"psx.enhancement.image-filtering", "image-filtering", "Image filtering", "", true, false,
+                          {choice("smoothing", {"sharp", "smooth"}, "smooth")}};
+    mods.features = {general, display, filtering};
+    g_mods = &mods;
+    RecompLauncherCModProvider p = provider_table();
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "PLAYSTATION";
+    g.bios_applies = 1;
+    g.renderer_offered = 1;
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), nullptr, &g, nullptr);
+    m->mod_provider = &p;
+    m->vsync_offered = true;
+    auto draw = [&] {
+        draw_settings(m.get(), w.theme);
+        ImGuiContext& c = *ImGui::GetCurrentContext();
+        for (int i = 0; i < c.TabBars.GetMapSize(); ++i)
+            if (ImGuiTabBar* bar = c.TabBars.TryGetMapData(i))
+                if (bar->Tabs.Size > tab && bar->SelectedTabId != bar->Tabs[tab].ID)
+                    bar->NextSelectedTabId = bar->Tabs[tab].ID;
+    };
+    for (int i = 0; i < 10; ++i) w.frame(draw);
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(w.frame(draw));
+    report(state, std::move(ms));
+    g_mods = nullptr;
+}
+
+void BM_SettingsGeneralFrame(benchmark::State& state) { settings_frames(state, 0); }
+BENCHMARK(BM_SettingsGeneralFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+void BM_SettingsDisplayFrame(benchmark::State& state) { settings_frames(state, 1); }
+BENCHMARK(BM_SettingsDisplayFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// The Controller view of a keyboard player 1: source card, the 24 x 2 key
+// grid and the shortcuts card with the fast-forward block.
+void BM_ControllerViewFrame(benchmark::State& state) {
+    if (!have_display(state)) return;
+    Window w;
+    if (!w.open()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "PLAYSTATION";
+    g.player_count = 2;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), nullptr, &g, nullptr);
+    char folder[] = "/tmp/bench_controller_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string config = std::string(folder) + "/config.ini", keybinds = std::string(folder) + "/keybinds.ini";
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    auto draw = [&] { draw_controller_config_view(m.get(), w.theme); };
+    for (int i = 0; i < 10; ++i) w.frame(draw);
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(w.frame(draw));
+    report(state, std::move(ms));
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ControllerViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace

@@ -7,14 +7,14 @@
 #include "launcher/launcher_model.h"
 
 void np_automatch_queue(LauncherModel* m, const char* queue_id) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb || !cb->automatch_queue) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb || !cb->automatch_queue) return;
     if (cb->automatch_queue(cb->user, queue_id ? queue_id : "") == 0) {
-        m->netplay_status[0] = '\0';
+        m->np.netplay_status[0] = '\0';
         return;
     }
     const char* why = cb->automatch_error ? cb->automatch_error(cb->user) : nullptr;
-    np_set(m->netplay_status, why && why[0] ? why : "Could not join the automatch queue.");
+    np_set(m->np.netplay_status, why && why[0] ? why : "Could not join the automatch queue.");
 }
 
 namespace {
@@ -23,7 +23,7 @@ void centre_next() {
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
 }
 
-void queue_dialog(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+void queue_dialog(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb) {
     void* u = cb->user;
     if (!ImGui::IsPopupOpen("Automatch")) ImGui::OpenPopup("Automatch");
     centre_next();
@@ -42,7 +42,7 @@ void queue_dialog(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* 
         ImGui::PushID(i);
         if (ImGui::Button(q.name[0] ? q.name : q.id, ImVec2(280.0f, 34.0f))) {
             np_automatch_queue(m, q.id);
-            m->automatch_dialog_open = false;
+            m->np.automatch_dialog_open = false;
             ImGui::CloseCurrentPopup();
         }
         if (q.description[0]) np_text_wrapped(th.text_muted, q.description);
@@ -54,13 +54,13 @@ void queue_dialog(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* 
         ImGui::PopID();
     }
     if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f))) {
-        m->automatch_dialog_open = false;
+        m->np.automatch_dialog_open = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
 }
 
-void found_dialog(const LauncherTheme& th, const NpCallbacks* cb, int state) {
+void found_dialog(const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, int state) {
     void* u = cb->user;
     centre_next();
     if (!ImGui::BeginPopupModal("Match found", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
@@ -109,19 +109,19 @@ void found_dialog(const LauncherTheme& th, const NpCallbacks* cb, int state) {
 }  // namespace
 
 void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme& th) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb) return;
-    if (m->automatch_dialog_open) queue_dialog(m, th, cb);
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb) return;
+    if (m->np.automatch_dialog_open) queue_dialog(m, th, cb);
     const int state = cb->automatch_state ? cb->automatch_state(cb->user) : 0;
     if (state == 2 || state == 3) {
-        if (!m->match_found_shown) {
-            m->match_found_shown = true;
+        if (!m->np.match_found_shown) {
+            m->np.match_found_shown = true;
             ImGui::OpenPopup("Match found");
         }
         found_dialog(th, cb, state);
         return;
     }
-    m->match_found_shown = false;
+    m->np.match_found_shown = false;
     if (ImGui::IsPopupOpen("Match found") && ImGui::BeginPopupModal("Match found")) {
         ImGui::CloseCurrentPopup();
         ImGui::EndPopup();

@@ -29,9 +29,10 @@ namespace {
 constexpr const char* kAssistKey[4] = {"Rewind", "SaveStateMenu", "Turbo", "TurboToggle"};
 constexpr int32_t kAssistDefault[4] = {65, 64, 43, 66};  // F8, F7, Tab, F9
 
-// Borrowed from the host's launcher record, which outlives the launcher.
-const char* g_launcher_config_path = nullptr;
-const char* g_launcher_keybinds_path = nullptr;
+// Copies of the paths the last load was given: the caller's texts need not
+// outlive it (a dangling path would send the stores' writes anywhere).
+std::string g_launcher_config_path;
+std::string g_launcher_keybinds_path;
 char g_input_ini[1024];
 
 void put(char* dst, int size, std::string_view text) {
@@ -46,9 +47,9 @@ void put(char (&dst)[N], std::string_view text) {
     put(dst, static_cast<int>(N), text);
 }
 
-const char* config_path() { return g_launcher_config_path && g_launcher_config_path[0] ? g_launcher_config_path : "config.ini"; }
+const char* config_path() { return g_launcher_config_path.empty() ? "config.ini" : g_launcher_config_path.c_str(); }
 const char* keybinds_path() {
-    return g_launcher_keybinds_path && g_launcher_keybinds_path[0] ? g_launcher_keybinds_path : "keybinds.ini";
+    return g_launcher_keybinds_path.empty() ? "keybinds.ini" : g_launcher_keybinds_path.c_str();
 }
 const char* input_ini() {
     rui_pad_binds_sibling_path(keybinds_path(), "input.ini", g_input_ini, sizeof g_input_ini);
@@ -155,6 +156,8 @@ std::string launcher_pad_fallback_name(std::string_view guid) {
     return out.substr(0, 63);
 }
 
+const char* launcher_binds_keybinds_path(void) { return keybinds_path(); }
+
 const char* launcher_binds_input_ini_path(void) { return input_ini(); }
 
 void launcher_binds_read_keymap(LauncherModel* m, std::string_view text) {
@@ -199,8 +202,8 @@ void launcher_binds_read_keymap(LauncherModel* m, std::string_view text) {
 extern "C" {
 
 void launcher_binds_load(LauncherModel* m, const char* config, const char* bindings) {
-    g_launcher_config_path = config;
-    g_launcher_keybinds_path = bindings;
+    g_launcher_config_path = config ? config : "";
+    g_launcher_keybinds_path = bindings ? bindings : "";
     if (!m) return;
     if (psx_family(m)) {
         rui_psx_binds_init(keybinds_path());

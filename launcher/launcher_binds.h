@@ -88,3 +88,5 @@ void launcher_binds_read_keymap(LauncherModel* model, std::string_view text);
 std::string launcher_pad_fallback_name(std::string_view guid);
 // The input.ini the PlayStation pad store uses now.
 const char* launcher_binds_input_ini_path(void);
+// The keybinds.ini the keyboard store uses now.
+const char* launcher_binds_keybinds_path(void);

@@ -224,20 +224,9 @@ typedef struct RecompLauncherCNetplayLaunch {
     uint64_t ice_hub;
 } RecompLauncherCNetplayLaunch;
 
-/* The host's netplay client (null in this build): the operations the model
- * and the entry use, in table order. */
-typedef struct RecompLauncherCNetplayCallbacks {
-    void* user;
-    const char* (*lobby_server)(void* user);
-    const char* (*player_name)(void* user);
-    int (*signed_in)(void* user);
-    void (*launched)(void* user);
-    int (*take_launch)(void* user, RecompLauncherCNetplayLaunch* out);
-    const char* (*last_error)(void* user);
-    int (*room_max_players)(void* user, bool room);
-    int (*room_seats)(void* user, int seats);
-    int (*parse_launch)(void* user, const char* text, char* reason, size_t reason_size);
-} RecompLauncherCNetplayCallbacks;
+/* The host's lobby client (null in this build): its table and records are in
+ * launcher_lobby_client.h. */
+typedef struct RecompLauncherCNetplayCallbacks RecompLauncherCNetplayCallbacks;
 
 /* ---- The player's settings ---- */
 

@@ -111,8 +111,8 @@ void launcher_model_toggle_multitap_analog(LauncherModel* m) {
 int launcher_model_netplay_room_max_players(const LauncherModel* m, int room) {
     if (!m) return 2;
     const RecompLauncherCNetplayCallbacks* n = m->netplay_client ? m->netplay : nullptr;
-    if (n && n->room_max_players) {
-        const int answer = n->room_max_players(n->user, room != 0);
+    if (n && n->room_player_limit) {
+        const int answer = n->room_player_limit(n->user, room != 0 ? 1 : 0);
         if (answer >= 2) return std::min(answer, 8);
     }
     return m->player_count <= 1 ? 2 : std::min(m->player_count, 8);

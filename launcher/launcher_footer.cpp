@@ -12,8 +12,12 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_lobby.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_system_profiles.h"
-#include "launcher/launcher_views_least.h"
+#include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
 
 #include <imgui.h>
@@ -118,8 +122,10 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
         return;
     }
     left_toggles(m, th, row_y, origin.x);
-    // The netplay page's own footer belongs to the lobby pages.
-    if (m->view == 3) return;
+    if (m->view == 3) {
+        draw_netplay_footer(m, th, row_y, origin.x, width);
+        return;
+    }
 
     const float right = origin.x + width;
     const float play_x = right - 210.0f;

@@ -5,6 +5,7 @@
 // ended while a setup job still ran.
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_emoji.h"
 #include "launcher/launcher_moderation.h"
@@ -12,6 +13,7 @@
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
 #include "launcher/launcher_fonts.h"
@@ -22,8 +24,15 @@
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_services.h"
 #include "launcher/launcher_shell.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_system_profiles.h"
-#include "launcher/launcher_views_least.h"
+#include "launcher/launcher_mod_feature_ops.h"
+#include "launcher/launcher_mods_view.h"
+#include "launcher/launcher_simple_home_controls.h"
+#include "launcher/launcher_lobby.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 
@@ -49,6 +58,7 @@ LauncherModPreparation* s_launch_commit = nullptr;
 namespace {
 
 bool s_pad_nav_armed = false;
+LauncherCardManagerHooks s_cards;
 
 constexpr const char* kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
                                        "cart_green.tga"};
@@ -78,9 +88,11 @@ void load_pad_picture(LauncherTexture* out, const std::string& path) {
     else launcher_texture_load_colorkey(out, path.c_str(), 24);
 }
 
-void load_artwork(const LauncherModel* m) {
+void load_artwork(LauncherModel* m) {
     const LauncherSystemProfile* prof = m ? m->profile : nullptr;
     launcher_texture_load(&g_boxart, img("boxart.tga").c_str());
+    // The player's downloaded cover takes the box art's place.
+    if (m && prof && prof->key && std::strcmp(prof->key, "psx") == 0) cover_show(m);
     load_pad_picture(&g_pad, img(prof && prof->pad_picture ? prof->pad_picture : "pad.tga"));
     if (prof && prof->analog_pad_picture) launcher_texture_load(&g_pad_analog, img(prof->analog_pad_picture).c_str());
     if (prof && prof->digital_pad_picture)
@@ -186,8 +198,10 @@ void text_dump_end() {
 
 void set_nav_flags(const LauncherModel* m) {
     ImGuiIO& io = ImGui::GetIO();
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed &&
+    const bool key_test = simple_home::g.key_test_active;
+    if (key_test) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    else io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed && !key_test &&
                      !(m && (m->capture.capturing || m->capture.hotkey || m->capture.camera));
     if (pad) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
@@ -255,6 +269,8 @@ void draw_job_frame(LauncherPlatform* p, LauncherModPreparation& prep) {
     ImGui::PopStyleColor();
 }
 
+// What the synchronous commit reports onto the Mods view: the provider's
+// reason, or the BIOS check's when a required BIOS is not usable.
 // Closing the window over a running game goes back to it with the mods
 // committed; a commit that fails keeps the launcher open on the Mods view
 // with its reason, as a failed PLAY does.
@@ -264,15 +280,8 @@ bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
         m->launch_state = 1;
         return false;
     }
-    p->close_requested = 0;
-    const RecompLauncherCModProvider* provider = m->mod_provider;
-    const char* why = nullptr;
-    try {
-        if (provider && provider->error) why = provider->error(provider->user);
-    } catch (...) {
-        why = nullptr;
-    }
-    fail_to_mods(m, why && why[0] ? why : "The mod operation failed.");
+    p->close_requested = 0;  // the commit's hooks noted why
+    launcher_model_set_view(m, 4);
     return true;
 }
 
@@ -306,6 +315,8 @@ void launcher_text_dump_resume() {
     g->LogFile = s_dump_file;
 }
 
+void launcher_set_card_manager_hooks(const LauncherCardManagerHooks& hooks) { s_cards = hooks; }
+
 bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->job.queued; }
 
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
@@ -323,6 +334,7 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
         if (mod_capture_takes(*event)) return false;
     }
     if (model && try_capture(model, *event) != 0) return false;
+    if (simple_home::controls_take_key_event(*event)) return false;  // the Controls page's key test
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     return true;
 }
@@ -333,6 +345,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!theme) theme = launcher_theme_for_game(&fallback, "psx");
     LauncherModPreparation prep;
     s_launch_commit = &prep;
+    launcher_mods_install_hooks();
     launcher_boot_timing_mark("rui:backend_run:begin");
 
     IMGUI_CHECKVERSION();
@@ -386,6 +399,12 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             } while (SDL_PollEvent(&e));
         }
 
+        // Unsaved cards in the card manager keep the window open until the
+        // player has answered for each of them.
+        if (!launcher_commit_job_active() && platform->close_requested && s_cards.hold_close &&
+            s_cards.hold_close(model))
+            platform->close_requested = 0;
+
         launcher_platform_refresh_metrics(platform);
         if (platform->display_scale != applied_scale || g_emoji_atlas_dirty) {
             apply_scale(*theme, platform->display_scale, fonts.text.c_str(), fonts.japanese.c_str(),
@@ -424,10 +443,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         } else if (!model) {
             const ImGuiViewport* vp = ImGui::GetMainViewport();
             draw_crt_background(vp->Pos, vp->Size);
-        } else if (setup_job_running(model)) {
-            draw_setup_wizard_modal(model, *theme);
         } else {
-            draw_ui(model, *theme, platform->logical_width);
+            if (setup_job_running(model)) draw_setup_wizard_modal(model, *theme);
+            else draw_ui(model, *theme, platform->logical_width);
+            if (!launcher_commit_job_active() && s_cards.draw) s_cards.draw(model, *theme);
         }
         text_dump_end();
         ImGui::Render();
@@ -458,6 +477,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         }
         if (model) launcher_model_start_pending_mod_import(model);
         launcher_platform_present(platform);
+        if (!launcher_commit_job_active() && s_cards.after_present && s_cards.after_present(model))
+            platform->close_requested = 1;
         if (!swapped) {
             launcher_boot_timing_mark("rui:first_swap");
             swapped = true;
@@ -465,6 +486,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     }
 
     launcher_boot_timing_mark("rui:action_requested");
+    if (s_cards.shutdown) s_cards.shutdown();
     launcher_input_shutdown();
     launcher_boot_timing_mark("rui:input_closed");
     free_artwork();
@@ -476,6 +498,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
     const int result = settle(platform, model, prep);
     s_launch_commit = nullptr;
+    launcher_commit_set_hooks(LauncherCommitHooks());
     return result;
 }
 

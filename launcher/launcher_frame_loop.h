@@ -6,6 +6,7 @@
 
 #include "launcher/launcher_commit_job.h"
 #include "launcher/launcher_platform.h"
+#include "launcher/launcher_theme.h"
 
 union SDL_Event;
 struct LauncherModel;
@@ -26,6 +27,22 @@ void launcher_text_dump_resume();
 
 // True while a mod preparation or commit job runs in the background.
 bool launcher_commit_job_active();
+
+// The memory-card manager's share of the loop, installed by the manager;
+// while none is installed (or a member is null) the loop goes without it.
+struct LauncherCardManagerHooks {
+    // The quit request is set and no job runs: true when unsaved cards keep
+    // the window open (the manager then asks the player about each of them).
+    bool (*hold_close)(LauncherModel* model) = nullptr;
+    // The manager's window, after the shell or the setup wizard.
+    void (*draw)(LauncherModel* model, const LauncherTheme& theme) = nullptr;
+    // After the frame was presented: runs a pending card chooser; true once
+    // leaving may go on.
+    bool (*after_present)(LauncherModel* model) = nullptr;
+    // When the loop leaves.
+    void (*shutdown)() = nullptr;
+};
+void launcher_set_card_manager_hooks(const LauncherCardManagerHooks& hooks);
 
 // One event through the loop's routing: mouse positions into logical units,
 // close requests, the mod-option capture and the controls' capture. True

@@ -4,7 +4,8 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_lobby.h"
-#include "launcher/launcher_lobby_pages_least.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_udp_probe.h"
@@ -36,17 +37,17 @@ bool np_port_text_valid(const char* text) {
 }
 
 bool np_host_can_create(const LauncherModel* m) {
-    return m && np_port_text_valid(m->preferred_port) && m->advertised_ip[0] &&
-           std::strcmp(m->advertised_ip, "Unavailable") != 0 && std::strcmp(m->advertised_ip, "Detecting...") != 0 &&
+    return m && np_port_text_valid(m->np.preferred_port) && m->np.advertised_ip[0] &&
+           std::strcmp(m->np.advertised_ip, "Unavailable") != 0 && std::strcmp(m->np.advertised_ip, "Detecting...") != 0 &&
            launcher_model_netplay_disc_ok(m);
 }
 
 bool np_create_lobby(LauncherModel* m) {
-    const NpCallbacks* cb = np_callbacks(m);
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
     if (!m) return false;
-    const bool available = np_available(m) && cb;
-    if (available && cb->name_rejected && m->host_lobby_name[0] && cb->name_rejected(cb->user, m->host_lobby_name)) {
-        np_set(m->lobby_name_error, "That lobby name can't be used. Please rename the lobby.");
+    const bool available = cb;
+    if (available && cb->name_rejected && m->np.host_lobby_name[0] && cb->name_rejected(cb->user, m->np.host_lobby_name)) {
+        np_set(m->np.lobby_name_error, "That lobby name can't be used. Please rename the lobby.");
         return false;
     }
     if (!launcher_model_netplay_disc_ok(m)) {
@@ -55,13 +56,13 @@ bool np_create_lobby(LauncherModel* m) {
     }
     if (!cb || !cb->create) return false;
     void* u = cb->user;
-    if (!m->host_lan_only) np_connect_and_list(m);
+    if (!m->np.host_lan_only) np_connect_and_list(m);
 
-    const char* port_text = m->preferred_port[0] ? m->preferred_port : "7777";
+    const char* port_text = m->np.preferred_port[0] ? m->np.preferred_port : "7777";
     char endpoint[96];
-    np_format(endpoint, sizeof endpoint, "%s:%s", m->advertised_ip[0] ? m->advertised_ip : "127.0.0.1", port_text);
+    np_format(endpoint, sizeof endpoint, "%s:%s", m->np.advertised_ip[0] ? m->np.advertised_ip : "127.0.0.1", port_text);
     const int port = launcher_endpoint_port(endpoint);
-    if (!m->host_lan_only) {
+    if (!m->np.host_lan_only) {
         const int free_port = launcher_udp_find_free_port(port, 32);
         if (free_port < 0 ||
             (free_port != port && launcher_endpoint_set_port(endpoint, sizeof endpoint, free_port) != 0)) {
@@ -74,17 +75,17 @@ bool np_create_lobby(LauncherModel* m) {
         return false;
     }
 
-    const char* name = m->host_lobby_name[0] ? m->host_lobby_name : "Netplay Lobby";
-    const int limit = launcher_model_netplay_room_max_players(m, m->host_lan_only);
-    const int players = std::min(limit, std::clamp(m->host_max_players, 2, 8));
-    m->host_max_players = players;
-    if (cb->set_rollback) cb->set_rollback(u, m->rollback_enabled ? 1 : 0);
-    if (cb->set_input_prediction) cb->set_input_prediction(u, m->input_prediction);
-    if (cb->set_input_delay) cb->set_input_delay(u, m->input_delay);
+    const char* name = m->np.host_lobby_name[0] ? m->np.host_lobby_name : "Netplay Lobby";
+    const int limit = launcher_model_netplay_room_max_players(m, m->np.host_lan_only);
+    const int players = std::min(limit, std::clamp(m->np.host_max_players, 2, 8));
+    m->np.host_max_players = players;
+    if (cb->set_rollback) cb->set_rollback(u, m->np.rollback_enabled ? 1 : 0);
+    if (cb->set_input_prediction) cb->set_input_prediction(u, m->np.input_prediction);
+    if (cb->set_input_delay) cb->set_input_delay(u, m->np.input_delay);
 
-    const int result = cb->create(u, name, endpoint, m->host_password, &m->settings, m->host_lan_only ? 1 : 0, players);
+    const int result = cb->create(u, name, endpoint, m->np.host_password, &m->settings, m->np.host_lan_only ? 1 : 0, players);
     if (result == -4) {
-        if (m->host_lan_only)
+        if (m->np.host_lan_only)
             np_format(host_create_status, sizeof host_create_status,
                       "Port %s is already in use. Choose a different port for this LAN lobby.", port_text);
         else
@@ -96,14 +97,14 @@ bool np_create_lobby(LauncherModel* m) {
         return false;
     }
     const char* colon = std::strrchr(endpoint, ':');
-    np_set(m->preferred_port, colon ? colon + 1 : "");
-    np_set(m->room_address, endpoint);
-    np_set(m->preferred_ip, m->advertised_ip);
+    np_set(m->np.preferred_port, colon ? colon + 1 : "");
+    np_set(m->np.room_address, endpoint);
+    np_set(m->np.preferred_ip, m->np.advertised_ip);
     np_save_network_settings(m);
-    m->room_max_players = players;
+    m->np.room_max_players = players;
     host_create_status[0] = '\0';
-    m->room_is_lan = m->host_lan_only || !(cb->connected && cb->connected(u));
-    m->host_dialog_open = false;
+    m->np.room_is_lan = m->np.host_lan_only || !(cb->connected && cb->connected(u));
+    m->np.host_dialog_open = false;
     return true;
 }
 
@@ -113,9 +114,9 @@ int digits_only(ImGuiInputTextCallbackData* data) {
     return data->EventChar < '0' || data->EventChar > '9' ? 1 : 0;
 }
 
-void type_and_players(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+void type_and_players(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb) {
     void* u = cb ? cb->user : nullptr;
-    const bool types = np_available(m) && cb && cb->lobby_types_available && cb->lobby_types_available(u);
+    const bool types = cb && cb->lobby_types_available && cb->lobby_types_available(u);
     if (types) {
         np_text(th.text_muted, "Lobby Type");
         int type = cb->lobby_type ? cb->lobby_type(u) : 0;
@@ -132,27 +133,27 @@ void type_and_players(LauncherModel* m, const LauncherTheme& th, const NpCallbac
             ImGui::SameLine();
             np_text(th.text_muted, "P1/P2 on console A, P3/P4 on console B");
         }
-        m->host_max_players = type == 1 ? 4 : 2;
+        m->np.host_max_players = type == 1 ? 4 : 2;
     }
-    const int room_limit = launcher_model_netplay_room_max_players(m, m->host_lan_only);
+    const int room_limit = launcher_model_netplay_room_max_players(m, m->np.host_lan_only);
     const int online_limit = launcher_model_netplay_room_max_players(m, 0);
     const int top = std::min(room_limit, 8);
-    m->host_max_players = std::min(std::clamp(m->host_max_players, 2, 8), room_limit);
+    m->np.host_max_players = std::min(std::clamp(m->np.host_max_players, 2, 8), room_limit);
     np_text(th.text_muted, "Max Players");
     const bool disabled = room_limit < 3 || types;
     char preview[8];
-    np_format(preview, sizeof preview, "%d", m->host_max_players);
+    np_format(preview, sizeof preview, "%d", m->np.host_max_players);
     ImGui::SetNextItemWidth(140.0f);
     if (disabled) ImGui::BeginDisabled();
     if (ImGui::BeginCombo("##host_max_players", preview)) {
         for (int n = 2; n <= top; ++n) {
             char item[8];
             np_format(item, sizeof item, "%d", n);
-            if (ImGui::Selectable(item, n == m->host_max_players)) {
-                m->host_max_players = n;
+            if (ImGui::Selectable(item, n == m->np.host_max_players)) {
+                m->np.host_max_players = n;
                 if (cb && cb->max_players_changed) {
                     const int answer = cb->max_players_changed(u, n);
-                    if (answer >= 0) m->rollback_enabled = answer != 0;
+                    if (answer >= 0) m->np.rollback_enabled = answer != 0;
                 }
             }
         }
@@ -160,7 +161,7 @@ void type_and_players(LauncherModel* m, const LauncherTheme& th, const NpCallbac
     }
     if (disabled) ImGui::EndDisabled();
     char line[96];
-    if (m->host_lan_only && top < online_limit && !types) {
+    if (m->np.host_lan_only && top < online_limit && !types) {
         ImGui::SameLine();
         np_format(line, sizeof line, "(LAN / Direct IP rooms are %d-player)", top);
         np_text(th.text_muted, line);
@@ -186,28 +187,28 @@ void address_table(LauncherModel* m, const LauncherTheme& th) {
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
     ImGui::SetNextItemWidth(-1.0f);
-    if (m->host_address_count < 2) {
-        ImGui::InputText("##host_ip", m->advertised_ip, sizeof m->advertised_ip, ImGuiInputTextFlags_ReadOnly);
+    if (m->np.host_address_count < 2) {
+        ImGui::InputText("##host_ip", m->np.advertised_ip, sizeof m->np.advertised_ip, ImGuiInputTextFlags_ReadOnly);
     } else {
         auto label_of = [m](int i, char* out, size_t size) {
-            if (m->host_address_label[i][0])
-                np_format(out, size, "%s (%s)", m->host_address_label[i], m->host_address[i]);
+            if (m->np.host_addresses[i].label[0])
+                np_format(out, size, "%s (%s)", m->np.host_addresses[i].label, m->np.host_addresses[i].address);
             else
-                np_format(out, size, "%s", m->host_address[i]);
+                np_format(out, size, "%s", m->np.host_addresses[i].address);
         };
         int current = 0;
-        for (int i = 0; i < m->host_address_count; ++i)
-            if (std::strcmp(m->host_address[i], m->advertised_ip) == 0) current = i;
+        for (int i = 0; i < m->np.host_address_count; ++i)
+            if (std::strcmp(m->np.host_addresses[i].address, m->np.advertised_ip) == 0) current = i;
         char preview[144];
         label_of(current, preview, sizeof preview);
         if (ImGui::BeginCombo("##host_ip", preview)) {
-            for (int i = 0; i < m->host_address_count && i < 8; ++i) {
+            for (int i = 0; i < m->np.host_address_count && i < 8; ++i) {
                 char item[144];
                 label_of(i, item, sizeof item);
                 ImGui::PushID(i);
                 if (ImGui::Selectable(item, i == current)) {
-                    np_set(m->advertised_ip, m->host_address[i]);
-                    np_set(m->preferred_ip, m->host_address[i]);
+                    np_set(m->np.advertised_ip, m->np.host_addresses[i].address);
+                    np_set(m->np.preferred_ip, m->np.host_addresses[i].address);
                     np_save_network_settings(m);
                 }
                 ImGui::PopID();
@@ -217,7 +218,7 @@ void address_table(LauncherModel* m, const LauncherTheme& th) {
     }
     ImGui::TableSetColumnIndex(1);
     ImGui::SetNextItemWidth(-1.0f);
-    ImGui::InputText("##host_port", m->preferred_port, sizeof m->preferred_port, ImGuiInputTextFlags_CallbackCharFilter,
+    ImGui::InputText("##host_port", m->np.preferred_port, sizeof m->np.preferred_port, ImGuiInputTextFlags_CallbackCharFilter,
                      digits_only);
     if (ImGui::IsItemDeactivatedAfterEdit()) np_save_network_settings(m);
     ImGui::EndTable();
@@ -227,11 +228,11 @@ void address_table(LauncherModel* m, const LauncherTheme& th) {
 
 void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& th) {
     if (!m) return;
-    if (!m->host_dialog_open) {
+    if (!m->np.host_dialog_open) {
         host_create_status[0] = '\0';
         return;
     }
-    const NpCallbacks* cb = np_callbacks(m);
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
     if (!ImGui::IsPopupOpen("Host Lobby")) ImGui::OpenPopup("Host Lobby");
     const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
     ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -240,15 +241,15 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& th) {
         return;
     np_text(th.text_muted, "Lobby name");
     ImGui::SetNextItemWidth(430.0f);
-    if (ImGui::InputText("##host_lobby_name", m->host_lobby_name, sizeof m->host_lobby_name)) {
-        m->lobby_name_error[0] = '\0';
-    } else if (m->lobby_name_error[0]) {
+    if (ImGui::InputText("##host_lobby_name", m->np.host_lobby_name, sizeof m->np.host_lobby_name)) {
+        m->np.lobby_name_error[0] = '\0';
+    } else if (m->np.lobby_name_error[0]) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 430.0f);
-        np_text(th.warn, m->lobby_name_error);
+        np_text(th.warn, m->np.lobby_name_error);
         ImGui::PopTextWrapPos();
     }
     type_and_players(m, th, cb);
-    if (!m->host_lan_only && cb && cb->allow_spectators_pref && cb->set_allow_spectators) {
+    if (!m->np.host_lan_only && cb && cb->allow_spectators_pref && cb->set_allow_spectators) {
         bool allow = cb->allow_spectators_pref(cb->user) != 0;
         if (ImGui::Checkbox("Allow Spectators", &allow)) cb->set_allow_spectators(cb->user, allow ? 1 : 0);
         ImGui::SameLine();
@@ -257,10 +258,10 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& th) {
     address_table(m, th);
     np_text(th.text_muted, "Password (optional)");
     ImGui::SetNextItemWidth(430.0f);
-    ImGui::InputText("##host_password", m->host_password, sizeof m->host_password, ImGuiInputTextFlags_Password);
+    ImGui::InputText("##host_password", m->np.host_password, sizeof m->np.host_password, ImGuiInputTextFlags_Password);
 
     if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f))) {
-        m->host_dialog_open = false;
+        m->np.host_dialog_open = false;
         host_create_status[0] = '\0';
         ImGui::CloseCurrentPopup();
     }

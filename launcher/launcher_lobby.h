@@ -6,7 +6,8 @@
 // missing. Launcher user-interface thread only.
 #pragma once
 
-#include "launcher/launcher_lobby_client_least.h"
+#include "launcher/launcher_lobby_client.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_theme.h"
 
 #include <imgui.h>
@@ -19,7 +20,6 @@ struct LauncherModel;
 
 // ---- Lobby browser ----
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
-void np_connect_and_list(LauncherModel* model);
 void np_join_selected(LauncherModel* model);
 void np_try_launch(LauncherModel* model);
 
@@ -56,7 +56,7 @@ struct LobbySeatView {
 };
 
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
-void np_lobby_snapshot(LauncherModel* model, const NpCallbacks* cb, LobbySnapshot* out);
+void np_lobby_snapshot(LauncherModel* model, const RecompLauncherCNetplayCallbacks* cb, LobbySnapshot* out);
 int np_guess_local_seat(const LauncherModel* model);
 
 // ---- Room mods' files and the game picker ----
@@ -67,7 +67,7 @@ struct LobbyMissingFile {
     std::string package_title;
     RecompLauncherCModResource resource;
 };
-std::vector<LobbyMissingFile> lobby_local_missing_files(LauncherModel* model, const NpCallbacks* cb);
+std::vector<LobbyMissingFile> lobby_local_missing_files(LauncherModel* model, const RecompLauncherCNetplayCallbacks* cb);
 // The labels of another player's ";"-separated "package/feature" entries.
 std::string lobby_files_labels(const LauncherModel* model, const char* list);
 // Takes in the signature of the missing files ("package/feature/label;"
@@ -75,28 +75,28 @@ std::string lobby_files_labels(const LauncherModel* model, const char* list);
 bool lobby_files_note(const std::string& signature);
 // The dialog's "Later".
 void lobby_files_later();
-void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
+void draw_lobby_mod_files_popup(LauncherModel* model, const LauncherTheme& theme, const RecompLauncherCNetplayCallbacks* cb,
                                 bool local_is_host);
 // "Game ROM needed", while the player has no verified copy of the game.
 void draw_lobby_rom_popup(LauncherModel* model, const LauncherTheme& theme, bool cannot_launch);
 void lobby_pick_game_rom(LauncherModel* model);
 // "Lobby Mods": the host picks the room's mods, guests see the plan and
 // download what they lack.
-void draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb, bool host);
+void draw_lobby_mods_popup(LauncherModel* model, const LauncherTheme& theme, const RecompLauncherCNetplayCallbacks* cb, bool host);
 extern bool s_lobby_rom_dismissed;
 // Tests: forget the missing files seen and the dialogs' choices.
 void lobby_mod_files_reset_for_test();
 
 // ---- Seat rows ----
-void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
+void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& theme, const RecompLauncherCNetplayCallbacks* cb,
                          const LobbySeatView& view, int row, const LobbySeatView* views, int view_count,
                          bool local_is_host, float line_height);
 // Drops the member of source_slot on row of target_view: a move, a swap
 // request, or a refusal in the status line.
-void np_drop_member(LauncherModel* model, const NpCallbacks* cb, const LobbySeatView* views, int view_count,
+void np_drop_member(LauncherModel* model, const RecompLauncherCNetplayCallbacks* cb, const LobbySeatView* views, int view_count,
                     int source_slot, const LobbySeatView& target_view, int row);
 // The incoming swap request's dialog.
-void draw_lobby_swap_request(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
+void draw_lobby_swap_request(LauncherModel* model, const LauncherTheme& theme, const RecompLauncherCNetplayCallbacks* cb,
                              const LobbySnapshot& snap);
 // Until this moment (ImGui's clock) swap requests are declined unasked.
 extern double s_swap_decline_until;
@@ -108,10 +108,10 @@ int np_auto_input_delay(int latency_ms, bool rollback);
 // The rollback prediction window that goes with an input delay.
 int np_auto_input_prediction(int delay);
 // The host's PLAY: settles the match settings and asks the client to start.
-void np_start_match(LauncherModel* model, const NpCallbacks* cb);
+void np_start_match(LauncherModel* model, const RecompLauncherCNetplayCallbacks* cb);
 // Why PLAY is disabled, or null when it may be pressed.
 const char* np_play_block_reason(const LobbySnapshot& snap);
-void np_leave_lobby(LauncherModel* model, const NpCallbacks* cb);
+void np_leave_lobby(LauncherModel* model, const RecompLauncherCNetplayCallbacks* cb);
 
 // ---- Host Lobby dialog ----
 void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme& theme);
@@ -128,11 +128,11 @@ void draw_netplay_automatch_modal(LauncherModel* model, const LauncherTheme& the
 
 // ---- Lobby Settings dialog ----
 extern bool g_lobby_settings_synced;
-void draw_lobby_room_panel(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb);
+void draw_lobby_room_panel(LauncherModel* model, const LauncherTheme& theme, const RecompLauncherCNetplayCallbacks* cb);
 void np_copyable_readonly_input(const char* id, char* text, size_t size, const LauncherTheme& theme);
-void draw_lobby_settings_modal(LauncherModel* model, const LauncherTheme& theme, const NpCallbacks* cb,
+void draw_lobby_settings_modal(LauncherModel* model, const LauncherTheme& theme, const RecompLauncherCNetplayCallbacks* cb,
                                bool is_host);
 // Reads the client's match settings into the model (clamped).
-void np_read_match_settings(LauncherModel* model, const NpCallbacks* cb);
+void np_read_match_settings(LauncherModel* model, const RecompLauncherCNetplayCallbacks* cb);
 // Splits a "host:port" room address; "7777" without a port.
 void np_split_room_address(const char* address, char* host, size_t host_size, char* port, size_t port_size);

@@ -6,7 +6,8 @@
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_lobby.h"
-#include "launcher/launcher_lobby_pages_least.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 
@@ -41,44 +42,44 @@ const char* np_play_block_reason(const LobbySnapshot& s) {
     return nullptr;
 }
 
-void np_start_match(LauncherModel* m, const NpCallbacks* cb) {
+void np_start_match(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb) {
     if (!m || !cb) return;
     void* u = cb->user;
-    if (cb->set_rollback) cb->set_rollback(u, m->rollback_enabled ? 1 : 0);
+    if (cb->set_rollback) cb->set_rollback(u, m->np.rollback_enabled ? 1 : 0);
     int highest = 0;
     const int members = cb->member_count ? cb->member_count(u) : 0;
     for (int i = 0; cb->member_get && i < members; ++i) {
         RecompLauncherCNetplayMember r{};
         if (cb->member_get(u, i, &r) && !r.local) highest = std::max(highest, r.latency_ms);
     }
-    if (!m->manual_input_delay && cb->set_input_delay) {
-        m->input_delay = np_auto_input_delay(highest, m->rollback_enabled);
-        cb->set_input_delay(u, m->input_delay);
+    if (!m->np.manual_input_delay && cb->set_input_delay) {
+        m->np.input_delay = np_auto_input_delay(highest, m->np.rollback_enabled);
+        cb->set_input_delay(u, m->np.input_delay);
     }
-    if (m->rollback_enabled && !m->manual_input_prediction && cb->set_input_prediction) {
-        m->input_prediction = np_auto_input_prediction(m->input_delay);
-        cb->set_input_prediction(u, m->input_prediction);
+    if (m->np.rollback_enabled && !m->np.manual_input_prediction && cb->set_input_prediction) {
+        m->np.input_prediction = np_auto_input_prediction(m->np.input_delay);
+        cb->set_input_prediction(u, m->np.input_prediction);
     }
     if (cb->set_ready) cb->set_ready(u, !cb->need_mods_count || cb->need_mods_count(u) == 0 ? 1 : 0);
     if (!cb->request_start || cb->request_start(u, &m->settings) != 0) {
-        np_set(m->netplay_status, "Could not start lobby (need at least two players, or server rejected start).");
+        np_set(m->np.netplay_status, "Could not start lobby (need at least two players, or server rejected start).");
         return;
     }
-    m->netplay_status[0] = '\0';
+    m->np.netplay_status[0] = '\0';
     if (cb->launch_pending && cb->launch_pending(u)) np_try_launch(m);
-    else np_set(m->netplay_status, "Starting match\xE2\x80\xA6");
+    else np_set(m->np.netplay_status, "Starting match\xE2\x80\xA6");
 }
 
-void np_leave_lobby(LauncherModel* m, const NpCallbacks* cb) {
+void np_leave_lobby(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb) {
     if (!m) return;
     s_lobby_rom_dismissed = false;
-    m->room_is_lan = false;
-    m->lobby_settings_open = false;
-    m->lobby_mods_open = false;
-    m->room_max_players = 0;
+    m->np.room_is_lan = false;
+    m->np.lobby_settings_open = false;
+    m->np.lobby_mods_open = false;
+    m->np.room_max_players = 0;
     if (cb && cb->leave) cb->leave(cb->user);
     launcher_model_set_view(m, 3);
-    m->lobby_connect_started = false;
+    m->np.lobby_connect_started = false;
 }
 
 namespace {
@@ -90,8 +91,8 @@ const char* noun(const LauncherModel* m) { return m->media_noun && m->media_noun
 }  // namespace
 
 void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, ImVec2 origin, float width) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb) return;
     LobbySnapshot s;
     np_lobby_snapshot(m, cb, &s);
 
@@ -110,7 +111,7 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, ImVec2 origin,
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 160.0f, origin.y));
     if (ImGui::Button(tr(s.is_host ? "Settings" : "Room Info"), ImVec2(130.0f, 46.0f))) {
         g_lobby_settings_synced = false;
-        m->lobby_settings_open = true;
+        m->np.lobby_settings_open = true;
     }
     np_tooltip(s.is_host ? "Room address, match settings, and the mod plan"
                          : "Room address and the settings the host chose",
@@ -118,7 +119,7 @@ void draw_lobby_footer(LauncherModel* m, const LauncherTheme& th, ImVec2 origin,
 
     if (m->mod_provider) {
         ImGui::SetCursorScreenPos(ImVec2(origin.x + 300.0f, origin.y));
-        if (ImGui::Button(tr(s.is_host ? "Mods" : "View Mods"), ImVec2(130.0f, 46.0f))) m->lobby_mods_open = true;
+        if (ImGui::Button(tr(s.is_host ? "Mods" : "View Mods"), ImVec2(130.0f, 46.0f))) m->np.lobby_mods_open = true;
         np_tooltip(s.is_host ? "Pick the mods everyone in this lobby will run"
                              : "See the mods the host has enabled for this lobby",
                    0.0f, false);

@@ -8,7 +8,7 @@
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_lobby.h"
 #include "launcher/launcher_lobby_text.h"
-#include "launcher/launcher_mod_feature_ops_least.h"
+#include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_setup_wizard.h"
 
@@ -55,7 +55,7 @@ void centre_next() {
 
 }  // namespace
 
-std::vector<LobbyMissingFile> lobby_local_missing_files(LauncherModel* m, const NpCallbacks* cb) {
+std::vector<LobbyMissingFile> lobby_local_missing_files(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb) {
     std::vector<LobbyMissingFile> out;
     const RecompLauncherCModProvider* p = m ? m->mod_provider : nullptr;
     if (!cb || !resource_slots(p) || !cb->plan_count || !cb->plan_get) return out;
@@ -119,7 +119,7 @@ bool lobby_files_note(const std::string& signature) {
 
 void lobby_files_later() { s_lobby_files_open = false; }
 
-void draw_lobby_mod_files_popup(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, bool host) {
+void draw_lobby_mod_files_popup(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, bool host) {
     if (!m) return;
     const std::vector<LobbyMissingFile> missing = lobby_local_missing_files(m, cb);
     std::string signature;
@@ -215,7 +215,7 @@ void lobby_mod_files_reset_for_test() {
 
 namespace {
 
-void host_feature_list(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+void host_feature_list(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb) {
     const RecompLauncherCModProvider* p = m->mod_provider;
     const char* empty = launcher_mod_listed_feature_count(p) > 0 ? "No mods enabled \xE2\x80\x94 vanilla match."
                                                                  : "No mod features installed.";
@@ -269,7 +269,7 @@ void host_feature_list(LauncherModel* m, const LauncherTheme& th, const NpCallba
     if (!shown) np_text(th.text_muted, empty);
 }
 
-void download_arrow(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, int index,
+void download_arrow(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, int index,
                     const RecompLauncherCNetplayPlanEntry& e, bool downloads) {
     const int progress = cb->mod_xfer_item_progress ? cb->mod_xfer_item_progress(cb->user, index) : -1;
     const float right = ImGui::GetWindowContentRegionMax().x;
@@ -309,7 +309,7 @@ void download_arrow(LauncherModel* m, const LauncherTheme& th, const NpCallbacks
     np_tooltip(tip, 0.0f, false);
 }
 
-void guest_plan_list(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+void guest_plan_list(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb) {
     void* u = cb->user;
     const RecompLauncherCModProvider* p = m->mod_provider;
     np_text_wrapped(th.text_muted, "The host picks this lobby's mods. You will run this set when the match starts.");
@@ -396,12 +396,12 @@ void guest_plan_list(LauncherModel* m, const LauncherTheme& th, const NpCallback
 
 }  // namespace
 
-void draw_lobby_mods_popup(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, bool host) {
-    if (!m || !cb || !m->lobby_mods_open || !m->mod_provider || g_picker.open) return;
+void draw_lobby_mods_popup(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, bool host) {
+    if (!m || !cb || !m->np.lobby_mods_open || !m->mod_provider || g_picker.open) return;
     const char* id = "Lobby Mods";
     if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
     centre_next();
-    if (!ImGui::BeginPopupModal(id, &m->lobby_mods_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    if (!ImGui::BeginPopupModal(id, &m->np.lobby_mods_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
     if (host) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
         np_text(th.text_muted, "Everyone in this lobby runs the mods you pick here.");
@@ -414,7 +414,7 @@ void draw_lobby_mods_popup(LauncherModel* m, const LauncherTheme& th, const NpCa
     }
     if (m->mods_status[0]) np_text_wrapped(th.warn, m->mods_status);
     if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120.0f, 0.0f))) {
-        m->lobby_mods_open = false;
+        m->np.lobby_mods_open = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();

@@ -4,7 +4,8 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_lobby.h"
-#include "launcher/launcher_lobby_pages_least.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_system_profiles.h"
@@ -34,7 +35,7 @@ bool member_not_ready(LobbySnapshot* s, const LauncherModel* m, const RecompLaun
 
 }  // namespace
 
-void np_lobby_snapshot(LauncherModel* m, const NpCallbacks* cb, LobbySnapshot* s) {
+void np_lobby_snapshot(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb, LobbySnapshot* s) {
     if (!s) return;
     std::memset(s, 0, sizeof *s);
     if (!m || !cb) {
@@ -47,11 +48,11 @@ void np_lobby_snapshot(LauncherModel* m, const NpCallbacks* cb, LobbySnapshot* s
 
     const int capacity = cb->room_capacity ? cb->room_capacity(u) : 0;
     if (capacity > 1) {
-        m->room_max_players = capacity;
+        m->np.room_max_players = capacity;
         s->seat_count = std::min(capacity, 8);
     } else {
-        const int limit = m->room_max_players >= 1 ? m->room_max_players
-                                                   : launcher_model_netplay_room_max_players(m, m->room_is_lan);
+        const int limit = m->np.room_max_players >= 1 ? m->np.room_max_players
+                                                   : launcher_model_netplay_room_max_players(m, m->np.room_is_lan);
         s->seat_count = limit > 1 ? std::min(limit, 8) : 2;
     }
 
@@ -104,8 +105,8 @@ void np_lobby_snapshot(LauncherModel* m, const NpCallbacks* cb, LobbySnapshot* s
 }
 
 int np_guess_local_seat(const LauncherModel* m) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb || !cb->user) return 0;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb || !cb->user) return 0;
     void* u = cb->user;
     if (cb->launch_info) {
         RecompLauncherCNetplayMatchStart start{};
@@ -158,7 +159,7 @@ void bios_note(const LobbySnapshot& s, const LauncherTheme& th) {
 }
 
 bool seat_table(const char* id, const char* third, const LauncherModel* m, const LauncherTheme& th,
-                const NpCallbacks* cb, const LobbySeatView& view, const int* rows, int row_count,
+                const RecompLauncherCNetplayCallbacks* cb, const LobbySeatView& view, const int* rows, int row_count,
                 const LobbySeatView* views, int view_count, bool host) {
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_SizingFixedFit;
     if (!ImGui::BeginTable(id, 6, flags)) return false;
@@ -175,14 +176,14 @@ bool seat_table(const char* id, const char* third, const LauncherModel* m, const
     return true;
 }
 
-void seats_column(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, const LobbySnapshot& s) {
+void seats_column(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, const LobbySnapshot& s) {
     void* u = cb->user;
     np_text(th.accent2, "PLAYERS");
     ImGui::SameLine(0.0f, 0.0f);
     char line[256];
     np_format(line, sizeof line, "  %d / %d seated", s.seated, s.seat_count);
     np_text(th.text_muted, line);
-    if (m->netplay_status[0]) np_text_wrapped(th.warn, m->netplay_status);
+    if (m->np.netplay_status[0]) np_text_wrapped(th.warn, m->np.netplay_status);
 
     LobbySeatView views[2] = {
         {s.seat_members, s.seat_taken, s.seat_count, 0, false, "P"},
@@ -267,8 +268,8 @@ void seats_column(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* 
 }  // namespace
 
 void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb) return;
     void* u = cb->user;
     np_display_choice(m);
     if (cb->pump) cb->pump(u);
@@ -277,7 +278,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
     if (cb->set_can_launch) cb->set_can_launch(u, launcher_model_can_launch(m) ? 1 : 0);
     if (cb->launch_pending && cb->launch_pending(u)) np_try_launch(m);
 
-    const bool in_room = cb->in_lobby ? cb->in_lobby(u) != 0 : m->room_is_lan;
+    const bool in_room = cb->in_lobby ? cb->in_lobby(u) != 0 : m->np.room_is_lan;
     if (!in_room) {
         np_text(th.text_muted, "Leaving lobby\xE2\x80\xA6");
         return;
@@ -301,8 +302,8 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
     if (cb->send_chat && cb->chat_count && cb->chat_get) {
         const ChatPanelIo io{u, cb->send_chat, cb->chat_count, cb->chat_get};
         draw_chat_panel(m, th, io, "lobby_chat", "CHAT", "Say hello \xE2\x80\x94 everyone in the room sees this.",
-                        "Message the lobby\xE2\x80\xA6", "Chat is not available in this room.", m->room_chat_input,
-                        sizeof m->room_chat_input, &m->room_chat_serial, &m->room_chat_focus);
+                        "Message the lobby\xE2\x80\xA6", "Chat is not available in this room.", m->np.chat_input,
+                        sizeof m->np.chat_input, &m->np.chat_last_serial, &m->np.chat_focus);
     } else {
         np_text(th.accent2, "CHAT");
         np_text_wrapped(th.text_muted, "This build does not have lobby chat.");
@@ -313,5 +314,5 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
     draw_lobby_swap_request(m, th, cb, s);
     draw_lobby_rom_popup(m, th, s.cannot_launch);
     draw_lobby_mods_popup(m, th, cb, s.is_host);
-    if (!m->lobby_mods_open && !s.cannot_launch) draw_lobby_mod_files_popup(m, th, cb, s.is_host);
+    if (!m->np.lobby_mods_open && !s.cannot_launch) draw_lobby_mod_files_popup(m, th, cb, s.is_host);
 }

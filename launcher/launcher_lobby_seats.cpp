@@ -5,7 +5,8 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_emoji.h"
 #include "launcher/launcher_lobby.h"
-#include "launcher/launcher_lobby_pages_least.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_system_profiles.h"
@@ -34,41 +35,41 @@ Found find_slot(const LobbySeatView* views, int count, int slot) {
 
 bool psx_platform(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "psx") == 0; }
 
-bool can_drag(const NpCallbacks* cb, const RecompLauncherCNetplayMember& r, bool host) {
+bool can_drag(const RecompLauncherCNetplayCallbacks* cb, const RecompLauncherCNetplayMember& r, bool host) {
     if (r.local) return (host && cb->move_member) || cb->seat_move_self || cb->seat_swap_request;
     return host && cb->move_member;
 }
 
-void own_move(LauncherModel* m, const NpCallbacks* cb, const LobbySeatView& v, int row) {
+void own_move(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb, const LobbySeatView& v, int row) {
     void* u = cb->user;
     const int target = v.first_slot + row;
     if (v.taken[row]) {
         if (cb->seat_swap_request) {
             if (cb->seat_swap_request(u, target) != 0)
-                np_format(m->netplay_status, sizeof m->netplay_status, "Could not ask %s to swap seats.",
+                np_format(m->np.netplay_status, sizeof m->np.netplay_status, "Could not ask %s to swap seats.",
                           v.members[row].name);
         } else {
-            np_format(m->netplay_status, sizeof m->netplay_status, "%s%d is taken.", v.prefix, row + 1);
+            np_format(m->np.netplay_status, sizeof m->np.netplay_status, "%s%d is taken.", v.prefix, row + 1);
         }
         return;
     }
     if (!cb->seat_move_self || cb->seat_move_self(u, target) != 0)
-        np_format(m->netplay_status, sizeof m->netplay_status, "Could not move to %s%d (seat refused by the host).",
+        np_format(m->np.netplay_status, sizeof m->np.netplay_status, "Could not move to %s%d (seat refused by the host).",
                   v.prefix, row + 1);
 }
 
 constexpr const char* kNoHostSpectator = "This room cannot run the match with the host in the spectator table.";
 
-void host_move(LauncherModel* m, const NpCallbacks* cb, const RecompLauncherCNetplayMember& who,
+void host_move(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb, const RecompLauncherCNetplayMember& who,
                const LobbySeatView& v, int source, int row) {
     if (cb->move_member(cb->user, source, v.first_slot + row) != 0)
-        np_format(m->netplay_status, sizeof m->netplay_status, "Could not move %s to %s%d.", who.name, v.prefix,
+        np_format(m->np.netplay_status, sizeof m->np.netplay_status, "Could not move %s to %s%d.", who.name, v.prefix,
                   row + 1);
 }
 
 }  // namespace
 
-void np_drop_member(LauncherModel* m, const NpCallbacks* cb, const LobbySeatView* views, int view_count, int source,
+void np_drop_member(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb, const LobbySeatView* views, int view_count, int source,
                     const LobbySeatView& v, int row) {
     if (!m || !cb || row < 0 || row >= v.rows) return;
     const Found from = find_slot(views, view_count, source);
@@ -86,7 +87,7 @@ void np_drop_member(LauncherModel* m, const NpCallbacks* cb, const LobbySeatView
             if (cb->move_member) host_move(m, cb, who, v, source, row);
             else own_move(m, cb, v, row);
         } else if (v.spectators) {
-            np_set(m->netplay_status, kNoHostSpectator);
+            np_set(m->np.netplay_status, kNoHostSpectator);
         } else {
             own_move(m, cb, v, row);
         }
@@ -94,7 +95,7 @@ void np_drop_member(LauncherModel* m, const NpCallbacks* cb, const LobbySeatView
     }
     if (!host && from.view->spectators && v.taken[row] && v.members[row].host) {
         if (spect) own_move(m, cb, v, row);
-        else np_set(m->netplay_status, kNoHostSpectator);
+        else np_set(m->np.netplay_status, kNoHostSpectator);
         return;
     }
     own_move(m, cb, v, row);
@@ -141,7 +142,7 @@ void status_tooltip(const LauncherModel* m, const LobbySeatView& v, const Recomp
     if (text[0]) np_tooltip(text, 0.0f, false);
 }
 
-void memcard_switch(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb,
+void memcard_switch(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb,
                     const RecompLauncherCNetplayMember& r, bool host) {
     void* u = cb->user;
     const bool allowed = !cb->guest_memcards_allowed || cb->guest_memcards_allowed(u);
@@ -204,7 +205,7 @@ void memcard_switch(LauncherModel* m, const LauncherTheme& th, const NpCallbacks
     np_tooltip(tip, 0.0f, false);
 }
 
-void kick_cell(const LauncherTheme& th, const NpCallbacks* cb, const LobbySeatView& v, int row, bool host) {
+void kick_cell(const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, const LobbySeatView& v, int row, bool host) {
     const bool taken = v.taken[row];
     const RecompLauncherCNetplayMember& r = v.members[row];
     // The boot needs colour emoji; without them the font has no such glyph
@@ -233,7 +234,7 @@ void kick_cell(const LauncherTheme& th, const NpCallbacks* cb, const LobbySeatVi
 
 }  // namespace
 
-void draw_lobby_seat_row(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, const LobbySeatView& v,
+void draw_lobby_seat_row(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, const LobbySeatView& v,
                          int row, const LobbySeatView* views, int view_count, bool host, float line_height) {
     if (!m || !cb || row < 0 || row >= v.rows) return;
     const int slot = v.first_slot + row;
@@ -315,7 +316,7 @@ void draw_lobby_seat_row(LauncherModel* m, const LauncherTheme& th, const NpCall
     ImGui::PopID();
 }
 
-void draw_lobby_swap_request(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb,
+void draw_lobby_swap_request(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb,
                              const LobbySnapshot& s) {
     if (!m || !cb || !cb->seat_swap_incoming) return;
     void* u = cb->user;

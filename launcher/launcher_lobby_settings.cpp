@@ -40,38 +40,38 @@ void np_split_room_address(const char* address, char* host, size_t host_size, ch
     np_format(port, port_size, "%.15s", colon + 1);
 }
 
-void draw_lobby_room_panel(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb) {
+void draw_lobby_room_panel(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb) {
     if (!m) return;
     np_text(th.accent2, "ROOM");
     const float w = ImGui::GetContentRegionAvail().x;
-    if (!m->room_is_lan) {
+    if (!m->np.room_is_lan) {
         const char* url = cb && cb->get_lobby_url ? cb->get_lobby_url(cb->user) : nullptr;
-        if (!url || !url[0]) url = m->lobby_url[0] ? m->lobby_url : "lobby server";
+        if (!url || !url[0]) url = m->np.lobby_url[0] ? m->np.lobby_url : "lobby server";
         char field[256];
         np_format(field, sizeof field, "%s", url);
         np_text(th.text_muted, "Lobby Server");
         ImGui::SetNextItemWidth(w);
         np_copyable_readonly_input("##lobby_server", field, sizeof field, th);
-        if (cb && cb->relay_description && cb->relay_description(cb->user, m->relay_text, sizeof m->relay_text)) {
-            m->relay_text[sizeof m->relay_text - 1] = '\0';
-            if (m->relay_text[0]) {
+        if (cb && cb->relay_description && cb->relay_description(cb->user, m->np.relay_text, sizeof m->np.relay_text)) {
+            m->np.relay_text[sizeof m->np.relay_text - 1] = '\0';
+            if (m->np.relay_text[0]) {
                 np_text(th.text_muted, "Match Relay");
-                np_text_wrapped(th.text, m->relay_text);
+                np_text_wrapped(th.text, m->np.relay_text);
             }
         }
         return;
     }
     char host[64], port[16];
-    np_split_room_address(m->room_address, host, sizeof host, port, sizeof port);
-    if (!m->room_public_ip_looked_up) {
-        m->room_public_ip_looked_up = true;
-        m->room_public_ip[0] = '\0';
-        if (np_available(m) && cb && cb->public_address &&
-            cb->public_address(cb->user, m->room_public_ip, sizeof m->room_public_ip))
-            m->room_public_ip[sizeof m->room_public_ip - 1] = '\0';
+    np_split_room_address(m->np.room_address, host, sizeof host, port, sizeof port);
+    if (!m->np.room_public_ip_looked_up) {
+        m->np.room_public_ip_looked_up = true;
+        m->np.room_public_ip[0] = '\0';
+        if (cb && cb->public_address &&
+            cb->public_address(cb->user, m->np.room_public_ip, sizeof m->np.room_public_ip))
+            m->np.room_public_ip[sizeof m->np.room_public_ip - 1] = '\0';
         else
-            m->room_public_ip[0] = '\0';
-        if (!m->room_public_ip[0]) np_set(m->room_public_ip, "Unavailable");
+            m->np.room_public_ip[0] = '\0';
+        if (!m->np.room_public_ip[0]) np_set(m->np.room_public_ip, "Unavailable");
     }
     const float x = ImGui::GetCursorPosX();
     np_text(th.text_muted, "LAN IP Address");
@@ -85,7 +85,7 @@ void draw_lobby_room_panel(LauncherModel* m, const LauncherTheme& th, const NpCa
     np_text(th.text_muted, "Public IP Address");
     const float frame = ImGui::GetFrameHeight();
     ImGui::SetNextItemWidth(w - frame - 8.0f);
-    np_copyable_readonly_input("##lobby_public_ip", m->room_public_ip, sizeof m->room_public_ip, th);
+    np_copyable_readonly_input("##lobby_public_ip", m->np.room_public_ip, sizeof m->np.room_public_ip, th);
     ImGui::SameLine(0.0f, 8.0f);
     ImGui::Button("?", ImVec2(frame, frame));
     np_tooltip("Direct IP over the internet needs UDP port forwarding on your router.\n\n1. On your router, forward the "
@@ -96,13 +96,13 @@ void draw_lobby_room_panel(LauncherModel* m, const LauncherTheme& th, const NpCa
                360.0f, false);
 }
 
-void np_read_match_settings(LauncherModel* m, const NpCallbacks* cb) {
+void np_read_match_settings(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb) {
     if (!m || !cb) return;
-    if (cb->get_input_delay) m->input_delay = cb->get_input_delay(cb->user);
-    m->input_delay = std::clamp(m->input_delay, 2, 20);
-    if (cb->get_input_prediction) m->input_prediction = cb->get_input_prediction(cb->user);
-    m->input_prediction = std::clamp(m->input_prediction, 2, 16);
-    if (cb->rollback) m->rollback_enabled = cb->rollback(cb->user) != 0;
+    if (cb->get_input_delay) m->np.input_delay = cb->get_input_delay(cb->user);
+    m->np.input_delay = std::clamp(m->np.input_delay, 2, 20);
+    if (cb->get_input_prediction) m->np.input_prediction = cb->get_input_prediction(cb->user);
+    m->np.input_prediction = std::clamp(m->np.input_prediction, 2, 16);
+    if (cb->rollback) m->np.rollback_enabled = cb->rollback(cb->user) != 0;
 }
 
 namespace {
@@ -124,7 +124,7 @@ constexpr const char* kPredictionHelp =
 // A frames field that clamps, stores and sends every change.
 void frames_row(const LauncherTheme& th, const char* label, const char* check_id, bool* manual, const char* check_tip,
                 const char* field_id, int* value, int lo, int hi, const char* help_id, const char* help,
-                const NpCallbacks* cb, void (*send)(void*, int)) {
+                const RecompLauncherCNetplayCallbacks* cb, void (*send)(void*, int)) {
     ImGui::TextUnformatted(label);
     ImGui::SameLine();
     np_text(th.text_muted, "(frames)");
@@ -147,11 +147,11 @@ void frames_row(const LauncherTheme& th, const char* label, const char* check_id
 
 }  // namespace
 
-void draw_lobby_settings_modal(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, bool host) {
-    if (!m || !cb || !m->lobby_settings_open) return;
+void draw_lobby_settings_modal(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, bool host) {
+    if (!m || !cb || !m->np.lobby_settings_open) return;
     if (!ImGui::IsPopupOpen("Lobby Settings")) ImGui::OpenPopup("Lobby Settings");
     ImGui::SetNextWindowSize(ImVec2(520.0f, 0.0f));
-    if (!ImGui::BeginPopupModal("Lobby Settings", &m->lobby_settings_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    if (!ImGui::BeginPopupModal("Lobby Settings", &m->np.lobby_settings_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
     void* u = cb->user;
     draw_lobby_room_panel(m, th, cb);
     ImGui::Dummy(ImVec2(0.0f, 14.0f));
@@ -190,18 +190,18 @@ void draw_lobby_settings_modal(LauncherModel* m, const LauncherTheme& th, const 
             }
         }
     }
-    frames_row(th, "Manual Input Delay", "##manual_input_delay", &m->manual_input_delay,
+    frames_row(th, "Manual Input Delay", "##manual_input_delay", &m->np.manual_input_delay,
                "Off (default): at match start the host sets input delay from the highest peer latency in the "
                "lobby.\n\nOn: use the frame value to the right for every player.",
-               "##lobby_input_delay", &m->input_delay, 2, 20, "?##input_delay_help", kDelayHelp, cb,
+               "##lobby_input_delay", &m->np.input_delay, 2, 20, "?##input_delay_help", kDelayHelp, cb,
                cb->set_input_delay);
-    if (!m->rollback_enabled) ImGui::BeginDisabled();
-    frames_row(th, "Manual Input Prediction", "##manual_input_prediction", &m->manual_input_prediction,
+    if (!m->np.rollback_enabled) ImGui::BeginDisabled();
+    frames_row(th, "Manual Input Prediction", "##manual_input_prediction", &m->np.manual_input_prediction,
                "Rollback invent runway P. Off (default): host sets P from peer RTT at match start. On: use the frame "
                "value to the right.\n\nLocked when Disable Rollback is on (delay-sync).",
-               "##lobby_input_prediction", &m->input_prediction, 2, 16, "?##input_prediction_help", kPredictionHelp,
+               "##lobby_input_prediction", &m->np.input_prediction, 2, 16, "?##input_prediction_help", kPredictionHelp,
                cb, cb->set_input_prediction);
-    if (!m->rollback_enabled) ImGui::EndDisabled();
+    if (!m->np.rollback_enabled) ImGui::EndDisabled();
     if (launcher_model_multitap_analog_available(m)) {
         bool on = cb->multitap_analog ? cb->multitap_analog(u) != 0 : m->settings.multitap_analog != 0;
         if (ImGui::Checkbox("Multitap analog (hack)", &on)) {
@@ -214,7 +214,7 @@ void draw_lobby_settings_modal(LauncherModel* m, const LauncherTheme& th, const 
     }
     if (!host) ImGui::EndDisabled();
     if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120.0f, 0.0f))) {
-        m->lobby_settings_open = false;
+        m->np.lobby_settings_open = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();

@@ -232,20 +232,21 @@ void normalise_settings(LauncherModel& m) {
     std::memset(&s.netplay_launch, 0, sizeof s.netplay_launch);
 
     const RecompLauncherCNetplayCallbacks* n = m.netplay;
-    if (!s.player_name[0] && n && n->player_name) {
-        if (const char* name = n->player_name(n->user)) copy_text(s.player_name, name);
+    LauncherNetplayState& np = m.np;
+    if (!s.player_name[0] && n && n->default_name) {
+        if (const char* name = n->default_name(n->user)) copy_text(s.player_name, name);
     }
-    copy_text(m.lobby_name, s.player_name);
-    if (n && n->lobby_server) copy_text(m.lobby_url, n->lobby_server(n->user));
-    if (s.player_name[0]) std::snprintf(m.host_lobby_name, sizeof m.host_lobby_name, "%s's Lobby", s.player_name);
+    if (n && n->get_lobby_url) copy_text(np.lobby_url, n->get_lobby_url(n->user));
+    if (s.player_name[0]) std::snprintf(np.host_lobby_name, sizeof np.host_lobby_name, "%s's Lobby", s.player_name);
 
-    copy_text(m.preferred_port, "7777");
-    copy_text(m.advertised_ip, "Detecting...");
-    copy_text(m.lobby_host_address, "127.0.0.1");
-    m.selected_lobby = -1;
-    m.input_delay = 6;
-    m.input_prediction = 10;
-    m.rollback_enabled = true;
+    copy_text(np.preferred_port, "7777");
+    copy_text(np.advertised_ip, "Detecting...");
+    copy_text(np.direct_host, "127.0.0.1");
+    copy_text(np.direct_port, "7777");
+    np.selected_lobby = -1;
+    np.input_delay = 6;
+    np.input_prediction = 10;
+    np.rollback_enabled = true;
 }
 
 bool psx_hints(const RecompLauncherCGameInfo* g) {
@@ -274,13 +275,13 @@ void normalise_after_profile(LauncherModel& m) {
 
     const RecompLauncherCNetplayCallbacks* n = m.netplay;
     if (!m.netplay_client) {
-        m.lobby_seats = std::max(2, m.player_count);
+        m.np.host_max_players = std::max(2, m.player_count);
     } else {
-        const int room = n->room_max_players ? n->room_max_players(n->user, true) : 0;
-        m.lobby_seats = room >= 2 ? std::min(room, 8) : std::max(2, m.player_count);
-        if (n->room_seats) {
-            const int answer = n->room_seats(n->user, m.lobby_seats);
-            if (answer >= 0) m.rollback_enabled = answer != 0;
+        const int room = n->room_player_limit ? n->room_player_limit(n->user, 0) : 0;
+        m.np.host_max_players = room >= 2 ? std::min(room, 8) : std::max(2, m.player_count);
+        if (n->max_players_changed) {
+            const int answer = n->max_players_changed(n->user, m.np.host_max_players);
+            if (answer >= 0) m.np.rollback_enabled = answer != 0;
         }
     }
 

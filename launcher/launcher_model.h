@@ -8,6 +8,7 @@
 #pragma once
 
 #include "launcher/launcher_c_api.h"
+#include "launcher/launcher_lobby_client.h"
 #include "launcher/launcher_start_from.h"
 
 #include <cstddef>
@@ -145,6 +146,8 @@ struct LauncherModel {
     int32_t assist_key_defaults[RECOMP_LAUNCHER_ASSISTS];
     int32_t assist_pad_defaults[RECOMP_LAUNCHER_ASSISTS];
 
+    bool assist_tools_enabled;  // the Assist Tools view's switch
+
     // ---- Fast forward ----
     int fast_forward_min;
     int fast_forward_max;
@@ -263,51 +266,8 @@ struct LauncherModel {
     char bios_pending[512];
     char bios_previous[512];
 
-    // ---- Lobby pages ----
-    char lobby_name[64];
-    char lobby_url[256];          // the lobby server address
-    char host_lobby_name[96];     // the Host Lobby dialog's room name
-    char lobby_host_address[64];
-    char preferred_port[16];      // the port guests use, "7777" at first
-    char preferred_ip[64];
-    char advertised_ip[64];       // "Detecting..." until the addresses are known
-    char host_address[8][64];     // the addresses a host can advertise, with labels
-    char host_address_label[8][64];
-    int host_address_count;
-    int selected_lobby;  // -1 none
-    int input_delay;       // 2..20 frames
-    int input_prediction;  // 2..16 frames
-    int lobby_seats;
-    bool rollback_enabled;
-    bool manual_input_delay;
-    bool manual_input_prediction;
-    int netplay_mode;  // 0 not chosen, 1 LAN / Direct IP, 2 online
-    char netplay_status[160];
-    bool lobby_connect_started;
-    bool room_is_lan;
-    char room_address[96];
-    int room_max_players;
-    char join_password[64];
-    bool join_dialog_open;
-    bool host_dialog_open;
-    char lobby_name_error[128];
-    char host_password[64];
-    bool host_lan_only;
-    int host_max_players;
-    bool lobby_settings_open;
-    bool lobby_mods_open;
-    char room_public_ip[64];
-    bool room_public_ip_looked_up;
-    char relay_text[200];
-    char server_chat_input[256];
-    unsigned server_chat_serial;
-    bool server_chat_focus;
-    char room_chat_input[256];
-    unsigned room_chat_serial;
-    bool room_chat_focus;
-    uint8_t netplay_match_start[248];  // the client's match-start record, as taken up
-    bool automatch_dialog_open;
-    bool match_found_shown;  // the Match found dialog was opened for the current offer
+    // ---- Netplay pages (launcher_lobby_client.h) ----
+    LauncherNetplayState np;
 
     // ---- Pages ----
     bool restore_confirm_open;
@@ -343,8 +303,11 @@ struct LauncherModel {
     char rom_patch_status[256];
     char rom_patch_cache_path[512];
     char rom_patch_cache_sha1[41];
-    int mod_selected;
+    int mod_selected;       // the feature shown on the Mods view's Features tab
     char mods_status[256];  // the last mod failure, shown on the Mods view
+    uint8_t mods_tab;       // 0 Features, 1 Installed packages
+    int mod_package_selected;
+    char mods_search[96];   // shared by both tabs
 };
 
 extern "C" {

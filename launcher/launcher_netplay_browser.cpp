@@ -7,9 +7,10 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_lobby.h"
-#include "launcher/launcher_lobby_pages_least.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_lobby_text.h"
-#include "launcher/launcher_mod_feature_ops_least.h"
+#include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_udp_probe.h"
@@ -18,90 +19,66 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-constexpr const char* kConnecting = "Connecting to lobby server\xE2\x80\xA6";
-}  // namespace
-
-void np_connect_and_list(LauncherModel* m) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb) return;
-    void* u = cb->user;
-    if (cb->set_display_name && m->settings.player_name[0]) cb->set_display_name(u, m->settings.player_name);
-    const bool connected = cb->connected && cb->connected(u);
-    const bool attempt = cb->connecting && cb->connecting(u);
-    if (!attempt && cb->connect && !connected) {
-        cb->connect(u);
-        if (cb->request_list) cb->request_list(u);
-        m->lobby_connect_started = true;
-        np_set(m->netplay_status, kConnecting);
-        return;
-    }
-    if (cb->request_list) cb->request_list(u);
-    m->lobby_connect_started = true;
-    if (!connected) np_set(m->netplay_status, kConnecting);
-}
-
 void np_join_selected(LauncherModel* m) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb) return;
     void* u = cb->user;
-    if (m->selected_lobby < 0) {
-        np_set(m->netplay_status, "Select a lobby from the server list.");
+    if (m->np.selected_lobby < 0) {
+        np_set(m->np.netplay_status, "Select a lobby from the server list.");
         return;
     }
     RecompLauncherCNetplayLobbyEntry e{};
-    if (!cb->list_get || !cb->list_get(u, m->selected_lobby, &e)) {
-        np_set(m->netplay_status, "Selected lobby is no longer available.");
+    if (!cb->list_get || !cb->list_get(u, m->np.selected_lobby, &e)) {
+        np_set(m->np.netplay_status, "Selected lobby is no longer available.");
         return;
     }
     e.id[sizeof e.id - 1] = '\0';
     if (e.locked) {
-        m->join_password[0] = '\0';
-        m->join_dialog_open = true;
+        m->np.join_password[0] = '\0';
+        m->np.join_dialog_open = true;
         return;
     }
     if (!cb->join) return;
     char bind[32];
     if (launcher_udp_prepare_guest_bind(bind, sizeof bind) != 0) {
-        np_set(m->netplay_status, "No free UDP port near 7778. Try again.");
+        np_set(m->np.netplay_status, "No free UDP port near 7778. Try again.");
         return;
     }
     const int result = cb->join(u, &e, "", bind);
     if (result == 0) {
         const bool lan = np_starts_with(e.id, "lan:");
-        m->room_is_lan = lan;
-        np_format(m->room_address, sizeof m->room_address, "%.95s", lan ? e.id + 4 : "");
-        m->room_max_players = e.max_players > 1 ? e.max_players : launcher_model_netplay_room_max_players(m, lan);
+        m->np.room_is_lan = lan;
+        np_format(m->np.room_address, sizeof m->np.room_address, "%.95s", lan ? e.id + 4 : "");
+        m->np.room_max_players = e.max_players > 1 ? e.max_players : launcher_model_netplay_room_max_players(m, lan);
     } else if (result == -3) {
-        np_set(m->netplay_status,
+        np_set(m->np.netplay_status,
                "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");
     } else {
-        np_set(m->netplay_status, "Could not join lobby.");
+        np_set(m->np.netplay_status, "Could not join lobby.");
     }
 }
 
 void np_try_launch(LauncherModel* m) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!np_available(m) || !cb || !cb->launch_info) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb || !cb->launch_info) return;
     void* u = cb->user;
     RecompLauncherCNetplayMatchStart start{};
     if (!cb->launch_info(u, &start) || !start.valid) return;
     const char* noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
     if (!launcher_model_can_launch(m)) {
         std::fprintf(stderr, "netplay: launch refused: no verified %s selected\n", noun);
-        np_format(m->netplay_status, sizeof m->netplay_status, "Cannot start: select your %s first.", noun);
+        np_format(m->np.netplay_status, sizeof m->np.netplay_status, "Cannot start: select your %s first.", noun);
         if (cb->clear_launch_pending) cb->clear_launch_pending(u);
         return;
     }
     const RecompLauncherCModProvider* mods = m->mod_provider;
     if (mods && mods->commit_netplay && !mods->commit_netplay(mods->user, launcher_model_rom_path(m))) {
         mod_note_error(m);
-        np_format(m->netplay_status, sizeof m->netplay_status, "Cannot start: %s",
+        np_format(m->np.netplay_status, sizeof m->np.netplay_status, "Cannot start: %s",
                   m->mods_status[0] ? m->mods_status : "this lobby's mods could not be applied on this machine.");
         return;
     }
-    static_assert(sizeof start == sizeof m->netplay_match_start);
-    std::memcpy(m->netplay_match_start, &start, sizeof start);
+    m->np.match_start = start;
     if (cb->clear_launch_pending) cb->clear_launch_pending(u);
     m->launch_state = 1;
 }
@@ -113,12 +90,12 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, int index, const Recom
     ImGui::TableNextRow(0, 32.0f);
     ImGui::TableSetColumnIndex(0);
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    if (ImGui::Selectable("##lobby_row", m->selected_lobby == index,
+    if (ImGui::Selectable("##lobby_row", m->np.selected_lobby == index,
                           ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap |
                               ImGuiSelectableFlags_AllowDoubleClick,
                           ImVec2(0.0f, 26.0f))) {
-        m->selected_lobby = index;
-        m->netplay_status[0] = '\0';
+        m->np.selected_lobby = index;
+        m->np.netplay_status[0] = '\0';
         if (ImGui::IsMouseDoubleClicked(0)) np_join_selected(m);
     }
     const float text_drop = (24.0f - ImGui::GetTextLineHeight()) * 0.5f;
@@ -163,21 +140,21 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, int index, const Recom
     const bool ok = launcher_model_netplay_disc_ok(m);
     if (!ok) ImGui::BeginDisabled();
     if (ImGui::Button("Join", ImVec2(64.0f, 24.0f))) {
-        m->selected_lobby = index;
-        m->netplay_status[0] = '\0';
+        m->np.selected_lobby = index;
+        m->np.netplay_status[0] = '\0';
         np_join_selected(m);
     }
     if (!ok) ImGui::EndDisabled();
     ImGui::PopID();
 }
 
-void lobby_list(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, ImVec2 size) {
+void lobby_list(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, ImVec2 size) {
     void* u = cb->user;
     ImGui::BeginChild("netplay_lobbies", size, false);
     np_text(th.accent2, "LOBBIES");
-    if (m->netplay_status[0]) np_text_wrapped(th.warn, m->netplay_status);
+    if (m->np.netplay_status[0]) np_text_wrapped(th.warn, m->np.netplay_status);
     np_push_blocks(m);
-    if (cb->set_browse_mode) cb->set_browse_mode(u, m->netplay_mode == 1 ? 1 : 2);
+    if (cb->set_browse_mode) cb->set_browse_mode(u, m->np.netplay_mode == 1 ? 1 : 2);
     const int count = cb->list_count ? cb->list_count(u) : 0;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(14.0f, 3.0f));
     if (ImGui::BeginTable("netplay_lobby_table", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
@@ -205,7 +182,7 @@ void lobby_list(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb
     ImGui::EndChild();
 }
 
-void online_column(LauncherModel* m, const LauncherTheme& th, const NpCallbacks* cb, ImVec2 size) {
+void online_column(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, ImVec2 size) {
     void* u = cb->user;
     ImGui::BeginChild("netplay_online", size, false);
     const int count = cb->online_count(u);
@@ -269,27 +246,27 @@ void online_column(LauncherModel* m, const LauncherTheme& th, const NpCallbacks*
 }  // namespace
 
 void draw_netplay(LauncherModel* m, const LauncherTheme& th) {
-    const NpCallbacks* cb = np_callbacks(m);
-    if (!m || !np_available(m) || !cb) return;
+    const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!m || !cb) return;
     void* u = cb->user;
-    const bool lan = m->netplay_mode == 1;
-    if (m->netplay_mode == 2 && !(cb->signin_state && cb->signin_state(u) == 2)) {
+    const bool lan = m->np.netplay_mode == 1;
+    if (m->np.netplay_mode == 2 && !(cb->signin_state && cb->signin_state(u) == 2)) {
         launcher_model_set_view(m, 9);
         return;
     }
     np_display_choice(m);
     np_load_network_settings_once(m);
     np_offer_name_prompt(m);
-    if (!m->lobby_connect_started) {
+    if (!m->np.lobby_connect_started) {
         if (lan) {
             if (cb->set_browse_mode) cb->set_browse_mode(u, 1);
             if (cb->request_list) cb->request_list(u);
-            m->lobby_connect_started = true;
-            m->netplay_status[0] = '\0';
+            m->np.lobby_connect_started = true;
+            m->np.netplay_status[0] = '\0';
         } else {
             np_connect_and_list(m);
         }
-        m->selected_lobby = -1;
+        m->np.selected_lobby = -1;
     }
     if (cb->pump) cb->pump(u);
     np_ingest_last_error(m, cb);
@@ -297,10 +274,10 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th) {
 
     const bool connected = cb->connected && cb->connected(u);
     if (connected) {
-        if (np_starts_with(m->netplay_status, "Connecting")) m->netplay_status[0] = '\0';
+        if (np_starts_with(m->np.netplay_status, "Connecting")) m->np.netplay_status[0] = '\0';
     } else if (!(cb->connecting && cb->connecting(u))) {
-        if (m->lobby_connect_started && np_starts_with(m->netplay_status, "Connecting"))
-            np_set(m->netplay_status, "Could not reach lobby server.");
+        if (m->np.lobby_connect_started && np_starts_with(m->np.netplay_status, "Connecting"))
+            np_set(m->np.netplay_status, "Could not reach lobby server.");
     }
 
     const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -324,8 +301,8 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th) {
                         "Everyone online for this game sees this \xE2\x80\x94 no history, only what is said while you "
                         "are here.",
                         "Message everyone playing this game\xE2\x80\xA6", "Server chat is not available right now.",
-                        m->server_chat_input, sizeof m->server_chat_input, &m->server_chat_serial,
-                        &m->server_chat_focus);
+                        m->np.server_chat_input, sizeof m->np.server_chat_input, &m->np.server_chat_last_serial,
+                        &m->np.server_chat_focus);
         ImGui::EndChild();
     }
 }

@@ -5,18 +5,6 @@
 
 
 bool avail_identity(const LauncherModel*) { return false; }
-bool avail_input(const LauncherModel*) { return false; }
-bool avail_solar(const LauncherModel*) { return false; }
-bool avail_save(const LauncherModel*) { return false; }
 bool avail_tpak(const LauncherModel*) { return false; }
-void panel_game_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_controller_draw(LauncherModel*, const LauncherTheme*) {}
 void panel_identity_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_save_draw(LauncherModel*, const LauncherTheme*) {}
 void panel_tpak_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_video_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_audio_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_input_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_solar_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_hotkeys_draw(LauncherModel*, const LauncherTheme*) {}
-void panel_controller_config_draw(LauncherModel*, const LauncherTheme*) {}

@@ -2,6 +2,7 @@
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_bios.h"
+#include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_panels.h"
@@ -12,7 +13,6 @@
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 
-#include <SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -321,6 +321,8 @@ void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
         request_rom_picker(model, title, patterns, count, filter, true);
     }
     ImGui::PopStyleVar();
+    if (m.profile && m.profile->disc_platform)
+        draw_verdict_block(model, t, ImGui::GetContentRegionAvail().x, true, false);
     if (pc == Platform::playstation && simple_home::content_present(model)) {
         const char* dot = std::strrchr(m.rom_path, '.');
         if (dot && (rui::lps_streq_ci(dot, ".bin") || rui::lps_streq_ci(dot, ".img")))
@@ -745,32 +747,6 @@ std::string game_data_folder(const LauncherModel* model) {
 std::string game_data_file_name(const LauncherModel* model) {
     const RecompLauncherCSimpleHome* h = model ? model->simple_home : nullptr;
     return h && h->default_disc_name && h->default_disc_name[0] ? h->default_disc_name : "the game data file";
-}
-
-std::string folder_url(const std::string& folder) {
-    std::string out = "file://";
-    for (const char c : folder) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || std::strchr("-._~/", c)) {
-            out.push_back(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", b);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-bool open_folder(const std::string& folder, std::string* reason) {
-    std::error_code ec;
-    fs::create_directories(fs::path(folder), ec);
-    // SDL hands the address to the desktop's opener as an argument, no shell;
-    // a '#' or '%' in a folder name must not end or bend the address.
-    if (SDL_OpenURL(folder_url(fs::absolute(fs::path(folder), ec).string()).c_str()) == 0) return true;
-    const char* why = SDL_GetError();
-    if (reason) *reason = why && why[0] ? why : "The file manager could not be opened.";
-    return false;
 }
 
 PromptOutcome prompt_decide(LauncherModel* model) {

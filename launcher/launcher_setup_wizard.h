@@ -40,11 +40,6 @@ namespace simple_home {
 // The prompts' decision for this frame (detection once per run, the
 // automatic finish); the caller draws what it answers.
 PromptOutcome prompt_decide(LauncherModel* model);
-// The file address of an absolute folder, every byte outside the unreserved
-// characters and '/' percent-encoded.
-std::string folder_url(const std::string& folder);
-// Creates the folder when missing and opens it in the file manager.
-bool open_folder(const std::string& folder, std::string* reason);
 // The folder the game data file belongs in, and its file name.
 std::string game_data_folder(const LauncherModel* model);
 std::string game_data_file_name(const LauncherModel* model);

@@ -1,11 +1,13 @@
 // One frame of the launcher's shell: the header with the view buttons, the
 // body the current view draws into, the footer, and the dialogs the model's
-// flags ask for. The shell keeps no state between frames beyond the gamepads
-// it has already offered to a player.
+// flags ask for. The shell keeps no state of its own between frames: what it
+// remembers (the gamepads already offered, the last view) is the simple
+// home's.
 #include "launcher/launcher_shell.h"
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_entry.h"
@@ -13,17 +15,29 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_cards.h"
 #include "launcher/launcher_lobby.h"
+#include "launcher/launcher_cards.h"
+#include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_dialogs.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_settings_view.h"
+#include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_system_profiles.h"
-#include "launcher/launcher_views_least.h"
+#include "launcher/launcher_mods_view.h"
+#include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -136,6 +150,7 @@ int back_target(const LauncherModel* m) {
     if (m->view == 3 || m->view == 9) return 8;
     if (!launcher_model_simple_home(m)) return 0;
     if (m->view == 11 || m->view == 12) return 10;
+    if (m->view == 2 && simple_home::g.controls_return) return 11;
     return 0;
 }
 
@@ -169,6 +184,7 @@ void header_right(LauncherModel* m, const LauncherTheme& th, float top) {
     const float total = w * static_cast<float>(row.size()) + gap * static_cast<float>(row.size() - 1);
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     float x = right - total;
+    if (m->view == 3 || m->view == 8) draw_netplay_name_button(m, x - gap, top + 6.0f);
     for (const HeaderButton& b : row) {
         ImGui::SetCursorScreenPos(ImVec2(x, top + 6.0f));
         if (g_text_dump_on) ImGui::LogText("%s\n", tr(b.label));
@@ -211,6 +227,11 @@ void credits_page(const LauncherTheme& th) {
 }
 
 void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
+    // The key test belongs to the Controls page; leaving it ends the test.
+    if (m->view != 11) {
+        simple_home::g_controls.key_test_active = false;
+        simple_home::g_controls.last_view = m->view;
+    }
     switch (m->view) {
     case 0: draw_dashboard(m, th, logical_width); break;
     case 1: draw_settings(m, th); break;
@@ -234,30 +255,30 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     }
 }
 
-std::vector<uint32_t> s_seen_pads;
-
-// A gamepad seen for the first time goes to the first player free for it.
+// A gamepad seen for the first time goes to the first player free for it,
+// once per run (a pad unplugged and plugged in again is not offered again).
 void assign_new_pads(LauncherModel* m) {
     if (!launcher_model_simple_home(m)) return;
-    const int visible = launcher_model_visible_player_count(m);
+    simple_home::State& home = simple_home::g;
+    const int visible = std::min(launcher_model_visible_player_count(m), static_cast<int>(RECOMP_LAUNCHER_PLAYERS));
     for (int i = 0; i < g_pad_count; ++i) {
         const LauncherPad& pad = g_pads[i];
-        bool seen = false;
-        for (uint32_t id : s_seen_pads) seen = seen || id == pad.instance_id;
-        if (seen) continue;
-        s_seen_pads.push_back(pad.instance_id);
+        if (std::find(home.seen_pad_ids.begin(), home.seen_pad_ids.end(), pad.instance_id) != home.seen_pad_ids.end())
+            continue;
+        home.seen_pad_ids.push_back(pad.instance_id);
         bool taken = false;
-        for (int p = 0; p < visible && p < RECOMP_LAUNCHER_PLAYERS; ++p) {
+        for (int p = 0; p < visible; ++p) {
             const bool gamepad = m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD;
             if (gamepad && m->pad_index[p] == static_cast<int32_t>(pad.instance_id)) taken = true;
-            if (gamepad && pad.guid[0] && std::strcmp(m->settings.gamepad_guid[p], pad.guid) == 0) taken = true;
+            if (m->pad_index[p] == 0 && pad.guid[0] && std::strcmp(m->settings.gamepad_guid[p], pad.guid) == 0)
+                taken = true;
         }
         if (taken) continue;
         int seat = -1;
         if (m->settings.input_source[0] != LAUNCHER_SRC_GAMEPAD) {
             seat = 0;
         } else {
-            for (int p = 1; p < visible && p < RECOMP_LAUNCHER_PLAYERS && seat < 0; ++p) {
+            for (int p = 1; p < visible && seat < 0; ++p) {
                 const int kind = m->settings.input_source[p];
                 if (kind != LAUNCHER_SRC_KEYBOARD && kind != LAUNCHER_SRC_GAMEPAD) seat = p;
             }
@@ -265,7 +286,33 @@ void assign_new_pads(LauncherModel* m) {
         if (seat < 0) continue;
         launcher_model_set_source(m, seat, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pad.instance_id), pad.name,
                                   pad.guid);
+        launcher_binds_refresh(m);
+        char line[160];
+        std::snprintf(line, sizeof line, tr("%s: Player %d plays with it (change this under Controls)."), pad.name,
+                      seat + 1);
+        home.status_message = line;
+        home.status_ok = true;
     }
+}
+
+// What the shell remembers of the view it drew: the key test belongs to the
+// Controls view, the way back from the Controller view to Controls and
+// the Controller view alone.
+void note_view(const LauncherModel* m) {
+    simple_home::State& home = simple_home::g;
+    if (m->view != 11) home.key_test_active = false;
+    if (m->view != 11 && m->view != 2) home.controls_return = false;
+    home.last_view = m->view;
+}
+
+// A disc note the verdict block asked to reveal is scrolled into the body.
+void reveal_disc_note() {
+    if (!g_disc_note_reveal) return;
+    g_disc_note_reveal = false;
+    const float top = ImGui::GetWindowPos().y;
+    const float delta =
+        launcher_model_scroll_into_view(g_disc_note_top, g_disc_note_bottom, top, top + ImGui::GetWindowHeight(), 10.0f);
+    if (delta != 0.0f) ImGui::SetScrollY(ImGui::GetScrollY() + delta);
 }
 
 // ---- Dialogs ----
@@ -494,9 +541,17 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
     launcher_text_dump_resume();
     draw_netplay_player_modal(m, th);
     launcher_text_dump_resume();
+    draw_network_settings_dialog(m, th);
+    launcher_text_dump_resume();
     draw_netplay_host_modal(m, th);
     launcher_text_dump_resume();
+    draw_join_lobby_dialog(m, th);
+    launcher_text_dump_resume();
+    draw_join_direct_dialog(m, th);
+    launcher_text_dump_resume();
     draw_netplay_automatch_modal(m, th);
+    launcher_text_dump_resume();
+    draw_moderation_list_dialog(m, th);
     launcher_text_dump_resume();
     draw_netplay_report_modal(m, th);
     launcher_text_dump_resume();
@@ -540,6 +595,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
+    np_track_room(m);
 
     const float top = ImGui::GetCursorScreenPos().y;
     header_left(m, th);
@@ -556,6 +612,8 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     if (scroll >= 0) ImGui::SetScrollY(static_cast<float>(scroll));
     draw_view(m, th, logical_width);
     assign_new_pads(m);
+    note_view(m);
+    reveal_disc_note();
     ImGui::EndChild();
     launcher_text_dump_resume();
     draw_footer(m, th);

@@ -3,12 +3,15 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_links.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_system_profiles.h"
 
+#include <SDL.h>
 #include <imgui.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +56,25 @@ std::string dialog_dir() {
     if (!g_last_dir.empty()) return g_last_dir;
     const char* home = std::getenv("HOME");
     return home ? home : "";
+}
+
+bool open_folder(const std::string& folder, std::string* reason) {
+    std::error_code ec;
+    fs::create_directories(native(folder), ec);  // a failure shows as the open's reason
+    std::string url, error;
+    if (!launcher_directory_url(folder.c_str(), url, error)) {
+        if (reason) *reason = error;
+        return false;
+    }
+    const char* dry = std::getenv("VAZEVO_ZE_LOG_OPEN_FOLDER");
+    std::fprintf(stderr, "[launcher] open folder%s: SDL_OpenURL(\"%s\")\n", dry ? " (not run: no desktop session)" : "",
+                 url.c_str());
+    if (dry) return true;
+    // SDL hands the address to the desktop's opener as an argument, no shell.
+    if (launcher_open_directory_url(url)) return true;
+    const char* why = SDL_GetError();
+    if (reason) *reason = why && why[0] ? why : "The file manager could not be opened.";
+    return false;
 }
 
 bool press_from_gamepad() {

@@ -37,6 +37,12 @@ struct State {
     bool found_beside_program = false;
     bool picked_in_prompt = false;
     int32_t focus_play_frames = 0;
+    // While the controls page's key test runs, navigation is off; the shell
+    // ends the test on any other view.
+    bool key_test_active = false;
+    int32_t last_view = -1;       // the view the shell drew last
+    bool controls_return = false; // Back from the Controller view goes to Controls
+    std::vector<uint32_t> seen_pad_ids;  // gamepads already offered to a player this run
 };
 
 extern State g;
@@ -46,6 +52,10 @@ extern std::string g_last_dir;  // the folder of the last file chosen on the sim
 void remember_dir(const char* path);
 // g_last_dir, else the home folder (HOME), else empty.
 std::string dialog_dir();
+// Creates the folder when missing and opens it in the desktop's file
+// manager; false with the reason in words. With VAZEVO_ZE_LOG_OPEN_FOLDER set
+// (no desktop session) it only logs the request and answers true.
+bool open_folder(const std::string& folder, std::string* reason);
 // The gamepad's face-down button is held or was released in this frame: a
 // gamepad cannot drive the desktop's dialog, so the built-in picker opens.
 bool press_from_gamepad();

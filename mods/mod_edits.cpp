@@ -70,6 +70,19 @@ bool feature_set_option_impl(ModPackageManager& m, const char* package, const ch
     return m.set_feature_option(package, feature, option, value, &error);
 }
 
+// Forgets the chosen path of a resource of a feature that may be edited.
+bool clear_resource_path(ModPackageManager& m, const ModPackage* p, const std::string& package,
+                         const std::string& feature, const std::string& resource, std::string& error) {
+    const ModResource* r = p && m.selected_feature(package, feature) ? find_resource(*p, feature, resource) : nullptr;
+    if (!r) {
+        error = "unknown feature resource";
+        return false;
+    }
+    if (!r->shared_source.empty()) m.sources.erase(r->shared_source);
+    else m.selections[package].features[feature].resources.erase(resource);
+    return true;
+}
+
 }  // namespace
 
 int provider_install(void*, const char* archive) {
@@ -127,7 +140,9 @@ int provider_feature_resource_set_path(void*, const char* package, const char* f
             return false;
         }
         const ModPackage* p = m.selected_package(package);
-        if (p && !chosen.empty()) {
+        // An empty path clears the choice: the launcher's "Clear selection".
+        if (chosen.empty()) return clear_resource_path(m, p, package, feature, resource, error);
+        if (p) {
             for (const ModResource& r : p->resources) {
                 if (r.feature != feature || r.id != resource || r.texture_game_id.empty()) continue;
                 texture_install_status().clear();

@@ -7,7 +7,7 @@
 #include "runtime/core/fatal.h"
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/mod_code.h"
-#include "runtime/gpu/render_pass.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/spu/spu.h"
 
 #include <algorithm>
@@ -179,6 +179,7 @@ void clear_function_entry_hooks() {
     active_guest_functions().clear();
     active_instruction_hooks().clear();
     g_psx_mod_guest_functions = 0;
+    psx_mod_guest_functions_note();
     g_psx_mod_instruction_hooks = 0;
     if (!active_pcm_hooks().empty()) {
         active_pcm_hooks().clear();
@@ -211,6 +212,7 @@ void build_active_hook_tables(const ModResolution& plan) {
     sort_by_address(active_guest_functions());
     sort_by_address(active_instruction_hooks());
     g_psx_mod_guest_functions = static_cast<uint32_t>(active_guest_functions().size());
+    psx_mod_guest_functions_note();
     g_psx_mod_instruction_hooks = static_cast<uint32_t>(active_instruction_hooks().size());
     update_function_entry_count();
     if (!active_pcm_hooks().empty()) spu_set_pcm_overlay(mix_plugin_pcm);

@@ -114,6 +114,7 @@ void update_interest() {
     if (s_pc_probe_armed) bits |= PSX_BLOCK_INTEREST_PC_PROBES;
     g_psx_debug_block_interest = bits;
     if (bits) g_psx_block_observer = block_observer;
+    psx_block_observer_note();
 }
 
 void pc_probe_step(CPUState* ctx, uint32_t address) {
@@ -221,7 +222,10 @@ void add_sreg_entry(ReplyText& r, const SregTraceEntry& e, bool first) {
 
 }  // namespace
 
-void debug_block_observer_install() { g_psx_block_observer = block_observer; }
+void debug_block_observer_install() {
+    g_psx_block_observer = block_observer;
+    psx_block_observer_note();
+}
 
 // The cycle-watch step comes first for every reported block address.
 void debug_cycle_watch_observe(uint32_t address) {

@@ -58,6 +58,7 @@ void debug_watch_reset() {
 void debug_dirty_break_reset() {
     s_break = DirtyBreak{};
     g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
+    psx_block_observer_note();
 }
 
 extern "C" void debug_server_check_watchpoints(void) {
@@ -90,6 +91,7 @@ extern "C" int debug_server_dirty_break_maybe_pause(unsigned addr, CPUState* cpu
     ++s_break.hits;
     s_break.active = 0;
     g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
+    psx_block_observer_note();
     s_break.target = addr;
     s_break.ra = cpu ? cpu->gpr[PSX_REG_RA] : 0;
     s_break.a0 = cpu ? cpu->gpr[4] : 0;
@@ -140,12 +142,14 @@ void cmd_dirty_break_range(uint32_t id, const char* line) {
     s_break.active = 1;
     debug_block_observer_install();
     g_psx_debug_block_interest |= PSX_BLOCK_INTEREST_DIRTY_BREAK;
+    psx_block_observer_note();
     ReplyText(id).add(",\"active\":true,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", lo, hi).send();
 }
 
 void cmd_dirty_break_clear(uint32_t id, const char*) {
     s_break.active = 0;
     g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_DIRTY_BREAK;
+    psx_block_observer_note();
     debug_reply_ok(id);
 }
 

@@ -15,10 +15,10 @@
 #include "host/video/video_settings.h"
 #include "mods/mod_activation.h"
 #include "runtime/core/mod_arena.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/pgxp/pgxp.h"
-#include "runtime/gpu/render_pass.h"
 #include "runtime/gpu/texture_banks.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
@@ -56,7 +56,12 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_ws_adaptive_view = 0;
     psx_pgxp_session_reset();
     psx_host_enh_reset();
-    render_pass_reset();
+    render_pass_reset_session();
+    // No render transaction runs over the rewind overlay, a self-check
+    // re-run or a fast-forwarded frame.
+    static const RenderTransactionSessionQueries kRenderPassQueries = {psx_rewind_is_open, psx_selfcheck_resim_active,
+                                                                       psx_presentation_fast_forward};
+    render_transaction_set_session_queries(&kRenderPassQueries);
     if (!psx_mod_memory_begin_session(0)) {
         std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
         return false;

@@ -8,6 +8,7 @@
 
 #include "cpu_state.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/core/bus_modes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,6 +32,11 @@ void psx_zovirarodu_read_jobs_reset(void);
  * return address when it left none). */
 typedef int (*PsxBiosHleHookFn)(CPUState* ctx, uint32_t physical);
 extern PsxBiosHleHookFn g_psx_bios_hle_hook;
+/* Installs the hook (null takes it away) and notes it in the watch word. */
+static inline void psx_set_bios_hle_hook(PsxBiosHleHookFn hook) {
+    g_psx_bios_hle_hook = hook;
+    psx_watch_note(PSX_WATCH_BIOS_HLE, hook != 0);
+}
 
 #ifdef __cplusplus
 }

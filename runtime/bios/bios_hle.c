@@ -76,14 +76,14 @@ void psx_bios_hle_configure(int enable, int boot_skip) {
         s_boot_skip_on = 0;
         s_shell_skipped = 0;
     }
-    g_psx_bios_hle_hook = (s_call_hle_on || s_boot_skip_on) ? bios_hle_dispatch : NULL;
+    psx_set_bios_hle_hook((s_call_hle_on || s_boot_skip_on) ? bios_hle_dispatch : NULL);
 }
 
 void psx_bios_hle_configure_native(void) {
     s_native_kernel_on = 1;
     s_call_hle_on = 1;
     s_boot_skip_on = 0;
-    g_psx_bios_hle_hook = bios_hle_dispatch;
+    psx_set_bios_hle_hook(bios_hle_dispatch);
 }
 
 int psx_bios_hle_enabled(void) { return s_call_hle_on; }
@@ -346,7 +346,7 @@ void psx_bios_hle_reset(void) {
     s_call_hle_on = 0;
     s_boot_skip_on = 0;
     s_shell_skipped = 0;
-    g_psx_bios_hle_hook = NULL;
+    psx_set_bios_hle_hook(NULL);
     psx_clear_pages(s_ring, sizeof s_ring);
     s_ring_seq = 0;
     nk_devices_reset();

@@ -50,6 +50,11 @@ enum {
     PSX_WATCH_SLOW_STORES = 1u << 13,     /* the dispatcher's fast paths are off or not yet decided */
     PSX_WATCH_FNTRACE_SLOW = 1u << 14,    /* g_fntrace_slow */
     PSX_WATCH_MOD_DISPATCH = 1u << 15,    /* a mod hook on every dispatch is installed */
+    /* The dispatcher's lookups ahead of the BIOS table: */
+    PSX_WATCH_BIOS_HLE = 1u << 16,       /* g_psx_bios_hle_hook is installed */
+    PSX_WATCH_FUNC_OVERRIDE = 1u << 17,  /* g_psx_func_override_hook is installed */
+    PSX_WATCH_BLOCK_OBSERVER = 1u << 18, /* the block observer is installed and asked for */
+    PSX_WATCH_MOD_FUNCTIONS = 1u << 19,  /* mod replacements of guest functions are registered */
 };
 /* What the bus's plain store, a direct load and the translated store's
  * plain road each must find clear. */
@@ -61,6 +66,10 @@ enum {
      PSX_WATCH_DMA_EXEC)
 /* What the dispatch trace's short record must find clear. */
 #define PSX_WATCH_DISPATCH_TRACE ((uint32_t)PSX_WATCH_FNTRACE_SLOW | PSX_WATCH_PARITY | PSX_WATCH_MOD_DISPATCH)
+/* What a dispatch finds clear when it may go straight to the kernel vector
+ * stubs and the table. */
+#define PSX_WATCH_DISPATCH_HOOKS                                                                                  \
+    ((uint32_t)PSX_WATCH_BIOS_HLE | PSX_WATCH_FUNC_OVERRIDE | PSX_WATCH_BLOCK_OBSERVER | PSX_WATCH_MOD_FUNCTIONS)
 #define PSX_WATCH_GUEST_STORES                                                                                    \
     (PSX_WATCH_BUS_STORES | PSX_WATCH_DMA_EXEC | PSX_WATCH_HOST_STORE | PSX_WATCH_WRITE_TRACE | PSX_WATCH_PARITY | \
      PSX_WATCH_CARD_DATA | PSX_WATCH_CARD_EVCB | PSX_WATCH_SLOW_STORES)

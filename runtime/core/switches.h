@@ -230,6 +230,10 @@ extern "C" {
     X(STEREO_SHED_PROBE_MS, "PSX_STEREO_SHED_PROBE_MS", "250", "decimal ms a shedding streak runs before a probe pair (10..5000)") \
     X(STEREO_SHED_MAX_STREAK, "PSX_STEREO_SHED_MAX_STREAK", "8", "pairs shed in a row before a probe (C base prefixes; 1..240)") \
     X(STEREO_SHED_HYSTERESIS, "PSX_STEREO_SHED_HYSTERESIS", "0.9", "decimal fraction of the budget that ends shedding (0.5..1.0)") \
+    X(RENDER_PASS_REFUSE, "PSX_RENDER_PASS_REFUSE", "off", "not empty nor \"0...\": the OpenGL renderer refuses every render transaction") \
+    X(RENDER_PASS_VERIFY, "PSX_RENDER_PASS_VERIFY", "off", "not empty nor \"0...\": every render transaction proves its restore exact") \
+    X(RENDER_PASS_WATCHDOG, "PSX_RENDER_PASS_WATCHDOG", "8000000", "decimal guest cycles a render transaction may run (1000..7999999)") \
+    X(STEREO_BASELINE, "PSX_STEREO_BASELINE", "on", "\"0...\": the second eye of a pair takes its own machine checkpoint") \
     X(OPENXR_READY_FILE, "PSX_OPENXR_READY_FILE", "none", "new file a receipt is written to once the headset shows the game") \
     X(GCS_BATCH, "PSX_GCS_BATCH", "the configuration", "\"1...\" on, anything else off: cycle-scale batching") \
     X(GUEST_CYCLE_SCALE, "PSX_GUEST_CYCLE_SCALE", "the configuration", "decimal guest cycle scale, 1 or more")   \

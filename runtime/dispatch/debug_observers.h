@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/core/bus_modes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -34,12 +35,15 @@ extern uint32_t g_psx_debug_block_interest;
 typedef void (*PsxBlockObserver)(CPUState* ctx, uint32_t address);
 extern PsxBlockObserver g_psx_block_observer;
 
+static inline int psx_block_observer_armed(void) {
+    return (g_psx_debug_block_interest &
+            (PSX_BLOCK_INTEREST_CYCLE_WATCH | PSX_BLOCK_INTEREST_PC_PROBES | PSX_BLOCK_INTEREST_DIRTY_BREAK)) &&
+           g_psx_block_observer;
+}
+/* Every writer of the interest word or the observer calls this after it. */
+static inline void psx_block_observer_note(void) { psx_watch_note(PSX_WATCH_BLOCK_OBSERVER, psx_block_observer_armed()); }
 static inline void psx_observe_block(CPUState* ctx, uint32_t address) {
-    if ((g_psx_debug_block_interest & (PSX_BLOCK_INTEREST_CYCLE_WATCH | PSX_BLOCK_INTEREST_PC_PROBES |
-                                       PSX_BLOCK_INTEREST_DIRTY_BREAK)) &&
-        g_psx_block_observer) {
-        g_psx_block_observer(ctx, address);
-    }
+    if (psx_block_observer_armed()) g_psx_block_observer(ctx, address);
 }
 
 typedef uint32_t (*PsxGuestWordReader)(CPUState* ctx, uint32_t address);

@@ -280,10 +280,26 @@ static int flatten(CPUState* ctx, uint32_t depth_on_entry, uint32_t* t) {
 
 static int sp_in_scratchpad(uint32_t sp) { return (sp & 0x1FFFFFFFu) - 0x1F800000u < 0x400u; }
 
+/* Host code (fixtures, tools) may still assign the two hook pointers
+ * directly; each dispatch entry notes what they hold, so such a hook is
+ * seen from the next dispatch on. Writers through the setters are seen at
+ * once. With neither hook nor bit, the usual case, that is one test. */
+static inline void note_hook_pointers(void) {
+    const uint32_t bits = PSX_WATCH_BIOS_HLE | PSX_WATCH_FUNC_OVERRIDE;
+    if (__builtin_expect(((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
+                          (uintptr_t)(g_psx_watch & bits)) != 0,
+                         0)) {
+        const uint32_t held = (g_psx_bios_hle_hook ? (uint32_t)PSX_WATCH_BIOS_HLE : 0u) |
+                              (g_psx_func_override_hook ? (uint32_t)PSX_WATCH_FUNC_OVERRIDE : 0u);
+        g_psx_watch = (g_psx_watch & ~bits) | held;
+    }
+}
+
 void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target, uint32_t return_pc) {
     const int fast = dispatch_fast();
     const uint32_t depth_on_entry = g_psx_dispatch_depth++;
     const uint32_t entry_sp = ctx->gpr[PSX_REG_SP];
+    note_hook_pointers();
     uint32_t t = target;
     for (;;) {
         if (fast) {
@@ -291,17 +307,21 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
         } else {
             fntrace_record(ctx, t);
         }
-        psx_observe_block(ctx, t);
+        /* With no observer, mod replacement, HLE hook or override installed
+         * (one bit each in the watch word) the lookups they would make are
+         * passed in one test; with the fast paths off each is asked. */
+        const int hooks = !fast || (g_psx_watch & PSX_WATCH_DISPATCH_HOOKS) != 0;
+        if (hooks) psx_observe_block(ctx, t);
         ctx->pc = 0;
         uint32_t p = t & 0x1FFFFFFFu;
         /* The lookup order: mod replacements, the BIOS HLE hook, the kernel
          * vector stubs, function overrides, the dynamic layer's claims, the
          * BIOS table. */
-        if (psx_mod_try_guest_function(ctx, t)) {
-        } else if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
+        if (hooks && psx_mod_try_guest_function(ctx, t)) {
+        } else if (hooks && g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
             if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
         } else if (emulate_vector_stub(ctx, t, p, fast)) {
-        } else if (g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {
+        } else if (hooks && g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {
             ctx->pc = ctx->gpr[PSX_REG_RA];
         } else {
             /* A target with a row outside the dynamic layer's windows needs
@@ -316,15 +336,17 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
             }
         }
 
-        if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
-        if (g_psx_call_bail) {
-            if (return_pc && ctx->pc == return_pc && ctx->gpr[PSX_REG_SP] == entry_sp) {
-                g_psx_call_bail = 0;
-                g_psx_bail_resolved++;
-                break;
+        if (__builtin_expect((g_psx_rfe_escape_pending | g_psx_call_bail) != 0, 0)) {
+            if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
+            if (g_psx_call_bail) {
+                if (return_pc && ctx->pc == return_pc && ctx->gpr[PSX_REG_SP] == entry_sp) {
+                    g_psx_call_bail = 0;
+                    g_psx_bail_resolved++;
+                    break;
+                }
+                if (!flatten(ctx, depth_on_entry, &t)) return;
+                continue;
             }
-            if (!flatten(ctx, depth_on_entry, &t)) return;
-            continue;
         }
         uint32_t n = ctx->pc;
         if (n != 0 && (return_pc == 0 || n != return_pc)) {

@@ -76,9 +76,12 @@ static void full_reset(void) {
     s_idle_mem_progress = 0;
 }
 
+/* The tracker is the last-store switch (or a dummy): only its bit moves. */
+static void note_tracker(void) { psx_watch_note(PSX_WATCH_TRACK_LAST_STORE, g_psx_track_last_store != 0); }
+
 static void release_tracker(void) {
     if (s_idle_audited_only && *s_track) *s_track = 0;
-    psx_watch_refresh_core();
+    note_tracker();
 }
 
 static int is_site(uint32_t pc) {
@@ -276,7 +279,7 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc) {
     } else {
         *s_track = 0;
     }
-    psx_watch_refresh_core();
+    note_tracker();
     if (!counter_form || !is_site(site_pc)) {
         if (stores != 0 || pc != s_idle_pc) start_watching(pc);
         else iteration(ctx, pc, 0, NO_STORE, 0, counter_form);

@@ -10,12 +10,14 @@ uint32_t g_psx_mod_function_entry_hooks;
 void psx_set_mod_exec_hooks(const PsxModExecHooks* hooks) {
     g_psx_mod_exec = hooks ? *hooks : (PsxModExecHooks){0};
     psx_watch_note(PSX_WATCH_MOD_DISPATCH, g_psx_mod_exec.on_dispatch || g_psx_mod_exec.xlate_on_dispatch);
+    psx_mod_guest_functions_note();
 }
 
 void psx_mod_exec_hooks_reset(void) {
     g_psx_mod_exec = (PsxModExecHooks){0};
     psx_watch_note(PSX_WATCH_MOD_DISPATCH, 0);
     g_psx_mod_guest_functions = 0;
+    psx_mod_guest_functions_note();
     g_psx_mod_instruction_hooks = 0;
     g_psx_mod_function_entry_hooks = 0;
 }

@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/core/bus_modes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,6 +53,10 @@ extern uint32_t g_psx_mod_function_entry_hooks;
 /* Copies the record; null (or a null member) takes that hook away. */
 void psx_set_mod_exec_hooks(const PsxModExecHooks* hooks);
 
+/* Every writer of g_psx_mod_guest_functions calls this after it. */
+static inline void psx_mod_guest_functions_note(void) {
+    psx_watch_note(PSX_WATCH_MOD_FUNCTIONS, g_psx_mod_guest_functions && g_psx_mod_exec.dispatch_guest_function);
+}
 static inline int psx_mod_try_guest_function(CPUState* ctx, uint32_t target) {
     return g_psx_mod_guest_functions && g_psx_mod_exec.dispatch_guest_function &&
            g_psx_mod_exec.dispatch_guest_function(ctx, target);

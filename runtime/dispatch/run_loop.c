@@ -5,6 +5,7 @@
 #include "psx_cycles.h"
 #include "psx_irq_check.h"
 #include "runtime/bios/bios_backend.h"
+#include "runtime/core/cycle_freeze.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/guest_threads.h"
@@ -160,6 +161,10 @@ uint32_t psx_run_end_requested(void) { return g_run_end_req; }
 
 void psx_scheduler_take_lobby_request(void) {
     if ((!g_return_to_lobby_req && !g_run_end_req) || !g_in_scheduler_run) return;
+    /* A render transaction's run is undone first: leaving from inside it
+     * would keep guest time frozen and the pass's state in force. The
+     * request waits for the next check after it. */
+    if (g_psx_render_pass_active) return;
     /* The loop's jump context is on the emulation thread's own stack: a guest
      * thread on another fiber hands over to it, and the emulation thread
      * leaves from its own suspended ChangeThread. */

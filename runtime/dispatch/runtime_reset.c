@@ -34,7 +34,7 @@
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/render_pass.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
 #include "runtime/interrupts/vblank_events.h"
@@ -62,7 +62,7 @@ void psx_runtime_reset_all(void) {
     psx_vblank_events_reset();
     gpu_init();
     gpu_vblank_reset();
-    render_pass_reset();
+    render_pass_reset_session();
     gpu_timeline_reset();
     mdec_init();
     spu_reset();

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/dynamic/data_shards.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -30,6 +31,11 @@ void psx_segment_miss_record_kind(uint32_t target, uint32_t home, uint32_t ra, u
 /* Native override of a guest function: nonzero when it ran one. */
 typedef int (*PsxGuestHookFn)(CPUState* ctx, uint32_t physical);
 extern PsxGuestHookFn g_psx_func_override_hook;
+/* Installs the override (null takes it away) and notes it in the watch word. */
+static inline void psx_set_func_override_hook(PsxGuestHookFn hook) {
+    g_psx_func_override_hook = hook;
+    psx_watch_note(PSX_WATCH_FUNC_OVERRIDE, hook != 0);
+}
 
 extern uint32_t g_async_rfe_resume_pc;   /* asynchronous RFE resume PC, 0 none */
 extern uint32_t g_call_unit_depth;       /* overlay call-unit nesting */

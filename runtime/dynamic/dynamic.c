@@ -40,7 +40,7 @@ void psx_dynamic_reset(void) {
     exec_probes_reset();
     psx_mod_code_reset();
     psx_segment_miss_reset();
-    g_psx_func_override_hook = 0;
+    psx_set_func_override_hook(0);
     g_async_rfe_resume_pc = 0;
     g_call_unit_depth = 0;
     g_overlay_flush_pending_cycles = 0;

@@ -555,4 +555,5 @@ void ls_shadow_reset(void) {
     psx_watch_refresh_core();
     g_ls_suppress_record = 0;
     g_psx_debug_block_interest = 0;
+    psx_watch_note(PSX_WATCH_BLOCK_OBSERVER, 0);
 }

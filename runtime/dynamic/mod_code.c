@@ -87,7 +87,7 @@ int func_override_add_package_scoped(const char* id, uint32_t address, FuncOverr
     return add_record(id, address, handler, guard_words, guarded, credit, 1, invoker, package);
 }
 
-void func_override_install(void) { g_psx_func_override_hook = s_count > 0 ? func_override_lookup : NULL; }
+void func_override_install(void) { psx_set_func_override_hook(s_count > 0 ? func_override_lookup : NULL); }
 
 int func_override_reset_package_armed(void) {
     if (s_count == 0) return 0;

@@ -284,7 +284,7 @@ static void shadow_escape_cleanup(void) {
 static void flush_and_clear_hook(void) {
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     g_overlay_flush_pending_cycles = NULL;
-    psx_watch_refresh_core();
+    psx_watch_note(PSX_WATCH_OVERLAY_FLUSH, 0);
 }
 
 void overlay_loader_shadow_escape_fixup(uint64_t epoch) {

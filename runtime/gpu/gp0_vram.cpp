@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/gpu/gl_render_pass.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -18,6 +19,9 @@ namespace {
 // Staging copy of a finished upload, row stride = transfer width. Only the
 // pages an upload touches become resident.
 uint16_t vram_write_pixels[512 * 1024];
+// A render transaction refused the open upload: its words are taken and
+// dropped.
+bool vram_write_refused = false;
 
 // Transfer histories for diagnostics, allocated by the first transfer so
 // that a run without uploads or read-backs keeps them out of memory.
@@ -85,7 +89,7 @@ void record_readback() {
 bool upload_pixel(uint16_t p) {
     const int x = (vram_write_x + vram_write_col) & 1023;
     const int y = (vram_write_y + vram_write_row) & 511;
-    if (!(check_mask_bit && (gr_vram_read(x, y) & 0x8000))) {
+    if (!vram_write_refused && !(check_mask_bit && (gr_vram_read(x, y) & 0x8000))) {
         vram[y * 1024 + x] = set_mask_bit ? static_cast<uint16_t>(p | 0x8000) : p;
         if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(static_cast<uint32_t>(y));
     }
@@ -123,6 +127,9 @@ void exec_cpu_to_vram_setup() {
     vram_write_y = static_cast<uint16_t>((w1 >> 16) & 0x1FF);
     vram_write_w = size_or(w2, 0x3FF, 1024);
     vram_write_h = size_or(w2 >> 16, 0x1FF, 512);
+    // The words go straight into VRAM, so a render transaction's guard looks
+    // at the rectangle before the first of them.
+    vram_write_refused = pass_refuse_vram_write("upload", vram_write_x, vram_write_y, vram_write_w, vram_write_h) != 0;
     gr_vram_upload_begin(vram_write_x, vram_write_y, vram_write_w, vram_write_h);
     record_upload();
     vram_write_col = 0;
@@ -184,6 +191,14 @@ uint64_t readback_history_total() { return c0_history_count_fwd; }
 
 extern "C" void gp0_commit_cpu_to_vram(void) {
     const int x = vram_write_x, y = vram_write_y, w = vram_write_w, h = vram_write_h;
+    if (vram_write_refused) {
+        vram_write_refused = false;
+        gr_vram_upload_set_open(0);
+        gp0_state = 0;
+        vram_write_remaining = 0;
+        a0_capture_slot = -1;
+        return;
+    }
     for (int r = 0; r < h; ++r) {
         const uint16_t* row = vram + ((y + r) & 511) * 1024;
         for (int c = 0; c < w; ++c) vram_write_pixels[r * w + c] = row[(x + c) & 1023];

@@ -24,6 +24,7 @@
 
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_render_pass.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -33,6 +34,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/render_pass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/sw_renderer.h"
@@ -155,6 +157,8 @@ static int s_hd_native_authority = 0;
 static int s_hd_authority_pending = 0;  // asked for while an upload was open
 static int s_depth24_skip_up = 0;
 static int s_pass_active = 0;
+// The rectangle a render transaction draws into while s_pass_active.
+static int s_pass_x = 0, s_pass_y = 0, s_pass_w = 0, s_pass_h = 0;
 
 // Programs, vertex arrays and uniform locations.
 static GLuint s_present_prog = 0, s_geo_prog = 0, s_tex_prog = 0, s_blit_prog = 0, s_blit_hi_prog = 0,
@@ -338,8 +342,14 @@ enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide, kSiteDepth24, kSiteHdEvict, kSiteDynres
+    kSiteWide, kSiteDepth24, kSiteHdEvict, kSiteDynres, kSitePass, kSitePassJournal, kSitePassEnd
 };
+
+// Render transactions (defined at the end of the file).
+static int pass_guard_refuse(const char* label, int x, int y, int w, int h);
+static int pass_guard_refuse_wrapped(const char* label, int x, int y, int w, int h);
+static void pass_backup_invalidate();
+static void pass_release_all();
 
 static void log_line(const char* fmt, ...) {
     va_list ap;
@@ -822,6 +832,13 @@ static void hr_begin(int clip_to_area) {
     glEnable(GL_SCISSOR_TEST);
     if (clip_to_area) {
         int x1 = s_area_x1, y1 = s_area_y1, x2 = s_area_x2, y2 = s_area_y2;
+        if (s_pass_active) {
+            // A render transaction draws only into its own rectangle.
+            x1 = std::max(x1, s_pass_x);
+            y1 = std::max(y1, s_pass_y);
+            x2 = std::min(x2, s_pass_x + s_pass_w - 1);
+            y2 = std::min(y2, s_pass_y + s_pass_h - 1);
+        }
         const int S = s_hr_scale;
         glScissor(x1 * S, y1 * S, S * std::max(0, x2 - x1 + 1), S * std::max(0, y2 - y1 + 1));
     }
@@ -3918,12 +3935,14 @@ static void glb_set_depth_triangle(int valid, float z0, float z1, float z2) {
 static void glb_set_dither(int d) { s_dither_bit = d != 0; }
 
 static void glb_fill_rect(int x, int y, int w, int h, uint16_t colour) {
+    if (pass_guard_refuse_wrapped("fill", x, y, w, h)) return;
     if (s_depth_used) request_depth_clear(2);
     if (!authority_untextured([&] { sw_fill_rect(x, y, w, h, colour); })) return;
     gl_fill_body(x, y, w, h, colour);
 }
 
 static void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
+    if (pass_guard_refuse("copy", dx, dy, w, h)) return;
     if (!authority_untextured([&] { sw_copy_rect(sx, sy, dx, dy, w, h); })) return;
     gpu_copy_rect(sx, sy, dx, dy, w, h);
 }
@@ -4114,6 +4133,7 @@ static int glb_render_display_hires(uint32_t* out, int pitch, int x, int y, int 
 }
 
 static void glb_vram_write(int x, int y, uint16_t value) {
+    if (pass_guard_refuse("poke", x & 1023, y & 511, 1, 1)) return;
     if (s_raster_ok) depth24_upload_policy();
     sw_vram_write(x, y, value);
     up_add(x & 1023, y & 511, x & 1023, y & 511);
@@ -4138,6 +4158,7 @@ static bool is_movie_frame(int x, int y, int w, int h) {
 }
 
 static void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
+    if (pass_guard_refuse_wrapped("upload", x, y, w, h)) return;
     if (s_raster_ok) depth24_upload_policy();
     sw_vram_transfer_in(x, y, w, h, src);
     if (is_movie_frame(x, y, w, h)) {
@@ -6093,6 +6114,7 @@ void gl_renderer_shutdown() {
         present_context_lost();
         dyn_release();
         lend_present_gl(false);
+        pass_release_all();
         delete_surfaces();
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);
@@ -6480,6 +6502,7 @@ static int dyn_apply(int n) {
     s_stencil_stale.y1 = 511;
     s_stencil_stale.valid = 1;
     if (s_mask_check) rebuild_mask_stencils();
+    pass_backup_invalidate();  // it holds pixels at the old scale
     invalidate_presentation();
 
     const uint64_t t_end = SDL_GetPerformanceCounter();
@@ -6768,4 +6791,544 @@ unsigned Tamarind::gl::present_surface_renderbuffer(unsigned fbo) {
         if (s_wide_fbo[i] == fbo) return s_wide_rb[i];
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Render transactions: a run of guest code on top of the live machine that
+// must leave VRAM as it found it. The rectangle it draws into is backed up
+// on every image of VRAM at the start and written back at the end; writes
+// outside it are journaled first (or refused once the journal is full).
+
+namespace {
+
+struct PassTarget {
+    GLuint tex = 0, rb = 0, fbo = 0;
+    int w = 0, h = 0;
+};
+
+// The dirty bookkeeping a transaction's draws move.
+struct PassBook {
+    VramRect cpu_dirty{}, pack_dirty{}, stencil_stale{};
+    uint64_t present_dirty[32]{};
+    UploadQueue up{};
+    int gpu_dirty = 0, stencil_valid = 1;
+};
+
+struct PassBackup {
+    PassTarget hr, raw, wide;
+    GLuint wide_src = 0;
+    std::vector<uint16_t> cpu;
+    PassBook book;
+    int x = 0, y = 0, w = 0, h = 0, scale = 0;
+    bool valid = false;
+};
+
+struct PassJournalTargets {
+    PassTarget hr, raw;
+};
+
+// The images a pair's eyes were captured into.
+struct PassStaging {
+    PassTarget eye[2];
+    int x = 0, y = 0, w = 0, h = 0, logical_w = 0;
+    uint32_t staged = 0;
+};
+
+}  // namespace
+
+static int s_pass_kind = 0, s_pass_local = 0;
+static uint32_t s_pass_leaks = 0, s_pass_allocs = 0, s_pass_verify_result = 0;
+static uint64_t s_pj_total = 0, s_pass_reuses = 0, s_pass_local_views = 0, s_pass_dirty_marks = 0;
+static int s_pass_force_refuse = -1, s_pass_verify = -1, s_pass_fail_targets = 0;
+static RenderPassJournal s_pj_cpu;
+static PassJournalTargets s_pj[RENDER_PASS_JOURNAL_ENTRIES];
+static PassBackup s_pass_backup;
+static PassStaging s_pass_stage;
+static RenderPassBeginDiag s_pass_diag;
+static std::vector<uint8_t> s_pv_hr_before, s_pv_hr_after;
+static std::vector<uint16_t> s_pv_raw_before, s_pv_raw_after;
+static uint64_t s_pv_hash_before = 0;
+
+static bool pass_forced() {
+    if (s_pass_force_refuse < 0) {
+        s_pass_force_refuse = psx_switch_on(PSX_SW_RENDER_PASS_REFUSE) ? 1 : 0;
+        if (s_pass_force_refuse) log_line("tamarind: render passes refused by the backend (PSX_RENDER_PASS_REFUSE, debug)\n");
+    }
+    return s_pass_force_refuse == 1;
+}
+
+static bool pass_verify_on() {
+    if (s_pass_verify < 0) s_pass_verify = psx_switch_on(PSX_SW_RENDER_PASS_VERIFY) ? 1 : 0;
+    return s_pass_verify == 1;
+}
+
+// No usable GL state for any kind: no context, no rasterisation, no
+// high-resolution surface, or a 24-bit display (which shows the CPU copy).
+static bool pass_no_gl() {
+    return !s_ctx || !s_raster_ok || !s_hr_fbo || (!on_render_thread() && gpu_display_is_depth24());
+}
+
+static int pass_stereo_status() {
+    if (pass_no_gl()) return 1;
+    const bool forced = pass_forced();
+    return (s_cpu_auth_dual || s_hd_native_authority || s_hiw || g_wide_w >= 1 || forced) ? 2 : 0;
+}
+
+static int pass_local_view_status() {
+    if (pass_no_gl()) return 1;
+    const bool forced = pass_forced();
+    return (!s_cpu_auth_dual || s_hiw || forced) ? 2 : 0;
+}
+
+static int pass_local_pair_status() {
+    if (pass_no_gl()) return 1;
+    const bool forced = pass_forced();
+    return (s_hd_native_authority || s_hiw || forced) ? 2 : 0;
+}
+
+static uint64_t pass_fold_vram() { return s_vram ? render_pass_fold(RENDER_PASS_FOLD_START, s_vram, kVramBytes) : 0; }
+
+static void pass_target_free(PassTarget& t) {
+    if (t.fbo) p_glDeleteFramebuffers(1, &t.fbo);
+    if (t.tex) glDeleteTextures(1, &t.tex);
+    if (t.rb) p_glDeleteRenderbuffers(1, &t.rb);
+    t = PassTarget{};
+}
+
+// A colour target of w x h (with a depth-stencil renderbuffer when asked);
+// one of that size already made is kept.
+static int pass_make_color_fbo(PassTarget& t, bool depth_stencil, int w, int h, GLint internal, GLenum format,
+                               GLenum type) {
+    if (s_pass_fail_targets) return 0;
+    if (t.fbo && t.w == w && t.h == h) return 1;
+    const GLenum before = glGetError();
+    if (before != GL_NO_ERROR && !s_pass_diag.gl_error_before) s_pass_diag.gl_error_before = before;
+    drain_gl_errors();
+    pass_target_free(t);
+    ++s_pass_allocs;
+    t.tex = make_tex(internal, w, h, format, type);
+    if (depth_stencil) {
+        p_glGenRenderbuffers(1, &t.rb);
+        p_glBindRenderbuffer(GL_RENDERBUFFER, t.rb);
+        p_glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        p_glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    const int ok = make_fbo(&t.fbo, t.tex, t.rb);
+    s_pass_diag.fbo_status = s_last_fbo_status;
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR && !s_pass_diag.gl_error) s_pass_diag.gl_error = err;
+    if (!ok || err != GL_NO_ERROR) {
+        t.w = t.h = 0;
+        return 0;
+    }
+    t.w = w;
+    t.h = h;
+    return 1;
+}
+
+static void pass_blit(GLuint src, GLuint dst, int sx, int sy, int dx, int dy, int w, int h, GLbitfield mask) {
+    hiw_flush_queue();
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    p_glBlitFramebuffer(sx, sy, sx + w, sy + h, dx, dy, dx + w, dy + h, mask, GL_NEAREST);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
+// The pass rectangle as the high-resolution surface (RGBA bytes) and the raw
+// surface (16-bit words) hold it.
+static void pass_verify_read(std::vector<uint8_t>& hr, std::vector<uint16_t>& raw) {
+    hiw_flush_queue();
+    const int S = s_hr_scale;
+    hr.assign(static_cast<size_t>(s_pass_w) * S * s_pass_h * S * 4, 0);
+    raw.assign(static_cast<size_t>(s_pass_w) * s_pass_h, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(s_pass_x * S, s_pass_y * S, s_pass_w * S, s_pass_h * S, GL_RGBA, GL_UNSIGNED_BYTE, hr.data());
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(s_pass_x, s_pass_y, s_pass_w, s_pass_h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, raw.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+static void pass_book_save(PassBook& b) {
+    b.cpu_dirty = s_cpu_dirty;
+    b.pack_dirty = s_pack_dirty;
+    b.stencil_stale = s_stencil_stale;
+    std::memcpy(b.present_dirty, s_present_dirty, sizeof b.present_dirty);
+    b.up = s_up;
+    b.gpu_dirty = s_gpu_dirty;
+    b.stencil_valid = s_stencil_valid;
+}
+
+static void pass_book_restore(const PassBook& b) {
+    s_cpu_dirty = b.cpu_dirty;
+    s_pack_dirty = b.pack_dirty;
+    s_stencil_stale = b.stencil_stale;
+    std::memcpy(s_present_dirty, b.present_dirty, sizeof b.present_dirty);
+    s_up = b.up;
+    s_gpu_dirty = b.gpu_dirty;
+    s_stencil_valid = b.stencil_valid;
+}
+
+// The wide surface that starts at column x, -1 when none.
+static int pass_wide_slot_at(int x) {
+    if (g_wide_w < 1) return -1;
+    for (int i = 0; i < 4; ++i) {
+        if (s_wide_fbo[i] && s_wide_base[i] == x) return i;
+    }
+    return -1;
+}
+
+static int pass_fail(const char* reason) {
+    s_pass_diag.reason = reason;
+    return 0;
+}
+
+static int pass_backup_take(int x, int y, int w, int h) {
+    PassBackup& b = s_pass_backup;
+    const int S = s_hr_scale;
+    b.valid = false;
+    s_pass_diag.resource = "backup_hr";
+    if (!pass_make_color_fbo(b.hr, true, w * S, h * S, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)) return pass_fail("backup_hr");
+    s_pass_diag.resource = "backup_raw";
+    if (!pass_make_color_fbo(b.raw, false, w, h, GL_R16UI, GL_RED_INTEGER, GL_UNSIGNED_SHORT)) {
+        return pass_fail("backup_raw");
+    }
+    pass_blit(s_hr_fbo, b.hr.fbo, x * S, y * S, 0, 0, w * S, h * S, GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    pass_blit(s_raw_fbo, b.raw.fbo, x, y, 0, 0, w, h, GL_COLOR_BUFFER_BIT);
+    b.wide_src = 0;
+    const int slot = pass_wide_slot_at(x);
+    if (slot >= 0) {
+        s_pass_diag.resource = "backup_wide";
+        if (!pass_make_color_fbo(b.wide, true, g_wide_w * S, h * S, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)) {
+            return pass_fail("backup_wide");
+        }
+        pass_blit(s_wide_fbo[slot], b.wide.fbo, 0, y * S, 0, 0, g_wide_w * S, h * S,
+                  GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        b.wide_src = s_wide_fbo[slot];
+    }
+    try {
+        b.cpu.assign(static_cast<size_t>(w) * h, 0);
+    } catch (const std::bad_alloc&) {
+        b.cpu = std::vector<uint16_t>();
+        return pass_fail("backup_cpu");
+    }
+    for (int row = 0; row < h; ++row) std::memcpy(&b.cpu[static_cast<size_t>(row) * w], s_vram + (y + row) * 1024 + x, w * 2u);
+    pass_book_save(b.book);
+    b.x = x;
+    b.y = y;
+    b.w = w;
+    b.h = h;
+    b.scale = S;
+    return 1;
+}
+
+static int pass_availability(int kind) {
+    switch (kind) {
+        case 1: return pass_stereo_status();
+        case 2: return pass_local_view_status();
+        default: return pass_local_pair_status();
+    }
+}
+
+// kind 1 stereo eye, 2 local view, 3 local-pair view.
+static int transaction_begin(int x, int y, int w, int h, int reuse, int kind) {
+    s_pass_diag = RenderPassBeginDiag{};
+    const int status = pass_availability(kind);
+    s_pass_diag.status = static_cast<uint32_t>(status);
+    s_pass_diag.hr_scale = s_hr_scale;
+    s_pass_diag.out_scale = s_out_scale;
+    s_pass_diag.active = s_pass_active;
+    if (status != 0) return pass_fail("gl_status");
+    if (s_pass_active) return pass_fail("gl_active");
+    if (x < 0 || y < 0 || w < 1 || h < 1 || x > 1024 - w || y > 512 - h) return pass_fail("rect_range");
+    const int S = s_hr_scale;
+    s_pass_diag.requested_w = s_pass_diag.capture_w = w * S;
+    s_pass_diag.requested_h = s_pass_diag.capture_h = h * S;
+    flush_both(kSitePass);
+    if (s_raster_ok) flush_cpu_upload();
+    if (kind == 1 || kind == 3) {
+        s_pass_stage.x = x;
+        s_pass_stage.y = y;
+        s_pass_stage.w = w;
+        s_pass_stage.h = h;
+    }
+    const PassBackup& b = s_pass_backup;
+    const int slot = pass_wide_slot_at(x);
+    const GLuint wide_now = slot >= 0 ? s_wide_fbo[slot] : 0;
+    if (reuse && b.valid && b.x == x && b.y == y && b.w == w && b.h == h && b.scale == S && b.wide_src == wide_now) {
+        ++s_pass_reuses;
+    } else if (!pass_backup_take(x, y, w, h)) {
+        return 0;
+    }
+    s_pass_diag.resource = nullptr;
+    s_pass_x = x;
+    s_pass_y = y;
+    s_pass_w = w;
+    s_pass_h = h;
+    if (pass_verify_on()) {
+        pass_verify_read(s_pv_hr_before, s_pv_raw_before);
+        s_pv_hash_before = pass_fold_vram();
+    }
+    s_pj_cpu.count = 0;
+    s_pass_kind = kind;
+    s_pass_local = kind == 2 || (kind == 3 && s_cpu_auth_dual);
+    s_pass_active = 1;
+    return 1;
+}
+
+static void pass_mark_present_dirty(int x, int y, int w, int h) {
+    const int x1 = std::min(x + w, 1024) - 1, y1 = std::min(y + h, 512) - 1;
+    if (x1 < x || y1 < y) return;
+    const int lo = x >> 4, hi = x1 >> 4;
+    const uint64_t bits = (hi >= 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1);
+    for (int row = y >> 4; row <= (y1 >> 4); ++row) s_present_dirty[row] |= bits;
+    ++s_pass_dirty_marks;
+}
+
+// Puts every image of VRAM back as the begin found it; a commit keeps the
+// high-resolution colour of the rectangle (a local view's picture).
+static uint32_t transaction_restore(bool commit) {
+    if (!s_pass_active) return 0;
+    const int S = s_hr_scale;
+    for (int i = s_pj_cpu.count - 1; i >= 0; --i) {
+        const PassJournalTargets& t = s_pj[i];
+        const int x = s_pj_cpu.x[i], y = s_pj_cpu.y[i], w = s_pj_cpu.w[i], h = s_pj_cpu.h[i];
+        pass_blit(t.hr.fbo, s_hr_fbo, 0, 0, x * S, y * S, w * S, h * S, GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        pass_blit(t.raw.fbo, s_raw_fbo, 0, 0, x, y, w, h, GL_COLOR_BUFFER_BIT);
+    }
+    render_pass_journal_rollback(&s_pj_cpu, s_vram, 1024);
+    PassBackup& b = s_pass_backup;
+    const GLbitfield mask = commit ? GL_STENCIL_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    pass_blit(b.hr.fbo, s_hr_fbo, 0, 0, b.x * S, b.y * S, b.w * S, b.h * S, mask);
+    pass_blit(b.raw.fbo, s_raw_fbo, 0, 0, b.x, b.y, b.w, b.h, GL_COLOR_BUFFER_BIT);
+    const int slot = pass_wide_slot_at(b.x);
+    if (b.wide_src && slot >= 0 && s_wide_fbo[slot] == b.wide_src) {
+        pass_blit(b.wide.fbo, b.wide_src, 0, 0, 0, b.y * S, g_wide_w * S, b.h * S, mask);
+        wst_add(slot, 0, 0, g_wide_w, b.y + b.h);
+    }
+    for (int row = 0; row < b.h; ++row) {
+        std::memcpy(s_vram + (b.y + row) * 1024 + b.x, &b.cpu[static_cast<size_t>(row) * b.w], b.w * 2u);
+    }
+    pass_book_restore(b.book);
+    s_pass_active = 0;
+    s_pass_kind = 0;
+    s_pass_local = 0;
+    b.valid = !commit;
+    uint32_t result = 0;
+    if (commit) {
+        pass_mark_present_dirty(b.x, b.y, b.w, b.h);
+        result = 1;
+    } else if (pass_verify_on()) {
+        pass_verify_read(s_pv_hr_after, s_pv_raw_after);
+        result = !s_pv_hr_before.empty() && !s_pv_raw_before.empty() && s_pv_hr_after == s_pv_hr_before &&
+                 s_pv_raw_after == s_pv_raw_before && pass_fold_vram() == s_pv_hash_before;
+    }
+    s_pass_verify_result = result;
+    return result;
+}
+
+static void pass_backup_invalidate() { s_pass_backup.valid = false; }
+
+static void pass_release_all() {
+    if (s_ctx) {
+        pass_target_free(s_pass_backup.hr);
+        pass_target_free(s_pass_backup.raw);
+        pass_target_free(s_pass_backup.wide);
+        for (PassJournalTargets& t : s_pj) {
+            pass_target_free(t.hr);
+            pass_target_free(t.raw);
+        }
+        for (PassTarget& t : s_pass_stage.eye) pass_target_free(t);
+    }
+    s_pass_backup = PassBackup{};
+    s_pass_stage = PassStaging{};
+    render_pass_journal_free(&s_pj_cpu);
+    s_pass_active = 0;
+    s_pass_kind = s_pass_local = 0;
+    // The switches are read again by the next context.
+    s_pass_force_refuse = s_pass_verify = -1;
+}
+
+// The render-pass guard of every VRAM write (fill, copy destination, poke,
+// upload).
+static int pass_guard_refuse(const char* label, int x, int y, int w, int h) {
+    if (!s_pass_active) return 0;
+    const int verdict =
+        render_pass_vram_policy(&s_pj_cpu, s_pass_x, s_pass_y, s_pass_w, s_pass_h, 1024, 512, 1, &x, &y, &w, &h);
+    if (verdict == RENDER_PASS_VRAM_PASS) return 0;
+    if (verdict == RENDER_PASS_VRAM_JOURNAL && s_pj_cpu.count < RENDER_PASS_JOURNAL_ENTRIES) {
+        const int i = s_pj_cpu.count;
+        const int S = s_hr_scale;
+        PassJournalTargets& t = s_pj[i];
+        if (pass_make_color_fbo(t.hr, true, w * S, h * S, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) &&
+            pass_make_color_fbo(t.raw, false, w, h, GL_R16UI, GL_RED_INTEGER, GL_UNSIGNED_SHORT)) {
+            flush_flat_batch_impl(kSitePassJournal);
+            if (s_tb_n) flush_tex_batch_impl(kSitePassJournal);
+            flush_cpu_upload();
+            if (render_pass_journal_add(&s_pj_cpu, s_vram, 1024, x, y, w, h) == i) {
+                pass_blit(s_hr_fbo, t.hr.fbo, x * S, y * S, 0, 0, w * S, h * S,
+                          GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                pass_blit(s_raw_fbo, t.raw.fbo, x, y, 0, 0, w, h, GL_COLOR_BUFFER_BIT);
+                ++s_pj_total;
+                return 0;
+            }
+        }
+    }
+    if (++s_pass_leaks <= 8) {
+        log_line("tamarind: render pass refused %s %d,%d %dx%d outside %d,%d %dx%d\n", label, x, y, w, h, s_pass_x,
+                 s_pass_y, s_pass_w, s_pass_h);
+    }
+    return 1;
+}
+
+// Fills and uploads wrap around VRAM's edges: every piece they reach is
+// guarded, and one refused piece refuses the whole write.
+static int pass_guard_refuse_wrapped(const char* label, int x, int y, int w, int h) {
+    if (!s_pass_active || w < 1 || h < 1) return 0;
+    VramRect parts[4];
+    const int n = split_wrapped(x & 1023, y & 511, std::min(w, 1024), std::min(h, 512), parts);
+    int refused = 0;
+    for (int i = 0; i < n; ++i) {
+        const VramRect& r = parts[i];
+        refused |= pass_guard_refuse(label, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+    }
+    return refused;
+}
+
+extern "C" {
+
+int pass_refuse_write(const char* label, int x, int y, int w, int h) { return pass_guard_refuse(label, x, y, w, h); }
+
+int pass_refuse_vram_write(const char* label, int x, int y, int w, int h) {
+    return pass_guard_refuse_wrapped(label, x, y, w, h);
+}
+
+int gl_renderer_stereo_unavailable(void) {
+    gl_rth_acquire("stereo_unavailable");
+    return pass_stereo_status();
+}
+
+int gl_renderer_local_view_unavailable(void) { return pass_local_view_status(); }
+
+int gl_renderer_local_pair_unavailable(void) {
+    gl_rth_acquire("local_pair_unavailable");
+    return pass_local_pair_status();
+}
+
+int gl_renderer_pass_unavailable(void) { return 1; }
+
+void gl_renderer_pass_force_refuse(int on) { s_pass_force_refuse = on ? 1 : 0; }
+
+int gl_renderer_stereo_begin(int x, int y, int w, int h, int reuse) {
+    gl_rth_acquire("stereo_begin");
+    if (transaction_begin(x, y, w, h, reuse, 1)) {
+        s_pass_stage.staged = 0;
+        return 1;
+    }
+    return 0;
+}
+
+int gl_renderer_local_pair_begin(int x, int y, int w, int h, int reuse) {
+    gl_rth_acquire("local_pair_begin");
+    if (!s_pass_active && pass_local_pair_status() == 0) ensure_cpu();
+    return transaction_begin(x, y, w, h, reuse, 3);
+}
+
+int gl_renderer_local_view_begin(int x, int y, int w, int h) {
+    gl_rth_acquire("local_view_begin");
+    return transaction_begin(x, y, w, h, 0, 2);
+}
+
+int gl_renderer_stereo_end(uint32_t eye, int keep) {
+    gl_rth_acquire("stereo_end");
+    if (!s_pass_active) return 0;
+    flush_both(kSitePassEnd);
+    flush_cpu_upload();
+    if (!keep) {
+        transaction_restore(false);
+        return 1;
+    }
+    const int src_w = s_pass_w;
+    if (eye > 1 || (eye == 1 && s_pass_stage.logical_w != src_w)) {
+        transaction_restore(false);
+        return 0;
+    }
+    if (eye == 0) s_pass_stage.logical_w = src_w;
+    const int S = s_hr_scale;
+    const uint64_t cw = static_cast<uint64_t>(src_w) * S, ch = static_cast<uint64_t>(s_pass_h) * S;
+    if (cw * ch > 16777216ull) {
+        transaction_restore(false);
+        return 0;
+    }
+    PassTarget& t = s_pass_stage.eye[eye];
+    int ok = pass_make_color_fbo(t, false, static_cast<int>(cw), static_cast<int>(ch), GL_RGBA8, GL_RGBA,
+                                 GL_UNSIGNED_BYTE);
+    if (ok) {
+        drain_gl_errors();
+        pass_blit(s_hr_fbo, t.fbo, s_pass_x * S, s_pass_y * S, 0, 0, static_cast<int>(cw), static_cast<int>(ch),
+                  GL_COLOR_BUFFER_BIT);
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    if (ok) s_pass_stage.staged |= 1u << eye;
+    transaction_restore(false);
+    return ok;
+}
+
+int gl_renderer_local_view_end(int keep) {
+    gl_rth_acquire("local_view_end");
+    if (!s_pass_active || !s_pass_local) return 0;
+    flush_both(kSitePassEnd);
+    flush_cpu_upload();
+    transaction_restore(keep != 0);
+    if (keep) ++s_pass_local_views;
+    return 1;
+}
+
+void gl_renderer_pass_begin_diag(RenderPassBeginDiag* out) {
+    gl_rth_acquire("pass_begin_diag");
+    if (out) *out = s_pass_diag;
+}
+
+uint32_t gl_renderer_pass_leaks(void) {
+    gl_rth_acquire("pass_leaks");
+    return s_pass_leaks;
+}
+
+uint32_t gl_renderer_pass_verify_vram(void) {
+    gl_rth_acquire("pass_verify_vram");
+    return s_pass_verify_result;
+}
+
+uint64_t gl_renderer_pass_journaled(void) {
+    gl_rth_acquire("pass_journaled");
+    return s_pj_total;
+}
+
+uint64_t gl_renderer_pass_backups_reused(void) {
+    gl_rth_acquire("pass_backups_reused");
+    return s_pass_reuses;
+}
+
+uint64_t gl_renderer_pass_local_views(void) { return s_pass_local_views; }
+
+void gl_renderer_test_fail_pass_targets(int on) { s_pass_fail_targets = on ? 1 : 0; }
+
+int gl_renderer_pass_active(void) { return s_pass_active; }
+
+uint32_t gl_renderer_stereo_staged(void) { return s_pass_stage.staged; }
+
+uint32_t gl_renderer_stereo_eye_texture(uint32_t eye, int* width, int* height) {
+    const bool have = eye < 2 && (s_pass_stage.staged & (1u << eye));
+    if (width) *width = have ? s_pass_stage.eye[eye].w : 0;
+    if (height) *height = have ? s_pass_stage.eye[eye].h : 0;
+    return have ? s_pass_stage.eye[eye].tex : 0;
+}
+
 }

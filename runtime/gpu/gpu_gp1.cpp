@@ -169,6 +169,8 @@ void gpu_init(void) {
     gpu_reset_state(1);
     gpu_quad_capture_reset();
     Tamarind::gp0::transfer_histories_reset();
+    // The command census counts this run's commands, not an earlier one's.
+    std::memset(gp0_opcode_count, 0, sizeof gp0_opcode_count);
     gpu_pass_checkpoint_reset();
     video_mode = static_cast<uint32_t>(s_power_on_video_mode);
     psx_video_timing_set_pal(s_power_on_video_mode);

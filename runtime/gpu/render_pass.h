@@ -62,19 +62,26 @@ int render_pass_journal_add(RenderPassJournal* journal, const uint16_t* src, int
 void render_pass_journal_rollback(RenderPassJournal* journal, uint16_t* dst, int pitch);
 /* Frees the buffers; the journal is empty afterwards. */
 void render_pass_journal_free(RenderPassJournal* journal);
+/* The fold digest of render transactions' state hashes: each 64-bit word v
+ * (native order) of data mixed as h = (h XOR v) x 0x100000001B3, then each
+ * byte of a tail shorter than a word. */
+#define RENDER_PASS_FOLD_START 0x14650FB0739D0383ull
+uint64_t render_pass_fold(uint64_t h, const void* data, size_t bytes);
 /* A pair published at pair_cycle is still shown at now_cycle: not from the
  * future and at most 24 vblank periods old. */
 int render_pass_stereo_pair_fresh(uint64_t pair_cycle, uint64_t now_cycle, uint32_t vblank_cycles);
 /* 1 unless a render pass runs and the register has read side effects (serial
- * port, CD-ROM, MDEC, sound processor): then a device-read fault is counted
- * (the first four are printed) and the read answers 0. */
+ * port, CD-ROM, MDEC, sound processor): then a device-read fault is counted,
+ * the installed hook is told (it may leave the guest run and not return)
+ * and the read answers 0. */
 int render_pass_mmio_read_allowed(uint32_t address, int width);
+/* What a refused read calls (the render transaction installs it; null: the
+ * read is only counted). */
+typedef void (*RenderPassReadRefusedFn)(uint32_t physical_address, uint32_t width);
+void render_pass_set_read_refused_hook(RenderPassReadRefusedFn fn);
 /* Device reads refused so far. */
 uint64_t render_pass_device_read_faults(void);
 void render_pass_reset(void);
-/* Nonzero while a local-view render pass runs (the mod hooks of a
- * local-view plan wait for one). */
-int psx_mod_local_view_scope(void);
 
 #ifdef __cplusplus
 }

@@ -140,6 +140,18 @@ void render_pass_journal_free(RenderPassJournal* j) {
     j->count = 0;
 }
 
+uint64_t render_pass_fold(uint64_t h, const void* data, size_t bytes) {
+    const uint8_t* p = (const uint8_t*)data;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t v;
+        memcpy(&v, p + i, 8);
+        h = (h ^ v) * 0x100000001B3ull;
+    }
+    for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
 int render_pass_stereo_pair_fresh(uint64_t pair_cycle, uint64_t now_cycle, uint32_t vblank_cycles) {
     return pair_cycle <= now_cycle && now_cycle - pair_cycle <= 24u * (uint64_t)vblank_cycles;
 }

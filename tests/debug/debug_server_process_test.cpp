@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -148,11 +149,11 @@ TEST(DebugServerProcess, NetcatGetsReplies) {
 
 TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     TempDir dir;
-    // The block lasts well past the ping's bound, so a loaded machine still
+    // The block lasts until the test releases it, so a loaded machine still
     // shows the order that matters: the ping first, the frame after.
-    Host host(dir.path(), "block", 6000);
+    Host host(dir.path(), "block", 60000);
     ASSERT_TRUE(host.wait_listening());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the loop is now blocked
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(dir.path() / "blocked"); }));
     // A request for the emulation thread waits; meanwhile another client's
     // ping is answered at once, and a silent client holds nobody up.
     SocketHandle silent = tcp_connect_loopback(host.port(), 10000);
@@ -164,14 +165,16 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     EXPECT_EQ(pong, "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n");
     EXPECT_LT(waited, 2500);
     EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "frame must wait";
-    const std::string reply = frame.get();
-    EXPECT_EQ(first_line(reply)["id"], 9) << reply;
-    // The silent client is sent away with an error once its read deadline passes.
+    // The silent client is sent away with an error once its read deadline
+    // passes, while the emulation thread is still blocked.
     std::string late;
     char buf[512];
     for (long n; (n = socket_receive(silent, buf, sizeof buf)) > 0;) late.append(buf, static_cast<size_t>(n));
     socket_close(silent);
     EXPECT_EQ(first_line(late)["ok"], false) << late;
+    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
+    const std::string reply = frame.get();
+    EXPECT_EQ(first_line(reply)["id"], 9) << reply;
     host.result();
 }
 

@@ -5,8 +5,8 @@
 //
 //   debug_test_host PORT MODE [MS]
 //   serve  MS   run (poll every millisecond) for MS milliseconds, then exit 0
-//   block  MS   poll until the first request arrives... then stop polling for
-//               MS milliseconds (the emulation thread is stuck), then serve
+//   block  MS   serve 300 ms, then stop polling (the emulation thread is
+//               stuck) until a "release" file appears or MS pass, then serve
 //   segv / abort / exit   serve 300 ms, then crash or exit normally
 //   term         serve 300 ms, then send itself SIGTERM and wait for it
 //   wedge  MS   start the freeze heartbeat, then spin without frames for MS
@@ -86,7 +86,17 @@ int main(int argc, char** argv) {
         serve_for(ms);
     } else if (mode == "block") {
         serve_for(300);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        // Stuck until the test lets go (a "release" file in the working
+        // folder) or MS pass; "blocked" tells the test the block began.
+        std::fclose(std::fopen("blocked", "w"));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::FILE* f = std::fopen("release", "r")) {
+                std::fclose(f);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         serve_for(2000);
     } else if (mode == "segv") {
         serve_for(300);

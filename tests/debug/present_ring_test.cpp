@@ -2,6 +2,8 @@
 // names, and an entry re-marked by its caller.
 #include <gtest/gtest.h>
 
+#include "support/wide_gameplay.h"
+
 #include "debug/host_frame_reports.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -12,6 +14,7 @@
 namespace {
 
 TEST(PresentRing, ReachAndReMarking) {
+    Tamarind::test::WideGameplay gameplay;
     host_frame_reports_reset();
     EXPECT_EQ(present_ring_total(), 0u);
     PresentRingEntry e{};

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         room.members.push_back(r);
     }
 
-    NpCallbacks cb{};
+    RecompLauncherCNetplayCallbacks cb{};
     cb.user = &room;
     cb.room_capacity = [](void* u) { return static_cast<Room*>(u)->capacity; };
     cb.allow_spectators = [](void* u) { return static_cast<Room*>(u)->spectators; };
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto model = std::make_unique<LauncherModel>();
     launcher_model_init(model.get(), nullptr, nullptr, nullptr);
-    model->room_max_players = int_at(data, size, 12) >> 1;
-    model->rollback_enabled = (int_at(data, size, 12) & 2) != 0;
+    model->np.room_max_players = int_at(data, size, 12) >> 1;
+    model->np.rollback_enabled = (int_at(data, size, 12) & 2) != 0;
 
     LobbySnapshot s;
     np_lobby_snapshot(model.get(), &cb, &s);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int v = 0; v < 2; ++v)
             for (int row = -1; row <= views[v].rows; ++row)
                 np_drop_member(model.get(), &cb, views, 2, r.slot, views[v], row);
-    if (!std::memchr(model->netplay_status, 0, sizeof model->netplay_status)) __builtin_trap();
+    if (!std::memchr(model->np.netplay_status, 0, sizeof model->np.netplay_status)) __builtin_trap();
 
     np_start_match(model.get(), &cb);
     return 0;

@@ -42,6 +42,7 @@
 #include "state/replay_file_fixture.h"
 #include "runtime/disc/disc_fixture.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dma/dma_test_support.h"
@@ -426,6 +427,24 @@ void record_seeds() {
     put<uint8_t>(l, 1), put<uint32_t>(l, 0x8C850000u), put<uint32_t>(l, 0x00A53021u);
     seed("load_delay", "staged", l);
     dirty_ram_ld_delay_discard();
+
+    // A mod's render pose: turned a quarter about the vertical axis, with a
+    // projective mapping and a precise matrix.
+    GTERenderPose pose{};
+    pose.enabled = sizeof pose;
+    pose.rotation[0][2] = pose.rotation[1][1] = 4096;
+    pose.rotation[2][0] = -4096;
+    pose.view[2] = 300;
+    pose.projective = 1;
+    pose.projection_distance = 320;
+    pose.scale_x = pose.scale_y = 0x10000;
+    pose.float_matrix = 1;
+    pose.matrix[0][2] = pose.matrix[1][1] = 1.0;
+    pose.matrix[2][0] = -1.0;
+    pose.translation[2] = 300.0;
+    Bytes v(sizeof pose);
+    std::memcpy(v.data(), &pose, sizeof pose);
+    seed("render_view", "turned", v);
 }
 
 void serial_seeds(const fs::path& dir) {
@@ -1760,6 +1779,8 @@ void card_icon_seeds() {
     }
     seed("moderation_list", "two_sections",
          std::string("# comment\n[ignored]\nquiet = Quiet\n[blocked]\nloud = Loud\nbare id\n[other]\nx = y\n"));
+    seed("network_settings", "three_lines",
+         std::string("lobby_url=wss://lobby.example\r\npreferred_ip=10.0.0.5\npreferred_port=7780\njunk\nx=\n"));
 }
 
 // The launcher model: every switch on or off over an empty record, and a

@@ -1,176 +1,177 @@
-// A lobby client for the lobby pages' tests: members, rooms and answers the
-// test sets, and a record of every call the pages make. Its table starts
-// with the slots a room page needs; tests null slots to take them away.
+// A lobby client for the netplay pages' tests: the table's slots answer from
+// the fields below and record what the pages asked of them. A test clears
+// the slots it wants missing.
 #pragma once
 
-#include "launcher/launcher_lobby_client_least.h"
+#include "launcher/launcher_lobby_client.h"
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace Tamarind::test {
 
 struct FakeLobby {
-    std::vector<RecompLauncherCNetplayMember> members;
-    std::vector<RecompLauncherCNetplayLobbyEntry> rooms;
-    std::vector<std::string> calls;  // "name(args)" in call order
-    bool connected = false, connecting = false, host = false, in_lobby = true, rollback = true;
-    int capacity = 0, spectator_base = 0, max_spectators = 0, lobby_type = 0, types_available = 0;
-    bool allow_spectators = false, host_can_spectate = false;
-    int join_result = 0, create_result = 0, start_result = 0, move_result = 0, move_self_result = 0;
-    int swap_result = 0, need_mods = 0, launch_pending = 0, input_delay = 6, input_prediction = 10;
-    int signin = 2;
-    std::vector<RecompLauncherCNetplayQueue> queues;
-    int automatch_state = 0, queue_result = 0;
+    // Answers.
+    std::string lobby_url = "lobby.example:443";
+    std::string default_name;
+    int connected = 0;
+    int connecting = 0;
+    int signin_available = 1;
+    int signin_state = 0;
+    int signin_start_result = 0;
+    std::string account_name;
+    std::string account_handle;
+    std::string signin_message;
+    int set_account_name_result = 0;
+    std::vector<std::string> rejected_names;
+    std::string last_error;
     std::string automatch_error;
-    RecompLauncherCNetplayMatchOffer offer{};
-    bool offer_filled = false;
-    std::vector<RecompLauncherCNetplayPlanEntry> plans;
-    RecompLauncherCNetplayMatchStart start{};
-    std::string last_endpoint;
-    NpCallbacks table{};
+    int relay_flag = 0;
+    std::vector<RecompLauncherCNetplayLocalAddress> addresses;
+    std::string local_address;  // empty: none known
+    std::vector<RecompLauncherCNetplayChatLine> chat;
+    std::vector<RecompLauncherCNetplayChatLine> server_chat;
+    int send_result = 0;
+    int report_result = 0;
+    std::vector<RecompLauncherCNetplayLobbyEntry> lobbies;
+    int join_result = 0;
+    int automatch_available = 1;
+    int automatch_state = 0;
+    int automatch_pool = 0;
+    int automatch_secs = 0;
+    int automatch_queues = 1;
 
-    FakeLobby() {
-        table.user = this;
-        table.connected = [](void* u) { return self(u)->connected ? 1 : 0; };
-        table.connecting = [](void* u) { return self(u)->connecting ? 1 : 0; };
-        table.connect = [](void* u) { self(u)->calls.push_back("connect"); };
-        table.pump = [](void* u) { self(u)->calls.push_back("pump"); };
-        table.request_list = [](void* u) { self(u)->calls.push_back("request_list"); };
-        table.set_browse_mode = [](void* u, int mode) { self(u)->calls.push_back("browse(" + std::to_string(mode) + ")"); };
-        table.signin_state = [](void* u) { return self(u)->signin; };
-        table.list_count = [](void* u) { return static_cast<int>(self(u)->rooms.size()); };
-        table.list_get = [](void* u, int i, RecompLauncherCNetplayLobbyEntry* out) {
-            FakeLobby* f = self(u);
-            if (i < 0 || i >= static_cast<int>(f->rooms.size())) return 0;
-            *out = f->rooms[static_cast<size_t>(i)];
-            return 1;
-        };
-        table.join = [](void* u, const RecompLauncherCNetplayLobbyEntry* e, const char* password, const char* bind) {
-            FakeLobby* f = self(u);
-            f->calls.push_back(std::string("join(") + e->id + "," + password + "," + bind + ")");
-            return f->join_result;
-        };
-        table.create = [](void* u, const char* name, const char* endpoint, const char* password,
-                          const RecompLauncherCSettings*, int lan, int players) {
-            FakeLobby* f = self(u);
-            f->last_endpoint = endpoint;
-            f->calls.push_back(std::string("create(") + name + "," + endpoint + "," + password + "," +
-                               std::to_string(lan) + "," + std::to_string(players) + ")");
-            return f->create_result;
-        };
-        table.leave = [](void* u) { self(u)->calls.push_back("leave"); };
-        table.in_lobby = [](void* u) { return self(u)->in_lobby ? 1 : 0; };
-        table.is_host = [](void* u) { return self(u)->host ? 1 : 0; };
-        table.member_count = [](void* u) { return static_cast<int>(self(u)->members.size()); };
-        table.member_get = [](void* u, int i, RecompLauncherCNetplayMember* out) {
-            FakeLobby* f = self(u);
-            if (i < 0 || i >= static_cast<int>(f->members.size())) return 0;
-            *out = f->members[static_cast<size_t>(i)];
-            return 1;
-        };
-        table.move_member = [](void* u, int from, int to) {
-            FakeLobby* f = self(u);
-            f->calls.push_back("move(" + std::to_string(from) + "," + std::to_string(to) + ")");
-            return f->move_result;
-        };
-        table.seat_move_self = [](void* u, int slot) {
-            FakeLobby* f = self(u);
-            f->calls.push_back("move_self(" + std::to_string(slot) + ")");
-            return f->move_self_result;
-        };
-        table.seat_swap_request = [](void* u, int slot) {
-            FakeLobby* f = self(u);
-            f->calls.push_back("swap(" + std::to_string(slot) + ")");
-            return f->swap_result;
-        };
-        table.host_can_spectate = [](void* u) { return self(u)->host_can_spectate ? 1 : 0; };
-        table.set_ready = [](void* u, int r) { self(u)->calls.push_back("ready(" + std::to_string(r) + ")"); };
-        table.need_mods_count = [](void* u) { return self(u)->need_mods; };
-        table.request_start = [](void* u, const RecompLauncherCSettings*) {
-            FakeLobby* f = self(u);
-            f->calls.push_back("request_start");
-            return f->start_result;
-        };
-        table.launch_pending = [](void* u) { return self(u)->launch_pending; };
-        table.clear_launch_pending = [](void* u) {
-            self(u)->calls.push_back("clear_launch_pending");
-            self(u)->launch_pending = 0;
-        };
-        table.launch_info = [](void* u, RecompLauncherCNetplayMatchStart* out) {
-            *out = self(u)->start;
-            return self(u)->start.valid ? 1 : 0;
-        };
-        table.get_input_delay = [](void* u) { return self(u)->input_delay; };
-        table.set_input_delay = [](void* u, int d) {
-            self(u)->input_delay = d;
-            self(u)->calls.push_back("delay(" + std::to_string(d) + ")");
-        };
-        table.get_input_prediction = [](void* u) { return self(u)->input_prediction; };
-        table.set_input_prediction = [](void* u, int p) {
-            self(u)->input_prediction = p;
-            self(u)->calls.push_back("prediction(" + std::to_string(p) + ")");
-        };
-        table.rollback = [](void* u) { return self(u)->rollback ? 1 : 0; };
-        table.set_rollback = [](void* u, int on) { self(u)->calls.push_back("rollback(" + std::to_string(on) + ")"); };
-        table.room_capacity = [](void* u) { return self(u)->capacity; };
-        table.allow_spectators = [](void* u) { return self(u)->allow_spectators ? 1 : 0; };
-        table.max_spectators = [](void* u) { return self(u)->max_spectators; };
-        table.spectator_slot = [](void* u, int) { return self(u)->spectator_base; };
-        table.lobby_type = [](void* u) { return self(u)->lobby_type; };
-        table.lobby_types_available = [](void* u) { return self(u)->types_available; };
-        table.automatch_queue_count = [](void* u) { return static_cast<int>(self(u)->queues.size()); };
-        table.automatch_queue_get = [](void* u, int i, RecompLauncherCNetplayQueue* out) {
-            FakeLobby* f = self(u);
-            if (i < 0 || i >= static_cast<int>(f->queues.size())) return 0;
-            *out = f->queues[static_cast<size_t>(i)];
-            return 1;
-        };
-        table.automatch_queue = [](void* u, const char* id) {
-            self(u)->calls.push_back(std::string("queue(") + id + ")");
-            return self(u)->queue_result;
-        };
-        table.automatch_error = [](void* u) { return self(u)->automatch_error.c_str(); };
-        table.automatch_state = [](void* u) { return self(u)->automatch_state; };
-        table.automatch_found_get = [](void* u, RecompLauncherCNetplayMatchOffer* out) {
-            *out = self(u)->offer;
-            return self(u)->offer_filled ? 1 : 0;
-        };
-        table.automatch_accept = [](void* u, int a) { self(u)->calls.push_back("accept(" + std::to_string(a) + ")"); };
-        table.plan_count = [](void* u) { return static_cast<int>(self(u)->plans.size()); };
-        table.plan_get = [](void* u, int i, RecompLauncherCNetplayPlanEntry* out) {
-            FakeLobby* f = self(u);
-            if (i < 0 || i >= static_cast<int>(f->plans.size())) return 0;
-            *out = f->plans[static_cast<size_t>(i)];
-            return 1;
-        };
-        table.kick = [](void* u, int slot) { self(u)->calls.push_back("kick(" + std::to_string(slot) + ")"); };
-    }
+    // What was asked.
+    std::vector<std::string> calls;  // slot names in call order
+    std::vector<std::string> blocks_pushed;
+    std::vector<std::string> sent;
+    std::vector<std::string> display_names;
+    std::string url_set;
+    std::string report;  // "id|count|reason|note"
+    RecompLauncherCNetplayLobbyEntry joined{};
+    std::string join_password, join_bind;
+    int clears = 0;
 
-    static FakeLobby* self(void* u) { return static_cast<FakeLobby*>(u); }
-
-    RecompLauncherCNetplayMember& add(int slot, const char* name) {
-        RecompLauncherCNetplayMember r{};
-        r.slot = slot;
-        std::snprintf(r.name, sizeof r.name, "%s", name);
-        r.latency_ms = -1;
-        members.push_back(r);
-        return members.back();
-    }
-    void plan(const char* package, const char* title, const char* features, bool installed) {
-        RecompLauncherCNetplayPlanEntry e{};
-        std::snprintf(e.package_id, sizeof e.package_id, "%s", package);
-        std::snprintf(e.title, sizeof e.title, "%s", title);
-        std::snprintf(e.features, sizeof e.features, "%s", features);
-        e.installed = installed ? 1 : 0;
-        plans.push_back(e);
-    }
-    bool called(const std::string& call) const {
-        for (const std::string& c : calls)
-            if (c == call) return true;
-        return false;
-    }
+    RecompLauncherCNetplayCallbacks table();
 };
+
+inline FakeLobby* fake(void* user) { return static_cast<FakeLobby*>(user); }
+
+inline RecompLauncherCNetplayCallbacks FakeLobby::table() {
+    RecompLauncherCNetplayCallbacks t{};
+    t.user = this;
+    t.get_lobby_url = [](void* u) { return fake(u)->lobby_url.c_str(); };
+    t.set_lobby_url = [](void* u, const char* url) {
+        fake(u)->url_set = url;
+        fake(u)->calls.push_back("set_lobby_url");
+    };
+    t.connect = [](void* u) { fake(u)->calls.push_back("connect"); };
+    t.connected = [](void* u) { return fake(u)->connected; };
+    t.connecting = [](void* u) { return fake(u)->connecting; };
+    t.pump = [](void* u) { fake(u)->calls.push_back("pump"); };
+    t.set_display_name = [](void* u, const char* name) { fake(u)->display_names.push_back(name); };
+    t.default_name = [](void* u) { return fake(u)->default_name.c_str(); };
+    t.request_list = [](void* u) { fake(u)->calls.push_back("request_list"); };
+    t.list_count = [](void* u) { return static_cast<int>(fake(u)->lobbies.size()); };
+    t.list_get = [](void* u, int i, RecompLauncherCNetplayLobbyEntry* out) {
+        if (i < 0 || i >= static_cast<int>(fake(u)->lobbies.size())) return 0;
+        *out = fake(u)->lobbies[static_cast<size_t>(i)];
+        return 1;
+    };
+    t.join = [](void* u, const RecompLauncherCNetplayLobbyEntry* e, const char* password, const char* bind) {
+        FakeLobby* f = fake(u);
+        f->joined = *e;
+        f->join_password = password;
+        f->join_bind = bind;
+        f->calls.push_back("join");
+        return f->join_result;
+    };
+    t.local_address = [](void* u, char* buffer, int size) {
+        if (fake(u)->local_address.empty()) return 0;
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", fake(u)->local_address.c_str());
+        return 1;
+    };
+    t.local_address_get = [](void* u, int i, RecompLauncherCNetplayLocalAddress* out) {
+        if (i < 0 || i >= static_cast<int>(fake(u)->addresses.size())) return 0;
+        *out = fake(u)->addresses[static_cast<size_t>(i)];
+        return 1;
+    };
+    t.last_error = [](void* u) { return fake(u)->last_error.c_str(); };
+    t.clear_last_error = [](void* u) {
+        fake(u)->last_error.clear();
+        ++fake(u)->clears;
+    };
+    t.automatch_error = [](void* u) { return fake(u)->automatch_error.c_str(); };
+    t.relay_flag = [](void* u, int) { return fake(u)->relay_flag; };
+    t.set_blocks = [](void* u, const char* list) { fake(u)->blocks_pushed.push_back(list); };
+    t.name_rejected = [](void* u, const char* name) {
+        for (const std::string& n : fake(u)->rejected_names)
+            if (n == name) return 1;
+        return 0;
+    };
+    t.signin_available = [](void* u) { return fake(u)->signin_available; };
+    t.signin_start = [](void* u) {
+        fake(u)->calls.push_back("signin_start");
+        return fake(u)->signin_start_result;
+    };
+    t.signin_state = [](void* u) { return fake(u)->signin_state; };
+    t.account_name = [](void* u) { return fake(u)->account_name.c_str(); };
+    t.account_handle = [](void* u) { return fake(u)->account_handle.c_str(); };
+    t.signin_message = [](void* u) { return fake(u)->signin_message.c_str(); };
+    t.sign_out = [](void* u) { fake(u)->calls.push_back("sign_out"); };
+    t.set_account_name = [](void* u, const char* name) {
+        fake(u)->calls.push_back(std::string("set_account_name ") + name);
+        return fake(u)->set_account_name_result;
+    };
+    t.startup_option_a = [](void* u, int on) { fake(u)->calls.push_back("startup_option_a " + std::to_string(on)); };
+    t.startup_option_b = [](void* u, int on) { fake(u)->calls.push_back("startup_option_b " + std::to_string(on)); };
+    t.send_chat = [](void* u, const char* text) {
+        fake(u)->sent.push_back(text);
+        return fake(u)->send_result;
+    };
+    t.chat_count = [](void* u) { return static_cast<int>(fake(u)->chat.size()); };
+    t.chat_get = [](void* u, int i, RecompLauncherCNetplayChatLine* out) {
+        if (i < 0 || i >= static_cast<int>(fake(u)->chat.size())) return 0;
+        *out = fake(u)->chat[static_cast<size_t>(i)];
+        return 1;
+    };
+    t.send_server_chat = [](void* u, const char* text) {
+        fake(u)->sent.push_back(std::string("server: ") + text);
+        return fake(u)->send_result;
+    };
+    t.server_chat_count = [](void* u) { return static_cast<int>(fake(u)->server_chat.size()); };
+    t.server_chat_get = [](void* u, int i, RecompLauncherCNetplayChatLine* out) {
+        if (i < 0 || i >= static_cast<int>(fake(u)->server_chat.size())) return 0;
+        *out = fake(u)->server_chat[static_cast<size_t>(i)];
+        return 1;
+    };
+    t.report_chat = [](void* u, const char* const* ids, int count, const char* reason, const char* note) {
+        fake(u)->report = std::string(count > 0 ? ids[0] : "") + "|" + std::to_string(count) + "|" + reason + "|" + note;
+        return fake(u)->report_result;
+    };
+    t.set_browse_mode = [](void* u, int mode) { fake(u)->calls.push_back("set_browse_mode " + std::to_string(mode)); };
+    t.automatch_available = [](void* u) { return fake(u)->automatch_available; };
+    t.automatch_state = [](void* u) { return fake(u)->automatch_state; };
+    t.automatch_pool = [](void* u) { return fake(u)->automatch_pool; };
+    t.automatch_queued_secs = [](void* u) { return fake(u)->automatch_secs; };
+    t.automatch_queue_count = [](void* u) { return fake(u)->automatch_queues; };
+    t.automatch_cancel = [](void* u) { fake(u)->calls.push_back("automatch_cancel"); };
+    return t;
+}
+
+// A chat line as the client lists it.
+inline RecompLauncherCNetplayChatLine chat_line(const char* name, const char* account, const char* text, int serial,
+                                                bool own = false, bool system = false, const char* message_id = "m1") {
+    RecompLauncherCNetplayChatLine l{};
+    std::snprintf(l.name, sizeof l.name, "%s", name);
+    std::snprintf(l.account_id, sizeof l.account_id, "%s", account);
+    std::snprintf(l.text, sizeof l.text, "%s", text);
+    std::snprintf(l.message_id, sizeof l.message_id, "%s", message_id);
+    l.serial = serial;
+    l.own = own ? 1 : 0;
+    l.system = system ? 1 : 0;
+    return l;
+}
 
 }  // namespace Tamarind::test

@@ -4,6 +4,7 @@
 
 #include "launcher/launcher_c_api.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,15 +13,18 @@ namespace Tamarind::test::fake_mods {
 
 struct FakeOption {
     std::string id, group, value;
+    std::string label;  // empty: the id shows
     int kind = 0;  // 1 choice
     std::vector<std::string> choices;
     bool disabled = false;
+    int64_t min = 0, max = 0, step = 0;
 };
 struct FakeFeature {
     std::string package, id, name, group;
     bool enabled = true;
     bool vsync_off = false;
     std::vector<FakeOption> options;
+    bool hidden = false;
 };
 struct FakeMods {
     std::vector<FakeFeature> features;
@@ -59,6 +63,7 @@ inline int feature_get(void*, int i, RecompLauncherCModFeature* out) {
     out->enabled = f.enabled;
     out->vsync_off = f.vsync_off;
     out->option_count = static_cast<int32_t>(f.options.size());
+    out->hidden = f.hidden;
     return 1;
 }
 inline int option_get(void*, const char* package, const char* feature, int i, RecompLauncherCModOption* out) {
@@ -67,11 +72,15 @@ inline int option_get(void*, const char* package, const char* feature, int i, Re
     const FakeOption& o = f->options[static_cast<size_t>(i)];
     *out = RecompLauncherCModOption{};
     std::snprintf(out->id, sizeof out->id, "%s", o.id.c_str());
+    std::snprintf(out->label, sizeof out->label, "%s", (o.label.empty() ? o.id : o.label).c_str());
     std::snprintf(out->group, sizeof out->group, "%s", o.group.c_str());
     std::snprintf(out->value, sizeof out->value, "%s", o.value.c_str());
     out->kind = o.kind;
     out->choice_count = static_cast<int32_t>(o.choices.size());
     out->disabled = o.disabled;
+    out->min = o.min;
+    out->max = o.max;
+    out->step = o.step;
     return 1;
 }
 inline int choice_get(void*, const char* package, const char* feature, const char* option, int i,
@@ -80,6 +89,7 @@ inline int choice_get(void*, const char* package, const char* feature, const cha
     if (!o || i < 0 || i >= static_cast<int>(o->choices.size())) return 0;
     *out = RecompLauncherCModChoice{};
     std::snprintf(out->value, sizeof out->value, "%s", o->choices[static_cast<size_t>(i)].c_str());
+    std::snprintf(out->label, sizeof out->label, "%s", o->choices[static_cast<size_t>(i)].c_str());
     return 1;
 }
 inline int feature_enable(void*, const char* package, const char* feature, int on) {

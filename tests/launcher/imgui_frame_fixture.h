@@ -3,8 +3,11 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace Tamarind::test {
 
@@ -49,6 +52,18 @@ protected:
             end();
         }
         return last;
+    }
+
+    // One frame of draw with Dear ImGui's log on; the text it logged.
+    template <class Draw>
+    std::string logged(Draw&& draw) {
+        begin();
+        ImGui::LogToBuffer();
+        draw();
+        std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        end();
+        return text;
     }
 
     ImGuiContext* ctx_ = nullptr;

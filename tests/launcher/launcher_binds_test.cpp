@@ -17,6 +17,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -160,6 +162,18 @@ TEST_F(Binds, KeysPadsAndResetsOfOnePlayer) {
     EXPECT_STREQ(m->labels.key[0][6], "X");
     rui_psx_pad_binds_label(input.c_str(), "0300aaaa", 6, label, sizeof label);
     EXPECT_STREQ(label, "x");
+}
+
+TEST_F(Binds, TheLoadKeepsItsOwnCopyOfThePaths) {
+    auto m = Tamarind::test::psx_model(g);
+    std::string where = keybinds;
+    launcher_binds_load(m.get(), config.c_str(), where.c_str());
+    // The caller's text changes (or dies) after the load: the writes still
+    // go to the file named at the load.
+    std::fill(where.begin(), where.end(), 'x');
+    launcher_binds_set_button(m.get(), 1, 6, SDL_SCANCODE_SPACE);
+    EXPECT_NE(read_file(keybinds).find("Space"), std::string::npos);
+    EXPECT_STREQ(launcher_binds_input_ini_path(), input.c_str());
 }
 
 TEST_F(Binds, SyncGivesPadsToGamepadPlayers) {

@@ -104,7 +104,7 @@ int g_room_answer = 0;
 
 TEST(LauncherSeats, RoomSizes) {
     RecompLauncherCNetplayCallbacks client{};
-    client.room_max_players = [](void*, bool) { return g_room_answer; };
+    client.room_player_limit = [](void*, int) { return g_room_answer; };
     struct Case {
         bool with_client;
         int players, answer, size;

@@ -2,12 +2,18 @@
 // software GL), driven by the automation script and by the host frame hook:
 // how the loop ends, the two-frame launch after PLAY, closing over a running
 // game and during a mod preparation job, and a picture of the shell.
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_gate.h"
+#include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_platform.h"
+#include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 
@@ -17,9 +23,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,6 +155,108 @@ TEST_F(FrameLoopWindow, InGameCloseWithAFailedCommitStaysOnTheModsView) {
     EXPECT_EQ(run(""), 1);
     EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
     EXPECT_LT(seen_.frames, 100);
+}
+
+// A host BIOS check whose answer the test turns.
+std::atomic<bool> g_bios_ok{true};
+int bios_check(const char*, RecompLauncherCBiosVerify* out) {
+    out->usable = g_bios_ok ? 1 : 0;
+    std::snprintf(out->status, sizeof out->status, "%s", g_bios_ok ? "" : "The BIOS file has gone missing.");
+    return 1;
+}
+int commit_fine(void*, const char*) { return 1; }
+
+TEST_F(FrameLoopWindow, InGameCloseChecksARequiredBiosAndShowsWhyItStays) {
+    g_.bios_applies = 1;
+    g_.bios_verify = bios_check;
+    g_bios_ok = true;
+    m_ = psx_model(g_);
+    m_->setup_open = false;
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_fine;
+    m_->mod_provider = &provider;
+    m_->resume_mode = true;
+    bool stayed = false;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 0) return;
+        if (seen_.frames == 3) {
+            g_bios_ok = false;
+            push_quit();
+        }
+        if (seen_.frames == 8) {
+            stayed = m->view == 4 && std::strcmp(m->mods_status, "The BIOS file has gone missing.") == 0;
+            g_bios_ok = true;
+            push_quit();
+        }
+        if (seen_.frames > 200) push_quit();
+    };
+    EXPECT_EQ(run(""), 1);
+    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    // Outside the loop the commit goes back to its bare form.
+    g_bios_ok = false;
+    EXPECT_TRUE(mod_commit_launch(m_.get()));
+    g_bios_ok = true;
+}
+
+// A card manager holding one unsaved card that the player lets go after a
+// few frames.
+struct CardManagerSeen {
+    int holds = 0, draws = 0, shutdowns = 0, frames_after_hold = 0;
+    bool released = false;
+};
+CardManagerSeen g_cards;
+bool cards_hold(LauncherModel*) {
+    ++g_cards.holds;
+    return !g_cards.released;
+}
+void cards_draw(LauncherModel*, const LauncherTheme&) { ++g_cards.draws; }
+bool cards_after_present(LauncherModel*) {
+    if (g_cards.holds > 0 && !g_cards.released && ++g_cards.frames_after_hold == 5) g_cards.released = true;
+    return g_cards.released;
+}
+void cards_shutdown() { ++g_cards.shutdowns; }
+
+TEST_F(FrameLoopWindow, UnsavedCardsHoldTheCloseUntilTheManagerLetsGo) {
+    g_cards = CardManagerSeen{};
+    LauncherCardManagerHooks hooks;
+    hooks.hold_close = cards_hold;
+    hooks.draw = cards_draw;
+    hooks.after_present = cards_after_present;
+    hooks.shutdown = cards_shutdown;
+    launcher_set_card_manager_hooks(hooks);
+    int frames_at_quit = 0;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 0 && seen_.frames == 3) {
+            push_quit();
+            frames_at_quit = seen_.frames;
+        }
+        if (phase == 0 && seen_.frames > 200) push_quit();
+    };
+    const int result = run("");
+    launcher_set_card_manager_hooks(LauncherCardManagerHooks());
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(g_cards.holds, 1) << "the close was held once";
+    EXPECT_GE(seen_.frames, frames_at_quit + 5) << "the window stayed while the manager asked";
+    EXPECT_LT(seen_.frames, 100);
+    EXPECT_EQ(g_cards.draws, seen_.frames);
+    EXPECT_EQ(g_cards.shutdowns, 1);
+}
+
+TEST_F(FrameLoopWindow, TheKeyTestTurnsNavigationOff) {
+    m_->view = 11;
+    std::vector<bool> keyboard_nav;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 0 && seen_.frames == 3) simple_home::g.key_test_active = true;
+        if (phase == 0 && seen_.frames == 6) simple_home::g.key_test_active = false;
+        if (phase == 1) keyboard_nav.push_back(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+        if (phase == 0 && seen_.frames == 8) push_quit();
+    };
+    EXPECT_EQ(run(""), 2);
+    simple_home::g = simple_home::State{};
+    ASSERT_GE(keyboard_nav.size(), 7u);
+    EXPECT_EQ(keyboard_nav[1], true);
+    EXPECT_EQ(keyboard_nav[3], false) << "the test's keys do not move the focus";
+    EXPECT_EQ(keyboard_nav[6], true);
 }
 
 // A cancellable commit that runs until it is cancelled.
@@ -301,6 +411,52 @@ TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     if (w == 1100 && h == 880)
         Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/shell_restore_dialog.png");
     launcher_image_free(rgba);
+}
+
+// The Controller view driven as a player drives it: a key capture started
+// from the script takes the next key press; a virtual gamepad's button binds
+// during a pad capture of the player it was given to.
+TEST_F(FrameLoopWindow, ControllerViewCapturesAKey) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m_.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const std::string png = (dir / "capture.png").string();
+    run("view:controller;wait:3;capbtn:6;wait:2;key:m;wait:3;shot:" + png + ";quit");
+    EXPECT_EQ(m_->view, 2);
+    EXPECT_STREQ(m_->labels.key[0][6], "M");
+    EXPECT_FALSE(m_->capture.capturing);
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba(png.c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    if (w == 1100 && h == 880)
+        Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/expected/script_controller_capture.png",
+                                                   8, 0.01);
+    launcher_image_free(rgba);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m_.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    // Player 1 takes the virtual pad once it is polled, as its source combo would give it.
+    seen_.on_frame = [](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase == 0 && g_pad_count > 0 && m->settings.input_source[0] != LAUNCHER_SRC_GAMEPAD)
+            launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(g_pads[0].instance_id),
+                                      g_pads[0].name, g_pads[0].guid);
+    };
+    run("vpad:add;wait:6;view:controller;wait:3;cappad:6;wait:3;vpad:btn:1,1;wait:3;vpad:btn:1,0;wait:3;quit");
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    EXPECT_FALSE(m_->capture.capturing);
+    EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
 }
 
 }  // namespace

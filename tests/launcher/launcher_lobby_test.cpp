@@ -9,7 +9,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_udp_probe.h"
 
-#include "fake_lobby_client.h"
+#include "fake_lobby_room.h"
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
 
@@ -27,7 +27,7 @@
 
 namespace {
 
-using Tamarind::test::FakeLobby;
+using Tamarind::test::FakeRoom;
 using Tamarind::test::psx_model;
 
 class Lobby : public Tamarind::test::ImGuiFrame {
@@ -39,12 +39,12 @@ protected:
         g_.title = "Ruckus";
         g_.platform_key = "psx";
         g_.media_noun = "disc";
+        g_.netplay_offered = 1;
+        g_.netplay = &fake_.table;
         m_ = psx_model(g_);
-        np_install_callbacks_for_test(&fake_.table);
         s_swap_decline_until = 0.0;
     }
     void TearDown() override {
-        np_install_callbacks_for_test(nullptr);
         g_th = nullptr;
         ImGuiFrame::TearDown();
     }
@@ -91,7 +91,7 @@ protected:
     LauncherTheme theme_{};
     RecompLauncherCGameInfo g_{};
     std::unique_ptr<LauncherModel> m_;
-    FakeLobby fake_;
+    FakeRoom fake_;
 };
 
 // ---- Snapshot ----
@@ -100,12 +100,12 @@ TEST_F(Lobby, CapacityAboveEightShowsEightSeatsAndKeepsTheRoomLimit) {
     fake_.capacity = 12;
     const LobbySnapshot s = snap();
     EXPECT_EQ(s.seat_count, 8);
-    EXPECT_EQ(m_->room_max_players, 12);
+    EXPECT_EQ(m_->np.room_max_players, 12);
 
     fake_.capacity = 0;
-    m_->room_max_players = 3;
+    m_->np.room_max_players = 3;
     EXPECT_EQ(snap().seat_count, 3) << "without a capacity the room's own limit counts";
-    m_->room_max_players = 1;
+    m_->np.room_max_players = 1;
     EXPECT_EQ(snap().seat_count, 2);
 }
 
@@ -202,7 +202,7 @@ TEST_F(Lobby, LocalSeatComesFromTheStartThenTheName) {
     fake_.start.valid = 1;
     fake_.start.local_seat = 1;
     EXPECT_EQ(np_guess_local_seat(m_.get()), 1);
-    np_install_callbacks_for_test(nullptr);
+    m_->netplay = nullptr;
     EXPECT_EQ(np_guess_local_seat(m_.get()), 0);
 }
 
@@ -234,13 +234,13 @@ TEST_F(Seats, AGuestMovesToAFreeSeatAndAsksToSwapForATakenOne) {
 
     fake_.swap_result = 1;
     drop(1, 2);
-    EXPECT_STREQ(m_->netplay_status, "Could not ask cid to swap seats.");
+    EXPECT_STREQ(m_->np.netplay_status, "Could not ask cid to swap seats.");
     fake_.move_self_result = 1;
     drop(1, 3);
-    EXPECT_STREQ(m_->netplay_status, "Could not move to P4 (seat refused by the host).");
+    EXPECT_STREQ(m_->np.netplay_status, "Could not move to P4 (seat refused by the host).");
     fake_.table.seat_swap_request = nullptr;
     drop(1, 2);
-    EXPECT_STREQ(m_->netplay_status, "P3 is taken.");
+    EXPECT_STREQ(m_->np.netplay_status, "P3 is taken.");
 }
 
 TEST_F(Seats, OnlyTheHostMovesOthersAndARowOnItselfIsNoMove) {
@@ -252,7 +252,7 @@ TEST_F(Seats, OnlyTheHostMovesOthersAndARowOnItselfIsNoMove) {
     EXPECT_TRUE(fake_.called("move(2,1)"));
     fake_.move_result = 1;
     drop(2, 3);
-    EXPECT_STREQ(m_->netplay_status, "Could not move cid to P4.");
+    EXPECT_STREQ(m_->np.netplay_status, "Could not move cid to P4.");
 }
 
 TEST_F(Seats, TheHostEntersTheSpectatorTableOnlyWhenTheRoomCanRunIt) {
@@ -266,7 +266,7 @@ TEST_F(Seats, TheHostEntersTheSpectatorTableOnlyWhenTheRoomCanRunIt) {
     LobbySeatView views[2] = {{s_.seat_members, s_.seat_taken, s_.seat_count, 0, false, "P"},
                               {s_.spectator_members, s_.spectator_taken, s_.spectator_places, 8, true, "S"}};
     np_drop_member(m_.get(), &fake_.table, views, 2, 0, views[1], 0);
-    EXPECT_STREQ(m_->netplay_status, "This room cannot run the match with the host in the spectator table.");
+    EXPECT_STREQ(m_->np.netplay_status, "This room cannot run the match with the host in the spectator table.");
     EXPECT_TRUE(fake_.calls.empty());
     fake_.host_can_spectate = true;
     np_drop_member(m_.get(), &fake_.table, views, 2, 0, views[1], 0);
@@ -299,32 +299,32 @@ TEST_F(Lobby, PlaySettlesTheMatchFromRemoteLatenciesOnly) {
     fake_.add(1, "ann").latency_ms = 79;
     fake_.add(9, "watch").latency_ms = 20;
     fake_.members[2].spectator = 1;
-    m_->rollback_enabled = true;
+    m_->np.rollback_enabled = true;
     np_start_match(m_.get(), &fake_.table);
-    EXPECT_EQ(m_->input_delay, 5);
-    EXPECT_EQ(m_->input_prediction, 9);
+    EXPECT_EQ(m_->np.input_delay, 5);
+    EXPECT_EQ(m_->np.input_prediction, 9);
     EXPECT_TRUE(fake_.called("delay(5)"));
     EXPECT_TRUE(fake_.called("prediction(9)"));
     EXPECT_TRUE(fake_.called("ready(1)"));
-    EXPECT_STREQ(m_->netplay_status, "Starting match\xE2\x80\xA6");
+    EXPECT_STREQ(m_->np.netplay_status, "Starting match\xE2\x80\xA6");
 }
 
 TEST_F(Lobby, DelaySyncLeavesThePredictionAndManualDelayStays) {
     fake_.add(1, "ann").latency_ms = 34;
-    m_->rollback_enabled = false;
-    m_->input_prediction = 11;
+    m_->np.rollback_enabled = false;
+    m_->np.input_prediction = 11;
     np_start_match(m_.get(), &fake_.table);
-    EXPECT_EQ(m_->input_delay, 5);
-    EXPECT_EQ(m_->input_prediction, 11);
+    EXPECT_EQ(m_->np.input_delay, 5);
+    EXPECT_EQ(m_->np.input_prediction, 11);
     EXPECT_FALSE(fake_.called("prediction(11)"));
 
     fake_.calls.clear();
-    m_->rollback_enabled = true;
-    m_->manual_input_delay = true;
-    m_->input_delay = 13;
+    m_->np.rollback_enabled = true;
+    m_->np.manual_input_delay = true;
+    m_->np.input_delay = 13;
     np_start_match(m_.get(), &fake_.table);
-    EXPECT_EQ(m_->input_delay, 13);
-    EXPECT_EQ(m_->input_prediction, 16) << "delay + 4, at most 16";
+    EXPECT_EQ(m_->np.input_delay, 13);
+    EXPECT_EQ(m_->np.input_prediction, 16) << "delay + 4, at most 16";
     EXPECT_FALSE(fake_.called("delay(13)"));
 }
 
@@ -333,12 +333,12 @@ TEST_F(Lobby, ARefusedStartIsReportedAndMissingModsAreNotReady) {
     fake_.start_result = 1;
     np_start_match(m_.get(), &fake_.table);
     EXPECT_TRUE(fake_.called("ready(0)"));
-    EXPECT_STREQ(m_->netplay_status,
+    EXPECT_STREQ(m_->np.netplay_status,
                  "Could not start lobby (need at least two players, or server rejected start).");
     fake_.table.request_start = nullptr;
-    m_->netplay_status[0] = '\0';
+    m_->np.netplay_status[0] = '\0';
     np_start_match(m_.get(), &fake_.table);
-    EXPECT_NE(m_->netplay_status[0], '\0') << "a client without request_start cannot start a match";
+    EXPECT_NE(m_->np.netplay_status[0], '\0') << "a client without request_start cannot start a match";
 }
 
 TEST(LobbyPlayGate, TheFirstReasonThatHoldsIsShown) {
@@ -363,15 +363,15 @@ TEST(LobbyPlayGate, TheFirstReasonThatHoldsIsShown) {
 }
 
 TEST_F(Lobby, LeavingResetsTheRoomAndReconnectsTheBrowser) {
-    m_->room_is_lan = true;
-    m_->lobby_settings_open = m_->lobby_mods_open = true;
-    m_->room_max_players = 4;
-    m_->lobby_connect_started = true;
+    m_->np.room_is_lan = true;
+    m_->np.lobby_settings_open = m_->np.lobby_mods_open = true;
+    m_->np.room_max_players = 4;
+    m_->np.lobby_connect_started = true;
     m_->view = 7;
     np_leave_lobby(m_.get(), &fake_.table);
     EXPECT_TRUE(fake_.called("leave"));
-    EXPECT_FALSE(m_->room_is_lan || m_->lobby_settings_open || m_->lobby_mods_open || m_->lobby_connect_started);
-    EXPECT_EQ(m_->room_max_players, 0);
+    EXPECT_FALSE(m_->np.room_is_lan || m_->np.lobby_settings_open || m_->np.lobby_mods_open || m_->np.lobby_connect_started);
+    EXPECT_EQ(m_->np.room_max_players, 0);
     EXPECT_EQ(m_->view, 3);
 }
 
@@ -379,40 +379,40 @@ TEST_F(Lobby, LeavingResetsTheRoomAndReconnectsTheBrowser) {
 
 TEST_F(Lobby, JoiningReportsEveryOutcome) {
     np_join_selected(m_.get());
-    EXPECT_STREQ(m_->netplay_status, "Select a lobby from the server list.");
-    m_->selected_lobby = 0;
+    EXPECT_STREQ(m_->np.netplay_status, "Select a lobby from the server list.");
+    m_->np.selected_lobby = 0;
     np_join_selected(m_.get());
-    EXPECT_STREQ(m_->netplay_status, "Selected lobby is no longer available.");
+    EXPECT_STREQ(m_->np.netplay_status, "Selected lobby is no longer available.");
 
     RecompLauncherCNetplayLobbyEntry e{};
     std::strcpy(e.id, "lan:192.168.1.4:7777");
     e.max_players = 1;
     fake_.rooms.push_back(e);
-    m_->netplay_status[0] = '\0';
+    m_->np.netplay_status[0] = '\0';
     char bind[32];
     if (launcher_udp_prepare_guest_bind(bind, sizeof bind) != 0) GTEST_SKIP() << "no free UDP port near 7778";
     np_join_selected(m_.get());
-    ASSERT_EQ(fake_.calls.size(), 1u) << m_->netplay_status;
+    ASSERT_EQ(fake_.calls.size(), 1u) << m_->np.netplay_status;
     EXPECT_EQ(fake_.calls[0].rfind("join(lan:192.168.1.4:7777,,0.0.0.0:", 0), 0u) << fake_.calls[0];
-    EXPECT_TRUE(m_->room_is_lan);
-    EXPECT_STREQ(m_->room_address, "192.168.1.4:7777");
-    EXPECT_EQ(m_->room_max_players, launcher_model_netplay_room_max_players(m_.get(), 1))
+    EXPECT_TRUE(m_->np.room_is_lan);
+    EXPECT_STREQ(m_->np.room_address, "192.168.1.4:7777");
+    EXPECT_EQ(m_->np.room_max_players, launcher_model_netplay_room_max_players(m_.get(), 1))
         << "a limit of 1 or less takes the launcher's own";
 
     fake_.join_result = -3;
     np_join_selected(m_.get());
-    EXPECT_STREQ(m_->netplay_status,
+    EXPECT_STREQ(m_->np.netplay_status,
                  "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");
     fake_.join_result = 5;
     np_join_selected(m_.get());
-    EXPECT_STREQ(m_->netplay_status, "Could not join lobby.");
+    EXPECT_STREQ(m_->np.netplay_status, "Could not join lobby.");
 
     fake_.rooms[0].locked = 1;
     fake_.calls.clear();
-    std::strcpy(m_->join_password, "old");
+    std::strcpy(m_->np.join_password, "old");
     np_join_selected(m_.get());
-    EXPECT_TRUE(m_->join_dialog_open);
-    EXPECT_STREQ(m_->join_password, "");
+    EXPECT_TRUE(m_->np.join_dialog_open);
+    EXPECT_STREQ(m_->np.join_password, "");
     EXPECT_TRUE(fake_.calls.empty()) << "a locked room asks for its password first";
 }
 
@@ -421,7 +421,7 @@ TEST_F(Lobby, APendingStartWithoutAVerifiedGameIsClearedAtOnce) {
     fake_.launch_pending = 1;
     np_try_launch(m_.get());
     EXPECT_TRUE(fake_.called("clear_launch_pending"));
-    EXPECT_STREQ(m_->netplay_status, "Cannot start: select your disc first.");
+    EXPECT_STREQ(m_->np.netplay_status, "Cannot start: select your disc first.");
     EXPECT_EQ(m_->launch_state, 0);
 }
 
@@ -429,21 +429,22 @@ TEST_F(Lobby, ATakenUpStartCopiesTheRecordAndPlays) {
     make_launchable();
     fake_.start.valid = 1;
     fake_.start.local_seat = 2;
-    fake_.start.client[239] = 0x5A;
+    fake_.start.client_data[239] = 0x5A;
     fake_.launch_pending = 1;
     np_try_launch(m_.get());
     EXPECT_EQ(m_->launch_state, 1);
-    EXPECT_EQ(m_->netplay_match_start[247], 0x5A);
+    EXPECT_EQ(m_->np.match_start.client_data[239], 0x5A);
+    EXPECT_EQ(m_->np.match_start.local_seat, 2);
     EXPECT_TRUE(fake_.called("clear_launch_pending"));
 }
 
 // ---- Connecting ----
 
 TEST_F(Lobby, OnlineConnectsOnceAndReportsAnUnreachableServer) {
-    m_->netplay_mode = 2;
+    m_->np.netplay_mode = 2;
     frame_text([&] { draw_netplay(m_.get(), theme_); });
     EXPECT_TRUE(fake_.called("connect"));
-    EXPECT_STREQ(m_->netplay_status, "Could not reach lobby server.")
+    EXPECT_STREQ(m_->np.netplay_status, "Could not reach lobby server.")
         << "neither connected nor connecting: the attempt failed";
     fake_.calls.clear();
     frame_text([&] { draw_netplay(m_.get(), theme_); });
@@ -455,7 +456,7 @@ TEST_F(Lobby, OnlineConnectsOnceAndReportsAnUnreachableServer) {
 }
 
 TEST_F(Lobby, LanBrowsingNeverConnects) {
-    m_->netplay_mode = 1;
+    m_->np.netplay_mode = 1;
     fake_.connecting = false;
     const std::string text = frame_text([&] { draw_netplay(m_.get(), theme_); });
     EXPECT_FALSE(fake_.called("connect"));
@@ -466,7 +467,7 @@ TEST_F(Lobby, LanBrowsingNeverConnects) {
 }
 
 TEST_F(Lobby, TheBrowserListsRoomsWithTheirTags) {
-    m_->netplay_mode = 1;
+    m_->np.netplay_mode = 1;
     RecompLauncherCNetplayLobbyEntry e{};
     std::strcpy(e.id, "a");
     e.type = 1;
@@ -487,7 +488,7 @@ TEST_F(Lobby, TheBrowserListsRoomsWithTheirTags) {
 TEST_F(Lobby, AZivOvarRoomSaysWhenConsoleBIsEmpty) {
     fake_.types_available = 1;
     fake_.lobby_type = 1;
-    m_->room_max_players = 4;
+    m_->np.room_max_players = 4;
     fake_.add(0, "host").host = 1;
     fake_.members[0].local = 1;
     fake_.host = true;
@@ -532,7 +533,7 @@ TEST_F(Lobby, OutsideARoomThePageOnlySaysItIsLeaving) {
 }
 
 TEST_F(Lobby, WithoutATableNothingIsDrawnOrCalled) {
-    np_install_callbacks_for_test(nullptr);
+    m_->netplay = nullptr;
     const std::string text = frame_text([&] {
         draw_netplay(m_.get(), theme_);
         draw_lobby(m_.get(), theme_);
@@ -552,16 +553,16 @@ TEST(LobbyHostPort, OnlyOneToSixtyFiveThousandFiveHundredThirtyFiveInDigits) {
 
 TEST_F(Lobby, CreateStaysDisabledUntilTheAddressAndDiscAreKnown) {
     make_netplay_disc();
-    std::strcpy(m_->preferred_port, "7777");
-    std::strcpy(m_->advertised_ip, "Detecting...");
+    std::strcpy(m_->np.preferred_port, "7777");
+    std::strcpy(m_->np.advertised_ip, "Detecting...");
     EXPECT_FALSE(np_host_can_create(m_.get()));
-    std::strcpy(m_->advertised_ip, "Unavailable");
+    std::strcpy(m_->np.advertised_ip, "Unavailable");
     EXPECT_FALSE(np_host_can_create(m_.get()));
-    std::strcpy(m_->advertised_ip, "192.168.1.4");
+    std::strcpy(m_->np.advertised_ip, "192.168.1.4");
     EXPECT_TRUE(np_host_can_create(m_.get()));
-    std::strcpy(m_->preferred_port, "65536");
+    std::strcpy(m_->np.preferred_port, "65536");
     EXPECT_FALSE(np_host_can_create(m_.get()));
-    std::strcpy(m_->preferred_port, "65535");
+    std::strcpy(m_->np.preferred_port, "65535");
     m_->disc_verdict = 3;
     EXPECT_FALSE(np_host_can_create(m_.get()));
 }
@@ -601,20 +602,20 @@ TEST_F(Lobby, OnlineCreationMovesToTheNextFreePort) {
     std::unique_ptr<HeldPort> held;
     const int p = hold_a_port(&held);
     if (!p) GTEST_SKIP() << "no pair of free UDP ports";
-    std::strcpy(m_->advertised_ip, "10.0.0.2");
-    std::snprintf(m_->preferred_port, sizeof m_->preferred_port, "%d", p);
-    m_->host_lan_only = false;
-    m_->host_max_players = 9;
-    m_->host_dialog_open = true;
+    std::strcpy(m_->np.advertised_ip, "10.0.0.2");
+    std::snprintf(m_->np.preferred_port, sizeof m_->np.preferred_port, "%d", p);
+    m_->np.host_lan_only = false;
+    m_->np.host_max_players = 9;
+    m_->np.host_dialog_open = true;
     fake_.connected = true;
     ASSERT_TRUE(np_create_lobby(m_.get())) << np_host_create_status();
     const std::string next = std::to_string(p + 1);
     EXPECT_EQ(fake_.last_endpoint, "10.0.0.2:" + next);
-    EXPECT_EQ(std::string(m_->preferred_port), next);
-    EXPECT_EQ(std::string(m_->room_address), "10.0.0.2:" + next);
-    EXPECT_FALSE(m_->room_is_lan);
-    EXPECT_FALSE(m_->host_dialog_open);
-    EXPECT_LE(m_->host_max_players, 8);
+    EXPECT_EQ(std::string(m_->np.preferred_port), next);
+    EXPECT_EQ(std::string(m_->np.room_address), "10.0.0.2:" + next);
+    EXPECT_FALSE(m_->np.room_is_lan);
+    EXPECT_FALSE(m_->np.host_dialog_open);
+    EXPECT_LE(m_->np.host_max_players, 8);
     EXPECT_TRUE(fake_.called("rollback(1)"));
 }
 
@@ -623,30 +624,30 @@ TEST_F(Lobby, LanCreationRefusesATakenPortBeforeAskingTheClient) {
     std::unique_ptr<HeldPort> held;
     const int p = hold_a_port(&held);
     if (!p) GTEST_SKIP() << "no free UDP port";
-    std::strcpy(m_->advertised_ip, "10.0.0.2");
-    std::snprintf(m_->preferred_port, sizeof m_->preferred_port, "%d", p);
-    m_->host_lan_only = true;
+    std::strcpy(m_->np.advertised_ip, "10.0.0.2");
+    std::snprintf(m_->np.preferred_port, sizeof m_->np.preferred_port, "%d", p);
+    m_->np.host_lan_only = true;
     EXPECT_FALSE(np_create_lobby(m_.get()));
     EXPECT_EQ(std::string(np_host_create_status()),
               "Port " + std::to_string(p) + " is already in use. Choose a different port for this LAN lobby.");
     EXPECT_TRUE(fake_.calls.empty());
 
-    std::snprintf(m_->preferred_port, sizeof m_->preferred_port, "%d", p + 1);
+    std::snprintf(m_->np.preferred_port, sizeof m_->np.preferred_port, "%d", p + 1);
     fake_.create_result = -4;
     EXPECT_FALSE(np_create_lobby(m_.get()));
     EXPECT_EQ(std::string(np_host_create_status()),
               "Port " + std::to_string(p + 1) + " is already in use. Choose a different port for this LAN lobby.");
     fake_.create_result = 0;
     ASSERT_TRUE(np_create_lobby(m_.get()));
-    EXPECT_TRUE(m_->room_is_lan);
+    EXPECT_TRUE(m_->np.room_is_lan);
 }
 
 TEST_F(Lobby, ARejectedNameOrUnsuitableDiscNeverReachesCreate) {
     fake_.table.name_rejected = [](void*, const char* name) { return std::strcmp(name, "bad") == 0 ? 1 : 0; };
-    std::strcpy(m_->host_lobby_name, "bad");
+    std::strcpy(m_->np.host_lobby_name, "bad");
     EXPECT_FALSE(np_create_lobby(m_.get()));
-    EXPECT_STREQ(m_->lobby_name_error, "That lobby name can't be used. Please rename the lobby.");
-    std::strcpy(m_->host_lobby_name, "good");
+    EXPECT_STREQ(m_->np.lobby_name_error, "That lobby name can't be used. Please rename the lobby.");
+    std::strcpy(m_->np.host_lobby_name, "good");
     EXPECT_FALSE(np_create_lobby(m_.get()));
     EXPECT_STREQ(np_host_create_status(), "Disc TOC not valid for netplay.");
     EXPECT_TRUE(fake_.calls.empty());
@@ -658,14 +659,14 @@ TEST_F(Lobby, ARefusedQueueSaysWhyAndAnAcceptedOneClearsTheStatus) {
     fake_.queue_result = 1;
     np_automatch_queue(m_.get(), "duel");
     EXPECT_TRUE(fake_.called("queue(duel)"));
-    EXPECT_STREQ(m_->netplay_status, "Could not join the automatch queue.");
+    EXPECT_STREQ(m_->np.netplay_status, "Could not join the automatch queue.");
     fake_.automatch_error = "Queue closed for the night";
     np_automatch_queue(m_.get(), nullptr);
     EXPECT_TRUE(fake_.called("queue()"));
-    EXPECT_STREQ(m_->netplay_status, "Queue closed for the night");
+    EXPECT_STREQ(m_->np.netplay_status, "Queue closed for the night");
     fake_.queue_result = 0;
     np_automatch_queue(m_.get(), "duel");
-    EXPECT_STREQ(m_->netplay_status, "");
+    EXPECT_STREQ(m_->np.netplay_status, "");
 }
 
 TEST_F(Lobby, TheQueueDialogNamesQueuesByIdWhenTheyHaveNoName) {
@@ -673,7 +674,7 @@ TEST_F(Lobby, TheQueueDialogNamesQueuesByIdWhenTheyHaveNoName) {
     std::strcpy(q.id, "ranked-1v1");
     std::strcpy(q.release, "1.2");
     fake_.queues.push_back(q);
-    m_->automatch_dialog_open = true;
+    m_->np.automatch_dialog_open = true;
     std::string text;
     for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_TRUE(has(text, "ranked-1v1"));
@@ -691,7 +692,7 @@ TEST_F(Lobby, MatchFoundFollowsTheClientsState) {
     fake_.offer.seconds_left = 5;
     std::string text;
     for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
-    EXPECT_TRUE(m_->match_found_shown);
+    EXPECT_TRUE(m_->np.match_found_shown);
     EXPECT_TRUE(has(text, "Rin"));
     EXPECT_TRUE(has(text, "Estimated latency: unknown"));
     EXPECT_TRUE(has(text, "Auto-declines in 5s"));
@@ -705,7 +706,7 @@ TEST_F(Lobby, MatchFoundFollowsTheClientsState) {
 
     fake_.automatch_state = 0;
     frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
-    EXPECT_FALSE(m_->match_found_shown);
+    EXPECT_FALSE(m_->np.match_found_shown);
     text = frame_text([&] { draw_netplay_automatch_modal(m_.get(), theme_); });
     EXPECT_FALSE(has(text, "Estimated latency")) << "the dialog closed by itself";
 }
@@ -822,7 +823,7 @@ TEST_F(LobbyFiles, GuestsSeeThePlanWhatTheyLackAndWhyDownloadingMayNotHelp) {
         std::snprintf(buf, static_cast<size_t>(size), "%s", "host left");
         return 1;
     };
-    m_->lobby_mods_open = true;
+    m_->np.lobby_mods_open = true;
     std::string text;
     for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, false); });
     EXPECT_TRUE(has(text, "Pack A"));
@@ -844,7 +845,7 @@ TEST_F(LobbyFiles, GuestsSeeThePlanWhatTheyLackAndWhyDownloadingMayNotHelp) {
 }
 
 TEST_F(LobbyFiles, TheHostWithoutFeaturesPlaysVanilla) {
-    m_->lobby_mods_open = true;
+    m_->np.lobby_mods_open = true;
     std::string text;
     for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, true); });
     EXPECT_TRUE(has(text, "Everyone in this lobby runs the mods you pick here."));
@@ -858,9 +859,9 @@ TEST_F(Lobby, MatchSettingsFromTheClientAreClamped) {
     fake_.input_prediction = 1;
     fake_.rollback = false;
     np_read_match_settings(m_.get(), &fake_.table);
-    EXPECT_EQ(m_->input_delay, 20);
-    EXPECT_EQ(m_->input_prediction, 2);
-    EXPECT_FALSE(m_->rollback_enabled);
+    EXPECT_EQ(m_->np.input_delay, 20);
+    EXPECT_EQ(m_->np.input_prediction, 2);
+    EXPECT_FALSE(m_->np.rollback_enabled);
 }
 
 TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
@@ -870,7 +871,7 @@ TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
         return i == 0 ? "Direct" : "Relay";
     };
     fake_.table.connection_type = [](void*) { return 7; };
-    m_->lobby_settings_open = true;
+    m_->np.lobby_settings_open = true;
     std::string text;
     for (int i = 0; i < 3; ++i)
         text = frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
@@ -878,13 +879,13 @@ TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
     EXPECT_TRUE(has(text, "(set by the host)"));
     fake_.input_delay = 9;
     frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false); });
-    EXPECT_EQ(m_->input_delay, 9) << "guests follow the client every frame";
+    EXPECT_EQ(m_->np.input_delay, 9) << "guests follow the client every frame";
 
     g_lobby_settings_synced = false;
     frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
     fake_.input_delay = 12;
     frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
-    EXPECT_EQ(m_->input_delay, 9) << "the host reads the client once per opening";
+    EXPECT_EQ(m_->np.input_delay, 9) << "the host reads the client once per opening";
 }
 
 TEST_F(Lobby, SwapRequestsAreDeclinedUnaskedAfterKeepingTheSeat) {
@@ -894,7 +895,7 @@ TEST_F(Lobby, SwapRequestsAreDeclinedUnaskedAfterKeepingTheSeat) {
         return 1;
     };
     fake_.table.seat_swap_respond = [](void* u, int a) {
-        FakeLobby::self(u)->calls.push_back("respond(" + std::to_string(a) + ")");
+        FakeRoom::self(u)->calls.push_back("respond(" + std::to_string(a) + ")");
     };
     const LobbySnapshot s = snap();
     std::string text;

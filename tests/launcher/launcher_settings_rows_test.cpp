@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,13 +243,7 @@ protected:
     }
     template <class Draw>
     std::string words(Draw&& draw) {
-        begin();
-        ImGui::LogToBuffer();
-        draw();
-        std::string t = ImGui::GetCurrentContext()->LogBuffer.c_str();
-        ImGui::LogFinish();
-        end();
-        return t;
+        return logged(std::forward<Draw>(draw));
     }
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;

@@ -3,6 +3,7 @@
 // dialog in place of everything while a job runs. Read from the texts a
 // frame draws (ImGui's log).
 #include "launcher/launcher_discs.h"
+#include "launcher/launcher_links.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_setup_wizard.h"
@@ -76,9 +77,9 @@ TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
 }
 
 TEST(SimpleHomeFolders, FolderAddressEncodesWhatWouldEndIt) {
-    EXPECT_EQ(simple_home::folder_url("/home/p/Ruckus saves"), "file:///home/p/Ruckus%20saves");
-    EXPECT_EQ(simple_home::folder_url("/a/#1 100%?x"), "file:///a/%231%20100%25%3Fx");
-    EXPECT_EQ(simple_home::folder_url("/caf\xC3\xA9"), "file:///caf%C3%A9");
+    EXPECT_EQ(launcher_directory_path_url("/home/p/Ruckus saves"), "file:///home/p/Ruckus%20saves");
+    EXPECT_EQ(launcher_directory_path_url("/a/#1 100%?x"), "file:///a/%231%20100%25%3Fx");
+    EXPECT_EQ(launcher_directory_path_url(std::filesystem::u8path("/caf\xC3\xA9")), "file:///caf%C3%A9");
 }
 
 TEST_F(SetupWizardText, TrackImageWarningKeepsTheExtensionAsWritten) {
@@ -93,6 +94,24 @@ TEST_F(SetupWizardText, TrackImageWarningKeepsTheExtensionAsWritten) {
         << t;
     EXPECT_NE(t.find("Continue to launcher"), std::string::npos);
     EXPECT_NE(t.find("Needed"), std::string::npos) << "a file not measured is not usable";
+}
+
+TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    std::string t = texts(m.get());
+    EXPECT_NE(t.find("No disc selected"), std::string::npos) << t;
+    EXPECT_NE(t.find("Serial"), std::string::npos) << "the check table follows the headline\n" << t;
+
+    m->rom_chosen = true;
+    safe_copy(m->rom_path, sizeof m->rom_path, "games/Ruckus.bin");
+    m->disc_verdict = 3;
+    t = texts(m.get());
+    const size_t verdict = t.find("Disc verification failed");
+    const size_t warning = t.find("You picked a track image (.bin)");
+    ASSERT_NE(verdict, std::string::npos) << t;
+    ASSERT_NE(warning, std::string::npos) << t;
+    EXPECT_LT(verdict, warning);
 }
 
 TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {

@@ -3,6 +3,7 @@
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_gate.h"
+#include "launcher/launcher_links.h"
 #include "launcher/launcher_memcard_format.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_panels.h"
@@ -155,6 +156,34 @@ TEST_F(SimpleHome, ExportAsksBeforeReplacingAnotherFile) {
     simple_home::finish_export(model.get(), profile, (dir / "copy").string().c_str());
     EXPECT_TRUE(simple_home::g.status_ok);
     EXPECT_EQ(read_file(dir / "copy.mcd"), blank_card());
+}
+
+TEST(SimpleHomeOpenFolder, WithoutADesktopOnlyLogsTheEscapedAddress) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "My saves #1";
+    setenv("VAZEVO_ZE_LOG_OPEN_FOLDER", "1", 1);
+    testing::internal::CaptureStderr();
+    std::string reason = "untouched";
+    const bool ok = simple_home::open_folder(folder.string(), &reason);
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("VAZEVO_ZE_LOG_OPEN_FOLDER");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the folder is made first";
+    EXPECT_EQ(log, "[launcher] open folder (not run: no desktop session): SDL_OpenURL(\"" +
+                       launcher_directory_path_url(folder) + "\")\n");
+    EXPECT_NE(log.find("My%20saves%20%231"), std::string::npos) << log;
+}
+
+TEST(SimpleHomeOpenFolder, AFolderThatCannotBeMadeGivesItsReason) {
+    TempDir dir;
+    write_file(dir.path() / "plain.txt", "not a folder");
+    setenv("VAZEVO_ZE_LOG_OPEN_FOLDER", "1", 1);
+    std::string reason;
+    const bool ok = simple_home::open_folder((dir.path() / "plain.txt" / "saves").string(), &reason);
+    unsetenv("VAZEVO_ZE_LOG_OPEN_FOLDER");
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(reason.empty()) << "the system's reason is shown";
 }
 
 TEST_F(SimpleHome, DetectionTriesAtMostTwentyFourImagesAndClearsARejectedOne) {

@@ -1,27 +1,46 @@
 // The launcher's views drawn in a real window (the suite runs under Xvfb with
 // Mesa's software GL), read back with the platform's capture and compared
 // with expected pictures: the built-in picker, the start-from list, the
-// drawing primitives and both backgrounds.
+// drawing primitives, both backgrounds, and the netplay entry pages and
+// dialogs.
 #include "launcher/launcher_backgrounds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_controller_view.h"
+#include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
+#include "launcher/launcher_card_icons.h"
+#include "launcher/launcher_game_panel.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_lobby.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_progress.h"
+#include "launcher/launcher_save_page.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_settings_rows.h"
+#include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_moderation.h"
+#include "launcher/launcher_netplay_chat.h"
+#include "launcher/launcher_netplay_dialogs.h"
+#include "launcher/launcher_netplay_entry.h"
 #include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
+#include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_start_from_view.h"
 #include "launcher/launcher_system_page.h"
 
+#include "fake_mod_provider.h"
 #include "fake_lobby_client.h"
+#include "fake_lobby_room.h"
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
@@ -32,6 +51,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <cstring>
@@ -446,7 +466,7 @@ TEST_F(ViewsWindow, DiscPrompt) {
 
 // A room of four seats with a spectator table: the host, a guest with a
 // latency, a guest who misses a mod's file and one watching.
-void lobby_room(Tamarind::test::FakeLobby& f) {
+void lobby_room(Tamarind::test::FakeRoom& f) {
     f.capacity = 4;
     f.allow_spectators = true;
     f.max_spectators = 2;
@@ -483,20 +503,17 @@ protected:
         g_.title = "Ruckus";
         g_.platform_key = "psx";
         g_.media_noun = "disc";
+        g_.netplay_offered = 1;
+        g_.netplay = &fake_.table;
         m_ = psx_model(g_);
-        np_install_callbacks_for_test(&fake_.table);
-    }
-    void TearDown() override {
-        np_install_callbacks_for_test(nullptr);
-        ViewsWindow::TearDown();
     }
     RecompLauncherCGameInfo g_{};
     std::unique_ptr<LauncherModel> m_;
-    Tamarind::test::FakeLobby fake_;
+    Tamarind::test::FakeRoom fake_;
 };
 
 TEST_F(LobbyWindow, BrowserWithRooms) {
-    m_->netplay_mode = 1;
+    m_->np.netplay_mode = 1;
     const char* names[] = {"Hana's Lobby", "", "Late night races"};
     for (int i = 0; i < 3; ++i) {
         RecompLauncherCNetplayLobbyEntry e{};
@@ -512,14 +529,14 @@ TEST_F(LobbyWindow, BrowserWithRooms) {
         e.max_spectators = i == 0 ? 4 : 0;
         fake_.rooms.push_back(e);
     }
-    m_->lobby_connect_started = true;  // the visit's list was asked for: the selection stays
-    m_->selected_lobby = 0;
+    m_->np.lobby_connect_started = true;  // the visit's list was asked for: the selection stays
+    m_->np.selected_lobby = 0;
     shoot("view_lobby_browser", [&] { page("netplay", [&] { draw_netplay(m_.get(), theme_); }, true); }, false, 4);
 }
 
 TEST_F(LobbyWindow, RoomPageWithFooter) {
     lobby_room(fake_);
-    m_->room_max_players = 4;
+    m_->np.room_max_players = 4;
     m_->rom_chosen = true;  // a verified copy: no "Game ROM needed" over the room
     std::strcpy(m_->rom_path, "/games/ruckus.cue");
     std::strcpy(m_->rom_identity, "SLUS-99999");
@@ -539,11 +556,11 @@ TEST_F(LobbyWindow, RoomPageWithFooter) {
 
 TEST_F(LobbyWindow, HostLobbyDialog) {
     draw_netplay_host_modal(m_.get(), theme_);  // closed: forgets an earlier test's error line
-    m_->host_dialog_open = true;
-    m_->host_lan_only = true;
-    m_->host_max_players = 2;
-    std::strcpy(m_->host_lobby_name, "Hana's Lobby");
-    std::strcpy(m_->advertised_ip, "192.168.1.20");
+    m_->np.host_dialog_open = true;
+    m_->np.host_lan_only = true;
+    m_->np.host_max_players = 2;
+    std::strcpy(m_->np.host_lobby_name, "Hana's Lobby");
+    std::strcpy(m_->np.advertised_ip, "192.168.1.20");
     m_->netplay_client = true;  // a disc that suits netplay: Create Lobby is enabled
     m_->rom_chosen = true;
     m_->disc_verdict = 1;
@@ -558,13 +575,13 @@ TEST_F(LobbyWindow, HostLobbyDialog) {
 TEST_F(LobbyWindow, LobbySettingsDialogForAGuestInALanRoom) {
     lobby_room(fake_);
     fake_.host = false;
-    m_->room_is_lan = true;
-    std::strcpy(m_->room_address, "192.168.1.20:7777");
+    m_->np.room_is_lan = true;
+    std::strcpy(m_->np.room_address, "192.168.1.20:7777");
     fake_.table.public_address = [](void*, char* buf, int size) {
         std::snprintf(buf, static_cast<size_t>(size), "%s", "203.0.113.7");
         return 1;
     };
-    m_->lobby_settings_open = true;
+    m_->np.lobby_settings_open = true;
     shoot("view_lobby_settings", [&] {
         page("lobby", [] {}, true);
         draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false);
@@ -580,10 +597,123 @@ TEST_F(LobbyWindow, LobbyModsForAGuest) {
     fake_.plan("psx.tracks", "Bonus tracks", "tracks", false);
     std::strcpy(fake_.plans[1].version, "0.9");
     fake_.need_mods = 1;
-    m_->lobby_mods_open = true;
+    m_->np.lobby_mods_open = true;
     shoot("view_lobby_mods", [&] {
         page("lobby", [] {}, true);
         draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, false);
+    }, false, 4);
+}
+
+// The netplay entry pages, the chat with a report open, and the shell's
+// netplay dialogs and footer, against a fake lobby client.
+class NetplayShots : public ViewsWindow {
+protected:
+    void SetUp() override {
+        ViewsWindow::SetUp();
+        if (IsSkipped()) return;
+        table_ = lobby_.table();
+        g_.title = "Ruckus";
+        g_.netplay_offered = 1;
+        g_.netplay = &table_;
+        m_ = psx_model(g_);
+        std::snprintf(m_->settings.player_name, sizeof m_->settings.player_name, "%s", "Marlo");
+        np_reset_signin_timers();
+        recomp_moderation_load(dir_.path().string().c_str());
+    }
+    void TearDown() override {
+        recomp_moderation_load(dir_.path().string().c_str());
+        ViewsWindow::TearDown();
+    }
+    TempDir dir_;
+    Tamarind::test::FakeLobby lobby_;
+    RecompLauncherCNetplayCallbacks table_{};
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+};
+
+TEST_F(NetplayShots, ModePageSignedIn) {
+    lobby_.signin_state = 2;
+    lobby_.account_name = "Marlo the Brave";
+    shoot("view_netplay_mode", [&] {
+        page("netplay", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginGroup();
+            draw_netplay_mode_page(m_.get(), theme_);
+            ImGui::EndGroup();
+        });
+    });
+}
+
+TEST_F(NetplayShots, SignInPageWithoutAClient) {
+    RecompLauncherCGameInfo bare{};
+    bare.netplay_offered = 1;
+    auto m = psx_model(bare);
+    shoot("view_netplay_signin", [&] {
+        page("netplay", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginGroup();
+            draw_netplay_mode_page(m.get(), theme_);
+            ImGui::Dummy(ImVec2(0, 40));
+            draw_netplay_signin_page(m.get(), theme_);
+            ImGui::EndGroup();
+        });
+    });
+}
+
+TEST_F(NetplayShots, PlayerNameDialog) {
+    lobby_.signin_state = 0;
+    lobby_.signin_message = "The browser sign-in was closed.";
+    lobby_.signin_state = 3;
+    np_open_name_modal(m_.get());
+    std::snprintf(m_->np.name_error, sizeof m_->np.name_error, "%s", "That name can't be used. Please pick another one.");
+    shoot("view_netplay_name_dialog", [&] { page("netplay", [&] { draw_netplay_player_modal(m_.get(), theme_); }); },
+          false, 4);
+}
+
+TEST_F(NetplayShots, ChatWithAReportOpen) {
+    m_->np.netplay_mode = 2;
+    lobby_.chat = {Tamarind::test::chat_line("Ann", "acct-a", "gg, one more?", 1),
+                   Tamarind::test::chat_line("Marlo", "acct-m", "sure, same seats", 2, true),
+                   Tamarind::test::chat_line("", "", "Bob joined the lobby", 3, false, true),
+                   Tamarind::test::chat_line("Bob", "acct-b", "hidden: Bob is ignored", 4)};
+    recomp_moderation_set("acct-b", "Bob", 1);
+    np_open_report(m_.get(), "m1", "Ann");
+    m_->np.report_reason = 4;
+    shoot("view_netplay_chat_report", [&] {
+        page("netplay", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("chat", ImVec2(520, 360));
+            draw_chat_panel(m_.get(), theme_, np_room_chat_io(&table_), "room", "ROOM CHAT", "Nothing said yet.",
+                            "Say something", "Room chat is not available right now.", m_->np.chat_input,
+                            sizeof m_->np.chat_input, &m_->np.chat_last_serial, &m_->np.chat_focus);
+            ImGui::EndChild();
+            draw_netplay_report_modal(m_.get(), theme_);
+        });
+    }, false, 4);
+}
+
+TEST_F(NetplayShots, JoinDirectDialog) {
+    m_->np.join_direct_open = true;
+    std::snprintf(m_->np.direct_port, sizeof m_->np.direct_port, "%s", "70000");
+    std::snprintf(m_->np.join_error_text, sizeof m_->np.join_error_text, "%s", "Incorrect password.");
+    shoot("view_netplay_join_direct", [&] { page("netplay", [&] { draw_join_direct_dialog(m_.get(), theme_); }); },
+          false, 4);
+}
+
+TEST_F(NetplayShots, FooterAndModerationList) {
+    m_->np.netplay_mode = 2;
+    lobby_.automatch_state = 1;
+    lobby_.automatch_secs = 75;
+    lobby_.automatch_pool = 2;
+    recomp_moderation_set("acct-1", "Loud Larry", 1);
+    recomp_moderation_set("acct-2", "", 2);
+    m_->np.moderation_list_open = true;
+    shoot("view_netplay_footer_moderation", [&] {
+        page("netplay", [&] {
+            const float w = ImGui::GetIO().DisplaySize.x;
+            draw_netplay_footer(m_.get(), theme_, 780.0f, 20.0f, w - 40.0f);
+            draw_moderation_list_dialog(m_.get(), theme_);
+        });
     }, false, 4);
 }
 
@@ -621,6 +751,138 @@ TEST_F(ViewsWindow, DrawingPrimitives) {
             hero_boxart_centered(&none, 260, 400);
         });
     });
+}
+
+// The PlayStation's settings tabs over runtime options kept in memory: the
+// General page's System, Audio and Input cards with a headed column, and
+// the Display page with the preset row, Image and Effects stacked.
+class SettingsWindow : public ViewsWindow {
+protected:
+    void SetUp() override {
+        ViewsWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        using namespace Tamarind::test::fake_mods;
+        FakeFeature general{kPsxSettingsPackage, "general", "General", "Runtime", true, false,
+                            {plain("audio.reverb", "on"), plain("controller.rumble", "on"),
+                             plain("memcard.autosave", "on"), plain("runtime.idle_skip", "off"),
+                             plain("net.input_delay", "2", "Netplay"), plain("net.rollback", "on", "Netplay")}};
+        FakeFeature display{kPsxSettingsPackage, "display", "Display", "Runtime", true, false,
+                            {plain("video.geometry_correction", "true"), plain("video.dithering", "on"),
+                             plain("video.anisotropic_filtering", "16"), plain("video.bloom", "0"),
+                             plain("video.pgxp_depth", "on")}};
+        FakeFeature filtering{"psx.enhancement.image-filtering", "image-filtering", "Image filtering", "", true, false,
+                              {choice("smoothing", {"sharp", "smooth"}, "smooth")}};
+        mods_.features = {general, display, filtering};
+        g_mods = &mods_;
+        p_ = provider_table();
+        game_.title = "Ruckus";
+        game_.bios_applies = 1;
+        game_.renderer_offered = 1;
+        model_ = psx_model(game_);
+        model_->mod_provider = &p_;
+        model_->vsync_offered = true;
+        model_->rom_chosen = true;
+        std::snprintf(model_->rom_path, sizeof model_->rom_path, "%s", "/games/ruckus.cue");
+        model_->disc_verdict = 1;
+        model_->settings.volume = 80;
+    }
+    void TearDown() override {
+        Tamarind::test::fake_mods::g_mods = nullptr;
+        ViewsWindow::TearDown();
+    }
+    void settings_page(int tab) {
+        page("settings", [&] {
+            draw_settings(model_.get(), theme_);
+            ImGuiContext& g = *ImGui::GetCurrentContext();
+            for (int i = 0; i < g.TabBars.GetMapSize(); ++i)
+                if (ImGuiTabBar* bar = g.TabBars.TryGetMapData(i))
+                    if (bar->Tabs.Size > tab && bar->SelectedTabId != bar->Tabs[tab].ID)
+                        bar->NextSelectedTabId = bar->Tabs[tab].ID;
+        });
+    }
+    Tamarind::test::fake_mods::FakeMods mods_;
+    RecompLauncherCModProvider p_{};
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+};
+
+TEST_F(SettingsWindow, GeneralTab) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    shoot("view_settings_general", [&] { settings_page(0); }, false, 6);
+}
+
+TEST_F(SettingsWindow, DisplayTab) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    shoot("view_settings_display", [&] { settings_page(1); }, false, 6);
+}
+
+// The save panel with two cards: the first holds blocks 1 and 15 ("2 / 15"),
+// the second is switched off and drawn faded; then the slot card alone at a
+// narrow width, as the grid and narrow tabs draw it.
+TEST_F(ViewsWindow, SavePanel) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    std::snprintf(m->settings.memcard_path[0], sizeof m->settings.memcard_path[0], "%s", "/home/player/ruckus.mcd");
+    m->memcard_inspected[0] = m->memcard_inspected[1] = true;
+    m->memcard_mask[0] = 0x4001;
+    m->memcard_mask[1] = 0x0003;
+    m->settings.memcard_enabled[0] = 1;
+    m->settings.memcard_enabled[1] = 0;
+    shoot("view_save_panel", [&] {
+        page("save", [&] {
+            ImGui::BeginChild("wide", ImVec2(640, 300));
+            panel_save_draw(m.get(), &theme_);
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("narrow", ImVec2(320, 300), true);
+            draw_memcard_slot(m.get(), theme_, 0);
+            ImGui::EndChild();
+            ImGui::BeginChild("narrow_off", ImVec2(320, 300), true);
+            draw_memcard_slot(m.get(), theme_, 1);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+}
+
+// The game panel over a cover folder of three pictures (front, back and
+// disc, ranked in that order) for the disc's serial: the first cover with
+// its arrows and "1 / 3", the verdict, the file row and the choosers.
+TEST_F(ViewsWindow, GamePanelWithThreeCovers) {
+    TempDir dir;
+    const std::filesystem::path art = dir / "art";
+    std::filesystem::create_directories(art / "SLUS-99999");
+    auto picture = [&](const char* name, uint8_t r, uint8_t g, uint8_t b, int w, int h) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
+        ASSERT_EQ(launcher_icon_write_png((art / "SLUS-99999" / name).string().c_str(), px.data(), w, h, 128, 0), 1);
+    };
+    picture("Back.png", 40, 160, 90, 128, 128);
+    picture("front_cover.png", 200, 60, 60, 128, 128);
+    picture("disc.png", 60, 90, 200, 128, 128);
+    const std::string art_dir = art.string();
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.regional_artwork = art_dir.c_str();
+    auto m = psx_model(g);
+    std::snprintf(m->disc_serial, sizeof m->disc_serial, "%s", "SLUS-99999");
+    std::snprintf(m->rom_name, sizeof m->rom_name, "%s", "Ruckus (USA).cue");
+    g_game_visible_h = 860;
+    g_game_fill_h = false;
+    g_cover_line[0] = '\0';
+    shoot("view_game_panel", [&] {
+        page("dash", [&] {
+            ImGui::BeginChild("col", ImVec2(420, 840));
+            panel_game_draw(m.get(), &theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
 }
 
 // The loading screen opens a window of its own, so it runs without the
@@ -725,6 +987,124 @@ TEST_F(LoadingWindow, ClosingAsksPollToCancelOnTheNextFrame) {
     run.end_at = 5;
     EXPECT_EQ(recomp_launcher_run_loading(nullptr, nullptr, nullptr, loading_poll, &run), 7);
     EXPECT_EQ(run.first_cancel_call, 3);
+}
+
+// The Controller view of a keyboard player 1 with a key bound twice, and
+// the dashboard's controller panel for a gamepad player 2.
+TEST_F(ViewsWindow, ControllerViewAndPlayerCard) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    g.controller_types_offered = 1;
+    g.controller_types_changeable = 1;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    m->settings.fast_forward_speed = 30;
+    launcher_binds_set_button_slot(m.get(), 1, 6, 1, SDL_SCANCODE_S);  // Cross's alternate = Circle's key
+    shoot("view_controller", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+    m->player_tab = 1;
+    shoot("view_player_card", [&] {
+        page("dash", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(420, 400));
+            panel_controller_draw(m.get(), &theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The simple home's Controls page with the game's notes, while the key
+// test runs with player 1's Cross key held.
+TEST_F(ViewsWindow, SimpleHomeControlsPage) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const in_game[16] = {"Move", "Move", "Move", "Move", "Taunt", "Jump", "Punch", "Kick",
+                                            "Block", nullptr, "Grab", nullptr, nullptr, nullptr, "Pause", "Map"};
+    static const char* const lines[] = {"F7 opens the save states menu.", "Tab fast-forwards while held."};
+    RecompLauncherCSimpleHome home{};
+    home.controls_note = "Ruckus is played with a pad or the keyboard; two players share one keyboard.";
+    home.actions = in_game;
+    home.action_count = 16;
+    home.help_lines = lines;
+    home.help_count = 2;
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.simple_home = &home;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    simple_home::g_controls = simple_home::ControlsState{};
+    simple_home::g_controls.key_test_active = true;
+    simple_home::g_controls.key_test_last_input = 1e9;  // the count stays at 8 however long the frames take
+    simple_home::g_controls.key_state[SDL_SCANCODE_X] = true;
+    shoot("view_simple_home_controls", [&] {
+        page("controls", [&] {
+            simple_home::g_controls.key_test_last_input = ImGui::GetTime();
+            simple_home::draw_controls(m.get(), theme_);
+        });
+    }, false, 4);
+    simple_home::g_controls = simple_home::ControlsState{};
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The settings view's hotkeys panel with two hotkeys on one key, and the
+// Assist Tools view with the shortcut editor of a keyboard player 1.
+TEST_F(ViewsWindow, HotkeysPanelAndAssistTools) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    static const char* const assists[] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 4;
+    g.assist_count = 4;
+    g.assist_labels = assists;
+    g.bindings_in_settings = 1;
+    g.assist_tools_offered = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_binds_set_hotkey(m.get(), 19, SDLK_F5, 0);  // Quick load on Quick save's key
+    shoot("view_hotkeys_assist", [&] {
+        page("settings", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(1020, 800));
+            panel_hotkeys_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            panel_input_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            draw_assist_tools(m.get(), theme_);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
 }
 
 }  // namespace

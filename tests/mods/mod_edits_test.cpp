@@ -127,6 +127,21 @@ TEST_F(ModEdits, ChosenPackPathBecomesTheFolderTheValidatorUsed) {
     EXPECT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "folder", "\xC3("), 0) << "not UTF-8";
 }
 
+TEST_F(ModEdits, AnEmptyPathClearsTheChoiceAndIsSaved) {
+    const fs::path pack = make_pack(dir_ / "slus_999.99");
+    ASSERT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "folder", pack.string().c_str()), 1)
+        << state().last_error;
+    EXPECT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "folder", ""), 1) << state().last_error;
+    EXPECT_TRUE(state().manager.feature_resource_path("tx", "pack", "folder").empty());
+    ModPackageManager reread(dir_ / "mods");
+    reread.packages = state().manager.packages;
+    std::string error;
+    ASSERT_TRUE(reread.load_state(&error)) << error;
+    EXPECT_TRUE(reread.feature_resource_path("tx", "pack", "folder").empty()) << "the cleared choice is saved";
+    EXPECT_EQ(provider_feature_resource_set_path(nullptr, "tx", "pack", "none", ""), 0);
+    EXPECT_EQ(state().last_error, "unknown feature resource");
+}
+
 TEST_F(ModEdits, ReplacementsSwitchValidatesOnlyWhenTurnedOn) {
     const fs::path empty = dir_ / "empty";
     fs::create_directories(empty);

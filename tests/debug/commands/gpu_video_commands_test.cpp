@@ -35,6 +35,7 @@
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/png_writer.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "support/wide_gameplay.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -666,6 +667,7 @@ TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
 }
 
 TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
+    Tamarind::test::WideGameplay gameplay;
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     show_320x240();

@@ -82,7 +82,7 @@ protected:
         reset_machine();
     }
     void TearDown() override {
-        g_psx_func_override_hook = nullptr;
+        psx_set_func_override_hook(nullptr);
         psx_fatal_set_exit_for_test(nullptr);
         psx_fatal_reset_for_test();
         psx_bios_set_active(nullptr);
@@ -116,7 +116,7 @@ protected:
         psx_bios_activate(&backend_);
         stubs_.clear();
         s_self = this;
-        g_psx_func_override_hook = hook;
+        psx_set_func_override_hook(hook);
         psx_fatal_reset_for_test();
         psx_fatal_set_exit_for_test(fatal_exit);
         install_vectors();

@@ -7,13 +7,17 @@
 // counts, code-validity marks and kernel-bless totals; with the debug write
 // trace switched on in the middle of the run and off again, the two runs
 // also trace the same stores, and the one word the fast paths test for
-// their switches agrees with the switches all along.
+// their switches agrees with the switches all along. Lookup hooks installed
+// in the middle of the run (a block observer, an HLE hook through its
+// setter, an override assigned directly as fixtures do) are asked for the
+// same targets in the same order either way.
 #include "driver_machine.h"
 
 #include <array>
 #include <vector>
 
 #include "runtime/core/icache.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
@@ -50,12 +54,29 @@ struct Trace {
     int suppress = 0;
     std::vector<std::array<uint32_t, 4>> traced;
     int watch_disagreements = 0;
+    std::vector<uint32_t> observed, hle_asked, override_asked;
 };
 
 std::vector<std::array<uint32_t, 4>>* g_traced = nullptr;
 void trace_store(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
     g_traced->push_back({p, old_value, new_value, static_cast<uint32_t>(w)});
 }
+
+// Hooks that note what they are asked and leave it to the ones they
+// stand in front of (the fixture's stubs are served by its override).
+Trace* g_hooked = nullptr;
+PsxGuestHookFn g_override_behind = nullptr;
+void observe(CPUState*, uint32_t address) { g_hooked->observed.push_back(address); }
+int decline_hle(CPUState*, uint32_t physical) {
+    g_hooked->hle_asked.push_back(physical);
+    return 0;
+}
+int note_override(CPUState* ctx, uint32_t physical) {
+    g_hooked->override_asked.push_back(physical);
+    return g_override_behind && g_override_behind(ctx, physical);
+}
+
+enum class MidRun { nothing, write_trace, hooks };
 
 class KernelDispatchFastPaths : public DriverMachine {
 protected:
@@ -64,9 +85,10 @@ protected:
     // (the auto-end flag), guest time with vertical blanks taken through the
     // exception path and its patch guards, a store into a kernel body and
     // back (its verdict is made again), the A0 call again twice, a word of a
-    // patch range changed and more time. With trace_mid_run the debug write
-    // trace is on from the B0 call to the store into the kernel body.
-    Trace run(const char* fast, bool trace_mid_run = false) {
+    // patch range changed and more time. The debug write trace or the
+    // lookup hooks are on from the B0 call to the store into the kernel body
+    // when `mid` names them.
+    Trace run(const char* fast, MidRun mid = MidRun::nothing) {
         reset_machine();
         build_kernel();
         events_.clear();
@@ -85,13 +107,31 @@ protected:
         kernel_call(0xA0u, 0x10u, 3, 0);
         agree();
         t.delay_word = word(ctx.gpr[PSX_REG_SP]);
-        if (trace_mid_run) psx_set_write_trace(trace_store);
+        if (mid == MidRun::write_trace) psx_set_write_trace(trace_store);
+        const PsxBiosHleHookFn hle_before = g_psx_bios_hle_hook;
+        g_hooked = &t;
+        if (mid == MidRun::hooks) {
+            EXPECT_EQ(hle_before, nullptr) << "the kernel runs without an HLE hook here";
+            g_psx_block_observer = observe;
+            g_psx_debug_block_interest |= PSX_BLOCK_INTEREST_PC_PROBES;
+            psx_block_observer_note();
+            psx_set_bios_hle_hook(decline_hle);
+        }
         agree();
+        g_override_behind = g_psx_func_override_hook;
+        if (mid == MidRun::hooks) g_psx_func_override_hook = note_override;  // noted at the next dispatch
         kernel_call(0xB0u, 0x10u, 3, 1);
         t.flag_result = ctx.gpr[PSX_REG_V0];
         idle(1'500'000);
         agree();
         psx_set_write_trace(nullptr);
+        if (mid == MidRun::hooks) {
+            g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_PC_PROBES;
+            psx_block_observer_note();
+            g_psx_block_observer = nullptr;
+            psx_set_bios_hle_hook(hle_before);
+            psx_set_func_override_hook(g_override_behind);
+        }
         agree();
         psx_write_word(0x80002B30u, 0x12345678u);
         psx_write_word(0x80002B30u, 0);
@@ -199,8 +239,8 @@ TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
 // The write trace switched on and off between two calls: the stores it sees
 // and everything the run leaves are the same with the fast paths on and off.
 TEST_F(KernelDispatchFastPaths, AWatchSwitchedOnMidRunIsFollowedByTheFastPaths) {
-    const Trace on = run(nullptr, true);
-    const Trace off = run("0", true);
+    const Trace on = run(nullptr, MidRun::write_trace);
+    const Trace off = run("0", MidRun::write_trace);
     const Trace untraced = run(nullptr);
 
     ASSERT_GT(on.traced.size(), 10u) << "the calls and the exception path stored while traced";
@@ -222,6 +262,43 @@ TEST_F(KernelDispatchFastPaths, AWatchSwitchedOnMidRunIsFollowedByTheFastPaths) 
     EXPECT_EQ(on.dirty, off.dirty);
     EXPECT_EQ(on.bless, off.bless);
     EXPECT_EQ(on.checks, off.checks);
+}
+
+// Lookup hooks installed between two calls and taken away later are asked
+// for the same targets with the fast paths on and off, the runs leave what
+// the run without them leaves, and the watch word follows the hooks, a
+// directly assigned override included.
+TEST_F(KernelDispatchFastPaths, LookupHooksInstalledMidRunAreAskedTheSameWay) {
+    const Trace on = run(nullptr, MidRun::hooks);
+    const Trace off = run("0", MidRun::hooks);
+    const Trace bare = run(nullptr);
+
+    ASSERT_GT(on.hle_asked.size(), 10u) << "the B0 call and the exception path asked the HLE hook";
+    std::vector<uint32_t> observed_physical;
+    for (uint32_t a : on.observed) observed_physical.push_back(a & 0x1FFFFFFFu);
+    EXPECT_TRUE(observed_physical == on.hle_asked) << "each dispatch was observed, then offered to the HLE hook";
+    EXPECT_GT(on.override_asked.size(), 5u) << "the directly assigned override was asked too";
+    EXPECT_LT(on.override_asked.size(), on.hle_asked.size()) << "the vector stubs run before the override";
+    EXPECT_TRUE(on.observed == off.observed);
+    EXPECT_TRUE(on.hle_asked == off.hle_asked);
+    EXPECT_TRUE(on.override_asked == off.override_asked);
+    EXPECT_TRUE(bare.hle_asked.empty() && bare.override_asked.empty() && bare.observed.empty());
+    EXPECT_EQ(on.watch_disagreements, 0);
+    EXPECT_EQ(off.watch_disagreements, 0);
+    // Hooks that decline leave the run as it is without them.
+    for (const Trace* other : {&off, &bare}) {
+        EXPECT_EQ(on.cycles, other->cycles);
+        EXPECT_TRUE(on.ram_bytes == other->ram_bytes) << "guest RAM";
+        EXPECT_EQ(on.tail_seq, other->tail_seq);
+        EXPECT_TRUE(same_bytes(on.tail.data(), other->tail.data(), on.tail.size() * sizeof on.tail[0]))
+            << "dispatch tail ring";
+        EXPECT_EQ(on.static_hits, other->static_hits);
+        EXPECT_EQ(on.stores, other->stores);
+        EXPECT_EQ(on.gpr, other->gpr);
+        EXPECT_EQ(on.cop0, other->cop0);
+        EXPECT_EQ(on.exceptions, other->exceptions);
+    }
+    EXPECT_EQ(on.checks, off.checks) << "interrupt check counts by road";
 }
 
 }  // namespace

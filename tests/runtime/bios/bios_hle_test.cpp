@@ -54,7 +54,7 @@ TEST_F(BiosHle, AddressesTheHookAnswers) {
                  {0xA158, 1},     {0xA180, 0},      {0xA5C8, 0},       {0xA5D8, 0},  {0xBFC00000u, 0},
                  {0x1FC7FFFFu, 0}, {0x1FC80000u, 1}, {0x80010000u, 1}, {0x8DFC, 1},  {0xA100, 1}};
     for (const auto& c : cases) EXPECT_EQ(psx_bios_hle_dispatch_quiet(c.address), c.quiet) << std::hex << c.address;
-    g_psx_bios_hle_hook = nullptr;
+    psx_set_bios_hle_hook(nullptr);
     EXPECT_EQ(psx_bios_hle_dispatch_quiet(0xA0), 1);
 }
 

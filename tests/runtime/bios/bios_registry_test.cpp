@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         psx_bios_registry_reset_for_test();
         psx_bios_set_active(nullptr);
-        g_psx_bios_hle_hook = nullptr;
+        psx_set_bios_hle_hook(nullptr);
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(BiosRegistry, RegistrationLookupAndActivation) {
     EXPECT_EQ(psx_bios_registry_seeded_count(), 8u);
     EXPECT_EQ(psx_bios_register(&modules[3]), 1);  // already there
 
-    g_psx_bios_hle_hook = [](CPUState*, uint32_t) { return 1; };
+    psx_set_bios_hle_hook([](CPUState*, uint32_t) { return 1; });
     ASSERT_EQ(psx_bios_activate(&modules[2]), 1);
     EXPECT_EQ(g_psx_bios_hle_hook, nullptr);  // native services are configured again by the caller
     EXPECT_EQ(psx_bios_active, &modules[2]);

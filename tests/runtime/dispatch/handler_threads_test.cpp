@@ -20,10 +20,10 @@ class HandlerThreads : public InterruptMachine {
 protected:
     void reset_machine() override {
         InterruptMachine::reset_machine();
-        g_psx_bios_hle_hook = nullptr;
+        psx_set_bios_hle_hook(nullptr);
     }
     void TearDown() override {
-        g_psx_bios_hle_hook = nullptr;
+        psx_set_bios_hle_hook(nullptr);
         InterruptMachine::TearDown();
     }
 
@@ -169,7 +169,7 @@ TEST_F(HandlerThreads, RfeIntoTheCurrentThreadLeavesANestedDispatchForTheRunLoop
         set_tcb_reg(kTcb0, PSX_REG_RA, kServiceRet);
         ctx.pc = kServiceAt;
         NativeService::returned = false;
-        g_psx_bios_hle_hook = NativeService::hook;
+        psx_set_bios_hle_hook(NativeService::hook);
         const uint64_t bails = g_psx_bail_first;
 
         psx_scheduler_run(&ctx);
@@ -213,7 +213,7 @@ protected:
         FiberService::calls = 0;
         FiberService::returned = false;
         FiberService::thread_fiber = nullptr;
-        g_psx_bios_hle_hook = FiberService::hook;
+        psx_set_bios_hle_hook(FiberService::hook);
         i_stat = 1;
         i_mask = 1;
         ctx.cop0[PSX_COP0_SR] = 0x401;
@@ -277,7 +277,7 @@ TEST_F(ForeignFiber, ReturnToLobbyFromAnotherFiberLeavesOnTheEmulationThreadsSta
     std::thread host([&] {
         psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
         make_threads();
-        g_psx_bios_hle_hook = LobbyRequest::hook;
+        psx_set_bios_hle_hook(LobbyRequest::hook);
         psx_scheduler_run(&ctx);
         after = psx_fiber_current();
         main_fiber = psx_thread_fibers_main();

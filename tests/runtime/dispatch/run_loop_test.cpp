@@ -57,5 +57,21 @@ TEST_F(RunLoop, LobbyRequestOutsideTheLoopOnlySetsTheFlag) {
     EXPECT_EQ(psx_return_to_lobby_requested(), 0u);
 }
 
+// Leaving the loop from inside a render transaction would skip its restore:
+// the request waits until the transaction is over.
+TEST_F(RunLoop, EndRequestWaitsWhileARenderTransactionRuns) {
+    EXPECT_EXIT(
+        {
+            g_in_scheduler_run = 1;
+            psx_request_run_end();
+            PsxCycleFreezeRecord freeze{};
+            psx_cycle_freeze_begin(&freeze, 0, nullptr);
+            psx_scheduler_take_lobby_request();
+            psx_cycle_freeze_end(&freeze);
+            std::exit(psx_run_end_requested() == 1u ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace Tamarind::test

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "psx_mem_access.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/dispatch/guest_calls.h"
+#include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/ls_shadow.h"
+#include "runtime/dynamic/mod_code.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "runtime/sio/card_diag.h"
 
 namespace Tamarind::test {
@@ -16,6 +20,12 @@ namespace {
 
 std::vector<uint32_t> g_words_seen;  // the word as the write trace saw it
 void note_word(uint32_t, uint32_t, uint32_t, int) { g_words_seen.push_back(g_psx_watch ^ psx_watch_expected()); }
+std::vector<uint32_t> g_offered;  // what a declining lookup hook was asked
+int decline(CPUState*, uint32_t physical) {
+    g_offered.push_back(physical);
+    return 0;
+}
+int no_override(CPUState*) { return 0; }
 
 class WatchWord : public GuestMachine {
 protected:
@@ -100,6 +110,68 @@ TEST_F(WatchWord, ASwitchOnSendsAccessesOffThePlainRoad) {
     psx_native_span_word(psx_read_word, 0x80123450u);
     EXPECT_EQ(inline_loads(), inlined + 2) << "inline again";
     EXPECT_EQ(load_helpers(), helpers + 1);
+}
+
+// The dispatcher's lookup hooks ahead of the table follow their writers, and
+// a hook in the word is asked: an HLE hook through the HLE configuration, the
+// override through the override registry, mod replacements through the mod
+// runtime's record and count, the block observer through its note; a hook
+// pointer assigned directly is noted at the next dispatch and asked there.
+TEST_F(WatchWord, FollowsTheDispatcherLookupHooks) {
+    call_double();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "nothing installed");
+
+    psx_bios_hle_configure_native();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, PSX_WATCH_BIOS_HLE, "native kernel services on");
+    psx_bios_hle_reset();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "native kernel services off");
+
+    ASSERT_EQ(func_override_add("watch", 0x80077770u, no_override, 0), FUNC_OVERRIDE_ADDED);
+    func_override_install();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, PSX_WATCH_FUNC_OVERRIDE, "an override registered");
+    psx_mod_code_reset();
+    func_override_install();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "the registry emptied");
+
+    PsxModExecHooks mod{};
+    mod.dispatch_guest_function = decline;
+    psx_set_mod_exec_hooks(&mod);
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "a mod record, no replacement registered");
+    g_psx_mod_guest_functions = 1;
+    psx_mod_guest_functions_note();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, PSX_WATCH_MOD_FUNCTIONS, "a replacement registered");
+    g_offered.clear();
+    call_double();
+    EXPECT_FALSE(g_offered.empty()) << "the mod runtime was asked";
+    psx_mod_exec_hooks_reset();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "the mod runtime reset");
+
+    g_psx_block_observer = [](CPUState*, uint32_t) {};
+    psx_block_observer_note();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "an observer nothing asks for");
+    g_psx_debug_block_interest |= PSX_BLOCK_INTEREST_CYCLE_WATCH;
+    psx_block_observer_note();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, PSX_WATCH_BLOCK_OBSERVER, "the cycle watch asks for it");
+    g_psx_debug_block_interest &= ~PSX_BLOCK_INTEREST_CYCLE_WATCH;
+    psx_block_observer_note();
+    g_psx_block_observer = nullptr;
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "the observer off");
+
+    // As fixtures do: the pointer alone, noted by the next dispatch.
+    g_psx_bios_hle_hook = decline;
+    g_offered.clear();
+    call_double();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, PSX_WATCH_BIOS_HLE, "a directly assigned HLE hook");
+    EXPECT_FALSE(g_offered.empty()) << "and asked";
+    g_psx_bios_hle_hook = nullptr;
+    g_psx_func_override_hook = decline;
+    g_offered.clear();
+    call_double();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, PSX_WATCH_FUNC_OVERRIDE, "a directly assigned override");
+    EXPECT_FALSE(g_offered.empty()) << "and asked";
+    psx_set_func_override_hook(nullptr);
+    call_double();
+    expect_bits(PSX_WATCH_DISPATCH_HOOKS, 0, "all gone");
 }
 
 }  // namespace

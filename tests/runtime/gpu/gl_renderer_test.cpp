@@ -2,6 +2,8 @@
 // against the software rasteriser on the same GP0 stream at 1x.
 #include <gtest/gtest.h>
 
+#include "support/wide_gameplay.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <unistd.h>
@@ -14,12 +16,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "debug/debug_reply.h"
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_render_pass.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
 #include "runtime/gpu/gl_renderer_session.h"
@@ -1247,6 +1252,7 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
 // display buffer's surface, and a GP0 triangle wholly left of the 4:3 frame
 // passes the widened drawing-area test and shows in the left band.
 TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
+    Tamarind::test::WideGameplay gameplay;
     open(1);
     gpu_write_gp1(0x08000001u);  // 320 wide
     gpu_write_gp1(0x07000000u | 16u | (256u << 10));
@@ -2404,3 +2410,223 @@ TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Render transactions: the rectangle's backup, the guard of VRAM writes
+// outside it, and the restore.
+
+namespace {
+
+// The GPU surface's word at (x, y), as the probe reads it.
+uint16_t gpu_px(int x, int y) {
+    uint16_t w = 0xDEAD;
+    EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
+    return w;
+}
+
+std::string begin_reason() {
+    RenderPassBeginDiag d{};
+    gl_renderer_pass_begin_diag(&d);
+    return d.reason ? d.reason : "";
+}
+
+}  // namespace
+
+TEST_F(GlRenderer, RenderPassBeginChecksItsRectangleAndNesting) {
+    open(1);
+    ASSERT_EQ(gl_renderer_stereo_unavailable(), 0);
+    EXPECT_EQ(gl_renderer_stereo_begin(1000, 0, 25, 8, 0), 0);
+    EXPECT_EQ(begin_reason(), "rect_range");
+    EXPECT_EQ(gl_renderer_pass_active(), 0);
+    EXPECT_EQ(gl_renderer_stereo_begin(-1, 0, 8, 8, 0), 0);
+    EXPECT_EQ(begin_reason(), "rect_range");
+    ASSERT_EQ(gl_renderer_stereo_begin(1000, 0, 24, 8, 0), 1);
+    EXPECT_EQ(begin_reason(), "");
+    // A second begin leaves the first one running.
+    EXPECT_EQ(gl_renderer_stereo_begin(0, 0, 8, 8, 0), 0);
+    EXPECT_EQ(begin_reason(), "gl_active");
+    EXPECT_EQ(gl_renderer_pass_active(), 1);
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    EXPECT_EQ(gl_renderer_pass_active(), 0);
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 0);  // nothing active
+    // Local views need the dual raster; plain passes are never offered.
+    EXPECT_EQ(gl_renderer_local_view_unavailable(), 2);
+    EXPECT_EQ(gl_renderer_local_view_begin(0, 0, 8, 8), 0);
+    EXPECT_EQ(begin_reason(), "gl_status");
+    EXPECT_EQ(gl_renderer_pass_unavailable(), 1);
+    gl_renderer_pass_force_refuse(1);
+    EXPECT_EQ(gl_renderer_stereo_unavailable(), 2);
+    EXPECT_EQ(gl_renderer_local_pair_unavailable(), 2);
+    gl_renderer_pass_force_refuse(0);
+    EXPECT_EQ(gl_renderer_local_pair_unavailable(), 0);
+}
+
+// Writes outside the rectangle are journaled and rolled back; inside it they
+// are undone by the backup. Both VRAM images return to what they held, with
+// the render thread on and off, and the verification proves it.
+TEST_F(GlRenderer, RenderPassRestoresEveryWriteOfTheTransaction) {
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, "1");
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "render thread on" : "render thread off");
+        open(2);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        std::vector<uint16_t> block(16 * 16);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint16_t>(0x1234 + i * 31);
+        upload(300, 300, 16, 16, block);
+        gr_fill_rect(8, 8, 4, 4, 0x001F);
+        gl_renderer_sync_cpu();
+        const uint64_t journaled = gl_renderer_pass_journaled();
+        const uint32_t leaks = gl_renderer_pass_leaks();
+        ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+        gr_fill_rect(0, 0, 32, 32, 0x7C00);                    // inside
+        gr_fill_rect(296, 296, 24, 24, 0x03E0);                // outside: journaled
+        upload(600, 10, 16, 16, std::vector<uint16_t>(256, 0x7FFF));  // outside: journaled
+        send({0x60000000u | rgb(255, 255, 255), xy(40, 40), xy(8, 8)});  // a drawn rectangle, inside
+        gr_copy_rect(0, 0, 700, 200, 8, 8);                             // outside: journaled
+        EXPECT_EQ(gpu_px(300, 300), 0x03E0);
+        EXPECT_EQ(gpu_px(703, 203), 0x7C00);
+        EXPECT_EQ(gpu_px(600, 10), 0x7FFF);
+        EXPECT_EQ(gpu_px(10, 10), 0x7C00);
+        EXPECT_EQ(gl_renderer_pass_journaled(), journaled + 3);
+        EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+        EXPECT_EQ(gl_renderer_pass_leaks(), leaks);
+        EXPECT_EQ(gl_renderer_pass_verify_vram(), 1u);
+        gl_renderer_sync_cpu();
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                ASSERT_EQ(px(300 + x, 300 + y), block[y * 16 + x]) << x << "," << y;
+                ASSERT_EQ(gpu_px(300 + x, 300 + y), block[y * 16 + x]) << x << "," << y;
+            }
+        }
+        for (const auto& [x, y, want] : std::vector<std::tuple<int, int, uint16_t>>{
+                 {296, 296, 0}, {600, 10, 0}, {615, 25, 0}, {703, 203, 0}, {10, 10, 0x001F}, {0, 0, 0}, {44, 44, 0}}) {
+            EXPECT_EQ(px(x, y), want) << x << "," << y;
+            EXPECT_EQ(gpu_px(x, y), want) << x << "," << y;
+        }
+        gl_renderer_render_thread_stop();
+        context_.reset();
+    }
+}
+
+// A write the guard cannot back up is refused: neither VRAM image changes,
+// the refusal is counted and the first eight are logged.
+TEST_F(GlRenderer, RenderPassRefusesWhatItCannotJournal) {
+    open(1);
+    ASSERT_EQ(gl_renderer_stereo_begin(960, 0, 64, 64, 0), 1);
+    gl_renderer_test_fail_pass_targets(1);
+    const uint32_t leaks = gl_renderer_pass_leaks();
+    StderrCapture log;
+    for (int i = 0; i < 9; ++i) gr_fill_rect(200 + i * 20, 200, 16, 16, 0x7FFF);
+    upload(500, 100, 8, 8, std::vector<uint16_t>(64, 0x4321));
+    gr_vram_write(700, 20, 0x1111);
+    gr_copy_rect(960, 0, 800, 0, 8, 8);
+    // A fill inside the rectangle that wraps past the right edge reaches
+    // columns 0..7, outside it: the whole fill is refused.
+    gr_fill_rect(1016, 0, 16, 8, 0x7FFF);
+    gr_fill_rect(970, 8, 8, 8, 0x7FFF);  // inside: drawn
+    const std::string text = log.take();
+    gl_renderer_test_fail_pass_targets(0);
+    EXPECT_EQ(gl_renderer_pass_leaks(), leaks + 13);
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("tamarind: render pass refused ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, leaks < 8 ? 8 - leaks : 0u);
+    EXPECT_NE(text.find("tamarind: render pass refused fill 200,200 16x16 outside 960,0 64x64\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(gpu_px(972, 10), 0x7FFF);
+    gl_renderer_sync_cpu();
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{200, 200}, {380, 215}, {500, 100}, {700, 20},
+                                                                {800, 0}, {1016, 0}, {0, 0}, {7, 7}}) {
+        EXPECT_EQ(px(x, y), 0) << x << "," << y;
+        EXPECT_EQ(gpu_px(x, y), 0) << x << "," << y;
+    }
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+}
+
+// While a transaction runs, drawing is cut to its rectangle: a drawing area
+// beside it gives a zero-sized scissor.
+TEST_F(GlRenderer, RenderPassNarrowsTheScissorToItsRectangle) {
+    open(2);
+    ASSERT_EQ(gl_renderer_stereo_begin(16, 16, 32, 32, 0), 1);
+    send({0x60000000u | rgb(255, 255, 255), xy(0, 0), xy(100, 100)});
+    EXPECT_EQ(gpu_px(16, 16), 0x7FFF);
+    EXPECT_EQ(gpu_px(47, 47), 0x7FFF);
+    EXPECT_EQ(gpu_px(15, 20), 0);
+    EXPECT_EQ(gpu_px(48, 20), 0);
+    EXPECT_EQ(gpu_px(20, 48), 0);
+    // A drawing area wholly right of the rectangle.
+    send({0xE3000000u | 200u | (0u << 10), 0xE4000000u | 400u | (100u << 10)});
+    send({0x60000000u | rgb(0, 0, 255), xy(0, 0), xy(500, 100)});
+    EXPECT_EQ(gpu_px(250, 50), 0);
+    EXPECT_EQ(gpu_px(30, 30), 0x7FFF);
+    // The eye's image is the rectangle at the internal scale.
+    ASSERT_EQ(gl_renderer_stereo_end(0, 1), 1);
+    int w = 0, h = 0;
+    EXPECT_NE(gl_renderer_stereo_eye_texture(0, &w, &h), 0u);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 64);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 1u);
+    EXPECT_EQ(gpu_px(30, 30), 0);
+}
+
+// The second eye of a pair reuses the first eye's backup; an internal-scale
+// change in between makes it stale, so it is taken again.
+TEST_F(GlRenderer, RenderPassBackupIsReusedUntilTheScaleChanges) {
+    open(2);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 2);
+    const uint64_t reused = gl_renderer_pass_backups_reused();
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 32, 32, 1), 1);
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 32, 32, 1), 1);
+    EXPECT_EQ(gl_renderer_pass_backups_reused(), reused + 1);
+    EXPECT_EQ(gl_renderer_stereo_end(1, 0), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(1), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 32, 32, 1), 1);
+    EXPECT_EQ(gl_renderer_pass_backups_reused(), reused + 1);
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+}
+
+// A whole stereo eye through the transaction on the OpenGL renderer: what it
+// drew inside its rectangle is captured, and one write it could not back up
+// rolls everything back as a fault.
+TEST_F(GlRenderer, RenderTransactionCapturesTheEyeOrRollsBack) {
+    open(2);
+    render_pass_reset_session();
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 32, 32, 64, 48};
+    struct Run {
+        bool fail_targets;
+    };
+    auto draw = [](CPUState*, void* user, uint32_t) -> int {
+        gr_fill_rect(40, 40, 16, 16, 0x7C00);
+        gl_renderer_test_fail_pass_targets(static_cast<Run*>(user)->fail_targets ? 1 : 0);
+        gr_fill_rect(500, 300, 8, 8, 0x03E0);
+        gl_renderer_test_fail_pass_targets(0);
+        return 1;
+    };
+    Run clean{false}, failing{true};
+    EXPECT_EQ(render_transaction(&cpu, &plan, draw, &clean, RENDER_TX_LEFT_EYE), 1);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 1u);
+    int w = 0, h = 0;
+    EXPECT_NE(gl_renderer_stereo_eye_texture(0, &w, &h), 0u);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 96);
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu, &plan, draw, &failing, RENDER_TX_LEFT_EYE), 0);
+    });
+    EXPECT_NE(text.find("tamarind: render pass rolled back (VRAM write outside the pass rect)"), std::string::npos)
+        << text;
+    RenderPassStats s{};
+    render_pass_get_stats(&s);
+    EXPECT_EQ(s.passes, 1u);
+    EXPECT_EQ(s.vram_leaks, 1u);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);
+    gl_renderer_sync_cpu();
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{40, 40}, {55, 55}, {500, 300}}) {
+        EXPECT_EQ(px(x, y), 0) << x << "," << y;
+        EXPECT_EQ(gpu_px(x, y), 0) << x << "," << y;
+    }
+    render_pass_reset_session();
+}

@@ -249,7 +249,7 @@ int callee_moves_sp(CPUState* ctx, uint32_t) {
 int callee_returns_cleanly(CPUState*, uint32_t) { return 1; }
 
 TEST_F(Interp, CalleeThatBreaksTheCallContractStartsABail) {
-    g_psx_func_override_hook = callee_moves_sp;
+    psx_set_func_override_hook(callee_moves_sp);
     code({jal(0x80120000u), NOP});
     uint64_t first = g_psx_bail_first;
     uint32_t next;
@@ -260,7 +260,7 @@ TEST_F(Interp, CalleeThatBreaksTheCallContractStartsABail) {
 }
 
 TEST_F(Interp, NativeCalleeThatReturnsContinuesAfterTheCall) {
-    g_psx_func_override_hook = callee_returns_cleanly;
+    psx_set_func_override_hook(callee_returns_cleanly);
     code({jal(0x80120000u), NOP});
     uint32_t next;
     EXPECT_EQ(exec_one_fetched(&ctx(), CODE, m.peek(CODE), &next), 0);

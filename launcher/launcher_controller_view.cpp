@@ -1,0 +1,380 @@
+// The Controller view, drawn for the model's current player.
+#include "launcher/launcher_controller_view.h"
+
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_controls_panels.h"
+#include "launcher/launcher_draw.h"
+#include "launcher/launcher_extras.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_kb_profile_rows.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_panels.h"
+#include "launcher/launcher_platform.h"
+#include "launcher/launcher_player_cards.h"
+#include "launcher/launcher_system_profiles.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr float kFitted = 100000.0f;
+
+char s_rename_buf[64];
+bool s_rename_open = false;
+double s_profile_saved_until = 0.0;
+
+bool bound_text(const char* t) { return t && t[0] && std::strcmp(t, "(unbound)") != 0; }
+
+bool pad_player(const LauncherModel* m, int p) {
+    return m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD && m->settings.gamepad_guid[p][0];
+}
+
+// The player's pad, when connected, has nothing held.
+bool pad_resting(const LauncherModel* m, int p) {
+    return m->pad_index[p] == 0 || launcher_input_gamepad_at_rest(static_cast<uint32_t>(m->pad_index[p]));
+}
+
+const char* slot_text(const LauncherModel* m, int p, int b, int slot) {
+    return slot == 0 ? m->labels.key[p][b] : m->labels.alt_key[p][b];
+}
+
+// A grid cell's button name in a column as wide as the longest name.
+void button_label(const LauncherModel* m, const LauncherTheme& th, int b) {
+    float w = 0.0f;
+    for (int i = 0; i < 24; ++i) w = std::max(w, ImGui::CalcTextSize(controller_button_name(m, i)).x);
+    const float x = ImGui::GetCursorScreenPos().x;
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s", controller_button_name(m, b));
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(x + w + ImGui::GetStyle().ItemSpacing.x, ImGui::GetCursorScreenPos().y));
+}
+
+void heading(const LauncherTheme& th, const char* fmt, int n) { ImGui::TextColored(theme_vec4(th.accent2), fmt, n); }
+
+void source_card(LauncherModel* m, const LauncherTheme& th, int p) {
+    if (m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD && m->settings.gamepad_guid[p][0] && !m->pad_name[p][0])
+        launcher_binds_hydrate_psx_pad_names(m);
+    begin_child_grow("cfg_src", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent2), "%s %d", "CONTROLLER - PLAYER", p + 1);
+    row_label("Input source", th);
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::BeginCombo("##csrc", launcher_model_player_src_label(m, p))) {
+        draw_source_selectables(m, p);
+        ImGui::EndCombo();
+    }
+    const bool pad = pad_player(m, p);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!pad);
+    if (ImGui::Button("Rename Gamepad")) {
+        std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
+        s_rename_open = true;
+    }
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 130));
+    if (ImGui::Button("Delete Gamepad", ImVec2(130, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
+    ImGui::EndDisabled();
+    if (s_rename_open) {
+        ImGui::OpenPopup("Rename Gamepad");
+        s_rename_open = false;
+    }
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    if (ImGui::BeginPopupModal("Rename Gamepad", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::TextUnformatted("Display name for this gamepad:");
+        ImGui::SetNextItemWidth(320);
+        const bool enter = ImGui::InputText("##rename_pad", s_rename_buf, sizeof s_rename_buf,
+                                            ImGuiInputTextFlags_EnterReturnsTrue);
+        if (ImGui::Button("Cancel", ImVec2(120, 0))) ImGui::CloseCurrentPopup();
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!s_rename_buf[0]);
+        const bool ok = ImGui::Button("OK", ImVec2(120, 0));
+        ImGui::EndDisabled();
+        if ((ok || enter) && s_rename_buf[0]) {
+            launcher_binds_rename_psx_gamepad(m, p + 1, s_rename_buf);
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+    row_label("Deadzone", th);
+    int dz = m->settings.deadzone[p];
+    ImGui::SetNextItemWidth(240);
+    if (ImGui::SliderInt("##dz", &dz, 0, deadzone_slider_max(dz), "%d%%", ImGuiSliderFlags_AlwaysClamp))
+        launcher_model_set_deadzone(m, p, dz);
+    end_child_grow();
+}
+
+void capture_status(const LauncherModel* m, const LauncherTheme& th, const char* fmt_wait, const char* fmt,
+                    const char* what) {
+    const LauncherBindCapture& c = m->capture;
+    const char* tail = c.map_all ? " \u2014 Map All" : "";
+    const char* name = controller_button_name(m, c.target);
+    if (fmt_wait && c.map_all_gamepad) ImGui::TextColored(theme_vec4(th.warn), fmt_wait, tail);
+    else if (what) ImGui::TextColored(theme_vec4(th.warn), fmt, what, name, tail);
+    else ImGui::TextColored(theme_vec4(th.warn), fmt, name, tail);
+}
+
+void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
+    heading(th, "GAMEPAD BINDINGS - PLAYER %d", p + 1);
+    const LauncherBindCapture& c = m->capture;
+    if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
+        for (int row = 0; row < 8; ++row) {
+            ImGui::TableNextRow();
+            for (int col = 0; col < 3; ++col) {
+                ImGui::TableNextColumn();
+                const int b = kPsxGamepadBindOrder[col * 8 + row];
+                ImGui::PushID(b);
+                button_label(m, th, b);
+                const bool cap = c.capturing && c.from_gamepad && !c.assist && c.target == b;
+                const char* label = cap ? (c.map_all_gamepad ? "[ release button... ]" : "[ press a button... ]")
+                                        : (m->labels.pad[p][b][0] ? m->labels.pad[p][b] : "(unbound)");
+                if (cap) ImGui::PushStyleColor(ImGuiCol_Button, theme_vec4(th.accent));
+                char full[64];
+                std::snprintf(full, sizeof full, "%s##pad", label);
+                if (ImGui::Button(full, ImVec2(140, 0))) {
+                    m->capture.map_all = false;
+                    m->capture.map_all_gamepad = false;
+                    launcher_model_begin_pad_capture(m, b);
+                    if (m->capture.capturing && !pad_resting(m, p)) m->capture.map_all_gamepad = true;
+                }
+                if (cap) ImGui::PopStyleColor();
+                ImGui::PopID();
+            }
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Map All Bindings")) {
+        launcher_model_begin_map_all(m);
+        if (m->capture.capturing && !pad_resting(m, p)) m->capture.map_all_gamepad = true;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 120));
+    if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
+        launcher_binds_save_psx_gamepad(m, p + 1);
+        s_profile_saved_until = ImGui::GetTime() + 2.5;
+    }
+    if (ImGui::GetTime() < s_profile_saved_until) ImGui::TextColored(theme_vec4(th.accent2), "Input Profile Saved!");
+    if (c.capturing && c.from_gamepad && !c.assist)
+        capture_status(m, th, "Release Button (Esc cancels, Backspace unbinds)%s",
+                       "Map an input to %s (Esc cancels, Backspace unbinds)%s", nullptr);
+}
+
+void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, int slot) {
+    const LauncherBindCapture& c = m->capture;
+    const bool cap = c.capturing && !c.from_gamepad && !c.assist && c.target == b && c.key_slot == slot;
+    const char* text = slot_text(m, p, b, slot);
+    const bool bound = bound_text(text);
+    const bool dup = bound && key_text_uses(m, p, text) >= 2;
+    const char* shown = cap ? "[ press... ]" : bound ? text : slot == 0 ? "(unbound)" : "-";
+    int colours = 0;
+    if (cap) ImGui::PushStyleColor(ImGuiCol_Button, theme_vec4(th.accent)), ++colours;
+    if (!cap && dup) ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.warn)), ++colours;
+    else if (!cap && !bound && slot == 1) ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted)), ++colours;
+    char full[64];
+    std::snprintf(full, sizeof full, "%s##k%d", shown, slot);
+    if (ImGui::Button(full, ImVec2(112, 0))) {
+        m->capture.map_all = false;
+        launcher_model_begin_capture_slot(m, b, slot);
+    }
+    ImGui::PopStyleColor(colours);
+    if (bound && !c.capturing && ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+        launcher_binds_set_button_slot(m, p + 1, b, slot, 0);
+        return;
+    }
+    if (bound && !cap && ImGui::IsItemHovered()) {
+        const char* which = slot == 0 ? "Primary" : "Alternate";
+        if (dup) {
+            char also[160];
+            key_also_bound(m, p, b, slot, also, sizeof also);
+            ImGui::SetTooltip("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to "
+                              "clear",
+                              which, text, also);
+        } else {
+            ImGui::SetTooltip("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear", which, text);
+        }
+    }
+}
+
+void keyboard_table(LauncherModel* m, const LauncherTheme& th, int p) {
+    heading(th, "KEYBOARD BINDINGS - PLAYER %d", p + 1);
+    ImGui::SameLine();
+    ImGui::TextColored(theme_vec4(th.text_muted), "  (click to rebind, right-click to clear; yellow = bound more than "
+                                                  "once)");
+    if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
+        for (int row = 0; row < 8; ++row) {
+            ImGui::TableNextRow();
+            for (int col = 0; col < 3; ++col) {
+                ImGui::TableNextColumn();
+                const int b = kPsxGamepadBindOrder[col * 8 + row];
+                ImGui::PushID(b);
+                button_label(m, th, b);
+                key_slot_button(m, th, p, b, 0);
+                ImGui::SameLine(0, 6);
+                key_slot_button(m, th, p, b, 1);
+                ImGui::PopID();
+            }
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Map All Bindings")) launcher_model_begin_map_all(m);
+    ImGui::SameLine();
+    if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
+    // Profiles need the shared keybinds store; a host keeping its own tables has none.
+    const bool profiles = launcher_binds_kb_profiles_supported(m, p + 1) != 0;
+    if (profiles) {
+        draw_kb_profile_row(m, th, p);
+        draw_kb_load_file_button(m, p);
+    }
+    const LauncherBindCapture& c = m->capture;
+    if (c.capturing && !c.from_gamepad && !c.assist)
+        capture_status(m, th, nullptr, "Map %s to %s (Esc cancels, Backspace unbinds)%s",
+                       c.key_slot == 1 ? "an alternate key / mouse button" : "a key");
+    if (profiles) draw_kb_profile_notes(th);
+}
+
+void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
+    if (m->assist_count <= 0 || !m->host || !m->host->assist_labels || launcher_model_standalone(m)) return;
+    begin_child_grow("cfg_assist_binds", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent2), "HOST SHORTCUTS");
+    ImGui::SameLine();
+    ImGui::TextColored(theme_vec4(th.text_muted), "(keyboard and controller)");
+    const int scale = m->fast_forward_fixed;
+    if (scale > 1) {
+        ImGui::Separator();
+        ImGui::TextColored(theme_vec4(th.text_muted), "FAST FORWARD");
+        const float lo = static_cast<float>(m->fast_forward_min) / static_cast<float>(scale);
+        const float hi = static_cast<float>(m->fast_forward_max) / static_cast<float>(scale);
+        float speed = static_cast<float>(m->settings.fast_forward_speed) / static_cast<float>(scale);
+        ImGui::SetNextItemWidth(220);
+        bool changed = ImGui::SliderFloat("##ff_slider", &speed, lo, hi, "%.1fx");
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("Set fast-forward speed in 0.1 steps. Music and sound also speed up. Normal play remains "
+                              "at the original speed.");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(120);
+        changed |= ImGui::InputFloat("Speed", &speed, 0.1f, 1.0f, "%.1f");
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("Enter a target speed from 1.0x to 5.0x. Actual speed depends on your PC.");
+        if (changed) {
+            const int v = fast_forward_from_speed(m, speed);
+            if (v >= 0) m->settings.fast_forward_speed = v;
+        }
+        for (int k = 2; k <= 5; ++k) {
+            char label[8];
+            std::snprintf(label, sizeof label, "%dx", k);
+            if (k > 2) ImGui::SameLine();
+            if (ImGui::Button(label)) m->settings.fast_forward_speed = k * scale;
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Select this fast-forward speed preset.");
+        }
+        ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted));
+        ImGui::TextWrapped("Target speed: 1.0x to 5.0x in 0.1 steps. Actual speed depends on hardware. Fast-forward "
+                           "Toggle always switches on/off independently.");
+        ImGui::PopStyleColor();
+    }
+    const bool pad_column = assist_pad_column_available(m);
+    const LauncherBindCapture& c = m->capture;
+    if (ImGui::BeginTable("controller_assist_binds", pad_column ? 3 : 2, ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.1f);
+        ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        if (pad_column) ImGui::TableSetupColumn("Controller", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableHeadersRow();
+        for (int i = 0; i < m->assist_count; ++i) {
+            ImGui::PushID(i);
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(m->host->assist_labels[i] ? m->host->assist_labels[i] : "");
+            ImGui::TableNextColumn();
+            const bool key_cap = c.capturing && c.assist && c.target == i && !c.from_gamepad;
+            std::string key = key_cap ? "[ key... ]" : launcher_key_label(m->settings.assist_keys[i]);
+            if (!key_cap && m->settings.assist_keys[i] >= 1000) key = "(unbound)";  // mouse codes are not assist keys
+            if (ImGui::Button((key + "##k").c_str(), ImVec2(-FLT_MIN, 0))) launcher_model_begin_assist_capture(m, i, 0);
+            if (pad_column) {
+                ImGui::TableNextColumn();
+                const bool pad_cap = c.capturing && c.assist && c.target == i && c.from_gamepad;
+                char text[128];
+                if (pad_cap) std::snprintf(text, sizeof text, "[ button... ]");
+                else assist_pad_cell_text(m, m->settings.assist_pads[i], text, sizeof text);
+                std::strncat(text, "##p", sizeof text - std::strlen(text) - 1);
+                if (ImGui::Button(text, ImVec2(-FLT_MIN, 0))) launcher_model_begin_assist_capture(m, i, 1);
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    if (!pad_column) {
+        ImGui::TextColored(theme_vec4(th.text_muted), "%s",
+                           m->settings.input_source[0] == LAUNCHER_SRC_GAMEPAD
+                               ? "Controller shortcuts hidden: Player 1's gamepad is not connected."
+                               : "Controller shortcuts hidden: set Player 1's input source to a gamepad.");
+    } else {
+        draw_assist_pad_chord_hint(m, th);
+    }
+    if (c.capturing && c.assist)
+        ImGui::TextColored(theme_vec4(th.warn), "Listening... (Esc cancels, Backspace unbinds)");
+    end_child_grow();
+}
+
+}  // namespace
+
+const char* controller_button_name(const LauncherModel* m, int button) {
+    const LauncherSystemProfile* p = m ? m->profile : nullptr;
+    if (!p || button < 0 || button > 23) return "?";
+    for (int i = 0; i < p->button_count; ++i)
+        if (p->buttons[i].id == button) return p->buttons[i].label;
+    return "?";
+}
+
+int key_text_uses(const LauncherModel* m, int p, const char* text) {
+    if (!bound_text(text)) return 0;
+    int n = 0;
+    for (int b = 0; b < RECOMP_LAUNCHER_BUTTONS && b < 24; ++b)
+        for (int slot = 0; slot < 2; ++slot) n += std::strcmp(slot_text(m, p, b, slot), text) == 0;
+    return n;
+}
+
+void key_also_bound(const LauncherModel* m, int p, int button, int slot, char* out, size_t size) {
+    if (!out || size == 0) return;
+    out[0] = '\0';
+    const char* text = slot_text(m, p, button, slot);
+    std::string list;
+    for (int b = 0; b < 24; ++b) {
+        bool hit = false;
+        for (int s = 0; s < 2; ++s)
+            if (!(b == button && s == slot) && std::strcmp(slot_text(m, p, b, s), text) == 0) hit = true;
+        if (!hit) continue;
+        if (!list.empty()) list += ", ";
+        list += controller_button_name(m, b);
+    }
+    if (list.size() > 159) list.resize(159);
+    std::snprintf(out, size, "%s", list.c_str());
+}
+
+int deadzone_slider_max(int stored) { return stored > 50 ? 100 : 50; }
+
+int fast_forward_from_speed(const LauncherModel* m, double speed) {
+    if (!m || !std::isfinite(speed) || m->fast_forward_fixed <= 0) return -1;
+    const double scale = m->fast_forward_fixed;
+    const double v = std::clamp(speed, m->fast_forward_min / scale, m->fast_forward_max / scale);
+    return static_cast<int>(std::lround(scale * v));
+}
+
+void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
+    if (!m) return;
+    const int p = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    source_card(m, th, p);
+    begin_child_grow("cfg_binds", 0.0f, kFitted, true);
+    if (pad_player(m, p)) gamepad_table(m, th, p);
+    else keyboard_table(m, th, p);
+    end_child_grow();
+    shortcuts_card(m, th);
+}
+
+void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme) {
+    if (m && theme) draw_controller_config_view(m, *theme);
+}

@@ -1,0 +1,361 @@
+// Render transactions on a live machine with the renderer's side stubbed:
+// the checkpoint covers what the run changes, a refused device read leaves
+// the run at once, faults add up to the session's limit, and bad requests
+// are refused before anything happens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpu_state.h"
+#include "psx_cycle_charge.h"
+#include "psx_cycles.h"
+#include "psx_irq.h"
+#include "psx_memory.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/core/ram_size.h"
+#include "runtime/core/switches.h"
+#include "runtime/dispatch/render_transaction.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_test_support.h"
+#include "runtime/gpu/render_pass.h"
+
+using Tamarind::gputest::output_of;
+
+namespace {
+
+// The renderer's side: always available, counts its calls, and refuses
+// VRAM writes on the draw callback's say.
+struct FakeGl {
+    int unavailable = 0;
+    int begins = 0, ends = 0, last_keep = -1;
+    uint32_t leaks = 0;
+    int begin_ok = 1;
+};
+FakeGl g_gl;
+
+const RenderTransactionBackend kFake = {
+    [] { return g_gl.unavailable; },
+    [] { return g_gl.unavailable; },
+    [] { return g_gl.unavailable; },
+    [](int, int, int, int, int) { return ++g_gl.begins, g_gl.begin_ok; },
+    [](int, int, int, int, int) { return ++g_gl.begins, g_gl.begin_ok; },
+    [](int, int, int, int) { return ++g_gl.begins, g_gl.begin_ok; },
+    [](uint32_t, int keep) {
+        ++g_gl.ends;
+        g_gl.last_keep = keep;
+        return 1;
+    },
+    [](int keep) {
+        ++g_gl.ends;
+        g_gl.last_keep = keep;
+        return 1;
+    },
+    [](RenderPassBeginDiag* d) {
+        *d = RenderPassBeginDiag{};
+        d->reason = "rect_range";
+    },
+    [] { return g_gl.leaks; },
+    [] { return 1u; },
+};
+
+class RenderTransaction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_switches_clear();
+        psx_runtime_reset_all();
+        g_gl = FakeGl{};
+        render_transaction_set_backend(&kFake);
+        std::memset(&cpu_, 0, sizeof cpu_);
+        for (int i = 0; i < 32; ++i) cpu_.gpr[i] = 0x1000u + static_cast<uint32_t>(i);
+        cpu_.pc = 0x80010000u;
+        psx_write_word(0x80001000u, 0x11223344u);
+        psx_write_word(0x1F800010u, 0x55667788u);
+    }
+    void TearDown() override {
+        render_transaction_set_backend(nullptr);
+        psx_runtime_reset_all();
+        psx_switches_clear();
+    }
+    static RenderPassPlan plan(uint16_t x = 0, uint16_t y = 0, uint16_t w = 64, uint16_t h = 64) {
+        return RenderPassPlan{16, 1, x, y, w, h};
+    }
+    static RenderPassStats stats() {
+        RenderPassStats s{};
+        render_pass_get_stats(&s);
+        return s;
+    }
+    CPUState cpu_{};
+};
+
+// What the callback got to see before the device read cut it short.
+int g_after_read = 0;
+uint32_t g_seen_ram = 0;
+
+int draw_then_read_cdrom(CPUState* cpu, void*, uint32_t) {
+    cpu->gpr[4] = 0xCAFEu;
+    cpu->pc = 0x80020000u;
+    cpu->hi = 77;
+    psx_write_word(0x80001000u, 0xDEADBEEFu);
+    psx_write_word(0x1F800010u, 0u);
+    psx_write_word(0x1F801074u, 0x7FFu);  // I_MASK: a pass may write it
+    for (int i = 0; i < 500; ++i) psx_cpu_charge(10);
+    g_seen_ram = psx_read_word(0x80001000u);
+    (void)psx_read_byte(0x1F801800u);  // CD-ROM status
+    g_after_read = 1;
+    return 1;
+}
+
+TEST_F(RenderTransaction, DeviceReadRollsTheMachineBackExactly) {
+    const CPUState before = cpu_;
+    const uint64_t cycles = psx_cycle_count, stores = g_guest_store_count;
+    const uint32_t mask = i_mask;
+    g_after_read = 0;
+    const RenderPassPlan p = plan();
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_then_read_cdrom, nullptr, RENDER_TX_LEFT_EYE), 0);
+    });
+    EXPECT_EQ(g_after_read, 0) << "the run goes on past the refused read";
+    EXPECT_EQ(g_seen_ram, 0xDEADBEEFu);  // the run's own store reached RAM
+    EXPECT_EQ(std::memcmp(&cpu_, &before, sizeof cpu_), 0);
+    EXPECT_EQ(psx_read_word(0x80001000u), 0x11223344u);
+    EXPECT_EQ(psx_read_word(0x1F800010u), 0x55667788u);
+    EXPECT_EQ(i_mask, mask);
+    EXPECT_EQ(psx_cycle_count, cycles);
+    EXPECT_EQ(g_guest_store_count, stores);
+    EXPECT_EQ(g_psx_render_pass_active, 0u);
+    EXPECT_EQ(g_psx_guest_time_frozen, 0u);
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.device_reads, 1u);
+    EXPECT_EQ(s.last_device_read, 0x1F801800u);
+    EXPECT_EQ(s.last_device_read_width, 1u);
+    EXPECT_EQ(s.aborted, 1u);
+    EXPECT_EQ(s.passes, 0u);
+    ASSERT_NE(s.last_failure.reason, nullptr);
+    EXPECT_STREQ(s.last_failure.reason, "device_read");
+    EXPECT_EQ(g_gl.ends, 1);
+    EXPECT_EQ(g_gl.last_keep, 0);
+    EXPECT_NE(text.find("tamarind: render pass device read=0x1F801800 pc=0x80020000"), std::string::npos) << text;
+    EXPECT_NE(text.find("tamarind: render pass rolled back (read from an uncheckpointed device)\n"), std::string::npos)
+        << text;
+    // The next transaction runs as if nothing had happened.
+    EXPECT_EQ(transaction_status(1), 0);
+}
+
+int draw_and_keep(CPUState* cpu, void*, uint32_t) {
+    cpu->gpr[2] = 5;
+    psx_write_word(0x80001000u, 0u);
+    return 1;
+}
+
+TEST_F(RenderTransaction, CleanRunIsKeptAndVerified) {
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, "1");
+    render_pass_reset_session();
+    const CPUState before = cpu_;
+    const RenderPassPlan p = plan();
+    EXPECT_EQ(render_transaction(&cpu_, &p, draw_and_keep, nullptr, RENDER_TX_RIGHT_EYE), 1);
+    EXPECT_EQ(std::memcmp(&cpu_, &before, sizeof cpu_), 0);
+    EXPECT_EQ(psx_read_word(0x80001000u), 0x11223344u);
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.passes, 1u);
+    EXPECT_EQ(s.verify_checks, 1u);
+    EXPECT_EQ(s.verify_mismatch, 0u);
+    EXPECT_EQ(g_gl.last_keep, 1);
+}
+
+int draw_leaking(CPUState*, void* user, uint32_t) {
+    g_gl.leaks += *static_cast<uint32_t*>(user);
+    return 1;
+}
+
+TEST_F(RenderTransaction, EightFaultsDisableEveryKindUntilTheSessionResets) {
+    const RenderPassPlan p = plan();
+    uint32_t seven = 7, one = 1;
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_leaking, &seven, RENDER_TX_LEFT_EYE), 0);
+        EXPECT_EQ(transaction_status(1), 0);
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_leaking, &one, RENDER_TX_LEFT_EYE), 0);
+    });
+    EXPECT_NE(text.find("tamarind: render pass rolled back (VRAM write outside the pass rect)\n"), std::string::npos);
+    EXPECT_NE(text.find("tamarind: render passes disabled for this session after 8 faults\n"), std::string::npos);
+    for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(transaction_status(kind), 3) << kind;
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.vram_leaks, 8u);
+    EXPECT_EQ(s.disabled, 1u);
+    EXPECT_EQ(render_transaction(&cpu_, &p, draw_and_keep, nullptr, RENDER_TX_LEFT_EYE), 0);
+    EXPECT_EQ(stats().status_refused, 1u);
+    render_pass_reset_session();
+    EXPECT_EQ(transaction_status(1), 0);
+    // A single transaction with eight refused writes is enough.
+    uint32_t eight = 8;
+    EXPECT_EQ(render_transaction(&cpu_, &p, draw_leaking, &eight, RENDER_TX_LEFT_EYE), 0);
+    EXPECT_EQ(transaction_status(1), 3);
+}
+
+TEST_F(RenderTransaction, RequestsAreCheckedBeforeAnythingRuns) {
+    struct Case {
+        uint32_t struct_size;
+        uint16_t w, h;
+        int kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {15, 8, 8, RENDER_TX_LEFT_EYE, "arguments"},
+        {16, 0, 8, RENDER_TX_LEFT_EYE, "arguments"},
+        {16, 8, 0, RENDER_TX_LEFT_EYE, "arguments"},
+        {16, 8, 8, 7, "arguments"},
+        {16, 8, 8, RENDER_TX_PLAIN, "status"},  // the renderer offers no plain passes
+    };
+    for (const Case& c : cases) {
+        const RenderPassPlan p{c.struct_size, 1, 0, 0, c.w, c.h};
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_and_keep, nullptr, c.kind), 0) << c.reason;
+        const RenderPassStats s = stats();
+        ASSERT_NE(s.last_failure.reason, nullptr);
+        EXPECT_STREQ(s.last_failure.reason, c.reason);
+    }
+    EXPECT_EQ(stats().last_failure.status, 1u);
+    EXPECT_EQ(stats().argument_refused, 4u);
+    EXPECT_EQ(g_gl.begins, 0);
+    // Local views: the plan must lie inside VRAM, and without a netplay
+    // session they are refused by the session state.
+    const RenderPassPlan wide{16, 0, 1000, 0, 25, 8};
+    EXPECT_EQ(psx_mod_render_local_view(&cpu_, &wide, draw_and_keep, nullptr), 0);
+    EXPECT_STREQ(stats().last_failure.reason, "arguments");
+    EXPECT_EQ(stats().last_failure.status, 4u);
+    const RenderPassPlan inside{16, 0, 1000, 0, 24, 8};
+    EXPECT_EQ(psx_mod_render_local_view(&cpu_, &inside, draw_and_keep, nullptr), 0);
+    EXPECT_STREQ(stats().last_failure.reason, "status");
+    EXPECT_EQ(stats().local_attempts, 2u);
+    EXPECT_EQ(transaction_status(3), 0);  // a local pair runs without netplay
+    // A refused begin reports the renderer's reason.
+    g_gl.begin_ok = 0;
+    const RenderPassPlan p = plan();
+    EXPECT_EQ(render_transaction(&cpu_, &p, draw_and_keep, nullptr, RENDER_TX_LEFT_EYE), 0);
+    EXPECT_STREQ(stats().last_failure.reason, "rect_range");
+    EXPECT_EQ(stats().begin_refused, 1u);
+    g_gl.unavailable = 2;
+    EXPECT_EQ(transaction_status(1), 2);
+    g_gl.unavailable = 0;
+    // The session's state comes before the renderer's reason.
+    static int rewind = 0, fast = 0;
+    static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }};
+    render_transaction_set_session_queries(&queries);
+    fast = 1;
+    EXPECT_EQ(transaction_status(1), 5);
+    rewind = 1;
+    EXPECT_EQ(transaction_status(1), 4);
+    render_transaction_set_session_queries(nullptr);
+    EXPECT_EQ(transaction_status(1), 0);
+}
+
+int draw_forever(CPUState*, void*, uint32_t) {
+    for (int i = 0; i < 2000000; ++i) psx_cpu_charge(10);
+    return 1;
+}
+
+TEST_F(RenderTransaction, WatchdogBudgetComesFromItsSwitch) {
+    struct Case {
+        const char* text;
+        bool lowered;
+    };
+    const Case cases[] = {{"999", false}, {"8000000", false}, {"1000", true}};
+    for (const Case& c : cases) {
+        psx_switch_set(PSX_SW_RENDER_PASS_WATCHDOG, c.text);
+        render_pass_reset_session();
+        const RenderPassPlan p = plan();
+        const uint64_t cycles = psx_cycle_count;
+        const std::string text = output_of(2, [&] {
+            EXPECT_EQ(render_transaction(&cpu_, &p, draw_forever, nullptr, RENDER_TX_LEFT_EYE), 0) << c.text;
+        });
+        EXPECT_EQ(text.find("watchdog lowered to 1000 guest cycles") != std::string::npos, c.lowered) << text;
+        EXPECT_NE(text.find("tamarind: render pass rolled back (guest-cycle watchdog)\n"), std::string::npos) << text;
+        const RenderPassStats s = stats();
+        EXPECT_EQ(s.watchdog, 1u);
+        // The run is cut at the first deadline past the budget.
+        EXPECT_LT(s.guest_cycles_last, (c.lowered ? 1000u : 8000000u) + 2u * 16384u) << c.text;
+        EXPECT_EQ(psx_cycle_count, cycles);
+    }
+}
+
+// A pose record as a mod hands it in: the pose's layout, its size first.
+GTERenderPose pose_record() {
+    GTERenderPose r{};
+    r.enabled = 176;
+    r.rotation[0][0] = r.rotation[1][1] = r.rotation[2][2] = 4096;
+    r.rotation[0][1] = -4096;
+    r.view[0] = 65536;
+    r.view[2] = -65536;
+    r.projective = 1;
+    r.projection_distance = 65535;
+    r.scale_x = r.scale_y = 0x10000;
+    r.offset_x = -5;  // not checked
+    r.float_matrix = 1;
+    r.matrix[0][0] = 1.001;
+    r.matrix[2][2] = -1.0;
+    r.translation[1] = -65536.0;
+    return r;
+}
+
+struct PoseRun {
+    GTERenderPose record;
+    int answer = -1;
+    GTERenderPose installed{};
+};
+
+int draw_with_pose(CPUState*, void* user, uint32_t) {
+    auto* run = static_cast<PoseRun*>(user);
+    run->answer = psx_mod_render_view(&run->record);
+    gte_render_pose_get(&run->installed);
+    return 1;
+}
+
+TEST_F(RenderTransaction, RenderPoseIsCheckedFieldByField) {
+    struct Case {
+        const char* what;
+        void (*spoil)(GTERenderPose&);
+    };
+    const Case cases[] = {
+        {"as given", [](GTERenderPose&) {}},
+        {"short record", [](GTERenderPose& r) { r.enabled = 175; }},
+        {"rotation", [](GTERenderPose& r) { r.rotation[2][1] = 4097; }},
+        {"view", [](GTERenderPose& r) { r.view[1] = -65537; }},
+        {"projection flag", [](GTERenderPose& r) { r.projective = 2; }},
+        {"distance", [](GTERenderPose& r) { r.projection_distance = 65536; }},
+        {"scale", [](GTERenderPose& r) { r.scale_y = 0; }},
+        {"precise flag", [](GTERenderPose& r) { r.float_matrix = -1; }},
+        {"matrix", [](GTERenderPose& r) { r.matrix[1][0] = 1.0011; }},
+        {"not finite", [](GTERenderPose& r) { r.matrix[1][2] = std::nan(""); }},
+        {"translation", [](GTERenderPose& r) { r.translation[2] = 65536.5; }},
+    };
+    GTERenderPose before{};
+    gte_render_pose_get(&before);
+    for (const Case& c : cases) {
+        PoseRun run{pose_record()};
+        c.spoil(run.record);
+        const RenderPassPlan p = plan();
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_with_pose, &run, RENDER_TX_LEFT_EYE), 1) << c.what;
+        const bool good = std::string(c.what) == "as given";
+        EXPECT_EQ(run.answer, good ? 1 : 0) << c.what;
+        GTERenderPose want = good ? run.record : before;
+        if (good) want.enabled = 1;
+        EXPECT_EQ(std::memcmp(&run.installed, &want, sizeof want), 0) << c.what;
+        // The pose lasts only as long as the transaction.
+        GTERenderPose after{};
+        gte_render_pose_get(&after);
+        EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0) << c.what;
+    }
+    // A precise flag of 0 leaves the doubles unchecked; outside a
+    // transaction nothing is installed.
+    GTERenderPose loose = pose_record();
+    loose.float_matrix = 0;
+    loose.matrix[0][0] = std::nan("");
+    GTERenderPose out{};
+    EXPECT_EQ(render_pass_pose_from_record(&loose, &out), 1);
+    EXPECT_EQ(psx_mod_render_view(&loose), 0);
+    EXPECT_EQ(psx_mod_render_view(nullptr), 0);
+}
+
+}  // namespace
