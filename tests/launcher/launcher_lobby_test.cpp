@@ -542,6 +542,21 @@ TEST_F(Lobby, WithoutATableNothingIsDrawnOrCalled) {
     EXPECT_TRUE(fake_.calls.empty());
 }
 
+TEST_F(Lobby, AGameWithoutNetplayKeepsItsTableAwayFromThePages) {
+    RecompLauncherCGameInfo g = g_;
+    g.netplay_offered = 0;
+    auto m = psx_model(g);
+    fake_.add(0, "ann").host = 1;
+    EXPECT_EQ(np_callbacks(m.get()), nullptr);
+    const std::string text = frame_text([&] {
+        draw_netplay(m.get(), theme_);
+        draw_lobby(m.get(), theme_);
+    });
+    EXPECT_EQ(text.find_first_not_of(" \n"), std::string::npos) << text;
+    EXPECT_TRUE(fake_.calls.empty());
+    EXPECT_EQ(np_callbacks(m_.get()), &fake_.table) << "the offered game's pages reach the client";
+}
+
 // ---- Host Lobby ----
 
 TEST(LobbyHostPort, OnlyOneToSixtyFiveThousandFiveHundredThirtyFiveInDigits) {
