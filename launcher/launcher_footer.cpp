@@ -10,10 +10,14 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_gate.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_system_profiles.h"
-#include "launcher/launcher_views_least.h"
+#include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
 
 #include <imgui.h>
@@ -114,7 +118,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     top_line(th, width);
     const float row_y = origin.y + 1.5f + 22.25f;
     if (m->view == 7) {
-        draw_lobby_footer(m, th, row_y, width);
+        draw_lobby_footer(m, th, ImVec2(origin.x, row_y), width);
         return;
     }
     left_toggles(m, th, row_y, origin.x);

@@ -29,7 +29,10 @@
 #include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_simple_home_controls.h"
-#include "launcher/launcher_views_least.h"
+#include "launcher/launcher_lobby.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 

@@ -11,7 +11,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_netplay_entry.h"
-#include "launcher/launcher_netplay_least.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_udp_probe.h"
 
 #include <imgui.h>

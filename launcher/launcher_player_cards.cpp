@@ -7,7 +7,7 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
-#include "launcher/launcher_netplay_least.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_system_profiles.h"
 

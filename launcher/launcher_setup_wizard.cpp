@@ -87,6 +87,8 @@ void close_if_job_started(LauncherModel* m) {
     if (m->job_busy) ImGui::CloseCurrentPopup();
 }
 
+}  // namespace
+
 const char* const* content_patterns(const LauncherModel& m, int* count, const char** filter) {
     const RecompLauncherCGameInfo* g = m.host;
     if (g && g->content_patterns && g->content_pattern_count > 0) {
@@ -103,6 +105,8 @@ const char* const* content_patterns(const LauncherModel& m, int* count, const ch
     *filter = nullptr;
     return nullptr;
 }
+
+namespace {
 
 // ---- Toolchain page ----
 

@@ -26,6 +26,9 @@ enum class PromptOutcome { finished, full_wizard, prompt, picker_open };
 
 // Content chooser request without a handler: the non-null patterns, the
 // chosen file (or RECOMP_DISC_HINT) as the start when it still exists.
+// The game-image patterns and their description: the host's list when it
+// has one, else the platform's, else none (count 0).
+const char* const* content_patterns(const LauncherModel& m, int* count, const char** filter);
 PickRequest rom_pick_request(const LauncherModel* model, const char* title, const char* const* patterns, int count,
                              const char* filter_name, bool embed);
 void request_rom_picker(LauncherModel* model, const char* title, const char* const* patterns, int count,

@@ -15,7 +15,7 @@
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_netplay_least.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_model.h"
@@ -29,7 +29,10 @@
 #include "launcher/launcher_simple_home_controls.h"
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_mods_view.h"
-#include "launcher/launcher_views_least.h"
+#include "launcher/launcher_dashboard.h"
+#include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home_options.h"
+#include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
 
 #include <imgui.h>

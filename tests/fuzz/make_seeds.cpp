@@ -1752,6 +1752,31 @@ void card_icon_seeds() {
     seed("card_icon", "one_save", card);
     seed("emoji_text", "family_and_flag",
          std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
+    {
+        // A room of four seats and two spectator places from slot 8: the
+        // host, a guest missing a mod's file, and a watcher.
+        Bytes room(16, 0);
+        const int32_t head[4] = {4, 8, 2, 1 | 2 | (4 << 2)};
+        std::memcpy(room.data(), head, sizeof head);
+        auto member = [&room](int32_t slot, const char* name, int32_t host, int32_t spectator, const char* files) {
+            Bytes r(424, 0);
+            std::memcpy(r.data(), &slot, 4);
+            std::memcpy(r.data() + 4, name, std::strlen(name));
+            std::memcpy(r.data() + 112, &host, 4);
+            const int32_t latency = 90;
+            std::memcpy(r.data() + 116, &latency, 4);
+            std::memcpy(r.data() + 136, &spectator, 4);
+            const int32_t known = files[0] ? 1 : 0;
+            std::memcpy(r.data() + 156, &known, 4);
+            std::memcpy(r.data() + 164, &known, 4);
+            std::memcpy(r.data() + 168, files, std::strlen(files));
+            room.insert(room.end(), r.begin(), r.end());
+        };
+        member(0, "host", 1, 0, "");
+        member(1, "guest", 0, 0, "psx.mod/extra;bad;psx.mod/other");
+        member(8, "watcher", 0, 1, "");
+        seed("lobby_room", "host_guest_watcher", room);
+    }
     seed("moderation_list", "two_sections",
          std::string("# comment\n[ignored]\nquiet = Quiet\n[blocked]\nloud = Loud\nbare id\n[other]\nx = y\n"));
     seed("network_settings", "three_lines",

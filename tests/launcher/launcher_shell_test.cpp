@@ -5,7 +5,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_netplay_least.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_shell.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_simple_home.h"

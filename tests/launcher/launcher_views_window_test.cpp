@@ -18,6 +18,7 @@
 #include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_fonts.h"
+#include "launcher/launcher_lobby.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_progress.h"
 #include "launcher/launcher_save_page.h"
@@ -39,6 +40,7 @@
 
 #include "fake_mod_provider.h"
 #include "fake_lobby_client.h"
+#include "fake_lobby_room.h"
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
@@ -52,6 +54,7 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -111,6 +114,10 @@ protected:
             SDL_Event e;
             while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
             launcher_platform_refresh_metrics(&p_);
+            if (g_emoji_atlas_dirty) {  // as the frame loop does when a page met new emoji
+                const LauncherFontPaths f = launcher_font_paths();
+                apply_scale(theme_, 1.0f, f.text.c_str(), f.japanese.c_str(), f.symbols.c_str(), f.emoji.c_str());
+            }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGuiIO& io = ImGui::GetIO();
@@ -455,6 +462,146 @@ TEST_F(ViewsWindow, DiscPrompt) {
     safe_copy(m->disc_expected, sizeof m->disc_expected, "SLUS-99999");
     shoot("view_disc_prompt", [&] { draw_setup_wizard_modal(m.get(), theme_); });
     simple_home::g = simple_home::State();
+}
+
+// A room of four seats with a spectator table: the host, a guest with a
+// latency, a guest who misses a mod's file and one watching.
+void lobby_room(Tamarind::test::FakeRoom& f) {
+    f.capacity = 4;
+    f.allow_spectators = true;
+    f.max_spectators = 2;
+    f.spectator_base = 8;
+    {
+        RecompLauncherCNetplayMember& h = f.add(0, "Host Hana");
+        h.host = h.local = h.ready = h.bios_known = h.has_scph = 1;
+        std::strcpy(h.country, "JP");
+    }
+    {
+        RecompLauncherCNetplayMember& g = f.add(1, "Guest Gil");
+        g.ready = g.bios_known = g.has_scph = 1;
+        g.latency_ms = 48;
+        g.memcard_capable = g.memcard_present = g.memcard_offered = 1;
+        std::strcpy(g.country, "US");
+    }
+    {
+        RecompLauncherCNetplayMember& g = f.add(2, "Ada");
+        g.mods_known = 1;
+        g.missing_files = 1;
+        g.latency_ms = 120;
+        std::strcpy(g.missing_file_list, "psx.mod/extra-rom");
+    }
+    f.add(8, "Watcher").spectator = 1;
+    f.host = true;
+    f.table.set_memcard_offer = [](void*, int, int) {};
+}
+
+class LobbyWindow : public ViewsWindow {
+protected:
+    void SetUp() override {
+        ViewsWindow::SetUp();
+        if (IsSkipped()) return;
+        g_.title = "Ruckus";
+        g_.platform_key = "psx";
+        g_.media_noun = "disc";
+        g_.netplay_offered = 1;
+        g_.netplay = &fake_.table;
+        m_ = psx_model(g_);
+    }
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+    Tamarind::test::FakeRoom fake_;
+};
+
+TEST_F(LobbyWindow, BrowserWithRooms) {
+    m_->np.netplay_mode = 1;
+    const char* names[] = {"Hana's Lobby", "", "Late night races"};
+    for (int i = 0; i < 3; ++i) {
+        RecompLauncherCNetplayLobbyEntry e{};
+        std::snprintf(e.id, sizeof e.id, "lan:10.0.0.%d:7777", i + 2);
+        std::snprintf(e.name, sizeof e.name, "%s", names[i]);
+        e.players = 1 + i % 2;
+        e.max_players = i == 0 ? 4 : 2;
+        e.type = i == 0 ? 1 : 0;
+        e.locked = i == 2;
+        e.latency_ms = i == 1 ? -1 : 30 + 40 * i;
+        e.latency_estimated = i == 2;
+        e.spectators_allowed = i == 0;
+        e.max_spectators = i == 0 ? 4 : 0;
+        fake_.rooms.push_back(e);
+    }
+    m_->np.lobby_connect_started = true;  // the visit's list was asked for: the selection stays
+    m_->np.selected_lobby = 0;
+    shoot("view_lobby_browser", [&] { page("netplay", [&] { draw_netplay(m_.get(), theme_); }, true); }, false, 4);
+}
+
+TEST_F(LobbyWindow, RoomPageWithFooter) {
+    lobby_room(fake_);
+    m_->np.room_max_players = 4;
+    m_->rom_chosen = true;  // a verified copy: no "Game ROM needed" over the room
+    std::strcpy(m_->rom_path, "/games/ruckus.cue");
+    std::strcpy(m_->rom_identity, "SLUS-99999");
+    m_->disc_verdict = 1;
+    m_->bios_applies = false;
+    shoot("view_lobby_room", [&] {
+        page("lobby", [&] {
+            const ImVec2 avail = ImGui::GetContentRegionAvail();
+            ImGui::BeginChild("body", ImVec2(0.0f, avail.y - 70.0f), false);
+            draw_lobby(m_.get(), theme_);
+            ImGui::EndChild();
+            draw_lobby_footer(m_.get(), theme_, ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + 12.0f),
+                              ImGui::GetContentRegionAvail().x);
+        }, true);
+    }, false, 5);
+}
+
+TEST_F(LobbyWindow, HostLobbyDialog) {
+    draw_netplay_host_modal(m_.get(), theme_);  // closed: forgets an earlier test's error line
+    m_->np.host_dialog_open = true;
+    m_->np.host_lan_only = true;
+    m_->np.host_max_players = 2;
+    std::strcpy(m_->np.host_lobby_name, "Hana's Lobby");
+    std::strcpy(m_->np.advertised_ip, "192.168.1.20");
+    m_->netplay_client = true;  // a disc that suits netplay: Create Lobby is enabled
+    m_->rom_chosen = true;
+    m_->disc_verdict = 1;
+    m_->disc_tracks_confirmed = 1;
+    std::strcpy(m_->disc_fingerprint, "ab");
+    shoot("view_lobby_host", [&] {
+        page("netplay", [] {}, true);
+        draw_netplay_host_modal(m_.get(), theme_);
+    }, false, 4);
+}
+
+TEST_F(LobbyWindow, LobbySettingsDialogForAGuestInALanRoom) {
+    lobby_room(fake_);
+    fake_.host = false;
+    m_->np.room_is_lan = true;
+    std::strcpy(m_->np.room_address, "192.168.1.20:7777");
+    fake_.table.public_address = [](void*, char* buf, int size) {
+        std::snprintf(buf, static_cast<size_t>(size), "%s", "203.0.113.7");
+        return 1;
+    };
+    m_->np.lobby_settings_open = true;
+    shoot("view_lobby_settings", [&] {
+        page("lobby", [] {}, true);
+        draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, false);
+    }, false, 4);
+}
+
+TEST_F(LobbyWindow, LobbyModsForAGuest) {
+    RecompLauncherCModProvider mods{};
+    m_->mod_provider = &mods;
+    fake_.plan("psx.turbo", "Turbo mode", "turbo", true);
+    std::strcpy(fake_.plans[0].version, "1.2.0");
+    std::strcpy(fake_.plans[0].host_runs, "turbo: on");
+    fake_.plan("psx.tracks", "Bonus tracks", "tracks", false);
+    std::strcpy(fake_.plans[1].version, "0.9");
+    fake_.need_mods = 1;
+    m_->np.lobby_mods_open = true;
+    shoot("view_lobby_mods", [&] {
+        page("lobby", [] {}, true);
+        draw_lobby_mods_popup(m_.get(), theme_, &fake_.table, false);
+    }, false, 4);
 }
 
 // The netplay entry pages, the chat with a report open, and the shell's
