@@ -4,6 +4,7 @@
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_emoji.h"
+#include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_moderation.h"
 
@@ -15,11 +16,6 @@
 
 namespace {
 
-template <size_t N>
-void put(char (&dst)[N], const char* text) {
-    std::snprintf(dst, N, "%s", text ? text : "");
-}
-
 // A client's record may fill a field to its last byte.
 template <size_t N>
 void cut(char (&field)[N]) {
@@ -27,20 +23,6 @@ void cut(char (&field)[N]) {
 }
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-
-void colored(const DudColor& c, const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
-    ImGui::TextUnformatted(text);
-    ImGui::PopStyleColor();
-}
-
-void colored_wrapped(const DudColor& c, const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text);
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-}
 
 void tooltip_any(const char* text) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
@@ -64,14 +46,14 @@ void chat_line(LauncherModel* m, const LauncherTheme& th, RecompLauncherCNetplay
     char text[640];
     emoji_display(line.text, text, sizeof text);
     if (line.system) {
-        colored_wrapped(th.text_muted, text);
+        np_text_wrapped(th.text_muted, text);
         return;
     }
     if (!line.own && recomp_moderation_is_ignored(line.account_id)) return;
     char name[128];
     emoji_display(line.name[0] ? line.name : "?", name, sizeof name);
     ImGui::PushID(line.serial);
-    colored(line.own ? th.good : th.accent, name);
+    np_text(line.own ? th.good : th.accent, name);
     if (!line.own) np_player_menu(m, th, line.account_id, line.name, line.message_id);
     ImGui::SameLine(0.0f, 6.0f);
     ImGui::PushTextWrapPos(0.0f);
@@ -102,7 +84,7 @@ bool np_chat_submit(LauncherModel* m, const ChatPanelIo& io, char* input, const 
     char stored[1024];
     emoji_restore(start, stored);
     if (!io.send || io.send(io.user, stored) != 0) {
-        if (m) put(m->np.netplay_status, unavailable_text);
+        if (m) np_set(m->np.netplay_status, unavailable_text);
         return false;
     }
     input[0] = '\0';
@@ -113,12 +95,12 @@ void draw_chat_panel(LauncherModel* m, const LauncherTheme& th, const ChatPanelI
                      const char* title, const char* empty_text, const char* hint, const char* unavailable_text,
                      char* input, size_t input_size, unsigned* last_serial, bool* focus) {
     ImGui::PushID(id);
-    colored(th.accent2, title);
+    np_text(th.accent2, title);
     const float row = ImGui::GetFrameHeight() + 10.0f;
     const float log_h = std::max(80.0f, ImGui::GetContentRegionAvail().y - row);
     ImGui::BeginChild("##chat_log", ImVec2(ImGui::GetContentRegionAvail().x, log_h), true);
     const int count = io.count ? io.count(io.user) : 0;
-    if (count <= 0) colored(th.text_muted, empty_text);
+    if (count <= 0) np_text(th.text_muted, empty_text);
     bool fetched = false;
     unsigned newest = 0;
     for (int i = 0; i < count && io.get; ++i) {
@@ -167,8 +149,8 @@ void np_toggle_block(const char* account_id, const char* name) {
 
 void np_open_report(LauncherModel* m, const char* message_id, const char* name) {
     LauncherNetplayState& np = m->np;
-    put(np.report_message_id, message_id);
-    put(np.report_player, name && name[0] ? name : "Player");
+    np_set(np.report_message_id, message_id);
+    np_set(np.report_player, name && name[0] ? name : "Player");
     np.report_note[0] = '\0';
     np.report_error[0] = '\0';
     np.report_reason = 0;
@@ -181,11 +163,11 @@ void np_player_menu(LauncherModel* m, const LauncherTheme& th, const char* accou
     if (!ImGui::BeginPopupContextItem("##player_menu")) return;
     char shown[96];
     emoji_display(name && name[0] ? name : "Player", shown, sizeof shown);
-    colored(th.text_muted, shown);
+    np_text(th.text_muted, shown);
     ImGui::Separator();
     if (!account_id || !account_id[0]) {
-        colored(th.text_muted, tr("Signed-out players cannot be ignored:"));
-        colored(th.text_muted, tr("there is no account to remember."));
+        np_text(th.text_muted, tr("Signed-out players cannot be ignored:"));
+        np_text(th.text_muted, tr("there is no account to remember."));
         ImGui::EndPopup();
         return;
     }
@@ -221,11 +203,11 @@ bool np_send_report(LauncherModel* m) {
     if (!cb || !cb->report_chat || !np.report_message_id[0]) return false;
     const char* ids[1] = {np.report_message_id};
     if (cb->report_chat(cb->user, ids, 1, np_report_reason_key(np.report_reason), np.report_note) != 0) {
-        put(np.report_error, "Could not send the report. Are you still connected?");
+        np_set(np.report_error, "Could not send the report. Are you still connected?");
         return false;
     }
     np.report_dialog_open = false;
-    put(np.netplay_status, "Report sent to the moderation queue.");
+    np_set(np.netplay_status, "Report sent to the moderation queue.");
     return true;
 }
 
@@ -242,21 +224,21 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& th) {
         ImGui::EndPopup();
         return;
     }
-    colored(th.text_muted, tr("Reporting a message from"));
+    np_text(th.text_muted, tr("Reporting a message from"));
     ImGui::SameLine();
     char who[96];
     emoji_display(np.report_player, who, sizeof who);
     ImGui::TextUnformatted(who);
 
     if (np.report_reason < 0 || np.report_reason >= kReportReasonCount) np.report_reason = 0;
-    colored(th.text_muted, tr("Reason"));
+    np_text(th.text_muted, tr("Reason"));
     ImGui::SetNextItemWidth(260.0f);
     if (ImGui::BeginCombo("##report_reason", tr(kReasons[np.report_reason].label))) {
         for (int i = 0; i < kReportReasonCount; ++i)
             if (ImGui::Selectable(tr(kReasons[i].label), i == np.report_reason)) np.report_reason = i;
         ImGui::EndCombo();
     }
-    colored(th.text_muted, tr("Anything to add (optional)"));
+    np_text(th.text_muted, tr("Anything to add (optional)"));
     ImGui::SetNextItemWidth(460.0f);
     ImGui::InputTextWithHint("##report_note", tr("What happened, in a sentence"), np.report_note,
                              sizeof np.report_note);
@@ -267,7 +249,7 @@ void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& th) {
                               "note."));
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-    if (np.report_error[0]) colored(th.warn, np.report_error);
+    if (np.report_error[0]) np_text(th.warn, np.report_error);
 
     bool close = false;
     if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) {

@@ -8,6 +8,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_emoji.h"
 #include "launcher/launcher_lobby_client.h"
+#include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_netplay_entry.h"
@@ -21,18 +22,7 @@
 
 namespace {
 
-template <size_t N>
-void put(char (&dst)[N], const char* text) {
-    std::snprintf(dst, N, "%s", text ? text : "");
-}
-
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-
-void colored(const DudColor& c, const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
-    ImGui::TextUnformatted(text);
-    ImGui::PopStyleColor();
-}
 
 void wrapped(const char* text, float width) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
@@ -78,14 +68,14 @@ const char* join_failure(int result, const char* no_lobby, const char* other) {
 // A guest's local UDP endpoint; false with the dialog's error when none.
 bool prepare_bind(LauncherNetplayState& np, char (&bind)[64]) {
     if (launcher_udp_prepare_guest_bind(bind, sizeof bind) == 0) return true;
-    put(np.join_error_text, "No free UDP port near 7778. Try again.");
+    np_set(np.join_error_text, "No free UDP port near 7778. Try again.");
     return false;
 }
 
 void joined(LauncherModel* m, const char* id, int max_players) {
     LauncherNetplayState& np = m->np;
     np.room_is_lan = std::strncmp(id, "lan:", 4) == 0;
-    put(np.room_address, np.room_is_lan ? id + 4 : "");
+    np_set(np.room_address, np.room_is_lan ? id + 4 : "");
     np.room_max_players = max_players > 1 ? max_players : launcher_model_netplay_room_max_players(m, np.room_is_lan);
     np.join_error_text[0] = '\0';
 }
@@ -110,13 +100,13 @@ bool np_network_settings_save(LauncherModel* m) {
 
 void np_network_settings_cancel(LauncherModel* m) {
     const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
-    put(m->np.lobby_url, cb && cb->get_lobby_url ? cb->get_lobby_url(cb->user) : "");
+    np_set(m->np.lobby_url, cb && cb->get_lobby_url ? cb->get_lobby_url(cb->user) : "");
     m->np.network_settings_open = false;
 }
 
 void draw_network_settings_dialog(LauncherModel* m, const LauncherTheme& th) {
     if (!m || !begin_modal("Network Settings", m->np.network_settings_open, 520.0f)) return;
-    colored(th.text_muted, tr("Lobby server URL"));
+    np_text(th.text_muted, tr("Lobby server URL"));
     ImGui::SetNextItemWidth(440.0f);
     const bool entered = ImGui::InputText("##lobby_server_url", m->np.lobby_url, sizeof m->np.lobby_url,
                                           ImGuiInputTextFlags_EnterReturnsTrue);
@@ -144,7 +134,7 @@ bool np_join_lobby_submit(LauncherModel* m) {
     if (!prepare_bind(np, bind)) return false;
     const int result = cb->join(cb->user, &entry, np.join_password, bind);
     if (const char* why = join_failure(result, "No LAN/Direct IP lobby at that address.", "Could not join lobby.")) {
-        put(np.join_error_text, why);
+        np_set(np.join_error_text, why);
         return false;
     }
     joined(m, entry.id, entry.max_players);
@@ -158,7 +148,7 @@ void draw_join_lobby_dialog(LauncherModel* m, const LauncherTheme& th) {
     ImGui::TextUnformatted(tr("Password"));
     ImGui::SetNextItemWidth(320.0f);
     ImGui::InputText("##join_password", np.join_password, sizeof np.join_password, ImGuiInputTextFlags_Password);
-    if (np.join_error_text[0]) colored(th.warn, np.join_error_text);
+    if (np.join_error_text[0]) np_text(th.warn, np.join_error_text);
     bool close = false;
     if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) {
         np.join_dialog_open = false;
@@ -191,7 +181,7 @@ bool np_join_direct_submit(LauncherModel* m) {
     // The address must fit the record's id whole: a cut one names another host.
     const int n = std::snprintf(entry.id, sizeof entry.id, "lan:%s:%s", np.direct_host, np.direct_port);
     if (n < 0 || static_cast<size_t>(n) >= sizeof entry.id) {
-        put(np.join_error_text, "That address is too long to join.");
+        np_set(np.join_error_text, "That address is too long to join.");
         return false;
     }
     char bind[64];
@@ -201,7 +191,7 @@ bool np_join_direct_submit(LauncherModel* m) {
                                        "No response from that IP:port. Check the host is in the LAN waiting room, "
                                        "UDP is forwarded, and the firewall allows the game port.",
                                        "Could not join (lobby full, already started, or game/version mismatch).")) {
-        put(np.join_error_text, why);
+        np_set(np.join_error_text, why);
         return false;
     }
     joined(m, entry.id, launcher_model_netplay_room_max_players(m, 1));
@@ -226,7 +216,7 @@ void draw_join_direct_dialog(LauncherModel* m, const LauncherTheme& th) {
     ImGui::TextUnformatted(tr("Password (optional)"));
     ImGui::SetNextItemWidth(280.0f);
     ImGui::InputText("##direct_password", np.join_password, sizeof np.join_password, ImGuiInputTextFlags_Password);
-    if (np.join_error_text[0]) colored(th.warn, np.join_error_text);
+    if (np.join_error_text[0]) np_text(th.warn, np.join_error_text);
     bool close = false;
     if (ImGui::Button(tr("Cancel"), ImVec2(120.0f, 0.0f))) {
         np.join_direct_open = false;
@@ -244,10 +234,10 @@ void draw_moderation_list_dialog(LauncherModel* m, const LauncherTheme& th) {
     if (!m || !begin_modal("Ignored & Blocked", m->np.moderation_list_open, 520.0f)) return;
     const int count = recomp_moderation_count();
     if (count < 1) {
-        colored(th.text_muted, tr("Nobody is ignored or blocked."));
-        colored(th.text_muted, tr("Right-click a player's name to add one."));
+        np_text(th.text_muted, tr("Nobody is ignored or blocked."));
+        np_text(th.text_muted, tr("Right-click a player's name to add one."));
     } else {
-        colored(th.text_muted,
+        np_text(th.text_muted,
                 tr("Names are only labels -- the list follows the account, so renaming does not escape it."));
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         if (ImGui::BeginTable("##mod_list", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
@@ -266,8 +256,8 @@ void draw_moderation_list_dialog(LauncherModel* m, const LauncherTheme& th) {
                 emoji_display(name[0] ? name : "(unknown)", shown, sizeof shown);
                 ImGui::TextUnformatted(shown);
                 ImGui::TableNextColumn();
-                if (state == 2) colored(th.warn, tr("Blocked"));
-                else colored(th.text_muted, tr("Ignored"));
+                if (state == 2) np_text(th.warn, tr("Blocked"));
+                else np_text(th.text_muted, tr("Ignored"));
                 ImGui::TableNextColumn();
                 const bool remove = ImGui::Button(tr("Remove"), ImVec2(84.0f, 0.0f));
                 ImGui::PopID();
@@ -296,7 +286,7 @@ void np_host_action(LauncherModel* m) {
         char note[256];
         bool flag = false;
         const char* why = launcher_model_disc_note(m, note, sizeof note, &flag);
-        put(np.netplay_status, why && why[0] ? why : "Mount the supported .cue dump before hosting.");
+        np_set(np.netplay_status, why && why[0] ? why : "Mount the supported .cue dump before hosting.");
         return;
     }
     const char* name = np_effective_name(m);
@@ -328,7 +318,7 @@ void np_footer_refresh(LauncherModel* m) {
 
 void np_footer_network_settings(LauncherModel* m) {
     const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
-    put(m->np.lobby_url, cb && cb->get_lobby_url ? cb->get_lobby_url(cb->user) : "");
+    np_set(m->np.lobby_url, cb && cb->get_lobby_url ? cb->get_lobby_url(cb->user) : "");
     m->np.network_settings_open = true;
 }
 
@@ -427,7 +417,7 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, float row_y,
         std::snprintf(waiting, sizeof waiting, tr("%d waiting"), am.waiting);
         const float w = ImGui::CalcTextSize(waiting).x;
         ImGui::SetCursorScreenPos(ImVec2(right_x + (190.0f - w) * 0.5f, row_y + 48.0f));
-        colored(th.text_muted, waiting);
+        np_text(th.text_muted, waiting);
     }
 }
 
@@ -455,7 +445,7 @@ void draw_netplay_name_button(LauncherModel* m, float right_x, float top) {
     const char* name = np_effective_name(m);
     char label[112];
     if (name[0]) emoji_display(name, label, 96);
-    else put(label, tr("Set player name"));
+    else np_set(label, tr("Set player name"));
     std::strncat(label, "##np_name", sizeof label - std::strlen(label) - 1);
     ImGui::SetCursorScreenPos(ImVec2(right_x - 170.0f, top));
     if (ImGui::Button(label, ImVec2(170.0f, 34.0f))) np_open_name_modal(m);

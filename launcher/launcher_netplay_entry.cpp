@@ -6,6 +6,7 @@
 #include "launcher/launcher_emoji.h"
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_lobby_client.h"
+#include "launcher/launcher_lobby_text.h"
 #include "launcher/launcher_model.h"
 #include "platform/atomic_file.h"
 
@@ -19,18 +20,7 @@
 
 namespace {
 
-template <size_t N>
-void put(char (&dst)[N], const char* text) {
-    std::snprintf(dst, N, "%s", text ? text : "");
-}
-
 const char* tr(const char* text) { return launcher_i18n_text(text); }
-
-void colored(const DudColor& c, const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
-    ImGui::TextUnformatted(text);
-    ImGui::PopStyleColor();
-}
 
 void wrapped(const DudColor& c, const char* text, float width) {
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
@@ -72,7 +62,7 @@ const char* signin_message(const RecompLauncherCNetplayCallbacks* cb) {
 void enter_online_browser(LauncherModel* m) {
     m->np.netplay_mode = 2;
     m->np.lobby_connect_started = false;
-    put(m->np.netplay_status, kConnecting);
+    np_set(m->np.netplay_status, kConnecting);
     launcher_model_set_view(m, 3);
 }
 
@@ -105,7 +95,7 @@ const char* np_effective_name(const LauncherModel* m) {
 
 void np_open_name_modal(LauncherModel* m) {
     if (!m) return;
-    put(m->np.name_edit, np_effective_name(m));
+    np_set(m->np.name_edit, np_effective_name(m));
     m->np.name_error[0] = '\0';
     m->np.name_dialog_open = true;
 }
@@ -155,12 +145,12 @@ bool np_read_network_settings(LauncherModel* m, const std::string& root) {
         const char* value = eq + 1;
         if (!value[0]) continue;
         if (std::strcmp(line, "lobby_url") == 0) {
-            put(np.lobby_url, value);
+            np_set(np.lobby_url, value);
         } else if (std::strcmp(line, "preferred_ip") == 0) {
-            put(np.advertised_ip, value);
-            put(np.preferred_ip, value);
+            np_set(np.advertised_ip, value);
+            np_set(np.preferred_ip, value);
         } else if (std::strcmp(line, "preferred_port") == 0) {
-            put(np.preferred_port, value);
+            np_set(np.preferred_port, value);
         }
     }
     std::fclose(f);
@@ -202,18 +192,18 @@ void np_refresh_host_ip(LauncherModel* m) {
     }
     if (np.host_address_count == 0) {
         if (!cb->local_address) {
-            put(np.advertised_ip, "Unavailable");
+            np_set(np.advertised_ip, "Unavailable");
             return;
         }
         char buffer[64] = {};
         if (cb->local_address(cb->user, buffer, sizeof buffer) && (buffer[63] = '\0', buffer[0])) {
             RecompLauncherCNetplayLocalAddress& a = np.host_addresses[np.host_address_count++];
-            put(a.address, buffer);
-            put(a.label, "Local network");
+            np_set(a.address, buffer);
+            np_set(a.label, "Local network");
         }
     }
     if (np.host_address_count == 0) {
-        put(np.advertised_ip, "Unavailable");
+        np_set(np.advertised_ip, "Unavailable");
         return;
     }
     const char* wanted = np.preferred_ip[0] ? np.preferred_ip : np.advertised_ip;
@@ -221,9 +211,9 @@ void np_refresh_host_ip(LauncherModel* m) {
     for (int i = 0; i < np.host_address_count; ++i)
         if (std::strcmp(np.host_addresses[i].address, wanted) == 0) chosen = &np.host_addresses[i];
     char address[64];
-    put(address, chosen->address);
-    put(np.advertised_ip, address);
-    put(np.preferred_ip, address);
+    np_set(address, chosen->address);
+    np_set(np.advertised_ip, address);
+    np_set(np.preferred_ip, address);
 }
 
 void np_connect_and_list(LauncherModel* m) {
@@ -237,12 +227,12 @@ void np_connect_and_list(LauncherModel* m) {
         cb->connect(cb->user);
         if (cb->request_list) cb->request_list(cb->user);
         np.lobby_connect_started = true;
-        put(np.netplay_status, kConnecting);
+        np_set(np.netplay_status, kConnecting);
         return;
     }
     if (cb->request_list) cb->request_list(cb->user);
     np.lobby_connect_started = true;
-    if (!connected) put(np.netplay_status, kConnecting);
+    if (!connected) np_set(np.netplay_status, kConnecting);
 }
 
 void np_choose_lan(LauncherModel* m) {
@@ -262,12 +252,12 @@ bool np_name_modal_save(LauncherModel* m) {
     if (!np.name_edit[0]) return false;
     const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
     if (cb && cb->name_rejected && cb->name_rejected(cb->user, np.name_edit)) {
-        put(np.name_error, kNameRefused);
+        np_set(np.name_error, kNameRefused);
         return false;
     }
     if (signin_state(cb) == 2 && signin_offered(cb)) {
         if (cb->set_account_name && cb->set_account_name(cb->user, np.name_edit)) {
-            put(np.name_error, kNameRefused);
+            np_set(np.name_error, kNameRefused);
             return false;
         }
         if (cb->set_display_name) cb->set_display_name(cb->user, np.name_edit);
@@ -277,7 +267,7 @@ bool np_name_modal_save(LauncherModel* m) {
     char old_default[96];
     std::snprintf(old_default, sizeof old_default, "%s's Lobby", m->settings.player_name);
     const bool default_lobby_name = !np.host_lobby_name[0] || std::strcmp(np.host_lobby_name, old_default) == 0;
-    put(m->settings.player_name, np.name_edit);
+    np_set(m->settings.player_name, np.name_edit);
     if (default_lobby_name)
         std::snprintf(np.host_lobby_name, sizeof np.host_lobby_name, "%s's Lobby", np_effective_name(m));
     if (cb && cb->set_display_name) cb->set_display_name(cb->user, m->settings.player_name);
@@ -286,7 +276,7 @@ bool np_name_modal_save(LauncherModel* m) {
 }
 
 void np_name_modal_cancel(LauncherModel* m) {
-    put(m->np.name_edit, np_effective_name(m));
+    np_set(m->np.name_edit, np_effective_name(m));
     close_name_modal(m);
     if (!np_effective_name(m)[0]) {
         m->np.name_dialog_offered = false;
@@ -332,7 +322,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme& th) {
     if (cb && cb->pump) cb->pump(cb->user);
 
     const float page_w = ImGui::GetContentRegionAvail().x;
-    colored(th.accent2, tr("NETPLAY"));
+    np_text(th.accent2, tr("NETPLAY"));
     wrapped(th.text_muted, tr("How do you want to play? You can change this any time by coming back here."),
             std::min(page_w, 760.0f));
     ImGui::Dummy(ImVec2(0.0f, 18.0f));
@@ -371,13 +361,13 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme& th) {
 
     ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + 190.0f));
     if (state == 2 && offered) {
-        colored(th.text_muted, tr("Signed in as"));
+        np_text(th.text_muted, tr("Signed in as"));
         ImGui::SameLine();
         char shown[128];
         emoji_display(account_name(cb), shown, sizeof shown);
-        colored(th.good, shown);
+        np_text(th.good, shown);
     } else if (state == 1 && offered) {
-        colored(th.text_muted, now - s_quiet_signin_since > 5.0
+        np_text(th.text_muted, now - s_quiet_signin_since > 5.0
                                    ? tr("Still checking your saved sign-in. Online play requires sign-in.")
                                    : tr(kChecking));
     } else if (state == 3) {
@@ -397,7 +387,7 @@ void draw_netplay_signin_page(LauncherModel* m, const LauncherTheme& th) {
         enter_online_browser(m);
         return;
     }
-    colored(th.accent2, tr("SIGN IN"));
+    np_text(th.accent2, tr("SIGN IN"));
     wrapped(th.text,
             tr("Signing in with Discord gives you a name that is yours across sessions and devices, on this server "
                "and any other that uses it."),
@@ -410,12 +400,12 @@ void draw_netplay_signin_page(LauncherModel* m, const LauncherTheme& th) {
     const double now = ImGui::GetTime();
     if (state == 1) {
         if (s_signin_waiting_since == 0.0) s_signin_waiting_since = now;
-        colored(th.accent2, tr("Waiting for Discord\xE2\x80\xA6"));
+        np_text(th.accent2, tr("Waiting for Discord\xE2\x80\xA6"));
         wrapped(th.text_muted,
                 tr("Finish signing in on the page that opened in your browser. This screen will move on by itself."),
                 640.0f);
         if (now - s_signin_waiting_since > 10.0) {
-            colored(th.text_muted,
+            np_text(th.text_muted,
                     tr("Still waiting. If the browser never opened, or you closed the page, start again:"));
             if (ImGui::Button(tr("Retry Discord Sign In"), ImVec2(240.0f, 36.0f)) && cb && cb->signin_start) {
                 cb->signin_start(cb->user);
@@ -450,18 +440,18 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& th) {
     const char* label = "Player name";
     if (cb && cb->signin_state && cb->signin_available && cb->signin_available(cb->user)) {
         if (state == 2) {
-            colored(th.text_muted, tr("Signed in as"));
+            np_text(th.text_muted, tr("Signed in as"));
             ImGui::SameLine();
             char shown[128];
             const char* name = account_name(cb);
             emoji_display(name[0] ? name : "Signed in", shown, sizeof shown);
-            colored(th.good, shown);
+            np_text(th.good, shown);
             const char* handle = cb->account_handle ? cb->account_handle(cb->user) : nullptr;
             if (handle && handle[0]) {
                 ImGui::SameLine();
                 char at[80];
                 std::snprintf(at, sizeof at, "@%s", handle);
-                colored(th.text_muted, at);
+                np_text(th.text_muted, at);
             }
             if (ImGui::Button(tr("Sign out"), ImVec2(120.0f, 0.0f))) {
                 if (cb->sign_out) cb->sign_out(cb->user);
@@ -469,7 +459,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& th) {
             }
             label = "Display name (other players see this)";
         } else if (state == 1) {
-            colored(th.accent2, tr("Waiting for Discord\xE2\x80\xA6"));
+            np_text(th.accent2, tr("Waiting for Discord\xE2\x80\xA6"));
             wrapped(th.text_muted,
                     tr("Finish signing in on the page that opened in your browser, then come back here."), 360.0f);
         } else {
@@ -480,7 +470,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& th) {
             if (ImGui::Button(tr("Sign in with Discord"), ImVec2(200.0f, 0.0f)) && cb->signin_start) {
                 if (cb->signin_start(cb->user)) {
                     const char* why = signin_message(cb);
-                    put(np.name_error, why[0] ? why : "Could not start the sign-in.");
+                    np_set(np.name_error, why[0] ? why : "Could not start the sign-in.");
                 } else {
                     np.name_error[0] = '\0';
                 }
