@@ -451,12 +451,15 @@ TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
             launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(g_pads[0].instance_id),
                                       g_pads[0].name, g_pads[0].guid);
     };
-    // The press is repeated: while a background preparation runs the loop
-    // holds events back, and on a busy machine one may still be running.
-    // Once the capture has bound the first press it takes no other.
+    // The press is repeated: once the capture has bound the first press it
+    // takes no other.
     std::string script = "vpad:add;wait:12;view:controller;wait:6;cappad:6;wait:6;";
     for (int i = 0; i < 4; ++i) script += "vpad:btn:1,1;wait:12;vpad:btn:1,0;wait:12;";
+    // Tests beside this one share the X server and may hold the input focus;
+    // SDL drops pad events of an unfocused window unless told otherwise.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     run(script + "quit");
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
     EXPECT_FALSE(m_->capture.capturing);
     EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
