@@ -14,7 +14,13 @@ src=${3:?$usage}
 if [ -f "$object.d" ]; then
   deps=$(tr ' \\' '\n\n' < "$object.d")
 else
-  deps=$(cd "$build" && ninja -t deps "$(realpath --relative-to=. "$object")" 2>/dev/null || true)
+  # Another ninja may be rewriting the deps log this moment (tests beside
+  # this one build in the same folder): ask again before giving up.
+  for attempt in 1 2 3 4 5; do
+    deps=$(cd "$build" && ninja -t deps "$(realpath --relative-to=. "$object")" 2>/dev/null || true)
+    if grep -q 'psx_generated\.h' <<< "$deps"; then break; fi
+    sleep 1
+  done
 fi
 if ! grep -q 'psx_generated\.h' <<< "$deps"; then
   echo "no recorded dependencies for $object (build it first)"
