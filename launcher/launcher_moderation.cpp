@@ -97,7 +97,8 @@ int recomp_moderation_load(const char* folder) {
         const std::string key = trim(line.substr(0, eq));
         if (key.empty() || key.size() > kMaxId) continue;
         std::string label = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
-        if (label.size() > kMaxLabel) label.resize(kMaxLabel);
+        // Cut, then trimmed again: what is kept is what the file reads back.
+        if (label.size() > kMaxLabel) label = trim(label.substr(0, kMaxLabel));
         s_entries.push_back(Entry{key, label, kind});
     }
     std::fclose(f);

@@ -36,9 +36,10 @@ TEST(Moderation, OnlyTheTwoSectionsAreRead) {
     std::ofstream(dir.path() / "moderation.ini")
         << "stray = before any section\n[Ignored]\nwrongcase = x\n[ignored] extra\nafter = x\n"
            "[ignored]\n  quiet1 =  Quiet One  \r\n; note\n# note\n\n[blocked]\nwholeline id\n"
-        << std::string(40, 'k') << " = too long\n[other]\nnope = x\n";
+        << std::string(40, 'k') << " = too long\n" << "cut = " << std::string(62, 'n') << "  tail\n[other]\nnope = x\n";
     EXPECT_EQ(recomp_moderation_load(dir.path().string().c_str()), 0);
-    ASSERT_EQ(recomp_moderation_count(), 2);
+    ASSERT_EQ(recomp_moderation_count(), 3);
+    EXPECT_EQ(entry(2).label, std::string(62, 'n')) << "a label cut at 63 bytes loses the blank it ends on";
     EXPECT_EQ(entry(0).id, "quiet1");
     EXPECT_EQ(entry(0).label, "Quiet One");
     EXPECT_EQ(entry(0).kind, 1);
@@ -46,7 +47,7 @@ TEST(Moderation, OnlyTheTwoSectionsAreRead) {
     EXPECT_EQ(entry(1).label, "");
     EXPECT_EQ(entry(1).kind, 2);
     EXPECT_EQ(recomp_moderation_level("wrongcase"), 0);
-    EXPECT_EQ(recomp_moderation_get(2, nullptr, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(recomp_moderation_get(3, nullptr, 0, nullptr, 0, nullptr), 0);
 }
 
 TEST(Moderation, BlockingAnIgnoredPlayerKeepsOneEntryAndUnblockingForgetsIt) {
