@@ -36,7 +36,7 @@ constexpr const char* kPsxHeader =
 
 }  // namespace
 
-const RuiPadSpec kPsxPadSpec = {kPsxPadKeys, kPsxPadDefaults, 24, 4, 10, 9, kPsxHeader, kPsxStickPrefixes, 0};
+const RuiPadFamily kPsxPadFamily = {kPsxPadKeys, kPsxPadDefaults, 24, 4, 10, 9, kPsxHeader, kPsxStickPrefixes, 0};
 
 namespace {
 
@@ -53,7 +53,7 @@ struct RuiPadMap {
 };
 
 struct RuiPadStore {
-    const RuiPadSpec* spec = nullptr;
+    const RuiPadFamily* family = nullptr;
     Row mapping;
     std::array<RuiPadMap, kRuiPadMaxPads> maps;
     bool loaded = false;
@@ -67,7 +67,7 @@ struct RuiPadStore {
 
 std::array<RuiPadStore, kRuiPadMaxStores> s_stores;
 
-int inputs(const RuiPadSpec* spec) { return std::clamp(spec->count, 0, kInputs); }
+int inputs(const RuiPadFamily* family) { return std::clamp(family->count, 0, kInputs); }
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -80,13 +80,13 @@ void copy_out(char* out, int size, std::string_view text) {
     out[n] = '\0';
 }
 
-const char* spec_default(const RuiPadSpec* spec, int i) {
-    const char* d = spec->defaults ? spec->defaults[i] : nullptr;
+const char* family_default(const RuiPadFamily* family, int i) {
+    const char* d = family->defaults ? family->defaults[i] : nullptr;
     return d ? d : "";
 }
 
-void default_row(const RuiPadSpec* spec, Row& row) {
-    for (int i = 0; i < kInputs; ++i) row[i] = i < inputs(spec) ? spec_default(spec, i) : "";
+void default_row(const RuiPadFamily* family, Row& row) {
+    for (int i = 0; i < kInputs; ++i) row[i] = i < inputs(family) ? family_default(family, i) : "";
 }
 
 bool generic_name(std::string_view n) { return n.empty() || n == "Gamepad"; }
@@ -116,10 +116,10 @@ RuiPadMap* alloc_map(RuiPadStore& s, const char* key) {
         if (m.in_use) continue;
         m = RuiPadMap{};
         m.in_use = true;
-        m.deadzone = s.spec->default_deadzone;
+        m.deadzone = s.family->default_deadzone;
         m.key = cut(launcher_ini_clean(key ? key : ""), kRuiPadKeyLimit);
-        default_row(s.spec, m.mapping);
-        for (int i = 0; i < inputs(s.spec); ++i) {
+        default_row(s.family, m.mapping);
+        for (int i = 0; i < inputs(s.family); ++i) {
             if (!s.mapping[i].empty()) m.mapping[i] = s.mapping[i];
         }
         return &m;
@@ -127,10 +127,10 @@ RuiPadMap* alloc_map(RuiPadStore& s, const char* key) {
     return nullptr;
 }
 
-void parse_mapping_line(const RuiPadSpec* spec, Row& row, std::string_view key, std::string_view value) {
+void parse_mapping_line(const RuiPadFamily* family, Row& row, std::string_view key, std::string_view value) {
     const std::string k = launcher_ini_lower(key.substr(0, 31));
-    for (int i = 0; i < inputs(spec); ++i) {
-        if (k != spec->keys[i]) continue;
+    for (int i = 0; i < inputs(family); ++i) {
+        if (k != family->keys[i]) continue;
         std::string_view v = value.substr(0, 47);
         v = launcher_ini_trim(v.substr(0, v.find(',')));
         std::string source = launcher_ini_lower(v);
@@ -153,7 +153,7 @@ std::string section_name(std::string_view line) {
 }
 
 void load_ini(RuiPadStore& s) {
-    default_row(s.spec, s.mapping);
+    default_row(s.family, s.mapping);
     for (RuiPadMap& m : s.maps) m = RuiPadMap{};
     s.foreign_sections.clear();
     s.foreign_gamepads.clear();
@@ -183,7 +183,7 @@ void load_ini(RuiPadStore& s) {
         const std::string_view key = launcher_ini_trim(line.substr(0, eq));
         const std::string_view value = launcher_ini_trim(line.substr(eq + 1));
         if (section == kMapping) {
-            parse_mapping_line(s.spec, s.mapping, key, value);
+            parse_mapping_line(s.family, s.mapping, key, value);
         } else if (section == kPad) {
             RuiPadMap* m = find_map(s, pad_key.c_str());
             if (!m) return;
@@ -192,7 +192,7 @@ void load_ini(RuiPadStore& s) {
             else if (k == "name_custom") m->name_custom = leading_int(value) != 0;
             else if (k == "name") {
                 if (m->display_name.empty()) m->display_name = cut(value, 63);
-            } else parse_mapping_line(s.spec, m->mapping, key, value);
+            } else parse_mapping_line(s.family, m->mapping, key, value);
         } else if (section == kPads) {
             const std::string k = launcher_ini_lower(key);
             RuiPadMap* m = usable_key(k) ? alloc_map(s, k.c_str()) : nullptr;
@@ -213,10 +213,10 @@ bool owned_section(const RuiPadStore& s, const std::string& name) {
     return false;
 }
 
-int key_width(const RuiPadSpec* spec) {
-    if (spec->key_width > 0) return spec->key_width;
+int key_width(const RuiPadFamily* family) {
+    if (family->key_width > 0) return family->key_width;
     int w = 11;
-    for (int i = 0; i < inputs(spec); ++i) w = std::max(w, static_cast<int>(std::strlen(spec->keys[i])));
+    for (int i = 0; i < inputs(family); ++i) w = std::max(w, static_cast<int>(std::strlen(family->keys[i])));
     return w;
 }
 
@@ -241,16 +241,16 @@ std::string file_text(const RuiPadStore& s, std::string_view old_text) {
             kept += '\n';
         }
     });
-    std::string out = kept.empty() ? std::string(s.spec->header ? s.spec->header : "") : kept;
+    std::string out = kept.empty() ? std::string(s.family->header ? s.family->header : "") : kept;
     std::string pads;
     for (const RuiPadMap& m : s.maps) {
         if (m.in_use && !m.display_name.empty()) pads += m.key + " = " + m.display_name + "\n";
     }
     for (const std::string& line : s.foreign_gamepads) pads += line + "\n";
     if (!pads.empty()) out += "[gamepads]\n" + pads + "\n";
-    const int w = key_width(s.spec);
+    const int w = key_width(s.family);
     out += "[mapping]\n";
-    for (int i = 0; i < inputs(s.spec); ++i) append_line(out, w, s.spec->keys[i], s.mapping[i]);
+    for (int i = 0; i < inputs(s.family); ++i) append_line(out, w, s.family->keys[i], s.mapping[i]);
     out += "\n";
     for (const RuiPadMap& m : s.maps) {
         if (!m.in_use) continue;
@@ -259,7 +259,7 @@ std::string file_text(const RuiPadStore& s, std::string_view old_text) {
         std::snprintf(buf, sizeof buf, "%-*s = %d\n%-*s = %d\n", w, "deadzone", std::clamp(m.deadzone, 0, 100), w,
                       "name_custom", m.name_custom ? 1 : 0);
         out += buf;
-        for (int i = 0; i < inputs(s.spec); ++i) append_line(out, w, s.spec->keys[i], m.mapping[i]);
+        for (int i = 0; i < inputs(s.family); ++i) append_line(out, w, s.family->keys[i], m.mapping[i]);
         out += "\n";
     }
     return out;
@@ -272,15 +272,15 @@ void write_ini(const RuiPadStore& s) {
     launcher_ini_replace_file(s.path.c_str(), file_text(s, old));
 }
 
-bool heal_cardinals(const RuiPadSpec* spec, Row& row) {
-    const int start = std::max(spec->heal_start, 0);
-    const int stop = std::min({start + spec->heal_count, inputs(spec), kInputs});
+bool heal_cardinals(const RuiPadFamily* family, Row& row) {
+    const int start = std::max(family->heal_start, 0);
+    const int stop = std::min({start + family->heal_count, inputs(family), kInputs});
     bool changed = false;
     for (int i = start; i < stop; ++i) {
-        if (row[i].empty() || row[i] == spec_default(spec, i)) continue;
+        if (row[i].empty() || row[i] == family_default(family, i)) continue;
         for (int j = start; j < stop; ++j) {
-            if (j != i && row[j] == spec_default(spec, j) && row[i] == spec_default(spec, j)) {
-                row[i] = spec_default(spec, i);
+            if (j != i && row[j] == family_default(family, j) && row[i] == family_default(family, j)) {
+                row[i] = family_default(family, i);
                 changed = true;
                 break;
             }
@@ -289,55 +289,55 @@ bool heal_cardinals(const RuiPadSpec* spec, Row& row) {
     return changed;
 }
 
-bool has_stick_lines(const RuiPadSpec* spec, std::string_view text) {
+bool has_stick_lines(const RuiPadFamily* family, std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = launcher_ini_trim(text.substr(at, end - at));
         at = end + 1;
-        for (const char* const* p = spec->stick_prefixes; *p; ++p) {
+        for (const char* const* p = family->stick_prefixes; *p; ++p) {
             if (line.compare(0, std::strlen(*p), *p) == 0) return true;
         }
     }
     return false;
 }
 
-RuiPadStore* ensure_init(const RuiPadSpec* spec, const char* path) {
-    if (!spec) return nullptr;
+RuiPadStore* ensure_init(const RuiPadFamily* family, const char* path) {
+    if (!family) return nullptr;
     RuiPadStore* s = nullptr;
     for (RuiPadStore& st : s_stores) {
-        if (st.spec == spec) {
+        if (st.family == family) {
             s = &st;
             break;
         }
     }
     if (!s) {
         for (RuiPadStore& st : s_stores) {
-            if (!st.spec) {
+            if (!st.family) {
                 st = RuiPadStore{};
-                st.spec = spec;
+                st.family = family;
                 s = &st;
                 break;
             }
         }
     }
     if (!s) {
-        std::fprintf(stderr, "[pad_binds] no free store for spec %p \xE2\x80\x94 raise RUI_PAD_MAX_STORES\n",
-                     static_cast<const void*>(spec));
+        std::fprintf(stderr, "[pad_binds] no free store for family %p \xE2\x80\x94 raise RUI_PAD_MAX_STORES\n",
+                     static_cast<const void*>(family));
         return nullptr;
     }
     if (s->loaded && !s->path.empty() && path && s->path == path) return s;
     s->path = path && path[0] ? cut(path, 1023) : "input.ini";
     load_ini(*s);
-    bool rewrite = heal_cardinals(spec, s->mapping);
+    bool rewrite = heal_cardinals(family, s->mapping);
     for (RuiPadMap& m : s->maps) {
-        if (m.in_use) rewrite = heal_cardinals(spec, m.mapping) || rewrite;
+        if (m.in_use) rewrite = heal_cardinals(family, m.mapping) || rewrite;
     }
     std::string text;
     const LauncherFileRead r = launcher_ini_read_whole(s->path.c_str(), &text);
     if (r != LauncherFileRead::ok) rewrite = true;
-    else if (spec->stick_prefixes && !has_stick_lines(spec, text)) rewrite = true;
+    else if (family->stick_prefixes && !has_stick_lines(family, text)) rewrite = true;
     if (rewrite) write_ini(*s);
     s->loaded = true;
     return s;
@@ -350,24 +350,24 @@ std::string fallback_label(const std::string& key) {
 
 }  // namespace
 
-std::string rui_pad_binds_file_text(const RuiPadSpec* spec, const char* path, std::string_view old_text) {
-    RuiPadStore* s = ensure_init(spec, path);
+std::string rui_pad_binds_file_text(const RuiPadFamily* family, const char* path, std::string_view old_text) {
+    RuiPadStore* s = ensure_init(family, path);
     return s ? file_text(*s, old_text) : std::string();
 }
 
 extern "C" {
 
-void rui_pad_binds_init(const RuiPadSpec* spec, const char* path) {
+void rui_pad_binds_init(const RuiPadFamily* family, const char* path) {
     for (RuiPadStore& st : s_stores) {
-        if (st.spec == spec) st.loaded = false;
+        if (st.family == family) st.loaded = false;
     }
-    ensure_init(spec, path);
+    ensure_init(family, path);
 }
 
-void rui_pad_binds_set(const RuiPadSpec* spec, const char* path, const char* key, int input, int kind, int code,
+void rui_pad_binds_set(const RuiPadFamily* family, const char* path, const char* key, int input, int kind, int code,
                        int direction) {
-    RuiPadStore* s = ensure_init(spec, path);
-    if (!s || !key || !key[0] || input < 0 || input >= inputs(spec)) return;
+    RuiPadStore* s = ensure_init(family, path);
+    if (!s || !key || !key[0] || input < 0 || input >= inputs(family)) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;
     std::string source;
@@ -382,18 +382,18 @@ void rui_pad_binds_set(const RuiPadSpec* spec, const char* path, const char* key
     write_ini(*s);
 }
 
-void rui_pad_binds_reset(const RuiPadSpec* spec, const char* path, const char* key) {
-    RuiPadStore* s = ensure_init(spec, path);
+void rui_pad_binds_reset(const RuiPadFamily* family, const char* path, const char* key) {
+    RuiPadStore* s = ensure_init(family, path);
     if (!s || !key || !key[0]) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;
-    default_row(spec, m->mapping);
+    default_row(family, m->mapping);
     write_ini(*s);
 }
 
-void rui_pad_binds_remember(const RuiPadSpec* spec, const char* path, const char* key, const char* name,
+void rui_pad_binds_remember(const RuiPadFamily* family, const char* path, const char* key, const char* name,
                             int deadzone) {
-    RuiPadStore* s = ensure_init(spec, path);
+    RuiPadStore* s = ensure_init(family, path);
     if (!s || !key || !key[0]) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;
@@ -403,21 +403,21 @@ void rui_pad_binds_remember(const RuiPadSpec* spec, const char* path, const char
     write_ini(*s);
 }
 
-void rui_pad_binds_save_profile(const RuiPadSpec* spec, const char* path, const char* key, const char* name,
+void rui_pad_binds_save_profile(const RuiPadFamily* family, const char* path, const char* key, const char* name,
                                 int custom, int deadzone) {
-    RuiPadStore* s = ensure_init(spec, path);
+    RuiPadStore* s = ensure_init(family, path);
     if (!s || !key || !key[0]) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;
     const std::string n = cut(launcher_ini_clean(name ? name : ""), 63);
     if (!n.empty()) m->display_name = n;
     m->name_custom = custom != 0;
-    m->deadzone = deadzone >= 0 ? std::min(deadzone, 100) : std::clamp(spec->default_deadzone, 0, 100);
+    m->deadzone = deadzone >= 0 ? std::min(deadzone, 100) : std::clamp(family->default_deadzone, 0, 100);
     write_ini(*s);
 }
 
-void rui_pad_binds_rename(const RuiPadSpec* spec, const char* path, const char* key, const char* name) {
-    RuiPadStore* s = ensure_init(spec, path);
+void rui_pad_binds_rename(const RuiPadFamily* family, const char* path, const char* key, const char* name) {
+    RuiPadStore* s = ensure_init(family, path);
     const std::string n = cut(launcher_ini_clean(name ? name : ""), 63);
     if (!s || !key || !key[0] || n.empty()) return;
     RuiPadMap* m = alloc_map(*s, key);
@@ -427,8 +427,8 @@ void rui_pad_binds_rename(const RuiPadSpec* spec, const char* path, const char* 
     write_ini(*s);
 }
 
-void rui_pad_binds_delete(const RuiPadSpec* spec, const char* path, const char* key) {
-    RuiPadStore* s = ensure_init(spec, path);
+void rui_pad_binds_delete(const RuiPadFamily* family, const char* path, const char* key) {
+    RuiPadStore* s = ensure_init(family, path);
     if (!s) return;
     RuiPadMap* m = find_map(*s, key);
     if (!m) return;
@@ -436,29 +436,29 @@ void rui_pad_binds_delete(const RuiPadSpec* spec, const char* path, const char* 
     write_ini(*s);
 }
 
-int rui_pad_binds_label(const RuiPadSpec* spec, const char* path, const char* key, int input, char* out, int size) {
+int rui_pad_binds_label(const RuiPadFamily* family, const char* path, const char* key, int input, char* out, int size) {
     copy_out(out, size, "");
-    RuiPadStore* s = ensure_init(spec, path);
+    RuiPadStore* s = ensure_init(family, path);
     std::string_view text = "(unbound)";
-    if (s && input >= 0 && input < inputs(spec)) {
+    if (s && input >= 0 && input < inputs(family)) {
         const RuiPadMap* m = find_map(*s, key);
         if (m && !m->mapping[input].empty()) text = m->mapping[input];
         else if (!s->mapping[input].empty()) text = s->mapping[input];
-        else if (spec_default(spec, input)[0]) text = spec_default(spec, input);
+        else if (family_default(family, input)[0]) text = family_default(family, input);
     }
     copy_out(out, size, text);
     return out && size > 0 ? static_cast<int>(std::strlen(out)) : 0;
 }
 
-int rui_pad_binds_known_count(const RuiPadSpec* spec, const char* path) {
-    RuiPadStore* s = ensure_init(spec, path);
+int rui_pad_binds_known_count(const RuiPadFamily* family, const char* path) {
+    RuiPadStore* s = ensure_init(family, path);
     if (!s) return 0;
     return static_cast<int>(std::count_if(s->maps.begin(), s->maps.end(), [](const RuiPadMap& m) { return m.in_use; }));
 }
 
-int rui_pad_binds_known_at(const RuiPadSpec* spec, const char* path, int index, char* key_out, int key_size,
+int rui_pad_binds_known_at(const RuiPadFamily* family, const char* path, int index, char* key_out, int key_size,
                            char* label_out, int label_size) {
-    RuiPadStore* s = ensure_init(spec, path);
+    RuiPadStore* s = ensure_init(family, path);
     if (!s || index < 0) return 0;
     for (const RuiPadMap& m : s->maps) {
         if (!m.in_use || index-- != 0) continue;
@@ -469,22 +469,22 @@ int rui_pad_binds_known_at(const RuiPadSpec* spec, const char* path, int index, 
     return 0;
 }
 
-void rui_pad_binds_name(const RuiPadSpec* spec, const char* path, const char* key, char* out, int size) {
-    RuiPadStore* s = ensure_init(spec, path);
+void rui_pad_binds_name(const RuiPadFamily* family, const char* path, const char* key, char* out, int size) {
+    RuiPadStore* s = ensure_init(family, path);
     const RuiPadMap* m = s ? find_map(*s, key) : nullptr;
     copy_out(out, size, m ? std::string_view(m->display_name) : std::string_view());
 }
 
-int rui_pad_binds_name_is_custom(const RuiPadSpec* spec, const char* path, const char* key) {
-    RuiPadStore* s = ensure_init(spec, path);
+int rui_pad_binds_name_is_custom(const RuiPadFamily* family, const char* path, const char* key) {
+    RuiPadStore* s = ensure_init(family, path);
     const RuiPadMap* m = s ? find_map(*s, key) : nullptr;
     return m && m->name_custom ? 1 : 0;
 }
 
-int rui_pad_binds_deadzone(const RuiPadSpec* spec, const char* path, const char* key) {
-    RuiPadStore* s = ensure_init(spec, path);
+int rui_pad_binds_deadzone(const RuiPadFamily* family, const char* path, const char* key) {
+    RuiPadStore* s = ensure_init(family, path);
     const RuiPadMap* m = s ? find_map(*s, key) : nullptr;
-    return m ? std::clamp(m->deadzone, 0, 100) : (spec ? spec->default_deadzone : 0);
+    return m ? std::clamp(m->deadzone, 0, 100) : (family ? family->default_deadzone : 0);
 }
 
 void rui_pad_binds_sibling_path(const char* base, const char* file_name, char* out, int size) {
@@ -498,36 +498,36 @@ void rui_pad_binds_sibling_path(const char* base, const char* file_name, char* o
     else copy_out(out, size, std::string(b.substr(0, sep + 1)) + file_name);
 }
 
-void rui_psx_pad_binds_init(const char* path) { rui_pad_binds_init(&kPsxPadSpec, path); }
+void rui_psx_pad_binds_init(const char* path) { rui_pad_binds_init(&kPsxPadFamily, path); }
 int rui_psx_pad_binds_label(const char* path, const char* key, int input, char* out, int size) {
-    return rui_pad_binds_label(&kPsxPadSpec, path, key, input, out, size);
+    return rui_pad_binds_label(&kPsxPadFamily, path, key, input, out, size);
 }
 void rui_psx_pad_binds_set(const char* path, const char* key, int input, int kind, int code, int direction) {
-    rui_pad_binds_set(&kPsxPadSpec, path, key, input, kind, code, direction);
+    rui_pad_binds_set(&kPsxPadFamily, path, key, input, kind, code, direction);
 }
-void rui_psx_pad_binds_reset(const char* path, const char* key) { rui_pad_binds_reset(&kPsxPadSpec, path, key); }
+void rui_psx_pad_binds_reset(const char* path, const char* key) { rui_pad_binds_reset(&kPsxPadFamily, path, key); }
 void rui_psx_pad_binds_remember(const char* path, const char* key, const char* name, int deadzone) {
-    rui_pad_binds_remember(&kPsxPadSpec, path, key, name, deadzone);
+    rui_pad_binds_remember(&kPsxPadFamily, path, key, name, deadzone);
 }
 void rui_psx_pad_binds_save_profile(const char* path, const char* key, const char* name, int custom, int deadzone) {
-    rui_pad_binds_save_profile(&kPsxPadSpec, path, key, name, custom, deadzone);
+    rui_pad_binds_save_profile(&kPsxPadFamily, path, key, name, custom, deadzone);
 }
 void rui_psx_pad_binds_rename(const char* path, const char* key, const char* name) {
-    rui_pad_binds_rename(&kPsxPadSpec, path, key, name);
+    rui_pad_binds_rename(&kPsxPadFamily, path, key, name);
 }
-void rui_psx_pad_binds_delete(const char* path, const char* key) { rui_pad_binds_delete(&kPsxPadSpec, path, key); }
-int rui_psx_pad_binds_known_count(const char* path) { return rui_pad_binds_known_count(&kPsxPadSpec, path); }
+void rui_psx_pad_binds_delete(const char* path, const char* key) { rui_pad_binds_delete(&kPsxPadFamily, path, key); }
+int rui_psx_pad_binds_known_count(const char* path) { return rui_pad_binds_known_count(&kPsxPadFamily, path); }
 int rui_psx_pad_binds_known_at(const char* path, int index, char* key_out, int key_size, char* label_out,
                                int label_size) {
-    return rui_pad_binds_known_at(&kPsxPadSpec, path, index, key_out, key_size, label_out, label_size);
+    return rui_pad_binds_known_at(&kPsxPadFamily, path, index, key_out, key_size, label_out, label_size);
 }
 void rui_psx_pad_binds_name(const char* path, const char* key, char* out, int size) {
-    rui_pad_binds_name(&kPsxPadSpec, path, key, out, size);
+    rui_pad_binds_name(&kPsxPadFamily, path, key, out, size);
 }
 int rui_psx_pad_binds_name_is_custom(const char* path, const char* key) {
-    return rui_pad_binds_name_is_custom(&kPsxPadSpec, path, key);
+    return rui_pad_binds_name_is_custom(&kPsxPadFamily, path, key);
 }
-int rui_psx_pad_binds_deadzone(const char* path, const char* key) { return rui_pad_binds_deadzone(&kPsxPadSpec, path, key); }
+int rui_psx_pad_binds_deadzone(const char* path, const char* key) { return rui_pad_binds_deadzone(&kPsxPadFamily, path, key); }
 
 }  // extern "C"
 

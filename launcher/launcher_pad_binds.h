@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-struct RuiPadSpec {
+struct RuiPadFamily {
     const char* const* keys;      // input keys, in input order
     const char* const* defaults;  // default source of each input (null: empty)
     int count;                    // inputs; at most 24 are used
@@ -23,7 +23,7 @@ struct RuiPadSpec {
     int heal_start;               // first d-pad input
 };
 
-extern const RuiPadSpec kPsxPadSpec;
+extern const RuiPadFamily kPsxPadFamily;
 
 inline constexpr int kRuiPadMaxStores = 4;
 inline constexpr int kRuiPadMaxPads = 16;
@@ -31,28 +31,28 @@ inline constexpr size_t kRuiPadKeyLimit = 39;
 
 // The text a store would write over old_text now (tests and the fuzz
 // target read it back).
-std::string rui_pad_binds_file_text(const RuiPadSpec* spec, const char* path, std::string_view old_text);
+std::string rui_pad_binds_file_text(const RuiPadFamily* family, const char* path, std::string_view old_text);
 
 extern "C" {
 
-void rui_pad_binds_init(const RuiPadSpec* spec, const char* path);
-void rui_pad_binds_set(const RuiPadSpec* spec, const char* path, const char* key, int input, int kind, int code,
+void rui_pad_binds_init(const RuiPadFamily* family, const char* path);
+void rui_pad_binds_set(const RuiPadFamily* family, const char* path, const char* key, int input, int kind, int code,
                        int direction);
-void rui_pad_binds_reset(const RuiPadSpec* spec, const char* path, const char* key);
-void rui_pad_binds_remember(const RuiPadSpec* spec, const char* path, const char* key, const char* name,
+void rui_pad_binds_reset(const RuiPadFamily* family, const char* path, const char* key);
+void rui_pad_binds_remember(const RuiPadFamily* family, const char* path, const char* key, const char* name,
                             int deadzone);
-void rui_pad_binds_save_profile(const RuiPadSpec* spec, const char* path, const char* key, const char* name,
+void rui_pad_binds_save_profile(const RuiPadFamily* family, const char* path, const char* key, const char* name,
                                 int custom, int deadzone);
-void rui_pad_binds_rename(const RuiPadSpec* spec, const char* path, const char* key, const char* name);
-void rui_pad_binds_delete(const RuiPadSpec* spec, const char* path, const char* key);
-int rui_pad_binds_label(const RuiPadSpec* spec, const char* path, const char* key, int input, char* out,
+void rui_pad_binds_rename(const RuiPadFamily* family, const char* path, const char* key, const char* name);
+void rui_pad_binds_delete(const RuiPadFamily* family, const char* path, const char* key);
+int rui_pad_binds_label(const RuiPadFamily* family, const char* path, const char* key, int input, char* out,
                         int size);
-int rui_pad_binds_known_count(const RuiPadSpec* spec, const char* path);
-int rui_pad_binds_known_at(const RuiPadSpec* spec, const char* path, int index, char* key_out, int key_size,
+int rui_pad_binds_known_count(const RuiPadFamily* family, const char* path);
+int rui_pad_binds_known_at(const RuiPadFamily* family, const char* path, int index, char* key_out, int key_size,
                            char* label_out, int label_size);
-void rui_pad_binds_name(const RuiPadSpec* spec, const char* path, const char* key, char* out, int size);
-int rui_pad_binds_name_is_custom(const RuiPadSpec* spec, const char* path, const char* key);
-int rui_pad_binds_deadzone(const RuiPadSpec* spec, const char* path, const char* key);
+void rui_pad_binds_name(const RuiPadFamily* family, const char* path, const char* key, char* out, int size);
+int rui_pad_binds_name_is_custom(const RuiPadFamily* family, const char* path, const char* key);
+int rui_pad_binds_deadzone(const RuiPadFamily* family, const char* path, const char* key);
 void rui_pad_binds_sibling_path(const char* base, const char* file_name, char* out, int size);
 
 void rui_psx_pad_binds_init(const char* path);

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Pad> first = pads(path.c_str());
     std::string written;
     check(launcher_ini_read_whole(path.c_str(), &written) == LauncherFileRead::ok, "the store left no file");
-    const std::string again = rui_pad_binds_file_text(&kPsxPadSpec, path.c_str(), written);
+    const std::string again = rui_pad_binds_file_text(&kPsxPadFamily, path.c_str(), written);
     Tamarind::fuzz::put("input.ini", again);
     rui_pad_binds_forget();
     rui_psx_pad_binds_init(path.c_str());
