@@ -6,6 +6,7 @@
 #include "launcher/launcher_netplay_chat.h"
 
 #include "fake_lobby_client.h"
+#include "netplay_page_fixture.h"
 #include "imgui_frame_fixture.h"
 #include "imgui_text_log.h"
 #include "psx_model_fixture.h"
@@ -23,21 +24,16 @@ using Tamarind::test::chat_line;
 using Tamarind::test::FakeLobby;
 using Tamarind::test::psx_model;
 
-class NetplayChat : public Tamarind::test::ImGuiFrame {
+class NetplayChat : public Tamarind::test::NetplayPageFrame {
 protected:
     void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        table_ = lobby_.table();
-        g_.netplay_offered = 1;
-        g_.netplay = &table_;
-        m_ = psx_model(g_);
+        NetplayPageFrame::SetUp();
         m_->np.netplay_mode = 2;
         recomp_moderation_load(dir_.path().string().c_str());
     }
     void TearDown() override {
         recomp_moderation_load(dir_.path().string().c_str());
-        ImGuiFrame::TearDown();
+        NetplayPageFrame::TearDown();
     }
     std::string chat_frame() {
         return Tamarind::test::logged_text([&] { begin(); },
@@ -50,17 +46,8 @@ protected:
                                            },
                                            [&] { end(); });
     }
-    template <class Draw>
-    std::string frame_text(Draw&& draw) {
-        return Tamarind::test::logged_text([&] { begin(); }, draw, [&] { end(); });
-    }
 
     Tamarind::test::TempDir dir_;
-    LauncherTheme theme_{};
-    FakeLobby lobby_;
-    RecompLauncherCNetplayCallbacks table_{};
-    RecompLauncherCGameInfo g_{};
-    std::unique_ptr<LauncherModel> m_;
 };
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }

@@ -8,6 +8,7 @@
 #include "launcher/launcher_netplay_dialogs.h"
 
 #include "fake_lobby_client.h"
+#include "netplay_page_fixture.h"
 #include "imgui_frame_fixture.h"
 #include "imgui_text_log.h"
 #include "psx_model_fixture.h"
@@ -24,20 +25,8 @@ namespace {
 using Tamarind::test::FakeLobby;
 using Tamarind::test::psx_model;
 
-class NetplayDialogs : public Tamarind::test::ImGuiFrame {
+class NetplayDialogs : public Tamarind::test::NetplayPageFrame {
 protected:
-    void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        table_ = lobby_.table();
-        g_.netplay_offered = 1;
-        g_.netplay = &table_;
-        m_ = psx_model(g_);
-    }
-    template <class Draw>
-    std::string frame_text(Draw&& draw) {
-        return Tamarind::test::logged_text([&] { begin(); }, draw, [&] { end(); });
-    }
     std::string footer(float width) {
         return frame_text([&] { draw_netplay_footer(m_.get(), theme_, 20.0f, 0.0f, width); });
     }
@@ -54,11 +43,6 @@ protected:
         return e;
     }
 
-    LauncherTheme theme_{};
-    FakeLobby lobby_;
-    RecompLauncherCNetplayCallbacks table_{};
-    RecompLauncherCGameInfo g_{};
-    std::unique_ptr<LauncherModel> m_;
 };
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }

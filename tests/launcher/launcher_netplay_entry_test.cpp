@@ -7,6 +7,7 @@
 #include "launcher/launcher_netplay_entry.h"
 
 #include "fake_lobby_client.h"
+#include "netplay_page_fixture.h"
 #include "imgui_frame_fixture.h"
 #include "imgui_text_log.h"
 #include "psx_model_fixture.h"
@@ -27,22 +28,11 @@ using Tamarind::test::read_file;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
-class NetplayEntry : public Tamarind::test::ImGuiFrame {
+class NetplayEntry : public Tamarind::test::NetplayPageFrame {
 protected:
     void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        table_ = lobby_.table();
-        g_.netplay_offered = 1;
-        g_.netplay = &table_;
-        m_ = psx_model(g_);
+        NetplayPageFrame::SetUp();
         np_reset_signin_timers();
-    }
-    // Every text one frame of draw logs, dialogs too (the end of a dialog's
-    // window stops a log, so it goes to a file that outlives that).
-    template <class Draw>
-    std::string frame_text(Draw&& draw) {
-        return Tamarind::test::logged_text([&] { begin(); }, draw, [&] { end(); });
     }
     std::string mode_page() {
         return frame_text([&] { draw_netplay_mode_page(m_.get(), theme_); });
@@ -53,11 +43,6 @@ protected:
         return psx_model(g);
     }
 
-    LauncherTheme theme_{};
-    FakeLobby lobby_;
-    RecompLauncherCNetplayCallbacks table_{};
-    RecompLauncherCGameInfo g_{};
-    std::unique_ptr<LauncherModel> m_;
 };
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
