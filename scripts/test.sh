@@ -25,7 +25,7 @@ run_suite() {
     # A failing whole-program run hides its case among thousands of lines:
     # repeat the failed cases and their assertions last, where they are seen.
     echo "test.sh: failed cases in $dir:" >&2
-    grep -h -B1 -A6 -E '^[^ ]*:[0-9]+: Failure|^\[  FAILED  \]|AddressSanitizer|runtime error:' \
+    grep -h -B1 -A6 -E '^[^ ]*:[0-9]+: Failure|^\[  FAILED  \]|AddressSanitizer|LeakSanitizer|leak of|runtime error:' \
       "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | tail -n 120 >&2 || true
     return "$status"
   fi

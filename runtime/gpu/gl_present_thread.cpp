@@ -26,6 +26,10 @@ int s_pt_want = 0, s_pt_slots = 3;
 std::atomic<int> s_pt_on{0};
 SDL_GLContext s_pt_ctx = nullptr;
 SDL_Window* s_pt_win = nullptr;
+// While the thread owns the window, the renderer's context is current on this
+// hidden one: two contexts drawing to one window race in some drivers when it
+// is resized (the software driver frees a back buffer the other still fills).
+SDL_Window* s_pt_quiet = nullptr;
 GLenum s_pt_format = GL_RGBA8;
 
 // Slots, owned by the producer; the present thread reads a slot's objects
@@ -203,12 +207,19 @@ bool Tamarind::gl::present_thread_begin() {
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     s_pt_ctx = SDL_GL_CreateContext(core.window);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    // Creating a context makes it current; the renderer's goes back.
-    SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
     if (!s_pt_ctx) {
+        SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
         std::fprintf(stderr, "tamarind: present thread: no shared context (%s)\n", SDL_GetError());
         return false;
     }
+    // Creating a context makes it current; the renderer's goes back, onto its
+    // own drawable when one can be made (same attributes, so same format).
+    s_pt_quiet = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (s_pt_quiet && SDL_GL_MakeCurrent(s_pt_quiet, static_cast<SDL_GLContext>(core.context)) != 0) {
+        SDL_DestroyWindow(s_pt_quiet);
+        s_pt_quiet = nullptr;
+    }
+    if (!s_pt_quiet) SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
     s_pt_win = core.window;
     for (Slot& s : s_slots) s = Slot{};
     PtConfig cfg{};
@@ -219,6 +230,9 @@ bool Tamarind::gl::present_thread_begin() {
     if (!pt_start(&cfg)) {
         SDL_GL_DeleteContext(s_pt_ctx);
         s_pt_ctx = nullptr;
+        SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
+        if (s_pt_quiet) SDL_DestroyWindow(s_pt_quiet);
+        s_pt_quiet = nullptr;
         return false;
     }
     s_pt_on.store(1);
@@ -238,8 +252,12 @@ void Tamarind::gl::present_thread_end() {
     s_pt_ctx = nullptr;
     const PresentCore core = present_core();
     if (core.window && core.context) SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
+    if (s_pt_quiet) SDL_DestroyWindow(s_pt_quiet);
+    s_pt_quiet = nullptr;
     if (s_raw_bind) s_raw_bind(GL_FRAMEBUFFER, 0);
 }
+
+SDL_Window* Tamarind::gl::present_thread_renderer_window() { return s_pt_on.load() ? s_pt_quiet : nullptr; }
 
 void Tamarind::gl::present_thread_swap() {
     target_fbo();

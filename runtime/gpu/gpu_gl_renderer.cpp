@@ -1642,11 +1642,12 @@ static void gl_rth_acquire(const char* reason) {
 }
 
 static void gl_rth_ctx(void*, int on) {
+    SDL_Window* quiet = Tamarind::gl::present_thread_renderer_window();
     if (on) {
-        SDL_GL_MakeCurrent(s_win, s_ctx);
+        SDL_GL_MakeCurrent(quiet ? quiet : s_win, s_ctx);
     } else {
         glFlush();
-        SDL_GL_MakeCurrent(s_win, nullptr);
+        SDL_GL_MakeCurrent(quiet ? quiet : s_win, nullptr);
         // SDL keeps the current context in thread-local data that it frees
         // only for threads it made itself; the render thread is not one.
         if (rt_on_render_thread()) SDL_TLSCleanup();
