@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "launcher/launcher_commit_job.h"
 #include "launcher/launcher_option_controls.h"
 #include "support/golden_image.h"
+#include "support/offscreen_gl.h"
 
 namespace {
 
@@ -37,30 +37,8 @@ class ModControlsPicture : public testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("SDL_VIDEODRIVER");
-        saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("mods", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
-        SDL_GL_MakeCurrent(window_, gl_);
-        // A hidden window's own pixels are not defined: draw into a texture.
-        load("glGenFramebuffers", gen_fbo_);
-        load("glBindFramebuffer", bind_fbo_);
-        load("glFramebufferTexture2D", fbo_tex_);
-        load("glDeleteFramebuffers", del_fbo_);
-        ASSERT_TRUE(gen_fbo_ && bind_fbo_ && fbo_tex_ && del_fbo_);
-        glGenTextures(1, &tex_);
-        glBindTexture(GL_TEXTURE_2D, tex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gen_fbo_(1, &fbo_);
-        bind_fbo_(GL_FRAMEBUFFER, fbo_);
-        fbo_tex_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+        const std::string failed = gl_.open("mods", kW, kH);
+        ASSERT_TRUE(failed.empty()) << failed;
         previous_ = ImGui::GetCurrentContext();
         ctx_ = ImGui::CreateContext();
         ImGui::SetCurrentContext(ctx_);
@@ -78,41 +56,12 @@ protected:
         }
         mod_option_controls_set_host(ModOptionHost());
         s_mod_binding_capture = ModBindingCapture();
-        if (fbo_) del_fbo_(1, &fbo_);
-        if (tex_) glDeleteTextures(1, &tex_);
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1);
-        else unsetenv("SDL_VIDEODRIVER");
-    }
-    template <typename F>
-    static void load(const char* name, F& fn) {
-        fn = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    }
-    std::vector<uint8_t> read_back() {
-        bind_fbo_(GL_FRAMEBUFFER, fbo_);
-        std::vector<uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<uint8_t> flipped(rgba.size());  // OpenGL rows start at the bottom
-        for (int y = 0; y < kH; ++y) {
-            std::copy_n(&rgba[static_cast<size_t>(kH - 1 - y) * kW * 4], kW * 4,
-                        &flipped[static_cast<size_t>(y) * kW * 4]);
-        }
-        return flipped;
+        gl_.close();
     }
     static constexpr int kW = 900, kH = 600;
-    std::optional<std::string> saved_driver_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext gl_ = nullptr;
+    Tamarind::test::OffscreenGl gl_;
     ImGuiContext* previous_ = nullptr;
     ImGuiContext* ctx_ = nullptr;
-    GLuint tex_ = 0, fbo_ = 0;
-    void (*gen_fbo_)(GLsizei, GLuint*) = nullptr;
-    void (*bind_fbo_)(GLenum, GLuint) = nullptr;
-    void (*fbo_tex_)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
-    void (*del_fbo_)(GLsizei, const GLuint*) = nullptr;
 };
 
 TEST_F(ModControlsPicture, OptionRowsAndThePreparingWindowMatchTheExpectedImage) {
@@ -147,14 +96,14 @@ TEST_F(ModControlsPicture, OptionRowsAndThePreparingWindowMatchTheExpectedImage)
         ImGui::End();
         draw_launch_commit_window(prep);
         ImGui::Render();
-        bind_fbo_(GL_FRAMEBUFFER, fbo_);
+        gl_.bind();
         glViewport(0, 0, kW, kH);
         glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    const std::vector<uint8_t> rgba = read_back();
+    const std::vector<uint8_t> rgba = gl_.read_back();
     Tamarind::test::expect_rgba_matches_golden(rgba.data(), kW, kH,
                                                "tests/launcher/expected/mod_controls_900x600.png", 8, 0.01);
     prep.job.finish();

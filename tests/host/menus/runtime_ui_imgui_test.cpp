@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "host/menus/recomp_runtime_ui_internal.h"
 #include "host/video/window.h"
 #include "support/golden_image.h"
+#include "support/offscreen_gl.h"
 
 namespace {
 
@@ -252,64 +252,21 @@ class ImGuiMenuPicture : public testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        const char* old = std::getenv("SDL_VIDEODRIVER");
-        saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        configure_core_gl_context_attributes();
-        window_ = SDL_CreateWindow("menu", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
-        SDL_GL_MakeCurrent(window_, gl_);
-        load("glGenFramebuffers", gen_fbo_);
-        load("glBindFramebuffer", bind_fbo_);
-        load("glFramebufferTexture2D", fbo_tex_);
-        load("glDeleteFramebuffers", del_fbo_);
-        ASSERT_TRUE(gen_fbo_ && bind_fbo_ && fbo_tex_ && del_fbo_);
-        glGenTextures(1, &tex_);
-        glBindTexture(GL_TEXTURE_2D, tex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gen_fbo_(1, &fbo_);
-        bind_fbo_(GL_FRAMEBUFFER, fbo_);
-        fbo_tex_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
-        glViewport(0, 0, kW, kH);
+        const std::string failed = target_.open("menu", kW, kH);
+        ASSERT_TRUE(failed.empty()) << failed;
+        window_ = target_.window();
+        gl_ = target_.context();
         rui_psx::reset_for_test();
     }
     void TearDown() override {
         rui_psx::reset_for_test();
-        if (fbo_) del_fbo_(1, &fbo_);
-        if (tex_) glDeleteTextures(1, &tex_);
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1);
-        else unsetenv("SDL_VIDEODRIVER");
+        target_.close();
     }
-    template <typename F>
-    static void load(const char* name, F& fn) {
-        fn = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    }
-    std::vector<uint8_t> read_back() {
-        std::vector<uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<uint8_t> flipped(rgba.size());  // OpenGL rows start at the bottom
-        for (int y = 0; y < kH; ++y) {
-            std::copy_n(&rgba[static_cast<size_t>(kH - 1 - y) * kW * 4], kW * 4,
-                        &flipped[static_cast<size_t>(y) * kW * 4]);
-        }
-        return flipped;
-    }
+    std::vector<uint8_t> read_back() { return target_.read_back(); }
     static constexpr int kW = 1280, kH = 720;
-    std::optional<std::string> saved_driver_;
+    Tamarind::test::OffscreenGl target_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
-    GLuint tex_ = 0, fbo_ = 0;
-    void (*gen_fbo_)(GLsizei, GLuint*) = nullptr;
-    void (*bind_fbo_)(GLenum, GLuint) = nullptr;
-    void (*fbo_tex_)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
-    void (*del_fbo_)(GLsizei, const GLuint*) = nullptr;
 };
 
 TEST_F(ImGuiMenuPicture, ProviderMenuMatchesExpectedImage) {
