@@ -26,6 +26,7 @@ typedef struct PsxLobbyJoinInfo {
     char room[64];
     char address[64];
     int slot;
+    uint32_t ice_hub_seat; /* the seat joins through an ICE hub */
 } PsxLobbyJoinInfo;
 typedef struct PsxLobbyOffer {
     int present;
