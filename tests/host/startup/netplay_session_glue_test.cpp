@@ -28,6 +28,26 @@
 namespace Tamarind::test {
 namespace {
 
+// An enabled match's start, with what it printed.
+struct MatchStart {
+    int rc;
+    std::string out, err;
+};
+MatchStart start_enabled_match() {
+    StartState st;
+    psx_netplay_config_defaults(&st.netplay);
+    st.netplay.enabled = 1;
+    CPUState ctx;
+    guest_cpu_context_create(ctx);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    MatchStart r;
+    r.rc = netplay_session_start(st, ctx);
+    r.err = ::testing::internal::GetCapturedStderr();
+    r.out = ::testing::internal::GetCapturedStdout();
+    return r;
+}
+
 class LobbyMatch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,46 +75,30 @@ TEST_F(LobbyMatch, EndingGivesVerticalSyncBackAndReturnsToTheLobby) {
 }
 
 TEST_F(LobbyMatch, ARefusedStartEndsInTheLobbyWithTheRefusalAsItsReason) {
-    StartState st;
-    psx_netplay_config_defaults(&st.netplay);
-    st.netplay.enabled = 1;
-    CPUState ctx;
-    guest_cpu_context_create(ctx);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int rc = netplay_session_start(st, ctx);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(rc, -1) << "the start goes on, to the lobby";
+    const MatchStart r = start_enabled_match();
+    EXPECT_EQ(r.rc, -1) << "the start goes on, to the lobby";
     EXPECT_TRUE(psx_return_to_lobby_requested());
     EXPECT_STREQ(netplay_exit_reason(), "This title has no qualified host simulation catalog.");
-    EXPECT_NE(err.find("tamarind: netplay refused: This title has no qualified host simulation catalog.\n"),
+    EXPECT_NE(r.err.find("tamarind: netplay refused: This title has no qualified host simulation catalog.\n"),
               std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("start refused"), std::string::npos) << "no start refusal for a lobby match: " << err;
-    EXPECT_NE(out.find("tamarind: netplay ended (netplay_host_profile_start_failed)"), std::string::npos) << out;
+        << r.err;
+    EXPECT_EQ(r.err.find("start refused"), std::string::npos) << "no start refusal for a lobby match: " << r.err;
+    EXPECT_NE(r.out.find("tamarind: netplay ended (netplay_host_profile_start_failed)"), std::string::npos) << r.out;
     EXPECT_EQ(netplay_first_admit(), -1) << "no session runs";
 
     // Nothing more is tried once the return is requested.
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(netplay_session_start(st, ctx), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const MatchStart again = start_enabled_match();
+    EXPECT_EQ(again.rc, -1);
+    EXPECT_EQ(again.err, "");
 }
 
 TEST(NetplayStart, ADirectMatchRefusedAtItsStartIsAStartRefusal) {
     netplay_set_from_lobby(false);
     psx_clear_return_to_lobby();
-    StartState st;
-    psx_netplay_config_defaults(&st.netplay);
-    st.netplay.enabled = 1;
-    CPUState ctx;
-    guest_cpu_context_create(ctx);
-    ::testing::internal::CaptureStderr();
-    const int rc = netplay_session_start(st, ctx);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rc, 1);
+    const MatchStart r = start_enabled_match();
+    EXPECT_EQ(r.rc, 1);
     EXPECT_FALSE(psx_return_to_lobby_requested());
-    EXPECT_NE(err.find("tamarind: start refused (netplay_host_profile)"), std::string::npos) << err;
+    EXPECT_NE(r.err.find("tamarind: start refused (netplay_host_profile)"), std::string::npos) << r.err;
 }
 
 TEST(IceHubSeat, NeedsAHubLaunchAndAValidJoinNamingAHubSeat) {
