@@ -44,7 +44,6 @@ int lead_info(char* stall, int cap, uint32_t* tick, int* lead) {
     return psx_netplay_admit_wait_info(stall, cap, tick, lead);
 }
 int peer_gone(int) { return psx_netplay_peer_disconnected(); }
-int no_tip_hold() { return 0; }
 void stage(int seat, const PsxNetPad* pad) { psx_netplay_stage_local(seat, pad->buttons); }
 uint32_t sdl_now() { return SDL_GetTicks(); }
 int holds_picture() {
@@ -73,7 +72,7 @@ const NetplayAdmitSession kDefault = {
     psx_lobby_pump,
     psx_netplay_input_desync,
     psx_netplay_needs_local_sample,
-    no_tip_hold,
+    psx_netplay_rb_tip_holding,
     psx_netplay_local_slot,
     psx_netplay_input_player,
     stage,
@@ -91,7 +90,6 @@ const NetplayAdmitSession kDefault = {
     psx_netplay_pad_trace_dev,
     debug_server_get_host_pad,
     psx_host_counter,
-    psx_host_counter_frequency,
 };
 NetplayAdmitSession s_session = kDefault;
 
@@ -210,7 +208,6 @@ void netplay_admit_set_session(const NetplayAdmitSession* session) {
     if (!s_session.pad_trace) s_session.pad_trace = kDefault.pad_trace;
     if (!s_session.debug_pad) s_session.debug_pad = kDefault.debug_pad;
     if (!s_session.counter) s_session.counter = kDefault.counter;
-    if (!s_session.counter_frequency) s_session.counter_frequency = kDefault.counter_frequency;
     s_stall_limit = -1;
     s_desync_logged = false;
     s_timing_on = -1;

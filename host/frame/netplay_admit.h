@@ -52,9 +52,8 @@ struct NetplayAdmitSession {
     void (*pad_trace)(int player, int source, int start_held, uint16_t buttons);
     // The debug server's host pad (headless runs); 1 when it holds one.
     int (*debug_pad)(uint16_t* buttons, uint8_t* axes, uint8_t* left, uint8_t* right);
-    // The performance counter and its ticks per second (timing statistics).
+    // The performance counter (timing statistics).
     uint64_t (*counter)();
-    uint64_t (*counter_frequency)();
 };
 // Null restores the defaults; null members of a given session take the
 // defaults' answers.

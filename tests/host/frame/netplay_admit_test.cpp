@@ -97,7 +97,6 @@ NetplayAdmitSession fake_session() {
         return 1;
     };
     s.counter = [] { return g.counter += 10; };
-    s.counter_frequency = []() -> uint64_t { return 1000; };
     return s;
 }
 
