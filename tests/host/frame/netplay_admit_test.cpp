@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame/host_frame.h"
 #include "host/frame/netplay_admit.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/input_players.h"
@@ -17,8 +18,11 @@
 #include "host/input/pad_input.h"
 #include "host/input/psx_keybinds.h"
 #include "host/startup/start_flags.h"
+#include "host/video/sw_present.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime_state.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/core/switches.h"
 #include "state/host_frame_state.h"
 #include "state/netplay_config.h"
@@ -511,6 +515,47 @@ TEST(NetplayGapStats, NinetyFifthPercentileAndLongest) {
     netplay_gap_stats(gaps, 100, &p95, &max);
     EXPECT_EQ(p95, 95u) << "index (100 x 95 - 95) / 100 = 94";
     EXPECT_EQ(max, 100u);
+}
+
+// The software presenter's held frame comes back after something else was
+// drawn over the window (what the player sees through a long wait).
+TEST(NetplayHeldFrame, TheSoftwarePresenterShowsThePictureAgain) {
+    sw_present_reset();
+    present_cadence_reset();
+    host_frame_reset();
+    netplay_admit_set_session(nullptr);
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    sdl_renderer = SDL_CreateSoftwareRenderer(window);
+    ASSERT_NE(sdl_renderer, nullptr) << SDL_GetError();
+    g_logical_w = 640;
+    gpu_reset_state(1);
+    gpu_write_gp1(0x03000000);  // display on
+    gpu_write_gp1(0x08000001);  // 320 x 240, 15-bit
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) vram[y * 1024 + x] = x < 160 ? 0x001F : 0x7C00;  // red | blue
+    }
+    host_present_frame(false);
+    const auto pixel = [&](int x, int y) {
+        return static_cast<const uint32_t*>(window->pixels)[y * (window->pitch / 4) + x] & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(160, 240), 0xFF0000u);
+    EXPECT_EQ(pixel(480, 240), 0x0000FFu);
+    SDL_SetRenderDrawColor(sdl_renderer, 0, 255, 0, 255);
+    SDL_RenderClear(sdl_renderer);
+    ASSERT_EQ(pixel(160, 240), 0x00FF00u);
+
+    netplay_hold_last_present_tick();
+    EXPECT_EQ(pixel(160, 240), 0xFF0000u) << "the held picture is back";
+    EXPECT_EQ(pixel(480, 240), 0x0000FFu);
+
+    sw_present_release_texture();
+    SDL_DestroyRenderer(sdl_renderer);
+    sdl_renderer = nullptr;
+    SDL_FreeSurface(window);
+    sw_present_reset();
+    present_session_reset();
+    gpu_reset_state(1);
 }
 
 }  // namespace
