@@ -114,6 +114,8 @@ void psx_netplay_rb_flush_resume(void);
 int psx_netplay_rb_tip_holding(void);
 void netplay_barrier_admit(int input_word);
 uint64_t netplay_note_present(void);
+/* Shows the last frame again, at most once per guest frame period. */
+void netplay_hold_last_present_tick(void);
 uint32_t psx_netplay_sim_tick(void);
 
 #ifdef __cplusplus

@@ -1,5 +1,7 @@
 // The start-failure report of a netplay session.
 #include "state/netplay_glue.h"
+#include "state/host_frame_state.h"
+#include "state/state_hooks.h"
 
 #include <cstdio>
 
@@ -28,6 +30,10 @@ extern "C" const char* netplay_start_failure(int code, const PsxNetplayConfig* c
                  peer);
     return text;
 }
+
+// The pause service refuses while a match runs: a paused peer would stall
+// every other.
+extern "C" int host_pause_refuse_netplay(const char*) { return psx_netplay_active(); }
 
 extern "C" uint32_t netplay_aspect_code(int width, int height) {
     if (width <= 0 || height <= 0) return 0;

@@ -113,7 +113,7 @@ void psx_netplay_ice_stash_discard(void) {}
 void psx_netplay_shutdown(void) {}
 void psx_netplay_cold_reset(void) {}
 void psx_netplay_stage_local(int, uint16_t) {}
-void psx_netplay_pad_trace_dev(const char*) {}
+void psx_netplay_pad_trace_dev(int, int, int, uint16_t) {}
 void psx_netplay_on_rb_snap_loaded(void) {}
 void psx_netplay_hc_fork_recovery_restart(void) {}
 void psx_netplay_hc_fork_recovery_clear(void) {}

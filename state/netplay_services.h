@@ -26,6 +26,7 @@ typedef struct PsxLobbyJoinInfo {
     char room[64];
     char address[64];
     int slot;
+    uint32_t ice_hub_seat; /* the seat joins through an ICE hub */
 } PsxLobbyJoinInfo;
 typedef struct PsxLobbyOffer {
     int present;
@@ -90,7 +91,8 @@ void psx_netplay_present_local_view(void);
 void psx_netplay_local_view_clear(void);
 void psx_netplay_ice_stash_discard(void);
 void psx_netplay_stage_local(int seat, uint16_t buttons);
-void psx_netplay_pad_trace_dev(const char* tag);
+/* The staged pad of a player: source 1 is the device itself. */
+void psx_netplay_pad_trace_dev(int player, int source, int start_held, uint16_t buttons);
 void psx_netplay_hc_fork_recovery_restart(void);
 void psx_netplay_hc_fork_recovery_clear(void);
 void psx_netplay_cd_bisect_arm(void);

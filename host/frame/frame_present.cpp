@@ -234,6 +234,8 @@ void host_present_frame(bool fast_forward) {
     present_cpu_sdl(info, pw, ph, native43);
 }
 
+bool host_frame_holds_sw_frame() { return s_sw_hold_valid != 0 && sdl_texture != nullptr; }
+
 void host_represent_held_frame() {
     if (!sdl_renderer) return;
     SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);

@@ -63,6 +63,8 @@ void recover_disconnected_controllers();
 void host_present_frame(bool fast_forward);
 // Presents the held software frame again (menus, pause, netplay hold).
 void host_represent_held_frame();
+// Whether the software presenter holds a frame to show again.
+bool host_frame_holds_sw_frame();
 // A state load inside this frame: it is no replay terminal boundary.
 void host_frame_clear_replay_boundary();
 // 1 from the start of a frame until its input was sampled: a recording

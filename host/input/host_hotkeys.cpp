@@ -6,6 +6,7 @@
 #include "host/audio/host_volume.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_time.h"
+#include "host/frame/netplay_admit.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/input/input_players.h"
@@ -25,6 +26,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_services.h"
 #include "state/state_hooks.h"
 
 #include <cstdio>
@@ -141,8 +143,14 @@ void fps_telemetry_tick() {
         std::snprintf(status, sizeof status, "Game %.0f FPS  %.2fx", game, speed);
         host_osd_set_status(status);
     }
-    std::fprintf(stderr, "[FPS] game: %.1f fps (%.2fx) | frames: %llu\n", game, speed,
-                 static_cast<unsigned long long>(s_frame_count));
+    // A timed netplay session adds where its frames went.
+    NetplayTiming timing;
+    const std::string netplay =
+        netplay_timing_take(&timing)
+            ? netplay_timing_text(timing, psx_netplay_rb_take_replay_ticks(), psx_host_counter_frequency())
+            : std::string();
+    std::fprintf(stderr, "[FPS] game: %.1f fps (%.2fx) | frames: %llu%s\n", game, speed,
+                 static_cast<unsigned long long>(s_frame_count), netplay.c_str());
     std::fflush(stderr);
     s_fps_last_time = now;
     s_fps_last_frame = s_frame_count;

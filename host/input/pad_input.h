@@ -126,6 +126,10 @@ struct LocalInputState {
 
 void sample_pad_into_sio(int override);
 int pad_ext_resolve(const PadExtOps* ops, int port, PsxNetPad* out);
+// A mod pad transform's changed frame on a pad: its buttons and type, the
+// NeGcon bytes for type 3, the sticks for the other analog types, centred
+// axes for a digital pad.
+void pad_take_transform_output(PsxNetPad* out, const PSXModPadOutput& result);
 void apply_pad_slot_to_sio(int port, const PsxNetPad& pad);
 extern "C" {
 void psx_pad_update_input(unsigned port, const PsxNetPad* pad);

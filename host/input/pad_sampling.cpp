@@ -161,6 +161,21 @@ void sample_pad_into_sio(int override) {
     if (!g_headless) host_mouse_and_guncon_frame();
 }
 
+void pad_take_transform_output(PsxNetPad* out, const PSXModPadOutput& result) {
+    out->buttons = static_cast<uint16_t>(result.buttons);
+    out->type = static_cast<uint8_t>(result.type);
+    if (out->type == 0) {
+        std::memset(out->axis, 128, sizeof out->axis);
+    } else if (out->type == 3) {
+        out->axis[0] = static_cast<uint8_t>(result.axis[0]);
+        out->axis[1] = static_cast<uint8_t>(result.negcon_l);
+        out->axis[2] = static_cast<uint8_t>(result.negcon_i);
+        out->axis[3] = static_cast<uint8_t>(result.negcon_ii);
+    } else {
+        for (int i = 0; i < 4; ++i) out->axis[i] = static_cast<uint8_t>(result.axis[i]);
+    }
+}
+
 int pad_ext_resolve(const PadExtOps* ops, int port, PsxNetPad* out) {
     if (!ops || !out) return 0;
     void* user = ops->user;
@@ -217,18 +232,7 @@ int pad_ext_resolve(const PadExtOps* ops, int port, PsxNetPad* out) {
                 return 1;
             }
         } else if (ops->pad_transform(user, port, &frame, &prior, &result)) {
-            out->buttons = static_cast<uint16_t>(result.buttons);
-            out->type = static_cast<uint8_t>(result.type);
-            if (out->type == 0) {
-                std::memset(out->axis, 128, sizeof out->axis);
-            } else if (out->type == 3) {
-                out->axis[0] = static_cast<uint8_t>(result.axis[0]);
-                out->axis[1] = static_cast<uint8_t>(result.negcon_l);
-                out->axis[2] = static_cast<uint8_t>(result.negcon_i);
-                out->axis[3] = static_cast<uint8_t>(result.negcon_ii);
-            } else {
-                for (int i = 0; i < 4; ++i) out->axis[i] = static_cast<uint8_t>(result.axis[i]);
-            }
+            pad_take_transform_output(out, result);
         }
     }
     if (port != 0) return 1;

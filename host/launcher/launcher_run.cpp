@@ -253,6 +253,14 @@ void save_settings(const LauncherRun& run) {
     TamarindV4::save_user_settings(run.settings_path, copy);
 }
 
+}  // namespace
+
+int ae_np_launch_is_ice_hub(const RecompLauncherCNetplayLaunch& launch, const PsxLobbyJoinInfo* join) {
+    return launch.ice_hub != 0 && join && join->valid && join->ice_hub_seat ? 1 : 0;
+}
+
+namespace {
+
 void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     run.netplay_from_lobby = false;
     netplay_set_from_lobby(false);
@@ -266,6 +274,8 @@ void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     c.session_id = l.session;
     std::snprintf(c.bind, sizeof c.bind, "%.63s", l.bind);
     std::snprintf(c.peer, sizeof c.peer, "%.63s", l.peer);
+    c.ice_launch = l.ice_hub != 0 ? 1 : 0;
+    c.ice_hub_seat = ae_np_launch_is_ice_hub(l);
     c.slots = launcher_netplay_slots(l, run.players);
     run.netplay_from_lobby = !run.lobby_handoff_active;
     netplay_set_from_lobby(run.netplay_from_lobby);

@@ -8,6 +8,7 @@
 
 #include "config/user_settings.h"
 #include "launcher/launcher_c_api.h"
+#include "state/netplay_services.h"
 #include "state/session_services.h"
 
 #include <cstdint>
@@ -90,6 +91,11 @@ void launcher_settings_from_record(const RecompLauncherCSettings& record, Launch
 // the game's players (at least 2); raised to hold the local slot and limited
 // to 5 (6 when the host spectates).
 int launcher_netplay_slots(const RecompLauncherCNetplayLaunch& launch, int game_players);
+// Whether a launched match joins an ICE hub seat: the launch goes through a
+// hub and the lobby client's join information is valid and names a hub seat
+// (the lobby client's own by default; this build has none, so never).
+int ae_np_launch_is_ice_hub(const RecompLauncherCNetplayLaunch& launch,
+                            const PsxLobbyJoinInfo* join = psx_lobby_join_info());
 
 // The launcher's disc check ("--launcher-disc-check"): joins the overlay
 // worker when it runs, checks the disc, prints its line and answers the exit

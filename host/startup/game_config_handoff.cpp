@@ -22,8 +22,10 @@
 #include "host/startup/start_flags.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/host_osd.h"
+#include "host/video/netplay_view.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_scale.h"
@@ -103,6 +105,8 @@ void netplay_disc_expectations(const TamarindV4::GameConfig& c) {
     g_netplay_disc_expect.required_leadout_lba = uint32_t(c.netplay_required_leadout_lba);
     g_netplay_disc_expect.fingerprint = c.netplay_required_disc_fp;
     g_netplay_disc_fps = c.netplay_required_disc_fps;
+    g_netplay_local_viewport = netplay_local_viewport_code(c.netplay_local_viewport);
+    g_netplay_local_viewport_aspect = netplay_local_viewport_aspect_code(c.netplay_local_viewport_aspect);
 }
 
 void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {

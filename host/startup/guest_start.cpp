@@ -5,6 +5,7 @@
 #include "debug/device_trace.h"
 #include "debug/parity_trace.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/host_mod_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/frame/openxr_ready.h"
 #include "host/input/host_keymap.h"
@@ -14,9 +15,11 @@
 #include "host/media/disc_roster.h"
 #include "host/menus/savestate_menu.h"
 #include "host/replay/replay_host.h"
+#include "host/startup/netplay_soft_exit.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/standalone.h"
 #include "host/video/host_osd.h"
+#include "host/video/netplay_view.h"
 #include "host/video/video_settings.h"
 #include "host/startup/start_refusal.h"
 #include "psx_irq.h"
@@ -49,6 +52,7 @@
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
+#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -201,10 +205,27 @@ const PsxBiosBackend* builtin_bios_backend() {
     return nullptr;
 }
 
+// A match that cannot start: from the lobby it ends there, the player
+// reading the refusal in the lobby (-1: the start goes on to the lobby);
+// otherwise the start is refused.
+int netplay_start_refused(const char* text, const char* kind, unsigned seq) {
+    std::fprintf(stderr, "tamarind: netplay refused: %s\n", text);
+    psx_lobby_set_last_error(text);
+    if (!netplay_from_lobby()) return refuse_start(kind, "Match could not start", text, seq);
+    // The code has no text of its own: the refusal explains the end.
+    const std::string reason = text;
+    netplay_soft_exit("netplay_host_profile_start_failed");
+    netplay_set_exit_reason(reason.c_str());
+    return -1;
+}
+
+}  // namespace
+
 // An enabled match installs its host profile and starts its session before
 // the guest runs; -1 to go on, else the exit status.
 int netplay_session_start(StartState& st, const CPUState& ctx) {
     if (!st.netplay.enabled && !st.netplay.host_profile_required) return -1;
+    if (psx_return_to_lobby_requested()) return -1;
     const unsigned seq = s_player_message_seq;
     const bool memory = ctx.read_word && ctx.write_word && ctx.read_half && ctx.write_half && ctx.read_byte &&
                         ctx.write_byte;
@@ -213,16 +234,46 @@ int netplay_session_start(StartState& st, const CPUState& ctx) {
     const int banks = g_gl_active ? gl_renderer_texture_banks_supported() : 0;
     std::string error;
     if (!psx_install_required_host_profile(st.netplay, available, builtin_bios_backend(), renderer, banks, error)) {
-        std::fprintf(stderr, "tamarind: netplay refused: %s\n", error.c_str());
-        psx_lobby_set_last_error(error.c_str());
-        return refuse_start("netplay_host_profile", "Match could not start", error.c_str(), seq);
+        return netplay_start_refused(error.c_str(), "netplay_host_profile", seq);
     }
     if (const int code = psx_netplay_start(&st.netplay); code != 0) {
-        const char* text = netplay_start_failure(code, &st.netplay);
-        return refuse_start("netplay_start", "Match could not start", text, seq);
+        return netplay_start_refused(netplay_start_failure(code, &st.netplay), "netplay_start", seq);
     }
+    apply_netplay_local_viewport_aspect(true);
     return -1;
 }
+
+int netplay_first_admit() {
+    if (!psx_netplay_active() || psx_return_to_lobby_requested()) return -1;
+    if (!g_headless && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_QUIT);
+    }
+    std::printf("tamarind: netplay waiting for peer START + tick-0 admit\xE2\x80\xA6\n");
+    std::fflush(stdout);
+    netplay_barrier_admit(-1);
+    if (psx_return_to_lobby_requested()) return -1;
+    std::string reason;
+    if (!psx_log_required_host_profile_settled(psx_cycle_count, psx_netplay_sim_tick(), reason)) {
+        std::fprintf(stderr, "tamarind: netplay refused: %s\n", reason.c_str());
+        if (!netplay_from_lobby()) return 1;
+        netplay_soft_exit("netplay_host_profile_unsettled");
+        return -1;
+    }
+    // Lockstep: the pacing is the session's, never the display's.
+    g_netplay_vsync_forced_off = 1;
+    apply_present_cadence();
+    if (psx_idle_skip_setting()) {
+        psx_idle_skip_set_enabled(0);
+        std::printf("tamarind: netplay \xE2\x80\x94 idle_skip forced off\n");
+    }
+    g_auto_skip_fmv = 0;
+    std::printf("tamarind: netplay lockstep armed (sim_tick=%u, vsync off)\n", psx_netplay_sim_tick());
+    std::fflush(stdout);
+    return -1;
+}
+
+namespace {
 
 // The exit report after the run.
 void exit_report(const CPUState& ctx) {
@@ -348,7 +399,8 @@ int guest_start_and_run(StartState& st, const char* argv0) {
         parity_trace_arm_from_switches();
         device_trace_arm_from_switches();
     }
-    psx_scheduler_run(&ctx);
+    if (int rc = netplay_first_admit(); rc >= 0) return rc;
+    if (!psx_return_to_lobby_requested()) psx_scheduler_run(&ctx);
     if (psx_return_to_lobby_requested()) {
         st.returned_to_lobby = true;
         return -1;

@@ -34,6 +34,15 @@ int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5
 // above 5 becomes 5.
 int netplay_slot_count(int count, int game_players);
 
+// Installs the match's required host profile and starts its session, then
+// fits the local viewport; a refusal of a lobby match ends the match and
+// the start goes on to the lobby. -1 to go on, else the exit status.
+int netplay_session_start(StartState& st, const CPUState& ctx);
+// Before the guest first runs, an active session waits at the admit barrier,
+// checks the settled host profile and arms lockstep. -1 to go on, else the
+// exit status.
+int netplay_first_admit();
+
 // -1 after a normal run (or a return to the lobby), else the exit status.
 int guest_start_and_run(StartState& st, const char* argv0);
 
