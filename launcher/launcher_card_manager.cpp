@@ -5,6 +5,7 @@
 #include "launcher/launcher_pickers.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -165,6 +166,18 @@ void run_backup_pick(LauncherModel* model, int which) {
     else pick_builtin(model, std::move(req));
 }
 
+// The window closed between frames (a quit that went ahead, a chooser's
+// answer): its popup must not stay open unseen.
+void close_stale_window() {
+    ImGuiContext& g = *GImGui;
+    const ImGuiID id = ImGui::GetID(kWindow);
+    for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
+        if (g.OpenPopupStack[level].PopupId != id) continue;
+        ImGui::ClosePopupToLevel(level, true);
+        return;
+    }
+}
+
 float display_w() { return ImGui::GetIO().DisplaySize.x; }
 float display_h() { return ImGui::GetIO().DisplaySize.y; }
 
@@ -195,6 +208,7 @@ void details_popup() {
         if (ImGui::Button("Close")) details = false;
         if (!details) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
+        launcher_text_dump_resume();
     }
     if (!keep) details = false;
 }
@@ -220,16 +234,13 @@ void save_popup() {
                              "targets are never overwritten.");
     if (ImGui::Button("Cancel")) save_prompt.active = false;
     ImGui::SameLine();
-    if (ImGui::Button("Save")) {
-        if (save_prompt.revision == cards[c].revision) save_now(c, save_prompt.path);
-        else notice = "Draft changed after confirmation was opened; review and save again.";
-        save_prompt.active = false;
-    }
+    if (ImGui::Button("Save")) confirm_save();
     if (!save_prompt.active) {
         save_prompt.shown = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
+    launcher_text_dump_resume();
 }
 
 void delete_popup() {
@@ -247,23 +258,13 @@ void delete_popup() {
     ImGui::PopTextWrapPos();
     if (ImGui::Button("Cancel")) delete_prompt.active = false;
     ImGui::SameLine();
-    if (ImGui::Button("Delete")) {
-        if (delete_prompt.revision != cards[c].revision) {
-            notice = "Save selection changed; select it again";
-        } else {
-            attempt([&] {
-                command(RECOMP_CARD_DELETE, c, static_cast<uint64_t>(delete_prompt.index), 0, {}, true,
-                        delete_prompt.revision);
-                notice = "Save removed from the draft. Use Save Card to write changes.";
-            });
-        }
-        delete_prompt.active = false;
-    }
+    if (ImGui::Button("Delete")) confirm_delete();
     if (!delete_prompt.active) {
         delete_prompt.shown = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
+    launcher_text_dump_resume();
 }
 
 void unsaved_popup() {
@@ -281,32 +282,21 @@ void unsaved_popup() {
         ImGui::Text("Memory Card %d has unsaved changes.", c + 1);
         ImGui::TextWrapped("%s", card_file_text(c).c_str());
         ImGui::TextUnformatted("Save the draft before closing or opening another card?");
-        if (ImGui::Button("Keep Editing")) guard = Guard();
+        if (ImGui::Button("Keep Editing")) keep_editing();
         ImGui::SameLine();
-        if (ImGui::Button("Discard Changes")) {
-            attempt([&] {
-                command(RECOMP_CARD_DISCARD, c, 0, 0, {}, true, kCurrentRevision);
-                cards[c].selected = -1;
-                continue_guard();
-            });
-        }
+        if (ImGui::Button("Discard Changes")) discard_and_continue();
         ImGui::SameLine();
         ImGui::BeginDisabled(!(editable(c) && cards[c].writable));
-        if (ImGui::Button("Save and Continue") && save_now(c, {})) continue_guard();
+        if (ImGui::Button("Save and Continue")) save_and_continue();
         ImGui::EndDisabled();
-        if (ImGui::Button("Save As and Continue")) {
-            attempt([&] {
-                pick(cardpicker::SaveCardAs, cards[c].path, [c](const fs::path& dest) {
-                    if (save_now(c, dest)) continue_guard();
-                });
-            });
-        }
+        if (ImGui::Button("Save As and Continue")) save_as_and_continue();
     }
     if (guard.state == kGuardNone) {
         guard.shown = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
+    launcher_text_dump_resume();
 }
 
 void builtin_picker_popup(LauncherModel* model, const LauncherTheme& theme) {
@@ -320,6 +310,7 @@ void builtin_picker_popup(LauncherModel* model, const LauncherTheme& theme) {
     if (ImGui::BeginPopupModal(kBuiltinPicker, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         draw_builtin_rom_picker_contents(model, theme, true);
         ImGui::EndPopup();
+        launcher_text_dump_resume();
     }
 }
 
@@ -532,7 +523,10 @@ void open_manager(LauncherModel* model) {
 }
 
 void draw(LauncherModel* model, const LauncherTheme& theme) {
-    if (!open) return;
+    if (!open) {
+        close_stale_window();
+        return;
+    }
     const float s = ImGui::GetFontSize() / 16.0f;
     const float dw = display_w(), dh = display_h();
     if (!ImGui::IsPopupOpen(kWindow)) {
@@ -544,12 +538,7 @@ void draw(LauncherModel* model, const LauncherTheme& theme) {
                                         ImVec2(dw - 24, dh - 24));
     bool keep = true;
     if (!ImGui::BeginPopupModal(kWindow, &keep, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar)) {
-        if (!keep) {  // the close button: only without unsaved drafts
-            guard = Guard();
-            guard.state = kGuardClose;
-            open = true;
-            continue_guard();
-        }
+        if (!keep) close_window();  // closes only without unsaved drafts
         return;
     }
     ImGui::TextWrapped("%s", "Drag or copy saves between card drafts. Disk files change only when you choose Save Card.");
@@ -584,6 +573,61 @@ void draw(LauncherModel* model, const LauncherTheme& theme) {
     builtin_picker_popup(model, theme);
     if (!open) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
+    launcher_text_dump_resume();
+}
+
+void close_window() {
+    guard = Guard();
+    guard.state = kGuardClose;
+    open = true;
+    continue_guard();
+}
+
+void confirm_save() {
+    const int c = valid_card(save_prompt.card) ? save_prompt.card : 0;
+    if (save_prompt.active && save_prompt.revision == cards[c].revision) save_now(c, save_prompt.path);
+    else if (save_prompt.active) notice = "Draft changed after confirmation was opened; review and save again.";
+    save_prompt.active = false;
+}
+
+void confirm_delete() {
+    const int c = valid_card(delete_prompt.card) ? delete_prompt.card : 0;
+    if (!delete_prompt.active) return;
+    if (delete_prompt.revision != cards[c].revision) {
+        notice = "Save selection changed; select it again";
+    } else {
+        attempt([&] {
+            command(RECOMP_CARD_DELETE, c, static_cast<uint64_t>(delete_prompt.index), 0, {}, true,
+                    delete_prompt.revision);
+            notice = "Save removed from the draft. Use Save Card to write changes.";
+        });
+    }
+    delete_prompt.active = false;
+}
+
+void keep_editing() { guard = Guard(); }
+
+void discard_and_continue() {
+    const int c = valid_card(guard.card) ? guard.card : 0;
+    attempt([&] {
+        command(RECOMP_CARD_DISCARD, c, 0, 0, {}, true, kCurrentRevision);
+        cards[c].selected = -1;
+        continue_guard();
+    });
+}
+
+void save_and_continue() {
+    const int c = valid_card(guard.card) ? guard.card : 0;
+    if (editable(c) && cards[c].writable && save_now(c, {})) continue_guard();
+}
+
+void save_as_and_continue() {
+    const int c = valid_card(guard.card) ? guard.card : 0;
+    attempt([&] {
+        pick(cardpicker::SaveCardAs, cards[c].path, [c](const fs::path& dest) {
+            if (save_now(c, dest)) continue_guard();
+        });
+    });
 }
 
 bool hold_close(LauncherModel*) {

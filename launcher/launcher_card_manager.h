@@ -114,6 +114,16 @@ void open_manager(LauncherModel* model);
 void draw(LauncherModel* model, const LauncherTheme& theme);
 // One card pane of the window.
 void pane(LauncherModel* model, int card, ImVec2 size);
+// What the window's buttons do: its close button, Save and Delete in their
+// confirmations, and the four answers to the unsaved-changes question.
+void close_window();
+void confirm_save();
+void confirm_delete();
+void keep_editing();
+void discard_and_continue();
+void save_and_continue();
+void save_as_and_continue();
+
 // The frame loop's quit with unsaved drafts: true when the window stays
 // open to ask about them.
 bool hold_close(LauncherModel* model);

@@ -4,6 +4,8 @@
 // all it changes goes through the manager's operations.
 #include "launcher/launcher_card_manager.h"
 
+#include "launcher/launcher_draw.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -202,6 +204,7 @@ void save_row(int card, int i) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), fit(s.title, cell_w).c_str());
     dl->AddText(ImVec2(at.x, at.y + line), ImGui::GetColorU32(ImGuiCol_TextDisabled), fit(s.file, cell_w).c_str());
+    if (g_text_dump_on) ImGui::LogText("%s\n%s\n", s.title.c_str(), s.file.c_str());
     ImGui::TableSetColumnIndex(2);
     ImGui::Text("%d", static_cast<int>(s.blocks.size()));
     ImGui::PopID();
