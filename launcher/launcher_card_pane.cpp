@@ -132,10 +132,11 @@ void card_buttons(int card) {
 }
 
 void block_map(const cardview::View& v) {
+    // 14 gaps of 3 between the squares.
     const float side = std::clamp((ImGui::GetContentRegionAvail().x - 42.0f) / 15.0f, 2.0f, 22.0f);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     for (int k = 0; k < 15; ++k) {
-        if (k > 0) ImGui::SameLine();
+        if (k > 0) ImGui::SameLine(0, 3.0f);
         const ImVec2 p = ImGui::GetCursorScreenPos();
         ImGui::PushID(k);
         ImGui::InvisibleButton("##block", ImVec2(side, side));
