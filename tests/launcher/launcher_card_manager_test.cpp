@@ -5,6 +5,7 @@
 #include "launcher/launcher_card_picker.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_pickers.h"
+#include "launcher/launcher_panels.h"
 
 #include "fake_card_service.h"
 #include "imgui_frame_fixture.h"
@@ -487,6 +488,71 @@ TEST_F(CardManager, PanesShowTheirCardsState) {
     fake_.disk["/cards/blank.mcd"] = {};
     cm::command(RECOMP_CARD_OPEN, 1, 0, 0, "/cards/blank.mcd", false, cm::kCurrentRevision);
     EXPECT_NE(shown().find("No saves. Drop a save from the other card here."), std::string::npos);
+}
+
+// A host whose report is out of bounds: more blocks than a card has, more
+// icon frames than a save has, a save list that is not there, null texts.
+const RecompCardSnapshot* odd_report(void*, int32_t card) {
+    static RecompCardSaveInfo save{};
+    static RecompCardSnapshot s{};
+    save = RecompCardSaveInfo{};
+    save.file = save.title = save.region = save.game_id = save.raw_title = "x";
+    save.block_count = 0xFFFFFFFFu;
+    save.frame_count = 9;
+    s = RecompCardSnapshot{};
+    s.loaded = 1;
+    s.free_blocks = card == 0 ? 99 : -4;
+    s.save_count = 1;
+    s.saves = card == 0 ? &save : nullptr;
+    if (card == 1) s.save_count = 5;
+    return &s;
+}
+int32_t refuse_silently(void*, const RecompCardRequest* r, char*, uint64_t) { return r->op == RECOMP_CARD_OPEN; }
+
+TEST_F(CardManager, AReportOutOfBoundsIsHeldToACardsLimits) {
+    fake_.mutable_table()->card_info = odd_report;
+    fake_.mutable_table()->run = refuse_silently;
+    open("/cards/one.mcd", "/cards/two.mcd");
+    ASSERT_EQ(cm::cards[0].card.saves.size(), 1u);
+    EXPECT_EQ(cm::cards[0].card.saves[0].blocks.size(), 15u);
+    EXPECT_EQ(cm::cards[0].card.saves[0].icon_frames.size(), 3u);
+    EXPECT_EQ(cm::cards[0].free_blocks, 15);
+    EXPECT_TRUE(cm::cards[1].card.saves.empty()) << "a count without a list is no saves";
+    EXPECT_EQ(cm::cards[1].free_blocks, 0);
+    EXPECT_EQ(cm::cards[1].path, "");
+    EXPECT_EQ(cm::cards[1].unavailable, "");
+    frames(2);  // and draws
+
+    // A refusal without a reason still says that nothing happened.
+    cm::cards[0].selected = 0;
+    cm::copy_selected(0);
+    EXPECT_EQ(cm::notice, "The card service refused the request.");
+}
+
+TEST_F(CardManager, TheSavePanelOffersTheManagerOnlyWithAVersionOneService) {
+    auto panel = [&] {
+        return Tamarind::test::logged_text([&] { begin(); }, [&] { panel_save_draw(model_.get(), &theme_); },
+                                           [&] { end(); });
+    };
+    EXPECT_NE(panel().find("Open Memory Card Manager"), std::string::npos);
+    fake_.mutable_table()->version = 2;
+    EXPECT_EQ(panel().find("Open Memory Card Manager"), std::string::npos);
+    g_.card_service = nullptr;
+    auto bare = Tamarind::test::psx_model(g_);
+    EXPECT_EQ(Tamarind::test::logged_text([&] { begin(); }, [&] { panel_save_draw(bare.get(), &theme_); },
+                                          [&] { end(); })
+                  .find("Open Memory Card Manager"),
+              std::string::npos);
+
+    fake_.mutable_table()->version = 1;
+    std::snprintf(model_->settings.memcard_path[0], sizeof model_->settings.memcard_path[0], "%s", "/cards/one.mcd");
+    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+    click_at(ImVec2(pad.x + 6, pad.y + 6), [&] {
+        panel_save_draw(model_.get(), &theme_);
+        return 0;
+    });
+    EXPECT_TRUE(cm::open);
+    EXPECT_TRUE(cm::cards[0].open);
 }
 
 TEST(CardManagerFit, LongTextsEndInAnEllipsisAndNeverCutACharacter) {
