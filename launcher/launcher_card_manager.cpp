@@ -219,52 +219,50 @@ bool begin_prompt(const char* id, float width) {
     return ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
 }
 
-void save_popup() {
-    const char* id = "Save Card confirmation";
-    if (save_prompt.active && !save_prompt.shown) {
+// A confirmation opened once per prompt: its texts, then Cancel and the
+// action; it closes once the prompt is no longer active.
+void confirmation(const char* id, bool& active, bool& shown, float width, const std::function<void()>& texts,
+                  const char* action, void (*act)()) {
+    if (active && !shown) {
         ImGui::OpenPopup(id);
-        save_prompt.shown = true;
+        shown = true;
     }
-    if (!begin_prompt(id, std::min(display_w() - 32, 600.0f))) return;
-    const int c = valid_card(save_prompt.card) ? save_prompt.card : 0;
-    ImGui::Text("Save Memory Card %d?", c + 1);
-    const std::string dest = save_prompt.path.empty() ? card_file_text(c) : cardview::utf8_bytes(save_prompt.path);
-    ImGui::TextWrapped("%s", dest.c_str());
-    ImGui::TextWrapped("%s", "Write this complete card draft after validation and verified backups? Existing Save As "
-                             "targets are never overwritten.");
-    if (ImGui::Button("Cancel")) save_prompt.active = false;
+    if (!begin_prompt(id, width)) return;
+    texts();
+    if (ImGui::Button("Cancel")) active = false;
     ImGui::SameLine();
-    if (ImGui::Button("Save")) confirm_save();
-    if (!save_prompt.active) {
-        save_prompt.shown = false;
+    if (ImGui::Button(action)) act();
+    if (!active) {
+        shown = false;
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
     launcher_text_dump_resume();
 }
 
+void save_popup() {
+    confirmation("Save Card confirmation", save_prompt.active, save_prompt.shown, std::min(display_w() - 32, 600.0f),
+                 [] {
+                     const int c = valid_card(save_prompt.card) ? save_prompt.card : 0;
+                     ImGui::Text("Save Memory Card %d?", c + 1);
+                     const std::string dest = save_prompt.path.empty() ? card_file_text(c)
+                                                                       : cardview::utf8_bytes(save_prompt.path);
+                     ImGui::TextWrapped("%s", dest.c_str());
+                     ImGui::TextWrapped("%s", "Write this complete card draft after validation and verified "
+                                              "backups? Existing Save As targets are never overwritten.");
+                 },
+                 "Save", confirm_save);
+}
+
 void delete_popup() {
-    const char* id = "Delete save from draft";
-    if (delete_prompt.active && !delete_prompt.shown) {
-        ImGui::OpenPopup(id);
-        delete_prompt.shown = true;
-    }
-    if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    const int c = valid_card(delete_prompt.card) ? delete_prompt.card : 0;
-    ImGui::Text("Delete from Memory Card %d draft?", c + 1);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
-    ImGui::TextWrapped("%s\n%s", delete_prompt.file.c_str(), delete_prompt.title.c_str());
-    ImGui::TextWrapped("%s", "The disk file stays unchanged until Save Card.");
-    ImGui::PopTextWrapPos();
-    if (ImGui::Button("Cancel")) delete_prompt.active = false;
-    ImGui::SameLine();
-    if (ImGui::Button("Delete")) confirm_delete();
-    if (!delete_prompt.active) {
-        delete_prompt.shown = false;
-        ImGui::CloseCurrentPopup();
-    }
-    ImGui::EndPopup();
-    launcher_text_dump_resume();
+    confirmation("Delete save from draft", delete_prompt.active, delete_prompt.shown, std::min(display_w() - 32, 560.0f),
+                 [] {
+                     const int c = valid_card(delete_prompt.card) ? delete_prompt.card : 0;
+                     ImGui::Text("Delete from Memory Card %d draft?", c + 1);
+                     ImGui::TextWrapped("%s\n%s", delete_prompt.file.c_str(), delete_prompt.title.c_str());
+                     ImGui::TextWrapped("%s", "The disk file stays unchanged until Save Card.");
+                 },
+                 "Delete", confirm_delete);
 }
 
 void unsaved_popup() {

@@ -361,6 +361,9 @@ TEST_F(CardManager, AConfirmationRaisedBeforeTheDraftMovedOnSendsNothing) {
     open("/cards/one.mcd", "/cards/two.mcd");
     cm::command(RECOMP_CARD_COPY, 1, 0, 0, {}, false, cm::kCurrentRevision);
     cm::save_prompt = {true, false, 0, cm::cards[0].revision, {}};
+    const std::string asked = shown();
+    EXPECT_NE(asked.find("Save Memory Card 1?"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("/cards/one.mcd"), std::string::npos) << asked;
     cm::cards[0].selected = 0;
     cm::delete_prompt = {true, false, 0, 0, cm::cards[0].revision, "BASLUS-99999RUCKUS", "RUCKUS  Round 3"};
     frames(2);
