@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -491,6 +493,63 @@ TEST_F(CardManager, PanesShowTheirCardsState) {
     fake_.disk["/cards/blank.mcd"] = {};
     cm::command(RECOMP_CARD_OPEN, 1, 0, 0, "/cards/blank.mcd", false, cm::kCurrentRevision);
     EXPECT_NE(shown().find("No saves. Drop a save from the other card here."), std::string::npos);
+}
+
+// The nth active child window, from the left, whose own name (the last part
+// of "parent/child_id") begins with child.
+ImGuiWindow* window_named(const std::string& child, int nth) {
+    std::vector<ImGuiWindow*> found;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        const std::string name = w->Name;
+        if (w->Active && name.compare(name.rfind('/') + 1, child.size(), child) == 0) found.push_back(w);
+    }
+    std::sort(found.begin(), found.end(), [](ImGuiWindow* a, ImGuiWindow* b) { return a->Pos.x < b->Pos.x; });
+    return nth < static_cast<int>(found.size()) ? found[nth] : nullptr;
+}
+
+// Presses on the second save of pane from, drags it to the middle of pane
+// to's body and lets go there.
+void drag_save(int from, int to, const std::function<void()>& frame) {
+    ImGuiWindow* saves = window_named("saves_", from);
+    ImGuiWindow* target = window_named("card_body_", to);
+    ASSERT_NE(saves, nullptr);
+    ASSERT_NE(target, nullptr);
+    const ImVec2 row(saves->Pos.x + 80, saves->Pos.y + ImGui::GetFrameHeight() + 60);
+    const ImVec2 drop(target->Pos.x + target->Size.x * 0.5f, target->Pos.y + target->Size.y * 0.5f);
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 path[] = {row, row, ImVec2(row.x + 20, row.y), drop, drop, drop};
+    for (int i = 0; i < 6; ++i) {
+        io.MousePos = path[i];
+        io.MouseDown[0] = i >= 1 && i <= 4;
+        frame();
+    }
+    io.MousePos = ImVec2(-1, -1);
+}
+
+TEST_F(CardManager, DraggingASaveOntoTheOtherPaneCopiesItIntoThatDraft) {
+    fake_.disk["/cards/two.mcd"].push_back({"BASLUS-00001OTHER2", "Another game, 2", 1, 0});
+    open("/cards/one.mcd", "/cards/two.mcd");
+    frames(3);
+    drag_save(0, 1, [&] { frames(1); });
+    ASSERT_EQ(fake_.count(RECOMP_CARD_COPY), 1) << "one drop, one copy";
+    EXPECT_EQ(fake_.log.back().card, 0);
+    EXPECT_EQ(fake_.log.back().index, 1u);
+    EXPECT_EQ(fake_.log.back().target, 1);
+    EXPECT_EQ(cm::notice, "Save copied to the other card draft. Use Save Card to write it.");
+    EXPECT_TRUE(cm::cards[1].dirty);
+    EXPECT_FALSE(cm::cards[0].dirty) << "the source draft is untouched";
+    EXPECT_EQ(fake_.disk["/cards/two.mcd"].size(), 2u) << "no file was written";
+    const std::string text = shown();
+    EXPECT_NE(text.find("Memory Card 2  * Unsaved changes"), std::string::npos) << text;
+
+    // A card whose chains do not hold together neither gives nor takes.
+    fake_.drafts[1].structure_valid = false;
+    cm::command(RECOMP_CARD_SET_PRIMARY_BACKUP, 0, 0, 0, "/backups", false, cm::kCurrentRevision);
+    ASSERT_FALSE(cm::editable(1));
+    frames(2);
+    drag_save(0, 1, [&] { frames(1); });
+    drag_save(1, 0, [&] { frames(1); });
+    EXPECT_EQ(fake_.count(RECOMP_CARD_COPY), 1);
 }
 
 // A host whose report is out of bounds: more blocks than a card has, more
