@@ -663,6 +663,8 @@ void shutdown() {
     picker = Picker();
     guard = Guard();
     save_prompt = SavePrompt();
+    // A delete asked of the last instance must not reach the next one.
+    delete_prompt = DeletePrompt();
     s_backup_pick = -1;
     if (s_builtin_ours && g_picker.open) g_picker = BuiltinPicker();
     s_builtin_ours = false;

@@ -380,10 +380,21 @@ TEST_F(CardManager, AConfirmationRaisedBeforeTheDraftMovedOnSendsNothing) {
 
     cm::delete_prompt = {true, false, 0, 1, cm::cards[0].revision, "x", "y"};
     cm::confirm_delete();
+    const size_t after_delete = fake_.log.size();
     EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_DELETE);
     EXPECT_EQ(fake_.log.back().index, 1u);
     EXPECT_EQ(cm::notice, "Save removed from the draft. Use Save Card to write changes.");
     EXPECT_EQ(cm::cards[0].card.saves.size(), 3u);
+
+    // A delete still asked when the manager opens again is dropped with the
+    // old instance, even where the new card's revision happens to match.
+    cm::delete_prompt = {true, false, 0, 0, 0, "x", "y"};
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::delete_prompt.revision = cm::cards[0].revision;
+    EXPECT_FALSE(cm::delete_prompt.active);
+    cm::confirm_delete();
+    EXPECT_EQ(fake_.count(RECOMP_CARD_DELETE), 1);
+    EXPECT_EQ(fake_.log.size(), after_delete + 2) << "only the two opens";
 }
 
 TEST_F(CardManager, CopyToAnEmptyPaneAsksForItsCardFirst) {
