@@ -627,6 +627,7 @@ typedef struct RecompLauncherCGameInfo {
     const RecompLauncherCFixedController* fixed_controller;
     const RecompLauncherCSimpleHome* simple_home;
     const char* profiles_folder;
+    const struct RecompCardService* card_service; /* null: no memory-card manager */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

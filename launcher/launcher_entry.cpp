@@ -4,6 +4,7 @@
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_card_manager.h"
 #include "launcher/launcher_handover.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_panels.h"
@@ -406,6 +407,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     } else {
         // The automation script (DUD_SCRIPT) drives the frame loop when set.
         launcher_debug_init();
+        card_manager_ui::install_hooks();
         ui = launcher_backend_run(&platform, &m, &theme);
         launcher_debug_shutdown();
         // The game finds each gamepad player's pad in input.ini.

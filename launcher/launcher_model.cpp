@@ -122,6 +122,7 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.internal_resolution_values = m.internal_resolution_count ? g.internal_resolution_values : nullptr;
     m.internal_resolution_note = g.internal_resolution_note;
     m.mod_provider = g.mod_provider;
+    m.card_service = g.card_service;
     m.simple_home = g.simple_home;
     m.profiles_folder = g.profiles_folder;
     m.record_replay_tooltip = g.record_replay_tooltip;

@@ -121,6 +121,7 @@ struct LauncherModel {
     const RecompLauncherCNetplayCallbacks* netplay;
     void (*lobby_view)(int on);
     const RecompLauncherCModProvider* mod_provider;
+    const struct RecompCardService* card_service;  // null: no memory-card manager
     const RecompLauncherCSimpleHome* simple_home;
     const char* profiles_folder;
     const char* record_replay_tooltip;

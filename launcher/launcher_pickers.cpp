@@ -79,6 +79,8 @@ std::vector<std::string> dialog_argv(Tool tool, const fs::path& program, Dialog 
     if (kind == Dialog::folder) {
         argv.push_back("--directory");
         if (!start.empty()) argv.push_back("--filename=" + (start.back() == '/' ? start : start + "/"));
+    } else if (!start.empty()) {
+        argv.push_back("--filename=" + start);  // a folder ending in "/", or a suggested file
     }
     if (kind != Dialog::folder && !globs.empty())
         argv.push_back("--file-filter=" + (description.empty() ? globs : description) + " | " + globs);
@@ -178,15 +180,25 @@ int launcher_picker_file_allowed(const char* path, const char* const* patterns, 
 
 int launcher_try_pick_file(const char* title, const char* const* patterns, int pattern_count,
                            const char* filter_description, char* buffer, size_t size) {
-    if (bad_buffer(buffer, size)) return -1;
-    return run_dialog(Dialog::open, title, "Select file", nullptr, patterns, pattern_count, filter_description, true,
-                      buffer, size);
+    return launcher_try_pick_file_at(title, nullptr, patterns, pattern_count, filter_description, buffer, size);
 }
 
 int launcher_try_pick_save_file(const char* title, const char* const* patterns, int pattern_count,
                                 const char* filter_description, char* buffer, size_t size) {
+    return launcher_try_pick_save_file_at(title, nullptr, patterns, pattern_count, filter_description, buffer, size);
+}
+
+int launcher_try_pick_file_at(const char* title, const char* start, const char* const* patterns, int pattern_count,
+                              const char* filter_description, char* buffer, size_t size) {
     if (bad_buffer(buffer, size)) return -1;
-    return run_dialog(Dialog::save, title, "Save file", nullptr, patterns, pattern_count, filter_description, false,
+    return run_dialog(Dialog::open, title, "Select file", start, patterns, pattern_count, filter_description, true,
+                      buffer, size);
+}
+
+int launcher_try_pick_save_file_at(const char* title, const char* start, const char* const* patterns,
+                                   int pattern_count, const char* filter_description, char* buffer, size_t size) {
+    if (bad_buffer(buffer, size)) return -1;
+    return run_dialog(Dialog::save, title, "Save file", start, patterns, pattern_count, filter_description, false,
                       buffer, size);
 }
 

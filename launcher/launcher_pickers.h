@@ -21,6 +21,12 @@ int launcher_try_pick_file(const char* title, const char* const* patterns, int p
                            const char* filter_description, char* buffer, size_t size);
 int launcher_try_pick_save_file(const char* title, const char* const* patterns, int pattern_count,
                                 const char* filter_description, char* buffer, size_t size);
+/* As the two above, starting at start (a folder ending in "/", or a file
+ * to suggest; null or empty: the dialog's own choice). */
+int launcher_try_pick_file_at(const char* title, const char* start, const char* const* patterns, int pattern_count,
+                              const char* filter_description, char* buffer, size_t size);
+int launcher_try_pick_save_file_at(const char* title, const char* start, const char* const* patterns,
+                                   int pattern_count, const char* filter_description, char* buffer, size_t size);
 int launcher_try_pick_folder_in(const char* title, const char* start_folder, char* buffer, size_t size);
 int launcher_try_pick_folder(const char* title, char* buffer, size_t size);
 

@@ -1,6 +1,7 @@
 #include "launcher/launcher_save_page.h"
 
 #include "launcher/launcher_assets.h"
+#include "launcher/launcher_card_manager.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_file_picker.h"
@@ -293,6 +294,11 @@ bool avail_save(const LauncherModel* m) {
 void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
     if (!m || !theme) return;
     const LauncherTheme& t = *theme;
+    if (m->card_service && m->card_service->version == 1) {
+        if (ImGui::Button(tr("Open Memory Card Manager")) && !card_manager_ui::open && m->card_service)
+            card_manager_ui::open_manager(m);
+        ImGui::Spacing();
+    }
     if (save_kind(m) != 2) {
         begin_child_grow("save", ImGui::GetContentRegionAvail().x, 100000.0f, true);
         eyebrow_tracked(tr("SAVES"));

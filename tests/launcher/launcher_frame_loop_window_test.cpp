@@ -3,6 +3,7 @@
 // how the loop ends, the two-frame launch after PLAY, closing over a running
 // game and during a mod preparation job, and a picture of the shell.
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_card_manager.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_progress.h"
@@ -17,6 +18,7 @@
 #include "launcher/launcher_wizard.h"
 #include "launcher/launcher_worker.h"
 
+#include "fake_card_service.h"
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
@@ -240,6 +242,48 @@ TEST_F(FrameLoopWindow, UnsavedCardsHoldTheCloseUntilTheManagerLetsGo) {
     EXPECT_LT(seen_.frames, 100);
     EXPECT_EQ(g_cards.draws, seen_.frames);
     EXPECT_EQ(g_cards.shutdowns, 1);
+}
+
+// The card manager itself at the hook points: a quit over an unsaved card 2
+// keeps the window and asks about that card; once it is saved the launcher
+// goes, and the service instance ends with the loop.
+TEST_F(FrameLoopWindow, AQuitOverAnUnsavedCardWaitsUntilItIsSaved) {
+    Tamarind::test::FakeCardService service;
+    service.disk["/cards/one.mcd"] = {{"BASLUS-99999RUCKUS", "RUCKUS  Round 3", 1, 0}};
+    service.disk["/cards/two.mcd"] = {};
+    m_->card_service = service.table();
+    std::snprintf(m_->settings.memcard_path[0], sizeof m_->settings.memcard_path[0], "%s", "/cards/one.mcd");
+    std::snprintf(m_->settings.memcard_path[1], sizeof m_->settings.memcard_path[1], "%s", "/cards/two.mcd");
+    card_manager_ui::install_hooks();
+    card_manager_ui::open_manager(m_.get());
+    card_manager_ui::cards[0].selected = 0;
+    card_manager_ui::copy_selected(0);
+    ASSERT_TRUE(card_manager_ui::cards[1].dirty);
+    int quit_at = 0, saved_at = 0;
+    bool asked = false;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase != 0) return;
+        if (seen_.frames == 3) {
+            push_quit();
+            quit_at = seen_.frames;
+        }
+        if (quit_at && !saved_at && seen_.frames == quit_at + 5) {
+            asked = card_manager_ui::open && card_manager_ui::guard.state == card_manager_ui::kGuardQuit &&
+                    card_manager_ui::guard.card == 1;
+            card_manager_ui::save_and_continue();
+            saved_at = seen_.frames;
+        }
+        if (seen_.frames > 200) push_quit();
+    };
+    const int result = run("");
+    launcher_set_card_manager_hooks(LauncherCardManagerHooks());
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(asked) << "the window stayed, asking about Memory Card 2";
+    EXPECT_GT(saved_at, 0);
+    EXPECT_LT(seen_.frames, saved_at + 5) << "the saved card let the launcher go";
+    EXPECT_EQ(service.count(RECOMP_CARD_SAVE), 1);
+    EXPECT_EQ(service.destroyed, 1);
+    EXPECT_FALSE(card_manager_ui::open);
 }
 
 TEST_F(FrameLoopWindow, TheKeyTestTurnsNavigationOff) {

@@ -5,6 +5,7 @@
 // dialogs.
 #include "launcher/launcher_backgrounds.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_card_manager.h"
 #include "launcher/launcher_controller_view.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_dashboard.h"
@@ -38,6 +39,7 @@
 #include "launcher/launcher_start_from_view.h"
 #include "launcher/launcher_system_page.h"
 
+#include "fake_card_service.h"
 #include "fake_mod_provider.h"
 #include "fake_lobby_client.h"
 #include "fake_lobby_room.h"
@@ -1105,6 +1107,35 @@ TEST_F(ViewsWindow, HotkeysPanelAndAssistTools) {
     }, false, 4);
     rui_psx_binds_forget();
     rui_pad_binds_forget();
+}
+
+// The memory card manager over the test card service: card 1 with two of
+// the game's saves (the second selected), card 2 with a save copied in and
+// not yet written, the save panel's button below the window.
+TEST_F(ViewsWindow, CardManager) {
+    Tamarind::test::FakeCardService service;
+    service.disk["/cards/Ruckus.mcd"] = {{"BASLUS-99999RUCKUS", "RUCKUS  Round 3  Dee", 1, 1},
+                                         {"BASLUS-99999RUCKUS2", "RUCKUS  Round 7  Max", 2, 3}};
+    service.disk["/cards/Spare.mcd"] = {{"BASLUS-00001OTHER", "Another game", 3, 2}};
+    RecompLauncherCGameInfo g{};
+    g.card_service = service.table();
+    auto m = psx_model(g);
+    std::snprintf(m->settings.memcard_path[0], sizeof m->settings.memcard_path[0], "%s", "/cards/Ruckus.mcd");
+    std::snprintf(m->settings.memcard_path[1], sizeof m->settings.memcard_path[1], "%s", "/cards/Spare.mcd");
+    card_manager_ui::open_manager(m.get());
+    card_manager_ui::cards[0].selected = 1;
+    card_manager_ui::copy_selected(0);
+    ASSERT_TRUE(card_manager_ui::cards[1].dirty);
+    shoot("view_card_manager", [&] {
+        page("dash", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("col", ImVec2(500, 400));
+            panel_save_draw(m.get(), &theme_);
+            ImGui::EndChild();
+        }, true);
+        card_manager_ui::draw(m.get(), theme_);
+    }, false, 5);
+    card_manager_ui::shutdown();
 }
 
 }  // namespace
