@@ -318,6 +318,7 @@ static int s_hq_depth_cur = 0;
 static int s_wide_queue = 1;      // wide passes wait in the queue outside window mode too
 static int s_hq_fail_growth = 0;  // tests: the queue cannot grow
 static int s_wide_fail_alloc = 0;  // tests: a scale change cannot make new wide surfaces
+static int s_hr_fail_alloc = 0;    // tests: a scale change cannot make a new high-resolution surface
 static uint64_t s_hq_cmds = 0, s_hq_flushes = 0, s_hq_wide_binds = 0, s_hq_window_draws = 0;
 
 static void hiw_spans(int (*spans)[2]) {
@@ -5992,6 +5993,7 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
 void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
 void gl_renderer_test_fail_wide_realloc(int on) { s_wide_fail_alloc = on != 0; }
+void gl_renderer_test_fail_surface_realloc(int on) { s_hr_fail_alloc = on != 0; }
 
 }  // extern "C"
 
@@ -6458,7 +6460,7 @@ static int dyn_apply(int n) {
     p_glBindRenderbuffer(GL_RENDERBUFFER, rb);
     p_glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * n, 512 * n);
     p_glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    bool made = glGetError() == GL_NO_ERROR && make_fbo(&fbo, tex, rb);
+    bool made = glGetError() == GL_NO_ERROR && !s_hr_fail_alloc && make_fbo(&fbo, tex, rb);
     if (made) {
         p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glDisable(GL_SCISSOR_TEST);

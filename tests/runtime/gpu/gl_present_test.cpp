@@ -1228,6 +1228,32 @@ TEST_F(GlPresent, WideMaskReadsItsCentreFromTheHighResolutionSurface) {
     gr_wide_configure(0, 0);
 }
 
+// A step down that keeps the larger surface draws at the live scale in its
+// corner: the mask is read from there, not from the allocation's extent.
+TEST_F(GlScaleChange, MaskFollowsTheLiveScaleInsideALargerSurface) {
+    write_file(dir_ / "map.glsl", "void main() { o = vec4(texture(u_in, v_uv).r, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "map.pfx", "pfx 1\npass m\nshader map.glsl\ninput u_in mask\n");
+    gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_test_fail_surface_realloc(1);
+    const int stepped = gl_renderer_step_internal_scale_now(2);
+    gl_renderer_test_fail_surface_realloc(0);
+    ASSERT_EQ(stepped, 1);
+    GlScaleInfo info{};
+    gl_renderer_scale_info_record(&info);
+    ASSERT_EQ(info.live, 2);
+    ASSERT_EQ(info.surface_w, 4096);  // the 4x allocation kept
+    clear_surface_corner(false, 1.0, 2);  // 160 x 120 pixels: VRAM (0, 0)-(80, 60) at 2x
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    // Three window pixels a VRAM pixel, the box at x 160.
+    EXPECT_TRUE(is(350, 150, 255, 0, 0)) << int(at(350, 150)[0]);
+    EXPECT_TRUE(is(430, 150, 0, 0, 0));
+    EXPECT_TRUE(is(350, 200, 0, 0, 0));
+    gl_renderer_set_post_shader("");
+}
+
 TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
     write_file(dir_ / "broken.pfx", "pfx 1\npass bad\nshader builtin:blur\ninput u_tex source\n"
                                     "uniform u_dir 1 0\npass oops\nshader oops.glsl\ninput u_tex previous\n");
