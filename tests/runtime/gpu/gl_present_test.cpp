@@ -1000,11 +1000,8 @@ TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
 TEST_F(GlScaleChange, WideSurfaceRescaledInPlaceKeepsItsPicture) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     gl_renderer_set_wide_fast(0);
-    gr_wide_configure(426, 53);
-    gr_wide_set_target(0);
+    ASSERT_TRUE(wide_target(426, 53));
     int has_target = 0;
-    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
-    ASSERT_EQ(has_target, 1);
     // Rows that differ from band to band and columns that differ along a row.
     for (int k = 0; k < 64; ++k) {
         gr_draw_flat_rect((k * 37) % 300, k * 8, 8 + k, 8, c15(k % 32, (k * 7) % 32, 31 - k % 32));
@@ -1207,11 +1204,7 @@ TEST_F(GlPresent, WideMaskReadsItsCentreFromTheHighResolutionSurface) {
     gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
     ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
     gl_renderer_set_wide_fast(1);
-    gr_wide_configure(426, 53);  // a 320-column middle
-    gr_wide_set_target(0);
-    int has_target = 0;
-    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
-    ASSERT_EQ(has_target, 1);
+    ASSERT_TRUE(wide_target(426, 53));  // a 320-column middle
     fill(0, 0, 320, 240, 0, 255, 0);
     clear_surface_corner(false, 1.0, 2);  // the bloom bit over VRAM (0, 0)-(160, 120)
     gl_renderer_invalidate_present();
