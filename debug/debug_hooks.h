@@ -29,7 +29,8 @@ void debug_server_trace_ram_read_watch(uint32_t address, uint32_t value);
  * to the bus, the event ring and host spans to the core
  * (runtime/core/diag_hooks.h), and the run reports, restore and thread
  * events, the server's poll and the parity trace to guest execution
- * (runtime/dispatch/debug_observers.h). Start-up calls it. */
+ * (runtime/dispatch/debug_observers.h), and the server's note of a
+ * completed savestate load to the savestate requests. Start-up calls it. */
 void debug_install_runtime_hooks(void);
 
 #ifdef __cplusplus

@@ -11,6 +11,7 @@
 #include "debug/dispatch_diag.h"
 #include "debug/event_ring.h"
 #include "debug/host_span.h"
+#include "debug/input_override.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
 #include "debug/write_trace.h"
@@ -21,6 +22,7 @@
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "state/savestate_requests.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +160,7 @@ void debug_install_runtime_hooks(void) {
                                           debug_server_poll,              parity_trace_record,
                                           parity_trace_note_write};
     psx_set_exec_diag_hooks(&exec);
+    savestate_set_load_observer(debug_server_note_savestate_loaded);
 }
 
 void debug_server_trace_mmio_write(uint32_t addr, uint32_t value, int width) {

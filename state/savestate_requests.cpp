@@ -62,6 +62,7 @@ uint32_t s_status_polls = 0;
 const char* s_status_wait = "";
 
 SavestateFrontendHooks s_frontend = {};
+SavestateLoadObserver s_load_observer = nullptr;
 double (*s_clock)(void) = nullptr;
 
 double now_ms() {
@@ -474,6 +475,7 @@ void poll_load(CPUState* cpu) {
     finish_op(1);
     g_psx_savestate_pending = 0;
     if (s_frontend.loaded) s_frontend.loaded();
+    if (s_load_observer) s_load_observer();
     const double t2 = now_ms();
     std::printf("savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                 slot, cpu->pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
@@ -507,6 +509,7 @@ void savestate_set_frontend_hooks(const SavestateFrontendHooks* hooks) {
     s_frontend = hooks ? *hooks : SavestateFrontendHooks{};
 }
 const SavestateFrontendHooks* savestate_frontend_hooks(void) { return &s_frontend; }
+void savestate_set_load_observer(SavestateLoadObserver observer) { s_load_observer = observer; }
 
 int savestate_request_save(int slot) {
     if (netplay_refuses()) return 0;

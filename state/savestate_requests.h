@@ -36,6 +36,12 @@ typedef struct SavestateFrontendHooks {
 /* The hooks as installed (all null when none were). */
 const SavestateFrontendHooks* savestate_frontend_hooks(void);
 void savestate_set_frontend_hooks(const SavestateFrontendHooks* hooks);
+/* Called after every savestate load that completed (slot, file or blob),
+ * not after a failed one. The diagnostics install it at start: their
+ * waits for a load (input routes, fingerprint resets) end there. Null
+ * removes it. */
+typedef void (*SavestateLoadObserver)(void);
+void savestate_set_load_observer(SavestateLoadObserver observer);
 
 /* The forms without the netplay check (1 queued, 0 refused). The slot-load
  * form keeps a queued blob load when it refuses. */

@@ -9,6 +9,7 @@
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
@@ -140,6 +141,17 @@ void renderer_switches() {
     if (present(PSX_SW_ACCURATE_BLENDING)) g_runtime_settings.video_accurate_blending = set(PSX_SW_ACCURATE_BLENDING);
     if (double d = 0; decimal_of(PSX_SW_PGXP_DEPTH_THRESHOLD, &d))
         g_runtime_settings.video_pgxp_depth_threshold = float(d);
+    // The renderer keeps these across its context: the window made later
+    // draws with them from its first frame.
+    const RuntimeSettings& v = g_runtime_settings;
+    gl_renderer_set_pgxp_depth(v.video_pgxp_depth_buffer);
+    gl_renderer_set_fmv_chroma_smoothing(v.video_fmv_chroma);
+    gl_renderer_set_texture_lod(v.video_texture_lod, v.video_aniso);
+    gl_renderer_set_accurate_blending(v.video_accurate_blending);
+    gl_renderer_set_dithering(v.video_dithering);
+    gl_renderer_set_pgxp_color_perspective(v.video_pgxp_color_correction);
+    gl_renderer_set_pgxp_seam(v.video_pgxp_seam);
+    gl_renderer_set_pgxp_depth_threshold(v.video_pgxp_depth_threshold);
     if (present(PSX_SW_GL_TEXWIN_BATCH)) gl_renderer_set_texture_window_batching(set(PSX_SW_GL_TEXWIN_BATCH));
     if (present(PSX_SW_RENDER_THREAD)) g_render_thread = set(PSX_SW_RENDER_THREAD);
     if (present(PSX_SW_PRESENT_THREAD)) g_present_thread = set(PSX_SW_PRESENT_THREAD);

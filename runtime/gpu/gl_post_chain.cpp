@@ -51,12 +51,13 @@ Target s_source;  // the region as the chain found it
 Target s_mask;    // window-space bloom mask (R8)
 Target s_depth;   // window-space depth map (R32F)
 bool s_mask_ok = false, s_depth_ok = false;
-// A copy of the source's stencil bit (mask) or depth (depth) at its size.
+// A copy of the source's stencil bit (mask) or depth (depth) at its size,
+// one per note (the primary source, the centre source).
 struct MaskSurface {
     unsigned key = 0;  // the source's renderbuffer
     GLuint tex = 0, fbo = 0;
     int w = 0, h = 0;
-} s_mask_surface, s_depth_surface;
+} s_mask_surface[2], s_depth_surface[2];
 GLuint s_fill_prog = 0;
 GLint s_fill_v = -1;
 // Programs mapping a source rectangle into the window's region.
@@ -65,11 +66,42 @@ struct MapProgram {
     GLint src = -1, r = -1, c = -1;
 } s_map, s_depth_map;
 
+// Where the present drew from, in texture pixels. The centre note covers the
+// fraction f0..f1 of the presented width (a wide present whose middle came
+// from the high-resolution surface, whose stencil and depth it keeps).
 struct Note {
     unsigned fbo = 0, rb = 0;
     int tw = 0, th = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double f0 = 0.0, f1 = 1.0;
     bool valid = false;
-} s_note;
+} s_note[2];
+
+void notes_clear() { s_note[0].valid = s_note[1].valid = false; }
+
+// A note of the source's rectangle (logical units of a texture lw x lh
+// logical units large); invalid for a framebuffer the core does not own.
+Note note_of(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h) {
+    Note n;
+    if (!fbo || !tex || !(lw > 0.0) || !(lh > 0.0)) return n;
+    const unsigned rb = present_surface_renderbuffer(fbo);
+    if (!rb) return n;
+    GLint tw = 0, th = 0;
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    auto px = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    n.fbo = fbo;
+    n.rb = rb;
+    n.tw = tw;
+    n.th = th;
+    n.x0 = px(x * tw / lw);
+    n.y0 = px(y * th / lh);
+    n.x1 = px((x + w) * tw / lw);
+    n.y1 = px((y + h) * th / lh);
+    n.valid = tw > 0 && th > 0 && n.x1 > n.x0 && n.y1 > n.y0;
+    return n;
+}
 
 bool s_mask_wanted = false, s_depth_wanted = false;
 uint64_t s_bloom_runs = 0, s_aa_runs = 0;
@@ -247,9 +279,9 @@ bool map_program(MapProgram* m, const char* value) {
 // (Re)makes a surface of the note's size when the note's source changed:
 // its texture of this format, attached as colour or (depth) as depth and
 // stencil; a colour surface shares the source's renderbuffer.
-void surface_ensure(MaskSurface* m, int format) {
-    if (m->key == s_note.rb && m->w == s_note.tw && m->h == s_note.th) return;
-    tex_alloc(&m->tex, s_note.tw, s_note.th, format, true);
+void surface_ensure(MaskSurface* m, const Note& note, int format) {
+    if (m->key == note.rb && m->w == note.tw && m->h == note.th) return;
+    tex_alloc(&m->tex, note.tw, note.th, format, true);
     if (!m->fbo) present_gl.glGenFramebuffers(1, &m->fbo);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
     if (format == -3) {
@@ -259,24 +291,28 @@ void surface_ensure(MaskSurface* m, int format) {
         glReadBuffer(GL_NONE);
     } else {
         present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m->tex, 0);
-        present_gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s_note.rb);
+        present_gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, note.rb);
     }
-    m->key = s_note.rb;
-    m->w = s_note.tw;
-    m->h = s_note.th;
+    m->key = note.rb;
+    m->w = note.tw;
+    m->h = note.th;
 }
 
-// Maps the note's rectangle of a surface texture into the window region.
-void map_note(const MapProgram& m, GLuint src, const Target& dst, int w, int h) {
+// Maps the note's rectangle of a surface texture into its columns of the
+// window region (w x h): all of them for the primary note, the covered
+// fraction for the centre note.
+void map_note(const MapProgram& m, const Note& note, GLuint src, const Target& dst, int w, int h) {
+    const int c0 = static_cast<int>(std::nearbyint(note.f0 * w)), c1 = static_cast<int>(std::nearbyint(note.f1 * w));
+    if (c1 <= c0) return;
     present_gl.glBindVertexArray(present_core().vao);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
-    glViewport(0, 0, w, h);
+    glViewport(c0, 0, c1 - c0, h);
     present_gl.glUseProgram(m.prog);
     present_gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, src);
     present_gl.glUniform1i(m.src, 0);
-    present_gl.glUniform4i(m.r, s_note.x0, s_note.y0, s_note.x1, s_note.y1);
-    present_gl.glUniform3f(m.c, 0.0f, static_cast<float>(w), static_cast<float>(h));
+    present_gl.glUniform4i(m.r, note.x0, note.y0, note.x1, note.y1);
+    present_gl.glUniform3f(m.c, static_cast<float>(c0), static_cast<float>(c1), static_cast<float>(h));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindTexture(GL_TEXTURE_2D, 0);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -291,25 +327,29 @@ bool window_mask(int kind, int w, int h) {
     }
     if (!s_fill_prog || !map_program(&s_map, kMaskValue)) return false;
     if (target_ensure(&s_mask, w, h, -1, true)) s_mask_ok = false;
-    if (kind == 4 || !s_note.valid) return s_mask_ok;
-    MaskSurface& m = s_mask_surface;
-    surface_ensure(&m, -1);
-    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
-    glViewport(s_note.x0, s_note.y0, s_note.x1 - s_note.x0, s_note.y1 - s_note.y0);
-    // The present left no vertex array bound; a core context draws nothing without one.
-    present_gl.glBindVertexArray(present_core().vao);
-    present_gl.glUseProgram(s_fill_prog);
-    present_gl.glUniform1f(s_fill_v, 0.0f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(0);
-    glStencilFunc(GL_EQUAL, 2, 2);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    present_gl.glUniform1f(s_fill_v, 1.0f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDisable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-    map_note(s_map, m.tex, s_mask, w, h);
+    if (kind == 4 || !s_note[0].valid) return s_mask_ok;
+    for (int i = 0; i < 2; ++i) {
+        const Note& note = s_note[i];
+        if (!note.valid) continue;
+        MaskSurface& m = s_mask_surface[i];
+        surface_ensure(&m, note, -1);
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+        glViewport(note.x0, note.y0, note.x1 - note.x0, note.y1 - note.y0);
+        // The present left no vertex array bound; a core context draws nothing without one.
+        present_gl.glBindVertexArray(present_core().vao);
+        present_gl.glUseProgram(s_fill_prog);
+        present_gl.glUniform1f(s_fill_v, 0.0f);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0);
+        glStencilFunc(GL_EQUAL, 2, 2);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        present_gl.glUniform1f(s_fill_v, 1.0f);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        map_note(s_map, note, m.tex, s_mask, w, h);
+    }
     s_mask_ok = true;
     return true;
 }
@@ -319,14 +359,17 @@ bool window_mask(int kind, int w, int h) {
 bool window_depth(int kind, int w, int h) {
     if (!map_program(&s_depth_map, kDepthValue)) return false;
     if (target_ensure(&s_depth, w, h, -2, true)) s_depth_ok = false;
-    if (kind == 4 || !s_note.valid) return s_depth_ok;
-    MaskSurface& m = s_depth_surface;
-    surface_ensure(&m, -3);
-    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_note.fbo);
-    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
-    present_gl.glBlitFramebuffer(0, 0, s_note.tw, s_note.th, 0, 0, s_note.tw, s_note.th, GL_DEPTH_BUFFER_BIT,
-                                 GL_NEAREST);
-    map_note(s_depth_map, m.tex, s_depth, w, h);
+    if (kind == 4 || !s_note[0].valid) return s_depth_ok;
+    for (int i = 0; i < 2; ++i) {
+        const Note& note = s_note[i];
+        if (!note.valid) continue;
+        MaskSurface& m = s_depth_surface[i];
+        surface_ensure(&m, note, -3);
+        present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, note.fbo);
+        present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+        present_gl.glBlitFramebuffer(0, 0, note.tw, note.th, 0, 0, note.tw, note.th, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        map_note(s_depth_map, note, m.tex, s_depth, w, h);
+    }
     s_depth_ok = true;
     return true;
 }
@@ -492,7 +535,7 @@ void Tamarind::gl::post_chain_run(int kind, int x, int y, int w, int h) {
     bool any = false;
     for (int s = 0; s < PFX_SLOTS; ++s) any = any || slot_active(s);
     if (!core.context || !any || !load_procs()) {
-        s_note.valid = false;
+        notes_clear();
         return;
     }
     int W = 0, H = 0;
@@ -525,29 +568,22 @@ void Tamarind::gl::post_chain_run(int kind, int x, int y, int w, int h) {
         if (stencil) glEnable(GL_STENCIL_TEST);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
-    s_note.valid = false;
+    notes_clear();
 }
 
-void Tamarind::gl::post_note_source(unsigned fbo, unsigned tex, int lw, int lh, int x, int y, int w, int h) {
-    s_note.valid = false;
-    if (!(s_mask_wanted || s_depth_wanted) || !fbo || !tex || lw <= 0 || lh <= 0) return;
-    const unsigned rb = present_surface_renderbuffer(fbo);
-    if (!rb) return;
-    GLint tw = 0, th = 0;
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    auto px = [](double v) { return static_cast<int>(std::nearbyint(v)); };
-    s_note.fbo = fbo;
-    s_note.rb = rb;
-    s_note.tw = tw;
-    s_note.th = th;
-    s_note.x0 = px(static_cast<double>(x) * tw / lw);
-    s_note.y0 = px(static_cast<double>(y) * th / lh);
-    s_note.x1 = px(static_cast<double>(x + w) * tw / lw);
-    s_note.y1 = px(static_cast<double>(y + h) * th / lh);
-    s_note.valid = tw > 0 && th > 0 && s_note.x1 > s_note.x0 && s_note.y1 > s_note.y0;
+void Tamarind::gl::post_note_source(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h) {
+    notes_clear();
+    if (!(s_mask_wanted || s_depth_wanted)) return;
+    s_note[0] = note_of(fbo, tex, lw, lh, x, y, w, h);
+}
+
+void Tamarind::gl::post_note_centre(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h,
+                                    double f0, double f1) {
+    s_note[1].valid = false;
+    if (!(s_mask_wanted || s_depth_wanted) || !(f1 > f0)) return;
+    s_note[1] = note_of(fbo, tex, lw, lh, x, y, w, h);
+    s_note[1].f0 = f0;
+    s_note[1].f1 = f1;
 }
 
 int Tamarind::gl::post_mask_wanted_update() {
@@ -586,7 +622,7 @@ void Tamarind::gl::post_chain_release() {
         target_free(&s_source);
         target_free(&s_mask);
         target_free(&s_depth);
-        for (MaskSurface* m : {&s_mask_surface, &s_depth_surface}) {
+        for (MaskSurface* m : {&s_mask_surface[0], &s_mask_surface[1], &s_depth_surface[0], &s_depth_surface[1]}) {
             if (m->tex) glDeleteTextures(1, &m->tex);
             if (m->fbo) present_gl.glDeleteFramebuffers(1, &m->fbo);
         }
@@ -595,11 +631,11 @@ void Tamarind::gl::post_chain_release() {
         }
     }
     s_source = s_mask = s_depth = Target{};
-    s_mask_surface = s_depth_surface = MaskSurface{};
+    for (int i = 0; i < 2; ++i) s_mask_surface[i] = s_depth_surface[i] = MaskSurface{};
     s_fill_prog = 0;
     s_map = s_depth_map = MapProgram{};
     s_mask_ok = s_depth_ok = false;
-    s_note.valid = false;
+    notes_clear();
 }
 
 extern "C" {

@@ -456,6 +456,17 @@ void finish_image_present(const Box& box, int w, int h) {
     s_last_dh = h;
 }
 
+// A source texture's extent in VRAM units: the high-resolution surface may
+// be allocated larger than the scale it is drawn at.
+void source_extent(const PresentSource& src, const PresentCore& c, double* w, double* h) {
+    *w = src.tex_w;
+    *h = 512;
+    if (src.surface && c.live_scale > 0 && c.alloc_scale > c.live_scale) {
+        *w = *w * c.alloc_scale / c.live_scale;
+        *h = *h * c.alloc_scale / c.live_scale;
+    }
+}
+
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     if (present_records()) {
         const uint32_t v[6] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
@@ -484,13 +495,10 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     CapsOff caps;
     if (box_has_margin(box, W, H)) clear_window(W, H);
     present_bezel(W, H, box);
-    double tex_w = src.tex_w, tex_h = 512;
-    if (src.surface && c.live_scale > 0 && c.alloc_scale > c.live_scale) {
-        tex_w = tex_w * c.alloc_scale / c.live_scale;
-        tex_h = tex_h * c.alloc_scale / c.live_scale;
-    }
+    double tex_w = 0, tex_h = 0;
+    source_extent(src, c, &tex_w, &tex_h);
     present_target_quad(src.tex, tex_w, tex_h, x - src.col0, y, w, h, smooth != 0, box, true, true, src.scale);
-    post_note_source(src.fbo, src.tex, src.tex_w, 512, x - src.col0, y, w, h);
+    post_note_source(src.fbo, src.tex, tex_w, tex_h, x - src.col0, y, w, h);
     gpu_timeline_note(6, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
     finish_present(0, box, true, x, y, w, h);
     gl_perf_present_exit(0);
@@ -536,7 +544,17 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
         tex_h = tex_h * wide.alloc_scale / c.out_scale;
     }
     present_target_quad(wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h, smooth != 0, box, true, true, c.out_scale);
-    post_note_source(wide.fbo, wide.tex, wide.wide_w, 512, 0, y, wide.wide_w, h);
+    post_note_source(wide.fbo, wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h);
+    if (wide.centre) {
+        // The middle was copied without its stencil and depth: the masks
+        // read them from the high-resolution surface it came from.
+        const PresentSource hr = present_source(base_x, wide.wide_w - 2 * wide.offset);
+        double hr_w = 0, hr_h = 0;
+        source_extent(hr, c, &hr_w, &hr_h);
+        post_note_centre(hr.fbo, hr.tex, hr_w, hr_h, base_x, y, wide.wide_w - 2 * wide.offset, h,
+                         static_cast<double>(wide.offset) / wide.wide_w,
+                         static_cast<double>(wide.wide_w - wide.offset) / wide.wide_w);
+    }
     gpu_timeline_note(6, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
     finish_present(1, box, true, base_x, y, wide.wide_w, h);
     gl_perf_present_exit(1);

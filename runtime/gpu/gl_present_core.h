@@ -104,9 +104,14 @@ PresentSource present_source(int x, int w);
 
 // A wide surface with this base column: colour texture, framebuffer, the
 // wide width and the surface's allocated scale; false when there is none.
+// centre: its middle (columns offset .. wide width - offset) is copied from
+// VRAM columns base .. base + wide width - 2 offset of the high-resolution
+// surface, which holds the stencil and depth of what was drawn there.
 struct PresentWide {
     unsigned tex = 0, fbo = 0;
     int wide_w = 0, alloc_scale = 1;
+    bool centre = false;
+    int offset = 0;
 };
 bool present_wide_source(int base_x, PresentWide* out);
 // The emulation thread's view of the same (while the render thread runs).

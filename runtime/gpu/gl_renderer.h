@@ -242,6 +242,12 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]);
 void gl_renderer_fail_hires_window_alloc(int on);
 /* Test seam: the deferred queue cannot grow, as when memory runs out. */
 void gl_renderer_test_fail_queue_growth(int on);
+/* Test seam: a scale change cannot allocate new wide surfaces, as when
+ * memory runs out (the old allocations stay). */
+void gl_renderer_test_fail_wide_realloc(int on);
+/* Test seam: a scale change cannot allocate a new high-resolution surface
+ * (a smaller scale is drawn inside the larger one kept). */
+void gl_renderer_test_fail_surface_realloc(int on);
 
 #ifdef __cplusplus
 }

@@ -317,6 +317,8 @@ static uint64_t s_hq_vn = 0, s_hq_vcap = 0;
 static int s_hq_depth_cur = 0;
 static int s_wide_queue = 1;      // wide passes wait in the queue outside window mode too
 static int s_hq_fail_growth = 0;  // tests: the queue cannot grow
+static int s_wide_fail_alloc = 0;  // tests: a scale change cannot make new wide surfaces
+static int s_hr_fail_alloc = 0;    // tests: a scale change cannot make a new high-resolution surface
 static uint64_t s_hq_cmds = 0, s_hq_flushes = 0, s_hq_wide_binds = 0, s_hq_window_draws = 0;
 
 static void hiw_spans(int (*spans)[2]) {
@@ -5991,6 +5993,8 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
 void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
+void gl_renderer_test_fail_wide_realloc(int on) { s_wide_fail_alloc = on != 0; }
+void gl_renderer_test_fail_surface_realloc(int on) { s_hr_fail_alloc = on != 0; }
 
 }  // extern "C"
 
@@ -6306,10 +6310,41 @@ static int dyn_kept_rects(VramRect out[2]) {
     return n;
 }
 
-// Rescales columns [c0, c1) of lines [y0, y1) of a wide surface from src
-// (at scale old) into fbo (at scale n).
-static void dyn_rescale_wide(GLuint src, int old_s, GLuint fbo, int c0, int c1, int y0, int y1, int n) {
-    if (c1 > c0 && y1 > y0) dyn_rescale_rect(src, c0 * old_s, y0 * old_s, old_s, fbo, c0, y0, c1 - c0, y1 - y0, n);
+// The columns a wide surface's change redraws: the margins alone when the
+// centre comes from the high-resolution surface, else the whole width.
+static void dyn_rescale_wide_columns(GLuint src, int src_y, int old_s, GLuint fbo, int y0, int y1, int n, bool fast) {
+    const auto columns = [&](int c0, int c1) {
+        if (c1 > c0 && y1 > y0) dyn_rescale_rect(src, c0 * old_s, src_y, old_s, fbo, c0, y0, c1 - c0, y1 - y0, n);
+    };
+    if (fast) {
+        columns(0, g_wide_off);
+        columns(g_wide_w - g_wide_off, g_wide_w);
+    } else {
+        columns(0, g_wide_w);
+    }
+}
+
+// Rescales lines [y0, y1) of a wide surface within its own (larger)
+// allocation, 64 lines at a time through the scratch. A band's new place
+// overlaps the old places of the bands on one side only: shrinking writes
+// over lines already read above it, growing over lines below it, so bands
+// go top down when shrinking and bottom up when growing.
+static void dyn_rescale_wide_in_place(int slot, int old_s, int n, int y0, int y1, bool fast) {
+    constexpr int kBand = 64;
+    if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, g_wide_w * old_s, kBand * old_s,
+                        "copy/stencil scratch", &s_scratch_refused_logged)) {
+        return;
+    }
+    const int bands = (y1 - y0 + kBand - 1) / kBand;
+    for (int k = 0; k < bands; ++k) {
+        const int b0 = y0 + (n < old_s ? k : bands - 1 - k) * kBand, b1 = std::min(b0 + kBand, y1);
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+        p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_scratch_fbo);
+        glDisable(GL_SCISSOR_TEST);
+        p_glBlitFramebuffer(0, b0 * old_s, g_wide_w * old_s, b1 * old_s, 0, 0, g_wide_w * old_s, (b1 - b0) * old_s,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        dyn_rescale_wide_columns(s_scratch_tex, 0, old_s, s_wide_fbo[slot], b0, b1, n, fast);
+    }
 }
 
 static void dyn_wide_surfaces(int old_s, int n) {
@@ -6324,13 +6359,8 @@ static void dyn_wide_surfaces(int old_s, int n) {
             y1 = 512;
         }
         GLuint tex = 0, rb = 0, fbo = 0;
-        if (wide_alloc_surface(n, &tex, &rb, &fbo)) {
-            if (fast) {
-                dyn_rescale_wide(s_wide_tex[i], old_s, fbo, 0, g_wide_off, y0, y1, n);
-                dyn_rescale_wide(s_wide_tex[i], old_s, fbo, g_wide_w - g_wide_off, g_wide_w, y0, y1, n);
-            } else {
-                dyn_rescale_wide(s_wide_tex[i], old_s, fbo, 0, g_wide_w, y0, y1, n);
-            }
+        if (!s_wide_fail_alloc && wide_alloc_surface(n, &tex, &rb, &fbo)) {
+            dyn_rescale_wide_columns(s_wide_tex[i], y0 * old_s, old_s, fbo, y0, y1, n, fast);
             if (g_wide_cur == s_wide_fbo[i]) g_wide_cur = fbo;
             p_glDeleteFramebuffers(1, &s_wide_fbo[i]);
             glDeleteTextures(1, &s_wide_tex[i]);
@@ -6340,6 +6370,9 @@ static void dyn_wide_surfaces(int old_s, int n) {
             s_wide_rb[i] = rb;
             s_wide_as[i] = n;
             dyn_stats_locked([](DynStats& s) { ++s.wide_reallocs; });
+        } else if (n <= s_wide_as[i]) {
+            // The allocation already holds the new scale: it stays.
+            dyn_rescale_wide_in_place(i, old_s, n, y0, y1, fast);
         } else {
             // Dropped: the widescreen path makes it again when it is drawn.
             if (g_wide_cur == s_wide_fbo[i]) g_wide_cur = 0;
@@ -6428,7 +6461,7 @@ static int dyn_apply(int n) {
     p_glBindRenderbuffer(GL_RENDERBUFFER, rb);
     p_glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * n, 512 * n);
     p_glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    bool made = glGetError() == GL_NO_ERROR && make_fbo(&fbo, tex, rb);
+    bool made = glGetError() == GL_NO_ERROR && !s_hr_fail_alloc && make_fbo(&fbo, tex, rb);
     if (made) {
         p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glDisable(GL_SCISSOR_TEST);
@@ -6715,6 +6748,8 @@ bool Tamarind::gl::present_wide_source(int base_x, PresentWide* out) {
         out->fbo = s_wide_fbo[i];
         out->wide_w = g_wide_w;
         out->alloc_scale = s_wide_as[i];
+        out->offset = g_wide_off;
+        out->centre = wide_fast_center_valid() && !s_view_enabled && !s_hiw && 2 * g_wide_off < g_wide_w;
         return true;
     }
     return false;

@@ -11,10 +11,14 @@
 #include <cstring>
 #include <string>
 
+#include "config/host_enhancements.h"
+#include "config/runtime_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/sw_present.h"
+#include "host/video/video_startup.h"
 #include "host/video/window.h"
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 
@@ -45,6 +49,50 @@ TEST_F(GlGameWindow, FramesAndScreenshotsGoThroughTheOpenGlPresenter) {
     EXPECT_EQ(present_shot_ok(), 1);
     const std::string path = (dir_ / "gl.png").string();
     EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path}));
+}
+
+// The start-up's video options hand the stored renderer settings to the
+// renderer, whose window is made afterwards and draws with them.
+TEST_F(GlGameWindow, StoredRendererSettingsReachTheRenderer) {
+    // Back to what the next start-up (and test) finds, however this ends.
+    struct Restore {
+        RuntimeSettings saved = g_runtime_settings;
+        ~Restore() {
+            g_runtime_settings = saved;
+            psx_host_enh_player_clear();
+            psx_host_enh_reset();
+            gl_renderer_set_dithering(0);
+            gl_renderer_set_accurate_blending(0);
+            gl_renderer_set_texture_lod(0, 1);
+            gl_renderer_set_fmv_chroma_smoothing(0);
+            gl_renderer_set_pgxp_depth(0);
+            gl_renderer_set_pgxp_color_perspective(0);
+            gl_renderer_set_pgxp_seam(0);
+        }
+    } restore;
+    // Dithering is the player's request, which the session's look settles.
+    ASSERT_EQ(psx_host_enh_player_set("video.dithering", "fine"), 1);
+    psx_host_enh_reset();
+    g_runtime_settings.video_accurate_blending = 1;
+    g_runtime_settings.video_texture_lod = 1;
+    g_runtime_settings.video_aniso = 8;
+    g_runtime_settings.video_fmv_chroma = 1;
+    g_runtime_settings.video_pgxp_depth_buffer = 1;
+    g_runtime_settings.video_pgxp_color_correction = 1;
+    g_runtime_settings.video_pgxp_seam = 2;
+    testing::internal::CaptureStdout();
+    video_startup_options(false);
+    testing::internal::GetCapturedStdout();
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    EXPECT_EQ(gl_renderer_dithering(), 2);
+    EXPECT_EQ(gl_renderer_accurate_blending(), 1);
+    EXPECT_EQ(gl_renderer_texture_lod(), 1);
+    EXPECT_EQ(gl_renderer_anisotropy(), 8);
+    EXPECT_EQ(gl_renderer_fmv_chroma_smoothing(), 1);
+    EXPECT_EQ(gl_renderer_get_pgxp_depth(), 1);
+    EXPECT_EQ(gl_renderer_get_pgxp_color_perspective(), 1);
+    EXPECT_EQ(gl_renderer_get_pgxp_seam(), 2);
 }
 
 TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {

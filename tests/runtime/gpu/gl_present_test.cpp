@@ -995,6 +995,66 @@ TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
     EXPECT_EQ(gl_renderer_set_internal_scale_live(6), 4);  // 16 x 4 MiB = 64 MiB
 }
 
+// A wide surface whose new allocation fails keeps its larger one and is
+// rescaled inside it, band by band; its picture survives every step.
+TEST_F(GlScaleChange, WideSurfaceRescaledInPlaceKeepsItsPicture) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_set_wide_fast(0);
+    ASSERT_TRUE(wide_target(426, 53));
+    int has_target = 0;
+    // Rows that differ from band to band and columns that differ along a row.
+    for (int k = 0; k < 64; ++k) {
+        gr_draw_flat_rect((k * 37) % 300, k * 8, 8 + k, 8, c15(k % 32, (k * 7) % 32, 31 - k % 32));
+    }
+    const auto dump = [](int scale) {
+        std::vector<uint32_t> px(static_cast<size_t>(426 * scale) * 512 * scale);
+        int w = 0, h = 0;
+        gl_renderer_flush_cpu_uploads();
+        EXPECT_GT(gr_wide_dump_full(px.data(), static_cast<int>(px.size()), &w, &h, 0), 0);
+        EXPECT_EQ(w, 426 * scale);
+        EXPECT_EQ(h, 512 * scale);
+        return px;
+    };
+    const auto wide_reallocs = [] {
+        GlDynresStats st{};
+        gl_renderer_dynres_stats(&st);
+        return st.wide_reallocs;
+    };
+    const std::vector<uint32_t> at4 = dump(4);
+    std::vector<uint32_t> colours = at4;
+    std::sort(colours.begin(), colours.end());
+    ASSERT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 32);
+    // At 2x every pixel takes the old pixel it covers (each VRAM pixel is
+    // one colour at 4x).
+    std::vector<uint32_t> expect2(static_cast<size_t>(852) * 1024);
+    for (int y = 0; y < 1024; ++y) {
+        for (int x = 0; x < 852; ++x) expect2[static_cast<size_t>(y) * 852 + x] = at4[static_cast<size_t>(2 * y) * 1704 + 2 * x];
+    }
+    const uint64_t reallocs = wide_reallocs();
+    gl_renderer_test_fail_wide_realloc(1);
+    for (int scale : {2, 4, 2}) {
+        ASSERT_EQ(gl_renderer_step_internal_scale_now(scale), 1) << scale;
+        gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+        ASSERT_EQ(has_target, 1) << "the larger allocation is kept at " << scale;
+        const std::vector<uint32_t> got = dump(scale);
+        EXPECT_TRUE(got == (scale == 4 ? at4 : expect2)) << "picture changed at " << scale << "x";
+    }
+    EXPECT_EQ(wide_reallocs(), reallocs);
+
+    // A surface allocated at 2x cannot be rescaled to 4x in place: dropped.
+    gl_renderer_test_fail_wide_realloc(0);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_EQ(wide_reallocs(), reallocs + 2);
+    gl_renderer_test_fail_wide_realloc(1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    EXPECT_EQ(has_target, 0);
+    gl_renderer_test_fail_wide_realloc(0);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 TEST_F(GlPresent, EverySwapCountsAsARealFrameAndNoneIsGenerated) {
     uint64_t generated = 7, real0 = 0, real1 = 0;
     gl_renderer_frame_gen_counts(&generated, &real0);
@@ -1133,6 +1193,58 @@ TEST_F(GlPresent, MapsShowTheSourcesDepthAsScreenZAndItsBloomStencilBit) {
         EXPECT_TRUE(is(170, 370, 0, 0, 0)) << c.input;
         gl_renderer_set_post_shader("");
     }
+}
+
+// A wide present whose middle was copied from the high-resolution surface
+// takes the mask of that middle from the surface's own stencil: the wide
+// surface holds none there.
+TEST_F(GlPresent, WideMaskReadsItsCentreFromTheHighResolutionSurface) {
+    write_file(dir_ / "map.glsl", "void main() { o = vec4(texture(u_in, v_uv).r, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "map.pfx", "pfx 1\npass m\nshader map.glsl\ninput u_in mask\n");
+    gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl_renderer_set_wide_fast(1);
+    ASSERT_TRUE(wide_target(426, 53));  // a 320-column middle
+    fill(0, 0, 320, 240, 0, 255, 0);
+    clear_surface_corner(false, 1.0, 2);  // the bloom bit over VRAM (0, 0)-(160, 120)
+    gl_renderer_invalidate_present();
+    ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    ASSERT_EQ(log_.w, 1280);
+    // 426 columns in the 960-pixel box at x 160: the middle starts at 279,
+    // the corner's 160 columns end at 640; 120 lines are the top 360 rows.
+    EXPECT_TRUE(is(300, 20, 255, 0, 0)) << int(at(300, 20)[0]);
+    EXPECT_TRUE(is(620, 340, 255, 0, 0));
+    EXPECT_TRUE(is(660, 20, 0, 0, 0));
+    EXPECT_TRUE(is(300, 380, 0, 0, 0));
+    EXPECT_TRUE(is(200, 20, 0, 0, 0));  // a margin: the wide surface's own stencil
+    gl_renderer_set_post_shader("");
+    gr_wide_configure(0, 0);
+}
+
+// A step down that keeps the larger surface draws at the live scale in its
+// corner: the mask is read from there, not from the allocation's extent.
+TEST_F(GlScaleChange, MaskFollowsTheLiveScaleInsideALargerSurface) {
+    write_file(dir_ / "map.glsl", "void main() { o = vec4(texture(u_in, v_uv).r, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "map.pfx", "pfx 1\npass m\nshader map.glsl\ninput u_in mask\n");
+    gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_test_fail_surface_realloc(1);
+    const int stepped = gl_renderer_step_internal_scale_now(2);
+    gl_renderer_test_fail_surface_realloc(0);
+    ASSERT_EQ(stepped, 1);
+    GlScaleInfo info{};
+    gl_renderer_scale_info_record(&info);
+    ASSERT_EQ(info.live, 2);
+    ASSERT_EQ(info.surface_w, 4096);  // the 4x allocation kept
+    clear_surface_corner(false, 1.0, 2);  // 160 x 120 pixels: VRAM (0, 0)-(80, 60) at 2x
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    // Three window pixels a VRAM pixel, the box at x 160.
+    EXPECT_TRUE(is(350, 150, 255, 0, 0)) << int(at(350, 150)[0]);
+    EXPECT_TRUE(is(430, 150, 0, 0, 0));
+    EXPECT_TRUE(is(350, 200, 0, 0, 0));
+    gl_renderer_set_post_shader("");
 }
 
 TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {

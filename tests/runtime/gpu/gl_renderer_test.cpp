@@ -1567,11 +1567,7 @@ TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
 // wide-fast); answers whether the target exists.
 bool wide_target_at_zero() {
     gl_renderer_set_wide_fast(0);
-    gr_wide_configure(704, 32);
-    gr_wide_set_target(0);
-    int has_target = 0;
-    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
-    return has_target == 1;
+    return wide_target(704, 32);
 }
 
 // Two red triangles in separate batches (a draw-offset change between).

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "runtime/core/fatal.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
@@ -208,6 +209,14 @@ void expect_frame_png(const std::string& name, int w, int h, const std::vector<u
     EXPECT_EQ(rh, h);
     if (rw == w && rh == h) compare_with_expected(name, w, h, reread);
     stbi_image_free(reread);
+}
+
+bool wide_target(int width, int margin, int base) {
+    gr_wide_configure(width, margin);
+    gr_wide_set_target(base);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    return has_target == 1;
 }
 
 }  // namespace Tamarind::gputest

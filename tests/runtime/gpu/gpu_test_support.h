@@ -32,6 +32,10 @@ inline uint32_t uvw(int u, int v, int high) {
 }
 inline uint16_t c15(int r, int g, int b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
 
+// OpenGL widescreen: a wide view of width columns with margins of margin on
+// VRAM x base; answers whether its wide surface exists.
+bool wide_target(int width, int margin, int base = 0);
+
 // Uploads a w x h block of pixels through GP0 0xA0.
 void upload(int x, int y, int w, int h, const std::vector<uint16_t>& pixels);
 
