@@ -28,6 +28,9 @@
 #include "launcher/launcher_settings_view.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_moderation.h"
+#include "launcher/launcher_mods_view.h"
+#include "launcher/launcher_option_controls.h"
+#include "launcher/launcher_commit_job.h"
 #include "launcher/launcher_netplay_chat.h"
 #include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_netplay_entry.h"
@@ -90,6 +93,9 @@ protected:
         const LauncherFontPaths f = launcher_font_paths();
         apply_scale(theme_, 1.0f, f.text.c_str(), f.japanese.c_str(), f.symbols.c_str(), f.emoji.c_str());
         g_link_color = theme_vec4(theme_.accent2);
+        // The views draw with the hooks the frame loop installs at its start,
+        // whatever an earlier test in the process left.
+        launcher_mods_install_hooks();
     }
     void TearDown() override {
         if (ctx_) {
@@ -97,6 +103,8 @@ protected:
             ImGui_ImplSDL2_Shutdown();
             ImGui::DestroyContext(ctx_);
         }
+        mod_option_controls_set_host(ModOptionHost());
+        launcher_commit_set_hooks(LauncherCommitHooks());
         g_th = nullptr;
         if (p_.window) launcher_platform_close(&p_);
         unsetenv("DUD_FORCE_USABLE_BOUNDS");

@@ -40,9 +40,28 @@ void expect_rgba_matches_golden(const uint8_t* rgba, int width, int height, cons
         if (d > max_delta && differing++ == 0) first = i;
     }
     const size_t allowed = static_cast<size_t>(max_differing_share * width * height);
+    // A picture that does not match is kept in the build's test folder, so
+    // the difference can be looked at after the run.
+    std::string kept;
+    const char* tmp = std::getenv("TAMARIND_TEST_TMP");
+    if (differing > allowed && tmp && *tmp) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+            for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c];
+        }
+        std::string png;
+        const std::filesystem::path out =
+            std::filesystem::path(tmp) / "actual" / std::filesystem::path(relative_png).filename();
+        std::error_code ec;
+        std::filesystem::create_directories(out.parent_path(), ec);
+        if (!ec && png_encode_rgb(rgb.data(), width, height, png)) {
+            write_file(out, png);
+            kept = "; the picture drawn is " + out.string();
+        }
+    }
     EXPECT_LE(differing, allowed) << relative_png << ": " << differing << " pixels differ by more than " << max_delta
                                   << " (largest " << worst << "); first at (" << first % width << ", " << first / width
-                                  << ")";
+                                  << ")" << kept;
 }
 
 void expect_matches_golden(const uint32_t* argb, int width, int height, int stride, const std::string& relative_png,
