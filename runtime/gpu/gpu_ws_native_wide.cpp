@@ -125,13 +125,36 @@ void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
 
 void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
 
-int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent) {
+}  // extern "C"
+
+namespace {
+
+// The divider between the halves of a split screen is drawn opaque into the
+// 4:3 picture only: widened, it would cover the other half's revealed side.
+template <class Draw>
+int draw_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent, Draw draw) {
     if (ws_mode == 0 || !ws_local_viewport_divider(x0, y0, x1, y1, colour, semi_transparent)) return 0;
     gr_wide_disable_target();
     gr_set_semi_transparency(0, static_cast<int>(semi_transparency));
-    gr_draw_flat_rect(x0 + draw_offset_x, y0 + draw_offset_y, x1 - x0, y1 - y0, colour);
+    draw();
     ws_nw_sync_target();
     return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent) {
+    return draw_divider(x0, y0, x1, y1, colour, semi_transparent, [&] {
+        gr_draw_flat_rect(x0 + draw_offset_x, y0 + draw_offset_y, x1 - x0, y1 - y0, colour);
+    });
+}
+
+int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colour, int semi_transparent) {
+    return draw_divider(x, std::min(y0, y1), x + 1, std::max(y0, y1) + 1, colour, semi_transparent, [&] {
+        gr_draw_line(x + draw_offset_x, y0 + draw_offset_y, x + draw_offset_x, y1 + draw_offset_y, colour);
+    });
 }
 
 int32_t ws_side_fill_offset(void) {

@@ -44,6 +44,8 @@ int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int
  * coordinates: 1 when x0..x1 over y0..y1 is it, and then it has been drawn
  * opaque, off the wide surfaces (it belongs to neither half). */
 int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent);
+/* The same for a vertical flat line at x from y0 to y1 (inclusive). */
+int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colour, int semi_transparent);
 
 /* Host bounds of the drawing area and the outside tests that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
