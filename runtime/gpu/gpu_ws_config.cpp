@@ -8,6 +8,7 @@
 #include "psx_memory.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -126,7 +127,7 @@ void psx_mod_set_native_wide_projection_correction(int on) {
     s_native_wide_projection_vertices = 0;
     s_native_wide_projection_correction = on != 0;
     // The correction reads the shadow's projections, which only tracking keeps.
-    pgxp_set_projection_tracking(s_native_wide_projection_correction || gpu_render_projective_enabled());
+    pgxp_set_projection_tracking(s_native_wide_projection_correction || gpu_render_projective_requested());
     gpu_pgxp_rederive_enable();
 }
 

@@ -58,13 +58,17 @@ int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y
 typedef struct WsProjectiveDraw {
     double v[2][3][8]; /* x*w, y*w, w, u, v, r, g, b */
     int triangles, page, clut_x, clut_y, raw, semi;
+    int missing; /* the first vertex without a projection, -1 when none */
 } WsProjectiveDraw;
 /* 1 when every vertex has a projection and, with any_needed, at least one
  * needs it (its depth is below the reference or it sits on the 11-bit
  * limits); the draw is filled then. */
 int ws_projective_prepare(int any_needed, WsProjectiveDraw* out);
 /* 1 when the textured polygon being executed was drawn projectively (the
- * caller then skips its own draw). */
+ * caller then skips its own draw): in a projective render pass every such
+ * polygon whose vertices all have projections (counted in the mod counters
+ * "vr.projective.*"), else under native-wide projection correction those
+ * that need it. */
 int native_wide_projective_draw(void);
 
 /* The widening margin the adjustments read: the configuration's, or a value
