@@ -194,12 +194,13 @@ void add_ws_debug(ReplyText& r, const GpuWsDebug& ws) {
           ",\"transforms\":%" PRIu64 "}",
           ws.auto_ui.configured, ws.auto_ui.in_place, ws.auto_ui.dense, ws.auto_ui.ot_rank, ws.auto_ui.candidates,
           ws.auto_ui.transforms);
-    const auto& c = ws.aspect_cone;
+    const GpuWsConeCounters& c = ws.aspect_cone.n;
     r.add(",\"aspect_cone\":{\"calls\":%" PRIu64 ",\"identity_43\":%" PRIu64 ",\"vanilla_keep\":%" PRIu64
           ",\"visible_keep\":%" PRIu64 ",\"guard_keep\":%" PRIu64 ",\"hysteresis_keep\":%" PRIu64
           ",\"outside_reject\":%" PRIu64 ",\"queue_reject\":%" PRIu64 ",\"queue_highwater\":[%u,%u,%u]}",
           c.calls, c.identity_43, c.vanilla_keep, c.visible_keep, c.guard_keep, c.hysteresis_keep, c.outside_reject,
-          c.queue_reject, c.queue_highwater[0], c.queue_highwater[1], c.queue_highwater[2]);
+          c.queue_reject, ws.aspect_cone.queue_highwater[0], ws.aspect_cone.queue_highwater[1],
+          ws.aspect_cone.queue_highwater[2]);
     r.add(",\"terrain_angle\":{\"calls\":%" PRIu64 ",\"identity_43\":%" PRIu64 ",\"max_vanilla\":%d,"
           "\"max_widened\":%d}",
           ws.terrain_angle.calls, ws.terrain_angle.identity_43, ws.terrain_angle.max_vanilla,

@@ -328,16 +328,7 @@ void gpu_ws_get_debug(GpuWsDebug* out) {
     out->auto_ui.candidates = ws_auto_ui_candidate_count;
     out->auto_ui.transforms = ws_auto_ui_transform_count;
 
-    GpuWsConeCounters cone{};
-    gpu_ws_aspect_cone_totals(&cone, out->aspect_cone.queue_highwater);
-    out->aspect_cone.calls = cone.calls;
-    out->aspect_cone.identity_43 = cone.identity_43;
-    out->aspect_cone.vanilla_keep = cone.vanilla_keep;
-    out->aspect_cone.visible_keep = cone.visible_keep;
-    out->aspect_cone.guard_keep = cone.guard_keep;
-    out->aspect_cone.hysteresis_keep = cone.hysteresis_keep;
-    out->aspect_cone.outside_reject = cone.outside_reject;
-    out->aspect_cone.queue_reject = cone.queue_reject;
+    gpu_ws_aspect_cone_totals(&out->aspect_cone.n, out->aspect_cone.queue_highwater);
 
     GpuWsAngleStats angle{};
     gpu_ws_angle_stats(&angle);

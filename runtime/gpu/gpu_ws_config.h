@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "runtime/gpu/gpu_ws_sites.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -106,8 +108,7 @@ typedef struct GpuWsDebug {
         uint64_t candidates, transforms;
     } auto_ui;
     struct {
-        uint64_t calls, identity_43, vanilla_keep, visible_keep, guard_keep, hysteresis_keep, outside_reject,
-            queue_reject;
+        GpuWsConeCounters n;
         uint32_t queue_highwater[3];
     } aspect_cone;
     struct {

@@ -490,20 +490,11 @@ TEST_F(GpuCommands, GpuStateShowsTheWidescreenRecord) {
     EXPECT_EQ(ws["view_shift"], 20);
     EXPECT_EQ(ws["view_left"], 73);
     EXPECT_EQ(ws["cur_frame"], 500);
-    const json& b = ws["backdrop"];
-    EXPECT_EQ(b["eval_frame"], 500);
-    EXPECT_EQ(b["rects"], 1);
-    EXPECT_EQ(b["x"], json::array({0, 320}));
-    EXPECT_EQ(b["reveal"], 53);
-    EXPECT_EQ(b["full"], 1);
-    EXPECT_EQ(b["canon_pct"], 100);
-    EXPECT_EQ(b["left_pct"], 0);
-    EXPECT_EQ(b["right_pct"], 0);
-    EXPECT_EQ(b["short"], 1);
-    EXPECT_EQ(b["last_short"], 500);
-    EXPECT_EQ(b["evaluations"], 1);
-    EXPECT_EQ(b["short_frames"], 1);
-    EXPECT_EQ(b["veto"], 0) << "one short frame does not confirm a 2D screen";
+    const json expected_backdrop = {{"eval_frame", 500}, {"rects", 1},      {"x", {0, 320}},     {"reveal", 53},
+                                    {"full", 1},         {"canon_pct", 100}, {"left_pct", 0},     {"right_pct", 0},
+                                    {"short", 1},        {"last_short", 500}, {"evaluations", 1}, {"short_frames", 1},
+                                    {"veto", 0}};  // one short frame does not confirm a 2D screen
+    EXPECT_EQ(ws["backdrop"], expected_backdrop) << ws["backdrop"].dump();
     EXPECT_EQ(ws["last_3d_frame"], ws_last_3d_stamp());
     // The record's keys in the order tools read them.
     debug_server_run_command(R"({"cmd":"gpu_state"})");

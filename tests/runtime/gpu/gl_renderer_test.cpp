@@ -363,6 +363,16 @@ void start_gl_frame() {
     gl_renderer_restage_vram_after_savestate();
 }
 
+// A 320 x 240 display whose drawing area is the display buffer at x 0, the
+// one native wide gives a wide surface.
+void display_buffer_320x240() {
+    gpu_write_gp1(0x08000001u);  // 320 wide
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+}
+
 class GlRenderer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -1262,11 +1272,7 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
 TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
     Tamarind::test::WideGameplay gameplay;
     open(1);
-    gpu_write_gp1(0x08000001u);  // 320 wide
-    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
-    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
-    ws_fb_n = 1;
-    ws_fb_base[0] = 0;
+    display_buffer_320x240();
     ws_mode = 2;
     const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
     gpu_ws_draw_set_config(&wide);
@@ -2663,6 +2669,10 @@ protected:
     void TearDown() override {
         gte_set_host_hooks(nullptr);
         g_psx_render_pass_active = 0;
+        psx_mod_set_native_wide_projection_correction(0);
+        gpu_ws_config_reset();
+        ws_fb_n = 0;
+        pgxp_invalidate_all();
         psx_runtime_reset_all();
         GlRenderer::TearDown();
     }
@@ -2755,11 +2765,7 @@ TEST_F(GlProjective, ARenderPassDrawsTexturedPolygonsFromTheirProjections) {
 TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
     Tamarind::test::WideGameplay gameplay;
     open(1);
-    gpu_write_gp1(0x08000001u);  // 320 wide
-    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
-    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
-    ws_fb_n = 1;
-    ws_fb_base[0] = 0;
+    display_buffer_320x240();
     ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
     ws_nw_sync_target();
     psx_mod_set_native_wide_projection_correction(1);

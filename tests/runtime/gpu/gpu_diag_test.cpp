@@ -189,6 +189,9 @@ TEST(GpuRenderProjective, TheScopeOpensOnRequestAndHoldsThePrecisionLayer) {
     psx_mod_set_native_wide_projection_correction(1);
     psx_mod_set_render_projective(0);
     EXPECT_EQ(pgxp_projection_tracking(), 1) << "native-wide correction still needs them";
+    psx_mod_set_native_wide_projection_correction(0);
+    EXPECT_EQ(pgxp_projection_tracking(), 0);
+    EXPECT_EQ(pgxp_enabled(), 0u);
     psx_runtime_reset_all();
 }
 

@@ -24,6 +24,20 @@ protected:
         ws_fb_base[0] = 0;
         configure(2, 16, 9, 1, 1);  // reveal 53
     }
+    // A green 4:3 picture with green revealed sides on the display buffer's
+    // wide surface, native wide at 16:9.
+    static void green_wide_picture() {
+        gpu_ws_configure(16, 9, 0, 0, 2);
+        ws_nw_sync_target();
+        send({0x0200FF00u, xy(0, 0), xy(320, 240)});
+        sw_wide_clear(0, 0, 240, 0x03E0);
+    }
+    // The wide surface's pixel at picture x (negative in the left side).
+    static uint32_t wide_at(int x, int y) {
+        std::vector<uint32_t> row(426);
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return row[static_cast<size_t>(53 + x)];
+    }
     void TearDown() override {
         gpu_ws_set_nw_hud_corners(0);
         gpu_ws_set_nw_backdrop(0);
@@ -191,15 +205,8 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
 // but not onto the wide surface; the same quad without a split is drawn onto
 // both.
 TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
-    gpu_ws_configure(16, 9, 0, 0, 2);
-    ws_nw_sync_target();
-    send({0x0200FF00u, xy(0, 0), xy(320, 240)});  // green picture
-    sw_wide_clear(0, 0, 240, 0x03E0);
-    std::vector<uint32_t> row(426);
-    auto wide_at_centre = [&](int y) {
-        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
-        return row[53 + 160];
-    };
+    green_wide_picture();
+    auto wide_at_centre = [](int y) { return wide_at(160, y); };
     auto divider = [](int y0, int y1) { send({0x28000000u, xy(159, y0), xy(161, y0), xy(159, y1), xy(161, y1)}); };
     gpu_ws_set_netplay_local_viewport(1, 0);
     split_recent_left_age = split_recent_right_age = 0;
@@ -218,15 +225,7 @@ TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
 // The divider drawn as a vertical flat line: kept off the wide surface on a
 // split screen, an ordinary line without one; a shaded line is never it.
 TEST_F(WsNwAdjust, Gp0SplitDividerLineStaysOffTheWideSurface) {
-    gpu_ws_configure(16, 9, 0, 0, 2);
-    ws_nw_sync_target();
-    send({0x0200FF00u, xy(0, 0), xy(320, 240)});  // green picture
-    sw_wide_clear(0, 0, 240, 0x03E0);
-    std::vector<uint32_t> row(426);
-    auto wide_at = [&](int x, int y) {
-        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
-        return row[53 + x];
-    };
+    green_wide_picture();
     constexpr uint32_t kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
     gpu_ws_set_netplay_local_viewport(1, 0);
     split_recent_left_age = split_recent_right_age = 0;
