@@ -176,6 +176,45 @@ void cmd_batch_sites(uint32_t id, const char*) {
     r.add("}").send();
 }
 
+namespace {
+
+// The widescreen debug record as the "ws" member, its sub-records nested.
+void add_ws_debug(ReplyText& r, const GpuWsDebug& ws) {
+    r.add(",\"ws\":{\"configured\":%d,\"active\":%d,\"game_mode\":%d,\"present_native_43\":%d,\"x_margin\":%d,"
+          "\"activation_margin\":%d,\"squash\":[%d,%d],\"mode\":%d,\"nw_extra\":%d,\"view_anchor\":%d,"
+          "\"view_left\":%d,\"view_right\":%d,\"view_shift\":%d,\"view_padding\":[%d,%d]",
+          ws.configured, ws.active, ws.game_mode, ws.present_native_43, ws.x_margin, ws.activation_margin, ws.xnum,
+          ws.xden, ws.mode, ws.nw_extra, ws.view_anchor, ws.view_left, ws.view_right, ws.view_shift, ws.view_padding[0],
+          ws.view_padding[1]);
+    r.add(",\"bg2d_generations\":%u,\"cur_frame\":%" PRIu64 ",\"last_tag_frame\":%u,\"last_3d_frame\":%u,"
+          "\"gte_verts\":%d,\"last_world3d_frame\":%d,\"ovh_prims\":%d,\"last_ovh_frame\":%d",
+          ws.bg2d_generations, ws.cur_frame, ws.last_tag_frame, ws.last_3d_frame, ws.gte_verts, ws.last_world3d_frame,
+          ws.ovh_prims, ws.last_ovh_frame);
+    r.add(",\"auto_ui\":{\"configured\":%d,\"in_place\":%d,\"dense\":%d,\"ot_rank\":%d,\"candidates\":%" PRIu64
+          ",\"transforms\":%" PRIu64 "}",
+          ws.auto_ui.configured, ws.auto_ui.in_place, ws.auto_ui.dense, ws.auto_ui.ot_rank, ws.auto_ui.candidates,
+          ws.auto_ui.transforms);
+    const GpuWsConeCounters& c = ws.aspect_cone.n;
+    r.add(",\"aspect_cone\":{\"calls\":%" PRIu64 ",\"identity_43\":%" PRIu64 ",\"vanilla_keep\":%" PRIu64
+          ",\"visible_keep\":%" PRIu64 ",\"guard_keep\":%" PRIu64 ",\"hysteresis_keep\":%" PRIu64
+          ",\"outside_reject\":%" PRIu64 ",\"queue_reject\":%" PRIu64 ",\"queue_highwater\":[%u,%u,%u]}",
+          c.calls, c.identity_43, c.vanilla_keep, c.visible_keep, c.guard_keep, c.hysteresis_keep, c.outside_reject,
+          c.queue_reject, ws.aspect_cone.queue_highwater[0], ws.aspect_cone.queue_highwater[1],
+          ws.aspect_cone.queue_highwater[2]);
+    r.add(",\"terrain_angle\":{\"calls\":%" PRIu64 ",\"identity_43\":%" PRIu64 ",\"max_vanilla\":%d,"
+          "\"max_widened\":%d}",
+          ws.terrain_angle.calls, ws.terrain_angle.identity_43, ws.terrain_angle.max_vanilla,
+          ws.terrain_angle.max_widened);
+    const auto& b = ws.backdrop;
+    r.add(",\"backdrop\":{\"veto\":%d,\"eval_frame\":%u,\"rects\":%u,\"full\":%u,\"short\":%u,\"x\":[%d,%d],"
+          "\"reveal\":%d,\"canon_pct\":%u,\"left_pct\":%u,\"right_pct\":%u,\"last_short\":%u,"
+          "\"evaluations\":%" PRIu64 ",\"short_frames\":%" PRIu64 "}}",
+          b.veto, b.eval_frame, b.rects, b.full, b.short_frame, b.x[0], b.x[1], b.reveal, b.canon_pct, b.left_pct,
+          b.right_pct, b.last_short, b.evaluations, b.short_frames);
+}
+
+}  // namespace
+
 void cmd_gpu_state(uint32_t id, const char*) {
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
@@ -190,10 +229,8 @@ void cmd_gpu_state(uint32_t id, const char*) {
     gpu_vertical_split_debug(&split, &left_age, &right_age);
     GpuWsDebug ws{};
     gpu_ws_get_debug(&ws);
-    WsView view{};
-    ws_view_current(&view);
-    ReplyText(id)
-        .add(",\"display_x\":%u,\"display_y\":%u,\"width\":%u,\"height\":%u,\"screen_offset_y\":%d,\"depth\":%d,"
+    ReplyText r(id);
+    r.add(",\"display_x\":%u,\"display_y\":%u,\"width\":%u,\"height\":%u,\"screen_offset_y\":%d,\"depth\":%d,"
              "\"depth24\":%u,\"disabled\":%u",
              d.display_x, d.display_y, d.width, d.height, d.screen_offset_y, d.depth24 ? 24 : 15, d.depth24 ? 1u : 0u,
              d.disabled ? 1u : 0u)
@@ -205,12 +242,7 @@ void cmd_gpu_state(uint32_t id, const char*) {
         .add(",\"draw_area\":[%d,%d,%d,%d],\"draw_offset\":[%d,%d]", area[0], area[1], area[2], area[3], area[4],
              area[5])
         .add(",\"vertical_split\":{\"active\":%d,\"left_age\":%d,\"right_age\":%d}", split ? 1 : 0, left_age,
-             right_age)
-        .add(",\"ws\":{\"configured\":%d,\"active\":%d,\"game_mode\":%d,\"present_native_43\":%d,\"x_margin\":%d,"
-             "\"activation_margin\":%d,\"mode\":%d,\"nw_extra\":%d,\"view_left\":%d,\"view_right\":%d,"
-             "\"view_shift\":%d,\"view_padding\":[%d,%d],\"cur_frame\":%" PRIu64 "}}",
-             ws.mode != 0 ? 1 : 0, ws.active, ws_draw_cfg.gte_game_mode, gpu_ws_present_native_43() ? 1 : 0,
-             ws.x_margin, ws.activation_margin, ws.mode, ws.nw_extra, view.left, view.right, view.shift, view.pad_left,
-             view.pad_right, s_frame_count)
-        .send();
+             right_age);
+    add_ws_debug(r, ws);
+    r.add("}").send();
 }

@@ -30,6 +30,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
@@ -736,6 +737,8 @@ void render_pass_get_stats(RenderPassStats* out) {
 
 void render_pass_reset_session(void) {
     render_pass_reset();
+    gpu_render_projective_end();
+    psx_mod_set_render_projective(0);
     render_pass_set_read_refused_hook(device_read_refused);
     s_netplay_allowed = 0;
     memset(&s_stats, 0, sizeof s_stats);

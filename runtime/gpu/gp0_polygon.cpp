@@ -125,6 +125,48 @@ uint32_t source_of(int word_index) {
     return gp0_cmd_source_addr + 4u * static_cast<uint32_t>(word_index);
 }
 
+// Native-wide projection correction: the coprocessor saturates screen x at
+// the 11-bit limits, so a vertex far into a revealed side arrives at -1024 or
+// 1023 and its triangle looks oversized or squashed against the limit. The
+// precision layer still holds where the vertex really is.
+bool projection_correction_on() {
+    return s_native_wide_projection_correction && ws_native_wide_active() && ws_nw_configured_offset() > 0;
+}
+
+// Guest 16.16 x values beyond this are not trusted as screen positions.
+constexpr int32_t kPreciseMin = -0x0FFFFFFF, kPreciseMax = 0x0FFFFFFE;
+
+// The recorded x of a vertex word, when the record agrees with the word's
+// decoded y and lies within the trusted range.
+bool recorded_x(int word_index, int32_t y, int32_t* px) {
+    int32_t qx = 0, qy = 0;
+    uint16_t z = 0;
+    const uint32_t word = gp0_cmd_buf[word_index];
+    if (!gte_precision_load_word(source_of(word_index), static_cast<int>(word), &qx, &qy, &z)) return false;
+    if ((qy >> 16) != y || qx < kPreciseMin || qx > kPreciseMax) return false;
+    *px = qx;
+    return true;
+}
+
+// An oversized triangle whose vertices all have records that explain their
+// saturated x: it really spans into the revealed sides, and the OpenGL
+// renderer draws it from the precise positions.
+bool wide_recovery(const int32_t* xs, const int32_t* ys, const int vertex[3]) {
+    if (!projection_correction_on() || gr_backend() != 1 || gp0_cmd_source_addr == Tamarind::gp0::kNoSource)
+        return false;
+    const uint32_t w0 = gp0_cmd_buf[0];
+    const int stride = 1 + static_cast<int>((w0 >> 26) & 1) + static_cast<int>((w0 >> 28) & 1);
+    for (int k = 0; k < 3; ++k) {
+        const int v = vertex[k];
+        const int32_t x = xs[v], y = ys[v];
+        int32_t px = 0;
+        if (y == -1024 || y == 1023 || !recorded_x(stride * v + 1, y, &px)) return false;
+        const bool agrees = x == -1024 ? px < -1023 * 65536 : x == 1023 ? px >= 1023 * 65536 : (px >> 16) == x;
+        if (!agrees) return false;
+    }
+    return true;
+}
+
 // Decodes a triangle, rejects oversized ones, adds the drawing offset and
 // tests the drawing area; false drops the command. A HUD part is first
 // placed for widescreen in its own coordinates.
@@ -215,21 +257,33 @@ int gpu_triangle_rejected(const int32_t* xs, const int32_t* ys, int i, int j) {
     const int32_t tx[3] = {xs[i], xs[1], xs[j]}, ty[3] = {ys[i], ys[1], ys[j]};
     const int32_t span_x = *std::max_element(tx, tx + 3) - *std::min_element(tx, tx + 3);
     const int32_t span_y = *std::max_element(ty, ty + 3) - *std::min_element(ty, ty + 3);
-    // Native-wide projection recovery needs the widescreen layer and the
-    // OpenGL backend; neither applies here, so an oversized triangle is final.
-    return span_x >= 1024 || span_y >= 512;
+    if (span_x < 1024 && span_y < 512) return 0;
+    // The triangle's own vertices: a quad's second half is 2, 1, 3.
+    const int vertex[3] = {i, 1, j};
+    return !wide_recovery(xs, ys, vertex);
 }
 
 void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const int32_t* ys) {
     const bool gl = gr_backend() == 1;
+    const int words[3] = {w0, w1, w2};
+    const bool correction = projection_correction_on();
+    if (gl) {
+        // Tell the renderer whether this is an oversized triangle let through
+        // for its precise positions.
+        int32_t dx[3], dy[3];
+        decode_vertices(words, 3, dx, dy);
+        const int32_t span_x = *std::max_element(dx, dx + 3) - *std::min_element(dx, dx + 3);
+        const int32_t span_y = *std::max_element(dy, dy + 3) - *std::min_element(dy, dy + 3);
+        gl_renderer_note_wide_triangle_recovery(correction && (span_x > 1023 || span_y > 511));
+    }
     gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
     const bool want_depth = gl && gl_renderer_pgxp_render_wanted();
     if (want_depth) gr_set_depth_triangle(0, 0.0f, 0.0f, 0.0f);
-    if (!gte_geometry_correction_enabled()) {
+    const bool geometry = gte_geometry_correction_enabled();
+    if (!geometry && !correction) {
         gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
         return;
     }
-    const int words[3] = {w0, w1, w2};
     int32_t px[3], py[3];
     float depth[3];
     int precise = 0;
@@ -247,7 +301,7 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         depth[k] = 0.0f;
         note.nx[k] = x;
         note.ny[k] = y;
-        if (gp0_cmd_source_addr != Tamarind::gp0::kNoSource) {
+        if (geometry && gp0_cmd_source_addr != Tamarind::gp0::kNoSource) {
             const uint32_t address = source_of(words[k]);
             int32_t qx = 0, qy = 0;
             uint16_t z = 0;
@@ -265,6 +319,13 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
                 }
             }
         }
+        int32_t wide_x = 0;
+        if (correction && (x == -1024 || x == 1023) && gp0_cmd_source_addr != Tamarind::gp0::kNoSource &&
+            recorded_x(words[k], y, &wide_x) && (x == -1024 ? wide_x < -1024 * 65536 : wide_x >= 1024 * 65536)) {
+            ++precise;
+            px[k] = wide_x;
+            ++s_native_wide_projection_vertices;
+        }
         note.px[k] = px[k];
         note.py[k] = py[k];
         // Follow the final screen vertex (drawing offset included).
@@ -272,8 +333,10 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         py[k] += (ys[k] - y) * 65536;
     }
     note.precise = (uint8_t)precise;
-    pgxp_note_triangle(precise);
-    pgxp_note_triangle_detail(&note);
+    if (geometry) {
+        pgxp_note_triangle(precise);
+        pgxp_note_triangle_detail(&note);
+    }
     if (want_depth && depth[0] != 0.0f && depth[1] != 0.0f && depth[2] != 0.0f) {
         gr_set_precise_triangle(1, px[0], py[0], px[1], py[1], px[2], py[2]);
         gr_set_depth_triangle(1, depth[0], depth[1], depth[2]);

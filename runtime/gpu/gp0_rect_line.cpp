@@ -115,8 +115,11 @@ void exec_line(bool shaded) {
     parse_vertex(b[1], &x0, &y0);
     parse_vertex(shaded ? b[3] : b[2], &x1, &y1);
     if (!segment_fits(x0, y0, x1, y1)) return;
-    x0 += draw_offset_x;
-    x1 += draw_offset_x;
+    if (!shaded && x0 == x1 && ws_draw_split_divider_line(x0, y0, y1, colour15(b[0]), semi_bit(b[0]))) return;
+    int32_t xs[2] = {x0, x1};
+    ws_nw_hud_shift_vertices(xs, 2);
+    x0 = xs[0] + draw_offset_x;
+    x1 = xs[1] + draw_offset_x;
     y0 += draw_offset_y;
     y1 += draw_offset_y;
     if ((x0 > x1 ? x0 : x1) < left() || (x0 < x1 ? x0 : x1) > right() ||

@@ -1,7 +1,9 @@
-// GPU diagnostics and the texture-correction switch, which keeps the precision
-// layer on while any of its users still wants it.
+// GPU diagnostics, the texture-correction switch, which keeps the precision
+// layer on while any of its users still wants it, and the projective render
+// scope of mod render passes.
 #include "runtime/gpu/gpu_diag.h"
 
+#include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
@@ -11,7 +13,43 @@
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
+namespace {
+
+// Projective rendering asked for by a mod, and the precision layer's scope
+// a render pass opens for it.
+int s_render_projective = 0;
+int s_render_scope = 0;
+PGXPProjectiveScope s_render_pgxp_scope{};
+
+}  // namespace
+
 extern "C" {
+
+void psx_mod_set_render_projective(int on) {
+    s_render_projective = on != 0;
+    pgxp_set_projection_tracking(s_render_projective || s_native_wide_projection_correction);
+}
+
+int gpu_render_projective_requested(void) { return s_render_projective; }
+
+int gpu_render_projective_begin(void) {
+    if (!s_render_projective || s_render_scope) return 1;
+    if (!pgxp_projective_scope_begin(&s_render_pgxp_scope)) return 0;
+    s_render_scope = 1;
+    return 1;
+}
+
+void gpu_render_projective_end(void) {
+    if (!s_render_scope) return;
+    pgxp_projective_scope_end(&s_render_pgxp_scope);
+    s_render_scope = 0;
+}
+
+int gpu_render_projective_scope_open(void) { return s_render_scope; }
+
+int gpu_render_projective_enabled(void) {
+    return s_render_projective && s_render_scope && g_psx_render_pass_active != 0;
+}
 
 void gpu_pgxp_rederive_enable(void) {
     pgxp_set_enabled(s_texture_correction_enabled || gpu_ws_precise_nclip_enabled() ||

@@ -25,6 +25,17 @@ void gpu_get_drawing_environment(int32_t out[8]);
 void gpu_get_crtc_debug(uint32_t* h_x1, uint32_t* h_x2, int32_t* v_y1, int32_t* v_y2, int32_t* hres1_out,
                         int32_t* hres2_out);
 
+/* Projective rendering of mod render passes. The mod requests it (which
+ * keeps the precision layer's projections tracked); a render pass brackets
+ * its extra pass with begin and end, which open and close the precision
+ * layer's projective scope. begin answers 1 when nothing was requested or a
+ * scope is already open, 0 when the precision layer refuses. */
+void psx_mod_set_render_projective(int on);
+int gpu_render_projective_requested(void);
+int gpu_render_projective_begin(void);
+void gpu_render_projective_end(void);
+int gpu_render_projective_scope_open(void);
+
 /* Mod API: 1 when the OpenGL renderer is the effective one and takes texture
  * banks. */
 int psx_mod_texture_banks_supported(void);

@@ -190,6 +190,8 @@ int gpu_ws_set_manual_view_anchor(int on, int x) {
     return gr_wide_set_view(0, 0, 0, 0);
 }
 
+int gpu_ws_view_anchor_active(void) { return anchored() && wide(); }
+
 int gpu_ws_set_view_bounds_override(int on, int min, int max) {
     ws_view_bounds_min = min;
     ws_view_bounds_max = max;

@@ -27,6 +27,8 @@ extern uint32_t ws_view_independent_mask;
 
 int gpu_ws_set_view_anchor(uint32_t camera, uint32_t min, uint32_t max, uint32_t active);
 int gpu_ws_set_manual_view_anchor(int on, int x);
+/* An anchor (manual, or all four addresses) steers a wide frame's view. */
+int gpu_ws_view_anchor_active(void);
 int gpu_ws_set_view_bounds_override(int on, int min, int max);
 
 WsView* ws_view_current(WsView* out);

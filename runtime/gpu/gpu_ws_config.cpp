@@ -8,9 +8,12 @@
 #include "psx_memory.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/gpu_ws_sites.h"
@@ -124,7 +127,7 @@ void psx_mod_set_native_wide_projection_correction(int on) {
     s_native_wide_projection_vertices = 0;
     s_native_wide_projection_correction = on != 0;
     // The correction reads the shadow's projections, which only tracking keeps.
-    pgxp_set_projection_tracking(s_native_wide_projection_correction || gpu_render_projective_enabled());
+    pgxp_set_projection_tracking(s_native_wide_projection_correction || gpu_render_projective_requested());
     gpu_pgxp_rederive_enable();
 }
 
@@ -296,9 +299,60 @@ void gpu_ws_get_debug(GpuWsDebug* out) {
     out->margin_override = ws_margin_override;
     out->x_margin = psx_ws_x_margin();
     out->activation_margin = psx_ws_activation_margin();
-    out->active = ws_xnum != ws_xden && !gpu_ws_present_native_43();
+    out->present_native_43 = ws_mode != 0 && gpu_ws_present_native_43() ? 1 : 0;
+    out->configured = ws_xnum != ws_xden;
+    out->active = out->configured && !out->present_native_43;
     out->nw_extra = ws_nw_extra();
     out->half_width = ws_cull_half_width();
+    out->game_mode = ws_game_mode();
+    out->view_anchor = gpu_ws_view_anchor_active();
+    WsView view{};
+    ws_view_current(&view);
+    out->view_left = view.left;
+    out->view_right = view.right;
+    out->view_shift = view.shift;
+    out->view_padding[0] = view.pad_left;
+    out->view_padding[1] = view.pad_right;
+    out->cur_frame = s_frame_count;
+    out->bg2d_generations = g_bg2d_host_generation;
+    out->last_tag_frame = ws_last_tag_stamp();
+    out->last_3d_frame = ws_last_3d_stamp();
+    out->gte_verts = s_gte.prev_verts;
+    out->last_world3d_frame = s_gte.sust_world3d;
+    out->ovh_prims = ws_ovh_prev;
+    out->last_ovh_frame = ws_sust_ovh_stamp;
+
+    gpu_ws_auto_ui_settings(&out->auto_ui.configured, &out->auto_ui.in_place);
+    out->auto_ui.dense = ws_auto_ui_dense;
+    out->auto_ui.ot_rank = ws_ui_prepass_rank == 0xFFFF ? -1 : int32_t{ws_ui_prepass_rank};
+    out->auto_ui.candidates = ws_auto_ui_candidate_count;
+    out->auto_ui.transforms = ws_auto_ui_transform_count;
+
+    gpu_ws_aspect_cone_totals(&out->aspect_cone.n, out->aspect_cone.queue_highwater);
+
+    GpuWsAngleStats angle{};
+    gpu_ws_angle_stats(&angle);
+    out->terrain_angle.calls = static_cast<uint32_t>(angle.calls);
+    out->terrain_angle.identity_43 = static_cast<uint32_t>(angle.identity_43);
+    out->terrain_angle.max_vanilla = angle.max_vanilla;
+    out->terrain_angle.max_widened = angle.max_widened;
+
+    WsBdxResult bdx{};
+    ws_bdx_result(&bdx);
+    out->backdrop.veto = ws_bdx_recent();
+    out->backdrop.eval_frame = bdx.frame;
+    out->backdrop.rects = bdx.count;
+    out->backdrop.last_short = bdx.last_short_frame;
+    out->backdrop.full = bdx.full;
+    out->backdrop.short_frame = bdx.short_frame_flag;
+    out->backdrop.x[0] = bdx.count ? bdx.min_x : 0;
+    out->backdrop.x[1] = bdx.count ? bdx.max_x : 0;
+    out->backdrop.reveal = bdx.offset;
+    out->backdrop.canon_pct = bdx.coverage_pct;
+    out->backdrop.left_pct = bdx.left_pct;
+    out->backdrop.right_pct = bdx.right_pct;
+    out->backdrop.evaluations = bdx.evaluations;
+    out->backdrop.short_frames = bdx.short_frames;
 }
 
 void gpu_ws_config_reset(void) {

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "runtime/gpu/gpu_ws_sites.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -93,6 +95,34 @@ typedef struct GpuWsDebug {
     int32_t active;      /* widening in effect and the frame not shown at 4:3 */
     int32_t nw_extra;    /* native-wide side offset */
     int32_t half_width;
+    /* What the debug server's "gpu_state" shows under "ws". */
+    int32_t configured;        /* an x-scale in effect */
+    int32_t game_mode, present_native_43;
+    int32_t view_anchor;       /* the view follows an anchor in this frame */
+    int32_t view_left, view_right, view_shift, view_padding[2];
+    uint64_t cur_frame;
+    uint32_t bg2d_generations, last_tag_frame, last_3d_frame;
+    int32_t gte_verts, last_world3d_frame, ovh_prims, last_ovh_frame;
+    struct {
+        int32_t configured, in_place, dense, ot_rank; /* rank -1: none */
+        uint64_t candidates, transforms;
+    } auto_ui;
+    struct {
+        GpuWsConeCounters n;
+        uint32_t queue_highwater[3];
+    } aspect_cone;
+    struct {
+        uint64_t calls, identity_43;
+        int32_t max_vanilla, max_widened;
+    } terrain_angle;
+    struct {
+        int32_t veto; /* a 2D screen confirmed lately */
+        uint32_t eval_frame, rects, last_short, full, short_frame;
+        int32_t x[2]; /* smallest and largest x marked; 0, 0 with no rectangle */
+        int32_t reveal;
+        uint32_t canon_pct, left_pct, right_pct;
+        uint64_t evaluations, short_frames;
+    } backdrop;
 } GpuWsDebug;
 void gpu_ws_get_debug(GpuWsDebug* out);
 

@@ -125,13 +125,36 @@ void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
 
 void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
 
-int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent) {
+}  // extern "C"
+
+namespace {
+
+// The divider between the halves of a split screen is drawn opaque into the
+// 4:3 picture only: widened, it would cover the other half's revealed side.
+template <class Draw>
+int draw_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent, Draw draw) {
     if (ws_mode == 0 || !ws_local_viewport_divider(x0, y0, x1, y1, colour, semi_transparent)) return 0;
     gr_wide_disable_target();
     gr_set_semi_transparency(0, static_cast<int>(semi_transparency));
-    gr_draw_flat_rect(x0 + draw_offset_x, y0 + draw_offset_y, x1 - x0, y1 - y0, colour);
+    draw();
     ws_nw_sync_target();
     return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent) {
+    return draw_divider(x0, y0, x1, y1, colour, semi_transparent, [&] {
+        gr_draw_flat_rect(x0 + draw_offset_x, y0 + draw_offset_y, x1 - x0, y1 - y0, colour);
+    });
+}
+
+int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colour, int semi_transparent) {
+    return draw_divider(x, std::min(y0, y1), x + 1, std::max(y0, y1) + 1, colour, semi_transparent, [&] {
+        gr_draw_line(x + draw_offset_x, y0 + draw_offset_y, x + draw_offset_x, y1 + draw_offset_y, colour);
+    });
 }
 
 int32_t ws_side_fill_offset(void) {
@@ -349,7 +372,9 @@ int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, i
 
 int ws_projective_prepare(int any_needed, WsProjectiveDraw* out) {
     const uint32_t op = gp0_cmd_buf[0] >> 24;
-    if (op < 0x20 || op > 0x3F || !(op & 0x04) || gp0_cmd_source_addr == kNoSource || !out) return 0;
+    if (!out) return 0;
+    out->missing = -1;
+    if (op < 0x20 || op > 0x3F || !(op & 0x04) || gp0_cmd_source_addr == kNoSource) return 0;
     const bool shaded = (op & 0x10) != 0;
     const int n = op & 0x08 ? 4 : 3, stride = shaded ? 3 : 2;
     double v[4][8];
@@ -358,7 +383,10 @@ int ws_projective_prepare(int any_needed, WsProjectiveDraw* out) {
         const int at = 1 + i * stride;
         const uint32_t word = gp0_cmd_buf[at];
         float p[4];
-        if (!pgxp_load_projection(gp0_cmd_source_addr + 4u * static_cast<uint32_t>(at), word, p)) return 0;
+        if (!pgxp_load_projection(gp0_cmd_source_addr + 4u * static_cast<uint32_t>(at), word, p)) {
+            out->missing = i;
+            return 0;
+        }
         const int32_t x = static_cast<int32_t>(word << 21) >> 21, y = static_cast<int32_t>((word >> 16) << 21) >> 21;
         needed = needed || p[2] < p[3] || x == -1024 || x == 1023 || y == -1024 || y == 1023;
         const uint32_t tex = gp0_cmd_buf[at + 1], colour = gp0_cmd_buf[shaded ? at - 1 : 0];
@@ -389,13 +417,26 @@ int ws_projective_prepare(int any_needed, WsProjectiveDraw* out) {
 }
 
 int native_wide_projective_draw(void) {
-    // Projection correction in native wide; the counted mode of render
-    // passes needs a projective render scope the GPU core does not open.
-    if (!s_native_wide_projection_correction || !pgxp_projection_tracking() || !ws_native_wide_active() ||
-        ws_nw_configured_offset() <= 0 || gr_backend() != 1 || !gl_renderer_projective_supported())
+    const uint32_t op = gp0_cmd_buf[0] >> 24;
+    if (op < 0x20 || op > 0x3F || !(op & 0x04)) return 0;
+    const bool gl = gr_backend() == 1 && gl_renderer_projective_supported();
+    // A projective render pass draws every textured polygon from its
+    // projections and counts what it did; outside one, native-wide
+    // projection correction draws only the polygons that need it.
+    const bool counted = gl && gpu_render_projective_enabled();
+    if (counted) {
+        gte_counter_add("vr.projective.packet", 1);
+    } else if (!gl || !s_native_wide_projection_correction || !pgxp_projection_tracking() ||
+               !ws_native_wide_active() || ws_nw_configured_offset() <= 0) {
         return 0;
+    }
+    if (gp0_cmd_source_addr == kNoSource) return 0;
     WsProjectiveDraw d{};
-    if (!ws_projective_prepare(1, &d)) return 0;
+    if (!ws_projective_prepare(counted ? 0 : 1, &d)) {
+        static const char* const kMiss[3] = {"vr.projective.miss0", "vr.projective.miss1", "vr.projective.miss2"};
+        if (counted && d.missing >= 0) gte_counter_add(kMiss[d.missing < 2 ? d.missing : 2], 1);
+        return 0;
+    }
     const uint32_t page = static_cast<uint32_t>(d.page);
     texpage_x = page & 0xF;
     texpage_y = (page >> 4) & 1;
@@ -403,7 +444,8 @@ int native_wide_projective_draw(void) {
     texpage_colors = (page >> 7) & 3;
     for (int t = 0; t < d.triangles; ++t)
         gl_renderer_draw_projected_triangle(d.v[t], d.page, d.clut_x, d.clut_y, d.raw, d.semi,
-                                            s_texture_correction_enabled);
+                                            counted || s_texture_correction_enabled);
+    if (counted) gte_counter_add("vr.projective.draw", 1);
     return 1;
 }
 

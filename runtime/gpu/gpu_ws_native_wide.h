@@ -44,6 +44,8 @@ int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int
  * coordinates: 1 when x0..x1 over y0..y1 is it, and then it has been drawn
  * opaque, off the wide surfaces (it belongs to neither half). */
 int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, int semi_transparent);
+/* The same for a vertical flat line at x from y0 to y1 (inclusive). */
+int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colour, int semi_transparent);
 
 /* Host bounds of the drawing area and the outside tests that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
@@ -56,13 +58,17 @@ int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y
 typedef struct WsProjectiveDraw {
     double v[2][3][8]; /* x*w, y*w, w, u, v, r, g, b */
     int triangles, page, clut_x, clut_y, raw, semi;
+    int missing; /* the first vertex without a projection, -1 when none */
 } WsProjectiveDraw;
 /* 1 when every vertex has a projection and, with any_needed, at least one
  * needs it (its depth is below the reference or it sits on the 11-bit
  * limits); the draw is filled then. */
 int ws_projective_prepare(int any_needed, WsProjectiveDraw* out);
 /* 1 when the textured polygon being executed was drawn projectively (the
- * caller then skips its own draw). */
+ * caller then skips its own draw): in a projective render pass every such
+ * polygon whose vertices all have projections (counted in the mod counters
+ * "vr.projective.*"), else under native-wide projection correction those
+ * that need it. */
 int native_wide_projective_draw(void);
 
 /* The widening margin the adjustments read: the configuration's, or a value

@@ -493,6 +493,11 @@ void gpu_ws_set_auto_ui_squash(int on) {
 }
 
 void gpu_ws_set_auto_ui_in_place(int on) { s_in_place = on != 0; }
+
+void gpu_ws_auto_ui_settings(int* squash, int* in_place) {
+    if (squash) *squash = s_squash;
+    if (in_place) *in_place = s_in_place;
+}
 void gpu_ws_set_auto_ui_proportional(int on) { s_proportional = on != 0; }
 void gpu_ws_set_full_2d(int on) { ws_full_2d = on != 0; }
 void gpu_ws_set_clear_reveal(int on) { ws_clear_reveal = on != 0; }

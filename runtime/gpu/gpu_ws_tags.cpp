@@ -574,6 +574,8 @@ void gpu_ws_get_backdrop_debug_gate(int* mode, uint32_t* lo, uint32_t* hi, uint3
 
 uint32_t ws_last_tag_stamp(void) { return s_last_tag_stamp; }
 
+uint32_t ws_last_3d_stamp(void) { return s_last_3d_stamp; }
+
 void ws_reset_classification(void) {
     ws_reset_classification_keep_fmv();
     ws_scene_reset(0);

@@ -93,6 +93,8 @@ int gpu_ws_background_stretch_active(void);
 void gpu_ws_get_tag_stats(WsTagStats* hud, WsTagStats* background);
 /* Frame of the most recent widescreen primitive tag. */
 uint32_t ws_last_tag_stamp(void);
+/* The last frame that drew a Gouraud polygon. */
+uint32_t ws_last_3d_stamp(void);
 void gpu_ws_get_role_stats(WsTagStats* hud, WsTagStats* world);
 void ws_bg_phase_note(uint32_t opcode);
 void psx_ws_dbg_gate_frame_snapshot(void);

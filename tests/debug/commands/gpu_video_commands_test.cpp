@@ -31,6 +31,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/png_writer.h"
@@ -439,6 +440,73 @@ TEST_F(GpuCommands, GpuStateShowsTheDisplayDrawingAreaAndCounters) {
     // Keys in the order tools read them.
     const std::string text = r.dump();
     EXPECT_LT(text.find("\"display_x\""), text.find("\"h_display\""));
+}
+
+// The widescreen record under "ws": off it reads nothing configured; an
+// x-scale shows as configured with its squash; in native wide a full-screen
+// sprite layer that leaves the revealed sides empty is a short backdrop
+// frame, and a manual anchor steers the view.
+TEST_F(GpuCommands, GpuStateShowsTheWidescreenRecord) {
+    Tamarind::test::WideGameplay gameplay;
+    show_320x240();
+    json ws = run_debug_command(R"({"cmd":"gpu_state"})")["ws"];
+    EXPECT_EQ(ws["configured"], 0);
+    EXPECT_EQ(ws["active"], 0);
+    EXPECT_EQ(ws["present_native_43"], 0);
+    EXPECT_EQ(ws["nw_extra"], 0);
+    EXPECT_EQ(ws["squash"], json::array({1, 1}));
+    EXPECT_EQ(ws["auto_ui"]["ot_rank"], -1);
+    EXPECT_EQ(ws["backdrop"]["x"], json::array({0, 0}));
+    EXPECT_EQ(ws["aspect_cone"]["queue_highwater"].size(), 3u);
+    for (const char* key : {"calls", "identity_43", "max_vanilla", "max_widened"})
+        EXPECT_TRUE(ws["terrain_angle"].contains(key)) << key;
+
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 1), 1);
+    gpu_ws_set_auto_ui_squash(1);
+    ws = run_debug_command(R"({"cmd":"gpu_state"})")["ws"];
+    EXPECT_EQ(ws["configured"], 1);
+    EXPECT_EQ(ws["active"], 1);
+    EXPECT_EQ(ws["squash"], json::array({3, 4}));
+    EXPECT_EQ(ws["mode"], 1);
+    EXPECT_EQ(ws["auto_ui"]["configured"], 1);
+    EXPECT_EQ(ws["auto_ui"]["in_place"], 0);
+    gpu_ws_set_auto_ui_squash(0);
+
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+    s_frame_count = 500;
+    gpu_write_gp0(0xE3000000u);
+    gpu_write_gp0(0xE4000000u | 319u | (239u << 10));
+    // A textured sprite over the whole 4:3 picture, then a polygon: the
+    // detector evaluates the sprite layer.
+    for (uint32_t w : {0x64808080u, 0x00000000u, 0x00000000u, 320u | (240u << 16)}) gpu_write_gp0(w);
+    for (uint32_t w : {0x20000000u, 0x00000000u, 0x00000004u, 0x00040000u}) gpu_write_gp0(w);
+    gpu_ws_set_manual_view_anchor(1, 20);
+    const json r = run_debug_command(R"({"cmd":"gpu_state"})");
+    gpu_ws_set_manual_view_anchor(0, 0);
+    ws = r["ws"];
+    EXPECT_EQ(ws["configured"], 0) << "native wide draws wide, it does not squash";
+    EXPECT_EQ(ws["nw_extra"], 106);
+    EXPECT_EQ(ws["view_anchor"], 1);
+    EXPECT_EQ(ws["view_shift"], 20);
+    EXPECT_EQ(ws["view_left"], 73);
+    EXPECT_EQ(ws["cur_frame"], 500);
+    const json expected_backdrop = {{"eval_frame", 500}, {"rects", 1},      {"x", {0, 320}},     {"reveal", 53},
+                                    {"full", 1},         {"canon_pct", 100}, {"left_pct", 0},     {"right_pct", 0},
+                                    {"short", 1},        {"last_short", 500}, {"evaluations", 1}, {"short_frames", 1},
+                                    {"veto", 0}};  // one short frame does not confirm a 2D screen
+    EXPECT_EQ(ws["backdrop"], expected_backdrop) << ws["backdrop"].dump();
+    EXPECT_EQ(ws["last_3d_frame"], ws_last_3d_stamp());
+    // The record's keys in the order tools read them.
+    debug_server_run_command(R"({"cmd":"gpu_state"})");
+    const std::string text = debug_server_reply_text();
+    std::vector<size_t> at;
+    for (const char* key : {"\"configured\"", "\"squash\"", "\"view_anchor\"", "\"bg2d_generations\"",
+                            "\"last_ovh_frame\"", "\"auto_ui\"", "\"aspect_cone\"", "\"terrain_angle\"",
+                            "\"backdrop\""})
+        at.push_back(text.find(key));
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << text;
+    EXPECT_EQ(std::count(at.begin(), at.end(), std::string::npos), 0) << text;
+    gpu_ws_config_reset();
 }
 
 TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {

@@ -16,6 +16,8 @@
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
+#include "runtime/gpu/pgxp/pgxp_internal.h"
+#include "psx_memory.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,26 @@ TEST_F(WsCommands, NativeWideAndItsProjectionCorrection) {
     EXPECT_EQ(r["projection_correction"], 1);
     EXPECT_EQ(r["projection_vertices"], 0);
     EXPECT_TRUE(r.contains("nclip_rescues") && r.contains("oversize_triangles")) << r.dump();
+    // A triangle whose vertex the coprocessor saturated at x 1023, with the
+    // vertex's real position recorded: the correction counts it.
+    gpu_write_gp0(0xE3000000u);
+    gpu_write_gp0(0xE4000000u | 319u | (239u << 10));
+    gpu_write_gp0(0xE5000000u | (static_cast<uint32_t>(-700) & 0x7FFu));
+    const uint32_t packet = 0x80001004u;
+    const uint32_t words[4] = {0x200000FFu, 1023u | (100u << 16), 700u | (60u << 16), 700u | (140u << 16)};
+    for (uint32_t i = 0; i < 4; ++i) psx_write_word(packet + 4 * i, words[i]);
+    PGXPValue* v = Tamarind::PGXP::slot_of(packet + 4);
+    ASSERT_NE(v, nullptr);
+    *v = PGXPValue{};
+    v->value = words[1];
+    v->x = 1500 * 65536;
+    v->y = 100 * 65536;
+    v->z = 100;
+    v->flags = PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z;
+    v->generation = Tamarind::PGXP::s_gen;
+    gpu_set_gp0_source(packet);
+    for (uint32_t w : words) gpu_write_gp0(w);
+    EXPECT_EQ(run(R"({"cmd":"ws_nw"})")["projection_vertices"], 1);
     r = run(R"({"cmd":"ws_nw"})");
     EXPECT_EQ(r["native_wide"], 1) << "no keys: both stay";
     EXPECT_EQ(r["projection_correction"], 1);

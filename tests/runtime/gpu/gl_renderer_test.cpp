@@ -36,6 +36,14 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/pgxp/pgxp_internal.h"
+#include "psx_memory.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/texture_banks.h"
 
@@ -353,6 +361,16 @@ void start_gl_frame() {
     gr_set_mask_bits(0, 0);
     send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
     gl_renderer_restage_vram_after_savestate();
+}
+
+// A 320 x 240 display whose drawing area is the display buffer at x 0, the
+// one native wide gives a wide surface.
+void display_buffer_320x240() {
+    gpu_write_gp1(0x08000001u);  // 320 wide
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
 }
 
 class GlRenderer : public ::testing::Test {
@@ -1254,11 +1272,7 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
 TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
     Tamarind::test::WideGameplay gameplay;
     open(1);
-    gpu_write_gp1(0x08000001u);  // 320 wide
-    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
-    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
-    ws_fb_n = 1;
-    ws_fb_base[0] = 0;
+    display_buffer_320x240();
     ws_mode = 2;
     const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
     gpu_ws_draw_set_config(&wide);
@@ -2626,3 +2640,164 @@ TEST_F(GlRenderer, RenderTransactionCapturesTheEyeOrRollsBack) {
     }
     render_pass_reset_session();
 }
+
+namespace {
+
+// Named mod counters as the coprocessor's host hook receives them.
+std::map<std::string, int>& counted() {
+    static std::map<std::string, int> c;
+    return c;
+}
+void count_into(const char* name, int n) { counted()[name] += n; }
+
+// Guest packets whose vertex words the precision layer has records for.
+class GlProjective : public GlRenderer {
+protected:
+    static constexpr uint32_t kPacket = 0x80001004u;  // first command word
+    void SetUp() override {
+        GlRenderer::SetUp();
+        if (IsSkipped()) return;
+        psx_runtime_reset_all();
+        counted().clear();
+        static const GteHostHooks hooks{count_into, nullptr, nullptr};
+        gte_set_host_hooks(&hooks);
+    }
+    void TearDown() override {
+        gte_set_host_hooks(nullptr);
+        g_psx_render_pass_active = 0;
+        psx_mod_set_native_wide_projection_correction(0);
+        gpu_ws_config_reset();
+        ws_fb_n = 0;
+        pgxp_invalidate_all();
+        psx_runtime_reset_all();
+        GlRenderer::TearDown();
+    }
+    static void put(const std::vector<uint32_t>& words) {
+        for (size_t i = 0; i < words.size(); ++i) psx_write_word(kPacket + 4 * static_cast<uint32_t>(i), words[i]);
+    }
+    static void run(size_t n) {
+        gpu_set_gp0_source(kPacket);
+        for (size_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(kPacket + 4 * static_cast<uint32_t>(i)));
+    }
+    static PGXPValue* slot(int word_index) {
+        const uint32_t addr = kPacket + 4 * static_cast<uint32_t>(word_index);
+        PGXPValue* s = Tamarind::PGXP::slot_of(addr);
+        EXPECT_NE(s, nullptr);
+        *s = PGXPValue{};
+        s->value = psx_read_word(addr);
+        s->generation = Tamarind::PGXP::s_gen;
+        return s;
+    }
+    // The coprocessor's projection of a vertex: screen x, y at depth w.
+    static void project(int word_index, float sx, float sy, float w) {
+        PGXPValue* s = slot(word_index);
+        s->flags = PGXP_VALID_X | PGXP_VALID_Y | PGXP_PROJECTED;
+        s->projection[0] = sx * w;
+        s->projection[1] = sy * w;
+        s->projection[2] = w;
+        s->projection[3] = w;
+    }
+    // Its precise position (16.16) with a depth.
+    static void precise(int word_index, int32_t x16, int32_t y16) {
+        PGXPValue* s = slot(word_index);
+        s->flags = PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z;
+        s->x = x16;
+        s->y = y16;
+        s->z = 100;
+    }
+};
+
+// In a projective render pass every textured polygon is drawn from the
+// projections of its vertices, and counted; one whose vertex has none takes
+// the ordinary path and counts the miss.
+TEST_F(GlProjective, ARenderPassDrawsTexturedPolygonsFromTheirProjections) {
+    open(1);
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    ASSERT_EQ(gl_renderer_projective_supported(), 1);
+    upload(640, 0, 16, 16, std::vector<uint16_t>(16 * 16, c15(31, 0, 0)));  // red 15-bit page
+    // Raw textured triangle at (10,10)-(50,10)-(10,50), page 10 in 15-bit.
+    const uint32_t page = (10u | 2u << 7) << 16;
+    put({0x25000000u, xy(10, 10), 0x00000000u, xy(50, 10), page | 0x000F, xy(10, 50), 0x00000F00u});
+    psx_mod_set_render_projective(1);
+    ASSERT_EQ(gpu_render_projective_begin(), 1);
+    g_psx_render_pass_active = 1;
+    project(1, 200, 100, 2.0f);
+    project(3, 260, 100, 2.0f);
+    project(5, 200, 160, 2.0f);
+    run(7);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(210, 110), c15(31, 0, 0)) << "where the projections put it";
+    EXPECT_EQ(px(15, 15), 0) << "not where the packet's vertices are";
+    EXPECT_EQ(counted()["vr.projective.packet"], 1);
+    EXPECT_EQ(counted()["vr.projective.draw"], 1);
+    EXPECT_EQ(texpage_x, 10u) << "the page reaches the drawing state";
+    EXPECT_EQ(texpage_colors, 2u);
+
+    slot(3);  // the second vertex loses its projection
+    run(7);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(15, 15), c15(31, 0, 0)) << "drawn the ordinary way";
+    EXPECT_EQ(counted()["vr.projective.packet"], 2);
+    EXPECT_EQ(counted()["vr.projective.miss1"], 1);
+    EXPECT_EQ(counted()["vr.projective.draw"], 1);
+
+    // Outside the render pass the projections are not used.
+    g_psx_render_pass_active = 0;
+    send({0x02000000u, xy(0, 0), xy(320, 240)});
+    project(3, 260, 100, 2.0f);
+    run(7);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(210, 110), 0);
+    EXPECT_EQ(counted()["vr.projective.packet"], 2);
+    gpu_render_projective_end();
+    gr_wide_configure(0, 0);
+}
+
+// Native-wide projection correction on OpenGL: a triangle that looks
+// oversized only because the coprocessor saturated a vertex at x -1024 is
+// drawn from the precise positions into the left band; without records for
+// all its vertices it stays rejected.
+TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
+    Tamarind::test::WideGameplay gameplay;
+    open(1);
+    display_buffer_320x240();
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+    ws_nw_sync_target();
+    psx_mod_set_native_wide_projection_correction(1);
+    put({0x200000FFu, xy(-1024, 100), xy(100, 60), xy(100, 140)});  // span 1124
+    auto left_band_red = [] {
+        gl_renderer_flush_cpu_uploads();
+        std::vector<uint32_t> surf(426 * 512);
+        int w = 0, h = 0;
+        EXPECT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
+        return (surf[100 * 426 + (53 - 40)] & 0xFFFFFFu) == 0xF80000u;
+    };
+    const uint64_t before = gl_renderer_wide_triangle_recovery_count();
+    precise(1, -1500 * 65536, 100 * 65536);
+    precise(2, 100 * 65536 + 0x4000, 60 * 65536);
+    run(4);
+    EXPECT_FALSE(left_band_red()) << "the third vertex has no record";
+    EXPECT_EQ(gl_renderer_wide_triangle_recovery_count(), before);
+
+    precise(3, 100 * 65536, 140 * 65536);
+    run(4);
+    EXPECT_TRUE(left_band_red()) << "drawn from x -1500";
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(50, 100), c15(31, 0, 0)) << "and in the frame";
+    EXPECT_EQ(gl_renderer_wide_triangle_recovery_count(), before + 1);
+    uint64_t corrected = 0;
+    gpu_ws_native_wide_projection_correction(&corrected);
+    EXPECT_EQ(corrected, 1u) << "the saturated vertex";
+
+    // A record that puts the saturated vertex inside the limit does not
+    // explain the saturation.
+    send({0x02000000u, xy(0, 0), xy(320, 240)});
+    gr_wide_clear_margins(0, 0, 240, 0, 3);
+    precise(1, -1000 * 65536, 100 * 65536);
+    run(4);
+    EXPECT_FALSE(left_band_red());
+    gr_wide_configure(0, 0);
+}
+
+}  // namespace

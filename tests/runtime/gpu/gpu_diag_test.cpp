@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "gpu_test_support.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_transfer_history.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
@@ -146,6 +149,63 @@ TEST(GpuDiagQueries, CountersAndRingInterface) {
     gpu_gp0_ring_frame_span(&oldest, &newest);
     EXPECT_EQ(oldest, 0);
     EXPECT_EQ(newest, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The projective render scope: nothing opens without a request; with one,
+// the scope turns the precision layer on for its duration, and projective
+// rendering is in force only while a render pass runs inside it.
+TEST(GpuRenderProjective, TheScopeOpensOnRequestAndHoldsThePrecisionLayer) {
+    psx_runtime_reset_all();
+    ASSERT_EQ(pgxp_enabled(), 0u);
+    EXPECT_EQ(gpu_render_projective_begin(), 1) << "nothing requested: nothing to open";
+    EXPECT_EQ(gpu_render_projective_scope_open(), 0);
+    EXPECT_EQ(pgxp_enabled(), 0u);
+
+    psx_mod_set_render_projective(1);
+    EXPECT_EQ(pgxp_projection_tracking(), 1) << "the request keeps projections tracked";
+    g_psx_render_pass_active = 1;
+    EXPECT_EQ(gpu_render_projective_enabled(), 0) << "no scope yet";
+    g_psx_render_pass_active = 0;
+    ASSERT_EQ(gpu_render_projective_begin(), 1);
+    EXPECT_EQ(gpu_render_projective_scope_open(), 1);
+    EXPECT_NE(pgxp_enabled(), 0u);
+    EXPECT_EQ(pgxp_cpu_mode(), 1u);
+    EXPECT_EQ(gpu_render_projective_enabled(), 0) << "no render pass";
+    g_psx_render_pass_active = 1;
+    EXPECT_EQ(gpu_render_projective_enabled(), 1);
+    EXPECT_EQ(gpu_render_projective_begin(), 1) << "already open";
+    g_psx_render_pass_active = 0;
+
+    gpu_render_projective_end();
+    EXPECT_EQ(gpu_render_projective_scope_open(), 0);
+    EXPECT_EQ(pgxp_enabled(), 0u) << "one end closes the one scope";
+    gpu_render_projective_end();
+    psx_mod_set_render_projective(0);
+    EXPECT_EQ(pgxp_projection_tracking(), 0);
+    psx_mod_set_native_wide_projection_correction(1);
+    psx_mod_set_render_projective(0);
+    EXPECT_EQ(pgxp_projection_tracking(), 1) << "native-wide correction still needs them";
+    psx_mod_set_native_wide_projection_correction(0);
+    EXPECT_EQ(pgxp_projection_tracking(), 0);
+    EXPECT_EQ(pgxp_enabled(), 0u);
+    psx_runtime_reset_all();
+}
+
+// A session start drops the request and any open scope.
+TEST(GpuRenderProjective, SessionResetClosesTheScope) {
+    psx_runtime_reset_all();
+    const uint32_t enabled = pgxp_enabled();
+    psx_mod_set_render_projective(1);
+    ASSERT_EQ(gpu_render_projective_begin(), 1);
+    render_pass_reset_session();
+    EXPECT_EQ(gpu_render_projective_scope_open(), 0);
+    EXPECT_EQ(gpu_render_projective_requested(), 0);
+    EXPECT_EQ(pgxp_enabled(), enabled) << "the precision layer as it was before the scope";
+    psx_runtime_reset_all();
 }
 
 }  // namespace

@@ -24,6 +24,20 @@ protected:
         ws_fb_base[0] = 0;
         configure(2, 16, 9, 1, 1);  // reveal 53
     }
+    // A green 4:3 picture with green revealed sides on the display buffer's
+    // wide surface, native wide at 16:9.
+    static void green_wide_picture() {
+        gpu_ws_configure(16, 9, 0, 0, 2);
+        ws_nw_sync_target();
+        send({0x0200FF00u, xy(0, 0), xy(320, 240)});
+        sw_wide_clear(0, 0, 240, 0x03E0);
+    }
+    // The wide surface's pixel at picture x (negative in the left side).
+    static uint32_t wide_at(int x, int y) {
+        std::vector<uint32_t> row(426);
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return row[static_cast<size_t>(53 + x)];
+    }
     void TearDown() override {
         gpu_ws_set_nw_hud_corners(0);
         gpu_ws_set_nw_backdrop(0);
@@ -191,15 +205,8 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
 // but not onto the wide surface; the same quad without a split is drawn onto
 // both.
 TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
-    gpu_ws_configure(16, 9, 0, 0, 2);
-    ws_nw_sync_target();
-    send({0x0200FF00u, xy(0, 0), xy(320, 240)});  // green picture
-    sw_wide_clear(0, 0, 240, 0x03E0);
-    std::vector<uint32_t> row(426);
-    auto wide_at_centre = [&](int y) {
-        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
-        return row[53 + 160];
-    };
+    green_wide_picture();
+    auto wide_at_centre = [](int y) { return wide_at(160, y); };
     auto divider = [](int y0, int y1) { send({0x28000000u, xy(159, y0), xy(161, y0), xy(159, y1), xy(161, y1)}); };
     gpu_ws_set_netplay_local_viewport(1, 0);
     split_recent_left_age = split_recent_right_age = 0;
@@ -213,6 +220,47 @@ TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
     EXPECT_EQ(wide_at_centre(100), 0xFF000000u) << "without a split it is an ordinary quad";
     split_recent_left_age = split_recent_right_age = 255;
     gpu_ws_config_reset();
+}
+
+// The divider drawn as a vertical flat line: kept off the wide surface on a
+// split screen, an ordinary line without one; a shaded line is never it.
+TEST_F(WsNwAdjust, Gp0SplitDividerLineStaysOffTheWideSurface) {
+    green_wide_picture();
+    constexpr uint32_t kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    gpu_write_gp1(0x03000000u);  // display on: a split needs a shown picture
+    send({0x40000000u, xy(160, 239), xy(160, 0)});
+    EXPECT_EQ(px(160, 100), 0x0000) << "drawn";
+    EXPECT_EQ(wide_at(160, 100), kGreen) << "not on the wide surface";
+    send({0x50000000u, xy(161, 0), 0x00000000u, xy(161, 239)});
+    EXPECT_EQ(wide_at(161, 100), kBlack) << "a shaded line is drawn wide";
+    send({0x40000000u, xy(162, 0), xy(162, 239)});
+    EXPECT_EQ(wide_at(162, 100), kBlack) << "off the centre it is an ordinary line";
+    send({0x40000000u, xy(159, 10), xy(159, 239)});
+    EXPECT_EQ(wide_at(159, 100), kBlack) << "short of the top it is an ordinary line";
+
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    send({0x40000000u, xy(160, 0), xy(160, 239)});
+    EXPECT_EQ(wide_at(160, 100), kBlack) << "without a split it is an ordinary line";
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_config_reset();
+}
+
+// HUD lines move out to the new screen edges like the other HUD items.
+TEST_F(WsNwAdjust, Gp0LinesTakeTheHudShift) {
+    ws_nw_sync_target();
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    gpu_ws_set_nw_hud_corners(1);
+    send({0x400000FFu, xy(10, 50), xy(30, 50)});  // centre in the left third
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 50, 1), 426);
+    EXPECT_EQ(row[53 - 43], 0xFFFF0000u) << "moved left by the reveal";
+    EXPECT_EQ(row[53 - 23], 0xFFFF0000u);
+    EXPECT_EQ(row[53 + 10], 0xFF00FF00u) << "not where the guest put it";
+    send({0x400000FFu, xy(150, 60), xy(170, 60)});  // centre third: stays
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 60, 1), 426);
+    EXPECT_EQ(row[53 + 160], 0xFFFF0000u);
 }
 
 // Flat quads through GP0 onto the display buffer's wide surface: a reveal

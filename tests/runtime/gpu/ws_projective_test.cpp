@@ -1,9 +1,14 @@
 // Native-wide projection correction: the switch keeps the shadow's
 // projections tracked, and a textured polygon is drawn projectively only
 // when every vertex has a projection and one of them needs it.
+#include <vector>
+
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
+#include "runtime/gpu/sw_renderer.h"
+#include "support/golden_image.h"
 #include "ws_draw_fixture.h"
 
 namespace Tamarind::gputest {
@@ -108,6 +113,78 @@ TEST_F(WsProjective, AVertexOnTheCoordinateLimitNeedsIt) {
     EXPECT_DOUBLE_EQ(d.v[1][2][7], 0.0);
     EXPECT_DOUBLE_EQ(d.v[1][2][5], 1.0);
     EXPECT_EQ(native_wide_projective_draw(), 0) << "the software backend draws it its own way";
+}
+
+// The precise position of a vertex word (16.16), as the coprocessor left it.
+void record_precise(uint32_t addr, uint32_t word, int32_t x16, int32_t y16) {
+    PGXPValue* s = slot_of(addr);
+    ASSERT_NE(s, nullptr);
+    *s = PGXPValue{};
+    s->value = word;
+    s->x = x16;
+    s->y = y16;
+    s->z = 100;
+    s->flags = PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z;
+    s->generation = Tamarind::PGXP::s_gen;
+}
+
+// A triangle whose vertex the coprocessor saturated at x 1023 reaches where
+// the vertex really is on the wide surface, and the vertex is counted.
+TEST_F(WsProjective, ASaturatedVertexTakesItsPrecisePositionOnTheWideSurface) {
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u | (static_cast<uint32_t>(-700) & 0x7FFu)});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+    ws_nw_sync_target();
+    // Flat red triangle: the saturated vertex first, then the two at the
+    // left edge of the picture (x 700 before the drawing offset of -700).
+    put_packet(kHeader, {0x200000FFu, xy(1023, 100), xy(700, 60), xy(700, 140)});
+    auto draw = [] {
+        send({0x0200FF00u, xy(0, 0), xy(320, 240)});  // green picture
+        sw_wide_clear(0, 0, 240, 0x03E0);
+        gpu_set_gp0_source(0x80000000u | (kHeader + 4));
+        for (int i = 0; i < 4; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (kHeader + 4 + 4 * static_cast<uint32_t>(i))));
+    };
+    std::vector<uint32_t> wide(426 * 240);
+    auto picture = [&] {
+        for (int y = 0; y < 240; ++y)
+            EXPECT_EQ(sw_render_wide_display(&wide[static_cast<size_t>(y) * 426], 426 * 4, 0, y, 1), 426);
+    };
+    auto red_at = [&](int x, int y) { return wide[static_cast<size_t>(y) * 426 + static_cast<size_t>(x + 53)] == 0xFFFF0000u; };
+
+    // The precise x is 1500: 800 on screen.
+    record_precise(0x80000000u | (kHeader + 8), xy(1023, 100), 1500 * 65536, 100 * 65536);
+    draw();
+    picture();
+    uint64_t corrected = 0;
+    gpu_ws_native_wide_projection_correction(&corrected);
+    EXPECT_EQ(corrected, 1u);
+    EXPECT_TRUE(red_at(300, 80)) << "the edge runs towards x 800";
+    EXPECT_TRUE(red_at(370, 100)) << "into the right side";
+    EXPECT_FALSE(red_at(300, 60));
+    Tamarind::test::expect_matches_golden(wide.data(), 426, 240, 426 * 4,
+                                          "tests/runtime/gpu/expected/ws_saturated_vertex.png", 0, 0.0);
+
+    // A record that does not lie beyond the limit, or disagrees in y, is
+    // not used: the triangle keeps its saturated vertex.
+    record_precise(0x80000000u | (kHeader + 8), xy(1023, 100), 1000 * 65536, 100 * 65536);
+    draw();
+    picture();
+    EXPECT_FALSE(red_at(300, 80)) << "inside the limit";
+    record_precise(0x80000000u | (kHeader + 8), xy(1023, 100), 1500 * 65536, 101 * 65536);
+    draw();
+    picture();
+    EXPECT_FALSE(red_at(300, 80)) << "its y disagrees";
+    gpu_ws_native_wide_projection_correction(&corrected);
+    EXPECT_EQ(corrected, 1u);
+
+    // Without the correction the saturated vertex stands.
+    record_precise(0x80000000u | (kHeader + 8), xy(1023, 100), 1500 * 65536, 100 * 65536);
+    psx_mod_set_native_wide_projection_correction(0);
+    draw();
+    picture();
+    EXPECT_FALSE(red_at(300, 80));
+    EXPECT_TRUE(red_at(300, 100)) << "it is still drawn, towards x 323";
+    sw_wide_configure(0, 0);
 }
 
 }  // namespace

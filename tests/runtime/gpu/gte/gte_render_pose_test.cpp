@@ -112,7 +112,7 @@ TEST_F(GteRenderPose, FloatMatrixInAProjectivePass) {
     pose.view[0] = 1000;  // ignored in float-matrix mode
     for (int i = 0; i < 3; ++i) pose.matrix[i][i] = 1.0;
     gte_render_pose_set(&pose);
-    gpu_least_render_projective = 1;
+    enter_projective_pass();
     // Identity matrix, no translation: the game's own sums; the float
     // override maps them with scale * X / Z.
     const CPUState c = run(ctx, kSf | kRTPS);

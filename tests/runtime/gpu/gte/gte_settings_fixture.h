@@ -4,20 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_divide.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_scene.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
-// The GPU core's answer, as its stand-in keeps it until that module owns it.
-extern "C" int gpu_least_render_projective;
-
 namespace Tamarind::gte_test {
 
 constexpr unsigned kSf = 1u << 19, kLm = 1u << 10;
 constexpr unsigned kRTPS = 0x01, kNCLIP = 0x06, kRTPT = 0x30;
+
+// Projective rendering as a mod's render pass has it: requested, the
+// projective scope open and the pass running.
+inline void enter_projective_pass() {
+    psx_mod_set_render_projective(1);
+    ASSERT_EQ(gpu_render_projective_begin(), 1);
+    g_psx_render_pass_active = 1;
+    ASSERT_EQ(gpu_render_projective_enabled(), 1);
+}
 
 inline void reset_projection_settings() {
     gte_set_display_aspect(0, 0);
@@ -38,7 +47,9 @@ inline void reset_projection_settings() {
     // native-scene predicate.
     gpu_ws_set_full_2d(1);
     ws_scene_reset(0);
-    gpu_least_render_projective = 0;
+    gpu_render_projective_end();
+    psx_mod_set_render_projective(0);
+    g_psx_render_pass_active = 0;
     gte_geometry_correction_set(0);
     while (pgxp_test_suppress_depth() > 0) pgxp_suppress_end();
     if (gte_replay_sandbox_active()) gte_replay_side_effects_end();
