@@ -34,6 +34,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/openxr_bridge.h"
 #include "runtime/gpu/render_pass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
@@ -1629,7 +1630,8 @@ static void refresh_mirrors() {
 
 static bool rth_eligible() {
     return s_raster_ok && s_ctx && !s_cpu_auth_dual && !s_depth24_skip_up && !(s_hd_native_authority && s_rth_a0_open) &&
-           !gpu_display_is_depth24() && !s_pass_active && !netplay_active() && gr_backend() == 1;
+           !gpu_display_is_depth24() && !s_pass_active && !netplay_active() && gr_backend() == 1 &&
+           !psx_openxr_session_active(nullptr, 0);
 }
 
 static void gl_rth_acquire(const char* reason) {
@@ -6100,6 +6102,7 @@ void gl_renderer_render_thread_stop() {
 
 void gl_renderer_shutdown() {
     gl_renderer_render_thread_stop();
+    psx_openxr_renderer_shutdown();
     gl_renderer_clear_hd_texture_cache();
     s_hd_gl_cache_budget = 0;
     s_hd_gl_cache_clock = 0;
