@@ -633,6 +633,16 @@ void device_seeds() {
              {"wide_shot_path", R"({"cmd":"wide_shot","path":".."})"}}) {
         seed("debug_request", name, line);
     }
+    // Headset commands: the enable request both ways, recentring, the views.
+    for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"openxr_control_enable", R"({"cmd":"openxr_control","enable":1,"recenter":1})"},
+             {"openxr_control_disable", R"({"cmd":"openxr_control","enable":0})"},
+             {"openxr_control_extremes", R"({"cmd":"openxr_control","enable":-2147483648,"recenter":2147483647})"},
+             {"openxr_views_bare", R"({"cmd":"openxr_views"})"},
+             {"openxr_hands_bare", R"({"cmd":"openxr_hands","id":4294967295})"},
+             {"openxr_input_bare", R"({"cmd":"openxr_input"})"}}) {
+        seed("debug_request", name, line);
+    }
     // The largest reply: all of RAM, four megabytes of hex on one line.
     seed("debug_request", "read_ram_whole", "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}");
 }
