@@ -35,6 +35,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/openxr_bridge.h"
+#include "runtime/gpu/openxr_copies.h"
 #include "runtime/gpu/render_pass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
@@ -761,6 +762,11 @@ static void cap_stencil(bool on) {
     on ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
     s_glcap_stencil = on ? 1 : 0;
 }
+
+namespace Tamarind::gl {
+void present_cap_blend(bool on) { cap_blend(on); }
+void present_cap_stencil(bool on) { cap_stencil(on); }
+}  // namespace Tamarind::gl
 
 static void glcap_disable() {
     glcap_init();
@@ -6118,6 +6124,7 @@ void gl_renderer_shutdown() {
         dyn_release();
         lend_present_gl(false);
         pass_release_all();
+        Tamarind::gl::openxr_copies_release();
         delete_surfaces();
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);

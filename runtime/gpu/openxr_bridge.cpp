@@ -363,6 +363,13 @@ void psx_openxr_native_surface_settings(PsxOpenxrNativeSurface* out) {
     if (out) *out = s_native_surface;
 }
 
+void psx_openxr_native_surface_set_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    s_native_surface.rect[0] = x;
+    s_native_surface.rect[1] = y;
+    s_native_surface.rect[2] = w;
+    s_native_surface.rect[3] = h;
+}
+
 void psx_openxr_renderer_shutdown(void) {
     psx_openxr_shutdown();
     s_native_surface.enabled = 0;
@@ -461,5 +468,7 @@ void psx_openxr_reset_for_test(void) {
     s_xr_begin_pair = 0;
     s_native_surface = PsxOpenxrNativeSurface{};
 }
+
+void psx_openxr_set_stats_for_test(const PsxOpenxrStats* stats) { s_stats = stats ? *stats : PsxOpenxrStats{}; }
 
 }  // extern "C"

@@ -131,8 +131,11 @@ int xr_mirror_active(void);
 typedef struct PsxOpenxrNativeSurface {
     uint32_t enabled, pending;
     double distance, width, units;
+    int32_t rect[4]; /* x, y, w, h of the window image the swap shows */
 } PsxOpenxrNativeSurface;
 void psx_openxr_native_surface_settings(PsxOpenxrNativeSurface* out);
+/* The swap: the rectangle of the window image a native copy takes. */
+void psx_openxr_native_surface_set_rect(int32_t x, int32_t y, int32_t w, int32_t h);
 /* The renderer's shutdown: the bridge down and the native surface off. */
 void psx_openxr_renderer_shutdown(void);
 
@@ -148,8 +151,10 @@ int psx_mod_openxr_input(PsxOpenxrInput* rec);
 int psx_mod_openxr_hands(PsxOpenxrHands* rec);
 int psx_mod_openxr_end(uint32_t submit);
 
-/* Tests: back to the state at process start (the mirror mode read again). */
+/* Tests: back to the state at process start (the mirror mode read again);
+ * a statistics block as a runtime would have filled it. */
 void psx_openxr_reset_for_test(void);
+void psx_openxr_set_stats_for_test(const PsxOpenxrStats* stats);
 
 #ifdef __cplusplus
 }

@@ -304,6 +304,40 @@ TEST_F(OpenxrBridge, SurfaceCheckAndTheStoreThatNeverOpens) {
     EXPECT_EQ(stats().surface_uploads, 0u);
 }
 
+TEST_F(OpenxrBridge, SurfacesStoreOwnCopiesWhileAFrameIsOpen) {
+    // A runtime's frame, as a compiled-in bridge would have it.
+    PsxOpenxrStats open{};
+    open.tracking = open.frame_open = 1;
+    psx_openxr_set_stats_for_test(&open);
+    std::vector<uint8_t> pixels(8 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.slot = 1;
+    s.width = s.height = 2;
+    s.orientation[3] = 1.0f;
+    s.width_m = s.height_m = 1.0f;
+    s.pixels = pixels.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    PsxOpenxrSurface got{};
+    EXPECT_EQ(psx_openxr_surface_get(0, &got), 0) << "slot 0 holds nothing";
+    ASSERT_EQ(psx_openxr_surface_get(1, &got), 1);
+    ASSERT_NE(got.pixels, pixels.data()) << "the bridge keeps its own copy";
+    pixels[0] = 0xEE;
+    EXPECT_EQ(got.pixels[0], 0);
+    EXPECT_EQ(got.pixels[15], 15);
+    s.width = s.height = 8;  // grows the copy
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    ASSERT_EQ(psx_openxr_surface_get(1, &got), 1);
+    EXPECT_EQ(got.pixels[255], 255);
+    EXPECT_EQ(got.width, 8u);
+    EXPECT_EQ(stats().surface_uploads, 2u);
+    EXPECT_EQ(psx_openxr_surface_get(2, &got), 0);
+
+    psx_openxr_shutdown();  // drops them
+    EXPECT_EQ(psx_openxr_surface_get(1, &got), 0);
+}
+
 TEST_F(OpenxrBridge, PoseOffsetMovesAndPitchesBothEyes) {
     double q[2][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     double p[2][3] = {{-0.03, 0, 0}, {0.03, 0, 0}};
