@@ -346,6 +346,14 @@ int openxr_color_draw(uint32_t source, int w, int h, int flip, float gamma, int 
 }
 
 int openxr_surface_draw(int eye) {
+    uint32_t eye_fbo = 0;
+    int eye_w = 0, eye_h = 0;
+    stereo_pair_eye(static_cast<uint32_t>(eye), &eye_fbo, &eye_w, &eye_h);
+    return openxr_surface_draw_target(eye, eye_fbo, eye_w, eye_h);
+}
+
+int openxr_surface_draw_target(int eye, uint32_t eye_fbo, int eye_w, int eye_h) {
+    if (eye < 0 || eye > 1) return 0;
     PsxOpenxrSurface surfaces[2];
     bool stored[2];
     for (uint32_t i = 0; i < 2; ++i) stored[i] = psx_openxr_surface_get(i, &surfaces[i]) != 0;
@@ -353,9 +361,6 @@ int openxr_surface_draw(int eye) {
     if (!load_gl()) return 0;
     PsxOpenxrStats st{};
     psx_openxr_stats(&st);
-    uint32_t eye_fbo = 0;
-    int eye_w = 0, eye_h = 0;
-    stereo_pair_eye(static_cast<uint32_t>(eye), &eye_fbo, &eye_w, &eye_h);
 
     const GLint program = get_int(GL_CURRENT_PROGRAM), vao = get_int(GL_VERTEX_ARRAY_BINDING),
                 array_buffer = get_int(GL_ARRAY_BUFFER_BINDING), unit = get_int(GL_ACTIVE_TEXTURE),

@@ -29,6 +29,8 @@ int openxr_color_draw(uint32_t source_texture, int w, int h, int flip, float gam
 /* Draws the stored surface panels over one eye's image: 1 when there was
  * nothing to draw or they were drawn, 0 when the program cannot be built. */
 int openxr_surface_draw(int eye);
+/* The same into a given eye framebuffer of w x h pixels. */
+int openxr_surface_draw_target(int eye, uint32_t eye_framebuffer, int w, int h);
 /* The renderer's shutdown: every object above deleted. */
 void openxr_copies_release();
 

@@ -174,6 +174,89 @@ TEST_F(OpenxrCopies, NativeCopyOfTheWindowImageIsLinearAndUpright) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the error was taken by the copy";
 }
 
+// A frame open with both eyes looking down -z through a field of view of
+// 45 degrees each way, 6 cm apart.
+PsxOpenxrStats open_frame() {
+    PsxOpenxrStats st{};
+    st.tracking = st.frame_open = 1;
+    for (int e = 0; e < 2; ++e) {
+        st.eye_pose[e].position[0] = e ? 0.03f : -0.03f;
+        st.eye_pose[e].orientation[3] = 1.0f;
+        const float q = static_cast<float>(M_PI / 4);
+        st.eye_fov_lrud[e][0] = -q;
+        st.eye_fov_lrud[e][1] = q;
+        st.eye_fov_lrud[e][2] = q;
+        st.eye_fov_lrud[e][3] = -q;
+    }
+    return st;
+}
+
+TEST_F(OpenxrCopies, SurfacePanelsArePlacedInEachEyesView) {
+    const PsxOpenxrStats st = open_frame();
+    psx_openxr_set_stats_for_test(&st);
+    // Bottom texel row red, top row blue.
+    const std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.width = s.height = 2;
+    s.position[2] = -1.0f;
+    s.orientation[3] = 1.0f;
+    s.width_m = s.height_m = 0.5f;
+    s.pixels = px.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+
+    auto draw = [&](int eye) {
+        const GLuint target = texture(64, 64, nullptr);
+        GLuint f = 0;
+        gen_fbos(1, &f);
+        bind_fbo(GL_FRAMEBUFFER, f);
+        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bind_fbo(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(eye, f, 64, 64), 1);
+        std::vector<uint8_t> out = read(target, 64, 64);
+        del_fbos(1, &f);
+        return out;
+    };
+    auto at = [](const std::vector<uint8_t>& img, int x, int y) { return &img[(size_t(y) * 64 + x) * 4]; };
+    // The panel spans 0.5 m at 1 m: a quarter of the view each side of its
+    // centre, which eye 0 (3 cm to the left) sees a pixel right of middle.
+    const std::vector<uint8_t> left = draw(0);
+    EXPECT_EQ(at(left, 2, 2)[0] + at(left, 2, 2)[2], 0) << "outside the panel";
+    EXPECT_EQ(at(left, 33, 38)[0], 255) << "the texture's bottom row shows above: eye images are upside down";
+    EXPECT_EQ(at(left, 33, 26)[2], 255);
+    EXPECT_EQ(at(left, 24, 32)[0] + at(left, 24, 32)[2], 0) << "left edge at 24.96";
+    EXPECT_GT(at(left, 40, 32)[0] + at(left, 40, 32)[2], 0) << "right edge at 40.96";
+    const std::vector<uint8_t> right = draw(1);
+    EXPECT_GT(at(right, 23, 32)[0] + at(right, 23, 32)[2], 0) << "the other eye sees it further left";
+    EXPECT_EQ(at(right, 40, 32)[0] + at(right, 40, 32)[2], 0);
+
+    // Straight ahead of eye 0 at 2.1 cm a millimetre panel is drawn; at
+    // 1.9 cm, nearer than 2 cm, it is not drawn at all.
+    s.position[0] = -0.03f;
+    s.position[2] = -0.021f;
+    s.width_m = s.height_m = 0.001f;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_GT(at(draw(0), 32, 32)[0] + at(draw(0), 32, 32)[2], 0);
+    s.position[2] = -0.019f;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_EQ(at(draw(0), 32, 32)[0] + at(draw(0), 32, 32)[2], 0);
+    s.position[0] = 0.0f;
+    // Nor is a facing panel at the eyes' midpoint.
+    s.position[2] = -0.01f;
+    s.flags = 1;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_EQ(at(draw(0), 32, 32)[0], 0);
+    // A facing panel ahead is drawn square on.
+    s.position[2] = -1.0f;
+    s.width_m = s.height_m = 0.5f;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_EQ(at(draw(0), 33, 38)[0], 255);
+    EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(2, 0, 64, 64), 0) << "no third eye";
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
 TEST_F(OpenxrCopies, NothingToCopyOrDraw) {
     const GLuint dst = texture(4, 4, nullptr);
     EXPECT_EQ(openxr_copy_eye(0, dst, 4, 4), 0) << "no published pair";
