@@ -30,6 +30,7 @@ static_assert(offsetof(PsxOpenxrSurface, pixels) == 56, "surface record layout")
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kHandsSize = sizeof(PsxOpenxrHands);
 constexpr uint32_t kInputSize = sizeof(PsxOpenxrInput);
 constexpr uint32_t kSurfaceSize = sizeof(PsxOpenxrSurface);
@@ -328,7 +329,7 @@ void psx_openxr_pose_bob(double orientations[2][4], double positions[2][3]) {
         for (int i = 0; i < 3; ++i) positions[e][i] += s_pose_bob_m[i];
     }
     if (s_pose_bob_pitch_deg == 0.0) return;
-    const double h = s_pose_bob_pitch_deg * M_PI / 180.0 / 2.0;
+    const double h = s_pose_bob_pitch_deg * kPi / 180.0 / 2.0;
     const double s = std::sin(h), c = std::cos(h);
     for (int e = 0; e < 2; ++e) {
         double* q = orientations[e];

@@ -182,7 +182,7 @@ PsxOpenxrStats open_frame() {
     for (int e = 0; e < 2; ++e) {
         st.eye_pose[e].position[0] = e ? 0.03f : -0.03f;
         st.eye_pose[e].orientation[3] = 1.0f;
-        const float q = static_cast<float>(M_PI / 4);
+        const float q = static_cast<float>(std::atan(1.0));  // 45 degrees
         st.eye_fov_lrud[e][0] = -q;
         st.eye_fov_lrud[e][1] = q;
         st.eye_fov_lrud[e][2] = q;
