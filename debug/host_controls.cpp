@@ -68,6 +68,7 @@ void no_video_set(int internal_resolution, int supersample_milli, int out[7]) {
     for (int i = 0; i < 7; ++i) out[i] = given[i];
 }
 int no_aspect(unsigned, unsigned, int) { return 0; }
+int no_source(int) { return 0; }
 int no_scanlines(float* strength) {
     if (strength) *strength = 0.0f;
     return 0;
@@ -115,6 +116,7 @@ constexpr DebugHostControls kNoHost = {
     .display_aspect = no_aspect,
     .set_native_wide = no_native_wide,
     .native_wide = none,
+    .controller_source_present = no_source,
 };
 
 DebugHostControls s_controls = kNoHost;
@@ -172,6 +174,7 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.display_aspect, c.display_aspect, kNoHost.display_aspect);
     take(s.set_native_wide, c.set_native_wide, kNoHost.set_native_wide);
     take(s.native_wide, c.native_wide, kNoHost.native_wide);
+    take(s.controller_source_present, c.controller_source_present, kNoHost.controller_source_present);
 }
 
 const DebugHostControls& debug_host_controls() { return s_controls; }

@@ -94,6 +94,8 @@ struct DebugHostControls {
     // chosen again), and whether it is on.
     void (*set_native_wide)(int on);
     int (*native_wide)();
+    // Whether a mod supplies the controller source of a port (0 or 1).
+    int (*controller_source_present)(int port);
 };
 
 constexpr int kDebugVideoKeep = -1000000;

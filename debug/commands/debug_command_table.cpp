@@ -33,6 +33,11 @@ void cmd_texture_lod(uint32_t id, const char* line);
 void cmd_batch_sites(uint32_t id, const char* line);
 void cmd_dump_buffer(uint32_t id, const char* line);
 void cmd_dynres_check(uint32_t id, const char* line);
+void cmd_openxr_stats(uint32_t id, const char* line);
+void cmd_openxr_views(uint32_t id, const char* line);
+void cmd_openxr_control(uint32_t id, const char* line);
+void cmd_openxr_input(uint32_t id, const char* line);
+void cmd_openxr_hands(uint32_t id, const char* line);
 void cmd_frame_gen(uint32_t id, const char* line);
 void cmd_gl_coh_ring(uint32_t id, const char* line);
 void cmd_gl_fbo_peek(uint32_t id, const char* line);
@@ -531,11 +536,11 @@ const DebugCommand s_commands[] = {
     {"dynres_force", cmd_dynres_force},
     {"dynres_check", cmd_dynres_check},
     {"render_pass_stats", na_other},
-    {"openxr_stats", na_other},
-    {"openxr_views", na_other},
-    {"openxr_control", na_other},
-    {"openxr_input", na_other},
-    {"openxr_hands", na_other},
+    {"openxr_stats", cmd_openxr_stats},
+    {"openxr_views", cmd_openxr_views},
+    {"openxr_control", cmd_openxr_control},
+    {"openxr_input", cmd_openxr_input},
+    {"openxr_hands", cmd_openxr_hands},
     {"stereo_stats", na_other},
     {"stereo_dump", na_other},
     {"render_pass_dump", na_other},

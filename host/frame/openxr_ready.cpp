@@ -62,7 +62,11 @@ uint64_t next_generation(uint64_t g) { return g == UINT64_MAX ? 1 : g + 1; }
 
 void read_stats(PsxOpenxrStats* s) {
     *s = PsxOpenxrStats{};
-    (g_stats_reader ? g_stats_reader : psx_openxr_stats)(s);
+    if (g_stats_reader) {
+        g_stats_reader(s);
+    } else {
+        psx_openxr_stats(s);
+    }
 }
 
 void reset_load(LoadState& l) {

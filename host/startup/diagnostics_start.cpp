@@ -7,6 +7,7 @@
 #include "host/frame/host_mod_settings.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/input_overrides.h"
+#include "host/input/mod_input.h"
 #include "host/media/disc_tray.h"
 #include "host/menus/pause_stack.h"
 #include "host/menus/psx_menu_host.h"
@@ -101,6 +102,7 @@ void diagnostics_host_controls_install() {
         .display_aspect = psx_debug_display_aspect,
         .set_native_wide = psx_ws_set_native_wide,
         .native_wide = psx_ws_get_native_wide,
+        .controller_source_present = mod_controller_source_present,
     };
     debug_set_host_controls(&controls);
 }

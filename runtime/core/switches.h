@@ -235,6 +235,7 @@ extern "C" {
     X(RENDER_PASS_WATCHDOG, "PSX_RENDER_PASS_WATCHDOG", "8000000", "decimal guest cycles a render transaction may run (1000..7999999)") \
     X(STEREO_BASELINE, "PSX_STEREO_BASELINE", "on", "\"0...\": the second eye of a pair takes its own machine checkpoint") \
     X(OPENXR_READY_FILE, "PSX_OPENXR_READY_FILE", "none", "new file a receipt is written to once the headset shows the game") \
+    X(VR_DESKTOP_MIRROR, "PSX_VR_DESKTOP_MIRROR", "one eye", "\"0...\" off; \"sbs\", \"both\" or \"2\" both eyes; \"right\", \"r\" or \"3\" the right eye") \
     X(GCS_BATCH, "PSX_GCS_BATCH", "the configuration", "\"1...\" on, anything else off: cycle-scale batching") \
     X(GUEST_CYCLE_SCALE, "PSX_GUEST_CYCLE_SCALE", "the configuration", "decimal guest cycle scale, 1 or more")   \
     X(OVERLAY_REGION_FLOOR, "PSX_OVERLAY_REGION_FLOOR", "the game's text end", "unsigned guest address (base by prefix) of the overlay region floor") \

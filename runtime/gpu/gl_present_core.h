@@ -136,6 +136,10 @@ bool present_bloom_classify(bool on);
 // any other framebuffer.
 unsigned present_surface_renderbuffer(unsigned fbo);
 
+// Blending and the stencil test switched through the core's capability cache.
+void present_cap_blend(bool on);
+void present_cap_stencil(bool on);
+
 // A scale change waiting for the end of a present runs now.
 void present_scale_after();
 

@@ -34,6 +34,8 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/openxr_bridge.h"
+#include "runtime/gpu/openxr_copies.h"
 #include "runtime/gpu/render_pass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
@@ -762,6 +764,11 @@ static void cap_stencil(bool on) {
     on ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
     s_glcap_stencil = on ? 1 : 0;
 }
+
+namespace Tamarind::gl {
+void present_cap_blend(bool on) { cap_blend(on); }
+void present_cap_stencil(bool on) { cap_stencil(on); }
+}  // namespace Tamarind::gl
 
 static void glcap_disable() {
     glcap_init();
@@ -1631,7 +1638,8 @@ static void refresh_mirrors() {
 
 static bool rth_eligible() {
     return s_raster_ok && s_ctx && !s_cpu_auth_dual && !s_depth24_skip_up && !(s_hd_native_authority && s_rth_a0_open) &&
-           !gpu_display_is_depth24() && !s_pass_active && !netplay_active() && gr_backend() == 1;
+           !gpu_display_is_depth24() && !s_pass_active && !netplay_active() && gr_backend() == 1 &&
+           !psx_openxr_session_active(nullptr, 0);
 }
 
 static void gl_rth_acquire(const char* reason) {
@@ -6105,6 +6113,7 @@ void gl_renderer_render_thread_stop() {
 
 void gl_renderer_shutdown() {
     gl_renderer_render_thread_stop();
+    psx_openxr_renderer_shutdown();
     gl_renderer_clear_hd_texture_cache();
     s_hd_gl_cache_budget = 0;
     s_hd_gl_cache_clock = 0;
@@ -6120,6 +6129,7 @@ void gl_renderer_shutdown() {
         dyn_release();
         lend_present_gl(false);
         pass_release_all();
+        Tamarind::gl::openxr_copies_release();
         delete_surfaces();
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);

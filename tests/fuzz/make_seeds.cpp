@@ -36,7 +36,9 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/digest.h"
+#include "runtime/gpu/openxr_bridge.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/presentation_scene_fixture.h"
 #include "state/netplay_gate.h"
 #include "state/netplay_profiles_fixture.h"
 #include "state/replay_file_fixture.h"
@@ -445,6 +447,60 @@ void record_seeds() {
     Bytes v(sizeof pose);
     std::memcpy(v.data(), &pose, sizeof pose);
     seed("render_view", "turned", v);
+
+    // A mod's OpenXR records: hands held at the origin, a focused pad, a
+    // panel a metre ahead.
+    PsxOpenxrHands hands{};
+    hands.size = sizeof hands;
+    hands.focused = hands.origin_valid = 1;
+    hands.origin_orientation[3] = 1.0;
+    for (auto& hand : hands.pose) {
+        for (PsxOpenxrHandPose& p : hand) {
+            p.active = 1;
+            p.flags = 3;
+            p.orientation[3] = 1.0f;
+        }
+    }
+    Bytes x{0};
+    x.insert(x.end(), reinterpret_cast<const uint8_t*>(&hands), reinterpret_cast<const uint8_t*>(&hands + 1));
+    seed("openxr_records", "hands", x);
+    PsxOpenxrInput pad{};
+    pad.size = sizeof pad;
+    pad.focused = pad.active[0] = pad.active[1] = 1;
+    pad.trigger[0] = 1.0f;
+    pad.trigger_active[0] = 1;
+    pad.buttons[1] = pad.buttons_active[1] = 15;
+    x = {1};
+    x.insert(x.end(), reinterpret_cast<const uint8_t*>(&pad), reinterpret_cast<const uint8_t*>(&pad + 1));
+    seed("openxr_records", "input", x);
+    PsxOpenxrSurface panel{};
+    panel.size = sizeof panel;
+    panel.width = panel.height = 1;
+    panel.position[2] = -1.0f;
+    panel.orientation[3] = 1.0f;
+    panel.width_m = panel.height_m = 0.5f;
+    x = {2};
+    x.insert(x.end(), reinterpret_cast<const uint8_t*>(&panel), reinterpret_cast<const uint8_t*>(&panel.pixels));
+    x.push_back(1);
+    seed("openxr_records", "surface", x);
+
+    // Two scenes of one triangle moving away, sampled halfway.
+    Bytes scene{16};
+    for (double z : {2.0, 4.0}) {
+        const PsxPresentationCamera cam = Tamarind::test::camera();
+        const std::vector<PsxPresentationVertex> tri = Tamarind::test::triangle(0, 0, z);
+        const PsxPresentationEntry e = Tamarind::test::entry(5, tri);
+        const auto* c = reinterpret_cast<const uint8_t*>(&cam);
+        scene.insert(scene.end(), c, c + sizeof cam);
+        scene.push_back(1);
+        const auto* h = reinterpret_cast<const uint8_t*>(&e);
+        scene.insert(scene.end(), h, h + offsetof(PsxPresentationEntry, vertices));
+        scene.insert(scene.end(), {3, 0, 0});
+        const auto* t = reinterpret_cast<const uint8_t*>(tri.data());
+        scene.insert(scene.end(), t, t + tri.size() * sizeof tri[0]);
+    }
+    for (double d : {0.5, -160.0, -120.0, 160.0, 120.0}) put(scene, d);
+    seed("presentation_scene", "halfway", scene);
 }
 
 void serial_seeds(const fs::path& dir) {
@@ -631,6 +687,16 @@ void device_seeds() {
              {"wide_full_keys", R"({"cmd":"wide_full","base_x":-2147483648,"alpha":7,"path":"w/../x.png"})"},
              {"screenshot_wide_hires_base", R"({"cmd":"screenshot_wide_hires","base_x":2147483647})"},
              {"wide_shot_path", R"({"cmd":"wide_shot","path":".."})"}}) {
+        seed("debug_request", name, line);
+    }
+    // Headset commands: the enable request both ways, recentring, the views.
+    for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"openxr_control_enable", R"({"cmd":"openxr_control","enable":1,"recenter":1})"},
+             {"openxr_control_disable", R"({"cmd":"openxr_control","enable":0})"},
+             {"openxr_control_extremes", R"({"cmd":"openxr_control","enable":-2147483648,"recenter":2147483647})"},
+             {"openxr_views_bare", R"({"cmd":"openxr_views"})"},
+             {"openxr_hands_bare", R"({"cmd":"openxr_hands","id":4294967295})"},
+             {"openxr_input_bare", R"({"cmd":"openxr_input"})"}}) {
         seed("debug_request", name, line);
     }
     // The largest reply: all of RAM, four megabytes of hex on one line.

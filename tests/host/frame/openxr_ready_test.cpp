@@ -140,6 +140,19 @@ TEST_F(OpenxrReady, SuccessOnceSubmittedPassesTheSessionFloor) {
     EXPECT_NE(receipt().find("\"ready\":1,\"error\":\"\",\"frame\":6"), std::string::npos) << receipt();
 }
 
+TEST_F(OpenxrReady, TheBridgeWithoutOpenxrNeverEarnsASuccessReceipt) {
+    openxr_ready_set_stats_reader(nullptr);  // the real bridge: no session ever runs
+    arm();
+    for (uint64_t f = 1; f < 50; ++f) openxr_ready_report_tick(f);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // A failure receipt does not wait for the headset.
+    openxr_ready_reset_for_test();
+    openxr_ready_note_execution_start();
+    psx_switch_set(PSX_SW_LOAD_SLOT, "12");
+    openxr_ready_report_tick(50);
+    EXPECT_NE(receipt().find("\"ready\":0,\"error\":\"state_load_request_invalid\""), std::string::npos) << receipt();
+}
+
 TEST_F(OpenxrReady, SlotTextRule) {
     struct Case {
         const char* text;
