@@ -43,6 +43,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -339,6 +340,15 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
     return true;
 }
 
+// A running script's screenshots show where it put the pointer, not where
+// the desktop's pointer happens to be.
+static void scripted_pointer(const LauncherPlatform& p) {
+    float x = 0, y = 0;
+    if (!launcher_debug_pointer(&x, &y)) return;
+    const float scale = p.logical_to_window > 0.0f ? p.logical_to_window : 1.0f;
+    ImGui::GetIO().MousePos = x == -FLT_MAX ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(x / scale, y / scale);
+}
+
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const LauncherTheme* theme) {
     if (!platform || !platform->window) return 2;
     LauncherTheme fallback;
@@ -433,6 +443,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         ImGui_ImplSDL2_NewFrame();
         if (platform->logical_to_window != 1.0f && platform->logical_width > 0 && platform->logical_height > 0)
             apply_logical_display(*platform);
+        scripted_pointer(*platform);
         ImGui::NewFrame();
         // Polyfill (this Dear ImGui has no always-visible navigation cursor).
         if (always_nav) GImGui->NavDisableHighlight = false;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,9 @@ struct Script {
     int scroll = -1;
     std::string text_input;
     VirtualPad pads[2];
+    // Where the script last put the pointer, in window units.
+    bool pointer = false;
+    float pointer_x = 0, pointer_y = 0;
 };
 Script s;
 LauncherScriptModelOps s_ops{};
@@ -205,6 +209,9 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
         int b = 1;
         const int n = std::sscanf(cmd + 6, "%f,%f,%d", &x, &y, &b);
         if (n >= 2 && b >= 1 && b <= 5) {
+            s.pointer = true;
+            s.pointer_x = x;
+            s.pointer_y = y;
             if (p && p->window) SDL_WarpMouseInWindow(p->window, static_cast<int>(x), static_cast<int>(y));
             SDL_Event e{};
             e.type = SDL_MOUSEMOTION;
@@ -329,6 +336,7 @@ void launcher_debug_init_script(const char* text) {
     s.count = 0;
     s.next = 0;
     s.wait = 0;
+    s.pointer = false;
     if (!text || !text[0]) return;
     std::snprintf(s.text, sizeof s.text, "%s", text);
     char* at = s.text;
@@ -346,6 +354,13 @@ void launcher_debug_init_script(const char* text) {
 }
 
 int launcher_debug_active(void) { return s.active ? 1 : 0; }
+
+int launcher_debug_pointer(float* x, float* y) {
+    if (!s.active) return 0;
+    if (x) *x = s.pointer ? s.pointer_x : -FLT_MAX;
+    if (y) *y = s.pointer ? s.pointer_y : -FLT_MAX;
+    return 1;
+}
 int launcher_debug_command_count(void) { return s.count; }
 
 int launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {

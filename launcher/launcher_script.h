@@ -37,6 +37,10 @@ void launcher_debug_set_model_ops(const LauncherScriptModelOps* ops);
 void launcher_debug_init(void);
 void launcher_debug_init_script(const char* text);
 int launcher_debug_active(void);
+/* While a script runs it owns the pointer (the desktop's pointer may be moved
+ * by anything): 1 with where its last click put it, in window units, or
+ * -FLT_MAX for both when it has not placed it yet; 0 without a script. */
+int launcher_debug_pointer(float* x, float* y);
 /* The number of commands loaded. */
 int launcher_debug_command_count(void);
 /* One step with the model (the end of the script sets its launch state to
