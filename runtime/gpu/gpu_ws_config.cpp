@@ -378,6 +378,10 @@ void gpu_ws_config_reset(void) {
     s_sxy_tracking = 0;
     std::memset(s_sxy, 0, sizeof s_sxy);
     s_gte = {-1, 0, 0, {-1000, -1000}, -1000, -1000, -1000};
+    // The correction held the precision layer and projection tracking on;
+    // without it they follow what is left.
+    pgxp_set_projection_tracking(gpu_render_projective_requested());
+    gpu_pgxp_rederive_enable();
 }
 
 }  // extern "C"

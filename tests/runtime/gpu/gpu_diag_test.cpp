@@ -160,6 +160,7 @@ namespace {
 // rendering is in force only while a render pass runs inside it.
 TEST(GpuRenderProjective, TheScopeOpensOnRequestAndHoldsThePrecisionLayer) {
     psx_runtime_reset_all();
+    pgxp_set_enabled(0);  // what an earlier test in the process switched on
     ASSERT_EQ(pgxp_enabled(), 0u);
     EXPECT_EQ(gpu_render_projective_begin(), 1) << "nothing requested: nothing to open";
     EXPECT_EQ(gpu_render_projective_scope_open(), 0);
