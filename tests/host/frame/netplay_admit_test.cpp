@@ -12,6 +12,7 @@
 
 #include "host/frame/host_frame.h"
 #include "host/frame/netplay_admit.h"
+#include "host/startup/netplay_soft_exit.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/input_players.h"
 #include "host/input/mod_input.h"
@@ -195,6 +196,7 @@ TEST_F(AdmitBarrier, ARunningSessionWithoutProgressStalls) {
 }
 
 TEST_F(AdmitBarrier, TheAdmitStallSoftExitPrintsItsTextAndExitsZero) {
+    netplay_set_from_lobby(false);  // a direct match: the soft exit ends the process
     g.running = 1;
     g.step_ms = 1000;
     session.soft_exit = netplay_soft_exit;
