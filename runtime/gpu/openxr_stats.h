@@ -24,6 +24,20 @@ typedef struct PsxOpenxrStats {
 /* Copies the block. */
 void psx_openxr_stats(PsxOpenxrStats* out);
 
+/* Copies a presented image into a headset swapchain texture; 1 when done. */
+typedef int (*PsxOpenxrCopyFn)(const void* metadata, uint32_t texture, uint32_t width, uint32_t height);
+
+/* The frame calls of the bridge. Without OpenXR they do nothing and report
+ * so (0); no session is ever active. */
+int psx_openxr_begin(uint32_t eye_width, uint32_t eye_height, double units_per_metre);
+int psx_openxr_quad(double distance, double width, double height);
+void psx_openxr_native_metadata(uint64_t frame);
+int psx_openxr_end(uint32_t submit, PsxOpenxrCopyFn copy);
+int psx_openxr_session_active(const void* unused, int ignored);
+int psx_openxr_shutdown(void);
+/* The native surface's copy: the window rectangle into the swapchain. */
+int openxr_copy_native(const void* metadata, uint32_t texture, uint32_t width, uint32_t height);
+
 #ifdef __cplusplus
 }
 #endif
