@@ -28,38 +28,17 @@ static_assert(sizeof(PsxPresentationDrawState) == 48, "draw state records are 48
 
 namespace {
 
-#define PGPU_GL_PROCS(X)                                            \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                  \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)            \
-    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                  \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)        \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)  \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)    \
-    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                  \
-    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                \
-    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)          \
-    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                \
-    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)          \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                      \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                            \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                      \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)            \
-    X(PFNGLUNIFORM1IPROC, glUniform1i)                              \
-    X(PFNGLUNIFORM1FPROC, glUniform1f)                              \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                  \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)            \
-    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                  \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                            \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                      \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                            \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                            \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)          \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)  \
-    X(PFNGLBLENDCOLORPROC, glBlendColor)                            \
-    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)              \
-    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)      \
-    X(PFNGLFENCESYNCPROC, glFenceSync)                              \
-    X(PFNGLDELETESYNCPROC, glDeleteSync)
+// What the core does not lend the presenter (present_gl has the rest).
+#define PGPU_GL_PROCS(X)                                           \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                           \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
+    X(PFNGLBLENDCOLORPROC, glBlendColor)
 
 struct Procs {
 #define PGPU_MEMBER(type, name) type name = nullptr;
@@ -87,6 +66,8 @@ bool load_procs() {
     g.ok = g.ok && g.name != nullptr;
     PGPU_GL_PROCS(PGPU_LOAD)
 #undef PGPU_LOAD
+    g.ok = g.ok && present_gl.ok && present_gl.glGenRenderbuffers && present_gl.glRenderbufferStorage &&
+           present_gl.glCheckFramebufferStatus && present_gl.glDeleteProgram && present_gl.glDeleteSync;
     return g.ok;
 }
 
@@ -184,10 +165,10 @@ void pgpu_state_save(GlState* s) {
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s->array_buffer);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &s->active);
     for (int i = 0; i < 3; ++i) {
-        g.glActiveTexture(GL_TEXTURE0 + i);
+        present_gl.glActiveTexture(GL_TEXTURE0 + i);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &s->tex[i]);
     }
-    g.glActiveTexture(static_cast<GLenum>(s->active));
+    present_gl.glActiveTexture(static_cast<GLenum>(s->active));
     glGetIntegerv(GL_VIEWPORT, s->viewport);
     glGetIntegerv(GL_SCISSOR_BOX, s->scissor);
     glGetIntegerv(GL_BLEND_SRC_RGB, &s->blend_src_rgb);
@@ -232,21 +213,21 @@ void pgpu_state_save(GlState* s) {
 void enable(GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); }
 
 void pgpu_state_restore(const GlState& s) {
-    g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(s.draw_fb));
-    g.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(s.read_fb));
-    g.glUseProgram(static_cast<GLuint>(s.program));
-    g.glBindVertexArray(static_cast<GLuint>(s.vao));
+    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(s.draw_fb));
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(s.read_fb));
+    present_gl.glUseProgram(static_cast<GLuint>(s.program));
+    present_gl.glBindVertexArray(static_cast<GLuint>(s.vao));
     g.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.array_buffer));
     for (int i = 0; i < 3; ++i) {
-        g.glActiveTexture(GL_TEXTURE0 + i);
+        present_gl.glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.tex[i]));
     }
-    g.glActiveTexture(static_cast<GLenum>(s.active));
+    present_gl.glActiveTexture(static_cast<GLenum>(s.active));
     glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
-    g.glBlendFuncSeparate(static_cast<GLenum>(s.blend_src_rgb), static_cast<GLenum>(s.blend_dst_rgb),
+    present_gl.glBlendFuncSeparate(static_cast<GLenum>(s.blend_src_rgb), static_cast<GLenum>(s.blend_dst_rgb),
                           static_cast<GLenum>(s.blend_src_a), static_cast<GLenum>(s.blend_dst_a));
-    g.glBlendEquationSeparate(static_cast<GLenum>(s.eq_rgb), static_cast<GLenum>(s.eq_a));
+    present_gl.glBlendEquationSeparate(static_cast<GLenum>(s.eq_rgb), static_cast<GLenum>(s.eq_a));
     g.glBlendColor(s.blend_colour[0], s.blend_colour[1], s.blend_colour[2], s.blend_colour[3]);
     glClearColor(s.clear_colour[0], s.clear_colour[1], s.clear_colour[2], s.clear_colour[3]);
     glColorMask(s.colour_mask[0], s.colour_mask[1], s.colour_mask[2], s.colour_mask[3]);
@@ -272,7 +253,7 @@ void pgpu_state_restore(const GlState& s) {
     g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(s.unpack_buffer));
     glPixelStorei(GL_PACK_ROW_LENGTH, s.pack_row);
     glPixelStorei(GL_PACK_ALIGNMENT, s.pack_align);
-    g.glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(s.renderbuffer));
+    present_gl.glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(s.renderbuffer));
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +292,7 @@ uint64_t snapshot_into(Snapshot (&table)[N]) {
     GlState st;
     pgpu_state_save(&st);
     g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    g.glActiveTexture(GL_TEXTURE0);
+    present_gl.glActiveTexture(GL_TEXTURE0);
     if (!free_one->tex) {
         glGenTextures(1, &free_one->tex);
         glBindTexture(GL_TEXTURE_2D, free_one->tex);
@@ -322,20 +303,20 @@ uint64_t snapshot_into(Snapshot (&table)[N]) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, 1024, 512, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, nullptr);
     }
     if (!free_one->fbo) {
-        g.glGenFramebuffers(1, &free_one->fbo);
-        g.glBindFramebuffer(GL_FRAMEBUFFER, free_one->fbo);
-        g.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, free_one->tex, 0);
-        if (g.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            g.glDeleteFramebuffers(1, &free_one->fbo);
+        present_gl.glGenFramebuffers(1, &free_one->fbo);
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, free_one->fbo);
+        present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, free_one->tex, 0);
+        if (present_gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            present_gl.glDeleteFramebuffers(1, &free_one->fbo);
             free_one->fbo = 0;
             pgpu_state_restore(st);
             return 0;
         }
     }
     glDisable(GL_SCISSOR_TEST);
-    g.glBindFramebuffer(GL_READ_FRAMEBUFFER, pgpu_core().raw_fbo);
-    g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, free_one->fbo);
-    g.glBlitFramebuffer(0, 0, 1024, 512, 0, 0, 1024, 512, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, pgpu_core().raw_fbo);
+    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, free_one->fbo);
+    present_gl.glBlitFramebuffer(0, 0, 1024, 512, 0, 0, 1024, 512, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     free_one->refs = 1;
     free_one->id = s_pgpu_next_id++;
     free_one->epoch = epoch;
@@ -389,33 +370,33 @@ bool output_alloc(int n) {
     if (n <= 0 || !(max < 1 || ((max >> 10) >= n && (max >> 9) >= n))) return false;
     GLuint tex = 0, rb = 0, fbo = 0;
     glGenTextures(1, &tex);
-    g.glActiveTexture(GL_TEXTURE0);
+    present_gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1024 * n, 512 * n, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    g.glGenRenderbuffers(1, &rb);
-    g.glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    g.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * n, 512 * n);
-    g.glGenFramebuffers(1, &fbo);
-    g.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    g.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    g.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
-    if (g.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        g.glDeleteFramebuffers(1, &fbo);
-        g.glDeleteRenderbuffers(1, &rb);
+    present_gl.glGenRenderbuffers(1, &rb);
+    present_gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    present_gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024 * n, 512 * n);
+    present_gl.glGenFramebuffers(1, &fbo);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    present_gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+    if (present_gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        present_gl.glDeleteFramebuffers(1, &fbo);
+        present_gl.glDeleteRenderbuffers(1, &rb);
         glDeleteTextures(1, &tex);
         return false;
     }
-    if (s_pgpu_output_fence) g.glDeleteSync(s_pgpu_output_fence);
+    if (s_pgpu_output_fence) present_gl.glDeleteSync(s_pgpu_output_fence);
     s_pgpu_output_fence = nullptr;
     ++s_pgpu_output_version;
     s_pgpu_output = false;
-    if (s_pgpu_fbo) g.glDeleteFramebuffers(1, &s_pgpu_fbo);
+    if (s_pgpu_fbo) present_gl.glDeleteFramebuffers(1, &s_pgpu_fbo);
     if (s_pgpu_color) glDeleteTextures(1, &s_pgpu_color);
-    if (s_pgpu_stencil) g.glDeleteRenderbuffers(1, &s_pgpu_stencil);
+    if (s_pgpu_stencil) present_gl.glDeleteRenderbuffers(1, &s_pgpu_stencil);
     s_pgpu_fbo = fbo;
     s_pgpu_color = tex;
     s_pgpu_stencil = rb;
@@ -478,13 +459,13 @@ bool renderer_init() {
     if (!s_pgpu_geo_prog || !s_pgpu_tex_prog) return false;
     g.glGenVertexArrays(1, &s_pgpu_geo_vao);
     g.glGenBuffers(1, &s_pgpu_geo_vbo);
-    g.glBindVertexArray(s_pgpu_geo_vao);
+    present_gl.glBindVertexArray(s_pgpu_geo_vao);
     g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_geo_vbo);
     attrib(0, 2, 6, 0);
     attrib(1, 4, 6, 2);
     g.glGenVertexArrays(1, &s_pgpu_tex_vao);
     g.glGenBuffers(1, &s_pgpu_tex_vbo);
-    g.glBindVertexArray(s_pgpu_tex_vao);
+    present_gl.glBindVertexArray(s_pgpu_tex_vao);
     g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_tex_vbo);
     const int sizes[14] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 1, 4, 1, 1};
     int offset = 0;
@@ -492,10 +473,10 @@ bool renderer_init() {
         attrib(a, sizes[a], kTexFloats, offset);
         offset += sizes[a];
     }
-    g.glBindVertexArray(0);
-    s_pgpu_maskset = g.glGetUniformLocation(s_pgpu_tex_prog, "u_maskset");
-    s_pgpu_semimode = g.glGetUniformLocation(s_pgpu_tex_prog, "u_semimode");
-    s_pgpu_semipass = g.glGetUniformLocation(s_pgpu_tex_prog, "u_semipass");
+    present_gl.glBindVertexArray(0);
+    s_pgpu_maskset = present_gl.glGetUniformLocation(s_pgpu_tex_prog, "u_maskset");
+    s_pgpu_semimode = present_gl.glGetUniformLocation(s_pgpu_tex_prog, "u_semimode");
+    s_pgpu_semipass = present_gl.glGetUniformLocation(s_pgpu_tex_prog, "u_semipass");
     s_pgpu_ready = true;
     s_pgpu_init_failed = false;
     return true;
@@ -503,9 +484,9 @@ bool renderer_init() {
 
 void pgpu_program_state(GLuint prog, bool textured, int scale) {
     const PgpuCore c = pgpu_core();
-    g.glUseProgram(prog);
-    const auto f = [&](const char* n, float v) { g.glUniform1f(g.glGetUniformLocation(prog, n), v); };
-    const auto i = [&](const char* n, int v) { g.glUniform1i(g.glGetUniformLocation(prog, n), v); };
+    present_gl.glUseProgram(prog);
+    const auto f = [&](const char* n, float v) { present_gl.glUniform1f(present_gl.glGetUniformLocation(prog, n), v); };
+    const auto i = [&](const char* n, int v) { present_gl.glUniform1i(present_gl.glGetUniformLocation(prog, n), v); };
     f("u_shift", 0.5f / static_cast<float>(scale) - 0.015625f);
     f("u_xoff", 0.0f);
     f("u_xhalf", 512.0f);
@@ -570,7 +551,7 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
     GlState st;
     pgpu_state_save(&st);
     g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    g.glActiveTexture(GL_TEXTURE0);
+    present_gl.glActiveTexture(GL_TEXTURE0);
     if (!renderer_init()) {
         pgpu_state_restore(st);
         return 0;
@@ -581,7 +562,7 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
         return 0;
     }
     const int s = s_pgpu_scale;
-    g.glBindFramebuffer(GL_FRAMEBUFFER, s_pgpu_fbo);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, s_pgpu_fbo);
     glViewport(0, 0, s * 1024, s * 512);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -617,8 +598,8 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
                                       d.v[k].b, code};
                 std::memcpy(v + k * 6, row, sizeof row);
             }
-            g.glUseProgram(s_pgpu_geo_prog);
-            g.glBindVertexArray(s_pgpu_geo_vao);
+            present_gl.glUseProgram(s_pgpu_geo_prog);
+            present_gl.glBindVertexArray(s_pgpu_geo_vao);
             g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_geo_vbo);
             g.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
             pgpu_core_blend(ds.semi);
@@ -643,39 +624,40 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
         for (uint32_t k = i; k < end; ++k) {
             pgpu_texture_vertices(draws[k], states[draws[k].state], batch.data() + (k - i) * 3 * kTexFloats);
         }
-        g.glUseProgram(s_pgpu_tex_prog);
-        g.glUniform1i(s_pgpu_maskset, set_mask);
-        g.glUniform1i(s_pgpu_semimode, ds.semi < 0 ? 0 : ds.semi);
+        present_gl.glUseProgram(s_pgpu_tex_prog);
+        present_gl.glUniform1i(s_pgpu_maskset, set_mask);
+        present_gl.glUniform1i(s_pgpu_semimode, ds.semi < 0 ? 0 : ds.semi);
         const Snapshot* snap = find_live(ds.texture_version);
         for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
-            g.glActiveTexture(unit);
+            present_gl.glActiveTexture(unit);
             glBindTexture(GL_TEXTURE_2D, snap ? snap->tex : 0);
         }
-        g.glActiveTexture(GL_TEXTURE0);
-        g.glBindVertexArray(s_pgpu_tex_vao);
+        present_gl.glActiveTexture(GL_TEXTURE0);
+        present_gl.glBindVertexArray(s_pgpu_tex_vao);
         g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_tex_vbo);
         g.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)), batch.data(),
                        GL_STREAM_DRAW);
         const GLsizei verts = static_cast<GLsizei>((end - i) * 3);
         if (opaque_batch) {
             pgpu_core_set_caps(false, false);
-            g.glUniform1i(s_pgpu_semipass, 0);
+            present_gl.glUniform1i(s_pgpu_semipass, 0);
             glDrawArrays(GL_TRIANGLES, 0, verts);
         } else {
             // Texels without the semi-transparency bit first, then those with it.
             pgpu_core_blend(-1);
             pgpu_core_mask(set_mask, check_mask);
-            g.glUniform1i(s_pgpu_semipass, 1);
+            present_gl.glUniform1i(s_pgpu_semipass, 1);
             glDrawArrays(GL_TRIANGLES, 0, verts);
             pgpu_core_blend(ds.semi);
             pgpu_core_mask(1, check_mask);
-            g.glUniform1i(s_pgpu_semipass, 2);
+            present_gl.glUniform1i(s_pgpu_semipass, 2);
             glDrawArrays(GL_TRIANGLES, 0, verts);
         }
         i = end;
     }
-    if (s_pgpu_output_fence) g.glDeleteSync(s_pgpu_output_fence);
-    s_pgpu_output_fence = g.glFenceSync ? g.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+    if (s_pgpu_output_fence) present_gl.glDeleteSync(s_pgpu_output_fence);
+    s_pgpu_output_fence =
+        present_gl.glFenceSync ? present_gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
     ++s_pgpu_output_version;
     s_pgpu_output = true;
     pgpu_state_restore(st);
@@ -687,7 +669,7 @@ bool read_output(int x, int y, int w, int h, uint8_t* dst) {
     g.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    g.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_pgpu_fbo);
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_pgpu_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, dst);
     return true;
@@ -762,19 +744,19 @@ void Tamarind::gl::pgpu_teardown() {
     if (s_pgpu_history_preserve) s_pgpu_history_preserve();
     s_display_sample = DisplaySample{};
     if (pgpu_core().context && load_procs()) {
-        if (s_pgpu_output_fence) g.glDeleteSync(s_pgpu_output_fence);
+        if (s_pgpu_output_fence) present_gl.glDeleteSync(s_pgpu_output_fence);
         for (Snapshot* table : {s_pgpu_versions, s_pgpu_history}) {
             const int n = table == s_pgpu_versions ? 16 : 64;
             for (int i = 0; i < n; ++i) {
                 if (table[i].tex) glDeleteTextures(1, &table[i].tex);
-                if (table[i].fbo) g.glDeleteFramebuffers(1, &table[i].fbo);
+                if (table[i].fbo) present_gl.glDeleteFramebuffers(1, &table[i].fbo);
             }
         }
-        if (s_pgpu_fbo) g.glDeleteFramebuffers(1, &s_pgpu_fbo);
+        if (s_pgpu_fbo) present_gl.glDeleteFramebuffers(1, &s_pgpu_fbo);
         if (s_pgpu_color) glDeleteTextures(1, &s_pgpu_color);
-        if (s_pgpu_stencil) g.glDeleteRenderbuffers(1, &s_pgpu_stencil);
+        if (s_pgpu_stencil) present_gl.glDeleteRenderbuffers(1, &s_pgpu_stencil);
         for (GLuint p : {s_pgpu_geo_prog, s_pgpu_tex_prog}) {
-            if (p) g.glDeleteProgram(p);
+            if (p) present_gl.glDeleteProgram(p);
         }
         for (GLuint b : {s_pgpu_geo_vbo, s_pgpu_tex_vbo}) {
             if (b) g.glDeleteBuffers(1, &b);
@@ -880,7 +862,7 @@ int psx_presentation_gpu_snapshot_read_vram(uint64_t id, uint16_t* dst) {
     g.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    g.glBindFramebuffer(GL_READ_FRAMEBUFFER, s->fbo);
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s->fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT, dst);
     pgpu_state_restore(st);
@@ -905,25 +887,26 @@ int psx_presentation_gpu_read_rgba(uint8_t* dst, size_t dst_bytes, int x, int y,
     } else {
         GLuint tex = 0, fbo = 0;
         glGenTextures(1, &tex);
-        g.glActiveTexture(GL_TEXTURE0);
+        present_gl.glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        g.glGenFramebuffers(1, &fbo);
-        g.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        g.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-        ok = g.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        present_gl.glGenFramebuffers(1, &fbo);
+        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        ok = present_gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (ok) {
             glDisable(GL_SCISSOR_TEST);
-            g.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_pgpu_fbo);
-            g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-            g.glBlitFramebuffer(x * s, y * s, (x + w) * s, (y + h) * s, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_pgpu_fbo);
+            present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+            present_gl.glBlitFramebuffer(x * s, y * s, (x + w) * s, (y + h) * s, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                                         GL_NEAREST);
             g.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            g.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
             glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, dst);
         }
-        g.glDeleteFramebuffers(1, &fbo);
+        present_gl.glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &tex);
     }
     pgpu_state_restore(st);
@@ -972,9 +955,9 @@ int psx_presentation_extra_slot(uint64_t start, uint64_t end, uint64_t period, u
 
 uint64_t presentation_display_tick(void*, uint64_t now) {
     DisplaySample& d = s_display_sample;
-    const auto drop = [&d]() -> uint64_t {
-        d.end = 0;
-        d.prepared = 0;
+    const auto drop = []() -> uint64_t {
+        s_display_sample.end = 0;
+        s_display_sample.prepared = 0;
         return 0;
     };
     if (d.end == 0) return 0;

@@ -6127,6 +6127,10 @@ void gl_renderer_shutdown() {
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);
         s_ctx = nullptr;
+    } else {
+        psx_openxr_shutdown();
+        gl_renderer_native_surface_set(0, 0, 0, 0);
+        pgpu_teardown();
     }
     std::free(s_conv);
     s_conv = nullptr;
@@ -7402,11 +7406,7 @@ void Tamarind::gl::pgpu_core_reset_caps() {
     cap_stencil(false);
 }
 
-void* Tamarind::gl::pgpu_core_proc(const char* name) {
-    // Framebuffer 0 means the present thread's slot while it runs.
-    if (std::strcmp(name, "glBindFramebuffer") == 0) return reinterpret_cast<void*>(p_glBindFramebuffer);
-    return load_proc(name);
-}
+void* Tamarind::gl::pgpu_core_proc(const char* name) { return load_proc(name); }
 
 uint64_t Tamarind::gl::pgpu_core_raw_epoch() { return s_pgpu_raw_epoch; }
 
