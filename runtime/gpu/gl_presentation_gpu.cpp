@@ -675,8 +675,9 @@ bool read_output(int x, int y, int w, int h, uint8_t* dst) {
     return true;
 }
 
+// Written so that a huge width or height cannot wrap the sum into range.
 bool rect_in_vram(int x, int y, int w, int h) {
-    return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= 1024 && y + h <= 512;
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && w <= 1024 - x && h <= 512 - y;
 }
 
 PsxPresentationProvider provider_installed() { return s_pgpu_provider; }

@@ -10,6 +10,8 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -1607,6 +1609,8 @@ TEST_F(PresentationGpu, RenderDrawsFlatAndTexturedTrianglesFromASnapshot) {
     EXPECT_EQ(psx_presentation_gpu_read_rgba(px.data(), px.size() - 1, 1008, 0, 16, 1), 0);
     EXPECT_EQ(psx_presentation_gpu_read_rgba(px.data(), px.size(), 1009, 0, 16, 1), 0);
     EXPECT_EQ(psx_presentation_gpu_read_rgba(nullptr, px.size(), 0, 0, 16, 1), 0);
+    // A width that would wrap x + w past the limit is refused, not read.
+    EXPECT_EQ(psx_presentation_gpu_read_rgba(px.data(), SIZE_MAX, 10, 0, INT_MAX, 1), 0);
 
     // Written as a bare name into the diagnostics folder; a folder part is refused.
     psx_switch_set(PSX_SW_DEBUG_DIR, dir_.path().c_str());
@@ -1614,6 +1618,8 @@ TEST_F(PresentationGpu, RenderDrawsFlatAndTexturedTrianglesFromASnapshot) {
     EXPECT_EQ(psx_presentation_gpu_write_png("pgpu.png", 0, 0, 128, 80), 1);
     EXPECT_EQ(psx_presentation_gpu_write_png("sub/pgpu.png", 0, 0, 128, 80), 0);
     EXPECT_EQ(psx_presentation_gpu_write_png("pgpu.png", 1000, 0, 25, 80), 0);
+    EXPECT_EQ(psx_presentation_gpu_write_png("pgpu.png", 10, 0, INT_MAX, 80), 0);
+    EXPECT_EQ(psx_presentation_gpu_write_png("pgpu.png", 0, 10, 16, INT_MAX - 5), 0);
     psx_switch_set(PSX_SW_DEBUG_DIR, nullptr);
     debug_switches_reload_for_test();
     const std::string path = (dir_ / "pgpu.png").string();
@@ -1626,6 +1632,33 @@ TEST_F(PresentationGpu, RenderDrawsFlatAndTexturedTrianglesFromASnapshot) {
     EXPECT_NEAR(png[(55 * 128 + 102) * 3], 255, 8);   // row 55 of VRAM is row 55 of the file
     EXPECT_NEAR(png[(55 * 128 + 112) * 3 + 2], 255, 8);
     stbi_image_free(png);
+}
+
+TEST_F(PresentationGpu, SemiTransparentTexelsBlendAndOthersCover) {
+    // Blue texels at (640, 0): the left half has the semi-transparency bit.
+    std::vector<uint16_t> tex(16 * 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) tex[y * 16 + x] = static_cast<uint16_t>(c15(0, 0, 31) | (x < 8 ? 0x8000 : 0));
+    }
+    upload(640, 0, 16, 16, tex);
+    PsxPresentationDrawState states[2] = {flat_state(), flat_state()};
+    states[1].flags = 1 | 2;
+    states[1].texture_version = psx_presentation_gpu_snapshot();
+    ASSERT_NE(states[1].texture_version, 0u);
+    states[1].texture_page = static_cast<uint16_t>(10 | (2 << 7));
+    states[1].u_max = states[1].v_max = 255;
+    states[1].semi = 1;  // additive
+    std::vector<PsxPresentationDraw> draws;
+    quad(&draws, 0, 0, 0, 32, 32, 0.5f, 0.0f, 0.0f);
+    quad(&draws, 1, 0, 0, 16, 16, 1, 1, 1);
+    ASSERT_EQ(psx_presentation_gpu_render(draws.data(), static_cast<uint32_t>(draws.size()), states, 2), 1);
+    const std::vector<uint8_t> blended = read(3, 3, 1, 1), covered = read(12, 3, 1, 1), under = read(20, 20, 1, 1);
+    EXPECT_NEAR(blended[0], 128, 8);  // the red below shows through the added blue
+    EXPECT_NEAR(blended[2], 255, 8);
+    EXPECT_NEAR(covered[0], 0, 8);    // opaque texels replace it
+    EXPECT_NEAR(covered[2], 255, 8);
+    EXPECT_NEAR(under[0], 128, 8);
+    EXPECT_EQ(under[2], 0);
 }
 
 TEST_F(PresentationGpu, RenderRefusesBadRecordsWhole) {
