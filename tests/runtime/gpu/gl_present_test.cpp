@@ -1916,3 +1916,41 @@ TEST_F(PresentationTick, AResizeSinceArmingDropsTheSchedule) {
     psx_presentation_gpu_set_display_rate(prepare);
     EXPECT_EQ(presentation_display_tick(nullptr, rt_now_ns()), 0u);
 }
+
+// End to end on the render thread: a provider frame arms the display rate,
+// and the render thread's idle tick prepares and swaps the extra frames.
+TEST_F(GlPresentThread, ProviderFramesArmExtraFramesThatTheIdleTickSwaps) {
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_render_thread_frame_boundary();
+    static std::atomic<int> prepares{0};
+    prepares = 0;
+    ProviderLog log;
+    psx_presentation_gpu_set_provider(green_provider, &log);
+    psx_presentation_gpu_set_display_rate([](void*, double, uint64_t, uint64_t) -> uint64_t {
+        ++prepares;
+        PsxPresentationDrawState s{};
+        s.semi = -1;
+        s.clip_x1 = 1023;
+        s.clip_y1 = 511;
+        return psx_presentation_gpu_render(nullptr, 0, &s, 1) ? psx_presentation_gpu_output_version() : 0;
+    });
+    const uint64_t before = psx_presentation_display_rate_submitted();
+    // Wide slots (50 ms) so that a software GL meets them; a few frames in
+    // case a loaded machine misses one.
+    for (int i = 0; i < 5 && psx_presentation_display_rate_submitted() == before; ++i) {
+        const uint64_t now = rt_now_ns();
+        gl_renderer_set_display_rate_timing(now, now + 200000000, 50000000);
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        gl_renderer_render_thread_frame_boundary();
+        Tamarind::test::wait_until([&] { return psx_presentation_display_rate_submitted() > before; }, 0.3);
+    }
+    EXPECT_GT(psx_presentation_display_rate_submitted(), before);
+    EXPECT_GE(prepares.load(), 1);
+    EXPECT_GE(log.calls, 1);
+    char json[512];
+    gl_renderer_present_thread_json(json, sizeof json);
+    EXPECT_EQ(std::string(json).find("\"display_rate_armed\":0,"), std::string::npos) << json;
+    gl_renderer_render_thread_sync("test_end");
+    psx_presentation_gpu_set_display_rate(nullptr);
+    psx_presentation_gpu_set_provider(nullptr, nullptr);
+}
