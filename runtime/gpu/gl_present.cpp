@@ -138,7 +138,6 @@ std::vector<uint8_t> s_cap_rgb, s_cap_flip;
 int s_native_surface_enabled = 0, s_native_surface_pending = 0;
 double s_native_surface_distance = 0, s_native_surface_width = 0, s_native_surface_units = 0;
 Box s_native_rect;
-uint64_t s_native_frames = 0;
 // Display-rate samples armed after provider frames.
 std::atomic<uint64_t> s_display_rate_armed{0};
 
@@ -819,7 +818,7 @@ void native_surface_handoff(int W, int H) {
     if (!psx_openxr_begin(512, 240, s_native_surface_units)) return;
     if (psx_openxr_quad(s_native_surface_distance, s_native_surface_width,
                         s_native_surface_width * r.h / r.w)) {
-        psx_openxr_native_metadata(++s_native_frames);
+        psx_openxr_native_metadata(s_frame_count);
         psx_openxr_end(1, openxr_copy_native);
     } else {
         psx_openxr_end(0, nullptr);

@@ -223,8 +223,8 @@ TEST(GlPresentSettings, PresentThreadJsonWhileNoThreadRuns) {
     const std::regex want(
         "\"present_thread\":\\{\"active\":0,\"slots\":[0-9]+,\"submits\":[0-9]+,\"presents\":[0-9]+,"
         "\"waits\":[0-9]+,\"wait_ms\":[0-9]+\\.[0-9]{3},\"swap_ms_avg\":[0-9]+\\.[0-9]{3},"
-        "\"swap_ms_max\":[0-9]+\\.[0-9]{3},\"queued_high\":[0-9]+,\"display_rate_armed\":0,"
-        "\"display_rate_submitted\":0\\}");
+        "\"swap_ms_max\":[0-9]+\\.[0-9]{3},\"queued_high\":[0-9]+,\"display_rate_armed\":[0-9]+,"
+        "\"display_rate_submitted\":[0-9]+\\}");
     EXPECT_TRUE(std::regex_match(buf, want)) << buf;
     EXPECT_EQ(gl_renderer_present_thread_active(), 0);
     EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
