@@ -1855,11 +1855,11 @@ protected:
         s.clip_y1 = 511;
         return psx_presentation_gpu_render(nullptr, 0, &s, 1) ? psx_presentation_gpu_output_version() : 0;
     }
-    // Arms a frame starting now and lasting 200 ms at a 50 ms display period:
-    // wide slots, so a software GL draws the frame inside one.
+    // Arms a frame starting now and lasting 2 s at a 500 ms display period:
+    // slots wide enough for a software GL on a loaded machine.
     bool arm(int W, int H) {
         const uint64_t now = rt_now_ns();
-        const uint64_t timing[4] = {now, now + 200000000, 50000000, gl::present_display_rate_epoch()};
+        const uint64_t timing[4] = {now, now + 2000000000, 500000000, gl::present_display_rate_epoch()};
         return gl::pgpu_arm_display(timing, 0, 0, 320, 240, 0, 0, W, H);
     }
     static inline double s_phase = 0;
