@@ -304,6 +304,17 @@ const GlPresentHooks kHooks = [] {
 
 
 
+// A PNG file that pngcheck passes, as RGB pixels (empty when unreadable).
+std::vector<uint8_t> checked_png(const std::string& path, int* w, int* h) {
+    EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path})) << path;
+    int n = 0;
+    stbi_uc* png = stbi_load(path.c_str(), w, h, &n, 3);
+    if (!png) return {};
+    std::vector<uint8_t> rgb(png, png + static_cast<size_t>(*w) * *h * 3);
+    stbi_image_free(png);
+    return rgb;
+}
+
 class GlPresent : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -1027,15 +1038,12 @@ TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
     log_.pending_shot = "shot.png";
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     ASSERT_EQ(log_.done, std::vector<int>{1});
-    const std::string path = (dir_ / "shot.png").string();
-    EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path}));
-    int w = 0, h = 0, n = 0;
-    stbi_uc* png = stbi_load(path.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(png, nullptr);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> png = checked_png((dir_ / "shot.png").string(), &w, &h);
+    ASSERT_FALSE(png.empty());
     ASSERT_EQ(w, 1280);
     ASSERT_EQ(h, 720);
-    EXPECT_EQ(std::memcmp(png, log_.frame.data(), log_.frame.size()), 0);
-    stbi_image_free(png);
+    EXPECT_EQ(png, log_.frame);
 }
 
 TEST_F(GlPresent, BurstWritesItsFramesAndAResizeFailsIt) {
@@ -1622,16 +1630,13 @@ TEST_F(PresentationGpu, RenderDrawsFlatAndTexturedTrianglesFromASnapshot) {
     EXPECT_EQ(psx_presentation_gpu_write_png("pgpu.png", 0, 10, 16, INT_MAX - 5), 0);
     psx_switch_set(PSX_SW_DEBUG_DIR, nullptr);
     debug_switches_reload_for_test();
-    const std::string path = (dir_ / "pgpu.png").string();
-    EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path}));
-    int w = 0, h = 0, n = 0;
-    stbi_uc* png = stbi_load(path.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(png, nullptr);
-    EXPECT_EQ(w, 128);
-    EXPECT_EQ(h, 80);
-    EXPECT_NEAR(png[(55 * 128 + 102) * 3], 255, 8);   // row 55 of VRAM is row 55 of the file
+    int w = 0, h = 0;
+    const std::vector<uint8_t> png = checked_png((dir_ / "pgpu.png").string(), &w, &h);
+    ASSERT_EQ(w, 128);
+    ASSERT_EQ(h, 80);
+    ASSERT_EQ(png.size(), 128u * 80 * 3);
+    EXPECT_NEAR(png[(55 * 128 + 102) * 3], 255, 8);  // row 55 of VRAM is row 55 of the file
     EXPECT_NEAR(png[(55 * 128 + 112) * 3 + 2], 255, 8);
-    stbi_image_free(png);
 }
 
 TEST_F(PresentationGpu, SemiTransparentTexelsBlendAndOthersCover) {
@@ -1743,6 +1748,15 @@ TEST_F(PresentationGpu, ScaleChangeReallocatesTheOutput) {
     EXPECT_EQ(px[4], 255);
 }
 
+// An empty frame in the output: its version, 0 when it was not rendered.
+uint64_t render_empty_frame() {
+    PsxPresentationDrawState s{};
+    s.semi = -1;
+    s.clip_x1 = 1023;
+    s.clip_y1 = 511;
+    return psx_presentation_gpu_render(nullptr, 0, &s, 1) ? psx_presentation_gpu_output_version() : 0;
+}
+
 // A provider that draws a green picture at (512, 256) of the output.
 struct ProviderLog {
     int calls = 0, same = -1;
@@ -1849,11 +1863,7 @@ protected:
     static uint64_t prepare(void*, double phase, uint64_t, uint64_t) {
         s_phase = phase;
         ++s_prepares;
-        PsxPresentationDrawState s{};
-        s.semi = -1;
-        s.clip_x1 = 1023;
-        s.clip_y1 = 511;
-        return psx_presentation_gpu_render(nullptr, 0, &s, 1) ? psx_presentation_gpu_output_version() : 0;
+        return render_empty_frame();
     }
     // Arms a frame starting now and lasting 2 s at a 500 ms display period:
     // slots wide enough for a software GL on a loaded machine.
@@ -1928,11 +1938,7 @@ TEST_F(GlPresentThread, ProviderFramesArmExtraFramesThatTheIdleTickSwaps) {
     psx_presentation_gpu_set_provider(green_provider, &log);
     psx_presentation_gpu_set_display_rate([](void*, double, uint64_t, uint64_t) -> uint64_t {
         ++prepares;
-        PsxPresentationDrawState s{};
-        s.semi = -1;
-        s.clip_x1 = 1023;
-        s.clip_y1 = 511;
-        return psx_presentation_gpu_render(nullptr, 0, &s, 1) ? psx_presentation_gpu_output_version() : 0;
+        return render_empty_frame();
     });
     const uint64_t before = psx_presentation_display_rate_submitted();
     // Wide slots (50 ms) so that a software GL meets them; a few frames in
