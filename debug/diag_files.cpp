@@ -1,6 +1,7 @@
 #include "debug/diag_files.h"
 
 #include "debug/debug_switches.h"
+#include "runtime/gpu/png_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,5 +139,19 @@ bool diag_write_text(const char* name, const std::string& text, std::string* err
     DiagFile f;
     if (!f.open(name, error)) return false;
     std::fwrite(text.data(), 1, text.size(), f.stream());
+    return f.commit(error);
+}
+
+bool diag_write_png(const char* name, const uint8_t* rgb, int w, int h, std::string* error) {
+    if (!rgb || w <= 0 || h <= 0) {
+        if (error) *error = "empty image";
+        return false;
+    }
+    DiagFile f;
+    if (!f.open(name, error)) return false;
+    if (!png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) {
+        if (error) *error = "png encode failed";
+        return false;
+    }
     return f.commit(error);
 }

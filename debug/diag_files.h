@@ -6,6 +6,7 @@
 // over the target, so a link planted at the name is replaced, never followed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -43,3 +44,6 @@ private:
 
 // Writes a whole text file that way; false with *error set.
 bool diag_write_text(const char* name, const std::string& text, std::string* error);
+
+// Writes an RGB image (top row first) as PNG that way; false with *error set.
+bool diag_write_png(const char* name, const uint8_t* rgb, int w, int h, std::string* error);

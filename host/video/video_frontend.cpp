@@ -19,6 +19,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "debug/diag_files.h"
 #include "debug/host_frame_diag.h"
 #include "debug/latency_ring.h"
 #include "runtime/core/switches.h"
@@ -70,6 +71,10 @@ const GlPresentHooks kGlPresentHooks = [] {
     h.latency_replay_frame = latency_ring_replay_frame;
     h.telemetry_present = psx_video_telemetry_present;
     h.telemetry_compose = psx_video_telemetry_compose;
+    h.diag_write_png = [](const char* name, const uint8_t* rgb, int w, int hh) {
+        std::string error;
+        return diag_write_png(name, rgb, w, hh, &error) ? 1 : 0;
+    };
     return h;
 }();
 

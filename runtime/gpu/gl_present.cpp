@@ -29,6 +29,11 @@
 #include "runtime/gpu/pfx_chain.h"
 #include "runtime/gpu/present_records.h"
 #include "runtime/gpu/present_thread.h"
+#include "runtime/gpu/presentation_gpu.h"
+#include "runtime/gpu/openxr_bridge.h"
+#include "runtime/gpu/openxr_copies.h"
+#include "runtime/gpu/openxr_stats.h"
+#include "runtime/gpu/gl_render_pass.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/include/psx_cycles.h"
 
@@ -129,6 +134,14 @@ bool s_burst_running = false;
 
 // Capture read-back.
 std::vector<uint8_t> s_cap_rgb, s_cap_flip;
+
+// The headset's native surface: the window picture handed on at the next
+// swap while armed (only the headset bridge arms it).
+int s_native_surface_enabled = 0, s_native_surface_pending = 0;
+double s_native_surface_distance = 0, s_native_surface_width = 0, s_native_surface_units = 0;
+Box s_native_rect;
+// Display-rate samples armed after provider frames.
+std::atomic<uint64_t> s_display_rate_armed{0};
 
 void take(const char* label) { present_take(label); }
 
@@ -438,6 +451,10 @@ void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, 
     s_last_box = box;
     if (chains) post_chain_run(kind, box.x, box.y, box.w, box.h);
     pres_record(kind, x, y, w, h, box);
+    if (s_native_surface_enabled && kind <= 3) {
+        s_native_surface_pending = 1;
+        s_native_rect = box;
+    }
     hold_capture_drawable();
     latency_mark(2);
     gl_swap_with_osd();
@@ -467,6 +484,23 @@ void source_extent(const PresentSource& src, const PresentCore& c, double* w, do
     }
 }
 
+// After a provider frame on the render thread: the first extra frame
+// between this emulated frame and the next, when nothing drawn over the
+// picture (post effects, OSD, overlays) would be missing from it.
+void arm_display_rate(int x, int y, int w, int h, int smooth, int force_4_3, int W, int H) {
+    if (s_bloom > 0 || gl_renderer_post_shader_loaded() || s_post_aa == 1 || s_post_aa == 2) return;
+    if (present_ui_captures() || osd_needs_present() || !pgpu_display_rate_wanted() || !present_thread_on()) return;
+    if (!rt_on_render_thread()) return;
+    if (s_in_record) {
+        for (const OverlayImage& img : s_rth_ov.images) {
+            if (img.pixels) return;
+        }
+    }
+    if (!pgpu_arm_display(s_geometry_replay_timing, x, y, w, h, smooth, force_4_3, W, H)) return;
+    s_display_rate_armed.fetch_add(1);
+    rt_tick_at(rt_now_ns());
+}
+
 void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     if (present_records()) {
         const uint32_t v[6] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),      static_cast<uint32_t>(w),
@@ -479,8 +513,12 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     present_flush(9991, 9992);
     const bool same = (s_last_present_path == 0 || s_last_present_path == 6) && x == s_last_dx && y == s_last_dy &&
                       w == s_last_dw && h == s_last_dh;
-    if (s_force_present_remaining == 0 && s_last_present_path == 0 && same && !cells_dirty(x, y, w, h, false) &&
-        !osd_needs_present() && !vsync_owns_cadence()) {
+    PgpuFrame provided;
+    const bool from_provider =
+        !psx_openxr_session_active(nullptr, 0) && pgpu_provider_frame(x, y, w, h, same, &provided);
+    if (!from_provider && s_force_present_remaining == 0 && s_last_present_path == 0 && same &&
+        !s_native_surface_enabled && !cells_dirty(x, y, w, h, false) && !osd_needs_present() &&
+        !vsync_owns_cadence()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
         gl_perf_present_enter();
@@ -491,16 +529,29 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     int W = 0, H = 0;
     window_size(&W, &H);
     const Box box = display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0);
-    const PresentSource src = present_source(x, w);
+    PresentSource src;
+    int sx = x, sy = y;
+    if (from_provider) {
+        src.tex = provided.tex;
+        src.fbo = provided.fbo;
+        src.scale = provided.scale;
+        src.surface = false;
+        sx = provided.x;
+        sy = provided.y;
+    } else {
+        src = present_source(x, w);
+        sx = x - src.col0;
+    }
     CapsOff caps;
     if (box_has_margin(box, W, H)) clear_window(W, H);
     present_bezel(W, H, box);
     double tex_w = 0, tex_h = 0;
     source_extent(src, c, &tex_w, &tex_h);
-    present_target_quad(src.tex, tex_w, tex_h, x - src.col0, y, w, h, smooth != 0, box, true, true, src.scale);
-    post_note_source(src.fbo, src.tex, tex_w, tex_h, x - src.col0, y, w, h);
-    gpu_timeline_note(6, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
-    finish_present(0, box, true, x, y, w, h);
+    present_target_quad(src.tex, tex_w, tex_h, sx, sy, w, h, smooth != 0, box, true, true, src.scale);
+    post_note_source(src.fbo, src.tex, tex_w, tex_h, sx, sy, w, h);
+    const int kind = from_provider ? 6 : 0;
+    gpu_timeline_note(6, from_provider ? 5 : 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+    finish_present(kind, box, true, x, y, w, h);
     gl_perf_present_exit(0);
     clear_cells(x, y, w, h, false);
     s_last_dx = x;
@@ -508,6 +559,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     s_last_dw = w;
     s_last_dh = h;
     present_coherence(8, x, y, x + w - 1, y + h - 1);
+    if (from_provider) arm_display_rate(sx, sy, w, h, smooth, force_4_3, W, H);
 }
 
 int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
@@ -776,9 +828,28 @@ void gl_window_swap() {
     }
 }
 
+// Hands the window picture to the headset when its native surface is armed
+// and a frame is pending; the pending flag is spent either way.
+void native_surface_handoff(int W, int H) {
+    if (!s_native_surface_enabled || !s_native_surface_pending || gl_renderer_pass_active()) return;
+    s_native_surface_pending = 0;
+    const Box& r = s_native_rect;
+    if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > W || r.y + r.h > H) return;
+    if (!psx_openxr_begin(512, 240, s_native_surface_units)) return;
+    if (psx_openxr_quad(s_native_surface_distance, s_native_surface_width,
+                        s_native_surface_width * r.h / r.w)) {
+        psx_openxr_native_metadata(s_frame_count);
+        psx_openxr_end(1, openxr_copy_native);
+    } else {
+        psx_openxr_end(0, nullptr);
+    }
+}
+
 void gl_swap_with_osd() {
     int W = 0, H = 0;
     window_size(&W, &H);
+    native_surface_handoff(W, H);
+    s_native_surface_pending = 0;
     if (have_context() && W > 0 && H > 0) draw_overlays(W, H);
     if (!rt_on_render_thread() && s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
     screenshots(W, H);
@@ -787,11 +858,14 @@ void gl_swap_with_osd() {
     // The dynamic-resolution tick weighs the time spent in swaps.
     const bool dyn = present_core().dyn_on;
     const uint64_t t0 = dyn ? now_ns() : 0;
+    const bool timed = rt_on_render_thread();
+    const uint64_t swap0 = timed ? rt_now_ns() : 0;
     if (present_thread_on()) {
         present_thread_swap();
     } else {
         gl_window_swap();
     }
+    if (timed) present_note_swap_ns(rt_now_ns() - swap0);
     if (dyn) {
         s_dyn_ledger[5].fetch_add(1);
         s_dyn_ledger[3].fetch_add(now_ns() - t0);
@@ -801,6 +875,39 @@ void gl_swap_with_osd() {
 }  // namespace
 
 void Tamarind::gl::present_window_swap() { gl_window_swap(); }
+
+const GlPresentHooks* Tamarind::gl::present_hooks() { return s_hooks; }
+
+bool Tamarind::gl::present_ui_captures() { return hook_or(&GlPresentHooks::ui_capture_active, 0) != 0; }
+
+uint64_t Tamarind::gl::present_display_rate_epoch() { return s_display_rate_epoch.load(); }
+
+void Tamarind::gl::present_display_aspect(int* num, int* den) {
+    *num = s_aspect_num;
+    *den = s_aspect_den;
+}
+
+void Tamarind::gl::present_display_draw(unsigned tex, int sx, int sy, int sw, int sh, bool smooth, const int box[4],
+                                        int scale, int W, int H) {
+    const Box b{box[0], box[1], box[2], box[3]};
+    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    pgpu_core_reset_caps();
+    CapsOff caps;
+    glViewport(0, 0, W, H);
+    if (box_has_margin(b, W, H)) clear_window(W, H);
+    present_bezel(W, H, b);
+    present_target_quad(tex, 1024, 512, sx, sy, sw, sh, smooth, b, true, true, scale);
+    if (s_hooks && s_hooks->hud_draw) s_hooks->hud_draw(W, H);
+    if (s_hooks && s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
+}
+
+void Tamarind::gl::present_display_swap() {
+    if (present_thread_on()) {
+        present_thread_swap();
+    } else {
+        gl_window_swap();
+    }
+}
 int Tamarind::gl::present_swap_interval() { return s_swap_interval; }
 int Tamarind::gl::present_set_interval(int n) { return s_set_interval(n); }
 
@@ -1132,6 +1239,15 @@ void gl_renderer_host_ledger(uint64_t* a, uint64_t* b, uint64_t* c, uint64_t* sw
         if (out[i]) *out[i] = s_dyn_ledger[i].load();
     }
 }
+
+void gl_renderer_native_surface_set(int enabled, double distance, double width, double units) {
+    s_native_surface_enabled = enabled ? 1 : 0;
+    s_native_surface_pending = 0;
+    s_native_surface_distance = distance;
+    s_native_surface_width = width;
+    s_native_surface_units = units;
+}
+
 void gl_renderer_test_swap_extra_ns(uint64_t ns) { s_test_swap_extra_ns = ns; }
 void gl_renderer_test_swap_interval_setter(int (*set)(int)) { s_set_interval = set ? set : SDL_GL_SetSwapInterval; }
 
@@ -1160,7 +1276,9 @@ int gl_renderer_present_thread_json(char* buf, size_t size) {
         static_cast<unsigned long long>(st.presents), static_cast<unsigned long long>(st.waits),
         static_cast<double>(st.wait_ns) / ns,
         st.presents ? static_cast<double>(st.present_ns_total) / static_cast<double>(st.presents) / ns : 0.0,
-        static_cast<double>(st.longest_present_ns) / ns, static_cast<int>(st.queue_high_water), 0ull, 0ull);
+        static_cast<double>(st.longest_present_ns) / ns, static_cast<int>(st.queue_high_water),
+        static_cast<unsigned long long>(s_display_rate_armed.load()),
+        static_cast<unsigned long long>(psx_presentation_display_rate_submitted()));
     return n < 0 ? 0 : n;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct SDL_Window;
+struct GlPresentHooks;
 
 namespace Tamarind::gl {
 
@@ -139,6 +140,8 @@ unsigned present_surface_renderbuffer(unsigned fbo);
 // Blending and the stencil test switched through the core's capability cache.
 void present_cap_blend(bool on);
 void present_cap_stencil(bool on);
+// The host's hooks (null when none).
+const GlPresentHooks* present_hooks();
 
 // A scale change waiting for the end of a present runs now.
 void present_scale_after();
@@ -165,9 +168,73 @@ SDL_Window* present_thread_renderer_window();
 void present_thread_swap();
 // An interval change for the thread's context to apply at its next present.
 void present_thread_interval_changed();
+// A swap made on the render thread took this long.
+void present_note_swap_ns(uint64_t ns);
 // The presenter's window swap, interval in force and interval setter.
 void present_window_swap();
 int present_swap_interval();
 int present_set_interval(int n);
+
+// The presentation GPU (gl_presentation_gpu.cpp) and what the core lends it.
+struct PgpuCore {
+    void* context = nullptr;
+    int raster_ok = 0;
+    int gl_backend = 0;    // the active backend is OpenGL
+    int depth24_skip = 0;  // the 24-bit display's upload skip
+    int pass_active = 0;   // a render transaction runs
+    unsigned raw_fbo = 0;  // the native VRAM image (R16UI words)
+    int out_scale = 1;
+    int max_dim = 0;
+    int dither = 0;
+    int accurate = 0;
+};
+PgpuCore pgpu_core();
+// The render thread runs and the caller is neither it nor holding it.
+bool pgpu_core_foreign();
+// Pending uploads, both batches and the CPU copy's dirty rectangle drawn.
+void pgpu_core_flush();
+// A new program from the core's flat or textured primitive shaders; 0 when
+// it does not build.
+unsigned pgpu_core_program(bool textured);
+// The console's blend for mode 0..3, or blending off for -1.
+void pgpu_core_blend(int mode);
+void pgpu_core_mask(int set_mask, int check_mask);
+// The capability cache's blend and stencil enables, read and written.
+void pgpu_core_caps(bool* blend, bool* stencil);
+void pgpu_core_set_caps(bool blend, bool stencil);
+void pgpu_core_reset_caps();
+void* pgpu_core_proc(const char* name);
+uint64_t pgpu_core_raw_epoch();
+void pgpu_core_bump_epoch();
+// The render side's copy of the widescreen presentation state brought up to
+// date before a record is queued.
+void pgpu_core_ws_env();
+
+// The provider's frame for a VRAM present: its output texture and
+// framebuffer, the rectangle's origin in it and its scale.
+struct PgpuFrame {
+    unsigned tex = 0, fbo = 0;
+    int x = 0, y = 0, scale = 1;
+};
+bool pgpu_provider_frame(int x, int y, int w, int h, bool same, PgpuFrame* out);
+// Whether a display-prepare callback is installed.
+bool pgpu_display_rate_wanted();
+// Arms the first extra frame after a provider frame (timing: start, end,
+// period, epoch); true when it was armed.
+bool pgpu_arm_display(const uint64_t timing[4], int x, int y, int w, int h, int smooth, int force_4_3, int W, int H);
+// A kind-43 record on the render thread.
+void pgpu_exec_async(const void* payload, uint32_t bytes);
+// The renderer's shutdown: callbacks first, then every object.
+void pgpu_teardown();
+
+// What the display tick borrows of the presenter: one picture of the
+// output into the box (x, y from the bottom-left), bezel, HUD and overlay
+// included; whether the host UI captures the screen; the swap.
+void present_display_draw(unsigned tex, int sx, int sy, int sw, int sh, bool smooth, const int box[4], int scale,
+                          int W, int H);
+bool present_ui_captures();
+void present_display_swap();
+uint64_t present_display_rate_epoch();
+void present_display_aspect(int* num, int* den);
 
 }  // namespace Tamarind::gl

@@ -121,6 +121,9 @@ typedef struct GlPresentHooks {
     /* A drawn picture: path 2 (OpenGL), output scale, source size, window
      * size and display box size. */
     void (*telemetry_compose)(int path, int scale, int w, int h, int window_w, int window_h, int box_w, int box_h);
+    /* A PNG (RGB, top row first) under a bare name in the diagnostics
+     * folder; 1 when written. */
+    int (*diag_write_png)(const char* name, const uint8_t* rgb, int w, int h);
 } GlPresentHooks;
 void gl_renderer_set_present_hooks(const GlPresentHooks* hooks);
 
@@ -140,6 +143,11 @@ int gl_renderer_swap_timing_json(char* buf, int size);
 uint64_t gl_renderer_swaps_total(void);
 /* Tests: every swap is taken to last this much longer than it did. */
 void gl_renderer_test_swap_extra_ns(uint64_t ns);
+/* The headset's native surface, as the bridge stores it: while enabled,
+ * every picture (kinds 0 to 3) is handed on at its swap. */
+void gl_renderer_native_surface_set(int enabled, double distance, double width, double units);
+/* Nanoseconds the render thread spent in swaps, ever. */
+uint64_t gl_renderer_render_thread_swap_ns(void);
 /* Tests: the driver's interval setter (null: SDL's), for servers that
  * refuse every interval. */
 void gl_renderer_test_swap_interval_setter(int (*set)(int));

@@ -36,6 +36,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/openxr_bridge.h"
 #include "runtime/gpu/openxr_copies.h"
+#include "runtime/gpu/openxr_stats.h"
+#include "runtime/gpu/presentation_gpu.h"
 #include "runtime/gpu/render_pass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/render_thread.h"
@@ -150,7 +152,9 @@ static int s_scratch_refused_logged = 0;
 static GLuint s_hiw_scratch_tex = 0, s_hiw_scratch_fbo = 0;
 static GLuint s_up_tex = 0, s_raw_tex = 0, s_raw_fbo = 0, s_present_tex = 0;
 static GLenum s_last_fbo_status = 0;
-static uint64_t s_pgpu_raw_epoch = 0;
+static uint64_t s_pgpu_raw_epoch = 1;
+// Nanoseconds the render thread spent swapping.
+static std::atomic<uint64_t> s_rthf_swap_ns{0};
 static uint8_t* s_conv = nullptr;
 static uint16_t* s_vram = nullptr;
 
@@ -4349,6 +4353,7 @@ static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
         case 31:
         case 32: present_exec(h->kind, payload, h->payload_bytes); break;
         case 36: dyn_exec_record(payload); break;
+        case 43: pgpu_exec_async(payload, h->payload_bytes); break;
         case 39: glb_set_depth_triangle(i(0), float_of_bits(a[1]), float_of_bits(a[2]), float_of_bits(a[3])); break;
         case 40: hd_note_direct(i(0), i(1), i(2), i(3), i(4), i(5), i(6)); break;
         case 41: glb_set_dither(i(0)); break;
@@ -5652,7 +5657,7 @@ int gl_renderer_render_thread_start(int frames_ahead) {
     cfg.exec = gl_rth_exec;
     cfg.make_current = gl_rth_ctx;
     cfg.user = nullptr;
-    cfg.tick = nullptr;
+    cfg.tick = presentation_display_tick;
     // Started first, on this thread's context, so it exists before the
     // render thread's first present.
     Tamarind::gl::present_thread_begin();
@@ -6126,6 +6131,9 @@ void gl_renderer_shutdown() {
         hiw_free_all();
         g_wide_w = g_wide_off = g_wide_cur_base = 0;
         present_context_lost();
+        psx_openxr_shutdown();
+        gl_renderer_native_surface_set(0, 0, 0, 0);
+        pgpu_teardown();
         dyn_release();
         lend_present_gl(false);
         pass_release_all();
@@ -6134,6 +6142,10 @@ void gl_renderer_shutdown() {
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);
         s_ctx = nullptr;
+    } else {
+        psx_openxr_shutdown();
+        gl_renderer_native_surface_set(0, 0, 0, 0);
+        pgpu_teardown();
     }
     std::free(s_conv);
     s_conv = nullptr;
@@ -7378,3 +7390,76 @@ uint32_t gl_renderer_stereo_eye_texture(uint32_t eye, int* width, int* height) {
 }
 
 }
+
+// ---------------------------------------------------------------------------
+// What the presentation GPU borrows.
+
+Tamarind::gl::PgpuCore Tamarind::gl::pgpu_core() {
+    PgpuCore c;
+    c.context = s_ctx;
+    c.raster_ok = s_raster_ok;
+    c.gl_backend = gr_backend() == 1 ? 1 : 0;
+    c.depth24_skip = s_depth24_skip_up;
+    c.pass_active = s_pass_active;
+    c.raw_fbo = s_raw_fbo;
+    c.out_scale = s_out_scale;
+    c.max_dim = s_gl_max_dim;
+    c.dither = s_dither_mode;
+    c.accurate = s_accurate_blend;
+    return c;
+}
+
+bool Tamarind::gl::pgpu_core_foreign() { return s_rth_on.load() && !rt_on_render_thread() && !rt_held(); }
+
+void Tamarind::gl::pgpu_core_flush() {
+    if (s_up.n) flush_cpu_upload();
+    flush_flat_batch_impl(341);
+    if (s_tb_n) flush_tex_batch_impl(341);
+    pack_flush();
+}
+
+unsigned Tamarind::gl::pgpu_core_program(bool textured) {
+    return textured ? build_program_ex((std::string(kVertexPlacement) + kTexVertex).c_str(), kTexFragment, 1)
+                    : build_program_ex((std::string(kVertexPlacement) + kGeoVertex).c_str(), kGeoFragment, 0);
+}
+
+void Tamarind::gl::pgpu_core_blend(int mode) {
+    if (mode < 0) {
+        cap_blend(false);
+        p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    } else {
+        apply_psx_blend(mode);
+    }
+}
+
+void Tamarind::gl::pgpu_core_mask(int set_mask, int check_mask) { mask_stencil_ex(set_mask, check_mask); }
+
+void Tamarind::gl::pgpu_core_caps(bool* blend, bool* stencil) {
+    glcap_init();
+    *blend = (s_glcap_on && s_glcap_blend != 0xFF) ? s_glcap_blend != 0 : glIsEnabled(GL_BLEND) == GL_TRUE;
+    *stencil = (s_glcap_on && s_glcap_stencil != 0xFF) ? s_glcap_stencil != 0
+                                                         : glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+}
+
+void Tamarind::gl::pgpu_core_set_caps(bool blend, bool stencil) {
+    cap_blend(blend);
+    cap_stencil(stencil);
+}
+
+void Tamarind::gl::pgpu_core_reset_caps() {
+    glcap_disable();
+    cap_blend(false);
+    cap_stencil(false);
+}
+
+void* Tamarind::gl::pgpu_core_proc(const char* name) { return load_proc(name); }
+
+uint64_t Tamarind::gl::pgpu_core_raw_epoch() { return s_pgpu_raw_epoch; }
+
+void Tamarind::gl::pgpu_core_bump_epoch() { ++s_pgpu_raw_epoch; }
+
+void Tamarind::gl::pgpu_core_ws_env() { (void)rth_gate(); }
+
+void Tamarind::gl::present_note_swap_ns(uint64_t ns) { s_rthf_swap_ns.fetch_add(ns); }
+
+uint64_t gl_renderer_render_thread_swap_ns(void) { return s_rthf_swap_ns.load(); }

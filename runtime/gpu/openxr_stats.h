@@ -75,6 +75,7 @@ typedef struct PsxOpenxrStats {
 /* Copies the block into dst and returns dst (null for a null dst). */
 PsxOpenxrStats* psx_openxr_stats(PsxOpenxrStats* dst);
 
+
 #ifdef __cplusplus
 }
 #endif
