@@ -1627,6 +1627,17 @@ void launcher_binding_file_seeds() {
             "[mapping.pad3]\ndeadzone = 250\nname_custom = 1\nname = Three\ncircle = NONE\n[mapping.a]b]\nx = y\n";
     seed("launcher_input_ini", "pads.ini", pads);
     seed("launcher_input_ini", "old.ini", std::string("[mapping]\r\nup = dpup\r\n[MAPPING.ABC]\r\ncross = b\r\n"));
+    // Two [gamepads] sections, repeated keys and a name that the store's cut
+    // left ending in a blank: the pads read back differently once written.
+    seed("launcher_input_ini", "cut_name.ini",
+         std::string("; mine\n" "[cOntrohler]\n" "enabled = true\n" "deadzone = 32; mine\n" "[controhler]\n"
+                     "7enabled = true\n" "deadzong = 3277\n" "\n" "\x9bgamepa 3277\n" "\n" "[gamepads]\n" "padmine\n"
+                     "[controhler]\n" "7enabled = true\n" "deadzong = 34\n" "pad5 = Pad 5\n" "pad6 = Pad 6\n"
+                     "pad7 = Pad 7\n" "\n" "ds]\n" "pad0 = Padadl3 2 = Pad 2\n" "pad3 = Pad 3\n" "pad4 = Pad 4\n"
+                     "pad5 = Pad 5\n" "pad6 = Pad 6\n" "pad7 = Pad 7\n" "\n" "[gamepads]\n" "pad0 = Pad 0ad7 = Pad 7\n"
+                     "pad8 = Pad 8\n" "pad9 = Pa\n" "pad1 = Pad 1\n" "pad2 = Pad 2\n" "pad3 = Pad 3\n"
+                     "pad4 = ") +
+             std::string(47, '\xff') + "?" + std::string(11, '\xff') + "Pad 4\npad57\npad8 = Pad 8\n ");
     seed("launcher_generic_keybinds", "keys.ini",
          std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
                      "a = J\n[player8]\nl3 = Keypad 5\n"));
