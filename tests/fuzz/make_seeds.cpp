@@ -1638,6 +1638,13 @@ void launcher_binding_file_seeds() {
                      "pad8 = Pad 8\n" "pad9 = Pa\n" "pad1 = Pad 1\n" "pad2 = Pad 2\n" "pad3 = Pad 3\n"
                      "pad4 = ") +
              std::string(47, '\xff') + "?" + std::string(11, '\xff') + "Pad 4\npad57\npad8 = Pad 8\n ");
+    seed("launcher_genesis_binds", "settings.ini",
+         std::string("\x01# host\n[input.p1]\nkey.Up = 82\npad.A = axis:1:-\npad.B = button:3\npad.C = none\n"
+                     "[input.p2]\nkey.up = 4\n[input.p1]\nkey.A = 9\n[video]\nscale = 2\n"));
+    seed("launcher_gb_binds", "prefs.ini",
+         std::string("volume=3\n  keyboard.up.0 = key:4\r\n;keyboard.a.0=key:5\nkeyboard.a.0=key:29\n"
+                     "keyboard.b.0=key:29\nkeyboard.down.1=none\nkeyboard.left.0=key:x\n") +
+             std::string(260, 'x') + "keyboard.b.1=key:77\n");
     seed("launcher_generic_keybinds", "keys.ini",
          std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
                      "a = J\n[player8]\nl3 = Keypad 5\n"));
