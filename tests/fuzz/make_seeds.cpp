@@ -1645,6 +1645,9 @@ void launcher_binding_file_seeds() {
          std::string("volume=3\n  keyboard.up.0 = key:4\r\n;keyboard.a.0=key:5\nkeyboard.a.0=key:29\n"
                      "keyboard.b.0=key:29\nkeyboard.down.1=none\nkeyboard.left.0=key:x\n") +
              std::string(260, 'x') + "keyboard.b.1=key:77\n");
+    seed("launcher_n64_binds", "input.cfg",
+         std::string("# mine\nkb.A.0=key:4\r\npad.Z.1=axis+:5\npad.Z.2=axis+:6\nkb.a.0=key:9\nkb.START.1=key\n"
+                     "kb.Z.1=none\npad.START.0=joyaxis-:3\nkb.L.1=key:-9\nkb.B.01=button:99999999999\n"));
     seed("launcher_generic_keybinds", "keys.ini",
          std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
                      "a = J\n[player8]\nl3 = Keypad 5\n"));
