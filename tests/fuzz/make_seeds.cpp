@@ -1648,6 +1648,10 @@ void launcher_binding_file_seeds() {
     seed("launcher_n64_binds", "input.cfg",
          std::string("# mine\nkb.A.0=key:4\r\npad.Z.1=axis+:5\npad.Z.2=axis+:6\nkb.a.0=key:9\nkb.START.1=key\n"
                      "kb.Z.1=none\npad.START.0=joyaxis-:3\nkb.L.1=key:-9\nkb.B.01=button:99999999999\n"));
+    seed("launcher_nes_binds", "keybinds.ini",
+         std::string("\x05# nes\n[player1]\n  UP = esc\r\na=lshift\nb = NoSuchKey\nup = W\n[Player3]\nstart = Space\n"
+                     "[zapper]\nmouse = Yes\ncrosshair = off\n[PLAYER1]\nup = D\n[camera]\nzoom_in = Keypad 5\n"
+                     "[gamepad1]\na = a,b\n"));
     seed("launcher_generic_keybinds", "keys.ini",
          std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
                      "a = J\n[player8]\nl3 = Keypad 5\n"));
