@@ -21,27 +21,8 @@ bool in_range(int action, int slot) {
     return static_cast<unsigned>(action) < kRuiGbActions && static_cast<unsigned>(slot) < kRuiGbSlots;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view skip_blanks(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view trim(std::string_view s) {
-    s = skip_blanks(s);
-    while (!s.empty() && (blank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
-
 std::string place_key(int action, int slot) {
     return std::string("keyboard.") + kGbActionName[action] + "." + std::to_string(slot);
-}
-
-int32_t decimal(std::string_view v) {
-    const std::string t(v.substr(0, 32));
-    const long long n = std::strtoll(t.c_str(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
 }
 
 // One keeper per key: the place that holds it by the player's choice rather
@@ -75,16 +56,16 @@ void load_text(std::string_view text) {
         for (int s = 0; s < kRuiGbSlots; ++s) s_gb_binds[a][s] = kGbDefaults[a][s];
     }
     launcher_ini_for_each_piece(text, [&](std::string_view raw) {
-        const std::string_view line = skip_blanks(raw);
+        const std::string_view line = launcher_ini_skip_blanks(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') return;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) return;
-        const std::string_view key = trim(line.substr(0, eq));
-        const std::string_view value = trim(line.substr(eq + 1));
+        const std::string_view key = launcher_ini_trim_line(line.substr(0, eq));
+        const std::string_view value = launcher_ini_trim_line(line.substr(eq + 1));
         for (int a = 0; a < kRuiGbActions; ++a) {
             for (int s = 0; s < kRuiGbSlots; ++s) {
                 if (key != place_key(a, s)) continue;
-                if (value.substr(0, 4) == "key:") s_gb_binds[a][s] = decimal(value.substr(4));
+                if (value.substr(0, 4) == "key:") s_gb_binds[a][s] = launcher_ini_decimal(value.substr(4));
                 else if (value == "none") s_gb_binds[a][s] = 0;
                 return;
             }
@@ -99,13 +80,6 @@ void ensure(const char* path) {
     if (!path || !path[0] || launcher_ini_read_whole(path, &text) != LauncherFileRead::ok) text.clear();
     load_text(text);
     s_gb_binds_init = true;
-}
-
-bool names_key(std::string_view line, const std::string& key) {
-    line = skip_blanks(line);
-    if (line.substr(0, key.size()) != key) return false;
-    line = skip_blanks(line.substr(key.size()));
-    return !line.empty() && line[0] == '=';
 }
 
 std::string file_text(std::string_view old_text) {
@@ -125,7 +99,7 @@ std::string file_text(std::string_view old_text) {
             // Every line of the place, so a repeated one cannot outvote the
             // change on the next read.
             for (std::string& l : lines) {
-                if (!names_key(l, key)) continue;
+                if (!launcher_ini_sets_key(l, key)) continue;
                 l = entry;
                 found = true;
             }

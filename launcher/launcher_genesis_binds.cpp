@@ -34,26 +34,6 @@ bool in_range(int player, int button) {
     return static_cast<unsigned>(player) < kRuiGenesisPlayers && static_cast<unsigned>(button) < kRuiGenesisButtons;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view skip_blanks(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view trim(std::string_view s) {
-    s = skip_blanks(s);
-    while (!s.empty() && (blank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
-
-// Leading decimal digits as strtol reads them, kept inside int32.
-int32_t decimal(std::string_view v) {
-    const std::string t(v.substr(0, 32));
-    const long long n = std::strtoll(t.c_str(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-}
-
 std::string header(int player) { return "[input.p" + std::to_string(player + 1) + "]"; }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -88,7 +68,7 @@ void load_text(std::string_view text) {
     int player = -1;
     bool seen[kReadPlayers] = {};
     launcher_ini_for_each_piece(text, kLineWidth, [&](std::string_view raw) {
-        const std::string_view line = trim(raw);
+        const std::string_view line = launcher_ini_trim_line(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') return;
         if (line[0] == '[') {
             player = -1;
@@ -103,22 +83,22 @@ void load_text(std::string_view text) {
         if (player < 0) return;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) return;
-        const std::string_view key = trim(line.substr(0, eq));
-        const std::string_view value = trim(line.substr(eq + 1));
+        const std::string_view key = launcher_ini_trim_line(line.substr(0, eq));
+        const std::string_view value = launcher_ini_trim_line(line.substr(eq + 1));
         if (starts_with(key, "key.")) {
             const int b = button_named(key.substr(4));
-            if (b >= 0) s_key[player][b] = decimal(value);
+            if (b >= 0) s_key[player][b] = launcher_ini_decimal(value);
         } else if (starts_with(key, "pad.")) {
             const int b = button_named(key.substr(4));
             if (b < 0) return;
             PadSource& src = s_pad[player][b];
             src = {};
             if (starts_with(value, "button:")) {
-                src = {1, decimal(value.substr(7)), 0};
+                src = {1, launcher_ini_decimal(value.substr(7)), 0};
             } else if (starts_with(value, "axis:")) {
                 const size_t colon = value.rfind(':');
                 const bool minus = colon + 1 < value.size() && value[colon + 1] == '-';
-                src = {2, decimal(value.substr(5)), minus ? -1 : 1};
+                src = {2, launcher_ini_decimal(value.substr(5)), minus ? -1 : 1};
             }
         }
     });
@@ -140,17 +120,8 @@ std::string source_text(const PadSource& s) {
     return buf;
 }
 
-// Whether the line sets key: the key after leading blanks, then optional
-// blanks and "=".
-bool names_key(std::string_view line, const std::string& key) {
-    line = skip_blanks(line);
-    if (!starts_with(line, key)) return false;
-    line = skip_blanks(line.substr(key.size()));
-    return !line.empty() && line[0] == '=';
-}
-
 bool is_header(std::string_view line) {
-    line = skip_blanks(line);
+    line = launcher_ini_skip_blanks(line);
     return !line.empty() && line[0] == '[';
 }
 
@@ -172,7 +143,7 @@ std::string player_text(std::string_view old_text, int player) {
     const std::string head = header(player);
     size_t start = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (is_header(lines[i]) && starts_with(skip_blanks(lines[i]), head)) {
+        if (is_header(lines[i]) && starts_with(launcher_ini_skip_blanks(lines[i]), head)) {
             start = i;
             break;
         }
@@ -189,14 +160,14 @@ std::string player_text(std::string_view old_text, int player) {
             // Every line of the key gets the value, so a repeated one cannot
             // outvote the change on the next read.
             for (size_t i = start + 1; i < end; ++i) {
-                if (!names_key(lines[i], keys[k])) continue;
+                if (!launcher_ini_sets_key(lines[i], keys[k])) continue;
                 lines[i] = entries[k];
                 found = true;
             }
             if (found) continue;
             size_t after = start + 1;
             for (size_t i = start + 1; i < end; ++i) {
-                if (!trim(lines[i]).empty()) after = i + 1;
+                if (!launcher_ini_trim_line(lines[i]).empty()) after = i + 1;
             }
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), entries[k]);
             ++end;

@@ -5,6 +5,7 @@
 // Launcher thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,16 @@ void launcher_ini_for_each_piece(std::string_view text, F&& f) {
 // case.
 std::string_view launcher_ini_trim(std::string_view text);
 std::string launcher_ini_lower(std::string_view text);
+
+// What the line-by-line binding files take for a line's parts: blanks and
+// tabs skipped at the start; blanks, tabs, CR and LF off both ends; leading
+// decimal digits as strtol reads them, kept inside int32; and whether a line
+// sets key exactly (the key after leading blanks, then optional blanks and
+// "=").
+std::string_view launcher_ini_skip_blanks(std::string_view text);
+std::string_view launcher_ini_trim_line(std::string_view text);
+int32_t launcher_ini_decimal(std::string_view text);
+bool launcher_ini_sets_key(std::string_view line, std::string_view key);
 
 extern "C" {
 
