@@ -153,15 +153,20 @@ void draw_save_row(LauncherModel* m, const LauncherTheme& th) {
     ImGui::EndDisabled();
 }
 
+bool pak_kind_offered(const LauncherModel* m, int kind) {
+    // Bit k - 1 offers kind k; without the host's table only the Transfer
+    // Pak is (mask 1). "None" is always there.
+    return kind == 0 || (kind > 0 && kind < 32 && (launcher_model_n64_pak_options(m) & (1u << (kind - 1))));
+}
+
 void pak_kind_picker(LauncherModel* m, int port, float width) {
     if (!m || !valid_port(port)) return;
     ImGui::PushID("pak");
     ImGui::SetNextItemWidth(width);
     const int current = launcher_model_n64_pak_kind(m, port);
     if (ImGui::BeginCombo("##pakkind", tr(kind_of(current)->label))) {
-        const uint32_t mask = launcher_model_n64_pak_options(m);
         for (const PakKind& k : kPakKinds) {
-            if (k.id != 0 && !(mask & (1u << k.id))) continue;
+            if (!pak_kind_offered(m, k.id)) continue;
             if (ImGui::Selectable(tr(k.label), k.id == current)) launcher_model_set_n64_pak_kind(m, port, k.id);
         }
         ImGui::EndCombo();

@@ -25,6 +25,8 @@ struct PakGrid {
 };
 PakGrid pak_grid(int cards, float avail, float gap);
 
+// Whether the pak picker lists the kind (the host's mask of offered kinds).
+bool pak_kind_offered(const LauncherModel* model, int kind);
 void draw_save_row(LauncherModel* model, const LauncherTheme& theme);
 void draw_pak_card(LauncherModel* model, const LauncherTheme& theme, int port, float width);
 void pak_kind_picker(LauncherModel* model, int port, float width);

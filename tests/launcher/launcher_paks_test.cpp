@@ -94,7 +94,7 @@ int inspect(const char*, const char* save, RecompLauncherCTpakInspect* out) {
 
 TEST_F(Paks, OnlyTransferPaksGetCardsWithTheHostsInspection) {
     int32_t table[4] = {2, 1, 0, 1};
-    recomp_launcher_set_n64_pak_options(0x6, table);
+    recomp_launcher_set_n64_pak_options(0x3, table);
     game_.tpak_inspect = inspect;
     make(3);
     LauncherModel* m = model_.get();
@@ -114,6 +114,22 @@ TEST_F(Paks, OnlyTransferPaksGetCardsWithTheHostsInspection) {
     launcher_model_clear_tpak(m, 1);
     EXPECT_FALSE(m->tpak_inspected[1]);
     EXPECT_NE(text_of([&] { panel_tpak_draw(m, &theme_); }).find("No cartridge"), std::string::npos);
+}
+
+TEST_F(Paks, ThePickerListsTheKindsTheHostOffers) {
+    make(2);
+    const LauncherModel* m = model_.get();
+    // No host table: None and the Transfer Pak.
+    EXPECT_TRUE(pak_kind_offered(m, 0));
+    EXPECT_TRUE(pak_kind_offered(m, 1));
+    EXPECT_FALSE(pak_kind_offered(m, 2));
+    int32_t table[4] = {0, 0, 0, 0};
+    recomp_launcher_set_n64_pak_options(0x2, table);
+    EXPECT_TRUE(pak_kind_offered(m, 0));
+    EXPECT_FALSE(pak_kind_offered(m, 1));
+    EXPECT_TRUE(pak_kind_offered(m, 2));
+    EXPECT_FALSE(pak_kind_offered(m, 40));
+    EXPECT_FALSE(pak_kind_offered(m, -1));
 }
 
 TEST_F(Paks, FileChecksMarkAFileThatCannotBeRead) {
