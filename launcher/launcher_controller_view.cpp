@@ -1,6 +1,7 @@
 // The Controller view, drawn for the model's current player.
 #include "launcher/launcher_controller_view.h"
 
+#include "launcher/launcher_assets.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_draw.h"
@@ -8,6 +9,7 @@
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_kb_profile_rows.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_paks.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_player_cards.h"
@@ -364,14 +366,49 @@ int fast_forward_from_speed(const LauncherModel* m, double speed) {
     return static_cast<int>(std::lround(scale * v));
 }
 
+namespace {
+
+// The port's accessory pak: its kind and, for a Transfer Pak, the cartridge.
+void pak_card(LauncherModel* m, const LauncherTheme& th, int p) {
+    if (p >= launcher_model_pak_ports(m)) return;
+    begin_child_grow("cfg_pak", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("CONTROLLER PAK"));
+    pak_kind_picker(m, p, ImGui::GetContentRegionAvail().x);
+    if (launcher_model_n64_pak_kind(m, p) == 1) {
+        ImGui::Dummy(ImVec2(0, th.space_sm));
+        pak_body_transfer(m, th, p);
+    }
+    end_child_grow();
+}
+
+// The mouse played as a light gun, when the host offers one.
+void zapper_card(LauncherModel* m, const LauncherTheme& th) {
+    if (!m->host || !m->host->zapper_offered) return;
+    begin_child_grow("cfg_zapper", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("ZAPPER (LIGHT GUN)"));
+    ImGui::Spacing();
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s",
+                       launcher_i18n_text("The mouse is the Zapper: move to aim, left-click to fire."));
+    ImGui::Dummy(ImVec2(0, 4));
+    bool mouse = m->zapper_mouse, crosshair = m->zapper_crosshair;
+    if (ImGui::Checkbox(launcher_i18n_text("Mouse acts as the Zapper"), &mouse)) launcher_model_toggle_zapper_mouse(m);
+    if (ImGui::Checkbox(launcher_i18n_text("Show crosshair (hides the OS cursor)"), &crosshair))
+        launcher_model_toggle_zapper_crosshair(m);
+    end_child_grow();
+}
+
+}  // namespace
+
 void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
     if (!m) return;
     const int p = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
     source_card(m, th, p);
+    pak_card(m, th, p);
     begin_child_grow("cfg_binds", 0.0f, kFitted, true);
     if (pad_player(m, p)) gamepad_table(m, th, p);
     else keyboard_table(m, th, p);
     end_child_grow();
+    zapper_card(m, th);
     shortcuts_card(m, th);
 }
 

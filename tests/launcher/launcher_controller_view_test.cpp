@@ -107,6 +107,26 @@ TEST_F(ControllerView, SourceDecidesTheBindingTable) {
     EXPECT_TRUE(has(view_text(), "KEYBOARD BINDINGS - PLAYER 1"));
 }
 
+// Other consoles' cards: the port's pak and the light gun, only where the
+// host offers them.
+TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
+    std::string text = view_text();
+    EXPECT_FALSE(has(text, "CONTROLLER PAK"));
+    EXPECT_FALSE(has(text, "ZAPPER"));
+    game_.pak_ports = 1;
+    game_.zapper_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    model_->settings.pak_choice[0] = 1;
+    text = view_text();
+    EXPECT_TRUE(has(text, "CONTROLLER PAK")) << text;
+    EXPECT_TRUE(has(text, "No cartridge")) << text;  // the Transfer Pak's body
+    EXPECT_TRUE(has(text, "ZAPPER (LIGHT GUN)")) << text;
+    EXPECT_LT(text.find("CONTROLLER PAK"), text.find("BINDINGS - PLAYER 1"));
+    EXPECT_LT(text.find("BINDINGS - PLAYER 1"), text.find("ZAPPER"));
+    model_->config_player = 1;  // beyond the pak ports
+    EXPECT_FALSE(has(view_text(), "CONTROLLER PAK"));
+}
+
 TEST_F(ControllerView, CapturesShowTheirStatusLines) {
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     launcher_model_begin_capture_slot(model_.get(), 6, 1);
