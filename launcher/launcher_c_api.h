@@ -653,6 +653,7 @@ typedef struct RecompLauncherCGameInfo {
     const RecompLauncherCSimpleHome* simple_home;
     const char* profiles_folder;
     const char* identity_note; /* under the identity panel's name field */
+    int32_t mouse_section_offered; /* keyboard players may drive the host mouse */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -381,6 +381,47 @@ void pak_card(LauncherModel* m, const LauncherTheme& th, int p) {
     end_child_grow();
 }
 
+// A keyboard player's mouse: its speed, axes and what each click presses.
+void mouse_card(LauncherModel* m, const LauncherTheme& th, int p) {
+    if (!m->mouse_section_offered || m->settings.input_source[p] != LAUNCHER_SRC_KEYBOARD) return;
+    static const char* const kMouseRows[3] = {"Left click", "Right click", "Middle click"};
+    begin_child_grow("cfg_mouse", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("MOUSE"));
+    // Labels in a column of their own, so the controls line up.
+    auto label = [&](const char* text) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextColored(theme_vec4(th.text_muted), "%s", launcher_i18n_text(text));
+        ImGui::SameLine(140);
+    };
+    label("Sensitivity");
+    float sens = m->settings.mouse_sensitivity;
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::SliderFloat("##msens", &sens, 0.01f, 0.5f, "%.2f")) launcher_model_set_mouse_sensitivity(m, sens);
+    bool invert_x = m->settings.mouse_invert_x != 0, invert_y = m->settings.mouse_invert_y != 0;
+    if (ImGui::Checkbox(launcher_i18n_text("Invert X"), &invert_x)) launcher_model_toggle_mouse_invert_x(m);
+    if (ImGui::Checkbox(launcher_i18n_text("Invert Y"), &invert_y)) launcher_model_toggle_mouse_invert_y(m);
+    const int buttons = m->profile ? m->profile->button_count : 0;
+    for (int row = 0; row < 3; ++row) {
+        ImGui::PushID(row);
+        label(kMouseRows[row]);
+        const int bound = m->settings.mouse_buttons[row];
+        const char* none = launcher_i18n_text("None");
+        const char* preview = bound >= 0 && bound < buttons ? m->profile->buttons[bound].label : none;
+        ImGui::SetNextItemWidth(200);
+        if (ImGui::BeginCombo("##mbtn", preview)) {
+            if (ImGui::Selectable(none, bound < 0 || bound >= buttons)) launcher_model_set_mouse_bind(m, row, -1);
+            for (int b = 0; b < buttons; ++b) {
+                ImGui::PushID(b);
+                if (ImGui::Selectable(m->profile->buttons[b].label, b == bound)) launcher_model_set_mouse_bind(m, row, b);
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        ImGui::PopID();
+    }
+    end_child_grow();
+}
+
 // The mouse played as a light gun, when the host offers one.
 void zapper_card(LauncherModel* m, const LauncherTheme& th) {
     if (!m->host || !m->host->zapper_offered) return;
@@ -404,6 +445,7 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
     const int p = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
     source_card(m, th, p);
     pak_card(m, th, p);
+    mouse_card(m, th, p);
     begin_child_grow("cfg_binds", 0.0f, kFitted, true);
     if (pad_player(m, p)) gamepad_table(m, th, p);
     else keyboard_table(m, th, p);

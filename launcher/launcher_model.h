@@ -96,6 +96,7 @@ struct LauncherModel {
     bool automatic_quality_offered;
     bool record_replay_offered;
     bool identity_offered;
+    bool mouse_section_offered;
     bool netplay_client;  // netplay offered and the host has a netplay client
 
     // ---- Host lists, each set only with a pointer and a count of 1 or more ----

@@ -12,6 +12,7 @@
 #include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_player_cards.h"
 #include "launcher/launcher_psx_binds.h"
+#include "launcher/launcher_system_profiles.h"
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
@@ -125,6 +126,26 @@ TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
     EXPECT_LT(text.find("BINDINGS - PLAYER 1"), text.find("ZAPPER"));
     model_->config_player = 1;  // beyond the pak ports
     EXPECT_FALSE(has(view_text(), "CONTROLLER PAK"));
+}
+
+TEST_F(ControllerView, AKeyboardPlayersMouseCard) {
+    game_.mouse_section_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    LauncherModel* m = model_.get();
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    m->settings.mouse_buttons[0] = 6;                         // Cross
+    m->settings.mouse_buttons[1] = m->profile->button_count;  // beyond the profile's buttons
+    m->settings.mouse_buttons[2] = -1;
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "MOUSE")) << text;
+    EXPECT_TRUE(has(text, "Invert Y")) << text;
+    const size_t left = text.find("Left click"), right = text.find("Right click"), middle = text.find("Middle click");
+    ASSERT_TRUE(left != std::string::npos && right != std::string::npos && middle != std::string::npos) << text;
+    EXPECT_NE(text.substr(left, right - left).find(m->profile->buttons[6].label), std::string::npos) << text;
+    EXPECT_NE(text.substr(right, middle - right).find("None"), std::string::npos) << text;
+    EXPECT_NE(text.substr(middle).find("None"), std::string::npos) << text;
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
+    EXPECT_FALSE(has(view_text(), "Middle click"));  // a gamepad player has no mouse card
 }
 
 TEST_F(ControllerView, CapturesShowTheirStatusLines) {

@@ -28,6 +28,7 @@
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_settings_rows.h"
 #include "launcher/launcher_settings_view.h"
+#include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_netplay_chat.h"
@@ -1179,6 +1180,41 @@ TEST_F(ViewsWindow, PaksIdentityAndFixedController) {
             ImGui::EndChild();
         });
     }, false, 4);
+}
+
+// The Controller view with the cards other hosts switch on: the port's
+// Transfer Pak, a keyboard player's mouse and the light gun.
+TEST_F(ViewsWindow, ControllerViewWithPakMouseAndLightGun) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.pak_ports = 2;
+    g.zapper_offered = 1;
+    g.mouse_section_offered = 1;
+    g.bindings_in_settings = 1;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    m->settings.pak_choice[0] = 1;
+    m->settings.mouse_sensitivity = 0.2f;
+    m->settings.mouse_buttons[0] = 6;
+    m->settings.mouse_buttons[1] = 5;
+    m->settings.mouse_buttons[2] = -1;
+    m->zapper_mouse = true;
+    shoot("view_controller_pak_mouse_zapper", [&] {
+        page("controller", [&] {
+            ImGui::SetNextWindowScroll(ImVec2(0, 100000));  // the end: the bindings and the light gun
+            ImGui::BeginChild("col", ImVec2(1060, 840));
+            draw_controller_config_view(m.get(), theme_);
+            ImGui::EndChild();
+        });
+    }, false, 5);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
 }
 
 }  // namespace
