@@ -148,6 +148,29 @@ TEST_F(ControllerView, AKeyboardPlayersMouseCard) {
     EXPECT_FALSE(has(view_text(), "Middle click"));  // a gamepad player has no mouse card
 }
 
+TEST_F(ControllerView, TheMotionCardReadsPlayerOnesPad) {
+    EXPECT_FLOAT_EQ(gyro_output(20.0f, 1.0f), -1536.0f);  // clamped: a full-left bar
+    EXPECT_FLOAT_EQ(gyro_output(-2.0f, 1.5f), 384.0f);
+    EXPECT_FLOAT_EQ(gyro_output(std::nanf(""), 1.0f), 0.0f);
+    game_.gyro_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    LauncherModel* m = model_.get();
+    EXPECT_TRUE(has(view_text(), "No gyro controller detected"));
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Motion Pad", "0300beef");
+    g_pads[0] = pad(7, "Plain Pad", "0300beef");
+    g_pad_count = 1;
+    EXPECT_TRUE(has(view_text(), "Selected controller has no gyro sensor"));
+    g_pads[0] = pad(7, "Motion Pad", "0300beef");
+    g_pads[0].gyro_valid = 1;
+    g_pads[0].gyro_rate = 2.0f;
+    m->settings.gyro_sensitivity = 1.0f;
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "Motion Pad")) << text;
+    EXPECT_TRUE(has(text, "Output -256 / 1536   Sensor +2.00 rad/s")) << text;
+    m->config_player = 1;
+    EXPECT_FALSE(has(view_text(), "MOTION"));  // player 1 only
+}
+
 TEST_F(ControllerView, CapturesShowTheirStatusLines) {
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     launcher_model_begin_capture_slot(model_.get(), 6, 1);
