@@ -324,6 +324,7 @@ typedef struct RecompLauncherCSettings {
     int32_t controller_page_switch;
     int32_t automatic_quality;
     int32_t record_replay;
+    char nickname[64]; /* the name other players see online; empty: the console's */
 } RecompLauncherCSettings;
 
 /* ---- Records of the host's callbacks ---- */
@@ -363,9 +364,30 @@ typedef struct RecompLauncherCMemcard {
     uint8_t block_used[15]; /* blocks 1..15 */
 } RecompLauncherCMemcard;
 
+/* What the host's device test reports (operation 0 fills it; 1 starts and
+ * 2 stops the test). */
+typedef struct RecompLauncherCFixedStatus {
+    int32_t testing; /* the test runs */
+    float level;     /* input level 0..1 */
+    char text[128];
+    char detail[512];
+} RecompLauncherCFixedStatus;
+
+/* A controller the host fixes in one port (a microphone, say), drawn as its
+ * own card in that port's place. Fields past the name may be left zero. */
 typedef struct RecompLauncherCFixedController {
     int32_t port;
-    const char* name;
+    const char* name; /* the card's caption; required */
+    const char* note;
+    const char* description;
+    const char* picture_path;
+    const char* device_label;
+    const char* const* devices;
+    int32_t device_count;
+    int32_t* device_selected; /* null: no choice */
+    int32_t* input_gain_db;   /* 0..30; null: no gain row */
+    void (*device)(void* user, int op, int device_index, RecompLauncherCFixedStatus* status);
+    void* device_user;
 } RecompLauncherCFixedController;
 
 /* A known content dump. */
@@ -378,9 +400,12 @@ typedef struct RomDumpInfo {
     const char* note;
 } RomDumpInfo;
 
-/* What the host's transfer-pak inspection reports; its content is the
- * host's own. */
-typedef struct RecompLauncherCTpakInspect RecompLauncherCTpakInspect;
+/* What the host's transfer-pak inspection reports about a cartridge. */
+typedef struct RecompLauncherCTpakInspect {
+    int32_t cart_color; /* 0..4, the cartridge picture */
+    char title[64];
+    char id[16];
+} RecompLauncherCTpakInspect;
 
 typedef struct RecompLauncherCBundledSave {
     const char* label;
@@ -628,6 +653,8 @@ typedef struct RecompLauncherCGameInfo {
     const RecompLauncherCSimpleHome* simple_home;
     const char* profiles_folder;
     const struct RecompCardService* card_service; /* null: no memory-card manager */
+    const char* identity_note; /* under the identity panel's name field */
+    int32_t mouse_section_offered; /* keyboard players may drive the host mouse */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -1,13 +1,16 @@
 // The Controller view, drawn for the model's current player.
 #include "launcher/launcher_controller_view.h"
 
+#include "launcher/launcher_assets.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
+#include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_kb_profile_rows.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_paks.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_player_cards.h"
@@ -364,14 +367,151 @@ int fast_forward_from_speed(const LauncherModel* m, double speed) {
     return static_cast<int>(std::lround(scale * v));
 }
 
+namespace {
+
+// The port's accessory pak: its kind and, for a Transfer Pak, the cartridge.
+void pak_card(LauncherModel* m, const LauncherTheme& th, int p) {
+    if (p >= launcher_model_pak_ports(m)) return;
+    begin_child_grow("cfg_pak", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("CONTROLLER PAK"));
+    pak_kind_picker(m, p, ImGui::GetContentRegionAvail().x);
+    if (launcher_model_n64_pak_kind(m, p) == 1) {
+        ImGui::Dummy(ImVec2(0, th.space_sm));
+        pak_body_transfer(m, th, p);
+    }
+    end_child_grow();
+}
+
+// A keyboard player's mouse: its speed, axes and what each click presses.
+void mouse_card(LauncherModel* m, const LauncherTheme& th, int p) {
+    if (!m->mouse_section_offered || m->settings.input_source[p] != LAUNCHER_SRC_KEYBOARD) return;
+    static const char* const kMouseRows[3] = {"Left click", "Right click", "Middle click"};
+    begin_child_grow("cfg_mouse", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("MOUSE"));
+    // Labels in a column of their own, so the controls line up.
+    auto label = [&](const char* text) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextColored(theme_vec4(th.text_muted), "%s", launcher_i18n_text(text));
+        ImGui::SameLine(140);
+    };
+    label("Sensitivity");
+    float sens = m->settings.mouse_sensitivity;
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::SliderFloat("##msens", &sens, 0.01f, 0.5f, "%.2f")) launcher_model_set_mouse_sensitivity(m, sens);
+    bool invert_x = m->settings.mouse_invert_x != 0, invert_y = m->settings.mouse_invert_y != 0;
+    if (ImGui::Checkbox(launcher_i18n_text("Invert X"), &invert_x)) launcher_model_toggle_mouse_invert_x(m);
+    if (ImGui::Checkbox(launcher_i18n_text("Invert Y"), &invert_y)) launcher_model_toggle_mouse_invert_y(m);
+    const int buttons = m->profile ? m->profile->button_count : 0;
+    for (int row = 0; row < 3; ++row) {
+        ImGui::PushID(row);
+        label(kMouseRows[row]);
+        const int bound = m->settings.mouse_buttons[row];
+        const char* none = launcher_i18n_text("None");
+        const char* preview = bound >= 0 && bound < buttons ? m->profile->buttons[bound].label : none;
+        ImGui::SetNextItemWidth(200);
+        if (ImGui::BeginCombo("##mbtn", preview)) {
+            if (ImGui::Selectable(none, bound < 0 || bound >= buttons)) launcher_model_set_mouse_bind(m, row, -1);
+            for (int b = 0; b < buttons; ++b) {
+                ImGui::PushID(b);
+                if (ImGui::Selectable(m->profile->buttons[b].label, b == bound)) launcher_model_set_mouse_bind(m, row, b);
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        ImGui::PopID();
+    }
+    end_child_grow();
+}
+
+// Player 1's motion sensor: its sensitivity, the pad it reads and a meter of
+// what it sends.
+void motion_card(LauncherModel* m, const LauncherTheme& th, int p) {
+    if (p != 0 || !m->gyro_offered) return;
+    begin_child_grow("cfg_motion", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("MOTION"));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s", launcher_i18n_text("Gyro sensitivity"));
+    ImGui::SameLine(140);
+    float sens = m->settings.gyro_sensitivity;
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::SliderFloat("##gyrosens", &sens, 0.25f, 4.0f, "%.2fx")) launcher_model_set_gyro_sensitivity(m, sens);
+    const LauncherPad* pad = nullptr;
+    if (m->settings.input_source[0] == LAUNCHER_SRC_GAMEPAD) {
+        for (int i = 0; i < g_pad_count && !pad; ++i) {
+            const LauncherPad& c = g_pads[i];
+            const bool same_id = m->pad_index[0] != 0 && c.instance_id == static_cast<uint32_t>(m->pad_index[0]);
+            const bool same_guid = m->settings.gamepad_guid[0][0] &&
+                                   std::strncmp(c.guid, m->settings.gamepad_guid[0], sizeof c.guid) == 0;
+            if (same_id || same_guid) pad = &c;
+        }
+    }
+    const bool gyro = pad && pad->gyro_valid;
+    const float sensor = gyro ? pad->gyro_rate : 0.0f;
+    const float output = gyro_output(sensor, m->settings.gyro_sensitivity);
+    ImGui::Spacing();
+    if (gyro) ImGui::TextUnformatted(pad->name);
+    else ImGui::TextUnformatted(launcher_i18n_text(pad ? "Selected controller has no gyro sensor" : "No gyro controller detected"));
+    const float w = std::min(ImGui::GetContentRegionAvail().x, 360.0f), h = 26.0f;
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    ImGui::InvisibleButton("##gyro_meter", ImVec2(w, h));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 b(a.x + w, a.y + h);
+    dl->AddRectFilled(a, b, theme_u32(th.control), th.radius);
+    dl->AddRect(a, b, theme_u32(th.border), th.radius, 0, 1.0f);
+    const float cx = a.x + w / 2;
+    for (const float f : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
+        const float x = cx + f * w;
+        dl->AddLine(ImVec2(x, a.y + 7), ImVec2(x, b.y - 7), theme_u32(f == 0.0f ? th.text_muted : th.border),
+                    f == 0.0f ? 2.0f : 1.0f);
+    }
+    const float x = cx + output / 1536.0f * (w / 2);
+    if (output != 0.0f)
+        dl->AddRectFilled(ImVec2(std::min(cx, x), a.y + 9), ImVec2(std::max(cx, x), b.y - 9), theme_u32(th.accent), 3.0f);
+    dl->AddLine(ImVec2(x, a.y + 3), ImVec2(x, b.y - 3), theme_u32(gyro ? th.good : th.warn), 3.0f);
+    ImGui::Text("Output %+.0f / 1536   Sensor %+.2f rad/s", output, sensor);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s",
+                       launcher_i18n_text("A compatible controller motion sensor is used automatically. Mouse drag "
+                                          "remains available as a fallback."));
+    ImGui::PopTextWrapPos();
+    end_child_grow();
+}
+
+// The mouse played as a light gun, when the host offers one.
+void zapper_card(LauncherModel* m, const LauncherTheme& th) {
+    if (!m->host || !m->host->zapper_offered) return;
+    begin_child_grow("cfg_zapper", 0.0f, kFitted, true);
+    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("ZAPPER (LIGHT GUN)"));
+    ImGui::Spacing();
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s",
+                       launcher_i18n_text("The mouse is the Zapper: move to aim, left-click to fire."));
+    ImGui::Dummy(ImVec2(0, 4));
+    bool mouse = m->zapper_mouse, crosshair = m->zapper_crosshair;
+    if (ImGui::Checkbox(launcher_i18n_text("Mouse acts as the Zapper"), &mouse)) launcher_model_toggle_zapper_mouse(m);
+    if (ImGui::Checkbox(launcher_i18n_text("Show crosshair (hides the OS cursor)"), &crosshair))
+        launcher_model_toggle_zapper_crosshair(m);
+    end_child_grow();
+}
+
+}  // namespace
+
+float gyro_output(float sensor, float sensitivity) {
+    const float out = -128.0f * sensor * sensitivity;
+    return out == out ? std::clamp(out, -1536.0f, 1536.0f) : 0.0f;
+}
+
 void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
     if (!m) return;
     const int p = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
     source_card(m, th, p);
+    pak_card(m, th, p);
+    mouse_card(m, th, p);
+    motion_card(m, th, p);
     begin_child_grow("cfg_binds", 0.0f, kFitted, true);
     if (pad_player(m, p)) gamepad_table(m, th, p);
     else keyboard_table(m, th, p);
     end_child_grow();
+    zapper_card(m, th);
     shortcuts_card(m, th);
 }
 

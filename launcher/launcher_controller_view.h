@@ -25,3 +25,6 @@ int deadzone_slider_max(int stored);
 // The fast-forward value a typed or slid speed stores: clamped to the
 // slider's range and scaled; -1 for a value that is not finite.
 int fast_forward_from_speed(const LauncherModel* model, double speed);
+// What the motion meter shows for a gyro rate (rad/s): -128 x rate x
+// sensitivity, kept inside -1536..1536.
+float gyro_output(float sensor, float sensitivity);

@@ -1,6 +1,7 @@
 // Hotkeys, assist and input panels, and the pad-input labels they share.
 #include "launcher/launcher_controls_panels.h"
 
+#include "launcher/launcher_assets.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_draw.h"
@@ -309,6 +310,29 @@ void panel_input_draw(LauncherModel* m, const LauncherTheme* theme) {
     begin_child_grow("input", 0.0f, 100000.0f, true);
     draw_input_controls(m, *theme);
     end_child_grow();
+}
+
+bool avail_identity(const LauncherModel* m) { return m && m->identity_offered; }
+
+void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
+    if (!m || !theme) return;
+    eyebrow_tracked(launcher_i18n_text("ONLINE"));
+    ImGui::TextColored(theme_vec4(theme->text_muted), "%s", launcher_i18n_text("Player name"));
+    char name[sizeof m->settings.nickname];
+    std::snprintf(name, sizeof name, "%s", m->settings.nickname);
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+    if (ImGui::InputTextWithHint("##identity_name", launcher_i18n_text("console default"), name, sizeof name))
+        launcher_model_set_nickname(m, name);
+    if (item_hovered_delayed(false)) {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(320);
+        ImGui::TextUnformatted(
+            launcher_i18n_text("The name other players see online (the console nickname). Leave empty for the default."));
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
+    const char* note = m->host ? m->host->identity_note : nullptr;
+    if (note && note[0]) ImGui::TextColored(theme_vec4(theme->text_muted), "%s", note);
 }
 
 bool avail_solar(const LauncherModel* m) { return m && m->host && m->host->solar_offered; }

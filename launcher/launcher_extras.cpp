@@ -37,9 +37,22 @@ void check_files(LauncherModel* m, int port) {
     m->tpak_save_ok[port] = launcher_model_tpak_file_readable(m->settings.tpak_save[port]) != 0;
 }
 
-// The port's files are looked at again after every change of its paths.
+// The port's files are looked at again after every change of its paths,
+// and the host is asked what cartridge they hold.
 void reinspect(LauncherModel* m, int port) {
+    m->tpak_info[port] = RecompLauncherCTpakInspect{};
+    m->tpak_inspected[port] = false;
     if (tpak_feature(m)) check_files(m, port);
+    const char* rom = m->settings.tpak_rom[port];
+    const char* save = m->settings.tpak_save[port];
+    if (!host(m) || !host(m)->tpak_inspect || !rom[0]) return;
+    RecompLauncherCTpakInspect info{};
+    if (host(m)->tpak_inspect(rom, save[0] ? save : nullptr, &info)) {
+        info.title[sizeof info.title - 1] = '\0';
+        info.id[sizeof info.id - 1] = '\0';
+        m->tpak_info[port] = info;
+        m->tpak_inspected[port] = true;
+    }
 }
 
 // Blanks and tabs at both ends do not belong to a code.
@@ -408,6 +421,25 @@ int launcher_model_virtual_stylus_enabled(const LauncherModel* m) {
 
 void launcher_model_toggle_virtual_stylus(LauncherModel* m) {
     if (launcher_model_virtual_stylus_available(m)) m->settings.virtual_stylus = m->settings.virtual_stylus < 0 ? 1 : -1;
+}
+
+void launcher_model_set_nickname(LauncherModel* m, const char* text) {
+    if (!m) return;
+    char* out = m->settings.nickname;
+    size_t n = 0;
+    for (const char* c = text ? text : ""; *c && n + 1 < sizeof m->settings.nickname; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u >= 0x20 && u != 0x7F) out[n++] = *c;
+    }
+    // A character the limit cut in two goes whole.
+    size_t start = n;
+    while (start > 0 && (static_cast<unsigned char>(out[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0 && static_cast<unsigned char>(out[start - 1]) >= 0xC0) {
+        const unsigned char lead = static_cast<unsigned char>(out[start - 1]);
+        const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (n - (start - 1) < need) n = start - 1;
+    }
+    out[n] = '\0';
 }
 
 }  // extern "C"

@@ -71,6 +71,10 @@ void launcher_model_toggle_zapper_crosshair(LauncherModel* model);
 int launcher_model_virtual_stylus_available(const LauncherModel* model);
 int launcher_model_virtual_stylus_enabled(const LauncherModel* model);
 void launcher_model_toggle_virtual_stylus(LauncherModel* model);
+// The name other players see online: control bytes (line breaks among them)
+// dropped, since the host passes it on in files and messages; empty means
+// the console's own.
+void launcher_model_set_nickname(LauncherModel* model, const char* text);
 
 }  // extern "C"
 

@@ -21,6 +21,7 @@
 #include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_panels.h"
+#include "launcher/launcher_player_cards.h"
 #include "launcher/launcher_script.h"
 #include "launcher/launcher_services.h"
 #include "launcher/launcher_shell.h"
@@ -51,6 +52,7 @@
 
 LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark, g_memcard;
 LauncherTexture g_cart[5];
+LauncherTexture g_fixed_controller;
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
 LauncherPad g_pads[LAUNCHER_MAX_PADS];
 int g_pad_count = 0;
@@ -110,11 +112,14 @@ void load_artwork(LauncherModel* m) {
     launcher_texture_load(&g_verdict_bad, img("verdict_bad.tga").c_str());
     launcher_texture_load(&g_verdict_none, img("verdict_none.tga").c_str());
     launcher_texture_load(&g_memcard, img("memcard.tga").c_str());
+    const RecompLauncherCFixedController* fixed = m && m->host ? m->host->fixed_controller : nullptr;
+    if (fixed && fixed->picture_path && fixed->picture_path[0])
+        launcher_texture_load(&g_fixed_controller, fixed->picture_path);
 }
 
 void free_artwork() {
     for (LauncherTexture* t : {&g_boxart, &g_pad, &g_pad_analog, &g_pad_digital, &g_brand, &g_wordmark, &g_memcard,
-                               &g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none})
+                               &g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none, &g_fixed_controller})
         launcher_texture_free(t);
     for (LauncherTexture& t : g_cart) launcher_texture_free(&t);
 }
@@ -458,6 +463,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             if (setup_job_running(model)) draw_setup_wizard_modal(model, *theme);
             else draw_ui(model, *theme, platform->logical_width);
             if (!launcher_commit_job_active() && s_cards.draw) s_cards.draw(model, *theme);
+            fixed_controller_stop_hidden(model);
         }
         text_dump_end();
         ImGui::Render();

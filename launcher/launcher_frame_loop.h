@@ -15,6 +15,7 @@ struct LauncherModel;
 // without it.
 extern LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark, g_memcard;
 extern LauncherTexture g_cart[5];
+extern LauncherTexture g_fixed_controller;  // the host's picture of a fixed controller
 extern LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
 extern LauncherPad g_pads[LAUNCHER_MAX_PADS];
 extern int g_pad_count;

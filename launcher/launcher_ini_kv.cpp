@@ -2,6 +2,8 @@
 
 #include "platform/atomic_file.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +110,27 @@ std::string launcher_ini_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = lower(c);
     return out;
+}
+
+std::string_view launcher_ini_skip_blanks(std::string_view s) { return s.substr(skip_blanks(s)); }
+
+std::string_view launcher_ini_trim_line(std::string_view s) {
+    s = launcher_ini_skip_blanks(s);
+    while (!s.empty() && (blank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+int32_t launcher_ini_decimal(std::string_view v) {
+    const std::string t(v.substr(0, 32));
+    const long long n = std::strtoll(t.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+}
+
+bool launcher_ini_sets_key(std::string_view line, std::string_view key) {
+    line = launcher_ini_skip_blanks(line);
+    if (line.substr(0, key.size()) != key) return false;
+    line = launcher_ini_skip_blanks(line.substr(key.size()));
+    return !line.empty() && line[0] == '=';
 }
 
 std::string launcher_ini_clean(std::string_view text) {

@@ -5,6 +5,7 @@
 // Launcher thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,11 @@ std::string launcher_ini_clean(std::string_view text);
 std::string launcher_ini_kv_apply(std::string_view text, bool exists, const char* section, const char* key,
                                   const char* value);
 
-// The binding files' readers take lines as a 256-byte line reader does: a
-// longer line's rest comes as a line of its own. Calls f with each piece.
+// The binding files' readers take lines as a fixed line reader does: a
+// line longer than width bytes has its rest come as a line of its own.
+// Calls f with each piece.
 template <typename F>
-void launcher_ini_for_each_piece(std::string_view text, F&& f) {
+void launcher_ini_for_each_piece(std::string_view text, size_t width, F&& f) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -40,16 +42,32 @@ void launcher_ini_for_each_piece(std::string_view text, F&& f) {
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
         do {
-            f(line.substr(0, 255));
-            line.remove_prefix(line.size() < 255 ? line.size() : 255);
+            f(line.substr(0, width));
+            line.remove_prefix(line.size() < width ? line.size() : width);
         } while (!line.empty());
     }
+}
+
+// The same with the 256-byte line reader most of them use.
+template <typename F>
+void launcher_ini_for_each_piece(std::string_view text, F&& f) {
+    launcher_ini_for_each_piece(text, 255, static_cast<F&&>(f));
 }
 
 // White space (blank, tab, CR, LF, VT, FF) off both ends, and ASCII lower
 // case.
 std::string_view launcher_ini_trim(std::string_view text);
 std::string launcher_ini_lower(std::string_view text);
+
+// What the line-by-line binding files take for a line's parts: blanks and
+// tabs skipped at the start; blanks, tabs, CR and LF off both ends; leading
+// decimal digits as strtol reads them, kept inside int32; and whether a line
+// sets key exactly (the key after leading blanks, then optional blanks and
+// "=").
+std::string_view launcher_ini_skip_blanks(std::string_view text);
+std::string_view launcher_ini_trim_line(std::string_view text);
+int32_t launcher_ini_decimal(std::string_view text);
+bool launcher_ini_sets_key(std::string_view line, std::string_view key);
 
 extern "C" {
 

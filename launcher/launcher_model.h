@@ -95,6 +95,8 @@ struct LauncherModel {
     bool vrr_allowed;
     bool automatic_quality_offered;
     bool record_replay_offered;
+    bool identity_offered;
+    bool mouse_section_offered;
     bool netplay_client;  // netplay offered and the host has a netplay client
 
     // ---- Host lists, each set only with a pointer and a count of 1 or more ----
@@ -292,6 +294,8 @@ struct LauncherModel {
     // ---- Other consoles' extras (launcher_extras.h) ----
     bool tpak_rom_ok[RECOMP_LAUNCHER_PAK_PORTS];
     bool tpak_save_ok[RECOMP_LAUNCHER_PAK_PORTS];
+    RecompLauncherCTpakInspect tpak_info[RECOMP_LAUNCHER_PAK_PORTS];  // the host's inspection of each cartridge
+    bool tpak_inspected[RECOMP_LAUNCHER_PAK_PORTS];
     bool msu1_settled;  // the MSU-1 patch offer was taken or declined
     char password_text[128];
     bool zapper_mouse;

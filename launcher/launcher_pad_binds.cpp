@@ -73,6 +73,13 @@ bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c
 
 std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
+// A pad name as a "<key> = <name>" line gives it back: cut to 63 bytes, then
+// trimmed, since a blank left at either end by the cut would not survive the
+// reader's trim and the name would change on its way through the file.
+std::string pad_name(std::string_view text) {
+    return std::string(launcher_ini_trim(launcher_ini_trim(text).substr(0, 63)));
+}
+
 void copy_out(char* out, int size, std::string_view text) {
     if (!out || size <= 0) return;
     const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
@@ -191,12 +198,12 @@ void load_ini(RuiPadStore& s) {
             if (k == "deadzone") m->deadzone = static_cast<int>(std::clamp(leading_int(value), 0LL, 100LL));
             else if (k == "name_custom") m->name_custom = leading_int(value) != 0;
             else if (k == "name") {
-                if (m->display_name.empty()) m->display_name = cut(value, 63);
+                if (m->display_name.empty()) m->display_name = pad_name(value);
             } else parse_mapping_line(s.family, m->mapping, key, value);
         } else if (section == kPads) {
             const std::string k = launcher_ini_lower(key);
             RuiPadMap* m = usable_key(k) ? alloc_map(s, k.c_str()) : nullptr;
-            if (m) m->display_name = cut(value, 63);
+            if (m) m->display_name = pad_name(value);
             else s.foreign_gamepads.emplace(s.foreign_gamepads.end(), line);
         }
     });
@@ -397,7 +404,7 @@ void rui_pad_binds_remember(const RuiPadFamily* family, const char* path, const 
     if (!s || !key || !key[0]) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;
-    const std::string n = cut(launcher_ini_clean(name ? name : ""), 63);
+    const std::string n = pad_name(launcher_ini_clean(name ? name : ""));
     if (!n.empty() && n != "Gamepad" && (!m->name_custom || m->display_name.empty())) m->display_name = n;
     if (deadzone >= 0) m->deadzone = std::min(deadzone, 100);
     write_ini(*s);
@@ -409,7 +416,7 @@ void rui_pad_binds_save_profile(const RuiPadFamily* family, const char* path, co
     if (!s || !key || !key[0]) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;
-    const std::string n = cut(launcher_ini_clean(name ? name : ""), 63);
+    const std::string n = pad_name(launcher_ini_clean(name ? name : ""));
     if (!n.empty()) m->display_name = n;
     m->name_custom = custom != 0;
     m->deadzone = deadzone >= 0 ? std::min(deadzone, 100) : std::clamp(family->default_deadzone, 0, 100);
@@ -418,7 +425,7 @@ void rui_pad_binds_save_profile(const RuiPadFamily* family, const char* path, co
 
 void rui_pad_binds_rename(const RuiPadFamily* family, const char* path, const char* key, const char* name) {
     RuiPadStore* s = ensure_init(family, path);
-    const std::string n = cut(launcher_ini_clean(name ? name : ""), 63);
+    const std::string n = pad_name(launcher_ini_clean(name ? name : ""));
     if (!s || !key || !key[0] || n.empty()) return;
     RuiPadMap* m = alloc_map(*s, key);
     if (!m) return;

@@ -1,13 +1,16 @@
 // Player tabs, the player card and the input-source list.
 #include "launcher/launcher_player_cards.h"
 
+#include "launcher/launcher_assets.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_draw.h"
+#include "launcher/launcher_extras.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_lobby.h"
+#include "launcher/launcher_paks.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_system_profiles.h"
 
@@ -309,6 +312,10 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& th, int player, flo
     draw_dot(on, th.good, th.text_muted);
     if (on) ImGui::TextColored(theme_vec4(th.good), "connected");
     else ImGui::TextColored(theme_vec4(th.text_muted), "not assigned");
+    if (player < launcher_model_pak_ports(m)) {
+        ImGui::Dummy(ImVec2(0, 6));
+        pak_kind_picker(m, player, ImGui::GetContentRegionAvail().x);
+    }
     ImGui::EndGroup();
     end_child_grow();
 }
@@ -373,13 +380,99 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, fl
                                ImGui::GetCursorPosY() + (32 - ImGui::GetTextLineHeight()) / 2));
     draw_dot(on, th.good, th.text_muted);
     ImGui::TextColored(theme_vec4(on ? th.good : th.text_muted), "%s", state);
+    if (player < launcher_model_pak_ports(m)) {
+        ImGui::Dummy(ImVec2(0, 6));
+        pak_kind_picker(m, player, w);
+    }
     end_child_grow();
 }
 
+void draw_fixed_controller(const RecompLauncherCFixedController& f, const LauncherTheme& th, float width) {
+    begin_child_grow("fixed_controller", width, 100000.0f, true);
+    eyebrow_tracked(f.name ? f.name : "");
+    const float w = ImGui::GetContentRegionAvail().x;
+    if (g_fixed_controller.id) {
+        image_fit_centered(&g_fixed_controller, 120, 78, w);
+        ImGui::Dummy(ImVec2(0, 6));
+    }
+    int selected = 0;
+    if (f.devices && f.device_count >= 1 && f.device_selected) {
+        if (f.device_label && f.device_label[0]) ImGui::TextColored(theme_vec4(th.text_muted), "%s", f.device_label);
+        *f.device_selected = std::clamp(*f.device_selected, 0, f.device_count - 1);
+        selected = *f.device_selected;
+        ImGui::SetNextItemWidth(w);
+        const char* preview = f.devices[selected] ? f.devices[selected] : "";
+        if (ImGui::BeginCombo("##fixed_device_choice", preview)) {
+            for (int i = 0; i < f.device_count; ++i) {
+                ImGui::PushID(i);
+                if (ImGui::Selectable(f.devices[i] ? f.devices[i] : "", i == selected)) *f.device_selected = i;
+                if (i == selected) ImGui::SetItemDefaultFocus();
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        selected = *f.device_selected;
+    }
+    if (f.note && f.note[0]) ImGui::TextColored(theme_vec4(th.text_muted), "%s", f.note);
+    if (f.description && f.description[0]) ImGui::TextWrapped("%s", f.description);
+    if (f.input_gain_db) {
+        ImGui::Dummy(ImVec2(0, th.space_sm));
+        ImGui::TextColored(theme_vec4(th.text_muted), "%s", launcher_i18n_text("Microphone boost"));
+        ImGui::SetNextItemWidth(w);
+        ImGui::SliderInt("##fixed_input_gain", f.input_gain_db, 0, 30, "+%d dB");
+        *f.input_gain_db = std::clamp(*f.input_gain_db, 0, 30);
+    }
+    if (f.device) {
+        RecompLauncherCFixedStatus status{};
+        f.device(f.device_user, 0, selected, &status);
+        ImGui::Dummy(ImVec2(0, th.space_sm));
+        if (ImGui::Button(launcher_i18n_text(status.testing ? "Stop microphone test" : "Test microphone")))
+            f.device(f.device_user, status.testing ? 2 : 1, selected, &status);
+        // The host's texts end inside their fields whatever it wrote.
+        status.text[sizeof status.text - 1] = '\0';
+        status.detail[sizeof status.detail - 1] = '\0';
+        if (status.testing) progress_bar(std::clamp(status.level, 0.0f, 1.0f), ImVec2(w, 10));
+        if (status.text[0]) ImGui::TextColored(theme_vec4(th.text_muted), "%s", status.text);
+        if (status.detail[0]) ImGui::TextWrapped("%s", status.detail);
+    }
+    end_child_grow();
+}
+
+void fixed_controller_stop_hidden(LauncherModel* m) {
+    const RecompLauncherCFixedController* f = m && m->host ? m->host->fixed_controller : nullptr;
+    if (!f || !f->device) return;
+    if (m->view == 0 && launcher_model_controller_port(m, launcher_model_player_tab(m)) == f->port) return;
+    RecompLauncherCFixedStatus status{};
+    f->device(f->device_user, 2, f->device_selected ? *f->device_selected : 0, &status);
+}
+
 void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme) {
-    if (!m || !theme) return;
-    const int port = draw_player_strip(m, *theme);
-    ImGui::Dummy(ImVec2(0, theme->space_sm));
-    if (launcher_model_dashboard_tabbed(m)) draw_player_card(m, *theme, port, ImGui::GetContentRegionAvail().x);
-    else draw_player_panel(m, *theme, port, ImGui::GetContentRegionAvail().x);
+    if (!m || !theme || (m->host && m->host->player_tabs_hidden)) return;  // the host fixes the players
+    const LauncherTheme& th = *theme;
+    const int port = draw_player_strip(m, th);
+    const float width = ImGui::GetContentRegionAvail().x;
+    const bool pak_slot = port < launcher_model_pak_ports(m);
+    const bool wide = width >= 600.0f + th.space_md;
+    const float half = (width - th.space_md) / 2;
+    if (const RecompLauncherCFixedController* fixed = launcher_model_fixed_controller(m, port)) {
+        ImGui::Dummy(ImVec2(0, th.space_sm));
+        const bool halved = !launcher_model_dashboard_tabbed(m) && pak_slot && wide;
+        draw_fixed_controller(*fixed, th, halved ? half : width);
+        return;
+    }
+    if (launcher_model_dashboard_tabbed(m)) {
+        ImGui::Dummy(ImVec2(0, th.space_sm));
+        draw_player_card(m, th, port, width);
+        return;
+    }
+    if (launcher_model_player_tabs(m) > 0) ImGui::Dummy(ImVec2(0, th.space_sm));
+    if (!pak_slot) {
+        draw_player_panel(m, th, port, width);
+        return;
+    }
+    draw_player_panel(m, th, port, wide ? half : width);
+    if (launcher_model_n64_pak_kind(m, port) != 1) return;
+    if (wide) ImGui::SameLine(0, th.space_md);
+    else ImGui::Dummy(ImVec2(0, th.space_md));
+    draw_pak_card(m, th, port, wide ? half : width);
 }

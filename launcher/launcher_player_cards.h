@@ -3,6 +3,7 @@
 // shows. UI thread.
 #pragma once
 
+#include "launcher/launcher_c_api.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_theme.h"
 
@@ -47,3 +48,9 @@ void draw_player_card(LauncherModel* model, const LauncherTheme& theme, int play
 // The player's panel of dashboards without tabs: type buttons in place of
 // the type combo.
 void draw_player_panel(LauncherModel* model, const LauncherTheme& theme, int player, float width);
+// The card of a controller the host fixes in a port: its picture, device
+// choice, notes, input gain and device test.
+void draw_fixed_controller(const RecompLauncherCFixedController& record, const LauncherTheme& theme, float width);
+// The host's device test stops while its card is not on screen (not the
+// Dashboard, or another player's tab); called every frame.
+void fixed_controller_stop_hidden(LauncherModel* model);

@@ -6,6 +6,7 @@
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_frame_loop.h"
+#include "launcher/launcher_paks.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_system_profiles.h"
 
@@ -302,6 +303,7 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
     if (save_kind(m) != 2) {
         begin_child_grow("save", ImGui::GetContentRegionAvail().x, 100000.0f, true);
         eyebrow_tracked(tr("SAVES"));
+        draw_save_row(m, t);
         end_child_grow();
         return;
     }

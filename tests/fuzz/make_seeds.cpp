@@ -1693,6 +1693,31 @@ void launcher_binding_file_seeds() {
             "[mapping.pad3]\ndeadzone = 250\nname_custom = 1\nname = Three\ncircle = NONE\n[mapping.a]b]\nx = y\n";
     seed("launcher_input_ini", "pads.ini", pads);
     seed("launcher_input_ini", "old.ini", std::string("[mapping]\r\nup = dpup\r\n[MAPPING.ABC]\r\ncross = b\r\n"));
+    // Two [gamepads] sections, repeated keys and a name that the store's cut
+    // left ending in a blank: the pads read back differently once written.
+    seed("launcher_input_ini", "cut_name.ini",
+         std::string("; mine\n" "[cOntrohler]\n" "enabled = true\n" "deadzone = 32; mine\n" "[controhler]\n"
+                     "7enabled = true\n" "deadzong = 3277\n" "\n" "\x9bgamepa 3277\n" "\n" "[gamepads]\n" "padmine\n"
+                     "[controhler]\n" "7enabled = true\n" "deadzong = 34\n" "pad5 = Pad 5\n" "pad6 = Pad 6\n"
+                     "pad7 = Pad 7\n" "\n" "ds]\n" "pad0 = Padadl3 2 = Pad 2\n" "pad3 = Pad 3\n" "pad4 = Pad 4\n"
+                     "pad5 = Pad 5\n" "pad6 = Pad 6\n" "pad7 = Pad 7\n" "\n" "[gamepads]\n" "pad0 = Pad 0ad7 = Pad 7\n"
+                     "pad8 = Pad 8\n" "pad9 = Pa\n" "pad1 = Pad 1\n" "pad2 = Pad 2\n" "pad3 = Pad 3\n"
+                     "pad4 = ") +
+             std::string(47, '\xff') + "?" + std::string(11, '\xff') + "Pad 4\npad57\npad8 = Pad 8\n ");
+    seed("launcher_genesis_binds", "settings.ini",
+         std::string("\x01# host\n[input.p1]\nkey.Up = 82\npad.A = axis:1:-\npad.B = button:3\npad.C = none\n"
+                     "[input.p2]\nkey.up = 4\n[input.p1]\nkey.A = 9\n[video]\nscale = 2\n"));
+    seed("launcher_gb_binds", "prefs.ini",
+         std::string("volume=3\n  keyboard.up.0 = key:4\r\n;keyboard.a.0=key:5\nkeyboard.a.0=key:29\n"
+                     "keyboard.b.0=key:29\nkeyboard.down.1=none\nkeyboard.left.0=key:x\n") +
+             std::string(260, 'x') + "keyboard.b.1=key:77\n");
+    seed("launcher_n64_binds", "input.cfg",
+         std::string("# mine\nkb.A.0=key:4\r\npad.Z.1=axis+:5\npad.Z.2=axis+:6\nkb.a.0=key:9\nkb.START.1=key\n"
+                     "kb.Z.1=none\npad.START.0=joyaxis-:3\nkb.L.1=key:-9\nkb.B.01=button:99999999999\n"));
+    seed("launcher_nes_binds", "keybinds.ini",
+         std::string("\x05# nes\n[player1]\n  UP = esc\r\na=lshift\nb = NoSuchKey\nup = W\n[Player3]\nstart = Space\n"
+                     "[zapper]\nmouse = Yes\ncrosshair = off\n[PLAYER1]\nup = D\n[camera]\nzoom_in = Keypad 5\n"
+                     "[gamepad1]\na = a,b\n"));
     seed("launcher_generic_keybinds", "keys.ini",
          std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
                      "a = J\n[player8]\nl3 = Keypad 5\n"));

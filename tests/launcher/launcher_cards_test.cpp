@@ -90,7 +90,9 @@ TEST(LauncherSeats, OnePlayerMouseInSeatTwoShowsTwoSeats) {
 }
 
 TEST(LauncherSeats, FixedControllerNeedsItsPortAndAName) {
-    RecompLauncherCFixedController fixed{1, "Light Gun"};
+    RecompLauncherCFixedController fixed{};
+    fixed.port = 1;
+    fixed.name = "Light Gun";
     RecompLauncherCGameInfo g{};
     g.fixed_controller = &fixed;
     auto m = psx_model(g);

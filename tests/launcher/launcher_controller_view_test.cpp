@@ -12,6 +12,7 @@
 #include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_player_cards.h"
 #include "launcher/launcher_psx_binds.h"
+#include "launcher/launcher_system_profiles.h"
 
 #include "imgui_frame_fixture.h"
 #include "psx_model_fixture.h"
@@ -105,6 +106,69 @@ TEST_F(ControllerView, SourceDecidesTheBindingTable) {
     // A gamepad player without a GUID is a keyboard table again.
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "");
     EXPECT_TRUE(has(view_text(), "KEYBOARD BINDINGS - PLAYER 1"));
+}
+
+// Other consoles' cards: the port's pak and the light gun, only where the
+// host offers them.
+TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
+    std::string text = view_text();
+    EXPECT_FALSE(has(text, "CONTROLLER PAK"));
+    EXPECT_FALSE(has(text, "ZAPPER"));
+    game_.pak_ports = 1;
+    game_.zapper_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    model_->settings.pak_choice[0] = 1;
+    text = view_text();
+    EXPECT_TRUE(has(text, "CONTROLLER PAK")) << text;
+    EXPECT_TRUE(has(text, "No cartridge")) << text;  // the Transfer Pak's body
+    EXPECT_TRUE(has(text, "ZAPPER (LIGHT GUN)")) << text;
+    EXPECT_LT(text.find("CONTROLLER PAK"), text.find("BINDINGS - PLAYER 1"));
+    EXPECT_LT(text.find("BINDINGS - PLAYER 1"), text.find("ZAPPER"));
+    model_->config_player = 1;  // beyond the pak ports
+    EXPECT_FALSE(has(view_text(), "CONTROLLER PAK"));
+}
+
+TEST_F(ControllerView, AKeyboardPlayersMouseCard) {
+    game_.mouse_section_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    LauncherModel* m = model_.get();
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    m->settings.mouse_buttons[0] = 6;                         // Cross
+    m->settings.mouse_buttons[1] = m->profile->button_count;  // beyond the profile's buttons
+    m->settings.mouse_buttons[2] = -1;
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "MOUSE")) << text;
+    EXPECT_TRUE(has(text, "Invert Y")) << text;
+    const size_t left = text.find("Left click"), right = text.find("Right click"), middle = text.find("Middle click");
+    ASSERT_TRUE(left != std::string::npos && right != std::string::npos && middle != std::string::npos) << text;
+    EXPECT_NE(text.substr(left, right - left).find(m->profile->buttons[6].label), std::string::npos) << text;
+    EXPECT_NE(text.substr(right, middle - right).find("None"), std::string::npos) << text;
+    EXPECT_NE(text.substr(middle).find("None"), std::string::npos) << text;
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
+    EXPECT_FALSE(has(view_text(), "Middle click"));  // a gamepad player has no mouse card
+}
+
+TEST_F(ControllerView, TheMotionCardReadsPlayerOnesPad) {
+    EXPECT_FLOAT_EQ(gyro_output(20.0f, 1.0f), -1536.0f);  // clamped: a full-left bar
+    EXPECT_FLOAT_EQ(gyro_output(-2.0f, 1.5f), 384.0f);
+    EXPECT_FLOAT_EQ(gyro_output(std::nanf(""), 1.0f), 0.0f);
+    game_.gyro_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    LauncherModel* m = model_.get();
+    EXPECT_TRUE(has(view_text(), "No gyro controller detected"));
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Motion Pad", "0300beef");
+    g_pads[0] = pad(7, "Plain Pad", "0300beef");
+    g_pad_count = 1;
+    EXPECT_TRUE(has(view_text(), "Selected controller has no gyro sensor"));
+    g_pads[0] = pad(7, "Motion Pad", "0300beef");
+    g_pads[0].gyro_valid = 1;
+    g_pads[0].gyro_rate = 2.0f;
+    m->settings.gyro_sensitivity = 1.0f;
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "Motion Pad")) << text;
+    EXPECT_TRUE(has(text, "Output -256 / 1536   Sensor +2.00 rad/s")) << text;
+    m->config_player = 1;
+    EXPECT_FALSE(has(view_text(), "MOTION"));  // player 1 only
 }
 
 TEST_F(ControllerView, CapturesShowTheirStatusLines) {

@@ -137,6 +137,32 @@ TEST_F(PadBinds, ANameWithLineBreaksStaysOneLineAndTheRuntimeMapsThePad) {
     EXPECT_NE(dump.find(std::string("mapping.") + guid + "|ls_up|righty-\n"), std::string::npos);
 }
 
+// Names the store cuts to 63 bytes: a blank left at the cut's end was
+// written and then trimmed by the next read, so the name changed on its way
+// through the file (found by the input.ini fuzz target).
+TEST_F(PadBinds, ACutNameReadsBackAsItWasHeld) {
+    const std::string x62(62, 'x');
+    write_file(path(), "[gamepads]\npad4 = " + x62 + " Pad 4\n[controller]\n[gamepads]\npad8 = Pad 8\npad8 = Pad 8\n"
+                       "[mapping.pad9]\nname = " + x62 + "\t\xff\n");
+    const char* p = path().c_str();
+    rui_psx_pad_binds_rename(p, "pad1", ("  " + x62 + " Two").c_str());
+    struct Case {
+        const char* key;
+        std::string name;
+    };
+    const Case cases[] = {{"pad4", x62}, {"pad8", "Pad 8"}, {"pad9", x62}, {"pad1", x62}};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as held" : "read back");
+        for (const Case& c : cases) {
+            char name[64];
+            rui_psx_pad_binds_name(p, c.key, name, sizeof name);
+            EXPECT_EQ(name, c.name) << c.key;
+        }
+        rui_pad_binds_forget();
+    }
+    EXPECT_NE(read_file(path()).find("\npad4 = " + x62 + "\n"), std::string::npos);
+}
+
 TEST_F(PadBinds, KnownPadsAndSiblingPaths) {
     const char* p = path().c_str();
     const std::string key32(32, 'c');

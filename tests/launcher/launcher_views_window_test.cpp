@@ -10,6 +10,10 @@
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
+#include "launcher/launcher_system_profiles.h"
+#include "launcher/launcher_player_cards.h"
+#include "launcher/launcher_paks.h"
+#include "launcher/launcher_extras.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_card_icons.h"
@@ -1113,6 +1117,112 @@ TEST_F(ViewsWindow, HotkeysPanelAndAssistTools) {
             ImGui::EndChild();
         });
     }, false, 4);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// Knows only the green cartridge.
+int tpak_inspect_green(const char* cartridge, const char*, RecompLauncherCTpakInspect* out) {
+    if (!std::strstr(cartridge, "Green")) return 0;
+    out->cart_color = 4;
+    std::snprintf(out->title, sizeof out->title, "%s", "POCKET MONSTERS");
+    std::snprintf(out->id, sizeof out->id, "%s", "APSJ");
+    return 1;
+}
+
+void quiet_mic(void*, int, int, RecompLauncherCFixedStatus* status) {
+    status->testing = 1;
+    status->level = 0.6f;
+    std::snprintf(status->text, sizeof status->text, "%s", "Listening on Headset");
+}
+
+// The other consoles' pages this host never shows: the Transfer Pak panel
+// over two ports (one cartridge inspected, one missing its save), the
+// cartridge save row, the identity panel and a fixed microphone's card.
+TEST_F(ViewsWindow, PaksIdentityAndFixedController) {
+    TempDir dir;
+    const std::string rom = (dir / "Pocket Monsters Green.gb").string();
+    write_file(rom, "cart");
+    const std::string save = (dir / "Ruckus (USA).srm").string();
+    write_file(save, std::string(8192, '\0'));
+    static const char* const devices[] = {"Built-in Microphone", "Headset"};
+    int32_t selected = 1, gain = 12;
+    RecompLauncherCFixedController fixed{};
+    fixed.port = 3;
+    fixed.name = "MICROPHONE";
+    fixed.note = "Plugged into controller port 4.";
+    fixed.description = "Speak to give orders to your squad; the game hears this device.";
+    fixed.device_label = "Input device";
+    fixed.devices = devices;
+    fixed.device_count = 2;
+    fixed.device_selected = &selected;
+    fixed.input_gain_db = &gain;
+    fixed.device = quiet_mic;
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 4;
+    g.pak_ports = 2;
+    g.tpak_offered = 1;
+    g.tpak_inspect = tpak_inspect_green;
+    g.password_text_path = "/saves/password.txt";
+    g.native_save_path = save.c_str();
+    g.identity_offered = 1;
+    g.identity_note = "Shown to other players in lobbies.";
+    g.fixed_controller = &fixed;
+    auto m = psx_model(g);
+    m->settings.pak_choice[0] = m->settings.pak_choice[1] = 1;
+    launcher_model_set_tpak_rom(m.get(), 0, rom.c_str());
+    launcher_model_set_tpak_rom(m.get(), 1, (dir / "Crystal.gbc").string().c_str());
+    std::snprintf(m->settings.nickname, sizeof m->settings.nickname, "%s", "Rook");
+    shoot("view_paks_identity_fixed", [&] {
+        page("paks", [&] {
+            ImGui::SetCursorPos(ImVec2(40, 40));
+            ImGui::BeginChild("paks", ImVec2(660, 800));
+            panel_tpak_draw(m.get(), &theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            draw_save_row(m.get(), theme_);
+            ImGui::Dummy(ImVec2(0, 16));
+            panel_identity_draw(m.get(), &theme_);
+            ImGui::EndChild();
+            ImGui::SameLine(0, 20);
+            ImGui::BeginChild("fixed", ImVec2(340, 800));
+            draw_fixed_controller(fixed, theme_, 340);
+            ImGui::EndChild();
+        });
+    }, false, 4);
+}
+
+// The Controller view with the cards other hosts switch on: the port's
+// Transfer Pak, a keyboard player's mouse and the light gun.
+TEST_F(ViewsWindow, ControllerViewWithPakMouseAndLightGun) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.pak_ports = 2;
+    g.zapper_offered = 1;
+    g.mouse_section_offered = 1;
+    g.bindings_in_settings = 1;
+    auto m = psx_model(g);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    m->settings.pak_choice[0] = 1;
+    m->settings.mouse_sensitivity = 0.2f;
+    m->settings.mouse_buttons[0] = 6;
+    m->settings.mouse_buttons[1] = 5;
+    m->settings.mouse_buttons[2] = -1;
+    m->zapper_mouse = true;
+    shoot("view_controller_pak_mouse_zapper", [&] {
+        page("controller", [&] {
+            ImGui::SetNextWindowScroll(ImVec2(0, 100000));  // the end: the bindings and the light gun
+            ImGui::BeginChild("col", ImVec2(1060, 840));
+            draw_controller_config_view(m.get(), theme_);
+            ImGui::EndChild();
+        });
+    }, false, 5);
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }
