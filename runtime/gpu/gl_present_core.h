@@ -42,7 +42,8 @@ namespace Tamarind::gl {
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)     \
     X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                     \
     X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                 \
-    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)         \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)
 
 // The timer queries of present timing; a driver may lack them.
 #define PRESENT_GL_TIMER_PROCS(X)                          \
@@ -130,6 +131,9 @@ bool present_bloom_classify(bool on);
 // (the high-resolution surface, its column tiles, the wide surfaces); 0 for
 // any other framebuffer.
 unsigned present_surface_renderbuffer(unsigned fbo);
+
+// The display aspect presents letterbox to.
+void present_display_aspect(int* num, int* den);
 
 // A scale change waiting for the end of a present runs now.
 void present_scale_after();
