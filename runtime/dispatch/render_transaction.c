@@ -25,11 +25,13 @@
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/session_hooks.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_stereo.h"
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
@@ -88,7 +90,9 @@ static const RenderTransactionBackend kGlBackend = {
     gl_renderer_stereo_unavailable, gl_renderer_local_view_unavailable, gl_renderer_local_pair_unavailable,
     gl_renderer_stereo_begin,       gl_renderer_local_pair_begin,       gl_renderer_local_view_begin,
     gl_renderer_stereo_end,         gl_renderer_local_view_end,         gl_renderer_pass_begin_diag,
-    gl_renderer_pass_leaks,         gl_renderer_pass_verify_vram};
+    gl_renderer_pass_leaks,         gl_renderer_pass_verify_vram,       gl_renderer_stereo_stage_reset,
+    gl_renderer_stereo_stage_park,  gl_renderer_stereo_parked_cancel,   gl_renderer_stereo_publish,
+    gl_renderer_stereo_parked_publish, gl_renderer_stereo_stage_readback_pair, gl_renderer_stereo_reset};
 
 static RenderTransactionBackend s_gl = {0};
 static int s_gl_set = 0;
@@ -110,6 +114,11 @@ static CPUState* s_pass_cpu;
 static int s_verify = -1;
 static uint64_t s_watchdog_budget;
 static uint64_t s_plan_serial;
+/* The previous eye of the same pair restored (and verified) cleanly, so the
+ * next may keep its RAM and device checkpoint; and whether the switch and
+ * the session allow that (-1 until read). */
+static int s_baseline_ready;
+static int s_baseline_enabled = -1;
 /* Where the last restore left the machine. */
 static struct {
     int valid;
@@ -117,6 +126,19 @@ static struct {
 } s_restored;
 
 static const RenderTransactionBackend* gl(void) { return s_gl_set ? &s_gl : &kGlBackend; }
+
+const RenderTransactionBackend* render_transaction_backend(void) { return gl(); }
+
+void render_pass_next_pair_request(void) { ++s_plan_serial; }
+void render_pass_baseline_clear(void) { s_baseline_ready = 0; }
+
+static int baseline_enabled(void) {
+    if (s_baseline_enabled < 0) {
+        const char* text = psx_switch(PSX_SW_STEREO_BASELINE);
+        s_baseline_enabled = (text && text[0] == '0') ? 0 : 1;
+    }
+    return s_baseline_enabled;
+}
 
 void render_transaction_set_backend(const RenderTransactionBackend* backend) {
     s_gl_set = backend != NULL;
@@ -290,6 +312,14 @@ static const char* checkpoint_take(CPUState* cpu) {
     s_cp.dispatch_depth = g_psx_dispatch_depth;
     s_cp.call_bail = g_psx_call_bail;
     nesting_save(&s_cp.nesting);
+    gte_precision_checkpoint_begin();
+    return NULL;
+}
+
+/* With the previous eye's RAM and device checkpoint still exact, only the
+ * GPU state is taken again. */
+static const char* checkpoint_refresh_gpu(void) {
+    if (!gpu_pass_checkpoint_save()) return "checkpoint_gpu";
     gte_precision_checkpoint_begin();
     return NULL;
 }
@@ -543,7 +573,12 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     }
     const uint32_t leaks_before = gl()->leaks();
 
-    const char* failed = checkpoint_take(cpu);
+    const int pair_kind = kind >= RENDER_TX_LEFT_EYE;
+    const uint32_t eye = (uint32_t)kind & 1u;
+    const int baseline = pair_kind && s_baseline_ready && baseline_enabled() && s_cp.ram &&
+                         s_cp.ram_bytes == memory_get_ram_bytes() && s_cp.dma && s_cp.dma_bytes == dma_snapshot_bytes();
+    const char* failed = baseline ? checkpoint_refresh_gpu() : checkpoint_take(cpu);
+    if (!failed) render_stereo_note_checkpoint(!baseline, baseline ? 0 : s_cp.ram_bytes);
     if (failed) {
         gl()->begin_diag(&s_attempt.gl);
         ++s_stats.checkpoint_refused;
@@ -559,6 +594,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint64_t cycle_run = psx_cycle_count;
     s_nesting = 1;
     s_read_fault = 0;
+    if (pair_kind) render_stereo_note_eye_start(eye, cycle_run, hash_before);
     psx_cycle_freeze_begin(&s_freeze, watchdog_budget(), watchdog_overrun);
     const int32_t defer_at_freeze = (int32_t)s_freeze.bb_defer;
     if (kind == RENDER_TX_LOCAL_VIEW || kind == RENDER_TX_PAIR_FIRST || kind == RENDER_TX_PAIR_SECOND) {
@@ -597,11 +633,19 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_stats.guest_cycles_last = psx_cycle_count - cycle_run;
     const uint64_t t_end = gl_renderer_perf_ticks();
     s_pass_cpu = NULL;
+    if (pair_kind) {
+        int32_t view[3] = {0, 0, 0};
+        gte_render_view_get(view);
+        render_stereo_note_eye_view(eye, view);
+    }
     const uint32_t leaks = gl()->leaks() - leaks_before;
     s_stats.vram_leaks += leaks;
     if (leaks || s_read_fault) kept = 0;
 
-    if (!gl_end(kind, kept)) kept = 0;
+    if (!gl_end(kind, kept)) {
+        if (pair_kind && kept) render_stereo_note_reason("eye_capture");
+        kept = 0;
+    }
     const uint64_t t_gl = gl_renderer_perf_ticks();
     if (s_scope) {
         s_scope = 0;
@@ -621,18 +665,28 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     average(&s_stats.avg_end_ms, ticks_ms(t_end, t_gl));
     average(&s_stats.avg_restore_ms, ticks_ms(t_gl, t_restored));
 
+    int verified = 1;
     if (verify) {
         const uint64_t hash_after = state_hash(cpu);
         ++s_stats.verify_checks;
         if (hash_after != hash_before || !gl()->verify_vram()) {
+            verified = 0;
             ++s_stats.verify_mismatch;
-            if (kind >= 0) kept = 0;
+            if (pair_kind) {
+                kept = 0;
+                render_stereo_note_reason("restore_verify");
+                if (baseline && s_baseline_enabled == 1) {
+                    s_baseline_enabled = 0;
+                    fprintf(stderr, "tamarind: pair baseline reuse disabled after a restore-verify mismatch\n");
+                }
+            }
             if (s_stats.verify_mismatch <= 8) {
                 fprintf(stderr, "tamarind: RENDER PASS VERIFY mismatch (state %016llx -> %016llx)\n",
                         (unsigned long long)hash_before, (unsigned long long)hash_after);
             }
         }
     }
+    s_baseline_ready = pair_kind && kept && verified;
     s_stats.last_pass_ms = ticks_ms(t_start, gl_renderer_perf_ticks());
     average(&s_stats.avg_pass_ms, s_stats.last_pass_ms);
 
@@ -745,4 +799,7 @@ void render_pass_reset_session(void) {
     s_read_fault = 0;
     s_verify = -1;
     s_watchdog_budget = 0;
+    s_baseline_ready = 0;
+    s_baseline_enabled = -1;
+    render_stereo_reset_session();
 }
