@@ -58,6 +58,11 @@ void cmd_display_aspect(uint32_t id, const char* line);
 void cmd_gpu_state(uint32_t id, const char* line);
 void cmd_gp1_dump(uint32_t id, const char* line);
 void cmd_frame_fingerprint(uint32_t id, const char* line);
+void cmd_render_pass_stats(uint32_t id, const char* line);
+void cmd_render_pass_refuse(uint32_t id, const char* line);
+void cmd_render_pass_dump(uint32_t id, const char* line);
+void cmd_stereo_dump(uint32_t id, const char* line);
+void cmd_stereo_stats(uint32_t id, const char* line);
 void cmd_dithering(uint32_t id, const char* line);
 void cmd_gl_texwin_batch(uint32_t id, const char* line);
 void cmd_post_shader(uint32_t id, const char* line);
@@ -530,16 +535,16 @@ const DebugCommand s_commands[] = {
     {"dynres", cmd_dynres},
     {"dynres_force", cmd_dynres_force},
     {"dynres_check", cmd_dynres_check},
-    {"render_pass_stats", na_other},
+    {"render_pass_stats", cmd_render_pass_stats},
     {"openxr_stats", na_other},
     {"openxr_views", na_other},
     {"openxr_control", na_other},
     {"openxr_input", na_other},
     {"openxr_hands", na_other},
-    {"stereo_stats", na_other},
-    {"stereo_dump", na_other},
-    {"render_pass_dump", na_other},
-    {"render_pass_refuse", na_other},
+    {"stereo_stats", cmd_stereo_stats},
+    {"stereo_dump", cmd_stereo_dump},
+    {"render_pass_dump", cmd_render_pass_dump},
+    {"render_pass_refuse", cmd_render_pass_refuse},
     {"gl_coh_ring", cmd_gl_coh_ring},
     {"gl_present_ring", cmd_gl_present_ring},
     {"present_ring", cmd_present_ring},

@@ -782,6 +782,17 @@ int psx_mod_run_guest_span(CPUState* cpu, uint32_t lo, uint32_t hi) {
     return ok;
 }
 
+int psx_mod_render_pass(void) { return 0; }
+int psx_mod_render_pass_plan(void) { return 0; }
+int psx_mod_activate_render_pass_rate(void) { return 0; }
+int psx_mod_render_pass_frame(void) { return 0; }
+
+int psx_mod_set_render_pass_flip(uint32_t on) {
+    if (on > 1) return 0;
+    gl_renderer_pass_set_flip_shown(on);
+    return 1;
+}
+
 void render_pass_get_stats(RenderPassStats* out) {
     if (!out) return;
     for (int i = 0; i < 6; ++i) s_stats.dropped[i] = g_render_pass_dropped_writes[i];

@@ -112,6 +112,14 @@ int psx_mod_render_view_offset(int x, int y, int z);
  * transaction only. */
 int psx_mod_run_guest_span(CPUState* cpu, uint32_t lo, uint32_t hi);
 
+/* Plain passes and their planner are not offered: these do nothing and
+ * answer 0 (the flip switch takes 0 or 1 and answers 1 for them). */
+int psx_mod_render_pass(void);
+int psx_mod_render_pass_plan(void);
+int psx_mod_activate_render_pass_rate(void);
+int psx_mod_render_pass_frame(void);
+int psx_mod_set_render_pass_flip(uint32_t on);
+
 void render_pass_get_stats(RenderPassStats* out);
 int render_pass_verification_enabled(void);
 /* Everything back to a session's start: statistics, the fault limit, the

@@ -7352,6 +7352,32 @@ uint64_t gl_renderer_pass_local_views(void) { return s_pass_local_views; }
 
 void gl_renderer_test_fail_pass_targets(int on) { s_pass_fail_targets = on ? 1 : 0; }
 
+int gl_renderer_pass_begin(int, int, int, int, uint32_t) { return 0; }
+void gl_renderer_pass_end(int) {}
+void gl_renderer_pass_note_cost(double) {}
+void gl_renderer_pass_service_presents(void) {}
+void gl_renderer_pass_dump_arm(const char*, int) {}
+void gl_renderer_pass_set_flip_shown(uint32_t) {}
+int gl_renderer_pass_ready(void) { return 0; }
+
+int gl_renderer_pass_plan(uint32_t* out) {
+    if (out) *out = 0;
+    return 0;
+}
+
+void gl_renderer_pass_plan_diag(GlPassPlanDiag* out) {
+    if (out) *out = GlPassPlanDiag{};
+}
+
+void gl_renderer_pass_diag(GlPassDiag* out) {
+    if (out) *out = GlPassDiag{};
+}
+
+int gl_renderer_pass_image_textures(uint64_t* bytes) {
+    if (bytes) *bytes = 0;
+    return 0;
+}
+
 int gl_renderer_pass_active(void) { return s_pass_active; }
 
 uint32_t gl_renderer_stereo_staged(void) { return stereo_staging().staged; }
