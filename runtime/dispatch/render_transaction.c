@@ -25,6 +25,7 @@
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/session_hooks.h"
 #include "runtime/dma/dma.h"
@@ -62,6 +63,7 @@ typedef struct HostNestingState {
     int32_t overlay_nesting;
     uint32_t overlay_in_progress;
     void (*overlay_cycle_hook)(void);
+    PsxModEntryContext mod_ctx;
     uint32_t host_call_depth;
     GTERenderPose pose;
     uint32_t span_lo, span_hi;
@@ -242,6 +244,7 @@ static void nesting_save(HostNestingState* n) {
     overlay_loader_native_nesting(&depth, &n->overlay_in_progress);
     n->overlay_nesting = depth;
     n->overlay_cycle_hook = g_overlay_flush_pending_cycles;
+    psx_mod_entry_context_save(&n->mod_ctx);
     n->host_call_depth = psx_snapshot_host_call_depth();
     gte_render_pose_get(&n->pose);
     dirty_ram_span_get(&n->span_lo, &n->span_hi);
@@ -262,9 +265,28 @@ static void nesting_restore(const HostNestingState* n) {
     dirty_ram_ld_delay_restore(&n->load_delay);
     overlay_loader_set_native_nesting(n->overlay_nesting, n->overlay_in_progress);
     g_overlay_flush_pending_cycles = n->overlay_cycle_hook;
+    psx_mod_entry_context_restore(&n->mod_ctx);
     psx_snapshot_host_call_restore(n->host_call_depth);
     gte_render_pose_set(&n->pose);
     dirty_ram_span_set(n->span_lo, n->span_hi);
+}
+
+/* The mod call context's parts: the entry and replacement depths (one word),
+ * the running plugin and its CPU context, and the finish flag (the low byte
+ * of the last word; the rest of it is padding). */
+static int32_t mod_entries(const PsxModEntryContext* c) {
+    int32_t depth[2];
+    memcpy(depth, &c->words[0], sizeof depth);
+    return depth[0] + depth[1];
+}
+static int mod_owner_same(const PsxModEntryContext* a, const PsxModEntryContext* b) {
+    return a->words[1] == b->words[1] && a->words[2] == b->words[2];
+}
+static int mod_finish_same(const PsxModEntryContext* a, const PsxModEntryContext* b) {
+    return (uint8_t)a->words[3] == (uint8_t)b->words[3];
+}
+static int mod_context_same(const PsxModEntryContext* a, const PsxModEntryContext* b) {
+    return a->words[0] == b->words[0] && mod_owner_same(a, b) && mod_finish_same(a, b);
 }
 
 /* The fields a run must bring back to where it found them. */
@@ -273,7 +295,8 @@ static int nesting_balanced(const HostNestingState* a, const HostNestingState* b
            a->host_store_depth == b->host_store_depth && a->interp_active == b->interp_active &&
            a->exec_phase == b->exec_phase && a->precise_mode == b->precise_mode &&
            a->overlay_nesting == b->overlay_nesting && a->overlay_cycle_hook == b->overlay_cycle_hook &&
-           a->span_lo == b->span_lo && a->span_hi == b->span_hi && a->host_call_depth == b->host_call_depth;
+           a->span_lo == b->span_lo && a->span_hi == b->span_hi && a->host_call_depth == b->host_call_depth &&
+           mod_context_same(&a->mod_ctx, &b->mod_ctx);
 }
 
 /* The RAM and device part of the checkpoint: the reason of a failure, or
@@ -508,6 +531,12 @@ static int abort_detail(const HostNestingState* now, int32_t defer_delta) {
         detail_add(d, size, item);
     }
     if (memcmp(&now->load_delay, &cp->load_delay, sizeof now->load_delay) != 0) detail_add(d, size, "pending load");
+    if (mod_entries(&now->mod_ctx) != mod_entries(&cp->mod_ctx)) {
+        snprintf(item, sizeof item, "mod entries %+d", (int)(mod_entries(&now->mod_ctx) - mod_entries(&cp->mod_ctx)));
+        detail_add(d, size, item);
+    }
+    if (!mod_owner_same(&now->mod_ctx, &cp->mod_ctx)) detail_add(d, size, "mod owner");
+    if (!mod_finish_same(&now->mod_ctx, &cp->mod_ctx)) detail_add(d, size, "mod completion context");
     if (now->host_call_depth != cp->host_call_depth) {
         snprintf(item, sizeof item, "host adapter depth %u->%u", (unsigned)cp->host_call_depth,
                  (unsigned)now->host_call_depth);

@@ -19,6 +19,7 @@
 #include "runtime/core/ram_size.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
+#include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/dispatch/render_transaction.h"
@@ -398,6 +399,39 @@ TEST_F(RenderTransaction, RenderPoseIsCheckedFieldByField) {
     EXPECT_EQ(render_pass_pose_from_record(&loose, &out), 1);
     EXPECT_EQ(psx_mod_render_view(&loose), 0);
     EXPECT_EQ(psx_mod_render_view(nullptr), 0);
+}
+
+// A mod call context the test owns: an abort that left it entered once more
+// is repaired and reported.
+PsxModEntryContext g_mod_ctx;
+
+int draw_entering_mod_then_reading(CPUState*, void*, uint32_t) {
+    int32_t depth[2];
+    std::memcpy(depth, &g_mod_ctx.words[0], sizeof depth);
+    ++depth[0];
+    std::memcpy(&g_mod_ctx.words[0], depth, sizeof depth);
+    g_mod_ctx.words[3] = 1;
+    (void)psx_read_byte(0x1F801800u);
+    return 1;
+}
+
+TEST_F(RenderTransaction, AnAbortRestoresTheModCallContext) {
+    PsxModExecHooks hooks{};
+    hooks.entry_context_save = [](PsxModEntryContext* b) { *b = g_mod_ctx; };
+    hooks.entry_context_restore = [](const PsxModEntryContext* b) { g_mod_ctx = *b; };
+    psx_set_mod_exec_hooks(&hooks);
+    g_mod_ctx = PsxModEntryContext{};
+    g_mod_ctx.words[1] = 0x1234;
+    const PsxModEntryContext before = g_mod_ctx;
+    const RenderPassPlan p = plan();
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_entering_mod_then_reading, nullptr, RENDER_TX_LEFT_EYE), 0);
+    });
+    psx_mod_exec_hooks_reset();
+    EXPECT_EQ(std::memcmp(&g_mod_ctx, &before, sizeof before), 0);
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.nesting_repairs, 1u);
+    EXPECT_NE(text.find("restored skipped exits: mod entries +1, mod completion context"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------------------
