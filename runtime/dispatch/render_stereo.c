@@ -49,6 +49,62 @@ static uint64_t (*s_clock)(void);
 
 static const RenderTransactionBackend* gl(void) { return render_transaction_backend(); }
 
+/* ---- Frame trace ---- */
+
+enum { TRACE_STAGES = 33, STAGE_GUEST_SIM = 0, STAGE_PAIR_TOTAL = 1, STAGE_SNAPSHOT_PUBLISH = 30 };
+enum { FT_STALE = 0x2, FT_SHED = 0x4, FT_SCENE = 0x20, FT_BASELINE_REUSED = 0x100 };
+
+static RenderFrameTraceHooks s_ft;
+static int s_traced_eye = -1;
+static uint8_t s_stage_open[TRACE_STAGES];
+static uint64_t s_stage_start[TRACE_STAGES];
+static int s_have_prev_pair;
+static uint64_t s_prev_pair_ms;
+
+void render_stereo_set_frame_trace(const RenderFrameTraceHooks* hooks) {
+    memset(&s_ft, 0, sizeof s_ft);
+    if (hooks) s_ft = *hooks;
+}
+
+int render_stereo_trace_on(void) { return s_ft.enabled && s_ft.enabled() && s_ft.add; }
+
+void render_stereo_trace_eye(int eye) {
+    s_traced_eye = eye;
+    memset(s_stage_open, 0, sizeof s_stage_open);
+}
+
+static uint32_t us_of(double us) { return us <= 0.0 ? 0u : us >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)us; }
+
+void render_stereo_trace_stage(int stage, double us) {
+    if (render_stereo_trace_on()) s_ft.add(stage, us_of(us));
+}
+
+void render_stereo_trace_eye_phases(uint32_t eye, const double us[4], uint64_t cycles, int baseline_reused) {
+    if (!render_stereo_trace_on() || eye > 1) return;
+    for (int i = 0; i < 4; ++i) s_ft.add(2 + 4 * (int)eye + i, us_of(us[i]));
+    if (s_ft.eye_cycles) s_ft.eye_cycles((int)eye, cycles > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)cycles);
+    if (baseline_reused && s_ft.flag) s_ft.flag(FT_BASELINE_REUSED);
+}
+
+void psx_mod_frame_trace_stage_begin(uint32_t stage) {
+    if (s_traced_eye < 0 || stage >= TRACE_STAGES) return;
+    s_stage_start[stage] = gl_renderer_perf_ticks();
+    s_stage_open[stage] = 1;
+}
+
+void psx_mod_frame_trace_stage_end(uint32_t stage) {
+    if (s_traced_eye < 0 || stage >= TRACE_STAGES || !s_stage_open[stage]) return;
+    s_stage_open[stage] = 0;
+    const uint64_t f = gl_renderer_perf_frequency();
+    const double us = f ? (double)(gl_renderer_perf_ticks() - s_stage_start[stage]) * 1000000.0 / (double)f : 1.0;
+    render_stereo_trace_stage((int)stage, us);
+}
+
+void psx_mod_frame_trace_note(const char* text) {
+    if (!s_ft.note || !text) return;
+    if (s_ft.note(text) && s_ft.flag) s_ft.flag(FT_SCENE);
+}
+
 static uint64_t now_ms(void) {
     if (s_clock) return s_clock();
     const uint64_t f = gl_renderer_perf_frequency();
@@ -158,6 +214,13 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         return 0;
     }
     const uint64_t now = now_ms();
+    const int traced = !prepare && render_stereo_trace_on() && s_ft.open && s_ft.open();
+    if (traced) {
+        if (s_have_prev_pair) s_ft.add(STAGE_GUEST_SIM, us_of((double)(now - s_prev_pair_ms) * 1000.0));
+        s_have_prev_pair = 1;
+        s_prev_pair_ms = now;
+        if (s_ft.attempt) s_ft.attempt(pair_id, 0, 0);
+    }
 
     uint32_t source = 0;
     const double budget = pair_budget(plan->alpha_q16, &source);
@@ -182,6 +245,11 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         if (s_st.shed_streak > s_st.shed_streak_max) s_st.shed_streak_max = s_st.shed_streak;
         s_st.shed_streak_ms = stereo_shed_policy_streak_ms(p, now);
         s_st.shedding = 1;
+        if (traced) {
+            if (s_ft.attempt) s_ft.attempt(pair_id, (uint32_t)s_st.shed_streak, s_st.shed_streak_ms);
+            if (s_ft.flag) s_ft.flag(FT_STALE | FT_SHED);
+            if (s_ft.commit) s_ft.commit();
+        }
         return 0;
     }
     if (was_shedding) {
@@ -242,11 +310,23 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         }
         s_st.last_failure = "pair_prepare";
     } else if (consistent) {
-        if (gl()->publish && gl()->publish(pair_id, cycle0, (const int32_t(*)[3])s_st.eye_view)) {
+        const uint64_t t_publish = gl_renderer_perf_ticks();
+        const int published = gl()->publish && gl()->publish(pair_id, cycle0, (const int32_t(*)[3])s_st.eye_view);
+        if (published && traced) {
+            const uint64_t ticks = gl_renderer_perf_ticks() - t_publish;
+            const double us = ticks_ms(0, ticks) * 1000.0;
+            s_ft.add(STAGE_SNAPSHOT_PUBLISH, ticks && us < 1.0 ? 1u : us_of(us));
+        }
+        if (published) {
             ++s_st.pairs;
             s_st.last_pair_id = pair_id;
             s_st.last_guest_cycle = cycle0;
             note_policy(cost, now_ms(), 1);
+            if (traced) {
+                s_ft.add(STAGE_PAIR_TOTAL, us_of(cost * 1000.0));
+                if (s_ft.result) s_ft.result(1, pair_id, -1, NULL);
+                if (s_ft.commit) s_ft.commit();
+            }
             s_busy = 0;
             return 1;
         }
@@ -262,6 +342,11 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     stage_reset();
     note_policy(cost, now_ms(), 0);
     ++s_st.stale_frames;
+    if (traced) {
+        s_ft.add(STAGE_PAIR_TOTAL, us_of(cost * 1000.0));
+        if (s_ft.result) s_ft.result(0, pair_id, s_st.last_failed_eye, s_st.last_failure);
+        if (s_ft.commit) s_ft.commit();
+    }
     s_busy = 0;
     return 0;
 }
@@ -312,11 +397,13 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, 
     s_busy = 1;
     stage_reset();
     const uint64_t cycle0 = psx_cycle_count, stores0 = g_guest_store_count;
+    render_pass_set_capture_mode(1);
     render_pass_baseline_clear();
     const RenderPassPlan eye_plan = {16, 0, plan->x, plan->y, plan->w, plan->h};
     int ok = render_transaction(cpu, &eye_plan, draw, user_left, RENDER_TX_LEFT_EYE);
     if (psx_cycle_count != cycle0 || g_guest_store_count != stores0) render_pass_baseline_clear();
     if (ok) ok = render_transaction(cpu, &eye_plan, draw, user_right, RENDER_TX_RIGHT_EYE);
+    render_pass_set_capture_mode(0);
     render_pass_baseline_clear();
     if (ok) ok = gl()->readback_pair ? gl()->readback_pair(plan->w, plan->h, out) : 0;
     stage_reset();
@@ -371,5 +458,7 @@ void render_stereo_reset_session(void) {
     s_geometry.valid = 0;
     s_mod_budget = 0.0;
     s_env_budget = -1.0;
+    s_have_prev_pair = 0;
+    render_stereo_trace_eye(-1);
     if (gl()->stereo_reset) gl()->stereo_reset();
 }

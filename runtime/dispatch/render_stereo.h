@@ -72,6 +72,33 @@ int psx_mod_set_local_pair_wide_presentation(void);
  * counter). */
 void render_stereo_set_clock(uint64_t (*now_ms)(void));
 
+/* The frame trace (one record per pair, its stages in microseconds), as the
+ * host installs it at start; null members: no tracing. */
+typedef struct RenderFrameTraceHooks {
+    int (*enabled)(void);
+    int (*open)(void);
+    int (*add)(int stage, uint32_t microseconds);
+    int (*attempt)(uint64_t attempt, uint32_t shed, uint32_t shed_ms);
+    int (*result)(int published, uint64_t pair_id, int eye_failed, const char* reason);
+    int (*eye_cycles)(int eye, uint32_t cycles);
+    int (*flag)(uint32_t bits);
+    int (*note)(const char* text);
+    int (*commit)(void);
+} RenderFrameTraceHooks;
+void render_stereo_set_frame_trace(const RenderFrameTraceHooks* hooks);
+/* Stage stopwatches a mod runs inside a traced eye (stage 0..32): the time
+ * between begin and end is added to that stage. */
+void psx_mod_frame_trace_stage_begin(uint32_t stage);
+void psx_mod_frame_trace_stage_end(uint32_t stage);
+/* A note on the open record, flagged "scene". */
+void psx_mod_frame_trace_note(const char* text);
+/* The transactions' side: whether sub-stages are traced, the eye being
+ * traced (-1 none), and an eye's four phases, cycles and flags. */
+int render_stereo_trace_on(void);
+void render_stereo_trace_eye(int eye);
+void render_stereo_trace_eye_phases(uint32_t eye, const double us[4], uint64_t cycles, int baseline_reused);
+void render_stereo_trace_stage(int stage, double us);
+
 /* What the transactions report of each eye. */
 void render_stereo_note_eye_start(uint32_t eye, uint64_t cycle, uint64_t hash);
 void render_stereo_note_eye_view(uint32_t eye, const int32_t view[3]);

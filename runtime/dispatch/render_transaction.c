@@ -120,6 +120,8 @@ static uint64_t s_plan_serial;
  * next may keep its RAM and device checkpoint; and whether the switch and
  * the session allow that (-1 until read). */
 static int s_baseline_ready;
+/* A capture pair runs: no trace sub-stages. */
+static int s_capture_mode;
 static int s_baseline_enabled = -1;
 /* Where the last restore left the machine. */
 static struct {
@@ -133,6 +135,7 @@ const RenderTransactionBackend* render_transaction_backend(void) { return gl(); 
 
 void render_pass_next_pair_request(void) { ++s_plan_serial; }
 void render_pass_baseline_clear(void) { s_baseline_ready = 0; }
+void render_pass_set_capture_mode(int on) { s_capture_mode = on ? 1 : 0; }
 
 static int baseline_enabled(void) {
     if (s_baseline_enabled < 0) {
@@ -583,6 +586,8 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     s_attempt.guest_cycle = psx_cycle_count;
     const uint64_t t_start = gl_renderer_perf_ticks();
+    const int traced = kind >= RENDER_TX_LEFT_EYE && !s_capture_mode && render_stereo_trace_on();
+    render_stereo_trace_eye(traced ? (int)((uint32_t)kind & 1u) : -1);
 
     const int reuse = s_restored.valid && s_restored.plan == s_plan_serial && s_restored.cycle == psx_cycle_count &&
                       s_restored.stores == g_guest_store_count;
@@ -608,6 +613,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
                          s_cp.ram_bytes == memory_get_ram_bytes() && s_cp.dma && s_cp.dma_bytes == dma_snapshot_bytes();
     const char* failed = baseline ? checkpoint_refresh_gpu() : checkpoint_take(cpu);
     if (!failed) render_stereo_note_checkpoint(!baseline, baseline ? 0 : s_cp.ram_bytes);
+    if (!failed && traced && !baseline) render_stereo_trace_stage(29, ticks_ms(t_start, gl_renderer_perf_ticks()) * 1000.0);
     if (failed) {
         gl()->begin_diag(&s_attempt.gl);
         ++s_stats.checkpoint_refused;
@@ -689,6 +695,12 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_restored.cycle = psx_cycle_count;
     s_restored.stores = g_guest_store_count;
     const uint64_t t_restored = gl_renderer_perf_ticks();
+    render_stereo_trace_eye(-1);
+    if (traced) {
+        const double us[4] = {ticks_ms(t_start, t_run) * 1000.0, ticks_ms(t_run, t_end) * 1000.0,
+                              ticks_ms(t_end, t_gl) * 1000.0, ticks_ms(t_gl, t_restored) * 1000.0};
+        render_stereo_trace_eye_phases(eye, us, s_stats.guest_cycles_last, baseline);
+    }
     average(&s_stats.avg_begin_ms, ticks_ms(t_start, t_run));
     average(&s_stats.avg_guest_ms, ticks_ms(t_run, t_end));
     average(&s_stats.avg_end_ms, ticks_ms(t_end, t_gl));

@@ -159,6 +159,8 @@ const RenderTransactionBackend* render_transaction_backend(void);
  * checkpoint the next one may reuse. */
 void render_pass_next_pair_request(void);
 void render_pass_baseline_clear(void);
+/* While a capture pair runs, its eyes are not traced. */
+void render_pass_set_capture_mode(int on);
 
 /* Session states under which no transaction may run, installed by the host
  * (null members: never). */

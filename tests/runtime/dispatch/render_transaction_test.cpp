@@ -19,6 +19,7 @@
 #include "runtime/core/ram_size.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
+#include "debug/frame_trace.h"
 #include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -654,6 +655,54 @@ TEST_F(RenderPair, CaptureNeedsRoomForBothEyes) {
     EXPECT_EQ(right.eyes, std::vector<uint32_t>{0});  // the draw is called directly with 0
     EXPECT_EQ(out[0], 0xAB);
     EXPECT_EQ(psx_read_word(0x80001000u), 0x11223344u);
+}
+
+int draw_traced(CPUState*, void*, uint32_t eye) {
+    psx_mod_frame_trace_stage_begin(31);
+    const uint64_t f = gl_renderer_perf_frequency(), t0 = gl_renderer_perf_ticks();
+    while ((gl_renderer_perf_ticks() - t0) * 1000000ull / f < 1200u) {
+    }
+    psx_mod_frame_trace_stage_end(31);
+    psx_mod_frame_trace_stage_end(31);  // closed already: nothing more is added
+    if (eye == 1) psx_mod_frame_trace_note("hall");
+    return 1;
+}
+
+// With the frame trace on, a pair leaves one record: each eye's phases, the
+// mod's own stage, its note, the pair's total and the outcome.
+TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
+    const RenderFrameTraceHooks hooks = {psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,
+                                         psx_frame_trace_attempt, psx_frame_trace_result,     psx_frame_trace_eye_cycles,
+                                         psx_frame_trace_flag,    psx_frame_trace_note,       psx_frame_trace_commit};
+    render_stereo_set_frame_trace(&hooks);
+    psx_frame_trace_set_clock([] { return g_now; });
+    psx_frame_trace_reset();
+    psx_frame_trace_set_enabled(1);
+    // Outside an eye the stopwatches do nothing.
+    psx_mod_frame_trace_stage_begin(31);
+    const RenderPassPlan p = pair_plan();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_traced, nullptr), 1);
+    PsxFrameTraceRecord r[4];
+    ASSERT_EQ(psx_frame_trace_read(r, 4), 1u);
+    EXPECT_EQ(r[0].attempt, 1u);
+    EXPECT_EQ(r[0].pair_id, 1u);
+    EXPECT_GE(r[0].stages_us[3], 1000u);  // eye_guest_l
+    EXPECT_GE(r[0].stages_us[7], 1000u);  // eye_guest_r
+    EXPECT_GE(r[0].stages_us[31], 2400u);  // both eyes' own stage
+    EXPECT_LT(r[0].stages_us[31], r[0].stages_us[1]);
+    EXPECT_GE(r[0].stages_us[1], r[0].stages_us[3] + r[0].stages_us[7]);  // pair_total
+    EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
+    EXPECT_TRUE(r[0].flags & PSX_FT_SCENE);
+    EXPECT_TRUE(r[0].flags & PSX_FT_BASELINE_REUSED);
+    EXPECT_STREQ(r[0].note, "hall");
+    // A capture pair is not traced.
+    std::vector<uint8_t> out(64 * 64 * 8);
+    EyeLog l, rr;
+    EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
+    EXPECT_EQ(psx_frame_trace_read(r, 4), 1u);
+    psx_frame_trace_set_enabled(0);
+    psx_frame_trace_reset();
+    render_stereo_set_frame_trace(nullptr);
 }
 
 }  // namespace
