@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu_state.h"
+#include "bench/gl_bench_window.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-uint32_t xy(int x, int y) { return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) << 16); }
+using Tamarind::bench::xy;
 
 // A backdrop and 200 gouraud triangles inside the eye's rectangle.
 std::vector<uint32_t> eye_scene() {
@@ -51,19 +52,7 @@ int draw_eye(CPUState*, void*, uint32_t) {
     return 1;
 }
 
-struct Window {
-    SDL_Window* window = nullptr;
-    Window() {
-        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    }
-    ~Window() {
-        gl_renderer_shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
+using Window = Tamarind::bench::GlWindow;
 
 void BM_StereoPair(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
