@@ -844,6 +844,26 @@ void Tamarind::gl::present_context_lost() {
     s_last_present_path = -1;
 }
 
+PresentBook Tamarind::gl::present_book_save() {
+    PresentBook b;
+    b.forced_left = s_force_present_remaining;
+    b.last_path = s_last_present_path;
+    b.dx = s_last_dx;
+    b.dy = s_last_dy;
+    b.dw = s_last_dw;
+    b.dh = s_last_dh;
+    return b;
+}
+
+void Tamarind::gl::present_book_restore(const PresentBook& b) {
+    s_force_present_remaining = b.forced_left;
+    s_last_present_path = b.last_path;
+    s_last_dx = b.dx;
+    s_last_dy = b.dy;
+    s_last_dw = b.dw;
+    s_last_dh = b.dh;
+}
+
 void Tamarind::gl::present_display_aspect(int* num, int* den) {
     *num = s_aspect_num;
     *den = s_aspect_den;

@@ -132,6 +132,15 @@ bool present_bloom_classify(bool on);
 // any other framebuffer.
 unsigned present_surface_renderbuffer(unsigned fbo);
 
+// What the presenter remembers of the last present: a render transaction
+// saves it at its begin and puts it back at its restore.
+struct PresentBook {
+    int forced_left = 0, last_path = -1;
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+};
+PresentBook present_book_save();
+void present_book_restore(const PresentBook& b);
+
 // The display aspect presents letterbox to.
 void present_display_aspect(int* num, int* den);
 

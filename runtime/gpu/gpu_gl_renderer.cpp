@@ -6813,6 +6813,7 @@ struct PassBook {
     uint64_t present_dirty[32]{};
     UploadQueue up{};
     int gpu_dirty = 0, stencil_valid = 1;
+    PresentBook presenter{};
 };
 
 struct PassBackup {
@@ -6957,6 +6958,7 @@ static void pass_book_save(PassBook& b) {
     b.up = s_up;
     b.gpu_dirty = s_gpu_dirty;
     b.stencil_valid = s_stencil_valid;
+    b.presenter = present_book_save();
 }
 
 static void pass_book_restore(const PassBook& b) {
@@ -6967,6 +6969,7 @@ static void pass_book_restore(const PassBook& b) {
     s_up = b.up;
     s_gpu_dirty = b.gpu_dirty;
     s_stencil_valid = b.stencil_valid;
+    present_book_restore(b.presenter);
 }
 
 // The wide surface that starts at column x, -1 when none.

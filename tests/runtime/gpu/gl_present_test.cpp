@@ -1578,6 +1578,25 @@ TEST_F(GlStereoWideWindow, LocalPairCanvasSplitsTheWindow) {
     EXPECT_EQ(gl_renderer_stereo_reset(), 0u);
 }
 
+// What a transaction does to the presenter's memory of the last present is
+// undone with the rest: an unchanged frame is skipped afterwards as before.
+TEST_F(GlStereo, ATransactionLeavesThePresentersBookkeepingAsItFoundIt) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    gl_renderer_invalidate_present();
+    for (int i = 0; i < 9; ++i) present();
+    int forced = -1;
+    gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+    ASSERT_EQ(forced, 0);
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+    gl_renderer_invalidate_present();  // what a display change inside the eye does
+    ASSERT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+    EXPECT_EQ(forced, 0);
+    skipped();
+    present();
+    EXPECT_EQ(skipped(), 1u);
+}
+
 // One lease at a time; a stale lease changes nothing; a parked pair is
 // published under its lease and then shown.
 TEST_F(GlStereo, ParkedPairsWaitUnderTheirLease) {
