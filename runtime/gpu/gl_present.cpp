@@ -27,6 +27,7 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_stereo_internal.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/pfx_chain.h"
 #include "runtime/gpu/render_pass.h"
 #include "runtime/core/video_timing.h"
@@ -530,6 +531,8 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     PresentWide wide;
     if (!c.context || !c.raster_ok || !present_gl.ok || !present_wide_source(base_x, &wide)) return 0;
     present_flush(10193, 10194);
+    // A local pair stands for the frame the wide surface shows.
+    if (stereo_mode() == 2 && stereo_present(gpu_ws_display_width(), h)) return 1;
     const bool same = s_last_present_path == 1 && base_x == s_last_dx && y == s_last_dy && wide.wide_w == s_last_dw &&
                       h == s_last_dh;
     if (s_force_present_remaining == 0 && same && !cells_dirty(0, y, 1024, h, true) && !osd_needs_present() &&
