@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/gl_bench_window.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-uint32_t xy(int x, int y) { return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) << 16); }
+using Tamarind::bench::xy;
 
 // One frame as a game sends it: 320 x 240 in the lower left of VRAM, an
 // 8-bit texture page at x 512 with its palette at row 480.
@@ -60,19 +61,7 @@ std::vector<uint32_t> recorded_frame() {
     return w;
 }
 
-struct Window {
-    SDL_Window* window = nullptr;
-    Window() {
-        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    }
-    ~Window() {
-        gl_renderer_shutdown();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
+using Window = Tamarind::bench::GlWindow;
 
 void BM_GlRecordedFrame(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));

@@ -97,13 +97,13 @@ void cmd_openxr_views(uint32_t id, const char*) {
           s.predicted_time, s.submitted_pair_id, s.submitted_guest_cycle, s.submitted_predicted_time)
         .line();
     for (int e = 0; e < 2; ++e) {
-        const PsxOpenxrViewRecord& v = s.eye_view[e];
+        const VrViewRecord& v = s.eye_view[e];
         r.add("%s{\"eye\":%d,\"position_m\":%s,\"orientation_xyzw\":%s,\"fov_lrud\":%s,\"rotation_q12\":%s,"
               "\"translation\":%s,\"projection_q16\":%s}",
               e ? "," : "", e, decimals(s.eye_pose[e].position, 3, 6).c_str(),
               decimals(s.eye_pose[e].orientation, 4, 6).c_str(), decimals(s.eye_fov_lrud[e], 4, 6).c_str(),
-              integers(v.rotation_q12, 9).c_str(), integers(v.translation, 3).c_str(),
-              integers(v.projection_q16, 4).c_str())
+              integers(v.rotation, 9).c_str(), integers(v.translation, 3).c_str(),
+              integers(v.projection, 4).c_str())
             .line();
     }
     r.add("]}").send();

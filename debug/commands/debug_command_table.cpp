@@ -63,6 +63,11 @@ void cmd_display_aspect(uint32_t id, const char* line);
 void cmd_gpu_state(uint32_t id, const char* line);
 void cmd_gp1_dump(uint32_t id, const char* line);
 void cmd_frame_fingerprint(uint32_t id, const char* line);
+void cmd_render_pass_stats(uint32_t id, const char* line);
+void cmd_render_pass_refuse(uint32_t id, const char* line);
+void cmd_render_pass_dump(uint32_t id, const char* line);
+void cmd_stereo_dump(uint32_t id, const char* line);
+void cmd_stereo_stats(uint32_t id, const char* line);
 void cmd_dithering(uint32_t id, const char* line);
 void cmd_gl_texwin_batch(uint32_t id, const char* line);
 void cmd_post_shader(uint32_t id, const char* line);
@@ -403,7 +408,6 @@ void cmd_game_options(uint32_t id, const char*) {
     const std::string line = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"game_options\":" + json + "}";
     debug_server_send_line(line.c_str());
 }
-void na_other(uint32_t id, const char*) { not_available(id, "this command family is not built yet"); }
 
 const DebugCommand s_commands[] = {
     // server
@@ -535,16 +539,16 @@ const DebugCommand s_commands[] = {
     {"dynres", cmd_dynres},
     {"dynres_force", cmd_dynres_force},
     {"dynres_check", cmd_dynres_check},
-    {"render_pass_stats", na_other},
+    {"render_pass_stats", cmd_render_pass_stats},
     {"openxr_stats", cmd_openxr_stats},
     {"openxr_views", cmd_openxr_views},
     {"openxr_control", cmd_openxr_control},
     {"openxr_input", cmd_openxr_input},
     {"openxr_hands", cmd_openxr_hands},
-    {"stereo_stats", na_other},
-    {"stereo_dump", na_other},
-    {"render_pass_dump", na_other},
-    {"render_pass_refuse", na_other},
+    {"stereo_stats", cmd_stereo_stats},
+    {"stereo_dump", cmd_stereo_dump},
+    {"render_pass_dump", cmd_render_pass_dump},
+    {"render_pass_refuse", cmd_render_pass_refuse},
     {"gl_coh_ring", cmd_gl_coh_ring},
     {"gl_present_ring", cmd_gl_present_ring},
     {"present_ring", cmd_present_ring},

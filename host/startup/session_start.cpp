@@ -5,6 +5,8 @@
 
 #include "config/host_enhancements.h"
 #include "debug/debug_server.h"
+#include "debug/frame_trace.h"
+#include "host/frame/host_time.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
@@ -15,6 +17,7 @@
 #include "host/video/video_settings.h"
 #include "mods/mod_activation.h"
 #include "runtime/core/mod_arena.h"
+#include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_render.h"
@@ -57,6 +60,17 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     psx_pgxp_session_reset();
     psx_host_enh_reset();
     render_pass_reset_session();
+    // Pairs are timed by the host's monotonic clock and traced, when the
+    // frame trace is on, one record per pair.
+    static const RenderFrameTraceHooks kFrameTrace = {
+        psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,  psx_frame_trace_attempt,
+        psx_frame_trace_result,  psx_frame_trace_eye_cycles, psx_frame_trace_flag, psx_frame_trace_note,
+        psx_frame_trace_commit};
+    render_stereo_set_frame_trace(&kFrameTrace);
+    render_stereo_set_clock(psx_host_mono_ms);
+    psx_frame_trace_configure_from_env();
+    psx_frame_trace_set_clock(psx_host_mono_ms);
+    psx_frame_trace_reset();
     // No render transaction runs over the rewind overlay, a self-check
     // re-run or a fast-forwarded frame.
     static const RenderTransactionSessionQueries kRenderPassQueries = {psx_rewind_is_open, psx_selfcheck_resim_active,

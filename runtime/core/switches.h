@@ -234,6 +234,7 @@ extern "C" {
     X(RENDER_PASS_VERIFY, "PSX_RENDER_PASS_VERIFY", "off", "not empty nor \"0...\": every render transaction proves its restore exact") \
     X(RENDER_PASS_WATCHDOG, "PSX_RENDER_PASS_WATCHDOG", "8000000", "decimal guest cycles a render transaction may run (1000..7999999)") \
     X(STEREO_BASELINE, "PSX_STEREO_BASELINE", "on", "\"0...\": the second eye of a pair takes its own machine checkpoint") \
+    X(STEREO_SHED_BUDGET_MS, "PSX_STEREO_SHED_BUDGET_MS", "from the period", "decimal ms a stereo pair may cost (above 0, below 1000)") \
     X(OPENXR_READY_FILE, "PSX_OPENXR_READY_FILE", "none", "new file a receipt is written to once the headset shows the game") \
     X(VR_DESKTOP_MIRROR, "PSX_VR_DESKTOP_MIRROR", "one eye", "\"0...\" off; \"sbs\", \"both\" or \"2\" both eyes; \"right\", \"r\" or \"3\" the right eye") \
     X(GCS_BATCH, "PSX_GCS_BATCH", "the configuration", "\"1...\" on, anything else off: cycle-scale batching") \

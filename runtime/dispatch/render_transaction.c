@@ -25,12 +25,15 @@
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_snapshot.h"
+#include "runtime/dispatch/mod_hooks.h"
+#include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/session_hooks.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gl_stereo.h"
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
@@ -61,6 +64,7 @@ typedef struct HostNestingState {
     int32_t overlay_nesting;
     uint32_t overlay_in_progress;
     void (*overlay_cycle_hook)(void);
+    PsxModEntryContext mod_ctx;
     uint32_t host_call_depth;
     GTERenderPose pose;
     uint32_t span_lo, span_hi;
@@ -89,7 +93,9 @@ static const RenderTransactionBackend kGlBackend = {
     gl_renderer_stereo_unavailable, gl_renderer_local_view_unavailable, gl_renderer_local_pair_unavailable,
     gl_renderer_stereo_begin,       gl_renderer_local_pair_begin,       gl_renderer_local_view_begin,
     gl_renderer_stereo_end,         gl_renderer_local_view_end,         gl_renderer_pass_begin_diag,
-    gl_renderer_pass_leaks,         gl_renderer_pass_verify_vram};
+    gl_renderer_pass_leaks,         gl_renderer_pass_verify_vram,       gl_renderer_stereo_stage_reset,
+    gl_renderer_stereo_stage_park,  gl_renderer_stereo_parked_cancel,   gl_renderer_stereo_publish,
+    gl_renderer_stereo_parked_publish, gl_renderer_stereo_stage_readback_pair, gl_renderer_stereo_reset};
 
 static RenderTransactionBackend s_gl = {0};
 static int s_gl_set = 0;
@@ -111,6 +117,13 @@ static CPUState* s_pass_cpu;
 static int s_verify = -1;
 static uint64_t s_watchdog_budget;
 static uint64_t s_plan_serial;
+/* The previous eye of the same pair restored (and verified) cleanly, so the
+ * next may keep its RAM and device checkpoint; and whether the switch and
+ * the session allow that (-1 until read). */
+static int s_baseline_ready;
+/* A capture pair runs: no trace sub-stages. */
+static int s_capture_mode;
+static int s_baseline_enabled = -1;
 /* Where the last restore left the machine. */
 static struct {
     int valid;
@@ -118,6 +131,20 @@ static struct {
 } s_restored;
 
 static const RenderTransactionBackend* gl(void) { return s_gl_set ? &s_gl : &kGlBackend; }
+
+const RenderTransactionBackend* render_transaction_backend(void) { return gl(); }
+
+void render_pass_next_pair_request(void) { ++s_plan_serial; }
+void render_pass_baseline_clear(void) { s_baseline_ready = 0; }
+void render_pass_set_capture_mode(int on) { s_capture_mode = on ? 1 : 0; }
+
+static int baseline_enabled(void) {
+    if (s_baseline_enabled < 0) {
+        const char* text = psx_switch(PSX_SW_STEREO_BASELINE);
+        s_baseline_enabled = (text && text[0] == '0') ? 0 : 1;
+    }
+    return s_baseline_enabled;
+}
 
 void render_transaction_set_backend(const RenderTransactionBackend* backend) {
     s_gl_set = backend != NULL;
@@ -221,6 +248,7 @@ static void nesting_save(HostNestingState* n) {
     overlay_loader_native_nesting(&depth, &n->overlay_in_progress);
     n->overlay_nesting = depth;
     n->overlay_cycle_hook = g_overlay_flush_pending_cycles;
+    psx_mod_entry_context_save(&n->mod_ctx);
     n->host_call_depth = psx_snapshot_host_call_depth();
     gte_render_pose_get(&n->pose);
     dirty_ram_span_get(&n->span_lo, &n->span_hi);
@@ -241,9 +269,28 @@ static void nesting_restore(const HostNestingState* n) {
     dirty_ram_ld_delay_restore(&n->load_delay);
     overlay_loader_set_native_nesting(n->overlay_nesting, n->overlay_in_progress);
     g_overlay_flush_pending_cycles = n->overlay_cycle_hook;
+    psx_mod_entry_context_restore(&n->mod_ctx);
     psx_snapshot_host_call_restore(n->host_call_depth);
     gte_render_pose_set(&n->pose);
     dirty_ram_span_set(n->span_lo, n->span_hi);
+}
+
+/* The mod call context's parts: the entry and replacement depths (one word),
+ * the running plugin and its CPU context, and the finish flag (the low byte
+ * of the last word; the rest of it is padding). */
+static int32_t mod_entries(const PsxModEntryContext* c) {
+    int32_t depth[2];
+    memcpy(depth, &c->words[0], sizeof depth);
+    return depth[0] + depth[1];
+}
+static int mod_owner_same(const PsxModEntryContext* a, const PsxModEntryContext* b) {
+    return a->words[1] == b->words[1] && a->words[2] == b->words[2];
+}
+static int mod_finish_same(const PsxModEntryContext* a, const PsxModEntryContext* b) {
+    return (uint8_t)a->words[3] == (uint8_t)b->words[3];
+}
+static int mod_context_same(const PsxModEntryContext* a, const PsxModEntryContext* b) {
+    return a->words[0] == b->words[0] && mod_owner_same(a, b) && mod_finish_same(a, b);
 }
 
 /* The fields a run must bring back to where it found them. */
@@ -252,7 +299,8 @@ static int nesting_balanced(const HostNestingState* a, const HostNestingState* b
            a->host_store_depth == b->host_store_depth && a->interp_active == b->interp_active &&
            a->exec_phase == b->exec_phase && a->precise_mode == b->precise_mode &&
            a->overlay_nesting == b->overlay_nesting && a->overlay_cycle_hook == b->overlay_cycle_hook &&
-           a->span_lo == b->span_lo && a->span_hi == b->span_hi && a->host_call_depth == b->host_call_depth;
+           a->span_lo == b->span_lo && a->span_hi == b->span_hi && a->host_call_depth == b->host_call_depth &&
+           mod_context_same(&a->mod_ctx, &b->mod_ctx);
 }
 
 /* The RAM and device part of the checkpoint: the reason of a failure, or
@@ -291,6 +339,14 @@ static const char* checkpoint_take(CPUState* cpu) {
     s_cp.dispatch_depth = g_psx_dispatch_depth;
     s_cp.call_bail = g_psx_call_bail;
     nesting_save(&s_cp.nesting);
+    gte_precision_checkpoint_begin();
+    return NULL;
+}
+
+/* With the previous eye's RAM and device checkpoint still exact, only the
+ * GPU state is taken again. */
+static const char* checkpoint_refresh_gpu(void) {
+    if (!gpu_pass_checkpoint_save()) return "checkpoint_gpu";
     gte_precision_checkpoint_begin();
     return NULL;
 }
@@ -479,6 +535,12 @@ static int abort_detail(const HostNestingState* now, int32_t defer_delta) {
         detail_add(d, size, item);
     }
     if (memcmp(&now->load_delay, &cp->load_delay, sizeof now->load_delay) != 0) detail_add(d, size, "pending load");
+    if (mod_entries(&now->mod_ctx) != mod_entries(&cp->mod_ctx)) {
+        snprintf(item, sizeof item, "mod entries %+d", (int)(mod_entries(&now->mod_ctx) - mod_entries(&cp->mod_ctx)));
+        detail_add(d, size, item);
+    }
+    if (!mod_owner_same(&now->mod_ctx, &cp->mod_ctx)) detail_add(d, size, "mod owner");
+    if (!mod_finish_same(&now->mod_ctx, &cp->mod_ctx)) detail_add(d, size, "mod completion context");
     if (now->host_call_depth != cp->host_call_depth) {
         snprintf(item, sizeof item, "host adapter depth %u->%u", (unsigned)cp->host_call_depth,
                  (unsigned)now->host_call_depth);
@@ -525,6 +587,8 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     s_attempt.guest_cycle = psx_cycle_count;
     const uint64_t t_start = gl_renderer_perf_ticks();
+    const int traced = kind >= RENDER_TX_LEFT_EYE && !s_capture_mode && render_stereo_trace_on();
+    render_stereo_trace_eye(traced ? (int)((uint32_t)kind & 1u) : -1);
 
     const int reuse = s_restored.valid && s_restored.plan == s_plan_serial && s_restored.cycle == psx_cycle_count &&
                       s_restored.stores == g_guest_store_count;
@@ -544,12 +608,27 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     }
     const uint32_t leaks_before = gl()->leaks();
 
-    const char* failed = checkpoint_take(cpu);
+    const int pair_kind = kind >= RENDER_TX_LEFT_EYE;
+    const uint32_t eye = (uint32_t)kind & 1u;
+    const int baseline = pair_kind && s_baseline_ready && baseline_enabled() && s_cp.ram &&
+                         s_cp.ram_bytes == memory_get_ram_bytes() && s_cp.dma && s_cp.dma_bytes == dma_snapshot_bytes();
+    const char* failed = baseline ? checkpoint_refresh_gpu() : checkpoint_take(cpu);
+    if (!failed) render_stereo_note_checkpoint(!baseline, baseline ? 0 : s_cp.ram_bytes);
+    if (!failed && traced && !baseline) render_stereo_trace_stage(29, ticks_ms(t_start, gl_renderer_perf_ticks()) * 1000.0);
     if (failed) {
         gl()->begin_diag(&s_attempt.gl);
         ++s_stats.checkpoint_refused;
         gl_end(kind, 0);
         attempt_fail(failed, (uint32_t)transaction_status(status_kind));
+        return 0;
+    }
+    /* An eye asked to draw from its projections needs the precision layer's
+     * projective scope. */
+    if (pair_kind && !s_capture_mode && !gpu_render_projective_begin()) {
+        gl()->begin_diag(&s_attempt.gl);
+        gl_end(kind, 0);
+        checkpoint_restore(cpu);
+        attempt_fail("projective_pgxp", (uint32_t)transaction_status(status_kind));
         return 0;
     }
     const int verify = render_pass_verification_enabled();
@@ -560,6 +639,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint64_t cycle_run = psx_cycle_count;
     s_nesting = 1;
     s_read_fault = 0;
+    if (pair_kind) render_stereo_note_eye_start(eye, cycle_run, hash_before);
     psx_cycle_freeze_begin(&s_freeze, watchdog_budget(), watchdog_overrun);
     const int32_t defer_at_freeze = (int32_t)s_freeze.bb_defer;
     if (kind == RENDER_TX_LOCAL_VIEW || kind == RENDER_TX_PAIR_FIRST || kind == RENDER_TX_PAIR_SECOND) {
@@ -598,16 +678,25 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_stats.guest_cycles_last = psx_cycle_count - cycle_run;
     const uint64_t t_end = gl_renderer_perf_ticks();
     s_pass_cpu = NULL;
+    if (pair_kind) {
+        int32_t view[3] = {0, 0, 0};
+        gte_render_view_get(view);
+        render_stereo_note_eye_view(eye, view);
+    }
     const uint32_t leaks = gl()->leaks() - leaks_before;
     s_stats.vram_leaks += leaks;
     if (leaks || s_read_fault) kept = 0;
 
-    if (!gl_end(kind, kept)) kept = 0;
+    if (!gl_end(kind, kept)) {
+        if (pair_kind && kept) render_stereo_note_reason("eye_capture");
+        kept = 0;
+    }
     const uint64_t t_gl = gl_renderer_perf_ticks();
     if (s_scope) {
         s_scope = 0;
         gpu_ws_set_local_view_scope(0);
     }
+    gpu_render_projective_end();
     checkpoint_restore(cpu);
     psx_cycle_freeze_end(&s_freeze);
     s_nesting = 0;
@@ -617,23 +706,39 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_restored.cycle = psx_cycle_count;
     s_restored.stores = g_guest_store_count;
     const uint64_t t_restored = gl_renderer_perf_ticks();
+    render_stereo_trace_eye(-1);
+    if (traced) {
+        const double us[4] = {ticks_ms(t_start, t_run) * 1000.0, ticks_ms(t_run, t_end) * 1000.0,
+                              ticks_ms(t_end, t_gl) * 1000.0, ticks_ms(t_gl, t_restored) * 1000.0};
+        render_stereo_trace_eye_phases(eye, us, s_stats.guest_cycles_last, baseline);
+    }
     average(&s_stats.avg_begin_ms, ticks_ms(t_start, t_run));
     average(&s_stats.avg_guest_ms, ticks_ms(t_run, t_end));
     average(&s_stats.avg_end_ms, ticks_ms(t_end, t_gl));
     average(&s_stats.avg_restore_ms, ticks_ms(t_gl, t_restored));
 
+    int verified = 1;
     if (verify) {
         const uint64_t hash_after = state_hash(cpu);
         ++s_stats.verify_checks;
         if (hash_after != hash_before || !gl()->verify_vram()) {
+            verified = 0;
             ++s_stats.verify_mismatch;
-            if (kind >= 0) kept = 0;
+            if (pair_kind) {
+                kept = 0;
+                render_stereo_note_reason("restore_verify");
+                if (baseline && s_baseline_enabled == 1) {
+                    s_baseline_enabled = 0;
+                    fprintf(stderr, "tamarind: pair baseline reuse disabled after a restore-verify mismatch\n");
+                }
+            }
             if (s_stats.verify_mismatch <= 8) {
                 fprintf(stderr, "tamarind: RENDER PASS VERIFY mismatch (state %016llx -> %016llx)\n",
                         (unsigned long long)hash_before, (unsigned long long)hash_after);
             }
         }
     }
+    s_baseline_ready = pair_kind && kept && verified;
     s_stats.last_pass_ms = ticks_ms(t_start, gl_renderer_perf_ticks());
     average(&s_stats.avg_pass_ms, s_stats.last_pass_ms);
 
@@ -729,6 +834,17 @@ int psx_mod_run_guest_span(CPUState* cpu, uint32_t lo, uint32_t hi) {
     return ok;
 }
 
+int psx_mod_render_pass(void) { return 0; }
+int psx_mod_render_pass_plan(void) { return 0; }
+int psx_mod_activate_render_pass_rate(void) { return 0; }
+int psx_mod_render_pass_frame(void) { return 0; }
+
+int psx_mod_set_render_pass_flip(uint32_t on) {
+    if (on > 1) return 0;
+    gl_renderer_pass_set_flip_shown(on);
+    return 1;
+}
+
 void render_pass_get_stats(RenderPassStats* out) {
     if (!out) return;
     for (int i = 0; i < 6; ++i) s_stats.dropped[i] = g_render_pass_dropped_writes[i];
@@ -748,4 +864,7 @@ void render_pass_reset_session(void) {
     s_read_fault = 0;
     s_verify = -1;
     s_watchdog_budget = 0;
+    s_baseline_ready = 0;
+    s_baseline_enabled = -1;
+    render_stereo_reset_session();
 }

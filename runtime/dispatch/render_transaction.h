@@ -112,6 +112,14 @@ int psx_mod_render_view_offset(int x, int y, int z);
  * transaction only. */
 int psx_mod_run_guest_span(CPUState* cpu, uint32_t lo, uint32_t hi);
 
+/* Plain passes and their planner are not offered: these do nothing and
+ * answer 0 (the flip switch takes 0 or 1 and answers 1 for them). */
+int psx_mod_render_pass(void);
+int psx_mod_render_pass_plan(void);
+int psx_mod_activate_render_pass_rate(void);
+int psx_mod_render_pass_frame(void);
+int psx_mod_set_render_pass_flip(uint32_t on);
+
 void render_pass_get_stats(RenderPassStats* out);
 int render_pass_verification_enabled(void);
 /* Everything back to a session's start: statistics, the fault limit, the
@@ -132,9 +140,27 @@ typedef struct RenderTransactionBackend {
     void (*begin_diag)(RenderPassBeginDiag* out);
     uint32_t (*leaks)(void);
     uint32_t (*verify_vram)(void);
+    /* The pair store (null members: nothing staged, parked or published). */
+    void (*stage_reset)(void);
+    uint64_t (*stage_park)(void);
+    void (*parked_cancel)(uint64_t lease);
+    int (*publish)(uint64_t pair_id, uint64_t guest_cycle, const int32_t views[2][3]);
+    int (*parked_publish)(uint64_t lease, uint64_t pair_id, uint64_t guest_cycle, const int32_t views[2][3]);
+    int (*readback_pair)(int w, int h, void* out);
+    uint32_t (*stereo_reset)(void);
 } RenderTransactionBackend;
 /* Copies the table; null puts the OpenGL renderer's back. */
 void render_transaction_set_backend(const RenderTransactionBackend* backend);
+/* The table in force. */
+const RenderTransactionBackend* render_transaction_backend(void);
+
+/* What a pair request needs of the transactions: a new request serial (the
+ * plan of the attempt records), and forgetting that the previous eye left a
+ * checkpoint the next one may reuse. */
+void render_pass_next_pair_request(void);
+void render_pass_baseline_clear(void);
+/* While a capture pair runs, its eyes are not traced. */
+void render_pass_set_capture_mode(int on);
 
 /* Session states under which no transaction may run, installed by the host
  * (null members: never). */

@@ -25,8 +25,12 @@
 #include "runtime/gpu/gl_present_records.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_stereo_internal.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/render_pass.h"
+#include "runtime/core/video_timing.h"
 #include "runtime/gpu/present_records.h"
 #include "runtime/gpu/present_thread.h"
 #include "runtime/gpu/presentation_gpu.h"
@@ -142,6 +146,9 @@ double s_native_surface_distance = 0, s_native_surface_width = 0, s_native_surfa
 Box s_native_rect;
 // Display-rate samples armed after provider frames.
 std::atomic<uint64_t> s_display_rate_armed{0};
+// The ordinary frame copied for both halves of the local-pair canvas.
+GLuint s_pair_shared_tex = 0;
+int s_pair_shared_w = 0, s_pair_shared_h = 0;
 
 void take(const char* label) { present_take(label); }
 
@@ -447,9 +454,11 @@ bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
 
 // The end of every present: chains, record, hold, swap; (x, y, w, h) is
 // what was shown of the source.
-void finish_present(int kind, const Box& box, bool chains, int x, int y, int w, int h) {
-    s_last_box = box;
+void finish_present(int kind, const Box& drawn, bool chains, int x, int y, int w, int h) {
+    Box box = drawn;
     if (chains) post_chain_run(kind, box.x, box.y, box.w, box.h);
+    if (kind != 5) local_pair_present_shared(&box.x, &box.y, &box.w, &box.h);
+    s_last_box = box;
     pres_record(kind, x, y, w, h, box);
     if (s_native_surface_enabled && kind <= 3) {
         s_native_surface_pending = 1;
@@ -511,6 +520,13 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     const PresentCore c = present_core();
     if (!c.context || !c.raster_ok || !present_gl.ok) return;
     present_flush(9991, 9992);
+    if (stereo_present(w, h)) {
+        s_last_dx = x;
+        s_last_dy = y;
+        s_last_dw = w;
+        s_last_dh = h;
+        return;
+    }
     const bool same = (s_last_present_path == 0 || s_last_present_path == 6) && x == s_last_dx && y == s_last_dy &&
                       w == s_last_dw && h == s_last_dh;
     PgpuFrame provided;
@@ -574,6 +590,8 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     PresentWide wide;
     if (!c.context || !c.raster_ok || !present_gl.ok || !present_wide_source(base_x, &wide)) return 0;
     present_flush(10193, 10194);
+    // A local pair stands for the frame the wide surface shows.
+    if (stereo_mode() == 2 && stereo_present(gpu_ws_display_width(), h)) return 1;
     const bool same = s_last_present_path == 1 && base_x == s_last_dx && y == s_last_dy && wide.wide_w == s_last_dw &&
                       h == s_last_dh;
     if (s_force_present_remaining == 0 && same && !cells_dirty(0, y, 1024, h, true) && !osd_needs_present() &&
@@ -933,6 +951,9 @@ void Tamarind::gl::present_context_ready() {
 }
 
 void Tamarind::gl::present_context_lost() {
+    if (s_pair_shared_tex) glDeleteTextures(1, &s_pair_shared_tex);
+    s_pair_shared_tex = 0;
+    s_pair_shared_w = s_pair_shared_h = 0;
     pres_records_context_lost();
     post_chain_release();
     GLuint textures[] = {s_cpu_tex, s_hold_tex, s_bezel_tex, s_osd_tex, s_fmvhd_tex};
@@ -948,6 +969,93 @@ void Tamarind::gl::present_context_lost() {
     s_loc_program = 0;
     drop_held();
     s_last_present_path = -1;
+}
+
+PresentBook Tamarind::gl::present_book_save() {
+    PresentBook b;
+    b.forced_left = s_force_present_remaining;
+    b.last_path = s_last_present_path;
+    b.dx = s_last_dx;
+    b.dy = s_last_dy;
+    b.dw = s_last_dw;
+    b.dh = s_last_dh;
+    return b;
+}
+
+void Tamarind::gl::present_book_restore(const PresentBook& b) {
+    s_force_present_remaining = b.forced_left;
+    s_last_present_path = b.last_path;
+    s_last_dx = b.dx;
+    s_last_dy = b.dy;
+    s_last_dw = b.dw;
+    s_last_dh = b.dh;
+}
+
+int Tamarind::gl::stereo_present(int display_w, int display_h) {
+    const StereoPairSlot* pair = stereo_current();
+    if (!pair) return 0;
+    const uint64_t now = s_presentation_present_cycle != ~0ull ? s_presentation_present_cycle : psx_get_cycle_count();
+    const int mode = stereo_mode();
+    const PresentCore c = present_core();
+    const int logical = pair->logical_w ? pair->logical_w : display_w;
+    if (!render_pass_stereo_pair_fresh(pair->guest_cycle, now, g_psx_vblank_cycles) || mode == 0 ||
+        stereo_core_pass_active() || pair->w != display_w || pair->h != display_h ||
+        pair->eye_w[0] != logical * stereo_core_scale() || stereo_core_availability(mode) != 0 || !c.context ||
+        !present_gl.ok) {
+        return 0;
+    }
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    gl_perf_present_enter();
+    // Two 4:3 halves for a plain local pair; two display-aspect halves
+    // otherwise. (Without a headset mirror, stereo is always side by side.)
+    const bool plain_pair = mode == 2 && (pair->logical_w == 0 || pair->logical_w <= display_w);
+    const Box canvas = plain_pair ? canvas_box(W, H, 8, 3) : canvas_box(W, H, 2 * s_aspect_num, s_aspect_den);
+    CapsOff caps;
+    clear_window(W, H);
+    const Box left{canvas.x, canvas.y, canvas.w / 2, canvas.h};
+    const Box right{canvas.x + canvas.w / 2, canvas.y, canvas.w - canvas.w / 2, canvas.h};
+    present_target_quad(pair->tex[0], pair->eye_w[0], pair->eye_h[0], 0, 0, pair->eye_w[0], pair->eye_h[0], false,
+                        left, true, true, 1);
+    present_target_quad(pair->tex[1], pair->eye_w[1], pair->eye_h[1], 0, 0, pair->eye_w[1], pair->eye_h[1], false,
+                        right, true, true, 1);
+    gpu_timeline_note(6, 5, static_cast<uint32_t>(pair->x) | (static_cast<uint32_t>(pair->y) << 16));
+    finish_present(5, canvas, false, pair->x, pair->y, display_w, display_h);
+    stereo_count_present();
+    gl_perf_present_exit(0);
+    clear_cells(pair->x, pair->y, display_w, display_h, false);
+    return 1;
+}
+
+void Tamarind::gl::local_pair_present_shared(int* x, int* y, int* w, int* h) {
+    if (stereo_mode() != 2 || stereo_core_pass_active() || !have_context() || !present_gl.ok) return;
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    if (W <= 0 || H <= 0 || *w <= 0 || *h <= 0 || *x < 0 || *y < 0 || *x + *w > W || *y + *h > H) return;
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!s_pair_shared_tex) glGenTextures(1, &s_pair_shared_tex);
+    glBindTexture(GL_TEXTURE_2D, s_pair_shared_tex);
+    if (s_pair_shared_w != *w || s_pair_shared_h != *h) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, *x, *y, *w, *h, 0);
+        s_pair_shared_w = *w;
+        s_pair_shared_h = *h;
+    } else {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, *x, *y, *w, *h);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CapsOff caps;
+    clear_window(W, H);
+    const Box canvas = canvas_box(W, H, 8, 3);
+    const Box left{canvas.x, canvas.y, canvas.w / 2, canvas.h};
+    const Box right{canvas.x + canvas.w / 2, canvas.y, canvas.w - canvas.w / 2, canvas.h};
+    present_target_quad(s_pair_shared_tex, *w, *h, 0, 0, *w, *h, true, left, false, false, 1);
+    present_target_quad(s_pair_shared_tex, *w, *h, 0, 0, *w, *h, true, right, false, false, 1);
+    *x = canvas.x;
+    *y = canvas.y;
+    *w = canvas.w;
+    *h = canvas.h;
 }
 
 void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t bytes) {
@@ -1116,6 +1224,8 @@ int gl_renderer_present_hold_last(void) {
     clear_window(W, H);
     const Box box = held_box(s_hold_tw, s_hold_th, W, H);
     present_target_quad(s_hold_tex, s_hold_tw, s_hold_th, 0, 0, s_hold_tw, s_hold_th, false, box, false, false, 1);
+    Box shown = box;
+    local_pair_present_shared(&shown.x, &shown.y, &shown.w, &shown.h);
     gpu_timeline_note(6, 4, 0);
     latency_mark(2);
     gl_swap_with_osd();
@@ -1162,6 +1272,7 @@ int gl_renderer_fit_wide_aspect(int native_w, int* num, int* den) {
 void gl_renderer_invalidate_present(void) {
     take("invalidate_present");
     forget_last(8);
+    stereo_invalidate();
 }
 
 void gl_renderer_last_present_box(int box[4]) {

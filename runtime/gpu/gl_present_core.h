@@ -43,7 +43,8 @@ namespace Tamarind::gl {
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)     \
     X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                     \
     X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                 \
-    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)         \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)
 
 // The timer queries of present timing; a driver may lack them.
 #define PRESENT_GL_TIMER_PROCS(X)                          \
@@ -142,6 +143,14 @@ void present_cap_blend(bool on);
 void present_cap_stencil(bool on);
 // The host's hooks (null when none).
 const GlPresentHooks* present_hooks();
+// What the presenter remembers of the last present: a render transaction
+// saves it at its begin and puts it back at its restore.
+struct PresentBook {
+    int forced_left = 0, last_path = -1;
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+};
+PresentBook present_book_save();
+void present_book_restore(const PresentBook& b);
 
 // A scale change waiting for the end of a present runs now.
 void present_scale_after();

@@ -43,6 +43,20 @@ Box cpu_image_box(Box box, int w, int h, int visible_w) {
     return box;
 }
 
+Box canvas_box(int W, int H, int aw, int ah) {
+    Box b{0, 0, W, H};
+    if (aw <= 0 || ah <= 0 || W <= 0 || H <= 0) return b;
+    const int64_t tall = static_cast<int64_t>(W) * ah / aw;
+    if (tall > H) {
+        b.w = static_cast<int>(static_cast<int64_t>(H) * aw / ah);
+        b.x = (W - b.w) / 2;
+    } else {
+        b.h = static_cast<int>(tall);
+        b.y = (H - b.h) >> 1;
+    }
+    return b;
+}
+
 Box held_box(int iw, int ih, int W, int H) {
     Box b{0, 0, W, H};
     if (iw <= 0 || ih <= 0) return b;

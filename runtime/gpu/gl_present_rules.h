@@ -25,6 +25,11 @@ Box cpu_image_box(Box box, int w, int h, int visible_w);
 // A held window capture of iw x ih fitted into W x H keeping its aspect.
 Box held_box(int iw, int ih, int W, int H);
 
+// A canvas of aspect aw:ah fitted into a W x H window: the full width,
+// centred vertically, unless that is too tall; then the full height, centred
+// horizontally.
+Box canvas_box(int W, int H, int aw, int ah);
+
 // Narrows num:den so the widened native_w fits max_dim at scale s; true
 // when it changed them.
 bool fit_wide_aspect(int native_w, int max_dim, int s, int* num, int* den);

@@ -73,6 +73,29 @@ int gl_renderer_pass_active(void);
  * texture with its size in pixels (0 when not captured). */
 uint32_t gl_renderer_stereo_staged(void);
 uint32_t gl_renderer_stereo_eye_texture(uint32_t eye, int* width, int* height);
+/* Plain render passes are not offered by this renderer: their entry points
+ * do nothing and report nothing. */
+typedef struct GlPassPlanDiag {
+    uint64_t plans, frame, zero_credit_refusals;
+    double idle_ms, present_ms, prior_pass_ms, present_reserve_ms, spare_ms, frame_ms, cost_ms, budget_ms;
+    uint32_t wanted, planned;
+} GlPassPlanDiag;
+typedef struct GlPassDiag {
+    uint64_t promotions, pass_presents, blended_presents, expired, late_presents, unmatched_flips, early_presents,
+        cost_us, cost_rewarms, frame_images;
+} GlPassDiag;
+int gl_renderer_pass_begin(int x, int y, int w, int h, uint32_t alpha_q16);
+void gl_renderer_pass_end(int keep);
+void gl_renderer_pass_note_cost(double ms);
+void gl_renderer_pass_service_presents(void);
+void gl_renderer_pass_dump_arm(const char* folder, int count);
+void gl_renderer_pass_set_flip_shown(uint32_t on);
+int gl_renderer_pass_ready(void);
+int gl_renderer_pass_plan(uint32_t* out);
+void gl_renderer_pass_plan_diag(GlPassPlanDiag* out);
+void gl_renderer_pass_diag(GlPassDiag* out);
+/* Image textures held for plain passes (none) and their bytes. */
+int gl_renderer_pass_image_textures(uint64_t* bytes);
 /* Makes every backup and journal target fail as a GL failure would (tests). */
 void gl_renderer_test_fail_pass_targets(int on);
 

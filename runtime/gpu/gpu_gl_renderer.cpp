@@ -25,6 +25,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_present_core.h"
 #include "runtime/gpu/gl_render_pass.h"
+#include "runtime/gpu/gl_stereo_internal.h"
 #include "runtime/gpu/gl_present_rules.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
@@ -6870,6 +6871,7 @@ struct PassBook {
     uint64_t present_dirty[32]{};
     UploadQueue up{};
     int gpu_dirty = 0, stencil_valid = 1;
+    PresentBook presenter{};
 };
 
 struct PassBackup {
@@ -6885,13 +6887,6 @@ struct PassJournalTargets {
     PassTarget hr, raw;
 };
 
-// The images a pair's eyes were captured into.
-struct PassStaging {
-    PassTarget eye[2];
-    int x = 0, y = 0, w = 0, h = 0, logical_w = 0;
-    uint32_t staged = 0;
-};
-
 }  // namespace
 
 static int s_pass_kind = 0, s_pass_local = 0;
@@ -6901,7 +6896,6 @@ static int s_pass_force_refuse = -1, s_pass_verify = -1, s_pass_fail_targets = 0
 static RenderPassJournal s_pj_cpu;
 static PassJournalTargets s_pj[RENDER_PASS_JOURNAL_ENTRIES];
 static PassBackup s_pass_backup;
-static PassStaging s_pass_stage;
 static RenderPassBeginDiag s_pass_diag;
 static std::vector<uint8_t> s_pv_hr_before, s_pv_hr_after;
 static std::vector<uint16_t> s_pv_raw_before, s_pv_raw_after;
@@ -7022,6 +7016,7 @@ static void pass_book_save(PassBook& b) {
     b.up = s_up;
     b.gpu_dirty = s_gpu_dirty;
     b.stencil_valid = s_stencil_valid;
+    b.presenter = present_book_save();
 }
 
 static void pass_book_restore(const PassBook& b) {
@@ -7032,6 +7027,7 @@ static void pass_book_restore(const PassBook& b) {
     s_up = b.up;
     s_gpu_dirty = b.gpu_dirty;
     s_stencil_valid = b.stencil_valid;
+    present_book_restore(b.presenter);
 }
 
 // The wide surface that starts at column x, -1 when none.
@@ -7095,6 +7091,34 @@ static int pass_availability(int kind) {
     }
 }
 
+// The display aspect is wider than 4:3.
+static bool pass_aspect_wide() {
+    int num = 4, den = 3;
+    present_display_aspect(&num, &den);
+    return 4 * den < 3 * num;
+}
+
+bool Tamarind::gl::stereo_make_target(unsigned* tex, unsigned* fbo, int* tw, int* th, int w, int h) {
+    PassTarget t;
+    t.tex = *tex;
+    t.fbo = *fbo;
+    t.w = *tw;
+    t.h = *th;
+    const int ok = pass_make_color_fbo(t, false, w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    *tex = t.tex;
+    *fbo = t.fbo;
+    *tw = t.w;
+    *th = t.h;
+    return ok != 0;
+}
+
+int Tamarind::gl::stereo_core_scale() { return s_hr_scale; }
+bool Tamarind::gl::stereo_core_pass_active() { return s_pass_active != 0; }
+bool Tamarind::gl::stereo_core_context() { return s_ctx != nullptr; }
+int Tamarind::gl::stereo_core_availability(int mode) {
+    return mode == 2 ? pass_local_pair_status() : pass_stereo_status();
+}
+
 // kind 1 stereo eye, 2 local view, 3 local-pair view.
 static int transaction_begin(int x, int y, int w, int h, int reuse, int kind) {
     s_pass_diag = RenderPassBeginDiag{};
@@ -7112,10 +7136,11 @@ static int transaction_begin(int x, int y, int w, int h, int reuse, int kind) {
     flush_both(kSitePass);
     if (s_raster_ok) flush_cpu_upload();
     if (kind == 1 || kind == 3) {
-        s_pass_stage.x = x;
-        s_pass_stage.y = y;
-        s_pass_stage.w = w;
-        s_pass_stage.h = h;
+        StereoPairSlot& stage = stereo_staging();
+        stage.x = x;
+        stage.y = y;
+        stage.w = w;
+        stage.h = h;
     }
     const PassBackup& b = s_pass_backup;
     const int slot = pass_wide_slot_at(x);
@@ -7203,10 +7228,9 @@ static void pass_release_all() {
             pass_target_free(t.hr);
             pass_target_free(t.raw);
         }
-        for (PassTarget& t : s_pass_stage.eye) pass_target_free(t);
+        stereo_release_all();
     }
     s_pass_backup = PassBackup{};
-    s_pass_stage = PassStaging{};
     render_pass_journal_free(&s_pj_cpu);
     s_pass_active = 0;
     s_pass_kind = s_pass_local = 0;
@@ -7286,11 +7310,7 @@ void gl_renderer_pass_force_refuse(int on) { s_pass_force_refuse = on ? 1 : 0; }
 
 int gl_renderer_stereo_begin(int x, int y, int w, int h, int reuse) {
     gl_rth_acquire("stereo_begin");
-    if (transaction_begin(x, y, w, h, reuse, 1)) {
-        s_pass_stage.staged = 0;
-        return 1;
-    }
-    return 0;
+    return transaction_begin(x, y, w, h, reuse, 1);
 }
 
 int gl_renderer_local_pair_begin(int x, int y, int w, int h, int reuse) {
@@ -7309,32 +7329,47 @@ int gl_renderer_stereo_end(uint32_t eye, int keep) {
     if (!s_pass_active) return 0;
     flush_both(kSitePassEnd);
     flush_cpu_upload();
+    StereoPairSlot& stage = stereo_staging();
+    // An image this eye left from an earlier pair is not this pair's.
+    if (eye < 2) stage.staged &= ~(1u << eye);
+    const int S = s_hr_scale;
+    GLuint src_fbo = s_hr_fbo;
+    int src_x = s_pass_x, src_w = s_pass_w;
+    const int slot = pass_wide_slot_at(s_pass_x);
+    if (s_pass_kind == 3 && stereo_wide_canvas() && pass_aspect_wide() && g_wide_w > s_pass_w && slot >= 0) {
+        const int centre = g_wide_w - 2 * g_wide_off;
+        if (wide_fast_center_valid() && !s_view_enabled && centre > 0) {
+            pass_blit(s_hr_fbo, s_wide_fbo[slot], s_pass_x * S, s_pass_y * S, g_wide_off * S, s_pass_y * S, centre * S,
+                      s_pass_h * S, GL_COLOR_BUFFER_BIT);
+            wst_add(slot, 0, 0, g_wide_w, s_pass_y + s_pass_h);
+        }
+        src_fbo = s_wide_fbo[slot];
+        src_x = 0;
+        src_w = g_wide_w;
+    }
     if (!keep) {
         transaction_restore(false);
         return 1;
     }
-    const int src_w = s_pass_w;
-    if (eye > 1 || (eye == 1 && s_pass_stage.logical_w != src_w)) {
+    if (eye > 1 || (eye == 1 && stage.logical_w != src_w)) {
         transaction_restore(false);
         return 0;
     }
-    if (eye == 0) s_pass_stage.logical_w = src_w;
-    const int S = s_hr_scale;
+    if (eye == 0) stage.logical_w = src_w;
     const uint64_t cw = static_cast<uint64_t>(src_w) * S, ch = static_cast<uint64_t>(s_pass_h) * S;
     if (cw * ch > 16777216ull) {
         transaction_restore(false);
         return 0;
     }
-    PassTarget& t = s_pass_stage.eye[eye];
-    int ok = pass_make_color_fbo(t, false, static_cast<int>(cw), static_cast<int>(ch), GL_RGBA8, GL_RGBA,
-                                 GL_UNSIGNED_BYTE);
+    int ok = stereo_make_target(&stage.tex[eye], &stage.fbo[eye], &stage.eye_w[eye], &stage.eye_h[eye],
+                                static_cast<int>(cw), static_cast<int>(ch));
     if (ok) {
         drain_gl_errors();
-        pass_blit(s_hr_fbo, t.fbo, s_pass_x * S, s_pass_y * S, 0, 0, static_cast<int>(cw), static_cast<int>(ch),
+        pass_blit(src_fbo, stage.fbo[eye], src_x * S, s_pass_y * S, 0, 0, static_cast<int>(cw), static_cast<int>(ch),
                   GL_COLOR_BUFFER_BIT);
         ok = glGetError() == GL_NO_ERROR;
     }
-    if (ok) s_pass_stage.staged |= 1u << eye;
+    if (ok) stage.staged |= 1u << eye;
     transaction_restore(false);
     return ok;
 }
@@ -7378,15 +7413,42 @@ uint64_t gl_renderer_pass_local_views(void) { return s_pass_local_views; }
 
 void gl_renderer_test_fail_pass_targets(int on) { s_pass_fail_targets = on ? 1 : 0; }
 
+int gl_renderer_pass_begin(int, int, int, int, uint32_t) { return 0; }
+void gl_renderer_pass_end(int) {}
+void gl_renderer_pass_note_cost(double) {}
+void gl_renderer_pass_service_presents(void) {}
+void gl_renderer_pass_dump_arm(const char*, int) {}
+void gl_renderer_pass_set_flip_shown(uint32_t) {}
+int gl_renderer_pass_ready(void) { return 0; }
+
+int gl_renderer_pass_plan(uint32_t* out) {
+    if (out) *out = 0;
+    return 0;
+}
+
+void gl_renderer_pass_plan_diag(GlPassPlanDiag* out) {
+    if (out) *out = GlPassPlanDiag{};
+}
+
+void gl_renderer_pass_diag(GlPassDiag* out) {
+    if (out) *out = GlPassDiag{};
+}
+
+int gl_renderer_pass_image_textures(uint64_t* bytes) {
+    if (bytes) *bytes = 0;
+    return 0;
+}
+
 int gl_renderer_pass_active(void) { return s_pass_active; }
 
-uint32_t gl_renderer_stereo_staged(void) { return s_pass_stage.staged; }
+uint32_t gl_renderer_stereo_staged(void) { return stereo_staging().staged; }
 
 uint32_t gl_renderer_stereo_eye_texture(uint32_t eye, int* width, int* height) {
-    const bool have = eye < 2 && (s_pass_stage.staged & (1u << eye));
-    if (width) *width = have ? s_pass_stage.eye[eye].w : 0;
-    if (height) *height = have ? s_pass_stage.eye[eye].h : 0;
-    return have ? s_pass_stage.eye[eye].tex : 0;
+    const StereoPairSlot& stage = stereo_staging();
+    const bool have = eye < 2 && (stage.staged & (1u << eye));
+    if (width) *width = have ? stage.eye_w[eye] : 0;
+    if (height) *height = have ? stage.eye_h[eye] : 0;
+    return have ? stage.tex[eye] : 0;
 }
 
 }

@@ -13,9 +13,9 @@
 #include "runtime/gpu/gl_render_pass.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/openxr_copies.h"
-#include "runtime/gpu/stereo_pair_least.h"
+#include "runtime/gpu/gl_stereo.h"
 
-static_assert(sizeof(PsxOpenxrViewRecord) == 176, "view record layout");
+static_assert(sizeof(VrViewRecord) == 176, "view record layout");
 static_assert(sizeof(PsxOpenxrStats) == 864, "statistics block layout");
 static_assert(offsetof(PsxOpenxrStats, runtime) == 176, "statistics block layout");
 static_assert(offsetof(PsxOpenxrStats, eye_view) == 392, "statistics block layout");

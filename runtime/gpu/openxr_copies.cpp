@@ -14,7 +14,7 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/openxr_bridge.h"
 #include "runtime/gpu/present_thread.h"
-#include "runtime/gpu/stereo_pair_least.h"
+#include "runtime/gpu/gl_stereo.h"
 
 namespace {
 

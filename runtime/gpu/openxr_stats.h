@@ -6,24 +6,12 @@
 
 #include <stdint.h>
 
+#include "runtime/gpu/vr_pose.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* One eye's render view as render passes accept it (176 bytes): rotation in
- * Q12, translation in game units, projection (fx, fy, cx, cy) in Q16, and the
- * unrounded pose beside it. */
-typedef struct PsxOpenxrViewRecord {
-    uint32_t size; /* 176 */
-    int32_t rotation_q12[9];
-    int32_t translation[3];
-    uint32_t has_projection;
-    uint32_t reserved;
-    int32_t projection_q16[4];
-    uint32_t has_precise_pose;
-    double precise_rotation[9];
-    double precise_translation[3];
-} PsxOpenxrViewRecord;
 
 typedef struct PsxOpenxrEyePose {
     float position[3];    /* metres */
@@ -60,7 +48,7 @@ typedef struct PsxOpenxrStats {
     char runtime[128];
     PsxOpenxrEyePose eye_pose[2];
     float eye_fov_lrud[2][4]; /* radians */
-    PsxOpenxrViewRecord eye_view[2];
+    VrViewRecord eye_view[2]; /* each eye's render view */
     uint64_t submitted_pair_id, submitted_guest_cycle, submitted_predicted_time;
     uint32_t submitted_layer;
     uint64_t quad_submitted;

@@ -18,7 +18,14 @@
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/video_timing.h"
+#include "debug/frame_trace.h"
+#include "runtime/dispatch/mod_hooks.h"
+#include "runtime/dispatch/render_stereo.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/dispatch/render_transaction.h"
+#include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_test_support.h"
 #include "runtime/gpu/render_pass.h"
@@ -34,6 +41,12 @@ struct FakeGl {
     int begins = 0, ends = 0, last_keep = -1;
     uint32_t leaks = 0;
     int begin_ok = 1;
+    // The pair store: eyes kept by an end are staged; a publish or a park
+    // takes both.
+    uint32_t staged = 0;
+    int publishes = 0, parked_publishes = 0, cancels = 0;
+    uint64_t published_id = 0, published_cycle = 0, lease = 0, next_lease = 1;
+    int32_t views[2][3] = {};
 };
 FakeGl g_gl;
 
@@ -44,9 +57,10 @@ const RenderTransactionBackend kFake = {
     [](int, int, int, int, int) { return ++g_gl.begins, g_gl.begin_ok; },
     [](int, int, int, int, int) { return ++g_gl.begins, g_gl.begin_ok; },
     [](int, int, int, int) { return ++g_gl.begins, g_gl.begin_ok; },
-    [](uint32_t, int keep) {
+    [](uint32_t eye, int keep) {
         ++g_gl.ends;
         g_gl.last_keep = keep;
+        if (keep) g_gl.staged |= 1u << eye;
         return 1;
     },
     [](int keep) {
@@ -60,6 +74,38 @@ const RenderTransactionBackend kFake = {
     },
     [] { return g_gl.leaks; },
     [] { return 1u; },
+    [] { g_gl.staged = 0; },
+    []() -> uint64_t {
+        if (g_gl.staged != 3u || g_gl.lease) return 0;
+        g_gl.staged = 0;
+        return g_gl.lease = g_gl.next_lease++;
+    },
+    [](uint64_t lease) {
+        if (lease == g_gl.lease) g_gl.lease = 0, ++g_gl.cancels;
+    },
+    [](uint64_t id, uint64_t cycle, const int32_t views[2][3]) {
+        if (g_gl.staged != 3u) return 0;
+        g_gl.staged = 0;
+        ++g_gl.publishes;
+        g_gl.published_id = id;
+        g_gl.published_cycle = cycle;
+        std::memcpy(g_gl.views, views, sizeof g_gl.views);
+        return 1;
+    },
+    [](uint64_t lease, uint64_t id, uint64_t cycle, const int32_t[2][3]) {
+        if (!lease || lease != g_gl.lease) return 0;
+        g_gl.lease = 0;
+        ++g_gl.parked_publishes;
+        g_gl.published_id = id;
+        g_gl.published_cycle = cycle;
+        return 1;
+    },
+    [](int w, int h, void* out) {
+        if (g_gl.staged != 3u) return 0;
+        std::memset(out, 0xAB, static_cast<size_t>(w) * h * 8);
+        return 1;
+    },
+    [] { return 0u; },
 };
 
 class RenderTransaction : public ::testing::Test {
@@ -356,6 +402,328 @@ TEST_F(RenderTransaction, RenderPoseIsCheckedFieldByField) {
     EXPECT_EQ(render_pass_pose_from_record(&loose, &out), 1);
     EXPECT_EQ(psx_mod_render_view(&loose), 0);
     EXPECT_EQ(psx_mod_render_view(nullptr), 0);
+}
+
+// A mod call context the test owns: an abort that left it entered once more
+// is repaired and reported.
+PsxModEntryContext g_mod_ctx;
+
+int draw_entering_mod_then_reading(CPUState*, void*, uint32_t) {
+    int32_t depth[2];
+    std::memcpy(depth, &g_mod_ctx.words[0], sizeof depth);
+    ++depth[0];
+    std::memcpy(&g_mod_ctx.words[0], depth, sizeof depth);
+    g_mod_ctx.words[3] = 1;
+    (void)psx_read_byte(0x1F801800u);
+    return 1;
+}
+
+TEST_F(RenderTransaction, AnAbortRestoresTheModCallContext) {
+    PsxModExecHooks hooks{};
+    hooks.entry_context_save = [](PsxModEntryContext* b) { *b = g_mod_ctx; };
+    hooks.entry_context_restore = [](const PsxModEntryContext* b) { g_mod_ctx = *b; };
+    psx_set_mod_exec_hooks(&hooks);
+    g_mod_ctx = PsxModEntryContext{};
+    g_mod_ctx.words[1] = 0x1234;
+    const PsxModEntryContext before = g_mod_ctx;
+    const RenderPassPlan p = plan();
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_entering_mod_then_reading, nullptr, RENDER_TX_LEFT_EYE), 0);
+    });
+    psx_mod_exec_hooks_reset();
+    EXPECT_EQ(std::memcmp(&g_mod_ctx, &before, sizeof before), 0);
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.nesting_repairs, 1u);
+    EXPECT_NE(text.find("restored skipped exits: mod entries +1, mod completion context"), std::string::npos) << text;
+}
+
+// ---------------------------------------------------------------------------
+// Pairs: two eyes from one machine state, shedding, prepared local pairs and
+// the RGBA capture, on the stubbed renderer.
+
+class RenderPair : public RenderTransaction {
+protected:
+    void SetUp() override {
+        RenderTransaction::SetUp();
+        g_now = 1000;
+        render_stereo_set_clock([] { return g_now; });
+        render_pass_reset_session();
+    }
+    void TearDown() override {
+        render_stereo_set_clock(nullptr);
+        RenderTransaction::TearDown();
+    }
+    static RenderPassPlan pair_plan(uint32_t period = 1, uint16_t w = 64) { return RenderPassPlan{16, period, 0, 0, w, 64}; }
+    static RenderStereoStats st() {
+        RenderStereoStats s{};
+        render_stereo_get_stats(&s);
+        return s;
+    }
+    static uint64_t g_now;
+};
+uint64_t RenderPair::g_now = 0;
+
+// What each eye's callback saw.
+struct EyeLog {
+    std::vector<uint32_t> eyes, ram, status;
+    int spin_us = 0;
+};
+
+int draw_eye(CPUState* cpu, void* user, uint32_t eye) {
+    EyeLog* log = static_cast<EyeLog*>(user);
+    log->eyes.push_back(eye);
+    log->ram.push_back(psx_read_word(0x80001000u));
+    log->status.push_back(static_cast<uint32_t>(psx_mod_render_stereo_status()));
+    psx_write_word(0x80001000u, 0xE0E0E0E0u + eye);
+    cpu->gpr[3] = eye;
+    psx_mod_render_view_offset(eye ? 5 : -5, 0, 1);
+    if (log->spin_us) {
+        const uint64_t f = gl_renderer_perf_frequency(), t0 = gl_renderer_perf_ticks();
+        while ((gl_renderer_perf_ticks() - t0) * 1000000ull / f < static_cast<uint64_t>(log->spin_us)) {
+        }
+    }
+    return 1;
+}
+
+TEST_F(RenderPair, BothEyesStartFromTheSameStateAndThePairIsPublished) {
+    EyeLog log;
+    const RenderPassPlan p = pair_plan();
+    const CPUState before = cpu_;
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 1);
+    EXPECT_EQ(log.eyes, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(log.ram, (std::vector<uint32_t>{0x11223344u, 0x11223344u}));
+    EXPECT_EQ(log.status, (std::vector<uint32_t>{6, 6}));
+    EXPECT_EQ(std::memcmp(&cpu_, &before, sizeof cpu_), 0);
+    EXPECT_EQ(psx_read_word(0x80001000u), 0x11223344u);
+    const RenderStereoStats s = st();
+    EXPECT_EQ(s.attempts, 1u);
+    EXPECT_EQ(s.pairs, 1u);
+    EXPECT_EQ(s.last_pair_id, 1u);
+    EXPECT_EQ(g_gl.publishes, 1);
+    EXPECT_EQ(g_gl.published_id, 1u);
+    EXPECT_EQ(g_gl.published_cycle, psx_cycle_count);
+    EXPECT_EQ(g_gl.views[0][0], -5);
+    EXPECT_EQ(g_gl.views[1][0], 5);
+    EXPECT_EQ(s.eye_cycles[0], s.eye_cycles[1]);
+    // The second eye kept the first eye's RAM and device checkpoint.
+    EXPECT_EQ(s.checkpoint_saves, 1u);
+    EXPECT_EQ(s.checkpoint_reuses, 1u);
+    EXPECT_EQ(s.checkpoint_ram_bytes, memory_get_ram_bytes());
+    EXPECT_EQ(s.budget_source, 0u);
+    EXPECT_NEAR(s.budget_ms, g_psx_vblank_cycles / 33868.8 * 0.8, 1e-9);
+    EXPECT_EQ(psx_mod_render_stereo_status(), 0);
+
+    // The switch off: every eye takes its own checkpoint.
+    psx_switch_set(PSX_SW_STEREO_BASELINE, "0");
+    render_pass_reset_session();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 1);
+    EXPECT_EQ(st().checkpoint_saves, 2u);
+    EXPECT_EQ(st().checkpoint_reuses, 0u);
+}
+
+// A mod that asked for projective rendering gets it inside each eye, and
+// only there.
+TEST_F(RenderPair, EachEyeDrawsFromItsProjectionsWhenAsked) {
+    static std::vector<int> seen;
+    seen.clear();
+    const RenderPassPlan p = pair_plan();
+    const auto eye_sees = [](CPUState*, void*, uint32_t) {
+        seen.push_back(gpu_render_projective_enabled());
+        return 1;
+    };
+    psx_mod_set_render_projective(1);
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, eye_sees, nullptr), 1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+    EXPECT_EQ(gpu_render_projective_scope_open(), 0) << "closed when the eye ends";
+    psx_mod_set_render_projective(0);
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, eye_sees, nullptr), 1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 0}));
+}
+
+TEST_F(RenderPair, BadRequestsAreRefusedWithArguments) {
+    EyeLog log;
+    struct Case {
+        RenderPassPlan plan;
+        const char* what;
+    } cases[] = {
+        {{16, 0, 0, 0, 64, 64}, "period 0"},
+        {{16, 9, 0, 0, 64, 64}, "period 9"},
+        {{16, 1, 1000, 0, 25, 64}, "x + w = 1025"},
+        {{16, 1, 0, 500, 64, 13}, "y + h = 513"},
+        {{15, 1, 0, 0, 64, 64}, "struct_size 15"},
+        {{16, 1, 0, 0, 0, 64}, "w 0"},
+    };
+    uint64_t refused = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(psx_mod_render_stereo(&cpu_, &c.plan, draw_eye, &log), 0) << c.what;
+        EXPECT_EQ(psx_mod_render_local_pair(&cpu_, &c.plan, draw_eye, &log), 0) << c.what;
+        refused += 2;
+        const RenderStereoStats s = st();
+        EXPECT_EQ(s.refused, refused) << c.what;
+        EXPECT_STREQ(s.last_failure, "arguments") << c.what;
+    }
+    EXPECT_TRUE(log.eyes.empty());
+    EXPECT_EQ(g_gl.begins, 0);
+    g_gl.unavailable = 2;
+    const RenderPassPlan p = pair_plan();
+    EXPECT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 0);
+    EXPECT_STREQ(st().last_failure, "status");
+    EXPECT_EQ(psx_mod_render_stereo_status(), 2);
+}
+
+TEST_F(RenderPair, SteadyOverloadShedsEightThenProbesOnce) {
+    EyeLog log;
+    log.spin_us = 1500;
+    ASSERT_EQ(psx_mod_stereo_set_budget_ms(1.0), 1);
+    EXPECT_EQ(psx_mod_stereo_set_budget_ms(1000.0), 0);
+    EXPECT_EQ(psx_mod_stereo_set_budget_ms(0.0), 0);
+    const RenderPassPlan p = pair_plan();
+    std::string pattern;
+    const std::string text = output_of(2, [&] {
+        for (int i = 0; i < 19; ++i) pattern += psx_mod_render_stereo(&cpu_, &p, draw_eye, &log) ? 'R' : 's';
+    });
+    EXPECT_EQ(pattern, "RssssssssRssssssssR");
+    // Each pair let through after sheds tells how many were skipped.
+    EXPECT_NE(text.find("tamarind: stereo shed streak ended after 8 skipped, 0 ms\n"), std::string::npos) << text;
+    const RenderStereoStats s = st();
+    EXPECT_EQ(s.shed, 16u);
+    EXPECT_EQ(s.stale_frames, 16u);
+    EXPECT_EQ(s.shed_streak_max, 8u);
+    EXPECT_EQ(s.budget_source, 1u);
+    EXPECT_EQ(s.shedding, 1);
+    EXPECT_GT(s.avg_pair_ms, 1.0);
+    // A local pair is never shed.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(psx_mod_render_local_pair(&cpu_, &p, draw_eye, &log), 1);
+    // A budget well above the average ends the streak before anything more
+    // is shed.
+    log.spin_us = 0;
+    psx_mod_stereo_set_budget_ms(200.0);
+    const std::string ended = output_of(2, [&] {
+        for (int i = 0; i < 9; ++i) psx_mod_render_stereo(&cpu_, &p, draw_eye, &log);
+    });
+    EXPECT_EQ(st().shedding, 0);
+    EXPECT_EQ(st().shed, 16u) << ended;
+}
+
+TEST_F(RenderPair, BudgetSourcesAndGeometryResets) {
+    EyeLog log;
+    const RenderPassPlan p = pair_plan(2);
+    for (const char* v : {"1000", "-5", "fast"}) {
+        psx_switch_set(PSX_SW_STEREO_SHED_BUDGET_MS, v);
+        render_pass_reset_session();
+        ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 1) << v;
+        EXPECT_EQ(st().budget_source, 0u) << v;
+        EXPECT_NEAR(st().budget_ms, 2.0 * g_psx_vblank_cycles / 33868.8 * 0.8, 1e-9) << v;
+    }
+    psx_switch_set(PSX_SW_STEREO_SHED_BUDGET_MS, "5.5");
+    render_pass_reset_session();
+    psx_mod_stereo_set_budget_ms(3.0);
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 1);
+    EXPECT_EQ(st().budget_source, 2u);
+    EXPECT_DOUBLE_EQ(st().budget_ms, 5.5);
+    EXPECT_EQ(st().budget_resets, 0u);
+    const RenderPassPlan wider = pair_plan(2, 80);
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &wider, draw_eye, &log), 1);
+    EXPECT_EQ(st().budget_resets, 1u);
+    psx_mod_stereo_reset_budget();
+    EXPECT_EQ(st().budget_resets, 2u);
+}
+
+TEST_F(RenderPair, APreparedPairIsCommittedWithinFourVblankPeriods) {
+    EyeLog log;
+    const RenderPassPlan p = pair_plan();
+    for (const uint32_t periods : {4u, 5u}) {
+        SCOPED_TRACE(periods);
+        const uint64_t rendered = psx_cycle_count;
+        const uint64_t handle = psx_mod_prepare_local_pair(&cpu_, &p, draw_eye, &log);
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(g_gl.publishes, 0);
+        // A parked pair blocks new pairs.
+        EXPECT_EQ(psx_mod_render_local_pair(&cpu_, &p, draw_eye, &log), 0);
+        EXPECT_EQ(psx_mod_commit_prepared_local_pair(handle + 1), 0);
+        psx_cycle_count = rendered + periods * static_cast<uint64_t>(g_psx_vblank_cycles);
+        const int committed = psx_mod_commit_prepared_local_pair(handle);
+        EXPECT_EQ(committed, periods == 4u ? 1 : 0);
+        if (committed) {
+            EXPECT_EQ(g_gl.parked_publishes, 1);
+            EXPECT_EQ(g_gl.published_cycle, psx_cycle_count);
+            EXPECT_EQ(st().last_guest_cycle, psx_cycle_count);
+        } else {
+            EXPECT_EQ(g_gl.cancels, 1);
+        }
+        EXPECT_EQ(psx_mod_commit_prepared_local_pair(handle), 0);  // gone either way
+    }
+    EXPECT_EQ(st().pairs, 1u);
+    // A cancelled pair frees the way for the next.
+    const uint64_t handle = psx_mod_prepare_local_pair(&cpu_, &p, draw_eye, &log);
+    ASSERT_NE(handle, 0u);
+    psx_mod_cancel_prepared_local_pair(handle);
+    EXPECT_EQ(g_gl.cancels, 2);
+    EXPECT_EQ(psx_mod_render_local_pair(&cpu_, &p, draw_eye, &log), 1);
+}
+
+TEST_F(RenderPair, CaptureNeedsRoomForBothEyes) {
+    EyeLog left, right;
+    const RenderPassPlan p{16, 0, 0, 0, 8, 4};
+    std::vector<uint8_t> out(8 * 4 * 8, 0);
+    const uint64_t attempts = stats().pass_attempts;
+    EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &left, &right, out.data(), 8 * 4 * 8 - 1), 0);
+    EXPECT_EQ(stats().pass_attempts, attempts);
+    EXPECT_TRUE(left.eyes.empty());
+    EXPECT_EQ(out[0], 0);
+    ASSERT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &left, &right, out.data(), 8 * 4 * 8), 1);
+    EXPECT_EQ(left.eyes, std::vector<uint32_t>{0});
+    EXPECT_EQ(right.eyes, std::vector<uint32_t>{0});  // the draw is called directly with 0
+    EXPECT_EQ(out[0], 0xAB);
+    EXPECT_EQ(psx_read_word(0x80001000u), 0x11223344u);
+}
+
+int draw_traced(CPUState*, void*, uint32_t eye) {
+    psx_mod_frame_trace_stage_begin(31);
+    const uint64_t f = gl_renderer_perf_frequency(), t0 = gl_renderer_perf_ticks();
+    while ((gl_renderer_perf_ticks() - t0) * 1000000ull / f < 1200u) {
+    }
+    psx_mod_frame_trace_stage_end(31);
+    psx_mod_frame_trace_stage_end(31);  // closed already: nothing more is added
+    if (eye == 1) psx_mod_frame_trace_note("hall");
+    return 1;
+}
+
+// With the frame trace on, a pair leaves one record: each eye's phases, the
+// mod's own stage, its note, the pair's total and the outcome.
+TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
+    const RenderFrameTraceHooks hooks = {psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,
+                                         psx_frame_trace_attempt, psx_frame_trace_result,     psx_frame_trace_eye_cycles,
+                                         psx_frame_trace_flag,    psx_frame_trace_note,       psx_frame_trace_commit};
+    render_stereo_set_frame_trace(&hooks);
+    psx_frame_trace_set_clock([] { return g_now; });
+    psx_frame_trace_reset();
+    psx_frame_trace_set_enabled(1);
+    // Outside an eye the stopwatches do nothing.
+    psx_mod_frame_trace_stage_begin(31);
+    const RenderPassPlan p = pair_plan();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_traced, nullptr), 1);
+    PsxFrameTraceRecord r[4];
+    ASSERT_EQ(psx_frame_trace_read(r, 4), 1u);
+    EXPECT_EQ(r[0].attempt, 1u);
+    EXPECT_EQ(r[0].pair_id, 1u);
+    EXPECT_GE(r[0].stages_us[3], 1000u);  // eye_guest_l
+    EXPECT_GE(r[0].stages_us[7], 1000u);  // eye_guest_r
+    EXPECT_GE(r[0].stages_us[31], 2400u);  // both eyes' own stage
+    EXPECT_LT(r[0].stages_us[31], r[0].stages_us[1]);
+    EXPECT_GE(r[0].stages_us[1], r[0].stages_us[3] + r[0].stages_us[7]);  // pair_total
+    EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
+    EXPECT_TRUE(r[0].flags & PSX_FT_SCENE);
+    EXPECT_TRUE(r[0].flags & PSX_FT_BASELINE_REUSED);
+    EXPECT_STREQ(r[0].note, "hall");
+    // A capture pair is not traced.
+    std::vector<uint8_t> out(64 * 64 * 8);
+    EyeLog l, rr;
+    EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
+    EXPECT_EQ(psx_frame_trace_read(r, 4), 1u);
+    psx_frame_trace_set_enabled(0);
+    psx_frame_trace_reset();
+    render_stereo_set_frame_trace(nullptr);
 }
 
 }  // namespace

@@ -40,10 +40,14 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gl_render_pass.h"
+#include "runtime/gpu/gl_stereo.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/include/psx_cycles.h"
 #include "runtime/gpu/pfx_chain.h"
 #include "runtime/gpu/present_thread.h"
 #include "runtime/gpu/presentation_gpu.h"
@@ -329,7 +333,9 @@ protected:
         for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
             if (attempt) SDL_Delay(200);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
-            window_ = SDL_CreateWindow("present", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            int ww = 1280, wh = 720;
+            window_extent(&ww, &wh);
+            window_ = SDL_CreateWindow("present", 0, 0, ww, wh, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (!window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
         ASSERT_NE(window_, nullptr) << SDL_GetError();
@@ -362,6 +368,9 @@ protected:
     }
     // Switches the context reads when it is made.
     virtual void before_context() {}
+    // The window's size when it is made (a hidden window's drawable does not
+    // follow a later resize everywhere).
+    virtual void window_extent(int*, int*) {}
     // The read-back pixel at (x, y) counted from the top-left.
     const uint8_t* at(int x, int y) const {
         return &log_.frame[(static_cast<size_t>(y) * log_.w + x) * 3];
@@ -1513,6 +1522,318 @@ TEST_F(GlPresent, DisplayReadBackStaysInsideVramAndFollowsTheScale) {
     EXPECT_EQ(argb[0] | 0xFF000000u, argb[0]);
     EXPECT_EQ(std::memcmp(&argb[1300 * 100], px(0, 100), 1280 * 4), 0);
     EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1279 * 4, 0, 0, 320, 240), 0);  // pitch too small
+}
+
+// ---------------------------------------------------------------------------
+// Stereo and local pairs: eyes captured by transactions, published, shown
+// side by side while fresh, parked, duplicated on the local-pair canvas.
+
+class GlStereo : public GlPresent {
+protected:
+    void TearDown() override {
+        gl_renderer_stereo_set_dump_writer(nullptr);
+        gl_renderer_stereo_reset();
+        psx_cycle_count = 0;
+        GlPresent::TearDown();
+    }
+    // Captures one eye of the rectangle after filling it with a colour.
+    void eye(uint32_t e, int x, int y, int w, int h, int r, int g, int b, bool local = false) {
+        ASSERT_EQ(local ? gl_renderer_local_pair_begin(x, y, w, h, 1) : gl_renderer_stereo_begin(x, y, w, h, 1), 1);
+        fill(x, y, w, h, r, g, b);
+        ASSERT_EQ(gl_renderer_stereo_end(e, 1), 1);
+    }
+    // A red and blue pair of the 320 x 240 display at (0, 0).
+    void stage_pair(bool local = false) {
+        gl_renderer_stereo_stage_reset();
+        eye(0, 0, 0, 320, 240, 255, 0, 0, local);
+        eye(1, 0, 0, 320, 240, 0, 0, 255, local);
+    }
+    int publish(uint64_t id, uint64_t cycle) {
+        const int32_t views[2][3] = {{-3, 0, 0}, {3, 0, 0}};
+        return gl_renderer_stereo_publish(id, cycle, views);
+    }
+    void present() { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); }
+    uint64_t presents() {
+        GlStereoPublished d{};
+        gl_renderer_stereo_diag(&d);
+        return d.presents;
+    }
+};
+
+TEST(GlPresentRules, CanvasFitsTheWindow) {
+    struct Case {
+        int W, H, aw, ah;
+        gl::Box box;
+    } cases[] = {
+        {1600, 900, 8, 3, {0, 150, 1600, 600}},
+        {1280, 720, 8, 3, {0, 120, 1280, 480}},
+        {1000, 300, 8, 3, {100, 0, 800, 300}},
+        {1280, 720, 8, 3, {0, 120, 1280, 480}},
+        {1281, 720, 16, 3, {0, 240, 1281, 240}},
+        {640, 480, 0, 3, {0, 0, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        const gl::Box b = gl::canvas_box(c.W, c.H, c.aw, c.ah);
+        EXPECT_EQ(b.x, c.box.x) << c.W << "x" << c.H;
+        EXPECT_EQ(b.y, c.box.y) << c.W << "x" << c.H;
+        EXPECT_EQ(b.w, c.box.w) << c.W << "x" << c.H;
+        EXPECT_EQ(b.h, c.box.h) << c.W << "x" << c.H;
+    }
+}
+
+// A pair published at cycle c is shown until the presented frame's cycle
+// passes c + 24 vblank periods; then, or for a display one pixel wider, the
+// ordinary frame is.
+TEST_F(GlStereo, APairShowsSideBySideWhileFresh) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    stage_pair();
+    EXPECT_EQ(gl_renderer_stereo_staged(), 3u);
+    const uint64_t c = 1000000;
+    ASSERT_EQ(publish(7, c), 1);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);  // the staging slot is the old current one
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    EXPECT_EQ(gl_renderer_stereo_set_presentation(2), 0);
+    EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 0u);
+
+    const uint32_t period = g_psx_vblank_cycles;
+    for (const uint64_t now : {c, c + 24 * static_cast<uint64_t>(period)}) {
+        psx_cycle_count = now;
+        present();
+        ASSERT_EQ(log_.w, 1280);
+        // 8:3 canvas (twice 4:3) in 1280 x 720: 1280 x 480 at y 120.
+        EXPECT_TRUE(is(320, 360, 255, 0, 0)) << now - c;
+        EXPECT_TRUE(is(960, 360, 0, 0, 255)) << now - c;
+        EXPECT_TRUE(is(640, 60, 0, 0, 0)) << now - c;
+        EXPECT_TRUE(is(640, 660, 0, 0, 0)) << now - c;
+    }
+    EXPECT_EQ(presents(), 2u);
+    int box[4];
+    gl_renderer_last_present_box(box);
+    EXPECT_EQ(box[1], 120);
+    EXPECT_EQ(box[2], 1280);
+    EXPECT_EQ(box[3], 480);
+
+    psx_cycle_count = c + 24 * static_cast<uint64_t>(period) + 1;  // stale
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    psx_cycle_count = c - 1;  // from the future
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    psx_cycle_count = c + period;
+    gl_renderer_present_vram(0, 0, 321, 240, 0, 0);  // another display width
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    EXPECT_EQ(presents(), 2u);
+    present();
+    EXPECT_TRUE(is(320, 360, 255, 0, 0));
+    // A transaction that runs leaves the ordinary frame on screen.
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 8, 8, 0), 1);
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    // An invalidated presentation forgets the pair.
+    gl_renderer_invalidate_present();
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 0u);
+    EXPECT_EQ(d.pair_id, 7u);
+    EXPECT_EQ(d.width, 320);
+    EXPECT_EQ(d.mode, 1u);
+}
+
+class GlStereoWideWindow : public GlStereo {
+protected:
+    void window_extent(int* w, int* h) override {
+        *w = 1600;
+        *h = 900;
+    }
+};
+
+// Local-pair mode in a 1600 x 900 window: an ordinary frame is shown in both
+// halves of a 1600 x 600 canvas at y 150, and a published local pair in its
+// two halves.
+TEST_F(GlStereoWideWindow, LocalPairCanvasSplitsTheWindow) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    fill(0, 0, 16, 16, 255, 255, 255);  // marks the frame's top-left corner
+    ASSERT_EQ(gl_renderer_local_pair_set_presentation(1), 1);
+    EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 1u);
+    EXPECT_EQ(gl_renderer_local_pair_set_presentation(3), 0);
+    gl_renderer_invalidate_present();
+    present();
+    ASSERT_EQ(log_.w, 1600);
+    ASSERT_EQ(log_.h, 900);
+    int box[4];
+    gl_renderer_last_present_box(box);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 150);
+    EXPECT_EQ(box[2], 1600);
+    EXPECT_EQ(box[3], 600);
+    for (const int half : {0, 800}) {
+        EXPECT_TRUE(is(half + 400, 450, 0, 255, 0)) << half;
+        EXPECT_TRUE(is(half + 10, 160, 255, 255, 255)) << half;  // top-left of each half
+        EXPECT_TRUE(is(half + 60, 160, 0, 255, 0)) << half;
+    }
+    EXPECT_TRUE(is(800, 100, 0, 0, 0));
+    EXPECT_TRUE(is(800, 800, 0, 0, 0));
+    if (const char* shot = std::getenv("TAMARIND_TEST_SHOT_DIR")) {
+        const std::string path = std::string(shot) + "/local_pair_canvas.png";
+        stbi_write_png(path.c_str(), log_.w, log_.h, 3, log_.frame.data(), log_.w * 3);
+    }
+
+    stage_pair(true);
+    ASSERT_EQ(gl_renderer_stereo_staged(), 3u);
+    psx_cycle_count = 5000;
+    ASSERT_EQ(publish(1, 5000), 1);
+    present();
+    EXPECT_TRUE(is(400, 450, 255, 0, 0));
+    EXPECT_TRUE(is(1200, 450, 0, 0, 255));
+    EXPECT_TRUE(is(800, 100, 0, 0, 0));
+    if (const char* shot = std::getenv("TAMARIND_TEST_SHOT_DIR")) {
+        const std::string path = std::string(shot) + "/local_pair_published.png";
+        stbi_write_png(path.c_str(), log_.w, log_.h, 3, log_.frame.data(), log_.w * 3);
+    }
+    // The same mode again keeps the pair; the wide canvas drops it, and so
+    // does leaving the wide canvas for stereo.
+    ASSERT_EQ(gl_renderer_local_pair_set_presentation(1), 1);
+    present();
+    EXPECT_TRUE(is(400, 450, 255, 0, 0));
+    ASSERT_EQ(gl_renderer_local_pair_set_presentation(2), 1);
+    present();
+    EXPECT_TRUE(is(400, 450, 0, 255, 0));
+    stage_pair(true);
+    ASSERT_EQ(publish(2, 5000), 1);
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 0u);
+    EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 0u);
+    EXPECT_EQ(gl_renderer_stereo_reset(), 0u);
+}
+
+// What a transaction does to the presenter's memory of the last present is
+// undone with the rest: an unchanged frame is skipped afterwards as before.
+TEST_F(GlStereo, ATransactionLeavesThePresentersBookkeepingAsItFoundIt) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    gl_renderer_invalidate_present();
+    for (int i = 0; i < 9; ++i) present();
+    int forced = -1;
+    gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+    ASSERT_EQ(forced, 0);
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+    gl_renderer_invalidate_present();  // what a display change inside the eye does
+    ASSERT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+    EXPECT_EQ(forced, 0);
+    skipped();
+    present();
+    EXPECT_EQ(skipped(), 1u);
+}
+
+// One lease at a time; a stale lease changes nothing; a parked pair is
+// published under its lease and then shown.
+TEST_F(GlStereo, ParkedPairsWaitUnderTheirLease) {
+    EXPECT_EQ(gl_renderer_stereo_stage_park(), 0u);  // nothing staged
+    stage_pair();
+    const uint64_t lease = gl_renderer_stereo_stage_park();
+    ASSERT_NE(lease, 0u);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);
+    stage_pair();
+    EXPECT_EQ(gl_renderer_stereo_stage_park(), 0u);  // another lease is out
+    gl_renderer_stereo_parked_cancel(lease + 1);
+    const int32_t views[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(lease + 1, 9, 100, views), 0);
+    ASSERT_EQ(gl_renderer_stereo_parked_publish(lease, 9, 100, views), 1);
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(lease, 9, 100, views), 0);  // used up
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 1u);
+    EXPECT_EQ(d.pair_id, 9u);
+    EXPECT_EQ(d.guest_cycle, 100u);
+    // A cancelled lease cannot be published; a normal publish cancels one.
+    stage_pair();
+    const uint64_t next = gl_renderer_stereo_stage_park();
+    ASSERT_NE(next, 0u);
+    EXPECT_NE(next, lease);
+    gl_renderer_stereo_parked_cancel(next);
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(next, 10, 100, views), 0);
+    stage_pair();
+    const uint64_t third = gl_renderer_stereo_stage_park();
+    ASSERT_NE(third, 0u);
+    stage_pair();
+    ASSERT_EQ(publish(11, 100), 1);
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(third, 12, 100, views), 0);
+    // A pair of unequal eyes is neither parked nor published.
+    gl_renderer_stereo_stage_reset();
+    eye(0, 0, 0, 320, 240, 255, 0, 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_park(), 0u);
+    EXPECT_EQ(publish(13, 100), 0);
+}
+
+// The read-back of a captured pair: w x 2h RGBA, the left eye first.
+TEST_F(GlStereo, ReadBackPutsTheLeftEyeFirst) {
+    stage_pair();
+    std::vector<uint8_t> out(static_cast<size_t>(64) * 96 * 4, 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(0, 48, out.data()), 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(64, 513, out.data()), 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(64, 48, nullptr), 0);
+    ASSERT_EQ(gl_renderer_stereo_stage_readback_pair(64, 48, out.data()), 1);
+    auto px = [&](int x, int y) { return &out[(static_cast<size_t>(y) * 64 + x) * 4]; };
+    EXPECT_NEAR(px(10, 10)[0], 255, 8);
+    EXPECT_NEAR(px(10, 10)[2], 0, 8);
+    EXPECT_NEAR(px(10, 60)[2], 255, 8);
+    EXPECT_NEAR(px(10, 60)[0], 0, 8);
+    gl_renderer_stereo_stage_reset();
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(64, 48, out.data()), 0);
+}
+
+// Arming a dump of 150 pairs dumps 100: three images each, named after the
+// pair, into the armed folder, with a capture record per pair.
+TEST_F(GlStereo, DumpWritesAtMostOneHundredPairs) {
+    struct Written {
+        std::vector<std::string> names;
+        int sbs_w = 0, sbs_h = 0;
+        uint8_t left_red = 0;
+    };
+    static Written* written = nullptr;
+    Written w;
+    written = &w;
+    gl_renderer_stereo_set_dump_writer([](const char* folder, const char* name, const uint8_t* rgb, int iw, int ih) {
+        written->names.push_back(std::string(folder) + "/" + name);
+        if (std::strstr(name, "_sbs")) {
+            written->sbs_w = iw;
+            written->sbs_h = ih;
+        }
+        if (std::strstr(name, "_left")) written->left_red = rgb[0];
+        return 1;
+    });
+    gl_renderer_stereo_dump_arm("pairs", 150);
+    for (uint64_t id = 1; id <= 101; ++id) {
+        gl_renderer_stereo_stage_reset();
+        eye(0, 0, 0, 16, 8, 255, 0, 0);
+        eye(1, 0, 0, 16, 8, 0, 0, 255);
+        ASSERT_EQ(publish(id, id * 10), 1);
+    }
+    ASSERT_EQ(w.names.size(), 300u);
+    EXPECT_EQ(w.names[0], "pairs/p000001_left.png");
+    EXPECT_EQ(w.names[1], "pairs/p000001_right.png");
+    EXPECT_EQ(w.names[2], "pairs/p000001_sbs.png");
+    EXPECT_EQ(w.names[299], "pairs/p000100_sbs.png");
+    EXPECT_EQ(w.sbs_w, 32);
+    EXPECT_EQ(w.sbs_h, 8);
+    EXPECT_GT(w.left_red, 240);
+    std::vector<GlStereoCapture> records(120);
+    ASSERT_EQ(gl_renderer_stereo_capture_records(records.data(), 120), 100u);
+    EXPECT_EQ(records[99].pair_id, 100u);
+    EXPECT_EQ(records[99].guest_cycle, 1000u);
+    EXPECT_EQ(records[0].width, 16u);
+    EXPECT_EQ(records[0].view[1][0], 3);
+    EXPECT_EQ(gl_renderer_stereo_capture_records(records.data(), 2), 2u);
+    gl_renderer_stereo_dump_arm("", 5);  // disarms
+    stage_pair();
+    ASSERT_EQ(publish(200, 0), 1);
+    EXPECT_EQ(w.names.size(), 300u);
+    written = nullptr;
 }
 
 }  // namespace

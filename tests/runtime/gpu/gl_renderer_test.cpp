@@ -24,6 +24,8 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_render_pass.h"
+#include "runtime/gpu/gl_stereo.h"
+#include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_internal.h"
@@ -2801,3 +2803,33 @@ TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
 }
 
 }  // namespace
+
+// A stereo pair on the OpenGL renderer: both eyes captured from the same
+// state, published, the drawing rolled back.
+TEST_F(GlRenderer, StereoPairIsCapturedAndPublished) {
+    open(2);
+    render_pass_reset_session();
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
+    auto draw = [](CPUState*, void*, uint32_t eye) -> int {
+        gr_fill_rect(8, 8, 16, 16, eye ? 0x7C00 : 0x001F);
+        return 1;
+    };
+    const uint64_t reused = gl_renderer_pass_backups_reused();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu, &plan, draw, nullptr), 1);
+    EXPECT_EQ(gl_renderer_pass_backups_reused(), reused + 1);  // the second eye kept the first eye's backup
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 1u);
+    EXPECT_EQ(d.pair_id, 1u);
+    EXPECT_EQ(d.width, 128);
+    EXPECT_EQ(d.height, 96);
+    RenderStereoStats s{};
+    render_stereo_get_stats(&s);
+    EXPECT_EQ(s.pairs, 1u);
+    EXPECT_EQ(s.checkpoint_reuses, 1u);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(10, 10), 0);
+    EXPECT_EQ(gpu_px(10, 10), 0);
+    render_pass_reset_session();
+}

@@ -1,0 +1,98 @@
+// One stereo pair on the OpenGL renderer: the machine checkpoint, two eyes
+// that each draw a small scene into a 320 x 240 rectangle, the captures and
+// the restores, then the publish; milliseconds per pair at 1x and 4x (wall
+// time, the GPU's work included: every pair ends with a read of one VRAM
+// word). Needs a display (Xvfb) or SDL's offscreen driver.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "cpu_state.h"
+#include "bench/gl_bench_window.h"
+#include "runtime/core/switches.h"
+#include "runtime/dispatch/render_stereo.h"
+#include "runtime/dispatch/render_transaction.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+
+namespace {
+
+using Tamarind::bench::xy;
+
+// A backdrop and 200 gouraud triangles inside the eye's rectangle.
+std::vector<uint32_t> eye_scene() {
+    std::vector<uint32_t> w;
+    uint32_t seed = 77;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    w.insert(w.end(), {0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u, 0x02402010u, xy(0, 0), xy(320, 240)});
+    for (int i = 0; i < 200; ++i) {
+        const int x = static_cast<int>(next() % 290), y = static_cast<int>(next() % 210);
+        w.insert(w.end(), {0x30000000u | (next() & 0xFFFFFF), xy(x, y), next() & 0xFFFFFF, xy(x + 24, y + 4),
+                           next() & 0xFFFFFF, xy(x + 6, y + 22)});
+    }
+    return w;
+}
+
+const std::vector<uint32_t>* g_scene = nullptr;
+
+int draw_eye(CPUState*, void*, uint32_t) {
+    for (uint32_t word : *g_scene) gpu_write_gp0(word);
+    return 1;
+}
+
+using Window = Tamarind::bench::GlWindow;
+
+void BM_StereoPair(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    psx_switch_set(PSX_SW_STEREO_SHED, "0");  // every pair is rendered
+    Window w;
+    if (!w.window || !gl_renderer_init_context(w.window)) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    gl_backend_get()->set_scale(scale);
+    gl_renderer_shutdown();
+    if (!gl_renderer_init_context(w.window)) {
+        state.SkipWithError("no OpenGL context at this scale");
+        return;
+    }
+    gr_set_backend(1);
+    gpu_reset_state(1);
+    gl_renderer_restage_vram_after_savestate();
+    render_pass_reset_session();
+    const std::vector<uint32_t> scene = eye_scene();
+    g_scene = &scene;
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 320, 240};
+    uint16_t probe = 0;
+    for (auto _ : state) {
+        if (!psx_mod_render_stereo(&cpu, &plan, draw_eye, nullptr)) {
+            state.SkipWithError("the pair was not published");
+            break;
+        }
+        gl_renderer_fbo_peek(0, 0, 1, 1, &probe);
+    }
+    RenderStereoStats st{};
+    render_stereo_get_stats(&st);
+    state.counters["reuses"] = static_cast<double>(st.checkpoint_reuses);
+    render_pass_reset_session();
+    gr_set_backend(0);
+    g_scene = nullptr;
+    psx_switch_set(PSX_SW_STEREO_SHED, nullptr);
+}
+
+BENCHMARK(BM_StereoPair)->Arg(1)->Arg(4)->ArgName("scale")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
