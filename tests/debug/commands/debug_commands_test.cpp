@@ -51,7 +51,7 @@ TEST(DebugCommandTable, LookupIsExactAndRemovedCommandsSaySo) {
     EXPECT_EQ(run(R"({"cmd":"PING","id":1})"), json::parse(R"({"id":1,"ok":false,"error":"unknown command"})"));
     EXPECT_EQ(run(R"({"id":9})"), json::parse(R"({"id":9,"ok":false,"error":"unknown command"})"));
     EXPECT_EQ(run(R"({"cmd":"continue","id":3})")["error"], "continue is removed (pause is removed; nothing to resume)");
-    EXPECT_EQ(run(R"({"cmd":"stereo_stats","id":4})")["error"], "not available: this command family is not built yet");
+    EXPECT_EQ(run(R"({"cmd":"disc_tray_log","id":4})")["error"], "not available: the disc-tray service keeps no event log yet");
     debug_server_run_command("");
     EXPECT_STREQ(debug_server_reply_text(), "") << "an empty line runs nothing";
     s_frame_count = 1234;

@@ -526,6 +526,8 @@ TEST_F(RenderPair, BothEyesStartFromTheSameStateAndThePairIsPublished) {
 TEST_F(RenderPair, EachEyeDrawsFromItsProjectionsWhenAsked) {
     static std::vector<int> seen;
     seen.clear();
+    psx_switch_set(PSX_SW_STEREO_SHED, "0");  // a slow machine must not shed the second pair
+    render_pass_reset_session();
     const RenderPassPlan p = pair_plan();
     const auto eye_sees = [](CPUState*, void*, uint32_t) {
         seen.push_back(gpu_render_projective_enabled());
@@ -538,6 +540,7 @@ TEST_F(RenderPair, EachEyeDrawsFromItsProjectionsWhenAsked) {
     psx_mod_set_render_projective(0);
     ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, eye_sees, nullptr), 1);
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 0}));
+    psx_switch_set(PSX_SW_STEREO_SHED, nullptr);
 }
 
 TEST_F(RenderPair, BadRequestsAreRefusedWithArguments) {
