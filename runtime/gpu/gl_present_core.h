@@ -67,14 +67,28 @@ namespace Tamarind::gl {
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)         \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)
 
+// Vertex arrays, buffers and the blend colour, for the presentation
+// provider and the headset copies that draw geometry of their own.
+#define PRESENT_GL_GEOMETRY_PROCS(X)                               \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                           \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
+    X(PFNGLBLENDCOLORPROC, glBlendColor)
+
 struct PresentGl {
 #define PRESENT_GL_MEMBER(type, name) type name = nullptr;
     PRESENT_GL_PROCS(PRESENT_GL_MEMBER)
     PRESENT_GL_TIMER_PROCS(PRESENT_GL_MEMBER)
     PRESENT_GL_THREAD_PROCS(PRESENT_GL_MEMBER)
+    PRESENT_GL_GEOMETRY_PROCS(PRESENT_GL_MEMBER)
 #undef PRESENT_GL_MEMBER
-    bool ok = false;      // all of the first set loaded
-    bool timers = false;  // and the timer queries too
+    bool ok = false;        // all of the first set loaded
+    bool timers = false;    // and the timer queries too
+    bool geometry = false;  // and the geometry set too
 };
 // Filled when a context is made, emptied when it goes.
 extern PresentGl present_gl;

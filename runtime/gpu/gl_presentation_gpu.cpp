@@ -28,26 +28,7 @@ static_assert(sizeof(PsxPresentationDrawState) == 48, "draw state records are 48
 
 namespace {
 
-// What the core does not lend the presenter (present_gl has the rest).
-#define PGPU_GL_PROCS(X)                                           \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                           \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
-    X(PFNGLBLENDCOLORPROC, glBlendColor)
-
-struct Procs {
-#define PGPU_MEMBER(type, name) type name = nullptr;
-    PGPU_GL_PROCS(PGPU_MEMBER)
-#undef PGPU_MEMBER
-    bool ok = false;
-};
-Procs g;
-bool s_procs_loaded = false;
+bool s_procs_loaded = false, s_procs_ok = false;
 
 // Looked up once and cached (cleared by the teardown).
 int s_stencil_sep = -1;
@@ -58,17 +39,12 @@ int s_wait_loaded = 0;
 PFNGLCLIENTWAITSYNCPROC p_client_wait = nullptr;
 
 bool load_procs() {
-    if (s_procs_loaded) return g.ok;
+    if (s_procs_loaded) return s_procs_ok;
     s_procs_loaded = true;
-    g.ok = true;
-#define PGPU_LOAD(type, name)                                 \
-    g.name = reinterpret_cast<type>(pgpu_core_proc(#name)); \
-    g.ok = g.ok && g.name != nullptr;
-    PGPU_GL_PROCS(PGPU_LOAD)
-#undef PGPU_LOAD
-    g.ok = g.ok && present_gl.ok && present_gl.glGenRenderbuffers && present_gl.glRenderbufferStorage &&
-           present_gl.glCheckFramebufferStatus && present_gl.glDeleteProgram && present_gl.glDeleteSync;
-    return g.ok;
+    s_procs_ok = present_gl.ok && present_gl.geometry && present_gl.glGenRenderbuffers &&
+                 present_gl.glRenderbufferStorage && present_gl.glCheckFramebufferStatus &&
+                 present_gl.glDeleteProgram && present_gl.glDeleteSync;
+    return s_procs_ok;
 }
 
 bool stencil_separate() {
@@ -217,7 +193,7 @@ void pgpu_state_restore(const GlState& s) {
     present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(s.read_fb));
     present_gl.glUseProgram(static_cast<GLuint>(s.program));
     present_gl.glBindVertexArray(static_cast<GLuint>(s.vao));
-    g.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.array_buffer));
+    present_gl.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.array_buffer));
     for (int i = 0; i < 3; ++i) {
         present_gl.glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.tex[i]));
@@ -228,7 +204,7 @@ void pgpu_state_restore(const GlState& s) {
     present_gl.glBlendFuncSeparate(static_cast<GLenum>(s.blend_src_rgb), static_cast<GLenum>(s.blend_dst_rgb),
                           static_cast<GLenum>(s.blend_src_a), static_cast<GLenum>(s.blend_dst_a));
     present_gl.glBlendEquationSeparate(static_cast<GLenum>(s.eq_rgb), static_cast<GLenum>(s.eq_a));
-    g.glBlendColor(s.blend_colour[0], s.blend_colour[1], s.blend_colour[2], s.blend_colour[3]);
+    present_gl.glBlendColor(s.blend_colour[0], s.blend_colour[1], s.blend_colour[2], s.blend_colour[3]);
     glClearColor(s.clear_colour[0], s.clear_colour[1], s.clear_colour[2], s.clear_colour[3]);
     glColorMask(s.colour_mask[0], s.colour_mask[1], s.colour_mask[2], s.colour_mask[3]);
     glDepthMask(s.depth_mask);
@@ -249,8 +225,8 @@ void pgpu_state_restore(const GlState& s) {
     enable(GL_CULL_FACE, s.cull);
     enable(GL_FRAMEBUFFER_SRGB, s.srgb);
     enable(GL_RASTERIZER_DISCARD, s.discard);
-    g.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(s.pack_buffer));
-    g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(s.unpack_buffer));
+    present_gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(s.pack_buffer));
+    present_gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(s.unpack_buffer));
     glPixelStorei(GL_PACK_ROW_LENGTH, s.pack_row);
     glPixelStorei(GL_PACK_ALIGNMENT, s.pack_align);
     present_gl.glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(s.renderbuffer));
@@ -291,7 +267,7 @@ uint64_t snapshot_into(Snapshot (&table)[N]) {
     if (!free_one) return 0;
     GlState st;
     pgpu_state_save(&st);
-    g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    present_gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     present_gl.glActiveTexture(GL_TEXTURE0);
     if (!free_one->tex) {
         glGenTextures(1, &free_one->tex);
@@ -445,8 +421,8 @@ bool draws_ok(const PsxPresentationDraw* draws, uint32_t draw_count, const PsxPr
 }
 
 void attrib(GLuint index, int size, int stride_floats, int offset_floats) {
-    g.glEnableVertexAttribArray(index);
-    g.glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride_floats * static_cast<int>(sizeof(float)),
+    present_gl.glEnableVertexAttribArray(index);
+    present_gl.glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride_floats * static_cast<int>(sizeof(float)),
                             reinterpret_cast<const void*>(static_cast<uintptr_t>(offset_floats) * sizeof(float)));
 }
 
@@ -457,16 +433,16 @@ bool renderer_init() {
     s_pgpu_geo_prog = pgpu_core_program(false);
     s_pgpu_tex_prog = pgpu_core_program(true);
     if (!s_pgpu_geo_prog || !s_pgpu_tex_prog) return false;
-    g.glGenVertexArrays(1, &s_pgpu_geo_vao);
-    g.glGenBuffers(1, &s_pgpu_geo_vbo);
+    present_gl.glGenVertexArrays(1, &s_pgpu_geo_vao);
+    present_gl.glGenBuffers(1, &s_pgpu_geo_vbo);
     present_gl.glBindVertexArray(s_pgpu_geo_vao);
-    g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_geo_vbo);
+    present_gl.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_geo_vbo);
     attrib(0, 2, 6, 0);
     attrib(1, 4, 6, 2);
-    g.glGenVertexArrays(1, &s_pgpu_tex_vao);
-    g.glGenBuffers(1, &s_pgpu_tex_vbo);
+    present_gl.glGenVertexArrays(1, &s_pgpu_tex_vao);
+    present_gl.glGenBuffers(1, &s_pgpu_tex_vbo);
     present_gl.glBindVertexArray(s_pgpu_tex_vao);
-    g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_tex_vbo);
+    present_gl.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_tex_vbo);
     const int sizes[14] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 1, 4, 1, 1};
     int offset = 0;
     for (GLuint a = 0; a < 14; ++a) {
@@ -550,7 +526,7 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
     if (!pgpu_available() || !draws_ok(draws, draw_count, states, state_count)) return 0;
     GlState st;
     pgpu_state_save(&st);
-    g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    present_gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     present_gl.glActiveTexture(GL_TEXTURE0);
     if (!renderer_init()) {
         pgpu_state_restore(st);
@@ -600,8 +576,8 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
             }
             present_gl.glUseProgram(s_pgpu_geo_prog);
             present_gl.glBindVertexArray(s_pgpu_geo_vao);
-            g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_geo_vbo);
-            g.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+            present_gl.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_geo_vbo);
+            present_gl.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
             pgpu_core_blend(ds.semi);
             pgpu_core_mask(set_mask, check_mask);
             glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -634,8 +610,8 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
         }
         present_gl.glActiveTexture(GL_TEXTURE0);
         present_gl.glBindVertexArray(s_pgpu_tex_vao);
-        g.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_tex_vbo);
-        g.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)), batch.data(),
+        present_gl.glBindBuffer(GL_ARRAY_BUFFER, s_pgpu_tex_vbo);
+        present_gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)), batch.data(),
                        GL_STREAM_DRAW);
         const GLsizei verts = static_cast<GLsizei>((end - i) * 3);
         if (opaque_batch) {
@@ -666,7 +642,7 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
 
 // The output's rectangle (full resolution) as RGBA8, rows bottom-up.
 bool read_output(int x, int y, int w, int h, uint8_t* dst) {
-    g.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    present_gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s_pgpu_fbo);
@@ -760,10 +736,10 @@ void Tamarind::gl::pgpu_teardown() {
             if (p) present_gl.glDeleteProgram(p);
         }
         for (GLuint b : {s_pgpu_geo_vbo, s_pgpu_tex_vbo}) {
-            if (b) g.glDeleteBuffers(1, &b);
+            if (b) present_gl.glDeleteBuffers(1, &b);
         }
         for (GLuint a : {s_pgpu_geo_vao, s_pgpu_tex_vao}) {
-            if (a) g.glDeleteVertexArrays(1, &a);
+            if (a) present_gl.glDeleteVertexArrays(1, &a);
         }
     }
     for (Snapshot& s : s_pgpu_versions) s = Snapshot{};
@@ -783,7 +759,7 @@ void Tamarind::gl::pgpu_teardown() {
     p_client_wait = nullptr;
     // A new context may come with other entry points (a test's loader).
     s_procs_loaded = false;
-    g = Procs{};
+    s_procs_ok = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -860,7 +836,7 @@ int psx_presentation_gpu_snapshot_read_vram(uint64_t id, uint16_t* dst) {
     if (!s || !dst || !pgpu_core().context || !load_procs()) return 0;
     GlState st;
     pgpu_state_save(&st);
-    g.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    present_gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
     present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s->fbo);
@@ -901,7 +877,7 @@ int psx_presentation_gpu_read_rgba(uint8_t* dst, size_t dst_bytes, int x, int y,
             present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
             present_gl.glBlitFramebuffer(x * s, y * s, (x + w) * s, (y + h) * s, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                                          GL_NEAREST);
-            g.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            present_gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);

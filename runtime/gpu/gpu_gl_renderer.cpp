@@ -6136,9 +6136,9 @@ void gl_renderer_shutdown() {
         gl_renderer_native_surface_set(0, 0, 0, 0);
         pgpu_teardown();
         dyn_release();
+        Tamarind::gl::openxr_copies_release();  // with the presenter's entry points still lent
         lend_present_gl(false);
         pass_release_all();
-        Tamarind::gl::openxr_copies_release();
         delete_surfaces();
         delete_programs();
         SDL_GL_DeleteContext(s_ctx);
@@ -6829,6 +6829,12 @@ static void lend_present_gl(bool on) {
 #define PRESENT_GL_LEND_THREAD(type, name) g.name = p_##name;
         PRESENT_GL_THREAD_PROCS(PRESENT_GL_LEND_THREAD)
 #undef PRESENT_GL_LEND_THREAD
+        g.geometry = g.ok;
+#define PRESENT_GL_LEND_GEOMETRY(type, name) \
+    g.name = p_##name;                       \
+    g.geometry = g.geometry && g.name;
+        PRESENT_GL_GEOMETRY_PROCS(PRESENT_GL_LEND_GEOMETRY)
+#undef PRESENT_GL_LEND_GEOMETRY
     }
     present_gl = g;
 }

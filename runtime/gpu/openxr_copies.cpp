@@ -22,61 +22,8 @@ namespace gl = Tamarind::gl;
 
 constexpr GLenum kSrgb8Alpha8 = 0x8C43;
 
-#define XR_GL_PROCS(X)                                                 \
-    X(PFNGLCREATESHADERPROC, glCreateShader)                           \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource)                           \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader)                         \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                             \
-    X(PFNGLDELETESHADERPROC, glDeleteShader)                           \
-    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                         \
-    X(PFNGLATTACHSHADERPROC, glAttachShader)                           \
-    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                             \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                           \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                         \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                               \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)               \
-    X(PFNGLUNIFORM1IPROC, glUniform1i)                                 \
-    X(PFNGLUNIFORM1FPROC, glUniform1f)                                 \
-    X(PFNGLUNIFORM4FPROC, glUniform4f)                                 \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                         \
-    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                     \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                     \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)               \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                               \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                         \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                               \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                               \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)             \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)     \
-    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                     \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                     \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)               \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)           \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)       \
-    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                     \
-    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                 \
-    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)
-
-struct XrGl {
-#define XR_GL_MEMBER(type, name) type name = nullptr;
-    XR_GL_PROCS(XR_GL_MEMBER)
-#undef XR_GL_MEMBER
-    bool tried = false, ok = false;
-};
-XrGl g;
-
-bool load_gl() {
-    if (!g.tried) {
-        g.tried = true;
-        g.ok = true;
-#define XR_GL_LOAD(type, name)                                                \
-    g.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));           \
-    g.ok = g.ok && g.name != nullptr;
-        XR_GL_PROCS(XR_GL_LOAD)
-#undef XR_GL_LOAD
-    }
-    return g.ok;
-}
+// The presenter's entry points, as the core lent them.
+bool load_gl() { return gl::present_gl.ok && gl::present_gl.geometry && gl::present_gl.glCheckFramebufferStatus; }
 
 GLuint s_xr_color_prog;
 GLuint s_xr_surface_program;
@@ -131,13 +78,13 @@ void main() { o_color = texture(u_tex, v_uv); }
 )";
 
 GLuint compile(GLenum kind, const char* text) {
-    const GLuint s = g.glCreateShader(kind);
-    g.glShaderSource(s, 1, &text, nullptr);
-    g.glCompileShader(s);
+    const GLuint s = gl::present_gl.glCreateShader(kind);
+    gl::present_gl.glShaderSource(s, 1, &text, nullptr);
+    gl::present_gl.glCompileShader(s);
     GLint ok = 0;
-    g.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    gl::present_gl.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        g.glDeleteShader(s);
+        gl::present_gl.glDeleteShader(s);
         return 0;
     }
     return s;
@@ -148,19 +95,19 @@ GLuint link(const char* vertex, const char* fragment) {
     const GLuint v = compile(GL_VERTEX_SHADER, vertex), f = compile(GL_FRAGMENT_SHADER, fragment);
     GLuint p = 0;
     if (v && f) {
-        p = g.glCreateProgram();
-        g.glAttachShader(p, v);
-        g.glAttachShader(p, f);
-        g.glLinkProgram(p);
+        p = gl::present_gl.glCreateProgram();
+        gl::present_gl.glAttachShader(p, v);
+        gl::present_gl.glAttachShader(p, f);
+        gl::present_gl.glLinkProgram(p);
         GLint ok = 0;
-        g.glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        gl::present_gl.glGetProgramiv(p, GL_LINK_STATUS, &ok);
         if (!ok) {
-            g.glDeleteProgram(p);
+            gl::present_gl.glDeleteProgram(p);
             p = 0;
         }
     }
-    if (v) g.glDeleteShader(v);
-    if (f) g.glDeleteShader(f);
+    if (v) gl::present_gl.glDeleteShader(v);
+    if (f) gl::present_gl.glDeleteShader(f);
     return p;
 }
 
@@ -213,15 +160,15 @@ struct TargetFbo {
     explicit TargetFbo(GLuint texture) {
         read = get_int(GL_READ_FRAMEBUFFER_BINDING);
         draw = get_int(GL_DRAW_FRAMEBUFFER_BINDING);
-        g.glGenFramebuffers(1, &fbo);
-        g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        g.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        complete = g.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl::present_gl.glGenFramebuffers(1, &fbo);
+        gl::present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        gl::present_gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        complete = gl::present_gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     ~TargetFbo() {
-        g.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-        g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-        g.glDeleteFramebuffers(1, &fbo);
+        gl::present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        gl::present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        gl::present_gl.glDeleteFramebuffers(1, &fbo);
     }
     TargetFbo(const TargetFbo&) = delete;
     TargetFbo& operator=(const TargetFbo&) = delete;
@@ -309,7 +256,7 @@ int openxr_color_draw(uint32_t source, int w, int h, int flip, float gamma, int 
     const GLint unit = get_int(GL_ACTIVE_TEXTURE);
     GLboolean mask[4];
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    g.glActiveTexture(GL_TEXTURE0);
+    gl::present_gl.glActiveTexture(GL_TEXTURE0);
     const GLint bound = get_int(GL_TEXTURE_BINDING_2D);
     glBindTexture(GL_TEXTURE_2D, source);
     GLint min_filter = 0, mag_filter = 0;
@@ -322,26 +269,26 @@ int openxr_color_draw(uint32_t source, int w, int h, int flip, float gamma, int 
         caps.disable_all();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glViewport(0, 0, w, h);
-        g.glUseProgram(s_xr_color_prog);
-        g.glUniform1i(g.glGetUniformLocation(s_xr_color_prog, "u_tex"), 0);
-        g.glUniform1i(g.glGetUniformLocation(s_xr_color_prog, "u_linear"), linear);
-        g.glUniform1f(g.glGetUniformLocation(s_xr_color_prog, "u_gamma"), gamma);
+        gl::present_gl.glUseProgram(s_xr_color_prog);
+        gl::present_gl.glUniform1i(gl::present_gl.glGetUniformLocation(s_xr_color_prog, "u_tex"), 0);
+        gl::present_gl.glUniform1i(gl::present_gl.glGetUniformLocation(s_xr_color_prog, "u_linear"), linear);
+        gl::present_gl.glUniform1f(gl::present_gl.glGetUniformLocation(s_xr_color_prog, "u_gamma"), gamma);
         if (flip) {
-            g.glUniform4f(g.glGetUniformLocation(s_xr_color_prog, "u_uv_rect"), 0, 0, 1, 1);
+            gl::present_gl.glUniform4f(gl::present_gl.glGetUniformLocation(s_xr_color_prog, "u_uv_rect"), 0, 0, 1, 1);
         } else {
-            g.glUniform4f(g.glGetUniformLocation(s_xr_color_prog, "u_uv_rect"), 0, 1, 1, 0);
+            gl::present_gl.glUniform4f(gl::present_gl.glGetUniformLocation(s_xr_color_prog, "u_uv_rect"), 0, 1, 1, 0);
         }
-        g.glBindVertexArray(present_core().vao);
+        gl::present_gl.glBindVertexArray(present_core().vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        g.glBindVertexArray(static_cast<GLuint>(vao));
-        g.glUseProgram(static_cast<GLuint>(program));
+        gl::present_gl.glBindVertexArray(static_cast<GLuint>(vao));
+        gl::present_gl.glUseProgram(static_cast<GLuint>(program));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         glColorMask(mask[0], mask[1], mask[2], mask[3]);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    g.glActiveTexture(static_cast<GLenum>(unit));
+    gl::present_gl.glActiveTexture(static_cast<GLenum>(unit));
     return 1;
 }
 
@@ -365,7 +312,7 @@ int openxr_surface_draw_target(int eye, uint32_t eye_fbo, int eye_w, int eye_h) 
     const GLint program = get_int(GL_CURRENT_PROGRAM), vao = get_int(GL_VERTEX_ARRAY_BINDING),
                 array_buffer = get_int(GL_ARRAY_BUFFER_BINDING), unit = get_int(GL_ACTIVE_TEXTURE),
                 fbo = get_int(GL_DRAW_FRAMEBUFFER_BINDING);
-    g.glActiveTexture(GL_TEXTURE0);
+    gl::present_gl.glActiveTexture(GL_TEXTURE0);
     const GLint bound = get_int(GL_TEXTURE_BINDING_2D);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -385,28 +332,28 @@ int openxr_surface_draw_target(int eye, uint32_t eye_fbo, int eye_w, int eye_h) 
         if (!s_xr_surface_program) {
             result = 0;
         } else {
-            if (!s_xr_surface_vao) g.glGenVertexArrays(1, &s_xr_surface_vao);
-            if (!s_xr_surface_vbo) g.glGenBuffers(1, &s_xr_surface_vbo);
+            if (!s_xr_surface_vao) gl::present_gl.glGenVertexArrays(1, &s_xr_surface_vao);
+            if (!s_xr_surface_vbo) gl::present_gl.glGenBuffers(1, &s_xr_surface_vbo);
             if (!s_xr_surface_tex[0]) glGenTextures(2, s_xr_surface_tex);
-            g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, eye_fbo);
+            gl::present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, eye_fbo);
             glViewport(0, 0, eye_w, eye_h);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             set_cap(GL_BLEND, true);
-            g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            g.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-            g.glUseProgram(s_xr_surface_program);
-            g.glUniform1i(g.glGetUniformLocation(s_xr_surface_program, "u_tex"), 0);
-            g.glBindVertexArray(s_xr_surface_vao);
-            g.glBindBuffer(GL_ARRAY_BUFFER, s_xr_surface_vbo);
-            g.glEnableVertexAttribArray(0);
-            g.glEnableVertexAttribArray(1);
-            g.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 24, nullptr);
-            g.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(16));
+            gl::present_gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            gl::present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            gl::present_gl.glUseProgram(s_xr_surface_program);
+            gl::present_gl.glUniform1i(gl::present_gl.glGetUniformLocation(s_xr_surface_program, "u_tex"), 0);
+            gl::present_gl.glBindVertexArray(s_xr_surface_vao);
+            gl::present_gl.glBindBuffer(GL_ARRAY_BUFFER, s_xr_surface_vbo);
+            gl::present_gl.glEnableVertexAttribArray(0);
+            gl::present_gl.glEnableVertexAttribArray(1);
+            gl::present_gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 24, nullptr);
+            gl::present_gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(16));
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-            g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+            gl::present_gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
             for (int i = 0; i < 2; ++i) {
                 float v[6][6];
                 if (!stored[i] || !panel_vertices(surfaces[i], st, eye, v)) continue;
@@ -418,36 +365,36 @@ int openxr_surface_draw_target(int eye, uint32_t eye_fbo, int eye_w, int eye_h) 
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                g.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+                gl::present_gl.glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
                 glDrawArrays(GL_TRIANGLES, 0, 6);
             }
         }
-        g.glBlendFuncSeparate(static_cast<GLenum>(src_rgb), static_cast<GLenum>(dst_rgb), static_cast<GLenum>(src_a),
+        gl::present_gl.glBlendFuncSeparate(static_cast<GLenum>(src_rgb), static_cast<GLenum>(dst_rgb), static_cast<GLenum>(src_a),
                               static_cast<GLenum>(dst_a));
-        g.glBlendEquationSeparate(static_cast<GLenum>(eq_rgb), static_cast<GLenum>(eq_a));
+        gl::present_gl.glBlendEquationSeparate(static_cast<GLenum>(eq_rgb), static_cast<GLenum>(eq_a));
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, skip_rows);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, skip_pixels);
-    g.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpack_buffer));
+    gl::present_gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpack_buffer));
     glColorMask(mask[0], mask[1], mask[2], mask[3]);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(fbo));
+    gl::present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(fbo));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    g.glActiveTexture(static_cast<GLenum>(unit));
-    g.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(array_buffer));
-    g.glBindVertexArray(static_cast<GLuint>(vao));
-    g.glUseProgram(static_cast<GLuint>(program));
+    gl::present_gl.glActiveTexture(static_cast<GLenum>(unit));
+    gl::present_gl.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(array_buffer));
+    gl::present_gl.glBindVertexArray(static_cast<GLuint>(vao));
+    gl::present_gl.glUseProgram(static_cast<GLuint>(program));
     return result;
 }
 
 void openxr_copies_release() {
-    if (g.ok) {
-        if (s_xr_color_prog) g.glDeleteProgram(s_xr_color_prog);
-        if (s_xr_surface_program) g.glDeleteProgram(s_xr_surface_program);
-        if (s_xr_surface_vao) g.glDeleteVertexArrays(1, &s_xr_surface_vao);
-        if (s_xr_surface_vbo) g.glDeleteBuffers(1, &s_xr_surface_vbo);
+    if (load_gl()) {
+        if (s_xr_color_prog) gl::present_gl.glDeleteProgram(s_xr_color_prog);
+        if (s_xr_surface_program) gl::present_gl.glDeleteProgram(s_xr_surface_program);
+        if (s_xr_surface_vao) gl::present_gl.glDeleteVertexArrays(1, &s_xr_surface_vao);
+        if (s_xr_surface_vbo) gl::present_gl.glDeleteBuffers(1, &s_xr_surface_vbo);
     }
     if (s_xr_surface_tex[0]) glDeleteTextures(2, s_xr_surface_tex);
     if (s_xr_native_tex) glDeleteTextures(1, &s_xr_native_tex);
@@ -472,11 +419,11 @@ extern "C" int openxr_copy_eye(uint64_t eye, uint32_t texture, int w, int h) {
         if (target.complete) {
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_FRAMEBUFFER_SRGB);
-            g.glBindFramebuffer(GL_READ_FRAMEBUFFER, eye_fbo);
+            gl::present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, eye_fbo);
             const int64_t format = swapchain_format();
             const float gamma = gl_renderer_get_post_gamma();
             if (format == kSrgb8Alpha8 && gamma == 1.0f) {
-                g.glBlitFramebuffer(0, eye_h, eye_w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                gl::present_gl.glBlitFramebuffer(0, eye_h, eye_w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
                 result = 1;
             } else if (color_program() && present_core().vao) {
                 result = openxr_color_draw(eye_tex, w, h, 1, gamma, format != kSrgb8Alpha8);
@@ -501,19 +448,19 @@ extern "C" int openxr_copy_native(uint64_t, uint32_t texture, int w, int h) {
         TargetFbo target(texture);
         if (target.complete) {
             glDisable(GL_SCISSOR_TEST);
-            g.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            gl::present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             glReadBuffer(pt_running() ? GL_COLOR_ATTACHMENT0 : GL_BACK);
             glDisable(GL_FRAMEBUFFER_SRGB);
             while (glGetError() != GL_NO_ERROR) {
             }
             const int x = native.rect[0], y = native.rect[1], rw = native.rect[2], rh = native.rect[3];
             if (swapchain_format() == kSrgb8Alpha8) {
-                g.glBlitFramebuffer(x, y, x + rw, y + rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                gl::present_gl.glBlitFramebuffer(x, y, x + rw, y + rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
                 glFlush();
                 result = glGetError() == GL_NO_ERROR;
             } else {
                 const GLint unit = get_int(GL_ACTIVE_TEXTURE);
-                g.glActiveTexture(GL_TEXTURE0);
+                gl::present_gl.glActiveTexture(GL_TEXTURE0);
                 const GLint bound = get_int(GL_TEXTURE_BINDING_2D);
                 if (!s_xr_native_tex) glGenTextures(1, &s_xr_native_tex);
                 glBindTexture(GL_TEXTURE_2D, s_xr_native_tex);
@@ -521,7 +468,7 @@ extern "C" int openxr_copy_native(uint64_t, uint32_t texture, int w, int h) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                 glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-                g.glActiveTexture(static_cast<GLenum>(unit));
+                gl::present_gl.glActiveTexture(static_cast<GLenum>(unit));
                 const bool copied = glGetError() == GL_NO_ERROR;
                 if (color_program() && present_core().vao) {
                     openxr_color_draw(s_xr_native_tex, w, h, 0, 1.0f, 1);
