@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "runtime/gpu/gl_renderer_session.h"
 
@@ -29,5 +30,27 @@ struct GlWindow {
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
 };
+
+// A 320 x 240 drawing area at the origin cleared by a flat backdrop, then
+// `count` gouraud triangles at pseudo-random places (seeded, so every run
+// draws the same; the seed is left where the scene's draws took it) within
+// x_range x y_range; (a, b) and (c, d) are the second and third corners'
+// offsets from the first.
+inline std::vector<uint32_t> gouraud_scene(uint32_t& seed, int count, int x_range, int y_range, int a, int b, int c,
+                                           int d) {
+    std::vector<uint32_t> w;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    w.insert(w.end(), {0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u, 0x02402010u, xy(0, 0), xy(320, 240)});
+    for (int i = 0; i < count; ++i) {
+        const int x = static_cast<int>(next() % static_cast<uint32_t>(x_range));
+        const int y = static_cast<int>(next() % static_cast<uint32_t>(y_range));
+        w.insert(w.end(), {0x30000000u | (next() & 0xFFFFFF), xy(x, y), next() & 0xFFFFFF, xy(x + a, y + b),
+                           next() & 0xFFFFFF, xy(x + c, y + d)});
+    }
+    return w;
+}
 
 }  // namespace Tamarind::bench

@@ -29,18 +29,12 @@ using Tamarind::bench::xy;
 // One frame as a game sends it: 320 x 240 in the lower left of VRAM, an
 // 8-bit texture page at x 512 with its palette at row 480.
 std::vector<uint32_t> recorded_frame() {
-    std::vector<uint32_t> w;
     uint32_t seed = 2024;
+    std::vector<uint32_t> w = Tamarind::bench::gouraud_scene(seed, 300, 300, 220, 20, 3, 4, 18);
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
     };
-    w.insert(w.end(), {0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u, 0x02402010u, xy(0, 0), xy(320, 240)});
-    for (int i = 0; i < 300; ++i) {
-        const int x = static_cast<int>(next() % 300), y = static_cast<int>(next() % 220);
-        w.insert(w.end(), {0x30000000u | (next() & 0xFFFFFF), xy(x, y), next() & 0xFFFFFF, xy(x + 20, y + 3),
-                           next() & 0xFFFFFF, xy(x + 4, y + 18)});
-    }
     const uint32_t clut = (480u << 6) << 16, page = (8u | (1u << 7)) << 16;
     for (int i = 0; i < 1500; ++i) {
         const int x = static_cast<int>(next() % 300), y = static_cast<int>(next() % 220);

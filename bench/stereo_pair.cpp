@@ -30,19 +30,8 @@ using Tamarind::bench::xy;
 
 // A backdrop and 200 gouraud triangles inside the eye's rectangle.
 std::vector<uint32_t> eye_scene() {
-    std::vector<uint32_t> w;
     uint32_t seed = 77;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
-    w.insert(w.end(), {0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u, 0x02402010u, xy(0, 0), xy(320, 240)});
-    for (int i = 0; i < 200; ++i) {
-        const int x = static_cast<int>(next() % 290), y = static_cast<int>(next() % 210);
-        w.insert(w.end(), {0x30000000u | (next() & 0xFFFFFF), xy(x, y), next() & 0xFFFFFF, xy(x + 24, y + 4),
-                           next() & 0xFFFFFF, xy(x + 6, y + 22)});
-    }
-    return w;
+    return Tamarind::bench::gouraud_scene(seed, 200, 290, 210, 24, 4, 6, 22);
 }
 
 const std::vector<uint32_t>* g_scene = nullptr;
