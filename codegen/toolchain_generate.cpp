@@ -389,7 +389,7 @@ bool host_prepare_generate(const std::string& disc, std::string& disc_out, std::
     argv.push_back("--json-progress");
 
     GeneratorTailNote note;
-    std::string pending;
+    std::string pending[3];  // one line being assembled per stream
     auto take_line = [&](std::string line) {
         handle_progress_line(line, progress, context);
         cli_tail_note(note, line);
@@ -397,20 +397,23 @@ bool host_prepare_generate(const std::string& disc, std::string& disc_out, std::
     Tamarind::platform::ProcessOptions o;
     o.working_dir = g_project_root;
     o.output_limit = 1;  // the lines are taken as they arrive
-    o.on_output = [&](const char* data, size_t size) {
+    o.on_stream_output = [&](int stream, const char* data, size_t size) {
+        std::string& line = pending[stream == 2 ? 2 : 1];
         for (size_t i = 0; i < size; ++i) {
             const char c = data[i];
             if (c == '\r') continue;
             if (c == '\n') {
-                take_line(std::move(pending));
-                pending.clear();
-            } else if (pending.size() < 16383) {
-                pending += c;
+                take_line(std::move(line));
+                line.clear();
+            } else if (line.size() < 16383) {
+                line += c;
             }
         }
     };
     const auto r = tc_run(argv, o);
-    if (!pending.empty()) take_line(pending);
+    for (int stream : {1, 2}) {
+        if (!pending[stream].empty()) take_line(pending[stream]);
+    }
     if (r.end == Tamarind::platform::ProcessEnd::failed) {
         message = "Failed to spawn tamarind generate.";
         return false;

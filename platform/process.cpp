@@ -422,6 +422,14 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     int watch_error = 0;
     Fd exit_watch;  // a pidfd, readable once the child has ended
     bool exit_watch_tried = false;
+    const auto seen_by = [&options](int stream) -> std::function<void(const char*, size_t)> {
+        if (!options.on_output && !options.on_stream_output) return {};
+        return [&options, stream](const char* data, size_t size) {
+            if (options.on_output) options.on_output(data, size);
+            if (options.on_stream_output) options.on_stream_output(stream, data, size);
+        };
+    };
+    const std::function<void(const char*, size_t)> seen_out = seen_by(1), seen_err = seen_by(2);
     for (;;) {
         const bool pipes_open = in_write.is_open() || out_read.is_open() || err_read.is_open();
         // Without a timeout the wait for the end is the blocking reap below.
@@ -471,9 +479,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
             if (fds[i].revents == 0) continue;
             if (owners[i] == &in_write) feed(in_write, text, fed);
             else if (owners[i] == &out_read)
-                drain(out_read, result.out, options.on_output, options.output_limit, result.output_truncated);
+                drain(out_read, result.out, seen_out, options.output_limit, result.output_truncated);
             else if (owners[i] == &err_read)
-                drain(err_read, result.err, options.on_output, options.output_limit, result.output_truncated);
+                drain(err_read, result.err, seen_err, options.output_limit, result.output_truncated);
         }
     }
     if (timed_out || cancelled || watch_error != 0) child.kill_group();

@@ -41,6 +41,11 @@ struct ProcessOptions {
      * order they are read), besides collecting it: a long-running tool's log
      * can be passed on while it runs. */
     std::function<void(const char* data, size_t size)> on_output;
+    /* The same, told which stream the piece came from (1 standard output,
+     * 2 standard error): the two are read from separate pipes, so a line
+     * one stream writes in pieces can have the other's output between its
+     * pieces; a caller that takes lines keeps one per stream. */
+    std::function<void(int stream, const char* data, size_t size)> on_stream_output;
     /* Zero keeps everything. Otherwise at most this many bytes are kept of
      * each captured stream; the rest is read and dropped (the child is not
      * stalled) and ProcessResult::output_truncated is set. */

@@ -3,6 +3,8 @@
 // condition variable and every state change wakes all waiters.
 #include "runtime/gpu/present_thread.h"
 
+#include <SDL2/SDL.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -46,6 +48,9 @@ struct PresentState {
 PresentState s_pt;
 
 void present_loop() {
+    // Swaps are what the player sees: they come before other threads' work
+    // (refused without the right to raise it, which changes nothing else).
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     const int bound = s_pt.config.make_current(s_pt.config.user, 1);
     std::unique_lock<std::mutex> lock(s_pt.mu);
     s_pt.ok = bound != 0;

@@ -73,6 +73,22 @@ TEST(Process, OutputIsHandedOnAsItArrives) {
     EXPECT_EQ(seen.size(), r.out.size() + r.err.size());
 }
 
+// A line one stream writes in two pieces, with the other stream's line
+// written between them: told apart by stream, each line arrives whole.
+TEST(Process, StreamOutputSaysWhichStreamEachPieceCameFrom) {
+    ProcessOptions options;
+    std::string by_stream[3];
+    options.on_stream_output = [&](int stream, const char* data, size_t size) {
+        ASSERT_TRUE(stream == 1 || stream == 2) << stream;
+        by_stream[stream].append(data, size);
+    };
+    const ProcessResult r = run_process(
+        {"sh", "-c", "printf 'Traceback:' >&2; sleep 0.2; echo plain; sleep 0.2; printf '\\n' >&2"}, options);
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(by_stream[1], "plain\n");
+    EXPECT_EQ(by_stream[2], "Traceback:\n");
+}
+
 TEST(Process, ExitStatusesAndSignalsAreToldApart) {
     struct Case {
         const char* script;
