@@ -13,7 +13,9 @@
 extern "C" {
 #endif
 
-#define ROM_PATCH_MAX_OUTPUT (512u * 1024u * 1024u)
+/* Twice the largest cartridge image (64 MiB): a patch of a few bytes can name
+ * an offset near 4 GiB, and the image is built in memory. */
+#define ROM_PATCH_MAX_OUTPUT (128u * 1024u * 1024u)
 
 enum { ROM_PATCH_UNKNOWN = 0, ROM_PATCH_IPS = 1, ROM_PATCH_IPS32 = 2, ROM_PATCH_BPS = 3 };
 

@@ -133,7 +133,7 @@ TEST(IpsPatches, EmptySourceAndDetection) {
     EXPECT_EQ(ips_apply(nullptr, 4, p.data(), p.size(), &out, nullptr), 0) << "no outputs";
 }
 
-// IPS32 offsets reach 4 GiB: an output above 512 MiB is refused before
+// IPS32 offsets reach 4 GiB: an output above the limit is refused before
 // anything is allocated for it.
 TEST(IpsPatches, HugeOffsetRefused) {
     Bytes p = bytes("IPS32");
@@ -142,6 +142,11 @@ TEST(IpsPatches, HugeOffsetRefused) {
     Bytes at_limit = bytes("IPS32");
     run(at_limit, ROM_PATCH_MAX_OUTPUT - 1, 2, 1, 4);
     EXPECT_FALSE(patched(bytes("abc"), at_limit).ok) << "one byte past the limit";
+    // Found by the fuzz target: a one-byte record at 160 MiB, from a patch of
+    // a few bytes, had the image built in memory at that size.
+    Bytes far = bytes("IPS32");
+    record(far, 0x0A0000FFu, bytes("q"), 4);
+    EXPECT_FALSE(patched(bytes("ABCDEFGH"), far).ok);
 }
 
 // ---- BPS ----
