@@ -8,6 +8,7 @@
 #include <SDL_opengl.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,7 +209,9 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
         float x = 0, y = 0;
         int b = 1;
         const int n = std::sscanf(cmd + 6, "%f,%f,%d", &x, &y, &b);
-        if (n >= 2 && b >= 1 && b <= 5) {
+        // A place no window has (or no number at all) clicks nothing.
+        const auto on_screen = [](float v) { return std::isfinite(v) && v >= -32768.0f && v <= 32767.0f; };
+        if (n >= 2 && b >= 1 && b <= 5 && on_screen(x) && on_screen(y)) {
             s.pointer = true;
             s.pointer_x = x;
             s.pointer_y = y;

@@ -87,6 +87,18 @@ TEST_F(LauncherScript, CommandListLimits) {
     EXPECT_EQ(launcher_debug_step(nullptr, model()), 0);
 }
 
+// Found by the script's fuzz target: a click far outside any window, or at
+// a place that is no number, is ignored rather than converted.
+TEST_F(LauncherScript, AClickNoWindowCanHaveIsIgnored) {
+    launcher_debug_init_script("click:7,9,1;click:6666666666666666666666,32768;click:nan,5;click:5,inf;quit");
+    EXPECT_GT(run(), 0);
+    float x = 0, y = 0;
+    ASSERT_EQ(launcher_debug_active(), 1);
+    ASSERT_EQ(launcher_debug_pointer(&x, &y), 1);
+    EXPECT_EQ(x, 7.0f) << "the clicks off the screen leave the pointer where it was";
+    EXPECT_EQ(y, 9.0f);
+}
+
 TEST_F(LauncherScript, ModelCommandsWaitForTheModel) {
     launcher_debug_init_script("wait:2;view:netplay;tab:3;dump:frame one;bogus:1;quit");
     // wait:2 runs, then two empty steps, then the view command waits.
