@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
 
 namespace Tamarind::bench {
 
@@ -51,6 +55,18 @@ inline std::vector<uint32_t> gouraud_scene(uint32_t& seed, int count, int x_rang
                            next() & 0xFFFFFF, xy(x + c, y + d)});
     }
     return w;
+}
+
+// The OpenGL renderer on the window at an internal scale, drawing for a
+// freshly reset GPU: null when it runs, else why the benchmark is skipped.
+inline const char* open_renderer_at(SDL_Window* window, int scale) {
+    if (!window || !gl_renderer_init_context(window)) return "no OpenGL context";
+    gl_backend_get()->set_scale(scale);
+    gl_renderer_shutdown();
+    if (!gl_renderer_init_context(window)) return "no OpenGL context at this scale";
+    gr_set_backend(1);
+    gpu_reset_state(1);
+    return nullptr;
 }
 
 }  // namespace Tamarind::bench

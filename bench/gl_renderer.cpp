@@ -63,18 +63,10 @@ void BM_GlRecordedFrame(benchmark::State& state) {
     const bool windows = state.range(2) != 0;
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, windows ? "1" : nullptr);
     Window w;
-    if (!w.window || !gl_renderer_init_context(w.window)) {
-        state.SkipWithError("no OpenGL context");
+    if (const char* why = Tamarind::bench::open_renderer_at(w.window, scale)) {
+        state.SkipWithError(why);
         return;
     }
-    gl_backend_get()->set_scale(scale);
-    gl_renderer_shutdown();
-    if (!gl_renderer_init_context(w.window)) {
-        state.SkipWithError("no OpenGL context at this scale");
-        return;
-    }
-    gr_set_backend(1);
-    gpu_reset_state(1);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 128; ++x) vram[y * 1024 + 512 + x] = static_cast<uint16_t>((x * 7 + y * 13) * 0x0101);
     }

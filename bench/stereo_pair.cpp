@@ -47,18 +47,10 @@ void BM_StereoPair(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
     psx_switch_set(PSX_SW_STEREO_SHED, "0");  // every pair is rendered
     Window w;
-    if (!w.window || !gl_renderer_init_context(w.window)) {
-        state.SkipWithError("no OpenGL context");
+    if (const char* why = Tamarind::bench::open_renderer_at(w.window, scale)) {
+        state.SkipWithError(why);
         return;
     }
-    gl_backend_get()->set_scale(scale);
-    gl_renderer_shutdown();
-    if (!gl_renderer_init_context(w.window)) {
-        state.SkipWithError("no OpenGL context at this scale");
-        return;
-    }
-    gr_set_backend(1);
-    gpu_reset_state(1);
     gl_renderer_restage_vram_after_savestate();
     render_pass_reset_session();
     const std::vector<uint32_t> scene = eye_scene();
