@@ -2374,14 +2374,15 @@ TEST_F(GlPresentThread, ProviderFramesArmExtraFramesThatTheIdleTickSwaps) {
         return render_empty_frame();
     });
     const uint64_t before = psx_presentation_display_rate_submitted();
-    // Wide slots (50 ms) so that a software GL meets them; a few frames in
-    // case a loaded machine misses one.
+    // Wide slots (400 ms, each with a 100 ms window) so that a software GL
+    // under the sanitizers on a loaded machine meets one; a few frames in
+    // case it still misses.
     for (int i = 0; i < 5 && psx_presentation_display_rate_submitted() == before; ++i) {
         const uint64_t now = rt_now_ns();
-        gl_renderer_set_display_rate_timing(now, now + 200000000, 50000000);
+        gl_renderer_set_display_rate_timing(now, now + 1600000000, 400000000);
         gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
         gl_renderer_render_thread_frame_boundary();
-        Tamarind::test::wait_until([&] { return psx_presentation_display_rate_submitted() > before; }, 0.3);
+        Tamarind::test::wait_until([&] { return psx_presentation_display_rate_submitted() > before; }, 1.8);
     }
     EXPECT_GT(psx_presentation_display_rate_submitted(), before);
     EXPECT_GE(prepares.load(), 1);
