@@ -4,6 +4,7 @@
 
 #include "host/video/sdl_shim.h"
 #include "launcher/launcher_services.h"
+#include "runtime/gpu/hdpack_image.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -43,6 +45,22 @@ namespace sdl3 = Tamarind::sdl3;
 namespace {
 
 constexpr long kMaxImagePixels = 16777216;
+// No picture the launcher shows is larger; a bigger file is refused unread.
+constexpr long kMaxImageFileBytes = 64L << 20;
+
+bool read_image_file(const char* path, std::vector<uint8_t>& out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size > 0 && size <= kMaxImageFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    return ok;
+}
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
 
 bool s_hidden_window = false;
@@ -261,15 +279,19 @@ uint8_t* launcher_image_load_rgba(const char* path, int* out_w, int* out_h) {
     if (out_w) *out_w = 0;
     if (out_h) *out_h = 0;
     if (!path || !path[0]) return nullptr;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    // One open file for the size check and the decode, so the file checked
-    // is the file decoded.
+    // The file is read once and checked before the codec sees it: its JPEG
+    // reader writes past its tables for a damaged Huffman table, and its PNG
+    // reader allocates what a chunk claims.
+    std::vector<uint8_t> bytes;
+    if (!read_image_file(path, bytes)) return nullptr;
+    const uint8_t* data = bytes.data();
+    const size_t size = bytes.size();
+    if (!image_bytes_codec_safe(data, size)) return nullptr;
     int w = 0, h = 0, n = 0;
     uint8_t* pixels = nullptr;
-    if (stbi_info_from_file(f, &w, &h, &n) && w > 0 && h > 0 && static_cast<long>(w) * h <= kMaxImagePixels)
-        pixels = stbi_load_from_file(f, &w, &h, &n, 4);
-    std::fclose(f);
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n) && w > 0 && h > 0 &&
+        static_cast<long>(w) * h <= kMaxImagePixels)
+        pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
     if (!pixels) return nullptr;
     if (w <= 0 || h <= 0 || static_cast<long>(w) * h > kMaxImagePixels) {
         stbi_image_free(pixels);

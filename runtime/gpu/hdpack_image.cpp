@@ -25,12 +25,53 @@ constexpr size_t kEncodedLimit = 64u << 20;
 constexpr size_t kDecodedLimit = 64u << 20;
 constexpr int32_t kSideLimit = 8192;
 
+bool fail(std::string& error, const char* message) {
+    error = message;
+    return false;
+}
+
+bool check(const uint8_t* data, size_t size, size_t budget, TextureImageProbe& out, std::string& error) {
+    if (!data || !size) return fail(error, "texture image is empty");
+    if (size > kEncodedLimit) return fail(error, "texture image exceeds 64 MiB encoded limit");
+    static const uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    int w = 0, h = 0, comp = 0;
+    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) {
+        if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp))
+            return fail(error, "malformed PNG texture image header");
+        out.format = 0;
+    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+        if (!image_jpeg_tables_sound(data, size) || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp))
+            return fail(error, "malformed JPEG texture image header");
+        out.format = 1;
+    } else if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK)
+            return fail(error, "malformed WebP texture image header");
+        if (features.has_animation) return fail(error, "animated WebP texture images are unsupported");
+        w = features.width;
+        h = features.height;
+        out.format = 2;
+    } else {
+        return fail(error, "texture image must be PNG, JPEG, or WebP");
+    }
+    if (w < 1 || h < 1 || w > kSideLimit || h > kSideLimit)
+        return fail(error, "texture image dimensions exceed 8192 pixels per side");
+    const size_t cap = budget < kDecodedLimit ? budget : kDecodedLimit;
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) * 4 > cap)
+        return fail(error, "texture image exceeds decoded RGBA budget (maximum 64 MiB)");
+    out.width = w;
+    out.height = h;
+    return true;
+}
+
+}  // namespace
+
 // stb_image 2.27 trusts the symbol counts of a JPEG Huffman table: counts
 // summing past 256 write beyond its tables. The markers are walked the way
 // the library walks them (stray bytes skipped, entropy-coded data up to the
 // next marker), and every DHT segment, before or between scans, must hold
 // whole tables of at most 256 symbols inside the data.
-bool jpeg_tables_sound(const uint8_t* d, size_t size) {
+bool image_jpeg_tables_sound(const uint8_t* d, size_t size) {
     size_t at = 2;  // after SOI
     while (at < size) {
         if (d[at] != 0xFF) {
@@ -70,7 +111,7 @@ bool jpeg_tables_sound(const uint8_t* d, size_t size) {
 // stb_image grows its compressed-data buffer to each IDAT chunk's declared
 // length before reading it: a few bytes claiming gigabytes would be
 // allocated. Every chunk up to IEND must lie inside the data.
-bool png_chunks_fit(const uint8_t* d, size_t size) {
+bool image_png_chunks_fit(const uint8_t* d, size_t size) {
     size_t at = 8;
     while (at + 8 <= size) {
         const size_t len = size_t{d[at]} << 24 | size_t{d[at + 1]} << 16 | size_t{d[at + 2]} << 8 | d[at + 3];
@@ -82,46 +123,17 @@ bool png_chunks_fit(const uint8_t* d, size_t size) {
     return true;
 }
 
-bool fail(std::string& error, const char* message) {
-    error = message;
-    return false;
-}
-
-bool check(const uint8_t* data, size_t size, size_t budget, TextureImageProbe& out, std::string& error) {
-    if (!data || !size) return fail(error, "texture image is empty");
-    if (size > kEncodedLimit) return fail(error, "texture image exceeds 64 MiB encoded limit");
+bool image_bytes_codec_safe(const uint8_t* data, size_t size) {
     static const uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-    int w = 0, h = 0, comp = 0;
-    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) {
-        if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp))
-            return fail(error, "malformed PNG texture image header");
-        out.format = 0;
-    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
-        if (!jpeg_tables_sound(data, size) || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp))
-            return fail(error, "malformed JPEG texture image header");
-        out.format = 1;
-    } else if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
-        WebPBitstreamFeatures features;
-        if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK)
-            return fail(error, "malformed WebP texture image header");
-        if (features.has_animation) return fail(error, "animated WebP texture images are unsupported");
-        w = features.width;
-        h = features.height;
-        out.format = 2;
-    } else {
-        return fail(error, "texture image must be PNG, JPEG, or WebP");
+    if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return image_png_chunks_fit(data, size);
+    // The codec takes fill bytes before the start-of-image marker.
+    if (size >= 2 && data[0] == 0xFF) {
+        size_t at = 0;
+        while (at + 1 < size && data[at + 1] == 0xFF) ++at;
+        if (at + 1 < size && data[at + 1] == 0xD8) return image_jpeg_tables_sound(data + at, size - at);
     }
-    if (w < 1 || h < 1 || w > kSideLimit || h > kSideLimit)
-        return fail(error, "texture image dimensions exceed 8192 pixels per side");
-    const size_t cap = budget < kDecodedLimit ? budget : kDecodedLimit;
-    if (static_cast<size_t>(w) * static_cast<size_t>(h) * 4 > cap)
-        return fail(error, "texture image exceeds decoded RGBA budget (maximum 64 MiB)");
-    out.width = w;
-    out.height = h;
     return true;
 }
-
-}  // namespace
 
 bool texture_image_probe(const uint8_t* data, size_t size, size_t decoded_budget, TextureImageProbe& out,
                          std::string& error) {
@@ -147,7 +159,7 @@ bool texture_image_decode(const uint8_t* data, size_t size, size_t decoded_budge
             if (!WebPDecodeRGBAInto(data, size, pixels.data(), pixels.size(), static_cast<int>(w * 4)))
                 return fail(error, "malformed WebP texture image payload");
         } else {
-            if (probe.format == 0 && !png_chunks_fit(data, size))
+            if (probe.format == 0 && !image_png_chunks_fit(data, size))
                 return fail(error, "malformed PNG/JPEG texture image payload");
             int dw = 0, dh = 0, comp = 0;
             stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &dw, &dh, &comp, 4);

@@ -27,3 +27,12 @@ bool texture_image_probe(const uint8_t* data, size_t size, size_t decoded_budget
 // The probe's checks, then the pixels as 8-bit RGBA; out is emptied first.
 bool texture_image_decode(const uint8_t* data, size_t size, size_t decoded_budget, DecodedTextureImage& out,
                           std::string& error);
+
+// The image codec's own faults on damaged files, checked before it sees the
+// bytes (every reader of outside pictures calls these): a JPEG Huffman table
+// of more than 256 symbols, and PNG chunks that claim more bytes than the
+// file holds.
+bool image_jpeg_tables_sound(const uint8_t* data, size_t size);
+bool image_png_chunks_fit(const uint8_t* data, size_t size);
+// Both checks, chosen by the file's signature; other formats pass.
+bool image_bytes_codec_safe(const uint8_t* data, size_t size);

@@ -254,6 +254,50 @@ TEST_F(LauncherWindow, TexturesFromImageFiles) {
     launcher_platform_set_icon(&p_, "");
 }
 
+TEST(LauncherImageFiles, DamagedTablesAndChunksAreRefusedBeforeTheCodec) {
+    TempDir dir;
+    const auto load = [&](const char* name, const std::vector<uint8_t>& bytes, int* w, int* h) {
+        Tamarind::test::write_file(dir / name, std::string(bytes.begin(), bytes.end()));
+        return launcher_image_load_rgba((dir / name).string().c_str(), w, h);
+    };
+    // A sound JPEG cover still loads.
+    uint8_t px[4 * 3 * 3];
+    for (size_t i = 0; i < sizeof px; ++i) px[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> jpeg;
+    ASSERT_NE(stbi_write_jpg_to_func(
+                  [](void* ctx, void* data, int n) {
+                      auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+                      out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+                  },
+                  &jpeg, 4, 3, 3, px, 90),
+              0);
+    int w = 0, h = 0;
+    uint8_t* rgba = load("cover.jpg", jpeg, &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    launcher_image_free(rgba);
+    // Huffman tables of more than 256 symbols, which the codec would write
+    // past its tables for: one made by hand, one a fuzzer found in a flag sheet.
+    std::vector<uint8_t> tables = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x22, 0x00};
+    tables.insert(tables.end(), 16, 17);
+    tables.resize(tables.size() + 272, 1);
+    tables.insert(tables.end(), {0xFF, 0xD9});
+    const std::vector<uint8_t> found = {0xff, 0xff, 0xff, 0xff, 0xff, 0xd8, 0xff, 0xc4, 0x20,
+                                        0x11, 0x01, 0x0e, 0x0d, 0xfd, 0x7f, 0x00, 0x00, 0xff};
+    // A PNG whose IDAT chunk claims 2 GiB in a file of a few bytes.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                0, 0, 0, 3, 0, 0, 0, 2, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    png.insert(png.end(), {0x7F, 0xFF, 0xFF, 0xF0, 'I', 'D', 'A', 'T', 0x78, 0x01, 0, 0, 0, 0});
+    for (const auto& [name, bytes] : {std::pair{"tables.jpg", tables}, std::pair{"found.png", found},
+                                      std::pair{"chunk.png", png}}) {
+        w = h = -1;
+        EXPECT_EQ(load(name, bytes, &w, &h), nullptr) << name;
+        EXPECT_EQ(w, 0) << name;
+        EXPECT_EQ(h, 0) << name;
+    }
+}
+
 TEST(LauncherColorKey, ToleranceAroundTheFirstPixel) {
     uint8_t px[] = {100, 100, 100, 255, 100, 100, 100, 255, 103, 98, 100, 255, 104, 100, 100, 255};
     uint8_t exact[sizeof px];
