@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "debug/debug_reply.h"
+#include "debug/frame_trace.h"
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -2688,6 +2689,42 @@ TEST_F(GlRenderer, RenderTransactionCapturesTheEyeOrRollsBack) {
         EXPECT_EQ(px(x, y), 0) << x << "," << y;
         EXPECT_EQ(gpu_px(x, y), 0) << x << "," << y;
     }
+    render_pass_reset_session();
+}
+
+// A traced stereo pair on the OpenGL renderer: each eye's record holds the
+// primitives the renderer counted while it drew, and the pair the timing
+// the renderer had.
+TEST_F(GlRenderer, TracedPairCountsEachEyesPrimitives) {
+    open(2);
+    render_pass_reset_session();
+    static const RenderFrameTraceHooks hooks = {
+        psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,  psx_frame_trace_attempt,
+        psx_frame_trace_result,  psx_frame_trace_eye_cycles, psx_frame_trace_flag, psx_frame_trace_note,
+        psx_frame_trace_commit,  psx_frame_trace_draw,       psx_frame_trace_gpu,  psx_frame_trace_gpu_sample};
+    render_stereo_set_frame_trace(&hooks);
+    psx_frame_trace_reset();
+    psx_frame_trace_set_enabled(1);
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
+    // The left eye draws two triangles, the right eye three.
+    auto draw = [](CPUState*, void*, uint32_t eye) -> int {
+        for (uint32_t i = 0; i < 2 + eye; ++i) {
+            send({cmd(0x20, 255, 0, 0), xy(4, 4 + 8 * static_cast<int>(i)), xy(40, 4), xy(4, 40)});
+        }
+        return 1;
+    };
+    ASSERT_EQ(psx_mod_render_stereo(&cpu, &plan, draw, nullptr), 1);
+    PsxFrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
+    EXPECT_EQ(r[0].prims_l, 2u);
+    EXPECT_EQ(r[0].prims_r, 3u);
+    EXPECT_EQ(r[0].tex_prims_l + r[0].tex_prims_r, 0u);
+    EXPECT_EQ(r[0].vram_leaks, 0u);
+    EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
+    psx_frame_trace_set_enabled(0);
+    psx_frame_trace_reset();
+    render_stereo_set_frame_trace(nullptr);
     render_pass_reset_session();
 }
 
