@@ -31,6 +31,7 @@
 #include "runtime/gpu/render_pass.h"
 
 using Tamarind::gputest::output_of;
+using Tamarind::gputest::trace_pairs;
 
 namespace {
 
@@ -701,24 +702,6 @@ TEST_F(RenderPair, CaptureNeedsRoomForBothEyes) {
     EXPECT_EQ(psx_read_word(0x80001000u), 0x11223344u);
 }
 
-// The frame trace as the host installs it, on and empty.
-void trace_on() {
-    static const RenderFrameTraceHooks hooks = {
-        psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,  psx_frame_trace_attempt,
-        psx_frame_trace_result,  psx_frame_trace_eye_cycles, psx_frame_trace_flag, psx_frame_trace_note,
-        psx_frame_trace_commit,  psx_frame_trace_draw,       psx_frame_trace_gpu,  psx_frame_trace_gpu_sample};
-    render_stereo_set_frame_trace(&hooks);
-    psx_frame_trace_set_clock([] { return uint64_t{5000}; });
-    psx_frame_trace_reset();
-    psx_frame_trace_set_enabled(1);
-}
-
-void trace_off() {
-    psx_frame_trace_set_enabled(0);
-    psx_frame_trace_reset();
-    render_stereo_set_frame_trace(nullptr);
-}
-
 int draw_traced(CPUState*, void*, uint32_t eye) {
     psx_mod_frame_trace_stage_begin(31);
     const uint64_t f = gl_renderer_perf_frequency(), t0 = gl_renderer_perf_ticks();
@@ -733,7 +716,7 @@ int draw_traced(CPUState*, void*, uint32_t eye) {
 // With the frame trace on, a pair leaves one record: each eye's phases, the
 // mod's own stage, its note, the pair's total and the outcome.
 TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
-    trace_on();
+    trace_pairs(true);
     // Outside an eye the stopwatches do nothing.
     psx_mod_frame_trace_stage_begin(31);
     const RenderPassPlan p = pair_plan();
@@ -756,7 +739,7 @@ TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
     EyeLog l, rr;
     EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
     EXPECT_EQ(psx_frame_trace_read(r, 4), 1u);
-    trace_off();
+    trace_pairs(false);
 }
 
 // What the renderer counted while each eye ran: its primitives, the bytes it
@@ -771,7 +754,7 @@ int draw_counted(CPUState*, void* user, uint32_t eye) {
 }
 
 TEST_F(RenderPair, ATracedPairCarriesEachEyesRendererFigures) {
-    trace_on();
+    trace_pairs(true);
     g_gl.prims = 100;
     g_gl.tex_prims = 40;
     g_gl.up_pixels = 5000;
@@ -816,13 +799,13 @@ TEST_F(RenderPair, ATracedPairCarriesEachEyesRendererFigures) {
     EXPECT_EQ(r[0].gpu_scene_us, 0u);
     EXPECT_EQ(r[0].gpu_sample_age_frames, 0u);
     EXPECT_EQ(r[0].prims_r, 7u);
-    trace_off();
+    trace_pairs(false);
 }
 
 // A shed pair leaves a record of its own: stale and shed, with the streak's
 // count and age so far.
 TEST_F(RenderPair, AShedPairIsTracedWithItsStreak) {
-    trace_on();
+    trace_pairs(true);
     EyeLog log;
     log.spin_us = 1500;
     ASSERT_EQ(psx_mod_stereo_set_budget_ms(1.0), 1);
@@ -847,13 +830,13 @@ TEST_F(RenderPair, AShedPairIsTracedWithItsStreak) {
         EXPECT_EQ(r[i].shed_ms, static_cast<uint32_t>(10 * (i - 1)));
         EXPECT_EQ(r[i].stages_us[3], 0u) << "no eye ran";
     }
-    trace_off();
+    trace_pairs(false);
 }
 
 // A capture pair's eyes are not traced, but the capture's own draw,
 // read-back and total go to the record open around it.
 TEST_F(RenderPair, ACaptureAddsItsPhasesToTheOpenRecord) {
-    trace_on();
+    trace_pairs(true);
     EyeLog l, rr;
     l.spin_us = rr.spin_us = 600;
     const RenderPassPlan p = pair_plan();
@@ -870,7 +853,7 @@ TEST_F(RenderPair, ACaptureAddsItsPhasesToTheOpenRecord) {
     // With nothing open, nothing is recorded.
     ASSERT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
     EXPECT_EQ(psx_frame_trace_read(r, 2), 1u);
-    trace_off();
+    trace_pairs(false);
 }
 
 }  // namespace

@@ -2698,13 +2698,7 @@ TEST_F(GlRenderer, RenderTransactionCapturesTheEyeOrRollsBack) {
 TEST_F(GlRenderer, TracedPairCountsEachEyesPrimitives) {
     open(2);
     render_pass_reset_session();
-    static const RenderFrameTraceHooks hooks = {
-        psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,  psx_frame_trace_attempt,
-        psx_frame_trace_result,  psx_frame_trace_eye_cycles, psx_frame_trace_flag, psx_frame_trace_note,
-        psx_frame_trace_commit,  psx_frame_trace_draw,       psx_frame_trace_gpu,  psx_frame_trace_gpu_sample};
-    render_stereo_set_frame_trace(&hooks);
-    psx_frame_trace_reset();
-    psx_frame_trace_set_enabled(1);
+    trace_pairs(true);
     CPUState cpu{};
     const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
     // The left eye draws two triangles, the right eye three.
@@ -2722,9 +2716,7 @@ TEST_F(GlRenderer, TracedPairCountsEachEyesPrimitives) {
     EXPECT_EQ(r[0].tex_prims_l + r[0].tex_prims_r, 0u);
     EXPECT_EQ(r[0].vram_leaks, 0u);
     EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
-    psx_frame_trace_set_enabled(0);
-    psx_frame_trace_reset();
-    render_stereo_set_frame_trace(nullptr);
+    trace_pairs(false);
     render_pass_reset_session();
 }
 
