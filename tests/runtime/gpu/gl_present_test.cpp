@@ -34,6 +34,9 @@
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/openxr_bridge.h"
+#include "debug/frame_trace.h"
+#include "runtime/dispatch/render_stereo.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gl_present_core.h"
@@ -1358,6 +1361,28 @@ TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
     EXPECT_EQ(b.kind, 3);
     EXPECT_EQ(b.rect[6], 1280);
     EXPECT_EQ(b.win[0], 0);
+}
+
+// A traced pair takes the renderer's newest GPU timing into its record: the
+// scene and present times and how many frames old they are.
+TEST_F(GlPresentRecords, ATracedPairCarriesTheNewestGpuTiming) {
+    for (int i = 0; i < 6; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    double scene = 0, present = 0;
+    int64_t ago = -1;
+    if (gl_renderer_perf_latest_gpu(&scene, &present, &ago) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    render_pass_reset_session();
+    trace_pairs(true);
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
+    auto draw = [](CPUState*, void*, uint32_t) -> int { return 1; };
+    ASSERT_EQ(psx_mod_render_stereo(&cpu, &plan, draw, nullptr), 1);
+    PsxFrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
+    EXPECT_EQ(r[0].gpu_scene_us, static_cast<uint32_t>(scene * 1000.0));
+    EXPECT_EQ(r[0].gpu_present_us, static_cast<uint32_t>(present * 1000.0));
+    EXPECT_EQ(r[0].gpu_sample_age_frames, static_cast<uint32_t>(ago));
+    trace_pairs(false);
+    render_pass_reset_session();
 }
 
 TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
