@@ -65,7 +65,7 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     static const RenderFrameTraceHooks kFrameTrace = {
         psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,  psx_frame_trace_attempt,
         psx_frame_trace_result,  psx_frame_trace_eye_cycles, psx_frame_trace_flag, psx_frame_trace_note,
-        psx_frame_trace_commit};
+        psx_frame_trace_commit,  psx_frame_trace_draw,       psx_frame_trace_gpu,  psx_frame_trace_gpu_sample};
     render_stereo_set_frame_trace(&kFrameTrace);
     render_stereo_set_clock(psx_host_mono_ms);
     psx_frame_trace_configure_from_env();

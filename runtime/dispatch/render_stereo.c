@@ -51,7 +51,15 @@ static const RenderTransactionBackend* gl(void) { return render_transaction_back
 
 /* ---- Frame trace ---- */
 
-enum { TRACE_STAGES = 33, STAGE_GUEST_SIM = 0, STAGE_PAIR_TOTAL = 1, STAGE_SNAPSHOT_PUBLISH = 30 };
+enum {
+    TRACE_STAGES = 33,
+    STAGE_GUEST_SIM = 0,
+    STAGE_PAIR_TOTAL = 1,
+    STAGE_HUD_CAPTURE = 18,
+    STAGE_HUD_DRAW = 19,
+    STAGE_HUD_READBACK = 20,
+    STAGE_SNAPSHOT_PUBLISH = 30
+};
 enum { FT_STALE = 0x2, FT_SHED = 0x4, FT_SCENE = 0x20, FT_BASELINE_REUSED = 0x100 };
 
 static RenderFrameTraceHooks s_ft;
@@ -79,11 +87,25 @@ void render_stereo_trace_stage(int stage, double us) {
     if (render_stereo_trace_on()) s_ft.add(stage, us_of(us));
 }
 
-void render_stereo_trace_eye_phases(uint32_t eye, const double us[4], uint64_t cycles, int baseline_reused) {
-    if (!render_stereo_trace_on() || eye > 1) return;
-    for (int i = 0; i < 4; ++i) s_ft.add(2 + 4 * (int)eye + i, us_of(us[i]));
-    if (s_ft.eye_cycles) s_ft.eye_cycles((int)eye, cycles > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)cycles);
-    if (baseline_reused && s_ft.flag) s_ft.flag(FT_BASELINE_REUSED);
+static uint32_t u32_of(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v; }
+
+void render_stereo_trace_eye_done(uint32_t eye, const RenderEyeTrace* t) {
+    if (!render_stereo_trace_on() || eye > 1 || !t) return;
+    for (int i = 0; i < 4; ++i) s_ft.add(2 + 4 * (int)eye + i, us_of(t->phase_us[i]));
+    if (s_ft.draw) s_ft.draw((int)eye, u32_of(t->prims), u32_of(t->tex_prims));
+    if (s_ft.eye_cycles) s_ft.eye_cycles((int)eye, u32_of(t->cycles));
+    if (s_ft.gpu) s_ft.gpu(t->upload_bytes, t->refused_writes);
+    if (t->baseline_reused && s_ft.flag) s_ft.flag(FT_BASELINE_REUSED);
+}
+
+/* The renderer's newest GPU timing, into the open record. */
+static void trace_gpu_sample(void) {
+    double scene_ms = 0.0, present_ms = 0.0;
+    int64_t ago = -1;
+    if (!s_ft.gpu_sample || !gl()->latest_gpu || !gl()->latest_gpu(&scene_ms, &present_ms, &ago)) return;
+    /* A sample too old to place has age -1: the largest age. */
+    s_ft.gpu_sample(us_of(scene_ms * 1000.0), us_of(present_ms * 1000.0),
+                    ago < 0 ? 0xFFFFFFFFu : u32_of((uint64_t)ago));
 }
 
 void psx_mod_frame_trace_stage_begin(uint32_t stage) {
@@ -324,6 +346,7 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
             note_policy(cost, now_ms(), 1);
             if (traced) {
                 s_ft.add(STAGE_PAIR_TOTAL, us_of(cost * 1000.0));
+                trace_gpu_sample();
                 if (s_ft.result) s_ft.result(1, pair_id, -1, NULL);
                 if (s_ft.commit) s_ft.commit();
             }
@@ -344,6 +367,7 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     ++s_st.stale_frames;
     if (traced) {
         s_ft.add(STAGE_PAIR_TOTAL, us_of(cost * 1000.0));
+        trace_gpu_sample();
         if (s_ft.result) s_ft.result(0, pair_id, s_st.last_failed_eye, s_st.last_failure);
         if (s_ft.commit) s_ft.commit();
     }
@@ -393,6 +417,7 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, 
         return 0;
     }
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+    const uint64_t t0 = gl_renderer_perf_ticks();
     render_pass_next_pair_request();
     s_busy = 1;
     stage_reset();
@@ -405,9 +430,16 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, 
     if (ok) ok = render_transaction(cpu, &eye_plan, draw, user_right, RENDER_TX_RIGHT_EYE);
     render_pass_set_capture_mode(0);
     render_pass_baseline_clear();
+    /* The capture's own figures go to whatever record is open: the eyes
+     * themselves are not traced. */
+    const uint64_t t_eyes = gl_renderer_perf_ticks();
+    render_stereo_trace_stage(STAGE_HUD_DRAW, ticks_ms(t0, t_eyes) * 1000.0);
     if (ok) ok = gl()->readback_pair ? gl()->readback_pair(plan->w, plan->h, out) : 0;
+    const uint64_t t_read = gl_renderer_perf_ticks();
+    render_stereo_trace_stage(STAGE_HUD_READBACK, ticks_ms(t_eyes, t_read) * 1000.0);
     stage_reset();
     s_busy = 0;
+    render_stereo_trace_stage(STAGE_HUD_CAPTURE, ticks_ms(t0, gl_renderer_perf_ticks()) * 1000.0);
     return ok;
 }
 

@@ -84,6 +84,11 @@ typedef struct RenderFrameTraceHooks {
     int (*flag)(uint32_t bits);
     int (*note)(const char* text);
     int (*commit)(void);
+    /* An eye's primitives (all, textured); the bytes it uploaded and the
+     * VRAM writes it had refused; the newest GPU timing of the renderer. */
+    int (*draw)(int eye, uint32_t prims, uint32_t tex_prims);
+    int (*gpu)(uint64_t bytes, uint32_t refused_writes);
+    int (*gpu_sample)(uint32_t scene_us, uint32_t present_us, uint32_t age_frames);
 } RenderFrameTraceHooks;
 void render_stereo_set_frame_trace(const RenderFrameTraceHooks* hooks);
 /* Stage stopwatches a mod runs inside a traced eye (stage 0..32): the time
@@ -93,10 +98,18 @@ void psx_mod_frame_trace_stage_end(uint32_t stage);
 /* A note on the open record, flagged "scene". */
 void psx_mod_frame_trace_note(const char* text);
 /* The transactions' side: whether sub-stages are traced, the eye being
- * traced (-1 none), and an eye's four phases, cycles and flags. */
+ * traced (-1 none), and what one traced eye did. */
+typedef struct RenderEyeTrace {
+    double phase_us[4]; /* begin, guest, end, restore */
+    uint64_t cycles;
+    uint64_t prims, tex_prims; /* drawn by the eye */
+    uint64_t upload_bytes;
+    uint32_t refused_writes;
+    int baseline_reused;
+} RenderEyeTrace;
 int render_stereo_trace_on(void);
 void render_stereo_trace_eye(int eye);
-void render_stereo_trace_eye_phases(uint32_t eye, const double us[4], uint64_t cycles, int baseline_reused);
+void render_stereo_trace_eye_done(uint32_t eye, const RenderEyeTrace* t);
 void render_stereo_trace_stage(int stage, double us);
 
 /* What the transactions report of each eye. */

@@ -95,7 +95,8 @@ static const RenderTransactionBackend kGlBackend = {
     gl_renderer_stereo_end,         gl_renderer_local_view_end,         gl_renderer_pass_begin_diag,
     gl_renderer_pass_leaks,         gl_renderer_pass_verify_vram,       gl_renderer_stereo_stage_reset,
     gl_renderer_stereo_stage_park,  gl_renderer_stereo_parked_cancel,   gl_renderer_stereo_publish,
-    gl_renderer_stereo_parked_publish, gl_renderer_stereo_stage_readback_pair, gl_renderer_stereo_reset};
+    gl_renderer_stereo_parked_publish, gl_renderer_stereo_stage_readback_pair, gl_renderer_stereo_reset,
+    gl_renderer_scene_prim_counts,  gl_renderer_runtime_diag,           gl_renderer_perf_latest_gpu};
 
 static RenderTransactionBackend s_gl = {0};
 static int s_gl_set = 0;
@@ -131,6 +132,22 @@ static struct {
 } s_restored;
 
 static const RenderTransactionBackend* gl(void) { return s_gl_set ? &s_gl : &kGlBackend; }
+
+/* The renderer's counters around a traced eye. */
+enum { EYE_UPLOAD_PIXELS = 2 };
+typedef struct EyeSample {
+    uint64_t up[6];
+    uint64_t prims, tex_prims;
+} EyeSample;
+
+static void eye_sample(EyeSample* s) {
+    memset(s, 0, sizeof *s);
+    if (gl()->scene_prim_counts) gl()->scene_prim_counts(&s->prims, &s->tex_prims);
+    if (gl()->runtime_diag) gl()->runtime_diag(s->up);
+}
+
+/* A counter's growth; one that went back (reset meanwhile) counts from 0. */
+static uint64_t counter_delta(uint64_t before, uint64_t after) { return after >= before ? after - before : after; }
 
 const RenderTransactionBackend* render_transaction_backend(void) { return gl(); }
 
@@ -589,6 +606,8 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint64_t t_start = gl_renderer_perf_ticks();
     const int traced = kind >= RENDER_TX_LEFT_EYE && !s_capture_mode && render_stereo_trace_on();
     render_stereo_trace_eye(traced ? (int)((uint32_t)kind & 1u) : -1);
+    EyeSample sample_before = {{0}, 0, 0};
+    if (traced) eye_sample(&sample_before);
 
     const int reuse = s_restored.valid && s_restored.plan == s_plan_serial && s_restored.cycle == psx_cycle_count &&
                       s_restored.stores == g_guest_store_count;
@@ -708,9 +727,18 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint64_t t_restored = gl_renderer_perf_ticks();
     render_stereo_trace_eye(-1);
     if (traced) {
-        const double us[4] = {ticks_ms(t_start, t_run) * 1000.0, ticks_ms(t_run, t_end) * 1000.0,
-                              ticks_ms(t_end, t_gl) * 1000.0, ticks_ms(t_gl, t_restored) * 1000.0};
-        render_stereo_trace_eye_phases(eye, us, s_stats.guest_cycles_last, baseline);
+        EyeSample sample_after;
+        eye_sample(&sample_after);
+        RenderEyeTrace t = {{ticks_ms(t_start, t_run) * 1000.0, ticks_ms(t_run, t_end) * 1000.0,
+                             ticks_ms(t_end, t_gl) * 1000.0, ticks_ms(t_gl, t_restored) * 1000.0},
+                            s_stats.guest_cycles_last,
+                            counter_delta(sample_before.prims, sample_after.prims),
+                            counter_delta(sample_before.tex_prims, sample_after.tex_prims),
+                            /* 16-bit pixels */
+                            2u * counter_delta(sample_before.up[EYE_UPLOAD_PIXELS], sample_after.up[EYE_UPLOAD_PIXELS]),
+                            leaks,
+                            baseline};
+        render_stereo_trace_eye_done(eye, &t);
     }
     average(&s_stats.avg_begin_ms, ticks_ms(t_start, t_run));
     average(&s_stats.avg_guest_ms, ticks_ms(t_run, t_end));

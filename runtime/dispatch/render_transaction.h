@@ -148,6 +148,12 @@ typedef struct RenderTransactionBackend {
     int (*parked_publish)(uint64_t lease, uint64_t pair_id, uint64_t guest_cycle, const int32_t views[2][3]);
     int (*readback_pair)(int w, int h, void* out);
     uint32_t (*stereo_reset)(void);
+    /* What a traced eye is measured by (null members: nothing measured):
+     * the scene's primitive counters, the upload counters (calls,
+     * rectangles, pixels, ticks...), the newest GPU timing. */
+    void (*scene_prim_counts)(uint64_t* all, uint64_t* textured);
+    void (*runtime_diag)(uint64_t out[6]);
+    int (*latest_gpu)(double* scene_ms, double* present_ms, int64_t* frames_ago);
 } RenderTransactionBackend;
 /* Copies the table; null puts the OpenGL renderer's back. */
 void render_transaction_set_backend(const RenderTransactionBackend* backend);

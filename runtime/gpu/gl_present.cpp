@@ -1007,18 +1007,22 @@ int Tamarind::gl::stereo_present(int display_w, int display_h) {
     int W = 0, H = 0;
     window_size(&W, &H);
     gl_perf_present_enter();
-    // Two 4:3 halves for a plain local pair; two display-aspect halves
-    // otherwise. (Without a headset mirror, stereo is always side by side.)
-    const bool plain_pair = mode == 2 && (pair->logical_w == 0 || pair->logical_w <= display_w);
-    const Box canvas = plain_pair ? canvas_box(W, H, 8, 3) : canvas_box(W, H, 2 * s_aspect_num, s_aspect_den);
+    // While a headset mirrors to the desktop, its mirror choice may show one
+    // eye alone; otherwise both eyes stand side by side.
+    const int mirror = xr_mirror_active() ? xr_mirror_mode() : 0;
+    const PairLayout layout =
+        pair_layout(mode, pair->logical_w, display_w, mirror, s_aspect_num, s_aspect_den, pair->eye_w, pair->eye_h);
+    const Box canvas = canvas_box(W, H, layout.aw, layout.ah);
     CapsOff caps;
     clear_window(W, H);
-    const Box left{canvas.x, canvas.y, canvas.w / 2, canvas.h};
-    const Box right{canvas.x + canvas.w / 2, canvas.y, canvas.w - canvas.w / 2, canvas.h};
-    present_target_quad(pair->tex[0], pair->eye_w[0], pair->eye_h[0], 0, 0, pair->eye_w[0], pair->eye_h[0], false,
-                        left, true, true, 1);
-    present_target_quad(pair->tex[1], pair->eye_w[1], pair->eye_h[1], 0, 0, pair->eye_w[1], pair->eye_h[1], false,
-                        right, true, true, 1);
+    const bool both = layout.eyes == 3;
+    const Box halves[2] = {{canvas.x, canvas.y, canvas.w / 2, canvas.h},
+                           {canvas.x + canvas.w / 2, canvas.y, canvas.w - canvas.w / 2, canvas.h}};
+    for (int e = 0; e < 2; ++e) {
+        if (!(layout.eyes & (1 << e))) continue;
+        present_target_quad(pair->tex[e], pair->eye_w[e], pair->eye_h[e], 0, 0, pair->eye_w[e], pair->eye_h[e], false,
+                            both ? halves[e] : canvas, true, true, 1);
+    }
     gpu_timeline_note(6, 5, static_cast<uint32_t>(pair->x) | (static_cast<uint32_t>(pair->y) << 16));
     finish_present(5, canvas, false, pair->x, pair->y, display_w, display_h);
     stereo_count_present();

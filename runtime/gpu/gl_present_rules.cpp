@@ -57,6 +57,22 @@ Box canvas_box(int W, int H, int aw, int ah) {
     return b;
 }
 
+PairLayout pair_layout(int mode, int logical_w, int display_w, int mirror, int aspect_num, int aspect_den,
+                       const int eye_w[2], const int eye_h[2]) {
+    PairLayout l;
+    if (mode == 2 && (logical_w == 0 || logical_w <= display_w)) return l;  // two 4:3 halves
+    if (mode == 1 && (mirror == 1 || mirror == 3)) {
+        const int eye = mirror == 3 ? 1 : 0;
+        l.eyes = 1 << eye;
+        l.aw = eye_w[eye];
+        l.ah = eye_h[eye];
+        return l;
+    }
+    l.aw = 2 * aspect_num;
+    l.ah = aspect_den;
+    return l;
+}
+
 Box held_box(int iw, int ih, int W, int H) {
     Box b{0, 0, W, H};
     if (iw <= 0 || ih <= 0) return b;

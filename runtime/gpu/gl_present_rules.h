@@ -30,6 +30,18 @@ Box held_box(int iw, int ih, int W, int H);
 // horizontally.
 Box canvas_box(int W, int H, int aw, int ah);
 
+// What a published pair shows: the eyes drawn (bit 0 left, bit 1 right; both
+// side by side) on a canvas of aspect aw:ah.
+struct PairLayout {
+    int eyes = 3;
+    int aw = 8, ah = 3;
+};
+// mode 1 stereo, 2 local pair; logical_w the width the images cover (0: the
+// display's); mirror the headset's desktop mirror mode (0..3) while the
+// mirror is active, else 0. A single eye keeps its image's own aspect.
+PairLayout pair_layout(int mode, int logical_w, int display_w, int mirror, int aspect_num, int aspect_den,
+                       const int eye_w[2], const int eye_h[2]);
+
 // Narrows num:den so the widened native_w fits max_dim at scale s; true
 // when it changed them.
 bool fit_wide_aspect(int native_w, int max_dim, int s, int* num, int* den);

@@ -1799,9 +1799,14 @@ static bool wide_fast_center_valid() {
     return s_wide_fast && vp < 1 && !full;
 }
 
-static void wide_band_scissor_x(int x, int w) {
-    const int S = s_out_scale;
-    int y0 = s_area_y1, y1 = s_area_y2;
+// Rows y0..y1 (inclusive) as a first row and a count inside the surface. A
+// running render transaction owns only its own rows of a wide surface (its
+// restore puts back no others), so drawing there is cut to them.
+static void wide_rows(int y0, int y1, int* first, int* count) {
+    if (s_pass_active) {
+        y0 = std::max(y0, s_pass_y);
+        y1 = std::min(y1, s_pass_y + s_pass_h - 1);
+    }
     int h = y1 - y0 + 1;
     if (y0 < 0) {
         h = y1 + 1;
@@ -1809,6 +1814,14 @@ static void wide_band_scissor_x(int x, int w) {
     }
     if (y0 + h > 512) h = 512 - y0;
     if (h < 0) h = 0;
+    *first = y0;
+    *count = h;
+}
+
+static void wide_band_scissor_x(int x, int w) {
+    const int S = s_out_scale;
+    int y0 = 0, h = 0;
+    wide_rows(s_area_y1, s_area_y2, &y0, &h);
     glEnable(GL_SCISSOR_TEST);
     glScissor(S * x, S * y0, S * w, S * h);
 }
@@ -1991,6 +2004,17 @@ static void glb_wide_disable_target(void) {
     g_wide_cur = 0;
 }
 
+// The surface rows [r0, r1) a wide clear of h rows from y covers, at the
+// output scale; false when none (a running transaction's rows only).
+static bool wide_clear_rows(int y, int h, int* r0, int* r1) {
+    const int S = s_out_scale;
+    int first = 0, count = 0;
+    wide_rows(y, y + h - 1, &first, &count);
+    *r0 = first * S;
+    *r1 = (first + count) * S;
+    return count > 0;
+}
+
 static void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     if (!s_raster_ok || s_ws_ablate == 1) return;
     ++s_cw_wide_clears;
@@ -1999,8 +2023,8 @@ static void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
     const int S = s_out_scale;
-    const int r0 = std::max(0, y * S), r1 = std::min((y + h) * S, 512 * S);
-    if (r1 <= r0) return;
+    int r0 = 0, r1 = 0;
+    if (!wide_clear_rows(y, h, &r0, &r1)) return;
     p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, g_wide_w * S, 512 * S);
     glEnable(GL_SCISSOR_TEST);
@@ -2019,8 +2043,8 @@ static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
     const int S = s_out_scale, W = g_wide_w * S, m = g_wide_off * S;
-    const int r0 = std::max(0, y * S), r1 = std::min((y + h) * S, 512 * S);
-    if (r1 <= r0 || 2 * m >= W) return;
+    int r0 = 0, r1 = 0;
+    if (!wide_clear_rows(y, h, &r0, &r1) || 2 * m >= W) return;
     p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, W, 512 * S);
     glEnable(GL_SCISSOR_TEST);
@@ -3668,7 +3692,8 @@ static void hiw_wide_set(HqCmd* c, int gate) {
     const float* v = s_hq_v + c->voff;
     const int stride = c->kind == 1 ? kTexFloats : kGeoFloats;
     if (!c->maskcheck) wst_note_draw(g_wide_cur, v, c->count, stride, c->wide_xoff, c->xscale, c->xcenter);
-    int y0 = std::max(c->area[1], 0), y1 = std::min(c->area[3] + 1, 512);
+    int y0 = 0, rows = 0;
+    wide_rows(c->area[1], c->area[3], &y0, &rows);
     if (!s_hiw) {
         c->wsc[0] = s_view_pad_left;
         c->wsc[2] = g_wide_w - s_view_pad_left - s_view_pad_right;
@@ -3677,7 +3702,7 @@ static void hiw_wide_set(HqCmd* c, int gate) {
         c->wsc[2] = g_wide_w;
     }
     c->wsc[1] = y0;
-    c->wsc[3] = std::max(0, y1 - y0);
+    c->wsc[3] = rows;
 }
 
 static bool hiw_overlaps(int x1, int x2) {

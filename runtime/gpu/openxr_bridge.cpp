@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -353,6 +354,11 @@ int xr_mirror_mode(void) {
     } else if (!std::strcmp(v, "right") || !std::strcmp(v, "r") || !std::strcmp(v, "3")) {
         s_xr_mirror = 3;
     } else {
+        // Read once, so said once: an unknown choice shows the left eye.
+        std::fprintf(stderr,
+                     "tamarind: PSX_VR_DESKTOP_MIRROR \"%.32s\" is not 0, sbs, both, 2, right, r or 3; the desktop "
+                     "mirror shows the left eye\n",
+                     v);
         s_xr_mirror = 1;
     }
     return s_xr_mirror;

@@ -31,6 +31,7 @@
 #include "runtime/gpu/render_pass.h"
 
 using Tamarind::gputest::output_of;
+using Tamarind::gputest::trace_pairs;
 
 namespace {
 
@@ -47,6 +48,12 @@ struct FakeGl {
     int publishes = 0, parked_publishes = 0, cancels = 0;
     uint64_t published_id = 0, published_cycle = 0, lease = 0, next_lease = 1;
     int32_t views[2][3] = {};
+    // What the renderer would count: primitives, textured primitives and
+    // uploaded pixels, and its newest GPU timing (none while gpu_ok is 0).
+    uint64_t prims = 0, tex_prims = 0, up_pixels = 0;
+    int gpu_ok = 0;
+    double gpu_scene_ms = 0, gpu_present_ms = 0;
+    int64_t gpu_ago = 0;
 };
 FakeGl g_gl;
 
@@ -106,6 +113,20 @@ const RenderTransactionBackend kFake = {
         return 1;
     },
     [] { return 0u; },
+    [](uint64_t* all, uint64_t* textured) {
+        *all = g_gl.prims;
+        *textured = g_gl.tex_prims;
+    },
+    [](uint64_t out[6]) {
+        for (int i = 0; i < 6; ++i) out[i] = 1000u * static_cast<uint64_t>(i);  // calls, rectangles, ...
+        out[2] = g_gl.up_pixels;
+    },
+    [](double* scene, double* present, int64_t* ago) {
+        *scene = g_gl.gpu_scene_ms;
+        *present = g_gl.gpu_present_ms;
+        *ago = g_gl.gpu_ago;
+        return g_gl.gpu_ok;
+    },
 };
 
 class RenderTransaction : public ::testing::Test {
@@ -695,13 +716,7 @@ int draw_traced(CPUState*, void*, uint32_t eye) {
 // With the frame trace on, a pair leaves one record: each eye's phases, the
 // mod's own stage, its note, the pair's total and the outcome.
 TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
-    const RenderFrameTraceHooks hooks = {psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,
-                                         psx_frame_trace_attempt, psx_frame_trace_result,     psx_frame_trace_eye_cycles,
-                                         psx_frame_trace_flag,    psx_frame_trace_note,       psx_frame_trace_commit};
-    render_stereo_set_frame_trace(&hooks);
-    psx_frame_trace_set_clock([] { return g_now; });
-    psx_frame_trace_reset();
-    psx_frame_trace_set_enabled(1);
+    trace_pairs(true);
     // Outside an eye the stopwatches do nothing.
     psx_mod_frame_trace_stage_begin(31);
     const RenderPassPlan p = pair_plan();
@@ -724,9 +739,121 @@ TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
     EyeLog l, rr;
     EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
     EXPECT_EQ(psx_frame_trace_read(r, 4), 1u);
-    psx_frame_trace_set_enabled(0);
+    trace_pairs(false);
+}
+
+// What the renderer counted while each eye ran: its primitives, the bytes it
+// uploaded and the writes it had refused go to that eye; the newest GPU
+// timing goes to the pair, failed or published.
+int draw_counted(CPUState*, void* user, uint32_t eye) {
+    g_gl.prims += eye ? 7 : 3;
+    g_gl.tex_prims += eye ? 2 : 1;
+    g_gl.up_pixels += eye ? 64 : 16;
+    if (eye == 1) g_gl.leaks += *static_cast<uint32_t*>(user);
+    return 1;
+}
+
+TEST_F(RenderPair, ATracedPairCarriesEachEyesRendererFigures) {
+    trace_pairs(true);
+    g_gl.prims = 100;
+    g_gl.tex_prims = 40;
+    g_gl.up_pixels = 5000;
+    g_gl.gpu_ok = 1;
+    g_gl.gpu_scene_ms = 2.5;
+    g_gl.gpu_present_ms = 0.25;
+    g_gl.gpu_ago = 3;
+    uint32_t leaks = 0;
+    const RenderPassPlan p = pair_plan();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_counted, &leaks), 1);
+    // A refused write in the right eye fails the next pair, and a sample too
+    // old to place has the largest age.
+    leaks = 2;
+    g_gl.gpu_ago = -1;
+    const std::string said = output_of(2, [&] { EXPECT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_counted, &leaks), 0); });
+    PsxFrameTraceRecord r[4];
+    ASSERT_EQ(psx_frame_trace_read(r, 4), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const PsxFrameTraceRecord& rec = r[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.prims_l, 3u);
+        EXPECT_EQ(rec.tex_prims_l, 1u);
+        EXPECT_EQ(rec.prims_r, 7u);
+        EXPECT_EQ(rec.tex_prims_r, 2u);
+        EXPECT_EQ(rec.tex_bytes, 2u * (16u + 64u));
+        EXPECT_EQ(rec.gpu_scene_us, 2500u);
+        EXPECT_EQ(rec.gpu_present_us, 250u);
+    }
+    EXPECT_EQ(r[0].vram_leaks, 0u);
+    EXPECT_EQ(r[0].gpu_sample_age_frames, 3u);
+    EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
+    EXPECT_EQ(r[1].vram_leaks, 2u);
+    EXPECT_EQ(r[1].gpu_sample_age_frames, 0xFFFFFFFFu);
+    EXPECT_TRUE(r[1].flags & PSX_FT_FAILED);
+    EXPECT_EQ(r[1].eye_failed, 1);
+    // Without a timing the sample stays empty.
+    g_gl.gpu_ok = 0;
+    leaks = 0;
     psx_frame_trace_reset();
-    render_stereo_set_frame_trace(nullptr);
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_counted, &leaks), 1);
+    ASSERT_EQ(psx_frame_trace_read(r, 4), 1u);
+    EXPECT_EQ(r[0].gpu_scene_us, 0u);
+    EXPECT_EQ(r[0].gpu_sample_age_frames, 0u);
+    EXPECT_EQ(r[0].prims_r, 7u);
+    trace_pairs(false);
+}
+
+// A shed pair leaves a record of its own: stale and shed, with the streak's
+// count and age so far.
+TEST_F(RenderPair, AShedPairIsTracedWithItsStreak) {
+    trace_pairs(true);
+    EyeLog log;
+    log.spin_us = 1500;
+    ASSERT_EQ(psx_mod_stereo_set_budget_ms(1.0), 1);
+    const RenderPassPlan p = pair_plan();
+    std::string pattern;
+    (void)output_of(2, [&] {
+        for (int i = 0; i < 4; ++i) {
+            pattern += psx_mod_render_stereo(&cpu_, &p, draw_eye, &log) ? 'R' : 's';
+            g_now += 10;
+        }
+    });
+    ASSERT_EQ(pattern, "Rsss");
+    PsxFrameTraceRecord r[8];
+    ASSERT_EQ(psx_frame_trace_read(r, 8), 4u);
+    EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
+    EXPECT_EQ(r[0].shed, 0u);
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].flags & (PSX_FT_STALE | PSX_FT_SHED | PSX_FT_PUBLISHED), PSX_FT_STALE | PSX_FT_SHED);
+        EXPECT_EQ(r[i].attempt, static_cast<uint64_t>(i + 1));
+        EXPECT_EQ(r[i].shed, static_cast<uint32_t>(i));
+        EXPECT_EQ(r[i].shed_ms, static_cast<uint32_t>(10 * (i - 1)));
+        EXPECT_EQ(r[i].stages_us[3], 0u) << "no eye ran";
+    }
+    trace_pairs(false);
+}
+
+// A capture pair's eyes are not traced, but the capture's own draw,
+// read-back and total go to the record open around it.
+TEST_F(RenderPair, ACaptureAddsItsPhasesToTheOpenRecord) {
+    trace_pairs(true);
+    EyeLog l, rr;
+    l.spin_us = rr.spin_us = 600;
+    const RenderPassPlan p = pair_plan();
+    std::vector<uint8_t> out(64 * 64 * 8);
+    ASSERT_EQ(psx_frame_trace_open(), 1);
+    ASSERT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
+    ASSERT_EQ(psx_frame_trace_commit(), 1);
+    PsxFrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
+    EXPECT_GE(r[0].stages_us[19], 1200u);  // hud_draw: both eyes
+    EXPECT_GE(r[0].stages_us[18], r[0].stages_us[19] + r[0].stages_us[20]);  // hud_capture: the whole
+    EXPECT_EQ(r[0].stages_us[3] + r[0].stages_us[7], 0u) << "eyes untraced";
+    EXPECT_EQ(r[0].prims_l + r[0].prims_r, 0u);
+    // With nothing open, nothing is recorded.
+    ASSERT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &l, &rr, out.data(), 64 * 64 * 8), 1);
+    EXPECT_EQ(psx_frame_trace_read(r, 2), 1u);
+    trace_pairs(false);
 }
 
 }  // namespace

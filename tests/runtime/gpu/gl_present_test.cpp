@@ -33,6 +33,10 @@
 #include "debug/diag_files.h"
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/openxr_bridge.h"
+#include "debug/frame_trace.h"
+#include "runtime/dispatch/render_stereo.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/fmv_hd.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gl_present_core.h"
@@ -1359,6 +1363,28 @@ TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
     EXPECT_EQ(b.win[0], 0);
 }
 
+// A traced pair takes the renderer's newest GPU timing into its record: the
+// scene and present times and how many frames old they are.
+TEST_F(GlPresentRecords, ATracedPairCarriesTheNewestGpuTiming) {
+    for (int i = 0; i < 6; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    double scene = 0, present = 0;
+    int64_t ago = -1;
+    if (gl_renderer_perf_latest_gpu(&scene, &present, &ago) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    render_pass_reset_session();
+    trace_pairs(true);
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
+    auto draw = [](CPUState*, void*, uint32_t) -> int { return 1; };
+    ASSERT_EQ(psx_mod_render_stereo(&cpu, &plan, draw, nullptr), 1);
+    PsxFrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
+    EXPECT_EQ(r[0].gpu_scene_us, static_cast<uint32_t>(scene * 1000.0));
+    EXPECT_EQ(r[0].gpu_present_us, static_cast<uint32_t>(present * 1000.0));
+    EXPECT_EQ(r[0].gpu_sample_age_frames, static_cast<uint32_t>(ago));
+    trace_pairs(false);
+    render_pass_reset_session();
+}
+
 TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
     double out[18];
     // Skipped presents are timed too.
@@ -1581,6 +1607,27 @@ TEST(GlPresentRules, CanvasFitsTheWindow) {
     }
 }
 
+// What a pair shows: a plain local pair two 4:3 halves, a wide one and
+// stereo two display-aspect halves, and stereo under an active headset
+// mirror one eye alone (at that image's aspect) or both.
+TEST(GlPresentRules, PairLayoutFollowsTheModeAndTheMirror) {
+    const int eye_w[2] = {640, 600}, eye_h[2] = {480, 400};
+    struct Case {
+        int mode, logical_w, mirror;
+        int eyes, aw, ah;
+    } cases[] = {
+        {2, 0, 0, 3, 8, 3},     {2, 320, 3, 3, 8, 3},  {2, 352, 0, 3, 32, 9},  // wider than the display
+        {1, 0, 0, 3, 32, 9},    {1, 0, 2, 3, 32, 9},   {1, 0, 1, 1, 640, 480},
+        {1, 0, 3, 2, 600, 400}, {1, 352, 3, 2, 600, 400},
+    };
+    for (const Case& c : cases) {
+        const gl::PairLayout l = gl::pair_layout(c.mode, c.logical_w, 320, c.mirror, 16, 9, eye_w, eye_h);
+        EXPECT_EQ(l.eyes, c.eyes) << c.mode << " " << c.logical_w << " " << c.mirror;
+        EXPECT_EQ(l.aw, c.aw) << c.mode << " " << c.logical_w << " " << c.mirror;
+        EXPECT_EQ(l.ah, c.ah) << c.mode << " " << c.logical_w << " " << c.mirror;
+    }
+}
+
 // A pair published at cycle c is shown until the presented frame's cycle
 // passes c + 24 vblank periods; then, or for a display one pixel wider, the
 // ordinary frame is.
@@ -1640,6 +1687,57 @@ TEST_F(GlStereo, APairShowsSideBySideWhileFresh) {
     EXPECT_EQ(d.pair_id, 7u);
     EXPECT_EQ(d.width, 320);
     EXPECT_EQ(d.mode, 1u);
+}
+
+// PSX_VR_DESKTOP_MIRROR chooses what a stereo pair shows while a headset
+// mirrors to the desktop: the left eye (unset, or a choice it does not
+// know), the right eye, or both; with no headset running, always both.
+TEST_F(GlStereo, DesktopMirrorChoosesTheEyesShown) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    struct Case {
+        const char* text;
+        bool running;
+        int shown;  // 1 left, 2 right, 3 both
+    } cases[] = {{nullptr, true, 1}, {"0", true, 3},  {"sbs", true, 3}, {"both", true, 3}, {"2", true, 3},
+                 {"right", true, 2}, {"r", true, 2},  {"3", true, 2},   {"bogus", true, 1}, {"r", false, 3}};
+    uint64_t id = 1;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.text ? c.text : "(unset)") + (c.running ? "" : " no headset");
+        psx_openxr_reset_for_test();
+        psx_switch_set(PSX_SW_VR_DESKTOP_MIRROR, c.text);
+        PsxOpenxrStats st{};
+        st.running = c.running ? 1 : 0;
+        psx_openxr_set_stats_for_test(&st);
+        stage_pair();
+        psx_cycle_count = 1000;
+        ASSERT_EQ(publish(id++, 1000), 1);
+        present();
+        ASSERT_EQ(log_.w, 1280);
+        if (c.shown == 3) {
+            // The 8:3 canvas of two 4:3 halves.
+            EXPECT_TRUE(is(320, 360, 255, 0, 0)) << label;
+            EXPECT_TRUE(is(960, 360, 0, 0, 255)) << label;
+            EXPECT_TRUE(is(640, 60, 0, 0, 0)) << label;
+        } else {
+            // One 4:3 image, 960 x 720 at x 160.
+            const bool right = c.shown == 2;
+            EXPECT_TRUE(is(640, 360, right ? 0 : 255, 0, right ? 255 : 0)) << label;
+            EXPECT_TRUE(is(170, 60, right ? 0 : 255, 0, right ? 255 : 0)) << label;
+            EXPECT_TRUE(is(150, 360, 0, 0, 0)) << label;
+            EXPECT_TRUE(is(1130, 360, 0, 0, 0)) << label;
+            int box[4];
+            gl_renderer_last_present_box(box);
+            EXPECT_EQ(box[0], 160) << label;
+            EXPECT_EQ(box[2], 960) << label;
+        }
+        if (const char* shot = std::getenv("TAMARIND_TEST_SHOT_DIR")) {
+            const std::string path = std::string(shot) + "/mirror_" + (c.text ? c.text : "unset") +
+                                     (c.running ? "" : "_off") + ".png";
+            stbi_write_png(path.c_str(), log_.w, log_.h, 3, log_.frame.data(), log_.w * 3);
+        }
+    }
+    psx_openxr_reset_for_test();
 }
 
 class GlStereoWideWindow : public GlStereo {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "debug/debug_reply.h"
+#include "debug/frame_trace.h"
 #include "gpu_test_support.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -2582,6 +2583,54 @@ TEST_F(GlRenderer, RenderPassNarrowsTheScissorToItsRectangle) {
     EXPECT_EQ(gpu_px(30, 30), 0);
 }
 
+// A transaction owns only its own rows of a wide surface, the rows its
+// restore puts back: batches (queued or drawn at once), backdrop rows and
+// wide clears reach no others, so a discarded view leaves the whole surface
+// as it found it.
+TEST_F(GlRenderer, RenderPassCutsWideDrawingToItsRows) {
+    for (const char* queue_switch : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(queue_switch ? "drawn at once" : "queued");
+        psx_switch_set(PSX_SW_GL_WIDE_QUEUE, queue_switch);
+        open(2);
+        ASSERT_TRUE(wide_target_at_zero());
+        gr_draw_flat_rect(0, 400, 640, 8, c15(31, 31, 0));  // something already there, below the view
+        std::vector<uint32_t> before(1408u * 1024u), during(before.size()), after(before.size());
+        auto dump = [](std::vector<uint32_t>& out) {
+            gl_renderer_flush_cpu_uploads();  // a dump leaves the untextured batch waiting
+            int w = 0, h = 0;
+            ASSERT_GT(gr_wide_dump_full(out.data(), static_cast<int>(out.size()), &w, &h, 0), 0);
+            ASSERT_EQ(w, 1408);
+            ASSERT_EQ(h, 1024);
+        };
+        // Wide-local x (VRAM x + the 32-column margin), VRAM row.
+        auto rgb = [](const std::vector<uint32_t>& v, int x, int y) {
+            return v[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>((32 + x) * 2)] & 0xFFFFFFu;
+        };
+        dump(before);
+        ASSERT_EQ(rgb(before, 20, 404), 0xF8F800u);
+        ASSERT_EQ(gl_renderer_local_pair_begin(0, 100, 320, 40, 0), 1);
+        send({cmd(0x20, 255, 0, 0), xy(-20, 10), xy(300, 10), xy(-20, 300)});  // rows 10..300, into the left band
+        gr_draw_flat_rect(0, 60, 640, 60, c15(0, 31, 0));                   // backdrop rows 60..119
+        gr_wide_clear(0, 130, 300, c15(0, 0, 31));                           // rows 130..429
+        dump(during);
+        for (const auto& [x, y, want] : std::vector<std::tuple<int, int, uint32_t>>{
+                 {20, 50, 0u}, {-10, 50, 0u}, {20, 70, 0u}, {-25, 90, 0u}, {20, 150, 0u}, {20, 404, 0xF8F800u},
+                 {20, 105, 0x00F800u}, {-25, 110, 0x00F800u}, {20, 125, 0xF80000u}, {-10, 125, 0xF80000u}}) {
+            EXPECT_EQ(rgb(during, x, y), want) << x << "," << y;
+        }
+        EXPECT_EQ(rgb(during, 20, 135) & 0xFFFF00u, 0u) << "cleared to blue";
+        EXPECT_NE(rgb(during, 20, 135) & 0xFFu, 0u);
+        ASSERT_EQ(gl_renderer_stereo_end(0, 0), 1);
+        dump(after);
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i) changed += (after[i] & 0xFFFFFFu) != (before[i] & 0xFFFFFFu);
+        EXPECT_EQ(changed, 0u);
+        gl_renderer_set_wide_fast(1);
+        gr_wide_configure(0, 0);
+        context_.reset();
+    }
+}
+
 // The second eye of a pair reuses the first eye's backup; an internal-scale
 // change in between makes it stale, so it is taken again.
 TEST_F(GlRenderer, RenderPassBackupIsReusedUntilTheScaleChanges) {
@@ -2640,6 +2689,34 @@ TEST_F(GlRenderer, RenderTransactionCapturesTheEyeOrRollsBack) {
         EXPECT_EQ(px(x, y), 0) << x << "," << y;
         EXPECT_EQ(gpu_px(x, y), 0) << x << "," << y;
     }
+    render_pass_reset_session();
+}
+
+// A traced stereo pair on the OpenGL renderer: each eye's record holds the
+// primitives the renderer counted while it drew, and the pair the timing
+// the renderer had.
+TEST_F(GlRenderer, TracedPairCountsEachEyesPrimitives) {
+    open(2);
+    render_pass_reset_session();
+    trace_pairs(true);
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
+    // The left eye draws two triangles, the right eye three.
+    auto draw = [](CPUState*, void*, uint32_t eye) -> int {
+        for (uint32_t i = 0; i < 2 + eye; ++i) {
+            send({cmd(0x20, 255, 0, 0), xy(4, 4 + 8 * static_cast<int>(i)), xy(40, 4), xy(4, 40)});
+        }
+        return 1;
+    };
+    ASSERT_EQ(psx_mod_render_stereo(&cpu, &plan, draw, nullptr), 1);
+    PsxFrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
+    EXPECT_EQ(r[0].prims_l, 2u);
+    EXPECT_EQ(r[0].prims_r, 3u);
+    EXPECT_EQ(r[0].tex_prims_l + r[0].tex_prims_r, 0u);
+    EXPECT_EQ(r[0].vram_leaks, 0u);
+    EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
+    trace_pairs(false);
     render_pass_reset_session();
 }
 

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "debug/frame_trace.h"
 #include "runtime/core/fatal.h"
+#include "runtime/dispatch/render_stereo.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
@@ -155,6 +157,17 @@ namespace {
 struct FatalExit {};
 [[noreturn]] void throwing_exit(int) { throw FatalExit{}; }
 }  // namespace
+
+void trace_pairs(bool on) {
+    static const RenderFrameTraceHooks hooks = {
+        psx_frame_trace_enabled, psx_frame_trace_open,       psx_frame_trace_add,  psx_frame_trace_attempt,
+        psx_frame_trace_result,  psx_frame_trace_eye_cycles, psx_frame_trace_flag, psx_frame_trace_note,
+        psx_frame_trace_commit,  psx_frame_trace_draw,       psx_frame_trace_gpu,  psx_frame_trace_gpu_sample};
+    render_stereo_set_frame_trace(on ? &hooks : nullptr);
+    psx_frame_trace_set_clock(nullptr);
+    psx_frame_trace_reset();
+    psx_frame_trace_set_enabled(on ? 1 : 0);
+}
 
 std::string output_of(int fd, const std::function<void()>& run) {
     std::fflush(stdout);

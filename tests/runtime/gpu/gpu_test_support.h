@@ -59,6 +59,11 @@ void expect_image(const std::string& name, int x, int y, int w, int h);
 // halt with text.
 void expect_fatal_halt(const std::function<void()>& action, const char* text);
 
+// Stereo and local pairs traced into the frame trace as the host installs
+// it (on: installed, enabled, empty, no clock); off: disabled, empty and
+// uninstalled.
+void trace_pairs(bool on);
+
 // What a block writes to file descriptor fd (1 standard output, 2 standard
 // error).
 std::string output_of(int fd, const std::function<void()>& run);

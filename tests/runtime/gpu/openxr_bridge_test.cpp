@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "runtime/core/switches.h"
+#include "gpu_test_support.h"
 
 namespace {
 
@@ -374,11 +376,24 @@ TEST_F(OpenxrBridge, DesktopMirrorModeFromItsSwitch) {
     for (const Case& c : cases) {
         psx_openxr_reset_for_test();
         psx_switch_set(PSX_SW_VR_DESKTOP_MIRROR, c.text);
-        EXPECT_EQ(xr_mirror_mode(), c.mode) << (c.text ? c.text : "(unset)");
-        psx_switch_set(PSX_SW_VR_DESKTOP_MIRROR, "3");
-        EXPECT_EQ(xr_mirror_mode(), c.mode) << "read once";
-        EXPECT_EQ(xr_mirror_active(), 0);
+        const std::string said = Tamarind::gputest::output_of(2, [&] {
+            EXPECT_EQ(xr_mirror_mode(), c.mode) << (c.text ? c.text : "(unset)");
+            psx_switch_set(PSX_SW_VR_DESKTOP_MIRROR, "3");
+            EXPECT_EQ(xr_mirror_mode(), c.mode) << "read once";
+            EXPECT_EQ(xr_mirror_active(), 0);
+        });
+        // Only a choice it does not know is reported, and only once.
+        const bool unknown = c.text && (!std::strcmp(c.text, "x") || !std::strcmp(c.text, "R"));
+        EXPECT_EQ(said, unknown ? "tamarind: PSX_VR_DESKTOP_MIRROR \"" + std::string(c.text) +
+                                      "\" is not 0, sbs, both, 2, right, r or 3; the desktop mirror shows the left eye\n"
+                                : std::string())
+            << c.text;
     }
+    // A long unknown value is cut in the report.
+    psx_openxr_reset_for_test();
+    psx_switch_set(PSX_SW_VR_DESKTOP_MIRROR, std::string(200, 'q').c_str());
+    const std::string said = Tamarind::gputest::output_of(2, [] { EXPECT_EQ(xr_mirror_mode(), 1); });
+    EXPECT_NE(said.find("\"" + std::string(32, 'q') + "\" is not"), std::string::npos) << said;
 }
 
 TEST_F(OpenxrBridge, BeginRefusesSizesOutOfRange) {
