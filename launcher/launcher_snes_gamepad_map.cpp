@@ -24,27 +24,23 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
-// Calls f(section, key, value) for every key line, sections by name (to the
-// first "]"); comment_chars start comment lines.
+// Calls f(section, key, value) for every key line until it answers true;
+// sections by name (to the first "]"); comment_chars start comment lines.
 template <typename F>
 void for_each_key(std::string_view text, std::string_view comment_chars, F&& f) {
     std::string_view section;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trim_blanks(text.substr(at, end - at));
-        at = end + 1;
-        if (line.empty() || comment_chars.find(line[0]) != std::string_view::npos) continue;
+    bool done = false;
+    launcher_ini_for_each_piece(text, text.size() + 1, [&](std::string_view piece) {
+        const std::string_view line = trim_blanks(piece);
+        if (done || line.empty() || comment_chars.find(line[0]) != std::string_view::npos) return;
         if (line[0] == '[') {
             const size_t close = line.find(']');
             section = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-            continue;
+            return;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (f(section, trim_blanks(line.substr(0, eq)), line.substr(eq + 1))) return;
-    }
+        if (eq != std::string_view::npos) done = f(section, trim_blanks(line.substr(0, eq)), line.substr(eq + 1));
+    });
 }
 
 }  // namespace

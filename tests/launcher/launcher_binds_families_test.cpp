@@ -5,16 +5,10 @@
 #include "launcher/launcher_binds.h"
 
 #include "launcher/launcher_family_pad_binds.h"
-#include "launcher/launcher_gb_binds.h"
-#include "launcher/launcher_genesis_binds.h"
 #include "launcher/launcher_input.h"
-#include "launcher/launcher_keybinds.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_n64_binds.h"
-#include "launcher/launcher_nes_binds.h"
-#include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_snes_gamepad_map.h"
 
+#include "family_model_fixture.h"
 #include "ini_readback.h"
 #include "support/temp_dir.h"
 
@@ -34,35 +28,17 @@ using Tamarind::test::write_file;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-LauncherPad pad(uint32_t id, const char* name, const char* guid) {
-    LauncherPad p{};
-    p.instance_id = id;
-    std::snprintf(p.name, sizeof p.name, "%s", name);
-    std::snprintf(p.guid, sizeof p.guid, "%s", guid);
-    return p;
-}
+using Tamarind::test::connected_pad;
 
 class FamilyBinds : public ::testing::Test {
 protected:
     void SetUp() override { forget(); }
     void TearDown() override { forget(); }
-    static void forget() {
-        rui_pad_binds_forget();
-        rui_n64_binds_forget();
-        rui_nes_binds_forget();
-        rui_genesis_binds_forget();
-        rui_gb_binds_forget();
-        tamui_keybinds_forget();
-    }
+    static void forget() { Tamarind::test::forget_family_stores(); }
     // A model of the family named, loaded with the folder's config.ini and
     // the bindings file given (empty: the family's default name).
     std::unique_ptr<LauncherModel> load(const char* platform, const std::string& bindings = {}) {
-        g.platform_name = platform;
-        g.player_count = 4;
-        auto m = std::make_unique<LauncherModel>();
-        launcher_model_init(m.get(), &s, &g, nullptr);
-        launcher_binds_load(m.get(), config.c_str(), bindings.empty() ? nullptr : bindings.c_str());
-        return m;
+        return Tamarind::test::family_model(g, s, platform, config.c_str(), bindings.empty() ? nullptr : bindings.c_str());
     }
     static void gamepad(LauncherModel* m, int seat, const char* guid, const char* name = "Pad") {
         m->settings.input_source[seat] = LAUNCHER_SRC_GAMEPAD;
@@ -153,7 +129,7 @@ TEST_F(FamilyBinds, SnesPadsStayWithTheirPlayersAndFreePadsAreHandedOut) {
     gamepad(m.get(), 1, "", "");
     gamepad(m.get(), 2, "0300cc", "Gone");
     m->settings.pad_slot[2] = 3;
-    const LauncherPad pads[] = {pad(7, "Right Pad", "0300bb"), pad(4, "Some Pad", "0300aa"), pad(9, "No GUID", "")};
+    const LauncherPad pads[] = {connected_pad(7, "Right Pad", "0300bb"), connected_pad(4, "Some Pad", "0300aa"), connected_pad(9, "No GUID", "")};
     launcher_binds_hydrate_snes_pad_names(m.get(), pads, 3);
     EXPECT_EQ(m->settings.pad_slot[0], 8);
     EXPECT_STREQ(m->pad_name[0], "Right Pad");

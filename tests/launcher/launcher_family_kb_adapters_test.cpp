@@ -6,14 +6,9 @@
 
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_gb_binds.h"
-#include "launcher/launcher_genesis_binds.h"
-#include "launcher/launcher_keybinds.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_n64_binds.h"
-#include "launcher/launcher_nes_binds.h"
-#include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_system_profiles.h"
 
+#include "family_model_fixture.h"
 #include "support/temp_dir.h"
 
 #include <SDL.h>
@@ -46,21 +41,9 @@ protected:
         else unsetenv("VAZEVO_ZE_KEYBOARD_PROFILES_DIR");
         forget();
     }
-    static void forget() {
-        rui_pad_binds_forget();
-        rui_n64_binds_forget();
-        rui_nes_binds_forget();
-        rui_genesis_binds_forget();
-        rui_gb_binds_forget();
-        tamui_keybinds_forget();
-    }
+    static void forget() { Tamarind::test::forget_family_stores(); }
     std::unique_ptr<LauncherModel> load(const char* platform) {
-        g.platform_name = platform;
-        g.player_count = 4;
-        auto m = std::make_unique<LauncherModel>();
-        launcher_model_init(m.get(), &s, &g, nullptr);
-        launcher_binds_load(m.get(), (dir / "config.ini").string().c_str(), nullptr);
-        return m;
+        return Tamarind::test::family_model(g, s, platform, (dir / "config.ini").string().c_str(), nullptr);
     }
     std::string in_use(LauncherModel* m, int player) {
         char name[kKbpNameBytes];
