@@ -24,6 +24,14 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
+// A key as the INI key writer matches it: blanks and tabs around it, no
+// other white space.
+std::string_view trim_key(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
 // Calls f(section, key, value) for every key line until it answers true;
 // sections by name (to the first "]"); comment_chars start comment lines.
 template <typename F>
@@ -34,13 +42,25 @@ void for_each_key(std::string_view text, std::string_view comment_chars, F&& f) 
         const std::string_view line = trim_blanks(piece);
         if (done || line.empty() || comment_chars.find(line[0]) != std::string_view::npos) return;
         if (line[0] == '[') {
-            const size_t close = line.find(']');
-            section = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+            // A header without "]" runs to the line's end as the key writer
+            // reads it: its trailing blanks belong to the name.
+            std::string_view raw = piece.substr(piece.find('['));
+            while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            const size_t close = raw.find(']');
+            section = raw.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
             return;
         }
         const size_t eq = line.find('=');
-        if (eq != std::string_view::npos) done = f(section, trim_blanks(line.substr(0, eq)), line.substr(eq + 1));
+        if (eq != std::string_view::npos) done = f(section, trim_key(line.substr(0, eq)), line.substr(eq + 1));
     });
+}
+
+// An entry as the list holds it: control bytes dropped (the key writer
+// would drop them too, and a NUL would end the written line early),
+// trimmed, cut to 47 characters.
+std::string token_of(std::string_view entry) {
+    const std::string clean = launcher_ini_clean(entry);
+    return std::string(launcher_ini_trim(launcher_ini_trim(clean).substr(0, kEntryLimit)));
 }
 
 }  // namespace
@@ -60,7 +80,7 @@ SnesGamepadList launcher_snes_map_parse(std::string_view text, int player) {
         value = value.substr(0, value.find('#'));
         for (int i = 0; i < kSnesGamepadEntries; ++i) {
             const size_t comma = value.find(',');
-            list[i] = std::string(launcher_ini_trim(value.substr(0, comma)).substr(0, kEntryLimit));
+            list[i] = token_of(value.substr(0, comma));
             if (comma == std::string_view::npos) break;
             value.remove_prefix(comma + 1);
         }

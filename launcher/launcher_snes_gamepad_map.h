@@ -22,8 +22,8 @@ extern const int kSnesUiToGamepadConfig[kSnesGamepadEntries];
 // "Controls" for player 1, "ControlsP<n>" for 2..8; empty outside 1..8.
 std::string launcher_snes_map_key(int player);
 // The player's list in config.ini text: the defaults, overwritten by as many
-// entries (each trimmed, at most 47 characters) as the first matching line
-// gives.
+// entries (each without control bytes, trimmed, at most 47 characters) as
+// the first matching line gives.
 SnesGamepadList launcher_snes_map_parse(std::string_view text, int player);
 SnesGamepadList launcher_snes_map_read(const char* config_path, int player);
 // The entries joined with ", ", at most 767 characters.

@@ -56,12 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool found = false;
         const std::string before = launcher_snes_profile_value(text, g, "Name", &found);
         check(before.find('\n') == std::string::npos, "a value holding a line break");
-        const std::string name = "Pad " + text.substr(text.size() / 2, 20);
+        // Through a C string: the text's NUL bytes go first.
+        const std::string name = launcher_ini_clean("Pad " + text.substr(text.size() / 2, 20));
         const std::string after = launcher_ini_kv_apply(text, true, launcher_snes_profile_section(g).c_str(), "Name",
                                                         name.c_str());
         const std::string got = launcher_snes_profile_value(after, g, "Name", &found);
         check(found, "a written profile value is missing");
-        check(got == std::string(launcher_ini_trim(launcher_ini_clean(name))), "a profile value read back differently");
+        check(got == std::string(launcher_ini_trim(name)), "a profile value read back differently");
     }
     return 0;
 }

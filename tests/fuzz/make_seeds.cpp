@@ -1735,6 +1735,11 @@ void launcher_binding_file_seeds() {
                      "[Controller.0300abcd]\n; Name = Old\nname =  Blue Pad  \nDeadzone = 140\nNameCustom = 1\n"
                      "[GamepadMap\nControlsP8 = ") +
              std::string(60, 'q') + ", A,B,C,D,E,F,G,H,I,J,K,L,M\n");
+    // A key the writer does not see as the player's (a CR before "="), a
+    // header without "]" and control bytes inside tokens.
+    seed("launcher_snes_gamepad_map", "odd.ini",
+         std::string("0300ab\n[GamepadMap  \nControls \r\r= R3, , L3\r\nControls = \x01L\x7f, R\0Q, B\n"
+                     "[Controller.0300ab]\nName =\n", 94));
 }
 
 // Launcher automation scripts: every command family once.

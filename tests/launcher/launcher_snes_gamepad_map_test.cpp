@@ -33,6 +33,12 @@ TEST(SnesGamepadMap, ThePlayersLineOverwritesOnlyTheEntriesItReaches) {
         {"[GamepadMap]\nControls = A\nControls = B\n", 1, "A, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb"},
         {"[GamepadMap]\nControlsP2 = 1,2,3,4,5,6,7,8,9,10,11,12,13\n", 2, "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"},
         {"[GamepadMap]\nControls = A\n", 9, kDefaults.c_str()},
+        // A carriage return inside the key makes another key, as the key
+        // writer sees it.
+        {"[GamepadMap]\nControls \r= A\n", 1, kDefaults.c_str()},
+        // Control bytes cannot be written back: they are not part of a token.
+        {"[GamepadMap]\nControls = \x01L\x7f , R\x02\n", 1,
+         "L, R, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb"},
     };
     for (const auto& c : cases) EXPECT_EQ(joined(launcher_snes_map_parse(c.text, c.player)), c.list) << c.text;
     const std::string longest = "[GamepadMap]\nControls = " + std::string(60, 'q') + "\n";
