@@ -1,12 +1,17 @@
 #include "launcher/launcher_binds.h"
 
+#include "launcher/launcher_binds_families.h"
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_family_kb_adapters.h"
+#include "launcher/launcher_family_pad_binds.h"
 #include "launcher/launcher_ini_kv.h"
 #include "launcher/launcher_kb_profiles.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_nes_binds.h"
 #include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_psx_binds.h"
+#include "launcher/launcher_snes_gamepad_map.h"
 #include "launcher/launcher_system_profiles.h"
 
 #include <SDL.h>
@@ -14,6 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 const char* const kHotkeyKey[21] = {"Fullscreen",    "Reset",         "Pause",       "PauseDimmed", "Turbo",
                                     "WindowBigger",  "WindowSmaller", "VolumeUp",    "VolumeDown",  "DisplayPerf",
@@ -126,17 +133,70 @@ std::string trim_blanks(std::string_view s) {
 }
 
 // No keyboard profiles while the host keeps its own binding tables, as this
-// game's host does; the PlayStation store's adapter otherwise.
+// game's host does; the family's adapter otherwise.
 const RuiKbpAdapter* kb_adapter(const LauncherModel* m) {
     if (!m || !family(m) || (m->host && m->host->bindings_in_settings)) return nullptr;
-    return psx_family(m) ? rui_psx_kb_adapter(family(m)) : nullptr;
+    return psx_family(m) ? rui_psx_kb_adapter(family(m)) : launcher_family_kb_adapter(m->profile);
 }
+// The file the adapter's store works on.
+const char* kb_host(const LauncherModel* m) { return launcher_binds_family_file(m); }
 char g_kb_dir[1024];
 const char* kb_dir(const RuiKbpAdapter* a) {
     if (!a || !rui_kbp_dir(a, g_kb_dir, sizeof g_kb_dir)) g_kb_dir[0] = '\0';
     return g_kb_dir;
 }
 bool kb_player(const RuiKbpAdapter* a, int player) { return a && player >= 1 && player <= a->players; }
+
+bool n64(const LauncherModel* m) { return family(m) && std::strcmp(family(m), "n64") == 0; }
+char g_n64_pad_ini[1024];
+const char* n64_pad_ini(const LauncherModel* m) {
+    rui_n64_pad_binds_path(launcher_binds_family_file(m), g_n64_pad_ini, sizeof g_n64_pad_ini);
+    return g_n64_pad_ini;
+}
+
+// A gamepad player's pad remembered under its GUID with its shown name and
+// dead zone.
+void save_gamepad(LauncherModel* m, int player, const RuiPadFamily* pads, const char* path, bool relabel_everyone) {
+    if (!player_ok(player)) return;
+    const int p = player - 1;
+    const char* guid = guid_of(m, p);
+    if (!gamepad_player(m, p) || !guid[0]) return;
+    const std::string name = !generic(m->pad_name[p]) ? std::string(m->pad_name[p]).substr(0, 63) : launcher_pad_fallback_name(guid);
+    rui_pad_binds_save_profile(pads, path, guid, name.c_str(), rui_pad_binds_name_is_custom(pads, path, guid),
+                               std::clamp(m->settings.deadzone[p], 0, 100));
+    put(m->pad_name[p], name);
+    if (relabel_everyone) relabel_all(m);
+    else reload_player_display(m, player);
+}
+
+void rename_gamepad(LauncherModel* m, int player, const char* name, const RuiPadFamily* pads, const char* path) {
+    if (!player_ok(player) || !name || !name[0]) return;
+    const int p = player - 1;
+    if (!guid_of(m, p)[0]) return;
+    const std::string clean = launcher_ini_clean(name);
+    if (clean.empty()) return;
+    rui_pad_binds_rename(pads, path, guid_of(m, p), clean.c_str());
+    put(m->pad_name[p], std::string_view(clean).substr(0, 63));
+}
+
+// Every player on the forgotten pad goes back to the keyboard.
+void delete_gamepad(LauncherModel* m, int player, const RuiPadFamily* pads, const char* path) {
+    if (!player_ok(player)) return;
+    const std::string guid = guid_of(m, player - 1);
+    if (guid.empty()) return;
+    rui_pad_binds_delete(pads, path, guid.c_str());
+    for (int k = 0; k < RECOMP_LAUNCHER_PLAYERS; ++k) {
+        if (gamepad_player(m, k) && guid == guid_of(m, k)) launcher_model_set_source(m, k, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    }
+    relabel_all(m);
+}
+
+// The section of a SUPER NINTENDO player's pad profile; empty off that
+// family, for a player out of range and for a player without a usable GUID.
+std::string snes_section(const LauncherModel* m, int player) {
+    if (!m || !family(m) || std::strcmp(family(m), "snes") != 0 || !player_ok(player)) return {};
+    return launcher_snes_profile_section(guid_of(m, player - 1));
+}
 
 }  // namespace
 
@@ -157,6 +217,14 @@ std::string launcher_pad_fallback_name(std::string_view guid) {
 }
 
 const char* launcher_binds_keybinds_path(void) { return keybinds_path(); }
+
+const char* launcher_binds_config_file(void) { return config_path(); }
+
+const char* launcher_binds_family_file(const LauncherModel* m) {
+    return launcher_family_bindings_file(family(m), g_launcher_keybinds_path.c_str());
+}
+
+const char* launcher_binds_sibling_input_ini(void) { return input_ini(); }
 
 const char* launcher_binds_input_ini_path(void) { return input_ini(); }
 
@@ -209,6 +277,8 @@ void launcher_binds_load(LauncherModel* m, const char* config, const char* bindi
         rui_psx_binds_init(keybinds_path());
         rui_psx_pad_binds_init(input_ini());
         launcher_binds_hydrate_psx_pad_names(m);
+    } else {
+        launcher_binds_family::load(m);
     }
     relabel_all(m);
     launcher_binds_refresh_camera(m);
@@ -228,7 +298,11 @@ void launcher_binds_refresh(LauncherModel* m) {
 }
 
 void reload_player_display(LauncherModel* m, int player) {
-    if (!m || !player_ok(player) || !psx_family(m)) return;
+    if (!m || !player_ok(player)) return;
+    if (!psx_family(m)) {
+        if (family(m)) launcher_binds_family::relabel(m, player);
+        return;
+    }
     fill_key_labels(m, player);
     const int seat = player - 1;
     for (int b = 0; b < RECOMP_LAUNCHER_BUTTONS; ++b)
@@ -236,16 +310,25 @@ void reload_player_display(LauncherModel* m, int player) {
 }
 
 void launcher_binds_set_button(LauncherModel* m, int player, int button, int32_t code) {
-    launcher_binds_set_button_slot(m, player, button, 0, code);
+    if (m && family(m) && !psx_family(m)) launcher_binds_family::set_button(m, player, button, code);
+    else launcher_binds_set_button_slot(m, player, button, 0, code);
 }
 
 void launcher_binds_set_button_slot(LauncherModel* m, int player, int button, int slot, int32_t code) {
+    if (m && family(m) && !psx_family(m)) {
+        launcher_binds_family::set_button_slot(m, player, button, slot, code);
+        return;
+    }
     if (!m || !psx_family(m) || !player_ok(player) || button < 0 || button >= RECOMP_LAUNCHER_BUTTONS) return;
     rui_psx_binds_set_slot(keybinds_path(), player - 1, button, slot, code);
     fill_key_labels(m, player);
 }
 
 void launcher_binds_set_pad_button(LauncherModel* m, int player, int button, int kind, int index, int direction) {
+    if (m && family(m) && !psx_family(m)) {
+        launcher_binds_family::set_pad_button_slot(m, player, button, 0, kind, index, direction);
+        return;
+    }
     if (!m || !psx_family(m) || !player_ok(player) || button < 0 || button >= RECOMP_LAUNCHER_BUTTONS) return;
     const int seat = player - 1;
     const char* guid = guid_of(m, seat);
@@ -258,10 +341,13 @@ void launcher_binds_set_pad_button(LauncherModel* m, int player, int button, int
 void launcher_binds_set_pad_button_slot(LauncherModel* m, int player, int button, int slot, int kind, int index,
                                         int direction) {
     // The PlayStation pad store keeps one source per input.
-    if (slot == 0) launcher_binds_set_pad_button(m, player, button, kind, index, direction);
+    if (m && family(m) && !psx_family(m)) launcher_binds_family::set_pad_button_slot(m, player, button, slot, kind, index, direction);
+    else if (slot == 0) launcher_binds_set_pad_button(m, player, button, kind, index, direction);
 }
 
-void launcher_binds_set_field(LauncherModel*, int, int, int, int, int) {}
+void launcher_binds_set_field(LauncherModel* m, int player, int button, int slot, int kind, int value) {
+    launcher_binds_family::set_field(m, player, button, slot, kind, value);
+}
 
 void launcher_binds_set_hotkey(LauncherModel* m, int hotkey, int32_t keycode, int32_t modifiers) {
     if (!m || hotkey < 0 || hotkey > 20) return;
@@ -286,17 +372,22 @@ void launcher_binds_set_assist_key(LauncherModel* m, int assist, int32_t code) {
     m->settings.assist_keys[assist] = code;
 }
 
-// The camera keys belong to another console family's store.
-void launcher_binds_set_camera(LauncherModel*, int, int32_t) {}
-void launcher_binds_reset_camera(LauncherModel*) {}
-void launcher_binds_refresh_camera(LauncherModel*) {}
+// The camera keys belong to the NES store.
+void launcher_binds_set_camera(LauncherModel* m, int action, int32_t code) {
+    launcher_binds_family::set_camera(m, action, code);
+}
+void launcher_binds_reset_camera(LauncherModel* m) { launcher_binds_family::reset_camera(m); }
+void launcher_binds_refresh_camera(LauncherModel* m) { launcher_binds_family::refresh_camera(m); }
 
 void launcher_binds_set_zapper(bool mouse_aims, bool show_crosshair) {
-    launcher_ini_kv_write(keybinds_path(), "zapper", "mouse", mouse_aims ? "true" : "false");
-    launcher_ini_kv_write(keybinds_path(), "zapper", "crosshair", show_crosshair ? "true" : "false");
+    rui_nes_zapper_set(keybinds_path(), mouse_aims ? 1 : 0, show_crosshair ? 1 : 0);
 }
 
 void launcher_binds_reset_player(LauncherModel* m, int player) {
+    if (m && family(m) && !psx_family(m)) {
+        launcher_binds_family::reset_player(m, player);
+        return;
+    }
     if (!m || !psx_family(m) || !player_ok(player)) return;
     const char* guid = guid_of(m, player - 1);
     if (guid[0]) rui_psx_pad_binds_reset(input_ini(), guid);
@@ -421,36 +512,146 @@ void launcher_binds_apply_psx_pad_profile(LauncherModel* m, int index) {
 }
 
 void launcher_binds_save_psx_gamepad(LauncherModel* m, int player) {
-    if (!m || !psx_family(m) || !player_ok(player)) return;
-    const int p = player - 1;
-    const char* guid = guid_of(m, p);
-    if (!gamepad_player(m, p) || !guid[0]) return;
-    const std::string name = !generic(m->pad_name[p]) ? std::string(m->pad_name[p]).substr(0, 63) : launcher_pad_fallback_name(guid);
-    rui_psx_pad_binds_save_profile(input_ini(), guid, name.c_str(), rui_psx_pad_binds_name_is_custom(input_ini(), guid),
-                                   std::clamp(m->settings.deadzone[p], 0, 100));
-    put(m->pad_name[p], name);
-    reload_player_display(m, player);
+    if (m && psx_family(m)) save_gamepad(m, player, &kPsxPadFamily, input_ini(), false);
 }
 
 void launcher_binds_rename_psx_gamepad(LauncherModel* m, int player, const char* name) {
-    if (!m || !psx_family(m) || !player_ok(player) || !name || !name[0]) return;
-    const int p = player - 1;
-    if (!guid_of(m, p)[0]) return;
-    const std::string clean = launcher_ini_clean(name);
-    if (clean.empty()) return;
-    rui_psx_pad_binds_rename(input_ini(), guid_of(m, p), clean.c_str());
-    put(m->pad_name[p], std::string_view(clean).substr(0, 63));
+    if (m && psx_family(m)) rename_gamepad(m, player, name, &kPsxPadFamily, input_ini());
 }
 
 void launcher_binds_delete_psx_gamepad(LauncherModel* m, int player) {
-    if (!m || !psx_family(m) || !player_ok(player)) return;
-    const std::string guid = guid_of(m, player - 1);
-    if (guid.empty()) return;
-    rui_psx_pad_binds_delete(input_ini(), guid.c_str());
-    for (int k = 0; k < RECOMP_LAUNCHER_PLAYERS; ++k) {
-        if (gamepad_player(m, k) && guid == guid_of(m, k)) launcher_model_set_source(m, k, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    if (m && psx_family(m)) delete_gamepad(m, player, &kPsxPadFamily, input_ini());
+}
+
+void launcher_binds_save_n64_gamepad(LauncherModel* m, int player) {
+    if (n64(m)) save_gamepad(m, player, &kN64PadFamily, n64_pad_ini(m), true);
+}
+
+void launcher_binds_rename_n64_gamepad(LauncherModel* m, int player, const char* name) {
+    if (n64(m)) rename_gamepad(m, player, name, &kN64PadFamily, n64_pad_ini(m));
+}
+
+void launcher_binds_delete_n64_gamepad(LauncherModel* m, int player) {
+    if (n64(m)) delete_gamepad(m, player, &kN64PadFamily, n64_pad_ini(m));
+}
+
+// ---- SUPER NINTENDO pad profiles in config.ini ----
+
+void launcher_binds_save_snes_gamepad(LauncherModel* m, int player) {
+    const std::string section = snes_section(m, player);
+    if (section.empty()) return;
+    const int p = player - 1;
+    const std::string list = launcher_snes_map_join(launcher_snes_map_read(config_path(), player));
+    launcher_ini_kv_write(config_path(), section.c_str(), "Controls", list.c_str());
+    launcher_ini_kv_write(config_path(), section.c_str(), "Deadzone",
+                          std::to_string(std::clamp(m->settings.deadzone[p], 0, 100)).c_str());
+    if (m->pad_name[p][0]) launcher_ini_kv_write(config_path(), section.c_str(), "Name", m->pad_name[p]);
+}
+
+void launcher_binds_rename_snes_gamepad(LauncherModel* m, int player, const char* name) {
+    const std::string section = snes_section(m, player);
+    const std::string clean = launcher_ini_clean(name ? name : "");
+    if (section.empty() || clean.empty()) return;
+    launcher_ini_kv_write(config_path(), section.c_str(), "Name", clean.c_str());
+    launcher_ini_kv_write(config_path(), section.c_str(), "NameCustom", "1");
+    put(m->pad_name[player - 1], clean);
+}
+
+void launcher_binds_delete_snes_gamepad(LauncherModel* m, int player) {
+    const std::string section = snes_section(m, player);
+    if (section.empty()) return;
+    for (const char* key : {"Controls", "Name", "Deadzone"}) launcher_ini_kv_write(config_path(), section.c_str(), key, "");
+    launcher_ini_kv_write(config_path(), section.c_str(), "NameCustom", "0");
+}
+
+void launcher_binds_apply_snes_pad_profile(LauncherModel* m, int index) {
+    const int player = std::clamp(index, 0, RECOMP_LAUNCHER_PLAYERS - 1) + 1;
+    const std::string section = snes_section(m, player);
+    if (section.empty()) return;
+    const int p = player - 1;
+    std::string text;
+    launcher_ini_read_whole(config_path(), &text);
+    bool found = false;
+    const std::string controls = launcher_snes_profile_value(text, guid_of(m, p), "Controls", &found);
+    if (!controls.empty()) {
+        const std::string key = launcher_snes_map_key(player);
+        launcher_ini_kv_write(config_path(), "GamepadMap", key.c_str(), controls.c_str());
     }
-    relabel_all(m);
+    const std::string deadzone = launcher_snes_profile_value(text, guid_of(m, p), "Deadzone", &found);
+    m->settings.deadzone[p] = deadzone.empty() ? 10 : std::clamp(launcher_ini_decimal(deadzone), 0, 100);
+    const std::string name = launcher_snes_profile_value(text, guid_of(m, p), "Name", &found);
+    if (!name.empty()) put(m->pad_name[p], name);
+    reload_player_display(m, player);
+}
+
+int launcher_binds_snes_profile_exists(LauncherModel* m, int player) {
+    if (snes_section(m, player).empty()) return 0;
+    std::string text;
+    launcher_ini_read_whole(config_path(), &text);
+    bool found = false;
+    return !launcher_snes_profile_value(text, guid_of(m, player - 1), "Controls", &found).empty() ||
+                   !launcher_snes_profile_value(text, guid_of(m, player - 1), "Name", &found).empty()
+               ? 1
+               : 0;
+}
+
+void launcher_binds_hydrate_snes_pad_names(LauncherModel* m, const LauncherPad* pads, int count) {
+    if (!m || !family(m) || std::strcmp(family(m), "snes") != 0) return;
+    if (!pads) count = 0;
+    const int players = std::min(launcher_model_visible_player_count(m), static_cast<int>(RECOMP_LAUNCHER_PLAYERS));
+    std::vector<int> keeper(static_cast<size_t>(std::max(count, 0)), -1);
+    int held[RECOMP_LAUNCHER_PLAYERS];
+    std::fill(std::begin(held), std::end(held), -1);
+    // A player keeps the pad it was given; two players on one pad both let
+    // it go, and the first of them takes it again below.
+    for (int p = 0; p < players; ++p) {
+        if (!gamepad_player(m, p)) continue;
+        for (int i = 0; i < count; ++i) {
+            if (static_cast<int64_t>(pads[i].instance_id) + 1 != m->settings.pad_slot[p] ||
+                std::strcmp(pads[i].guid, guid_of(m, p)) != 0)
+                continue;
+            if (keeper[i] >= 0) {
+                held[keeper[i]] = -1;
+                keeper[i] = -1;
+            } else {
+                keeper[i] = p;
+                held[p] = i;
+            }
+            break;
+        }
+    }
+    for (int p = 0; p < players; ++p) {
+        if (!gamepad_player(m, p) || held[p] >= 0) continue;
+        const bool had_guid = guid_of(m, p)[0] != '\0';
+        int take = -1;
+        for (int i = 0; i < count && take < 0; ++i) {
+            if (keeper[i] < 0 && pads[i].guid[0] && (!had_guid || std::strcmp(pads[i].guid, guid_of(m, p)) == 0)) take = i;
+        }
+        if (take < 0) {
+            m->settings.pad_slot[p] = 0;
+            m->pad_index[p] = 0;
+            continue;
+        }
+        keeper[take] = p;
+        held[p] = take;
+        if (!had_guid) {
+            launcher_model_set_source(m, p, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pads[take].instance_id),
+                                      pads[take].name, pads[take].guid);
+            launcher_binds_apply_snes_pad_profile(m, p);
+        } else {
+            m->settings.pad_slot[p] = static_cast<int32_t>(pads[take].instance_id) + 1;
+            m->pad_index[p] = static_cast<int32_t>(pads[take].instance_id);
+        }
+    }
+    std::string text;
+    launcher_ini_read_whole(config_path(), &text);
+    for (int p = 0; p < players; ++p) {
+        if (!gamepad_player(m, p) || !guid_of(m, p)[0]) continue;
+        bool found = false;
+        const std::string name = launcher_snes_profile_value(text, guid_of(m, p), "Name", &found);
+        if (!name.empty()) put(m->pad_name[p], name);
+        else if (held[p] >= 0 && pads[held[p]].name[0]) put(m->pad_name[p], pads[held[p]].name);
+    }
 }
 
 int launcher_binds_psx_known_count(void) { return rui_psx_pad_binds_known_count(input_ini()); }
@@ -482,7 +683,7 @@ int launcher_binds_kb_profile_in_use(LauncherModel* m, int player, char* name, i
     put(name, size, "");
     const RuiKbpAdapter* a = kb_adapter(m);
     if (!kb_player(a, player)) return 0;
-    return rui_kbp_in_use(a, kb_dir(a), keybinds_path(), player - 1, name, size);
+    return rui_kbp_in_use(a, kb_dir(a), kb_host(m), player - 1, name, size);
 }
 
 uint32_t launcher_binds_kb_keys_stamp(LauncherModel* m, int player) {
@@ -491,7 +692,7 @@ uint32_t launcher_binds_kb_keys_stamp(LauncherModel* m, int player) {
     uint32_t h = 0x811C9DC5u;
     for (int i = 0; i < a->inputs; ++i) {
         for (int s = 0; s < a->slots; ++s) {
-            const auto u = static_cast<uint32_t>(a->get(a, keybinds_path(), player - 1, i, s));
+            const auto u = static_cast<uint32_t>(a->get(a, kb_host(m), player - 1, i, s));
             for (int b = 0; b < 4; ++b) h = (h ^ ((u >> (8 * b)) & 0xFFu)) * 16777619u;
         }
     }
@@ -501,13 +702,13 @@ uint32_t launcher_binds_kb_keys_stamp(LauncherModel* m, int player) {
 int launcher_binds_kb_profile_save_as(LauncherModel* m, int player, const char* name, int replace) {
     const RuiKbpAdapter* a = kb_adapter(m);
     if (!kb_player(a, player)) return KBP_FAILED;
-    return rui_kbp_save_as(a, kb_dir(a), name, keybinds_path(), player - 1, replace);
+    return rui_kbp_save_as(a, kb_dir(a), name, kb_host(m), player - 1, replace);
 }
 
 int launcher_binds_kb_profile_load(LauncherModel* m, int player, const char* name) {
     const RuiKbpAdapter* a = kb_adapter(m);
     if (!kb_player(a, player)) return KBP_FAILED;
-    const int r = rui_kbp_load(a, kb_dir(a), name, keybinds_path(), player - 1);
+    const int r = rui_kbp_load(a, kb_dir(a), name, kb_host(m), player - 1);
     relabel_all(m);
     return r;
 }
@@ -525,7 +726,7 @@ int launcher_binds_kb_profile_delete(LauncherModel* m, const char* name) {
 int launcher_binds_load_keyboard_file(LauncherModel* m, int player, const char* path) {
     const RuiKbpAdapter* a = kb_adapter(m);
     if (!kb_player(a, player)) return 0;
-    const int r = rui_kbp_load_file(a, keybinds_path(), player - 1, path);
+    const int r = rui_kbp_load_file(a, kb_host(m), player - 1, path);
     relabel_all(m);
     return r;
 }

@@ -63,6 +63,20 @@ int launcher_binds_psx_known_count(void);
 int launcher_binds_psx_known_at(int index, char* guid, int guid_size, char* name, int name_size);
 int launcher_binds_psx_name_is_custom(const char* guid);
 
+// The other families' twins: the N64 pad store's profiles in its input.ini,
+// and the SUPER NINTENDO pads' [Controller.<guid>] profiles in config.ini
+// (players 1..8; apply takes a player index 0..7 like the PlayStation's).
+void launcher_binds_save_n64_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_n64_gamepad(LauncherModel* model, int player, const char* name);
+void launcher_binds_delete_n64_gamepad(LauncherModel* model, int player);
+void launcher_binds_save_snes_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_snes_gamepad(LauncherModel* model, int player, const char* name);
+void launcher_binds_delete_snes_gamepad(LauncherModel* model, int player);
+void launcher_binds_apply_snes_pad_profile(LauncherModel* model, int index);
+int launcher_binds_snes_profile_exists(LauncherModel* model, int player);
+// Every frame after the pads were polled; nothing off SUPER NINTENDO.
+void launcher_binds_hydrate_snes_pad_names(LauncherModel* model, const LauncherPad* pads, int count);
+
 // ---- Keyboard profiles (none while the host keeps its own tables); players
 // 1..8, results KBP_* ----
 int launcher_binds_kb_profiles_supported(LauncherModel* model, int player);

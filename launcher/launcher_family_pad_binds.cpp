@@ -14,6 +14,11 @@ const char* const kN64PadDefaults[18] = {"a",       "b",        "lefttrigger+", 
 const char* const kSnesPadKeys[12] = {"up", "down", "left", "right", "select", "start", "a", "b", "x", "y", "l", "r"};
 const char* const kSnesPadDefaults[12] = {"dpup", "dpdown", "dpleft", "dpright", "back",         "start",
                                           "b",    "a",      "y",      "x",       "leftshoulder", "rightshoulder"};
+const char* const kGbaPadKeys[20] = {"up",     "down",     "left",   "right",   "a",       "b",      "l",
+                                     "r",      "start",    "select", "up_alt",  "down_alt", "left_alt", "right_alt",
+                                     "a_alt",  "b_alt",    "l_alt",  "r_alt",   "start_alt", "select_alt"};
+const char* const kGbaPadDefaults[20] = {"dpup",  "dpdown", "dpleft", "dpright", "a", "b", "leftshoulder",
+                                         "rightshoulder", "start", "back", "", "", "", "", "", "", "", "", "", ""};
 
 constexpr const char* kN64Header =
     "; N64 input mapping. An N64 input is active when any listed source is\n"
@@ -31,6 +36,7 @@ constexpr const char* kSnesHeader =
 
 const RuiPadFamily kN64PadFamily = {kN64PadKeys, kN64PadDefaults, 18, 4, 15, 0, kN64Header, nullptr, 4};
 const RuiPadFamily kSnesPadFamily = {kSnesPadKeys, kSnesPadDefaults, 12, 4, 10, 0, kSnesHeader, nullptr, 0};
+const RuiPadFamily kRuiGbaPadSpec = {kGbaPadKeys, kGbaPadDefaults, 20, 4, 20, 0, nullptr, nullptr, 0};
 
 // Each family's operations are the store's, bound to its description.
 #define RUI_FAMILY_PAD_BINDS(prefix, family)                                                                       \

@@ -1,13 +1,19 @@
 // The gamepad mapping stores of the N64 and SNES pads: the input.ini store
 // of launcher_pad_binds.h with each family's inputs, default sources and
 // dead zone, plus the SNES store's readers of older source tokens and of the
-// SNES profile's button order. Launcher thread only.
+// SNES profile's button order. The GAME BOY ADVANCE pad's description is
+// here too (the binding facade drives that store directly). Launcher thread
+// only.
 #pragma once
 
 #include "launcher/launcher_pad_binds.h"
 
 extern const RuiPadFamily kN64PadFamily;
 extern const RuiPadFamily kSnesPadFamily;
+// Player 1's ten buttons, then the same ten again as their second sources
+// (input button + 10), which have no default.
+extern const RuiPadFamily kRuiGbaPadSpec;
+inline constexpr int kRuiGbaPadButtons = 10;
 
 extern "C" {
 

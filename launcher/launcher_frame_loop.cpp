@@ -434,6 +434,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             // The players' pads follow what is plugged in; a running pad
             // capture sees this frame's pads.
             if (model) launcher_binds_sync_psx_pad_sources(model, g_pads, g_pad_count);
+            if (model) launcher_binds_hydrate_snes_pad_names(model, g_pads, g_pad_count);
             launcher_capture_set_pads(g_pads, g_pad_count);
             if (model) launcher_capture_frame(model);
         }

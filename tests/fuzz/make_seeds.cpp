@@ -1729,6 +1729,17 @@ void launcher_binding_file_seeds() {
     seed("launcher_keymap", "keymap.ini",
          std::string("# c\n[keymap]\nRewind = Ctrl+F8\nTurbo = None # off\n  #  TurboToggle = F9\n"
                      "SaveStateMenu = F7\n[KeyMap]\nTurbo = Tab\n[Other]\nRewind = F1\r\n"));
+    seed("launcher_snes_gamepad_map", "config.ini",
+         std::string("0300abcd\n[KeyMap]\nReset = Ctrl+R\n[gamepadmap]\nControls = DpadDown, DpadUp # swapped\n"
+                     "ControlsP3 = R3, , L3\r\n#ControlsP2 = A\nControls = B\n[ GamepadMap ]\nControlsP2 = X\n"
+                     "[Controller.0300abcd]\n; Name = Old\nname =  Blue Pad  \nDeadzone = 140\nNameCustom = 1\n"
+                     "[GamepadMap\nControlsP8 = ") +
+             std::string(60, 'q') + ", A,B,C,D,E,F,G,H,I,J,K,L,M\n");
+    // A key the writer does not see as the player's (a CR before "="), a
+    // header without "]" and control bytes inside tokens.
+    seed("launcher_snes_gamepad_map", "odd.ini",
+         std::string("0300ab\n[GamepadMap  \nControls \r\r= R3, , L3\r\nControls = \x01L\x7f, R\0Q, B\n"
+                     "[Controller.0300ab]\nName =\n", 94));
 }
 
 // Launcher automation scripts: every command family once.

@@ -10,6 +10,7 @@
 #include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_psx_binds.h"
 
+#include "family_model_fixture.h"
 #include "ini_readback.h"
 #include "psx_model_fixture.h"
 #include "support/temp_dir.h"
@@ -28,13 +29,7 @@ using Tamarind::test::read_file;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
-LauncherPad pad(uint32_t id, const char* name, const char* guid) {
-    LauncherPad p{};
-    p.instance_id = id;
-    std::snprintf(p.name, sizeof p.name, "%s", name);
-    std::snprintf(p.guid, sizeof p.guid, "%s", guid);
-    return p;
-}
+LauncherPad pad(uint32_t id, const char* name, const char* guid) { return Tamarind::test::connected_pad(id, name, guid); }
 
 class Binds : public ::testing::Test {
 protected:
