@@ -62,6 +62,14 @@ void launcher_binds_delete_psx_gamepad(LauncherModel* model, int player);
 int launcher_binds_psx_known_count(void);
 int launcher_binds_psx_known_at(int index, char* guid, int guid_size, char* name, int name_size);
 int launcher_binds_psx_name_is_custom(const char* guid);
+// The SUPER NINTENDO and NINTENDO 64 twins: a gamepad player's saved
+// mapping, name and dead zone, kept by those families' pad stores.
+void launcher_binds_save_snes_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_snes_gamepad(LauncherModel* model, int player, const char* name);
+void launcher_binds_delete_snes_gamepad(LauncherModel* model, int player);
+void launcher_binds_save_n64_gamepad(LauncherModel* model, int player);
+void launcher_binds_rename_n64_gamepad(LauncherModel* model, int player, const char* name);
+void launcher_binds_delete_n64_gamepad(LauncherModel* model, int player);
 
 // ---- Keyboard profiles (none while the host keeps its own tables); players
 // 1..8, results KBP_* ----

@@ -112,7 +112,7 @@ typedef struct RecompLauncherCModFeature {
     int32_t enabled;
     int32_t option_count;
     int32_t conflict;
-    int32_t unused; /* left 0 */
+    int32_t camera_3d; /* the feature brings a 3D camera; this build's provider leaves it 0 */
     int32_t hidden;
     int32_t channel; /* 0 stable, 1 experimental, 2 developer */
     int32_t quick;

@@ -22,9 +22,7 @@ bool key_is(const LauncherModel* m, const char* key) {
 bool psx(const LauncherModel* m) { return key_is(m, "psx"); }
 
 // Profiles with a primary and an alternate key per button.
-bool multi_slot(const LauncherModel* m) {
-    return key_is(m, "psx") || key_is(m, "ps2") || key_is(m, "gb") || key_is(m, "gbc");
-}
+bool multi_slot(const LauncherModel* m) { return m->profile && m->profile->binding_slots >= 2; }
 
 // Results go into the host-held tables for assists, and for the host's own
 // tables on every family but the PlayStation one.
