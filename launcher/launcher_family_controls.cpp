@@ -339,10 +339,11 @@ void draw_family_binding_card(LauncherModel* m, const LauncherTheme& th, int p) 
                 const int b = family_bind_cell(m->profile, layout, buttons, r, c);
                 if (b < 0 || b >= buttons) continue;
                 ImGui::PushID(b);
-                const float x = ImGui::GetCursorPosX();
+                const float x = ImGui::GetCursorScreenPos().x;
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextColored(theme_vec4(th.text_muted), "%s", button_name(m, b));
-                ImGui::SameLine(x + label_w);
+                ImGui::SameLine();
+                ImGui::SetCursorScreenPos(ImVec2(x + label_w, ImGui::GetCursorScreenPos().y));
                 if (mode.pad_card) pad_cell(m, th, mode, p, b);
                 else key_cell(m, th, mode, p, b);
                 ImGui::PopID();
