@@ -47,10 +47,6 @@ bool pad_player(const LauncherModel* m, int p) {
     return m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD && m->settings.gamepad_guid[p][0];
 }
 
-// The player's pad, when connected, has nothing held.
-bool pad_resting(const LauncherModel* m, int p) {
-    return m->pad_index[p] == 0 || launcher_input_gamepad_at_rest(static_cast<uint32_t>(m->pad_index[p]));
-}
 
 const char* slot_text(const LauncherModel* m, int p, int b, int slot) {
     return slot == 0 ? m->labels.key[p][b] : m->labels.alt_key[p][b];
@@ -137,7 +133,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
                     m->capture.map_all = false;
                     m->capture.map_all_gamepad = false;
                     launcher_model_begin_pad_capture(m, b);
-                    if (m->capture.capturing && !pad_resting(m, p)) m->capture.map_all_gamepad = true;
+                    if (m->capture.capturing && !controller_pad_at_rest(m)) m->capture.map_all_gamepad = true;
                 }
                 if (cap) ImGui::PopStyleColor();
                 ImGui::PopID();
@@ -147,7 +143,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
     }
     if (ImGui::Button("Map All Bindings")) {
         launcher_model_begin_map_all(m);
-        if (m->capture.capturing && !pad_resting(m, p)) m->capture.map_all_gamepad = true;
+        if (m->capture.capturing && !controller_pad_at_rest(m)) m->capture.map_all_gamepad = true;
     }
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);

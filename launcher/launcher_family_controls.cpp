@@ -3,6 +3,7 @@
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_capture.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_input.h"
@@ -45,11 +46,6 @@ bool host_tables(const LauncherModel* m) { return m->host && m->host->bindings_i
 
 bool pad_chosen(const LauncherModel* m, int p) {
     return m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD && m->settings.gamepad_guid[p][0];
-}
-
-// The player's pad, when one is tied to the seat, has nothing held.
-bool pad_resting(const LauncherModel* m, int p) {
-    return m->pad_index[p] == 0 || launcher_input_gamepad_at_rest(static_cast<uint32_t>(m->pad_index[p]));
 }
 
 const char* button_name(const LauncherModel* m, int b) {
@@ -138,7 +134,7 @@ void automap_frame(LauncherModel* m, const CardMode& mode, FamilyBindColumns lay
         family_automap_stop();
         return;
     }
-    if (mode.pad_card && !pad_resting(m, p)) return;
+    if (mode.pad_card && !controller_pad_at_rest(m)) return;
     if (s_automap_i >= buttons) {
         family_automap_stop();
         return;
@@ -151,7 +147,7 @@ void automap_frame(LauncherModel* m, const CardMode& mode, FamilyBindColumns lay
 
 void automap_status(const LauncherModel* m, const LauncherTheme& th, const CardMode& mode, FamilyBindColumns layout,
                     int p, int buttons) {
-    if (mode.pad_card && !m->capture.capturing && !pad_resting(m, p)) {
+    if (mode.pad_card && !m->capture.capturing && !controller_pad_at_rest(m)) {
         ImGui::TextColored(theme_vec4(th.warn), "Auto Map - release the controller to continue");
         return;
     }
@@ -164,6 +160,11 @@ void automap_status(const LauncherModel* m, const LauncherTheme& th, const CardM
 bool button_capture_running(const LauncherModel* m) { return m->capture.capturing && !m->capture.assist; }
 
 }  // namespace
+
+bool controller_pad_at_rest(const LauncherModel* m) {
+    const int ref = selected_capture_pad_instance(m);
+    return ref == 0 || launcher_input_gamepad_at_rest(static_cast<uint32_t>(ref - 1));
+}
 
 bool pad_rename_dialog(const PadRenameText& text, char* name, size_t size, bool* open) {
     if (*open) {

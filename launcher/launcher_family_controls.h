@@ -12,6 +12,12 @@
 struct LauncherModel;
 struct LauncherSystemProfile;
 
+// The shown player's gamepad, when one is tied to the seat, has nothing
+// held. Found as the capture finds it, so also a pad whose instance id is 0
+// (the first one SDL opens), which the seat's pad index cannot tell from
+// none.
+bool controller_pad_at_rest(const LauncherModel* model);
+
 // A gamepad's rename dialog, centred and sized to its content: a prompt, a
 // 320-wide name box where Enter confirms, Cancel and OK (disabled while the
 // box is empty). *open asks for it (and is cleared); true on the frame the

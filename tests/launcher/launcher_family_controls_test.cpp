@@ -4,12 +4,14 @@
 #include "launcher/launcher_family_controls.h"
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_capture.h"
 #include "launcher/launcher_controller_view.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_pad_binds.h"
+#include "launcher/launcher_platform.h"
 #include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_system_profiles.h"
 
@@ -243,6 +245,62 @@ TEST_F(FamilyControls, AutoMapWalksTheButtonsAcrossFramesAndEscapeEndsIt) {
     EXPECT_EQ(family_automap_step(), -1);
     EXPECT_FALSE(m->capture.capturing);
     EXPECT_TRUE(has(frame(), "Auto Map All"));
+}
+
+// On a pad card a step waits while the player's pad is held; Escape while
+// it waits ends the sequence.
+TEST_F(FamilyControls, AutoMapOnAPadWaitsForTheControllerToRest) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 26;
+    desc.name = "Held Pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr);
+    LauncherPad pads[LAUNCHER_MAX_PADS];
+    ASSERT_EQ(launcher_input_poll(pads, LAUNCHER_MAX_PADS, false), 1);
+    auto hold = [&](bool down) {
+        SDL_JoystickSetVirtualButton(joy, 0, down ? 1 : 0);
+        SDL_GameControllerUpdate();
+    };
+    LauncherModel* m = model_.get();
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pads[0].instance_id), pads[0].name,
+                              pads[0].guid);
+    launcher_capture_set_pads(pads, 1);  // as the frame loop hands them over
+    hold(true);
+    ASSERT_FALSE(launcher_input_gamepad_at_rest(pads[0].instance_id));
+    view_text();
+    family_automap_start(0);
+    std::string text = frame();
+    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_EQ(family_automap_step(), 0);
+    EXPECT_TRUE(has(text, "Auto Map - release the controller to continue")) << text;
+    hold(false);
+    text = frame();
+    ASSERT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.from_gamepad);
+    EXPECT_EQ(m->capture.target, 0);
+    EXPECT_TRUE(has(frame(), "Auto Map 1/12 - press Up on the controller"));
+    // The step was taken and the button is still down: the next one waits.
+    launcher_model_cancel_capture(m);
+    hold(true);
+    EXPECT_TRUE(has(frame(), "release the controller"));
+    EXPECT_EQ(family_automap_step(), 1);
+    press_escape_next_frame(true);
+    frame();
+    press_escape_next_frame(false);
+    EXPECT_EQ(family_automap_step(), -1);
+    hold(false);
+    EXPECT_FALSE(m->capture.capturing);
+    launcher_capture_set_pads(nullptr, 0);
+    launcher_input_shutdown();
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 TEST_F(FamilyControls, AutoMapEndsAfterItsLastButtonAndBelongsToOnePlayer) {
