@@ -32,8 +32,7 @@ namespace {
 using Tamarind::test::TempDir;
 namespace fake_mods = Tamarind::test::fake_mods;
 
-// Twelve buttons in four columns of three: Up Down Left | Right A B | ...
-const int32_t kGrid12[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+// Twelve buttons in four columns of three, read column by column.
 const int32_t kGridShuffled[12] = {4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11};
 
 LauncherSystemProfile with_grid(const LauncherSystemProfile& base, const int32_t* grid) {
