@@ -187,6 +187,13 @@ bool pad_rename_dialog(const PadRenameText& text, char* name, size_t size, bool*
     return confirmed;
 }
 
+void family_pad_rename_request(const LauncherModel* m, int p) {
+    const bool snes = key_is(m, "snes");
+    if (!snes && !key_is(m, "n64")) return;
+    std::snprintf(snes ? s_snes_rename_buf : s_n64_rename_buf, 64, "%s", m->pad_name[std::clamp(p, 0, 7)]);
+    (snes ? s_snes_rename_open : s_n64_rename_open) = true;
+}
+
 bool draw_family_pad_profile_buttons(LauncherModel* m, const LauncherTheme& th, int p) {
     const bool snes = key_is(m, "snes");
     if (!snes && !key_is(m, "n64")) return false;
@@ -207,10 +214,7 @@ bool draw_family_pad_profile_buttons(LauncherModel* m, const LauncherTheme& th, 
         ImGui::SetTooltip("Store this controller's mapping, name and deadzone so it comes back next time it is "
                           "selected");
     ImGui::SameLine();
-    if (ImGui::Button(launcher_i18n_text(snes ? "Rename" : "Rename Gamepad"))) {
-        std::snprintf(buf, 64, "%s", m->pad_name[p]);
-        *open = true;
-    }
+    if (ImGui::Button(launcher_i18n_text(snes ? "Rename" : "Rename Gamepad"))) family_pad_rename_request(m, p);
     ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 130));
     if (ImGui::Button(launcher_i18n_text(snes ? "Delete Profile" : "Delete Gamepad"), ImVec2(130, 0))) {
         if (snes) launcher_binds_delete_snes_gamepad(m, p + 1);

@@ -32,6 +32,9 @@ bool pad_rename_dialog(const PadRenameText& text, char* name, size_t size, bool*
 // After the source combo: the family's profile buttons and dialog. False,
 // drawing nothing, for a family that has none of its own.
 bool draw_family_pad_profile_buttons(LauncherModel* model, const LauncherTheme& theme, int player);
+// What the family's Rename button does: the player's pad name goes into the
+// dialog, which opens on the next frame of the view.
+void family_pad_rename_request(const LauncherModel* model, int player);
 // Player 1's camera keys, while an enabled mod feature brings a 3D camera.
 void draw_camera_card(LauncherModel* model, const LauncherTheme& theme, int player);
 // The binding card "cfg_binds" of every family but "psx".

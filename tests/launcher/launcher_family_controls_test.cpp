@@ -379,12 +379,13 @@ TEST_F(FamilyControls, EachFamilyHasItsOwnGamepadProfileButtons) {
         const char* platform;
         const char* rename;
         const char* remove;
-        const char* save;  // null: none
+        const char* save;    // null: none
+        const char* dialog;  // what the family's Rename opens; null: none of its own
     } cases[] = {
-        {"SUPER NINTENDO", "Rename", "Delete Profile", "Save Profile"},
-        {"NINTENDO 64", "Rename Gamepad", "Delete Gamepad", "Save Profile"},
-        {"PLAYSTATION", "Rename Gamepad", "Delete Gamepad", nullptr},
-        {"SEGA GENESIS", nullptr, nullptr, nullptr},
+        {"SUPER NINTENDO", "Rename", "Delete Profile", "Save Profile", "Rename Controller"},
+        {"NINTENDO 64", "Rename Gamepad", "Delete Gamepad", "Save Profile", "Rename Gamepad"},
+        {"PLAYSTATION", "Rename Gamepad", "Delete Gamepad", nullptr, nullptr},
+        {"SEGA GENESIS", nullptr, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         build(c.platform);
@@ -399,6 +400,17 @@ TEST_F(FamilyControls, EachFamilyHasItsOwnGamepadProfileButtons) {
             EXPECT_TRUE(has(row, c.remove)) << c.platform << "\n" << row;
         }
         EXPECT_EQ(has(row, "Save Profile"), c.save != nullptr) << c.platform << "\n" << row;
+        family_pad_rename_request(model_.get(), 0);
+        view_text();
+        EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, c.dialog ? 1 : 0) << c.platform;
+        if (c.dialog) {
+            ImGuiWindow* w = ImGui::FindWindowByName(c.dialog);
+            ASSERT_NE(w, nullptr) << c.platform;
+            EXPECT_TRUE(w->Active) << c.platform;
+        }
+        begin();
+        ImGui::ClosePopupToLevel(0, false);
+        end();
     }
 }
 

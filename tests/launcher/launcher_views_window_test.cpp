@@ -1232,8 +1232,9 @@ TEST_F(ViewsWindow, ControllerViewWithPakMouseAndLightGun) {
 // The other families' Controller view, each over the host's own binding
 // tables (the cells read the working settings): a SUPER NINTENDO gamepad
 // player with its profile buttons and the automatic mapping at its first
-// button, that family's rename dialog, and a NINTENDO 64 keyboard player 1
-// with the 3D camera keys of an enabled mod while one key is captured.
+// button, that family's rename dialog, a NINTENDO 64 keyboard player 1
+// with the 3D camera keys of an enabled mod while one key is captured, and
+// that family's rename dialog for a gamepad player.
 TEST_F(ViewsWindow, OtherFamiliesControllerView) {
     TempDir dir;
     RecompLauncherCGameInfo g{};
@@ -1257,14 +1258,9 @@ TEST_F(ViewsWindow, OtherFamiliesControllerView) {
     }, false, 4);
     family_automap_stop();
     launcher_model_cancel_capture(m.get());
-    char name[64] = "Arcade Stick";
-    bool open = true;
+    family_pad_rename_request(m.get(), 0);  // as its Rename button does
     shoot("view_controller_snes_rename", [&] {
-        page("controller", [&] {
-            draw_controller_config_view(m.get(), theme_);
-            pad_rename_dialog({"Rename Controller", "Display name for this controller:", "##snes_rename_pad"}, name,
-                              sizeof name, &open);
-        });
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
     }, false, 4);
 
     Tamarind::test::fake_mods::FakeMods mods;
@@ -1292,6 +1288,12 @@ TEST_F(ViewsWindow, OtherFamiliesControllerView) {
     for (int a = 0; a < 12; ++a) std::snprintf(n->labels.camera[a], 32, "%s", kCameraKeys[a]);
     launcher_model_begin_camera_capture(n.get(), 2);
     shoot("view_controller_n64_camera", [&] {
+        page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
+    }, false, 4);
+    launcher_model_cancel_camera_capture(n.get());
+    launcher_model_set_source(n.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Grey Pad", "0300bbbb");
+    family_pad_rename_request(n.get(), 0);
+    shoot("view_controller_n64_rename", [&] {
         page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
     }, false, 4);
     Tamarind::test::fake_mods::g_mods = nullptr;
