@@ -655,6 +655,8 @@ typedef struct RecompLauncherCGameInfo {
     const struct RecompCardService* card_service; /* null: no memory-card manager */
     const char* identity_note; /* under the identity panel's name field */
     int32_t mouse_section_offered; /* keyboard players may drive the host mouse */
+    int32_t bindings_hidden;       /* the Controller view ends before its binding cards */
+    int32_t mouse_binds_allowed;   /* a key capture of a one-key family also takes clicks (never touches) */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -500,7 +500,7 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
     motion_card(m, th, p);
     draw_camera_card(m, th, p);
     // A "ps2" gamepad player binds in the game's own settings.
-    if (key_is(m, "ps2") && m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD) return;
+    if (m->bindings_hidden || (key_is(m, "ps2") && m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD)) return;
     if (key_is(m, "psx")) {
         begin_child_grow("cfg_binds", 0.0f, kFitted, true);
         if (pad_player(m, p)) gamepad_table(m, th, p);

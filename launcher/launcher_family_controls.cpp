@@ -102,7 +102,8 @@ void key_cell(LauncherModel* m, const LauncherTheme& th, const CardMode& mode, i
                                               ? std::string("(unbound)")
                                               : launcher_key_label(m->settings.key_bindings[p][b]))
                                        : std::string(m->labels.key[p][b]);
-    if (bind_button(th, text.c_str(), key_capture, "[ press a key... ]", 160, "k"))
+    const char* prompt = m->mouse_binds_allowed ? "Press key or click" : "[ press a key... ]";
+    if (bind_button(th, text.c_str(), key_capture, prompt, 160, "k"))
         launcher_model_begin_capture(m, b);
 }
 

@@ -64,7 +64,11 @@ protected:
         rui_pad_binds_forget();
         ImGuiFrame::TearDown();
     }
+    // A fresh model over fresh stores and files.
     void build(const char* platform) {
+        rui_psx_binds_forget();
+        rui_pad_binds_forget();
+        std::remove(keybinds_.c_str());
         game_.platform_name = platform;
         game_.player_count = 2;
         model_ = std::make_unique<LauncherModel>();
@@ -213,6 +217,63 @@ TEST_F(FamilyControls, APs2GamepadPlayersViewEndsAfterTheSourceCard) {
     EXPECT_TRUE(has(text, "ZAPPER")) << text;
     EXPECT_TRUE(has(text, "HOST SHORTCUTS")) << text;
     EXPECT_FALSE(has(text, "Map All Bindings")) << text;  // not the PlayStation's own card
+}
+
+TEST_F(FamilyControls, AHostThatHidesBindingsEndsTheViewAfterTheSourceCard) {
+    static constexpr const char* kAssists[1] = {"Rewind"};
+    game_.assist_count = 1;
+    game_.assist_labels = kAssists;
+    game_.bindings_hidden = 1;
+    for (const char* platform : {"PLAYSTATION", "SUPER NINTENDO"}) {
+        build(platform);
+        const std::string text = view_text();
+        EXPECT_TRUE(has(text, "CONTROLLER - PLAYER 1")) << platform;
+        EXPECT_FALSE(has(text, "BINDINGS")) << platform << "\n" << text;
+        EXPECT_FALSE(has(text, "HOST SHORTCUTS")) << platform << "\n" << text;
+    }
+}
+
+// With the host's mouse switch a one-key family takes clicks, never a tap
+// on a touch screen; without it only the two-key families take clicks,
+// taps included.
+TEST_F(FamilyControls, ClicksBindByTheHostsMouseSwitch) {
+    auto click = [](Uint32 which) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = 2;
+        e.button.which = which;
+        return e;
+    };
+    struct Case {
+        const char* platform;
+        bool allowed;
+        Uint32 which;
+        bool taken;
+    } cases[] = {
+        {"SUPER NINTENDO", false, 0, false},
+        {"SUPER NINTENDO", true, 0, true},
+        {"SUPER NINTENDO", true, SDL_TOUCH_MOUSEID, false},
+        {"PLAYSTATION", false, SDL_TOUCH_MOUSEID, true},
+        {"PLAYSTATION", true, SDL_TOUCH_MOUSEID, false},
+        {"PLAYSTATION", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        game_.mouse_binds_allowed = c.allowed;
+        build(c.platform);
+        LauncherModel* m = model_.get();
+        launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+        launcher_model_begin_capture(m, 5);
+        const bool psx = std::string(c.platform) == "PLAYSTATION";
+        // A one-key family's prompt names the mouse when it is taken.
+        EXPECT_EQ(has(view_text(), "Press key or click"), c.allowed && !psx) << c.platform;
+        EXPECT_EQ(try_capture(m, click(c.which)), 1);
+        EXPECT_EQ(m->capture.capturing, !c.taken) << c.platform << " " << c.allowed << " " << c.which;
+        if (psx) {
+            EXPECT_EQ(std::string(m->labels.key[0][5]) == "Mouse2", c.taken) << c.allowed << " " << c.which;
+        }
+        launcher_model_cancel_capture(m);
+    }
+    game_.mouse_binds_allowed = 0;
 }
 
 TEST_F(FamilyControls, AutoMapWalksTheButtonsAcrossFramesAndEscapeEndsIt) {
