@@ -62,7 +62,6 @@ void launcher_binds_delete_psx_gamepad(LauncherModel* model, int player);
 int launcher_binds_psx_known_count(void);
 int launcher_binds_psx_known_at(int index, char* guid, int guid_size, char* name, int name_size);
 int launcher_binds_psx_name_is_custom(const char* guid);
-
 // The other families' twins: the N64 pad store's profiles in its input.ini,
 // and the SUPER NINTENDO pads' [Controller.<guid>] profiles in config.ini
 // (players 1..8; apply takes a player index 0..7 like the PlayStation's).

@@ -112,7 +112,7 @@ typedef struct RecompLauncherCModFeature {
     int32_t enabled;
     int32_t option_count;
     int32_t conflict;
-    int32_t unused; /* left 0 */
+    int32_t camera_3d; /* the feature brings a 3D camera; this build's provider leaves it 0 */
     int32_t hidden;
     int32_t channel; /* 0 stable, 1 experimental, 2 developer */
     int32_t quick;
@@ -655,6 +655,8 @@ typedef struct RecompLauncherCGameInfo {
     const struct RecompCardService* card_service; /* null: no memory-card manager */
     const char* identity_note; /* under the identity panel's name field */
     int32_t mouse_section_offered; /* keyboard players may drive the host mouse */
+    int32_t bindings_hidden;       /* the Controller view ends before its binding cards */
+    int32_t mouse_binds_allowed;   /* a key capture of a one-key family also takes clicks (never touches) */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -22,9 +22,7 @@ bool key_is(const LauncherModel* m, const char* key) {
 bool psx(const LauncherModel* m) { return key_is(m, "psx"); }
 
 // Profiles with a primary and an alternate key per button.
-bool multi_slot(const LauncherModel* m) {
-    return key_is(m, "psx") || key_is(m, "ps2") || key_is(m, "gb") || key_is(m, "gbc");
-}
+bool multi_slot(const LauncherModel* m) { return m->profile && m->profile->binding_slots >= 2; }
 
 // Results go into the host-held tables for assists, and for the host's own
 // tables on every family but the PlayStation one.
@@ -140,10 +138,18 @@ void key_capture_event(LauncherModel* m, const SDL_Event& e) {
     if (e.type == SDL_MOUSEBUTTONDOWN) {
         const int b = e.button.button;
         if (b < 1 || b > 5 || !c.mouse_ok || c.assist) return;
-        // Mouse bindings are taken on the two-slot profiles only, touch
-        // clicks included.
-        if (!multi_slot(m)) return;
-        launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
+        if (m->mouse_binds_allowed) {
+            // A tap on a touch screen is how the player reached the button,
+            // not the binding meant.
+            if (e.button.which == SDL_TOUCH_MOUSEID) return;
+            if (multi_slot(m)) launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
+            else launcher_binds_set_button(m, player(m), c.target, 512 + b);
+        } else {
+            // Mouse bindings are taken on the two-slot profiles only, touch
+            // clicks included.
+            if (!multi_slot(m)) return;
+            launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
+        }
         end_button_capture(m);
         return;
     }

@@ -6,6 +6,7 @@
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
+#include "launcher/launcher_family_controls.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_kb_profile_rows.h"
@@ -33,16 +34,19 @@ char s_rename_buf[64];
 bool s_rename_open = false;
 double s_profile_saved_until = 0.0;
 
+bool key_is(const LauncherModel* m, const char* key) {
+    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+}
+
+// "ps2" shares the PlayStation's gamepad store.
+bool psx_family(const LauncherModel* m) { return key_is(m, "psx") || key_is(m, "ps2"); }
+
 bool bound_text(const char* t) { return t && t[0] && std::strcmp(t, "(unbound)") != 0; }
 
 bool pad_player(const LauncherModel* m, int p) {
     return m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD && m->settings.gamepad_guid[p][0];
 }
 
-// The player's pad, when connected, has nothing held.
-bool pad_resting(const LauncherModel* m, int p) {
-    return m->pad_index[p] == 0 || launcher_input_gamepad_at_rest(static_cast<uint32_t>(m->pad_index[p]));
-}
 
 const char* slot_text(const LauncherModel* m, int p, int b, int slot) {
     return slot == 0 ? m->labels.key[p][b] : m->labels.alt_key[p][b];
@@ -61,6 +65,23 @@ void button_label(const LauncherModel* m, const LauncherTheme& th, int b) {
 
 void heading(const LauncherTheme& th, const char* fmt, int n) { ImGui::TextColored(theme_vec4(th.accent2), fmt, n); }
 
+// The PlayStation's rename and delete of a remembered gamepad.
+void psx_pad_buttons(LauncherModel* m, int p) {
+    const bool pad = pad_player(m, p);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!pad);
+    if (ImGui::Button("Rename Gamepad")) {
+        std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
+        s_rename_open = true;
+    }
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 130));
+    if (ImGui::Button("Delete Gamepad", ImVec2(130, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
+    ImGui::EndDisabled();
+    if (pad_rename_dialog({"Rename Gamepad", "Display name for this gamepad:", "##rename_pad"}, s_rename_buf,
+                          sizeof s_rename_buf, &s_rename_open))
+        launcher_binds_rename_psx_gamepad(m, p + 1, s_rename_buf);
+}
+
 void source_card(LauncherModel* m, const LauncherTheme& th, int p) {
     if (m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD && m->settings.gamepad_guid[p][0] && !m->pad_name[p][0])
         launcher_binds_hydrate_psx_pad_names(m);
@@ -72,37 +93,7 @@ void source_card(LauncherModel* m, const LauncherTheme& th, int p) {
         draw_source_selectables(m, p);
         ImGui::EndCombo();
     }
-    const bool pad = pad_player(m, p);
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!pad);
-    if (ImGui::Button("Rename Gamepad")) {
-        std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
-        s_rename_open = true;
-    }
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 130));
-    if (ImGui::Button("Delete Gamepad", ImVec2(130, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
-    ImGui::EndDisabled();
-    if (s_rename_open) {
-        ImGui::OpenPopup("Rename Gamepad");
-        s_rename_open = false;
-    }
-    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    if (ImGui::BeginPopupModal("Rename Gamepad", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-        ImGui::TextUnformatted("Display name for this gamepad:");
-        ImGui::SetNextItemWidth(320);
-        const bool enter = ImGui::InputText("##rename_pad", s_rename_buf, sizeof s_rename_buf,
-                                            ImGuiInputTextFlags_EnterReturnsTrue);
-        if (ImGui::Button("Cancel", ImVec2(120, 0))) ImGui::CloseCurrentPopup();
-        ImGui::SameLine();
-        ImGui::BeginDisabled(!s_rename_buf[0]);
-        const bool ok = ImGui::Button("OK", ImVec2(120, 0));
-        ImGui::EndDisabled();
-        if ((ok || enter) && s_rename_buf[0]) {
-            launcher_binds_rename_psx_gamepad(m, p + 1, s_rename_buf);
-            ImGui::CloseCurrentPopup();
-        }
-        ImGui::EndPopup();
-    }
+    if (!draw_family_pad_profile_buttons(m, th, p) && psx_family(m)) psx_pad_buttons(m, p);
     row_label("Deadzone", th);
     int dz = m->settings.deadzone[p];
     ImGui::SetNextItemWidth(240);
@@ -142,7 +133,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
                     m->capture.map_all = false;
                     m->capture.map_all_gamepad = false;
                     launcher_model_begin_pad_capture(m, b);
-                    if (m->capture.capturing && !pad_resting(m, p)) m->capture.map_all_gamepad = true;
+                    if (m->capture.capturing && !controller_pad_at_rest(m)) m->capture.map_all_gamepad = true;
                 }
                 if (cap) ImGui::PopStyleColor();
                 ImGui::PopID();
@@ -152,7 +143,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
     }
     if (ImGui::Button("Map All Bindings")) {
         launcher_model_begin_map_all(m);
-        if (m->capture.capturing && !pad_resting(m, p)) m->capture.map_all_gamepad = true;
+        if (m->capture.capturing && !controller_pad_at_rest(m)) m->capture.map_all_gamepad = true;
     }
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
@@ -507,10 +498,17 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
     pak_card(m, th, p);
     mouse_card(m, th, p);
     motion_card(m, th, p);
-    begin_child_grow("cfg_binds", 0.0f, kFitted, true);
-    if (pad_player(m, p)) gamepad_table(m, th, p);
-    else keyboard_table(m, th, p);
-    end_child_grow();
+    draw_camera_card(m, th, p);
+    // A "ps2" gamepad player binds in the game's own settings.
+    if (m->bindings_hidden || (key_is(m, "ps2") && m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD)) return;
+    if (key_is(m, "psx")) {
+        begin_child_grow("cfg_binds", 0.0f, kFitted, true);
+        if (pad_player(m, p)) gamepad_table(m, th, p);
+        else keyboard_table(m, th, p);
+        end_child_grow();
+    } else {
+        draw_family_binding_card(m, th, p);
+    }
     zapper_card(m, th);
     shortcuts_card(m, th);
 }

@@ -16,6 +16,7 @@
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
+#include "launcher/launcher_family_controls.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_model_wiring.h"
@@ -207,7 +208,7 @@ void set_nav_flags(const LauncherModel* m) {
     const bool key_test = simple_home::g.key_test_active;
     if (key_test) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     else io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed && !key_test &&
+    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed && !key_test && family_automap_step() < 0 &&
                      !(m && (m->capture.capturing || m->capture.hotkey || m->capture.camera));
     if (pad) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;

@@ -100,6 +100,8 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.record_replay_offered = g.record_replay_offered != 0;
     m.identity_offered = g.identity_offered != 0;
     m.mouse_section_offered = g.mouse_section_offered != 0;
+    m.bindings_hidden = g.bindings_hidden != 0;
+    m.mouse_binds_allowed = g.mouse_binds_allowed != 0;
 
     m.language_count = list_count(g.languages, g.language_count);
     m.languages = m.language_count ? g.languages : nullptr;

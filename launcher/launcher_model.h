@@ -97,6 +97,8 @@ struct LauncherModel {
     bool record_replay_offered;
     bool identity_offered;
     bool mouse_section_offered;
+    bool bindings_hidden;
+    bool mouse_binds_allowed;
     bool netplay_client;  // netplay offered and the host has a netplay client
 
     // ---- Host lists, each set only with a pointer and a count of 1 or more ----

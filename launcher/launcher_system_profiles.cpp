@@ -51,6 +51,7 @@ LauncherSystemProfile cartridge(const char* key, const char* name, int32_t butto
     p.pad_picture = "pad.tga";
     p.player_limit = players;
     p.card_kinds = 1;
+    p.binding_slots = 1;
     p.hotkey_mask = kLauncherDefaultHotkeyMask;
     p.dashboard_panels = kCartridgeDashboard;
     p.settings_panels = kCartridgeSettings;
@@ -64,6 +65,18 @@ LauncherSystemProfile cartridge(const char* key, const char* name, int32_t butto
 LauncherSystemProfile with_screens(LauncherSystemProfile p, const char* const* kinds, int32_t n) {
     p.screen_kinds = kinds;
     p.screen_kind_count = n;
+    return p;
+}
+
+// The families whose stores keep gamepad inputs beside the keys.
+LauncherSystemProfile with_pad(LauncherSystemProfile p) {
+    p.pad_bindings = true;
+    return p;
+}
+
+// The Game Boy stores keep a primary and an alternate key per button.
+LauncherSystemProfile with_alternates(LauncherSystemProfile p) {
+    p.binding_slots = 2;
     return p;
 }
 
@@ -109,6 +122,11 @@ const LauncherSystemProfile kSystemProfilePsx = {
     nullptr,
     1,
     "brand_psx.tga",
+    2,
+    true,
+    nullptr,
+    0,
+    0,
 };
 
 const LauncherSystemProfile kSystemProfilePs2 = [] {
@@ -128,17 +146,18 @@ const LauncherSystemProfile kSystemProfilePs2 = [] {
 }();
 
 const LauncherSystemProfile kSystemProfileSnes =
-    cartridge("snes", "SUPER NINTENDO", 12, 8, "Super Nintendo ROM (.zip, .bin)");
-const LauncherSystemProfile kSystemProfileN64 = cartridge("n64", "NINTENDO 64", 18, 4, "Nintendo 64 ROM (.zip, .bin)");
+    with_pad(cartridge("snes", "SUPER NINTENDO", 12, 8, "Super Nintendo ROM (.zip, .bin)"));
+const LauncherSystemProfile kSystemProfileN64 =
+    with_pad(cartridge("n64", "NINTENDO 64", 18, 4, "Nintendo 64 ROM (.zip, .bin)"));
 const LauncherSystemProfile kSystemProfileGenesis = [] {
-    LauncherSystemProfile p = cartridge("genesis", "SEGA GENESIS", 12, 6, "Genesis ROM (.zip, .bin)");
+    LauncherSystemProfile p = with_pad(cartridge("genesis", "SEGA GENESIS", 12, 6, "Genesis ROM (.zip, .bin)"));
     p.widescreen_cells = 1;
     p.controller_types = kGenesisPadModes;
     p.controller_type_count = count(std::size(kGenesisPadModes));
     return p;
 }();
 const LauncherSystemProfile kSystemProfileGba = with_screens(
-    cartridge("gba", "GAME BOY ADVANCE", 10, 1, "Game Boy Advance ROM (.zip, .bin)"), kGbaScreens,
+    with_pad(cartridge("gba", "GAME BOY ADVANCE", 10, 1, "Game Boy Advance ROM (.zip, .bin)")), kGbaScreens,
     count(std::size(kGbaScreens)));
 const LauncherSystemProfile kSystemProfileNes = [] {
     LauncherSystemProfile p = cartridge("nes", "NINTENDO ENTERTAINMENT SYSTEM", 8, 4, "NES ROM (.zip, .bin)");
@@ -146,10 +165,10 @@ const LauncherSystemProfile kSystemProfileNes = [] {
     return p;
 }();
 const LauncherSystemProfile kSystemProfileGbc = with_screens(
-    cartridge("gbc", "GAME BOY COLOR", 8, 1, "Game Boy Color ROM (.zip, .bin)"), kGbScreens,
+    with_alternates(cartridge("gbc", "GAME BOY COLOR", 8, 1, "Game Boy Color ROM (.zip, .bin)")), kGbScreens,
     count(std::size(kGbScreens)));
 const LauncherSystemProfile kSystemProfileGb =
-    with_screens(cartridge("gb", "GAME BOY", 8, 1, "Game Boy ROM (.zip, .bin)"), kGbScreens,
+    with_screens(with_alternates(cartridge("gb", "GAME BOY", 8, 1, "Game Boy ROM (.zip, .bin)")), kGbScreens,
                  count(std::size(kGbScreens)));
 const LauncherSystemProfile kSystemProfileNds = cartridge("nds", "NINTENDO DS", 12, 1, "Nintendo DS ROM (.zip, .bin)");
 const LauncherSystemProfile kSystemProfile3do = disc(cartridge("3do", "3DO", 11, 1, "3DO disc (.cue, .bin, .iso, .chd)"));

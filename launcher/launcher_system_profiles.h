@@ -53,6 +53,13 @@ struct LauncherSystemProfile {
     const char* const* renderer_labels;  // two labels; null: none
     int32_t no_audio_rate_row;
     const char* brand_image;  // null: none
+    int32_t binding_slots;  // keys per button: 1, or 2 with an alternate
+    bool pad_bindings;      // the family binds gamepad inputs as well as keys
+    // Optional binding grid: button indices column by column; null: the
+    // buttons in index order.
+    const int32_t* button_grid;
+    int32_t grid_columns;
+    int32_t grid_rows;
 };
 
 // The hotkey mask without a profile.

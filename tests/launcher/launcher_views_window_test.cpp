@@ -14,6 +14,7 @@
 #include "launcher/launcher_player_cards.h"
 #include "launcher/launcher_paks.h"
 #include "launcher/launcher_extras.h"
+#include "launcher/launcher_family_controls.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_card_icons.h"
@@ -67,6 +68,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1223,6 +1225,104 @@ TEST_F(ViewsWindow, ControllerViewWithPakMouseAndLightGun) {
             ImGui::EndChild();
         });
     }, false, 5);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// The other families' Controller view, each over the host's own binding
+// tables (the cells read the working settings): a SUPER NINTENDO gamepad
+// player with its profile buttons and the automatic mapping at its first
+// button, that family's rename dialog, a NINTENDO 64 keyboard player 1
+// with the 3D camera keys of an enabled mod while one key is captured, and
+// that family's rename dialog for a gamepad player.
+TEST_F(ViewsWindow, OtherFamiliesControllerView) {
+    TempDir dir;
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.bindings_in_settings = 1;
+    g.platform_name = "SUPER NINTENDO";
+    auto m = std::make_unique<LauncherModel>();
+    RecompLauncherCSettings s{};
+    for (int b = 0; b < 12; ++b) {
+        s.key_bindings[0][b] = SDL_SCANCODE_A + b;
+        s.pad_bindings[0][b] = b < 10 ? b + 1 : 0;
+    }
+    launcher_model_init(m.get(), &s, &g, nullptr);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    family_automap_start(0);
+    shoot("view_controller_snes_pad", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+    family_automap_stop();
+    launcher_model_cancel_capture(m.get());
+    family_pad_rename_request(m.get(), 0);  // as its Rename button does
+    shoot("view_controller_snes_rename", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+
+    Tamarind::test::fake_mods::FakeMods mods;
+    Tamarind::test::fake_mods::FakeFeature cam;
+    cam.package = "psx.enhancement.camera";
+    cam.id = "free_camera";
+    cam.name = "Free Camera";
+    mods.features.push_back(cam);
+    Tamarind::test::fake_mods::g_mods = &mods;
+    RecompLauncherCModProvider prov{};
+    prov.feature_count = Tamarind::test::fake_mods::feature_count;
+    prov.feature_get = [](void* u, int i, RecompLauncherCModFeature* out) {
+        const int got = Tamarind::test::fake_mods::feature_get(u, i, out);
+        out->camera_3d = got;
+        return got;
+    };
+    g.platform_name = "NINTENDO 64";
+    auto n = std::make_unique<LauncherModel>();
+    launcher_model_init(n.get(), &s, &g, nullptr);
+    launcher_binds_load(n.get(), config.c_str(), keybinds.c_str());
+    n->mod_provider = &prov;
+    launcher_model_set_source(n.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    static const char* const kCameraKeys[12] = {"Keypad 8", "Keypad 2", "Keypad 4", "Keypad 6", "Keypad 7", "Keypad 9",
+                                                "Keypad +", "Keypad -", "Keypad 1", "Keypad 3", "Keypad 5", "Keypad 0"};
+    for (int a = 0; a < 12; ++a) std::snprintf(n->labels.camera[a], 32, "%s", kCameraKeys[a]);
+    launcher_model_begin_camera_capture(n.get(), 2);
+    shoot("view_controller_n64_camera", [&] {
+        page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
+    }, false, 4);
+    launcher_model_cancel_camera_capture(n.get());
+    launcher_model_set_source(n.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Grey Pad", "0300bbbb");
+    family_pad_rename_request(n.get(), 0);
+    shoot("view_controller_n64_rename", [&] {
+        page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
+    }, false, 4);
+    Tamarind::test::fake_mods::g_mods = nullptr;
+}
+
+// A PLAYSTATION 2 keyboard player: the rebinding note above the binding
+// card, two keys a button from the PlayStation's store, and the keyboard
+// profiles of an empty profile folder.
+TEST_F(ViewsWindow, Ps2KeyboardControllerView) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    setenv("TAMARIND_KEYBOARD_PROFILES_DIR", (dir / "profiles").string().c_str(), 1);
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.platform_name = "PLAYSTATION 2";
+    auto m = std::make_unique<LauncherModel>();
+    RecompLauncherCSettings s{};
+    launcher_model_init(m.get(), &s, &g, nullptr);
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_begin_capture_slot(m.get(), 6, 1);
+    shoot("view_controller_ps2_keys", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+    launcher_model_cancel_capture(m.get());
+    unsetenv("TAMARIND_KEYBOARD_PROFILES_DIR");
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }
