@@ -91,19 +91,44 @@ void ws_nw_sync_target(void) {
 
 namespace {
 
+int32_t display_width() {
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    return d.width ? static_cast<int32_t>(d.width) : 320;
+}
+
+// Whether the drawing area is a target the frame is widened onto, and the
+// picture width the widened range then reaches. The layout form also counts
+// the columns of the local split-screen layout, which reach past the local
+// player's half; the target form counts only what is drawn into that half
+// or the displayed picture.
+bool wide_target(WsDrawRange form, int32_t* width) {
+    if (form == WS_RANGE_TARGET) {
+        *width = ws_disp_w();
+        return ws_local_viewport_draw_target(nullptr) || ws_display_viewport_draw_target(nullptr) ||
+               ws_draw_area_is_display_buffer();
+    }
+    int32_t lx = 0, lw = 0;
+    const bool laid_out = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) && lw > 0;
+    *width = form == WS_RANGE_LAYOUT_SHOWN ? ws_disp_w() : laid_out ? lw : display_width();
+    // The layout exists only for a shown picture of some height.
+    const bool covered = laid_out && lx <= static_cast<int32_t>(draw_area_right) &&
+                         lx + lw > static_cast<int32_t>(draw_area_left) && draw_area_top <= draw_area_bottom;
+    return covered || ws_display_viewport_draw_target(nullptr) || ws_draw_area_is_display_buffer();
+}
+
 // The shift is asked for only when the range is widened: finding the
 // packet's view reads guest memory.
 template <class Shift>
-void widened_range(Shift shift_of, int32_t* left, int32_t* right) {
+void widened_range(WsDrawRange form, Shift shift_of, int32_t* left, int32_t* right) {
     int32_t l = static_cast<int32_t>(draw_area_left), r = static_cast<int32_t>(draw_area_right);
-    if (ws_native_wide_active() && ws_draw_area_is_display_buffer()) {
-        const int offset = ws_nw_configured_offset();
+    const int offset = ws_native_wide_active() ? ws_nw_configured_offset() : 0;
+    int32_t width = 0;
+    if (offset > 0 && wide_target(form, &width)) {
         const int32_t base = l;
-        if (offset > 0) {
-            const int32_t shift = shift_of();
-            l = std::min(l, base - offset - std::max(shift, 0));
-            r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
-        }
+        const int32_t shift = shift_of();
+        l = std::min(l, base - offset - std::max(shift, 0));
+        r = std::max(r, base + width + offset - 1 - std::min(shift, 0));
     }
     if (left) *left = l;
     if (right) *right = r;
@@ -119,11 +144,13 @@ int32_t packet_shift() {
 
 extern "C" {
 
-void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
-    widened_range([shift] { return shift; }, left, right);
+void ws_widened_draw_range(WsDrawRange form, int32_t shift, int32_t* left, int32_t* right) {
+    widened_range(form, [shift] { return shift; }, left, right);
 }
 
-void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
+void ws_packet_draw_range(WsDrawRange form, int32_t* left, int32_t* right) {
+    widened_range(form, packet_shift, left, right);
+}
 
 }  // extern "C"
 
@@ -158,12 +185,8 @@ int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colou
 }
 
 int32_t ws_side_fill_offset(void) {
-    if (!ws_native_wide_active()) return 0;
-    int32_t lx = 0, lw = 0;
-    const bool local = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) && lw > 0 && display_height() > 0 &&
-                       lx <= static_cast<int32_t>(draw_area_right) &&
-                       lx + lw > static_cast<int32_t>(draw_area_left) && draw_area_top <= draw_area_bottom;
-    if (!local && !ws_display_viewport_draw_target(nullptr) && !ws_draw_area_is_display_buffer()) return 0;
+    int32_t width = 0;
+    if (!ws_native_wide_active() || !wide_target(WS_RANGE_LAYOUT, &width)) return 0;
     return ws_nw_configured_offset();
 }
 
@@ -215,7 +238,7 @@ int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int
 
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right) {
     int32_t l = 0, r = 0;
-    ws_packet_draw_range(&l, &r);
+    ws_packet_draw_range(WS_RANGE_LAYOUT, &l, &r);
     if (left) *left = l;
     if (right) *right = r;
     return r;

@@ -41,20 +41,20 @@ TEST_F(WsNativeWide, WidenedRangeReachesBothRevealedSides) {
     ws_fb_n = 1;
     ws_fb_base[0] = 0;
     int32_t l = 0, r = 0;
-    ws_widened_draw_range(0, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 0, &l, &r);
     EXPECT_EQ(l, 0);
     EXPECT_EQ(r, 319) << "narrow without native wide";
 
     configure(2, 28, 15, 1, 1);  // reveal 64
-    ws_widened_draw_range(0, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 0, &l, &r);
     EXPECT_EQ(l, -64);
     EXPECT_EQ(r, 383);
-    ws_widened_draw_range(10, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 10, &l, &r);
     EXPECT_EQ(l, -74) << "a view shift right widens the left side";
     EXPECT_EQ(r, 383);
 
     send({0xE3000000u | 5u});  // drawing area off the display buffer
-    ws_widened_draw_range(0, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 0, &l, &r);
     EXPECT_EQ(l, 5);
     EXPECT_EQ(r, 319);
 }

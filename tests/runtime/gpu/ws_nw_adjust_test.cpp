@@ -52,10 +52,10 @@ TEST_F(WsNwAdjust, HostBoundsAndOutsideTests) {
     int32_t l = 0, r = 0;
     EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
     EXPECT_EQ(l, -53);
-    ws_widened_draw_range(20, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 20, &l, &r);
     EXPECT_EQ(l, -73);
     EXPECT_EQ(r, 372);
-    ws_widened_draw_range(-20, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, -20, &l, &r);
     EXPECT_EQ(l, -53);
     EXPECT_EQ(r, 392);
     EXPECT_EQ(draw_area_out_rect(-40, 10, 30, 10), 0);
