@@ -107,3 +107,34 @@ TEST_F(WsNativeWide, Gp0TriangleLeftOfThePictureReachesTheLeftBand) {
 }
 
 }  // namespace
+
+// Double buffering: when the game moves its drawing area to the other
+// display buffer, the renderer draws onto that buffer's wide surface; the
+// buffer drawn before keeps its own.
+TEST_F(WsNativeWide, TheWideTargetFollowsTheDrawingArea) {
+    display_320x240();
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 2;
+    ws_fb_base[0] = 0;
+    ws_fb_base[1] = 320;
+    configure(2, 16, 9, 1, 1);
+    ws_nw_sync_target();
+    auto wide_row = [](int base, int y) {
+        std::vector<uint32_t> row(426);
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, base, y, 1), 426);
+        return row;
+    };
+    send({0x60000000u | rgb(255, 0, 0), xy(-40, 10), xy(20, 4)});
+    EXPECT_EQ(wide_row(0, 11)[53 - 30], 0xFFFF0000u) << "left band of the first buffer";
+
+    // The second buffer, the offset moved with it.
+    send({0xE3000000u | 320u, 0xE4000000u | 639u | (239u << 10), 0xE5000000u | 320u});
+    send({0x60000000u | rgb(0, 0, 255), xy(-40, 20), xy(20, 4)});
+    send({0x60000000u | rgb(0, 255, 0), xy(300, 20), xy(60, 4)});
+    const std::vector<uint32_t> second = wide_row(320, 21);
+    EXPECT_EQ(second[53 - 30], 0xFF0000FFu) << "left band of the second buffer";
+    EXPECT_EQ(second[53 + 330], 0xFF00FF00u) << "right band of the second buffer";
+    const std::vector<uint32_t> first = wide_row(0, 21);
+    for (int x : {0, 53 - 30, 53 + 285, 53 + 300, 53 + 330, 425}) EXPECT_EQ(first[x], 0xFF000000u) << "first buffer, x " << x;
+    sw_wide_configure(0, 0);
+}
