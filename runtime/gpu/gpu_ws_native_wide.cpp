@@ -43,6 +43,19 @@ int32_t nearest(double v) { return static_cast<int32_t>(v < 0 ? -std::floor(-v +
 // (n +- d/2) / d, halves away from zero, for a positive d.
 int64_t div_round(int64_t n, int64_t d) { return (n + (n < 0 ? -d / 2 : d / 2)) / d; }
 
+// The local split-screen layout is laid out (which it is only for a shown
+// picture of some height) and its columns reach over the drawing area; x is
+// the layout's left edge, width its widened width, both given whenever it is
+// laid out.
+bool layout_covers_draw_area(int32_t* x, int32_t* width = nullptr) {
+    int32_t lx = 0, lw = 0;
+    if (!ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) || lw <= 0) return false;
+    if (width) *width = lw;
+    *x = lx;
+    return lx <= static_cast<int32_t>(draw_area_right) && lx + lw > static_cast<int32_t>(draw_area_left) &&
+           draw_area_top <= draw_area_bottom;
+}
+
 }  // namespace
 
 extern "C" {
@@ -83,7 +96,14 @@ void ws_nw_sync_target(void) {
     }
     const int reveal = ws_nw_configured_offset();
     gr_wide_configure(ws_disp_w() + 2 * reveal, reveal);
-    if (ws_draw_area_is_display_buffer()) gr_wide_set_target(static_cast<int>(draw_area_left));
+    // The local player's widened view, else (with a local viewport chosen,
+    // the other half belongs to nobody here) nothing, else the picture shown
+    // or the display buffer drawn.
+    int32_t x = 0;
+    if (layout_covers_draw_area(&x)) gr_wide_set_target(x);
+    else if (gpu_ws_local_viewport_cfg()) gr_wide_disable_target();
+    else if (ws_display_viewport_draw_target(&x)) gr_wide_set_target(x);
+    else if (ws_draw_area_is_display_buffer()) gr_wide_set_target(static_cast<int>(draw_area_left));
     else gr_wide_disable_target();
 }
 
@@ -109,11 +129,8 @@ bool wide_target(WsDrawRange form, int32_t* width) {
                ws_draw_area_is_display_buffer();
     }
     int32_t lx = 0, lw = 0;
-    const bool laid_out = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) && lw > 0;
-    *width = form == WS_RANGE_LAYOUT_SHOWN ? ws_disp_w() : laid_out ? lw : display_width();
-    // The layout exists only for a shown picture of some height.
-    const bool covered = laid_out && lx <= static_cast<int32_t>(draw_area_right) &&
-                         lx + lw > static_cast<int32_t>(draw_area_left) && draw_area_top <= draw_area_bottom;
+    const bool covered = layout_covers_draw_area(&lx, &lw);
+    *width = form == WS_RANGE_LAYOUT_SHOWN ? ws_disp_w() : lw > 0 ? lw : display_width();
     return covered || ws_display_viewport_draw_target(nullptr) || ws_draw_area_is_display_buffer();
 }
 

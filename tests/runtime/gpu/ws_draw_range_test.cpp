@@ -33,6 +33,8 @@ struct Target {
     bool display_on;
     std::vector<uint32_t> buffers;  // known display buffers
     bool split;                     // the netplay local viewport over a split screen
+    int port = 0;                   // the local player's: 1 shows the right half
+    bool split_seen = true;         // both halves drawn lately
 };
 
 // A drawing command: its packet for a primitive spanning x .. x + span - 1
@@ -122,8 +124,8 @@ protected:
     // Native wide at 28:15 (a reveal of 64 on a 320-wide display) drawing
     // into the target's area.
     static void aim_at(const Target& t) {
-        gpu_ws_set_netplay_local_viewport(t.split ? 1 : 0, 0);
-        split_recent_left_age = split_recent_right_age = t.split ? 0 : 255;
+        gpu_ws_set_netplay_local_viewport(t.split ? 1 : 0, t.port);
+        split_recent_left_age = split_recent_right_age = t.split && t.split_seen ? 0 : 255;
         gpu_write_gp1(t.display_on ? 0x03000000u : 0x03000001u);
         gpu_ws_configure(28, 15, 0, 0, 2);
         ws_fb_n = static_cast<uint32_t>(t.buffers.size());
@@ -270,6 +272,52 @@ TEST_F(WsDrawRangeForms, TheFormsPartOnASplitScreen) {
     aim_at({"beyond the half", 340, 0, 659, 239, true, {}, true});
     EXPECT_TRUE(draws(340, flat_triangle.packet(300, 100), 100));
     EXPECT_FALSE(draws(340, shaded_textured_triangle.packet(300, 100), 100));
+}
+
+// The renderer's wide target for each kind of drawing area: the local
+// player's widened view, nothing while a local viewport is chosen but not
+// laid out over the area, else the picture shown, else the display buffer.
+TEST_F(WsDrawRangeForms, TheRendererDrawsOntoTheSurfaceOfTheTarget) {
+    struct Case {
+        Target target;
+        int base;  // -1: no wide target
+    };
+    const Case cases[] = {
+        {{"display buffer", 0, 0, 319, 239, false, {0}, false}, 0},
+        {{"back buffer", 320, 0, 639, 239, true, {0, 320}, false}, 320},
+        {{"inside the picture", 16, 0, 303, 239, true, {0}, false}, 0},
+        {{"off screen", 640, 0, 959, 239, true, {0}, false}, -1},
+        {{"local half", 0, 256, 159, 495, true, {}, true}, 0},
+        {{"right local half", 160, 0, 319, 239, true, {0}, true, 1}, 160},
+        {{"beyond the half", 340, 0, 659, 239, true, {}, true}, 0},
+        {{"split not seen lately", 0, 0, 319, 239, true, {0}, true, 0, false}, -1},
+    };
+    const int kBases[] = {0, 16, 160, 320, 340, 640};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.name);
+        aim_at(c.target);
+        sw_wide_configure(0, 0);  // every surface released
+        ws_nw_sync_target();
+        const int width = sw_wide_width(), margin = ws_nw_configured_offset();
+        ASSERT_GT(width, 0);
+        const int x = c.target.left - 30, y = c.target.top + 20;
+        send({0x60000000u | kRed, xy(x, y), 20u | (4u << 16)});
+        for (int base : kBases) {
+            std::vector<uint32_t> surface(static_cast<size_t>(width) * 512);
+            int w = 0, h = 0;
+            const int n = sw_wide_dump_full(surface.data(), static_cast<int>(surface.size()), &w, &h, base);
+            if (base != c.base) {
+                EXPECT_EQ(n, 0) << "a surface for " << base;
+                continue;
+            }
+            if (n != width * 512) {
+                ADD_FAILURE() << "no surface for " << base;
+                continue;
+            }
+            EXPECT_EQ(surface[static_cast<size_t>((y + 1) * width + x + 10 + margin - base)], 0xFFFF0000u)
+                << "the rectangle left of the area";
+        }
+    }
 }
 
 }  // namespace
