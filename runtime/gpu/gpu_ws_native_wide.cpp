@@ -496,10 +496,16 @@ static bool source_in_ram() {
 
 void ws_textured_rect_margin_clear(int32_t y, int32_t h) {
     if (!ws_native_wide_active() || h == 0 || !source_in_ram() || !ws_reveal_clear_tagged()) return;
-    if (!ws_draw_area_is_display_buffer()) return;
+    // The surface the rows are drawn onto: the local player's half, else
+    // (no local viewport chosen) the picture shown or the display buffer.
+    int32_t x = static_cast<int32_t>(draw_area_left);
+    const bool target = ws_local_viewport_draw_target(&x) ||
+                        (!gpu_ws_local_viewport_cfg() &&
+                         (ws_display_viewport_draw_target(&x) || ws_draw_area_is_display_buffer()));
+    if (!target) return;
     const int32_t first = std::max(static_cast<int32_t>(draw_area_top), y);
     const int32_t end = std::min(static_cast<int32_t>(draw_area_bottom) + 1, y + h);
-    if (end > first) gr_wide_clear_margins(static_cast<int>(draw_area_left), first, end - first, 0, 3);
+    if (end > first) gr_wide_clear_margins(static_cast<int>(x), first, end - first, 0, 3);
 }
 
 int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word) {

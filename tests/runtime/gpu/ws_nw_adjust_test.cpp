@@ -38,6 +38,12 @@ protected:
         EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
         return row[static_cast<size_t>(53 + x)];
     }
+    // Executes the packet at header as the DMA would.
+    static void run(uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    }
     void TearDown() override {
         gpu_ws_set_nw_hud_corners(0);
         gpu_ws_set_nw_backdrop(0);
@@ -173,11 +179,6 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
     sw_wide_clear(0, 0, 240, 0x001F);
     ws_nw_sync_target();
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
     send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
     put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
     gpu_ws_tag_feedback_rect(0x1000);
@@ -199,6 +200,24 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     EXPECT_EQ(row[425], 0xFF000000u);
     sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
     EXPECT_EQ(row[0], 0xFFFF0000u);
+}
+
+// A reveal-clear tagged rectangle drawn into a viewport inside the shown
+// picture (not a display buffer's origin) clears the margins of the
+// picture's surface.
+TEST_F(WsNwAdjust, Gp0MarginClearOnTheShownPicture) {
+    gpu_write_gp1(0x03000000u);  // display on
+    send({0xE3000000u | 16u, 0xE4000000u | 303u | (239u << 10)});
+    sw_wide_clear(0, 0, 240, 0x001F);
+    put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(288, 10)});
+    gpu_ws_tag_black_reveal_rect(0x1100);
+    run(0x1100);
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 105, 1), 426);
+    EXPECT_EQ(row[0], 0xFF000000u);
+    EXPECT_EQ(row[425], 0xFF000000u);
+    sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
+    EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
 }
 
 // The black line between the halves of a split screen is drawn into VRAM
@@ -269,11 +288,6 @@ TEST_F(WsNwAdjust, Gp0LinesTakeTheHudShift) {
 TEST_F(WsNwAdjust, Gp0FlatQuadsReachTheRevealedSides) {
     ws_nw_sync_target();
     sw_wide_clear(0, 0, 240, 0x03E0);  // green margins
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
     auto quad = [](int x0, int y0, int x1, int y1) {
         return std::vector<uint32_t>{0x280000FFu, xy(x0, y0), xy(x1, y0), xy(x0, y1), xy(x1, y1)};
     };
