@@ -44,6 +44,16 @@ protected:
         gpu_set_gp0_source(0x80000000u | (header + 4));
         for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
     }
+    // A reveal-clear tagged rectangle width wide over rows 100..109 clears
+    // the margins of those rows on the surface of buffer 0, red before.
+    static void reveal_clear_rows_100_to_109(int width) {
+        put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(width, 10)});
+        gpu_ws_tag_black_reveal_rect(0x1100);
+        run(0x1100);
+        EXPECT_EQ(wide_at(-53, 105), 0xFF000000u);
+        EXPECT_EQ(wide_at(372, 105), 0xFF000000u);
+        EXPECT_EQ(wide_at(-53, 110), 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    }
     void TearDown() override {
         gpu_ws_set_nw_hud_corners(0);
         gpu_ws_set_nw_backdrop(0);
@@ -192,14 +202,7 @@ TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     sw_render_wide_display(row.data(), 426 * 4, 0, 45, 1);
     EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
 
-    put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(320, 10)});
-    gpu_ws_tag_black_reveal_rect(0x1100);
-    run(0x1100);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 105, 1);
-    EXPECT_EQ(row[0], 0xFF000000u);
-    EXPECT_EQ(row[425], 0xFF000000u);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
-    EXPECT_EQ(row[0], 0xFFFF0000u);
+    reveal_clear_rows_100_to_109(320);
 }
 
 // A reveal-clear tagged rectangle drawn into a viewport inside the shown
@@ -209,15 +212,7 @@ TEST_F(WsNwAdjust, Gp0MarginClearOnTheShownPicture) {
     gpu_write_gp1(0x03000000u);  // display on
     send({0xE3000000u | 16u, 0xE4000000u | 303u | (239u << 10)});
     sw_wide_clear(0, 0, 240, 0x001F);
-    put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(288, 10)});
-    gpu_ws_tag_black_reveal_rect(0x1100);
-    run(0x1100);
-    std::vector<uint32_t> row(426);
-    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 105, 1), 426);
-    EXPECT_EQ(row[0], 0xFF000000u);
-    EXPECT_EQ(row[425], 0xFF000000u);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
-    EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    reveal_clear_rows_100_to_109(288);
 }
 
 // The black line between the halves of a split screen is drawn into VRAM
