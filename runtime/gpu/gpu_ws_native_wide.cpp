@@ -510,7 +510,8 @@ void ws_textured_rect_margin_clear(int32_t y, int32_t h) {
 
 int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word) {
     const int32_t offset = ws_nw_configured_offset();
-    if (!ws_native_wide_active() || offset <= 0 || !ws_draw_area_is_display_buffer() || !source_in_ram()) return 0;
+    int32_t reach = 0;
+    if (!ws_native_wide_active() || offset <= 0 || !wide_target(WS_RANGE_LAYOUT, &reach) || !source_in_ram()) return 0;
     const int32_t W = ws_disp_w(), L = static_cast<int32_t>(draw_area_left), R = L + W;
     if (R != static_cast<int32_t>(draw_area_right) + 1) return 0;
     uint32_t value = 0;

@@ -135,6 +135,7 @@ TEST_F(WsNativeWide, TheWideTargetFollowsTheDrawingArea) {
     EXPECT_EQ(second[53 - 30], 0xFF0000FFu) << "left band of the second buffer";
     EXPECT_EQ(second[53 + 330], 0xFF00FF00u) << "right band of the second buffer";
     const std::vector<uint32_t> first = wide_row(0, 21);
-    for (int x : {0, 53 - 30, 53 + 285, 53 + 300, 53 + 330, 425}) EXPECT_EQ(first[x], 0xFF000000u) << "first buffer, x " << x;
+    for (int x : {0, 53 - 30, 53 + 285, 53 + 300, 53 + 330, 425})
+        EXPECT_EQ(first[x], 0xFF000000u) << "first buffer, x " << x;
     sw_wide_configure(0, 0);
 }

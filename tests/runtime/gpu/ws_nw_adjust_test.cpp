@@ -44,6 +44,22 @@ protected:
         gpu_set_gp0_source(0x80000000u | (header + 4));
         for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
     }
+    // A feedback-tagged rectangle over rows 50..59 of the picture, copying
+    // the display buffer at 320 (green on its wide surface), redraws both
+    // margins of those rows on the surface of the picture at 0, red before.
+    static void feedback_from_buffer_320() {
+        ws_nw_sync_target();
+        sw_wide_set_target(320);
+        sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
+        sw_wide_clear(0, 0, 240, 0x001F);
+        ws_nw_sync_target();
+        send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
+        put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
+        gpu_ws_tag_feedback_rect(0x1000);
+        run(0x1000);
+        for (int x : {-53, -1, 320, 372}) EXPECT_EQ(wide_at(x, 55), 0xFF00FF00u) << x;
+        EXPECT_EQ(wide_at(-53, 45), 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    }
     // A reveal-clear tagged rectangle width wide over rows 100..109 clears
     // the margins of those rows on the surface of buffer 0, red before.
     static void reveal_clear_rows_100_to_109(int width) {
@@ -184,25 +200,18 @@ TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
 TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     ws_fb_n = 2;
     ws_fb_base[1] = 320;
-    ws_nw_sync_target();
-    sw_wide_set_target(320);
-    sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
-    sw_wide_clear(0, 0, 240, 0x001F);
-    ws_nw_sync_target();
-    send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
-    put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
-    gpu_ws_tag_feedback_rect(0x1000);
-    run(0x1000);
-    std::vector<uint32_t> row(426);
-    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 55, 1), 426);
-    EXPECT_EQ(row[0], 0xFF00FF00u);
-    EXPECT_EQ(row[52], 0xFF00FF00u);
-    EXPECT_EQ(row[373], 0xFF00FF00u);
-    EXPECT_EQ(row[425], 0xFF00FF00u);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 45, 1);
-    EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    feedback_from_buffer_320();
 
     reveal_clear_rows_100_to_109(320);
+}
+
+// The feedback copy onto the shown picture whose position is not among the
+// known display buffers (the list holds only the buffer copied from).
+TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackOntoTheShownPicture) {
+    gpu_write_gp1(0x03000000u);  // display on
+    ws_fb_n = 1;
+    ws_fb_base[0] = 320;
+    feedback_from_buffer_320();
 }
 
 // A reveal-clear tagged rectangle drawn into a viewport inside the shown
