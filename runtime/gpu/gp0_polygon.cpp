@@ -43,12 +43,13 @@ void add_offset(int32_t* xs, int32_t* ys, int n) {
 }
 
 // True when the bounding box of the n vertices misses the drawing area
-// (widened into the revealed sides when the frame is presented wide).
-bool outside_draw_area(const int32_t* xs, const int32_t* ys, int n) {
+// (widened into the revealed sides, in the command's form, when the frame is
+// presented wide).
+bool outside_draw_area(WsDrawRange form, const int32_t* xs, const int32_t* ys, int n) {
     const int32_t min_x = *std::min_element(xs, xs + n), max_x = *std::max_element(xs, xs + n);
     const int32_t min_y = *std::min_element(ys, ys + n), max_y = *std::max_element(ys, ys + n);
     int32_t left = 0, right = 0;
-    ws_packet_draw_range(&left, &right);
+    ws_packet_draw_range(form, &left, &right);
     return max_x < left || min_x > right ||
            max_y < static_cast<int32_t>(draw_area_top) ||
            min_y > static_cast<int32_t>(draw_area_bottom);
@@ -170,16 +171,16 @@ bool wide_recovery(const int32_t* xs, const int32_t* ys, const int vertex[3]) {
 // Decodes a triangle, rejects oversized ones, adds the drawing offset and
 // tests the drawing area; false drops the command. A HUD part is first
 // placed for widescreen in its own coordinates.
-bool accept_triangle(const int* words, int32_t* xs, int32_t* ys, bool hud = false) {
+bool accept_triangle(WsDrawRange form, const int* words, int32_t* xs, int32_t* ys, bool hud = false) {
     decode_vertices(words, 3, xs, ys);
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return false;
     if (hud) ws_auto_ui_transform_part(xs, ys);
     add_offset(xs, ys, 3);
-    return !outside_draw_area(xs, ys, 3);
+    return !outside_draw_area(form, xs, ys, 3);
 }
 
 // The same for a quad; draw[] tells which halves survived rejection.
-bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2], bool hud = false) {
+bool accept_quad(WsDrawRange form, const int* words, int32_t* xs, int32_t* ys, bool draw[2], bool hud = false) {
     decode_vertices(words, 4, xs, ys);
     if (!quad_halves(xs, ys, draw)) return false;
     if (hud) {
@@ -188,7 +189,7 @@ bool accept_quad(const int* words, int32_t* xs, int32_t* ys, bool draw[2], bool 
         ws_nw_hud_shift_vertices(xs, 4);
     }
     add_offset(xs, ys, 4);
-    return !outside_draw_area(xs, ys, 4);
+    return !outside_draw_area(form, xs, ys, 4);
 }
 
 }  // namespace
@@ -198,7 +199,7 @@ namespace Tamarind::gp0 {
 void exec_flat_triangle() {
     static const int kWords[3] = {1, 2, 3};
     int32_t xs[3], ys[3];
-    if (!accept_triangle(kWords, xs, ys)) return;
+    if (!accept_triangle(WS_RANGE_LAYOUT, kWords, xs, ys)) return;
     set_semi();
     prepare_precise_triangle(1, 2, 3, xs, ys);
     gr_draw_flat_triangle(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], colour15(gp0_cmd_buf[0]));
@@ -210,7 +211,7 @@ void exec_textured_triangle() {
     int32_t xs[3], ys[3];
     if (native_wide_projective_draw()) return;
     apply_texture_page(b[4]);
-    if (!accept_triangle(kWords, xs, ys)) return;
+    if (!accept_triangle(WS_RANGE_LAYOUT, kWords, xs, ys)) return;
     modulation_from(b[0]);
     set_semi();
     prepare_precise_triangle(1, 3, 5, xs, ys);
@@ -224,7 +225,7 @@ void exec_gouraud_triangle() {
     static const int kWords[3] = {1, 3, 5};
     const uint32_t* b = gp0_cmd_buf;
     int32_t xs[3], ys[3];
-    if (!accept_triangle(kWords, xs, ys)) return;
+    if (!accept_triangle(WS_RANGE_LAYOUT, kWords, xs, ys)) return;
     set_semi();
     prepare_precise_triangle(1, 3, 5, xs, ys);
     gr_draw_gouraud_triangle(xs[0], ys[0], colour15(b[0]), xs[1], ys[1], colour15(b[2]), xs[2],
@@ -237,7 +238,7 @@ void exec_gouraud_quad() {
     static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw)) return;
+    if (!accept_quad(WS_RANGE_LAYOUT, kWords, xs, ys, draw)) return;
     const uint32_t colours[4] = {gp0_cmd_buf[0], gp0_cmd_buf[2], gp0_cmd_buf[4], gp0_cmd_buf[6]};
     gpu_shaded_quad_capture_note(xs, ys, colours);
     set_semi();
@@ -459,7 +460,7 @@ void gp0_exec_mono_quad(void) {
     if (!quad_halves(xs, ys, draw)) return;
     if (ws_mode != 0 && flat_quad_widescreen(xs, ys, colour)) return;
     add_offset(xs, ys, 4);
-    if (outside_draw_area(xs, ys, 4)) return;
+    if (outside_draw_area(WS_RANGE_TARGET, xs, ys, 4)) return;
     set_semi();
     int32_t rx, ry, rw, rh;
     // A blended rectangle drawn as two triangles would not blend its
@@ -528,7 +529,7 @@ void gp0_exec_textured_quad(void) {
     apply_texture_page(b[4]);
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw, true)) return;
+    if (!accept_quad(WS_RANGE_TARGET, kWords, xs, ys, draw, true)) return;
     modulation_from(b[0]);
     set_semi();
     if (textured_quad_as_sprite(xs, ys)) return;
@@ -579,7 +580,7 @@ void gp0_exec_shaded_textured_tri(void) {
     int32_t xs[3], ys[3];
     if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
-    if (!accept_triangle(kWords, xs, ys, true)) return;
+    if (!accept_triangle(WS_RANGE_TARGET, kWords, xs, ys, true)) return;
     // Mod texture banks exist only on the OpenGL backend.
     bool bank = false;
     if (gr_backend() == 1) {
@@ -597,7 +598,7 @@ void gp0_exec_shaded_textured_quad(void) {
     if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
     bool draw[2];
-    if (!accept_quad(kWords, xs, ys, draw, true)) return;
+    if (!accept_quad(WS_RANGE_TARGET, kWords, xs, ys, draw, true)) return;
     set_semi();
     for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         const ShadedTexVertex v[3] = {kShadedTexVertex[kQuadHalf[h][0]],

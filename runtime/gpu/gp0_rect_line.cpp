@@ -19,20 +19,16 @@ constexpr uint32_t kPolylineEnd = 0x50005000u;
 
 bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
 
-// The horizontal drawing range, widened into the revealed sides when the
-// frame is presented wide.
-int32_t left() {
-    int32_t l = 0;
-    ws_packet_draw_range(&l, nullptr);
-    return l;
+// The drawing area, its horizontal range widened into the revealed sides
+// (in the command's form) when the frame is presented wide.
+struct Area {
+    int32_t left, right, top, bottom;
+};
+Area area(WsDrawRange form) {
+    Area a{0, 0, static_cast<int32_t>(draw_area_top), static_cast<int32_t>(draw_area_bottom)};
+    ws_packet_draw_range(form, &a.left, &a.right);
+    return a;
 }
-int32_t right() {
-    int32_t r = 0;
-    ws_packet_draw_range(nullptr, &r);
-    return r;
-}
-int32_t top() { return static_cast<int32_t>(draw_area_top); }
-int32_t bottom() { return static_cast<int32_t>(draw_area_bottom); }
 
 bool segment_fits(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return std::abs(x1 - x0) <= 1023 && std::abs(y1 - y0) <= 511;
@@ -64,9 +60,11 @@ bool widescreen_place(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
     return *w != old_w;
 }
 
-// Rectangle outside the drawing area (sizes already known to be positive).
-bool rect_outside(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return w <= 0 || h <= 0 || x + w <= left() || x > right() || y + h <= top() || y > bottom();
+// Rectangle outside the drawing area; an empty one always is.
+bool rect_outside(WsDrawRange form, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return true;
+    const Area a = area(form);
+    return x + w <= a.left || x > a.right || y + h <= a.top || y > a.bottom;
 }
 
 // x-scale mode: a strip tagged with a repeat period is drawn as copies at
@@ -98,7 +96,7 @@ bool draw_tiled_strip(int32_t x, int32_t y, int32_t w, int32_t h, int32_t tu, in
         const int32_t sx = static_cast<int32_t>(a + ws_scale_x(static_cast<int32_t>(cx - a)));
         if (sx + scaled_w <= base || sx >= end) continue;
         const int32_t hx = sx + draw_offset_x, hy = y + draw_offset_y;
-        if (rect_outside(hx, hy, scaled_w, h)) continue;
+        if (rect_outside(WS_RANGE_LAYOUT, hx, hy, scaled_w, h)) continue;
         gr_draw_textured_rect_scaled(hx, hy, scaled_w, h, tu, tv, tu + w, tv + h, Tamarind::gp0::palette_x(b[2]),
                                      Tamarind::gp0::palette_y(b[2]), Tamarind::gp0::state_texpage());
     }
@@ -122,8 +120,9 @@ void exec_line(bool shaded) {
     x1 = xs[1] + draw_offset_x;
     y0 += draw_offset_y;
     y1 += draw_offset_y;
-    if ((x0 > x1 ? x0 : x1) < left() || (x0 < x1 ? x0 : x1) > right() ||
-        (y0 > y1 ? y0 : y1) < top() || (y0 < y1 ? y0 : y1) > bottom()) {
+    const Area a = area(WS_RANGE_LAYOUT);
+    if (std::max(x0, x1) < a.left || std::min(x0, x1) > a.right || std::max(y0, y1) < a.top ||
+        std::min(y0, y1) > a.bottom) {
         return;
     }
     set_semi(b[0]);
@@ -203,7 +202,7 @@ void exec_flat_rect_variable() {
     widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
-    if (rect_outside(x, y, w, h)) return;
+    if (rect_outside(WS_RANGE_LAYOUT, x, y, w, h)) return;
     set_semi(b[0]);
     gr_draw_flat_rect(x, y, w, h, colour15(b[0]));
 }
@@ -221,9 +220,10 @@ void exec_fixed_rect(uint8_t opcode) {
     y += draw_offset_y;
     const bool tested = opcode < 0x6C ? true : (opcode >= 0x70 && opcode <= 0x77) || opcode >= 0x7C;
     if (tested) {
-        const bool outside = n == 1 ? (x < left() || x > right() || y < top() || y > bottom())
-                                    : (left() >= x + w || right() < x || top() >= y + h ||
-                                       bottom() < y);
+        // The 8 x 8 sizes reach the displayed width, the others the layout's.
+        const Area a = area(n == 8 ? WS_RANGE_LAYOUT_SHOWN : WS_RANGE_LAYOUT);
+        const bool outside = n == 1 ? (x < a.left || x > a.right || y < a.top || y > a.bottom)
+                                    : (a.left >= x + w || a.right < x || a.top >= y + h || a.bottom < y);
         // 0x6C (textured 1 x 1) and 0x78 (flat 16 x 16) reach the renderer
         // whatever the drawing area.
         if (outside) return;
@@ -260,7 +260,7 @@ extern "C" void gp0_exec_textured_rect(void) {
     const bool narrowed = w >= 1 && h >= 1 && widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;
     y += draw_offset_y;
-    if (w < 1 || h < 1 || rect_outside(x, y, w, h)) return;
+    if (rect_outside(WS_RANGE_TARGET, x, y, w, h)) return;
     modulation_from(b[0]);
     set_semi(b[0]);
     const int u = static_cast<int>(b[2] & 0xFF), v = static_cast<int>((b[2] >> 8) & 0xFF);

@@ -95,9 +95,12 @@ void exec_draw_mode(uint32_t w) {
     texture_disable = 0;
 }
 
+// The renderer clips to the new area, and its wide target follows it: after
+// a buffer flip the revealed sides belong to the buffer now drawn.
 void push_draw_area() {
     gr_set_draw_area(static_cast<int>(draw_area_left), static_cast<int>(draw_area_top),
                      static_cast<int>(draw_area_right), static_cast<int>(draw_area_bottom));
+    ws_nw_sync_target();
 }
 
 void exec_draw_offset(uint32_t w) {

@@ -43,6 +43,19 @@ int32_t nearest(double v) { return static_cast<int32_t>(v < 0 ? -std::floor(-v +
 // (n +- d/2) / d, halves away from zero, for a positive d.
 int64_t div_round(int64_t n, int64_t d) { return (n + (n < 0 ? -d / 2 : d / 2)) / d; }
 
+// The local split-screen layout is laid out (which it is only for a shown
+// picture of some height) and its columns reach over the drawing area; x is
+// the layout's left edge, width its widened width, both given whenever it is
+// laid out.
+bool layout_covers_draw_area(int32_t* x, int32_t* width = nullptr) {
+    int32_t lx = 0, lw = 0;
+    if (!ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) || lw <= 0) return false;
+    if (width) *width = lw;
+    *x = lx;
+    return lx <= static_cast<int32_t>(draw_area_right) && lx + lw > static_cast<int32_t>(draw_area_left) &&
+           draw_area_top <= draw_area_bottom;
+}
+
 }  // namespace
 
 extern "C" {
@@ -83,7 +96,14 @@ void ws_nw_sync_target(void) {
     }
     const int reveal = ws_nw_configured_offset();
     gr_wide_configure(ws_disp_w() + 2 * reveal, reveal);
-    if (ws_draw_area_is_display_buffer()) gr_wide_set_target(static_cast<int>(draw_area_left));
+    // The local player's widened view, else (with a local viewport chosen,
+    // the other half belongs to nobody here) nothing, else the picture shown
+    // or the display buffer drawn.
+    int32_t x = 0;
+    if (layout_covers_draw_area(&x)) gr_wide_set_target(x);
+    else if (gpu_ws_local_viewport_cfg()) gr_wide_disable_target();
+    else if (ws_display_viewport_draw_target(&x)) gr_wide_set_target(x);
+    else if (ws_draw_area_is_display_buffer()) gr_wide_set_target(static_cast<int>(draw_area_left));
     else gr_wide_disable_target();
 }
 
@@ -91,19 +111,41 @@ void ws_nw_sync_target(void) {
 
 namespace {
 
+int32_t display_width() {
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    return d.width ? static_cast<int32_t>(d.width) : 320;
+}
+
+// Whether the drawing area is a target the frame is widened onto, and the
+// picture width the widened range then reaches. The layout form also counts
+// the columns of the local split-screen layout, which reach past the local
+// player's half; the target form counts only what is drawn into that half
+// or the displayed picture.
+bool wide_target(WsDrawRange form, int32_t* width) {
+    if (form == WS_RANGE_TARGET) {
+        *width = ws_disp_w();
+        return ws_local_viewport_draw_target(nullptr) || ws_display_viewport_draw_target(nullptr) ||
+               ws_draw_area_is_display_buffer();
+    }
+    int32_t lx = 0, lw = 0;
+    const bool covered = layout_covers_draw_area(&lx, &lw);
+    *width = form == WS_RANGE_LAYOUT_SHOWN ? ws_disp_w() : lw > 0 ? lw : display_width();
+    return covered || ws_display_viewport_draw_target(nullptr) || ws_draw_area_is_display_buffer();
+}
+
 // The shift is asked for only when the range is widened: finding the
 // packet's view reads guest memory.
 template <class Shift>
-void widened_range(Shift shift_of, int32_t* left, int32_t* right) {
+void widened_range(WsDrawRange form, Shift shift_of, int32_t* left, int32_t* right) {
     int32_t l = static_cast<int32_t>(draw_area_left), r = static_cast<int32_t>(draw_area_right);
-    if (ws_native_wide_active() && ws_draw_area_is_display_buffer()) {
-        const int offset = ws_nw_configured_offset();
+    const int offset = ws_native_wide_active() ? ws_nw_configured_offset() : 0;
+    int32_t width = 0;
+    if (offset > 0 && wide_target(form, &width)) {
         const int32_t base = l;
-        if (offset > 0) {
-            const int32_t shift = shift_of();
-            l = std::min(l, base - offset - std::max(shift, 0));
-            r = std::max(r, base + ws_disp_w() + offset - 1 - std::min(shift, 0));
-        }
+        const int32_t shift = shift_of();
+        l = std::min(l, base - offset - std::max(shift, 0));
+        r = std::max(r, base + width + offset - 1 - std::min(shift, 0));
     }
     if (left) *left = l;
     if (right) *right = r;
@@ -119,11 +161,13 @@ int32_t packet_shift() {
 
 extern "C" {
 
-void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right) {
-    widened_range([shift] { return shift; }, left, right);
+void ws_widened_draw_range(WsDrawRange form, int32_t shift, int32_t* left, int32_t* right) {
+    widened_range(form, [shift] { return shift; }, left, right);
 }
 
-void ws_packet_draw_range(int32_t* left, int32_t* right) { widened_range(packet_shift, left, right); }
+void ws_packet_draw_range(WsDrawRange form, int32_t* left, int32_t* right) {
+    widened_range(form, packet_shift, left, right);
+}
 
 }  // extern "C"
 
@@ -158,12 +202,8 @@ int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colou
 }
 
 int32_t ws_side_fill_offset(void) {
-    if (!ws_native_wide_active()) return 0;
-    int32_t lx = 0, lw = 0;
-    const bool local = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) && lw > 0 && display_height() > 0 &&
-                       lx <= static_cast<int32_t>(draw_area_right) &&
-                       lx + lw > static_cast<int32_t>(draw_area_left) && draw_area_top <= draw_area_bottom;
-    if (!local && !ws_display_viewport_draw_target(nullptr) && !ws_draw_area_is_display_buffer()) return 0;
+    int32_t width = 0;
+    if (!ws_native_wide_active() || !wide_target(WS_RANGE_LAYOUT, &width)) return 0;
     return ws_nw_configured_offset();
 }
 
@@ -215,7 +255,7 @@ int ws_reveal_edge_strips(const int32_t x[4], const int32_t y[4], int sides, int
 
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right) {
     int32_t l = 0, r = 0;
-    ws_packet_draw_range(&l, &r);
+    ws_packet_draw_range(WS_RANGE_LAYOUT, &l, &r);
     if (left) *left = l;
     if (right) *right = r;
     return r;
@@ -456,15 +496,22 @@ static bool source_in_ram() {
 
 void ws_textured_rect_margin_clear(int32_t y, int32_t h) {
     if (!ws_native_wide_active() || h == 0 || !source_in_ram() || !ws_reveal_clear_tagged()) return;
-    if (!ws_draw_area_is_display_buffer()) return;
+    // The surface the rows are drawn onto: the local player's half, else
+    // (no local viewport chosen) the picture shown or the display buffer.
+    int32_t x = static_cast<int32_t>(draw_area_left);
+    const bool target = ws_local_viewport_draw_target(&x) ||
+                        (!gpu_ws_local_viewport_cfg() &&
+                         (ws_display_viewport_draw_target(&x) || ws_draw_area_is_display_buffer()));
+    if (!target) return;
     const int32_t first = std::max(static_cast<int32_t>(draw_area_top), y);
     const int32_t end = std::min(static_cast<int32_t>(draw_area_bottom) + 1, y + h);
-    if (end > first) gr_wide_clear_margins(static_cast<int>(draw_area_left), first, end - first, 0, 3);
+    if (end > first) gr_wide_clear_margins(static_cast<int>(x), first, end - first, 0, 3);
 }
 
 int ws_textured_rect_feedback(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v, uint32_t colour_word) {
     const int32_t offset = ws_nw_configured_offset();
-    if (!ws_native_wide_active() || offset <= 0 || !ws_draw_area_is_display_buffer() || !source_in_ram()) return 0;
+    int32_t reach = 0;
+    if (!ws_native_wide_active() || offset <= 0 || !wide_target(WS_RANGE_LAYOUT, &reach) || !source_in_ram()) return 0;
     const int32_t W = ws_disp_w(), L = static_cast<int32_t>(draw_area_left), R = L + W;
     if (R != static_cast<int32_t>(draw_area_right) + 1) return 0;
     uint32_t value = 0;

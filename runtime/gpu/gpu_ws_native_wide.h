@@ -20,11 +20,24 @@ int ws_nw_present_width(void);
 /* 1 when the drawing area's left x is one of the known display buffers. */
 int ws_draw_area_is_display_buffer(void);
 /* The horizontal drawing range of the drawing-area tests, widened by the
- * reveal when the frame is presented wide and the target is a display
- * buffer; shift is the packet view's horizontal shift. */
-void ws_widened_draw_range(int32_t shift, int32_t* left, int32_t* right);
+ * reveal (and by the view's shift on the side it moved to) when the frame
+ * is presented wide onto a wide target. The commands ask in one of two
+ * forms, which differ in what counts as a wide target and how far right
+ * the range reaches:
+ * - layout: the local split-screen layout reaching over the drawing area,
+ *   a drawing area overlapping the displayed picture, or a display buffer;
+ *   the local layout's width, else the display's. Triangles other than the
+ *   Gouraud textured one, Gouraud quads, lines, flat rectangles.
+ * - layout, shown width: the same targets, the displayed width: 8 x 8
+ *   rectangles.
+ * - target: a drawing area overlapping the local player's half or the
+ *   displayed picture, or a display buffer; the displayed width. The quad
+ *   executors, the Gouraud textured triangle, the textured rectangle. */
+typedef enum WsDrawRange { WS_RANGE_LAYOUT = 0, WS_RANGE_LAYOUT_SHOWN = 1, WS_RANGE_TARGET = 2 } WsDrawRange;
+/* shift is the view's horizontal shift. */
+void ws_widened_draw_range(WsDrawRange form, int32_t shift, int32_t* left, int32_t* right);
 /* The same with the shift of the view of the packet being executed. */
-void ws_packet_draw_range(int32_t* left, int32_t* right);
+void ws_packet_draw_range(WsDrawRange form, int32_t* left, int32_t* right);
 
 /* Side fills beside a flat quad, in the quad's own coordinates: x0..x1
  * over rows y0..y1 (exclusive ends). */
@@ -47,7 +60,8 @@ int ws_draw_split_divider(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16
 /* The same for a vertical flat line at x from y0 to y1 (inclusive). */
 int ws_draw_split_divider_line(int32_t x, int32_t y0, int32_t y1, uint16_t colour, int semi_transparent);
 
-/* Host bounds of the drawing area and the outside tests that use them. */
+/* Host bounds of the drawing area (the layout form) and the outside tests
+ * that use them. */
 int32_t draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
 int draw_area_out_bbox(int32_t x0, int32_t x1, int32_t x2, int32_t y0, int32_t y1, int32_t y2);

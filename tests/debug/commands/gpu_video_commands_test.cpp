@@ -679,6 +679,11 @@ std::vector<int> rgb_at(const std::vector<uint8_t>& rgb, int w, int x, int y) {
 
 class WideCommands : public GpuCommands {
 protected:
+    // No wide surface left by a test before: the GPU's reset keeps them.
+    void SetUp() override {
+        GpuCommands::SetUp();
+        gr_wide_configure(0, 0);
+    }
     void TearDown() override {
         gr_wide_configure(0, 0);
         GpuCommands::TearDown();

@@ -41,20 +41,20 @@ TEST_F(WsNativeWide, WidenedRangeReachesBothRevealedSides) {
     ws_fb_n = 1;
     ws_fb_base[0] = 0;
     int32_t l = 0, r = 0;
-    ws_widened_draw_range(0, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 0, &l, &r);
     EXPECT_EQ(l, 0);
     EXPECT_EQ(r, 319) << "narrow without native wide";
 
     configure(2, 28, 15, 1, 1);  // reveal 64
-    ws_widened_draw_range(0, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 0, &l, &r);
     EXPECT_EQ(l, -64);
     EXPECT_EQ(r, 383);
-    ws_widened_draw_range(10, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 10, &l, &r);
     EXPECT_EQ(l, -74) << "a view shift right widens the left side";
     EXPECT_EQ(r, 383);
 
     send({0xE3000000u | 5u});  // drawing area off the display buffer
-    ws_widened_draw_range(0, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 0, &l, &r);
     EXPECT_EQ(l, 5);
     EXPECT_EQ(r, 319);
 }
@@ -107,3 +107,35 @@ TEST_F(WsNativeWide, Gp0TriangleLeftOfThePictureReachesTheLeftBand) {
 }
 
 }  // namespace
+
+// Double buffering: when the game moves its drawing area to the other
+// display buffer, the renderer draws onto that buffer's wide surface; the
+// buffer drawn before keeps its own.
+TEST_F(WsNativeWide, TheWideTargetFollowsTheDrawingArea) {
+    display_320x240();
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 2;
+    ws_fb_base[0] = 0;
+    ws_fb_base[1] = 320;
+    configure(2, 16, 9, 1, 1);
+    ws_nw_sync_target();
+    auto wide_row = [](int base, int y) {
+        std::vector<uint32_t> row(426);
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, base, y, 1), 426);
+        return row;
+    };
+    send({0x60000000u | rgb(255, 0, 0), xy(-40, 10), xy(20, 4)});
+    EXPECT_EQ(wide_row(0, 11)[53 - 30], 0xFFFF0000u) << "left band of the first buffer";
+
+    // The second buffer, the offset moved with it.
+    send({0xE3000000u | 320u, 0xE4000000u | 639u | (239u << 10), 0xE5000000u | 320u});
+    send({0x60000000u | rgb(0, 0, 255), xy(-40, 20), xy(20, 4)});
+    send({0x60000000u | rgb(0, 255, 0), xy(300, 20), xy(60, 4)});
+    const std::vector<uint32_t> second = wide_row(320, 21);
+    EXPECT_EQ(second[53 - 30], 0xFF0000FFu) << "left band of the second buffer";
+    EXPECT_EQ(second[53 + 330], 0xFF00FF00u) << "right band of the second buffer";
+    const std::vector<uint32_t> first = wide_row(0, 21);
+    for (int x : {0, 53 - 30, 53 + 285, 53 + 300, 53 + 330, 425})
+        EXPECT_EQ(first[x], 0xFF000000u) << "first buffer, x " << x;
+    sw_wide_configure(0, 0);
+}

@@ -38,6 +38,38 @@ protected:
         EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
         return row[static_cast<size_t>(53 + x)];
     }
+    // Executes the packet at header as the DMA would.
+    static void run(uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    }
+    // A feedback-tagged rectangle over rows 50..59 of the picture, copying
+    // the display buffer at 320 (green on its wide surface), redraws both
+    // margins of those rows on the surface of the picture at 0, red before.
+    static void feedback_from_buffer_320() {
+        ws_nw_sync_target();
+        sw_wide_set_target(320);
+        sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
+        sw_wide_clear(0, 0, 240, 0x001F);
+        ws_nw_sync_target();
+        send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
+        put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
+        gpu_ws_tag_feedback_rect(0x1000);
+        run(0x1000);
+        for (int x : {-53, -1, 320, 372}) EXPECT_EQ(wide_at(x, 55), 0xFF00FF00u) << x;
+        EXPECT_EQ(wide_at(-53, 45), 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    }
+    // A reveal-clear tagged rectangle width wide over rows 100..109 clears
+    // the margins of those rows on the surface of buffer 0, red before.
+    static void reveal_clear_rows_100_to_109(int width) {
+        put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(width, 10)});
+        gpu_ws_tag_black_reveal_rect(0x1100);
+        run(0x1100);
+        EXPECT_EQ(wide_at(-53, 105), 0xFF000000u);
+        EXPECT_EQ(wide_at(372, 105), 0xFF000000u);
+        EXPECT_EQ(wide_at(-53, 110), 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    }
     void TearDown() override {
         gpu_ws_set_nw_hud_corners(0);
         gpu_ws_set_nw_backdrop(0);
@@ -52,10 +84,10 @@ TEST_F(WsNwAdjust, HostBoundsAndOutsideTests) {
     int32_t l = 0, r = 0;
     EXPECT_EQ(draw_area_host_x_bounds(&l, &r), 372);
     EXPECT_EQ(l, -53);
-    ws_widened_draw_range(20, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, 20, &l, &r);
     EXPECT_EQ(l, -73);
     EXPECT_EQ(r, 372);
-    ws_widened_draw_range(-20, &l, &r);
+    ws_widened_draw_range(WS_RANGE_LAYOUT, -20, &l, &r);
     EXPECT_EQ(l, -53);
     EXPECT_EQ(r, 392);
     EXPECT_EQ(draw_area_out_rect(-40, 10, 30, 10), 0);
@@ -168,37 +200,28 @@ TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
 TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackAndMarginClear) {
     ws_fb_n = 2;
     ws_fb_base[1] = 320;
-    ws_nw_sync_target();
-    sw_wide_set_target(320);
-    sw_draw_flat_rect(320 - 53, 0, 426, 240, 0x03E0);  // the other buffer's whole surface
-    sw_wide_clear(0, 0, 240, 0x001F);
-    ws_nw_sync_target();
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
-    send({0xE1000000u | 5u | (2u << 7)});  // 15-bit page at x 320
-    put_packet(0x1000, {0x65808080u, xy(0, 50), uvw(0, 50, 0), xy(320, 10)});
-    gpu_ws_tag_feedback_rect(0x1000);
-    run(0x1000);
-    std::vector<uint32_t> row(426);
-    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 55, 1), 426);
-    EXPECT_EQ(row[0], 0xFF00FF00u);
-    EXPECT_EQ(row[52], 0xFF00FF00u);
-    EXPECT_EQ(row[373], 0xFF00FF00u);
-    EXPECT_EQ(row[425], 0xFF00FF00u);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 45, 1);
-    EXPECT_EQ(row[0], 0xFFFF0000u) << "rows outside the rectangle keep their margins";
+    feedback_from_buffer_320();
 
-    put_packet(0x1100, {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(320, 10)});
-    gpu_ws_tag_black_reveal_rect(0x1100);
-    run(0x1100);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 105, 1);
-    EXPECT_EQ(row[0], 0xFF000000u);
-    EXPECT_EQ(row[425], 0xFF000000u);
-    sw_render_wide_display(row.data(), 426 * 4, 0, 110, 1);
-    EXPECT_EQ(row[0], 0xFFFF0000u);
+    reveal_clear_rows_100_to_109(320);
+}
+
+// The feedback copy onto the shown picture whose position is not among the
+// known display buffers (the list holds only the buffer copied from).
+TEST_F(WsNwAdjust, Gp0TexturedRectFeedbackOntoTheShownPicture) {
+    gpu_write_gp1(0x03000000u);  // display on
+    ws_fb_n = 1;
+    ws_fb_base[0] = 320;
+    feedback_from_buffer_320();
+}
+
+// A reveal-clear tagged rectangle drawn into a viewport inside the shown
+// picture (not a display buffer's origin) clears the margins of the
+// picture's surface.
+TEST_F(WsNwAdjust, Gp0MarginClearOnTheShownPicture) {
+    gpu_write_gp1(0x03000000u);  // display on
+    send({0xE3000000u | 16u, 0xE4000000u | 303u | (239u << 10)});
+    sw_wide_clear(0, 0, 240, 0x001F);
+    reveal_clear_rows_100_to_109(288);
 }
 
 // The black line between the halves of a split screen is drawn into VRAM
@@ -269,11 +292,6 @@ TEST_F(WsNwAdjust, Gp0LinesTakeTheHudShift) {
 TEST_F(WsNwAdjust, Gp0FlatQuadsReachTheRevealedSides) {
     ws_nw_sync_target();
     sw_wide_clear(0, 0, 240, 0x03E0);  // green margins
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
     auto quad = [](int x0, int y0, int x1, int y1) {
         return std::vector<uint32_t>{0x280000FFu, xy(x0, y0), xy(x1, y0), xy(x0, y1), xy(x1, y1)};
     };
