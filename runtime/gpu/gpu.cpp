@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_tags.h"
@@ -96,11 +97,13 @@ void exec_draw_mode(uint32_t w) {
 }
 
 // The renderer clips to the new area, and its wide target follows it: after
-// a buffer flip the revealed sides belong to the buffer now drawn.
+// a buffer flip the revealed sides belong to the buffer now drawn. Without a
+// native-wide picture there is no target to move (turning it off disables
+// the target once), so a 4:3 frame makes no renderer calls for it.
 void push_draw_area() {
     gr_set_draw_area(static_cast<int>(draw_area_left), static_cast<int>(draw_area_top),
                      static_cast<int>(draw_area_right), static_cast<int>(draw_area_bottom));
-    ws_nw_sync_target();
+    if (ws_native_wide_active()) ws_nw_sync_target();
 }
 
 void exec_draw_offset(uint32_t w) {
