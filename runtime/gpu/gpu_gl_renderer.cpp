@@ -1383,7 +1383,14 @@ static void authority_textured(Sw&& sw, Gl&& gl) {
     }
 }
 
-static void clear_triangle_inputs() { s_pc_valid = s_pq_valid = s_projected_uv_valid = s_pz_valid = 0; }
+// The software mirror is handed the same inputs; it forgets them only when
+// it draws, so a triangle drawn here alone must clear them there too, or
+// the next triangle it draws would take these positions.
+static void clear_triangle_inputs() {
+    s_pc_valid = s_pq_valid = s_projected_uv_valid = s_pz_valid = 0;
+    sw_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+    sw_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+}
 
 // ---------------------------------------------------------------------------
 // Precision depth: which triangles are depth-tested, when the depth buffer
