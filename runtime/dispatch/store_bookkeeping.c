@@ -140,7 +140,9 @@ static inline __attribute__((always_inline)) int bookkeeping_ram(uint32_t p, uin
         }
         if (((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0) record_store(p, v, w);
     }
-    dirty_ram_note_store_inline(p, v, w);
+    /* An aligned store lies in one page: a page no rule watches is settled
+     * in one test. */
+    if (!((p & (uint32_t)(w - 1)) == 0 && dirty_ram_store_page_quiet(p))) dirty_ram_note_store_inline(p, v, w);
     pgxp_rule(p);
     return 1;
 }
