@@ -179,13 +179,17 @@ TEST_F(GuestStore, CasesReachWhatTheyName) {
     EXPECT_EQ(traced.traced[0].old_value, 0x11223344u);
     const After isolated = run(kCases[18], true);
     EXPECT_EQ(isolated.probe, 0x11223344u) << "an isolated store does not reach RAM";
-    EXPECT_EQ(run(kCases[20], true).exec[0x123450u >> 17] & (1u << ((0x123450u >> 12) & 31)), 0u)
-        << "a store into a page the interpreter ran forgets the page's code";
-    EXPECT_EQ(run(kCases[22], true).overlay_gens, 1u) << "a store into a watched overlay page moves its generation";
+    // Both store roads, each of which tests the page first.
     ASSERT_NE((tp_code_word(TP_MAIN + 0x10u) >> 8) & 0xFFu, kCases[25].value) << "the case changes the image";
-    const After text = run(kCases[25], true);
-    EXPECT_NE(text.text_modified[(TP_MAIN & 0x1FFFFFu) >> 17] & (1u << (((TP_MAIN + 0x11u) >> 12) & 31)), 0u)
-        << "a changed byte of the text image marks its page";
+    for (const bool guest : {false, true}) {
+        SCOPED_TRACE(guest ? "translated store" : "bus store");
+        EXPECT_EQ(run(kCases[20], guest).exec[0x123450u >> 17] & (1u << ((0x123450u >> 12) & 31)), 0u)
+            << "a store into a page the interpreter ran forgets the page's code";
+        EXPECT_EQ(run(kCases[22], guest).overlay_gens, 1u) << "a store into a watched overlay page moves its generation";
+        const After text = run(kCases[25], guest);
+        EXPECT_NE(text.text_modified[(TP_MAIN & 0x1FFFFFu) >> 17] & (1u << (((TP_MAIN + 0x11u) >> 12) & 31)), 0u)
+            << "a changed byte of the text image marks its page";
+    }
 }
 
 // Each writer of what the page test stands for keeps it: after each, the
@@ -208,6 +212,9 @@ TEST_F(GuestStore, ThePageTestFollowsItsRules) {
     EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after the marks were restored";
     psx_guest_store_word(0x80003004u, 2);
     EXPECT_NE(dirty_ram_bitmap[0] & (1u << 3), 0u) << "the restored page is marked again by its next store";
+    dirty_ram_set_bitmap_words(none, 64);
+    psx_write_word(0x80003008u, 3);
+    EXPECT_NE(dirty_ram_bitmap[0] & (1u << 3), 0u) << "and by the bus's store";
 
     dirty_ram_mark_executable_range(0x4000u, 0x2000u);
     EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after a range was marked executable";
