@@ -219,7 +219,7 @@ static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, con
         .home = home_of(d, k, (int)kernel),
         .kernel = kernel,
         .dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t)),
-        .check = kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0},
+        .check = kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0, 0},
     };
     *e = fill;
     return e;

@@ -140,7 +140,9 @@ static inline __attribute__((always_inline)) int bookkeeping_ram(uint32_t p, uin
         }
         if (((uintptr_t)g_psx_write_trace | g_parity_trace_armed | g_card_data_write_armed) != 0) record_store(p, v, w);
     }
-    dirty_ram_note_store_inline(p, v, w);
+    /* An aligned store lies in one page: a page no rule watches is settled
+     * in one test. */
+    if (!((p & (uint32_t)(w - 1)) == 0 && dirty_ram_store_page_quiet(p))) dirty_ram_note_store_inline(p, v, w);
     pgxp_rule(p);
     return 1;
 }
@@ -196,8 +198,10 @@ static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32
         g_psx_direct_memory_stats.store_helper_ram++;
         psx_bus_count_plain_store(n);
         const uint32_t p = psx_bus_plain_offset(a);
-        if (__builtin_expect((n == 4 && (p == 0 || p == PSX_WATCHED_WORD)) || dirty_ram_store_needs_full(p, (int)n),
-                             0)) {
+        /* On a page no rule watches, code validity is settled in one test. */
+        const int fixed = n == 4 && (p == 0 || p == PSX_WATCHED_WORD);
+        if (__builtin_expect(fixed || !dirty_ram_store_page_quiet(p), 0) &&
+            (fixed || dirty_ram_store_needs_full(p, (int)n))) {
             plain_store_kept(p, v, n);
             return;
         }

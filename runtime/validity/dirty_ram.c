@@ -18,6 +18,12 @@ uint32_t text_diverged_bitmap[64];
 uint32_t text_foreign_bitmap[64];
 uint32_t g_psx_overlay_watch_bitmap[64];
 uint32_t g_dirty_ram_exec_page_bitmap[64];
+/* Every page until the first refresh: a store reaching the rules before
+ * any reset is decided by them. */
+#define ALL_PAGES_8 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu
+uint32_t g_dirty_ram_store_rule_pages[64] = {ALL_PAGES_8, ALL_PAGES_8, ALL_PAGES_8, ALL_PAGES_8,
+                                             ALL_PAGES_8, ALL_PAGES_8, ALL_PAGES_8, ALL_PAGES_8};
+#undef ALL_PAGES_8
 uint32_t overlay_page_gen[2048];
 uint32_t g_psx_text_write_lo, g_psx_text_write_hi;
 uint64_t text_validation_revision = 1;
@@ -160,10 +166,46 @@ int dirty_ram_text_native_ok_ranges(const uint32_t* pairs, uint32_t count) {
     return dirty_ram_text_native_ok_ranges_from(pairs, count, 0);
 }
 
+/* Sets the pages below page_limit that hold an address of [x, x + len),
+ * the window taken modulo 2^32 as the rules' unsigned differences take it. */
+static void rule_window(uint32_t* out, uint32_t page_limit, uint32_t x, uint32_t len) {
+    const uint64_t end = (uint64_t)x + len;
+    const uint64_t seg[2][2] = {{x, end < 0x100000000ull ? end : 0x100000000ull},
+                                {0, end > 0x100000000ull ? end - 0x100000000ull : 0}};
+    for (int i = 0; i < 2; ++i) {
+        if (seg[i][1] <= seg[i][0]) continue;
+        const uint64_t last = (seg[i][1] - 1u) >> 12;
+        for (uint64_t pg = seg[i][0] >> 12; pg <= last && pg < page_limit; ++pg) bit_set(out, (uint32_t)pg);
+    }
+}
+
+/* The rule pages from what dirty_ram_store_needs_full reads besides the two
+ * bitmaps it tests itself. */
+static void store_rules_compute(uint32_t out[64]) {
+    memset(out, 0, 64 * sizeof out[0]);
+    /* A kernel page (p <= 0xFFFF) not marked yet, or one the kernel-body
+     * window reaches while kernel bodies are checked. */
+    for (uint32_t pg = 0; pg < 16u; ++pg) {
+        if (!bit_test(dirty_ram_bitmap, pg)) bit_set(out, pg);
+    }
+    if (kbless_enabled > 0) rule_window(out, 16u, g_kbless_lo, g_kbless_span);
+    /* A store of at least one byte inside the text image's range. */
+    rule_window(out, 2048u, g_psx_text_write_lo, g_psx_text_write_hi - g_psx_text_write_lo);
+}
+
+void dirty_ram_store_rules_refresh(void) { store_rules_compute(g_dirty_ram_store_rule_pages); }
+
+int dirty_ram_store_rules_agree(void) {
+    uint32_t now[64];
+    store_rules_compute(now);
+    return memcmp(now, g_dirty_ram_store_rule_pages, sizeof now) == 0;
+}
+
 void dirty_ram_mark_executable_range(uint32_t p, uint32_t len) {
     if (len == 0 || p >= g_psx_ram_size) return;
     set_page_bits(dirty_ram_bitmap, p, len, 1);
     g_dirty_ram_code_gen++;
+    dirty_ram_store_rules_refresh();
 }
 
 void dirty_ram_clear_image_baseline(void) {
@@ -196,6 +238,7 @@ void dirty_ram_register_text_image(uint32_t p, const uint8_t* bytes, uint32_t le
     g_text_exact_mismatches = 0;
     g_text_exact_last_range_lo = g_text_exact_last_range_len = g_text_exact_last_mismatch = 0;
     g_text_exact_last_live = g_text_exact_last_ref = 0;
+    dirty_ram_store_rules_refresh();
 }
 
 int dirty_ram_text_image_registered(void) { return s_text_ref_image != 0; }
@@ -267,6 +310,7 @@ void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t count) {
     if (count < n) n = count;
     if (words && n) memcpy(dirty_ram_bitmap, words, n * sizeof(uint32_t));
     g_dirty_ram_code_gen++;
+    dirty_ram_store_rules_refresh();
 }
 
 void overlay_watch_set_range(uint32_t p, uint32_t len) {
@@ -334,6 +378,7 @@ void dirty_ram_reset_for_boot(void) {
     psx_clear_pages(g_dirty_ram_dispatch_pc_bitmap, sizeof g_dirty_ram_dispatch_pc_bitmap);
     psx_clear_pages(g_dirty_ram_dispatch_seg_bitmap, sizeof g_dirty_ram_dispatch_seg_bitmap);
     g_dirty_ram_code_gen++;
+    dirty_ram_store_rules_refresh();
 }
 
 static uint32_t ref_bytes_at(uint32_t p, int w) {
@@ -349,6 +394,7 @@ void dirty_ram_note_store_full(uint32_t p, uint32_t v, int w) {
         if (p < g_psx_ram_size && !bit_test(dirty_ram_bitmap, page)) {
             bit_set(dirty_ram_bitmap, page);
             g_dirty_ram_code_gen++;
+            dirty_ram_store_rules_refresh();
         }
         psx_kernel_bless_note_store(p);
     }

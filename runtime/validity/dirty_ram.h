@@ -93,6 +93,29 @@ static inline int dirty_ram_store_needs_full(uint32_t p, int w) {
            (page < (g_psx_ram_size >> 12) &&
             (((g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_overlay_watch_bitmap[page >> 5]) >> (page & 31)) & 1u));
 }
+/* The pages where dirty_ram_store_needs_full can hold for some store inside
+ * the page, by the rules that are not bitmaps of their own: the kernel's
+ * pages not yet marked or overlapping the kernel-body window, and the pages
+ * of the registered text image. Kept by the writers of what the rules read
+ * (dirty_ram_store_rules_refresh); a page may be set where no store needs
+ * the work, never the other way round. */
+extern uint32_t g_dirty_ram_store_rule_pages[64];
+void dirty_ram_store_rules_refresh(void);
+/* Tests: the rule pages as dirty_ram_store_rules_refresh would make them now
+ * (1 when they agree). */
+int dirty_ram_store_rules_agree(void);
+/* An aligned store of up to four bytes at reduced address p needs none of
+ * the work dirty_ram_store_needs_full tests for: one bitmap test over the
+ * rule pages, the executed pages and the watched overlays. When it says no,
+ * dirty_ram_store_needs_full decides. */
+static inline __attribute__((always_inline)) int dirty_ram_store_page_quiet(uint32_t p) {
+    const uint32_t word = p >> 17;
+    return word < 64u &&
+           !(((g_dirty_ram_store_rule_pages[word] | g_dirty_ram_exec_page_bitmap[word] |
+               g_psx_overlay_watch_bitmap[word]) >>
+              ((p >> 12) & 31u)) &
+             1u);
+}
 static inline void dirty_ram_note_store_inline(uint32_t p, uint32_t v, int w) {
     if (dirty_ram_store_needs_full(p, w)) dirty_ram_note_store_full(p, v, w);
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "runtime/core/fatal.h"
+#include "runtime/validity/dirty_ram.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/psx_bios.h"
@@ -29,7 +30,7 @@ static int env_first_char_is(PsxSwitchId id, char c) {
 }
 
 /* Reads the configuration and latches the backend's window and ranges. */
-static void kbless_decide(void) {
+static void kbless_latch(void) {
     g_kbless_generation++;
     kbless_enabled = env_first_char_is(PSX_SW_KERNEL_BLESS, '0') ? 0 : 1;
     if (psx_bios_kernel_body_count > PSX_KBLESS_CAPACITY) kbless_enabled = 0;
@@ -57,6 +58,12 @@ static void kbless_decide(void) {
                  g_kbless_span, (unsigned)PSX_BIOS_ROM_SIZE);
         psx_fatal_halt(text);
     }
+}
+
+/* The store rules read the window and whether bodies are checked. */
+static void kbless_decide(void) {
+    kbless_latch();
+    dirty_ram_store_rules_refresh();
 }
 
 int psx_kernel_patch_cmp(const PsxKernelPatchRange* ranges, uint32_t count, const uint8_t* ram_base,
@@ -138,11 +145,12 @@ int psx_kernel_bless_dispatchable(uint32_t key) {
 
 PsxKernelRowCheck psx_kernel_bless_row_check(uint32_t key) {
     if (kbless_enabled < 0) kbless_decide();
-    PsxKernelRowCheck c = {-1, 0};
+    PsxKernelRowCheck c = {-1, 0, 0};
     if (kbless_enabled == 1 && key - g_kbless_lo < g_kbless_span) {
         const uint32_t found = body_of(key);
         if (found != UINT32_MAX) c.body = (int32_t)found;
     }
+    if (c.body >= 0 && !kbless_paranoid) c.blessed = &kbless_state[c.body];
     for (uint32_t i = 0; s_kb_pr && i < s_kb_pr_n; ++i) {
         if (key >= s_kb_pr[i].start && key < s_kb_pr[i].end) c.in_patch_range = 1;
     }
@@ -241,6 +249,7 @@ void psx_kernel_bless_reset_for_boot(void) {
     g_kbless_lo = g_kbless_span = s_kb_rom_off = 0;
     s_kb_pr = 0;
     s_kb_pr_n = 0;
+    dirty_ram_store_rules_refresh();
 }
 
 void psx_kernel_bless_reset_for_test(void) {

@@ -35,13 +35,15 @@ int psx_kernel_bless_dispatchable(uint32_t key);
 int psx_kernel_patch_rewritten_at(uint32_t key);
 
 /* What the dispatcher decides once per row of a kernel key: the key's body
- * record (-1: none, so the full query answers) and whether the key lies in a
- * patch range. Valid while g_kbless_generation keeps the value it had when
+ * record (-1: none, so the full query answers), whether the key lies in a
+ * patch range, and the body's verdict byte when a blessed verdict answers at
+ * once (bodies checked, not in paranoid mode; null otherwise). Valid while g_kbless_generation keeps the value it had when
  * the check was made: it changes whenever the configuration, the window or
  * the tables may have changed (a decision, a boot, a backend activation). */
 typedef struct PsxKernelRowCheck {
     int32_t body;
     uint32_t in_patch_range;
+    const uint8_t* blessed;
 } PsxKernelRowCheck;
 extern uint32_t g_kbless_generation;
 PsxKernelRowCheck psx_kernel_bless_row_check(uint32_t key);
@@ -51,7 +53,7 @@ PsxKernelRowCheck psx_kernel_bless_row_check(uint32_t key);
  * answers with its hit counted, as the full query would. */
 static inline int psx_kernel_row_runs_native(const PsxKernelRowCheck* c, uint32_t key) {
     int ok;
-    if (c->body >= 0 && kbless_enabled == 1 && !kbless_paranoid && kbless_state[c->body] == 1) {
+    if (c->blessed && *c->blessed == 1) {
         kbless_native_hits++;
         ok = 1;
     } else {

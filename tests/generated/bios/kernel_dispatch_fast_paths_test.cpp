@@ -7,7 +7,8 @@
 // counts, code-validity marks and kernel-bless totals; with the debug write
 // trace switched on in the middle of the run and off again, the two runs
 // also trace the same stores, and the one word the fast paths test for
-// their switches agrees with the switches all along. Lookup hooks installed
+// their switches agrees with the switches all along, as does the page test
+// in front of the stores' code validity with its rules. Lookup hooks installed
 // in the middle of the run (a block observer, an HLE hook through its
 // setter, an override assigned directly as fixtures do) are asked for the
 // same targets in the same order either way.
@@ -49,11 +50,11 @@ struct Trace {
     uint32_t batch = 0, batch_limit = 0;
     std::vector<uint32_t> icache;
     uint64_t stubs_at_once = 0;
-    uint64_t patched_insns = 0;
+    uint64_t patched_insns = 0, paranoid_checks = 0;
     std::array<uint64_t, 8> checks{};
     int suppress = 0;
     std::vector<std::array<uint32_t, 4>> traced;
-    int watch_disagreements = 0;
+    int watch_disagreements = 0, store_rule_disagreements = 0;
     std::vector<uint32_t> observed, hle_asked, override_asked;
 };
 
@@ -90,6 +91,8 @@ protected:
     // when `mid` names them.
     Trace run(const char* fast, MidRun mid = MidRun::nothing) {
         reset_machine();
+        if (paranoid_) psx_switch_set(PSX_SW_KERNEL_BLESS_PARANOID, "1");
+        const uint64_t paranoid_before = kbless_paranoid_checks;
         build_kernel();
         events_.clear();
         open_events_ = 0;
@@ -103,7 +106,10 @@ protected:
 
         Trace t;
         g_traced = &t.traced;
-        const auto agree = [&t] { t.watch_disagreements += g_psx_watch != psx_watch_expected(); };
+        const auto agree = [&t] {
+            t.watch_disagreements += g_psx_watch != psx_watch_expected();
+            t.store_rule_disagreements += !dirty_ram_store_rules_agree();
+        };
         kernel_call(0xA0u, 0x10u, 3, 0);
         agree();
         t.delay_word = word(ctx.gpr[PSX_REG_SP]);
@@ -174,8 +180,11 @@ protected:
         t.checks[6] = psx_interrupt_at_calls();
         t.checks[7] = psx_interrupt_inline_checks();
         t.suppress = g_ls_suppress_record;
+        t.paranoid_checks = kbless_paranoid_checks - paranoid_before;
         return t;
     }
+
+    bool paranoid_ = false;
 
     void kernel_call(uint32_t vector, uint32_t n, uint32_t a0, uint32_t a1) {
         ctx.gpr[9] = n;
@@ -234,6 +243,8 @@ TEST_F(KernelDispatchFastPaths, OnAndOffRunTheSameProgramTheSameWay) {
     EXPECT_EQ(off.stubs_at_once, 0u);
     EXPECT_EQ(on.watch_disagreements, 0);
     EXPECT_EQ(off.watch_disagreements, 0);
+    EXPECT_EQ(on.store_rule_disagreements, 0) << "the stores' page test agreed with its rules all along";
+    EXPECT_EQ(off.store_rule_disagreements, 0);
 }
 
 // The write trace switched on and off between two calls: the stores it sees
@@ -299,6 +310,27 @@ TEST_F(KernelDispatchFastPaths, LookupHooksInstalledMidRunAreAskedTheSameWay) {
         EXPECT_EQ(on.exceptions, other->exceptions);
     }
     EXPECT_EQ(on.checks, off.checks) << "interrupt check counts by road";
+}
+
+// In the kernel check's paranoid mode every dispatch of a blessed body
+// compares the body again: the verdict a route keeps answers no dispatch
+// there, so both runs compare as often and leave the same run.
+TEST_F(KernelDispatchFastPaths, ParanoidModeComparesEveryKernelDispatchEitherWay) {
+    paranoid_ = true;
+    const Trace on = run(nullptr);
+    const Trace off = run("0");
+    paranoid_ = false;
+    const Trace plain = run(nullptr);
+
+    EXPECT_GT(on.paranoid_checks, 10u) << "the paranoid mode was on and compared";
+    EXPECT_EQ(on.paranoid_checks, off.paranoid_checks);
+    EXPECT_EQ(on.bless, off.bless);
+    EXPECT_EQ(on.cycles, off.cycles);
+    EXPECT_TRUE(on.ram_bytes == off.ram_bytes) << "guest RAM";
+    EXPECT_EQ(on.tail_seq, off.tail_seq);
+    EXPECT_EQ(on.static_hits, off.static_hits);
+    EXPECT_EQ(plain.paranoid_checks, 0u);
+    EXPECT_EQ(on.cycles, plain.cycles) << "the comparisons take no guest time";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A store of translated code (psx_guest_store_*) leaves what the bus's own
 // store leaves, besides its count as a translated store by region: the same bytes, access counts, code-validity marks, kernel
 // verdicts, store-rule records and write-trace calls, for every kind of
-// address and with the watchers that send it off the plain path.
+// address and with the watchers that send it off the plain path. The one
+// page test in front of code validity follows the writers of what it stands
+// for: a page they make watched is watched from the next store on.
 #include "guest_machine.h"
 
 #include <array>
@@ -37,13 +39,14 @@ struct After {
     PsxMemoryWidthStats widths{};
     PsxDirectMemoryStats direct{};
     uint64_t stores = 0, watched_seq = 0, kseg2 = 0, code_gen = 0;
-    std::array<uint32_t, 64> dirty{};
+    std::array<uint32_t, 64> dirty{}, exec{}, text_modified{};
     std::array<uint64_t, 8> bless{};
+    uint64_t overlay_gens = 0;
     uint32_t cache_ctrl_word = 0;
     std::vector<TraceCall> traced;
 };
 
-enum Watch { kNone, kWriteTrace, kIsolated, kTrackLast };
+enum Watch { kNone, kWriteTrace, kIsolated, kTrackLast, kExecutedPage, kOverlayPage, kKernelPageMarked };
 
 struct Case {
     const char* name;
@@ -73,6 +76,12 @@ constexpr Case kCases[] = {
     {"RAM byte, write trace on", 0x80123451u, 0x42u, 1, kWriteTrace},
     {"RAM word, cache isolated", 0x80123450u, 0xA1B2C3D4u, 4, kIsolated},
     {"RAM half, last store tracked", 0x80123450u, 0x4321u, 2, kTrackLast},
+    {"RAM word, page run by the interpreter", 0x80123450u, 0xA1B2C3D4u, 4, kExecutedPage},
+    {"RAM byte, page run by the interpreter", 0x80123457u, 0x42u, 1, kExecutedPage},
+    {"RAM half, overlay page watched", 0x80123452u, 0xBEEFu, 2, kOverlayPage},
+    {"kernel page word, page marked", 0x80002B30u, 0x12345678u, 4, kKernelPageMarked},
+    {"kernel page word outside the bodies, page marked", 0x8000F000u, 0x1234u, 4, kKernelPageMarked},
+    {"text image byte", TP_MAIN + 0x11u, 0x5Au, 1, kNone},
 };
 
 class GuestStore : public GuestMachine {
@@ -88,6 +97,10 @@ protected:
             break;
         case kIsolated: ctx.cop0[PSX_COP0_SR] = 0x10000u; break;
         case kTrackLast: g_psx_track_last_store = 1; break;
+        // The interpreter marks the pages it runs by writing the bit itself.
+        case kExecutedPage: g_dirty_ram_exec_page_bitmap[0x123450u >> 17] |= 1u << ((0x123450u >> 12) & 31); break;
+        case kOverlayPage: overlay_watch_set_range(0x123000u, 0x1000u); break;
+        case kKernelPageMarked: psx_write_word(c.address, 0); break;
         case kNone: break;
         }
         g_psx_dispatch_fast = 1;
@@ -115,6 +128,9 @@ protected:
         a.kseg2 = g_kseg2_ignored_writes;
         a.code_gen = g_dirty_ram_code_gen;
         std::copy(dirty_ram_bitmap, dirty_ram_bitmap + 64, a.dirty.begin());
+        std::copy(g_dirty_ram_exec_page_bitmap, g_dirty_ram_exec_page_bitmap + 64, a.exec.begin());
+        std::copy(text_modified_bitmap, text_modified_bitmap + 64, a.text_modified.begin());
+        a.overlay_gens = overlay_watch_pagegen_sum64(0, 0x200000u);
         psx_kernel_bless_stats(a.bless.data());
         a.cache_ctrl_word = cache_ctrl;
         a.traced = g_traced;
@@ -141,6 +157,9 @@ TEST_F(GuestStore, LeavesWhatTheBusStoreLeaves) {
         EXPECT_EQ(bus.kseg2, guest.kseg2);
         EXPECT_EQ(bus.code_gen, guest.code_gen);
         EXPECT_EQ(bus.dirty, guest.dirty);
+        EXPECT_EQ(bus.exec, guest.exec) << "pages run by the interpreter";
+        EXPECT_EQ(bus.text_modified, guest.text_modified) << "text image pages modified";
+        EXPECT_EQ(bus.overlay_gens, guest.overlay_gens) << "overlay page generations";
         EXPECT_EQ(bus.bless, guest.bless);
         EXPECT_EQ(bus.cache_ctrl_word, guest.cache_ctrl_word);
         EXPECT_TRUE(bus.traced == guest.traced) << "write trace calls";
@@ -160,6 +179,56 @@ TEST_F(GuestStore, CasesReachWhatTheyName) {
     EXPECT_EQ(traced.traced[0].old_value, 0x11223344u);
     const After isolated = run(kCases[18], true);
     EXPECT_EQ(isolated.probe, 0x11223344u) << "an isolated store does not reach RAM";
+    // Both store roads, each of which tests the page first.
+    ASSERT_NE((tp_code_word(TP_MAIN + 0x10u) >> 8) & 0xFFu, kCases[25].value) << "the case changes the image";
+    for (const bool guest : {false, true}) {
+        SCOPED_TRACE(guest ? "translated store" : "bus store");
+        EXPECT_EQ(run(kCases[20], guest).exec[0x123450u >> 17] & (1u << ((0x123450u >> 12) & 31)), 0u)
+            << "a store into a page the interpreter ran forgets the page's code";
+        EXPECT_EQ(run(kCases[22], guest).overlay_gens, 1u) << "a store into a watched overlay page moves its generation";
+        const After text = run(kCases[25], guest);
+        EXPECT_NE(text.text_modified[(TP_MAIN & 0x1FFFFFu) >> 17] & (1u << (((TP_MAIN + 0x11u) >> 12) & 31)), 0u)
+            << "a changed byte of the text image marks its page";
+    }
+}
+
+// Each writer of what the page test stands for keeps it: after each, the
+// test agrees with its rules, and a store that the rules give work gets it.
+TEST_F(GuestStore, ThePageTestFollowsItsRules) {
+    reset_machine();
+    g_psx_dispatch_fast = 1;
+    psx_watch_refresh_for_test();
+    EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after the reset";
+    psx_guest_store_word(0x80003000u, 1);
+    EXPECT_NE(dirty_ram_bitmap[0] & (1u << 3), 0u) << "an unmarked kernel page is marked by its first store";
+    EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after a kernel page was marked";
+    uint64_t bless[8];
+    psx_kernel_bless_stats(bless);
+    EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after the kernel-body window was latched";
+
+    // A restore that clears the marks makes the pages watched again.
+    const uint32_t none[64] = {};
+    dirty_ram_set_bitmap_words(none, 64);
+    EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after the marks were restored";
+    psx_guest_store_word(0x80003004u, 2);
+    EXPECT_NE(dirty_ram_bitmap[0] & (1u << 3), 0u) << "the restored page is marked again by its next store";
+    dirty_ram_set_bitmap_words(none, 64);
+    psx_write_word(0x80003008u, 3);
+    EXPECT_NE(dirty_ram_bitmap[0] & (1u << 3), 0u) << "and by the bus's store";
+
+    dirty_ram_mark_executable_range(0x4000u, 0x2000u);
+    EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after a range was marked executable";
+
+    // A text image registered over other pages moves the watched pages.
+    const uint8_t image[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    dirty_ram_register_text_image(0x150FFCu, image, sizeof image);
+    EXPECT_TRUE(dirty_ram_store_rules_agree()) << "after a text image was registered";
+    psx_guest_store_word(0x80151000u, 0x0D0C0B0Au);
+    EXPECT_NE(text_modified_bitmap[0x151000u >> 17] & (1u << ((0x151000u >> 12) & 31)), 0u)
+        << "a changed word in the image's second page marks it";
+    psx_guest_store_word(0x80150FFCu, 0x04030201u);
+    EXPECT_EQ(text_modified_bitmap[0x150000u >> 17] & (1u << ((0x150000u >> 12) & 31)), 0u)
+        << "a word stored as the image holds it marks nothing";
 }
 
 }  // namespace
