@@ -26,6 +26,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
@@ -182,7 +183,9 @@ void host_present_frame(bool fast_forward) {
     bool wide = false;
     int src_w = static_cast<int>(info.width);
     if (!native43 && ws_native_wide_active() && gr_wide_supported()) {
-        src_w += ws_nw_extra();
+        // The widened picture is the displayed width (a split screen's local
+        // half, not the whole display) with the revealed sides.
+        src_w = gpu_ws_display_width() + ws_nw_extra();
         wide = true;
     }
     const int scale = std::max(gr_scale(), g_video_scale);

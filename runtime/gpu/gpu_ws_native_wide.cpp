@@ -56,11 +56,21 @@ bool layout_covers_draw_area(int32_t* x, int32_t* width = nullptr) {
            draw_area_top <= draw_area_bottom;
 }
 
+// While the split screen's local layout is laid out, the picture is the
+// local player's half of the display, shown widened: its width, the width
+// it is presented at and the columns added on each side.
+struct SplitView {
+    int32_t half, width, reveal;
+};
+bool split_view(SplitView* v) { return ws_local_viewport_layout(nullptr, &v->half, &v->width, &v->reveal) != 0; }
+
 }  // namespace
 
 extern "C" {
 
 int ws_disp_w(void) {
+    SplitView split{};
+    if (split_view(&split)) return split.half;
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
     return info.width ? static_cast<int>(info.width) : 320;
@@ -70,6 +80,8 @@ int gpu_ws_display_width(void) { return ws_disp_w(); }
 
 int ws_nw_configured_offset(void) {
     if (ws_mode != 2 || !ws_wide_aspect()) return 0;
+    SplitView split{};
+    if (split_view(&split)) return split.reveal;
     const int64_t num = ws_draw_cfg.cfg_num, den = ws_draw_cfg.cfg_den, w = ws_disp_w();
     return static_cast<int>(((num * 3 - den * 4) * w + den * 4) / (den * 8));
 }
@@ -78,7 +90,13 @@ int ws_native_wide_active(void) { return ws_mode == 2 && !gpu_ws_present_native_
 
 int ws_nw_extra(void) { return ws_native_wide_active() ? 2 * ws_nw_configured_offset() : 0; }
 
-int ws_nw_present_width(void) { return ws_disp_w() + ws_nw_extra(); }
+int ws_nw_present_width(void) {
+    // The local player's view is presented at its widened width whatever
+    // the frame's 4:3 decision.
+    SplitView split{};
+    if (split_view(&split)) return split.width;
+    return ws_disp_w() + ws_nw_extra();
+}
 
 int ws_draw_area_is_display_buffer(void) {
     const uint32_t n = std::min<uint32_t>(ws_fb_n, 4);
@@ -95,7 +113,8 @@ void ws_nw_sync_target(void) {
         return;
     }
     const int reveal = ws_nw_configured_offset();
-    gr_wide_configure(ws_disp_w() + 2 * reveal, reveal);
+    SplitView split{};
+    gr_wide_configure(split_view(&split) ? split.width : ws_disp_w() + 2 * reveal, reveal);
     // The local player's widened view, else (with a local viewport chosen,
     // the other half belongs to nobody here) nothing, else the picture shown
     // or the display buffer drawn.

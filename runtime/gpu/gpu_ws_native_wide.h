@@ -10,12 +10,17 @@
 extern "C" {
 #endif
 
-/* Displayed width W (320 when the display reports none). */
+/* Displayed width W: the local player's half of the display while the
+ * split screen's local layout is laid out, else the display's width (320
+ * when the display reports none). */
 int ws_disp_w(void);
 int gpu_ws_display_width(void);
-/* Guest pixels revealed on each side: 0 unless native wide at a wide aspect. */
+/* Guest pixels revealed on each side: 0 unless native wide at a wide aspect;
+ * the columns the local layout adds on each side of the half while it is
+ * laid out. */
 int ws_nw_configured_offset(void);
-/* Presented width in guest pixels. */
+/* Presented width in guest pixels: the local layout's widened width while
+ * it is laid out. */
 int ws_nw_present_width(void);
 /* 1 when the drawing area's left x is one of the known display buffers. */
 int ws_draw_area_is_display_buffer(void);

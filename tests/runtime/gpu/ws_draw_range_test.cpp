@@ -289,10 +289,12 @@ TEST_F(WsDrawRangeForms, TheRendererDrawsOntoTheSurfaceOfTheTarget) {
         {{"off screen", 640, 0, 959, 239, true, {0}, false}, -1},
         {{"local half", 0, 256, 159, 495, true, {}, true}, 0},
         {{"right local half", 160, 0, 319, 239, true, {0}, true, 1}, 160},
-        {{"beyond the half", 340, 0, 659, 239, true, {}, true}, 0},
+        // Past the half, under the layout: the rectangle lands in the
+        // layout surface's right side, which reaches x 303.
+        {{"beyond the half", 280, 0, 599, 239, true, {}, true}, 0},
         {{"split not seen lately", 0, 0, 319, 239, true, {0}, true, 0, false}, -1},
     };
-    const int kBases[] = {0, 16, 160, 320, 340, 640};
+    const int kBases[] = {0, 16, 160, 280, 320, 640};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.name);
         aim_at(c.target);

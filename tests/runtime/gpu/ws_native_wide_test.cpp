@@ -2,8 +2,12 @@
 // and the widened drawing range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "ws_draw_fixture.h"
@@ -139,3 +143,90 @@ TEST_F(WsNativeWide, TheWideTargetFollowsTheDrawingArea) {
         EXPECT_EQ(first[x], 0xFF000000u) << "first buffer, x " << x;
     sw_wide_configure(0, 0);
 }
+
+namespace {
+
+// The widths under the netplay local viewport of a split screen. While its
+// layout is laid out the picture is the local player's half of the display,
+// presented at the layout's widened width; chosen but not laid out, or not
+// chosen, it is the whole display.
+class WsNativeWideSplit : public WsDrawTest {
+protected:
+    void TearDown() override {
+        gpu_ws_set_netplay_local_viewport(0, 0);
+        gpu_ws_set_local_viewport_state_gate(0, nullptr, 0);
+        gpu_ws_set_native_scene_predicate(nullptr);
+        split_recent_left_age = split_recent_right_age = 255;
+        sw_wide_configure(0, 0);
+        gpu_ws_config_reset();
+        WsDrawTest::TearDown();
+    }
+};
+
+int frame_at_43() { return 1; }
+
+constexpr uint32_t kGateAddr = 0x80010000u;
+
+TEST_F(WsNativeWideSplit, WidthsFollowTheLocalLayout) {
+    struct Case {
+        const char* name;
+        uint32_t hres;  // GP1 0x08 horizontal resolution bits
+        int num, den;
+        bool chosen, seen, gate_refuses, at_43;
+        int port;
+        int shown, reveal, extra, presented;
+        int surface;  // width the renderer's wide surfaces get; 0 when none is configured
+    };
+    const Case cases[] = {
+        {"no split", 1, 16, 9, false, true, false, false, 0, 320, 53, 106, 426, 426},
+        {"split laid out", 1, 16, 9, true, true, false, false, 0, 160, 133, 266, 426, 426},
+        {"split laid out, right half", 1, 16, 9, true, true, false, false, 1, 160, 133, 266, 426, 426},
+        {"split chosen, not seen lately", 1, 16, 9, true, false, false, false, 0, 320, 53, 106, 426, 426},
+        {"split chosen, gate refuses", 1, 16, 9, true, true, true, false, 0, 320, 53, 106, 426, 426},
+        {"split laid out, frame at 4:3", 1, 16, 9, true, true, false, true, 0, 160, 133, 0, 426, 0},
+        {"no split, frame at 4:3", 1, 16, 9, false, true, false, true, 0, 320, 53, 0, 320, 0},
+        {"no split at 28:15", 1, 28, 15, false, true, false, false, 0, 320, 64, 128, 448, 448},
+        {"split laid out at 28:15", 1, 28, 15, true, true, false, false, 0, 160, 144, 288, 448, 448},
+        // A 256-wide display: the half's own layout is 340 wide, the whole
+        // display widened 342.
+        {"no split, 256 wide", 0, 16, 9, false, true, false, false, 0, 256, 43, 86, 342, 342},
+        {"split laid out, 256 wide", 0, 16, 9, true, true, false, false, 0, 128, 106, 212, 340, 340},
+    };
+    gpu_write_gp1(0x03000000u);  // display on
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+    const uint32_t accepted = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpu_write_gp1(0x08000000u | c.hres);
+        psx_write_word(kGateAddr, c.gate_refuses ? 8u : accepted);
+        gpu_ws_set_local_viewport_state_gate(kGateAddr, &accepted, 1);
+        gpu_ws_set_native_scene_predicate(c.at_43 ? frame_at_43 : nullptr);
+        gpu_ws_configure(c.num, c.den, 0, 0, 2);
+        gpu_ws_set_netplay_local_viewport(c.chosen ? 1 : 0, c.port);
+        split_recent_left_age = split_recent_right_age = c.seen ? 0 : 255;
+
+        EXPECT_EQ(ws_disp_w(), c.shown);
+        EXPECT_EQ(gpu_ws_display_width(), c.shown);
+        EXPECT_EQ(ws_nw_configured_offset(), c.reveal);
+        EXPECT_EQ(ws_nw_extra(), c.extra);
+        EXPECT_EQ(ws_nw_present_width(), c.presented);
+
+        sw_wide_configure(0, 0);
+        ws_nw_sync_target();
+        ASSERT_EQ(sw_wide_width(), c.surface);
+        if (c.surface == 0) continue;
+        // The 4:3 picture (or the half) starts on the surface's column reveal.
+        const int base = c.chosen && c.seen && !c.gate_refuses ? 160 * c.port : 0;
+        sw_wide_set_target(base);
+        sw_draw_flat_rect(base, 5, 1, 1, 0x7C00);
+        std::vector<uint32_t> row(static_cast<size_t>(c.surface));
+        ASSERT_EQ(sw_render_wide_display(row.data(), c.surface * 4, base, 5, 1), c.surface);
+        const auto lit = std::find_if(row.begin(), row.end(), [](uint32_t p) { return p != 0xFF000000u; });
+        EXPECT_EQ(lit - row.begin(), c.reveal) << "the picture's first column on the surface";
+    }
+}
+
+}  // namespace

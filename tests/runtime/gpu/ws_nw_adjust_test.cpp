@@ -32,11 +32,20 @@ protected:
         send({0x0200FF00u, xy(0, 0), xy(320, 240)});
         sw_wide_clear(0, 0, 240, 0x03E0);
     }
-    // The wide surface's pixel at picture x (negative in the left side).
-    static uint32_t wide_at(int x, int y) {
+    // The wide surface's pixel at picture x (negative in the left side); the
+    // picture starts on column margin.
+    static uint32_t wide_at(int x, int y, int margin = 53) {
         std::vector<uint32_t> row(426);
         EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
-        return row[static_cast<size_t>(53 + x)];
+        return row[static_cast<size_t>(margin + x)];
+    }
+    // The local player's left half of a split screen laid out at 16:9: its
+    // 160 columns widened to 426, 133 on each side.
+    static constexpr int kSplitMargin = 133;
+    static void split_screen_local_left_half() {
+        gpu_ws_set_netplay_local_viewport(1, 0);
+        split_recent_left_age = split_recent_right_age = 0;
+        gpu_write_gp1(0x03000000u);  // display on: a split needs a shown picture
     }
     // Executes the packet at header as the DMA would.
     static void run(uint32_t header) {
@@ -228,15 +237,14 @@ TEST_F(WsNwAdjust, Gp0MarginClearOnTheShownPicture) {
 // but not onto the wide surface; the same quad without a split is drawn onto
 // both.
 TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
-    green_wide_picture();
-    auto wide_at_centre = [](int y) { return wide_at(160, y); };
     auto divider = [](int y0, int y1) { send({0x28000000u, xy(159, y0), xy(161, y0), xy(159, y1), xy(161, y1)}); };
-    gpu_ws_set_netplay_local_viewport(1, 0);
-    split_recent_left_age = split_recent_right_age = 0;
-    gpu_write_gp1(0x03000000u);  // display on: a split needs a shown picture
+    split_screen_local_left_half();
+    green_wide_picture();
+    ASSERT_EQ(ws_nw_configured_offset(), kSplitMargin);
     divider(0, 240);
     EXPECT_EQ(px(160, 100), 0x0000) << "drawn";
-    EXPECT_EQ(wide_at_centre(100), 0xFF00FF00u) << "not on the wide surface";
+    EXPECT_EQ(wide_at(160, 100, kSplitMargin), 0xFF00FF00u) << "not on the wide surface";
+    auto wide_at_centre = [](int y) { return wide_at(160, y); };
 
     gpu_ws_set_netplay_local_viewport(0, 0);
     divider(0, 240);
@@ -248,20 +256,20 @@ TEST_F(WsNwAdjust, Gp0SplitDividerStaysOffTheWideSurface) {
 // The divider drawn as a vertical flat line: kept off the wide surface on a
 // split screen, an ordinary line without one; a shaded line is never it.
 TEST_F(WsNwAdjust, Gp0SplitDividerLineStaysOffTheWideSurface) {
-    green_wide_picture();
     constexpr uint32_t kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
-    gpu_ws_set_netplay_local_viewport(1, 0);
-    split_recent_left_age = split_recent_right_age = 0;
-    gpu_write_gp1(0x03000000u);  // display on: a split needs a shown picture
+    split_screen_local_left_half();
+    green_wide_picture();
+    ASSERT_EQ(ws_nw_configured_offset(), kSplitMargin);
+    auto split_at = [](int x) { return wide_at(x, 100, kSplitMargin); };
     send({0x40000000u, xy(160, 239), xy(160, 0)});
     EXPECT_EQ(px(160, 100), 0x0000) << "drawn";
-    EXPECT_EQ(wide_at(160, 100), kGreen) << "not on the wide surface";
+    EXPECT_EQ(split_at(160), kGreen) << "not on the wide surface";
     send({0x50000000u, xy(161, 0), 0x00000000u, xy(161, 239)});
-    EXPECT_EQ(wide_at(161, 100), kBlack) << "a shaded line is drawn wide";
+    EXPECT_EQ(split_at(161), kBlack) << "a shaded line is drawn wide";
     send({0x40000000u, xy(162, 0), xy(162, 239)});
-    EXPECT_EQ(wide_at(162, 100), kBlack) << "off the centre it is an ordinary line";
+    EXPECT_EQ(split_at(162), kBlack) << "off the centre it is an ordinary line";
     send({0x40000000u, xy(159, 10), xy(159, 239)});
-    EXPECT_EQ(wide_at(159, 100), kBlack) << "short of the top it is an ordinary line";
+    EXPECT_EQ(split_at(159), kBlack) << "short of the top it is an ordinary line";
 
     gpu_ws_set_netplay_local_viewport(0, 0);
     send({0x40000000u, xy(160, 0), xy(160, 239)});
