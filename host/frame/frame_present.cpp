@@ -196,7 +196,8 @@ void host_present_frame(bool fast_forward) {
     PresentRingEntry* noted = present_ring_commit(native43 ? 1 : (wide ? 2 : 3), static_cast<int>(info.width),
                                                   static_cast<int>(info.height), src_w);
     if (g_gl_active && g_gl_fbo_present) {
-        if (wide && gl_renderer_present_wide_fbo(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
+        // On a split screen the wide surface is the local player's half's.
+        if (wide && gl_renderer_present_wide_fbo(ws_nw_present_base(), static_cast<int>(info.display_y),
                                                  static_cast<int>(info.height), g_video_aa)) {
             netplay_note_present();
             return;

@@ -98,6 +98,14 @@ int ws_nw_present_width(void) {
     return ws_disp_w() + ws_nw_extra();
 }
 
+int ws_nw_present_base(void) {
+    int32_t x = 0;
+    if (ws_local_viewport_layout(&x, nullptr, nullptr, nullptr)) return x;
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    return static_cast<int>(d.display_x);
+}
+
 int ws_draw_area_is_display_buffer(void) {
     const uint32_t n = std::min<uint32_t>(ws_fb_n, 4);
     for (uint32_t i = 0; i < n; ++i) {

@@ -22,6 +22,9 @@ int ws_nw_configured_offset(void);
 /* Presented width in guest pixels: the local layout's widened width while
  * it is laid out. */
 int ws_nw_present_width(void);
+/* VRAM x of the wide surface the picture is presented from: the local
+ * player's half while the local layout is laid out, else the display's x. */
+int ws_nw_present_base(void);
 /* 1 when the drawing area's left x is one of the known display buffers. */
 int ws_draw_area_is_display_buffer(void);
 /* The horizontal drawing range of the drawing-area tests, widened by the

@@ -213,6 +213,8 @@ TEST_F(WsNativeWideSplit, WidthsFollowTheLocalLayout) {
         EXPECT_EQ(ws_nw_configured_offset(), c.reveal);
         EXPECT_EQ(ws_nw_extra(), c.extra);
         EXPECT_EQ(ws_nw_present_width(), c.presented);
+        const bool laid_out = c.chosen && c.seen && !c.gate_refuses;
+        EXPECT_EQ(ws_nw_present_base(), laid_out ? c.shown * c.port : 0) << "the surface presented";
 
         sw_wide_configure(0, 0);
         ws_nw_sync_target();
