@@ -112,7 +112,7 @@ protected:
     // named child (or the window named so), found by hovering; x < 0 when
     // no item answers.
     ImVec2 find_button(const char* child, const char* label) {
-        frame();
+        view_text();  // a card learns its height in its first frame
         ImGuiWindow* w = nullptr;
         const std::string part = std::string("/") + child + "_";
         for (ImGuiWindow* win : ImGui::GetCurrentContext()->Windows) {
@@ -276,6 +276,86 @@ TEST_F(FamilyViewStores, AutoMapFillsAFamilysPadBindings) {
         EXPECT_EQ(cells_after(text, c.last_name).find(std::string("[ ") + c.last_label + " ]"), 0u) << c.platform << "\n" << text;
         EXPECT_EQ(std::string(m->labels.pad[0][c.buttons - 1]), c.last_label) << c.platform;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The SUPER NINTENDO source card's three buttons, pressed: Save keeps the
+// pad's map, deadzone and name under its GUID in config.ini, Rename's
+// dialog keeps the name it shows as the player's own, Delete empties the
+// profile and leaves the map in use alone.
+TEST_F(FamilyViewStores, SnesProfileButtonsKeepWhatTheySayInConfigIni) {
+    write_file(config_, "[KeyMap]\nReset = Ctrl+R\n");
+    LauncherModel* m = load("SUPER NINTENDO", "");
+    on_pad(0, 0, "Arcade Stick", "0300aaaa");
+    launcher_model_set_deadzone(m, 0, 35);
+    launcher_binds_set_pad_button(m, 1, 4, 1, 3, 0);  // A on north
+    ASSERT_TRUE(click("cfg_src", "Save Profile"));
+    std::string text = read_file(config_);
+    EXPECT_TRUE(has(text, "[Controller.0300aaaa]\nControls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, Y, A,"))
+        << text;
+    EXPECT_TRUE(has(text, "Deadzone = 35\nName = Arcade Stick\n")) << text;
+    EXPECT_TRUE(has(text, "Reset = Ctrl+R\n")) << text;
+    EXPECT_EQ(launcher_binds_snes_profile_exists(m, 1), 1);
+
+    std::snprintf(m->pad_name[0], sizeof m->pad_name[0], "%s", "Den Pad");
+    ASSERT_TRUE(click("cfg_src", "Rename"));
+    ImGuiWindow* dialog = ImGui::FindWindowByName("Rename Controller");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->Active);
+    ASSERT_TRUE(click("Rename Controller", "OK"));
+    text = read_file(config_);
+    EXPECT_TRUE(has(text, "Name = Den Pad\n")) << text;
+    EXPECT_TRUE(has(text, "NameCustom = 1\n")) << text;
+    EXPECT_STREQ(m->pad_name[0], "Den Pad");
+
+    ASSERT_TRUE(click("cfg_src", "Delete Profile"));
+    text = read_file(config_);
+    EXPECT_TRUE(has(text, "[Controller.0300aaaa]\nControls = \nDeadzone = \nName = \nNameCustom = 0\n")) << text;
+    EXPECT_EQ(launcher_binds_snes_profile_exists(m, 1), 0);
+    // The map in use stays, and the player keeps the pad.
+    EXPECT_TRUE(has(text, "[GamepadMap]\nControls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, Y,")) << text;
+    EXPECT_EQ(m->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    const std::string dump = Tamarind::test::configparser_dump(dir_, config_);
+    if (Tamarind::test::have_tool("python3")) {
+        EXPECT_TRUE(has(dump, "Controller.0300aaaa|namecustom|0\n")) << dump;
+    }
+}
+
+// The NINTENDO 64 source card's buttons, pressed, over the N64 pad store's
+// input.ini beside input.cfg.
+TEST_F(FamilyViewStores, N64ProfileButtonsKeepWhatTheySayInInputIni) {
+    LauncherModel* m = load("NINTENDO 64", "input.cfg");
+    const std::string ini = (dir_ / "input.ini").string();
+    on_pad(0, 0, "Grey Pad", "0300bbbb");
+    launcher_model_set_deadzone(m, 0, 40);
+    launcher_binds_set_pad_button(m, 1, 2, 1, 0, 0);  // Z on south
+    ASSERT_TRUE(click("cfg_src", "Save Profile"));
+    EXPECT_TRUE(has(frame(), "Input Profile Saved!"));
+    std::string text = read_file(ini);
+    EXPECT_TRUE(has(text, "[mapping.0300bbbb]")) << text;
+    EXPECT_EQ(rui_n64_pad_binds_deadzone(ini.c_str(), "0300bbbb"), 40);
+    char name[64] = {};
+    rui_n64_pad_binds_name(ini.c_str(), "0300bbbb", name, sizeof name);
+    EXPECT_STREQ(name, "Grey Pad");
+    char source[32] = {};
+    rui_n64_pad_binds_source(ini.c_str(), "0300bbbb", 2, source, sizeof source);
+    EXPECT_STREQ(source, "a");
+
+    std::snprintf(m->pad_name[0], sizeof m->pad_name[0], "%s", "Attic Pad");
+    ASSERT_TRUE(click("cfg_src", "Rename Gamepad"));
+    ASSERT_TRUE(click("Rename Gamepad", "OK"));
+    rui_n64_pad_binds_name(ini.c_str(), "0300bbbb", name, sizeof name);
+    EXPECT_STREQ(name, "Attic Pad");
+    EXPECT_EQ(rui_n64_pad_binds_name_is_custom(ini.c_str(), "0300bbbb"), 1);
+
+    ASSERT_TRUE(click("cfg_src", "Delete Gamepad"));
+    text = read_file(ini);
+    EXPECT_FALSE(has(text, "0300bbbb")) << text;
+    EXPECT_EQ(m->settings.input_source[0], LAUNCHER_SRC_KEYBOARD);  // the forgotten pad's player
+    EXPECT_TRUE(has(read_file(dir_ / "input.cfg"), "kb.A.0=key:27\n"));  // the keys stay
 }
 
 }  // namespace
