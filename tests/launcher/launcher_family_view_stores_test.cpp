@@ -282,6 +282,27 @@ TEST_F(FamilyViewStores, AutoMapFillsAFamilysPadBindings) {
 
 namespace {
 
+// The GAME BOY ADVANCE pad card's two cells a button: each binds its own
+// source in input.ini, the alternate under the button's "_alt" key.
+TEST_F(FamilyViewStores, GbaPadCellsBindThePrimaryAndTheAlternateSource) {
+    LauncherModel* m = load("GAME BOY ADVANCE", "gba.ini");
+    on_pad(0, 0, "Arcade Stick", "0300aaaa");
+    for (const int cell : {1, 0}) {
+        launcher_model_begin_pad_capture(m, 6);  // L, as the cell's click does
+        m->capture.key_slot = cell;
+        const std::string text = view_text();
+        EXPECT_EQ(cells_after(text, "L").find(cell ? "[ leftshoulder ] [ [ press a button... ] ]"
+                                                   : "[ [ press a button... ] ] [ y ]"),
+                  0u)
+            << text;
+        EXPECT_EQ(try_capture(m, pad_button(0, cell ? 3 : 2)), 1);
+    }
+    EXPECT_EQ(cells_after(view_text(), "L").find("[ x ] [ y ]"), 0u) << view_text();
+    const std::string saved = read_file(dir_ / "input.ini");
+    EXPECT_TRUE(has(saved, "\nl           = x\n")) << saved;
+    EXPECT_TRUE(has(saved, "\nl_alt       = y\n")) << saved;
+}
+
 // The SUPER NINTENDO source card's three buttons, pressed: Save keeps the
 // pad's map, deadzone and name under its GUID in config.ini, Rename's
 // dialog keeps the name it shows as the player's own, Delete empties the
