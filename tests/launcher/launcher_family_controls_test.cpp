@@ -58,7 +58,7 @@ protected:
         build("SUPER NINTENDO");
     }
     void TearDown() override {
-        family_automap_stop();
+        family_controls_forget();
         g_th = nullptr;
         fake_mods::g_mods = nullptr;
         rui_psx_binds_forget();

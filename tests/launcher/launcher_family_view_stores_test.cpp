@@ -73,7 +73,7 @@ protected:
     static void forget() {
         Tamarind::test::forget_family_stores();
         rui_psx_binds_forget();
-        family_automap_stop();
+        family_controls_forget();
     }
     // A model of the platform over the folder's config.ini and bindings file
     // (empty: the family's default name in the folder).

@@ -1239,6 +1239,9 @@ TEST_F(ViewsWindow, ControllerViewWithPakMouseAndLightGun) {
 // that family's rename dialog for a gamepad player.
 TEST_F(ViewsWindow, OtherFamiliesControllerView) {
     TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());  // the generic store keeps keybinds.ini in the working folder
+    tamui_keybinds_forget();
+    family_controls_forget();
     RecompLauncherCGameInfo g{};
     g.title = "Ruckus";
     g.player_count = 2;
@@ -1299,6 +1302,7 @@ TEST_F(ViewsWindow, OtherFamiliesControllerView) {
         page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
     }, false, 4);
     Tamarind::test::fake_mods::g_mods = nullptr;
+    tamui_keybinds_forget();
 }
 
 // The other families' binding cards over their own stores: an NES keyboard
