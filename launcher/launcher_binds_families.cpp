@@ -273,6 +273,12 @@ void set_pad_button_slot(LauncherModel* m, int player, int button, int slot, int
 }
 
 void set_field(LauncherModel* m, int player, int button, int slot, int kind, int value) {
+    // A cleared field of a Game Boy key unbinds that slot: the card's prompt
+    // says Backspace unbinds, and a capture's clear arrives here.
+    if (m && family(m) == Family::gb) {
+        if (kind == 0) set_button_slot(m, player, button, slot, 0);
+        return;
+    }
     if (!m || family(m) != Family::n64 || !player_ok(player) || !in(button, kRuiN64Inputs)) return;
     const int device = kind == 1 ? 0 : gamepad_player(m, player - 1) ? 1 : 0;
     rui_n64_binds_set(file(m), device, button, slot, kind, value);

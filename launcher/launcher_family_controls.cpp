@@ -313,6 +313,12 @@ void family_automap_start(int player) {
     s_automap_player = player;
 }
 void family_automap_stop() { s_automap_i = s_automap_player = -1; }
+void family_controls_forget() {
+    family_automap_stop();
+    s_snes_rename_open = s_n64_rename_open = false;
+    s_snes_rename_buf[0] = s_n64_rename_buf[0] = '\0';
+    s_n64_saved_until = 0.0;
+}
 
 void draw_family_binding_card(LauncherModel* m, const LauncherTheme& th, int p) {
     if (!m->profile) return;

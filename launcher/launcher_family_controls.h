@@ -62,3 +62,6 @@ int family_automap_player();
 // What "Auto Map All" does: the mapping starts for the player at its first step.
 void family_automap_start(int player);
 void family_automap_stop();
+// The view's state back to a new run's: no mapping, no dialog asked for, no
+// "saved" note (its time is the interface's, which a new context restarts).
+void family_controls_forget();

@@ -1,6 +1,7 @@
 #include "launcher/launcher_system_profiles.h"
 
 #include <cctype>
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -13,12 +14,38 @@ const LauncherProfileButton kPsxButtons[] = {
     {"R-Stick Up", 20},  {"R-Stick Down", 21}, {"R-Stick Left", 22}, {"R-Stick Right", 23},
 };
 
-// The other families take the leading rows of one generic table: their
-// button layouts are never bound in this build.
+// The families without a store of their own take the leading rows of one
+// generic table (the SUPER NINTENDO's order, which the generic store's
+// index table reads).
 const LauncherProfileButton kGenericButtons[] = {
     {"Up", 0},      {"Down", 1},    {"Left", 2},   {"Right", 3},   {"A", 4},        {"B", 5},
     {"X", 6},       {"Y", 7},       {"L", 8},      {"R", 9},       {"Start", 10},   {"Select", 11},
     {"Z", 12},      {"C-Up", 13},   {"C-Down", 14}, {"C-Left", 15}, {"C-Right", 16}, {"Mode", 17},
+};
+
+// The families with a store of their own name their buttons in that
+// store's order: a button index is the store's input index. The NES and
+// Game Boy stores: the d-pad, A, B, Start, Select.
+const LauncherProfileButton kEightButtons[] = {
+    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4}, {"B", 5}, {"Start", 6}, {"Select", 7},
+};
+const LauncherProfileButton kGenesisButtons[] = {
+    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4},  {"B", 5},
+    {"C", 6},  {"Start", 7}, {"X", 8},   {"Y", 9},     {"Z", 10}, {"Mode", 11},
+};
+const LauncherProfileButton kN64Buttons[] = {
+    {"A", 0},        {"B", 1},        {"Z", 2},          {"Start", 3},       {"D-Up", 4},        {"D-Down", 5},
+    {"D-Left", 6},   {"D-Right", 7},  {"L", 8},          {"R", 9},           {"C-Up", 10},       {"C-Down", 11},
+    {"C-Left", 12},  {"C-Right", 13}, {"Stick Up", 14},  {"Stick Down", 15}, {"Stick Left", 16}, {"Stick Right", 17},
+};
+// GAME BOY ADVANCE and 3DO: in the order of their index tables into the
+// generic store.
+const LauncherProfileButton kGbaButtons[] = {
+    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4}, {"B", 5}, {"L", 6}, {"R", 7}, {"Start", 8}, {"Select", 9},
+};
+const LauncherProfileButton k3doButtons[] = {
+    {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4},     {"B", 5},
+    {"X", 6},  {"L", 7},    {"R", 8},    {"Start", 9}, {"Select", 10},
 };
 
 const LauncherControllerTypeRow kPsxPadModes[] = {{1, "Auto", 24}};
@@ -69,6 +96,13 @@ LauncherSystemProfile with_screens(LauncherSystemProfile p, const char* const* k
 }
 
 // The families whose stores keep gamepad inputs beside the keys.
+template <size_t N>
+LauncherSystemProfile with_buttons(LauncherSystemProfile p, const LauncherProfileButton (&buttons)[N]) {
+    p.buttons = buttons;
+    p.button_count = count(static_cast<int32_t>(N));
+    return p;
+}
+
 LauncherSystemProfile with_pad(LauncherSystemProfile p) {
     p.pad_bindings = true;
     return p;
@@ -148,30 +182,39 @@ const LauncherSystemProfile kSystemProfilePs2 = [] {
 const LauncherSystemProfile kSystemProfileSnes =
     with_pad(cartridge("snes", "SUPER NINTENDO", 12, 8, "Super Nintendo ROM (.zip, .bin)"));
 const LauncherSystemProfile kSystemProfileN64 =
-    with_pad(cartridge("n64", "NINTENDO 64", 18, 4, "Nintendo 64 ROM (.zip, .bin)"));
+    with_buttons(with_pad(cartridge("n64", "NINTENDO 64", 18, 4, "Nintendo 64 ROM (.zip, .bin)")), kN64Buttons);
 const LauncherSystemProfile kSystemProfileGenesis = [] {
-    LauncherSystemProfile p = with_pad(cartridge("genesis", "SEGA GENESIS", 12, 6, "Genesis ROM (.zip, .bin)"));
+    LauncherSystemProfile p = with_buttons(
+        with_pad(cartridge("genesis", "SEGA GENESIS", 12, 6, "Genesis ROM (.zip, .bin)")), kGenesisButtons);
     p.widescreen_cells = 1;
     p.controller_types = kGenesisPadModes;
     p.controller_type_count = count(std::size(kGenesisPadModes));
     return p;
 }();
 const LauncherSystemProfile kSystemProfileGba = with_screens(
-    with_pad(cartridge("gba", "GAME BOY ADVANCE", 10, 1, "Game Boy Advance ROM (.zip, .bin)")), kGbaScreens,
+    with_buttons(with_pad(cartridge("gba", "GAME BOY ADVANCE", 10, 1, "Game Boy Advance ROM (.zip, .bin)")),
+                 kGbaButtons),
+    kGbaScreens,
     count(std::size(kGbaScreens)));
 const LauncherSystemProfile kSystemProfileNes = [] {
-    LauncherSystemProfile p = cartridge("nes", "NINTENDO ENTERTAINMENT SYSTEM", 8, 4, "NES ROM (.zip, .bin)");
+    LauncherSystemProfile p =
+        with_buttons(cartridge("nes", "NINTENDO ENTERTAINMENT SYSTEM", 8, 4, "NES ROM (.zip, .bin)"), kEightButtons);
     p.renderer_labels = kNesRenderers;
     return p;
 }();
 const LauncherSystemProfile kSystemProfileGbc = with_screens(
-    with_alternates(cartridge("gbc", "GAME BOY COLOR", 8, 1, "Game Boy Color ROM (.zip, .bin)")), kGbScreens,
+    with_buttons(with_alternates(cartridge("gbc", "GAME BOY COLOR", 8, 1, "Game Boy Color ROM (.zip, .bin)")),
+                 kEightButtons),
+    kGbScreens,
     count(std::size(kGbScreens)));
 const LauncherSystemProfile kSystemProfileGb =
-    with_screens(with_alternates(cartridge("gb", "GAME BOY", 8, 1, "Game Boy ROM (.zip, .bin)")), kGbScreens,
+    with_screens(with_buttons(with_alternates(cartridge("gb", "GAME BOY", 8, 1, "Game Boy ROM (.zip, .bin)")),
+                              kEightButtons),
+                 kGbScreens,
                  count(std::size(kGbScreens)));
 const LauncherSystemProfile kSystemProfileNds = cartridge("nds", "NINTENDO DS", 12, 1, "Nintendo DS ROM (.zip, .bin)");
-const LauncherSystemProfile kSystemProfile3do = disc(cartridge("3do", "3DO", 11, 1, "3DO disc (.cue, .bin, .iso, .chd)"));
+const LauncherSystemProfile kSystemProfile3do =
+    with_buttons(disc(cartridge("3do", "3DO", 11, 1, "3DO disc (.cue, .bin, .iso, .chd)")), k3doButtons);
 const LauncherSystemProfile kSystemProfile_smsgg =
     cartridge("smsgg", "MASTER SYSTEM", 12, 2, "Master System or Game Gear ROM (.zip, .bin)");
 const LauncherSystemProfile kSystemProfile_vb = cartridge("vb", "VIRTUAL BOY", 14, 4, "Virtual Boy ROM (.zip, .bin)");

@@ -16,6 +16,7 @@
 #include "launcher/launcher_system_profiles.h"
 
 #include "fake_mod_provider.h"
+#include "family_model_fixture.h"
 #include "imgui_frame_fixture.h"
 #include "support/temp_dir.h"
 
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         ImGuiFrame::SetUp();
         rui_psx_binds_forget();
-        rui_pad_binds_forget();
+        Tamarind::test::forget_family_stores();
         family_automap_stop();
         launcher_theme_for_game(&theme_, "psx");
         g_th = &theme_;
@@ -57,17 +58,17 @@ protected:
         build("SUPER NINTENDO");
     }
     void TearDown() override {
-        family_automap_stop();
+        family_controls_forget();
         g_th = nullptr;
         fake_mods::g_mods = nullptr;
         rui_psx_binds_forget();
-        rui_pad_binds_forget();
+        Tamarind::test::forget_family_stores();
         ImGuiFrame::TearDown();
     }
     // A fresh model over fresh stores and files.
     void build(const char* platform) {
         rui_psx_binds_forget();
-        rui_pad_binds_forget();
+        Tamarind::test::forget_family_stores();
         std::remove(keybinds_.c_str());
         game_.platform_name = platform;
         game_.player_count = 2;
@@ -89,6 +90,8 @@ protected:
     static bool has(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
 
     TempDir dir_;
+    // The generic store keeps its keybinds.ini in the working folder.
+    Tamarind::test::ScopedCwd cwd_{dir_.path()};
     const std::string config_ = (dir_ / "config.ini").string();
     const std::string keybinds_ = (dir_ / "keybinds.ini").string();
     RecompLauncherCGameInfo game_{};

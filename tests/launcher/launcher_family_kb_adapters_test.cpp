@@ -114,9 +114,9 @@ TEST_F(FamilyKbProfiles, AdaptersHaveTheirFamilysShapeAndFileKeys) {
         {&kSystemProfileNes, "nes", 4, 8, 1, "up", "select"},
         {&kSystemProfileGenesis, "genesis", 2, 12, 1, "Up", "Mode"},
         {&kSystemProfileGb, "gb", 1, 8, 2, "up", "select"},
-        {&kSystemProfileN64, "n64", 4, 18, 2, "up", "mode"},
-        {&kSystemProfile3do, "3do", 8, 11, 1, "up", "start"},
-        {&kSystemProfileGba, "gba", 8, 10, 1, "up", "r"},
+        {&kSystemProfileN64, "n64", 4, 18, 2, "a", "stick_right"},
+        {&kSystemProfile3do, "3do", 8, 11, 1, "up", "select"},
+        {&kSystemProfileGba, "gba", 8, 10, 1, "up", "select"},
         {&kSystemProfile_vb, "vb", 8, 12, 1, "up", "select"},
     };
     for (const auto& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(FamilyKbProfiles, AdaptersHaveTheirFamilysShapeAndFileKeys) {
         EXPECT_STREQ(a->input_ids[0], c.first) << c.id;
         EXPECT_STREQ(a->input_ids[a->inputs - 1], c.last) << c.id;
     }
-    EXPECT_STREQ(launcher_family_kb_adapter(&kSystemProfileN64)->input_ids[13], "c_up");
+    EXPECT_STREQ(launcher_family_kb_adapter(&kSystemProfileN64)->input_ids[10], "c_up");
     EXPECT_EQ(launcher_family_kb_adapter(&kSystemProfilePsx), nullptr);
     EXPECT_EQ(launcher_family_kb_adapter(nullptr), nullptr);
     LauncherSystemProfile buttonless = kSystemProfileCdi;

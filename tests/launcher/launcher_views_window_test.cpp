@@ -20,6 +20,8 @@
 #include "launcher/launcher_card_icons.h"
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_keybinds.h"
+#include "launcher/launcher_nes_binds.h"
 #include "launcher/launcher_pad_binds.h"
 #include "launcher/launcher_psx_binds.h"
 #include "launcher/launcher_panels.h"
@@ -1237,6 +1239,9 @@ TEST_F(ViewsWindow, ControllerViewWithPakMouseAndLightGun) {
 // that family's rename dialog for a gamepad player.
 TEST_F(ViewsWindow, OtherFamiliesControllerView) {
     TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());  // the generic store keeps keybinds.ini in the working folder
+    tamui_keybinds_forget();
+    family_controls_forget();
     RecompLauncherCGameInfo g{};
     g.title = "Ruckus";
     g.player_count = 2;
@@ -1297,6 +1302,55 @@ TEST_F(ViewsWindow, OtherFamiliesControllerView) {
         page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
     }, false, 4);
     Tamarind::test::fake_mods::g_mods = nullptr;
+    tamui_keybinds_forget();
+}
+
+// The other families' binding cards over their own stores: an NES keyboard
+// player whose keybinds.ini moved A, Start and Select, and a SUPER
+// NINTENDO gamepad player whose [GamepadMap] line in config.ini put the
+// triggers on L and R.
+TEST_F(ViewsWindow, OtherFamiliesBindingCardsOverTheirStores) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());  // the generic store keeps keybinds.ini in the working folder
+    setenv("TAMARIND_KEYBOARD_PROFILES_DIR", (dir / "profiles").string().c_str(), 1);
+    auto forget = [] {
+        rui_nes_binds_forget();
+        tamui_keybinds_forget();
+        rui_pad_binds_forget();
+    };
+    forget();
+    const std::string config = (dir / "config.ini").string(), nes = (dir / "nes.ini").string();
+    Tamarind::test::write_file(nes, "[player1]\na = J\nstart = Space\nselect = Tab\n");
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.player_count = 2;
+    g.platform_name = "NINTENDO ENTERTAINMENT SYSTEM";
+    RecompLauncherCSettings s{};
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), &s, &g, nullptr);
+    launcher_binds_load(m.get(), config.c_str(), nes.c_str());
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const char* const kNesCells[8] = {"Up", "Down", "Left", "Right", "J", "X", "Space", "Tab"};
+    for (int b = 0; b < 8; ++b) EXPECT_STREQ(m->labels.key[0][b], kNesCells[b]) << b;
+    shoot("view_controller_nes_keys", [&] {
+        page("controller", [&] { draw_controller_config_view(m.get(), theme_); });
+    }, false, 4);
+
+    Tamarind::test::write_file(config, "[GamepadMap]\nControls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, "
+                                       "A, B, X, Y, L2, R2\n");
+    g.platform_name = "SUPER NINTENDO";
+    auto n = std::make_unique<LauncherModel>();
+    launcher_model_init(n.get(), &s, &g, nullptr);
+    launcher_binds_load(n.get(), config.c_str(), nullptr);
+    launcher_model_set_source(n.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
+    const char* const kSnesCells[12] = {"D-Pad Up", "D-Pad Down", "D-Pad Left", "D-Pad Right", "A",     "B",
+                                        "X",        "Y",          "L2",         "R2",          "Start", "Back"};
+    for (int b = 0; b < 12; ++b) EXPECT_STREQ(n->labels.pad[0][b], kSnesCells[b]) << b;
+    shoot("view_controller_snes_pad_store", [&] {
+        page("controller", [&] { draw_controller_config_view(n.get(), theme_); });
+    }, false, 4);
+    unsetenv("TAMARIND_KEYBOARD_PROFILES_DIR");
+    forget();
 }
 
 // A PLAYSTATION 2 keyboard player: the rebinding note above the binding
