@@ -24,6 +24,7 @@ namespace {
 constexpr size_t kEncodedLimit = 64u << 20;
 constexpr size_t kDecodedLimit = 64u << 20;
 constexpr int32_t kSideLimit = 8192;
+constexpr uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool fail(std::string& error, const char* message) {
     error = message;
@@ -33,7 +34,6 @@ bool fail(std::string& error, const char* message) {
 bool check(const uint8_t* data, size_t size, size_t budget, TextureImageProbe& out, std::string& error) {
     if (!data || !size) return fail(error, "texture image is empty");
     if (size > kEncodedLimit) return fail(error, "texture image exceeds 64 MiB encoded limit");
-    static const uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     int w = 0, h = 0, comp = 0;
     if (size >= 8 && std::memcmp(data, kPng, 8) == 0) {
         if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp))
@@ -124,7 +124,6 @@ bool image_png_chunks_fit(const uint8_t* d, size_t size) {
 }
 
 bool image_bytes_codec_safe(const uint8_t* data, size_t size) {
-    static const uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return image_png_chunks_fit(data, size);
     // The codec takes fill bytes before the start-of-image marker.
     if (size >= 2 && data[0] == 0xFF) {
