@@ -2,7 +2,6 @@
 // gamepad slots, over SDL 2 through the SDL 3 names of the host's shim.
 #include "launcher/launcher_platform.h"
 
-#include "config/toml_file.h"
 #include "host/video/sdl_shim.h"
 #include "launcher/launcher_services.h"
 #include "runtime/gpu/hdpack_image.h"
@@ -15,8 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
+#include <vector>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -48,13 +46,20 @@ namespace {
 
 constexpr long kMaxImagePixels = 16777216;
 // No picture the launcher shows is larger; a bigger file is refused unread.
-constexpr uintmax_t kMaxImageFileBytes = 64u << 20;
+constexpr long kMaxImageFileBytes = 64L << 20;
 
-bool read_image_file(const char* path, std::string& out) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0 || size > kMaxImageFileBytes) return false;
-    return TamarindV4::read_whole_file(path, out) && !out.empty() && out.size() <= kMaxImageFileBytes;
+bool read_image_file(const char* path, std::vector<uint8_t>& out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size > 0 && size <= kMaxImageFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    return ok;
 }
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
 
@@ -277,9 +282,9 @@ uint8_t* launcher_image_load_rgba(const char* path, int* out_w, int* out_h) {
     // The file is read once and checked before the codec sees it: its JPEG
     // reader writes past its tables for a damaged Huffman table, and its PNG
     // reader allocates what a chunk claims.
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     if (!read_image_file(path, bytes)) return nullptr;
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* data = bytes.data();
     const size_t size = bytes.size();
     if (!image_bytes_codec_safe(data, size)) return nullptr;
     int w = 0, h = 0, n = 0;
