@@ -14,19 +14,50 @@ jobs=${TAMARIND_JOBS:-$(nproc)}
 
 # Window and OpenGL tests need a display; give them a virtual one when the
 # machine has none.
+run_ctest() {
+  local dir=$1
+  shift
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@")
+  else
+    (cd "$dir" && ctest --output-on-failure --timeout 600 "$@")
+  fi
+}
+
+# Whether every failed case of the log ended in the leak checker's own crash
+# and nothing else (no assertion, no sanitizer report).
+only_tracer_crashes() {
+  local log=$1 failed=$2 n_failed n_tracer
+  n_failed=$(grep -c . "$failed" 2>/dev/null || true)
+  n_tracer=$(grep -c 'LeakSanitizer has encountered a fatal error' "$log" 2>/dev/null || true)
+  [ "${n_failed:-0}" -gt 0 ] && [ "$n_failed" = "$n_tracer" ] && grep -q 'Tracer caught signal' "$log" &&
+    ! grep -qE '^[^ ]*:[0-9]+: Failure|^\[  FAILED  \]|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|leak of' "$log"
+}
+
 run_suite() {
   local dir=$1 status=0
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=$?
-  else
-    (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600) || status=$?
+  local log="$dir/Testing/Temporary/LastTest.log" failed="$dir/Testing/Temporary/LastTestsFailed.log"
+  run_ctest "$dir" --parallel "$jobs" || status=$?
+  if [ "$status" -ne 0 ]; then
+    # The leak checker's own tracer thread can crash while it stops a
+    # process's threads at exit ("Tracer caught signal"): no finding, only a
+    # check that did not run. When every failed case ended that way, those
+    # cases run again (twice at most), with the leak check on.
+    local attempt
+    for attempt in 1 2; do
+      only_tracer_crashes "$log" "$failed" || break
+      echo "test.sh: the leak checker itself crashed in every failed case of $dir; running them again" >&2
+      status=0
+      run_ctest "$dir" --rerun-failed || status=$?
+      [ "$status" -eq 0 ] && break
+    done
   fi
   if [ "$status" -ne 0 ]; then
     # A failing whole-program run hides its case among thousands of lines:
     # repeat the failed cases and their assertions last, where they are seen.
     echo "test.sh: failed cases in $dir:" >&2
     grep -h -B1 -A6 -E '^[^ ]*:[0-9]+: Failure|^\[  FAILED  \]|AddressSanitizer|LeakSanitizer|leak of|runtime error:' \
-      "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | tail -n 120 >&2 || true
+      "$log" 2>/dev/null | tail -n 120 >&2 || true
     return "$status"
   fi
 }
