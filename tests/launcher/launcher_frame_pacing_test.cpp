@@ -3,6 +3,8 @@
 // then only changed pictures, with a long wait between frames.
 #include "launcher/launcher_frame_pacing.h"
 
+#include "imgui_frame_fixture.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -47,16 +49,11 @@ TEST(LauncherFramePacing, DrawsWhileSomethingMovesThenOnlyChangedPictures) {
 
 // The picture hash follows what a frame draws: the same frame twice hashes
 // the same; a moved widget, another text or another display size does not.
-TEST(LauncherFramePacing, PictureHashFollowsTheDrawData) {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+using PictureHash = Tamarind::test::ImGuiFrame;
+
+TEST_F(PictureHash, FollowsTheDrawData) {
     auto frame = [&](float x, const char* text, float width) {
-        io.DisplaySize = ImVec2(width, 300);
-        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::GetIO().DisplaySize = ImVec2(width, 300);
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(x, 10));
         ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -74,7 +71,6 @@ TEST(LauncherFramePacing, PictureHashFollowsTheDrawData) {
     EXPECT_NE(frame(10, "PLAX", 400), base);
     EXPECT_NE(frame(10, "PLAY", 401), base);
     EXPECT_EQ(launcher_picture_hash(nullptr), launcher_picture_hash(nullptr));
-    ImGui::DestroyContext(context);
 }
 
 }  // namespace
