@@ -5024,8 +5024,10 @@ static void tex_bind(int index) {
     tex_sync(s_texv[index]);
 }
 
-static void tex_forget_variants() {
-    for (int i = 0; i < s_texv_n; ++i) {
+// With `delete_them` the variants' programs go (s_tex_prog is deleted with
+// the others); without, the table starts afresh on a new context.
+static void tex_forget_variants(bool delete_them) {
+    for (int i = 0; i < s_texv_n && delete_them; ++i) {
         TexVariant& t = s_texv[s_texv_built[i]];
         if (t.prog && t.prog != s_tex_prog && p_glDeleteProgram) p_glDeleteProgram(t.prog);
     }
@@ -5198,7 +5200,7 @@ static void set_up_uniforms() {
     s_geo_uBadd = loc(s_geo_prog, "u_badd");
     s_geo_uDither = loc(s_geo_prog, "u_dither");
     s_geo_uAccurate = loc(s_geo_prog, "u_accurate");
-    tex_forget_variants();
+    tex_forget_variants(false);
     tex_adopt(kTexAll, s_tex_prog);
     s_uVram = tex_handle(kTuVram);
     s_uPalette = tex_handle(kTuPalette);
@@ -5312,7 +5314,7 @@ static void delete_surfaces() {
 }
 
 static void delete_programs() {
-    tex_forget_variants();
+    tex_forget_variants(true);
     GLuint progs[] = {s_present_prog, s_geo_prog, s_tex_prog, s_blit_prog, s_blit_hi_prog, s_pack_prog,
                       s_stencil_prog, s_fb_prog};
     if (p_glDeleteProgram) {
