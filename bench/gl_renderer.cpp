@@ -7,7 +7,8 @@
 // Beside it the software rasteriser's time for the same frame, and per GL
 // frame: its time as a multiple of the software one, the CPU time of all the
 // process's threads (a software OpenGL driver rasterises on its own), and
-// what it asked of OpenGL (draw calls, state changes, uploads, read-backs).
+// what it asked of OpenGL (draw calls, state changes, uploads, read-backs)
+// and the batches it drew.
 // Needs a display (Xvfb) or SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
@@ -135,6 +136,8 @@ void BM_GlRecordedFrame(benchmark::State& state) {
     uint16_t probe = 0;
     GlWorkCounts before{}, after{};
     gl_renderer_work_counts(&before);
+    uint64_t reasons[8] = {}, textured0 = 0, flat0 = 0, textured1 = 0, flat1 = 0;
+    gl_renderer_batch_counts(reasons, &textured0, &flat0, nullptr, nullptr);
     const double cpu0 = process_cpu_ms();
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -156,6 +159,9 @@ void BM_GlRecordedFrame(benchmark::State& state) {
     state.counters["states"] = per_frame(&GlWorkCounts::state_changes);
     state.counters["uploads"] = per_frame(&GlWorkCounts::uploads) + per_frame(&GlWorkCounts::buffer_uploads);
     state.counters["readbacks"] = per_frame(&GlWorkCounts::readbacks);
+    gl_renderer_batch_counts(reasons, &textured1, &flat1, nullptr, nullptr);
+    state.counters["tex_batches"] = static_cast<double>(textured1 - textured0) / frames;
+    state.counters["flat_batches"] = static_cast<double>(flat1 - flat0) / frames;
     gl_renderer_render_thread_stop();
     gr_set_backend(0);
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, nullptr);
