@@ -447,8 +447,9 @@ protected:
         table = gl_backend_get();
         ASSERT_NE(table, nullptr);
         table->set_scale(scale);
-        if (scale != 1) {
-            // The scale is chosen at set-up: do it again with the request.
+        if (scale != 1 || table->scale() != 1) {
+            // The scale is chosen at set-up: do it again with the request
+            // (a test that shut the renderer down itself left its own).
             gl_renderer_shutdown();
             ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
         }
