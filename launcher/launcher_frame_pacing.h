@@ -1,10 +1,11 @@
 // When the launcher's frame loop draws. While something moves (an event, a
 // changed picture, a job, the automation script, an animated background) it
 // draws every frame and waits at most a frame's time for the next event.
-// Once nothing has moved for a settling second it waits for events, with a
-// frame now and then to see what changed without one (a worker's result, a
-// timed line), and presents only a picture that changed. An idle launcher
-// then costs almost nothing; a player's input is answered at once.
+// Once nothing has moved for a settling second it waits for events, laying a
+// frame out four times a second to see what changed without one (a worker's
+// result, a timed line, a quit signal), and presents only a picture that
+// changed. An idle launcher then costs almost nothing; a player's input is
+// answered at once.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 struct ImDrawData;
 
 constexpr int kLauncherFrameMs = 16;
-constexpr int kLauncherIdleFrameMs = 1000;
+constexpr int kLauncherIdleFrameMs = 250;
 constexpr uint64_t kLauncherSettleMs = 1000;
 
 struct LauncherFramePacing {
