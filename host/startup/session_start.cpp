@@ -16,6 +16,7 @@
 #include "host/input/pad_input.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_activation.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
@@ -31,6 +32,33 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+// The load acceleration a mod chose (multiplier 0 is uncapped), unless the
+// title opts out of it.
+void mod_load_acceleration() {
+    if (g_mod_load_wall_multiplier < 0) return;
+    if (g_fast_loading_optout) {
+        std::printf("tamarind: Fast Loading is off for this title (game.toml [runtime] fast_loading_optout)\n");
+        std::fflush(stdout);
+        return;
+    }
+    const int release = g_mod_load_release_frames < 0 ? 0 : g_mod_load_release_frames;
+    g_turbo_loads_enabled = 1;
+    g_turbo_load_wall_multiplier = g_mod_load_wall_multiplier;
+    g_turbo_load_release_frames = release;
+    if (g_mod_load_wall_multiplier > 1) g_turbo_audio_sink_enabled = 1;
+    if (g_mod_load_wall_multiplier > 0) {
+        std::printf("tamarind: mod selected %dx load acceleration (%d release frames)\n", g_mod_load_wall_multiplier,
+                    release);
+    } else {
+        std::printf("tamarind: mod selected uncapped load acceleration (%d release frames)\n", release);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes) {
     psx_audio_sync_set_enabled(0);
     // Controller state of mods.
@@ -40,9 +68,9 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     // Title blocks, load acceleration and disc speed of mods.
     psx_rewind_set_title_blocked(0);
     savestate_set_title_blocked(0);
-    g_mod_load_wall_multiplier = g_mod_load_release_frames = 0;
-    g_mod_disc_speed_divisor = 0;
-    g_mod_disc_instant_rate = 0;
+    g_mod_load_wall_multiplier = g_mod_load_release_frames = -1;
+    g_mod_disc_speed_divisor = -1;
+    g_mod_disc_instant_rate = -1;
     g_turbo_loads_enabled = 0;
     g_turbo_load_wall_multiplier = 0;
     g_turbo_load_release_frames = 6;
@@ -57,6 +85,8 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_video_texfilter_from_env = 0;
     gr_set_texture_filter(g_video_texfilter);
     g_ws_adaptive_view = 0;
+    // Closed until a mod of this session opens it.
+    psx_mod_set_guest_cycle_scale_gate(0);
     psx_pgxp_session_reset();
     psx_host_enh_reset();
     render_pass_reset_session();
@@ -113,5 +143,6 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
             controller_modes[i] = g_mod_controller_mode_override[i];
         }
     }
+    mod_load_acceleration();
     return true;
 }

@@ -72,7 +72,7 @@ TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     ASSERT_TRUE(session_start_hook(false, 120, &target, modes));
     EXPECT_EQ(g_frame_interpolation, 0);
     EXPECT_EQ(g_mod_texfilter, -1);
-    EXPECT_EQ(g_mod_disc_speed_divisor, 0u);
+    EXPECT_EQ(g_mod_disc_speed_divisor, -1) << "no mod chose a disc speed";
     EXPECT_EQ(g_turbo_loads_enabled, 0) << "load turbo is the mods' to switch on";
     EXPECT_EQ(g_turbo_load_wall_multiplier, 0);
     EXPECT_EQ(g_turbo_load_release_frames, 6);
