@@ -16,7 +16,9 @@
 #include "host/input/pad_input.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_services.h"
 #include "runtime/core/cycle_scale.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
@@ -60,6 +62,8 @@ void mod_load_acceleration() {
 }  // namespace
 
 bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes) {
+    // Long disc reads of the mods count as progress for the watchdog.
+    mod_runtime_set_progress_hook(starvation_watchdog_heartbeat);
     psx_audio_sync_set_enabled(0);
     // Controller state of mods.
     for (int32_t& mode : g_mod_controller_mode_override) mode = -1;
@@ -106,15 +110,14 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     static const RenderTransactionSessionQueries kRenderPassQueries = {psx_rewind_is_open, psx_selfcheck_resim_active,
                                                                        psx_presentation_fast_forward};
     render_transaction_set_session_queries(&kRenderPassQueries);
-    if (!psx_mod_memory_begin_session(0)) {
-        std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
-        return false;
-    }
     // Texture banks and packet memory defined earlier survive into the new
     // session; the resolver and batching are the next plugins' to set.
     psx_mod_set_texture_bank_resolver(nullptr);
     psx_mod_set_texture_bank_batching(0);
-    mod_texture_banks_begin_session(0);
+    if (!mod_texture_banks_begin_session(0) || !psx_mod_memory_begin_session(0)) {
+        std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
+        return false;
+    }
     // Immediate patches follow the session kind: a match admits only the
     // stock choice of every selector.
     psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);
@@ -136,6 +139,11 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     if (audio_sync_target) *audio_sync_target = psx_audio_sync_target(audio_buffer_ms);
     if (!psx_mod_immediate_session_valid()) {
         std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");
+        return false;
+    }
+    // A match's memory cards are plain images on both sides.
+    if (netplay_enabled && memcard_extension_codec_active()) {
+        std::fprintf(stderr, "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
         return false;
     }
     for (int i = 0; i < 5; ++i) {
