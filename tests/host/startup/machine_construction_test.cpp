@@ -42,21 +42,23 @@ protected:
         g_video_renderer = 1;
         gr_set_backend(0);
     }
-    // A title whose match shares retained textures.
-    static void register_texture_bank_profile() {
+    // A match of a title whose profile shares retained textures, on the
+    // renderer asked for.
+    static StartState match_on(int renderer) {
         static PSXModNetplayProfile p{};
         p.id = "t.banks";
         p.version = "1";
         p.texture_banks = 1;
-        ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+        EXPECT_EQ(psx_mod_register_netplay_profile(&p), 1);
+        StartState st;
+        st.netplay.enabled = 1;
+        g_video_renderer = renderer;
+        return st;
     }
 };
 
 TEST_F(RendererChoice, ATitleProfileRefusesARendererWithoutRetainedTextures) {
-    register_texture_bank_profile();
-    StartState st;
-    st.netplay.enabled = 1;
-    g_video_renderer = 0;
+    StartState st = match_on(0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(choose_renderer(st), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -72,10 +74,7 @@ TEST_F(RendererChoice, ATitleProfileRefusesARendererWithoutRetainedTextures) {
 // A match on OpenGL keeps the software rasteriser as the authority and
 // presents through OpenGL; the next start, offline, switches that off.
 TEST_F(RendererChoice, AMatchOnOpenGlSwitchesTheDualRasterOnAndOfflineOff) {
-    register_texture_bank_profile();
-    StartState st;
-    st.netplay.enabled = 1;
-    g_video_renderer = 1;
+    StartState st = match_on(1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(choose_renderer(st), -1);
     const std::string out = testing::internal::GetCapturedStdout();
