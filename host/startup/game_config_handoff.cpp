@@ -17,6 +17,7 @@
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
 #include "host/launcher/launcher_host.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
 #include "host/startup/guest_start.h"
@@ -38,6 +39,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/sio/sio_pads.h"
 #include "runtime/validity/dirty_ram.h"
@@ -119,6 +121,15 @@ void netplay_disc_expectations(const TamarindV4::GameConfig& c) {
     g_netplay_disc_fps = c.netplay_required_disc_fps;
     g_netplay_local_viewport = netplay_local_viewport_code(c.netplay_local_viewport);
     g_netplay_local_viewport_aspect = netplay_local_viewport_aspect_code(c.netplay_local_viewport_aspect);
+    // How a split screen draws each player's view: the width sites, the
+    // renderer path and the guest state that says the split is on.
+    gpu_ws_set_local_viewport_width_sites(c.netplay_local_viewport_width_sites.data(),
+                                          int(c.netplay_local_viewport_width_sites.size()));
+    g_netplay_local_viewport_projection = c.netplay_local_viewport_renderer == "projection" ? 1 : 0;
+    gpu_ws_set_local_viewport_native_wide(!g_netplay_local_viewport_projection && g_netplay_local_viewport == 1);
+    gpu_ws_set_local_viewport_state_gate(c.netplay_local_viewport_state_addr,
+                                         c.netplay_local_viewport_state_values.data(),
+                                         int(c.netplay_local_viewport_state_values.size()));
 }
 
 void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
@@ -224,6 +235,7 @@ void video_table(const TamarindV4::GameConfig& c) {
     g_runtime_settings.video_pgxp_color_correction = r.pgxp_color_correction;
     g_runtime_settings.video_pgxp_seam = r.pgxp_seam;
     g_video_renderer = r.renderer;
+    if (r.window_width >= 1) g_video_win_w = r.window_width;
     g_video_screen = r.crt_filter;
     g_video_scanlines = r.scanlines ? 1 : 0;
     g_video_aspect_num = r.aspect_width;

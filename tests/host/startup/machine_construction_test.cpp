@@ -12,6 +12,9 @@
 #include "host/startup/start_steps.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
 #include "mods/mod_disc_view.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime_state.h"
@@ -152,6 +155,36 @@ TEST(GameConfigHandoff, LauncherOffersAndModSwitchesReachTheirOwners) {
     TamarindV4::mod_runtime_set_hide_hidden_features(false);
     g_runtime_settings.video_pgxp_mod_only = 0;
     g_fast_loading_optout = 0;
+}
+
+// A split screen's view: the width sites, the renderer path (native-wide
+// unless the projection one is asked for) and the guest state gate.
+TEST(GameConfigHandoff, TheSplitScreenViewReachesTheWidescreenLayer) {
+    struct Case {
+        const char* renderer;
+        int projection, native;
+    };
+    const Case cases[] = {{"projection", 1, 0}, {"native_wide", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        Tamarind::test::GameTomlProject project;
+        const bool projection = c.projection != 0;
+        const TamarindV4::GameConfig config = project.load(Tamarind::test::minimal_game(
+            "", "",
+            std::string("[netplay]\nlocal_viewport = \"vertical_split\"\nlocal_viewport_renderer = \"") + c.renderer +
+                "\"\n" + (projection ? "local_viewport_width_sites = [\"0x80012340\"]\n" : "")));
+        GameConfigHandoff h;
+        testing::internal::CaptureStdout();
+        game_config_handoff(config, h);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_netplay_local_viewport, 1);
+        EXPECT_EQ(g_netplay_local_viewport_projection, c.projection);
+        EXPECT_EQ(gpu_ws_local_viewport_native(), c.native);
+        EXPECT_EQ(psx_ws_is_local_viewport_width_site(0x80012340u), c.projection);
+    }
+    gpu_ws_set_local_viewport_width_sites(nullptr, 0);
+    gpu_ws_set_local_viewport_native_wide(0);
+    g_netplay_local_viewport = g_netplay_local_viewport_projection = 0;
 }
 
 }  // namespace

@@ -96,6 +96,17 @@ TEST(StartHandoff, PrecisionForModsOnlyStaysOffWithoutAMod) {
     }
 }
 
+// game.toml's window width sizes the game window, its height following the
+// display aspect.
+TEST(StartHandoff, TheConfiguredWindowWidthSizesTheGameWindow) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(), "[video]\nwindow_width = 800\n");
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--exit-at-frame", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(", size 800x600\n"), std::string::npos) << r.out;
+}
+
 // A table name holding something else is skipped alone: the file stays where
 // it is, nothing is said about it and its other tables count.
 TEST(StartHandoff, ASettingsTableOfTheWrongKindIsSkippedAlone) {
