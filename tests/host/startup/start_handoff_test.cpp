@@ -1,8 +1,8 @@
 // What game.toml, settings.toml and the selected mods hand to the machine,
 // seen in real headless runs of the game program on discs made for the test:
-// the guest cycle scale's RAM condition, precision for mods only, a settings
-// table of the wrong kind, a mod's disc patch, disc speed and load
-// acceleration.
+// the guest cycle scale's RAM condition, precision for mods only, the window
+// width, a settings table of the wrong kind, a mod's disc patch as the drive
+// and the kernel's program loader read it, disc speed and load acceleration.
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -170,6 +170,42 @@ TEST(StartHandoff, AModsDiscPatchReachesTheDrive) {
     EXPECT_NE(guest.find("cd ints: 3 3 3 1 3 2 bytes 2048"), std::string::npos) << guest;
     EXPECT_NE(guest.find("cd: " + hex_of(patched) + "\n"), std::string::npos) << "stock: " << hex_of(stock) << "\n"
                                                                               << guest;
+}
+
+// A program the game loads with the kernel's LoadExec comes from the disc as
+// the mods changed it: the loader on the test disc starts SECOND.EXE (the
+// greeting program), whose greeting a mod's patch changed.
+TEST(StartHandoff, LoadExecReadsTheDiscAsTheModsChangedIt) {
+    TempDir dir;
+    const Tamarind::test::GuestProgram loader = Tamarind::test::build_guest_program("loadexec");
+    const std::vector<uint8_t> loader_exe = Tamarind::test::make_psx_exe(loader);
+    const std::string cnf = Tamarind::test::system_cnf("TEST_000.01");
+    const fs::path cue = Tamarind::test::make_boot_disc(
+        dir / "disc", {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())},
+                       {"TEST_000.01", loader_exe},
+                       {"SECOND.EXE", Tamarind::test::native_boot_disc("hello").exe}});
+    const std::string bin = read_file(fs::path(cue).replace_extension(".bin"));
+    const size_t at = bin.find("hello from the guest");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at % 2352, 24u);
+    ASSERT_LE(at % 2352 + 5, 24u + 2048u);
+    const size_t offset = at / 2352 * 2048 + at % 2352 - 24;
+    for (const bool patched : {true, false}) {
+        SCOPED_TRACE(patched ? "with the mod" : "without mods");
+        const fs::path game = dir / (patched ? "modded" : "plain");
+        Tamarind::test::install_test_game_folder(game);
+        if (patched) {
+            install_mod(game, "test.loud-greeting",
+                        feature("loud") + "[[patch]]\nfeature = \"loud\"\ntarget = \"disc_user\"\noffset = " +
+                            std::to_string(offset) + "\nexpected = \"68656c6c6f\"\nreplace = \"48454c4c4f\"\n");
+        }
+        const Tamarind::test::GameRun r = run_disc(game, cue, "120");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string guest = r.out + r.err;
+        EXPECT_NE(guest.find("loading the second program"), std::string::npos) << guest;
+        EXPECT_NE(guest.find(patched ? "HELLO from the guest" : "hello from the guest"), std::string::npos) << guest;
+        EXPECT_EQ(guest.find("LoadExec returned"), std::string::npos) << guest;
+    }
 }
 
 // The speed mods: instant reads (a divisor of 0) and load acceleration, and
