@@ -23,6 +23,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
@@ -35,6 +36,7 @@
 #include "runtime/mdec/mdec.h"
 #include "support/guest_gpu.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -163,6 +165,41 @@ TEST_P(GameWindow, DisabledDisplayShowsOneBlackFrame) {
     run_frames(1);
     EXPECT_EQ(present_shot_seq(), seq + 1);
     expect_screenshot(dir_ / "again.png", "window_black");
+}
+
+// A mod's adaptive aspect follows the window's shape frame by frame: 4:3
+// while the window is no wider, its own ratio above that, and the mod's
+// limit once the window is wider still; the logical area follows.
+TEST_P(GameWindow, AnAdaptiveAspectFollowsTheWindowUpToItsLimit) {
+    testing::internal::CaptureStdout();
+    const int taken = psx_mod_set_adaptive_display_aspect(21, 9);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(taken, 1);
+    struct Case {
+        int w, h, num, den;
+    };
+    const Case cases[] = {{960, 540, 16, 9}, {1280, 540, 21, 9}, {800, 480, 5, 3}, {640, 480, 4, 3}};
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(sdl_window, c.w, c.h);
+        ASSERT_TRUE(Tamarind::test::wait_until([&] {
+            SDL_PumpEvents();
+            int w = 0, h = 0;
+            SDL_GetWindowSize(sdl_window, &w, &h);
+            return w == c.w && h == c.h;
+        })) << c.w << "x" << c.h;
+        run_frames(1);
+        EXPECT_EQ(g_video_aspect_num, c.num) << c.w << "x" << c.h;
+        EXPECT_EQ(g_video_aspect_den, c.den) << c.w << "x" << c.h;
+        EXPECT_EQ(g_logical_w, c.num * 480 / c.den) << c.w << "x" << c.h;
+    }
+    // A fixed aspect ends the adaptive view: the window's shape no longer counts.
+    testing::internal::CaptureStdout();
+    psx_mod_set_fixed_display_aspect(16, 9);
+    testing::internal::GetCapturedStdout();
+    SDL_SetWindowSize(sdl_window, 1280, 540);
+    run_frames(2);
+    EXPECT_EQ(g_video_aspect_num, 16);
+    EXPECT_EQ(g_video_aspect_den, 9);
 }
 
 // A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a
