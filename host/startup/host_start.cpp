@@ -10,6 +10,8 @@
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/teardown.h"
+#include "host/frame/present_cadence.h"
+#include "host/video/dynres.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"
@@ -130,6 +132,12 @@ int host_start(StartState& st, const char* argv0) {
     }
     std::string error;
     if (host_video_open(video, &error) != 0) return video_refusal(error);
+    // Dynamic resolution works on the renderer's context, which exists only
+    // now; the settings the session starts with are what a later menu change
+    // is measured against.
+    if (g_gl_active) dynres_setup();
+    PsxHostVideoSettings boot{};
+    psx_video_current(&boot);
     menus(st, argv0);
     return begin_capture();
 }
