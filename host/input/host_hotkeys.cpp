@@ -3,6 +3,7 @@
 #include "config/runtime_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/host_frame_diag.h"
+#include "debug/video_telemetry.h"
 #include "host/audio/host_volume.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_time.h"
@@ -116,7 +117,7 @@ void fps_telemetry_tick() {
         const char* v = psx_switch(PSX_SW_FPS_TELEMETRY);
         s_fps_telemetry_enabled = (v && v[0] && v[0] != '0') ? 1 : 0;
     }
-    if (!s_fps_telemetry_enabled) return;
+    if (!s_fps_telemetry_enabled || psx_netplay_in_load_barrier()) return;
     if (sdl_window && s_fps_base_title.empty()) {
         const char* title = SDL_GetWindowTitle(sdl_window);
         s_fps_base_title = title ? title : "";
@@ -135,8 +136,13 @@ void fps_telemetry_tick() {
     // Frame interpolation is retired here, so the display rate is never shown.
     if (!g_headless) {
         if (sdl_window) {
+            // The window's own presents beside the game's rate: a stalling
+            // presenter shows here even when the game keeps its pace.
+            PsxVideoCadence presents{};
+            psx_video_telemetry_cadence(1000, 0, &presents);
             char title[256];
-            std::snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx]", s_fps_base_title.c_str(), game, speed);
+            std::snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx] [Present %.1f fps, %u hitch, max %u ms]",
+                          s_fps_base_title.c_str(), game, speed, presents.fps, presents.hitches, presents.max / 1000);
             SDL_SetWindowTitle(sdl_window, title);
         }
         char status[96];

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "host/audio/host_volume.h"
+#include "host/frame/frame_fixture.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/host_hotkeys.h"
 #include "host/input/host_input.h"
+#include "runtime/core/switches.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/host_osd.h"
 #include "host/video/image_files.h"
@@ -200,6 +203,30 @@ TEST_P(GameWindow, AnAdaptiveAspectFollowsTheWindowUpToItsLimit) {
     run_frames(2);
     EXPECT_EQ(g_video_aspect_num, 16);
     EXPECT_EQ(g_video_aspect_den, 9);
+}
+
+// The FPS readout puts the game's rate and the window's own presents into the
+// title; the host clock is simulated, so a second passes in a few frames of
+// real time.
+TEST_P(GameWindow, TheFpsReadoutTitleCarriesThePresentCadence) {
+    Tamarind::test::SimHostClock clock;
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
+    host_hotkeys_reset();
+    guest_draws_frame();
+    testing::internal::CaptureStderr();
+    run_frames(75);
+    testing::internal::GetCapturedStderr();
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
+    const std::string title = SDL_GetWindowTitle(sdl_window);
+    host_hotkeys_reset();
+    double game = 0, speed = 0, presents = 0;
+    unsigned hitches = 0, max_ms = 0;
+    ASSERT_EQ(std::sscanf(title.c_str(), "Ruckus Zovirarodu  [Game %lf fps %lfx] [Present %lf fps, %u hitch, max %u ms]",
+                          &game, &speed, &presents, &hitches, &max_ms),
+              5)
+        << title;
+    EXPECT_NEAR(game, 59.94, 1.5) << title;
+    EXPECT_GT(presents, 0) << title;
 }
 
 // A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a
