@@ -8,10 +8,12 @@
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "mods/mod_live_options.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/interp/fntrace.h"
 #include "state/state_hooks.h"
@@ -160,13 +162,24 @@ int psx_mod_set_native_vblank_rate(unsigned fps) {
     if (fps == 0) {
         g_frame_period_ms = g_guest_frame_period_ms = 0;
         g_video_vsync = 0;
+        // The launcher shows which mod keeps vsync off.
+        TamarindV4::mod_runtime_note_vsync_forced_off();
         std::printf("tamarind: mod selected uncapped native guest VBlank pacing\n");
         return 1;
     }
     g_frame_period_ms = g_guest_frame_period_ms = 1000.0 / fps;
-    if (fps != 60) g_video_vsync = 0;
+    if (fps != 60) {
+        g_video_vsync = 0;
+        TamarindV4::mod_runtime_note_vsync_forced_off();
+    }
     std::printf("tamarind: mod selected native guest VBlank pacing at %u FPS (%.4f ms/frame)\n", fps,
                 g_frame_period_ms);
+    return 1;
+}
+
+int psx_mod_set_widescreen_hud_size(unsigned size) {
+    if (size > 1) return 0;
+    gpu_ws_set_auto_ui_proportional(static_cast<int>(size));
     return 1;
 }
 

@@ -34,6 +34,8 @@ bool refresh_widescreen_projection();
 int psx_mod_set_fixed_display_aspect(unsigned num, unsigned den);
 // The aspect follows the window up to num:den (0:0 = no limit).
 int psx_mod_set_adaptive_display_aspect(unsigned num, unsigned den);
+// 1: the edge HUD keeps its proportions; 0: it is squashed with the view.
+int psx_mod_set_widescreen_hud_size(unsigned size);
 // The fixed or adaptive setter; a fixed aspect also resizes the software
 // presenter's logical size and reconfigures the projection.
 int psx_debug_display_aspect(unsigned num, unsigned den, int adaptive);

@@ -10,10 +10,13 @@
 #include "host/frame/present_cadence.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
+#include "mods/mod_live_options.h"
+#include "mods/mod_runtime_state.h"
 #include "tests/runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/interp/fntrace.h"
 #include "state/state_hooks.h"
@@ -147,6 +150,40 @@ TEST_F(WsProjection, NativeVblankRates) {
     EXPECT_EQ(g_video_vsync, 0);
     g_mod_native_vblank_rate = 0;
     EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
+}
+
+// A mod whose pacing switches vsync off is remembered as doing so (the
+// launcher shows it beside the vsync setting); 60 FPS keeps vsync and is not.
+TEST_F(WsProjection, AModThatSwitchesVsyncOffIsNoted) {
+    TamarindV4::ModResolution::Plugin plugin;
+    plugin.id = "pacing";
+    plugin.package = "vblank-test";
+    struct Case {
+        const char* feature;
+        unsigned fps;
+        bool forced;
+    };
+    const Case cases[] = {{"sixty", 60, false}, {"fast", 120, true}, {"free", 0, true}};
+    for (const Case& c : cases) {
+        plugin.feature = c.feature;
+        TamarindV4::state().current_plugin = &plugin;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(psx_mod_set_native_vblank_rate(c.fps), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        TamarindV4::state().current_plugin = nullptr;
+        EXPECT_EQ(TamarindV4::mod_runtime_vsync_forced(std::string("vblank-test/") + c.feature), c.forced) << c.fps;
+        EXPECT_EQ(out.find("forces vsync off") != std::string::npos, c.forced) << out;
+    }
+    g_mod_native_vblank_rate = 0;
+}
+
+TEST_F(WsProjection, TheHudSizeSetterTakesZeroOrOne) {
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(1), 1);
+    EXPECT_EQ(gpu_ws_auto_ui_proportional(), 1);
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(2), 0);
+    EXPECT_EQ(gpu_ws_auto_ui_proportional(), 1) << "refused: unchanged";
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(0), 1);
+    EXPECT_EQ(gpu_ws_auto_ui_proportional(), 0);
 }
 
 }  // namespace
