@@ -8,11 +8,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "debug/host_frame_diag.h"
 #include "debug/host_frame_reports.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
 #include "host/menus/savestate_menu.h"
@@ -23,12 +25,14 @@
 #include "host/video/video_settings.h"
 #include "psx_cycles.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/render_thread.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
@@ -107,6 +111,26 @@ bool fill_wide_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) 
     return true;
 }
 
+// With the render and present threads, a guest frame that spans more than one
+// panel refresh tells the renderer the interval it is due to be shown in, so
+// the present thread can place it on the panel's refreshes.
+void note_display_rate_timing(bool fast_forward) {
+    const char* on = psx_switch(PSX_SW_GEOMETRY_DISPLAY_RATE);
+    if (!on || std::strcmp(on, "1") != 0) return;
+    if (!g_render_thread || !g_present_thread || fast_forward || !present_should_wall_pace()) return;
+    if (!(g_frame_period_ms * g_host_refresh_hz > 1000.0)) return;
+    const uint64_t now = psx_host_counter();
+    const uint64_t deadline = s_frame_pacer;
+    if (deadline <= now) return;
+    const double frequency = static_cast<double>(psx_host_counter_frequency());
+    const uint64_t remaining = static_cast<uint64_t>(static_cast<double>(deadline - now) * 1e9 / frequency);
+    const uint64_t period = static_cast<uint64_t>(g_frame_period_ms * 1e6);
+    const uint64_t t = rt_now_ns();
+    if (period < remaining || t < period) return;
+    gl_renderer_set_display_rate_timing(t + remaining - period, t + remaining,
+                                        static_cast<uint64_t>(1e9 / g_host_refresh_hz));
+}
+
 // Fills the host pixel buffer with the displayed picture; answers its size.
 void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
     uint32_t* buf = sdl_pixel_buf;
@@ -179,7 +203,6 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) 
 }  // namespace
 
 void host_present_frame(bool fast_forward) {
-    (void)fast_forward;
     if (s_force_present_after_load && g_gl_active) gl_renderer_flush_cpu_uploads();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
@@ -226,6 +249,7 @@ void host_present_frame(bool fast_forward) {
             noted->fallback = 1;
             noted->source_width = static_cast<uint16_t>(info.width);
         }
+        note_display_rate_timing(fast_forward);
         gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
                                  static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,
                                  native43 ? 1 : 0);

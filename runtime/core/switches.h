@@ -271,6 +271,8 @@ extern "C" {
     X(DEV_INPUT, "PSX_DEV_INPUT", "off", "1, true, yes or on: every connected gamepad also drives player 1")  \
     X(HOLD_PADS, "PSX_HOLD_PADS", "off", "\"%x,%x\": pad words held on ports 1 and 2 for the whole run")       \
     X(RUMBLE_TRACE, "PSX_RUMBLE_TRACE", "off", "not empty nor \"0...\": rumble and force feedback are logged") \
+    X(GEOMETRY_DISPLAY_RATE, "PSX_GEOMETRY_DISPLAY_RATE", "off",                                              \
+      "exactly \"1\": with the render and present threads a frame tells the renderer when it is due")           \
     X(OVERLAY, "PSX_OVERLAY", "on", "\"0...\": no in-game menu provider attaches; the runtime menu is the pause menu") \
     X(FPS_TELEMETRY, "PSX_FPS_TELEMETRY", "off", "not empty nor \"0...\": the FPS readout starts on")          \
     X(FRAME_REPORT_MS, "PSX_FRAME_REPORT_MS", "0", "a positive number: a frame report line every that many ms") \
