@@ -25,7 +25,9 @@
 #include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_input.h"
+#include "host/input/input_overrides.h"
 #include "host/input/input_players.h"
+#include "host/input/pad_input.h"
 #include "host/media/disc_tray.h"
 #include "host/replay/replay_host.h"
 #include "host/startup/start_flags.h"
@@ -191,6 +193,37 @@ void automatic_multitap() {
     }
 }
 
+void idle_pad(int port) {
+    sio_set_pad_state_slot(port, 0xFFFFFFFFu);
+    sio_set_pad_sticks(port, 128, 128, 128, 128);
+}
+
+// Without a window the pads come from, in this order: a replay that owns
+// player 1, the debug server's forced word, the self-check's mashing, the
+// debug server's host pad (port 1 idle); otherwise both ports idle.
+void headless_pads(int port1) {
+    if (put_replay_pads()) return;
+    if (port1 >= 0) {
+        apply_input_override_to_sio(port1);
+        return;
+    }
+    uint16_t mash = 0xFFFF;
+    if (psx_selfcheck_mash_override(&mash)) {
+        apply_input_override_to_sio(mash);
+        return;
+    }
+    uint16_t buttons = 0xFFFF;
+    uint8_t axes[4] = {}, lt = 0, rt = 0;
+    if (debug_server_get_host_pad(&buttons, axes, &lt, &rt)) {
+        PsxNetPad pad;
+        if (pad_adapter_resolve(0, &pad)) apply_pad_slot_to_sio(0, pad);
+        idle_pad(1);
+        return;
+    }
+    idle_pad(0);
+    idle_pad(1);
+}
+
 // Decides this vblank's load turbo from the drive's gate and its movie skip
 // from the decoder and the XA stream; a skipped movie is told it ended.
 void load_turbo_and_movie_skip() {
@@ -349,11 +382,8 @@ bool run_body(HostFrameResult* result) {
         automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
-        if (g_headless) {
-            if (port1 >= 0) apply_input_override_to_sio(port1);
-        } else {
-            sample_pad_into_sio(port1);
-        }
+        if (g_headless) headless_pads(port1);
+        else sample_pad_into_sio(port1);
         apply_input_override_port2(port2);
         apply_input_override_seats();
         env_pad_hold_apply();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/runtime_settings.h"
+#include "debug/debug_server.h"
 #include "debug/host_frame_reports.h"
 #include "host/frame/host_frame.h"
 #include "host/startup/start_flags.h"
@@ -112,6 +113,31 @@ TEST_F(GameFrames, MoreThanTwoPlayersGetTheMultitapOnceTheGameRuns) {
         if (sio_pad_on_multitap(static_cast<unsigned>(slot))) EXPECT_EQ(sio_get_pad_analog(slot), 0) << slot;
         else EXPECT_EQ(sio_get_pad_analog(slot), 1) << "the pad beside the multitap keeps its mode";
     }
+}
+
+// Without a window the pads follow the debug server: its forced word drives
+// port 1, its host pad drives port 1 through the pad adapter with port 2 idle,
+// and with neither both ports idle, whatever they held before.
+TEST_F(GameFrames, HeadlessPadsFollowTheDebugServer) {
+    struct Case {
+        const char* command;  // null: no input from the debug server
+        uint32_t port0, port1;
+    };
+    const Case cases[] = {
+        {nullptr, 0xFFFF, 0xFFFF},
+        {R"({"cmd":"set_input","buttons":"0xBFFF"})", 0xBFFF, 0x0000},
+        {R"({"cmd":"set_input","layer":"host","buttons":"0xBFFF"})", 0xBFFF, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        debug_server_run_command(R"({"cmd":"clear_input"})");
+        if (c.command) debug_server_run_command(c.command);
+        sio_set_pad_state_slot(0, 0);
+        sio_set_pad_state_slot(1, 0);
+        sdl_vblank_present();
+        EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), c.port0) << (c.command ? c.command : "none");
+        EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(1)), c.port1) << (c.command ? c.command : "none");
+    }
+    debug_server_run_command(R"({"cmd":"clear_input"})");
 }
 
 TEST_F(GameFrames, TwoPlayersKeepThePortsAsTheyAre) {
