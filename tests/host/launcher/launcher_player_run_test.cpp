@@ -1,0 +1,107 @@
+// The launcher as a player meets it: the real program started in a fresh
+// folder (no settings, an empty home folder) on the test display, driven by
+// its automation script. What it shows is read from the script's text dumps
+// (one frame's text, checkboxes as "[x]" and "[ ]") and screenshots, what it
+// keeps from the files it leaves behind.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::GameRun;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+// Where the script's clicks land: the launcher window at its default logical
+// size (1100 x 880) and scale 1.
+constexpr const char* kSettingsTabDisplay = "click:153,148";
+constexpr const char* kSettingsTabPgxp = "click:234,148";
+constexpr const char* kSettingsTabHotkeys = "click:318,148";
+constexpr const char* kSettingsTabGeneral = "click:66,148";
+constexpr const char* kHeaderBack = "click:1020,47";
+// An empty place on the settings pages: the pointer leaves the last control
+// so that its tooltip does not cover the page's text.
+constexpr const char* kSettingsNowhere = "click:800,230";
+
+class LauncherAsPlayer : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        display_ = d;
+        // xvfb-run's server lets in only the holders of its cookie.
+        if (const char* x = std::getenv("XAUTHORITY")) xauthority_ = x;
+        Tamarind::test::install_test_game_folder(dir_.path());
+    }
+
+    // The program with the launcher, the script and the test disc named on
+    // the command line (unless with_disc is false).
+    GameRun launch(const std::string& script, bool with_disc = true, std::vector<std::string> args = {}) {
+        if (with_disc) {
+            args.insert(args.begin(), Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string());
+            args.insert(args.begin(), "--disc");
+        }
+        std::vector<std::string> env = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                        "DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_FORCE_SCALE=1",
+                                        "DUD_SCRIPT=" + script};
+        if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
+        return Tamarind::test::run_game_program(dir_.path(), args, env);
+    }
+    // "dump:" and "shot:" commands writing into the program's folder.
+    std::string dump_to(const std::string& name) const { return "dump:" + (dir_ / name).string(); }
+    std::string shot_to(const std::string& name) const { return "shot:" + (dir_ / name).string(); }
+    std::string dumped(const std::string& name) const { return read_file(dir_ / name); }
+
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    TempDir dir_;
+    std::string display_;
+    std::string xauthority_;
+};
+
+// A launcher run leaves every setting its pages do not show where the
+// player put it: the adaptive view, the timing table and the flag of the
+// one-time migration are not the launcher's to drop.
+TEST_F(LauncherAsPlayer, SettingsTheLauncherDoesNotShowSurviveItsRun) {
+    write_file(dir_ / "settings.toml", "legacy_builtin_settings_migrated = true\n\n[video]\nadaptive_view = true\n\n"
+                                       "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n");
+    const GameRun r = launch("wait:5;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out << r.err;
+    const std::string kept = read_file(dir_ / "settings.toml");
+    EXPECT_TRUE(has(kept, "legacy_builtin_settings_migrated = true")) << kept;
+    EXPECT_TRUE(has(kept, "adaptive_view     = true")) << kept;
+    EXPECT_TRUE(has(kept, "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n")) << kept;
+}
+
+// An option changed on a settings page is saved at once, and the next
+// launcher shows it as saved; the pages start from the values the game
+// would use.
+TEST_F(LauncherAsPlayer, AnOptionChangedOnASettingsPageIsSavedAndShownNextTime) {
+    const GameRun first = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay +
+                                 ";wait:3;click:778,384;wait:3;" + kSettingsNowhere + ";wait:3;" + dump_to("after_click.txt") + ";wait:1;quit");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string page = dumped("after_click.txt");
+    EXPECT_FALSE(has(page, "Could not save settings.toml.")) << page;
+    EXPECT_TRUE(has(page, "FMV chroma smoothing [x]")) << page;
+    EXPECT_TRUE(has(page, "Anisotropic filtering (1-16) { 1 }")) << "the game's own value, not an empty field\n" << page;
+    EXPECT_TRUE(has(page, "Dithering { on }")) << page;
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "fmv_chroma_smoothing = true")) << read_file(dir_ / "settings.toml");
+
+    const GameRun second =
+        launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay + ";wait:3;" + dump_to("again.txt") + ";wait:1;quit");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_TRUE(has(dumped("again.txt"), "FMV chroma smoothing [x]")) << dumped("again.txt");
+}
+
+}  // namespace
